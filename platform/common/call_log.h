@@ -1,0 +1,34 @@
+// One ordered log of calls across every stand-in, so tests can check the
+// orders the engine must keep (shut-down order, device calls per draw, sound
+// start-up order). Inert unless read: recording is cheap and bounded.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+struct call_record {
+  uint64_t sequence;    // process-wide, rising
+  uint32_t thread_id;   // GetCurrentThreadId of the caller
+  std::string channel;  // "win32", "twl", "xinput", "d3d9", "wwise", "adclient", "engine", ...
+  std::string call;     // the call's name, e.g. "XInputSetState"
+  std::string args;     // a short rendering of the arguments and result
+};
+
+// Appends one record. Thread-safe.
+void call_log_record(const char* channel, const char* call, const std::string& args = std::string());
+
+// A copy of every record since the last clear (or start), in order.
+std::vector<call_record> call_log_snapshot();
+
+// Only the calls of one channel, names only, in order ("" = every channel).
+std::vector<std::string> call_log_calls(const char* channel = "");
+
+void call_log_clear();
+
+// Keeps at most this many records (oldest dropped); default 1,000,000.
+void call_log_set_capacity(size_t records);
+
+}  // namespace platform

@@ -1,0 +1,47 @@
+// The clock the game reads as time: the performance counter, clock(),
+// _time32(), the renderer's timer, movie and sound time. Real (monotonic) by
+// default; a test can switch it to driven mode and advance it by hand so
+// frame-time caps, the inactive sleep and timed confirmations run without
+// waiting and N frames replay identically. Worker-thread waits and sleeps use
+// real time and never this clock.
+#pragma once
+
+#include <cstdint>
+
+namespace platform {
+
+// Ticks per second of the performance counter (QueryPerformanceFrequency).
+constexpr int64_t game_clock_frequency = 10000000;
+
+// Current time in counter ticks since an arbitrary start (monotonic).
+int64_t game_clock_now();
+
+// Driven mode: the clock stands still until advanced. `start_ticks` is the
+// value it reads at once.
+void game_clock_set_driven(bool driven, int64_t start_ticks = 0);
+bool game_clock_is_driven();
+
+// Advances a driven clock (no effect in real mode). Wakes threads that wait on
+// the game clock (game_clock_sleep_ms).
+void game_clock_advance_ticks(int64_t ticks);
+void game_clock_advance_ms(double milliseconds);
+
+// Sleeps on the game clock: in real mode a real sleep; in driven mode the
+// caller blocks until the clock has been advanced past the deadline (used by
+// _beginthread threads such as the 15 s confirmation wait). Returns early if
+// game_clock_release_sleepers() is called.
+void game_clock_sleep_ms(uint32_t milliseconds);
+void game_clock_release_sleepers();
+
+// Main-thread sleeps of n > 0 ms advance a driven clock by n instead of
+// blocking (the 250 ms inactive pass). Set once by the process entry.
+void game_clock_set_main_thread();
+bool game_clock_is_main_thread();
+
+// Wall-clock seconds since 1970 as the game sees them (base for _time32):
+// real time in real mode; a fixed base (settable) plus the driven ticks in
+// driven mode, so seeds are reproducible under tests.
+int64_t game_clock_unix_seconds();
+void game_clock_set_unix_base(int64_t seconds);
+
+}  // namespace platform

@@ -1,0 +1,2 @@
+// Process entry of the headless runner; replaced by the shell's entry.
+int main() { return 0; }
