@@ -1,0 +1,103 @@
+// The engine's string. Its text is either owned (a heap block of exactly
+// length + 1 bytes) or lies inside loaded pack data, where it is read in place
+// and never freed; the mark word tells the two apart. Empty strings share one
+// process-wide empty text, so they cost no allocation.
+#pragma once
+
+#include <cstdint>
+
+class mString {
+ public:
+  // Mark of a text that lies inside loaded data and is not owned.
+  static constexpr uint32_t mashed_text_mark = 0xFFFFFFF1u;
+  // Longest text the formatting constructor produces.
+  static constexpr int max_formatted_length = 65533;
+
+  // Selects the constructor used for a string that already lies in loaded
+  // bytes: it counts the string and touches none of its fields.
+  struct in_place_tag {};
+
+  mString();
+  mString(const char* text);
+  mString(const mString& other);
+  explicit mString(int number);
+  explicit mString(float number);
+  // printf-style. The tag only tells this form from the text constructor
+  // (callers pass 0); it is not read. Results longer than
+  // max_formatted_length are cut.
+  mString(int tag, const char* format, ...) __attribute__((format(printf, 3, 4)));
+  mString(const mString& first, const mString& second);
+  mString(const char* first, const mString& second);
+  mString(const mString& first, const char* second);
+  // Substring of source from pos; len -1, or one reaching past the end,
+  // takes the rest.
+  mString(const mString& source, int pos, int len);
+  explicit mString(in_place_tag);
+  ~mString();
+
+  // Releases the text and uncounts the string, as the destructor does.
+  void finalize();
+  // Counts a string that was fixed up in place after loading.
+  void count_instance();
+
+  // len -1 means up to the terminator.
+  void assign(const char* text, int len);
+  void append(const char* text, int len);
+
+  mString& operator=(const mString& other);
+  mString& operator=(const char* text);
+  mString& operator+=(const mString& other);
+  mString& operator+=(const char* text);
+  mString& operator+=(char c);
+
+  // printf-style text into this string (owned).
+  void format(const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+  void clear();
+
+  int find(const char* needle, int start = 0) const;
+  int find(char c, int start = 0) const;
+  // start -1 searches from the last character.
+  int rfind(char c, int start = -1) const;
+
+  // 1 when this string sorts before other, -1 after, 0 equal.
+  int compare(const char* other) const;
+
+  mString& to_upper();
+  mString& to_lower();
+
+  mString substr(int pos, int len) const;
+  // Characters from start up to, not including, end; negative positions
+  // count from the length (-1 is the last character).
+  mString slice(int start, int end) const;
+  void trim_left(const char* set);
+  void trim_right(const char* set);
+
+  // Reads the string where it lies in loaded bytes: the length is the next
+  // 4-aligned i32 of the prefix stream; a length of 1 or more takes that many
+  // bytes and a terminator from the text stream, whose cursor then moves to
+  // the next 4-aligned address (alignment of absolute addresses). The text is
+  // not copied and never freed. The two cursors may be the same variable.
+  // Returns false, leaving the string empty and the cursors as they were,
+  // when the bytes do not hold a complete, terminated string.
+  bool unmash_from(uint8_t* prefix_base, uint32_t prefix_size, uint32_t& prefix_cursor,
+                   uint8_t* text_base, uint32_t text_size, uint32_t& text_cursor);
+
+  const char* c_str() const { return text_; }
+  int length() const { return length_; }
+  bool empty() const { return length_ == 0; }
+  bool is_mashed() const { return mark_ == mashed_text_mark; }
+
+  // Strings constructed and not yet destroyed; diagnostics only.
+  static uint32_t live_count();
+
+ private:
+  void init_empty();
+  void release_text();
+
+  int32_t length_;
+  char* text_;
+  uint32_t mark_;
+};
+
+static_assert(sizeof(mString) == 12);

@@ -1,0 +1,19 @@
+// Small text and word helpers shared across the engine.
+#pragma once
+
+#include <cstdint>
+
+// Allocates a copy of text from the default heap with A-Z lowered and stores
+// the pointer in the holder's first word (a null text stores null).
+void lower_case_copy(void* holder, const char* text);
+
+// In place through the C library's tolower / toupper; return the text.
+char* c_string_to_lower(char* text);
+char* c_string_to_upper(char* text);
+
+// Sets two consecutive 32-bit words to 0.
+void zero_pair_reset(void* pair);
+
+// Platform 0 and 2 store the two bytes swapped; 1 (the PC) and any other
+// index store the value unchanged.
+void store_u16_for_platform(uint16_t* destination, uint16_t value, int platform);
