@@ -33,6 +33,10 @@ void game_clock_advance_ms(double milliseconds);
 void game_clock_sleep_ms(uint32_t milliseconds);
 void game_clock_release_sleepers();
 
+// Threads blocked in game_clock_sleep_ms right now, so a test can wait until
+// a thread has started its timed wait before it advances the clock.
+int game_clock_sleeper_count();
+
 // Main-thread sleeps of n > 0 ms advance a driven clock by n instead of
 // blocking (the 250 ms inactive pass). Set once by the process entry.
 void game_clock_set_main_thread();

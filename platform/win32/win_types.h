@@ -48,6 +48,8 @@ typedef DWORD* LPDWORD;
 typedef BOOL* LPBOOL;
 typedef BYTE* LPBYTE;
 typedef LONG* PLONG;
+typedef void* PVOID;
+typedef ULONG_PTR* PULONG_PTR;
 
 typedef void* HANDLE;
 typedef HANDLE* PHANDLE;
@@ -67,6 +69,7 @@ typedef HANDLE HMONITOR;
 #define INVALID_HANDLE_VALUE ((HANDLE)(intptr_t)-1)
 #define MAX_PATH 260
 #define INFINITE 0xFFFFFFFFu
+#define INVALID_FILE_SIZE ((DWORD)0xFFFFFFFFu)
 
 // 64-bit members are 8-aligned as the original compiler laid them out.
 typedef union alignas(8) _LARGE_INTEGER {

@@ -1,0 +1,42 @@
+// Test control of the kernel stand-in: read what the engine did with its
+// threads and handles, and steer what the host reports. Inert unless used.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace platform::kernel_control {
+
+// ---- threads (by GetCurrentThreadId value) ----
+// The name given through the thread-naming exception ("" if none); the
+// full name, although the host shows only 15 characters.
+std::string thread_name(uint32_t thread_id);
+// The priority last set (THREAD_PRIORITY_ERROR_RETURN for an unknown id).
+int thread_priority(uint32_t thread_id);
+// The stack size the creator asked for, and the size the thread was given
+// (at least the request; 0 for an unknown id or a thread not started here).
+size_t thread_requested_stack(uint32_t thread_id);
+size_t thread_stack_size(uint32_t thread_id);
+
+enum class thread_state { unknown, suspended, running, exited };
+thread_state state_of_thread(uint32_t thread_id);
+
+// Ids of the threads started by CreateThread and _beginthread, in order.
+std::vector<uint32_t> created_threads();
+
+// ---- host ----
+// Processors reported by GetSystemInfo; 0 restores the host's count.
+void set_processor_count(int count);
+
+// ---- handles and waits ----
+// Open handles of one kind ("thread", "event", "mutex", "file", ...) or all.
+size_t open_handles(const char* kind = nullptr);
+// WaitForSingleObject/WaitForMultipleObjects calls so far (any form).
+uint64_t wait_calls();
+// Threads blocked in a wait on this handle right now (0 for a bad handle),
+// so a test can hold off until its waiters are in place.
+size_t waiters_on(void* handle);
+
+}  // namespace platform::kernel_control

@@ -1,0 +1,92 @@
+#include "win32/kernel_handles.h"
+
+#include <cstring>
+#include <unordered_map>
+
+#include "win32/kernel_threads.h"
+
+namespace platform::win32 {
+namespace {
+
+struct handle_table {
+  std::mutex mutex;
+  std::unordered_map<uintptr_t, std::shared_ptr<kernel_object>> objects;
+  // Values rise by 4 and are never handed out twice; the low values and the
+  // pseudo handles (-1, -2) are never used.
+  uintptr_t next = 0x1000;
+};
+
+// Never destroyed: threads may close handles while statics are torn down.
+handle_table& table() {
+  static handle_table* t = new handle_table;
+  return *t;
+}
+
+const uintptr_t current_thread_pseudo = static_cast<uintptr_t>(-2);
+
+}  // namespace
+
+std::mutex& sync_mutex() {
+  static std::mutex* m = new std::mutex;
+  return *m;
+}
+
+HANDLE handle_insert(std::shared_ptr<kernel_object> object) {
+  handle_table& t = table();
+  std::lock_guard<std::mutex> lock(t.mutex);
+  uintptr_t value = t.next;
+  t.next += 4;
+  if (t.next >= static_cast<uintptr_t>(-16)) t.next = 0x1000;  // wrap long before the pseudo handles
+  ++object->open_handles;
+  t.objects.emplace(value, std::move(object));
+  return reinterpret_cast<HANDLE>(value);
+}
+
+std::shared_ptr<kernel_object> handle_lookup(HANDLE handle) {
+  uintptr_t value = reinterpret_cast<uintptr_t>(handle);
+  if (value == current_thread_pseudo) return current_thread_object();
+  handle_table& t = table();
+  std::lock_guard<std::mutex> lock(t.mutex);
+  auto it = t.objects.find(value);
+  if (it == t.objects.end()) return nullptr;
+  return it->second;
+}
+
+bool handle_remove(HANDLE handle) {
+  std::shared_ptr<kernel_object> object;
+  bool last = true;
+  {
+    handle_table& t = table();
+    std::lock_guard<std::mutex> lock(t.mutex);
+    auto it = t.objects.find(reinterpret_cast<uintptr_t>(handle));
+    if (it == t.objects.end()) return false;
+    object = std::move(it->second);
+    t.objects.erase(it);
+    last = --object->open_handles == 0;
+  }
+  if (last) object->on_last_handle_closed();
+  return true;
+}
+
+size_t handle_open_count(const char* kind) {
+  handle_table& t = table();
+  std::lock_guard<std::mutex> lock(t.mutex);
+  if (kind == nullptr || kind[0] == '\0') return t.objects.size();
+  size_t n = 0;
+  for (const auto& entry : t.objects) {
+    if (std::strcmp(entry.second->kind(), kind) == 0) ++n;
+  }
+  return n;
+}
+
+}  // namespace platform::win32
+
+using namespace platform::win32;
+
+BOOL CloseHandle(HANDLE object) {
+  if (!handle_remove(object)) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  return TRUE;
+}

@@ -1,0 +1,84 @@
+// Thread records and waits inside the kernel stand-in (shared by the kernel,
+// the C run time's _beginthread and the overlapped-file I/O thread).
+#pragma once
+
+#include <pthread.h>
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "win32/kernel_handles.h"
+#include "win32/win_kernel.h"
+
+namespace platform::win32 {
+
+// One wait in progress (WaitFor*, alertable SleepEx). Lives on the waiting
+// thread's stack; guarded by sync_mutex().
+struct wait_block {
+  uint32_t thread_id = 0;
+  std::vector<waitable_object*> objects;
+  bool wait_all = false;
+  bool alertable = false;
+  int satisfied = -1;  // index of the object that ended a wait-any; 0 for wait-all
+  std::condition_variable wake;
+};
+
+class thread_object final : public waitable_object {
+ public:
+  const char* kind() const override { return "thread"; }
+  bool signalled_for(uint32_t) const override { return exited; }
+
+  // Fixed once the thread runs.
+  uint32_t id = 0;
+  pthread_t pthread{};
+  bool created_here = false;       // by CreateThread or _beginthread
+  bool game_clock_sleeps = false;  // _beginthread: Sleep waits on the game clock
+  size_t requested_stack = 0;
+  size_t actual_stack = 0;
+  LPTHREAD_START_ROUTINE start = nullptr;
+  void* parameter = nullptr;
+
+  // Guarded by sync_mutex().
+  bool started = false;  // the thread has reported its id
+  bool exited = false;
+  DWORD exit_code = STILL_ACTIVE;
+  DWORD suspend_count = 0;
+  int priority = THREAD_PRIORITY_NORMAL;
+  std::string name;
+  std::deque<std::function<void()>> apcs;
+  wait_block* current_wait = nullptr;
+  std::condition_variable gate;  // start-up hand-shake and the suspend gate
+};
+
+// The calling thread's record (made on first use for threads not started here).
+std::shared_ptr<thread_object> current_thread_object();
+
+// The newest record with this id, or null.
+std::shared_ptr<thread_object> thread_by_id(uint32_t id);
+
+// Every record, oldest first.
+std::vector<std::shared_ptr<thread_object>> all_threads();
+
+// Starts a thread (CreateThread's work); `game_clock_sleeps` marks threads
+// whose Sleep waits on the game clock.
+HANDLE start_thread(SIZE_T stack_size, LPTHREAD_START_ROUTINE start, void* parameter, DWORD flags,
+                    DWORD* thread_id, bool game_clock_sleeps);
+
+// Queues a routine to run on `thread` inside its next alertable wait.
+// False once the thread has ended.
+bool queue_apc(const std::shared_ptr<thread_object>& thread, std::function<void()> routine);
+
+// Runs the calling thread's queued routines; true if any ran.
+bool run_apcs();
+
+// Processors reported to the engine (the test override, else the host's).
+int processor_count();
+
+// Counts one wait call (for kernel_control::wait_calls).
+void count_wait_call();
+
+}  // namespace platform::win32

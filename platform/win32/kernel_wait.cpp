@@ -1,0 +1,180 @@
+// Waits: a waiting thread registers a wait block on every object it names;
+// whoever changes an object hands it to the satisfied waits in arrival
+// order while holding the sync mutex. Hand-off by the signaller is what lets
+// PulseEvent release exactly the threads waiting at that moment.
+#include <sched.h>
+#include <time.h>
+
+#include <algorithm>
+#include <chrono>
+
+#include "common/game_clock.h"
+#include "win32/kernel_threads.h"
+
+namespace platform::win32 {
+namespace {
+
+bool try_satisfy_locked(wait_block& wait) {
+  if (wait.objects.empty()) return false;
+  if (wait.wait_all) {
+    for (waitable_object* o : wait.objects) {
+      if (!o->signalled_for(wait.thread_id)) return false;
+    }
+    for (waitable_object* o : wait.objects) o->acquire_for(wait.thread_id);
+    wait.satisfied = 0;
+    return true;
+  }
+  for (size_t i = 0; i < wait.objects.size(); ++i) {
+    if (wait.objects[i]->signalled_for(wait.thread_id)) {
+      wait.objects[i]->acquire_for(wait.thread_id);
+      wait.satisfied = static_cast<int>(i);
+      return true;
+    }
+  }
+  return false;
+}
+
+void real_sleep_ms(DWORD milliseconds) {
+  if (milliseconds == INFINITE) {
+    for (;;) pause();
+  }
+  timespec remaining{static_cast<time_t>(milliseconds / 1000), static_cast<long>(milliseconds % 1000) * 1000000L};
+  while (nanosleep(&remaining, &remaining) != 0) {
+  }
+}
+
+// Waits on `objects` (may be empty for an alertable sleep). The caller has
+// validated the handles and keeps the objects alive.
+DWORD wait_core(std::vector<waitable_object*> objects, bool wait_all, DWORD milliseconds, bool alertable) {
+  std::shared_ptr<thread_object> self = current_thread_object();
+  wait_block wait;
+  wait.thread_id = self->id;
+  wait.objects = std::move(objects);
+  wait.wait_all = wait_all;
+  wait.alertable = alertable;
+
+  std::unique_lock<std::mutex> lock(sync_mutex());
+  auto apc_pending = [&] { return alertable && !self->apcs.empty(); };
+  if (apc_pending()) {
+    lock.unlock();
+    run_apcs();
+    return WAIT_IO_COMPLETION;
+  }
+  if (try_satisfy_locked(wait)) return WAIT_OBJECT_0 + static_cast<DWORD>(wait.satisfied);
+  if (milliseconds == 0) return WAIT_TIMEOUT;
+
+  for (waitable_object* o : wait.objects) o->waiters.push_back(&wait);
+  self->current_wait = &wait;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+  while (wait.satisfied < 0 && !apc_pending()) {
+    if (milliseconds == INFINITE) {
+      wait.wake.wait(lock);
+    } else if (wait.wake.wait_until(lock, deadline) == std::cv_status::timeout) {
+      break;
+    }
+  }
+  for (waitable_object* o : wait.objects) {
+    auto& list = o->waiters;
+    list.erase(std::remove(list.begin(), list.end(), &wait), list.end());
+  }
+  self->current_wait = nullptr;
+  if (wait.satisfied >= 0) return WAIT_OBJECT_0 + static_cast<DWORD>(wait.satisfied);
+  if (apc_pending()) {
+    lock.unlock();
+    run_apcs();
+    return WAIT_IO_COMPLETION;
+  }
+  return WAIT_TIMEOUT;
+}
+
+DWORD wait_handles(DWORD count, const HANDLE* handles, bool wait_all, DWORD milliseconds, bool alertable) {
+  count_wait_call();
+  if (count == 0 || count > MAXIMUM_WAIT_OBJECTS || handles == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return WAIT_FAILED;
+  }
+  std::vector<std::shared_ptr<waitable_object>> held;
+  std::vector<waitable_object*> objects;
+  for (DWORD i = 0; i < count; ++i) {
+    auto o = handle_lookup_as<waitable_object>(handles[i]);
+    if (!o) {
+      SetLastError(ERROR_INVALID_HANDLE);
+      return WAIT_FAILED;
+    }
+    if (wait_all && std::find(objects.begin(), objects.end(), o.get()) != objects.end()) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return WAIT_FAILED;
+    }
+    objects.push_back(o.get());
+    held.push_back(std::move(o));
+  }
+  return wait_core(std::move(objects), wait_all, milliseconds, alertable);
+}
+
+}  // namespace
+
+void wake_waiters_locked(waitable_object& object) {
+  // The list does not change here: satisfied waits stay registered until
+  // their thread wakes and removes them.
+  for (wait_block* wait : object.waiters) {
+    if (wait->satisfied >= 0) continue;
+    if (!object.signalled_for(wait->thread_id)) continue;
+    if (try_satisfy_locked(*wait)) wait->wake.notify_one();
+  }
+}
+
+}  // namespace platform::win32
+
+using namespace platform::win32;
+
+DWORD WaitForSingleObject(HANDLE object, DWORD milliseconds) {
+  return wait_handles(1, &object, false, milliseconds, false);
+}
+
+DWORD WaitForSingleObjectEx(HANDLE object, DWORD milliseconds, BOOL alertable) {
+  return wait_handles(1, &object, false, milliseconds, alertable != FALSE);
+}
+
+DWORD WaitForMultipleObjects(DWORD count, const HANDLE* objects, BOOL wait_all, DWORD milliseconds) {
+  return wait_handles(count, objects, wait_all != FALSE, milliseconds, false);
+}
+
+DWORD WaitForMultipleObjectsEx(DWORD count, const HANDLE* objects, BOOL wait_all, DWORD milliseconds,
+                               BOOL alertable) {
+  return wait_handles(count, objects, wait_all != FALSE, milliseconds, alertable != FALSE);
+}
+
+void Sleep(DWORD milliseconds) { SleepEx(milliseconds, FALSE); }
+
+DWORD SleepEx(DWORD milliseconds, BOOL alertable) {
+  if (alertable && run_apcs()) return WAIT_IO_COMPLETION;
+  if (milliseconds == 0) {
+    sched_yield();
+    return 0;
+  }
+  if (platform::game_clock_is_driven() && platform::game_clock_is_main_thread()) {
+    // The main thread's timed sleeps are game time: under a driven clock
+    // they pass at once and move the clock on.
+    if (milliseconds != INFINITE) {
+      platform::game_clock_advance_ms(static_cast<double>(milliseconds));
+      if (alertable && run_apcs()) return WAIT_IO_COMPLETION;
+      return 0;
+    }
+  }
+  if (current_thread_object()->game_clock_sleeps) {
+    platform::game_clock_sleep_ms(milliseconds);
+    if (alertable && run_apcs()) return WAIT_IO_COMPLETION;
+    return 0;
+  }
+  if (alertable) {
+    DWORD result = wait_core({}, false, milliseconds, true);
+    return result == WAIT_IO_COMPLETION ? result : 0;
+  }
+  real_sleep_ms(milliseconds);
+  return 0;
+}
+
+BOOL SwitchToThread() {
+  sched_yield();
+  return TRUE;
+}
