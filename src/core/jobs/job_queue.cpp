@@ -1,0 +1,502 @@
+#include "core/jobs/job_queue.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "core/debug/debug.h"
+#include "core/jobs/job_queue_records.h"
+#include "core/locks/spin_lock.h"
+#include "core/memory/heap.h"
+#include "win32/windows.h"
+
+namespace {
+
+struct jq_state {
+  int32_t worker_count;
+  jq_worker* workers;
+  jq_worker main_record;
+  jq_queue_set shared;
+
+  jq_job_type* types;
+  // Queued plus running jobs of each type, kept as one count beside the
+  // table: a waiter that read the two counts one after the other could miss
+  // a job taken, or submitted by a finishing job, between its two reads.
+  volatile LONG* type_pending;
+  int32_t type_capacity;
+  int32_t free_type_head;
+
+  volatile LONG total_queued;
+  volatile LONG total_running;
+  volatile LONG total_pending;
+
+  volatile LONG lock_holders;
+  volatile LONG workers_asleep;
+  volatile LONG keep_awake;
+  volatile LONG stop;
+  uint32_t spin_lock;  // guards the job-type table; jq_lock lets callers share it
+
+  HANDLE work_event;
+  HANDLE second_event;
+};
+
+jq_state g_jq;
+
+enum { jq_wait_polls = 10000 };
+
+void full_barrier() { MemoryBarrier(); }
+
+jq_job_type* type_record(int32_t type_id) {
+  if (type_id < 0 || type_id >= g_jq.type_capacity || g_jq.types == nullptr) return nullptr;
+  return &g_jq.types[type_id];
+}
+
+void queue_enter(jq_queue* queue) {
+  const LONG id = static_cast<LONG>(GetCurrentThreadId());
+  while (InterlockedCompareExchange(&queue->owner, id, 0) != 0) SwitchToThread();
+  full_barrier();
+}
+
+void queue_leave(jq_queue* queue) {
+  full_barrier();
+  queue->owner = 0;
+}
+
+// Appends a copy of the job; false when no item could be had.
+bool queue_append(jq_queue* queue, const jq_job& job) {
+  queue_enter(queue);
+  if (queue->free_items == nullptr) {
+    auto* block = static_cast<jq_queue_item*>(
+        default_heap_mspace_alloc(jq_items_per_block * sizeof(jq_queue_item), 8));
+    if (block == nullptr) {
+      queue_leave(queue);
+      return false;
+    }
+    for (int i = 0; i < jq_items_per_block - 1; ++i) block[i].next = &block[i + 1];
+    block[jq_items_per_block - 1].next = nullptr;
+    queue->free_items = block;
+  }
+  jq_queue_item* item = queue->free_items;
+  queue->free_items = item->next;
+  item->job = job;
+  item->next = nullptr;
+  if (queue->last != nullptr) {
+    queue->last->next = item;
+  } else {
+    queue->first = item;
+  }
+  queue->last = item;
+  queue_leave(queue);
+  return true;
+}
+
+void submit_to_set(jq_queue_set* set, const jq_job& job, int32_t priority) {
+  if (priority < 0) priority = 0;
+  if (priority >= jq_priority_count) priority = jq_priority_count - 1;
+  jq_job_type* type = job.type_id != -1 ? type_record(job.type_id) : nullptr;
+
+  InterlockedIncrement(&set->counts[priority]);
+  InterlockedIncrement(&g_jq.total_queued);
+  InterlockedIncrement(&g_jq.total_pending);
+  if (type != nullptr) {
+    InterlockedIncrement(&type->queued);
+    InterlockedIncrement(&g_jq.type_pending[job.type_id]);
+  }
+
+  if (!queue_append(&set->queues[priority], job)) {
+    debug_printf("jq_submit: no memory for queue items, job dropped\n");
+    if (type != nullptr) {
+      InterlockedDecrement(&g_jq.type_pending[job.type_id]);
+      InterlockedDecrement(&type->queued);
+    }
+    InterlockedDecrement(&g_jq.total_pending);
+    InterlockedDecrement(&g_jq.total_queued);
+    InterlockedDecrement(&set->counts[priority]);
+    return;
+  }
+
+  // Urgent work wakes the workers at once; other work only when one sleeps
+  // (the others look at the queues within 1 ms anyway).
+  if (priority == jq_priority_high || g_jq.workers_asleep > 0) PulseEvent(g_jq.work_event);
+}
+
+// Takes the first job the filter accepts from queue `priority` of the set.
+// Jobs the filter refuses go to the tail of the same queue, still queued.
+bool take_from_queue(jq_queue_set* set, int32_t priority, int32_t filter, jq_job* out) {
+  LONG n = set->counts[priority];
+  if (n < 1) return false;
+  jq_queue* queue = &set->queues[priority];
+  LONG tries = 0;
+  while (n > 0) {
+    if (tries >= n + 1) return false;
+    queue_enter(queue);
+    jq_queue_item* item = queue->first;
+    if (item == nullptr) {
+      queue_leave(queue);
+      return false;
+    }
+    ++tries;
+    const bool runnable = filter == -1 || item->job.type_id == filter;
+    if (runnable) {
+      queue->first = item->next;
+      if (queue->first == nullptr) queue->last = nullptr;
+      *out = item->job;
+      item->next = queue->free_items;
+      queue->free_items = item;
+      queue_leave(queue);
+
+      InterlockedIncrement(&g_jq.total_running);
+      if (out->type_id != -1) {
+        if (jq_job_type* type = type_record(out->type_id)) {
+          InterlockedIncrement(&type->running);
+          InterlockedDecrement(&type->queued);
+        }
+      }
+      InterlockedDecrement(&set->counts[priority]);
+      InterlockedDecrement(&g_jq.total_queued);
+      return true;
+    }
+    // Back to the tail: the same item moves, so the job never leaves the
+    // queue and no count changes.
+    if (item->next != nullptr) {
+      queue->first = item->next;
+      item->next = nullptr;
+      queue->last->next = item;
+      queue->last = item;
+    }
+    queue_leave(queue);
+    n = set->counts[priority];
+  }
+  return false;
+}
+
+bool fetch(jq_worker* worker, int32_t filter, jq_job* out) {
+  for (int32_t p = 0; p < jq_priority_count; ++p) {
+    if (worker->queues.counts[p] + g_jq.shared.counts[p] > 0) {
+      if (take_from_queue(&worker->queues, p, filter, out)) return true;
+      if (take_from_queue(&g_jq.shared, p, filter, out)) return true;
+    }
+  }
+  Sleep(0);
+  return false;
+}
+
+void run_job(jq_job* job) {
+  job->descriptor->callback(job);
+  const int32_t type_id = job->type_id;
+  InterlockedDecrement(&g_jq.total_running);
+  if (type_id != -1) {
+    if (jq_job_type* type = type_record(type_id)) {
+      InterlockedDecrement(&type->running);
+      InterlockedDecrement(&g_jq.type_pending[type_id]);
+    }
+  }
+  InterlockedDecrement(&g_jq.total_pending);
+}
+
+// Sleeps while nothing is queued; false when the workers are to stop.
+bool wait_for_work() {
+  while (g_jq.total_queued == 0) {
+    if (g_jq.stop != 0 || g_jq.keep_awake != 0) break;
+    InterlockedIncrement(&g_jq.workers_asleep);
+    WaitForSingleObject(g_jq.work_event, 1);
+    InterlockedDecrement(&g_jq.workers_asleep);
+  }
+  Sleep(0);
+  return g_jq.stop == 0;
+}
+
+// Runs jobs through `buffer` until none is found; `once` returns then (a
+// waiting thread), otherwise the worker waits for more until told to stop.
+void worker_run(jq_worker* worker, jq_job* buffer, int32_t filter, bool once) {
+  if (!once && !wait_for_work()) return;
+  const bool own_buffer = buffer == worker->buffer;
+  for (;;) {
+    // A stopping worker leaves the jobs still queued to whoever waits next.
+    while ((once || g_jq.stop == 0) && fetch(worker, filter, buffer)) {
+      if (own_buffer) worker->jobs_in_buffer = 1;
+      run_job(buffer);
+      if (own_buffer) worker->jobs_in_buffer = 0;
+    }
+    if (once) return;
+    if (!wait_for_work()) return;
+  }
+}
+
+DWORD WINAPI worker_proc(LPVOID parameter) {
+  auto* worker = static_cast<jq_worker*>(parameter);
+  worker_run(worker, worker->buffer, -1, false);
+  return 0;
+}
+
+jq_job* new_job_buffer() { return static_cast<jq_job*>(default_heap_mspace_alloc(sizeof(jq_job), 8)); }
+
+}  // namespace
+
+void jq_init() {
+  g_jq.total_queued = 0;
+  g_jq.total_running = 0;
+  g_jq.total_pending = 0;
+  for (int32_t p = 0; p < jq_priority_count; ++p) g_jq.shared.counts[p] = 0;
+  g_jq.workers_asleep = 0;
+  g_jq.work_event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  g_jq.second_event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+}
+
+void jq_set_job_type_capacity(int32_t capacity) {
+  jq_wait(-1, true, true);
+  spin_lock_enter(&g_jq.spin_lock);
+  if (g_jq.types != nullptr) aligned_free(g_jq.types);
+  g_jq.types = nullptr;
+  g_jq.type_pending = nullptr;
+  g_jq.type_capacity = 0;
+  g_jq.free_type_head = -1;
+  if (capacity > 0) {
+    // The pending counts ride in the same block, after the records.
+    const size_t bytes = capacity * (sizeof(jq_job_type) + sizeof(LONG));
+    auto* types = static_cast<jq_job_type*>(aligned_alloc(bytes, 128, 0));
+    if (types != nullptr) {
+      memset(types, 0, bytes);
+      for (int32_t i = 0; i < capacity; ++i) types[i].next_free = i + 1 < capacity ? i + 1 : -1;
+      g_jq.types = types;
+      g_jq.type_pending = reinterpret_cast<volatile LONG*>(types + capacity);
+      g_jq.type_capacity = capacity;
+      g_jq.free_type_head = 0;
+    }
+  }
+  spin_lock_leave(&g_jq.spin_lock);
+}
+
+int32_t jq_register_job_type() {
+  spin_lock_enter(&g_jq.spin_lock);
+  int32_t id = g_jq.free_type_head;
+  if (id >= g_jq.type_capacity) id = -1;  // no table (capacity 0)
+  if (id >= 0) {
+    jq_job_type* type = &g_jq.types[id];
+    g_jq.free_type_head = type->next_free;
+    type->queued = 0;
+    type->cleared = 0;
+    type->running = 0;
+    g_jq.type_pending[id] = 0;
+  }
+  spin_lock_leave(&g_jq.spin_lock);
+  if (id < 0) debug_printf("jq_register_job_type: the job-type table is full\n");
+  return id;
+}
+
+void jq_unregister_job_type(int32_t type_id) {
+  jq_wait(-1, true, true);
+  spin_lock_enter(&g_jq.spin_lock);
+  if (jq_job_type* type = type_record(type_id)) {
+    type->next_free = g_jq.free_type_head;
+    g_jq.free_type_head = type_id;
+  }
+  spin_lock_leave(&g_jq.spin_lock);
+}
+
+void jq_set_job_capacity(int32_t capacity) {
+  // Queue items grow on demand, so the capacity sets no limit; the call only
+  // makes sure nothing is in flight.
+  jq_wait(-1, true, true);
+}
+
+void jq_set_worker_count(int32_t count) {
+  if (g_jq.worker_count > 0) {
+    jq_wait(-1, true, true);
+    jq_stop_workers();
+  }
+  if (count < 0) count = 0;
+  g_jq.workers = nullptr;
+  g_jq.worker_count = 0;
+  if (count > 0) {
+    auto* workers = static_cast<jq_worker*>(aligned_alloc(count * sizeof(jq_worker), 8, 0));
+    if (workers == nullptr) return;
+    memset(workers, 0, count * sizeof(jq_worker));
+    g_jq.workers = workers;
+    g_jq.worker_count = count;
+  }
+  jq_start_workers();
+}
+
+void jq_start_workers() {
+  char name[16];
+  for (int32_t i = 0; i < g_jq.worker_count; ++i) {
+    jq_worker* worker = &g_jq.workers[i];
+    worker->batch_size = 1;
+    worker->buffer = new_job_buffer();
+    worker->jobs_in_buffer = 0;
+    worker->worker_id = -1;
+    DWORD thread_id = 0;
+    worker->thread = CreateThread(nullptr, 0, worker_proc, worker, CREATE_SUSPENDED, &thread_id);
+    worker->thread_id = thread_id;
+    snprintf(name, sizeof name, "JQ worker %d", static_cast<int>(i));
+    jq_set_thread_name(thread_id, name);
+    ResumeThread(worker->thread);
+  }
+  jq_worker* main = &g_jq.main_record;
+  main->batch_size = 1;
+  if (main->buffer == nullptr) main->buffer = new_job_buffer();
+  main->jobs_in_buffer = 0;
+  main->worker_id = -1;
+  jq_set_thread_name(static_cast<uint32_t>(-1), "Game Master");
+}
+
+void jq_submit(const jq_job& job, int32_t priority) { submit_to_set(&g_jq.shared, job, priority); }
+
+void jq_submit_to_worker(const jq_job& job, int32_t priority, int32_t worker_id) {
+  jq_worker* worker = jq_find_worker(worker_id);
+  submit_to_set(worker != nullptr ? &worker->queues : &g_jq.shared, job, priority);
+}
+
+void jq_wait(int32_t type_id, bool set_work_event, bool set_second_event) {
+  if (set_work_event) {
+    SetEvent(g_jq.work_event);
+  } else {
+    PulseEvent(g_jq.work_event);
+  }
+  if (set_second_event) {
+    SetEvent(g_jq.second_event);
+  } else {
+    PulseEvent(g_jq.second_event);
+  }
+
+  volatile LONG* pending = &g_jq.total_pending;
+  if (type_id != -1) {
+    if (type_record(type_id) == nullptr) {
+      pending = nullptr;  // an unknown type has nothing in flight
+    } else {
+      pending = &g_jq.type_pending[type_id];
+    }
+  }
+
+  // Every waiting thread runs jobs through a buffer of its own: a job being
+  // run here must not be overwritten by another waiter's fetch, nor by a
+  // wait that one of its callbacks starts.
+  jq_job buffer;
+  for (;;) {
+    for (int poll = 0; poll < jq_wait_polls; ++poll) {
+      full_barrier();
+      if (pending == nullptr || *pending == 0) {
+        if (set_work_event) ResetEvent(g_jq.work_event);
+        if (set_second_event) ResetEvent(g_jq.second_event);
+        return;
+      }
+      worker_run(&g_jq.main_record, &buffer, type_id, true);
+    }
+    if (!set_work_event) PulseEvent(g_jq.work_event);
+    if (!set_second_event) PulseEvent(g_jq.second_event);
+  }
+}
+
+int32_t jq_queued_count(int32_t type_id) {
+  if (type_id == -1) return g_jq.total_queued;
+  jq_job_type* type = type_record(type_id);
+  return type != nullptr ? type->queued : 0;
+}
+
+int32_t jq_running_count(int32_t type_id) {
+  if (type_id == -1) return g_jq.total_running;
+  jq_job_type* type = type_record(type_id);
+  return type != nullptr ? type->running : 0;
+}
+
+void jq_lock() {
+  spin_lock_enter(&g_jq.spin_lock);
+  InterlockedIncrement(&g_jq.lock_holders);
+}
+
+void jq_unlock() {
+  if (InterlockedDecrement(&g_jq.lock_holders) == 0) PulseEvent(g_jq.work_event);
+  spin_lock_leave(&g_jq.spin_lock);
+}
+
+void jq_keep_workers_awake() {
+  if (InterlockedIncrement(&g_jq.keep_awake) > 0) PulseEvent(g_jq.work_event);
+}
+
+void jq_let_workers_sleep() { InterlockedDecrement(&g_jq.keep_awake); }
+
+void jq_wake_workers() { PulseEvent(g_jq.work_event); }
+
+bool jq_hold_worker(int32_t worker_id) {
+  jq_worker* worker = jq_find_worker(worker_id);
+  if (worker == nullptr) return false;
+  return InterlockedIncrement(&worker->hold_count) > 0;
+}
+
+void jq_release_worker(int32_t worker_id) {
+  if (jq_worker* worker = jq_find_worker(worker_id)) InterlockedDecrement(&worker->hold_count);
+}
+
+jq_worker* jq_find_worker(int32_t worker_id) {
+  if (worker_id < 1) return nullptr;
+  for (int32_t i = 0; i < g_jq.worker_count; ++i) {
+    if (g_jq.workers[i].worker_id == worker_id) return &g_jq.workers[i];
+  }
+  return nullptr;
+}
+
+int32_t jq_worker_count() { return g_jq.worker_count; }
+
+void jq_stop() {
+  if (g_jq.worker_count <= 0) return;
+  jq_wait(-1, true, true);
+  spin_lock_enter(&g_jq.spin_lock);
+  spin_lock_leave(&g_jq.spin_lock);
+  jq_stop_workers();
+}
+
+void jq_stop_workers() {
+  g_jq.stop = 1;
+  SetEvent(g_jq.work_event);
+  SetEvent(g_jq.second_event);
+  for (int32_t i = 0; i < g_jq.worker_count; ++i) {
+    jq_worker* worker = &g_jq.workers[i];
+    WaitForSingleObject(worker->thread, INFINITE);
+    CloseHandle(worker->thread);
+    worker->thread = nullptr;
+    if (worker->buffer != nullptr) heap_free(worker->buffer);
+    worker->buffer = nullptr;
+  }
+  g_jq.stop = 0;
+  ResetEvent(g_jq.work_event);
+  ResetEvent(g_jq.second_event);
+  if (g_jq.workers != nullptr) aligned_free(g_jq.workers);
+  g_jq.workers = nullptr;
+  g_jq.worker_count = 0;
+}
+
+void jq_shutdown() {
+  if (g_jq.worker_count > 0) jq_stop_workers();
+  jq_wait(-1, true, true);
+  spin_lock_enter(&g_jq.spin_lock);
+  if (g_jq.types != nullptr) aligned_free(g_jq.types);
+  g_jq.types = nullptr;
+  g_jq.type_pending = nullptr;
+  g_jq.type_capacity = 0;
+  g_jq.free_type_head = 0;
+  spin_lock_leave(&g_jq.spin_lock);
+  if (g_jq.main_record.buffer != nullptr) heap_free(g_jq.main_record.buffer);
+  g_jq.main_record.buffer = nullptr;
+  CloseHandle(g_jq.work_event);
+  CloseHandle(g_jq.second_event);
+  g_jq.work_event = nullptr;
+  g_jq.second_event = nullptr;
+}
+
+void jq_set_thread_name(uint32_t thread_id, const char* name) {
+  // The debugger's naming record; with no debugger attached the exception is
+  // swallowed by the frame around it (the kernel layer returns from it).
+  struct {
+    DWORD type;
+    LPCSTR name;
+    DWORD thread_id;
+    DWORD flags;
+  } info = {0x1000, name, thread_id, 0};
+  RaiseException(MS_VC_EXCEPTION, 0, sizeof(info) / sizeof(ULONG_PTR),
+                 reinterpret_cast<const ULONG_PTR*>(&info));
+}
+
+jq_worker* jq_worker_records() { return g_jq.workers; }
+jq_worker* jq_main_record() { return &g_jq.main_record; }
+jq_queue_set* jq_shared_queues() { return &g_jq.shared; }
+bool jq_workers_stopping() { return g_jq.stop != 0; }

@@ -1,0 +1,91 @@
+// The job queue: small jobs copied by value into queues at three priorities,
+// run by a fixed set of worker threads and by any thread that waits for them.
+//
+// A module owns a static descriptor whose first word is its callback, takes a
+// job-type id with jq_register_job_type at start-up, fills a jq_job and hands
+// it to jq_submit; jq_wait(type, ...) then runs queued jobs of that type on the
+// calling thread until none is queued or running.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+struct jq_job;
+
+typedef void (*jq_callback)(jq_job* job);
+
+// A module's static descriptor ("<module>_jqCallback"). Modules that keep more
+// beside the callback embed this as their first member.
+struct jq_job_descriptor {
+  jq_callback callback;
+};
+
+// Ten 32-bit words, copied into and out of the queues. The callback gets a
+// pointer to the queue's copy, valid until the callback returns.
+struct jq_job {
+  uint32_t payload[7];            // words 0-6: the module's own data
+  jq_job_descriptor* descriptor;  // word 7
+  int32_t type_id;                // word 8: job-type id, or -1 for a job of no type
+  uint32_t extra;                 // word 9: not interpreted by the queue
+};
+static_assert(sizeof(void*) == 4, "the job record holds 32-bit pointers");
+static_assert(sizeof(jq_job) == 40, "a job is ten 32-bit words");
+static_assert(offsetof(jq_job, descriptor) == 28, "the descriptor is word 7");
+static_assert(offsetof(jq_job, type_id) == 32, "the type id is word 8");
+
+enum {
+  jq_priority_high = 0,  // wakes the workers at once
+  jq_priority_normal = 1,
+  jq_priority_low = 2,
+  jq_priority_count = 3,
+};
+
+struct jq_worker;  // worker record, see job_queue_records.h
+
+// Start-up and shut-down, in the order the application calls them.
+void jq_init();
+void jq_set_job_capacity(int32_t capacity);
+void jq_set_job_type_capacity(int32_t capacity);
+void jq_set_worker_count(int32_t count);
+void jq_start_workers();
+void jq_stop();
+void jq_stop_workers();
+void jq_shutdown();
+
+// Job types. Registering with the table full gives -1 (a job of no type).
+int32_t jq_register_job_type();
+void jq_unregister_job_type(int32_t type_id);
+
+// Queues a copy of the job at priority 0-2 on the shared queues.
+void jq_submit(const jq_job& job, int32_t priority);
+// Queues on the own queues of the worker with that id; the shared queues when
+// no worker bears it.
+void jq_submit_to_worker(const jq_job& job, int32_t priority, int32_t worker_id);
+
+// Returns once no job of the type (any job for -1) is queued or running,
+// running queued jobs of that type on the calling thread meanwhile. The flags
+// keep the work event (and the second event) set for the wait instead of
+// pulsing them once.
+void jq_wait(int32_t type_id, bool set_work_event, bool set_second_event);
+
+// The type's counts; the totals over all jobs for -1.
+int32_t jq_queued_count(int32_t type_id);
+int32_t jq_running_count(int32_t type_id);
+
+// The job-queue spin lock, for callers' own sections; unlocking wakes the
+// workers when the last holder leaves.
+void jq_lock();
+void jq_unlock();
+
+// While any keep-awake request is open the workers spin instead of sleeping.
+void jq_keep_workers_awake();
+void jq_let_workers_sleep();
+void jq_wake_workers();
+
+bool jq_hold_worker(int32_t worker_id);
+void jq_release_worker(int32_t worker_id);
+jq_worker* jq_find_worker(int32_t worker_id);
+int32_t jq_worker_count();
+
+// Names a thread for the debugger; -1 names the calling thread.
+void jq_set_thread_name(uint32_t thread_id, const char* name);

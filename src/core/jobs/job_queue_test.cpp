@@ -1,0 +1,519 @@
+#include "core/jobs/job_queue.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/jobs/job_queue_records.h"
+#include "win32/kernel_control.h"
+#include "win32/windows.h"
+
+namespace {
+
+using clock_type = std::chrono::steady_clock;
+
+// Spins until `done` holds or two seconds pass; the tests fail instead of
+// hanging when the queue loses a wake-up.
+template <typename F>
+bool eventually(F done) {
+  const auto deadline = clock_type::now() + std::chrono::seconds(2);
+  while (!done()) {
+    if (clock_type::now() > deadline) return false;
+    std::this_thread::yield();
+  }
+  return true;
+}
+
+jq_job make_job(jq_job_descriptor* descriptor, int32_t type_id, const void* context = nullptr,
+                uint32_t word1 = 0) {
+  jq_job job;
+  memset(&job, 0, sizeof job);
+  job.payload[0] = reinterpret_cast<uint32_t>(context);
+  job.payload[1] = word1;
+  job.descriptor = descriptor;
+  job.type_id = type_id;
+  return job;
+}
+
+template <typename T>
+T* context_of(jq_job* job) {
+  return reinterpret_cast<T*>(job->payload[0]);
+}
+
+class JobQueue : public testing::Test {
+ protected:
+  void SetUp() override {
+    jq_init();
+    jq_set_job_capacity(1024);
+    jq_set_job_type_capacity(256);
+  }
+  void TearDown() override {
+    jq_stop();
+    jq_shutdown();
+  }
+};
+
+// ---- ordering on one thread --------------------------------------------------
+
+struct order_log {
+  std::vector<uint32_t> ran;
+  std::vector<DWORD> threads;
+};
+
+void log_callback(jq_job* job) {
+  auto* log = context_of<order_log>(job);
+  log->ran.push_back(job->payload[1]);
+  log->threads.push_back(GetCurrentThreadId());
+}
+jq_job_descriptor log_jqCallback = {log_callback};
+
+TEST_F(JobQueue, PriorityZeroRunsFirstAndEachPriorityInSubmissionOrder) {
+  jq_set_worker_count(0);
+  order_log log;
+  const int32_t type = jq_register_job_type();
+  // (priority, tag) in submission order.
+  const uint32_t plan[][2] = {{2, 20}, {1, 10}, {0, 0}, {2, 21}, {0, 1}, {1, 11}, {0, 2}};
+  for (const auto& p : plan) jq_submit(make_job(&log_jqCallback, type, &log, p[1]), p[0]);
+  EXPECT_EQ(jq_queued_count(type), 7);
+  EXPECT_EQ(jq_queued_count(-1), 7);
+
+  jq_wait(-1, false, false);
+
+  EXPECT_EQ(log.ran, (std::vector<uint32_t>{0, 1, 2, 10, 11, 20, 21}));
+  for (DWORD id : log.threads) EXPECT_EQ(id, GetCurrentThreadId());
+  EXPECT_EQ(jq_queued_count(type), 0);
+  EXPECT_EQ(jq_running_count(-1), 0);
+}
+
+TEST_F(JobQueue, WaitForOneTypeRunsOnlyThatTypeAndLeavesOthersQueued) {
+  jq_set_worker_count(0);
+  order_log log;
+  const int32_t a = jq_register_job_type();
+  const int32_t b = jq_register_job_type();
+  jq_submit(make_job(&log_jqCallback, b, &log, 1), 1);
+  jq_submit(make_job(&log_jqCallback, a, &log, 2), 1);
+  jq_submit(make_job(&log_jqCallback, -1, &log, 3), 1);
+
+  jq_wait(a, true, true);
+
+  EXPECT_EQ(log.ran, (std::vector<uint32_t>{2}));
+  EXPECT_EQ(jq_queued_count(a), 0);
+  EXPECT_EQ(jq_queued_count(b), 1);
+  EXPECT_EQ(jq_queued_count(-1), 2);
+  // The refused jobs kept their order behind each other.
+  jq_queue& queue = jq_shared_queues()->queues[1];
+  ASSERT_NE(queue.first, nullptr);
+  EXPECT_EQ(queue.first->job.payload[1], 1u);
+  EXPECT_EQ(queue.first->next->job.payload[1], 3u);
+
+  jq_wait(-1, false, false);
+  EXPECT_EQ(log.ran, (std::vector<uint32_t>{2, 1, 3}));
+  EXPECT_EQ(jq_queued_count(-1), 0);
+}
+
+TEST_F(JobQueue, WaitWithNothingOfTheTypeInFlightReturnsAtOnce) {
+  jq_set_worker_count(2);
+  const int32_t a = jq_register_job_type();
+  jq_wait(a, true, true);
+  jq_wait(a, false, false);
+  jq_wait(-1, true, false);
+  EXPECT_EQ(jq_queued_count(-1), 0);
+}
+
+TEST_F(JobQueue, AFullQueueTakesOneMoreBlockOfItemsAndKeepsIt) {
+  jq_set_worker_count(0);
+  jq_queue& queue = jq_shared_queues()->queues[2];
+  auto length = [](jq_queue_item* item) {
+    int n = 0;
+    for (; item != nullptr; item = item->next) ++n;
+    return n;
+  };
+  const int free_before = length(queue.free_items);
+  const int queued_before = length(queue.first);
+  ASSERT_EQ(queued_before, 0);
+
+  order_log log;
+  for (int i = 0; i < free_before + 1; ++i) jq_submit(make_job(&log_jqCallback, -1, &log, i), 2);
+  EXPECT_EQ(length(queue.first), free_before + 1);
+  EXPECT_EQ(length(queue.free_items), jq_items_per_block - 1);
+
+  jq_wait(-1, false, false);
+  EXPECT_EQ(static_cast<int>(log.ran.size()), free_before + 1);
+  EXPECT_EQ(length(queue.free_items), free_before + jq_items_per_block);
+}
+
+// ---- job types -----------------------------------------------------------------
+
+TEST_F(JobQueue, UnregisteredTypesAreHandedOutAgainLastFreedFirst) {
+  EXPECT_EQ(jq_register_job_type(), 0);
+  EXPECT_EQ(jq_register_job_type(), 1);
+  EXPECT_EQ(jq_register_job_type(), 2);
+  jq_unregister_job_type(1);
+  EXPECT_EQ(jq_register_job_type(), 1);
+  jq_unregister_job_type(2);
+  jq_unregister_job_type(0);
+  EXPECT_EQ(jq_register_job_type(), 0);
+  EXPECT_EQ(jq_register_job_type(), 2);
+  EXPECT_EQ(jq_register_job_type(), 3);
+}
+
+TEST_F(JobQueue, ReusedTypeStartsWithClearedCounts) {
+  jq_set_worker_count(0);
+  const int32_t t = jq_register_job_type();
+  order_log log;
+  jq_submit(make_job(&log_jqCallback, t, &log), 0);
+  // Unregistering waits for every job, so the type is idle when freed.
+  jq_unregister_job_type(t);
+  EXPECT_EQ(log.ran.size(), 1u);
+  EXPECT_EQ(jq_register_job_type(), t);
+  EXPECT_EQ(jq_queued_count(t), 0);
+  EXPECT_EQ(jq_running_count(t), 0);
+}
+
+TEST_F(JobQueue, AFullTableGivesNoTypeAndNewCapacityStartsAgainFromZero) {
+  jq_set_job_type_capacity(2);
+  EXPECT_EQ(jq_register_job_type(), 0);
+  EXPECT_EQ(jq_register_job_type(), 1);
+  EXPECT_EQ(jq_register_job_type(), -1);
+  jq_set_job_type_capacity(4);
+  EXPECT_EQ(jq_register_job_type(), 0);
+}
+
+// ---- workers -------------------------------------------------------------------
+
+struct rendezvous {
+  std::atomic<int> arrived{0};
+  int expected = 0;
+  std::mutex mutex;
+  std::set<DWORD> threads;
+};
+
+// Each job waits until `expected` jobs run at the same moment.
+void rendezvous_callback(jq_job* job) {
+  auto* r = context_of<rendezvous>(job);
+  {
+    std::lock_guard<std::mutex> lock(r->mutex);
+    r->threads.insert(GetCurrentThreadId());
+  }
+  r->arrived.fetch_add(1);
+  eventually([&] { return r->arrived.load() >= r->expected; });
+}
+jq_job_descriptor rendezvous_jqCallback = {rendezvous_callback};
+
+TEST_F(JobQueue, WorkersAreNamedAndRunJobsSideBySide) {
+  for (int32_t n : {1, 2, 3}) {
+    SCOPED_TRACE(n);
+    jq_set_worker_count(n);
+    ASSERT_EQ(jq_worker_count(), n);
+    std::set<DWORD> worker_threads;
+    for (int32_t i = 0; i < n; ++i) {
+      const jq_worker& w = jq_worker_records()[i];
+      EXPECT_EQ(w.worker_id, -1);
+      EXPECT_EQ(w.batch_size, 1);
+      EXPECT_NE(w.buffer, nullptr);
+      EXPECT_EQ(platform::kernel_control::thread_name(w.thread_id), "JQ worker " + std::to_string(i));
+      worker_threads.insert(w.thread_id);
+    }
+    EXPECT_EQ(platform::kernel_control::thread_name(GetCurrentThreadId()), "Game Master");
+    EXPECT_EQ(jq_main_record()->worker_id, -1);
+
+    // Only the workers run these (this thread does not wait until all n are
+    // inside), so every worker takes one.
+    rendezvous r;
+    r.expected = n;
+    for (int32_t i = 0; i < n; ++i) jq_submit(make_job(&rendezvous_jqCallback, -1, &r), 1);
+    EXPECT_TRUE(eventually([&] { return r.arrived.load() == n; }));
+    jq_wait(-1, false, false);
+    EXPECT_EQ(r.threads, worker_threads);
+  }
+  jq_set_worker_count(0);
+  EXPECT_EQ(jq_worker_count(), 0);
+  EXPECT_EQ(jq_worker_records(), nullptr);
+}
+
+TEST_F(JobQueue, NoWorkerBearsAnIdSoWorkerSubmissionsGoToTheSharedQueues) {
+  jq_set_worker_count(0);
+  jq_set_worker_count(2);
+  jq_lock();  // nothing in the test needs the lock; it must not hold up submissions
+  jq_unlock();
+  for (int32_t id : {-1, 0, 1, 2, 3}) {
+    SCOPED_TRACE(id);
+    EXPECT_EQ(jq_find_worker(id), nullptr);
+    EXPECT_FALSE(jq_hold_worker(id));
+    jq_release_worker(id);
+  }
+  for (int32_t i = 0; i < 2; ++i) EXPECT_EQ(jq_worker_records()[i].hold_count, 0u);
+
+  // Held in place by a job that blocks until released, so the counts can be
+  // read while the submissions are still queued.
+  std::atomic<bool> release{false};
+  struct blocker {
+    std::atomic<bool>* release;
+  } b{&release};
+  static jq_job_descriptor block_jqCallback = {[](jq_job* job) {
+    eventually([&] { return context_of<blocker>(job)->release->load(); });
+  }};
+  jq_lock();
+  jq_submit(make_job(&block_jqCallback, -1, &b), 0);
+  jq_submit(make_job(&block_jqCallback, -1, &b), 0);
+  jq_unlock();
+  ASSERT_TRUE(eventually([] { return jq_running_count(-1) == 2; }));
+
+  order_log log;
+  const int32_t t = jq_register_job_type();
+  jq_submit_to_worker(make_job(&log_jqCallback, t, &log, 7), 1, 1);
+  EXPECT_EQ(jq_shared_queues()->counts[1], 1);
+  EXPECT_EQ(jq_worker_records()[0].queues.counts[1], 0);
+  EXPECT_EQ(jq_worker_records()[1].queues.counts[1], 0);
+  jq_wait(t, false, false);  // this thread can take it: it is shared
+  EXPECT_EQ(log.threads, (std::vector<DWORD>{GetCurrentThreadId()}));
+  release = true;
+  jq_wait(-1, false, false);
+}
+
+TEST_F(JobQueue, AWorkerWithAnIdTakesItsOwnQueueAndCanBeHeld) {
+  jq_set_worker_count(3);
+  // Nothing in the queue gives a worker an id; set one to reach the paths
+  // that address a worker.
+  jq_worker& w = jq_worker_records()[1];
+  w.worker_id = 5;
+  EXPECT_EQ(jq_find_worker(5), &w);
+  EXPECT_TRUE(jq_hold_worker(5));
+  EXPECT_TRUE(jq_hold_worker(5));
+  EXPECT_EQ(w.hold_count, 2u);
+  jq_release_worker(5);
+  EXPECT_EQ(w.hold_count, 1u);
+  jq_release_worker(5);
+
+  order_log log;
+  for (int i = 0; i < 20; ++i) jq_submit_to_worker(make_job(&log_jqCallback, -1, &log, i), i % 3, 5);
+  // Neither this thread nor the other workers look at its queues.
+  jq_wait(-1, false, false);
+  ASSERT_EQ(log.ran.size(), 20u);
+  for (DWORD id : log.threads) EXPECT_EQ(id, w.thread_id);
+  EXPECT_EQ(w.queues.counts[0] + w.queues.counts[1] + w.queues.counts[2], 0);
+}
+
+// ---- waits on several threads ----------------------------------------------------
+
+// A job that reads its record, lets other threads run, and reads it again: a
+// buffer shared with another runner would change under it.
+struct integrity {
+  std::vector<std::atomic<int>> runs;
+  std::atomic<int> torn{0};
+  explicit integrity(size_t n) : runs(n) {}
+};
+
+void integrity_callback(jq_job* job) {
+  const jq_job before = *job;
+  for (int i = 0; i < 3; ++i) std::this_thread::yield();
+  if (memcmp(&before, job, sizeof before) != 0) context_of<integrity>(job)->torn.fetch_add(1);
+  context_of<integrity>(job)->runs[before.payload[1]].fetch_add(1);
+}
+jq_job_descriptor integrity_jqCallback = {integrity_callback};
+
+TEST_F(JobQueue, TwoThreadsWaitingAtOnceEachRunJobsThroughTheirOwnBuffer) {
+  jq_set_worker_count(0);
+  constexpr int per_thread = 3000;
+  integrity check(2 * per_thread);
+  const int32_t types[2] = {jq_register_job_type(), jq_register_job_type()};
+  std::atomic<int> ready{0};
+
+  auto waiter = [&](int k) {
+    for (int i = 0; i < per_thread; ++i) {
+      jq_job job = make_job(&integrity_jqCallback, types[k], &check, k * per_thread + i);
+      for (int w = 2; w < 7; ++w) job.payload[w] = (k * per_thread + i) * 7 + w;
+      jq_submit(job, i % 3);
+    }
+    ready.fetch_add(1);
+    eventually([&] { return ready.load() == 2; });
+    // One waits for its own type, the other for everything.
+    jq_wait(k == 0 ? types[0] : -1, false, false);
+  };
+  std::thread first(waiter, 0);
+  std::thread second(waiter, 1);
+  first.join();
+  second.join();
+
+  EXPECT_EQ(check.torn.load(), 0);
+  int wrong = 0;
+  for (auto& runs : check.runs) wrong += runs.load() != 1;
+  EXPECT_EQ(wrong, 0);
+  EXPECT_EQ(jq_queued_count(-1), 0);
+  EXPECT_EQ(jq_running_count(-1), 0);
+}
+
+// A job that submits a job of another type and waits for it inside its own
+// callback: the inner job runs on this thread while the outer job's record
+// must stay as it was.
+struct nested_context {
+  int32_t inner_type;
+  std::atomic<int> inner_runs{0};
+  std::atomic<int> intact{0};
+};
+
+void inner_callback(jq_job* job) { context_of<nested_context>(job)->inner_runs.fetch_add(1); }
+jq_job_descriptor inner_jqCallback = {inner_callback};
+
+void outer_callback(jq_job* job) {
+  auto* c = context_of<nested_context>(job);
+  const jq_job before = *job;
+  jq_submit(make_job(&inner_jqCallback, c->inner_type, c, 99), 0);
+  jq_wait(c->inner_type, false, false);
+  if (memcmp(&before, job, sizeof before) == 0) c->intact.fetch_add(1);
+}
+jq_job_descriptor outer_jqCallback = {outer_callback};
+
+TEST_F(JobQueue, AWaitInsideACallbackKeepsTheOuterJobIntact) {
+  for (int32_t workers : {0, 2}) {
+    SCOPED_TRACE(workers);
+    jq_set_worker_count(workers);
+    nested_context c;
+    c.inner_type = jq_register_job_type();
+    const int32_t outer = jq_register_job_type();
+    for (int i = 0; i < 50; ++i) jq_submit(make_job(&outer_jqCallback, outer, &c, i), 1);
+    jq_wait(outer, false, false);
+    EXPECT_EQ(c.inner_runs.load(), 50);
+    EXPECT_EQ(c.intact.load(), 50);
+    jq_unregister_job_type(outer);
+    jq_unregister_job_type(c.inner_type);
+  }
+}
+
+// ---- submission from inside a job --------------------------------------------------
+
+struct chain_context {
+  int32_t type;
+  std::atomic<int> runs{0};
+};
+
+// Payload word 1 is the number of jobs still to come after this one.
+void chain_callback(jq_job* job) {
+  auto* c = context_of<chain_context>(job);
+  if (job->payload[1] > 0) jq_submit(make_job(job->descriptor, c->type, c, job->payload[1] - 1), 1);
+  c->runs.fetch_add(1);
+}
+jq_job_descriptor chain_jqCallback = {chain_callback};
+
+TEST_F(JobQueue, JobsSubmittedByJobsOfTheAwaitedTypeRunBeforeTheWaitReturns) {
+  jq_set_worker_count(3);
+  chain_context c;
+  c.type = jq_register_job_type();
+  int expected = 0;
+  for (int round = 0; round < 200; ++round) {
+    for (int i = 0; i < 3; ++i) jq_submit(make_job(&chain_jqCallback, c.type, &c, 4), 0);
+    expected += 3 * 5;
+    jq_wait(c.type, false, false);
+    ASSERT_EQ(c.runs.load(), expected) << "round " << round;
+    ASSERT_EQ(jq_queued_count(c.type), 0);
+    ASSERT_EQ(jq_running_count(c.type), 0);
+  }
+}
+
+// ---- contention ------------------------------------------------------------------
+
+TEST_F(JobQueue, ManySubmittersAndWaitersRunEveryJobExactlyOnce) {
+  jq_set_worker_count(3);
+  constexpr int submitters = 3;
+  constexpr int per_submitter = 4000;
+  integrity check(submitters * per_submitter);
+  std::vector<int32_t> types;
+  for (int i = 0; i < submitters; ++i) types.push_back(jq_register_job_type());
+
+  std::vector<std::thread> threads;
+  for (int k = 0; k < submitters; ++k) {
+    threads.emplace_back([&, k] {
+      for (int i = 0; i < per_submitter; ++i) {
+        const int index = k * per_submitter + i;
+        jq_submit(make_job(&integrity_jqCallback, i % 5 == 0 ? -1 : types[k], &check, index), i % 3);
+        if (i % 1000 == 999) jq_wait(types[k], i % 2 == 0, false);
+      }
+      jq_wait(types[k], false, false);
+    });
+  }
+  for (auto& t : threads) t.join();
+  jq_wait(-1, false, false);
+
+  EXPECT_EQ(check.torn.load(), 0);
+  int wrong = 0;
+  for (auto& runs : check.runs) wrong += runs.load() != 1;
+  EXPECT_EQ(wrong, 0);
+  EXPECT_EQ(jq_queued_count(-1), 0);
+  EXPECT_EQ(jq_running_count(-1), 0);
+  for (int32_t t : types) EXPECT_EQ(jq_queued_count(t) + jq_running_count(t), 0);
+}
+
+TEST_F(JobQueue, KeptAwakeWorkersStopWaitingOnTheEvent) {
+  jq_set_worker_count(2);
+  auto waits_over = [](int ms) {
+    const uint64_t before = platform::kernel_control::wait_calls();
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    return platform::kernel_control::wait_calls() - before;
+  };
+  EXPECT_GE(waits_over(20), 4u);  // idle workers wait 1 ms at a time
+  jq_keep_workers_awake();
+  waits_over(2);  // let the workers leave the wait they are in
+  EXPECT_EQ(waits_over(20), 0u);
+  jq_let_workers_sleep();
+  EXPECT_GE(waits_over(20), 4u);
+}
+
+// ---- stopping --------------------------------------------------------------------
+
+struct counter_context {
+  std::atomic<int> runs{0};
+  std::atomic<DWORD> last_thread{0};
+};
+void count_callback(jq_job* job) {
+  auto* c = context_of<counter_context>(job);
+  c->last_thread = GetCurrentThreadId();
+  c->runs.fetch_add(1);
+}
+jq_job_descriptor count_jqCallback = {count_callback};
+
+TEST_F(JobQueue, StopWaitsForEveryJob) {
+  jq_set_worker_count(3);
+  counter_context c;
+  for (int i = 0; i < 500; ++i) jq_submit(make_job(&count_jqCallback, -1, &c), i % 3);
+  jq_stop();
+  EXPECT_EQ(c.runs.load(), 500);
+  EXPECT_EQ(jq_worker_count(), 0);
+  EXPECT_EQ(platform::kernel_control::open_handles("thread"), 0u);
+}
+
+TEST_F(JobQueue, StoppingWorkersLeavesQueuedJobsForTheShutDownToRun) {
+  jq_set_worker_count(2);
+  std::atomic<bool> release{false};
+  static jq_job_descriptor block_jqCallback = {[](jq_job* job) {
+    eventually([&] { return reinterpret_cast<std::atomic<bool>*>(job->payload[0])->load(); });
+  }};
+  jq_submit(make_job(&block_jqCallback, -1, &release), 0);
+  jq_submit(make_job(&block_jqCallback, -1, &release), 0);
+  ASSERT_TRUE(eventually([] { return jq_running_count(-1) == 2; }));
+
+  counter_context c;
+  for (int i = 0; i < 5; ++i) jq_submit(make_job(&count_jqCallback, -1, &c), 1);
+  std::thread stopper([] { jq_stop_workers(); });
+  ASSERT_TRUE(eventually([] { return jq_workers_stopping(); }));
+  release = true;  // the busy workers finish their job and see the stop
+  stopper.join();
+
+  EXPECT_EQ(jq_worker_count(), 0);
+  EXPECT_EQ(c.runs.load(), 0);
+  EXPECT_EQ(jq_queued_count(-1), 5);
+  EXPECT_FALSE(jq_workers_stopping());
+
+  jq_shutdown();
+  EXPECT_EQ(c.runs.load(), 5);
+  EXPECT_EQ(c.last_thread.load(), GetCurrentThreadId());
+  jq_init();  // for the fixture's own shut-down
+}
+
+}  // namespace
