@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/debug/debug.h"
 #include "core/strings/text_heap.h"
 
 using strings_detail::text_alloc;
@@ -29,11 +30,6 @@ struct upper_case_table {
   }
 };
 constexpr upper_case_table upper_case;
-
-uint32_t align_up_absolute(const uint8_t* base, uint32_t cursor, uint32_t alignment) {
-  uintptr_t address = reinterpret_cast<uintptr_t>(base) + cursor;
-  return cursor + static_cast<uint32_t>((alignment - address % alignment) % alignment);
-}
 
 }  // namespace
 
@@ -319,29 +315,12 @@ void mString::trim_right(const char* set) {
   assign(kept.text_, kept.length_);
 }
 
-bool mString::unmash_from(uint8_t* prefix_base, uint32_t prefix_size, uint32_t& prefix_cursor,
-                          uint8_t* text_base, uint32_t text_size, uint32_t& text_cursor) {
-  // The image's fields are meaningless until fixed up: nothing is released.
-  init_empty();
-  uint32_t at = align_up_absolute(prefix_base, prefix_cursor, 4);
-  if (at > prefix_size || prefix_size - at < 4) return false;
-  int32_t length;
-  std::memcpy(&length, prefix_base + at, 4);
-  uint32_t prefix_before = prefix_cursor;
-  prefix_cursor = at + 4;
-  if (length < 1) return true;
-  // Read after the prefix cursor moved: both cursors may be the same one.
-  uint32_t start = text_cursor;
-  // Text that is not terminated where its length says would let every
-  // reader run past it.
-  if (start > text_size || static_cast<uint64_t>(length) + 1 > text_size - start ||
-      text_base[start + static_cast<uint32_t>(length)] != 0) {
-    prefix_cursor = prefix_before;
-    return false;
+void mString::adopt_loaded_text(char* text, int32_t length) {
+  if (text[length] != 0) {
+    debug_printf("mString: loaded text of %d bytes is not terminated\n", length);
+    return;
   }
-  text_ = reinterpret_cast<char*>(text_base + start);
+  text_ = text;
   length_ = length;
   mark_ = mashed_text_mark;
-  text_cursor = align_up_absolute(text_base, start + static_cast<uint32_t>(length) + 1, 4);
-  return true;
 }

@@ -73,15 +73,22 @@ class mString {
   void trim_left(const char* set);
   void trim_right(const char* set);
 
-  // Reads the string where it lies in loaded bytes: the length is the next
-  // 4-aligned i32 of the prefix stream; a length of 1 or more takes that many
-  // bytes and a terminator from the text stream, whose cursor then moves to
-  // the next 4-aligned address (alignment of absolute addresses). The text is
-  // not copied and never freed. The two cursors may be the same variable.
-  // Returns false, leaving the string empty and the cursors as they were,
-  // when the bytes do not hold a complete, terminated string.
-  bool unmash_from(uint8_t* prefix_base, uint32_t prefix_size, uint32_t& prefix_cursor,
-                   uint8_t* text_base, uint32_t text_size, uint32_t& text_cursor);
+  // Fixes a string member of a loaded object up where it lies: the length
+  // is the next prefix; a length of 1 or more takes that many bytes and a
+  // terminator from the given section, whose cursor then moves to the next
+  // 4-aligned address. The text is used in place and never freed. Info is the
+  // mash read cursor (resources/mash/mash_info.h), whose moves are checked
+  // against their streams; a fault there leaves the string empty.
+  template <class Info>
+  void unmash(Info& info, void* owner, uint32_t section) {
+    init_empty();
+    int32_t length = static_cast<int32_t>(info.read_prefix());
+    if (length < 1) return;
+    uint8_t* text = info.take(section, 1, static_cast<uint32_t>(length) + 1);
+    if (!text) return;
+    info.align(section, 4);
+    adopt_loaded_text(reinterpret_cast<char*>(text), length);
+  }
 
   const char* c_str() const { return text_; }
   int length() const { return length_; }
@@ -94,6 +101,10 @@ class mString {
  private:
   void init_empty();
   void release_text();
+  // Points the string at text + terminator inside loaded bytes; a text whose
+  // terminator is missing is reported and refused (the string stays empty),
+  // so no reader runs past it.
+  void adopt_loaded_text(char* text, int32_t length);
 
   int32_t length_;
   char* text_;

@@ -15,7 +15,46 @@ struct loaded_bytes {
   alignas(16) uint8_t bytes[64];
 };
 
-// An mString built over loaded bytes whose text is "hello".
+// The read cursor of loaded data as the string's fix-up uses it: two
+// streams, moves checked against their ends, alignment of absolute addresses.
+struct test_cursor {
+  uint8_t* base[2];
+  uint32_t size[2];
+  uint32_t cursor[2] = {0, 0};
+  bool ok = true;
+
+  test_cursor(uint8_t* data, uint32_t data_size, uint8_t* prefix, uint32_t prefix_size)
+      : base{data, prefix}, size{data_size, prefix_size} {}
+
+  void align(uint32_t section, uint32_t alignment) {
+    uintptr_t at = reinterpret_cast<uintptr_t>(base[section]) + cursor[section];
+    uint32_t pad = static_cast<uint32_t>((alignment - at % alignment) % alignment);
+    cursor[section] = size[section] - cursor[section] < pad ? size[section] : cursor[section] + pad;
+  }
+  uint8_t* take(uint32_t section, uint32_t alignment, uint32_t bytes) {
+    if (!ok) return nullptr;
+    align(section, alignment);
+    if (size[section] - cursor[section] < bytes) {
+      ok = false;
+      return nullptr;
+    }
+    uint8_t* at = base[section] + cursor[section];
+    cursor[section] += bytes;
+    return at;
+  }
+  uint32_t read_prefix() {
+    uint8_t* at = take(1, 4, 4);
+    uint32_t value = 0;
+    if (at) std::memcpy(&value, at, 4);
+    return value;
+  }
+};
+
+void put_length(loaded_bytes& stream, uint32_t offset, int32_t length) {
+  std::memcpy(stream.bytes + offset, &length, 4);
+}
+
+// An mString fixed up over loaded bytes whose text is "hello".
 struct mashed_string {
   loaded_bytes prefix{};
   loaded_bytes text{};
@@ -23,13 +62,13 @@ struct mashed_string {
   mString* s;
 
   mashed_string() {
-    int32_t length = 5;
-    std::memcpy(prefix.bytes, &length, 4);
+    put_length(prefix, 0, 5);
     std::memcpy(text.bytes, "hello", 6);
     std::memset(storage, 0xCD, sizeof storage);
     s = new (storage) mString(mString::in_place_tag{});
-    uint32_t pc = 0, tc = 0;
-    EXPECT_TRUE(s->unmash_from(prefix.bytes, sizeof prefix.bytes, pc, text.bytes, sizeof text.bytes, tc));
+    test_cursor info(text.bytes, sizeof text.bytes, prefix.bytes, sizeof prefix.bytes);
+    s->unmash(info, nullptr, 0);
+    EXPECT_TRUE(s->is_mashed());
   }
 };
 
@@ -344,34 +383,36 @@ TEST(MString, Trim) {
 
 TEST(MStringUnmash, ReadsLengthAndTextInPlace) {
   loaded_bytes prefix{}, text{};
-  int32_t length = 5;
-  std::memcpy(prefix.bytes + 4, &length, 4);
+  put_length(prefix, 4, 5);
   std::memcpy(text.bytes + 8, "hello", 6);
+  test_cursor info(text.bytes, 64, prefix.bytes, 64);
+  info.cursor[1] = 1;  // the prefix cursor is aligned up to 4 first
+  info.cursor[0] = 8;
   mString s(mString::in_place_tag{});
-  uint32_t pc = 1, tc = 8;  // the prefix cursor is aligned up to 4 first
-  ASSERT_TRUE(s.unmash_from(prefix.bytes, 64, pc, text.bytes, 64, tc));
-  EXPECT_EQ(pc, 8u);
-  EXPECT_EQ(tc, 16u);  // 8 + 6, aligned up to 4
+  s.unmash(info, nullptr, 0);
+  EXPECT_TRUE(info.ok);
+  EXPECT_EQ(info.cursor[1], 8u);
+  EXPECT_EQ(info.cursor[0], 16u);  // 8 + 6, aligned up to 4
   EXPECT_EQ(s.length(), 5);
   EXPECT_EQ(s.c_str(), reinterpret_cast<const char*>(text.bytes + 8));
   EXPECT_TRUE(s.is_mashed());
   uint32_t mark;
   std::memcpy(&mark, reinterpret_cast<uint8_t*>(&s) + 8, 4);
   EXPECT_EQ(mark, 0xFFFFFFF1u);
+  // Destroyed at the end of the test: the loaded bytes must not be freed.
 }
 
 TEST(MStringUnmash, AlignmentIsOfAbsoluteAddresses) {
   loaded_bytes prefix{}, text{};
-  int32_t length = 3;
-  // Streams that start 2 bytes into their buffers: a cursor of 2 is the
-  // aligned address of offset 4 of the buffers.
-  std::memcpy(prefix.bytes + 4, &length, 4);
+  // Streams that start 2 bytes into their buffers: cursor 2 is the aligned
+  // address (offset 4 of the buffers).
+  put_length(prefix, 4, 3);
   std::memcpy(text.bytes + 2, "abc", 4);
+  test_cursor info(text.bytes + 2, 62, prefix.bytes + 2, 62);
   mString s(mString::in_place_tag{});
-  uint32_t pc = 0, tc = 0;
-  ASSERT_TRUE(s.unmash_from(prefix.bytes + 2, 62, pc, text.bytes + 2, 62, tc));
-  EXPECT_EQ(pc, 6u);
-  EXPECT_EQ(tc, 6u);  // address 2 + 4 = 6 → 8, cursor 6
+  s.unmash(info, nullptr, 0);
+  EXPECT_EQ(info.cursor[1], 6u);
+  EXPECT_EQ(info.cursor[0], 6u);  // address 2 + 4 = 6 moves to 8: cursor 6
   EXPECT_STREQ(s.c_str(), "abc");
 }
 
@@ -379,63 +420,71 @@ TEST(MStringUnmash, EmptyLengthsConsumeNoText) {
   const int32_t lengths[] = {0, -1, INT32_MIN};
   for (int32_t length : lengths) {
     loaded_bytes prefix{}, text{};
-    std::memcpy(prefix.bytes, &length, 4);
+    put_length(prefix, 0, length);
     std::memset(text.bytes, 'x', sizeof text.bytes);
+    test_cursor info(text.bytes, 64, prefix.bytes, 64);
+    info.cursor[0] = 4;
     mString s(mString::in_place_tag{});
-    uint32_t pc = 0, tc = 4;
-    ASSERT_TRUE(s.unmash_from(prefix.bytes, 64, pc, text.bytes, 64, tc));
-    EXPECT_EQ(pc, 4u);
-    EXPECT_EQ(tc, 4u);
+    s.unmash(info, nullptr, 0);
+    EXPECT_EQ(info.cursor[1], 4u);
+    EXPECT_EQ(info.cursor[0], 4u);
     EXPECT_EQ(s.length(), 0);
     EXPECT_EQ(s.c_str(), mString().c_str());
     EXPECT_FALSE(s.is_mashed());
   }
 }
 
-TEST(MStringUnmash, SharedCursorOfOneStream) {
-  // Length and text in the same stream, read through one cursor.
+TEST(MStringUnmash, TextInThePrefixSection) {
+  // Section 1 given: length and text come from the same stream.
   loaded_bytes stream{};
-  int32_t length = 2;
-  std::memcpy(stream.bytes, &length, 4);
+  put_length(stream, 0, 2);
   std::memcpy(stream.bytes + 4, "hi", 3);
+  loaded_bytes unused{};
+  test_cursor info(unused.bytes, 64, stream.bytes, 64);
   mString s(mString::in_place_tag{});
-  uint32_t cursor = 0;
-  ASSERT_TRUE(s.unmash_from(stream.bytes, 64, cursor, stream.bytes, 64, cursor));
+  s.unmash(info, nullptr, 1);
   EXPECT_STREQ(s.c_str(), "hi");
-  EXPECT_EQ(cursor, 8u);
+  EXPECT_EQ(info.cursor[1], 8u);
+  EXPECT_EQ(info.cursor[0], 0u);
 }
 
-TEST(MStringUnmash, BadBytesAreRefusedWithoutReadingPastThem) {
-  struct bad_case {
+TEST(MStringUnmash, UnterminatedTextIsRefused) {
+  // The text's own terminator byte is not 0: readers of the string would run
+  // on into the next data, so the string stays empty; the walk goes on after
+  // the bytes the string occupies.
+  std::vector<uint8_t> prefix(4), text(8, 'x');
+  int32_t length = 5;
+  std::memcpy(prefix.data(), &length, 4);
+  test_cursor info(text.data(), 8, prefix.data(), 4);
+  mString s(mString::in_place_tag{});
+  s.unmash(info, nullptr, 0);
+  EXPECT_EQ(s.length(), 0);
+  EXPECT_STREQ(s.c_str(), "");
+  EXPECT_FALSE(s.is_mashed());
+  EXPECT_EQ(info.cursor[0], 8u);
+}
+
+TEST(MStringUnmash, TruncatedBytesLeaveTheStringEmpty) {
+  struct truncated_case {
     const char* what;
     uint32_t prefix_size;
-    uint32_t prefix_cursor;
     int32_t length;
     uint32_t text_size;
-    uint32_t text_cursor;
-    bool terminated;
   };
-  const bad_case cases[] = {
-      {"prefix stream ends before the length", 3, 0, 5, 64, 0, true},
-      {"prefix cursor past its stream", 8, 12, 5, 64, 0, true},
-      {"aligned prefix cursor past its stream", 8, 5, 5, 64, 0, true},
-      {"text longer than its stream", 64, 0, 10, 8, 0, true},
-      {"terminator just outside the stream", 64, 0, 8, 8, 0, true},
-      {"text cursor past its stream", 64, 0, 1, 8, 9, true},
-      {"huge length", 64, 0, INT32_MAX, 64, 0, true},
-      {"text without terminator", 64, 0, 5, 64, 0, false},
+  const truncated_case cases[] = {
+      {"prefix stream ends before the length", 3, 5, 64},
+      {"text longer than its stream", 4, 10, 8},
+      {"terminator outside the stream", 4, 8, 8},
+      {"huge length", 4, INT32_MAX, 64},
   };
-  for (const bad_case& c : cases) {
-    // Heap blocks of exactly the stream sizes, so a read past them is caught.
+  for (const truncated_case& c : cases) {
+    // Blocks of exactly the stream sizes, so a read past them is caught.
     std::vector<uint8_t> prefix(c.prefix_size, 0), text(c.text_size, 'x');
-    if (c.prefix_size >= 4 && c.prefix_cursor == 0) std::memcpy(prefix.data(), &c.length, 4);
-    uint64_t end = uint64_t(c.text_cursor) + uint64_t(c.length);
-    if (c.terminated && c.length > 0 && end < c.text_size) text[end] = 0;
+    if (c.prefix_size >= 4) std::memcpy(prefix.data(), &c.length, 4);
+    test_cursor info(text.data(), c.text_size, prefix.data(), c.prefix_size);
     mString s(mString::in_place_tag{});
-    uint32_t pc = c.prefix_cursor, tc = c.text_cursor;
-    EXPECT_FALSE(s.unmash_from(prefix.data(), c.prefix_size, pc, text.data(), c.text_size, tc)) << c.what;
-    EXPECT_EQ(pc, c.prefix_cursor) << c.what;
-    EXPECT_EQ(tc, c.text_cursor) << c.what;
+    s.unmash(info, nullptr, 0);
+    EXPECT_FALSE(info.ok) << c.what;
     EXPECT_EQ(s.length(), 0) << c.what;
     EXPECT_STREQ(s.c_str(), "") << c.what;
   }
