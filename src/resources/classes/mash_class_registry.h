@@ -1,0 +1,36 @@
+#pragma once
+// Class-name hash -> class table of every mashable class, filled once at
+// start-up (register_mash_classes, then the effect library's own classes) and
+// only read afterwards, without a lock, by whatever thread fixes data up.
+
+#include <cstdint>
+
+class mash_virtual_base;
+struct mash_class_info;
+
+struct mash_class_entry {
+  uint32_t hash;
+  // The class table, or null for a class that is listed but not built yet:
+  // data naming it cannot be loaded.
+  const void* vtable;
+  // Its row of the class list; null for a class registered only by its table.
+  const mash_class_info* info;
+};
+
+class mash_class_registry {
+ public:
+  // Enters hash -> the table in object's first word. A hash that already has
+  // a table keeps it. True when the entry is new, was listed without a table,
+  // or already holds this table.
+  static bool register_class(const uint32_t* hash, mash_virtual_base* object);
+  // Enters a listed class that has no table yet (so that loads can tell "not
+  // built" from "unknown"); nothing when the hash is already entered.
+  static void register_unbuilt(const mash_class_info* info);
+  // The entry of a hash, or null.
+  static const mash_class_entry* find(uint32_t hash);
+  // Entries so far.
+  static uint32_t count();
+  // Entries of one library (mash_library_game or mash_library_effect) of the
+  // class list, with or without a table.
+  static uint32_t count_listed(uint8_t library, bool built_only);
+};

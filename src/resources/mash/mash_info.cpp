@@ -1,0 +1,164 @@
+#include "resources/mash/mash_info.h"
+
+#include <cstring>
+
+#include "core/debug/debug.h"
+#include "resources/mash/mash_memory.h"
+
+namespace {
+
+const char* fault_text(uint32_t why) {
+  switch (why) {
+    case mash_fault_bad_header: return "header end offset outside the resource";
+    case mash_fault_overrun: return "read past the end of a stream";
+    case mash_fault_unknown_class: return "unknown class hash";
+    case mash_fault_unbuilt_class: return "class has no class table";
+    case mash_fault_wrong_class: return "class does not derive from the declared type";
+    case mash_fault_class_too_large: return "class larger than the room left";
+    case mash_fault_bad_section: return "bad section index";
+    case mash_fault_bad_count: return "count too large";
+    default: return "fault";
+  }
+}
+
+}  // namespace
+
+mash_info::mash_info(uint32_t mode_, uint8_t* bytes, uint32_t size_, bool has_header)
+    : mode(mode_), reserved0(0), header(nullptr), base{bytes, bytes}, cursor{0, 0}, size{0, 0},
+      fault(mash_fault_none) {
+  if (!has_header) {
+    size[0] = size_;
+    base[1] = bytes + size_;
+    return;
+  }
+  if (bytes == nullptr || size_ < sizeof(mash_header)) {
+    fail(mash_fault_bad_header);
+    return;
+  }
+  header = reinterpret_cast<mash_header*>(bytes);
+  uint32_t d = header->data_end;
+  if (d < sizeof(mash_header) || d > size_) {
+    // Both streams stay empty: nothing can be read from a resource whose
+    // streams are not where its header says.
+    debug_printf("mash: header end offset %u outside a resource of %u bytes\n", d, size_);
+    fail(mash_fault_bad_header);
+    return;
+  }
+  base[1] = bytes + d;
+  size[0] = d;
+  size[1] = size_ - d;
+  cursor[0] = sizeof(mash_header);
+}
+
+void mash_info::set_section(uint32_t index, uint8_t* b, uint32_t s) {
+  if (index > 1) {
+    fail(mash_fault_bad_section);
+    return;
+  }
+  base[index] = b;
+  size[index] = s;
+  cursor[index] = 0;
+}
+
+void mash_info::fail(mash_fault why) {
+  if (fault != mash_fault_none) return;
+  fault = why;
+  debug_printf("mash: %s (stream 0 at %u of %u, stream 1 at %u of %u)\n", fault_text(why),
+               cursor[0], size[0], cursor[1], size[1]);
+}
+
+uint32_t mash_info::room(uint32_t section) const {
+  if (section > 1 || fault != mash_fault_none || cursor[section] > size[section]) return 0;
+  return size[section] - cursor[section];
+}
+
+void mash_info::align(uint32_t section, uint32_t alignment) {
+  if (section > 1) {
+    fail(mash_fault_bad_section);
+    return;
+  }
+  if (fault != mash_fault_none || alignment <= 1) return;
+  uintptr_t at = reinterpret_cast<uintptr_t>(base[section]) + cursor[section];
+  uint32_t pad = static_cast<uint32_t>((alignment - (at & (alignment - 1))) & (alignment - 1));
+  uint32_t left = size[section] > cursor[section] ? size[section] - cursor[section] : 0;
+  cursor[section] += pad < left ? pad : left;
+}
+
+uint8_t* mash_info::take(uint32_t section, uint32_t alignment, uint32_t bytes) {
+  align(section, alignment);
+  if (fault != mash_fault_none) return nullptr;
+  if (bytes > room(section)) {
+    fail(mash_fault_overrun);
+    return nullptr;
+  }
+  uint8_t* p = here(section);
+  cursor[section] += bytes;
+  return p;
+}
+
+uint8_t* mash_info::take_array(uint32_t section, uint32_t alignment, uint32_t count,
+                               uint32_t elem_size) {
+  uint64_t bytes = static_cast<uint64_t>(count) * elem_size;
+  if (bytes > 0xFFFFFFFFull) {
+    fail(mash_fault_bad_count);
+    return nullptr;
+  }
+  return take(section, alignment, static_cast<uint32_t>(bytes));
+}
+
+bool mash_info::skip(uint32_t section, uint32_t bytes) {
+  if (section > 1) {
+    fail(mash_fault_bad_section);
+    return false;
+  }
+  if (fault != mash_fault_none) return false;
+  if (bytes > room(section)) {
+    fail(mash_fault_overrun);
+    return false;
+  }
+  cursor[section] += bytes;
+  return true;
+}
+
+uint32_t mash_info::read_prefix() {
+  const uint8_t* p = take(1, 4, 4);
+  if (p == nullptr) return 0;
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+
+bool mash_info::read_presence() {
+  const uint8_t* p = take(1, 1, 1);
+  return p != nullptr && *p == mash_present;
+}
+
+void mash_info::skip_padding(uint32_t section) {
+  if (section > 1) {
+    fail(mash_fault_bad_section);
+    return;
+  }
+  if (fault != mash_fault_none) return;
+  while (cursor[section] < size[section] && base[section][cursor[section]] == mash_fill)
+    ++cursor[section];
+  // An object whose own first byte is 0xA1 was skipped into; it starts at a
+  // multiple of 4, so rounding down finds it again.
+  cursor[section] &= ~3u;
+}
+
+uint8_t* mash_info::copy_data_section() {
+  if (fault != mash_fault_none) return nullptr;
+  uint32_t n = room(0);
+  uint8_t* copy = static_cast<uint8_t*>(mash_aligned_alloc(n ? n : 1, 64));
+  if (copy == nullptr) {
+    fail(mash_fault_overrun);
+    return nullptr;
+  }
+  if (n) std::memcpy(copy, here(0), n);
+  base[0] = copy;
+  cursor[0] = 0;
+  // The copy is all that stream 0 is now; its size must say so, or a check
+  // against it would let reads run past the copy.
+  size[0] = n;
+  return copy;
+}

@@ -1,0 +1,96 @@
+#include "resources/mash/mash_object.h"
+
+#include <cstring>
+
+#include "resources/classes/mash_class_registry.h"
+#include "resources/classes/mash_class_table.h"
+
+namespace {
+
+// The registry's table for a stored hash, or null with the fault recorded.
+const void* class_table_for(mash_info& info, uint32_t hash) {
+  const mash_class_entry* entry = mash_class_registry::find(hash);
+  if (entry == nullptr) {
+    // A class that is listed but was never entered still names a real class.
+    info.fail(mash_class_info_find(hash) ? mash_fault_unbuilt_class : mash_fault_unknown_class);
+    return nullptr;
+  }
+  if (entry->vtable == nullptr) {
+    info.fail(mash_fault_unbuilt_class);
+    return nullptr;
+  }
+  return entry->vtable;
+}
+
+}  // namespace
+
+mash_virtual_base* mash_read_object(mash_info& info, uint32_t declared_hash, void* owner,
+                                    uint32_t section) {
+  info.skip_padding(section);
+  if (!info.ok()) return nullptr;
+  uint32_t room = info.room(section);
+  if (room < sizeof(uint32_t)) {
+    info.fail(mash_fault_overrun);
+    return nullptr;
+  }
+  uint8_t* p = info.here(section);
+  uint32_t hash;
+  std::memcpy(&hash, p, sizeof(hash));
+  const void* table = class_table_for(info, hash);
+  if (table == nullptr) return nullptr;
+  std::memcpy(p, &table, sizeof(table));
+  auto* object = reinterpret_cast<mash_virtual_base*>(p);
+  // The table is the class's own, so asking it for its chain and size is safe
+  // whatever the object's bytes hold.
+  mash_fault why = mash_fault_none;
+  uint32_t size = 0;
+  if (!object->is_a(declared_hash)) {
+    why = mash_fault_wrong_class;
+  } else {
+    size = object->get_size();
+    if (size < sizeof(uint32_t) || size > room) why = mash_fault_class_too_large;
+  }
+  if (why != mash_fault_none) {
+    std::memcpy(p, &hash, sizeof(hash));
+    info.fail(why);
+    return nullptr;
+  }
+  info.skip(section, size);
+  object->unmash(info, owner, section);
+  return object;
+}
+
+bool mash_unmash_embedded(mash_virtual_base& member, uint32_t declared_hash, uint32_t room,
+                          mash_info& info, void* owner, uint32_t section) {
+  if (!info.ok()) return false;
+  auto* p = reinterpret_cast<uint8_t*>(&member);
+  uint32_t hash;
+  std::memcpy(&hash, p, sizeof(hash));
+  const void* table = class_table_for(info, hash);
+  if (table == nullptr) return false;
+  std::memcpy(p, &table, sizeof(table));
+  mash_fault why = mash_fault_none;
+  if (!member.is_a(declared_hash))
+    why = mash_fault_wrong_class;
+  else if (member.get_size() > room)
+    why = mash_fault_class_too_large;
+  if (why != mash_fault_none) {
+    std::memcpy(p, &hash, sizeof(hash));
+    info.fail(why);
+    return false;
+  }
+  member.unmash(info, owner, section);
+  return info.ok();
+}
+
+bool mash_begin_instance(mash_info& info, uint8_t** copy) {
+  *copy = nullptr;
+  if (!info.ok()) return false;
+  if (info.header == nullptr) return true;
+  if (info.header->in_use == 0) {
+    info.header->in_use = 1;
+    return true;
+  }
+  *copy = info.copy_data_section();
+  return *copy != nullptr;
+}
