@@ -1,0 +1,19 @@
+#include "core/time/hires_timer.h"
+
+#include "win32/win_kernel.h"
+
+namespace {
+float read_ticks_per_millisecond() {
+  LARGE_INTEGER frequency;
+  QueryPerformanceFrequency(&frequency);
+  return static_cast<float>(static_cast<double>(frequency.QuadPart) / 1000.0);
+}
+}  // namespace
+
+float ticks_per_millisecond = read_ticks_per_millisecond();
+
+int64_t hires_timer_now() {
+  LARGE_INTEGER counter;
+  QueryPerformanceCounter(&counter);
+  return counter.QuadPart;
+}
