@@ -1,0 +1,37 @@
+#include "audio/game_sound.h"
+
+#include <string>
+
+#include "common/call_log.h"
+
+namespace {
+bool paused = false;
+}
+
+void game_sound_init() { platform::call_log_record("engine", "game_sound_init"); }
+
+void game_sound_term() { platform::call_log_record("engine", "game_sound_term"); }
+
+void pause_sound(int pause) {
+  platform::call_log_record("engine", "pause_sound", std::to_string(pause));
+  paused = pause != 0;
+}
+
+bool game_sound_is_paused() { return paused; }
+
+// TODO(audio): wait for the submitted "game_sound_jqCallback" job.
+void game_sound_wait_jobs_once(int a, int b) {}
+
+jq_job_descriptor game_sound_jqCallback = {nullptr};
+int32_t game_sound_job_type = -1;
+
+void register_game_sound_job_type() {
+  platform::call_log_record("engine", "register", "game_sound_jqCallback");
+  game_sound_job_type = jq_register_job_type();
+}
+
+void unregister_game_sound_job_type() {
+  platform::call_log_record("engine", "unregister", "game_sound_jqCallback");
+  jq_unregister_job_type(game_sound_job_type);
+  game_sound_job_type = -1;
+}

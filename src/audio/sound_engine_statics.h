@@ -1,0 +1,7 @@
+#pragma once
+// Statics of the wrapper over the sound engine, set up by the app and
+// released with the other managers.
+//
+// TODO(audio): what the wrapper keeps.
+void sound_engine_statics_init();
+void sound_engine_statics_term();

@@ -1,0 +1,3 @@
+#include "physics/collision_frame.h"
+
+void collision_frame_begin() {}

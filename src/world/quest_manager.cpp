@@ -1,0 +1,8 @@
+#include "world/quest_manager.h"
+
+#include "common/call_log.h"
+
+quest_manager* g_quest_manager = nullptr;
+
+quest_manager::quest_manager() { platform::call_log_record("engine", "quest_manager::quest_manager"); }
+quest_manager::~quest_manager() { platform::call_log_record("engine", "quest_manager::~quest_manager"); }

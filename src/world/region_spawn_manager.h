@@ -1,0 +1,26 @@
+#pragma once
+// The region spawn manager: spawn tables and spawning per region.
+// Created by the app and reached through a process-wide pointer.
+//
+// TODO(world): everything the manager does.
+
+#include <cstdint>
+
+class region_spawn_manager {
+ public:
+  region_spawn_manager();
+  ~region_spawn_manager();
+};
+
+extern region_spawn_manager* g_region_spawn_manager;
+
+// The spawn data's persistence object: two words that the app allocates and
+// leaves unconstructed; the session start hands it the level.
+//
+// TODO(world): its set_level.
+struct spawn_data_persistence {
+  uint32_t words[2];
+};
+static_assert(sizeof(spawn_data_persistence) == 8, "two words");
+
+extern spawn_data_persistence* g_spawn_data_persistence;

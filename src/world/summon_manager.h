@@ -1,0 +1,13 @@
+#pragma once
+// The summon manager: allies summoned in battle.
+// Created by the app and reached through a process-wide pointer.
+//
+// TODO(world): everything the manager does.
+
+class summon_manager {
+ public:
+  summon_manager();
+  ~summon_manager();
+};
+
+extern summon_manager* g_summon_manager;

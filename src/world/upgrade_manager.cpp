@@ -1,0 +1,8 @@
+#include "world/upgrade_manager.h"
+
+#include "common/call_log.h"
+
+upgrade_manager* g_upgrade_manager = nullptr;
+
+upgrade_manager::upgrade_manager() { platform::call_log_record("engine", "upgrade_manager::upgrade_manager"); }
+upgrade_manager::~upgrade_manager() { platform::call_log_record("engine", "upgrade_manager::~upgrade_manager"); }

@@ -1,0 +1,8 @@
+#include "world/zombie_manager.h"
+
+#include "common/call_log.h"
+
+zombie_manager* g_zombie_manager = nullptr;
+
+zombie_manager::zombie_manager() { platform::call_log_record("engine", "zombie_manager::zombie_manager"); }
+zombie_manager::~zombie_manager() { platform::call_log_record("engine", "zombie_manager::~zombie_manager"); }

@@ -1,0 +1,13 @@
+#pragma once
+// The zombie manager: real zombies and the impostor slots of the crowd.
+// Created by the app and reached through a process-wide pointer.
+//
+// TODO(world): everything the manager does.
+
+class zombie_manager {
+ public:
+  zombie_manager();
+  ~zombie_manager();
+};
+
+extern zombie_manager* g_zombie_manager;
