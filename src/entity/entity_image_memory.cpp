@@ -1,0 +1,31 @@
+#include <cstring>
+
+#include "core/memory/heap.h"
+#include "entity/entity_image.h"
+#include "entity/keld_base.h"
+#include "resources/mash/mash_info.h"
+
+namespace {
+
+// The image layout's second flag word and its memory bits.
+constexpr uint32_t flags2_offset = 24;
+constexpr uint32_t flags2_image_not_owned = 0x10;
+constexpr uint32_t flags2_image_heap_copy = 0x400;
+
+}  // namespace
+
+void entity_image_settle(keld_base* object) {
+  auto* bytes = reinterpret_cast<uint8_t*>(object);
+  uint32_t flags2;
+  std::memcpy(&flags2, bytes + flags2_offset, sizeof(flags2));
+  if (flags2 & flags2_image_not_owned) return;
+  if (flags2 & flags2_image_heap_copy) {
+    // The copy begins with the object (the data stream from the object on,
+    // copied by the reader at 64-byte alignment).
+    aligned_free(bytes);
+    return;
+  }
+  // Used in place: the header sits right in front of the object.
+  auto* header = reinterpret_cast<mash_header*>(bytes - entity_image_object_offset);
+  header->in_use = 0;
+}

@@ -1,0 +1,56 @@
+// What the entity model asks of the game world, the region table, world
+// streaming and the resource packs, which sit in areas built on top of it.
+// Those areas install their functions here at start-up; until then (and in
+// tests) the defaults answer as a world with no regions, no streaming and no
+// packs would.
+#pragma once
+
+#include <cstdint>
+
+class entity;
+class entity_base;
+struct region;
+
+struct entity_world_services {
+  // The game world object.
+  bool (*world_exists)();
+  uint32_t (*frame_number)();         // the world's current frame (event raise stamps)
+  uint32_t (*render_frame_number)();  // the renderer's frame counter (culling)
+  bool (*pack_building_mode)();       // "pack"/"repack" on the command line
+  // The world's far-clip queue.
+  void (*queue_entity_handle)(uint32_t handle, bool flag);
+  // The world's list of entities marked moved every frame; removing clears
+  // bit 25 of the entity's flags.
+  void (*every_frame_moved_remove)(uint32_t handle);
+
+  // Regions. TODO(world): the region table's records implement these.
+  void (*region_add_entity)(region* r, entity* e);
+  void (*region_remove_entity)(region* r, entity* e);
+  uint32_t (*region_flags)(const region* r);
+  bool (*region_has_data)(const region* r);
+  bool (*region_has_render_data)(const region* r);
+  // Files the entity in the region's shown (true) or hidden (false) list.
+  void (*region_file_render_entry)(region* r, entity* e, bool shown);
+
+  // World streaming's limbo set and decision. TODO(world): the defaults raise
+  // the events only, and the default decision puts an entity in limbo only
+  // while it is suspended (no region test without a region table).
+  void (*limbo_add)(entity_base* e);     // raises "IN_LIMBO"
+  void (*limbo_remove)(entity_base* e);  // raises "OUT_LIMBO"
+  // Null: in limbo exactly while suspended.
+  bool (*belongs_in_limbo)(entity* e);
+
+  // Resource packs. TODO(resources): template lookup in the loaded packs
+  // (resource key: name hash, type 92 "entity") and the resource context
+  // stack. The default finds nothing.
+  bool (*find_entity_template)(uint32_t name_hash, uint8_t** image, uint32_t* size, void** pack_slot);
+  void (*resource_context_push)(void* pack_slot);
+  void (*resource_context_pop)();
+};
+
+// The services in force (never null).
+entity_world_services& entity_world();
+// Installs a full table (copied); null restores the defaults.
+void entity_world_install(const entity_world_services* services);
+// The defaults, for a caller that replaces only some entries.
+const entity_world_services& entity_world_defaults();

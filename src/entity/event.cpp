@@ -1,0 +1,93 @@
+#include "entity/event.h"
+
+#include "core/memory/heap.h"
+#include "entity/entity_world_services.h"
+
+
+entity_pool event::pool("event", sizeof(event), 256, true);
+entity_pool anim_event::pool("anim_event", sizeof(anim_event), 64, false);
+entity_pool indirect_event::pool("indirect_event", sizeof(indirect_event), 4, false);
+
+// A class whose objects outgrow the pool it inherits gets heap memory; the
+// sized delete tells the two apart again.
+void* event_pool_take(entity_pool& pool, std::size_t size) {
+  if (size <= pool.element_size()) return pool.take();
+  return heap_alloc(static_cast<uint32_t>(size));
+}
+
+void event_pool_give_back(entity_pool& pool, void* memory, std::size_t size) {
+  if (!memory) return;
+  if (size <= pool.element_size())
+    pool.give_back(memory);
+  else
+    heap_free(memory);
+}
+
+void event::init(uint32_t from_pack_request, string_hash event_name, bool is_default) {
+  if (from_pack_request != 0) {
+    from_pack = 1;
+    return;
+  }
+  name = event_name;
+  default_flag = is_default ? 1 : 0;
+  from_pack = 0;
+  raise_frame = 0;
+}
+
+void event::post_unmash() {
+  mash_virtual_base::post_unmash();
+  from_pack = 1;
+}
+
+// The name is a plain word of the image; nothing else to fix.
+void event::unmash(mash_info& info, void* owner, uint32_t section) {}
+
+void event::stamp_raise_frame() { raise_frame = entity_world().frame_number(); }
+
+uint32_t event::get_class_hash() const { return mash_class_hash; }
+bool event::derives_from(uint32_t hash) const { return mash_chain_has<mash_base_class>(hash); }
+
+void* event::operator new(std::size_t size) noexcept { return event_pool_take(pool, size); }
+void event::operator delete(void* memory, std::size_t size) { event_pool_give_back(pool, memory, size); }
+
+anim_event::anim_event(string_hash event_name, uint32_t v, uint32_t count, float f)
+    : event(event_name, true), value(v), records(nullptr), record_count(count), fvalue(f) {
+  if (count > 0) {
+    records = static_cast<record*>(heap_alloc(count * sizeof(record)));
+    if (!records) {
+      record_count = 0;
+    } else {
+      for (uint32_t i = 0; i < count; ++i) {
+        records[i].name = string_hash();
+        records[i].value = 0;
+      }
+    }
+  }
+}
+
+anim_event::~anim_event() {
+  if (!from_pack) heap_free(records);
+  records = nullptr;
+}
+
+void anim_event::post_unmash() {
+  event::post_unmash();
+  // The image's record pointer means nothing here.
+  records = nullptr;
+}
+
+void anim_event::release_members() {
+  heap_free(records);
+  records = nullptr;
+  event::release_members();
+}
+
+uint32_t anim_event::get_class_hash() const { return mash_class_hash; }
+bool anim_event::derives_from(uint32_t hash) const { return mash_chain_has<mash_base_class>(hash); }
+void* anim_event::operator new(std::size_t size) noexcept { return event_pool_take(pool, size); }
+void anim_event::operator delete(void* memory, std::size_t size) { event_pool_give_back(pool, memory, size); }
+
+uint32_t indirect_event::get_class_hash() const { return mash_class_hash; }
+bool indirect_event::derives_from(uint32_t hash) const { return mash_chain_has<mash_base_class>(hash); }
+void* indirect_event::operator new(std::size_t size) noexcept { return event_pool_take(pool, size); }
+void indirect_event::operator delete(void* memory, std::size_t size) { event_pool_give_back(pool, memory, size); }
