@@ -28,7 +28,7 @@ void event::init(uint32_t from_pack_request, string_hash event_name, bool is_def
     from_pack = 1;
     return;
   }
-  name = event_name;
+  name = event_name.value;
   default_flag = is_default ? 1 : 0;
   from_pack = 0;
   raise_frame = 0;
@@ -44,8 +44,6 @@ void event::unmash(mash_info& info, void* owner, uint32_t section) {}
 
 void event::stamp_raise_frame() { raise_frame = entity_world().frame_number(); }
 
-uint32_t event::get_class_hash() const { return mash_class_hash; }
-bool event::derives_from(uint32_t hash) const { return mash_chain_has<mash_base_class>(hash); }
 
 void* event::operator new(std::size_t size) noexcept { return event_pool_take(pool, size); }
 void event::operator delete(void* memory, std::size_t size) { event_pool_give_back(pool, memory, size); }
@@ -82,12 +80,8 @@ void anim_event::release_members() {
   event::release_members();
 }
 
-uint32_t anim_event::get_class_hash() const { return mash_class_hash; }
-bool anim_event::derives_from(uint32_t hash) const { return mash_chain_has<mash_base_class>(hash); }
 void* anim_event::operator new(std::size_t size) noexcept { return event_pool_take(pool, size); }
 void anim_event::operator delete(void* memory, std::size_t size) { event_pool_give_back(pool, memory, size); }
 
-uint32_t indirect_event::get_class_hash() const { return mash_class_hash; }
-bool indirect_event::derives_from(uint32_t hash) const { return mash_chain_has<mash_base_class>(hash); }
 void* indirect_event::operator new(std::size_t size) noexcept { return event_pool_take(pool, size); }
 void indirect_event::operator delete(void* memory, std::size_t size) { event_pool_give_back(pool, memory, size); }

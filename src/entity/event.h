@@ -11,7 +11,7 @@
 
 #include "core/strings/string_hash.h"
 #include "entity/entity_pool.h"
-#include "resources/mash/mash_virtual_base.h"
+#include "resources/classes/mash_class_glue.h"
 
 // Memory of pooled events: from the pool when the object fits its elements,
 // else from the heap.
@@ -19,8 +19,10 @@ void* event_pool_take(entity_pool& pool, std::size_t size);
 void event_pool_give_back(entity_pool& pool, void* memory, std::size_t size);
 
 class event : public mash_virtual_base {
+  MASH_CLASS_GLUE(event, "event", mash_virtual_base)
+
  public:
-  event() : name(), raise_frame(0), default_flag(0), from_pack(0), pad_{} {}
+  event() : name(0), raise_frame(0), default_flag(0), from_pack(0), pad_{} {}
   event(string_hash event_name, bool is_default) { init(0, event_name, is_default); }
   // Over loaded bytes: touches no member.
   explicit event(mash_in_place_t) : mash_virtual_base(mash_in_place) {}
@@ -32,18 +34,12 @@ class event : public mash_virtual_base {
 
   void post_unmash() override;
   void unmash(mash_info& info, void* owner, uint32_t section) override;
-  uint32_t get_class_hash() const override;
-  bool derives_from(uint32_t class_hash) const override;
-  uint32_t get_size() const override { return sizeof(event); }
 
   virtual uint32_t get_raise_frame() const { return raise_frame; }
   // The world's current frame number.
   virtual void stamp_raise_frame();
   virtual bool is_event() const { return true; }
 
-  static constexpr const char* mash_class_name = "event";
-  static constexpr uint32_t mash_class_hash = mash_name_hash("event");
-  using mash_base_class = mash_virtual_base;
   static entity_pool pool;              // "event": 256 per block, grows
 
   // Pool allocation. A subclass that has no pool of its own and does not fit
@@ -53,7 +49,7 @@ class event : public mash_virtual_base {
   static void operator delete(void* memory, std::size_t size);
   static void operator delete(void*, void*) noexcept {}
 
-  string_hash name;      // also the event id under which callbacks are filed
+  uint32_t name;         // string_hash of the name; also the event id under which callbacks are filed
   uint32_t raise_frame;  // world frame of the last delivery to a registered recipient
   uint8_t default_flag;  // 1 for the default event of an event type and for anim_event
   uint8_t from_pack;     // 1 when unpacked from pack data
@@ -64,6 +60,8 @@ static_assert(sizeof(event) == 16);
 // Built by the animation system: a value, n 8-byte records each beginning
 // with a string_hash, and a float. Their meaning is the animation system's.
 class anim_event : public event {
+  MASH_CLASS_GLUE(anim_event, "anim_event", event)
+
  public:
   struct record {
     string_hash name;
@@ -76,13 +74,7 @@ class anim_event : public event {
 
   void post_unmash() override;
   void release_members() override;
-  uint32_t get_class_hash() const override;
-  bool derives_from(uint32_t class_hash) const override;
-  uint32_t get_size() const override { return sizeof(anim_event); }
 
-  static constexpr const char* mash_class_name = "anim_event";
-  static constexpr uint32_t mash_class_hash = mash_name_hash("anim_event");
-  using mash_base_class = event;
   static entity_pool pool;              // "anim_event": 64 per block, fixed
   static void* operator new(std::size_t size) noexcept;
   static void* operator new(std::size_t, void* where) noexcept { return where; }
@@ -98,17 +90,13 @@ static_assert(sizeof(anim_event) == 32);
 
 // Only ever comes out of pack data.
 class indirect_event : public event {
+  MASH_CLASS_GLUE(indirect_event, "indirect_event", event)
+
  public:
   explicit indirect_event(mash_in_place_t tag) : event(tag) {}
   indirect_event() : value(0) {}
 
-  uint32_t get_class_hash() const override;
-  bool derives_from(uint32_t class_hash) const override;
-  uint32_t get_size() const override { return sizeof(indirect_event); }
 
-  static constexpr const char* mash_class_name = "indirect_event";
-  static constexpr uint32_t mash_class_hash = mash_name_hash("indirect_event");
-  using mash_base_class = event;
   static entity_pool pool;              // "indirect_event": 4 per block, fixed
   static void* operator new(std::size_t size) noexcept;
   static void* operator new(std::size_t, void* where) noexcept { return where; }

@@ -389,7 +389,7 @@ void raise_event(uint32_t event_id, uint32_t recipient) {
 void raise_event_object(event* e, uint32_t recipient) {
   if (!e) return;
   entity_lock_scope guard(g_registry.lock);
-  event_type* t = event_type_find(e->name.value);
+  event_type* t = event_type_find(e->name);
   if (t) t->dispatch(recipient, e);
 }
 

@@ -63,7 +63,7 @@ TEST_F(EventRegistry, RecipientCallbacksRunBeforeGlobalOnesWithTheSameEvent) {
   EXPECT_EQ(mine.e, global.e);
   EXPECT_EQ(mine.recipient, target.handle);
   EXPECT_EQ(global.recipient, target.handle);
-  EXPECT_EQ(mine.e->name.value, event_id::DAMAGED);
+  EXPECT_EQ(mine.e->name, event_id::DAMAGED);
   EXPECT_EQ(mine.e->default_flag, 1);
 }
 

@@ -24,9 +24,3 @@ void keld_base::tear_down(int mode) {
 }
 
 void keld_base::release_members() { tear_down(1); }
-
-uint32_t keld_base::get_class_hash() const { return mash_class_hash; }
-
-bool keld_base::derives_from(uint32_t hash) const {
-  return mash_chain_has<mash_base_class>(hash);
-}

@@ -8,15 +8,14 @@
 #include <cstdint>
 
 #include "entity/entity_handle.h"
-#include "resources/mash/mash_virtual_base.h"
+#include "resources/classes/mash_class_glue.h"
 
 class keld_base : public mash_virtual_base {
+  MASH_CLASS(keld_base, "keld_base", mash_virtual_base)
+
  public:
   // Takes a fresh handle (0 when the table is exhausted).
   keld_base();
-  // For an object being brought to life over its loaded bytes: touches no
-  // member, so the image's words stay as they were written.
-  explicit keld_base(mash_in_place_t) : mash_virtual_base(mash_in_place) {}
   ~keld_base() override;
 
   keld_base(const keld_base&) = delete;
@@ -25,9 +24,6 @@ class keld_base : public mash_virtual_base {
   // mash operations
   void release_members() override;
   void unmash(mash_info& info, void* owner, uint32_t section) override;
-  uint32_t get_class_hash() const override;
-  bool derives_from(uint32_t class_hash) const override;
-  uint32_t get_size() const override { return 8; }
 
   // Type tests, in their fixed order. Each class answers true for its own
   // test and inherits the true answers of its bases.
@@ -80,9 +76,6 @@ class keld_base : public mash_virtual_base {
   // of its image (see release_members). The destructor uses mode 0.
   void tear_down(int mode);
 
-  static constexpr const char* mash_class_name = "keld_base";
-  static constexpr uint32_t mash_class_hash = mash_name_hash("keld_base");
-  using mash_base_class = mash_virtual_base;
 
   uint32_t handle;  // the object's entity handle, 0 when it has none
 };
