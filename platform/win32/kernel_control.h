@@ -30,6 +30,31 @@ std::vector<uint32_t> created_threads();
 // Processors reported by GetSystemInfo; 0 restores the host's count.
 void set_processor_count(int count);
 
+// The path GetModuleFileNameA answers, as a host path (handed out
+// Windows-shaped); "" restores the real executable's. The headless runner
+// presents the data folder as the executable's folder this way.
+void set_module_path(const std::string& host_path);
+
+// ---- virtual memory ----
+struct reservation {
+  uintptr_t base;
+  size_t size;    // committed, whole pages
+  bool top_down;  // MEM_TOP_DOWN was asked for
+};
+std::vector<reservation> reservations();
+
+// ---- file faults, per path (host or Windows form) ----
+// Every open of the path fails with `error` until cleared.
+void fail_open(const std::string& path, uint32_t error);
+// The next read / write of the path fails with `error`.
+void fail_next_read(const std::string& path, uint32_t error);
+void fail_next_write(const std::string& path, uint32_t error);
+// The next write of the path writes at most `bytes` and reports success.
+void short_next_write(const std::string& path, uint32_t bytes);
+void clear_file_faults();
+// Unbuffered transfers refused for breaking the sector rules.
+uint64_t unbuffered_refusals();
+
 // ---- handles and waits ----
 // Open handles of one kind ("thread", "event", "mutex", "file", ...) or all.
 size_t open_handles(const char* kind = nullptr);

@@ -218,3 +218,182 @@ inline PVOID InterlockedExchangePointer(PVOID volatile* target, PVOID value) {
   return __atomic_exchange_n(target, value, __ATOMIC_SEQ_CST);
 }
 inline void MemoryBarrier() { __atomic_thread_fence(__ATOMIC_SEQ_CST); }
+
+// ---- virtual memory ---------------------------------------------------------------------
+#define MEM_COMMIT 0x00001000u
+#define MEM_RESERVE 0x00002000u
+#define MEM_DECOMMIT 0x00004000u
+#define MEM_RELEASE 0x00008000u
+#define MEM_FREE 0x00010000u
+#define MEM_PRIVATE 0x00020000u
+#define MEM_TOP_DOWN 0x00100000u
+#define PAGE_NOACCESS 0x01u
+#define PAGE_READONLY 0x02u
+#define PAGE_READWRITE 0x04u
+
+typedef struct _MEMORY_BASIC_INFORMATION {
+  PVOID BaseAddress;
+  PVOID AllocationBase;
+  DWORD AllocationProtect;
+  SIZE_T RegionSize;
+  DWORD State;
+  DWORD Protect;
+  DWORD Type;
+} MEMORY_BASIC_INFORMATION, *PMEMORY_BASIC_INFORMATION;
+static_assert(sizeof(MEMORY_BASIC_INFORMATION) == 28, "MEMORY_BASIC_INFORMATION is 28 bytes on the 32-bit target");
+
+// Reserve and commit together (read-write), at an address of the host's
+// choosing aligned to the 64 KiB allocation granularity.
+LPVOID VirtualAlloc(LPVOID address, SIZE_T size, DWORD allocation_type, DWORD protect);
+// Only MEM_RELEASE of a whole reservation (its base, size 0); anything else fails.
+BOOL VirtualFree(LPVOID address, SIZE_T size, DWORD free_type);
+SIZE_T VirtualQuery(LPCVOID address, PMEMORY_BASIC_INFORMATION buffer, SIZE_T length);
+
+// ---- system and process -------------------------------------------------------------------
+typedef struct _SYSTEM_INFO {
+  union {
+    DWORD dwOemId;
+    struct {
+      WORD wProcessorArchitecture;
+      WORD wReserved;
+    };
+  };
+  DWORD dwPageSize;
+  LPVOID lpMinimumApplicationAddress;
+  LPVOID lpMaximumApplicationAddress;
+  DWORD_PTR dwActiveProcessorMask;
+  DWORD dwNumberOfProcessors;
+  DWORD dwProcessorType;
+  DWORD dwAllocationGranularity;
+  WORD wProcessorLevel;
+  WORD wProcessorRevision;
+} SYSTEM_INFO, *LPSYSTEM_INFO;
+static_assert(sizeof(SYSTEM_INFO) == 36, "SYSTEM_INFO is 36 bytes on the 32-bit target");
+
+#define PROCESSOR_ARCHITECTURE_INTEL 0
+#define PROCESSOR_INTEL_PENTIUM 586
+
+void GetSystemInfo(LPSYSTEM_INFO info);
+
+// The executable's path, Windows-shaped ("\home\u\game\ruvade.exe"); tests
+// and the headless runner present another (kernel_control::set_module_path).
+// Truncates to `size` characters with ERROR_INSUFFICIENT_BUFFER when short.
+DWORD GetModuleFileNameA(HMODULE module, LPSTR file_name, DWORD size);
+HMODULE GetModuleHandleA(LPCSTR module_name);  // null name: the executable
+
+BOOL SetCurrentDirectoryA(LPCSTR path);
+// Windows-shaped; returns the length, or the size needed (with the
+// terminator) when `size` is too small.
+DWORD GetCurrentDirectoryA(DWORD size, LPSTR buffer);
+
+BOOL SetEnvironmentVariableA(LPCSTR name, LPCSTR value);  // null value removes
+// Returns the length, or the size needed (with the terminator) when too
+// small; 0 with ERROR_ENVVAR_NOT_FOUND when unset.
+DWORD GetEnvironmentVariableA(LPCSTR name, LPSTR buffer, DWORD size);
+
+#define CREATE_BREAKAWAY_FROM_JOB 0x01000000u
+#define CREATE_NEW_CONSOLE 0x00000010u
+#define DETACHED_PROCESS 0x00000008u
+
+typedef struct _STARTUPINFOA {
+  DWORD cb;
+  LPSTR lpReserved;
+  LPSTR lpDesktop;
+  LPSTR lpTitle;
+  DWORD dwX;
+  DWORD dwY;
+  DWORD dwXSize;
+  DWORD dwYSize;
+  DWORD dwXCountChars;
+  DWORD dwYCountChars;
+  DWORD dwFillAttribute;
+  DWORD dwFlags;
+  WORD wShowWindow;
+  WORD cbReserved2;
+  LPBYTE lpReserved2;
+  HANDLE hStdInput;
+  HANDLE hStdOutput;
+  HANDLE hStdError;
+} STARTUPINFOA, *LPSTARTUPINFOA;
+static_assert(sizeof(STARTUPINFOA) == 68, "STARTUPINFOA is 68 bytes on the 32-bit target");
+
+typedef struct _PROCESS_INFORMATION {
+  HANDLE hProcess;
+  HANDLE hThread;
+  DWORD dwProcessId;
+  DWORD dwThreadId;
+} PROCESS_INFORMATION, *LPPROCESS_INFORMATION;
+static_assert(sizeof(PROCESS_INFORMATION) == 16, "PROCESS_INFORMATION is 16 bytes on the 32-bit target");
+
+// Records the request in the call log ("win32", "CreateProcessA") and starts
+// nothing; answers TRUE with handles of an already-ended stand-in process.
+BOOL CreateProcessA(LPCSTR application_name, LPSTR command_line, LPSECURITY_ATTRIBUTES process_attributes,
+                    LPSECURITY_ATTRIBUTES thread_attributes, BOOL inherit_handles, DWORD creation_flags,
+                    LPVOID environment, LPCSTR current_directory, LPSTARTUPINFOA startup_info,
+                    LPPROCESS_INFORMATION process_information);
+
+// Debug help: recorded in the call log; always succeed.
+BOOL SymInitialize(HANDLE process, LPCSTR search_path, BOOL invade_process);
+void OutputDebugStringA(LPCSTR text);
+
+// ---- files ------------------------------------------------------------------------------
+#define GENERIC_READ 0x80000000u
+#define GENERIC_WRITE 0x40000000u
+#define FILE_SHARE_READ 0x00000001u
+#define FILE_SHARE_WRITE 0x00000002u
+#define FILE_SHARE_DELETE 0x00000004u
+#define CREATE_NEW 1u
+#define CREATE_ALWAYS 2u
+#define OPEN_EXISTING 3u
+#define OPEN_ALWAYS 4u
+#define TRUNCATE_EXISTING 5u
+#define FILE_ATTRIBUTE_READONLY 0x00000001u
+#define FILE_ATTRIBUTE_DIRECTORY 0x00000010u
+#define FILE_ATTRIBUTE_ARCHIVE 0x00000020u
+#define FILE_ATTRIBUTE_NORMAL 0x00000080u
+#define FILE_FLAG_WRITE_THROUGH 0x80000000u
+#define FILE_FLAG_OVERLAPPED 0x40000000u
+#define FILE_FLAG_NO_BUFFERING 0x20000000u
+#define FILE_FLAG_RANDOM_ACCESS 0x10000000u
+#define FILE_FLAG_SEQUENTIAL_SCAN 0x08000000u
+#define INVALID_FILE_ATTRIBUTES ((DWORD)0xFFFFFFFFu)
+#define INVALID_SET_FILE_POINTER ((DWORD)0xFFFFFFFFu)
+#define FILE_BEGIN 0u
+#define FILE_CURRENT 1u
+#define FILE_END 2u
+#define MOVEFILE_REPLACE_EXISTING 0x00000001u
+#define MOVEFILE_COPY_ALLOWED 0x00000002u
+#define MOVEFILE_WRITE_THROUGH 0x00000008u
+#define ERROR_NOT_SAME_DEVICE 17u
+#define ERROR_NEGATIVE_SEEK 131u
+
+// Overlapped transfers: Offset/OffsetHigh give the file position; Internal
+// holds the status and InternalHigh the bytes once done.
+typedef struct _OVERLAPPED {
+  ULONG_PTR Internal;
+  ULONG_PTR InternalHigh;
+  DWORD Offset;
+  DWORD OffsetHigh;
+  HANDLE hEvent;
+} OVERLAPPED, *LPOVERLAPPED;
+static_assert(sizeof(OVERLAPPED) == 20, "OVERLAPPED is 20 bytes on the 32-bit target");
+
+HANDLE CreateFileA(LPCSTR file_name, DWORD desired_access, DWORD share_mode, LPSECURITY_ATTRIBUTES attributes,
+                   DWORD creation_disposition, DWORD flags_and_attributes, HANDLE template_file);
+BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD bytes_to_read, LPDWORD bytes_read, LPOVERLAPPED overlapped);
+BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD bytes_to_write, LPDWORD bytes_written, LPOVERLAPPED overlapped);
+BOOL FlushFileBuffers(HANDLE file);
+DWORD GetFileSize(HANDLE file, LPDWORD file_size_high);
+BOOL GetFileSizeEx(HANDLE file, LARGE_INTEGER* file_size);
+DWORD SetFilePointer(HANDLE file, LONG distance, PLONG distance_high, DWORD move_method);
+BOOL SetFilePointerEx(HANDLE file, LARGE_INTEGER distance, LARGE_INTEGER* new_position, DWORD move_method);
+BOOL SetEndOfFile(HANDLE file);
+DWORD GetFileAttributesA(LPCSTR file_name);
+BOOL DeleteFileA(LPCSTR file_name);
+BOOL MoveFileExA(LPCSTR existing_name, LPCSTR new_name, DWORD flags);  // a rename: atomic on one volume
+BOOL CreateDirectoryA(LPCSTR path, LPSECURITY_ATTRIBUTES attributes);
+BOOL GetFileTime(HANDLE file, LPFILETIME creation, LPFILETIME last_access, LPFILETIME last_write);
+BOOL FileTimeToLocalFileTime(const FILETIME* file_time, LPFILETIME local_file_time);
+BOOL FileTimeToSystemTime(const FILETIME* file_time, LPSYSTEMTIME system_time);
+// Done / failed state of an overlapped transfer (wait: block until done).
+BOOL GetOverlappedResult(HANDLE file, LPOVERLAPPED overlapped, LPDWORD bytes, BOOL wait);
