@@ -13,6 +13,7 @@
 #include "core/jobs/job_queue.h"
 #include "core/locks/recursive_lock.h"
 #include "entity/interfaces/interface_job_types.h"
+#include "entity/simple_rotators.h"
 #include "physics/collision_job_types.h"
 #include "render/entity_sphere_region_job_type.h"
 #include "world/particle_job_type.h"
@@ -46,7 +47,7 @@ const job_type_entry job_types[] = {
     {register_ai_core_job_type, unregister_ai_core_job_type},
     {register_pre_ai_core_job_type, unregister_pre_ai_core_job_type},
     {register_standing_job_type, unregister_standing_job_type},
-    // TODO(entity): "simple_rotators_jqCallback" goes here once the rotators publish their entries.
+    {simple_rotators_register_job_type, simple_rotators_unregister_job_type},
     {register_damage_interface_job_type, unregister_damage_interface_job_type},
     {register_prop_collisions_job_type, unregister_prop_collisions_job_type},
     {register_ragdoll_collisions_job_type, unregister_ragdoll_collisions_job_type},
