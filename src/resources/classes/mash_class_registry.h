@@ -28,6 +28,9 @@ class mash_class_registry {
   static void register_unbuilt(const mash_class_info* info);
   // The entry of a hash, or null.
   static const mash_class_entry* find(uint32_t hash);
+  // The entry whose class table this is, or null. Bytes fixed up once and
+  // copied for a second instance already hold tables where hashes were.
+  static const mash_class_entry* find_by_table(const void* vtable);
   // Entries so far.
   static uint32_t count();
   // Entries of one library (mash_library_game or mash_library_effect) of the

@@ -7,12 +7,19 @@
 
 namespace {
 
-// The registry's table for a stored hash, or null with the fault recorded.
+// The registry's table for a stored first word, or null with the fault
+// recorded. The word is a class hash, or already a class table when these
+// bytes are a copy of bytes that were fixed up before.
 const void* class_table_for(mash_info& info, uint32_t hash) {
   const mash_class_entry* entry = mash_class_registry::find(hash);
   if (entry == nullptr) {
-    // A class that is listed but was never entered still names a real class.
-    info.fail(mash_class_info_find(hash) ? mash_fault_unbuilt_class : mash_fault_unknown_class);
+    const void* word;
+    std::memcpy(&word, &hash, sizeof(word));
+    if (mash_class_registry::find_by_table(word) != nullptr) return word;
+    // A registered class of the list that was never entered is still a real
+    // class, only not built; an abstract base never has objects of its own.
+    const mash_class_info* listed = mash_class_info_find(hash);
+    info.fail(listed && listed->registered ? mash_fault_unbuilt_class : mash_fault_unknown_class);
     return nullptr;
   }
   if (entry->vtable == nullptr) {

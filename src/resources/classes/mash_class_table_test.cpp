@@ -1,0 +1,118 @@
+#include "resources/classes/mash_class_table.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "core/strings/string_hash.h"
+
+namespace {
+
+TEST(MashClassTable, ListsTheGameAndEffectClasses) {
+  uint32_t game = 0, effect = 0, abstract = 0;
+  for (const mash_class_info& row : mash_class_table) {
+    if (row.registered)
+      (row.library == mash_library_game ? game : effect)++;
+    else
+      ++abstract;
+  }
+  EXPECT_EQ(game, 692u);
+  EXPECT_EQ(effect, 27u);
+  EXPECT_EQ(abstract, 50u);
+}
+
+TEST(MashClassTable, HashesAreTheStringHashOfTheHashedText) {
+  std::set<uint32_t> seen;
+  for (const mash_class_info& row : mash_class_table) {
+    EXPECT_EQ(row.hash, compute_string_hash(row.hash_text)) << row.name;
+    EXPECT_EQ(row.hash, mash_name_hash(row.hash_text)) << row.name;
+    EXPECT_TRUE(seen.insert(row.hash).second) << row.name << " shares its hash";
+    EXPECT_EQ(mash_class_info_find(row.hash), &row);
+  }
+  EXPECT_EQ(mash_class_info_find(0x0BADC1A5u), nullptr);
+}
+
+TEST(MashClassTable, EveryChainEndsAtTheRoot) {
+  const uint32_t root = compute_string_hash("mash_virtual_base");
+  for (const mash_class_info& row : mash_class_table) {
+    if (row.hash == root) {
+      EXPECT_EQ(row.base_hash, 0u);
+      continue;
+    }
+    EXPECT_NE(mash_class_info_base(&row), nullptr) << row.name;
+    EXPECT_TRUE(mash_class_info_derives_from(&row, root)) << row.name;
+    EXPECT_FALSE(mash_class_info_derives_from(&row, row.hash)) << row.name;
+    EXPECT_TRUE(mash_class_info_is_a(&row, row.hash)) << row.name;
+  }
+}
+
+TEST(MashClassTable, NamesAndBases) {
+  struct row {
+    const char* cls;         // hashed text
+    const char* base;        // a hash tested against the class
+    bool derives;
+  } rows[] = {
+      {"spawn_data_str", "spawn_data_base", true},
+      {"spawn_data_str", "mash_virtual_base", true},
+      {"spawn_data_str", "spawn_data_str", false},
+      {"keld_base", "mash_virtual_base", true},
+      {"keld_base", "entity_base", false},
+      {"AdjustmentHue", "Adjustment", true},  // abstract, never registered
+      {"vehicle", "conglomerate", true},
+      {"vehicle", "keld_base", true},
+      {"vehicle", "door", false},
+      {"quellan_dvx_special_b_attack", "quellan_dvx_melee_or_car_combat_attack", true},
+      {"als::layer_state_machine_shared", "als::state_machine_shared", true},
+      {"gun_weapon_interface", "generic_interface", true},
+      {"CamShake", "Ise::Effect", true},
+      {"RumbleEffect", "Effect3d", true},
+      {"SplinePointEmitter", "Trail::Emitter", true},
+      {"post_process_effect_param_collection::post_process_effect_param", "mash_virtual_base", true},
+  };
+  for (const row& r : rows) {
+    const mash_class_info* info = mash_class_info_find(compute_string_hash(r.cls));
+    ASSERT_NE(info, nullptr) << r.cls;
+    EXPECT_EQ(mash_class_info_derives_from(info, compute_string_hash(r.base)), r.derives)
+        << r.cls << " / " << r.base;
+  }
+}
+
+TEST(MashClassTable, KeysAreFullNames) {
+  const mash_class_info* ns = mash_class_info_find(compute_string_hash("als::state_machine_shared"));
+  ASSERT_NE(ns, nullptr);
+  EXPECT_STREQ(ns->name, "als::state_machine_shared");
+  EXPECT_TRUE(ns->registered);
+  EXPECT_EQ(mash_class_info_find(compute_string_hash("state_machine_shared")), nullptr);
+  const mash_class_info* nested =
+      mash_class_info_find(compute_string_hash("entity_class_entry::cutscene_animation_event"));
+  ASSERT_NE(nested, nullptr);
+  EXPECT_TRUE(nested->registered);
+  // The effect library hashes its classes without their namespace.
+  EXPECT_EQ(compute_string_hash("CamShake"), 0x8EE458DDu);
+  EXPECT_EQ(compute_string_hash("Meta"), 0x003D8247u);
+  const mash_class_info* cam = mash_class_info_find(0x8EE458DDu);
+  ASSERT_NE(cam, nullptr);
+  EXPECT_STREQ(cam->name, "Ise::CamShake");
+  EXPECT_EQ(cam->library, mash_library_effect);
+  EXPECT_EQ(cam->size, 176u);
+  EXPECT_EQ(mash_class_info_find(compute_string_hash("Ise::CamShake")), nullptr);
+  // "Ise::Effect" is the one effect-library class hashed with its namespace.
+  EXPECT_NE(mash_class_info_find(compute_string_hash("Ise::Effect")), nullptr);
+}
+
+TEST(MashClassTable, RecordedSizes) {
+  struct row {
+    const char* cls;
+    uint32_t size;
+  } rows[] = {{"mash_virtual_base", 4}, {"keld_base", 8},  {"entity_base", 80}, {"entity", 160},
+              {"actor", 232},           {"door", 412},     {"vehicle", 788},    {"marker", 164},
+              {"ise_interface", 72},    {"fakir", 192},    {"Trail", 272},      {"Meta", 124}};
+  for (const row& r : rows) {
+    const mash_class_info* info = mash_class_info_find(compute_string_hash(r.cls));
+    ASSERT_NE(info, nullptr) << r.cls;
+    EXPECT_EQ(info->size, r.size) << r.cls;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,245 @@
+#include "resources/mash/mash_info.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "fixtures/byte_writer.h"
+#include "resources/mash/mash_memory.h"
+#include "resources/mash/mash_object.h"
+#include "resources/mash/mash_vector.h"
+
+namespace {
+
+// The worked example: a 64-byte resource, end offset 56; the root is a u32
+// and a vector of u32 whose two elements follow it.
+struct example_root {
+  uint32_t word;
+  mash_vector<uint32_t> values;
+  void unmash(mash_info& info, void* owner, uint32_t section) {
+    values.unmash_count(info, this, section);
+    values.unmash(info, this, section);
+  }
+};
+static_assert(sizeof(example_root) == 20);
+
+std::vector<uint8_t> example_bytes() {
+  std::vector<uint8_t> b(64, 0);
+  auto put = [&](size_t at, uint32_t v) { std::memcpy(&b[at], &v, 4); };
+  put(0, 0);
+  put(4, 16);
+  put(8, 56);
+  put(12, 0);
+  put(16, 0x12345678);  // root word
+  put(36, 7);           // elements
+  put(40, 9);
+  put(56, 2);           // C: the count
+  return b;
+}
+
+TEST(MashInfo, WorkedExampleStepByStep) {
+  fixture_buffer buf(example_bytes());
+  mash_info info(2, buf.data(), buf.size(), true);
+  ASSERT_TRUE(info.ok());
+  EXPECT_EQ(info.base[0], buf.data());
+  EXPECT_EQ(info.base[1], buf.data() + 56);
+  EXPECT_EQ(info.size[0], 56u);
+  EXPECT_EQ(info.size[1], 8u);
+  EXPECT_EQ(info.cursor[0], 16u);
+  EXPECT_EQ(info.cursor[1], 0u);
+  info.header->in_use = 1;
+
+  example_root* root = mash_unmash_root<example_root>(info);
+  ASSERT_NE(root, nullptr);
+  EXPECT_EQ(reinterpret_cast<uint8_t*>(root), buf.data() + 16);
+  EXPECT_EQ(root->word, 0x12345678u);
+  EXPECT_EQ(root->values.count, 2u);
+  EXPECT_EQ(reinterpret_cast<uint8_t*>(root->values.data), buf.data() + 36);
+  EXPECT_EQ(root->values.capacity, 2u);
+  EXPECT_EQ(root->values.in_place_extent, 24u);
+  EXPECT_EQ(root->values[0], 7u);
+  EXPECT_EQ(root->values[1], 9u);
+  EXPECT_EQ(info.cursor[0], 44u);
+  EXPECT_EQ(info.cursor[1], 4u);
+  EXPECT_EQ(buf[12], 1);
+}
+
+TEST(MashInfo, WorkedExampleAsAWholeResource) {
+  fixture_buffer buf(example_bytes());
+  example_root* root = mash_fixup_resource<example_root>(buf.data(), buf.size());
+  ASSERT_NE(root, nullptr);
+  EXPECT_EQ(root->values.in_place_extent, 24u);
+  EXPECT_TRUE(root->values.lies_in_place(root->values.data));
+  EXPECT_EQ(buf[12], 1) << "in-use byte";
+  // Growing leaves the pack's bytes alone and never frees them.
+  root->values.push_back(11);
+  EXPECT_EQ(buf.u32(36), 7u);
+  EXPECT_FALSE(root->values.lies_in_place(root->values.data));
+  root->values.release();
+}
+
+TEST(MashInfo, WithoutHeaderOneStreamCoversTheBytes) {
+  uint8_t bytes[32] = {};
+  mash_info info(2, bytes, sizeof bytes, false);
+  EXPECT_TRUE(info.ok());
+  EXPECT_EQ(info.mode, 2u);
+  EXPECT_EQ(info.header, nullptr);
+  EXPECT_EQ(info.size[0], 32u);
+  EXPECT_EQ(info.cursor[0], 0u);
+  EXPECT_EQ(info.base[1], bytes + 32);
+  EXPECT_EQ(info.size[1], 0u);
+
+  uint8_t prefix[8] = {3, 0, 0, 0, 0xAF};
+  info.set_section(1, prefix, sizeof prefix);
+  EXPECT_EQ(info.read_prefix(), 3u);
+  EXPECT_TRUE(info.read_presence());
+  EXPECT_EQ(info.cursor[1], 5u);
+}
+
+TEST(MashInfo, HeaderEndOffsetIsCheckedAgainstTheResource) {
+  struct row {
+    uint32_t size;
+    uint32_t end;
+  } rows[] = {{64, 65}, {64, 15}, {64, 0}, {64, 0xFFFFFFF0u}};
+  for (const row& r : rows) {
+    std::vector<uint8_t> b(r.size, 0);
+    std::memcpy(&b[8], &r.end, 4);
+    fixture_buffer buf(b);
+    mash_info info(2, buf.data(), buf.size(), true);
+    EXPECT_EQ(info.fault, mash_fault_bad_header) << "end " << r.end;
+    EXPECT_EQ(info.room(0), 0u);
+    EXPECT_EQ(info.room(1), 0u);
+    EXPECT_EQ(info.take(0, 4, 1), nullptr);
+  }
+  // A resource shorter than its header.
+  fixture_buffer tiny(std::vector<uint8_t>(12, 0));
+  mash_info info(2, tiny.data(), tiny.size(), true);
+  EXPECT_EQ(info.fault, mash_fault_bad_header);
+  // End offset equal to the size: no prefix stream, still valid.
+  std::vector<uint8_t> b(32, 0);
+  b[8] = 32;
+  fixture_buffer ok(b);
+  mash_info whole(2, ok.data(), ok.size(), true);
+  EXPECT_TRUE(whole.ok());
+  EXPECT_EQ(whole.size[1], 0u);
+}
+
+TEST(MashInfo, PrefixesAlignToAbsoluteFourAndStopAtTheEnd) {
+  alignas(16) uint8_t c[12] = {0xAF, 0, 0, 0, 5, 0, 0, 0, 6, 0, 0, 0};
+  uint8_t dummy[4] = {};
+  mash_info info(2, dummy, 4, false);
+  info.set_section(1, c, sizeof c);
+  EXPECT_TRUE(info.read_presence());
+  EXPECT_EQ(info.cursor[1], 1u);
+  EXPECT_EQ(info.read_prefix(), 5u) << "moved up to offset 4";
+  EXPECT_EQ(info.read_prefix(), 6u);
+  EXPECT_TRUE(info.ok());
+  EXPECT_EQ(info.read_prefix(), 0u);
+  EXPECT_EQ(info.fault, mash_fault_overrun);
+  // Sticky: nothing more is read, not even what would fit.
+  info.set_section(1, c, sizeof c);
+  EXPECT_EQ(info.read_prefix(), 0u);
+  EXPECT_FALSE(info.read_presence());
+}
+
+TEST(MashInfo, PresenceByteOtherThanAFMeansAbsent) {
+  alignas(4) uint8_t c[4] = {0x00, 0xAE, 0x01, 0xAF};
+  uint8_t dummy[4] = {};
+  mash_info info(2, dummy, 4, false);
+  info.set_section(1, c, sizeof c);
+  EXPECT_FALSE(info.read_presence());
+  EXPECT_FALSE(info.read_presence());
+  EXPECT_FALSE(info.read_presence());
+  EXPECT_TRUE(info.read_presence());
+  EXPECT_EQ(info.cursor[1], 4u);
+  EXPECT_TRUE(info.ok());
+}
+
+TEST(MashInfo, TakesAreBoundedByTheirStream) {
+  alignas(16) uint8_t m[16] = {};
+  mash_info info(2, m, 10, false);
+  EXPECT_EQ(info.take(0, 4, 8), m);
+  EXPECT_EQ(info.take(0, 1, 2), m + 8);
+  EXPECT_EQ(info.take(0, 1, 1), nullptr);
+  EXPECT_EQ(info.fault, mash_fault_overrun);
+
+  mash_info big(2, m, 16, false);
+  EXPECT_EQ(big.take_array(0, 4, 0x40000001u, 4), nullptr) << "count × size overflows";
+  EXPECT_EQ(big.fault, mash_fault_bad_count);
+
+  mash_info skip(2, m, 16, false);
+  EXPECT_TRUE(skip.skip(0, 16));
+  EXPECT_FALSE(skip.skip(0, 1));
+  EXPECT_EQ(skip.fault, mash_fault_overrun);
+
+  mash_info bad(2, m, 16, false);
+  EXPECT_EQ(bad.take(2, 4, 4), nullptr);
+  EXPECT_EQ(bad.fault, mash_fault_bad_section);
+}
+
+TEST(MashInfo, AlignmentNearTheEndStopsAtTheEnd) {
+  alignas(16) uint8_t m[16] = {};
+  mash_info info(2, m, 6, false);
+  info.take(0, 1, 5);
+  info.align(0, 4);
+  EXPECT_EQ(info.cursor[0], 6u);
+  EXPECT_TRUE(info.ok()) << "aligning reads nothing";
+  EXPECT_EQ(info.take(0, 4, 1), nullptr);
+  EXPECT_FALSE(info.ok());
+}
+
+TEST(MashInfo, SkipPaddingSkipsFillAndRoundsDown) {
+  struct row {
+    uint32_t start;
+    uint32_t fill;      // bytes of 0xA1 at start
+    uint8_t next;       // byte after the fill
+    uint32_t expected;  // cursor after skip_padding
+  } rows[] = {
+      {0, 0, 0x10, 0},  // nothing to skip
+      {4, 4, 0x10, 8},  // a word of fill
+      {5, 3, 0x10, 8},  // unaligned start, fill to the boundary
+      {4, 3, 0x10, 4},  // fill ending unaligned rounds back down
+      {4, 4, 0xA1, 8},  // object whose first byte is 0xA1: skipped into, found again
+  };
+  for (const row& r : rows) {
+    alignas(16) uint8_t m[32];
+    std::memset(m, 0x55, sizeof m);
+    std::memset(m + r.start, 0xA1, r.fill);
+    m[r.start + r.fill] = r.next;
+    if (r.next == 0xA1) {
+      m[r.start + r.fill + 1] = 0x6A;  // rest of a hash ...A1
+    }
+    mash_info info(2, m, sizeof m, false);
+    info.cursor[0] = r.start;
+    info.skip_padding(0);
+    EXPECT_EQ(info.cursor[0], r.expected) << "start " << r.start << " fill " << r.fill;
+  }
+  // Fill to the end of the stream stops at its end.
+  alignas(16) uint8_t all[8];
+  std::memset(all, 0xA1, sizeof all);
+  mash_info info(2, all, 6, false);
+  info.skip_padding(0);
+  EXPECT_EQ(info.cursor[0], 4u);
+  EXPECT_TRUE(info.ok());
+}
+
+TEST(MashInfo, CopyDataSectionCopiesTheUnreadRest) {
+  std::vector<uint8_t> b(48, 0);
+  b[8] = 40;
+  for (int i = 16; i < 40; ++i) b[i] = static_cast<uint8_t>(i);
+  fixture_buffer buf(b);
+  mash_info info(2, buf.data(), buf.size(), true);
+  info.take(0, 4, 4);
+  uint8_t* copy = info.copy_data_section();
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(copy) % 64, 0u);
+  EXPECT_EQ(info.base[0], copy);
+  EXPECT_EQ(info.cursor[0], 0u);
+  EXPECT_EQ(info.size[0], 20u) << "the copy's own size";
+  EXPECT_EQ(copy[0], 20);
+  EXPECT_EQ(copy[19], 39);
+  EXPECT_EQ(info.take(0, 1, 21), nullptr) << "no read past the copy";
+  mash_aligned_free(copy);
+}
+
+}  // namespace

@@ -1,0 +1,317 @@
+#include "resources/mash/mash_object.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "core/strings/string_hash.h"
+#include "fixtures/mash_writer.h"
+#include "resources/mash/mash_memory.h"
+#include "resources/mash/mash_test_classes.h"
+
+namespace {
+
+using namespace mash_test;
+
+class MashObject : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    register_test_classes();
+    counters::reset();
+  }
+};
+
+// A shape image: object, id, then its values vector.
+size_t write_shape(mash_writer& w, const char* cls, uint32_t id, std::vector<uint32_t> values,
+                   uint32_t fill = 0, uint32_t size = sizeof(test_shape)) {
+  size_t at = w.object(cls, size, fill);
+  w.m.patch_u32(at + 4, id);
+  w.vector_of(values);
+  return at;
+}
+
+size_t write_circle(mash_writer& w, uint32_t id, float radius, const std::string& name) {
+  size_t at = w.object("test_circle", sizeof(test_circle));
+  w.m.patch_u32(at + 4, id);
+  w.m.patch_f32(at + 24, radius);
+  w.vector_of(std::vector<uint32_t>{id * 10});
+  w.string(name);
+  return at;
+}
+
+TEST_F(MashObject, HolderWithPointerAndPointerVectorOfMixedClasses) {
+  mash_writer w;
+  size_t root = w.object("test_holder", sizeof(test_holder));
+  w.m.patch_u32(root + 4, 0x55);
+  w.presence(true);
+  write_shape(w, "test_shape", 1, {4, 5, 6});
+  w.ptr_vector(3);
+  write_shape(w, "test_shape", 2, {});
+  write_circle(w, 3, 2.5f, "ring");
+  write_shape(w, "test_fill_138", 4, {8}, 3);
+  const uint32_t used = static_cast<uint32_t>(w.m.size());
+  std::vector<uint8_t> image = w.finish(16);
+  fixture_buffer buf(image);
+
+  mash_info info(2, buf.data(), buf.size(), true);
+  auto* holder = mash_read_object<test_holder>(info, nullptr, 0);
+  ASSERT_NE(holder, nullptr);
+  ASSERT_TRUE(info.ok());
+  EXPECT_EQ(info.cursor[0], used) << "every data byte consumed";
+  EXPECT_EQ(info.cursor[1], info.size[1]) << "every prefix consumed";
+  EXPECT_EQ(holder->flags, 0x55u);
+  ASSERT_NE(holder->child, nullptr);
+  EXPECT_EQ(holder->child->kind(), 1u);
+  EXPECT_EQ(holder->child->values.count, 3u);
+  EXPECT_EQ(holder->child->values[2], 6u);
+
+  ASSERT_EQ(holder->shapes.count, 3u);
+  EXPECT_EQ(holder->shapes.capacity, 3u);
+  EXPECT_EQ(holder->shapes[0]->kind(), 1u);
+  EXPECT_EQ(holder->shapes[0]->values.data, nullptr);
+  auto* circle = static_cast<test_circle*>(holder->shapes[1]);
+  EXPECT_EQ(circle->kind(), 2u);
+  EXPECT_TRUE(circle->is_a(test_shape::mash_class_hash));
+  EXPECT_FLOAT_EQ(circle->radius, 2.5f);
+  EXPECT_STREQ(circle->name.c_str(), "ring");
+  EXPECT_TRUE(circle->name.is_mashed());
+  EXPECT_EQ(circle->values[0], 30u);
+  EXPECT_EQ(holder->shapes[2]->kind(), 3u) << "found behind its fill although its first byte is 0xA1";
+  EXPECT_EQ(holder->shapes[2]->values[0], 8u);
+  EXPECT_TRUE(holder->shapes.lies_in_place(holder->shapes[2]));
+
+  holder->post_unmash();
+  EXPECT_EQ(counters::post, 4);
+  EXPECT_EQ(counters::post_order[0], 1u);
+  EXPECT_EQ(counters::post_order[1], 2u);
+  EXPECT_EQ(counters::post_order[3], 4u);
+
+  // Released in pack memory: in-place elements release, nothing is deleted.
+  holder->shapes.owns_elements = 1;
+  holder->release_members();
+  EXPECT_EQ(counters::release, 3);
+  EXPECT_EQ(counters::destroyed, 0);
+  EXPECT_EQ(holder->shapes.count, 0u);
+  EXPECT_EQ(holder->shapes.data, nullptr);
+}
+
+TEST_F(MashObject, AbsentPointerConsumesOnlyItsPresenceByte) {
+  for (uint8_t marker : {0x00, 0x01, 0xAE, 0xFF}) {
+    mash_writer w;
+    w.object("test_holder", sizeof(test_holder));
+    w.presence_byte(marker);
+    w.ptr_vector(1);
+    write_shape(w, "test_shape", 9, {1});
+    fixture_buffer buf(w.finish());
+    mash_info info(2, buf.data(), buf.size(), true);
+    auto* holder = mash_read_object<test_holder>(info, nullptr, 0);
+    ASSERT_NE(holder, nullptr) << int(marker);
+    EXPECT_EQ(holder->child, nullptr);
+    ASSERT_EQ(holder->shapes.count, 1u);
+    EXPECT_EQ(holder->shapes[0]->id, 9u);
+    EXPECT_EQ(info.cursor[1], info.size[1]);
+  }
+}
+
+TEST_F(MashObject, BadClassesFailTheLoadCleanly) {
+  struct row {
+    const char* what;
+    uint32_t element_hash;
+    uint32_t size;
+    uint32_t fault;
+  } rows[] = {
+      {"unknown hash", 0x0BADC1A5u, 24, mash_fault_unknown_class},
+      {"listed, not built", compute_string_hash("spawn_data_str"), 24, mash_fault_unbuilt_class},
+      {"not derived from the declared type", test_other::mash_class_hash, 8,
+       mash_fault_wrong_class},
+      {"the base of the declared type", mash_virtual_base::mash_class_hash, 4,
+       mash_fault_unknown_class},
+  };
+  for (const row& r : rows) {
+    mash_writer w;
+    w.object("test_holder", sizeof(test_holder));
+    w.presence(false);
+    w.ptr_vector(2);
+    write_shape(w, "test_shape", 1, {});
+    size_t bad = w.object(r.element_hash, r.size);
+    fixture_buffer buf(w.finish());
+    mash_info info(2, buf.data(), buf.size(), true);
+    auto* holder = mash_read_object<test_holder>(info, nullptr, 0);
+    EXPECT_EQ(info.fault, r.fault) << r.what;
+    ASSERT_NE(holder, nullptr);
+    EXPECT_EQ(holder->shapes.count, 1u) << r.what << ": the vector ends before the bad element";
+    EXPECT_EQ(buf.u32(bad), r.element_hash) << r.what << ": stored word left as it was";
+  }
+}
+
+TEST_F(MashObject, ClassLargerThanTheRoomLeftFails) {
+  mash_writer w(false);
+  w.object("test_circle", 16);  // the stream ends before the 40-byte object does
+  uint32_t c = 0;
+  std::vector<uint8_t> bytes = w.finish_headerless(&c);
+  fixture_buffer buf(bytes);
+  mash_info info(2, buf.data(), 16, false);
+  EXPECT_EQ(mash_read_object<test_shape>(info, nullptr, 0), nullptr);
+  EXPECT_EQ(info.fault, mash_fault_class_too_large);
+  EXPECT_EQ(buf.u32(0), test_circle::mash_class_hash);
+}
+
+TEST_F(MashObject, TruncatedImagesFailCleanly) {
+  mash_writer w;
+  w.object("test_holder", sizeof(test_holder));
+  w.presence(true);
+  write_shape(w, "test_shape", 1, {4, 5, 6});
+  w.ptr_vector(2);
+  write_shape(w, "test_shape", 2, {7});
+  write_circle(w, 3, 1.0f, "abcdefgh");
+  const uint32_t used = static_cast<uint32_t>(w.m.size());
+  std::vector<uint8_t> full = w.finish();
+  const uint32_t m_end = static_cast<uint32_t>(w.m.size());
+  // Cut the data stream short (header end moved down) or the prefix stream
+  // short (bytes dropped from the end), at every length.
+  for (uint32_t cut = 16; cut < used; cut += 4) {
+    std::vector<uint8_t> b(full.begin(), full.begin() + cut);
+    b.insert(b.end(), full.begin() + m_end, full.end());
+    std::memcpy(&b[8], &cut, 4);
+    fixture_buffer buf(b);
+    mash_info info(2, buf.data(), buf.size(), true);
+    mash_read_object<test_holder>(info, nullptr, 0);
+    EXPECT_FALSE(info.ok()) << "data stream cut at " << cut;
+  }
+  for (size_t keep = m_end; keep < full.size(); ++keep) {
+    std::vector<uint8_t> b(full.begin(), full.begin() + keep);
+    fixture_buffer buf(b);
+    mash_info info(2, buf.data(), buf.size(), true);
+    mash_read_object<test_holder>(info, nullptr, 0);
+    EXPECT_EQ(info.fault, mash_fault_overrun) << "prefix stream cut to " << keep - m_end;
+  }
+}
+
+TEST_F(MashObject, BadCountFailsInsteadOfReadingPastTheStream) {
+  for (uint32_t count : {4u, 1000u, 0x40000000u, 0xFFFFFFFFu}) {
+    mash_writer w;
+    w.object("test_holder", sizeof(test_holder));
+    w.presence(false);
+    w.ptr_vector(2);
+    write_shape(w, "test_shape", 1, {});
+    write_shape(w, "test_shape", 2, {});
+    std::vector<uint8_t> b = w.finish();
+    uint32_t end;
+    std::memcpy(&end, &b[8], 4);
+    std::memcpy(&b[end + 4], &count, 4);  // C: presence byte, pad, count
+    fixture_buffer buf(b);
+    mash_info info(2, buf.data(), buf.size(), true);
+    auto* holder = mash_read_object<test_holder>(info, nullptr, 0);
+    EXPECT_FALSE(info.ok()) << count;
+    ASSERT_NE(holder, nullptr);
+    EXPECT_LE(holder->shapes.count, 2u);
+  }
+}
+
+TEST_F(MashObject, EmbeddedMemberIsCheckedAndFixedWhereItLies) {
+  struct outer {
+    uint32_t word;
+    test_shape inner;
+  };
+  alignas(16) uint8_t bytes[64] = {};
+  uint32_t hash = test_shape::mash_class_hash;
+  std::memcpy(bytes + 4, &hash, 4);
+  alignas(4) uint8_t c[4] = {0, 0, 0, 0};
+  mash_info info(2, bytes, sizeof bytes, false);
+  info.set_section(1, c, 4);
+  auto* o = reinterpret_cast<outer*>(bytes);
+  ASSERT_TRUE(mash_unmash_embedded(o->inner, info, o, 0));
+  EXPECT_EQ(o->inner.kind(), 1u);
+  EXPECT_EQ(o->inner.values.count, 0u);
+
+  hash = test_circle::mash_class_hash;  // a larger class than the member's room
+  std::memcpy(bytes + 4, &hash, 4);
+  mash_info info2(2, bytes, sizeof bytes, false);
+  info2.set_section(1, c, 4);
+  EXPECT_FALSE(mash_unmash_embedded(o->inner, info2, o, 0));
+  EXPECT_EQ(info2.fault, mash_fault_class_too_large);
+}
+
+TEST_F(MashObject, SecondInstanceWhileTheFirstLivesWorksOnACopy) {
+  mash_writer w;
+  w.object("test_holder", sizeof(test_holder));
+  w.presence(true);
+  write_shape(w, "test_shape", 1, {4, 5});
+  w.ptr_vector(0);
+  fixture_buffer buf(w.finish());
+
+  auto build = [&](uint8_t** copy) -> test_holder* {
+    mash_info info(2, buf.data(), buf.size(), true);
+    if (!mash_begin_instance(info, copy)) return nullptr;
+    return mash_read_object<test_holder>(info, nullptr, 0);
+  };
+  uint8_t* copy1 = nullptr;
+  test_holder* first = build(&copy1);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(copy1, nullptr);
+  EXPECT_EQ(buf[12], 1);
+  EXPECT_EQ(reinterpret_cast<uint8_t*>(first), buf.data() + 16);
+
+  uint8_t* copy2 = nullptr;
+  test_holder* second = build(&copy2);
+  ASSERT_NE(second, nullptr);
+  ASSERT_NE(copy2, nullptr);
+  EXPECT_EQ(reinterpret_cast<uint8_t*>(second), copy2);
+  EXPECT_EQ(second->child->values[1], 5u);
+  EXPECT_EQ(first->child->values[1], 5u) << "the first instance is untouched";
+  EXPECT_EQ(first->child->values.data, reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(first->child) + 24));
+  EXPECT_NE(first->child, second->child);
+  mash_aligned_free(copy2);
+}
+
+TEST_F(MashObject, RestoreVtableLeavesUnknownWordsAlone) {
+  alignas(4) uint8_t bytes[8] = {};
+  uint32_t hash = 0x0BADC1A5u;
+  std::memcpy(bytes, &hash, 4);
+  EXPECT_FALSE(mash_restore_vtable(bytes));
+  EXPECT_EQ(std::memcmp(bytes, &hash, 4), 0);
+  hash = test_other::mash_class_hash;
+  std::memcpy(bytes, &hash, 4);
+  EXPECT_TRUE(mash_restore_vtable(bytes));
+  EXPECT_EQ(reinterpret_cast<mash_virtual_base*>(bytes)->get_class_hash(), test_other::mash_class_hash);
+}
+
+TEST_F(MashObject, HeapElementsAreDeletedAndInPlaceOnesReleased) {
+  mash_writer w;
+  w.object("test_holder", sizeof(test_holder));
+  w.presence(false);
+  w.ptr_vector(1);
+  write_shape(w, "test_shape", 1, {});
+  fixture_buffer buf(w.finish());
+  mash_info info(2, buf.data(), buf.size(), true);
+  auto* holder = mash_read_object<test_holder>(info, nullptr, 0);
+  ASSERT_NE(holder, nullptr);
+  test_shape* in_place = holder->shapes[0];
+  holder->shapes.push_back(new test_shape());
+  holder->shapes.push_back(new test_circle());
+  EXPECT_FALSE(holder->shapes.lies_in_place(holder->shapes.data)) << "array moved to the heap";
+  EXPECT_EQ(holder->shapes.capacity, 8u);
+  EXPECT_EQ(holder->shapes[0], in_place);
+  // Not owning: only the array goes.
+  holder->shapes.owns_elements = 0;
+  test_shape* a = holder->shapes[1];
+  test_shape* b = holder->shapes[2];
+  holder->shapes.clear();
+  EXPECT_EQ(counters::release + counters::destroyed, 0);
+  delete a;
+  delete b;
+  counters::reset();
+
+  mash_ptr_vector<test_shape> owning{};
+  owning.owns_elements = 1;
+  owning.push_back(new test_shape());
+  owning.push_back(nullptr);
+  owning.push_back(new test_shape());
+  owning.clear();
+  EXPECT_EQ(counters::destroyed, 2);
+  EXPECT_EQ(counters::release, 0);
+  EXPECT_EQ(owning.count, 0u);
+  EXPECT_EQ(owning.data, nullptr);
+}
+
+}  // namespace
