@@ -1,0 +1,18 @@
+// 32-bit colour in the Direct3D byte order: b, g, r, a.
+#pragma once
+
+#include <cstdint>
+
+struct color32 {
+  uint8_t b, g, r, a;
+
+  color32() = default;
+  // Each channel clamped to 0..255.
+  color32(int red, int green, int blue, int alpha)
+      : b(clamp_channel(blue)), g(clamp_channel(green)), r(clamp_channel(red)), a(clamp_channel(alpha)) {}
+
+ private:
+  static uint8_t clamp_channel(int v) { return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v); }
+};
+
+static_assert(sizeof(color32) == 4);

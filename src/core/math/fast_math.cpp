@@ -1,0 +1,77 @@
+#include "core/math/fast_math.h"
+
+#include <cmath>
+
+#include "core/math/vector4.h"
+
+float asin_polynomial(float x) {
+  if (x < 0.5f) {
+    float x2 = x * x;
+    float x3 = x2 * x;
+    float x5 = x3 * x2;
+    float x7 = x5 * x2;
+    float sum = x7 * 0.0539812408387661f;
+    sum = sum + x5 * 0.07500000298023224f;
+    sum = sum + x3 * 0.16666670143604279f;
+    return sum + x;
+  }
+  float half = (1.0f - x) * 0.5f;
+  float s = std::sqrt(std::fabs(half));
+  float s2 = s * s;
+  float s3 = s2 * s;
+  float s5 = s3 * s2;
+  float s7 = s5 * s2;
+  float sum = s7 * -0.10796249657869339f;
+  sum = sum - s5 * 0.15000000596046448f;
+  sum = sum - s3 * 0.3333333134651184f;
+  sum = sum - s * 2.0f;
+  return sum + 1.570796012878418f;
+}
+
+float fast_asin(float x) {
+  float angle = asin_polynomial(std::fabs(x));
+  return x < 0.0f ? -angle : angle;
+}
+
+float fast_acos_positive(float x) { return half_pi - asin_polynomial(x); }
+
+float fast_atan2(float y, float x) {
+  float ax = std::fabs(x);
+  float ay = std::fabs(y);
+  if (ax + ay == 0.0f) return 0.0f;
+  float r2 = x * x + y * y;
+  float r = 1.0f / std::sqrt(r2);
+  float angle = ay > ax ? fast_acos_positive(ax * r) : asin_polynomial(ay * r);
+  if (x < 0.0f) angle = pi - angle;
+  if (y < 0.0f) angle = -angle;
+  return angle;
+}
+
+float fast_cos(float x) {
+  return vector4_cos(vector4(x, x, x, x), vector4(inverse_two_pi, inverse_two_pi, inverse_two_pi, inverse_two_pi)).x;
+}
+
+float fast_sin(float x) {
+  float shifted = x + three_half_pi;
+  return vector4_cos(vector4(shifted, shifted, shifted, shifted),
+                     vector4(inverse_two_pi, inverse_two_pi, inverse_two_pi, inverse_two_pi))
+      .x;
+}
+
+float reciprocal_or_zero(float x) { return x == 0.0f ? 0.0f : 1.0f / x; }
+
+float float_max(float a, float b) {
+  return static_cast<double>(a) > static_cast<double>(b) ? a : b;
+}
+
+bool u32_less(const uint32_t* a, const uint32_t* b) { return *a < *b; }
+
+float wrap_angle_2pi(float x) {
+  if (x >= 0.0f) return std::fmod(x, two_pi);
+  return two_pi - std::fmod(-x, two_pi);
+}
+
+uint32_t bit_count(uint32_t x) {
+  uint32_t v = x - ((x >> 1) & 0x5B6DB6DBu) - ((x >> 2) & 0x09249249u);
+  return (((v >> 3) + v) & 0xC71C71C7u) % 63;
+}

@@ -1,0 +1,36 @@
+// Scalar helpers of the game logic, among them the fast polynomial arc sine,
+// arc tangent and cosine that stand in for the C library's. Their results
+// are part of the game's behaviour: every step is a 32-bit float operation.
+#pragma once
+
+#include <cstdint>
+
+inline constexpr float half_pi = 1.5707963705062866f;
+inline constexpr float pi = 3.1415927410125732f;
+inline constexpr float three_half_pi = 4.712388038635254f;
+inline constexpr float two_pi = 6.2831854820251465f;
+inline constexpr float inverse_two_pi = 0.15915494f;
+
+// The arc-sine polynomial without a sign step: below 0.5 (negative values
+// included) an odd polynomial in x, from 0.5 on one in sqrt(|(1 - x) / 2|).
+float asin_polynomial(float x);
+// asin_polynomial of |x| with the sign of x.
+float fast_asin(float x);
+// half_pi - asin_polynomial(x), for x in [0, 1].
+float fast_acos_positive(float x);
+// Angle of (x, y) in (-pi, pi]; 0 for (0, 0).
+float fast_atan2(float y, float x);
+
+float fast_cos(float x);
+// cos(x + 3 pi / 2), which is sin(x).
+float fast_sin(float x);
+
+// 0 for 0, else 1 / x.
+float reciprocal_or_zero(float x);
+// a when a > b, else b (so a NaN first argument gives b).
+float float_max(float a, float b);
+bool u32_less(const uint32_t* a, const uint32_t* b);
+// Into [0, 2 pi) by fmod, negative angles counted back from 2 pi.
+float wrap_angle_2pi(float x);
+// Number of set bits.
+uint32_t bit_count(uint32_t x);

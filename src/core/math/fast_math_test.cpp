@@ -1,0 +1,115 @@
+#include "core/math/fast_math.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+uint32_t bits(float f) {
+  uint32_t u;
+  std::memcpy(&u, &f, 4);
+  return u;
+}
+
+// Values worked out independently from the polynomials with every step
+// rounded to float; they pin the order of the float steps, which the game's
+// behaviour depends on.
+TEST(FastMath, PinnedFloatSteps) {
+  struct pinned {
+    const char* what;
+    float value;
+    uint32_t expected;
+  };
+  const pinned cases[] = {
+      {"cos 0", fast_cos(0.0f), 0x3f800000u},
+      {"cos 0.3", fast_cos(0.3f), 0x3f7490efu},
+      {"cos 1", fast_cos(1.0f), 0x3f0a5140u},
+      {"cos 2.5", fast_cos(2.5f), 0xbf4d17beu},
+      {"cos -4", fast_cos(-4.0f), 0xbf275532u},
+      {"cos 100", fast_cos(100.0f), 0x3f5cc0dcu},
+      {"cos 1000.5", fast_cos(1000.5f), 0x3dc6fafau},
+      {"sin 0", fast_sin(0.0f), 0xb596cbe4u},
+      {"sin 0.3", fast_sin(0.3f), 0x3e974e53u},
+      {"sin 1", fast_sin(1.0f), 0x3f576a9au},
+      {"sin 2.5", fast_sin(2.5f), 0x3f19358du},
+      {"sin -4", fast_sin(-4.0f), 0x3f41bdd9u},
+      {"sin 100", fast_sin(100.0f), 0xbf01a1a3u},
+      {"asin 0", fast_asin(0.0f), 0x0u},
+      {"asin 0.25", fast_asin(0.25f), 0x3e815f5eu},
+      {"asin 0.49", fast_asin(0.49f), 0x3f031885u},
+      {"asin 0.5", fast_asin(0.5f), 0x3f060a8cu},  // second polynomial
+      {"asin 0.75", fast_asin(0.75f), 0x3f591a1cu},
+      {"asin 0.999", fast_asin(0.999f), 0x3fc3564du},
+      {"asin 1", fast_asin(1.0f), 0x3fc90fd8u},
+      {"asin -0.3", fast_asin(-0.3f), 0xbe9c00dcu},
+      {"asin -1", fast_asin(-1.0f), 0xbfc90fd8u},  // -1.570796012878418, s = 0
+      {"atan2 1 -1", fast_atan2(1.0f, -1.0f), 0x4016cc12u},
+      {"atan2 1 2", fast_atan2(1.0f, 2.0f), 0x3eed6440u},
+      {"atan2 -3 1", fast_atan2(-3.0f, 1.0f), 0xbf9fe0acu},
+      {"atan2 0.5 -0.25", fast_atan2(0.5f, -0.25f), 0x40023476u},
+      {"atan2 -2 -2", fast_atan2(-2.0f, -2.0f), 0xc016cc12u},
+      {"atan2 0 5", fast_atan2(0.0f, 5.0f), 0x0u},
+  };
+  for (const pinned& c : cases) EXPECT_EQ(bits(c.value), c.expected) << c.what << " = " << c.value;
+}
+
+TEST(FastMath, CloseToTheCLibrary) {
+  for (float x = -20.0f; x <= 20.0f; x += 0.173f) {
+    EXPECT_NEAR(fast_cos(x), std::cos(x), 2e-5) << x;
+    EXPECT_NEAR(fast_sin(x), std::sin(x), 2e-5) << x;
+  }
+  for (float x = -1.0f; x <= 1.0f; x += 0.01f) EXPECT_NEAR(fast_asin(x), std::asin(x), 5e-5) << x;
+  for (float x = 0.0f; x <= 1.0f; x += 0.01f) EXPECT_NEAR(fast_acos_positive(x), std::acos(x), 5e-5) << x;
+  for (float a = -3.1f; a < 3.1f; a += 0.05f) {
+    float y = 2.0f * std::sin(a), x = 2.0f * std::cos(a);
+    EXPECT_NEAR(fast_atan2(y, x), std::atan2(y, x), 5e-5) << a;
+  }
+}
+
+TEST(FastMath, EdgeCases) {
+  EXPECT_EQ(fast_atan2(0.0f, 0.0f), 0.0f);
+  EXPECT_EQ(fast_atan2(-0.0f, -0.0f), 0.0f);
+  EXPECT_NEAR(fast_atan2(1.0f, -1.0f), 2.356f, 1e-3);
+  EXPECT_EQ(fast_acos_positive(1.0f), 1.5707963705062866f - 1.570796012878418f);
+  // The unsigned polynomial takes negative arguments on its first branch.
+  EXPECT_EQ(asin_polynomial(-0.25f), -asin_polynomial(0.25f));
+}
+
+TEST(FastMath, Scalars) {
+  EXPECT_EQ(reciprocal_or_zero(0.0f), 0.0f);
+  EXPECT_EQ(reciprocal_or_zero(-0.0f), 0.0f);
+  EXPECT_EQ(reciprocal_or_zero(4.0f), 0.25f);
+  EXPECT_EQ(float_max(1.0f, 2.0f), 2.0f);
+  EXPECT_EQ(float_max(3.0f, 2.0f), 3.0f);
+  EXPECT_EQ(float_max(NAN, 2.0f), 2.0f);
+  EXPECT_TRUE(std::isnan(float_max(2.0f, NAN)));
+  uint32_t a = 1, b = 0xFFFFFFFFu;
+  EXPECT_TRUE(u32_less(&a, &b));
+  EXPECT_FALSE(u32_less(&b, &a));
+  EXPECT_FALSE(u32_less(&a, &a));
+}
+
+TEST(FastMath, WrapAngle) {
+  EXPECT_EQ(wrap_angle_2pi(-1.0f), 6.2831854820251465f - 1.0f);
+  EXPECT_EQ(wrap_angle_2pi(1.0f), 1.0f);
+  EXPECT_EQ(wrap_angle_2pi(0.0f), 0.0f);
+  EXPECT_NEAR(wrap_angle_2pi(7.0f), 7.0f - 6.2831854820251465f, 1e-6);
+  EXPECT_NEAR(wrap_angle_2pi(-7.0f), 2.0f * 6.2831854820251465f - 7.0f, 1e-6);
+  EXPECT_TRUE(std::isnan(wrap_angle_2pi(NAN)));
+}
+
+TEST(FastMath, BitCount) {
+  const struct {
+    uint32_t word;
+    uint32_t count;
+  } cases[] = {{0, 0}, {1, 1}, {0xFFFFFFFFu, 32}, {0x80000000u, 1}, {0x7FFFFFFFu, 31},
+               {0xAAAAAAAAu, 16}, {0x12345678u, 13}, {0xF0F00F0Fu, 16}};
+  for (const auto& c : cases) EXPECT_EQ(bit_count(c.word), c.count) << std::hex << c.word;
+  uint32_t x = 1;
+  for (int i = 0; i < 1000; ++i, x = x * 2654435761u + 12345u)
+    EXPECT_EQ(bit_count(x), static_cast<uint32_t>(__builtin_popcount(x))) << std::hex << x;
+}
+
+}  // namespace

@@ -1,0 +1,36 @@
+#include "core/math/geometry.h"
+
+float xz_segment_distance_squared(const vector3d& point, const vector3d& a, const vector3d& b) {
+  vector3d ab(b.x - a.x, b.y - a.y, b.z - a.z);
+  vector3d ap(point.x - a.x, point.y - a.y, point.z - a.z);
+  float length_squared = vector3d_length_squared(ab);
+  float t = 0.0f;
+  if (length_squared > 0.0f) {
+    t = vector3d_dot(ap, ab) / length_squared;
+    if (t < 0.0f) t = 0.0f;
+    if (t > 1.0f) t = 1.0f;
+  }
+  float px = a.x + ab.x * t;
+  float pz = a.z + ab.z * t;
+  float dx = point.x - px;
+  float dz = point.z - pz;
+  float dxx = dx * dx;
+  float dzz = dz * dz;
+  return dxx + dzz;
+}
+
+vector3d hermite_point(const hermite_curve& curve, float t) {
+  if (curve.constant) return curve.p0;
+  float t2 = t * t;
+  float t3 = t2 * t;
+  float h00 = 2.0f * t3 - 3.0f * t2 + 1.0f;
+  float h10 = t3 - 2.0f * t2 + t;
+  float h01 = -2.0f * t3 + 3.0f * t2;
+  float h11 = t3 - t2;
+  auto blend = [&](float p0, float m0, float p1, float m1) {
+    return h00 * p0 + h10 * m0 + h01 * p1 + h11 * m1;
+  };
+  return vector3d(blend(curve.p0.x, curve.m0.x, curve.p1.x, curve.m1.x),
+                  blend(curve.p0.y, curve.m0.y, curve.p1.y, curve.m1.y),
+                  blend(curve.p0.z, curve.m0.z, curve.p1.z, curve.m1.z));
+}

@@ -1,0 +1,40 @@
+#include "core/math/geometry.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(Geometry, XzSegmentDistance) {
+  const vector3d a(0, 0, 0), b(10, 0, 0);
+  struct distance_case {
+    vector3d point;
+    float expected;
+  };
+  const distance_case cases[] = {
+      {vector3d(5, 0, 3), 9.0f},     // beside the middle
+      {vector3d(5, 100, 3), 9.0f},   // height does not count
+      {vector3d(-3, 0, 4), 25.0f},   // before a: clamped to a
+      {vector3d(14, 0, 3), 25.0f},   // past b: clamped to b
+  };
+  for (const distance_case& c : cases) EXPECT_FLOAT_EQ(xz_segment_distance_squared(c.point, a, b), c.expected);
+  EXPECT_FLOAT_EQ(xz_segment_distance_squared(vector3d(3, 0, 4), a, a), 25.0f);  // zero-length segment
+}
+
+TEST(Geometry, HermitePoint) {
+  hermite_curve curve{vector3d(0, 0, 0), vector3d(3, 0, 0), vector3d(1, 2, 0), vector3d(3, 0, 0), false};
+  vector3d start = hermite_point(curve, 0.0f);
+  vector3d end = hermite_point(curve, 1.0f);
+  EXPECT_EQ(start.x, 0.0f);
+  EXPECT_EQ(end.x, 1.0f);
+  EXPECT_EQ(end.y, 2.0f);
+  // t = 0.5: h00 = 0.5, h10 = 0.125, h01 = 0.5, h11 = -0.125.
+  vector3d mid = hermite_point(curve, 0.5f);
+  EXPECT_FLOAT_EQ(mid.x, 0.125f * 3 + 0.5f - 0.125f * 3);
+  EXPECT_FLOAT_EQ(mid.y, 1.0f);
+  curve.constant = true;
+  vector3d fixed = hermite_point(curve, 0.7f);
+  EXPECT_EQ(fixed.x, 0.0f);
+  EXPECT_EQ(fixed.y, 0.0f);
+}
+
+}  // namespace

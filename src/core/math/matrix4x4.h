@@ -1,0 +1,85 @@
+// 4x4 float matrix in row-vector convention: rows 0-2 are the x, y and z
+// axes (w 0), row 3 the position (w 1); a point transforms as
+// p' = p.x * row0 + p.y * row1 + p.z * row2 + row3.
+#pragma once
+
+#include "core/math/vector3d.h"
+#include "core/math/vector4.h"
+
+struct matrix4x4 {
+  float m[4][4];  // m[row][column]; column 3 is the w column
+
+  // Left uninitialised, so a matrix inside loaded data keeps its bytes.
+  matrix4x4() = default;
+
+  void set_identity();
+  // Rows 0-2 from the source's rows 0-2 with w 0; the position row stays.
+  void copy_axes(const matrix4x4& source);
+  void copy_axes(const vector4* rows);
+  // Orthonormal frame: y = unit(up), x = unit(y x unit(facing)), z = x x y,
+  // position row (P, 1).
+  void set_from_facing_up(const vector3d& facing, const vector3d& up, const vector3d& position);
+  void set_from_facing_up_v4(const vector3d& facing, const vector3d& up, const vector4& position);
+};
+
+static_assert(sizeof(matrix4x4) == 64);
+
+matrix4x4& matrix4x4_copy(matrix4x4& out, const matrix4x4& in);
+// The sixteen floats assigned one by one.
+matrix4x4& matrix4x4_assign(matrix4x4& out, const matrix4x4& in);
+// Copies whose w column becomes (0, 0, 0, 1).
+matrix4x4& matrix4x4_copy_affine(matrix4x4& out, const matrix4x4& in);
+matrix4x4& matrix4x4_copy_affine(matrix4x4& out, const float* sixteen);
+float* matrix4x4_copy_affine(float* sixteen, const matrix4x4& in);
+// Rows 0-2 as they are, row 3 = (0, 0, 0, 1).
+matrix4x4& matrix4x4_rotation_only(matrix4x4& out, const matrix4x4& in);
+// Rows 0-2 with w 0, row 3 = (0, 0, 0, 1).
+matrix4x4& matrix4x4_rotation_from_rows(matrix4x4& out, const matrix4x4& in);
+
+// Three axes (w 0) and a position (w 1).
+matrix4x4& matrix4x4_from_vectors(matrix4x4& out, const vector3d& x_axis, const vector3d& y_axis,
+                                  const vector3d& z_axis, const vector3d& position);
+// Twelve floats: three axes and a position, every w 0 (the position's too).
+matrix4x4& matrix4x4_from_rows(matrix4x4& out, const float* twelve);
+// Axis rows with w forced 0 and a position with w 1.
+matrix4x4& matrix4x4_from_axes_and_position(matrix4x4& out, const vector4& x_axis, const vector4& y_axis,
+                                            const vector4& z_axis, const vector3d& position);
+// Identity axes at the position.
+matrix4x4& matrix4x4_translation(matrix4x4& out, const vector3d& position);
+matrix4x4& matrix4x4_set_scale(matrix4x4& out, const vector3d& scale);
+// Adds the offset to all four floats of row 3.
+matrix4x4& matrix4x4_translate(matrix4x4& m, const vector4& offset);
+// Adds to the position's x, y, z; its w becomes 1.
+matrix4x4& matrix4x4_add_position(matrix4x4& m, const vector3d& offset);
+
+matrix4x4& matrix4x4_transposed(matrix4x4& out, const matrix4x4& in);
+
+// m = m x b over all sixteen elements.
+matrix4x4& matrix4x4_multiply_full(matrix4x4& m, const matrix4x4& b);
+// Affine product a x b; the w column of out's rows 0-2 is not written, and
+// out's position w is a.position.xyz . (b's w column of rows 0-2) + b[3][3].
+// out must not be a or b.
+matrix4x4& matrix4x4_multiply_affine(matrix4x4& out, const matrix4x4& a, const matrix4x4& b);
+// The affine product through copies of both arguments (out may be either),
+// with the w column (0, 0, 0, 1).
+matrix4x4& matrix4x4_multiply(matrix4x4& out, const matrix4x4& a, const matrix4x4& b);
+
+// Inverse of an orthonormal affine matrix: the transposed 3x3 and the
+// position -p x (transposed 3x3). The w entries of out's rows 0-2 are not written
+// and out's last element is negated where it lies.
+matrix4x4& matrix4x4_fast_inverse(matrix4x4& out, const matrix4x4& in);
+// The same inverse with the w column (0, 0, 0, 1).
+matrix4x4& matrix4x4_orthonormal_inverse(matrix4x4& out, const matrix4x4& in);
+
+// Turns the axes of m to face the target from m's position (which stays);
+// the y row is kept close to world up, and a target straight above or below
+// gives a fixed frame.
+matrix4x4& matrix4x4_look_at(matrix4x4& m, const vector3d& target);
+matrix4x4& matrix4x4_look_at(matrix4x4& m, float x, float y, float z);
+
+// Rotation by angle (radians) about a unit axis, position row (0, 0, 0, 1).
+matrix4x4& matrix4x4_from_axis_angle(matrix4x4& out, const vector3d& axis, float angle);
+// The three rotation rows (w 0) of the same rotation, for copy_axes.
+vector4* rotation_about_axis(vector4* rows, const vector4& axis, float angle);
+// The rotation about (0, 0, -1), position row (0, 0, 0, 1).
+matrix4x4& matrix4x4_set_rotation_about_neg_z(matrix4x4& out, float angle);

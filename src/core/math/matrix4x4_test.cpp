@@ -1,0 +1,208 @@
+#include "core/math/matrix4x4.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "core/math/fast_math.h"
+
+namespace {
+
+void expect_row(const matrix4x4& m, int row, float x, float y, float z, float w, float tolerance = 0.0f) {
+  EXPECT_NEAR(m.m[row][0], x, tolerance) << "row " << row;
+  EXPECT_NEAR(m.m[row][1], y, tolerance) << "row " << row;
+  EXPECT_NEAR(m.m[row][2], z, tolerance) << "row " << row;
+  EXPECT_NEAR(m.m[row][3], w, tolerance) << "row " << row;
+}
+
+matrix4x4 filled(float start) {
+  matrix4x4 m;
+  for (int i = 0; i < 16; ++i) m.m[i / 4][i % 4] = start + static_cast<float>(i);
+  return m;
+}
+
+// A rigid transform: 90 degrees about y (x axis -> -z), then moved.
+matrix4x4 rigid() {
+  matrix4x4 m;
+  matrix4x4_from_vectors(m, vector3d(0, 0, -1), vector3d(0, 1, 0), vector3d(1, 0, 0), vector3d(5, 6, 7));
+  return m;
+}
+
+vector3d transform_point(const matrix4x4& m, const vector3d& p) {
+  return vector3d(p.x * m.m[0][0] + p.y * m.m[1][0] + p.z * m.m[2][0] + m.m[3][0],
+                  p.x * m.m[0][1] + p.y * m.m[1][1] + p.z * m.m[2][1] + m.m[3][1],
+                  p.x * m.m[0][2] + p.y * m.m[1][2] + p.z * m.m[2][2] + m.m[3][2]);
+}
+
+TEST(Matrix4x4, IdentityAndBuilders) {
+  matrix4x4 m = filled(1);
+  m.set_identity();
+  expect_row(m, 0, 1, 0, 0, 0);
+  expect_row(m, 3, 0, 0, 0, 1);
+
+  const float twelve[12] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+  matrix4x4_from_rows(m, twelve);
+  expect_row(m, 1, 4, 5, 6, 0);
+  expect_row(m, 3, 10, 11, 12, 0);  // the position's w is 0 too
+
+  matrix4x4_from_axes_and_position(m, vector4(1, 0, 0, 9), vector4(0, 1, 0, 9), vector4(0, 0, 1, 9),
+                                   vector3d(4, 5, 6));
+  expect_row(m, 0, 1, 0, 0, 0);
+  expect_row(m, 3, 4, 5, 6, 1);
+
+  matrix4x4_translation(m, vector3d(1, 2, 3));
+  expect_row(m, 2, 0, 0, 1, 0);
+  expect_row(m, 3, 1, 2, 3, 1);
+
+  matrix4x4_set_scale(m, vector3d(2, 3, 4));
+  expect_row(m, 1, 0, 3, 0, 0);
+  expect_row(m, 3, 0, 0, 0, 1);
+}
+
+TEST(Matrix4x4, Copies) {
+  const matrix4x4 src = filled(1);
+  matrix4x4 out = filled(100);
+  matrix4x4_copy_affine(out, src);
+  expect_row(out, 0, 1, 2, 3, 0);
+  expect_row(out, 3, 13, 14, 15, 1);
+  float sixteen[16];
+  matrix4x4_copy_affine(sixteen, src);
+  EXPECT_EQ(sixteen[3], 0.0f);
+  EXPECT_EQ(sixteen[15], 1.0f);
+
+  matrix4x4_rotation_only(out, src);
+  expect_row(out, 2, 9, 10, 11, 12);  // w kept
+  expect_row(out, 3, 0, 0, 0, 1);
+  matrix4x4_rotation_from_rows(out, src);
+  expect_row(out, 2, 9, 10, 11, 0);
+  expect_row(out, 3, 0, 0, 0, 1);
+
+  out = filled(100);
+  out.copy_axes(src);
+  expect_row(out, 1, 5, 6, 7, 0);
+  expect_row(out, 3, 112, 113, 114, 115);  // position row left alone
+
+  matrix4x4_assign(out, src);
+  expect_row(out, 3, 13, 14, 15, 16);
+}
+
+TEST(Matrix4x4, TranslateAndAddPosition) {
+  matrix4x4 m = filled(0);
+  matrix4x4_translate(m, vector4(1, 1, 1, 1));
+  expect_row(m, 3, 13, 14, 15, 16);
+  matrix4x4_add_position(m, vector3d(1, 2, 3));
+  expect_row(m, 3, 14, 16, 18, 1);
+}
+
+TEST(Matrix4x4, TransposeInPlace) {
+  matrix4x4 m = filled(0);
+  matrix4x4_transposed(m, m);
+  expect_row(m, 0, 0, 4, 8, 12);
+  expect_row(m, 3, 3, 7, 11, 15);
+}
+
+TEST(Matrix4x4, MultiplyFull) {
+  matrix4x4 a = filled(1), b = filled(0);
+  matrix4x4_multiply_full(a, b);
+  // Row 0 of a is (1, 2, 3, 4); column 0 of b is (0, 4, 8, 12).
+  EXPECT_EQ(a.m[0][0], 1 * 0 + 2 * 4 + 3 * 8 + 4 * 12);
+  EXPECT_EQ(a.m[3][3], 13 * 3 + 14 * 7 + 15 * 11 + 16 * 15);
+}
+
+TEST(Matrix4x4, MultiplyAffine) {
+  matrix4x4 a = rigid();
+  matrix4x4 b;
+  matrix4x4_translation(b, vector3d(1, 1, 1));
+  b.m[0][3] = 2;  // a w column that shows in the position's w
+  matrix4x4 out = filled(50);
+  matrix4x4_multiply_affine(out, a, b);
+  expect_row(out, 0, 0, 0, -1, 53);  // w of rows 0-2 not written
+  expect_row(out, 3, 6, 7, 8, 5 * 2 + 1);
+  matrix4x4_multiply(a, a, b);  // through copies, so out may be an argument
+  expect_row(a, 0, 0, 0, -1, 0);
+  expect_row(a, 3, 6, 7, 8, 1);
+}
+
+TEST(Matrix4x4, Inverses) {
+  const matrix4x4 m = rigid();
+  matrix4x4 inverse = filled(50);
+  matrix4x4_fast_inverse(inverse, m);
+  expect_row(inverse, 0, 0, 0, 1, 53);      // w not written
+  expect_row(inverse, 3, 7, -6, -5, -65);    // last element negated where it lies
+  matrix4x4_orthonormal_inverse(inverse, m);
+  expect_row(inverse, 0, 0, 0, 1, 0);
+  expect_row(inverse, 3, 7, -6, -5, 1);
+  vector3d p = transform_point(m, vector3d(1, 2, 3));
+  vector3d back = transform_point(inverse, p);
+  EXPECT_FLOAT_EQ(back.x, 1.0f);
+  EXPECT_FLOAT_EQ(back.y, 2.0f);
+  EXPECT_FLOAT_EQ(back.z, 3.0f);
+  matrix4x4 self = m;
+  matrix4x4_orthonormal_inverse(self, self);
+  expect_row(self, 3, 7, -6, -5, 1);
+}
+
+TEST(Matrix4x4, FacingUp) {
+  matrix4x4 m;
+  m.set_from_facing_up(vector3d(0, 0, 5), vector3d(0, 2, 0), vector3d(1, 2, 3));
+  expect_row(m, 0, 1, 0, 0, 0);
+  expect_row(m, 1, 0, 1, 0, 0);
+  expect_row(m, 2, 0, 0, 1, 0);
+  expect_row(m, 3, 1, 2, 3, 1);
+  // A facing not perpendicular to up: z is re-derived from x and y.
+  m.set_from_facing_up_v4(vector3d(1, 1, 0), vector3d(0, 1, 0), vector4(0, 0, 0, 7));
+  expect_row(m, 0, 0, 0, -1, 0, 1e-6f);
+  expect_row(m, 2, 1, 0, 0, 0, 1e-6f);
+  expect_row(m, 3, 0, 0, 0, 1);
+}
+
+TEST(Matrix4x4, LookAt) {
+  matrix4x4 m;
+  matrix4x4_translation(m, vector3d(1, 1, 1));
+  matrix4x4_look_at(m, vector3d(1, 11, 1));  // straight above
+  expect_row(m, 0, 1, 0, 0, 0);
+  expect_row(m, 1, 0, 0, -1, 0);
+  expect_row(m, 2, 0, 1, 0, 0);
+  expect_row(m, 3, 1, 1, 1, 1);
+  matrix4x4_look_at(m, 1, -9, 1);  // straight below
+  expect_row(m, 1, 0, 0, 1, 0);
+  expect_row(m, 2, 0, -1, 0, 0);
+  matrix4x4_look_at(m, 11, 1, 1);  // along +x
+  expect_row(m, 2, 1, 0, 0, 0, 1e-6f);
+  expect_row(m, 0, 0, 0, -1, 0, 1e-6f);
+  expect_row(m, 1, 0, 1, 0, 0, 1e-6f);
+}
+
+TEST(Matrix4x4, AxisAngle) {
+  matrix4x4 m;
+  matrix4x4_from_axis_angle(m, vector3d(0, 1, 0), pi / 2.0f);
+  // A quarter turn about y takes x to -z in row-vector form.
+  expect_row(m, 0, 0, 0, -1, 0, 2e-5f);
+  expect_row(m, 2, 1, 0, 0, 0, 2e-5f);
+  expect_row(m, 3, 0, 0, 0, 1);
+  matrix4x4_from_axis_angle(m, vector3d(1, 0, 0), 0.0f);
+  expect_row(m, 0, 1, 0, 0, 0, 1e-6f);
+  expect_row(m, 1, 0, 1, 0, 0, 2e-6f);
+  expect_row(m, 2, 0, 0, 1, 0, 2e-6f);
+
+  vector4 rows[3];
+  matrix4x4 axis_angle;
+  matrix4x4_from_axis_angle(axis_angle, vector3d(0.6f, 0.0f, 0.8f), 1.1f);
+  rotation_about_axis(rows, vector4(0.6f, 0.0f, 0.8f, 0.0f), 1.1f);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(rows[i].x, axis_angle.m[i][0]);
+    EXPECT_EQ(rows[i].y, axis_angle.m[i][1]);
+    EXPECT_EQ(rows[i].z, axis_angle.m[i][2]);
+    EXPECT_EQ(rows[i].w, 0.0f);
+  }
+
+  matrix4x4 z = filled(9);
+  matrix4x4_set_rotation_about_neg_z(z, pi / 2.0f);
+  matrix4x4 expected;
+  matrix4x4_from_axis_angle(expected, vector3d(0, 0, -1), pi / 2.0f);
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j) EXPECT_EQ(z.m[i][j], expected.m[i][j]) << i << j;
+  expect_row(z, 0, 0, -1, 0, 0, 2e-5f);
+}
+
+}  // namespace

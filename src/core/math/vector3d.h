@@ -1,0 +1,45 @@
+// Three-float vector of positions, directions and script values.
+#pragma once
+
+struct vector3d {
+  float x, y, z;
+
+  // Left uninitialised, so a vector inside loaded data keeps its bytes.
+  vector3d() = default;
+  constexpr vector3d(float x_, float y_, float z_) : x(x_), y(y_), z(z_) {}
+
+  float length_squared() const;
+  float length() const;
+  float norm() const;
+  // Normalises in place (as vector4_normalize3 does; a zero vector stays zero).
+  void normalize();
+  void set_zero() { x = y = z = 0.0f; }
+};
+
+static_assert(sizeof(vector3d) == 12);
+static_assert(alignof(vector3d) == 4);
+
+float vector3d_length_squared(const vector3d& v);
+float vector3d_dot(const vector3d& a, const vector3d& b);
+
+// True when r * r (in double) is at least |a - b|^2 (in float).
+bool vector3d_within(const vector3d& a, const vector3d& b, float r);
+
+// Scales v to the given length; a zero vector stays zero.
+vector3d& vector3d_set_length(vector3d& v, float length);
+
+// True when any component differs; a NaN counts as different.
+bool vector3d_not_equal(const vector3d& a, const vector3d& b);
+
+// True when |a x b|^2 is below epsilon.
+bool vector3d_nearly_parallel(const vector3d& a, const vector3d& b, float epsilon);
+
+// a . b (summed in double, rounded to float) >= 0.7f.
+bool vector3d_dot_at_least_07(const vector3d& a, const vector3d& b);
+
+// y < -0.7f.
+bool vector3d_points_down(const vector3d& v);
+
+// Angle in radians through the fast arc sine; 0 when either vector is
+// (nearly) zero.
+float vector3d_angle_between(const vector3d& a, const vector3d& b);

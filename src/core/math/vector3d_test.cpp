@@ -1,0 +1,69 @@
+#include "core/math/vector3d.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+TEST(Vector3d, Lengths) {
+  vector3d v(3, 4, 12);
+  EXPECT_EQ(v.length_squared(), 169.0f);
+  EXPECT_EQ(vector3d_length_squared(v), 169.0f);
+  EXPECT_EQ(v.length(), 13.0f);
+  EXPECT_EQ(v.norm(), 13.0f);
+  v.set_zero();
+  EXPECT_EQ(v.length(), 0.0f);
+}
+
+TEST(Vector3d, NormalizeAndSetLength) {
+  vector3d v(3, 0, 4);
+  v.normalize();
+  EXPECT_EQ(v.x, 0.6f);
+  EXPECT_EQ(v.z, 0.8f);
+  vector3d zero(0, 0, 0);
+  zero.normalize();
+  EXPECT_EQ(zero.length(), 0.0f);
+  vector3d w(0, 3, 4);
+  vector3d_set_length(w, 10.0f);
+  EXPECT_FLOAT_EQ(w.y, 6.0f);
+  EXPECT_FLOAT_EQ(w.z, 8.0f);
+  vector3d_set_length(zero, 10.0f);
+  EXPECT_EQ(zero.length(), 0.0f);
+}
+
+TEST(Vector3d, Within) {
+  vector3d a(0, 0, 0), b(3, 4, 0);
+  EXPECT_TRUE(vector3d_within(a, b, 5.0f));   // on the boundary
+  EXPECT_FALSE(vector3d_within(a, b, 4.999f));
+  EXPECT_TRUE(vector3d_within(a, a, 0.0f));
+}
+
+TEST(Vector3d, Comparisons) {
+  vector3d a(1, 2, 3);
+  EXPECT_FALSE(vector3d_not_equal(a, vector3d(1, 2, 3)));
+  EXPECT_TRUE(vector3d_not_equal(a, vector3d(1, 2, 3.5f)));
+  vector3d n(NAN, 2, 3);
+  EXPECT_TRUE(vector3d_not_equal(n, n));
+  EXPECT_TRUE(vector3d_nearly_parallel(vector3d(1, 0, 0), vector3d(-2, 0, 0), 1e-6f));
+  EXPECT_FALSE(vector3d_nearly_parallel(vector3d(1, 0, 0), vector3d(0, 1, 0), 1e-6f));
+}
+
+TEST(Vector3d, ThresholdTests) {
+  // 0.7 as a float is 0.699999988; a dot of exactly that passes.
+  EXPECT_TRUE(vector3d_dot_at_least_07(vector3d(0.7f, 0, 0), vector3d(1, 0, 0)));
+  EXPECT_FALSE(vector3d_dot_at_least_07(vector3d(std::nextafter(0.7f, 0.0f), 0, 0), vector3d(1, 0, 0)));
+  EXPECT_TRUE(vector3d_points_down(vector3d(0, -0.71f, 0)));
+  EXPECT_FALSE(vector3d_points_down(vector3d(0, -0.7f, 0)));
+  EXPECT_FALSE(vector3d_points_down(vector3d(0, 0.9f, 0)));
+}
+
+TEST(Vector3d, AngleBetween) {
+  EXPECT_EQ(vector3d_angle_between(vector3d(0, 0, 0), vector3d(1, 0, 0)), 0.0f);
+  EXPECT_EQ(vector3d_angle_between(vector3d(1, 0, 0), vector3d(0, 0, 0)), 0.0f);
+  EXPECT_NEAR(vector3d_angle_between(vector3d(1, 0, 0), vector3d(0, 2, 0)), 1.5707963f, 1e-6);
+  EXPECT_NEAR(vector3d_angle_between(vector3d(1, 0, 0), vector3d(1, 1, 0)), 0.7853982f, 1e-4);
+  EXPECT_NEAR(vector3d_angle_between(vector3d(1, 0, 0), vector3d(-1, 0, 0)), 3.1415927f, 1e-5);
+}
+
+}  // namespace

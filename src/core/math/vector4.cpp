@@ -1,0 +1,80 @@
+#include "core/math/vector4.h"
+
+#include <cmath>
+
+namespace {
+
+// t = -|angle| * scale and its ceiling c.
+float cosine_lane(float t, float c) {
+  float u = c - t;  // the fractional part of |angle| * scale, in [0, 1)
+  float y = std::fabs(u - 0.5f) - 0.25f;
+  float y2 = y * y;
+  float y3 = y2 * y;
+  float y5 = y3 * y2;
+  float y7 = y5 * y2;
+  float y9 = y7 * y2;
+  float sum = 39.71065902709961f * y9;
+  sum = sum - 76.57495880126953f * y7;
+  sum = sum + 81.60222625732422f * y5;
+  sum = sum - 41.3416748046875f * y3;
+  sum = sum + 6.283185005187988f * y;
+  return sum;
+}
+
+}  // namespace
+
+vector4 vector4_negate(const vector4& v) {
+  return vector4(-0.0f - v.x, -0.0f - v.y, -0.0f - v.z, -0.0f - v.w);
+}
+
+vector4 vector4_subtract(const vector4& a, const vector4& b) {
+  return vector4(a.x - b.x, a.y - b.y, a.z - b.z, a.w - b.w);
+}
+
+vector4 vector4_copy(const vector4& v) { return vector4(v.x, v.y, v.z, v.w); }
+
+float vector4_dot3(const vector4& a, const vector4& b) {
+  float xx = a.x * b.x;
+  float yy = a.y * b.y;
+  float zz = a.z * b.z;
+  float sum = xx + yy;
+  return sum + zz;
+}
+
+float vector4_dot3_w0(const vector4& a, const vector4& b) {
+  float sum = vector4_dot3(a, b);
+  return sum + a.w * 0.0f;
+}
+
+vector4 vector4_normalize3(const vector4& v) {
+  float l2 = vector4_dot3(v, v);
+  if (!(l2 > 0.0f)) return vector4(0.0f, 0.0f, 0.0f, 0.0f);
+  float inverse = 1.0f / std::sqrt(l2);
+  return vector4(v.x * inverse, v.y * inverse, v.z * inverse, 0.0f);
+}
+
+vector4& vector4_ceil(vector4& out, const vector4& in) {
+  out.x = static_cast<float>(std::ceil(static_cast<double>(in.x)));
+  out.y = static_cast<float>(std::ceil(static_cast<double>(in.y)));
+  out.z = static_cast<float>(std::ceil(static_cast<double>(in.z)));
+  out.w = static_cast<float>(std::ceil(static_cast<double>(in.w)));
+  return out;
+}
+
+vector4 vector4_cos(const vector4& angles, const vector4& scales) {
+  vector4 t(-std::fabs(angles.x) * scales.x, -std::fabs(angles.y) * scales.y,
+            -std::fabs(angles.z) * scales.z, -std::fabs(angles.w) * scales.w);
+  vector4 c;
+  vector4_ceil(c, t);
+  return vector4(cosine_lane(t.x, c.x), cosine_lane(t.y, c.y), cosine_lane(t.z, c.z),
+                 cosine_lane(t.w, c.w));
+}
+
+float plane_signed_distance(const vector4& plane, const vector3d& point) {
+  float xx = plane.x * point.x;
+  float yy = plane.y * point.y;
+  float zz = plane.z * point.z;
+  float sum = xx + yy;
+  sum = sum + zz;
+  return sum + plane.w;
+}

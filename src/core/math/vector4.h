@@ -1,0 +1,39 @@
+// Four-float vector of the inline math: w is 0 for directions, 1 for points.
+#pragma once
+
+#include "core/math/vector3d.h"
+
+struct alignas(16) vector4 {
+  float x, y, z, w;
+
+  vector4() = default;
+  constexpr vector4(float x_, float y_, float z_, float w_) : x(x_), y(y_), z(z_), w(w_) {}
+  // A direction: (x, y, z, 0).
+  constexpr explicit vector4(const vector3d& v) : x(v.x), y(v.y), z(v.z), w(0.0f) {}
+};
+
+static_assert(sizeof(vector4) == 16);
+static_assert(alignof(vector4) == 16);
+
+// Each component as -0.0 - component, so the sign of zero flips too.
+vector4 vector4_negate(const vector4& v);
+vector4 vector4_subtract(const vector4& a, const vector4& b);
+vector4 vector4_copy(const vector4& v);
+
+float vector4_dot3(const vector4& a, const vector4& b);
+// The same with a.w * 0 added (a NaN or infinite w shows through).
+float vector4_dot3_w0(const vector4& a, const vector4& b);
+
+// (x, y, z) scaled to unit length with w 0; (0, 0, 0, 0) when the length is 0.
+vector4 vector4_normalize3(const vector4& v);
+
+// Each component rounded up by the C library's ceil (in double); returns out.
+vector4& vector4_ceil(vector4& out, const vector4& in);
+
+// Four cosines at once, lane i being cos(2 * pi * angles[i] * scales[i]) by
+// a degree-9 polynomial. With scale inverse_two_pi a lane is the cosine of
+// its angle in radians; adding three_half_pi to a lane turns it into a sine.
+vector4 vector4_cos(const vector4& angles, const vector4& scales);
+
+// dot(normal, point) + d of a plane stored as (normal x, y, z, d).
+float plane_signed_distance(const vector4& plane, const vector3d& point);

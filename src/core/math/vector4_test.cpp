@@ -1,0 +1,82 @@
+#include "core/math/vector4.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "core/math/fast_math.h"
+
+namespace {
+
+TEST(Vector4, FromVector3dIsADirection) {
+  vector4 v(vector3d(1.0f, 2.0f, 3.0f));
+  EXPECT_EQ(v.x, 1.0f);
+  EXPECT_EQ(v.y, 2.0f);
+  EXPECT_EQ(v.z, 3.0f);
+  EXPECT_EQ(v.w, 0.0f);
+}
+
+TEST(Vector4, NegateFlipsTheSignOfZero) {
+  vector4 n = vector4_negate(vector4(0.0f, -0.0f, 2.0f, -3.0f));
+  EXPECT_TRUE(std::signbit(n.x));
+  EXPECT_FALSE(std::signbit(n.y));
+  EXPECT_EQ(n.z, -2.0f);
+  EXPECT_EQ(n.w, 3.0f);
+}
+
+TEST(Vector4, SubtractAndDots) {
+  vector4 d = vector4_subtract(vector4(5, 6, 7, 8), vector4(1, 2, 3, 4));
+  EXPECT_EQ(d.x, 4.0f);
+  EXPECT_EQ(d.w, 4.0f);
+  vector4 a(1, 2, 3, 100), b(4, 5, 6, 100);
+  EXPECT_EQ(vector4_dot3(a, b), 32.0f);
+  EXPECT_EQ(vector4_dot3_w0(a, b), 32.0f);
+  EXPECT_TRUE(std::isnan(vector4_dot3_w0(vector4(1, 2, 3, INFINITY), b)));
+}
+
+TEST(Vector4, Normalize3) {
+  vector4 zero = vector4_normalize3(vector4(0, 0, 0, 5));
+  EXPECT_EQ(zero.x, 0.0f);
+  EXPECT_EQ(zero.y, 0.0f);
+  EXPECT_EQ(zero.z, 0.0f);
+  EXPECT_EQ(zero.w, 0.0f);
+  vector4 unit = vector4_normalize3(vector4(3, 0, 4, 1));
+  EXPECT_EQ(unit.x, 0.6f);
+  EXPECT_EQ(unit.y, 0.0f);
+  EXPECT_EQ(unit.z, 0.8f);
+  EXPECT_EQ(unit.w, 0.0f);
+}
+
+TEST(Vector4, Ceil) {
+  vector4 out;
+  vector4& r = vector4_ceil(out, vector4(-1.5f, 1.2f, 2.0f, -0.2f));
+  EXPECT_EQ(&r, &out);
+  EXPECT_EQ(out.x, -1.0f);
+  EXPECT_EQ(out.y, 2.0f);
+  EXPECT_EQ(out.z, 2.0f);
+  EXPECT_EQ(out.w, -0.0f);
+}
+
+TEST(Vector4, CosineLanes) {
+  // u = 0, 0.5 and 1/6 of a turn.
+  const float s = inverse_two_pi;
+  vector4 c = vector4_cos(vector4(0.0f, pi, pi / 3.0f, -pi / 3.0f), vector4(s, s, s, s));
+  EXPECT_NEAR(c.x, 1.0f, 2e-7);
+  EXPECT_NEAR(c.y, -1.0f, 2e-7);
+  EXPECT_NEAR(c.z, 0.5f, 2e-7);
+  EXPECT_NEAR(c.w, 0.5f, 2e-7);
+  // Each lane has its own scale: a scale of 1 reads the angle in turns.
+  vector4 turns = vector4_cos(vector4(0.25f, 0.5f, 1.0f, 0.125f), vector4(1, 1, 1, 1));
+  EXPECT_NEAR(turns.x, 0.0f, 1e-6);
+  EXPECT_NEAR(turns.y, -1.0f, 1e-6);
+  EXPECT_NEAR(turns.z, 1.0f, 1e-6);
+  EXPECT_NEAR(turns.w, std::sqrt(0.5f), 1e-6);
+}
+
+TEST(Vector4, PlaneSignedDistance) {
+  vector4 plane(0, 1, 0, -2);  // y = 2
+  EXPECT_EQ(plane_signed_distance(plane, vector3d(5, 3, 1)), 1.0f);
+  EXPECT_EQ(plane_signed_distance(plane, vector3d(5, 0, 1)), -2.0f);
+}
+
+}  // namespace
