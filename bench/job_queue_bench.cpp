@@ -70,9 +70,11 @@ BENCHMARK(BM_single_job_round_trip)->ArgName("workers")->Arg(0)->Arg(3)->UseReal
 constexpr uint32_t loop_items = 1u << 20;
 
 void loop_callback(jq_job* job) {
-  float* data = reinterpret_cast<float*>(job->payload[2]);
-  const uint32_t end = job->payload[0] + job->payload[1];
-  for (uint32_t i = job->payload[0]; i < end; ++i) data[i] = data[i] * 0.5f + 1.0f;
+  // Words to locals first: stores through `data` might otherwise alias the job.
+  float* const data = reinterpret_cast<float*>(job->payload[2]);
+  const uint32_t first = job->payload[0];
+  const uint32_t end = first + job->payload[1];
+  for (uint32_t i = first; i < end; ++i) data[i] = data[i] * 0.5f + 1.0f;
 }
 jq_job_descriptor loop_jqCallback = {loop_callback};
 
@@ -100,11 +102,15 @@ BENCHMARK(BM_parallel_loop_1M)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-// The same loop without the queue, for scale.
+// The same work in one call of the callback, without the queue, for scale.
 void BM_serial_loop_1M(benchmark::State& state) {
   std::vector<float> data(loop_items, 1.0f);
+  jq_job job = empty_job(-1);
+  job.payload[0] = 0;
+  job.payload[1] = loop_items;
+  job.payload[2] = reinterpret_cast<uint32_t>(data.data());
   for (auto _ : state) {
-    for (uint32_t i = 0; i < loop_items; ++i) data[i] = data[i] * 0.5f + 1.0f;
+    loop_callback(&job);
     benchmark::DoNotOptimize(data.data());
   }
   state.SetItemsProcessed(state.iterations() * loop_items);

@@ -4,6 +4,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <set>
@@ -50,6 +53,16 @@ T* context_of(jq_job* job) {
 class JobQueue : public testing::Test {
  protected:
   void SetUp() override {
+    watchdog_ = std::thread([this] {
+      // A queue that loses a job never returns from its wait; end the run
+      // with a message rather than hang.
+      std::unique_lock<std::mutex> lock(watchdog_mutex_);
+      if (!watchdog_done_.wait_for(lock, std::chrono::seconds(10), [this] { return finished_; })) {
+        fprintf(stderr, "%s: the job queue did not finish within 10 s\n",
+                testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::_Exit(2);
+      }
+    });
     jq_init();
     jq_set_job_capacity(1024);
     jq_set_job_type_capacity(256);
@@ -57,7 +70,19 @@ class JobQueue : public testing::Test {
   void TearDown() override {
     jq_stop();
     jq_shutdown();
+    {
+      std::lock_guard<std::mutex> lock(watchdog_mutex_);
+      finished_ = true;
+    }
+    watchdog_done_.notify_one();
+    watchdog_.join();
   }
+
+ private:
+  std::thread watchdog_;
+  std::mutex watchdog_mutex_;
+  std::condition_variable watchdog_done_;
+  bool finished_ = false;
 };
 
 // ---- ordering on one thread --------------------------------------------------
@@ -208,8 +233,13 @@ void rendezvous_callback(jq_job* job) {
 jq_job_descriptor rendezvous_jqCallback = {rendezvous_callback};
 
 TEST_F(JobQueue, WorkersAreNamedAndRunJobsSideBySide) {
-  for (int32_t n : {1, 2, 3}) {
-    SCOPED_TRACE(n);
+  for (int processors : {1, 2, 3, 8}) {
+    SCOPED_TRACE(processors);
+    // The application's choice of worker count.
+    platform::kernel_control::set_processor_count(processors);
+    SYSTEM_INFO info;
+    GetSystemInfo(&info);
+    const int32_t n = static_cast<int32_t>(info.dwNumberOfProcessors < 3 ? info.dwNumberOfProcessors : 3);
     jq_set_worker_count(n);
     ASSERT_EQ(jq_worker_count(), n);
     std::set<DWORD> worker_threads;
@@ -233,6 +263,8 @@ TEST_F(JobQueue, WorkersAreNamedAndRunJobsSideBySide) {
     jq_wait(-1, false, false);
     EXPECT_EQ(r.threads, worker_threads);
   }
+  platform::kernel_control::set_processor_count(0);
+  EXPECT_EQ(jq_worker_count(), 3);
   jq_set_worker_count(0);
   EXPECT_EQ(jq_worker_count(), 0);
   EXPECT_EQ(jq_worker_records(), nullptr);
@@ -241,8 +273,6 @@ TEST_F(JobQueue, WorkersAreNamedAndRunJobsSideBySide) {
 TEST_F(JobQueue, NoWorkerBearsAnIdSoWorkerSubmissionsGoToTheSharedQueues) {
   jq_set_worker_count(0);
   jq_set_worker_count(2);
-  jq_lock();  // nothing in the test needs the lock; it must not hold up submissions
-  jq_unlock();
   for (int32_t id : {-1, 0, 1, 2, 3}) {
     SCOPED_TRACE(id);
     EXPECT_EQ(jq_find_worker(id), nullptr);
@@ -251,8 +281,9 @@ TEST_F(JobQueue, NoWorkerBearsAnIdSoWorkerSubmissionsGoToTheSharedQueues) {
   }
   for (int32_t i = 0; i < 2; ++i) EXPECT_EQ(jq_worker_records()[i].hold_count, 0u);
 
-  // Held in place by a job that blocks until released, so the counts can be
-  // read while the submissions are still queued.
+  // Both workers are kept busy by jobs that block until released, so the
+  // counts can be read while the next submission is still queued. They are
+  // submitted under the job-queue lock, as batches are.
   std::atomic<bool> release{false};
   struct blocker {
     std::atomic<bool>* release;
