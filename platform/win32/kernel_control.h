@@ -46,12 +46,25 @@ std::vector<reservation> reservations();
 // ---- file faults, per path (host or Windows form) ----
 // Every open of the path fails with `error` until cleared.
 void fail_open(const std::string& path, uint32_t error);
-// The next read / write of the path fails with `error`.
+// The next read / write of the path fails with `error` (an overlapped
+// transfer starts and completes with it, moving nothing).
 void fail_next_read(const std::string& path, uint32_t error);
 void fail_next_write(const std::string& path, uint32_t error);
 // The next write of the path writes at most `bytes` and reports success.
 void short_next_write(const std::string& path, uint32_t bytes);
+// The next overlapped transfer of the path is refused at its start with
+// `error` (ERROR_HANDLE_EOF gives the end-of-file answer).
+void refuse_next_transfer(const std::string& path, uint32_t error);
 void clear_file_faults();
+
+// ---- overlapped transfers ----
+// While held, finished transfers keep their completions back (they stay
+// unfinished, so CancelIo still aborts them); releasing delivers them in order.
+void hold_completions(bool hold);
+// Transfers started and not yet delivered (queued, running or held), and
+// those of them finished and held back.
+size_t pending_transfers();
+size_t held_completions();
 // Unbuffered transfers refused for breaking the sector rules.
 uint64_t unbuffered_refusals();
 

@@ -27,6 +27,7 @@ struct path_faults {
   DWORD next_read_error = 0;
   DWORD next_write_error = 0;
   int64_t next_write_limit = -1;
+  DWORD next_start_error = 0;
 };
 
 struct fault_table {
@@ -136,7 +137,7 @@ uint64_t overlapped_offset(const OVERLAPPED* o) {
 // Synchronous completion of a transfer named by an OVERLAPPED: the status
 // words are filled in and the event, if any, is set.
 void complete_in_place(LPOVERLAPPED o, DWORD error, DWORD bytes) {
-  o->Internal = error == ERROR_SUCCESS ? 0 : (error == ERROR_HANDLE_EOF ? 0xC0000011u : 0xC0000001u);
+  o->Internal = error == ERROR_SUCCESS ? overlapped_status_success : overlapped_status_error_base | error;
   o->InternalHigh = bytes;
   if (o->hEvent) SetEvent(o->hEvent);
 }
@@ -185,6 +186,16 @@ int64_t take_short_write(const std::string& host_path) {
   return limit;
 }
 
+DWORD take_start_fault(const std::string& host_path) {
+  fault_table& t = faults();
+  std::lock_guard<std::mutex> lock(t.mutex);
+  auto it = t.by_path.find(host_path);
+  if (it == t.by_path.end()) return 0;
+  DWORD e = it->second.next_start_error;
+  it->second.next_start_error = 0;
+  return e;
+}
+
 }  // namespace platform::win32
 
 namespace platform::kernel_control {
@@ -209,6 +220,11 @@ void fail_next_write(const std::string& path, uint32_t error) {
 void short_next_write(const std::string& path, uint32_t bytes) {
   std::lock_guard<std::mutex> lock(faults().mutex);
   faults().by_path[fault_key(path)].next_write_limit = bytes;
+}
+
+void refuse_next_transfer(const std::string& path, uint32_t error) {
+  std::lock_guard<std::mutex> lock(faults().mutex);
+  faults().by_path[fault_key(path)].next_start_error = error;
 }
 
 void clear_file_faults() {
@@ -320,6 +336,11 @@ BOOL ReadFile(HANDLE handle, LPVOID buffer, DWORD bytes_to_read, LPDWORD bytes_r
   const bool positioned = overlapped != nullptr;
   uint64_t offset = positioned ? overlapped_offset(overlapped)
                                : static_cast<uint64_t>(::lseek(file->fd, 0, SEEK_CUR));
+  if (file->overlapped()) {
+    DWORD refused = overlapped_start(file, buffer, bytes_to_read, offset, false, overlapped, nullptr);
+    SetLastError(refused ? refused : ERROR_IO_PENDING);
+    return FALSE;
+  }
   if (!unbuffered_transfer_allowed(*file, buffer, offset, bytes_to_read)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
@@ -340,7 +361,7 @@ BOOL ReadFile(HANDLE handle, LPVOID buffer, DWORD bytes_to_read, LPDWORD bytes_r
   }
   if (bytes_read) *bytes_read = done;
   if (positioned) {
-    if (!file->overlapped()) ::lseek(file->fd, static_cast<off_t>(offset + done), SEEK_SET);
+    ::lseek(file->fd, static_cast<off_t>(offset + done), SEEK_SET);
     // A positioned read that starts at or past the end fails with EOF.
     if (done == 0 && bytes_to_read > 0) {
       complete_in_place(overlapped, ERROR_HANDLE_EOF, 0);
@@ -369,6 +390,12 @@ BOOL WriteFile(HANDLE handle, LPCVOID buffer, DWORD bytes_to_write, LPDWORD byte
   const bool positioned = overlapped != nullptr;
   uint64_t offset = positioned ? overlapped_offset(overlapped)
                                : static_cast<uint64_t>(::lseek(file->fd, 0, SEEK_CUR));
+  if (file->overlapped()) {
+    DWORD refused =
+        overlapped_start(file, const_cast<void*>(buffer), bytes_to_write, offset, true, overlapped, nullptr);
+    SetLastError(refused ? refused : ERROR_IO_PENDING);
+    return FALSE;
+  }
   if (!unbuffered_transfer_allowed(*file, buffer, offset, bytes_to_write)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
@@ -391,7 +418,7 @@ BOOL WriteFile(HANDLE handle, LPCVOID buffer, DWORD bytes_to_write, LPDWORD byte
     SetLastError(error);
     return FALSE;
   }
-  if (positioned && !file->overlapped()) ::lseek(file->fd, static_cast<off_t>(offset + done), SEEK_SET);
+  if (positioned) ::lseek(file->fd, static_cast<off_t>(offset + done), SEEK_SET);
   if (positioned) complete_in_place(overlapped, ERROR_SUCCESS, done);
   if (bytes_written) *bytes_written = done;
   SetLastError(ERROR_SUCCESS);
@@ -399,22 +426,25 @@ BOOL WriteFile(HANDLE handle, LPCVOID buffer, DWORD bytes_to_write, LPDWORD byte
 }
 
 BOOL GetOverlappedResult(HANDLE handle, LPOVERLAPPED overlapped, LPDWORD bytes, BOOL wait) {
-  if (!file_of(handle) || overlapped == nullptr) return FALSE;
-  const ULONG_PTR pending = 0x103;  // the status of a transfer still running
-  if (overlapped->Internal == pending) {
+  if (!file_of(handle)) return FALSE;
+  if (overlapped == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (__atomic_load_n(&overlapped->Internal, __ATOMIC_ACQUIRE) == overlapped_status_pending) {
     if (!wait || overlapped->hEvent == nullptr) {
       SetLastError(ERROR_IO_INCOMPLETE);
       return FALSE;
     }
-    WaitForSingleObject(overlapped->hEvent, INFINITE);
+    while (__atomic_load_n(&overlapped->Internal, __ATOMIC_ACQUIRE) == overlapped_status_pending) {
+      WaitForSingleObject(overlapped->hEvent, 1);
+    }
   }
   if (bytes) *bytes = static_cast<DWORD>(overlapped->InternalHigh);
-  switch (overlapped->Internal) {
-    case 0: return TRUE;
-    case 0xC0000011u: SetLastError(ERROR_HANDLE_EOF); return FALSE;
-    case 0xC0000120u: SetLastError(ERROR_OPERATION_ABORTED); return FALSE;
-    default: SetLastError(ERROR_READ_FAULT); return FALSE;
-  }
+  ULONG_PTR status = __atomic_load_n(&overlapped->Internal, __ATOMIC_ACQUIRE);
+  if (status == overlapped_status_success) return TRUE;
+  SetLastError(static_cast<DWORD>(status & ~overlapped_status_error_base));
+  return FALSE;
 }
 
 BOOL FlushFileBuffers(HANDLE handle) {

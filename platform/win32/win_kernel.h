@@ -395,5 +395,26 @@ BOOL CreateDirectoryA(LPCSTR path, LPSECURITY_ATTRIBUTES attributes);
 BOOL GetFileTime(HANDLE file, LPFILETIME creation, LPFILETIME last_access, LPFILETIME last_write);
 BOOL FileTimeToLocalFileTime(const FILETIME* file_time, LPFILETIME local_file_time);
 BOOL FileTimeToSystemTime(const FILETIME* file_time, LPSYSTEMTIME system_time);
-// Done / failed state of an overlapped transfer (wait: block until done).
+// Done / failed state of an overlapped transfer (wait: block on its event
+// until done); ERROR_IO_INCOMPLETE while it runs.
 BOOL GetOverlappedResult(HANDLE file, LPOVERLAPPED overlapped, LPDWORD bytes, BOOL wait);
+
+// ---- overlapped transfers with completion routines -------------------------------------------
+// The handle must be opened with FILE_FLAG_OVERLAPPED. The transfer runs on
+// the stand-in's I/O thread; its routine is queued to the ISSUING thread and
+// runs only inside an alertable wait there (SleepEx(n, TRUE),
+// WaitForSingleObjectEx(..., TRUE)). A read moves min(size, file size -
+// offset) bytes; one starting at or past the end fails at once with
+// ERROR_HANDLE_EOF. Unbuffered handles refuse transfers that break the
+// 2048-byte sector rules with ERROR_INVALID_PARAMETER. Overlapped ReadFile /
+// WriteFile go the same way (FALSE with ERROR_IO_PENDING; the event is set
+// when done).
+typedef void(CALLBACK* LPOVERLAPPED_COMPLETION_ROUTINE)(DWORD error_code, DWORD bytes_transferred,
+                                                        LPOVERLAPPED overlapped);
+BOOL ReadFileEx(HANDLE file, LPVOID buffer, DWORD bytes_to_read, LPOVERLAPPED overlapped,
+                LPOVERLAPPED_COMPLETION_ROUTINE completion_routine);
+BOOL WriteFileEx(HANDLE file, LPCVOID buffer, DWORD bytes_to_write, LPOVERLAPPED overlapped,
+                 LPOVERLAPPED_COMPLETION_ROUTINE completion_routine);
+// Completes the calling thread's unfinished transfers on the handle with
+// ERROR_OPERATION_ABORTED (their routines still run, later, in an alertable wait).
+BOOL CancelIo(HANDLE file);
