@@ -315,12 +315,44 @@ void mString::trim_right(const char* set) {
   assign(kept.text_, kept.length_);
 }
 
-void mString::adopt_loaded_text(char* text, int32_t length) {
+bool mString::adopt_loaded_text(char* text, int32_t length) {
   if (text[length] != 0) {
     debug_printf("mString: loaded text of %d bytes is not terminated\n", length);
-    return;
+    return false;
   }
   text_ = text;
   length_ = length;
   mark_ = mashed_text_mark;
+  return true;
+}
+
+namespace {
+
+uint32_t align_up_absolute(const uint8_t* base, uint32_t cursor, uint32_t alignment) {
+  uintptr_t address = reinterpret_cast<uintptr_t>(base) + cursor;
+  return cursor + static_cast<uint32_t>((alignment - address % alignment) % alignment);
+}
+
+}  // namespace
+
+bool mString::unmash_from(uint8_t* prefix_base, uint32_t prefix_size, uint32_t& prefix_cursor,
+                          uint8_t* text_base, uint32_t text_size, uint32_t& text_cursor) {
+  // The image's fields are meaningless until fixed up: nothing is released.
+  init_empty();
+  uint32_t at = align_up_absolute(prefix_base, prefix_cursor, 4);
+  if (at < prefix_cursor || at > prefix_size || prefix_size - at < 4) return false;
+  int32_t length;
+  std::memcpy(&length, prefix_base + at, 4);
+  uint32_t prefix_before = prefix_cursor;
+  prefix_cursor = at + 4;
+  if (length < 1) return true;
+  // Read after the prefix cursor moved: both cursors may be the same one.
+  uint32_t start = text_cursor;
+  if (start > text_size || static_cast<uint64_t>(length) + 1 > text_size - start ||
+      !adopt_loaded_text(reinterpret_cast<char*>(text_base + start), length)) {
+    prefix_cursor = prefix_before;
+    return false;
+  }
+  text_cursor = align_up_absolute(text_base, start + static_cast<uint32_t>(length) + 1, 4);
+  return true;
 }

@@ -90,6 +90,14 @@ class mString {
     adopt_loaded_text(reinterpret_cast<char*>(text), length);
   }
 
+  // The same over plain streams, for readers without a mash cursor: the
+  // length at the next 4-aligned address of the prefix stream, the text at
+  // the text stream's cursor (the two cursors may be the same variable).
+  // Returns false, leaving the string empty and both cursors as they were,
+  // when the bytes do not hold a complete, terminated string.
+  bool unmash_from(uint8_t* prefix_base, uint32_t prefix_size, uint32_t& prefix_cursor,
+                   uint8_t* text_base, uint32_t text_size, uint32_t& text_cursor);
+
   const char* c_str() const { return text_; }
   int length() const { return length_; }
   bool empty() const { return length_ == 0; }
@@ -104,7 +112,7 @@ class mString {
   // Points the string at text + terminator inside loaded bytes; a text whose
   // terminator is missing is reported and refused (the string stays empty),
   // so no reader runs past it.
-  void adopt_loaded_text(char* text, int32_t length);
+  bool adopt_loaded_text(char* text, int32_t length);
 
   int32_t length_;
   char* text_;

@@ -490,6 +490,65 @@ TEST(MStringUnmash, TruncatedBytesLeaveTheStringEmpty) {
   }
 }
 
+TEST(MStringUnmashFrom, ReadsPlainStreams) {
+  loaded_bytes prefix{}, text{};
+  put_length(prefix, 4, 5);
+  std::memcpy(text.bytes + 8, "hello", 6);
+  mString s(mString::in_place_tag{});
+  uint32_t pc = 1, tc = 8;
+  ASSERT_TRUE(s.unmash_from(prefix.bytes, 64, pc, text.bytes, 64, tc));
+  EXPECT_EQ(pc, 8u);
+  EXPECT_EQ(tc, 16u);
+  EXPECT_EQ(s.c_str(), reinterpret_cast<const char*>(text.bytes + 8));
+  EXPECT_TRUE(s.is_mashed());
+
+  // One stream through one cursor.
+  loaded_bytes stream{};
+  put_length(stream, 0, 2);
+  std::memcpy(stream.bytes + 4, "hi", 3);
+  mString t(mString::in_place_tag{});
+  uint32_t cursor = 0;
+  ASSERT_TRUE(t.unmash_from(stream.bytes, 64, cursor, stream.bytes, 64, cursor));
+  EXPECT_STREQ(t.c_str(), "hi");
+  EXPECT_EQ(cursor, 8u);
+}
+
+TEST(MStringUnmashFrom, BadBytesAreRefusedWithoutReadingPastThem) {
+  struct bad_case {
+    const char* what;
+    uint32_t prefix_size;
+    uint32_t prefix_cursor;
+    int32_t length;
+    uint32_t text_size;
+    uint32_t text_cursor;
+    bool terminated;
+  };
+  const bad_case cases[] = {
+      {"prefix stream ends before the length", 3, 0, 5, 64, 0, true},
+      {"prefix cursor past its stream", 8, 12, 5, 64, 0, true},
+      {"aligned prefix cursor past its stream", 8, 5, 5, 64, 0, true},
+      {"text longer than its stream", 64, 0, 10, 8, 0, true},
+      {"terminator just outside the stream", 64, 0, 8, 8, 0, true},
+      {"text cursor past its stream", 64, 0, 1, 8, 9, true},
+      {"huge length", 64, 0, INT32_MAX, 64, 0, true},
+      {"text without terminator", 64, 0, 5, 64, 0, false},
+  };
+  for (const bad_case& c : cases) {
+    // Blocks of exactly the stream sizes, so a read past them is caught.
+    std::vector<uint8_t> prefix(c.prefix_size, 0), text(c.text_size, 'x');
+    if (c.prefix_size >= 4 && c.prefix_cursor == 0) std::memcpy(prefix.data(), &c.length, 4);
+    uint64_t end = uint64_t(c.text_cursor) + uint64_t(c.length);
+    if (c.terminated && c.length > 0 && end < c.text_size) text[end] = 0;
+    mString s(mString::in_place_tag{});
+    uint32_t pc = c.prefix_cursor, tc = c.text_cursor;
+    EXPECT_FALSE(s.unmash_from(prefix.data(), c.prefix_size, pc, text.data(), c.text_size, tc)) << c.what;
+    EXPECT_EQ(pc, c.prefix_cursor) << c.what;
+    EXPECT_EQ(tc, c.text_cursor) << c.what;
+    EXPECT_EQ(s.length(), 0) << c.what;
+    EXPECT_STREQ(s.c_str(), "") << c.what;
+  }
+}
+
 TEST(MStringMashed, AssignNeverFreesOrWritesLoadedText) {
   mashed_string m;
   m.s->assign("abc", -1);  // shorter, but the loaded text is not reused
