@@ -9,8 +9,8 @@
 namespace {
 
 // Bytes standing in for loaded pack data. A text pointed into them must
-// never be passed to free (the allocator aborts, and the sanitizer reports
-// it) nor be written by an assignment.
+// never be freed (the sanitizer build, whose heap is the system allocator,
+// reports it) nor be written by an assignment.
 struct loaded_bytes {
   alignas(16) uint8_t bytes[64];
 };

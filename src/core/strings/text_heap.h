@@ -1,13 +1,13 @@
-// Private to the string code: where owned texts come from.
+// Private to the string code: owned texts come from the default heap.
 #pragma once
 
 #include <cstddef>
-#include <cstdlib>
+
+#include "core/memory/heap.h"
 
 namespace strings_detail {
 
-// TODO(core): route through heap_alloc / heap_free of the default heap.
-inline void* text_alloc(size_t size) { return std::malloc(size); }
-inline void text_free(void* block) { std::free(block); }
+inline void* text_alloc(size_t size) { return heap_alloc(size); }
+inline void text_free(void* block) { heap_free(block); }
 
 }  // namespace strings_detail
