@@ -1,0 +1,97 @@
+// Advertising client stand-in: one static client, live between Initialize
+// and Shutdown when enabled.
+#include "adclient/adclient.h"
+
+#include <cstdio>
+#include <mutex>
+
+#include "adclient/adclient_control.h"
+#include "common/call_log.h"
+
+namespace {
+
+struct client_state {
+  std::mutex lock;
+  bool enabled = false;
+  bool live = false;
+  size_t initialize_calls = 0;
+  size_t shutdown_calls = 0;
+  size_t calls_without_client = 0;
+};
+
+client_state& state() {
+  static client_state* s = new client_state;
+  return *s;
+}
+
+}  // namespace
+
+XMassiveAdClient& XMassiveAdClient::self() {
+  static XMassiveAdClient client;
+  return client;
+}
+
+XMassiveAdClient* XMassiveAdClient::Initialize(const void* settings) {
+  client_state& s = state();
+  bool live;
+  {
+    std::lock_guard<std::mutex> guard(s.lock);
+    ++s.initialize_calls;
+    s.live = s.enabled;
+    live = s.live;
+  }
+  platform::call_log_record("adclient", "Initialize", live ? "-> client" : "-> null");
+  return live ? &self() : nullptr;
+}
+
+XMassiveAdClient* XMassiveAdClient::Instance() {
+  client_state& s = state();
+  std::lock_guard<std::mutex> guard(s.lock);
+  return s.live ? &self() : nullptr;
+}
+
+void XMassiveAdClient::Shutdown(int flush, int reserved) {
+  client_state& s = state();
+  bool was_live;
+  {
+    std::lock_guard<std::mutex> guard(s.lock);
+    ++s.shutdown_calls;
+    was_live = s.live;
+    if (!was_live) ++s.calls_without_client;
+    s.live = false;
+  }
+  char args[48];
+  snprintf(args, sizeof args, "%d, %d%s", flush, reserved, was_live ? "" : " (no client)");
+  platform::call_log_record("adclient", "Shutdown", args);
+}
+
+void adclient_control_set_enabled(bool enabled) {
+  client_state& s = state();
+  std::lock_guard<std::mutex> guard(s.lock);
+  s.enabled = enabled;
+}
+
+void adclient_control_reset() {
+  client_state& s = state();
+  std::lock_guard<std::mutex> guard(s.lock);
+  s.live = false;
+  s.initialize_calls = s.shutdown_calls = s.calls_without_client = 0;
+}
+
+size_t adclient_control_initialize_calls() {
+  client_state& s = state();
+  std::lock_guard<std::mutex> guard(s.lock);
+  return s.initialize_calls;
+}
+
+size_t adclient_control_shutdown_calls() {
+  client_state& s = state();
+  std::lock_guard<std::mutex> guard(s.lock);
+  return s.shutdown_calls;
+}
+
+size_t adclient_control_calls_without_client() {
+  client_state& s = state();
+  std::lock_guard<std::mutex> guard(s.lock);
+  return s.calls_without_client;
+}

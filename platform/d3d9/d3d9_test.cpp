@@ -1,0 +1,84 @@
+#include "d3d9/d3d9.h"
+
+#include <gtest/gtest.h>
+
+#include "common/call_log.h"
+#include "d3d9/d3d9_control.h"
+#include "win32/user_control.h"
+#include "win32/win_user.h"
+
+namespace {
+
+LRESULT CALLBACK proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  return DefWindowProcA(window, message, wparam, lparam);
+}
+
+class D3D9 : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    user_control_reset();
+    d3d9_control_reset_events();
+    d3d9_control_fail_create(false);
+  }
+  void TearDown() override {
+    EXPECT_EQ(d3d9_control_live_objects(), 0u);
+    user_control_reset();
+  }
+};
+
+TEST_F(D3D9, ReleaseReturnsTheRemainingCountAndTheDeviceHoldsItsParent) {
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = proc;
+  wc.lpszClassName = "Render Window";
+  RegisterClassA(&wc);
+  HWND window = CreateWindowExA(0, "Render Window", "", WS_CAPTION, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+
+  IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
+  ASSERT_NE(d3d, nullptr);
+  D3DPRESENT_PARAMETERS parameters{};
+  parameters.BackBufferWidth = 800;
+  parameters.BackBufferHeight = 600;
+  parameters.BackBufferFormat = D3DFMT_A8R8G8B8;
+  parameters.hDeviceWindow = window;
+  parameters.Windowed = TRUE;
+  IDirect3DDevice9* device = nullptr;
+  ASSERT_EQ(d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window, D3DCREATE_HARDWARE_VERTEXPROCESSING,
+                              &parameters, &device),
+            D3D_OK);
+  EXPECT_EQ(d3d9_control_live_objects(), 2u);
+  EXPECT_EQ(d3d->AddRef(), 3u);  // ours, the device's, this one
+  EXPECT_EQ(d3d->Release(), 2u);
+
+  // The shut-down order: device first, then the Direct3D object.
+  platform::call_log_clear();
+  EXPECT_EQ(device->Release(), 0u);
+  EXPECT_EQ(d3d->Release(), 0u);
+  EXPECT_EQ(platform::call_log_calls("d3d9"),
+            (std::vector<std::string>{"IDirect3D9::Release", "IDirect3DDevice9::Release", "IDirect3D9::Release"}));
+}
+
+TEST_F(D3D9, CreateFailsForAnotherVersionOrOnRequest) {
+  EXPECT_EQ(Direct3DCreate9(31), nullptr);
+  d3d9_control_fail_create(true);
+  EXPECT_EQ(Direct3DCreate9(D3D_SDK_VERSION), nullptr);
+  d3d9_control_fail_create(false);
+  IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
+  ASSERT_NE(d3d, nullptr);
+  D3DPRESENT_PARAMETERS parameters{};
+  IDirect3DDevice9* device = reinterpret_cast<IDirect3DDevice9*>(1);
+  EXPECT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, 0x40, &parameters, &device), D3DERR_INVALIDCALL);
+  EXPECT_EQ(device, nullptr);
+  EXPECT_EQ(d3d->Release(), 0u);
+}
+
+TEST_F(D3D9, PerformanceEventsReturnTheNestingLevel) {
+  EXPECT_EQ(D3DPERF_EndEvent(), -1);
+  EXPECT_EQ(D3DPERF_BeginEvent(0xFFFF0000, u"frame"), 0);
+  EXPECT_EQ(D3DPERF_BeginEvent(0xFF00FF00, u"scene"), 1);
+  EXPECT_EQ(d3d9_control_open_events(), (std::vector<std::string>{"frame", "scene"}));
+  EXPECT_EQ(D3DPERF_EndEvent(), 1);
+  EXPECT_EQ(D3DPERF_EndEvent(), 0);
+  EXPECT_EQ(D3DPERF_EndEvent(), -1);
+}
+
+}  // namespace
