@@ -222,10 +222,12 @@ TEST_F(Twl, TerminateReturnsOnTheMainThreadAndUnderTests) {
   EXPECT_EQ(twl_control_launched_modules(), std::vector<std::string>{"Launcher"});
 }
 
-TEST_F(Twl, TerminateFromAnotherThreadEndsTheProcess) {
+// Not a fixture test: the child process of a death test never runs TearDown.
+TEST(TwlDeath, TerminateFromAnotherThreadEndsTheProcess) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
+        twl_control_reset();
         twl_control_set_terminate_exits(true);
         std::thread other([] { Tolvo::Win::TerminateProcess(5); });
         other.join();
