@@ -1,0 +1,468 @@
+#include "core/memory/heap.h"
+
+#include <malloc.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "core/debug/debug.h"
+#include "core/debug/platform_hooks.h"
+#include "core/locks/spin_lock.h"
+#include "core/memory/heap_internal.h"
+#include "core/memory/mspace.h"
+#include "core/memory/small_pools.h"
+#include "crt/crt.h"
+#include "win32/win_kernel.h"
+
+// Every global here is constant-initialised: the heap serves allocations of
+// static initialisers that run before any dynamic initialiser of this file
+// could.
+
+namespace {
+
+constexpr uint32_t default_heap_capacity = 0x1000000;  // 16 MB
+constexpr uint32_t report_step_bytes = 0x100000;
+
+memory_heap* heap_list;
+memory_heap* default_heap;
+// The default heap while its constructor runs, and the thread running it.
+memory_heap* constructing_heap;
+uint32_t constructing_thread;
+uint32_t init_lock;
+alignas(memory_heap) unsigned char default_heap_storage[sizeof(memory_heap)];
+
+void* heap_grow(size_t size, void* context) {
+  return memory_heap::system_alloc(size, static_cast<memory_heap*>(context));
+}
+
+int32_t heap_release(void* base, size_t size, void* context) {
+  return memory_heap::system_free(base, size, static_cast<memory_heap*>(context));
+}
+
+inline size_t at_least_16(size_t alignment) { return alignment < 16 ? 16 : alignment; }
+
+inline uint32_t distance(uint32_t a, uint32_t b) { return a > b ? a - b : b - a; }
+
+#if defined(RUVADE_SYSTEM_ALLOCATOR)
+void* system_block(size_t size, size_t alignment) {
+  if (alignment <= 16) return malloc(size != 0 ? size : 1);
+  void* block = nullptr;
+  if (alignment & (alignment - 1)) alignment = (size_t)1 << (32 - __builtin_clz((uint32_t)alignment));
+  if (posix_memalign(&block, alignment, size != 0 ? size : 1) != 0) return nullptr;
+  return block;
+}
+
+void* system_realloc(void* block, size_t size, size_t alignment) {
+  if (alignment <= 16) return realloc(block, size != 0 ? size : 1);
+  void* fresh = system_block(size, alignment);
+  if (fresh == nullptr) return nullptr;
+  if (block != nullptr) {
+    size_t old = malloc_usable_size(block);
+    memcpy(fresh, block, old < size ? old : size);
+    free(block);
+  }
+  return fresh;
+}
+#endif
+
+}  // namespace
+
+// ---- shared with the pools ----------------------------------------------------------------
+
+namespace heap_detail {
+
+thread_local uint32_t callout_depth __attribute__((tls_model("initial-exec"))) = 0;
+
+namespace {
+constexpr uint32_t max_held = 4;
+thread_local uint32_t* held_locks[max_held] __attribute__((tls_model("initial-exec")));
+thread_local uint32_t held_count __attribute__((tls_model("initial-exec"))) = 0;
+}  // namespace
+
+void lock_enter(uint32_t* word) {
+  spin_lock_enter(word);
+  if (held_count < max_held) held_locks[held_count] = word;
+  ++held_count;
+}
+
+void lock_leave(uint32_t* word) {
+  --held_count;
+  spin_lock_leave(word);
+}
+
+callout_scope::callout_scope() : count(held_count < max_held ? held_count : max_held) {
+  ++callout_depth;
+  for (uint32_t i = count; i-- > 0;) {
+    released[i] = held_locks[i];
+    spin_lock_leave(released[i]);
+  }
+  held_count -= count;
+}
+
+callout_scope::~callout_scope() {
+  for (uint32_t i = 0; i < count; ++i) {
+    spin_lock_enter(released[i]);
+    held_locks[held_count++] = released[i];
+  }
+  --callout_depth;
+}
+
+memory_heap* bookkeeping_heap() {
+  memory_heap* heap = __atomic_load_n(&default_heap, __ATOMIC_ACQUIRE);
+  if (heap != nullptr) return heap;
+  if (constructing_heap != nullptr && constructing_thread == GetCurrentThreadId()) return constructing_heap;
+  return memory_heap::init_default();
+}
+
+}  // namespace heap_detail
+
+using heap_detail::callout_depth;
+using heap_detail::callout_scope;
+using heap_detail::lock_scope;
+
+// ---- heaps ----------------------------------------------------------------------------------
+
+memory_heap::memory_heap(const char* heap_name, int32_t heap_kind, uint32_t heap_flags, uint32_t heap_capacity,
+                         void* base) {
+  memset(name, 0, sizeof(name));
+  if (heap_name != nullptr) strncpy(name, heap_name, sizeof(name));
+  name[sizeof(name) - 1] = '\0';
+  kind = heap_kind;
+  flags = heap_flags;
+  lock = 0;
+  system_bytes = 0;
+  allocated_bytes = 0;
+  marked_system_bytes = 0;
+  marked_allocated_bytes = 0;
+  report_step = report_step_bytes;
+  mspace = nullptr;
+  capacity = heap_capacity;
+  limit = 0;
+  pools = nullptr;
+  next = __atomic_load_n(&heap_list, __ATOMIC_ACQUIRE);
+  while (!__atomic_compare_exchange_n(&heap_list, &next, this, false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE)) {
+  }
+  if (kind == memory_heap_kind_growing) {
+    mspace = create_mspace(capacity, heap_grow, heap_release, this);
+  } else if (kind == memory_heap_kind_fixed) {
+    limit = capacity;
+    if (base != nullptr) mspace = create_mspace_with_base(base, capacity, this);
+  }
+  // Without memory for a directory the heap simply has no pools.
+  if (flags & memory_heap_small_pools) pools = small_pools_create(this);
+}
+
+memory_heap* memory_heap::init_default() {
+  memory_heap* heap = __atomic_load_n(&default_heap, __ATOMIC_ACQUIRE);
+  if (heap != nullptr) return heap;
+  uint32_t me = GetCurrentThreadId();
+  if (constructing_heap != nullptr && constructing_thread == me) return constructing_heap;
+  spin_lock_enter(&init_lock);
+  heap = default_heap;
+  if (heap == nullptr) {
+    constructing_thread = me;
+    {
+      callout_scope out;
+      SymInitialize(GetCurrentProcess(), nullptr, TRUE);
+    }
+    constructing_heap = reinterpret_cast<memory_heap*>(default_heap_storage);
+    heap = new (default_heap_storage)
+        memory_heap("default", memory_heap_kind_growing, memory_heap_small_pools, default_heap_capacity, nullptr);
+    refresh_marks(true);
+    __atomic_store_n(&default_heap, heap, __ATOMIC_RELEASE);
+    constructing_heap = nullptr;
+    constructing_thread = 0;
+  }
+  spin_lock_leave(&init_lock);
+  return heap;
+}
+
+memory_heap* memory_heap::get_default() {
+  memory_heap* heap = __atomic_load_n(&default_heap, __ATOMIC_ACQUIRE);
+  return heap != nullptr ? heap : init_default();
+}
+
+memory_heap* memory_heap::first() { return __atomic_load_n(&heap_list, __ATOMIC_ACQUIRE); }
+
+void* memory_heap::alloc(size_t size, size_t alignment) {
+#if defined(RUVADE_SYSTEM_ALLOCATOR)
+  return system_block(size, alignment);
+#else
+  if (callout_depth != 0) return mspace_side_alloc(size, alignment);
+  if (pools != nullptr) {
+    uint32_t class_size = small_pools_class_size(size, alignment);
+    if (class_size != 0) {
+      void* block = small_pools_alloc(pools, class_size);
+      if (block != nullptr) {
+        allocated_bytes += class_size;
+        return block;
+      }
+      // No page could be had: the mspace may still have room.
+    }
+  }
+  return mspace_alloc(size, alignment);
+#endif
+}
+
+void memory_heap::free(void* block) {
+#if defined(RUVADE_SYSTEM_ALLOCATOR)
+  ::free(block);
+#else
+  if (block == nullptr) return;
+  if (pools != nullptr) {
+    small_page* page = small_pools_lookup(block);
+    if (page != nullptr) {
+      allocated_bytes -= page->block_size;
+      small_pools_free(page, block);
+      return;
+    }
+  }
+  mspace_free(block);
+#endif
+}
+
+size_t memory_heap::usable_size(void* block) {
+#if defined(RUVADE_SYSTEM_ALLOCATOR)
+  return block != nullptr ? malloc_usable_size(block) : 0;
+#else
+  if (block == nullptr) return 0;
+  if (pools != nullptr) {
+    small_page* page = small_pools_lookup(block);
+    if (page != nullptr) return page->block_size;
+  }
+  return mspace_usable_size(block);
+#endif
+}
+
+void* memory_heap::realloc(void* block, size_t size, size_t alignment) {
+#if defined(RUVADE_SYSTEM_ALLOCATOR)
+  return system_realloc(block, size, alignment);
+#else
+  void* fresh = alloc(size, alignment);
+  // The old block stays where it is, whole, when no new one can be had.
+  if (fresh == nullptr) return nullptr;
+  if (block != nullptr) {
+    size_t old = usable_size(block);
+    memcpy(fresh, block, old < size ? old : size);
+    free(block);
+  }
+  return fresh;
+#endif
+}
+
+void* memory_heap::mspace_alloc(size_t size, size_t alignment) {
+#if defined(RUVADE_SYSTEM_ALLOCATOR)
+  return system_block(size, at_least_16(alignment));
+#else
+  if (callout_depth != 0) return mspace_side_alloc(size, alignment);
+  if (mspace == nullptr) return nullptr;
+  void* block;
+  {
+    lock_scope held(&lock);
+    if (!mspace_guard_ok(mspace)) abort();
+    block = mspace_memalign(mspace, at_least_16(alignment), size);
+    if (block != nullptr && mspace_owner(block) == mspace) allocated_bytes += ::mspace_usable_size(block);
+  }
+  if (block == nullptr) report_failure(mspace, size);
+  return block;
+#endif
+}
+
+void memory_heap::mspace_free(void* block) {
+#if defined(RUVADE_SYSTEM_ALLOCATOR)
+  ::free(block);
+#else
+  if (block == nullptr) return;
+  mspace_state* owner = mspace_owner(block);
+  // Not a block of any mspace: heap corruption or a foreign block.
+  if (owner == nullptr) abort();
+  if (mspace_is_side(owner)) {
+    ::mspace_free(block);
+    return;
+  }
+  // The block goes back to the mspace its footer names, under that heap's lock.
+  memory_heap* heap = static_cast<memory_heap*>(mspace_context(owner));
+  lock_scope held(&heap->lock);
+  heap->allocated_bytes -= ::mspace_usable_size(block);
+  ::mspace_free(block, callout_depth == 0);
+#endif
+}
+
+size_t memory_heap::mspace_usable_size(void* block) {
+#if defined(RUVADE_SYSTEM_ALLOCATOR)
+  return block != nullptr ? malloc_usable_size(block) : 0;
+#else
+  if (block == nullptr) return 0;
+  if (callout_depth != 0) return ::mspace_usable_size(block);
+  lock_scope held(&lock);
+  return ::mspace_usable_size(block);
+#endif
+}
+
+void memory_heap::destroy_mspace() {
+  if (mspace == nullptr) return;
+  mspace_state* doomed = mspace;
+  {
+    lock_scope held(&lock);
+    mspace = nullptr;
+  }
+  ::destroy_mspace(doomed);
+}
+
+void memory_heap::refresh_marks(bool force) {
+  for (memory_heap* heap = first(); heap != nullptr; heap = heap->next) {
+    uint32_t system = heap->system_bytes;
+    uint32_t allocated = heap->allocated_bytes;
+    if (force || distance(system, heap->marked_system_bytes) > heap->report_step ||
+        distance(allocated, heap->marked_allocated_bytes) > heap->report_step) {
+      heap->marked_system_bytes = system;
+      heap->marked_allocated_bytes = allocated;
+    }
+  }
+}
+
+void memory_heap::report_failure(mspace_state*, size_t) { refresh_marks(true); }
+
+void* memory_heap::system_alloc(size_t size, memory_heap* heap) {
+  if (heap->kind != memory_heap_kind_growing) return MEMORY_HEAP_SYSTEM_FAILURE;
+  // The bytes are counted before the call so two growing threads cannot
+  // both slip under the limit.
+  uint32_t before = __atomic_load_n(&heap->system_bytes, __ATOMIC_ACQUIRE);
+  for (;;) {
+    if (heap->limit != 0 && (uint64_t)before + size > heap->limit) return MEMORY_HEAP_SYSTEM_FAILURE;
+    if (__atomic_compare_exchange_n(&heap->system_bytes, &before, before + (uint32_t)size, false, __ATOMIC_ACQ_REL,
+                                    __ATOMIC_ACQUIRE))
+      break;
+  }
+  DWORD type = MEM_RESERVE | MEM_COMMIT | ((heap->flags & memory_heap_top_down) ? MEM_TOP_DOWN : 0);
+  void* block;
+  {
+    callout_scope out;
+    block = VirtualAlloc(nullptr, size, type, PAGE_READWRITE);
+  }
+  if (block == nullptr) {
+    __atomic_fetch_sub(&heap->system_bytes, (uint32_t)size, __ATOMIC_ACQ_REL);
+    return MEMORY_HEAP_SYSTEM_FAILURE;
+  }
+  return block;
+}
+
+int32_t memory_heap::system_free(void* address, size_t size, memory_heap* heap) {
+  if (heap->kind != memory_heap_kind_growing) return -1;
+  char* at = static_cast<char*>(address);
+  size_t remaining = size;
+  callout_scope out;
+  while (remaining != 0) {
+    MEMORY_BASIC_INFORMATION info;
+    if (VirtualQuery(at, &info, sizeof(info)) == 0) return -1;
+    if (info.BaseAddress != at || info.AllocationBase != at || info.State != MEM_COMMIT ||
+        info.RegionSize > remaining)
+      return -1;
+    if (!VirtualFree(at, 0, MEM_RELEASE)) return -1;
+    __atomic_fetch_sub(&heap->system_bytes, (uint32_t)info.RegionSize, __ATOMIC_ACQ_REL);
+    at += info.RegionSize;
+    remaining -= info.RegionSize;
+  }
+  return 0;
+}
+
+uint32_t small_pools_class_size(size_t size, size_t alignment) {
+  if (size > small_pools_largest_block) return 0;
+  uint32_t class_size = size < 4 ? 4 : (uint32_t)(size + 3) / 4 * 4;
+  if (alignment != 0 && class_size % alignment != 0) return 0;
+  return class_size;
+}
+
+// ---- global entry points -------------------------------------------------------------------
+
+#if !defined(RUVADE_SYSTEM_ALLOCATOR)
+namespace {
+
+// The default heap, made on first use; null for a call out of the heap code
+// that comes before the default heap exists (its blocks are all side blocks).
+memory_heap* entry_heap() {
+  memory_heap* heap = __atomic_load_n(&default_heap, __ATOMIC_ACQUIRE);
+  if (heap != nullptr || callout_depth != 0) return heap;
+  return memory_heap::init_default();
+}
+
+void* side_realloc(void* block, size_t size, size_t alignment) {
+  void* fresh = mspace_side_alloc(size, alignment);
+  if (fresh == nullptr) return nullptr;
+  if (block != nullptr) {
+    size_t old = ::mspace_usable_size(block);
+    memcpy(fresh, block, old < size ? old : size);
+    ::mspace_free(block, false);
+  }
+  return fresh;
+}
+
+}  // namespace
+#endif
+
+void* heap_alloc(size_t size) {
+#if defined(RUVADE_SYSTEM_ALLOCATOR)
+  return system_block(size, 0);
+#else
+  if (callout_depth != 0) return mspace_side_alloc(size, 0);
+  return memory_heap::get_default()->alloc(size, 0);
+#endif
+}
+
+void* heap_alloc_aligned(size_t size, size_t alignment) {
+#if defined(RUVADE_SYSTEM_ALLOCATOR)
+  return system_block(size, alignment);
+#else
+  if (callout_depth != 0) return mspace_side_alloc(size, alignment);
+  return memory_heap::get_default()->alloc(size, alignment);
+#endif
+}
+
+void* heap_realloc(void* block, size_t size, size_t alignment) {
+#if defined(RUVADE_SYSTEM_ALLOCATOR)
+  return system_realloc(block, size, alignment);
+#else
+  memory_heap* heap = entry_heap();
+  if (heap == nullptr) return side_realloc(block, size, alignment);
+  return heap->realloc(block, size, alignment);
+#endif
+}
+
+void heap_free(void* block) {
+#if defined(RUVADE_SYSTEM_ALLOCATOR)
+  free(block);
+#else
+  memory_heap* heap = entry_heap();
+  if (heap == nullptr)
+    ::mspace_free(block, false);
+  else if (block != nullptr)
+    heap->free(block);
+#endif
+}
+
+void* default_heap_mspace_alloc(size_t size, size_t alignment) {
+#if defined(RUVADE_SYSTEM_ALLOCATOR)
+  return system_block(size, at_least_16(alignment));
+#else
+  if (callout_depth != 0) return mspace_side_alloc(size, alignment);
+  return memory_heap::get_default()->mspace_alloc(size, alignment);
+#endif
+}
+
+void* aligned_alloc(size_t size, size_t alignment, uint32_t flags) {
+  platform_hooks_aligned_block_count.fetch_add(1);
+  void* block = platform_hooks.aligned_alloc != nullptr ? platform_hooks.aligned_alloc(size, alignment, flags)
+                                                        : _aligned_malloc(size, alignment);
+  if (block == nullptr && !(flags & aligned_alloc_quiet))
+    debug_printf("Memory allocation failed. %d bytes, %d align", (int)size, (int)alignment);
+  return block;
+}
+
+void aligned_free(void* block) {
+  platform_hooks_aligned_block_count.fetch_sub(1);
+  if (platform_hooks.free != nullptr)
+    platform_hooks.free(block);
+  else
+    _aligned_free(block);
+}

@@ -1,0 +1,63 @@
+#pragma once
+// The lock-free small-block allocator of a heap: 64 size classes of 4 to 256
+// bytes in 4 KB pages, one bitmap per page, a global page table that finds a
+// block's page from its address alone, and per class a lock-free queue of
+// partly free pages. Internal to core/memory (tests reach in).
+
+#include <cstddef>
+#include <cstdint>
+
+class memory_heap;
+struct small_pools_directory;
+
+constexpr uint32_t small_pools_class_count = 64;
+constexpr uint32_t small_pools_largest_block = 256;
+constexpr uint32_t small_pools_page_size = 4096;
+constexpr uint32_t small_pools_page_run = 0x40000;  // pages come from the system 64 at a time
+constexpr uint32_t small_pools_arena_room = 16384;  // descriptor-arena block
+
+// Page states.
+enum small_page_state : uint32_t {
+  small_page_full = 1,    // no free block, in no queue
+  small_page_active = 2,  // its class's current page
+  small_page_queued = 3,  // in its class's partial-page queue
+  small_page_releasing = 4,
+};
+
+struct small_page {
+  uint32_t block_size;  // also the link while on its class's free-descriptor list
+  uint32_t block_count;
+  uint32_t word_count;
+  char* page;
+  small_pools_directory* directory;
+  uint32_t scan_hint;
+  uint32_t free_count;
+  uint32_t state;
+  // Threads between reading their class's active page and taking a block
+  // from it; a page is released only while this is 0, so a thread that read
+  // the active page just before it changed never takes a block from a page
+  // that is being given away.
+  uint32_t takers;
+  uint32_t padding;
+
+  // Block i is bit 63 - i % 64 of word i / 64; set = in use.
+  uint64_t* bitmap() { return reinterpret_cast<uint64_t*>(this + 1); }
+};
+static_assert(sizeof(small_page) % 8 == 0, "the bitmap follows 8-aligned");
+
+// Takes a directory from `heap`'s bookkeeping memory and initialises it;
+// null when that memory cannot be had.
+small_pools_directory* small_pools_create(memory_heap* heap);
+memory_heap* small_pools_heap(const small_pools_directory* directory);
+
+// A block of `class_size` bytes (a class size, 4..256), or null when no page
+// can be had.
+void* small_pools_alloc(small_pools_directory* directory, uint32_t class_size);
+// The page descriptor of a block when its page belongs to the pools, else null.
+small_page* small_pools_lookup(const void* block);
+// Frees a block of `page`; a block already free is ignored.
+void small_pools_free(small_page* page, void* block);
+
+// Introspection for tests and diagnostics.
+uint32_t small_pools_free_page_count();
+small_page* small_pools_active_page(const small_pools_directory* directory, uint32_t class_size);
