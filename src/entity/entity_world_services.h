@@ -31,6 +31,9 @@ struct entity_world_services {
   bool (*region_has_render_data)(const region* r);
   // Files the entity in the region's shown (true) or hidden (false) list.
   void (*region_file_render_entry)(region* r, entity* e, bool shown);
+  // The region's dynamic-collision structure: the entity's bounding sphere.
+  void (*dynamic_collision_insert)(region* r, entity* e);
+  void (*dynamic_collision_remove)(region* r, entity* e);
 
   // World streaming's limbo set and decision. TODO(world): the defaults raise
   // the events only, and the default decision puts an entity in limbo only

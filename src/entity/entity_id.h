@@ -1,0 +1,88 @@
+// Entity ids (the string_hash of an entity's name): lookup by id and kind,
+// the id families that issue fresh ids at run time, and the world's creation
+// of entities from named templates, their destruction and return.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "core/locks/recursive_lock.h"
+#include "core/math/matrix4x4.h"
+#include "core/strings/mstring.h"
+
+class entity_base;
+struct region;
+
+// ---- lookup ----
+
+// The entity of that id, or null. Any flavour but 28 ("IGNORE_FLAVOR") asks
+// the entity its kind; a different kind is reported, and the entity is
+// returned all the same: callers test the kind they need with the type tests
+// before they cast.
+entity_base* find_entity(const uint32_t* id, uint32_t flavor);
+entity_base* find_entity_any_flavor(const uint32_t* id);
+
+// The id lookup map, kept by entity_base::register_by_id / unregister_by_id.
+void entity_id_map_insert(uint32_t id, entity_base* e);
+// Erases the id only while it maps to e.
+void entity_id_map_erase(uint32_t id, entity_base* e);
+
+// ---- id families ----
+
+struct entity_id_family {
+  mString base_name;  // every id of the family starts with it
+  uint32_t next_number;
+  uint32_t issued;
+  std::vector<uint32_t> free_ids;  // given back, reused last-in first-out
+};
+
+entity_id_family* entity_id_family_find_or_add(const mString& base_name);
+// A given-back id of the family when there is one, else the hash of base
+// name + extra text + the next number ("%d").
+uint32_t* entity_id_family_next_id(uint32_t* out_id, entity_id_family* family, const char* extra);
+// The next id of the family "_ENTID".
+uint32_t* make_unique_entity_id(uint32_t* out_id, const char* extra);
+// Gives an id back to the family that issued it; other ids are ignored.
+void entity_id_registry_remove(const uint32_t* id);
+
+// ---- the world's entities ----
+
+// The game world's list of live entities. TODO(world): the world object
+// embeds one; the pack slots new entities resolve their resources through
+// are pushed with the world services' resource context.
+struct world_entity_list {
+  recursive_lock lock = {};
+  std::vector<entity_base*> entities;
+
+  // Files the entity when its flavour is one the world keeps (0, 3, 4, 6,
+  // 7, 9, 10, 11, 12, 21, 22, 23, 24, 25).
+  void add(entity_base* e);
+  void remove(entity_base* e);
+  bool contains(const entity_base* e) const;
+};
+
+// Creation flags of world_create_entity.
+enum : uint32_t {
+  create_hidden = 1u << 2,
+  create_flag_4 = 1u << 4,
+  create_not_placed = 1u << 5,
+  create_flag_21 = 1u << 21,
+  create_flag_23 = 1u << 23,
+  create_flag_24 = 1u << 24,
+};
+
+// Creates an entity from the template of that name (a type-92 resource).
+// id null: the clone keeps the template's id. Null when the template is
+// unknown or in pack-building mode.
+entity_base* world_create_entity(world_entity_list* list, uint32_t template_hash, const uint32_t* id,
+                                 const matrix4x4* po, uint32_t creation_flags, region* const* regions,
+                                 uint32_t region_count, uint32_t conglomerate_bits);
+entity_base* world_create_entity_by_name(world_entity_list* list, uint32_t template_hash, uint32_t creation_flags);
+entity_base* world_create_entity_with_id(world_entity_list* list, uint32_t template_hash, const uint32_t* id,
+                                         uint32_t creation_flags);
+// Deletes an entity the program made; one from pack memory only releases
+// its members.
+void world_destroy_entity(world_entity_list* list, entity_base* e);
+// Detaches the entity from its parent or holder and lets the moved list
+// file it again.
+void entity_release_to_world(world_entity_list* list, entity_base* e);

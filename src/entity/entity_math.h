@@ -1,0 +1,60 @@
+// Small matrix helpers of the entity transforms (rows: x, y, z axes, then
+// the position).
+#pragma once
+
+#include <cmath>
+
+#include "core/math/matrix4x4.h"
+
+inline void po_set_identity(matrix4x4& m) { m.set_identity(); }
+
+inline vector3d po_position(const matrix4x4& m) { return vector3d(m.m[3][0], m.m[3][1], m.m[3][2]); }
+
+inline void po_set_position(matrix4x4& m, const vector3d& p) {
+  m.m[3][0] = p.x;
+  m.m[3][1] = p.y;
+  m.m[3][2] = p.z;
+  m.m[3][3] = 1.0f;
+}
+
+// The 16 bytes of a point, w included.
+inline void po_set_position_row(matrix4x4& m, const vector4& p) {
+  m.m[3][0] = p.x;
+  m.m[3][1] = p.y;
+  m.m[3][2] = p.z;
+  m.m[3][3] = p.w;
+}
+
+inline vector3d po_axis(const matrix4x4& m, int row) { return vector3d(m.m[row][0], m.m[row][1], m.m[row][2]); }
+
+// Exact comparison of the position rows' x, y and z.
+inline bool po_position_differs(const matrix4x4& a, const matrix4x4& b) {
+  return a.m[3][0] != b.m[3][0] || a.m[3][1] != b.m[3][1] || a.m[3][2] != b.m[3][2];
+}
+
+inline vector3d v3_cross(const vector3d& a, const vector3d& b) {
+  return vector3d(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
+}
+
+inline vector3d v3_sub(const vector3d& a, const vector3d& b) { return vector3d(a.x - b.x, a.y - b.y, a.z - b.z); }
+inline vector3d v3_add(const vector3d& a, const vector3d& b) { return vector3d(a.x + b.x, a.y + b.y, a.z + b.z); }
+inline vector3d v3_scale(const vector3d& a, float s) { return vector3d(a.x * s, a.y * s, a.z * s); }
+
+// Normalises the x axis and rebuilds the other two by cross products
+// (z = x × y, y = z × x); the position row stays.
+// TODO(core): the engine's matrix4x4_orthonormalize.
+inline void po_orthonormalize(matrix4x4& m) {
+  vector3d x = po_axis(m, 0);
+  vector3d y = po_axis(m, 1);
+  x.normalize();
+  vector3d z = v3_cross(x, y);
+  z.normalize();
+  y = v3_cross(z, x);
+  const vector3d rows[3] = {x, y, z};
+  for (int r = 0; r < 3; ++r) {
+    m.m[r][0] = rows[r].x;
+    m.m[r][1] = rows[r].y;
+    m.m[r][2] = rows[r].z;
+    m.m[r][3] = 0.0f;
+  }
+}

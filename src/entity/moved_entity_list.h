@@ -1,0 +1,22 @@
+// Entities that moved this frame, each recorded once by handle, for the
+// per-frame systems that follow moved things (regions, triggers, audio,
+// render data). Recording is lock-free; the world's frame step empties it.
+#pragma once
+
+#include <cstdint>
+
+inline constexpr uint32_t moved_entity_list_capacity = 1600;
+
+// The recorded handles; the first moved_entity_list_count() are valid.
+extern uint32_t moved_entity_list[moved_entity_list_capacity];
+
+// Records the entity (its conglomerate owner for a member) unless it is
+// suspended or already recorded this frame, then the entities attached to
+// it. With the list full the entity is not stored and its queued mark is
+// cleared again, so a move in a later frame records it; one report per frame.
+void entity_mark_moved(uint32_t handle);
+// The number of valid handles: the count, clamped to the capacity.
+uint32_t moved_entity_list_count();
+// The frame consumer: clears the queued mark of every recorded entity and
+// empties the list. TODO(collision): the actors' own updates for moved actors.
+void moved_entity_list_process();
