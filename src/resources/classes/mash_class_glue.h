@@ -63,12 +63,13 @@ bool mash_class_bind(uint32_t hash, mash_construct_fn construct);
 template <class X>
 bool mash_bind_class() {
   static_assert(std::is_base_of_v<mash_virtual_base, X>);
-  constexpr const mash_class_info* info = mash_class_table_find(X::mash_class_hash);
-  static_assert(info != nullptr, "class is not in mash_classes.txt");
-  static_assert(info->registered, "class is listed as an abstract base");
-  static_assert(info->base_hash == X::mash_base_class::mash_class_hash,
+  constexpr int32_t row = mash_class_table_index(X::mash_class_hash);
+  static_assert(row >= 0, "class is not in mash_classes.txt");
+  constexpr mash_class_info info = mash_class_table[row < 0 ? 0 : row];
+  static_assert(info.registered, "class is listed as an abstract base");
+  static_assert(info.base_hash == X::mash_base_class::mash_class_hash,
                 "direct base differs from mash_classes.txt");
-  static_assert(info->size == 0 || info->size == sizeof(X), "size differs from mash_classes.txt");
+  static_assert(info.size == 0 || info.size == sizeof(X), "size differs from mash_classes.txt");
   static_assert(sizeof(X) <= 8192, "registration builds each class in an 8192-byte block");
   return mash_class_bind(X::mash_class_hash, &X::mash_construct_in_place);
 }

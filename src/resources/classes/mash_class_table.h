@@ -26,11 +26,11 @@ inline constexpr mash_class_info mash_class_table[] = {
 };
 inline constexpr uint32_t mash_class_table_count = std::size(mash_class_table);
 
-// Compile-time lookup (linear); null when the hash is not listed.
-constexpr const mash_class_info* mash_class_table_find(uint32_t hash) {
-  for (const mash_class_info& row : mash_class_table)
-    if (row.hash == hash) return &row;
-  return nullptr;
+// Compile-time lookup (linear): the row's index, or -1 when not listed.
+constexpr int32_t mash_class_table_index(uint32_t hash) {
+  for (uint32_t i = 0; i < mash_class_table_count; ++i)
+    if (mash_class_table[i].hash == hash) return static_cast<int32_t>(i);
+  return -1;
 }
 
 // Run-time lookup by hash (indexed); null when not listed.

@@ -314,4 +314,53 @@ TEST_F(MashObject, HeapElementsAreDeletedAndInPlaceOnesReleased) {
   EXPECT_EQ(owning.data, nullptr);
 }
 
+TEST_F(MashObject, PolymorphicRootOfAKnownTypeAndAFixedRecordPointer) {
+  struct record {
+    uint32_t a;
+    mash_vector<uint16_t> shorts;
+    void unmash(mash_info& info, void* owner, uint32_t section) {
+      shorts.unmash_count(info, owner, section);
+      shorts.unmash(info, owner, section);
+    }
+  };
+  struct root_t {
+    uint32_t word;
+    record* present;
+    record* absent;
+    void unmash(mash_info& info, void* owner, uint32_t section) {
+      mash_read_fixed_pointer(present, info, this, section);
+      mash_read_fixed_pointer(absent, info, this, section);
+    }
+  };
+  mash_writer w;
+  w.place(4, sizeof(root_t));
+  w.presence(true);
+  size_t rec = w.place(4, sizeof(record));
+  w.m.patch_u32(rec, 99);
+  w.vector_of(std::vector<uint16_t>{1, 2, 3}, 2);
+  w.presence(false);
+  fixture_buffer buf(w.finish());
+  auto* root = mash_fixup_resource<root_t>(buf.data(), buf.size());
+  ASSERT_NE(root, nullptr);
+  ASSERT_NE(root->present, nullptr);
+  EXPECT_EQ(reinterpret_cast<uint8_t*>(root->present), buf.data() + rec);
+  EXPECT_EQ(root->present->a, 99u);
+  EXPECT_EQ(root->present->shorts[2], 3);
+  EXPECT_EQ(root->absent, nullptr);
+
+  // A mashable root whose type the reader knows: its first word is not a
+  // class hash (written 0); the in-place constructor gives it its table.
+  mash_writer h;
+  h.place(4, sizeof(test_holder));
+  h.presence(false);
+  h.ptr_vector(1);
+  write_shape(h, "test_shape", 5, {});
+  fixture_buffer hb(h.finish());
+  auto* holder = mash_fixup_resource<test_holder>(hb.data(), hb.size());
+  ASSERT_NE(holder, nullptr);
+  EXPECT_EQ(holder->get_class_hash(), test_holder::mash_class_hash);
+  EXPECT_EQ(holder->shapes[0]->id, 5u);
+  EXPECT_EQ(counters::post, 1) << "post_unmash ran over the tree";
+}
+
 }  // namespace
