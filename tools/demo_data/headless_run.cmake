@@ -1,0 +1,22 @@
+# Generates the demo data in FOLDER and runs the game headless on it for a
+# bounded number of frames; fails unless the run ends with exit code 0 and
+# prints its frame summary.
+#   cmake -DDEMO=<generator> -DRUVADE=<game> -DFOLDER=<folder> -DFRAMES=<n> -P headless_run.cmake
+file(REMOVE_RECURSE "${FOLDER}")
+execute_process(COMMAND "${DEMO}" "${FOLDER}" RESULT_VARIABLE demo_result)
+if(NOT demo_result EQUAL 0)
+  message(FATAL_ERROR "demo data generator failed: ${demo_result}")
+endif()
+execute_process(COMMAND "${RUVADE}" --data "${FOLDER}" --frames ${FRAMES}
+  RESULT_VARIABLE run_result OUTPUT_VARIABLE run_output ERROR_VARIABLE run_errors TIMEOUT 60)
+message(STATUS "${run_output}")
+if(NOT run_result EQUAL 0)
+  message(FATAL_ERROR "ruvade exited with ${run_result}\n${run_errors}")
+endif()
+if(NOT run_output MATCHES "frames ticked ${FRAMES}, frames rendered ${FRAMES}, simulated seconds [0-9]+\\.[0-9]+, exit code 0")
+  message(FATAL_ERROR "unexpected frame summary: ${run_output}\n${run_errors}")
+endif()
+if(NOT EXISTS "${FOLDER}/ruvade.log")
+  message(FATAL_ERROR "no ruvade.log in the data folder")
+endif()
+file(REMOVE_RECURSE "${FOLDER}")
