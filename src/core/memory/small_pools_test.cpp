@@ -1,0 +1,233 @@
+#include "core/memory/small_pools.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "core/memory/heap.h"
+
+namespace {
+
+// A heap of its own keeps these pages apart from the default heap's; heaps
+// stay in the heap list for the life of the process.
+small_pools_directory* test_directory() {
+  static memory_heap* heap = new memory_heap("small pools test", memory_heap_kind_growing,
+                                             memory_heap_small_pools, 0x10000, nullptr);
+  return heap->pools;
+}
+
+bool block_in_use(small_page* page, void* block) {
+  uint32_t index = (uint32_t)(static_cast<char*>(block) - page->page) / page->block_size;
+  return (page->bitmap()[index / 64] >> (63 - index % 64)) & 1;
+}
+
+void free_block(void* block) { small_pools_free(small_pools_lookup(block), block); }
+
+// Allocates until a fresh page of the class is active, takes every block of
+// it and one more, so that page ends full and the next one is active.
+struct filled_page {
+  small_page* page = nullptr;
+  std::vector<void*> blocks;  // the page's, in the order handed out
+  std::vector<void*> before;  // blocks of older pages taken on the way
+  void* spill = nullptr;      // the first block of the next page
+
+  explicit filled_page(uint32_t size) {
+    small_pools_directory* d = test_directory();
+    for (;;) {
+      void* block = small_pools_alloc(d, size);
+      small_page* p = small_pools_lookup(block);
+      if (p->free_count == p->block_count - 1) {
+        page = p;
+        blocks.push_back(block);
+        break;
+      }
+      before.push_back(block);
+    }
+    while (blocks.size() < page->block_count) blocks.push_back(small_pools_alloc(d, size));
+    spill = small_pools_alloc(d, size);
+  }
+
+  void free_the_rest() {
+    for (void* b : before) free_block(b);
+    free_block(spill);
+  }
+};
+
+TEST(SmallPools, ClassSizesRoundUpToFourAndHonourAlignment) {
+  struct row {
+    size_t size, alignment;
+    uint32_t expected;
+  };
+  const row rows[] = {
+      {0, 0, 4},    {1, 0, 4},    {4, 0, 4},    {5, 0, 8},    {255, 0, 256}, {256, 0, 256},
+      {257, 0, 0},  {24, 16, 0},  {32, 16, 32}, {12, 8, 0},   {8, 8, 8},     {100, 4, 100},
+      {200, 64, 0}, {256, 256, 256}, {3, 2, 4},
+  };
+  for (const row& r : rows)
+    EXPECT_EQ(small_pools_class_size(r.size, r.alignment), r.expected) << r.size << " align " << r.alignment;
+}
+
+TEST(SmallPools, APageOfTwelveByteBlocksHasSixWordsAndTailBitsSet) {
+  small_pools_directory* d = test_directory();
+  void* block = small_pools_alloc(d, 12);
+  small_page* page = small_pools_lookup(block);
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->block_size, 12u);
+  EXPECT_EQ(page->block_count, 341u);
+  EXPECT_EQ(page->word_count, 6u);
+  // Blocks 320..340 are the top 21 bits of the last word; the low 43 bits
+  // were set when the page was made.
+  uint64_t last = page->bitmap()[5];
+  EXPECT_EQ(last & ((1ull << 43) - 1), (1ull << 43) - 1);
+  EXPECT_EQ(page->page, reinterpret_cast<char*>((uintptr_t)block & ~(uintptr_t)4095));
+  EXPECT_TRUE(block_in_use(page, block));
+  small_pools_free(page, block);
+}
+
+TEST(SmallPools, BlocksAreHandedOutFromThePageStartMostSignificantBitFirst) {
+  filled_page f(48);
+  small_page* page = f.page;
+  EXPECT_EQ(page->block_count, 4096u / 48);
+  std::vector<char*> sorted;
+  for (void* b : f.blocks) sorted.push_back(static_cast<char*>(b));
+  std::sort(sorted.begin(), sorted.end());
+  for (size_t i = 0; i < sorted.size(); ++i) EXPECT_EQ(sorted[i], page->page + i * 48) << i;
+  EXPECT_EQ(page->state, (uint32_t)small_page_full);
+  EXPECT_EQ(page->free_count, 0u);
+  EXPECT_NE(small_pools_lookup(f.spill), page);
+  EXPECT_EQ(small_pools_active_page(test_directory(), 48), small_pools_lookup(f.spill));
+  for (void* b : f.blocks) small_pools_free(page, b);
+  f.free_the_rest();
+}
+
+TEST(SmallPools, PageTableFindsThePageFromAnyAddressInIt) {
+  small_pools_directory* d = test_directory();
+  void* block = small_pools_alloc(d, 64);
+  small_page* page = small_pools_lookup(block);
+  ASSERT_NE(page, nullptr);
+  for (uint32_t offset : {0u, 1u, 2047u, 4095u}) EXPECT_EQ(small_pools_lookup(page->page + offset), page);
+  int on_stack = 0;
+  EXPECT_EQ(small_pools_lookup(&on_stack), nullptr);
+  small_pools_free(page, block);
+}
+
+TEST(SmallPools, FreeingEveryBlockOfAQueuedPageReleasesIt) {
+  filled_page f(100);
+  small_page* page = f.page;
+  small_pools_free(page, f.blocks[0]);
+  EXPECT_EQ(page->state, (uint32_t)small_page_queued);  // a full page that got a block back
+  for (size_t i = 1; i + 1 < f.blocks.size(); ++i) small_pools_free(page, f.blocks[i]);
+  char* address = page->page;
+  uint32_t free_pages = small_pools_free_page_count();
+  small_pools_free(page, f.blocks.back());
+  EXPECT_EQ(small_pools_free_page_count(), free_pages + 1);
+  EXPECT_EQ(small_pools_lookup(address), nullptr);
+  f.free_the_rest();
+}
+
+TEST(SmallPools, FreeingEveryBlockOfTheActivePageKeepsIt) {
+  small_pools_directory* d = test_directory();
+  std::vector<void*> older;
+  void* first;
+  for (;;) {  // until a fresh page is active
+    first = small_pools_alloc(d, 200);
+    small_page* p = small_pools_lookup(first);
+    if (p->free_count == p->block_count - 1) break;
+    older.push_back(first);
+  }
+  small_page* page = small_pools_lookup(first);
+  std::vector<void*> blocks = {first};
+  for (int i = 0; i < 9; ++i) blocks.push_back(small_pools_alloc(d, 200));
+  ASSERT_EQ(small_pools_active_page(d, 200), page);
+  uint32_t free_pages = small_pools_free_page_count();
+  for (void* b : blocks) free_block(b);
+  EXPECT_EQ(small_pools_free_page_count(), free_pages);
+  EXPECT_EQ(small_pools_lookup(blocks[0]), page);
+  EXPECT_EQ(page->state, (uint32_t)small_page_active);
+  EXPECT_EQ(page->free_count, page->block_count);
+  for (void* b : older) free_block(b);
+}
+
+TEST(SmallPools, AFreeBlockFreedAgainIsIgnored) {
+  small_pools_directory* d = test_directory();
+  void* keep = small_pools_alloc(d, 16);
+  void* block = small_pools_alloc(d, 16);
+  small_page* page = small_pools_lookup(block);
+  uint32_t before = page->free_count;
+  small_pools_free(page, block);
+  EXPECT_EQ(page->free_count, before + 1);
+  EXPECT_FALSE(block_in_use(page, block));
+  small_pools_free(page, block);
+  EXPECT_EQ(page->free_count, before + 1);
+  free_block(keep);
+}
+
+TEST(SmallPools, AReleasedPageIsReusedAndItsDescriptorToo) {
+  filled_page first(136);
+  small_page* descriptor = first.page;
+  for (void* b : first.blocks) small_pools_free(descriptor, b);
+  ASSERT_EQ(small_pools_lookup(first.blocks[0]), nullptr);
+  // The next page the class needs takes the released descriptor back.
+  filled_page second(136);
+  EXPECT_EQ(second.page, descriptor);
+  for (void* b : second.blocks) free_block(b);
+  second.free_the_rest();
+  first.free_the_rest();
+}
+
+TEST(SmallPools, ThreadsNeverShareABlock) {
+  small_pools_directory* d = test_directory();
+  constexpr int threads = 4;
+  constexpr int rounds = 20000;
+  std::vector<std::thread> workers;
+  std::vector<int> failures(threads, 0);
+  for (int t = 0; t < threads; ++t) {
+    workers.emplace_back([d, t, &failures] {
+      std::vector<std::pair<uint32_t*, uint32_t>> live;
+      uint32_t seed = 77 + t;
+      for (int i = 0; i < rounds; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        if (live.size() < 300 && (seed >> 28) < 9) {
+          uint32_t size = 4 * (1 + (seed >> 8) % 16) + 4 * 48 * ((seed >> 20) & 1);  // 4..64 or 196..256
+          uint32_t* block = static_cast<uint32_t*>(small_pools_alloc(d, size));
+          if (block == nullptr) {
+            ++failures[t];
+            continue;
+          }
+          uint32_t stamp = ((uint32_t)t << 24) | (uint32_t)i;
+          for (uint32_t w = 0; w < size / 4; ++w) block[w] = stamp;
+          live.push_back({block, size});
+        } else if (!live.empty()) {
+          size_t index = (seed >> 4) % live.size();
+          auto [block, size] = live[index];
+          for (uint32_t w = 0; w < size / 4; ++w)
+            if (block[w] != block[0] || (block[0] >> 24) != (uint32_t)t) ++failures[t];
+          free_block(block);
+          live[index] = live.back();
+          live.pop_back();
+        }
+      }
+      for (auto& entry : live) free_block(entry.first);
+    });
+  }
+  for (std::thread& w : workers) w.join();
+  for (int t = 0; t < threads; ++t) EXPECT_EQ(failures[t], 0) << "thread " << t;
+}
+
+TEST(SmallPools, BlocksFreedByAnotherThreadComeBack) {
+  small_pools_directory* d = test_directory();
+  constexpr int count = 5000;
+  std::vector<void*> blocks(count);
+  for (int i = 0; i < count; ++i) blocks[i] = small_pools_alloc(d, 24);
+  std::thread other([&] {
+    for (void* b : blocks) free_block(b);
+  });
+  other.join();
+  for (void* b : blocks) EXPECT_EQ(small_pools_lookup(b) != nullptr && block_in_use(small_pools_lookup(b), b), false);
+}
+
+}  // namespace
