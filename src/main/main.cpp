@@ -16,6 +16,7 @@
 #include "common/call_log.h"
 #include "common/game_clock.h"
 #include "core/app/app.h"
+#include "core/debug/debug.h"
 #include "core/debug/platform_hooks.h"
 #include "hwospc/shell/shell.h"
 #include "twl/twl_control.h"
@@ -87,6 +88,7 @@ int main(int argc, char** argv) {
   // copies the default table, which carries the same output.
   platform_default_hooks.message_output = write_debug_text;
   platform_hooks.message_output = write_debug_text;
+  debug_printf("ruvade: data folder %s", data_folder.c_str());
 
   // Nobody reads the call log in a run; keep it small however long it goes.
   platform::call_log_set_capacity(10000);
