@@ -58,7 +58,7 @@ tagged_ref node_stack;
 inline uint64_t pack(tagged_ref r) { return (uint64_t)(uintptr_t)r.pointer | ((uint64_t)r.tag << 32); }
 inline tagged_ref unpack(uint64_t v) { return {(void*)(uintptr_t)(uint32_t)v, (uint32_t)(v >> 32)}; }
 inline tagged_ref load_ref(tagged_ref* r) {
-  return unpack(__atomic_load_n(reinterpret_cast<uint64_t*>(r), __ATOMIC_SEQ_CST));
+  return unpack(__atomic_load_n(reinterpret_cast<uint64_t*>(r), __ATOMIC_ACQUIRE));
 }
 inline bool same(tagged_ref a, tagged_ref b) { return pack(a) == pack(b); }
 inline bool swap_ref(tagged_ref* r, tagged_ref expected, void* pointer) {
@@ -67,13 +67,17 @@ inline bool swap_ref(tagged_ref* r, tagged_ref expected, void* pointer) {
          want;
 }
 
+// Plain loads and stores are acquire and release; every place that needs a
+// store to be seen before a later load (the take count against a page's
+// release) orders them with an interlocked operation, which is a full
+// barrier.
 template <typename T>
 inline T load(T* p) {
-  return __atomic_load_n(p, __ATOMIC_SEQ_CST);
+  return __atomic_load_n(p, __ATOMIC_ACQUIRE);
 }
 template <typename T>
 inline void store(T* p, T v) {
-  __atomic_store_n(p, v, __ATOMIC_SEQ_CST);
+  __atomic_store_n(p, v, __ATOMIC_RELEASE);
 }
 inline bool swap_word(uint32_t* p, uint32_t expected, uint32_t desired) {
   return InterlockedCompareExchange(p, desired, expected) == expected;
