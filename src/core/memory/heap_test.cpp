@@ -79,6 +79,19 @@ TEST(Heap, NamedHeapsAreLinkedAtTheHeadWithTheirNameCut) {
   EXPECT_EQ(heap->system_bytes, 0x20000u);
 }
 
+TEST(Heap, TopDownHeapsReserveTopDown) {
+  memory_heap* heap = new memory_heap("top down", memory_heap_kind_growing, memory_heap_top_down, 0x10000, nullptr);
+  ASSERT_NE(heap->mspace, nullptr);
+  bool found = false;
+  for (const auto& r : platform::kernel_control::reservations()) {
+    if (r.base <= (uintptr_t)heap->mspace && (uintptr_t)heap->mspace < r.base + r.size) {
+      found = true;
+      EXPECT_TRUE(r.top_down);
+    }
+  }
+  EXPECT_TRUE(found);
+}
+
 TEST(Heap, FixedHeapsUseTheirBlockAndNeverTheSystem) {
   alignas(16) static unsigned char block[0x8000];
   memory_heap* fixed = new memory_heap("fixed", memory_heap_kind_fixed, 0, sizeof(block), block);
