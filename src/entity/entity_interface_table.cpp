@@ -156,11 +156,15 @@ generic_interface* interface_table_get_or_create(entity_base* e, uint32_t type_i
   if (table->has(type_id)) return interface_table_get(table, type_id);
   generic_interface* iface = make ? make() : nullptr;
   if (!iface) return nullptr;
+  if (iface->get_type_id() != type_id) {
+    debug_printf("interface_table_get_or_create: asked for type %u, made type %u\n", type_id, iface->get_type_id());
+    delete iface;
+    return nullptr;
+  }
   iface->set_owner(e);
   interface_table_insert(table, iface);
-  if (!table->has(type_id) || interface_table_get(table, type_id) != iface) {
-    // `make` built another type, or the table refused it
-    delete iface;
+  if (interface_table_get(table, type_id) != iface) {
+    delete iface;  // the table could not take it (no memory)
     return nullptr;
   }
   return iface;

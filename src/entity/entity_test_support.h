@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
+#include "core/debug/platform_hooks.h"
 #include "entity/entity.h"
 #include "entity/entity_handle.h"
 #include "entity/entity_image.h"
@@ -136,5 +138,25 @@ class test_interface : public generic_interface {
   float value;
 };
 static_assert(sizeof(test_interface) == 24);
+
+// Collects the debug reporter's texts while it lives.
+class report_capture {
+ public:
+  report_capture() : saved_(platform_hooks) {
+    texts().clear();
+    platform_hook_table t = platform_hooks;
+    t.message_output = [](const char* text) { texts().push_back(text); };
+    set_platform_hooks(&t);
+  }
+  ~report_capture() { set_platform_hooks(&saved_); }
+  static std::vector<std::string>& texts() {
+    static std::vector<std::string> v;
+    return v;
+  }
+  size_t count() const { return texts().size(); }
+
+ private:
+  platform_hook_table saved_;
+};
 
 }  // namespace entity_test
