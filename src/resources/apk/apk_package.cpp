@@ -256,7 +256,11 @@ apk_directory* apk_open_header(uint8_t* package, uint32_t size, uint8_t** fixup_
     debug_printf("apk: refused: no package header\n");
     return nullptr;
   }
-  if (rd32(package) != apk_magic || (rd32(package + 4) & 0xFFFF) != apk_version) return nullptr;
+  if (rd32(package) != apk_magic || (rd32(package + 4) & 0xFFFF) != apk_version) {
+    debug_printf("apk: refused: not a merged package of version 0x107 (magic 0x%08x, version 0x%08x)\n",
+                 rd32(package), rd32(package + 4));
+    return nullptr;
+  }
   auto* header = reinterpret_cast<apk_header*>(package);
   auto* dir = reinterpret_cast<apk_directory*>(package + 8);
   if (header->flags & apk_flag_never_open) {

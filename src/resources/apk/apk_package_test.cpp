@@ -118,8 +118,10 @@ TEST_F(Apk, VersionHighHalfIsNotRead) {
     w.version = r.version;
     std::vector<uint8_t> bytes = w.build();
     fixture_buffer buf(bytes);
+    debug_capture log;
     apk_directory* dir = apk_open(buf.data(), buf.size());
     EXPECT_EQ(dir != nullptr, r.opens) << std::hex << r.magic << " " << r.version;
+    EXPECT_EQ(log.contains("apk: refused"), !r.opens);
     if (!r.opens) {
       EXPECT_EQ(std::memcmp(buf.data(), bytes.data(), bytes.size()), 0) << "nothing written";
     }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/strings/string_hash.h"
+#include "fixtures/debug_capture.h"
 #include "fixtures/mash_writer.h"
 #include "resources/mash/mash_memory.h"
 #include "resources/mash/mash_test_classes.h"
@@ -136,8 +137,10 @@ TEST_F(MashObject, BadClassesFailTheLoadCleanly) {
     size_t bad = w.object(r.element_hash, r.size);
     fixture_buffer buf(w.finish());
     mash_info info(2, buf.data(), buf.size(), true);
+    debug_capture log;
     auto* holder = mash_read_object<test_holder>(info, nullptr, 0);
     EXPECT_EQ(info.fault, r.fault) << r.what;
+    EXPECT_TRUE(log.contains("mash: ")) << r.what << ": reported";
     ASSERT_NE(holder, nullptr);
     EXPECT_EQ(holder->shapes.count, 1u) << r.what << ": the vector ends before the bad element";
     EXPECT_EQ(buf.u32(bad), r.element_hash) << r.what << ": stored word left as it was";
