@@ -10,7 +10,16 @@ float read_ticks_per_millisecond() {
 }
 }  // namespace
 
-float ticks_per_millisecond = read_ticks_per_millisecond();
+float ticks_per_millisecond = 0.0f;
+
+namespace {
+// Set before any other static object of the engine, so static initialisers
+// that time themselves already see the frequency.
+struct ticks_per_millisecond_initialiser {
+  ticks_per_millisecond_initialiser() { ticks_per_millisecond = read_ticks_per_millisecond(); }
+};
+ticks_per_millisecond_initialiser initialiser __attribute__((init_priority(101)));
+}  // namespace
 
 int64_t hires_timer_now() {
   LARGE_INTEGER counter;

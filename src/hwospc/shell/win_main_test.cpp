@@ -106,6 +106,8 @@ class ShellRunTest : public ::testing::Test {
     threads.wait_for_the_rest();
     if (chdir(saved_cwd.c_str()) != 0) ADD_FAILURE() << "cannot return to " << saved_cwd;
     platform::kernel_control::set_module_path("");
+    SetEnvironmentVariableA("KE_GAME_ROOT_DOS", nullptr);
+    unsetenv("KE_GAME_ROOT_DOS");
     platform::game_clock_set_driven(false);
     twl_control_reset();
     user_control_reset();
@@ -214,7 +216,6 @@ TEST_F(ShellRunTest, PackModeBuildsNoRendererAndRunsNoFrames) {
                           "win32 DestroyWindow", "engine nflShutdown", "engine unregister"});
   EXPECT_STREQ(host_root_path.c_str(), "\\tree\\");
   EXPECT_STREQ(host_data_path.c_str(), "\\tree\\data\\");
-  unsetenv("KE_GAME_ROOT_DOS");
 }
 
 TEST_F(ShellRunTest, ARefusedVideoModeShutsDownWithoutPlaying) {
