@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -201,6 +202,87 @@ TEST_F(EventRegistry, PooledEventsGoBackToTheirPool) {
   EXPECT_EQ(e->records[1].name.value, 0u);
   delete e;
   EXPECT_EQ(anim_event::pool.in_use(), before);
+}
+
+// ---- script callbacks, through stand-ins for the script machine ----
+
+struct fake_instance {
+  const void* executable;
+  script_event_callback* death_watch = nullptr;
+  int threads = 0;
+  uint32_t last_argument = 0;
+};
+struct fake_function {
+  uint32_t signature;
+  uint32_t argument_size;
+};
+
+class ScriptCallbacks : public EventRegistry {
+ protected:
+  void SetUp() override {
+    EventRegistry::SetUp();
+    saved = script_callbacks();
+    script_callback_services& s = script_callbacks();
+    s.argument_size = [](const script_function* fn) { return reinterpret_cast<const fake_function*>(fn)->argument_size; };
+    s.register_death = [](script_instance* i, script_event_callback* cb) {
+      reinterpret_cast<fake_instance*>(i)->death_watch = cb;
+    };
+    s.start_thread = [](script_instance* i, const script_function*, const void* block, uint32_t size, event*) {
+      auto* inst = reinterpret_cast<fake_instance*>(i);
+      ++inst->threads;
+      if (block && size >= 4) std::memcpy(&inst->last_argument, block, 4);
+    };
+    s.executable_of = [](const script_instance* i) { return reinterpret_cast<const fake_instance*>(i)->executable; };
+    s.signature_of = [](const script_function* fn) { return reinterpret_cast<const fake_function*>(fn)->signature; };
+  }
+  void TearDown() override {
+    script_callbacks() = saved;
+    EventRegistry::TearDown();
+  }
+  script_callback_services saved;
+};
+
+script_instance* as_instance(fake_instance& i) { return reinterpret_cast<script_instance*>(&i); }
+script_function* as_function(fake_function& f) { return reinterpret_cast<script_function*>(&f); }
+
+TEST_F(ScriptCallbacks, ArgumentsAreCopiedAndADeadInstanceRunsNothing) {
+  keld_base target;
+  fake_instance inst{reinterpret_cast<const void*>(0x100)};
+  fake_function fn{0xabc, 4};
+  uint32_t argument = 77;
+  add_script_event_callback(event_id::ACTIVATED, target.handle, as_instance(inst), as_function(fn), &argument, false);
+  argument = 0;  // the callback holds its own copy
+  raise_event(event_id::ACTIVATED, target.handle);
+  EXPECT_EQ(inst.threads, 1);
+  EXPECT_EQ(inst.last_argument, 77u);
+  ASSERT_NE(inst.death_watch, nullptr);
+  inst.death_watch->on_instance_died(0);
+  raise_event(event_id::ACTIVATED, target.handle);
+  EXPECT_EQ(inst.threads, 1);
+  EXPECT_FALSE(event_has_callbacks(target.handle, event_id::ACTIVATED));
+}
+
+TEST_F(ScriptCallbacks, RemovalByExecutableSignatureAndId) {
+  keld_base target;
+  fake_instance a{reinterpret_cast<const void*>(0x100)}, b{reinterpret_cast<const void*>(0x200)};
+  fake_function f1{0x11, 0}, f2{0x22, 0};
+  add_script_event_callback(event_id::ENTER, target.handle, as_instance(a), as_function(f1), nullptr, false);
+  add_script_event_callback(event_id::ENTER, target.handle, as_instance(b), as_function(f2), nullptr, false);
+  uint32_t third = add_script_event_callback(event_id::LEAVE, target.handle, as_instance(b), as_function(f1), nullptr, false);
+  add_event_callback(event_id::ENTER, target.handle, note, 'c', false);
+
+  remove_script_event_callbacks_of_executable(target.handle, reinterpret_cast<const void*>(0x100));
+  raise_event(event_id::ENTER, target.handle);
+  EXPECT_EQ(a.threads, 0);
+  EXPECT_EQ(b.threads, 1);
+  EXPECT_EQ(log, "c");
+  remove_script_event_callbacks_by_signature(target.handle, 0x22);
+  raise_event(event_id::ENTER, target.handle);
+  EXPECT_EQ(b.threads, 1);
+  remove_script_event_callback_by_id(target.handle, third);
+  raise_event(event_id::LEAVE, target.handle);
+  EXPECT_EQ(b.threads, 1);
+  EXPECT_EQ(log, "cc");  // code callbacks are never script callbacks
 }
 
 // ---- removal and addition from inside a delivery ----
