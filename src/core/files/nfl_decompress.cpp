@@ -1,0 +1,219 @@
+// Compressed pieces: each piece read into a staging buffer is a run of blocks
+// with 32-byte headers; every block becomes a chunk, decompressed straight
+// into the destination as a job of the request's decompression slot.
+#include <lzo/lzo1x.h>
+
+#include <cstring>
+
+#include "core/debug/debug.h"
+#include "core/files/nfl_records.h"
+#include "core/jobs/job_queue.h"
+
+jq_job_descriptor nflJqDecompressModule = {nfl_decompress_job};
+
+namespace {
+
+// Decompression runs as jobs; switched off, each block is decompressed as
+// soon as it is started, on the driver's thread.
+constexpr bool decompress_through_jobs = true;
+
+uint32_t word_at(const uint8_t* header, uint32_t word) {
+  uint32_t v;
+  memcpy(&v, header + word * 4, 4);
+  return v;
+}
+
+const char* path_of(const nfl_request* r) {
+  const nfl_file* f = nfl_file_of(r->file);
+  return f != nullptr ? f->path : "(closed file)";
+}
+
+void bad_block(const nfl_request* r, uint32_t block, const char* what, uint32_t value) {
+  debug_printf("NFL: bad compressed block %u in %s at offset %u: %s (%u)\n", block, path_of(r),
+               r->offset + r->bytes_read, what, value);
+}
+
+// Every header of the piece must describe a block inside the piece whose data
+// lands inside the destination; nothing is queued unless all of them do.
+bool check_piece(const nfl_request* r, const uint8_t* piece, uint32_t piece_bytes, uint32_t* blocks) {
+  if (piece_bytes < nfl_block_header_size) {
+    bad_block(r, 0, "piece too short for a block header", piece_bytes);
+    return false;
+  }
+  const uint32_t count = word_at(piece, nfl_block_count);
+  if (count == 0 || count > piece_bytes / nfl_block_header_size) {
+    bad_block(r, 0, "block count does not fit the piece", count);
+    return false;
+  }
+  uint32_t at = 0;
+  uint64_t handed = r->bytes_queued;
+  for (uint32_t i = 0; i < count; ++i) {
+    if (piece_bytes - at < nfl_block_header_size) {
+      bad_block(r, i, "header past the end of the piece", at);
+      return false;
+    }
+    const uint8_t* header = piece + at;
+    const uint32_t payload = word_at(header, nfl_block_payload_size);
+    const uint32_t size = word_at(header, nfl_block_uncompressed_size);
+    const uint32_t offset = word_at(header, nfl_block_destination);
+    const uint32_t length = word_at(header, nfl_block_length);
+    if (length < nfl_block_header_size || payload > length - nfl_block_header_size) {
+      bad_block(r, i, "block length too short for its payload", length);
+      return false;
+    }
+    if (length > piece_bytes - at) {
+      bad_block(r, i, "block length past the end of the piece", length);
+      return false;
+    }
+    if (offset > r->size || size > r->size - offset) {
+      bad_block(r, i, "data past the end of the destination", offset);
+      return false;
+    }
+    handed += size;
+    if (handed > r->size) {
+      bad_block(r, i, "blocks hold more than the request's size", size);
+      return false;
+    }
+    at += length;
+  }
+  *blocks = count;
+  return true;
+}
+
+// Gives the piece's blocks chunk records while there are free ones.
+void queue_from_cursor(nfl_driver* d, int32_t index, nfl_request* r) {
+  nfl_block_cursor& cursor = d->cursors[index];
+  const uint8_t* piece = d->buffers[index].address;
+  const int32_t handle = nfl_pool_handle(&nfl_lib.requests, r);
+  while (cursor.blocks_left != 0) {
+    auto* c = static_cast<nfl_chunk*>(nfl_pool_take(&nfl_lib.chunks));
+    if (c == nullptr) break;
+    const uint8_t* header = piece + cursor.next_header;
+    memcpy(c->header_copy, header, sizeof c->header_copy);
+    c->request = handle;
+    c->header = header;
+    c->destination = r->destination + c->header_copy[nfl_block_destination];
+    c->state = nfl_chunk_waiting;
+    ++r->chunks_outstanding;
+    ++d->pending_chunks;
+    r->bytes_queued += c->header_copy[nfl_block_uncompressed_size];
+    cursor.next_header += c->header_copy[nfl_block_length];
+    --cursor.blocks_left;
+  }
+}
+
+bool blocks_left_for(const nfl_driver* d, int32_t request) {
+  for (int b = 0; b < 2; ++b) {
+    if (d->buffers[b].owner == request && d->cursors[b].blocks_left != 0) return true;
+  }
+  return false;
+}
+
+void start_chunk(nfl_chunk* c, const nfl_request* r) {
+  jq_job job;
+  memset(&job, 0, sizeof job);
+  job.payload[0] = reinterpret_cast<uint32_t>(c->header);
+  job.payload[1] = reinterpret_cast<uint32_t>(c->destination);
+  job.payload[2] = reinterpret_cast<uint32_t>(c);
+  job.descriptor = &nflJqDecompressModule;
+  job.type_id = r != nullptr ? r->slot : -1;
+  // Marked first: the job may run, and mark a bad block, before submit returns.
+  __atomic_store_n(&c->state, nfl_chunk_decompressing, __ATOMIC_SEQ_CST);
+  if (decompress_through_jobs) {
+    jq_submit(job, jq_priority_high);
+  } else {
+    nfl_decompress_job(&job);
+  }
+}
+
+void finish_chunk(nfl_driver* d, nfl_chunk* c, nfl_request* r) {
+  if (d->pending_chunks != 0) --d->pending_chunks;
+  if (r != nullptr) {
+    if (r->chunks_outstanding != 0) --r->chunks_outstanding;
+    r->bytes_decompressed += c->header_copy[nfl_block_uncompressed_size];
+    if (__atomic_load_n(&c->state, __ATOMIC_SEQ_CST) == nfl_chunk_bad) {
+      debug_printf("NFL: compressed block for offset %u of %s did not decompress to %u bytes\n",
+                   c->header_copy[nfl_block_destination], path_of(r), c->header_copy[nfl_block_uncompressed_size]);
+      if (r->state == nfl_request_waiting || r->state == nfl_request_reading) nfl_fail_request(r);
+    }
+    nfs_settle_request(d, r);
+  }
+  nfl_pool_release(&nfl_lib.chunks, c);
+}
+
+}  // namespace
+
+bool nfs_queue_chunks(nfl_driver* d, nfl_request* r, int32_t index, uint32_t piece_bytes) {
+  if (nfl_lib.chunks.count == 0) {
+    debug_printf("NFL: no decompression chunks for %s (nflInitParams.max_decompression_chunks is 0)\n", path_of(r));
+    return false;
+  }
+  uint32_t blocks = 0;
+  if (!check_piece(r, d->buffers[index].address, piece_bytes, &blocks)) return false;
+  // The buffer stays the request's until its blocks are decompressed.
+  r->current_buffer = -1;
+  d->cursors[index] = {0, blocks};
+  queue_from_cursor(d, index, r);
+  return true;
+}
+
+void nfs_settle_request(nfl_driver* d, nfl_request* r) {
+  const int32_t handle = nfl_pool_handle(&nfl_lib.requests, r);
+  if (r->chunks_outstanding != 0 || blocks_left_for(d, handle)) return;
+  for (int32_t b = 0; b < 2; ++b) {
+    if ((r->buffer_flags & (1u << b)) && b != r->current_buffer && d->buffers[b].owner == handle) {
+      nfs_release_buffer(d, b);
+    }
+  }
+  if (r->state == nfl_request_waiting && r->bytes_read >= r->read_size) {
+    if (r->bytes_decompressed == r->size) {
+      r->state = nfl_request_completed;
+    } else {
+      debug_printf("NFL: compressed data of %s gave %u of the %u bytes wanted\n", path_of(r), r->bytes_decompressed,
+                   r->size);
+      nfl_fail_request(r);
+    }
+  } else if (r->state == nfl_request_cancelling && r->buffer_flags == 0) {
+    r->state = nfl_request_cancelled;
+  }
+}
+
+void nfs_update_chunks(nfl_driver* d) {
+  // Blocks that found no free chunk record earlier.
+  for (int32_t b = 0; b < 2; ++b) {
+    if (d->cursors[b].blocks_left == 0) continue;
+    nfl_request* owner = nfl_request_of(d->buffers[b].owner);
+    if (owner != nullptr && (owner->state == nfl_request_waiting || owner->state == nfl_request_reading)) {
+      queue_from_cursor(d, b, owner);
+    } else {
+      d->cursors[b] = {0, 0};
+      if (owner != nullptr) nfs_settle_request(d, owner);
+    }
+  }
+  auto* c = static_cast<nfl_chunk*>(nfl_pool_first_used(&nfl_lib.chunks));
+  while (c != nullptr) {
+    auto* next = static_cast<nfl_chunk*>(nfl_pool_next_used(&nfl_lib.chunks, c));
+    nfl_request* r = nfl_request_of(c->request);
+    if (c->state == nfl_chunk_waiting) start_chunk(c, r);
+    const int32_t slot = r != nullptr ? r->slot : -1;
+    if (jq_queued_count(slot) == 0 && jq_running_count(slot) == 0) finish_chunk(d, c, r);
+    c = next;
+  }
+}
+
+void nfl_decompress_job(jq_job* job) {
+  const auto* header = reinterpret_cast<const uint8_t*>(job->payload[0]);
+  auto* destination = reinterpret_cast<uint8_t*>(job->payload[1]);
+  auto* chunk = reinterpret_cast<nfl_chunk*>(job->payload[2]);
+  // The words checked when the piece was queued.
+  const uint32_t payload = chunk->header_copy[nfl_block_payload_size];
+  const uint32_t size = chunk->header_copy[nfl_block_uncompressed_size];
+  const uint8_t* source = header + chunk->header_copy[nfl_block_length] - payload;
+  if (payload == size) {
+    memcpy(destination, source, size);
+    return;
+  }
+  lzo_uint out = size;
+  const int result = lzo1x_decompress_safe(source, payload, destination, &out, nullptr);
+  if (result != LZO_E_OK || out != size) __atomic_store_n(&chunk->state, nfl_chunk_bad, __ATOMIC_SEQ_CST);
+}
