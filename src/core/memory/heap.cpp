@@ -153,9 +153,16 @@ memory_heap::memory_heap(const char* heap_name, int32_t heap_kind, uint32_t heap
   if (flags & memory_heap_small_pools) pools = small_pools_create(this);
 }
 
+#if !defined(RUVADE_SYSTEM_ALLOCATOR)
+extern const int heap_operators_linked;
+#endif
+
 memory_heap* memory_heap::init_default() {
   memory_heap* heap = __atomic_load_n(&default_heap, __ATOMIC_ACQUIRE);
   if (heap != nullptr) return heap;
+#if !defined(RUVADE_SYSTEM_ALLOCATOR)
+  (void)*(volatile const int*)&heap_operators_linked;
+#endif
   uint32_t me = GetCurrentThreadId();
   if (constructing_heap != nullptr && constructing_thread == me) return constructing_heap;
   spin_lock_enter(&init_lock);

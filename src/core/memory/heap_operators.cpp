@@ -8,6 +8,11 @@
 
 #include "core/memory/heap.h"
 
+// Read by the heap so that linking the heap always links these operators,
+// whichever object happens to use new first.
+extern const int heap_operators_linked;
+const int heap_operators_linked = 1;
+
 namespace {
 
 void* allocate_or_throw(size_t size, size_t alignment) {
