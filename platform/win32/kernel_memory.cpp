@@ -9,6 +9,8 @@
 #include <map>
 #include <mutex>
 
+#include "common/system_allocator.h"
+
 #include "common/call_log.h"
 #include "win32/kernel_control.h"
 #include "win32/win_kernel.h"
@@ -25,7 +27,11 @@ struct reservation_record {
 
 struct memory_state {
   std::mutex mutex;
-  std::map<uintptr_t, reservation_record> reservations;  // by base
+  // By base. Its nodes come from the C library: the engine's heap grows
+  // through VirtualAlloc, which inserts here under the mutex.
+  std::map<uintptr_t, reservation_record, std::less<uintptr_t>,
+           platform::system_allocator<std::pair<const uintptr_t, reservation_record>>>
+      reservations;
 };
 
 memory_state& memory() {
