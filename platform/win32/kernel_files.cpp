@@ -632,12 +632,12 @@ BOOL GetFileTime(HANDLE handle, LPFILETIME creation, LPFILETIME last_access, LPF
     SetLastError(error_from_errno(errno));
     return FALSE;
   }
-  auto spec = [](const struct statx_timestamp& t) { return timespec{static_cast<time_t>(t.tv_sec), static_cast<long>(t.tv_nsec)}; };
+  auto to_timespec = [](const struct statx_timestamp& t) { return timespec{static_cast<time_t>(t.tv_sec), static_cast<long>(t.tv_nsec)}; };
   // Hosts without birth times give the change time in its place.
-  timespec born = (sx.stx_mask & STATX_BTIME) ? spec(sx.stx_btime) : spec(sx.stx_ctime);
+  timespec born = (sx.stx_mask & STATX_BTIME) ? to_timespec(sx.stx_btime) : to_timespec(sx.stx_ctime);
   if (creation) *creation = filetime_from(born);
-  if (last_access) *last_access = filetime_from(spec(sx.stx_atime));
-  if (last_write) *last_write = filetime_from(spec(sx.stx_mtime));
+  if (last_access) *last_access = filetime_from(to_timespec(sx.stx_atime));
+  if (last_write) *last_write = filetime_from(to_timespec(sx.stx_mtime));
   return TRUE;
 }
 
