@@ -1,0 +1,257 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+
+#include "core/files/nfl.h"
+#include "core/files/nfl_records.h"
+#include "core/files/nfl_test_support.h"
+#include "fixtures/lzo_blocks.h"
+
+namespace {
+
+using nfl_test::guarded_buffer;
+using nfl_test::pattern;
+using nfl_test::text_like;
+
+class NflCompressed : public nfl_test::library_test {
+ protected:
+  // Reads a compressed section stored at `offset` in a file of its own.
+  int32_t read_section(const std::vector<uint8_t>& stored, guarded_buffer& dest, uint32_t size,
+                       uint32_t offset = 0, const std::string& name = "section") {
+    std::vector<uint8_t> file(offset, 0xEE);
+    file.insert(file.end(), stored.begin(), stored.end());
+    file_ = nfl_open_read(nfl_driver_mask_pc, write_file(name, file).c_str());
+    EXPECT_GE(file_, 0);
+    return submit(file_, dest.data(), size, static_cast<uint32_t>(stored.size()), offset, 2, true);
+  }
+  int32_t file_ = -1;
+};
+
+TEST_F(NflCompressed, CompressedAndStoredBlocksLandInTheDestination) {
+  start(params(0));
+  std::vector<uint8_t> mixed = text_like(700000);
+  const auto noise = pattern(600001, 9);
+  mixed.insert(mixed.end(), noise.begin(), noise.end());
+  lzo_blocks_options small_blocks;
+  small_blocks.block_size = 0x2000;
+  const struct {
+    const char* name;
+    std::vector<uint8_t> data;
+    lzo_blocks_options options;
+    uint32_t offset;
+  } cases[] = {
+      {"text", text_like(2100000), {}, 0},
+      {"noise", pattern(1200007, 3), {}, 4096},
+      {"mixed small blocks", mixed, small_blocks, 2048},
+      {"tiny", {'h', 'e', 'l', 'l', 'o'}, {}, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const lzo_section s = lzo_blocks_write(c.data.data(), c.data.size(), c.options);
+    guarded_buffer dest(c.data.size());
+    const int32_t r = read_section(s.bytes, dest, s.uncompressed_size, c.offset, c.name);
+    ASSERT_TRUE(pump_until_reported(r, nfl_status_done)) << all_messages();
+    EXPECT_TRUE(dest.holds(c.data));
+    EXPECT_TRUE(dest.guard_intact());
+    nfl_close(file_);
+  }
+  EXPECT_EQ(nfd_win32_driver.pending_chunks, 0u);
+  EXPECT_EQ(nfl_pool_used_count(&nfl_lib.chunks), 0u);
+}
+
+// Two blocks written by hand: "hello" stored (both sizes 5), then "world" as
+// an LZO1X stream (a literal run of 5, then the end marker 0x11 0 0).
+TEST_F(NflCompressed, HandWrittenStoredAndLzoBlocks) {
+  start(params(0));
+  const std::vector<uint8_t> section = {
+      0, 0, 0, 0,  5, 0, 0, 0,  0, 0, 0, 0,  5, 0, 0, 0,      // w1 5, w3 5: stored
+      0, 0, 0, 0,  0, 0, 0, 0,  40, 0, 0, 0, 2, 0, 0, 0,      // w4 0, w6 40, w7 two blocks
+      0, 0, 0, 'h', 'e', 'l', 'l', 'o',                       // padding, payload
+      0, 0, 0, 0,  9, 0, 0, 0,  0, 0, 0, 0,  5, 0, 0, 0,      // w1 9, w3 5: LZO1X
+      5, 0, 0, 0,  0, 0, 0, 0,  44, 0, 0, 0, 0, 0, 0, 0,      // w4 5, w6 44
+      0, 0, 0, 0x16, 'w', 'o', 'r', 'l', 'd', 0x11, 0, 0,     // padding, payload
+  };
+  guarded_buffer dest(10);
+  const int32_t r = read_section(section, dest, 10);
+  ASSERT_TRUE(pump_until_reported(r, nfl_status_done)) << all_messages();
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(dest.data()), 10), "helloworld");
+  EXPECT_TRUE(dest.guard_intact());
+}
+
+// Every header word the reader relies on is checked against the piece and the
+// request; a bad one fails the request (status 3) with a report, writes
+// nothing outside the destination and leaves the library working.
+TEST_F(NflCompressed, EachBadHeaderFieldFailsTheRequestCleanly) {
+  start(params(0));
+  const auto data = text_like(100000);
+  lzo_blocks_options four_blocks;
+  four_blocks.block_size = 25000;
+  const lzo_section good = lzo_blocks_write(data.data(), data.size(), four_blocks);
+  ASSERT_EQ(good.blocks.size(), 4u);
+  const size_t h1 = good.blocks[1].header_offset;
+  const size_t h3 = good.blocks[3].header_offset;
+  auto set = [](std::vector<uint8_t>& b, size_t at, uint32_t v) { memcpy(b.data() + at, &v, 4); };
+
+  const struct {
+    const char* name;
+    std::function<void(std::vector<uint8_t>&)> damage;
+    uint32_t size;
+    uint32_t read_size;
+    const char* message;
+  } cases[] = {
+      {"no blocks", [&](auto& b) { set(b, 28, 0); }, 100000, 0, "block count"},
+      {"too many blocks", [&](auto& b) { set(b, 28, 100000); }, 100000, 0, "block count"},
+      {"more blocks than there are", [&](auto& b) { set(b, 28, 5); }, 100000, 0, "past the end of the piece"},
+      {"length shorter than a header", [&](auto& b) { set(b, h1 + 24, 16); }, 100000, 0, "too short"},
+      {"length shorter than the payload",
+       [&](auto& b) { set(b, h1 + 24, 32 + good.blocks[1].payload_size - 1); }, 100000, 0, "too short"},
+      {"length past the piece", [&](auto& b) { set(b, h3 + 24, 0x7FFFFFF0); }, 100000, 0, "past the end of the piece"},
+      {"offset past the destination", [&](auto& b) { set(b, h3 + 16, 100000); }, 100000, 0, "destination"},
+      {"size past the destination", [&](auto& b) { set(b, h3 + 12, 0xFFFFFFF0); }, 100000, 0, "destination"},
+      {"sizes larger than the request",
+       [&](auto& b) { set(b, h1 + 12, good.blocks[1].uncompressed_size + 10); }, 100000, 0, "more than"},
+      {"corrupt payload", [&](auto& b) { memset(b.data() + h1 + 40, 0xFF, 64); }, 100000, 0, "did not decompress"},
+      {"size below the decoded length",
+       [&](auto& b) { set(b, h3 + 12, good.blocks[3].uncompressed_size - 1); }, 100000, 0, "did not decompress"},
+      {"size above the decoded length",
+       [&](auto& b) { set(b, h3 + 12, good.blocks[3].uncompressed_size + 1); }, 100001, 0, "did not decompress"},
+      {"blocks short of the size", [](auto&) {}, 100500, 0, "gave 100000 of the 100500"},
+      {"piece shorter than a header", [](auto&) {}, 100000, 16, "too short for a block header"},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> bad = good.bytes;
+    c.damage(bad);
+    guarded_buffer dest(c.size);
+    const std::string name = "bad" + std::to_string(n++);
+    std::vector<uint8_t> file = bad;
+    const int32_t f = nfl_open_read(1, write_file(name, file).c_str());
+    const uint32_t read_size = c.read_size != 0 ? c.read_size : static_cast<uint32_t>(bad.size());
+    const int32_t r = submit(f, dest.data(), c.size, read_size, 0, 2, true);
+    ASSERT_TRUE(pump_until_reported(r, nfl_status_failed)) << all_messages();
+    EXPECT_TRUE(said(c.message)) << all_messages();
+    EXPECT_TRUE(dest.guard_intact());
+    nfl_cancel(r);
+    ASSERT_TRUE(pump_until_reported(r, nfl_status_cancelled));
+    nfl_close(f);
+    {
+      std::lock_guard<std::mutex> lock(messages_mutex_);
+      messages_.clear();
+    }
+  }
+  // And the library still reads.
+  guarded_buffer dest(data.size());
+  const int32_t r = read_section(good.bytes, dest, good.uncompressed_size, 0, "good");
+  ASSERT_TRUE(pump_until_reported(r, nfl_status_done)) << all_messages();
+  EXPECT_TRUE(dest.holds(data));
+  EXPECT_EQ(nfd_win32_driver.buffers[0].owner, -1);
+  EXPECT_EQ(nfd_win32_driver.buffers[1].owner, -1);
+}
+
+// A piece with more blocks than chunk records: the rest of the piece waits
+// for records to come free.
+TEST_F(NflCompressed, APieceWithMoreBlocksThanChunkRecords) {
+  start(params(0, 3));
+  const auto data = pattern(300000, 5);
+  lzo_blocks_options small_blocks;
+  small_blocks.block_size = 10000;
+  const lzo_section s = lzo_blocks_write(data.data(), data.size(), small_blocks);
+  ASSERT_EQ(s.blocks.size(), 30u);
+  guarded_buffer dest(data.size());
+  const int32_t r = read_section(s.bytes, dest, s.uncompressed_size);
+  ASSERT_TRUE(pump_until_reported(r, nfl_status_done)) << all_messages();
+  EXPECT_TRUE(dest.holds(data));
+  EXPECT_TRUE(dest.guard_intact());
+}
+
+TEST_F(NflCompressed, WithoutChunkRecordsCompressedReadsFail) {
+  start(nflInitParams{16, 16, 0, 3, 0});
+  const lzo_section s = lzo_blocks_write("hello", 5);
+  guarded_buffer dest(5);
+  const int32_t r = read_section(s.bytes, dest, 5);
+  ASSERT_TRUE(pump_until_reported(r, nfl_status_failed));
+  EXPECT_TRUE(said("max_decompression_chunks is 0"));
+}
+
+TEST_F(NflCompressed, CompressedReadsOnTheDriverThread) {
+  start(params(1));
+  const auto data = text_like(1700000);
+  const lzo_section s = lzo_blocks_write(data.data(), data.size());
+  guarded_buffer dest(data.size());
+  const int32_t r = read_section(s.bytes, dest, s.uncompressed_size);
+  ASSERT_TRUE(pump_until_reported(r, nfl_status_done)) << all_messages();
+  EXPECT_TRUE(dest.holds(data));
+  EXPECT_TRUE(dest.guard_intact());
+}
+
+// Without workers the decompression jobs run only when someone waits for
+// them, so the staging buffers stay with the compressed request meanwhile.
+class NflCompressedNoWorkers : public NflCompressed {
+ protected:
+  int32_t worker_count() const override { return 0; }
+};
+
+TEST_F(NflCompressedNoWorkers, BothStagingBuffersHeldForDecompressionStopNewReads) {
+  start(params(0));
+  run_jobs_in_pump_ = false;
+  const auto data = pattern(3 * 7 * 0x10000, 2);  // three pieces of seven stored blocks
+  const lzo_section s = lzo_blocks_write(data.data(), data.size());
+  ASSERT_EQ(s.pieces, 3u);
+  guarded_buffer dest(data.size());
+  const int32_t r = read_section(s.bytes, dest, s.uncompressed_size);
+  const auto plain = pattern(4096);
+  const int32_t other_file = nfl_open_read(1, write_file("plain", plain).c_str());
+  guarded_buffer other(4096);
+  const int32_t waiting = submit(other_file, other.data(), 4096, 4096);
+  nfl_driver& d = nfd_win32_driver;
+  ASSERT_TRUE(pump_until([&] { return d.buffers[0].owner == r && d.buffers[1].owner == r && d.state == 0; }));
+  for (int i = 0; i < 20; ++i) nflUpdate();
+  EXPECT_EQ(d.state, nfl_driver_idle);
+  EXPECT_EQ(nfl_test::kc::pending_transfers(), 0u);
+  EXPECT_EQ(status_of(waiting), -1);
+  EXPECT_EQ(nfl_request_of(r)->bytes_read, 2 * 0x80000u);
+
+  run_jobs_in_pump_ = true;
+  ASSERT_TRUE(pump_until_reported(r, nfl_status_done)) << all_messages();
+  ASSERT_TRUE(pump_until_reported(waiting, nfl_status_done));
+  EXPECT_TRUE(dest.holds(data));
+  EXPECT_TRUE(other.holds(plain));
+}
+
+TEST_F(NflCompressedNoWorkers, CancellingWhileBlocksDecompressWaitsForThem) {
+  start(params(0));
+  run_jobs_in_pump_ = false;
+  const auto data = text_like(600000);
+  const lzo_section s = lzo_blocks_write(data.data(), data.size());
+  guarded_buffer dest(data.size());
+  const int32_t r = read_section(s.bytes, dest, s.uncompressed_size);
+  ASSERT_TRUE(pump_until([&] { return nfl_request_of(r)->chunks_outstanding != 0; }));
+  nfl_cancel(r);
+  EXPECT_EQ(nfl_request_of(r)->state, nfl_request_cancelling);
+  for (int i = 0; i < 10; ++i) nflUpdate();
+  EXPECT_EQ(status_of(r), -1);  // the blocks still read the staging buffer
+  run_jobs_in_pump_ = true;
+  ASSERT_TRUE(pump_until_reported(r, nfl_status_cancelled));
+  EXPECT_TRUE(dest.guard_intact());
+  EXPECT_EQ(nfd_win32_driver.buffers[0].owner, -1);
+  EXPECT_EQ(nfd_win32_driver.buffers[1].owner, -1);
+}
+
+TEST_F(NflCompressedNoWorkers, ShutdownLetsQueuedDecompressionEndFirst) {
+  start(params(0));
+  run_jobs_in_pump_ = false;
+  const auto data = text_like(900000);
+  const lzo_section s = lzo_blocks_write(data.data(), data.size());
+  guarded_buffer dest(data.size());
+  const int32_t r = read_section(s.bytes, dest, s.uncompressed_size);
+  ASSERT_TRUE(pump_until([&] { return nfl_request_of(r)->chunks_outstanding != 0; }));
+  nflUpdate();  // the chunks' jobs are queued now
+  EXPECT_GT(jq_queued_count(-1), 0);
+  stop();
+  EXPECT_EQ(jq_queued_count(-1), 0);
+  EXPECT_TRUE(dest.guard_intact());
+}
+
+}  // namespace
