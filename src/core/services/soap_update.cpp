@@ -1,0 +1,9 @@
+#include "core/services/soap_update.h"
+
+#include "core/services/message_box_manager.h"
+#include "core/services/notification_manager.h"
+
+void soap_update() {
+  soap::message_box_manager::get()->update();
+  soap::notification_manager::get()->update();
+}
