@@ -98,6 +98,7 @@ struct nfl_chunk {
   uint32_t header_copy[8];
   nfl_pool_node node;
 };
+static_assert(sizeof(nfl_chunk::header_copy) == nfl_block_header_size, "a block header is eight words");
 static_assert(sizeof(nfl_chunk) == 60, "chunk record");
 static_assert(offsetof(nfl_chunk, header_copy) == 16, "the header copy follows four words");
 
