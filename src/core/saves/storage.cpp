@@ -48,7 +48,7 @@ bool storage::set_save_data(const void* data, uint32_t length) {
   if (!enabled_) return false;
   // Compared this way round so a huge length cannot wrap past the check.
   if (capacity_ < 4 || length > capacity_ - 4) {
-    debug_printf("Save data too large for buffer!");
+    debug_printf("Save data too large for buffer!\n");
     return false;
   }
   std::memset(buffer_, 0, capacity_);
