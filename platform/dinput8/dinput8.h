@@ -3,9 +3,12 @@
 // Objects are reference counted (Release returns the new count) and listed
 // in a live registry (dinput8_control.h).
 //
-// TODO(input): the devices read zeroed state for now; key and mouse state
-// injection, cooperative-level checks against the window, foreground
-// acquisition and input-lost faults come with the input devices.
+// The keyboard reads one system key state that injected key changes of the
+// window stand-in mirror (and that tests may set directly); the mouse reads
+// movement accumulated since its last read and its button bytes. Devices with
+// a foreground cooperative level follow the window's activation: they cannot
+// be acquired while their window is not the foreground window, and a read
+// after the window lost it reports the input as lost.
 #pragma once
 
 #include "win32/user_com.h"
@@ -34,6 +37,26 @@
 #define DIERR_INPUTLOST ((HRESULT)0x8007001E)
 #define DIERR_ACQUIRED ((HRESULT)0x800700AA)
 #define DIERR_NOTACQUIRED ((HRESULT)0x8007000C)
+
+// ---- key codes (set-1 scan codes; extended keys | 0x80) -----------------------------
+#define DIK_ESCAPE 0x01
+#define DIK_BACK 0x0E
+#define DIK_Q 0x10
+#define DIK_W 0x11
+#define DIK_E 0x12
+#define DIK_T 0x14
+#define DIK_RETURN 0x1C
+#define DIK_A 0x1E
+#define DIK_S 0x1F
+#define DIK_D 0x20
+#define DIK_Z 0x2C
+#define DIK_C 0x2E
+#define DIK_B 0x30
+#define DIK_SPACE 0x39
+#define DIK_UP 0xC8
+#define DIK_LEFT 0xCB
+#define DIK_RIGHT 0xCD
+#define DIK_DOWN 0xD0
 
 // ---- cooperative levels and device types --------------------------------------------
 #define DISCL_EXCLUSIVE 0x00000001u

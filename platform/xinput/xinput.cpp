@@ -16,6 +16,7 @@ struct pad {
   XINPUT_CAPABILITIES capabilities{};
   std::vector<XINPUT_VIBRATION> vibrations;
   size_t get_state_calls = 0;
+  std::deque<xinput_script_step> script;
 };
 
 struct pads_t {
@@ -28,6 +29,9 @@ pads_t& pads() {
   return *p;
 }
 
+void set_connected_locked(pad& d, bool connected);
+void set_gamepad_locked(pad& d, const XINPUT_GAMEPAD& gamepad);
+
 XINPUT_CAPABILITIES default_capabilities() {
   XINPUT_CAPABILITIES c{};
   c.Type = XINPUT_DEVTYPE_GAMEPAD;
@@ -39,6 +43,16 @@ XINPUT_CAPABILITIES default_capabilities() {
   return c;
 }
 
+void set_connected_locked(pad& d, bool connected) {
+  if (connected && !d.connected) d.capabilities = default_capabilities();
+  d.connected = connected;
+}
+
+void set_gamepad_locked(pad& d, const XINPUT_GAMEPAD& gamepad) {
+  if (memcmp(&d.state.Gamepad, &gamepad, sizeof gamepad) != 0) ++d.state.dwPacketNumber;
+  d.state.Gamepad = gamepad;
+}
+
 }  // namespace
 
 DWORD XInputGetState(DWORD user_index, XINPUT_STATE* state) {
@@ -47,6 +61,12 @@ DWORD XInputGetState(DWORD user_index, XINPUT_STATE* state) {
   std::lock_guard<std::mutex> guard(p.lock);
   pad& d = p.pads[user_index];
   ++d.get_state_calls;
+  if (!d.script.empty()) {
+    xinput_script_step step = d.script.front();
+    d.script.pop_front();
+    set_connected_locked(d, step.connected);
+    set_gamepad_locked(d, step.gamepad);
+  }
   if (!d.connected) return ERROR_DEVICE_NOT_CONNECTED;
   *state = d.state;
   return ERROR_SUCCESS;
@@ -95,18 +115,14 @@ void xinput_control_set_connected(DWORD pad_index, bool connected) {
   if (pad_index >= XUSER_MAX_COUNT) return;
   pads_t& p = pads();
   std::lock_guard<std::mutex> guard(p.lock);
-  pad& d = p.pads[pad_index];
-  if (connected && !d.connected) d.capabilities = default_capabilities();
-  d.connected = connected;
+  set_connected_locked(p.pads[pad_index], connected);
 }
 
 void xinput_control_set_gamepad(DWORD pad_index, const XINPUT_GAMEPAD& gamepad) {
   if (pad_index >= XUSER_MAX_COUNT) return;
   pads_t& p = pads();
   std::lock_guard<std::mutex> guard(p.lock);
-  pad& d = p.pads[pad_index];
-  if (memcmp(&d.state.Gamepad, &gamepad, sizeof gamepad) != 0) ++d.state.dwPacketNumber;
-  d.state.Gamepad = gamepad;
+  set_gamepad_locked(p.pads[pad_index], gamepad);
 }
 
 void xinput_control_set_capabilities(DWORD pad_index, const XINPUT_CAPABILITIES& capabilities) {
@@ -128,4 +144,18 @@ size_t xinput_control_get_state_calls(DWORD pad_index) {
   pads_t& p = pads();
   std::lock_guard<std::mutex> guard(p.lock);
   return p.pads[pad_index].get_state_calls;
+}
+
+void xinput_control_script(DWORD pad_index, const std::vector<xinput_script_step>& steps) {
+  if (pad_index >= XUSER_MAX_COUNT) return;
+  pads_t& p = pads();
+  std::lock_guard<std::mutex> guard(p.lock);
+  p.pads[pad_index].script.assign(steps.begin(), steps.end());
+}
+
+size_t xinput_control_script_steps_left(DWORD pad_index) {
+  if (pad_index >= XUSER_MAX_COUNT) return 0;
+  pads_t& p = pads();
+  std::lock_guard<std::mutex> guard(p.lock);
+  return p.pads[pad_index].script.size();
 }

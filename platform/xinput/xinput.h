@@ -1,8 +1,7 @@
 // XInput 1.3 stand-in: four pads whose connection, state and capabilities
-// tests set (xinput_control.h). Rumble requests are recorded per pad.
-//
-// TODO(input): per-poll scripts and hot-plug sequences come with the pad
-// device.
+// tests set (xinput_control.h), directly or as a script that each state
+// query of a pad advances by one step (hot-plug sequences). Rumble requests
+// are recorded per pad.
 #pragma once
 
 #include "win32/win_types.h"

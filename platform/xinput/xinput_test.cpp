@@ -61,4 +61,23 @@ TEST_F(XInput, ConnectedPadReadsTheStateTestsSet) {
   EXPECT_EQ(XInputGetState(1, &state), ERROR_DEVICE_NOT_CONNECTED);
 }
 
+TEST_F(XInput, ScriptedPadTakesOneStepPerStateQuery) {
+  XINPUT_GAMEPAD held{};
+  held.wButtons = XINPUT_GAMEPAD_START;
+  xinput_control_script(2, {{false, {}}, {true, held}, {true, held}, {false, {}}});
+  XINPUT_STATE state{};
+  EXPECT_EQ(XInputGetState(2, &state), ERROR_DEVICE_NOT_CONNECTED);
+  ASSERT_EQ(XInputGetState(2, &state), ERROR_SUCCESS);
+  EXPECT_EQ(state.Gamepad.wButtons, XINPUT_GAMEPAD_START);
+  EXPECT_EQ(state.dwPacketNumber, 1u);
+  ASSERT_EQ(XInputGetState(2, &state), ERROR_SUCCESS);
+  EXPECT_EQ(state.dwPacketNumber, 1u);  // the same gamepad part: the same packet
+  XINPUT_CAPABILITIES caps{};
+  EXPECT_EQ(XInputGetCapabilities(2, XINPUT_FLAG_GAMEPAD, &caps), ERROR_SUCCESS);
+  EXPECT_EQ(xinput_control_script_steps_left(2), 1u);
+  EXPECT_EQ(XInputGetState(2, &state), ERROR_DEVICE_NOT_CONNECTED);
+  EXPECT_EQ(XInputGetState(2, &state), ERROR_DEVICE_NOT_CONNECTED);  // stays as the last step left it
+  EXPECT_EQ(xinput_control_script_steps_left(2), 0u);
+}
+
 }  // namespace
