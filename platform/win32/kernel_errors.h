@@ -37,4 +37,8 @@ inline DWORD error_from_errno(int error) {
 // missing last component (ERROR_FILE_NOT_FOUND), as Windows tells them apart.
 DWORD missing_path_error(const std::string& host_path);
 
+// The Windows error for a failed host call on `host_path` that set `error`:
+// ENOENT as missing_path_error tells it, the rest as error_from_errno.
+DWORD path_error(int error, const std::string& host_path);
+
 }  // namespace platform::win32

@@ -52,6 +52,25 @@ DWORD open_fault(const std::string& host_path) {
   return it == t.by_path.end() ? 0 : it->second.open_error;
 }
 
+// A one-shot fault: its value for `host_path`, and the field reset to `none`.
+template <class T>
+T take_fault(const std::string& host_path, T path_faults::*field, T none) {
+  fault_table& t = faults();
+  std::lock_guard<std::mutex> lock(t.mutex);
+  auto it = t.by_path.find(host_path);
+  if (it == t.by_path.end()) return none;
+  T value = it->second.*field;
+  it->second.*field = none;
+  return value;
+}
+
+template <class T>
+void set_fault(const std::string& path, T path_faults::*field, T value) {
+  fault_table& t = faults();
+  std::lock_guard<std::mutex> lock(t.mutex);
+  t.by_path[fault_key(path)].*field = value;
+}
+
 std::shared_ptr<file_object> file_of(HANDLE handle) {
   auto file = handle_lookup_as<file_object>(handle);
   if (!file) SetLastError(ERROR_INVALID_HANDLE);
@@ -67,40 +86,29 @@ std::string hex(uint32_t value) {
 // 100 ns intervals between 1601-01-01 and 1970-01-01.
 constexpr int64_t filetime_unix_epoch = 116444736000000000LL;
 
-FILETIME filetime_from(const timespec& t) {
-  int64_t ticks = filetime_unix_epoch + static_cast<int64_t>(t.tv_sec) * 10000000LL + t.tv_nsec / 100;
+FILETIME filetime_of_ticks(int64_t ticks) {
   FILETIME f;
   f.dwLowDateTime = static_cast<DWORD>(static_cast<uint64_t>(ticks) & 0xFFFFFFFFu);
   f.dwHighDateTime = static_cast<DWORD>(static_cast<uint64_t>(ticks) >> 32);
   return f;
 }
 
+FILETIME filetime_from(const timespec& t) {
+  return filetime_of_ticks(filetime_unix_epoch + static_cast<int64_t>(t.tv_sec) * 10000000LL + t.tv_nsec / 100);
+}
+
 int64_t ticks_of(const FILETIME& f) {
   return static_cast<int64_t>((static_cast<uint64_t>(f.dwHighDateTime) << 32) | f.dwLowDateTime);
 }
 
-bool read_all(int fd, void* buffer, DWORD size, DWORD* done) {
+// Reads until `size` bytes or the end of the file; at `*offset` when given
+// (the file position untouched), else at the file position.
+bool read_all(int fd, void* buffer, DWORD size, const uint64_t* offset, DWORD* done) {
   char* at = static_cast<char*>(buffer);
   DWORD total = 0;
   while (total < size) {
-    ssize_t n = ::read(fd, at + total, size - total);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      *done = total;
-      return false;
-    }
-    if (n == 0) break;
-    total += static_cast<DWORD>(n);
-  }
-  *done = total;
-  return true;
-}
-
-bool pread_all(int fd, void* buffer, DWORD size, uint64_t offset, DWORD* done) {
-  char* at = static_cast<char*>(buffer);
-  DWORD total = 0;
-  while (total < size) {
-    ssize_t n = ::pread(fd, at + total, size - total, static_cast<off_t>(offset + total));
+    ssize_t n = offset ? ::pread(fd, at + total, size - total, static_cast<off_t>(*offset + total))
+                       : ::read(fd, at + total, size - total);
     if (n < 0) {
       if (errno == EINTR) continue;
       *done = total;
@@ -157,43 +165,19 @@ bool unbuffered_transfer_allowed(const file_object& file, const void* buffer, ui
 }
 
 DWORD take_read_fault(const std::string& host_path) {
-  fault_table& t = faults();
-  std::lock_guard<std::mutex> lock(t.mutex);
-  auto it = t.by_path.find(host_path);
-  if (it == t.by_path.end()) return 0;
-  DWORD e = it->second.next_read_error;
-  it->second.next_read_error = 0;
-  return e;
+  return take_fault(host_path, &path_faults::next_read_error, DWORD{0});
 }
 
 DWORD take_write_fault(const std::string& host_path) {
-  fault_table& t = faults();
-  std::lock_guard<std::mutex> lock(t.mutex);
-  auto it = t.by_path.find(host_path);
-  if (it == t.by_path.end()) return 0;
-  DWORD e = it->second.next_write_error;
-  it->second.next_write_error = 0;
-  return e;
+  return take_fault(host_path, &path_faults::next_write_error, DWORD{0});
 }
 
 int64_t take_short_write(const std::string& host_path) {
-  fault_table& t = faults();
-  std::lock_guard<std::mutex> lock(t.mutex);
-  auto it = t.by_path.find(host_path);
-  if (it == t.by_path.end()) return -1;
-  int64_t limit = it->second.next_write_limit;
-  it->second.next_write_limit = -1;
-  return limit;
+  return take_fault(host_path, &path_faults::next_write_limit, int64_t{-1});
 }
 
 DWORD take_start_fault(const std::string& host_path) {
-  fault_table& t = faults();
-  std::lock_guard<std::mutex> lock(t.mutex);
-  auto it = t.by_path.find(host_path);
-  if (it == t.by_path.end()) return 0;
-  DWORD e = it->second.next_start_error;
-  it->second.next_start_error = 0;
-  return e;
+  return take_fault(host_path, &path_faults::next_start_error, DWORD{0});
 }
 
 }  // namespace platform::win32
@@ -202,30 +186,15 @@ namespace platform::kernel_control {
 
 using namespace platform::win32;
 
-void fail_open(const std::string& path, uint32_t error) {
-  std::lock_guard<std::mutex> lock(faults().mutex);
-  faults().by_path[fault_key(path)].open_error = error;
-}
+void fail_open(const std::string& path, uint32_t error) { set_fault(path, &path_faults::open_error, DWORD{error}); }
 
-void fail_next_read(const std::string& path, uint32_t error) {
-  std::lock_guard<std::mutex> lock(faults().mutex);
-  faults().by_path[fault_key(path)].next_read_error = error;
-}
+void fail_next_read(const std::string& path, uint32_t error) { set_fault(path, &path_faults::next_read_error, DWORD{error}); }
 
-void fail_next_write(const std::string& path, uint32_t error) {
-  std::lock_guard<std::mutex> lock(faults().mutex);
-  faults().by_path[fault_key(path)].next_write_error = error;
-}
+void fail_next_write(const std::string& path, uint32_t error) { set_fault(path, &path_faults::next_write_error, DWORD{error}); }
 
-void short_next_write(const std::string& path, uint32_t bytes) {
-  std::lock_guard<std::mutex> lock(faults().mutex);
-  faults().by_path[fault_key(path)].next_write_limit = bytes;
-}
+void short_next_write(const std::string& path, uint32_t bytes) { set_fault(path, &path_faults::next_write_limit, int64_t{bytes}); }
 
-void refuse_next_transfer(const std::string& path, uint32_t error) {
-  std::lock_guard<std::mutex> lock(faults().mutex);
-  faults().by_path[fault_key(path)].next_start_error = error;
-}
+void refuse_next_transfer(const std::string& path, uint32_t error) { set_fault(path, &path_faults::next_start_error, DWORD{error}); }
 
 void clear_file_faults() {
   std::lock_guard<std::mutex> lock(faults().mutex);
@@ -351,8 +320,7 @@ BOOL ReadFile(HANDLE handle, LPVOID buffer, DWORD bytes_to_read, LPDWORD bytes_r
     return FALSE;
   }
   DWORD done = 0;
-  bool ok = positioned ? pread_all(file->fd, buffer, bytes_to_read, offset, &done)
-                       : read_all(file->fd, buffer, bytes_to_read, &done);
+  bool ok = read_all(file->fd, buffer, bytes_to_read, positioned ? &offset : nullptr, &done);
   if (!ok) {
     DWORD error = error_from_errno(errno);
     if (positioned) complete_in_place(overlapped, error, done);
@@ -544,7 +512,7 @@ DWORD GetFileAttributesA(LPCSTR file_name) {
   std::string host = platform::host_path_from_windows(file_name);
   struct stat st;
   if (::stat(host.c_str(), &st) != 0) {
-    SetLastError(errno == ENOENT ? missing_path_error(platform::host_path_absolute(host)) : error_from_errno(errno));
+    SetLastError(path_error(errno, host));
     return INVALID_FILE_ATTRIBUTES;
   }
   DWORD attributes = S_ISDIR(st.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : 0;
@@ -565,7 +533,7 @@ BOOL DeleteFileA(LPCSTR file_name) {
     return FALSE;
   }
   if (::unlink(host.c_str()) != 0) {
-    SetLastError(errno == ENOENT ? missing_path_error(platform::host_path_absolute(host)) : error_from_errno(errno));
+    SetLastError(path_error(errno, host));
     return FALSE;
   }
   return TRUE;
@@ -581,7 +549,7 @@ BOOL MoveFileExA(LPCSTR existing_name, LPCSTR new_name, DWORD flags) {
   call_log_record("win32", "MoveFileExA", std::string(existing_name) + " -> " + new_name + " flags=" + hex(flags));
   struct stat st;
   if (::stat(from.c_str(), &st) != 0) {
-    SetLastError(errno == ENOENT ? missing_path_error(platform::host_path_absolute(from)) : error_from_errno(errno));
+    SetLastError(path_error(errno, from));
     return FALSE;
   }
   int result;
@@ -592,8 +560,7 @@ BOOL MoveFileExA(LPCSTR existing_name, LPCSTR new_name, DWORD flags) {
   }
   if (result != 0) {
     int e = errno;
-    DWORD error = e == EEXIST ? ERROR_ALREADY_EXISTS
-                              : (e == ENOENT ? missing_path_error(platform::host_path_absolute(to)) : error_from_errno(e));
+    DWORD error = e == EEXIST ? ERROR_ALREADY_EXISTS : path_error(e, to);
     if (e == EISDIR || e == ENOTEMPTY) error = ERROR_ACCESS_DENIED;
     SetLastError(error);
     return FALSE;
@@ -652,8 +619,7 @@ BOOL FileTimeToLocalFileTime(const FILETIME* file_time, LPFILETIME local_file_ti
   long offset = 0;
   if (localtime_r(&seconds, &local) != nullptr) offset = local.tm_gmtoff;
   int64_t shifted = ticks + static_cast<int64_t>(offset) * 10000000LL;
-  local_file_time->dwLowDateTime = static_cast<DWORD>(static_cast<uint64_t>(shifted) & 0xFFFFFFFFu);
-  local_file_time->dwHighDateTime = static_cast<DWORD>(static_cast<uint64_t>(shifted) >> 32);
+  *local_file_time = filetime_of_ticks(shifted);
   return TRUE;
 }
 

@@ -74,6 +74,10 @@ DWORD missing_path_error(const std::string& host_path) {
   return access(folder.c_str(), F_OK) == 0 ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
 }
 
+DWORD path_error(int error, const std::string& host_path) {
+  return error == ENOENT ? missing_path_error(platform::host_path_absolute(host_path)) : error_from_errno(error);
+}
+
 }  // namespace platform::win32
 
 namespace platform::kernel_control {
@@ -146,9 +150,7 @@ BOOL SetCurrentDirectoryA(LPCSTR path) {
   std::string host = platform::host_path_from_windows(path);
   platform::call_log_record("win32", "SetCurrentDirectoryA", std::string(path) + " -> " + host);
   if (chdir(host.c_str()) != 0) {
-    int e = errno;
-    SetLastError(e == ENOENT ? platform::win32::missing_path_error(platform::host_path_absolute(host))
-                             : platform::win32::error_from_errno(e));
+    SetLastError(platform::win32::path_error(errno, host));
     return FALSE;
   }
   return TRUE;
