@@ -71,12 +71,6 @@ void set_fault(const std::string& path, T path_faults::*field, T value) {
   t.by_path[fault_key(path)].*field = value;
 }
 
-std::shared_ptr<file_object> file_of(HANDLE handle) {
-  auto file = handle_lookup_as<file_object>(handle);
-  if (!file) SetLastError(ERROR_INVALID_HANDLE);
-  return file;
-}
-
 std::string hex(uint32_t value) {
   char text[16];
   std::snprintf(text, sizeof text, "0x%08" PRIX32, value);
@@ -138,10 +132,6 @@ bool write_all(int fd, const void* buffer, DWORD size, const uint64_t* offset, D
   return true;
 }
 
-uint64_t overlapped_offset(const OVERLAPPED* o) {
-  return (static_cast<uint64_t>(o->OffsetHigh) << 32) | o->Offset;
-}
-
 // Synchronous completion of a transfer named by an OVERLAPPED: the status
 // words are filled in and the event, if any, is set.
 void complete_in_place(LPOVERLAPPED o, DWORD error, DWORD bytes) {
@@ -150,7 +140,47 @@ void complete_in_place(LPOVERLAPPED o, DWORD error, DWORD bytes) {
   if (o->hEvent) SetEvent(o->hEvent);
 }
 
+// What ReadFile and WriteFile check before the transfer: the handle, its
+// access and the buffer, the OVERLAPPED an overlapped file needs, the
+// unbuffered rules and an injected fault; an overlapped file's transfer is
+// started here. Null when the call ends here, with the last error set.
+std::shared_ptr<file_object> transfer_begin(HANDLE handle, void* buffer, DWORD size, bool write,
+                                            LPOVERLAPPED overlapped, uint64_t* offset) {
+  auto file = file_of(handle);
+  if (!file) return nullptr;
+  if (!(file->access & (write ? GENERIC_WRITE : GENERIC_READ)) || (buffer == nullptr && size > 0)) {
+    SetLastError(buffer == nullptr ? ERROR_NOACCESS : ERROR_ACCESS_DENIED);
+    return nullptr;
+  }
+  if (file->overlapped() && overlapped == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  *offset = overlapped ? overlapped_offset(overlapped) : static_cast<uint64_t>(::lseek(file->fd, 0, SEEK_CUR));
+  if (file->overlapped()) {
+    DWORD refused = overlapped_start(file, buffer, size, *offset, write, overlapped, nullptr);
+    SetLastError(refused ? refused : ERROR_IO_PENDING);
+    return nullptr;
+  }
+  if (!unbuffered_transfer_allowed(*file, buffer, *offset, size)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  if (DWORD injected = write ? take_write_fault(file->host_path) : take_read_fault(file->host_path)) {
+    if (overlapped) complete_in_place(overlapped, injected, 0);
+    SetLastError(injected);
+    return nullptr;
+  }
+  return file;
+}
+
 }  // namespace
+
+std::shared_ptr<file_object> file_of(HANDLE handle) {
+  auto file = handle_lookup_as<file_object>(handle);
+  if (!file) SetLastError(ERROR_INVALID_HANDLE);
+  return file;
+}
 
 bool unbuffered_transfer_allowed(const file_object& file, const void* buffer, uint64_t offset, DWORD size) {
   if (!file.unbuffered()) return true;
@@ -292,33 +322,10 @@ HANDLE CreateFileA(LPCSTR file_name, DWORD desired_access, DWORD share_mode, LPS
 
 BOOL ReadFile(HANDLE handle, LPVOID buffer, DWORD bytes_to_read, LPDWORD bytes_read, LPOVERLAPPED overlapped) {
   if (bytes_read) *bytes_read = 0;
-  auto file = file_of(handle);
+  uint64_t offset = 0;
+  auto file = transfer_begin(handle, buffer, bytes_to_read, false, overlapped, &offset);
   if (!file) return FALSE;
-  if (!(file->access & GENERIC_READ) || (buffer == nullptr && bytes_to_read > 0)) {
-    SetLastError(buffer == nullptr ? ERROR_NOACCESS : ERROR_ACCESS_DENIED);
-    return FALSE;
-  }
-  if (file->overlapped() && overlapped == nullptr) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
   const bool positioned = overlapped != nullptr;
-  uint64_t offset = positioned ? overlapped_offset(overlapped)
-                               : static_cast<uint64_t>(::lseek(file->fd, 0, SEEK_CUR));
-  if (file->overlapped()) {
-    DWORD refused = overlapped_start(file, buffer, bytes_to_read, offset, false, overlapped, nullptr);
-    SetLastError(refused ? refused : ERROR_IO_PENDING);
-    return FALSE;
-  }
-  if (!unbuffered_transfer_allowed(*file, buffer, offset, bytes_to_read)) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  if (DWORD injected = take_read_fault(file->host_path)) {
-    if (positioned) complete_in_place(overlapped, injected, 0);
-    SetLastError(injected);
-    return FALSE;
-  }
   DWORD done = 0;
   bool ok = read_all(file->fd, buffer, bytes_to_read, positioned ? &offset : nullptr, &done);
   if (!ok) {
@@ -345,34 +352,10 @@ BOOL ReadFile(HANDLE handle, LPVOID buffer, DWORD bytes_to_read, LPDWORD bytes_r
 BOOL WriteFile(HANDLE handle, LPCVOID buffer, DWORD bytes_to_write, LPDWORD bytes_written,
                LPOVERLAPPED overlapped) {
   if (bytes_written) *bytes_written = 0;
-  auto file = file_of(handle);
+  uint64_t offset = 0;
+  auto file = transfer_begin(handle, const_cast<void*>(buffer), bytes_to_write, true, overlapped, &offset);
   if (!file) return FALSE;
-  if (!(file->access & GENERIC_WRITE) || (buffer == nullptr && bytes_to_write > 0)) {
-    SetLastError(buffer == nullptr ? ERROR_NOACCESS : ERROR_ACCESS_DENIED);
-    return FALSE;
-  }
-  if (file->overlapped() && overlapped == nullptr) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
   const bool positioned = overlapped != nullptr;
-  uint64_t offset = positioned ? overlapped_offset(overlapped)
-                               : static_cast<uint64_t>(::lseek(file->fd, 0, SEEK_CUR));
-  if (file->overlapped()) {
-    DWORD refused =
-        overlapped_start(file, const_cast<void*>(buffer), bytes_to_write, offset, true, overlapped, nullptr);
-    SetLastError(refused ? refused : ERROR_IO_PENDING);
-    return FALSE;
-  }
-  if (!unbuffered_transfer_allowed(*file, buffer, offset, bytes_to_write)) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  if (DWORD injected = take_write_fault(file->host_path)) {
-    if (positioned) complete_in_place(overlapped, injected, 0);
-    SetLastError(injected);
-    return FALSE;
-  }
   DWORD size = bytes_to_write;
   int64_t limit = take_short_write(file->host_path);
   if (limit >= 0 && static_cast<uint64_t>(limit) < size) size = static_cast<DWORD>(limit);

@@ -57,6 +57,14 @@ class file_object final : public kernel_object {
 // are whole sectors. Counts a refusal for kernel_control.
 bool unbuffered_transfer_allowed(const file_object& file, const void* buffer, uint64_t offset, DWORD size);
 
+// The file named by `handle`, or null with ERROR_INVALID_HANDLE set.
+std::shared_ptr<file_object> file_of(HANDLE handle);
+
+// The file offset an OVERLAPPED names.
+inline uint64_t overlapped_offset(const OVERLAPPED* o) {
+  return (static_cast<uint64_t>(o->OffsetHigh) << 32) | o->Offset;
+}
+
 // Test faults of one path, taken when they fire (error 0 = none).
 DWORD take_read_fault(const std::string& host_path);
 DWORD take_write_fault(const std::string& host_path);

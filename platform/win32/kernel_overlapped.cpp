@@ -222,55 +222,42 @@ size_t held_completions() {
 
 using namespace platform::win32;
 
-BOOL ReadFileEx(HANDLE handle, LPVOID buffer, DWORD bytes_to_read, LPOVERLAPPED overlapped,
-                LPOVERLAPPED_COMPLETION_ROUTINE completion_routine) {
-  auto file = handle_lookup_as<file_object>(handle);
-  if (!file) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return FALSE;
-  }
+namespace {
+
+BOOL transfer_with_routine(HANDLE handle, void* buffer, DWORD size, bool write, LPOVERLAPPED overlapped,
+                           LPOVERLAPPED_COMPLETION_ROUTINE completion_routine) {
+  auto file = file_of(handle);
+  if (!file) return FALSE;
   if (completion_routine == nullptr || overlapped == nullptr) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  uint64_t offset = (static_cast<uint64_t>(overlapped->OffsetHigh) << 32) | overlapped->Offset;
-  DWORD refused = overlapped_start(file, buffer, bytes_to_read, offset, false, overlapped, completion_routine);
+  DWORD refused =
+      overlapped_start(file, buffer, size, overlapped_offset(overlapped), write, overlapped, completion_routine);
   if (refused) {
     SetLastError(refused);
     return FALSE;
   }
   SetLastError(ERROR_SUCCESS);
   return TRUE;
+}
+
+}  // namespace
+
+BOOL ReadFileEx(HANDLE handle, LPVOID buffer, DWORD bytes_to_read, LPOVERLAPPED overlapped,
+                LPOVERLAPPED_COMPLETION_ROUTINE completion_routine) {
+  return transfer_with_routine(handle, buffer, bytes_to_read, false, overlapped, completion_routine);
 }
 
 BOOL WriteFileEx(HANDLE handle, LPCVOID buffer, DWORD bytes_to_write, LPOVERLAPPED overlapped,
                  LPOVERLAPPED_COMPLETION_ROUTINE completion_routine) {
-  auto file = handle_lookup_as<file_object>(handle);
-  if (!file) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return FALSE;
-  }
-  if (completion_routine == nullptr || overlapped == nullptr) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  uint64_t offset = (static_cast<uint64_t>(overlapped->OffsetHigh) << 32) | overlapped->Offset;
-  DWORD refused = overlapped_start(file, const_cast<void*>(buffer), bytes_to_write, offset, true, overlapped,
-                                   completion_routine);
-  if (refused) {
-    SetLastError(refused);
-    return FALSE;
-  }
-  SetLastError(ERROR_SUCCESS);
-  return TRUE;
+  return transfer_with_routine(handle, const_cast<void*>(buffer), bytes_to_write, true, overlapped,
+                               completion_routine);
 }
 
 BOOL CancelIo(HANDLE handle) {
-  auto file = handle_lookup_as<file_object>(handle);
-  if (!file) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return FALSE;
-  }
+  auto file = file_of(handle);
+  if (!file) return FALSE;
   platform::call_log_record("win32", "CancelIo", file->windows_path);
   overlapped_cancel(file.get(), GetCurrentThreadId());
   return TRUE;
