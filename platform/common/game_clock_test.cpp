@@ -5,6 +5,7 @@
 #include <atomic>
 #include <thread>
 
+#include "common/test_eventually.h"
 #include "crt/crt.h"
 #include "win32/windows.h"
 
@@ -20,15 +21,6 @@ class GameClock : public ::testing::Test {
     game_clock_set_driven(false);
   }
 };
-
-template <class F>
-bool eventually(F done) {
-  for (int i = 0; i < 2000000; ++i) {
-    if (done()) return true;
-    std::this_thread::yield();
-  }
-  return done();
-}
 
 TEST_F(GameClock, RealModeIsMonotonic) {
   int64_t a = game_clock_now();

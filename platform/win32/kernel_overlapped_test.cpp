@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "common/host_path.h"
+#include "common/test_eventually.h"
 #include "win32/kernel_control.h"
 #include "win32/windows.h"
 
@@ -17,14 +18,7 @@ namespace {
 namespace kc = platform::kernel_control;
 namespace fs = std::filesystem;
 
-template <class F>
-bool eventually(F done) {
-  for (int i = 0; i < 2000000; ++i) {
-    if (done()) return true;
-    std::this_thread::yield();
-  }
-  return done();
-}
+using platform::eventually;
 
 struct completion {
   int calls = 0;

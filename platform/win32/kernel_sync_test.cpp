@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/game_clock.h"
+#include "common/test_eventually.h"
 #include "win32/kernel_control.h"
 #include "win32/windows.h"
 
@@ -12,16 +13,7 @@ namespace {
 
 namespace kc = platform::kernel_control;
 
-// Spins (yielding) until `done` holds; bounded so a broken stand-in fails
-// instead of hanging.
-template <class F>
-bool eventually(F done) {
-  for (int i = 0; i < 2000000; ++i) {
-    if (done()) return true;
-    std::this_thread::yield();
-  }
-  return done();
-}
+using platform::eventually;
 
 struct waiter_pool {
   std::vector<std::thread> threads;

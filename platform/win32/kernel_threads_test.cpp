@@ -5,6 +5,7 @@
 #include <cstring>
 #include <thread>
 
+#include "common/test_eventually.h"
 #include "win32/kernel_control.h"
 #include "win32/windows.h"
 
@@ -12,14 +13,7 @@ namespace {
 
 namespace kc = platform::kernel_control;
 
-template <class F>
-bool eventually(F done) {
-  for (int i = 0; i < 2000000; ++i) {
-    if (done()) return true;
-    std::this_thread::yield();
-  }
-  return done();
-}
+using platform::eventually;
 
 struct probe {
   std::atomic<int> ran{0};
