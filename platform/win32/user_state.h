@@ -130,6 +130,7 @@ void deactivate_app(delivery how);
 // Clears every record without sending messages.
 void reset_windows_locked(state_t& s);
 
+// Null reads as empty text.
 std::string utf16_to_utf8(const char16_t* text);
 std::string lower(const char* text);
 

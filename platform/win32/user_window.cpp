@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "common/call_log.h"
+#include "common/utf16.h"
 #include "win32/user_state.h"
 #include "win32/win_kernel.h"
 
@@ -196,31 +197,7 @@ std::string lower(const char* text) {
 }
 
 std::string utf16_to_utf8(const char16_t* text) {
-  std::string out;
-  if (!text) return out;
-  for (size_t i = 0; text[i]; ++i) {
-    uint32_t c = text[i];
-    if (c >= 0xD800 && c < 0xDC00 && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-      ++i;
-    }
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
+  return text ? platform::utf16_to_utf8(std::u16string_view(text)) : std::string();
 }
 
 }  // namespace platform::user
