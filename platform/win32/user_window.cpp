@@ -254,21 +254,26 @@ BOOL UnregisterClassA(LPCSTR class_name, HINSTANCE instance) {
   return TRUE;
 }
 
-HICON LoadIconA(HINSTANCE instance, LPCSTR name) {
-  // Named icons have no table here; every name stands for the application icon.
+namespace {
+
+// Named resources have no table here; every name stands for the
+// application's (id 32512).
+uintptr_t load_resource(const char* function, LPCSTR name, uintptr_t base) {
   uintptr_t id = IS_INTRESOURCE(name) ? reinterpret_cast<uintptr_t>(name) : 32512;
   char args[64];
   snprintf(args, sizeof args, "%u", static_cast<unsigned>(id));
-  platform::call_log_record("win32", "LoadIconA", args);
-  return reinterpret_cast<HICON>(icon_base | id);
+  platform::call_log_record("win32", function, args);
+  return base | id;
+}
+
+}  // namespace
+
+HICON LoadIconA(HINSTANCE instance, LPCSTR name) {
+  return reinterpret_cast<HICON>(load_resource("LoadIconA", name, icon_base));
 }
 
 HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name) {
-  uintptr_t id = IS_INTRESOURCE(name) ? reinterpret_cast<uintptr_t>(name) : 32512;
-  char args[64];
-  snprintf(args, sizeof args, "%u", static_cast<unsigned>(id));
-  platform::call_log_record("win32", "LoadCursorA", args);
-  return reinterpret_cast<HCURSOR>(cursor_base | id);
+  return reinterpret_cast<HCURSOR>(load_resource("LoadCursorA", name, cursor_base));
 }
 
 HGDIOBJ GetStockObject(int object) {
@@ -293,7 +298,11 @@ int GetSystemMetrics(int index) {
   return 0;
 }
 
-BOOL GetWindowRect(HWND handle, LPRECT rect) {
+namespace {
+
+// The rectangle of a window in screen terms, or of its client area in its
+// own; the desktop's is the screen either way.
+BOOL rect_of(HWND handle, LPRECT rect, bool client) {
   if (!rect) return FALSE;
   state_t& s = state();
   std::lock_guard<std::mutex> guard(s.lock);
@@ -306,27 +315,20 @@ BOOL GetWindowRect(HWND handle, LPRECT rect) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return FALSE;
   }
-  *rect = w->rect;
+  if (client) {
+    RECT c = client_rect_of(*w);
+    *rect = RECT{0, 0, c.right - c.left, c.bottom - c.top};
+  } else {
+    *rect = w->rect;
+  }
   return TRUE;
 }
 
-BOOL GetClientRect(HWND handle, LPRECT rect) {
-  if (!rect) return FALSE;
-  state_t& s = state();
-  std::lock_guard<std::mutex> guard(s.lock);
-  if (handle == desktop_handle) {
-    *rect = RECT{0, 0, s.desktop_width, s.desktop_height};
-    return TRUE;
-  }
-  window* w = find_window(s, handle);
-  if (!w) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return FALSE;
-  }
-  RECT c = client_rect_of(*w);
-  *rect = RECT{0, 0, c.right - c.left, c.bottom - c.top};
-  return TRUE;
-}
+}  // namespace
+
+BOOL GetWindowRect(HWND handle, LPRECT rect) { return rect_of(handle, rect, false); }
+
+BOOL GetClientRect(HWND handle, LPRECT rect) { return rect_of(handle, rect, true); }
 
 BOOL AdjustWindowRect(LPRECT rect, DWORD style, BOOL menu) {
   if (!rect) return FALSE;
