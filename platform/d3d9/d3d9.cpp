@@ -30,20 +30,7 @@ std::string narrow(LPCWSTR text) {
   return out;
 }
 
-class counted {
- protected:
-  counted() { ++g_live; }
-  virtual ~counted() { --g_live; }
-  ULONG add_ref() { return ++refs_; }
-  ULONG release() {
-    ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
-  }
-
- private:
-  std::atomic<ULONG> refs_{1};
-};
+using counted = platform::com_counted<g_live>;
 
 class direct3d;
 
