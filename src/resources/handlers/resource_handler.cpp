@@ -1,0 +1,33 @@
+#include "resources/handlers/resource_handler.h"
+
+#include "resources/packs/pack_format.h"
+#include "resources/packs/resource_pack_slot.h"
+
+static_assert(sizeof(resource_handler_base) == 20, "table word, state, owner, type, cursor");
+
+pack_directory* resource_handler_base::directory() const { return owner != nullptr ? owner->directory : nullptr; }
+
+bool resource_handler_base::step(uint32_t unloading, time_budget* timer) {
+  if (state == progress_finished) return false;
+  pack_directory* d = directory();
+  if (state == progress_not_started) {
+    state = progress_running;
+    cursor = d != nullptr ? d->first_index[type] : 0;
+    if (unloading && d != nullptr) d->type_flag[type] = 0;
+    begin_pass(unloading);
+    if (budget_exhausted(timer)) return true;
+  }
+  if (d != nullptr) {
+    // The directory was checked when it was fixed up: first + count lies
+    // within the entries.
+    uint32_t end = d->first_index[type] + d->count[type];
+    while (cursor < end) {
+      uint32_t r = process_entry(unloading, d->entries[cursor], timer);
+      if (r == 0) ++cursor;
+      if (r != 0) return true;
+      if (budget_exhausted(timer)) return true;
+    }
+  }
+  state = progress_finished;
+  return false;
+}

@@ -1,0 +1,61 @@
+#pragma once
+// The handler of one resource type in one pack slot. The slot's walks drive
+// it: begin_pass once per pass before the type's first entry, then
+// process_entry for each entry of the type, which answers 0 (finished with
+// this entry) or 1 (out of time or not ready: offer the same entry again on
+// a later step).
+//
+// Which class serves each type is the handler table: a factory per type
+// index. Areas that own a resource class install their handler's factory
+// at start-up (before slots are made); until then a type gets the least
+// handler its data can be carried by.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "resources/packs/time_budget.h"
+#include "resources/types/resource_type_table.h"
+
+class worldly_pack_slot;
+struct resource_entry;
+struct pack_directory;
+
+class resource_handler_base : public progress {
+ public:
+  resource_handler_base(worldly_pack_slot* owner_slot, uint32_t type_index)
+      : progress{progress_not_started}, owner(owner_slot), type(type_index), cursor(0) {}
+  virtual ~resource_handler_base() = default;
+  resource_handler_base(const resource_handler_base&) = delete;
+  resource_handler_base& operator=(const resource_handler_base&) = delete;
+
+  // Once per pass (unloading 0 or 1), before the type's first entry.
+  virtual void begin_pass(uint32_t unloading) {}
+  // One entry of the handler's type: 0 finished, 1 offer again.
+  virtual uint32_t process_entry(uint32_t unloading, resource_entry* entry, time_budget* timer) = 0;
+
+  // The per-type walk over the owner's directory; true = out of time.
+  bool step(uint32_t unloading, time_budget* timer);
+
+  pack_directory* directory() const;
+
+  worldly_pack_slot* owner;
+  uint32_t type;
+  uint32_t cursor;  // index of the next directory entry to process
+};
+
+// Makes the handler of a type for a slot.
+using resource_handler_factory = resource_handler_base* (*)(worldly_pack_slot* owner, uint32_t type);
+
+// Installs the factory of a type (slots made afterwards use it). A type
+// outside the table is refused.
+bool resource_handler_table_set(uint32_t type, resource_handler_factory factory);
+resource_handler_factory resource_handler_table_get(uint32_t type);
+// Puts every type back to its built-in handler.
+void resource_handler_table_reset();
+// The handler of the type for the slot, from the table.
+resource_handler_base* resource_handler_create(worldly_pack_slot* owner, uint32_t type);
+
+template <class H>
+resource_handler_base* make_resource_handler(worldly_pack_slot* owner, uint32_t type) {
+  return new H(owner, type);
+}

@@ -1,0 +1,128 @@
+#include <new>
+
+#include "core/debug/debug.h"
+#include "resources/handlers/mashable_resource_handler.h"
+#include "resources/handlers/resource_handler.h"
+#include "resources/handlers/resource_handlers.h"
+#include "resources/handlers/small_resources.h"
+#include "resources/packs/resource_pack_slot.h"
+
+namespace {
+
+// Object size of each mashed type's class, by type index; 0 where another
+// handler kind serves the type.
+constexpr uint32_t object_sizes[resource_type_count] = {
+    0,    24,  52,  16,  24,   32,  48,  44,  20,  108,  // 0-9
+    48,   48,  148, 24,  0,    0,   0,   0,   0,   0,    // 10-19
+    0,    0,   0,   0,   0,    0,   0,   0,   64,  176,  // 20-29
+    1504, 12,  212, 32,  24,   28,  8,   520, 24,  24,   // 30-39
+    128,  40,  192, 44,  440,  32,  684, 624, 292, 32,   // 40-49
+    88,   128, 16,  16,  24,   24,  56,  28,  100, 68,   // 50-59
+    156,  96,  24,  24,  40,   24,  24,  40,  24,  24,   // 60-69
+    48,   24,  20,  40,  48,   80,  104, 56,  76,  24,   // 70-79
+    188,  0,   0,   0,   32,   36,  104, 100, 0,   0,    // 80-89
+    0,    76,  0,   296, 0,    0,   0,   0,   0,   28,   // 90-99
+    20,   0,   0,   0,                                   // 100-103
+};
+
+resource_handler_base* make_placeholder(worldly_pack_slot* owner, uint32_t type) {
+  return new placeholder_resource_handler(owner, type, object_sizes[type]);
+}
+
+// The built-in handler of each type. Mashed classes that their own areas
+// have not built yet are carried by the placeholder until those areas
+// install their mashable_resource_handler<T>:
+//   1 level_descriptor_set, 57, 58, 71 (TODO(world): missions and quests);
+//   2 sin_container, 4 terrain_types_set, 13, 53-55, 60-63, 65-70
+//   (TODO(world)); 5 localized_string_table (TODO(resources): the text
+//   tables); 6 district_graph_container (TODO(resources): the region
+//   table); 7 speedtree_collection, 12, 29-52, 72, 74, 78-80 (TODO(render));
+//   9-11 script classes (TODO(script)); 28, 59, 64, 76, 84-86, 91, 93
+//   (TODO(ai) / TODO(anim) / TODO(world)); 56 (TODO(hero)); 73, 87, 99, 100
+//   (TODO(audio)); 75, 77 (TODO(physics) / TODO(ai)).
+resource_handler_factory builtin(uint32_t type) {
+  switch (type) {
+    case 0:
+    case 82:
+    case 92:
+    case 94:
+    case 95:
+    case 96:
+    case 97:
+    case 98:
+      return &make_resource_handler<empty_resource_handler>;
+    case 3:
+      return &make_resource_handler<mashable_resource_handler<text_resource>>;
+    case 8:
+      return &make_resource_handler<mashable_resource_handler<speedtree_collection_reference>>;
+    case 25:
+      return &make_resource_handler<merged_apk_resource_handler>;
+    case 26:
+    case 27:
+      return &make_resource_handler<singular_apk_resource_handler>;
+    case 81:
+      return &make_resource_handler<stall_resource_handler>;
+    case 83:
+      return &make_resource_handler<slim_list_handler>;
+    case 88:
+      return &make_resource_handler<box_trigger_resource_handler>;
+    case 89:
+      return &make_resource_handler<scene_entity_container_resource_handler>;
+    case 90:
+      return &make_resource_handler<anchor_collection_resource_handler>;
+    case 101:
+      return &make_resource_handler<ise_library_handler>;
+    case 102:
+      return &make_resource_handler<vertex_shader_handler>;
+    case 103:
+      return &make_resource_handler<pixel_shader_handler>;
+    default:
+      if (type >= 14 && type <= 24) return &make_resource_handler<merged_singular_apk_resource_handler>;
+      return &make_placeholder;
+  }
+}
+
+resource_handler_factory table[resource_type_count];
+bool table_ready = false;
+
+void ensure_table() {
+  if (table_ready) return;
+  for (uint32_t t = 0; t < resource_type_count; ++t) table[t] = builtin(t);
+  table_ready = true;
+}
+
+}  // namespace
+
+uint32_t resource_object_size(uint32_t type) { return type < resource_type_count ? object_sizes[type] : 0; }
+
+bool resource_handler_table_set(uint32_t type, resource_handler_factory factory) {
+  if (!resource_type_valid(type) || factory == nullptr) return false;
+  ensure_table();
+  table[type] = factory;
+  return true;
+}
+
+resource_handler_factory resource_handler_table_get(uint32_t type) {
+  if (!resource_type_valid(type)) return nullptr;
+  ensure_table();
+  return table[type];
+}
+
+void resource_handler_table_reset() {
+  table_ready = false;
+  ensure_table();
+}
+
+resource_handler_base* resource_handler_create(worldly_pack_slot* owner, uint32_t type) {
+  ensure_table();
+  return table[type](owner, type);
+}
+
+void resource_load_failed(resource_entry* entry, const char* why) {
+  debug_printf("resource 0x%08x of type %u (%s): %s; it is left out\n", entry->name, entry->type,
+               resource_type_valid(entry->type) ? resource_type_table()[entry->type].name : "?", why);
+  if (entry->data != nullptr && entry->size >= sizeof(mash_header))
+    reinterpret_cast<mash_header*>(entry->data)->in_use = 0;
+  entry->data = nullptr;
+  entry->object = nullptr;
+}

@@ -1,0 +1,157 @@
+#pragma once
+// The handler classes besides the mashable template (mashable_resource_handler.h),
+// and what they borrow from subsystems that are not part of the pack system.
+
+#include <cstdint>
+
+#include "resources/handlers/resource_handler.h"
+
+struct apk_directory;
+struct mash_info;
+
+// Nothing to do: types whose data is read by its users through the
+// directory, and the renderer types that live in the pack's merged package.
+class empty_resource_handler : public resource_handler_base {
+ public:
+  using resource_handler_base::resource_handler_base;
+  uint32_t process_entry(uint32_t unloading, resource_entry* entry, time_budget* timer) override { return 0; }
+};
+
+class merged_singular_apk_resource_handler : public resource_handler_base {
+ public:
+  using resource_handler_base::resource_handler_base;
+  uint32_t process_entry(uint32_t unloading, resource_entry* entry, time_budget* timer) override { return 0; }
+};
+
+// Type 81. The countdown starts at 1 for each pass and again for each
+// entry, so every stall entry of an unload finishes on its first offer.
+class stall_resource_handler : public resource_handler_base {
+ public:
+  using resource_handler_base::resource_handler_base;
+  void begin_pass(uint32_t unloading) override { countdown = 1; }
+  uint32_t process_entry(uint32_t unloading, resource_entry* entry, time_budget* timer) override;
+  int32_t countdown = 1;
+};
+
+// Type 25: opens the pack's first merged package in its begin_pass and
+// loads its entries at most 128 per call.
+class merged_apk_resource_handler : public resource_handler_base {
+ public:
+  static constexpr uint32_t entries_per_call = 128;
+  using resource_handler_base::resource_handler_base;
+  void begin_pass(uint32_t unloading) override;
+  uint32_t process_entry(uint32_t unloading, resource_entry* entry, time_budget* timer) override;
+  uint32_t total = 0;
+  uint32_t done = 0;
+};
+
+// Types 26 and 27: each entry is a package of its own.
+class singular_apk_resource_handler : public resource_handler_base {
+ public:
+  using resource_handler_base::resource_handler_base;
+  uint32_t process_entry(uint32_t unloading, resource_entry* entry, time_budget* timer) override;
+};
+
+// Type 83: behaviour lists; the "force_include" list is read before each
+// other list of the pack.
+class slim_list_handler : public resource_handler_base {
+ public:
+  using resource_handler_base::resource_handler_base;
+  uint32_t process_entry(uint32_t unloading, resource_entry* entry, time_budget* timer) override;
+};
+
+// Type 89: the entities of a scene-entity container, made under the budget.
+class scene_entity_container_resource_handler : public resource_handler_base {
+ public:
+  using resource_handler_base::resource_handler_base;
+  ~scene_entity_container_resource_handler() override;
+  void begin_pass(uint32_t unloading) override;
+  uint32_t process_entry(uint32_t unloading, resource_entry* entry, time_budget* timer) override;
+  uint32_t created = 0;
+  mash_info* reader = nullptr;
+  void* container = nullptr;
+
+ private:
+  void drop_reader();
+};
+
+// Type 90. TODO(world): the anchors are created and removed under the
+// budget with the world's anchor structures; until those exist a
+// collection finishes at once.
+class anchor_collection_resource_handler : public resource_handler_base {
+ public:
+  using resource_handler_base::resource_handler_base;
+  void begin_pass(uint32_t unloading) override {
+    index = -1;
+    region = nullptr;
+    collection = nullptr;
+  }
+  uint32_t process_entry(uint32_t unloading, resource_entry* entry, time_budget* timer) override { return 0; }
+  int32_t index = -1;
+  void* region = nullptr;
+  void* collection = nullptr;
+};
+
+// Type 88. TODO(world): the trigger info is fixed up and its box trigger
+// made on load and deleted on unload, with the trigger manager.
+class box_trigger_resource_handler : public resource_handler_base {
+ public:
+  using resource_handler_base::resource_handler_base;
+  uint32_t process_entry(uint32_t unloading, resource_entry* entry, time_budget* timer) override { return 0; }
+};
+
+// Type 101. TODO(world): the effect library is fixed up and added to the
+// effect library manager on load, removed and released on unload.
+class ise_library_handler : public resource_handler_base {
+ public:
+  using resource_handler_base::resource_handler_base;
+  uint32_t process_entry(uint32_t unloading, resource_entry* entry, time_budget* timer) override { return 0; }
+};
+
+// Types 102 and 103: the byte code goes to the shader manager on load; the
+// shader stays there when the pack unloads.
+class vertex_shader_handler : public resource_handler_base {
+ public:
+  using resource_handler_base::resource_handler_base;
+  uint32_t process_entry(uint32_t unloading, resource_entry* entry, time_budget* timer) override;
+};
+class pixel_shader_handler : public resource_handler_base {
+ public:
+  using resource_handler_base::resource_handler_base;
+  uint32_t process_entry(uint32_t unloading, resource_entry* entry, time_budget* timer) override;
+};
+
+// What the handlers ask of other subsystems; each is set by its owner at
+// start-up. A null hook answers as noted.
+struct resource_handler_hooks {
+  // Whether the renderer no longer uses the package's resources (null: yes).
+  // TODO(render): the renderer's frame test of the package's textures.
+  bool (*renderer_may_release_package)(apk_directory* package);
+  // The behaviour system (TODO(ai)): whether it holds a machine of this name
+  // (null: no), and the parser that builds one from a ".SLIM" text (null:
+  // nothing is built).
+  bool (*slim_system_has_machine)(const char* name);
+  void (*slim_build_machine)(const char* text, uint32_t size, const char* name);
+  // The entity code (TODO(entity)): the container read from its reader (null
+  // hook or null answer: nothing to make), its entity count, and making
+  // entity i (with the flag clear, the distance clip, the slot's entity
+  // list, the region and the activation), inside the pack's contexts.
+  void* (*scene_container_read)(mash_info* reader, resource_entry* entry);
+  uint32_t (*scene_container_count)(void* container);
+  void (*scene_entity_create)(worldly_pack_slot* slot, mash_info* reader, void* container, uint32_t index,
+                              void* region);
+  // The region table (TODO(resources): the region table): the region whose
+  // pack has this name hash, or null.
+  void* (*region_of_pack)(uint32_t pack_name_hash);
+};
+extern resource_handler_hooks resource_handler_hook;
+
+// Reads a ".SLIMLIST" text: each line with a "." that does not begin with
+// "#" names a behaviour file, whose machine is loaded by name unless the
+// behaviour system holds it already.
+void slim_list_read(const char* text, uint32_t size);
+
+// Splits a path: directory up to and including the last backslash, name up
+// to the last "." (when the character before it is not also "."), extension
+// from that "." on. Each output holds at most capacity - 1 characters.
+void path_split(char* directory, char* name, char* extension, uint32_t capacity, const char* path);

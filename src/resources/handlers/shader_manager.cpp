@@ -1,0 +1,37 @@
+#include "resources/handlers/shader_manager.h"
+
+shader_manager g_shader_manager;
+
+void** shader_manager::create(std::map<uint32_t, void*>& map, uint32_t name_hash,
+                              void* (*make)(const uint8_t*, uint32_t), const uint8_t* byte_code, uint32_t size) {
+  void*& slot = map[name_hash];
+  if (slot != nullptr && device.release_shader != nullptr) device.release_shader(slot);
+  slot = make != nullptr ? make(byte_code, size) : nullptr;
+  return &slot;
+}
+
+void** shader_manager::create_vertex_shader(uint32_t name_hash, const uint8_t* byte_code, uint32_t size) {
+  return create(vertex_shaders, name_hash, device.create_vertex_shader, byte_code, size);
+}
+
+void** shader_manager::create_pixel_shader(uint32_t name_hash, const uint8_t* byte_code, uint32_t size) {
+  return create(pixel_shaders, name_hash, device.create_pixel_shader, byte_code, size);
+}
+
+void* shader_manager::find_vertex_shader(uint32_t name_hash) const {
+  auto it = vertex_shaders.find(name_hash);
+  return it != vertex_shaders.end() ? it->second : nullptr;
+}
+
+void* shader_manager::find_pixel_shader(uint32_t name_hash) const {
+  auto it = pixel_shaders.find(name_hash);
+  return it != pixel_shaders.end() ? it->second : nullptr;
+}
+
+void shader_manager::clear() {
+  for (auto* map : {&vertex_shaders, &pixel_shaders}) {
+    for (auto& [hash, shader] : *map)
+      if (shader != nullptr && device.release_shader != nullptr) device.release_shader(shader);
+    map->clear();
+  }
+}

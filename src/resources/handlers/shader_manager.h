@@ -1,0 +1,40 @@
+#pragma once
+// The shaders made from the byte code of loaded packs, one map of vertex
+// shaders and one of pixel shaders, each keyed by the resource's name hash.
+// A shader stays when its pack unloads; loading the same name again
+// releases the old shader and keeps the new one in its place.
+
+#include <cstdint>
+#include <map>
+
+// How shaders are made and released; set by the renderer.
+// TODO(render): CreateVertexShader / CreatePixelShader on the renderer's
+// device and the interface's Release.
+struct shader_device_hooks {
+  void* (*create_vertex_shader)(const uint8_t* byte_code, uint32_t size);
+  void* (*create_pixel_shader)(const uint8_t* byte_code, uint32_t size);
+  void (*release_shader)(void* shader);
+};
+
+class shader_manager {
+ public:
+  ~shader_manager() { clear(); }
+  // The manager's slot for the name (never null); it holds the new shader,
+  // or null when no device hook is set. The creation's result is not tested.
+  void** create_vertex_shader(uint32_t name_hash, const uint8_t* byte_code, uint32_t size);
+  void** create_pixel_shader(uint32_t name_hash, const uint8_t* byte_code, uint32_t size);
+  void* find_vertex_shader(uint32_t name_hash) const;
+  void* find_pixel_shader(uint32_t name_hash) const;
+  // Releases every shader.
+  void clear();
+
+  shader_device_hooks device = {};
+
+ private:
+  void** create(std::map<uint32_t, void*>& map, uint32_t name_hash, void* (*make)(const uint8_t*, uint32_t),
+                const uint8_t* byte_code, uint32_t size);
+  std::map<uint32_t, void*> vertex_shaders;
+  std::map<uint32_t, void*> pixel_shaders;
+};
+
+extern shader_manager g_shader_manager;

@@ -1,0 +1,201 @@
+#include "resources/packs/resource_context.h"
+
+#include <vector>
+
+#include "resources/apk/apk_lookup.h"
+#include "resources/packs/pack_format.h"
+#include "resources/packs/resource_pack_slot.h"
+#include "resources/packs/resource_partition.h"
+
+recursive_lock resource_system_lock = {};
+recursive_lock resource_context_lock = {};
+pack_directory* current_pack_directory = nullptr;
+resource_renderer_hooks resource_renderer = {};
+
+namespace {
+
+std::vector<resource_pack_slot*>& context_stack() {
+  static std::vector<resource_pack_slot*> stack;
+  return stack;
+}
+
+pack_directory* directory_of(resource_pack_slot* slot) { return slot != nullptr ? slot->directory : nullptr; }
+
+resource_pack_slot* top_slot() {
+  recursive_lock_guard guard(&resource_context_lock);
+  return context_stack().empty() ? nullptr : context_stack().back();
+}
+
+constexpr uint32_t tag_tex = 0x00584554;  // "TEX"
+
+// The object of a name and tag in a directory's merged package.
+void* merged_lookup(const pack_directory* d, uint32_t name_hash, uint32_t tag) {
+  if (d == nullptr || d->merged_package == nullptr) return nullptr;
+  apk_entry* e = apk_find_entry(d->merged_package, name_hash, tag);
+  return e != nullptr ? apk_find_resource(e, d->merged_package, tag, 0) : nullptr;
+}
+
+// Visits d and its fall-backs in the order of pack_directory::search (the
+// directory, partition 1's first slot for partition 6, the parent chain,
+// the loaded slots of a kind-2 partition) until visit answers non-null.
+template <class F>
+void* along_chain(const pack_directory* d, F& visit, resource_pack_slot** where, uint32_t depth = 0) {
+  if (d == nullptr || depth > 64) return nullptr;
+  if (void* r = visit(d)) {
+    if (where != nullptr) *where = d->owner;
+    return r;
+  }
+  resource_partition* part = d->owner != nullptr ? d->owner->partition : nullptr;
+  if (part != nullptr && part->index == 6) {
+    worldly_pack_slot* first = resource_partition_first_slot(1);
+    if (first != nullptr && first->state == pack_slot_loaded && first->directory != nullptr)
+      if (void* r = visit(first->directory)) {
+        if (where != nullptr) *where = first;
+        return r;
+      }
+  }
+  if (d->parent != nullptr && d->parent != d)
+    if (void* r = along_chain(d->parent, visit, where, depth + 1)) return r;
+  if (part != nullptr && part->kind == 2) {
+    for (worldly_pack_slot* s : part->slots) {
+      if (s->state != pack_slot_loaded || s->directory == nullptr || s->directory == d) continue;
+      if (void* r = visit(s->directory)) {
+        if (where != nullptr) *where = s;
+        return r;
+      }
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+resource_pack_slot* resource_context_push(resource_pack_slot* slot) {
+  recursive_lock_enter(&resource_system_lock);
+  recursive_lock_enter(&resource_context_lock);
+  std::vector<resource_pack_slot*>& stack = context_stack();
+  resource_pack_slot* previous = stack.empty() ? nullptr : stack.back();
+  stack.push_back(slot);
+  current_pack_directory = directory_of(slot);
+  recursive_lock_release(&resource_context_lock);
+  recursive_lock_release(&resource_system_lock);
+  return previous;
+}
+
+resource_pack_slot* resource_context_pop() {
+  recursive_lock_enter(&resource_system_lock);
+  recursive_lock_enter(&resource_context_lock);
+  std::vector<resource_pack_slot*>& stack = context_stack();
+  resource_pack_slot* popped = nullptr;
+  if (!stack.empty()) {
+    popped = stack.back();
+    stack.pop_back();
+  }
+  current_pack_directory = stack.empty() ? nullptr : directory_of(stack.back());
+  recursive_lock_release(&resource_context_lock);
+  recursive_lock_release(&resource_system_lock);
+  return popped;
+}
+
+resource_pack_slot* resource_context_current() { return top_slot(); }
+
+uint32_t resource_context_depth() {
+  recursive_lock_guard guard(&resource_context_lock);
+  return static_cast<uint32_t>(context_stack().size());
+}
+
+resource_context_scope::resource_context_scope(resource_pack_slot* slot) : previous(0), pushed(0), pad{} {
+  recursive_lock_enter(&resource_system_lock);
+  recursive_lock_enter(&resource_context_lock);
+  resource_pack_slot* before = slot == nullptr ? resource_context_current() : resource_context_push(slot);
+  previous = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(before));
+  pushed = slot != nullptr ? 1 : 0;
+}
+
+resource_context_scope::~resource_context_scope() {
+  if (pushed == 1) resource_context_pop();
+  recursive_lock_release(&resource_context_lock);
+  recursive_lock_release(&resource_system_lock);
+}
+
+void* resource_context_end(void* x) {
+  resource_context_pop();
+  recursive_lock_release(&resource_context_lock);
+  recursive_lock_release(&resource_system_lock);
+  return x;
+}
+
+void* resource_find(resource_key key, uint32_t* size, resource_pack_slot** slot) {
+  if (slot != nullptr) *slot = nullptr;
+  recursive_lock_guard guard(&resource_system_lock);
+  resource_pack_slot* top = top_slot();
+  pack_directory* d = directory_of(top);
+  // Every caller runs inside a context whose pack has a directory; outside
+  // that there is nothing to find.
+  if (d == nullptr) return nullptr;
+  return d->get_resource(key, size, slot);
+}
+
+void* resource_find_by_type_code(uint32_t name_hash, uint32_t code, resource_entry** entry) {
+  if (entry != nullptr) *entry = nullptr;
+  recursive_lock_guard guard(&resource_system_lock);
+  resource_pack_slot* top = top_slot();
+  pack_directory* d = directory_of(top);
+  if (d == nullptr || !top->is_searchable() || name_hash == 0) return nullptr;
+  uint32_t type = resource_type_of_tag(code);
+  auto visit = [&](const pack_directory* p) -> void* {
+        if (void* r = merged_lookup(p, name_hash, code)) return r;
+        if (type == 0) return nullptr;
+        resource_entry* e = p->find_in_type(resource_key(name_hash, type));
+        if (e == nullptr || e->data == nullptr) return nullptr;
+        if (entry != nullptr) *entry = e;
+        return e->get_data();
+      };
+  return along_chain(d, visit, nullptr);
+}
+
+void* pack_slot_lookup_forward(resource_pack_slot* slot, resource_key key, uint32_t* size,
+                               resource_pack_slot** found) {
+  if (slot == nullptr) return nullptr;
+  return slot->get_resource(key, size, found);
+}
+
+void* resource_handle_lookup(void** handle, resource_key key, uint32_t* size, resource_pack_slot** slot) {
+  recursive_lock_guard system(&resource_system_lock);
+  recursive_lock_guard context(&resource_context_lock);
+  void* r = resource_find(key, size, slot);
+  if (handle != nullptr) *handle = r;
+  return r;
+}
+
+void resource_renderer_lookup(void** handle, uint32_t name_hash, uint32_t tag, void** slot) {
+  recursive_lock_guard system(&resource_system_lock);
+  recursive_lock_guard context(&resource_context_lock);
+  resource_pack_slot* top = top_slot();
+  pack_directory* d = directory_of(top);
+  resource_pack_slot* where = nullptr;
+  void* r = nullptr;
+  if (d != nullptr && top->is_searchable() && name_hash != 0)
+  {
+    auto visit = [&](const pack_directory* p) { return merged_lookup(p, name_hash, tag); };
+    r = along_chain(d, visit, &where);
+  }
+  if (r == nullptr && tag == tag_tex) r = resource_renderer.default_texture;
+  if (handle != nullptr) *handle = r;
+  if (slot != nullptr) *slot = where;
+}
+
+void* resource_get_by_type(void** handle, uint32_t type, uint32_t name_hash) {
+  void* r = nullptr;
+  if (type == 14) {
+    resource_renderer_lookup(&r, name_hash, tag_tex, nullptr);
+  } else if (type == 17 && resource_renderer.mesh_lookup != nullptr) {
+    r = resource_renderer.mesh_lookup(name_hash);
+  } else if (resource_type_valid(type) && resource_type_table()[type].renderer_resource == 1) {
+    resource_renderer_lookup(&r, name_hash, resource_type_code_word(type), nullptr);
+  } else {
+    resource_handle_lookup(&r, resource_key(name_hash, type), nullptr, nullptr);
+  }
+  if (handle != nullptr) *handle = r;
+  return r;
+}
