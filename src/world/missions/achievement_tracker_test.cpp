@@ -1,0 +1,223 @@
+#include "world/missions/achievement_tracker.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "entity/event.h"
+#include "entity/entity_handle.h"
+#include "entity/event_registry.h"
+#include "fixtures/byte_writer.h"
+#include "fixtures/debug_capture.h"
+
+namespace {
+
+// Stand-ins for the two script event forms, by class-name hash and layout:
+// the parameter event (blob size, then the blob) and the event class whose
+// number follows the event part.
+class parameter_event : public event {
+  MASH_CLASS_GLUE(parameter_event, "brisc_parameter_event", event)
+ public:
+  explicit parameter_event(mash_in_place_t t) : event(t) {}
+  parameter_event(float number) : event(string_hash("AWARD_ACHIEVEMENT"), false), blob_size(4) {
+    std::memset(blob, 0, sizeof(blob));
+    std::memcpy(blob, &number, 4);
+  }
+  uint32_t blob_size;
+  uint8_t blob[64];
+};
+static_assert(offsetof(parameter_event, blob) == 20);
+
+class award_class_event : public event {
+  MASH_CLASS_GLUE(award_class_event, "brisc_sle_AWARD_ACHIEVEMENT_t", event)
+ public:
+  explicit award_class_event(mash_in_place_t t) : event(t) {}
+  award_class_event(float number) : event(string_hash("AWARD_ACHIEVEMENT"), false), value(number) {}
+  float value;
+};
+static_assert(offsetof(award_class_event, value) == 16);
+
+class AchievementTracker : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    entity_handle_table_init();
+    event_registry_setup();
+    achievement_tracker::destroy();
+  }
+  void TearDown() override {
+    achievement_tracker::destroy();
+    event_registry_shutdown();
+    entity_handle_table_free();
+  }
+  uint32_t awarded_count() const {
+    uint32_t n = 0;
+    for (const auto& [id, a] : achievement_tracker::get()->data()->achievements) n += a;
+    return n;
+  }
+};
+
+TEST_F(AchievementTracker, RegistersTheKnownNumbersOnce) {
+  EXPECT_EQ(achievement_tracker::existing(), nullptr);
+  achievement_tracker* t = achievement_tracker::get();
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(achievement_tracker::existing(), t);
+  EXPECT_EQ(achievement_tracker::get(), t);
+  ASSERT_NE(t->data(), nullptr);
+  EXPECT_FALSE(t->is_ready());
+  EXPECT_FALSE(t->award(84));  // before registration nothing is known
+  t->start();
+  EXPECT_TRUE(t->is_ready());
+  const auto& map = t->data()->achievements;
+  ASSERT_EQ(map.size(), 45u);
+  std::vector<uint32_t> expected;
+  for (uint32_t n = 64; n <= 84; ++n) expected.push_back(n);
+  for (uint32_t n = 87; n <= 106; ++n) expected.push_back(n);
+  for (uint32_t n : {110u, 111u, 112u, 116u}) expected.push_back(n);
+  std::vector<uint32_t> held;
+  for (const auto& [n, awarded] : map) {
+    held.push_back(n);
+    EXPECT_EQ(awarded, 0);
+  }
+  EXPECT_EQ(held, expected);
+  uint32_t callback = t->data()->callback_id;
+  EXPECT_NE(callback, 0u);
+  t->award(70);
+  t->register_all();  // neither a second callback nor a refill
+  EXPECT_EQ(t->data()->callback_id, callback);
+  EXPECT_TRUE(t->is_awarded(70));
+}
+
+TEST_F(AchievementTracker, AwardsKnownNumbersOnly) {
+  achievement_tracker* t = achievement_tracker::get();
+  t->register_all();
+  EXPECT_FALSE(t->award(85));
+  EXPECT_FALSE(t->is_awarded(85));
+  EXPECT_TRUE(t->award(84));
+  EXPECT_TRUE(t->is_awarded(84));
+  EXPECT_TRUE(t->award(84));  // again: reported and marked again
+  EXPECT_EQ(awarded_count(), 1u);
+  award_achievement(100.0f);
+  award_achievement(85.0f);
+  award_achievement(116.9f);  // the fraction is dropped
+  EXPECT_TRUE(t->is_awarded(100));
+  EXPECT_TRUE(t->is_awarded(116));
+  EXPECT_EQ(awarded_count(), 3u);
+}
+
+TEST_F(AchievementTracker, ScriptNumbersOutOfRangeAwardNothing) {
+  struct {
+    float value;
+    bool ok;
+    uint32_t number;
+  } cases[] = {{0.0f, true, 0},           {-0.5f, true, 0},          {-1.0f, false, 0},
+               {-1e9f, false, 0},         {4294967040.0f, true, 4294967040u},
+               {4294967296.0f, false, 0}, {1e20f, false, 0},         {NAN, false, 0},
+               {INFINITY, false, 0},      {-INFINITY, false, 0},     {65.99f, true, 65}};
+  for (const auto& c : cases) {
+    uint32_t n = 12345;
+    EXPECT_EQ(achievement_number_from_float(c.value, &n), c.ok) << c.value;
+    if (c.ok) {
+      EXPECT_EQ(n, c.number) << c.value;
+    }
+  }
+  achievement_tracker* t = achievement_tracker::get();
+  t->register_all();
+  award_achievement(-1.0f);
+  award_achievement(1e20f);
+  award_achievement(NAN);
+  EXPECT_EQ(awarded_count(), 0u);
+}
+
+TEST_F(AchievementTracker, AwardEventInBothFormsAndTheIgnoredNumber) {
+  achievement_tracker* t = achievement_tracker::get();
+  t->register_all();
+  uint32_t name = string_hash("AWARD_ACHIEVEMENT").value;
+
+  parameter_event by_script(100.0f);
+  raise_event_object(&by_script, 0);
+  EXPECT_TRUE(t->is_awarded(100));
+
+  award_class_event by_class(66.0f);
+  raise_event_object(&by_class, 0);
+  EXPECT_TRUE(t->is_awarded(66));
+
+  parameter_event minus_one(-1.0f);
+  raise_event_object(&minus_one, 0);
+  raise_event(name, 0);  // the plain event carries no number
+  event other(string_hash("AWARD_ACHIEVEMENT"), false);
+  raise_event_object(&other, 0);
+  EXPECT_EQ(awarded_count(), 2u);
+}
+
+TEST_F(AchievementTracker, DestructionRemovesTheCallback) {
+  achievement_tracker* t = achievement_tracker::get();
+  t->register_all();
+  achievement_tracker::destroy();
+  EXPECT_EQ(achievement_tracker::existing(), nullptr);
+  parameter_event e(64.0f);
+  raise_event_object(&e, 0);  // no callback left to reach a dead tracker
+  achievement_tracker* fresh = achievement_tracker::get();
+  EXPECT_FALSE(fresh->is_ready());
+  EXPECT_FALSE(fresh->is_awarded(64));
+}
+
+TEST_F(AchievementTracker, SaveRecordSizesAndBytes) {
+  achievement_tracker* t = achievement_tracker::get();
+  EXPECT_EQ(t->saved_size(), 8u);
+  t->register_all();
+  EXPECT_EQ(t->saved_size(), 233u);
+  std::vector<uint8_t> full(233);
+  EXPECT_EQ(t->write_save_record(full.data(), 233), 233u);
+
+  // Three numbers, one awarded: 8 + 3 × 5 = 23 bytes.
+  achievement_tracker::data_block* block = const_cast<achievement_tracker::data_block*>(t->data());
+  block->achievements.clear();
+  block->achievements = {{90, 0}, {64, 1}, {116, 0}};
+  std::vector<uint8_t> out(40, 0xCC);
+  ASSERT_EQ(t->write_save_record(out.data(), static_cast<uint32_t>(out.size())), 23u);
+  byte_writer expected;
+  expected.u32(block->callback_id);
+  expected.u32(3);
+  expected.u32(64);
+  expected.u8(1);
+  expected.u32(90);
+  expected.u8(0);
+  expected.u32(116);
+  expected.u8(0);
+  EXPECT_EQ(std::vector<uint8_t>(out.begin(), out.begin() + 23), expected.bytes);
+  EXPECT_EQ(out[23], 0xCC);  // nothing past the record
+
+  EXPECT_EQ(t->write_save_record(nullptr, 100), 0u);
+  EXPECT_EQ(t->write_save_record(out.data(), 0), 0u);
+  debug_capture capture;
+  EXPECT_EQ(t->write_save_record(out.data(), 22), 0u);  // would not fit
+  EXPECT_TRUE(capture.contains("achievement_tracker"));
+}
+
+TEST_F(AchievementTracker, SaveRecordReadsBack) {
+  achievement_tracker* t = achievement_tracker::get();
+  t->register_all();
+  t->award(64);
+  t->award(116);
+  std::vector<uint8_t> record(t->saved_size());
+  ASSERT_EQ(t->write_save_record(record.data(), static_cast<uint32_t>(record.size())), 233u);
+  achievement_tracker::destroy();
+
+  achievement_tracker* loaded = achievement_tracker::get();
+  ASSERT_TRUE(loaded->read_save_record(record.data(), static_cast<uint32_t>(record.size())));
+  EXPECT_EQ(loaded->data()->achievements.size(), 45u);
+  EXPECT_TRUE(loaded->is_awarded(64));
+  EXPECT_TRUE(loaded->is_awarded(116));
+  EXPECT_FALSE(loaded->is_awarded(65));
+
+  debug_capture capture;
+  EXPECT_FALSE(loaded->read_save_record(record.data(), 232));  // count says 45, bytes hold 44
+  EXPECT_FALSE(loaded->read_save_record(record.data(), 7));
+  EXPECT_EQ(loaded->data()->achievements.size(), 45u);  // kept as it was
+  EXPECT_TRUE(loaded->is_awarded(64));
+  EXPECT_TRUE(capture.contains("achievement_tracker"));
+}
+
+}  // namespace
