@@ -5,13 +5,10 @@
 #include "common/call_log.h"
 #include "d3d9/d3d9_control.h"
 #include "win32/user_control.h"
+#include "win32/user_test_window.h"
 #include "win32/win_user.h"
 
 namespace {
-
-LRESULT CALLBACK proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-  return DefWindowProcA(window, message, wparam, lparam);
-}
 
 class D3D9 : public ::testing::Test {
  protected:
@@ -27,11 +24,7 @@ class D3D9 : public ::testing::Test {
 };
 
 TEST_F(D3D9, ReleaseReturnsTheRemainingCountAndTheDeviceHoldsItsParent) {
-  WNDCLASSA wc{};
-  wc.lpfnWndProc = proc;
-  wc.lpszClassName = "Render Window";
-  RegisterClassA(&wc);
-  HWND window = CreateWindowExA(0, "Render Window", "", WS_CAPTION, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  HWND window = platform::create_test_render_window(10, "");
 
   IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
   ASSERT_NE(d3d, nullptr);

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "win32/user_control.h"
+#include "win32/user_test_window.h"
 #include "win32/win_user.h"
 
 namespace {
@@ -15,21 +16,12 @@ std::vector<key_seen> g_hooked;
 
 void hook(void* context, UINT vk, UINT dik, bool down) { g_hooked.push_back({vk, dik, down}); }
 
-LRESULT CALLBACK proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-  return DefWindowProcA(window, message, wparam, lparam);
-}
-
 class UserKeyboard : public ::testing::Test {
  protected:
   void SetUp() override {
     user_control_reset();
     user_control_set_activate_on_show(false);
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = proc;
-    wc.lpszClassName = "Render Window";
-    RegisterClassA(&wc);
-    window = CreateWindowExA(0, "Render Window", "t", WS_CAPTION, 0, 0, 100, 100, nullptr, nullptr, nullptr,
-                             nullptr);
+    window = platform::create_test_render_window(100, "t");
     g_hooked.clear();
     user_control_set_key_hook(hook, nullptr);
   }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "win32/user_control.h"
+#include "win32/user_test_window.h"
 #include "win32/win_kernel.h"
 #include "win32/win_user.h"
 
@@ -25,12 +26,7 @@ class UserMessages : public ::testing::Test {
     user_control_reset();
     user_control_set_activate_on_show(false);
     g_dispatched.clear();
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = proc;
-    wc.lpszClassName = "Render Window";
-    RegisterClassA(&wc);
-    window = CreateWindowExA(0, "Render Window", "t", WS_CAPTION, 0, 0, 100, 100, nullptr, nullptr, nullptr,
-                             nullptr);
+    window = platform::create_test_render_window(100, "t", proc);
     ASSERT_NE(window, nullptr);
     g_dispatched.clear();
   }
