@@ -15,6 +15,7 @@
 #include "common/call_log.h"
 #include "core/app/game.h"
 #include "core/app/glass_house.h"
+#include "core/app/input_game_link.h"
 #include "core/base/process_flags.h"
 #include "core/debug/host_file.h"
 #include "core/files/nfl.h"
@@ -102,6 +103,7 @@ app::app() : game_object(nullptr), render_skip_frames(0) {
 
   g_mission_memory_manager = new (std::nothrow) mission_memory_manager();
   g_resource_pack_slot_container = new (std::nothrow) resource_pack_slot_container();
+  install_input_game_services();
   g_dinput_mgr = new (std::nothrow) dinput_mgr();
   g_input_mgr = new (std::nothrow) input_mgr();
   if (!pack_mode) g_pathfinder_obstacle_manager = new (std::nothrow) pathfinder_obstacle_manager();

@@ -1,10 +1,261 @@
 #include "hwospc/input/input_mgr.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "common/call_log.h"
+#include "core/debug/debug.h"
+#include "hwospc/input/input_device.h"
+#include "hwospc/input/input_game_services.h"
+#include "hwospc/input/keyjoy_device.h"
+#include "hwospc/input/rumble_controller.h"
+#include "hwospc/input/xenon_input_device.h"
+#include "xinput/xinput.h"
 
 input_mgr* g_input_mgr = nullptr;
+bool input_devices_created = false;
+bool user_controls_swapped = false;
 
-input_mgr::input_mgr() { platform::call_log_record("engine", "input_mgr::input_mgr"); }
-input_mgr::~input_mgr() { platform::call_log_record("engine", "input_mgr::~input_mgr"); }
+namespace {
 
-void input_mgr::poll_devices() {}
+// The pad that hot-plug created and may remove again. The pad found by the
+// first upkeep is never recorded here.
+xenon_input_device* hot_plugged_pad = nullptr;
+
+bool slot_in_range(int slot) { return slot >= 0 && slot < input_mgr::slot_count; }
+
+float clamp_unit(float v) { return std::clamp(v, -1.0f, 1.0f); }
+
+float threshold(float v) {
+  if (v < -0.75f) return -1.0f;
+  if (v > 0.75f) return 1.0f;
+  return 0.0f;
+}
+
+float sign_of(float v) {
+  if (v < 0.0f) return -1.0f;
+  if (v > 0.0f) return 1.0f;
+  return 0.0f;
+}
+
+// A new pad device for the pad number, with its capabilities, filed as the
+// pad device.
+xenon_input_device* make_pad(uint32_t pad_number) {
+  xenon_input_device* pad = new xenon_input_device(pad_number);
+  XInputGetCapabilities(pad_number, XINPUT_FLAG_GAMEPAD, &pad->capabilities);
+  pad->set_index(input_mgr::pad_device);
+  return pad;
+}
+
+}  // namespace
+
+void control_slot::append(const control_binding& binding) {
+  if (count == capacity) {
+    uint32_t grown = capacity == 0 ? 4 : capacity * 2;
+    control_binding* larger = new control_binding[grown];
+    if (count != 0) memcpy(larger, bindings, count * sizeof(control_binding));
+    delete[] bindings;
+    bindings = larger;
+    capacity = grown;
+  }
+  bindings[count++] = binding;
+}
+
+input_mgr::input_mgr()
+    : rumble(nullptr),
+      scene_anim_active(false),
+      rumble_muted(false),
+      current_device(0),
+      last_active_device(0),
+      devices{} {
+  platform::call_log_record("engine", "input_mgr::input_mgr");
+  update_devices();
+  rumble = new rumble_controller(this);
+  current_device = 0;
+  last_active_device = 0;
+}
+
+input_mgr::~input_mgr() {
+  platform::call_log_record("engine", "input_mgr::~input_mgr");
+  delete rumble;
+  rumble = nullptr;
+  for (input_device*& device : devices) {
+    if (device == hot_plugged_pad) hot_plugged_pad = nullptr;
+    delete device;
+    device = nullptr;
+  }
+}
+
+float input_mgr::get_binding_value(int device, const control_binding& binding, bool analog) {
+  input_device* d = get_device(device);
+  if (d == nullptr) return 0.0f;
+  float v = d->get_value(binding.handle, binding.control_id);
+  return analog ? clamp_unit(v) : threshold(v);
+}
+
+float input_mgr::get_binding_previous_value(int device, const control_binding& binding, bool analog) {
+  input_device* d = get_device(device);
+  if (d == nullptr) return 0.0f;
+  float v = d->get_previous_value(binding.handle, binding.control_id);
+  return analog ? v : threshold(v);
+}
+
+float input_mgr::get_binding_delta(int device, const control_binding& binding, bool analog) {
+  input_device* d = get_device(device);
+  if (d == nullptr) return 0.0f;
+  if (analog) return d->get_delta(binding.handle, binding.control_id);
+  return sign_of(get_binding_value(device, binding, false) - get_binding_previous_value(device, binding, false));
+}
+
+namespace {
+
+// The walk shared by value and delta: which device slots each binding of the
+// slot is read on for the requested device, and what they add.
+template <typename Read>
+float sum_bindings(input_mgr& m, const control_slot& slot, int requested, Read read) {
+  float sum = 0.0f;
+  auto add = [&](int d, const control_binding& b) {
+    input_device* device = m.get_device(d);
+    if (device != nullptr && device->is_connected()) sum += read(d, b);
+  };
+  for (const control_binding& b : slot) {
+    int d = static_cast<int>(b.device);
+    bool swapped = false;
+    if (user_controls_swapped && (d == 0 || d == 1)) {
+      d = 1 - d;
+      swapped = true;
+    }
+    if (!swapped && (d == 8 || d == 9 || d == 10 || d >= input_mgr::every_device || d < 0)) {
+      if (d == requested || requested == input_mgr::any_device) add(d, b);
+    } else if (requested != input_mgr::any_device) {
+      if (d == requested) add(d, b);
+    } else if (m.current_device == input_mgr::every_device) {
+      for (int k = 0; k < 3; ++k) add(k, b);
+    } else {
+      add(d == input_mgr::any_device ? m.current_device : d, b);
+    }
+  }
+  return sum;
+}
+
+bool effective_analog(const control_slot& slot, bool force_analog, bool force_digital) {
+  if (force_analog) return true;
+  if (force_digital) return false;
+  return slot.analog;
+}
+
+}  // namespace
+
+float input_mgr::get_control_value(int slot, int device, bool force_analog, bool force_digital) {
+  if (!slot_in_range(slot)) return 0.0f;
+  const control_slot& s = control_slots[slot];
+  if (s.size() == 0) return 0.0f;
+  bool analog = effective_analog(s, force_analog, force_digital);
+  float sum = sum_bindings(*this, s, device,
+                           [&](int d, const control_binding& b) { return get_binding_value(d, b, analog); });
+  return clamp_unit(sum);
+}
+
+float input_mgr::get_control_delta(int slot, int device, bool force_analog, bool force_digital) {
+  if (!slot_in_range(slot)) return 0.0f;
+  const control_slot& s = control_slots[slot];
+  if (s.size() == 0) return 0.0f;
+  bool analog = effective_analog(s, force_analog, force_digital);
+  return sum_bindings(*this, s, device,
+                      [&](int d, const control_binding& b) { return get_binding_delta(d, b, analog); });
+}
+
+void input_mgr::bind_control(int slot, int device, uint32_t control_id) {
+  if (!slot_in_range(slot)) return;
+  input_device* d = get_device(device == any_device ? 0 : device);
+  if (d == nullptr) return;
+  uint32_t handle = d->map_control(control_id);
+  if (handle == input_device::unmappable) return;
+  control_slots[slot].append(control_binding{static_cast<uint32_t>(device), handle, control_id});
+}
+
+void input_mgr::clear_control(int slot) {
+  if (slot_in_range(slot)) control_slots[slot].clear();
+}
+
+void input_mgr::set_control_analog(int slot, bool analog) {
+  if (slot_in_range(slot)) control_slots[slot].analog = analog;
+}
+
+bool input_mgr::add_device(input_device* device) {
+  if (device == nullptr) return false;
+  uint32_t index = device->get_index();
+  if (index >= static_cast<uint32_t>(device_slot_count)) {
+    debug_printf("input_mgr: device index %u is outside the device table\n", index);
+    return false;
+  }
+  input_device*& entry = devices[index];
+  if (entry != nullptr && entry != device) {
+    if (entry == hot_plugged_pad) hot_plugged_pad = nullptr;
+    delete entry;
+  }
+  entry = device;
+  return true;
+}
+
+void input_mgr::remove_device(input_device* device) {
+  if (device == nullptr) return;
+  uint32_t index = device->get_index();
+  if (index >= static_cast<uint32_t>(device_slot_count)) return;
+  input_device*& entry = devices[index];
+  if (entry == nullptr) return;
+  if (entry == hot_plugged_pad) hot_plugged_pad = nullptr;
+  delete entry;
+  entry = nullptr;
+}
+
+input_device* input_mgr::get_device(int index) const {
+  if (index < 0 || index >= device_slot_count) return nullptr;
+  return devices[index];
+}
+
+void input_mgr::poll_devices() {
+  for (input_device* device : devices) {
+    if (device != nullptr) device->poll();
+  }
+}
+
+void input_mgr::update_devices() {
+  XINPUT_STATE state;
+  if (!input_devices_created) {
+    input_devices_created = true;
+    for (uint32_t pad = 0; pad < XUSER_MAX_COUNT; ++pad) {
+      if (XInputGetState(pad, &state) == ERROR_SUCCESS) {
+        add_device(make_pad(pad));
+        break;
+      }
+    }
+    add_device(new keyjoy_device(keyboard_device));
+    return;
+  }
+
+  // During play the set of devices does not change.
+  const input_game_services& game = input_game();
+  if (!game.front_end_running()) return;
+  for (uint32_t pad = 0; pad < XUSER_MAX_COUNT; ++pad) {
+    DWORD answer = XInputGetState(pad, &state);
+    if (hot_plugged_pad == nullptr && answer == ERROR_SUCCESS) {
+      xenon_input_device* plugged = make_pad(pad);
+      add_device(plugged);
+      hot_plugged_pad = plugged;
+      game.refresh_controller_widgets();
+      game.set_default_control_bindings();
+      last_active_device = pad_device;
+    } else if (hot_plugged_pad != nullptr && pad == 0 && answer == ERROR_DEVICE_NOT_CONNECTED) {
+      remove_device(hot_plugged_pad);
+      hot_plugged_pad = nullptr;
+      game.refresh_controller_widgets();
+      game.set_default_control_bindings();
+      last_active_device = keyboard_device;
+    }
+  }
+}
+
+void input_mgr::feedback_step(float dt) {
+  if (rumble != nullptr) rumble->frame_step(dt);
+}

@@ -1,18 +1,102 @@
 #pragma once
-// The input manager: owner of the input devices and the control slots.
+// The input manager: owner of the input devices and of 128 logical control
+// slots. Game code never reads a device directly: it asks for the value of a
+// control slot, and the manager sums the values of the device controls bound
+// to that slot. It also follows pads plugged in or pulled out while the
+// front-end menus run, and keeps the device the player touched last.
 //
-// TODO(hwospc): the 128 control slots, the device slots, bindings, device
-// upkeep and the rumble controller.
+// Device indices: 0 the keyboard and mouse, 1 the pad; slots 2-9 are free.
+// In a binding or a request 11 means any device; as the current device 12
+// means every device. Control ids are the pad controls of input_device.h.
+
+#include <cstdint>
 
 #include "core/base/singleton.h"
+#include "hwospc/input/control_slot.h"
+
+class input_device;
+class rumble_controller;
 
 class input_mgr : public singleton {
  public:
+  static constexpr int slot_count = 128;
+  static constexpr int device_slot_count = 10;
+  static constexpr int any_device = 11;    // in bindings and requests
+  static constexpr int every_device = 12;  // as the current device
+  static constexpr int keyboard_device = 0;
+  static constexpr int pad_device = 1;
+
+  // Empty, digital slots; creates the devices through the first upkeep and
+  // then the rumble controller.
   input_mgr();
+  // Destroys the rumble controller and every device.
   ~input_mgr() override;
 
-  // Polls every device once; first thing every tick. No devices yet.
+  // The slot's bindings read on the requested device (11: any), summed and
+  // clamped to [-1, 1]. force_analog wins over force_digital, which wins over
+  // the slot's own flag. A slot outside 0-127 reads 0.
+  float get_control_value(int slot, int device, bool force_analog, bool force_digital);
+  // The same walk summing per-binding deltas; the sum is not clamped.
+  float get_control_delta(int slot, int device, bool force_analog, bool force_digital);
+
+  // Appends {device, handle, control id} unless the device cannot map the
+  // control. Device 11 maps through the device in slot 0. Nothing happens
+  // for a device slot that holds no device, or for a device index that is
+  // neither 0-9 nor 11.
+  void bind_control(int slot, int device, uint32_t control_id);
+  void clear_control(int slot);
+  void set_control_analog(int slot, bool analog);
+
+  // Files the device in the slot its get_index names; a different device
+  // already there is deleted. False (and the device left to the caller) when
+  // the index is outside the device table.
+  bool add_device(input_device* device);
+  // Deletes whatever device is filed in the slot the device's index names.
+  void remove_device(input_device* device);
+  // The device in slot 0-9, null for an empty slot or any other index.
+  input_device* get_device(int index) const;
+
+  // Polls every present device in slot order; first thing every tick.
   void poll_devices();
+  // Device creation on the first run; pad hot-plug while the front-end menus
+  // run on later runs. Once per game frame.
+  void update_devices();
+  // The rumble controller's frame step; once per game frame.
+  void feedback_step(float dt);
+
+  // One binding read on the device in slot `device` (0-9): analog values are
+  // clamped to [-1, 1]; digital ones are -1 below -0.75, +1 above 0.75, else
+  // 0. An empty slot or another index reads 0.
+  float get_binding_value(int device, const control_binding& binding, bool analog);
+  // Last frame's value: analog unclamped, digital thresholded as above.
+  float get_binding_previous_value(int device, const control_binding& binding, bool analog);
+  // Analog: the device's own delta, unclamped. Digital: the sign (-1, 0, +1)
+  // of the thresholded current minus the thresholded previous value.
+  float get_binding_delta(int device, const control_binding& binding, bool analog);
+
+  rumble_controller* rumble;  // owned
+  control_slot control_slots[slot_count];
+  // Set while a scene animation drives the game; set, cleared and read by
+  // the frame step, the save dialog, AI and hero reflexes.
+  bool scene_anim_active;
+  // While set, the rumble controller sends 0 to the device.
+  bool rumble_muted;
+  // The device index that stands in for 11 in bindings; 12 means every device.
+  int32_t current_device;
+  // The device the player touched last: the pad device writes its pad
+  // number here, pad hot-plug writes 1 and 0.
+  int32_t last_active_device;
+  input_device* devices[device_slot_count];  // owned
 };
 
+// The process-wide input manager, created and deleted by the app.
 extern input_mgr* g_input_mgr;
+
+// Whether the devices have been created: set by the first upkeep, cleared
+// when the DirectInput manager is destroyed, so that a later upkeep creates
+// them again.
+extern bool input_devices_created;
+
+// While set, every binding the manager reads has its devices 0 and 1
+// swapped. The camera switch sets it while the debug user camera is on.
+extern bool user_controls_swapped;

@@ -1,0 +1,6 @@
+#pragma once
+// Hands the input layer what it asks of the game, the front end, the user
+// interface, the hero and the cameras (hwospc/input/input_game_services.h).
+// The app calls it once, before it creates the input managers.
+
+void install_input_game_services();

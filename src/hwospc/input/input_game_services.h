@@ -1,0 +1,49 @@
+#pragma once
+// What the input devices ask of the game, the front end, the user interface,
+// the hero and the cameras, which sit in areas built on top of this one. The
+// app installs the real answers when it is constructed; until then (and in
+// tests) the defaults answer as a process with no game would: no game object,
+// no front end, no user interface, not paused, no hero, frame times of 0 and
+// no window. The entries are never null.
+
+#include "win32/win_types.h"
+
+struct input_game_services {
+  // The game object exists (the pad device polls only then).
+  bool (*game_exists)();
+  // The game's unsmoothed frame time of its last frame, in seconds.
+  float (*frame_seconds)();
+  // The measured duration of the application's last tick, in seconds.
+  float (*tick_seconds)();
+  bool (*game_paused)();
+  // The main window, whose activation the keyboard and mouse follow.
+  HWND (*main_window)();
+
+  // The front-end menus run (the front-end manager's running flag).
+  bool (*front_end_running)();
+  // The hero's player interface reports a held entity (a non-zero handle).
+  bool (*hero_holds_entity)();
+
+  // The user interface and the parts of it the keyboard device looks at.
+  bool (*ui_exists)();
+  bool (*scrapbook_open)();
+  bool (*conversation_menu_active)();
+  // The objective text widget exists and its flag is clear.
+  bool (*objective_text_idle)();
+  bool (*pauseless_dialog_active)();
+  // The optional member that lets the return key act as jump is present
+  // with its flag set.
+  bool (*return_acts_as_jump)();
+
+  // A pad was plugged in or pulled out: the front end refreshes what depends
+  // on the controller, and the player's default controls are bound again.
+  void (*refresh_controller_widgets)();
+  void (*set_default_control_bindings)();
+};
+
+// The services in force.
+const input_game_services& input_game();
+// Installs a full table (copied; null entries keep the defaults); null
+// restores every default.
+void input_game_install(const input_game_services* services);
+const input_game_services& input_game_defaults();
