@@ -4,11 +4,7 @@
 
 #include "resources/text/global_text_table.h"
 #include "resources/text/localized_string_table.h"
-
-int32_t script_number_to_int(float value) {
-  if (!(value > -2147483904.0f && value < 2147483648.0f)) return INT32_MIN;
-  return static_cast<int32_t>(value);
-}
+#include "world/script_number.h"
 
 mString format_objective_text(const char* text, float value) {
   mString out;

@@ -15,7 +15,3 @@ mString format_objective_text(const char* text, float value);
 // value; text id -1 gives when_no_id ("INVALID TEXT ID" for objectives,
 // "N/A" for numbered objective records).
 mString objective_text_of_id(int32_t text_id, float value, const char* when_no_id);
-
-// A script number truncated towards zero; one outside the 32-bit range (or
-// not a number) gives INT32_MIN, as the processor's conversion does.
-int32_t script_number_to_int(float value);

@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "world/script_number.h"
+
 namespace {
 
 TEST(ObjectiveText, PercentForms) {
@@ -33,7 +35,7 @@ TEST(ObjectiveText, NoTextIdAndNoTable) {
   EXPECT_STREQ(objective_text_of_id(3, 1.0f, "N/A").c_str(), "");  // no table loaded
 }
 
-TEST(ObjectiveText, ScriptNumbersTruncateTowardsZero) {
+TEST(ScriptNumber, TruncatesTowardsZero) {
   EXPECT_EQ(script_number_to_int(3.99f), 3);
   EXPECT_EQ(script_number_to_int(-3.99f), -3);
   EXPECT_EQ(script_number_to_int(-1.0f), -1);
