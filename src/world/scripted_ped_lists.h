@@ -1,0 +1,45 @@
+#pragma once
+// The peds and street vendors that scripts hand to the ped manager: one list
+// of entity handles each, in the order scripts added them. A handle whose
+// entity has died stays until removed; every user of the lists skips it.
+//
+// TODO(world): the ped manager holds these lists with its other data.
+
+#include <cstdint>
+#include <vector>
+
+class entity_base;
+
+struct scripted_ped_lists {
+  std::vector<uint32_t> peds;
+  std::vector<uint32_t> vendors;
+
+  bool has_ped(uint32_t handle) const;
+  bool has_vendor(uint32_t handle) const;
+  void clear();
+};
+// The process-wide lists.
+scripted_ped_lists& ped_lists();
+
+// What adding a ped asks of the ped manager and the entity model.
+// TODO(world): the ped manager installs these; the defaults do nothing.
+struct scripted_ped_services {
+  // Returns the ped to its plain pooled state.
+  void (*ped_reset)(entity_base* ped);
+  // The entity operation that conglomerates receive the value 2.0 through.
+  void (*apply_conglomerate_value)(entity_base* e, float value);
+  // The set-up a new ped gets unless its interface table marks it.
+  void (*ped_setup)(entity_base* ped);
+};
+const scripted_ped_services& scripted_ped_services_in_force();
+void scripted_ped_services_install(const scripted_ped_services* services);
+
+// Script function "peds_add_ped_entity(entity, num)": a ped not yet listed is
+// reset, listed (at the front when the flag is not 0, else at the end), given
+// 2.0 when it is a conglomerate and set up unless its interface table has
+// bit 15 of its mask. A handle that does not resolve is ignored.
+// TODO(script): registered with the script machine.
+void peds_add_ped_entity(uint32_t entity_handle, float front);
+// Script function "peds_add_vendor_entity(entity)": a vendor not yet listed
+// is appended and given 2.0 when it is a conglomerate.
+void peds_add_vendor_entity(uint32_t entity_handle);
