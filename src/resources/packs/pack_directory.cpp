@@ -1,5 +1,7 @@
 #include <cstdint>
 
+#include "core/debug/debug.h"
+#include "resources/mash/mash_info.h"
 #include "resources/packs/pack_format.h"
 #include "resources/packs/resource_pack_slot.h"
 #include "resources/packs/resource_partition.h"
@@ -85,4 +87,87 @@ void* pack_directory::get_resource(resource_key key, uint32_t* size, resource_pa
   if (size != nullptr) *size = s;
   if (slot != nullptr) *slot = where;
   return resource_data_object(e->type, e->data);
+}
+
+pack_directory* pack_directory_fix_up(uint8_t* part0, uint32_t part_size, resource_pack_slot* slot, const char* pack_name) {
+  if (part0 == nullptr || part_size < sizeof(pack_header)) {
+    debug_printf("pack %s: part 0 of %u bytes holds no pack header\n", pack_name, part_size);
+    return nullptr;
+  }
+  const pack_header* header = reinterpret_cast<const pack_header*>(part0);
+  uint64_t directory_end = static_cast<uint64_t>(header->directory_offset) + header->directory_size;
+  if (directory_end > part_size || header->directory_size < sizeof(mash_header) ||
+      header->directory_offset < sizeof(pack_header)) {
+    debug_printf("pack %s: its directory (%u bytes at %u) lies outside its %u bytes\n", pack_name,
+                 header->directory_size, header->directory_offset, part_size);
+    return nullptr;
+  }
+  mash_info info(2, part0 + header->directory_offset, header->directory_size, true);
+  pack_directory* d = info.ok() ? reinterpret_cast<pack_directory*>(info.take(0, 4, sizeof(pack_directory))) : nullptr;
+  if (d != nullptr) {
+    mash_record_vector<resource_entry>& list = d->entries;
+    list.count = info.read_prefix();
+    list.data = list.count != 0 ? reinterpret_cast<resource_entry**>(info.take_array(0, 4, list.count, 4)) : nullptr;
+    if (list.count != 0 && list.data == nullptr) list.count = 0;
+    for (uint32_t i = 0; i < list.count && info.ok(); ++i) list.data[i] = nullptr;
+    for (uint32_t i = 0; i < list.count && info.ok(); ++i) {
+      resource_entry* e = reinterpret_cast<resource_entry*>(info.take(0, 4, sizeof(resource_entry)));
+      if (e == nullptr) break;
+      list.data[i] = e;
+      e->extra = info.read_presence() ? info.take(0, 4, resource_entry_extra_size) : nullptr;
+    }
+    list.capacity = list.count;
+    list.in_place_extent =
+        static_cast<uint32_t>(reinterpret_cast<uintptr_t>(info.here(0)) - reinterpret_cast<uintptr_t>(&list));
+    if (info.read_presence()) {
+      info.align(0, 4);
+      d->extra = info.here(0);
+    } else {
+      d->extra = nullptr;
+    }
+  }
+  if (d == nullptr || !info.ok()) {
+    debug_printf("pack %s: its directory does not fit its %u bytes\n", pack_name, header->directory_size);
+    return nullptr;
+  }
+  info.header->in_use = 1;
+
+  // Everything a walk or a lookup will index is checked once, here.
+  const uint32_t n = d->entries.count;
+  for (uint32_t i = 0; i < n; ++i) {
+    const resource_entry* e = d->entries[i];
+    if (!resource_type_valid(e->type)) {
+      debug_printf("pack %s: entry %u has type %u, outside the type table\n", pack_name, i, e->type);
+      return nullptr;
+    }
+    if (static_cast<uint64_t>(e->offset) + e->size > part_size) {
+      debug_printf("pack %s: entry %u (%u bytes at %u) lies outside the pack's %u bytes\n", pack_name, i, e->size,
+                   e->offset, part_size);
+      return nullptr;
+    }
+  }
+  for (uint32_t t = 0; t < resource_type_count; ++t) {
+    if (d->count[t] == 0) continue;
+    if (static_cast<uint64_t>(d->first_index[t]) + d->count[t] > n) {
+      debug_printf("pack %s: type %u's %u entries from %u run past the %u entries\n", pack_name, t, d->count[t],
+                   d->first_index[t], n);
+      return nullptr;
+    }
+    for (uint32_t i = d->first_index[t]; i < d->first_index[t] + d->count[t]; ++i) {
+      if (d->entries[i]->type != t) {
+        debug_printf("pack %s: entry %u of type %u lies in type %u's block\n", pack_name, i, d->entries[i]->type, t);
+        return nullptr;
+      }
+    }
+  }
+
+  d->self = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(d));
+  d->owner = slot;
+  d->merged_package = nullptr;
+  for (uint32_t i = 0; i < n; ++i) {
+    resource_entry* e = d->entries[i];
+    e->data = part0 + e->offset;
+    e->object = resource_data_object(e->type, e->data, e->size);
+  }
+  return d;
 }

@@ -101,6 +101,15 @@ static_assert(offsetof(pack_directory, extra) == 964);
 static_assert(offsetof(pack_directory, owner) == 968);
 static_assert(offsetof(pack_directory, parent) == 972);
 
+// Fixes the directory of a pack's part 0 up in place and checks it once:
+// the directory block inside the part, every entry's type inside the type
+// table and its bytes inside the part, each type's first index and count
+// inside the entries and holding only that type. Then the entries' data and
+// object pointers are set and owner = slot (parent is the caller's). Null,
+// with a report naming the pack, when anything does not fit.
+pack_directory* pack_directory_fix_up(uint8_t* part0, uint32_t part_size, resource_pack_slot* slot,
+                                      const char* pack_name);
+
 // Flags of a pack's table-of-contents record.
 enum pack_toc_flag : uint32_t {
   pack_toc_compressed = 1u << 0,         // the parts are LZO blocks

@@ -1,0 +1,351 @@
+#include "resources/handlers/resource_handler.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/game_clock.h"
+#include "core/strings/string_hash.h"
+#include "fixtures/apk_writer.h"
+#include "fixtures/debug_capture.h"
+#include "fixtures/mash_writer.h"
+#include "fixtures/pack_writer.h"
+#include "resources/apk/apk_format.h"
+#include "resources/apk/apk_registry.h"
+#include "resources/handlers/mashable_resource_handler.h"
+#include "resources/handlers/resource_handlers.h"
+#include "resources/handlers/shader_manager.h"
+#include "resources/handlers/small_resources.h"
+#include "resources/packs/pack_test_support.h"
+#include "resources/packs/resource_pack_slot.h"
+#include "resources/packs/world_pack_stack.h"
+
+namespace {
+
+using pack_test::part_buffer;
+
+// A slot holding a pack's part 0 with its directory fixed up, in state 2.
+struct loaded_pack {
+  explicit loaded_pack(const pack_writer& w) : build(w.build()), part(build.part0) {
+    slot.part_buffer[0] = part.data;
+    slot.part_capacity[0] = part.size;
+    slot.name = "test";
+    slot.key = resource_key(compute_string_hash("test"), packfile_type);
+    slot.directory = pack_directory_fix_up(part.data, part.size, &slot, "test");
+    slot.state = pack_slot_read;
+  }
+  uint8_t* block(uint32_t i) { return part.data + build.resource_offsets[i]; }
+  // Steps until done, each under a fresh budget of 0.5 ms of the driven
+  // clock; handlers wrapped in slow<> spend 1 ms per entry.
+  int load_in_steps(int limit = 10000) { return in_steps(false, limit); }
+  int unload_in_steps(int limit = 10000) { return in_steps(true, limit); }
+  int in_steps(bool unloading, int limit) {
+    int steps = 0;
+    bool more = true;
+    while (more && steps < limit) {
+      time_budget budget(0.0005f);
+      more = unloading ? slot.unload_step(&budget) : slot.load_step(&budget);
+      ++steps;
+    }
+    return steps;
+  }
+  pack_build build;
+  part_buffer part;
+  worldly_pack_slot slot;
+};
+
+// Counts the passes and entries a type sees.
+struct counting_handler : resource_handler_base {
+  using resource_handler_base::resource_handler_base;
+  static inline std::vector<std::string> calls;
+  void begin_pass(uint32_t unloading) override { calls.push_back((unloading ? "U" : "L") + std::to_string(type)); }
+  uint32_t process_entry(uint32_t unloading, resource_entry* entry, time_budget*) override {
+    calls.push_back((unloading ? "u" : "l") + std::to_string(entry->name));
+    return 0;
+  }
+};
+
+// A handler whose every entry takes 1 ms of the driven clock.
+template <class H>
+struct slow : H {
+  using H::H;
+  uint32_t process_entry(uint32_t unloading, resource_entry* entry, time_budget* timer) override {
+    uint32_t r = H::process_entry(unloading, entry, timer);
+    platform::game_clock_advance_ms(1.0);
+    return r;
+  }
+};
+
+class Handlers : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::game_clock_set_driven(true, 1000000000);
+    resource_handler_table_reset();
+  }
+  void TearDown() override {
+    resource_handler_table_reset();
+    resource_handler_hook = {};
+    platform::game_clock_set_driven(false);
+  }
+  debug_capture capture;
+};
+
+TEST_F(Handlers, TextResourcesLoadInPlaceAndWordZeroIsTheNameHash) {
+  pack_writer w;
+  w.add("first.TXT", 3, text_resource_image("one"));
+  w.add("second.TXT", 3, text_resource_image(""));
+  loaded_pack pack(w);
+  ASSERT_NE(pack.slot.directory, nullptr);
+  uint32_t live = mString::live_count();
+  EXPECT_FALSE(pack.slot.load_step(nullptr));
+  const resource_entry* e0 = pack.slot.directory->entries[0];
+  const resource_entry* e1 = pack.slot.directory->entries[1];
+  const text_resource* t = static_cast<const text_resource*>(e0->get_object());
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->name, e0->name);  // the name hash, not the object's address
+  EXPECT_STREQ(static_cast<const text_resource*>(e1->get_object())->text.c_str(), "");
+  EXPECT_EQ(mString::live_count(), live + 2);
+  EXPECT_EQ(pack.block(0)[12], 1);  // loaded flag
+  EXPECT_STREQ(t->text.c_str(), e0->name == compute_string_hash("FIRST") ? "one" : "");
+  EXPECT_FALSE(pack.slot.unload_step(nullptr));
+  EXPECT_EQ(pack.block(0)[12], 0);
+  EXPECT_EQ(mString::live_count(), live);
+  EXPECT_EQ(pack.slot.directory, nullptr);
+}
+
+TEST_F(Handlers, ABudgetSpentAtOnceStillFinishesOneEntryPerStep) {
+  pack_writer w;
+  resource_handler_table_set(3, &make_resource_handler<slow<mashable_resource_handler<text_resource>>>);
+  resource_handler_table_set(81, &make_resource_handler<slow<stall_resource_handler>>);
+  for (int i = 0; i < 5; ++i) w.add("t" + std::to_string(i) + ".TXT", 3, text_resource_image("x"));
+  w.add("s.STALL", 81, mashed_zero_image(4));
+  loaded_pack pack(w);
+  // Each entry spends the step's budget: one step per entry, and the last
+  // step finds the rest of the walk with nothing to do.
+  int steps = pack.load_in_steps();
+  EXPECT_EQ(steps, 6 + 1);
+  EXPECT_EQ(pack.slot.load_progress, progress_finished);
+  for (uint32_t i = 0; i < 5; ++i) EXPECT_EQ(pack.block(i)[12], 1);
+  EXPECT_EQ(pack.unload_in_steps(), 6 + 1);
+  EXPECT_EQ(pack.slot.unload_progress, progress_finished);
+}
+
+TEST_F(Handlers, EveryTypeBeginsItsPassOnceInWalkOrder) {
+  resource_handler_table_set(3, &make_resource_handler<counting_handler>);
+  resource_handler_table_set(9, &make_resource_handler<counting_handler>);
+  pack_writer w;
+  w.add_hashed(7, 3, mashed_zero_image(16));
+  w.add_hashed(5, 3, mashed_zero_image(16));
+  loaded_pack pack(w);
+  counting_handler::calls.clear();
+  EXPECT_FALSE(pack.slot.load_step(nullptr));
+  EXPECT_FALSE(pack.slot.unload_step(nullptr));
+  EXPECT_EQ(counting_handler::calls,
+            (std::vector<std::string>{"L3", "l5", "l7", "L9", "U9", "U3", "u5", "u7"}));
+  // After a whole pass every handler is back at "not started".
+  for (resource_handler_base* h : pack.slot.handlers) EXPECT_EQ(h->state, progress_not_started);
+}
+
+TEST_F(Handlers, AnEntryThatAsksAgainIsOfferedAgainFromTheSameCursor) {
+  struct twice : resource_handler_base {
+    using resource_handler_base::resource_handler_base;
+    uint32_t offers = 0;
+    uint32_t process_entry(uint32_t, resource_entry*, time_budget*) override { return ++offers % 2 == 1 ? 1 : 0; }
+  };
+  resource_handler_table_set(3, &make_resource_handler<twice>);
+  pack_writer w;
+  w.add_hashed(1, 3, mashed_zero_image(16));
+  w.add_hashed(2, 3, mashed_zero_image(16));
+  loaded_pack pack(w);
+  // Without a budget the walk returns only when an entry asks again.
+  EXPECT_TRUE(pack.slot.load_step(nullptr));
+  EXPECT_EQ(pack.slot.handlers[3]->cursor, 0u);
+  EXPECT_TRUE(pack.slot.load_step(nullptr));
+  EXPECT_EQ(pack.slot.handlers[3]->cursor, 1u);
+  EXPECT_FALSE(pack.slot.load_step(nullptr));
+  EXPECT_EQ(static_cast<twice*>(pack.slot.handlers[3])->offers, 4u);
+}
+
+TEST_F(Handlers, TwoStallEntriesDoNotHoldTheUnloadForever) {
+  pack_writer w;
+  w.add_hashed(1, 81, mashed_zero_image(4));
+  w.add_hashed(2, 81, mashed_zero_image(4));
+  loaded_pack pack(w);
+  EXPECT_FALSE(pack.slot.load_step(nullptr));
+  // Each stall entry finishes on its first offer.
+  EXPECT_FALSE(pack.slot.unload_step(nullptr));
+  // The countdown itself: a second offer of one entry without a new pass stalls.
+  stall_resource_handler stall(&pack.slot, 81);
+  stall.begin_pass(1);
+  resource_entry e = {};
+  EXPECT_EQ(stall.process_entry(1, &e, nullptr), 0u);
+  stall.countdown = 0;
+  EXPECT_EQ(stall.process_entry(1, &e, nullptr), 1u);
+  EXPECT_EQ(stall.process_entry(0, &e, nullptr), 0u);  // loading never stalls
+}
+
+TEST_F(Handlers, ABlockWhoseMembersRunOutIsReportedAndLeftOut) {
+  std::vector<uint8_t> broken = text_resource_image("hello");
+  broken.resize(broken.size() - 4);  // the string's length prefix is gone
+  pack_writer w;
+  w.add("broken.TXT", 3, broken);
+  loaded_pack pack(w);
+  EXPECT_FALSE(pack.slot.load_step(nullptr));
+  EXPECT_TRUE(capture.contains("it is left out"));
+  resource_entry* e = pack.slot.directory->entries[0];
+  EXPECT_EQ(e->data, nullptr);
+  EXPECT_EQ(pack.slot.directory->get_resource(resource_key(e->name, 3), nullptr, nullptr), nullptr);
+  EXPECT_FALSE(pack.slot.unload_step(nullptr));  // nothing to release
+}
+
+TEST_F(Handlers, PlaceholderTypesKeepTheLoadedFlagAndTheNameWord) {
+  pack_writer w;
+  w.add("level.DESC", 1, mashed_zero_image(resource_object_size(1)));
+  w.add("x.JSON_REGIONINFO", 53, mashed_zero_image(resource_object_size(53)));
+  loaded_pack pack(w);
+  EXPECT_FALSE(pack.slot.load_step(nullptr));
+  for (uint32_t i = 0; i < 2; ++i) {
+    const resource_entry* e = pack.slot.directory->entries[i];
+    EXPECT_EQ(pack.block(i)[12], 1);
+    EXPECT_EQ(*static_cast<const uint32_t*>(e->get_object()), e->name);
+  }
+  EXPECT_EQ(resource_object_size(30), 1504u);
+  EXPECT_EQ(resource_object_size(93), 296u);
+}
+
+TEST_F(Handlers, RendererTypesAndReadByUserTypesFinishWithoutTouchingTheirBytes) {
+  pack_writer w;
+  for (uint32_t t : {14u, 24u, 82u, 92u, 94u, 98u}) w.add_hashed(t, t, std::vector<uint8_t>(32, 0x5A));
+  loaded_pack pack(w);
+  EXPECT_FALSE(pack.slot.load_step(nullptr));
+  EXPECT_FALSE(pack.slot.unload_step(nullptr));
+  for (uint32_t i = 0; i < 6; ++i)
+    for (uint32_t b = 0; b < 32; ++b) ASSERT_EQ(pack.block(i)[b], 0x5A);
+}
+
+std::vector<uint32_t> package_loads;
+void count_load(apk_directory*, apk_entry* e, uint8_t**, void*) { package_loads.push_back(e->hash); }
+bool renderer_lets_go = false;
+
+TEST_F(Handlers, TheMergedPackageLoadsAtMost128EntriesPerCallAndWaitsForTheRenderer) {
+  apk_writer a;
+  a.add_section("MAIN", std::vector<uint8_t>(300 * 4, 0));
+  auto& block = a.add_block("MORH", 1, 1, {apk_writer::slot_word(0, 4)});
+  for (int i = 0; i < 300; ++i) a.add_entry(block, "m" + std::to_string(i), {4});
+  apk_register_block_handler(apk_tag("MORH"), 1, count_load, nullptr, nullptr);
+  pack_writer w;
+  w.add("merged.PCAPK", 25, a.build(), true);
+  w.add("second.PCAPK", 25, a.build(), true);
+  loaded_pack pack(w);
+  package_loads.clear();
+  renderer_lets_go = false;
+  resource_handler_hook.renderer_may_release_package = [](apk_directory*) { return renderer_lets_go; };
+  EXPECT_TRUE(pack.slot.load_step(nullptr));
+  EXPECT_EQ(package_loads.size(), 128u);
+  EXPECT_TRUE(pack.slot.load_step(nullptr));
+  EXPECT_EQ(package_loads.size(), 256u);
+  EXPECT_FALSE(pack.slot.load_step(nullptr));
+  EXPECT_EQ(package_loads.size(), 300u);  // the second package is not opened
+  ASSERT_NE(pack.slot.directory->merged_package, nullptr);
+  EXPECT_NE(pack.slot.directory->entries[0]->extra[0] | pack.slot.directory->entries[0]->extra[1], 0);
+  EXPECT_TRUE(pack.slot.unload_step(nullptr));
+  EXPECT_TRUE(pack.slot.unload_step(nullptr));
+  renderer_lets_go = true;
+  EXPECT_FALSE(pack.slot.unload_step(nullptr));
+  apk_unregister_block_handler(apk_tag("MORH"), 1);
+}
+
+TEST_F(Handlers, ShadersStayInTheManagerAndALaterLoadReplacesThem) {
+  static std::vector<uint32_t> released;
+  static uint32_t made = 0;
+  g_shader_manager.clear();
+  g_shader_manager.device.create_vertex_shader = [](const uint8_t* code, uint32_t) -> void* {
+    return reinterpret_cast<void*>(static_cast<uintptr_t>(0x1000 + code[0] + 16 * ++made));
+  };
+  g_shader_manager.device.release_shader = [](void* s) {
+    released.push_back(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(s)));
+  };
+  released.clear();
+  made = 0;
+  pack_writer w1, w2;
+  w1.add("skin.PCVS", 102, {1, 2, 3, 4});
+  w2.add("skin.PCVS", 102, {2, 2, 3, 4});
+  loaded_pack first(w1);
+  EXPECT_FALSE(first.slot.load_step(nullptr));
+  uint32_t hash = compute_string_hash("SKIN");
+  void* one = g_shader_manager.find_vertex_shader(hash);
+  ASSERT_NE(one, nullptr);
+  loaded_pack second(w2);
+  EXPECT_FALSE(second.slot.load_step(nullptr));
+  void* two = g_shader_manager.find_vertex_shader(hash);
+  EXPECT_NE(two, one);
+  EXPECT_EQ(released, std::vector<uint32_t>{static_cast<uint32_t>(reinterpret_cast<uintptr_t>(one))});
+  EXPECT_FALSE(first.slot.unload_step(nullptr));
+  EXPECT_FALSE(second.slot.unload_step(nullptr));
+  EXPECT_EQ(g_shader_manager.find_vertex_shader(hash), two);
+  g_shader_manager.clear();
+  g_shader_manager.device = {};
+}
+
+TEST_F(Handlers, SlimListsNameBehaviourFilesAndReadForceIncludeFirst) {
+  static std::vector<std::string> built;
+  static std::vector<std::string> held;
+  built.clear();
+  held = {"held"};
+  resource_handler_hook.slim_system_has_machine = [](const char* name) {
+    for (const std::string& h : held)
+      if (h == name) return true;
+    return false;
+  };
+  resource_handler_hook.slim_build_machine = [](const char* text, uint32_t size, const char* name) {
+    built.push_back(std::string(name) + "=" + std::string(text, size));
+    held.push_back(name);
+  };
+  auto text = [](const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); };
+  pack_writer w;
+  w.add("force_include.SLIMLIST", 83, text("ai\\base.slim\r\n"));
+  w.add("enemies.SLIMLIST", 83, text("# comment.slim\n\nnodot\r\nai\\held.slim\nai\\grunt.slim"));
+  w.add("base.SLIM", 82, text("B"));
+  w.add("grunt.SLIM", 82, text("G"));
+  loaded_pack pack(w);
+  resource_context_scope scope(&pack.slot);
+  EXPECT_FALSE(pack.slot.load_step(nullptr));
+  EXPECT_EQ(built, (std::vector<std::string>{"base=B", "grunt=G"}));
+
+  char dir[32], name[32], ext[32];
+  path_split(dir, name, ext, sizeof dir, "a\\b\\c.d.e");
+  EXPECT_STREQ(dir, "a\\b\\");
+  EXPECT_STREQ(name, "c.d");
+  EXPECT_STREQ(ext, ".e");
+  path_split(dir, name, ext, sizeof dir, "x..y");
+  EXPECT_STREQ(name, "x..y");
+  EXPECT_STREQ(ext, "");
+}
+
+TEST_F(Handlers, SceneEntitiesAreMadeUnderTheBudgetInsideTheWorldsPack) {
+  static uint32_t made;
+  static bool inside;
+  made = 0;
+  inside = true;
+  resource_handler_hook.scene_container_read = [](mash_info*, resource_entry* e) -> void* { return e; };
+  resource_handler_hook.scene_container_count = [](void*) -> uint32_t { return 3; };
+  resource_handler_hook.scene_entity_create = [](worldly_pack_slot* s, mash_info*, void*, uint32_t i, void*) {
+    inside = inside && world_current_pack() == s && resource_context_current() == s && i == made;
+    ++made;
+    platform::game_clock_advance_ms(1.0);
+  };
+  pack_writer w;
+  w.add("city.ENS", 89, mashed_zero_image(64));
+  loaded_pack pack(w);
+  int steps = pack.load_in_steps();
+  EXPECT_EQ(made, 3u);
+  EXPECT_TRUE(inside);
+  EXPECT_EQ(world_pack_depth(), 0u);
+  EXPECT_EQ(resource_context_depth(), 0u);
+  // One entity per step, then the step that finds the budget spent before a
+  // fourth and the one that ends the container and the walk.
+  EXPECT_EQ(steps, 4);
+}
+
+}  // namespace

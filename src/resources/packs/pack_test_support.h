@@ -1,0 +1,113 @@
+#pragma once
+// Shared set-up of the pack system's tests: a generated data folder made
+// the game root, the job queue and the file library, captured debug output,
+// and pumps that run streaming steps until a condition holds (bounded in
+// time, never a sleep).
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/debug/host_file.h"
+#include "core/files/nfl.h"
+#include "core/jobs/job_queue.h"
+#include "core/memory/heap.h"
+#include "fixtures/data_root.h"
+#include "fixtures/debug_capture.h"
+#include "fixtures/pack_writer.h"
+#include "resources/handlers/resource_handler.h"
+#include "resources/packs/pack_format.h"
+#include "resources/packs/pack_streaming.h"
+#include "resources/packs/resource_context.h"
+#include "resources/packs/resource_partition.h"
+#include "resources/packs/resource_system.h"
+
+namespace pack_test {
+
+// A part 0 laid in a 4096-aligned block, as a slot buffer holds it.
+struct part_buffer {
+  explicit part_buffer(const std::vector<uint8_t>& bytes, uint32_t capacity = 0) {
+    size = static_cast<uint32_t>(bytes.size());
+    uint32_t room = capacity > size ? capacity : size;
+    data = static_cast<uint8_t*>(aligned_alloc((room + 4095) & ~4095u, 4096, 0));
+    std::memcpy(data, bytes.data(), bytes.size());
+  }
+  ~part_buffer() { aligned_free(data); }
+  part_buffer(const part_buffer&) = delete;
+  part_buffer& operator=(const part_buffer&) = delete;
+  uint8_t* data;
+  uint32_t size;
+};
+
+class system_test : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved_root_ = host_root_path;
+    saved_data_ = host_data_path;
+    root_.make_current();
+    jq_init();
+    jq_set_job_capacity(1024);
+    jq_set_job_type_capacity(64);
+    jq_set_worker_count(2);
+    nflInitParams params = {16, 16, 64, 3, 0};
+    uint32_t size = nflInit(&params);
+    nfl_block_ = heap_alloc(size);
+    ASSERT_TRUE(nfl_start(nfl_block_));
+    pack_streaming_hook = {};
+    resource_handler_table_reset();
+  }
+
+  void TearDown() override {
+    resource_system_stop();
+    nflShutdown();
+    heap_free(nfl_block_);
+    jq_stop();
+    jq_shutdown();
+    pack_streaming_hook = {};
+    resource_handler_table_reset();
+    host_root_path = saved_root_;
+    host_data_path = saved_data_;
+  }
+
+  // A layout with `slots[i]` slots of `slot_size` bytes in partition i, its
+  // pool, the table written and the resource system started on it.
+  void start(const std::vector<uint32_t>& slots = {1}, uint32_t slot_size = 0x10000) {
+    root_.toc.layouts.push_back(simple_layout(slots, slot_size));
+    root_.toc.pool_size[0] = layout_pool_size(root_.toc.layouts.back());
+    ASSERT_TRUE(root_.write_toc());
+    resource_system_start();
+  }
+
+  // Streaming steps of `budget` until the condition holds; false after two
+  // seconds of real time.
+  template <typename F>
+  bool pump_until(F condition, float budget = 0.002f) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (!condition()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      nflUpdate();
+      pack_streaming_step(0.016f, budget);
+    }
+    return true;
+  }
+  bool pump_until_settled(uint32_t partition = 0, float budget = 0.002f) {
+    resource_partition* p = resource_partition_get(partition);
+    return p != nullptr && pump_until([p] { return p->streamer.is_settled(); }, budget);
+  }
+
+  worldly_pack_slot* slot(uint32_t partition = 0, uint32_t index = 0) {
+    resource_partition* p = resource_partition_get(partition);
+    return p != nullptr && index < p->slots.size() ? p->slots[index] : nullptr;
+  }
+
+  data_root root_;
+  debug_capture capture_;
+  void* nfl_block_ = nullptr;
+  mString saved_root_;
+  mString saved_data_;
+};
+
+}  // namespace pack_test
