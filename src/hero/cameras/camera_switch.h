@@ -15,3 +15,41 @@ void switch_camera(game* the_game, input_mgr* input, const float* dt);
 // Set whenever switch_camera runs. The game frame clears it before its world
 // frame and calls switch_camera itself only when it is still clear afterwards.
 extern bool camera_switched_this_frame;
+
+#include <cstdint>
+
+#include "core/math/vector3d.h"
+
+class camera;
+
+// The development cameras' state, for the whole process (a session end
+// leaves it alone).
+struct debug_camera_state {
+  enum mode_kind : int32_t { chase = 0, user = 1, edit = 2 };
+
+  int32_t mode;                // chase in normal play
+  float previous_toggles[3];   // the toggle controls' values in the last frame
+  bool teleported_in_user_mode;  // the next frame without a teleport turns frame stepping on
+  bool scene_analyzer_on;
+};
+extern debug_camera_state debug_cameras;
+
+// Makes the camera current. Null clears the current and the chase camera.
+// A game camera's blend counter is raised to at least 1 with `raise`, and it
+// becomes the chase camera when there is none; the render data's view of the
+// current camera follows.
+void set_current_camera(game* the_game, camera* target, bool raise);
+
+// Hands the world's tavik camera to a request or takes it back. Enabling is
+// accepted when blend_time is not below the camera's current owner value;
+// disabling only from the owner (the same value exactly). With attach the
+// view passes between the cameras. A world without a tavik camera ignores
+// the request.
+void set_tavik_camera_enabled(game* the_game, bool enable, bool attach, float blend_time, float target);
+bool is_tavik_camera_enabled(game* the_game);
+bool is_animated_camera_enabled(game* the_game);
+
+// For the advertising client: the position of "USER_CAM" while a debug camera
+// mode is on, else the world camera's world position. False (out untouched)
+// when that camera does not exist.
+bool get_view_position(game* the_game, vector3d* out);
