@@ -1,0 +1,104 @@
+#pragma once
+// The zombie crowd's per-frame step: near the camera a pool of real zombie
+// entities, farther out up to 25 impostor slots (flat pictures placed on the
+// sidewalks) that fade in, turn into real zombies when the camera comes
+// close and looks at them, and fade out behind the view or far away. Real
+// zombies that wander off turn back into impostors.
+//
+// The placement of a new impostor, the turning of a slot into a real zombie
+// and the entity side of retiring a zombie belong to the zombie manager and
+// the population code; the crowd reaches them through zombie_crowd_services.
+// TODO(world): the zombie manager holds this crowd and installs them.
+
+#include <cstdint>
+#include <vector>
+
+#include "core/math/matrix4x4.h"
+#include "core/math/vector3d.h"
+
+class entity_base;
+struct world_entity_list;
+
+// One impostor slot: its transform (rows: axes 0, 1, 2, position) and its
+// fade state.
+struct zombie_impostor {
+  static constexpr int8_t fade_in = 32;
+  static constexpr int8_t fade_out_step = -32;  // the byte 0xE0
+
+  matrix4x4 transform;
+  uint8_t life;              // 0: empty; 255: fully shown
+  int8_t fade_step;          // added to life at each advance
+  uint8_t orientation_mask;  // views seen this frame: bit 0 side, 1 front, 2 top
+  uint8_t seen;              // inside the view cone this frame
+
+  bool empty() const { return life == 0; }
+  // life += fade_step; at or below 0 the slot empties, above 255 it stays at
+  // 255, and either end stops the fade.
+  void advance();
+  void fade_out() { fade_step = fade_out_step; }
+};
+static_assert(sizeof(zombie_impostor) == 68);
+
+struct zombie_crowd_services {
+  // Paused game, open pause menu, or the HUD in its loading or fade state.
+  bool (*paused)();
+  // The current camera's position and its axis 2; false without a camera.
+  bool (*camera)(vector3d* position, vector3d* axis2);
+  // The hero's axis 2; false without a hero.
+  bool (*hero_axis2)(vector3d* axis2);
+  // Whether a position lies in a ped zone of the kind (7 and 8 here).
+  bool (*in_zone)(const vector3d& position, uint32_t kind);
+  // Tries to place a new impostor in an empty slot seen from R along V.
+  bool (*place_impostor)(zombie_impostor* slot, const vector3d& reference, const vector3d& view);
+  // Turns the slot into a real zombie of the pool at its place.
+  void (*make_real_zombie)(zombie_impostor* slot, const vector3d& reference, const vector3d& view);
+  // Takes a real zombie out of play (parked, hidden, physics off).
+  void (*retire_zombie)(entity_base* zombie);
+  // The world's entity list that zombies are made in and destroyed from.
+  world_entity_list* (*world_entities)();
+  // Around the pool's filling: the pack system's list and load locks and the
+  // context of the first pack slot of partition 9 (the zombies' pack).
+  void (*begin_pool_creation)();
+  void (*end_pool_creation)();
+  // A new zombie from the template "s1_zombie".
+  entity_base* (*create_zombie)();
+  // The zombie's marker on the mini map.
+  void (*set_mini_map_active)(entity_base* zombie, bool on);
+};
+const zombie_crowd_services& zombie_crowd_services_in_force();
+// Copies the table (null entries keep the defaults); null restores the defaults.
+void zombie_crowd_services_install(const zombie_crowd_services* services);
+
+class zombie_crowd {
+ public:
+  static constexpr uint32_t pool_size = 9;
+  static constexpr uint32_t slot_count = 25;
+  static constexpr float frame_time = 0.13333334f;
+  static constexpr float hand_back_distance_sq = 4225.0f;  // 65
+  static constexpr float fade_distance_sq = 40000.0f;      // 200
+  static constexpr float real_distance_sq = 3600.0f;       // 60
+  static constexpr float real_height = 90.0f;
+  static constexpr uint32_t placed_per_frame = 2;
+  static constexpr uint32_t behind_fades_per_frame = 3;
+
+  std::vector<uint32_t> zombies;        // handles of the real zombies
+  std::vector<zombie_impostor> slots;
+  uint32_t frame = 0;
+  float frame_timer = 0.0f;
+  uint32_t frame_count = 4;   // per view
+  uint32_t angle_count = 4;
+  uint8_t active = 0;
+  uint8_t blocked = 0;        // no new impostors while set
+  uint32_t placed_this_frame = 0;
+
+  void frame_advance(float dt);
+  // Creates zombies until the pool holds 9, stopping at the first failure or
+  // at a new entity that is not an actor; each new one is hidden and off the
+  // mini map.
+  void fill_pool();
+  // Takes the zombie out of play; with hand_back its transform goes into the
+  // first empty slot (life 32, fading in).
+  void despawn_zombie(entity_base* zombie, bool hand_back);
+  // Destroys every pooled zombie that still exists and empties the pool.
+  void clear_pool();
+};
