@@ -1,6 +1,7 @@
 #include "anim/ikcrawl_job_type.h"
 
 #include "common/call_log.h"
+#include "core/base/stub_log.h"
 
 jq_job_descriptor ikcrawl_jqCallback = {nullptr};
 int32_t ikcrawl_job_type = -1;
@@ -15,3 +16,5 @@ void unregister_ikcrawl_job_type() {
   jq_unregister_job_type(ikcrawl_job_type);
   ikcrawl_job_type = -1;
 }
+
+void ikcrawl_finish() { stub_call("ikcrawl_finish"); }

@@ -11,3 +11,7 @@ extern jq_job_descriptor ikcrawl_jqCallback;
 extern int32_t ikcrawl_job_type;  // -1 when not registered
 void register_ikcrawl_job_type();
 void unregister_ikcrawl_job_type();
+
+// Waits for the frame's crawl IK jobs, copies their results back and resets
+// the per-frame crawl state. TODO(anim): the crawl IK results.
+void ikcrawl_finish();

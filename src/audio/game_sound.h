@@ -19,6 +19,21 @@ bool game_sound_is_paused();
 // Waits for the sound job submitted since the last wait, if any.
 void game_sound_wait_jobs_once(int a, int b);
 
+// The game frame's sound work: the current act's sound banks are streamed,
+// the previous frame's sound job is waited for and this frame's submitted.
+void stream_act_sound_banks(float dt);
+void game_sound_wait_job(float dt);
+void game_sound_submit_job();
+
+// Posts a sound event on the global sound object ("PAUSE_GAME",
+// "UNPAUSE_GAME").
+void sound_post_event(const char* name);
+// The sound layer's start and end of a game session.
+void sound_start_session();
+void sound_end_session();
+// True while a cut scene's sound plays.
+extern bool sound_cut_scene_playing;
+
 extern jq_job_descriptor game_sound_jqCallback;
 extern int32_t game_sound_job_type;  // -1 when not registered
 void register_game_sound_job_type();

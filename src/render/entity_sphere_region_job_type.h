@@ -12,3 +12,8 @@ extern int32_t entity_sphere_region_helper_job_type;  // -1 when not registered
 
 void register_entity_sphere_region_helper_job_type();
 void unregister_entity_sphere_region_helper_job_type();
+
+// The world frame's region refresh of the entities that moved: the moved
+// entities in jobs of 20 (inline while jobs are off), waited for, then each
+// one's region lists. TODO(render): the refresh and its job body.
+void entity_sphere_regions_update(float dt);

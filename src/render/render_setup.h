@@ -5,3 +5,15 @@
 //
 // TODO(render): everything it sets up.
 void render_setup();
+
+// Resets of the render state's statics. TODO(render), TODO(render) for the
+// material animation and the trees.
+// The render data, the material animators and the light statics: when the
+// game is constructed.
+void render_statics_reset();
+// At a session end: the material-animation parameters cleared, the tree
+// layer's end of session, and (once the new world exists) the material
+// animators reset.
+void material_anim_params_clear();
+void tree_layer_end_session();
+void material_animators_reset();

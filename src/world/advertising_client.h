@@ -22,3 +22,9 @@ void advertising_client_update();
 // Shuts the client down, when there is one; also called by the process
 // shut-down, so a second call finds no client.
 void advertising_client_shutdown();
+// The client enters its zone when play starts, when there is one.
+void advertising_client_enter_zone();
+
+// The advertising system's per-frame step of the game frame (the
+// billboards' impressions). TODO(world): the billboards.
+void advertising_frame_step();

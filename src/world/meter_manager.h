@@ -11,3 +11,8 @@ class meter_manager {
 };
 
 extern meter_manager* g_meter_manager;
+
+class entity;
+
+// Each of the hero's meters' frame update. TODO(world): the hero's meter set.
+void hero_meters_frame_advance(entity* hero, float dt);

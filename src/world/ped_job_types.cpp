@@ -2,6 +2,13 @@
 
 #include "common/call_log.h"
 
+namespace {
+// TODO(world): the spawn searches' job bodies (a free position near the
+// camera, a free quad of the ped zones).
+void ped_spawn_pos_search_job(jq_job* job) { (void)job; }
+void ped_spawn_quad_search_job(jq_job* job) { (void)job; }
+}  // namespace
+
 jq_job_descriptor ped_jqCallback = {nullptr};
 int32_t ped_job_type = -1;
 
@@ -44,7 +51,7 @@ void unregister_fake_ped_job_type() {
   fake_ped_job_type = -1;
 }
 
-jq_job_descriptor ped_spawn_pos_search_jqCallback = {nullptr};
+jq_job_descriptor ped_spawn_pos_search_jqCallback = {ped_spawn_pos_search_job};
 int32_t ped_spawn_pos_search_job_type = -1;
 
 void register_ped_spawn_pos_search_job_type() {
@@ -58,7 +65,7 @@ void unregister_ped_spawn_pos_search_job_type() {
   ped_spawn_pos_search_job_type = -1;
 }
 
-jq_job_descriptor ped_spawn_quad_search_jqCallback = {nullptr};
+jq_job_descriptor ped_spawn_quad_search_jqCallback = {ped_spawn_quad_search_job};
 int32_t ped_spawn_quad_search_job_type = -1;
 
 void register_ped_spawn_quad_search_job_type() {

@@ -11,3 +11,6 @@ class quest_giver_status {
 };
 
 extern quest_giver_status* g_quest_giver_status;
+
+// The quest givers' frame in the world frame. TODO(world): the quest givers.
+void quest_giver_frame_advance(float dt);

@@ -8,6 +8,8 @@ class quest_manager {
  public:
   quest_manager();
   ~quest_manager();
+
+  void frame(float dt);
 };
 
 extern quest_manager* g_quest_manager;

@@ -10,6 +10,9 @@ class region_spawn_manager {
  public:
   region_spawn_manager();
   ~region_spawn_manager();
+
+  // Spawning by region for the frame, with the smoothed frame time.
+  void frame_advance(float dt);
 };
 
 extern region_spawn_manager* g_region_spawn_manager;

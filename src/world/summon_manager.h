@@ -8,6 +8,11 @@ class summon_manager {
  public:
   summon_manager();
   ~summon_manager();
+
+  // Dismisses every summoned ally (session end).
+  void clear();
+  // Its start once the boot packs are in.
+  void start();
 };
 
 extern summon_manager* g_summon_manager;

@@ -1,6 +1,7 @@
 #include "world/trigger_enter_job_type.h"
 
 #include "common/call_log.h"
+#include "core/base/stub_log.h"
 
 trigger_enter_job_descriptor trigger_enter_jqCallback = {{nullptr}, -1, nullptr};
 int32_t trigger_enter_job_type = -1;
@@ -17,3 +18,5 @@ void unregister_trigger_enter_job_type() {
   jq_unregister_job_type(trigger_enter_job_type);
   trigger_enter_job_type = -1;
 }
+
+void trigger_frame_advance() { stub_call("trigger_frame_advance"); }

@@ -20,3 +20,8 @@ extern trigger_enter_job_descriptor trigger_enter_jqCallback;
 extern int32_t trigger_enter_job_type;  // -1 when not registered
 void register_trigger_enter_job_type();
 void unregister_trigger_enter_job_type();
+
+// The trigger manager's frame: the enter tests of the triggers as
+// "trigger_enter_jqCallback" jobs, submitted and waited for, then the
+// triggers that were hit. TODO(world): the trigger manager.
+void trigger_frame_advance();

@@ -8,6 +8,9 @@ class upgrade_manager {
  public:
   upgrade_manager();
   ~upgrade_manager();
+
+  // The store's frame, with the unsmoothed frame time.
+  void frame(float dt);
 };
 
 extern upgrade_manager* g_upgrade_manager;

@@ -8,6 +8,10 @@ class zombie_manager {
  public:
   zombie_manager();
   ~zombie_manager();
+
+  // The crowd's frame: impostor slots, real zombies near the camera.
+  // TODO(world): the crowd.
+  void frame_advance(float dt);
 };
 
 extern zombie_manager* g_zombie_manager;

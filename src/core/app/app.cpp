@@ -17,6 +17,7 @@
 #include "core/app/glass_house.h"
 #include "core/app/input_game_link.h"
 #include "core/base/process_flags.h"
+#include "core/base/render_skip.h"
 #include "core/debug/host_file.h"
 #include "core/files/nfl.h"
 #include "core/memory/heap.h"
@@ -53,6 +54,12 @@ app* g_app = nullptr;
 app_frame_stats app_stats = {0, 0, 0.0};
 
 namespace {
+// Code below the app hides frames through core/base; the counter is ours.
+app* render_skip_owner = nullptr;
+void add_render_skip_frames(int32_t frames) {
+  if (render_skip_owner != nullptr) render_skip_owner->render_skip_frames += frames;
+}
+
 // Deletes the object behind a process-wide pointer and clears the pointer; a
 // manager whose allocation failed is skipped.
 template <typename T>
@@ -98,6 +105,8 @@ app::app() : game_object(nullptr), render_skip_frames(0) {
 
   frame_timer.restart();
   render_skip_frames = 0;
+  render_skip_owner = this;
+  render_skip_frames_set_handler(add_render_skip_frames);
 
   if (!pack_mode) render_setup();
 
@@ -123,6 +132,8 @@ app::app() : game_object(nullptr), render_skip_frames(0) {
 
 app::~app() {
   ai_avoidance_wait_jobs_once(0, 0);
+  render_skip_frames_set_handler(nullptr);
+  render_skip_owner = nullptr;
   slim_system_term();
   delete game_object;
   game_object = nullptr;

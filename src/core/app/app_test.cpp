@@ -27,6 +27,21 @@ std::vector<std::string> engine_calls() {
   return calls;
 }
 
+// The app's records alone: what the game does inside its construction and
+// destruction (from "game::game" or "game::~game" up to the app's next
+// record) is left out; the game's tests follow that.
+std::vector<std::string> app_calls(const char* game_record, const char* next_app_record) {
+  std::vector<std::string> calls;
+  bool inside_game = false;
+  for (const std::string& call : engine_calls()) {
+    if (inside_game && call == next_app_record) inside_game = false;
+    if (inside_game) continue;
+    calls.push_back(call);
+    if (call == game_record) inside_game = true;
+  }
+  return calls;
+}
+
 class AppTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -86,7 +101,7 @@ TEST_F(AppTest, ConstructionCreatesTheManagersInOrderAndPublishesTheGame) {
       "collision_geometry_init",
       "game::game",
   };
-  EXPECT_EQ(engine_calls(), expected);
+  EXPECT_EQ(app_calls("game::game", ""), expected);
   EXPECT_EQ(g_game, g_app->game_object);
   EXPECT_NE(g_game, nullptr);
   EXPECT_EQ(g_app->render_skip_frames, 0);
@@ -124,7 +139,7 @@ TEST_F(AppTest, DestructionRemovesThemInItsOwnOrder) {
       "entity_interface_statics_term",
       "collision_geometry_term",
   };
-  EXPECT_EQ(engine_calls(), expected);
+  EXPECT_EQ(app_calls("game::~game", "quest_giver_locations_release"), expected);
   EXPECT_EQ(g_game, nullptr);
   EXPECT_EQ(g_cut_scene_player, nullptr);
   EXPECT_EQ(entity_from_handle(handle), nullptr);  // the handle went with the object
@@ -164,6 +179,8 @@ TEST_F(AppTest, FrameTimeIsCappedWithoutALowerBound) {
 
 TEST_F(AppTest, SkippedFramesAdvanceTheGameWithoutRendering) {
   make_app();
+  // No game flow: nothing but this test hides frames.
+  g_game->flow_stack.clear();
   uint32_t presents = ngl_current_settings().presents;
   uint32_t renders = app_stats.renders;
   g_app->render_skip_frames = 10;
@@ -183,6 +200,7 @@ TEST_F(AppTest, SkippedFramesAdvanceTheGameWithoutRendering) {
 
 TEST_F(AppTest, ARenderedTickStoresItsTimings) {
   make_app();
+  g_game->flow_stack.clear();
   g_game->last_tick_seconds = 99.0f;
   g_game->spare_timing_seconds = 5.0f;
   tick_after(20);

@@ -1,0 +1,19 @@
+#pragma once
+// The traffic layer's frame steps, its session end and the hero placement
+// override.
+//
+// TODO(ai): traffic density, vehicle level of detail (with its
+// "vehicle_lod_jqCallback" jobs), the road graph and vehicle placement.
+
+#include "core/math/matrix4x4.h"
+
+// Created by the traffic layer (as the identity); while it exists the world
+// frame pins the hero to it. Null otherwise.
+extern matrix4x4* hero_placement_override;
+
+void traffic_density_update();
+void vehicle_lod_update(float dt);
+
+// The road graph's and the traffic's ends of a session.
+void road_graph_end_session();
+void traffic_end_session();

@@ -1,0 +1,9 @@
+#include "anim/animation_frame.h"
+
+#include "core/base/stub_log.h"
+
+bool animation_step_done = false;
+
+void animation_frame_advance(float dt) { stub_call("animation_frame_advance", dt); }
+
+void mocomp_frame_advance(float dt) { stub_call("mocomp_frame_advance", dt); }

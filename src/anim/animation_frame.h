@@ -1,0 +1,16 @@
+#pragma once
+// The animation steps of the world frame.
+//
+// TODO(anim): the controllers, signals, poses, animation logic systems and
+// motion compensators these run, with their job types.
+
+// Cleared when a world frame begins and set right after its animation step:
+// a forced update of an animation logic system is refused while it is clear.
+extern bool animation_step_done;
+
+// Every animation controller, signal list, pose and animation logic system,
+// with their jobs submitted and waited for.
+void animation_frame_advance(float dt);
+
+// The frame update of every registered motion compensator.
+void mocomp_frame_advance(float dt);

@@ -1,0 +1,28 @@
+#pragma once
+// The per-frame steps of the entity interfaces that the world frame runs,
+// each advancing every registered interface of its kind.
+//
+// TODO(entity): the interface registries these walk and the jobs the
+// physical and standing steps submit ("physical_interface_jqCallback",
+// "standing_jqCallback").
+
+class generic_interface;
+
+void time_interfaces_frame_advance(float dt);
+void ise_interfaces_frame_advance(float dt);
+void physical_interfaces_frame_advance(float dt);
+void standing_interfaces_frame_advance(float dt);
+void fakir_frame_advance(float dt);
+void sound_emitters_frame_advance(float dt);
+// The interfaces' pool of queued sound requests: advances them and sends the
+// due ones to the sound layer.
+void sound_requests_frame_advance(float dt);
+
+// The time factor of the entity that owns a time interface (interface type
+// 10): its own dilated time. TODO(entity): the interface's dilation; until
+// there is one, the owner runs at the rate it is given (1).
+float time_interface_get_frame_delta(generic_interface* time_interface);
+
+// The combo interface's (interface type 19) frame update.
+// TODO(entity): the combo interface.
+void combo_interface_frame_advance(generic_interface* combo_interface, float dt);

@@ -1,0 +1,28 @@
+#pragma once
+// The hero's player interface (interface type 11) as the world frame drives
+// it: once before the AI (its frame update while its controls are on, else
+// its idle update) and once after the camera switch.
+//
+// TODO(hero): these are the player interface's virtual operations; they
+// move to its class when the hero's controller is built.
+
+class generic_interface;
+
+// The control test (its control byte). Without the byte to read, controls
+// are taken to be on.
+bool player_interface_control_test(generic_interface* player);
+void player_interface_frame_update(generic_interface* player, float dt);
+void player_interface_idle_frame_update(generic_interface* player, float dt);
+void player_interface_post_camera_update(generic_interface* player, float dt);
+// The reset of two members when a scene animation starts.
+void player_interface_scene_anim_reset(generic_interface* player);
+// After a teleport: the motion aids (0, 0), then the two resets.
+void player_interface_reset_motion_aids(generic_interface* player, int a, int b);
+void player_interface_reset_after_teleport(generic_interface* player);
+// Game controls 1-24 and the four axis controls switched on or off, then the
+// control state refreshed.
+void player_interface_set_controls_enabled(generic_interface* player, bool enabled);
+// The player interface statics: set up once the boot packs are in, released
+// when the game goes.
+void player_interface_statics_setup();
+void player_interface_statics_release();

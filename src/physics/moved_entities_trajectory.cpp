@@ -1,0 +1,5 @@
+#include "physics/moved_entities_trajectory.h"
+
+#include "core/base/stub_log.h"
+
+void moved_entities_trajectory_pass(float dt) { stub_call("moved_entities_trajectory_pass", dt); }

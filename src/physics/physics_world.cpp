@@ -1,0 +1,6 @@
+#include "physics/physics_world.h"
+
+#include "core/base/stub_log.h"
+
+void rigid_body_entities_frame_advance(float dt) { stub_call("rigid_body_entities_frame_advance", dt); }
+void physics_world_step(float dt) { stub_call("physics_world_step", dt); }

@@ -1,0 +1,25 @@
+#include "script/script_manager.h"
+
+#include <new>
+
+#include "core/base/stub_log.h"
+
+script_manager* g_script_manager = nullptr;
+
+script_manager::script_manager() { stub_call("script_manager::script_manager"); }
+script_manager::~script_manager() { stub_call("script_manager::~script_manager"); }
+
+void script_manager::frame_advance(float dt, int flag) { stub_call("script_manager::frame_advance", dt); }
+
+void script_manager::frame(float dt, int flag) { stub_call("script_manager::frame", dt); }
+
+void script_manager::end_session() { stub_call("script_manager::end_session"); }
+
+void script_manager_create() {
+  if (g_script_manager == nullptr) g_script_manager = new (std::nothrow) script_manager();
+}
+
+void install_script_vm_hooks() { stub_call("install_script_vm_hooks"); }
+void script_link_create() { stub_call("script_link_create"); }
+void script_controllers_release() { stub_call("script_controllers_release"); }
+void script_debugger_link_delete() { stub_call("script_debugger_link_delete"); }

@@ -1,0 +1,22 @@
+#include "ui/front_end.h"
+
+#include <string>
+
+#include "core/base/stub_log.h"
+
+float fe_manager_countdown = 0.0f;
+
+void front_end_frame(float dt, uint32_t load_phase) {
+  stub_call("front_end_frame", stub_arg(dt) + " " + std::to_string(load_phase));
+}
+void ui_front_end_update(float dt) { stub_call("ui_front_end_update", dt); }
+void fe_manager_frame(float dt) { stub_call("fe_manager_frame", dt); }
+void fe_manager_start() { stub_call("fe_manager_start"); }
+void fe_manager_create_front_end() { stub_call("fe_manager_create_front_end"); }
+void fe_manager_shutdown() { stub_call("fe_manager_shutdown"); }
+
+void loading_screen_blackscreen_on(float a, bool b, int8_t c, bool d, bool e, float f) {
+  stub_call("loading_screen_blackscreen_on", std::to_string(b ? 1 : 0));
+}
+bool loading_screen_wants_to_show() { return false; }
+void loading_screen_loading_finished() { stub_call("loading_screen_loading_finished"); }

@@ -1,0 +1,28 @@
+#pragma once
+// The front end and the user interface as the game frame and the game flow
+// drive them: the front-end manager's frames, the user interface's update
+// and the loading screen.
+//
+// TODO(ui): the front-end manager, the user interface and the loading
+// screen themselves.
+
+#include <cstdint>
+
+// The front-end manager's front-end frame, with the game's load phase.
+void front_end_frame(float dt, uint32_t load_phase);
+// The user interface's update (its sixth operation).
+void ui_front_end_update(float dt);
+// The front-end manager's countdown, which the game lowers by dt each frame.
+extern float fe_manager_countdown;
+// The front-end manager's frame.
+void fe_manager_frame(float dt);
+// The front-end manager's start and CreateFrontEnd, and its shut-down.
+void fe_manager_start();
+void fe_manager_create_front_end();
+void fe_manager_shutdown();
+
+// The loading screen: its black screen, whether it still wants to be shown,
+// and the notice that loading has finished.
+void loading_screen_blackscreen_on(float a, bool b, int8_t c, bool d, bool e, float f);
+bool loading_screen_wants_to_show();
+void loading_screen_loading_finished();

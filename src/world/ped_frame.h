@@ -1,0 +1,30 @@
+#pragma once
+// The peds' steps of the world frame, with the spawn searches that run from
+// one frame into the next: a frame's searches are submitted late in the
+// frame and waited for by the next frame's ped step (or, failing that, by
+// the next search step before it submits new ones).
+//
+// TODO(world): the peds, vendors and fake peds with their jobs, the spawn
+// searches' work and the spawner.
+
+#include "core/jobs/job_queue.h"
+
+// Waits for the previous frame's spawn searches, then advances the peds,
+// vendors and fake peds.
+void ped_frame_advance(float dt);
+
+// Waits for the previous searches, then submits this frame's.
+void ped_spawn_search();
+
+// Queues one spawn search (quad: a quad search, else a position search; the
+// type and descriptor are filled in here), or runs it at once while jobs are
+// off.
+void ped_spawn_search_submit(const jq_job& job, bool quad);
+// Waits for the spawn searches submitted since the last wait, if any.
+void ped_spawn_search_wait_once();
+
+// The spawner's frame.
+void spawn_frame_advance(float dt);
+
+// The fake peds' textures: reset at a session end. TODO(world).
+void fake_ped_textures_reset();
