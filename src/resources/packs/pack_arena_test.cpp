@@ -1,0 +1,90 @@
+#include "resources/packs/pack_arena.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "fixtures/debug_capture.h"
+
+namespace {
+
+struct arena_memory {
+  alignas(4096) uint8_t bytes[0x20000];
+};
+
+TEST(PackArena, SetUpRoundsTheRangeAndStoresSlackPlusAlignment) {
+  static arena_memory m;
+  pack_arena a;
+  EXPECT_EQ(a.alloc(16), nullptr);  // never initialised
+  a.init(m.bytes + 1, 0x10000, 100, 4);
+  EXPECT_EQ(a.alignment, 16u);
+  EXPECT_EQ(a.alignment_mask, 0xFFFFFFF0u);
+  EXPECT_EQ(a.slack, 116u);
+  EXPECT_EQ(a.start, m.bytes + 16);
+  EXPECT_EQ(a.end, m.bytes + 0x10000);
+  EXPECT_EQ(a.size(), 0x10000u - 16);
+  EXPECT_EQ(a.largest_free(), a.size());
+  pack_arena none;
+  none.init(nullptr, 0x1000, 0, 16);
+  EXPECT_EQ(none.start, nullptr);
+  EXPECT_EQ(none.alloc(16), nullptr);
+}
+
+TEST(PackArena, ABlockWithinTheSlackIsTakenWholeAndOthersAreSplit) {
+  static arena_memory m;
+  pack_arena a;
+  a.init(m.bytes, 0x4000, 0, 4096);  // slack stored as 0 + 4096
+  // 0x3001 rounds to the whole 16 KiB block.
+  uint8_t* whole = a.alloc(0x3001);
+  EXPECT_EQ(whole, m.bytes);
+  EXPECT_EQ(a.largest_free(), 0u);
+  a.free(whole);
+  // 8 KiB of 16 KiB: more than 8 KiB + slack larger, so split.
+  EXPECT_EQ(a.alloc(0x2000), m.bytes);
+  EXPECT_EQ(a.used_bytes(), 0x2000u);
+  EXPECT_EQ(a.largest_free(), 0x2000u);
+  // 4 KiB of the 8 KiB left: within the slack, taken whole.
+  EXPECT_EQ(a.alloc(0x1000), m.bytes + 0x2000);
+  EXPECT_EQ(a.used_bytes(), 0x4000u);
+}
+
+TEST(PackArena, FreedBlocksMergeWithFreeNeighbours) {
+  static arena_memory m;
+  pack_arena a;
+  a.init(m.bytes, 0x10000, 0, 16);
+  std::vector<uint8_t*> blocks;
+  for (int i = 0; i < 4; ++i) blocks.push_back(a.alloc(0x1000));
+  a.free(blocks[1]);
+  a.free(blocks[2]);
+  EXPECT_EQ(a.largest_free(), 0x10000u - 0x4000);  // the tail is still larger
+  EXPECT_EQ(a.alloc(0x2000), blocks[1]);           // the merged pair fits exactly
+  a.free(blocks[0]);
+  a.free(blocks[1]);
+  a.free(blocks[3]);
+  EXPECT_EQ(a.largest_free(), 0x10000u);
+  EXPECT_EQ(a.used_bytes(), 0u);
+}
+
+TEST(PackArena, WithAllRecordsInUseTheBestBlockIsTakenWhole) {
+  static arena_memory m;
+  pack_arena a;
+  a.init(m.bytes, 0x20000, 0, 16);
+  for (uint32_t i = 0; i + 1 < pack_arena::block_count; ++i) ASSERT_NE(a.alloc(16), nullptr);
+  EXPECT_EQ(a.find_free_bin(), nullptr);
+  uint8_t* last = a.alloc(16);
+  ASSERT_NE(last, nullptr);
+  EXPECT_EQ(a.used_bytes(), 0x20000u);  // the remainder went with it
+  EXPECT_EQ(a.alloc(16), nullptr);
+}
+
+TEST(PackArena, FreeingAnUnknownAddressIsReported) {
+  static arena_memory m;
+  pack_arena a;
+  a.init(m.bytes, 0x1000, 0, 16);
+  debug_capture capture;
+  a.free(m.bytes + 16);
+  EXPECT_TRUE(capture.contains("no block in use"));
+  EXPECT_EQ(a.largest_free(), 0x1000u);
+}
+
+}  // namespace

@@ -1,0 +1,213 @@
+#include "resources/packs/resource_context.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "core/strings/string_hash.h"
+#include "fixtures/pack_writer.h"
+#include "resources/handlers/small_resources.h"
+#include "resources/packs/pack_test_support.h"
+
+namespace {
+
+using pack_test::part_buffer;
+using pack_test::system_test;
+
+uint32_t h(const char* name) { return compute_string_hash(name); }
+
+// A pack of text resources fixed up into a free-standing slot.
+struct standalone_pack {
+  explicit standalone_pack(const std::vector<std::string>& names, uint32_t state = pack_slot_loaded)
+      : build(make(names)), part(build.part0) {
+    slot.part_buffer[0] = part.data;
+    slot.directory = pack_directory_fix_up(part.data, part.size, &slot, "standalone");
+    slot.state = state;
+  }
+  static pack_build make(const std::vector<std::string>& names) {
+    pack_writer w;
+    for (const std::string& n : names) w.add(n + ".TXT", 3, text_resource_image(n));
+    return w.build();
+  }
+  pack_build build;
+  part_buffer part;
+  worldly_pack_slot slot;
+};
+
+TEST(ResourceContext, PushPopAndTheCurrentDirectory) {
+  standalone_pack a({"x"}), b({"y"});
+  EXPECT_EQ(resource_context_pop(), nullptr);  // empty: nothing changes
+  EXPECT_EQ(resource_context_push(&a.slot), nullptr);
+  EXPECT_EQ(current_pack_directory, a.slot.directory);
+  EXPECT_EQ(resource_context_push(nullptr), &a.slot);
+  EXPECT_EQ(current_pack_directory, nullptr);
+  EXPECT_EQ(resource_context_current(), nullptr);
+  EXPECT_EQ(resource_context_push(&b.slot), nullptr);
+  EXPECT_EQ(resource_context_pop(), &b.slot);
+  EXPECT_EQ(resource_context_pop(), nullptr);  // the pushed null
+  EXPECT_EQ(current_pack_directory, a.slot.directory);
+  EXPECT_EQ(resource_context_pop(), &a.slot);
+  EXPECT_EQ(current_pack_directory, nullptr);
+  EXPECT_EQ(resource_context_depth(), 0u);
+}
+
+TEST(ResourceContext, ScopesNestAndANullScopePushesNothingButHoldsTheLocks) {
+  standalone_pack a({"x"}), b({"y"});
+  {
+    resource_context_scope outer(&a.slot);
+    EXPECT_EQ(outer.pushed, 1);
+    EXPECT_EQ(outer.previous, 0u);
+    {
+      resource_context_scope inner(&b.slot);
+      EXPECT_EQ(inner.previous, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&a.slot)));
+      EXPECT_NE(resource_find(resource_key(h("Y"), 3), nullptr, nullptr), nullptr);
+      EXPECT_EQ(resource_find(resource_key(h("X"), 3), nullptr, nullptr), nullptr);
+    }
+    resource_context_scope none(nullptr);
+    EXPECT_EQ(none.pushed, 0);
+    EXPECT_EQ(none.previous, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&a.slot)));
+    EXPECT_EQ(resource_system_lock.count, 2u);
+    EXPECT_EQ(resource_context_depth(), 1u);
+    EXPECT_NE(resource_find(resource_key(h("X"), 3), nullptr, nullptr), nullptr);
+  }
+  EXPECT_EQ(resource_context_depth(), 0u);
+  EXPECT_EQ(resource_system_lock.owner, 0u);
+  EXPECT_EQ(resource_context_lock.owner, 0u);
+  // By hand: a push under both locks, ended by resource_context_end.
+  recursive_lock_enter(&resource_system_lock);
+  recursive_lock_enter(&resource_context_lock);
+  resource_context_push(&a.slot);
+  int marker = 0;
+  EXPECT_EQ(resource_context_end(&marker), &marker);
+  EXPECT_EQ(resource_context_depth(), 0u);
+  EXPECT_EQ(resource_system_lock.owner, 0u);
+}
+
+TEST(ResourceContext, LookupsFindNothingWithoutAContextANameOrASearchableSlot) {
+  standalone_pack reading({"x"}, pack_slot_reading), loaded({"x"});
+  EXPECT_EQ(resource_find(resource_key(h("X"), 3), nullptr, nullptr), nullptr);  // empty stack
+  {
+    resource_context_scope scope(&reading.slot);
+    EXPECT_EQ(resource_find(resource_key(h("X"), 3), nullptr, nullptr), nullptr);
+  }
+  resource_context_scope scope(&loaded.slot);
+  uint32_t size = 0;
+  resource_pack_slot* where = nullptr;
+  const text_resource* t = static_cast<const text_resource*>(resource_find(resource_key(h("x"), 3), &size, &where));
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(size, loaded.build.resource_offsets.size() == 1 ? text_resource_image("x").size() : 0u);
+  EXPECT_EQ(where, &loaded.slot);
+  EXPECT_EQ(resource_find(resource_key(0, 3), nullptr, nullptr), nullptr);  // name 0
+  EXPECT_EQ(resource_find(resource_key(h("X"), 4), nullptr, nullptr), nullptr);  // other type
+  EXPECT_EQ(resource_find(resource_key(h("X"), 500), nullptr, nullptr), nullptr);  // outside the table
+}
+
+TEST(ResourceContext, BinarySearchFindsEveryNameOfAType) {
+  std::vector<std::string> names;
+  for (int i = 0; i < 37; ++i) names.push_back("n" + std::to_string(i * 7));
+  standalone_pack pack(names);
+  resource_context_scope scope(&pack.slot);
+  for (const std::string& n : names)
+    EXPECT_NE(resource_find(resource_key(h(n.c_str()), 3), nullptr, nullptr), nullptr) << n;
+  EXPECT_EQ(resource_find(resource_key(h("n1"), 3), nullptr, nullptr), nullptr);
+}
+
+TEST(ResourceContext, LookupsFromJobThreadsWaitForTheScopeOfTheMainThread) {
+  standalone_pack pack({"x"});
+  std::atomic<int> found{-1};
+  std::atomic<bool> started{false};
+  std::thread worker;
+  {
+    resource_context_scope scope(&pack.slot);
+    worker = std::thread([&] {
+      started = true;
+      found = resource_find(resource_key(h("X"), 3), nullptr, nullptr) != nullptr ? 1 : 0;
+    });
+    while (!started) std::this_thread::yield();
+    for (int i = 0; i < 1000; ++i) std::this_thread::yield();
+    EXPECT_EQ(found.load(), -1);  // held off by resource_system_lock
+  }
+  worker.join();
+  EXPECT_EQ(found.load(), 0);  // the context was gone by the time it ran
+}
+
+class Lookups : public system_test {};
+
+TEST_F(Lookups, FallBacksOfTheSearchAndOfFindingALoadedPack) {
+  // Partition 6 falls back on partition 1's first slot; kind-2 partitions on
+  // their other loaded slots.
+  toc_layout layout = simple_layout({1, 1, 0, 0, 0, 0, 1}, 0x10000);
+  layout.partitions[9] = {2, {0x10000, 0}, 2};
+  root_.toc.layouts.push_back(layout);
+  root_.toc.pool_size[0] = layout_pool_size(layout);
+  root_.add_pack("base", standalone_pack::make({"base_only"}));
+  root_.add_pack("level", standalone_pack::make({"level_only"}), 1);
+  root_.add_pack("boot", standalone_pack::make({"boot_only"}), 6);
+  root_.add_pack("region_a", standalone_pack::make({"a_only"}), 9);
+  root_.add_pack("region_b", standalone_pack::make({"b_only"}), 9);
+  ASSERT_TRUE(root_.write_toc());
+  resource_system_start();
+  resource_partition* heap = resource_partition_get(9);
+  ASSERT_NE(heap, nullptr);
+  const uint32_t sizes[2] = {0x10000, 0};
+  heap->create_pack_slot(sizes, -1);
+  heap->create_pack_slot(sizes, -1);
+  resource_partition_get(0)->streamer.queue_request("base", 0);
+  resource_partition_get(1)->streamer.queue_request("level", 0);
+  resource_partition_get(6)->streamer.queue_request("boot", 0);
+  heap->streamer.queue_request("region_a", 0);
+  ASSERT_TRUE(pump_until([&] {
+    return heap->streamer.is_settled() && resource_partition_get(6)->streamer.is_settled() &&
+           resource_partition_get(1)->streamer.is_settled();
+  }));
+  heap->streamer.queue_request("region_b", 1);
+  ASSERT_TRUE(pump_until_settled(9));
+  ASSERT_TRUE(pump_until_settled(0));
+
+  {
+    resource_context_scope scope(slot(6));
+    EXPECT_NE(resource_find(resource_key(h("level_only"), 3), nullptr, nullptr), nullptr);
+    EXPECT_EQ(resource_find(resource_key(h("base_only"), 3), nullptr, nullptr), nullptr);  // no parent
+  }
+  {
+    resource_context_scope scope(slot(9, 1));
+    resource_pack_slot* where = nullptr;
+    EXPECT_NE(resource_find(resource_key(h("a_only"), 3), nullptr, &where), nullptr);
+    EXPECT_EQ(where, slot(9, 0));
+  }
+  resource_key base(h("base"), packfile_type);
+  EXPECT_EQ(find_loaded_pack(base, 1), slot(0));
+  EXPECT_EQ(find_loaded_pack(base, 11), slot(0));  // 11 -> 6 -> 0
+  EXPECT_EQ(find_loaded_pack(resource_key(h("level"), packfile_type), 5), nullptr);  // 5 ends the chain
+  EXPECT_EQ(find_loaded_pack(resource_key(h("level"), packfile_type), 0), nullptr);
+  EXPECT_EQ(find_loaded_pack(resource_key(h("level"), packfile_type), 1), slot(1));
+  EXPECT_EQ(resource_partition_of_slot(slot(9, 1)), heap);
+}
+
+TEST_F(Lookups, RendererTypesGoToTheRendererLookupAndNeverToTheDirectories) {
+  start({1});
+  pack_writer w;
+  w.add("brick.PCTEXTURE", 14, std::vector<uint8_t>(64, 0));
+  w.add("brick.TXT", 3, text_resource_image("b"));
+  root_.add_pack("game", w.build());
+  ASSERT_TRUE(root_.write_toc());
+  resource_system_start();
+  resource_partition_get(0)->streamer.queue_request("game", 0);
+  ASSERT_TRUE(pump_until_settled());
+  int default_texture = 0;
+  resource_renderer.default_texture = &default_texture;
+  resource_context_scope scope(slot());
+  void* handle = nullptr;
+  EXPECT_EQ(resource_get_by_type(&handle, 14, h("BRICK")), &default_texture);  // not the directory's entry
+  EXPECT_EQ(handle, &default_texture);
+  EXPECT_EQ(resource_get_by_type(&handle, 16, h("BRICK")), nullptr);
+  EXPECT_NE(resource_get_by_type(&handle, 3, h("BRICK")), nullptr);
+  resource_entry* entry = nullptr;
+  EXPECT_NE(resource_find_by_type_code(h("BRICK"), resource_type_code_word(3), &entry), nullptr);
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(entry->type, 3u);
+  resource_renderer = {};
+}
+
+}  // namespace

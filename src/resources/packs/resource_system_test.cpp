@@ -1,0 +1,204 @@
+#include "resources/packs/resource_system.h"
+
+#include <gtest/gtest.h>
+
+#include "core/base/process_flags.h"
+#include "core/strings/string_hash.h"
+#include "fixtures/mash_writer.h"
+#include "resources/mash/mash_info.h"
+#include "resources/packs/pack_test_support.h"
+
+namespace {
+
+using pack_test::system_test;
+
+class ResourceSystem : public system_test {};
+
+toc_layout two_kinds() {
+  toc_layout l = simple_layout({2, 1}, 5000);  // slot sizes that are not whole pages
+  l.partitions[3] = {2, {0x8000, 0}, 3};
+  return l;
+}
+
+TEST_F(ResourceSystem, StartReadsTheTableAndAppliesLayoutZero) {
+  root_.toc.packs.push_back({"zeta"});
+  root_.toc.packs.push_back({"alpha"});
+  root_.toc.packs.back().partition = 6;
+  root_.toc.layouts.push_back(two_kinds());
+  root_.toc.pool_size[0] = layout_pool_size(two_kinds());
+  ASSERT_TRUE(root_.write_toc());
+  resource_system_start();
+  ASSERT_TRUE(resource_system_started());
+  ASSERT_NE(g_ruvade_toc, nullptr);
+  EXPECT_EQ(memory_layout_current(), 0);
+  EXPECT_EQ(resource_partition_list.size(), partition_count);
+  EXPECT_EQ(pack_memory_regions[0].size, root_.toc.pool_size[0] + 0x20000u);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(pack_memory_regions[0].base) % 4096, 0u);
+  EXPECT_EQ(pack_memory_regions[1].base, nullptr);
+
+  pack_toc_entry* alpha = ruvade_toc_find(g_ruvade_toc, compute_string_hash("alpha"));
+  ASSERT_NE(alpha, nullptr);
+  EXPECT_STREQ(alpha->name.c_str(), "alpha");
+  EXPECT_EQ(alpha->partition, 6u);
+  EXPECT_EQ(ruvade_toc_find(g_ruvade_toc, compute_string_hash("beta")), nullptr);
+
+  // Kind 0: slots made at once, buffers of whole pages cut in order inside the pool.
+  resource_partition* p0 = resource_partition_get(0);
+  ASSERT_EQ(p0->slots.size(), 2u);
+  EXPECT_EQ(p0->slots[0]->part_capacity[0], 8192u);
+  EXPECT_EQ(p0->slots[1]->part_buffer[0], p0->slots[0]->part_buffer[0] + 8192);
+  EXPECT_EQ(p0->slots[0]->part_capacity[1], 0u);
+  EXPECT_LE(p0->slots[1]->part_buffer[0] + 8192, p0->pools[0].base + p0->pools[0].size);
+  // Kind 2: no slots until asked for; the pool is an arena with 64 KiB more.
+  resource_partition* p3 = resource_partition_get(3);
+  EXPECT_TRUE(p3->slots.empty());
+  EXPECT_EQ(p3->pools[0].heap, 1);
+  EXPECT_EQ(p3->pools[0].size, 3u * 0x8000 + 0x10000);
+  const uint32_t sizes[2] = {1, 0};
+  worldly_pack_slot* s = p3->create_pack_slot(sizes, -1);
+  EXPECT_EQ(s->part_capacity[0], 4096u);
+  EXPECT_TRUE(p3->pools[0].arena.contains(s->part_buffer[0]));
+  EXPECT_EQ(p3->pools[0].slot_count, 1u);
+  EXPECT_EQ(resource_partition_first_slot(3), s);
+  EXPECT_EQ(p3->arena_of_slot(s), -1);
+}
+
+TEST_F(ResourceSystem, ReapplyingALayoutKeepsItsPartitionsAndAChangedOneIsRebuilt) {
+  toc_layout first = simple_layout({1, 1, 1}, 0x4000);
+  toc_layout second = first;
+  second.partitions[1].slot_count = 2;
+  root_.toc.layouts = {first, second};
+  root_.toc.pool_size[0] = layout_pool_size(second) + 0x4000;
+  ASSERT_TRUE(root_.write_toc());
+  resource_system_start();
+  resource_partition* p0 = resource_partition_get(0);
+  resource_partition* p1 = resource_partition_get(1);
+  resource_partition* p2 = resource_partition_get(2);
+  EXPECT_TRUE(memory_layout_apply(0));
+  EXPECT_EQ(resource_partition_get(1), p1);
+  EXPECT_TRUE(memory_layout_apply(1));
+  EXPECT_EQ(resource_partition_get(0), p0);
+  EXPECT_EQ(resource_partition_get(2), p2);
+  resource_partition* q1 = resource_partition_get(1);
+  ASSERT_EQ(q1->slots.size(), 2u);
+  // The new pool overlaps no kept partition's pool.
+  for (resource_partition* kept : {p0, p2}) {
+    const uint8_t* b = kept->pools[0].base;
+    const uint8_t* e = b + kept->pools[0].size;
+    EXPECT_TRUE(q1->pools[0].base >= e || q1->pools[0].base + q1->pools[0].size <= b);
+  }
+  EXPECT_EQ(memory_layout_current(), 1);
+}
+
+TEST_F(ResourceSystem, LayoutIndexesAndPoolSumsAreChecked) {
+  toc_layout huge = simple_layout({0x20000}, 0x100000);  // 128 Ki slots of 1 MiB: more than 32 bits
+  toc_layout fits = simple_layout({1}, 0x1000);
+  root_.toc.layouts = {fits, huge};
+  root_.toc.pool_size[0] = 0x10000;
+  ASSERT_TRUE(root_.write_toc());
+  resource_system_start();
+  EXPECT_FALSE(memory_layout_apply(2));
+  EXPECT_FALSE(memory_layout_apply(-2));
+  EXPECT_TRUE(capture_.contains("has 2 layouts"));
+  EXPECT_EQ(memory_layout_current(), 0);
+  EXPECT_FALSE(memory_layout_apply(1));
+  EXPECT_TRUE(capture_.contains("partition 0 needs"));
+  EXPECT_EQ(resource_partition_get(0), nullptr);
+  request_region_pack("anything");  // partition 11 of layout 1 has no slots: reported, no crash
+}
+
+TEST_F(ResourceSystem, TheForcedLayoutReplacesTheRequestedOne) {
+  root_.toc.layouts = {simple_layout({1}, 0x1000), simple_layout({3}, 0x1000)};
+  root_.toc.forced_layout = 1;
+  root_.toc.pool_size[0] = 0x10000;
+  ASSERT_TRUE(root_.write_toc());
+  resource_system_start();
+  EXPECT_EQ(memory_layout_current(), 1);
+  EXPECT_EQ(resource_partition_get(0)->slots.size(), 3u);
+}
+
+TEST_F(ResourceSystem, AMissingOrTruncatedTableIsReportedAndLeavesNoPartitions) {
+  resource_system_start();
+  EXPECT_TRUE(capture_.contains("ruvade.toc: cannot open"));
+  EXPECT_EQ(g_ruvade_toc, nullptr);
+  EXPECT_EQ(resource_partition_get(0), nullptr);
+  pack_streaming_step(0.016f, 0.002f);  // nothing to step
+  root_.toc.packs.push_back({"game"});
+  root_.toc.layouts.push_back(simple_layout({1}, 0x1000));
+  std::vector<uint8_t> bytes = root_.toc.build();
+  bytes.resize(bytes.size() - 8);
+  ASSERT_TRUE(root_.write_file("ruvade.toc", bytes));
+  resource_system_start();
+  EXPECT_TRUE(capture_.contains("does not fit"));
+  EXPECT_EQ(g_ruvade_toc, nullptr);
+}
+
+TEST_F(ResourceSystem, SelectLevelLayoutAppliesTheNamedLevelsLayout) {
+  // A level descriptor set: name word and a vector of 52-byte records whose
+  // first string is the level's name and word 9 its layout index.
+  mash_writer m;
+  size_t root = m.place(4, 24);
+  m.ptr_vector(2);
+  const char* names[2] = {"downtown", "Harbour"};
+  for (int i = 0; i < 2; ++i) {
+    size_t at = m.place(4, 52);
+    m.m.patch_u32(at + 36, static_cast<uint32_t>(i));
+    m.string(names[i]);
+    m.string("");
+    m.string("");
+  }
+  (void)root;
+  pack_writer w;
+  w.add("level.DESC", 1, m.finish(16));
+  root_.toc.layouts = {simple_layout({1}, 0x10000), simple_layout({1, 4}, 0x10000)};
+  root_.toc.pool_size[0] = layout_pool_size(root_.toc.layouts[1]);
+  root_.add_pack("game", w.build());
+  ASSERT_TRUE(root_.write_toc());
+  resource_system_start();
+  // The descriptor set's own class belongs to the mission code; fix up the
+  // part this test reads in its place.
+  resource_handler_table_set(1, [](worldly_pack_slot* o, uint32_t t) -> resource_handler_base* {
+    struct levels : resource_handler_base {
+      using resource_handler_base::resource_handler_base;
+      uint32_t process_entry(uint32_t unloading, resource_entry* e, time_budget*) override {
+        if (unloading) return 0;
+        mash_info info(2, e->data, e->size, true);
+        uint8_t* set = info.take(0, 4, 24);
+        uint32_t n = info.read_prefix();
+        uint8_t** slots = reinterpret_cast<uint8_t**>(info.take_array(0, 4, n, 4));
+        for (uint32_t i = 0; i < n; ++i) {
+          slots[i] = info.take(0, 4, 52);
+          for (int s = 0; s < 3; ++s) reinterpret_cast<mString*>(slots[i] + 12 * s)->unmash(info, nullptr, 0);
+        }
+        std::memcpy(set + 8, &n, 4);
+        std::memcpy(set + 12, &slots, 4);
+        return 0;
+      }
+    };
+    return new levels(o, t);
+  });
+  resource_system_start();
+  resource_partition_get(0)->streamer.queue_request("game", 0);
+  ASSERT_TRUE(pump_until_settled());
+  EXPECT_FALSE(select_level_layout("nowhere"));
+  EXPECT_EQ(memory_layout_current(), 0);
+  EXPECT_TRUE(select_level_layout("HARBOUR"));
+  EXPECT_EQ(memory_layout_current(), 1);
+  EXPECT_EQ(resource_partition_get(1)->slots.size(), 4u);
+  ASSERT_NE(selected_level, nullptr);
+  EXPECT_STREQ(static_cast<const mString*>(selected_level)->c_str(), "Harbour");
+}
+
+TEST(PlatformPaths, DataAndPackRoots) {
+  mString saved = host_root_path;
+  host_root_path = "\\games\\ruvade\\";
+  EXPECT_STREQ(platform_data_root(1).c_str(), "\\games\\ruvade\\");
+  EXPECT_STREQ(platform_pack_path("game").c_str(), "\\games\\ruvade\\packs\\game.PCPACK");
+  pack_mode = true;
+  EXPECT_STREQ(platform_pack_root(0).c_str(), "\\games\\ruvade\\image\\ps3\\packs\\");
+  EXPECT_STREQ(platform_data_root(2).c_str(), "\\games\\ruvade\\image\\xenon\\");
+  pack_mode = false;
+  host_root_path = saved;
+}
+
+}  // namespace
