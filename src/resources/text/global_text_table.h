@@ -6,28 +6,14 @@
 
 struct localized_string_table;
 
-// What the load needs of pack streaming and resource lookup. TODO(resources):
-// the pack streamer installs these; until then the load finds no table.
-struct global_text_services {
-  // Queues the pack of that name for a slot of the partition.
-  void (*request_pack)(const char* pack_name, uint32_t partition);
-  // Runs streaming steps until the streamer has settled.
-  void (*wait_until_settled)();
-  // The loaded object of key (name hash, type) in slot `slot` of the
-  // partition, or null.
-  void* (*get_resource)(uint32_t partition, uint32_t slot, uint32_t name_hash, uint32_t type);
-};
-global_text_services& global_text_services_in_force();
-// Copies the table; null restores the defaults.
-void global_text_services_install(const global_text_services* services);
-
 inline constexpr uint32_t global_text_partition = 2;
 inline constexpr uint32_t global_text_resource_type = 5;  // "language", ".LANG"
 
-// Requests "globaltext_<LANGUAGE>" for partition 2, waits until streaming has
-// settled, fetches "globaltext_<LANGUAGE>_WIN" (type 5) from the partition's
-// first slot and holds it (global_text_table). Null, reported, when the table
-// is not there.
+// Requests "globaltext_<LANGUAGE>" for slot 0 of partition 2 (unless a slot
+// of the partition holds it already), runs the partition's streamer until it
+// has settled, fetches "globaltext_<LANGUAGE>_WIN" (type 5) from that slot and
+// holds it (global_text_table). Null, reported, when the partition or the
+// table is not there.
 localized_string_table* global_text_table_load();
 
 // The held table (null before a load); set directly by code that loads it

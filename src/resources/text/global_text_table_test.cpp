@@ -2,74 +2,78 @@
 
 #include <gtest/gtest.h>
 
-#include <string>
-#include <vector>
-
+#include "core/strings/mstring.h"
 #include "core/strings/string_hash.h"
-#include "fixtures/byte_writer.h"
-#include "fixtures/debug_capture.h"
 #include "fixtures/lang_writer.h"
+#include "fixtures/pack_writer.h"
+#include "resources/packs/pack_test_support.h"
 #include "resources/text/language.h"
 #include "resources/text/localized_string_table.h"
 #include "twl/twl_control.h"
 
 namespace {
 
-struct recorded {
-  std::vector<std::string> calls;
-  localized_string_table* table = nullptr;
-};
-recorded rec;
-
-class GlobalTextTable : public ::testing::Test {
+class GlobalTextTable : public pack_test::system_test {
  protected:
   void SetUp() override {
-    rec = {};
+    system_test::SetUp();
+    localized_string_table_install_handler();
     twl_control_reset();
     language_index_reset();
-    global_text_services s = {
-        [](const char* name, uint32_t partition) {
-          rec.calls.push_back("request " + std::string(name) + " " + std::to_string(partition));
-        },
-        [] { rec.calls.push_back("wait"); },
-        [](uint32_t partition, uint32_t slot, uint32_t hash, uint32_t type) -> void* {
-          rec.calls.push_back("get " + std::to_string(partition) + " " + std::to_string(slot) + " " +
-                              std::to_string(hash) + " " + std::to_string(type));
-          return rec.table;
-        }};
-    global_text_services_install(&s);
   }
   void TearDown() override {
-    global_text_services_install(nullptr);
     global_text_table_set(nullptr);
     language_index_reset();
     twl_control_reset();
+    system_test::TearDown();
+  }
+  // The language's pack in partition 2 with its table.
+  void add_language_pack(const char* language, const std::vector<std::string>& texts) {
+    lang_writer w;
+    w.set_texts(texts);
+    pack_writer p;
+    p.add(std::string("globaltext_") + language + "_WIN.LANG", 5, w.finish());
+    root_.add_pack(std::string("globaltext_") + language, p.build(), 2);
   }
 };
 
-TEST_F(GlobalTextTable, RequestsTheLanguagesPackWaitsAndFetchesItsTable) {
-  lang_writer w;
-  w.set_text(258, ",");
-  fixture_buffer buf(w.finish());
-  rec.table = localized_string_table_fixup(buf.data(), buf.size());
-  ASSERT_NE(rec.table, nullptr);
+TEST_F(GlobalTextTable, LoadsTheChosenLanguagesTableFromItsPack) {
+  add_language_pack("ENGLISH", {"hello"});
+  add_language_pack("FRENCH", {"bonjour", "", ","});
+  start({1, 1, 1});
   twl_control_set_language("fr");
+  uint32_t live = mString::live_count();
 
-  EXPECT_EQ(global_text_table_load(), rec.table);
-  EXPECT_EQ(global_text_table(), rec.table);
-  EXPECT_STREQ(global_text_table()->get_string_by_index(258), ",");
-  std::vector<std::string> expected = {
-      "request globaltext_FRENCH 2", "wait",
-      "get 2 0 " + std::to_string(compute_string_hash("globaltext_FRENCH_WIN")) + " 5"};
-  EXPECT_EQ(rec.calls, expected);
-  rec.table->release_members();
+  localized_string_table* table = global_text_table_load();
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(global_text_table(), table);
+  EXPECT_EQ(table->name_hash, compute_string_hash("globaltext_FRENCH_WIN"));
+  EXPECT_EQ(table->size(), 3u);
+  EXPECT_STREQ(table->get_string_by_index(0), "bonjour");
+  EXPECT_STREQ(table->get_string_by_index(2), ",");
+  EXPECT_STREQ(table->get_string_by_index(3), "");
+  EXPECT_EQ(mString::live_count(), live + 3);
+  EXPECT_EQ(global_text_table_load(), table);  // already held by the slot: no second request
+
+  // Unloading the pack releases the texts.
+  resource_partition* p = resource_partition_get(2);
+  p->unload_all();
+  ASSERT_TRUE(pump_until_settled(2));
+  EXPECT_EQ(mString::live_count(), live);
 }
 
-TEST_F(GlobalTextTable, MissingTableIsReported) {
-  debug_capture capture;
+TEST_F(GlobalTextTable, MissingPackOrPartitionIsReported) {
+  start({1, 1, 1});
   EXPECT_EQ(global_text_table_load(), nullptr);
   EXPECT_EQ(global_text_table(), nullptr);
-  EXPECT_TRUE(capture.contains("globaltext_ENGLISH_WIN"));
+  EXPECT_TRUE(capture_.contains("globaltext_ENGLISH"));
+}
+
+TEST_F(GlobalTextTable, PartitionWithoutSlots) {
+  add_language_pack("ENGLISH", {"hello"});
+  start({1});
+  EXPECT_EQ(global_text_table_load(), nullptr);
+  EXPECT_TRUE(capture_.contains("no text table \"globaltext_ENGLISH_WIN\""));
 }
 
 }  // namespace
