@@ -4,15 +4,18 @@
 //   ruvade_demo_data <folder>
 //
 // "game_shared.ini" (the shared settings), an empty "DEBUG" folder (where a
-// developer's "HOST.INI" would go) and "twl.ini", the porting library's
-// settings and texts for the run. Later data (the table of contents, packs)
-// joins here as the engine learns to read it.
+// developer's "HOST.INI" would go), "twl.ini", the porting library's
+// settings and texts for the run, and "ruvade.toc" with its memory layout
+// and the "game" pack under "packs". Later data joins here as the engine
+// learns to read it.
 
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <system_error>
 
+#include "fixtures/data_root.h"
+#include "fixtures/pack_writer.h"
 #include "twl/twl_control.h"
 
 namespace {
@@ -32,6 +35,28 @@ const char* const game_shared_ini =
     "\n"
     "[Audio]\n"
     "VOLUME_MASTER = 100\n";
+
+// The memory layout of the run: the boot, level and text partitions with
+// one slot each, two optional packs and a heap for region packs.
+toc_layout demo_layout() {
+  toc_layout layout;
+  const uint32_t one_mib = 0x100000;
+  layout.partitions[0] = {0, {one_mib, 0}, 1};      // "game"
+  layout.partitions[1] = {0, {one_mib, 0}, 1};      // the level pack
+  layout.partitions[2] = {0, {one_mib / 4, 0}, 1};  // the global texts
+  layout.partitions[6] = {0, {one_mib / 4, 0}, 1};  // boot packs
+  layout.partitions[9] = {0, {one_mib / 4, 0}, 2};  // optional packs
+  layout.partitions[11] = {2, {one_mib / 4, 0}, 2}; // region packs
+  return layout;
+}
+
+// The "game" pack: what the boot load reads first.
+pack_build game_pack() {
+  pack_writer w;
+  w.add("readme.TXT", 3, text_resource_image("Ruvade demo data"));
+  w.add("level.DESC", 1, mashed_zero_image(24));
+  return w.build();
+}
 
 }  // namespace
 
@@ -66,6 +91,14 @@ int main(int argc, char** argv) {
   std::filesystem::path twl_ini = folder / "twl.ini";
   if (!twl_control_save(twl_ini.string())) {
     fprintf(stderr, "ruvade_demo_data: cannot write %s\n", twl_ini.c_str());
+    return 1;
+  }
+  data_root root(folder.string());
+  root.toc.layouts.push_back(demo_layout());
+  root.toc.pool_size[0] = layout_pool_size(root.toc.layouts[0]);
+  root.add_pack("game", game_pack(), 0);
+  if (!root.write_toc()) {
+    fprintf(stderr, "ruvade_demo_data: cannot write %s\n", (folder / "ruvade.toc").c_str());
     return 1;
   }
   printf("demo data written to %s\n", folder.c_str());
