@@ -1,0 +1,53 @@
+#pragma once
+// The entities a loaded pack created, destroyed one by one under the
+// streaming budget when the pack unloads. Each pack slot holds a
+// pack_entity_list (resources/packs/resource_pack_slot.h) whose list is a
+// vector of entity pointers taken from the world's pool of such lists;
+// destroyed entries become null.
+
+#include <cstdint>
+#include <vector>
+
+#include "core/locks/recursive_lock.h"
+
+class entity_base;
+class resource_pack_slot;
+class worldly_pack_slot;
+struct pack_entity_list;
+struct time_budget;
+
+using pack_entity_vector = std::vector<entity_base*>;
+
+// The world's pool of entity lists, under the world's lock. Its first list
+// is the world's own (entities of no pack) and is never destroyed by a pack.
+// TODO(world): the world object holds the pool and its lock.
+struct pack_entity_list_pool {
+  recursive_lock lock = {};
+  std::vector<pack_entity_vector*> lists;
+
+  // The position of a list, or -1.
+  int32_t find(const pack_entity_vector* list) const;
+};
+pack_entity_list_pool& world_pack_entity_lists();
+
+// What destroying a pack's entities asks of the entity model.
+// TODO(entity): actors keep the pack slot of the context they were made in.
+struct pack_entity_services {
+  // The context an actor keeps, pushed while it is destroyed (null: none).
+  resource_pack_slot* (*actor_context)(entity_base* actor);
+};
+void pack_entity_services_install(const pack_entity_services* services);
+
+// A new list in the world's pool (the pack slot's take_list hook).
+void* pack_entity_list_take(worldly_pack_slot* slot);
+// Files an entity the pack created in its list.
+void pack_entity_list_add(void* list, entity_base* e);
+
+// The budgeted destruction (the pack slot's step hook): true when out of
+// time (the next call continues where this one stopped), false when every
+// entry is done; the list then leaves the world's pool and the slot's
+// pointer is cleared.
+bool pack_entity_list_step(pack_entity_list* list, worldly_pack_slot* slot, time_budget* timer);
+
+// Installs the two hooks into the pack slots.
+void pack_entity_list_install_hooks();
