@@ -6,8 +6,8 @@
 // "game_shared.ini" (the shared settings), an empty "DEBUG" folder (where a
 // developer's "HOST.INI" would go), "twl.ini", the porting library's
 // settings and texts for the run, and "ruvade.toc" with its memory layout
-// and the "game" pack under "packs". Later data joins here as the engine
-// learns to read it.
+// and the "game" and English text packs under "packs". Later data joins
+// here as the engine learns to read it.
 
 #include <cstdio>
 #include <filesystem>
@@ -15,6 +15,7 @@
 #include <system_error>
 
 #include "fixtures/data_root.h"
+#include "fixtures/lang_writer.h"
 #include "fixtures/pack_writer.h"
 #include "twl/twl_control.h"
 
@@ -58,6 +59,16 @@ pack_build game_pack() {
   return w.build();
 }
 
+// The English text table, in the pack the text code asks for.
+pack_build english_text_pack() {
+  lang_writer texts;
+  texts.set_text(0, "Ruvade");
+  texts.set_id_text(0, "Demo data");
+  pack_writer w;
+  w.add("globaltext_ENGLISH_WIN.LANG", 5, texts.finish());
+  return w.build();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -97,6 +108,7 @@ int main(int argc, char** argv) {
   root.toc.layouts.push_back(demo_layout());
   root.toc.pool_size[0] = layout_pool_size(root.toc.layouts[0]);
   root.add_pack("game", game_pack(), 0);
+  root.add_pack("globaltext_ENGLISH", english_text_pack(), 2);
   if (!root.write_toc()) {
     fprintf(stderr, "ruvade_demo_data: cannot write %s\n", (folder / "ruvade.toc").c_str());
     return 1;

@@ -6,6 +6,7 @@
 #include "resources/handlers/resource_handlers.h"
 #include "resources/handlers/small_resources.h"
 #include "resources/packs/resource_pack_slot.h"
+#include "resources/text/localized_string_table.h"
 
 namespace {
 
@@ -34,8 +35,7 @@ resource_handler_base* make_placeholder(worldly_pack_slot* owner, uint32_t type)
 // install their mashable_resource_handler<T>:
 //   1 level_descriptor_set, 57, 58, 71 (TODO(world): missions and quests);
 //   2 sin_container, 4 terrain_types_set, 13, 53-55, 60-63, 65-70
-//   (TODO(world)); 5 localized_string_table (TODO(resources): the text
-//   tables); 6 district_graph_container (TODO(resources): the region
+//   (TODO(world)); 6 district_graph_container (TODO(resources): the region
 //   table); 7 speedtree_collection, 12, 29-52, 72, 74, 78-80 (TODO(render));
 //   9-11 script classes (TODO(script)); 28, 59, 64, 76, 84-86, 91, 93
 //   (TODO(ai) / TODO(anim) / TODO(world)); 56 (TODO(hero)); 73, 87, 99, 100
@@ -53,6 +53,8 @@ resource_handler_factory builtin(uint32_t type) {
       return &make_resource_handler<empty_resource_handler>;
     case 3:
       return &make_resource_handler<mashable_resource_handler<text_resource>>;
+    case 5:
+      return &make_resource_handler<mashable_resource_handler<localized_string_table>>;
     case 8:
       return &make_resource_handler<mashable_resource_handler<speedtree_collection_reference>>;
     case 25:

@@ -8,6 +8,7 @@
 #include "common/game_clock.h"
 #include "core/strings/string_hash.h"
 #include "fixtures/apk_writer.h"
+#include "fixtures/byte_writer.h"
 #include "fixtures/debug_capture.h"
 #include "fixtures/mash_writer.h"
 #include "fixtures/pack_writer.h"
@@ -346,6 +347,48 @@ TEST_F(Handlers, SceneEntitiesAreMadeUnderTheBudgetInsideTheWorldsPack) {
   // One entity per step, then the step that finds the budget spent before a
   // fourth and the one that ends the container and the walk.
   EXPECT_EQ(steps, 4);
+}
+
+TEST_F(Handlers, ALanguageTableLoadsThroughTheTextTablesClass) {
+  // The empty table: header, the 32-byte table, the prefix stream's count 0.
+  byte_writer lang;
+  lang.u32(0);
+  lang.u32(16);
+  lang.u32(48);
+  lang.u32(0);
+  lang.zeros(32);
+  lang.u32(0);
+  ASSERT_EQ(lang.size(), 52u);
+  pack_writer w;
+  w.add("globaltext_ENGLISH_WIN.LANG", 5, lang.bytes);
+  loaded_pack pack(w);
+  EXPECT_FALSE(pack.slot.load_step(nullptr));
+  const resource_entry* e = pack.slot.directory->entries[0];
+  EXPECT_EQ(*static_cast<const uint32_t*>(e->get_object()), compute_string_hash("GLOBALTEXT_ENGLISH_WIN"));
+  EXPECT_EQ(pack.block(0)[12], 1);
+  uint32_t extent;
+  std::memcpy(&extent, pack.block(0) + 20, 4);
+  EXPECT_EQ(extent, 28u);
+  EXPECT_FALSE(pack.slot.unload_step(nullptr));
+  EXPECT_EQ(pack.block(0)[12], 0);
+}
+
+TEST_F(Handlers, AnUnloadWaitsForThePacksEntitiesBeforeAnyHandler) {
+  static int entity_steps;
+  entity_steps = 0;
+  pack_entity_list_hook.step = [](pack_entity_list*, worldly_pack_slot*, time_budget*) { return ++entity_steps < 3; };
+  resource_handler_table_set(103, &make_resource_handler<counting_handler>);
+  pack_writer w;
+  w.add_hashed(1, 3, mashed_zero_image(16));
+  loaded_pack pack(w);
+  EXPECT_FALSE(pack.slot.load_step(nullptr));
+  counting_handler::calls.clear();
+  EXPECT_TRUE(pack.slot.unload_step(nullptr));
+  EXPECT_TRUE(pack.slot.unload_step(nullptr));
+  EXPECT_TRUE(counting_handler::calls.empty());
+  EXPECT_FALSE(pack.slot.unload_step(nullptr));
+  EXPECT_EQ(counting_handler::calls, std::vector<std::string>{"U103"});
+  pack_entity_list_hook = {};
 }
 
 }  // namespace

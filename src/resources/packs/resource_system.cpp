@@ -265,6 +265,10 @@ ruvade_toc* ruvade_toc_load() {
   return toc;
 }
 
+bool toc_header_matches(const uint32_t words[4]) {
+  return words[0] == 1 && words[1] == 3061 && words[2] == 3072 && words[3] == 3061;
+}
+
 pack_toc_entry* ruvade_toc_find(const ruvade_toc* toc, uint32_t name_hash) {
   if (toc == nullptr) return nullptr;
   int32_t lo = 0;

@@ -29,6 +29,8 @@ ruvade_toc* ruvade_toc_load();
 ruvade_toc* ruvade_toc_fix_up(uint8_t* bytes, uint32_t size);
 // Binary search of the packs by name hash; null when absent.
 pack_toc_entry* ruvade_toc_find(const ruvade_toc* toc, uint32_t name_hash);
+// True for the version stamp {1, 3061, 3072, 3061}; no reader rejects others.
+bool toc_header_matches(const uint32_t words[4]);
 // The loaded table, or null.
 extern ruvade_toc* g_ruvade_toc;
 

@@ -41,6 +41,9 @@ TEST_F(ResourceSystem, StartReadsTheTableAndAppliesLayoutZero) {
   EXPECT_STREQ(alpha->name.c_str(), "alpha");
   EXPECT_EQ(alpha->partition, 6u);
   EXPECT_EQ(ruvade_toc_find(g_ruvade_toc, compute_string_hash("beta")), nullptr);
+  EXPECT_TRUE(toc_header_matches(g_ruvade_toc->version_stamp));
+  const uint32_t other[4] = {1, 3061, 3072, 3072};
+  EXPECT_FALSE(toc_header_matches(other));
 
   // Kind 0: slots made at once, buffers of whole pages cut in order inside the pool.
   resource_partition* p0 = resource_partition_get(0);
