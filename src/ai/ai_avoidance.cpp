@@ -49,6 +49,6 @@ void ai_avoidance_submit(const jq_job& job) {
 }
 
 void ai_avoidance_frame_advance() {
-  ai_avoidance_wait_jobs_once(0, 0);
   stub_call("ai_avoidance_frame_advance");
+  ai_avoidance_wait_jobs_once(0, 0);
 }

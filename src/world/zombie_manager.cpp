@@ -8,4 +8,7 @@ zombie_manager* g_zombie_manager = nullptr;
 zombie_manager::zombie_manager() { platform::call_log_record("engine", "zombie_manager::zombie_manager"); }
 zombie_manager::~zombie_manager() { platform::call_log_record("engine", "zombie_manager::~zombie_manager"); }
 
-void zombie_manager::frame_advance(float dt) { stub_call("zombie_manager::frame_advance", dt); }
+void zombie_manager::frame_advance(float dt) {
+  stub_call("zombie_manager::frame_advance", dt);
+  crowd.frame_advance(dt);
+}

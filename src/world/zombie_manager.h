@@ -4,14 +4,19 @@
 //
 // TODO(world): everything the manager does.
 
+#include "world/zombie_crowd.h"
+
 class zombie_manager {
  public:
   zombie_manager();
   ~zombie_manager();
 
   // The crowd's frame: impostor slots, real zombies near the camera.
-  // TODO(world): the crowd.
   void frame_advance(float dt);
+
+  // TODO(world): the services the crowd asks of the manager and the
+  // population code (placing impostors, making real zombies).
+  zombie_crowd crowd;
 };
 
 extern zombie_manager* g_zombie_manager;

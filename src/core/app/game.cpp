@@ -3,7 +3,9 @@
 #include "ai/traffic.h"
 #include "audio/game_sound.h"
 #include "common/call_log.h"
+#include "core/app/camera_game_link.h"
 #include "core/app/game_flow.h"
+#include "core/app/game_packs.h"
 #include "core/app/pending_services.h"
 #include "core/app/world.h"
 #include "core/base/process_flags.h"
@@ -16,6 +18,7 @@
 #include "entity/event_registry.h"
 #include "entity/interfaces/entity_frame_steps.h"
 #include "entity/interfaces/player_interface_steps.h"
+#include "hero/cameras/camera.h"
 #include "hero/cameras/camera_switch.h"
 #include "hero/cameras/default_controls.h"
 #include "hwospc/input/input_mgr.h"
@@ -133,6 +136,8 @@ game::game()
   world_object = new world();
   g_world = world_object;
   install_entity_world_services();
+  game_packs_install_hooks();
+  install_camera_game_services();
   // TODO(core): the save-game storage object (a game_data) once it exists.
   storage = nullptr;
   set_default_control_bindings();
@@ -150,15 +155,17 @@ game::~game() {
   }
   tree_layer_end_session();
   fe_manager_shutdown();
-  pack_slot_empty(1);
-  pack_slot_empty(2);
-  pack_slot_empty(0);
+  pack_partition_empty(1);
+  pack_partition_empty(2);
+  pack_partition_empty(0);
   // TODO(world): the pool of region scratch allocators.
   delete world_object;
   world_object = nullptr;
   g_world = nullptr;
   if (!pack_mode) player_interface_statics_release();
   remove_entity_world_services();
+  game_packs_remove_hooks();
+  remove_camera_game_services();
   // TODO(core): the storage object.
   flow_stack.clear();
 }
@@ -247,7 +254,7 @@ void game::end_session() {
   traffic_end_session();
   material_anim_params_clear();
   if (world_object != nullptr) world_object->director.reset_cameras();
-  level_context_leave_and_empty(6);
+  level_context_leave_and_empty();
   world_running = false;
   world_started = false;
   sound_end_session();
@@ -358,11 +365,25 @@ void game::teleport_hero(world* w, const vector3d& position, bool move_camera, b
   // TODO(entity): the sector, the placement-changed notice and the
   // velocity cancelled through the physical interface.
   if (player != nullptr) player_interface_reset_after_teleport(player);
-  // TODO(hero): the world's camera moves by the offset (move_camera) or to
-  // 2 units above and 2 behind the hero, and its blend counter rises to at
-  // least 1.
-  (void)offset;
-  (void)move_camera;
+
+  camera* view = w->camera_object;
+  if (view != nullptr) {
+    if (move_camera && view->local_po != nullptr) {
+      const matrix4x4& rel = *view->local_po;
+      view->set_rel_position(vector3d(rel.m[3][0] + offset.x, rel.m[3][1] + offset.y, rel.m[3][2] + offset.z));
+    } else if (!move_camera) {
+      // 2 units above and 2 behind the hero, in the hero's new frame.
+      const matrix4x4& frame = *hero->world_po;
+      vector3d up(frame.m[1][0], frame.m[1][1], frame.m[1][2]);
+      vector3d forward(frame.m[2][0], frame.m[2][1], frame.m[2][2]);
+      up.normalize();
+      forward.normalize();
+      view->set_abs_position(vector3d(frame.m[3][0] + 2.0f * up.x - 2.0f * forward.x,
+                                      frame.m[3][1] + 2.0f * up.y - 2.0f * forward.y,
+                                      frame.m[3][2] + 2.0f * up.z - 2.0f * forward.z));
+    }
+    view->raise_dirty(1);
+  }
   // TODO(entity), TODO(ai): restart biped physics, pop the AI disable.
 }
 

@@ -6,12 +6,15 @@
 #include "ai/fight_director.h"
 #include "audio/game_sound.h"
 #include "core/app/game.h"
+#include "core/app/game_packs.h"
 #include "core/app/pending_services.h"
 #include "core/app/world.h"
 #include "core/app/world_frame_advance.h"
 #include "core/base/render_skip.h"
 #include "core/base/stub_log.h"
+#include "core/options/development_option.h"
 #include "render/camera_render_data.h"
+#include "resources/packs/pack_streaming.h"
 #include "resources/text/global_text_table.h"
 #include "script/script_manager.h"
 #include "ui/front_end.h"
@@ -46,9 +49,6 @@ const game_flow_definition flows[] = {
     flow("lores_screenshot", lores_screenshot_states),
 };
 
-// The partitions the boot load works with.
-constexpr uint32_t script_partition = 3;
-constexpr uint32_t level_partition = 6;
 // Frames hidden when the world has loaded.
 constexpr int32_t world_loaded_hidden_frames = 3;
 // The boot load shows the title for at least this long.
@@ -60,10 +60,10 @@ bool boot_load_started = false;
 bool world_load_started = false;
 mString current_movie;
 
-// TODO(core): the development option "RESTART_SKIP_THE_TITLE" (section
-// "StorageOnline", "skip title on restart", false by default) once the
-// options exist.
-bool restart_skip_the_title() { return false; }
+// Suppresses the two start-up movies.
+development_option<bool> restart_skip_the_title_option("StorageOnline", "", "RESTART_SKIP_THE_TITLE",
+                                                       "skip title on restart", false);
+bool restart_skip_the_title() { return restart_skip_the_title_option.value; }
 
 game_flow_entry* top(game* g) { return g->flow_stack.empty() ? nullptr : &g->flow_stack.back(); }
 
@@ -72,7 +72,7 @@ game_flow_entry* top(game* g) { return g->flow_stack.empty() ? nullptr : &g->flo
 game* global_load_game = nullptr;
 
 // Inside the "game" pack's context with the pack system's locks held.
-void global_load_inside_context() {
+void global_load_inside_context(resource_pack_slot* slot) {
   game* g = global_load_game;
   // TODO(ai): the behaviour-script parser is deleted here and the behaviour
   // system's singleton created when it does not exist yet.
@@ -97,7 +97,9 @@ void boot_load(game* g, float dt) {
     g->name = world_name_buffer;
     g->level = nullptr;
     g->hero_placed = false;
-    g->level = game_select_level_layout(g->name.c_str());
+    // TODO(core): the other load words and flags of the game.
+    g->level = const_cast<void*>(game_select_level_layout(g->name.c_str()));
+    g->level_name = level_record_pack_name(g->level);
     partition_streamer_enable(script_partition);
     // TODO(world): the title logo and its display.
     g->load_phase = 1;
@@ -109,7 +111,7 @@ void boot_load(game* g, float dt) {
   game_flow_entry* entry = top(g);
   entry->timer += dt;
   if (toc_flag_bit0()) {
-    partition_streamer_wait_until_settled(level_partition, true);
+    partition_streamer_wait_until_settled(level_partition, pack_streaming_hook.loading_wait_callback);
     entry->timer = 5.0f;
   } else if (!(entry->timer > boot_title_seconds)) {
     return;

@@ -3,6 +3,7 @@
 
 #include "core/app/app.h"
 #include "core/app/game.h"
+#include "core/app/game_packs.h"
 #include "core/app/pending_services.h"
 #include "core/app/world.h"
 #include "core/base/render_skip.h"
@@ -21,8 +22,6 @@ mString start_region_name;
 
 namespace {
 
-// The partition that holds the level's pack.
-constexpr uint32_t level_partition = 6;
 // Frames hidden while a session starts.
 constexpr int32_t session_start_hidden_frames = 10;
 
@@ -45,11 +44,12 @@ void start_game_session(bool request_only, bool already_requested) {
     // TODO(world): the box-trigger handler's reset; TODO(physics): the
     // collision proximity statics' reset.
     script_link_create();
-    partition_streamer_queue_request(level_partition, g->level_name.c_str());
+    // Without a level record select_level_layout has said so already.
+    if (g->level != nullptr) partition_streamer_queue_request(level_partition, g->level_name.c_str());
     if (request_only) return;
   }
 
-  partition_streamer_wait_until_settled(level_partition, false);
+  partition_streamer_wait_until_settled(level_partition, nullptr);
   level_context_enter();
   if (g->world_object != nullptr) g->world_object->director.reset();
   // TODO(script): the fixed named objects ("TAVIK_CAM", "HERO_START",
