@@ -2,6 +2,10 @@
 # bounded number of frames; fails unless the run ends with exit code 0 and
 # prints its frame summary.
 #   cmake -DDEMO=<generator> -DRUVADE=<game> -DFOLDER=<folder> -DFRAMES=<n> -P headless_run.cmake
+# The table of contents and the boot packs of the demo data load.
+if(run_log MATCHES "ruvade.toc: " OR run_log MATCHES "did not load" OR run_log MATCHES "is not in the table of contents")
+  message(FATAL_ERROR "the demo data did not load:\n${run_log}")
+endif()
 file(REMOVE_RECURSE "${FOLDER}")
 execute_process(COMMAND "${DEMO}" "${FOLDER}" RESULT_VARIABLE demo_result)
 if(NOT demo_result EQUAL 0)
@@ -13,7 +17,9 @@ message(STATUS "${run_output}")
 if(NOT run_result EQUAL 0)
   message(FATAL_ERROR "ruvade exited with ${run_result}\n${run_errors}")
 endif()
-if(NOT run_output MATCHES "frames ticked ${FRAMES}, frames rendered ${FRAMES}, simulated seconds [0-9]+\\.[0-9]+, exit code 0")
+# A session start hides its first frames (the render-skip counter), so fewer
+# frames may be rendered than ticked, but some must be.
+if(NOT run_output MATCHES "frames ticked ${FRAMES}, frames rendered [1-9][0-9]*, simulated seconds [0-9]+\\.[0-9]+, exit code 0")
   message(FATAL_ERROR "unexpected frame summary: ${run_output}\n${run_errors}")
 endif()
 if(NOT EXISTS "${FOLDER}/ruvade.log")
@@ -23,5 +29,9 @@ endif()
 file(READ "${FOLDER}/ruvade.log" run_log)
 if(NOT run_log MATCHES "ruvade: data folder" OR NOT run_errors MATCHES "ruvade: data folder")
   message(FATAL_ERROR "debug text missing from ruvade.log or stderr:\n${run_log}\n${run_errors}")
+endif()
+# The table of contents and the boot packs of the demo data load.
+if(run_log MATCHES "ruvade.toc: " OR run_log MATCHES "did not load" OR run_log MATCHES "is not in the table of contents")
+  message(FATAL_ERROR "the demo data did not load:\n${run_log}")
 endif()
 file(REMOVE_RECURSE "${FOLDER}")
