@@ -1,8 +1,6 @@
 #include "core/options/program_options.h"
 
 development_option<bool> option_enable_auto_save("StorageOnline", "", "ENABLE_AUTO_SAVE", "", true);
-development_option<bool> option_restart_skip_the_title("StorageOnline", "", "RESTART_SKIP_THE_TITLE",
-                                                       "skip title on restart", false);
 development_option<int32_t> option_rpg_debug_stat_index("RPG", "", "RPG_DEBUG_STAT_INDEX",
                                                          "The index of the stat to view from debug.", 0);
 development_option<bool> option_reload_current_upgrade_settings("RPGTuning", "", "RELOAD_CURRENT_UPGRADE_SETTINGS",

@@ -4,14 +4,14 @@
 //
 // TODO(areas): each module that reads one of these keeps it beside its own
 // code once that code exists (saves, RPG, conversation, audio, camera,
-// mission manager); until then they live together here.
+// mission manager); until then they live together here. The game flow keeps
+// its own, "RESTART_SKIP_THE_TITLE" of "StorageOnline".
 
 #include <cstdint>
 
 #include "core/options/development_option.h"
 
 extern development_option<bool> option_enable_auto_save;             // StorageOnline
-extern development_option<bool> option_restart_skip_the_title;       // StorageOnline
 extern development_option<int32_t> option_rpg_debug_stat_index;      // RPG
 extern development_option<bool> option_reload_current_upgrade_settings;  // RPGTuning
 extern development_option<int32_t> option_conversation_menu_type;    // Conversation
