@@ -5,6 +5,11 @@
 // advances the cameras in a fixed order. It runs inside the world frame and,
 // when the world frame did not run it, from the game frame.
 
+#include <cstdint>
+
+#include "core/math/vector3d.h"
+
+class camera;
 class game;
 class input_mgr;
 
@@ -15,12 +20,6 @@ void switch_camera(game* the_game, input_mgr* input, const float* dt);
 // Set whenever switch_camera runs. The game frame clears it before its world
 // frame and calls switch_camera itself only when it is still clear afterwards.
 extern bool camera_switched_this_frame;
-
-#include <cstdint>
-
-#include "core/math/vector3d.h"
-
-class camera;
 
 // The development cameras' state, for the whole process (a session end
 // leaves it alone).
