@@ -144,13 +144,13 @@ void* resource_find_by_type_code(uint32_t name_hash, uint32_t code, resource_ent
   if (d == nullptr || !top->is_searchable() || name_hash == 0) return nullptr;
   uint32_t type = resource_type_of_tag(code);
   auto visit = [&](const pack_directory* p) -> void* {
-        if (void* r = merged_lookup(p, name_hash, code)) return r;
-        if (type == 0) return nullptr;
-        resource_entry* e = p->find_in_type(resource_key(name_hash, type));
-        if (e == nullptr || e->data == nullptr) return nullptr;
-        if (entry != nullptr) *entry = e;
-        return e->get_data();
-      };
+    if (void* r = merged_lookup(p, name_hash, code)) return r;
+    if (type == 0) return nullptr;
+    resource_entry* e = p->find_in_type(resource_key(name_hash, type));
+    if (e == nullptr || e->data == nullptr) return nullptr;
+    if (entry != nullptr) *entry = e;
+    return e->get_data();
+  };
   return along_chain(d, visit, nullptr);
 }
 
@@ -175,8 +175,7 @@ void resource_renderer_lookup(void** handle, uint32_t name_hash, uint32_t tag, v
   pack_directory* d = directory_of(top);
   resource_pack_slot* where = nullptr;
   void* r = nullptr;
-  if (d != nullptr && top->is_searchable() && name_hash != 0)
-  {
+  if (d != nullptr && top->is_searchable() && name_hash != 0) {
     auto visit = [&](const pack_directory* p) { return merged_lookup(p, name_hash, tag); };
     r = along_chain(d, visit, &where);
   }
