@@ -17,7 +17,6 @@ class GlobalTextTable : public pack_test::system_test {
  protected:
   void SetUp() override {
     system_test::SetUp();
-    localized_string_table_install_handler();
     twl_control_reset();
     language_index_reset();
   }

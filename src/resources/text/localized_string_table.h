@@ -52,10 +52,6 @@ static_assert(offsetof(localized_string_table, carried) == 24);
 // steps itself; tools and tests use this.
 localized_string_table* localized_string_table_fixup(uint8_t* bytes, uint32_t size);
 
-// Makes the type-5 handler of pack slots created from now on the table's
-// own (fix-up in place, release on unload).
-void localized_string_table_install_handler();
-
 // Position 0 to global_text_count - 1 of the named global text whose name has
 // this string_hash, or -1.
 int32_t find_global_text_index(uint32_t name_hash);
