@@ -155,6 +155,9 @@ game::~game() {
   }
   tree_layer_end_session();
   fe_manager_shutdown();
+  // A game that goes before any world load still holds the boot load's
+  // context and locks.
+  boot_load_context_leave();
   pack_partition_empty(1);
   pack_partition_empty(2);
   pack_partition_empty(0);
@@ -403,6 +406,24 @@ void game::ui_frame_advance(float dt) {
 void game::frontend_frame_advance(float dt) {
   front_end_frame(dt, load_phase);
   platform_services_frame(storage, true);
+}
+
+void game::on_device_lost() {
+  // TODO(world), TODO(physics), TODO(ui): the fake-ped textures, the
+  // collision debug drawing and the movie manager release their device
+  // resources.
+}
+
+void game::on_device_reset() {
+  // TODO(world), TODO(physics), TODO(ui): the same three rebuild them.
+}
+
+void game::set_default_control_analog() { ::set_default_control_analog(); }
+
+void game::restore_default_controls() {
+  if (g_input_mgr == nullptr) return;
+  for (int slot = 0; slot < input_mgr::slot_count; ++slot) g_input_mgr->clear_control(slot);
+  set_default_control_bindings();
 }
 
 camera* game::get_camera(world* w) { return w != nullptr ? w->camera_object : nullptr; }

@@ -69,6 +69,15 @@ class game {
   static bool is_load_wait_mode();
   // Called by every application tick; does nothing.
   void tick_hook(float* dt) {}
+  // The renderer calls these around a reset of the Direct3D device: the
+  // device resources of the fake peds, the collision debug drawing and the
+  // movie manager are released, then rebuilt.
+  void on_device_lost();
+  void on_device_reset();
+  // The default analog flags of the control slots.
+  void set_default_control_analog();
+  // Clears every control binding and binds the default pad controls again.
+  void restore_default_controls();
 
   // ---- fields, in the game's order ----
   mString name;            // the world to load; "m0_arena" at construction

@@ -12,6 +12,7 @@
 #include "fixtures/data_root.h"
 #include "fixtures/pack_writer.h"
 #include "resources/packs/pack_format.h"
+#include "resources/packs/resource_context.h"
 #include "resources/packs/resource_system.h"
 #include "ui/movie_manager.h"
 #include "world/mission_manager.h"
@@ -257,6 +258,23 @@ TEST_F(GameFlow, SteppingAndFreezingHoldTheWorldBack) {
   }
   g->frame_step_mode = false;
   g->world_frozen = false;
+}
+
+// The boot load holds its context and the pack system's locks until the
+// world load; a game that goes before that lets them go.
+TEST_F(GameFlow, AGameEndedDuringTheBootLoadReleasesItsContextAndLocks) {
+  enter("start", 2);
+  uint32_t depth = resource_context_depth();
+  run();
+  EXPECT_EQ(resource_context_depth(), depth + 1);
+  EXPECT_EQ(resource_system_lock.count, 1u);
+  delete g_app;
+  g_app = nullptr;
+  EXPECT_EQ(resource_context_depth(), depth);
+  EXPECT_EQ(resource_system_lock.count, 0u);
+  EXPECT_EQ(resource_context_lock.count, 0u);
+  app_create();
+  g = g_game;
 }
 
 TEST_F(GameFlow, StateElevenEndsTheMainLoop) {

@@ -14,6 +14,10 @@ namespace {
 
 constexpr float settle_step = 0.02f;
 
+// The boot load's context and locks are held from its first frame to the
+// world load's.
+bool boot_context_held = false;
+
 bool world_has_started() { return world_started; }
 bool game_quit_requested() { return g_game != nullptr && g_game->quit_requested; }
 // The world load's requests wait with the second callback while asked to.
@@ -57,9 +61,12 @@ void boot_load_context_enter() {
   recursive_lock_enter(&resource_system_lock);
   recursive_lock_enter(&resource_context_lock);
   resource_context_push(resource_partition_first_slot(game_partition));
+  boot_context_held = true;
 }
 
 void boot_load_context_leave() {
+  if (!boot_context_held) return;
+  boot_context_held = false;
   resource_context_pop();
   recursive_lock_release(&resource_context_lock);
   recursive_lock_release(&resource_system_lock);

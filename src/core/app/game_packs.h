@@ -29,7 +29,9 @@ bool game_load_game_pack(void (*inside_context)(resource_pack_slot* slot));
 
 // The boot load's first frame pushes the context of partition 0's first
 // slot and takes the pack system's locks; they stay current and held until
-// the world load's first frame pops and releases them.
+// the world load's first frame pops and releases them. Leaving does nothing
+// unless they are held, and a game that goes while they are held (before
+// any world load) leaves them too.
 void boot_load_context_enter();
 void boot_load_context_leave();
 

@@ -307,6 +307,19 @@ TEST_F(Game, HeroControlsAndTeleportsWithoutAHeroDoNothing) {
             std::vector<std::string>{"player_interface::set_controls_enabled 0"});
 }
 
+// The user interface restores the default controls: whatever the player
+// bound goes, the defaults come back once each.
+TEST_F(Game, RestoringTheDefaultControlsDropsOtherBindings) {
+  g_input_mgr->bind_control(1, input_mgr::keyboard_device, 3);
+  g_input_mgr->bind_control(40, input_mgr::pad_device, 7);
+  g->restore_default_controls();
+  const control_slot& jump = g_input_mgr->control_slots[1];
+  // One binding per present device (the keyboard's; the pad's when one is in).
+  ASSERT_GE(jump.size(), 1u);
+  for (const control_binding& b : jump) EXPECT_EQ(b.control_id, 12u);
+  EXPECT_EQ(g_input_mgr->control_slots[40].size(), 0u);
+}
+
 // ---- the hero's placement at the start of play ----
 
 TEST_F(Game, TheHeroStartsUprightAtTheSavedPositionOrTheStartMarker) {
