@@ -22,6 +22,7 @@ class glass_house {
 
   // Room for 34 walls, level -1.
   glass_house();
+  ~glass_house();
 
   std::vector<glass_house_wall> walls;
   int32_t level;

@@ -13,6 +13,7 @@
 #include "entity/entity_handle.h"
 #include "render/ngl.h"
 #include "world/cut_scene_player.h"
+#include "world/glass_house.h"
 
 namespace {
 
@@ -102,6 +103,8 @@ TEST_F(AppTest, ConstructionCreatesTheManagersInOrderAndPublishesTheGame) {
       "game::game",
   };
   EXPECT_EQ(app_calls("game::game", ""), expected);
+  ASSERT_NE(g_glass_house, nullptr);
+  EXPECT_EQ(g_glass_house->level, 1);
   EXPECT_EQ(g_game, g_app->game_object);
   EXPECT_NE(g_game, nullptr);
   EXPECT_EQ(g_app->render_skip_frames, 0);
@@ -142,6 +145,7 @@ TEST_F(AppTest, DestructionRemovesThemInItsOwnOrder) {
   EXPECT_EQ(app_calls("game::~game", "quest_giver_locations_release"), expected);
   EXPECT_EQ(g_game, nullptr);
   EXPECT_EQ(g_cut_scene_player, nullptr);
+  EXPECT_EQ(g_glass_house, nullptr);
   EXPECT_EQ(entity_from_handle(handle), nullptr);  // the handle went with the object
 }
 
