@@ -1,6 +1,7 @@
 #include "world/renderer_resource_lookup.h"
 
+#include "resources/packs/resource_context.h"
+
 void renderer_resource_lookup(void** handle, uint32_t name_hash, uint32_t tag, void** slot) {
-  if (handle != nullptr) *handle = nullptr;
-  if (slot != nullptr) *slot = nullptr;
+  resource_renderer_lookup(handle, name_hash, tag, slot);
 }
