@@ -7,8 +7,10 @@
 #include "resources/packs/pack_format.h"
 #include "resources/packs/pack_streaming.h"
 #include "resources/packs/resource_context.h"
+#include "resources/packs/resource_pack_slot.h"
 #include "resources/packs/resource_partition.h"
 #include "resources/packs/resource_system.h"
+#include "world/pack_entity_list.h"
 
 namespace {
 
@@ -37,12 +39,14 @@ void game_packs_install_hooks() {
   pack_streaming_hook.world_started = world_has_started;
   pack_streaming_hook.quit_requested = game_quit_requested;
   pack_streaming_hook.use_loading_wait = world_load_waits;
+  pack_entity_list_install_hooks();
 }
 
 void game_packs_remove_hooks() {
   pack_streaming_hook.world_started = nullptr;
   pack_streaming_hook.quit_requested = nullptr;
   pack_streaming_hook.use_loading_wait = nullptr;
+  pack_entity_list_hook = {};
 }
 
 bool game_load_game_pack(void (*inside_context)(resource_pack_slot* slot)) {

@@ -17,8 +17,9 @@ enum : uint32_t {
 };
 
 // Installs what pack streaming asks of the game (the world has started, the
-// quit flag, which wait callback the world load uses); the app's game
-// construction calls it, its destruction removes it.
+// quit flag, which wait callback the world load uses) and the world's
+// entity lists of the pack slots; the app's game construction calls it, its
+// destruction removes it.
 void game_packs_install_hooks();
 void game_packs_remove_hooks();
 

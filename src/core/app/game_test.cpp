@@ -13,7 +13,9 @@
 #include "hero/cameras/camera.h"
 #include "hwospc/input/input_mgr.h"
 #include "hwospc/input/rumble_controller.h"
+#include "resources/packs/resource_pack_slot.h"
 #include "world/mission_manager.h"
+#include "world/pack_entity_list.h"
 
 namespace {
 
@@ -48,6 +50,17 @@ class Game : public game_test::app_fixture {
 
   game* g = nullptr;
 };
+
+// ---- the game's life ----
+
+TEST_F(Game, TheGameGivesThePackSlotsTheWorldsEntityListsWhileItLives) {
+  EXPECT_EQ(pack_entity_list_hook.step, &pack_entity_list_step);
+  EXPECT_EQ(pack_entity_list_hook.take_list, &pack_entity_list_take);
+  delete g_app;
+  g_app = nullptr;
+  EXPECT_EQ(pack_entity_list_hook.step, nullptr);
+  EXPECT_EQ(pack_entity_list_hook.take_list, nullptr);
+}
 
 // ---- the game frame ----
 
