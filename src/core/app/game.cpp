@@ -31,6 +31,7 @@
 #include "ui/front_end.h"
 #include "world/advertising_client.h"
 #include "world/mission_manager.h"
+#include "world/missions/achievement_tracker.h"
 #include "world/ped_frame.h"
 #include "world/quest_manager.h"
 #include "world/region_spawn_manager.h"
@@ -227,8 +228,8 @@ void game::on_boot_packs_loaded() {
   stub_call("game::on_boot_packs_loaded");
   // TODO(core): the eight message boxes from the text table (indices 601 to
   // 631), the profile, storage and online services' start, the storage's
-  // start; TODO(world): the content extension manager and the achievement
-  // tracker.
+  // start; TODO(world): the content extension manager.
+  if (achievement_tracker* tracker = achievement_tracker::get()) tracker->start();
   fe_manager_start();
   fe_manager_create_front_end();
   if (!pack_mode) player_interface_statics_setup();

@@ -16,6 +16,7 @@
 #include "resources/packs/resource_system.h"
 #include "ui/movie_manager.h"
 #include "world/mission_manager.h"
+#include "world/missions/achievement_tracker.h"
 
 namespace {
 
@@ -143,6 +144,21 @@ TEST_F(GameFlow, EachStateLeadsToItsNextState) {
     std::remove((root.folder + "/movies/credits.bik").c_str());
     if (g->world_running) g->end_session();
   }
+}
+
+// The boot packs' arrival starts the achievement tracker: its award
+// callback and its known numbers are in place.
+TEST_F(GameFlow, TheGlobalLoadStartsTheAchievementTracker) {
+  achievement_tracker::destroy();
+  enter("start", 1);
+  run();
+  achievement_tracker* tracker = achievement_tracker::existing();
+  ASSERT_NE(tracker, nullptr);
+  ASSERT_NE(tracker->data(), nullptr);
+  EXPECT_TRUE(tracker->is_ready());
+  EXPECT_NE(tracker->data()->callback_id, 0u);
+  EXPECT_EQ(tracker->data()->achievements.size(), achievement_known_count);
+  achievement_tracker::destroy();
 }
 
 // A movie pushed by state 4 leaves state 5 underneath; when it ends and
