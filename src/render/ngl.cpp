@@ -3,6 +3,7 @@
 #include <string>
 
 #include "common/call_log.h"
+#include "render/ngl_init_list.h"
 
 IDirect3DDevice9* ngl_d3d_device = nullptr;
 IDirect3D9* ngl_d3d = nullptr;
@@ -27,6 +28,8 @@ void nglSetVideoMode(int width, int height, int widescreen) {
 void nglInit(HWND window) {
   // TODO(render): create the Direct3D object and device on this window.
   platform::call_log_record("engine", "nglInit");
+  // What registered itself for start-up runs once the device exists.
+  ngl_run_init_list();
 }
 
 void nglSetBufferSize(int kind, uint32_t size, int flag_a, int flag_b) {

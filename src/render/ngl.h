@@ -25,7 +25,7 @@ typedef void (*ngl_resource_callback)(void** handle, uint32_t name_hash, uint32_
 
 void nglSetWindowed(bool windowed);
 void nglSetVideoMode(int width, int height, int widescreen);
-// Stores the window and creates the device.
+// Stores the window, creates the device, then runs the init list.
 void nglInit(HWND window);
 // kind 0 render-list memory, 1 index buffers, 2 vertex buffers, 3 aligned block.
 void nglSetBufferSize(int kind, uint32_t size, int flag_a, int flag_b);

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "render/ngl.h"
+
 namespace {
 
 std::vector<std::string> ran;
@@ -34,6 +36,13 @@ TEST(NglInitList, NodesRunHeadFirstThatIsNewestFirst) {
   EXPECT_LT(morph, fx);
   EXPECT_LT(fx, empty);
   EXPECT_STREQ(ngl_fx_shader_registration.name, "nglFXShader");
+}
+
+TEST(NglInitList, TheRendererRunsItWhenItStarts) {
+  ran.clear();
+  nglInit(nullptr);
+  EXPECT_EQ(ran, (std::vector<std::string>{"second", "first"}));
+  nglShutdown();
 }
 
 }  // namespace
