@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "common/call_log.h"
+#include "common/utf16.h"
 #include "dinput8/dinput8.h"
 #include "twl/twl_control.h"
 #include "twl/twl_store.h"
@@ -265,12 +266,14 @@ float GetConfigNumber(const char* name, float default_value) {
 }
 
 float GetConfigNumber(const char16_t* name, float default_value) {
-  return get_number(name ? utf16_to_utf8(name) : "", default_value);
+  return get_number(name ? platform::utf16_to_utf8(name) : "", default_value);
 }
 
 void SetConfigNumber(const char* name, float value) { set_number(name ? name : "", value); }
 
-void SetConfigNumber(const char16_t* name, float value) { set_number(name ? utf16_to_utf8(name) : "", value); }
+void SetConfigNumber(const char16_t* name, float value) {
+  set_number(name ? platform::utf16_to_utf8(name) : "", value);
+}
 
 bool GetPathUserVisible(char* buffer, int capacity) {
   store& s = the_store();

@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/utf16.h"
+
 namespace platform::twl {
 namespace {
 
@@ -239,7 +241,8 @@ bool save_file(const store& s, const std::string& path) {
   text += "\n[config]\n";
   for (const auto& [key, entry] : s.numbers) text += entry.first + "=" + number_text(entry.second) + "\n";
   text += "\n[strings]\n";
-  for (const auto& [key, entry] : s.strings) text += entry.first + "=" + escape(utf16_to_utf8(entry.second)) + "\n";
+  for (const auto& [key, entry] : s.strings)
+    text += entry.first + "=" + escape(platform::utf16_to_utf8(entry.second)) + "\n";
 
   std::string temporary = path + ".tmp";
   FILE* f = fopen(temporary.c_str(), "wb");
@@ -300,33 +303,6 @@ std::u16string utf8_to_utf16(const std::string& text) {
       out += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
     } else {
       out += static_cast<char16_t>(c);
-    }
-  }
-  return out;
-}
-
-std::string utf16_to_utf8(const std::u16string& text) {
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    uint32_t c = text[i];
-    if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-      ++i;
-    }
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
     }
   }
   return out;

@@ -43,6 +43,5 @@ bool save_file(const store& s, const std::string& path);
 
 std::string lower_ascii(const std::string& text);
 std::u16string utf8_to_utf16(const std::string& text);
-std::string utf16_to_utf8(const std::u16string& text);
 
 }  // namespace platform::twl
