@@ -9,6 +9,7 @@
 
 #include "common/call_log.h"
 #include "dinput8/dinput8_control.h"
+#include "win32/user_com.h"
 #include "win32/user_control.h"
 #include "win32/win_user.h"
 
@@ -58,20 +59,7 @@ HRESULT logged(const char* call, HRESULT result, const std::string& args = std::
   return result;
 }
 
-class counted {
- protected:
-  counted() { ++g_live; }
-  virtual ~counted() { --g_live; }
-  ULONG add_ref() { return ++refs_; }
-  ULONG release() {
-    ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
-  }
-
- private:
-  std::atomic<ULONG> refs_{1};
-};
+using counted = platform::com_counted<g_live>;
 
 class device final : public IDirectInputDevice8A, counted {
  public:
