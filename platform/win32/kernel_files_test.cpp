@@ -69,7 +69,7 @@ TEST_F(KernelFiles, DispositionsAndTheirErrors) {
     EXPECT_EQ(h != INVALID_HANDLE_VALUE, r.opens) << r.disposition << " " << r.exists_before;
     EXPECT_EQ(error, r.error) << r.disposition << " " << r.exists_before;
     if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
-    if (r.opens || r.exists_before) EXPECT_EQ(get("f"), r.content_after) << r.disposition;
+    if (r.opens || r.exists_before) { EXPECT_EQ(get("f"), r.content_after) << r.disposition; }
   }
   EXPECT_EQ(CreateFileA(win("no\\such\\f").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr),
             INVALID_HANDLE_VALUE);
@@ -198,7 +198,7 @@ TEST_F(KernelFiles, UnbufferedTransfersFollowTheSectorRules) {
   for (const row& r : rows) {
     SetFilePointer(h, static_cast<LONG>(r.position), nullptr, FILE_BEGIN);
     EXPECT_EQ(ReadFile(h, r.buffer, r.size, &n, nullptr) != FALSE, r.ok) << r.size << " " << r.position;
-    if (!r.ok) EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+    if (!r.ok) { EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER); }
   }
   EXPECT_EQ(kc::unbuffered_refusals(), refusals + 3);
   // A whole-sector read past the end gives what is there.

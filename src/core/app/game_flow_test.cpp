@@ -270,7 +270,7 @@ TEST_F(GameFlow, SteppingAndFreezingHoldTheWorldBack) {
     EXPECT_EQ(game_test::has_call("world_clock::frame_advance"), c.world_runs) << c.step_mode << c.step_once << c.frozen;
     EXPECT_EQ(game_test::has_call("ui_front_end_update"), c.interface_runs) << c.step_mode << c.step_once << c.frozen;
     EXPECT_TRUE(game_test::has_call("cut_scene_player::frame_advance"));
-    if (c.world_runs) EXPECT_FALSE(g->frame_step_once);
+    if (c.world_runs) { EXPECT_FALSE(g->frame_step_once); }
   }
   g->frame_step_mode = false;
   g->world_frozen = false;

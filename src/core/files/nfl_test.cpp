@@ -456,7 +456,7 @@ TEST_F(NflDriverThread, ShutdownWithRequestsInFlight) {
     ASSERT_TRUE(pump_until([] { return nfl_test::kc::held_completions() == 1; }));
     stop();
     EXPECT_EQ(nfl_test::kc::pending_transfers(), 0u);
-    if (mode == 1) EXPECT_EQ(nfl_test::kc::state_of_thread(thread_id), nfl_test::kc::thread_state::exited);
+    if (mode == 1) { EXPECT_EQ(nfl_test::kc::state_of_thread(thread_id), nfl_test::kc::thread_state::exited); }
     hold_completions(false);
     EXPECT_TRUE(a.guard_intact());
   }

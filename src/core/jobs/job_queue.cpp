@@ -318,7 +318,7 @@ void jq_set_worker_count(int32_t count) {
 }
 
 void jq_start_workers() {
-  char name[16];
+  char name[24];
   for (int32_t i = 0; i < g_jq.worker_count; ++i) {
     jq_worker* worker = &g_jq.workers[i];
     worker->batch_size = 1;

@@ -129,8 +129,8 @@ TEST(Heap, RequestsOf256BytesOrLessAreSmallBlocks) {
     ASSERT_NE(block, nullptr);
     EXPECT_EQ(small_pools_lookup(block) != nullptr, r.small) << r.size << " align " << r.alignment;
     EXPECT_EQ(memory_heap::get_default()->usable_size(block), r.usable) << r.size;
-    if (!r.small) EXPECT_EQ((uintptr_t)block % 16, 0u);
-    if (r.alignment) EXPECT_EQ((uintptr_t)block % r.alignment, 0u);
+    if (!r.small) { EXPECT_EQ((uintptr_t)block % 16, 0u); }
+    if (r.alignment) { EXPECT_EQ((uintptr_t)block % r.alignment, 0u); }
     heap_free(block);
   }
 }
@@ -179,8 +179,9 @@ TEST(Heap, ReallocMovesAndKeepsTheBytes) {
 #if !defined(RUVADE_SYSTEM_ALLOCATOR)
   EXPECT_NE(grown, block);
   EXPECT_EQ(small_pools_lookup(grown), nullptr);
-  if (small_pools_lookup(page->page) == page)  // the old block is free again
+  if (small_pools_lookup(page->page) == page) {  // the old block is free again
     EXPECT_EQ((page->bitmap()[index / 64] >> (63 - index % 64)) & 1, 0u);
+  }
 #endif
   unsigned char* shrunk = static_cast<unsigned char*>(heap_realloc(grown, 8));
   ASSERT_NE(shrunk, nullptr);

@@ -114,7 +114,7 @@ TEST(Mspace, RandomTrafficKeepsTheChunksConsistent) {
       mspace_free(block);
       live.erase(live.begin() + (long)index);
     }
-    if (step % 100 == 0) ASSERT_TRUE(mspace_check(space.state)) << step;
+    if (step % 100 == 0) { ASSERT_TRUE(mspace_check(space.state)) << step; }
   }
   for (auto& entry : live) mspace_free(entry.first);
   EXPECT_TRUE(mspace_check(space.state));

@@ -98,7 +98,7 @@ TEST_F(WindowProcTest, KeysAndCharactersReachTheListenerAndDefaultProcessing) {
       EXPECT_TRUE(events.empty()) << std::hex << c.message << " " << c.wparam;
     EXPECT_EQ(default_processing_calls() - before, c.default_processing ? 1u : 0u)
         << std::hex << c.message << " " << c.wparam;
-    if (!c.default_processing) EXPECT_EQ(result, 0);
+    if (!c.default_processing) { EXPECT_EQ(result, 0); }
   }
 }
 
