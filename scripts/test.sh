@@ -6,13 +6,36 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/setup.sh"
 jobs=$(nproc)
 build="${RUVADE_BUILD_DIR:-$root/build}"
-"$root/scripts/build.sh" "$build"
+asan="${RUVADE_ASAN_BUILD_DIR:-$root/build-asan}"
+logs="$(mktemp -d)"
+trap 'rm -rf "$logs"' EXIT
 status=0
-(cd "$build" && ctest --output-on-failure -j"$jobs" --timeout 300) || status=1
+
+run_ctest() {  # run_ctest <build-dir> <log> [ctest args...]
+  local dir="$1" log="$2"; shift 2
+  (cd "$dir" && ctest --output-on-failure -j"$jobs" "$@") 2>&1 | tee "$log" || status=1
+}
+
+"$root/scripts/build.sh" "$build"
+run_ctest "$build" "$logs/normal.log" --timeout 300
 if [ "${RUVADE_SKIP_SANITIZE:-0}" != "1" ]; then
-  asan="${RUVADE_ASAN_BUILD_DIR:-$root/build-asan}"
   "$root/scripts/build.sh" "$asan" -DRUVADE_SANITIZE=ON -DRUVADE_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
-  (cd "$asan" && ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
-     ctest --output-on-failure -j"$jobs" --timeout 600) || status=1
+  ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+    run_ctest "$asan" "$logs/asan.log" --timeout 600
 fi
+
+# One closing line over both runs. Tests that skip themselves in the
+# sanitizer build (the heaps hand every block to the system allocator there)
+# count as skipped.
+passed=0; failed=0; skipped=0
+for log in "$logs"/*.log; do
+  line=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -1 || true)
+  if [ -z "$line" ]; then status=1; continue; fi
+  f=$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\1/' <<<"$line")
+  t=$(sed -E 's/.* failed out of ([0-9]+).*/\1/' <<<"$line")
+  s=$(grep -cE '\(Skipped\)$' "$log" || true)
+  failed=$((failed + f)); skipped=$((skipped + s)); passed=$((passed + t - f - s))
+done
+[ "$failed" -eq 0 ] || status=1
+echo "tests: $passed passed, $failed failed, $skipped skipped"
 exit $status
