@@ -91,12 +91,20 @@ uint32_t merged_apk_resource_handler::process_entry(uint32_t unloading, resource
 
 uint32_t singular_apk_resource_handler::process_entry(uint32_t unloading, resource_entry* entry, time_budget* timer) {
   if (entry->data == nullptr) return 0;
+  // Too short to hold a header: the open refuses it and its flags are not ours to read.
+  if (entry->size < sizeof(apk_header)) {
+    if (!unloading) debug_printf("package 0x%08x of type %u could not be opened\n", entry->name, entry->type);
+    return 0;
+  }
   apk_directory* package = reinterpret_cast<apk_directory*>(entry->get_data());
   if (!unloading) {
     uint8_t* fixup_end = nullptr;
     uint8_t* entries_end = nullptr;
     apk_directory* opened = apk_open_header(entry->data, entry->size, &fixup_end, &entries_end);
     if (opened == nullptr) {
+      // Nothing was fixed up, so the unload pass must not close it: neither
+      // a stored opened bit nor the never-open mark may make it look opened.
+      package->flags &= ~apk_flag_opened;
       debug_printf("package 0x%08x of type %u could not be opened\n", entry->name, entry->type);
       return 0;
     }

@@ -1,0 +1,166 @@
+// Damaged pack directories and tables of contents: cuts, byte and word
+// damage of small valid images, fixed up by the real code. Each either fits
+// (every record, text and resource it points at lies inside the bytes, and
+// lookups stay inside the entries) or is refused with a report.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/strings/string_hash.h"
+#include "fixtures/debug_capture.h"
+#include "fixtures/pack_writer.h"
+#include "fixtures/toc_writer.h"
+#include "resources/mash/damage_cases.h"
+#include "resources/packs/pack_format.h"
+#include "resources/packs/resource_system.h"
+
+namespace {
+
+pack_build small_pack() {
+  pack_writer w;
+  w.add("ALPHA.TXT", 3, text_resource_image("alpha"));
+  w.add("BETA.TXT", 3, text_resource_image("be"), true);
+  w.add("GAMMA.TXT", 3, text_resource_image("gamma ray"));
+  w.add("PLAIN.BIN", 4, std::vector<uint8_t>(12, 7));
+  return w.build();
+}
+
+TEST(PackCorruption, DamagedDirectoriesFitTheirPartOrAreRefused) {
+  const pack_build pack = small_pack();
+  const std::vector<uint8_t>& image = pack.part0;
+  damage::coverage cov;
+  // Every offset of the directory block; the resources before it sampled.
+  cov.dense_from = pack.directory_offset;
+  cov.dense_to = pack.directory_offset + pack.directory_size;
+  int refused = 0, fitted = 0;
+  damage::for_each(
+      image, 0x5041434Bu,
+      [&](const damage::damaged& d) {
+        damage::tight_buffer buf(d.bytes);
+        debug_capture log;
+        pack_directory* dir = pack_directory_fix_up(buf.data(), buf.size(), nullptr, "damaged");
+        if (dir == nullptr) {
+          ++refused;
+          EXPECT_TRUE(log.contains("pack damaged: ")) << d.what << ": refused without a report";
+          return;
+        }
+        ++fitted;
+        ASSERT_TRUE(buf.holds(dir, sizeof(pack_directory))) << d.what;
+        const uint32_t n = dir->entries.count;
+        if (n != 0) {
+          ASSERT_TRUE(buf.holds(dir->entries.data, n * 4)) << d.what;
+        }
+        for (uint32_t i = 0; i < n; ++i) {
+          const resource_entry* e = dir->entries[i];
+          ASSERT_TRUE(buf.holds(e, sizeof(resource_entry))) << d.what;
+          EXPECT_TRUE(buf.holds(e->data, e->size)) << d.what << ": entry " << i;
+          if (e->object != nullptr) {
+            EXPECT_TRUE(buf.holds(e->object)) << d.what << ": entry " << i;
+          }
+          if (e->extra != nullptr) {
+            EXPECT_TRUE(buf.holds(e->extra, resource_entry_extra_size)) << d.what;
+          }
+          // Whatever the order, a lookup stays inside the type's block.
+          resource_entry* found = dir->find_in_type(resource_key{e->name, e->type});
+          if (found != nullptr) {
+            EXPECT_TRUE(buf.holds(found, sizeof(resource_entry))) << d.what;
+          }
+        }
+        for (uint32_t t = 0; t < 8; ++t) dir->find_in_type(resource_key{0x12345678u, t});
+      },
+      cov);
+  EXPECT_GT(refused, 0);
+  EXPECT_GT(fitted, 0);
+}
+
+// Values a damaged header or first-index table most often holds, at each
+// field the writer reports.
+TEST(PackCorruption, HeaderAndIndexTablesOutsideTheEntriesAreRefused) {
+  const pack_build pack = small_pack();
+  const uint32_t root = pack.directory_root;
+  struct row {
+    const char* what;
+    uint32_t at;
+    uint32_t value;
+  } rows[] = {
+      {"directory offset past the part", 20, static_cast<uint32_t>(pack.part0.size())},
+      {"directory offset inside the header", 20, 4},
+      {"directory size past the part", 24, static_cast<uint32_t>(pack.part0.size())},
+      {"directory offset + size wrapping", 24, 0xFFFFFFF0u},
+      {"first index of type 3 past the entries", root + 24 + 3 * 4, 4},
+      {"count of type 3 past the entries", root + 24 + resource_type_count * 4 + 3 * 4, 0x7FFFFFFFu},
+      {"entry type outside the table", pack.entry_offsets[0] + 4, 0xFFFFu},
+      {"entry bytes past the part", pack.entry_offsets[0] + 12, 0xFFFFFFF0u},
+  };
+  for (const row& r : rows) {
+    std::vector<uint8_t> b = pack.part0;
+    std::memcpy(&b[r.at], &r.value, 4);
+    damage::tight_buffer buf(b);
+    debug_capture log;
+    EXPECT_EQ(pack_directory_fix_up(buf.data(), buf.size(), nullptr, "bad"), nullptr) << r.what;
+    EXPECT_TRUE(log.contains("pack bad: ")) << r.what;
+  }
+}
+
+std::vector<uint8_t> small_toc() {
+  toc_writer w;
+  toc_pack a;
+  a.name = "boot";
+  a.part_size0 = 4096;
+  toc_pack b;
+  b.name = "level_one";
+  b.parent_hash = compute_string_hash("boot");
+  b.partition = 1;
+  b.flags = 1;
+  w.packs = {a, b};
+  std::sort(w.packs.begin(), w.packs.end(), [](const toc_pack& x, const toc_pack& y) {
+    return compute_string_hash(x.name.c_str()) < compute_string_hash(y.name.c_str());
+  });
+  toc_layout l;
+  l.partitions[0] = {0, {0x10000, 0}, 1};
+  l.partitions[1] = {2, {0x4000, 0}, 2};
+  w.layouts = {l};
+  w.pool_size[0] = 0x20000;
+  return w.build();
+}
+
+TEST(PackCorruption, DamagedTablesOfContentsFitOrAreRefused) {
+  const std::vector<uint8_t> image = small_toc();
+  damage::coverage cov;
+  cov.all_up_to = 1024;
+  int refused = 0, fitted = 0;
+  damage::for_each(
+      image, 0x544F4321u,
+      [&](const damage::damaged& d) {
+        damage::tight_buffer buf(d.bytes);
+        debug_capture log;
+        ruvade_toc* toc = ruvade_toc_fix_up(buf.data(), buf.size());
+        if (toc == nullptr) {
+          ++refused;
+          EXPECT_TRUE(log.contains("ruvade.toc: ")) << d.what << ": refused without a report";
+          return;
+        }
+        ++fitted;
+        ASSERT_TRUE(buf.holds(toc, sizeof(ruvade_toc))) << d.what;
+        EXPECT_LE(std::strlen(toc->name.c_str()), static_cast<size_t>(toc->name.length())) << d.what;
+        for (uint32_t i = 0; i < toc->packs.count; ++i) {
+          const pack_toc_entry* e = toc->packs[i];
+          ASSERT_TRUE(buf.holds(e, sizeof(pack_toc_entry))) << d.what;
+          EXPECT_LE(std::strlen(e->name.c_str()), static_cast<size_t>(e->name.length())) << d.what;
+          ruvade_toc_find(toc, e->name_hash);
+        }
+        for (uint32_t i = 0; i < toc->layouts.count; ++i) {
+          const memory_layout* l = toc->layouts[i];
+          ASSERT_TRUE(buf.holds(l, sizeof(memory_layout))) << d.what;
+          EXPECT_TRUE(buf.holds(l->partitions, sizeof(partition_descriptor) * partition_count)) << d.what;
+        }
+        ruvade_toc_find(toc, 0x01020304u);
+      },
+      cov);
+  EXPECT_GT(refused, 0);
+  EXPECT_GT(fitted, 0);
+}
+
+}  // namespace
