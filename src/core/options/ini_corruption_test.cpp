@@ -242,7 +242,7 @@ TEST_F(IniCorruption, IncludeChainsThroughDamagedFiles) {
     debug_capture capture;
     reset_noise_options();
     load("include = raw.ini\ninclude = folder.ini\ninclude = loop_a.ini\n[IniNoise]\nCOUNT = 3\n");
-    EXPECT_TRUE(capture.contains("includes nest deeper than 16 files"));
+    EXPECT_TRUE(capture.contains("already being read"));
     EXPECT_TRUE(noise_flag.value);
     EXPECT_EQ(noise_count.value, 3);
   }

@@ -42,8 +42,19 @@ struct ini_parser_state {
   uint32_t last_kind;
 };
 
-// Nesting of ini_load_file through include lines (main thread only).
+// Nesting of ini_load_file through include lines (main thread only), and the
+// resolved names of the files being read at each level. A file that is
+// already being read is not read again: with the depth limit alone, a file
+// that includes itself twice would be read 2^16 times.
 int ini_depth = 0;
+mString ini_open_files[ini_include_depth_limit];
+
+bool ini_is_being_read(const mString& path) {
+  for (int i = 0; i < ini_depth; ++i) {
+    if (strcasecmp(ini_open_files[i].c_str(), path.c_str()) == 0) return true;
+  }
+  return false;
+}
 
 bool is_space(char c) { return isspace(static_cast<unsigned char>(c)) != 0; }
 bool at_comment(const char* p) { return *p == ';' || *p == '#' || (p[0] == '/' && p[1] == '/'); }
@@ -214,6 +225,12 @@ bool ini_load_file(const char* file_name) {
     return false;
   }
 
+  mString path = host_resolve_path(file_name);
+  if (ini_is_being_read(path)) {
+    debug_printf("ini %s: not read, it is already being read (a file includes itself)\n", file_name);
+    return false;
+  }
+
   ini_parser_state state;
   strcpy(state.file_name, file_name);
   state.token[0] = '\0';
@@ -232,9 +249,11 @@ bool ini_load_file(const char* file_name) {
   if (text == nullptr) return false;
 
   state.text = text;
+  ini_open_files[ini_depth] = path;
   ++ini_depth;
   parse_text(state);
   --ini_depth;
+  ini_open_files[ini_depth].clear();
   heap_free(text);
   return true;
 }

@@ -6,8 +6,9 @@
 #include <cstdint>
 
 // How deep include lines may nest (the file given to ini_load_file is the
-// first level). An include beyond it is reported and not read, so a file
-// that includes itself, directly or through others, stops there.
+// first level). An include beyond it is reported and not read; a file that is
+// already being read (one that includes itself, directly or through others)
+// is reported and not read again.
 constexpr int ini_include_depth_limit = 16;
 
 // Longest token and section name the reader keeps; longer ones are cut and

@@ -191,7 +191,7 @@ TEST_F(IniFileTest, IncludeWithoutEqualsLeavesTheNextTokenToTheFile) {
   EXPECT_FLOAT_EQ(ini_scale.value, 3.0f);
 }
 
-TEST_F(IniFileTest, IncludeCyclesStopAtTheDepthLimit) {
+TEST_F(IniFileTest, IncludeCyclesStopAtTheFileAlreadyBeingRead) {
   struct {
     const char* first;
     const char* first_text;
@@ -200,6 +200,9 @@ TEST_F(IniFileTest, IncludeCyclesStopAtTheDepthLimit) {
   } cases[] = {
       {"self.ini", "[IniTest]\nCOUNT = 3\ninclude = self.ini\nNAME = after\n", nullptr, nullptr},
       {"a.ini", "include = b.ini\n[IniTest]\nNAME = after\n", "b.ini", "[IniTest]\nCOUNT = 3\ninclude = a.ini\n"},
+      // Two self-includes per level would otherwise be read 2^16 times.
+      {"twice.ini", "[IniTest]\nCOUNT = 3\ninclude = TWICE.ini\ninclude = twice.ini\nNAME = after\n", nullptr,
+       nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.first);
@@ -208,9 +211,21 @@ TEST_F(IniFileTest, IncludeCyclesStopAtTheDepthLimit) {
     if (c.second != nullptr) write(c.second, c.second_text);
     debug_capture capture;
     EXPECT_TRUE(ini_load_file(c.first));
-    EXPECT_TRUE(capture.contains("includes nest deeper than 16 files"));
+    EXPECT_TRUE(capture.contains("already being read"));
     EXPECT_EQ(ini_count.value, 3);
     EXPECT_STREQ(ini_name.value.c_str(), "after") << "every level finishes its own lines";
+  }
+  {
+    // A chain of distinct files still stops at the depth limit.
+    reset_options();
+    for (int i = 0; i < 20; ++i) {
+      write("chain" + std::to_string(i) + ".ini",
+            "include = chain" + std::to_string(i + 1) + ".ini\n[IniTest]\nCOUNT = " + std::to_string(i) + "\n");
+    }
+    debug_capture capture;
+    EXPECT_TRUE(ini_load_file("chain0.ini"));
+    EXPECT_TRUE(capture.contains("includes nest deeper than 16 files"));
+    EXPECT_EQ(ini_count.value, 0) << "the first file's own line comes last";
   }
   // The limit is a depth, not a count: a file may include many siblings.
   write("top.ini", "include = leaf.ini\ninclude = leaf.ini\ninclude = leaf.ini\n");
