@@ -93,6 +93,10 @@ void entity_base::unmash(mash_info& info, void* owner, uint32_t section) {
   if (const uint8_t* word = info.take(section, 4, 4)) std::memcpy(&flags2, word, 4);
   first_trigger = 0;
   interfaces = nullptr;
+  // Pointer words of an image hold nothing usable: the owned block would be
+  // freed at tear-down and the owner followed by lookups.
+  owned_block = nullptr;
+  conglom_owner = nullptr;
   if (info.read_presence()) {
     uint8_t* table = info.take(section, 8, sizeof(entity_interface_table));
     if (table) {

@@ -21,8 +21,17 @@ entity_base* create_entity_from_image(uint32_t setup_argument, uint8_t* image, u
     debug_printf("entity image at %p: bad header or no memory for a copy\n", static_cast<void*>(image));
     return nullptr;
   }
-  // The object lies at the data stream's cursor (the copy's start for a copy).
+  // The object lies at the data stream's cursor, past any fill.
+  info.skip_padding(0);
   uint8_t* object = info.here(0);
+  if (copy && object != copy) {
+    // The entity frees its copy by the object's address, so the copy must
+    // begin with it; moving the bytes would break their alignment.
+    debug_printf("entity image at %p: fill in front of the object, no second instance\n",
+                 static_cast<void*>(image));
+    mash_aligned_free(copy);
+    return nullptr;
+  }
   if (id && info.room(0) >= 12) std::memcpy(object + 8, id, sizeof(uint32_t));
   entity_base* e = mash_read_object<entity_base>(info, nullptr, 0);
   if (!e || !info.ok()) {
@@ -43,6 +52,8 @@ entity_base* create_entity_from_image(uint32_t setup_argument, uint8_t* image, u
     e->flags2 |= entity_base::flags2_image_heap_copy;
   else
     e->flags2 &= ~entity_base::flags2_image_heap_copy;
+  // Bytes without a header have no in-use mark to clear at release.
+  if (!info.header) e->flags2 |= entity_base::flags2_image_not_owned;
   (void)setup_argument;  // TODO(entity): actors extend the set-up with it
   e->bind_interfaces();
   return e;

@@ -24,7 +24,9 @@ void entity_image_settle(keld_base* object);
 // first instance works in place and sets the header's in-use mark, a second
 // one (mark set) on a heap copy of the data stream that it owns (flags2 bit
 // 10). With shared data the image is headerless and the shared block is its
-// second section. An id, when given, is written into the image first. Null,
+// second section; the entity marks those bytes not its own (flags2 bit 4).
+// Fill in front of the object is skipped; a second instance of such an
+// image is refused, as its copy could not begin with the object. An id, when given, is written into the image first. Null,
 // with a diagnostic, when the image cannot be read.
 entity_base* create_entity_from_image(uint32_t setup_argument, uint8_t* image, uint32_t size, const uint32_t* id,
                                       uint8_t* shared, uint32_t shared_size);

@@ -11,6 +11,7 @@ namespace {
 constexpr uint32_t flags2_offset = 24;
 constexpr uint32_t flags2_image_not_owned = 0x10;
 constexpr uint32_t flags2_image_heap_copy = 0x400;
+constexpr uint8_t fill_word[4] = {mash_fill, mash_fill, mash_fill, mash_fill};
 
 }  // namespace
 
@@ -25,7 +26,11 @@ void entity_image_settle(keld_base* object) {
     aligned_free(bytes);
     return;
   }
-  // Used in place: the header sits right in front of the object.
-  auto* header = reinterpret_cast<mash_header*>(bytes - entity_image_object_offset);
+  // Used in place: the header sits in front of the object and any fill
+  // (whole words of 0xA1; the header's in-use word is not one while the
+  // object lives).
+  uint8_t* end = bytes;
+  while (std::memcmp(end - 4, fill_word, 4) == 0) end -= 4;
+  auto* header = reinterpret_cast<mash_header*>(end - entity_image_object_offset);
   header->in_use = 0;
 }

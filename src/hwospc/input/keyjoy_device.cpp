@@ -48,10 +48,12 @@ int32_t truncate_binding(float value) {
 }
 
 // Mouse movement over the frame time, scaled. Without a frame time there is
-// no speed to give, so the stick stays still.
+// no speed to give, so the stick stays still; so it does when the scale
+// (from sensitivities the user may edit) makes no number of the speed.
 float mouse_axis(int32_t movement, float seconds, float scale) {
   if (!(seconds > 0.0f)) return 0.0f;
-  return clamp_unit(static_cast<float>(movement) / seconds * scale);
+  float v = static_cast<float>(movement) / seconds * scale;
+  return v == v ? clamp_unit(v) : 0.0f;
 }
 
 // In play a movement of one to `small` units moves the camera as one of
