@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <string>
 
@@ -73,6 +74,9 @@ int main(int argc, char** argv) {
     usage();
     return 2;
   }
+  // The entry makes the executable's folder the current folder and then
+  // resolves names against it, so a relative folder would be taken twice.
+  data_folder = std::filesystem::absolute(data_folder).lexically_normal().string();
   while (data_folder.size() > 1 && data_folder.back() == '/') data_folder.pop_back();
 
   std::string log_path = data_folder + "/ruvade.log";

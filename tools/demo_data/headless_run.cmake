@@ -2,16 +2,15 @@
 # bounded number of frames; fails unless the run ends with exit code 0 and
 # prints its frame summary.
 #   cmake -DDEMO=<generator> -DRUVADE=<game> -DFOLDER=<folder> -DFRAMES=<n> -P headless_run.cmake
-# The table of contents and the boot packs of the demo data load.
-if(run_log MATCHES "ruvade.toc: " OR run_log MATCHES "did not load" OR run_log MATCHES "is not in the table of contents")
-  message(FATAL_ERROR "the demo data did not load:\n${run_log}")
-endif()
 file(REMOVE_RECURSE "${FOLDER}")
 execute_process(COMMAND "${DEMO}" "${FOLDER}" RESULT_VARIABLE demo_result)
 if(NOT demo_result EQUAL 0)
   message(FATAL_ERROR "demo data generator failed: ${demo_result}")
 endif()
-execute_process(COMMAND "${RUVADE}" --data "${FOLDER}" --frames ${FRAMES}
+# The folder is named relative to the working folder, as a user would type it.
+get_filename_component(parent "${FOLDER}" DIRECTORY)
+get_filename_component(name "${FOLDER}" NAME)
+execute_process(COMMAND "${RUVADE}" --data "${name}" --frames ${FRAMES} WORKING_DIRECTORY "${parent}"
   RESULT_VARIABLE run_result OUTPUT_VARIABLE run_output ERROR_VARIABLE run_errors TIMEOUT 60)
 message(STATUS "${run_output}")
 if(NOT run_result EQUAL 0)
