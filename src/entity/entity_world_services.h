@@ -43,9 +43,10 @@ struct entity_world_services {
   // Null: in limbo exactly while suspended.
   bool (*belongs_in_limbo)(entity* e);
 
-  // Resource packs. TODO(resources): template lookup in the loaded packs
-  // (resource key: name hash, type 92 "entity") and the resource context
-  // stack. The default finds nothing.
+  // Resource packs: the template of a name (type 92 "entity") in the
+  // current resource context's pack and its fall-backs, as its whole image,
+  // its size and the slot that holds it; and the resource context stack.
+  // The default finds nothing and pushes nothing.
   bool (*find_entity_template)(uint32_t name_hash, uint8_t** image, uint32_t* size, void** pack_slot);
   void (*resource_context_push)(void* pack_slot);
   void (*resource_context_pop)();

@@ -26,6 +26,9 @@
 #include "physics/collision_frame.h"
 #include "render/camera_render_data.h"
 #include "render/render_setup.h"
+#include "resources/packs/pack_format.h"
+#include "resources/packs/resource_context.h"
+#include "resources/packs/resource_pack_slot.h"
 #include "script/script_control_watchers.h"
 #include "script/script_manager.h"
 #include "ui/front_end.h"
@@ -56,11 +59,39 @@ bool world_exists() { return g_world != nullptr; }
 uint32_t world_frame_number() { return g_world != nullptr ? g_world->clock.frame_count : 0; }
 bool pack_building_mode() { return pack_mode; }
 
+// The resource type of entity templates ("entity", ".ENT").
+constexpr uint32_t entity_template_type = 92;
+
+// The template of that name in the current context's pack or its
+// fall-backs. The creation unmashes the whole image, so the entry's raw
+// bytes (header included) go back, not the object inside them, with the
+// slot whose pack holds them: the clone resolves its resources there.
+bool find_entity_template(uint32_t name_hash, uint8_t** image, uint32_t* size, void** pack_slot) {
+  recursive_lock_guard guard(&resource_system_lock);
+  resource_pack_slot* top = resource_context_current();
+  pack_directory* d = top != nullptr ? top->directory : nullptr;
+  resource_entry* entry = nullptr;
+  resource_pack_slot* where = nullptr;
+  if (d == nullptr || !d->find_entry(resource_key(name_hash, entity_template_type), nullptr, &where, &entry) ||
+      entry->data == nullptr)
+    return false;
+  *image = entry->data;
+  *size = entry->size;
+  *pack_slot = where;
+  return true;
+}
+
+void push_template_context(void* pack_slot) { resource_context_push(static_cast<resource_pack_slot*>(pack_slot)); }
+void pop_template_context() { resource_context_pop(); }
+
 void install_entity_world_services() {
   entity_world_services services = entity_world();
   services.world_exists = world_exists;
   services.frame_number = world_frame_number;
   services.pack_building_mode = pack_building_mode;
+  services.find_entity_template = find_entity_template;
+  services.resource_context_push = push_template_context;
+  services.resource_context_pop = pop_template_context;
   entity_world_install(&services);
 }
 
@@ -70,6 +101,9 @@ void remove_entity_world_services() {
   services.world_exists = defaults.world_exists;
   services.frame_number = defaults.frame_number;
   services.pack_building_mode = defaults.pack_building_mode;
+  services.find_entity_template = defaults.find_entity_template;
+  services.resource_context_push = defaults.resource_context_push;
+  services.resource_context_pop = defaults.resource_context_pop;
   entity_world_install(&services);
 }
 
