@@ -13,24 +13,13 @@
 #include "core/files/nfl_records.h"
 #include "core/files/nfl_test_support.h"
 #include "fixtures/lzo_blocks.h"
+#include "fixtures/seeded_noise.h"
 
 namespace {
 
 using nfl_test::pattern;
 using nfl_test::text_like;
 
-// Deterministic noise for the sampled damages.
-struct seeded {
-  explicit seeded(uint32_t seed) : x(seed * 2654435761u + 0x9E3779B9u) {}
-  uint32_t next() {
-    x ^= x << 13;
-    x ^= x >> 17;
-    x ^= x << 5;
-    return x;
-  }
-  uint32_t below(uint32_t n) { return next() % n; }
-  uint32_t x;
-};
 
 // A destination with guard bands on both sides.
 struct fenced_buffer {

@@ -15,6 +15,7 @@
 #include "core/options/development_option.h"
 #include "core/options/ini_file.h"
 #include "fixtures/debug_capture.h"
+#include "fixtures/seeded_noise.h"
 
 namespace {
 
@@ -30,17 +31,6 @@ void reset_noise_options() {
   noise_name.value = "default";
 }
 
-struct seeded {
-  explicit seeded(uint32_t seed) : x(seed * 2654435761u + 0x9E3779B9u) {}
-  uint32_t next() {
-    x ^= x << 13;
-    x ^= x >> 17;
-    x ^= x << 5;
-    return x;
-  }
-  uint32_t below(uint32_t n) { return next() % n; }
-  uint32_t x;
-};
 
 class IniCorruption : public ::testing::Test {
  protected:

@@ -15,20 +15,10 @@
 #include "core/saves/storage.h"
 #include "fixtures/debug_capture.h"
 #include "fixtures/save_writer.h"
+#include "fixtures/seeded_noise.h"
 
 namespace {
 
-struct seeded {
-  explicit seeded(uint32_t seed) : x(seed * 2654435761u + 0x9E3779B9u) {}
-  uint32_t next() {
-    x ^= x << 13;
-    x ^= x >> 17;
-    x ^= x << 5;
-    return x;
-  }
-  uint32_t below(uint32_t n) { return next() % n; }
-  uint32_t x;
-};
 
 constexpr uint32_t capacity = save_writer::max_payload + 4;
 
