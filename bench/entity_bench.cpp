@@ -5,11 +5,11 @@
 #include <memory>
 #include <vector>
 
-#include "entity/entity.h"
-#include "entity/entity_handle.h"
-#include "entity/entity_interface_table.h"
-#include "entity/entity_names.h"
-#include "entity/event_registry.h"
+#include "entity/model/entity.h"
+#include "entity/handles/entity_handle.h"
+#include "entity/interface_tables/entity_interface_table.h"
+#include "entity/model/entity_names.h"
+#include "entity/events/event_registry.h"
 
 namespace {
 

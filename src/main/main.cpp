@@ -16,10 +16,10 @@
 
 #include "common/call_log.h"
 #include "common/game_clock.h"
-#include "core/app/app.h"
+#include "app/app.h"
 #include "core/debug/debug.h"
 #include "core/debug/platform_hooks.h"
-#include "hwospc/shell/shell.h"
+#include "shell/shell.h"
 #include "twl/twl_control.h"
 #include "win32/kernel_control.h"
 #include "win32/user_control.h"

@@ -13,7 +13,7 @@
 
 #include "core/math/matrix4x4.h"
 #include "core/strings/string_hash.h"
-#include "entity/entity.h"
+#include "entity/model/entity.h"
 #include "hero/cameras/camera_effects.h"
 #include "hero/cameras/float_blend.h"
 

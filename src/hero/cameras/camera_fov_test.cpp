@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "entity/entity_test_support.h"
+#include "entity/model/entity_test_support.h"
 #include "hero/cameras/camera.h"
 
 namespace {

@@ -4,8 +4,8 @@
 
 #include "core/debug/debug.h"
 #include "core/strings/string_hash.h"
-#include "entity/entity_id.h"
-#include "entity/entity_names.h"
+#include "entity/handles/entity_id.h"
+#include "entity/model/entity_names.h"
 #include "hero/cameras/camera.h"
 #include "hero/cameras/camera_fov.h"
 #include "hero/cameras/camera_game_services.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "entity/entity_test_support.h"
+#include "entity/model/entity_test_support.h"
 #include "fixtures/debug_capture.h"
 #include "hero/cameras/camera.h"
 #include "hero/cameras/camera_game_services.h"

@@ -8,8 +8,8 @@
 #include "core/debug/debug.h"
 #include "core/services/online.h"
 #include "core/strings/string_hash.h"
-#include "entity/event.h"
-#include "entity/event_registry.h"
+#include "entity/events/event.h"
+#include "entity/events/event_registry.h"
 #include "resources/classes/mash_name_hash.h"
 
 namespace {

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <vector>
 
-#include "entity/event.h"
-#include "entity/entity_handle.h"
-#include "entity/event_registry.h"
+#include "entity/events/event.h"
+#include "entity/handles/entity_handle.h"
+#include "entity/events/event_registry.h"
 #include "fixtures/byte_writer.h"
 #include "fixtures/debug_capture.h"
 

@@ -2,8 +2,8 @@
 
 #include <new>
 
-#include "entity/event.h"
-#include "entity/event_registry.h"
+#include "entity/events/event.h"
+#include "entity/events/event_registry.h"
 #include "resources/classes/mash_name_hash.h"
 #include "world/missions/mission_objective_text.h"
 #include "world/missions/mission_state.h"

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "core/strings/string_hash.h"
-#include "entity/entity_handle.h"
-#include "entity/event_registry.h"
+#include "entity/handles/entity_handle.h"
+#include "entity/events/event_registry.h"
 #include "fixtures/byte_writer.h"
 #include "fixtures/lang_writer.h"
 #include "resources/text/global_text_table.h"

@@ -4,7 +4,7 @@
 
 #include "resources/text/global_text_table.h"
 #include "resources/text/localized_string_table.h"
-#include "world/script_number.h"
+#include "script/script_number.h"
 
 mString format_objective_text(const char* text, float value) {
   mString out;

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "world/script_number.h"
+#include "script/script_number.h"
 
 namespace {
 

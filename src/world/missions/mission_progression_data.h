@@ -15,7 +15,7 @@
 
 #include "core/math/vector3d.h"
 #include "core/strings/mstring.h"
-#include "entity/keld_base.h"
+#include "entity/model/keld_base.h"
 
 class mission_progression_data : public keld_base {
  public:

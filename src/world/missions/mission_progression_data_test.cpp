@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "entity/entity_handle.h"
+#include "entity/handles/entity_handle.h"
 #include "fixtures/byte_writer.h"
 #include "fixtures/lang_writer.h"
 #include "resources/text/global_text_table.h"

@@ -3,7 +3,7 @@
 #include "world/missions/mission_objective_registry.h"
 #include "world/missions/mission_objective_text.h"
 #include "world/missions/mission_progression_data.h"
-#include "world/script_number.h"
+#include "script/script_number.h"
 
 namespace {
 

@@ -1,5 +1,0 @@
-#include "ai/ai_statics.h"
-
-#include "common/call_log.h"
-
-void ai_statics_term() { platform::call_log_record("engine", "ai_statics_term"); }

@@ -1,0 +1,5 @@
+#include "ai/framework/ai_frame.h"
+
+#include "core/base/stub_log.h"
+
+void ai_frame_advance(float dt) { stub_call("ai_frame_advance", dt); }

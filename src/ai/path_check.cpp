@@ -1,5 +1,0 @@
-#include "ai/path_check.h"
-
-#include "core/base/stub_log.h"
-
-void path_check_regions() { stub_call("path_check_regions"); }

@@ -1,0 +1,5 @@
+#include "ai/pathfinding/path_check.h"
+
+#include "core/base/stub_log.h"
+
+void path_check_regions() { stub_call("path_check_regions"); }

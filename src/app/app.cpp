@@ -1,0 +1,211 @@
+#include "app/app.h"
+
+#include <algorithm>
+#include <new>
+
+#include "ai/locomotion/ai_avoidance.h"
+#include "ai/slim/ai_flag_dictionary.h"
+#include "ai/framework/ai_statics.h"
+#include "ai/framework/fight_director.h"
+#include "ai/pathfinding/navmesh_obstacle_manager.h"
+#include "ai/pathfinding/pathfinder_obstacle_manager.h"
+#include "ai/slim/slim_system.h"
+#include "audio/game_sound.h"
+#include "audio/sound_engine_statics.h"
+#include "common/call_log.h"
+#include "app/game.h"
+#include "app/input_game_link.h"
+#include "core/base/process_flags.h"
+#include "core/base/render_skip.h"
+#include "core/debug/host_file.h"
+#include "core/files/nfl.h"
+#include "core/memory/heap.h"
+#include "core/options/ini_file.h"
+#include "entity/events/event_registry.h"
+#include "interfaces/interface_statics.h"
+#include "hwospc/input/dinput_mgr.h"
+#include "hwospc/input/input_mgr.h"
+#include "physics/collision_frame.h"
+#include "physics/collision_geometry.h"
+#include "render/ngl/ngl.h"
+#include "render/post/post_process.h"
+#include "render/world/render_setup.h"
+#include "resources/packs/pack_streaming.h"
+#include "resources/packs/resource_pack_slot_container.h"
+#include "resources/packs/resource_system.h"
+#include "natives/mission_memory_manager.h"
+#include "ui/igo_interface_list.h"
+#include "ui/movie_manager.h"
+#include "world/objects/advertising_client.h"
+#include "world/missions/cut_scene_player.h"
+#include "world/objects/glass_house.h"
+#include "world/peds/meter_manager.h"
+#include "world/missions/mission_manager.h"
+#include "world/peds/ped_manager_statics.h"
+#include "world/missions/quest_giver_status.h"
+#include "world/missions/quest_manager.h"
+#include "world/missions/quest_statics.h"
+#include "world/peds/region_spawn_manager.h"
+#include "world/peds/summon_manager.h"
+#include "world/peds/upgrade_manager.h"
+#include "world/zombies/zombie_manager.h"
+
+app* g_app = nullptr;
+app_frame_stats app_stats = {0, 0, 0.0};
+
+namespace {
+// Code below the app hides frames through core/base; the counter is ours.
+app* render_skip_owner = nullptr;
+void add_render_skip_frames(int32_t frames) {
+  if (render_skip_owner != nullptr) render_skip_owner->render_skip_frames += frames;
+}
+
+// Deletes the object behind a process-wide pointer and clears the pointer; a
+// manager whose allocation failed is skipped.
+template <typename T>
+void delete_and_clear(T*& pointer) {
+  delete pointer;
+  pointer = nullptr;
+}
+}  // namespace
+
+void app_create() {
+  platform::call_log_record("engine", "app_create");
+  // The app comes from the default heap (its keld_base part says so).
+  g_app = new app();
+}
+
+app::app() : game_object(nullptr), render_skip_frames(0) {
+  frame_timer.restart();
+  jobs_enabled = true;
+
+  // Developer settings of this machine, when the file is there.
+  mString host_ini(get_host_root_path(), "DEBUG\\HOST.INI");
+  if (host_file_exists(host_ini.c_str())) ini_load_file(host_ini.c_str());
+
+  event_registry_setup();
+  resource_system_start();
+  g_glass_house = new (std::nothrow) glass_house();
+  if (g_glass_house != nullptr) g_glass_house->level = 1;
+  g_cut_scene_player = new (std::nothrow) cut_scene_player();
+  physical_interface_statics_init();
+
+  g_region_spawn_manager = new (std::nothrow) region_spawn_manager();
+  g_zombie_manager = new (std::nothrow) zombie_manager();
+  // Left unconstructed on purpose: the session start gives it its level.
+  g_spawn_data_persistence = static_cast<spawn_data_persistence*>(heap_alloc(sizeof(spawn_data_persistence)));
+  g_quest_giver_status = new (std::nothrow) quest_giver_status();
+  ai_flag_dictionary::instance();
+  g_mission_manager = new (std::nothrow) mission_manager();
+  g_quest_manager = new (std::nothrow) quest_manager();
+  g_meter_manager = new (std::nothrow) meter_manager();
+  g_upgrade_manager = new (std::nothrow) upgrade_manager();
+  g_summon_manager = new (std::nothrow) summon_manager();
+  g_igo_interface_list = new (std::nothrow) igo_interface_list();
+
+  frame_timer.restart();
+  render_skip_frames = 0;
+  render_skip_owner = this;
+  render_skip_frames_set_handler(add_render_skip_frames);
+
+  if (!pack_mode) render_setup();
+
+  g_mission_memory_manager = new (std::nothrow) mission_memory_manager();
+  g_resource_pack_slot_container = new (std::nothrow) resource_pack_slot_container();
+  install_input_game_services();
+  g_dinput_mgr = new (std::nothrow) dinput_mgr();
+  g_input_mgr = new (std::nothrow) input_mgr();
+  if (!pack_mode) g_pathfinder_obstacle_manager = new (std::nothrow) pathfinder_obstacle_manager();
+
+  game_sound_init();
+  g_movie_manager = new (std::nothrow) movie_manager();
+  sound_engine_statics_init();
+  damage_statics_init(0);
+  register_entity_event_handlers();
+  quest_name_tables_init();
+  g_navmesh_obstacle_manager = new (std::nothrow) navmesh_obstacle_manager();
+  collision_geometry_init();
+
+  game_object = new (std::nothrow) game();
+  g_game = game_object;
+}
+
+app::~app() {
+  ai_avoidance_wait_jobs_once(0, 0);
+  render_skip_frames_set_handler(nullptr);
+  render_skip_owner = nullptr;
+  slim_system_term();
+  delete game_object;
+  game_object = nullptr;
+  g_game = nullptr;
+  quest_giver_locations_release();
+  delete_and_clear(g_navmesh_obstacle_manager);
+  delete_and_clear(g_quest_giver_status);
+
+  // The managers, in this order: later ones may still be reached while the
+  // earlier ones go.
+  delete_and_clear(g_cut_scene_player);
+  delete_and_clear(g_glass_house);
+  sound_engine_statics_term();
+  game_sound_term();
+  delete_and_clear(g_input_mgr);
+  if (!pack_mode) delete_and_clear(g_pathfinder_obstacle_manager);
+  delete_and_clear(g_movie_manager);
+  delete_and_clear(g_dinput_mgr);
+  delete_and_clear(g_resource_pack_slot_container);
+  delete_and_clear(g_mission_memory_manager);
+  ped_manager_statics_term();
+  event_registry_shutdown();
+
+  ai_statics_term();
+  advertising_client_shutdown();
+  delete_and_clear(g_quest_manager);
+  delete_and_clear(g_mission_manager);
+  entity_interface_statics_term();
+  delete_and_clear(g_fight_director);
+  collision_geometry_term();
+  // The keld_base part releases the entity handle last.
+}
+
+void app::tick() {
+  jobs_enabled = true;
+  float cap = (g_cut_scene_player != nullptr && g_cut_scene_player->is_playing()) ? cut_scene_dt_cap : dt_cap;
+
+  hires_timer tick_timer;
+  collision_frame_begin();
+  tick_timer.restart();
+  event_registry_frame_purge();
+  if (g_input_mgr != nullptr) g_input_mgr->poll_devices();
+
+  // No lower bound and no waiting: the frame takes as long as it takes.
+  float dt = frame_timer.elapsed_seconds();
+  if (dt > cap) dt = cap;
+  frame_timer.restart();
+
+  ai_avoidance_wait_jobs_once(0, 0);
+  nflUpdate();
+  post_process_advance(dt);
+  pack_streaming_step(dt, streaming_budget);
+  memory_heap::refresh_marks(false);
+  game_object->frame_advance(dt);
+
+  ++app_stats.ticks;
+  app_stats.simulated_seconds += dt;
+
+  if (render_skip_frames != 0) {
+    --render_skip_frames;
+    if (render_skip_frames < 0) render_skip_frames = 0;
+    game_sound_wait_jobs_once(0, 1);
+    return;
+  }
+
+  game_object->render();
+  hires_timer present_timer;
+  game_object->present_seconds = present_timer.elapsed_seconds();
+  nglPresent();
+  advertising_client_update();
+  game_sound_wait_jobs_once(0, 1);
+  game_object->last_tick_seconds = tick_timer.elapsed_seconds();
+  game_object->spare_timing_seconds = 0.0f;
+  ++app_stats.renders;
+}

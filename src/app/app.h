@@ -1,0 +1,51 @@
+#pragma once
+// The app: the one object that owns the game. Its constructor creates the
+// process-wide managers and the game, its destructor removes them, and
+// app::tick is the body of one frame of the main loop.
+
+#include <cstdint>
+
+#include "core/base/singleton.h"
+#include "core/time/hires_timer.h"
+#include "entity/model/keld_base.h"
+
+class game;
+
+class app : public singleton, public keld_base {
+ public:
+  app();
+  ~app() override;
+
+  void tick();
+
+  // Frame-time caps: while a cut scene plays, and otherwise.
+  static constexpr float cut_scene_dt_cap = 0.5f;
+  static constexpr float dt_cap = 0.05f;
+  // Time budget of the pack streaming step of one tick.
+  static constexpr float streaming_budget = 0.002f;
+
+  game* game_object;         // also published in g_game
+  hires_timer frame_timer;   // restarted by each tick once dt has been taken
+  int32_t render_skip_frames;  // coming ticks that skip rendering; never left below 0
+};
+
+// The process-wide app; set by app_create, null when its allocation failed.
+extern app* g_app;
+
+// Allocates and constructs the app and stores it in g_app.
+void app_create();
+
+// Starts the job queue and registers every job type; once at start-up,
+// before the file library starts.
+void app_register_job_types();
+// Unregisters every job type (in registration order) and stops the queue;
+// once at shut-down, after the file library.
+void app_unregister_job_types();
+
+// What the ticks have done so far, for the runner's frame summary.
+struct app_frame_stats {
+  uint32_t ticks;
+  uint32_t renders;
+  double simulated_seconds;  // sum of the capped frame times
+};
+extern app_frame_stats app_stats;

@@ -1,0 +1,216 @@
+#include "app/app.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "common/call_log.h"
+#include "common/game_clock.h"
+#include "app/game.h"
+#include "core/base/process_flags.h"
+#include "entity/handles/entity_handle.h"
+#include "render/ngl/ngl.h"
+#include "world/missions/cut_scene_player.h"
+#include "world/objects/glass_house.h"
+
+namespace {
+
+// The engine's own records, "call" or "call args", without the ones that
+// only the first app of the process makes.
+std::vector<std::string> engine_calls() {
+  std::vector<std::string> calls;
+  for (const platform::call_record& r : platform::call_log_snapshot()) {
+    if (r.channel != "engine" || r.call == "ai_flag_dictionary::ai_flag_dictionary") continue;
+    calls.push_back(r.args.empty() ? r.call : r.call + " " + r.args);
+  }
+  return calls;
+}
+
+// The app's records alone: what the game does inside its construction and
+// destruction (from "game::game" or "game::~game" up to the app's next
+// record) is left out; the game's tests follow that.
+std::vector<std::string> app_calls(const char* game_record, const char* next_app_record) {
+  std::vector<std::string> calls;
+  bool inside_game = false;
+  for (const std::string& call : engine_calls()) {
+    if (inside_game && call == next_app_record) inside_game = false;
+    if (inside_game) continue;
+    calls.push_back(call);
+    if (call == game_record) inside_game = true;
+  }
+  return calls;
+}
+
+class AppTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::game_clock_set_driven(true, 1000000000);
+    entity_handle_table_init();
+    pack_mode = false;
+    platform::call_log_clear();
+  }
+  void TearDown() override {
+    delete g_app;
+    g_app = nullptr;
+    entity_handle_table_free();
+    platform::game_clock_set_driven(false);
+  }
+  void make_app() {
+    app_create();
+    ASSERT_NE(g_app, nullptr);
+  }
+  // The capped dt of one tick after `stall_ms` of game time.
+  double tick_after(double stall_ms) {
+    platform::game_clock_advance_ms(stall_ms);
+    double before = app_stats.simulated_seconds;
+    g_app->tick();
+    return app_stats.simulated_seconds - before;
+  }
+};
+
+TEST_F(AppTest, ConstructionCreatesTheManagersInOrderAndPublishesTheGame) {
+  make_app();
+  const std::vector<std::string> expected = {
+      "app_create",
+      "resource_system_start",
+      "glass_house::glass_house",
+      "cut_scene_player::cut_scene_player",
+      "physical_interface_statics_init",
+      "region_spawn_manager::region_spawn_manager",
+      "zombie_manager::zombie_manager",
+      "quest_giver_status::quest_giver_status",
+      "mission_manager::mission_manager",
+      "quest_manager::quest_manager",
+      "meter_manager::meter_manager",
+      "upgrade_manager::upgrade_manager",
+      "summon_manager::summon_manager",
+      "igo_interface_list::igo_interface_list",
+      "render_setup",
+      "mission_memory_manager::mission_memory_manager",
+      "resource_pack_slot_container::resource_pack_slot_container",
+      "dinput_mgr::dinput_mgr",
+      "input_mgr::input_mgr",
+      "pathfinder_obstacle_manager::pathfinder_obstacle_manager",
+      "game_sound_init",
+      "movie_manager::movie_manager",
+      "sound_engine_statics_init",
+      "damage_statics_init",
+      "quest_name_tables_init",
+      "navmesh_obstacle_manager::navmesh_obstacle_manager",
+      "collision_geometry_init",
+      "game::game",
+  };
+  EXPECT_EQ(app_calls("game::game", ""), expected);
+  ASSERT_NE(g_glass_house, nullptr);
+  EXPECT_EQ(g_glass_house->level, 1);
+  EXPECT_EQ(g_game, g_app->game_object);
+  EXPECT_NE(g_game, nullptr);
+  EXPECT_EQ(g_app->render_skip_frames, 0);
+  EXPECT_NE(g_app->handle, 0u);  // the keld_base part took an entity handle
+  EXPECT_TRUE(jobs_enabled);
+}
+
+TEST_F(AppTest, DestructionRemovesThemInItsOwnOrder) {
+  make_app();
+  uint32_t handle = g_app->handle;
+  platform::call_log_clear();
+  delete g_app;
+  g_app = nullptr;
+  const std::vector<std::string> expected = {
+      "slim_system_term",
+      "game::~game",
+      "quest_giver_locations_release",
+      "navmesh_obstacle_manager::~navmesh_obstacle_manager",
+      "quest_giver_status::~quest_giver_status",
+      "cut_scene_player::~cut_scene_player",
+      "glass_house::~glass_house",
+      "sound_engine_statics_term",
+      "game_sound_term",
+      "input_mgr::~input_mgr",
+      "pathfinder_obstacle_manager::~pathfinder_obstacle_manager",
+      "movie_manager::~movie_manager",
+      "dinput_mgr::~dinput_mgr",
+      "resource_pack_slot_container::~resource_pack_slot_container",
+      "mission_memory_manager::~mission_memory_manager",
+      "ped_manager_statics_term",
+      "ai_statics_term",
+      "advertising_client_shutdown",
+      "quest_manager::~quest_manager",
+      "mission_manager::~mission_manager",
+      "entity_interface_statics_term",
+      "collision_geometry_term",
+  };
+  EXPECT_EQ(app_calls("game::~game", "quest_giver_locations_release"), expected);
+  EXPECT_EQ(g_game, nullptr);
+  EXPECT_EQ(g_cut_scene_player, nullptr);
+  EXPECT_EQ(g_glass_house, nullptr);
+  EXPECT_EQ(entity_from_handle(handle), nullptr);  // the handle went with the object
+}
+
+TEST_F(AppTest, PackModeSkipsTheRenderListsAndThePathfinderObstacles) {
+  pack_mode = true;
+  make_app();
+  std::vector<std::string> calls = engine_calls();
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "render_setup"), 0);
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "pathfinder_obstacle_manager::pathfinder_obstacle_manager"), 0);
+  platform::call_log_clear();
+  delete g_app;
+  g_app = nullptr;
+  calls = engine_calls();
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "pathfinder_obstacle_manager::~pathfinder_obstacle_manager"), 0);
+  pack_mode = false;
+}
+
+// dt is the time since the previous tick, capped; there is no lower bound.
+TEST_F(AppTest, FrameTimeIsCappedWithoutALowerBound) {
+  make_app();
+  struct {
+    double stall_ms;
+    bool cut_scene;
+    double dt;
+  } cases[] = {
+      {2000, false, 0.05}, {10, false, 0.01}, {0, false, 0.0},  {50, false, 0.05},
+      {2000, true, 0.5},   {300, true, 0.3},  {60, false, 0.05}, {0.5, false, 0.0005},
+  };
+  tick_after(0);
+  for (const auto& c : cases) {
+    g_cut_scene_player->playing = c.cut_scene;
+    EXPECT_NEAR(tick_after(c.stall_ms), c.dt, 1e-6) << c.stall_ms << " ms, cut scene " << c.cut_scene;
+  }
+}
+
+TEST_F(AppTest, SkippedFramesAdvanceTheGameWithoutRendering) {
+  make_app();
+  // No game flow: nothing but this test hides frames.
+  g_game->flow_stack.clear();
+  uint32_t presents = ngl_current_settings().presents;
+  uint32_t renders = app_stats.renders;
+  g_app->render_skip_frames = 10;
+  for (int i = 0; i < 10; ++i) tick_after(16);
+  EXPECT_EQ(g_app->render_skip_frames, 0);
+  EXPECT_EQ(app_stats.renders, renders);
+  EXPECT_EQ(ngl_current_settings().presents, presents);
+  tick_after(16);
+  EXPECT_EQ(app_stats.renders, renders + 1);
+  EXPECT_EQ(ngl_current_settings().presents, presents + 1);
+
+  g_app->render_skip_frames = -3;
+  tick_after(16);
+  EXPECT_EQ(g_app->render_skip_frames, 0);
+  EXPECT_EQ(app_stats.renders, renders + 1);
+}
+
+TEST_F(AppTest, ARenderedTickStoresItsTimings) {
+  make_app();
+  g_game->flow_stack.clear();
+  g_game->last_tick_seconds = 99.0f;
+  g_game->spare_timing_seconds = 5.0f;
+  tick_after(20);
+  EXPECT_EQ(g_game->last_tick_seconds, 0.0f);  // nothing moves the driven clock within the tick
+  EXPECT_EQ(g_game->present_seconds, 0.0f);
+  EXPECT_EQ(g_game->spare_timing_seconds, 0.0f);
+}
+
+}  // namespace

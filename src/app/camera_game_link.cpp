@@ -1,0 +1,56 @@
+#include "app/camera_game_link.h"
+
+#include "app/game.h"
+#include "app/world.h"
+#include "entity/model/entity.h"
+#include "entity/interface_tables/entity_interface_table.h"
+#include "hero/player_interface/player_interface_steps.h"
+#include "hero/cameras/camera_game_services.h"
+
+namespace {
+
+bool view(game* the_game, camera_game_view* out) {
+  if (the_game == nullptr) return false;
+  *out = {};
+  out->world_running = &the_game->world_running;
+  out->frame_step_mode = &the_game->frame_step_mode;
+  out->frame_step_once = &the_game->frame_step_once;
+  out->animated_camera_suppressed = &the_game->animated_camera_suppressed;
+  out->current_camera = &the_game->current_camera;
+  out->chase_camera = &the_game->chase_camera;
+  out->station_entity = &the_game->station_entity;
+  out->station_last_position = &the_game->station_last_position;
+  world* w = the_game->world_object;
+  if (w != nullptr) {
+    out->hero = &w->hero;
+    out->world_camera = &w->camera_object;
+    out->tavik_camera = &w->director.tavik_camera;
+    out->tavik_enabled = &w->director.tavik_enabled;
+    out->animated_camera = &w->director.animated_camera;
+    out->animated_enabled = &w->director.animated_enabled;
+  }
+  return true;
+}
+
+void teleport_hero(game* the_game, const vector3d& position, bool move_camera, bool keep_regions) {
+  if (the_game != nullptr) the_game->teleport_hero(the_game->world_object, position, move_camera, keep_regions);
+}
+
+void reset_hero_after_teleport(entity* hero) {
+  generic_interface* player = hero != nullptr ? entity_get_interface(hero, interface_type_player) : nullptr;
+  if (player != nullptr) player_interface_reset_after_teleport(player);
+}
+
+}  // namespace
+
+void install_camera_game_services() {
+  camera_game_services services = {};
+  services.view = view;
+  services.teleport_hero = teleport_hero;
+  // TODO(entity): the hero's velocity cancelled through its physical
+  // interface; TODO(render): the render data's view of the current camera.
+  services.reset_hero_after_teleport = reset_hero_after_teleport;
+  camera_game_install(&services);
+}
+
+void remove_camera_game_services() { camera_game_install(nullptr); }

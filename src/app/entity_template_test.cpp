@@ -1,0 +1,129 @@
+// The game's entity templates: the world creates entities from the type-92
+// images of the packs in the current resource context.
+#include <gtest/gtest.h>
+
+#include "app/game_test_support.h"
+#include "core/strings/string_hash.h"
+#include "entity/handles/entity_id.h"
+#include "entity/model/entity_world_services.h"
+#include "fixtures/mash_writer.h"
+#include "fixtures/pack_writer.h"
+#include "resources/packs/pack_test_support.h"
+
+namespace {
+
+using pack_test::part_buffer;
+
+constexpr uint32_t template_type = 92;
+
+uint32_t hash_of(const char* text) { return compute_string_hash(text); }
+
+// An entity image with the given id, visible, at the identity.
+std::vector<uint8_t> template_image(uint32_t id) {
+  mash_writer w;
+  size_t obj = w.object("entity", 160);
+  w.m.patch_u32(obj + 8, id);
+  w.m.patch_u16(obj + 56, 0xFFFF);
+  w.m.align(4);
+  w.m.u32(entity_base::flag_visible);
+  w.m.u32(0);
+  w.presence(false);
+  size_t po = w.place(16, 64);
+  const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  w.m.patch(po, identity, sizeof(identity));
+  w.string("");
+  w.presence(false);
+  return w.finish();
+}
+
+// A pack fixed up into a free-standing loaded slot. A text resource keeps
+// the pack from being a pack of templates only.
+struct template_pack {
+  explicit template_pack(const std::vector<std::pair<const char*, uint32_t>>& templates)
+      : build(make(templates)), part(build.part0) {
+    slot.part_buffer[0] = part.data;
+    slot.directory = pack_directory_fix_up(part.data, part.size, &slot, "templates");
+    slot.state = pack_slot_loaded;
+  }
+  static pack_build make(const std::vector<std::pair<const char*, uint32_t>>& templates) {
+    pack_writer w;
+    w.add("note.TXT", 3, text_resource_image("note"));
+    for (const auto& [name, id] : templates) w.add_hashed(hash_of(name), template_type, template_image(id));
+    return w.build();
+  }
+  pack_build build;
+  part_buffer part;
+  worldly_pack_slot slot;
+};
+
+class EntityTemplates : public game_test::app_fixture {
+ protected:
+  world_entity_list* list() { return &g_game->world_object->entity_list; }
+};
+
+TEST_F(EntityTemplates, TheWorldCreatesFromTheImageInTheCurrentContextsPack) {
+  template_pack pack({{"s1_zombie", hash_of("zombie_template")}});
+  ASSERT_NE(pack.slot.directory, nullptr);
+  resource_context_push(&pack.slot);
+  const uint32_t depth = resource_context_depth();
+
+  uint8_t* image = nullptr;
+  uint32_t size = 0;
+  void* where = nullptr;
+  ASSERT_TRUE(entity_world().find_entity_template(hash_of("s1_zombie"), &image, &size, &where));
+  ASSERT_EQ(pack.build.resource_offsets.size(), 2u);
+  EXPECT_EQ(image, pack.part.data + pack.build.resource_offsets[1]);  // the image, header included
+  EXPECT_EQ(size, template_image(0).size());
+  EXPECT_EQ(where, &pack.slot);
+
+  entity_base* e = world_create_entity_by_name(list(), hash_of("s1_zombie"), 0);
+  ASSERT_NE(e, nullptr);
+  EXPECT_TRUE(e->is_entity());
+  EXPECT_TRUE(list()->contains(e));
+  EXPECT_NE(e->id, hash_of("zombie_template"));  // a fresh id
+  EXPECT_EQ(resource_context_depth(), depth);     // the creation's context is gone again
+
+  EXPECT_EQ(world_create_entity_by_name(list(), hash_of("s1_ghoul"), 0), nullptr);
+  EXPECT_EQ(world_create_entity_by_name(list(), hash_of("NOTE"), 0), nullptr);  // not a template
+  EXPECT_EQ(resource_context_depth(), depth);
+
+  world_destroy_entity(list(), e);
+  resource_context_pop();
+}
+
+TEST_F(EntityTemplates, TemplatesComeFromTheFallBacksAndNeedAContext) {
+  template_pack parent({{"s1_zombie", hash_of("zombie_template")}});
+  template_pack child({});
+  child.slot.directory->parent = parent.slot.directory;
+
+  const uint32_t depth = resource_context_depth();
+  resource_pack_slot* outside = resource_context_current();
+  resource_context_push(nullptr);  // a context without a pack finds nothing
+  EXPECT_EQ(world_create_entity_by_name(list(), hash_of("s1_zombie"), 0), nullptr);
+  resource_context_pop();
+
+  resource_context_push(&child.slot);
+  uint8_t* image = nullptr;
+  uint32_t size = 0;
+  void* where = nullptr;
+  ASSERT_TRUE(entity_world().find_entity_template(hash_of("s1_zombie"), &image, &size, &where));
+  EXPECT_EQ(where, &parent.slot);
+  entity_base* e = world_create_entity_by_name(list(), hash_of("s1_zombie"), 0);
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(resource_context_current(), &child.slot);
+  world_destroy_entity(list(), e);
+  resource_context_pop();
+  EXPECT_EQ(resource_context_depth(), depth);
+  EXPECT_EQ(resource_context_current(), outside);
+}
+
+TEST_F(EntityTemplates, TheGameGivesTheEntriesBackWhenItGoes) {
+  EXPECT_NE(entity_world().find_entity_template, entity_world_defaults().find_entity_template);
+  delete g_app;
+  g_app = nullptr;
+  EXPECT_EQ(entity_world().find_entity_template, entity_world_defaults().find_entity_template);
+  EXPECT_EQ(entity_world().resource_context_push, entity_world_defaults().resource_context_push);
+  EXPECT_EQ(entity_world().resource_context_pop, entity_world_defaults().resource_context_pop);
+}
+
+}  // namespace

@@ -1,0 +1,310 @@
+#include "app/game_flow.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/game_test_support.h"
+#include "core/options/development_option.h"
+#include "fixtures/data_root.h"
+#include "fixtures/pack_writer.h"
+#include "resources/packs/pack_format.h"
+#include "resources/packs/resource_context.h"
+#include "resources/packs/resource_system.h"
+#include "ui/movie_manager.h"
+#include "world/missions/mission_manager.h"
+#include "world/missions/achievement_tracker.h"
+
+namespace {
+
+// A data folder with the "game" pack, and an app over it.
+class GameFlow : public game_test::app_fixture {
+ protected:
+  void SetUp() override {
+    root.toc.layouts.push_back(simple_layout({1, 1, 1, 0, 0, 0, 1}, 0x10000));
+    root.toc.pool_size[0] = layout_pool_size(root.toc.layouts[0]);
+    pack_writer game_pack;
+    game_pack.add("readme.TXT", 3, text_resource_image("flow test"));
+    root.add_pack("game", game_pack.build());
+    ASSERT_TRUE(root.write_toc());
+    root.make_current();
+    app_fixture::SetUp();
+    g = g_game;
+  }
+  void TearDown() override {
+    set_option_flag("RESTART_SKIP_THE_TITLE", false);
+    app_fixture::TearDown();
+    resource_system_stop();
+  }
+  // The stack holds one flow, positioned at its state.
+  void enter(const char* flow, int32_t state) {
+    g->flow_stack.clear();
+    game_flow_push(g, flow);
+    game_flow_entry& top = g->flow_stack.back();
+    while (top.index < top.count && top.states[top.index] != state) ++top.index;
+    ASSERT_EQ(game_flow_current_state(g), state);
+  }
+  void run(float dt = 0.05f) { game_flow_frame_advance(g, &dt); }
+  std::string top_flow() const { return g->flow_stack.empty() ? "" : g->flow_stack.back().name; }
+
+ public:
+  data_root root;
+  game* g = nullptr;
+};
+
+TEST_F(GameFlow, TheBuiltInFlowsListTheirStatesInOrder) {
+  struct {
+    const char* name;
+    std::vector<int32_t> states;
+  } flows[] = {
+      {"start", {1, 2, 3, 4, 5, 20}},   {"main", {8, 9, 10, 11, 20}},         {"pause", {12, 20}},
+      {"movie", {18, 20}},              {"hires_screenshot", {13, 14, 20}}, {"lores_screenshot", {15, 16, 17, 20}},
+  };
+  for (const auto& f : flows) {
+    const game_flow_definition* d = game_flow_find(f.name);
+    ASSERT_NE(d, nullptr) << f.name;
+    EXPECT_EQ(std::vector<int32_t>(d->states, d->states + d->count), f.states) << f.name;
+  }
+  EXPECT_EQ(game_flow_find("credits"), nullptr);
+  // A new game runs "start" over "main".
+  ASSERT_EQ(g->flow_stack.size(), 2u);
+  EXPECT_STREQ(g->flow_stack[0].name, "main");
+  EXPECT_STREQ(g->flow_stack[1].name, "start");
+  EXPECT_EQ(game_flow_current_state(g), flow_state_global_load);
+}
+
+// (flow, state, what happens) → (flow on top, its state) after one frame.
+TEST_F(GameFlow, EachStateLeadsToItsNextState) {
+  struct transition {
+    const char* name;
+    const char* flow;
+    int32_t state;
+    std::function<void(GameFlow*)> event;
+    const char* next_flow;
+    int32_t next_state;
+  };
+  auto nothing = [](GameFlow*) {};
+  const transition table[] = {
+      {"global load", "start", 1, nothing, "start", 2},
+      {"boot title still up", "start", 2, nothing, "start", 2},
+      {"boot title shown 4 s", "start", 2, [](GameFlow* t) { t->g->flow_stack.back().timer = 4.0f; }, "start", 3},
+      {"boot packs at once", "start", 2, [](GameFlow*) { g_ruvade_toc->flags |= 1u; }, "start", 3},
+      {"boot done", "start", 3, nothing, "start", 4},
+      {"intro without its movie file", "start", 4, nothing, "start", 5},
+      {"intro movie opens", "start", 4,
+       [](GameFlow* t) { t->root.write_file("movies/intro.bik", {1, 2, 3}); }, "movie", 18},
+      {"intro skipped by the option", "start", 4,
+       [](GameFlow* t) {
+         t->root.write_file("movies/intro.bik", {1});
+         set_option_flag("RESTART_SKIP_THE_TITLE", true);
+       },
+       "start", 5},
+      {"tolvo", "start", 5, nothing, "start", 20},
+      {"movie ends", "movie", 18, [](GameFlow*) { g_movie_manager->state = movie_manager::state_playing; }, "movie",
+       20},
+      {"pop", "movie", 20, nothing, "", 0},
+      {"world load", "main", 8, nothing, "main", 9},
+      {"restart in game", "main", 9, [](GameFlow* t) { t->g->restart_requested = true; }, "main", 8},
+      {"quit in game", "main", 9, [](GameFlow* t) { t->g->quit_requested = true; }, "main", 8},
+      {"play", "main", 9, nothing, "main", 9},
+      {"between missions", "main", 9,
+       [](GameFlow*) {
+         g_mission_manager->between_missions = true;
+         g_mission_manager->pending_transition = 1;
+       },
+       "main", 10},
+      {"credits without their movie", "main", 10, nothing, "main", 11},
+      {"credits movie", "main", 10, [](GameFlow* t) { t->root.write_file("movies/credits.bik", {1}); }, "movie",
+       18},
+      {"pause stays", "pause", 12, nothing, "pause", 12},
+      {"hires 1", "hires_screenshot", 13, nothing, "hires_screenshot", 14},
+      {"hires 2", "hires_screenshot", 14, nothing, "hires_screenshot", 20},
+      {"lores 1", "lores_screenshot", 15, nothing, "lores_screenshot", 16},
+      {"lores 2", "lores_screenshot", 16, nothing, "lores_screenshot", 17},
+      {"lores 3", "lores_screenshot", 17, nothing, "lores_screenshot", 20},
+  };
+  for (const transition& t : table) {
+    SCOPED_TRACE(t.name);
+    enter(t.flow, t.state);
+    t.event(this);
+    run();
+    EXPECT_EQ(top_flow(), t.next_flow);
+    EXPECT_EQ(game_flow_current_state(g), t.next_state);
+    // Back to a clean slate for the next row.
+    g->restart_requested = false;
+    g->quit_requested = false;
+    g_mission_manager->between_missions = true;
+    g_mission_manager->pending_transition = 0;
+    set_option_flag("RESTART_SKIP_THE_TITLE", false);
+    if (g_ruvade_toc != nullptr) g_ruvade_toc->flags &= ~1u;
+    std::remove((root.folder + "/movies/intro.bik").c_str());
+    std::remove((root.folder + "/movies/credits.bik").c_str());
+    if (g->world_running) g->end_session();
+  }
+}
+
+// The boot packs' arrival starts the achievement tracker: its award
+// callback and its known numbers are in place.
+TEST_F(GameFlow, TheGlobalLoadStartsTheAchievementTracker) {
+  achievement_tracker::destroy();
+  enter("start", 1);
+  run();
+  achievement_tracker* tracker = achievement_tracker::existing();
+  ASSERT_NE(tracker, nullptr);
+  ASSERT_NE(tracker->data(), nullptr);
+  EXPECT_TRUE(tracker->is_ready());
+  EXPECT_NE(tracker->data()->callback_id, 0u);
+  EXPECT_EQ(tracker->data()->achievements.size(), achievement_known_count);
+  achievement_tracker::destroy();
+}
+
+// A movie pushed by state 4 leaves state 5 underneath; when it ends and
+// pops, state 5 runs on the next frame.
+TEST_F(GameFlow, AMovieReturnsToTheStateAfterTheOneThatAskedForIt) {
+  root.write_file("movies/intro.bik", {1});
+  enter("start", 4);
+  run();
+  EXPECT_STREQ(game_flow_current_movie(), "intro");
+  ASSERT_EQ(g->flow_stack.size(), 2u);
+  EXPECT_EQ(game_flow_current_state(g), flow_state_movie);
+  run();  // the movie's first frame ends it (no decoder yet)
+  run();  // its pop
+  EXPECT_EQ(top_flow(), "start");
+  EXPECT_EQ(game_flow_current_state(g), flow_state_tolvo_movie);
+}
+
+// With the option set, "start" runs 1 to 5 and pops without any movie.
+TEST_F(GameFlow, SkippingTheTitleRunsStartWithoutMovies) {
+  root.write_file("movies/intro.bik", {1});
+  root.write_file("movies/tolvo.bik", {1});
+  set_option_flag("RESTART_SKIP_THE_TITLE", true);
+  std::vector<int32_t> seen;
+  for (int frame = 0; frame < 200 && top_flow() == "start"; ++frame) {
+    int32_t state = game_flow_current_state(g);
+    if (seen.empty() || seen.back() != state) seen.push_back(state);
+    run();
+  }
+  EXPECT_EQ(seen, (std::vector<int32_t>{1, 2, 3, 4, 5, 20}));
+  EXPECT_FALSE(game_test::has_call("movie_manager::open"));
+  EXPECT_EQ(top_flow(), "main");
+}
+
+// Boot to play: the ticks of the app drive "start" and then "main" to the
+// game, hiding the frames that the session start and the world load ask to.
+TEST_F(GameFlow, TicksRunFromTheBootLoadIntoPlay) {
+  std::vector<std::string> path;
+  int rendered = 0;
+  int frames = 0;
+  for (; frames < 300 && !g->world_running; ++frames) {
+    std::string at = top_flow() + ":" + std::to_string(game_flow_current_state(g));
+    if (path.empty() || path.back() != at) path.push_back(at);
+    uint32_t renders = app_stats.renders;
+    tick(50);
+    rendered += static_cast<int>(app_stats.renders - renders);
+  }
+  ASSERT_TRUE(g->world_running);
+  EXPECT_EQ(path, (std::vector<std::string>{"start:1", "start:2", "start:3", "start:4", "start:5", "start:20",
+                                           "main:8"}));
+  EXPECT_EQ(game_flow_current_state(g), flow_state_in_game);
+  EXPECT_EQ(g->load_phase, 3u);
+  EXPECT_TRUE(g->hero_placed);
+  // Ten frames hidden from the boot's session start on (its own tick among
+  // them), and three from the tick in which the world loaded: that tick and
+  // two still to come.
+  EXPECT_EQ(frames - rendered, 11);
+  EXPECT_EQ(g_app->render_skip_frames, 2);
+  // The boot timer held the title for more than 4 s of frame time.
+  EXPECT_GT(frames, 80);
+}
+
+// The pause flow runs the interface and the platform services, not the world
+// or the cut scene player; with the pause from the time dilation it runs the
+// scripts too.
+TEST_F(GameFlow, APauseRunsTheInterfaceButNotTheWorld) {
+  enter("main", 9);
+  g->world_running = true;
+  g->pause();
+  ASSERT_EQ(game_flow_current_state(g), flow_state_pause);
+  platform::call_log_clear();
+  run(0.02f);
+  EXPECT_TRUE(game_test::has_call("ui_front_end_update"));
+  EXPECT_TRUE(game_test::has_call("platform_services_frame"));
+  EXPECT_FALSE(game_test::has_call("world_clock::frame_advance"));
+  EXPECT_FALSE(game_test::has_call("cut_scene_player::frame_advance"));
+  EXPECT_FALSE(game_test::has_call("script_manager::frame"));
+
+  g->paused_by_dilation = true;
+  platform::call_log_clear();
+  run(0.02f);
+  EXPECT_TRUE(game_test::has_call("script_manager::frame"));
+
+  g->unpause();
+  run();  // the pause flow pops
+  EXPECT_EQ(top_flow(), "main");
+  EXPECT_EQ(game_flow_current_state(g), flow_state_in_game);
+  g->world_running = false;
+}
+
+// With stepping on, the world advances only on frames that ask for a step;
+// a frozen world is skipped while the interface runs.
+TEST_F(GameFlow, SteppingAndFreezingHoldTheWorldBack) {
+  enter("main", 9);
+  struct {
+    bool step_mode, step_once, frozen;
+    bool world_runs, interface_runs;
+  } cases[] = {
+      {false, false, false, true, true},
+      {true, false, false, false, false},
+      {true, true, false, true, true},
+      {false, false, true, false, true},
+  };
+  for (const auto& c : cases) {
+    g->frame_step_mode = c.step_mode;
+    g->frame_step_once = c.step_once;
+    g->world_frozen = c.frozen;
+    platform::call_log_clear();
+    run();
+    EXPECT_EQ(game_test::has_call("world_clock::frame_advance"), c.world_runs) << c.step_mode << c.step_once << c.frozen;
+    EXPECT_EQ(game_test::has_call("ui_front_end_update"), c.interface_runs) << c.step_mode << c.step_once << c.frozen;
+    EXPECT_TRUE(game_test::has_call("cut_scene_player::frame_advance"));
+    if (c.world_runs) { EXPECT_FALSE(g->frame_step_once); }
+  }
+  g->frame_step_mode = false;
+  g->world_frozen = false;
+}
+
+// The boot load holds its context and the pack system's locks until the
+// world load; a game that goes before that lets them go.
+TEST_F(GameFlow, AGameEndedDuringTheBootLoadReleasesItsContextAndLocks) {
+  enter("start", 2);
+  uint32_t depth = resource_context_depth();
+  run();
+  EXPECT_EQ(resource_context_depth(), depth + 1);
+  EXPECT_EQ(resource_system_lock.count, 1u);
+  delete g_app;
+  g_app = nullptr;
+  EXPECT_EQ(resource_context_depth(), depth);
+  EXPECT_EQ(resource_system_lock.count, 0u);
+  EXPECT_EQ(resource_context_lock.count, 0u);
+  app_create();
+  g = g_game;
+}
+
+TEST_F(GameFlow, StateElevenEndsTheMainLoop) {
+  enter("main", 11);
+  run();
+  EXPECT_TRUE(g->quit_requested);
+}
+
+TEST_F(GameFlow, AnEmptyStackDoesNothing) {
+  g->flow_stack.clear();
+  platform::call_log_clear();
+  run();
+  EXPECT_EQ(game_flow_current_state(g), 0);
+  EXPECT_TRUE(game_test::engine_calls().empty());
+}
+
+}  // namespace

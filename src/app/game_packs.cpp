@@ -1,0 +1,123 @@
+#include "app/game_packs.h"
+
+#include "app/game.h"
+#include "app/game_flow.h"
+#include "core/locks/recursive_lock.h"
+#include "core/strings/mstring.h"
+#include "resources/packs/pack_format.h"
+#include "resources/packs/pack_streaming.h"
+#include "resources/packs/resource_context.h"
+#include "resources/packs/resource_pack_slot.h"
+#include "resources/packs/resource_partition.h"
+#include "resources/packs/resource_system.h"
+#include "world/streaming/pack_entity_list.h"
+
+namespace {
+
+constexpr float settle_step = 0.02f;
+
+// The boot load's context and locks are held from its first frame to the
+// world load's.
+bool boot_context_held = false;
+
+bool world_has_started() { return world_started; }
+bool game_quit_requested() { return g_game != nullptr && g_game->quit_requested; }
+// The world load's requests wait with the second callback while asked to.
+bool world_load_waits() {
+  return g_game != nullptr && game_flow_current_state(g_game) == flow_state_world_load && game::is_load_wait_mode();
+}
+
+// The levels are the records of the level descriptor set; each begins with
+// the name of its pack.
+struct level_record_head {
+  mString name;
+};
+
+}  // namespace
+
+void game_packs_install_hooks() {
+  pack_streaming_hook.world_started = world_has_started;
+  pack_streaming_hook.quit_requested = game_quit_requested;
+  pack_streaming_hook.use_loading_wait = world_load_waits;
+  pack_entity_list_install_hooks();
+}
+
+void game_packs_remove_hooks() {
+  pack_streaming_hook.world_started = nullptr;
+  pack_streaming_hook.quit_requested = nullptr;
+  pack_streaming_hook.use_loading_wait = nullptr;
+  pack_entity_list_hook = {};
+}
+
+bool game_load_game_pack(void (*inside_context)(resource_pack_slot* slot)) {
+  game_pack_load_hooks hooks = {};
+  // TODO(ai): the behaviour-script parser made before the request;
+  // TODO(render): the forest set-up as partition 0's slot callback.
+  hooks.wait_callback = pack_streaming_hook.wait_callback;
+  hooks.inside_context = inside_context;
+  bool partition_exists = resource_partition_get(game_partition) != nullptr;
+  // Without partition 0 the load reports it and runs nothing.
+  load_game_pack(hooks);
+  return partition_exists;
+}
+
+void boot_load_context_enter() {
+  recursive_lock_enter(&resource_system_lock);
+  recursive_lock_enter(&resource_context_lock);
+  resource_context_push(resource_partition_first_slot(game_partition));
+  boot_context_held = true;
+}
+
+void boot_load_context_leave() {
+  if (!boot_context_held) return;
+  boot_context_held = false;
+  resource_context_pop();
+  recursive_lock_release(&resource_context_lock);
+  recursive_lock_release(&resource_system_lock);
+}
+
+const void* game_select_level_layout(const char* level_name) {
+  if (!select_level_layout(level_name)) return nullptr;
+  return selected_level;
+}
+
+const char* level_record_pack_name(const void* level) {
+  return level != nullptr ? static_cast<const level_record_head*>(level)->name.c_str() : "";
+}
+
+void partition_streamer_enable(uint32_t partition) {
+  resource_partition* p = resource_partition_get(partition);
+  if (p != nullptr) p->streamer.enabled = 1;
+}
+
+bool toc_flag_bit0() { return g_ruvade_toc != nullptr && (g_ruvade_toc->flags & 1u) != 0; }
+
+void partition_streamer_wait_until_settled(uint32_t partition, bool (*callback)()) {
+  resource_partition* p = resource_partition_get(partition);
+  if (p != nullptr) p->streamer.wait_until_settled(callback, settle_step);
+}
+
+bool partition_streamer_is_settled(uint32_t partition) {
+  resource_partition* p = resource_partition_get(partition);
+  return p == nullptr || p->streamer.is_settled();
+}
+
+void partition_streamer_queue_request(uint32_t partition, const char* pack_name) {
+  resource_partition* p = resource_partition_get(partition);
+  if (p != nullptr) p->streamer.queue_request(pack_name, 0);
+}
+
+void level_context_enter() {
+  recursive_lock_enter(&resource_system_lock);
+  recursive_lock_enter(&resource_context_lock);
+  resource_context_push(resource_partition_first_slot(level_partition));
+  recursive_lock_release(&resource_context_lock);
+  recursive_lock_release(&resource_system_lock);
+}
+
+void level_context_leave_and_empty() {
+  resource_context_pop();
+  pack_partition_empty(level_partition);
+}
+
+void pack_partition_empty(uint32_t partition) { reload_partition(partition); }

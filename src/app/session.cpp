@@ -1,0 +1,114 @@
+// The start of a game session and the placement of the hero when play
+// begins.
+
+#include "app/app.h"
+#include "app/game.h"
+#include "app/game_packs.h"
+#include "app/pending_services.h"
+#include "app/world.h"
+#include "core/base/render_skip.h"
+#include "core/base/stub_log.h"
+#include "core/math/matrix4x4.h"
+#include "core/strings/string_hash.h"
+#include "entity/model/entity.h"
+#include "entity/handles/entity_id.h"
+#include "audio/game_sound.h"
+#include "render/world/camera_render_data.h"
+#include "script/script_manager.h"
+#include "world/weapons/weapon_frames.h"
+
+bool world_started = false;
+mString start_region_name;
+
+namespace {
+
+// Frames hidden while a session starts.
+constexpr int32_t session_start_hidden_frames = 10;
+
+}  // namespace
+
+void start_game_session(bool request_only, bool already_requested) {
+  game* g = g_game;
+  if (g == nullptr) return;
+  stub_call("start_game_session", std::string(request_only ? "1 " : "0 ") + (already_requested ? "1" : "0"));
+  if (!already_requested) {
+    g->session_timer.restart();
+    g->session_bytes[0] = false;
+    g->session_bytes[1] = false;
+    g->paused = false;
+    g->paused_by_dilation = false;
+    g->play_time = 0.0f;
+    blank_frames();
+    render_skip_frames_add(session_start_hidden_frames);
+    for (float& f : g->session_floats) f = 0.0f;
+    // TODO(world): the box-trigger handler's reset; TODO(physics): the
+    // collision proximity statics' reset.
+    script_link_create();
+    // Without a level record select_level_layout has said so already.
+    if (g->level != nullptr) partition_streamer_queue_request(level_partition, g->level_name.c_str());
+    if (request_only) return;
+  }
+
+  partition_streamer_wait_until_settled(level_partition, nullptr);
+  level_context_enter();
+  if (g->world_object != nullptr) g->world_object->director.reset();
+  // TODO(script): the fixed named objects ("TAVIK_CAM", "HERO_START",
+  // "ANIMATED_CAM", "CONTROLLER_1"), the master variable files, the
+  // mission manager's game variables, "busy_teaching", and "init_gv" and
+  // "init_sv" when the level has them.
+  // TODO(render): the level's district information and its level data
+  // (type 7) with the flicker start.
+  // TODO(world): the level handed to the mission manager, the quest manager,
+  // the spawn-data persistence, the quest giver status and the region spawn
+  // manager; the "vehicles" resource, the light flickers, the vehicle
+  // placement and the road graph.
+  world* w = g->world_object;
+  region_table_start_streaming(w != nullptr ? w->regions : nullptr, place_hero_at_start);
+  // TODO(script): the world's script executable and its script state;
+  // TODO(render): the world's set-up with the hero's start transform.
+  if (g->quit_requested) return;
+
+  g->chase_camera = w != nullptr ? w->camera_object : nullptr;
+  g->current_camera = g->chase_camera;
+  // TODO(hero): a game camera whose mode is below 1 is raised to 1;
+  // TODO(render): the world's visibility for the camera.
+
+  sound_start_session();
+  g->load_timer.restart();
+  // TODO(entity): the interfaces' static pool of 200 entries.
+  grenade_session_start();
+  world_started = true;
+}
+
+void place_hero_at_start() {
+  game* g = g_game;
+  if (g == nullptr) return;
+  world* w = g->world_object;
+  matrix4x4 start;
+  start.set_identity();
+  bool found = false;
+  // TODO(resources): the start region's reference point when the region
+  // table knows a region of that name.
+  if (!found && g->start_at_hero_start) {
+    uint32_t id = compute_string_hash("HERO_START");
+    entity_base* marker = find_entity(&id, 28);
+    if (marker != nullptr && marker->world_po != nullptr) {
+      matrix4x4_copy(start, *marker->world_po);
+      found = true;
+    }
+  }
+  if (!found) {
+    start.m[3][0] = g->saved_hero_position.x;
+    start.m[3][1] = g->saved_hero_position.y;
+    start.m[3][2] = g->saved_hero_position.z;
+  }
+  // Placed upright: a tilted up axis keeps only the position.
+  if (start.m[1][0] != 0.0f || start.m[1][1] != 1.0f || start.m[1][2] != 0.0f) {
+    vector3d position(start.m[3][0], start.m[3][1], start.m[3][2]);
+    matrix4x4_translation(start, position);
+  }
+  entity* target = nullptr;
+  if (w != nullptr) target = w->hero != nullptr ? w->hero : w->fallback_entity;
+  if (target != nullptr) target->set_rel_po(start);
+  g->hero_placed = true;
+}

@@ -1,0 +1,184 @@
+#include "app/world.h"
+
+#include <cstring>
+#include <iterator>
+
+#include "anim/scene_anim.h"
+#include "audio/game_sound.h"
+#include "common/call_log.h"
+#include "app/game.h"
+#include "core/locks/recursive_lock.h"
+#include "entity/model/entity.h"
+#include "entity/images/entity_image.h"
+#include "entity/interface_tables/entity_interface_table.h"
+#include "interfaces/interface_frames.h"
+#include "interfaces/interface_statics.h"
+#include "hero/player_interface/player_interface_steps.h"
+#include "resources/classes/register_mash_classes.h"
+#include "world/missions/cut_scene_player.h"
+
+world* g_world = nullptr;
+
+namespace {
+
+// The global time dilation as it was when the last scene animation started;
+// a finished animation puts it back.
+float saved_time_dilation = 1.0f;
+
+// Entities the world made or loaded go the way their memory came: the heap
+// ones are deleted, the ones in pack memory release their members.
+void destroy_entities(world_entity_list& list) {
+  recursive_lock_guard guard(&list.lock);
+  // Conglomerates first: their members go with them.
+  std::vector<entity_base*> snapshot = list.entities;
+  for (entity_base* e : snapshot) {
+    if (e->is_conglomerate()) world_destroy_entity(&list, e);
+  }
+  snapshot = list.entities;
+  for (entity_base* e : snapshot) {
+    if ((e->flags & entity_base::flag_member) == 0) world_destroy_entity(&list, e);
+  }
+  list.entities.clear();
+}
+
+}  // namespace
+
+bool scene_anim_name_less::operator()(const mString& a, const mString& b) const {
+  return strcmp(a.c_str(), b.c_str()) < 0;
+}
+
+float entity_time_factor(const entity_base* e, const world_clock& clock) {
+  if (e != nullptr && interface_table_has(e, interface_type_time)) {
+    return time_interface_get_frame_delta(entity_get_interface(e, interface_type_time));
+  }
+  return clock.global_time_scale();
+}
+
+world::world()
+    : scene_anim_counter(0),
+      regions(nullptr),
+      hero(nullptr),
+      camera_object(nullptr),
+      fallback_entity(nullptr),
+      busy_teaching(nullptr) {
+  platform::call_log_record("engine", "world::world");
+  // Every fix-up that restores a class table relies on the registry.
+  bind_entity_mash_classes();
+  register_mash_classes();
+  register_effect_mash_classes();
+  physical_interface_table_clear();
+}
+
+world::~world() {
+  platform::call_log_record("engine", "world::~world");
+  for (auto& entry : scene_anims_by_id) {
+    scene_anims_by_name.erase(entry.second->name);
+    delete entry.second;
+  }
+  scene_anims_by_id.clear();
+  // Registered animations that never played are the world's too.
+  for (auto& entry : scene_anims_by_name) delete entry.second;
+  scene_anims_by_name.clear();
+  delayed.clear();
+  destroy_entities(entity_list);
+  // TODO(resources): the region table; TODO(script), TODO(world): the
+  // script and weapon leftovers; TODO(audio): the clock's sound slow-down.
+}
+
+// ---- scene animations ----
+
+scene_anim* world::add_scene_anim(const mString& name) {
+  auto found = scene_anims_by_name.find(name);
+  if (found != scene_anims_by_name.end()) return found->second;
+  scene_anim* animation = new scene_anim(name);
+  animation->load();
+  scene_anims_by_name[name] = animation;
+  return animation;
+}
+
+int32_t world::play_scene_anim(const mString& name, int32_t mode, float blend) {
+  auto found = scene_anims_by_name.find(name);
+  if (found == scene_anims_by_name.end()) return -1;
+  return static_cast<int32_t>(start_scene_anim(found->second, mode, blend));
+}
+
+uint32_t world::start_scene_anim(scene_anim* animation, int32_t mode, float blend) {
+  if (!animation->is_playing()) {
+    if (hero != nullptr) {
+      generic_interface* player = entity_get_interface(hero, interface_type_player);
+      if (player != nullptr) player_interface_scene_anim_reset(player);
+    }
+    saved_time_dilation = clock.dilation;
+    clock.dilation = 1.0f;
+    ++scene_anim_counter;
+    animation->start(scene_anim_counter, mode, blend);
+    scene_anims_by_id[scene_anim_counter] = animation;
+  }
+  return scene_anim_counter;
+}
+
+void world::stop_scene_anim(uint32_t id, bool stop_first) {
+  auto found = scene_anims_by_id.find(id);
+  if (found == scene_anims_by_id.end()) return;
+  if (stop_first) found->second->stop();
+  found->second->finished = 1;
+  if (stop_first) advance_scene_anims(0.0f);
+}
+
+void world::advance_scene_anims(float dt) {
+  for (auto it = scene_anims_by_name.begin(); it != scene_anims_by_name.end();) {
+    scene_anim* animation = it->second;
+    // Step on before the animation can go, so the walk stays valid.
+    ++it;
+    float step = dt;
+    // While a cut scene's sound plays, the animation follows the cut
+    // scene's clock rather than the frame time.
+    if (sound_cut_scene_playing && g_cut_scene_player != nullptr && g_cut_scene_player->is_clock_usable()) {
+      float length = animation->length;
+      float t = g_cut_scene_player->clock_time();
+      if (t < 0.0f) t = 0.0f;
+      if (t > length) t = length;
+      step = t - animation->current_time();
+    }
+    animation->advance(step);
+    if (!animation->finished) continue;
+    auto by_id = scene_anims_by_id.find(animation->id);
+    if (by_id == scene_anims_by_id.end() || by_id->second != animation) continue;
+    scene_anims_by_id.erase(by_id);
+    scene_anims_by_name.erase(animation->name);
+    delete animation;
+    clock.dilation = saved_time_dilation;
+  }
+}
+
+// ---- delayed destruction ----
+
+void world::destroy_later(entity* e, float seconds) {
+  if (e == nullptr) return;
+  recursive_lock_guard guard(&entity_list.lock);
+  delayed.push_back({e, seconds});
+  e->flags |= 0x10000u;
+}
+
+void world::advance_delayed_destroys(float dt) {
+  recursive_lock_guard guard(&entity_list.lock);
+  for (size_t i = 0; i < delayed.size();) {
+    delayed_destroy& entry = delayed[i];
+    if (entry.seconds > 0.0f) {
+      entry.seconds -= static_cast<float>(static_cast<double>(dt) * entity_time_factor(entry.target, clock));
+    }
+    if (entry.seconds > 0.0f) {
+      ++i;
+      continue;
+    }
+    entity* target = entry.target;
+    target->set_visible(false, false);
+    // Still on screen this frame: look again next frame.
+    if (target->is_visible_now()) {
+      ++i;
+      continue;
+    }
+    delayed.erase(delayed.begin() + static_cast<std::ptrdiff_t>(i));
+    world_destroy_entity(&entity_list, target);
+  }
+}

@@ -1,0 +1,90 @@
+#pragma once
+// The live world: the hero, the world's camera, the world clock, the world's
+// entities with their delayed destruction, the scene animations and the
+// region table. One exists at a time, held by the game; ending a session
+// destroys it and makes an empty one.
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "core/strings/mstring.h"
+#include "entity/handles/entity_id.h"
+#include "render/world/camera_director.h"
+#include "render/world/world_clock.h"
+
+class camera;
+class entity;
+class entity_base;
+class scene_anim;
+struct path_graph;
+struct region_table;
+
+// Entities waiting to be destroyed once their time is up and they are out of
+// sight: the world's side of its entity list.
+struct delayed_destroy {
+  entity* target;
+  float seconds;
+};
+
+// Scene animations are kept in the byte order of their names.
+struct scene_anim_name_less {
+  bool operator()(const mString& a, const mString& b) const;
+};
+
+class world {
+ public:
+  world();
+  ~world();
+  world(const world&) = delete;
+  world& operator=(const world&) = delete;
+
+  // ---- scene animations ----
+  // Creates the scene animation of that name, loads it and registers it
+  // under the name (a name already registered keeps its animation).
+  scene_anim* add_scene_anim(const mString& name);
+  // Starts the registered animation of that name; -1 for an unknown name.
+  int32_t play_scene_anim(const mString& name, int32_t mode, float blend);
+  // Unless it is already playing: saves the global time dilation and sets it
+  // to 1, gives the animation the next id, starts it and files it by id. The
+  // result is the counter (the new id, or the last one when it was playing).
+  uint32_t start_scene_anim(scene_anim* animation, int32_t mode, float blend);
+  // Marks the playing animation of that id finished; with stop_first it is
+  // stopped and removed at once, the saved dilation restored.
+  void stop_scene_anim(uint32_t id, bool stop_first);
+  // Advances every registered animation in name order; a finished one that
+  // plays under an id is removed from both maps and destroyed, and the saved
+  // dilation comes back.
+  void advance_scene_anims(float dt);
+
+  // ---- delayed destruction ----
+  // Destroys the entity once `seconds` of its own time have passed and it is
+  // no longer visible; sets its flag bit 16 meanwhile.
+  void destroy_later(entity* e, float seconds);
+  // Each frame: counts the entries down by dt times the entity's time factor
+  // and destroys those whose time is up and that are no longer visible.
+  void advance_delayed_destroys(float dt);
+
+  // ---- fields, in the world's order ----
+  uint32_t scene_anim_counter;  // the id of the last animation started
+  std::map<mString, scene_anim*, scene_anim_name_less> scene_anims_by_name;
+  std::map<uint32_t, scene_anim*> scene_anims_by_id;  // owning: the playing ones
+  std::vector<path_graph*> path_graphs;
+  camera_director director;
+  world_entity_list entity_list;
+  std::vector<delayed_destroy> delayed;
+  world_clock clock;
+  region_table* regions;  // null until the world loads
+  entity* hero;           // null at construction
+  camera* camera_object;  // the world's camera; null at construction
+  entity* fallback_entity;  // placed at the start of play when there is no hero
+  // The script variable "busy_teaching", looked up at the session start.
+  void* busy_teaching;
+};
+
+// The process-wide world, kept equal to the game's.
+extern world* g_world;
+
+// The time factor of an entity: its own time when it has a time interface,
+// else the global time scale of the world clock (at least 0.01).
+float entity_time_factor(const entity_base* e, const world_clock& clock);

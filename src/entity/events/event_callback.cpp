@@ -1,0 +1,83 @@
+#include "entity/events/event_callback.h"
+
+#include <cstring>
+
+#include "core/memory/heap.h"
+
+static_assert(sizeof(void*) == 4, "callback data words hold 32-bit pointers");
+
+namespace {
+
+uint32_t g_callback_id_counter = 0;
+
+uint32_t no_argument_size(const script_function*) { return 0; }
+void no_refs(const script_function*, void*) {}
+void no_death(script_instance*, script_event_callback*) {}
+void no_thread(script_instance*, const script_function*, const void*, uint32_t, event*) {}
+const void* no_executable(const script_instance*) { return nullptr; }
+uint32_t no_signature(const script_function*) { return 0; }
+bool world_gone() { return false; }
+
+script_callback_services g_script_callbacks = {no_argument_size, no_refs, no_refs,     no_death,  no_death,
+                                               no_thread,        no_executable, no_signature, world_gone};
+
+}  // namespace
+
+script_callback_services& script_callbacks() { return g_script_callbacks; }
+
+// Incremented under the registry lock; 0 is never an id.
+uint32_t event_callback_next_id() {
+  if (++g_callback_id_counter == 0) ++g_callback_id_counter;
+  return g_callback_id_counter;
+}
+
+event_callback::event_callback(uint32_t data_word, bool once_mark)
+    : data(data_word), callback_id(event_callback_next_id()), once(once_mark ? 1 : 0) {}
+
+void code_event_callback::run(event* e, uint32_t recipient) {
+  if (function) function(e, recipient, data);
+}
+
+void event_count_callback(event*, uint32_t, uint32_t data) {
+  if (data) ++*reinterpret_cast<uint32_t*>(data);
+}
+
+script_event_callback::script_event_callback(script_instance* inst, script_function* fn, const void* argument_block,
+                                             bool once_mark)
+    : event_callback(reinterpret_cast<uint32_t>(argument_block), once_mark), instance(inst), function(fn) {
+  uint32_t size = g_script_callbacks.argument_size(fn);
+  if (size > 0 && argument_block) {
+    void* copy = heap_alloc(size);
+    if (copy) {
+      std::memcpy(copy, argument_block, size);
+      g_script_callbacks.add_argument_refs(fn, copy);
+    }
+    data = reinterpret_cast<uint32_t>(copy);
+  } else {
+    data = 0;
+  }
+  if (instance) g_script_callbacks.register_death(instance, this);
+}
+
+script_event_callback::~script_event_callback() {
+  void* block = reinterpret_cast<void*>(data);
+  if (g_script_callbacks.game_world_exists() && instance) {
+    g_script_callbacks.unregister_death(instance, this);
+    if (block) g_script_callbacks.release_argument_refs(function, block);
+  }
+  heap_free(block);
+  data = 0;
+}
+
+void script_event_callback::on_instance_died(uint32_t reason) {
+  if (reason != 0 || !instance) return;
+  void* block = reinterpret_cast<void*>(data);
+  if (block) g_script_callbacks.release_argument_refs(function, block);
+  instance = nullptr;
+}
+
+void script_event_callback::run(event* e, uint32_t) {
+  if (!instance) return;
+  g_script_callbacks.start_thread(instance, function, reinterpret_cast<void*>(data),
+                                  data ? g_script_callbacks.argument_size(function) : 0, e);
+}

@@ -1,0 +1,401 @@
+#include "entity/events/event_registry.h"
+
+#include <algorithm>
+#include <new>
+
+#include "core/debug/debug.h"
+#include "entity/handles/entity_handle.h"
+#include "entity/model/entity_lock.h"
+#include "entity/model/entity_pool.h"
+#include "entity/events/event.h"
+
+namespace {
+
+struct event_registry_state {
+  recursive_lock lock = {};
+  std::vector<event_type*> types;  // sorted by ascending id
+  event_type* type_cache = nullptr;
+  uint32_t purge_cursor = 0;
+  uint8_t ready = 0;
+};
+
+event_registry_state g_registry;
+
+entity_pool g_recipient_pool("event_recipient_entry", sizeof(event_recipient_entry), 512, true,
+                             alignof(event_recipient_entry));
+entity_pool g_type_pool("event_type", sizeof(event_type), 256, true, alignof(event_type));
+
+void fill_pool(entity_pool& pool, uint32_t blocks) {
+  if (pool.block_count() < blocks) pool.grow(blocks - pool.block_count());
+}
+
+void clear_all_types() {
+  for (event_type* t : g_registry.types) delete t;
+  g_registry.types.clear();
+  g_registry.purge_cursor = 0;
+  g_registry.type_cache = nullptr;
+}
+
+bool recipient_alive(uint32_t handle) { return handle == 0 || entity_from_handle(handle) != nullptr; }
+
+bool is_dead_script_callback(const event_callback* cb) {
+  return cb->is_script_callback() && static_cast<const script_event_callback*>(cb)->instance == nullptr;
+}
+
+void remove_dead_script_callbacks(event_callback_list& list) {
+  for (size_t i = list.items.size(); i-- > 0;) {
+    event_callback* cb = list.items[i];
+    if (!cb->removed && is_dead_script_callback(cb)) list.remove_at(i);
+  }
+}
+
+// Removes every callback of a list that `match` accepts; with first_only the
+// first match ends it.
+template <typename Match>
+void remove_matching(event_callback_list& list, Match match, bool first_only) {
+  for (size_t i = 0; i < list.items.size();) {
+    event_callback* cb = list.items[i];
+    if (!cb->removed && match(cb)) {
+      size_t before = list.items.size();
+      list.remove_at(i);
+      if (first_only) return;
+      if (list.items.size() != before) continue;  // erased at once: same index holds the next one
+    }
+    ++i;
+  }
+}
+
+template <typename Match>
+void remove_recipient_script_callbacks(uint32_t recipient, Match match, bool first_only) {
+  entity_lock_scope guard(g_registry.lock);
+  if (!g_registry.ready) return;
+  for (event_type* t : g_registry.types) {
+    entity_lock_scope type_guard(t->lock);
+    event_recipient_entry* entry = t->find_recipient(recipient);
+    if (!entry) continue;
+    entity_lock_scope entry_guard(entry->lock);
+    remove_matching(entry->callbacks, match, first_only);
+  }
+}
+
+}  // namespace
+
+// ---- callback lists ----
+
+bool event_callback_list::empty() const {
+  for (const event_callback* cb : items)
+    if (!cb->removed) return false;
+  return true;
+}
+
+void event_callback_list::remove_at(size_t i) {
+  event_callback* cb = items[i];
+  if (walking > 0) {
+    // A delivery is walking this list and may hold this callback or reach it
+    // next: keep the object until the outermost walk is over.
+    cb->removed = 1;
+    has_removed = true;
+    return;
+  }
+  items.erase(items.begin() + static_cast<std::ptrdiff_t>(i));
+  delete cb;
+}
+
+void event_callback_list::clear() {
+  for (event_callback* cb : items) delete cb;
+  items.clear();
+  has_removed = false;
+}
+
+void event_callback_list::walk(event* e, uint32_t recipient) {
+  ++walking;
+  // Index walk: callbacks appended by a callback of this delivery are reached
+  // in the same walk; each successor is read only after its predecessor ran.
+  for (size_t i = 0; i < items.size(); ++i) {
+    event_callback* cb = items[i];
+    if (cb->removed) continue;
+    // A once-callback leaves the list before it runs, so a raise from inside
+    // its own delivery cannot run it a second time.
+    if (cb->once) {
+      cb->removed = 1;
+      has_removed = true;
+    }
+    if (recipient_alive(recipient)) cb->run(e, recipient);
+  }
+  if (--walking == 0 && has_removed) {
+    has_removed = false;
+    size_t kept = 0;
+    for (size_t i = 0; i < items.size(); ++i) {
+      if (items[i]->removed)
+        delete items[i];
+      else
+        items[kept++] = items[i];
+    }
+    items.resize(kept);
+  }
+}
+
+// ---- pooled records ----
+
+void* event_recipient_entry::operator new(std::size_t) noexcept { return g_recipient_pool.take(); }
+void event_recipient_entry::operator delete(void* memory) { g_recipient_pool.give_back(memory); }
+void* event_type::operator new(std::size_t) noexcept { return g_type_pool.take(); }
+void event_type::operator delete(void* memory) { g_type_pool.give_back(memory); }
+
+event_type::event_type(uint32_t event_id) : id(event_id) {
+  default_event = new event(string_hash(event_id), true);
+}
+
+event_type::~event_type() {
+  for (auto& [handle, entry] : recipients) {
+    entry->callbacks.clear();
+    delete entry;
+  }
+  recipients.clear();
+  recipient_cache = nullptr;
+  global_callbacks.clear();
+  delete default_event;
+  default_event = nullptr;
+}
+
+event_recipient_entry* event_type::find_recipient(uint32_t handle) {
+  if (recipient_cache && recipient_cache->handle == handle) return recipient_cache;
+  auto it = recipients.find(handle);
+  if (it == recipients.end()) return nullptr;
+  recipient_cache = it->second;
+  return it->second;
+}
+
+event_recipient_entry* event_type::find_or_create_recipient(uint32_t handle) {
+  event_recipient_entry* entry = find_recipient(handle);
+  if (entry) return entry;
+  entry = new event_recipient_entry{handle, {}, {}};
+  if (!entry) return nullptr;
+  recipients.emplace(handle, entry);
+  return entry;
+}
+
+void event_type::remove_recipient(event_recipient_entry* entry) {
+  if (recipient_cache == entry) recipient_cache = nullptr;
+  recipients.erase(entry->handle);
+  entry->callbacks.clear();
+  delete entry;
+}
+
+void event_type::dispatch(uint32_t recipient, event* e) {
+  entity_lock_scope guard(lock);
+  event* delivered = e ? e : default_event;
+  if (!delivered) return;
+  event_recipient_entry* entry = find_recipient(recipient);
+  if (entry) {
+    if (recipient_alive(entry->handle) && !entry->callbacks.items.empty())
+      remove_dead_script_callbacks(entry->callbacks);
+    delivered->stamp_raise_frame();
+    entry->callbacks.walk(delivered, entry->handle);
+  }
+  if (!global_callbacks.empty()) global_callbacks.walk(delivered, recipient);
+}
+
+bool event_type::purge() {
+  entity_lock_scope guard(lock);
+  std::vector<event_recipient_entry*> doomed;
+  for (auto& [handle, entry] : recipients) {
+    if (entry->callbacks.walking > 0) continue;  // a delivery is inside it
+    if (!recipient_alive(handle) || entry->callbacks.empty()) {
+      doomed.push_back(entry);
+      continue;
+    }
+    remove_dead_script_callbacks(entry->callbacks);
+    if (entry->callbacks.empty()) doomed.push_back(entry);
+  }
+  for (event_recipient_entry* entry : doomed) remove_recipient(entry);
+  return recipients.empty() && global_callbacks.items.empty();
+}
+
+// ---- registry ----
+
+void event_registry_setup() {
+  entity_lock_scope guard(g_registry.lock);
+  clear_all_types();
+  fill_pool(g_recipient_pool, 3);
+  fill_pool(g_type_pool, 5);
+  fill_pool(event::pool, 5);
+  g_registry.ready = 1;
+}
+
+void event_registry_shutdown() {
+  entity_lock_scope guard(g_registry.lock);
+  g_registry.ready = 0;
+  clear_all_types();
+}
+
+void event_registry_frame_purge() {
+  entity_lock_scope guard(g_registry.lock);
+  auto& types = g_registry.types;
+  if (types.empty() || g_registry.purge_cursor >= types.size()) {
+    g_registry.purge_cursor = 0;
+    return;
+  }
+  event_type* t = types[g_registry.purge_cursor];
+  if (t->purge()) {
+    if (g_registry.type_cache == t) g_registry.type_cache = nullptr;
+    types.erase(types.begin() + g_registry.purge_cursor);
+    delete t;
+    // the cursor stays: the next type is examined on the next frame
+  } else {
+    ++g_registry.purge_cursor;
+  }
+}
+
+event_type* event_type_find(uint32_t event_id) {
+  entity_lock_scope guard(g_registry.lock);
+  if (g_registry.type_cache && g_registry.type_cache->id == event_id) return g_registry.type_cache;
+  auto& types = g_registry.types;
+  auto it = std::lower_bound(types.begin(), types.end(), event_id,
+                             [](const event_type* t, uint32_t id) { return t->id < id; });
+  if (it == types.end() || (*it)->id != event_id) return nullptr;
+  g_registry.type_cache = *it;
+  return *it;
+}
+
+event_type* event_type_find_or_create(uint32_t event_id) {
+  entity_lock_scope guard(g_registry.lock);
+  event_type* t = event_type_find(event_id);
+  if (t) return t;
+  t = new event_type(event_id);
+  if (!t) return nullptr;
+  auto& types = g_registry.types;
+  types.push_back(t);
+  if (types.size() > 1)
+    std::sort(types.begin(), types.end(), [](const event_type* a, const event_type* b) { return a->id < b->id; });
+  return t;
+}
+
+namespace {
+
+uint32_t file_callback(event_recipient_entry* entry, event_callback* cb) {
+  if (!cb) {
+    debug_printf("event registry: out of memory for a callback\n");
+    return 0;
+  }
+  entity_lock_scope entry_guard(entry->lock);
+  entry->callbacks.append(cb);
+  return cb->callback_id;
+}
+
+}  // namespace
+
+uint32_t add_event_callback(uint32_t event_id, uint32_t recipient, event_callback_function fn, uint32_t data,
+                            bool once) {
+  entity_lock_scope guard(g_registry.lock);
+  event_type* t = event_type_find_or_create(event_id);
+  if (!t) return 0;
+  entity_lock_scope type_guard(t->lock);
+  event_recipient_entry* entry = t->find_or_create_recipient(recipient);
+  if (!entry) return 0;
+  return file_callback(entry, new (std::nothrow) code_event_callback(fn, data, once));
+}
+
+uint32_t add_script_event_callback(uint32_t event_id, uint32_t recipient, script_instance* instance,
+                                   script_function* fn, const void* argument_block, bool once) {
+  entity_lock_scope guard(g_registry.lock);
+  event_type* t = event_type_find_or_create(event_id);
+  if (!t) return 0;
+  entity_lock_scope type_guard(t->lock);
+  event_recipient_entry* entry = t->find_or_create_recipient(recipient);
+  if (!entry) return 0;
+  return file_callback(entry, new (std::nothrow) script_event_callback(instance, fn, argument_block, once));
+}
+
+uint32_t add_global_event_callback(uint32_t event_id, event_callback_function fn, uint32_t data, bool once) {
+  entity_lock_scope guard(g_registry.lock);
+  event_type* t = event_type_find_or_create(event_id);
+  if (!t) return 0;
+  entity_lock_scope type_guard(t->lock);
+  auto* cb = new (std::nothrow) code_event_callback(fn, data, once);
+  if (!cb) {
+    debug_printf("event registry: out of memory for a callback\n");
+    return 0;
+  }
+  t->global_callbacks.append(cb);
+  return cb->callback_id;
+}
+
+void remove_event_callbacks(uint32_t callback_id, uint32_t event_id, uint32_t recipient) {
+  entity_lock_scope guard(g_registry.lock);
+  if (!g_registry.ready) return;
+  event_type* t = event_type_find(event_id);
+  if (!t) return;
+  entity_lock_scope type_guard(t->lock);
+  auto by_id = [callback_id](const event_callback* cb) { return cb->callback_id == callback_id; };
+  remove_matching(t->global_callbacks, by_id, false);
+  event_recipient_entry* entry = t->find_recipient(recipient);
+  if (entry) {
+    entity_lock_scope entry_guard(entry->lock);
+    remove_matching(entry->callbacks, by_id, false);
+  }
+}
+
+bool event_has_callbacks(uint32_t recipient, uint32_t event_id) {
+  entity_lock_scope guard(g_registry.lock);
+  event_type* t = event_type_find(event_id);
+  if (!t) return false;
+  entity_lock_scope type_guard(t->lock);
+  if (!t->global_callbacks.empty()) return true;
+  event_recipient_entry* entry = t->find_recipient(recipient);
+  return entry && !entry->callbacks.empty();
+}
+
+void remove_script_event_callbacks_of_executable(uint32_t recipient, const void* executable) {
+  remove_recipient_script_callbacks(
+      recipient,
+      [executable](const event_callback* cb) {
+        if (!cb->is_script_callback()) return false;
+        if (!executable) return true;
+        auto* scb = static_cast<const script_event_callback*>(cb);
+        return scb->instance && script_callbacks().executable_of(scb->instance) == executable;
+      },
+      false);
+}
+
+void remove_script_event_callbacks_by_signature(uint32_t recipient, uint32_t signature_hash) {
+  remove_recipient_script_callbacks(
+      recipient,
+      [signature_hash](const event_callback* cb) {
+        if (!cb->is_script_callback()) return false;
+        auto* scb = static_cast<const script_event_callback*>(cb);
+        return scb->instance && script_callbacks().signature_of(scb->function) == signature_hash;
+      },
+      false);
+}
+
+void remove_script_event_callback_by_id(uint32_t recipient, uint32_t callback_id) {
+  remove_recipient_script_callbacks(
+      recipient,
+      [callback_id](const event_callback* cb) {
+        if (!cb->is_script_callback()) return false;
+        auto* scb = static_cast<const script_event_callback*>(cb);
+        return cb->callback_id == callback_id && scb->instance;
+      },
+      true);
+}
+
+void raise_event(uint32_t event_id, uint32_t recipient) {
+  entity_lock_scope guard(g_registry.lock);
+  event_type* t = event_type_find(event_id);
+  if (t) t->dispatch(recipient, nullptr);
+}
+
+void raise_event_object(event* e, uint32_t recipient) {
+  if (!e) return;
+  entity_lock_scope guard(g_registry.lock);
+  event_type* t = event_type_find(e->name);
+  if (t) t->dispatch(recipient, e);
+}
+
+uint32_t event_registry_type_count() {
+  entity_lock_scope guard(g_registry.lock);
+  return static_cast<uint32_t>(g_registry.types.size());
+}
+
+bool event_registry_ready() { return g_registry.ready != 0; }

@@ -1,0 +1,52 @@
+#include "entity/frame/moved_entity_list.h"
+
+#include "core/debug/debug.h"
+#include "entity/model/entity_base.h"
+
+uint32_t moved_entity_list[moved_entity_list_capacity];
+
+namespace {
+
+uint32_t g_moved_count = 0;
+uint8_t g_overflow_reported = 0;
+
+}  // namespace
+
+void entity_mark_moved(uint32_t handle) {
+  entity_base* e = entity_base_from_handle(handle);
+  if (!e) return;
+  if (e->flags2 & entity_base::flags2_suspended) return;
+  if (e->is_member()) {
+    e = e->get_conglom_owner();
+    if (!e) return;
+  }
+  if (!e->try_mark_queued()) return;
+  __atomic_or_fetch(&e->flags2, entity_base::flags2_transform_changed, __ATOMIC_RELAXED);
+  uint32_t n = __atomic_fetch_add(&g_moved_count, 1, __ATOMIC_ACQ_REL);
+  if (n < moved_entity_list_capacity) {
+    moved_entity_list[n] = e->handle;
+  } else {
+    // Not stored: let a later frame record it instead of leaving it marked
+    // (and so never recorded again).
+    __atomic_and_fetch(&e->flags2, ~entity_base::flags2_queued_moved, __ATOMIC_ACQ_REL);
+    if (__atomic_exchange_n(&g_overflow_reported, 1, __ATOMIC_ACQ_REL) == 0)
+      debug_printf("moved entity list full (%u entities): later moves this frame are dropped\n",
+                   moved_entity_list_capacity);
+  }
+  if (e->attached && e->attached->count > 0) e->mark_attached_moved();
+}
+
+uint32_t moved_entity_list_count() {
+  uint32_t n = __atomic_load_n(&g_moved_count, __ATOMIC_ACQUIRE);
+  return n < moved_entity_list_capacity ? n : moved_entity_list_capacity;
+}
+
+void moved_entity_list_process() {
+  uint32_t n = moved_entity_list_count();
+  for (uint32_t i = 0; i < n; ++i) {
+    entity_base* e = entity_base_from_handle(moved_entity_list[i]);
+    if (e) __atomic_and_fetch(&e->flags2, ~entity_base::flags2_queued_moved, __ATOMIC_ACQ_REL);
+  }
+  g_moved_count = 0;
+  g_overflow_reported = 0;
+}

@@ -1,0 +1,232 @@
+#include "entity/handles/entity_id.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <unordered_map>
+
+#include "core/debug/debug.h"
+#include "core/strings/string_hash.h"
+#include "entity/model/entity.h"
+#include "entity/images/entity_image.h"
+#include "entity/interface_tables/entity_interface_table.h"
+#include "entity/model/entity_lock.h"
+#include "entity/model/entity_math.h"
+#include "entity/model/entity_names.h"
+#include "entity/model/entity_world_services.h"
+
+namespace {
+
+struct id_registry {
+  recursive_lock lock = {};
+  std::unordered_map<uint32_t, entity_id_family*> families;  // by hash of the base name
+  std::unordered_map<uint32_t, entity_id_family*> issued;    // id -> family that issued it
+};
+
+id_registry& registry() {
+  static id_registry r;
+  return r;
+}
+
+// The lookup map has its own lock: entities register from job threads too.
+struct id_map {
+  recursive_lock lock = {};
+  std::unordered_map<uint32_t, entity_base*> entities;
+};
+
+id_map& lookup_map() {
+  static id_map m;
+  return m;
+}
+
+bool flavor_kept_by_world(uint32_t flavor) {
+  switch (flavor) {
+    case 0: case 3: case 4: case 6: case 7: case 9: case 10: case 11: case 12:
+    case 21: case 22: case 23: case 24: case 25:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+// ---- lookup ----
+
+void entity_id_map_insert(uint32_t id, entity_base* e) {
+  id_map& m = lookup_map();
+  entity_lock_scope guard(m.lock);
+  m.entities[id] = e;
+}
+
+void entity_id_map_erase(uint32_t id, entity_base* e) {
+  id_map& m = lookup_map();
+  entity_lock_scope guard(m.lock);
+  auto it = m.entities.find(id);
+  if (it != m.entities.end() && it->second == e) m.entities.erase(it);
+}
+
+entity_base* find_entity(const uint32_t* id, uint32_t flavor) {
+  if (!id) return nullptr;
+  entity_base* e;
+  {
+    id_map& m = lookup_map();
+    entity_lock_scope guard(m.lock);
+    auto it = m.entities.find(*id);
+    if (it == m.entities.end()) return nullptr;
+    e = it->second;
+  }
+  if (flavor != flavor_ignore && e->get_flavor() != flavor)
+    debug_printf("find_entity: 0x%08x is a %s, not a %s\n", *id,
+                 e->get_flavor() < entity_flavor_count ? entity_flavor_names[e->get_flavor()] : "?",
+                 flavor < entity_flavor_count ? entity_flavor_names[flavor] : "?");
+  return e;
+}
+
+entity_base* find_entity_any_flavor(const uint32_t* id) { return find_entity(id, flavor_ignore); }
+
+// ---- id families ----
+
+entity_id_family* entity_id_family_find_or_add(const mString& base_name) {
+  id_registry& r = registry();
+  entity_lock_scope guard(r.lock);
+  uint32_t key = compute_string_hash(base_name.c_str());
+  auto it = r.families.find(key);
+  if (it != r.families.end()) return it->second;
+  auto* family = new entity_id_family{base_name, 0, 0, {}};
+  r.families.emplace(key, family);
+  return family;
+}
+
+uint32_t* entity_id_family_next_id(uint32_t* out_id, entity_id_family* family, const char* extra) {
+  id_registry& r = registry();
+  entity_lock_scope guard(r.lock);
+  uint32_t id;
+  if (!family->free_ids.empty()) {
+    id = family->free_ids.back();
+    family->free_ids.pop_back();
+  } else {
+    mString text(0, "%s%s%d", family->base_name.c_str(), extra ? extra : "", static_cast<int>(family->next_number));
+    ++family->next_number;
+    ++family->issued;
+    id = compute_string_hash(text.c_str());
+  }
+  r.issued[id] = family;
+  *out_id = id;
+  return out_id;
+}
+
+uint32_t* make_unique_entity_id(uint32_t* out_id, const char* extra) {
+  static entity_id_family* family = entity_id_family_find_or_add(mString("_ENTID"));
+  return entity_id_family_next_id(out_id, family, extra);
+}
+
+void entity_id_registry_remove(const uint32_t* id) {
+  if (!id) return;
+  id_registry& r = registry();
+  entity_lock_scope guard(r.lock);
+  auto it = r.issued.find(*id);
+  if (it == r.issued.end()) return;
+  it->second->free_ids.push_back(*id);
+  r.issued.erase(it);
+}
+
+// ---- the world's entities ----
+
+void world_entity_list::add(entity_base* e) {
+  if (!e || !flavor_kept_by_world(e->get_flavor())) return;
+  entity_lock_scope guard(lock);
+  if (!contains(e)) entities.push_back(e);
+}
+
+void world_entity_list::remove(entity_base* e) {
+  entity_lock_scope guard(lock);
+  auto it = std::find(entities.begin(), entities.end(), e);
+  if (it != entities.end()) entities.erase(it);
+}
+
+bool world_entity_list::contains(const entity_base* e) const {
+  return std::find(entities.begin(), entities.end(), e) != entities.end();
+}
+
+entity_base* world_create_entity(world_entity_list* list, uint32_t template_hash, const uint32_t* id,
+                                 const matrix4x4* po, uint32_t creation_flags, region* const* regions,
+                                 uint32_t region_count, uint32_t conglomerate_bits) {
+  if (!list) return nullptr;
+  entity_lock_scope guard(list->lock);
+  matrix4x4 transform;
+  if (po)
+    transform = *po;
+  else
+    po_set_identity(transform);
+  entity_world_services& world = entity_world();
+  if (world.pack_building_mode()) return nullptr;
+  uint8_t* image = nullptr;
+  uint32_t size = 0;
+  void* pack_slot = nullptr;
+  if (!world.find_entity_template(template_hash, &image, &size, &pack_slot) || !image) return nullptr;
+
+  world.resource_context_push(pack_slot);
+  entity_base* clone = create_entity_from_image(0, image, size, id, nullptr, 0);
+  world.resource_context_pop();
+  if (!clone) return nullptr;
+  list->add(clone);
+
+  uint32_t& f = clone->flags;
+  if (creation_flags & create_hidden)
+    f &= ~entity_base::flag_visible;
+  else
+    f |= entity_base::flag_visible;
+  if (creation_flags & create_flag_4) f |= entity_base::flag_7;
+  if (creation_flags & create_flag_21) f |= entity_base::flag_11;
+  if (creation_flags & create_flag_24)
+    f |= entity_base::flag_26;
+  else if (creation_flags & create_flag_23)
+    f &= ~entity_base::flag_26;
+  clone->flags2 &= ~entity_base::flags2_7;
+  // TODO(entity): OR the conglomerate bits into a conglomerate's flag word;
+  // apply the creation flags to an actor as placement flags.
+  (void)conglomerate_bits;
+
+  clone->set_rel_po(transform);
+  if (clone->is_entity()) {
+    auto* e = static_cast<entity*>(clone);
+    if (regions && region_count > 0) {
+      for (uint32_t i = 0; i < region_count; ++i) e->set_region(regions[i]);
+    } else if (!(creation_flags & create_not_placed)) {
+      e->request_region_update();
+    }
+  }
+  return clone;
+}
+
+entity_base* world_create_entity_by_name(world_entity_list* list, uint32_t template_hash, uint32_t creation_flags) {
+  char extra[16];
+  std::snprintf(extra, sizeof(extra), "0x%08x", template_hash);
+  uint32_t id;
+  make_unique_entity_id(&id, extra);
+  return world_create_entity(list, template_hash, &id, nullptr, creation_flags, nullptr, 0, 0);
+}
+
+entity_base* world_create_entity_with_id(world_entity_list* list, uint32_t template_hash, const uint32_t* id,
+                                         uint32_t creation_flags) {
+  return world_create_entity(list, template_hash, id, nullptr, creation_flags, nullptr, 0, 0);
+}
+
+void world_destroy_entity(world_entity_list* list, entity_base* e) {
+  if (!list || !e) return;
+  entity_lock_scope guard(list->lock);
+  // TODO(interfaces): stop the sound interface (type 22) first.
+  // TODO(entity): an actor with its own pack slot resolves its release in it.
+  list->remove(e);
+  if (e->flags2 & entity_base::flags2_constructed)
+    delete e;
+  else
+    e->release_members();
+}
+
+void entity_release_to_world(world_entity_list* list, entity_base* e) {
+  if (!e) return;
+  // TODO(entity): a holder other than the parent (a carrier) lets go too.
+  e->unlink_from_parent();
+  if (e->is_entity()) static_cast<entity*>(e)->request_region_update();
+}

@@ -1,0 +1,179 @@
+#include "entity/interface_tables/entity_interface_table.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "core/debug/debug.h"
+#include "core/memory/heap.h"
+#include "entity/model/entity_base.h"
+#include "entity/model/entity_lock.h"
+
+namespace {
+
+uint32_t index_of(uint32_t mask, uint32_t type_id) {
+  return static_cast<uint32_t>(__builtin_popcount(mask & ((1u << type_id) - 1u)));
+}
+
+bool by_type(const generic_interface* a, const generic_interface* b) { return a->get_type_id() < b->get_type_id(); }
+
+}  // namespace
+
+entity_interface_table::entity_interface_table() : pad_20(0), lock{}, mask(0), runtime_mark(1), pad_45{} {
+  interfaces.in_place_extent = 0;
+  interfaces.count = 0;
+  interfaces.data = nullptr;
+  interfaces.capacity = 0;
+  interfaces.owns_elements = 1;
+  std::memset(interfaces.pad, 0, sizeof(interfaces.pad));
+}
+
+entity_interface_table::~entity_interface_table() { clear(); }
+
+void* entity_interface_table::operator new(std::size_t size) {
+  void* block = heap_alloc_aligned(size, alignof(entity_interface_table));
+  if (!block) throw std::bad_alloc();
+  return block;
+}
+
+void entity_interface_table::operator delete(void* block) { heap_free(block); }
+
+void entity_interface_table::unmash(mash_info& info, void* owner, uint32_t section) {
+  interfaces.unmash_count(info, owner, section);
+  interfaces.unmash(info, owner, section);
+}
+
+void entity_interface_table::post_unmash() {
+  interfaces.post_unmash_elements();
+  lock = recursive_lock{};
+  runtime_mark = 0;
+  // Keep only what the fetch by bit count can index: known type ids, one
+  // interface per type, in ascending order.
+  uint32_t kept = 0;
+  uint32_t seen = 0;
+  for (uint32_t i = 0; i < interfaces.count; ++i) {
+    generic_interface* iface = interfaces.data[i];
+    if (!iface) continue;
+    uint32_t type = iface->get_type_id();
+    if (type >= interface_type_limit || (seen & (1u << type))) {
+      debug_printf("entity interface table: dropped an interface of type %u (%s)\n", type,
+                   type >= interface_type_limit ? "no such type" : "type held twice");
+      if (interfaces.lies_in_place(iface))
+        iface->release_members();
+      else
+        delete iface;
+      continue;
+    }
+    seen |= 1u << type;
+    interfaces.data[kept++] = iface;
+  }
+  for (uint32_t i = kept; i < interfaces.count; ++i) interfaces.data[i] = nullptr;
+  interfaces.count = kept;
+  if (kept > 1) std::sort(interfaces.data, interfaces.data + kept, by_type);
+  mask = seen;
+}
+
+void entity_interface_table::clear() {
+  while (interfaces.count > 0) interface_table_remove(this, interfaces.data[0]);
+  interfaces.clear();
+  mask = 0;
+}
+
+generic_interface* interface_table_get(entity_interface_table* table, uint32_t type_id) {
+  if (!table || !table->has(type_id)) return nullptr;
+  entity_lock_scope guard(table->lock);
+  return table->interfaces.data[index_of(table->mask, type_id)];
+}
+
+uint32_t interface_table_insert(entity_interface_table* table, generic_interface* iface) {
+  uint32_t type = iface->get_type_id();
+  if (!table) return type;
+  if (type >= interface_type_limit) {
+    debug_printf("entity interface table: refused an interface of type %u\n", type);
+    return type;
+  }
+  entity_lock_scope guard(table->lock);
+  if (table->mask & (1u << type)) return type;  // the caller still owns it
+  if (!table->interfaces.push_back(iface)) return type;
+  if (table->interfaces.count > 1)
+    std::sort(table->interfaces.data, table->interfaces.data + table->interfaces.count, by_type);
+  table->mask |= 1u << type;
+  return type;
+}
+
+void interface_table_remove(entity_interface_table* table, generic_interface* iface) {
+  if (!table || !iface) return;
+  entity_lock_scope guard(table->lock);
+  auto& v = table->interfaces;
+  for (uint32_t i = 0; i < v.count; ++i) {
+    if (v.data[i] != iface) continue;
+    uint32_t type = iface->get_type_id();
+    std::memmove(v.data + i, v.data + i + 1, (v.count - i - 1) * sizeof(generic_interface*));
+    --v.count;
+    if (type < 32) table->mask &= ~(1u << type);
+    if (v.owns_elements) {
+      if (v.lies_in_place(iface))
+        iface->release_members();
+      else
+        delete iface;
+    }
+    return;
+  }
+}
+
+bool interface_table_has(const entity_base* e, uint32_t type_id) {
+  return e && e->interfaces && e->interfaces->has(type_id);
+}
+bool interface_table_has_damage(const entity_base* e) { return interface_table_has(e, interface_type_damage); }
+bool interface_table_has_physical(const entity_base* e) { return interface_table_has(e, interface_type_physical); }
+bool interface_table_has_standing(const entity_base* e) { return interface_table_has(e, interface_type_standing); }
+bool interface_table_has_script_data(const entity_base* e) {
+  return interface_table_has(e, interface_type_script_data);
+}
+bool interface_table_has_manip_obj(const entity_base* e) { return interface_table_has(e, interface_type_manip_obj); }
+bool interface_table_has_gun_weapon(const entity_base* e) {
+  return interface_table_has(e, interface_type_gun_weapon);
+}
+bool interface_table_has_melee_weapon(const entity_base* e) {
+  return interface_table_has(e, interface_type_melee_weapon);
+}
+bool interface_table_has_player(const entity_base* e) { return interface_table_has(e, interface_type_player); }
+bool interface_table_has_occupant(const entity_base* e) { return interface_table_has(e, interface_type_occupant); }
+bool interface_table_has_sound(const entity_base* e) { return interface_table_has(e, interface_type_sound); }
+
+generic_interface* entity_get_interface(const entity_base* e, uint32_t type_id) {
+  return e ? interface_table_get(e->interfaces, type_id) : nullptr;
+}
+
+generic_interface* interface_table_get_or_create(entity_base* e, uint32_t type_id, generic_interface* (*make)()) {
+  if (!e || type_id >= interface_type_limit) return nullptr;
+  entity_lock_scope link_guard(entity_link_lock());
+  if (!e->interfaces) {
+    e->interfaces = new entity_interface_table();
+  }
+  entity_interface_table* table = e->interfaces;
+  entity_lock_scope table_guard(table->lock);
+  if (table->has(type_id)) return interface_table_get(table, type_id);
+  generic_interface* iface = make ? make() : nullptr;
+  if (!iface) return nullptr;
+  if (iface->get_type_id() != type_id) {
+    debug_printf("interface_table_get_or_create: asked for type %u, made type %u\n", type_id, iface->get_type_id());
+    delete iface;
+    return nullptr;
+  }
+  iface->set_owner(e);
+  interface_table_insert(table, iface);
+  if (interface_table_get(table, type_id) != iface) {
+    delete iface;  // the table could not take it (no memory)
+    return nullptr;
+  }
+  return iface;
+}
+
+void entity_base::remove_card_interface() {
+  entity_lock_scope link_guard(entity_link_lock());
+  entity_interface_table* table = interfaces;
+  if (!table) return;
+  entity_lock_scope table_guard(table->lock);
+  if (table->has(interface_type_card)) interface_table_remove(table, interface_table_get(table, interface_type_card));
+}

@@ -1,0 +1,101 @@
+#include "entity/interface_tables/entity_interface_table.h"
+
+#include <gtest/gtest.h>
+
+#include "entity/model/entity_test_support.h"
+
+namespace {
+
+using entity_test::test_interface;
+
+class InterfaceTable : public entity_test::world_fixture {};
+
+TEST_F(InterfaceTable, EntityWithoutInterfacesHasNoTable) {
+  entity e;
+  EXPECT_EQ(e.interfaces, nullptr);
+  EXPECT_FALSE(interface_table_has_damage(&e));
+  EXPECT_FALSE(interface_table_has_sound(&e));
+  EXPECT_EQ(entity_get_interface(&e, interface_type_sound), nullptr);
+  float out = 42;
+  EXPECT_FALSE(e.get_num(string_hash("speed"), out, 0));
+  EXPECT_EQ(out, 42.0f);
+}
+
+TEST_F(InterfaceTable, OrderedByTypeAndFoundByBitCount) {
+  entity_interface_table t;
+  EXPECT_EQ(t.runtime_mark, 1);
+  auto* sound = new test_interface(interface_type_sound);
+  auto* damage = new test_interface(interface_type_damage);
+  EXPECT_EQ(interface_table_insert(&t, sound), 22u);
+  EXPECT_EQ(interface_table_insert(&t, damage), 0u);
+  ASSERT_EQ(t.interfaces.count, 2u);
+  EXPECT_EQ(t.interfaces.data[0], damage);
+  EXPECT_EQ(t.interfaces.data[1], sound);
+  EXPECT_EQ(t.mask, (1u << 0) | (1u << 22));
+  EXPECT_EQ(interface_table_get(&t, 22), sound);
+  EXPECT_EQ(interface_table_get(&t, 0), damage);
+  // absent types, and ids past the table, answer null
+  EXPECT_EQ(interface_table_get(&t, 1), nullptr);
+  EXPECT_EQ(interface_table_get(&t, 23), nullptr);
+  EXPECT_EQ(interface_table_get(&t, 40), nullptr);
+
+  test_interface second_sound(interface_type_sound);
+  EXPECT_EQ(interface_table_insert(&t, &second_sound), 22u);
+  EXPECT_EQ(t.interfaces.count, 2u);
+  EXPECT_EQ(interface_table_get(&t, 22), sound);
+
+  entity_test::report_capture reports;
+  test_interface bogus(31);
+  EXPECT_EQ(interface_table_insert(&t, &bogus), 31u);
+  EXPECT_EQ(t.interfaces.count, 2u);
+  EXPECT_EQ(t.mask, (1u << 0) | (1u << 22));
+  EXPECT_EQ(reports.count(), 1u);
+
+  interface_table_remove(&t, damage);  // deletes it
+  EXPECT_EQ(t.mask, 1u << 22);
+  EXPECT_EQ(interface_table_get(&t, 22), sound);
+}
+
+generic_interface* make_time() { return new test_interface(interface_type_time); }
+generic_interface* make_wrong() { return new test_interface(interface_type_card); }
+
+TEST_F(InterfaceTable, GetOrCreateMakesTheTableAndOneInterface) {
+  entity e;
+  generic_interface* a = interface_table_get_or_create(&e, interface_type_time, make_time);
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(e.interfaces, nullptr);
+  EXPECT_EQ(a->get_owner(), &e);
+  EXPECT_EQ(interface_table_get_or_create(&e, interface_type_time, make_time), a);
+  EXPECT_EQ(e.interfaces->interfaces.count, 1u);
+  // a maker that builds another type gives nothing and leaves no interface behind
+  EXPECT_EQ(interface_table_get_or_create(&e, interface_type_towing, make_wrong), nullptr);
+  EXPECT_EQ(e.interfaces->interfaces.count, 1u);
+  e.remove_card_interface();
+  EXPECT_EQ(e.interfaces->interfaces.count, 1u);
+}
+
+TEST_F(InterfaceTable, NamedPropertiesAskTypedInterfacesBeforeScriptData) {
+  entity e;
+  uint32_t speed = compute_string_hash("speed");
+  interface_table_get_or_create(&e, interface_type_script_data, [] {
+    return static_cast<generic_interface*>(new test_interface(interface_type_script_data));
+  });
+  // without a typed interface the script data stores any name
+  EXPECT_TRUE(e.set_num(string_hash(speed), 3.0f, 0));
+  float out = 0;
+  EXPECT_TRUE(e.get_num(string_hash(speed), out, 0));
+  EXPECT_EQ(out, 3.0f);
+  interface_table_get_or_create(&e, interface_type_physical, [] {
+    return static_cast<generic_interface*>(new test_interface(interface_type_physical, compute_string_hash("speed"), 9.0f));
+  });
+  EXPECT_TRUE(e.get_num(string_hash(speed), out, 0));
+  EXPECT_EQ(out, 9.0f);
+
+  entity bare;
+  interface_table_get_or_create(&bare, interface_type_physical, [] {
+    return static_cast<generic_interface*>(new test_interface(interface_type_physical, compute_string_hash("mass"), 1.0f));
+  });
+  EXPECT_FALSE(bare.set_num(string_hash(speed), 1.0f, 0));
+}
+
+}  // namespace

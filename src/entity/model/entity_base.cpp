@@ -1,0 +1,336 @@
+#include "entity/model/entity_base.h"
+
+#include <cstring>
+
+#include "core/memory/heap.h"
+#include "crt/crt.h"
+#include "entity/model/entity.h"
+#include "entity/handles/entity_id.h"
+#include "entity/interface_tables/entity_interface_table.h"
+#include "entity/model/entity_lock.h"
+#include "entity/model/entity_math.h"
+#include "entity/model/entity_names.h"
+#include "entity/model/entity_world_services.h"
+#include "entity/events/event_registry.h"
+#include "resources/mash/mash_info.h"
+
+uint32_t (*entity_ise_request_hook)(entity_base* e, const ise_effect_request& request) = nullptr;
+
+namespace {
+
+matrix4x4* new_identity_po() {
+  auto* po = static_cast<matrix4x4*>(heap_alloc_aligned(sizeof(matrix4x4), alignof(matrix4x4)));
+  if (po) po_set_identity(*po);
+  return po;
+}
+
+}  // namespace
+
+entity_base::entity_base(string_hash entity_id, uint32_t initial_flags) : keld_base() {
+  id = entity_id.value;
+  parent = nullptr;
+  first_child = nullptr;
+  next_sibling = nullptr;
+  attached = nullptr;
+  first_trigger = 0;
+  type_hash = 0;
+  init(false, initial_flags, 0, true);
+}
+
+entity_base::entity_base() : entity_base(string_hash(), 0) {}
+
+entity_base::~entity_base() { tear_down_base(false); }
+
+void entity_base::init(bool loaded, uint32_t initial_flags, uint32_t flags2_bits, bool allocate_po) {
+  if (!loaded) {
+    flags2 = flags2_bits | flags2_constructed;
+    flags = initial_flags;
+    byte_68 = 0xFF;
+    if (!is_static()) byte_58 = 0xFF;
+    member_index = 0xFFFF;
+    spawn_chance = 0xFFFF;
+    byte_69 = 0;
+    conglom_owner = nullptr;
+    member_slot = 0xFF;
+    interfaces = nullptr;
+    local_po = (allocate_po && !is_static() && !is_member()) ? new_identity_po() : nullptr;
+    world_po = local_po;
+    flags2 = (flags2 & ~flags2_clip_class_mask) | 10;  // distance-clip class 10
+    owned_block = nullptr;
+    if (is_entity()) set_distance_clip(10, 0);
+  } else {
+    flags2 &= ~flags2_constructed;
+    if (!is_member()) world_po = local_po;
+    if (get_distance_clip() == 15) set_distance_clip(15, 0);
+  }
+  flags &= ~flag_in_dynamic_collision;
+
+  // The spawn roll draws from the run time's generator every time, so the
+  // order of draws stays that of the data whatever the chances are.
+  float r = static_cast<float>(rand()) * (1.0f / 32767.0f);
+  if (spawn_chance == 0xFFFF) {
+    flags |= flag_spawn_passed;
+  } else {
+    uint16_t roll = static_cast<uint16_t>(static_cast<int32_t>(r * 65535.0f));
+    if (roll > spawn_chance)
+      flags &= ~flag_spawn_passed;
+    else
+      flags |= flag_spawn_passed;
+  }
+  word_52 = 0xFFFF;
+  if (!is_static() && !is_member())
+    register_by_id();
+  else
+    flags2 &= ~flags2_11;
+  flags2 |= flags2_transform_changed;
+  byte_70 = 0;
+  word_54 = 0;
+}
+
+void entity_base::unmash(mash_info& info, void* owner, uint32_t section) {
+  keld_base::unmash(info, owner, section);
+  if (const uint8_t* word = info.take(section, 4, 4)) std::memcpy(&flags, word, 4);
+  if (const uint8_t* word = info.take(section, 4, 4)) std::memcpy(&flags2, word, 4);
+  first_trigger = 0;
+  interfaces = nullptr;
+  // Pointer words of an image hold nothing usable: the owned block would be
+  // freed at tear-down and the owner followed by lookups.
+  owned_block = nullptr;
+  conglom_owner = nullptr;
+  if (info.read_presence()) {
+    uint8_t* table = info.take(section, 8, sizeof(entity_interface_table));
+    if (table) {
+      interfaces = reinterpret_cast<entity_interface_table*>(table);
+      interfaces->unmash(info, this, section);
+    }
+  }
+  if (!is_member()) {
+    local_po = reinterpret_cast<matrix4x4*>(info.take(section, 16, sizeof(matrix4x4)));
+    if (flags & flag_has_trigger_box) {
+      // TODO(world): a box trigger made on the heap from this record, with
+      // the entity's id and handle, enabled unless its flag word has bit 7.
+      info.take(section, 4, 36);
+    }
+  } else {
+    local_po = nullptr;
+  }
+  world_po = local_po;
+}
+
+void entity_base::post_unmash() {
+  parent = nullptr;
+  first_child = nullptr;
+  next_sibling = nullptr;
+  attached = nullptr;
+  if (interfaces) interfaces->post_unmash();
+  init(true, 0, 0, true);
+}
+
+void entity_base::release_members() {
+  tear_down_base(true);
+  keld_base::release_members();
+}
+
+void entity_base::tear_down_base(bool release) {
+  // 1. the interface table: one the program made is destroyed and freed, one
+  // from pack data only released
+  if (interfaces) {
+    entity_interface_table* table = interfaces;
+    interfaces = nullptr;
+    table->clear();
+    if (table->runtime_mark) delete table;
+  }
+  // 2. links
+  {
+    entity_lock_scope guard(entity_link_lock());
+    while (first_child) detach_child(first_child);
+    unlink_from_parent();
+    // TODO(entity): tell the owning conglomerate that a member went.
+    if (attached) {
+      heap_free(attached->items);
+      heap_free(attached);
+      attached = nullptr;
+    }
+  }
+  // 3. a separate world po
+  if (!(flags2 & flags2_world_po_not_owned) && world_po && world_po != local_po) heap_free(world_po);
+  world_po = nullptr;
+  // 4. the id
+  if (!is_static() && !is_member()) unregister_by_id();
+  // 5. TODO(world): detach the triggers of the chain and destroy owned ones.
+  first_trigger = 0;
+  // 6.
+  heap_free(owned_block);
+  owned_block = nullptr;
+  // 7. the local po of an object the program made
+  if (!release && !is_member() && !is_static()) {
+    heap_free(local_po);
+    local_po = nullptr;
+  }
+}
+
+
+void entity_base::get_abs_position(vector3d& out) const {
+  if (world_po)
+    out = po_position(*world_po);
+  else
+    out = vector3d{0, 0, 0};
+}
+
+// ---- flags ----
+
+void entity_base::set_flags(uint32_t mask, bool on) {
+  if (is_static()) return;
+  if (on)
+    flags |= mask;
+  else
+    flags &= ~mask;
+}
+
+void entity_base::set_flags2(uint32_t mask, bool on) {
+  if (is_static()) return;
+  if (on)
+    flags2 |= mask;
+  else
+    flags2 &= ~mask;
+}
+
+void entity_base::set_flag_13(bool on) { flags = on ? (flags | flag_13) : (flags & ~flag_13); }
+void entity_base::set_visible(bool on, bool) { flags = on ? (flags | flag_visible) : (flags & ~flag_visible); }
+void entity_base::set_character_collisions(bool on) {
+  flags = on ? (flags | flag_character_collisions) : (flags & ~flag_character_collisions);
+}
+void entity_base::set_flag_5(bool on) { flags = on ? (flags | flag_5) : (flags & ~flag_5); }
+
+void entity_base::set_hero(bool on) { flags2 = on ? (flags2 | flags2_hero) : (flags2 & ~flags2_hero); }
+
+bool entity_base::try_mark_queued() {
+  uint32_t old = __atomic_load_n(&flags2, __ATOMIC_RELAXED);
+  do {
+    if (old & flags2_queued_moved) return false;
+  } while (!__atomic_compare_exchange_n(&flags2, &old, old | flags2_queued_moved, true, __ATOMIC_ACQ_REL,
+                                        __ATOMIC_RELAXED));
+  return true;
+}
+
+entity_base* entity_base::get_conglom_owner() {
+  bool conglomerate = is_conglomerate();
+  if (!is_member() && !conglomerate) return nullptr;
+  if (conglom_owner) return conglom_owner;
+  entity_lock_scope guard(entity_link_lock());
+  if (conglomerate) return this;
+  if (parent) return parent->get_conglom_owner();
+  return nullptr;
+}
+
+bool entity_base::lacks_region() { return (flags & flag_in_limbo) || get_primary_region() == nullptr; }
+
+void entity_base::leave_limbo() {
+  if (!(flags & flag_in_limbo)) return;
+  flags &= ~flag_in_limbo;
+  entity_world().limbo_remove(this);
+  // TODO(entity): unpause an actor's entity script; re-create a vehicle's
+  // physics at its world po when it has none.
+}
+
+void entity_base::register_by_id() {
+  if (is_static() || is_member() || id == 0) return;
+  entity_id_map_insert(id, this);
+}
+
+void entity_base::unregister_by_id() {
+  if (id == 0) return;
+  entity_id_map_erase(id, this);
+  entity_id_registry_remove(&id);
+}
+
+// ---- effects ----
+
+uint32_t entity_base::add_ise_effect(string_hash name, const matrix4x4* po, uint32_t param, string_hash member,
+                                     bool looping, bool world_space, bool on_global) {
+  ise_effect_request request{name, 0, looping ? 2u : 1u, po, member, param,
+                             static_cast<uint8_t>(world_space), static_cast<uint8_t>(on_global)};
+  return entity_ise_request_hook ? entity_ise_request_hook(this, request) : 0;
+}
+
+namespace {
+
+matrix4x4 po_at(const vector4& position) {
+  matrix4x4 po;
+  po_set_identity(po);
+  po_set_position_row(po, position);
+  return po;
+}
+
+matrix4x4 identity_po() {
+  matrix4x4 po;
+  po_set_identity(po);
+  return po;
+}
+
+}  // namespace
+
+uint32_t entity_base::add_ise_effect_at_position(string_hash name, const vector4& position, uint32_t param) {
+  matrix4x4 po = po_at(position);
+  return add_ise_effect(name, &po, param, string_hash(), false, false, false);
+}
+uint32_t entity_base::add_ise_effect_plain(string_hash name, uint32_t param) {
+  matrix4x4 po = identity_po();
+  return add_ise_effect(name, &po, param, string_hash(), false, false, false);
+}
+uint32_t entity_base::add_ise_effect_at_world_position(string_hash name, const vector4& position, uint32_t param) {
+  matrix4x4 po = po_at(position);
+  return add_ise_effect(name, &po, param, string_hash(), false, true, false);
+}
+uint32_t entity_base::add_ise_effect_world(string_hash name, uint32_t param) {
+  matrix4x4 po = identity_po();
+  return add_ise_effect(name, &po, param, string_hash(), false, true, false);
+}
+uint32_t entity_base::add_looping_ise_effect_at_position(string_hash name, const vector4& position, uint32_t param) {
+  matrix4x4 po = po_at(position);
+  return add_ise_effect(name, &po, param, string_hash(), true, false, false);
+}
+uint32_t entity_base::add_looping_ise_effect(string_hash name, uint32_t param) {
+  matrix4x4 po = identity_po();
+  return add_ise_effect(name, &po, param, string_hash(), true, false, false);
+}
+uint32_t entity_base::add_global_ise_effect_at_position(string_hash name, const vector4& position, uint32_t param) {
+  matrix4x4 po = po_at(position);
+  return add_ise_effect(name, &po, param, string_hash(), false, true, true);
+}
+
+void entity_base::stop_ise_effect(uint32_t effect_id) {
+  if (!interface_table_has(this, interface_type_ise)) return;
+  ise_effect_request request{string_hash(), effect_id, 3, nullptr, string_hash(), 0, 0, 0};
+  if (entity_ise_request_hook) entity_ise_request_hook(this, request);
+}
+
+// ---- events ----
+
+void entity_base::raise_event(uint32_t event_id) { ::raise_event(event_id, handle); }
+void entity_base::raise_event_object(event* e) { ::raise_event_object(e, handle); }
+
+uint32_t entity_base::add_callback(uint32_t event_id, event_callback_function fn, uint32_t data, bool once) {
+  if (event_id == event_id::COLLIDE_ENTITY) flags2 |= flags2_collide_entity_callbacks;
+  return add_event_callback(event_id, handle, fn, data, once);
+}
+
+uint32_t entity_base::add_script_callback(uint32_t event_id, script_instance* instance, script_function* fn,
+                                          const void* argument_block, bool once) {
+  if (event_id == event_id::COLLIDE_ENTITY) flags2 |= flags2_collide_entity_callbacks;
+  return add_script_event_callback(event_id, handle, instance, fn, argument_block, once);
+}
+
+bool entity_base::has_callbacks(uint32_t event_id) { return event_has_callbacks(handle, event_id); }
+void entity_base::remove_callback(uint32_t callback_id, uint32_t event_id) {
+  remove_event_callbacks(callback_id, event_id, handle);
+}
+void entity_base::remove_script_callbacks_of_executable(const void* executable) {
+  remove_script_event_callbacks_of_executable(handle, executable);
+}
+void entity_base::remove_script_callbacks_by_signature(uint32_t signature_hash) {
+  remove_script_event_callbacks_by_signature(handle, signature_hash);
+}
+void entity_base::remove_script_callback_by_id(uint32_t callback_id) {
+  remove_script_event_callback_by_id(handle, callback_id);
+}

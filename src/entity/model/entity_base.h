@@ -1,0 +1,272 @@
+// entity_base: the root of every world object. Adds to keld_base an id, a
+// local and a world transform ("po"), two flag words, the interface table,
+// the parent-child links, a spawn roll and a distance-clip class.
+//
+// The layout is the pack image's (80 bytes): entities are mostly brought to
+// life over their loaded bytes (entity_image.h) rather than constructed.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "core/math/matrix4x4.h"
+#include "core/math/vector3d.h"
+#include "core/strings/string_hash.h"
+#include "entity/events/event_callback.h"
+#include "entity/model/keld_base.h"
+
+class entity_interface_table;
+class generic_interface;
+class event;
+struct region;
+
+class entity_base;
+
+// Entities attached under a top entity (carried things), made on first use.
+struct entity_attached_list {
+  entity_base** items;
+  uint32_t count;
+  uint32_t capacity;
+};
+
+// flags2 bit 9 (0x200): the hero mark. Other code has called it "mission
+// tracked" (the streaming-suspension evaluation picks the hero's position and
+// district filter by it); it is one bit with one meaning, the player's
+// character, read by entity_base::is_hero.
+class entity_base : public keld_base {
+  MASH_CLASS_GLUE(entity_base, "entity_base", keld_base)
+
+ public:
+  // ---- flags ----
+  static constexpr uint32_t flag_in_limbo = 0x1;
+  static constexpr uint32_t flag_in_dynamic_collision = 0x4;
+  static constexpr uint32_t flag_character_collisions = 0x10;
+  static constexpr uint32_t flag_5 = 0x20;
+  static constexpr uint32_t flag_7 = 0x80;
+  static constexpr uint32_t flag_shown = 0x100;
+  static constexpr uint32_t flag_visible = 0x200;
+  static constexpr uint32_t flag_has_trigger_box = 0x400;
+  static constexpr uint32_t flag_11 = 0x800;
+  static constexpr uint32_t flag_12 = 0x1000;
+  static constexpr uint32_t flag_13 = 0x2000;
+  static constexpr uint32_t flag_collisions = 0x4000;
+  static constexpr uint32_t flag_member = 0x8000;
+  static constexpr uint32_t flag_spawn_passed = 0x40000;
+  static constexpr uint32_t flag_19 = 0x80000;
+  static constexpr uint32_t flag_request_suspended = 0x200000;
+  static constexpr uint32_t flag_every_frame_moved = 0x2000000;
+  static constexpr uint32_t flag_26 = 0x4000000;
+  static constexpr uint32_t flag_static = 0x8000000;
+  static constexpr uint32_t flag_manual_regions = 0x10000000;
+  static constexpr uint32_t flag_actor_suspended = 0x40000000;
+
+  // ---- flags2 ----
+  static constexpr uint32_t flags2_clip_class_mask = 0xF;
+  static constexpr uint32_t flags2_image_not_owned = 0x10;
+  static constexpr uint32_t flags2_transform_changed = 0x40;
+  static constexpr uint32_t flags2_7 = 0x80;
+  static constexpr uint32_t flags2_hero = 0x200;
+  static constexpr uint32_t flags2_image_heap_copy = 0x400;
+  static constexpr uint32_t flags2_11 = 0x800;
+  static constexpr uint32_t flags2_suspended = 0x1000;
+  static constexpr uint32_t flags2_invulnerable = 0x4000;
+  static constexpr uint32_t flags2_15 = 0x8000;
+  static constexpr uint32_t flags2_animation_driven = 0x20000;
+  static constexpr uint32_t flags2_19 = 0x80000;
+  static constexpr uint32_t flags2_far_clip = 0x200000;
+  static constexpr uint32_t flags2_queued_moved = 0x800000;
+  static constexpr uint32_t flags2_collide_entity_callbacks = 0x10000000;
+  static constexpr uint32_t flags2_world_po_not_owned = 0x40000000;
+  static constexpr uint32_t flags2_constructed = 0x80000000;
+
+  entity_base(string_hash entity_id, uint32_t initial_flags);
+  entity_base();  // entity_base_default
+  explicit entity_base(mash_in_place_t tag) : keld_base(tag) {}
+  ~entity_base() override;
+
+  // mash operations
+  void post_unmash() override;
+  void release_members() override;
+  void unmash(mash_info& info, void* owner, uint32_t section) override;
+
+  bool is_entity_base() const override { return true; }
+
+  // ---- virtual operations ----
+  virtual void get_abs_position(vector3d& out) const;
+  virtual uint32_t reserved_hook() { return 0; }
+  virtual uint32_t add_ise_effect(string_hash name, const matrix4x4* po, uint32_t param, string_hash member,
+                                  bool looping, bool world_space, bool on_global);
+  virtual uint32_t add_ise_effect_at_position(string_hash name, const vector4& position, uint32_t param);
+  virtual uint32_t add_ise_effect_plain(string_hash name, uint32_t param);
+  virtual uint32_t add_ise_effect_at_world_position(string_hash name, const vector4& position, uint32_t param);
+  virtual uint32_t add_ise_effect_world(string_hash name, uint32_t param);
+  virtual uint32_t add_looping_ise_effect_at_position(string_hash name, const vector4& position, uint32_t param);
+  virtual uint32_t add_looping_ise_effect(string_hash name, uint32_t param);
+  virtual uint32_t add_global_ise_effect_at_position(string_hash name, const vector4& position, uint32_t param);
+  virtual void stop_ise_effect(uint32_t effect_id);
+  virtual void set_flags(uint32_t mask, bool on);
+  virtual void set_flags2(uint32_t mask, bool on);
+  virtual void set_flag_13(bool on);
+  virtual void set_visible(bool on, bool arg);
+  virtual void* get_colgeom() const { return nullptr; }
+  virtual void enable_collisions(uint32_t a, uint32_t b) {}
+  virtual bool has_character_collisions() const { return false; }
+  virtual bool reserved_test() const { return false; }
+  virtual void set_character_collisions(bool on);
+  virtual void set_flag_5(bool on);
+  virtual void reserved_setter(uint32_t) {}
+  virtual bool is_culled() const { return true; }
+  virtual bool is_alive() const { return true; }
+  virtual uint32_t get_flavor() const { return 2; }  // "BASE"
+  virtual bool is_vehicle_placeholder() const { return false; }
+  // Named properties, forwarded to the interfaces (entity_properties.cpp).
+  virtual bool get_num(string_hash name, float& out, uint32_t flags_word);
+  virtual bool set_num(string_hash name, float value, uint32_t flags_word);
+  virtual bool get_vector(string_hash name, vector3d& out, uint32_t flags_word);
+  virtual bool set_vector(string_hash name, const vector3d& value, uint32_t flags_word);
+  virtual bool get_str(string_hash name, const char*& out, uint32_t flags_word);
+  virtual bool set_str(string_hash name, const char* value, uint32_t flags_word);
+  // TODO(ai): the voice box info node of an actor's ai_core.
+  virtual void* get_voice_box() { return nullptr; }
+  virtual void bind_interfaces();
+  virtual uint32_t get_object_size() const { return get_size(); }
+
+  // ---- construction and flags ----
+  void init(bool loaded, uint32_t initial_flags, uint32_t flags2_bits, bool allocate_po);
+  void get_type_hash(string_hash& out) const { out = string_hash(type_hash); }
+  entity_base* get_conglom_owner();
+  bool lacks_region();
+  bool is_hero() const { return (flags2 & flags2_hero) != 0; }
+  void set_hero(bool on);
+  // Sets the moved-list mark; true when this call set it.
+  bool try_mark_queued();
+  void leave_limbo();
+  bool is_static() const { return (flags & flag_static) != 0; }
+  bool is_member() const { return (flags & flag_member) != 0; }
+  uint32_t get_distance_clip() const { return flags2 & flags2_clip_class_mask; }
+  void set_distance_clip(uint32_t clip_class, uint32_t tag);
+  void get_clip_distances(float& start, float& end) const;
+  void register_by_id();
+  void unregister_by_id();
+  region* get_primary_region();
+  void remove_from_all_regions(bool then_update);
+  void refresh_region_entries(entity_base* other);
+
+  // ---- events: the registry with this object's handle ----
+  void raise_event(uint32_t event_id);
+  void raise_event_object(event* e);
+  uint32_t add_callback(uint32_t event_id, event_callback_function fn, uint32_t data, bool once);
+  uint32_t add_script_callback(uint32_t event_id, script_instance* instance, script_function* fn,
+                               const void* argument_block, bool once);
+  bool has_callbacks(uint32_t event_id);
+  void remove_callback(uint32_t callback_id, uint32_t event_id);
+  void remove_script_callbacks_of_executable(const void* executable);
+  void remove_script_callbacks_by_signature(uint32_t signature_hash);
+  void remove_script_callback_by_id(uint32_t callback_id);
+
+  // ---- transforms and hierarchy (entity_hierarchy.cpp) ----
+  void set_rel_po(const matrix4x4& po);
+  void set_rel_position(const vector3d& position);
+  void set_abs_po(const matrix4x4& po);
+  void set_abs_position(const vector3d& position);
+  void look_at(const vector3d& target);
+  void set_parent(entity_base* new_parent);
+  void set_parent_rel(entity_base* new_parent);
+  void unlink_from_parent();
+  void detach_child(entity_base* child);
+  entity_base* get_member_root();
+  bool has_ancestor(const entity_base* other);
+  void mark_attached_moved();
+  void add_attached(entity_base* e);
+  void remove_attached(entity_base* e);
+  void update_world_transform();
+  void refresh_child_transforms();
+  void get_abs_velocity(vector3d& out);
+  bool has_separate_world_po() const { return world_po != nullptr && world_po != local_po; }
+
+  // ---- interface table (entity_interface_table.cpp) ----
+  void remove_card_interface();
+
+
+  // ---- layout of the image (keld_base: class table @0, handle @4) ----
+  uint32_t id;                          // 8: string_hash of the name; 0 = none
+  matrix4x4* local_po;                  // 12: null for static entities and members
+  matrix4x4* world_po;                  // 16: == local_po while there is no parent
+  uint32_t flags;                       // 20
+  uint32_t flags2;                      // 24
+  entity_interface_table* interfaces;   // 28
+  entity_base* parent;                  // 32
+  entity_base* first_child;             // 36
+  entity_base* next_sibling;            // 40
+  entity_attached_list* attached;       // 44
+  uint32_t first_trigger;               // 48: head of the entity's trigger chain
+  uint16_t word_52;                     // 52: 0xFFFF at every initialisation
+  uint16_t word_54;                     // 54: 0 at every initialisation
+  uint16_t spawn_chance;                // 56: 0xFFFF = always
+  uint8_t byte_58;                      // 58
+  uint8_t member_slot;                  // 59: 0xFF = none
+  void* owned_block;                    // 60: freed at tear-down
+  entity_base* conglom_owner;           // 64: cached owning conglomerate
+  uint8_t byte_68;                      // 68
+  uint8_t byte_69;                      // 69
+  uint8_t byte_70;                      // 70
+  uint8_t fade_alpha;                   // 71
+  uint16_t member_index;                // 72: 0xFFFF = none
+  uint16_t pad_74;                      // 74
+  uint32_t type_hash;                   // 76: a string_hash
+
+ protected:
+  // Tear-down shared by release_members (release = true keeps what pack
+  // memory owns) and the destructor.
+  void tear_down_base(bool release);
+};
+
+static_assert(sizeof(entity_base) == 80);
+static_assert(offsetof(entity_base, handle) == 4);
+static_assert(offsetof(entity_base, id) == 8);
+static_assert(offsetof(entity_base, local_po) == 12);
+static_assert(offsetof(entity_base, world_po) == 16);
+static_assert(offsetof(entity_base, flags) == 20);
+static_assert(offsetof(entity_base, flags2) == 24);
+static_assert(offsetof(entity_base, interfaces) == 28);
+static_assert(offsetof(entity_base, parent) == 32);
+static_assert(offsetof(entity_base, first_child) == 36);
+static_assert(offsetof(entity_base, next_sibling) == 40);
+static_assert(offsetof(entity_base, attached) == 44);
+static_assert(offsetof(entity_base, first_trigger) == 48);
+static_assert(offsetof(entity_base, word_52) == 52);
+static_assert(offsetof(entity_base, word_54) == 54);
+static_assert(offsetof(entity_base, spawn_chance) == 56);
+static_assert(offsetof(entity_base, byte_58) == 58);
+static_assert(offsetof(entity_base, member_slot) == 59);
+static_assert(offsetof(entity_base, owned_block) == 60);
+static_assert(offsetof(entity_base, conglom_owner) == 64);
+static_assert(offsetof(entity_base, byte_68) == 68);
+static_assert(offsetof(entity_base, fade_alpha) == 71);
+static_assert(offsetof(entity_base, member_index) == 72);
+static_assert(offsetof(entity_base, type_hash) == 76);
+
+// The entity_base behind a handle, or null when the handle does not resolve
+// or names an object that is not an entity_base.
+inline entity_base* entity_base_from_handle(uint32_t handle) {
+  keld_base* object = entity_from_handle(handle);
+  return object && object->is_entity_base() ? static_cast<entity_base*>(object) : nullptr;
+}
+
+// The process-wide lock of parent-child links, attached lists, owner lookups,
+// world-transform refreshes and the creation of interface tables on demand.
+recursive_lock& entity_link_lock();
+
+// What the entity model asks of the effect system. TODO(interfaces): the
+// effect interface installs it; without it effect requests are dropped.
+struct ise_effect_request {
+  string_hash name;
+  uint32_t id;
+  uint32_t kind;  // 1 once, 2 looping, 3 stop
+  const matrix4x4* po;
+  string_hash member;
+  uint32_t param;
+  uint8_t world_space;
+  uint8_t on_global;
+};
+extern uint32_t (*entity_ise_request_hook)(entity_base* e, const ise_effect_request& request);

@@ -1,0 +1,145 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "entity/model/entity_math.h"
+#include "entity/model/entity_test_support.h"
+
+namespace {
+
+class EntityHierarchy : public entity_test::world_fixture {};
+
+matrix4x4 placed(float x, float y, float z, float yaw = 0) {
+  matrix4x4 m;
+  matrix4x4_from_axis_angle(m, vector3d(0, 1, 0), yaw);
+  po_set_position(m, vector3d(x, y, z));
+  return m;
+}
+
+void expect_near(const vector3d& a, const vector3d& b) {
+  EXPECT_NEAR(a.x, b.x, 1e-4f);
+  EXPECT_NEAR(a.y, b.y, 1e-4f);
+  EXPECT_NEAR(a.z, b.z, 1e-4f);
+}
+
+vector3d world_position(const entity_base& e) {
+  vector3d p;
+  e.get_abs_position(p);
+  return p;
+}
+
+TEST_F(EntityHierarchy, SetParentKeepsTheLocalPoAndMovesWithTheParent) {
+  entity parent, child;
+  parent.set_rel_po(placed(10, 0, 0));
+  child.set_rel_po(placed(1, 2, 3));
+  child.set_parent(&parent);
+  ASSERT_EQ(child.parent, &parent);
+  EXPECT_EQ(parent.first_child, &child);
+  EXPECT_TRUE(child.has_separate_world_po());
+  expect_near(po_position(*child.local_po), vector3d(1, 2, 3));
+  expect_near(world_position(child), vector3d(11, 2, 3));
+  parent.set_rel_position(vector3d(20, 0, 0));
+  expect_near(world_position(child), vector3d(21, 2, 3));
+  // the same parent again changes nothing
+  matrix4x4 before = *child.local_po;
+  child.set_parent(&parent);
+  EXPECT_EQ(std::memcmp(&before, child.local_po, sizeof(before)), 0);
+  EXPECT_EQ(child.next_sibling, nullptr);
+}
+
+TEST_F(EntityHierarchy, SetParentRelKeepsTheWorldPosition) {
+  entity parent, child;
+  parent.set_rel_po(placed(5, 0, 0, 1.0f));
+  child.set_rel_po(placed(1, 2, 3));
+  child.set_parent_rel(&parent);
+  expect_near(world_position(child), vector3d(1, 2, 3));
+  child.set_parent_rel(nullptr);
+  EXPECT_EQ(child.parent, nullptr);
+  expect_near(world_position(child), vector3d(1, 2, 3));
+  expect_near(po_position(*child.local_po), vector3d(1, 2, 3));
+}
+
+TEST_F(EntityHierarchy, UnlinkKeepsTheSeparateWorldPo) {
+  entity parent, child;
+  child.set_parent(&parent);
+  matrix4x4* separate = child.world_po;
+  child.set_parent(nullptr);
+  EXPECT_EQ(child.parent, nullptr);
+  EXPECT_EQ(parent.first_child, nullptr);
+  EXPECT_EQ(child.world_po, separate);
+  EXPECT_NE(child.world_po, child.local_po);
+}
+
+TEST_F(EntityHierarchy, ChildrenAppendAndUnlinkFromTheMiddle) {
+  entity parent, a, b, c;
+  a.set_parent(&parent);
+  b.set_parent(&parent);
+  c.set_parent(&parent);
+  EXPECT_EQ(parent.first_child, &a);
+  EXPECT_EQ(a.next_sibling, &b);
+  EXPECT_EQ(b.next_sibling, &c);
+  b.unlink_from_parent();
+  EXPECT_EQ(a.next_sibling, &c);
+  ASSERT_NE(parent.attached, nullptr);
+  EXPECT_EQ(parent.attached->count, 2u);
+}
+
+TEST_F(EntityHierarchy, AncestorsAndCyclesRefused) {
+  entity a, b, c;
+  b.set_parent(&a);
+  c.set_parent(&b);
+  EXPECT_TRUE(c.has_ancestor(&a));
+  EXPECT_TRUE(c.has_ancestor(&b));
+  EXPECT_FALSE(a.has_ancestor(&c));
+  EXPECT_FALSE(c.has_ancestor(&c));
+  entity_test::report_capture reports;
+  a.set_parent(&c);  // would close a loop
+  EXPECT_EQ(a.parent, nullptr);
+  EXPECT_EQ(reports.count(), 1u);
+}
+
+TEST_F(EntityHierarchy, SetAbsPositionUnderARotatedParent) {
+  entity parent, child;
+  parent.set_rel_po(placed(3, 0, 0, 0.5f));
+  child.set_parent(&parent);
+  child.set_abs_position(vector3d(7, 8, 9));
+  expect_near(world_position(child), vector3d(7, 8, 9));
+  matrix4x4 target = placed(-1, 4, 2, 2.0f);
+  child.set_abs_po(target);
+  expect_near(world_position(child), vector3d(-1, 4, 2));
+  expect_near(po_axis(*child.world_po, 0), po_axis(target, 0));
+}
+
+TEST_F(EntityHierarchy, LookAt) {
+  struct look_case {
+    vector3d target;
+    vector3d x, y, z;
+  } cases[] = {
+      {vector3d(0, 0, 0), vector3d(1, 0, 0), vector3d(0, 1, 0), vector3d(0, 0, 1)},   // own position: face +z
+      {vector3d(0, 10, 0), vector3d(1, 0, 0), vector3d(0, 0, -1), vector3d(0, 1, 0)},  // straight above
+      {vector3d(5, 0, 0), vector3d(0, 0, -1), vector3d(0, 1, 0), vector3d(1, 0, 0)},
+  };
+  for (const look_case& c : cases) {
+    entity e;
+    e.look_at(c.target);
+    expect_near(po_axis(*e.local_po, 0), c.x);
+    expect_near(po_axis(*e.local_po, 1), c.y);
+    expect_near(po_axis(*e.local_po, 2), c.z);
+    expect_near(world_position(e), vector3d(0, 0, 0));
+  }
+}
+
+TEST_F(EntityHierarchy, TearDownDetachesChildrenWhereTheyAre) {
+  entity child;
+  {
+    entity parent;
+    parent.set_rel_position(vector3d(4, 0, 0));
+    child.set_parent(&parent);
+    expect_near(world_position(child), vector3d(4, 0, 0));
+  }
+  EXPECT_EQ(child.parent, nullptr);
+  expect_near(world_position(child), vector3d(4, 0, 0));
+}
+
+}  // namespace

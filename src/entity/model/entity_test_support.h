@@ -1,0 +1,162 @@
+// Shared by the entity model's tests: a small world of fake regions behind
+// the world services, and the start-up the entity model needs.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "core/debug/platform_hooks.h"
+#include "entity/model/entity.h"
+#include "entity/handles/entity_handle.h"
+#include "entity/images/entity_image.h"
+#include "entity/model/entity_world_services.h"
+#include "entity/events/event_registry.h"
+#include "entity/interface_tables/generic_interface.h"
+#include "entity/frame/moved_entity_list.h"
+#include "resources/classes/mash_class_registry.h"
+#include "resources/classes/register_mash_classes.h"
+
+// A region of the tests' world.
+struct region {
+  uint32_t flags = 0;
+  bool has_data = true;
+  bool render_data = true;
+  std::vector<entity*> members;
+  std::vector<std::pair<entity*, bool>> render_entries;  // last filing per entity
+};
+
+namespace entity_test {
+
+inline bool g_world = true;
+inline uint32_t g_render_frame = 100;
+inline uint32_t g_frame = 7;
+inline std::vector<std::pair<uint32_t, bool>> g_far_clip_queue;
+
+inline void add_entity(region* r, entity* e) {
+  if (std::find(r->members.begin(), r->members.end(), e) != r->members.end()) return;
+  if (e->add_region(r)) r->members.push_back(e);
+}
+
+inline void remove_entity(region* r, entity* e) {
+  auto it = std::find(r->members.begin(), r->members.end(), e);
+  if (it == r->members.end()) return;
+  r->members.erase(it);
+  e->remove_region(r);
+}
+
+inline void file_render(region* r, entity* e, bool shown) {
+  for (auto& entry : r->render_entries)
+    if (entry.first == e) {
+      entry.second = shown;
+      return;
+    }
+  r->render_entries.push_back({e, shown});
+}
+
+inline entity_world_services world_services() {
+  entity_world_services s = entity_world_defaults();
+  s.world_exists = [] { return g_world; };
+  s.frame_number = [] { return g_frame; };
+  s.render_frame_number = [] { return g_render_frame; };
+  s.queue_entity_handle = [](uint32_t h, bool f) { g_far_clip_queue.push_back({h, f}); };
+  s.region_add_entity = add_entity;
+  s.region_remove_entity = remove_entity;
+  s.region_flags = [](const region* r) { return r->flags; };
+  s.region_has_data = [](const region* r) { return r->has_data; };
+  s.region_has_render_data = [](const region* r) { return r->render_data; };
+  s.region_file_render_entry = file_render;
+  return s;
+}
+
+// Handle table, event registry with the entity handlers, classes, world.
+class world_fixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    entity_handle_table_init();
+    event_registry_setup();
+    register_entity_event_handlers();
+    bind_entity_mash_classes();
+    register_mash_classes();
+    g_world = true;
+    g_far_clip_queue.clear();
+    entity_world_services s = world_services();
+    entity_world_install(&s);
+    moved_entity_list_process();
+  }
+  void TearDown() override {
+    moved_entity_list_process();
+    entity_world_install(nullptr);
+    event_registry_shutdown();
+    entity_handle_table_free();
+  }
+};
+
+// An interface of the tests: its type id and the names it answers are its own.
+class test_interface : public generic_interface {
+ public:
+  static constexpr uint32_t mash_class_hash = mash_name_hash("entity_test_interface");
+  using mash_base_class = generic_interface;
+
+  explicit test_interface(uint32_t type, uint32_t known_name = 0, float number = 0)
+      : type_id(type), name(known_name), value(number) {}
+  explicit test_interface(mash_in_place_t t) : generic_interface(t) {}
+
+  uint32_t get_class_hash() const override { return mash_class_hash; }
+  bool derives_from(uint32_t hash) const override { return mash_chain_has<generic_interface>(hash); }
+  uint32_t get_size() const override { return sizeof(test_interface); }
+
+  const char* get_name() const override { return "test"; }
+  uint32_t get_type_id() const override { return type_id; }
+  uint32_t get_owner_level() const override { return 2; }
+  bool get_num(string_hash n, float& out, uint32_t) override {
+    if (type_id != interface_type_script_data && n.value != name) return false;
+    out = (type_id == interface_type_script_data && n.value != name) ? 0.0f : value;
+    return true;
+  }
+  bool set_num(string_hash n, float v, uint32_t) override {
+    if (type_id != interface_type_script_data && n.value != name) return false;
+    name = n.value;
+    value = v;
+    return true;
+  }
+  void post_unmash() override {
+    generic_interface::post_unmash();
+    ++post_unmash_calls;
+  }
+
+  static inline int post_unmash_calls = 0;
+  static void register_class() {
+    test_interface scratch(0u);
+    mash_class_registry::register_class(&mash_class_hash, &scratch);
+  }
+
+  uint32_t type_id;
+  uint32_t name;
+  float value;
+};
+static_assert(sizeof(test_interface) == 24);
+
+// Collects the debug reporter's texts while it lives.
+class report_capture {
+ public:
+  report_capture() : saved_(platform_hooks) {
+    texts().clear();
+    platform_hook_table t = platform_hooks;
+    t.message_output = [](const char* text) { texts().push_back(text); };
+    set_platform_hooks(&t);
+  }
+  ~report_capture() { set_platform_hooks(&saved_); }
+  static std::vector<std::string>& texts() {
+    static std::vector<std::string> v;
+    return v;
+  }
+  size_t count() const { return texts().size(); }
+
+ private:
+  platform_hook_table saved_;
+};
+
+}  // namespace entity_test

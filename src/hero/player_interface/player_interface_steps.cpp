@@ -1,0 +1,36 @@
+#include "hero/player_interface/player_interface_steps.h"
+
+#include <string>
+
+#include "core/base/stub_log.h"
+
+bool player_interface_control_test(generic_interface* player) { return true; }
+
+void player_interface_frame_update(generic_interface* player, float dt) {
+  stub_call("player_interface::frame_update", dt);
+}
+
+void player_interface_idle_frame_update(generic_interface* player, float dt) {
+  stub_call("player_interface::idle_frame_update", dt);
+}
+
+void player_interface_post_camera_update(generic_interface* player, float dt) {
+  stub_call("player_interface::post_camera_update", dt);
+}
+
+void player_interface_scene_anim_reset(generic_interface* player) { stub_call("player_interface::scene_anim_reset"); }
+
+void player_interface_reset_motion_aids(generic_interface* player, int a, int b) {
+  stub_call("player_interface::reset_motion_aids");
+}
+
+void player_interface_reset_after_teleport(generic_interface* player) {
+  stub_call("player_interface::reset_after_teleport");
+}
+
+void player_interface_set_controls_enabled(generic_interface* player, bool enabled) {
+  stub_call("player_interface::set_controls_enabled", std::to_string(enabled ? 1 : 0));
+}
+
+void player_interface_statics_setup() { stub_call("player_interface_statics_setup"); }
+void player_interface_statics_release() { stub_call("player_interface_statics_release"); }

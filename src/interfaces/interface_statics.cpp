@@ -1,0 +1,9 @@
+#include "interfaces/interface_statics.h"
+
+#include "common/call_log.h"
+
+void physical_interface_statics_init() { platform::call_log_record("engine", "physical_interface_statics_init"); }
+void damage_statics_init(int mode) { platform::call_log_record("engine", "damage_statics_init"); }
+void entity_interface_statics_term() { platform::call_log_record("engine", "entity_interface_statics_term"); }
+
+void physical_interface_table_clear() { platform::call_log_record("engine", "physical_interface_table_clear"); }

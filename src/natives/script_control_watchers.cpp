@@ -1,0 +1,5 @@
+#include "natives/script_control_watchers.h"
+
+#include "core/base/stub_log.h"
+
+void script_control_watchers_frame(float dt) { stub_call("script_control_watchers_frame", dt); }

@@ -1,0 +1,3 @@
+#include "render/post/post_process.h"
+
+void post_process_advance(float dt) {}

@@ -1,0 +1,7 @@
+#include "render/world/world_render_update.h"
+
+#include "core/base/stub_log.h"
+
+void world_interfaces_frame_advance(world* w, float dt) { stub_call("world_interfaces_frame_advance", dt); }
+
+void moved_entities_render_update(world* w, float dt) { stub_call("moved_entities_render_update", dt); }

@@ -1,5 +1,0 @@
-#include "script/script_control_watchers.h"
-
-#include "core/base/stub_log.h"
-
-void script_control_watchers_frame(float dt) { stub_call("script_control_watchers_frame", dt); }

@@ -1,0 +1,59 @@
+#include "shell/video_mode.h"
+
+#include "crt/crt.h"
+#include "shell/shell.h"
+#include "render/ngl/ngl.h"
+#include "twl/twl.h"
+#include "win32/windows.h"
+
+bool is_widescreen(double width, double height) { return width / height > widescreen_ratio; }
+
+video_mode video_mode_read() {
+  double desired_width = Tolvo::Win::GetConfigNumber("VideoDesiredW", 0.0f);
+  double desired_height = Tolvo::Win::GetConfigNumber("VideoDesiredH", 0.0f);
+  video_mode mode;
+  mode.width = Tolvo::Win::GetConfigNumber("VideoW", 800.0f);
+  mode.height = Tolvo::Win::GetConfigNumber("VideoH", 600.0f);
+  mode.changed = false;
+  if (desired_width != 0.0 && desired_height != 0.0 &&
+      (desired_width != mode.width || desired_height != mode.height)) {
+    mode.changed = true;
+    mode.width = desired_width;
+    mode.height = desired_height;
+  }
+  // The launcher's request is used once, whether it was taken or not.
+  Tolvo::Win::SetConfigNumber("VideoDesiredW", 0.0f);
+  Tolvo::Win::SetConfigNumber("VideoDesiredH", 0.0f);
+  mode.widescreen = is_widescreen(mode.width, mode.height);
+  return mode;
+}
+
+bool video_mode_start(HWND window) {
+  nglSetWindowed(Tolvo::Win::GetConfigNumber("Windowed", 0.0f) != 0.0f);
+  video_mode mode = video_mode_read();
+  nglSetVideoMode(static_cast<int>(mode.width), static_cast<int>(mode.height), mode.widescreen ? 1 : 0);
+  nglInit(window);
+  if (!mode.changed) return true;
+
+  char16_t text[200];
+  char16_t title[100];
+  Tolvo::Win::GetLocalString("GameVideoModeChanged", text, 200);
+  Tolvo::Win::GetTitle(title, 100);
+  _beginthread(video_mode_confirm_thread, 0, nullptr);
+  int answer = MessageBoxW(window, text, title, MB_OKCANCEL);
+  video_mode_confirm_pending.store(false);
+  if (answer != IDOK) {
+    platform_shutdown();
+    return false;
+  }
+  Tolvo::Win::SetConfigNumber("VideoW", static_cast<float>(mode.width));
+  Tolvo::Win::SetConfigNumber("VideoH", static_cast<float>(mode.height));
+  return true;
+}
+
+void video_mode_confirm_thread(void*) {
+  Sleep(video_mode_confirm_timeout_ms);
+  if (!video_mode_confirm_pending.load()) return;
+  Tolvo::Win::LaunchGameModule("Launcher");
+  platform_shutdown();
+}

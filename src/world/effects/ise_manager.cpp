@@ -1,0 +1,14 @@
+#include "world/effects/ise_manager.h"
+
+#include "core/base/stub_log.h"
+
+namespace Ise {
+
+Manager* Manager::instance() {
+  static Manager manager;
+  return &manager;
+}
+
+void Manager::update(float dt) { stub_call("Ise::Manager::update", dt); }
+
+}  // namespace Ise

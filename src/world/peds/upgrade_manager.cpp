@@ -1,0 +1,11 @@
+#include "world/peds/upgrade_manager.h"
+
+#include "common/call_log.h"
+#include "core/base/stub_log.h"
+
+upgrade_manager* g_upgrade_manager = nullptr;
+
+upgrade_manager::upgrade_manager() { platform::call_log_record("engine", "upgrade_manager::upgrade_manager"); }
+upgrade_manager::~upgrade_manager() { platform::call_log_record("engine", "upgrade_manager::~upgrade_manager"); }
+
+void upgrade_manager::frame(float dt) { stub_call("upgrade_manager::frame", dt); }

@@ -1,0 +1,229 @@
+#include "world/zombies/zombie_crowd.h"
+
+#include <cmath>
+
+#include "core/strings/string_hash.h"
+#include "entity/model/entity.h"
+#include "entity/model/entity_base.h"
+#include "entity/handles/entity_id.h"
+#include "world/missions/mission_state.h"
+
+namespace {
+
+bool not_paused() { return false; }
+bool no_camera(vector3d*, vector3d*) { return false; }
+bool no_hero(vector3d*) { return false; }
+bool no_zone(const vector3d&, uint32_t) { return false; }
+bool no_place(zombie_impostor*, const vector3d&, const vector3d&) { return false; }
+void no_real(zombie_impostor*, const vector3d&, const vector3d&) {}
+void no_retire(entity_base*) {}
+world_entity_list* no_world() { return nullptr; }
+void no_scope() {}
+entity_base* create_from_template() {
+  world_entity_list* list = zombie_crowd_services_in_force().world_entities();
+  return list != nullptr ? world_create_entity_by_name(list, compute_string_hash("s1_zombie"), 0) : nullptr;
+}
+// TODO(ui): the entity tracker's mini-map marker.
+void no_marker(entity_base*, bool) {}
+
+constexpr zombie_crowd_services defaults = {not_paused, no_camera, no_hero,   no_zone,   no_place,
+                                            no_real,    no_retire, no_world,  no_scope,  no_scope,
+                                            create_from_template,  no_marker};
+zombie_crowd_services in_force = defaults;
+
+constexpr uint32_t zone_despawn = 7;
+constexpr uint32_t zone_fade = 8;
+constexpr float view_test = 0.7f;
+
+// cos 35°.
+const float view_cone = static_cast<float>(std::cos(0.6108652353286743));
+
+float dot(const vector3d& a, const vector3d& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+vector3d row(const matrix4x4& m, int r) { return vector3d(m.m[r][0], m.m[r][1], m.m[r][2]); }
+
+bool visible(const entity_base* e) {
+  if (e->is_entity()) return static_cast<const entity*>(e)->is_visible_now();
+  return (e->flags & entity_base::flag_visible) != 0 && (e->flags2 & entity_base::flags2_suspended) == 0;
+}
+
+void transform_of(const entity_base* e, matrix4x4* out) {
+  if (e->world_po != nullptr) {
+    *out = *e->world_po;
+    return;
+  }
+  vector3d at;
+  e->get_abs_position(at);
+  out->set_identity();
+  out->m[3][0] = at.x;
+  out->m[3][1] = at.y;
+  out->m[3][2] = at.z;
+}
+
+}  // namespace
+
+const zombie_crowd_services& zombie_crowd_services_in_force() { return in_force; }
+
+void zombie_crowd_services_install(const zombie_crowd_services* services) {
+  in_force = services != nullptr ? *services : defaults;
+#define KEEP_DEFAULT(f) \
+  if (in_force.f == nullptr) in_force.f = defaults.f
+  KEEP_DEFAULT(paused);
+  KEEP_DEFAULT(camera);
+  KEEP_DEFAULT(hero_axis2);
+  KEEP_DEFAULT(in_zone);
+  KEEP_DEFAULT(place_impostor);
+  KEEP_DEFAULT(make_real_zombie);
+  KEEP_DEFAULT(retire_zombie);
+  KEEP_DEFAULT(world_entities);
+  KEEP_DEFAULT(begin_pool_creation);
+  KEEP_DEFAULT(end_pool_creation);
+  KEEP_DEFAULT(create_zombie);
+  KEEP_DEFAULT(set_mini_map_active);
+#undef KEEP_DEFAULT
+}
+
+void zombie_impostor::advance() {
+  if (fade_step == 0) return;
+  int s = static_cast<int>(life) + fade_step;
+  if (s <= 0) {
+    life = 0;
+    fade_step = 0;
+  } else if (s > 255) {
+    life = 255;
+    fade_step = 0;
+  } else {
+    life = static_cast<uint8_t>(s);
+  }
+}
+
+void zombie_crowd::fill_pool() {
+  in_force.begin_pool_creation();
+  while (zombies.size() < pool_size) {
+    entity_base* e = in_force.create_zombie();
+    if (e == nullptr || !e->is_actor()) break;
+    e->set_visible(false, false);
+    in_force.set_mini_map_active(e, false);
+    zombies.push_back(e->handle);
+  }
+  in_force.end_pool_creation();
+}
+
+void zombie_crowd::despawn_zombie(entity_base* zombie, bool hand_back) {
+  if (zombie == nullptr) return;
+  if (hand_back) {
+    for (zombie_impostor& s : slots) {
+      if (!s.empty()) continue;
+      transform_of(zombie, &s.transform);
+      s.life = 32;
+      s.fade_step = zombie_impostor::fade_in;
+      s.orientation_mask = 0;
+      s.seen = 0;
+      break;
+    }
+  }
+  in_force.retire_zombie(zombie);
+}
+
+void zombie_crowd::clear_pool() {
+  while (!zombies.empty()) {
+    if (entity_base* e = entity_base_from_handle(zombies.front()))
+      world_destroy_entity(in_force.world_entities(), e);
+    zombies.erase(zombies.begin());
+  }
+}
+
+void zombie_crowd::frame_advance(float dt) {
+  if (in_force.paused()) return;
+
+  if (!active || mission_state().crowd_blocked()) {
+    if (!slots.empty()) slots.clear();
+    if (!zombies.empty()) clear_pool();
+    return;
+  }
+
+  vector3d reference, camera_axis;
+  if (!in_force.camera(&reference, &camera_axis)) return;
+  vector3d view(camera_axis.x, 0.0f, camera_axis.z);
+  if (view.x == 0.0f && view.y == 0.0f && view.z == 0.0f) {
+    if (!in_force.hero_axis2(&view)) view = vector3d(0.0f, 0.0f, 0.0f);
+  }
+  view.normalize();
+
+  frame_timer += dt;
+  if (frame_timer >= frame_time) {
+    ++frame;
+    if (frame >= frame_count * angle_count) frame = 0;
+    frame_timer = 0.0f;
+  }
+
+  if (slots.size() != slot_count) slots.resize(slot_count, zombie_impostor{{}, 0, 0, 0, 0});
+  if (zombies.size() != pool_size) fill_pool();
+
+  placed_this_frame = 0;
+  uint32_t nearby = 0;
+  uint32_t passed_over = 0;
+  uint32_t faded_behind = 0;
+
+  for (size_t i = 0; i < zombies.size(); ++i) {
+    entity_base* z = entity_base_from_handle(zombies[i]);
+    if (z == nullptr || !visible(z)) continue;
+    vector3d at;
+    z->get_abs_position(at);
+    if (in_force.in_zone(at, zone_despawn)) {
+      despawn_zombie(z, false);
+      continue;
+    }
+    float dx = at.x - reference.x, dz = at.z - reference.z;
+    if (dx * dx + dz * dz > hand_back_distance_sq)
+      despawn_zombie(z, true);
+    else
+      ++nearby;
+  }
+
+  for (zombie_impostor& s : slots) {
+    if (s.empty()) {
+      if (passed_over > nearby) {
+        if (placed_this_frame < placed_per_frame && !blocked && in_force.place_impostor(&s, reference, view))
+          ++placed_this_frame;
+      } else {
+        ++passed_over;
+      }
+      continue;
+    }
+
+    s.advance();
+    vector3d position = row(s.transform, 3);
+    if (in_force.in_zone(position, zone_despawn) || in_force.in_zone(position, zone_fade)) {
+      s.fade_out();
+      continue;
+    }
+
+    vector3d d(position.x - reference.x, position.y - reference.y, position.z - reference.z);
+    float d_sq = d.x * d.x + d.z * d.z;
+    vector3d unit = d;
+    unit.normalize();
+    float c = dot(unit, view);
+
+    if (d_sq > fade_distance_sq) {
+      s.fade_out();
+    } else if (std::fabs(reference.y - position.y) < real_height && d_sq < real_distance_sq) {
+      if (s.fade_step != 0 || c <= view_cone)
+        s.fade_out();
+      else
+        in_force.make_real_zombie(&s, reference, view);
+    }
+
+    s.advance();
+
+    if (c > view_cone) {
+      s.seen = 1;
+      s.advance();
+      if (std::fabs(dot(row(s.transform, 2), unit)) < view_test) s.orientation_mask |= 1;
+      if (std::fabs(dot(row(s.transform, 0), unit)) < view_test) s.orientation_mask |= 2;
+      if (std::fabs(dot(row(s.transform, 1), unit)) > view_test) s.orientation_mask |= 4;
+    } else if (c > -1.0f && faded_behind < behind_fades_per_frame) {
+      s.fade_out();
+      ++faded_behind;
+    }
+  }
+}
