@@ -2,9 +2,32 @@
 # built into the folder's test executable.
 include(GoogleTest)
 
-# ruvade_library(<target> <dir> [EXCLUDE <subdir>...] [DEPS <targets>...])
+# Where quoted includes are found, in order. The tools' root is not among
+# them for the engine: it comes with ruvade_fixtures, which only tests, the
+# benchmarks and the demo data generator link.
+set(RUVADE_INCLUDE_ROOTS src platform tools)
+
+# ruvade_layer(<target> <dir> [SUBAREAS] [TESTS <test target>])
+# Records a target and the folder it owns for the layering check. With
+# SUBAREAS, each folder directly under <dir> counts as an area of its own for
+# the check's cycle rule, though one library holds them all.
+function(ruvade_layer target dir)
+  cmake_parse_arguments(ARG "SUBAREAS" "TESTS" "" ${ARGN})
+  set_property(GLOBAL APPEND PROPERTY RUVADE_LAYER_TARGETS ${target})
+  file(RELATIVE_PATH folder ${CMAKE_SOURCE_DIR} ${dir})
+  set_property(GLOBAL PROPERTY RUVADE_LAYER_FOLDER_${target} ${folder})
+  set_property(GLOBAL PROPERTY RUVADE_LAYER_SUBAREAS_${target} ${ARG_SUBAREAS})
+  set_property(GLOBAL PROPERTY RUVADE_LAYER_TESTS_${target} "${ARG_TESTS}")
+endfunction()
+
+# ruvade_library(<target> <dir> [EXCLUDE <subdir>...] [DEPS <targets>...]
+#                [TEST_DEPS <targets>...] [PEERS <targets>...] [SUBAREAS] [NO_FIXTURES])
+# DEPS are the areas the library's code includes, each named directly (the
+# layering check holds every include to them); TEST_DEPS what its tests use
+# besides. PEERS are linked like DEPS and mark a pair of areas allowed to
+# include each other: both sides name the other.
 function(ruvade_library target dir)
-  cmake_parse_arguments(ARG "NO_FIXTURES" "" "EXCLUDE;DEPS;TEST_DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "NO_FIXTURES;SUBAREAS" "" "EXCLUDE;DEPS;TEST_DEPS;PEERS" ${ARGN})
   file(GLOB_RECURSE all CONFIGURE_DEPENDS "${dir}/*.cpp")
   set(sources "")
   set(tests "")
@@ -26,20 +49,85 @@ function(ruvade_library target dir)
   endforeach()
   if(sources)
     add_library(${target} STATIC ${sources})
-    target_link_libraries(${target} PUBLIC ruvade_options ${ARG_DEPS})
+    target_link_libraries(${target} PUBLIC ruvade_options ${ARG_DEPS} ${ARG_PEERS})
   else()
     add_library(${target} INTERFACE)
-    target_link_libraries(${target} INTERFACE ruvade_options ${ARG_DEPS})
+    target_link_libraries(${target} INTERFACE ruvade_options ${ARG_DEPS} ${ARG_PEERS})
   endif()
+  set(test_target "")
   if(tests)
-    add_executable(${target}_tests ${tests})
+    set(test_target ${target}_tests)
+    add_executable(${test_target} ${tests})
     # The stand-ins are tested on their own, without the engine's writers.
     if(ARG_NO_FIXTURES)
-      target_link_libraries(${target}_tests PRIVATE ${target} ${ARG_TEST_DEPS} ruvade_test_main GTest::gtest)
+      target_link_libraries(${test_target} PRIVATE ${target} ${ARG_TEST_DEPS} ruvade_test_main GTest::gtest)
     else()
-      target_link_libraries(${target}_tests PRIVATE ${target} ${ARG_TEST_DEPS} ruvade_fixtures ruvade_test_main GTest::gtest)
+      target_link_libraries(${test_target} PRIVATE ${target} ${ARG_TEST_DEPS} ruvade_fixtures ruvade_test_main GTest::gtest)
     endif()
-    gtest_discover_tests(${target}_tests DISCOVERY_MODE PRE_TEST
+    gtest_discover_tests(${test_target} DISCOVERY_MODE PRE_TEST
       PROPERTIES TIMEOUT 120 ENVIRONMENT "RUVADE_TEST=1")
   endif()
+  set(subareas "")
+  if(ARG_SUBAREAS)
+    set(subareas SUBAREAS)
+  endif()
+  ruvade_layer(${target} ${dir} ${subareas} TESTS "${test_target}")
+  set_property(GLOBAL APPEND PROPERTY RUVADE_LAYER_PEERS_${target} ${ARG_PEERS})
+endfunction()
+
+# The targets' link dependencies as the build holds them, for one target:
+# only those the layering check knows.
+function(ruvade_layer_links out target known)
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "INTERFACE_LIBRARY")
+    get_target_property(links ${target} INTERFACE_LINK_LIBRARIES)
+  else()
+    get_target_property(links ${target} LINK_LIBRARIES)
+  endif()
+  set(result "")
+  foreach(l ${links})
+    if(l IN_LIST known)
+      list(APPEND result ${l})
+    endif()
+  endforeach()
+  set(${out} ${result} PARENT_SCOPE)
+endfunction()
+
+# Writes <output>, the manifest the layering check reads: every recorded
+# target, its folder, its direct link dependencies, its tests' further ones
+# and its peers. Called once every target exists.
+function(ruvade_layering_manifest output)
+  get_property(targets GLOBAL PROPERTY RUVADE_LAYER_TARGETS)
+  set(text "# Written by CMake for the layering check: what the build declares.\n")
+  foreach(root ${RUVADE_INCLUDE_ROOTS})
+    string(APPEND text "scan ${root}\ninclude_root ${root}\n")
+  endforeach()
+  string(APPEND text "tools_root tools\n")
+  foreach(t ${targets})
+    get_property(folder GLOBAL PROPERTY RUVADE_LAYER_FOLDER_${t})
+    get_property(subareas GLOBAL PROPERTY RUVADE_LAYER_SUBAREAS_${t})
+    if(subareas)
+      string(APPEND text "target ${t} ${folder} subareas\n")
+    else()
+      string(APPEND text "target ${t} ${folder}\n")
+    endif()
+    ruvade_layer_links(deps ${t} "${targets}")
+    foreach(d ${deps})
+      string(APPEND text "dep ${t} ${d}\n")
+    endforeach()
+    get_property(tests GLOBAL PROPERTY RUVADE_LAYER_TESTS_${t})
+    if(tests)
+      ruvade_layer_links(test_deps ${tests} "${targets}")
+      foreach(d ${test_deps})
+        if(NOT d STREQUAL t AND NOT d IN_LIST deps)
+          string(APPEND text "test_dep ${t} ${d}\n")
+        endif()
+      endforeach()
+    endif()
+    get_property(peers GLOBAL PROPERTY RUVADE_LAYER_PEERS_${t})
+    foreach(p ${peers})
+      string(APPEND text "peer ${t} ${p}\n")
+    endforeach()
+  endforeach()
+  file(GENERATE OUTPUT ${output} CONTENT "${text}")
 endfunction()

@@ -5,7 +5,7 @@
 #include <new>
 #include <mutex>
 
-#include "win32/win_kernel.h"
+#include "common/host_thread.h"
 
 namespace platform {
 namespace {
@@ -39,7 +39,7 @@ log_state& state() {
 
 void call_log_record(const char* channel, const char* call, const std::string& args) {
   if (inside_log) return;
-  call_record record{0, GetCurrentThreadId(), channel ? channel : "", call ? call : "", args};
+  call_record record{0, host_thread_id(), channel ? channel : "", call ? call : "", args};
   log_state& s = state();
   std::lock_guard<std::mutex> lock(s.mutex);
   inside_log_scope scope;

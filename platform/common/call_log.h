@@ -11,7 +11,7 @@ namespace platform {
 
 struct call_record {
   uint64_t sequence;    // process-wide, rising
-  uint32_t thread_id;   // GetCurrentThreadId of the caller
+  uint32_t thread_id;   // host_thread_id of the caller, as GetCurrentThreadId gives it
   std::string channel;  // "win32", "twl", "xinput", "d3d9", "wwise", "adclient", "engine", ...
   std::string call;     // the call's name, e.g. "XInputSetState"
   std::string args;     // a short rendering of the arguments and result

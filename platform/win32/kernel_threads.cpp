@@ -17,6 +17,7 @@
 #include <unordered_map>
 
 #include "common/call_log.h"
+#include "common/host_thread.h"
 #include "win32/kernel_control.h"
 
 namespace platform::win32 {
@@ -70,10 +71,7 @@ thread_local thread_slot t_slot;
 
 thread_local DWORD t_last_error = ERROR_SUCCESS;
 
-uint32_t own_thread_id() {
-  static thread_local uint32_t id = static_cast<uint32_t>(gettid());
-  return id;
-}
+uint32_t own_thread_id() { return host_thread_id(); }
 
 void* thread_entry(void* argument) {
   auto* holder = static_cast<std::shared_ptr<thread_object>*>(argument);

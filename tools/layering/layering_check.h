@@ -1,0 +1,45 @@
+// The layering check: reads every include of the scanned folders and the
+// targets the build declares (a manifest CMake writes), and reports each
+// include that crosses into a library its includer does not depend on, each
+// production include of the tools, each unused dependency and each cycle
+// between libraries other than a declared pair of peers.
+#pragma once
+
+#include <filesystem>
+#include <istream>
+#include <string>
+#include <vector>
+
+namespace layering {
+
+// One finding, "path:line: what is wrong" (or "path: ..." where no line
+// holds it, as for a dependency nothing uses).
+struct finding {
+  std::string where;
+  std::string message;
+};
+
+struct check_result {
+  std::vector<finding> findings;
+  size_t files = 0;     // source files read
+  size_t includes = 0;  // includes of files in the tree
+};
+
+// Manifest lines (whitespace-separated, '#' starts a comment):
+//   scan <folder>            read every source file under it
+//   include_root <folder>    where a quoted include is looked for after the
+//                            includer's own folder, in order, as the compiler does
+//   tools_root <folder>      only tests, and code under it, may include it
+//   target <name> <folder> [subareas]
+//                            a library or program and the folder it owns; with
+//                            "subareas" each folder directly under it is an
+//                            area of its own for the cycle rule
+//   dep <name> <dependency>  a direct link dependency of the production code
+//   test_dep <name> <dependency>
+//                            a further dependency of the target's tests
+//   peer <name> <peer>       declared on both sides: the pair may include each
+//                            other (they count as one for the cycle rule)
+// Folders are relative to the root.
+check_result check_tree(const std::filesystem::path& root, std::istream& manifest);
+
+}  // namespace layering

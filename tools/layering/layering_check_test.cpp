@@ -1,0 +1,159 @@
+#include "layering/layering_check.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+namespace {
+namespace fs = std::filesystem;
+
+// A small tree: a split platform library (base below os), a low library on
+// it, a high one on the low one, and the tools' writers that tests use.
+const char* const base_manifest = R"(
+scan src
+scan platform
+scan tools
+include_root src
+include_root platform
+include_root tools
+tools_root tools
+target lib_plat platform subareas
+target lib_low src/low
+target lib_high src/high
+target lib_fix tools/fixtures
+dep lib_low lib_plat
+dep lib_high lib_low
+dep lib_fix lib_low
+test_dep lib_low lib_fix
+)";
+
+std::map<std::string, std::string> base_files() {
+  return {
+      {"platform/base/clock.h", "#pragma once\n"},
+      {"platform/os/os.h", "#pragma once\n#include \"base/clock.h\"\n"},
+      {"src/low/a.h", "#pragma once\n#include \"os/os.h\"\n"},
+      {"src/low/a.cpp", "#include \"low/a.h\"\n"},
+      {"src/low/a_test.cpp", "#include \"low/a.h\"\n#include \"fixtures/writer.h\"\n#include <gtest/gtest.h>\n"},
+      {"src/low/a_test_support.h", "#pragma once\n#include \"fixtures/writer.h\"\n"},
+      {"src/high/b.h", "#pragma once\n"},
+      {"src/high/b.cpp", "#include \"low/a.h\"\n#include <vector>\n#include \"b.h\"\n"},
+      {"tools/fixtures/writer.h", "#pragma once\n#include \"low/a.h\"\n"},
+  };
+}
+
+struct tree_case {
+  const char* name;
+  std::map<std::string, std::string> changed;  // files added or rewritten
+  std::string more_manifest;                   // lines added to the manifest
+  std::vector<std::string> expected;           // each the start of one finding, "where: message"
+};
+
+std::vector<std::string> run(const tree_case& c) {
+  fs::path root = fs::path(testing::TempDir()) / ("layering_" + std::string(c.name));
+  fs::remove_all(root);
+  std::map<std::string, std::string> files = base_files();
+  for (const auto& [path, text] : c.changed) files[path] = text;
+  for (const auto& [path, text] : files) {
+    fs::create_directories((root / path).parent_path());
+    std::ofstream(root / path) << text;
+  }
+  std::istringstream manifest(std::string(base_manifest) + c.more_manifest);
+  layering::check_result result = layering::check_tree(root, manifest);
+  fs::remove_all(root);
+  EXPECT_EQ(result.files, files.size()) << c.name;
+  std::vector<std::string> lines;
+  for (const layering::finding& f : result.findings) lines.push_back(f.where + ": " + f.message);
+  return lines;
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+  std::string all;
+  for (const std::string& l : lines) all += "  " + l + "\n";
+  return all;
+}
+
+TEST(LayeringCheck, ATreeThatKeepsItsLayersPasses) {
+  std::vector<std::string> findings = run({"correct", {}, "", {}});
+  EXPECT_TRUE(findings.empty()) << joined(findings);
+}
+
+TEST(LayeringCheck, EachWrongTreeFailsNamingTheFileAndLine) {
+  const tree_case cases[] = {
+      {"upward_include",
+       {{"src/low/a.cpp", "#include \"low/a.h\"\n#include \"high/b.h\"\n"}},
+       "",
+       {"src/low/a.cpp:2: includes src/high/b.h of lib_high, which lib_low does not depend on"}},
+      {"production_includes_tools",
+       {{"src/high/b.cpp", "#include \"low/a.h\"\n#include <vector>\n#include \"fixtures/writer.h\"\n"}},
+       "",
+       {"src/high/b.cpp:3: a production file includes tools/fixtures/writer.h"}},
+      {"test_without_the_test_dependency",
+       {{"src/high/b_test.cpp", "#include \"high/b.h\"\n#include \"fixtures/writer.h\"\n"}},
+       "",
+       {"src/high/b_test.cpp:2: includes tools/fixtures/writer.h of lib_fix, which lib_high's tests do not"}},
+      {"production_includes_a_test_file",
+       {{"src/low/a.cpp", "#include \"low/a.h\"\n#include \"low/a_test_support.h\"\n"}},
+       "",
+       {"src/low/a.cpp:2: a production file includes the test file src/low/a_test_support.h"}},
+      {"cycle_between_libraries",
+       {{"src/low/a.cpp", "#include \"low/a.h\"\n#include \"high/b.h\"\n"}},
+       "dep lib_low lib_high\n",
+       {"src/high/b.cpp:1: lib_high includes lib_low, in a cycle",
+        "src/low/a.cpp:2: lib_low includes lib_high, in a cycle"}},
+      {"peer_declared_on_one_side_only",
+       {{"src/low/a.cpp", "#include \"low/a.h\"\n#include \"high/b.h\"\n"}},
+       "dep lib_low lib_high\npeer lib_low lib_high\n",
+       {"src/high/b.cpp:1: lib_high includes lib_low, in a cycle",
+        "src/low/a.cpp:2: lib_low includes lib_high, in a cycle"}},
+      {"cycle_through_a_pair_of_peers",
+       {{"src/low/a.cpp", "#include \"low/a.h\"\n#include \"high/b.h\"\n"},
+        {"src/top/c.h", "#pragma once\n#include \"high/b.h\"\n"},
+        {"src/high/b.h", "#pragma once\n#include \"top/c.h\"\n"}},
+       "target lib_top src/top\ndep lib_top lib_high\ndep lib_high lib_top\n"
+       "dep lib_low lib_high\npeer lib_low lib_high\npeer lib_high lib_low\n",
+       {"src/high/b.h:2: lib_high includes lib_top, in a cycle: lib_high+lib_low -> lib_top",
+        "src/top/c.h:2: lib_top includes lib_high, in a cycle"}},
+      {"cycle_between_subareas",
+       {{"platform/base/clock.h", "#pragma once\n\n#include \"os/os.h\"\n"}},
+       "",
+       {"platform/base/clock.h:3: platform/base includes platform/os, in a cycle",
+        "platform/os/os.h:2: platform/os includes platform/base, in a cycle"}},
+      {"declared_cycle_without_includes",
+       {},
+       "dep lib_plat lib_high\n",
+       {"platform: lib_plat depends on lib_high, but none of its production files includes",
+        "platform: lib_plat is declared to depend on lib_high, in a cycle",
+        "src/high/b.cpp:1: lib_high includes lib_low, in a cycle", "src/low/a.h:2: lib_low includes lib_plat, in a cycle"}},
+      {"unused_dependency", {}, "dep lib_high lib_plat\n", {"src/high: lib_high depends on lib_plat, but none"}},
+      {"file_of_no_target", {{"src/stray/c.cpp", "\n"}}, "", {"src/stray/c.cpp: belongs to no target of the build"}},
+      {"include_found_nowhere",
+       {{"src/high/b.h", "#pragma once\n  #  include \"high/missing.h\"\n"}},
+       "",
+       {"src/high/b.h:2: cannot find \"high/missing.h\" in the tree"}},
+      {"manifest_names_an_unknown_target", {}, "dep lib_high lib_gone\n", {"manifest: lib_high names lib_gone"}},
+  };
+  for (const tree_case& c : cases) {
+    std::vector<std::string> findings = run(c);
+    ASSERT_EQ(findings.size(), c.expected.size()) << c.name << "\n" << joined(findings);
+    std::sort(findings.begin(), findings.end());
+    std::vector<std::string> expected = c.expected;
+    std::sort(expected.begin(), expected.end());
+    for (size_t i = 0; i < findings.size(); ++i) {
+      EXPECT_EQ(findings[i].rfind(expected[i], 0), 0u) << c.name << "\n" << joined(findings);
+    }
+  }
+}
+
+TEST(LayeringCheck, APairOfPeersMayIncludeEachOther) {
+  std::vector<std::string> findings =
+      run({"peers",
+           {{"src/low/a.cpp", "#include \"low/a.h\"\n#include \"high/b.h\"\n"}},
+           "dep lib_low lib_high\npeer lib_low lib_high\npeer lib_high lib_low\n",
+           {}});
+  EXPECT_TRUE(findings.empty()) << joined(findings);
+}
+
+}  // namespace
