@@ -1,6 +1,7 @@
 #include "layering/layering_check.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
@@ -52,7 +53,8 @@ struct tree_case {
 };
 
 std::vector<std::string> run(const tree_case& c) {
-  fs::path root = fs::path(testing::TempDir()) / ("layering_" + std::string(c.name));
+  // Builds in other folders may run this test at the same time.
+  fs::path root = fs::path(testing::TempDir()) / ("layering_" + std::to_string(getpid()) + "_" + c.name);
   fs::remove_all(root);
   std::map<std::string, std::string> files = base_files();
   for (const auto& [path, text] : c.changed) files[path] = text;
