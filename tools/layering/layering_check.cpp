@@ -14,6 +14,7 @@ namespace fs = std::filesystem;
 namespace {
 
 struct target {
+  bool declared = false;  // has its own "target" line
   std::string folder;
   bool subareas = false;
   std::set<std::string> deps;
@@ -88,6 +89,7 @@ manifest read_manifest(std::istream& in, std::vector<finding>& findings) {
       m.tools_roots.push_back(clean(w[1]));
     } else if (w[0] == "target" && (w.size() == 3 || (w.size() == 4 && w[3] == "subareas"))) {
       target& t = m.targets[w[1]];
+      t.declared = true;
       t.folder = clean(w[2]);
       t.subareas = w.size() == 4;
     } else if ((w[0] == "dep" || w[0] == "test_dep" || w[0] == "peer") && w.size() == 3) {
@@ -98,9 +100,13 @@ manifest read_manifest(std::istream& in, std::vector<finding>& findings) {
     }
   }
   for (const auto& [name, t] : m.targets) {
+    if (!t.declared) findings.push_back({"manifest", name + " has dependencies but is no target"});
     for (const std::set<std::string>* list : {&t.deps, &t.test_deps, &t.peers}) {
       for (const std::string& d : *list) {
-        if (!m.targets.count(d)) findings.push_back({"manifest", name + " names " + d + ", which is no target"});
+        auto it = m.targets.find(d);
+        if (it == m.targets.end() || !it->second.declared) {
+          findings.push_back({"manifest", name + " names " + d + ", which is no target"});
+        }
       }
     }
   }
@@ -112,7 +118,7 @@ const std::string* owner_of(const manifest& m, const std::string& path) {
   const std::string* best = nullptr;
   size_t best_length = 0;
   for (const auto& [name, t] : m.targets) {
-    if (under(path, t.folder) && (!best || t.folder.size() > best_length)) {
+    if (t.declared && under(path, t.folder) && (!best || t.folder.size() > best_length)) {
       best = &name;
       best_length = t.folder.size();
     }
@@ -246,7 +252,7 @@ check_result check_tree(const fs::path& root, std::istream& manifest_text) {
 
   std::set<std::string> folders;
   for (const auto& [name, t] : m.targets) {
-    if (!folders.insert(t.folder).second) findings.push_back({t.folder, "owned by more than one target"});
+    if (t.declared && !folders.insert(t.folder).second) findings.push_back({t.folder, "owned by more than one target"});
   }
 
   std::vector<std::string> files;
@@ -334,9 +340,14 @@ check_result check_tree(const fs::path& root, std::istream& manifest_text) {
 
   // A dependency that no production file uses goes (a peer may wait for its
   // first use: the pair is declared for what the two areas are).
+  auto known = [&](const std::string& name) {
+    auto it = m.targets.find(name);
+    return it != m.targets.end() && it->second.declared;
+  };
   for (const auto& [name, t] : m.targets) {
+    if (!t.declared) continue;
     for (const std::string& d : t.deps) {
-      if (t.peers.count(d) || !m.targets.count(d)) continue;
+      if (t.peers.count(d) || !known(d)) continue;
       auto it = libraries.find(name);
       if (it == libraries.end() || !it->second.count(d)) {
         findings.push_back({t.folder, name + " depends on " + d + ", but none of its production files includes " +
@@ -375,8 +386,9 @@ check_result check_tree(const fs::path& root, std::istream& manifest_text) {
     for (const auto& [to, e] : tos) add(e);
   }
   for (const auto& [name, t] : m.targets) {
+    if (!t.declared) continue;
     for (const std::string& d : t.deps) {
-      if (m.targets.count(d)) add(edge{name, d, t.folder, true});
+      if (known(d)) add(edge{name, d, t.folder, true});
     }
   }
   report_cycles(grouped, findings);

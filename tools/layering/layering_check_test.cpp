@@ -135,7 +135,10 @@ TEST(LayeringCheck, EachWrongTreeFailsNamingTheFileAndLine) {
        {{"src/high/b.h", "#pragma once\n  #  include \"high/missing.h\"\n"}},
        "",
        {"src/high/b.h:2: cannot find \"high/missing.h\" in the tree"}},
-      {"manifest_names_an_unknown_target", {}, "dep lib_high lib_gone\n", {"manifest: lib_high names lib_gone"}},
+      {"manifest_names_an_unknown_target",
+       {},
+       "dep lib_high lib_gone\ndep lib_stray lib_low\n",
+       {"manifest: lib_high names lib_gone", "manifest: lib_stray has dependencies but is no target"}},
   };
   for (const tree_case& c : cases) {
     std::vector<std::string> findings = run(c);
