@@ -1,17 +1,36 @@
 #include "audio/game_sound.h"
 
+#include <new>
 #include <string>
 
 #include "common/call_log.h"
 #include "core/base/stub_log.h"
+#include "core/memory/heap.h"
 
 namespace {
 bool paused = false;
+memory_heap* audio_heap_object = nullptr;
+}  // namespace
+
+memory_heap* audio_heap() { return audio_heap_object; }
+
+void game_sound_init() {
+  platform::call_log_record("engine", "game_sound_init");
+  // The heap list never lets a heap go, so the sound layer's heap is made
+  // once, its object taken from the default heap, and kept for the process.
+  if (audio_heap_object == nullptr) {
+    void* storage = heap_alloc(sizeof(memory_heap));
+    if (storage != nullptr)
+      audio_heap_object = new (storage) memory_heap("audio", memory_heap_kind_growing, 0, audio_heap_capacity, nullptr);
+  }
+  // TODO(audio): a start after a shut-down finds the heap without its
+  // memory; the sound kit's banks will need it made again then.
 }
 
-void game_sound_init() { platform::call_log_record("engine", "game_sound_init"); }
-
-void game_sound_term() { platform::call_log_record("engine", "game_sound_term"); }
+void game_sound_term() {
+  platform::call_log_record("engine", "game_sound_term");
+  if (audio_heap_object != nullptr) audio_heap_object->destroy_mspace();
+}
 
 void pause_sound(int pause) {
   platform::call_log_record("engine", "pause_sound", std::to_string(pause));

@@ -9,8 +9,16 @@
 
 #include "core/jobs/job_queue.h"
 
+class memory_heap;
+
+// Starts the sound layer: its "audio" heap (growing, no small-block pools,
+// 0x2A00000 bytes to begin with) is made on the first start.
 void game_sound_init();
+// Ends the sound layer; the audio heap gives its memory back.
 void game_sound_term();
+inline constexpr uint32_t audio_heap_capacity = 0x2A00000;
+// The sound layer's heap, null before the first start.
+memory_heap* audio_heap();
 
 // 1 pauses the game sound, 0 resumes it.
 void pause_sound(int pause);

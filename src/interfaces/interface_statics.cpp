@@ -1,6 +1,9 @@
 #include "interfaces/interface_statics.h"
 
 #include "common/call_log.h"
+#include "entity/model/entity_pool.h"
+
+entity_pool physical_interface_driver_biped_state_pool("physical_interface_driver_biped_state_t", 8, 1024, true, 4);
 
 void physical_interface_statics_init() { platform::call_log_record("engine", "physical_interface_statics_init"); }
 void damage_statics_init(int mode) { platform::call_log_record("engine", "damage_statics_init"); }

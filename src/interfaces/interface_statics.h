@@ -3,6 +3,12 @@
 //
 // TODO(entity): the physical and damage interfaces' statics.
 
+class entity_pool;
+
+// The state records of the physical interface's biped driver: 8 bytes each,
+// 1,024 to a block, the first block made by the first take.
+extern entity_pool physical_interface_driver_biped_state_pool;
+
 void physical_interface_statics_init();
 void damage_statics_init(int mode);
 // Releases the statics of every interface kind.

@@ -8,6 +8,7 @@
 #include "core/memory/heap.h"
 #include "entity/model/entity_base.h"
 #include "entity/model/entity_lock.h"
+#include "entity/model/entity_names.h"
 
 namespace {
 
@@ -15,7 +16,7 @@ uint32_t index_of(uint32_t mask, uint32_t type_id) {
   return static_cast<uint32_t>(__builtin_popcount(mask & ((1u << type_id) - 1u)));
 }
 
-bool by_type(const generic_interface* a, const generic_interface* b) { return a->get_type_id() < b->get_type_id(); }
+bool by_type(const generic_interface* a, const generic_interface* b) { return interface_compare_by_kind(a, b) < 0; }
 
 }  // namespace
 
@@ -176,4 +177,15 @@ void entity_base::remove_card_interface() {
   if (!table) return;
   entity_lock_scope table_guard(table->lock);
   if (table->has(interface_type_card)) interface_table_remove(table, interface_table_get(table, interface_type_card));
+}
+
+void interface_kind_hash(const generic_interface* iface, string_hash& out) {
+  uint32_t kind = iface->get_type_id();
+  // A kind outside the table names no interface: its hash is the empty name's.
+  out = string_hash(kind < interface_type_count ? interface_name_hashes[kind] : 0u);
+}
+
+int interface_compare_by_kind(const generic_interface* a, const generic_interface* b) {
+  uint32_t ka = a->get_type_id(), kb = b->get_type_id();
+  return ka > kb ? 1 : (ka == kb ? 0 : -1);
 }

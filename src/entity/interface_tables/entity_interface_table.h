@@ -54,6 +54,12 @@ static_assert(offsetof(entity_interface_table, runtime_mark) == 44);
 
 // The interface of that type, or null when the table holds none.
 generic_interface* interface_table_get(entity_interface_table* table, uint32_t type_id);
+
+// The name hash of an interface's kind ("damage" for type 0 ... "sound" for
+// 22); a kind outside the table gives the empty hash.
+void interface_kind_hash(const generic_interface* iface, string_hash& out);
+// Sort comparator by kind: 1 when a's kind is greater, 0 when equal, -1 when smaller.
+int interface_compare_by_kind(const generic_interface* a, const generic_interface* b);
 // Takes the interface in unless its type is present already or its type id
 // names no interface (then the caller still owns it). Returns its type id.
 uint32_t interface_table_insert(entity_interface_table* table, generic_interface* iface);

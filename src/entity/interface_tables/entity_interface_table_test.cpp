@@ -99,3 +99,20 @@ TEST_F(InterfaceTable, NamedPropertiesAskTypedInterfacesBeforeScriptData) {
 }
 
 }  // namespace
+
+namespace {
+TEST(InterfaceKinds, KindHashAndComparator) {
+  test_interface damage(interface_type_damage), sound(interface_type_sound), other_sound(interface_type_sound);
+  test_interface bogus(31);
+  string_hash h;
+  interface_kind_hash(&damage, h);
+  EXPECT_EQ(h.value, compute_string_hash("damage"));
+  interface_kind_hash(&sound, h);
+  EXPECT_EQ(h.value, compute_string_hash("sound"));
+  interface_kind_hash(&bogus, h);  // past the table: no name
+  EXPECT_EQ(h.value, 0u);
+  EXPECT_EQ(interface_compare_by_kind(&sound, &damage), 1);
+  EXPECT_EQ(interface_compare_by_kind(&damage, &sound), -1);
+  EXPECT_EQ(interface_compare_by_kind(&sound, &other_sound), 0);
+}
+}  // namespace

@@ -63,3 +63,10 @@ extern const char* const entity_flavor_names[entity_flavor_count];
 // Named statics of the entity class.
 inline constexpr uint32_t footstep_l_hash = mash_name_hash("footstepL");
 inline constexpr uint32_t footstep_r_hash = mash_name_hash("footstepR");
+
+// Named statics of the effect interfaces, vehicles and water boxes.
+inline constexpr uint32_t upgrade_level_hash = mash_name_hash("upgrade_level");
+inline constexpr uint32_t entity_is_parent_hash = mash_name_hash("entity_is_parent");
+inline constexpr uint32_t driver_hash = mash_name_hash("driver");
+inline constexpr uint32_t ignore_wheel_sim_hash = mash_name_hash("ignore_wheel_sim");
+inline constexpr uint32_t allow_swimming_hash = mash_name_hash("allow_swimming");

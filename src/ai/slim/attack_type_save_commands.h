@@ -1,0 +1,24 @@
+// The two behaviour-script commands that save and restore an actor's blocked
+// and dodged attack types: each names the variable that keeps the saved set,
+// the variable it saves from and restores to, and the command itself.
+//
+// TODO(ai): the command objects, made at start-up from these names, once the
+// behaviour scripts' command classes exist.
+#pragma once
+
+#include <cstdint>
+
+#include "resources/classes/mash_name_hash.h"
+
+struct attack_type_save_command_names {
+  uint32_t saved_variable;
+  uint32_t variable;
+  uint32_t restore_command;
+};
+
+inline constexpr attack_type_save_command_names blocked_attack_types_command = {
+    mash_name_hash("saved_blocked_attack_types"), mash_name_hash("blocked_attack_types"),
+    mash_name_hash("restore_saved_block_types")};
+inline constexpr attack_type_save_command_names dodged_attack_types_command = {
+    mash_name_hash("saved_dodged_attack_types"), mash_name_hash("dodged_attack_types"),
+    mash_name_hash("restore_saved_dodge_types")};
