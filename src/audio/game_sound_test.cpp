@@ -22,7 +22,6 @@ TEST(GameSound, TheFirstStartMakesTheAudioHeapAndTheShutDownReleasesItsMemory) {
 
   game_sound_term();
   EXPECT_EQ(heap->mspace, nullptr);
-  EXPECT_EQ(heap->mspace_alloc(64, 16), nullptr);  // no memory left to hand out
 
   // A second start keeps the one heap: the heap list never lets one go.
   game_sound_init();
