@@ -5,64 +5,23 @@
 
 #include <cstdint>
 
-#include "core/jobs/job_queue.h"
+#include "core/jobs/job_type.h"
 
-extern jq_job_descriptor animation_event_signal_jqCallback;
-extern int32_t animation_event_signal_job_type;  // -1 when not registered
-void register_animation_event_signal_job_type();
-void unregister_animation_event_signal_job_type();
-
-extern jq_job_descriptor multi_animation_event_signal_jqCallback;
-extern int32_t multi_animation_event_signal_job_type;  // -1 when not registered
-void register_multi_animation_event_signal_job_type();
-void unregister_multi_animation_event_signal_job_type();
-
-extern jq_job_descriptor pre_animation_event_signal_jqCallback;
-extern int32_t pre_animation_event_signal_job_type;  // -1 when not registered
-void register_pre_animation_event_signal_job_type();
-void unregister_pre_animation_event_signal_job_type();
-
-extern jq_job_descriptor multi_pre_animation_event_signal_jqCallback;
-extern int32_t multi_pre_animation_event_signal_job_type;  // -1 when not registered
-void register_multi_pre_animation_event_signal_job_type();
-void unregister_multi_pre_animation_event_signal_job_type();
-
-extern jq_job_descriptor animation_controller_jqCallback;
-extern int32_t animation_controller_job_type;  // -1 when not registered
-void register_animation_controller_job_type();
-void unregister_animation_controller_job_type();
-
-extern jq_job_descriptor multi_animation_controller_jqCallback;
-extern int32_t multi_animation_controller_job_type;  // -1 when not registered
-void register_multi_animation_controller_job_type();
-void unregister_multi_animation_controller_job_type();
-
-extern jq_job_descriptor animation_signal_jqCallback;
-extern int32_t animation_signal_job_type;  // -1 when not registered
-void register_animation_signal_job_type();
-void unregister_animation_signal_job_type();
-
-extern jq_job_descriptor multi_animation_signal_jqCallback;
-extern int32_t multi_animation_signal_job_type;  // -1 when not registered
-void register_multi_animation_signal_job_type();
-void unregister_multi_animation_signal_job_type();
-
-extern jq_job_descriptor animation_pose_jqCallback;
-extern int32_t animation_pose_job_type;  // -1 when not registered
-void register_animation_pose_job_type();
-void unregister_animation_pose_job_type();
-
-extern jq_job_descriptor als_jqCallback;
-extern int32_t als_job_type;  // -1 when not registered
-void register_als_job_type();
-void unregister_als_job_type();
-
-extern jq_job_descriptor als_mocomp_jqCallback;
-extern int32_t als_mocomp_job_type;  // -1 when not registered
-void register_als_mocomp_job_type();
-void unregister_als_mocomp_job_type();
-
-extern jq_job_descriptor multi_als_mocomp_jqCallback;
-extern int32_t multi_als_mocomp_job_type;  // -1 when not registered
-void register_multi_als_mocomp_job_type();
-void unregister_multi_als_mocomp_job_type();
+// One state machine a job, or (multi_) an array and its count: its
+// animation events, and the pre-events of the phase its layer will reach.
+extern job_type animation_event_signal_job_type;
+extern job_type multi_animation_event_signal_job_type;
+extern job_type pre_animation_event_signal_job_type;
+extern job_type multi_pre_animation_event_signal_job_type;
+// One controller (or a controller layer) a job, or (multi_) up to 10 and a
+// count: the controller's update, its newest tracks' signals; and the poses.
+extern job_type animation_controller_job_type;
+extern job_type multi_animation_controller_job_type;
+extern job_type animation_signal_job_type;
+extern job_type multi_animation_signal_job_type;
+extern job_type animation_pose_job_type;
+// One logic system's frame update, one motion compensator of the frame's
+// list; nothing is submitted to the multi_ motion compensator type.
+extern job_type als_job_type;
+extern job_type als_mocomp_job_type;
+extern job_type multi_als_mocomp_job_type;

@@ -5,12 +5,9 @@
 
 #include <cstdint>
 
-#include "core/jobs/job_queue.h"
+#include "core/jobs/job_type.h"
 
-extern jq_job_descriptor ikcrawl_jqCallback;
-extern int32_t ikcrawl_job_type;  // -1 when not registered
-void register_ikcrawl_job_type();
-void unregister_ikcrawl_job_type();
+extern job_type ikcrawl_job_type;
 
 // Waits for the frame's crawl IK jobs, copies their results back and resets
 // the per-frame crawl state. TODO(anim): the crawl IK results.

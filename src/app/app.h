@@ -4,12 +4,14 @@
 // app::tick is the body of one frame of the main loop.
 
 #include <cstdint>
+#include <span>
 
 #include "core/base/singleton.h"
 #include "core/time/hires_timer.h"
 #include "entity/model/keld_base.h"
 
 class game;
+struct job_type;
 
 class app : public singleton, public keld_base {
  public:
@@ -41,6 +43,9 @@ void app_register_job_types();
 // Unregisters every job type (in registration order) and stops the queue;
 // once at shut-down, after the file library.
 void app_unregister_job_types();
+// Every module's job type in the order the game relies on: the order of the
+// ids a fresh table hands out, and of the unregistration too.
+std::span<job_type* const> app_job_types();
 
 // What the ticks have done so far, for the runner's frame summary.
 struct app_frame_stats {

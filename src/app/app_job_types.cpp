@@ -10,7 +10,7 @@
 #include "audio/game_sound.h"
 #include "app/app.h"
 #include "core/base/process_flags.h"
-#include "core/jobs/job_queue.h"
+#include "core/jobs/job_type.h"
 #include "core/locks/recursive_lock.h"
 #include "interfaces/interface_job_types.h"
 #include "entity/frame/simple_rotators.h"
@@ -22,51 +22,49 @@
 
 namespace {
 
-// Registration order is fixed; unregistration runs in the same order.
-struct job_type_entry {
-  void (*register_type)();
-  void (*unregister_type)();
-};
-
-const job_type_entry job_types[] = {
-    {register_animation_event_signal_job_type, unregister_animation_event_signal_job_type},
-    {register_multi_animation_event_signal_job_type, unregister_multi_animation_event_signal_job_type},
-    {register_pre_animation_event_signal_job_type, unregister_pre_animation_event_signal_job_type},
-    {register_multi_pre_animation_event_signal_job_type, unregister_multi_pre_animation_event_signal_job_type},
-    {register_animation_controller_job_type, unregister_animation_controller_job_type},
-    {register_multi_animation_controller_job_type, unregister_multi_animation_controller_job_type},
-    {register_animation_signal_job_type, unregister_animation_signal_job_type},
-    {register_multi_animation_signal_job_type, unregister_multi_animation_signal_job_type},
-    {register_animation_pose_job_type, unregister_animation_pose_job_type},
-    {register_als_job_type, unregister_als_job_type},
-    {register_als_mocomp_job_type, unregister_als_mocomp_job_type},
-    {register_multi_als_mocomp_job_type, unregister_multi_als_mocomp_job_type},
-    {register_ai_inode_determiner_job_type, unregister_ai_inode_determiner_job_type},
-    {register_ai_inode_job_type, unregister_ai_inode_job_type},
-    {register_post_ai_inode_job_type, unregister_post_ai_inode_job_type},
-    {register_ai_core_job_type, unregister_ai_core_job_type},
-    {register_pre_ai_core_job_type, unregister_pre_ai_core_job_type},
-    {register_standing_job_type, unregister_standing_job_type},
-    {simple_rotators_register_job_type, simple_rotators_unregister_job_type},
-    {register_damage_interface_job_type, unregister_damage_interface_job_type},
-    {register_prop_collisions_job_type, unregister_prop_collisions_job_type},
-    {register_ragdoll_collisions_job_type, unregister_ragdoll_collisions_job_type},
-    {register_physical_interface_job_type, unregister_physical_interface_job_type},
-    {register_ped_job_type, unregister_ped_job_type},
-    {register_vendor_job_type, unregister_vendor_job_type},
-    {register_fake_ped_job_type, unregister_fake_ped_job_type},
-    {register_ped_spawn_pos_search_job_type, unregister_ped_spawn_pos_search_job_type},
-    {register_ped_spawn_quad_search_job_type, unregister_ped_spawn_quad_search_job_type},
-    {register_trigger_enter_job_type, unregister_trigger_enter_job_type},
-    {register_ai_avoidance_job_type, unregister_ai_avoidance_job_type},
-    {register_entity_sphere_region_helper_job_type, unregister_entity_sphere_region_helper_job_type},
-    {register_game_sound_job_type, unregister_game_sound_job_type},
-    {register_vehicle_lod_job_type, unregister_vehicle_lod_job_type},
-    {register_particle_frame_advance_job_type, unregister_particle_frame_advance_job_type},
-    {register_ikcrawl_job_type, unregister_ikcrawl_job_type},
+// The one list of the job types. The order is fixed: registration and
+// unregistration both run down it (unregistration is not reversed).
+job_type* const job_types[] = {
+    &animation_event_signal_job_type,
+    &multi_animation_event_signal_job_type,
+    &pre_animation_event_signal_job_type,
+    &multi_pre_animation_event_signal_job_type,
+    &animation_controller_job_type,
+    &multi_animation_controller_job_type,
+    &animation_signal_job_type,
+    &multi_animation_signal_job_type,
+    &animation_pose_job_type,
+    &als_job_type,
+    &als_mocomp_job_type,
+    &multi_als_mocomp_job_type,
+    &ai_inode_determiner_job_type,
+    &ai_inode_job_type,
+    &post_ai_inode_job_type,
+    &ai_core_job_type,
+    &pre_ai_core_job_type,
+    &standing_job_type,
+    &simple_rotators_job_type,
+    &damage_interface_job_type,
+    &prop_collisions_job_type,
+    &ragdoll_collisions_job_type,
+    &physical_interface_job_type,
+    &ped_job_type,
+    &vendor_job_type,
+    &fake_ped_job_type,
+    &ped_spawn_pos_search_job_type,
+    &ped_spawn_quad_search_job_type,
+    &trigger_enter_job_type,
+    &ai_avoidance_job_type,
+    &entity_sphere_region_helper_job_type,
+    &game_sound_job_type,
+    &vehicle_lod_job_type,
+    &particle_frame_advance_job_type,
+    &ikcrawl_job_type,
 };
 
 }  // namespace
+
+std::span<job_type* const> app_job_types() { return job_types; }
 
 void app_register_job_types() {
   jobs_enabled = true;
@@ -77,11 +75,11 @@ void app_register_job_types() {
   global_recursive_locks_init();
   // Each module that submits per-frame jobs owns its list of submitted jobs
   // and starts it empty; no module keeps one yet.
-  for (const job_type_entry& entry : job_types) entry.register_type();
+  for (job_type* type : job_types) type->register_type();
 }
 
 void app_unregister_job_types() {
-  for (const job_type_entry& entry : job_types) entry.unregister_type();
+  for (job_type* type : job_types) type->unregister_type();
   jq_stop();
   jq_shutdown();
 }

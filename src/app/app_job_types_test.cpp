@@ -7,8 +7,7 @@
 #include "app/app.h"
 #include "core/base/process_flags.h"
 #include "core/jobs/job_queue.h"
-#include "interfaces/interface_job_types.h"
-#include "entity/frame/simple_rotators.h"
+#include "core/jobs/job_type.h"
 #include "win32/kernel_control.h"
 
 namespace {
@@ -20,6 +19,7 @@ std::vector<std::string> job_type_records(const char* call) {
   return names;
 }
 
+// The order the game relies on.
 const std::vector<std::string> registration_order = {
     "animation_event_signal_jqCallback", "multi_animation_event_signal_jqCallback",
     "pre_animation_event_signal_jqCallback", "multi_pre_animation_event_signal_jqCallback",
@@ -27,16 +27,13 @@ const std::vector<std::string> registration_order = {
     "multi_animation_signal_jqCallback", "animation_pose_jqCallback", "als_jqCallback", "als_mocomp_jqCallback",
     "multi_als_mocomp_jqCallback", "ai_inode_determiner_jqCallback", "ai_inode_jqCallback",
     "post_ai_inode_jqCallback", "ai_core_jqCallback", "pre_ai_core_jqCallback", "standing_jqCallback",
-    "damage_interface_jqCallback", "prop_collisions_jqCallback",
+    "simple_rotators_jqCallback", "damage_interface_jqCallback", "prop_collisions_jqCallback",
     "ragdoll_collisions_jqCallback", "physical_interface_jqCallback", "ped_jqCallback", "vendor_jqCallback",
     "fake_ped_jqCallback", "ped_spawn_pos_search_jqCallback", "ped_spawn_quad_search_jqCallback",
     "trigger_enter_jqCallback", "ai_avoidance_jqCallback", "entity_sphere_region_helper_jqCallback",
     "game_sound_jqCallback", "vehicle_lod_jqCallback", "particle_frame_advance_jqCallback", "ikcrawl_jqCallback",
 };
 
-// The rotators' entries (between "standing_jqCallback" and
-// "damage_interface_jqCallback") keep no record; their place shows in the
-// ids a fresh table hands out in order.
 TEST(AppJobTypes, EveryJobTypeIsRegisteredAndUnregisteredInOneOrder) {
   processor_count = 8;
   jobs_enabled = false;
@@ -44,14 +41,19 @@ TEST(AppJobTypes, EveryJobTypeIsRegisteredAndUnregisteredInOneOrder) {
   app_register_job_types();
   EXPECT_TRUE(jobs_enabled);
   EXPECT_EQ(jq_worker_count(), 3);  // min(processors, 3)
-  std::vector<std::string> registered = job_type_records("register");
-  EXPECT_EQ(registered, registration_order);
-  EXPECT_GE(standing_job_type, 0);
-  EXPECT_EQ(simple_rotators_job_type, standing_job_type + 1);
-  EXPECT_EQ(damage_interface_job_type, simple_rotators_job_type + 1);
+  EXPECT_EQ(job_type_records("register"), registration_order);
+  // A fresh table hands out its ids in order, so each type's id is its place.
+  std::vector<std::string> listed;
+  int32_t place = 0;
+  for (const job_type* type : app_job_types()) {
+    listed.push_back(type->name);
+    EXPECT_EQ(type->id, place++) << type->name;
+  }
+  EXPECT_EQ(listed, registration_order);
 
   app_unregister_job_types();
   EXPECT_EQ(job_type_records("unregister"), registration_order);  // the same order, not reversed
+  for (const job_type* type : app_job_types()) EXPECT_EQ(type->id, -1) << type->name;
   EXPECT_EQ(jq_worker_count(), 0);
   processor_count = 1;
 }

@@ -254,16 +254,15 @@ jq_job job_with(uint32_t tag) {
 // wait stands in the frame shows in the call log.
 class WorldFrameCarryOver : public WorldFrameAdvance {
  protected:
+  static constexpr job_type* carried_over[] = {&ai_avoidance_job_type, &particle_frame_advance_job_type,
+                                               &ped_spawn_pos_search_job_type, &ped_spawn_quad_search_job_type};
   void SetUp() override {
     WorldFrameAdvance::SetUp();
     jq_init();
     jq_set_job_capacity(64);
     jq_set_job_type_capacity(16);
     jq_set_worker_count(0);
-    register_ai_avoidance_job_type();
-    register_particle_frame_advance_job_type();
-    register_ped_spawn_pos_search_job_type();
-    register_ped_spawn_quad_search_job_type();
+    for (job_type* type : carried_over) type->register_type();
     jobs_enabled = true;
   }
   void TearDown() override {
@@ -271,10 +270,7 @@ class WorldFrameCarryOver : public WorldFrameAdvance {
     ai_avoidance_wait_jobs_once(0, 0);
     particle_wait_jobs_once(0, 0);
     ped_spawn_search_wait_once();
-    unregister_ai_avoidance_job_type();
-    unregister_particle_frame_advance_job_type();
-    unregister_ped_spawn_pos_search_job_type();
-    unregister_ped_spawn_quad_search_job_type();
+    for (job_type* type : carried_over) type->unregister_type();
     jq_stop();
     jq_shutdown();
     WorldFrameAdvance::TearDown();
@@ -290,7 +286,7 @@ class WorldFrameCarryOver : public WorldFrameAdvance {
 };
 
 TEST_F(WorldFrameCarryOver, ParticleJobsAreWaitedForLaterInTheSameFrame) {
-  particles_submit(job_with(29));  // as the particle step submits them
+  particle_frame_advance_job_type.submit(job_with(29));  // as the particle step submits them
   std::vector<std::string> calls = frame(0.05f);
   EXPECT_EQ(between(calls, "particle_wait_jobs_once", step("quest_giver_frame_advance", 0.05f)),
             (std::vector<std::string>{"test_job 29"}));
@@ -298,8 +294,8 @@ TEST_F(WorldFrameCarryOver, ParticleJobsAreWaitedForLaterInTheSameFrame) {
 
 // A search submitted late in one frame runs in the next frame's ped step.
 TEST_F(WorldFrameCarryOver, SpawnSearchesAreWaitedForByTheNextFramesPedStep) {
-  ped_spawn_search_submit(job_with(1), false);
-  ped_spawn_search_submit(job_with(2), true);
+  ped_spawn_pos_search_job_type.submit(job_with(1));
+  ped_spawn_quad_search_job_type.submit(job_with(2));
   std::vector<std::string> calls = frame(0.05f);
   EXPECT_EQ(between(calls, step("ped_frame_advance", 0.05f), step("zombie_manager::frame_advance", 0.05f)),
             (std::vector<std::string>{"test_job 1", "test_job 2"}));
@@ -309,14 +305,14 @@ TEST_F(WorldFrameCarryOver, SpawnSearchesAreWaitedForByTheNextFramesPedStep) {
 // Avoidance jobs of one frame run at the next tick's start, before the game
 // frame; when no tick came between, the next avoidance step waits for them.
 TEST_F(WorldFrameCarryOver, AvoidanceJobsAreWaitedForByTheNextTickOrTheNextAvoidanceStep) {
-  ai_avoidance_submit(job_with(47));
+  ai_avoidance_job_type.submit(job_with(47));
   std::vector<std::string> calls = frame(0.05f);
   auto job = std::find(calls.begin(), calls.end(), "test_job 47");
   auto avoidance = std::find(calls.begin(), calls.end(), "ai_avoidance_frame_advance");
   ASSERT_NE(job, calls.end());
   EXPECT_EQ(job, avoidance + 1);
 
-  ai_avoidance_submit(job_with(48));
+  ai_avoidance_job_type.submit(job_with(48));
   g_game->flow_stack.clear();
   platform::call_log_clear();
   tick(16);

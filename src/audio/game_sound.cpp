@@ -39,22 +39,10 @@ void pause_sound(int pause) {
 
 bool game_sound_is_paused() { return paused; }
 
-// TODO(audio): wait for the submitted "game_sound_jqCallback" job.
-void game_sound_wait_jobs_once(int a, int b) {}
+// TODO(audio): the sound job that game_sound_submit_job queues.
+void game_sound_wait_jobs_once(int a, int b) { game_sound_job_type.wait(a != 0, b != 0); }
 
-jq_job_descriptor game_sound_jqCallback = {nullptr};
-int32_t game_sound_job_type = -1;
-
-void register_game_sound_job_type() {
-  platform::call_log_record("engine", "register", "game_sound_jqCallback");
-  game_sound_job_type = jq_register_job_type();
-}
-
-void unregister_game_sound_job_type() {
-  platform::call_log_record("engine", "unregister", "game_sound_jqCallback");
-  jq_unregister_job_type(game_sound_job_type);
-  game_sound_job_type = -1;
-}
+job_type game_sound_job_type{"game_sound_jqCallback", nullptr};
 
 bool sound_cut_scene_playing = false;
 

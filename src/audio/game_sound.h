@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "core/jobs/job_queue.h"
+#include "core/jobs/job_type.h"
 
 class memory_heap;
 
@@ -42,7 +42,4 @@ void sound_end_session();
 // True while a cut scene's sound plays.
 extern bool sound_cut_scene_playing;
 
-extern jq_job_descriptor game_sound_jqCallback;
-extern int32_t game_sound_job_type;  // -1 when not registered
-void register_game_sound_job_type();
-void unregister_game_sound_job_type();
+extern job_type game_sound_job_type;

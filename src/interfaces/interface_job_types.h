@@ -5,19 +5,8 @@
 
 #include <cstdint>
 
-#include "core/jobs/job_queue.h"
+#include "core/jobs/job_type.h"
 
-extern jq_job_descriptor standing_jqCallback;
-extern int32_t standing_job_type;  // -1 when not registered
-void register_standing_job_type();
-void unregister_standing_job_type();
-
-extern jq_job_descriptor damage_interface_jqCallback;
-extern int32_t damage_interface_job_type;  // -1 when not registered
-void register_damage_interface_job_type();
-void unregister_damage_interface_job_type();
-
-extern jq_job_descriptor physical_interface_jqCallback;
-extern int32_t physical_interface_job_type;  // -1 when not registered
-void register_physical_interface_job_type();
-void unregister_physical_interface_job_type();
+extern job_type standing_job_type;
+extern job_type damage_interface_job_type;
+extern job_type physical_interface_job_type;

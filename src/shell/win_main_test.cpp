@@ -15,6 +15,7 @@
 #include "app/game.h"
 #include "core/base/process_flags.h"
 #include "core/debug/host_file.h"
+#include "core/files/nfl_records.h"
 #include "entity/handles/entity_handle.h"
 #include "shell/render_window.h"
 #include "shell/shell.h"
@@ -164,9 +165,9 @@ TEST_F(ShellRunTest, StartsUpInOrderRunsFramesAndShutsDownInOrder) {
                              "engine nflShutdown",
                              "engine unregister",
                          });
-  // 35 job types; the rotators' entries keep no record.
-  EXPECT_EQ(count_calls(calls, "engine register"), 34);
-  EXPECT_EQ(count_calls(calls, "engine unregister"), 34);
+  // Every module's job type, and the file library's decompression slots.
+  EXPECT_EQ(count_calls(calls, "engine register"), 35 + nfl_slot_count);
+  EXPECT_EQ(count_calls(calls, "engine unregister"), 35 + nfl_slot_count);
   EXPECT_EQ(g_app, nullptr);
   EXPECT_EQ(g_windows_app, nullptr);
   EXPECT_EQ(twl_control_terminations(), std::vector<int>{0});

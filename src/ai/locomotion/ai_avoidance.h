@@ -9,20 +9,15 @@
 
 #include <cstdint>
 
-#include "core/jobs/job_queue.h"
+#include "core/jobs/job_type.h"
 
-extern jq_job_descriptor ai_avoidance_jqCallback;
-extern int32_t ai_avoidance_job_type;  // -1 when not registered
-void register_ai_avoidance_job_type();
-void unregister_ai_avoidance_job_type();
+// Its jobs are queued with ai_avoidance_job_type.submit (inline while jobs
+// are off).
+extern job_type ai_avoidance_job_type;
 
 // Waits for the avoidance jobs submitted since the last wait, if any; the
 // flags are jq_wait's.
 void ai_avoidance_wait_jobs_once(int set_work_event, int set_second_event);
-
-// Queues one avoidance job (its type and descriptor are filled in here), or
-// runs it at once while jobs are off.
-void ai_avoidance_submit(const jq_job& job);
 
 // The world frame's avoidance step: waits for the previous jobs, then
 // submits this frame's.

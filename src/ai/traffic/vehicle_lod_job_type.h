@@ -5,9 +5,6 @@
 
 #include <cstdint>
 
-#include "core/jobs/job_queue.h"
+#include "core/jobs/job_type.h"
 
-extern jq_job_descriptor vehicle_lod_jqCallback;
-extern int32_t vehicle_lod_job_type;  // -1 when not registered
-void register_vehicle_lod_job_type();
-void unregister_vehicle_lod_job_type();
+extern job_type vehicle_lod_job_type;

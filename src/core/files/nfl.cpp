@@ -134,9 +134,9 @@ void reset_driver(nfl_driver* d) {
 void take_slot(nfl_request* r) {
   r->slot = -1;
   for (auto& s : nfl_lib.slots) {
-    if (s.job_type >= 0 && !s.in_use) {
+    if (s.type.registered() && !s.in_use) {
       s.in_use = 1;
-      r->slot = s.job_type;
+      r->slot = s.type.id;
       return;
     }
   }
@@ -145,7 +145,7 @@ void take_slot(nfl_request* r) {
 void free_slot(nfl_request* r) {
   if (r->slot < 0) return;
   for (auto& s : nfl_lib.slots) {
-    if (s.job_type == r->slot) s.in_use = 0;
+    if (s.type.id == r->slot) s.in_use = 0;
   }
   r->slot = -1;
 }
@@ -294,7 +294,7 @@ uint32_t nflInit(const nflInitParams* params) {
     if (d->startup != nullptr) d->startup(d);
   }
   for (auto& s : nfl_lib.slots) {
-    s.job_type = jq_register_job_type();
+    s.type.register_type();
     s.in_use = 0;
   }
   nfl_lib.initialised = true;
@@ -377,8 +377,7 @@ void nflShutdown() {
   }
   // Every slot's jobs have ended, so all the types can go.
   for (auto& s : nfl_lib.slots) {
-    if (s.job_type >= 0) jq_unregister_job_type(s.job_type);
-    s.job_type = -1;
+    s.type.unregister_type();
     s.in_use = 0;
   }
   nfl_pool_clear(&nfl_lib.requests);

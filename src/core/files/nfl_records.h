@@ -8,6 +8,7 @@
 
 #include "core/files/nfl.h"
 #include "core/files/nfl_handle_pool.h"
+#include "core/jobs/job_type.h"
 #include "win32/win_types.h"
 
 struct nfl_driver;
@@ -173,8 +174,16 @@ struct nfl_driver {
 constexpr uint32_t nfl_default_staging_size = 0x80000;
 constexpr int nfl_slot_count = 8;
 
+// Decompresses the block of one chunk (nfl_decompress.cpp). Every
+// decompression job runs it, whatever its slot, through the one shared
+// descriptor nflJqDecompressModule.
+void nfl_decompress_job(jq_job* job);
+extern jq_job_descriptor nflJqDecompressModule;
+
+// A slot's job type: id -1 when it could not be registered; the slot is then
+// never used.
 struct nfl_decompression_slot {
-  int32_t job_type;  // -1: the type could not be registered; the slot is never used
+  job_type type{"nflJqDecompressModule", nfl_decompress_job};
   uint32_t in_use;
 };
 
@@ -241,8 +250,6 @@ void nfs_update_chunks(nfl_driver* driver);
 // A request whose bytes are all read and whose chunks have all finished
 // becomes completed, or failed when the blocks did not fill its size.
 void nfs_settle_request(nfl_driver* driver, nfl_request* request);
-void nfl_decompress_job(struct jq_job* job);
-extern struct jq_job_descriptor nflJqDecompressModule;
 
 // The Win32 device (nfd_win32.cpp).
 int32_t nfd_resolve_path(uint32_t bit, const char* path, char* out, uint32_t out_size);

@@ -4,16 +4,11 @@
 
 #include <cstdint>
 
-#include "core/jobs/job_queue.h"
+#include "core/jobs/job_type.h"
 
-// The rotator job's descriptor; its callback turns one record's entity.
-extern jq_job_descriptor simple_rotators_jqCallback;
-// The job-type id taken at start-up (-1 before).
-extern int32_t simple_rotators_job_type;
-
-// Start-up and shut-down of the job type.
-void simple_rotators_register_job_type();
-void simple_rotators_unregister_job_type();
+// The rotator job's type ("simple_rotators_jqCallback"); its callback turns
+// one record's entity.
+extern job_type simple_rotators_job_type;
 
 // The per-frame step of the world: turns every rotator's entity by dt.
 // TODO(entity): the rotator table and its job body.

@@ -5,13 +5,9 @@
 
 #include <cstdint>
 
-#include "core/jobs/job_queue.h"
+#include "core/jobs/job_type.h"
 
-extern jq_job_descriptor entity_sphere_region_helper_jqCallback;
-extern int32_t entity_sphere_region_helper_job_type;  // -1 when not registered
-
-void register_entity_sphere_region_helper_job_type();
-void unregister_entity_sphere_region_helper_job_type();
+extern job_type entity_sphere_region_helper_job_type;
 
 // The world frame's region refresh of the entities that moved: the moved
 // entities in jobs of 20 (inline while jobs are off), waited for, then each

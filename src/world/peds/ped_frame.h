@@ -7,8 +7,6 @@
 // TODO(world): the peds, vendors and fake peds with their jobs, the spawn
 // searches' work and the spawner.
 
-#include "core/jobs/job_queue.h"
-
 // Waits for the previous frame's spawn searches, then advances the peds,
 // vendors and fake peds.
 void ped_frame_advance(float dt);
@@ -16,11 +14,8 @@ void ped_frame_advance(float dt);
 // Waits for the previous searches, then submits this frame's.
 void ped_spawn_search();
 
-// Queues one spawn search (quad: a quad search, else a position search; the
-// type and descriptor are filled in here), or runs it at once while jobs are
-// off.
-void ped_spawn_search_submit(const jq_job& job, bool quad);
-// Waits for the spawn searches submitted since the last wait, if any.
+// Waits for the spawn searches submitted since the last wait, if any (they
+// are queued through their job types, ped_job_types.h).
 void ped_spawn_search_wait_once();
 
 // The spawner's frame.

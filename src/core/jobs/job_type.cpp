@@ -1,0 +1,35 @@
+#include "core/jobs/job_type.h"
+
+#include "common/call_log.h"
+#include "core/base/process_flags.h"
+
+void job_type::register_type() {
+  if (id >= 0) return;
+  platform::call_log_record("engine", "register", name);
+  id = jq_register_job_type();
+}
+
+void job_type::unregister_type() {
+  if (id < 0) return;
+  platform::call_log_record("engine", "unregister", name);
+  jq_unregister_job_type(id);
+  id = -1;
+  submitted.store(false);
+}
+
+void job_type::submit(const jq_job& job, int32_t priority) {
+  jq_job copy = job;
+  if (copy.descriptor == nullptr) copy.descriptor = &descriptor;
+  copy.type_id = id;
+  if (!jobs_enabled || id < 0) {
+    copy.descriptor->callback(&copy);
+    return;
+  }
+  jq_submit(copy, priority);
+  submitted.store(true);
+}
+
+void job_type::wait(bool set_work_event, bool set_second_event) {
+  if (!submitted.exchange(false)) return;
+  jq_wait(id, set_work_event, set_second_event);
+}
