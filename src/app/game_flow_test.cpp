@@ -7,7 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "app/game_data.h"
 #include "app/game_test_support.h"
+#include "app/pending_services.h"
+#include "core/saves/storage.h"
+#include "core/services/profile.h"
+#include "fixtures/byte_writer.h"
+#include "fixtures/lang_writer.h"
+#include "resources/text/localized_string_table.h"
 #include "core/options/development_option.h"
 #include "fixtures/data_root.h"
 #include "fixtures/pack_writer.h"
@@ -159,6 +166,94 @@ TEST_F(GameFlow, TheGlobalLoadStartsTheAchievementTracker) {
   EXPECT_NE(tracker->data()->callback_id, 0u);
   EXPECT_EQ(tracker->data()->achievements.size(), achievement_known_count);
   achievement_tracker::destroy();
+}
+
+// The boot packs' arrival starts the platform services in order: the
+// message boxes, the profile's user, the storage (4 slots, 20000 bytes) and
+// the online service, before the achievement tracker and the front end.
+TEST_F(GameFlow, TheBootPacksStartThePlatformServicesInOrder) {
+  enter("start", 1);
+  platform::call_log_clear();
+  run();
+  EXPECT_EQ(game_test::calls_named({"game::on_boot_packs_loaded", "register_message_boxes", "soap::profile::set_user",
+                                    "soap::storage::init", "soap::online::init", "fe_manager_start"}),
+            (std::vector<std::string>{"game::on_boot_packs_loaded", "register_message_boxes 8",
+                                      "soap::profile::set_user 1 0", "soap::storage::init 4 10 20000",
+                                      "soap::online::init", "fe_manager_start"}));
+  EXPECT_TRUE(soap::storage::get()->is_enabled());
+  EXPECT_EQ(soap::storage::get()->get_capacity(), 20004u);
+  EXPECT_EQ(soap::storage::get()->get_slot_count(0), 4u);
+  EXPECT_EQ(soap::profile::get()->get_user(), 1u);
+}
+
+// Every frame that runs the platform services reaches each service, in
+// order: the interface frames of the boot, play and the pause.
+TEST_F(GameFlow, TheServicesFrameReachesEachService) {
+  const std::vector<std::string> services = {"soap_update", "soap::profile::update", "soap::storage::update",
+                                             "soap::online::update"};
+  struct {
+    const char* flow;
+    int32_t state;
+  } cases[] = {{"start", flow_state_intro_movie}, {"main", flow_state_in_game}, {"pause", flow_state_pause}};
+  set_option_flag("RESTART_SKIP_THE_TITLE", true);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.flow);
+    enter(c.flow, c.state);
+    platform::call_log_clear();
+    run();
+    EXPECT_EQ(game_test::calls_named(services), services);
+  }
+}
+
+// A storage request under way holds a mission change back, whether the user
+// interface started it through the game's storage or the service still
+// holds it.
+TEST_F(GameFlow, APendingStorageRequestIsAnsweredFromTheStorage) {
+  ASSERT_NE(g->storage, nullptr);
+  EXPECT_FALSE(storage_request_is_pending(g->storage));
+  EXPECT_FALSE(storage_request_is_pending(nullptr));
+  g->storage->request_pending = true;
+  EXPECT_TRUE(storage_request_is_pending(g->storage));
+  enter("main", 9);
+  ASSERT_NE(g_mission_manager, nullptr);
+  g_mission_manager->between_missions = true;
+  g_mission_manager->pending_transition = 1;
+  run();
+  EXPECT_EQ(game_flow_current_state(g), flow_state_in_game);  // held back
+  g->storage->request_pending = false;
+  run();
+  EXPECT_EQ(game_flow_current_state(g), flow_state_credits);
+  g_mission_manager->pending_transition = 0;
+  g->storage->request_pending = false;
+}
+
+// The eight boxes take the texts 601 to 631 in order; box 6 has one button.
+TEST(MessageBoxDefinitions, TheGamesBoxesComeFromTexts601To631) {
+  lang_writer texts;
+  for (int32_t i = 590; i < 640; ++i) texts.set_text(i, "t" + std::to_string(i));
+  texts.set_text(601, "Caf\xc3\xa9");  // UTF-8 becomes one wide character
+  texts.set_text(602, std::string(300, 'w'));  // cut to the text's 255 characters
+  fixture_buffer bytes(texts.finish());
+  localized_string_table* table = localized_string_table_fixup(bytes.data(), bytes.size());
+  ASSERT_NE(table, nullptr);
+  std::vector<soap::message_box_definition> boxes = message_box_definitions(table);
+  ASSERT_EQ(boxes.size(), 8u);
+  EXPECT_EQ(std::u16string(boxes[0].title), u"Caf\u00e9");
+  EXPECT_EQ(std::u16string(boxes[0].text), std::u16string(255, u'w'));
+  EXPECT_EQ(std::u16string(boxes[0].buttons[0]), u"t603");
+  EXPECT_EQ(std::u16string(boxes[0].buttons[1]), u"t604");
+  EXPECT_EQ(boxes[0].buttons[2][0], 0);
+  EXPECT_EQ(std::u16string(boxes[1].title), u"t605");
+  EXPECT_EQ(std::u16string(boxes[6].title), u"t625");
+  EXPECT_EQ(std::u16string(boxes[6].buttons[0]), u"t627");
+  EXPECT_EQ(boxes[6].buttons[1][0], 0);
+  EXPECT_EQ(std::u16string(boxes[7].title), u"t628");
+  EXPECT_EQ(std::u16string(boxes[7].buttons[1]), u"t631");
+  table->release_members();
+
+  std::vector<soap::message_box_definition> empty = message_box_definitions(nullptr);
+  ASSERT_EQ(empty.size(), 8u);
+  EXPECT_EQ(empty[3].title[0], 0);
 }
 
 // A movie pushed by state 4 leaves state 5 underneath; when it ends and
