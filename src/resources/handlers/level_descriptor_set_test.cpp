@@ -68,8 +68,8 @@ TEST(LevelDescriptorSet, HandLaidSetLiesWhereItsBytesSay) {
   EXPECT_EQ(harbour->layout_index, 3u);
   EXPECT_EQ(harbour->word_10, 9u);
   EXPECT_EQ(harbour->lookups[1], nullptr);
-  // Three non-empty texts became live strings.
-  EXPECT_EQ(mString::live_count(), live + 3);
+  // Each record's three texts are live strings, empty ones too.
+  EXPECT_EQ(mString::live_count(), live + 6);
 
   EXPECT_EQ(set->find("HARBOUR"), harbour);
   EXPECT_EQ(set->find("north"), north);
