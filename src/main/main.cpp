@@ -56,8 +56,9 @@ void usage() {
   fprintf(stderr, "usage: ruvade --data <folder> [--frames N] [--step seconds] [game command line words...]\n");
 }
 
-// The longest step a frame may take: the game caps its frame time at 0.5 s
-// anyway, and a longer step only hides mistakes on the command line.
+// The longest step a frame may take: the game caps a frame's time at 0.05 s
+// (0.5 s in a cut scene) anyway, and a longer step only hides a mistake on
+// the command line.
 constexpr double longest_step = 1.0;
 
 void print_summary(double step, int exit_code) {
