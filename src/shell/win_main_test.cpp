@@ -19,7 +19,6 @@
 #include "entity/handles/entity_handle.h"
 #include "fixtures/data_root.h"
 #include "fixtures/pack_writer.h"
-#include "resources/packs/resource_system.h"
 #include "shell/render_window.h"
 #include "shell/shell.h"
 #include "twl/twl_control.h"
@@ -133,7 +132,6 @@ class ShellRunTest : public ::testing::Test {
     user_control_reset();
     pack_mode = false;
     window_active = false;
-    resource_system_stop();
     std::filesystem::remove_all(folder);
   }
   int run(const char* command_line, uint32_t frames) {
@@ -291,7 +289,6 @@ class MainLoopTest : public ::testing::Test {
     user_control_reset();
     platform::game_clock_set_driven(false);
     window_active = false;
-    resource_system_stop();
   }
   std::vector<std::string> pauses() {
     std::vector<std::string> args;
