@@ -68,9 +68,11 @@ development_option<bool> restart_skip_the_title_option("StorageOnline", "", "RES
 bool restart_skip_the_title() { return restart_skip_the_title_option.value; }
 
 game_flow_trace trace = {};
+int32_t last_traced_state = 0;
 
 void trace_state(const game* g, int32_t state) {
-  if (trace.count != 0 && trace.entries[trace.count - 1].state == state) return;
+  if (state == last_traced_state) return;
+  last_traced_state = state;
   if (trace.count == game_flow_trace::capacity) {
     ++trace.dropped;
     return;
@@ -282,6 +284,7 @@ void game_flow_reset_process_state() {
   boot_load_started = false;
   world_load_started = false;
   trace = {};
+  last_traced_state = 0;
 }
 
 const game_flow_trace& game_flow_trace_get() { return trace; }

@@ -313,6 +313,39 @@ TEST_F(GameFlow, TicksRunFromTheBootLoadIntoPlay) {
   EXPECT_EQ(g_app->render_skip_frames, 2);
   // The boot timer held the title for more than 4 s of frame time.
   EXPECT_GT(frames, 80);
+
+  // The trace holds the same path, each state with the game frame it began
+  // in; play counts its world frames.
+  const game_flow_trace& trace = game_flow_trace_get();
+  std::vector<int32_t> states;
+  for (uint32_t i = 0; i < trace.count; ++i) states.push_back(trace.entries[i].state);
+  EXPECT_EQ(states, (std::vector<int32_t>{1, 2, 3, 4, 5, 20, 8}));
+  EXPECT_EQ(trace.entries[0].frame, 1u);
+  EXPECT_EQ(trace.entries[1].frame, 2u);
+  EXPECT_EQ(trace.entries[6].frame, g->frame_count);
+  EXPECT_EQ(trace.world_frames, 0u);
+  for (int i = 0; i < 5; ++i) tick(50);
+  ASSERT_EQ(trace.count, 8u);
+  EXPECT_EQ(trace.entries[7].state, flow_state_in_game);
+  EXPECT_EQ(trace.entries[7].frame, g->frame_count - 4);
+  EXPECT_EQ(trace.world_frames, 5u);
+}
+
+// Past its capacity the trace keeps its first entries and counts the rest.
+TEST_F(GameFlow, TheTraceIsBounded) {
+  for (int i = 0; i < 40; ++i) {
+    enter("hires_screenshot", flow_state_hires_shot_1);
+    run();
+    enter("lores_screenshot", flow_state_lores_shot_1);
+    run();
+  }
+  const game_flow_trace& trace = game_flow_trace_get();
+  EXPECT_EQ(trace.count, game_flow_trace::capacity);
+  EXPECT_EQ(trace.dropped, 80u - game_flow_trace::capacity);
+  EXPECT_EQ(trace.entries[0].state, flow_state_hires_shot_1);
+  EXPECT_EQ(trace.entries[1].state, flow_state_lores_shot_1);
+  EXPECT_STREQ(game_flow_state_name(flow_state_in_game), "in game");
+  EXPECT_STREQ(game_flow_state_name(42), "state 42");
 }
 
 // The pause flow runs the interface and the platform services, not the world
