@@ -1,12 +1,19 @@
 #!/usr/bin/env bash
-# Sets up, builds, generates the demo data folder and runs the game headless
-# for a bounded number of frames, printing a short frame summary.
+# Sets up, builds the game and the demo data writer (not the tests),
+# generates the demo data folder and runs the game headless on it: 600 frames
+# of 1/60 s of game time, enough to pass the boot and the world load and play
+# for about 6 s. It prints what ran (see the README).
+#   RUVADE_FRAMES=<n> changes the frame count; further arguments go to the
+#   game (for example --step 0.0333333 or game command-line words).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/setup.sh"
 build="${RUVADE_BUILD_DIR:-$root/build}"
-"$root/scripts/build.sh" "$build" -DRUVADE_BENCH=OFF
+if [ ! -f "$build/build.ninja" ]; then
+  cmake -S "$root" -B "$build" -G Ninja -DRUVADE_BENCH=OFF >/dev/null
+fi
+cmake --build "$build" --target ruvade ruvade_demo_data -- -j"$(nproc)"
 data="$build/demo-data"
 "$build/tools/ruvade_demo_data" "$data"
-frames="${RUVADE_FRAMES:-120}"
+frames="${RUVADE_FRAMES:-600}"
 exec "$build/src/ruvade" --data "$data" --frames "$frames" "$@"

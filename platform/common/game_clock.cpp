@@ -26,6 +26,7 @@ struct clock_state {
   int sleepers = 0;
   std::atomic<int64_t> unix_base{1262304000};  // 2010-01-01 00:00:00 UTC
   std::atomic<uint32_t> main_thread{0};
+  std::atomic<bool> real_sleeps{false};
 };
 
 // Never destroyed: threads may still read the clock while statics are torn down.
@@ -86,10 +87,16 @@ void game_clock_advance_ms(double milliseconds) {
 void game_clock_sleep_ms(uint32_t milliseconds) {
   clock_state& s = state();
   std::unique_lock<std::mutex> lock(s.mutex);
-  const int64_t deadline = game_clock_now() + static_cast<int64_t>(milliseconds) * ticks_per_ms;
   const uint64_t generation = s.release_generation;
   ++s.sleepers;
   s.changed.notify_all();  // lets a test see the sleeper arrive
+  if (s.driven.load() && s.real_sleeps.load()) {
+    const steady::time_point until = steady::now() + std::chrono::milliseconds(milliseconds);
+    while (s.release_generation == generation && steady::now() < until) s.changed.wait_until(lock, until);
+    --s.sleepers;
+    return;
+  }
+  const int64_t deadline = game_clock_now() + static_cast<int64_t>(milliseconds) * ticks_per_ms;
   for (;;) {
     if (s.release_generation != generation) break;
     int64_t now = game_clock_now();
@@ -111,6 +118,17 @@ void game_clock_release_sleepers() {
   }
   s.changed.notify_all();
 }
+
+void game_clock_set_real_sleeps(bool real) {
+  clock_state& s = state();
+  {
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.real_sleeps.store(real);
+  }
+  s.changed.notify_all();
+}
+
+bool game_clock_real_sleeps() { return state().real_sleeps.load(); }
 
 int game_clock_sleeper_count() {
   clock_state& s = state();

@@ -33,6 +33,13 @@ void game_clock_advance_ms(double milliseconds);
 void game_clock_sleep_ms(uint32_t milliseconds);
 void game_clock_release_sleepers();
 
+// A headless run steps the game clock a fixed amount each frame, yet a
+// confirmation time-out must still mean real seconds to whoever watches it:
+// with real sleeps on, game_clock_sleep_ms waits on real time in driven mode
+// too. Off by default (tests drive such waits by hand).
+void game_clock_set_real_sleeps(bool real);
+bool game_clock_real_sleeps();
+
 // Threads blocked in game_clock_sleep_ms right now, so a test can wait until
 // a thread has started its timed wait before it advances the clock.
 int game_clock_sleeper_count();

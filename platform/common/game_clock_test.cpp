@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "common/test_eventually.h"
@@ -17,6 +18,7 @@ class GameClock : public ::testing::Test {
  protected:
   void SetUp() override { game_clock_set_main_thread(); }
   void TearDown() override {
+    game_clock_set_real_sleeps(false);
     game_clock_release_sleepers();
     game_clock_set_driven(false);
   }
@@ -94,6 +96,33 @@ TEST_F(GameClock, BeginthreadSleepWaitsOnTheDrivenClock) {
   EXPECT_EQ(game_clock_sleeper_count(), 1);
   Sleep(1);  // the main thread's sleep moves the clock past the deadline
   ASSERT_TRUE(eventually([] { return g_confirmation_done.load() == 1; }));
+}
+
+std::atomic<int> g_real_wait_done{0};
+void short_real_wait_thread(void*) {
+  Sleep(30);
+  g_real_wait_done = 1;
+}
+
+// A stepped run keeps its time-outs in real seconds: the game clock may pass
+// the deadline many times over, or not at all, without ending the wait.
+TEST_F(GameClock, WithRealSleepsBeginthreadSleepIgnoresTheDrivenClock) {
+  game_clock_set_driven(true, 0);
+  game_clock_set_real_sleeps(true);
+  EXPECT_TRUE(game_clock_real_sleeps());
+  g_real_wait_done = 0;
+  auto started = std::chrono::steady_clock::now();
+  ASSERT_NE(_beginthread(short_real_wait_thread, 0, nullptr), static_cast<uintptr_t>(-1));
+  ASSERT_TRUE(eventually([] { return game_clock_sleeper_count() == 1; }));
+  game_clock_advance_ms(60000);  // far past a game-clock deadline
+  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  if (std::chrono::steady_clock::now() - started < std::chrono::milliseconds(25)) {
+    EXPECT_EQ(g_real_wait_done.load(), 0);
+  }
+  // Nothing advances the clock now; real time alone ends the wait.
+  ASSERT_TRUE(eventually([] { return g_real_wait_done.load() == 1; }));
+  EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(30));
+  EXPECT_EQ(game_clock_now(), 60000 * 10000);
 }
 
 TEST_F(GameClock, ReleaseEndsGameClockSleeps) {

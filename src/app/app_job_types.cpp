@@ -10,6 +10,7 @@
 #include "audio/game_sound.h"
 #include "app/app.h"
 #include "core/base/process_flags.h"
+#include "core/jobs/job_list.h"
 #include "core/jobs/job_type.h"
 #include "core/locks/recursive_lock.h"
 #include "interfaces/interface_job_types.h"
@@ -73,13 +74,13 @@ void app_register_job_types() {
   jq_set_job_type_capacity(256);
   jq_set_worker_count(std::min<int32_t>(processor_count, 3));
   global_recursive_locks_init();
-  // Each module that submits per-frame jobs owns its list of submitted jobs
-  // and starts it empty; no module keeps one yet.
+  job_lists_start();
   for (job_type* type : job_types) type->register_type();
 }
 
 void app_unregister_job_types() {
   for (job_type* type : job_types) type->unregister_type();
+  job_lists_stop();
   jq_stop();
   jq_shutdown();
 }

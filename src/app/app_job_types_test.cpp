@@ -6,6 +6,7 @@
 #include "common/call_log.h"
 #include "app/app.h"
 #include "core/base/process_flags.h"
+#include "core/jobs/job_list.h"
 #include "core/jobs/job_queue.h"
 #include "core/jobs/job_type.h"
 #include "win32/kernel_control.h"
@@ -56,6 +57,46 @@ TEST(AppJobTypes, EveryJobTypeIsRegisteredAndUnregisteredInOneOrder) {
   for (const job_type* type : app_job_types()) EXPECT_EQ(type->id, -1) << type->name;
   EXPECT_EQ(jq_worker_count(), 0);
   processor_count = 1;
+}
+
+// The heap lists are made before the first registration and freed after the
+// last unregistration, each in one order; the static ones start empty.
+TEST(AppJobTypes, TheModulesJobListsAreMadeAndFreedInOrder) {
+  processor_count = 1;
+  jq_job junk = {};
+  job_list_append(&game_sound_submitted_jobs, junk);
+  platform::call_log_clear();
+  app_register_job_types();
+  const std::vector<std::string> lists = {"ai_avoidance", "ped_spawn_search", "particle"};
+  EXPECT_EQ(job_type_records("job_list_create"), lists);
+  ASSERT_NE(ai_avoidance_submitted_jobs, nullptr);
+  ASSERT_NE(ped_spawn_search_submitted_jobs, nullptr);
+  ASSERT_NE(particle_submitted_jobs, nullptr);
+  EXPECT_EQ(job_list_size(ai_avoidance_submitted_jobs), 0u);
+  EXPECT_EQ(job_list_size(&game_sound_submitted_jobs), 0u);
+  EXPECT_EQ(game_sound_submitted_jobs.begin, nullptr);
+  std::vector<platform::call_record> records = platform::call_log_snapshot();
+  auto first_of = [&](const char* call) {
+    for (size_t i = 0; i < records.size(); ++i)
+      if (records[i].channel == "engine" && records[i].call == call) return static_cast<long>(i);
+    return -1L;
+  };
+  EXPECT_LT(first_of("job_list_create"), first_of("register"));
+
+  for (int i = 0; i < 40; ++i) ASSERT_TRUE(job_list_append(particle_submitted_jobs, junk));
+  EXPECT_EQ(job_list_size(particle_submitted_jobs), 40u);
+
+  platform::call_log_clear();
+  app_unregister_job_types();
+  EXPECT_EQ(job_type_records("job_list_destroy"), lists);
+  records = platform::call_log_snapshot();
+  long last_unregister = -1;
+  for (size_t i = 0; i < records.size(); ++i)
+    if (records[i].call == "unregister") last_unregister = static_cast<long>(i);
+  EXPECT_GT(first_of("job_list_destroy"), last_unregister);
+  EXPECT_EQ(ai_avoidance_submitted_jobs, nullptr);
+  EXPECT_EQ(ped_spawn_search_submitted_jobs, nullptr);
+  EXPECT_EQ(particle_submitted_jobs, nullptr);
 }
 
 TEST(AppJobTypes, OneProcessorGivesOneWorker) {

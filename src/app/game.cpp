@@ -1,9 +1,12 @@
 #include "app/game.h"
 
+#include <cstring>
+
 #include "ai/traffic/traffic.h"
 #include "audio/game_sound.h"
 #include "common/call_log.h"
 #include "app/camera_game_link.h"
+#include "app/game_data.h"
 #include "app/game_flow.h"
 #include "app/game_packs.h"
 #include "app/pending_services.h"
@@ -11,6 +14,10 @@
 #include "core/base/process_flags.h"
 #include "core/base/stub_log.h"
 #include "core/math/matrix4x4.h"
+#include "core/saves/storage.h"
+#include "core/services/message_box_manager.h"
+#include "core/services/online.h"
+#include "core/services/profile.h"
 #include "core/strings/string_hash.h"
 #include "entity/model/entity.h"
 #include "entity/interface_tables/entity_interface_table.h"
@@ -29,6 +36,7 @@
 #include "resources/packs/pack_format.h"
 #include "resources/packs/resource_context.h"
 #include "resources/packs/resource_pack_slot.h"
+#include "resources/text/localized_string_table.h"
 #include "natives/script_control_watchers.h"
 #include "script/script_manager.h"
 #include "ui/front_end.h"
@@ -42,6 +50,7 @@
 #include "world/peds/upgrade_manager.h"
 
 game* g_game = nullptr;
+int32_t game_exit_code = 0;
 
 float frame_time_ring[frame_time_ring_size] = {0.033f, 0.033f, 0.033f, 0.033f, 0.033f, 0.033f, 0.033f, 0.033f,
                                                 0.033f, 0.033f, 0.033f, 0.033f, 0.033f, 0.033f, 0.033f};
@@ -122,7 +131,57 @@ void release_frozen_hero(entity* hero) {
   // TODO(ai): pop the hero's AI disable when it has an AI core.
 }
 
+// The save storage the game asks for: four slots of at most 20000 bytes.
+constexpr uint32_t save_slot_count = 4;
+constexpr uint32_t max_save_payload = 20000;
+
+// The message boxes' texts start at this position of the game's text table.
+constexpr int32_t first_message_box_text = 601;
+
+// A text of the table into a fixed wide array, cut to fit and always ended.
+// The table's texts are UTF-8; a byte that starts no valid sequence stands
+// for itself.
+template <size_t N>
+void copy_text(char16_t (&out)[N], const char* text) {
+  size_t n = 0;
+  const auto* p = reinterpret_cast<const unsigned char*>(text != nullptr ? text : "");
+  while (*p != 0 && n + 1 < N) {
+    uint32_t c = *p;
+    int more = c >= 0xE0 && c < 0xF0 ? 2 : (c >= 0xC0 && c < 0xE0 ? 1 : 0);
+    bool valid = more > 0;
+    for (int i = 1; i <= more && valid; ++i) valid = (p[i] & 0xC0) == 0x80;
+    if (valid) {
+      c = more == 1 ? (c & 0x1F) : (c & 0x0F);
+      for (int i = 1; i <= more; ++i) c = (c << 6) | (p[i] & 0x3F);
+      p += more + 1;
+    } else {
+      ++p;
+    }
+    out[n++] = static_cast<char16_t>(c);
+  }
+  out[n] = 0;
+}
+
 }  // namespace
+
+std::vector<soap::message_box_definition> message_box_definitions(const localized_string_table* strings) {
+  std::vector<soap::message_box_definition> definitions(soap::message_box_count);
+  int32_t index = first_message_box_text;
+  auto next = [&]() {
+    const char* text = strings != nullptr ? strings->get_string_by_index(index) : "";
+    ++index;
+    return text;
+  };
+  for (size_t k = 0; k < definitions.size(); ++k) {
+    soap::message_box_definition& d = definitions[k];
+    memset(&d, 0, sizeof(d));
+    copy_text(d.title, next());
+    copy_text(d.text, next());
+    copy_text(d.buttons[0], next());
+    if (k != 6) copy_text(d.buttons[1], next());
+  }
+  return definitions;
+}
 
 game::game()
     : name("m0_arena"),
@@ -162,6 +221,7 @@ game::game()
       session_floats{0.0f, 0.0f, 0.0f},
       session_bytes{false, false} {
   platform::call_log_record("engine", "game::game");
+  game_exit_code = 0;
   world_name_buffer = default_world_name;
   flow_stack.clear();
   collision_statics_reset();
@@ -173,8 +233,7 @@ game::game()
   install_entity_world_services();
   game_packs_install_hooks();
   install_camera_game_services();
-  // TODO(core): the save-game storage object (a game_data) once it exists.
-  storage = nullptr;
+  storage = new game_data();
   set_default_control_bindings();
   game_flow_reset_process_state();
   game_flow_push(this, "main");
@@ -204,7 +263,8 @@ game::~game() {
   remove_entity_world_services();
   game_packs_remove_hooks();
   remove_camera_game_services();
-  // TODO(core): the storage object.
+  delete storage;
+  storage = nullptr;
   flow_stack.clear();
 }
 
@@ -260,9 +320,11 @@ void game::render() {}
 
 void game::on_boot_packs_loaded() {
   stub_call("game::on_boot_packs_loaded");
-  // TODO(core): the eight message boxes from the text table (indices 601 to
-  // 631), the profile, storage and online services' start, the storage's
-  // start; TODO(world): the content extension manager.
+  register_message_boxes(message_box_definitions(strings));
+  soap::profile::get()->set_user(1, false);
+  soap::storage::get()->init(save_slot_count, 10, max_save_payload);
+  soap::online::get()->init();
+  // TODO(world): the content extension manager.
   if (achievement_tracker* tracker = achievement_tracker::get()) tracker->start();
   fe_manager_start();
   fe_manager_create_front_end();

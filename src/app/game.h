@@ -10,6 +10,7 @@
 
 #include "app/game_flow.h"
 #include "core/math/vector3d.h"
+#include "core/services/message_box_manager.h"
 #include "core/strings/mstring.h"
 #include "core/time/hires_timer.h"
 
@@ -127,11 +128,22 @@ class game {
 // The process-wide game, set by the app constructor, cleared by its destructor.
 extern game* g_game;
 
+// What the process should end with: 0, or 1 once the game has given up
+// because its data cannot be booted (no table of contents to load the
+// "game" pack by). 0 again when a game is constructed.
+extern int32_t game_exit_code;
+
 // The frame-time ring of the game frame: the last 15 frame times, each 0.033
 // at start and never reset, so the smoothing carries over between sessions.
 constexpr int frame_time_ring_size = 15;
 extern float frame_time_ring[frame_time_ring_size];
 extern int32_t frame_time_ring_index;
+
+// The game's eight system message boxes from its text table: title, text
+// and two button labels each from position 601 on, except box 6, which has
+// one button, so the texts 601 to 631. Texts are cut to their arrays; an
+// absent table leaves every text empty.
+std::vector<soap::message_box_definition> message_box_definitions(const localized_string_table* strings);
 
 // The global time dilation of the world clock: 1 - value is the sound
 // slow-down. A value at or below 0.001 becomes 0.001 and pauses the game for

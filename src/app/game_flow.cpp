@@ -1,5 +1,6 @@
 #include "app/game_flow.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -12,6 +13,7 @@
 #include "app/world_frame_advance.h"
 #include "core/base/render_skip.h"
 #include "core/base/stub_log.h"
+#include "core/debug/debug.h"
 #include "core/options/development_option.h"
 #include "render/world/camera_render_data.h"
 #include "resources/packs/pack_streaming.h"
@@ -65,6 +67,19 @@ development_option<bool> restart_skip_the_title_option("StorageOnline", "", "RES
                                                        "skip title on restart", false);
 bool restart_skip_the_title() { return restart_skip_the_title_option.value; }
 
+game_flow_trace trace = {};
+int32_t last_traced_state = 0;
+
+void trace_state(const game* g, int32_t state) {
+  if (state == last_traced_state) return;
+  last_traced_state = state;
+  if (trace.count == game_flow_trace::capacity) {
+    ++trace.dropped;
+    return;
+  }
+  trace.entries[trace.count++] = {state, g->frame_count};
+}
+
 game_flow_entry* top(game* g) { return g->flow_stack.empty() ? nullptr : &g->flow_stack.back(); }
 
 // ---- the global load (state 1) ----
@@ -85,8 +100,14 @@ void global_load_inside_context(resource_pack_slot* slot) {
 void global_load(game* g) {
   // TODO(ai): the behaviour-script parser object for the load.
   global_load_game = g;
-  game_load_game_pack(global_load_inside_context);
+  bool could_run = game_load_game_pack(global_load_inside_context);
   global_load_game = nullptr;
+  if (could_run) return;
+  // Without partition 0 (the table of contents was refused or has no
+  // layout) this state would ask again every frame and never get further.
+  debug_printf("game: the boot cannot load the \"game\" pack without a table of contents; the game ends\n");
+  game_exit_code = 1;
+  g->quit_requested = true;
 }
 
 // ---- the boot load (state 2) ----
@@ -171,7 +192,10 @@ void in_game(game* g, float dt) {
   platform_services_frame(g->storage, true);
   if (mission_change_due(g)) game_flow_advance(g);
   if (g->frame_step_mode && !g->frame_step_once) return;
-  if (!g->world_frozen && g->world_object != nullptr) world_frame_advance(g->world_object, dt);
+  if (!g->world_frozen && g->world_object != nullptr) {
+    world_frame_advance(g->world_object, dt);
+    ++trace.world_frames;
+  }
   g->ui_frame_advance(dt);
   g->frame_step_once = false;
 }
@@ -259,11 +283,29 @@ void game_flow_interface_frame(game* g, float dt) { g->frontend_frame_advance(dt
 void game_flow_reset_process_state() {
   boot_load_started = false;
   world_load_started = false;
+  trace = {};
+  last_traced_state = 0;
+}
+
+const game_flow_trace& game_flow_trace_get() { return trace; }
+
+const char* game_flow_state_name(int32_t state) {
+  static const char* const names[] = {
+      "global load",   "boot load",        "boot done",        "intro movie",      "tolvo movie",
+      "interface 6",   "interface 7",      "world load",       "in game",          "credits",
+      "quit",          "pause",            "hires shot 1",     "hires shot 2",     "lores shot 1",
+      "lores shot 2",  "lores shot 3",     "movie",            "advance 19",       "pop",
+  };
+  if (state >= flow_state_global_load && state <= flow_state_pop) return names[state - 1];
+  static thread_local char other[24];
+  snprintf(other, sizeof(other), "state %d", static_cast<int>(state));
+  return other;
 }
 
 void game_flow_frame_advance(game* g, float* dt_address) {
   int32_t state = game_flow_current_state(g);
   if (state < flow_state_global_load || state > flow_state_pop) return;
+  trace_state(g, state);
   float dt = *dt_address;
   switch (state) {
     case flow_state_global_load:

@@ -77,6 +77,27 @@ void game_flow_frame_advance(game* g, float* dt);
 // frame with the game's load phase, then the platform services' frame.
 void game_flow_interface_frame(game* g, float dt);
 
+// What the flow has run, for a run's summary: each state in the order it
+// ran, with the game frame (1 = the first tick) in which it began, and the
+// number of world frames the in-game state has run. A state that runs again
+// after another counts again; past the capacity only `dropped` grows.
+struct game_flow_trace_entry {
+  int32_t state;
+  uint32_t frame;
+};
+struct game_flow_trace {
+  static constexpr uint32_t capacity = 64;
+  game_flow_trace_entry entries[capacity];
+  uint32_t count;
+  uint32_t dropped;
+  uint32_t world_frames;
+};
+const game_flow_trace& game_flow_trace_get();
+// A short name of the state ("boot load", "in game", ...); "state N" for a
+// number no flow holds.
+const char* game_flow_state_name(int32_t state);
+
 // Forgets what the flow remembers between frames (the first-frame marks of
-// the boot load and the world load): a new game starts the flow afresh.
+// the boot load and the world load) and its trace: a new game starts the
+// flow afresh.
 void game_flow_reset_process_state();

@@ -7,7 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "app/game_data.h"
 #include "app/game_test_support.h"
+#include "app/pending_services.h"
+#include "core/saves/storage.h"
+#include "core/services/profile.h"
+#include "fixtures/byte_writer.h"
+#include "fixtures/lang_writer.h"
+#include "resources/text/localized_string_table.h"
 #include "core/options/development_option.h"
 #include "fixtures/data_root.h"
 #include "fixtures/pack_writer.h"
@@ -161,6 +168,94 @@ TEST_F(GameFlow, TheGlobalLoadStartsTheAchievementTracker) {
   achievement_tracker::destroy();
 }
 
+// The boot packs' arrival starts the platform services in order: the
+// message boxes, the profile's user, the storage (4 slots, 20000 bytes) and
+// the online service, before the achievement tracker and the front end.
+TEST_F(GameFlow, TheBootPacksStartThePlatformServicesInOrder) {
+  enter("start", 1);
+  platform::call_log_clear();
+  run();
+  EXPECT_EQ(game_test::calls_named({"game::on_boot_packs_loaded", "register_message_boxes", "soap::profile::set_user",
+                                    "soap::storage::init", "soap::online::init", "fe_manager_start"}),
+            (std::vector<std::string>{"game::on_boot_packs_loaded", "register_message_boxes 8",
+                                      "soap::profile::set_user 1 0", "soap::storage::init 4 10 20000",
+                                      "soap::online::init", "fe_manager_start"}));
+  EXPECT_TRUE(soap::storage::get()->is_enabled());
+  EXPECT_EQ(soap::storage::get()->get_capacity(), 20004u);
+  EXPECT_EQ(soap::storage::get()->get_slot_count(0), 4u);
+  EXPECT_EQ(soap::profile::get()->get_user(), 1u);
+}
+
+// Every frame that runs the platform services reaches each service, in
+// order: the interface frames of the boot, play and the pause.
+TEST_F(GameFlow, TheServicesFrameReachesEachService) {
+  const std::vector<std::string> services = {"soap_update", "soap::profile::update", "soap::storage::update",
+                                             "soap::online::update"};
+  struct {
+    const char* flow;
+    int32_t state;
+  } cases[] = {{"start", flow_state_intro_movie}, {"main", flow_state_in_game}, {"pause", flow_state_pause}};
+  set_option_flag("RESTART_SKIP_THE_TITLE", true);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.flow);
+    enter(c.flow, c.state);
+    platform::call_log_clear();
+    run();
+    EXPECT_EQ(game_test::calls_named(services), services);
+  }
+}
+
+// A storage request under way holds a mission change back, whether the user
+// interface started it through the game's storage or the service still
+// holds it.
+TEST_F(GameFlow, APendingStorageRequestIsAnsweredFromTheStorage) {
+  ASSERT_NE(g->storage, nullptr);
+  EXPECT_FALSE(storage_request_is_pending(g->storage));
+  EXPECT_FALSE(storage_request_is_pending(nullptr));
+  g->storage->request_pending = true;
+  EXPECT_TRUE(storage_request_is_pending(g->storage));
+  enter("main", 9);
+  ASSERT_NE(g_mission_manager, nullptr);
+  g_mission_manager->between_missions = true;
+  g_mission_manager->pending_transition = 1;
+  run();
+  EXPECT_EQ(game_flow_current_state(g), flow_state_in_game);  // held back
+  g->storage->request_pending = false;
+  run();
+  EXPECT_EQ(game_flow_current_state(g), flow_state_credits);
+  g_mission_manager->pending_transition = 0;
+  g->storage->request_pending = false;
+}
+
+// The eight boxes take the texts 601 to 631 in order; box 6 has one button.
+TEST(MessageBoxDefinitions, TheGamesBoxesComeFromTexts601To631) {
+  lang_writer texts;
+  for (int32_t i = 590; i < 640; ++i) texts.set_text(i, "t" + std::to_string(i));
+  texts.set_text(601, "Caf\xc3\xa9");  // UTF-8 becomes one wide character
+  texts.set_text(602, std::string(300, 'w'));  // cut to the text's 255 characters
+  fixture_buffer bytes(texts.finish());
+  localized_string_table* table = localized_string_table_fixup(bytes.data(), bytes.size());
+  ASSERT_NE(table, nullptr);
+  std::vector<soap::message_box_definition> boxes = message_box_definitions(table);
+  ASSERT_EQ(boxes.size(), 8u);
+  EXPECT_EQ(std::u16string(boxes[0].title), u"Caf\u00e9");
+  EXPECT_EQ(std::u16string(boxes[0].text), std::u16string(255, u'w'));
+  EXPECT_EQ(std::u16string(boxes[0].buttons[0]), u"t603");
+  EXPECT_EQ(std::u16string(boxes[0].buttons[1]), u"t604");
+  EXPECT_EQ(boxes[0].buttons[2][0], 0);
+  EXPECT_EQ(std::u16string(boxes[1].title), u"t605");
+  EXPECT_EQ(std::u16string(boxes[6].title), u"t625");
+  EXPECT_EQ(std::u16string(boxes[6].buttons[0]), u"t627");
+  EXPECT_EQ(boxes[6].buttons[1][0], 0);
+  EXPECT_EQ(std::u16string(boxes[7].title), u"t628");
+  EXPECT_EQ(std::u16string(boxes[7].buttons[1]), u"t631");
+  table->release_members();
+
+  std::vector<soap::message_box_definition> empty = message_box_definitions(nullptr);
+  ASSERT_EQ(empty.size(), 8u);
+  EXPECT_EQ(empty[3].title[0], 0);
+}
+
 // A movie pushed by state 4 leaves state 5 underneath; when it ends and
 // pops, state 5 runs on the next frame.
 TEST_F(GameFlow, AMovieReturnsToTheStateAfterTheOneThatAskedForIt) {
@@ -218,6 +313,39 @@ TEST_F(GameFlow, TicksRunFromTheBootLoadIntoPlay) {
   EXPECT_EQ(g_app->render_skip_frames, 2);
   // The boot timer held the title for more than 4 s of frame time.
   EXPECT_GT(frames, 80);
+
+  // The trace holds the same path, each state with the game frame it began
+  // in; play counts its world frames.
+  const game_flow_trace& trace = game_flow_trace_get();
+  std::vector<int32_t> states;
+  for (uint32_t i = 0; i < trace.count; ++i) states.push_back(trace.entries[i].state);
+  EXPECT_EQ(states, (std::vector<int32_t>{1, 2, 3, 4, 5, 20, 8}));
+  EXPECT_EQ(trace.entries[0].frame, 1u);
+  EXPECT_EQ(trace.entries[1].frame, 2u);
+  EXPECT_EQ(trace.entries[6].frame, g->frame_count);
+  EXPECT_EQ(trace.world_frames, 0u);
+  for (int i = 0; i < 5; ++i) tick(50);
+  ASSERT_EQ(trace.count, 8u);
+  EXPECT_EQ(trace.entries[7].state, flow_state_in_game);
+  EXPECT_EQ(trace.entries[7].frame, g->frame_count - 4);
+  EXPECT_EQ(trace.world_frames, 5u);
+}
+
+// Past its capacity the trace keeps its first entries and counts the rest.
+TEST_F(GameFlow, TheTraceIsBounded) {
+  for (int i = 0; i < 40; ++i) {
+    enter("hires_screenshot", flow_state_hires_shot_1);
+    run();
+    enter("lores_screenshot", flow_state_lores_shot_1);
+    run();
+  }
+  const game_flow_trace& trace = game_flow_trace_get();
+  EXPECT_EQ(trace.count, game_flow_trace::capacity);
+  EXPECT_EQ(trace.dropped, 80u - game_flow_trace::capacity);
+  EXPECT_EQ(trace.entries[0].state, flow_state_hires_shot_1);
+  EXPECT_EQ(trace.entries[1].state, flow_state_lores_shot_1);
+  EXPECT_STREQ(game_flow_state_name(flow_state_in_game), "in game");
+  EXPECT_STREQ(game_flow_state_name(42), "state 42");
 }
 
 // The pause flow runs the interface and the platform services, not the world

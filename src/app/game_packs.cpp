@@ -4,6 +4,7 @@
 #include "app/game_flow.h"
 #include "core/locks/recursive_lock.h"
 #include "core/strings/mstring.h"
+#include "resources/handlers/level_descriptor_set.h"
 #include "resources/packs/pack_format.h"
 #include "resources/packs/pack_streaming.h"
 #include "resources/packs/resource_context.h"
@@ -26,12 +27,6 @@ bool game_quit_requested() { return g_game != nullptr && g_game->quit_requested;
 bool world_load_waits() {
   return g_game != nullptr && game_flow_current_state(g_game) == flow_state_world_load && game::is_load_wait_mode();
 }
-
-// The levels are the records of the level descriptor set; each begins with
-// the name of its pack.
-struct level_record_head {
-  mString name;
-};
 
 }  // namespace
 
@@ -82,7 +77,8 @@ const void* game_select_level_layout(const char* level_name) {
 }
 
 const char* level_record_pack_name(const void* level) {
-  return level != nullptr ? static_cast<const level_record_head*>(level)->name.c_str() : "";
+  // A level's name is also the name of its pack.
+  return level != nullptr ? static_cast<const level_descriptor*>(level)->name.c_str() : "";
 }
 
 void partition_streamer_enable(uint32_t partition) {

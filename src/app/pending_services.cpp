@@ -2,14 +2,29 @@
 
 #include <string>
 
+#include "app/game_data.h"
 #include "core/base/stub_log.h"
+#include "core/saves/storage.h"
+#include "core/services/online.h"
+#include "core/services/profile.h"
+#include "core/services/soap_update.h"
+#include "world/missions/achievement_tracker.h"
 
 // ---- save-game storage and platform services ----
 
-bool storage_request_is_pending(game_data* storage) { return false; }
+bool storage_request_is_pending(game_data* storage) {
+  if (storage == nullptr) return false;
+  return storage->request_pending || soap::storage::get()->get_pending_request() != 0;
+}
 
 void platform_services_frame(game_data* storage, bool with_achievement_tracker) {
   stub_call("platform_services_frame", std::to_string(with_achievement_tracker ? 1 : 0));
+  soap_update();
+  soap::profile::get()->update();
+  soap::storage::get()->update();
+  soap::online::get()->update();
+  // TODO(ui): the modal save-game dialog's frame with the game's storage.
+  if (with_achievement_tracker) achievement_tracker::get();
 }
 
 // ---- region table ----

@@ -1,9 +1,8 @@
 #pragma once
 // The calls the game makes into services that are still being built beside
-// it: the region table's district streaming, the save-game storage and the
-// platform services. Each entry records its call and answers as a game
-// without that service would; each forwards to its service once the
-// service's header is in.
+// it (the region table's district streaming: each entry records its call and
+// answers as a game without that service would), and the game's frame of the
+// platform services and the save storage's pending question.
 
 #include <cstdint>
 
@@ -12,12 +11,14 @@
 class game_data;
 struct region_table;
 
-// ---- save-game storage and platform services (TODO(core)) ----
-// A request of the storage is under way (a save blocks mission changes).
+// ---- save-game storage and platform services ----
+// A save, load or slot scan is under way: one the user interface started
+// through the game's storage, or a request the storage service still holds
+// (a save blocks mission changes). False without a storage.
 bool storage_request_is_pending(game_data* storage);
-// The platform service layer's frame, the profile, storage and online
-// services' updates and the save-game dialog's frame; the achievement
-// tracker is created when it does not exist yet, unless told otherwise.
+// The platform service layer's frame (soap_update), then the profile,
+// storage and online services' updates; the achievement tracker is created
+// when it does not exist yet, unless told otherwise.
 void platform_services_frame(game_data* storage, bool with_achievement_tracker);
 
 // ---- region table (TODO(resources)) ----

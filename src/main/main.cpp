@@ -1,11 +1,17 @@
 // The headless runner: presents a data folder as the game's executable
 // folder and runs the Windows entry with a game command line.
 //
-//   ruvade --data <folder> [--frames N] [game command line words...]
+//   ruvade --data <folder> [--frames N] [--step S] [game command line words...]
 //
 // Every debug text goes to stderr and to "ruvade.log" in the data folder.
 // With --frames the window is closed after N passes of the message loop.
-// At the end a one-line frame summary is printed to stdout.
+// The game clock is driven: each frame moves it on by S seconds (1/60 unless
+// --step says otherwise), so a run of N frames is N × S seconds of game time
+// however fast the machine is, and runs repeat exactly. Time-outs that a
+// person would wait for (the video-mode confirmation) stay in real time.
+// At the end a summary goes to stdout: the game-flow states in the order they
+// ran with the frame each began, the world frames, the frames ticked and
+// rendered, the simulated seconds and the exit code.
 
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +23,8 @@
 #include "common/call_log.h"
 #include "common/game_clock.h"
 #include "app/app.h"
+#include "app/game.h"
+#include "app/game_flow.h"
 #include "core/debug/debug.h"
 #include "core/debug/platform_hooks.h"
 #include "shell/shell.h"
@@ -45,7 +53,28 @@ void write_debug_text(const char* text) {
 }
 
 void usage() {
-  fprintf(stderr, "usage: ruvade --data <folder> [--frames N] [game command line words...]\n");
+  fprintf(stderr, "usage: ruvade --data <folder> [--frames N] [--step seconds] [game command line words...]\n");
+}
+
+// The longest step a frame may take: the game caps a frame's time at 0.05 s
+// (0.5 s in a cut scene) anyway, and a longer step only hides a mistake on
+// the command line.
+constexpr double longest_step = 1.0;
+
+void print_summary(double step, int exit_code) {
+  printf("ruvade: %.7g s of game time a frame\n", step);
+  const game_flow_trace& trace = game_flow_trace_get();
+  printf("game flow:");
+  for (uint32_t i = 0; i < trace.count; ++i) {
+    printf("%s %s (%d) from frame %u", i == 0 ? "" : ",", game_flow_state_name(trace.entries[i].state),
+           static_cast<int>(trace.entries[i].state), trace.entries[i].frame);
+  }
+  if (trace.count == 0) printf(" no state ran");
+  if (trace.dropped != 0) printf(", and %u more changes", trace.dropped);
+  printf("\n");
+  printf("world frames %u, frames ticked %u, frames rendered %u, simulated seconds %.3f, exit code %d\n",
+         trace.world_frames, app_stats.ticks, app_stats.renders, app_stats.simulated_seconds, exit_code);
+  fflush(stdout);
 }
 
 }  // namespace
@@ -53,6 +82,7 @@ void usage() {
 int main(int argc, char** argv) {
   std::string data_folder;
   long frames = 0;
+  double step = 1.0 / 60.0;
   std::string command_line;
   for (int i = 1; i < argc; ++i) {
     std::string word = argv[i];
@@ -63,6 +93,13 @@ int main(int argc, char** argv) {
       frames = strtol(argv[++i], &end, 10);
       if (end == nullptr || *end != '\0' || frames <= 0) {
         fprintf(stderr, "ruvade: --frames needs a positive number\n");
+        return 2;
+      }
+    } else if (word == "--step" && i + 1 < argc) {
+      char* end = nullptr;
+      step = strtod(argv[++i], &end);
+      if (end == nullptr || *end != '\0' || !(step > 0.0) || step > longest_step) {
+        fprintf(stderr, "ruvade: --step needs a number of seconds above 0 and at most %g\n", longest_step);
         return 2;
       }
     } else {
@@ -98,13 +135,16 @@ int main(int argc, char** argv) {
   platform::call_log_set_capacity(10000);
   platform::game_clock_set_main_thread();
   if (frames > 0) user_control_set_frame_limit(static_cast<uint32_t>(frames));
+  platform::game_clock_set_driven(true, 0);
+  platform::game_clock_set_real_sleeps(true);
+  set_fixed_frame_step(step);
 
   std::string arguments = command_line;
   int exit_code = WinMain(GetModuleHandleA(nullptr), nullptr, arguments.data(), SW_SHOWNORMAL);
+  // The entry ends every path with 0; a game that could not boot says so.
+  if (exit_code == 0) exit_code = game_exit_code;
 
-  printf("frames ticked %u, frames rendered %u, simulated seconds %.3f, exit code %d\n", app_stats.ticks,
-         app_stats.renders, app_stats.simulated_seconds, exit_code);
-  fflush(stdout);
+  print_summary(step, exit_code);
   {
     std::lock_guard<std::mutex> lock(log_mutex);
     if (log_file != nullptr) fclose(log_file);

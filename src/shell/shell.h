@@ -44,6 +44,16 @@ struct main_loop_state {
 bool main_loop_pass(main_loop_state& state);
 void main_loop();
 
+// A headless run's fixed frame step: with a step above 0 and the game clock
+// driven, every pass that ticks first moves the game clock on by one step
+// (frame n ends at n × step seconds, rounded to the counter's ticks, so no
+// error adds up), and N frames are N steps of game time however fast the
+// machine is. Before each such frame the file library's reads under way are
+// waited for (in real time), so a read ends in the same frame on any
+// machine. 0 (the default) leaves the clock alone.
+void set_fixed_frame_step(double seconds);
+double fixed_frame_step();
+
 // The pack-mode work step. Nothing to build in this program: answers 42,
 // which nobody reads.
 int build_packs(const char* command_line);

@@ -1,3 +1,4 @@
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -5,6 +6,7 @@
 #include "anim/nal.h"
 #include "audio/game_sound.h"
 #include "common/call_log.h"
+#include "common/game_clock.h"
 #include "app/app.h"
 #include "app/game.h"
 #include "core/base/process_flags.h"
@@ -49,7 +51,33 @@ struct started_services {
   bool entity_handles = false;
 };
 
+double frame_step_seconds = 0.0;
+uint64_t stepped_frames = 0;
+
+// A read still under way when a stepped frame begins would complete in a
+// frame that depends on the machine; the frame waits for it (real seconds,
+// bounded, so a stuck device cannot hang the run).
+constexpr uint32_t stepped_read_wait_ms = 10000;
+
+void advance_fixed_step() {
+  if (frame_step_seconds <= 0.0 || !platform::game_clock_is_driven()) return;
+  nfl_wait_until_quiet(stepped_read_wait_ms);
+  auto end_of = [](uint64_t frame) {
+    return static_cast<int64_t>(
+        std::llround(static_cast<double>(frame) * frame_step_seconds * platform::game_clock_frequency));
+  };
+  ++stepped_frames;
+  platform::game_clock_advance_ticks(end_of(stepped_frames) - end_of(stepped_frames - 1));
+}
+
 }  // namespace
+
+void set_fixed_frame_step(double seconds) {
+  frame_step_seconds = seconds > 0.0 ? seconds : 0.0;
+  stepped_frames = 0;
+}
+
+double fixed_frame_step() { return frame_step_seconds; }
 
 bool main_loop_pass(main_loop_state& state) {
   if (g_game->quit_requested) return false;
@@ -69,6 +97,7 @@ bool main_loop_pass(main_loop_state& state) {
       pause_sound(0);
       state.sound_running = true;
     }
+    advance_fixed_step();
     hires_timer pass_timer;
     g_app->tick();
     g_game->last_tick_seconds = pass_timer.elapsed_seconds();
@@ -78,6 +107,7 @@ bool main_loop_pass(main_loop_state& state) {
     if (state.sound_running) {
       pause_sound(1);
       state.sound_running = false;
+      advance_fixed_step();
       g_app->tick();
     }
     Sleep(250);

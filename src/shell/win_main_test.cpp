@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -17,6 +18,8 @@
 #include "core/debug/host_file.h"
 #include "core/files/nfl_records.h"
 #include "entity/handles/entity_handle.h"
+#include "fixtures/data_root.h"
+#include "fixtures/pack_writer.h"
 #include "shell/render_window.h"
 #include "shell/shell.h"
 #include "twl/twl_control.h"
@@ -82,14 +85,30 @@ class thread_watch {
   size_t known;
 };
 
-// A temporary folder presented as the executable's; the process state that
-// a run leaves behind is reset around each test.
+// The least data a game boots from: a table of contents with one layout
+// and the "game" pack. Without it the boot gives up on its first frame.
+void write_boot_data(data_root& root) {
+  root.toc.layouts.push_back(simple_layout({1}, 0x10000));
+  root.toc.pool_size[0] = layout_pool_size(root.toc.layouts[0]);
+  pack_writer game_pack;
+  game_pack.add("readme.TXT", 3, text_resource_image("shell test"));
+  root.add_pack("game", game_pack.build());
+  ASSERT_TRUE(root.write_toc());
+}
+
+// A temporary folder presented as the executable's, with the data to boot
+// from; the process state that a run leaves behind is reset around each
+// test.
 class ShellRunTest : public ::testing::Test {
  protected:
   void SetUp() override {
     char pattern[] = "/tmp/ruvade_shell_XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     folder = pattern;
+    {
+      data_root root(folder);
+      write_boot_data(root);
+    }
     platform::kernel_control::set_module_path(folder + "/ruvade.exe");
     char cwd[4096];
     ASSERT_NE(getcwd(cwd, sizeof(cwd)), nullptr);
@@ -175,6 +194,16 @@ TEST_F(ShellRunTest, StartsUpInOrderRunsFramesAndShutsDownInOrder) {
   EXPECT_TRUE(user_control_windows().empty());
 }
 
+// Without a table of contents the boot cannot load anything: the game says
+// so and ends after its first frame instead of asking again every frame.
+TEST_F(ShellRunTest, ABootWithoutATableOfContentsEndsTheGame) {
+  std::filesystem::remove(folder + "/ruvade.toc");
+  uint32_t ticks = app_stats.ticks;
+  EXPECT_EQ(run("", 50), 0);
+  EXPECT_EQ(app_stats.ticks - ticks, 1u);
+  EXPECT_EQ(game_exit_code, 1);
+}
+
 TEST_F(ShellRunTest, FoldersAndTheGameRootComeFromTheExecutable) {
   EXPECT_EQ(run("", 1), 0);
   std::string windows_folder = platform::windows_path_from_host(folder) + "\\";
@@ -245,6 +274,8 @@ class MainLoopTest : public ::testing::Test {
     twl_control_reset();
     platform::game_clock_set_driven(true, 0);
     platform::game_clock_set_main_thread();
+    write_boot_data(data);
+    data.make_current();
     entity_handle_table_init();
     app_create();
     ASSERT_NE(g_app, nullptr);
@@ -266,6 +297,7 @@ class MainLoopTest : public ::testing::Test {
       if (r.channel == "engine" && r.call == "pause_sound") args.push_back(r.args);
     return args;
   }
+  data_root data;
   HWND window;
   main_loop_state state;
 };
@@ -298,6 +330,28 @@ TEST_F(MainLoopTest, FocusLossTicksOnceThenSleeps) {
   EXPECT_EQ(pauses(), (std::vector<std::string>{"1", "0"}));
   EXPECT_EQ(app_stats.ticks, ticks + 3);
   EXPECT_NEAR(app_stats.simulated_seconds - simulated, 0.05, 1e-6);  // a second of sleep, capped
+}
+
+// A fixed step moves the game clock on before each tick, so every frame is
+// that much game time; frame n ends at n × step exactly (in counter ticks).
+TEST_F(MainLoopTest, AFixedStepMakesEveryFrameThatMuchGameTime) {
+  for (double step : {1.0 / 60.0, 1.0 / 30.0}) {
+    SCOPED_TRACE(step);
+    set_fixed_frame_step(step);
+    int64_t start = platform::game_clock_now();
+    double simulated = app_stats.simulated_seconds;
+    uint32_t ticks = app_stats.ticks;
+    for (int pass = 0; pass < 7; ++pass) ASSERT_TRUE(main_loop_pass(state));
+    EXPECT_EQ(app_stats.ticks, ticks + 7);
+    EXPECT_EQ(platform::game_clock_now() - start, static_cast<int64_t>(std::llround(7 * step * 1e7)));
+    // The first tick's frame time starts at the app's construction or the
+    // previous case's last tick; each is one step.
+    EXPECT_NEAR(app_stats.simulated_seconds - simulated, 7 * step, 1e-5);
+  }
+  set_fixed_frame_step(0.0);
+  int64_t still = platform::game_clock_now();
+  ASSERT_TRUE(main_loop_pass(state));
+  EXPECT_EQ(platform::game_clock_now(), still);  // no step: the clock is left alone
 }
 
 TEST_F(MainLoopTest, CloseAndQuitEndTheLoop) {

@@ -1,26 +1,93 @@
-# Generates the demo data in FOLDER and runs the game headless on it for a
-# bounded number of frames; fails unless the run ends with exit code 0 and
-# prints its frame summary.
-#   cmake -DDEMO=<generator> -DRUVADE=<game> -DFOLDER=<folder> -DFRAMES=<n> -P headless_run.cmake
+# Generates the demo data in FOLDER and runs the game headless on it for
+# FRAMES frames (at STEP seconds of game time a frame when given), then checks
+# what the run's summary says it did.
+#   cmake -DDEMO=<generator> -DRUVADE=<game> -DFOLDER=<folder> -DFRAMES=<n>
+#         [-DSTEP=<seconds>] [-DMIN_WORLD_FRAMES=<n>] [-DEXPECT_FLOW=<text>]
+#         [-DEXPECT_WORLD_FRAMES=<n>] [-DREPEAT=ON] [-DDAMAGE=toc]
+#         -P headless_run.cmake
+# Without DAMAGE the run must end with exit code 0, reach play ("in game")
+# and run at least MIN_WORLD_FRAMES world frames (default 60); EXPECT_FLOW
+# and EXPECT_WORLD_FRAMES pin the summary's game-flow line and world-frame
+# count exactly; with REPEAT a second run must print the same summary.
+# DAMAGE=toc overwrites the table of contents: the run must end by itself
+# with a clear error and a non-zero exit code.
+if(NOT DEFINED MIN_WORLD_FRAMES)
+  set(MIN_WORLD_FRAMES 60)
+endif()
+set(step_words)
+if(DEFINED STEP)
+  set(step_words --step ${STEP})
+endif()
+
 file(REMOVE_RECURSE "${FOLDER}")
-execute_process(COMMAND "${DEMO}" "${FOLDER}" RESULT_VARIABLE demo_result)
+execute_process(COMMAND "${DEMO}" "${FOLDER}" RESULT_VARIABLE demo_result OUTPUT_QUIET)
 if(NOT demo_result EQUAL 0)
   message(FATAL_ERROR "demo data generator failed: ${demo_result}")
 endif()
+if(DAMAGE STREQUAL "toc")
+  file(WRITE "${FOLDER}/ruvade.toc" "this is no table of contents, only a few words of text\n")
+endif()
+
 # The folder is named relative to the working folder, as a user would type it.
 get_filename_component(parent "${FOLDER}" DIRECTORY)
 get_filename_component(name "${FOLDER}" NAME)
-execute_process(COMMAND "${RUVADE}" --data "${name}" --frames ${FRAMES} WORKING_DIRECTORY "${parent}"
-  RESULT_VARIABLE run_result OUTPUT_VARIABLE run_output ERROR_VARIABLE run_errors TIMEOUT 60)
+function(run_game output_var errors_var result_var)
+  execute_process(COMMAND "${RUVADE}" --data "${name}" --frames ${FRAMES} ${step_words}
+    WORKING_DIRECTORY "${parent}" RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE errors TIMEOUT 90)
+  set(${output_var} "${output}" PARENT_SCOPE)
+  set(${errors_var} "${errors}" PARENT_SCOPE)
+  set(${result_var} "${result}" PARENT_SCOPE)
+endfunction()
+run_game(run_output run_errors run_result)
 message(STATUS "${run_output}")
+
+if(DAMAGE STREQUAL "toc")
+  if(run_result EQUAL 0 OR NOT run_result MATCHES "^[0-9]+$")
+    message(FATAL_ERROR "a damaged table of contents ended with \"${run_result}\", not an exit code above 0\n${run_errors}")
+  endif()
+  if(NOT run_errors MATCHES "ruvade.toc: [0-9]+ bytes do not hold a table of contents")
+    message(FATAL_ERROR "no clear error about the table of contents:\n${run_errors}")
+  endif()
+  if(NOT run_errors MATCHES "the boot cannot load the \"game\" pack without a table of contents")
+    message(FATAL_ERROR "the game did not say why it ends:\n${run_errors}")
+  endif()
+  if(NOT run_output MATCHES "exit code ${run_result}\n")
+    message(FATAL_ERROR "the summary does not give the exit code:\n${run_output}")
+  endif()
+  file(REMOVE_RECURSE "${FOLDER}")
+  return()
+endif()
+
 if(NOT run_result EQUAL 0)
   message(FATAL_ERROR "ruvade exited with ${run_result}\n${run_errors}")
 endif()
-# A session start hides its first frames (the render-skip counter), so fewer
-# frames may be rendered than ticked, but some must be.
-if(NOT run_output MATCHES "frames ticked ${FRAMES}, frames rendered [1-9][0-9]*, simulated seconds [0-9]+\\.[0-9]+, exit code 0")
+if(NOT run_output MATCHES "game flow: ([^\n]*)\n")
+  message(FATAL_ERROR "no game-flow line in the summary:\n${run_output}")
+endif()
+set(flow "${CMAKE_MATCH_1}")
+if(NOT run_output MATCHES "world frames ([0-9]+), frames ticked ${FRAMES}, frames rendered ([0-9]+), simulated seconds [0-9]+\\.[0-9]+, exit code 0")
   message(FATAL_ERROR "unexpected frame summary: ${run_output}\n${run_errors}")
 endif()
+set(world_frames ${CMAKE_MATCH_1})
+set(rendered ${CMAKE_MATCH_2})
+if(NOT flow MATCHES "in game \\(9\\) from frame [0-9]+")
+  message(FATAL_ERROR "the run never reached play: ${flow}\n${run_errors}")
+endif()
+if(world_frames LESS MIN_WORLD_FRAMES)
+  message(FATAL_ERROR "only ${world_frames} world frames ran (at least ${MIN_WORLD_FRAMES} wanted)")
+endif()
+# A session start hides its first frames (the render-skip counter), so fewer
+# frames may be rendered than ticked, but some must be.
+if(rendered EQUAL 0)
+  message(FATAL_ERROR "no frame was rendered")
+endif()
+if(DEFINED EXPECT_FLOW AND NOT flow STREQUAL EXPECT_FLOW)
+  message(FATAL_ERROR "game flow\n  ${flow}\nexpected\n  ${EXPECT_FLOW}")
+endif()
+if(DEFINED EXPECT_WORLD_FRAMES AND NOT world_frames EQUAL EXPECT_WORLD_FRAMES)
+  message(FATAL_ERROR "${world_frames} world frames, expected ${EXPECT_WORLD_FRAMES}")
+endif()
+
 if(NOT EXISTS "${FOLDER}/ruvade.log")
   message(FATAL_ERROR "no ruvade.log in the data folder")
 endif()
@@ -29,8 +96,16 @@ file(READ "${FOLDER}/ruvade.log" run_log)
 if(NOT run_log MATCHES "ruvade: data folder" OR NOT run_errors MATCHES "ruvade: data folder")
   message(FATAL_ERROR "debug text missing from ruvade.log or stderr:\n${run_log}\n${run_errors}")
 endif()
-# The table of contents and the boot packs of the demo data load.
-if(run_log MATCHES "ruvade.toc: " OR run_log MATCHES "did not load" OR run_log MATCHES "is not in the table of contents")
+# The table of contents, the boot packs and the level of the demo data load.
+if(run_log MATCHES "ruvade.toc: " OR run_log MATCHES "did not load" OR run_log MATCHES "is not in the table of contents"
+   OR run_log MATCHES "no level named" OR run_log MATCHES "no level descriptor set")
   message(FATAL_ERROR "the demo data did not load:\n${run_log}")
+endif()
+
+if(REPEAT)
+  run_game(second_output second_errors second_result)
+  if(NOT second_result EQUAL 0 OR NOT second_output STREQUAL run_output)
+    message(FATAL_ERROR "a second run differs:\n${run_output}\n---\n${second_output}\n${second_errors}")
+  endif()
 endif()
 file(REMOVE_RECURSE "${FOLDER}")

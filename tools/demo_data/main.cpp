@@ -6,8 +6,9 @@
 // "game_shared.ini" (the shared settings), an empty "DEBUG" folder (where a
 // developer's "HOST.INI" would go), "twl.ini", the porting library's
 // settings and texts for the run, and "ruvade.toc" with its memory layout
-// and the "game" and English text packs under "packs". Later data joins
-// here as the engine learns to read it.
+// and, under "packs", the "game" pack (with the "level" descriptor set that
+// names the one level, "rovuvura"), the level's own pack and the English
+// text pack. Later data joins here as the engine learns to read it.
 
 #include <cstdio>
 #include <filesystem>
@@ -16,6 +17,7 @@
 
 #include "fixtures/data_root.h"
 #include "fixtures/lang_writer.h"
+#include "fixtures/level_descriptor_writer.h"
 #include "fixtures/pack_writer.h"
 #include "twl/twl_control.h"
 
@@ -45,17 +47,34 @@ toc_layout demo_layout() {
   layout.partitions[0] = {0, {one_mib, 0}, 1};      // "game"
   layout.partitions[1] = {0, {one_mib, 0}, 1};      // the level pack
   layout.partitions[2] = {0, {one_mib / 4, 0}, 1};  // the global texts
-  layout.partitions[6] = {0, {one_mib / 4, 0}, 1};  // boot packs
+  layout.partitions[6] = {0, {one_mib / 4, 0}, 1};  // the level's pack
   layout.partitions[9] = {0, {one_mib / 4, 0}, 2};  // optional packs
   layout.partitions[11] = {2, {one_mib / 4, 0}, 2}; // region packs
   return layout;
 }
 
-// The "game" pack: what the boot load reads first.
+// The world the game loads unless the front end chooses another.
+const char* const level_name = "rovuvura";
+
+// The "game" pack: what the boot load reads first. Its level set names the
+// level the boot selects: its pack and the memory layout it plays in.
 pack_build game_pack() {
+  level_descriptor_writer levels;
+  level_descriptor_entry level;
+  level.name = level_name;
+  level.layout_index = 0;
+  levels.levels.push_back(level);
   pack_writer w;
   w.add("readme.TXT", 3, text_resource_image("Ruvade demo data"));
-  w.add("level.DESC", 1, mashed_zero_image(24));
+  w.add("level.DESC", 1, levels.finish());
+  return w.build();
+}
+
+// The level's pack, which the boot requests for the level partition; the
+// level's contents join it as the engine learns to read them.
+pack_build level_pack() {
+  pack_writer w;
+  w.add("level.TXT", 3, text_resource_image("The demo level"));
   return w.build();
 }
 
@@ -108,6 +127,7 @@ int main(int argc, char** argv) {
   root.toc.layouts.push_back(demo_layout());
   root.toc.pool_size[0] = layout_pool_size(root.toc.layouts[0]);
   root.add_pack("game", game_pack(), 0);
+  root.add_pack(level_name, level_pack(), 6);
   root.add_pack("globaltext_ENGLISH", english_text_pack(), 2);
   if (!root.write_toc()) {
     fprintf(stderr, "ruvade_demo_data: cannot write %s\n", (folder / "ruvade.toc").c_str());

@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "core/debug/debug_text_display.h"
 #include "core/debug/platform_hooks.h"
 
 namespace {
@@ -23,14 +24,13 @@ void debug_printf(const char* format, ...) {
 }
 
 void debug_text_printf(float x, float y, uint32_t colour, const char* format, ...) {
-  (void)x;
-  (void)y;
-  (void)colour;
-  // The text is formatted as the screen overlay would need it; nothing draws
-  // it in this program.
+  // Formatted as the screen overlay needs it and kept by the display;
+  // nothing draws it in this program.
   char buffer[debug_text_buffer_size];
   va_list args;
   va_start(args, format);
-  vsnprintf(buffer, sizeof(buffer), format, args);
+  int written = vsnprintf(buffer, sizeof(buffer), format, args);
   va_end(args);
+  if (written < 0) buffer[0] = '\0';
+  debug_text_display_add(x, y, colour, buffer);
 }

@@ -9,6 +9,7 @@
 void debug_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // On-screen debug text: formats into a 256-byte buffer (at most 255
-// characters) and draws nothing.
+// characters) and hands it to the debug text display
+// (core/debug/debug_text_display.h), which keeps it; nothing draws it.
 void debug_text_printf(float x, float y, uint32_t colour, const char* format, ...)
     __attribute__((format(printf, 4, 5)));

@@ -1,4 +1,5 @@
 #include "core/debug/debug.h"
+#include "core/debug/debug_text_display.h"
 
 #include <gtest/gtest.h>
 
@@ -57,10 +58,38 @@ TEST_F(DebugOutputTest, LongTextsAreCutAtTheBuffer) {
   EXPECT_EQ(messages[1], exact);
 }
 
-TEST_F(DebugOutputTest, DebugTextIsBoundedToo) {
+// The overlay text is cut at 255 characters, and it reaches the display
+// with its place and colour.
+TEST_F(DebugOutputTest, DebugTextIsCutAtItsBufferAndKeptByTheDisplay) {
+  debug_text_display_clear();
   std::string long_text(1000, 'z');
-  debug_text_printf(10.0f, 20.0f, 0xFFFFFFFFu, "%s %s", long_text.c_str(), long_text.c_str());
-  SUCCEED();
+  debug_text_printf(10.0f, 20.0f, 0xFF00FF00u, "%s %s", long_text.c_str(), long_text.c_str());
+  std::string exact(255, 'e');
+  debug_text_printf(1.0f, 2.0f, 7u, "%s", exact.c_str());
+  ASSERT_EQ(debug_text_display_count(), 2u);
+  debug_text_line line;
+  ASSERT_TRUE(debug_text_display_get(0, &line));
+  EXPECT_EQ(std::string(line.text), std::string(255, 'z'));
+  EXPECT_EQ(line.x, 10.0f);
+  EXPECT_EQ(line.y, 20.0f);
+  EXPECT_EQ(line.colour, 0xFF00FF00u);
+  ASSERT_TRUE(debug_text_display_get(1, &line));
+  EXPECT_EQ(std::string(line.text), exact);
+  EXPECT_FALSE(debug_text_display_get(2, &line));
+}
+
+TEST_F(DebugOutputTest, TheDisplayKeepsTheNewestTexts) {
+  debug_text_display_clear();
+  const size_t total = debug_text_display_capacity + 5;
+  for (size_t i = 0; i < total; ++i) debug_text_printf(0.0f, static_cast<float>(i), 0u, "line %zu", i);
+  ASSERT_EQ(debug_text_display_count(), debug_text_display_capacity);
+  debug_text_line line;
+  ASSERT_TRUE(debug_text_display_get(0, &line));
+  EXPECT_STREQ(line.text, "line 5");
+  ASSERT_TRUE(debug_text_display_get(debug_text_display_capacity - 1, &line));
+  EXPECT_EQ(std::string(line.text), "line " + std::to_string(total - 1));
+  debug_text_display_clear();
+  EXPECT_EQ(debug_text_display_count(), 0u);
 }
 
 }  // namespace

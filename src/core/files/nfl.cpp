@@ -4,6 +4,7 @@
 
 #include <lzo/lzo1x.h>
 
+#include <chrono>
 #include <cstring>
 
 #include "common/call_log.h"
@@ -535,4 +536,35 @@ int32_t nfl_driver_status(uint32_t* driver_count) {
   }
   nfl_unlock();
   return worst;
+}
+
+namespace {
+
+bool nfl_requests_quiet() {
+  nfl_lock();
+  bool quiet = true;
+  for (void* r = nfl_pool_first_used(&nfl_lib.requests); r != nullptr && quiet;
+       r = nfl_pool_next_used(&nfl_lib.requests, r)) {
+    const uint32_t state = static_cast<const nfl_request*>(r)->state;
+    quiet = state != nfl_request_waiting && state != nfl_request_reading && state != nfl_request_cancelling;
+  }
+  nfl_unlock();
+  return quiet;
+}
+
+}  // namespace
+
+bool nfl_wait_until_quiet(uint32_t timeout_ms) {
+  // Without the driver thread the requests move only inside nflUpdate.
+  if (!nfl_lib.started || !threaded()) return true;
+  // Real time on purpose: the caller's game clock may stand still.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (!nfl_requests_quiet()) {
+    if (std::chrono::steady_clock::now() >= until) {
+      debug_printf("NFL: requests still busy after %u ms\n", timeout_ms);
+      return false;
+    }
+    SwitchToThread();
+  }
+  return true;
 }

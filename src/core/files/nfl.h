@@ -101,6 +101,16 @@ void nfl_cancel(int32_t request);
 // idle, -1 without drivers. `driver_count` (may be null) gets the number of drivers.
 int32_t nfl_driver_status(uint32_t* driver_count);
 
+// Waits, in real time and for at most `timeout_ms`, until no request is
+// being worked on: every live request has been read (and decompressed),
+// cancelled or failed, so the next nflUpdate reports it. A run that steps
+// its game clock a fixed amount a frame waits here before each frame, so
+// the frame in which a read completes does not depend on the machine's
+// speed. True when quiet (at once without a started library or without the
+// driver thread, whose work nflUpdate does); false after the time-out
+// (reported).
+bool nfl_wait_until_quiet(uint32_t timeout_ms);
+
 // Lays the library's memory out in `block` of `block_size` bytes, or only
 // measures it when `block` is null. Returns the bytes used.
 uint32_t nfsPreAllocate(void* block, uint32_t block_size);

@@ -7,6 +7,7 @@ void job_type::register_type() {
   if (id >= 0) return;
   platform::call_log_record("engine", "register", name);
   id = jq_register_job_type();
+  if (on_register != nullptr) on_register(*this);
 }
 
 void job_type::unregister_type() {

@@ -22,14 +22,18 @@ struct job_type {
   const char* name;  // the descriptor's name, as the call log records it
   // Set when a job was queued since the last wait.
   std::atomic<bool> submitted;
+  // Run once the type has its id, for a module that keeps state beside its
+  // jobs that must start afresh with each registration; may be null.
+  void (*on_register)(job_type& type);
 
-  constexpr job_type(const char* type_name, jq_callback callback)
-      : descriptor{callback}, id(-1), name(type_name), submitted(false) {}
+  constexpr job_type(const char* type_name, jq_callback callback, void (*registered_hook)(job_type&) = nullptr)
+      : descriptor{callback}, id(-1), name(type_name), submitted(false), on_register(registered_hook) {}
   job_type(const job_type&) = delete;
   job_type& operator=(const job_type&) = delete;
 
   // Takes an id from the job queue's table; nothing when the type has one.
-  // With the table full the id stays -1 and the jobs run inline.
+  // With the table full the id stays -1 and the jobs run inline. Then runs
+  // the on_register hook, if any.
   void register_type();
   // Gives the id back (the queue waits for every job first); nothing when
   // the type has none.

@@ -1,6 +1,9 @@
 #include "core/saves/storage.h"
 
 #include <cstring>
+#include <string>
+
+#include "common/call_log.h"
 
 #include "core/debug/debug.h"
 #include "core/memory/heap.h"
@@ -27,9 +30,13 @@ void storage_pc::init(uint32_t slot_count, uint32_t unused, uint32_t max_payload
   std::memset(buffer_, 0, capacity_);
   payload_length_ = 0;
   enabled_ = true;
+  platform::call_log_record("engine", "soap::storage::init",
+                            std::to_string(slot_count) + " " + std::to_string(unused) + " " +
+                                std::to_string(max_payload));
 }
 
 void storage_pc::update() {
+  platform::call_log_record("engine", "soap::storage::update");
   switch (pending_request_) {
     case 1: request_operation_1(); break;
     case 2: request_operation_2(); break;

@@ -1,5 +1,8 @@
 #include "core/services/message_box_manager.h"
 
+#include <string>
+
+#include "common/call_log.h"
 #include "core/services/notification_manager.h"
 
 namespace soap {
@@ -46,5 +49,6 @@ bool register_message_boxes(const std::vector<soap::message_box_definition>& def
   for (const auto& definition : definitions) records.push_back(soap::message_box_record_from(definition));
   soap::message_box_manager::get()->show(records);
   soap::notification_manager::get()->show();
+  platform::call_log_record("engine", "register_message_boxes", std::to_string(records.size()));
   return true;
 }

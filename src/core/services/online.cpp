@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "common/call_log.h"
+
 namespace soap {
 namespace {
 
@@ -81,5 +83,9 @@ const online_blob* online::find_blob(uint32_t id) const {
 const online_request* online::find_request(uint32_t id) const {
   return find_sorted(requests_, id, [](const online_request& r) { return r.id; });
 }
+
+void online_pc::init() { platform::call_log_record("engine", "soap::online::init"); }
+
+void online_pc::update() { platform::call_log_record("engine", "soap::online::update"); }
 
 }  // namespace soap

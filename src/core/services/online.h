@@ -69,8 +69,10 @@ class online : public subject {
 
 class online_pc final : public online {
  public:
-  void init() override {}
-  void update() override {}
+  // Nothing to start or send on Windows; both leave a record in the call
+  // log, so the game's start-up and frame can be seen reaching the service.
+  void init() override;
+  void update() override;
   void commit(uint32_t mode) override {}
   void award_achievement(uint32_t id) override {}
   void open_leaderboard_session(uint32_t id) override {}

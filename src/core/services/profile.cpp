@@ -1,6 +1,9 @@
 #include "core/services/profile.h"
 
 #include <stdexcept>
+#include <string>
+
+#include "common/call_log.h"
 
 namespace soap {
 namespace {
@@ -27,9 +30,12 @@ profile_pc::profile_pc() : record_(new profile_record) {}
 profile_pc::~profile_pc() { delete record_; }
 
 void profile_pc::set_user(uint32_t user, bool second_flag) {
+  platform::call_log_record("engine", "soap::profile::set_user", std::to_string(user) + (second_flag ? " 1" : " 0"));
   record_->user = user;
   record_->second_flag = second_flag;
 }
+
+void profile_pc::update() { platform::call_log_record("engine", "soap::profile::update"); }
 
 void profile_pc::refresh() {
   if (record_->user == 0) return;

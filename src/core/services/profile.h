@@ -68,7 +68,7 @@ class profile_pc final : public profile {
   ~profile_pc() override;
 
   void set_user(uint32_t user, bool second_flag) override;
-  void update() override {}
+  void update() override;
   uint32_t query_6() override { return 0; }
   uint32_t query_7() override { return 0; }
   void refresh() override;

@@ -1,6 +1,7 @@
 #include <new>
 
 #include "core/debug/debug.h"
+#include "resources/handlers/level_descriptor_set.h"
 #include "resources/handlers/mashable_resource_handler.h"
 #include "resources/handlers/resource_handler.h"
 #include "resources/handlers/resource_handlers.h"
@@ -33,7 +34,7 @@ resource_handler_base* make_placeholder(worldly_pack_slot* owner, uint32_t type)
 // The built-in handler of each type. Mashed classes that their own areas
 // have not built yet are carried by the placeholder until those areas
 // install their mashable_resource_handler<T>:
-//   1 level_descriptor_set, 57, 58, 71 (TODO(world): missions and quests);
+//   57, 58, 71 (TODO(world): missions and quests);
 //   2 sin_container, 4 terrain_types_set, 13, 53-55, 60-63, 65-70
 //   (TODO(world)); 6 district_graph_container (TODO(resources): the region
 //   table); 7 speedtree_collection, 12, 29-52, 72, 74, 78-80 (TODO(render));
@@ -51,6 +52,8 @@ resource_handler_factory builtin(uint32_t type) {
     case 97:
     case 98:
       return &make_resource_handler<empty_resource_handler>;
+    case 1:
+      return &make_resource_handler<mashable_resource_handler<level_descriptor_set>>;
     case 3:
       return &make_resource_handler<mashable_resource_handler<text_resource>>;
     case 5:

@@ -202,7 +202,7 @@ TEST_F(Handlers, ABlockWhoseMembersRunOutIsReportedAndLeftOut) {
 
 TEST_F(Handlers, PlaceholderTypesKeepTheLoadedFlagAndTheNameWord) {
   pack_writer w;
-  w.add("level.DESC", 1, mashed_zero_image(resource_object_size(1)));
+  w.add("q.JSON_QUESTDESC", 57, mashed_zero_image(resource_object_size(57)));
   w.add("x.JSON_REGIONINFO", 53, mashed_zero_image(resource_object_size(53)));
   loaded_pack pack(w);
   EXPECT_FALSE(pack.slot.load_step(nullptr));

@@ -14,6 +14,7 @@
 #include "core/strings/string_hash.h"
 #include "resources/apk/apk_format.h"
 #include "resources/apk/apk_registry.h"
+#include "resources/handlers/level_descriptor_set.h"
 #include "resources/mash/mash_info.h"
 #include "resources/packs/pack_format.h"
 #include "resources/packs/resource_context.h"
@@ -332,21 +333,6 @@ bool memory_layout_apply(int32_t index) {
   return ok;
 }
 
-namespace {
-// The parts of the level descriptor set that choosing a layout reads.
-struct level_record_view {
-  mString name;           // 0x00
-  mString texts[2];       // 0x0C, 0x18
-  uint32_t layout_index;  // word 9
-};
-struct level_descriptor_set_view {
-  uint32_t name;
-  mash_record_vector<level_record_view> levels;
-};
-static_assert(offsetof(level_record_view, layout_index) == 36);
-static_assert(sizeof(level_descriptor_set_view) == 24);
-}  // namespace
-
 bool select_level_layout(const char* level_name) {
   worldly_pack_slot* slot = resource_partition_first_slot(0);
   void* found = slot != nullptr ? slot->get_resource(resource_key(compute_string_hash("level"), 1), nullptr, nullptr)
@@ -355,14 +341,12 @@ bool select_level_layout(const char* level_name) {
     debug_printf("select_level_layout: no level descriptor set \"level\" is loaded\n");
     return false;
   }
-  const level_descriptor_set_view* set = static_cast<const level_descriptor_set_view*>(found);
-  if (set->levels.data == nullptr && set->levels.count != 0) {
+  const level_descriptor_set* set = static_cast<const level_descriptor_set*>(found);
+  if (set->descriptors.data == nullptr && set->descriptors.count != 0) {
     debug_printf("select_level_layout: the level descriptor set is not fixed up\n");
     return false;
   }
-  for (uint32_t i = 0; i < set->levels.count; ++i) {
-    const level_record_view* level = set->levels.data[i];
-    if (level == nullptr || level_name == nullptr || strcasecmp(level->name.c_str(), level_name) != 0) continue;
+  if (const level_descriptor* level = set->find(level_name)) {
     selected_level = level;
     return memory_layout_apply(static_cast<int32_t>(level->layout_index));
   }

@@ -1,9 +1,11 @@
 #include "resources/packs/resource_system.h"
+#include "resources/handlers/level_descriptor_set.h"
 
 #include <gtest/gtest.h>
 
 #include "core/base/process_flags.h"
 #include "core/strings/string_hash.h"
+#include "fixtures/level_descriptor_writer.h"
 #include "fixtures/mash_writer.h"
 #include "resources/mash/mash_info.h"
 #include "resources/packs/pack_test_support.h"
@@ -137,59 +139,45 @@ TEST_F(ResourceSystem, AMissingOrTruncatedTableIsReportedAndLeavesNoPartitions) 
 }
 
 TEST_F(ResourceSystem, SelectLevelLayoutAppliesTheNamedLevelsLayout) {
-  // A level descriptor set: name word and a vector of 52-byte records whose
-  // first string is the level's name and word 9 its layout index.
-  mash_writer m;
-  size_t root = m.place(4, 24);
-  m.ptr_vector(2);
-  const char* names[2] = {"downtown", "Harbour"};
-  for (int i = 0; i < 2; ++i) {
-    size_t at = m.place(4, 52);
-    m.m.patch_u32(at + 36, static_cast<uint32_t>(i));
-    m.string(names[i]);
-    m.string("");
-    m.string("");
-  }
-  (void)root;
+  // The "level" descriptor set of the "game" pack, read by type 1's handler.
+  level_descriptor_writer levels;
+  levels.levels.resize(2);
+  levels.levels[0].name = "downtown";
+  levels.levels[0].layout_index = 0;
+  levels.levels[1].name = "Harbour";
+  levels.levels[1].layout_index = 1;
   pack_writer w;
-  w.add("level.DESC", 1, m.finish(16));
+  w.add("level.DESC", 1, levels.finish());
   root_.toc.layouts = {simple_layout({1}, 0x10000), simple_layout({1, 4}, 0x10000)};
   root_.toc.pool_size[0] = layout_pool_size(root_.toc.layouts[1]);
   root_.add_pack("game", w.build());
   ASSERT_TRUE(root_.write_toc());
   resource_system_start();
-  // The descriptor set's own class belongs to the mission code; fix up the
-  // part this test reads in its place.
-  resource_handler_table_set(1, [](worldly_pack_slot* o, uint32_t t) -> resource_handler_base* {
-    struct levels : resource_handler_base {
-      using resource_handler_base::resource_handler_base;
-      uint32_t process_entry(uint32_t unloading, resource_entry* e, time_budget*) override {
-        if (unloading) return 0;
-        mash_info info(2, e->data, e->size, true);
-        uint8_t* set = info.take(0, 4, 24);
-        uint32_t n = info.read_prefix();
-        uint8_t** slots = reinterpret_cast<uint8_t**>(info.take_array(0, 4, n, 4));
-        for (uint32_t i = 0; i < n; ++i) {
-          slots[i] = info.take(0, 4, 52);
-          for (int s = 0; s < 3; ++s) reinterpret_cast<mString*>(slots[i] + 12 * s)->unmash(info, nullptr, 0);
-        }
-        std::memcpy(set + 8, &n, 4);
-        std::memcpy(set + 12, &slots, 4);
-        return 0;
-      }
-    };
-    return new levels(o, t);
-  });
-  resource_system_start();
   resource_partition_get(0)->streamer.queue_request("game", 0);
   ASSERT_TRUE(pump_until_settled());
   EXPECT_FALSE(select_level_layout("nowhere"));
+  EXPECT_TRUE(capture_.contains("select_level_layout: no level named nowhere"));
   EXPECT_EQ(memory_layout_current(), 0);
   EXPECT_TRUE(select_level_layout("HARBOUR"));
   EXPECT_EQ(memory_layout_current(), 1);
   EXPECT_EQ(resource_partition_get(1)->slots.size(), 4u);
   ASSERT_NE(selected_level, nullptr);
-  EXPECT_STREQ(static_cast<const mString*>(selected_level)->c_str(), "Harbour");
+  EXPECT_STREQ(static_cast<const level_descriptor*>(selected_level)->name.c_str(), "Harbour");
+}
+
+TEST_F(ResourceSystem, WithoutALevelSetNoLevelIsSelected) {
+  pack_writer w;
+  w.add("readme.TXT", 3, text_resource_image("no levels here"));
+  root_.toc.layouts = {simple_layout({1}, 0x10000)};
+  root_.toc.pool_size[0] = layout_pool_size(root_.toc.layouts[0]);
+  root_.add_pack("game", w.build());
+  ASSERT_TRUE(root_.write_toc());
+  resource_system_start();
+  resource_partition_get(0)->streamer.queue_request("game", 0);
+  ASSERT_TRUE(pump_until_settled());
+  EXPECT_FALSE(select_level_layout("Harbour"));
+  EXPECT_TRUE(capture_.contains("no level descriptor set"));
+  EXPECT_EQ(selected_level, nullptr);
 }
 
 TEST(PlatformPaths, DataAndPackRoots) {

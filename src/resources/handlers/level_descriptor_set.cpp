@@ -1,0 +1,92 @@
+#include "resources/handlers/level_descriptor_set.h"
+
+#include <strings.h>
+
+#include <new>
+
+#include "resources/mash/mash_info.h"
+#include "resources/mash/mash_memory.h"
+#include "resources/mash/mash_vector.h"
+
+void level_descriptor_set::unmash(mash_info& info, void* owner, uint32_t section) {
+  mash_record_vector<level_descriptor>& v = descriptors;
+  v.count = info.read_prefix();
+  v.data = nullptr;
+  if (v.count != 0) {
+    v.data = reinterpret_cast<level_descriptor**>(info.take_array(section, 4, v.count, sizeof(level_descriptor*)));
+    if (v.data == nullptr) {
+      v.count = 0;
+    } else {
+      for (uint32_t i = 0; i < v.count; ++i) v.data[i] = nullptr;
+      for (uint32_t i = 0; i < v.count; ++i) {
+        auto* record = reinterpret_cast<level_descriptor*>(info.take(section, 4, sizeof(level_descriptor)));
+        if (record == nullptr) {
+          v.count = i;
+          break;
+        }
+        record->name.unmash(info, record, section);
+        record->texts[0].unmash(info, record, section);
+        record->texts[1].unmash(info, record, section);
+        record->lookups[0] = nullptr;
+        record->lookups[1] = nullptr;
+        v.data[i] = record;
+        if (!info.ok()) {
+          // The record's texts did not fit: it never becomes reachable.
+          v.data[i] = nullptr;
+          v.count = i;
+          break;
+        }
+      }
+    }
+  }
+  v.capacity = v.count;
+  v.in_place_extent =
+      static_cast<uint32_t>(reinterpret_cast<uintptr_t>(info.here(section)) - reinterpret_cast<uintptr_t>(&v));
+}
+
+void level_descriptor_set::post_unmash() {
+  name_hash = 0;
+  for (uint32_t i = 0; i < descriptors.count; ++i) {
+    level_descriptor* d = descriptors.data[i];
+    if (d == nullptr) continue;
+    d->name.count_instance();
+    d->texts[0].count_instance();
+    d->texts[1].count_instance();
+  }
+}
+
+void level_descriptor_set::release_members() {
+  mash_record_vector<level_descriptor>& v = descriptors;
+  if (v.data != nullptr) {
+    while (v.count > 0) {
+      level_descriptor* d = v.data[v.count - 1];
+      if (d != nullptr) {
+        // TODO(world): the level's users free the two lookup structures they
+        // build (while a world runs); nothing builds them yet.
+        d->lookups[0] = nullptr;
+        d->lookups[1] = nullptr;
+        bool in_place = mash_lies_in_place(&v, v.in_place_extent, d);
+        d->texts[1].~mString();
+        d->texts[0].~mString();
+        d->name.~mString();
+        if (!in_place) mash_heap_free(d);
+      }
+      v.data[v.count - 1] = nullptr;
+      --v.count;
+    }
+    if (!mash_lies_in_place(&v, v.in_place_extent, v.data)) mash_heap_free(v.data);
+  }
+  v.in_place_extent = 0;
+  v.count = 0;
+  v.data = nullptr;
+  v.capacity = 0;
+}
+
+const level_descriptor* level_descriptor_set::find(const char* level_name) const {
+  if (level_name == nullptr || descriptors.data == nullptr) return nullptr;
+  for (uint32_t i = 0; i < descriptors.count; ++i) {
+    const level_descriptor* d = descriptors.data[i];
+    if (d != nullptr && strcasecmp(d->name.c_str(), level_name) == 0) return d;
+  }
+  return nullptr;
+}
