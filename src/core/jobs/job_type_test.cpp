@@ -165,3 +165,25 @@ TEST_F(JobType, UnregisteringRunsTheQueuedJobsAndLeavesNothingToWaitFor) {
 }
 
 }  // namespace
+
+namespace {
+int32_t hooked_id = -2;
+int hook_runs = 0;
+void note_registration(job_type& type) {
+  hooked_id = type.id;
+  ++hook_runs;
+}
+
+TEST_F(JobType, TheRegistrationHookSeesTheNewIdOncePerRegistration) {
+  job_type hooked{"hooked_jqCallback", note_job, note_registration};
+  hook_runs = 0;
+  hooked.register_type();
+  EXPECT_EQ(hooked_id, hooked.id);
+  hooked.register_type();  // already registered: no second run
+  EXPECT_EQ(hook_runs, 1);
+  hooked.unregister_type();
+  hooked.register_type();
+  EXPECT_EQ(hook_runs, 2);
+  hooked.unregister_type();
+}
+}  // namespace
