@@ -106,7 +106,7 @@ app::app() : game_object(nullptr), render_skip_frames(0) {
   frame_timer.restart();
   render_skip_frames = 0;
   render_skip_owner = this;
-  render_skip_frames_set_handler(add_render_skip_frames);
+  render_skip.install({add_render_skip_frames});
 
   if (!pack_mode) render_setup();
 
@@ -132,7 +132,7 @@ app::app() : game_object(nullptr), render_skip_frames(0) {
 
 app::~app() {
   ai_avoidance_wait_jobs_once(0, 0);
-  render_skip_frames_set_handler(nullptr);
+  render_skip.reset();
   render_skip_owner = nullptr;
   slim_system_term();
   delete game_object;

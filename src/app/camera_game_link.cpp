@@ -50,7 +50,7 @@ void install_camera_game_services() {
   // TODO(entity): the hero's velocity cancelled through its physical
   // interface; TODO(render): the render data's view of the current camera.
   services.reset_hero_after_teleport = reset_hero_after_teleport;
-  camera_game_install(&services);
+  camera_game.install(services);
 }
 
-void remove_camera_game_services() { camera_game_install(nullptr); }
+void remove_camera_game_services() { camera_game.reset(); }

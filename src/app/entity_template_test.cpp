@@ -118,12 +118,12 @@ TEST_F(EntityTemplates, TemplatesComeFromTheFallBacksAndNeedAContext) {
 }
 
 TEST_F(EntityTemplates, TheGameGivesTheEntriesBackWhenItGoes) {
-  EXPECT_NE(entity_world().find_entity_template, entity_world_defaults().find_entity_template);
+  EXPECT_NE(entity_world().find_entity_template, entity_world.defaults().find_entity_template);
   delete g_app;
   g_app = nullptr;
-  EXPECT_EQ(entity_world().find_entity_template, entity_world_defaults().find_entity_template);
-  EXPECT_EQ(entity_world().resource_context_push, entity_world_defaults().resource_context_push);
-  EXPECT_EQ(entity_world().resource_context_pop, entity_world_defaults().resource_context_pop);
+  EXPECT_EQ(entity_world().find_entity_template, entity_world.defaults().find_entity_template);
+  EXPECT_EQ(entity_world().resource_context_push, entity_world.defaults().resource_context_push);
+  EXPECT_EQ(entity_world().resource_context_pop, entity_world.defaults().resource_context_pop);
 }
 
 }  // namespace

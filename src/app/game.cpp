@@ -94,26 +94,14 @@ void push_template_context(void* pack_slot) { resource_context_push(static_cast<
 void pop_template_context() { resource_context_pop(); }
 
 void install_entity_world_services() {
-  entity_world_services services = entity_world();
+  entity_world_services services = {};
   services.world_exists = world_exists;
   services.frame_number = world_frame_number;
   services.pack_building_mode = pack_building_mode;
   services.find_entity_template = find_entity_template;
   services.resource_context_push = push_template_context;
   services.resource_context_pop = pop_template_context;
-  entity_world_install(&services);
-}
-
-void remove_entity_world_services() {
-  entity_world_services services = entity_world();
-  const entity_world_services& defaults = entity_world_defaults();
-  services.world_exists = defaults.world_exists;
-  services.frame_number = defaults.frame_number;
-  services.pack_building_mode = defaults.pack_building_mode;
-  services.find_entity_template = defaults.find_entity_template;
-  services.resource_context_push = defaults.resource_context_push;
-  services.resource_context_pop = defaults.resource_context_pop;
-  entity_world_install(&services);
+  entity_world.install(services);
 }
 
 // The hero's player interface, or null (no world, no hero, no interface).
@@ -231,7 +219,7 @@ game::game()
   world_object = new world();
   g_world = world_object;
   install_entity_world_services();
-  game_packs_install_hooks();
+  game_packs_install_services();
   install_camera_game_services();
   storage = new game_data();
   set_default_control_bindings();
@@ -260,8 +248,8 @@ game::~game() {
   world_object = nullptr;
   g_world = nullptr;
   if (!pack_mode) player_interface_statics_release();
-  remove_entity_world_services();
-  game_packs_remove_hooks();
+  entity_world.reset();
+  game_packs_remove_services();
   remove_camera_game_services();
   delete storage;
   storage = nullptr;

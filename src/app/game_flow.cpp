@@ -132,7 +132,7 @@ void boot_load(game* g, float dt) {
   game_flow_entry* entry = top(g);
   entry->timer += dt;
   if (toc_flag_bit0()) {
-    partition_streamer_wait_until_settled(level_partition, pack_streaming_hook.loading_wait_callback);
+    partition_streamer_wait_until_settled(level_partition, pack_streaming().loading_wait_callback);
     entry->timer = 5.0f;
   } else if (!(entry->timer > boot_title_seconds)) {
     return;

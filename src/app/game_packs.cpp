@@ -30,29 +30,29 @@ bool world_load_waits() {
 
 }  // namespace
 
-void game_packs_install_hooks() {
-  pack_streaming_hook.world_started = world_has_started;
-  pack_streaming_hook.quit_requested = game_quit_requested;
-  pack_streaming_hook.use_loading_wait = world_load_waits;
-  pack_entity_list_install_hooks();
+void game_packs_install_services() {
+  pack_streaming_services streaming = {};
+  streaming.world_started = world_has_started;
+  streaming.quit_requested = game_quit_requested;
+  streaming.use_loading_wait = world_load_waits;
+  pack_streaming.install(streaming);
+  pack_entity_list_world.install({pack_entity_list_step, pack_entity_list_take});
 }
 
-void game_packs_remove_hooks() {
-  pack_streaming_hook.world_started = nullptr;
-  pack_streaming_hook.quit_requested = nullptr;
-  pack_streaming_hook.use_loading_wait = nullptr;
-  pack_entity_list_hook = {};
+void game_packs_remove_services() {
+  pack_streaming.reset();
+  pack_entity_list_world.reset();
 }
 
 bool game_load_game_pack(void (*inside_context)(resource_pack_slot* slot)) {
-  game_pack_load_hooks hooks = {};
+  game_pack_load_steps steps = {};
   // TODO(ai): the behaviour-script parser made before the request;
   // TODO(render): the forest set-up as partition 0's slot callback.
-  hooks.wait_callback = pack_streaming_hook.wait_callback;
-  hooks.inside_context = inside_context;
+  steps.wait_callback = pack_streaming().wait_callback;
+  steps.inside_context = inside_context;
   bool partition_exists = resource_partition_get(game_partition) != nullptr;
   // Without partition 0 the load reports it and runs nothing.
-  load_game_pack(hooks);
+  load_game_pack(steps);
   return partition_exists;
 }
 

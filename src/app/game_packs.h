@@ -20,8 +20,8 @@ enum : uint32_t {
 // quit flag, which wait callback the world load uses) and the world's
 // entity lists of the pack slots; the app's game construction calls it, its
 // destruction removes it.
-void game_packs_install_hooks();
-void game_packs_remove_hooks();
+void game_packs_install_services();
+void game_packs_remove_services();
 
 // The global load: "game" into partition 0; `inside_context` runs inside
 // its first slot's context with the pack system's locks held. False when

@@ -54,12 +54,12 @@ class Game : public game_test::app_fixture {
 // ---- the game's life ----
 
 TEST_F(Game, TheGameGivesThePackSlotsTheWorldsEntityListsWhileItLives) {
-  EXPECT_EQ(pack_entity_list_hook.step, &pack_entity_list_step);
-  EXPECT_EQ(pack_entity_list_hook.take_list, &pack_entity_list_take);
+  EXPECT_EQ(pack_entity_list_world().step, &pack_entity_list_step);
+  EXPECT_EQ(pack_entity_list_world().take_list, &pack_entity_list_take);
   delete g_app;
   g_app = nullptr;
-  EXPECT_EQ(pack_entity_list_hook.step, nullptr);
-  EXPECT_EQ(pack_entity_list_hook.take_list, nullptr);
+  EXPECT_EQ(pack_entity_list_world().step, pack_entity_list_world.defaults().step);
+  EXPECT_EQ(pack_entity_list_world().take_list, pack_entity_list_world.defaults().take_list);
 }
 
 // ---- the game frame ----

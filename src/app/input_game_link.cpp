@@ -36,5 +36,5 @@ void install_input_game_services() {
       .refresh_controller_widgets = refresh_controller_widgets,
       .set_default_control_bindings = set_default_control_bindings,
   };
-  input_game_install(&services);
+  input_game.install(services);
 }

@@ -1,11 +1,10 @@
 #include "core/base/render_skip.h"
 
 namespace {
-render_skip_handler installed_handler = nullptr;
-}
+void drop_request(int32_t) {}
+constexpr render_skip_services defaults = {drop_request};
+}  // namespace
 
-void render_skip_frames_set_handler(render_skip_handler handler) { installed_handler = handler; }
+constinit service_table<render_skip_services> render_skip{defaults};
 
-void render_skip_frames_add(int32_t frames) {
-  if (installed_handler != nullptr) installed_handler(frames);
-}
+void render_skip_frames_add(int32_t frames) { render_skip().add_frames(frames); }

@@ -11,14 +11,14 @@ void record(int32_t frames) { received.push_back(frames); }
 
 TEST(RenderSkip, RequestsReachTheInstalledHandlerAndAreDroppedWithoutOne) {
   received.clear();
-  render_skip_frames_set_handler(nullptr);
+  render_skip.reset();
   render_skip_frames_add(3);  // nobody to hide frames for
   EXPECT_TRUE(received.empty());
 
-  render_skip_frames_set_handler(record);
+  render_skip.install({record});
   render_skip_frames_add(3);
   render_skip_frames_add(10);
-  render_skip_frames_set_handler(nullptr);
+  render_skip.reset();
   render_skip_frames_add(7);
   EXPECT_EQ(received, (std::vector<int32_t>{3, 10}));
 }

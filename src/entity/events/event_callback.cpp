@@ -18,12 +18,12 @@ const void* no_executable(const script_instance*) { return nullptr; }
 uint32_t no_signature(const script_function*) { return 0; }
 bool world_gone() { return false; }
 
-script_callback_services g_script_callbacks = {no_argument_size, no_refs, no_refs,     no_death,  no_death,
+constexpr script_callback_services defaults = {no_argument_size, no_refs,       no_refs,      no_death,  no_death,
                                                no_thread,        no_executable, no_signature, world_gone};
 
 }  // namespace
 
-script_callback_services& script_callbacks() { return g_script_callbacks; }
+constinit service_table<script_callback_services> script_callbacks{defaults};
 
 // Incremented under the registry lock; 0 is never an id.
 uint32_t event_callback_next_id() {
@@ -45,25 +45,25 @@ void event_count_callback(event*, uint32_t, uint32_t data) {
 script_event_callback::script_event_callback(script_instance* inst, script_function* fn, const void* argument_block,
                                              bool once_mark)
     : event_callback(reinterpret_cast<uint32_t>(argument_block), once_mark), instance(inst), function(fn) {
-  uint32_t size = g_script_callbacks.argument_size(fn);
+  uint32_t size = script_callbacks().argument_size(fn);
   if (size > 0 && argument_block) {
     void* copy = heap_alloc(size);
     if (copy) {
       std::memcpy(copy, argument_block, size);
-      g_script_callbacks.add_argument_refs(fn, copy);
+      script_callbacks().add_argument_refs(fn, copy);
     }
     data = reinterpret_cast<uint32_t>(copy);
   } else {
     data = 0;
   }
-  if (instance) g_script_callbacks.register_death(instance, this);
+  if (instance) script_callbacks().register_death(instance, this);
 }
 
 script_event_callback::~script_event_callback() {
   void* block = reinterpret_cast<void*>(data);
-  if (g_script_callbacks.game_world_exists() && instance) {
-    g_script_callbacks.unregister_death(instance, this);
-    if (block) g_script_callbacks.release_argument_refs(function, block);
+  if (script_callbacks().game_world_exists() && instance) {
+    script_callbacks().unregister_death(instance, this);
+    if (block) script_callbacks().release_argument_refs(function, block);
   }
   heap_free(block);
   data = 0;
@@ -72,12 +72,12 @@ script_event_callback::~script_event_callback() {
 void script_event_callback::on_instance_died(uint32_t reason) {
   if (reason != 0 || !instance) return;
   void* block = reinterpret_cast<void*>(data);
-  if (block) g_script_callbacks.release_argument_refs(function, block);
+  if (block) script_callbacks().release_argument_refs(function, block);
   instance = nullptr;
 }
 
 void script_event_callback::run(event* e, uint32_t) {
   if (!instance) return;
-  g_script_callbacks.start_thread(instance, function, reinterpret_cast<void*>(data),
-                                  data ? g_script_callbacks.argument_size(function) : 0, e);
+  script_callbacks().start_thread(instance, function, reinterpret_cast<void*>(data),
+                                  data ? script_callbacks().argument_size(function) : 0, e);
 }

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "core/base/service_table.h"
+
 class event;
 struct script_instance;
 struct script_function;
@@ -64,7 +66,7 @@ struct script_callback_services {
   uint32_t (*signature_of)(const script_function* fn);
   bool (*game_world_exists)();
 };
-script_callback_services& script_callbacks();
+extern service_table<script_callback_services> script_callbacks;
 
 class script_event_callback : public event_callback {
  public:

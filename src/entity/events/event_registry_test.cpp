@@ -221,8 +221,7 @@ class ScriptCallbacks : public EventRegistry {
  protected:
   void SetUp() override {
     EventRegistry::SetUp();
-    saved = script_callbacks();
-    script_callback_services& s = script_callbacks();
+    script_callback_services s = {};
     s.argument_size = [](const script_function* fn) { return reinterpret_cast<const fake_function*>(fn)->argument_size; };
     s.register_death = [](script_instance* i, script_event_callback* cb) {
       reinterpret_cast<fake_instance*>(i)->death_watch = cb;
@@ -234,12 +233,12 @@ class ScriptCallbacks : public EventRegistry {
     };
     s.executable_of = [](const script_instance* i) { return reinterpret_cast<const fake_instance*>(i)->executable; };
     s.signature_of = [](const script_function* fn) { return reinterpret_cast<const fake_function*>(fn)->signature; };
+    script_callbacks.install(s);
   }
   void TearDown() override {
-    script_callbacks() = saved;
+    script_callbacks.reset();
     EventRegistry::TearDown();
   }
-  script_callback_services saved;
 };
 
 script_instance* as_instance(fake_instance& i) { return reinterpret_cast<script_instance*>(&i); }

@@ -158,7 +158,7 @@ entity_base* world_create_entity(world_entity_list* list, uint32_t template_hash
     transform = *po;
   else
     po_set_identity(transform);
-  entity_world_services& world = entity_world();
+  const entity_world_services& world = entity_world();
   if (world.pack_building_mode()) return nullptr;
   uint8_t* image = nullptr;
   uint32_t size = 0;

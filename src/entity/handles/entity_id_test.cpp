@@ -91,13 +91,15 @@ class WorldCreation : public EntityIds {
     EntityIds::SetUp();
     g_templates.image = std::make_unique<fixture_buffer>(template_image(entity_base::flag_visible | entity_base::flag_26));
     g_templates.name = hash_of("s1_zombie");
-    entity_world().find_entity_template = [](uint32_t name, uint8_t** image, uint32_t* size, void** slot) {
+    entity_world_services s = entity_world();
+    s.find_entity_template = [](uint32_t name, uint8_t** image, uint32_t* size, void** slot) {
       if (name != g_templates.name) return false;
       *image = g_templates.image->data();
       *size = g_templates.image->size();
       *slot = nullptr;
       return true;
     };
+    entity_world.install(s);  // the fixture's tear-down resets it
   }
   void TearDown() override {
     EntityIds::TearDown();
@@ -125,7 +127,9 @@ TEST_F(WorldCreation, ByNameGivesAFreshIdAndFilesTheClone) {
 
 TEST_F(WorldCreation, UnknownTemplateAndPackBuildingGiveNull) {
   EXPECT_EQ(world_create_entity_by_name(&list, hash_of("no_template"), 0), nullptr);
-  entity_world().pack_building_mode = [] { return true; };
+  entity_world_services s = entity_world();
+  s.pack_building_mode = [] { return true; };
+  scoped_install building(entity_world, s);
   EXPECT_EQ(world_create_entity_by_name(&list, hash_of("s1_zombie"), 0), nullptr);
   EXPECT_TRUE(list.entities.empty());
 }

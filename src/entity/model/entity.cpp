@@ -5,6 +5,7 @@
 #include "core/debug/debug.h"
 #include "core/memory/heap.h"
 #include "entity/interface_tables/entity_interface_table.h"
+#include "entity/model/entity_effect_services.h"
 #include "entity/model/entity_lock.h"
 #include "entity/model/entity_names.h"
 #include "entity/model/entity_world_services.h"
@@ -12,7 +13,6 @@
 #include "entity/frame/moved_entity_list.h"
 #include "resources/mash/mash_info.h"
 
-void (*entity_stop_all_effects_hook)(entity* e) = nullptr;
 
 namespace {
 
@@ -238,7 +238,7 @@ void limbo_update(entity_base* e) {
   e = owner_or_self(e);
   if (!e->is_entity()) return;
   auto* en = static_cast<entity*>(e);
-  bool belongs = entity_world().belongs_in_limbo ? entity_world().belongs_in_limbo(en) : en->is_suspended();
+  bool belongs = entity_world().belongs_in_limbo(en);
   bool in_limbo = (en->flags & entity_base::flag_in_limbo) != 0;
   if (belongs && !in_limbo)
     entity_world().limbo_add(en);  // its "IN_LIMBO" handler marks it
@@ -335,7 +335,7 @@ void entity::set_request_suspended(bool on) {
 }
 
 void entity::stop_all_effects() {
-  if (entity_stop_all_effects_hook) entity_stop_all_effects_hook(this);
+  entity_effects().stop_all_effects(this);
 }
 
 void entity::set_animation_driven(bool on, uint32_t tag) {

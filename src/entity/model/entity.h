@@ -143,6 +143,3 @@ void limbo_update(entity_base* e);
 // Does nothing; scripts and the camera switch call it with a text to drop.
 void entity_debug_text_set(const mString& text, float number);
 
-// The world services' stop-all of an entity's effects. TODO(interfaces): the
-// effect and tentacle interfaces install it.
-extern void (*entity_stop_all_effects_hook)(entity* e);

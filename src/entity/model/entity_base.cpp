@@ -5,6 +5,7 @@
 #include "core/memory/heap.h"
 #include "crt/crt.h"
 #include "entity/model/entity.h"
+#include "entity/model/entity_effect_services.h"
 #include "entity/handles/entity_id.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_lock.h"
@@ -14,7 +15,6 @@
 #include "entity/events/event_registry.h"
 #include "resources/mash/mash_info.h"
 
-uint32_t (*entity_ise_request_hook)(entity_base* e, const ise_effect_request& request) = nullptr;
 
 namespace {
 
@@ -250,7 +250,7 @@ uint32_t entity_base::add_ise_effect(string_hash name, const matrix4x4* po, uint
                                      bool looping, bool world_space, bool on_global) {
   ise_effect_request request{name, 0, looping ? 2u : 1u, po, member, param,
                              static_cast<uint8_t>(world_space), static_cast<uint8_t>(on_global)};
-  return entity_ise_request_hook ? entity_ise_request_hook(this, request) : 0;
+  return entity_effects().ise_request(this, request);
 }
 
 namespace {
@@ -302,7 +302,7 @@ uint32_t entity_base::add_global_ise_effect_at_position(string_hash name, const 
 void entity_base::stop_ise_effect(uint32_t effect_id) {
   if (!interface_table_has(this, interface_type_ise)) return;
   ise_effect_request request{string_hash(), effect_id, 3, nullptr, string_hash(), 0, 0, 0};
-  if (entity_ise_request_hook) entity_ise_request_hook(this, request);
+  entity_effects().ise_request(this, request);
 }
 
 // ---- events ----

@@ -257,8 +257,8 @@ inline entity_base* entity_base_from_handle(uint32_t handle) {
 // world-transform refreshes and the creation of interface tables on demand.
 recursive_lock& entity_link_lock();
 
-// What the entity model asks of the effect system. TODO(interfaces): the
-// effect interface installs it; without it effect requests are dropped.
+// An ise effect request, handed to the effect system through
+// entity_effects (entity/model/entity_effect_services.h).
 struct ise_effect_request {
   string_hash name;
   uint32_t id;
@@ -269,4 +269,3 @@ struct ise_effect_request {
   uint8_t world_space;
   uint8_t on_global;
 };
-extern uint32_t (*entity_ise_request_hook)(entity_base* e, const ise_effect_request& request);

@@ -57,7 +57,7 @@ inline void file_render(region* r, entity* e, bool shown) {
 }
 
 inline entity_world_services world_services() {
-  entity_world_services s = entity_world_defaults();
+  entity_world_services s = {};
   s.world_exists = [] { return g_world; };
   s.frame_number = [] { return g_frame; };
   s.render_frame_number = [] { return g_render_frame; };
@@ -82,13 +82,12 @@ class world_fixture : public ::testing::Test {
     register_mash_classes();
     g_world = true;
     g_far_clip_queue.clear();
-    entity_world_services s = world_services();
-    entity_world_install(&s);
+    entity_world.install(world_services());
     moved_entity_list_process();
   }
   void TearDown() override {
     moved_entity_list_process();
-    entity_world_install(nullptr);
+    entity_world.reset();
     event_registry_shutdown();
     entity_handle_table_free();
   }

@@ -2,6 +2,7 @@
 
 #include "entity/model/entity_names.h"
 #include "entity/events/event_registry.h"
+#include "entity/model/entity.h"
 #include "entity/model/entity_base.h"
 
 namespace {
@@ -22,8 +23,9 @@ void no_context_pop() {}
 // Without world streaming the limbo set is only its two events.
 void limbo_add_default(entity_base* e) { raise_event(event_id::IN_LIMBO, e->handle); }
 void limbo_remove_default(entity_base* e) { raise_event(event_id::OUT_LIMBO, e->handle); }
+bool in_limbo_while_suspended(entity* e) { return e->is_suspended(); }
 
-const entity_world_services g_defaults = {
+constexpr entity_world_services defaults = {
     .world_exists = no_world,
     .frame_number = frame_zero,
     .render_frame_number = frame_zero,
@@ -40,18 +42,12 @@ const entity_world_services g_defaults = {
     .dynamic_collision_remove = no_collision,
     .limbo_add = limbo_add_default,
     .limbo_remove = limbo_remove_default,
-    .belongs_in_limbo = nullptr,
+    .belongs_in_limbo = in_limbo_while_suspended,
     .find_entity_template = no_template,
     .resource_context_push = no_context_push,
     .resource_context_pop = no_context_pop,
 };
 
-entity_world_services g_services = g_defaults;
-
 }  // namespace
 
-entity_world_services& entity_world() { return g_services; }
-
-void entity_world_install(const entity_world_services* services) { g_services = services ? *services : g_defaults; }
-
-const entity_world_services& entity_world_defaults() { return g_defaults; }
+constinit service_table<entity_world_services> entity_world{defaults};

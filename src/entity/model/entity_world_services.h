@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "core/base/service_table.h"
+
 class entity;
 class entity_base;
 struct region;
@@ -36,11 +38,10 @@ struct entity_world_services {
   void (*dynamic_collision_remove)(region* r, entity* e);
 
   // World streaming's limbo set and decision. TODO(world): the defaults raise
-  // the events only, and the default decision puts an entity in limbo only
-  // while it is suspended (no region test without a region table).
+  // the events only, and the default decision puts an entity in limbo
+  // exactly while it is suspended (no region test without a region table).
   void (*limbo_add)(entity_base* e);     // raises "IN_LIMBO"
   void (*limbo_remove)(entity_base* e);  // raises "OUT_LIMBO"
-  // Null: in limbo exactly while suspended.
   bool (*belongs_in_limbo)(entity* e);
 
   // Resource packs: the template of a name (type 92 "entity") in the
@@ -52,9 +53,4 @@ struct entity_world_services {
   void (*resource_context_pop)();
 };
 
-// The services in force (never null).
-entity_world_services& entity_world();
-// Installs a full table (copied); null restores the defaults.
-void entity_world_install(const entity_world_services* services);
-// The defaults, for a caller that replaces only some entries.
-const entity_world_services& entity_world_defaults();
+extern service_table<entity_world_services> entity_world;

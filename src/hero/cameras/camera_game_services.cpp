@@ -30,32 +30,11 @@ float input_delta(input_mgr* input, int slot) {
   return input != nullptr ? input->get_control_delta(slot, input_mgr::any_device, false, false) : 0.0f;
 }
 
-const camera_game_services defaults = {
-    no_view,      no_teleport,          report_message, no_hero_step, no_hero_step,
+constexpr camera_game_services defaults = {
+    no_view,        no_teleport,          report_message, no_hero_step, no_hero_step,
     no_render_view, switch_tavik_at_once, input_value,    input_delta,
 };
-camera_game_services installed = defaults;
-
-template <class F>
-void keep(F& into, F from) {
-  if (from != nullptr) into = from;
-}
 
 }  // namespace
 
-const camera_game_services& camera_game() { return installed; }
-const camera_game_services& camera_game_defaults() { return defaults; }
-
-void camera_game_install(const camera_game_services* services) {
-  installed = defaults;
-  if (services == nullptr) return;
-  keep(installed.view, services->view);
-  keep(installed.teleport_hero, services->teleport_hero);
-  keep(installed.show_message, services->show_message);
-  keep(installed.cancel_hero_velocity, services->cancel_hero_velocity);
-  keep(installed.reset_hero_after_teleport, services->reset_hero_after_teleport);
-  keep(installed.refresh_render_view, services->refresh_render_view);
-  keep(installed.start_tavik_blend, services->start_tavik_blend);
-  keep(installed.control_value, services->control_value);
-  keep(installed.control_delta, services->control_delta);
-}
+constinit service_table<camera_game_services> camera_game{defaults};

@@ -2,11 +2,11 @@
 // What the cameras ask of the game object and its world, which sit in the
 // app on top of this area. The app installs the real answers; until then (and
 // in tests that install none) there is no game to look at, so the camera
-// switch finds no running world and advances nothing. The entries are never
-// null once installed: null entries of an installed table keep the defaults.
+// switch finds no running world and advances nothing.
 
 #include <cstdint>
 
+#include "core/base/service_table.h"
 #include "core/math/vector3d.h"
 
 class camera;
@@ -57,9 +57,4 @@ struct camera_game_services {
   float (*control_delta)(input_mgr* input, int slot);
 };
 
-// The services in force.
-const camera_game_services& camera_game();
-// Installs a full table (copied; null entries keep the defaults); null
-// restores every default.
-void camera_game_install(const camera_game_services* services);
-const camera_game_services& camera_game_defaults();
+extern service_table<camera_game_services> camera_game;

@@ -137,7 +137,7 @@ class CameraSwitch : public entity_test::world_fixture {
       auto it = input_owner->deltas.find(slot);
       return it == input_owner->deltas.end() ? 0.0f : it->second;
     };
-    camera_game_install(&s);
+    camera_game.install(s);
 
     world_camera = std::make_unique<follow_camera>(&g, "world", string_hash("HERO_CAM"), nullptr);
     hero = std::make_unique<entity>(string_hash("HERO"), 0);
@@ -147,7 +147,7 @@ class CameraSwitch : public entity_test::world_fixture {
     g.hero = hero.get();
   }
   void TearDown() override {
-    camera_game_install(nullptr);
+    camera_game.reset();
     user_controls_swapped = false;
     debug_cameras = debug_camera_state{debug_camera_state::chase, {0, 0, 0}, false, false};
     cameras.clear();
@@ -176,7 +176,7 @@ class CameraSwitch : public entity_test::world_fixture {
 using log_lines = std::vector<std::string>;
 
 TEST_F(CameraSwitch, WithoutAGameOrARunningWorldOnlyTheFlagIsSet) {
-  camera_game_install(nullptr);
+  camera_game.reset();
   float dt = 0.5f;
   switch_camera(the_game(), nullptr, &dt);
   EXPECT_TRUE(camera_switched_this_frame);
@@ -184,7 +184,7 @@ TEST_F(CameraSwitch, WithoutAGameOrARunningWorldOnlyTheFlagIsSet) {
 
   camera_game_services s{};
   s.view = view_fake;
-  camera_game_install(&s);
+  camera_game.install(s);
   camera_switched_this_frame = false;
   g.world_running = false;
   run(0.5f);

@@ -4,8 +4,9 @@
 // app installs the real answers when it is constructed; until then (and in
 // tests) the defaults answer as a process with no game would: no game object,
 // no front end, no user interface, not paused, no hero, frame times of 0 and
-// no window. The entries are never null.
+// no window.
 
+#include "core/base/service_table.h"
 #include "win32/win_types.h"
 
 struct input_game_services {
@@ -41,9 +42,4 @@ struct input_game_services {
   void (*set_default_control_bindings)();
 };
 
-// The services in force.
-const input_game_services& input_game();
-// Installs a full table (copied; null entries keep the defaults); null
-// restores every default.
-void input_game_install(const input_game_services* services);
-const input_game_services& input_game_defaults();
+extern service_table<input_game_services> input_game;

@@ -59,7 +59,7 @@ struct test_game {
         .refresh_controller_widgets = [] { ++current().refreshes; },
         .set_default_control_bindings = [] { ++current().rebinds; },
     };
-    input_game_install(&services);
+    input_game.install(services);
   }
 };
 
@@ -121,7 +121,7 @@ class input_test : public ::testing::Test {
     g_dinput_mgr = nullptr;
     input_devices_created = false;
     user_controls_swapped = false;
-    input_game_install(nullptr);
+    input_game.reset();
     xinput_control_reset();
     dinput8_control_reset_input();
     twl_control_reset();

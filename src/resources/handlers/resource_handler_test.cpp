@@ -86,7 +86,6 @@ class Handlers : public ::testing::Test {
   }
   void TearDown() override {
     resource_handler_table_reset();
-    resource_handler_hook = {};
     platform::game_clock_set_driven(false);
   }
   debug_capture capture;
@@ -241,7 +240,9 @@ TEST_F(Handlers, TheMergedPackageLoadsAtMost128EntriesPerCallAndWaitsForTheRende
   loaded_pack pack(w);
   package_loads.clear();
   renderer_lets_go = false;
-  resource_handler_hook.renderer_may_release_package = [](apk_directory*) { return renderer_lets_go; };
+  resource_handler_services renderer = {};
+  renderer.renderer_may_release_package = [](apk_directory*) { return renderer_lets_go; };
+  scoped_install fakes(resource_handler, renderer);
   EXPECT_TRUE(pack.slot.load_step(nullptr));
   EXPECT_EQ(package_loads.size(), 128u);
   EXPECT_TRUE(pack.slot.load_step(nullptr));
@@ -261,12 +262,12 @@ TEST_F(Handlers, ShadersStayInTheManagerAndALaterLoadReplacesThem) {
   static std::vector<uint32_t> released;
   static uint32_t made = 0;
   g_shader_manager.clear();
-  g_shader_manager.device.create_vertex_shader = [](const uint8_t* code, uint32_t) -> void* {
+  shader_device_services device = {};
+  device.create_vertex_shader = [](const uint8_t* code, uint32_t) -> void* {
     return reinterpret_cast<void*>(static_cast<uintptr_t>(0x1000 + code[0] + 16 * ++made));
   };
-  g_shader_manager.device.release_shader = [](void* s) {
-    released.push_back(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(s)));
-  };
+  device.release_shader = [](void* s) { released.push_back(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(s))); };
+  scoped_install renderer(shader_device, device);
   released.clear();
   made = 0;
   pack_writer w1, w2;
@@ -286,7 +287,6 @@ TEST_F(Handlers, ShadersStayInTheManagerAndALaterLoadReplacesThem) {
   EXPECT_FALSE(second.slot.unload_step(nullptr));
   EXPECT_EQ(g_shader_manager.find_vertex_shader(hash), two);
   g_shader_manager.clear();
-  g_shader_manager.device = {};
 }
 
 TEST_F(Handlers, SlimListsNameBehaviourFilesAndReadForceIncludeFirst) {
@@ -294,15 +294,17 @@ TEST_F(Handlers, SlimListsNameBehaviourFilesAndReadForceIncludeFirst) {
   static std::vector<std::string> held;
   built.clear();
   held = {"held"};
-  resource_handler_hook.slim_system_has_machine = [](const char* name) {
+  resource_handler_services behaviours = {};
+  behaviours.slim_system_has_machine = [](const char* name) {
     for (const std::string& h : held)
       if (h == name) return true;
     return false;
   };
-  resource_handler_hook.slim_build_machine = [](const char* text, uint32_t size, const char* name) {
+  behaviours.slim_build_machine = [](const char* text, uint32_t size, const char* name) {
     built.push_back(std::string(name) + "=" + std::string(text, size));
     held.push_back(name);
   };
+  scoped_install fakes(resource_handler, behaviours);
   auto text = [](const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); };
   pack_writer w;
   w.add("force_include.SLIMLIST", 83, text("ai\\base.slim\r\n"));
@@ -329,13 +331,15 @@ TEST_F(Handlers, SceneEntitiesAreMadeUnderTheBudgetInsideTheWorldsPack) {
   static bool inside;
   made = 0;
   inside = true;
-  resource_handler_hook.scene_container_read = [](mash_info*, resource_entry* e) -> void* { return e; };
-  resource_handler_hook.scene_container_count = [](void*) -> uint32_t { return 3; };
-  resource_handler_hook.scene_entity_create = [](worldly_pack_slot* s, mash_info*, void*, uint32_t i, void*) {
+  resource_handler_services entities = {};
+  entities.scene_container_read = [](mash_info*, resource_entry* e) -> void* { return e; };
+  entities.scene_container_count = [](void*) -> uint32_t { return 3; };
+  entities.scene_entity_create = [](worldly_pack_slot* s, mash_info*, void*, uint32_t i, void*) {
     inside = inside && world_current_pack() == s && resource_context_current() == s && i == made;
     ++made;
     platform::game_clock_advance_ms(1.0);
   };
+  scoped_install fakes(resource_handler, entities);
   pack_writer w;
   w.add("city.ENS", 89, mashed_zero_image(64));
   loaded_pack pack(w);
@@ -376,7 +380,9 @@ TEST_F(Handlers, ALanguageTableLoadsThroughTheTextTablesClass) {
 TEST_F(Handlers, AnUnloadWaitsForThePacksEntitiesBeforeAnyHandler) {
   static int entity_steps;
   entity_steps = 0;
-  pack_entity_list_hook.step = [](pack_entity_list*, worldly_pack_slot*, time_budget*) { return ++entity_steps < 3; };
+  pack_entity_list_world_services world = {};
+  world.step = [](pack_entity_list*, worldly_pack_slot*, time_budget*) { return ++entity_steps < 3; };
+  scoped_install fakes(pack_entity_list_world, world);
   resource_handler_table_set(103, &make_resource_handler<counting_handler>);
   pack_writer w;
   w.add_hashed(1, 3, mashed_zero_image(16));
@@ -388,7 +394,6 @@ TEST_F(Handlers, AnUnloadWaitsForThePacksEntitiesBeforeAnyHandler) {
   EXPECT_TRUE(counting_handler::calls.empty());
   EXPECT_FALSE(pack.slot.unload_step(nullptr));
   EXPECT_EQ(counting_handler::calls, std::vector<std::string>{"U103"});
-  pack_entity_list_hook = {};
 }
 
 }  // namespace

@@ -16,14 +16,33 @@
 #include "resources/packs/resource_pack_slot.h"
 #include "resources/packs/world_pack_stack.h"
 
-resource_handler_hooks resource_handler_hook = {};
+namespace {
+
+bool renderer_lets_go(apk_directory*) { return true; }
+bool no_machine(const char*) { return false; }
+void build_nothing(const char*, uint32_t, const char*) {}
+void* no_container(mash_info*, resource_entry*) { return nullptr; }
+uint32_t no_entities(void*) { return 0; }
+void make_nothing(worldly_pack_slot*, mash_info*, void*, uint32_t, void*) {}
+void* no_region(uint32_t) { return nullptr; }
+
+constexpr resource_handler_services defaults = {
+    .renderer_may_release_package = renderer_lets_go,
+    .slim_system_has_machine = no_machine,
+    .slim_build_machine = build_nothing,
+    .scene_container_read = no_container,
+    .scene_container_count = no_entities,
+    .scene_entity_create = make_nothing,
+    .region_of_pack = no_region,
+};
+
+}  // namespace
+
+constinit service_table<resource_handler_services> resource_handler{defaults};
 
 namespace {
 
-bool may_release(apk_directory* package) {
-  return resource_handler_hook.renderer_may_release_package == nullptr ||
-         resource_handler_hook.renderer_may_release_package(package);
-}
+bool may_release(apk_directory* package) { return resource_handler().renderer_may_release_package(package); }
 
 // The package record of an entry: the two positions that opening reports.
 void store_package_record(resource_entry* entry, uint8_t* fixup_end, uint8_t* entries_end) {
@@ -180,8 +199,7 @@ void slim_load_by_name(const char* name) {
     debug_printf("slim list: behaviour file %s is not in the loaded packs\n", name);
     return;
   }
-  if (resource_handler_hook.slim_build_machine != nullptr)
-    resource_handler_hook.slim_build_machine(static_cast<const char*>(text), size, name);
+  resource_handler().slim_build_machine(static_cast<const char*>(text), size, name);
 }
 
 }  // namespace
@@ -193,9 +211,7 @@ void slim_list_read(const char* text, uint32_t size) {
   char name[slim_list_reader::line_capacity + 1];
   while (reader->next_line()) {
     path_split(nullptr, name, nullptr, sizeof name, reader->line);
-    bool held = resource_handler_hook.slim_system_has_machine != nullptr &&
-                resource_handler_hook.slim_system_has_machine(name);
-    if (!held) slim_load_by_name(name);
+    if (!resource_handler().slim_system_has_machine(name)) slim_load_by_name(name);
   }
   delete reader;
 }
@@ -233,23 +249,17 @@ uint32_t scene_entity_container_resource_handler::process_entry(uint32_t unloadi
   if (!unloading && entry->data != nullptr) {
     if (created == 0 && reader == nullptr) {
       reader = new (std::nothrow) mash_info(2, entry->data, entry->size, true);
-      if (reader != nullptr && reader->ok() && resource_handler_hook.scene_container_read != nullptr)
-        container = resource_handler_hook.scene_container_read(reader, entry);
+      if (reader != nullptr && reader->ok()) container = resource_handler().scene_container_read(reader, entry);
     }
-    void* region = resource_handler_hook.region_of_pack != nullptr
-                       ? resource_handler_hook.region_of_pack(owner->key.name)
-                       : nullptr;
-    uint32_t count = container != nullptr && resource_handler_hook.scene_container_count != nullptr
-                         ? resource_handler_hook.scene_container_count(container)
-                         : 0;
+    void* region = resource_handler().region_of_pack(owner->key.name);
+    uint32_t count = container != nullptr ? resource_handler().scene_container_count(container) : 0;
     for (;;) {
       if (budget_exhausted(timer)) {
         result = 1;
         break;
       }
       if (created >= count) break;
-      if (resource_handler_hook.scene_entity_create != nullptr)
-        resource_handler_hook.scene_entity_create(owner, reader, container, created, region);
+      resource_handler().scene_entity_create(owner, reader, container, created, region);
       ++created;
     }
     if (result == 0) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "core/base/service_table.h"
 #include "resources/handlers/resource_handler.h"
 
 struct apk_directory;
@@ -121,30 +122,30 @@ class pixel_shader_handler : public resource_handler_base {
   uint32_t process_entry(uint32_t unloading, resource_entry* entry, time_budget* timer) override;
 };
 
-// What the handlers ask of other subsystems; each is set by its owner at
-// start-up. A null hook answers as noted.
-struct resource_handler_hooks {
-  // Whether the renderer no longer uses the package's resources (null: yes).
-  // TODO(render): the renderer's frame test of the package's textures.
+// What the handlers ask of other subsystems, installed by their owners at
+// start-up. Each default answers as noted.
+struct resource_handler_services {
+  // Whether the renderer no longer uses the package's resources (default:
+  // yes). TODO(render): the renderer's frame test of the package's textures.
   bool (*renderer_may_release_package)(apk_directory* package);
   // The behaviour system (TODO(ai)): whether it holds a machine of this name
-  // (null: no), and the parser that builds one from a ".SLIM" text (null:
-  // nothing is built).
+  // (default: no), and the parser that builds one from a ".SLIM" text
+  // (default: nothing is built).
   bool (*slim_system_has_machine)(const char* name);
   void (*slim_build_machine)(const char* text, uint32_t size, const char* name);
-  // The entity code (TODO(entity)): the container read from its reader (null
-  // hook or null answer: nothing to make), its entity count, and making
-  // entity i (with the flag clear, the distance clip, the slot's entity
-  // list, the region and the activation), inside the pack's contexts.
+  // The entity code (TODO(entity)): the container read from its reader (a
+  // null answer, as the default's: nothing to make), its entity count, and
+  // making entity i (with the flag clear, the distance clip, the slot's
+  // entity list, the region and the activation), inside the pack's contexts.
   void* (*scene_container_read)(mash_info* reader, resource_entry* entry);
   uint32_t (*scene_container_count)(void* container);
   void (*scene_entity_create)(worldly_pack_slot* slot, mash_info* reader, void* container, uint32_t index,
                               void* region);
   // The region table (TODO(resources): the region table): the region whose
-  // pack has this name hash, or null.
+  // pack has this name hash, or null (the default).
   void* (*region_of_pack)(uint32_t pack_name_hash);
 };
-extern resource_handler_hooks resource_handler_hook;
+extern service_table<resource_handler_services> resource_handler;
 
 // Reads a ".SLIMLIST" text: each line with a "." that does not begin with
 // "#" names a behaviour file, whose machine is loaded by name unless the

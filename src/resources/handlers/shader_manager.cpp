@@ -1,21 +1,29 @@
 #include "resources/handlers/shader_manager.h"
 
+namespace {
+void* no_shader(const uint8_t*, uint32_t) { return nullptr; }
+void no_release(void*) {}
+constexpr shader_device_services defaults = {no_shader, no_shader, no_release};
+}  // namespace
+
+constinit service_table<shader_device_services> shader_device{defaults};
+
 shader_manager g_shader_manager;
 
 void** shader_manager::create(std::map<uint32_t, void*>& map, uint32_t name_hash,
                               void* (*make)(const uint8_t*, uint32_t), const uint8_t* byte_code, uint32_t size) {
   void*& slot = map[name_hash];
-  if (slot != nullptr && device.release_shader != nullptr) device.release_shader(slot);
-  slot = make != nullptr ? make(byte_code, size) : nullptr;
+  if (slot != nullptr) shader_device().release_shader(slot);
+  slot = make(byte_code, size);
   return &slot;
 }
 
 void** shader_manager::create_vertex_shader(uint32_t name_hash, const uint8_t* byte_code, uint32_t size) {
-  return create(vertex_shaders, name_hash, device.create_vertex_shader, byte_code, size);
+  return create(vertex_shaders, name_hash, shader_device().create_vertex_shader, byte_code, size);
 }
 
 void** shader_manager::create_pixel_shader(uint32_t name_hash, const uint8_t* byte_code, uint32_t size) {
-  return create(pixel_shaders, name_hash, device.create_pixel_shader, byte_code, size);
+  return create(pixel_shaders, name_hash, shader_device().create_pixel_shader, byte_code, size);
 }
 
 void* shader_manager::find_vertex_shader(uint32_t name_hash) const {
@@ -31,7 +39,7 @@ void* shader_manager::find_pixel_shader(uint32_t name_hash) const {
 void shader_manager::clear() {
   for (auto* map : {&vertex_shaders, &pixel_shaders}) {
     for (auto& [hash, shader] : *map)
-      if (shader != nullptr && device.release_shader != nullptr) device.release_shader(shader);
+      if (shader != nullptr) shader_device().release_shader(shader);
     map->clear();
   }
 }

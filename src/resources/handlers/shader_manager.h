@@ -7,28 +7,31 @@
 #include <cstdint>
 #include <map>
 
-// How shaders are made and released; set by the renderer.
+#include "core/base/service_table.h"
+
+// How shaders are made and released; installed by the renderer. Until then
+// nothing is made (null shaders) and there is nothing to release.
 // TODO(render): CreateVertexShader / CreatePixelShader on the renderer's
 // device and the interface's Release.
-struct shader_device_hooks {
+struct shader_device_services {
   void* (*create_vertex_shader)(const uint8_t* byte_code, uint32_t size);
   void* (*create_pixel_shader)(const uint8_t* byte_code, uint32_t size);
   void (*release_shader)(void* shader);
 };
+extern service_table<shader_device_services> shader_device;
 
 class shader_manager {
  public:
   ~shader_manager() { clear(); }
   // The manager's slot for the name (never null); it holds the new shader,
-  // or null when no device hook is set. The creation's result is not tested.
+  // null while the renderer has installed no device. The creation's result
+  // is not tested.
   void** create_vertex_shader(uint32_t name_hash, const uint8_t* byte_code, uint32_t size);
   void** create_pixel_shader(uint32_t name_hash, const uint8_t* byte_code, uint32_t size);
   void* find_vertex_shader(uint32_t name_hash) const;
   void* find_pixel_shader(uint32_t name_hash) const;
   // Releases every shader.
   void clear();
-
-  shader_device_hooks device = {};
 
  private:
   void** create(std::map<uint32_t, void*>& map, uint32_t name_hash, void* (*make)(const uint8_t*, uint32_t),

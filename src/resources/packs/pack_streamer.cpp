@@ -223,7 +223,7 @@ void pack_streamer::read_step(float dt) {
     return;
   }
   if (read_handle[0] != -1 || read_handle[1] != -1) return;
-  if (pack_streaming_hook.load_completed != nullptr) pack_streaming_hook.load_completed();
+  pack_streaming().load_completed();
   worldly_pack_slot* done = slot;
   done->state = pack_slot_read;
   return_to_idle();
@@ -276,11 +276,11 @@ bool pack_streamer::is_settled() const {
 void pack_streamer::wait_until_settled(bool (*callback)(), float step_seconds) {
   hires_timer since;
   while (!is_settled()) {
-    if (pack_streaming_hook.quit_requested != nullptr && pack_streaming_hook.quit_requested()) break;
+    if (pack_streaming().quit_requested()) break;
     if (callback != nullptr) callback();
     float dt = since.elapsed_seconds_and_restart();
     nflUpdate();
-    if (pack_streaming_hook.sound_advance != nullptr) pack_streaming_hook.sound_advance(dt);
+    pack_streaming().sound_advance(dt);
     time_budget budget(step_seconds);
     step(0.0f, step_seconds > 0.0f ? &budget : nullptr);
     if (!is_settled()) Sleep(0);

@@ -263,12 +263,12 @@ TEST_F(Streamer, RequestsByNameSkipAPackThatAPartitionAlreadyHolds) {
 
 // The budget rule of the tick.
 TEST(StreamingBudget, RaisedWhileTheScreenIsBlackOrBeforeTheWorldStarts) {
-  pack_streaming_hooks saved = pack_streaming_hook;
   static bool started, black;
-  pack_streaming_hook = {};
   EXPECT_FLOAT_EQ(pack_streaming_budget(0.002f), 0.03f);  // no world yet
-  pack_streaming_hook.world_started = [] { return started; };
-  pack_streaming_hook.front_end_black = [] { return black; };
+  pack_streaming_services game = {};
+  game.world_started = [] { return started; };
+  game.front_end_black = [] { return black; };
+  scoped_install fakes(pack_streaming, game);
   struct {
     bool started, black;
     float budget, expected;
@@ -281,7 +281,6 @@ TEST(StreamingBudget, RaisedWhileTheScreenIsBlackOrBeforeTheWorldStarts) {
     black = c.black;
     EXPECT_FLOAT_EQ(pack_streaming_budget(c.budget), c.expected);
   }
-  pack_streaming_hook = saved;
 }
 
 std::vector<std::string> boot_steps;
@@ -290,16 +289,16 @@ TEST_F(Streamer, LoadGamePackRunsItsStepsInsideTheGamePacksContext) {
   root_.add_pack("game", text_pack({"boot"}));
   start({1});
   boot_steps.clear();
-  game_pack_load_hooks hooks = {};
-  hooks.before_request = [] { boot_steps.push_back("parser"); };
-  hooks.slot_callback = [](uint32_t event, pack_streamer*, resource_pack_slot*, time_budget*) {
+  game_pack_load_steps steps = {};
+  steps.before_request = [] { boot_steps.push_back("parser"); };
+  steps.slot_callback = [](uint32_t event, pack_streamer*, resource_pack_slot*, time_budget*) {
     if (event == pack_event_loaded) boot_steps.push_back("forest");
     return false;
   };
-  hooks.inside_context = [](resource_pack_slot* s) {
+  steps.inside_context = [](resource_pack_slot* s) {
     boot_steps.push_back(resource_context_current() == s && find_text("boot") != nullptr ? "inside" : "outside");
   };
-  EXPECT_TRUE(load_game_pack(hooks));
+  EXPECT_TRUE(load_game_pack(steps));
   EXPECT_EQ(boot_steps, (std::vector<std::string>{"parser", "forest", "inside"}));
   EXPECT_EQ(resource_context_depth(), 0u);
 }

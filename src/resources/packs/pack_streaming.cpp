@@ -6,7 +6,30 @@
 #include "resources/packs/resource_context.h"
 #include "resources/packs/resource_partition.h"
 
-pack_streaming_hooks pack_streaming_hook = {};
+namespace {
+
+bool answer_no() { return false; }
+bool answer_yes() { return true; }
+void no_advance(float) {}
+void nothing() {}
+void forget_name(const char*) {}
+
+constexpr pack_streaming_services defaults = {
+    .world_started = answer_no,
+    .front_end_black = answer_yes,
+    .mission_memory_advance = no_advance,
+    .quit_requested = answer_no,
+    .sound_advance = no_advance,
+    .load_completed = nothing,
+    .wait_callback = nullptr,
+    .loading_wait_callback = nullptr,
+    .use_loading_wait = answer_no,
+    .remember_level_pack = forget_name,
+};
+
+}  // namespace
+
+constinit service_table<pack_streaming_services> pack_streaming{defaults};
 
 namespace {
 bool busy = false;
@@ -14,9 +37,8 @@ constexpr float loading_budget = 0.03f;
 constexpr float settle_step = 0.02f;
 
 bool (*wait_callback_for(uint32_t partition))() {
-  bool loading = (partition == 9 || partition == 11) && pack_streaming_hook.use_loading_wait != nullptr &&
-                 pack_streaming_hook.use_loading_wait();
-  return loading ? pack_streaming_hook.loading_wait_callback : pack_streaming_hook.wait_callback;
+  bool loading = (partition == 9 || partition == 11) && pack_streaming().use_loading_wait();
+  return loading ? pack_streaming().loading_wait_callback : pack_streaming().wait_callback;
 }
 
 // Queues the pack for slot 0 of the partition unless one of its slots holds it.
@@ -33,8 +55,7 @@ resource_partition* request_into(uint32_t index, const char* name) {
 }  // namespace
 
 float pack_streaming_budget(float budget) {
-  bool playing = pack_streaming_hook.world_started != nullptr && pack_streaming_hook.world_started() &&
-                 pack_streaming_hook.front_end_black != nullptr && !pack_streaming_hook.front_end_black();
+  bool playing = pack_streaming().world_started() && !pack_streaming().front_end_black();
   if (playing) return budget;
   return budget > loading_budget ? budget : loading_budget;
 }
@@ -44,7 +65,7 @@ bool pack_streaming_busy() { return busy; }
 void pack_streaming_step(float dt, float budget) {
   busy = true;
   time_budget timer(pack_streaming_budget(budget));
-  if (pack_streaming_hook.mission_memory_advance != nullptr) pack_streaming_hook.mission_memory_advance(dt);
+  pack_streaming().mission_memory_advance(dt);
   for (resource_partition* p : resource_partition_list)
     if (p != nullptr) p->streamer.step(dt, &timer);
   busy = false;
@@ -59,7 +80,7 @@ void request_region_pack(const char* name) { request_into(11, name); }
 void request_pack_and_wait(const char* name) {
   resource_partition* p = request_into(1, name);
   if (p == nullptr) return;
-  if (pack_streaming_hook.remember_level_pack != nullptr) pack_streaming_hook.remember_level_pack(name);
+  pack_streaming().remember_level_pack(name);
   p->streamer.wait_until_settled(wait_callback_for(1), settle_step);
 }
 
@@ -76,21 +97,21 @@ void reload_partition(uint32_t index) {
   p->streamer.wait_until_settled(wait_callback_for(index), settle_step);
 }
 
-bool load_game_pack(const game_pack_load_hooks& hooks) {
-  if (hooks.before_request != nullptr) hooks.before_request();
+bool load_game_pack(const game_pack_load_steps& steps) {
+  if (steps.before_request != nullptr) steps.before_request();
   resource_partition* p = resource_partition_get(0);
   if (p == nullptr) {
     debug_printf("load_game_pack: there is no partition 0 to load \"game\" into\n");
     return false;
   }
-  p->streamer.slot_callback = hooks.slot_callback;
+  p->streamer.slot_callback = steps.slot_callback;
   bool queued = p->streamer.queue_request("game", 0);
-  p->streamer.wait_until_settled(hooks.wait_callback, settle_step);
+  p->streamer.wait_until_settled(steps.wait_callback, settle_step);
   recursive_lock_enter(&resource_system_lock);
   recursive_lock_enter(&resource_context_lock);
   worldly_pack_slot* first = resource_partition_first_slot(0);
   if (first != nullptr) resource_context_push(first);
-  if (hooks.inside_context != nullptr) hooks.inside_context(first);
+  if (steps.inside_context != nullptr) steps.inside_context(first);
   if (first != nullptr) resource_context_pop();
   recursive_lock_release(&resource_context_lock);
   recursive_lock_release(&resource_system_lock);

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "core/base/service_table.h"
 #include "resources/packs/pack_streamer.h"
 
 // The streaming step of one tick: every partition's streamer takes one step
@@ -14,20 +15,21 @@ void pack_streaming_step(float dt, float budget);
 float pack_streaming_budget(float budget);
 bool pack_streaming_busy();
 
-// What the streaming step and the waits ask of the game; each set by its
-// owner. A null hook answers as noted.
-struct pack_streaming_hooks {
-  bool (*world_started)();        // the game world has started (null: not yet)
-  bool (*front_end_black)();      // the front end exists and shows its black screen (null: yes)
+// What the streaming step and the waits ask of the game, installed by the
+// game. Each default answers as noted.
+struct pack_streaming_services {
+  bool (*world_started)();        // the game world has started (default: not yet)
+  bool (*front_end_black)();      // the front end exists and shows its black screen (default: yes)
   void (*mission_memory_advance)(float dt);  // TODO(script): the mission memory manager
-  bool (*quit_requested)();       // the game's quit flag (null: never)
+  bool (*quit_requested)();       // the game's quit flag (default: never)
   void (*sound_advance)(float dt);  // TODO(audio): the sound layer during waits
   // The stream throttle that the app tick counts down: a completed load
   // clears its pending mark. TODO(render).
   void (*load_completed)();
   // The two wait callbacks that clear the renderer's device bindings
-  // (TODO(physics)); the second while the game flow's top state is 8 and the
-  // world's loading condition holds.
+  // (TODO(physics)), handed to the waits as they are (default: none); the
+  // second while the game flow's top state is 8 and the world's loading
+  // condition holds (default: never).
   bool (*wait_callback)();
   bool (*loading_wait_callback)();
   bool (*use_loading_wait)();
@@ -35,7 +37,7 @@ struct pack_streaming_hooks {
   // (TODO(core)).
   void (*remember_level_pack)(const char* name);
 };
-extern pack_streaming_hooks pack_streaming_hook;
+extern service_table<pack_streaming_services> pack_streaming;
 
 // Requests by name: each queues the pack for slot 0 of one partition unless
 // a slot of that partition already holds it (in any state but empty).
@@ -49,7 +51,7 @@ void streamer_run_until_settled(pack_streamer* streamer);
 
 // The boot load of the game flow: the steps around the "game" pack that
 // belong to other subsystems, in the order the load runs them.
-struct game_pack_load_hooks {
+struct game_pack_load_steps {
   void (*before_request)();                 // creates the behaviour-script parser
   pack_slot_callback slot_callback;         // partition 0's slot callback (the forest set-up)
   bool (*wait_callback)();                  // the first wait callback
@@ -59,5 +61,5 @@ struct game_pack_load_hooks {
   void (*inside_context)(resource_pack_slot* slot);
 };
 // Queues "game" for slot 0 of partition 0, waits until settled and runs the
-// hooks; false (reported) when partition 0 is missing or the request was refused.
-bool load_game_pack(const game_pack_load_hooks& hooks);
+// steps; false (reported) when partition 0 is missing or the request was refused.
+bool load_game_pack(const game_pack_load_steps& steps);

@@ -56,7 +56,7 @@ class system_test : public ::testing::Test {
     uint32_t size = nflInit(&params);
     nfl_block_ = heap_alloc(size);
     ASSERT_TRUE(nfl_start(nfl_block_));
-    pack_streaming_hook = {};
+    pack_streaming.reset();
     resource_handler_table_reset();
   }
 
@@ -66,7 +66,7 @@ class system_test : public ::testing::Test {
     heap_free(nfl_block_);
     jq_stop();
     jq_shutdown();
-    pack_streaming_hook = {};
+    pack_streaming.reset();
     resource_handler_table_reset();
     host_root_path = saved_root_;
     host_data_path = saved_data_;

@@ -10,7 +10,27 @@
 recursive_lock resource_system_lock = {};
 recursive_lock resource_context_lock = {};
 pack_directory* current_pack_directory = nullptr;
-resource_renderer_hooks resource_renderer = {};
+namespace {
+
+// A renderer type through the renderer-resource lookup with its code, every
+// other type through the lookup by key.
+void* lookup_as_type_table_says(uint32_t type, uint32_t name_hash) {
+  void* r = nullptr;
+  if (resource_type_valid(type) && resource_type_table()[type].renderer_resource == 1)
+    resource_renderer_lookup(&r, name_hash, resource_type_code_word(type), nullptr);
+  else
+    resource_handle_lookup(&r, resource_key(name_hash, type), nullptr, nullptr);
+  return r;
+}
+
+constexpr uint32_t mesh_type = 17;
+void* mesh_as_type_table_says(uint32_t name_hash) { return lookup_as_type_table_says(mesh_type, name_hash); }
+
+constexpr resource_renderer_services defaults = {nullptr, nullptr, mesh_as_type_table_says};
+
+}  // namespace
+
+constinit service_table<resource_renderer_services> resource_renderer{defaults};
 
 namespace {
 
@@ -179,22 +199,19 @@ void resource_renderer_lookup(void** handle, uint32_t name_hash, uint32_t tag, v
     auto visit = [&](const pack_directory* p) { return merged_lookup(p, name_hash, tag); };
     r = along_chain(d, visit, &where);
   }
-  if (r == nullptr && tag == tag_tex) r = resource_renderer.default_texture;
+  if (r == nullptr && tag == tag_tex) r = resource_renderer().default_texture;
   if (handle != nullptr) *handle = r;
   if (slot != nullptr) *slot = where;
 }
 
 void* resource_get_by_type(void** handle, uint32_t type, uint32_t name_hash) {
   void* r = nullptr;
-  if (type == 14) {
+  if (type == 14)
     resource_renderer_lookup(&r, name_hash, tag_tex, nullptr);
-  } else if (type == 17 && resource_renderer.mesh_lookup != nullptr) {
-    r = resource_renderer.mesh_lookup(name_hash);
-  } else if (resource_type_valid(type) && resource_type_table()[type].renderer_resource == 1) {
-    resource_renderer_lookup(&r, name_hash, resource_type_code_word(type), nullptr);
-  } else {
-    resource_handle_lookup(&r, resource_key(name_hash, type), nullptr, nullptr);
-  }
+  else if (type == mesh_type)
+    r = resource_renderer().mesh_lookup(name_hash);
+  else
+    r = lookup_as_type_table_says(type, name_hash);
   if (handle != nullptr) *handle = r;
   return r;
 }

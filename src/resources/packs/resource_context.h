@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "core/base/service_table.h"
 #include "core/locks/recursive_lock.h"
 #include "resources/keys/resource_key.h"
 
@@ -74,11 +75,12 @@ void resource_renderer_lookup(void** handle, uint32_t name_hash, uint32_t tag, v
 // with their code, every other type to the lookup by key.
 void* resource_get_by_type(void** handle, uint32_t type, uint32_t name_hash);
 
-// What the renderer lends the lookups; set by the renderer at start-up.
-struct resource_renderer_hooks {
-  void* default_texture;   // answered for a missing "TEX"
-  void* lighting_texture;  // the second handle the lighting code reads
-  // The mesh lookup (name hash) -> handle; null hook: the renderer-resource lookup with "MESH".
+// What the renderer lends the lookups; installed by the renderer at start-up.
+struct resource_renderer_services {
+  void* default_texture;   // answered for a missing "TEX" (default: none)
+  void* lighting_texture;  // the second handle the lighting code reads (default: none)
+  // The mesh lookup (name hash) -> handle. Default: type 17 is looked up as
+  // the type table says, as every type without a lookup of its own is.
   void* (*mesh_lookup)(uint32_t name_hash);
 };
-extern resource_renderer_hooks resource_renderer;
+extern service_table<resource_renderer_services> resource_renderer;

@@ -196,7 +196,7 @@ TEST_F(Lookups, RendererTypesGoToTheRendererLookupAndNeverToTheDirectories) {
   resource_partition_get(0)->streamer.queue_request("game", 0);
   ASSERT_TRUE(pump_until_settled());
   int default_texture = 0;
-  resource_renderer.default_texture = &default_texture;
+  scoped_install renderer(resource_renderer, {.default_texture = &default_texture});
   resource_context_scope scope(slot());
   void* handle = nullptr;
   EXPECT_EQ(resource_get_by_type(&handle, 14, h("BRICK")), &default_texture);  // not the directory's entry
@@ -207,7 +207,6 @@ TEST_F(Lookups, RendererTypesGoToTheRendererLookupAndNeverToTheDirectories) {
   EXPECT_NE(resource_find_by_type_code(h("BRICK"), resource_type_code_word(3), &entry), nullptr);
   ASSERT_NE(entry, nullptr);
   EXPECT_EQ(entry->type, 3u);
-  resource_renderer = {};
 }
 
 }  // namespace

@@ -10,7 +10,13 @@
 #include "resources/packs/resource_context.h"
 #include "resources/packs/resource_partition.h"
 
-pack_entity_list_hooks pack_entity_list_hook = {};
+namespace {
+bool nothing_to_destroy(pack_entity_list*, worldly_pack_slot*, time_budget*) { return false; }
+void* no_list(worldly_pack_slot*) { return nullptr; }
+constexpr pack_entity_list_world_services defaults = {nothing_to_destroy, no_list};
+}  // namespace
+
+constinit service_table<pack_entity_list_world_services> pack_entity_list_world{defaults};
 
 // ---- resource_pack_slot ------------------------------------------------------
 
@@ -169,8 +175,7 @@ void worldly_pack_slot::clear() {
 
 void* worldly_pack_slot::get_entity_list() {
   if (entity_list == nullptr) return nullptr;
-  if (entity_list->list == nullptr && pack_entity_list_hook.take_list != nullptr)
-    entity_list->list = pack_entity_list_hook.take_list(this);
+  if (entity_list->list == nullptr) entity_list->list = pack_entity_list_world().take_list(this);
   return entity_list->list;
 }
 
@@ -194,9 +199,7 @@ bool worldly_pack_slot::load_step(time_budget* timer) {
 bool worldly_pack_slot::unload_step(time_budget* timer) {
   if (unload_progress == progress_finished) return false;
   if (unload_progress == progress_not_started) unload_progress = progress_running;
-  if (entity_list != nullptr && pack_entity_list_hook.step != nullptr &&
-      pack_entity_list_hook.step(entity_list, this, timer))
-    return true;
+  if (entity_list != nullptr && pack_entity_list_world().step(entity_list, this, timer)) return true;
   for (uint32_t t = resource_type_count; t-- > 0;)
     if (handlers[t]->step(1, timer)) return true;
   resource_pack_slot::unload_step(timer);

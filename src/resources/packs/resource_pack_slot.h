@@ -14,6 +14,7 @@
 
 #include <cstdint>
 
+#include "core/base/service_table.h"
 #include "core/strings/mstring.h"
 #include "resources/keys/resource_key.h"
 #include "resources/packs/time_budget.h"
@@ -99,15 +100,15 @@ struct pack_entity_list {
 };
 static_assert(sizeof(pack_entity_list) == 12);
 
-// The entity code's part of a pack's entity list (set by that code; until
-// then a list has nothing to destroy).
-struct pack_entity_list_hooks {
+// The world's part of a pack's entity list, installed with the world; until
+// then a slot has no list and nothing to destroy.
+struct pack_entity_list_world_services {
   // Destroys the pack's entities under the budget; true = out of time.
   bool (*step)(pack_entity_list* list, worldly_pack_slot* slot, time_budget* timer);
   // The list from the world's pool, taken on first use.
   void* (*take_list)(worldly_pack_slot* slot);
 };
-extern pack_entity_list_hooks pack_entity_list_hook;
+extern service_table<pack_entity_list_world_services> pack_entity_list_world;
 
 class worldly_pack_slot : public resource_pack_slot {
  public:

@@ -24,8 +24,7 @@ class MissionObjectives : public ::testing::Test {
     event_registry_setup();
     g_in_mission = false;
     g_script = 0;
-    mission_state_services s = {[] { return g_in_mission; }, [] { return g_script; }, nullptr};
-    mission_state_install(&s);
+    mission_state.install({[] { return g_in_mission; }, [] { return g_script; }, nullptr});
     mission_objective_forget_owner();
     mission_objective_registry::destroy();
     reg = mission_objective_registry::instance();
@@ -34,7 +33,7 @@ class MissionObjectives : public ::testing::Test {
   void TearDown() override {
     mission_objective_registry::destroy();
     mission_objective_forget_owner();
-    mission_state_install(nullptr);
+    mission_state.reset();
     global_text_table_set(nullptr);
     event_registry_shutdown();
     entity_handle_table_free();

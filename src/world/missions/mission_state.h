@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "core/base/service_table.h"
+
 struct mission_state_services {
   bool (*is_in_mission)();
   // The running mission script's index, 0 when no mission script runs.
@@ -13,7 +15,4 @@ struct mission_state_services {
   bool (*crowd_blocked)();
 };
 
-// The services in force (never null entries).
-const mission_state_services& mission_state();
-// Copies the table (null entries keep the defaults); null restores the defaults.
-void mission_state_install(const mission_state_services* services);
+extern service_table<mission_state_services> mission_state;

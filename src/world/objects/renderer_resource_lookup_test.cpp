@@ -13,7 +13,7 @@ constexpr uint32_t tag_mesh = 0x4853454D;  // "MESH"
 // a missing texture, and nothing for anything else.
 TEST(RendererResourceLookup, AnswersWhatThePackSystemAnswers) {
   int default_texture = 0;
-  resource_renderer.default_texture = &default_texture;
+  scoped_install renderer(resource_renderer, {.default_texture = &default_texture});
   int stale = 0;
   void* handle = &stale;
   void* slot = &stale;
@@ -28,7 +28,6 @@ TEST(RendererResourceLookup, AnswersWhatThePackSystemAnswers) {
   EXPECT_EQ(slot, nullptr);
 
   renderer_resource_lookup(nullptr, 0x1234u, tag_tex, nullptr);  // no outputs: nothing to write
-  resource_renderer = {};
 }
 
 }  // namespace

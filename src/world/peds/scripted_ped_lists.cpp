@@ -12,7 +12,6 @@ void no_value(entity_base*, float) {}
 void no_setup(entity_base*) {}
 
 constexpr scripted_ped_services defaults = {no_reset, no_value, no_setup};
-scripted_ped_services in_force = defaults;
 
 constexpr uint32_t ped_setup_done_bit = 1u << 15;
 constexpr float conglomerate_value = 2.0f;
@@ -22,6 +21,8 @@ bool contains(const std::vector<uint32_t>& list, uint32_t handle) {
 }
 
 }  // namespace
+
+constinit service_table<scripted_ped_services> scripted_ped{defaults};
 
 bool scripted_ped_lists::has_ped(uint32_t handle) const { return contains(peds, handle); }
 bool scripted_ped_lists::has_vendor(uint32_t handle) const { return contains(vendors, handle); }
@@ -36,27 +37,19 @@ scripted_ped_lists& ped_lists() {
   return lists;
 }
 
-const scripted_ped_services& scripted_ped_services_in_force() { return in_force; }
-
-void scripted_ped_services_install(const scripted_ped_services* services) {
-  in_force = services != nullptr ? *services : defaults;
-  if (in_force.ped_reset == nullptr) in_force.ped_reset = defaults.ped_reset;
-  if (in_force.apply_conglomerate_value == nullptr) in_force.apply_conglomerate_value = defaults.apply_conglomerate_value;
-  if (in_force.ped_setup == nullptr) in_force.ped_setup = defaults.ped_setup;
-}
 
 void peds_add_ped_entity(uint32_t entity_handle, float front) {
   entity_base* e = entity_base_from_handle(entity_handle);
   if (e == nullptr) return;
   scripted_ped_lists& lists = ped_lists();
   if (lists.has_ped(e->handle)) return;
-  in_force.ped_reset(e);
+  scripted_ped().ped_reset(e);
   if (front != 0.0f)
     lists.peds.insert(lists.peds.begin(), e->handle);
   else
     lists.peds.push_back(e->handle);
-  if (e->is_conglomerate()) in_force.apply_conglomerate_value(e, conglomerate_value);
-  if (e->interfaces == nullptr || (e->interfaces->mask & ped_setup_done_bit) == 0) in_force.ped_setup(e);
+  if (e->is_conglomerate()) scripted_ped().apply_conglomerate_value(e, conglomerate_value);
+  if (e->interfaces == nullptr || (e->interfaces->mask & ped_setup_done_bit) == 0) scripted_ped().ped_setup(e);
 }
 
 void peds_add_vendor_entity(uint32_t entity_handle) {
@@ -65,5 +58,5 @@ void peds_add_vendor_entity(uint32_t entity_handle) {
   scripted_ped_lists& lists = ped_lists();
   if (lists.has_vendor(e->handle)) return;
   lists.vendors.push_back(e->handle);
-  if (e->is_conglomerate()) in_force.apply_conglomerate_value(e, conglomerate_value);
+  if (e->is_conglomerate()) scripted_ped().apply_conglomerate_value(e, conglomerate_value);
 }

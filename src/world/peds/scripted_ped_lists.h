@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/base/service_table.h"
+
 class entity_base;
 
 struct scripted_ped_lists {
@@ -31,8 +33,7 @@ struct scripted_ped_services {
   // The set-up a new ped gets unless its interface table marks it.
   void (*ped_setup)(entity_base* ped);
 };
-const scripted_ped_services& scripted_ped_services_in_force();
-void scripted_ped_services_install(const scripted_ped_services* services);
+extern service_table<scripted_ped_services> scripted_ped;
 
 // Script function "peds_add_ped_entity(entity, num)": a ped not yet listed is
 // reset, listed (at the front when the flag is not 0, else at the end), given

@@ -25,10 +25,10 @@ class ScriptedPeds : public ::testing::Test {
         [](entity_base* e) { g_calls.push_back("reset " + tag(e)); },
         [](entity_base* e, float v) { g_calls.push_back("value " + tag(e) + " " + std::to_string(static_cast<int>(v))); },
         [](entity_base* e) { g_calls.push_back("setup " + tag(e)); }};
-    scripted_ped_services_install(&s);
+    scripted_ped.install(s);
   }
   void TearDown() override {
-    scripted_ped_services_install(nullptr);
+    scripted_ped.reset();
     ped_lists().clear();
     entity_handle_table_free();
   }

@@ -10,7 +10,7 @@
 namespace {
 
 resource_pack_slot* no_context(entity_base*) { return nullptr; }
-pack_entity_services services = {no_context};
+constexpr pack_entity_services defaults = {no_context};
 
 pack_entity_vector* vector_of(const pack_entity_list* list) { return static_cast<pack_entity_vector*>(list->list); }
 
@@ -24,7 +24,7 @@ void destroy_entry(pack_entity_vector* entities, uint32_t index) {
   entity_base*& slot = (*entities)[index];
   entity_base* e = slot;
   if (e == nullptr || (e->flags & entity_base::flag_member) != 0) return;
-  resource_pack_slot* context = e->is_actor() ? services.actor_context(e) : nullptr;
+  resource_pack_slot* context = e->is_actor() ? pack_entity().actor_context(e) : nullptr;
   resource_context_scope scope(context);
   if ((e->flags2 & entity_base::flags2_constructed) != 0)
     delete e;
@@ -34,6 +34,8 @@ void destroy_entry(pack_entity_vector* entities, uint32_t index) {
 }
 
 }  // namespace
+
+constinit service_table<pack_entity_services> pack_entity{defaults};
 
 int32_t pack_entity_list_pool::find(const pack_entity_vector* list) const {
   auto it = std::find(lists.begin(), lists.end(), list);
@@ -49,10 +51,6 @@ pack_entity_list_pool& world_pack_entity_lists() {
   return *pool;
 }
 
-void pack_entity_services_install(const pack_entity_services* s) {
-  services = s != nullptr ? *s : pack_entity_services{no_context};
-  if (services.actor_context == nullptr) services.actor_context = no_context;
-}
 
 void* pack_entity_list_take(worldly_pack_slot*) {
   pack_entity_list_pool& pool = world_pack_entity_lists();
@@ -93,9 +91,4 @@ bool pack_entity_list_step(pack_entity_list* list, worldly_pack_slot*, time_budg
   }
   list->state = progress_finished;
   return false;
-}
-
-void pack_entity_list_install_hooks() {
-  pack_entity_list_hook.step = pack_entity_list_step;
-  pack_entity_list_hook.take_list = pack_entity_list_take;
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/base/service_table.h"
 #include "core/locks/recursive_lock.h"
 
 class entity_base;
@@ -36,18 +37,15 @@ struct pack_entity_services {
   // The context an actor keeps, pushed while it is destroyed (null: none).
   resource_pack_slot* (*actor_context)(entity_base* actor);
 };
-void pack_entity_services_install(const pack_entity_services* services);
+extern service_table<pack_entity_services> pack_entity;
 
-// A new list in the world's pool (the pack slot's take_list hook).
+// A new list in the world's pool (the pack slot's take_list service).
 void* pack_entity_list_take(worldly_pack_slot* slot);
 // Files an entity the pack created in its list.
 void pack_entity_list_add(void* list, entity_base* e);
 
-// The budgeted destruction (the pack slot's step hook): true when out of
+// The budgeted destruction (the pack slot's step service): true when out of
 // time (the next call continues where this one stopped), false when every
 // entry is done; the list then leaves the world's pool and the slot's
 // pointer is cleared.
 bool pack_entity_list_step(pack_entity_list* list, worldly_pack_slot* slot, time_budget* timer);
-
-// Installs the two hooks into the pack slots.
-void pack_entity_list_install_hooks();

@@ -18,12 +18,12 @@ worldly_pack_slot* g_actor_slot = nullptr;
 
 // An entity as a pack holds it: its memory is the pack's, so unloading only
 // releases its members (it records the context it was released in).
-class pack_entity : public entity {
+class packed_entity : public entity {
  public:
-  explicit pack_entity(const char* name, bool actor = false) : entity(string_hash(name), 0), tag(name), actor_(actor) {
+  explicit packed_entity(const char* name, bool actor = false) : entity(string_hash(name), 0), tag(name), actor_(actor) {
     flags2 &= ~flags2_constructed;
   }
-  ~pack_entity() override { g_log.push_back("deleted " + tag); }
+  ~packed_entity() override { g_log.push_back("deleted " + tag); }
   void release_members() override {
     g_log.push_back("released " + tag + (resource_context_current() == g_actor_slot && g_actor_slot ? " in context" : ""));
   }
@@ -32,9 +32,9 @@ class pack_entity : public entity {
   bool actor_;
 };
 
-class made_entity : public pack_entity {
+class made_entity : public packed_entity {
  public:
-  explicit made_entity(const char* name) : pack_entity(name) { flags2 |= flags2_constructed; }
+  explicit made_entity(const char* name) : packed_entity(name) { flags2 |= flags2_constructed; }
 };
 
 class PackEntityList : public ::testing::Test {
@@ -43,13 +43,12 @@ class PackEntityList : public ::testing::Test {
     entity_handle_table_init();
     g_log.clear();
     g_actor_slot = nullptr;
-    pack_entity_services s = {[](entity_base*) -> resource_pack_slot* { return g_actor_slot; }};
-    pack_entity_services_install(&s);
+    pack_entity.install({[](entity_base*) -> resource_pack_slot* { return g_actor_slot; }});
     list = {progress_not_started, 0, pack_entity_list_take(nullptr)};
   }
   void TearDown() override {
     if (list.list != nullptr) pack_entity_list_step(&list, nullptr, nullptr);
-    pack_entity_services_install(nullptr);
+    pack_entity.reset();
     entity_handle_table_free();
   }
   pack_entity_vector& entities() { return *static_cast<pack_entity_vector*>(list.list); }
@@ -67,7 +66,7 @@ TEST_F(PackEntityList, ListsComeFromTheWorldsPoolAfterItsOwnList) {
 }
 
 TEST_F(PackEntityList, DestroysOneEntryPerStepWhenTheBudgetIsSpent) {
-  pack_entity a("a"), b("b");
+  packed_entity a("a"), b("b");
   made_entity* c = new made_entity("c");
   pack_entity_list_add(list.list, &a);
   entities().push_back(nullptr);  // an entry already destroyed
@@ -94,7 +93,7 @@ TEST_F(PackEntityList, DestroysOneEntryPerStepWhenTheBudgetIsSpent) {
 }
 
 TEST_F(PackEntityList, WithoutBudgetOneCallDoesAll) {
-  pack_entity a("a"), b("b");
+  packed_entity a("a"), b("b");
   pack_entity_list_add(list.list, &a);
   pack_entity_list_add(list.list, &b);
   time_budget generous(100.0f);
@@ -103,7 +102,7 @@ TEST_F(PackEntityList, WithoutBudgetOneCallDoesAll) {
 }
 
 TEST_F(PackEntityList, MembersAreLeftToTheirConglomerate) {
-  pack_entity member("member");
+  packed_entity member("member");
   member.flags |= entity_base::flag_member;
   pack_entity_list_add(list.list, &member);
   EXPECT_FALSE(pack_entity_list_step(&list, nullptr, nullptr));
@@ -113,7 +112,7 @@ TEST_F(PackEntityList, MembersAreLeftToTheirConglomerate) {
 TEST_F(PackEntityList, ActorsAreDestroyedInTheContextTheyKeep) {
   worldly_pack_slot actor_pack;
   g_actor_slot = &actor_pack;
-  pack_entity actor("actor", true), plain("plain");
+  packed_entity actor("actor", true), plain("plain");
   pack_entity_list_add(list.list, &actor);
   pack_entity_list_add(list.list, &plain);
   EXPECT_FALSE(pack_entity_list_step(&list, nullptr, nullptr));
@@ -123,7 +122,7 @@ TEST_F(PackEntityList, ActorsAreDestroyedInTheContextTheyKeep) {
 }
 
 TEST_F(PackEntityList, TheWorldsOwnListIsNeverDestroyed) {
-  pack_entity keep("keep");
+  packed_entity keep("keep");
   pack_entity_vector* own = world_pack_entity_lists().lists[0];
   own->push_back(&keep);
   pack_entity_list world_list = {progress_not_started, 0, own};
@@ -134,12 +133,12 @@ TEST_F(PackEntityList, TheWorldsOwnListIsNeverDestroyed) {
 }
 
 TEST_F(PackEntityList, PackSlotUnloadRunsTheStepFirst) {
-  pack_entity_list_install_hooks();
   {
+    scoped_install world(pack_entity_list_world, {pack_entity_list_step, pack_entity_list_take});
     worldly_pack_slot slot;
     void* slot_list = slot.get_entity_list();
     ASSERT_NE(slot_list, nullptr);
-    pack_entity a("a"), b("b");
+    packed_entity a("a"), b("b");
     pack_entity_list_add(slot_list, &a);
     pack_entity_list_add(slot_list, &b);
     time_budget spent(0.0f);
@@ -150,7 +149,6 @@ TEST_F(PackEntityList, PackSlotUnloadRunsTheStepFirst) {
     EXPECT_EQ(g_log, (std::vector<std::string>{"released a", "released b"}));
     EXPECT_EQ(slot.entity_list->list, nullptr);
   }
-  pack_entity_list_hook = {};
 }
 
 }  // namespace

@@ -20,16 +20,15 @@ void no_retire(entity_base*) {}
 world_entity_list* no_world() { return nullptr; }
 void no_scope() {}
 entity_base* create_from_template() {
-  world_entity_list* list = zombie_crowd_services_in_force().world_entities();
+  world_entity_list* list = zombie_crowd_world().world_entities();
   return list != nullptr ? world_create_entity_by_name(list, compute_string_hash("s1_zombie"), 0) : nullptr;
 }
 // TODO(ui): the entity tracker's mini-map marker.
 void no_marker(entity_base*, bool) {}
 
-constexpr zombie_crowd_services defaults = {not_paused, no_camera, no_hero,   no_zone,   no_place,
-                                            no_real,    no_retire, no_world,  no_scope,  no_scope,
-                                            create_from_template,  no_marker};
-zombie_crowd_services in_force = defaults;
+constexpr zombie_crowd_world_services defaults = {not_paused, no_camera, no_hero,   no_zone,   no_place,
+                                                  no_real,    no_retire, no_world,  no_scope,  no_scope,
+                                                  create_from_template,  no_marker};
 
 constexpr uint32_t zone_despawn = 7;
 constexpr uint32_t zone_fade = 8;
@@ -61,26 +60,8 @@ void transform_of(const entity_base* e, matrix4x4* out) {
 
 }  // namespace
 
-const zombie_crowd_services& zombie_crowd_services_in_force() { return in_force; }
+constinit service_table<zombie_crowd_world_services> zombie_crowd_world{defaults};
 
-void zombie_crowd_services_install(const zombie_crowd_services* services) {
-  in_force = services != nullptr ? *services : defaults;
-#define KEEP_DEFAULT(f) \
-  if (in_force.f == nullptr) in_force.f = defaults.f
-  KEEP_DEFAULT(paused);
-  KEEP_DEFAULT(camera);
-  KEEP_DEFAULT(hero_axis2);
-  KEEP_DEFAULT(in_zone);
-  KEEP_DEFAULT(place_impostor);
-  KEEP_DEFAULT(make_real_zombie);
-  KEEP_DEFAULT(retire_zombie);
-  KEEP_DEFAULT(world_entities);
-  KEEP_DEFAULT(begin_pool_creation);
-  KEEP_DEFAULT(end_pool_creation);
-  KEEP_DEFAULT(create_zombie);
-  KEEP_DEFAULT(set_mini_map_active);
-#undef KEEP_DEFAULT
-}
 
 void zombie_impostor::advance() {
   if (fade_step == 0) return;
@@ -97,15 +78,15 @@ void zombie_impostor::advance() {
 }
 
 void zombie_crowd::fill_pool() {
-  in_force.begin_pool_creation();
+  zombie_crowd_world().begin_pool_creation();
   while (zombies.size() < pool_size) {
-    entity_base* e = in_force.create_zombie();
+    entity_base* e = zombie_crowd_world().create_zombie();
     if (e == nullptr || !e->is_actor()) break;
     e->set_visible(false, false);
-    in_force.set_mini_map_active(e, false);
+    zombie_crowd_world().set_mini_map_active(e, false);
     zombies.push_back(e->handle);
   }
-  in_force.end_pool_creation();
+  zombie_crowd_world().end_pool_creation();
 }
 
 void zombie_crowd::despawn_zombie(entity_base* zombie, bool hand_back) {
@@ -121,19 +102,19 @@ void zombie_crowd::despawn_zombie(entity_base* zombie, bool hand_back) {
       break;
     }
   }
-  in_force.retire_zombie(zombie);
+  zombie_crowd_world().retire_zombie(zombie);
 }
 
 void zombie_crowd::clear_pool() {
   while (!zombies.empty()) {
     if (entity_base* e = entity_base_from_handle(zombies.front()))
-      world_destroy_entity(in_force.world_entities(), e);
+      world_destroy_entity(zombie_crowd_world().world_entities(), e);
     zombies.erase(zombies.begin());
   }
 }
 
 void zombie_crowd::frame_advance(float dt) {
-  if (in_force.paused()) return;
+  if (zombie_crowd_world().paused()) return;
 
   if (!active || mission_state().crowd_blocked()) {
     if (!slots.empty()) slots.clear();
@@ -142,10 +123,10 @@ void zombie_crowd::frame_advance(float dt) {
   }
 
   vector3d reference, camera_axis;
-  if (!in_force.camera(&reference, &camera_axis)) return;
+  if (!zombie_crowd_world().camera(&reference, &camera_axis)) return;
   vector3d view(camera_axis.x, 0.0f, camera_axis.z);
   if (view.x == 0.0f && view.y == 0.0f && view.z == 0.0f) {
-    if (!in_force.hero_axis2(&view)) view = vector3d(0.0f, 0.0f, 0.0f);
+    if (!zombie_crowd_world().hero_axis2(&view)) view = vector3d(0.0f, 0.0f, 0.0f);
   }
   view.normalize();
 
@@ -169,7 +150,7 @@ void zombie_crowd::frame_advance(float dt) {
     if (z == nullptr || !visible(z)) continue;
     vector3d at;
     z->get_abs_position(at);
-    if (in_force.in_zone(at, zone_despawn)) {
+    if (zombie_crowd_world().in_zone(at, zone_despawn)) {
       despawn_zombie(z, false);
       continue;
     }
@@ -183,7 +164,7 @@ void zombie_crowd::frame_advance(float dt) {
   for (zombie_impostor& s : slots) {
     if (s.empty()) {
       if (passed_over > nearby) {
-        if (placed_this_frame < placed_per_frame && !blocked && in_force.place_impostor(&s, reference, view))
+        if (placed_this_frame < placed_per_frame && !blocked && zombie_crowd_world().place_impostor(&s, reference, view))
           ++placed_this_frame;
       } else {
         ++passed_over;
@@ -193,7 +174,7 @@ void zombie_crowd::frame_advance(float dt) {
 
     s.advance();
     vector3d position = row(s.transform, 3);
-    if (in_force.in_zone(position, zone_despawn) || in_force.in_zone(position, zone_fade)) {
+    if (zombie_crowd_world().in_zone(position, zone_despawn) || zombie_crowd_world().in_zone(position, zone_fade)) {
       s.fade_out();
       continue;
     }
@@ -210,7 +191,7 @@ void zombie_crowd::frame_advance(float dt) {
       if (s.fade_step != 0 || c <= view_cone)
         s.fade_out();
       else
-        in_force.make_real_zombie(&s, reference, view);
+        zombie_crowd_world().make_real_zombie(&s, reference, view);
     }
 
     s.advance();

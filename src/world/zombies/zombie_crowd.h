@@ -7,12 +7,13 @@
 //
 // The placement of a new impostor, the turning of a slot into a real zombie
 // and the entity side of retiring a zombie belong to the zombie manager and
-// the population code; the crowd reaches them through zombie_crowd_services.
+// the population code; the crowd reaches them through zombie_crowd_world_services.
 // TODO(world): the zombie manager holds this crowd and installs them.
 
 #include <cstdint>
 #include <vector>
 
+#include "core/base/service_table.h"
 #include "core/math/matrix4x4.h"
 #include "core/math/vector3d.h"
 
@@ -39,7 +40,7 @@ struct zombie_impostor {
 };
 static_assert(sizeof(zombie_impostor) == 68);
 
-struct zombie_crowd_services {
+struct zombie_crowd_world_services {
   // Paused game, open pause menu, or the HUD in its loading or fade state.
   bool (*paused)();
   // The current camera's position and its axis 2; false without a camera.
@@ -65,9 +66,7 @@ struct zombie_crowd_services {
   // The zombie's marker on the mini map.
   void (*set_mini_map_active)(entity_base* zombie, bool on);
 };
-const zombie_crowd_services& zombie_crowd_services_in_force();
-// Copies the table (null entries keep the defaults); null restores the defaults.
-void zombie_crowd_services_install(const zombie_crowd_services* services);
+extern service_table<zombie_crowd_world_services> zombie_crowd_world;
 
 class zombie_crowd {
  public:

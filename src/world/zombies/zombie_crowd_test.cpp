@@ -37,8 +37,8 @@ struct crowd_world {
 
 bool same(const vector3d& a, const vector3d& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
 
-zombie_crowd_services services() {
-  zombie_crowd_services s{};
+zombie_crowd_world_services services() {
+  zombie_crowd_world_services s{};
   s.paused = [] { return g->paused; };
   s.camera = [](vector3d* p, vector3d* a) {
     *p = g->camera;
@@ -91,18 +91,16 @@ class ZombieCrowd : public ::testing::Test {
     entity_handle_table_init();
     world = std::make_unique<crowd_world>();
     g = world.get();
-    zombie_crowd_services s = services();
-    zombie_crowd_services_install(&s);
-    mission_state_services m = {nullptr, nullptr, [] { return g->blocked; }};
-    mission_state_install(&m);
+    zombie_crowd_world.install(services());
+    mission_state.install({nullptr, nullptr, [] { return g->blocked; }});
     crowd.active = 1;
   }
   void TearDown() override {
     crowd.clear_pool();
     for (uint32_t h : g->made)
       if (entity_base* e = entity_base_from_handle(h)) world_destroy_entity(&g->list, e);
-    zombie_crowd_services_install(nullptr);
-    mission_state_install(nullptr);
+    zombie_crowd_world.reset();
+    mission_state.reset();
     g = nullptr;
     world.reset();
     entity_handle_table_free();

@@ -1,0 +1,104 @@
+#pragma once
+// How a lower area calls into a higher one. The lower area declares what it
+// needs as a plain struct of pointers, `<owner>_services`, gives every member
+// a default that answers as a process without the higher area would, and
+// holds one table of it:
+//
+//   struct camera_game_services { bool (*view)(game*, camera_game_view*); ... };
+//   extern service_table<camera_game_services> camera_game;   // the header
+//   constinit service_table<camera_game_services> camera_game{defaults};  // the .cpp
+//
+// Callers read the services in force with `camera_game().view(...)`. The one
+// area that owns the answers installs them at start-up (`install`) and takes
+// them back at shut-down (`reset`); tests install fakes the same way, through
+// `scoped_install`, which puts back what was in force when it goes.
+//
+// A member left null in an installed table keeps its default, so an
+// installer sets only what it answers and every member in force is the
+// installer's or the default. A member whose default is itself null (a
+// handle the renderer lends, a callback handed on to a wait) stays null until
+// someone installs it; its users test it.
+
+#include <array>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <type_traits>
+#include <utility>
+
+namespace service_table_detail {
+
+// Converts to any pointer (object or function) and to nothing else, so a
+// struct that can be built from one of these per pointer-sized word holds
+// pointers only: no flags, no counts, no padding.
+struct any_pointer {
+  template <class P>
+  constexpr operator P*() const {
+    return nullptr;
+  }
+};
+
+template <class T, size_t... word>
+constexpr bool built_from_pointers(std::index_sequence<word...>) {
+  return requires { T{(static_cast<void>(word), any_pointer{})...}; };
+}
+
+}  // namespace service_table_detail
+
+// A struct of pointers and nothing else, which lets a table treat it as an
+// array of words: a null word is a member left unset.
+template <class T>
+concept service_struct = std::is_aggregate_v<T> && std::is_trivially_copyable_v<T> && sizeof(T) > 0 &&
+                         sizeof(T) % sizeof(void*) == 0 &&
+                         service_table_detail::built_from_pointers<T>(
+                             std::make_index_sequence<sizeof(T) / sizeof(void*)>{});
+
+template <service_struct T>
+class service_table {
+ public:
+  // Constant-initialised from constexpr defaults, so the table is usable
+  // from any static initialiser.
+  constexpr explicit service_table(const T& defaults) : defaults_(defaults), in_force_(defaults) {}
+  service_table(const service_table&) = delete;
+  service_table& operator=(const service_table&) = delete;
+
+  // The services in force.
+  constexpr const T& operator()() const { return in_force_; }
+  constexpr const T& defaults() const { return defaults_; }
+
+  // Copies the table; its null members take the defaults.
+  void install(const T& services) {
+    words w = std::bit_cast<words>(services);
+    const words fallback = std::bit_cast<words>(defaults_);
+    for (size_t i = 0; i < w.size(); ++i)
+      if (w[i] == 0) w[i] = fallback[i];
+    in_force_ = std::bit_cast<T>(w);
+  }
+  // Every member back to its default.
+  void reset() { in_force_ = defaults_; }
+
+ private:
+  using words = std::array<uintptr_t, sizeof(T) / sizeof(uintptr_t)>;
+  static_assert(sizeof(words) == sizeof(T));
+
+  T defaults_;
+  T in_force_;
+};
+
+// Installs a table for a scope and puts back, when it goes, the table that
+// was in force when it came (the defaults, unless an outer scope installed
+// others).
+template <class T>
+class scoped_install {
+ public:
+  scoped_install(service_table<T>& table, const T& services) : table_(table), saved_(table()) {
+    table.install(services);
+  }
+  ~scoped_install() { table_.install(saved_); }
+  scoped_install(const scoped_install&) = delete;
+  scoped_install& operator=(const scoped_install&) = delete;
+
+ private:
+  service_table<T>& table_;
+  T saved_;
+};

@@ -1,0 +1,137 @@
+#include "core/base/service_table.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+namespace {
+
+struct sample_services {
+  int32_t (*count)();
+  void (*note)(int32_t value);
+  const char* (*name)();
+  void* lent_handle;  // lent by the higher area; null until it is
+};
+
+int32_t noted = 0;
+
+int32_t count_none() { return 0; }
+void note_nothing(int32_t) {}
+const char* no_name() { return "none"; }
+
+int32_t count_three() { return 3; }
+void note_value(int32_t value) { noted = value; }
+const char* named() { return "named"; }
+
+constexpr sample_services defaults = {count_none, note_nothing, no_name, nullptr};
+constinit service_table<sample_services> sample{defaults};
+
+// Each test starts from the defaults whatever the one before it left.
+class ServiceTable : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    sample.reset();
+    noted = 0;
+  }
+  void TearDown() override { sample.reset(); }
+};
+
+TEST_F(ServiceTable, AnswersWithTheDefaultsUntilInstalled) {
+  EXPECT_EQ(sample().count, &count_none);
+  EXPECT_EQ(sample().count(), 0);
+  sample().note(5);
+  EXPECT_EQ(noted, 0);
+  EXPECT_STREQ(sample().name(), "none");
+  EXPECT_EQ(sample().lent_handle, nullptr);
+  EXPECT_EQ(sample.defaults().count, &count_none);
+}
+
+TEST_F(ServiceTable, AFullInstallReplacesEveryMember) {
+  int handle = 0;
+  sample.install({count_three, note_value, named, &handle});
+  EXPECT_EQ(sample().count(), 3);
+  sample().note(7);
+  EXPECT_EQ(noted, 7);
+  EXPECT_STREQ(sample().name(), "named");
+  EXPECT_EQ(sample().lent_handle, &handle);
+  // The defaults themselves are untouched.
+  EXPECT_EQ(sample.defaults().count, &count_none);
+  EXPECT_EQ(sample.defaults().lent_handle, nullptr);
+}
+
+TEST_F(ServiceTable, NullMembersOfAnInstallKeepTheirDefaults) {
+  // Each member left null in turn, the others installed.
+  for (int unset = 0; unset < 3; ++unset) {
+    sample_services s = {count_three, note_value, named, nullptr};
+    if (unset == 0) s.count = nullptr;
+    if (unset == 1) s.note = nullptr;
+    if (unset == 2) s.name = nullptr;
+    sample.install(s);
+    EXPECT_EQ(sample().count, unset == 0 ? &count_none : &count_three) << unset;
+    EXPECT_EQ(sample().note, unset == 1 ? &note_nothing : &note_value) << unset;
+    EXPECT_EQ(sample().name, unset == 2 ? &no_name : &named) << unset;
+    EXPECT_EQ(sample().lent_handle, nullptr) << unset;
+  }
+}
+
+TEST_F(ServiceTable, AnInstallReplacesWhatAnEarlierOneSet) {
+  sample.install({count_three, note_value, nullptr, nullptr});
+  sample.install({nullptr, nullptr, named, nullptr});
+  // The second install is the whole table: what it leaves null is default
+  // again, not what the first install had put there.
+  EXPECT_EQ(sample().count, &count_none);
+  EXPECT_EQ(sample().note, &note_nothing);
+  EXPECT_EQ(sample().name, &named);
+}
+
+TEST_F(ServiceTable, AnEmptyInstallAndResetBothGiveTheDefaults) {
+  sample.install({count_three, note_value, named, nullptr});
+  sample.install({});
+  EXPECT_EQ(sample().count, &count_none);
+  EXPECT_EQ(sample().note, &note_nothing);
+  sample.install({count_three, note_value, named, nullptr});
+  sample.reset();
+  EXPECT_EQ(sample().count, &count_none);
+  EXPECT_EQ(sample().name, &no_name);
+}
+
+TEST_F(ServiceTable, AScopedInstallPutsBackWhatWasInForce) {
+  sample.install({nullptr, note_value, nullptr, nullptr});
+  {
+    scoped_install fakes(sample, {count_three, nullptr, named, nullptr});
+    EXPECT_EQ(sample().count, &count_three);
+    EXPECT_EQ(sample().note, &note_nothing);  // the scope's table is whole too
+    {
+      scoped_install inner(sample, {nullptr, nullptr, nullptr, &noted});
+      EXPECT_EQ(sample().lent_handle, &noted);
+      EXPECT_EQ(sample().count, &count_none);
+    }
+    EXPECT_EQ(sample().count, &count_three);
+    EXPECT_EQ(sample().lent_handle, nullptr);
+  }
+  EXPECT_EQ(sample().count, &count_none);
+  EXPECT_EQ(sample().note, &note_value);
+  EXPECT_EQ(sample().name, &no_name);
+}
+
+// A table holds pointers only: a flag or a count could not be told apart from
+// a member left unset.
+struct with_flag {
+  void (*f)();
+  bool flag;
+};
+struct with_count {
+  void (*f)();
+  uint32_t count;
+};
+struct with_data_pointer {
+  void (*f)();
+  const char* text;
+};
+static_assert(service_struct<sample_services>);
+static_assert(service_struct<with_data_pointer>);
+static_assert(!service_struct<with_flag>);
+static_assert(!service_struct<with_count>);
+static_assert(!service_struct<int>);
+
+}  // namespace
