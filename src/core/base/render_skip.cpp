@@ -1,8 +1,7 @@
 #include "core/base/render_skip.h"
 
 namespace {
-void drop_request(int32_t) {}
-constexpr render_skip_services defaults = {drop_request};
+constexpr render_skip_services defaults = answering_nothing<render_skip_services>();
 }  // namespace
 
 constinit service_table<render_skip_services> render_skip{defaults};

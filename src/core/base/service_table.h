@@ -6,7 +6,13 @@
 //
 //   struct camera_game_services { bool (*view)(game*, camera_game_view*); ... };
 //   extern service_table<camera_game_services> camera_game;   // the header
-//   constinit service_table<camera_game_services> camera_game{defaults};  // the .cpp
+//
+//   constexpr camera_game_services defaults = [] {              // the .cpp
+//     camera_game_services s = answering_nothing<camera_game_services>();
+//     s.show_message = report_message;
+//     return s;
+//   }();
+//   constinit service_table<camera_game_services> camera_game{defaults};
 //
 // Callers read the services in force with `camera_game().view(...)`. The one
 // area that owns the answers installs them at start-up (`install`) and takes
@@ -52,6 +58,39 @@ concept service_struct = std::is_aggregate_v<T> && std::is_trivially_copyable_v<
                          sizeof(T) % sizeof(void*) == 0 &&
                          service_table_detail::built_from_pointers<T>(
                              std::make_index_sequence<sizeof(T) / sizeof(void*)>{});
+
+// The default of a member that, without the higher area, answers nothing:
+// false, 0 or null, or does nothing.
+template <class R, class... A>
+R no_answer(A...) {
+  return R();
+}
+
+namespace service_table_detail {
+
+// Converts to a function pointer of any signature: no_answer of it.
+struct any_no_answer {
+  template <class R, class... A>
+  using function = R (*)(A...);
+  template <class R, class... A>
+  constexpr operator function<R, A...>() const {
+    return &no_answer<R, A...>;
+  }
+};
+
+template <class T, size_t... word>
+constexpr T answering_nothing(std::index_sequence<word...>) {
+  return T{(static_cast<void>(word), any_no_answer{})...};
+}
+
+}  // namespace service_table_detail
+
+// A table of function pointers whose every member is no_answer: the defaults
+// of most tables, with the few members that answer otherwise set after.
+template <service_struct T>
+constexpr T answering_nothing() {
+  return service_table_detail::answering_nothing<T>(std::make_index_sequence<sizeof(T) / sizeof(void*)>{});
+}
 
 template <service_struct T>
 class service_table {

@@ -114,6 +114,25 @@ TEST_F(ServiceTable, AScopedInstallPutsBackWhatWasInForce) {
   EXPECT_EQ(sample().name, &no_name);
 }
 
+struct quiet_services {
+  bool (*ready)(const char* name);
+  float (*seconds)();
+  void* (*find)(uint32_t hash, void** where);
+  void (*note)(int32_t value);
+};
+
+TEST(ServiceTableDefaults, AnsweringNothingAnswersFalseZeroAndNullAndDoesNothing) {
+  constexpr quiet_services quiet = answering_nothing<quiet_services>();
+  EXPECT_FALSE(quiet.ready("x"));
+  EXPECT_EQ(quiet.seconds(), 0.0f);
+  void* where = &noted;
+  EXPECT_EQ(quiet.find(5, &where), nullptr);
+  EXPECT_EQ(where, &noted);  // outputs are left alone
+  quiet.note(3);
+  // One function per signature: a table's members of one signature share it.
+  EXPECT_EQ(quiet.seconds, (&no_answer<float>));
+}
+
 // A table holds pointers only: a flag or a count could not be told apart from
 // a member left unset.
 struct with_flag {

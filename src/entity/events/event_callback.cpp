@@ -10,16 +10,7 @@ namespace {
 
 uint32_t g_callback_id_counter = 0;
 
-uint32_t no_argument_size(const script_function*) { return 0; }
-void no_refs(const script_function*, void*) {}
-void no_death(script_instance*, script_event_callback*) {}
-void no_thread(script_instance*, const script_function*, const void*, uint32_t, event*) {}
-const void* no_executable(const script_instance*) { return nullptr; }
-uint32_t no_signature(const script_function*) { return 0; }
-bool world_gone() { return false; }
-
-constexpr script_callback_services defaults = {no_argument_size, no_refs,       no_refs,      no_death,  no_death,
-                                               no_thread,        no_executable, no_signature, world_gone};
+constexpr script_callback_services defaults = answering_nothing<script_callback_services>();
 
 }  // namespace
 

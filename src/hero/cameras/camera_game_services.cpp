@@ -6,11 +6,7 @@
 
 namespace {
 
-bool no_view(game*, camera_game_view*) { return false; }
-void no_teleport(game*, const vector3d&, bool, bool) {}
 void report_message(game*, const char* text, float, uint32_t) { debug_printf("%s\n", text); }
-void no_hero_step(entity*) {}
-void no_render_view(camera*) {}
 
 // TODO(render): the world's camera blend controller blends over the time;
 // without it the tavik camera is switched at once.
@@ -30,10 +26,14 @@ float input_delta(input_mgr* input, int slot) {
   return input != nullptr ? input->get_control_delta(slot, input_mgr::any_device, false, false) : 0.0f;
 }
 
-constexpr camera_game_services defaults = {
-    no_view,        no_teleport,          report_message, no_hero_step, no_hero_step,
-    no_render_view, switch_tavik_at_once, input_value,    input_delta,
-};
+constexpr camera_game_services defaults = [] {
+  camera_game_services s = answering_nothing<camera_game_services>();
+  s.show_message = report_message;
+  s.start_tavik_blend = switch_tavik_at_once;
+  s.control_value = input_value;
+  s.control_delta = input_delta;
+  return s;
+}();
 
 }  // namespace
 

@@ -19,22 +19,12 @@
 namespace {
 
 bool renderer_lets_go(apk_directory*) { return true; }
-bool no_machine(const char*) { return false; }
-void build_nothing(const char*, uint32_t, const char*) {}
-void* no_container(mash_info*, resource_entry*) { return nullptr; }
-uint32_t no_entities(void*) { return 0; }
-void make_nothing(worldly_pack_slot*, mash_info*, void*, uint32_t, void*) {}
-void* no_region(uint32_t) { return nullptr; }
 
-constexpr resource_handler_services defaults = {
-    .renderer_may_release_package = renderer_lets_go,
-    .slim_system_has_machine = no_machine,
-    .slim_build_machine = build_nothing,
-    .scene_container_read = no_container,
-    .scene_container_count = no_entities,
-    .scene_entity_create = make_nothing,
-    .region_of_pack = no_region,
-};
+constexpr resource_handler_services defaults = [] {
+  resource_handler_services s = answering_nothing<resource_handler_services>();
+  s.renderer_may_release_package = renderer_lets_go;
+  return s;
+}();
 
 }  // namespace
 

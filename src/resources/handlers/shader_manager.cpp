@@ -1,9 +1,7 @@
 #include "resources/handlers/shader_manager.h"
 
 namespace {
-void* no_shader(const uint8_t*, uint32_t) { return nullptr; }
-void no_release(void*) {}
-constexpr shader_device_services defaults = {no_shader, no_shader, no_release};
+constexpr shader_device_services defaults = answering_nothing<shader_device_services>();
 }  // namespace
 
 constinit service_table<shader_device_services> shader_device{defaults};

@@ -8,24 +8,15 @@
 
 namespace {
 
-bool answer_no() { return false; }
 bool answer_yes() { return true; }
-void no_advance(float) {}
-void nothing() {}
-void forget_name(const char*) {}
 
-constexpr pack_streaming_services defaults = {
-    .world_started = answer_no,
-    .front_end_black = answer_yes,
-    .mission_memory_advance = no_advance,
-    .quit_requested = answer_no,
-    .sound_advance = no_advance,
-    .load_completed = nothing,
-    .wait_callback = nullptr,
-    .loading_wait_callback = nullptr,
-    .use_loading_wait = answer_no,
-    .remember_level_pack = forget_name,
-};
+constexpr pack_streaming_services defaults = [] {
+  pack_streaming_services s = answering_nothing<pack_streaming_services>();
+  s.front_end_black = answer_yes;
+  s.wait_callback = nullptr;
+  s.loading_wait_callback = nullptr;
+  return s;
+}();
 
 }  // namespace
 

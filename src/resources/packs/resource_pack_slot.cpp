@@ -11,9 +11,7 @@
 #include "resources/packs/resource_partition.h"
 
 namespace {
-bool nothing_to_destroy(pack_entity_list*, worldly_pack_slot*, time_budget*) { return false; }
-void* no_list(worldly_pack_slot*) { return nullptr; }
-constexpr pack_entity_list_world_services defaults = {nothing_to_destroy, no_list};
+constexpr pack_entity_list_world_services defaults = answering_nothing<pack_entity_list_world_services>();
 }  // namespace
 
 constinit service_table<pack_entity_list_world_services> pack_entity_list_world{defaults};

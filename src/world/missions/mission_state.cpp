@@ -1,12 +1,7 @@
 #include "world/missions/mission_state.h"
 
 namespace {
-
-bool no_mission() { return false; }
-uint32_t no_script() { return 0; }
-bool not_blocked() { return false; }
-
-constexpr mission_state_services defaults = {no_mission, no_script, not_blocked};
+constexpr mission_state_services defaults = answering_nothing<mission_state_services>();
 }  // namespace
 
 constinit service_table<mission_state_services> mission_state{defaults};

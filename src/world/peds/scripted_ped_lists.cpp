@@ -7,11 +7,7 @@
 
 namespace {
 
-void no_reset(entity_base*) {}
-void no_value(entity_base*, float) {}
-void no_setup(entity_base*) {}
-
-constexpr scripted_ped_services defaults = {no_reset, no_value, no_setup};
+constexpr scripted_ped_services defaults = answering_nothing<scripted_ped_services>();
 
 constexpr uint32_t ped_setup_done_bit = 1u << 15;
 constexpr float conglomerate_value = 2.0f;

@@ -9,8 +9,7 @@
 
 namespace {
 
-resource_pack_slot* no_context(entity_base*) { return nullptr; }
-constexpr pack_entity_services defaults = {no_context};
+constexpr pack_entity_services defaults = answering_nothing<pack_entity_services>();
 
 pack_entity_vector* vector_of(const pack_entity_list* list) { return static_cast<pack_entity_vector*>(list->list); }
 

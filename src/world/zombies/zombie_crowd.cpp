@@ -10,25 +10,16 @@
 
 namespace {
 
-bool not_paused() { return false; }
-bool no_camera(vector3d*, vector3d*) { return false; }
-bool no_hero(vector3d*) { return false; }
-bool no_zone(const vector3d&, uint32_t) { return false; }
-bool no_place(zombie_impostor*, const vector3d&, const vector3d&) { return false; }
-void no_real(zombie_impostor*, const vector3d&, const vector3d&) {}
-void no_retire(entity_base*) {}
-world_entity_list* no_world() { return nullptr; }
-void no_scope() {}
 entity_base* create_from_template() {
   world_entity_list* list = zombie_crowd_world().world_entities();
   return list != nullptr ? world_create_entity_by_name(list, compute_string_hash("s1_zombie"), 0) : nullptr;
 }
-// TODO(ui): the entity tracker's mini-map marker.
-void no_marker(entity_base*, bool) {}
 
-constexpr zombie_crowd_world_services defaults = {not_paused, no_camera, no_hero,   no_zone,   no_place,
-                                                  no_real,    no_retire, no_world,  no_scope,  no_scope,
-                                                  create_from_template,  no_marker};
+constexpr zombie_crowd_world_services defaults = [] {
+  zombie_crowd_world_services s = answering_nothing<zombie_crowd_world_services>();
+  s.create_zombie = create_from_template;
+  return s;
+}();
 
 constexpr uint32_t zone_despawn = 7;
 constexpr uint32_t zone_fade = 8;
