@@ -24,6 +24,7 @@
 #include "entity/events/event_registry.h"
 #include "interfaces/interface_statics.h"
 #include "hwospc/input/dinput_mgr.h"
+#include "hwospc/input/input_game_services.h"
 #include "hwospc/input/input_mgr.h"
 #include "physics/collision_frame.h"
 #include "physics/collision_geometry.h"
@@ -152,6 +153,7 @@ app::~app() {
   if (!pack_mode) delete_and_clear(g_pathfinder_obstacle_manager);
   delete_and_clear(g_movie_manager);
   delete_and_clear(g_dinput_mgr);
+  input_game.reset();  // no game left to answer the input devices
   delete_and_clear(g_resource_pack_slot_container);
   delete_and_clear(g_mission_memory_manager);
   ped_manager_statics_term();

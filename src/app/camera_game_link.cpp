@@ -52,5 +52,3 @@ void install_camera_game_services() {
   services.reset_hero_after_teleport = reset_hero_after_teleport;
   camera_game.install(services);
 }
-
-void remove_camera_game_services() { camera_game.reset(); }

@@ -26,6 +26,7 @@
 #include "entity/model/entity_frame_steps.h"
 #include "hero/player_interface/player_interface_steps.h"
 #include "hero/cameras/camera.h"
+#include "hero/cameras/camera_game_services.h"
 #include "hero/cameras/camera_switch.h"
 #include "interfaces/default_controls.h"
 #include "hwospc/input/input_mgr.h"
@@ -250,7 +251,7 @@ game::~game() {
   if (!pack_mode) player_interface_statics_release();
   entity_world.reset();
   game_packs_remove_services();
-  remove_camera_game_services();
+  camera_game.reset();
   delete storage;
   storage = nullptr;
   flow_stack.clear();
