@@ -4,6 +4,6 @@
 
 bool animation_step_done = false;
 
-void animation_frame_advance(float dt) { stub_call("animation_frame_advance", dt); }
+void animation_frame_advance(float dt) { frame_trace("animation_frame_advance", dt); }
 
-void mocomp_frame_advance(float dt) { stub_call("mocomp_frame_advance", dt); }
+void mocomp_frame_advance(float dt) { frame_trace("mocomp_frame_advance", dt); }

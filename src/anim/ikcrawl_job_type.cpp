@@ -4,4 +4,4 @@
 
 job_type ikcrawl_job_type{"ikcrawl_jqCallback", nullptr};
 
-void ikcrawl_finish() { stub_call("ikcrawl_finish"); }
+void ikcrawl_finish() { frame_trace("ikcrawl_finish"); }

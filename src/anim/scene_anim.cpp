@@ -25,7 +25,7 @@ void scene_anim::start(uint32_t new_id, int32_t mode, float blend) {
 void scene_anim::stop() { instance = nullptr; }
 
 void scene_anim::advance(float dt) {
-  stub_call("scene_anim::advance", std::string(name.c_str()) + " " + stub_arg(dt));
+  if (frame_trace_on()) stub_call("scene_anim::advance", std::string(name.c_str()) + " " + stub_arg(dt));
   if (instance == nullptr) return;
   float time = current_time() + dt;
   if (time < 0.0f) time = 0.0f;

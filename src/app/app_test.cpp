@@ -9,6 +9,7 @@
 #include "common/call_log.h"
 #include "common/game_clock.h"
 #include "app/game.h"
+#include "app/game_test_support.h"
 #include "core/base/process_flags.h"
 #include "entity/handles/entity_handle.h"
 #include "render/ngl/ngl.h"
@@ -20,11 +21,8 @@ namespace {
 // The engine's own records, "call" or "call args", without the ones that
 // only the first app of the process makes.
 std::vector<std::string> engine_calls() {
-  std::vector<std::string> calls;
-  for (const platform::call_record& r : platform::call_log_snapshot()) {
-    if (r.channel != "engine" || r.call == "ai_flag_dictionary::ai_flag_dictionary") continue;
-    calls.push_back(r.args.empty() ? r.call : r.call + " " + r.args);
-  }
+  std::vector<std::string> calls = game_test::engine_calls();
+  calls.erase(std::remove(calls.begin(), calls.end(), "ai_flag_dictionary::ai_flag_dictionary"), calls.end());
   return calls;
 }
 
@@ -43,24 +41,8 @@ std::vector<std::string> app_calls(const char* game_record, const char* next_app
   return calls;
 }
 
-class AppTest : public ::testing::Test {
+class AppTest : public game_test::app_environment_fixture {
  protected:
-  void SetUp() override {
-    platform::game_clock_set_driven(true, 1000000000);
-    entity_handle_table_init();
-    pack_mode = false;
-    platform::call_log_clear();
-  }
-  void TearDown() override {
-    delete g_app;
-    g_app = nullptr;
-    entity_handle_table_free();
-    platform::game_clock_set_driven(false);
-  }
-  void make_app() {
-    app_create();
-    ASSERT_NE(g_app, nullptr);
-  }
   // The capped dt of one tick after `stall_ms` of game time.
   double tick_after(double stall_ms) {
     platform::game_clock_advance_ms(stall_ms);

@@ -6,7 +6,7 @@
 #include "core/strings/string_hash.h"
 #include "entity/handles/entity_id.h"
 #include "entity/model/entity_world_services.h"
-#include "fixtures/mash_writer.h"
+#include "fixtures/entity_image_writer.h"
 #include "fixtures/pack_writer.h"
 #include "resources/packs/pack_test_support.h"
 
@@ -20,20 +20,11 @@ uint32_t hash_of(const char* text) { return compute_string_hash(text); }
 
 // An entity image with the given id, visible, at the identity.
 std::vector<uint8_t> template_image(uint32_t id) {
-  mash_writer w;
-  size_t obj = w.object("entity", 160);
-  w.m.patch_u32(obj + 8, id);
-  w.m.patch_u16(obj + 56, 0xFFFF);
-  w.m.align(4);
-  w.m.u32(entity_base::flag_visible);
-  w.m.u32(0);
-  w.presence(false);
-  size_t po = w.place(16, 64);
-  const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-  w.m.patch(po, identity, sizeof(identity));
-  w.string("");
-  w.presence(false);
-  return w.finish();
+  entity_image_contents c;
+  c.id = id;
+  c.flags = entity_base::flag_visible;
+  c.flags2 = 0;
+  return entity_image_write(c);
 }
 
 // A pack fixed up into a free-standing loaded slot. A text resource keeps

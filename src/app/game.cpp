@@ -296,7 +296,7 @@ void game::frame_step(float dt) {
   if (g_quest_manager != nullptr) g_quest_manager->frame(dt);
   game_flow_frame_advance(this, &dt);
   if (!camera_switched_this_frame) {
-    stub_call("switch_camera", dt);
+    frame_trace("switch_camera", dt);
     switch_camera(this, g_input_mgr, &dt);
   }
   advertising_frame_step();

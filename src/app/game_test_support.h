@@ -69,16 +69,15 @@ inline void give_interface(entity_base* e, uint32_t type) {
   interface_table_get_or_create(e, type, [] { return static_cast<generic_interface*>(new typed_interface(pending_type)); });
 }
 
-// An app built on the driven clock, its call log cleared; torn down after.
-class app_fixture : public ::testing::Test {
+// What every app test stands on: the driven game clock, the entity handle
+// table, pack mode off, the frame trace on and the call log cleared. The app
+// is made by make_app(); whatever app is left is deleted after the test.
+class app_environment_fixture : public ::testing::Test {
  protected:
   void SetUp() override {
     platform::game_clock_set_driven(true, 1000000000);
     entity_handle_table_init();
     pack_mode = false;
-    app_create();
-    ASSERT_NE(g_app, nullptr);
-    ASSERT_NE(g_game, nullptr);
     platform::call_log_clear();
   }
   void TearDown() override {
@@ -87,10 +86,28 @@ class app_fixture : public ::testing::Test {
     entity_handle_table_free();
     platform::game_clock_set_driven(false);
   }
+  void make_app() {
+    app_create();
+    ASSERT_NE(g_app, nullptr);
+  }
   // One application tick after `ms` of game time.
   void tick(double ms) {
     platform::game_clock_advance_ms(ms);
     g_app->tick();
+  }
+
+ private:
+  frame_trace_scope frame_trace_;
+};
+
+// An app built on the driven clock, its call log cleared; torn down after.
+class app_fixture : public app_environment_fixture {
+ protected:
+  void SetUp() override {
+    app_environment_fixture::SetUp();
+    make_app();
+    ASSERT_NE(g_game, nullptr);
+    platform::call_log_clear();
   }
 };
 

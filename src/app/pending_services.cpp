@@ -18,7 +18,7 @@ bool storage_request_is_pending(game_data* storage) {
 }
 
 void platform_services_frame(game_data* storage, bool with_achievement_tracker) {
-  stub_call("platform_services_frame", std::to_string(with_achievement_tracker ? 1 : 0));
+  if (frame_trace_on()) stub_call("platform_services_frame", std::to_string(with_achievement_tracker ? 1 : 0));
   soap_update();
   soap::profile::get()->update();
   soap::storage::get()->update();
@@ -29,7 +29,7 @@ void platform_services_frame(game_data* storage, bool with_achievement_tracker) 
 
 // ---- region table ----
 
-void region_table_frame_update(region_table* table, float dt) { stub_call("region_table_frame_update", dt); }
+void region_table_frame_update(region_table* table, float dt) { frame_trace("region_table_frame_update", dt); }
 
 void region_table_start_streaming(region_table* table, void (*district_loaded_hook)()) {
   stub_call("region_table::start_streaming");

@@ -37,10 +37,11 @@
 
 namespace {
 
-// Steps whose work has no call record of its own leave one here, so the order
-// of the whole frame reads back from the call log.
-void mark(const char* step) { stub_call(step); }
-void mark(const char* step, float dt) { stub_call(step, dt); }
+// Steps whose work has no call record of its own leave one here while the
+// frame trace is on, so the order of the whole frame reads back from the call
+// log in the tests that ask for it.
+void mark(const char* step) { frame_trace(step); }
+void mark(const char* step, float dt) { frame_trace(step, dt); }
 
 // Pins the hero to the traffic layer's placement override.
 void pin_hero(world* w) {

@@ -46,9 +46,9 @@ job_type game_sound_job_type{"game_sound_jqCallback", nullptr};
 
 bool sound_cut_scene_playing = false;
 
-void stream_act_sound_banks(float dt) { stub_call("stream_act_sound_banks", dt); }
-void game_sound_wait_job(float dt) { stub_call("game_sound_wait_job", dt); }
-void game_sound_submit_job() { stub_call("game_sound_submit_job"); }
+void stream_act_sound_banks(float dt) { frame_trace("stream_act_sound_banks", dt); }
+void game_sound_wait_job(float dt) { frame_trace("game_sound_wait_job", dt); }
+void game_sound_submit_job() { frame_trace("game_sound_submit_job"); }
 void sound_post_event(const char* name) { stub_call("sound_post_event", std::string(name)); }
 void sound_start_session() { stub_call("sound_start_session"); }
 void sound_end_session() { stub_call("sound_end_session"); }

@@ -2,4 +2,4 @@
 
 #include "core/base/stub_log.h"
 
-void script_control_watchers_frame(float dt) { stub_call("script_control_watchers_frame", dt); }
+void script_control_watchers_frame(float dt) { frame_trace("script_control_watchers_frame", dt); }

@@ -2,4 +2,4 @@
 
 #include "core/base/stub_log.h"
 
-void moved_entities_trajectory_pass(float dt) { stub_call("moved_entities_trajectory_pass", dt); }
+void moved_entities_trajectory_pass(float dt) { frame_trace("moved_entities_trajectory_pass", dt); }

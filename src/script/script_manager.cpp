@@ -9,9 +9,9 @@ script_manager* g_script_manager = nullptr;
 script_manager::script_manager() { stub_call("script_manager::script_manager"); }
 script_manager::~script_manager() { stub_call("script_manager::~script_manager"); }
 
-void script_manager::frame_advance(float dt, int flag) { stub_call("script_manager::frame_advance", dt); }
+void script_manager::frame_advance(float dt, int flag) { frame_trace("script_manager::frame_advance", dt); }
 
-void script_manager::frame(float dt, int flag) { stub_call("script_manager::frame", dt); }
+void script_manager::frame(float dt, int flag) { frame_trace("script_manager::frame", dt); }
 
 void script_manager::end_session() { stub_call("script_manager::end_session"); }
 

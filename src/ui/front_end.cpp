@@ -7,10 +7,10 @@
 float fe_manager_countdown = 0.0f;
 
 void front_end_frame(float dt, uint32_t load_phase) {
-  stub_call("front_end_frame", stub_arg(dt) + " " + std::to_string(load_phase));
+  if (frame_trace_on()) stub_call("front_end_frame", stub_arg(dt) + " " + std::to_string(load_phase));
 }
-void ui_front_end_update(float dt) { stub_call("ui_front_end_update", dt); }
-void fe_manager_frame(float dt) { stub_call("fe_manager_frame", dt); }
+void ui_front_end_update(float dt) { frame_trace("ui_front_end_update", dt); }
+void fe_manager_frame(float dt) { frame_trace("fe_manager_frame", dt); }
 void fe_manager_start() { stub_call("fe_manager_start"); }
 void fe_manager_create_front_end() { stub_call("fe_manager_create_front_end"); }
 void fe_manager_shutdown() { stub_call("fe_manager_shutdown"); }

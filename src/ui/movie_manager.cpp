@@ -21,7 +21,7 @@ void movie_manager::open(const char* name, int flag) {
 }
 
 void movie_manager::frame(float dt) {
-  stub_call("movie_manager::frame", dt);
+  frame_trace("movie_manager::frame", dt);
   if (state == state_playing) state = state_finished;
 }
 

@@ -4,5 +4,5 @@
 
 bool mutation_frame_flag = false;
 
-void mutation_bone_anims_frame_advance(float dt) { stub_call("mutation_bone_anims_frame_advance", dt); }
-void mutation_bone_anims_finish() { stub_call("mutation_bone_anims_finish"); }
+void mutation_bone_anims_frame_advance(float dt) { frame_trace("mutation_bone_anims_frame_advance", dt); }
+void mutation_bone_anims_finish() { frame_trace("mutation_bone_anims_finish"); }

@@ -2,4 +2,4 @@
 
 #include "core/base/stub_log.h"
 
-void ai_frame_advance(float dt) { stub_call("ai_frame_advance", dt); }
+void ai_frame_advance(float dt) { frame_trace("ai_frame_advance", dt); }

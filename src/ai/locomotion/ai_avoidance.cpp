@@ -18,6 +18,6 @@ void ai_avoidance_wait_jobs_once(int set_work_event, int set_second_event) {
 }
 
 void ai_avoidance_frame_advance() {
-  stub_call("ai_avoidance_frame_advance");
+  frame_trace("ai_avoidance_frame_advance");
   ai_avoidance_wait_jobs_once(0, 0);
 }

@@ -2,4 +2,4 @@
 
 #include "core/base/stub_log.h"
 
-void path_check_regions() { stub_call("path_check_regions"); }
+void path_check_regions() { frame_trace("path_check_regions"); }

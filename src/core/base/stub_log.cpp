@@ -15,3 +15,5 @@ void stub_call(const char* name) { platform::call_log_record("engine", name); }
 void stub_call(const char* name, float seconds) { platform::call_log_record("engine", name, stub_arg(seconds)); }
 
 void stub_call(const char* name, const std::string& args) { platform::call_log_record("engine", name, args); }
+
+std::atomic<bool> frame_trace_switch{false};

@@ -175,7 +175,7 @@ TEST_F(NflCorruption, EverySingleByteOverwrite) {
   const auto data = small_data();
   const lzo_section s = small_section(data);
   fenced_buffer dest(data.size());
-  seeded noise(11);
+  seeded_word_noise noise(11);
   for (size_t at = 0; at < s.bytes.size(); ++at) {
     const uint8_t was = s.bytes[at];
     const uint8_t values[] = {static_cast<uint8_t>(was ^ 0xFF), static_cast<uint8_t>(noise.next())};
@@ -202,7 +202,7 @@ TEST_F(NflCorruption, EverySingleWordOverwrite) {
   const auto data = small_data();
   const lzo_section s = small_section(data);
   fenced_buffer dest(data.size());
-  seeded noise(12);
+  seeded_word_noise noise(12);
   for (size_t at = 0; at + 4 <= s.bytes.size(); ++at) {
     const bool header = in_a_header(s, at);
     if (!header && at % 4 != 0) continue;
@@ -236,7 +236,7 @@ TEST_F(NflCorruption, SampledDamageWithFewerChunkRecordsThanBlocks) {
   const lzo_section s = lzo_blocks_write(data.data(), data.size(), options);
   ASSERT_EQ(s.blocks.size(), 8u);
   fenced_buffer dest(data.size());
-  seeded noise(13);
+  seeded_word_noise noise(13);
   for (int round = 0; round < 200; ++round) {
     std::vector<uint8_t> bad = s.bytes;
     const uint32_t hits = 1 + noise.below(4);
@@ -257,7 +257,7 @@ TEST_F(NflCorruption, SampledDamageOnTheDriverThread) {
   start(params(1));
   const auto data = small_data();
   const lzo_section s = small_section(data);
-  seeded noise(14);
+  seeded_word_noise noise(14);
   for (int round = 0; round < 40; ++round) {
     std::vector<uint8_t> bad = s.bytes;
     const uint32_t at = noise.below(static_cast<uint32_t>(bad.size()) - 3);
@@ -290,7 +290,7 @@ TEST_F(NflCorruption, SampledHeaderDamageAcrossTwoPieces) {
   std::vector<size_t> headers;
   for (const auto& b : s.blocks) headers.push_back(b.header_offset);
   fenced_buffer dest(data.size());
-  seeded noise(15);
+  seeded_word_noise noise(15);
   for (int round = 0; round < 40; ++round) {
     std::vector<uint8_t> bad = s.bytes;
     // Mostly the second piece's headers, whose checks depend on the first.

@@ -99,7 +99,7 @@ TEST_F(IniCorruption, EveryTruncation) {
 
 TEST_F(IniCorruption, EverySingleByteOverwrite) {
   write("part.ini", part_text);
-  seeded noise(21);
+  seeded_word_noise noise(21);
   const char specials[] = {'\0', '[', ']', '=', '|', '\n', '\r', ';', '#', '/', ' ', '\xFF'};
   for (size_t at = 0; at < valid_text.size(); ++at) {
     const char values[] = {specials[noise.below(sizeof specials)], static_cast<char>(noise.next()),
@@ -116,7 +116,7 @@ TEST_F(IniCorruption, EverySingleByteOverwrite) {
 }
 
 // A line of one of several broken kinds.
-std::string noise_line(seeded& noise) {
+std::string noise_line(seeded_word_noise& noise) {
   static const char* const fragments[] = {"[", "]", "=", "|", ";", "#", "//", "include", "INCLUDE =", "[IniNoise]",
                                           "COUNT", "NAME", "FLAG =", "SCALE = ", "\r", "\t", " ", "SHOW_FPS"};
   std::string line;
@@ -160,10 +160,10 @@ std::string noise_line(seeded& noise) {
 // lines after it are read.
 TEST_F(IniCorruption, SeededNoiseLines) {
   std::string binary;
-  seeded bytes(22);
+  seeded_word_noise bytes(22);
   for (int i = 0; i < 400; ++i) binary += static_cast<char>(bytes.next());
   write("binary.ini", binary);
-  seeded noise(23);
+  seeded_word_noise noise(23);
   for (int round = 0; round < 150; ++round) {
     std::string text;
     for (uint32_t n = 1 + noise.below(12); n > 0; --n) text += noise_line(noise) + (noise.below(4) ? "\n" : "\r\n");
@@ -216,7 +216,7 @@ TEST_F(IniCorruption, IncludeChainsThroughDamagedFiles) {
   }
   std::filesystem::create_directory(folder + "/folder.ini");
   std::string raw;
-  seeded bytes(24);
+  seeded_word_noise bytes(24);
   for (int i = 0; i < 300; ++i) raw += static_cast<char>(bytes.next() | 1);  // no zero bytes
   write("raw.ini", raw);
   write("loop_a.ini", "include = loop_b.ini\n[IniNoise]\nFLAG = 1\n");

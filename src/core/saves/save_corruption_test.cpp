@@ -88,7 +88,7 @@ TEST_F(SaveCorruption, EverySingleByteOverwrite) {
   save_writer w;
   w.pattern(40, 5);
   const std::vector<uint8_t> file = w.file();
-  seeded noise(31);
+  seeded_word_noise noise(31);
   for (size_t at = 0; at < file.size(); ++at) {
     const uint8_t values[] = {static_cast<uint8_t>(file[at] ^ 0xFF), static_cast<uint8_t>(file[at] ^ 0x01),
                               static_cast<uint8_t>(noise.next() | 1)};
@@ -107,7 +107,7 @@ TEST_F(SaveCorruption, SampledOverwritesOfAFullSave) {
   save_writer w;
   w.pattern(save_writer::max_payload, 9);
   const std::vector<uint8_t> file = w.file();
-  seeded noise(32);
+  seeded_word_noise noise(32);
   for (int round = 0; round < 200; ++round) {
     std::vector<uint8_t> bad = file;
     const uint32_t at = round % 10 == 0 ? noise.below(4) : noise.below(static_cast<uint32_t>(bad.size()));
@@ -161,7 +161,7 @@ TEST_F(SaveCorruption, ADamagedSlotCostsNoOtherSlotItsSave) {
   save_writer w;
   w.pattern(64, 8);
   const std::vector<uint8_t> file = w.file();
-  seeded noise(33);
+  seeded_word_noise noise(33);
   for (int round = 0; round < 60; ++round) {
     std::vector<uint8_t> bad;
     switch (round % 3) {

@@ -8,7 +8,7 @@
 #include "entity/model/entity_names.h"
 #include "entity/model/entity_test_support.h"
 #include "fixtures/byte_writer.h"
-#include "fixtures/mash_writer.h"
+#include "fixtures/entity_image_writer.h"
 
 namespace {
 
@@ -69,20 +69,10 @@ struct template_store {
 } g_templates;
 
 std::vector<uint8_t> template_image(uint32_t flags) {
-  mash_writer w;
-  size_t obj = w.object("entity", 160);
-  w.m.patch_u32(obj + 8, hash_of("template_id"));
-  w.m.patch_u16(obj + 56, 0xFFFF);
-  w.m.align(4);
-  w.m.u32(flags);
-  w.m.u32(10);
-  w.presence(false);
-  size_t po = w.place(16, 64);
-  const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-  w.m.patch(po, identity, sizeof(identity));
-  w.string("");
-  w.presence(false);
-  return w.finish();
+  entity_image_contents c;
+  c.id = hash_of("template_id");
+  c.flags = flags;
+  return entity_image_write(c);
 }
 
 class WorldCreation : public EntityIds {

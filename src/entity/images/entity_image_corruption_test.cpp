@@ -20,7 +20,8 @@
 #include "entity/model/entity_test_support.h"
 #include "fixtures/byte_writer.h"
 #include "fixtures/debug_capture.h"
-#include "fixtures/mash_writer.h"
+#include "fixtures/entity_image_writer.h"
+#include "fixtures/seeded_noise.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
@@ -64,66 +65,34 @@ class exact_image {
   size_t rounded_;
 };
 
-// Deterministic generator of the damage (independent of the run time's rand,
-// which the spawn roll draws from).
-struct damage_rng {
-  uint32_t state;
-  uint32_t next() {
-    state ^= state << 13;
-    state ^= state >> 17;
-    state ^= state << 5;
-    return state;
-  }
-  uint32_t below(uint32_t n) { return next() % n; }
-};
-
-void write_identity_at(byte_writer& m, size_t at, float x, float y, float z) {
-  const float rows[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, y, z, 1};
-  m.patch(at, rows, sizeof(rows));
-}
-
 // A plain entity: id, local po, name, extra block.
 std::vector<uint8_t> plain_image() {
-  mash_writer w;
-  size_t obj = w.object("entity", 160);
-  w.m.patch_u32(obj + 8, 0x1234abcd);
-  w.m.patch_u16(obj + 56, 0xFFFF);
-  w.m.align(4);
-  w.m.u32(entity_base::flag_visible | entity_base::flag_collisions);
-  w.m.u32(12);
-  w.presence(false);
-  size_t po = w.place(16, 64);
-  write_identity_at(w.m, po, 1, 2, 3);
-  w.string("ab");
-  w.presence(true);
-  w.place(4, 12);
-  return w.finish();
+  entity_image_contents c;
+  c.id = 0x1234abcd;
+  c.flags = entity_base::flag_visible | entity_base::flag_collisions;
+  c.flags2 = 12;
+  c.position[0] = 1;
+  c.position[1] = 2;
+  c.position[2] = 3;
+  c.name = "ab";
+  c.extra_block = true;
+  return entity_image_write(c);
 }
 
 // An entity with an interface table of three interfaces and a trigger box.
 std::vector<uint8_t> interface_image() {
-  mash_writer w;
-  size_t obj = w.object("entity", 160);
-  w.m.patch_u32(obj + 8, 0x77);
-  w.m.patch_u16(obj + 56, 0x8000);
-  w.m.align(4);
-  w.m.u32(entity_base::flag_visible | entity_base::flag_has_trigger_box);
-  w.m.u32(10);
-  w.presence(true);
-  size_t table = w.place(8, 48);
-  w.m.patch_u8(table + 16, 1);
-  w.ptr_vector(3);
+  entity_image_contents c;
+  c.id = 0x77;
+  c.spawn_chance = 0x8000;
+  c.flags = entity_base::flag_visible | entity_base::flag_has_trigger_box;
+  c.interface_table = true;
   const uint32_t types[3] = {interface_type_sound, interface_type_damage, interface_type_time};
-  for (uint32_t type : types) {
-    size_t at = w.object(test_interface::mash_class_hash, sizeof(test_interface));
-    w.m.patch_u32(at + 12, type);
-  }
-  size_t po = w.place(16, 64);
-  write_identity_at(w.m, po, 4, 5, 6);
-  w.place(4, 36);  // the trigger box record
-  w.string("named");
-  w.presence(false);
-  return w.finish();
+  for (uint32_t type : types) c.interfaces.push_back(entity_test::test_interface_image(type));
+  c.position[0] = 4;
+  c.position[1] = 5;
+  c.position[2] = 6;
+  c.name = "named";
+  return entity_image_write(c);
 }
 
 class EntityImageCorruption : public entity_test::world_fixture {
@@ -234,7 +203,7 @@ TEST_F(EntityImageCorruption, EveryCutIsRefused) {
 }
 
 TEST_F(EntityImageCorruption, EverySingleByteDamageLoadsCleanlyOrIsRefused) {
-  damage_rng rng{0x1badb002};
+  seeded_word_noise rng(0x1badb002);
   int which = 0;
   for (const auto& full : images()) {
     for (size_t at = 0; at < full.size(); ++at) {
@@ -252,7 +221,7 @@ TEST_F(EntityImageCorruption, EverySingleByteDamageLoadsCleanlyOrIsRefused) {
 }
 
 TEST_F(EntityImageCorruption, EverySingleWordDamageLoadsCleanlyOrIsRefused) {
-  damage_rng rng{0xc0ffee11};
+  seeded_word_noise rng(0xc0ffee11);
   int which = 0;
   for (const auto& full : images()) {
     for (size_t at = 0; at + 4 <= full.size(); at += 2) {
@@ -271,7 +240,7 @@ TEST_F(EntityImageCorruption, EverySingleWordDamageLoadsCleanlyOrIsRefused) {
 }
 
 TEST_F(EntityImageCorruption, SeededMultiByteDamageLoadsCleanlyOrIsRefused) {
-  damage_rng rng{20240601};
+  seeded_word_noise rng(20240601);
   std::vector<std::vector<uint8_t>> sources = images();
   for (int round = 0; round < 400; ++round) {
     const std::vector<uint8_t>& full = sources[round % sources.size()];
@@ -294,37 +263,26 @@ TEST_F(EntityImageCorruption, StalePointerWordsOfTheImageAreNotTrusted) {
   EXPECT_TRUE(load(bytes, "stale owned block and owner"));
 
   // The same words in a member image, whose owner lookup reads the cache.
-  mash_writer w;
-  size_t obj = w.object("entity", 160);
-  w.m.patch_u16(obj + 56, 0xFFFF);
-  w.m.patch_u32(obj + offsetof(entity_base, owned_block), stale);
-  w.m.patch_u32(obj + offsetof(entity_base, conglom_owner), stale);
-  w.m.align(4);
-  w.m.u32(entity_base::flag_member);
-  w.m.u32(10);
-  w.presence(false);
-  w.string("");
-  w.presence(false);
-  EXPECT_TRUE(load(w.finish(), "member with stale owner"));
+  entity_image_contents member;
+  member.object_words = {{offsetof(entity_base, owned_block), stale}, {offsetof(entity_base, conglom_owner), stale}};
+  member.flags = entity_base::flag_member;
+  EXPECT_TRUE(load(entity_image_write(member), "member with stale owner"));
 }
 
 // Fill in front of the root object: the object and its id start where the
 // object does, the header is settled past the fill, and a second instance,
 // whose copy could not begin with the object it frees, is refused.
 TEST_F(EntityImageCorruption, RootObjectBehindFill) {
-  mash_writer w;
-  size_t obj = w.object("entity", 160, 8);
-  ASSERT_EQ(obj, 24u);
-  w.m.patch_u16(obj + 56, 0xFFFF);
-  w.m.align(4);
-  w.m.u32(entity_base::flag_visible);
-  w.m.u32(10);
-  w.presence(false);
-  size_t po = w.place(16, 64);
-  write_identity_at(w.m, po, 7, 8, 9);
-  w.string("");
-  w.presence(false);
-  exact_image image(w.finish());
+  entity_image_contents c;
+  c.fill = 8;
+  c.flags = entity_base::flag_visible;
+  c.position[0] = 7;
+  c.position[1] = 8;
+  c.position[2] = 9;
+  entity_image_parts parts;
+  exact_image image(entity_image_write(c, &parts));
+  const size_t obj = parts.object;
+  ASSERT_EQ(obj, entity_image_object_offset + c.fill);
 
   uint32_t first_id = 0x101, second_id = 0x202;
   entity_base* first = create_entity_from_image(0, image.data(), image.size(), &first_id, nullptr, 0);
@@ -340,10 +298,10 @@ TEST_F(EntityImageCorruption, RootObjectBehindFill) {
     EXPECT_TRUE(report.contains("fill in front of the object"));
   }
   EXPECT_EQ(image.data()[12], 1);
-  EXPECT_EQ(image.data()[20], 0xA1);
+  EXPECT_EQ(image.data()[obj - 4], 0xA1);  // the fill is left as it was
   first->release_members();
   EXPECT_EQ(image.data()[12], 0);
-  EXPECT_EQ(image.data()[20], 0xA1);
+  EXPECT_EQ(image.data()[obj - 4], 0xA1);
   entity_base* again = create_entity_from_image(0, image.data(), image.size(), nullptr, nullptr, 0);
   ASSERT_NE(again, nullptr);
   EXPECT_EQ(reinterpret_cast<uint8_t*>(again), image.data() + obj);
@@ -353,22 +311,14 @@ TEST_F(EntityImageCorruption, RootObjectBehindFill) {
 // A headerless image with its prefix stream as shared data has no header to
 // mark: releasing its entity leaves the bytes in front of it alone.
 TEST_F(EntityImageCorruption, HeaderlessImageWithSharedDataReleasesWithinItsBytes) {
-  mash_writer w(false);
-  size_t obj = w.object("entity", 160);
-  ASSERT_EQ(obj, 0u);
-  w.m.patch_u16(obj + 56, 0xFFFF);
-  w.m.align(4);
-  w.m.u32(entity_base::flag_visible);
-  w.m.u32(10);
-  w.presence(false);
-  size_t po = w.place(16, 64);
-  write_identity_at(w.m, po, 1, 1, 1);
-  w.string("");
-  w.presence(false);
-  uint32_t prefix_offset = 0;
-  std::vector<uint8_t> bytes = w.finish_headerless(&prefix_offset);
-  exact_image data(std::vector<uint8_t>(bytes.begin(), bytes.begin() + prefix_offset));
-  exact_image shared(std::vector<uint8_t>(bytes.begin() + prefix_offset, bytes.end()));
+  entity_image_contents c;
+  c.flags = entity_base::flag_visible;
+  c.position[0] = c.position[1] = c.position[2] = 1;
+  entity_image_parts parts;
+  entity_image_split split = entity_image_write_headerless(c, &parts);
+  ASSERT_EQ(parts.object, 0u);
+  exact_image data(split.data);
+  exact_image shared(split.shared);
   for (int instance = 0; instance < 2; ++instance) {
     entity_base* e = create_entity_from_image(0, data.data(), data.size(), nullptr, shared.data(), shared.size());
     ASSERT_NE(e, nullptr);

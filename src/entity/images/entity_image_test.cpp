@@ -9,7 +9,7 @@
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_test_support.h"
 #include "fixtures/byte_writer.h"
-#include "fixtures/mash_writer.h"
+#include "fixtures/entity_image_writer.h"
 
 namespace {
 
@@ -19,68 +19,46 @@ constexpr uint32_t image_id = 0x1234abcd;
 constexpr uint32_t tail_flags = entity_base::flag_visible | entity_base::flag_collisions | entity_base::flag_in_dynamic_collision;
 constexpr uint32_t tail_flags2 = 0x80000000u | 12u;  // constructed bit (cleared on load), clip class 12
 
-void write_identity_at(byte_writer& m, size_t at, float x, float y, float z) {
-  const float rows[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, y, z, 1};
-  m.patch(at, rows, sizeof(rows));
+// The writer's restated layout is the entity model's.
+static_assert(entity_image_layout::entity_base_size == sizeof(entity_base));
+static_assert(entity_image_layout::entity_size == sizeof(entity));
+static_assert(entity_image_layout::id_offset == offsetof(entity_base, id));
+static_assert(entity_image_layout::flags_offset == offsetof(entity_base, flags));
+static_assert(entity_image_layout::spawn_chance_offset == offsetof(entity_base, spawn_chance));
+static_assert(entity_image_layout::flag_trigger_box == entity_base::flag_has_trigger_box);
+static_assert(entity_image_layout::flag_member == entity_base::flag_member);
+static_assert(entity_image_layout::interface_table_size == sizeof(entity_interface_table));
+static_assert(entity_image_layout::interface_table_align == alignof(entity_interface_table));
+static_assert(entity_image_layout::table_mask_offset == offsetof(entity_interface_table, mask));
+static_assert(entity_image_layout::po_size == sizeof(matrix4x4));
+
+// An entity with no interface table, a stale copy of its flags in the fixed
+// part (the tail's words win), local po at (1, 2, 3), an extra block.
+entity_image_contents plain_contents() {
+  entity_image_contents c;
+  c.id = image_id;
+  c.object_words = {{offsetof(entity_base, flags), 0xFFFFFFFFu}};
+  c.flags = tail_flags;
+  c.flags2 = tail_flags2;
+  c.position[0] = 1;
+  c.position[1] = 2;
+  c.position[2] = 3;
+  c.extra_block = true;
+  return c;
 }
 
-// An entity image as the mash writer lays it out: no interface table, local
-// po at (1, 2, 3), name "ab", an extra block.
-std::vector<uint8_t> writer_image() {
-  mash_writer w;
-  size_t obj = w.object("entity", 160);
-  w.m.patch_u32(obj + 8, image_id);
-  w.m.patch_u32(obj + 20, 0xFFFFFFFFu);  // stale copy in the fixed part; the tail's words win
-  w.m.patch_u16(obj + 56, 0xFFFF);       // spawn always
-  w.m.align(4);
-  w.m.u32(tail_flags);
-  w.m.u32(tail_flags2);
-  w.presence(false);
-  size_t po = w.place(16, 64);
-  write_identity_at(w.m, po, 1, 2, 3);
-  w.string("ab");
-  w.presence(true);
-  w.place(4, 12);
-  return w.finish();
-}
-
-// The same image written byte by byte.
-std::vector<uint8_t> hand_image() {
-  byte_writer b;
-  b.u32(0);
-  b.u32(16);   // root offset
-  b.u32(272);  // end of the data stream
-  b.u32(0);    // in-use byte and three unread bytes
-  size_t obj = b.zeros(160);  // 16..175
-  b.patch_u32(obj + 0, compute_string_hash("entity"));
-  b.patch_u32(obj + 8, image_id);
-  b.patch_u32(obj + 20, 0xFFFFFFFFu);
-  b.patch_u16(obj + 56, 0xFFFF);
-  b.u32(tail_flags);   // 176
-  b.u32(tail_flags2);  // 180
-  b.zeros(8);          // 184: local po aligned 16
-  size_t po = b.zeros(64);  // 192..255
-  write_identity_at(b, po, 1, 2, 3);
-  b.text("ab");  // 256..258
-  b.zeros(1);    // realign to 260
-  b.zeros(12);   // 260..271: extra block
-  // prefix stream at 272
-  b.u8(0x00);  // no interface table
-  b.zeros(3);
-  b.u32(2);     // name length
-  b.u8(0xAF);   // extra block present
-  return b.bytes;
+std::vector<uint8_t> plain_image(entity_image_parts* parts = nullptr) {
+  return entity_image_write(plain_contents(), parts);
 }
 
 class EntityImage : public entity_test::world_fixture {};
 
-TEST_F(EntityImage, WriterAndHandWrittenBytesAgree) { EXPECT_EQ(writer_image(), hand_image()); }
-
 TEST_F(EntityImage, FixedUpInPlace) {
-  fixture_buffer image(hand_image());
+  entity_image_parts parts;
+  fixture_buffer image(plain_image(&parts));
   entity_base* e = create_entity_from_image(0, image.data(), image.size(), nullptr, nullptr, 0);
   ASSERT_NE(e, nullptr);
-  EXPECT_EQ(reinterpret_cast<uint8_t*>(e), image.data() + 16);
+  EXPECT_EQ(reinterpret_cast<uint8_t*>(e), image.data() + parts.object);
   EXPECT_TRUE(e->is_entity());
   EXPECT_FALSE(e->is_actor());
   EXPECT_EQ(e->get_flavor(), 3u);
@@ -94,7 +72,7 @@ TEST_F(EntityImage, FixedUpInPlace) {
   EXPECT_EQ(e->flags2 & entity_base::flags2_constructed, 0u);
   EXPECT_EQ(e->get_distance_clip(), 12u);
   EXPECT_EQ(e->flags2 & entity_base::flags2_image_heap_copy, 0u);
-  EXPECT_EQ(reinterpret_cast<uint8_t*>(e->local_po), image.data() + 192);
+  EXPECT_EQ(reinterpret_cast<uint8_t*>(e->local_po), image.data() + parts.local_po);
   EXPECT_EQ(e->world_po, e->local_po);
   vector3d p;
   e->get_abs_position(p);
@@ -102,7 +80,7 @@ TEST_F(EntityImage, FixedUpInPlace) {
   EXPECT_EQ(p.y, 2.0f);
   EXPECT_EQ(p.z, 3.0f);
   auto* en = static_cast<entity*>(e);
-  EXPECT_EQ(reinterpret_cast<uint8_t*>(en->extra_block), image.data() + 260);
+  EXPECT_EQ(reinterpret_cast<uint8_t*>(en->extra_block), image.data() + parts.extra_block);
   EXPECT_EQ(en->region_count, 0u);
   EXPECT_STREQ(en->name.c_str(), "");
   EXPECT_EQ(image[12], 1);  // in use
@@ -112,7 +90,8 @@ TEST_F(EntityImage, FixedUpInPlace) {
 }
 
 TEST_F(EntityImage, SecondInstanceWorksOnItsOwnCopyAndTheBytesCanBeUsedAgain) {
-  fixture_buffer image(writer_image());
+  entity_image_parts parts;
+  fixture_buffer image(plain_image(&parts));
   entity_base* first = create_entity_from_image(0, image.data(), image.size(), nullptr, nullptr, 0);
   ASSERT_NE(first, nullptr);
   uint32_t first_handle = first->handle;
@@ -126,7 +105,7 @@ TEST_F(EntityImage, SecondInstanceWorksOnItsOwnCopyAndTheBytesCanBeUsedAgain) {
   EXPECT_EQ(first->id, image_id);
   // its members point into the copy, not at the first instance's bytes
   auto* copy_start = reinterpret_cast<uint8_t*>(second);
-  EXPECT_EQ(reinterpret_cast<uint8_t*>(second->local_po), copy_start + 176);
+  EXPECT_EQ(reinterpret_cast<uint8_t*>(second->local_po), copy_start + (parts.local_po - parts.object));
   vector3d p;
   second->get_abs_position(p);
   EXPECT_EQ(p.y, 2.0f);
@@ -137,13 +116,13 @@ TEST_F(EntityImage, SecondInstanceWorksOnItsOwnCopyAndTheBytesCanBeUsedAgain) {
   EXPECT_EQ(image[12], 0);
   entity_base* third = create_entity_from_image(0, image.data(), image.size(), nullptr, nullptr, 0);
   ASSERT_NE(third, nullptr);
-  EXPECT_EQ(reinterpret_cast<uint8_t*>(third), image.data() + 16);
+  EXPECT_EQ(reinterpret_cast<uint8_t*>(third), image.data() + parts.object);
   third->release_members();
   second->release_members();  // frees the copy
 }
 
 TEST_F(EntityImage, BadImagesAreRefused) {
-  std::vector<uint8_t> bytes = hand_image();
+  std::vector<uint8_t> bytes = plain_image();
   {
     // the prefix stream cut short: the extra block's presence byte is missing
     std::vector<uint8_t> cut(bytes.begin(), bytes.end() - 5);
@@ -152,10 +131,9 @@ TEST_F(EntityImage, BadImagesAreRefused) {
     EXPECT_EQ(image[12], 0);
   }
   {
-    std::vector<uint8_t> unknown = bytes;
-    uint32_t hash = compute_string_hash("no_such_entity_class");
-    std::memcpy(&unknown[16], &hash, 4);
-    fixture_buffer image(unknown);
+    entity_image_contents unknown = plain_contents();
+    unknown.class_name = "no_such_entity_class";
+    fixture_buffer image(entity_image_write(unknown));
     EXPECT_EQ(create_entity_from_image(0, image.data(), image.size(), nullptr, nullptr, 0), nullptr);
   }
   {
@@ -170,27 +148,13 @@ TEST_F(EntityImage, BadImagesAreRefused) {
 TEST_F(EntityImage, InterfaceTableIsRestoredFromTheImage) {
   test_interface::register_class();
   test_interface::post_unmash_calls = 0;
-  mash_writer w;
-  size_t obj = w.object("entity", 160);
-  w.m.patch_u16(obj + 56, 0xFFFF);
-  w.m.align(4);
-  w.m.u32(entity_base::flag_visible);
-  w.m.u32(10);
-  w.presence(true);
-  size_t table = w.place(8, 48);
-  w.m.patch_u32(table + 40, 0xFFFFFFFFu);  // a stored mask is not trusted
-  w.m.patch_u8(table + 16, 1);             // owns its elements
-  w.ptr_vector(3);
-  const uint32_t types[3] = {interface_type_sound, 30, interface_type_damage};
-  for (uint32_t type : types) {
-    size_t at = w.object(test_interface::mash_class_hash, sizeof(test_interface));
-    w.m.patch_u32(at + 12, type);
-  }
-  size_t po = w.place(16, 64);
-  write_identity_at(w.m, po, 0, 0, 0);
-  w.string("");
-  w.presence(false);
-  fixture_buffer image(w.finish());
+  entity_image_contents c;
+  c.flags = entity_base::flag_visible;
+  c.interface_table = true;
+  c.table_stored_mask = 0xFFFFFFFFu;  // a stored mask is not trusted
+  const uint32_t types[] = {interface_type_sound, 30, interface_type_damage};
+  for (uint32_t type : types) c.interfaces.push_back(entity_test::test_interface_image(type));
+  fixture_buffer image(entity_image_write(c));
 
   entity_base* e = create_entity_from_image(0, image.data(), image.size(), nullptr, nullptr, 0);
   ASSERT_NE(e, nullptr);
@@ -212,16 +176,9 @@ TEST_F(EntityImage, InterfaceTableIsRestoredFromTheImage) {
 }
 
 TEST_F(EntityImage, MemberImageHasNoLocalPo) {
-  mash_writer w;
-  size_t obj = w.object("entity", 160);
-  w.m.patch_u16(obj + 56, 0xFFFF);
-  w.m.align(4);
-  w.m.u32(entity_base::flag_member);
-  w.m.u32(10);
-  w.presence(false);
-  w.string("");
-  w.presence(false);
-  fixture_buffer image(w.finish());
+  entity_image_contents c;
+  c.flags = entity_base::flag_member;
+  fixture_buffer image(entity_image_write(c));
   entity_base* e = create_entity_from_image(0, image.data(), image.size(), nullptr, nullptr, 0);
   ASSERT_NE(e, nullptr);
   EXPECT_EQ(e->local_po, nullptr);

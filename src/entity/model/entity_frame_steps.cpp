@@ -2,8 +2,8 @@
 
 #include "core/base/stub_log.h"
 
-void pending_variants_apply() { stub_call("pending_variants_apply"); }
-void dynamic_entities_frame_advance(float dt) { stub_call("dynamic_entities_frame_advance", dt); }
+void pending_variants_apply() { frame_trace("pending_variants_apply"); }
+void dynamic_entities_frame_advance(float dt) { frame_trace("dynamic_entities_frame_advance", dt); }
 void entity_statics_reset() { stub_call("entity_statics_reset"); }
 void entity_search_statics_reset() { stub_call("entity_search_statics_reset"); }
 void entity_registries_clear() { stub_call("entity_registries_clear"); }

@@ -16,6 +16,7 @@
 #include "entity/events/event_registry.h"
 #include "entity/interface_tables/generic_interface.h"
 #include "entity/frame/moved_entity_list.h"
+#include "fixtures/entity_image_writer.h"
 #include "resources/classes/mash_class_registry.h"
 #include "resources/classes/register_mash_classes.h"
 
@@ -137,6 +138,11 @@ class test_interface : public generic_interface {
   float value;
 };
 static_assert(sizeof(test_interface) == 24);
+
+// A test_interface of the given type as an entity image's table holds it.
+inline entity_image_interface test_interface_image(uint32_t type) {
+  return {test_interface::mash_class_hash, sizeof(test_interface), {{offsetof(test_interface, type_id), type}}};
+}
 
 // Collects the debug reporter's texts while it lives.
 class report_capture {

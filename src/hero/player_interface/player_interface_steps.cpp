@@ -7,15 +7,15 @@
 bool player_interface_control_test(generic_interface* player) { return true; }
 
 void player_interface_frame_update(generic_interface* player, float dt) {
-  stub_call("player_interface::frame_update", dt);
+  frame_trace("player_interface::frame_update", dt);
 }
 
 void player_interface_idle_frame_update(generic_interface* player, float dt) {
-  stub_call("player_interface::idle_frame_update", dt);
+  frame_trace("player_interface::idle_frame_update", dt);
 }
 
 void player_interface_post_camera_update(generic_interface* player, float dt) {
-  stub_call("player_interface::post_camera_update", dt);
+  frame_trace("player_interface::post_camera_update", dt);
 }
 
 void player_interface_scene_anim_reset(generic_interface* player) { stub_call("player_interface::scene_anim_reset"); }

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "fixtures/seeded_noise.h"
 #include "hwospc/input/input_test_support.h"
 #include "hwospc/input/keyjoy_device.h"
 #include "hwospc/input/rumble_controller.h"
@@ -20,27 +21,11 @@
 
 namespace {
 
-struct fuzz_rng {
-  uint32_t state;
-  uint32_t next() {
-    state ^= state << 13;
-    state ^= state >> 17;
-    state ^= state << 5;
-    return state;
-  }
-  uint32_t below(uint32_t n) { return next() % n; }
-  bool chance(uint32_t in) { return below(in) == 0; }
-  template <class T, size_t N>
-  T pick(const T (&table)[N]) {
-    return table[below(N)];
-  }
-};
-
 constexpr float nan_value = std::numeric_limits<float>::quiet_NaN();
 constexpr float inf_value = std::numeric_limits<float>::infinity();
 
 // Configuration numbers as a user could leave them in the file.
-float config_number(fuzz_rng& rng) {
+float config_number(seeded_word_noise& rng) {
   const float extremes[] = {nan_value, inf_value,   -inf_value,     3.4e38f,       -3.4e38f,
                             1e-40f,    0.0f,        -0.0f,          -1.0f,         2147483648.0f,
                             -2147483904.0f, 2147483520.0f, 4294967296.0f, 0x1FF,  0x2FF,
@@ -54,23 +39,23 @@ float config_number(fuzz_rng& rng) {
   }
 }
 
-float sensitivity_number(fuzz_rng& rng) {
+float sensitivity_number(seeded_word_noise& rng) {
   const float extremes[] = {nan_value, inf_value, -inf_value, 3.4e38f, -3.4e38f, 1e-40f,
                             0.0f,      -50.0f,    50.0f,      100.0f,  1e6f,     0.005f};
   return rng.pick(extremes);
 }
 
-float frame_time(fuzz_rng& rng) {
+float frame_time(seeded_word_noise& rng) {
   const float times[] = {0.0f, 1e-38f, 1e-6f, 1.0f / 60, 1.0f / 30, 0.3f, 1e30f, -1.0f / 60, nan_value, inf_value};
   return rng.pick(times);
 }
 
-LONG mouse_movement(fuzz_rng& rng) {
+LONG mouse_movement(seeded_word_noise& rng) {
   const LONG extremes[] = {0, 1, -1, 3, -5, 6, 1000, -1000, LONG_MAX, LONG_MIN, LONG_MAX / 2, LONG_MIN / 2};
   return rng.chance(2) ? rng.pick(extremes) : static_cast<LONG>(static_cast<int32_t>(rng.next()) >> rng.below(32));
 }
 
-void randomize_game(test_game& g, fuzz_rng& rng) {
+void randomize_game(test_game& g, seeded_word_noise& rng) {
   g.frame_seconds = rng.chance(4) ? frame_time(rng) : 1.0f / 60;
   g.tick_seconds = frame_time(rng);
   g.paused = rng.chance(3);
@@ -86,7 +71,7 @@ void randomize_game(test_game& g, fuzz_rng& rng) {
 }
 
 // Random keys and mouse for the next read.
-void randomize_keys_and_mouse(fuzz_rng& rng) {
+void randomize_keys_and_mouse(seeded_word_noise& rng) {
   dinput8_control_reset_input();
   uint32_t keys = rng.below(12);
   for (uint32_t k = 0; k < keys; ++k) dinput8_control_set_key(rng.below(256), true);
@@ -97,7 +82,7 @@ void randomize_keys_and_mouse(fuzz_rng& rng) {
   if (rng.chance(20)) dinput8_control_lose_input(rng.chance(2));
 }
 
-XINPUT_GAMEPAD random_gamepad(fuzz_rng& rng) {
+XINPUT_GAMEPAD random_gamepad(seeded_word_noise& rng) {
   const SHORT extremes[] = {0, 7000, -7000, 7001, -7001, 32767, -32768, -32767, 19883};
   auto axis = [&] { return rng.chance(2) ? rng.pick(extremes) : static_cast<SHORT>(rng.next()); };
   XINPUT_GAMEPAD g{};
@@ -151,7 +136,7 @@ class InputFuzz : public input_test {
   static void set_config(const std::u16string& wide, float value) {
     twl_control_set_number(std::string(wide.begin(), wide.end()), value);
   }
-  static void randomize_config(fuzz_rng& rng) {
+  static void randomize_config(seeded_word_noise& rng) {
     for (int a = 0; a < keyjoy_action_count; ++a) set_config(keyjoy_action_config_name(a), config_number(rng));
     if (!rng.chance(4)) set_config(u"MouseSens", sensitivity_number(rng));
     if (!rng.chance(4)) set_config(u"MouseMinSens", sensitivity_number(rng));
@@ -162,7 +147,7 @@ class InputFuzz : public input_test {
 };
 
 TEST_F(InputFuzz, KeyboardAndMouseStayInRangeWhateverTheConfigurationHolds) {
-  fuzz_rng rng{0x5eed0001};
+  seeded_word_noise rng(0x5eed0001);
   int moved = 0, stick_moved = 0;
   for (int round = 0; round < 40; ++round) {
     randomize_config(rng);
@@ -222,7 +207,7 @@ TEST_F(InputFuzz, MouseSensitivityThatIsNoNumberLeavesTheStickStill) {
 }
 
 TEST_F(InputFuzz, PadStaysInRangeThroughRandomStatesAndPlugging) {
-  fuzz_rng rng{0x5eed0002};
+  seeded_word_noise rng(0x5eed0002);
   xinput_control_set_connected(0, true);
   xenon_input_device pad(0);
   XInputGetCapabilities(0, XINPUT_FLAG_GAMEPAD, &pad.capabilities);
@@ -247,7 +232,7 @@ TEST_F(InputFuzz, PadStaysInRangeThroughRandomStatesAndPlugging) {
 // of range), pads plugged and pulled while the menus run, random current
 // devices and swaps, each frame polled and read as the game does.
 TEST_F(InputFuzz, ManagerReadsStayInRangeOverManyFrames) {
-  fuzz_rng rng{0x5eed0003};
+  seeded_word_noise rng(0x5eed0003);
   randomize_config(rng);
   plug(0);
   g_input_mgr = new input_mgr();

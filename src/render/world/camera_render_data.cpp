@@ -9,7 +9,7 @@ int32_t render_data_update_point = render_data_caller_frame_render;
 
 void camera_render_data_update(int32_t caller, camera* current) {
   if (caller != render_data_update_point) return;
-  stub_call("camera_render_data_update", std::to_string(caller));
+  if (frame_trace_on()) stub_call("camera_render_data_update", std::to_string(caller));
 }
 
 void blank_frames() {

@@ -4,4 +4,4 @@
 
 job_type entity_sphere_region_helper_job_type{"entity_sphere_region_helper_jqCallback", nullptr};
 
-void entity_sphere_regions_update(float dt) { stub_call("entity_sphere_regions_update", dt); }
+void entity_sphere_regions_update(float dt) { frame_trace("entity_sphere_regions_update", dt); }

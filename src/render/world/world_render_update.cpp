@@ -2,6 +2,6 @@
 
 #include "core/base/stub_log.h"
 
-void world_interfaces_frame_advance(world* w, float dt) { stub_call("world_interfaces_frame_advance", dt); }
+void world_interfaces_frame_advance(world* w, float dt) { frame_trace("world_interfaces_frame_advance", dt); }
 
-void moved_entities_render_update(world* w, float dt) { stub_call("moved_entities_render_update", dt); }
+void moved_entities_render_update(world* w, float dt) { frame_trace("moved_entities_render_update", dt); }

@@ -9,6 +9,6 @@ Manager* Manager::instance() {
   return &manager;
 }
 
-void Manager::update(float dt) { stub_call("Ise::Manager::update", dt); }
+void Manager::update(float dt) { frame_trace("Ise::Manager::update", dt); }
 
 }  // namespace Ise

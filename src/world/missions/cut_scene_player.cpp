@@ -10,4 +10,4 @@ cut_scene_player::cut_scene_player() : playing(false), clock_usable(false), cloc
 }
 cut_scene_player::~cut_scene_player() { platform::call_log_record("engine", "cut_scene_player::~cut_scene_player"); }
 
-void cut_scene_player::frame_advance(float dt) { stub_call("cut_scene_player::frame_advance", dt); }
+void cut_scene_player::frame_advance(float dt) { frame_trace("cut_scene_player::frame_advance", dt); }

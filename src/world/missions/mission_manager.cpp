@@ -10,7 +10,7 @@ mission_manager::mission_manager() : between_missions(true), pending_transition(
 }
 mission_manager::~mission_manager() { platform::call_log_record("engine", "mission_manager::~mission_manager"); }
 
-void mission_manager::frame(float dt) { stub_call("mission_manager::frame", dt); }
+void mission_manager::frame(float dt) { frame_trace("mission_manager::frame", dt); }
 
 void mission_manager::restart_mission(int flag) { stub_call("mission_manager::restart_mission"); }
 

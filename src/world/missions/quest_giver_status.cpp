@@ -8,4 +8,4 @@ quest_giver_status* g_quest_giver_status = nullptr;
 quest_giver_status::quest_giver_status() { platform::call_log_record("engine", "quest_giver_status::quest_giver_status"); }
 quest_giver_status::~quest_giver_status() { platform::call_log_record("engine", "quest_giver_status::~quest_giver_status"); }
 
-void quest_giver_frame_advance(float dt) { stub_call("quest_giver_frame_advance", dt); }
+void quest_giver_frame_advance(float dt) { frame_trace("quest_giver_frame_advance", dt); }

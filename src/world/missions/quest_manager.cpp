@@ -8,4 +8,4 @@ quest_manager* g_quest_manager = nullptr;
 quest_manager::quest_manager() { platform::call_log_record("engine", "quest_manager::quest_manager"); }
 quest_manager::~quest_manager() { platform::call_log_record("engine", "quest_manager::~quest_manager"); }
 
-void quest_manager::frame(float dt) { stub_call("quest_manager::frame", dt); }
+void quest_manager::frame(float dt) { frame_trace("quest_manager::frame", dt); }

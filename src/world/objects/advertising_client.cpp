@@ -21,4 +21,4 @@ void advertising_client_enter_zone() {
   if (g_advertising_client != nullptr) g_advertising_client->enter_zone();
 }
 
-void advertising_frame_step() { stub_call("advertising_frame_step"); }
+void advertising_frame_step() { frame_trace("advertising_frame_step"); }

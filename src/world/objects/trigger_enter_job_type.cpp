@@ -18,4 +18,4 @@ void trigger_enter_registered(job_type& type) {
 
 job_type trigger_enter_job_type{"trigger_enter_jqCallback", trigger_enter_job, trigger_enter_registered};
 
-void trigger_frame_advance() { stub_call("trigger_frame_advance"); }
+void trigger_frame_advance() { frame_trace("trigger_frame_advance"); }

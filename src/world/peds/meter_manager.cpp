@@ -8,4 +8,4 @@ meter_manager* g_meter_manager = nullptr;
 meter_manager::meter_manager() { platform::call_log_record("engine", "meter_manager::meter_manager"); }
 meter_manager::~meter_manager() { platform::call_log_record("engine", "meter_manager::~meter_manager"); }
 
-void hero_meters_frame_advance(entity* hero, float dt) { stub_call("hero_meters_frame_advance", dt); }
+void hero_meters_frame_advance(entity* hero, float dt) { frame_trace("hero_meters_frame_advance", dt); }

@@ -9,15 +9,15 @@ void ped_spawn_search_wait_once() {
 }
 
 void ped_frame_advance(float dt) {
-  stub_call("ped_frame_advance", dt);
+  frame_trace("ped_frame_advance", dt);
   ped_spawn_search_wait_once();
 }
 
 void ped_spawn_search() {
-  stub_call("ped_spawn_search");
+  frame_trace("ped_spawn_search");
   ped_spawn_search_wait_once();
 }
 
-void spawn_frame_advance(float dt) { stub_call("spawn_frame_advance", dt); }
+void spawn_frame_advance(float dt) { frame_trace("spawn_frame_advance", dt); }
 
 void fake_ped_textures_reset() { stub_call("fake_ped_textures_reset"); }

@@ -9,4 +9,4 @@ spawn_data_persistence* g_spawn_data_persistence = nullptr;
 region_spawn_manager::region_spawn_manager() { platform::call_log_record("engine", "region_spawn_manager::region_spawn_manager"); }
 region_spawn_manager::~region_spawn_manager() { platform::call_log_record("engine", "region_spawn_manager::~region_spawn_manager"); }
 
-void region_spawn_manager::frame_advance(float dt) { stub_call("region_spawn_manager::frame_advance", dt); }
+void region_spawn_manager::frame_advance(float dt) { frame_trace("region_spawn_manager::frame_advance", dt); }

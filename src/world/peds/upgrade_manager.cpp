@@ -8,4 +8,4 @@ upgrade_manager* g_upgrade_manager = nullptr;
 upgrade_manager::upgrade_manager() { platform::call_log_record("engine", "upgrade_manager::upgrade_manager"); }
 upgrade_manager::~upgrade_manager() { platform::call_log_record("engine", "upgrade_manager::~upgrade_manager"); }
 
-void upgrade_manager::frame(float dt) { stub_call("upgrade_manager::frame", dt); }
+void upgrade_manager::frame(float dt) { frame_trace("upgrade_manager::frame", dt); }

@@ -9,6 +9,6 @@ zombie_manager::zombie_manager() { platform::call_log_record("engine", "zombie_m
 zombie_manager::~zombie_manager() { platform::call_log_record("engine", "zombie_manager::~zombie_manager"); }
 
 void zombie_manager::frame_advance(float dt) {
-  stub_call("zombie_manager::frame_advance", dt);
+  frame_trace("zombie_manager::frame_advance", dt);
   crowd.frame_advance(dt);
 }
