@@ -155,6 +155,26 @@ TEST_F(WorldFrameAdvance, RunsItsStepsInOrderWithTheirTimeSteps) {
   EXPECT_FLOAT_EQ(w->clock.game_time, scaled);
 }
 
+// The trace is for tests alone: with it off, as in a normal run, the same
+// full frame runs and leaves no record of its steps.
+TEST_F(WorldFrameAdvance, WithTheFrameTraceOffTheFrameRecordsNoSteps) {
+  entity* hero = make_hero();
+  game_test::give_interface(hero, interface_type_player);
+  game_test::give_interface(hero, interface_type_combo);
+  give_camera();
+  scene_anim* intro = w->add_scene_anim("intro");
+  intro->length = 100.0f;
+  w->start_scene_anim(intro, 0, 0.0f);
+  render_data_update_point = render_data_caller_world_frame;
+  frame_trace_switch.store(false);
+  const std::vector<std::string> calls = frame(0.05f);
+  frame_trace_switch.store(true);
+  EXPECT_EQ(calls, std::vector<std::string>{});
+  EXPECT_TRUE(animation_step_done);
+  EXPECT_TRUE(camera_switched_this_frame);
+  EXPECT_EQ(w->clock.frame_count, 1u);
+}
+
 // The steps with a condition drop out and every other step still runs: no
 // hero (17, 21, 34, 38, 48), no camera (13), no zombie manager (7), no scene
 // animation playing (12).

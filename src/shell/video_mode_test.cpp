@@ -8,6 +8,7 @@
 
 #include "common/call_log.h"
 #include "common/game_clock.h"
+#include "common/test_eventually.h"
 #include "crt/crt.h"
 #include "shell/shell.h"
 #include "render/ngl/ngl.h"
@@ -30,15 +31,7 @@ std::vector<std::string> engine_records(const char* call) {
   return args;
 }
 
-// Polls real time, bounded, for something another thread does.
-template <typename Condition>
-bool eventually(Condition condition) {
-  for (int i = 0; i < 2000; ++i) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return condition();
-}
+using platform::eventually;
 
 class VideoModeTest : public ::testing::Test {
  protected:

@@ -79,6 +79,16 @@ class NflCorruption : public nfl_test::library_test {
     return status;
   }
 
+  // The damage-and-read step of every damage test: `bad` read whole as a
+  // section of `size` must end, done or failed, without writing outside its
+  // destination. The status it ended with.
+  int32_t read_damaged_section(const std::vector<uint8_t>& bad, uint32_t size, fenced_buffer& dest) {
+    const int32_t status = read_damaged(bad, size, static_cast<uint32_t>(bad.size()), dest);
+    EXPECT_TRUE(status == nfl_status_done || status == nfl_status_failed) << status;
+    EXPECT_TRUE(dest.fences_intact());
+    return status;
+  }
+
   // Nothing is left held once every request has ended.
   void expect_library_idle() {
     EXPECT_TRUE(pump_until([] { return nfl_pool_used_count(&nfl_lib.chunks) == 0; }));
@@ -184,9 +194,7 @@ TEST_F(NflCorruption, EverySingleByteOverwrite) {
       SCOPED_TRACE("byte " + std::to_string(at) + " = " + std::to_string(v));
       std::vector<uint8_t> bad = s.bytes;
       bad[at] = v;
-      const int32_t status = read_damaged(bad, s.uncompressed_size, static_cast<uint32_t>(bad.size()), dest);
-      EXPECT_TRUE(status == nfl_status_done || status == nfl_status_failed) << status;
-      EXPECT_TRUE(dest.fences_intact());
+      read_damaged_section(bad, s.uncompressed_size, dest);
     }
     if (testing::Test::HasFailure()) break;
   }
@@ -215,9 +223,7 @@ TEST_F(NflCorruption, EverySingleWordOverwrite) {
       SCOPED_TRACE("word at " + std::to_string(at) + " = " + std::to_string(v));
       std::vector<uint8_t> bad = s.bytes;
       memcpy(bad.data() + at, &v, 4);
-      const int32_t status = read_damaged(bad, s.uncompressed_size, static_cast<uint32_t>(bad.size()), dest);
-      EXPECT_TRUE(status == nfl_status_done || status == nfl_status_failed) << status;
-      EXPECT_TRUE(dest.fences_intact());
+      read_damaged_section(bad, s.uncompressed_size, dest);
     }
     if (testing::Test::HasFailure()) break;
   }
@@ -242,9 +248,7 @@ TEST_F(NflCorruption, SampledDamageWithFewerChunkRecordsThanBlocks) {
     const uint32_t hits = 1 + noise.below(4);
     for (uint32_t i = 0; i < hits; ++i) bad[noise.below(static_cast<uint32_t>(bad.size()))] = noise.next();
     SCOPED_TRACE("round " + std::to_string(round));
-    const int32_t status = read_damaged(bad, s.uncompressed_size, static_cast<uint32_t>(bad.size()), dest);
-    EXPECT_TRUE(status == nfl_status_done || status == nfl_status_failed) << status;
-    EXPECT_TRUE(dest.fences_intact());
+    read_damaged_section(bad, s.uncompressed_size, dest);
     if (testing::Test::HasFailure()) break;
   }
   expect_library_idle();
@@ -266,12 +270,10 @@ TEST_F(NflCorruption, SampledDamageOnTheDriverThread) {
     const uint32_t size = s.uncompressed_size + (round % 5 == 0 ? 7 : 0) - (round % 5 == 1 ? 9 : 0);
     SCOPED_TRACE("round " + std::to_string(round));
     fenced_buffer dest(size);
-    const int32_t status = read_damaged(bad, size, static_cast<uint32_t>(bad.size()), dest);
-    EXPECT_TRUE(status == nfl_status_done || status == nfl_status_failed) << status;
+    const int32_t status = read_damaged_section(bad, size, dest);
     if (size != s.uncompressed_size) {
       EXPECT_EQ(status, nfl_status_failed);
     }
-    EXPECT_TRUE(dest.fences_intact());
     if (testing::Test::HasFailure()) break;
   }
   expect_library_idle();
@@ -300,9 +302,7 @@ TEST_F(NflCorruption, SampledHeaderDamageAcrossTwoPieces) {
     const uint32_t v = round % 2 == 0 ? noise.next() : noise.below(0x90000);
     memcpy(bad.data() + header + word * 4, &v, 4);
     SCOPED_TRACE("round " + std::to_string(round));
-    const int32_t status = read_damaged(bad, s.uncompressed_size, static_cast<uint32_t>(bad.size()), dest);
-    EXPECT_TRUE(status == nfl_status_done || status == nfl_status_failed) << status;
-    EXPECT_TRUE(dest.fences_intact());
+    read_damaged_section(bad, s.uncompressed_size, dest);
     if (testing::Test::HasFailure()) break;
   }
   expect_library_idle();

@@ -14,25 +14,14 @@
 #include <thread>
 #include <vector>
 
+#include "common/test_eventually.h"
 #include "core/jobs/job_queue_records.h"
 #include "win32/kernel_control.h"
 #include "win32/windows.h"
 
 namespace {
 
-using clock_type = std::chrono::steady_clock;
-
-// Spins until `done` holds or two seconds pass; the tests fail instead of
-// hanging when the queue loses a wake-up.
-template <typename F>
-bool eventually(F done) {
-  const auto deadline = clock_type::now() + std::chrono::seconds(2);
-  while (!done()) {
-    if (clock_type::now() > deadline) return false;
-    std::this_thread::yield();
-  }
-  return true;
-}
+using platform::eventually;
 
 jq_job make_job(jq_job_descriptor* descriptor, int32_t type_id, const void* context = nullptr,
                 uint32_t word1 = 0) {

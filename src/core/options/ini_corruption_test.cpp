@@ -14,6 +14,7 @@
 #include "core/debug/host_file.h"
 #include "core/options/development_option.h"
 #include "core/options/ini_file.h"
+#include "core/options/ini_test_support.h"
 #include "fixtures/debug_capture.h"
 #include "fixtures/seeded_noise.h"
 
@@ -31,36 +32,15 @@ void reset_noise_options() {
   noise_name.value = "default";
 }
 
-
-class IniCorruption : public ::testing::Test {
+class IniCorruption : public ini_test::host_folder_fixture {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/ruvade_ini_noise_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder = pattern;
-    saved_root = host_root_path;
-    host_root_path = (platform::windows_path_from_host(folder) + "\\").c_str();
-    reset_noise_options();
-  }
-  void TearDown() override {
-    host_root_path = saved_root;
-    std::filesystem::remove_all(folder);
-    reset_noise_options();
-  }
-  void write(const std::string& name, const std::string& text) {
-    FILE* file = fopen((folder + "/" + name).c_str(), "wb");
-    ASSERT_NE(file, nullptr);
-    fwrite(text.data(), 1, text.size(), file);
-    fclose(file);
-  }
+  void reset_options() override { reset_noise_options(); }
   // Reads the text as a file of its own; a readable file always gives true.
   void load(const std::string& text) {
     write("case.ini", text);
     EXPECT_TRUE(ini_load_file("case.ini"));
     EXPECT_LE(noise_name.value.length(), ini_token_capacity);
   }
-  std::string folder;
-  mString saved_root;
 };
 
 // Sections, comments of all three kinds, "|", an include and values of every kind.

@@ -10,6 +10,7 @@
 #include "common/host_path.h"
 #include "core/debug/host_file.h"
 #include "core/options/development_option.h"
+#include "core/options/ini_test_support.h"
 #include "core/options/program_options.h"
 #include "fixtures/debug_capture.h"
 
@@ -26,7 +27,7 @@ development_option<float> light_sun("Graphics", "", "LIGHT_SUN", "", 0.0f);
 development_option<bool> all_arenas("unlockables", "", "ALL_ARENAS", "", false);
 development_option<int32_t> anim_target("Animation", "", "INFO_TARGET", "", 0);
 
-void reset_options() {
+void reset_test_options() {
   ini_flag.value = false;
   ini_count.value = 7;
   ini_scale.value = 1.0f;
@@ -45,31 +46,9 @@ void reset_options() {
 }
 
 // A temporary folder presented to the engine as the host root.
-class IniFileTest : public ::testing::Test {
+class IniFileTest : public ini_test::host_folder_fixture {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/ruvade_ini_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder = pattern;
-    saved_root = host_root_path;
-    host_root_path = (platform::windows_path_from_host(folder) + "\\").c_str();
-    reset_options();
-  }
-  void TearDown() override {
-    host_root_path = saved_root;
-    std::filesystem::remove_all(folder);
-    reset_options();
-  }
-  void write(const std::string& name, const std::string& text) {
-    std::filesystem::path path = std::filesystem::path(folder) / name;
-    std::filesystem::create_directories(path.parent_path());
-    FILE* file = fopen(path.c_str(), "wb");
-    ASSERT_NE(file, nullptr);
-    fwrite(text.data(), 1, text.size(), file);
-    fclose(file);
-  }
-  std::string folder;
-  mString saved_root;
+  void reset_options() override { reset_test_options(); }
 };
 
 // What a case expects to read afterwards; unnamed values keep their defaults.

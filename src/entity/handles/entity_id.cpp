@@ -176,7 +176,7 @@ entity_base* world_create_entity(world_entity_list* list, uint32_t template_hash
     f &= ~entity_base::flag_visible;
   else
     f |= entity_base::flag_visible;
-  if (creation_flags & create_flag_4) f |= entity_base::flag_7;
+  if (creation_flags & create_mesh_collider) f |= entity_base::flag_mesh_collider;
   if (creation_flags & create_flag_21) f |= entity_base::flag_11;
   if (creation_flags & create_flag_24)
     f |= entity_base::flag_26;

@@ -61,10 +61,12 @@ struct world_entity_list {
   bool contains(const entity_base* e) const;
 };
 
-// Creation flags of world_create_entity.
+// Creation flags of world_create_entity (the placement flags' layout). Those
+// named by bit set the entity flags of the same number, whose meaning is not
+// known yet: 21 sets flag_11, 24 sets and 23 clears flag_26.
 enum : uint32_t {
   create_hidden = 1u << 2,
-  create_flag_4 = 1u << 4,
+  create_mesh_collider = 1u << 4,  // sets flag_mesh_collider
   create_not_placed = 1u << 5,
   create_flag_21 = 1u << 21,
   create_flag_23 = 1u << 23,

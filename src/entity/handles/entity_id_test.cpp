@@ -127,11 +127,11 @@ TEST_F(WorldCreation, UnknownTemplateAndPackBuildingGiveNull) {
 TEST_F(WorldCreation, CreationFlags) {
   struct flag_case {
     uint32_t creation;
-    bool visible, flag7, flag11, flag26;
+    bool visible, mesh_collider, flag11, flag26;
   } cases[] = {
       {0, true, false, false, true},
       {create_hidden, false, false, false, true},
-      {create_flag_4 | create_flag_21, true, true, true, true},
+      {create_mesh_collider | create_flag_21, true, true, true, true},
       {create_flag_23, true, false, false, false},
       {create_flag_23 | create_flag_24, true, false, false, true},
   };
@@ -141,7 +141,7 @@ TEST_F(WorldCreation, CreationFlags) {
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(e->id, id);
     EXPECT_EQ((e->flags & entity_base::flag_visible) != 0, c.visible) << c.creation;
-    EXPECT_EQ((e->flags & entity_base::flag_7) != 0, c.flag7) << c.creation;
+    EXPECT_EQ((e->flags & entity_base::flag_mesh_collider) != 0, c.mesh_collider) << c.creation;
     EXPECT_EQ((e->flags & entity_base::flag_11) != 0, c.flag11) << c.creation;
     EXPECT_EQ((e->flags & entity_base::flag_26) != 0, c.flag26) << c.creation;
     world_destroy_entity(&list, e);

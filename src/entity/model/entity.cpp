@@ -295,7 +295,7 @@ bool entity::is_collidable() const { return (flags & flag_collisions) && get_col
 // TODO(collision): bit 4 of the collision geometry's flag word.
 bool entity::is_colgeom_flag_4() const { return false; }
 
-bool entity::is_flag_7_collider() const { return is_collidable() && (flags & flag_7); }
+bool entity::is_flag_7_collider() const { return is_collidable() && (flags & flag_mesh_collider); }
 
 void entity::file_in_dynamic_collision(region* r) {
   flags |= flag_in_dynamic_collision;

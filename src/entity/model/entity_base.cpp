@@ -81,7 +81,7 @@ void entity_base::init(bool loaded, uint32_t initial_flags, uint32_t flags2_bits
   if (!is_static() && !is_member())
     register_by_id();
   else
-    flags2 &= ~flags2_11;
+    flags2 &= ~flags2_mesh_collision;
   flags2 |= flags2_transform_changed;
   byte_70 = 0;
   word_54 = 0;

@@ -38,24 +38,29 @@ class entity_base : public keld_base {
 
  public:
   // ---- flags ----
+  // Bits not named here by meaning are set and read by code whose meaning for
+  // them is not known yet; their comments say who touches them.
   static constexpr uint32_t flag_in_limbo = 0x1;
   static constexpr uint32_t flag_in_dynamic_collision = 0x4;
   static constexpr uint32_t flag_character_collisions = 0x10;
-  static constexpr uint32_t flag_5 = 0x20;
-  static constexpr uint32_t flag_7 = 0x80;
+  static constexpr uint32_t flag_5 = 0x20;  // not known yet: set_flag_5 and its readers
+  // Collides through mesh-kind geometry: for an actor, it has collision
+  // geometry and flags2_mesh_collision is set (its own, or its owner's for a
+  // member); placement and creation flag 4 set it. entity::is_flag_7_collider.
+  static constexpr uint32_t flag_mesh_collider = 0x80;
   static constexpr uint32_t flag_shown = 0x100;
   static constexpr uint32_t flag_visible = 0x200;
   static constexpr uint32_t flag_has_trigger_box = 0x400;
-  static constexpr uint32_t flag_11 = 0x800;
-  static constexpr uint32_t flag_12 = 0x1000;
-  static constexpr uint32_t flag_13 = 0x2000;
+  static constexpr uint32_t flag_11 = 0x800;   // not known yet: placement flag 21 sets it
+  static constexpr uint32_t flag_12 = 0x1000;  // not known yet: the entity searches' mask bit 5 tests it
+  static constexpr uint32_t flag_13 = 0x2000;  // not known yet: set_flag_13 (a vehicle model's shown members)
   static constexpr uint32_t flag_collisions = 0x4000;
   static constexpr uint32_t flag_member = 0x8000;
   static constexpr uint32_t flag_spawn_passed = 0x40000;
-  static constexpr uint32_t flag_19 = 0x80000;
+  static constexpr uint32_t flag_19 = 0x80000;  // not known yet: placement flags 9 and 10, the line checks' filter
   static constexpr uint32_t flag_request_suspended = 0x200000;
   static constexpr uint32_t flag_every_frame_moved = 0x2000000;
-  static constexpr uint32_t flag_26 = 0x4000000;
+  static constexpr uint32_t flag_26 = 0x4000000;  // not known yet: placement flags 23 and 24
   static constexpr uint32_t flag_static = 0x8000000;
   static constexpr uint32_t flag_manual_regions = 0x10000000;
   static constexpr uint32_t flag_actor_suspended = 0x40000000;
@@ -64,15 +69,17 @@ class entity_base : public keld_base {
   static constexpr uint32_t flags2_clip_class_mask = 0xF;
   static constexpr uint32_t flags2_image_not_owned = 0x10;
   static constexpr uint32_t flags2_transform_changed = 0x40;
-  static constexpr uint32_t flags2_7 = 0x80;
+  static constexpr uint32_t flags2_7 = 0x80;  // not known yet: cleared when a container or a clone creates the entity
   static constexpr uint32_t flags2_hero = 0x200;
   static constexpr uint32_t flags2_image_heap_copy = 0x400;
-  static constexpr uint32_t flags2_11 = 0x800;
+  // The collision geometry is a mesh or a convex hull (placement flag 17
+  // sets it); cleared at initialisation of static entities and members.
+  static constexpr uint32_t flags2_mesh_collision = 0x800;
   static constexpr uint32_t flags2_suspended = 0x1000;
   static constexpr uint32_t flags2_invulnerable = 0x4000;
-  static constexpr uint32_t flags2_15 = 0x8000;
+  static constexpr uint32_t flags2_15 = 0x8000;  // not known yet: placement flags 27 and 28, doors set it
   static constexpr uint32_t flags2_animation_driven = 0x20000;
-  static constexpr uint32_t flags2_19 = 0x80000;
+  static constexpr uint32_t flags2_19 = 0x80000;  // not known yet: placement flags 25 and 26
   static constexpr uint32_t flags2_far_clip = 0x200000;
   static constexpr uint32_t flags2_queued_moved = 0x800000;
   static constexpr uint32_t flags2_collide_entity_callbacks = 0x10000000;
@@ -200,16 +207,19 @@ class entity_base : public keld_base {
   entity_base* next_sibling;            // 40
   entity_attached_list* attached;       // 44
   uint32_t first_trigger;               // 48: head of the entity's trigger chain
+  // The words at 52 and 54 and the bytes at 58, 68, 69 and 70 are kept with
+  // their initial values for the subclasses that use them; what they mean is
+  // not known yet.
   uint16_t word_52;                     // 52: 0xFFFF at every initialisation
   uint16_t word_54;                     // 54: 0 at every initialisation
   uint16_t spawn_chance;                // 56: 0xFFFF = always
-  uint8_t byte_58;                      // 58
+  uint8_t byte_58;                      // 58: 0xFF at first initialisation unless static; 0 from a container
   uint8_t member_slot;                  // 59: 0xFF = none
   void* owned_block;                    // 60: freed at tear-down
   entity_base* conglom_owner;           // 64: cached owning conglomerate
-  uint8_t byte_68;                      // 68
-  uint8_t byte_69;                      // 69
-  uint8_t byte_70;                      // 70
+  uint8_t byte_68;                      // 68: 0xFF at construction
+  uint8_t byte_69;                      // 69: 0 at construction
+  uint8_t byte_70;                      // 70: 0 at every initialisation
   uint8_t fade_alpha;                   // 71
   uint16_t member_index;                // 72: 0xFFFF = none
   uint16_t pad_74;                      // 74
