@@ -74,7 +74,7 @@ TEST_F(MovedEntityList, CarrierRecordsWhatIsAttached) {
 TEST_F(MovedEntityList, OverflowClearsTheMarkAndReportsOncePerFrame) {
   std::vector<std::unique_ptr<entity>> many;
   for (uint32_t i = 0; i < moved_entity_list_capacity + 2; ++i) many.push_back(std::make_unique<entity>());
-  entity_test::report_capture reports;
+  debug_capture reports;
   for (uint32_t i = 0; i < moved_entity_list_capacity; ++i) entity_mark_moved(many[i]->handle);
   EXPECT_EQ(moved_entity_list_count(), moved_entity_list_capacity);
   EXPECT_EQ(moved_entity_list[moved_entity_list_capacity - 1], many[moved_entity_list_capacity - 1]->handle);

@@ -51,7 +51,7 @@ TEST_F(EntityIds, UniqueIdsOfTheEntidFamily) {
 TEST_F(EntityIds, FindEntityReturnsTheEntityWhateverTheFlavour) {
   entity marker_like(string_hash("marker_7"), 0);
   uint32_t id = hash_of("marker_7");
-  entity_test::report_capture reports;
+  debug_capture reports;
   entity_base* found = find_entity(&id, flavor_actor);
   EXPECT_EQ(found, &marker_like);
   EXPECT_EQ(reports.count(), 1u);  // the kind differs: reported

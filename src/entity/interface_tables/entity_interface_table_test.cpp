@@ -44,7 +44,7 @@ TEST_F(InterfaceTable, OrderedByTypeAndFoundByBitCount) {
   EXPECT_EQ(t.interfaces.count, 2u);
   EXPECT_EQ(interface_table_get(&t, 22), sound);
 
-  entity_test::report_capture reports;
+  debug_capture reports;
   test_interface bogus(31);
   EXPECT_EQ(interface_table_insert(&t, &bogus), 31u);
   EXPECT_EQ(t.interfaces.count, 2u);

@@ -93,7 +93,7 @@ TEST_F(EntityHierarchy, AncestorsAndCyclesRefused) {
   EXPECT_TRUE(c.has_ancestor(&b));
   EXPECT_FALSE(a.has_ancestor(&c));
   EXPECT_FALSE(c.has_ancestor(&c));
-  entity_test::report_capture reports;
+  debug_capture reports;
   a.set_parent(&c);  // would close a loop
   EXPECT_EQ(a.parent, nullptr);
   EXPECT_EQ(reports.count(), 1u);

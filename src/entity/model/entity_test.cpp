@@ -31,7 +31,7 @@ TEST_F(Entity, RegionsFileInOrderWithFlaggedRegionsFirst) {
 TEST_F(Entity, NinthRegionIsRefused) {
   region r[9];
   entity e;
-  entity_test::report_capture reports;
+  debug_capture reports;
   for (region& x : r) entity_test::add_entity(&x, &e);
   EXPECT_EQ(e.region_count, entity_region_capacity);
   EXPECT_EQ(r[8].members.size(), 0u);  // the region did not file it either

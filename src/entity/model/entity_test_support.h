@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "core/debug/platform_hooks.h"
 #include "entity/model/entity.h"
 #include "entity/handles/entity_handle.h"
 #include "entity/images/entity_image.h"
@@ -16,6 +15,7 @@
 #include "entity/events/event_registry.h"
 #include "entity/interface_tables/generic_interface.h"
 #include "entity/frame/moved_entity_list.h"
+#include "fixtures/debug_capture.h"
 #include "fixtures/entity_image_writer.h"
 #include "resources/classes/mash_class_registry.h"
 #include "resources/classes/register_mash_classes.h"
@@ -143,25 +143,5 @@ static_assert(sizeof(test_interface) == 24);
 inline entity_image_interface test_interface_image(uint32_t type) {
   return {test_interface::mash_class_hash, sizeof(test_interface), {{offsetof(test_interface, type_id), type}}};
 }
-
-// Collects the debug reporter's texts while it lives.
-class report_capture {
- public:
-  report_capture() : saved_(platform_hooks) {
-    texts().clear();
-    platform_hook_table t = platform_hooks;
-    t.message_output = [](const char* text) { texts().push_back(text); };
-    set_platform_hooks(&t);
-  }
-  ~report_capture() { set_platform_hooks(&saved_); }
-  static std::vector<std::string>& texts() {
-    static std::vector<std::string> v;
-    return v;
-  }
-  size_t count() const { return texts().size(); }
-
- private:
-  platform_hook_table saved_;
-};
 
 }  // namespace entity_test
