@@ -33,7 +33,8 @@ static_assert(entity_image_layout::table_mask_offset == offsetof(entity_interfac
 static_assert(entity_image_layout::po_size == sizeof(matrix4x4));
 
 // An entity with no interface table, a stale copy of its flags in the fixed
-// part (the tail's words win), local po at (1, 2, 3), an extra block.
+// part (the tail's words win), local po at (1, 2, 3), name "ab", an extra
+// block: the image the fixture writer's test lays by hand.
 entity_image_contents plain_contents() {
   entity_image_contents c;
   c.id = image_id;
@@ -43,6 +44,7 @@ entity_image_contents plain_contents() {
   c.position[0] = 1;
   c.position[1] = 2;
   c.position[2] = 3;
+  c.name = "ab";
   c.extra_block = true;
   return c;
 }
