@@ -15,6 +15,7 @@
 #include "app/app.h"
 #include "app/game.h"
 #include "core/base/process_flags.h"
+#include "core/base/stub_log.h"
 #include "core/debug/host_file.h"
 #include "core/files/nfl_records.h"
 #include "entity/handles/entity_handle.h"
@@ -202,6 +203,33 @@ TEST_F(ShellRunTest, ABootWithoutATableOfContentsEndsTheGame) {
   EXPECT_EQ(run("", 50), 0);
   EXPECT_EQ(app_stats.ticks - ticks, 1u);
   EXPECT_EQ(game_exit_code, 1);
+}
+
+// The records the steps of a game frame leave while the frame trace is on.
+long frame_step_records() {
+  const char* steps[] = {"front_end_frame", "ui_front_end_update", "fe_manager_frame", "platform_services_frame",
+                         "script_control_watchers_frame", "stream_act_sound_banks", "game_sound_wait_job",
+                         "game_sound_submit_job", "advertising_frame_step", "switch_camera"};
+  long n = 0;
+  for (const platform::call_record& r : platform::call_log_snapshot())
+    for (const char* step : steps)
+      if (r.channel == "engine" && r.call == step) ++n;
+  return n;
+}
+
+// A normal run leaves no record of its frames' steps; a test that turns the
+// frame trace on sees them.
+TEST_F(ShellRunTest, TheFramesOfANormalRunRecordNoSteps) {
+  uint32_t ticks = app_stats.ticks;
+  EXPECT_EQ(run("", 5), 0);
+  EXPECT_EQ(app_stats.ticks - ticks, 5u);
+  EXPECT_EQ(frame_step_records(), 0);
+}
+
+TEST_F(ShellRunTest, WithTheFrameTraceOnTheFramesRecordTheirSteps) {
+  frame_trace_scope trace;
+  EXPECT_EQ(run("", 5), 0);
+  EXPECT_GT(frame_step_records(), 0);
 }
 
 TEST_F(ShellRunTest, FoldersAndTheGameRootComeFromTheExecutable) {
