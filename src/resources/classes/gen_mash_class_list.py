@@ -2,8 +2,10 @@
 """Turns mash_classes.txt into mash_class_list.inc (the rows of mash_class_table).
 
 Checks the list as it goes: every base is listed, no chain loops, no two
-classes share a hash, and the registered counts are 692 game classes and 27
-effect-library classes.
+classes share a hash, the registered counts are 692 game classes and 27
+effect-library classes, and every recorded size is whole words, no smaller
+than its base's recorded size and, for a registered class, within the
+8192-byte block the registry builds each class in.
 """
 import os
 import sys
@@ -51,6 +53,14 @@ def main():
                 sys.exit(f'{name}: base chain loops')
             seen.add(c)
             c = by_name[c][2]
+        if size:
+            if size % 4:
+                sys.exit(f'{name}: size {size} is not a whole number of words')
+            if kind in 'RE' and size > 8192:
+                sys.exit(f'{name}: size {size} does not fit the 8192-byte registration block')
+            base_size = by_name[base][3] if base != '-' else 0
+            if base_size > size:
+                sys.exit(f'{name}: size {size} is smaller than its base {base} ({base_size})')
     game = sum(1 for r in rows if r[0] == 'R')
     effect = sum(1 for r in rows if r[0] == 'E')
     if game != 692 or effect != 27:

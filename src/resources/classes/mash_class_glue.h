@@ -24,9 +24,13 @@
 //   calls mash_bind_class<X>() from its binding function (bind_<area>_mash_classes),
 //   which the world's construction runs before register_mash_classes. A class
 //   bound after the registry was filled is registered at once.
-//   mash_bind_class checks at compile time that X is listed, that its direct
-//   base is the listed one and that sizeof(X) equals the listed size; when the
-//   listed size is 0, record sizeof(X) in mash_classes.txt and regenerate.
+//   mash_bind_class checks at compile time that X is listed and that its
+//   direct base is the listed one.
+// - The glue itself checks at compile time that sizeof(X) equals the size
+//   listed for X's name (names not in the list, as in tests, are not checked).
+//   A listed size of 0 fails too: record sizeof(X) in mash_classes.txt and
+//   regenerate. Where the list's size is the stored image's, the layout must
+//   match it, not the other way round.
 
 #include <cstdint>
 #include <type_traits>
@@ -41,7 +45,11 @@
   static constexpr uint32_t mash_class_hash = ::mash_name_hash(NAME);                   \
   uint32_t get_class_hash() const override { return mash_class_hash; }                  \
   bool derives_from(uint32_t hash) const override { return ::mash_chain_has<BASE>(hash); } \
-  uint32_t get_size() const override { return sizeof(X); }                              \
+  uint32_t get_size() const override {                                                  \
+    static_assert(::mash_class_listed_size_is(mash_class_hash, sizeof(X)),              \
+                  "sizeof differs from the size in mash_classes.txt (record it there)"); \
+    return sizeof(X);                                                                   \
+  }                                                                                     \
   static void mash_construct_in_place(void* at) { ::new (at) X(::mash_in_place); }      \
                                                                                         \
  private:
@@ -69,7 +77,7 @@ bool mash_bind_class() {
   static_assert(info.registered, "class is listed as an abstract base");
   static_assert(info.base_hash == X::mash_base_class::mash_class_hash,
                 "direct base differs from mash_classes.txt");
-  static_assert(info.size == 0 || info.size == sizeof(X), "size differs from mash_classes.txt");
+  static_assert(info.size == sizeof(X), "size differs from mash_classes.txt");
   static_assert(sizeof(X) <= 8192, "registration builds each class in an 8192-byte block");
   return mash_class_bind(X::mash_class_hash, &X::mash_construct_in_place);
 }

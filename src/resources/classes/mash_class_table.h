@@ -33,6 +33,14 @@ constexpr int32_t mash_class_table_index(uint32_t hash) {
   return -1;
 }
 
+// The glue's size check: true when hash is not listed (a class of a test), or
+// is listed with exactly this size. A listed class whose size is still 0
+// fails, so building a class records its size.
+constexpr bool mash_class_listed_size_is(uint32_t hash, uint32_t size) {
+  const int32_t row = mash_class_table_index(hash);
+  return row < 0 || mash_class_table[row].size == size;
+}
+
 // Run-time lookup by hash (indexed); null when not listed.
 const mash_class_info* mash_class_info_find(uint32_t hash);
 // The row of the direct base; null for mash_virtual_base.

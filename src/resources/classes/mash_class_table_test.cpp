@@ -103,16 +103,71 @@ TEST(MashClassTable, KeysAreFullNames) {
 
 TEST(MashClassTable, RecordedSizes) {
   struct row {
-    const char* cls;
+    const char* cls;  // hashed text
     uint32_t size;
-  } rows[] = {{"mash_virtual_base", 4}, {"keld_base", 8},  {"entity_base", 80}, {"entity", 160},
-              {"actor", 232},           {"door", 412},     {"vehicle", 788},    {"marker", 164},
-              {"ise_interface", 72},    {"fakir", 192},    {"Trail", 272},      {"Meta", 124}};
+  } rows[] = {
+      {"mash_virtual_base", 4},
+      {"keld_base", 8},
+      {"entity_base", 80},
+      {"entity", 160},
+      {"actor", 232},
+      {"conglomerate_clone", 236},
+      {"sign", 244},
+      {"water_box", 280},
+      {"door", 412},
+      {"vehicle", 788},
+      {"marker", 164},
+      {"ai_cover_marker", 180},
+      {"ise_interface", 72},
+      {"red_and_black_ise_interface", 212},
+      {"fakir", 192},
+      {"event", 16},
+      {"anim_event", 32},
+      {"brisc_parameter_event", 84},
+      {"player_interface", 1328},
+      {"quellan_dvx_player_interface", 3248},
+      {"als::state", 128},
+      {"als::base_layer_scripted_state", 256},
+      {"info_node", 48},
+      {"ai_basic_inode", 520},
+      {"param_vector3d", 24},
+      {"spawn_data_str", 28},
+      {"cross_neighborhood_spawn", 220},
+      {"static_quest_giver_location", 64},
+      {"hybrid_pathed_goto_state", 380},
+      {"region_wall_point", 56},
+      {"Trail", 272},
+      {"Meta", 124},
+  };
   for (const row& r : rows) {
     const mash_class_info* info = mash_class_info_find(compute_string_hash(r.cls));
     ASSERT_NE(info, nullptr) << r.cls;
     EXPECT_EQ(info->size, r.size) << r.cls;
   }
 }
+
+// A recorded size is whole words, never below its base's, and a registered
+// class fits the block the registry builds it in.
+TEST(MashClassTable, RecordedSizesAgreeWithTheirBases) {
+  for (const mash_class_info& row : mash_class_table) {
+    if (row.size == 0) continue;
+    EXPECT_EQ(row.size % 4, 0u) << row.name;
+    if (row.registered) EXPECT_LE(row.size, 8192u) << row.name;
+    const mash_class_info* base = mash_class_info_base(&row);
+    if (base != nullptr) EXPECT_LE(base->size, row.size) << row.name << " / " << base->name;
+  }
+}
+
+// The glue's compile-time size check: a listed class must match its row, a
+// listed class with no size yet fails, an unlisted name passes.
+constexpr uint32_t first_unsized_hash() {
+  for (const mash_class_info& row : mash_class_table)
+    if (row.size == 0) return row.hash;
+  return 0;
+}
+static_assert(mash_class_listed_size_is(mash_name_hash("keld_base"), 8));
+static_assert(!mash_class_listed_size_is(mash_name_hash("keld_base"), 12));
+static_assert(first_unsized_hash() == 0 || !mash_class_listed_size_is(first_unsized_hash(), 4));
+static_assert(mash_class_listed_size_is(mash_name_hash("registry_test_class"), 12));
 
 }  // namespace

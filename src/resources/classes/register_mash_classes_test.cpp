@@ -75,6 +75,25 @@ TEST(RegisterMashClasses, BoundClassLoadsByItsListedName) {
   EXPECT_FALSE(mash_class_bind(0x0BADC1A5u, &bound_keld_base::mash_construct_in_place));
 }
 
+// Whatever this process has bound answers get_size with its listed size: the
+// reader steps past a loaded object by that answer.
+TEST(RegisterMashClasses, EveryBoundClassReportsItsListedSize) {
+  register_mash_classes();
+  register_effect_mash_classes();
+  ASSERT_TRUE(mash_bind_class<bound_keld_base>());
+  uint32_t bound = 0;
+  for (const mash_class_info& row : mash_class_table) {
+    const mash_class_entry* e = mash_class_registry::find(row.hash);
+    if (e == nullptr || e->vtable == nullptr) continue;
+    ++bound;
+    alignas(16) unsigned char image[16] = {};
+    std::memcpy(image, &row.hash, sizeof row.hash);
+    ASSERT_TRUE(mash_restore_vtable(image)) << row.name;
+    EXPECT_EQ(reinterpret_cast<mash_virtual_base*>(image)->get_size(), row.size) << row.name;
+  }
+  EXPECT_GE(bound, 1u);
+}
+
 TEST(RegisterMashClasses, FirstTableOfAHashIsKept) {
   alignas(8) unsigned char a[8], b[8];
   other_table::mash_construct_in_place(a);
