@@ -129,6 +129,8 @@ void reset_driver(nfl_driver* d) {
   for (int b = 0; b < 2; ++b) {
     d->buffers[b] = {-1, nullptr};
     d->cursors[b] = {0, 0};
+    d->buffer_chunks[b] = 0;
+    d->buffer_jobs[b] = 0;
   }
 }
 
@@ -360,6 +362,7 @@ void nflShutdown() {
       if (c->state != nfl_chunk_waiting) decompressing = true;
     }
     if (decompressing) jq_wait(-1, true, true);
+    nfs_wait_for_decompression_wakes();
     // Device files still open are closed with the library.
     for (auto* f = static_cast<nfl_file*>(nfl_pool_first_used(&nfl_lib.files)); f != nullptr;
          f = static_cast<nfl_file*>(nfl_pool_next_used(&nfl_lib.files, f))) {

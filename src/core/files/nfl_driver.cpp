@@ -9,7 +9,8 @@
 
 namespace {
 
-constexpr DWORD driver_pass_sleep_ms = 5;
+// The longest wait between passes while work is pending.
+constexpr DWORD driver_pass_wait_ms = 5;
 
 uint32_t staging_size(const nfl_driver* d) { return d->buffer_size != 0 ? d->buffer_size : nfl_default_staging_size; }
 
@@ -328,16 +329,21 @@ void nfs_drain_transfers() {
 }
 
 DWORD WINAPI nfl_driver_thread(LPVOID) {
+  int32_t pending = 0;
   for (;;) {
-    WaitForSingleObject(nfl_lib.work_event, INFINITE);
+    if (pending != 0) {
+      // Work is under way: the next pass comes as soon as there is something
+      // to do, and 5 ms later at the latest. The transfer's completion
+      // routine runs inside this wait and ends it; the work event ends it
+      // when a request arrives or a staging buffer's decompression ends.
+      WaitForSingleObjectEx(nfl_lib.work_event, driver_pass_wait_ms, TRUE);
+    } else {
+      WaitForSingleObject(nfl_lib.work_event, INFINITE);
+    }
     if (__atomic_load_n(&nfl_lib.stop, __ATOMIC_SEQ_CST)) break;
     nfl_lock();
-    const int32_t pending = nfs_update_all();
+    pending = nfs_update_all();
     nfl_unlock();
-    if (pending != 0) {
-      Sleep(driver_pass_sleep_ms);
-      SetEvent(nfl_lib.work_event);
-    }
   }
   nfl_lock();
   nfs_drain_transfers();

@@ -34,11 +34,13 @@ enum : uint32_t {
   nfl_driver_device_error = 5,
 };
 
-// Chunk states. The decompression job marks a block it could not decode.
+// Chunk states. The decompression job marks its chunk when it ends: decoded,
+// or bad when the block could not be decoded.
 enum : uint32_t {
   nfl_chunk_waiting = 0,
   nfl_chunk_decompressing = 1,
   nfl_chunk_bad = 2,
+  nfl_chunk_decoded = 3,
 };
 
 struct nfl_file {
@@ -169,6 +171,12 @@ struct nfl_driver {
   nfl_piece piece;
   uint32_t state;
   nfl_block_cursor cursors[2];
+  // Per staging buffer: chunks of the piece in it not yet finished (a buffer
+  // is released as soon as its own piece is decompressed), and decompression
+  // jobs of it still running (the job that ends the last one wakes the
+  // driver thread).
+  uint32_t buffer_chunks[2];
+  uint32_t buffer_jobs[2];
 };
 
 constexpr uint32_t nfl_default_staging_size = 0x80000;
@@ -250,6 +258,9 @@ void nfs_update_chunks(nfl_driver* driver);
 // A request whose bytes are all read and whose chunks have all finished
 // becomes completed, or failed when the blocks did not fill its size.
 void nfs_settle_request(nfl_driver* driver, nfl_request* request);
+// Returns once no decompression job is still waking the driver thread (the
+// work event may then be closed).
+void nfs_wait_for_decompression_wakes();
 
 // The Win32 device (nfd_win32.cpp).
 int32_t nfd_resolve_path(uint32_t bit, const char* path, char* out, uint32_t out_size);

@@ -21,11 +21,13 @@ bool resource_handler_base::step(uint32_t unloading, time_budget* timer) {
     // The directory was checked when it was fixed up: first + count lies
     // within the entries.
     uint32_t end = d->first_index[type] + d->count[type];
+    // The clock is read once every few entries (see budget_sampler).
+    budget_sampler budget(timer);
     while (cursor < end) {
       uint32_t r = process_entry(unloading, d->entries[cursor], timer);
       if (r == 0) ++cursor;
       if (r != 0) return true;
-      if (budget_exhausted(timer)) return true;
+      if (budget.spent()) return true;
     }
   }
   state = progress_finished;
