@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,14 @@ double unbudgeted_walk_seconds(worldly_pack_slot& slot, uint8_t* part, const pac
   return seconds;
 }
 
+// CPU seconds of the calling thread: a step that the system preempted is not
+// the walk's overrun.
+double thread_cpu_seconds() {
+  timespec t;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 void BM_PackLoadWalk(benchmark::State& state) {
   const pack_build& p = pack();
   const float step_budget = static_cast<float>(state.range(0)) * 1e-6f;
@@ -54,42 +63,48 @@ void BM_PackLoadWalk(benchmark::State& state) {
   worldly_pack_slot slot;
   slot.part_buffer[0] = part;
   slot.part_capacity[0] = capacity;
-  double longest = 0.0;
+  double longest = 0.0, longest_cpu = 0.0;
   uint64_t steps = 0;
-  double walking = 0.0;  // seconds inside load_step, fix-ups and unloads left out
+  double walking = 0.0;     // seconds inside load_step, fix-ups and unloads left out
+  double reference = 0.0;   // the unbudgeted walk, run beside each budgeted one
   for (auto _ : state) {
     state.PauseTiming();
+    reference += unbudgeted_walk_seconds(slot, part, p);
     std::memcpy(part, p.part0.data(), p.part0.size());
     slot.directory = pack_directory_fix_up(part, p.part_size[0], &slot, "bench");
     slot.state = pack_slot_read;
     state.ResumeTiming();
     bool more = true;
     while (more) {
+      const double cpu0 = thread_cpu_seconds();
       time_budget budget(step_budget);
       more = slot.load_step(&budget);
       double seconds = budget.timer.elapsed_seconds();
+      const double cpu = thread_cpu_seconds() - cpu0;
       walking += seconds;
       if (seconds > longest) longest = seconds;
+      if (cpu > longest_cpu) longest_cpu = cpu;
       ++steps;
     }
     state.PauseTiming();
     slot.unload_step(nullptr);
     state.ResumeTiming();
   }
-  // The reference in the same run: the best of five unbudgeted walks.
-  double reference = 1e30;
-  for (int i = 0; i < 5; ++i) reference = std::min(reference, unbudgeted_walk_seconds(slot, part, p));
   aligned_free(part);
-  const double per_walk = walking / static_cast<double>(state.iterations());
-  const double per_entry = reference / resource_count;
+  const double n = static_cast<double>(state.iterations());
+  const double per_entry = reference / n / resource_count;
   state.SetItemsProcessed(state.iterations() * resource_count);
-  state.counters["walk_ms"] = per_walk * 1000.0;
-  state.counters["unbudgeted_ms"] = reference * 1000.0;
-  state.counters["ratio_to_unbudgeted"] = per_walk / reference;
-  state.counters["overrun_entries"] = std::max(0.0, longest - step_budget) / per_entry;
-  state.counters["longest_step_ms"] = longest * 1000.0;
+  state.counters["walk_ms"] = walking / n * 1000.0;
+  state.counters["unbudgeted_ms"] = reference / n * 1000.0;
+  state.counters["ratio_to_unbudgeted"] = walking / reference;
   state.counters["budget_ms"] = step_budget * 1000.0;
-  state.counters["steps_per_walk"] = static_cast<double>(steps) / static_cast<double>(state.iterations());
+  state.counters["entry_us"] = per_entry * 1e6;
+  // The longest step in wall time (preemption included) and in the
+  // thread's CPU time, and the CPU overrun in entries.
+  state.counters["longest_step_ms"] = longest * 1000.0;
+  state.counters["longest_step_cpu_ms"] = longest_cpu * 1000.0;
+  state.counters["cpu_overrun_entries"] = std::max(0.0, longest_cpu - step_budget) / per_entry;
+  state.counters["steps_per_walk"] = static_cast<double>(steps) / n;
 }
 BENCHMARK(BM_PackLoadWalk)->ArgName("budget_us")->Arg(2000)->Arg(200)->Unit(benchmark::kMillisecond);
 

@@ -36,6 +36,12 @@ uint8_t* file_storage = nullptr;
 
 bool threaded() { return nfl_lib.params.thread_mode == 1 && nfl_lib.mutex != nullptr; }
 
+// Set whenever a request may have reached a state that nflUpdate reports (a
+// driver pass ran, a request was cancelled). In thread mode 1 an update that
+// finds it clear has nothing to report and leaves without the mutex, so a
+// caller that updates in a loop does not contend with the driver thread.
+volatile LONG reports_due = 1;
+
 uint8_t* align_up(uint8_t* p, uint32_t alignment) {
   if (alignment < 2) return p;
   const uintptr_t a = alignment;
@@ -224,6 +230,8 @@ void nfl_unlock() {
   if (threaded()) ReleaseMutex(nfl_lib.mutex);
 }
 
+void nfl_note_reports_due() { __atomic_store_n(&reports_due, 1, __ATOMIC_SEQ_CST); }
+
 nfl_request* nfl_request_of(int32_t handle) {
   return static_cast<nfl_request*>(nfl_pool_lookup(&nfl_lib.requests, handle));
 }
@@ -285,6 +293,7 @@ uint32_t nflInit(const nflInitParams* params) {
   nfl_lib.mutex = nfl_lib.work_event = nfl_lib.thread = nullptr;
   nfl_lib.stop = 0;
   request_storage = chunk_storage = file_storage = nullptr;
+  reports_due = 1;
 
   nfl_lib.params = params != nullptr ? *params : default_params;
   nfl_lib.drivers = driver_table;
@@ -413,6 +422,7 @@ void nflCloseFile(int32_t file, bool cancel) {
       nfl_cancel_request(r);
       if (cancel) ++f->pending;
     }
+    nfl_note_reports_due();
     if (f->pending != 0 && cancel) {
       f->mode |= nfl_mode_close_when_done;
     } else {
@@ -478,11 +488,13 @@ void nfl_cancel(int32_t request) {
   if (!nfl_lib.started) return;
   nfl_lock();
   if (nfl_request* r = nfl_request_of(request)) nfl_cancel_request(r);
+  nfl_note_reports_due();
   nfl_unlock();
 }
 
 void nflUpdate() {
   if (!nfl_lib.started) return;
+  if (threaded() && __atomic_exchange_n(&reports_due, 0, __ATOMIC_SEQ_CST) == 0) return;
   nfl_lock();
   uint32_t count = 0;
   nfl_report* reports = nfl_lib.reports;

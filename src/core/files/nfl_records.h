@@ -223,6 +223,8 @@ extern nfl_driver nfd_win32_driver;
 // The library mutex (thread mode 1; nothing in thread mode 0). Recursive.
 void nfl_lock();
 void nfl_unlock();
+// Tells nflUpdate that a request may have become reportable (thread mode 1).
+void nfl_note_reports_due();
 
 // Records by handle (null for an invalid one).
 nfl_request* nfl_request_of(int32_t handle);
@@ -272,3 +274,4 @@ int32_t nfd_start_transfer(nfl_driver* driver, void* device_data, uint32_t direc
 void nfdIoCompleted(nfl_driver* driver, uint32_t bytes, uint32_t error);
 int32_t nfd_cancel(void* device_data);
 int32_t nfd_poll();
+

@@ -36,6 +36,9 @@ void clear_all_types() {
   g_registry.type_cache = nullptr;
 }
 
+// The recipient filter's bit of a handle (0 to 63).
+uint32_t filter_bit(uint32_t handle) { return (handle * 2654435761u) >> 26; }
+
 bool recipient_alive(uint32_t handle) { return handle == 0 || entity_from_handle(handle) != nullptr; }
 
 // The type lookup, for callers that already hold the registry lock: the
@@ -174,6 +177,7 @@ event_type::~event_type() {
     delete entry;
   }
   recipients.clear();
+  recipient_filter[0] = recipient_filter[1] = 0;
   recipient_cache = nullptr;
   global_callbacks.clear();
   delete default_event;
@@ -182,6 +186,8 @@ event_type::~event_type() {
 
 event_recipient_entry* event_type::find_recipient(uint32_t handle) {
   if (recipient_cache && recipient_cache->handle == handle) return recipient_cache;
+  const uint32_t bit = filter_bit(handle);
+  if (!(recipient_filter[bit >> 5] & (1u << (bit & 31)))) return nullptr;
   auto it = recipients.find(handle);
   if (it == recipients.end()) return nullptr;
   recipient_cache = it->second;
@@ -194,6 +200,8 @@ event_recipient_entry* event_type::find_or_create_recipient(uint32_t handle) {
   entry = new event_recipient_entry{handle, {}, {}};
   if (!entry) return nullptr;
   recipients.emplace(handle, entry);
+  const uint32_t bit = filter_bit(handle);
+  recipient_filter[bit >> 5] |= 1u << (bit & 31);
   return entry;
 }
 
@@ -231,6 +239,13 @@ bool event_type::purge() {
     if (entry->callbacks.empty()) doomed.push_back(entry);
   }
   for (event_recipient_entry* entry : doomed) remove_recipient(entry);
+  if (!doomed.empty()) {
+    recipient_filter[0] = recipient_filter[1] = 0;
+    for (const auto& [handle, entry] : recipients) {
+      const uint32_t bit = filter_bit(handle);
+      recipient_filter[bit >> 5] |= 1u << (bit & 31);
+    }
+  }
   return recipients.empty() && global_callbacks.items.empty();
 }
 

@@ -170,8 +170,8 @@ TEST_F(Handlers, AWalkReadsTheClockNowAndThenButStopsWithinOneEntryOfItsBudget) 
     bool uniform;
   };
   const walk_case cases[] = {
-      {{0.01}, 0.455f, true},  {{0.01}, 2.0f, true},   {{0.002}, 0.2f, true},
-      {{0.3}, 0.5f, true},     {{0.05}, 0.05f, true},   {{0.01, 0.03, 0.02}, 0.5f, false},
+      {{0.01}, 0.455f, true},  {{0.01}, 1.995f, true}, {{0.002}, 0.1995f, true},
+      {{0.3}, 0.5f, true},     {{0.05}, 0.045f, true},   {{0.01, 0.03, 0.02}, 0.5f, false},
       {{0.001, 0.001, 0.001, 0.05}, 0.3f, false},
   };
   resource_handler_table_set(3, &make_resource_handler<timed_handler>);
