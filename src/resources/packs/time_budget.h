@@ -42,6 +42,13 @@ class budget_sampler {
   static constexpr uint32_t budget_check_stride = 32;
 
   explicit budget_sampler(const time_budget* budget) : budget_(budget) {}
+  // Forgets what was learnt of the entries' cost: the next check reads the
+  // clock. A walk calls it where dearer entries begin.
+  void restart() {
+    has_last_ = false;
+    since_ = skip_ = stretch_ = 0;
+    longest_ = 0.0f;
+  }
   // After each entry: true when the walk must stop.
   bool spent() {
     if (budget_ == nullptr) return false;
