@@ -50,8 +50,6 @@ uint8_t* align_up(uint8_t* p, uint32_t alignment) {
 
 bool uses_staging_buffers(const nfl_driver* d) { return d->buffer_mode >= 2 && d->buffer_mode <= 4; }
 
-uint32_t staging_size(const nfl_driver* d) { return d->buffer_size != 0 ? d->buffer_size : nfl_default_staging_size; }
-
 uint32_t staging_alignment(const nfl_driver* d) {
   return d->memory_alignment > d->size_granularity ? d->memory_alignment : d->size_granularity;
 }
@@ -95,7 +93,7 @@ uint32_t preallocate(void* block, uint32_t block_size, bool* all_placed) {
     const nfl_driver* d = nfl_lib.drivers[i];
     if (!uses_staging_buffers(d)) continue;
     const uint32_t alignment = staging_alignment(d);
-    for (int b = 0; b < 2; ++b) staging[i][b] = place(uint64_t(staging_size(d)) + alignment - 1, alignment);
+    for (int b = 0; b < 2; ++b) staging[i][b] = place(uint64_t(nfl_staging_size(d)) + alignment - 1, alignment);
   }
   const nflInitParams& p = nfl_lib.params;
   uint8_t* requests = place(uint64_t(p.max_requests) * sizeof(nfl_request) + 63, 64);

@@ -23,13 +23,11 @@ constexpr bool decompress_through_jobs = true;
 // event goes.
 volatile LONG jobs_waking = 0;
 
-uint32_t staging_size(const nfl_driver* d) { return d->buffer_size != 0 ? d->buffer_size : nfl_default_staging_size; }
-
 // The staging buffer a block header lies in, or -1.
 int32_t buffer_of(const nfl_driver* d, const uint8_t* header) {
   for (int32_t b = 0; b < 2; ++b) {
     const uint8_t* start = d->buffers[b].address;
-    if (start != nullptr && header >= start && header < start + staging_size(d)) return b;
+    if (start != nullptr && header >= start && header < start + nfl_staging_size(d)) return b;
   }
   return -1;
 }

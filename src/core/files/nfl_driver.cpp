@@ -12,8 +12,6 @@ namespace {
 // The longest wait between passes while work is pending.
 constexpr DWORD driver_pass_wait_ms = 5;
 
-uint32_t staging_size(const nfl_driver* d) { return d->buffer_size != 0 ? d->buffer_size : nfl_default_staging_size; }
-
 // Forgets the transfer (the staging buffers stay as they are).
 void reset_transfer(nfl_driver* d) {
   d->state = nfl_driver_idle;
@@ -204,7 +202,7 @@ int32_t nfs_start_request(nfl_driver* d, nfl_request* r) {
   piece.buffer_index = index;
   if (r->direction == 0) {
     const uint32_t left = r->read_size - r->bytes_read;
-    const uint32_t room = staging_size(d);
+    const uint32_t room = nfl_staging_size(d);
     piece.buffer = d->buffers[index].address;
     piece.size = left < room ? left : room;
   } else {

@@ -180,6 +180,11 @@ struct nfl_driver {
 };
 
 constexpr uint32_t nfl_default_staging_size = 0x80000;
+
+// The driver's staging-buffer size: its own, or the library's 512 KB.
+inline uint32_t nfl_staging_size(const nfl_driver* d) {
+  return d->buffer_size != 0 ? d->buffer_size : nfl_default_staging_size;
+}
 constexpr int nfl_slot_count = 8;
 
 // Decompresses the block of one chunk (nfl_decompress.cpp). Every

@@ -29,9 +29,9 @@ inline bool budget_exhausted(const time_budget* budget) { return budget != nullp
 // The budget checks of a walk over many small entries, where reading the
 // clock would cost more than an entry's own work. After each read the walk
 // works out, from the dearest entries seen so far (the highest average over
-// a stretch between two reads), how many more entries fit in what is left of
-// the budget, and takes up to that many before it reads again; once little
-// is left it reads after every entry. Stretches start at one entry and at
+// a stretch between two reads), how many more entries fit in half of what is
+// left of the budget, and takes up to that many before it reads again; once
+// little is left it reads after every entry. Stretches start at one entry and at
 // most double (to budget_check_stride), so the estimate comes from stretches
 // as long as the one it plans. No entry starts after a read found the budget
 // spent, so a step runs past its budget by about the one entry that crossed
@@ -88,8 +88,10 @@ inline bool budget_sampler::read() {
   // Until one stretch was measured nothing is known of an entry's cost.
   if (first) return false;
   const float left = (budget_->limit - elapsed) * ticks_per_millisecond * 1000.0f;
-  // (n + 1) entries of the longest kind must fit in what is left.
-  float fit = longest_ > 0.0f ? left / longest_ - 1.0f : static_cast<float>(budget_check_stride);
+  // (n + 1) entries of the dearest kind must fit in half of what is left, so
+  // that a stretch twice as dear as those before it still ends in time and
+  // the stretches shorten as the end of the budget nears.
+  float fit = longest_ > 0.0f ? left / (2.0f * longest_) - 1.0f : static_cast<float>(budget_check_stride);
   if (fit < 0.0f) fit = 0.0f;
   uint32_t limit = 2 * stretch_ + 1;
   if (limit > budget_check_stride) limit = budget_check_stride;
