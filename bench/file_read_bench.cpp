@@ -1,22 +1,28 @@
 // Read + decompress throughput of the file library: one request for a 64 MB
 // compressed file already in the page cache, against lzo1x_decompress_safe
-// run over the same blocks in memory on one thread. Bytes per second count
-// the uncompressed output.
+// run over the same blocks in memory. Bytes per second count the
+// uncompressed output. Like for like: the library decompresses on W job
+// workers, the reference decodes the same blocks on W threads.
 //
-//   raw_decompress            the same blocks decoded in memory, one thread
-//   library/thread_mode:0     nflUpdate drives the reads (as the loading waits do)
-//   library/thread_mode:1     the driver thread reads, 5 ms between its passes
+//   raw_decompress/threads:W        the blocks decoded in memory on W threads
+//   library/thread_mode:0/workers:W nflUpdate drives the reads (as the loading waits do)
+//   library/thread_mode:1/workers:W the driver thread reads
+//
+// Each library run also times the reference with its own thread count
+// (best of three, untimed) and reports raw_GBps and ratio_to_raw beside it.
 #include <benchmark/benchmark.h>
 #include <lzo/lzo1x.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/files/nfl.h"
@@ -73,28 +79,57 @@ uint32_t word(const uint8_t* p, uint32_t w) {
   return v;
 }
 
+// Decodes every n-th block from `first` on.
+void decode_blocks(const lzo_section& s, uint8_t* out, size_t first, size_t step) {
+  for (size_t i = first; i < s.blocks.size(); i += step) {
+    const lzo_block_info& b = s.blocks[i];
+    const uint8_t* header = s.bytes.data() + b.header_offset;
+    const uint32_t payload = word(header, 1), size = word(header, 3);
+    const uint8_t* src = header + word(header, 6) - payload;
+    if (payload == size) {
+      memcpy(out + word(header, 4), src, size);
+    } else {
+      lzo_uint n = size;
+      lzo1x_decompress_safe(src, payload, out + word(header, 4), &n, nullptr);
+    }
+  }
+}
+
+// The reference: the blocks dealt round-robin to `threads` threads (the
+// calling one among them), as the library deals them to its workers.
+void raw_decode(const lzo_section& s, uint8_t* out, int threads) {
+  std::vector<std::thread> helpers;
+  for (int t = 1; t < threads; ++t) helpers.emplace_back(decode_blocks, std::cref(s), out, size_t(t), size_t(threads));
+  decode_blocks(s, out, 0, size_t(threads));
+  for (std::thread& h : helpers) h.join();
+}
+
 void BM_raw_decompress(benchmark::State& state) {
   const lzo_section& s = data().section;
+  const int threads = static_cast<int>(state.range(0));
   std::vector<uint8_t> out(s.uncompressed_size);
   for (auto _ : state) {
-    for (const lzo_block_info& b : s.blocks) {
-      const uint8_t* header = s.bytes.data() + b.header_offset;
-      const uint32_t payload = word(header, 1), size = word(header, 3);
-      const uint8_t* src = header + word(header, 6) - payload;
-      if (payload == size) {
-        memcpy(out.data() + word(header, 4), src, size);
-      } else {
-        lzo_uint n = size;
-        lzo1x_decompress_safe(src, payload, out.data() + word(header, 4), &n, nullptr);
-      }
-    }
+    raw_decode(s, out.data(), threads);
     benchmark::DoNotOptimize(out.data());
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * s.uncompressed_size);
   state.counters["stored_MB"] = double(s.bytes.size()) / (1 << 20);
 }
-BENCHMARK(BM_raw_decompress)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(BM_raw_decompress)->ArgName("threads")->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+
+// Bytes per second of the reference on `threads` threads: best of three.
+double raw_rate(const lzo_section& s, uint8_t* out, int threads) {
+  double best = 1e30;
+  for (int i = 0; i < 3; ++i) {
+    auto t0 = std::chrono::steady_clock::now();
+    raw_decode(s, out, threads);
+    benchmark::ClobberMemory();
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    best = std::min(best, seconds);
+  }
+  return double(s.uncompressed_size) / best;
+}
 
 int32_t finished_status = -1;
 void on_done(int32_t status, int32_t, void*) { finished_status = status; }
@@ -102,11 +137,11 @@ void on_done(int32_t status, int32_t, void*) { finished_status = status; }
 void BM_library(benchmark::State& state) {
   const lzo_section& s = data().section;
   const uint32_t thread_mode = static_cast<uint32_t>(state.range(0));
-  long processors = sysconf(_SC_NPROCESSORS_ONLN);
+  const int workers = static_cast<int>(state.range(1));
   jq_init();
   jq_set_job_capacity(1024);
   jq_set_job_type_capacity(256);
-  jq_set_worker_count(static_cast<int32_t>(std::min<long>(processors, 3)));
+  jq_set_worker_count(workers);
   const nflInitParams params = {128, 64, 64, 3, thread_mode};
   void* block = heap_alloc(nflInit(&params));
   nfl_start(block);
@@ -114,6 +149,8 @@ void BM_library(benchmark::State& state) {
   std::vector<uint8_t> out(s.uncompressed_size);
   nfl_request_params request = {file, on_done, 0, 2, 0, out.data(), 1, s.uncompressed_size,
                                 static_cast<uint32_t>(s.bytes.size()), 0, nullptr};
+  const double reference = raw_rate(s, out.data(), workers);
+  const auto t0 = std::chrono::steady_clock::now();
   for (auto _ : state) {
     finished_status = -1;
     if (nfl_submit(&request) < 0) {
@@ -126,7 +163,11 @@ void BM_library(benchmark::State& state) {
       break;
     }
   }
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  const double rate = double(state.iterations()) * s.uncompressed_size / seconds;
   state.SetBytesProcessed(int64_t(state.iterations()) * s.uncompressed_size);
+  state.counters["raw_GBps"] = reference / 1e9;
+  state.counters["ratio_to_raw"] = rate / reference;
   nfl_close(file);
   for (int i = 0; i < 4; ++i) nflUpdate();
   nflShutdown();
@@ -134,7 +175,14 @@ void BM_library(benchmark::State& state) {
   jq_stop();
   jq_shutdown();
 }
-BENCHMARK(BM_library)->ArgName("thread_mode")->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
-BENCHMARK(BM_library)->ArgName("thread_mode")->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_library)
+    ->ArgNames({"thread_mode", "workers"})
+    ->Args({0, 1})
+    ->Args({0, 3})
+    ->Args({1, 1})
+    ->Args({1, 3})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(1.0);
 
 }  // namespace

@@ -1,8 +1,13 @@
 // In-place fix-up speed: a 10 MB mashed image of polymorphic objects, each
-// with a vector and a string, restored and walked once per iteration.
+// with a vector and a string, restored and walked once per iteration with
+// the image out of the cache (as a pack just read is). The reference is a
+// memcpy of the same bytes, also out of the cache, measured in the same run:
+// ratio_to_memcpy is the fix-up's bytes per second over memcpy's.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <vector>
 
@@ -56,6 +61,27 @@ std::vector<uint8_t> build_image(size_t target_bytes, uint32_t* objects) {
   return w.finish();
 }
 
+// Pushes everything else out of the caches (the last level is 32 MB here).
+void evict_caches() {
+  static std::vector<uint8_t> sweep(96u << 20);
+  for (size_t i = 0; i < sweep.size(); i += 64) sweep[i] = static_cast<uint8_t>(sweep[i] + 1);
+  benchmark::DoNotOptimize(sweep.data());
+  benchmark::ClobberMemory();
+}
+
+// Seconds of one memcpy of `bytes` out of the cache: best of five.
+double cold_memcpy_seconds(uint8_t* to, const uint8_t* from, size_t bytes) {
+  double best = 1e30;
+  for (int i = 0; i < 5; ++i) {
+    evict_caches();
+    const auto t0 = std::chrono::steady_clock::now();
+    std::memcpy(to, from, bytes);
+    benchmark::ClobberMemory();
+    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+  }
+  return best;
+}
+
 void BM_MashFixup10MB(benchmark::State& state) {
   alignas(16) unsigned char scratch[sizeof(bench_item)];
   bench_item::mash_construct_in_place(scratch);
@@ -64,16 +90,26 @@ void BM_MashFixup10MB(benchmark::State& state) {
   uint32_t objects = 0;
   const std::vector<uint8_t> image = build_image(10u << 20, &objects);
   fixture_buffer work(image, 64);
+  double fixing = 0.0;
   for (auto _ : state) {
     state.PauseTiming();
     std::memcpy(work.data(), image.data(), image.size());
+    evict_caches();
     state.ResumeTiming();
+    const auto t0 = std::chrono::steady_clock::now();
     bench_root* root = mash_fixup_resource<bench_root>(work.data(), work.size());
     benchmark::DoNotOptimize(root);
+    fixing += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     if (root == nullptr || root->items.count != objects) state.SkipWithError("fix-up failed");
   }
+  std::vector<uint8_t> copy(image.size());
+  const double memcpy_seconds = cold_memcpy_seconds(copy.data(), work.data(), image.size());
+  const double per_fixup = fixing / static_cast<double>(state.iterations());
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(image.size()));
   state.counters["objects"] = objects;
+  state.counters["ns_per_object"] = per_fixup * 1e9 / objects;
+  state.counters["memcpy_GBps"] = static_cast<double>(image.size()) / memcpy_seconds / 1e9;
+  state.counters["ratio_to_memcpy"] = memcpy_seconds / per_fixup;
 }
 BENCHMARK(BM_MashFixup10MB)->Unit(benchmark::kMillisecond);
 

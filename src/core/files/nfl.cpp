@@ -36,6 +36,12 @@ uint8_t* file_storage = nullptr;
 
 bool threaded() { return nfl_lib.params.thread_mode == 1 && nfl_lib.mutex != nullptr; }
 
+// Set whenever a request may have reached a state that nflUpdate reports (a
+// driver pass ran, a request was cancelled). In thread mode 1 an update that
+// finds it clear has nothing to report and leaves without the mutex, so a
+// caller that updates in a loop does not contend with the driver thread.
+volatile LONG reports_due = 1;
+
 uint8_t* align_up(uint8_t* p, uint32_t alignment) {
   if (alignment < 2) return p;
   const uintptr_t a = alignment;
@@ -43,8 +49,6 @@ uint8_t* align_up(uint8_t* p, uint32_t alignment) {
 }
 
 bool uses_staging_buffers(const nfl_driver* d) { return d->buffer_mode >= 2 && d->buffer_mode <= 4; }
-
-uint32_t staging_size(const nfl_driver* d) { return d->buffer_size != 0 ? d->buffer_size : nfl_default_staging_size; }
 
 uint32_t staging_alignment(const nfl_driver* d) {
   return d->memory_alignment > d->size_granularity ? d->memory_alignment : d->size_granularity;
@@ -89,7 +93,7 @@ uint32_t preallocate(void* block, uint32_t block_size, bool* all_placed) {
     const nfl_driver* d = nfl_lib.drivers[i];
     if (!uses_staging_buffers(d)) continue;
     const uint32_t alignment = staging_alignment(d);
-    for (int b = 0; b < 2; ++b) staging[i][b] = place(uint64_t(staging_size(d)) + alignment - 1, alignment);
+    for (int b = 0; b < 2; ++b) staging[i][b] = place(uint64_t(nfl_staging_size(d)) + alignment - 1, alignment);
   }
   const nflInitParams& p = nfl_lib.params;
   uint8_t* requests = place(uint64_t(p.max_requests) * sizeof(nfl_request) + 63, 64);
@@ -129,6 +133,8 @@ void reset_driver(nfl_driver* d) {
   for (int b = 0; b < 2; ++b) {
     d->buffers[b] = {-1, nullptr};
     d->cursors[b] = {0, 0};
+    d->buffer_chunks[b] = 0;
+    d->buffer_jobs[b] = 0;
   }
 }
 
@@ -222,6 +228,8 @@ void nfl_unlock() {
   if (threaded()) ReleaseMutex(nfl_lib.mutex);
 }
 
+void nfl_note_reports_due() { __atomic_store_n(&reports_due, 1, __ATOMIC_SEQ_CST); }
+
 nfl_request* nfl_request_of(int32_t handle) {
   return static_cast<nfl_request*>(nfl_pool_lookup(&nfl_lib.requests, handle));
 }
@@ -283,6 +291,7 @@ uint32_t nflInit(const nflInitParams* params) {
   nfl_lib.mutex = nfl_lib.work_event = nfl_lib.thread = nullptr;
   nfl_lib.stop = 0;
   request_storage = chunk_storage = file_storage = nullptr;
+  reports_due = 1;
 
   nfl_lib.params = params != nullptr ? *params : default_params;
   nfl_lib.drivers = driver_table;
@@ -360,6 +369,7 @@ void nflShutdown() {
       if (c->state != nfl_chunk_waiting) decompressing = true;
     }
     if (decompressing) jq_wait(-1, true, true);
+    nfs_wait_for_decompression_wakes();
     // Device files still open are closed with the library.
     for (auto* f = static_cast<nfl_file*>(nfl_pool_first_used(&nfl_lib.files)); f != nullptr;
          f = static_cast<nfl_file*>(nfl_pool_next_used(&nfl_lib.files, f))) {
@@ -410,6 +420,7 @@ void nflCloseFile(int32_t file, bool cancel) {
       nfl_cancel_request(r);
       if (cancel) ++f->pending;
     }
+    nfl_note_reports_due();
     if (f->pending != 0 && cancel) {
       f->mode |= nfl_mode_close_when_done;
     } else {
@@ -475,11 +486,13 @@ void nfl_cancel(int32_t request) {
   if (!nfl_lib.started) return;
   nfl_lock();
   if (nfl_request* r = nfl_request_of(request)) nfl_cancel_request(r);
+  nfl_note_reports_due();
   nfl_unlock();
 }
 
 void nflUpdate() {
   if (!nfl_lib.started) return;
+  if (threaded() && __atomic_exchange_n(&reports_due, 0, __ATOMIC_SEQ_CST) == 0) return;
   nfl_lock();
   uint32_t count = 0;
   nfl_report* reports = nfl_lib.reports;

@@ -8,6 +8,7 @@
 #include "core/debug/debug.h"
 #include "core/files/nfl_records.h"
 #include "core/jobs/job_queue.h"
+#include "win32/windows.h"
 
 jq_job_descriptor nflJqDecompressModule = {nfl_decompress_job};
 
@@ -16,6 +17,20 @@ namespace {
 // Decompression runs as jobs; switched off, each block is decompressed as
 // soon as it is started, on the driver's thread.
 constexpr bool decompress_through_jobs = true;
+
+// Decompression jobs between marking their chunk finished and the end of
+// their wake of the driver thread; shut-down waits for them before the work
+// event goes.
+volatile LONG jobs_waking = 0;
+
+// The staging buffer a block header lies in, or -1.
+int32_t buffer_of(const nfl_driver* d, const uint8_t* header) {
+  for (int32_t b = 0; b < 2; ++b) {
+    const uint8_t* start = d->buffers[b].address;
+    if (start != nullptr && header >= start && header < start + nfl_staging_size(d)) return b;
+  }
+  return -1;
+}
 
 uint32_t word_at(const uint8_t* header, uint32_t word) {
   uint32_t v;
@@ -96,6 +111,7 @@ void queue_from_cursor(nfl_driver* d, int32_t index, nfl_request* r) {
     c->state = nfl_chunk_waiting;
     ++r->chunks_outstanding;
     ++d->pending_chunks;
+    ++d->buffer_chunks[index];
     r->bytes_queued += c->header_copy[nfl_block_uncompressed_size];
     cursor.next_header += c->header_copy[nfl_block_length];
     --cursor.blocks_left;
@@ -109,15 +125,19 @@ bool blocks_left_for(const nfl_driver* d, int32_t request) {
   return false;
 }
 
-void start_chunk(nfl_chunk* c, const nfl_request* r) {
+void start_chunk(nfl_driver* d, nfl_chunk* c, const nfl_request* r) {
   jq_job job;
   memset(&job, 0, sizeof job);
   job.payload[0] = reinterpret_cast<uint32_t>(c->header);
   job.payload[1] = reinterpret_cast<uint32_t>(c->destination);
   job.payload[2] = reinterpret_cast<uint32_t>(c);
+  job.payload[3] = reinterpret_cast<uint32_t>(d);
+  const int32_t b = buffer_of(d, c->header);
+  job.payload[4] = static_cast<uint32_t>(b);
   job.descriptor = &nflJqDecompressModule;
   job.type_id = r != nullptr ? r->slot : -1;
-  // Marked first: the job may run, and mark a bad block, before submit returns.
+  if (b >= 0) __atomic_add_fetch(&d->buffer_jobs[b], 1, __ATOMIC_SEQ_CST);
+  // Marked first: the job may run, and mark its end, before submit returns.
   __atomic_store_n(&c->state, nfl_chunk_decompressing, __ATOMIC_SEQ_CST);
   if (decompress_through_jobs) {
     jq_submit(job, jq_priority_high);
@@ -126,7 +146,24 @@ void start_chunk(nfl_chunk* c, const nfl_request* r) {
   }
 }
 
+// A chunk whose job has ended.
+bool chunk_ended(const nfl_chunk* c) {
+  const uint32_t state = __atomic_load_n(&c->state, __ATOMIC_ACQUIRE);
+  return state == nfl_chunk_decoded || state == nfl_chunk_bad;
+}
+
+// A staging buffer whose piece is decompressed (every block given a chunk
+// and every chunk finished) is free for the next read at once, while the
+// request's other buffer may still be decompressing.
+void release_if_decompressed(nfl_driver* d, int32_t b, const nfl_request* r, int32_t handle) {
+  if (b < 0 || d->buffer_chunks[b] != 0 || d->cursors[b].blocks_left != 0) return;
+  if (d->buffers[b].owner != handle || r->current_buffer == b) return;
+  nfs_release_buffer(d, b);
+}
+
 void finish_chunk(nfl_driver* d, nfl_chunk* c, nfl_request* r) {
+  const int32_t b = buffer_of(d, c->header);
+  if (b >= 0 && d->buffer_chunks[b] != 0) --d->buffer_chunks[b];
   if (d->pending_chunks != 0) --d->pending_chunks;
   if (r != nullptr) {
     if (r->chunks_outstanding != 0) --r->chunks_outstanding;
@@ -136,6 +173,7 @@ void finish_chunk(nfl_driver* d, nfl_chunk* c, nfl_request* r) {
                    c->header_copy[nfl_block_destination], path_of(r), c->header_copy[nfl_block_uncompressed_size]);
       if (r->state == nfl_request_waiting || r->state == nfl_request_reading) nfl_fail_request(r);
     }
+    release_if_decompressed(d, b, r, c->request);
     nfs_settle_request(d, r);
   }
   nfl_pool_release(&nfl_lib.chunks, c);
@@ -194,9 +232,9 @@ void nfs_update_chunks(nfl_driver* d) {
   while (c != nullptr) {
     auto* next = static_cast<nfl_chunk*>(nfl_pool_next_used(&nfl_lib.chunks, c));
     nfl_request* r = nfl_request_of(c->request);
-    if (c->state == nfl_chunk_waiting) start_chunk(c, r);
-    const int32_t slot = r != nullptr ? r->slot : -1;
-    if (jq_queued_count(slot) == 0 && jq_running_count(slot) == 0) finish_chunk(d, c, r);
+    if (c->state == nfl_chunk_waiting) start_chunk(d, c, r);
+    // Each chunk ends with its own job, which marks it.
+    if (chunk_ended(c)) finish_chunk(d, c, r);
     c = next;
   }
 }
@@ -209,11 +247,28 @@ void nfl_decompress_job(jq_job* job) {
   const uint32_t payload = chunk->header_copy[nfl_block_payload_size];
   const uint32_t size = chunk->header_copy[nfl_block_uncompressed_size];
   const uint8_t* source = header + chunk->header_copy[nfl_block_length] - payload;
+  auto* d = reinterpret_cast<nfl_driver*>(job->payload[3]);
+  const int32_t b = static_cast<int32_t>(job->payload[4]);
+  uint32_t ended = nfl_chunk_decoded;
   if (payload == size) {
     memcpy(destination, source, size);
-    return;
+  } else {
+    lzo_uint out = size;
+    const int result = lzo1x_decompress_safe(source, payload, destination, &out, nullptr);
+    if (result != LZO_E_OK || out != size) ended = nfl_chunk_bad;
   }
-  lzo_uint out = size;
-  const int result = lzo1x_decompress_safe(source, payload, destination, &out, nullptr);
-  if (result != LZO_E_OK || out != size) __atomic_store_n(&chunk->state, nfl_chunk_bad, __ATOMIC_SEQ_CST);
+  InterlockedIncrement(&jobs_waking);
+  __atomic_store_n(&chunk->state, ended, __ATOMIC_SEQ_CST);
+  // The last job of a staging buffer frees it: the driver thread can start
+  // the next read (or complete the request) now rather than at its next
+  // timed pass.
+  if (d != nullptr && b >= 0 && b < 2 && __atomic_sub_fetch(&d->buffer_jobs[b], 1, __ATOMIC_SEQ_CST) == 0) {
+    HANDLE wake = nfl_lib.work_event;
+    if (wake != nullptr && nfl_lib.params.thread_mode == 1) SetEvent(wake);
+  }
+  InterlockedDecrement(&jobs_waking);
+}
+
+void nfs_wait_for_decompression_wakes() {
+  while (__atomic_load_n(&jobs_waking, __ATOMIC_SEQ_CST) != 0) Sleep(0);
 }

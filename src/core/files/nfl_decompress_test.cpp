@@ -2,10 +2,12 @@
 
 #include <cstring>
 #include <functional>
+#include <vector>
 
 #include "core/files/nfl.h"
 #include "core/files/nfl_records.h"
 #include "core/files/nfl_test_support.h"
+#include "core/jobs/job_queue.h"
 #include "fixtures/lzo_blocks.h"
 
 namespace {
@@ -218,6 +220,60 @@ TEST_F(NflCompressedNoWorkers, BothStagingBuffersHeldForDecompressionStopNewRead
   ASSERT_TRUE(pump_until_reported(waiting, nfl_status_done));
   EXPECT_TRUE(dest.holds(data));
   EXPECT_TRUE(other.holds(plain));
+}
+
+// Holds back the decompression of staging buffer 1: its jobs are kept (and
+// run later by the test) instead of running when the queue gives them out.
+struct held_decompression {
+  held_decompression() {
+    held().clear();
+    nflJqDecompressModule.callback = &hold_buffer_one;
+  }
+  ~held_decompression() {
+    nflJqDecompressModule.callback = &nfl_decompress_job;
+    run_held();
+  }
+  static std::vector<jq_job>& held() {
+    static std::vector<jq_job> jobs;
+    return jobs;
+  }
+  static void hold_buffer_one(jq_job* job) {
+    if (job->payload[4] == 1) {
+      held().push_back(*job);
+    } else {
+      nfl_decompress_job(job);
+    }
+  }
+  static void run_held() {
+    for (jq_job& job : held()) nfl_decompress_job(&job);
+    held().clear();
+  }
+};
+
+TEST_F(NflCompressedNoWorkers, AStagingBufferIsFreedWhenItsOwnPieceIsDecompressed) {
+  start(params(0));
+  const auto data = pattern(4 * 7 * 0x10000, 3);  // four pieces of seven stored blocks
+  const lzo_section s = lzo_blocks_write(data.data(), data.size());
+  ASSERT_EQ(s.pieces, 4u);
+  guarded_buffer dest(data.size());
+  nfl_driver& d = nfd_win32_driver;
+  held_decompression hold;
+  const int32_t r = read_section(s.bytes, dest, s.uncompressed_size);
+  // The first piece (buffer 0) decompresses while the second (buffer 1) is
+  // held: buffer 0 is read into again, the request's other piece still
+  // decompressing meanwhile.
+  ASSERT_TRUE(pump_until([&] { return nfl_request_of(r)->bytes_read >= 3 * 0x80000u; })) << all_messages();
+  EXPECT_EQ(d.buffers[1].owner, r);
+  EXPECT_FALSE(held_decompression::held().empty());
+  EXPECT_NE(nfl_request_of(r)->chunks_outstanding, 0u);
+  EXPECT_EQ(status_of(r), -1);
+  held_decompression::run_held();
+  nflJqDecompressModule.callback = &nfl_decompress_job;
+  ASSERT_TRUE(pump_until_reported(r, nfl_status_done)) << all_messages();
+  EXPECT_TRUE(dest.holds(data));
+  EXPECT_TRUE(dest.guard_intact());
+  EXPECT_EQ(d.buffers[0].owner, -1);
+  EXPECT_EQ(d.buffers[1].owner, -1);
 }
 
 TEST_F(NflCompressedNoWorkers, CancellingWhileBlocksDecompressWaitsForThem) {

@@ -9,9 +9,8 @@
 
 namespace {
 
-constexpr DWORD driver_pass_sleep_ms = 5;
-
-uint32_t staging_size(const nfl_driver* d) { return d->buffer_size != 0 ? d->buffer_size : nfl_default_staging_size; }
+// The longest wait between passes while work is pending.
+constexpr DWORD driver_pass_wait_ms = 5;
 
 // Forgets the transfer (the staging buffers stay as they are).
 void reset_transfer(nfl_driver* d) {
@@ -203,7 +202,7 @@ int32_t nfs_start_request(nfl_driver* d, nfl_request* r) {
   piece.buffer_index = index;
   if (r->direction == 0) {
     const uint32_t left = r->read_size - r->bytes_read;
-    const uint32_t room = staging_size(d);
+    const uint32_t room = nfl_staging_size(d);
     piece.buffer = d->buffers[index].address;
     piece.size = left < room ? left : room;
   } else {
@@ -328,16 +327,22 @@ void nfs_drain_transfers() {
 }
 
 DWORD WINAPI nfl_driver_thread(LPVOID) {
+  int32_t pending = 0;
   for (;;) {
-    WaitForSingleObject(nfl_lib.work_event, INFINITE);
+    if (pending != 0) {
+      // Work is under way: the next pass comes as soon as there is something
+      // to do, and 5 ms later at the latest. The transfer's completion
+      // routine runs inside this wait and ends it; the work event ends it
+      // when a request arrives or a staging buffer's decompression ends.
+      WaitForSingleObjectEx(nfl_lib.work_event, driver_pass_wait_ms, TRUE);
+    } else {
+      WaitForSingleObject(nfl_lib.work_event, INFINITE);
+    }
     if (__atomic_load_n(&nfl_lib.stop, __ATOMIC_SEQ_CST)) break;
     nfl_lock();
-    const int32_t pending = nfs_update_all();
+    pending = nfs_update_all();
+    nfl_note_reports_due();
     nfl_unlock();
-    if (pending != 0) {
-      Sleep(driver_pass_sleep_ms);
-      SetEvent(nfl_lib.work_event);
-    }
   }
   nfl_lock();
   nfs_drain_transfers();

@@ -34,11 +34,13 @@ enum : uint32_t {
   nfl_driver_device_error = 5,
 };
 
-// Chunk states. The decompression job marks a block it could not decode.
+// Chunk states. The decompression job marks its chunk when it ends: decoded,
+// or bad when the block could not be decoded.
 enum : uint32_t {
   nfl_chunk_waiting = 0,
   nfl_chunk_decompressing = 1,
   nfl_chunk_bad = 2,
+  nfl_chunk_decoded = 3,
 };
 
 struct nfl_file {
@@ -169,9 +171,20 @@ struct nfl_driver {
   nfl_piece piece;
   uint32_t state;
   nfl_block_cursor cursors[2];
+  // Per staging buffer: chunks of the piece in it not yet finished (a buffer
+  // is released as soon as its own piece is decompressed), and decompression
+  // jobs of it still running (the job that ends the last one wakes the
+  // driver thread).
+  uint32_t buffer_chunks[2];
+  uint32_t buffer_jobs[2];
 };
 
 constexpr uint32_t nfl_default_staging_size = 0x80000;
+
+// The driver's staging-buffer size: its own, or the library's 512 KB.
+inline uint32_t nfl_staging_size(const nfl_driver* d) {
+  return d->buffer_size != 0 ? d->buffer_size : nfl_default_staging_size;
+}
 constexpr int nfl_slot_count = 8;
 
 // Decompresses the block of one chunk (nfl_decompress.cpp). Every
@@ -215,6 +228,8 @@ extern nfl_driver nfd_win32_driver;
 // The library mutex (thread mode 1; nothing in thread mode 0). Recursive.
 void nfl_lock();
 void nfl_unlock();
+// Tells nflUpdate that a request may have become reportable (thread mode 1).
+void nfl_note_reports_due();
 
 // Records by handle (null for an invalid one).
 nfl_request* nfl_request_of(int32_t handle);
@@ -250,6 +265,9 @@ void nfs_update_chunks(nfl_driver* driver);
 // A request whose bytes are all read and whose chunks have all finished
 // becomes completed, or failed when the blocks did not fill its size.
 void nfs_settle_request(nfl_driver* driver, nfl_request* request);
+// Returns once no decompression job is still waking the driver thread (the
+// work event may then be closed).
+void nfs_wait_for_decompression_wakes();
 
 // The Win32 device (nfd_win32.cpp).
 int32_t nfd_resolve_path(uint32_t bit, const char* path, char* out, uint32_t out_size);
@@ -261,3 +279,4 @@ int32_t nfd_start_transfer(nfl_driver* driver, void* device_data, uint32_t direc
 void nfdIoCompleted(nfl_driver* driver, uint32_t bytes, uint32_t error);
 int32_t nfd_cancel(void* device_data);
 int32_t nfd_poll();
+

@@ -36,7 +36,32 @@ void clear_all_types() {
   g_registry.type_cache = nullptr;
 }
 
+// The recipient filter's bit of a handle (0 to 63).
+uint32_t filter_bit(uint32_t handle) { return (handle * 2654435761u) >> 26; }
+
 bool recipient_alive(uint32_t handle) { return handle == 0 || entity_from_handle(handle) != nullptr; }
+
+// The type lookup, for callers that already hold the registry lock: the
+// cache, then the binary search; a hit becomes the cache.
+event_type* find_type_held(uint32_t event_id) {
+  event_type* cached = g_registry.type_cache;
+  if (cached && cached->id == event_id) return cached;
+  auto& types = g_registry.types;
+  auto it = std::lower_bound(types.begin(), types.end(), event_id,
+                             [](const event_type* t, uint32_t id) { return t->id < id; });
+  if (it == types.end() || (*it)->id != event_id) return nullptr;
+  g_registry.type_cache = *it;
+  return *it;
+}
+
+// Delivers a raise. Every change to a type's recipients and lists is made
+// with the registry lock held, as the raise holds it, so a raise that finds
+// neither an entry for its recipient nor a global callback has nothing to
+// deliver and leaves without taking the type lock.
+void raise_held(event_type* t, uint32_t recipient, event* e) {
+  if (t->find_recipient(recipient) == nullptr && t->global_callbacks.items.empty()) return;
+  t->dispatch(recipient, e);
+}
 
 bool is_dead_script_callback(const event_callback* cb) {
   return cb->is_script_callback() && static_cast<const script_event_callback*>(cb)->instance == nullptr;
@@ -152,6 +177,7 @@ event_type::~event_type() {
     delete entry;
   }
   recipients.clear();
+  recipient_filter[0] = recipient_filter[1] = 0;
   recipient_cache = nullptr;
   global_callbacks.clear();
   delete default_event;
@@ -160,6 +186,8 @@ event_type::~event_type() {
 
 event_recipient_entry* event_type::find_recipient(uint32_t handle) {
   if (recipient_cache && recipient_cache->handle == handle) return recipient_cache;
+  const uint32_t bit = filter_bit(handle);
+  if (!(recipient_filter[bit >> 5] & (1u << (bit & 31)))) return nullptr;
   auto it = recipients.find(handle);
   if (it == recipients.end()) return nullptr;
   recipient_cache = it->second;
@@ -172,6 +200,8 @@ event_recipient_entry* event_type::find_or_create_recipient(uint32_t handle) {
   entry = new event_recipient_entry{handle, {}, {}};
   if (!entry) return nullptr;
   recipients.emplace(handle, entry);
+  const uint32_t bit = filter_bit(handle);
+  recipient_filter[bit >> 5] |= 1u << (bit & 31);
   return entry;
 }
 
@@ -209,6 +239,13 @@ bool event_type::purge() {
     if (entry->callbacks.empty()) doomed.push_back(entry);
   }
   for (event_recipient_entry* entry : doomed) remove_recipient(entry);
+  if (!doomed.empty()) {
+    recipient_filter[0] = recipient_filter[1] = 0;
+    for (const auto& [handle, entry] : recipients) {
+      const uint32_t bit = filter_bit(handle);
+      recipient_filter[bit >> 5] |= 1u << (bit & 31);
+    }
+  }
   return recipients.empty() && global_callbacks.items.empty();
 }
 
@@ -249,18 +286,12 @@ void event_registry_frame_purge() {
 
 event_type* event_type_find(uint32_t event_id) {
   entity_lock_scope guard(g_registry.lock);
-  if (g_registry.type_cache && g_registry.type_cache->id == event_id) return g_registry.type_cache;
-  auto& types = g_registry.types;
-  auto it = std::lower_bound(types.begin(), types.end(), event_id,
-                             [](const event_type* t, uint32_t id) { return t->id < id; });
-  if (it == types.end() || (*it)->id != event_id) return nullptr;
-  g_registry.type_cache = *it;
-  return *it;
+  return find_type_held(event_id);
 }
 
 event_type* event_type_find_or_create(uint32_t event_id) {
   entity_lock_scope guard(g_registry.lock);
-  event_type* t = event_type_find(event_id);
+  event_type* t = find_type_held(event_id);
   if (t) return t;
   t = new event_type(event_id);
   if (!t) return nullptr;
@@ -324,7 +355,7 @@ uint32_t add_global_event_callback(uint32_t event_id, event_callback_function fn
 void remove_event_callbacks(uint32_t callback_id, uint32_t event_id, uint32_t recipient) {
   entity_lock_scope guard(g_registry.lock);
   if (!g_registry.ready) return;
-  event_type* t = event_type_find(event_id);
+  event_type* t = find_type_held(event_id);
   if (!t) return;
   entity_lock_scope type_guard(t->lock);
   auto by_id = [callback_id](const event_callback* cb) { return cb->callback_id == callback_id; };
@@ -338,7 +369,7 @@ void remove_event_callbacks(uint32_t callback_id, uint32_t event_id, uint32_t re
 
 bool event_has_callbacks(uint32_t recipient, uint32_t event_id) {
   entity_lock_scope guard(g_registry.lock);
-  event_type* t = event_type_find(event_id);
+  event_type* t = find_type_held(event_id);
   if (!t) return false;
   entity_lock_scope type_guard(t->lock);
   if (!t->global_callbacks.empty()) return true;
@@ -382,15 +413,15 @@ void remove_script_event_callback_by_id(uint32_t recipient, uint32_t callback_id
 
 void raise_event(uint32_t event_id, uint32_t recipient) {
   entity_lock_scope guard(g_registry.lock);
-  event_type* t = event_type_find(event_id);
-  if (t) t->dispatch(recipient, nullptr);
+  event_type* t = find_type_held(event_id);
+  if (t) raise_held(t, recipient, nullptr);
 }
 
 void raise_event_object(event* e, uint32_t recipient) {
   if (!e) return;
   entity_lock_scope guard(g_registry.lock);
-  event_type* t = event_type_find(e->name);
-  if (t) t->dispatch(recipient, e);
+  event_type* t = find_type_held(e->name);
+  if (t) raise_held(t, recipient, e);
 }
 
 uint32_t event_registry_type_count() {

@@ -51,6 +51,12 @@ struct event_type {
   recursive_lock lock = {};
   std::unordered_map<uint32_t, event_recipient_entry*> recipients;
   event_callback_list global_callbacks;
+  // One bit per group of handles that may have an entry in `recipients`: a
+  // handle whose bit is clear has none, so most raises for recipients that
+  // nobody listens to are answered without a map lookup. Bits are set when
+  // an entry is made and recomputed after a purge; a stale bit only costs a
+  // lookup.
+  uint32_t recipient_filter[2] = {0, 0};
 
   explicit event_type(uint32_t event_id);
   ~event_type();

@@ -15,6 +15,11 @@ struct mash_class_entry {
   const void* vtable;
   // Its row of the class list; null for a class registered only by its table.
   const mash_class_info* info;
+  // What the fix-up asks of every object, answered once by the registered
+  // object: its get_size(), and whether is_a(hash) holds (the object's own
+  // class). 0 and false while the class has no table.
+  uint32_t size;
+  bool is_own_class;
 };
 
 class mash_class_registry {
@@ -26,7 +31,8 @@ class mash_class_registry {
   // Enters a listed class that has no table yet (so that loads can tell "not
   // built" from "unknown"); nothing when the hash is already entered.
   static void register_unbuilt(const mash_class_info* info);
-  // The entry of a hash, or null.
+  // The entry of a hash, or null. An open-addressed table beside the map
+  // answers it: the fix-up asks once per object.
   static const mash_class_entry* find(uint32_t hash);
   // The entry whose class table this is, or null. Bytes fixed up once and
   // copied for a second instance already hold tables where hashes were.

@@ -46,6 +46,24 @@ TEST(RegisterMashClasses, RegistersEveryListedClassOnce) {
   register_effect_mash_classes();
   EXPECT_EQ(mash_class_registry::count_listed(mash_library_effect, false), 27u);
   EXPECT_NE(mash_class_registry::find(0x8EE458DDu), nullptr);
+
+  // Every listed class is found by its own hash, whatever it collides with
+  // in the lookup table; hashes next to them are not.
+  uint32_t found = 0;
+  for (const mash_class_info& row : mash_class_table) {
+    if (!row.registered) continue;
+    const mash_class_entry* entry = mash_class_registry::find(row.hash);
+    ASSERT_NE(entry, nullptr) << row.name;
+    EXPECT_EQ(entry->hash, row.hash) << row.name;
+    ASSERT_NE(entry->info, nullptr) << row.name;
+    EXPECT_EQ(entry->info->hash, row.hash) << row.name;
+    ++found;
+    for (uint32_t near : {row.hash + 1, row.hash ^ 0x80000000u}) {
+      const mash_class_entry* other = mash_class_registry::find(near);
+      if (other != nullptr) EXPECT_EQ(other->hash, near);
+    }
+  }
+  EXPECT_GE(found, 692u + 27u);
 }
 
 TEST(RegisterMashClasses, BoundClassLoadsByItsListedName) {

@@ -7,15 +7,20 @@ static_assert(sizeof(resource_handler_base) == 20, "table word, state, owner, ty
 
 pack_directory* resource_handler_base::directory() const { return owner != nullptr ? owner->directory : nullptr; }
 
-bool resource_handler_base::step(uint32_t unloading, time_budget* timer) {
+bool resource_handler_base::step(uint32_t unloading, time_budget* timer, budget_sampler* sampler) {
   if (state == progress_finished) return false;
+  // The clock is read once every few checks (see budget_sampler).
+  budget_sampler own(timer);
+  budget_sampler& budget = sampler != nullptr ? *sampler : own;
   pack_directory* d = directory();
   if (state == progress_not_started) {
     state = progress_running;
     cursor = d != nullptr ? d->first_index[type] : 0;
     if (unloading && d != nullptr) d->type_flag[type] = 0;
     begin_pass(unloading);
-    if (budget_exhausted(timer)) return true;
+    // What the passes of empty types cost says nothing of this type's entries.
+    if (d != nullptr && d->count[type] != 0) budget.restart();
+    if (budget.spent()) return true;
   }
   if (d != nullptr) {
     // The directory was checked when it was fixed up: first + count lies
@@ -25,7 +30,7 @@ bool resource_handler_base::step(uint32_t unloading, time_budget* timer) {
       uint32_t r = process_entry(unloading, d->entries[cursor], timer);
       if (r == 0) ++cursor;
       if (r != 0) return true;
-      if (budget_exhausted(timer)) return true;
+      if (budget.spent()) return true;
     }
   }
   state = progress_finished;

@@ -33,8 +33,10 @@ class resource_handler_base : public progress {
   // One entry of the handler's type: 0 finished, 1 offer again.
   virtual uint32_t process_entry(uint32_t unloading, resource_entry* entry, time_budget* timer) = 0;
 
-  // The per-type walk over the owner's directory; true = out of time.
-  bool step(uint32_t unloading, time_budget* timer);
+  // The per-type walk over the owner's directory; true = out of time. The
+  // slot's walks pass the sampler of their whole step, so that the checks
+  // after the passes of types without entries seldom read the clock.
+  bool step(uint32_t unloading, time_budget* timer, budget_sampler* sampler = nullptr);
 
   pack_directory* directory() const;
 

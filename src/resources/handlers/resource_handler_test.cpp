@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -145,6 +146,63 @@ TEST_F(Handlers, EveryTypeBeginsItsPassOnceInWalkOrder) {
             (std::vector<std::string>{"L3", "l5", "l7", "L9", "U9", "U3", "u5", "u7"}));
   // After a whole pass every handler is back at "not started".
   for (resource_handler_base* h : pack.slot.handlers) EXPECT_EQ(h->state, progress_not_started);
+}
+
+// Entries whose work takes a set time of the driven clock, cycling through
+// `costs_ms`; each step's entry count is recorded.
+struct timed_handler : resource_handler_base {
+  using resource_handler_base::resource_handler_base;
+  static inline std::vector<double> costs_ms;
+  static inline uint32_t entries = 0;
+  uint32_t process_entry(uint32_t, resource_entry*, time_budget*) override {
+    platform::game_clock_advance_ms(costs_ms[entries++ % costs_ms.size()]);
+    return 0;
+  }
+};
+
+TEST_F(Handlers, AWalkReadsTheClockNowAndThenButStopsWithinOneEntryOfItsBudget) {
+  // The walk does not read the clock after every entry; a step must still
+  // end as one that did would: after the first entry that reaches the
+  // budget (uniform entries), and never more than one entry past it.
+  struct walk_case {
+    std::vector<double> costs_ms;
+    float budget_ms;
+    bool uniform;
+  };
+  const walk_case cases[] = {
+      {{0.01}, 0.455f, true},  {{0.01}, 1.995f, true}, {{0.002}, 0.1995f, true},
+      {{0.3}, 0.5f, true},     {{0.05}, 0.045f, true},   {{0.01, 0.03, 0.02}, 0.5f, false},
+      {{0.001, 0.001, 0.001, 0.05}, 0.3f, false},
+  };
+  resource_handler_table_set(3, &make_resource_handler<timed_handler>);
+  for (const walk_case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "entry " << c.costs_ms[0] << " ms, budget " << c.budget_ms << " ms");
+    pack_writer w;
+    for (uint32_t i = 0; i < 600; ++i) w.add_hashed(i + 1, 3, mashed_zero_image(16));
+    loaded_pack pack(w);
+    timed_handler::costs_ms = c.costs_ms;
+    timed_handler::entries = 0;
+    const double longest = *std::max_element(c.costs_ms.begin(), c.costs_ms.end());
+    bool more = true;
+    for (int steps = 0; more && steps < 10000; ++steps) {
+      const uint32_t before = timed_handler::entries;
+      time_budget budget(c.budget_ms / 1000.0f);
+      more = pack.slot.load_step(&budget);
+      const uint32_t taken = timed_handler::entries - before;
+      const double spent_ms = budget.timer.elapsed_seconds() * 1000.0;
+      if (!more) break;  // the last step ends with the walk, not the budget
+      EXPECT_LE(spent_ms, c.budget_ms + longest + 1e-6);
+      if (c.uniform) {
+        // A check after every entry stops at the first entry that reaches the budget.
+        uint32_t expected = 1;
+        while (expected * c.costs_ms[0] < c.budget_ms - 1e-9) ++expected;
+        EXPECT_EQ(taken, expected);
+      } else {
+        EXPECT_GE(spent_ms, c.budget_ms - 1e-6);
+      }
+    }
+    EXPECT_EQ(timed_handler::entries, 600u);
+  }
 }
 
 TEST_F(Handlers, AnEntryThatAsksAgainIsOfferedAgainFromTheSameCursor) {

@@ -102,3 +102,87 @@ static_assert(offsetof(mash_info, header) == 8);
 static_assert(offsetof(mash_info, base) == 12);
 static_assert(offsetof(mash_info, cursor) == 20);
 static_assert(offsetof(mash_info, size) == 28);
+
+// The cursor moves are inline: a fix-up makes several for every object, and
+// each is a few compares when nothing is wrong.
+
+inline uint32_t mash_info::room(uint32_t section) const {
+  if (section > 1 || fault != mash_fault_none || cursor[section] > size[section]) return 0;
+  return size[section] - cursor[section];
+}
+
+inline void mash_info::align(uint32_t section, uint32_t alignment) {
+  if (section > 1) {
+    fail(mash_fault_bad_section);
+    return;
+  }
+  if (fault != mash_fault_none || alignment <= 1) return;
+  uintptr_t at = reinterpret_cast<uintptr_t>(base[section]) + cursor[section];
+  uint32_t pad = static_cast<uint32_t>((alignment - (at & (alignment - 1))) & (alignment - 1));
+  if (pad == 0) return;
+  uint32_t left = size[section] > cursor[section] ? size[section] - cursor[section] : 0;
+  cursor[section] += pad < left ? pad : left;
+}
+
+inline uint8_t* mash_info::take(uint32_t section, uint32_t alignment, uint32_t bytes) {
+  align(section, alignment);
+  if (fault != mash_fault_none) return nullptr;
+  if (bytes > room(section)) {
+    fail(mash_fault_overrun);
+    return nullptr;
+  }
+  uint8_t* p = here(section);
+  cursor[section] += bytes;
+  return p;
+}
+
+inline uint8_t* mash_info::take_array(uint32_t section, uint32_t alignment, uint32_t count, uint32_t elem_size) {
+  uint64_t bytes = static_cast<uint64_t>(count) * elem_size;
+  if (bytes > 0xFFFFFFFFull) {
+    fail(mash_fault_bad_count);
+    return nullptr;
+  }
+  return take(section, alignment, static_cast<uint32_t>(bytes));
+}
+
+inline bool mash_info::skip(uint32_t section, uint32_t bytes) {
+  if (section > 1) {
+    fail(mash_fault_bad_section);
+    return false;
+  }
+  if (fault != mash_fault_none) return false;
+  if (bytes > room(section)) {
+    fail(mash_fault_overrun);
+    return false;
+  }
+  cursor[section] += bytes;
+  return true;
+}
+
+inline uint32_t mash_info::read_prefix() {
+  const uint8_t* p = take(1, 4, 4);
+  if (p == nullptr) return 0;
+  uint32_t v;
+  __builtin_memcpy(&v, p, 4);
+  return v;
+}
+
+inline bool mash_info::read_presence() {
+  const uint8_t* p = take(1, 1, 1);
+  return p != nullptr && *p == mash_present;
+}
+
+inline void mash_info::skip_padding(uint32_t section) {
+  if (section > 1) {
+    fail(mash_fault_bad_section);
+    return;
+  }
+  if (fault != mash_fault_none) return;
+  const uint8_t* b = base[section];
+  uint32_t at = cursor[section];
+  const uint32_t end = size[section];
+  while (at < end && b[at] == mash_fill) ++at;
+  // An object whose own first byte is 0xA1 was skipped into; it starts at a
+  // multiple of 4, so rounding down finds it again.
+  cursor[section] = at & ~3u;
+}

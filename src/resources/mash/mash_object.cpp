@@ -43,6 +43,23 @@ mash_virtual_base* mash_read_object(mash_info& info, uint32_t declared_hash, voi
   uint8_t* p = info.here(section);
   uint32_t hash;
   std::memcpy(&hash, p, sizeof(hash));
+  // The common case, an object of exactly the declared class: the registry
+  // already knows its table and size, so no call through the table is needed
+  // to check it.
+  if (hash == declared_hash) {
+    const mash_class_entry* entry = mash_class_registry::find(hash);
+    if (entry != nullptr && entry->vtable != nullptr && entry->is_own_class) {
+      if (entry->size < sizeof(uint32_t) || entry->size > room) {
+        info.fail(mash_fault_class_too_large);
+        return nullptr;
+      }
+      std::memcpy(p, &entry->vtable, sizeof(entry->vtable));
+      auto* object = reinterpret_cast<mash_virtual_base*>(p);
+      info.cursor[section] += entry->size;
+      object->unmash(info, owner, section);
+      return object;
+    }
+  }
   const void* table = class_table_for(info, hash);
   if (table == nullptr) return nullptr;
   std::memcpy(p, &table, sizeof(table));

@@ -148,15 +148,22 @@ TEST_F(MashObject, BadClassesFailTheLoadCleanly) {
 }
 
 TEST_F(MashObject, ClassLargerThanTheRoomLeftFails) {
-  mash_writer w(false);
-  w.object("test_circle", 16);  // the stream ends before the 40-byte object does
-  uint32_t c = 0;
-  std::vector<uint8_t> bytes = w.finish_headerless(&c);
-  fixture_buffer buf(bytes);
-  mash_info info(2, buf.data(), 16, false);
-  EXPECT_EQ(mash_read_object<test_shape>(info, nullptr, 0), nullptr);
-  EXPECT_EQ(info.fault, mash_fault_class_too_large);
-  EXPECT_EQ(buf.u32(0), test_circle::mash_class_hash);
+  // Declared as a base, and declared as the object's own class (the reader's
+  // shortcut that takes the size from the registry).
+  for (bool own_class : {false, true}) {
+    mash_writer w(false);
+    w.object("test_circle", 16);  // the stream ends before the 40-byte object does
+    uint32_t c = 0;
+    std::vector<uint8_t> bytes = w.finish_headerless(&c);
+    fixture_buffer buf(bytes);
+    mash_info info(2, buf.data(), 16, false);
+    mash_virtual_base* read = own_class ? static_cast<mash_virtual_base*>(mash_read_object<test_circle>(info, nullptr, 0))
+                                        : mash_read_object<test_shape>(info, nullptr, 0);
+    EXPECT_EQ(read, nullptr) << own_class;
+    EXPECT_EQ(info.fault, mash_fault_class_too_large) << own_class;
+    EXPECT_EQ(buf.u32(0), test_circle::mash_class_hash) << own_class;
+    EXPECT_EQ(info.cursor[0], 0u) << own_class;
+  }
 }
 
 TEST_F(MashObject, TruncatedImagesFailCleanly) {

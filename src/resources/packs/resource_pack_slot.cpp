@@ -186,8 +186,9 @@ bool worldly_pack_slot::load_step(time_budget* timer) {
   if (budget_exhausted(timer)) return true;
   if (load_progress == progress_finished) return false;
   if (load_progress == progress_not_started) load_progress = progress_running;
+  budget_sampler budget(timer);
   for (uint32_t t = 0; t < resource_type_count; ++t)
-    if (handlers[t]->step(0, timer)) return true;
+    if (handlers[t]->step(0, timer, &budget)) return true;
   load_progress = progress_finished;
   unload_progress = progress_not_started;
   finish_pass();
@@ -198,8 +199,9 @@ bool worldly_pack_slot::unload_step(time_budget* timer) {
   if (unload_progress == progress_finished) return false;
   if (unload_progress == progress_not_started) unload_progress = progress_running;
   if (entity_list != nullptr && pack_entity_list_world().step(entity_list, this, timer)) return true;
+  budget_sampler budget(timer);
   for (uint32_t t = resource_type_count; t-- > 0;)
-    if (handlers[t]->step(1, timer)) return true;
+    if (handlers[t]->step(1, timer, &budget)) return true;
   resource_pack_slot::unload_step(timer);
   unload_progress = progress_finished;
   load_progress = progress_not_started;
