@@ -11,6 +11,7 @@
 
 #include "core/debug/platform_hooks.h"
 #include "core/memory/mspace.h"
+#include "core/memory/small_block_cache.h"
 #include "core/memory/small_pools.h"
 #include "win32/kernel_control.h"
 
@@ -179,7 +180,10 @@ TEST(Heap, ReallocMovesAndKeepsTheBytes) {
 #if !defined(RUVADE_SYSTEM_ALLOCATOR)
   EXPECT_NE(grown, block);
   EXPECT_EQ(small_pools_lookup(grown), nullptr);
-  if (small_pools_lookup(page->page) == page) {  // the old block is free again
+  // The old block is free again: kept by this thread's cache until it goes
+  // back to its page.
+  small_block_cache_flush();
+  if (small_pools_lookup(page->page) == page) {
     EXPECT_EQ((page->bitmap()[index / 64] >> (63 - index % 64)) & 1, 0u);
   }
 #endif

@@ -13,6 +13,8 @@
 // page list and the page table are guarded by one global spin lock, taken
 // before the bookkeeping heap's lock and never while holding it.
 
+small_page** small_pools_page_table[256];
+
 namespace {
 
 // A (pointer, tag) pair swapped as one 64-bit word.
@@ -49,7 +51,7 @@ constexpr uint32_t page_table_second = 4096;
 constexpr uint32_t node_block_bytes = 4096;
 
 // Shared by every heap with pools.
-small_page** page_table[page_table_top];
+small_page**(&page_table)[page_table_top] = small_pools_page_table;
 void* free_pages;
 uint32_t free_page_total;
 uint32_t global_lock;
@@ -203,6 +205,7 @@ void reset_descriptor(small_page* p, uint32_t block_size, char* page, small_pool
   p->directory = d;
   p->scan_hint = 0;
   p->free_count = count;
+  p->index_factor = (uint32_t)((0xFFFFFFFFull + block_size) / block_size);
   uint64_t* bits = p->bitmap();
   for (uint32_t i = 0; i < words; ++i) bits[i] = 0;
   // Bits beyond the last block are set so they are never handed out.
@@ -448,15 +451,8 @@ void* small_pools_alloc(small_pools_directory* d, uint32_t class_size) {
   }
 }
 
-small_page* small_pools_lookup(const void* block) {
-  uintptr_t address = (uintptr_t)block;
-  small_page** second = load(&page_table[address >> 24]);
-  if (second == nullptr) return nullptr;
-  return load(&second[(address >> 12) & 0xFFF]);
-}
-
 void small_pools_free(small_page* p, void* block) {
-  uint32_t index = (uint32_t)(static_cast<char*>(block) - p->page) / p->block_size;
+  uint32_t index = small_page_index(p, block);
   if (index >= p->block_count) return;
   uint64_t* word = &p->bitmap()[index / 64];
   uint64_t mask = 1ull << (63 - index % 64);
