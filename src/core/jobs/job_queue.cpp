@@ -25,12 +25,14 @@ struct jq_state {
   int32_t type_capacity;
   int32_t free_type_head;
 
-  volatile LONG total_queued;
-  volatile LONG total_running;
-  volatile LONG total_pending;
+  // The counts every job changes sit on lines of their own, so that workers
+  // changing different counts do not queue behind one another's line.
+  alignas(64) volatile LONG total_queued;
+  alignas(64) volatile LONG total_running;
+  alignas(64) volatile LONG total_pending;
 
+  alignas(64) volatile LONG workers_asleep;
   volatile LONG lock_holders;
-  volatile LONG workers_asleep;
   volatile LONG keep_awake;
   volatile LONG stop;
   uint32_t spin_lock;  // guards the job-type table; jq_lock lets callers share it
@@ -41,24 +43,46 @@ struct jq_state {
 
 jq_state g_jq;
 
-enum { jq_wait_polls = 10000 };
+enum {
+  jq_wait_polls = 10000,
+  // Rounds a worker with nothing to do looks at the queued count before it
+  // sleeps on the work event (a few microseconds).
+  jq_idle_spins = 200,
+  // Tries at a busy queue before the thread gives way to another.
+  jq_queue_spins = 8,
+};
 
 void full_barrier() { MemoryBarrier(); }
+inline void cpu_relax() { __builtin_ia32_pause(); }
 
 jq_job_type* type_record(int32_t type_id) {
   if (type_id < 0 || type_id >= g_jq.type_capacity || g_jq.types == nullptr) return nullptr;
   return &g_jq.types[type_id];
 }
 
+// The owner word is taken by an interlocked compare-exchange, itself a full
+// barrier; a busy queue is watched with plain reads for a while (its holder
+// is a few instructions from leaving) before the thread gives way.
 void queue_enter(jq_queue* queue) {
   const LONG id = static_cast<LONG>(GetCurrentThreadId());
-  while (InterlockedCompareExchange(&queue->owner, id, 0) != 0) SwitchToThread();
-  full_barrier();
+  int spins = 0;
+  while (queue->owner != 0 || InterlockedCompareExchange(&queue->owner, id, 0) != 0) {
+    if (++spins < jq_queue_spins) {
+      cpu_relax();
+    } else {
+      spins = 0;
+      SwitchToThread();
+    }
+  }
 }
 
-void queue_leave(jq_queue* queue) {
-  full_barrier();
-  queue->owner = 0;
+// A release store: every change made inside is seen before the word clears.
+void queue_leave(jq_queue* queue) { __atomic_store_n(&queue->owner, 0, __ATOMIC_RELEASE); }
+
+// Only a worker asleep on the work event can be woken by it: with none, the
+// kernel call is left out.
+void wake_sleepers() {
+  if (g_jq.workers_asleep > 0) PulseEvent(g_jq.work_event);
 }
 
 // Appends a copy of the job; false when no item could be had.
@@ -114,9 +138,9 @@ void submit_to_set(jq_queue_set* set, const jq_job& job, int32_t priority) {
     return;
   }
 
-  // Urgent work wakes the workers at once; other work only when one sleeps
-  // (the others look at the queues within 1 ms anyway).
-  if (priority == jq_priority_high || g_jq.workers_asleep > 0) PulseEvent(g_jq.work_event);
+  // A worker that is not asleep finds the job by itself (it looks at the
+  // queued count while idle), so only sleepers are woken, at any priority.
+  wake_sleepers();
 }
 
 // Takes the first job the filter accepts from queue `priority` of the set.
@@ -176,7 +200,6 @@ bool fetch(jq_worker* worker, int32_t filter, jq_job* out) {
       if (take_from_queue(&g_jq.shared, p, filter, out)) return true;
     }
   }
-  Sleep(0);
   return false;
 }
 
@@ -193,15 +216,23 @@ void run_job(jq_job* job) {
   InterlockedDecrement(&g_jq.total_pending);
 }
 
-// Sleeps while nothing is queued; false when the workers are to stop.
+// Waits while nothing is queued; false when the workers are to stop. A
+// worker first watches the queued count for a short while, then sleeps on
+// the work event for at most 1 ms at a time. Counting itself asleep is an
+// interlocked step (a full barrier) before it looks at the count once more,
+// and a submitter counts its job before it looks for sleepers, so a job is
+// either seen here or its submitter wakes this worker.
 bool wait_for_work() {
+  for (int spin = 0; spin < jq_idle_spins && g_jq.total_queued == 0; ++spin) {
+    if (g_jq.stop != 0 || g_jq.keep_awake != 0) break;
+    cpu_relax();
+  }
   while (g_jq.total_queued == 0) {
     if (g_jq.stop != 0 || g_jq.keep_awake != 0) break;
     InterlockedIncrement(&g_jq.workers_asleep);
-    WaitForSingleObject(g_jq.work_event, 1);
+    if (g_jq.total_queued == 0 && g_jq.stop == 0) WaitForSingleObject(g_jq.work_event, 1);
     InterlockedDecrement(&g_jq.workers_asleep);
   }
-  Sleep(0);
   return g_jq.stop == 0;
 }
 
@@ -347,17 +378,15 @@ void jq_submit_to_worker(const jq_job& job, int32_t priority, int32_t worker_id)
   submit_to_set(worker != nullptr ? &worker->queues : &g_jq.shared, job, priority);
 }
 
+// No thread ever waits on the second event, so pulsing it releases no one:
+// the wait only sets and resets it when asked to keep it set.
 void jq_wait(int32_t type_id, bool set_work_event, bool set_second_event) {
   if (set_work_event) {
     SetEvent(g_jq.work_event);
   } else {
-    PulseEvent(g_jq.work_event);
+    wake_sleepers();
   }
-  if (set_second_event) {
-    SetEvent(g_jq.second_event);
-  } else {
-    PulseEvent(g_jq.second_event);
-  }
+  if (set_second_event) SetEvent(g_jq.second_event);
 
   volatile LONG* pending = &g_jq.total_pending;
   if (type_id != -1) {
@@ -381,9 +410,9 @@ void jq_wait(int32_t type_id, bool set_work_event, bool set_second_event) {
         return;
       }
       worker_run(&g_jq.main_record, &buffer, type_id, true);
+      cpu_relax();
     }
-    if (!set_work_event) PulseEvent(g_jq.work_event);
-    if (!set_second_event) PulseEvent(g_jq.second_event);
+    if (!set_work_event) wake_sleepers();
   }
 }
 
@@ -405,17 +434,17 @@ void jq_lock() {
 }
 
 void jq_unlock() {
-  if (InterlockedDecrement(&g_jq.lock_holders) == 0) PulseEvent(g_jq.work_event);
+  if (InterlockedDecrement(&g_jq.lock_holders) == 0) wake_sleepers();
   spin_lock_leave(&g_jq.spin_lock);
 }
 
 void jq_keep_workers_awake() {
-  if (InterlockedIncrement(&g_jq.keep_awake) > 0) PulseEvent(g_jq.work_event);
+  if (InterlockedIncrement(&g_jq.keep_awake) > 0) wake_sleepers();
 }
 
 void jq_let_workers_sleep() { InterlockedDecrement(&g_jq.keep_awake); }
 
-void jq_wake_workers() { PulseEvent(g_jq.work_event); }
+void jq_wake_workers() { wake_sleepers(); }
 
 bool jq_hold_worker(int32_t worker_id) {
   jq_worker* worker = jq_find_worker(worker_id);

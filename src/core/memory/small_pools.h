@@ -81,5 +81,8 @@ inline bool small_page_block_in_use(const small_page* page, uint32_t index) {
 void small_pools_free(small_page* page, void* block);
 
 // Introspection for tests and diagnostics.
+// Bytes of the bookkeeping heap that the pools' own tables hold (directories,
+// descriptor arenas, queue nodes, second-level page tables).
+extern uint32_t small_pools_table_bytes;
 uint32_t small_pools_free_page_count();
 small_page* small_pools_active_page(const small_pools_directory* directory, uint32_t class_size);
