@@ -11,27 +11,40 @@
 
 namespace {
 
+// A queued count and a running count changed together: the low word counts
+// queued jobs, the high word running ones, and one interlocked 64-bit add
+// moves a job from one to the other. A waiter reads both in one load, so it
+// never sees a job that is being taken, or one that a finishing job has just
+// submitted, as neither queued nor running.
+typedef volatile uint64_t jq_counts;
+constexpr uint64_t jq_one_queued = 1;
+constexpr uint64_t jq_one_running = 1ull << 32;
+
+inline uint64_t counts_read(const jq_counts* c) { return __atomic_load_n(c, __ATOMIC_SEQ_CST); }
+inline void counts_add(jq_counts* c, uint64_t change) { __atomic_fetch_add(c, change, __ATOMIC_SEQ_CST); }
+inline int32_t queued_of(uint64_t c) { return (int32_t)(uint32_t)c; }
+inline int32_t running_of(uint64_t c) { return (int32_t)(uint32_t)(c >> 32); }
+
 struct jq_state {
   int32_t worker_count;
   jq_worker* workers;
   jq_worker main_record;
-  jq_queue_set shared;
+  // On a line of its own: its owner words and counts change with every job.
+  alignas(64) jq_queue_set shared;
 
-  jq_job_type* types;
-  // Queued plus running jobs of each type, kept as one count beside the
-  // table: a waiter that read the two counts one after the other could miss
-  // a job taken, or submitted by a finishing job, between its two reads.
-  volatile LONG* type_pending;
+  alignas(64) jq_job_type* types;
+  // The queued and running counts of each type, beside the table.
+  jq_counts* type_counts;
   int32_t type_capacity;
   int32_t free_type_head;
 
-  // The counts every job changes sit on lines of their own, so that workers
-  // changing different counts do not queue behind one another's line.
-  alignas(64) volatile LONG total_queued;
-  alignas(64) volatile LONG total_running;
-  alignas(64) volatile LONG total_pending;
+  // Over all jobs, typed or not; on a line of its own.
+  alignas(64) jq_counts totals;
 
   alignas(64) volatile LONG workers_asleep;
+  // Set by the thread that pulses the work event, cleared by the workers it
+  // woke: while a wake is on its way nobody pulses again.
+  volatile LONG wake_pending;
   volatile LONG lock_holders;
   volatile LONG keep_awake;
   volatile LONG stop;
@@ -49,10 +62,9 @@ enum {
   // sleeps on the work event (a few microseconds).
   jq_idle_spins = 200,
   // Tries at a busy queue before the thread gives way to another.
-  jq_queue_spins = 8,
+  jq_queue_spins = 1000,
 };
 
-void full_barrier() { MemoryBarrier(); }
 inline void cpu_relax() { __builtin_ia32_pause(); }
 
 jq_job_type* type_record(int32_t type_id) {
@@ -62,13 +74,18 @@ jq_job_type* type_record(int32_t type_id) {
 
 // The owner word is taken by an interlocked compare-exchange, itself a full
 // barrier; a busy queue is watched with plain reads for a while (its holder
-// is a few instructions from leaving) before the thread gives way.
-void queue_enter(jq_queue* queue) {
+// is a few instructions from leaving) before the thread gives way. Takers
+// back off longer after each lost try, so a submitter among many takers
+// still gets its turn.
+void queue_enter(jq_queue* queue, bool taker) {
   const LONG id = static_cast<LONG>(GetCurrentThreadId());
   int spins = 0;
+  int backoff = 1;
   while (queue->owner != 0 || InterlockedCompareExchange(&queue->owner, id, 0) != 0) {
-    if (++spins < jq_queue_spins) {
-      cpu_relax();
+    if (spins < jq_queue_spins) {
+      for (int i = 0; i < backoff; ++i) cpu_relax();
+      spins += backoff;
+      if (taker && backoff < 64) backoff *= 2;
     } else {
       spins = 0;
       SwitchToThread();
@@ -79,15 +96,17 @@ void queue_enter(jq_queue* queue) {
 // A release store: every change made inside is seen before the word clears.
 void queue_leave(jq_queue* queue) { __atomic_store_n(&queue->owner, 0, __ATOMIC_RELEASE); }
 
-// Only a worker asleep on the work event can be woken by it: with none, the
-// kernel call is left out.
+// Only a worker asleep on the work event can be woken by it: with none, or
+// with a wake already on its way to them, the kernel call is left out.
 void wake_sleepers() {
-  if (g_jq.workers_asleep > 0) PulseEvent(g_jq.work_event);
+  if (g_jq.workers_asleep > 0 && g_jq.wake_pending == 0 && InterlockedExchange(&g_jq.wake_pending, 1) == 0)
+    PulseEvent(g_jq.work_event);
 }
 
-// Appends a copy of the job; false when no item could be had.
-bool queue_append(jq_queue* queue, const jq_job& job) {
-  queue_enter(queue);
+// Appends a copy of the job and counts it in `count` while the queue is held
+// (its line is this thread's then); false when no item could be had.
+bool queue_append(jq_queue* queue, volatile LONG* count, const jq_job& job) {
+  queue_enter(queue, false);
   if (queue->free_items == nullptr) {
     auto* block = static_cast<jq_queue_item*>(
         default_heap_mspace_alloc(jq_items_per_block * sizeof(jq_queue_item), 8));
@@ -109,6 +128,7 @@ bool queue_append(jq_queue* queue, const jq_job& job) {
     queue->first = item;
   }
   queue->last = item;
+  InterlockedIncrement(count);
   queue_leave(queue);
   return true;
 }
@@ -118,29 +138,22 @@ void submit_to_set(jq_queue_set* set, const jq_job& job, int32_t priority) {
   if (priority >= jq_priority_count) priority = jq_priority_count - 1;
   jq_job_type* type = job.type_id != -1 ? type_record(job.type_id) : nullptr;
 
-  InterlockedIncrement(&set->counts[priority]);
-  InterlockedIncrement(&g_jq.total_queued);
-  InterlockedIncrement(&g_jq.total_pending);
-  if (type != nullptr) {
-    InterlockedIncrement(&type->queued);
-    InterlockedIncrement(&g_jq.type_pending[job.type_id]);
-  }
+  // Counted before it can be taken, so no count ever goes below zero.
+  counts_add(&g_jq.totals, jq_one_queued);
+  if (type != nullptr) counts_add(&g_jq.type_counts[job.type_id], jq_one_queued);
 
-  if (!queue_append(&set->queues[priority], job)) {
+  if (!queue_append(&set->queues[priority], &set->counts[priority], job)) {
     debug_printf("jq_submit: no memory for queue items, job dropped\n");
-    if (type != nullptr) {
-      InterlockedDecrement(&g_jq.type_pending[job.type_id]);
-      InterlockedDecrement(&type->queued);
-    }
-    InterlockedDecrement(&g_jq.total_pending);
-    InterlockedDecrement(&g_jq.total_queued);
-    InterlockedDecrement(&set->counts[priority]);
+    if (type != nullptr) counts_add(&g_jq.type_counts[job.type_id], -jq_one_queued);
+    counts_add(&g_jq.totals, -jq_one_queued);
     return;
   }
 
-  // A worker that is not asleep finds the job by itself (it looks at the
-  // queued count while idle), so only sleepers are woken, at any priority.
-  wake_sleepers();
+  // Urgent work wakes the sleepers at once. Otherwise a worker that is not
+  // asleep finds the job by itself (it looks at the queued count while idle)
+  // and wakes the sleepers when it sees more work than it takes, so the
+  // submitter makes the kernel call only when every worker sleeps.
+  if (priority == jq_priority_high || g_jq.workers_asleep >= g_jq.worker_count) wake_sleepers();
 }
 
 // Takes the first job the filter accepts from queue `priority` of the set.
@@ -152,7 +165,7 @@ bool take_from_queue(jq_queue_set* set, int32_t priority, int32_t filter, jq_job
   LONG tries = 0;
   while (n > 0) {
     if (tries >= n + 1) return false;
-    queue_enter(queue);
+    queue_enter(queue, true);
     jq_queue_item* item = queue->first;
     if (item == nullptr) {
       queue_leave(queue);
@@ -166,17 +179,13 @@ bool take_from_queue(jq_queue_set* set, int32_t priority, int32_t filter, jq_job
       *out = item->job;
       item->next = queue->free_items;
       queue->free_items = item;
+      InterlockedDecrement(&set->counts[priority]);
       queue_leave(queue);
 
-      InterlockedIncrement(&g_jq.total_running);
-      if (out->type_id != -1) {
-        if (jq_job_type* type = type_record(out->type_id)) {
-          InterlockedIncrement(&type->running);
-          InterlockedDecrement(&type->queued);
-        }
-      }
-      InterlockedDecrement(&set->counts[priority]);
-      InterlockedDecrement(&g_jq.total_queued);
+      // From queued to running in one step each.
+      counts_add(&g_jq.totals, jq_one_running - jq_one_queued);
+      if (out->type_id != -1 && type_record(out->type_id) != nullptr)
+        counts_add(&g_jq.type_counts[out->type_id], jq_one_running - jq_one_queued);
       return true;
     }
     // Back to the tail: the same item moves, so the job never leaves the
@@ -206,15 +215,11 @@ bool fetch(jq_worker* worker, int32_t filter, jq_job* out) {
 void run_job(jq_job* job) {
   job->descriptor->callback(job);
   const int32_t type_id = job->type_id;
-  InterlockedDecrement(&g_jq.total_running);
-  if (type_id != -1) {
-    if (jq_job_type* type = type_record(type_id)) {
-      InterlockedDecrement(&type->running);
-      InterlockedDecrement(&g_jq.type_pending[type_id]);
-    }
-  }
-  InterlockedDecrement(&g_jq.total_pending);
+  if (type_id != -1 && type_record(type_id) != nullptr) counts_add(&g_jq.type_counts[type_id], -jq_one_running);
+  counts_add(&g_jq.totals, -jq_one_running);
 }
+
+bool nothing_queued() { return queued_of(counts_read(&g_jq.totals)) == 0; }
 
 // Waits while nothing is queued; false when the workers are to stop. A
 // worker first watches the queued count for a short while, then sleeps on
@@ -223,15 +228,16 @@ void run_job(jq_job* job) {
 // and a submitter counts its job before it looks for sleepers, so a job is
 // either seen here or its submitter wakes this worker.
 bool wait_for_work() {
-  for (int spin = 0; spin < jq_idle_spins && g_jq.total_queued == 0; ++spin) {
+  for (int spin = 0; spin < jq_idle_spins && nothing_queued(); ++spin) {
     if (g_jq.stop != 0 || g_jq.keep_awake != 0) break;
     cpu_relax();
   }
-  while (g_jq.total_queued == 0) {
+  while (nothing_queued()) {
     if (g_jq.stop != 0 || g_jq.keep_awake != 0) break;
     InterlockedIncrement(&g_jq.workers_asleep);
-    if (g_jq.total_queued == 0 && g_jq.stop == 0) WaitForSingleObject(g_jq.work_event, 1);
+    if (nothing_queued() && g_jq.stop == 0) WaitForSingleObject(g_jq.work_event, 1);
     InterlockedDecrement(&g_jq.workers_asleep);
+    if (g_jq.wake_pending != 0) g_jq.wake_pending = 0;
   }
   return g_jq.stop == 0;
 }
@@ -244,6 +250,8 @@ void worker_run(jq_worker* worker, jq_job* buffer, int32_t filter, bool once) {
   for (;;) {
     // A stopping worker leaves the jobs still queued to whoever waits next.
     while ((once || g_jq.stop == 0) && fetch(worker, filter, buffer)) {
+      // More queued than this thread takes: the sleepers share it.
+      if (g_jq.workers_asleep > 0 && !nothing_queued()) wake_sleepers();
       if (own_buffer) worker->jobs_in_buffer = 1;
       run_job(buffer);
       if (own_buffer) worker->jobs_in_buffer = 0;
@@ -264,9 +272,7 @@ jq_job* new_job_buffer() { return static_cast<jq_job*>(default_heap_mspace_alloc
 }  // namespace
 
 void jq_init() {
-  g_jq.total_queued = 0;
-  g_jq.total_running = 0;
-  g_jq.total_pending = 0;
+  g_jq.totals = 0;
   for (int32_t p = 0; p < jq_priority_count; ++p) g_jq.shared.counts[p] = 0;
   g_jq.workers_asleep = 0;
   g_jq.work_event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
@@ -278,18 +284,18 @@ void jq_set_job_type_capacity(int32_t capacity) {
   spin_lock_enter(&g_jq.spin_lock);
   if (g_jq.types != nullptr) aligned_free(g_jq.types);
   g_jq.types = nullptr;
-  g_jq.type_pending = nullptr;
+  g_jq.type_counts = nullptr;
   g_jq.type_capacity = 0;
   g_jq.free_type_head = -1;
   if (capacity > 0) {
-    // The pending counts ride in the same block, after the records.
-    const size_t bytes = capacity * (sizeof(jq_job_type) + sizeof(LONG));
+    // The counts ride in the same block, after the records (8-aligned there).
+    const size_t bytes = capacity * (sizeof(jq_job_type) + sizeof(uint64_t));
     auto* types = static_cast<jq_job_type*>(aligned_alloc(bytes, 128, 0));
     if (types != nullptr) {
       memset(types, 0, bytes);
       for (int32_t i = 0; i < capacity; ++i) types[i].next_free = i + 1 < capacity ? i + 1 : -1;
       g_jq.types = types;
-      g_jq.type_pending = reinterpret_cast<volatile LONG*>(types + capacity);
+      g_jq.type_counts = reinterpret_cast<jq_counts*>(types + capacity);
       g_jq.type_capacity = capacity;
       g_jq.free_type_head = 0;
     }
@@ -307,7 +313,7 @@ int32_t jq_register_job_type() {
     type->queued = 0;
     type->cleared = 0;
     type->running = 0;
-    g_jq.type_pending[id] = 0;
+    g_jq.type_counts[id] = 0;
   }
   spin_lock_leave(&g_jq.spin_lock);
   if (id < 0) debug_printf("jq_register_job_type: the job-type table is full\n");
@@ -388,12 +394,12 @@ void jq_wait(int32_t type_id, bool set_work_event, bool set_second_event) {
   }
   if (set_second_event) SetEvent(g_jq.second_event);
 
-  volatile LONG* pending = &g_jq.total_pending;
+  jq_counts* watched = &g_jq.totals;
   if (type_id != -1) {
     if (type_record(type_id) == nullptr) {
-      pending = nullptr;  // an unknown type has nothing in flight
+      watched = nullptr;  // an unknown type has nothing in flight
     } else {
-      pending = &g_jq.type_pending[type_id];
+      watched = &g_jq.type_counts[type_id];
     }
   }
 
@@ -403,8 +409,7 @@ void jq_wait(int32_t type_id, bool set_work_event, bool set_second_event) {
   jq_job buffer;
   for (;;) {
     for (int poll = 0; poll < jq_wait_polls; ++poll) {
-      full_barrier();
-      if (pending == nullptr || *pending == 0) {
+      if (watched == nullptr || counts_read(watched) == 0) {
         if (set_work_event) ResetEvent(g_jq.work_event);
         if (set_second_event) ResetEvent(g_jq.second_event);
         return;
@@ -417,15 +422,13 @@ void jq_wait(int32_t type_id, bool set_work_event, bool set_second_event) {
 }
 
 int32_t jq_queued_count(int32_t type_id) {
-  if (type_id == -1) return g_jq.total_queued;
-  jq_job_type* type = type_record(type_id);
-  return type != nullptr ? type->queued : 0;
+  if (type_id == -1) return queued_of(counts_read(&g_jq.totals));
+  return type_record(type_id) != nullptr ? queued_of(counts_read(&g_jq.type_counts[type_id])) : 0;
 }
 
 int32_t jq_running_count(int32_t type_id) {
-  if (type_id == -1) return g_jq.total_running;
-  jq_job_type* type = type_record(type_id);
-  return type != nullptr ? type->running : 0;
+  if (type_id == -1) return running_of(counts_read(&g_jq.totals));
+  return type_record(type_id) != nullptr ? running_of(counts_read(&g_jq.type_counts[type_id])) : 0;
 }
 
 void jq_lock() {
@@ -500,7 +503,7 @@ void jq_shutdown() {
   spin_lock_enter(&g_jq.spin_lock);
   if (g_jq.types != nullptr) aligned_free(g_jq.types);
   g_jq.types = nullptr;
-  g_jq.type_pending = nullptr;
+  g_jq.type_counts = nullptr;
   g_jq.type_capacity = 0;
   g_jq.free_type_head = 0;
   spin_lock_leave(&g_jq.spin_lock);
