@@ -488,6 +488,19 @@ void jq_stop_workers() {
     worker->thread = nullptr;
     if (worker->buffer != nullptr) heap_free(worker->buffer);
     worker->buffer = nullptr;
+    // Items are never given back; a worker's free ones join the shared
+    // queue of their priority so they stay in use after its record goes.
+    for (int32_t p = 0; p < jq_priority_count; ++p) {
+      jq_queue* own = &worker->queues.queues[p];
+      jq_queue* shared = &g_jq.shared.queues[p];
+      while (jq_queue_item* item = own->free_items) {
+        own->free_items = item->next;
+        queue_enter(shared, false);
+        item->next = shared->free_items;
+        shared->free_items = item;
+        queue_leave(shared);
+      }
+    }
   }
   g_jq.stop = 0;
   ResetEvent(g_jq.work_event);
