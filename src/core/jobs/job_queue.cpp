@@ -11,19 +11,17 @@
 
 namespace {
 
-// A queued count and a running count changed together: the low word counts
-// queued jobs, the high word running ones, and one interlocked 64-bit add
-// moves a job from one to the other. A waiter reads both in one load, so it
-// never sees a job that is being taken, or one that a finishing job has just
-// submitted, as neither queued nor running.
-typedef volatile uint64_t jq_counts;
-constexpr uint64_t jq_one_queued = 1;
-constexpr uint64_t jq_one_running = 1ull << 32;
-
-inline uint64_t counts_read(const jq_counts* c) { return __atomic_load_n(c, __ATOMIC_SEQ_CST); }
-inline void counts_add(jq_counts* c, uint64_t change) { __atomic_fetch_add(c, change, __ATOMIC_SEQ_CST); }
-inline int32_t queued_of(uint64_t c) { return (int32_t)(uint32_t)c; }
-inline int32_t running_of(uint64_t c) { return (int32_t)(uint32_t)(c >> 32); }
+// The counts over all jobs, typed or not, on one line of their own: each
+// step of a job changes two of them one after the other (submitting: queued
+// and pending; taking: queued and running; finishing: running and pending),
+// so the second finds the line already this thread's. Pending is queued plus
+// running kept as one count: a waiter that read the two one after the other
+// could miss a job taken, or submitted by a finishing job, between its reads.
+struct alignas(64) jq_totals {
+  volatile LONG queued;
+  volatile LONG running;
+  volatile LONG pending;
+};
 
 struct jq_state {
   int32_t worker_count;
@@ -33,13 +31,12 @@ struct jq_state {
   alignas(64) jq_queue_set shared;
 
   alignas(64) jq_job_type* types;
-  // The queued and running counts of each type, beside the table.
-  jq_counts* type_counts;
+  // Queued plus running jobs of each type, beside the table (see jq_totals).
+  volatile LONG* type_pending;
   int32_t type_capacity;
   int32_t free_type_head;
 
-  // Over all jobs, typed or not; on a line of its own.
-  alignas(64) jq_counts totals;
+  jq_totals totals;
 
   alignas(64) volatile LONG workers_asleep;
   // Set by the thread that pulses the work event, cleared by the workers it
@@ -63,6 +60,8 @@ enum {
   jq_idle_spins = 200,
   // Tries at a busy queue before the thread gives way to another.
   jq_queue_spins = 1000,
+  // Empty polls a waiting thread watches before it gives way between polls.
+  jq_waiter_spins = 64,
 };
 
 inline void cpu_relax() { __builtin_ia32_pause(); }
@@ -138,14 +137,21 @@ void submit_to_set(jq_queue_set* set, const jq_job& job, int32_t priority) {
   if (priority >= jq_priority_count) priority = jq_priority_count - 1;
   jq_job_type* type = job.type_id != -1 ? type_record(job.type_id) : nullptr;
 
-  // Counted before it can be taken, so no count ever goes below zero.
-  counts_add(&g_jq.totals, jq_one_queued);
-  if (type != nullptr) counts_add(&g_jq.type_counts[job.type_id], jq_one_queued);
+  InterlockedIncrement(&g_jq.totals.queued);
+  InterlockedIncrement(&g_jq.totals.pending);
+  if (type != nullptr) {
+    InterlockedIncrement(&type->queued);
+    InterlockedIncrement(&g_jq.type_pending[job.type_id]);
+  }
 
   if (!queue_append(&set->queues[priority], &set->counts[priority], job)) {
     debug_printf("jq_submit: no memory for queue items, job dropped\n");
-    if (type != nullptr) counts_add(&g_jq.type_counts[job.type_id], -jq_one_queued);
-    counts_add(&g_jq.totals, -jq_one_queued);
+    if (type != nullptr) {
+      InterlockedDecrement(&g_jq.type_pending[job.type_id]);
+      InterlockedDecrement(&type->queued);
+    }
+    InterlockedDecrement(&g_jq.totals.pending);
+    InterlockedDecrement(&g_jq.totals.queued);
     return;
   }
 
@@ -182,10 +188,15 @@ bool take_from_queue(jq_queue_set* set, int32_t priority, int32_t filter, jq_job
       InterlockedDecrement(&set->counts[priority]);
       queue_leave(queue);
 
-      // From queued to running in one step each.
-      counts_add(&g_jq.totals, jq_one_running - jq_one_queued);
-      if (out->type_id != -1 && type_record(out->type_id) != nullptr)
-        counts_add(&g_jq.type_counts[out->type_id], jq_one_running - jq_one_queued);
+      // Running before it stops being queued: the job is never in neither.
+      InterlockedIncrement(&g_jq.totals.running);
+      InterlockedDecrement(&g_jq.totals.queued);
+      if (out->type_id != -1) {
+        if (jq_job_type* type = type_record(out->type_id)) {
+          InterlockedIncrement(&type->running);
+          InterlockedDecrement(&type->queued);
+        }
+      }
       return true;
     }
     // Back to the tail: the same item moves, so the job never leaves the
@@ -215,11 +226,17 @@ bool fetch(jq_worker* worker, int32_t filter, jq_job* out) {
 void run_job(jq_job* job) {
   job->descriptor->callback(job);
   const int32_t type_id = job->type_id;
-  if (type_id != -1 && type_record(type_id) != nullptr) counts_add(&g_jq.type_counts[type_id], -jq_one_running);
-  counts_add(&g_jq.totals, -jq_one_running);
+  if (type_id != -1) {
+    if (jq_job_type* type = type_record(type_id)) {
+      InterlockedDecrement(&type->running);
+      InterlockedDecrement(&g_jq.type_pending[type_id]);
+    }
+  }
+  InterlockedDecrement(&g_jq.totals.running);
+  InterlockedDecrement(&g_jq.totals.pending);
 }
 
-bool nothing_queued() { return queued_of(counts_read(&g_jq.totals)) == 0; }
+bool nothing_queued() { return g_jq.totals.queued == 0; }
 
 // Waits while nothing is queued; false when the workers are to stop. A
 // worker first watches the queued count for a short while, then sleeps on
@@ -243,10 +260,12 @@ bool wait_for_work() {
 }
 
 // Runs jobs through `buffer` until none is found; `once` returns then (a
-// waiting thread), otherwise the worker waits for more until told to stop.
-void worker_run(jq_worker* worker, jq_job* buffer, int32_t filter, bool once) {
-  if (!once && !wait_for_work()) return;
+// waiting thread) with whether it ran any, otherwise the worker waits for
+// more until told to stop.
+bool worker_run(jq_worker* worker, jq_job* buffer, int32_t filter, bool once) {
+  if (!once && !wait_for_work()) return false;
   const bool own_buffer = buffer == worker->buffer;
+  bool ran = false;
   for (;;) {
     // A stopping worker leaves the jobs still queued to whoever waits next.
     while ((once || g_jq.stop == 0) && fetch(worker, filter, buffer)) {
@@ -254,10 +273,11 @@ void worker_run(jq_worker* worker, jq_job* buffer, int32_t filter, bool once) {
       if (g_jq.workers_asleep > 0 && !nothing_queued()) wake_sleepers();
       if (own_buffer) worker->jobs_in_buffer = 1;
       run_job(buffer);
+      ran = true;
       if (own_buffer) worker->jobs_in_buffer = 0;
     }
-    if (once) return;
-    if (!wait_for_work()) return;
+    if (once) return ran;
+    if (!wait_for_work()) return ran;
   }
 }
 
@@ -272,7 +292,9 @@ jq_job* new_job_buffer() { return static_cast<jq_job*>(default_heap_mspace_alloc
 }  // namespace
 
 void jq_init() {
-  g_jq.totals = 0;
+  g_jq.totals.queued = 0;
+  g_jq.totals.running = 0;
+  g_jq.totals.pending = 0;
   for (int32_t p = 0; p < jq_priority_count; ++p) g_jq.shared.counts[p] = 0;
   g_jq.workers_asleep = 0;
   g_jq.work_event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
@@ -284,18 +306,18 @@ void jq_set_job_type_capacity(int32_t capacity) {
   spin_lock_enter(&g_jq.spin_lock);
   if (g_jq.types != nullptr) aligned_free(g_jq.types);
   g_jq.types = nullptr;
-  g_jq.type_counts = nullptr;
+  g_jq.type_pending = nullptr;
   g_jq.type_capacity = 0;
   g_jq.free_type_head = -1;
   if (capacity > 0) {
-    // The counts ride in the same block, after the records (8-aligned there).
-    const size_t bytes = capacity * (sizeof(jq_job_type) + sizeof(uint64_t));
+    // The pending counts ride in the same block, after the records.
+    const size_t bytes = capacity * (sizeof(jq_job_type) + sizeof(LONG));
     auto* types = static_cast<jq_job_type*>(aligned_alloc(bytes, 128, 0));
     if (types != nullptr) {
       memset(types, 0, bytes);
       for (int32_t i = 0; i < capacity; ++i) types[i].next_free = i + 1 < capacity ? i + 1 : -1;
       g_jq.types = types;
-      g_jq.type_counts = reinterpret_cast<jq_counts*>(types + capacity);
+      g_jq.type_pending = reinterpret_cast<volatile LONG*>(types + capacity);
       g_jq.type_capacity = capacity;
       g_jq.free_type_head = 0;
     }
@@ -313,7 +335,7 @@ int32_t jq_register_job_type() {
     type->queued = 0;
     type->cleared = 0;
     type->running = 0;
-    g_jq.type_counts[id] = 0;
+    g_jq.type_pending[id] = 0;
   }
   spin_lock_leave(&g_jq.spin_lock);
   if (id < 0) debug_printf("jq_register_job_type: the job-type table is full\n");
@@ -394,12 +416,12 @@ void jq_wait(int32_t type_id, bool set_work_event, bool set_second_event) {
   }
   if (set_second_event) SetEvent(g_jq.second_event);
 
-  jq_counts* watched = &g_jq.totals;
+  volatile LONG* pending = &g_jq.totals.pending;
   if (type_id != -1) {
     if (type_record(type_id) == nullptr) {
-      watched = nullptr;  // an unknown type has nothing in flight
+      pending = nullptr;  // an unknown type has nothing in flight
     } else {
-      watched = &g_jq.type_counts[type_id];
+      pending = &g_jq.type_pending[type_id];
     }
   }
 
@@ -407,28 +429,39 @@ void jq_wait(int32_t type_id, bool set_work_event, bool set_second_event) {
   // run here must not be overwritten by another waiter's fetch, nor by a
   // wait that one of its callbacks starts.
   jq_job buffer;
+  int idle = 0;
   for (;;) {
     for (int poll = 0; poll < jq_wait_polls; ++poll) {
-      if (watched == nullptr || counts_read(watched) == 0) {
+      if (pending == nullptr || __atomic_load_n(pending, __ATOMIC_SEQ_CST) == 0) {
         if (set_work_event) ResetEvent(g_jq.work_event);
         if (set_second_event) ResetEvent(g_jq.second_event);
         return;
       }
-      worker_run(&g_jq.main_record, &buffer, type_id, true);
-      cpu_relax();
+      // Nothing to run here: the awaited jobs run elsewhere. After a short
+      // watch the waiter gives its time to them (on a busy machine they
+      // may be waiting for a processor).
+      if (worker_run(&g_jq.main_record, &buffer, type_id, true)) {
+        idle = 0;
+      } else if (++idle < jq_waiter_spins) {
+        cpu_relax();
+      } else {
+        SwitchToThread();
+      }
     }
     if (!set_work_event) wake_sleepers();
   }
 }
 
 int32_t jq_queued_count(int32_t type_id) {
-  if (type_id == -1) return queued_of(counts_read(&g_jq.totals));
-  return type_record(type_id) != nullptr ? queued_of(counts_read(&g_jq.type_counts[type_id])) : 0;
+  if (type_id == -1) return g_jq.totals.queued;
+  jq_job_type* type = type_record(type_id);
+  return type != nullptr ? type->queued : 0;
 }
 
 int32_t jq_running_count(int32_t type_id) {
-  if (type_id == -1) return running_of(counts_read(&g_jq.totals));
-  return type_record(type_id) != nullptr ? running_of(counts_read(&g_jq.type_counts[type_id])) : 0;
+  if (type_id == -1) return g_jq.totals.running;
+  jq_job_type* type = type_record(type_id);
+  return type != nullptr ? type->running : 0;
 }
 
 void jq_lock() {
@@ -516,7 +549,7 @@ void jq_shutdown() {
   spin_lock_enter(&g_jq.spin_lock);
   if (g_jq.types != nullptr) aligned_free(g_jq.types);
   g_jq.types = nullptr;
-  g_jq.type_counts = nullptr;
+  g_jq.type_pending = nullptr;
   g_jq.type_capacity = 0;
   g_jq.free_type_head = 0;
   spin_lock_leave(&g_jq.spin_lock);
