@@ -11,16 +11,38 @@
 
 namespace {
 
-// The counts over all jobs, typed or not, on one line of their own: each
-// step of a job changes two of them one after the other (submitting: queued
-// and pending; taking: queued and running; finishing: running and pending),
-// so the second finds the line already this thread's. Pending is queued plus
-// running kept as one count: a waiter that read the two one after the other
-// could miss a job taken, or submitted by a finishing job, between its reads.
-struct alignas(64) jq_totals {
-  volatile LONG queued;
-  volatile LONG running;
-  volatile LONG pending;
+// The flow of jobs through the queue as three counters that only rise:
+// jobs submitted, taken and finished. Every step of a job is one interlocked
+// increment, and the counts are differences: queued = submitted - taken,
+// running = taken - finished. Each difference reads the later counter first,
+// so it never comes out below the truth. A waiter reads finished before
+// submitted: every job it saw finish was submitted before that read, so the
+// two are equal only when every job submitted by then has finished, even one
+// that a finishing job (or a thread it waited for) submitted just before.
+struct jq_flow {
+  volatile LONG submitted;
+  volatile LONG taken;
+  volatile LONG finished;
+  uint32_t padding;
+};
+static_assert(sizeof(jq_flow) == 16, "four flows to a line");
+
+inline LONG read_counter(const volatile LONG* counter) { return __atomic_load_n(counter, __ATOMIC_SEQ_CST); }
+inline int32_t queued_in(const jq_flow* f) {
+  const LONG taken = read_counter(&f->taken);
+  return (int32_t)((uint32_t)read_counter(&f->submitted) - (uint32_t)taken);
+}
+inline int32_t running_in(const jq_flow* f) {
+  const LONG finished = read_counter(&f->finished);
+  return (int32_t)((uint32_t)read_counter(&f->taken) - (uint32_t)finished);
+}
+
+// The flow over all jobs, typed or not, with each counter on a line of its
+// own: the submitter, the takers and the finishers each change a different one.
+struct jq_total_flow {
+  alignas(64) volatile LONG submitted;
+  alignas(64) volatile LONG taken;
+  alignas(64) volatile LONG finished;
 };
 
 struct jq_state {
@@ -31,12 +53,12 @@ struct jq_state {
   alignas(64) jq_queue_set shared;
 
   alignas(64) jq_job_type* types;
-  // Queued plus running jobs of each type, beside the table (see jq_totals).
-  volatile LONG* type_pending;
+  // Each type's flow, beside the table (the records' count words stay 0).
+  jq_flow* type_flows;
   int32_t type_capacity;
   int32_t free_type_head;
 
-  jq_totals totals;
+  jq_total_flow totals;
 
   alignas(64) volatile LONG workers_asleep;
   // Set by the thread that pulses the work event, cleared by the workers it
@@ -137,21 +159,15 @@ void submit_to_set(jq_queue_set* set, const jq_job& job, int32_t priority) {
   if (priority >= jq_priority_count) priority = jq_priority_count - 1;
   jq_job_type* type = job.type_id != -1 ? type_record(job.type_id) : nullptr;
 
-  InterlockedIncrement(&g_jq.totals.queued);
-  InterlockedIncrement(&g_jq.totals.pending);
-  if (type != nullptr) {
-    InterlockedIncrement(&type->queued);
-    InterlockedIncrement(&g_jq.type_pending[job.type_id]);
-  }
+  // Counted before it can be taken: a job is never taken before it is submitted.
+  InterlockedIncrement(&g_jq.totals.submitted);
+  if (type != nullptr) InterlockedIncrement(&g_jq.type_flows[job.type_id].submitted);
 
   if (!queue_append(&set->queues[priority], &set->counts[priority], job)) {
     debug_printf("jq_submit: no memory for queue items, job dropped\n");
-    if (type != nullptr) {
-      InterlockedDecrement(&g_jq.type_pending[job.type_id]);
-      InterlockedDecrement(&type->queued);
-    }
-    InterlockedDecrement(&g_jq.totals.pending);
-    InterlockedDecrement(&g_jq.totals.queued);
+    // Taken back: a waiter may have seen it, which only makes it wait longer.
+    if (type != nullptr) InterlockedDecrement(&g_jq.type_flows[job.type_id].submitted);
+    InterlockedDecrement(&g_jq.totals.submitted);
     return;
   }
 
@@ -188,15 +204,10 @@ bool take_from_queue(jq_queue_set* set, int32_t priority, int32_t filter, jq_job
       InterlockedDecrement(&set->counts[priority]);
       queue_leave(queue);
 
-      // Running before it stops being queued: the job is never in neither.
-      InterlockedIncrement(&g_jq.totals.running);
-      InterlockedDecrement(&g_jq.totals.queued);
-      if (out->type_id != -1) {
-        if (jq_job_type* type = type_record(out->type_id)) {
-          InterlockedIncrement(&type->running);
-          InterlockedDecrement(&type->queued);
-        }
-      }
+      // One step from queued to running.
+      InterlockedIncrement(&g_jq.totals.taken);
+      if (out->type_id != -1 && type_record(out->type_id) != nullptr)
+        InterlockedIncrement(&g_jq.type_flows[out->type_id].taken);
       return true;
     }
     // Back to the tail: the same item moves, so the job never leaves the
@@ -226,17 +237,14 @@ bool fetch(jq_worker* worker, int32_t filter, jq_job* out) {
 void run_job(jq_job* job) {
   job->descriptor->callback(job);
   const int32_t type_id = job->type_id;
-  if (type_id != -1) {
-    if (jq_job_type* type = type_record(type_id)) {
-      InterlockedDecrement(&type->running);
-      InterlockedDecrement(&g_jq.type_pending[type_id]);
-    }
-  }
-  InterlockedDecrement(&g_jq.totals.running);
-  InterlockedDecrement(&g_jq.totals.pending);
+  if (type_id != -1 && type_record(type_id) != nullptr) InterlockedIncrement(&g_jq.type_flows[type_id].finished);
+  InterlockedIncrement(&g_jq.totals.finished);
 }
 
-bool nothing_queued() { return g_jq.totals.queued == 0; }
+bool nothing_queued() {
+  const LONG taken = read_counter(&g_jq.totals.taken);
+  return read_counter(&g_jq.totals.submitted) == taken;
+}
 
 // Waits while nothing is queued; false when the workers are to stop. A
 // worker first watches the queued count for a short while, then sleeps on
@@ -292,9 +300,9 @@ jq_job* new_job_buffer() { return static_cast<jq_job*>(default_heap_mspace_alloc
 }  // namespace
 
 void jq_init() {
-  g_jq.totals.queued = 0;
-  g_jq.totals.running = 0;
-  g_jq.totals.pending = 0;
+  g_jq.totals.submitted = 0;
+  g_jq.totals.taken = 0;
+  g_jq.totals.finished = 0;
   for (int32_t p = 0; p < jq_priority_count; ++p) g_jq.shared.counts[p] = 0;
   g_jq.workers_asleep = 0;
   g_jq.work_event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
@@ -306,18 +314,18 @@ void jq_set_job_type_capacity(int32_t capacity) {
   spin_lock_enter(&g_jq.spin_lock);
   if (g_jq.types != nullptr) aligned_free(g_jq.types);
   g_jq.types = nullptr;
-  g_jq.type_pending = nullptr;
+  g_jq.type_flows = nullptr;
   g_jq.type_capacity = 0;
   g_jq.free_type_head = -1;
   if (capacity > 0) {
-    // The pending counts ride in the same block, after the records.
-    const size_t bytes = capacity * (sizeof(jq_job_type) + sizeof(LONG));
+    // The flows ride in the same block, after the records.
+    const size_t bytes = capacity * (sizeof(jq_job_type) + sizeof(jq_flow));
     auto* types = static_cast<jq_job_type*>(aligned_alloc(bytes, 128, 0));
     if (types != nullptr) {
       memset(types, 0, bytes);
       for (int32_t i = 0; i < capacity; ++i) types[i].next_free = i + 1 < capacity ? i + 1 : -1;
       g_jq.types = types;
-      g_jq.type_pending = reinterpret_cast<volatile LONG*>(types + capacity);
+      g_jq.type_flows = reinterpret_cast<jq_flow*>(types + capacity);
       g_jq.type_capacity = capacity;
       g_jq.free_type_head = 0;
     }
@@ -335,7 +343,9 @@ int32_t jq_register_job_type() {
     type->queued = 0;
     type->cleared = 0;
     type->running = 0;
-    g_jq.type_pending[id] = 0;
+    g_jq.type_flows[id].submitted = 0;
+    g_jq.type_flows[id].taken = 0;
+    g_jq.type_flows[id].finished = 0;
   }
   spin_lock_leave(&g_jq.spin_lock);
   if (id < 0) debug_printf("jq_register_job_type: the job-type table is full\n");
@@ -416,12 +426,17 @@ void jq_wait(int32_t type_id, bool set_work_event, bool set_second_event) {
   }
   if (set_second_event) SetEvent(g_jq.second_event);
 
-  volatile LONG* pending = &g_jq.totals.pending;
+  // The totals' counters lie on lines of their own; a flow of the same
+  // layout is read through them.
+  const volatile LONG* finished = &g_jq.totals.finished;
+  const volatile LONG* submitted = &g_jq.totals.submitted;
+  bool known = true;
   if (type_id != -1) {
     if (type_record(type_id) == nullptr) {
-      pending = nullptr;  // an unknown type has nothing in flight
+      known = false;  // an unknown type has nothing in flight
     } else {
-      pending = &g_jq.type_pending[type_id];
+      finished = &g_jq.type_flows[type_id].finished;
+      submitted = &g_jq.type_flows[type_id].submitted;
     }
   }
 
@@ -432,7 +447,8 @@ void jq_wait(int32_t type_id, bool set_work_event, bool set_second_event) {
   int idle = 0;
   for (;;) {
     for (int poll = 0; poll < jq_wait_polls; ++poll) {
-      if (pending == nullptr || __atomic_load_n(pending, __ATOMIC_SEQ_CST) == 0) {
+      const LONG done = known ? read_counter(finished) : 0;
+      if (!known || read_counter(submitted) == done) {
         if (set_work_event) ResetEvent(g_jq.work_event);
         if (set_second_event) ResetEvent(g_jq.second_event);
         return;
@@ -453,15 +469,19 @@ void jq_wait(int32_t type_id, bool set_work_event, bool set_second_event) {
 }
 
 int32_t jq_queued_count(int32_t type_id) {
-  if (type_id == -1) return g_jq.totals.queued;
-  jq_job_type* type = type_record(type_id);
-  return type != nullptr ? type->queued : 0;
+  if (type_id == -1) {
+    const LONG taken = read_counter(&g_jq.totals.taken);
+    return (int32_t)((uint32_t)read_counter(&g_jq.totals.submitted) - (uint32_t)taken);
+  }
+  return type_record(type_id) != nullptr ? queued_in(&g_jq.type_flows[type_id]) : 0;
 }
 
 int32_t jq_running_count(int32_t type_id) {
-  if (type_id == -1) return g_jq.totals.running;
-  jq_job_type* type = type_record(type_id);
-  return type != nullptr ? type->running : 0;
+  if (type_id == -1) {
+    const LONG finished = read_counter(&g_jq.totals.finished);
+    return (int32_t)((uint32_t)read_counter(&g_jq.totals.taken) - (uint32_t)finished);
+  }
+  return type_record(type_id) != nullptr ? running_in(&g_jq.type_flows[type_id]) : 0;
 }
 
 void jq_lock() {
@@ -549,7 +569,7 @@ void jq_shutdown() {
   spin_lock_enter(&g_jq.spin_lock);
   if (g_jq.types != nullptr) aligned_free(g_jq.types);
   g_jq.types = nullptr;
-  g_jq.type_pending = nullptr;
+  g_jq.type_flows = nullptr;
   g_jq.type_capacity = 0;
   g_jq.free_type_head = 0;
   spin_lock_leave(&g_jq.spin_lock);
