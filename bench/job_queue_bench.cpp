@@ -1,11 +1,23 @@
-// Cost of the job queue: empty jobs submitted and run (by the submitting
-// thread alone, and with workers), and a parallel loop over 1M small items.
+// Cost of the job queue beside a task scheduler doing the same work in the
+// same run (TBB's task_group, where the build found it): empty jobs submitted
+// by one thread and run by it alone, with 3 workers, and with a worker on
+// every other hardware thread; the round trip of one job; and a parallel loop
+// over 1M small items. "workers" counts the threads beside the submitter; the
+// reference runs in an arena of workers + 1 threads.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <string>
+#include <thread>
 #include <vector>
 
+#include "bench_ratio.h"
 #include "core/jobs/job_queue.h"
+
+#if defined(BENCH_HAVE_TBB)
+#include <tbb/task_arena.h>
+#include <tbb/task_group.h>
+#endif
 
 namespace {
 
@@ -36,49 +48,52 @@ jq_job empty_job(int32_t type) {
   return job;
 }
 
+constexpr int batch = 1024;
+
+void per_job(benchmark::State& state, int jobs) {
+  state.SetItemsProcessed(state.iterations() * jobs);
+  // Seconds per job (printed with an SI prefix: "85n" is 85 ns).
+  state.counters["per_job"] =
+      benchmark::Counter(jobs, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
 // Batches of 1024 empty jobs at normal priority, then a wait for the type;
 // the time per item is the cost of one job from submission to return.
-void BM_empty_jobs(benchmark::State& state) {
+void ruvade_empty_jobs(benchmark::State& state) {
   queue_scope queue(static_cast<int32_t>(state.range(0)));
   const jq_job job = empty_job(queue.type);
-  constexpr int batch = 1024;
   for (auto _ : state) {
     for (int i = 0; i < batch; ++i) jq_submit(job, 1);
     jq_wait(queue.type, false, false);
   }
-  state.SetItemsProcessed(state.iterations() * batch);
-  // Seconds per job (printed with an SI prefix: "85n" is 85 ns).
-  state.counters["per_job"] =
-      benchmark::Counter(batch, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  per_job(state, batch);
 }
-BENCHMARK(BM_empty_jobs)->ArgName("workers")->Arg(0)->Arg(1)->Arg(2)->Arg(3)->UseRealTime();
 
 // One job at a time: the round trip of a single submission and wait.
-void BM_single_job_round_trip(benchmark::State& state) {
+void ruvade_round_trip(benchmark::State& state) {
   queue_scope queue(static_cast<int32_t>(state.range(0)));
   const jq_job job = empty_job(queue.type);
   for (auto _ : state) {
     jq_submit(job, 1);
     jq_wait(queue.type, false, false);
   }
-  state.SetItemsProcessed(state.iterations());
+  per_job(state, 1);
 }
-BENCHMARK(BM_single_job_round_trip)->ArgName("workers")->Arg(0)->Arg(3)->UseRealTime();
 
 // A parallel loop: 1M floats scaled and offset, cut into jobs of `chunk`
 // items (payload: first item, item count, the array).
 constexpr uint32_t loop_items = 1u << 20;
 
-void loop_callback(jq_job* job) {
-  // Words to locals first: stores through `data` might otherwise alias the job.
-  float* const data = reinterpret_cast<float*>(job->payload[2]);
-  const uint32_t first = job->payload[0];
-  const uint32_t end = first + job->payload[1];
+void scale_items(float* data, uint32_t first, uint32_t end) {
   for (uint32_t i = first; i < end; ++i) data[i] = data[i] * 0.5f + 1.0f;
+}
+
+void loop_callback(jq_job* job) {
+  scale_items(reinterpret_cast<float*>(job->payload[2]), job->payload[0], job->payload[0] + job->payload[1]);
 }
 jq_job_descriptor loop_jqCallback = {loop_callback};
 
-void BM_parallel_loop_1M(benchmark::State& state) {
+void ruvade_loop_1M(benchmark::State& state) {
   queue_scope queue(static_cast<int32_t>(state.range(0)));
   const uint32_t chunk = static_cast<uint32_t>(state.range(1));
   std::vector<float> data(loop_items, 1.0f);
@@ -96,25 +111,71 @@ void BM_parallel_loop_1M(benchmark::State& state) {
   benchmark::DoNotOptimize(data.data());
   state.SetItemsProcessed(state.iterations() * loop_items);
 }
-BENCHMARK(BM_parallel_loop_1M)
-    ->ArgNames({"workers", "chunk"})
-    ->ArgsProduct({{0, 1, 2, 3}, {1, 64, 4096}})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
 
-// The same work in one call of the callback, without the queue, for scale.
-void BM_serial_loop_1M(benchmark::State& state) {
+#if defined(BENCH_HAVE_TBB)
+void tbb_empty_jobs(benchmark::State& state) {
+  tbb::task_arena arena(static_cast<int>(state.range(0)) + 1);
+  arena.execute([&] {
+    tbb::task_group group;
+    for (auto _ : state) {
+      for (int i = 0; i < batch; ++i) group.run([] {});
+      group.wait();
+    }
+  });
+  per_job(state, batch);
+}
+
+void tbb_round_trip(benchmark::State& state) {
+  tbb::task_arena arena(static_cast<int>(state.range(0)) + 1);
+  arena.execute([&] {
+    tbb::task_group group;
+    for (auto _ : state) {
+      group.run([] {});
+      group.wait();
+    }
+  });
+  per_job(state, 1);
+}
+
+void tbb_loop_1M(benchmark::State& state) {
+  tbb::task_arena arena(static_cast<int>(state.range(0)) + 1);
+  const uint32_t chunk = static_cast<uint32_t>(state.range(1));
   std::vector<float> data(loop_items, 1.0f);
-  jq_job job = empty_job(-1);
-  job.payload[0] = 0;
-  job.payload[1] = loop_items;
-  job.payload[2] = reinterpret_cast<uint32_t>(data.data());
-  for (auto _ : state) {
-    loop_callback(&job);
-    benchmark::DoNotOptimize(data.data());
-  }
+  float* items = data.data();
+  arena.execute([&] {
+    tbb::task_group group;
+    for (auto _ : state) {
+      for (uint32_t first = 0; first < loop_items; first += chunk)
+        group.run([items, first, chunk] { scale_items(items, first, first + chunk); });
+      group.wait();
+    }
+  });
+  benchmark::DoNotOptimize(data.data());
   state.SetItemsProcessed(state.iterations() * loop_items);
 }
-BENCHMARK(BM_serial_loop_1M)->Unit(benchmark::kMillisecond);
+#endif
+
+void register_all(const char* name, void (*empty_jobs)(benchmark::State&), void (*round_trip)(benchmark::State&),
+                  void (*loop)(benchmark::State&)) {
+  const int all = std::max(1, static_cast<int>(std::thread::hardware_concurrency()) - 1);
+  std::string prefix = std::string("/") + name;
+  benchmark::RegisterBenchmark(("empty_jobs" + prefix).c_str(), empty_jobs)
+      ->ArgName("workers")->Arg(0)->Arg(1)->Arg(3)->Arg(all)->UseRealTime();
+  benchmark::RegisterBenchmark(("round_trip" + prefix).c_str(), round_trip)
+      ->ArgName("workers")->Arg(0)->Arg(3)->UseRealTime();
+  benchmark::RegisterBenchmark(("loop_1M" + prefix).c_str(), loop)
+      ->ArgNames({"workers", "chunk"})
+      ->ArgsProduct({{0, 3}, {64, 4096}})
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
+}
 
 }  // namespace
+
+int main(int argc, char** argv) {
+  register_all("ruvade", ruvade_empty_jobs, ruvade_round_trip, ruvade_loop_1M);
+#if defined(BENCH_HAVE_TBB)
+  register_all("tbb", tbb_empty_jobs, tbb_round_trip, tbb_loop_1M);
+#endif
+  return bench_ratio_main(argc, argv, {"tbb"});
+}

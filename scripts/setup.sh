@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the build needs on Debian (i386 multiarch), only what is missing.
 set -euo pipefail
-need=(g++-multilib cmake ninja-build ccache liblzo2-dev:i386 libgtest-dev:i386 libbenchmark-dev:i386 googletest)
+need=(g++-multilib cmake ninja-build ccache liblzo2-dev:i386 libgtest-dev:i386 libbenchmark-dev:i386 googletest
+      libmimalloc-dev:i386 libtbb-dev:i386)
 missing=()
 for p in "${need[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

@@ -11,26 +11,60 @@
 
 namespace {
 
+// The flow of jobs through the queue as three counters that only rise:
+// jobs submitted, taken and finished. Every step of a job is one interlocked
+// increment, and the counts are differences: queued = submitted - taken,
+// running = taken - finished. Each difference reads the later counter first,
+// so it never comes out below the truth. A waiter reads finished before
+// submitted: every job it saw finish was submitted before that read, so the
+// two are equal only when every job submitted by then has finished, even one
+// that a finishing job (or a thread it waited for) submitted just before.
+struct jq_flow {
+  volatile LONG submitted;
+  volatile LONG taken;
+  volatile LONG finished;
+  uint32_t padding;
+};
+static_assert(sizeof(jq_flow) == 16, "four flows to a line");
+
+inline LONG read_counter(const volatile LONG* counter) { return __atomic_load_n(counter, __ATOMIC_SEQ_CST); }
+inline int32_t queued_in(const jq_flow* f) {
+  const LONG taken = read_counter(&f->taken);
+  return (int32_t)((uint32_t)read_counter(&f->submitted) - (uint32_t)taken);
+}
+inline int32_t running_in(const jq_flow* f) {
+  const LONG finished = read_counter(&f->finished);
+  return (int32_t)((uint32_t)read_counter(&f->taken) - (uint32_t)finished);
+}
+
+// The flow over all jobs, typed or not, with each counter on a line of its
+// own: the submitter, the takers and the finishers each change a different one.
+struct jq_total_flow {
+  alignas(64) volatile LONG submitted;
+  alignas(64) volatile LONG taken;
+  alignas(64) volatile LONG finished;
+};
+
 struct jq_state {
   int32_t worker_count;
   jq_worker* workers;
   jq_worker main_record;
-  jq_queue_set shared;
+  // On a line of its own: its owner words and counts change with every job.
+  alignas(64) jq_queue_set shared;
 
-  jq_job_type* types;
-  // Queued plus running jobs of each type, kept as one count beside the
-  // table: a waiter that read the two counts one after the other could miss
-  // a job taken, or submitted by a finishing job, between its two reads.
-  volatile LONG* type_pending;
+  alignas(64) jq_job_type* types;
+  // Each type's flow, beside the table (the records' count words stay 0).
+  jq_flow* type_flows;
   int32_t type_capacity;
   int32_t free_type_head;
 
-  volatile LONG total_queued;
-  volatile LONG total_running;
-  volatile LONG total_pending;
+  jq_total_flow totals;
 
+  alignas(64) volatile LONG workers_asleep;
+  // Set by the thread that pulses the work event, cleared by the workers it
+  // woke: while a wake is on its way nobody pulses again.
+  volatile LONG wake_pending;
   volatile LONG lock_holders;
-  volatile LONG workers_asleep;
   volatile LONG keep_awake;
   volatile LONG stop;
   uint32_t spin_lock;  // guards the job-type table; jq_lock lets callers share it
@@ -41,29 +75,59 @@ struct jq_state {
 
 jq_state g_jq;
 
-enum { jq_wait_polls = 10000 };
+enum {
+  jq_wait_polls = 10000,
+  // Rounds a worker with nothing to do looks at the queued count before it
+  // sleeps on the work event (a few microseconds).
+  jq_idle_spins = 200,
+  // Tries at a busy queue before the thread gives way to another.
+  jq_queue_spins = 1000,
+  // Empty polls a waiting thread watches before it gives way between polls.
+  jq_waiter_spins = 64,
+};
 
-void full_barrier() { MemoryBarrier(); }
+inline void cpu_relax() { __builtin_ia32_pause(); }
 
 jq_job_type* type_record(int32_t type_id) {
   if (type_id < 0 || type_id >= g_jq.type_capacity || g_jq.types == nullptr) return nullptr;
   return &g_jq.types[type_id];
 }
 
-void queue_enter(jq_queue* queue) {
+// The owner word is taken by an interlocked compare-exchange, itself a full
+// barrier; a busy queue is watched with plain reads for a while (its holder
+// is a few instructions from leaving) before the thread gives way. Takers
+// back off longer after each lost try, so a submitter among many takers
+// still gets its turn.
+void queue_enter(jq_queue* queue, bool taker) {
   const LONG id = static_cast<LONG>(GetCurrentThreadId());
-  while (InterlockedCompareExchange(&queue->owner, id, 0) != 0) SwitchToThread();
-  full_barrier();
+  int spins = 0;
+  int backoff = 1;
+  while (queue->owner != 0 || InterlockedCompareExchange(&queue->owner, id, 0) != 0) {
+    if (spins < jq_queue_spins) {
+      for (int i = 0; i < backoff; ++i) cpu_relax();
+      spins += backoff;
+      if (taker && backoff < 64) backoff *= 2;
+    } else {
+      spins = 0;
+      SwitchToThread();
+    }
+  }
 }
 
-void queue_leave(jq_queue* queue) {
-  full_barrier();
-  queue->owner = 0;
+// A release store: every change made inside is seen before the word clears.
+void queue_leave(jq_queue* queue) { __atomic_store_n(&queue->owner, 0, __ATOMIC_RELEASE); }
+
+// Only a worker asleep on the work event can be woken by it: with none, or
+// with a wake already on its way to them, the kernel call is left out.
+void wake_sleepers() {
+  if (g_jq.workers_asleep > 0 && g_jq.wake_pending == 0 && InterlockedExchange(&g_jq.wake_pending, 1) == 0)
+    PulseEvent(g_jq.work_event);
 }
 
-// Appends a copy of the job; false when no item could be had.
-bool queue_append(jq_queue* queue, const jq_job& job) {
-  queue_enter(queue);
+// Appends a copy of the job and counts it in `count` while the queue is held
+// (its line is this thread's then); false when no item could be had.
+bool queue_append(jq_queue* queue, volatile LONG* count, const jq_job& job) {
+  queue_enter(queue, false);
   if (queue->free_items == nullptr) {
     auto* block = static_cast<jq_queue_item*>(
         default_heap_mspace_alloc(jq_items_per_block * sizeof(jq_queue_item), 8));
@@ -85,6 +149,7 @@ bool queue_append(jq_queue* queue, const jq_job& job) {
     queue->first = item;
   }
   queue->last = item;
+  InterlockedIncrement(count);
   queue_leave(queue);
   return true;
 }
@@ -94,29 +159,23 @@ void submit_to_set(jq_queue_set* set, const jq_job& job, int32_t priority) {
   if (priority >= jq_priority_count) priority = jq_priority_count - 1;
   jq_job_type* type = job.type_id != -1 ? type_record(job.type_id) : nullptr;
 
-  InterlockedIncrement(&set->counts[priority]);
-  InterlockedIncrement(&g_jq.total_queued);
-  InterlockedIncrement(&g_jq.total_pending);
-  if (type != nullptr) {
-    InterlockedIncrement(&type->queued);
-    InterlockedIncrement(&g_jq.type_pending[job.type_id]);
-  }
+  // Counted before it can be taken: a job is never taken before it is submitted.
+  InterlockedIncrement(&g_jq.totals.submitted);
+  if (type != nullptr) InterlockedIncrement(&g_jq.type_flows[job.type_id].submitted);
 
-  if (!queue_append(&set->queues[priority], job)) {
+  if (!queue_append(&set->queues[priority], &set->counts[priority], job)) {
     debug_printf("jq_submit: no memory for queue items, job dropped\n");
-    if (type != nullptr) {
-      InterlockedDecrement(&g_jq.type_pending[job.type_id]);
-      InterlockedDecrement(&type->queued);
-    }
-    InterlockedDecrement(&g_jq.total_pending);
-    InterlockedDecrement(&g_jq.total_queued);
-    InterlockedDecrement(&set->counts[priority]);
+    // Taken back: a waiter may have seen it, which only makes it wait longer.
+    if (type != nullptr) InterlockedDecrement(&g_jq.type_flows[job.type_id].submitted);
+    InterlockedDecrement(&g_jq.totals.submitted);
     return;
   }
 
-  // Urgent work wakes the workers at once; other work only when one sleeps
-  // (the others look at the queues within 1 ms anyway).
-  if (priority == jq_priority_high || g_jq.workers_asleep > 0) PulseEvent(g_jq.work_event);
+  // Urgent work wakes the sleepers at once. Otherwise a worker that is not
+  // asleep finds the job by itself (it looks at the queued count while idle)
+  // and wakes the sleepers when it sees more work than it takes, so the
+  // submitter makes the kernel call only when every worker sleeps.
+  if (priority == jq_priority_high || g_jq.workers_asleep >= g_jq.worker_count) wake_sleepers();
 }
 
 // Takes the first job the filter accepts from queue `priority` of the set.
@@ -128,7 +187,7 @@ bool take_from_queue(jq_queue_set* set, int32_t priority, int32_t filter, jq_job
   LONG tries = 0;
   while (n > 0) {
     if (tries >= n + 1) return false;
-    queue_enter(queue);
+    queue_enter(queue, true);
     jq_queue_item* item = queue->first;
     if (item == nullptr) {
       queue_leave(queue);
@@ -142,17 +201,13 @@ bool take_from_queue(jq_queue_set* set, int32_t priority, int32_t filter, jq_job
       *out = item->job;
       item->next = queue->free_items;
       queue->free_items = item;
+      InterlockedDecrement(&set->counts[priority]);
       queue_leave(queue);
 
-      InterlockedIncrement(&g_jq.total_running);
-      if (out->type_id != -1) {
-        if (jq_job_type* type = type_record(out->type_id)) {
-          InterlockedIncrement(&type->running);
-          InterlockedDecrement(&type->queued);
-        }
-      }
-      InterlockedDecrement(&set->counts[priority]);
-      InterlockedDecrement(&g_jq.total_queued);
+      // One step from queued to running.
+      InterlockedIncrement(&g_jq.totals.taken);
+      if (out->type_id != -1 && type_record(out->type_id) != nullptr)
+        InterlockedIncrement(&g_jq.type_flows[out->type_id].taken);
       return true;
     }
     // Back to the tail: the same item moves, so the job never leaves the
@@ -176,49 +231,61 @@ bool fetch(jq_worker* worker, int32_t filter, jq_job* out) {
       if (take_from_queue(&g_jq.shared, p, filter, out)) return true;
     }
   }
-  Sleep(0);
   return false;
 }
 
 void run_job(jq_job* job) {
   job->descriptor->callback(job);
   const int32_t type_id = job->type_id;
-  InterlockedDecrement(&g_jq.total_running);
-  if (type_id != -1) {
-    if (jq_job_type* type = type_record(type_id)) {
-      InterlockedDecrement(&type->running);
-      InterlockedDecrement(&g_jq.type_pending[type_id]);
-    }
-  }
-  InterlockedDecrement(&g_jq.total_pending);
+  if (type_id != -1 && type_record(type_id) != nullptr) InterlockedIncrement(&g_jq.type_flows[type_id].finished);
+  InterlockedIncrement(&g_jq.totals.finished);
 }
 
-// Sleeps while nothing is queued; false when the workers are to stop.
+bool nothing_queued() {
+  const LONG taken = read_counter(&g_jq.totals.taken);
+  return read_counter(&g_jq.totals.submitted) == taken;
+}
+
+// Waits while nothing is queued; false when the workers are to stop. A
+// worker first watches the queued count for a short while, then sleeps on
+// the work event for at most 1 ms at a time. Counting itself asleep is an
+// interlocked step (a full barrier) before it looks at the count once more,
+// and a submitter counts its job before it looks for sleepers, so a job is
+// either seen here or its submitter wakes this worker.
 bool wait_for_work() {
-  while (g_jq.total_queued == 0) {
+  for (int spin = 0; spin < jq_idle_spins && nothing_queued(); ++spin) {
+    if (g_jq.stop != 0 || g_jq.keep_awake != 0) break;
+    cpu_relax();
+  }
+  while (nothing_queued()) {
     if (g_jq.stop != 0 || g_jq.keep_awake != 0) break;
     InterlockedIncrement(&g_jq.workers_asleep);
-    WaitForSingleObject(g_jq.work_event, 1);
+    if (nothing_queued() && g_jq.stop == 0) WaitForSingleObject(g_jq.work_event, 1);
     InterlockedDecrement(&g_jq.workers_asleep);
+    if (g_jq.wake_pending != 0) g_jq.wake_pending = 0;
   }
-  Sleep(0);
   return g_jq.stop == 0;
 }
 
 // Runs jobs through `buffer` until none is found; `once` returns then (a
-// waiting thread), otherwise the worker waits for more until told to stop.
-void worker_run(jq_worker* worker, jq_job* buffer, int32_t filter, bool once) {
-  if (!once && !wait_for_work()) return;
+// waiting thread) with whether it ran any, otherwise the worker waits for
+// more until told to stop.
+bool worker_run(jq_worker* worker, jq_job* buffer, int32_t filter, bool once) {
+  if (!once && !wait_for_work()) return false;
   const bool own_buffer = buffer == worker->buffer;
+  bool ran = false;
   for (;;) {
     // A stopping worker leaves the jobs still queued to whoever waits next.
     while ((once || g_jq.stop == 0) && fetch(worker, filter, buffer)) {
+      // More queued than this thread takes: the sleepers share it.
+      if (g_jq.workers_asleep > 0 && !nothing_queued()) wake_sleepers();
       if (own_buffer) worker->jobs_in_buffer = 1;
       run_job(buffer);
+      ran = true;
       if (own_buffer) worker->jobs_in_buffer = 0;
     }
-    if (once) return;
-    if (!wait_for_work()) return;
+    if (once) return ran;
+    if (!wait_for_work()) return ran;
   }
 }
 
@@ -233,9 +300,9 @@ jq_job* new_job_buffer() { return static_cast<jq_job*>(default_heap_mspace_alloc
 }  // namespace
 
 void jq_init() {
-  g_jq.total_queued = 0;
-  g_jq.total_running = 0;
-  g_jq.total_pending = 0;
+  g_jq.totals.submitted = 0;
+  g_jq.totals.taken = 0;
+  g_jq.totals.finished = 0;
   for (int32_t p = 0; p < jq_priority_count; ++p) g_jq.shared.counts[p] = 0;
   g_jq.workers_asleep = 0;
   g_jq.work_event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
@@ -247,18 +314,18 @@ void jq_set_job_type_capacity(int32_t capacity) {
   spin_lock_enter(&g_jq.spin_lock);
   if (g_jq.types != nullptr) aligned_free(g_jq.types);
   g_jq.types = nullptr;
-  g_jq.type_pending = nullptr;
+  g_jq.type_flows = nullptr;
   g_jq.type_capacity = 0;
   g_jq.free_type_head = -1;
   if (capacity > 0) {
-    // The pending counts ride in the same block, after the records.
-    const size_t bytes = capacity * (sizeof(jq_job_type) + sizeof(LONG));
+    // The flows ride in the same block, after the records.
+    const size_t bytes = capacity * (sizeof(jq_job_type) + sizeof(jq_flow));
     auto* types = static_cast<jq_job_type*>(aligned_alloc(bytes, 128, 0));
     if (types != nullptr) {
       memset(types, 0, bytes);
       for (int32_t i = 0; i < capacity; ++i) types[i].next_free = i + 1 < capacity ? i + 1 : -1;
       g_jq.types = types;
-      g_jq.type_pending = reinterpret_cast<volatile LONG*>(types + capacity);
+      g_jq.type_flows = reinterpret_cast<jq_flow*>(types + capacity);
       g_jq.type_capacity = capacity;
       g_jq.free_type_head = 0;
     }
@@ -276,7 +343,9 @@ int32_t jq_register_job_type() {
     type->queued = 0;
     type->cleared = 0;
     type->running = 0;
-    g_jq.type_pending[id] = 0;
+    g_jq.type_flows[id].submitted = 0;
+    g_jq.type_flows[id].taken = 0;
+    g_jq.type_flows[id].finished = 0;
   }
   spin_lock_leave(&g_jq.spin_lock);
   if (id < 0) debug_printf("jq_register_job_type: the job-type table is full\n");
@@ -347,24 +416,27 @@ void jq_submit_to_worker(const jq_job& job, int32_t priority, int32_t worker_id)
   submit_to_set(worker != nullptr ? &worker->queues : &g_jq.shared, job, priority);
 }
 
+// No thread ever waits on the second event, so pulsing it releases no one:
+// the wait only sets and resets it when asked to keep it set.
 void jq_wait(int32_t type_id, bool set_work_event, bool set_second_event) {
   if (set_work_event) {
     SetEvent(g_jq.work_event);
   } else {
-    PulseEvent(g_jq.work_event);
+    wake_sleepers();
   }
-  if (set_second_event) {
-    SetEvent(g_jq.second_event);
-  } else {
-    PulseEvent(g_jq.second_event);
-  }
+  if (set_second_event) SetEvent(g_jq.second_event);
 
-  volatile LONG* pending = &g_jq.total_pending;
+  // The totals' counters lie on lines of their own; a flow of the same
+  // layout is read through them.
+  const volatile LONG* finished = &g_jq.totals.finished;
+  const volatile LONG* submitted = &g_jq.totals.submitted;
+  bool known = true;
   if (type_id != -1) {
     if (type_record(type_id) == nullptr) {
-      pending = nullptr;  // an unknown type has nothing in flight
+      known = false;  // an unknown type has nothing in flight
     } else {
-      pending = &g_jq.type_pending[type_id];
+      finished = &g_jq.type_flows[type_id].finished;
+      submitted = &g_jq.type_flows[type_id].submitted;
     }
   }
 
@@ -372,31 +444,44 @@ void jq_wait(int32_t type_id, bool set_work_event, bool set_second_event) {
   // run here must not be overwritten by another waiter's fetch, nor by a
   // wait that one of its callbacks starts.
   jq_job buffer;
+  int idle = 0;
   for (;;) {
     for (int poll = 0; poll < jq_wait_polls; ++poll) {
-      full_barrier();
-      if (pending == nullptr || *pending == 0) {
+      const LONG done = known ? read_counter(finished) : 0;
+      if (!known || read_counter(submitted) == done) {
         if (set_work_event) ResetEvent(g_jq.work_event);
         if (set_second_event) ResetEvent(g_jq.second_event);
         return;
       }
-      worker_run(&g_jq.main_record, &buffer, type_id, true);
+      // Nothing to run here: the awaited jobs run elsewhere. After a short
+      // watch the waiter gives its time to them (on a busy machine they
+      // may be waiting for a processor).
+      if (worker_run(&g_jq.main_record, &buffer, type_id, true)) {
+        idle = 0;
+      } else if (++idle < jq_waiter_spins) {
+        cpu_relax();
+      } else {
+        SwitchToThread();
+      }
     }
-    if (!set_work_event) PulseEvent(g_jq.work_event);
-    if (!set_second_event) PulseEvent(g_jq.second_event);
+    if (!set_work_event) wake_sleepers();
   }
 }
 
 int32_t jq_queued_count(int32_t type_id) {
-  if (type_id == -1) return g_jq.total_queued;
-  jq_job_type* type = type_record(type_id);
-  return type != nullptr ? type->queued : 0;
+  if (type_id == -1) {
+    const LONG taken = read_counter(&g_jq.totals.taken);
+    return (int32_t)((uint32_t)read_counter(&g_jq.totals.submitted) - (uint32_t)taken);
+  }
+  return type_record(type_id) != nullptr ? queued_in(&g_jq.type_flows[type_id]) : 0;
 }
 
 int32_t jq_running_count(int32_t type_id) {
-  if (type_id == -1) return g_jq.total_running;
-  jq_job_type* type = type_record(type_id);
-  return type != nullptr ? type->running : 0;
+  if (type_id == -1) {
+    const LONG finished = read_counter(&g_jq.totals.finished);
+    return (int32_t)((uint32_t)read_counter(&g_jq.totals.taken) - (uint32_t)finished);
+  }
+  return type_record(type_id) != nullptr ? running_in(&g_jq.type_flows[type_id]) : 0;
 }
 
 void jq_lock() {
@@ -405,17 +490,17 @@ void jq_lock() {
 }
 
 void jq_unlock() {
-  if (InterlockedDecrement(&g_jq.lock_holders) == 0) PulseEvent(g_jq.work_event);
+  if (InterlockedDecrement(&g_jq.lock_holders) == 0) wake_sleepers();
   spin_lock_leave(&g_jq.spin_lock);
 }
 
 void jq_keep_workers_awake() {
-  if (InterlockedIncrement(&g_jq.keep_awake) > 0) PulseEvent(g_jq.work_event);
+  if (InterlockedIncrement(&g_jq.keep_awake) > 0) wake_sleepers();
 }
 
 void jq_let_workers_sleep() { InterlockedDecrement(&g_jq.keep_awake); }
 
-void jq_wake_workers() { PulseEvent(g_jq.work_event); }
+void jq_wake_workers() { wake_sleepers(); }
 
 bool jq_hold_worker(int32_t worker_id) {
   jq_worker* worker = jq_find_worker(worker_id);
@@ -456,6 +541,19 @@ void jq_stop_workers() {
     worker->thread = nullptr;
     if (worker->buffer != nullptr) heap_free(worker->buffer);
     worker->buffer = nullptr;
+    // Items are never given back; a worker's free ones join the shared
+    // queue of their priority so they stay in use after its record goes.
+    for (int32_t p = 0; p < jq_priority_count; ++p) {
+      jq_queue* own = &worker->queues.queues[p];
+      jq_queue* shared = &g_jq.shared.queues[p];
+      while (jq_queue_item* item = own->free_items) {
+        own->free_items = item->next;
+        queue_enter(shared, false);
+        item->next = shared->free_items;
+        shared->free_items = item;
+        queue_leave(shared);
+      }
+    }
   }
   g_jq.stop = 0;
   ResetEvent(g_jq.work_event);
@@ -471,7 +569,7 @@ void jq_shutdown() {
   spin_lock_enter(&g_jq.spin_lock);
   if (g_jq.types != nullptr) aligned_free(g_jq.types);
   g_jq.types = nullptr;
-  g_jq.type_pending = nullptr;
+  g_jq.type_flows = nullptr;
   g_jq.type_capacity = 0;
   g_jq.free_type_head = 0;
   spin_lock_leave(&g_jq.spin_lock);

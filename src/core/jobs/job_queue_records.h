@@ -9,12 +9,16 @@
 #include "win32/win_types.h"
 
 // One entry of the job-type table (eight words; the table is 128-byte aligned).
+// The queue counts each type's jobs beside the table, as counters of jobs
+// submitted, taken and finished that each step raises by one interlocked
+// increment; jq_queued_count / jq_running_count give the counts. The two
+// count words here are cleared at registration and stay 0.
 struct jq_job_type {
-  volatile LONG queued;   // queued and not yet taken
+  volatile LONG queued;   // cleared at registration (the count lives beside the table)
   uint32_t cleared;       // cleared at registration
   uint32_t unused[4];     // left alone by the queue
   int32_t next_free;      // next free record's index while free, -1 ends the list
-  volatile LONG running;  // taken and the callback has not returned
+  volatile LONG running;  // cleared at registration (the count lives beside the table)
 };
 static_assert(sizeof(jq_job_type) == 32, "a job-type record is eight words");
 static_assert(offsetof(jq_job_type, next_free) == 24, "free-list link is word 6");

@@ -16,6 +16,7 @@
 
 #include "common/test_eventually.h"
 #include "core/jobs/job_queue_records.h"
+#include "core/memory/heap.h"
 #include "win32/kernel_control.h"
 #include "win32/windows.h"
 
@@ -537,3 +538,94 @@ TEST_F(JobQueue, StoppingWorkersLeavesQueuedJobsForTheShutDownToRun) {
 }
 
 }  // namespace
+
+// ---- stress: the queue and the heap from many threads at once ---------------------
+
+struct stress_context {
+  memory_heap* heap;
+  std::vector<std::atomic<int>> runs;
+  std::atomic<void*> slots[64];
+  std::atomic<int> miscounted{0};
+  std::atomic<int> no_memory{0};
+  int32_t types[2];
+  explicit stress_context(size_t n) : runs(n) {
+    for (auto& slot : slots) slot.store(nullptr);
+  }
+};
+
+// Each job checks that the counts show it running, allocates a block of its
+// own heap and swaps it into a shared slot, freeing the block another job
+// (most likely on another thread) left there.
+void stress_callback(jq_job* job) {
+  auto* context = context_of<stress_context>(job);
+  const uint32_t index = job->payload[1];
+  if (jq_running_count(-1) < 1) context->miscounted.fetch_add(1);
+  if (job->type_id != -1 && jq_running_count(job->type_id) < 1) context->miscounted.fetch_add(1);
+  void* block = context->heap->alloc(4 + index % 300, 0);
+  if (block == nullptr) {
+    context->no_memory.fetch_add(1);
+  } else {
+    memset(block, (int)index, 4);
+    context->heap->free(context->slots[index % 64].exchange(block));
+  }
+  context->runs[index].fetch_add(1);
+}
+jq_job_descriptor stress_jqCallback = {stress_callback};
+
+TEST_F(JobQueue, StressEveryJobRunsOnceAndEveryCountComesBackToZero) {
+  jq_set_worker_count(3);
+  constexpr int submitters = 4;
+  constexpr int per_submitter = 5000;
+  // A heap of its own, with small-block pools, keeps this figure apart from
+  // what the rest of the process allocates.
+  static memory_heap* heap = new memory_heap("job stress", memory_heap_kind_growing, memory_heap_small_pools,
+                                             0x10000, nullptr);
+  const uint32_t heap_start = __atomic_load_n(&heap->allocated_bytes, __ATOMIC_SEQ_CST);
+  stress_context context(submitters * per_submitter);
+  context.heap = heap;
+  context.types[0] = jq_register_job_type();
+  context.types[1] = jq_register_job_type();
+
+  std::vector<std::thread> threads;
+  for (int k = 0; k < submitters; ++k) {
+    threads.emplace_back([&, k] {
+      for (int i = 0; i < per_submitter; ++i) {
+        const int index = k * per_submitter + i;
+        const int32_t type = i % 7 == 0 ? -1 : context.types[(i + k) % 2];
+        jq_job job = make_job(&stress_jqCallback, type, &context, index);
+        if (i % 11 == 0)
+          jq_submit_to_worker(job, i % 3, 1);
+        else
+          jq_submit(job, i % 3);
+        if (i % 500 == 499) jq_wait(context.types[k % 2], false, k == 0);
+      }
+    });
+  }
+  // A thread that only waits, for each type in turn.
+  std::atomic<bool> submitting{true};
+  std::thread waiter([&] {
+    for (int round = 0; submitting.load(); ++round) jq_wait(context.types[round % 2], false, false);
+  });
+  for (auto& t : threads) t.join();
+  submitting.store(false);
+  waiter.join();
+  jq_wait(-1, false, false);
+
+  int wrong = 0;
+  for (auto& runs : context.runs) wrong += runs.load() != 1;
+  EXPECT_EQ(wrong, 0);
+  EXPECT_EQ(context.miscounted.load(), 0);
+  EXPECT_EQ(context.no_memory.load(), 0);
+  EXPECT_EQ(jq_queued_count(-1), 0);
+  EXPECT_EQ(jq_running_count(-1), 0);
+  for (int32_t t : context.types) {
+    EXPECT_EQ(jq_queued_count(t), 0);
+    EXPECT_EQ(jq_running_count(t), 0);
+  }
+  for (int p = 0; p < jq_priority_count; ++p) {
+    EXPECT_EQ(jq_shared_queues()->counts[p], 0) << p;
+    EXPECT_EQ(jq_shared_queues()->queues[p].first, nullptr) << p;
+  }
+  for (auto& slot : context.slots) heap->free(slot.exchange(nullptr));
+  EXPECT_EQ(__atomic_load_n(&heap->allocated_bytes, __ATOMIC_SEQ_CST), heap_start);
+}

@@ -11,6 +11,7 @@
 #include "core/locks/spin_lock.h"
 #include "core/memory/heap_internal.h"
 #include "core/memory/mspace.h"
+#include "core/memory/small_block_cache.h"
 #include "core/memory/small_pools.h"
 #include "crt/crt.h"
 #include "win32/win_kernel.h"
@@ -44,7 +45,18 @@ inline size_t at_least_16(size_t alignment) { return alignment < 16 ? 16 : align
 
 inline uint32_t distance(uint32_t a, uint32_t b) { return a > b ? a - b : b - a; }
 
+// The allocated-bytes figure changes from any thread, outside the heap's
+// lock on the small-block path, so every change is one interlocked step.
+inline void count_bytes(memory_heap* heap, size_t bytes) {
+  __atomic_fetch_add(&heap->allocated_bytes, (uint32_t)bytes, __ATOMIC_RELAXED);
+}
+inline void uncount_bytes(memory_heap* heap, size_t bytes) {
+  __atomic_fetch_sub(&heap->allocated_bytes, (uint32_t)bytes, __ATOMIC_RELAXED);
+}
+
 #if defined(RUVADE_SYSTEM_ALLOCATOR)
+// The system's blocks are counted by their usable sizes, so the statistics
+// (and the tests of them) hold in this build too.
 void* system_block(size_t size, size_t alignment) {
   if (alignment <= 16) return malloc(size != 0 ? size : 1);
   void* block = nullptr;
@@ -62,6 +74,27 @@ void* system_realloc(void* block, size_t size, size_t alignment) {
     memcpy(fresh, block, old < size ? old : size);
     free(block);
   }
+  return fresh;
+}
+
+void* counted_block(memory_heap* heap, size_t size, size_t alignment) {
+  void* block = system_block(size, alignment);
+  if (block != nullptr) count_bytes(heap, malloc_usable_size(block));
+  return block;
+}
+
+void counted_free(memory_heap* heap, void* block) {
+  if (block == nullptr) return;
+  uncount_bytes(heap, malloc_usable_size(block));
+  ::free(block);
+}
+
+void* counted_realloc(memory_heap* heap, void* block, size_t size, size_t alignment) {
+  const size_t old = block != nullptr ? malloc_usable_size(block) : 0;
+  void* fresh = system_realloc(block, size, alignment);
+  if (fresh == nullptr) return nullptr;
+  uncount_bytes(heap, old);
+  count_bytes(heap, malloc_usable_size(fresh));
   return fresh;
 }
 #endif
@@ -194,17 +227,22 @@ memory_heap* memory_heap::first() { return __atomic_load_n(&heap_list, __ATOMIC_
 
 void* memory_heap::alloc(size_t size, size_t alignment) {
 #if defined(RUVADE_SYSTEM_ALLOCATOR)
-  return system_block(size, alignment);
+  return counted_block(this, size, alignment);
 #else
   if (callout_depth != 0) return mspace_side_alloc(size, alignment);
   if (pools != nullptr) {
     uint32_t class_size = small_pools_class_size(size, alignment);
     if (class_size != 0) {
-      void* block = small_pools_alloc(pools, class_size);
-      if (block != nullptr) {
-        allocated_bytes += class_size;
-        return block;
+      // The default heap serves small blocks through the thread's cache,
+      // which counts them itself.
+      void* block;
+      if (this == default_heap) {
+        block = small_block_cache_alloc(this, class_size);
+      } else {
+        block = small_pools_alloc(pools, class_size);
+        if (block != nullptr) count_bytes(this, class_size);
       }
+      if (block != nullptr) return block;
       // No page could be had: the mspace may still have room.
     }
   }
@@ -214,13 +252,17 @@ void* memory_heap::alloc(size_t size, size_t alignment) {
 
 void memory_heap::free(void* block) {
 #if defined(RUVADE_SYSTEM_ALLOCATOR)
-  ::free(block);
+  counted_free(this, block);
 #else
   if (block == nullptr) return;
   if (pools != nullptr) {
     small_page* page = small_pools_lookup(block);
     if (page != nullptr) {
-      allocated_bytes -= page->block_size;
+      if (this == default_heap && page->directory == pools) {
+        small_block_cache_free(this, page, block);
+        return;
+      }
+      uncount_bytes(this, page->block_size);
       small_pools_free(page, block);
       return;
     }
@@ -244,7 +286,7 @@ size_t memory_heap::usable_size(void* block) {
 
 void* memory_heap::realloc(void* block, size_t size, size_t alignment) {
 #if defined(RUVADE_SYSTEM_ALLOCATOR)
-  return system_realloc(block, size, alignment);
+  return counted_realloc(this, block, size, alignment);
 #else
   void* fresh = alloc(size, alignment);
   // The old block stays where it is, whole, when no new one can be had.
@@ -260,7 +302,7 @@ void* memory_heap::realloc(void* block, size_t size, size_t alignment) {
 
 void* memory_heap::mspace_alloc(size_t size, size_t alignment) {
 #if defined(RUVADE_SYSTEM_ALLOCATOR)
-  return system_block(size, at_least_16(alignment));
+  return counted_block(this, size, at_least_16(alignment));
 #else
   if (callout_depth != 0) return mspace_side_alloc(size, alignment);
   if (mspace == nullptr) return nullptr;
@@ -269,7 +311,7 @@ void* memory_heap::mspace_alloc(size_t size, size_t alignment) {
     lock_scope held(&lock);
     if (!mspace_guard_ok(mspace)) abort();
     block = mspace_memalign(mspace, at_least_16(alignment), size);
-    if (block != nullptr && mspace_owner(block) == mspace) allocated_bytes += ::mspace_usable_size(block);
+    if (block != nullptr && mspace_owner(block) == mspace) count_bytes(this, ::mspace_usable_size(block));
   }
   if (block == nullptr) report_failure(mspace, size);
   return block;
@@ -278,7 +320,7 @@ void* memory_heap::mspace_alloc(size_t size, size_t alignment) {
 
 void memory_heap::mspace_free(void* block) {
 #if defined(RUVADE_SYSTEM_ALLOCATOR)
-  ::free(block);
+  counted_free(this, block);
 #else
   if (block == nullptr) return;
   mspace_state* owner = mspace_owner(block);
@@ -291,7 +333,7 @@ void memory_heap::mspace_free(void* block) {
   // The block goes back to the mspace its footer names, under that heap's lock.
   memory_heap* heap = static_cast<memory_heap*>(mspace_context(owner));
   lock_scope held(&heap->lock);
-  heap->allocated_bytes -= ::mspace_usable_size(block);
+  uncount_bytes(heap, ::mspace_usable_size(block));
   ::mspace_free(block, callout_depth == 0);
 #endif
 }
@@ -320,7 +362,7 @@ void memory_heap::destroy_mspace() {
 void memory_heap::refresh_marks(bool force) {
   for (memory_heap* heap = first(); heap != nullptr; heap = heap->next) {
     uint32_t system = heap->system_bytes;
-    uint32_t allocated = heap->allocated_bytes;
+    uint32_t allocated = __atomic_load_n(&heap->allocated_bytes, __ATOMIC_RELAXED);
     if (force || distance(system, heap->marked_system_bytes) > heap->report_step ||
         distance(allocated, heap->marked_allocated_bytes) > heap->report_step) {
       heap->marked_system_bytes = system;
@@ -410,16 +452,23 @@ void* side_realloc(void* block, size_t size, size_t alignment) {
 
 void* heap_alloc(size_t size) {
 #if defined(RUVADE_SYSTEM_ALLOCATOR)
-  return system_block(size, 0);
+  return memory_heap::get_default()->alloc(size, 0);
 #else
   if (callout_depth != 0) return mspace_side_alloc(size, 0);
+  // The bulk of the program's requests: a small block from the thread's
+  // cache, without the general path's tests.
+  memory_heap* heap = __atomic_load_n(&default_heap, __ATOMIC_ACQUIRE);
+  if (heap != nullptr && size <= small_pools_largest_block && heap->pools != nullptr) {
+    void* block = small_block_cache_alloc(heap, size < 4 ? 4 : (uint32_t)(size + 3) & ~3u);
+    if (block != nullptr) return block;
+  }
   return memory_heap::get_default()->alloc(size, 0);
 #endif
 }
 
 void* heap_alloc_aligned(size_t size, size_t alignment) {
 #if defined(RUVADE_SYSTEM_ALLOCATOR)
-  return system_block(size, alignment);
+  return memory_heap::get_default()->alloc(size, alignment);
 #else
   if (callout_depth != 0) return mspace_side_alloc(size, alignment);
   return memory_heap::get_default()->alloc(size, alignment);
@@ -428,7 +477,7 @@ void* heap_alloc_aligned(size_t size, size_t alignment) {
 
 void* heap_realloc(void* block, size_t size, size_t alignment) {
 #if defined(RUVADE_SYSTEM_ALLOCATOR)
-  return system_realloc(block, size, alignment);
+  return memory_heap::get_default()->realloc(block, size, alignment);
 #else
   memory_heap* heap = entry_heap();
   if (heap == nullptr) return side_realloc(block, size, alignment);
@@ -438,9 +487,17 @@ void* heap_realloc(void* block, size_t size, size_t alignment) {
 
 void heap_free(void* block) {
 #if defined(RUVADE_SYSTEM_ALLOCATOR)
-  free(block);
+  memory_heap::get_default()->free(block);
 #else
-  memory_heap* heap = entry_heap();
+  memory_heap* heap = __atomic_load_n(&default_heap, __ATOMIC_ACQUIRE);
+  if (heap != nullptr) {
+    small_page* page = small_pools_lookup(block);
+    if (page != nullptr && page->directory == heap->pools) {
+      small_block_cache_free(heap, page, block);
+      return;
+    }
+  }
+  heap = entry_heap();
   if (heap == nullptr)
     ::mspace_free(block, false);
   else if (block != nullptr)
@@ -450,7 +507,7 @@ void heap_free(void* block) {
 
 void* default_heap_mspace_alloc(size_t size, size_t alignment) {
 #if defined(RUVADE_SYSTEM_ALLOCATOR)
-  return system_block(size, at_least_16(alignment));
+  return memory_heap::get_default()->mspace_alloc(size, alignment);
 #else
   if (callout_depth != 0) return mspace_side_alloc(size, alignment);
   return memory_heap::get_default()->mspace_alloc(size, alignment);

@@ -37,7 +37,12 @@ class memory_heap {
   uint32_t flags;
   uint32_t lock;  // spin lock word, held around every mspace call
   uint32_t system_bytes;
-  uint32_t allocated_bytes;  // advisory: usable sizes of mspace blocks + class sizes
+  // Usable sizes of mspace blocks + class sizes of small blocks, changed by
+  // interlocked steps from any thread. The default heap's small blocks are
+  // counted per thread and added in one step every 4 KB of change, at each
+  // exchange with the pools and when the thread ends, so no change is lost.
+  // The system allocator's build counts its blocks' usable sizes.
+  uint32_t allocated_bytes;
   uint32_t marked_system_bytes;
   uint32_t marked_allocated_bytes;
   uint32_t report_step;  // 1 MB: the change that refreshes the marks

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -11,6 +12,7 @@
 
 #include "core/debug/platform_hooks.h"
 #include "core/memory/mspace.h"
+#include "core/memory/small_block_cache.h"
 #include "core/memory/small_pools.h"
 #include "win32/kernel_control.h"
 
@@ -179,7 +181,10 @@ TEST(Heap, ReallocMovesAndKeepsTheBytes) {
 #if !defined(RUVADE_SYSTEM_ALLOCATOR)
   EXPECT_NE(grown, block);
   EXPECT_EQ(small_pools_lookup(grown), nullptr);
-  if (small_pools_lookup(page->page) == page) {  // the old block is free again
+  // The old block is free again: kept by this thread's cache until it goes
+  // back to its page.
+  small_block_cache_flush();
+  if (small_pools_lookup(page->page) == page) {
     EXPECT_EQ((page->bitmap()[index / 64] >> (63 - index % 64)) & 1, 0u);
   }
 #endif
@@ -404,3 +409,95 @@ TEST(Heap, ThreadsAllocateAndFreeTogether) {
 }
 
 }  // namespace
+
+// Many threads allocate and free on the default heap at once, blocks cross
+// from thread to thread, and the allocated-bytes figure must come out exact:
+// while every thread holds its blocks it is the start value plus their
+// usable sizes, and once all are freed it is the start value again. An
+// update lost between threads shows as a difference.
+TEST(HeapStress, AllocatedBytesStayExactAcrossThreads) {
+  constexpr int threads = 6;
+  constexpr int rounds = 30000;
+  constexpr int live_limit = 256;
+  memory_heap* heap = memory_heap::get_default();
+  struct alignas(64) worker_state {
+    void* live[live_limit];
+    int live_count = 0;
+    uint64_t live_bytes = 0;
+    int damaged = 0;
+  };
+  // Everything the threads use is made before the start value is read.
+  std::vector<worker_state> states(threads);
+  std::vector<std::thread> workers;
+  workers.reserve(threads);
+  std::atomic<int> arrived{0};
+  std::atomic<bool> counted{false};
+  std::atomic<int> handed{0};
+  std::atomic<bool> freeing{false};
+
+  small_block_cache_flush();
+  // The pools' own tables, made as pages are needed, count in the figure.
+  auto figure = [heap] {
+    return __atomic_load_n(&heap->allocated_bytes, __ATOMIC_SEQ_CST) -
+           __atomic_load_n(&small_pools_table_bytes, __ATOMIC_SEQ_CST);
+  };
+  const uint32_t before = figure();
+  std::atomic<bool> go{false};
+  for (int t = 0; t < threads; ++t) {
+    workers.emplace_back([&, t] {
+      while (!go.load()) std::this_thread::yield();
+      worker_state& me = states[t];
+      uint32_t seed = 1234567u * (t + 1);
+      for (int i = 0; i < rounds; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        if (me.live_count < live_limit && (seed >> 29) < 5) {
+          // Mostly small blocks, some of the general allocator's.
+          size_t size = ((seed >> 12) & 7) == 0 ? 257 + (seed >> 16) % 3000 : (seed >> 16) % 257;
+          void* block = (seed & 0x100) ? heap_alloc(size) : heap_alloc_aligned(size, 16);
+          if (block == nullptr) {
+            ++me.damaged;
+            continue;
+          }
+          memset(block, t, size < 4 ? size : 4);
+          me.live[me.live_count++] = block;
+        } else if (me.live_count > 0) {
+          int index = (int)((seed >> 8) % (uint32_t)me.live_count);
+          void* block = me.live[index];
+          me.live[index] = me.live[--me.live_count];
+          if ((seed & 0xF0) == 0) {
+            void* moved = heap_realloc(block, (seed >> 20) % 400);
+            if (moved == nullptr) ++me.damaged; else me.live[me.live_count++] = moved;
+          } else {
+            heap_free(block);
+          }
+        }
+      }
+      for (int i = 0; i < me.live_count; ++i) me.live_bytes += heap->usable_size(me.live[i]);
+      // Each thread's own pending change goes into the figure before it is read.
+      small_block_cache_flush();
+      arrived.fetch_add(1);
+      while (!counted.load()) std::this_thread::yield();
+      // Every thread frees the blocks of the thread before it.
+      handed.fetch_add(1);
+      while (!freeing.load()) std::this_thread::yield();
+      worker_state& other = states[(t + threads - 1) % threads];
+      for (int i = 0; i < other.live_count; ++i) heap_free(other.live[i]);
+    });
+  }
+  // Making the threads took blocks of this thread's own; they are counted
+  // in the start value.
+  small_block_cache_flush();
+  const uint32_t start = figure();
+  go.store(true);
+  while (arrived.load() < threads) std::this_thread::yield();
+  uint64_t held = 0;
+  for (const worker_state& s : states) held += s.live_bytes;
+  EXPECT_EQ(figure(), (uint32_t)(start + held));
+  counted.store(true);
+  while (handed.load() < threads) std::this_thread::yield();
+  freeing.store(true);
+  for (std::thread& w : workers) w.join();  // each thread's cache goes back as it ends
+  small_block_cache_flush();
+  EXPECT_EQ(figure(), before);
+  for (int t = 0; t < threads; ++t) EXPECT_EQ(states[t].damaged, 0) << "thread " << t;
+}

@@ -13,6 +13,9 @@
 // page list and the page table are guarded by one global spin lock, taken
 // before the bookkeeping heap's lock and never while holding it.
 
+small_page** small_pools_page_table[256];
+uint32_t small_pools_table_bytes;
+
 namespace {
 
 // A (pointer, tag) pair swapped as one 64-bit word.
@@ -49,7 +52,7 @@ constexpr uint32_t page_table_second = 4096;
 constexpr uint32_t node_block_bytes = 4096;
 
 // Shared by every heap with pools.
-small_page** page_table[page_table_top];
+small_page**(&page_table)[page_table_top] = small_pools_page_table;
 void* free_pages;
 uint32_t free_page_total;
 uint32_t global_lock;
@@ -86,6 +89,20 @@ inline bool swap_page(small_page** p, small_page* expected, small_page* desired)
   return InterlockedCompareExchangePointer(reinterpret_cast<PVOID volatile*>(p), desired, expected) == expected;
 }
 
+// The pools' own tables come from the bookkeeping heap's mspace and are
+// counted in its allocated bytes; their total is kept apart as well, so the
+// blocks the program holds can be told from them.
+void* table_alloc(memory_heap* heap, size_t bytes) {
+  void* block = heap->mspace_alloc(bytes, 16);
+  if (block != nullptr) __atomic_fetch_add(&small_pools_table_bytes, (uint32_t)heap->mspace_usable_size(block), __ATOMIC_RELAXED);
+  return block;
+}
+
+void table_free(memory_heap* heap, void* block) {
+  __atomic_fetch_sub(&small_pools_table_bytes, (uint32_t)heap->mspace_usable_size(block), __ATOMIC_RELAXED);
+  heap->mspace_free(block);
+}
+
 // ---- node stack ------------------------------------------------------------------
 
 void node_push(queue_node* node) {
@@ -99,7 +116,7 @@ void node_push(queue_node* node) {
 
 bool node_refill() {
   memory_heap* heap = heap_detail::bookkeeping_heap();
-  char* block = static_cast<char*>(heap->mspace_alloc(node_block_bytes, 16));
+  char* block = static_cast<char*>(table_alloc(heap, node_block_bytes));
   if (block == nullptr) return false;
   memset(block, 0, node_block_bytes);
   queue_node* nodes = reinterpret_cast<queue_node*>(block);
@@ -108,7 +125,7 @@ bool node_refill() {
   tagged_ref top = load_ref(&node_stack);
   if (top.pointer == nullptr && swap_ref(&node_stack, top, nodes)) return true;
   // Another thread refilled (or pushed) first.
-  heap->mspace_free(block);
+  table_free(heap, block);
   return true;
 }
 
@@ -203,6 +220,7 @@ void reset_descriptor(small_page* p, uint32_t block_size, char* page, small_pool
   p->directory = d;
   p->scan_hint = 0;
   p->free_count = count;
+  p->index_factor = (uint32_t)((0xFFFFFFFFull + block_size) / block_size);
   uint64_t* bits = p->bitmap();
   for (uint32_t i = 0; i < words; ++i) bits[i] = 0;
   // Bits beyond the last block are set so they are never handed out.
@@ -237,10 +255,10 @@ small_page* carve_descriptor(small_pools_directory* d, uint32_t bytes) {
       return p;
     }
     memory_heap* heap = heap_detail::bookkeeping_heap();
-    descriptor_arena* fresh = static_cast<descriptor_arena*>(heap->mspace_alloc(sizeof(descriptor_arena), 16));
+    descriptor_arena* fresh = static_cast<descriptor_arena*>(table_alloc(heap, sizeof(descriptor_arena)));
     if (fresh == nullptr) return nullptr;
     if (d->arena != a) {
-      heap->mspace_free(fresh);  // another thread added a block meanwhile
+      table_free(heap, fresh);  // another thread added a block meanwhile
       continue;
     }
     fresh->previous = a;
@@ -256,10 +274,10 @@ bool page_table_enter(char* page, small_page* descriptor) {
   small_page** second = page_table[address >> 24];
   if (second == nullptr) {
     memory_heap* heap = heap_detail::bookkeeping_heap();
-    second = static_cast<small_page**>(heap->mspace_alloc(page_table_second * sizeof(small_page*), 16));
+    second = static_cast<small_page**>(table_alloc(heap, page_table_second * sizeof(small_page*)));
     if (second == nullptr) return false;
     if (page_table[address >> 24] != nullptr) {
-      heap->mspace_free(second);  // made by another thread meanwhile
+      table_free(heap, second);  // made by another thread meanwhile
       second = page_table[address >> 24];
     } else {
       memset(second, 0, page_table_second * sizeof(small_page*));
@@ -396,14 +414,14 @@ void release_if_unused(small_class* c, small_page* p) {
 small_pools_directory* small_pools_create(memory_heap* heap) {
   memory_heap* source = heap_detail::bookkeeping_heap();
   small_pools_directory* d =
-      static_cast<small_pools_directory*>(source->mspace_alloc(sizeof(small_pools_directory), 16));
+      static_cast<small_pools_directory*>(table_alloc(source, sizeof(small_pools_directory)));
   if (d == nullptr) return nullptr;
   memset(d, 0, sizeof(*d));
   d->heap = heap;
   for (uint32_t k = 0; k < small_pools_class_count; ++k) {
     d->classes[k].block_size = 4 * (k + 1);
     if (!queue_init(&d->classes[k])) {
-      source->mspace_free(d);
+      table_free(source, d);
       return nullptr;
     }
   }
@@ -448,15 +466,8 @@ void* small_pools_alloc(small_pools_directory* d, uint32_t class_size) {
   }
 }
 
-small_page* small_pools_lookup(const void* block) {
-  uintptr_t address = (uintptr_t)block;
-  small_page** second = load(&page_table[address >> 24]);
-  if (second == nullptr) return nullptr;
-  return load(&second[(address >> 12) & 0xFFF]);
-}
-
 void small_pools_free(small_page* p, void* block) {
-  uint32_t index = (uint32_t)(static_cast<char*>(block) - p->page) / p->block_size;
+  uint32_t index = small_page_index(p, block);
   if (index >= p->block_count) return;
   uint64_t* word = &p->bitmap()[index / 64];
   uint64_t mask = 1ull << (63 - index % 64);

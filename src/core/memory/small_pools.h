@@ -38,12 +38,19 @@ struct small_page {
   // the active page just before it changed never takes a block from a page
   // that is being given away.
   uint32_t takers;
-  uint32_t padding;
+  // ceil(2^32 / block size): a block's index from its offset by one
+  // multiplication instead of a division (exact for offsets below 2^24).
+  uint32_t index_factor;
 
   // Block i is bit 63 - i % 64 of word i / 64; set = in use.
   uint64_t* bitmap() { return reinterpret_cast<uint64_t*>(this + 1); }
 };
 static_assert(sizeof(small_page) % 8 == 0, "the bitmap follows 8-aligned");
+
+inline uint32_t small_page_index(const small_page* page, const void* block) {
+  const uint32_t offset = (uint32_t)(static_cast<const char*>(block) - page->page);
+  return (uint32_t)(((uint64_t)offset * page->index_factor) >> 32);
+}
 
 // Takes a directory from `heap`'s bookkeeping memory and initialises it;
 // null when that memory cannot be had.
@@ -54,10 +61,28 @@ memory_heap* small_pools_heap(const small_pools_directory* directory);
 // can be had.
 void* small_pools_alloc(small_pools_directory* directory, uint32_t class_size);
 // The page descriptor of a block when its page belongs to the pools, else null.
-small_page* small_pools_lookup(const void* block);
+// Two table look-ups, inline: every free of the program starts with it.
+extern small_page** small_pools_page_table[256];
+inline small_page* small_pools_lookup(const void* block) {
+  const uintptr_t address = (uintptr_t)block;
+  small_page** second = __atomic_load_n(&small_pools_page_table[address >> 24], __ATOMIC_ACQUIRE);
+  if (second == nullptr) return nullptr;
+  return __atomic_load_n(&second[(address >> 12) & 0xFFF], __ATOMIC_ACQUIRE);
+}
+
+// Whether block `index` of the page is in use (its bit set). The bitmap is
+// read as 32-bit halves: bit 63 - i % 64 of a 64-bit word lies in its upper
+// half for i % 64 < 32.
+inline bool small_page_block_in_use(const small_page* page, uint32_t index) {
+  const uint32_t* halves = reinterpret_cast<const uint32_t*>(const_cast<small_page*>(page)->bitmap());
+  return (halves[(index >> 5) ^ 1] >> (31 - (index & 31))) & 1;
+}
 // Frees a block of `page`; a block already free is ignored.
 void small_pools_free(small_page* page, void* block);
 
 // Introspection for tests and diagnostics.
+// Bytes of the bookkeeping heap that the pools' own tables hold (directories,
+// descriptor arenas, queue nodes, second-level page tables).
+extern uint32_t small_pools_table_bytes;
 uint32_t small_pools_free_page_count();
 small_page* small_pools_active_page(const small_pools_directory* directory, uint32_t class_size);
