@@ -3,6 +3,7 @@
 set -euo pipefail
 need=(g++-multilib cmake ninja-build ccache liblzo2-dev:i386 libgtest-dev:i386 libbenchmark-dev:i386 googletest
       libmimalloc-dev:i386 libtbb-dev:i386)
+need+=(clang-14 libclang-rt-14-dev)  # the fuzz build (scripts/fuzz.sh): libFuzzer and the i386 sanitizer runtimes
 missing=()
 for p in "${need[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

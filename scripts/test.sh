@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: the normal build (with the headless run
-# of the game on the demo data among the tests), then the sanitizer build.
+# of the game on the demo data among the tests), then the sanitizer build
+# (leak detection on), then every fuzz target briefly (scripts/fuzz.sh).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/setup.sh"
@@ -20,8 +21,18 @@ run_ctest() {  # run_ctest <build-dir> <log> [ctest args...]
 run_ctest "$build" "$logs/normal.log" --timeout 300
 if [ "${RUVADE_SKIP_SANITIZE:-0}" != "1" ]; then
   "$root/scripts/build.sh" "$asan" -DRUVADE_SANITIZE=ON -DRUVADE_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
-  ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  # Shut-down frees what start-up made: a leak fails the test that made it.
+  # The few objects that live as long as the process, on purpose, are listed
+  # with their reasons in the suppression file.
+  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+    LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0" \
     run_ctest "$asan" "$logs/asan.log" --timeout 600
+fi
+# Each fuzz target for a short while, all at once, so that a parser which a
+# change broke is caught here; longer runs: scripts/fuzz.sh <seconds>.
+fuzz_status="skipped"
+if [ "${RUVADE_SKIP_FUZZ:-0}" != "1" ]; then
+  if "$root/scripts/fuzz.sh" "${RUVADE_FUZZ_SECONDS:-20}"; then fuzz_status="clean"; else fuzz_status="FAILED"; status=1; fi
 fi
 
 # One closing line over both runs. Tests that skip themselves in the
@@ -37,5 +48,5 @@ for log in "$logs"/*.log; do
   failed=$((failed + f)); skipped=$((skipped + s)); passed=$((passed + t - f - s))
 done
 [ "$failed" -eq 0 ] || status=1
-echo "tests: $passed passed, $failed failed, $skipped skipped"
+echo "tests: $passed passed, $failed failed, $skipped skipped; fuzz targets: $fuzz_status"
 exit $status

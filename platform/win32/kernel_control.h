@@ -55,6 +55,13 @@ void short_next_write(const std::string& path, uint32_t bytes);
 // The next overlapped transfer of the path is refused at its start with
 // `error` (ERROR_HANDLE_EOF gives the end-of-file answer).
 void refuse_next_transfer(const std::string& path, uint32_t error);
+// The next FlushFileBuffers of a handle of the path fails with `error`.
+void fail_next_flush(const std::string& path, uint32_t error);
+// The next CloseHandle of a handle of the path reports `error` (the handle is
+// closed all the same, as a close whose last write-back failed).
+void fail_next_close(const std::string& path, uint32_t error);
+// The next MoveFileExA from the path fails with `error`, moving nothing.
+void fail_next_rename(const std::string& path, uint32_t error);
 void clear_file_faults();
 
 // ---- overlapped transfers ----

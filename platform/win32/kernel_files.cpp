@@ -28,6 +28,9 @@ struct path_faults {
   DWORD next_write_error = 0;
   int64_t next_write_limit = -1;
   DWORD next_start_error = 0;
+  DWORD next_flush_error = 0;
+  DWORD next_close_error = 0;
+  DWORD next_rename_error = 0;
 };
 
 struct fault_table {
@@ -194,6 +197,11 @@ bool unbuffered_transfer_allowed(const file_object& file, const void* buffer, ui
   return ok;
 }
 
+DWORD take_close_fault(HANDLE handle) {
+  auto file = handle_lookup_as<file_object>(handle);
+  return file ? take_fault(file->host_path, &path_faults::next_close_error, DWORD{0}) : 0;
+}
+
 DWORD take_read_fault(const std::string& host_path) {
   return take_fault(host_path, &path_faults::next_read_error, DWORD{0});
 }
@@ -225,6 +233,12 @@ void fail_next_write(const std::string& path, uint32_t error) { set_fault(path, 
 void short_next_write(const std::string& path, uint32_t bytes) { set_fault(path, &path_faults::next_write_limit, int64_t{bytes}); }
 
 void refuse_next_transfer(const std::string& path, uint32_t error) { set_fault(path, &path_faults::next_start_error, DWORD{error}); }
+
+void fail_next_flush(const std::string& path, uint32_t error) { set_fault(path, &path_faults::next_flush_error, DWORD{error}); }
+
+void fail_next_close(const std::string& path, uint32_t error) { set_fault(path, &path_faults::next_close_error, DWORD{error}); }
+
+void fail_next_rename(const std::string& path, uint32_t error) { set_fault(path, &path_faults::next_rename_error, DWORD{error}); }
 
 void clear_file_faults() {
   std::lock_guard<std::mutex> lock(faults().mutex);
@@ -405,6 +419,10 @@ BOOL FlushFileBuffers(HANDLE handle) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }
+  if (DWORD injected = take_fault(file->host_path, &path_faults::next_flush_error, DWORD{0})) {
+    SetLastError(injected);
+    return FALSE;
+  }
   if (::fsync(file->fd) != 0) {
     SetLastError(error_from_errno(errno));
     return FALSE;
@@ -533,6 +551,10 @@ BOOL MoveFileExA(LPCSTR existing_name, LPCSTR new_name, DWORD flags) {
   struct stat st;
   if (::stat(from.c_str(), &st) != 0) {
     SetLastError(path_error(errno, from));
+    return FALSE;
+  }
+  if (DWORD injected = take_fault(fault_key(existing_name), &path_faults::next_rename_error, DWORD{0})) {
+    SetLastError(injected);
     return FALSE;
   }
   int result;

@@ -57,6 +57,10 @@ class file_object final : public kernel_object {
 // are whole sectors. Counts a refusal for kernel_control.
 bool unbuffered_transfer_allowed(const file_object& file, const void* buffer, uint64_t offset, DWORD size);
 
+// An injected close fault of the file named by `handle` (0 for none, or for
+// a handle that is not a file's); taken once.
+DWORD take_close_fault(HANDLE handle);
+
 // The file named by `handle`, or null with ERROR_INVALID_HANDLE set.
 std::shared_ptr<file_object> file_of(HANDLE handle);
 

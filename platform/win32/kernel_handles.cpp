@@ -3,6 +3,7 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "win32/kernel_files.h"
 #include "win32/kernel_threads.h"
 
 namespace platform::win32 {
@@ -84,8 +85,13 @@ size_t handle_open_count(const char* kind) {
 using namespace platform::win32;
 
 BOOL CloseHandle(HANDLE object) {
+  const DWORD injected = take_close_fault(object);
   if (!handle_remove(object)) {
     SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  if (injected != 0) {
+    SetLastError(injected);
     return FALSE;
   }
   return TRUE;

@@ -177,6 +177,60 @@ TEST_F(NflCorruption, EveryShortReadSizeFails) {
   expect_good_read(s, data);
 }
 
+// Destination offsets that still add up to the request's size but overlap
+// or leave a gap: the read fails, it is never reported done over bytes no
+// block wrote. Also across two pieces (the second piece's first block must
+// follow the first piece's last).
+TEST_F(NflCorruption, BlocksThatOverlapOrLeaveAGapFail) {
+  start(params(0));
+  const auto data = small_data();
+  const lzo_section s = small_section(data);
+  ASSERT_EQ(s.blocks.size(), 3u);
+  const uint32_t b1 = s.blocks[1].destination_offset;
+  struct row {
+    const char* what;
+    uint32_t block;
+    uint32_t destination;
+    const char* said;
+  } rows[] = {
+      {"second block over the first", 1, 0, "overlaps an earlier block"},
+      {"second block 8 bytes late", 1, b1 + 8, "leaves a gap"},
+      {"last block over the second", 2, b1, "overlaps an earlier block"},
+  };
+  fenced_buffer dest(data.size());
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    std::vector<uint8_t> bad = s.bytes;
+    std::memcpy(&bad[s.blocks[r.block].header_offset + 4 * nfl_block_destination], &r.destination, 4);
+    EXPECT_EQ(read_damaged(bad, s.uncompressed_size, static_cast<uint32_t>(bad.size()), dest), nfl_status_failed);
+    EXPECT_TRUE(said(r.said)) << all_messages();
+    EXPECT_TRUE(dest.fences_intact());
+  }
+  expect_library_idle();
+  expect_good_read(s, data);
+}
+
+TEST_F(NflCorruption, ASecondPieceThatRewritesTheFirstFails) {
+  start(params(0));
+  const auto data = text_like(0x90000);
+  lzo_blocks_options options;
+  options.compress = false;
+  const lzo_section s = lzo_blocks_write(data.data(), data.size(), options);
+  ASSERT_EQ(s.pieces, 2u);
+  const lzo_block_info* first_of_second = nullptr;
+  for (const auto& b : s.blocks)
+    if (b.piece == 1 && first_of_second == nullptr) first_of_second = &b;
+  ASSERT_NE(first_of_second, nullptr);
+  std::vector<uint8_t> bad = s.bytes;
+  const uint32_t zero = 0;
+  std::memcpy(&bad[first_of_second->header_offset + 4 * nfl_block_destination], &zero, 4);
+  fenced_buffer dest(data.size());
+  EXPECT_EQ(read_damaged(bad, s.uncompressed_size, static_cast<uint32_t>(bad.size()), dest), nfl_status_failed);
+  EXPECT_TRUE(said("overlaps an earlier block")) << all_messages();
+  EXPECT_TRUE(dest.fences_intact());
+  expect_library_idle();
+}
+
 // Any byte of the section overwritten: the read ends done or failed and never
 // writes outside its destination. A damaged stored payload reads as done
 // with other bytes, which is all the format can tell.

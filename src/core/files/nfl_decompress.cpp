@@ -48,9 +48,31 @@ void bad_block(const nfl_request* r, uint32_t block, const char* what, uint32_t 
                r->offset + r->bytes_read, what, value);
 }
 
+// Where the request's next block must land: past every block checked so far,
+// those handed to decompression and those still waiting in the other staging
+// buffer for a chunk record.
+uint64_t next_destination(const nfl_driver* d, const nfl_request* r, int32_t index) {
+  uint64_t end = r->bytes_queued;
+  const int32_t handle = nfl_pool_handle(&nfl_lib.requests, r);
+  for (int32_t b = 0; b < 2; ++b) {
+    if (b == index || d->buffers[b].owner != handle) continue;
+    uint32_t at = d->cursors[b].next_header;
+    for (uint32_t i = 0; i < d->cursors[b].blocks_left; ++i) {
+      const uint8_t* header = d->buffers[b].address + at;
+      end += word_at(header, nfl_block_uncompressed_size);
+      at += word_at(header, nfl_block_length);
+    }
+  }
+  return end;
+}
+
 // Every header of the piece must describe a block inside the piece whose data
-// lands inside the destination; nothing is queued unless all of them do.
-bool check_piece(const nfl_request* r, const uint8_t* piece, uint32_t piece_bytes, uint32_t* blocks) {
+// lands inside the destination; nothing is queued unless all of them do. The
+// blocks fill the destination in order, each where the one before it ended:
+// damaged offsets that overlap or leave a gap would otherwise add up to the
+// request's size and report bytes never written as read.
+bool check_piece(const nfl_request* r, const uint8_t* piece, uint32_t piece_bytes, uint64_t handed,
+                 uint32_t* blocks) {
   if (piece_bytes < nfl_block_header_size) {
     bad_block(r, 0, "piece too short for a block header", piece_bytes);
     return false;
@@ -61,7 +83,6 @@ bool check_piece(const nfl_request* r, const uint8_t* piece, uint32_t piece_byte
     return false;
   }
   uint32_t at = 0;
-  uint64_t handed = r->bytes_queued;
   for (uint32_t i = 0; i < count; ++i) {
     if (piece_bytes - at < nfl_block_header_size) {
       bad_block(r, i, "header past the end of the piece", at);
@@ -82,6 +103,11 @@ bool check_piece(const nfl_request* r, const uint8_t* piece, uint32_t piece_byte
     }
     if (offset > r->size || size > r->size - offset) {
       bad_block(r, i, "data past the end of the destination", offset);
+      return false;
+    }
+    if (offset != handed) {
+      bad_block(r, i, offset < handed ? "data overlaps an earlier block" : "data leaves a gap after the earlier blocks",
+                offset);
       return false;
     }
     handed += size;
@@ -187,7 +213,7 @@ bool nfs_queue_chunks(nfl_driver* d, nfl_request* r, int32_t index, uint32_t pie
     return false;
   }
   uint32_t blocks = 0;
-  if (!check_piece(r, d->buffers[index].address, piece_bytes, &blocks)) return false;
+  if (!check_piece(r, d->buffers[index].address, piece_bytes, next_destination(d, r, index), &blocks)) return false;
   // The buffer stays the request's until its blocks are decompressed.
   r->current_buffer = -1;
   d->cursors[index] = {0, blocks};

@@ -237,18 +237,28 @@ TEST_F(StorageTest, AFailedWriteKeepsThePreviousSave) {
   const std::string temporary = host("Save 2.tmp");
   struct {
     const char* what;
+    const char* reported;  // the failed step the report names
     void (*inject)(const std::string& path);
   } faults[] = {
-      {"write fails", [](const std::string& p) { platform::kernel_control::fail_next_write(p, ERROR_DISK_FULL); }},
-      {"write stops halfway", [](const std::string& p) { platform::kernel_control::short_next_write(p, 450); }},
-      {"temporary file cannot be made",
+      {"write fails", "(write failed",
+       [](const std::string& p) { platform::kernel_control::fail_next_write(p, ERROR_DISK_FULL); }},
+      {"write stops halfway", "(short write failed",
+       [](const std::string& p) { platform::kernel_control::short_next_write(p, 450); }},
+      {"temporary file cannot be made", "cannot be created",
        [](const std::string& p) { platform::kernel_control::fail_open(p, ERROR_ACCESS_DENIED); }},
+      {"flush fails", "(flush failed",
+       [](const std::string& p) { platform::kernel_control::fail_next_flush(p, ERROR_DISK_FULL); }},
+      {"close fails", "(close failed",
+       [](const std::string& p) { platform::kernel_control::fail_next_close(p, ERROR_DISK_FULL); }},
+      {"rename fails", "(rename failed",
+       [](const std::string& p) { platform::kernel_control::fail_next_rename(p, ERROR_ACCESS_DENIED); }},
   };
   for (const auto& f : faults) {
     f.inject(temporary);
     debug_capture capture;
     EXPECT_FALSE(save(1, new_save)) << f.what;
     EXPECT_TRUE(capture.contains("not written")) << f.what;
+    EXPECT_TRUE(capture.contains(f.reported)) << f.what;
     EXPECT_TRUE(capture.contains("the previous save is kept")) << f.what;
     EXPECT_EQ(save_writer::read(host("Save 2")), old_save.file()) << f.what;
     EXPECT_FALSE(exists("Save 2.tmp")) << f.what;

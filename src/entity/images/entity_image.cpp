@@ -48,12 +48,14 @@ entity_base* create_entity_from_image(uint32_t setup_argument, uint8_t* image, u
     return nullptr;
   }
   mash_construct_loaded(e);
+  // The memory bits say what this instance did with the bytes, whatever the
+  // image held there: a heap copy it owns, the image in place (its header's
+  // in-use mark cleared at release), or headerless bytes that are not its own.
+  e->flags2 &= ~(entity_base::flags2_image_heap_copy | entity_base::flags2_image_not_owned);
   if (copy)
     e->flags2 |= entity_base::flags2_image_heap_copy;
-  else
-    e->flags2 &= ~entity_base::flags2_image_heap_copy;
-  // Bytes without a header have no in-use mark to clear at release.
-  if (!info.header) e->flags2 |= entity_base::flags2_image_not_owned;
+  else if (!info.header)
+    e->flags2 |= entity_base::flags2_image_not_owned;
   (void)setup_argument;  // TODO(entity): actors extend the set-up with it
   e->bind_interfaces();
   return e;

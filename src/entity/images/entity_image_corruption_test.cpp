@@ -308,6 +308,40 @@ TEST_F(EntityImageCorruption, RootObjectBehindFill) {
   again->release_members();
 }
 
+// The image's own memory bits (not the entity's, a heap copy) say nothing
+// about what an instance did with the bytes: an in-place instance clears
+// its header's in-use mark at release, so the next instance is in place
+// again, and a second instance's copy is freed (the sanitizer build's leak
+// check sees a copy that is not).
+TEST_F(EntityImageCorruption, MemoryBitsStoredInTheImageAreNotTrusted) {
+  constexpr size_t flags2_at = entity_image_object_offset + 24;
+  for (uint32_t stored : {entity_base::flags2_image_not_owned, entity_base::flags2_image_heap_copy,
+                          entity_base::flags2_image_not_owned | entity_base::flags2_image_heap_copy}) {
+    SCOPED_TRACE("stored bits " + std::to_string(stored));
+    std::vector<uint8_t> bytes = plain_image();
+    uint32_t flags2;
+    std::memcpy(&flags2, &bytes[flags2_at], 4);
+    flags2 |= stored;
+    std::memcpy(&bytes[flags2_at], &flags2, 4);
+    exact_image image(bytes);
+    for (int round = 0; round < 2; ++round) {
+      entity_base* first = create_entity_from_image(0, image.data(), image.size(), nullptr, nullptr, 0);
+      ASSERT_NE(first, nullptr);
+      EXPECT_EQ(reinterpret_cast<uint8_t*>(first), image.data() + entity_image_object_offset) << round;
+      EXPECT_EQ(first->flags2 & (entity_base::flags2_image_not_owned | entity_base::flags2_image_heap_copy), 0u);
+      EXPECT_EQ(image.data()[12], 1);
+      entity_base* second = create_entity_from_image(0, image.data(), image.size(), nullptr, nullptr, 0);
+      ASSERT_NE(second, nullptr);
+      EXPECT_FALSE(image.holds(second, 1));
+      EXPECT_EQ(second->flags2 & (entity_base::flags2_image_not_owned | entity_base::flags2_image_heap_copy),
+                entity_base::flags2_image_heap_copy);
+      second->release_members();
+      first->release_members();
+      EXPECT_EQ(image.data()[12], 0) << "the image stays marked in use";
+    }
+  }
+}
+
 // A headerless image with its prefix stream as shared data has no header to
 // mark: releasing its entity leaves the bytes in front of it alone.
 TEST_F(EntityImageCorruption, HeaderlessImageWithSharedDataReleasesWithinItsBytes) {

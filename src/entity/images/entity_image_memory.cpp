@@ -19,13 +19,14 @@ void entity_image_settle(keld_base* object) {
   auto* bytes = reinterpret_cast<uint8_t*>(object);
   uint32_t flags2;
   std::memcpy(&flags2, bytes + flags2_offset, sizeof(flags2));
-  if (flags2 & flags2_image_not_owned) return;
+  // A copy is always the entity's own, whatever else the bits say.
   if (flags2 & flags2_image_heap_copy) {
     // The copy begins with the object (the data stream from the object on,
     // copied by the reader at 64-byte alignment).
     aligned_free(bytes);
     return;
   }
+  if (flags2 & flags2_image_not_owned) return;
   // Used in place: the header sits in front of the object and any fill
   // (whole words of 0xA1; the header's in-use word is not one while the
   // object lives).

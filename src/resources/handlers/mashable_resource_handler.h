@@ -25,11 +25,17 @@ void resource_load_failed(resource_entry* entry, const char* why);
 
 // The load path of the template: the object at the first 4-aligned place of
 // the in-place section, object_size bytes, fixed by T's unmash and
-// post_unmash, its first word set to the entry's name hash. Null on a fault.
+// post_unmash, its first word set to the entry's name hash. It must be the
+// object the directory's fix-up stored for the entry (the one its release
+// and every lookup use). Null on a fault.
 template <class T>
 T* unmash_resource(resource_entry* entry, uint32_t object_size = sizeof(T)) {
   static_assert(!std::is_polymorphic_v<T>, "a resource root's first word is data");
   if (entry->data == nullptr) return nullptr;
+  if ((reinterpret_cast<uintptr_t>(entry->data) & 3u) != 0) {
+    resource_load_failed(entry, "block header off a word boundary");
+    return nullptr;
+  }
   mash_info info(2, entry->data, entry->size, true);
   if (!info.ok()) {
     resource_load_failed(entry, "bad block header");
@@ -39,6 +45,10 @@ T* unmash_resource(resource_entry* entry, uint32_t object_size = sizeof(T)) {
   T* object = reinterpret_cast<T*>(info.take(0, 4, object_size));
   if (object == nullptr) {
     resource_load_failed(entry, "block smaller than its object");
+    return nullptr;
+  }
+  if (reinterpret_cast<void*>(object) != entry->get_object()) {
+    resource_load_failed(entry, "its header's root offset names other bytes than its object");
     return nullptr;
   }
   object->unmash(info, nullptr, 0);
@@ -51,14 +61,16 @@ T* unmash_resource(resource_entry* entry, uint32_t object_size = sizeof(T)) {
   return object;
 }
 
-// The unload path: loaded flag cleared, the object found by the type's data
-// mode, T's release step.
+// The unload path: loaded flag cleared, T's release step on the object that
+// the load fixed up (the entry's stored object). A block the load did not
+// fix up (never loaded, or left out) is not touched.
 template <class T>
 void release_resource(resource_entry* entry) {
-  if (entry->data == nullptr) return;
-  reinterpret_cast<mash_header*>(entry->data)->in_use = 0;
-  T* object = reinterpret_cast<T*>(entry->get_data());
-  if (object != nullptr) object->release_members();
+  if (entry->data == nullptr || entry->get_object() == nullptr) return;
+  auto* header = reinterpret_cast<mash_header*>(entry->data);
+  if (header->in_use == 0) return;
+  header->in_use = 0;
+  reinterpret_cast<T*>(entry->get_object())->release_members();
 }
 
 template <class T>

@@ -126,7 +126,8 @@ resource_handler_base* resource_handler_create(worldly_pack_slot* owner, uint32_
 void resource_load_failed(resource_entry* entry, const char* why) {
   debug_printf("resource 0x%08x of type %u (%s): %s; it is left out\n", entry->name, entry->type,
                resource_type_valid(entry->type) ? resource_type_table()[entry->type].name : "?", why);
-  if (entry->data != nullptr && entry->size >= sizeof(mash_header))
+  if (entry->data != nullptr && entry->size >= sizeof(mash_header) &&
+      (reinterpret_cast<uintptr_t>(entry->data) & 3u) == 0)
     reinterpret_cast<mash_header*>(entry->data)->in_use = 0;
   entry->data = nullptr;
   entry->object = nullptr;

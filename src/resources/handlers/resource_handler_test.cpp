@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -255,6 +256,37 @@ TEST_F(Handlers, ABlockWhoseMembersRunOutIsReportedAndLeftOut) {
   EXPECT_EQ(e->data, nullptr);
   EXPECT_EQ(pack.slot.directory->get_resource(resource_key(e->name, 3), nullptr, nullptr), nullptr);
   EXPECT_FALSE(pack.slot.unload_step(nullptr));  // nothing to release
+}
+
+// The header's root offset names the object that lookups and the unload
+// use; the load fixes up the object at the start of the in-place section.
+// When the two differ the block is left out: no lookup finds it and its
+// unload releases nothing (it would otherwise walk bytes never fixed up).
+TEST_F(Handlers, ABlockWhoseRootOffsetNamesOtherBytesIsLeftOut) {
+  for (uint32_t root : {4u, 20u, 24u}) {
+    SCOPED_TRACE("root offset " + std::to_string(root));
+    std::vector<uint8_t> image = text_resource_image("a text long enough to hold words");
+    std::memcpy(&image[4], &root, 4);
+    pack_writer w;
+    w.add("moved.TXT", 3, image);
+    w.add("fine.TXT", 3, text_resource_image("fine"));
+    loaded_pack pack(w);
+    ASSERT_NE(pack.slot.directory, nullptr);
+    EXPECT_TRUE(capture.contains("not where its handler places it"));
+    EXPECT_FALSE(pack.slot.load_step(nullptr));
+    uint32_t moved = 0;
+    for (uint32_t i = 0; i < 2; ++i)
+      if (pack.slot.directory->entries[i]->name == compute_string_hash("MOVED")) moved = i;
+    resource_entry* e = pack.slot.directory->entries[moved];
+    resource_entry* fine = pack.slot.directory->entries[1 - moved];
+    EXPECT_EQ(e->data, nullptr);
+    EXPECT_EQ(pack.slot.directory->get_resource(resource_key(e->name, 3), nullptr, nullptr), nullptr);
+    EXPECT_EQ(pack.slot.directory->get_resource(resource_key(fine->name, 3), nullptr, nullptr),
+              pack.block(1 - moved) + 16);
+    const std::vector<uint8_t> before(pack.block(moved), pack.block(moved) + image.size());
+    EXPECT_FALSE(pack.slot.unload_step(nullptr));
+    EXPECT_EQ(std::vector<uint8_t>(pack.block(moved), pack.block(moved) + image.size()), before);
+  }
 }
 
 TEST_F(Handlers, PlaceholderTypesKeepTheLoadedFlagAndTheNameWord) {

@@ -104,6 +104,39 @@ TEST(PackCorruption, HeaderAndIndexTablesOutsideTheEntriesAreRefused) {
   }
 }
 
+// Headers and records are read as words where they lie: a directory or a
+// block off a word boundary is refused, not read through a misaligned
+// pointer.
+TEST(PackCorruption, BlocksOffAWordBoundaryAreRefused) {
+  const pack_build pack = small_pack();
+  struct row {
+    const char* what;
+    uint32_t at;
+    int32_t by;
+  } rows[] = {
+      {"directory moved by 1", 20, 1},
+      {"directory moved by 2", 20, 2},
+      {"first entry's block moved by 2", pack.entry_offsets[0] + 8, 2},
+      {"last entry's block moved by 1", pack.entry_offsets[3] + 8, 1},
+  };
+  for (const row& r : rows) {
+    std::vector<uint8_t> b = pack.part0;
+    uint32_t word;
+    std::memcpy(&word, &b[r.at], 4);
+    word += r.by;
+    std::memcpy(&b[r.at], &word, 4);
+    if (r.at == 20) {  // the directory keeps its end inside the part
+      std::memcpy(&word, &b[24], 4);
+      word -= r.by;
+      std::memcpy(&b[24], &word, 4);
+    }
+    damage::tight_buffer buf(b);
+    debug_capture log;
+    EXPECT_EQ(pack_directory_fix_up(buf.data(), buf.size(), nullptr, "bad"), nullptr) << r.what;
+    EXPECT_TRUE(log.contains("word boundary")) << r.what << ": " << log.text();
+  }
+}
+
 std::vector<uint8_t> small_toc() {
   toc_writer w;
   toc_pack a;
@@ -124,6 +157,48 @@ std::vector<uint8_t> small_toc() {
   w.layouts = {l};
   w.pool_size[0] = 0x20000;
   return w.build();
+}
+
+// Counts and sizes that would make the boot create slots without end or
+// reserve more memory than the address space holds are refused before
+// anything is made, with a report.
+TEST(PackCorruption, TablesAskingForTooMuchAreRefused) {
+  struct row {
+    const char* what;
+    toc_partition partition;
+    uint32_t pool;
+    const char* said;
+  } rows[] = {
+      {"endless slots of no size", {0, {0, 0}, 0xFFFFFFFFu}, 0, "asks for 4294967295 slots"},
+      {"257 slots", {0, {0x1000, 0}, 257}, 0x200000, "more than 256"},
+      {"a kind no partition has", {7, {0x1000, 0}, 1}, 0x10000, "has kind 7"},
+      {"slots beyond the address space", {0, {0x20000000, 0}, 16}, 0x10000, "more than"},
+      {"one slot too large", {1, {0xFFFFF000u, 0}, 1}, 0x10000, "more than"},
+      {"a pool beyond the address space", {0, {0x1000, 0}, 1}, 0xF0000000u, "larger than"},
+  };
+  for (const row& r : rows) {
+    toc_writer w;
+    toc_layout l;
+    l.partitions[0] = {0, {0x10000, 0}, 1};
+    l.partitions[3] = r.partition;
+    w.layouts = {toc_layout{}, l};
+    w.pool_size[0] = r.pool;
+    const std::vector<uint8_t> image = w.build();
+    damage::tight_buffer buf(image);
+    debug_capture log;
+    EXPECT_EQ(ruvade_toc_fix_up(buf.data(), buf.size()), nullptr) << r.what;
+    EXPECT_TRUE(log.contains("ruvade.toc: ")) << r.what;
+    EXPECT_TRUE(log.contains(r.said)) << r.what << ": " << log.text();
+  }
+  // At the limits the table is taken.
+  toc_writer w;
+  toc_layout l;
+  l.partitions[3] = {2, {0x400000, 0}, 256};
+  w.layouts = {l};
+  w.pool_size[0] = 0x40000000;
+  const std::vector<uint8_t> image = w.build();
+  damage::tight_buffer buf(image);
+  EXPECT_NE(ruvade_toc_fix_up(buf.data(), buf.size()), nullptr);
 }
 
 TEST(PackCorruption, DamagedTablesOfContentsFitOrAreRefused) {

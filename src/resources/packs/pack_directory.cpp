@@ -14,6 +14,8 @@ constexpr uint32_t heap_kind = 2;
 // Parent chains are data: bounded so that a cycle cannot hang a lookup.
 constexpr uint32_t max_parent_depth = 64;
 
+bool aligned4(const void* p) { return (reinterpret_cast<uintptr_t>(p) & 3u) == 0; }
+
 resource_entry* search_chain(const pack_directory* d, resource_key key, pack_directory** found, uint32_t depth) {
   if (d == nullptr || depth > max_parent_depth) return nullptr;
   if (resource_entry* e = d->find_in_type(key)) {
@@ -86,19 +88,19 @@ void* pack_directory::get_resource(resource_key key, uint32_t* size, resource_pa
   if (!find_entry(key, &s, &where, &e) || e->data == nullptr) return nullptr;
   if (size != nullptr) *size = s;
   if (slot != nullptr) *slot = where;
-  return resource_data_object(e->type, e->data);
+  return e->get_data();
 }
 
 pack_directory* pack_directory_fix_up(uint8_t* part0, uint32_t part_size, resource_pack_slot* slot, const char* pack_name) {
-  if (part0 == nullptr || part_size < sizeof(pack_header)) {
+  if (part0 == nullptr || part_size < sizeof(pack_header) || !aligned4(part0)) {
     debug_printf("pack %s: part 0 of %u bytes holds no pack header\n", pack_name, part_size);
     return nullptr;
   }
   const pack_header* header = reinterpret_cast<const pack_header*>(part0);
   uint64_t directory_end = static_cast<uint64_t>(header->directory_offset) + header->directory_size;
   if (directory_end > part_size || header->directory_size < sizeof(mash_header) ||
-      header->directory_offset < sizeof(pack_header)) {
-    debug_printf("pack %s: its directory (%u bytes at %u) lies outside its %u bytes\n", pack_name,
+      header->directory_offset < sizeof(pack_header) || !aligned4(part0 + header->directory_offset)) {
+    debug_printf("pack %s: its directory (%u bytes at %u) lies outside its %u bytes or off a word boundary\n", pack_name,
                  header->directory_size, header->directory_offset, part_size);
     return nullptr;
   }
@@ -145,6 +147,12 @@ pack_directory* pack_directory_fix_up(uint8_t* part0, uint32_t part_size, resour
                    e->offset, part_size);
       return nullptr;
     }
+    // Blocks are read as words (headers, records) where they lie; every
+    // type's alignment is at least a word.
+    if (e->size != 0 && !aligned4(part0 + e->offset)) {
+      debug_printf("pack %s: entry %u's block at %u is not on a word boundary\n", pack_name, i, e->offset);
+      return nullptr;
+    }
   }
   for (uint32_t t = 0; t < resource_type_count; ++t) {
     if (d->count[t] == 0) continue;
@@ -168,6 +176,19 @@ pack_directory* pack_directory_fix_up(uint8_t* part0, uint32_t part_size, resour
     resource_entry* e = d->entries[i];
     e->data = part0 + e->offset;
     e->object = resource_data_object(e->type, e->data, e->size);
+    if (e->object != nullptr && resource_type_table()[e->type].data_mode == resource_data_mashed) {
+      auto* block = reinterpret_cast<mash_header*>(e->data);
+      // The handler fixes the object up at the first 4-aligned place of the
+      // in-place section; an object named anywhere else would be released
+      // over bytes that were never fixed up.
+      if (e->size < sizeof(mash_header) || e->object != e->data + sizeof(mash_header)) {
+        debug_printf("pack %s: entry %u's object lies at %u of its block, not where its handler places it\n",
+                     pack_name, i, static_cast<uint32_t>(static_cast<uint8_t*>(e->object) - e->data));
+        e->object = nullptr;
+      } else {
+        block->in_use = 0;
+      }
+    }
   }
   return d;
 }

@@ -43,8 +43,10 @@ struct resource_entry {
   uint8_t* extra;    // optional 32-byte record behind a presence byte
   uint32_t unused36[2];
 
-  // The object of the data by the type's data mode; null for null data.
-  uint8_t* get_data() const { return resource_data_object(type, data); }
+  // The object of the data by the type's data mode, as the directory's
+  // fix-up checked and stored it (load and release work on this one object);
+  // null for null data.
+  uint8_t* get_data() const { return data != nullptr ? static_cast<uint8_t*>(object) : nullptr; }
   void* get_object() const { return object; }
   uint32_t get_name() const { return name; }
 };
@@ -88,7 +90,8 @@ struct pack_directory {
   // False for a name of 0 or a directory whose slot is not in state 2, 3 or
   // 4; else the search. Outputs may be null.
   bool find_entry(resource_key key, uint32_t* size, resource_pack_slot** slot, resource_entry** entry) const;
-  // The object of the found entry's data; null when not found or without data.
+  // The object of the found entry's data (the one checked at fix-up); null
+  // when not found, without data or without a checked object.
   void* get_resource(resource_key key, uint32_t* size, resource_pack_slot** slot) const;
 };
 static_assert(sizeof(pack_directory) == 984);
@@ -104,8 +107,12 @@ static_assert(offsetof(pack_directory, parent) == 972);
 // Fixes the directory of a pack's part 0 up in place and checks it once:
 // the directory block inside the part, every entry's type inside the type
 // table and its bytes inside the part, each type's first index and count
-// inside the entries and holding only that type. Then the entries' data and
-// object pointers are set and owner = slot (parent is the caller's). Null,
+// inside the entries and holding only that type, the directory and every
+// mashed block 4-aligned. Then the entries' data and object pointers are set
+// and owner = slot (parent is the caller's): a mashed block's object only
+// where its handler will fix it up (the first 4-aligned place of its in-place
+// section, which its header's root offset must name), else none; a mashed
+// block's in-use mark is cleared, as nothing lives on fresh bytes. Null,
 // with a report naming the pack, when anything does not fit.
 pack_directory* pack_directory_fix_up(uint8_t* part0, uint32_t part_size, resource_pack_slot* slot,
                                       const char* pack_name);

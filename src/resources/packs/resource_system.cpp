@@ -206,6 +206,53 @@ mString platform_pack_path(const char* pack_name) {
 
 // ---- table of contents -----------------------------------------------------
 
+namespace {
+
+// What one table may ask for. Every slot is a pack's buffers and a handler
+// per type, and every pool is reserved at boot: a damaged count or size must
+// be refused before a partition, a slot or a pool is made, not found out by
+// running out of memory (or by creating slots for ever when both slot sizes
+// are 0 and no memory check stops it).
+constexpr uint32_t max_slots_per_partition = 256;
+constexpr uint32_t max_partition_kind = 2;
+constexpr uint64_t max_pool_bytes = 0x40000000;  // 1 GiB: well inside a 32-bit address space
+
+bool toc_limits_hold(const ruvade_toc* toc) {
+  for (uint32_t j = 0; j < 2; ++j)
+    if (toc->pool_size[j] > max_pool_bytes) {
+      debug_printf("ruvade.toc: pool %u of %u bytes is larger than the %llu bytes a table may ask for\n", j,
+                   toc->pool_size[j], static_cast<unsigned long long>(max_pool_bytes));
+      return false;
+    }
+  for (uint32_t l = 0; l < toc->layouts.count; ++l) {
+    const partition_descriptor* parts = toc->layouts[l]->partitions;
+    for (uint32_t i = 0; i < partition_count; ++i) {
+      const partition_descriptor& d = parts[i];
+      if (d.kind > max_partition_kind) {
+        debug_printf("ruvade.toc: memory layout %u: partition %u has kind %u\n", l, i, d.kind);
+        return false;
+      }
+      if (d.slot_count > max_slots_per_partition) {
+        debug_printf("ruvade.toc: memory layout %u: partition %u asks for %u slots, more than %u\n", l, i,
+                     d.slot_count, max_slots_per_partition);
+        return false;
+      }
+      for (uint32_t j = 0; j < 2; ++j) {
+        const uint64_t pool = static_cast<uint64_t>(d.slot_size[j]) * d.slot_count;
+        if (d.slot_size[j] > max_pool_bytes || pool > max_pool_bytes) {
+          debug_printf("ruvade.toc: memory layout %u: partition %u asks for %u slots of %u bytes in pool %u, more "
+                       "than %llu bytes\n",
+                       l, i, d.slot_count, d.slot_size[j], j, static_cast<unsigned long long>(max_pool_bytes));
+          return false;
+        }
+      }
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 ruvade_toc* ruvade_toc_fix_up(uint8_t* bytes, uint32_t size) {
   mash_info info(2, bytes, size, true);
   if (!info.ok()) {
@@ -230,6 +277,7 @@ ruvade_toc* ruvade_toc_fix_up(uint8_t* bytes, uint32_t size) {
     debug_printf("ruvade.toc: the table of contents does not fit its %u bytes\n", size);
     return nullptr;
   }
+  if (!toc_limits_hold(toc)) return nullptr;
   toc->name.count_instance();
   for (uint32_t i = 0; i < toc->packs.count; ++i) toc->packs[i]->name.count_instance();
   for (uint32_t i = 1; i < toc->packs.count; ++i)

@@ -1,0 +1,53 @@
+#include "fuzz_support.h"
+
+#include <sanitizer/asan_interface.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+#include "core/debug/platform_hooks.h"
+
+void fuzz_quiet() {
+  const char* verbose = std::getenv("RUVADE_FUZZ_VERBOSE");
+  if (verbose != nullptr && std::strcmp(verbose, "1") == 0) return;
+  platform_hooks.message_output = [](const char*) {};
+}
+
+const std::string& fuzz_folder() {
+  static const std::string folder = [] {
+    char pattern[] = "/tmp/ruvade_fuzz_XXXXXX";
+    if (mkdtemp(pattern) == nullptr) std::abort();
+    std::string made = pattern;
+    static std::string removed_at_exit;
+    removed_at_exit = made;
+    std::atexit([] {
+      std::error_code ignored;
+      std::filesystem::remove_all(removed_at_exit, ignored);
+    });
+    return made;
+  }();
+  return folder;
+}
+
+std::string fuzz_write_file(const std::string& name, const uint8_t* data, size_t size) {
+  std::string path = fuzz_folder() + "/" + name;
+  FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) std::abort();
+  if (size != 0 && std::fwrite(data, 1, size, file) != size) std::abort();
+  std::fclose(file);
+  return path;
+}
+
+fuzz_buffer::fuzz_buffer(const uint8_t* data, size_t size, size_t alignment) : size_(size) {
+  rounded_ = size == 0 ? alignment : (size + alignment - 1) / alignment * alignment;
+  data_ = static_cast<uint8_t*>(std::aligned_alloc(alignment, rounded_));
+  if (size != 0) std::memcpy(data_, data, size);
+  ASAN_POISON_MEMORY_REGION(data_ + size_, rounded_ - size_);
+}
+
+fuzz_buffer::~fuzz_buffer() {
+  ASAN_UNPOISON_MEMORY_REGION(data_ + size_, rounded_ - size_);
+  std::free(data_);
+}

@@ -1,0 +1,49 @@
+// Shared by the fuzz targets: quiet debug output, a private temporary folder,
+// files written from the input, and buffers whose end the sanitizer guards.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// Debug output is dropped (RUVADE_FUZZ_VERBOSE=1 keeps it on stderr): damaged
+// input is reported on every run, which would drown the fuzzer's own lines.
+void fuzz_quiet();
+
+// A folder of this process under /tmp, made on first use and removed at exit
+// (host path, no trailing slash).
+const std::string& fuzz_folder();
+
+// Writes the bytes to `name` inside fuzz_folder(); the host path.
+std::string fuzz_write_file(const std::string& name, const uint8_t* data, size_t size);
+
+// The input's bytes at an aligned address, with nothing usable behind their
+// end: under the sanitizer the rest of the allocation is poisoned, so any
+// read or write past the input is reported.
+class fuzz_buffer {
+ public:
+  fuzz_buffer(const uint8_t* data, size_t size, size_t alignment = 16);
+  ~fuzz_buffer();
+  fuzz_buffer(const fuzz_buffer&) = delete;
+  fuzz_buffer& operator=(const fuzz_buffer&) = delete;
+
+  uint8_t* data() { return data_; }
+  uint32_t size() const { return static_cast<uint32_t>(size_); }
+
+ private:
+  uint8_t* data_;
+  size_t size_;
+  size_t rounded_;
+};
+
+// Takes bytes off the front of the input: a small number that steers the
+// harness, read before the rest is handed to the parser.
+struct fuzz_input {
+  const uint8_t* data;
+  size_t size;
+  uint8_t byte() {
+    if (size == 0) return 0;
+    --size;
+    return *data++;
+  }
+};

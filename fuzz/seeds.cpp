@@ -1,0 +1,201 @@
+// Writes the seed corpora of the fuzz targets with the writers the tests
+// use: fuzz_seeds <folder> makes <folder>/<target>/ for each target. The
+// demo data's files are added by scripts/fuzz.sh.
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "core/strings/string_hash.h"
+#include "entity/model/entity_base.h"
+#include "fixtures/apk_writer.h"
+#include "fixtures/byte_writer.h"
+#include "fixtures/lang_writer.h"
+#include "fixtures/lzo_blocks.h"
+#include "fixtures/mash_writer.h"
+#include "fixtures/pack_writer.h"
+#include "fixtures/save_writer.h"
+#include "fixtures/toc_writer.h"
+#include "hwospc/input/keyjoy_device.h"
+#include "twl/twl_control.h"
+
+namespace {
+
+std::filesystem::path root;
+int written = 0;
+
+void seed(const char* target, const std::string& name, const std::vector<uint8_t>& bytes) {
+  std::filesystem::path folder = root / target;
+  std::filesystem::create_directories(folder);
+  FILE* f = std::fopen((folder / name).c_str(), "wb");
+  if (f == nullptr) {
+    std::fprintf(stderr, "fuzz_seeds: cannot write %s\n", (folder / name).c_str());
+    std::exit(1);
+  }
+  if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);
+  std::fclose(f);
+  ++written;
+}
+
+std::vector<uint8_t> text(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
+
+std::vector<uint8_t> with_prefix(std::vector<uint8_t> prefix, const std::vector<uint8_t>& bytes) {
+  prefix.insert(prefix.end(), bytes.begin(), bytes.end());
+  return prefix;
+}
+
+std::vector<uint8_t> text_like(size_t n) {
+  static const char words[] = "district streaming loads the city around the hero; packs, slots and parts. ";
+  std::vector<uint8_t> v(n);
+  for (size_t i = 0; i < n; ++i) v[i] = static_cast<uint8_t>(words[(i * 3 + i / 77) % (sizeof words - 1)]);
+  return v;
+}
+
+void identity_at(byte_writer& m, size_t at, float x, float y, float z) {
+  const float rows[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, y, z, 1};
+  m.patch(at, rows, sizeof(rows));
+}
+
+// A plain entity image: id, local po, name, extra block.
+std::vector<uint8_t> entity_image(bool with_header, uint32_t* prefix_offset) {
+  mash_writer w(with_header);
+  size_t obj = w.object("entity", 160);
+  w.m.patch_u32(obj + 8, 0x1234abcd);
+  w.m.patch_u16(obj + 56, 0xFFFF);
+  w.m.align(4);
+  w.m.u32(entity_base::flag_visible | entity_base::flag_collisions);
+  w.m.u32(12);
+  w.presence(false);
+  size_t po = w.place(16, 64);
+  identity_at(w.m, po, 1, 2, 3);
+  w.string("ab");
+  w.presence(true);
+  w.place(4, 12);
+  return with_header ? w.finish() : w.finish_headerless(prefix_offset);
+}
+
+apk_writer sample_package() {
+  apk_writer w;
+  w.add_section("MAIN", std::vector<uint8_t>(64, 0));
+  w.add_section("GPU ", std::vector<uint8_t>(32, 0));
+  auto& tex = w.add_block("TEX", 3, 2, {apk_writer::slot_word(0, 16), apk_writer::slot_word(1)});
+  w.add_entry(tex, "brick", {20, 8});
+  w.add_entry(tex, "glass", {4, 12});
+  auto& mesh = w.add_block("MESH", 2, 1, {apk_writer::slot_word(0), apk_writer::slot_word(255)});
+  w.add_entry(mesh, "car", {24});
+  w.add_fixup(0, 12, 1, 2);
+  w.add_fixup(1, 5, 63, 1);
+  w.add_reference(0, 13, "TEX", "wall");
+  w.add_reference(0, 15, "MESH", "door");
+  return w;
+}
+
+std::vector<uint8_t> lang_table() {
+  lang_writer w;
+  w.set_texts({"Start", "", "Options", "A longer line of text", "x"});
+  return w.finish();
+}
+
+toc_writer sample_toc() {
+  toc_writer w;
+  toc_pack a;
+  a.name = "boot";
+  a.part_size0 = 4096;
+  toc_pack b;
+  b.name = "level_one";
+  b.parent_hash = compute_string_hash("boot");
+  b.partition = 1;
+  b.flags = 1;
+  w.packs = {a, b};
+  if (compute_string_hash(a.name.c_str()) > compute_string_hash(b.name.c_str())) std::swap(w.packs[0], w.packs[1]);
+  toc_layout l;
+  l.partitions[0] = {0, {0x10000, 0}, 1};
+  l.partitions[1] = {2, {0x4000, 0}, 2};
+  toc_layout k;
+  k.partitions[0] = {0, {0x10000, 0}, 1};
+  k.partitions[3] = {1, {0x8000, 0}, 3};
+  w.layouts = {l, k};
+  w.pool_size[0] = 0x40000;
+  return w;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: fuzz_seeds <folder>\n");
+    return 2;
+  }
+  root = argv[1];
+
+  seed("ini_file", "options.ini",
+       text("; options\n[Fuzz]\nFLAG = 1\nCOUNT = -12\nSCALE = 2.5\nNAME = hero\n// comment\n# more\n"));
+  seed("ini_file", "include.ini", text("[Fuzz]\ninclude = other.ini\nNAME = x\n[Fuzz]\nCOUNT=3\n"));
+  seed("ini_file", "legacy.ini", text("STARTING_ACT = 2\n[Audio]\nVOLUME_MASTER = 100\n"));
+
+  for (uint32_t n : {0u, 1u, 300u, 4000u}) {
+    save_writer w;
+    w.pattern(n, static_cast<uint8_t>(n));
+    seed("save_file", "save_" + std::to_string(n), w.file());
+  }
+
+  for (const auto& [name, size, block] : {std::tuple<const char*, size_t, uint32_t>{"small", 240, 80},
+                                          {"mixed", 3000, 512}, {"one", 64, 0x10000}}) {
+    std::vector<uint8_t> data = text_like(size);
+    for (size_t i = size / 2; i < size; ++i) data[i] = static_cast<uint8_t>(i * 2654435761u >> 13);
+    lzo_blocks_options options;
+    options.block_size = block;
+    lzo_section s = lzo_blocks_write(data.data(), data.size(), options);
+    const uint32_t wanted = s.uncompressed_size - 1;
+    seed("nfl_compressed", name,
+         with_prefix({static_cast<uint8_t>(wanted), static_cast<uint8_t>(wanted >> 8)}, s.bytes));
+  }
+
+  seed("toc", "two_layouts.toc", sample_toc().build());
+
+  {
+    pack_writer w;
+    w.add("ALPHA.TXT", 3, text_resource_image("alpha"));
+    w.add("BETA.TXT", 3, text_resource_image("be"), true);
+    w.add("PLAIN.BIN", 4, std::vector<uint8_t>(12, 7));
+    w.add("level.DESC", 1, mashed_zero_image(24));
+    w.add("text.LANG", 5, lang_table());
+    w.add("STALL", 81, mashed_zero_image(16));
+    w.add("force_include", 83, text("a\\b.SLIM\n#c.SLIM\n"));
+    seed("pack_directory", "mixed.pack", w.build().part0);
+    pack_writer p;
+    apk_writer a = sample_package();
+    p.add("merged", 25, a.build(), true);
+    p.add("single", 26, a.build());
+    seed("pack_directory", "packages.pack", p.build().part0);
+  }
+
+  seed("apk_package", "sample.apk", sample_package().build());
+  seed("lang_table", "five.lang", lang_table());
+
+  uint32_t prefix = 0;
+  const std::vector<uint8_t> image = entity_image(true, nullptr);
+  seed("entity_image", "one", with_prefix({0}, image));
+  seed("entity_image", "two", with_prefix({1}, image));
+  const std::vector<uint8_t> headerless = entity_image(false, &prefix);
+  seed("entity_image", "headerless",
+       with_prefix({2, static_cast<uint8_t>(prefix), static_cast<uint8_t>(prefix >> 8)}, headerless));
+
+  twl_control_reset();
+  twl_control_set_number("MouseSens", 12.0f);
+  for (int a = 0; a < keyjoy_action_count; ++a) {
+    const std::u16string wide = keyjoy_action_config_name(a);
+    twl_control_set_number(std::string(wide.begin(), wide.end()),
+                           static_cast<float>((a % 3 == 0 ? keyjoy_code::mouse : keyjoy_code::key) | (a * 7 % 256)));
+  }
+  twl_control_set_number("Windowed", 1.0f);
+  const std::string config = (root / "key_bindings").string();
+  std::filesystem::create_directories(config);
+  twl_control_save(config + "/config.txt");
+  twl_control_reset();
+  ++written;
+
+  std::printf("fuzz_seeds: %d seeds in %s\n", written, root.c_str());
+  return 0;
+}
