@@ -166,6 +166,18 @@ app::~app() {
   entity_interface_statics_term();
   delete_and_clear(g_fight_director);
   collision_geometry_term();
+  // What the constructor made besides, in the reverse order of their making.
+  delete_and_clear(g_igo_interface_list);
+  delete_and_clear(g_summon_manager);
+  delete_and_clear(g_upgrade_manager);
+  delete_and_clear(g_meter_manager);
+  heap_free(g_spawn_data_persistence);  // never constructed: its memory only
+  g_spawn_data_persistence = nullptr;
+  delete_and_clear(g_zombie_manager);
+  delete_and_clear(g_region_spawn_manager);
+  // The pack system the constructor started first: its partitions, slots,
+  // table of contents and pack memory.
+  resource_system_stop();
   // The keld_base part releases the entity handle last.
 }
 

@@ -13,8 +13,10 @@
 #include "core/base/process_flags.h"
 #include "entity/handles/entity_handle.h"
 #include "render/ngl/ngl.h"
+#include "resources/packs/resource_system.h"
 #include "world/missions/cut_scene_player.h"
 #include "world/objects/glass_house.h"
+#include "world/peds/region_spawn_manager.h"
 
 namespace {
 
@@ -123,8 +125,17 @@ TEST_F(AppTest, DestructionRemovesThemInItsOwnOrder) {
       "mission_manager::~mission_manager",
       "entity_interface_statics_term",
       "collision_geometry_term",
+      // What else the constructor made, in the reverse order of its making.
+      "igo_interface_list::~igo_interface_list",
+      "summon_manager::~summon_manager",
+      "upgrade_manager::~upgrade_manager",
+      "meter_manager::~meter_manager",
+      "zombie_manager::~zombie_manager",
+      "region_spawn_manager::~region_spawn_manager",
   };
   EXPECT_EQ(app_calls("game::~game", "quest_giver_locations_release"), expected);
+  EXPECT_FALSE(resource_system_started());
+  EXPECT_EQ(g_spawn_data_persistence, nullptr);
   EXPECT_EQ(g_game, nullptr);
   EXPECT_EQ(g_cut_scene_player, nullptr);
   EXPECT_EQ(g_glass_house, nullptr);

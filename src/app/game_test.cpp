@@ -291,6 +291,9 @@ TEST_F(Game, TeleportingMovesTheHeroAndItsCamera) {
   EXPECT_EQ(view->world_po->m[3][0], -4.0f);
   EXPECT_EQ(view->world_po->m[3][1], 2.0f);
   EXPECT_EQ(view->world_po->m[3][2], 4.0f);
+  // The world keeps no cameras in its entity list: the test's is its own.
+  g->world_object->camera_object = nullptr;
+  delete view;
 }
 
 TEST_F(Game, TeleportingKeepsTheHeroUnderItsParent) {

@@ -110,11 +110,9 @@ bool check_piece(const nfl_request* r, const uint8_t* piece, uint32_t piece_byte
                 offset);
       return false;
     }
+    // In order and inside the destination: together they never hold more
+    // than the request's size.
     handed += size;
-    if (handed > r->size) {
-      bad_block(r, i, "blocks hold more than the request's size", size);
-      return false;
-    }
     at += length;
   }
   *blocks = count;

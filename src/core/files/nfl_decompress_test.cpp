@@ -112,7 +112,7 @@ TEST_F(NflCompressed, EachBadHeaderFieldFailsTheRequestCleanly) {
       {"offset past the destination", [&](auto& b) { set(b, h3 + 16, 100000); }, 100000, 0, "destination"},
       {"size past the destination", [&](auto& b) { set(b, h3 + 12, 0xFFFFFFF0); }, 100000, 0, "destination"},
       {"sizes larger than the request",
-       [&](auto& b) { set(b, h1 + 12, good.blocks[1].uncompressed_size + 10); }, 100000, 0, "more than"},
+       [&](auto& b) { set(b, h1 + 12, good.blocks[1].uncompressed_size + 10); }, 100000, 0, "overlaps an earlier block"},
       {"corrupt payload", [&](auto& b) { memset(b.data() + h1 + 40, 0xFF, 64); }, 100000, 0, "did not decompress"},
       {"size below the decoded length",
        [&](auto& b) { set(b, h3 + 12, good.blocks[3].uncompressed_size - 1); }, 100000, 0, "did not decompress"},

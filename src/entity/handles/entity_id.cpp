@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <unordered_map>
 
 #include "core/debug/debug.h"
@@ -18,7 +19,9 @@ namespace {
 
 struct id_registry {
   recursive_lock lock = {};
-  std::unordered_map<uint32_t, entity_id_family*> families;  // by hash of the base name
+  // By hash of the base name; the families live as long as the process and
+  // go with the registry at its exit.
+  std::unordered_map<uint32_t, std::unique_ptr<entity_id_family>> families;
   std::unordered_map<uint32_t, entity_id_family*> issued;    // id -> family that issued it
 };
 
@@ -91,9 +94,9 @@ entity_id_family* entity_id_family_find_or_add(const mString& base_name) {
   entity_lock_scope guard(r.lock);
   uint32_t key = compute_string_hash(base_name.c_str());
   auto it = r.families.find(key);
-  if (it != r.families.end()) return it->second;
+  if (it != r.families.end()) return it->second.get();
   auto* family = new entity_id_family{base_name, 0, 0, {}};
-  r.families.emplace(key, family);
+  r.families.emplace(key, std::unique_ptr<entity_id_family>(family));
   return family;
 }
 

@@ -1,6 +1,7 @@
 #include <cstdint>
 
 #include "core/debug/debug.h"
+#include "resources/handlers/mashable_resource_handler.h"
 #include "resources/mash/mash_info.h"
 #include "resources/packs/pack_format.h"
 #include "resources/packs/resource_pack_slot.h"
@@ -176,18 +177,20 @@ pack_directory* pack_directory_fix_up(uint8_t* part0, uint32_t part_size, resour
     resource_entry* e = d->entries[i];
     e->data = part0 + e->offset;
     e->object = resource_data_object(e->type, e->data, e->size);
-    if (e->object != nullptr && resource_type_table()[e->type].data_mode == resource_data_mashed) {
-      auto* block = reinterpret_cast<mash_header*>(e->data);
-      // The handler fixes the object up at the first 4-aligned place of the
-      // in-place section; an object named anywhere else would be released
-      // over bytes that were never fixed up.
-      if (e->size < sizeof(mash_header) || e->object != e->data + sizeof(mash_header)) {
-        debug_printf("pack %s: entry %u's object lies at %u of its block, not where its handler places it\n",
-                     pack_name, i, static_cast<uint32_t>(static_cast<uint8_t*>(e->object) - e->data));
-        e->object = nullptr;
-      } else {
-        block->in_use = 0;
-      }
+    // The blocks of a mashed class: its handler fixes the object up at the
+    // first 4-aligned place of the in-place section, so an object named
+    // anywhere else would be released over bytes never fixed up; and
+    // nothing lives on fresh bytes, whatever their in-use mark says (the
+    // unload releases only what the load marked). Other types' bytes are
+    // their readers'.
+    if (resource_type_table()[e->type].data_mode != resource_data_mashed || resource_object_size(e->type) == 0 ||
+        e->size < sizeof(mash_header))
+      continue;
+    reinterpret_cast<mash_header*>(e->data)->in_use = 0;
+    if (e->object != nullptr && e->object != e->data + sizeof(mash_header)) {
+      debug_printf("pack %s: entry %u's object lies at %u of its block, not where its handler places it\n",
+                   pack_name, i, static_cast<uint32_t>(static_cast<uint8_t*>(e->object) - e->data));
+      e->object = nullptr;
     }
   }
   return d;

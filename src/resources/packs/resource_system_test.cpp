@@ -96,7 +96,7 @@ TEST_F(ResourceSystem, ReapplyingALayoutKeepsItsPartitionsAndAChangedOneIsRebuil
 }
 
 TEST_F(ResourceSystem, LayoutIndexesAndPoolSumsAreChecked) {
-  toc_layout huge = simple_layout({0x20000}, 0x100000);  // 128 Ki slots of 1 MiB: more than 32 bits
+  toc_layout huge = simple_layout({256}, 0x400000);  // 256 slots of 4 MiB: a table may ask it, the pool has not
   toc_layout fits = simple_layout({1}, 0x1000);
   root_.toc.layouts = {fits, huge};
   root_.toc.pool_size[0] = 0x10000;

@@ -107,6 +107,9 @@ TEST_F(PackEntityList, MembersAreLeftToTheirConglomerate) {
   pack_entity_list_add(list.list, &member);
   EXPECT_FALSE(pack_entity_list_step(&list, nullptr, nullptr));
   EXPECT_TRUE(g_log.empty());
+  // Made as a plain entity with its own po before it was marked a member:
+  // unmarked, its destruction frees that po.
+  member.flags &= ~entity_base::flag_member;
 }
 
 TEST_F(PackEntityList, ActorsAreDestroyedInTheContextTheyKeep) {
