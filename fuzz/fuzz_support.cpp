@@ -7,9 +7,13 @@
 #include <cstring>
 #include <filesystem>
 
+#include "common/call_log.h"
 #include "core/debug/platform_hooks.h"
 
 void fuzz_quiet() {
+  // Nothing reads the stand-ins' call log here; a log that grows with every
+  // input would also make each input look like a leak to the fuzzer.
+  platform::call_log_set_capacity(0);
   const char* verbose = std::getenv("RUVADE_FUZZ_VERBOSE");
   if (verbose != nullptr && std::strcmp(verbose, "1") == 0) return;
   platform_hooks.message_output = [](const char*) {};

@@ -8,6 +8,7 @@
 
 // Debug output is dropped (RUVADE_FUZZ_VERBOSE=1 keeps it on stderr): damaged
 // input is reported on every run, which would drown the fuzzer's own lines.
+// The stand-ins' call log keeps nothing.
 void fuzz_quiet();
 
 // A folder of this process under /tmp, made on first use and removed at exit

@@ -104,6 +104,20 @@ TEST(PackCorruption, HeaderAndIndexTablesOutsideTheEntriesAreRefused) {
   }
 }
 
+// The directory's link words come from the file as whatever was stored:
+// a lookup that misses must not follow a stored parent.
+TEST(PackCorruption, AStoredParentIsNotFollowed) {
+  const pack_build pack = small_pack();
+  std::vector<uint8_t> b = pack.part0;
+  const uint32_t garbage = 0x80000000u;
+  std::memcpy(&b[pack.directory_root + offsetof(pack_directory, parent)], &garbage, 4);
+  damage::tight_buffer buf(b);
+  pack_directory* dir = pack_directory_fix_up(buf.data(), buf.size(), nullptr, "stored parent");
+  ASSERT_NE(dir, nullptr);
+  EXPECT_EQ(dir->parent, nullptr);
+  EXPECT_EQ(dir->search(resource_key{0x12345678u, 3}, nullptr), nullptr);
+}
+
 // Headers and records are read as words where they lie: a directory or a
 // block off a word boundary is refused, not read through a misaligned
 // pointer.

@@ -172,6 +172,9 @@ pack_directory* pack_directory_fix_up(uint8_t* part0, uint32_t part_size, resour
 
   d->self = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(d));
   d->owner = slot;
+  // Pointer words as the file holds them are never followed: the caller
+  // links the parent.
+  d->parent = nullptr;
   d->merged_package = nullptr;
   for (uint32_t i = 0; i < n; ++i) {
     resource_entry* e = d->entries[i];

@@ -109,7 +109,7 @@ static_assert(offsetof(pack_directory, parent) == 972);
 // table and its bytes inside the part, each type's first index and count
 // inside the entries and holding only that type, the directory and every
 // mashed block 4-aligned. Then the entries' data and object pointers are set
-// and owner = slot (parent is the caller's): a mashed block's object only
+// and owner = slot, parent null (the caller links it): a mashed block's object only
 // where its handler will fix it up (the first 4-aligned place of its in-place
 // section, which its header's root offset must name), else none; a mashed
 // block's in-use mark is cleared, as nothing lives on fresh bytes. Null,
