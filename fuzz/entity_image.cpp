@@ -36,8 +36,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   bind_entity_mash_classes();
   entity_test::test_interface::register_class();
   register_mash_classes();
-  static entity_world_services services = entity_test::world_services();
-  entity_world_install(&services);
+  entity_world.install(entity_test::world_services());
   return 0;
 }
 
