@@ -118,6 +118,22 @@ TEST(PackCorruption, AStoredParentIsNotFollowed) {
   EXPECT_EQ(dir->search(resource_key{0x12345678u, 3}, nullptr), nullptr);
 }
 
+// A block lying over the directory's own records: the fix-up's and the
+// handlers' writes into the block (its in-use mark first) would change
+// records already checked, here the next entry's offset.
+TEST(PackCorruption, ABlockOverTheDirectoryIsRefused) {
+  const pack_build pack = small_pack();
+  std::vector<uint8_t> b = pack.part0;
+  // Entry 0's block begins 4 bytes before entry 1's record, so its in-use
+  // byte (12) is that record's offset word (8).
+  const uint32_t at = pack.entry_offsets[1] - 4;
+  std::memcpy(&b[pack.entry_offsets[0] + 8], &at, 4);
+  damage::tight_buffer buf(b);
+  debug_capture log;
+  EXPECT_EQ(pack_directory_fix_up(buf.data(), buf.size(), nullptr, "over"), nullptr);
+  EXPECT_TRUE(log.contains("overlaps the directory")) << log.text();
+}
+
 // Headers and records are read as words where they lie: a directory or a
 // block off a word boundary is refused, not read through a misaligned
 // pointer.

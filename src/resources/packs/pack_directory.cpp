@@ -148,6 +148,14 @@ pack_directory* pack_directory_fix_up(uint8_t* part0, uint32_t part_size, resour
                    e->offset, part_size);
       return nullptr;
     }
+    // Handlers write into their blocks (in-use marks, fixed-up members): a
+    // block that reaches into the directory would rewrite records already
+    // checked.
+    if (e->size != 0 && e->offset < header->directory_offset + header->directory_size &&
+        header->directory_offset < e->offset + e->size) {
+      debug_printf("pack %s: entry %u (%u bytes at %u) overlaps the directory\n", pack_name, i, e->size, e->offset);
+      return nullptr;
+    }
     // Blocks are read as words (headers, records) where they lie; every
     // type's alignment is at least a word.
     if (e->size != 0 && !aligned4(part0 + e->offset)) {
