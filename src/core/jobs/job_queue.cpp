@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <initializer_list>
 
 #include "core/debug/debug.h"
 #include "core/jobs/job_queue_records.h"
@@ -72,12 +71,6 @@ struct jq_state {
 
   HANDLE work_event;
   HANDLE second_event;
-
-  // Every block of queue items ever taken, chained through each block's
-  // first item: items move between the free lists of a queue set, and a
-  // worker's set goes with its record, so the blocks are freed together at
-  // shut-down.
-  jq_queue_item* item_blocks;
 };
 
 jq_state g_jq;
@@ -137,19 +130,14 @@ bool queue_append(jq_queue* queue, volatile LONG* count, const jq_job& job) {
   queue_enter(queue, false);
   if (queue->free_items == nullptr) {
     auto* block = static_cast<jq_queue_item*>(
-        default_heap_mspace_alloc((jq_items_per_block + 1) * sizeof(jq_queue_item), 8));
+        default_heap_mspace_alloc(jq_items_per_block * sizeof(jq_queue_item), 8));
     if (block == nullptr) {
       queue_leave(queue);
       return false;
     }
-    block[0].next = __atomic_load_n(&g_jq.item_blocks, __ATOMIC_ACQUIRE);
-    while (!__atomic_compare_exchange_n(&g_jq.item_blocks, &block[0].next, block, true, __ATOMIC_ACQ_REL,
-                                        __ATOMIC_ACQUIRE)) {
-    }
-    jq_queue_item* items = block + 1;
-    for (int i = 0; i < jq_items_per_block - 1; ++i) items[i].next = &items[i + 1];
-    items[jq_items_per_block - 1].next = nullptr;
-    queue->free_items = items;
+    for (int i = 0; i < jq_items_per_block - 1; ++i) block[i].next = &block[i + 1];
+    block[jq_items_per_block - 1].next = nullptr;
+    queue->free_items = block;
   }
   jq_queue_item* item = queue->free_items;
   queue->free_items = item->next;
@@ -587,13 +575,6 @@ void jq_shutdown() {
   spin_lock_leave(&g_jq.spin_lock);
   if (g_jq.main_record.buffer != nullptr) heap_free(g_jq.main_record.buffer);
   g_jq.main_record.buffer = nullptr;
-  // Every job has ended: no queue holds an item any more.
-  for (jq_queue_set* set : {&g_jq.shared, &g_jq.main_record.queues})
-    for (jq_queue& queue : set->queues) queue.free_items = queue.first = queue.last = nullptr;
-  while (jq_queue_item* block = g_jq.item_blocks) {
-    g_jq.item_blocks = block->next;
-    heap_free(block);
-  }
   CloseHandle(g_jq.work_event);
   CloseHandle(g_jq.second_event);
   g_jq.work_event = nullptr;
