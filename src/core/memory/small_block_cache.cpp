@@ -6,7 +6,7 @@
 
 // Constant-initialised: static initialisers allocate before any dynamic
 // initialiser of this file could run.
-constinit thread_local small_block_cache small_block_cache_own __attribute__((tls_model("initial-exec")));
+constinit thread_local small_block_cache small_block_cache_own __attribute__((tls_model("initial-exec"))) = {};
 uint32_t small_block_cache_cookie;
 
 namespace {
