@@ -48,5 +48,6 @@ for log in "$logs"/*.log; do
   failed=$((failed + f)); skipped=$((skipped + s)); passed=$((passed + t - f - s))
 done
 [ "$failed" -eq 0 ] || status=1
-echo "tests: $passed passed, $failed failed, $skipped skipped; fuzz targets: $fuzz_status"
+echo "fuzz targets: $fuzz_status"
+echo "tests: $passed passed, $failed failed, $skipped skipped"
 exit $status
