@@ -1,0 +1,37 @@
+#pragma once
+// Reading a script executable's image in place: the 108-byte record and, in
+// stream order, its name, objects (each with its functions and their tracking
+// lists, then its member tracking list), global variables (each with its name
+// and optional function), string table and code block. Every count, length and
+// offset is bounded by the image; then the records are checked against each
+// other (indices, tracking and variable offsets, code offsets at instruction
+// starts, the code ending on an instruction boundary). Bad data is reported
+// through debug_printf and the load fails, touching nothing outside the image.
+
+#include <cstdint>
+
+#include "script/executable/script_executable_format.h"
+
+struct mash_info;
+
+// The walk behind a record already placed in the data stream; false on a
+// stream fault (reported by the cursor).
+bool script_executable_unmash(script_executable* exe, mash_info& info);
+
+// The checks of a walked executable; false (with a report naming the
+// executable and what is wrong) when any fails.
+bool script_executable_check(const script_executable& exe);
+
+// A whole type-9 resource (16-byte header first), at an address aligned to 4
+// at least: the record at the first 4-aligned place of the data stream, the
+// walk, the checks and the post-load step. Null when the image is refused.
+script_executable* script_executable_load_image(uint8_t* bytes, uint32_t size);
+
+// The post-load step: resource word 0, the name, global names and strings
+// counted as live strings, object flag 0x10 on every object, executable flags
+// 0x8002.
+void script_executable_post_unmash(script_executable* exe);
+
+// Clears the started flag and releases what the post-load step counted; the
+// records stay where they lie in the pack's bytes.
+void script_executable_teardown(script_executable* exe);
