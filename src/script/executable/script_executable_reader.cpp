@@ -7,6 +7,7 @@
 #include "core/debug/debug.h"
 #include "resources/mash/mash_info.h"
 #include "script/executable/script_instruction.h"
+#include "script/executable/script_opcodes.h"
 
 namespace {
 
@@ -138,6 +139,29 @@ struct checker {
     return byte_offset < exe.code_size && starts[byte_offset / 2] != 0;
   }
 
+  // Every jump and switch lands on an instruction of the code; a switch
+  // carries its table.
+  void check_jumps() {
+    const uint32_t words = exe.code_words();
+    for (uint32_t at = 0; at < words && good;) {
+      script_instruction d;
+      script_decode(exe.code, words, at, &d);
+      const uint32_t end = (at + d.length_words) * 2;
+      const uint8_t op = d.header.opcode;
+      if (op == script_op_jump || op == script_op_jump_if_false || op == script_op_jump_if_false_keep) {
+        const int64_t target = static_cast<int64_t>(end) + d.short_operand();
+        if (target < 0 || !is_start(static_cast<uint32_t>(target))) fail("a jump leaves the code's instructions", at * 2);
+      } else if (op == script_op_switch) {
+        if (d.header.kind != script_kind_switch) return fail("a switch without its table", at * 2);
+        for (uint32_t i = 0; i <= d.table_count(); ++i) {
+          const uint16_t offset = i < d.table_count() ? d.table[i] : d.trailing;
+          if (!is_start(end + offset)) return fail("a switch target leaves the code's instructions", at * 2, i);
+        }
+      }
+      at += d.length_words;
+    }
+  }
+
   void check_function(const script_function& f, uint32_t object, uint32_t index) {
     if (!is_start(f.code_offset())) fail("a function's code offset is not an instruction start", object, index);
     if (!tracking_fits(f.tracking, f.argument_bytes))
@@ -150,6 +174,9 @@ struct checker {
     starts.assign(words, 0);
     if (!script_mark_instruction_starts(exe.code, words, starts.data()))
       return fail("the last instruction runs past the end of the code", exe.code_size);
+
+    check_jumps();
+    if (!good) return;
 
     const uint32_t n = exe.objects.count;
     for (uint32_t i = 1; i < n; ++i)

@@ -296,6 +296,28 @@ TEST(ScriptExecutableReader, MalformedImagesAreRefusedWithAReport) {
       {"switch table runs past the end",
        [](script_builder& b) { base_setup(b); b.raw_words({script_code_header(script_op_switch, 16, 0), 40, 0}); },
        nullptr},
+      {"jump into an operand",
+       [](script_builder& b) { base_setup(b); b.op_short(script_op_jump, 3, 0, -8); }, nullptr},
+      {"jump past the end",
+       [](script_builder& b) { base_setup(b); b.op_short(script_op_jump_if_false, 3, 0, 2); }, nullptr},
+      {"jump to the code's end",
+       [](script_builder& b) { base_setup(b); b.op_short(script_op_jump, 3, 0, 0); }, nullptr},
+      {"jump before the code",
+       [](script_builder& b) { base_setup(b); b.op_short(script_op_jump_if_false_keep, 3, 0, -100); }, nullptr},
+      {"switch target into an operand",
+       [](script_builder& b) {
+         base_setup(b);
+         b.raw_words({script_code_header(script_op_switch, 16, 0), 1, 0, 2, script_code_header(script_op_push, 11, 1), 0, 0});
+       },
+       nullptr},
+      {"switch default past the end",
+       [](script_builder& b) {
+         base_setup(b);
+         b.raw_words({script_code_header(script_op_switch, 16, 0), 1, 0, 2, script_code_header(script_op_yield, 0, 0)});
+       },
+       nullptr},
+      {"switch without a table",
+       [](script_builder& b) { base_setup(b); b.op(script_op_switch, 0, 0); b.op(script_op_return); }, nullptr},
       {"objects out of order",
        [](script_builder& b) {
          b.keep_declared_order();
@@ -335,6 +357,14 @@ TEST(ScriptExecutableReader, MalformedImagesAreRefusedWithAReport) {
 TEST(ScriptExecutableReader, TheUndamagedBaseImageLoads) {
   script_builder b("good");
   base_setup(b);
+  // Jumps and a switch that land on instructions.
+  b.label("back");
+  b.op_jump(script_op_jump_if_false, 3, "ahead");
+  b.op_switch(script_op_switch, {"ahead", "last"}, "ahead");
+  b.label("ahead");
+  b.op_jump(script_op_jump, 3, "back");
+  b.label("last");
+  b.op(script_op_return);
   fixture_buffer buf(b.build());
   script_executable* exe = script_executable_load_image(buf.data(), buf.size());
   ASSERT_NE(exe, nullptr);
