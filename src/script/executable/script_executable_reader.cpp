@@ -254,6 +254,26 @@ script_executable* script_executable_load_image(uint8_t* bytes, uint32_t size) {
   return exe;
 }
 
+script_function* script_function_by_number(const script_executable& exe, uint32_t object, uint32_t number) {
+  // The load checks refuse chains that loop; the step bound keeps a record
+  // that changed since from looping here.
+  for (uint32_t steps = 0; object < exe.objects.count && steps <= exe.objects.count; ++steps) {
+    const script_object* o = exe.objects[object];
+    if (number < o->functions.count) return o->functions[number];
+    number -= o->functions.count;
+    object = o->parent;  // -1 ends the walk
+  }
+  return nullptr;
+}
+
+script_function* script_function_by_number(const script_object* object, uint32_t number) {
+  for (; object != nullptr; object = object->parent_object()) {
+    if (number < object->functions.count) return object->functions[number];
+    number -= object->functions.count;
+  }
+  return nullptr;
+}
+
 void script_executable_post_unmash(script_executable* exe) {
   exe->resource_word = 0;
   exe->name.count_instance();

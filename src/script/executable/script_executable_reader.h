@@ -32,6 +32,14 @@ script_executable* script_executable_load_image(uint8_t* bytes, uint32_t size);
 // 0x8002.
 void script_executable_post_unmash(script_executable* exe);
 
+// Function numbering across the object tree: number i below the object's own
+// function count names an own function, and from there on the parent's
+// function i - count, up the chain. Null past the whole chain. The first form
+// reads the parent words as the file's indices (before binding), the second
+// as the bound addresses.
+script_function* script_function_by_number(const script_executable& exe, uint32_t object, uint32_t number);
+script_function* script_function_by_number(const script_object* object, uint32_t number);
+
 // Clears the started flag and releases what the post-load step counted; the
 // records stay where they lie in the pack's bytes.
 void script_executable_teardown(script_executable* exe);

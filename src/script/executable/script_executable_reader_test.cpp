@@ -390,3 +390,46 @@ TEST(ScriptExecutableReader, DamagedImagesLoadOrFailCleanly) {
   });
   EXPECT_EQ(mString::live_count(), strings_before);
 }
+
+TEST(ScriptExecutableReader, FunctionNumbersRunUpTheParentChain) {
+  std::string error;
+  const std::vector<uint8_t> image = script_assemble_image(R"asm(
+object grand
+function g0()
+  return
+object parent parent=grand
+function p0()
+  return
+function p1()
+  return
+object child parent=parent
+function c0()
+  return
+)asm", &error);
+  ASSERT_FALSE(image.empty()) << error;
+  fixture_buffer buf(image);
+  script_executable* exe = script_executable_load_image(buf.data(), buf.size());
+  ASSERT_NE(exe, nullptr);
+  uint32_t child = 0;
+  while (exe->objects[child]->name_hash != compute_string_hash("child")) ++child;
+  const uint32_t expected[] = {compute_string_hash("c0()"), compute_string_hash("p0()"), compute_string_hash("p1()"),
+                               compute_string_hash("g0()")};
+  for (uint32_t i = 0; i < 4; ++i) {
+    script_function* f = script_function_by_number(*exe, child, i);
+    ASSERT_NE(f, nullptr) << i;
+    EXPECT_EQ(f->signature_hash, expected[i]) << i;
+  }
+  EXPECT_EQ(script_function_by_number(*exe, child, 4), nullptr);
+  EXPECT_EQ(script_function_by_number(*exe, 7, 0), nullptr);
+  // The same walk over bound parent addresses.
+  std::vector<uint32_t> stored;
+  for (uint32_t i = 0; i < exe->objects.count; ++i) stored.push_back(exe->objects[i]->parent);
+  for (uint32_t i = 0; i < exe->objects.count; ++i) {
+    const int32_t p = static_cast<int32_t>(stored[i]);
+    exe->objects[i]->parent = p < 0 ? 0 : reinterpret_cast<uintptr_t>(exe->objects[static_cast<uint32_t>(p)]);
+  }
+  for (uint32_t i = 0; i < 4; ++i)
+    EXPECT_EQ(script_function_by_number(exe->objects[child], i)->signature_hash, expected[i]) << i;
+  EXPECT_EQ(script_function_by_number(exe->objects[child], 4), nullptr);
+  script_executable_teardown(exe);
+}

@@ -72,7 +72,11 @@ bool script_operand_words(uint32_t kind, const uint16_t* operands, uint32_t word
 // One decoded instruction.
 struct script_instruction {
   script_header header;
-  uint32_t operand;          // the 32-bit operand as the kind builds it
+  // The 32-bit operand: word 0 high, word 1 low for the two-word kinds (kind
+  // 7: object index high, byte offset low; the address is the runner's to
+  // compute); word 0 for kinds 3 to 6, 16 and 33 (the counts); kind 32: word 0
+  // low (stack offset), word 1 high (member offset); 0 for the others.
+  uint32_t operand;
   const uint16_t* table;     // kinds 16 and 33: the offsets or the value words
   uint16_t trailing;         // kind 16: the default offset
   uint32_t length_words;     // header and operand words
