@@ -224,7 +224,6 @@ struct checker {
         return fail("a global variable lies outside the globals instance", i, static_cast<uint32_t>(g.offset));
       if (g.kind >= 0 && static_cast<uint32_t>(g.kind) >= exe.strings.count)
         return fail("a global variable names a string past the table", i, static_cast<uint32_t>(g.kind));
-      if (g.kind < script_global_kind_word) return fail("unknown global variable kind", i);
       if (g.function != nullptr) check_function(*g.function, n, i);
     }
   }

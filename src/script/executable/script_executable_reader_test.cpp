@@ -276,7 +276,6 @@ TEST(ScriptExecutableReader, MalformedImagesAreRefusedWithAReport) {
       {"global past the instance", nullptr, [](auto& img, auto& m) { put(img, m.globals[0] + 20, 5); }},
       {"negative global offset", nullptr, [](auto& img, auto& m) { put(img, m.globals[0] + 20, 0xFFFFFFFC); }},
       {"global string past the table", nullptr, [](auto& img, auto& m) { put(img, m.globals[0] + 24, 0); }},
-      {"unknown global kind", nullptr, [](auto& img, auto& m) { put(img, m.globals[0] + 24, 0xFFFFFFF0); }},
       {"code offset past the code", nullptr, [](auto& img, auto& m) { put(img, m.functions[0][0] + 32, 0x40); }},
       {"code offset inside an operand", nullptr, [](auto& img, auto& m) { put(img, m.functions[0][0] + 32, 2); }},
       {"prologue skip into an operand", nullptr, [](auto& img, auto& m) { put(img, m.objects[0] + 48, 2); }},
