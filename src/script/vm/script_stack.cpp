@@ -69,7 +69,10 @@ bool script_stack_init(script_stack* stack, vm_thread* owner, int32_t capacity) 
     return false;
   }
   auto* block = static_cast<uint8_t*>(pool->take());
-  if (block == nullptr) return false;  // the pool reported it
+  if (block == nullptr) {
+    vm_fault(owner, "no block for a stack of %d bytes", capacity);
+    return false;
+  }
   stack->top = stack->block = stack->base = block;
   stack->capacity = capacity;
   return true;

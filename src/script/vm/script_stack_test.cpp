@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <atomic>
+#include <thread>
 #include <vector>
 
 #include "core/math/vector3d.h"
@@ -325,6 +327,38 @@ TEST_F(script_stack_test, thread_forms_push_onto_the_thread_stack) {
   EXPECT_FALSE(script_thread_push_word(nullptr, 1));
   EXPECT_FALSE(script_thread_push_value(nullptr, &num));
   EXPECT_FALSE(script_thread_push_vector3d(nullptr, &v));
+}
+
+}  // namespace
+
+namespace {
+
+// Stacks of threads run on job workers share the block pools: growth and
+// release from several OS threads at once must keep every block apart.
+TEST(script_stack_shared_pools, stacks_on_several_threads_grow_and_release_apart) {
+  vm_pools_setup();
+  uint32_t used[4];
+  const int32_t ladder[4] = {128, 284, 512, 1024};
+  for (int i = 0; i < 4; ++i) used[i] = vm_stack_buffer_pool(ladder[i])->in_use();
+  std::atomic<int> bad{0};
+  std::vector<std::thread> workers;
+  for (int w = 0; w < 4; ++w) {
+    workers.emplace_back([w, &bad] {
+      for (int round = 0; round < 200; ++round) {
+        vm_thread t{};
+        script_stack_init(&t.stack, &t, 128);
+        uint32_t mark = static_cast<uint32_t>(w * 100000 + round);
+        for (uint32_t i = 0; i < 256; ++i) script_stack_push_word(&t.stack, mark + i);
+        for (uint32_t i = 256; i-- > 0;)
+          if (script_stack_pop_word(&t.stack) != mark + i) bad.fetch_add(1);
+        if (t.stack.capacity != 1024 || t.faulted) bad.fetch_add(1);
+        script_stack_release(&t.stack);
+      }
+    });
+  }
+  for (std::thread& t : workers) t.join();
+  EXPECT_EQ(bad.load(), 0);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(vm_stack_buffer_pool(ladder[i])->in_use(), used[i]) << ladder[i];
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <cstdint>
 
 #include "script/vm/script_stack.h"
+#include "script/vm/vm_pools.h"
 
 class script_instance;
 struct script_function;
@@ -27,3 +28,4 @@ struct vm_thread {
   uint32_t faulted;           // set by vm_fault; the runner ends the thread
 };
 static_assert(offsetof(vm_thread, stack) == 12, "the stack follows instance, function and caller");
+static_assert(sizeof(vm_thread) <= vm_thread_bytes, "a thread fits its pool's elements");
