@@ -3,10 +3,16 @@
 #include <new>
 
 #include "core/base/stub_log.h"
+#include "script/vm/vm_pools.h"
 
 script_manager* g_script_manager = nullptr;
 
-script_manager::script_manager() { stub_call("script_manager::script_manager"); }
+script_manager::script_manager() {
+  stub_call("script_manager::script_manager");
+  // The machine's record and stack pools get their first blocks before any
+  // executable loads; only the first manager makes them.
+  vm_pools_setup();
+}
 script_manager::~script_manager() { stub_call("script_manager::~script_manager"); }
 
 void script_manager::frame_advance(float dt, int flag) { frame_trace("script_manager::frame_advance", dt); }
