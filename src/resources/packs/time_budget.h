@@ -33,31 +33,32 @@ inline bool budget_exhausted(const time_budget* budget) { return budget != nullp
 // left of the budget, and takes up to that many before it reads again; once
 // little is left it reads after every entry. Stretches start at one entry and at
 // most double (to budget_check_stride), so the estimate comes from stretches
-// as long as the one it plans. No entry starts after a read found the budget
+// as long as the one it plans. A read costs about two entries of the cheapest
+// kind (the counter, a 64-bit division, the float work), so the longest
+// stretch is long enough to make it a fraction of a percent. No entry starts after a read found the budget
 // spent, so a step runs past its budget by about the one entry that crossed
 // it, unless an entry costs far more than the stretches before it. A read
 // answers exactly as budget_exhausted does.
 class budget_sampler {
  public:
-  static constexpr uint32_t budget_check_stride = 32;
+  static constexpr uint32_t budget_check_stride = 256;
 
   explicit budget_sampler(const time_budget* budget) : budget_(budget) {}
   // Forgets what was learnt of the entries' cost: the next check reads the
   // clock. A walk calls it where dearer entries begin.
   void restart() {
     has_last_ = false;
-    since_ = skip_ = stretch_ = 0;
+    skip_ = stretch_ = 0;
     longest_ = 0.0f;
   }
   // After each entry: true when the walk must stop.
+  // Between reads only the count of entries still to take changes.
   bool spent() {
-    if (budget_ == nullptr) return false;
     if (skip_ != 0) {
       --skip_;
-      ++since_;
       return false;
     }
-    return read();
+    return budget_ != nullptr && read();
   }
 
  private:
@@ -66,9 +67,10 @@ class budget_sampler {
   const time_budget* budget_;
   int64_t last_ = 0;      // counter value at the last read
   bool has_last_ = false;
-  uint32_t since_ = 0;    // entries skipped since the last read
   uint32_t skip_ = 0;     // entries still to take without reading
-  uint32_t stretch_ = 0;  // the last stretch's skip
+  // The skip planned at the last read: the entries taken without reading
+  // since then, once skip_ is down to 0.
+  uint32_t stretch_ = 0;
   float longest_ = 0.0f;  // counter ticks of the dearest entry seen
 };
 
@@ -78,13 +80,12 @@ inline bool budget_sampler::read() {
       static_cast<float>(static_cast<double>(now - budget_->timer.start) / ticks_per_millisecond / 1000.0);
   if (elapsed >= budget_->limit) return true;
   if (has_last_) {
-    const float per_entry = static_cast<float>(now - last_) / static_cast<float>(since_ + 1);
+    const float per_entry = static_cast<float>(now - last_) / static_cast<float>(stretch_ + 1);
     if (per_entry > longest_) longest_ = per_entry;
   }
   const bool first = !has_last_;
   last_ = now;
   has_last_ = true;
-  since_ = 0;
   // Until one stretch was measured nothing is known of an entry's cost.
   if (first) return false;
   const float left = (budget_->limit - elapsed) * ticks_per_millisecond * 1000.0f;
