@@ -33,15 +33,16 @@ inline bool budget_exhausted(const time_budget* budget) { return budget != nullp
 // left of the budget, and takes up to that many before it reads again; once
 // little is left it reads after every entry. Stretches start at one entry and at
 // most double (to budget_check_stride), so the estimate comes from stretches
-// as long as the one it plans. A read costs about two entries of the cheapest
-// kind (the counter, a 64-bit division, the float work), so the longest
-// stretch is long enough to make it a fraction of a percent. No entry starts after a read found the budget
+// as long as the one it plans. A read costs about as much as two or three of
+// the cheapest entries (the counter, a 64-bit division, the float work): the
+// longest stretch makes that a few percent of a walk, while an interrupted
+// stretch still ends within a few microseconds of work. No entry starts after a read found the budget
 // spent, so a step runs past its budget by about the one entry that crossed
 // it, unless an entry costs far more than the stretches before it. A read
 // answers exactly as budget_exhausted does.
 class budget_sampler {
  public:
-  static constexpr uint32_t budget_check_stride = 256;
+  static constexpr uint32_t budget_check_stride = 64;
 
   explicit budget_sampler(const time_budget* budget) : budget_(budget) {}
   // Forgets what was learnt of the entries' cost: the next check reads the
