@@ -19,23 +19,16 @@ namespace {
 // submitted: every job it saw finish was submitted before that read, so the
 // two are equal only when every job submitted by then has finished, even one
 // that a finishing job (or a thread it waited for) submitted just before.
-struct jq_flow {
-  volatile LONG submitted;
+//
+// A type's submitted counter sits apart from its taken and finished pair:
+// the submitting thread changes the one and the running threads the other,
+// so the two sides never write to one line.
+struct jq_done {
   volatile LONG taken;
   volatile LONG finished;
-  uint32_t padding;
 };
-static_assert(sizeof(jq_flow) == 16, "four flows to a line");
 
 inline LONG read_counter(const volatile LONG* counter) { return __atomic_load_n(counter, __ATOMIC_SEQ_CST); }
-inline int32_t queued_in(const jq_flow* f) {
-  const LONG taken = read_counter(&f->taken);
-  return (int32_t)((uint32_t)read_counter(&f->submitted) - (uint32_t)taken);
-}
-inline int32_t running_in(const jq_flow* f) {
-  const LONG finished = read_counter(&f->finished);
-  return (int32_t)((uint32_t)read_counter(&f->taken) - (uint32_t)finished);
-}
 
 // The flow over all jobs, typed or not, with each counter on a line of its
 // own: the submitter, the takers and the finishers each change a different one.
@@ -54,7 +47,8 @@ struct jq_state {
 
   alignas(64) jq_job_type* types;
   // Each type's flow, beside the table (the records' count words stay 0).
-  jq_flow* type_flows;
+  volatile LONG* type_submitted;
+  jq_done* type_done;
   int32_t type_capacity;
   int32_t free_type_head;
 
@@ -82,6 +76,8 @@ enum {
   jq_idle_spins = 200,
   // Tries at a busy queue before the thread gives way to another.
   jq_queue_spins = 1000,
+  // Longest back-off of a taker at a busy queue, in pauses.
+  jq_taker_backoff = 1024,
   // Empty polls a waiting thread watches before it gives way between polls.
   jq_waiter_spins = 64,
 };
@@ -96,22 +92,27 @@ jq_job_type* type_record(int32_t type_id) {
 // The owner word is taken by an interlocked compare-exchange, itself a full
 // barrier; a busy queue is watched with plain reads for a while (its holder
 // is a few instructions from leaving) before the thread gives way. Takers
-// back off longer after each lost try, so a submitter among many takers
-// still gets its turn.
-void queue_enter(jq_queue* queue, bool taker) {
+// back off longer after each lost try (up to about a thousand pauses): every
+// read of a held queue's line slows its holder, whose changes fall on the
+// same line, so fewer watchers make each turn shorter, and a submitter among
+// many takers still gets its turn. A taker given the queue's count gives up
+// as soon as it shows nothing queued.
+bool queue_enter(jq_queue* queue, const volatile LONG* taker_count = nullptr) {
   const LONG id = static_cast<LONG>(GetCurrentThreadId());
   int spins = 0;
   int backoff = 1;
   while (queue->owner != 0 || InterlockedCompareExchange(&queue->owner, id, 0) != 0) {
+    if (taker_count != nullptr && *taker_count < 1) return false;
     if (spins < jq_queue_spins) {
       for (int i = 0; i < backoff; ++i) cpu_relax();
       spins += backoff;
-      if (taker && backoff < 64) backoff *= 2;
+      if (taker_count != nullptr && backoff < jq_taker_backoff) backoff *= 2;
     } else {
       spins = 0;
       SwitchToThread();
     }
   }
+  return true;
 }
 
 // A release store: every change made inside is seen before the word clears.
@@ -127,7 +128,7 @@ void wake_sleepers() {
 // Appends a copy of the job and counts it in `count` while the queue is held
 // (its line is this thread's then); false when no item could be had.
 bool queue_append(jq_queue* queue, volatile LONG* count, const jq_job& job) {
-  queue_enter(queue, false);
+  queue_enter(queue);
   if (queue->free_items == nullptr) {
     auto* block = static_cast<jq_queue_item*>(
         default_heap_mspace_alloc(jq_items_per_block * sizeof(jq_queue_item), 8));
@@ -161,12 +162,12 @@ void submit_to_set(jq_queue_set* set, const jq_job& job, int32_t priority) {
 
   // Counted before it can be taken: a job is never taken before it is submitted.
   InterlockedIncrement(&g_jq.totals.submitted);
-  if (type != nullptr) InterlockedIncrement(&g_jq.type_flows[job.type_id].submitted);
+  if (type != nullptr) InterlockedIncrement(&g_jq.type_submitted[job.type_id]);
 
   if (!queue_append(&set->queues[priority], &set->counts[priority], job)) {
     debug_printf("jq_submit: no memory for queue items, job dropped\n");
     // Taken back: a waiter may have seen it, which only makes it wait longer.
-    if (type != nullptr) InterlockedDecrement(&g_jq.type_flows[job.type_id].submitted);
+    if (type != nullptr) InterlockedDecrement(&g_jq.type_submitted[job.type_id]);
     InterlockedDecrement(&g_jq.totals.submitted);
     return;
   }
@@ -187,7 +188,7 @@ bool take_from_queue(jq_queue_set* set, int32_t priority, int32_t filter, jq_job
   LONG tries = 0;
   while (n > 0) {
     if (tries >= n + 1) return false;
-    queue_enter(queue, true);
+    if (!queue_enter(queue, &set->counts[priority])) return false;
     jq_queue_item* item = queue->first;
     if (item == nullptr) {
       queue_leave(queue);
@@ -207,7 +208,7 @@ bool take_from_queue(jq_queue_set* set, int32_t priority, int32_t filter, jq_job
       // One step from queued to running.
       InterlockedIncrement(&g_jq.totals.taken);
       if (out->type_id != -1 && type_record(out->type_id) != nullptr)
-        InterlockedIncrement(&g_jq.type_flows[out->type_id].taken);
+        InterlockedIncrement(&g_jq.type_done[out->type_id].taken);
       return true;
     }
     // Back to the tail: the same item moves, so the job never leaves the
@@ -237,7 +238,7 @@ bool fetch(jq_worker* worker, int32_t filter, jq_job* out) {
 void run_job(jq_job* job) {
   job->descriptor->callback(job);
   const int32_t type_id = job->type_id;
-  if (type_id != -1 && type_record(type_id) != nullptr) InterlockedIncrement(&g_jq.type_flows[type_id].finished);
+  if (type_id != -1 && type_record(type_id) != nullptr) InterlockedIncrement(&g_jq.type_done[type_id].finished);
   InterlockedIncrement(&g_jq.totals.finished);
 }
 
@@ -314,18 +315,23 @@ void jq_set_job_type_capacity(int32_t capacity) {
   spin_lock_enter(&g_jq.spin_lock);
   if (g_jq.types != nullptr) aligned_free(g_jq.types);
   g_jq.types = nullptr;
-  g_jq.type_flows = nullptr;
+  g_jq.type_submitted = nullptr;
+  g_jq.type_done = nullptr;
   g_jq.type_capacity = 0;
   g_jq.free_type_head = -1;
   if (capacity > 0) {
-    // The flows ride in the same block, after the records.
-    const size_t bytes = capacity * (sizeof(jq_job_type) + sizeof(jq_flow));
+    // The flows ride in the same block after the records, the submitted
+    // counters and the taken and finished pairs each from a line of their own.
+    const size_t records = capacity * sizeof(jq_job_type);
+    const size_t done_at = (records + capacity * sizeof(LONG) + 63) & ~size_t(63);
+    const size_t bytes = done_at + capacity * sizeof(jq_done);
     auto* types = static_cast<jq_job_type*>(aligned_alloc(bytes, 128, 0));
     if (types != nullptr) {
       memset(types, 0, bytes);
       for (int32_t i = 0; i < capacity; ++i) types[i].next_free = i + 1 < capacity ? i + 1 : -1;
       g_jq.types = types;
-      g_jq.type_flows = reinterpret_cast<jq_flow*>(types + capacity);
+      g_jq.type_submitted = reinterpret_cast<volatile LONG*>(types + capacity);
+      g_jq.type_done = reinterpret_cast<jq_done*>(reinterpret_cast<char*>(types) + done_at);
       g_jq.type_capacity = capacity;
       g_jq.free_type_head = 0;
     }
@@ -343,9 +349,9 @@ int32_t jq_register_job_type() {
     type->queued = 0;
     type->cleared = 0;
     type->running = 0;
-    g_jq.type_flows[id].submitted = 0;
-    g_jq.type_flows[id].taken = 0;
-    g_jq.type_flows[id].finished = 0;
+    g_jq.type_submitted[id] = 0;
+    g_jq.type_done[id].taken = 0;
+    g_jq.type_done[id].finished = 0;
   }
   spin_lock_leave(&g_jq.spin_lock);
   if (id < 0) debug_printf("jq_register_job_type: the job-type table is full\n");
@@ -435,8 +441,8 @@ void jq_wait(int32_t type_id, bool set_work_event, bool set_second_event) {
     if (type_record(type_id) == nullptr) {
       known = false;  // an unknown type has nothing in flight
     } else {
-      finished = &g_jq.type_flows[type_id].finished;
-      submitted = &g_jq.type_flows[type_id].submitted;
+      finished = &g_jq.type_done[type_id].finished;
+      submitted = &g_jq.type_submitted[type_id];
     }
   }
 
@@ -473,7 +479,9 @@ int32_t jq_queued_count(int32_t type_id) {
     const LONG taken = read_counter(&g_jq.totals.taken);
     return (int32_t)((uint32_t)read_counter(&g_jq.totals.submitted) - (uint32_t)taken);
   }
-  return type_record(type_id) != nullptr ? queued_in(&g_jq.type_flows[type_id]) : 0;
+  if (type_record(type_id) == nullptr) return 0;
+  const LONG taken = read_counter(&g_jq.type_done[type_id].taken);
+  return (int32_t)((uint32_t)read_counter(&g_jq.type_submitted[type_id]) - (uint32_t)taken);
 }
 
 int32_t jq_running_count(int32_t type_id) {
@@ -481,7 +489,9 @@ int32_t jq_running_count(int32_t type_id) {
     const LONG finished = read_counter(&g_jq.totals.finished);
     return (int32_t)((uint32_t)read_counter(&g_jq.totals.taken) - (uint32_t)finished);
   }
-  return type_record(type_id) != nullptr ? running_in(&g_jq.type_flows[type_id]) : 0;
+  if (type_record(type_id) == nullptr) return 0;
+  const LONG finished = read_counter(&g_jq.type_done[type_id].finished);
+  return (int32_t)((uint32_t)read_counter(&g_jq.type_done[type_id].taken) - (uint32_t)finished);
 }
 
 void jq_lock() {
@@ -548,7 +558,7 @@ void jq_stop_workers() {
       jq_queue* shared = &g_jq.shared.queues[p];
       while (jq_queue_item* item = own->free_items) {
         own->free_items = item->next;
-        queue_enter(shared, false);
+        queue_enter(shared);
         item->next = shared->free_items;
         shared->free_items = item;
         queue_leave(shared);
@@ -569,7 +579,8 @@ void jq_shutdown() {
   spin_lock_enter(&g_jq.spin_lock);
   if (g_jq.types != nullptr) aligned_free(g_jq.types);
   g_jq.types = nullptr;
-  g_jq.type_flows = nullptr;
+  g_jq.type_submitted = nullptr;
+  g_jq.type_done = nullptr;
   g_jq.type_capacity = 0;
   g_jq.free_type_head = 0;
   spin_lock_leave(&g_jq.spin_lock);
