@@ -22,21 +22,43 @@ namespace {
 //
 // A type's submitted counter sits apart from its taken and finished pair:
 // the submitting thread changes the one and the running threads the other,
-// so the two sides never write to one line.
+// so the two sides never write to one line. The taken and finished counters
+// are kept in shards, one row of them per thread slot, each row from a line
+// of its own: every thread that runs jobs changes its own row and no line
+// passes between the runners with every job. A count reads every shard of
+// the later counter before any of the earlier one, so the sums keep the
+// order above.
 struct jq_done {
+  volatile LONG taken;
+  volatile LONG finished;
+};
+
+enum { jq_shard_count = 16 };
+
+struct alignas(64) jq_total_shard {
   volatile LONG taken;
   volatile LONG finished;
 };
 
 inline LONG read_counter(const volatile LONG* counter) { return __atomic_load_n(counter, __ATOMIC_SEQ_CST); }
 
+// The calling thread's shard, handed out in turn the first time it asks.
+volatile LONG g_next_shard;
+thread_local int t_shard = -1;
+inline int own_shard() {
+  if (t_shard < 0) t_shard = static_cast<int>((uint32_t)InterlockedIncrement(&g_next_shard) % jq_shard_count);
+  return t_shard;
+}
+
 // The flow over all jobs, typed or not, with each counter on a line of its
 // own: the submitter, the takers and the finishers each change a different one.
 struct jq_total_flow {
   alignas(64) volatile LONG submitted;
-  alignas(64) volatile LONG taken;
-  alignas(64) volatile LONG finished;
+  jq_total_shard shards[jq_shard_count];
 };
+
+struct jq_state;
+jq_done* type_shard(int shard, int32_t type_id);
 
 struct jq_state {
   int32_t worker_count;
@@ -48,7 +70,8 @@ struct jq_state {
   alignas(64) jq_job_type* types;
   // Each type's flow, beside the table (the records' count words stay 0).
   volatile LONG* type_submitted;
-  jq_done* type_done;
+  jq_done* type_done;     // jq_shard_count rows of type_capacity pairs
+  size_t type_row_bytes;  // a whole number of lines
   int32_t type_capacity;
   int32_t free_type_head;
 
@@ -68,6 +91,27 @@ struct jq_state {
 };
 
 jq_state g_jq;
+
+jq_done* type_shard(int shard, int32_t type_id) {
+  return reinterpret_cast<jq_done*>(reinterpret_cast<char*>(g_jq.type_done) + shard * g_jq.type_row_bytes) + type_id;
+}
+
+// Sums over the shards of a known type (type_id >= 0) or of the totals (-1).
+LONG sum_taken(int32_t type_id) {
+  uint32_t sum = 0;
+  for (int k = 0; k < jq_shard_count; ++k)
+    sum += (uint32_t)read_counter(type_id < 0 ? &g_jq.totals.shards[k].taken : &type_shard(k, type_id)->taken);
+  return (LONG)sum;
+}
+LONG sum_finished(int32_t type_id) {
+  uint32_t sum = 0;
+  for (int k = 0; k < jq_shard_count; ++k)
+    sum += (uint32_t)read_counter(type_id < 0 ? &g_jq.totals.shards[k].finished : &type_shard(k, type_id)->finished);
+  return (LONG)sum;
+}
+LONG read_submitted(int32_t type_id) {
+  return read_counter(type_id < 0 ? &g_jq.totals.submitted : &g_jq.type_submitted[type_id]);
+}
 
 enum {
   jq_wait_polls = 10000,
@@ -188,6 +232,13 @@ bool take_from_queue(jq_queue_set* set, int32_t priority, int32_t filter, jq_job
   LONG tries = 0;
   while (n > 0) {
     if (tries >= n + 1) return false;
+    // The items next in line were written by the submitter's processor:
+    // fetched while this thread waits for the queue, they are at hand once
+    // it holds it (items of a block lie one after another).
+    if (const char* head = reinterpret_cast<const char*>(queue->first)) {
+      __builtin_prefetch(head);
+      __builtin_prefetch(head + 64);
+    }
     if (!queue_enter(queue, &set->counts[priority])) return false;
     jq_queue_item* item = queue->first;
     if (item == nullptr) {
@@ -206,9 +257,10 @@ bool take_from_queue(jq_queue_set* set, int32_t priority, int32_t filter, jq_job
       queue_leave(queue);
 
       // One step from queued to running.
-      InterlockedIncrement(&g_jq.totals.taken);
+      const int shard = own_shard();
+      InterlockedIncrement(&g_jq.totals.shards[shard].taken);
       if (out->type_id != -1 && type_record(out->type_id) != nullptr)
-        InterlockedIncrement(&g_jq.type_done[out->type_id].taken);
+        InterlockedIncrement(&type_shard(shard, out->type_id)->taken);
       return true;
     }
     // Back to the tail: the same item moves, so the job never leaves the
@@ -238,13 +290,14 @@ bool fetch(jq_worker* worker, int32_t filter, jq_job* out) {
 void run_job(jq_job* job) {
   job->descriptor->callback(job);
   const int32_t type_id = job->type_id;
-  if (type_id != -1 && type_record(type_id) != nullptr) InterlockedIncrement(&g_jq.type_done[type_id].finished);
-  InterlockedIncrement(&g_jq.totals.finished);
+  const int shard = own_shard();
+  if (type_id != -1 && type_record(type_id) != nullptr) InterlockedIncrement(&type_shard(shard, type_id)->finished);
+  InterlockedIncrement(&g_jq.totals.shards[shard].finished);
 }
 
 bool nothing_queued() {
-  const LONG taken = read_counter(&g_jq.totals.taken);
-  return read_counter(&g_jq.totals.submitted) == taken;
+  const LONG taken = sum_taken(-1);
+  return read_submitted(-1) == taken;
 }
 
 // Waits while nothing is queued; false when the workers are to stop. A
@@ -254,9 +307,14 @@ bool nothing_queued() {
 // and a submitter counts its job before it looks for sleepers, so a job is
 // either seen here or its submitter wakes this worker.
 bool wait_for_work() {
-  for (int spin = 0; spin < jq_idle_spins && nothing_queued(); ++spin) {
-    if (g_jq.stop != 0 || g_jq.keep_awake != 0) break;
-    cpu_relax();
+  // The watch reads only the submitted counter (one line, changed by the
+  // submitters alone): nothing new can be queued while it stands still.
+  if (nothing_queued()) {
+    const LONG seen = read_submitted(-1);
+    for (int spin = 0; spin < jq_idle_spins && read_submitted(-1) == seen; ++spin) {
+      if (g_jq.stop != 0 || g_jq.keep_awake != 0) break;
+      cpu_relax();
+    }
   }
   while (nothing_queued()) {
     if (g_jq.stop != 0 || g_jq.keep_awake != 0) break;
@@ -302,8 +360,10 @@ jq_job* new_job_buffer() { return static_cast<jq_job*>(default_heap_mspace_alloc
 
 void jq_init() {
   g_jq.totals.submitted = 0;
-  g_jq.totals.taken = 0;
-  g_jq.totals.finished = 0;
+  for (jq_total_shard& shard : g_jq.totals.shards) {
+    shard.taken = 0;
+    shard.finished = 0;
+  }
   for (int32_t p = 0; p < jq_priority_count; ++p) g_jq.shared.counts[p] = 0;
   g_jq.workers_asleep = 0;
   g_jq.work_event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
@@ -324,7 +384,8 @@ void jq_set_job_type_capacity(int32_t capacity) {
     // counters and the taken and finished pairs each from a line of their own.
     const size_t records = capacity * sizeof(jq_job_type);
     const size_t done_at = (records + capacity * sizeof(LONG) + 63) & ~size_t(63);
-    const size_t bytes = done_at + capacity * sizeof(jq_done);
+    const size_t row_bytes = (capacity * sizeof(jq_done) + 63) & ~size_t(63);
+    const size_t bytes = done_at + jq_shard_count * row_bytes;
     auto* types = static_cast<jq_job_type*>(aligned_alloc(bytes, 128, 0));
     if (types != nullptr) {
       memset(types, 0, bytes);
@@ -332,6 +393,7 @@ void jq_set_job_type_capacity(int32_t capacity) {
       g_jq.types = types;
       g_jq.type_submitted = reinterpret_cast<volatile LONG*>(types + capacity);
       g_jq.type_done = reinterpret_cast<jq_done*>(reinterpret_cast<char*>(types) + done_at);
+      g_jq.type_row_bytes = row_bytes;
       g_jq.type_capacity = capacity;
       g_jq.free_type_head = 0;
     }
@@ -350,8 +412,10 @@ int32_t jq_register_job_type() {
     type->cleared = 0;
     type->running = 0;
     g_jq.type_submitted[id] = 0;
-    g_jq.type_done[id].taken = 0;
-    g_jq.type_done[id].finished = 0;
+    for (int k = 0; k < jq_shard_count; ++k) {
+      type_shard(k, id)->taken = 0;
+      type_shard(k, id)->finished = 0;
+    }
   }
   spin_lock_leave(&g_jq.spin_lock);
   if (id < 0) debug_printf("jq_register_job_type: the job-type table is full\n");
@@ -432,19 +496,8 @@ void jq_wait(int32_t type_id, bool set_work_event, bool set_second_event) {
   }
   if (set_second_event) SetEvent(g_jq.second_event);
 
-  // The totals' counters lie on lines of their own; a flow of the same
-  // layout is read through them.
-  const volatile LONG* finished = &g_jq.totals.finished;
-  const volatile LONG* submitted = &g_jq.totals.submitted;
-  bool known = true;
-  if (type_id != -1) {
-    if (type_record(type_id) == nullptr) {
-      known = false;  // an unknown type has nothing in flight
-    } else {
-      finished = &g_jq.type_done[type_id].finished;
-      submitted = &g_jq.type_submitted[type_id];
-    }
-  }
+  // An unknown type has nothing in flight.
+  const bool known = type_id == -1 || type_record(type_id) != nullptr;
 
   // Every waiting thread runs jobs through a buffer of its own: a job being
   // run here must not be overwritten by another waiter's fetch, nor by a
@@ -453,8 +506,8 @@ void jq_wait(int32_t type_id, bool set_work_event, bool set_second_event) {
   int idle = 0;
   for (;;) {
     for (int poll = 0; poll < jq_wait_polls; ++poll) {
-      const LONG done = known ? read_counter(finished) : 0;
-      if (!known || read_counter(submitted) == done) {
+      const LONG done = known ? sum_finished(type_id) : 0;
+      if (!known || read_submitted(type_id) == done) {
         if (set_work_event) ResetEvent(g_jq.work_event);
         if (set_second_event) ResetEvent(g_jq.second_event);
         return;
@@ -475,23 +528,15 @@ void jq_wait(int32_t type_id, bool set_work_event, bool set_second_event) {
 }
 
 int32_t jq_queued_count(int32_t type_id) {
-  if (type_id == -1) {
-    const LONG taken = read_counter(&g_jq.totals.taken);
-    return (int32_t)((uint32_t)read_counter(&g_jq.totals.submitted) - (uint32_t)taken);
-  }
-  if (type_record(type_id) == nullptr) return 0;
-  const LONG taken = read_counter(&g_jq.type_done[type_id].taken);
-  return (int32_t)((uint32_t)read_counter(&g_jq.type_submitted[type_id]) - (uint32_t)taken);
+  if (type_id != -1 && type_record(type_id) == nullptr) return 0;
+  const LONG taken = sum_taken(type_id);
+  return (int32_t)((uint32_t)read_submitted(type_id) - (uint32_t)taken);
 }
 
 int32_t jq_running_count(int32_t type_id) {
-  if (type_id == -1) {
-    const LONG finished = read_counter(&g_jq.totals.finished);
-    return (int32_t)((uint32_t)read_counter(&g_jq.totals.taken) - (uint32_t)finished);
-  }
-  if (type_record(type_id) == nullptr) return 0;
-  const LONG finished = read_counter(&g_jq.type_done[type_id].finished);
-  return (int32_t)((uint32_t)read_counter(&g_jq.type_done[type_id].taken) - (uint32_t)finished);
+  if (type_id != -1 && type_record(type_id) == nullptr) return 0;
+  const LONG finished = sum_finished(type_id);
+  return (int32_t)((uint32_t)sum_taken(type_id) - (uint32_t)finished);
 }
 
 void jq_lock() {
