@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 #include "core/debug/debug.h"
 #include "core/jobs/job_queue_records.h"
@@ -66,6 +67,11 @@ struct jq_state {
   jq_worker main_record;
   // On a line of its own: its owner words and counts change with every job.
   alignas(64) jq_queue_set shared;
+  // The submitters' side of each queue: of the shared set, of the waiting
+  // threads' record and of each worker record (worker_count * 3 of them).
+  jq_queue_inbox shared_inboxes[jq_priority_count];
+  jq_queue_inbox main_inboxes[jq_priority_count];
+  jq_queue_inbox* worker_inboxes;
 
   alignas(64) jq_job_type* types;
   // Each type's flow, beside the table (the records' count words stay 0).
@@ -169,34 +175,92 @@ void wake_sleepers() {
     PulseEvent(g_jq.work_event);
 }
 
-// Appends a copy of the job and counts it in `count` while the queue is held
-// (its line is this thread's then); false when no item could be had.
-bool queue_append(jq_queue* queue, volatile LONG* count, const jq_job& job) {
-  queue_enter(queue);
-  if (queue->free_items == nullptr) {
+jq_queue_inbox* inbox_of(jq_queue_set* set, int32_t priority) {
+  if (set == &g_jq.shared) return &g_jq.shared_inboxes[priority];
+  auto* worker = reinterpret_cast<jq_worker*>(reinterpret_cast<char*>(set) - offsetof(jq_worker, queues));
+  if (worker == &g_jq.main_record) return &g_jq.main_inboxes[priority];
+  return &g_jq.worker_inboxes[(worker - g_jq.workers) * jq_priority_count + priority];
+}
+
+// The submitters' own word, held only while one takes a spare item and
+// pushes it: submitters never wait for the takers, only for each other.
+void inbox_enter(jq_queue_inbox* inbox) {
+  int spins = 0;
+  while (inbox->owner != 0 || InterlockedCompareExchange(&inbox->owner, 1, 0) != 0) {
+    if (++spins < jq_queue_spins) {
+      cpu_relax();
+    } else {
+      spins = 0;
+      SwitchToThread();
+    }
+  }
+}
+void inbox_leave(jq_queue_inbox* inbox) { __atomic_store_n(&inbox->owner, 0, __ATOMIC_RELEASE); }
+
+// Pushes a copy of the job onto the queue's inbox, counting it in `count`
+// first (the count never shows fewer than can be taken); false when no item
+// could be had. Spare items come from the queue's free list, which the
+// takers fill, a whole list at a time under the queue's owner word, so the
+// owner word is taken once for many jobs, not once for each.
+bool queue_append(jq_queue* queue, jq_queue_inbox* inbox, volatile LONG* count, const jq_job& job) {
+  inbox_enter(inbox);
+  if (inbox->spare == nullptr && queue->free_items != nullptr) {
+    queue_enter(queue);
+    inbox->spare = queue->free_items;
+    queue->free_items = nullptr;
+    queue_leave(queue);
+  }
+  if (inbox->spare == nullptr) {
     auto* block = static_cast<jq_queue_item*>(
         default_heap_mspace_alloc(jq_items_per_block * sizeof(jq_queue_item), 8));
     if (block == nullptr) {
-      queue_leave(queue);
+      inbox_leave(inbox);
       return false;
     }
     for (int i = 0; i < jq_items_per_block - 1; ++i) block[i].next = &block[i + 1];
     block[jq_items_per_block - 1].next = nullptr;
-    queue->free_items = block;
+    inbox->spare = block;
   }
-  jq_queue_item* item = queue->free_items;
-  queue->free_items = item->next;
+  jq_queue_item* item = inbox->spare;
+  inbox->spare = item->next;
   item->job = job;
-  item->next = nullptr;
-  if (queue->last != nullptr) {
-    queue->last->next = item;
-  } else {
-    queue->first = item;
-  }
-  queue->last = item;
   InterlockedIncrement(count);
-  queue_leave(queue);
+  // A compare-exchange against a taker that swaps the whole inbox out; it
+  // publishes the item's contents with it (a full barrier).
+  jq_queue_item* newest = inbox->newest;
+  for (;;) {
+    item->next = newest;
+    jq_queue_item* seen = static_cast<jq_queue_item*>(
+        InterlockedCompareExchangePointer(reinterpret_cast<PVOID volatile*>(&inbox->newest), item, newest));
+    if (seen == newest) break;
+    newest = seen;
+  }
+  inbox_leave(inbox);
   return true;
+}
+
+// Moves what the submitters pushed (newest first) to the tail of the queue's
+// list, oldest first, while the queue is held: everything already in the
+// list came before it.
+void queue_drain(jq_queue* queue, jq_queue_inbox* inbox) {
+  if (inbox->newest == nullptr) return;
+  jq_queue_item* item = static_cast<jq_queue_item*>(
+      InterlockedExchangePointer(reinterpret_cast<PVOID volatile*>(&inbox->newest), nullptr));
+  jq_queue_item* oldest_first = nullptr;
+  jq_queue_item* tail = item;
+  while (item != nullptr) {
+    jq_queue_item* next = item->next;
+    item->next = oldest_first;
+    oldest_first = item;
+    item = next;
+  }
+  if (oldest_first == nullptr) return;
+  if (queue->last != nullptr) {
+    queue->last->next = oldest_first;
+  } else {
+    queue->first = oldest_first;
+  }
+  queue->last = tail;
 }
 
 void submit_to_set(jq_queue_set* set, const jq_job& job, int32_t priority) {
@@ -208,7 +272,7 @@ void submit_to_set(jq_queue_set* set, const jq_job& job, int32_t priority) {
   InterlockedIncrement(&g_jq.totals.submitted);
   if (type != nullptr) InterlockedIncrement(&g_jq.type_submitted[job.type_id]);
 
-  if (!queue_append(&set->queues[priority], &set->counts[priority], job)) {
+  if (!queue_append(&set->queues[priority], inbox_of(set, priority), &set->counts[priority], job)) {
     debug_printf("jq_submit: no memory for queue items, job dropped\n");
     // Taken back: a waiter may have seen it, which only makes it wait longer.
     if (type != nullptr) InterlockedDecrement(&g_jq.type_submitted[job.type_id]);
@@ -229,6 +293,7 @@ bool take_from_queue(jq_queue_set* set, int32_t priority, int32_t filter, jq_job
   LONG n = set->counts[priority];
   if (n < 1) return false;
   jq_queue* queue = &set->queues[priority];
+  jq_queue_inbox* inbox = inbox_of(set, priority);
   LONG tries = 0;
   while (n > 0) {
     if (tries >= n + 1) return false;
@@ -240,6 +305,7 @@ bool take_from_queue(jq_queue_set* set, int32_t priority, int32_t filter, jq_job
       __builtin_prefetch(head + 64);
     }
     if (!queue_enter(queue, &set->counts[priority])) return false;
+    if (queue->first == nullptr) queue_drain(queue, inbox);
     jq_queue_item* item = queue->first;
     if (item == nullptr) {
       queue_leave(queue);
@@ -263,8 +329,9 @@ bool take_from_queue(jq_queue_set* set, int32_t priority, int32_t filter, jq_job
         InterlockedIncrement(&type_shard(shard, out->type_id)->taken);
       return true;
     }
-    // Back to the tail: the same item moves, so the job never leaves the
-    // queue and no count changes.
+    // Back to the tail, behind everything submitted so far: the same item
+    // moves, so the job never leaves the queue and no count changes.
+    queue_drain(queue, inbox);
     if (item->next != nullptr) {
       queue->first = item->next;
       item->next = nullptr;
@@ -449,8 +516,16 @@ void jq_set_worker_count(int32_t count) {
   if (count > 0) {
     auto* workers = static_cast<jq_worker*>(aligned_alloc(count * sizeof(jq_worker), 8, 0));
     if (workers == nullptr) return;
+    const size_t inbox_bytes = count * jq_priority_count * sizeof(jq_queue_inbox);
+    auto* inboxes = static_cast<jq_queue_inbox*>(aligned_alloc(inbox_bytes, 64, 0));
+    if (inboxes == nullptr) {
+      aligned_free(workers);
+      return;
+    }
     memset(workers, 0, count * sizeof(jq_worker));
+    memset(inboxes, 0, inbox_bytes);
     g_jq.workers = workers;
+    g_jq.worker_inboxes = inboxes;
     g_jq.worker_count = count;
   }
   jq_start_workers();
@@ -601,12 +676,15 @@ void jq_stop_workers() {
     for (int32_t p = 0; p < jq_priority_count; ++p) {
       jq_queue* own = &worker->queues.queues[p];
       jq_queue* shared = &g_jq.shared.queues[p];
-      while (jq_queue_item* item = own->free_items) {
-        own->free_items = item->next;
-        queue_enter(shared);
-        item->next = shared->free_items;
-        shared->free_items = item;
-        queue_leave(shared);
+      jq_queue_inbox* own_inbox = &g_jq.worker_inboxes[i * jq_priority_count + p];
+      for (jq_queue_item** list : {&own->free_items, &own_inbox->spare}) {
+        while (jq_queue_item* item = *list) {
+          *list = item->next;
+          queue_enter(shared);
+          item->next = shared->free_items;
+          shared->free_items = item;
+          queue_leave(shared);
+        }
       }
     }
   }
@@ -614,7 +692,9 @@ void jq_stop_workers() {
   ResetEvent(g_jq.work_event);
   ResetEvent(g_jq.second_event);
   if (g_jq.workers != nullptr) aligned_free(g_jq.workers);
+  if (g_jq.worker_inboxes != nullptr) aligned_free(g_jq.worker_inboxes);
   g_jq.workers = nullptr;
+  g_jq.worker_inboxes = nullptr;
   g_jq.worker_count = 0;
 }
 
@@ -653,4 +733,5 @@ void jq_set_thread_name(uint32_t thread_id, const char* name) {
 jq_worker* jq_worker_records() { return g_jq.workers; }
 jq_worker* jq_main_record() { return &g_jq.main_record; }
 jq_queue_set* jq_shared_queues() { return &g_jq.shared; }
+jq_queue_inbox* jq_shared_inbox(int32_t priority) { return &g_jq.shared_inboxes[priority]; }
 bool jq_workers_stopping() { return g_jq.stop != 0; }
