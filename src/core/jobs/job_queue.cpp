@@ -362,31 +362,34 @@ void run_job(jq_job* job) {
   InterlockedIncrement(&g_jq.totals.shards[shard].finished);
 }
 
-bool nothing_queued() {
-  const LONG taken = sum_taken(-1);
-  return read_submitted(-1) == taken;
+// Whether the worker has nothing to take: its own queues and the shared ones
+// count no job. These are the counts fetch looks at (two lines), where the
+// total would read every shard; jobs on another worker's own queues are no
+// work for this one.
+bool nothing_for(const jq_worker* worker) {
+  LONG n = 0;
+  for (int32_t p = 0; p < jq_priority_count; ++p)
+    n += __atomic_load_n(&worker->queues.counts[p], __ATOMIC_SEQ_CST) +
+         __atomic_load_n(&g_jq.shared.counts[p], __ATOMIC_SEQ_CST);
+  return n <= 0;
 }
 
-// Waits while nothing is queued; false when the workers are to stop. A
-// worker first watches the queued count for a short while, then sleeps on
+// Waits while the worker has nothing to take; false when the workers are to
+// stop. A worker first watches the counts for a short while, then sleeps on
 // the work event for at most 1 ms at a time. Counting itself asleep is an
-// interlocked step (a full barrier) before it looks at the count once more,
-// and a submitter counts its job before it looks for sleepers, so a job is
-// either seen here or its submitter wakes this worker.
-bool wait_for_work() {
-  // The watch reads only the submitted counter (one line, changed by the
-  // submitters alone): nothing new can be queued while it stands still.
-  if (nothing_queued()) {
-    const LONG seen = read_submitted(-1);
-    for (int spin = 0; spin < jq_idle_spins && read_submitted(-1) == seen; ++spin) {
-      if (g_jq.stop != 0 || g_jq.keep_awake != 0) break;
-      cpu_relax();
-    }
+// interlocked step (a full barrier) before it looks at the counts once more,
+// and a submitter counts its job in its queue's count (an interlocked step)
+// before it looks for sleepers, so a job is either seen here or its
+// submitter wakes this worker.
+bool wait_for_work(const jq_worker* worker) {
+  for (int spin = 0; spin < jq_idle_spins && nothing_for(worker); ++spin) {
+    if (g_jq.stop != 0 || g_jq.keep_awake != 0) break;
+    cpu_relax();
   }
-  while (nothing_queued()) {
+  while (nothing_for(worker)) {
     if (g_jq.stop != 0 || g_jq.keep_awake != 0) break;
     InterlockedIncrement(&g_jq.workers_asleep);
-    if (nothing_queued() && g_jq.stop == 0) WaitForSingleObject(g_jq.work_event, 1);
+    if (nothing_for(worker) && g_jq.stop == 0) WaitForSingleObject(g_jq.work_event, 1);
     InterlockedDecrement(&g_jq.workers_asleep);
     if (g_jq.wake_pending != 0) g_jq.wake_pending = 0;
   }
@@ -397,21 +400,21 @@ bool wait_for_work() {
 // waiting thread) with whether it ran any, otherwise the worker waits for
 // more until told to stop.
 bool worker_run(jq_worker* worker, jq_job* buffer, int32_t filter, bool once) {
-  if (!once && !wait_for_work()) return false;
+  if (!once && !wait_for_work(worker)) return false;
   const bool own_buffer = buffer == worker->buffer;
   bool ran = false;
   for (;;) {
     // A stopping worker leaves the jobs still queued to whoever waits next.
     while ((once || g_jq.stop == 0) && fetch(worker, filter, buffer)) {
       // More queued than this thread takes: the sleepers share it.
-      if (g_jq.workers_asleep > 0 && !nothing_queued()) wake_sleepers();
+      if (g_jq.workers_asleep > 0 && !nothing_for(worker)) wake_sleepers();
       if (own_buffer) worker->jobs_in_buffer = 1;
       run_job(buffer);
       ran = true;
       if (own_buffer) worker->jobs_in_buffer = 0;
     }
     if (once) return ran;
-    if (!wait_for_work()) return ran;
+    if (!wait_for_work(worker)) return ran;
   }
 }
 
