@@ -139,19 +139,22 @@ jq_job_type* type_record(int32_t type_id) {
   return &g_jq.types[type_id];
 }
 
-// The owner word is taken by an interlocked compare-exchange, itself a full
-// barrier; a busy queue is watched with plain reads for a while (its holder
-// is a few instructions from leaving) before the thread gives way. Takers
-// back off longer after each lost try (up to about a thousand pauses): every
-// read of a held queue's line slows its holder, whose changes fall on the
-// same line, so fewer watchers make each turn shorter, and a submitter among
-// many takers still gets its turn. A taker given the queue's count gives up
-// as soon as it shows nothing queued.
-bool queue_enter(jq_queue* queue, const volatile LONG* taker_count = nullptr) {
+// A queue is held through its takers' word, on a line of its own beside the
+// queue: it is taken by an interlocked compare-exchange (a full barrier),
+// and the holder then writes its thread id into the queue's owner word and
+// clears it again before it lets go (a release store). Threads waiting for
+// the queue watch the takers' word, not the queue's line, so the holder's
+// changes to the list and the counts are not slowed by their reads. A busy
+// queue is watched with plain reads for a while (its holder is a few
+// instructions from leaving) before the thread gives way; takers back off
+// longer after each lost try (up to about a thousand pauses), so a submitter
+// among many takers still gets its turn. A taker given the queue's count
+// gives up as soon as it shows nothing queued.
+bool queue_enter(jq_queue* queue, jq_queue_inbox* inbox, const volatile LONG* taker_count = nullptr) {
   const LONG id = static_cast<LONG>(GetCurrentThreadId());
   int spins = 0;
   int backoff = 1;
-  while (queue->owner != 0 || InterlockedCompareExchange(&queue->owner, id, 0) != 0) {
+  while (inbox->taker_owner != 0 || InterlockedCompareExchange(&inbox->taker_owner, id, 0) != 0) {
     if (taker_count != nullptr && *taker_count < 1) return false;
     if (spins < jq_queue_spins) {
       for (int i = 0; i < backoff; ++i) cpu_relax();
@@ -162,11 +165,15 @@ bool queue_enter(jq_queue* queue, const volatile LONG* taker_count = nullptr) {
       SwitchToThread();
     }
   }
+  queue->owner = id;
   return true;
 }
 
 // A release store: every change made inside is seen before the word clears.
-void queue_leave(jq_queue* queue) { __atomic_store_n(&queue->owner, 0, __ATOMIC_RELEASE); }
+void queue_leave(jq_queue* queue, jq_queue_inbox* inbox) {
+  queue->owner = 0;
+  __atomic_store_n(&inbox->taker_owner, 0, __ATOMIC_RELEASE);
+}
 
 // Only a worker asleep on the work event can be woken by it: with none, or
 // with a wake already on its way to them, the kernel call is left out.
@@ -205,10 +212,10 @@ void inbox_leave(jq_queue_inbox* inbox) { __atomic_store_n(&inbox->owner, 0, __A
 bool queue_append(jq_queue* queue, jq_queue_inbox* inbox, volatile LONG* count, const jq_job& job) {
   inbox_enter(inbox);
   if (inbox->spare == nullptr && queue->free_items != nullptr) {
-    queue_enter(queue);
+    queue_enter(queue, inbox);
     inbox->spare = queue->free_items;
     queue->free_items = nullptr;
-    queue_leave(queue);
+    queue_leave(queue, inbox);
   }
   if (inbox->spare == nullptr) {
     auto* block = static_cast<jq_queue_item*>(
@@ -304,11 +311,11 @@ bool take_from_queue(jq_queue_set* set, int32_t priority, int32_t filter, jq_job
       __builtin_prefetch(head);
       __builtin_prefetch(head + 64);
     }
-    if (!queue_enter(queue, &set->counts[priority])) return false;
+    if (!queue_enter(queue, inbox, &set->counts[priority])) return false;
     if (queue->first == nullptr) queue_drain(queue, inbox);
     jq_queue_item* item = queue->first;
     if (item == nullptr) {
-      queue_leave(queue);
+      queue_leave(queue, inbox);
       return false;
     }
     ++tries;
@@ -320,7 +327,7 @@ bool take_from_queue(jq_queue_set* set, int32_t priority, int32_t filter, jq_job
       item->next = queue->free_items;
       queue->free_items = item;
       InterlockedDecrement(&set->counts[priority]);
-      queue_leave(queue);
+      queue_leave(queue, inbox);
 
       // One step from queued to running.
       const int shard = own_shard();
@@ -338,7 +345,7 @@ bool take_from_queue(jq_queue_set* set, int32_t priority, int32_t filter, jq_job
       queue->last->next = item;
       queue->last = item;
     }
-    queue_leave(queue);
+    queue_leave(queue, inbox);
     n = set->counts[priority];
   }
   return false;
@@ -683,10 +690,10 @@ void jq_stop_workers() {
       for (jq_queue_item** list : {&own->free_items, &own_inbox->spare}) {
         while (jq_queue_item* item = *list) {
           *list = item->next;
-          queue_enter(shared);
+          queue_enter(shared, &g_jq.shared_inboxes[p]);
           item->next = shared->free_items;
           shared->free_items = item;
-          queue_leave(shared);
+          queue_leave(shared, &g_jq.shared_inboxes[p]);
         }
       }
     }
