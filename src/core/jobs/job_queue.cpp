@@ -34,7 +34,9 @@ struct jq_done {
   volatile LONG finished;
 };
 
-enum { jq_shard_count = 16 };
+// Four: the application runs three workers beside the main thread, and a
+// waiter sums every shard at each poll, so more would cost the round trip.
+enum { jq_shard_count = 4 };
 
 struct alignas(64) jq_total_shard {
   volatile LONG taken;
