@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 #include "core/debug/debug.h"
 #include "core/jobs/job_queue_records.h"
@@ -19,31 +20,48 @@ namespace {
 // submitted: every job it saw finish was submitted before that read, so the
 // two are equal only when every job submitted by then has finished, even one
 // that a finishing job (or a thread it waited for) submitted just before.
-struct jq_flow {
-  volatile LONG submitted;
+//
+// A type's submitted counter sits apart from its taken and finished pair:
+// the submitting thread changes the one and the running threads the other,
+// so the two sides never write to one line. The taken and finished counters
+// are kept in shards, one row of them per thread slot, each row from a line
+// of its own: every thread that runs jobs changes its own row and no line
+// passes between the runners with every job. A count reads every shard of
+// the later counter before any of the earlier one, so the sums keep the
+// order above.
+struct jq_done {
   volatile LONG taken;
   volatile LONG finished;
-  uint32_t padding;
 };
-static_assert(sizeof(jq_flow) == 16, "four flows to a line");
+
+// Four: the application runs three workers beside the main thread, and a
+// waiter sums every shard at each poll, so more would cost the round trip.
+enum { jq_shard_count = 4 };
+
+struct alignas(64) jq_total_shard {
+  volatile LONG taken;
+  volatile LONG finished;
+};
 
 inline LONG read_counter(const volatile LONG* counter) { return __atomic_load_n(counter, __ATOMIC_SEQ_CST); }
-inline int32_t queued_in(const jq_flow* f) {
-  const LONG taken = read_counter(&f->taken);
-  return (int32_t)((uint32_t)read_counter(&f->submitted) - (uint32_t)taken);
-}
-inline int32_t running_in(const jq_flow* f) {
-  const LONG finished = read_counter(&f->finished);
-  return (int32_t)((uint32_t)read_counter(&f->taken) - (uint32_t)finished);
+
+// The calling thread's shard, handed out in turn the first time it asks.
+volatile LONG g_next_shard;
+thread_local int t_shard = -1;
+inline int own_shard() {
+  if (t_shard < 0) t_shard = static_cast<int>((uint32_t)InterlockedIncrement(&g_next_shard) % jq_shard_count);
+  return t_shard;
 }
 
 // The flow over all jobs, typed or not, with each counter on a line of its
 // own: the submitter, the takers and the finishers each change a different one.
 struct jq_total_flow {
   alignas(64) volatile LONG submitted;
-  alignas(64) volatile LONG taken;
-  alignas(64) volatile LONG finished;
+  jq_total_shard shards[jq_shard_count];
 };
+
+struct jq_state;
+jq_done* type_shard(int shard, int32_t type_id);
 
 struct jq_state {
   int32_t worker_count;
@@ -51,10 +69,17 @@ struct jq_state {
   jq_worker main_record;
   // On a line of its own: its owner words and counts change with every job.
   alignas(64) jq_queue_set shared;
+  // The submitters' side of each queue: of the shared set, of the waiting
+  // threads' record and of each worker record (worker_count * 3 of them).
+  jq_queue_inbox shared_inboxes[jq_priority_count];
+  jq_queue_inbox main_inboxes[jq_priority_count];
+  jq_queue_inbox* worker_inboxes;
 
   alignas(64) jq_job_type* types;
   // Each type's flow, beside the table (the records' count words stay 0).
-  jq_flow* type_flows;
+  volatile LONG* type_submitted;
+  jq_done* type_done;     // jq_shard_count rows of type_capacity pairs
+  size_t type_row_bytes;  // a whole number of lines
   int32_t type_capacity;
   int32_t free_type_head;
 
@@ -75,6 +100,27 @@ struct jq_state {
 
 jq_state g_jq;
 
+jq_done* type_shard(int shard, int32_t type_id) {
+  return reinterpret_cast<jq_done*>(reinterpret_cast<char*>(g_jq.type_done) + shard * g_jq.type_row_bytes) + type_id;
+}
+
+// Sums over the shards of a known type (type_id >= 0) or of the totals (-1).
+LONG sum_taken(int32_t type_id) {
+  uint32_t sum = 0;
+  for (int k = 0; k < jq_shard_count; ++k)
+    sum += (uint32_t)read_counter(type_id < 0 ? &g_jq.totals.shards[k].taken : &type_shard(k, type_id)->taken);
+  return (LONG)sum;
+}
+LONG sum_finished(int32_t type_id) {
+  uint32_t sum = 0;
+  for (int k = 0; k < jq_shard_count; ++k)
+    sum += (uint32_t)read_counter(type_id < 0 ? &g_jq.totals.shards[k].finished : &type_shard(k, type_id)->finished);
+  return (LONG)sum;
+}
+LONG read_submitted(int32_t type_id) {
+  return read_counter(type_id < 0 ? &g_jq.totals.submitted : &g_jq.type_submitted[type_id]);
+}
+
 enum {
   jq_wait_polls = 10000,
   // Rounds a worker with nothing to do looks at the queued count before it
@@ -82,6 +128,8 @@ enum {
   jq_idle_spins = 200,
   // Tries at a busy queue before the thread gives way to another.
   jq_queue_spins = 1000,
+  // Longest back-off of a taker at a busy queue, in pauses.
+  jq_taker_backoff = 1024,
   // Empty polls a waiting thread watches before it gives way between polls.
   jq_waiter_spins = 64,
 };
@@ -93,29 +141,41 @@ jq_job_type* type_record(int32_t type_id) {
   return &g_jq.types[type_id];
 }
 
-// The owner word is taken by an interlocked compare-exchange, itself a full
-// barrier; a busy queue is watched with plain reads for a while (its holder
-// is a few instructions from leaving) before the thread gives way. Takers
-// back off longer after each lost try, so a submitter among many takers
-// still gets its turn.
-void queue_enter(jq_queue* queue, bool taker) {
+// A queue is held through its takers' word, on a line of its own beside the
+// queue: it is taken by an interlocked compare-exchange (a full barrier),
+// and the holder then writes its thread id into the queue's owner word and
+// clears it again before it lets go (a release store). Threads waiting for
+// the queue watch the takers' word, not the queue's line, so the holder's
+// changes to the list and the counts are not slowed by their reads. A busy
+// queue is watched with plain reads for a while (its holder is a few
+// instructions from leaving) before the thread gives way; takers back off
+// longer after each lost try (up to about a thousand pauses), so a submitter
+// among many takers still gets its turn. A taker given the queue's count
+// gives up as soon as it shows nothing queued.
+bool queue_enter(jq_queue* queue, jq_queue_inbox* inbox, const volatile LONG* taker_count = nullptr) {
   const LONG id = static_cast<LONG>(GetCurrentThreadId());
   int spins = 0;
   int backoff = 1;
-  while (queue->owner != 0 || InterlockedCompareExchange(&queue->owner, id, 0) != 0) {
+  while (inbox->taker_owner != 0 || InterlockedCompareExchange(&inbox->taker_owner, id, 0) != 0) {
+    if (taker_count != nullptr && *taker_count < 1) return false;
     if (spins < jq_queue_spins) {
       for (int i = 0; i < backoff; ++i) cpu_relax();
       spins += backoff;
-      if (taker && backoff < 64) backoff *= 2;
+      if (taker_count != nullptr && backoff < jq_taker_backoff) backoff *= 2;
     } else {
       spins = 0;
       SwitchToThread();
     }
   }
+  queue->owner = id;
+  return true;
 }
 
 // A release store: every change made inside is seen before the word clears.
-void queue_leave(jq_queue* queue) { __atomic_store_n(&queue->owner, 0, __ATOMIC_RELEASE); }
+void queue_leave(jq_queue* queue, jq_queue_inbox* inbox) {
+  queue->owner = 0;
+  __atomic_store_n(&inbox->taker_owner, 0, __ATOMIC_RELEASE);
+}
 
 // Only a worker asleep on the work event can be woken by it: with none, or
 // with a wake already on its way to them, the kernel call is left out.
@@ -124,34 +184,92 @@ void wake_sleepers() {
     PulseEvent(g_jq.work_event);
 }
 
-// Appends a copy of the job and counts it in `count` while the queue is held
-// (its line is this thread's then); false when no item could be had.
-bool queue_append(jq_queue* queue, volatile LONG* count, const jq_job& job) {
-  queue_enter(queue, false);
-  if (queue->free_items == nullptr) {
+jq_queue_inbox* inbox_of(jq_queue_set* set, int32_t priority) {
+  if (set == &g_jq.shared) return &g_jq.shared_inboxes[priority];
+  auto* worker = reinterpret_cast<jq_worker*>(reinterpret_cast<char*>(set) - offsetof(jq_worker, queues));
+  if (worker == &g_jq.main_record) return &g_jq.main_inboxes[priority];
+  return &g_jq.worker_inboxes[(worker - g_jq.workers) * jq_priority_count + priority];
+}
+
+// The submitters' own word, held only while one takes a spare item and
+// pushes it: submitters never wait for the takers, only for each other.
+void inbox_enter(jq_queue_inbox* inbox) {
+  int spins = 0;
+  while (inbox->owner != 0 || InterlockedCompareExchange(&inbox->owner, 1, 0) != 0) {
+    if (++spins < jq_queue_spins) {
+      cpu_relax();
+    } else {
+      spins = 0;
+      SwitchToThread();
+    }
+  }
+}
+void inbox_leave(jq_queue_inbox* inbox) { __atomic_store_n(&inbox->owner, 0, __ATOMIC_RELEASE); }
+
+// Pushes a copy of the job onto the queue's inbox, counting it in `count`
+// first (the count never shows fewer than can be taken); false when no item
+// could be had. Spare items come from the queue's free list, which the
+// takers fill, a whole list at a time under the queue's owner word, so the
+// owner word is taken once for many jobs, not once for each.
+bool queue_append(jq_queue* queue, jq_queue_inbox* inbox, volatile LONG* count, const jq_job& job) {
+  inbox_enter(inbox);
+  if (inbox->spare == nullptr && queue->free_items != nullptr) {
+    queue_enter(queue, inbox);
+    inbox->spare = queue->free_items;
+    queue->free_items = nullptr;
+    queue_leave(queue, inbox);
+  }
+  if (inbox->spare == nullptr) {
     auto* block = static_cast<jq_queue_item*>(
         default_heap_mspace_alloc(jq_items_per_block * sizeof(jq_queue_item), 8));
     if (block == nullptr) {
-      queue_leave(queue);
+      inbox_leave(inbox);
       return false;
     }
     for (int i = 0; i < jq_items_per_block - 1; ++i) block[i].next = &block[i + 1];
     block[jq_items_per_block - 1].next = nullptr;
-    queue->free_items = block;
+    inbox->spare = block;
   }
-  jq_queue_item* item = queue->free_items;
-  queue->free_items = item->next;
+  jq_queue_item* item = inbox->spare;
+  inbox->spare = item->next;
   item->job = job;
-  item->next = nullptr;
-  if (queue->last != nullptr) {
-    queue->last->next = item;
-  } else {
-    queue->first = item;
-  }
-  queue->last = item;
   InterlockedIncrement(count);
-  queue_leave(queue);
+  // A compare-exchange against a taker that swaps the whole inbox out; it
+  // publishes the item's contents with it (a full barrier).
+  jq_queue_item* newest = inbox->newest;
+  for (;;) {
+    item->next = newest;
+    jq_queue_item* seen = static_cast<jq_queue_item*>(
+        InterlockedCompareExchangePointer(reinterpret_cast<PVOID volatile*>(&inbox->newest), item, newest));
+    if (seen == newest) break;
+    newest = seen;
+  }
+  inbox_leave(inbox);
   return true;
+}
+
+// Moves what the submitters pushed (newest first) to the tail of the queue's
+// list, oldest first, while the queue is held: everything already in the
+// list came before it.
+void queue_drain(jq_queue* queue, jq_queue_inbox* inbox) {
+  if (inbox->newest == nullptr) return;
+  jq_queue_item* item = static_cast<jq_queue_item*>(
+      InterlockedExchangePointer(reinterpret_cast<PVOID volatile*>(&inbox->newest), nullptr));
+  jq_queue_item* oldest_first = nullptr;
+  jq_queue_item* tail = item;
+  while (item != nullptr) {
+    jq_queue_item* next = item->next;
+    item->next = oldest_first;
+    oldest_first = item;
+    item = next;
+  }
+  if (oldest_first == nullptr) return;
+  if (queue->last != nullptr) {
+    queue->last->next = oldest_first;
+  } else {
+    queue->first = oldest_first;
+  }
+  queue->last = tail;
 }
 
 void submit_to_set(jq_queue_set* set, const jq_job& job, int32_t priority) {
@@ -161,12 +279,12 @@ void submit_to_set(jq_queue_set* set, const jq_job& job, int32_t priority) {
 
   // Counted before it can be taken: a job is never taken before it is submitted.
   InterlockedIncrement(&g_jq.totals.submitted);
-  if (type != nullptr) InterlockedIncrement(&g_jq.type_flows[job.type_id].submitted);
+  if (type != nullptr) InterlockedIncrement(&g_jq.type_submitted[job.type_id]);
 
-  if (!queue_append(&set->queues[priority], &set->counts[priority], job)) {
+  if (!queue_append(&set->queues[priority], inbox_of(set, priority), &set->counts[priority], job)) {
     debug_printf("jq_submit: no memory for queue items, job dropped\n");
     // Taken back: a waiter may have seen it, which only makes it wait longer.
-    if (type != nullptr) InterlockedDecrement(&g_jq.type_flows[job.type_id].submitted);
+    if (type != nullptr) InterlockedDecrement(&g_jq.type_submitted[job.type_id]);
     InterlockedDecrement(&g_jq.totals.submitted);
     return;
   }
@@ -184,13 +302,22 @@ bool take_from_queue(jq_queue_set* set, int32_t priority, int32_t filter, jq_job
   LONG n = set->counts[priority];
   if (n < 1) return false;
   jq_queue* queue = &set->queues[priority];
+  jq_queue_inbox* inbox = inbox_of(set, priority);
   LONG tries = 0;
   while (n > 0) {
     if (tries >= n + 1) return false;
-    queue_enter(queue, true);
+    // The items next in line were written by the submitter's processor:
+    // fetched while this thread waits for the queue, they are at hand once
+    // it holds it (items of a block lie one after another).
+    if (const char* head = reinterpret_cast<const char*>(queue->first)) {
+      __builtin_prefetch(head);
+      __builtin_prefetch(head + 64);
+    }
+    if (!queue_enter(queue, inbox, &set->counts[priority])) return false;
+    if (queue->first == nullptr) queue_drain(queue, inbox);
     jq_queue_item* item = queue->first;
     if (item == nullptr) {
-      queue_leave(queue);
+      queue_leave(queue, inbox);
       return false;
     }
     ++tries;
@@ -202,23 +329,25 @@ bool take_from_queue(jq_queue_set* set, int32_t priority, int32_t filter, jq_job
       item->next = queue->free_items;
       queue->free_items = item;
       InterlockedDecrement(&set->counts[priority]);
-      queue_leave(queue);
+      queue_leave(queue, inbox);
 
       // One step from queued to running.
-      InterlockedIncrement(&g_jq.totals.taken);
+      const int shard = own_shard();
+      InterlockedIncrement(&g_jq.totals.shards[shard].taken);
       if (out->type_id != -1 && type_record(out->type_id) != nullptr)
-        InterlockedIncrement(&g_jq.type_flows[out->type_id].taken);
+        InterlockedIncrement(&type_shard(shard, out->type_id)->taken);
       return true;
     }
-    // Back to the tail: the same item moves, so the job never leaves the
-    // queue and no count changes.
+    // Back to the tail, behind everything submitted so far: the same item
+    // moves, so the job never leaves the queue and no count changes.
+    queue_drain(queue, inbox);
     if (item->next != nullptr) {
       queue->first = item->next;
       item->next = nullptr;
       queue->last->next = item;
       queue->last = item;
     }
-    queue_leave(queue);
+    queue_leave(queue, inbox);
     n = set->counts[priority];
   }
   return false;
@@ -237,30 +366,39 @@ bool fetch(jq_worker* worker, int32_t filter, jq_job* out) {
 void run_job(jq_job* job) {
   job->descriptor->callback(job);
   const int32_t type_id = job->type_id;
-  if (type_id != -1 && type_record(type_id) != nullptr) InterlockedIncrement(&g_jq.type_flows[type_id].finished);
-  InterlockedIncrement(&g_jq.totals.finished);
+  const int shard = own_shard();
+  if (type_id != -1 && type_record(type_id) != nullptr) InterlockedIncrement(&type_shard(shard, type_id)->finished);
+  InterlockedIncrement(&g_jq.totals.shards[shard].finished);
 }
 
-bool nothing_queued() {
-  const LONG taken = read_counter(&g_jq.totals.taken);
-  return read_counter(&g_jq.totals.submitted) == taken;
+// Whether the worker has nothing to take: its own queues and the shared ones
+// count no job. These are the counts fetch looks at (two lines), where the
+// total would read every shard; jobs on another worker's own queues are no
+// work for this one.
+bool nothing_for(const jq_worker* worker) {
+  LONG n = 0;
+  for (int32_t p = 0; p < jq_priority_count; ++p)
+    n += __atomic_load_n(&worker->queues.counts[p], __ATOMIC_SEQ_CST) +
+         __atomic_load_n(&g_jq.shared.counts[p], __ATOMIC_SEQ_CST);
+  return n <= 0;
 }
 
-// Waits while nothing is queued; false when the workers are to stop. A
-// worker first watches the queued count for a short while, then sleeps on
+// Waits while the worker has nothing to take; false when the workers are to
+// stop. A worker first watches the counts for a short while, then sleeps on
 // the work event for at most 1 ms at a time. Counting itself asleep is an
-// interlocked step (a full barrier) before it looks at the count once more,
-// and a submitter counts its job before it looks for sleepers, so a job is
-// either seen here or its submitter wakes this worker.
-bool wait_for_work() {
-  for (int spin = 0; spin < jq_idle_spins && nothing_queued(); ++spin) {
+// interlocked step (a full barrier) before it looks at the counts once more,
+// and a submitter counts its job in its queue's count (an interlocked step)
+// before it looks for sleepers, so a job is either seen here or its
+// submitter wakes this worker.
+bool wait_for_work(const jq_worker* worker) {
+  for (int spin = 0; spin < jq_idle_spins && nothing_for(worker); ++spin) {
     if (g_jq.stop != 0 || g_jq.keep_awake != 0) break;
     cpu_relax();
   }
-  while (nothing_queued()) {
+  while (nothing_for(worker)) {
     if (g_jq.stop != 0 || g_jq.keep_awake != 0) break;
     InterlockedIncrement(&g_jq.workers_asleep);
-    if (nothing_queued() && g_jq.stop == 0) WaitForSingleObject(g_jq.work_event, 1);
+    if (nothing_for(worker) && g_jq.stop == 0) WaitForSingleObject(g_jq.work_event, 1);
     InterlockedDecrement(&g_jq.workers_asleep);
     if (g_jq.wake_pending != 0) g_jq.wake_pending = 0;
   }
@@ -271,21 +409,21 @@ bool wait_for_work() {
 // waiting thread) with whether it ran any, otherwise the worker waits for
 // more until told to stop.
 bool worker_run(jq_worker* worker, jq_job* buffer, int32_t filter, bool once) {
-  if (!once && !wait_for_work()) return false;
+  if (!once && !wait_for_work(worker)) return false;
   const bool own_buffer = buffer == worker->buffer;
   bool ran = false;
   for (;;) {
     // A stopping worker leaves the jobs still queued to whoever waits next.
     while ((once || g_jq.stop == 0) && fetch(worker, filter, buffer)) {
       // More queued than this thread takes: the sleepers share it.
-      if (g_jq.workers_asleep > 0 && !nothing_queued()) wake_sleepers();
+      if (g_jq.workers_asleep > 0 && !nothing_for(worker)) wake_sleepers();
       if (own_buffer) worker->jobs_in_buffer = 1;
       run_job(buffer);
       ran = true;
       if (own_buffer) worker->jobs_in_buffer = 0;
     }
     if (once) return ran;
-    if (!wait_for_work()) return ran;
+    if (!wait_for_work(worker)) return ran;
   }
 }
 
@@ -301,8 +439,10 @@ jq_job* new_job_buffer() { return static_cast<jq_job*>(default_heap_mspace_alloc
 
 void jq_init() {
   g_jq.totals.submitted = 0;
-  g_jq.totals.taken = 0;
-  g_jq.totals.finished = 0;
+  for (jq_total_shard& shard : g_jq.totals.shards) {
+    shard.taken = 0;
+    shard.finished = 0;
+  }
   for (int32_t p = 0; p < jq_priority_count; ++p) g_jq.shared.counts[p] = 0;
   g_jq.workers_asleep = 0;
   g_jq.work_event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
@@ -314,18 +454,25 @@ void jq_set_job_type_capacity(int32_t capacity) {
   spin_lock_enter(&g_jq.spin_lock);
   if (g_jq.types != nullptr) aligned_free(g_jq.types);
   g_jq.types = nullptr;
-  g_jq.type_flows = nullptr;
+  g_jq.type_submitted = nullptr;
+  g_jq.type_done = nullptr;
   g_jq.type_capacity = 0;
   g_jq.free_type_head = -1;
   if (capacity > 0) {
-    // The flows ride in the same block, after the records.
-    const size_t bytes = capacity * (sizeof(jq_job_type) + sizeof(jq_flow));
+    // The flows ride in the same block after the records, the submitted
+    // counters and the taken and finished pairs each from a line of their own.
+    const size_t records = capacity * sizeof(jq_job_type);
+    const size_t done_at = (records + capacity * sizeof(LONG) + 63) & ~size_t(63);
+    const size_t row_bytes = (capacity * sizeof(jq_done) + 63) & ~size_t(63);
+    const size_t bytes = done_at + jq_shard_count * row_bytes;
     auto* types = static_cast<jq_job_type*>(aligned_alloc(bytes, 128, 0));
     if (types != nullptr) {
       memset(types, 0, bytes);
       for (int32_t i = 0; i < capacity; ++i) types[i].next_free = i + 1 < capacity ? i + 1 : -1;
       g_jq.types = types;
-      g_jq.type_flows = reinterpret_cast<jq_flow*>(types + capacity);
+      g_jq.type_submitted = reinterpret_cast<volatile LONG*>(types + capacity);
+      g_jq.type_done = reinterpret_cast<jq_done*>(reinterpret_cast<char*>(types) + done_at);
+      g_jq.type_row_bytes = row_bytes;
       g_jq.type_capacity = capacity;
       g_jq.free_type_head = 0;
     }
@@ -343,9 +490,11 @@ int32_t jq_register_job_type() {
     type->queued = 0;
     type->cleared = 0;
     type->running = 0;
-    g_jq.type_flows[id].submitted = 0;
-    g_jq.type_flows[id].taken = 0;
-    g_jq.type_flows[id].finished = 0;
+    g_jq.type_submitted[id] = 0;
+    for (int k = 0; k < jq_shard_count; ++k) {
+      type_shard(k, id)->taken = 0;
+      type_shard(k, id)->finished = 0;
+    }
   }
   spin_lock_leave(&g_jq.spin_lock);
   if (id < 0) debug_printf("jq_register_job_type: the job-type table is full\n");
@@ -379,8 +528,16 @@ void jq_set_worker_count(int32_t count) {
   if (count > 0) {
     auto* workers = static_cast<jq_worker*>(aligned_alloc(count * sizeof(jq_worker), 8, 0));
     if (workers == nullptr) return;
+    const size_t inbox_bytes = count * jq_priority_count * sizeof(jq_queue_inbox);
+    auto* inboxes = static_cast<jq_queue_inbox*>(aligned_alloc(inbox_bytes, 64, 0));
+    if (inboxes == nullptr) {
+      aligned_free(workers);
+      return;
+    }
     memset(workers, 0, count * sizeof(jq_worker));
+    memset(inboxes, 0, inbox_bytes);
     g_jq.workers = workers;
+    g_jq.worker_inboxes = inboxes;
     g_jq.worker_count = count;
   }
   jq_start_workers();
@@ -426,19 +583,8 @@ void jq_wait(int32_t type_id, bool set_work_event, bool set_second_event) {
   }
   if (set_second_event) SetEvent(g_jq.second_event);
 
-  // The totals' counters lie on lines of their own; a flow of the same
-  // layout is read through them.
-  const volatile LONG* finished = &g_jq.totals.finished;
-  const volatile LONG* submitted = &g_jq.totals.submitted;
-  bool known = true;
-  if (type_id != -1) {
-    if (type_record(type_id) == nullptr) {
-      known = false;  // an unknown type has nothing in flight
-    } else {
-      finished = &g_jq.type_flows[type_id].finished;
-      submitted = &g_jq.type_flows[type_id].submitted;
-    }
-  }
+  // An unknown type has nothing in flight.
+  const bool known = type_id == -1 || type_record(type_id) != nullptr;
 
   // Every waiting thread runs jobs through a buffer of its own: a job being
   // run here must not be overwritten by another waiter's fetch, nor by a
@@ -447,8 +593,8 @@ void jq_wait(int32_t type_id, bool set_work_event, bool set_second_event) {
   int idle = 0;
   for (;;) {
     for (int poll = 0; poll < jq_wait_polls; ++poll) {
-      const LONG done = known ? read_counter(finished) : 0;
-      if (!known || read_counter(submitted) == done) {
+      const LONG done = known ? sum_finished(type_id) : 0;
+      if (!known || read_submitted(type_id) == done) {
         if (set_work_event) ResetEvent(g_jq.work_event);
         if (set_second_event) ResetEvent(g_jq.second_event);
         return;
@@ -469,19 +615,15 @@ void jq_wait(int32_t type_id, bool set_work_event, bool set_second_event) {
 }
 
 int32_t jq_queued_count(int32_t type_id) {
-  if (type_id == -1) {
-    const LONG taken = read_counter(&g_jq.totals.taken);
-    return (int32_t)((uint32_t)read_counter(&g_jq.totals.submitted) - (uint32_t)taken);
-  }
-  return type_record(type_id) != nullptr ? queued_in(&g_jq.type_flows[type_id]) : 0;
+  if (type_id != -1 && type_record(type_id) == nullptr) return 0;
+  const LONG taken = sum_taken(type_id);
+  return (int32_t)((uint32_t)read_submitted(type_id) - (uint32_t)taken);
 }
 
 int32_t jq_running_count(int32_t type_id) {
-  if (type_id == -1) {
-    const LONG finished = read_counter(&g_jq.totals.finished);
-    return (int32_t)((uint32_t)read_counter(&g_jq.totals.taken) - (uint32_t)finished);
-  }
-  return type_record(type_id) != nullptr ? running_in(&g_jq.type_flows[type_id]) : 0;
+  if (type_id != -1 && type_record(type_id) == nullptr) return 0;
+  const LONG finished = sum_finished(type_id);
+  return (int32_t)((uint32_t)sum_taken(type_id) - (uint32_t)finished);
 }
 
 void jq_lock() {
@@ -546,12 +688,15 @@ void jq_stop_workers() {
     for (int32_t p = 0; p < jq_priority_count; ++p) {
       jq_queue* own = &worker->queues.queues[p];
       jq_queue* shared = &g_jq.shared.queues[p];
-      while (jq_queue_item* item = own->free_items) {
-        own->free_items = item->next;
-        queue_enter(shared, false);
-        item->next = shared->free_items;
-        shared->free_items = item;
-        queue_leave(shared);
+      jq_queue_inbox* own_inbox = &g_jq.worker_inboxes[i * jq_priority_count + p];
+      for (jq_queue_item** list : {&own->free_items, &own_inbox->spare}) {
+        while (jq_queue_item* item = *list) {
+          *list = item->next;
+          queue_enter(shared, &g_jq.shared_inboxes[p]);
+          item->next = shared->free_items;
+          shared->free_items = item;
+          queue_leave(shared, &g_jq.shared_inboxes[p]);
+        }
       }
     }
   }
@@ -559,7 +704,9 @@ void jq_stop_workers() {
   ResetEvent(g_jq.work_event);
   ResetEvent(g_jq.second_event);
   if (g_jq.workers != nullptr) aligned_free(g_jq.workers);
+  if (g_jq.worker_inboxes != nullptr) aligned_free(g_jq.worker_inboxes);
   g_jq.workers = nullptr;
+  g_jq.worker_inboxes = nullptr;
   g_jq.worker_count = 0;
 }
 
@@ -569,7 +716,8 @@ void jq_shutdown() {
   spin_lock_enter(&g_jq.spin_lock);
   if (g_jq.types != nullptr) aligned_free(g_jq.types);
   g_jq.types = nullptr;
-  g_jq.type_flows = nullptr;
+  g_jq.type_submitted = nullptr;
+  g_jq.type_done = nullptr;
   g_jq.type_capacity = 0;
   g_jq.free_type_head = 0;
   spin_lock_leave(&g_jq.spin_lock);
@@ -597,4 +745,5 @@ void jq_set_thread_name(uint32_t thread_id, const char* name) {
 jq_worker* jq_worker_records() { return g_jq.workers; }
 jq_worker* jq_main_record() { return &g_jq.main_record; }
 jq_queue_set* jq_shared_queues() { return &g_jq.shared; }
+jq_queue_inbox* jq_shared_inbox(int32_t priority) { return &g_jq.shared_inboxes[priority]; }
 bool jq_workers_stopping() { return g_jq.stop != 0; }

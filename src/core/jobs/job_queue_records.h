@@ -44,6 +44,22 @@ struct jq_queue {
 };
 static_assert(sizeof(jq_queue) == 16, "a queue is four words");
 
+// The submitters' side of a queue, kept beside its four-word record on a
+// line of its own: submitters push onto `newest` (newest first) and take
+// items from `spare` under their own owner word, never under the queue's.
+// On a second line, the takers' word that holds the queue (the holder also
+// puts its thread id in the queue's owner word while it holds it);
+// the takers swap the whole inbox out, oldest first, onto the queue's list
+// when that runs dry or before a refused job goes back to its tail. A queued
+// job is thus in the queue's list or in its inbox, and a free item on the
+// queue's free list or among the spares.
+struct alignas(64) jq_queue_inbox {
+  jq_queue_item* volatile newest;
+  volatile LONG owner;  // 1 while a submitter holds it
+  jq_queue_item* spare;
+  alignas(64) volatile LONG taker_owner;  // thread id of the queue's holder, 0 when free
+};
+
 struct jq_queue_set {
   jq_queue queues[jq_priority_count];
   volatile LONG counts[jq_priority_count];  // jobs queued at each priority
@@ -69,5 +85,7 @@ static_assert(sizeof(jq_worker) == 88, "worker record size");
 jq_worker* jq_worker_records();
 jq_worker* jq_main_record();
 jq_queue_set* jq_shared_queues();
+// The inbox of queue `priority` of the shared set.
+jq_queue_inbox* jq_shared_inbox(int32_t priority);
 // True while jq_stop_workers is waiting for the workers to end.
 bool jq_workers_stopping();

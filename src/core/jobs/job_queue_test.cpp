@@ -145,23 +145,30 @@ TEST_F(JobQueue, WaitWithNothingOfTheTypeInFlightReturnsAtOnce) {
 TEST_F(JobQueue, AFullQueueTakesOneMoreBlockOfItemsAndKeepsIt) {
   jq_set_worker_count(0);
   jq_queue& queue = jq_shared_queues()->queues[2];
+  jq_queue_inbox& inbox = *jq_shared_inbox(2);
   auto length = [](jq_queue_item* item) {
     int n = 0;
     for (; item != nullptr; item = item->next) ++n;
     return n;
   };
-  const int free_before = length(queue.free_items);
-  const int queued_before = length(queue.first);
-  ASSERT_EQ(queued_before, 0);
+  // A queued job is in the queue's list or its inbox; a free item on the
+  // free list or among the submitters' spares.
+  auto queued = [&] { return length(queue.first) + length(inbox.newest); };
+  auto free_items = [&] { return length(queue.free_items) + length(inbox.spare); };
+  const int free_before = free_items();
+  ASSERT_EQ(queued(), 0);
 
   order_log log;
   for (int i = 0; i < free_before + 1; ++i) jq_submit(make_job(&log_jqCallback, -1, &log, i), 2);
-  EXPECT_EQ(length(queue.first), free_before + 1);
-  EXPECT_EQ(length(queue.free_items), jq_items_per_block - 1);
+  EXPECT_EQ(queued(), free_before + 1);
+  EXPECT_EQ(free_items(), jq_items_per_block - 1);
 
   jq_wait(-1, false, false);
   EXPECT_EQ(static_cast<int>(log.ran.size()), free_before + 1);
-  EXPECT_EQ(length(queue.free_items), free_before + jq_items_per_block);
+  EXPECT_EQ(queued(), 0);
+  EXPECT_EQ(free_items(), free_before + jq_items_per_block);
+  // Still in submission order after passing through the inbox.
+  for (int i = 0; i < free_before + 1; ++i) EXPECT_EQ(log.ran[i], static_cast<uint32_t>(i));
 }
 
 // ---- job types -----------------------------------------------------------------
