@@ -6,11 +6,15 @@
 
 #include "core/debug/debug.h"
 #include "core/locks/recursive_lock.h"
+#include "core/memory/heap.h"
 #include "script/executable/script_executable_format.h"
 #include "script/vm/vm_fault.h"
 #include "script/vm/vm_thread.h"
 
-script_ref_owner_hooks_t script_ref_owner_hooks{};
+namespace {
+constexpr script_ref_owner_services owner_defaults = answering_nothing<script_ref_owner_services>();
+}  // namespace
+constinit service_table<script_ref_owner_services> script_ref_owner{owner_defaults};
 
 namespace {
 
@@ -40,7 +44,9 @@ struct table_guard {
 
 void item_reserve(script_ref_item* item, uint32_t capacity) {
   if (capacity <= item->capacity) return;
-  auto* grown = static_cast<script_ref_element*>(std::realloc(item->elements, capacity * sizeof(script_ref_element)));
+  // Element storage comes from the engine's heap like every other block.
+  size_t bytes = capacity * sizeof(script_ref_element);
+  auto* grown = static_cast<script_ref_element*>(item->elements ? heap_realloc(item->elements, bytes) : heap_alloc(bytes));
   if (!grown) return;
   item->elements = grown;
   item->capacity = capacity;
@@ -54,7 +60,7 @@ void item_resize(script_ref_item* item, uint32_t count) {
 }
 
 void item_free_storage(script_ref_item* item) {
-  std::free(item->elements);
+  heap_free(item->elements);
   item->elements = nullptr;
   item->count = 0;
   item->capacity = 0;
@@ -120,7 +126,7 @@ ref_entry* take_entry(void* owner, bool string) {
   } else {
     entry.flags &= ~string_flag;
   }
-  if (owner && script_ref_owner_hooks.add_owned) script_ref_owner_hooks.add_owned(owner, entry.item);
+  if (owner) script_ref_owner().add_owned(owner, entry.item);
   return &entry;
 }
 
@@ -140,8 +146,7 @@ void release_entry(int32_t index, int mode) {
   }
   // Plain values hold nothing to erase; the storage goes below either way.
   item_free_storage(item);
-  if (entry.owner && !table->releasing && script_ref_owner_hooks.remove_owned)
-    script_ref_owner_hooks.remove_owned(entry.owner, item);
+  if (entry.owner && !table->releasing) script_ref_owner().remove_owned(entry.owner, item);
   entry.owner = nullptr;
   entry.count = 0;
   table->free_masks[static_cast<uint32_t>(index) / 16] |= static_cast<uint16_t>(1u << (index % 16));
@@ -322,8 +327,7 @@ void track_script_refs(const script_function* function, vm_thread* thread, bool 
     if (index < 0) continue;
     ref_entry& found = table->entries[static_cast<uint32_t>(index)];
     if (add_references) ++found.count;
-    if (register_with_thread && script_ref_owner_hooks.register_with_thread)
-      script_ref_owner_hooks.register_with_thread(thread, found.item, mode);
+    if (register_with_thread) script_ref_owner().register_with_thread(thread, found.item, mode);
   }
 }
 

@@ -10,6 +10,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/base/service_table.h"
+
 struct script_function;
 struct vm_thread;
 
@@ -35,8 +37,8 @@ inline constexpr uint32_t script_ref_table_growth_entries = 32;
 
 // What the owners of items (script threads and instances) must do for the
 // table. TODO(script): the owned-object lists of instances and the tracked
-// items of threads install these; until then null hooks do nothing.
-struct script_ref_owner_hooks_t {
+// items of threads install these; until then the defaults do nothing.
+struct script_ref_owner_services {
   // Adds or removes the item on the owner's list of owned kind 6.
   void (*add_owned)(void* owner, script_ref_item* item);
   void (*remove_owned)(void* owner, script_ref_item* item);
@@ -44,7 +46,7 @@ struct script_ref_owner_hooks_t {
   // the given mode (0 plain, 4 string array, 8 value array) when it ends.
   void (*register_with_thread)(vm_thread* thread, script_ref_item* item, uint32_t release_mode);
 };
-extern script_ref_owner_hooks_t script_ref_owner_hooks;
+extern service_table<script_ref_owner_services> script_ref_owner;
 
 void create_script_ref_table();
 void destroy_script_ref_table();

@@ -23,16 +23,18 @@ class script_ref_table_test : public ::testing::Test {
  protected:
   void SetUp() override {
     log_ = &log;
-    script_ref_owner_hooks.add_owned = [](void* o, script_ref_item* i) { log_->added.emplace_back(o, i); };
-    script_ref_owner_hooks.remove_owned = [](void* o, script_ref_item* i) { log_->removed.emplace_back(o, i); };
-    script_ref_owner_hooks.register_with_thread = [](vm_thread*, script_ref_item* i, uint32_t mode) {
+    script_ref_owner_services fakes = {};
+    fakes.add_owned = [](void* o, script_ref_item* i) { log_->added.emplace_back(o, i); };
+    fakes.remove_owned = [](void* o, script_ref_item* i) { log_->removed.emplace_back(o, i); };
+    fakes.register_with_thread = [](vm_thread*, script_ref_item* i, uint32_t mode) {
       log_->registered.emplace_back(i, mode);
     };
+    script_ref_owner.install(fakes);
     create_script_ref_table();
   }
   void TearDown() override {
     destroy_script_ref_table();
-    script_ref_owner_hooks = {};
+    script_ref_owner.reset();
     log_ = nullptr;
   }
   owner_log log;
