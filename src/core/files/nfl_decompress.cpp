@@ -149,6 +149,9 @@ bool blocks_left_for(const nfl_driver* d, int32_t request) {
   return false;
 }
 
+// Queued without a wake: the caller wakes the workers once after starting
+// every waiting chunk, so the first block's worker does not take the
+// processor before the rest are queued.
 void start_chunk(nfl_driver* d, nfl_chunk* c, const nfl_request* r) {
   jq_job job;
   memset(&job, 0, sizeof job);
@@ -164,7 +167,7 @@ void start_chunk(nfl_driver* d, nfl_chunk* c, const nfl_request* r) {
   // Marked first: the job may run, and mark its end, before submit returns.
   __atomic_store_n(&c->state, nfl_chunk_decompressing, __ATOMIC_SEQ_CST);
   if (decompress_through_jobs) {
-    jq_submit(job, jq_priority_high);
+    jq_submit_deferred(job, jq_priority_high);
   } else {
     nfl_decompress_job(&job);
   }
@@ -252,15 +255,20 @@ void nfs_update_chunks(nfl_driver* d) {
       if (owner != nullptr) nfs_settle_request(d, owner);
     }
   }
+  bool started = false;
   auto* c = static_cast<nfl_chunk*>(nfl_pool_first_used(&nfl_lib.chunks));
   while (c != nullptr) {
     auto* next = static_cast<nfl_chunk*>(nfl_pool_next_used(&nfl_lib.chunks, c));
     nfl_request* r = nfl_request_of(c->request);
-    if (c->state == nfl_chunk_waiting) start_chunk(d, c, r);
+    if (c->state == nfl_chunk_waiting) {
+      start_chunk(d, c, r);
+      started = true;
+    }
     // Each chunk ends with its own job, which marks it.
     if (chunk_ended(c)) finish_chunk(d, c, r);
     c = next;
   }
+  if (started) jq_wake_workers();
 }
 
 void nfl_decompress_job(jq_job* job) {

@@ -272,7 +272,7 @@ void queue_drain(jq_queue* queue, jq_queue_inbox* inbox) {
   queue->last = tail;
 }
 
-void submit_to_set(jq_queue_set* set, const jq_job& job, int32_t priority) {
+void submit_to_set(jq_queue_set* set, const jq_job& job, int32_t priority, bool wake = true) {
   if (priority < 0) priority = 0;
   if (priority >= jq_priority_count) priority = jq_priority_count - 1;
   jq_job_type* type = job.type_id != -1 ? type_record(job.type_id) : nullptr;
@@ -293,7 +293,7 @@ void submit_to_set(jq_queue_set* set, const jq_job& job, int32_t priority) {
   // asleep finds the job by itself (it looks at the queued count while idle)
   // and wakes the sleepers when it sees more work than it takes, so the
   // submitter makes the kernel call only when every worker sleeps.
-  if (priority == jq_priority_high || g_jq.workers_asleep >= g_jq.worker_count) wake_sleepers();
+  if (wake && (priority == jq_priority_high || g_jq.workers_asleep >= g_jq.worker_count)) wake_sleepers();
 }
 
 // Takes the first job the filter accepts from queue `priority` of the set.
@@ -567,6 +567,10 @@ void jq_start_workers() {
 }
 
 void jq_submit(const jq_job& job, int32_t priority) { submit_to_set(&g_jq.shared, job, priority); }
+
+// Each wake of a sleeping worker can hand it the submitter's own processor;
+// a burst woken once lets the submitter queue all of it first.
+void jq_submit_deferred(const jq_job& job, int32_t priority) { submit_to_set(&g_jq.shared, job, priority, false); }
 
 void jq_submit_to_worker(const jq_job& job, int32_t priority, int32_t worker_id) {
   jq_worker* worker = jq_find_worker(worker_id);

@@ -61,6 +61,10 @@ void jq_submit(const jq_job& job, int32_t priority);
 // Queues on the own queues of the worker with that id; the shared queues when
 // no worker bears it.
 void jq_submit_to_worker(const jq_job& job, int32_t priority, int32_t worker_id);
+// Queues like jq_submit but wakes no sleeping worker, whatever the priority:
+// for a burst of submits, which the caller ends with one jq_wake_workers.
+// A worker that is awake still finds the job by itself.
+void jq_submit_deferred(const jq_job& job, int32_t priority);
 
 // Returns once no job of the type (any job for -1) is queued or running,
 // running queued jobs of that type on the calling thread meanwhile. The flags
