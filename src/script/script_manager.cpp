@@ -29,3 +29,6 @@ void install_script_vm_hooks() { stub_call("install_script_vm_hooks"); }
 void script_link_create() { stub_call("script_link_create"); }
 void script_controllers_release() { stub_call("script_controllers_release"); }
 void script_debugger_link_delete() { stub_call("script_debugger_link_delete"); }
+
+// TODO(script): the reference-counted item table and the native library.
+void script_vm_setup() { stub_call("script_vm_setup"); }

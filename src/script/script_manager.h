@@ -1,15 +1,92 @@
 #pragma once
-// The script manager: owner of the loaded script executables and of every
-// script thread. The game creates it; the world frame runs it once a frame.
-//
-// TODO(script): executables, threads, variables and everything else the
-// manager keeps; for now each entry records its call.
+// The script manager: owner of the loaded script executables (by key, with
+// reference counts), the two master variable files and every script thread.
+// The game creates it; the world frame runs it once a frame. One recursive
+// lock guards it for the whole of each load, start, unload and frame step, so
+// scripts that load or unload from their natives nest safely; the
+// notification hook runs under a second lock of its own.
+
+#include <cstdint>
+#include <map>
+#include <utility>
+#include <vector>
+
+#include "core/locks/recursive_lock.h"
+#include "resources/keys/resource_key.h"
+
+struct script_executable;
+struct script_object;
+struct script_var_container;
+struct vm_thread;
+class script_instance;
+struct script_owned_list;
+
+// One loaded executable.
+struct script_executable_entry {
+  script_executable* executable;
+  int32_t references;
+  uint32_t owner_word;  // the caller's (the game passes the executable's pack slot)
+  uint32_t name_hash;
+  uint32_t second_hash;
+};
+
+// Notification events.
+inline constexpr uint32_t script_notify_unloaded = 0;
+inline constexpr uint32_t script_notify_unloading = 1;
+inline constexpr uint32_t script_notify_loaded = 2;
+inline constexpr uint32_t script_notify_found = 3;
+inline constexpr uint32_t script_notify_before_run = 6;
+inline constexpr uint32_t script_notify_after_run = 7;
+
+using script_notify_hook = void (*)(uint32_t event, script_executable* executable, uintptr_t word);
+using script_find_executable_hook = script_executable* (*)(resource_key key, uint32_t* out_word);
+using script_find_var_file_hook = script_var_container* (*)(resource_key key, uint32_t* out_word, bool game);
+// The five hooks the game hands over that the script machine only keeps.
+using script_kept_hook = void (*)();
+
+// Load flags.
+inline constexpr uint32_t script_load_main = 0x1;
 
 class script_manager {
  public:
   script_manager();
   ~script_manager();
 
+  void set_hooks(script_notify_hook notify, script_find_executable_hook find_executable,
+                 script_find_var_file_hook find_var_file, script_kept_hook kept0 = nullptr,
+                 script_kept_hook kept1 = nullptr, script_kept_hook kept2 = nullptr, script_kept_hook kept3 = nullptr,
+                 script_kept_hook kept4 = nullptr);
+  void notify(uint32_t event, script_executable* executable, uintptr_t word);
+
+  // ---- loading and linking ----
+  // True when the executable was loaded now, false when it was loaded already
+  // (its count raised) or could not be found or linked.
+  bool load_script_executable(resource_key key, uint32_t flags, uint32_t owner_word, uint32_t second_hash = 0);
+  // Links every registered executable whose linking was deferred.
+  void relink_deferred_executables();
+
+  // ---- the master variable files ----
+  void load_master_var_files();
+  void release_master_var_files();
+  uint8_t* find_var(const char* name, int32_t* out_in_game_vars = nullptr) const;
+  uint8_t* find_game_var(const char* name) const;
+  uint8_t* find_shared_var(const char* name) const;
+  // The data address plus a byte offset, or null outside the data.
+  uint8_t* game_var_at(uint32_t offset, uint32_t bytes = 4) const;
+  uint8_t* shared_var_at(uint32_t offset, uint32_t bytes = 4) const;
+  uint32_t save_game_vars(void* buffer) const;
+  uint32_t restore_game_vars(const void* buffer);
+  bool master_vars_loaded() const { return game_vars != nullptr && shared_vars != nullptr; }
+
+  // ---- queries (under the lock) ----
+  script_executable* find_executable(resource_key key, uint32_t second_hash = 0);
+  bool is_loaded(resource_key key, uint32_t second_hash = 0);
+  script_object* find_object(resource_key key, uint32_t object_name_hash, uint32_t second_hash = 0);
+  vm_thread* find_thread(uint32_t id);
+  script_object* main_globals_object();
+  script_executable_entry* find_entry(resource_key key, uint32_t second_hash = 0);
+
+  // ---- the frame ----
   // Runs every running script thread for the frame.
   void frame_advance(float dt, int flag);
   // The same work, called straight by the pause state when time dilation
@@ -17,11 +94,31 @@ class script_manager {
   void frame(float dt, int flag);
   // Drops the session's scripts and threads.
   void end_session();
+  float get_last_frame_time() const { return last_frame_time; }
+
+  recursive_lock lock;
+  recursive_lock hook_lock;
+  float last_frame_time = 0.0f;
+  // Ordered by (name hash, second hash), both unsigned.
+  std::map<std::pair<uint32_t, uint32_t>, script_executable_entry*> entries;
+  script_executable* main_executable = nullptr;
+  script_var_container* game_vars = nullptr;
+  script_var_container* shared_vars = nullptr;
+  std::vector<script_executable*> start_queue;
+  script_notify_hook notify_hook = nullptr;
+  script_find_executable_hook find_executable_hook = nullptr;
+  script_find_var_file_hook find_var_file_hook = nullptr;
+  script_kept_hook kept_hooks[5] = {};
 };
 
 // Created by the game constructor when there is none; lives for the process.
 extern script_manager* g_script_manager;
 void script_manager_create();
+
+// The script machine's set-up at each game session's start, before any
+// executable loads: the reference-counted item table, then the native
+// library. Its teardown is destroy_script_library (script_library.h).
+void script_vm_setup();
 
 // The script VM's hooks and the script function statics, installed when
 // the game is constructed.

@@ -16,6 +16,19 @@
 struct script_executable;
 struct script_object;
 struct script_function;
+class script_instance;
+struct script_object_lock_record;
+struct vm_thread;
+class script_executable_visitor;
+
+// An object's instances in creation order; an instance's owning-list word
+// points at its object's list.
+struct script_instance_list {
+  script_instance* first;
+  script_instance* last;
+  int32_t count;
+};
+static_assert(sizeof(script_instance_list) == 12);
 
 // A pointer-slot array of plain records (no class word in front of them): the
 // 20-byte shape of the engine's pointer vectors.
@@ -80,11 +93,17 @@ inline constexpr uint32_t script_object_sorted_functions = 0x8;
 inline constexpr uint32_t script_object_may_have_threads = 0x10;  // run time
 inline constexpr uint32_t script_object_singleton = 0x20;
 
+// Stack modes of a new instance: every thread small, each function's own
+// choice, every thread large.
+inline constexpr int32_t script_stack_mode_small = 0;
+inline constexpr int32_t script_stack_mode_by_function = 1;
+inline constexpr int32_t script_stack_mode_large = 2;
+
 struct script_object {
   uint32_t name_hash;
   uint32_t parent;                 // file: index (-1 none); bound: the parent's address (0 none)
   script_executable* executable;   // run time
-  void* global_instance;           // run time
+  script_instance* global_instance;  // run time
   int32_t instance_data_size;
   script_record_vector<script_function> functions;
   int32_t constructor;             // index among the own functions, -1 none
@@ -92,14 +111,36 @@ struct script_object {
   uint32_t prologue_skip;          // added to the pc of a rebuilt constructor thread; writers emit 0
   uint32_t reserved52;
   mash_vector<uint32_t> member_tracking;
-  void* first_instance;            // run time
-  void* last_instance;
-  int32_t instance_count;
+  script_instance_list instances;  // run time
   uint32_t flags;
-  void* lock_record;               // run time
+  script_object_lock_record* lock_record;  // run time
 
   int32_t parent_index() const { return static_cast<int32_t>(parent); }
   script_object* parent_object() const { return reinterpret_cast<script_object*>(parent); }
+  int32_t own_function_count() const { return static_cast<int32_t>(functions.count); }
+
+  // ---- run time (script/vm/script_object.cpp) ----
+  // The function of a number in the object's numbering (own functions first,
+  // then the parent's, up the chain); null past the chain.
+  script_function* get_function(int32_t index) const;
+  // The number of the function with that signature hash, through the lookup
+  // cache; -1 when neither the object nor a parent has one.
+  int32_t find_function_by_signature(uint32_t signature_hash);
+  // The "__global" instance (made when missing) and its constructor thread.
+  void make_global_instance(uint32_t argument);
+  script_instance* create_instance(const char* name, const void* argument_block, vm_thread** out_thread,
+                                   int32_t stack_mode, uint32_t creation_flags = 0);
+  script_instance* create_named_instance(const char* name, int32_t stack_mode);
+  void rebuild_instance(script_instance* instance, const void* argument_block, vm_thread** out_thread);
+  void destroy_instance(script_instance* instance, bool run_destructor);
+  void end_all_threads(bool run_destructors);
+  bool has_threads() const;
+  void run_pass(bool force);
+  void destroy_all_instances();
+  script_instance* find_instance(uint32_t name_hash) const;
+  // Takes and releases the object's lock record (made on first need).
+  void lock();
+  void unlock();
 };
 static_assert(sizeof(script_object) == 92);
 static_assert(offsetof(script_object, parent) == 4);
@@ -112,9 +153,7 @@ static_assert(offsetof(script_object, destructor) == 44);
 static_assert(offsetof(script_object, prologue_skip) == 48);
 static_assert(offsetof(script_object, reserved52) == 52);
 static_assert(offsetof(script_object, member_tracking) == 56);
-static_assert(offsetof(script_object, first_instance) == 72);
-static_assert(offsetof(script_object, last_instance) == 76);
-static_assert(offsetof(script_object, instance_count) == 80);
+static_assert(offsetof(script_object, instances) == 72);
 static_assert(offsetof(script_object, flags) == 84);
 static_assert(offsetof(script_object, lock_record) == 88);
 
@@ -170,7 +209,19 @@ struct script_executable {
   int32_t suspend_count;
 
   int32_t globals_object_index() const { return static_cast<int32_t>(globals_object); }
+  script_object* globals_object_address() const { return reinterpret_cast<script_object*>(globals_object); }
   uint32_t code_words() const { return code_size / 2; }
+
+  // ---- run time ----
+  // Binding (script/vm/script_linker.cpp): parents, owners, code addresses,
+  // the globals object, "__global" instances.
+  void bind();
+  // script/vm/script_object.cpp:
+  script_instance* find_instance(uint32_t object_name_hash, uint32_t instance_name_hash) const;
+  script_instance* find_instance_by_name(uint32_t instance_name_hash) const;
+  bool has_threads() const;
+  void shutdown(bool run_destructors);
+  void visit(script_executable_visitor& visitor);
 };
 static_assert(sizeof(script_executable) == 108);
 static_assert(offsetof(script_executable, name) == 4);
@@ -186,3 +237,15 @@ static_assert(offsetof(script_executable, reserved96) == 96);
 static_assert(offsetof(script_executable, flags) == 100);
 static_assert(offsetof(script_executable, suspend_count) == 104);
 static_assert(sizeof(mString) == 12);
+
+// script_executable::visit calls visit_object for each object in array
+// order; when it answers true, visit_instance for each of its instances:
+// 2 ends the whole visit, 1 goes on with the next object, 0 the next instance.
+class script_executable_visitor {
+ public:
+  virtual bool visit_object(script_object* object) = 0;
+  virtual int32_t visit_instance(script_object* object, script_instance* instance) = 0;
+
+ protected:
+  ~script_executable_visitor() = default;
+};

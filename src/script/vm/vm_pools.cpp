@@ -10,14 +10,15 @@ entity_pool vm_thread_local_ref_counted_element_pool{"vm_thread_local_ref_counte
                                                      vm_thread_local_ref_counted_element_bytes, 128, true};
 entity_pool script_instance_allocated_stuff_record_pool{"script_instance_allocated_stuff_record",
                                                         script_instance_allocated_stuff_record_bytes, 128, true};
-entity_pool script_instance_pool{"script_instance", script_instance_bytes, 80, true};
+// Instances and lock records embed 64-bit lock words: 8-aligned elements.
+entity_pool script_instance_pool{"script_instance", script_instance_bytes, 80, true, 8};
 entity_pool script_instance_callback_node_pool{"script_instance_callback_node", script_instance_callback_node_bytes,
                                                1024, true};
 entity_pool vm_thread_pool{"vm_thread", vm_thread_bytes, 128, true};
 entity_pool vm_thread_flow_stack_element_pool{"vm_thread_flow_stack_element", vm_thread_flow_stack_element_bytes,
                                               128, true};
 entity_pool script_object_ref_counted_simple_mutex_pool{"script_object_ref_counted_simple_mutex",
-                                                        script_object_ref_counted_simple_mutex_bytes, 512, true};
+                                                        script_object_ref_counted_simple_mutex_bytes, 512, true, 8};
 
 namespace {
 
