@@ -184,6 +184,7 @@ void unlink_from_list(vm_thread* thread) {
 vm_thread* end_or_destroy(script_instance* instance, vm_thread* thread) {
   if ((thread->run_state & vm_run_running) != 0) {
     thread->run_state |= vm_run_end_requested;
+    thread->faulted = 1;
     return thread->next;
   }
   return vm_thread_destroy(instance, thread);

@@ -62,8 +62,8 @@ inline constexpr uint32_t vm_mode_array_element = 4;
 // Run-state marks. A runner marks the thread it is inside; a kill that
 // reaches a thread that is running further up the same OS thread's call
 // stack (started from a native, or from a nested run of another instance)
-// cannot free it under its runner's feet, so it asks its runner to end it
-// when its run returns.
+// cannot free it under its runner's feet, so it stops the thread at its next
+// instruction, as a fault would (without a report), and its runner ends it.
 inline constexpr uint16_t vm_run_running = 0x1;
 inline constexpr uint16_t vm_run_end_requested = 0x2;
 
@@ -75,7 +75,8 @@ struct vm_thread {
   const uint16_t* pc;         // next instruction; null once the outermost function returned
   uint32_t address_mode;      // vm_mode_*
   int16_t element_size;
-  uint16_t faulted;           // set by vm_fault; the runner ends the thread
+  uint16_t faulted;           // set by vm_fault, or by a kill that reached the running thread: the
+                              // interpreter stops at the next instruction and the runner ends it
   float index;
   vm_thread_flow_stack_element* frames;  // newest first; null in the outermost function
   // The decoded current instruction.
