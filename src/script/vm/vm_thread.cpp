@@ -471,13 +471,16 @@ bool vm_thread_kill_tree(script_instance* instance, vm_thread* thread, const vm_
 
 bool vm_thread_is_alive(const script_instance* instance, uint32_t id) {
   if (instance == nullptr || id == 0) return false;
+  // Game code asks from job workers too: the list is read under the locks
+  // that guard its changes.
+  instance_locks locks(const_cast<script_instance*>(instance));
   for (const vm_thread* thread = instance->threads.first; thread != nullptr; thread = thread->next)
     if (thread->id == id) return true;
   return false;
 }
 
 void vm_thread_skip_prologue(vm_thread* thread, const script_object* object) {
-  if (thread == nullptr || object == nullptr) return;
+  if (thread == nullptr || thread->pc == nullptr || object == nullptr) return;
   auto bytes = static_cast<int32_t>(object->prologue_skip & ~1u);
   thread->pc = reinterpret_cast<const uint16_t*>(reinterpret_cast<const uint8_t*>(thread->pc) + bytes);
 }
