@@ -1,13 +1,1333 @@
-// TODO(script): placeholder until the interpreter lands.
 #include "script/vm/vm_execute.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "core/debug/debug.h"
+#include "script/executable/script_executable_format.h"
+#include "script/executable/script_instruction.h"
+#include "script/executable/script_opcodes.h"
+#include "script/script_manager.h"
+#include "script/vm/script_instance.h"
+#include "script/vm/script_library.h"
+#include "script/vm/script_ref_table.h"
+#include "script/vm/script_stack.h"
+#include "script/vm/script_value.h"
+#include "script/vm/script_var_container.h"
+#include "script/vm/vm_fault.h"
+#include "script/vm/vm_ops.h"
+#include "script/vm/vm_pools.h"
+#include "script/vm/vm_thread.h"
 
 recursive_lock vm_global_variable_lock = {};
 recursive_lock vm_callback_lock = {};
 
 namespace {
+
 vm_event_hooks installed_hooks = {};
+
+#if defined(__GNUC__)
+#define VM_LIKELY(x) __builtin_expect(!!(x), 1)
+#define VM_UNLIKELY(x) __builtin_expect(!!(x), 0)
+#define VM_NOINLINE __attribute__((noinline))
+#else
+#define VM_LIKELY(x) (x)
+#define VM_UNLIKELY(x) (x)
+#define VM_NOINLINE
+#endif
+
+inline uint32_t load32(const uint8_t* p) {
+  uint32_t w;
+  std::memcpy(&w, p, 4);
+  return w;
+}
+inline void store32(uint8_t* p, uint32_t w) { std::memcpy(p, &w, 4); }
+inline float load_num(const uint8_t* p) {
+  float f;
+  std::memcpy(&f, p, 4);
+  return f;
+}
+inline void store_num(uint8_t* p, float f) { std::memcpy(p, &f, 4); }
+inline float word_num(uint32_t w) {
+  float f;
+  std::memcpy(&f, &w, 4);
+  return f;
+}
+inline uint32_t num_word(float f) {
+  uint32_t w;
+  std::memcpy(&w, &f, 4);
+  return w;
+}
+inline uint32_t bool_num_word(bool b) { return b ? 0x3F800000u : 0u; }
+
+// Truncation toward zero to a 32-bit signed integer. NaN, the infinities and
+// everything outside the range give 0x80000000, the processor's own answer,
+// instead of an undefined conversion.
+inline int32_t num_to_int(float x) {
+  if (x >= -2147483648.0f && x < 2147483648.0f) return static_cast<int32_t>(x);
+  return INT32_MIN;
+}
+// Truncation through a 64-bit integer keeping the low 32 bits; outside the
+// 64-bit range (and NaN) the processor's 0x8000000000000000, whose low half
+// is 0.
+inline uint32_t num_to_uint_bits(float x) {
+  if (x >= -9223372036854775808.0f && x < 9223372036854775808.0f)
+    return static_cast<uint32_t>(static_cast<uint64_t>(static_cast<int64_t>(x)));
+  return 0;
+}
+inline float int_num(int32_t i) { return static_cast<float>(i); }
+
+// ---- where the code lies ----
+
+struct code_range {
+  const uint16_t* begin = nullptr;
+  uint32_t words = 0;
+};
+
+bool range_in(const script_executable* exe, const uint16_t* pc, code_range* range) {
+  if (exe == nullptr || exe->code == nullptr) return false;
+  const uint16_t* begin = exe->code;
+  if (pc < begin || pc >= begin + exe->code_words()) return false;
+  range->begin = begin;
+  range->words = exe->code_words();
+  return true;
 }
 
-bool vm_execute(vm_thread*) { return true; }
+const script_executable* executable_of(const script_instance* instance) {
+  return instance != nullptr && instance->object != nullptr ? instance->object->executable : nullptr;
+}
+
+// The code block that holds pc: the running instance's executable first,
+// then those that the thread's calls can have reached. Only taken when pc
+// leaves the block the loop knows (a late-bound call into another
+// executable, the return from it), so it may walk.
+VM_NOINLINE bool find_code_range(const vm_thread* thread, const uint16_t* pc, code_range* range) {
+  if (pc == nullptr) return false;
+  if (range_in(executable_of(thread->instance), pc, range)) return true;
+  if (range_in(executable_of(thread->this_instance), pc, range)) return true;
+  if (thread->function != nullptr && thread->function->owner != nullptr &&
+      range_in(thread->function->owner->executable, pc, range))
+    return true;
+  for (const vm_thread_flow_stack_element* f = thread->frames; f != nullptr; f = f->next)
+    if (range_in(executable_of(f->saved_this), pc, range)) return true;
+  if (g_script_manager != nullptr) {
+    recursive_lock_guard hold(&g_script_manager->lock);
+    for (const auto& entry : g_script_manager->entries)
+      if (entry.second != nullptr && range_in(entry.second->executable, pc, range)) return true;
+  }
+  return false;
+}
+
+// ---- places ----
+
+// The bytes a place may be read or written in: an address and its count
+// must lie inside.
+struct region {
+  const uint8_t* begin = nullptr;
+  const uint8_t* end = nullptr;
+};
+
+inline bool region_holds(const region& r, int64_t address, uint32_t bytes) {
+  return r.begin != nullptr && address >= static_cast<int64_t>(reinterpret_cast<uintptr_t>(r.begin)) &&
+         address + bytes <= static_cast<int64_t>(reinterpret_cast<uintptr_t>(r.end));
+}
+
+inline region block_region(const variable_block& block) {
+  if (block.data == nullptr || block.size <= 0) return {};
+  return {block.data, block.data + block.size};
+}
+
+inline region container_region(const script_var_container* vars) {
+  if (vars == nullptr || vars->data == nullptr) return {};
+  return {vars->data, vars->data + vars->data_size};
+}
+
+struct place {
+  uint8_t* address = nullptr;
+  region where;
+  bool global_variable = false;  // under the global-variable lock
+};
+
+// The region that holds a pointer a place stored (the target of mode 2): the
+// stack below the instruction's top, the member variables of the instances
+// the thread acts for, the global instances of its executable, or a global
+// variable file. A pointer into anything else is not followed.
+VM_NOINLINE bool region_of_pointer(const vm_thread* thread, const uint8_t* stack_top, const uint8_t* pointer,
+                                   region* out) {
+  const int64_t at = static_cast<int64_t>(reinterpret_cast<uintptr_t>(pointer));
+  auto try_region = [&](const region& r) {
+    if (region_holds(r, at, 0) && at < static_cast<int64_t>(reinterpret_cast<uintptr_t>(r.end))) {
+      *out = r;
+      return true;
+    }
+    return false;
+  };
+  if (try_region({thread->stack.base, stack_top})) return true;
+  if (thread->this_instance != nullptr && try_region(block_region(thread->this_instance->variables))) return true;
+  if (thread->instance != nullptr && try_region(block_region(thread->instance->variables))) return true;
+  for (const vm_thread_flow_stack_element* f = thread->frames; f != nullptr; f = f->next)
+    if (f->saved_this != nullptr && try_region(block_region(f->saved_this->variables))) return true;
+  if (const script_executable* exe = executable_of(thread->instance)) {
+    for (uint32_t i = 0; i < exe->objects.size(); ++i) {
+      const script_object* object = exe->objects[i];
+      if (object != nullptr && object->global_instance != nullptr &&
+          try_region(block_region(object->global_instance->variables)))
+        return true;
+    }
+  }
+  if (g_script_manager != nullptr) {
+    if (try_region(container_region(g_script_manager->game_vars))) return true;
+    if (try_region(container_region(g_script_manager->shared_vars))) return true;
+  }
+  return false;
+}
+
+// The region of a game or shared global variable's address: the data of the
+// variable file that holds it.
+bool global_variable_region(const uint8_t* address, region* out) {
+  if (g_script_manager == nullptr) return false;
+  const int64_t at = static_cast<int64_t>(reinterpret_cast<uintptr_t>(address));
+  for (const script_var_container* vars : {g_script_manager->game_vars, g_script_manager->shared_vars}) {
+    region r = container_region(vars);
+    if (region_holds(r, at, 1)) {
+      *out = r;
+      return true;
+    }
+  }
+  return false;
+}
+
+// The address of a read or write of `bytes` bytes through the thread's
+// address mode (modes 0, 1 and 2); false with a fault when it would leave the
+// place's region.
+bool mode_address(vm_thread* thread, const place& p, const uint8_t* stack_top, uint32_t bytes, uint8_t** out) {
+  const int64_t at = static_cast<int64_t>(reinterpret_cast<uintptr_t>(p.address));
+  switch (thread->address_mode) {
+    case vm_mode_direct:
+      if (region_holds(p.where, at, bytes)) {
+        *out = p.address;
+        return true;
+      }
+      vm_fault(thread, "a place of %u bytes outside its variables", bytes);
+      return false;
+    case vm_mode_indexed: {
+      const int64_t element = at + static_cast<int64_t>(thread->element_size) * num_to_int(thread->index);
+      if (region_holds(p.where, element, bytes)) {
+        *out = reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(element));
+        return true;
+      }
+      vm_fault(thread, "index %d of %d-byte elements outside its variables", num_to_int(thread->index),
+               thread->element_size);
+      return false;
+    }
+    case vm_mode_indexed_through: {
+      if (!region_holds(p.where, at, 4)) {
+        vm_fault(thread, "a reference read outside its variables");
+        return false;
+      }
+      auto* pointer = reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(load32(p.address)));
+      region target;
+      if (pointer == nullptr || !region_of_pointer(thread, stack_top, pointer, &target)) {
+        vm_fault(thread, "an indexed reference to nothing the thread can reach");
+        return false;
+      }
+      const int64_t element = static_cast<int64_t>(reinterpret_cast<uintptr_t>(pointer)) +
+                              static_cast<int64_t>(thread->element_size) * num_to_int(thread->index);
+      if (region_holds(target, element, bytes)) {
+        *out = reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(element));
+        return true;
+      }
+      vm_fault(thread, "index %d of %d-byte elements outside the referenced variables", num_to_int(thread->index),
+               thread->element_size);
+      return false;
+    }
+    default:
+      return false;
+  }
+}
+
+// The array a mode-4 place holds: its item pointer, read from the place.
+bool place_array(vm_thread* thread, const place& p, script_ref_item** out) {
+  if (!region_holds(p.where, static_cast<int64_t>(reinterpret_cast<uintptr_t>(p.address)), 4)) {
+    vm_fault(thread, "an array read outside its variables");
+    return false;
+  }
+  *out = reinterpret_cast<script_ref_item*>(static_cast<uintptr_t>(load32(p.address)));
+  if (*out == nullptr) {
+    vm_fault(thread, "an element of a null array");
+    return false;
+  }
+  return true;
+}
+
+// Reads the value of a place through the address mode into `value`; answers
+// its byte count. A read outside the place gives zeros with a fault.
+uint32_t read_place(vm_thread* thread, const place& p, const uint8_t* stack_top, uint32_t v, uint8_t* value) {
+  const uint32_t mode = thread->address_mode;
+  thread->address_mode = vm_mode_direct;
+  if (mode == vm_mode_reference) {
+    store32(value, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p.address)));
+    return 4;
+  }
+  std::memset(value, 0, script_value_max_bytes);
+  if (mode == vm_mode_array_element) {
+    script_ref_item* item;
+    if (place_array(thread, p, &item)) {
+      script_ref_element element = script_array_read(thread, item, num_to_uint_bits(thread->index));
+      std::memcpy(value, element.bytes, v);
+    }
+    return v;
+  }
+  thread->address_mode = mode;
+  uint8_t* from;
+  bool ok = mode_address(thread, p, stack_top, v, &from);
+  thread->address_mode = vm_mode_direct;
+  if (ok) std::memcpy(value, from, v);
+  return v;
+}
+
+// Writes the bytes on top of the stack to a place through the address mode
+// and drops them (mode 3 leaves the value where it is). A write outside the
+// place is dropped with a fault.
+void write_place(vm_thread* thread, const place& p, const uint8_t* stack_top, uint32_t v) {
+  script_stack* stack = &thread->stack;
+  const uint32_t mode = thread->address_mode;
+  if (mode == vm_mode_reference) {
+    thread->address_mode = vm_mode_direct;
+    return;
+  }
+  uint32_t bytes = v;
+  if (mode != vm_mode_direct) {
+    if (thread->element_size < 0) {
+      thread->address_mode = vm_mode_direct;
+      vm_fault(thread, "a write of %d bytes", thread->element_size);
+      return;
+    }
+    bytes = static_cast<uint32_t>(thread->element_size);
+  }
+  if (!script_stack_holds(stack, bytes)) {
+    thread->address_mode = vm_mode_direct;
+    return;
+  }
+  const uint8_t* source = stack->top - bytes;
+  if (mode == vm_mode_array_element) {
+    thread->address_mode = vm_mode_direct;
+    script_ref_item* item;
+    if (bytes > sizeof(script_ref_element)) {
+      vm_fault(thread, "an array write of %u bytes", bytes);
+    } else if (place_array(thread, p, &item)) {
+      const uint32_t index = num_to_uint_bits(thread->index);
+      script_ref_element element = script_array_read(thread, item, index);
+      if (!vm_thread_faulted(thread)) {
+        std::memcpy(element.bytes, source, bytes);
+        script_array_write(thread, item, index, element);
+      }
+    }
+  } else {
+    uint8_t* to;
+    bool ok = mode_address(thread, p, stack_top, bytes, &to);
+    thread->address_mode = vm_mode_direct;
+    if (ok) std::memmove(to, source, bytes);
+  }
+  script_stack_drop(stack, static_cast<int32_t>(bytes));
+}
+
+// The place of a kind-7 operand: a member of the global instance of an
+// object of the running executable.
+bool global_member_place(vm_thread* thread, uint32_t operand, place* out) {
+  const script_executable* exe = executable_of(thread->instance);
+  const uint32_t object_index = operand >> 16;
+  if (exe == nullptr || object_index >= exe->objects.size() || exe->objects[object_index] == nullptr ||
+      exe->objects[object_index]->global_instance == nullptr) {
+    vm_fault(thread, "a member of global object %u, which has no instance", object_index);
+    return false;
+  }
+  const variable_block& block = exe->objects[object_index]->global_instance->variables;
+  out->where = block_region(block);
+  out->address = block.data + (operand & 0xFFFF);
+  return true;
+}
+
+bool global_variable_place(vm_thread* thread, uint32_t operand, place* out) {
+  out->address = reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(operand));
+  out->global_variable = true;
+  if (global_variable_region(out->address, &out->where)) return true;
+  vm_fault(thread, "a global variable at 0x%08x outside the variable files", operand);
+  return false;
+}
+
+inline region stack_region(const vm_thread* thread, const uint8_t* stack_top) {
+  return {thread->stack.base, stack_top};
+}
+
+// ---- strings ----
+
+// Stores a new string in the local the compiled code keeps for its release
+// and pushes it.
+void keep_and_push_string(vm_thread* thread, uint8_t* stack_top, int16_t local, char* text) {
+  script_stack* stack = &thread->stack;
+  const uint32_t word = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(text));
+  const int64_t slot = static_cast<int64_t>(reinterpret_cast<uintptr_t>(stack_top)) + local;
+  if (region_holds(stack_region(thread, stack_top), slot, 4))
+    store32(reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(slot)), word);
+  else
+    vm_fault(thread, "a string kept in local %d outside the stack", local);
+  script_stack_push_word(stack, word);
+}
+
+VM_NOINLINE void op_number_to_text(vm_thread* thread, uint8_t* stack_top, int16_t local, bool integer) {
+  // The buffer is the handler's own: threads run on several OS threads.
+  char text[1024];
+  const float x = script_stack_pop_num(&thread->stack);
+  if (integer) {
+    std::snprintf(text, sizeof text, "%d", static_cast<int>(num_to_int(x)));
+  } else {
+    char format[16];
+    std::snprintf(format, sizeof format, "%%.%df", 3);
+    std::snprintf(text, sizeof text, format, static_cast<double>(x));
+  }
+  keep_and_push_string(thread, stack_top, local, concat_script_strings(nullptr, text, ""));
+}
+
+VM_NOINLINE void op_concat(vm_thread* thread, uint8_t* stack_top, int16_t local) {
+  script_stack* stack = &thread->stack;
+  if (!script_stack_holds(stack, 8)) return;
+  auto* b = reinterpret_cast<const char*>(static_cast<uintptr_t>(script_stack_pop_word(stack)));
+  auto* a = reinterpret_cast<const char*>(static_cast<uintptr_t>(script_stack_pop_word(stack)));
+  keep_and_push_string(thread, stack_top, local, concat_script_strings(nullptr, a, b));
+}
+
+VM_NOINLINE void op_text_compare(vm_thread* thread, uint32_t kind, uint32_t operand, bool equal) {
+  script_stack* stack = &thread->stack;
+  const char* b;
+  if (kind == script_kind_none) {
+    if (!script_stack_holds(stack, 8)) return;
+    b = reinterpret_cast<const char*>(static_cast<uintptr_t>(script_stack_pop_word(stack)));
+  } else if (kind == script_kind_string) {
+    if (!script_stack_holds(stack, 4)) return;
+    b = reinterpret_cast<const char*>(static_cast<uintptr_t>(operand));
+  } else {
+    return;
+  }
+  const char* a = reinterpret_cast<const char*>(static_cast<uintptr_t>(load32(stack->top - 4)));
+  if (a == nullptr || b == nullptr) {
+    vm_fault(thread, "a null text compared");
+    store32(stack->top - 4, 0);
+    return;
+  }
+  store32(stack->top - 4, bool_num_word((std::strcmp(a, b) == 0) == equal));
+}
+
+// ---- instructions on places, out of the hot path ----
+
+// push kinds 5, 6, 7 and 12 through the address mode.
+VM_NOINLINE void op_push_place(vm_thread* thread, uint32_t kind, uint32_t operand, uint32_t v) {
+  script_stack* stack = &thread->stack;
+  uint8_t* const stack_top = stack->top;
+  place p;
+  switch (kind) {
+    case script_kind_local:
+      p.address = stack_top + static_cast<int16_t>(operand);
+      p.where = stack_region(thread, stack_top);
+      break;
+    case script_kind_member: {
+      auto* r = reinterpret_cast<script_instance*>(static_cast<uintptr_t>(script_stack_pop_word(stack)));
+      if (r == nullptr || vm_thread_faulted(thread)) {
+        thread->address_mode = vm_mode_direct;  // a member of nothing reads nothing
+        return;
+      }
+      p.address = r->variables.data + static_cast<int16_t>(operand);
+      p.where = block_region(r->variables);
+      break;
+    }
+    case script_kind_global_member:
+      if (!global_member_place(thread, operand, &p)) return;
+      break;
+    case script_kind_shared_var:
+      if (!global_variable_place(thread, operand, &p)) return;
+      break;
+    default:
+      return;
+  }
+  uint8_t value[script_value_max_bytes];
+  uint32_t bytes;
+  if (p.global_variable) {
+    recursive_lock_guard hold(&vm_global_variable_lock);
+    bytes = read_place(thread, p, stack_top, v, value);
+  } else {
+    bytes = read_place(thread, p, stack_top, v, value);
+  }
+  script_stack_push(stack, value, bytes);
+}
+
+// pop_store kinds 5, 6, 7 and 12 through the address mode.
+VM_NOINLINE void op_pop_store_place(vm_thread* thread, uint32_t kind, uint32_t operand, uint32_t v) {
+  script_stack* stack = &thread->stack;
+  uint8_t* const stack_top = stack->top;
+  place p;
+  switch (kind) {
+    case script_kind_local:
+      p.address = stack_top + static_cast<int16_t>(operand);
+      p.where = stack_region(thread, stack_top);
+      break;
+    case script_kind_member: {
+      auto* r = reinterpret_cast<script_instance*>(static_cast<uintptr_t>(script_stack_pop_word(stack)));
+      if (vm_thread_faulted(thread)) return;
+      if (r == nullptr) {
+        thread->address_mode = vm_mode_direct;
+        vm_fault(thread, "a member written through a null reference");
+        return;
+      }
+      p.address = r->variables.data + static_cast<int16_t>(operand);
+      p.where = block_region(r->variables);
+      break;
+    }
+    case script_kind_global_member:
+      if (!global_member_place(thread, operand, &p)) return;
+      break;
+    case script_kind_shared_var:
+      if (!global_variable_place(thread, operand, &p)) return;
+      break;
+    default:
+      return;
+  }
+  if (p.global_variable) {
+    recursive_lock_guard hold(&vm_global_variable_lock);
+    write_place(thread, p, stack_top, v);
+  } else {
+    write_place(thread, p, stack_top, v);
+  }
+}
+
+// store_keep: the top value copied to a place, kept on the stack; no
+// address mode.
+VM_NOINLINE void op_store_keep(vm_thread* thread, uint32_t kind, uint32_t operand, uint32_t v) {
+  script_stack* stack = &thread->stack;
+  uint8_t* const stack_top = stack->top;
+  if (kind == script_kind_none) {
+    if (script_stack_holds(stack, v)) script_stack_push(stack, stack_top - v, v);
+    return;
+  }
+  region where;
+  uint8_t* address;
+  switch (kind) {
+    case script_kind_local:
+      address = stack_top + static_cast<int16_t>(operand);
+      where = stack_region(thread, stack_top);
+      break;
+    case script_kind_member: {
+      auto* r = reinterpret_cast<script_instance*>(static_cast<uintptr_t>(script_stack_pop_word(stack)));
+      if (vm_thread_faulted(thread)) return;
+      if (r == nullptr) {
+        vm_fault(thread, "a member written through a null reference");
+        return;
+      }
+      address = r->variables.data + static_cast<int16_t>(operand);
+      where = block_region(r->variables);
+      break;
+    }
+    case script_kind_global_member: {
+      place p;
+      if (!global_member_place(thread, operand, &p)) return;
+      address = p.address;
+      where = p.where;
+      break;
+    }
+    default:
+      return;
+  }
+  if (!script_stack_holds(stack, v)) return;
+  if (!region_holds(where, static_cast<int64_t>(reinterpret_cast<uintptr_t>(address)), v)) {
+    vm_fault(thread, "a place of %u bytes outside its variables", v);
+    return;
+  }
+  std::memmove(address, stack->top - v, v);
+}
+
+// push_member_of_local and store_member_of_local: a member of the instance
+// held in a local.
+VM_NOINLINE void op_member_of_local(vm_thread* thread, uint32_t operand, uint32_t v, bool store) {
+  script_stack* stack = &thread->stack;
+  uint8_t* const stack_top = stack->top;
+  const int64_t slot = static_cast<int64_t>(reinterpret_cast<uintptr_t>(stack_top)) + static_cast<int16_t>(operand);
+  if (!region_holds(stack_region(thread, stack_top), slot, 4)) {
+    vm_fault(thread, "local %d outside the stack", static_cast<int16_t>(operand));
+    return;
+  }
+  auto* r = reinterpret_cast<script_instance*>(
+      static_cast<uintptr_t>(load32(reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(slot)))));
+  const int16_t member = static_cast<int16_t>(operand >> 16);
+  if (r == nullptr) {
+    if (store) vm_fault(thread, "a member written through a null reference");
+    return;  // a member of nothing reads nothing, as a member operand does
+  }
+  uint8_t* address = variable_block_place(&r->variables, member, v);
+  if (store) {
+    if (!script_stack_holds(stack, v)) return;
+    if (address != nullptr)
+      std::memmove(address, stack->top - v, v);
+    else
+      vm_fault(thread, "member %d of %u bytes outside the instance's variables", member, v);
+    script_stack_drop(stack, static_cast<int32_t>(v));
+    return;
+  }
+  uint8_t value[script_value_max_bytes] = {};
+  if (address != nullptr)
+    std::memcpy(value, address, v);
+  else
+    vm_fault(thread, "member %d of %u bytes outside the instance's variables", member, v);
+  script_stack_push(stack, value, v);
+}
+
+// ---- calls ----
+
+// Pushes a call frame and enters `function`; false with a fault when the
+// arguments are not on the stack or no frame can be had.
+bool enter_function(vm_thread* thread, script_function* function, const uint16_t* return_address) {
+  script_stack* stack = &thread->stack;
+  const uint32_t argument_bytes = function->argument_bytes;
+  if (!script_stack_holds(stack, argument_bytes)) return false;
+  if (function->code == 0) {
+    vm_fault(thread, "a call of a function without code");
+    return false;
+  }
+  auto* frame = static_cast<vm_thread_flow_stack_element*>(vm_thread_flow_stack_element_pool.take());
+  if (frame == nullptr) {
+    vm_fault(thread, "no call frame to be had");
+    return false;
+  }
+  frame->return_address = return_address;
+  frame->saved_this = thread->this_instance;
+  frame->next = thread->frames;
+  thread->frames = frame;
+  const bool global = function->owner != nullptr && (function->owner->flags & script_object_global) != 0;
+  if (global || argument_bytes < 4)
+    thread->this_instance = nullptr;
+  else
+    thread->this_instance =
+        reinterpret_cast<script_instance*>(static_cast<uintptr_t>(load32(stack->top - argument_bytes)));
+  thread->pc = function->code_address();
+  return true;
+}
+
+// The function of the object that the receiver really is, bound by the
+// signature of the one named.
+VM_NOINLINE script_function* bind_method(vm_thread* thread, script_function* named) {
+  script_stack* stack = &thread->stack;
+  if (named == nullptr) {
+    vm_fault(thread, "a method call of no function");
+    return nullptr;
+  }
+  if (named->argument_bytes < 4) {
+    vm_fault(thread, "a method call without a receiver");
+    return nullptr;
+  }
+  if (!script_stack_holds(stack, named->argument_bytes)) return nullptr;
+  auto* receiver =
+      reinterpret_cast<script_instance*>(static_cast<uintptr_t>(load32(stack->top - named->argument_bytes)));
+  if (receiver == nullptr || receiver->object == nullptr) {
+    vm_fault(thread, "a method call on a null reference");
+    return nullptr;
+  }
+  script_object* object = receiver->object;
+  const int32_t number = object->find_function_by_signature(named->signature_hash);
+  script_function* bound = number >= 0 ? object->get_function(number) : nullptr;
+  if (bound == nullptr) {
+    vm_fault(thread, "a method call of 0x%08x that the receiver's object lacks", named->signature_hash);
+    return nullptr;
+  }
+  return bound;
+}
+
+// Back to the caller; false when the outermost function returned (the
+// thread has ended).
+inline bool leave_function(vm_thread* thread) {
+  vm_thread_flow_stack_element* frame = thread->frames;
+  if (frame == nullptr) {
+    thread->pc = nullptr;
+    return false;
+  }
+  thread->pc = frame->return_address;
+  thread->this_instance = frame->saved_this;
+  thread->frames = frame->next;
+  vm_thread_flow_stack_element_pool.give_back(frame);
+  return true;
+}
+
+// The operand formats of the kinds: how many words follow the header and how
+// they make the operand.
+enum : uint8_t {
+  format_none,   // no words
+  format_short,  // one word, the low half
+  format_long,   // two words, high half first
+  format_pair,   // kind 32: two words, the first the low half
+  format_table,  // kinds 16 and 33: counted words, decoded by the shared decoder
+};
+
+constexpr uint8_t kind_format(uint32_t kind) {
+  switch (kind) {
+    case 1: case 2: case 7: case 8: case 9: case 10: case 11: case 12:
+    case 17: case 18: case 19: case 26: case 27: case 30: case 31: case 34: case 35:
+      return format_long;
+    case 3: case 4: case 5: case 6:
+      return format_short;
+    case 32:
+      return format_pair;
+    case 16: case 33:
+      return format_table;
+    default:
+      return format_none;
+  }
+}
+
+struct kind_formats {
+  uint8_t format[64];
+  constexpr kind_formats() : format{} {
+    for (uint32_t k = 0; k < 64; ++k) format[k] = kind_format(k);
+  }
+};
+constexpr kind_formats formats{};
+
+}  // namespace
+
+bool vm_execute(vm_thread* thread) {
+  script_stack* const stack = &thread->stack;
+  thread->address_mode = vm_mode_direct;
+  thread->element_size = 0;
+  thread->index = 0.0f;
+  thread->operand = 0;
+
+  const uint16_t* pc = thread->pc;
+  code_range code;
+  if (vm_thread_faulted(thread)) return true;
+  if (!find_code_range(thread, pc, &code)) {
+    if (pc == nullptr) return true;
+    vm_fault(thread, "the program counter lies outside every executable's code");
+    return true;
+  }
+  // The last word an instruction of up to three words may start at; one
+  // that starts later, or outside the block, takes the checked decode.
+  uint32_t fast_limit = code.words >= 3 ? code.words - 3 : UINT32_MAX;
+
+  uint8_t* top = stack->top;
+  uint8_t* base = stack->base;
+  uint8_t* limit = base + stack->capacity;
+
+#define VM_SAVE() (stack->top = top)
+#define VM_LOAD() (top = stack->top, base = stack->base, limit = stack->base + stack->capacity)
+#define VM_PUBLISH()                   \
+  do {                                 \
+    thread->opcode = opcode;           \
+    thread->kind = kind;               \
+    thread->operand = operand;         \
+    thread->table = table;             \
+    thread->trailing = trailing;       \
+    thread->value_bytes = value_bytes; \
+  } while (0)
+  // Keeps a call out of the loop: the stack and pc are the thread's during it.
+#define VM_OUT(call)   \
+  do {                 \
+    VM_SAVE();         \
+    thread->pc = pc;   \
+    call;              \
+    VM_LOAD();         \
+    pc = thread->pc;   \
+  } while (0)
+#define VM_NEED(bytes)                                                        \
+  if (VM_UNLIKELY(static_cast<uint32_t>(top - base) < (bytes))) {             \
+    VM_SAVE();                                                                \
+    script_stack_holds(stack, (bytes));                                       \
+    break;                                                                    \
+  }
+#define VM_PUSH_WORD(w)                          \
+  do {                                           \
+    const uint32_t pushed_ = (w);                \
+    if (VM_LIKELY(limit - top >= 4)) {           \
+      store32(top, pushed_);                     \
+      top += 4;                                  \
+    } else {                                     \
+      VM_SAVE();                                 \
+      script_stack_push_word(stack, pushed_);    \
+      VM_LOAD();                                 \
+    }                                            \
+  } while (0)
+#define VM_JUMP(offset)                                              \
+  do {                                                               \
+    const int32_t by_ = (offset);                                    \
+    if (VM_UNLIKELY(by_ & 1)) {                                      \
+      vm_fault(thread, "a jump by an odd byte count (%d)", by_);      \
+      break;                                                         \
+    }                                                                \
+    pc += by_ / 2;                                                   \
+  } while (0)
+  // A local slot of 4 bytes at the instruction's top + the operand.
+#define VM_LOCAL(name)                                                                 \
+  uint8_t* name = top + static_cast<int16_t>(operand);                                 \
+  if (VM_UNLIKELY(name < base || name + 4 > top)) {                                    \
+    vm_fault(thread, "local %d outside the stack", static_cast<int16_t>(operand));      \
+    break;                                                                             \
+  }
+
+  for (;;) {
+    if (VM_UNLIKELY(thread->faulted)) {
+      VM_SAVE();
+      thread->pc = pc;
+      return true;
+    }
+    // ---- fetch and decode ----
+    uint32_t opcode, kind, value_bytes, operand = 0;
+    const uint16_t* table = nullptr;
+    uint16_t trailing = 0;
+    const uint16_t* const start = pc;
+    const uint32_t at = static_cast<uint32_t>(pc - code.begin);
+    uint32_t format;
+    if (VM_LIKELY(at <= fast_limit) && (format = formats.format[(pc[0] >> 2) & 63]) != format_table) {
+      const uint32_t header = pc[0];
+      opcode = (header >> 8) & 0x7F;
+      kind = (header >> 2) & 63;
+      value_bytes = (header & 3) * 4;
+      if (format == format_long) {
+        operand = static_cast<uint32_t>(pc[1]) << 16 | pc[2];
+        pc += 3;
+      } else if (format == format_short) {
+        operand = pc[1];
+        pc += 2;
+      } else if (format == format_none) {
+        pc += 1;
+      } else {
+        operand = static_cast<uint32_t>(pc[2]) << 16 | pc[1];
+        pc += 3;
+      }
+    } else {
+      // Near the block's end, outside it, or a counted table: the shared
+      // decoder checks every word against the block.
+      script_instruction d;
+      if (at >= code.words || !script_decode(code.begin, code.words, at, &d)) {
+        if (!find_code_range(thread, pc, &code) || !script_decode(code.begin, code.words,
+                                                                 static_cast<uint32_t>(pc - code.begin), &d)) {
+          VM_SAVE();
+          vm_fault(thread, "the program counter ran past the end of the executable's code");
+          thread->pc = pc;
+          return true;
+        }
+        fast_limit = code.words >= 3 ? code.words - 3 : UINT32_MAX;
+      }
+      opcode = d.header.opcode;
+      kind = d.header.kind;
+      value_bytes = d.header.value_bytes;
+      operand = d.operand;
+      table = d.table;
+      trailing = d.trailing;
+      pc += d.length_words;
+    }
+
+    // ---- execute ----
+    switch (opcode) {
+      // Arithmetic: kind 0 num, others uint unless the op lists its kinds.
+#define VM_BINARY(num_expr, uint_expr)                  \
+  {                                                     \
+    VM_NEED(8);                                         \
+    uint8_t* a_ = top - 8;                              \
+    top -= 4;                                           \
+    if (kind == script_kind_none) {                     \
+      const float a = load_num(a_), b = load_num(top);  \
+      store_num(a_, (num_expr));                        \
+    } else {                                            \
+      const uint32_t a = load32(a_), b = load32(top);   \
+      store32(a_, (uint_expr));                         \
+    }                                                   \
+    break;                                              \
+  }
+#define VM_INT_BINARY(int_expr, uint_expr)                                  \
+  {                                                                         \
+    VM_NEED(8);                                                             \
+    uint8_t* a_ = top - 8;                                                  \
+    top -= 4;                                                               \
+    if (kind == script_kind_none) {                                         \
+      const int32_t a = num_to_int(load_num(a_)), b = num_to_int(load_num(top)); \
+      store_num(a_, int_num(int_expr));                                     \
+    } else {                                                                \
+      const uint32_t a = load32(a_), b = load32(top);                       \
+      store32(a_, (uint_expr));                                             \
+    }                                                                       \
+    break;                                                                  \
+  }
+#define VM_COMPARE(op)                                           \
+  {                                                              \
+    VM_NEED(8);                                                  \
+    uint8_t* a_ = top - 8;                                       \
+    top -= 4;                                                    \
+    if (kind == script_kind_none)                                \
+      store32(a_, bool_num_word(load_num(a_) op load_num(top))); \
+    else                                                         \
+      store32(a_, load32(a_) op load32(top) ? 1u : 0u);          \
+    break;                                                       \
+  }
+      case script_op_add: VM_BINARY(a + b, a + b)
+      case script_op_subtract: VM_BINARY(a - b, a - b)
+      case script_op_multiply: VM_BINARY(a * b, a * b)
+      case script_op_bit_and: VM_INT_BINARY(a & b, a & b)
+      case script_op_bit_or: VM_INT_BINARY(a | b, a | b)
+      case script_op_bit_xor: VM_INT_BINARY(a ^ b, a ^ b)
+      case script_op_shift_left:
+        VM_INT_BINARY(static_cast<int32_t>(static_cast<uint32_t>(a) << (b & 31)), a << (b & 31))
+      case script_op_shift_right: VM_INT_BINARY(a >> (b & 31), a >> (b & 31))
+      case script_op_greater_equal: VM_COMPARE(>=)
+      case script_op_greater: VM_COMPARE(>)
+      case script_op_less_equal: VM_COMPARE(<=)
+      case script_op_less: VM_COMPARE(<)
+
+      case script_op_divide: {
+        if (kind != script_kind_none && kind != script_kind_uint) break;
+        VM_NEED(8);
+        uint8_t* a_ = top - 8;
+        top -= 4;
+        if (kind == script_kind_none) {
+          store_num(a_, load_num(a_) / load_num(top));
+        } else if (load32(top) == 0) {
+          store32(a_, 0);
+          vm_fault(thread, "an unsigned division by zero");
+        } else {
+          store32(a_, load32(a_) / load32(top));
+        }
+        break;
+      }
+      case script_op_modulo: {
+        VM_NEED(8);
+        uint8_t* a_ = top - 8;
+        top -= 4;
+        if (kind == script_kind_none) {
+          const int32_t a = num_to_int(load_num(a_)), b = num_to_int(load_num(top));
+          if (b == 0) {
+            store_num(a_, 0.0f);
+            vm_fault(thread, "a remainder by zero");
+          } else if (b == -1) {
+            // Every remainder by -1 is 0; computing it would trap on INT_MIN.
+            if (a == INT32_MIN) debug_printf("script: the remainder of -2147483648 by -1 is taken as 0\n");
+            store_num(a_, 0.0f);
+          } else {
+            store_num(a_, int_num(a % b));
+          }
+        } else if (load32(top) == 0) {
+          store32(a_, 0);
+          vm_fault(thread, "an unsigned remainder by zero");
+        } else {
+          store32(a_, load32(a_) % load32(top));
+        }
+        break;
+      }
+      case script_op_equal:
+      case script_op_not_equal: {
+        const bool equal = opcode == script_op_equal;
+        if (kind == script_kind_num && equal) {
+          VM_NEED(4);
+          store32(top - 4, bool_num_word(load_num(top - 4) == word_num(operand)));
+          break;
+        }
+        if (kind != script_kind_none && kind != script_kind_object && kind != script_kind_uint) break;
+        VM_NEED(8);
+        uint8_t* a_ = top - 8;
+        top -= 4;
+        if (kind == script_kind_none) {
+          const float a = load_num(a_), b = load_num(top);
+          store32(a_, bool_num_word(equal ? a == b : a != b));
+        } else if (kind == script_kind_object) {
+          // A null test of an object reference: b is not looked at.
+          store32(a_, bool_num_word((load32(a_) == 0) == equal));
+        } else {
+          store32(a_, (load32(a_) == load32(top)) == equal ? 1u : 0u);
+        }
+        break;
+      }
+      case script_op_increment:
+      case script_op_decrement: {
+        if (kind != script_kind_none && kind != script_kind_uint) break;
+        VM_NEED(4);
+        const bool up = opcode == script_op_increment;
+        if (kind == script_kind_none)
+          store_num(top - 4, load_num(top - 4) + (up ? 1.0f : -1.0f));
+        else
+          store32(top - 4, load32(top - 4) + (up ? 1u : ~0u));
+        break;
+      }
+      case script_op_negate:
+        if (kind != script_kind_none) break;
+        VM_NEED(4);
+        store32(top - 4, load32(top - 4) ^ 0x80000000u);
+        break;
+      case script_op_bit_not:
+        if (kind != script_kind_none && kind != script_kind_uint) break;
+        VM_NEED(4);
+        if (kind == script_kind_none)
+          store_num(top - 4, int_num(~num_to_int(load_num(top - 4))));
+        else
+          store32(top - 4, ~load32(top - 4));
+        break;
+      case script_op_logical_not:
+        VM_NEED(4);
+        if (kind == script_kind_none)
+          store32(top - 4, bool_num_word(load_num(top - 4) == 0.0f));
+        else
+          store32(top - 4, load32(top - 4) == 0 ? 1u : 0u);
+        break;
+      case script_op_num_to_uint:
+        VM_NEED(4);
+        store32(top - 4, num_to_uint_bits(load_num(top - 4)));
+        break;
+      case script_op_uint_to_num:
+        VM_NEED(4);
+        store_num(top - 4, static_cast<float>(load32(top - 4)));
+        break;
+
+      // ---- jumps ----
+      case script_op_jump_if_false:
+        VM_NEED(4);
+        top -= 4;
+        if (load_num(top) == 0.0f) VM_JUMP(static_cast<int16_t>(operand));
+        break;
+      case script_op_jump_if_false_keep:
+        VM_NEED(4);
+        if (load_num(top - 4) == 0.0f) VM_JUMP(static_cast<int16_t>(operand));
+        break;
+      case script_op_jump:
+        VM_JUMP(static_cast<int16_t>(operand));
+        break;
+      case script_op_switch: {
+        if (kind != script_kind_switch) break;
+        VM_NEED(4);
+        top -= 4;
+        const int32_t i = num_to_int(load_num(top));
+        const uint32_t n = operand & 0xFFFF;
+        VM_JUMP(i >= 0 && static_cast<uint32_t>(i) < n ? table[i] : trailing);
+        break;
+      }
+
+      // ---- values and places ----
+      case script_op_push:
+        switch (kind) {
+          case script_kind_local:
+            if (VM_LIKELY(thread->address_mode == vm_mode_direct && value_bytes == 4)) {
+              VM_LOCAL(slot);
+              VM_PUSH_WORD(load32(slot));
+              break;
+            }
+            [[fallthrough]];
+          case script_kind_member:
+          case script_kind_global_member:
+          case script_kind_shared_var:
+            VM_OUT(op_push_place(thread, kind, operand, value_bytes));
+            break;
+          case script_kind_num:
+          case script_kind_string:
+          case script_kind_named_constant:
+          case script_kind_word:
+          case script_kind_thread:
+            VM_PUSH_WORD(operand);
+            break;
+          case script_kind_object:
+          case script_kind_object_31:
+          case script_kind_object_34:
+          case script_kind_object_35: {
+            VM_PUBLISH();
+            vm_step step;
+            VM_OUT(step = vm_op_push_instance(thread));
+            if (step == vm_step::ended) return true;
+            if (step == vm_step::waiting) return false;
+            break;
+          }
+          default:
+            break;
+        }
+        break;
+      case script_op_pop_store:
+        switch (kind) {
+          case script_kind_local:
+            if (VM_LIKELY(thread->address_mode == vm_mode_direct && value_bytes == 4)) {
+              VM_NEED(4);
+              top -= 4;
+              uint8_t* slot = top + 4 + static_cast<int16_t>(operand);
+              if (VM_UNLIKELY(slot < base || slot + 4 > top + 4)) {
+                top += 4;
+                vm_fault(thread, "local %d outside the stack", static_cast<int16_t>(operand));
+                break;
+              }
+              std::memcpy(slot, top, 4);
+              break;
+            }
+            [[fallthrough]];
+          case script_kind_member:
+          case script_kind_global_member:
+          case script_kind_shared_var:
+            VM_OUT(op_pop_store_place(thread, kind, operand, value_bytes));
+            break;
+          case script_kind_none:
+          case script_kind_num:
+          case script_kind_string:
+          case script_kind_thread:
+            VM_SAVE();
+            script_stack_drop(stack, static_cast<int32_t>(value_bytes));
+            VM_LOAD();
+            break;
+          case script_kind_object: {
+            VM_PUBLISH();
+            vm_step step;
+            VM_OUT(step = vm_op_pop_store_instance(thread));
+            if (step == vm_step::ended) return true;
+            if (step == vm_step::waiting) return false;
+            break;
+          }
+          default:
+            break;
+        }
+        break;
+      case script_op_store_keep:
+        VM_OUT(op_store_keep(thread, kind, operand, value_bytes));
+        break;
+      case script_op_push_member_of_local:
+      case script_op_store_member_of_local:
+        VM_OUT(op_member_of_local(thread, operand, value_bytes, opcode == script_op_store_member_of_local));
+        break;
+      case script_op_push_num:
+      case script_op_push_word:
+      case script_op_push_word_98:
+        VM_PUSH_WORD(operand);
+        break;
+      case script_op_push_block: {
+        if (kind != script_kind_block) break;
+        const uint32_t n = operand & 0xFFFF;
+        uint8_t values[script_stack_largest];
+        if (n * 4 > sizeof values) {
+          vm_fault(thread, "a block of %u values, more than a stack holds", n);
+          break;
+        }
+        for (uint32_t i = 0; i < n; ++i) store32(values + 4 * i, static_cast<uint32_t>(table[2 * i]) << 16 | table[2 * i + 1]);
+        VM_SAVE();
+        script_stack_push(stack, values, n * 4);
+        VM_LOAD();
+        break;
+      }
+      case script_op_adjust_stack:
+        VM_SAVE();
+        script_stack_adjust(stack, static_cast<int16_t>(operand));
+        VM_LOAD();
+        break;
+      case script_op_reserve_zeroed:
+        VM_SAVE();
+        script_stack_adjust_zeroed(stack, static_cast<int16_t>(operand));
+        VM_LOAD();
+        break;
+
+      // ---- address modes ----
+      case script_op_index:
+      case script_op_index_through:
+      case script_op_array_element:
+        VM_NEED(4);
+        top -= 4;
+        thread->index = load_num(top);
+        thread->element_size = static_cast<int16_t>(operand);
+        thread->address_mode = opcode == script_op_index           ? vm_mode_indexed
+                               : opcode == script_op_index_through ? vm_mode_indexed_through
+                                                                   : vm_mode_array_element;
+        break;
+      case script_op_reference:
+        thread->address_mode = vm_mode_reference;
+        break;
+      case script_op_array_element_at_local:
+      case script_op_index_at_local: {
+        VM_LOCAL(slot);
+        thread->index = load_num(slot);
+        thread->element_size = 4;
+        thread->address_mode = opcode == script_op_index_at_local ? vm_mode_indexed : vm_mode_array_element;
+        break;
+      }
+      case script_op_index_imm:
+      case script_op_index_imm_vector:
+      case script_op_array_element_imm:
+      case script_op_array_element_imm_vector:
+        thread->index = word_num(operand);
+        thread->element_size =
+            opcode == script_op_index_imm_vector || opcode == script_op_array_element_imm_vector ? 12 : 4;
+        thread->address_mode = opcode == script_op_index_imm || opcode == script_op_index_imm_vector
+                                   ? vm_mode_indexed
+                                   : vm_mode_array_element;
+        break;
+
+      // ---- fused instructions ----
+      case script_op_increment_local:
+      case script_op_decrement_local: {
+        VM_LOCAL(slot);
+        store_num(slot, load_num(slot) + (opcode == script_op_increment_local ? 1.0f : -1.0f));
+        break;
+      }
+      case script_op_greater_than_local: {
+        VM_LOCAL(slot);
+        store32(top - 4, bool_num_word(load_num(top - 4) > load_num(slot)));
+        break;
+      }
+      case script_op_add_local: {
+        VM_LOCAL(slot);
+        store_num(top - 4, load_num(top - 4) + load_num(slot));
+        break;
+      }
+      case script_op_subtract_local: {
+        VM_LOCAL(slot);
+        store_num(top - 4, load_num(top - 4) - load_num(slot));
+        break;
+      }
+      case script_op_multiply_local: {
+        VM_LOCAL(slot);
+        store_num(top - 4, load_num(slot) * load_num(top - 4));
+        break;
+      }
+      case script_op_copy_to_local: {
+        VM_LOCAL(slot);
+        std::memcpy(slot, top - 4, 4);
+        break;
+      }
+      case script_op_push_local_is_zero: {
+        VM_LOCAL(slot);
+        VM_PUSH_WORD(bool_num_word(load_num(slot) == 0.0f));
+        break;
+      }
+      case script_op_greater_than_num:
+        VM_NEED(4);
+        store32(top - 4, bool_num_word(load_num(top - 4) > word_num(operand)));
+        break;
+      case script_op_equal_num:
+        VM_NEED(4);
+        store32(top - 4, bool_num_word(load_num(top - 4) == word_num(operand)));
+        break;
+      case script_op_less_than_num:
+        VM_NEED(4);
+        store32(top - 4, bool_num_word(load_num(top - 4) < word_num(operand)));
+        break;
+      case script_op_less_equal_num:
+        VM_NEED(4);
+        store32(top - 4, bool_num_word(load_num(top - 4) <= word_num(operand)));
+        break;
+
+      // ---- strings ----
+      case script_op_int_to_str:
+      case script_op_num_to_str:
+        VM_NEED(4);
+        VM_OUT(op_number_to_text(thread, top, static_cast<int16_t>(operand), opcode == script_op_int_to_str));
+        break;
+      case script_op_concat:
+        VM_OUT(op_concat(thread, top, static_cast<int16_t>(operand)));
+        break;
+      case script_op_str_equal:
+      case script_op_str_not_equal:
+        VM_OUT(op_text_compare(thread, kind, operand, opcode == script_op_str_equal));
+        break;
+
+      // ---- calls ----
+      case script_op_call: {
+        auto* function = reinterpret_cast<script_function*>(static_cast<uintptr_t>(operand));
+        if (function == nullptr) {
+          vm_fault(thread, "a call of no function");
+          break;
+        }
+        VM_SAVE();
+        if (!enter_function(thread, function, pc)) break;
+        pc = thread->pc;
+        break;
+      }
+      case script_op_call_method: {
+        VM_SAVE();
+        script_function* function = bind_method(thread, reinterpret_cast<script_function*>(static_cast<uintptr_t>(operand)));
+        if (function == nullptr || !enter_function(thread, function, pc)) break;
+        pc = thread->pc;
+        break;
+      }
+      case script_op_adjust_and_return:
+        VM_SAVE();
+        if (!script_stack_adjust(stack, static_cast<int16_t>(operand))) break;
+        VM_LOAD();
+        [[fallthrough]];
+      case script_op_return:
+        if (!leave_function(thread)) {
+          VM_SAVE();
+          return true;
+        }
+        pc = thread->pc;
+        break;
+      case script_op_call_native: {
+        auto* native = reinterpret_cast<script_library_function*>(static_cast<uintptr_t>(operand));
+        if (native == nullptr) {
+          vm_fault(thread, "a call of a native that is not there");
+          break;
+        }
+        const uint32_t depth = static_cast<uint32_t>(top - base);
+        VM_PUBLISH();
+        bool finished;
+        VM_OUT(finished = native->body(stack));
+        if (vm_thread_faulted(thread)) break;
+        if (finished) {
+          thread->resumed = 0;
+          break;
+        }
+        // Called again in the next run, with the arguments back in place: the
+        // stack may have moved while it grew, so the depth is restored.
+        stack->top = stack->base + depth;
+        thread->pc = start;
+        thread->resumed = 1;
+        return false;
+      }
+      case script_op_yield:
+        VM_SAVE();
+        thread->pc = pc;
+        return false;
+
+      // ---- the instructions out of the loop ----
+#define VM_HANDLER(handler)                    \
+  {                                            \
+    VM_PUBLISH();                              \
+    vm_step step;                              \
+    VM_OUT(step = handler(thread));            \
+    if (step == vm_step::ended) return true;   \
+    if (step == vm_step::waiting) return false; \
+    break;                                     \
+  }
+      case script_op_start_thread: VM_HANDLER(vm_op_start_thread)
+      case script_op_start_thread_on: VM_HANDLER(vm_op_start_thread_on)
+      case script_op_kill_threads: VM_HANDLER(vm_op_kill_threads)
+      case script_op_kill_function_threads_of: VM_HANDLER(vm_op_kill_function_threads_of)
+      case script_op_kill_threads_tree: VM_HANDLER(vm_op_kill_threads_tree)
+      case script_op_kill_function_threads_tree_of: VM_HANDLER(vm_op_kill_function_threads_tree_of)
+      case script_op_push_is_alive: VM_HANDLER(vm_op_push_is_alive)
+      case script_op_destroy_when_idle: VM_HANDLER(vm_op_destroy_when_idle)
+      case script_op_add_callback_on:
+      case script_op_add_callback:
+      case script_op_add_callback_on_once:
+      case script_op_add_callback_once:
+      case script_op_add_callback_on_once_by_signature:
+      case script_op_add_callback_on_by_signature: VM_HANDLER(vm_op_add_callback)
+      case script_op_remove_callbacks:
+      case script_op_remove_callbacks_of: VM_HANDLER(vm_op_remove_callbacks)
+      case script_op_raise_script_event:
+      case script_op_raise_script_event_with_data: VM_HANDLER(vm_op_raise_event)
+      case script_op_new_array:
+      case script_op_new_instance_array:
+      case script_op_new_string_array: VM_HANDLER(vm_op_new_array)
+      case script_op_release_array:
+      case script_op_release_string_array: VM_HANDLER(vm_op_release_array)
+      case script_op_array_append: VM_HANDLER(vm_op_array_append)
+      case script_op_array_pop: VM_HANDLER(vm_op_array_pop)
+      case script_op_array_size: VM_HANDLER(vm_op_array_size)
+      case script_op_array_clear: VM_HANDLER(vm_op_array_clear)
+      case script_op_release_local:
+      case script_op_add_ref:
+      case script_op_release_top:
+      case script_op_add_ref_elements:
+      case script_op_release_elements:
+      case script_op_release_and_clear_elements: VM_HANDLER(vm_op_references)
+
+      default:  // the three no-operations and every opcode outside 1 to 107
+        break;
+    }
+  }
+}
+
 void vm_set_event_hooks(const vm_event_hooks& hooks) { installed_hooks = hooks; }
 const vm_event_hooks& vm_installed_event_hooks() { return installed_hooks; }
