@@ -11,7 +11,7 @@
 #include "script/vm/script_ref_table.h"
 #include "script/vm/script_value.h"
 #include "script/vm/vm_fault.h"
-#include "script/vm/vm_test_image.h"
+#include "script/vm/vm_test_support.h"
 
 namespace {
 

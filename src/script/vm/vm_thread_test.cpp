@@ -31,6 +31,9 @@ class vm_thread_test : public ::testing::Test {
   void SetUp() override {
     vm_pools_setup();
     object.executable = &executable;
+    // The interpreter runs only code inside its executable's block.
+    executable.code = const_cast<uint16_t*>(return_code);
+    executable.code_size = sizeof return_code;
     threads_in_use = vm_thread_pool.in_use();
   }
 
