@@ -1,11 +1,82 @@
 #include "script/script_manager.h"
 
+#include <algorithm>
+#include <cstring>
 #include <new>
 
 #include "core/base/stub_log.h"
+#include "core/debug/debug.h"
+#include "core/strings/string_hash.h"
+#include "entity/model/entity_pool.h"
+#include "script/executable/script_executable_format.h"
+#include "script/vm/script_instance.h"
+#include "script/vm/script_linker.h"
+#include "script/vm/script_ref_table.h"
+#include "script/vm/script_var_container.h"
 #include "script/vm/vm_pools.h"
+#include "script/vm/vm_thread.h"
 
 script_manager* g_script_manager = nullptr;
+
+namespace {
+
+// Grown one block of 32 at a time as executables load; none at start.
+entity_pool script_executable_entry_pool{"script_executable_entry", sizeof(script_executable_entry), 32, true};
+
+inline constexpr uint32_t executable_type = 9;
+inline constexpr uint32_t game_vars_type = 10;
+inline constexpr uint32_t shared_vars_type = 11;
+
+std::pair<uint32_t, uint32_t> key_of(resource_key key, uint32_t second_hash) { return {key.name, second_hash}; }
+
+bool refused(const script_executable* exe) { return (exe->flags & script_executable_link_refused) != 0; }
+
+void release_entry(script_executable_entry* entry) { script_executable_entry_pool.give_back(entry); }
+
+// Sets each global variable of a first start at its offset in the globals
+// instance's block: the reader checked each offset + 4 against the globals
+// object's instance size, and the block is placed again here so a record
+// that changed since cannot write past it.
+void set_global_variables(script_executable* exe) {
+  script_object* globals = exe->globals_object_address();
+  script_instance* instance = globals != nullptr ? globals->global_instance : nullptr;
+  if (instance == nullptr) return;
+  uint8_t* block = instance->member(0, static_cast<uint32_t>(globals->instance_data_size));
+  if (block != nullptr) std::fill(block, block + globals->instance_data_size, uint8_t{0});
+  for (uint32_t i = 0; i < exe->globals.count; ++i) {
+    const script_global_var* g = exe->globals[i];
+    uint8_t* at = instance->member(g->offset, 4);
+    if (at == nullptr) continue;
+    uint32_t word;
+    switch (g->kind) {
+      case script_global_kind_number:
+        std::memcpy(&word, &g->number, 4);
+        break;
+      case script_global_kind_array:
+        word = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(create_script_array(instance)));
+        break;
+      case script_global_kind_word:
+        word = g->word;
+        break;
+      case script_global_kind_none:
+      case script_global_kind_none2:
+        continue;
+      default:
+        if (g->kind < 0 || static_cast<uint32_t>(g->kind) >= exe->strings.count) continue;
+        word = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(exe->strings[static_cast<uint32_t>(g->kind)]->c_str()));
+        break;
+    }
+    std::memcpy(at, &word, 4);
+  }
+}
+
+// Shuts an executable down (its instances and threads).
+void drop_executable(script_executable* exe, bool run_destructors) {
+  // A refused executable's code is not linked: no destructor of it may run.
+  exe->shutdown(run_destructors && !refused(exe));
+}
+
+}  // namespace
 
 script_manager::script_manager() {
   stub_call("script_manager::script_manager");
@@ -13,13 +84,351 @@ script_manager::script_manager() {
   // executable loads; only the first manager makes them.
   vm_pools_setup();
 }
-script_manager::~script_manager() { stub_call("script_manager::~script_manager"); }
 
-void script_manager::frame_advance(float dt, int flag) { frame_trace("script_manager::frame_advance", dt); }
+script_manager::~script_manager() {
+  stub_call("script_manager::~script_manager");
+  unload_all();
+  release_master_var_files();
+}
 
-void script_manager::frame(float dt, int flag) { frame_trace("script_manager::frame", dt); }
+void script_manager::set_hooks(script_notify_hook notify, script_find_executable_hook find_executable,
+                               script_find_var_file_hook find_var_file, script_kept_hook kept0,
+                               script_kept_hook kept1, script_kept_hook kept2, script_kept_hook kept3,
+                               script_kept_hook kept4) {
+  recursive_lock_guard guard(&hook_lock);
+  notify_hook = notify;
+  find_executable_hook = find_executable;
+  find_var_file_hook = find_var_file;
+  kept_hooks[0] = kept0;
+  kept_hooks[1] = kept1;
+  kept_hooks[2] = kept2;
+  kept_hooks[3] = kept3;
+  kept_hooks[4] = kept4;
+}
 
-void script_manager::end_session() { stub_call("script_manager::end_session"); }
+void script_manager::notify(uint32_t event, script_executable* executable, uintptr_t word) {
+  recursive_lock_guard guard(&hook_lock);
+  if (notify_hook != nullptr) notify_hook(event, executable, word);
+}
+
+// ---- loading and linking ----
+
+bool script_manager::load_script_executable(resource_key key, uint32_t flags, uint32_t owner_word,
+                                            uint32_t second_hash) {
+  recursive_lock_guard guard(&lock);
+  auto found = entries.find(key_of(key, second_hash));
+  if (found != entries.end()) {
+    ++found->second->references;
+    return false;
+  }
+  auto* entry = static_cast<script_executable_entry*>(script_executable_entry_pool.take());
+  if (entry == nullptr) return false;
+  *entry = {nullptr, 0, 0, key.name, second_hash};
+  uint32_t out_word = 0;
+  script_executable* exe = find_executable_hook != nullptr ? find_executable_hook(key, &out_word) : nullptr;
+  entry->executable = exe;
+  if (exe == nullptr) {
+    debug_printf("the script executable '%s' isn't packed", mString(0, "0x%08x", key.name).c_str());
+    release_entry(entry);
+    return false;
+  }
+  // The checks run before anything of the executable is touched: one that
+  // fails is not registered, bound or linked. An executable bound before (a
+  // second load of one that stayed in pack memory) passed them then, unless
+  // its link refused it.
+  const bool bound = (exe->flags & script_executable_bound) != 0;
+  if (refused(exe) || (!bound && !script_link_check(*exe, game_vars, shared_vars))) {
+    debug_printf("the script executable '%s' was refused and is not loaded\n", exe->name.c_str());
+    release_entry(entry);
+    return false;
+  }
+  entry->references = 1;
+  entry->owner_word = owner_word;
+  notify(script_notify_found, exe, reinterpret_cast<uintptr_t>(entry));
+  exe->bind();
+  exe->flags |= script_executable_bound;
+  if (!master_vars_loaded()) exe->flags |= script_executable_link_deferred;
+  if ((flags & script_load_main) != 0) main_executable = exe;
+  link_script_executable(exe, game_vars, shared_vars);
+  start_queue.push_back(exe);
+  entries.emplace(key_of(key, second_hash), entry);
+  notify(script_notify_loaded, exe, reinterpret_cast<uintptr_t>(entry));
+  return true;
+}
+
+void script_manager::relink_deferred_executables() {
+  recursive_lock_guard guard(&lock);
+  if (!master_vars_loaded()) return;
+  for (auto& [key, entry] : entries) {
+    script_executable* exe = entry->executable;
+    if ((exe->flags & script_executable_link_deferred) == 0 || refused(exe)) continue;
+    // The variable operands could not be checked while the files were
+    // missing; they are now, before anything is written.
+    exe->flags &= ~script_executable_link_deferred;
+    if (!link_script_executable(exe, game_vars, shared_vars))
+      debug_printf("the script executable '%s' was refused at its link and will not run\n", exe->name.c_str());
+  }
+}
+
+// ---- the master variable files ----
+
+void script_manager::load_master_var_files() {
+  uint32_t out_word = 0;
+  if (game_vars == nullptr) {
+    if (find_var_file_hook != nullptr)
+      game_vars = find_var_file_hook(resource_key(compute_string_hash("master"), game_vars_type), &out_word, true);
+    if (game_vars == nullptr) debug_printf("master game var file wasn't mashed");
+  }
+  if (shared_vars == nullptr) {
+    if (find_var_file_hook != nullptr)
+      shared_vars =
+          find_var_file_hook(resource_key(compute_string_hash("master"), shared_vars_type), &out_word, false);
+    if (shared_vars == nullptr) debug_printf("master shared var file wasn't mashed");
+  }
+  relink_deferred_executables();
+}
+
+void script_manager::release_master_var_files() {
+  recursive_lock_guard guard(&lock);
+  for (script_var_container** file : {&game_vars, &shared_vars}) {
+    script_var_container* c = *file;
+    *file = nullptr;
+    // A file loaded from a pack stays with the pack's bytes.
+    if (c != nullptr && (c->data_flags & 1) == 0) {
+      delete[] c->data;
+      delete c;
+    }
+  }
+}
+
+uint8_t* script_manager::find_var(const char* name, int32_t* out_in_game_vars) const {
+  if (out_in_game_vars != nullptr) *out_in_game_vars = 0;
+  if (uint8_t* at = find_game_var(name)) {
+    if (out_in_game_vars != nullptr) *out_in_game_vars = 1;
+    return at;
+  }
+  return find_shared_var(name);
+}
+
+uint8_t* script_manager::find_game_var(const char* name) const {
+  return game_vars != nullptr ? game_vars->find_address(name) : nullptr;
+}
+
+uint8_t* script_manager::find_shared_var(const char* name) const {
+  return shared_vars != nullptr ? shared_vars->find_address(name) : nullptr;
+}
+
+uint8_t* script_manager::game_var_at(uint32_t offset, uint32_t bytes) const {
+  return game_vars != nullptr ? game_vars->at(offset, bytes) : nullptr;
+}
+
+uint8_t* script_manager::shared_var_at(uint32_t offset, uint32_t bytes) const {
+  return shared_vars != nullptr ? shared_vars->at(offset, bytes) : nullptr;
+}
+
+uint32_t script_manager::save_game_vars(void* buffer) const {
+  if (game_vars == nullptr) return 0;
+  if (buffer != nullptr && game_vars->data_size != 0) std::memcpy(buffer, game_vars->data, game_vars->data_size);
+  return game_vars->data_size;
+}
+
+uint32_t script_manager::restore_game_vars(const void* buffer) {
+  if (game_vars == nullptr) return 0;
+  if (buffer != nullptr && game_vars->data_size != 0) std::memcpy(game_vars->data, buffer, game_vars->data_size);
+  game_vars->flags |= script_var_container_restored;
+  return game_vars->data_size;
+}
+
+// ---- queries ----
+
+script_executable_entry* script_manager::find_entry(resource_key key, uint32_t second_hash) {
+  recursive_lock_guard guard(&lock);
+  auto it = entries.find(key_of(key, second_hash));
+  return it != entries.end() ? it->second : nullptr;
+}
+
+script_executable* script_manager::find_executable(resource_key key, uint32_t second_hash) {
+  recursive_lock_guard guard(&lock);
+  script_executable_entry* e = find_entry(key, second_hash);
+  return e != nullptr && !refused(e->executable) ? e->executable : nullptr;
+}
+
+bool script_manager::is_loaded(resource_key key, uint32_t second_hash) {
+  return find_entry(key, second_hash) != nullptr;
+}
+
+namespace {
+
+script_object* object_of(const script_executable* exe, uint32_t name_hash) {
+  if (refused(exe)) return nullptr;
+  // The objects are sorted by name hash.
+  uint32_t low = 0, high = exe->objects.count;
+  while (low < high) {
+    const uint32_t mid = low + (high - low) / 2;
+    script_object* o = exe->objects[mid];
+    if (o->name_hash == name_hash) return o;
+    if (o->name_hash < name_hash)
+      low = mid + 1;
+    else
+      high = mid;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+script_object* script_manager::find_object(resource_key key, uint32_t object_name_hash, uint32_t second_hash) {
+  recursive_lock_guard guard(&lock);
+  if (key.name != 0) {
+    script_executable_entry* e = find_entry(key, second_hash);
+    return e != nullptr ? object_of(e->executable, object_name_hash) : nullptr;
+  }
+  for (auto& [k, entry] : entries)
+    if (script_object* o = object_of(entry->executable, object_name_hash)) return o;
+  return nullptr;
+}
+
+vm_thread* script_manager::find_thread(uint32_t id) {
+  recursive_lock_guard guard(&lock);
+  for (auto& [k, entry] : entries) {
+    const script_executable* exe = entry->executable;
+    for (uint32_t i = 0; i < exe->objects.count; ++i)
+      for (script_instance* in = exe->objects[i]->instances.first; in != nullptr; in = in->next)
+        for (vm_thread* t = in->threads.first; t != nullptr; t = t->next)
+          if (t->id == id) return t;
+  }
+  return nullptr;
+}
+
+script_object* script_manager::main_globals_object() {
+  recursive_lock_guard guard(&lock);
+  return main_executable != nullptr && !refused(main_executable) ? main_executable->globals_object_address()
+                                                                 : nullptr;
+}
+
+bool script_manager::has_executable(const char* name) {
+  if (find_executable_hook == nullptr || name == nullptr) return false;
+  uint32_t out_word = 0;
+  return find_executable_hook(resource_key(compute_string_hash(name), executable_type), &out_word) != nullptr;
+}
+
+// ---- starting and running ----
+
+void script_manager::first_start(script_executable* exe, bool force) {
+  if ((exe->flags & (script_executable_link_deferred | script_executable_started)) != 0) return;
+  exe->flags |= script_executable_started;
+  if ((exe->flags & script_executable_in_pack) != 0) set_global_variables(exe);
+  for (uint32_t i = 0; i < exe->objects.count; ++i) {
+    script_object* o = exe->objects[i];
+    if ((o->flags & script_object_singleton) == 0) continue;
+    o->create_instance("__singleton", nullptr, nullptr, script_stack_mode_by_function);
+    o->run_pass(force);
+  }
+}
+
+void script_manager::run_executable(script_executable* exe, bool force) {
+  if ((exe->flags & script_executable_link_deferred) != 0 || exe->suspend_count > 0) return;
+  exe->flags &= ~script_executable_has_threads;
+  for (uint32_t i = 0; i < exe->objects.count; ++i) {
+    script_object* o = exe->objects[i];
+    if (o->instances.count <= 0 || (o->flags & script_object_may_have_threads) == 0) continue;
+    exe->flags |= script_executable_has_threads;
+    o->run_pass(force);
+  }
+}
+
+namespace {
+
+// The first starts of the queue, in load order. A first start may load
+// further executables (a constructor's native); they join the queue's end
+// and start in this same pass.
+void drain_start_queue(script_manager& m, bool force) {
+  for (size_t i = 0; i < m.start_queue.size(); ++i) m.first_start(m.start_queue[i], force);
+  m.start_queue.clear();
+}
+
+}  // namespace
+
+void script_manager::frame_advance(float dt, int flag) {
+  frame_trace("script_manager::frame_advance", dt);
+  if (!master_vars_loaded()) return;
+  recursive_lock_guard guard(&lock);
+  last_frame_time = dt;
+  const bool force = flag != 0;
+  drain_start_queue(*this, force);
+  // Collected first: a thread may load or unload executables while it runs.
+  std::vector<script_executable_entry*> running;
+  for (auto& [k, entry] : entries)
+    if ((entry->executable->flags & script_executable_has_threads) != 0) running.push_back(entry);
+  for (script_executable_entry* entry : running) {
+    auto still = std::find_if(entries.begin(), entries.end(), [&](const auto& e) { return e.second == entry; });
+    if (still == entries.end()) continue;
+    notify(script_notify_before_run, entry->executable, entry->owner_word);
+    run_executable(entry->executable, force);
+    notify(script_notify_after_run, entry->executable, entry->owner_word);
+  }
+}
+
+void script_manager::frame(float dt, int flag) {
+  frame_trace("script_manager::frame", dt);
+  frame_advance(dt, flag);
+}
+
+bool script_manager::start_executable(resource_key key, uint32_t second_hash, float frame_time, bool force) {
+  if (!master_vars_loaded()) return false;
+  recursive_lock_guard guard(&lock);
+  last_frame_time = frame_time;
+  drain_start_queue(*this, force);
+  script_executable_entry* entry = find_entry(key, second_hash);
+  if (entry == nullptr) return false;
+  notify(script_notify_before_run, entry->executable, entry->owner_word);
+  run_executable(entry->executable, force);
+  notify(script_notify_after_run, entry->executable, entry->owner_word);
+  return true;
+}
+
+// ---- unloading ----
+
+void script_manager::unload_executable(resource_key key, bool run_destructors, uint32_t second_hash) {
+  recursive_lock_guard guard(&lock);
+  auto it = entries.find(key_of(key, second_hash));
+  if (it == entries.end()) return;
+  script_executable_entry* entry = it->second;
+  if (--entry->references > 0) return;
+  script_executable* exe = entry->executable;
+  if (main_executable == exe) main_executable = nullptr;
+  start_queue.erase(std::remove(start_queue.begin(), start_queue.end(), exe), start_queue.end());
+  // The shutdown notifies events 1 and 0 around itself.
+  drop_executable(exe, run_destructors);
+  // An executable in pack memory stays with the pack, bound and linked, and
+  // starts afresh when it is loaded again.
+  if ((exe->flags & script_executable_in_pack) != 0) exe->flags &= ~script_executable_started;
+  // TODO(script): an executable outside pack memory is destroyed and freed
+  // here; every executable comes from a pack so far.
+  entries.erase(key_of(key, second_hash));
+  release_entry(entry);
+}
+
+void script_manager::unload_all() {
+  recursive_lock_guard guard(&lock);
+  last_frame_time = 0.0f;
+  main_executable = nullptr;
+  while (!entries.empty()) {
+    auto it = entries.begin();
+    script_executable_entry* entry = it->second;
+    script_executable* exe = entry->executable;
+    drop_executable(exe, false);
+    entries.erase(it);
+    release_entry(entry);
+  }
+  start_queue.clear();
+}
+
+void script_manager::end_session() {
+  stub_call("script_manager::end_session");
+  unload_all();
+  release_master_var_files();
+}
 
 void script_manager_create() {
   if (g_script_manager == nullptr) g_script_manager = new (std::nothrow) script_manager();

@@ -21,7 +21,7 @@ struct vm_thread;
 class script_instance;
 struct script_owned_list;
 
-// One loaded executable.
+// One loaded executable, from the pool "script_executable_entry".
 struct script_executable_entry {
   script_executable* executable;
   int32_t references;
@@ -29,6 +29,7 @@ struct script_executable_entry {
   uint32_t name_hash;
   uint32_t second_hash;
 };
+static_assert(sizeof(script_executable_entry) == 20);
 
 // Notification events.
 inline constexpr uint32_t script_notify_unloaded = 0;
@@ -60,10 +61,25 @@ class script_manager {
 
   // ---- loading and linking ----
   // True when the executable was loaded now, false when it was loaded already
-  // (its count raised) or could not be found or linked.
+  // (its count raised), is not packed, or is refused by the link checks (then
+  // it is not registered and nothing of it runs).
   bool load_script_executable(resource_key key, uint32_t flags, uint32_t owner_word, uint32_t second_hash = 0);
-  // Links every registered executable whose linking was deferred.
+  // Links every registered executable whose linking was deferred. One that
+  // the checks refuse now stays registered but deferred for good: it never
+  // starts and none of its threads runs (script_executable_link_refused).
   void relink_deferred_executables();
+
+  // ---- starting, running and unloading ----
+  // Runs the threads of one loaded executable now, outside the frame step,
+  // after first-starting the queued ones; false when a master variable file
+  // is missing or the key is not loaded.
+  bool start_executable(resource_key key, uint32_t second_hash, float frame_time, bool force);
+  // Drops one reference; the last shuts the executable down.
+  void unload_executable(resource_key key, bool run_destructors, uint32_t second_hash = 0);
+  // Shuts every executable down without destructors and forgets them.
+  void unload_all();
+  // True when the find-executable hook finds an executable of that name.
+  bool has_executable(const char* name);
 
   // ---- the master variable files ----
   void load_master_var_files();
@@ -79,6 +95,8 @@ class script_manager {
   bool master_vars_loaded() const { return game_vars != nullptr && shared_vars != nullptr; }
 
   // ---- queries (under the lock) ----
+  // An executable refused by the link checks is not found by find_executable
+  // and find_object, so code never starts a function of it.
   script_executable* find_executable(resource_key key, uint32_t second_hash = 0);
   bool is_loaded(resource_key key, uint32_t second_hash = 0);
   script_object* find_object(resource_key key, uint32_t object_name_hash, uint32_t second_hash = 0);
@@ -87,14 +105,22 @@ class script_manager {
   script_executable_entry* find_entry(resource_key key, uint32_t second_hash = 0);
 
   // ---- the frame ----
-  // Runs every running script thread for the frame.
+  // Runs every running script thread for the frame: nothing at all while a
+  // master variable file is missing; else the queued first starts, then
+  // each executable with threads, in key order, between notifications 6
+  // and 7. `flag` is the force of the instances' run passes.
   void frame_advance(float dt, int flag);
   // The same work, called straight by the pause state when time dilation
   // paused the game.
   void frame(float dt, int flag);
-  // Drops the session's scripts and threads.
+  // Drops the session's scripts and threads and forgets the master files.
   void end_session();
   float get_last_frame_time() const { return last_frame_time; }
+
+  // The first start of a queued executable (globals set, singletons made)
+  // and one run of its objects' instances.
+  void first_start(script_executable* executable, bool force);
+  void run_executable(script_executable* executable, bool force);
 
   recursive_lock lock;
   recursive_lock hook_lock;

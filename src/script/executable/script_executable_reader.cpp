@@ -162,6 +162,48 @@ struct checker {
     }
   }
 
+  bool string_ok(uint32_t index) const { return index < exe.strings.count; }
+  bool object_ok(uint32_t index) const { return index < exe.objects.count; }
+
+  // Every operand that names something of the executable names something
+  // that is there: strings, objects, and functions through the parent chain.
+  void check_operands() {
+    const uint32_t words = exe.code_words();
+    for (uint32_t at = 0; at < words && good;) {
+      script_instruction d;
+      script_decode(exe.code, words, at, &d);
+      const uint16_t* w = exe.code + at + 1;
+      switch (d.header.kind) {
+        case script_kind_string:
+          if (!string_ok(w[0])) fail("a string operand names a string past the table", at * 2, w[0]);
+          break;
+        case script_kind_global_member:
+        case script_kind_object:
+        case script_kind_object_31:
+        case script_kind_object_34:
+        case script_kind_object_35:
+          if (!object_ok(w[0])) fail("an object operand names an object past the table", at * 2, w[0]);
+          break;
+        case script_kind_function:
+        case script_kind_callback_global:
+        case script_kind_callback_object:
+        case script_kind_callback_entity:
+          if (!object_ok(w[0]) || script_function_by_number(exe, w[0], w[1]) == nullptr)
+            fail("a function operand names no function of the object or its parents", at * 2, w[0] << 16 | w[1]);
+          break;
+        case script_kind_named_constant:
+          if (!string_ok(w[1])) fail("a constant's name is a string past the table", at * 2, w[1]);
+          break;
+        case script_kind_resolved_pair:
+          if (!string_ok(w[0]) || !string_ok(w[1])) fail("a text pair names a string past the table", at * 2);
+          break;
+        default:
+          break;
+      }
+      at += d.length_words;
+    }
+  }
+
   void check_function(const script_function& f, uint32_t object, uint32_t index) {
     if (!is_start(f.code_offset())) fail("a function's code offset is not an instruction start", object, index);
     if (!tracking_fits(f.tracking, f.argument_bytes))
@@ -226,6 +268,7 @@ struct checker {
         return fail("a global variable names a string past the table", i, static_cast<uint32_t>(g.kind));
       if (g.function != nullptr) check_function(*g.function, n, i);
     }
+    if (good) check_operands();
   }
 };
 

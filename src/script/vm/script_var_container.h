@@ -44,6 +44,12 @@ static_assert(offsetof(script_var_container, variables) == 20);
 static_assert(offsetof(script_var_container, reserved40) == 40);
 static_assert(offsetof(script_var_container, flags) == 44);
 
-// The walk of a container's image and its post-load step; null when refused
-// (with a report).
+// The walk of a container's image (at an address aligned to 4, 16-byte
+// header first), its checks (every variable's offset + 4 within the data,
+// records in name-hash order) and its post-load step; null when refused,
+// with a report.
 script_var_container* script_var_container_load_image(uint8_t* bytes, uint32_t size);
+// The post-load step: resource word 0, the data marked as lying in the
+// loaded block, flag 0x1, each record's offset turned into its address,
+// flag 0x4 cleared.
+void script_var_container_post_unmash(script_var_container* container);
