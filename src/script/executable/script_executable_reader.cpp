@@ -281,7 +281,11 @@ void script_executable_post_unmash(script_executable* exe) {
   for (uint32_t i = 0; i < exe->strings.count; ++i) exe->strings[i]->count_instance();
   for (uint32_t i = 0; i < exe->objects.count; ++i) {
     script_object* o = exe->objects[i];
-    // The image's word means nothing; the record is made here, all zero.
+    // The run-time words of the image mean nothing: no instances yet, and
+    // the lock record is made here, all zero.
+    o->executable = exe;
+    o->global_instance = nullptr;
+    o->instances = {nullptr, nullptr, 0};
     o->lock_record = nullptr;
     o->lock();
     o->unlock();
