@@ -40,6 +40,7 @@
 #include "resources/text/localized_string_table.h"
 #include "natives/script_control_watchers.h"
 #include "script/script_manager.h"
+#include "script/vm/script_library.h"
 #include "ui/front_end.h"
 #include "world/objects/advertising_client.h"
 #include "world/missions/mission_manager.h"
@@ -360,6 +361,8 @@ void game::end_session() {
   world_object = nullptr;
   g_world = nullptr;
   if (g_script_manager != nullptr) g_script_manager->end_session();
+  // The natives and the string and array table go with the session's scripts.
+  destroy_script_library();
   entity_search_statics_reset();
   station_entity = nullptr;
   current_camera = nullptr;

@@ -43,6 +43,8 @@ void start_game_session(bool request_only, bool already_requested) {
     for (float& f : g->session_floats) f = 0.0f;
     // TODO(world): the box-trigger handler's reset; TODO(physics): the
     // collision proximity statics' reset.
+    // The string and array table (and the natives) before any executable loads.
+    script_vm_setup();
     script_link_create();
     // Without a level record select_level_layout has said so already.
     if (g->level != nullptr) partition_streamer_queue_request(level_partition, g->level_name.c_str());

@@ -24,6 +24,18 @@ void entity_pool::grow(uint32_t blocks) {
   }
 }
 
+bool entity_pool::contains(const void* address) {
+  auto at = reinterpret_cast<uintptr_t>(address);
+  entity_lock_scope guard(lock_);
+  for (auto* block = static_cast<uint8_t*>(blocks_); block; block = *reinterpret_cast<uint8_t**>(block)) {
+    uintptr_t first = (reinterpret_cast<uintptr_t>(block) + 4 + alignment_ - 1) & ~uintptr_t(alignment_ - 1);
+    if (at < first) continue;
+    uintptr_t offset = at - first;
+    if (offset < uintptr_t(element_size_) * per_block_) return offset % element_size_ == 0;
+  }
+  return false;
+}
+
 void* entity_pool::take() {
   entity_lock_scope guard(lock_);
   if (!free_list_ && (grows_ || block_count_ == 0)) grow(1);

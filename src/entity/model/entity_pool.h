@@ -26,6 +26,10 @@ class entity_pool {
   void* take();
   // Puts an element of this pool back on the free list.
   void give_back(void* element);
+  // True when `address` is the first byte of an element of one of the pool's
+  // blocks (taken or free): a pointer that may be stale can be tested before
+  // anything reads through it.
+  bool contains(const void* address);
 
   const char* name() const { return name_; }
   uint32_t element_size() const { return element_size_; }

@@ -141,6 +141,8 @@ struct script_object {
   // Takes and releases the object's lock record (made on first need).
   void lock();
   void unlock();
+  // Returns the lock record to its pool (the executable's teardown).
+  void release_lock_record();
 };
 static_assert(sizeof(script_object) == 92);
 static_assert(offsetof(script_object, parent) == 4);

@@ -8,6 +8,7 @@
 #include "resources/mash/mash_info.h"
 #include "script/executable/script_instruction.h"
 #include "script/executable/script_opcodes.h"
+#include "script/vm/script_object.h"
 
 namespace {
 
@@ -323,8 +324,14 @@ void script_executable_post_unmash(script_executable* exe) {
   for (uint32_t i = 0; i < exe->strings.count; ++i) exe->strings[i]->count_instance();
   for (uint32_t i = 0; i < exe->objects.count; ++i) {
     script_object* o = exe->objects[i];
-    // TODO(script): take the object's lock record from its pool once the pools exist.
+    // The run-time words of the image mean nothing: no instances yet, and
+    // the lock record is made here, all zero.
+    o->executable = exe;
+    o->global_instance = nullptr;
+    o->instances = {nullptr, nullptr, 0};
     o->lock_record = nullptr;
+    o->lock();
+    o->unlock();
     o->flags |= script_object_may_have_threads;
   }
   exe->flags = script_executable_has_threads | script_executable_in_pack;
@@ -332,8 +339,14 @@ void script_executable_post_unmash(script_executable* exe) {
 
 void script_executable_teardown(script_executable* exe) {
   exe->flags &= ~script_executable_started;
-  // TODO(script): destroy each object's instances and return its lock record
-  // once instances and pools exist.
+  // Instances go without their destructors. An object keeps its lock record
+  // while an instance is left to the runner that is inside it.
+  script_function_cache_forget(exe);
+  for (uint32_t i = 0; i < exe->objects.count; ++i) {
+    script_object* o = exe->objects[i];
+    o->destroy_all_instances();
+    if (o->instances.count == 0) o->release_lock_record();
+  }
   exe->name.finalize();
   for (uint32_t i = 0; i < exe->globals.count; ++i) exe->globals[i]->name.finalize();
   for (uint32_t i = 0; i < exe->strings.count; ++i) exe->strings[i]->finalize();

@@ -89,6 +89,19 @@ inline constexpr uint32_t script_instance_running_callbacks = 0x20;
 // Set while a runner is inside one of the instance's threads: a destruction
 // asked for meanwhile (by the running thread itself, or by a native that
 // unloads the executable) waits for the run to return.
+//
+// The agreement with the runners (vm_thread.cpp): a runner sets
+// script_instance_executing around its run of the instance's threads and
+// clears it when the run returns; script_object::destroy_instance of an
+// instance that is executing, or of an instance whose object's run pass is
+// walking the instance list on this OS thread, only sets
+// script_instance_destroy_deferred and returns. Once its run has returned
+// and the flag is clear, a runner that finds destroy_deferred set calls
+// destroy_instance(instance, true) once more and touches the instance no
+// more (it may be gone). The run pass destroys, after its walk, the
+// instances deferred during it. An instance whose executable shut down
+// while it was executing has its has-run flag cleared, so that the late
+// destruction runs no destructor (the shutdown asked for none or has run it).
 inline constexpr uint32_t script_instance_executing = 0x100;
 inline constexpr uint32_t script_instance_destroy_deferred = 0x200;
 // Combined with every instance's creation flags.
@@ -124,11 +137,15 @@ class script_instance {
   void request_destroy();
   void set_stack_mode(int32_t mode);
 
+  // Owned objects. A kind above 14 is refused (nothing is added or removed).
   void add_owned(uint32_t kind, uint32_t object);
   void remove_owned(uint32_t kind, uint32_t object);
   void remove_all_owned(uint32_t kind);
   void release_owned();
   void release_string_members();
+  // Empties (without releasing) every string and array of owned kind 6: the
+  // reset of a rebuilt instance.
+  void empty_owned_items();
   // The final teardown after the instance has left its object's list.
   void teardown();
 
@@ -145,9 +162,10 @@ static_assert(sizeof(script_instance) <= script_instance_bytes, "an instance fit
 // The release hook of an owned kind: releases the objects of the owner's list
 // of that kind (the nodes are freed by the owner afterwards).
 using script_owned_release_hook = void (*)(script_instance* owner, script_owned_list* list);
-// The hooks of kinds 0 to 14. Kind 6 releases the reference-counted items;
-// kind 0 and, until the native library installs its own, the others release
-// nothing. TODO(natives): the native library's release hooks.
+// The hooks of kinds 0 to 14. Kind 6 releases the reference-counted items
+// (release_owned_script_items); kind 0 and, until the native library installs
+// its own, the others release nothing. A null hook puts back the kind's
+// default. TODO(natives): the native library's release hooks.
 script_owned_release_hook script_owned_release_hook_of(uint32_t kind);
 void set_script_owned_release_hook(uint32_t kind, script_owned_release_hook hook);
 

@@ -8,13 +8,9 @@
 #include "core/locks/recursive_lock.h"
 #include "core/memory/heap.h"
 #include "script/executable/script_executable_format.h"
+#include "script/vm/script_instance.h"
 #include "script/vm/vm_fault.h"
 #include "script/vm/vm_thread.h"
-
-namespace {
-constexpr script_ref_owner_services owner_defaults = answering_nothing<script_ref_owner_services>();
-}  // namespace
-constinit service_table<script_ref_owner_services> script_ref_owner{owner_defaults};
 
 namespace {
 
@@ -25,7 +21,7 @@ constexpr uint16_t all_free = 0xFFFF;
 struct ref_entry {
   script_ref_item* item;
   int32_t count;
-  void* owner;
+  script_instance* owner;
   uint32_t flags;
 };
 
@@ -75,6 +71,10 @@ void add_entries(uint32_t n) {
   table->free_masks.resize(table->free_masks.size() + n / 16, all_free);
 }
 
+// Owned-object lists hold 32-bit words: an item's address on this target.
+uint32_t item_word(const script_ref_item* item) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(item)); }
+script_ref_item* word_item(uint32_t word) { return reinterpret_cast<script_ref_item*>(static_cast<uintptr_t>(word)); }
+
 bool entry_live(uint32_t index) { return !(table->free_masks[index / 16] & (1u << (index % 16))); }
 
 // Only live entries match: an address freed before finds nothing, so a
@@ -106,7 +106,7 @@ int32_t find_by_text(const char* text) {
   return -1;
 }
 
-ref_entry* take_entry(void* owner, bool string) {
+ref_entry* take_entry(script_instance* owner, bool string) {
   uint32_t block = 0;
   for (;;) {
     for (; block < table->free_masks.size(); ++block)
@@ -126,7 +126,7 @@ ref_entry* take_entry(void* owner, bool string) {
   } else {
     entry.flags &= ~string_flag;
   }
-  if (owner) script_ref_owner().add_owned(owner, entry.item);
+  if (owner) owner->add_owned(script_owned_kind_ref_items, item_word(entry.item));
   return &entry;
 }
 
@@ -146,7 +146,7 @@ void release_entry(int32_t index, int mode) {
   }
   // Plain values hold nothing to erase; the storage goes below either way.
   item_free_storage(item);
-  if (entry.owner && !table->releasing) script_ref_owner().remove_owned(entry.owner, item);
+  if (entry.owner && !table->releasing) entry.owner->remove_owned(script_owned_kind_ref_items, item_word(item));
   entry.owner = nullptr;
   entry.count = 0;
   table->free_masks[static_cast<uint32_t>(index) / 16] |= static_cast<uint16_t>(1u << (index % 16));
@@ -205,13 +205,13 @@ script_ref_item* script_ref_item_of_text(const char* text) {
   return index < 0 ? nullptr : table->entries[static_cast<uint32_t>(index)].item;
 }
 
-script_ref_item* create_script_array(void* owner) {
+script_ref_item* create_script_array(script_instance* owner) {
   if (!table) return nullptr;
   table_guard g;
   return take_entry(owner, false)->item;
 }
 
-char* create_script_string(void* owner) {
+char* create_script_string(script_instance* owner) {
   if (!table) return nullptr;
   table_guard g;
   script_ref_item* item = take_entry(owner, true)->item;
@@ -220,7 +220,7 @@ char* create_script_string(void* owner) {
   return reinterpret_cast<char*>(item->elements);
 }
 
-char* concat_script_strings(void* owner, const char* a, const char* b) {
+char* concat_script_strings(script_instance* owner, const char* a, const char* b) {
   if (!table) return nullptr;
   table_guard g;
   char* text = create_script_string(owner);
@@ -291,12 +291,21 @@ void script_ref_release_value_array(script_ref_item* item) {
   release_entry(find_by_item(item), 2);
 }
 
-void release_owned_script_items(void*, script_ref_item* const* items, uint32_t count) {
-  if (!table) return;
+// An item that others still hold outlives its owner: the entry forgets the
+// owner, so that the item's last release does not edit the list of an
+// instance that has gone back to its pool.
+void release_owned_script_items(script_instance* owner, script_owned_list* list) {
+  if (!table || !list) return;
   table_guard g;
+  bool was_releasing = table->releasing;
   table->releasing = true;
-  for (uint32_t i = 0; i < count; ++i) release_entry(find_by_item(items[i]), 0);
-  table->releasing = false;
+  for (const script_owned_node* node = list->first; node; node = node->next) {
+    int32_t index = find_by_item(word_item(node->object));
+    release_entry(index, 0);
+    if (index >= 0 && entry_live(static_cast<uint32_t>(index)) && table->entries[static_cast<uint32_t>(index)].owner == owner)
+      table->entries[static_cast<uint32_t>(index)].owner = nullptr;
+  }
+  table->releasing = was_releasing;
 }
 
 // An entry is used only when its whole 4-byte value lies inside the block,
@@ -327,7 +336,7 @@ void track_script_refs(const script_function* function, vm_thread* thread, bool 
     if (index < 0) continue;
     ref_entry& found = table->entries[static_cast<uint32_t>(index)];
     if (add_references) ++found.count;
-    if (register_with_thread) script_ref_owner().register_with_thread(thread, found.item, mode);
+    if (register_with_thread) vm_thread_track_item(thread, found.item, mode);
   }
 }
 

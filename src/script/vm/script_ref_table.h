@@ -6,14 +6,23 @@
 // Item objects stay with their table entry for good, so their addresses stay
 // valid as values while the element storage comes and goes. One recursive
 // lock guards the whole table.
+//
+// An item made for an owner (a script instance) stands in the owner's list of
+// owned kind 6 until it is released or the owner releases its whole list;
+// the items a thread tracks are registered with the thread
+// (vm_thread_track_item) and released when it ends. Lock order: the table
+// lock, then an owner's owned-object lock, except when an owner releases its
+// whole list (the other way round); no two OS threads work on one owner at
+// once.
 
 #include <cstddef>
 #include <cstdint>
 
-#include "core/base/service_table.h"
 
 struct script_function;
 struct vm_thread;
+class script_instance;
+struct script_owned_list;
 
 // One element: room for a vector3d; a number, an unsigned value, an entity
 // handle or a text address takes the first 4 bytes.
@@ -35,19 +44,6 @@ static_assert(script_string_max_bytes == 264);
 inline constexpr uint32_t script_ref_table_initial_entries = 512;
 inline constexpr uint32_t script_ref_table_growth_entries = 32;
 
-// What the owners of items (script threads and instances) must do for the
-// table. TODO(script): the owned-object lists of instances and the tracked
-// items of threads install these; until then the defaults do nothing.
-struct script_ref_owner_services {
-  // Adds or removes the item on the owner's list of owned kind 6.
-  void (*add_owned)(void* owner, script_ref_item* item);
-  void (*remove_owned)(void* owner, script_ref_item* item);
-  // Registers the item with the thread's tracked items, to be released in
-  // the given mode (0 plain, 4 string array, 8 value array) when it ends.
-  void (*register_with_thread)(vm_thread* thread, script_ref_item* item, uint32_t release_mode);
-};
-extern service_table<script_ref_owner_services> script_ref_owner;
-
 void create_script_ref_table();
 void destroy_script_ref_table();
 
@@ -61,9 +57,9 @@ int32_t script_ref_count(const script_ref_item* item);
 // The string item whose text is at that address, or null.
 script_ref_item* script_ref_item_of_text(const char* text);
 
-script_ref_item* create_script_array(void* owner);
-char* create_script_string(void* owner);
-char* concat_script_strings(void* owner, const char* a, const char* b);
+script_ref_item* create_script_array(script_instance* owner);
+char* create_script_string(script_instance* owner);
+char* concat_script_strings(script_instance* owner, const char* a, const char* b);
 // Appends other to the string at text; a text that would not fit is refused
 // with a report and the string keeps its old text.
 char* script_string_append(char* text, const char* other);
@@ -75,14 +71,14 @@ void script_ref_release_by_text(const char* text);
 void script_ref_release_string_array(script_ref_item* item);
 void script_ref_release_value_array(script_ref_item* item);
 
-// The release hook of owned kind 6: releases each item of an owner's list;
-// the list itself is freed by its owner.
-// TODO(script): takes the items as an array until the owned-object list
-// head of instances exists.
-void release_owned_script_items(void* owner, script_ref_item* const* items, uint32_t count);
+// The release hook of owned kind 6: releases each item of an owner's list
+// (one reference each) without editing the list, which its owner frees.
+void release_owned_script_items(script_instance* owner, script_owned_list* list);
 
 // Walks the function's tracking list over the thread's argument block (its
-// stack from the base, argument_bytes long).
+// stack from the base, argument_bytes long): a reference added and the item
+// registered with the thread (release mode 0 plain, 4 string array, 8 value
+// array), as asked.
 void track_script_refs(const script_function* function, vm_thread* thread, bool add_references,
                        bool register_with_thread);
 // Walks it over an argument block that is dropped.

@@ -9,35 +9,34 @@
 #include "fixtures/debug_capture.h"
 #include "script/executable/script_executable_format.h"
 #include "script/vm/vm_fault.h"
+#include "script/vm/script_instance.h"
+#include "script/vm/vm_pools.h"
 #include "script/vm/vm_thread.h"
 
 namespace {
 
-struct owner_log {
-  std::vector<std::pair<void*, script_ref_item*>> added, removed;
-  std::vector<std::pair<script_ref_item*, uint32_t>> registered;
+// An instance as the owner of items: its kind-6 list is the owner's list.
+struct owner_instance {
+  script_instance* instance = static_cast<script_instance*>(script_instance_pool.take());
+  owner_instance() { instance->construct(0x1234, 0, 0); }
+  ~owner_instance() {
+    instance->release_owned();
+    instance->teardown();
+    script_instance_pool.give_back(instance);
+  }
+  std::vector<script_ref_item*> items() const {
+    std::vector<script_ref_item*> out;
+    if (!instance->owned) return out;
+    for (script_owned_node* n = instance->owned->kinds[script_owned_kind_ref_items].first; n; n = n->next)
+      out.push_back(reinterpret_cast<script_ref_item*>(static_cast<uintptr_t>(n->object)));
+    return out;
+  }
 };
-owner_log* log_ = nullptr;
 
 class script_ref_table_test : public ::testing::Test {
  protected:
-  void SetUp() override {
-    log_ = &log;
-    script_ref_owner_services fakes = {};
-    fakes.add_owned = [](void* o, script_ref_item* i) { log_->added.emplace_back(o, i); };
-    fakes.remove_owned = [](void* o, script_ref_item* i) { log_->removed.emplace_back(o, i); };
-    fakes.register_with_thread = [](vm_thread*, script_ref_item* i, uint32_t mode) {
-      log_->registered.emplace_back(i, mode);
-    };
-    script_ref_owner.install(fakes);
-    create_script_ref_table();
-  }
-  void TearDown() override {
-    destroy_script_ref_table();
-    script_ref_owner.reset();
-    log_ = nullptr;
-  }
-  owner_log log;
+  void SetUp() override { create_script_ref_table(); }
+  void TearDown() override { destroy_script_ref_table(); }
 };
 
 TEST_F(script_ref_table_test, a_new_string_is_empty_and_counted_once) {
@@ -80,15 +79,15 @@ TEST_F(script_ref_table_test, appending_fits_or_is_refused_with_a_report) {
 }
 
 TEST_F(script_ref_table_test, concatenation_joins_two_texts_either_null) {
-  int owner = 0;
-  char* ab = concat_script_strings(&owner, "left ", "right");
+  owner_instance owner;
+  char* ab = concat_script_strings(owner.instance, "left ", "right");
   EXPECT_STREQ(ab, "left right");
   char* a = concat_script_strings(nullptr, "only", nullptr);
   EXPECT_STREQ(a, "only");
   char* none = concat_script_strings(nullptr, nullptr, nullptr);
   EXPECT_STREQ(none, "");
-  ASSERT_EQ(log.added.size(), 1u);
-  EXPECT_EQ(log.added[0].first, &owner);
+  EXPECT_EQ(owner.items(), std::vector<script_ref_item*>{script_ref_item_of_text(ab)})
+      << "only the owned string stands in the owner's list";
 }
 
 TEST_F(script_ref_table_test, the_last_release_frees_the_entry_for_the_next_take) {
@@ -145,17 +144,36 @@ TEST_F(script_ref_table_test, a_string_array_releases_its_strings_with_it) {
 }
 
 TEST_F(script_ref_table_test, a_release_leaves_the_owner_list_unless_the_owner_releases_it_whole) {
-  int owner = 0;
-  script_ref_item* a = create_script_array(&owner);
-  script_ref_item* b = create_script_array(&owner);
-  script_ref_item* c = create_script_array(&owner);
+  owner_instance owner;
+  script_ref_item* a = create_script_array(owner.instance);
+  script_ref_item* b = create_script_array(owner.instance);
+  script_ref_item* c = create_script_array(owner.instance);
+  EXPECT_EQ(owner.items(), (std::vector<script_ref_item*>{c, b, a})) << "the newest first";
   script_ref_release(a);
-  ASSERT_EQ(log.removed.size(), 1u);
-  EXPECT_EQ(log.removed[0].second, a);
-  script_ref_item* rest[] = {b, c};
-  release_owned_script_items(&owner, rest, 2);
-  EXPECT_EQ(log.removed.size(), 1u) << "the owner's own walk edits no list";
-  EXPECT_EQ(script_ref_table_live(), 0u);
+  EXPECT_EQ(owner.items(), (std::vector<script_ref_item*>{c, b}));
+  // The owner's whole release: each item loses the owner's reference, and the
+  // hook leaves the list to the owner, which frees its nodes.
+  script_ref_add_by_item(c);
+  owner.instance->release_owned();
+  EXPECT_EQ(owner.instance->owned, nullptr);
+  EXPECT_EQ(script_ref_entry_of(b), -1);
+  EXPECT_EQ(script_ref_count(c), 1) << "another holder keeps c";
+  EXPECT_EQ(script_owned_release_hook_of(script_owned_kind_ref_items), &release_owned_script_items);
+}
+
+TEST_F(script_ref_table_test, an_item_that_outlives_its_owner_forgets_it) {
+  script_ref_item* kept;
+  {
+    owner_instance owner;
+    kept = create_script_array(owner.instance);
+    script_ref_add_by_item(kept);
+  }
+  // The owner is back in its pool; a new instance may take its element.
+  owner_instance next;
+  script_ref_item* mine = create_script_array(next.instance);
+  script_ref_release(kept);
+  EXPECT_EQ(script_ref_entry_of(kept), -1);
+  EXPECT_EQ(next.items(), std::vector<script_ref_item*>{mine}) << "the last release edits no other list";
 }
 
 TEST_F(script_ref_table_test, array_elements_are_bounds_checked) {
@@ -206,8 +224,14 @@ TEST_F(script_ref_table_test, tracking_lists_add_and_drop_references_of_an_argum
   EXPECT_EQ(script_ref_count(array), 2);
   EXPECT_EQ(script_ref_count(script_ref_item_of_text(text)), 2);
   EXPECT_EQ(script_ref_count(values), 2);
-  ASSERT_EQ(log.registered.size(), 3u);
-  EXPECT_EQ(log.registered[2].second, 8u);
+  // The thread holds them now, each with its release mode.
+  ASSERT_EQ(thread.tracked.count, 3);
+  EXPECT_EQ(thread.tracked.first->item, array);
+  EXPECT_EQ(thread.tracked.last->item, values);
+  EXPECT_EQ(thread.tracked.last->flags, vm_tracked_holds_reference | vm_tracked_value_array);
+  vm_thread_untrack_item(&thread, array);
+  vm_thread_untrack_item(&thread, script_ref_item_of_text(text));
+  vm_thread_untrack_item(&thread, values);
   {
     debug_capture capture;
     untrack_script_refs(&function, block, sizeof(block));

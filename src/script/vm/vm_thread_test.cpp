@@ -152,13 +152,6 @@ TEST_F(vm_thread_test, ids_stay_unique_when_threads_are_made_on_several_os_threa
 }
 
 TEST_F(vm_thread_test, arguments_are_pushed_and_their_strings_gain_a_reference_the_thread_gives_back) {
-  // TODO(script): the reference table reaches the threads through its owner
-  // services until it calls them directly.
-  script_ref_owner_services services = {};
-  services.register_with_thread = [](vm_thread* thread, script_ref_item* item, uint32_t mode) {
-    vm_thread_track_item(thread, item, mode);
-  };
-  script_ref_owner.install(services);
   create_script_ref_table();
 
   char* text = create_script_string(nullptr);
@@ -181,7 +174,6 @@ TEST_F(vm_thread_test, arguments_are_pushed_and_their_strings_gain_a_reference_t
 
   script_ref_release_by_text(text);
   destroy_script_ref_table();
-  script_ref_owner.reset();
 }
 
 TEST_F(vm_thread_test, tracked_items_are_released_by_their_flags_and_untracking_releases_nothing) {

@@ -1,0 +1,349 @@
+#include "script/vm/script_object.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "core/strings/string_hash.h"
+#include "fixtures/debug_capture.h"
+#include "script/vm/script_instance.h"
+#include "script/vm/vm_pools.h"
+
+namespace {
+
+// An object laid out by hand: its own functions by signature hash, in the
+// order given.
+struct hand_object {
+  script_object object{};
+  std::vector<std::unique_ptr<script_function>> functions;
+  std::vector<script_function*> slots;
+
+  explicit hand_object(std::vector<uint32_t> hashes, uint32_t flags = 0, int32_t constructor = -1,
+                       int32_t destructor = -1) {
+    for (uint32_t h : hashes) {
+      functions.push_back(std::make_unique<script_function>());
+      functions.back()->signature_hash = h;
+      functions.back()->owner = &object;
+      functions.back()->argument_bytes = 4;
+      slots.push_back(functions.back().get());
+    }
+    object.functions.count = static_cast<uint32_t>(slots.size());
+    object.functions.capacity = object.functions.count;
+    object.functions.data = slots.data();
+    object.flags = flags;
+    object.constructor = constructor;
+    object.destructor = destructor;
+  }
+  ~hand_object() {
+    object.destroy_all_instances();
+    object.release_lock_record();
+  }
+  void set_parent(hand_object& parent) {
+    object.parent = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&parent.object));
+  }
+  script_function* operator[](size_t i) const { return slots[i]; }
+};
+
+class script_object_test : public ::testing::Test {
+ protected:
+  void SetUp() override { script_function_cache_clear(); }
+  void TearDown() override { script_function_cache_clear(); }
+};
+
+TEST_F(script_object_test, get_function_numbers_own_functions_then_the_parents) {
+  hand_object grand({0x10, 0x11});
+  hand_object parent({0x20});
+  hand_object child({0x30, 0x31, 0x32});
+  parent.set_parent(grand);
+  child.set_parent(parent);
+  const struct {
+    int32_t index;
+    script_function* expected;
+  } cases[] = {{0, child[0]}, {2, child[2]}, {3, parent[0]}, {4, grand[0]}, {5, grand[1]}, {6, nullptr}, {-1, nullptr}};
+  for (const auto& c : cases) EXPECT_EQ(child.object.get_function(c.index), c.expected) << c.index;
+}
+
+TEST_F(script_object_test, lookup_by_signature_in_unsorted_and_sorted_objects) {
+  // Sorted: constructor 0 and destructor 1 stand before the sorted run.
+  hand_object sorted({0xF000, 0x0001, 0x10, 0x20, 0x30, 0x40, 0x50}, script_object_sorted_functions, 0, 1);
+  const struct {
+    uint32_t hash;
+    int32_t expected;
+  } sorted_cases[] = {{0xF000, 0}, {0x0001, 1}, {0x10, 2}, {0x30, 4}, {0x50, 6}, {0x15, -1}, {0x60, -1}, {0x5, -1}};
+  for (const auto& c : sorted_cases)
+    EXPECT_EQ(sorted.object.find_function_by_signature(c.hash), c.expected) << std::hex << c.hash;
+
+  hand_object unsorted({0x30, 0x10, 0x20, 0x10});
+  EXPECT_EQ(unsorted.object.find_function_by_signature(0x10), 1) << "the first in array order";
+  EXPECT_EQ(unsorted.object.find_function_by_signature(0x20), 2);
+  EXPECT_EQ(unsorted.object.find_function_by_signature(0x99), -1);
+
+  // A sorted object without constructor or destructor searches from 0; the
+  // highest and lowest ends are reached.
+  hand_object plain({0x1, 0x2, 0x3}, script_object_sorted_functions);
+  EXPECT_EQ(plain.object.find_function_by_signature(0x1), 0);
+  EXPECT_EQ(plain.object.find_function_by_signature(0x3), 2);
+  EXPECT_EQ(plain.object.find_function_by_signature(0x0), -1);
+  EXPECT_EQ(plain.object.find_function_by_signature(0xFFFFFFFFu), -1);
+}
+
+TEST_F(script_object_test, a_signature_only_the_parent_has_is_numbered_past_the_own_functions) {
+  hand_object parent({0xAA, 0xBB});
+  hand_object child({0x01, 0x02, 0x03});
+  child.set_parent(parent);
+  int32_t index = child.object.find_function_by_signature(0xBB);
+  EXPECT_EQ(index, 3 + 1);
+  EXPECT_EQ(child.object.get_function(index), parent[1]);
+  // The hit was cached for the parent, under the parent's own number.
+  bool parent_entry = false;
+  for (uint32_t s = 0; s < script_function_cache_size; ++s) {
+    script_function_cache_entry e = script_function_cache_entry_at(s);
+    if (e.object == &parent.object && e.signature_hash == 0xBB && e.index == 1) parent_entry = true;
+    EXPECT_FALSE(e.object == &child.object && e.signature_hash == 0xBB) << "a miss is not cached";
+  }
+  EXPECT_TRUE(parent_entry);
+  EXPECT_EQ(child.object.find_function_by_signature(0xBB), 4) << "again, through the cache";
+}
+
+TEST_F(script_object_test, the_cache_replaces_its_least_recently_used_entry) {
+  std::vector<uint32_t> hashes;
+  for (uint32_t h = 1; h <= 21; ++h) hashes.push_back(h);
+  hand_object o(hashes);
+  for (uint32_t h = 1; h <= 20; ++h) EXPECT_EQ(o.object.find_function_by_signature(h), static_cast<int32_t>(h - 1));
+  // A hit refreshes entry 1: entry 2 is the oldest now.
+  o.object.find_function_by_signature(1);
+  o.object.find_function_by_signature(21);
+  std::vector<uint32_t> cached;
+  for (uint32_t s = 0; s < script_function_cache_size; ++s) cached.push_back(script_function_cache_entry_at(s).signature_hash);
+  EXPECT_EQ(cached[1], 21u) << "the 21st lookup took the slot of the least recently used";
+  EXPECT_EQ(cached[0], 1u);
+  // Lookups answer the same whether cached or not.
+  EXPECT_EQ(o.object.find_function_by_signature(2), 1);
+}
+
+TEST_F(script_object_test, forgetting_an_executable_frees_only_its_objects_entries) {
+  hand_object a({0x1}), b({0x2});
+  script_executable exe{};
+  script_object* objects[] = {&a.object};
+  exe.objects.count = 1;
+  exe.objects.data = objects;
+  a.object.find_function_by_signature(0x1);
+  b.object.find_function_by_signature(0x2);
+  script_function_cache_forget(&exe);
+  int live = 0;
+  for (uint32_t s = 0; s < script_function_cache_size; ++s) {
+    script_function_cache_entry e = script_function_cache_entry_at(s);
+    if (e.index < 0) continue;
+    ++live;
+    EXPECT_EQ(e.object, &b.object);
+  }
+  EXPECT_EQ(live, 1);
+}
+
+TEST_F(script_object_test, the_lock_record_is_made_on_first_need_and_a_release_without_a_take_does_nothing) {
+  hand_object o(std::vector<uint32_t>{});
+  uint32_t records = script_object_ref_counted_simple_mutex_pool.in_use();
+  o.object.unlock();  // nothing to release
+  EXPECT_EQ(o.object.lock_record, nullptr);
+  o.object.lock();
+  o.object.lock();
+  ASSERT_NE(o.object.lock_record, nullptr);
+  EXPECT_EQ(o.object.lock_record->holders, 2);
+  o.object.unlock();
+  o.object.unlock();
+  o.object.unlock();
+  EXPECT_EQ(o.object.lock_record->holders, 0);
+  EXPECT_EQ(o.object.lock_record->lock.owner, 0u) << "left once per take";
+  o.object.release_lock_record();
+  EXPECT_EQ(script_object_ref_counted_simple_mutex_pool.in_use(), records);
+}
+
+script_instance* created_seen = nullptr;
+
+TEST_F(script_object_test, named_instances_are_appended_with_their_name_and_stack_mode) {
+  set_script_instance_hooks([](script_instance* i) { created_seen = i; }, nullptr);
+  hand_object o({0x1});
+  o.object.instance_data_size = 12;
+  vm_thread* thread = reinterpret_cast<vm_thread*>(1);
+  script_instance* a = o.object.create_instance("first", nullptr, &thread, script_stack_mode_large);
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(created_seen, a);
+  EXPECT_EQ(thread, nullptr) << "no constructor: no thread";
+  script_instance* b = o.object.create_named_instance("second", script_stack_mode_small);
+  EXPECT_EQ(a->name_hash, compute_string_hash("first"));
+  EXPECT_EQ(a->object, &o.object);
+  EXPECT_EQ(a->variables.size, 12);
+  EXPECT_TRUE(a->flags & script_instance_large_stacks);
+  EXPECT_TRUE(b->flags & script_instance_small_stacks);
+  EXPECT_EQ(o.object.instances.first, a);
+  EXPECT_EQ(o.object.instances.last, b);
+  EXPECT_EQ(o.object.instances.count, 2);
+  EXPECT_EQ(o.object.find_instance(compute_string_hash("second")), b);
+  EXPECT_EQ(o.object.find_instance(compute_string_hash("third")), nullptr);
+  EXPECT_FALSE(o.object.has_threads());
+  set_script_instance_hooks(nullptr, nullptr);
+}
+
+TEST_F(script_object_test, a_global_object_without_a_fitting_constructor_gets_no_global_instance) {
+  hand_object none({0x1}, script_object_global);
+  none.object.make_global_instance(0);
+  EXPECT_EQ(none.object.global_instance, nullptr) << "constructor -1";
+  hand_object wide({0x1}, script_object_global, 0);
+  wide[0]->argument_bytes = 8;
+  wide.object.make_global_instance(0);
+  EXPECT_EQ(wide.object.global_instance, nullptr) << "a constructor of 8 argument bytes";
+  hand_object not_global({0x1}, 0, 0);
+  not_global.object.make_global_instance(0);
+  EXPECT_EQ(not_global.object.global_instance, nullptr);
+  hand_object fits({0x1}, script_object_global, 0);
+  fits.object.make_global_instance(0);
+  ASSERT_NE(fits.object.global_instance, nullptr);
+  EXPECT_EQ(fits.object.global_instance->name_hash, compute_string_hash("__global"));
+  EXPECT_EQ(fits.object.instances.count, 1);
+  fits.object.make_global_instance(0);
+  EXPECT_EQ(fits.object.instances.count, 1) << "made once";
+  fits.object.destroy_all_instances();
+  EXPECT_EQ(fits.object.global_instance, nullptr);
+}
+
+TEST_F(script_object_test, destroying_an_idle_instance_returns_it_to_its_pool) {
+  hand_object o({0x1});
+  uint32_t in_use = script_instance_pool.in_use();
+  script_instance* a = o.object.create_instance("a", nullptr, nullptr, 1);
+  script_instance* b = o.object.create_instance("b", nullptr, nullptr, 1);
+  a->add_owned(3, 42);
+  o.object.destroy_instance(a, true);
+  EXPECT_EQ(o.object.instances.first, b);
+  EXPECT_EQ(o.object.instances.count, 1);
+  EXPECT_EQ(script_instance_pool.in_use(), in_use + 1);
+  EXPECT_EQ(b->previous, nullptr);
+
+  // An instance that is not in the list is left allocated.
+  script_instance stray{};
+  stray.construct(1, 0, 0);
+  o.object.destroy_instance(&stray, true);
+  EXPECT_EQ(o.object.instances.count, 1);
+  stray.teardown();
+  o.object.destroy_instance(nullptr, true);
+}
+
+TEST_F(script_object_test, destruction_is_skipped_or_deferred_while_it_is_unsafe) {
+  hand_object o({0x1});
+  script_executable exe{};
+  o.object.executable = &exe;
+  script_instance* a = o.object.create_instance("a", nullptr, nullptr, 1);
+  // Its destructor is running already: nothing happens.
+  a->flags |= script_instance_being_destroyed;
+  o.object.destroy_instance(a, true);
+  EXPECT_EQ(o.object.instances.count, 1);
+  a->flags &= ~script_instance_being_destroyed;
+  // The executable is unloading: nothing happens.
+  exe.flags = script_executable_unloading;
+  o.object.destroy_instance(a, true);
+  EXPECT_EQ(o.object.instances.count, 1);
+  exe.flags = 0;
+  // A runner is inside it: deferred until the runner asks again.
+  a->flags |= script_instance_executing;
+  o.object.destroy_instance(a, false);
+  EXPECT_EQ(o.object.instances.count, 1);
+  EXPECT_TRUE(a->flags & script_instance_destroy_deferred);
+  a->flags &= ~script_instance_executing;
+  o.object.destroy_instance(a, true);
+  EXPECT_EQ(o.object.instances.count, 0);
+}
+
+TEST_F(script_object_test, a_destroy_when_idle_instance_without_threads_goes_in_the_next_pass) {
+  hand_object o({0x1});
+  script_executable exe{};
+  o.object.executable = &exe;
+  script_instance* a = o.object.create_instance("a", nullptr, nullptr, 1);
+  script_instance* b = o.object.create_instance("b", nullptr, nullptr, 1);
+  o.object.flags = 0;
+  a->request_destroy();
+  EXPECT_TRUE(a->flags & script_instance_destroy_when_idle);
+  EXPECT_TRUE(o.object.flags & script_object_may_have_threads);
+  EXPECT_TRUE(exe.flags & script_executable_has_threads);
+  o.object.run_pass(false);
+  EXPECT_EQ(o.object.instances.first, b);
+  EXPECT_EQ(o.object.instances.count, 1);
+  EXPECT_FALSE(o.object.flags & script_object_may_have_threads) << "no instance has threads";
+  // A deferred linking keeps the pass from doing anything.
+  b->request_destroy();
+  exe.flags = script_executable_link_deferred;
+  o.object.run_pass(false);
+  EXPECT_EQ(o.object.instances.count, 1);
+}
+
+struct counting_visitor final : script_executable_visitor {
+  std::vector<uint32_t> seen;
+  int32_t answer_at_second = 0;
+  bool visit_object(script_object* object) override { return object->name_hash != 0xB; }
+  int32_t visit_instance(script_object*, script_instance* instance) override {
+    seen.push_back(instance->name_hash);
+    return seen.size() == 2 ? answer_at_second : 0;
+  }
+};
+
+TEST_F(script_object_test, executables_find_visit_and_shut_down_their_instances) {
+  hand_object a({0x1}), skipped({0x1}), c({0x1});
+  a.object.name_hash = 0xA;
+  skipped.object.name_hash = 0xB;
+  c.object.name_hash = 0xC;
+  script_executable exe{};
+  script_object* objects[] = {&a.object, &skipped.object, &c.object};
+  exe.objects.count = 3;
+  exe.objects.data = objects;
+  for (script_object* o : objects) o->executable = &exe;
+  script_instance* a1 = a.object.create_instance("one", nullptr, nullptr, 1);
+  a.object.create_instance("two", nullptr, nullptr, 1);
+  a.object.create_instance("three", nullptr, nullptr, 1);
+  skipped.object.create_instance("one", nullptr, nullptr, 1);
+  script_instance* c1 = c.object.create_instance("four", nullptr, nullptr, 1);
+  EXPECT_EQ(exe.find_instance(0xC, compute_string_hash("four")), c1);
+  EXPECT_EQ(exe.find_instance(0xA, compute_string_hash("four")), nullptr);
+  EXPECT_EQ(exe.find_instance_by_name(compute_string_hash("one")), a1) << "objects in array order";
+  EXPECT_FALSE(exe.has_threads());
+
+  const struct {
+    int32_t answer;
+    size_t expected;
+  } cases[] = {{0, 4}, {1, 3}, {2, 2}};  // go on, next object, stop
+  for (const auto& v : cases) {
+    counting_visitor visitor;
+    visitor.answer_at_second = v.answer;
+    exe.visit(visitor);
+    EXPECT_EQ(visitor.seen.size(), v.expected) << v.answer;
+  }
+
+  uint32_t in_use = script_instance_pool.in_use();
+  a.object.find_function_by_signature(0x1);
+  exe.shutdown(true);
+  EXPECT_EQ(script_instance_pool.in_use(), in_use - 5);
+  EXPECT_EQ(exe.flags & script_executable_unloading, 0u);
+  for (uint32_t s = 0; s < script_function_cache_size; ++s)
+    EXPECT_NE(script_function_cache_entry_at(s).object, &a.object) << "its cache entries are gone";
+}
+
+TEST_F(script_object_test, a_shutdown_leaves_an_executing_instance_to_its_runner) {
+  hand_object o({0x1}, 0, -1, 0);
+  script_executable exe{};
+  script_object* objects[] = {&o.object};
+  exe.objects.count = 1;
+  exe.objects.data = objects;
+  o.object.executable = &exe;
+  script_instance* running = o.object.create_instance("running", nullptr, nullptr, 1);
+  o.object.create_instance("idle", nullptr, nullptr, 1);
+  running->flags |= script_instance_executing | script_instance_has_run;
+  exe.shutdown(false);
+  ASSERT_EQ(o.object.instances.count, 1);
+  EXPECT_EQ(o.object.instances.first, running);
+  EXPECT_TRUE(running->flags & script_instance_destroy_deferred);
+  EXPECT_FALSE(running->flags & script_instance_has_run) << "its late destruction runs no destructor";
+  // The runner's run returns: it asks once more.
+  running->flags &= ~script_instance_executing;
+  o.object.destroy_instance(running, true);
+  EXPECT_EQ(o.object.instances.count, 0);
+}
+
+}  // namespace
