@@ -75,6 +75,16 @@ script_ref_item* live_array(vm_thread* thread, uint32_t word, const char* what) 
   return item;
 }
 
+// The live array on top, popped; null (with a fault, the stack as it was)
+// when the stack is empty or the top holds no live array.
+script_ref_item* pop_live_array(vm_thread* thread, const char* what) {
+  script_stack* stack = &thread->stack;
+  if (!script_stack_holds(stack, script_slot_bytes)) return nullptr;
+  script_ref_item* array = live_array(thread, word_below_top(stack, 0), what);
+  if (array != nullptr) stack->top -= script_slot_bytes;
+  return array;
+}
+
 // ---- instances ----
 
 // The bytes of a new instance's constructor arguments that lie on the stack:
@@ -447,10 +457,8 @@ vm_step vm_op_array_append(vm_thread* thread) {
 
 vm_step vm_op_array_pop(vm_thread* thread) {
   script_stack* stack = &thread->stack;
-  if (!script_stack_holds(stack, script_slot_bytes)) return vm_step::ended;
-  script_ref_item* array = live_array(thread, word_below_top(stack, 0), "pop");
+  script_ref_item* array = pop_live_array(thread, "pop");
   if (array == nullptr) return vm_step::ended;
-  stack->top -= script_slot_bytes;
   const uint32_t value_bytes = thread->value_bytes;
   if (array->count == 0) {
     debug_printf("script: pop of an empty array gives zeros\n");
@@ -466,20 +474,15 @@ vm_step vm_op_array_pop(vm_thread* thread) {
 
 vm_step vm_op_array_size(vm_thread* thread) {
   script_stack* stack = &thread->stack;
-  if (!script_stack_holds(stack, script_slot_bytes)) return vm_step::ended;
-  script_ref_item* array = live_array(thread, word_below_top(stack, 0), "size");
+  script_ref_item* array = pop_live_array(thread, "size");
   if (array == nullptr) return vm_step::ended;
-  stack->top -= script_slot_bytes;
   script_stack_push_num(stack, static_cast<float>(array->count));
   return settle(thread);
 }
 
 vm_step vm_op_array_clear(vm_thread* thread) {
-  script_stack* stack = &thread->stack;
-  if (!script_stack_holds(stack, script_slot_bytes)) return vm_step::ended;
-  script_ref_item* array = live_array(thread, word_below_top(stack, 0), "clear");
+  script_ref_item* array = pop_live_array(thread, "clear");
   if (array == nullptr) return vm_step::ended;
-  stack->top -= script_slot_bytes;
   script_array_resize(array, 0);
   return settle(thread);
 }
