@@ -11,10 +11,12 @@
 
 #include "core/strings/string_hash.h"
 #include "fixtures/debug_capture.h"
+#include "fixtures/script_test_natives.h"
 #include "script/executable/script_executable_format.h"
 #include "script/executable/script_instruction.h"
 #include "script/executable/script_opcodes.h"
 #include "script/vm/script_instance.h"
+#include "script/vm/script_library.h"
 #include "script/vm/script_ref_table.h"
 #include "script/vm/script_stack.h"
 #include "script/vm/script_value.h"
@@ -22,6 +24,7 @@
 #include "script/vm/vm_fault.h"
 #include "script/vm/vm_ops.h"
 #include "script/vm/vm_pools.h"
+#include "script/vm/vm_test_support.h"
 #include "script/vm/vm_thread.h"
 
 namespace {
@@ -573,15 +576,34 @@ TEST_F(vm_ops_objects_test, destroying_an_instance_of_an_unloading_executable_do
 
 // ---- dynamic arrays ----
 
-TEST_F(vm_ops_objects_test, new_arrays_are_live_empty_and_pushed) {
-  for (uint32_t opcode : {script_op_new_array, script_op_new_string_array, script_op_new_instance_array}) {
+TEST_F(vm_ops_objects_test, new_arrays_are_live_empty_pushed_and_tracked_by_the_thread_unless_the_instance_owns_them) {
+  struct row {
+    uint32_t opcode;
+    bool tracked;
+    uint32_t flags;
+  } rows[] = {{script_op_new_array, true, vm_tracked_holds_reference},
+              {script_op_new_string_array, true, vm_tracked_holds_reference | vm_tracked_string_array},
+              {script_op_new_instance_array, false, 0}};
+  for (const row& r : rows) {
     thread.stack.top = thread.stack.base;
-    decode(opcode, script_kind_none);
+    int32_t tracked = thread.tracked.count;
+    decode(r.opcode, script_kind_none);
     EXPECT_EQ(vm_op_new_array(&thread), vm_step::next);
     ASSERT_EQ(depth(), 4u);
     script_ref_item* array = top_array();
-    EXPECT_EQ(script_ref_count(array), 1) << opcode;
+    EXPECT_EQ(script_ref_count(array), 1) << r.opcode;
     EXPECT_EQ(array->count, 0u);
+    ASSERT_EQ(thread.tracked.count, tracked + (r.tracked ? 1 : 0)) << r.opcode;
+    if (r.tracked) {
+      EXPECT_EQ(thread.tracked.last->item, array);
+      EXPECT_EQ(thread.tracked.last->flags, r.flags);
+    }
+    // Releasing it by instruction also drops the thread's tracking of it.
+    decode(r.opcode == script_op_new_string_array ? script_op_release_string_array : script_op_release_array,
+           script_kind_none);
+    EXPECT_EQ(vm_op_release_array(&thread), vm_step::next);
+    EXPECT_EQ(thread.tracked.count, tracked);
+    EXPECT_EQ(script_ref_entry_of(array), -1);
   }
 }
 
@@ -841,6 +863,214 @@ TEST_F(vm_ops_objects_test, each_instruction_on_an_empty_stack_faults_without_re
     EXPECT_EQ(thread.stack.top, thread.stack.base) << r.name;
     EXPECT_TRUE(recorded.empty()) << r.name;
   }
+}
+
+}  // namespace
+
+// ---- run from assembled byte code ----
+
+namespace {
+
+class vm_ops_objects_run : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    vm_pools_setup();
+    destroy_script_library();
+    create_script_ref_table();
+    ASSERT_TRUE(register_script_test_natives());
+    calls = &recorded;
+    next_callback_id = 100;
+    vm_set_event_hooks(recording_hooks());
+  }
+  void TearDown() override {
+    vm_set_event_hooks(vm_event_hooks{});
+    calls = nullptr;
+    destroy_script_library();
+  }
+
+  // Loads `source` with the test natives named by "native NAME CLASS INDEX".
+  void load(const std::string& source) {
+    for (uint32_t c = 0; c < script_library_class_count(); ++c)
+      for (uint32_t f = 0; f < script_library_function_count(script_library_class_by_index(c)); ++f)
+        image.natives[c << 16 | f] = script_library_function_by_index(script_library_class_by_index(c), f);
+    std::string error;
+    ASSERT_TRUE(image.load(source, &error)) << error;
+  }
+
+  std::vector<hook_call> recorded;
+  vm_test_image image;
+};
+
+const char* const natives_text =
+    "native wait_runs 0 0\nnative make_string 0 1\nnative record 0 2\nnative vadd 1 0\nnative vscale 1 1\n";
+
+TEST_F(vm_ops_objects_run, callbacks_reach_the_hooks_with_their_function_block_and_once_flag) {
+  load(std::string("executable t\nobject o size=8\n"
+                   "function main() args=4\n"
+                   "  push.1 word 0xE1\n"
+                   "  push.1 local -8\n"     // the callback's receiver: this
+                   "  push.1 num 2.5\n"
+                   "  add_callback cb_global o on_hit(num)\n"
+                   "  push.1 word 0x8001\n"  // the entity
+                   "  push.1 word 0xE2\n"
+                   "  push.1 local -16\n"
+                   "  push.1 num 4.0\n"
+                   "  push.1 local -24\n"    // the instance whose function is called
+                   "  add_callback_on_once cb_entity o on_hit(num)\n"
+                   "  remove_callbacks str \"on_hit(num)\"\n"
+                   "  return\n"
+                   "function on_hit(num) args=8\n"
+                   "  adjust_and_return short -8\n") +
+       natives_text);
+  script_instance* instance = image.make_instance("o");
+  script_function* on_hit = image.function("o", "on_hit(num)");
+  vm_test_thread t(instance, image.function("o", "main()"));
+  script_stack_push_word(&t.thread.stack, word_of(instance));
+  EXPECT_TRUE(vm_execute(&t.thread));
+  EXPECT_FALSE(vm_thread_faulted(&t.thread));
+
+  ASSERT_EQ(recorded.size(), 3u);
+  EXPECT_EQ(recorded[0].hook, 8);
+  EXPECT_EQ(recorded[0].event, 0xE1u);
+  EXPECT_EQ(recorded[0].instance, instance);
+  EXPECT_EQ(recorded[0].function, on_hit);
+  EXPECT_FALSE(recorded[0].once);
+  ASSERT_EQ(recorded[0].bytes.size(), 8u);
+  EXPECT_EQ(script_slot_read<uint32_t>(recorded[0].bytes.data()), word_of(instance));
+  EXPECT_EQ(script_slot_read<float>(recorded[0].bytes.data() + 4), 2.5f);
+
+  EXPECT_EQ(recorded[1].hook, 10);
+  EXPECT_EQ(recorded[1].handle, 0x8001u);
+  EXPECT_EQ(recorded[1].event, 0xE2u);
+  EXPECT_EQ(recorded[1].instance, instance);
+  EXPECT_TRUE(recorded[1].once);
+  EXPECT_EQ(script_slot_read<float>(recorded[1].bytes.data() + 4), 4.0f);
+
+  EXPECT_EQ(recorded[2].hook, 4);
+  EXPECT_EQ(recorded[2].event, compute_string_hash("on_hit(num)"));
+  EXPECT_EQ(t.words(), (std::vector<uint32_t>{word_of(instance), 101, 102}));
+}
+
+TEST_F(vm_ops_objects_run, events_are_raised_with_and_without_their_data) {
+  load(std::string("executable t\nobject o size=8\n"
+                   "function main() args=4\n"
+                   "  push.1 local -4\n"
+                   "  push.1 word 0xE5\n"
+                   "  push.1 num 1.0\n"
+                   "  push.1 num 2.0\n"
+                   "  push.1 word 8\n"
+                   "  raise_script_event_with_data ev_object\n"
+                   "  push.1 word 0xE6\n"
+                   "  raise_script_event ev_global\n"
+                   "  return\n") +
+       natives_text);
+  script_instance* instance = image.make_instance("o");
+  vm_test_thread t(instance, image.function("o", "main()"));
+  script_stack_push_word(&t.thread.stack, word_of(instance));
+  EXPECT_TRUE(vm_execute(&t.thread));
+  EXPECT_FALSE(vm_thread_faulted(&t.thread));
+  ASSERT_EQ(recorded.size(), 2u);
+  EXPECT_EQ(recorded[0].hook, 2);
+  EXPECT_EQ(recorded[0].recipient, instance);
+  EXPECT_EQ(recorded[0].event, 0xE5u);
+  ASSERT_EQ(recorded[0].bytes.size(), 8u);
+  EXPECT_EQ(script_slot_read<float>(recorded[0].bytes.data()), 1.0f);
+  EXPECT_EQ(script_slot_read<float>(recorded[0].bytes.data() + 4), 2.0f);
+  EXPECT_EQ(recorded[1].hook, 1);
+  EXPECT_EQ(recorded[1].event, 0xE6u);
+  EXPECT_EQ(recorded[1].block, nullptr);
+  EXPECT_EQ(t.words(), std::vector<uint32_t>{word_of(instance)});
+}
+
+TEST_F(vm_ops_objects_run, a_string_array_and_its_strings_live_by_their_counts_and_die_with_the_thread) {
+  load(std::string("executable t\nobject o size=8\n"
+                   "function main() args=4\n"
+                   "  reserve_zeroed short4 4\n"  // a local that keeps the joined string
+                   "  new_string_array\n"
+                   "  push.1 local -4\n"
+                   "  push.1 str \"ab\"\n"
+                   "  push.1 str \"cd\"\n"
+                   "  concat local -20\n"
+                   "  array_append.1\n"
+                   "  push.1 local -4\n"
+                   "  add_ref_elements\n"
+                   "  push.1 local -4\n"
+                   "  array_size\n"
+                   "  release_local local -12\n"
+                   "  yield\n"
+                   "  return\n") +
+       natives_text);
+  script_instance* instance = image.make_instance("o");
+  vm_thread* thread = vm_thread_create(instance, image.function("o", "main()"));
+  ASSERT_NE(thread, nullptr);
+  script_stack_push_word(&thread->stack, word_of(instance));
+
+  vm_thread_run_all(instance, false);
+  ASSERT_EQ(instance->threads.count, 1);
+  ASSERT_FALSE(vm_thread_faulted(thread));
+  auto words = [&] {
+    std::vector<uint32_t> out(script_stack_depth(&thread->stack) / 4);
+    std::memcpy(out.data(), thread->stack.base, out.size() * 4);
+    return out;
+  }();
+  ASSERT_EQ(words.size(), 4u);
+  const char* joined = reinterpret_cast<const char*>(static_cast<uintptr_t>(words[1]));
+  auto* array = reinterpret_cast<script_ref_item*>(static_cast<uintptr_t>(words[2]));
+  EXPECT_STREQ(joined, "abcd");
+  EXPECT_EQ(script_slot_read<float>(&words[3]), 1.0f) << "array_size";
+  ASSERT_EQ(array->count, 1u);
+  EXPECT_EQ(script_slot_read<uint32_t>(array->elements[0].bytes), words[1]);
+  EXPECT_EQ(script_ref_count(script_ref_item_of_text(joined)), 1) << "made 1, added 1, released 1";
+  EXPECT_EQ(script_ref_count(array), 1);
+
+  vm_thread_run_all(instance, false);
+  EXPECT_EQ(instance->threads.count, 0);
+  EXPECT_EQ(script_ref_table_live(), 0u) << "the thread's string array took its string with it";
+}
+
+TEST_F(vm_ops_objects_run, a_native_that_waits_keeps_its_thread_waiting_across_frames) {
+  load(std::string("executable t\nobject o size=8\n"
+                   "function main() args=4\n"
+                   "  push.1 num 2.0\n"
+                   "  call_native native wait_runs\n"
+                   "  call_native native record\n"
+                   "  push_block.3 block 1.0 2.0 3.0\n"
+                   "  push_block.3 block 10.0 20.0 30.0\n"
+                   "  call_native native vadd\n"
+                   "  push.1 num 2.0\n"
+                   "  call_native native vscale\n"
+                   "  yield\n"
+                   "  return\n") +
+       natives_text);
+  script_instance* instance = image.make_instance("o");
+  vm_thread* thread = vm_thread_create(instance, image.function("o", "main()"));
+  ASSERT_NE(thread, nullptr);
+  uint32_t id = thread->id;
+  script_stack_push_word(&thread->stack, word_of(instance));
+
+  for (int frame = 0; frame < 3; ++frame) vm_thread_run_all(instance, false);
+  ASSERT_EQ(instance->threads.count, 1);
+  EXPECT_FALSE(vm_thread_faulted(thread));
+  ASSERT_EQ(script_stack_depth(&thread->stack), 16u) << "this and the scaled sum";
+  auto sum = script_slot_read<vector3d>(thread->stack.base + 4);
+  EXPECT_EQ(sum.x, 22.0f);
+  EXPECT_EQ(sum.y, 44.0f);
+  EXPECT_EQ(sum.z, 66.0f);
+
+  const std::vector<script_test_native_call>& made = script_test_native_calls();
+  ASSERT_EQ(made.size(), 6u);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_STREQ(made[i].native, "wait_runs");
+    EXPECT_EQ(made[i].resumed, i == 0 ? 0u : 1u);
+    EXPECT_EQ(made[i].thread_id, id);
+  }
+  EXPECT_STREQ(made[3].native, "record");
+  EXPECT_EQ(made[3].resumed, 0u) << "the flag is clear again for the next native";
+  EXPECT_EQ(made[3].argument, word_of(3.0f)) << "wait_runs answered its count of calls";
+  EXPECT_STREQ(made[4].native, "add");
+  EXPECT_STREQ(made[5].native, "scale");
+  vm_thread_run_all(instance, false);
+  EXPECT_EQ(instance->threads.count, 0);
 }
 
 }  // namespace
