@@ -36,6 +36,12 @@ class script_library_function {
 
   script_library_function(const script_library_function&) = delete;
   script_library_function& operator=(const script_library_function&) = delete;
+
+ protected:
+  // A function of no class: the machine's own built-in objects (the missing
+  // native), which no compiled code names by index.
+  struct unlisted {};
+  explicit script_library_function(unlisted) {}
 };
 
 class script_library_class {
@@ -43,7 +49,8 @@ class script_library_class {
   // With list flag 0 the class gets a function list (room for 10) and is
   // appended to the library class list; with the flag set it gets neither.
   script_library_class(int32_t argument_size, const char* name, int32_t list_flag = 0);
-  // Frees every function object of the list and the list.
+  // Frees every function object of the list and the list; a class deleted
+  // on its own also leaves the library class list.
   virtual ~script_library_class();
   // The value of a named constant of the class, for linking; 0 here.
   virtual uint32_t resolve_constant(const mString& name);
@@ -56,20 +63,23 @@ class script_library_class {
   script_library_class& operator=(const script_library_class&) = delete;
 };
 
-// The list entries; no test of the index (linking tests them).
+// The list entries; null for an index past the end (linking reports it).
 script_library_class* script_library_class_by_index(uint32_t index);
 script_library_function* script_library_function_by_index(script_library_class* library_class, uint32_t index);
 uint32_t script_library_class_count();
 uint32_t script_library_function_count(const script_library_class* library_class);
 
 // The teardown of the script machine: the reference-counted item table, then
-// every class (and so every function object), then the list.
+// every class (and so every function object), then the list. A second call
+// finds nothing left and does nothing.
 void destroy_script_library();
 
 // The object the linker puts in place of a native that the executable names
 // but the library does not have: its body reports once and faults the
-// calling thread.
+// calling thread, answering finished so the run goes no further.
 script_library_function* script_missing_native();
 
-// A run-time string for a native's result, owned by the thread's instance.
+// A run-time string for a native's result, owned by the thread's instance
+// (so it dies with the instance at the latest); null text makes an empty
+// string. Null when there is no reference table.
 char* vm_thread_make_string(vm_thread* thread, const char* text);
