@@ -15,11 +15,14 @@
 
 namespace {
 
-// loop: yield; jump loop (the jump counts from its own end, 6 bytes in).
+// loop: yield; jump loop (the jump counts from its own end, 6 bytes in);
+// then the rest of an executable's code, here returns.
+const uint16_t return_word = script_encode_header(script_op_return, 0, 0);
 const uint16_t waiting_code[] = {
     script_encode_header(script_op_yield, 0, 0),
     script_encode_header(script_op_jump, script_kind_short, 0),
     static_cast<uint16_t>(-6),
+    return_word, return_word, return_word, return_word,
 };
 
 // One executable, object, instance and function, built as binding leaves
@@ -33,6 +36,9 @@ struct bench_machine {
   explicit bench_machine(uint16_t argument_bytes) {
     vm_pools_setup();
     object.executable = &executable;
+    // The interpreter runs only code that lies in its executable's block.
+    executable.code = const_cast<uint16_t*>(waiting_code);
+    executable.code_size = sizeof waiting_code;
     *instance = script_instance{};
     instance->object = &object;
     function.owner = &object;

@@ -691,41 +691,123 @@ constexpr kind_formats formats{};
 
 }  // namespace
 
+// Every opcode in order from 1; each has a label that decodes its operand
+// and one behind the decode that the checked decoder enters.
+#define VM_OPCODES(X) X(add) X(bit_and) X(jump_if_false) X(jump_if_false_keep) X(jump) X(call_native) X(call) \
+   X(start_thread) X(start_thread_on) X(decrement) X(divide) X(store_keep) X(equal) X(greater_equal) X(greater) \
+   X(increment) X(kill_threads) X(less_equal) X(logical_not) X(less) X(modulo) X(multiply) X(not_equal) X(negate) \
+   X(bit_not) X(bit_or) X(pop_store) X(push) X(return) X(shift_left) X(shift_right) X(adjust_stack) \
+   X(reserve_zeroed) X(subtract) X(bit_xor) X(add_callback_on) X(add_callback) X(add_callback_on_once) \
+   X(add_callback_once) X(add_callback_on_once_by_signature) X(add_callback_on_by_signature) \
+   X(kill_function_threads_of) X(kill_threads_tree) X(kill_function_threads_tree_of) X(yield) X(index) X(int_to_str) \
+   X(num_to_str) X(concat) X(str_equal) X(str_not_equal) X(switch) X(nop_53) X(adjust_and_return) X(index_through) \
+   X(reference) X(new_array) X(new_instance_array) X(release_array) X(array_append) X(array_pop) X(array_size) \
+   X(array_element) X(array_clear) X(raise_script_event) X(destroy_when_idle) X(num_to_uint) X(uint_to_num) \
+   X(nop_69) X(remove_callbacks) X(remove_callbacks_of) X(raise_script_event_with_data) X(nop_73) X(call_method) \
+   X(increment_local) X(decrement_local) X(greater_than_local) X(array_element_at_local) X(index_at_local) \
+   X(add_local) X(subtract_local) X(multiply_local) X(push_member_of_local) X(store_member_of_local) X(push_num) \
+   X(push_block) X(push_word) X(index_imm) X(index_imm_vector) X(array_element_imm) X(array_element_imm_vector) \
+   X(greater_than_num) X(equal_num) X(less_than_num) X(less_equal_num) X(push_local_is_zero) X(push_is_alive) \
+   X(push_word_98) X(copy_to_local) X(release_local) X(add_ref) X(release_top) X(add_ref_elements) \
+   X(release_elements) X(release_and_clear_elements) X(release_string_array) X(new_string_array)
+
 bool vm_execute(vm_thread* thread) {
   script_stack* const stack = &thread->stack;
   thread->address_mode = vm_mode_direct;
   thread->element_size = 0;
   thread->index = 0.0f;
   thread->operand = 0;
+  if (vm_thread_faulted(thread)) return true;
 
   const uint16_t* pc = thread->pc;
+  if (pc == nullptr) return true;
   code_range code;
-  if (vm_thread_faulted(thread)) return true;
   if (!find_code_range(thread, pc, &code)) {
-    if (pc == nullptr) return true;
     vm_fault(thread, "the program counter lies outside every executable's code");
     return true;
   }
-  // The last word an instruction of up to three words may start at; one
-  // that starts later, or outside the block, takes the checked decode.
-  uint32_t fast_limit = code.words >= 3 ? code.words - 3 : UINT32_MAX;
+  // The last word an instruction of up to three words may start at without
+  // the checked decode; later ones, tables and anything outside take it.
+  const uint16_t* fast_end = code.words >= 3 ? code.begin + code.words - 3 : nullptr;
 
   uint8_t* top = stack->top;
   uint8_t* base = stack->base;
   uint8_t* limit = base + stack->capacity;
 
+  // The decoded instruction. A kind without operand words leaves the
+  // operand as the previous instruction had it.
+  uint32_t header = 0, kind = 0, value_bytes = 0, operand = 0;
+  const uint16_t* table = nullptr;
+  uint16_t trailing = 0;
+  const uint16_t* instruction = pc;  // the start of a call_native, for its repeat
+  vm_step step = vm_step::next;
+
+#define VM_FETCH_ENTRY(name) &&op_##name,
+#define VM_DECODED_ENTRY(name) &&op_##name##_d,
+#define VM_UNUSED4(label) label, label, label, label
+  static const void* const fetch_table[128] = {
+      &&op_none, VM_OPCODES(VM_FETCH_ENTRY) VM_UNUSED4(&&op_none), VM_UNUSED4(&&op_none),
+      VM_UNUSED4(&&op_none), VM_UNUSED4(&&op_none), VM_UNUSED4(&&op_none)};
+  static const void* const decoded_table[128] = {
+      &&op_none_d, VM_OPCODES(VM_DECODED_ENTRY) VM_UNUSED4(&&op_none_d), VM_UNUSED4(&&op_none_d),
+      VM_UNUSED4(&&op_none_d), VM_UNUSED4(&&op_none_d), VM_UNUSED4(&&op_none_d)};
+  static_assert(script_opcode_max == 107, "20 unused opcodes follow the 107");
+
 #define VM_SAVE() (stack->top = top)
 #define VM_LOAD() (top = stack->top, base = stack->base, limit = stack->base + stack->capacity)
-#define VM_PUBLISH()                   \
+  // The next instruction in sequence (only a block's end stops the fast path).
+#define VM_NEXT()                                          \
+  do {                                                     \
+    if (VM_UNLIKELY(pc > fast_end)) goto decode_checked;   \
+    header = *pc;                                          \
+    goto* fetch_table[(header >> 8) & 0x7F];               \
+  } while (0)
+  // After a jump, a call or a return pc may lie anywhere.
+#define VM_NEXT_JUMPED()                                      \
+  do {                                                        \
+    if (VM_UNLIKELY(pc < code.begin)) goto decode_checked;    \
+    VM_NEXT();                                                \
+  } while (0)
+  // After work out of the hot path, which may have faulted the thread.
+#define VM_NEXT_CHECKED()                           \
+  do {                                              \
+    if (VM_UNLIKELY(thread->faulted)) goto faulted; \
+    VM_NEXT();                                      \
+  } while (0)
+#define VM_DECODE(decoded)                                            \
+  {                                                                   \
+    kind = (header >> 2) & 63;                                        \
+    value_bytes = (header & 3) * 4;                                   \
+    const uint32_t format_ = formats.format[kind];                    \
+    if (format_ == format_long) {                                     \
+      operand = static_cast<uint32_t>(pc[1]) << 16 | pc[2];           \
+      pc += 3;                                                        \
+    } else if (format_ == format_short) {                             \
+      operand = pc[1];                                                \
+      pc += 2;                                                        \
+    } else if (format_ == format_none) {                              \
+      pc += 1;                                                        \
+    } else if (format_ == format_pair) {                              \
+      operand = static_cast<uint32_t>(pc[2]) << 16 | pc[1];           \
+      pc += 3;                                                        \
+    } else {                                                          \
+      goto decode_checked;                                            \
+    }                                                                 \
+  }                                                                   \
+  decoded:
+#define VM_OP(name) \
+  op_##name:        \
+  VM_DECODE(op_##name##_d)
+#define VM_PUBLISH(op)                 \
   do {                                 \
-    thread->opcode = opcode;           \
+    thread->opcode = (op);             \
     thread->kind = kind;               \
     thread->operand = operand;         \
     thread->table = table;             \
     thread->trailing = trailing;       \
     thread->value_bytes = value_bytes; \
   } while (0)
-  // Keeps a call out of the loop: the stack and pc are the thread's during it.
+  // A call out of the loop: the stack and pc are the thread's during it.
 #define VM_OUT(call)   \
   do {                 \
     VM_SAVE();         \
@@ -734,127 +816,83 @@ bool vm_execute(vm_thread* thread) {
     VM_LOAD();         \
     pc = thread->pc;   \
   } while (0)
-#define VM_NEED(bytes)                                                        \
-  if (VM_UNLIKELY(static_cast<uint32_t>(top - base) < (bytes))) {             \
-    VM_SAVE();                                                                \
-    script_stack_holds(stack, (bytes));                                       \
-    break;                                                                    \
+#define VM_NEED(bytes)                                            \
+  if (VM_UNLIKELY(static_cast<uint32_t>(top - base) < (bytes))) { \
+    VM_SAVE();                                                    \
+    script_stack_holds(stack, (bytes));                           \
+    goto faulted;                                                 \
   }
-#define VM_PUSH_WORD(w)                          \
-  do {                                           \
-    const uint32_t pushed_ = (w);                \
-    if (VM_LIKELY(limit - top >= 4)) {           \
-      store32(top, pushed_);                     \
-      top += 4;                                  \
-    } else {                                     \
-      VM_SAVE();                                 \
-      script_stack_push_word(stack, pushed_);    \
-      VM_LOAD();                                 \
-    }                                            \
+#define VM_PUSH_WORD(w)                       \
+  do {                                        \
+    const uint32_t pushed_ = (w);             \
+    if (VM_LIKELY(limit - top >= 4)) {        \
+      store32(top, pushed_);                  \
+      top += 4;                               \
+    } else {                                  \
+      VM_SAVE();                              \
+      script_stack_push_word(stack, pushed_); \
+      VM_LOAD();                              \
+      if (thread->faulted) goto faulted;      \
+    }                                         \
   } while (0)
-#define VM_JUMP(offset)                                              \
-  do {                                                               \
-    const int32_t by_ = (offset);                                    \
-    if (VM_UNLIKELY(by_ & 1)) {                                      \
-      vm_fault(thread, "a jump by an odd byte count (%d)", by_);      \
-      break;                                                         \
-    }                                                                \
-    pc += by_ / 2;                                                   \
+#define VM_JUMP(offset)                                        \
+  do {                                                         \
+    const int32_t by_ = (offset);                              \
+    if (VM_UNLIKELY(by_ & 1)) {                                \
+      vm_fault(thread, "a jump by an odd byte count (%d)", by_); \
+      goto faulted;                                            \
+    }                                                          \
+    pc += by_ / 2;                                             \
   } while (0)
   // A local slot of 4 bytes at the instruction's top + the operand.
-#define VM_LOCAL(name)                                                                 \
-  uint8_t* name = top + static_cast<int16_t>(operand);                                 \
-  if (VM_UNLIKELY(name < base || name + 4 > top)) {                                    \
-    vm_fault(thread, "local %d outside the stack", static_cast<int16_t>(operand));      \
-    break;                                                                             \
+#define VM_LOCAL(name)                                                            \
+  uint8_t* name = top + static_cast<int16_t>(operand);                            \
+  if (VM_UNLIKELY(name < base || name + 4 > top)) {                               \
+    vm_fault(thread, "local %d outside the stack", static_cast<int16_t>(operand)); \
+    goto faulted;                                                                 \
   }
+  // Out-of-loop instructions answer how the run goes on.
+#define VM_HANDLED(name, handler)                \
+  VM_OP(name) {                                  \
+    VM_PUBLISH(script_op_##name);                \
+    VM_OUT(step = handler(thread));              \
+    if (step == vm_step::ended) goto ended;      \
+    if (step == vm_step::waiting) goto waiting;  \
+  }                                              \
+  VM_NEXT_CHECKED();
 
-  for (;;) {
-    if (VM_UNLIKELY(thread->faulted)) {
-      VM_SAVE();
-      thread->pc = pc;
-      return true;
-    }
-    // ---- fetch and decode ----
-    uint32_t opcode, kind, value_bytes, operand = 0;
-    const uint16_t* table = nullptr;
-    uint16_t trailing = 0;
-    const uint16_t* const start = pc;
-    const uint32_t at = static_cast<uint32_t>(pc - code.begin);
-    uint32_t format;
-    if (VM_LIKELY(at <= fast_limit) && (format = formats.format[(pc[0] >> 2) & 63]) != format_table) {
-      const uint32_t header = pc[0];
-      opcode = (header >> 8) & 0x7F;
-      kind = (header >> 2) & 63;
-      value_bytes = (header & 3) * 4;
-      if (format == format_long) {
-        operand = static_cast<uint32_t>(pc[1]) << 16 | pc[2];
-        pc += 3;
-      } else if (format == format_short) {
-        operand = pc[1];
-        pc += 2;
-      } else if (format == format_none) {
-        pc += 1;
-      } else {
-        operand = static_cast<uint32_t>(pc[2]) << 16 | pc[1];
-        pc += 3;
-      }
-    } else {
-      // Near the block's end, outside it, or a counted table: the shared
-      // decoder checks every word against the block.
-      script_instruction d;
-      if (at >= code.words || !script_decode(code.begin, code.words, at, &d)) {
-        if (!find_code_range(thread, pc, &code) || !script_decode(code.begin, code.words,
-                                                                 static_cast<uint32_t>(pc - code.begin), &d)) {
-          VM_SAVE();
-          vm_fault(thread, "the program counter ran past the end of the executable's code");
-          thread->pc = pc;
-          return true;
-        }
-        fast_limit = code.words >= 3 ? code.words - 3 : UINT32_MAX;
-      }
-      opcode = d.header.opcode;
-      kind = d.header.kind;
-      value_bytes = d.header.value_bytes;
-      operand = d.operand;
-      table = d.table;
-      trailing = d.trailing;
-      pc += d.length_words;
-    }
-
-    // ---- execute ----
-    switch (opcode) {
-      // Arithmetic: kind 0 num, others uint unless the op lists its kinds.
-#define VM_BINARY(num_expr, uint_expr)                  \
-  {                                                     \
-    VM_NEED(8);                                         \
-    uint8_t* a_ = top - 8;                              \
-    top -= 4;                                           \
-    if (kind == script_kind_none) {                     \
-      const float a = load_num(a_), b = load_num(top);  \
-      store_num(a_, (num_expr));                        \
-    } else {                                            \
-      const uint32_t a = load32(a_), b = load32(top);   \
-      store32(a_, (uint_expr));                         \
-    }                                                   \
-    break;                                              \
-  }
-#define VM_INT_BINARY(int_expr, uint_expr)                                  \
-  {                                                                         \
-    VM_NEED(8);                                                             \
-    uint8_t* a_ = top - 8;                                                  \
-    top -= 4;                                                               \
-    if (kind == script_kind_none) {                                         \
+  // Kind 0: num; any other kind: uint.
+#define VM_BINARY(name, num_expr, uint_expr)              \
+  VM_OP(name) {                                           \
+    VM_NEED(8);                                           \
+    uint8_t* a_ = top - 8;                                \
+    top -= 4;                                             \
+    if (kind == script_kind_none) {                       \
+      const float a = load_num(a_), b = load_num(top);    \
+      store_num(a_, (num_expr));                          \
+    } else {                                              \
+      const uint32_t a = load32(a_), b = load32(top);     \
+      store32(a_, (uint_expr));                           \
+    }                                                     \
+  }                                                       \
+  VM_NEXT();
+  // Nums are truncated to 32-bit integers for the bit operations.
+#define VM_INT_BINARY(name, int_expr, uint_expr)                                \
+  VM_OP(name) {                                                                 \
+    VM_NEED(8);                                                                 \
+    uint8_t* a_ = top - 8;                                                      \
+    top -= 4;                                                                   \
+    if (kind == script_kind_none) {                                             \
       const int32_t a = num_to_int(load_num(a_)), b = num_to_int(load_num(top)); \
-      store_num(a_, int_num(int_expr));                                     \
-    } else {                                                                \
-      const uint32_t a = load32(a_), b = load32(top);                       \
-      store32(a_, (uint_expr));                                             \
-    }                                                                       \
-    break;                                                                  \
-  }
-#define VM_COMPARE(op)                                           \
-  {                                                              \
+      store_num(a_, int_num(int_expr));                                         \
+    } else {                                                                    \
+      const uint32_t a = load32(a_), b = load32(top);                           \
+      store32(a_, (uint_expr));                                                 \
+    }                                                                           \
+  }                                                                             \
+  VM_NEXT();
+#define VM_COMPARE(name, op)                                     \
+  VM_OP(name) {                                                  \
     VM_NEED(8);                                                  \
     uint8_t* a_ = top - 8;                                       \
     top -= 4;                                                    \
@@ -862,471 +900,555 @@ bool vm_execute(vm_thread* thread) {
       store32(a_, bool_num_word(load_num(a_) op load_num(top))); \
     else                                                         \
       store32(a_, load32(a_) op load32(top) ? 1u : 0u);          \
-    break;                                                       \
-  }
-      case script_op_add: VM_BINARY(a + b, a + b)
-      case script_op_subtract: VM_BINARY(a - b, a - b)
-      case script_op_multiply: VM_BINARY(a * b, a * b)
-      case script_op_bit_and: VM_INT_BINARY(a & b, a & b)
-      case script_op_bit_or: VM_INT_BINARY(a | b, a | b)
-      case script_op_bit_xor: VM_INT_BINARY(a ^ b, a ^ b)
-      case script_op_shift_left:
-        VM_INT_BINARY(static_cast<int32_t>(static_cast<uint32_t>(a) << (b & 31)), a << (b & 31))
-      case script_op_shift_right: VM_INT_BINARY(a >> (b & 31), a >> (b & 31))
-      case script_op_greater_equal: VM_COMPARE(>=)
-      case script_op_greater: VM_COMPARE(>)
-      case script_op_less_equal: VM_COMPARE(<=)
-      case script_op_less: VM_COMPARE(<)
+  }                                                              \
+  VM_NEXT();
+  // The top num against the num operand, in place.
+#define VM_COMPARE_NUM(name, op)                                              \
+  VM_OP(name) {                                                               \
+    VM_NEED(4);                                                               \
+    store32(top - 4, bool_num_word(load_num(top - 4) op word_num(operand)));  \
+  }                                                                           \
+  VM_NEXT();
+#define VM_LOCAL_NUM(name, expr)        \
+  VM_OP(name) {                         \
+    VM_LOCAL(slot);                     \
+    const float local = load_num(slot); \
+    expr;                               \
+  }                                     \
+  VM_NEXT();
+  // The top num with a local's, in place.
+#define VM_TOP_WITH_LOCAL(name, expr)          \
+  VM_OP(name) {                                \
+    VM_NEED(4);                                \
+    VM_LOCAL(slot);                            \
+    const float local = load_num(slot);        \
+    const float value = load_num(top - 4);     \
+    expr;                                      \
+  }                                            \
+  VM_NEXT();
+#define VM_ADDRESS_MODE_POPPED(name, mode)   \
+  VM_OP(name) {                              \
+    VM_NEED(4);                              \
+    top -= 4;                                \
+    thread->index = load_num(top);           \
+    thread->element_size = static_cast<int16_t>(operand); \
+    thread->address_mode = (mode);           \
+  }                                          \
+  VM_NEXT();
+#define VM_ADDRESS_MODE_LOCAL(name, mode) \
+  VM_OP(name) {                           \
+    VM_LOCAL(slot);                       \
+    thread->index = load_num(slot);       \
+    thread->element_size = 4;             \
+    thread->address_mode = (mode);        \
+  }                                       \
+  VM_NEXT();
+#define VM_ADDRESS_MODE_IMMEDIATE(name, mode, size) \
+  VM_OP(name) {                                     \
+    thread->index = word_num(operand);              \
+    thread->element_size = (size);                  \
+    thread->address_mode = (mode);                  \
+  }                                                 \
+  VM_NEXT();
+#define VM_NOTHING(name) \
+  VM_OP(name) {}         \
+  VM_NEXT();
 
-      case script_op_divide: {
-        if (kind != script_kind_none && kind != script_kind_uint) break;
-        VM_NEED(8);
-        uint8_t* a_ = top - 8;
-        top -= 4;
-        if (kind == script_kind_none) {
-          store_num(a_, load_num(a_) / load_num(top));
-        } else if (load32(top) == 0) {
-          store32(a_, 0);
-          vm_fault(thread, "an unsigned division by zero");
-        } else {
-          store32(a_, load32(a_) / load32(top));
-        }
-        break;
-      }
-      case script_op_modulo: {
-        VM_NEED(8);
-        uint8_t* a_ = top - 8;
-        top -= 4;
-        if (kind == script_kind_none) {
-          const int32_t a = num_to_int(load_num(a_)), b = num_to_int(load_num(top));
-          if (b == 0) {
-            store_num(a_, 0.0f);
-            vm_fault(thread, "a remainder by zero");
-          } else if (b == -1) {
-            // Every remainder by -1 is 0; computing it would trap on INT_MIN.
-            if (a == INT32_MIN) debug_printf("script: the remainder of -2147483648 by -1 is taken as 0\n");
-            store_num(a_, 0.0f);
-          } else {
-            store_num(a_, int_num(a % b));
-          }
-        } else if (load32(top) == 0) {
-          store32(a_, 0);
-          vm_fault(thread, "an unsigned remainder by zero");
-        } else {
-          store32(a_, load32(a_) % load32(top));
-        }
-        break;
-      }
-      case script_op_equal:
-      case script_op_not_equal: {
-        const bool equal = opcode == script_op_equal;
-        if (kind == script_kind_num && equal) {
-          VM_NEED(4);
-          store32(top - 4, bool_num_word(load_num(top - 4) == word_num(operand)));
-          break;
-        }
-        if (kind != script_kind_none && kind != script_kind_object && kind != script_kind_uint) break;
-        VM_NEED(8);
-        uint8_t* a_ = top - 8;
-        top -= 4;
-        if (kind == script_kind_none) {
-          const float a = load_num(a_), b = load_num(top);
-          store32(a_, bool_num_word(equal ? a == b : a != b));
-        } else if (kind == script_kind_object) {
-          // A null test of an object reference: b is not looked at.
-          store32(a_, bool_num_word((load32(a_) == 0) == equal));
-        } else {
-          store32(a_, (load32(a_) == load32(top)) == equal ? 1u : 0u);
-        }
-        break;
-      }
-      case script_op_increment:
-      case script_op_decrement: {
-        if (kind != script_kind_none && kind != script_kind_uint) break;
-        VM_NEED(4);
-        const bool up = opcode == script_op_increment;
-        if (kind == script_kind_none)
-          store_num(top - 4, load_num(top - 4) + (up ? 1.0f : -1.0f));
-        else
-          store32(top - 4, load32(top - 4) + (up ? 1u : ~0u));
-        break;
-      }
-      case script_op_negate:
-        if (kind != script_kind_none) break;
-        VM_NEED(4);
-        store32(top - 4, load32(top - 4) ^ 0x80000000u);
-        break;
-      case script_op_bit_not:
-        if (kind != script_kind_none && kind != script_kind_uint) break;
-        VM_NEED(4);
-        if (kind == script_kind_none)
-          store_num(top - 4, int_num(~num_to_int(load_num(top - 4))));
-        else
-          store32(top - 4, ~load32(top - 4));
-        break;
-      case script_op_logical_not:
-        VM_NEED(4);
-        if (kind == script_kind_none)
-          store32(top - 4, bool_num_word(load_num(top - 4) == 0.0f));
-        else
-          store32(top - 4, load32(top - 4) == 0 ? 1u : 0u);
-        break;
-      case script_op_num_to_uint:
-        VM_NEED(4);
-        store32(top - 4, num_to_uint_bits(load_num(top - 4)));
-        break;
-      case script_op_uint_to_num:
-        VM_NEED(4);
-        store_num(top - 4, static_cast<float>(load32(top - 4)));
-        break;
+  VM_NEXT_JUMPED();
 
-      // ---- jumps ----
-      case script_op_jump_if_false:
-        VM_NEED(4);
-        top -= 4;
-        if (load_num(top) == 0.0f) VM_JUMP(static_cast<int16_t>(operand));
-        break;
-      case script_op_jump_if_false_keep:
-        VM_NEED(4);
-        if (load_num(top - 4) == 0.0f) VM_JUMP(static_cast<int16_t>(operand));
-        break;
-      case script_op_jump:
-        VM_JUMP(static_cast<int16_t>(operand));
-        break;
-      case script_op_switch: {
-        if (kind != script_kind_switch) break;
-        VM_NEED(4);
-        top -= 4;
-        const int32_t i = num_to_int(load_num(top));
-        const uint32_t n = operand & 0xFFFF;
-        VM_JUMP(i >= 0 && static_cast<uint32_t>(i) < n ? table[i] : trailing);
-        break;
-      }
+  // ---- arithmetic ----
+  VM_BINARY(add, a + b, a + b)
+  VM_BINARY(subtract, a - b, a - b)
+  VM_BINARY(multiply, a * b, a * b)
+  VM_INT_BINARY(bit_and, a & b, a & b)
+  VM_INT_BINARY(bit_or, a | b, a | b)
+  VM_INT_BINARY(bit_xor, a ^ b, a ^ b)
+  VM_INT_BINARY(shift_left, static_cast<int32_t>(static_cast<uint32_t>(a) << (b & 31)), a << (b & 31))
+  VM_INT_BINARY(shift_right, a >> (b & 31), a >> (b & 31))
+  VM_COMPARE(greater_equal, >=)
+  VM_COMPARE(greater, >)
+  VM_COMPARE(less_equal, <=)
+  VM_COMPARE(less, <)
 
-      // ---- values and places ----
-      case script_op_push:
-        switch (kind) {
-          case script_kind_local:
-            if (VM_LIKELY(thread->address_mode == vm_mode_direct && value_bytes == 4)) {
-              VM_LOCAL(slot);
-              VM_PUSH_WORD(load32(slot));
-              break;
-            }
-            [[fallthrough]];
-          case script_kind_member:
-          case script_kind_global_member:
-          case script_kind_shared_var:
-            VM_OUT(op_push_place(thread, kind, operand, value_bytes));
-            break;
-          case script_kind_num:
-          case script_kind_string:
-          case script_kind_named_constant:
-          case script_kind_word:
-          case script_kind_thread:
-            VM_PUSH_WORD(operand);
-            break;
-          case script_kind_object:
-          case script_kind_object_31:
-          case script_kind_object_34:
-          case script_kind_object_35: {
-            VM_PUBLISH();
-            vm_step step;
-            VM_OUT(step = vm_op_push_instance(thread));
-            if (step == vm_step::ended) return true;
-            if (step == vm_step::waiting) return false;
-            break;
-          }
-          default:
-            break;
-        }
-        break;
-      case script_op_pop_store:
-        switch (kind) {
-          case script_kind_local:
-            if (VM_LIKELY(thread->address_mode == vm_mode_direct && value_bytes == 4)) {
-              VM_NEED(4);
-              top -= 4;
-              uint8_t* slot = top + 4 + static_cast<int16_t>(operand);
-              if (VM_UNLIKELY(slot < base || slot + 4 > top + 4)) {
-                top += 4;
-                vm_fault(thread, "local %d outside the stack", static_cast<int16_t>(operand));
-                break;
-              }
-              std::memcpy(slot, top, 4);
-              break;
-            }
-            [[fallthrough]];
-          case script_kind_member:
-          case script_kind_global_member:
-          case script_kind_shared_var:
-            VM_OUT(op_pop_store_place(thread, kind, operand, value_bytes));
-            break;
-          case script_kind_none:
-          case script_kind_num:
-          case script_kind_string:
-          case script_kind_thread:
-            VM_SAVE();
-            script_stack_drop(stack, static_cast<int32_t>(value_bytes));
-            VM_LOAD();
-            break;
-          case script_kind_object: {
-            VM_PUBLISH();
-            vm_step step;
-            VM_OUT(step = vm_op_pop_store_instance(thread));
-            if (step == vm_step::ended) return true;
-            if (step == vm_step::waiting) return false;
-            break;
-          }
-          default:
-            break;
-        }
-        break;
-      case script_op_store_keep:
-        VM_OUT(op_store_keep(thread, kind, operand, value_bytes));
-        break;
-      case script_op_push_member_of_local:
-      case script_op_store_member_of_local:
-        VM_OUT(op_member_of_local(thread, operand, value_bytes, opcode == script_op_store_member_of_local));
-        break;
-      case script_op_push_num:
-      case script_op_push_word:
-      case script_op_push_word_98:
-        VM_PUSH_WORD(operand);
-        break;
-      case script_op_push_block: {
-        if (kind != script_kind_block) break;
-        const uint32_t n = operand & 0xFFFF;
-        uint8_t values[script_stack_largest];
-        if (n * 4 > sizeof values) {
-          vm_fault(thread, "a block of %u values, more than a stack holds", n);
-          break;
-        }
-        for (uint32_t i = 0; i < n; ++i) store32(values + 4 * i, static_cast<uint32_t>(table[2 * i]) << 16 | table[2 * i + 1]);
-        VM_SAVE();
-        script_stack_push(stack, values, n * 4);
-        VM_LOAD();
-        break;
-      }
-      case script_op_adjust_stack:
-        VM_SAVE();
-        script_stack_adjust(stack, static_cast<int16_t>(operand));
-        VM_LOAD();
-        break;
-      case script_op_reserve_zeroed:
-        VM_SAVE();
-        script_stack_adjust_zeroed(stack, static_cast<int16_t>(operand));
-        VM_LOAD();
-        break;
-
-      // ---- address modes ----
-      case script_op_index:
-      case script_op_index_through:
-      case script_op_array_element:
-        VM_NEED(4);
-        top -= 4;
-        thread->index = load_num(top);
-        thread->element_size = static_cast<int16_t>(operand);
-        thread->address_mode = opcode == script_op_index           ? vm_mode_indexed
-                               : opcode == script_op_index_through ? vm_mode_indexed_through
-                                                                   : vm_mode_array_element;
-        break;
-      case script_op_reference:
-        thread->address_mode = vm_mode_reference;
-        break;
-      case script_op_array_element_at_local:
-      case script_op_index_at_local: {
-        VM_LOCAL(slot);
-        thread->index = load_num(slot);
-        thread->element_size = 4;
-        thread->address_mode = opcode == script_op_index_at_local ? vm_mode_indexed : vm_mode_array_element;
-        break;
-      }
-      case script_op_index_imm:
-      case script_op_index_imm_vector:
-      case script_op_array_element_imm:
-      case script_op_array_element_imm_vector:
-        thread->index = word_num(operand);
-        thread->element_size =
-            opcode == script_op_index_imm_vector || opcode == script_op_array_element_imm_vector ? 12 : 4;
-        thread->address_mode = opcode == script_op_index_imm || opcode == script_op_index_imm_vector
-                                   ? vm_mode_indexed
-                                   : vm_mode_array_element;
-        break;
-
-      // ---- fused instructions ----
-      case script_op_increment_local:
-      case script_op_decrement_local: {
-        VM_LOCAL(slot);
-        store_num(slot, load_num(slot) + (opcode == script_op_increment_local ? 1.0f : -1.0f));
-        break;
-      }
-      case script_op_greater_than_local: {
-        VM_LOCAL(slot);
-        store32(top - 4, bool_num_word(load_num(top - 4) > load_num(slot)));
-        break;
-      }
-      case script_op_add_local: {
-        VM_LOCAL(slot);
-        store_num(top - 4, load_num(top - 4) + load_num(slot));
-        break;
-      }
-      case script_op_subtract_local: {
-        VM_LOCAL(slot);
-        store_num(top - 4, load_num(top - 4) - load_num(slot));
-        break;
-      }
-      case script_op_multiply_local: {
-        VM_LOCAL(slot);
-        store_num(top - 4, load_num(slot) * load_num(top - 4));
-        break;
-      }
-      case script_op_copy_to_local: {
-        VM_LOCAL(slot);
-        std::memcpy(slot, top - 4, 4);
-        break;
-      }
-      case script_op_push_local_is_zero: {
-        VM_LOCAL(slot);
-        VM_PUSH_WORD(bool_num_word(load_num(slot) == 0.0f));
-        break;
-      }
-      case script_op_greater_than_num:
-        VM_NEED(4);
-        store32(top - 4, bool_num_word(load_num(top - 4) > word_num(operand)));
-        break;
-      case script_op_equal_num:
-        VM_NEED(4);
-        store32(top - 4, bool_num_word(load_num(top - 4) == word_num(operand)));
-        break;
-      case script_op_less_than_num:
-        VM_NEED(4);
-        store32(top - 4, bool_num_word(load_num(top - 4) < word_num(operand)));
-        break;
-      case script_op_less_equal_num:
-        VM_NEED(4);
-        store32(top - 4, bool_num_word(load_num(top - 4) <= word_num(operand)));
-        break;
-
-      // ---- strings ----
-      case script_op_int_to_str:
-      case script_op_num_to_str:
-        VM_NEED(4);
-        VM_OUT(op_number_to_text(thread, top, static_cast<int16_t>(operand), opcode == script_op_int_to_str));
-        break;
-      case script_op_concat:
-        VM_OUT(op_concat(thread, top, static_cast<int16_t>(operand)));
-        break;
-      case script_op_str_equal:
-      case script_op_str_not_equal:
-        VM_OUT(op_text_compare(thread, kind, operand, opcode == script_op_str_equal));
-        break;
-
-      // ---- calls ----
-      case script_op_call: {
-        auto* function = reinterpret_cast<script_function*>(static_cast<uintptr_t>(operand));
-        if (function == nullptr) {
-          vm_fault(thread, "a call of no function");
-          break;
-        }
-        VM_SAVE();
-        if (!enter_function(thread, function, pc)) break;
-        pc = thread->pc;
-        break;
-      }
-      case script_op_call_method: {
-        VM_SAVE();
-        script_function* function = bind_method(thread, reinterpret_cast<script_function*>(static_cast<uintptr_t>(operand)));
-        if (function == nullptr || !enter_function(thread, function, pc)) break;
-        pc = thread->pc;
-        break;
-      }
-      case script_op_adjust_and_return:
-        VM_SAVE();
-        if (!script_stack_adjust(stack, static_cast<int16_t>(operand))) break;
-        VM_LOAD();
-        [[fallthrough]];
-      case script_op_return:
-        if (!leave_function(thread)) {
-          VM_SAVE();
-          return true;
-        }
-        pc = thread->pc;
-        break;
-      case script_op_call_native: {
-        auto* native = reinterpret_cast<script_library_function*>(static_cast<uintptr_t>(operand));
-        if (native == nullptr) {
-          vm_fault(thread, "a call of a native that is not there");
-          break;
-        }
-        const uint32_t depth = static_cast<uint32_t>(top - base);
-        VM_PUBLISH();
-        bool finished;
-        VM_OUT(finished = native->body(stack));
-        if (vm_thread_faulted(thread)) break;
-        if (finished) {
-          thread->resumed = 0;
-          break;
-        }
-        // Called again in the next run, with the arguments back in place: the
-        // stack may have moved while it grew, so the depth is restored.
-        stack->top = stack->base + depth;
-        thread->pc = start;
-        thread->resumed = 1;
-        return false;
-      }
-      case script_op_yield:
-        VM_SAVE();
-        thread->pc = pc;
-        return false;
-
-      // ---- the instructions out of the loop ----
-#define VM_HANDLER(handler)                    \
-  {                                            \
-    VM_PUBLISH();                              \
-    vm_step step;                              \
-    VM_OUT(step = handler(thread));            \
-    if (step == vm_step::ended) return true;   \
-    if (step == vm_step::waiting) return false; \
-    break;                                     \
-  }
-      case script_op_start_thread: VM_HANDLER(vm_op_start_thread)
-      case script_op_start_thread_on: VM_HANDLER(vm_op_start_thread_on)
-      case script_op_kill_threads: VM_HANDLER(vm_op_kill_threads)
-      case script_op_kill_function_threads_of: VM_HANDLER(vm_op_kill_function_threads_of)
-      case script_op_kill_threads_tree: VM_HANDLER(vm_op_kill_threads_tree)
-      case script_op_kill_function_threads_tree_of: VM_HANDLER(vm_op_kill_function_threads_tree_of)
-      case script_op_push_is_alive: VM_HANDLER(vm_op_push_is_alive)
-      case script_op_destroy_when_idle: VM_HANDLER(vm_op_destroy_when_idle)
-      case script_op_add_callback_on:
-      case script_op_add_callback:
-      case script_op_add_callback_on_once:
-      case script_op_add_callback_once:
-      case script_op_add_callback_on_once_by_signature:
-      case script_op_add_callback_on_by_signature: VM_HANDLER(vm_op_add_callback)
-      case script_op_remove_callbacks:
-      case script_op_remove_callbacks_of: VM_HANDLER(vm_op_remove_callbacks)
-      case script_op_raise_script_event:
-      case script_op_raise_script_event_with_data: VM_HANDLER(vm_op_raise_event)
-      case script_op_new_array:
-      case script_op_new_instance_array:
-      case script_op_new_string_array: VM_HANDLER(vm_op_new_array)
-      case script_op_release_array:
-      case script_op_release_string_array: VM_HANDLER(vm_op_release_array)
-      case script_op_array_append: VM_HANDLER(vm_op_array_append)
-      case script_op_array_pop: VM_HANDLER(vm_op_array_pop)
-      case script_op_array_size: VM_HANDLER(vm_op_array_size)
-      case script_op_array_clear: VM_HANDLER(vm_op_array_clear)
-      case script_op_release_local:
-      case script_op_add_ref:
-      case script_op_release_top:
-      case script_op_add_ref_elements:
-      case script_op_release_elements:
-      case script_op_release_and_clear_elements: VM_HANDLER(vm_op_references)
-
-      default:  // the three no-operations and every opcode outside 1 to 107
-        break;
+  VM_OP(divide) {
+    if (kind != script_kind_none && kind != script_kind_uint) VM_NEXT();
+    VM_NEED(8);
+    uint8_t* a_ = top - 8;
+    top -= 4;
+    if (kind == script_kind_none) {
+      store_num(a_, load_num(a_) / load_num(top));
+    } else if (load32(top) == 0) {
+      store32(a_, 0);
+      vm_fault(thread, "an unsigned division by zero");
+      goto faulted;
+    } else {
+      store32(a_, load32(a_) / load32(top));
     }
   }
+  VM_NEXT();
+
+  VM_OP(modulo) {
+    VM_NEED(8);
+    uint8_t* a_ = top - 8;
+    top -= 4;
+    if (kind == script_kind_none) {
+      const int32_t a = num_to_int(load_num(a_)), b = num_to_int(load_num(top));
+      if (b == 0) {
+        store_num(a_, 0.0f);
+        vm_fault(thread, "a remainder by zero");
+        goto faulted;
+      } else if (b == -1) {
+        // Every remainder by -1 is 0; computing it would trap on INT_MIN.
+        if (a == INT32_MIN) debug_printf("script: the remainder of -2147483648 by -1 is taken as 0\n");
+        store_num(a_, 0.0f);
+      } else {
+        store_num(a_, int_num(a % b));
+      }
+    } else if (load32(top) == 0) {
+      store32(a_, 0);
+      vm_fault(thread, "an unsigned remainder by zero");
+      goto faulted;
+    } else {
+      store32(a_, load32(a_) % load32(top));
+    }
+  }
+  VM_NEXT();
+
+  VM_OP(equal) {
+    if (kind == script_kind_num) {  // against the num operand, popping nothing
+      VM_NEED(4);
+      store32(top - 4, bool_num_word(load_num(top - 4) == word_num(operand)));
+      VM_NEXT();
+    }
+    if (kind != script_kind_none && kind != script_kind_object && kind != script_kind_uint) VM_NEXT();
+    VM_NEED(8);
+    uint8_t* a_ = top - 8;
+    top -= 4;
+    if (kind == script_kind_none)
+      store32(a_, bool_num_word(load_num(a_) == load_num(top)));
+    else if (kind == script_kind_object)  // a null test of an object reference: b is not looked at
+      store32(a_, bool_num_word(load32(a_) == 0));
+    else
+      store32(a_, load32(a_) == load32(top) ? 1u : 0u);
+  }
+  VM_NEXT();
+
+  VM_OP(not_equal) {
+    if (kind != script_kind_none && kind != script_kind_object && kind != script_kind_uint) VM_NEXT();
+    VM_NEED(8);
+    uint8_t* a_ = top - 8;
+    top -= 4;
+    if (kind == script_kind_none)
+      store32(a_, bool_num_word(load_num(a_) != load_num(top)));
+    else if (kind == script_kind_object)
+      store32(a_, bool_num_word(load32(a_) != 0));
+    else
+      store32(a_, load32(a_) != load32(top) ? 1u : 0u);
+  }
+  VM_NEXT();
+
+  VM_OP(increment) {
+    if (kind != script_kind_none && kind != script_kind_uint) VM_NEXT();
+    VM_NEED(4);
+    if (kind == script_kind_none)
+      store_num(top - 4, load_num(top - 4) + 1.0f);
+    else
+      store32(top - 4, load32(top - 4) + 1u);
+  }
+  VM_NEXT();
+
+  VM_OP(decrement) {
+    if (kind != script_kind_none && kind != script_kind_uint) VM_NEXT();
+    VM_NEED(4);
+    if (kind == script_kind_none)
+      store_num(top - 4, load_num(top - 4) - 1.0f);
+    else
+      store32(top - 4, load32(top - 4) - 1u);
+  }
+  VM_NEXT();
+
+  VM_OP(negate) {
+    if (kind != script_kind_none) VM_NEXT();
+    VM_NEED(4);
+    store32(top - 4, load32(top - 4) ^ 0x80000000u);
+  }
+  VM_NEXT();
+
+  VM_OP(bit_not) {
+    if (kind != script_kind_none && kind != script_kind_uint) VM_NEXT();
+    VM_NEED(4);
+    if (kind == script_kind_none)
+      store_num(top - 4, int_num(~num_to_int(load_num(top - 4))));
+    else
+      store32(top - 4, ~load32(top - 4));
+  }
+  VM_NEXT();
+
+  VM_OP(logical_not) {
+    VM_NEED(4);
+    if (kind == script_kind_none)
+      store32(top - 4, bool_num_word(load_num(top - 4) == 0.0f));
+    else
+      store32(top - 4, load32(top - 4) == 0 ? 1u : 0u);
+  }
+  VM_NEXT();
+
+  VM_OP(num_to_uint) {
+    VM_NEED(4);
+    store32(top - 4, num_to_uint_bits(load_num(top - 4)));
+  }
+  VM_NEXT();
+
+  VM_OP(uint_to_num) {
+    VM_NEED(4);
+    store_num(top - 4, static_cast<float>(load32(top - 4)));
+  }
+  VM_NEXT();
+
+  // ---- jumps ----
+  VM_OP(jump_if_false) {
+    VM_NEED(4);
+    top -= 4;
+    if (load_num(top) != 0.0f) VM_NEXT();
+    VM_JUMP(static_cast<int16_t>(operand));
+  }
+  VM_NEXT_JUMPED();
+
+  VM_OP(jump_if_false_keep) {
+    VM_NEED(4);
+    if (load_num(top - 4) != 0.0f) VM_NEXT();
+    VM_JUMP(static_cast<int16_t>(operand));
+  }
+  VM_NEXT_JUMPED();
+
+  VM_OP(jump) { VM_JUMP(static_cast<int16_t>(operand)); }
+  VM_NEXT_JUMPED();
+
+  VM_OP(switch) {
+    if (kind != script_kind_switch) VM_NEXT();
+    VM_NEED(4);
+    top -= 4;
+    const int32_t i = num_to_int(load_num(top));
+    const uint32_t n = operand & 0xFFFF;
+    VM_JUMP(i >= 0 && static_cast<uint32_t>(i) < n ? table[i] : trailing);
+  }
+  VM_NEXT_JUMPED();
+
+  // ---- values and places ----
+  VM_OP(push) {
+    switch (kind) {
+      case script_kind_local:
+        if (VM_LIKELY(thread->address_mode == vm_mode_direct && value_bytes == 4)) {
+          VM_LOCAL(slot);
+          VM_PUSH_WORD(load32(slot));
+          VM_NEXT();
+        }
+        [[fallthrough]];
+      case script_kind_member:
+      case script_kind_global_member:
+      case script_kind_shared_var:
+        VM_OUT(op_push_place(thread, kind, operand, value_bytes));
+        VM_NEXT_CHECKED();
+      case script_kind_num:
+      case script_kind_string:
+      case script_kind_named_constant:
+      case script_kind_word:
+      case script_kind_thread:
+        VM_PUSH_WORD(operand);
+        VM_NEXT();
+      case script_kind_object:
+      case script_kind_object_31:
+      case script_kind_object_34:
+      case script_kind_object_35:
+        VM_PUBLISH(script_op_push);
+        VM_OUT(step = vm_op_push_instance(thread));
+        if (step == vm_step::ended) goto ended;
+        if (step == vm_step::waiting) goto waiting;
+        VM_NEXT_CHECKED();
+      default:
+        VM_NEXT();
+    }
+  }
+
+  VM_OP(pop_store) {
+    switch (kind) {
+      case script_kind_local:
+        if (VM_LIKELY(thread->address_mode == vm_mode_direct && value_bytes == 4)) {
+          VM_NEED(4);
+          uint8_t* slot = top + static_cast<int16_t>(operand);
+          if (VM_UNLIKELY(slot < base || slot + 4 > top)) {
+            vm_fault(thread, "local %d outside the stack", static_cast<int16_t>(operand));
+            goto faulted;
+          }
+          top -= 4;
+          std::memcpy(slot, top, 4);
+          VM_NEXT();
+        }
+        [[fallthrough]];
+      case script_kind_member:
+      case script_kind_global_member:
+      case script_kind_shared_var:
+        VM_OUT(op_pop_store_place(thread, kind, operand, value_bytes));
+        VM_NEXT_CHECKED();
+      case script_kind_none:
+      case script_kind_num:
+      case script_kind_string:
+      case script_kind_thread:
+        VM_SAVE();
+        script_stack_drop(stack, static_cast<int32_t>(value_bytes));
+        VM_LOAD();
+        VM_NEXT_CHECKED();
+      case script_kind_object:
+        VM_PUBLISH(script_op_pop_store);
+        VM_OUT(step = vm_op_pop_store_instance(thread));
+        if (step == vm_step::ended) goto ended;
+        if (step == vm_step::waiting) goto waiting;
+        VM_NEXT_CHECKED();
+      default:
+        VM_NEXT();
+    }
+  }
+
+  VM_OP(store_keep) { VM_OUT(op_store_keep(thread, kind, operand, value_bytes)); }
+  VM_NEXT_CHECKED();
+
+  VM_OP(push_member_of_local) { VM_OUT(op_member_of_local(thread, operand, value_bytes, false)); }
+  VM_NEXT_CHECKED();
+
+  VM_OP(store_member_of_local) { VM_OUT(op_member_of_local(thread, operand, value_bytes, true)); }
+  VM_NEXT_CHECKED();
+
+  VM_OP(push_num) { VM_PUSH_WORD(operand); }
+  VM_NEXT();
+  VM_OP(push_word) { VM_PUSH_WORD(operand); }
+  VM_NEXT();
+  VM_OP(push_word_98) { VM_PUSH_WORD(operand); }
+  VM_NEXT();
+
+  VM_OP(push_block) {
+    if (kind != script_kind_block) VM_NEXT();
+    const uint32_t n = operand & 0xFFFF;
+    uint8_t values[script_stack_largest];
+    if (n * 4 > sizeof values) {
+      vm_fault(thread, "a block of %u values, more than a stack holds", n);
+      goto faulted;
+    }
+    for (uint32_t i = 0; i < n; ++i)
+      store32(values + 4 * i, static_cast<uint32_t>(table[2 * i]) << 16 | table[2 * i + 1]);
+    VM_SAVE();
+    script_stack_push(stack, values, n * 4);
+    VM_LOAD();
+  }
+  VM_NEXT_CHECKED();
+
+  VM_OP(adjust_stack) {
+    VM_SAVE();
+    script_stack_adjust(stack, static_cast<int16_t>(operand));
+    VM_LOAD();
+  }
+  VM_NEXT_CHECKED();
+
+  VM_OP(reserve_zeroed) {
+    VM_SAVE();
+    script_stack_adjust_zeroed(stack, static_cast<int16_t>(operand));
+    VM_LOAD();
+  }
+  VM_NEXT_CHECKED();
+
+  // ---- address modes ----
+  VM_ADDRESS_MODE_POPPED(index, vm_mode_indexed)
+  VM_ADDRESS_MODE_POPPED(index_through, vm_mode_indexed_through)
+  VM_ADDRESS_MODE_POPPED(array_element, vm_mode_array_element)
+  VM_OP(reference) { thread->address_mode = vm_mode_reference; }
+  VM_NEXT();
+  VM_ADDRESS_MODE_LOCAL(array_element_at_local, vm_mode_array_element)
+  VM_ADDRESS_MODE_LOCAL(index_at_local, vm_mode_indexed)
+  VM_ADDRESS_MODE_IMMEDIATE(index_imm, vm_mode_indexed, 4)
+  VM_ADDRESS_MODE_IMMEDIATE(index_imm_vector, vm_mode_indexed, 12)
+  VM_ADDRESS_MODE_IMMEDIATE(array_element_imm, vm_mode_array_element, 4)
+  VM_ADDRESS_MODE_IMMEDIATE(array_element_imm_vector, vm_mode_array_element, 12)
+
+  // ---- fused instructions ----
+  VM_LOCAL_NUM(increment_local, store_num(slot, local + 1.0f))
+  VM_LOCAL_NUM(decrement_local, store_num(slot, local - 1.0f))
+  VM_TOP_WITH_LOCAL(greater_than_local, store32(top - 4, bool_num_word(value > local)))
+  VM_TOP_WITH_LOCAL(add_local, store_num(top - 4, value + local))
+  VM_TOP_WITH_LOCAL(subtract_local, store_num(top - 4, value - local))
+  VM_TOP_WITH_LOCAL(multiply_local, store_num(top - 4, local * value))
+  VM_OP(copy_to_local) {
+    VM_NEED(4);
+    VM_LOCAL(slot);
+    std::memcpy(slot, top - 4, 4);
+  }
+  VM_NEXT();
+  VM_OP(push_local_is_zero) {
+    VM_LOCAL(slot);
+    VM_PUSH_WORD(bool_num_word(load_num(slot) == 0.0f));
+  }
+  VM_NEXT();
+  VM_COMPARE_NUM(greater_than_num, >)
+  VM_COMPARE_NUM(equal_num, ==)
+  VM_COMPARE_NUM(less_than_num, <)
+  VM_COMPARE_NUM(less_equal_num, <=)
+
+  // ---- strings ----
+  VM_OP(int_to_str) {
+    VM_NEED(4);
+    VM_OUT(op_number_to_text(thread, top, static_cast<int16_t>(operand), true));
+  }
+  VM_NEXT_CHECKED();
+  VM_OP(num_to_str) {
+    VM_NEED(4);
+    VM_OUT(op_number_to_text(thread, top, static_cast<int16_t>(operand), false));
+  }
+  VM_NEXT_CHECKED();
+  VM_OP(concat) { VM_OUT(op_concat(thread, top, static_cast<int16_t>(operand))); }
+  VM_NEXT_CHECKED();
+  VM_OP(str_equal) { VM_OUT(op_text_compare(thread, kind, operand, true)); }
+  VM_NEXT_CHECKED();
+  VM_OP(str_not_equal) { VM_OUT(op_text_compare(thread, kind, operand, false)); }
+  VM_NEXT_CHECKED();
+
+  // ---- calls ----
+  VM_OP(call) {
+    auto* function = reinterpret_cast<script_function*>(static_cast<uintptr_t>(operand));
+    if (function == nullptr) {
+      vm_fault(thread, "a call of no function");
+      goto faulted;
+    }
+    VM_SAVE();
+    if (!enter_function(thread, function, pc)) goto faulted;
+    pc = thread->pc;
+  }
+  VM_NEXT_JUMPED();
+
+  VM_OP(call_method) {
+    VM_SAVE();
+    script_function* function =
+        bind_method(thread, reinterpret_cast<script_function*>(static_cast<uintptr_t>(operand)));
+    if (function == nullptr || !enter_function(thread, function, pc)) goto faulted;
+    pc = thread->pc;
+  }
+  VM_NEXT_JUMPED();
+
+  VM_OP(adjust_and_return) {
+    VM_SAVE();
+    if (!script_stack_adjust(stack, static_cast<int16_t>(operand))) goto faulted;
+    VM_LOAD();
+    if (!leave_function(thread)) goto ended;
+    pc = thread->pc;
+  }
+  VM_NEXT_JUMPED();
+
+  VM_OP(return) {
+    if (!leave_function(thread)) goto ended;
+    pc = thread->pc;
+  }
+  VM_NEXT_JUMPED();
+
+  op_call_native:
+  instruction = pc;
+  VM_DECODE(op_call_native_d) {
+    auto* native = reinterpret_cast<script_library_function*>(static_cast<uintptr_t>(operand));
+    if (native == nullptr) {
+      vm_fault(thread, "a call of a native that is not there");
+      goto faulted;
+    }
+    const uint32_t depth = static_cast<uint32_t>(top - base);
+    VM_PUBLISH(script_op_call_native);
+    bool finished;
+    VM_OUT(finished = native->body(stack));
+    if (thread->faulted) goto faulted;
+    if (!finished) {
+      // Called again in the next run with the arguments back in place: the
+      // stack may have moved while it grew, so the depth is restored.
+      stack->top = stack->base + depth;
+      thread->pc = instruction;
+      thread->resumed = 1;
+      return false;
+    }
+    thread->resumed = 0;
+  }
+  VM_NEXT();
+
+  VM_OP(yield) { goto waiting; }
+
+  // ---- the instructions out of the loop ----
+  VM_HANDLED(start_thread, vm_op_start_thread)
+  VM_HANDLED(start_thread_on, vm_op_start_thread_on)
+  VM_HANDLED(kill_threads, vm_op_kill_threads)
+  VM_HANDLED(kill_function_threads_of, vm_op_kill_function_threads_of)
+  VM_HANDLED(kill_threads_tree, vm_op_kill_threads_tree)
+  VM_HANDLED(kill_function_threads_tree_of, vm_op_kill_function_threads_tree_of)
+  VM_HANDLED(push_is_alive, vm_op_push_is_alive)
+  VM_HANDLED(destroy_when_idle, vm_op_destroy_when_idle)
+  VM_HANDLED(add_callback_on, vm_op_add_callback)
+  VM_HANDLED(add_callback, vm_op_add_callback)
+  VM_HANDLED(add_callback_on_once, vm_op_add_callback)
+  VM_HANDLED(add_callback_once, vm_op_add_callback)
+  VM_HANDLED(add_callback_on_once_by_signature, vm_op_add_callback)
+  VM_HANDLED(add_callback_on_by_signature, vm_op_add_callback)
+  VM_HANDLED(remove_callbacks, vm_op_remove_callbacks)
+  VM_HANDLED(remove_callbacks_of, vm_op_remove_callbacks)
+  VM_HANDLED(raise_script_event, vm_op_raise_event)
+  VM_HANDLED(raise_script_event_with_data, vm_op_raise_event)
+  VM_HANDLED(new_array, vm_op_new_array)
+  VM_HANDLED(new_instance_array, vm_op_new_array)
+  VM_HANDLED(new_string_array, vm_op_new_array)
+  VM_HANDLED(release_array, vm_op_release_array)
+  VM_HANDLED(release_string_array, vm_op_release_array)
+  VM_HANDLED(array_append, vm_op_array_append)
+  VM_HANDLED(array_pop, vm_op_array_pop)
+  VM_HANDLED(array_size, vm_op_array_size)
+  VM_HANDLED(array_clear, vm_op_array_clear)
+  VM_HANDLED(release_local, vm_op_references)
+  VM_HANDLED(add_ref, vm_op_references)
+  VM_HANDLED(release_top, vm_op_references)
+  VM_HANDLED(add_ref_elements, vm_op_references)
+  VM_HANDLED(release_elements, vm_op_references)
+  VM_HANDLED(release_and_clear_elements, vm_op_references)
+
+  // The three no-operations and every opcode outside 1 to 107.
+  VM_NOTHING(nop_53)
+  VM_NOTHING(nop_69)
+  VM_NOTHING(nop_73)
+  VM_NOTHING(none)
+
+decode_checked: {
+  // Near the block's end, outside it, or a counted table: the shared decoder
+  // checks every word against the block, and a pc in no block ends the thread.
+  script_instruction d;
+  const uint32_t at = static_cast<uint32_t>(pc - code.begin);
+  if (at >= code.words || !script_decode(code.begin, code.words, at, &d)) {
+    if (!find_code_range(thread, pc, &code) ||
+        !script_decode(code.begin, code.words, static_cast<uint32_t>(pc - code.begin), &d)) {
+      vm_fault(thread, "the program counter ran past the end of the executable's code");
+      goto faulted;
+    }
+    fast_end = code.words >= 3 ? code.begin + code.words - 3 : nullptr;
+  }
+  header = *pc;
+  kind = d.header.kind;
+  value_bytes = d.header.value_bytes;
+  if (formats.format[kind] != format_none) operand = d.operand;
+  table = d.table;
+  trailing = d.trailing;
+  instruction = pc;
+  pc += d.length_words;
+  goto* decoded_table[d.header.opcode];
+}
+
+faulted:
+  VM_SAVE();
+  thread->pc = pc;
+  return true;
+ended:
+  VM_SAVE();
+  return true;
+waiting:
+  VM_SAVE();
+  thread->pc = pc;
+  return false;
 }
 
 void vm_set_event_hooks(const vm_event_hooks& hooks) { installed_hooks = hooks; }

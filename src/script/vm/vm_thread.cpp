@@ -123,7 +123,7 @@ run_outcome execute_slice(vm_thread* thread) {
   thread->run_state |= vm_run_running;
   bool returned = vm_execute(thread);
   thread->run_state &= static_cast<uint16_t>(~vm_run_running);
-  bool cut_short = vm_thread_faulted(thread) || (thread->run_state & vm_run_end_requested) != 0;
+  bool cut_short = thread->faulted != 0 || (thread->run_state & vm_run_end_requested) != 0;
   return {returned || cut_short, returned && !cut_short};
 }
 
@@ -179,6 +179,14 @@ void unlink_from_list(vm_thread* thread) {
   thread->previous = thread->next = nullptr;
 }
 
+// Unlinks and destroys a thread whose instance's locks the caller holds.
+vm_thread* destroy_held(script_instance* instance, vm_thread* thread) {
+  vm_thread* next = thread->next;
+  unlink_from_list(thread);
+  vm_thread_teardown(instance, thread);
+  return next;
+}
+
 // A kill that reaches a running thread (its runner is further up this OS
 // thread's stack) leaves it to its runner; any other is destroyed now.
 vm_thread* end_or_destroy(script_instance* instance, vm_thread* thread) {
@@ -187,7 +195,7 @@ vm_thread* end_or_destroy(script_instance* instance, vm_thread* thread) {
     thread->faulted = 1;
     return thread->next;
   }
-  return vm_thread_destroy(instance, thread);
+  return destroy_held(instance, thread);
 }
 
 bool same_kill_key(const vm_thread* thread, const script_function* function) {
@@ -310,7 +318,7 @@ void vm_thread_run_all(script_instance* instance, bool force) {
       continue;
     }
     // The next thread is read after the run: the thread may have killed it.
-    if (execute_slice(thread).ended) thread = vm_thread_destroy(instance, thread);
+    if (execute_slice(thread).ended) thread = destroy_held(instance, thread);
     else thread = thread->next;
     if (executable_suspended(instance) || (instance->flags & script_instance_destroy_deferred) != 0) break;
   }
@@ -348,7 +356,7 @@ run_one_result run_one(script_instance* instance, vm_thread* thread, bool force,
         vm_fault(thread, "a result of %u bytes was asked of a thread that ended with %u", result_bytes,
                  script_stack_depth(&thread->stack));
     }
-    if (in_list_of(instance, thread)) vm_thread_destroy(instance, thread);
+    if (in_list_of(instance, thread)) destroy_held(instance, thread);
   }
   out.finished = outcome.ended;
   out.instance_destroyed = finish_run(scope, locks, instance);
@@ -384,16 +392,9 @@ bool vm_thread_run_to_end(script_instance* instance, vm_thread* thread, bool for
 
 vm_thread* vm_thread_destroy(script_instance* instance, vm_thread* thread) {
   if (thread == nullptr) return nullptr;
-  vm_thread* next = thread->next;
-  if (instance == nullptr) {
-    unlink_from_list(thread);
-    vm_thread_teardown(nullptr, thread);
-    return next;
-  }
+  if (instance == nullptr) return destroy_held(nullptr, thread);
   instance_locks locks(instance);
-  unlink_from_list(thread);
-  vm_thread_teardown(instance, thread);
-  return next;
+  return destroy_held(instance, thread);
 }
 
 void vm_thread_teardown(script_instance* instance, vm_thread* thread) {
