@@ -16,7 +16,7 @@
 #include "script/vm/script_ref_table.h"
 #include "script/vm/vm_execute.h"
 #include "script/vm/vm_fault.h"
-#include "script/vm/vm_test_image.h"
+#include "script/vm/vm_test_support.h"
 
 #if defined(BENCH_HAVE_LUA)
 extern "C" {

@@ -439,6 +439,3 @@ void script_link_create() { stub_call("script_link_create"); }
 void script_controllers_release() { stub_call("script_controllers_release"); }
 void script_debugger_link_delete() { stub_call("script_debugger_link_delete"); }
 
-// TODO(script): placeholder until the manager's queries land; the thread
-// instructions that kill by id link against it.
-vm_thread* script_manager::find_thread(uint32_t) { return nullptr; }

@@ -157,7 +157,8 @@ TEST_F(VmExecute, ValueInstructionsLeaveTheExpectedStack) {
       {"opcodes outside the table and the no-operations do nothing", "op 0\n op 108\n op 127\n nop_53\n nop_69\n nop_73\n"
                                                                      " push.1 num 1.0",
        {num(1.0f)}},
-      {"kind 30 takes its two words", "nop_53 kind 30 0x2D00 0x2D00\n push.1 num 1.0", {num(1.0f)}},
+      {"kind 30 takes its two words",
+       " push.1 str \"pair\"\n pop_store.1\n nop_53 kind 30 0 0\n push.1 num 1.0", {num(1.0f)}},
       {"an unknown kind has no operand words", "push kind 40\n push.1 num 1.0", {num(1.0f)}},
   };
   for (const value_case& c : cases) {

@@ -402,7 +402,7 @@ vm_step vm_op_raise_event(vm_thread* thread) {
 // ---- dynamic arrays ----
 
 vm_step vm_op_new_array(vm_thread* thread) {
-  void* owner = nullptr;
+  script_instance* owner = nullptr;
   bool tracked = true;
   uint32_t release = 0;
   if (thread->opcode == script_op_new_instance_array) {
