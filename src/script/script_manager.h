@@ -122,8 +122,8 @@ class script_manager {
   void first_start(script_executable* executable, bool force);
   void run_executable(script_executable* executable, bool force);
 
-  recursive_lock lock;
-  recursive_lock hook_lock;
+  recursive_lock lock{};
+  recursive_lock hook_lock{};
   float last_frame_time = 0.0f;
   // Ordered by (name hash, second hash), both unsigned.
   std::map<std::pair<uint32_t, uint32_t>, script_executable_entry*> entries;
