@@ -339,39 +339,59 @@ void script_manager::run_executable(script_executable* exe, bool force) {
 
 namespace {
 
-// The first starts of the queue, in load order. A first start may load
-// further executables (a constructor's native); they join the queue's end
-// and start in this same pass.
+bool registered(const script_manager& m, const script_executable* exe) {
+  for (const auto& [k, entry] : m.entries)
+    if (entry->executable == exe) return true;
+  return false;
+}
+
+// The first starts of the queue, in load order. The queue is taken whole
+// first: an executable that a first start loads (a singleton's constructor
+// calling a native) waits in the new queue for the next step instead of
+// being dropped with this one, and one that a first start unloads is
+// skipped.
 void drain_start_queue(script_manager& m, bool force) {
-  for (size_t i = 0; i < m.start_queue.size(); ++i) m.first_start(m.start_queue[i], force);
-  m.start_queue.clear();
+  std::vector<script_executable*> queue;
+  queue.swap(m.start_queue);
+  for (script_executable* exe : queue)
+    if (registered(m, exe)) m.first_start(exe, force);
 }
 
 }  // namespace
 
 void script_manager::frame_advance(float dt, int flag) {
   frame_trace("script_manager::frame_advance", dt);
+  step(dt, flag);
+}
+
+void script_manager::frame(float dt, int flag) {
+  frame_trace("script_manager::frame", dt);
+  step(dt, flag);
+}
+
+void script_manager::step(float dt, int flag) {
   if (!master_vars_loaded()) return;
   recursive_lock_guard guard(&lock);
   last_frame_time = dt;
   const bool force = flag != 0;
   drain_start_queue(*this, force);
   // Collected first: a thread may load or unload executables while it runs.
-  std::vector<script_executable_entry*> running;
+  struct pending {
+    std::pair<uint32_t, uint32_t> key;
+    script_executable_entry* entry;
+    script_executable* executable;
+  };
+  std::vector<pending> running;
   for (auto& [k, entry] : entries)
-    if ((entry->executable->flags & script_executable_has_threads) != 0) running.push_back(entry);
-  for (script_executable_entry* entry : running) {
-    auto still = std::find_if(entries.begin(), entries.end(), [&](const auto& e) { return e.second == entry; });
-    if (still == entries.end()) continue;
-    notify(script_notify_before_run, entry->executable, entry->owner_word);
-    run_executable(entry->executable, force);
-    notify(script_notify_after_run, entry->executable, entry->owner_word);
+    if ((entry->executable->flags & script_executable_has_threads) != 0) running.push_back({k, entry, entry->executable});
+  for (const pending& p : running) {
+    // One that a run before it unloaded is gone.
+    auto still = entries.find(p.key);
+    if (still == entries.end() || still->second != p.entry || p.entry->executable != p.executable) continue;
+    notify(script_notify_before_run, p.executable, p.entry->owner_word);
+    run_executable(p.executable, force);
+    notify(script_notify_after_run, p.executable, p.entry->owner_word);
   }
-}
-
-void script_manager::frame(float dt, int flag) {
-  frame_trace("script_manager::frame", dt);
-  frame_advance(dt, flag);
 }
 
 bool script_manager::start_executable(resource_key key, uint32_t second_hash, float frame_time, bool force) {

@@ -121,6 +121,8 @@ class script_manager {
   // and one run of its objects' instances.
   void first_start(script_executable* executable, bool force);
   void run_executable(script_executable* executable, bool force);
+  // The frame step behind frame_advance and frame.
+  void step(float dt, int flag);
 
   recursive_lock lock{};
   recursive_lock hook_lock{};

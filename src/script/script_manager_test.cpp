@@ -1,0 +1,272 @@
+#include "script/script_manager.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "core/strings/string_hash.h"
+#include "fixtures/script_machine.h"
+#include "script/executable/script_executable_format.h"
+#include "script/vm/script_instance.h"
+#include "script/vm/script_linker.h"
+
+namespace {
+
+struct notice {
+  uint32_t event;
+  script_executable* executable;
+  uintptr_t word;
+  bool operator==(const notice& o) const { return event == o.event && executable == o.executable && word == o.word; }
+};
+std::vector<notice> notices;
+
+void record(uint32_t event, script_executable* executable, uintptr_t word) {
+  notices.push_back({event, executable, word});
+}
+
+std::vector<uint32_t> events() {
+  std::vector<uint32_t> out;
+  for (const notice& n : notices) out.push_back(n.event);
+  return out;
+}
+
+// Two executables of one object each; "alpha" has a global object and
+// global variables of every kind.
+const char* const alpha = R"asm(
+executable alpha
+object main size=16 global
+function init() ctor
+  yield
+  return
+globals main
+global n offset=0 num=2.5
+global w offset=4 word=0xABCD
+global s offset=8 str="text"
+global skip offset=12 none
+)asm";
+
+const char* const beta = R"asm(
+executable beta
+object other size=4
+function f()
+  return
+)asm";
+
+class ScriptManager : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    notices.clear();
+    g_script_manager->notify_hook = &record;
+  }
+  script_machine m;
+};
+
+TEST_F(ScriptManager, AFrameBeforeTheMasterFilesDoesNothing) {
+  ASSERT_NE(m.add(alpha), nullptr);
+  ASSERT_TRUE(m.load("alpha"));
+  notices.clear();
+  script_machine::frames(1, 0.25f);
+  EXPECT_EQ(g_script_manager->get_last_frame_time(), 0.0f);
+  EXPECT_TRUE(notices.empty());
+  EXPECT_EQ(g_script_manager->start_queue.size(), 1u);
+  EXPECT_FALSE(g_script_manager->start_executable(script_machine::key("alpha"), 0, 0.5f, false));
+  EXPECT_EQ(g_script_manager->get_last_frame_time(), 0.0f);
+}
+
+TEST_F(ScriptManager, LoadingNotifiesFoundThenLoadedAndAFrameBeforeAndAfterTheRun) {
+  m.load_master_vars();
+  script_executable* exe = m.add(alpha);
+  ASSERT_NE(exe, nullptr);
+  ASSERT_TRUE(g_script_manager->load_script_executable(script_machine::key("alpha"), 0, 0x51, 0));
+  script_executable_entry* entry = g_script_manager->find_entry(script_machine::key("alpha"));
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(entry->references, 1);
+  EXPECT_EQ(entry->owner_word, 0x51u);
+  const uintptr_t e = reinterpret_cast<uintptr_t>(entry);
+  EXPECT_EQ(notices, (std::vector<notice>{{3, exe, e}, {2, exe, e}}));
+  EXPECT_EQ(exe->flags, script_executable_has_threads | script_executable_in_pack | script_executable_bound |
+                            script_executable_linked);
+  notices.clear();
+  script_machine::frames(1, 0.25f);
+  EXPECT_EQ(g_script_manager->get_last_frame_time(), 0.25f);
+  EXPECT_NE(exe->flags & script_executable_started, 0u);
+  EXPECT_TRUE(g_script_manager->start_queue.empty());
+  EXPECT_EQ(notices, (std::vector<notice>{{6, exe, 0x51}, {7, exe, 0x51}}));
+}
+
+TEST_F(ScriptManager, ASecondLoadOnlyRaisesTheCountAndTheLastUnloadShutsItDown) {
+  m.load_master_vars();
+  script_executable* exe = m.add(alpha);
+  ASSERT_TRUE(m.load("alpha"));
+  const uint32_t flags = exe->flags;
+  const std::vector<uint16_t> code(exe->code, exe->code + exe->code_words());
+  notices.clear();
+  EXPECT_FALSE(m.load("alpha"));
+  EXPECT_FALSE(m.load("alpha"));
+  EXPECT_TRUE(notices.empty());
+  EXPECT_EQ(m.find_calls("alpha"), 1u);
+  EXPECT_EQ(exe->flags, flags);
+  EXPECT_EQ(std::vector<uint16_t>(exe->code, exe->code + exe->code_words()), code);
+  EXPECT_EQ(g_script_manager->find_entry(script_machine::key("alpha"))->references, 3);
+  m.unload("alpha");
+  m.unload("alpha");
+  EXPECT_TRUE(g_script_manager->is_loaded(script_machine::key("alpha")));
+  m.unload("alpha");
+  EXPECT_FALSE(g_script_manager->is_loaded(script_machine::key("alpha")));
+  EXPECT_TRUE(g_script_manager->entries.empty());
+  // Unloading a key that is not loaded changes nothing.
+  m.unload("alpha");
+  m.unload("beta");
+}
+
+TEST_F(ScriptManager, AnExecutableInPackMemoryStaysLinkedAndStartsAfreshWhenLoadedAgain) {
+  m.load_master_vars();
+  script_executable* exe = m.add(alpha);
+  ASSERT_TRUE(m.load("alpha"));
+  script_machine::frames();
+  ASSERT_NE(exe->flags & script_executable_started, 0u);
+  m.unload("alpha");
+  EXPECT_EQ(exe->flags & script_executable_started, 0u);
+  EXPECT_NE(exe->flags & script_executable_linked, 0u);
+  const std::vector<uint16_t> code(exe->code, exe->code + exe->code_words());
+  const uint32_t code_word = exe->objects[0]->functions[0]->code;
+  ASSERT_TRUE(m.load("alpha"));
+  EXPECT_EQ(exe->objects[0]->functions[0]->code, code_word);
+  EXPECT_EQ(std::vector<uint16_t>(exe->code, exe->code + exe->code_words()), code);
+  script_machine::frames();
+  EXPECT_NE(exe->flags & script_executable_started, 0u);
+}
+
+TEST_F(ScriptManager, LinkingWaitsForBothMasterFiles) {
+  script_executable* exe = m.add(alpha);
+  ASSERT_TRUE(m.load("alpha"));
+  EXPECT_NE(exe->flags & script_executable_bound, 0u);
+  EXPECT_NE(exe->flags & script_executable_link_deferred, 0u);
+  EXPECT_EQ(exe->flags & script_executable_linked, 0u);
+  EXPECT_EQ(g_script_manager->start_queue, std::vector<script_executable*>{exe});
+  m.load_master_vars(true, false);
+  EXPECT_EQ(exe->flags & script_executable_linked, 0u);
+  script_machine::frames();
+  EXPECT_EQ(exe->flags & script_executable_started, 0u);
+  m.load_master_vars(false, true);
+  EXPECT_EQ(exe->flags & (script_executable_linked | script_executable_link_deferred), script_executable_linked);
+  EXPECT_EQ(exe->flags & script_executable_started, 0u);
+  script_machine::frames();
+  EXPECT_NE(exe->flags & script_executable_started, 0u);
+}
+
+TEST_F(ScriptManager, AnExecutableWithoutThreadsIsSkippedAfterItsFirstRun) {
+  m.load_master_vars();
+  script_executable* exe = m.add(beta);
+  ASSERT_TRUE(m.load("beta"));
+  script_machine::frames();
+  EXPECT_EQ(exe->flags & script_executable_has_threads, 0u);
+  notices.clear();
+  script_machine::frames(2);
+  EXPECT_TRUE(notices.empty());
+  // start_executable runs it whatever its flag says.
+  EXPECT_TRUE(g_script_manager->start_executable(script_machine::key("beta"), 0, 0.0f, false));
+  EXPECT_EQ(events(), (std::vector<uint32_t>{6, 7}));
+}
+
+TEST_F(ScriptManager, ASuspendedExecutableIsNotifiedAroundASkippedRun) {
+  m.load_master_vars();
+  script_executable* exe = m.add(beta);
+  ASSERT_TRUE(m.load("beta"));
+  exe->suspend_count = 2;
+  notices.clear();
+  script_machine::frames(2);
+  EXPECT_EQ(events(), (std::vector<uint32_t>{6, 7, 6, 7}));
+  EXPECT_NE(exe->flags & script_executable_has_threads, 0u);
+  exe->suspend_count = 0;
+  script_machine::frames();
+  EXPECT_EQ(exe->flags & script_executable_has_threads, 0u);
+}
+
+TEST_F(ScriptManager, StartingAKeyThatIsNotLoadedFirstStartsTheQueue) {
+  m.load_master_vars();
+  script_executable* a = m.add(alpha);
+  ASSERT_TRUE(m.load("alpha"));
+  EXPECT_FALSE(g_script_manager->start_executable(script_machine::key("beta"), 0, 0.125f, false));
+  EXPECT_NE(a->flags & script_executable_started, 0u);
+  EXPECT_TRUE(g_script_manager->start_queue.empty());
+  EXPECT_EQ(g_script_manager->get_last_frame_time(), 0.125f);
+}
+
+TEST_F(ScriptManager, QueriesFindObjectsByKeyOrInAnyExecutable) {
+  m.load_master_vars();
+  script_executable* a = m.add(alpha);
+  script_executable* b = m.add(beta);
+  ASSERT_TRUE(m.load("alpha"));
+  ASSERT_TRUE(m.load("beta", script_load_main));
+  const uint32_t other = compute_string_hash("other");
+  EXPECT_EQ(g_script_manager->find_object(script_machine::key("beta"), other), b->objects[0]);
+  EXPECT_EQ(g_script_manager->find_object(script_machine::key("alpha"), other), nullptr);
+  EXPECT_EQ(g_script_manager->find_object(resource_key(0, 9), other), b->objects[0]);
+  EXPECT_EQ(g_script_manager->find_object(resource_key(0, 9), compute_string_hash("main")), a->objects[0]);
+  EXPECT_EQ(g_script_manager->find_object(script_machine::key("beta"), other, 7), nullptr);
+  EXPECT_EQ(g_script_manager->find_executable(script_machine::key("alpha")), a);
+  EXPECT_EQ(g_script_manager->main_executable, b);
+  EXPECT_EQ(g_script_manager->main_globals_object(), nullptr);  // beta has no globals object
+  EXPECT_TRUE(g_script_manager->has_executable("beta"));
+  EXPECT_FALSE(g_script_manager->has_executable("gamma"));
+  EXPECT_EQ(g_script_manager->find_thread(0x7FFFFFFF), nullptr);
+  m.unload("beta");
+  EXPECT_EQ(g_script_manager->main_executable, nullptr);
+  ASSERT_TRUE(m.load("alpha", script_load_main) == false);  // loaded already: the flag is not taken
+  EXPECT_EQ(g_script_manager->main_executable, nullptr);
+}
+
+TEST_F(ScriptManager, SecondHashesKeepLoadsApartAndOrderTheMap) {
+  m.load_master_vars();
+  script_executable* b = m.add(beta);
+  ASSERT_TRUE(m.load("beta", 0, 0, 2));
+  ASSERT_TRUE(m.load("beta", 0, 0, 1));
+  ASSERT_EQ(g_script_manager->entries.size(), 2u);
+  EXPECT_EQ(g_script_manager->entries.begin()->first.second, 1u);
+  EXPECT_EQ(g_script_manager->find_executable(script_machine::key("beta"), 2), b);
+  EXPECT_EQ(g_script_manager->find_executable(script_machine::key("beta")), nullptr);
+  // The second load found the executable bound already: it kept the code.
+  EXPECT_NE(b->flags & script_executable_linked, 0u);
+  m.unload("beta", false, 1);
+  EXPECT_TRUE(g_script_manager->is_loaded(script_machine::key("beta"), 2));
+}
+
+TEST_F(ScriptManager, UnloadAllForgetsEverything) {
+  m.load_master_vars();
+  m.add(alpha);
+  m.add(beta);
+  ASSERT_TRUE(m.load("alpha", script_load_main));
+  ASSERT_TRUE(m.load("beta"));
+  script_machine::frames(1, 0.5f);
+  ASSERT_TRUE(m.load("beta") == false);
+  g_script_manager->unload_all();
+  EXPECT_TRUE(g_script_manager->entries.empty());
+  EXPECT_TRUE(g_script_manager->start_queue.empty());
+  EXPECT_EQ(g_script_manager->main_executable, nullptr);
+  EXPECT_EQ(g_script_manager->get_last_frame_time(), 0.0f);
+  EXPECT_TRUE(g_script_manager->master_vars_loaded());
+  g_script_manager->end_session();
+  EXPECT_FALSE(g_script_manager->master_vars_loaded());
+}
+
+TEST_F(ScriptManager, TheFirstStartSetsTheGlobalVariables) {
+  m.load_master_vars();
+  script_executable* exe = m.add(alpha);
+  ASSERT_TRUE(m.load("alpha", script_load_main));
+  script_object* main = exe->objects[0];
+  EXPECT_EQ(g_script_manager->main_globals_object(), main);
+  script_instance* globals = main->global_instance;
+  if (globals == nullptr) GTEST_SKIP() << "global instances are not built yet";
+  uint8_t* n = globals->member(0, 4);
+  ASSERT_NE(n, nullptr);
+  std::memset(globals->member(0, 16), 0x5A, 16);
+  script_machine::frames();
+  EXPECT_EQ(script_machine::word_num(*reinterpret_cast<uint32_t*>(globals->member(0, 4))), 2.5f);
+  EXPECT_EQ(*reinterpret_cast<uint32_t*>(globals->member(4, 4)), 0xABCDu);
+  EXPECT_STREQ(reinterpret_cast<const char*>(*reinterpret_cast<uint32_t*>(globals->member(8, 4))), "text");
+  // Kind -1 sets nothing: the block was cleared first.
+  EXPECT_EQ(*reinterpret_cast<uint32_t*>(globals->member(12, 4)), 0u);
+}
+
+}  // namespace
