@@ -16,6 +16,8 @@
 #include "fixtures/mash_writer.h"
 #include "fixtures/pack_writer.h"
 #include "fixtures/save_writer.h"
+#include "fixtures/script_assembler.h"
+#include "fixtures/script_variables_writer.h"
 #include "fixtures/toc_writer.h"
 #include "hwospc/input/keyjoy_device.h"
 #include "twl/twl_control.h"
@@ -181,6 +183,57 @@ int main(int argc, char** argv) {
   const std::vector<uint8_t> headerless = entity_image(false, &prefix);
   seed("entity_image", "headerless",
        with_prefix({2, static_cast<uint8_t>(prefix), static_cast<uint8_t>(prefix >> 8)}, headerless));
+
+  // Script executables: every operand kind, globals, a parent chain; each in
+  // the three load modes of the target. Then a variable file.
+  const char* const scripts[] = {
+      R"asm(
+executable seed
+var gv_a 0 game
+var sv_b 4 shared
+object base size=8 global
+function init() ctor
+  push.1 num 1.0
+  yield
+  return
+object kid parent=base size=12 track=4:0
+function go(num,str) args=12 track=8:0
+top:
+  push.1 local -8
+  push.1 str "text"
+  push.1 objvar base 4
+  call func kid init()
+  call_native kind 9 0 2
+  push.1 var gv_a
+  pop_store.1 var sv_b
+  switch @top @end default @end
+  add_callback cb_object kid go(num,str)
+  push.1 object kid
+  push_block.3 block 1.0 2.0 3.0
+  op 120 kind 30 0 0
+  jump_if_false @top
+end:
+  return
+globals base
+global n offset=0 num=2.5
+global s offset=4 str="hello" fn=on_set()
+  return
+)asm",
+      "executable tiny\nobject main\nfunction f()\n  return\n",
+  };
+  int n = 0;
+  for (const char* source : scripts) {
+    const std::vector<uint8_t> image = script_assemble_image(source);
+    for (uint8_t mode = 0; mode < 3; ++mode)
+      seed("script_executable", "exe_" + std::to_string(n) + "_mode" + std::to_string(mode), with_prefix({mode}, image));
+    ++n;
+  }
+  script_variables_writer vars;
+  vars.num("gv_a", 1.0f);
+  vars.word("gv_b", 2);
+  vars.complement_offsets();
+  vars.add("gv_vector", 12);
+  seed("script_executable", "vars", with_prefix({3}, vars.build()));
 
   twl_control_reset();
   twl_control_set_number("MouseSens", 12.0f);

@@ -173,6 +173,7 @@ void script_manager::relink_deferred_executables() {
 // ---- the master variable files ----
 
 void script_manager::load_master_var_files() {
+  recursive_lock_guard guard(&lock);
   uint32_t out_word = 0;
   if (game_vars == nullptr) {
     if (find_var_file_hook != nullptr)

@@ -378,4 +378,43 @@ TEST(ScriptLinker, AnOddCodeOffsetNamesTheInstructionBelowIt) {
   EXPECT_EQ(exe->objects[0]->functions[1]->code_address(), exe->code + 1);
 }
 
+class constants_class : public script_library_class {
+ public:
+  constants_class() : script_library_class(4, "constants") {}
+  uint32_t resolve_constant(const mString& name) override { return std::strcmp(name.c_str(), "TEN") == 0 ? 10 : 0; }
+};
+
+TEST(ScriptLinker, ANamedConstantIsWhatItsClassResolvesForTheName) {
+  // The class joins the process-wide list; the test owns the list only when
+  // it was empty, and empties it again.
+  if (script_library_class_count() != 0) GTEST_SKIP() << "another library is registered";
+  auto* constants = new constants_class;
+  if (script_library_class_count() != 1) {
+    delete constants;
+    GTEST_SKIP() << "the native library is not built yet";
+  }
+  {
+    script_machine m;
+    m.load_master_vars();
+    script_image_map map;
+    std::vector<uint8_t> image = assemble(R"asm(
+executable consts
+object main
+function f()
+ten:
+  push.1 const 0 "TEN"
+unknown:
+  push.1 const 0 "ELEVEN"
+  return
+)asm",
+                                          &map);
+    script_executable* exe = m.add_image("consts", image);
+    ASSERT_NE(exe, nullptr);
+    ASSERT_TRUE(m.load("consts"));
+    EXPECT_EQ(linked(exe, map, "ten"), 10u);
+    EXPECT_EQ(linked(exe, map, "unknown"), 0u);
+  }
+  destroy_script_library();
+}
+
 }  // namespace
