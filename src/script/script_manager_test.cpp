@@ -269,4 +269,152 @@ TEST_F(ScriptManager, TheFirstStartSetsTheGlobalVariables) {
   EXPECT_EQ(*reinterpret_cast<uint32_t*>(globals->member(12, 4)), 0u);
 }
 
+// ---- with threads running ----
+
+// A global object whose constructor counts its runs in gv_count; a
+// destructor that sets gv_done; a singleton whose constructor counts in
+// gv_single.
+const char* const counter = R"asm(
+object main size=4 global
+function init() ctor
+loop:
+  push.1 var gv_count
+  increment
+  pop_store.1 var gv_count
+  yield
+  jump @loop
+function done() dtor
+  push.1 num 1.0
+  pop_store.1 var gv_done
+  return
+object single size=4 singleton
+function make() ctor
+again:
+  push.1 var gv_single
+  increment
+  pop_store.1 var gv_single
+  yield
+  jump @again
+)asm";
+
+class ScriptManagerRunning : public ScriptManager {
+ protected:
+  void SetUp() override {
+    ScriptManager::SetUp();
+    m.game_vars.num("gv_count", 0.0f);
+    m.game_vars.num("gv_done", 0.0f);
+    m.game_vars.num("gv_single", 0.0f);
+    m.shared_vars.num("sv_unused", 0.0f);
+  }
+  static float var(const char* name) {
+    const uint8_t* at = g_script_manager->find_game_var(name);
+    return at != nullptr ? script_machine::word_num(*reinterpret_cast<const uint32_t*>(at)) : -1.0f;
+  }
+  script_executable* load_counter(bool masters_first = true) {
+    if (masters_first) m.load_master_vars();
+    std::string error;
+    script_executable* exe = m.add("executable counter\n" + m.var_declarations() + counter, &error);
+    EXPECT_NE(exe, nullptr) << error;
+    EXPECT_TRUE(m.load("counter"));
+    return exe;
+  }
+};
+
+TEST_F(ScriptManagerRunning, EachFrameRunsTheThreadsOnce) {
+  script_executable* exe = load_counter();
+  ASSERT_NE(exe, nullptr);
+  EXPECT_EQ(var("gv_count"), 0.0f);  // made at binding, not run
+  script_machine::frames(3);
+  EXPECT_EQ(var("gv_count"), 3.0f);
+  EXPECT_NE(exe->flags & script_executable_has_threads, 0u);
+  // The singleton was made at the first start and ran a pass there, then
+  // once in each frame's run.
+  script_object* single = m.object("single");
+  ASSERT_NE(single, nullptr);
+  ASSERT_NE(single->instances.first, nullptr);
+  EXPECT_EQ(single->instances.first->name_hash, compute_string_hash("__singleton"));
+  EXPECT_EQ(var("gv_single"), 4.0f);
+}
+
+TEST_F(ScriptManagerRunning, StartExecutableRunsItsThreadsAtOnce) {
+  ASSERT_NE(load_counter(), nullptr);
+  ASSERT_TRUE(g_script_manager->start_executable(script_machine::key("counter"), 0, 0.0f, false));
+  EXPECT_EQ(var("gv_count"), 1.0f);
+  ASSERT_TRUE(g_script_manager->start_executable(script_machine::key("counter"), 0, 0.0f, false));
+  EXPECT_EQ(var("gv_count"), 2.0f);
+}
+
+TEST_F(ScriptManagerRunning, ThreeLoadsAndTwoUnloadsKeepItRunning) {
+  script_executable* exe = load_counter();
+  ASSERT_FALSE(m.load("counter"));
+  ASSERT_FALSE(m.load("counter"));
+  script_machine::frames(2);
+  m.unload("counter", true);
+  m.unload("counter", true);
+  script_machine::frames(2);
+  EXPECT_EQ(var("gv_count"), 4.0f);
+  EXPECT_EQ(var("gv_done"), 0.0f);
+  m.unload("counter", true);
+  EXPECT_EQ(var("gv_done"), 1.0f);  // the destructor ran before the instances went
+  EXPECT_EQ(exe->objects[0]->instances.count, 0);
+  EXPECT_EQ(exe->objects[0]->global_instance, nullptr);
+  script_machine::frames(2);
+  EXPECT_EQ(var("gv_count"), 4.0f);
+}
+
+TEST_F(ScriptManagerRunning, UnloadAllRunsNoDestructor) {
+  ASSERT_NE(load_counter(), nullptr);
+  script_machine::frames(1);
+  g_script_manager->unload_all();
+  EXPECT_EQ(var("gv_done"), 0.0f);
+  script_machine::frames(1);
+  EXPECT_EQ(var("gv_count"), 1.0f);
+}
+
+TEST_F(ScriptManagerRunning, ASuspendedExecutableKeepsItsThreadsWaiting) {
+  script_executable* exe = load_counter();
+  script_machine::frames(1);
+  exe->suspend_count = 2;
+  script_machine::frames(3);
+  EXPECT_EQ(var("gv_count"), 1.0f);
+  exe->suspend_count = 0;
+  script_machine::frames(1);
+  EXPECT_EQ(var("gv_count"), 2.0f);
+}
+
+TEST_F(ScriptManagerRunning, ADeferredExecutableStartsInTheFrameAfterTheMasterFiles) {
+  script_executable* exe = load_counter(false);
+  ASSERT_NE(exe, nullptr);
+  script_machine::frames(2);
+  m.load_master_vars();
+  EXPECT_EQ(var("gv_count"), 0.0f);
+  script_machine::frames(1);
+  EXPECT_EQ(var("gv_count"), 1.0f);
+}
+
+TEST_F(ScriptManagerRunning, NothingOfAnExecutableRefusedAtItsDeferredLinkRuns) {
+  const std::string source = "executable counter\n" + m.var_declarations() + counter + R"asm(
+var gv_far 64 game
+function far()
+  push.1 var gv_far
+  return
+)asm";
+  script_executable* exe = m.add(source);
+  ASSERT_NE(exe, nullptr);
+  ASSERT_TRUE(m.load("counter"));
+  script_instance* global = exe->objects[0]->global_instance;
+  ASSERT_NE(global, nullptr);
+  m.load_master_vars();
+  ASSERT_NE(exe->flags & script_executable_link_refused, 0u);
+  script_machine::frames(3);
+  EXPECT_EQ(g_script_manager->start_executable(script_machine::key("counter"), 0, 0.0f, true), true);
+  EXPECT_EQ(var("gv_count"), 0.0f);
+  EXPECT_EQ(var("gv_single"), 0.0f);
+  EXPECT_EQ(global->flags & script_instance_has_run, 0u);
+  EXPECT_EQ(exe->objects[1]->instances.count, 0);  // no singleton was made
+  m.unload("counter", true);
+  EXPECT_EQ(var("gv_done"), 0.0f);
+  EXPECT_FALSE(g_script_manager->is_loaded(script_machine::key("counter")));
+}
+
 }  // namespace

@@ -136,9 +136,8 @@ struct checker {
     return true;
   }
 
-  // An odd byte offset is inside a word, never at an instruction.
   bool is_start(uint32_t byte_offset) const {
-    return byte_offset < exe.code_size && byte_offset % 2 == 0 && starts[byte_offset / 2] != 0;
+    return byte_offset < exe.code_size && starts[byte_offset / 2] != 0;
   }
 
   // Every jump and switch lands on an instruction of the code; a switch

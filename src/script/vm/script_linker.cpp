@@ -6,6 +6,7 @@
 #include "script/executable/script_executable_format.h"
 #include "script/executable/script_executable_reader.h"
 #include "script/executable/script_instruction.h"
+#include "script/executable/script_opcodes.h"
 #include "script/vm/script_library.h"
 #include "script/vm/script_var_container.h"
 
@@ -80,13 +81,31 @@ script_resolve_pair_hook installed_script_resolve_pair_hook() { return resolve_p
 bool script_link_check(const script_executable& exe, const script_var_container* game_vars,
                        const script_var_container* shared_vars) {
   if (!script_executable_check(exe)) return false;
-  // Named constants are resolved by their class: it has to exist.
+  // The record checks take a jump to an odd byte for the instruction of its
+  // word; the runner would land inside that word, so the link refuses it.
   const uint32_t classes = script_library_class_count();
   const uint32_t words = exe.code_words();
+  for (uint32_t i = 0; i < exe.objects.count; ++i)
+    if ((exe.objects[i]->prologue_skip & 1) != 0) {
+      debug_printf("script executable '%s' is refused: object %u's prologue skip %u is odd\n", name_of(exe), i,
+                   exe.objects[i]->prologue_skip);
+      return false;
+    }
   for (uint32_t at = 0; at < words;) {
     script_instruction d;
     script_decode(exe.code, words, at, &d);
     const uint16_t* w = exe.code + at + 1;
+    const uint8_t op = d.header.opcode;
+    bool odd = false;
+    if (op == script_op_jump || op == script_op_jump_if_false || op == script_op_jump_if_false_keep)
+      odd = (d.short_operand() & 1) != 0;
+    else if (op == script_op_switch && d.header.kind == script_kind_switch)
+      for (uint32_t i = 0; i <= d.table_count(); ++i) odd |= ((i < d.table_count() ? d.table[i] : d.trailing) & 1) != 0;
+    if (odd) {
+      debug_printf("script executable '%s' is refused: a jump to an odd byte (code 0x%x)\n", name_of(exe), at * 2);
+      return false;
+    }
+    // Named constants are resolved by their class: it has to exist.
     if (d.header.kind == script_kind_named_constant &&
         (w[0] >= classes || script_library_class_by_index(w[0]) == nullptr)) {
       debug_printf("script executable '%s' is refused: a named constant of library class %u, which does not exist "

@@ -52,7 +52,14 @@ std::vector<malformed> cases() {
        nullptr, true},
       {"a jump past the end of the code", "function f()\n  jump kind 3 400\n  return\n", nullptr, true},
       {"a jump before the code", "function f()\n  jump kind 3 -400\n  return\n", nullptr, true},
-      {"a jump to an odd byte", "function f()\n  jump kind 3 1\n  return\n  return\n", nullptr, true},
+      {"a jump to an odd byte", "function f()\n  jump kind 3 1\n  return\n  return\n", nullptr, false},
+      {"a switch target at an odd byte", "function f()\n  switch kind 16 1 1 0\n  return\n  return\n", nullptr,
+       false},
+      {"an odd prologue skip", "",
+       [](std::vector<uint8_t>& im, const script_image_map& map) {
+         patch32(im, map.objects[0] + L::object_prologue_skip, 7);
+       },
+       false},
       {"a switch target inside an instruction", "function f()\n  switch kind 16 1 0 3\n  push.1 num 1.0\n  return\n",
        nullptr, true},
       {"a switch default past the end", "function f()\n  switch kind 16 1 0 300\n  return\n", nullptr, true},
