@@ -469,6 +469,10 @@ void script_object::destroy_all_instances() {
     script_instance* pick = nullptr;
     for (script_instance* i = instances.first; i; i = i->next) {
       if (must_defer(this, i)) {
+        // Deferred only for the walk, its destructor (if any was started)
+        // is over: nothing may keep the walk's end from freeing it. One a
+        // runner is inside keeps its mark for whoever runs that destructor.
+        if (!(i->flags & script_instance_executing)) i->flags &= ~script_instance_being_destroyed;
         defer(i, false);
         continue;
       }

@@ -8,7 +8,10 @@
 #include "core/strings/string_hash.h"
 #include "fixtures/debug_capture.h"
 #include "script/vm/script_instance.h"
+#include "script/vm/script_ref_table.h"
+#include "script/vm/script_value.h"
 #include "script/vm/vm_pools.h"
+#include "script/vm/vm_test_support.h"
 
 namespace {
 
@@ -347,3 +350,258 @@ TEST_F(script_object_test, a_shutdown_leaves_an_executing_instance_to_its_runner
 }
 
 }  // namespace
+
+// ---- instances running assembled code ----
+
+namespace run {
+
+// A native that records the number below the top (and takes it).
+class note_native : public script_library_function {
+ public:
+  note_native() : script_library_function(nullptr) {}
+  bool body(script_stack* stack) override {
+    script_stack_drop(stack, 4);
+    notes.push_back(script_slot_read<float>(stack->top));
+    return true;
+  }
+  std::vector<float> notes;
+};
+
+// A native that calls back into the test with its thread.
+class action_native : public script_library_function {
+ public:
+  action_native() : script_library_function(nullptr) {}
+  bool body(script_stack* stack) override {
+    if (action) action(stack->owner);
+    return true;
+  }
+  void (*action)(vm_thread*) = nullptr;
+};
+
+// "o": its constructor notes 1, sets member 0, waits a frame, notes 2 and
+// sets member 4; its destructor notes 9 (and tries to destroy its instance
+// again). "act()" calls the action native, then notes 3. "forever()" never
+// ends.
+const char* program = R"asm(
+executable t
+object o size=16
+function make() args=4 ctor
+  push.1 num 1.0
+  call_native native note
+  push.1 num 1.0
+  push.1 local -8
+  pop_store.1 member 0
+  yield
+  push.1 num 2.0
+  call_native native note
+  push.1 num 2.0
+  push.1 local -8
+  pop_store.1 member 4
+  return
+function unmake() args=4 dtor
+  push.1 num 9.0
+  call_native native note
+  call_native native act
+  return
+function act() args=4
+  call_native native act
+  push.1 num 3.0
+  call_native native note
+  return
+function forever() args=4
+again:
+  yield
+  jump @again
+object child parent=o
+function own()
+  return
+native note 5 1
+native act 5 2
+)asm";
+
+class script_object_run_test : public script_object_test {
+ public:
+  void SetUp() override {
+    script_object_test::SetUp();
+    vm_pools_setup();
+    create_script_ref_table();
+    image.natives[5 << 16 | 1] = &note;
+    image.natives[5 << 16 | 2] = &act;
+    std::string error;
+    ASSERT_TRUE(image.load(program, &error)) << error;
+    o = image.object("o");
+    current = this;
+  }
+  void TearDown() override {
+    current = nullptr;
+    destroy_script_ref_table();
+    script_object_test::TearDown();
+  }
+  float member(script_instance* i, int32_t offset) { return script_slot_read<float>(i->member(offset, 4)); }
+  // A thread of `signature` on the instance, as a script's start_thread makes it.
+  vm_thread* start(script_instance* i, const char* signature) {
+    vm_thread* t = vm_thread_create(i, image.function("o", signature));
+    script_stack_push_word(&t->stack, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(i)));
+    return t;
+  }
+
+  static script_object_run_test* current;
+  note_native note;
+  action_native act;
+  vm_test_image image;
+  script_object* o = nullptr;
+};
+script_object_run_test* script_object_run_test::current = nullptr;
+
+TEST_F(script_object_run_test, an_instance_is_constructed_over_its_passes_and_destroyed_with_its_destructor) {
+  uint32_t in_use = script_instance_pool.in_use();
+  vm_thread* constructor = nullptr;
+  script_instance* a = o->create_instance("a", nullptr, &constructor, script_stack_mode_by_function);
+  ASSERT_NE(constructor, nullptr);
+  EXPECT_EQ(script_stack_depth(&constructor->stack), 4u) << "the receiver";
+  EXPECT_FALSE(a->flags & script_instance_has_run);
+  o->run_pass(false);
+  EXPECT_TRUE(a->flags & script_instance_has_run);
+  EXPECT_EQ(member(a, 0), 1.0f);
+  EXPECT_EQ(member(a, 4), 0.0f) << "the constructor waits a frame";
+  EXPECT_TRUE(o->flags & script_object_may_have_threads);
+  o->run_pass(false);
+  EXPECT_EQ(member(a, 4), 2.0f);
+  EXPECT_FALSE(a->has_threads());
+  o->run_pass(false);
+  EXPECT_FALSE(o->flags & script_object_may_have_threads) << "a pass that found no threads";
+  EXPECT_EQ(note.notes, (std::vector<float>{1, 2}));
+  o->destroy_instance(a, true);
+  EXPECT_EQ(note.notes, (std::vector<float>{1, 2, 9}));
+  EXPECT_EQ(o->instances.count, 0);
+  EXPECT_EQ(script_instance_pool.in_use(), in_use);
+}
+
+TEST_F(script_object_run_test, a_destroy_when_idle_instance_goes_in_the_pass_its_last_thread_ends) {
+  script_instance* a = o->create_instance("a", nullptr, nullptr, 1);
+  a->request_destroy();
+  o->run_pass(false);
+  EXPECT_EQ(o->instances.count, 1) << "its constructor still waits";
+  o->run_pass(false);
+  EXPECT_EQ(o->instances.count, 0) << "destroyed in the same pass";
+  EXPECT_EQ(note.notes, (std::vector<float>{1, 2, 9}));
+}
+
+TEST_F(script_object_run_test, a_paused_instance_keeps_its_threads_but_its_destructor_runs) {
+  script_instance* a = o->create_instance("a", nullptr, nullptr, 1);
+  o->run_pass(false);
+  a->pause();
+  o->run_pass(false);
+  EXPECT_EQ(member(a, 4), 0.0f);
+  EXPECT_TRUE(a->has_threads());
+  o->destroy_instance(a, true);
+  EXPECT_EQ(note.notes, (std::vector<float>{1, 9})) << "destruction runs threads with force";
+}
+
+TEST_F(script_object_run_test, an_instance_never_run_is_destroyed_without_its_destructor) {
+  script_instance* a = o->create_instance("a", nullptr, nullptr, 1);
+  o->destroy_instance(a, true);
+  EXPECT_TRUE(note.notes.empty());
+}
+
+TEST_F(script_object_run_test, a_rebuilt_instance_runs_its_destructor_at_once_and_constructs_again) {
+  script_instance* a = o->create_instance("a", nullptr, nullptr, 1);
+  o->run_pass(false);
+  o->run_pass(false);
+  char* owned = create_script_string(a);
+  script_string_append(owned, "kept");
+  a->flags |= script_instance_destroy_when_idle;
+  // The rebuilt constructor skips its first two instructions (12 bytes).
+  o->prologue_skip = 12 | 1;
+  vm_thread* constructor = nullptr;
+  o->rebuild_instance(a, nullptr, &constructor);
+  ASSERT_NE(constructor, nullptr);
+  EXPECT_EQ(note.notes, (std::vector<float>{1, 2, 9}));
+  EXPECT_EQ(member(a, 0), 0.0f) << "members are zeroed";
+  EXPECT_FALSE(a->flags & script_instance_destroy_when_idle);
+  script_ref_item* item = reinterpret_cast<script_ref_item*>(static_cast<uintptr_t>(a->owned->kinds[6].first->object));
+  EXPECT_EQ(item->count, 0u) << "its strings are emptied, not released";
+  EXPECT_EQ(script_ref_count(item), 1);
+  o->run_pass(false);
+  EXPECT_EQ(member(a, 0), 1.0f);
+  EXPECT_EQ(note.notes, (std::vector<float>{1, 2, 9})) << "the note before the skip point did not run";
+  o->prologue_skip = 0;
+  o->destroy_instance(a, false);
+  EXPECT_EQ(script_ref_table_live(), 0u) << "the owned string went with its owner";
+}
+
+TEST_F(script_object_run_test, a_thread_that_destroys_its_own_instance_finishes_its_run_first) {
+  script_instance* a = o->create_instance("a", nullptr, nullptr, 1);
+  o->run_pass(false);
+  o->run_pass(false);
+  act.action = [](vm_thread* thread) { thread->instance->object->destroy_instance(thread->instance, true); };
+  start(a, "act()");
+  o->run_pass(false);
+  // The run went on after the request (3), then the destructor ran (9),
+  // whose own request did nothing.
+  EXPECT_EQ(note.notes, (std::vector<float>{1, 2, 3, 9}));
+  EXPECT_EQ(o->instances.count, 0);
+}
+
+TEST_F(script_object_run_test, an_instance_destroyed_by_another_during_a_pass_goes_after_the_walk) {
+  script_instance* a = o->create_instance("a", nullptr, nullptr, 1);
+  script_instance* b = o->create_instance("b", nullptr, nullptr, 1);
+  o->create_instance("c", nullptr, nullptr, 1);
+  o->run_pass(false);
+  o->run_pass(false);
+  note.notes.clear();
+  (void)b;
+  // a's thread destroys b, the instance the pass goes to next.
+  act.action = [](vm_thread* thread) {
+    script_object* object = thread->instance->object;
+    object->destroy_instance(object->find_instance(compute_string_hash("b")), true);
+  };
+  start(a, "act()");
+  o->run_pass(false);
+  EXPECT_EQ(note.notes, (std::vector<float>{3, 9}));
+  ASSERT_EQ(o->instances.count, 2);
+  EXPECT_EQ(o->instances.first, a);
+  EXPECT_EQ(a->next->name_hash, compute_string_hash("c"));
+}
+
+TEST_F(script_object_run_test, a_native_that_shuts_its_executable_down_leaves_its_own_instance_to_the_run) {
+  script_instance* a = o->create_instance("a", nullptr, nullptr, 1);
+  o->create_instance("b", nullptr, nullptr, 1);
+  o->run_pass(false);
+  o->run_pass(false);
+  note.notes.clear();
+  act.action = [](vm_thread* thread) { thread->instance->object->executable->shutdown(true); };
+  start(a, "act()");
+  uint32_t in_use = script_instance_pool.in_use();
+  o->run_pass(false);
+  // b's destructor ran in the shutdown; a's run went on (3) and then a went
+  // without a destructor.
+  EXPECT_EQ(note.notes, (std::vector<float>{9, 3}));
+  EXPECT_EQ(o->instances.count, 0);
+  EXPECT_EQ(script_instance_pool.in_use(), in_use - 2);
+}
+
+TEST_F(script_object_run_test, a_shutdown_ends_destructors_that_never_finish_with_a_report) {
+  o->create_instance("a", nullptr, nullptr, 1);
+  o->run_pass(false);
+  o->run_pass(false);
+  // The destructor starts a thread that never ends on its instance.
+  act.action = [](vm_thread* thread) { current->start(thread->instance, "forever()"); };
+  debug_capture capture;
+  image.exe->shutdown(true);
+  EXPECT_TRUE(capture.contains("destructors still running after 8192 passes, ended"));
+  EXPECT_EQ(note.notes, (std::vector<float>{1, 2, 9}));
+  EXPECT_EQ(o->instances.count, 0);
+  EXPECT_FALSE(image.exe->has_threads());
+}
+
+TEST_F(script_object_run_test, a_signature_of_the_parent_is_found_and_run_from_the_child) {
+  script_object* child = image.object("child");
+  int32_t index = child->find_function_by_signature(compute_string_hash("act()"));
+  EXPECT_EQ(index, 1 + 2) << "own count + the parent's number";
+  EXPECT_EQ(child->get_function(index), image.function("o", "act()"));
+  EXPECT_EQ(child->find_function_by_signature(compute_string_hash("own()")), 0);
+  EXPECT_EQ(child->find_function_by_signature(compute_string_hash("missing()")), -1);
+}
+
+}  // namespace run
