@@ -11,6 +11,7 @@
 
 #include "core/strings/string_hash.h"
 #include "fixtures/debug_capture.h"
+#include "fixtures/script_machine.h"
 #include "fixtures/script_test_natives.h"
 #include "script/executable/script_executable_format.h"
 #include "script/executable/script_instruction.h"
@@ -1071,6 +1072,145 @@ TEST_F(vm_ops_objects_run, a_native_that_waits_keeps_its_thread_waiting_across_f
   EXPECT_STREQ(made[5].native, "scale");
   vm_thread_run_all(instance, false);
   EXPECT_EQ(instance->threads.count, 0);
+}
+
+}  // namespace
+
+// ---- through the whole machine: loaded, linked and run by the manager ----
+
+namespace {
+
+const char* const things = R"asm(
+executable demo
+native record 0 2
+native make_string 0 1
+object thing size=8
+function thing(num) args=8 ctor
+  push.1 local -4
+  push.1 local -12
+  pop_store.1 member 0
+  push.1 local -4
+  call_native native record
+  return
+function ~thing() args=4 dtor
+  push.1 num 99.0
+  call_native native record
+  return
+object main size=8
+function go() args=4
+  push.1 num 5.0
+  push object thing
+  push.1 local -4
+  push.1 member 0
+  call_native native record
+  yield
+  pop_store object thing
+  return
+function named() args=4
+  push.1 num 7.0
+  push.1 str "named"
+  push object35 thing
+  push.1 num 8.0
+  push.1 local -8
+  push object31 thing
+  push object34 thing
+  destroy_when_idle
+  yield
+  return
+function keep() args=4
+  push.1 str "kept"
+  call_native native make_string
+  yield
+  return
+)asm";
+
+class vm_ops_objects_machine : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    destroy_script_library();
+    ASSERT_TRUE(register_script_test_natives());
+  }
+  void TearDown() override { destroy_script_library(); }
+
+  static std::vector<float> recorded_nums() {
+    std::vector<float> nums;
+    for (const script_test_native_call& call : script_test_native_calls())
+      if (std::string(call.native) == "record") nums.push_back(script_machine::word_num(call.argument));
+    return nums;
+  }
+};
+
+TEST_F(vm_ops_objects_machine, a_new_instance_runs_its_constructor_at_once_and_pop_store_destroys_it_with_its_destructor) {
+  script_machine m;
+  m.load_master_vars();
+  std::string error;
+  ASSERT_NE(m.load_source(things, &error), nullptr) << error;
+  script_object* thing = m.object("thing");
+  script_instance* in = m.instance("main");
+  vm_thread* t = m.start(in, "go()");
+  ASSERT_NE(t, nullptr);
+
+  EXPECT_FALSE(script_machine::run_one(in, t));
+  ASSERT_EQ(thing->instances.count, 1);
+  script_instance* made = thing->instances.first;
+  EXPECT_EQ(script_machine::word(t), word_of(made));
+  EXPECT_EQ(made->name_hash, compute_string_hash("__new"));
+  EXPECT_NE(made->flags & script_instance_has_run, 0u);
+  EXPECT_FALSE(made->has_threads()) << "the constructor ran to its end in the instruction";
+  EXPECT_EQ(recorded_nums(), (std::vector<float>{5.0f, 5.0f})) << "the constructor's, then the member read back";
+
+  EXPECT_TRUE(script_machine::run_one(in, t));
+  EXPECT_EQ(thing->instances.count, 0);
+  EXPECT_EQ(recorded_nums(), (std::vector<float>{5.0f, 5.0f, 99.0f}));
+}
+
+TEST_F(vm_ops_objects_machine, named_instances_instances_found_through_another_and_destroy_when_idle) {
+  script_machine m;
+  m.load_master_vars();
+  std::string error;
+  ASSERT_NE(m.load_source(things, &error), nullptr) << error;
+  script_object* thing = m.object("thing");
+  script_instance* in = m.instance("main");
+  vm_thread* t = m.start(in, "named()");
+  ASSERT_NE(t, nullptr);
+
+  EXPECT_FALSE(script_machine::run_one(in, t));
+  EXPECT_FALSE(vm_thread_faulted(t));
+  ASSERT_EQ(thing->instances.count, 2);
+  script_instance* first = thing->instances.first;
+  script_instance* second = thing->instances.last;
+  EXPECT_EQ(first->name_hash, compute_string_hash("named"));
+  EXPECT_EQ(second->name_hash, compute_string_hash("__new"));
+  EXPECT_EQ(script_machine::word(t, 0), word_of(second));
+  EXPECT_EQ(script_machine::word(t, 1), word_of(first));
+  EXPECT_NE(first->flags & script_instance_destroy_when_idle, 0u);
+  EXPECT_EQ(recorded_nums(), (std::vector<float>{7.0f, 8.0f}));
+
+  // The next frame's pass destroys the idle instance, with its destructor.
+  script_machine::frames(1);
+  ASSERT_EQ(thing->instances.count, 1);
+  EXPECT_EQ(thing->instances.first, second);
+  EXPECT_EQ(recorded_nums(), (std::vector<float>{7.0f, 8.0f, 99.0f}));
+}
+
+TEST_F(vm_ops_objects_machine, a_string_a_native_makes_belongs_to_the_instance_and_dies_with_it) {
+  script_machine m;
+  m.load_master_vars();
+  std::string error;
+  ASSERT_NE(m.load_source(things, &error), nullptr) << error;
+  script_instance* in = m.instance("main");
+  vm_thread* t = m.start(in, "keep()");
+  ASSERT_NE(t, nullptr);
+  EXPECT_FALSE(script_machine::run_one(in, t));
+  const char* kept = reinterpret_cast<const char*>(static_cast<uintptr_t>(script_machine::word(t)));
+  ASSERT_NE(kept, nullptr);
+  EXPECT_STREQ(kept, "kept");
+  ASSERT_NE(script_ref_item_of_text(kept), nullptr);
+  ASSERT_NE(in->owned, nullptr);
+  EXPECT_EQ(in->owned->kinds[script_owned_kind_ref_items].count, 1);
+
+  m.object("main")->destroy_instance(in, false);
+  EXPECT_EQ(script_ref_item_of_text(kept), nullptr);
 }
 
 }  // namespace
