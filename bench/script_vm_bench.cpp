@@ -44,11 +44,11 @@ function fib(num) args=4
   adjust_and_return short 0
 rec:
   push.1 local -4
-  push.1 num 1.0
+  push_num num 1.0
   subtract
   call func g fib(num)
   push.1 local -8
-  push.1 num 2.0
+  push_num num 2.0
   subtract
   call func g fib(num)
   add
@@ -60,9 +60,8 @@ test:
   push.1 local -12
   greater_than_local local -12
   jump_if_false @done
-  push.1 local -8
-  push.1 num 0.5
-  multiply
+  push_num num 0.5
+  multiply_local local -12
   add_local local -8
   pop_store.1 local -8
   increment_local local -8

@@ -582,18 +582,59 @@ VM_NOINLINE void op_member_of_local(vm_thread* thread, uint32_t operand, uint32_
 
 // ---- calls ----
 
+// Frames come and go with every call, so each OS thread keeps a few of the
+// pool's frames at hand and a call does not take the pool's lock; they go
+// back to the pool when the OS thread ends.
+struct frames_at_hand {
+  vm_thread_flow_stack_element* first = nullptr;
+  uint32_t count = 0;
+  ~frames_at_hand() {
+    while (vm_thread_flow_stack_element* frame = first) {
+      first = frame->next;
+      vm_thread_flow_stack_element_pool.give_back(frame);
+    }
+  }
+};
+inline constexpr uint32_t frames_kept_at_hand = 64;
+thread_local frames_at_hand spare_frames;
+
+inline vm_thread_flow_stack_element* take_frame() {
+  frames_at_hand& spare = spare_frames;
+  if (vm_thread_flow_stack_element* frame = spare.first) {
+    spare.first = frame->next;
+    --spare.count;
+    return frame;
+  }
+  return static_cast<vm_thread_flow_stack_element*>(vm_thread_flow_stack_element_pool.take());
+}
+
+inline void give_back_frame(vm_thread_flow_stack_element* frame) {
+  frames_at_hand& spare = spare_frames;
+  if (spare.count < frames_kept_at_hand) {
+    frame->next = spare.first;
+    spare.first = frame;
+    ++spare.count;
+    return;
+  }
+  vm_thread_flow_stack_element_pool.give_back(frame);
+}
+
 // Pushes a call frame and enters `function`; false with a fault when the
 // arguments are not on the stack or no frame can be had.
-bool enter_function(vm_thread* thread, script_function* function, const uint16_t* return_address) {
+__attribute__((always_inline)) inline bool enter_function(vm_thread* thread, script_function* function,
+                                                          const uint16_t* return_address) {
   script_stack* stack = &thread->stack;
   const uint32_t argument_bytes = function->argument_bytes;
-  if (!script_stack_holds(stack, argument_bytes)) return false;
-  if (function->code == 0) {
+  if (VM_UNLIKELY(script_stack_depth(stack) < argument_bytes)) {
+    script_stack_holds(stack, argument_bytes);
+    return false;
+  }
+  if (VM_UNLIKELY(function->code == 0)) {
     vm_fault(thread, "a call of a function without code");
     return false;
   }
-  auto* frame = static_cast<vm_thread_flow_stack_element*>(vm_thread_flow_stack_element_pool.take());
-  if (frame == nullptr) {
+  vm_thread_flow_stack_element* frame = take_frame();
+  if (VM_UNLIKELY(frame == nullptr)) {
     vm_fault(thread, "no call frame to be had");
     return false;
   }
@@ -651,7 +692,7 @@ inline bool leave_function(vm_thread* thread) {
   thread->pc = frame->return_address;
   thread->this_instance = frame->saved_this;
   thread->frames = frame->next;
-  vm_thread_flow_stack_element_pool.give_back(frame);
+  give_back_frame(frame);
   return true;
 }
 
@@ -679,6 +720,18 @@ constexpr uint8_t kind_format(uint32_t kind) {
     default:
       return format_none;
   }
+}
+
+// The operand of a counted table (kinds 16 and 33) and the instruction's
+// words, checked against the code block; 0 when the table runs past it.
+VM_NOINLINE uint32_t decode_counted(const code_range& code, const uint16_t* pc, uint32_t* operand,
+                                    const uint16_t** table, uint16_t* trailing) {
+  script_instruction d;
+  if (!script_decode(code.begin, code.words, static_cast<uint32_t>(pc - code.begin), &d)) return 0;
+  *operand = d.operand;
+  *table = d.table;
+  *trailing = d.trailing;
+  return d.length_words;
 }
 
 struct kind_formats {
@@ -743,14 +796,10 @@ bool vm_execute(vm_thread* thread) {
   vm_step step = vm_step::next;
 
 #define VM_FETCH_ENTRY(name) &&op_##name,
-#define VM_DECODED_ENTRY(name) &&op_##name##_d,
 #define VM_UNUSED4(label) label, label, label, label
   static const void* const fetch_table[128] = {
       &&op_none, VM_OPCODES(VM_FETCH_ENTRY) VM_UNUSED4(&&op_none), VM_UNUSED4(&&op_none),
       VM_UNUSED4(&&op_none), VM_UNUSED4(&&op_none), VM_UNUSED4(&&op_none)};
-  static const void* const decoded_table[128] = {
-      &&op_none_d, VM_OPCODES(VM_DECODED_ENTRY) VM_UNUSED4(&&op_none_d), VM_UNUSED4(&&op_none_d),
-      VM_UNUSED4(&&op_none_d), VM_UNUSED4(&&op_none_d), VM_UNUSED4(&&op_none_d)};
   static_assert(script_opcode_max == 107, "20 unused opcodes follow the 107");
 
 #define VM_SAVE() (stack->top = top)
@@ -774,30 +823,31 @@ bool vm_execute(vm_thread* thread) {
     if (VM_UNLIKELY(thread->faulted)) goto faulted; \
     VM_NEXT();                                      \
   } while (0)
-#define VM_DECODE(decoded)                                            \
-  {                                                                   \
-    kind = (header >> 2) & 63;                                        \
-    value_bytes = (header & 3) * 4;                                   \
-    const uint32_t format_ = formats.format[kind];                    \
-    if (format_ == format_long) {                                     \
-      operand = static_cast<uint32_t>(pc[1]) << 16 | pc[2];           \
-      pc += 3;                                                        \
-    } else if (format_ == format_short) {                             \
-      operand = pc[1];                                                \
-      pc += 2;                                                        \
-    } else if (format_ == format_none) {                              \
-      pc += 1;                                                        \
-    } else if (format_ == format_pair) {                              \
-      operand = static_cast<uint32_t>(pc[2]) << 16 | pc[1];           \
-      pc += 3;                                                        \
-    } else {                                                          \
-      goto decode_checked;                                            \
-    }                                                                 \
-  }                                                                   \
-  decoded:
+#define VM_DECODE()                                                                 \
+  {                                                                                 \
+    kind = (header >> 2) & 63;                                                      \
+    value_bytes = (header & 3) * 4;                                                 \
+    const uint32_t format_ = formats.format[kind];                                  \
+    if (format_ == format_short) {                                                  \
+      operand = pc[1];                                                              \
+      pc += 2;                                                                      \
+    } else if (format_ == format_long) {                                            \
+      operand = static_cast<uint32_t>(pc[1]) << 16 | pc[2];                         \
+      pc += 3;                                                                      \
+    } else if (format_ == format_none) {                                            \
+      pc += 1;                                                                      \
+    } else if (format_ == format_pair) {                                            \
+      operand = static_cast<uint32_t>(pc[2]) << 16 | pc[1];                         \
+      pc += 3;                                                                      \
+    } else {                                                                        \
+      const uint32_t words_ = decode_counted(code, pc, &operand, &table, &trailing); \
+      if (words_ == 0) goto ran_off;                                                \
+      pc += words_;                                                                 \
+    }                                                                               \
+  }
 #define VM_OP(name) \
   op_##name:        \
-  VM_DECODE(op_##name##_d)
+  VM_DECODE()
 #define VM_PUBLISH(op)                 \
   do {                                 \
     thread->opcode = (op);             \
@@ -1135,27 +1185,29 @@ bool vm_execute(vm_thread* thread) {
   VM_NEXT_JUMPED();
 
   // ---- values and places ----
+  // push and pop_store test their usual kinds first: branches that follow
+  // the code's own pattern predict better than one jump through a table.
   VM_OP(push) {
+    if (kind == script_kind_local) {
+      if (VM_LIKELY(thread->address_mode == vm_mode_direct && value_bytes == 4)) {
+        VM_LOCAL(slot);
+        VM_PUSH_WORD(load32(slot));
+        VM_NEXT();
+      }
+      VM_OUT(op_push_place(thread, kind, operand, value_bytes));
+      VM_NEXT_CHECKED();
+    }
+    if (kind < 32 && ((1u << script_kind_num | 1u << script_kind_string | 1u << script_kind_named_constant |
+                       1u << script_kind_word | 1u << script_kind_thread) >> kind & 1u)) {
+      VM_PUSH_WORD(operand);
+      VM_NEXT();
+    }
     switch (kind) {
-      case script_kind_local:
-        if (VM_LIKELY(thread->address_mode == vm_mode_direct && value_bytes == 4)) {
-          VM_LOCAL(slot);
-          VM_PUSH_WORD(load32(slot));
-          VM_NEXT();
-        }
-        [[fallthrough]];
       case script_kind_member:
       case script_kind_global_member:
       case script_kind_shared_var:
         VM_OUT(op_push_place(thread, kind, operand, value_bytes));
         VM_NEXT_CHECKED();
-      case script_kind_num:
-      case script_kind_string:
-      case script_kind_named_constant:
-      case script_kind_word:
-      case script_kind_thread:
-        VM_PUSH_WORD(operand);
-        VM_NEXT();
       case script_kind_object:
       case script_kind_object_31:
       case script_kind_object_34:
@@ -1171,20 +1223,22 @@ bool vm_execute(vm_thread* thread) {
   }
 
   VM_OP(pop_store) {
-    switch (kind) {
-      case script_kind_local:
-        if (VM_LIKELY(thread->address_mode == vm_mode_direct && value_bytes == 4)) {
-          VM_NEED(4);
-          uint8_t* slot = top + static_cast<int16_t>(operand);
-          if (VM_UNLIKELY(slot < base || slot + 4 > top)) {
-            vm_fault(thread, "local %d outside the stack", static_cast<int16_t>(operand));
-            goto faulted;
-          }
-          top -= 4;
-          std::memcpy(slot, top, 4);
-          VM_NEXT();
+    if (kind == script_kind_local) {
+      if (VM_LIKELY(thread->address_mode == vm_mode_direct && value_bytes == 4)) {
+        VM_NEED(4);
+        uint8_t* slot = top + static_cast<int16_t>(operand);
+        if (VM_UNLIKELY(slot < base || slot + 4 > top)) {
+          vm_fault(thread, "local %d outside the stack", static_cast<int16_t>(operand));
+          goto faulted;
         }
-        [[fallthrough]];
+        top -= 4;
+        std::memcpy(slot, top, 4);
+        VM_NEXT();
+      }
+      VM_OUT(op_pop_store_place(thread, kind, operand, value_bytes));
+      VM_NEXT_CHECKED();
+    }
+    switch (kind) {
       case script_kind_member:
       case script_kind_global_member:
       case script_kind_shared_var:
@@ -1332,9 +1386,15 @@ bool vm_execute(vm_thread* thread) {
   VM_NEXT_JUMPED();
 
   VM_OP(adjust_and_return) {
+    const int32_t by = static_cast<int16_t>(operand);
+    if (VM_LIKELY(by <= 0 && static_cast<uint32_t>(top - base) >= static_cast<uint32_t>(-by))) {
+      top += by;
+    } else {
+      VM_SAVE();
+      if (!script_stack_adjust(stack, by)) goto faulted;
+      VM_LOAD();
+    }
     VM_SAVE();
-    if (!script_stack_adjust(stack, static_cast<int16_t>(operand))) goto faulted;
-    VM_LOAD();
     if (!leave_function(thread)) goto ended;
     pc = thread->pc;
   }
@@ -1348,7 +1408,7 @@ bool vm_execute(vm_thread* thread) {
 
   op_call_native:
   instruction = pc;
-  VM_DECODE(op_call_native_d) {
+  VM_DECODE() {
     auto* native = reinterpret_cast<script_library_function*>(static_cast<uintptr_t>(operand));
     if (native == nullptr) {
       vm_fault(thread, "a call of a native that is not there");
@@ -1415,29 +1475,23 @@ bool vm_execute(vm_thread* thread) {
   VM_NOTHING(none)
 
 decode_checked: {
-  // Near the block's end, outside it, or a counted table: the shared decoder
-  // checks every word against the block, and a pc in no block ends the thread.
+  // Near the block's end or outside it: the shared decoder checks the
+  // instruction's words against the block, and a pc in no block ends the
+  // thread. The instruction then decodes as usual: its words are there.
   script_instruction d;
   const uint32_t at = static_cast<uint32_t>(pc - code.begin);
   if (at >= code.words || !script_decode(code.begin, code.words, at, &d)) {
     if (!find_code_range(thread, pc, &code) ||
-        !script_decode(code.begin, code.words, static_cast<uint32_t>(pc - code.begin), &d)) {
-      vm_fault(thread, "the program counter ran past the end of the executable's code");
-      goto faulted;
-    }
+        !script_decode(code.begin, code.words, static_cast<uint32_t>(pc - code.begin), &d))
+      goto ran_off;
     fast_end = code.words >= 3 ? code.begin + code.words - 3 : nullptr;
   }
   header = *pc;
-  kind = d.header.kind;
-  value_bytes = d.header.value_bytes;
-  if (formats.format[kind] != format_none) operand = d.operand;
-  table = d.table;
-  trailing = d.trailing;
-  instruction = pc;
-  pc += d.length_words;
-  goto* decoded_table[d.header.opcode];
+  goto* fetch_table[(header >> 8) & 0x7F];
 }
 
+ran_off:
+  vm_fault(thread, "the program counter ran past the end of the executable's code");
 faulted:
   VM_SAVE();
   thread->pc = pc;

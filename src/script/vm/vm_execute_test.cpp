@@ -404,7 +404,11 @@ TEST_F(VmExecute, CallsNestAndReturn) {
   EXPECT_EQ(t.words(), std::vector<uint32_t>{num(610.0f)});
   EXPECT_EQ(t.thread.frames, nullptr);
   EXPECT_EQ(t.thread.pc, nullptr);
-  EXPECT_EQ(vm_thread_flow_stack_element_pool.in_use(), 0u);
+  // Frames go back for reuse: a second run takes no more of the pool.
+  const uint32_t in_use = vm_thread_flow_stack_element_pool.in_use();
+  vm_test_thread again(instance, image.function("o", "main()"));
+  EXPECT_TRUE(vm_execute(&again.thread));
+  EXPECT_EQ(vm_thread_flow_stack_element_pool.in_use(), in_use);
 }
 
 TEST_F(VmExecute, ACallOfAnInstanceFunctionTakesItsThis) {
