@@ -252,13 +252,8 @@ bool executable_has_runnable_threads(const script_executable* exe) {
 
 recursive_lock record_make_lock{};
 
-// TODO(script): script_manager::notify once the manager's body has it; the
-// hook is called under the manager's hook lock as notify does.
 void notify_manager(uint32_t event, script_executable* exe) {
-  script_manager* manager = g_script_manager;
-  if (!manager || !manager->notify_hook) return;
-  recursive_lock_guard guard(&manager->hook_lock);
-  manager->notify_hook(event, exe, 0);
+  if (script_manager* manager = g_script_manager) manager->notify(event, exe, 0);
 }
 
 }  // namespace
