@@ -7,6 +7,8 @@
 
 #include "core/strings/string_hash.h"
 #include "fixtures/debug_capture.h"
+#include "fixtures/script_machine.h"
+#include "script/script_manager.h"
 #include "script/vm/script_instance.h"
 #include "script/vm/script_ref_table.h"
 #include "script/vm/script_value.h"
@@ -605,3 +607,137 @@ TEST_F(script_object_run_test, a_signature_of_the_parent_is_found_and_run_from_t
 }
 
 }  // namespace run
+
+// ---- through the script manager ----
+
+namespace machine {
+
+// "keeper": a constructor that counts in gv_made, waits a frame and counts
+// again; a destructor that counts in gv_gone. "plain" has no constructor
+// and is global. "child" answers from its parent's function.
+const char* const source = R"asm(
+object keeper size=8
+function make() args=4 ctor
+  push.1 var gv_made
+  increment
+  pop_store.1 var gv_made
+  yield
+  push.1 var gv_made
+  increment
+  pop_store.1 var gv_made
+  return
+function unmake() args=4 dtor
+  push.1 var gv_gone
+  increment
+  pop_store.1 var gv_gone
+  return
+function answer() args=4
+  push_num num 7.0
+  pop_store.1 local -8
+  adjust_and_return short 0
+function ask(uint) args=8
+  push.1 local -4
+  call_method func keeper answer()
+  adjust_and_return short 0
+object plain size=4 global
+function f() args=4
+  return
+object child parent=keeper size=8
+function own() args=4
+  return
+)asm";
+
+class script_object_machine_test : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m.game_vars.num("gv_made", 0.0f);
+    m.game_vars.num("gv_gone", 0.0f);
+    m.shared_vars.num("sv_unused", 0.0f);
+    m.load_master_vars();
+    std::string error;
+    debug_capture capture;
+    exe = m.load_source("executable keep\n" + m.var_declarations() + source, &error);
+    ASSERT_NE(exe, nullptr) << error;
+    load_reports = debug_capture::text();
+    keeper = m.object("keeper");
+  }
+  static float var(const char* name) {
+    const uint8_t* at = g_script_manager->find_game_var(name);
+    return at != nullptr ? script_machine::word_num(*reinterpret_cast<const uint32_t*>(at)) : -1.0f;
+  }
+  script_machine m;
+  script_executable* exe = nullptr;
+  script_object* keeper = nullptr;
+  std::string load_reports;
+};
+
+TEST_F(script_object_machine_test, instances_are_built_over_frames_and_destroyed_by_the_unload) {
+  uint32_t in_use = script_instance_pool.in_use();
+  script_instance* a = m.instance("keeper", "a");
+  script_instance* b = m.instance("keeper", "b");
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(script_instance_pool.in_use(), in_use + 2);
+  script_machine::frames(1);
+  EXPECT_EQ(var("gv_made"), 2.0f);
+  script_machine::frames(1);
+  EXPECT_EQ(var("gv_made"), 4.0f);
+  EXPECT_FALSE(exe->has_threads());
+  EXPECT_EQ(exe->find_instance(keeper->name_hash, compute_string_hash("a")), a);
+  m.unload("keep", true);
+  EXPECT_EQ(var("gv_gone"), 2.0f) << "both destructors ran";
+  EXPECT_EQ(keeper->instances.count, 0);
+  EXPECT_EQ(script_instance_pool.in_use(), in_use);
+}
+
+TEST_F(script_object_machine_test, destroy_when_idle_goes_in_the_frame_its_constructor_ends) {
+  script_instance* a = m.instance("keeper", "a");
+  a->request_destroy();
+  script_machine::frames(1);
+  EXPECT_EQ(keeper->instances.count, 1);
+  script_machine::frames(1);
+  EXPECT_EQ(keeper->instances.count, 0);
+  EXPECT_EQ(var("gv_gone"), 1.0f);
+}
+
+TEST_F(script_object_machine_test, a_paused_instance_waits_but_the_unload_runs_its_destructor) {
+  script_instance* a = m.instance("keeper", "a");
+  script_machine::frames(1);
+  a->pause();
+  script_machine::frames(3);
+  EXPECT_EQ(var("gv_made"), 1.0f);
+  EXPECT_TRUE(a->has_threads());
+  m.unload("keep", true);
+  EXPECT_EQ(var("gv_gone"), 1.0f);
+}
+
+TEST_F(script_object_machine_test, a_rebuilt_instance_is_destroyed_and_constructed_again) {
+  script_instance* a = m.instance("keeper", "a");
+  script_machine::frames(2);
+  vm_thread* constructor = nullptr;
+  keeper->rebuild_instance(a, nullptr, &constructor);
+  ASSERT_NE(constructor, nullptr);
+  EXPECT_EQ(var("gv_gone"), 1.0f) << "the destructor ran at once";
+  script_machine::frames(2);
+  EXPECT_EQ(var("gv_made"), 4.0f);
+  EXPECT_EQ(keeper->instances.count, 1);
+}
+
+TEST_F(script_object_machine_test, a_method_only_the_parent_has_binds_through_the_parents_numbering) {
+  script_instance* asker = m.instance("keeper", "asker");
+  script_instance* kid = m.instance("child", "kid");
+  script_object* child = m.object("child");
+  EXPECT_EQ(child->find_function_by_signature(compute_string_hash("answer()")), 1 + 2);
+  vm_thread* t = m.start(asker, "ask(uint)", {static_cast<uint32_t>(reinterpret_cast<uintptr_t>(kid))});
+  ASSERT_NE(t, nullptr);
+  std::vector<uint32_t> result = script_machine::run_for_result(asker, t, 1);
+  ASSERT_EQ(result.size(), 1u);
+  EXPECT_EQ(script_machine::word_num(result[0]), 7.0f);
+}
+
+TEST_F(script_object_machine_test, a_global_object_without_a_constructor_gets_no_instance_and_no_report) {
+  EXPECT_EQ(m.object("plain")->global_instance, nullptr);
+  EXPECT_EQ(m.object("plain")->instances.count, 0);
+  EXPECT_EQ(load_reports.find("__global"), std::string::npos);
+}
+
+}  // namespace machine
