@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "script/vm/script_ref_table.h"
@@ -246,6 +247,37 @@ TEST(script_instance, alive_only_at_a_pooled_instance_that_has_run) {
   script_instance_pool.give_back(gone);
   a.instance = nullptr;
   EXPECT_FALSE(script_instance_is_alive(gone)) << "a free element's first word is its free link";
+}
+
+}  // namespace
+
+namespace {
+
+// Natives on job workers add and remove owned objects of one instance while
+// others do the same: the owned-object lock keeps the lists whole.
+TEST(script_instance, owned_objects_from_several_os_threads_keep_the_lists_whole) {
+  pooled_instance a;
+  uint32_t nodes = garbage_collection_element_pool.in_use();
+  constexpr int workers = 4;
+  constexpr uint32_t per_worker = 500;
+  std::vector<std::thread> pool;
+  for (int w = 0; w < workers; ++w)
+    pool.emplace_back([&, w] {
+      for (uint32_t i = 0; i < per_worker; ++i) {
+        uint32_t object = static_cast<uint32_t>(w) << 16 | i;
+        a->add_owned(static_cast<uint32_t>(w), object);
+        a->add_owned(static_cast<uint32_t>(w), object + 0x8000);
+        a->remove_owned(static_cast<uint32_t>(w), object);
+      }
+    });
+  for (auto& t : pool) t.join();
+  for (uint32_t kind = 0; kind < workers; ++kind) {
+    EXPECT_EQ(a->owned->kinds[kind].count, static_cast<int32_t>(per_worker));
+    EXPECT_EQ(owned_of(a.instance, kind).size(), per_worker);
+  }
+  EXPECT_EQ(garbage_collection_element_pool.in_use(), nodes + workers * per_worker);
+  a->release_owned();
+  EXPECT_EQ(garbage_collection_element_pool.in_use(), nodes);
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "core/strings/string_hash.h"
@@ -162,6 +164,29 @@ TEST_F(script_object_test, the_lock_record_is_made_on_first_need_and_a_release_w
   EXPECT_EQ(o.object.lock_record->lock.owner, 0u) << "left once per take";
   o.object.release_lock_record();
   EXPECT_EQ(script_object_ref_counted_simple_mutex_pool.in_use(), records);
+}
+
+// Objects of a loaded executable get their lock record at load; one built
+// otherwise makes it at its first take, once, whichever OS thread is first.
+TEST_F(script_object_test, the_first_takes_from_several_os_threads_make_one_lock_record) {
+  hand_object o(std::vector<uint32_t>{});
+  std::atomic<int> inside{0}, most{0};
+  std::vector<std::thread> pool;
+  for (int w = 0; w < 4; ++w)
+    pool.emplace_back([&] {
+      for (int i = 0; i < 200; ++i) {
+        script_object_lock_scope guard(&o.object);
+        int now = ++inside;
+        int seen = most.load();
+        while (now > seen && !most.compare_exchange_weak(seen, now)) {
+        }
+        --inside;
+      }
+    });
+  for (auto& t : pool) t.join();
+  EXPECT_EQ(most.load(), 1) << "one holder at a time";
+  ASSERT_NE(o.object.lock_record, nullptr);
+  EXPECT_EQ(o.object.lock_record->holders, 0);
 }
 
 script_instance* created_seen = nullptr;
