@@ -10,6 +10,7 @@
 #include "script/vm/script_stack.h"
 #include "script/vm/vm_fault.h"
 #include "script/vm/vm_ops.h"
+#include "script/vm/vm_pools.h"
 #include "script/vm/vm_thread.h"
 
 namespace {
@@ -41,6 +42,16 @@ vm_step start_on(vm_thread* thread, script_instance* instance, script_function* 
   script_stack_drop(stack, static_cast<int32_t>(bytes));
   script_stack_push_word(stack, id);
   return vm_thread_faulted(thread) ? vm_step::ended : vm_step::next;
+}
+
+// A popped instance reference that names no element of the instance pool
+// (a number or a stray word used as one) would have a thread linked into,
+// or threads searched in, memory that is no instance: it faults instead.
+bool names_an_instance(vm_thread* thread, const script_instance* instance, const char* what) {
+  if (script_instance_pool.contains(instance)) return true;
+  vm_fault(thread, "%s on 0x%08x, which is no script instance", what,
+           static_cast<uint32_t>(reinterpret_cast<uintptr_t>(instance)));
+  return false;
 }
 
 // The thread that carries `id` in any loaded executable, or null.
@@ -75,6 +86,7 @@ vm_step vm_op_start_thread_on(vm_thread* thread) {
     vm_fault(thread, "start_thread_on a null instance (0x%08x)", function->signature_hash);
     return vm_step::ended;
   }
+  if (!names_an_instance(thread, instance, "start_thread_on")) return vm_step::ended;
   // The caller pushed the arguments of the function it was compiled against.
   uint32_t bytes = function->argument_bytes;
   if (!script_stack_holds(&thread->stack, bytes)) return vm_step::ended;
@@ -128,6 +140,8 @@ vm_step vm_op_kill_function_threads_of(vm_thread* thread) {
     script_object* globals = executable != nullptr ? executable->globals_object_address() : nullptr;
     instance = globals != nullptr ? globals->global_instance : nullptr;
     if (instance == nullptr) return vm_step::next;
+  } else if (!names_an_instance(thread, instance, "kill_function_threads_of")) {
+    return vm_step::ended;
   }
   vm_thread_kill_function(instance, function, thread);
   return instance == thread->instance && thread->function == function ? vm_step::ended : vm_step::next;
@@ -167,6 +181,7 @@ vm_step vm_op_kill_function_threads_tree_of(vm_thread* thread) {
   if (vm_thread_faulted(thread)) return vm_step::ended;
   // A null instance names no threads.
   if (function == nullptr || instance == nullptr) return vm_step::next;
+  if (!names_an_instance(thread, instance, "kill_function_threads_tree_of")) return vm_step::ended;
   bool descends = vm_thread_kill_matching(instance, function, thread);
   bool runs_it = instance == thread->instance && thread->function == function;
   return descends || runs_it ? vm_step::ended : vm_step::next;

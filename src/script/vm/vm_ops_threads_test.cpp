@@ -33,15 +33,18 @@ class vm_ops_threads_test : public ::testing::Test {
     home = make_instance();
   }
   void TearDown() override {
-    for (auto& instance : instances)
-      while (instance->threads.first != nullptr) vm_thread_destroy(instance.get(), instance->threads.first);
+    for (script_instance* instance : instances) {
+      while (instance->threads.first != nullptr) vm_thread_destroy(instance, instance->threads.first);
+      script_instance_pool.give_back(instance);
+    }
   }
 
+  // Instances are elements of their pool, as the instructions check.
   script_instance* make_instance() {
-    instances.push_back(std::make_unique<script_instance>());
-    script_instance* instance = instances.back().get();
+    auto* instance = static_cast<script_instance*>(script_instance_pool.take());
     *instance = script_instance{};
     instance->object = &object;
+    instances.push_back(instance);
     return instance;
   }
   script_function* make_function(uint32_t kill_key = 0, uint16_t argument_bytes = 0) {
@@ -66,7 +69,7 @@ class vm_ops_threads_test : public ::testing::Test {
 
   script_executable executable{};
   script_object object{};
-  std::vector<std::unique_ptr<script_instance>> instances;
+  std::vector<script_instance*> instances;
   std::vector<std::unique_ptr<script_function>> functions;
   script_instance* home = nullptr;
 };
@@ -131,6 +134,31 @@ TEST_F(vm_ops_threads_test, start_thread_on_a_null_instance_faults) {
   EXPECT_EQ(vm_op_start_thread_on(running), vm_step::ended);
   EXPECT_TRUE(vm_thread_faulted(running));
   EXPECT_EQ(home->threads.count, 1);
+}
+
+TEST_F(vm_ops_threads_test, a_popped_reference_that_is_no_instance_faults) {
+  uint32_t stray[32] = {};
+  struct stray_case {
+    vm_step (*op)(vm_thread*);
+    bool pushes_arguments;
+  };
+  const stray_case cases[] = {
+      {vm_op_start_thread_on, true},
+      {vm_op_kill_function_threads_of, false},
+      {vm_op_kill_function_threads_tree_of, false},
+  };
+  for (const stray_case& c : cases) {
+    vm_thread* running = vm_thread_create(home, make_function());
+    if (c.pushes_arguments) script_stack_push_word(&running->stack, word_of(stray));
+    script_stack_push_word(&running->stack, word_of(stray));
+    decode(running, script_kind_function, make_function(0, 4));
+    debug_capture capture;
+    EXPECT_EQ(c.op(running), vm_step::ended);
+    EXPECT_TRUE(capture.contains("no script instance"));
+    EXPECT_EQ(stray[6], 0u) << "nothing was linked into the stray words";
+    vm_thread_destroy(home, running);
+  }
+  EXPECT_EQ(home->threads.count, 0);
 }
 
 TEST_F(vm_ops_threads_test, kill_threads_ends_or_kills_by_kind) {
