@@ -412,6 +412,19 @@ TEST_F(VmExecute, CallsNestAndReturn) {
   EXPECT_EQ(vm_thread_flow_stack_element_pool.in_use(), in_use);
 }
 
+TEST_F(VmExecute, ARecursionWithoutEndFaultsInsteadOfTakingEveryFrame) {
+  vm_test_image image;
+  std::string error;
+  ASSERT_TRUE(image.load("executable t\nobject g global\nfunction down() args=0\n  call func g down()\n  return\n",
+                         &error))
+      << error;
+  vm_test_thread t(image.make_instance("g"), image.function("g", "down()"));
+  debug_capture capture;
+  EXPECT_TRUE(vm_execute(&t.thread));
+  EXPECT_TRUE(vm_thread_faulted(&t.thread));
+  EXPECT_NE(debug_capture::text().find("no call frame"), std::string::npos);
+}
+
 TEST_F(VmExecute, ACallOfAnInstanceFunctionTakesItsThis) {
   vm_test_image image;
   std::string error;
