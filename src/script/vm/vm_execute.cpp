@@ -598,6 +598,16 @@ struct frames_at_hand {
 inline constexpr uint32_t frames_kept_at_hand = 64;
 thread_local frames_at_hand spare_frames;
 
+// A call that passes no bytes on the stack grows nothing but the frames, so
+// a script that recurses without end would take frames until memory runs
+// out. Far more frames than all threads together ever hold means that.
+inline constexpr uint32_t frames_in_use_limit = 1u << 16;
+
+VM_NOINLINE vm_thread_flow_stack_element* take_pool_frame() {
+  if (vm_thread_flow_stack_element_pool.in_use() >= frames_in_use_limit) return nullptr;
+  return static_cast<vm_thread_flow_stack_element*>(vm_thread_flow_stack_element_pool.take());
+}
+
 inline vm_thread_flow_stack_element* take_frame() {
   frames_at_hand& spare = spare_frames;
   if (vm_thread_flow_stack_element* frame = spare.first) {
@@ -605,7 +615,7 @@ inline vm_thread_flow_stack_element* take_frame() {
     --spare.count;
     return frame;
   }
-  return static_cast<vm_thread_flow_stack_element*>(vm_thread_flow_stack_element_pool.take());
+  return take_pool_frame();
 }
 
 inline void give_back_frame(vm_thread_flow_stack_element* frame) {
@@ -635,7 +645,8 @@ __attribute__((always_inline)) inline bool enter_function(vm_thread* thread, scr
   }
   vm_thread_flow_stack_element* frame = take_frame();
   if (VM_UNLIKELY(frame == nullptr)) {
-    vm_fault(thread, "no call frame to be had");
+    vm_fault(thread, "no call frame to be had (%u in use): a recursion without end?",
+             vm_thread_flow_stack_element_pool.in_use());
     return false;
   }
   frame->return_address = return_address;

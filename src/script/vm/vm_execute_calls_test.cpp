@@ -9,9 +9,11 @@
 
 #include "fixtures/debug_capture.h"
 #include "fixtures/script_machine.h"
+#include "fixtures/script_test_natives.h"
 #include "script/executable/script_executable_format.h"
 #include "script/script_manager.h"
 #include "script/vm/script_instance.h"
+#include "script/vm/script_library.h"
 #include "script/vm/vm_execute.h"
 #include "script/vm/vm_fault.h"
 #include "script/vm/vm_thread.h"
@@ -167,6 +169,46 @@ TEST(VmExecuteCalls, ARunTimeFaultEndsOnlyItsThreadUnderTheRunner) {
   vm_thread_run_all(inst, false);
   EXPECT_EQ(script_machine::num(good, 0), 2.0f);
   EXPECT_FALSE(vm_thread_faulted(good));
+}
+
+TEST(VmExecuteCalls, ANativeThatWaitsIsCalledAgainInTheNextRuns) {
+  destroy_script_library();
+  {
+    script_machine m;
+    ASSERT_TRUE(register_script_test_natives());
+    m.load_master_vars();
+    std::string error;
+    ASSERT_NE(m.load_source("executable w\nnative wait_runs 0 0\nnative record 0 2\nobject main size=4\n"
+                            "function go() args=4\n"
+                            "  push_num num 7.0\n  push_num num 2.0\n  call_native native wait_runs\n"
+                            "  push_num num 5.0\n  call_native native record\n  return\n",
+                            &error),
+              nullptr)
+        << error;
+    script_instance* inst = m.instance("main");
+    ASSERT_NE(inst, nullptr);
+    vm_thread* t = m.start(inst, "go()");
+    ASSERT_NE(t, nullptr);
+    EXPECT_FALSE(vm_execute(t));
+    EXPECT_EQ(script_machine::depth(t), 12u);  // the receiver, 7.0 and the argument, as before the call
+    EXPECT_FALSE(vm_execute(t));
+    EXPECT_EQ(script_machine::depth(t), 12u);
+    EXPECT_TRUE(vm_execute(t));
+    EXPECT_FALSE(vm_thread_faulted(t));
+    EXPECT_EQ(t->resumed, 0u);
+    // The receiver, 7.0 and the count of calls that the third call answered.
+    EXPECT_EQ(script_machine::depth(t), 12u);
+    EXPECT_EQ(script_machine::num(t, 1), 7.0f);
+    const std::vector<script_test_native_call>& calls = script_test_native_calls();
+    ASSERT_EQ(calls.size(), 4u);
+    for (uint32_t i = 0; i < 3; ++i) {
+      EXPECT_STREQ(calls[i].native, "wait_runs");
+      EXPECT_EQ(calls[i].resumed, i == 0 ? 0u : 1u) << i;
+    }
+    EXPECT_STREQ(calls[3].native, "record");
+    EXPECT_EQ(calls[3].resumed, 0u);
+  }
+  destroy_script_library();
 }
 
 }  // namespace

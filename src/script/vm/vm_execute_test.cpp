@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fixtures/debug_capture.h"
+#include "fixtures/script_machine.h"
 #include "script/vm/script_ref_table.h"
 #include "script/vm/script_value.h"
 #include "script/vm/vm_fault.h"
@@ -23,7 +24,7 @@ uint32_t num(float f) {
 
 // One object "o" (32 bytes of members) whose function main() runs the body.
 std::string program(const std::string& body, const std::string& extra = "") {
-  return "executable t\nobject o size=32\nfunction main() args=0\n" + body + "\n  return\n" + extra;
+  return "executable t\nobject o size=32\nfunction main() args=4\n" + body + "\n  return\n" + extra;
 }
 
 class VmExecute : public ::testing::Test {
@@ -38,28 +39,35 @@ class VmExecute : public ::testing::Test {
 struct run_result {
   bool ended = false;
   bool faulted = false;
-  std::vector<uint32_t> stack;
+  std::vector<uint32_t> stack;  // above the receiver
   std::string reports;
 };
 
-// Assembles, links and runs main() of "o" once on a fresh instance; the stack
-// starts with `arguments` (the word "this" stands for the instance).
-run_result run_once(const std::string& source, const std::vector<std::string>& arguments = {}) {
+// Loads the source through the script machine and runs main() of a new
+// instance of "o" once, its receiver the only word on the stack.
+run_result run_once(const std::string& source) {
   run_result r;
-  vm_test_image image;
+  script_machine m;
+  m.load_master_vars();
   std::string error;
-  EXPECT_TRUE(image.load(source, &error)) << error;
-  if (image.exe == nullptr) return r;
-  script_instance* instance = image.make_instance("o");
-  vm_test_thread t(instance, image.function("o", "main()"));
-  for (const std::string& a : arguments)
-    script_stack_push_word(&t.thread.stack,
-                           a == "this" ? static_cast<uint32_t>(reinterpret_cast<uintptr_t>(instance))
-                                       : static_cast<uint32_t>(std::stoul(a, nullptr, 0)));
+  if (m.load_source(source, &error) == nullptr) {
+    ADD_FAILURE() << error;
+    return r;
+  }
+  script_instance* instance = m.instance("o");
+  vm_thread* t = instance != nullptr ? m.start(instance, "main()") : nullptr;
+  if (t == nullptr) {
+    ADD_FAILURE() << "no thread on main()";
+    return r;
+  }
   debug_capture capture;
-  r.ended = vm_execute(&t.thread);
-  r.faulted = vm_thread_faulted(&t.thread);
-  r.stack = t.words();
+  r.ended = vm_execute(t);
+  r.faulted = vm_thread_faulted(t);
+  const uint32_t depth = script_stack_depth(&t->stack);
+  if (depth >= 4) {
+    r.stack.resize((depth - 4) / 4);
+    if (!r.stack.empty()) std::memcpy(r.stack.data(), t->stack.base + 4, r.stack.size() * 4);
+  }
   r.reports = debug_capture::text();
   return r;
 }
@@ -148,12 +156,12 @@ TEST_F(VmExecute, ValueInstructionsLeaveTheExpectedStack) {
        {num(1.0f), num(1.0f)}},
       {"members of this", "push.1 local -4\n push.1 num 7.0\n push.1 local -8\n pop_store.1 member 4\n"
                           " push.1 member 4",
-       {0, num(7.0f)}},  // word 0 replaced below by the instance
+       {num(7.0f)}},
       {"push kind 6 through null pushes nothing", "push.1 word 0\n push.1 member 0", {}},
       {"push_member_of_local", "push.1 num 3.0\n push.1 local -8\n pop_store.1 member 8\n"
                                " push_member_of_local.1 local_member -4 8\n push.1 num 4.0\n"
                                " store_member_of_local.1 local_member -12 12\n push_member_of_local.1 local_member -8 12",
-       {0, num(3.0f), num(4.0f)}},
+       {num(3.0f), num(4.0f)}},
       {"opcodes outside the table and the no-operations do nothing", "op 0\n op 108\n op 127\n nop_53\n nop_69\n nop_73\n"
                                                                      " push.1 num 1.0",
        {num(1.0f)}},
@@ -162,14 +170,10 @@ TEST_F(VmExecute, ValueInstructionsLeaveTheExpectedStack) {
       {"an unknown kind has no operand words", "push kind 40\n push.1 num 1.0", {num(1.0f)}},
   };
   for (const value_case& c : cases) {
-    const std::string what = c.what;
-    const bool with_this = what.find("this") != std::string::npos || what.find("member_of_local") != std::string::npos;
-    run_result r = run_once(program(c.body), with_this ? std::vector<std::string>{"this"} : std::vector<std::string>{});
+    run_result r = run_once(program(c.body));
     EXPECT_TRUE(r.ended) << c.what;
     EXPECT_FALSE(r.faulted) << c.what << ": " << r.reports;
-    std::vector<uint32_t> expected = c.stack;
-    if (with_this && !r.stack.empty()) expected[0] = r.stack[0];
-    EXPECT_EQ(r.stack, expected) << c.what;
+    EXPECT_EQ(r.stack, c.stack) << c.what;
   }
 }
 
@@ -286,14 +290,11 @@ TEST_F(VmExecute, RunTimeFaultsEndTheThreadWithAReport) {
   };
   const std::string extra = "function two(num,num) args=12\n return\n";
   for (const fault_case& c : cases) {
-    run_result r = run_once(program(c.body, extra) + "native missing 5 5\n", {"this"});
+    run_result r = run_once(program(c.body, extra) + "native missing 5 5\n");
     EXPECT_TRUE(r.ended) << c.what;
     EXPECT_TRUE(r.faulted) << c.what;
     EXPECT_NE(r.reports.find("script fault: "), std::string::npos) << c.what;
-    if (!c.check_stack) continue;
-    std::vector<uint32_t> expected = c.stack;
-    expected.insert(expected.begin(), r.stack.empty() ? 0 : r.stack[0]);  // the "this" argument
-    EXPECT_EQ(r.stack, expected) << c.what;
+    if (c.check_stack) EXPECT_EQ(r.stack, c.stack) << c.what;
   }
 }
 
@@ -311,7 +312,7 @@ TEST_F(VmExecute, TheStackNeverPassesItsLargestSize) {
 
 TEST_F(VmExecute, PcRunningOffTheCodeEndsTheThread) {
   // The last function has no return: the thread walks off the end.
-  run_result r = run_once("executable t\nobject o size=4\nfunction main() args=0\n push.1 num 1.0\n");
+  run_result r = run_once("executable t\nobject o size=4\nfunction main() args=4\n push.1 num 1.0\n");
   EXPECT_TRUE(r.ended);
   EXPECT_TRUE(r.faulted);
   EXPECT_EQ(r.stack, std::vector<uint32_t>{num(1.0f)});
@@ -409,6 +410,19 @@ TEST_F(VmExecute, CallsNestAndReturn) {
   vm_test_thread again(instance, image.function("o", "main()"));
   EXPECT_TRUE(vm_execute(&again.thread));
   EXPECT_EQ(vm_thread_flow_stack_element_pool.in_use(), in_use);
+}
+
+TEST_F(VmExecute, ARecursionWithoutEndFaultsInsteadOfTakingEveryFrame) {
+  vm_test_image image;
+  std::string error;
+  ASSERT_TRUE(image.load("executable t\nobject g global\nfunction down() args=0\n  call func g down()\n  return\n",
+                         &error))
+      << error;
+  vm_test_thread t(image.make_instance("g"), image.function("g", "down()"));
+  debug_capture capture;
+  EXPECT_TRUE(vm_execute(&t.thread));
+  EXPECT_TRUE(vm_thread_faulted(&t.thread));
+  EXPECT_NE(debug_capture::text().find("no call frame"), std::string::npos);
 }
 
 TEST_F(VmExecute, ACallOfAnInstanceFunctionTakesItsThis) {
