@@ -1117,6 +1117,12 @@ function named() args=4
   destroy_when_idle
   yield
   return
+function end_self() args=4
+  push.1 local -4
+  pop_store object main
+  push.1 num 1.0
+  call_native native record
+  return
 function keep() args=4
   push.1 str "kept"
   call_native native make_string
@@ -1191,6 +1197,20 @@ TEST_F(vm_ops_objects_machine, named_instances_instances_found_through_another_a
   ASSERT_EQ(thing->instances.count, 1);
   EXPECT_EQ(thing->instances.first, second);
   EXPECT_EQ(recorded_nums(), (std::vector<float>{7.0f, 8.0f, 99.0f}));
+}
+
+TEST_F(vm_ops_objects_machine, a_thread_that_destroys_its_own_instance_finishes_its_run_first) {
+  script_machine m;
+  m.load_master_vars();
+  std::string error;
+  ASSERT_NE(m.load_source(things, &error), nullptr) << error;
+  script_object* main = m.object("main");
+  script_instance* in = m.instance("main");
+  vm_thread* t = m.start(in, "end_self()");
+  ASSERT_NE(t, nullptr);
+  EXPECT_TRUE(script_machine::run_one(in, t));
+  EXPECT_EQ(recorded_nums(), std::vector<float>{1.0f}) << "the instruction after the destruction ran";
+  EXPECT_EQ(main->instances.count, 0) << "and the instance went when the run returned";
 }
 
 TEST_F(vm_ops_objects_machine, a_string_a_native_makes_belongs_to_the_instance_and_dies_with_it) {
