@@ -35,16 +35,23 @@ class missing_native final : public script_library_function {
 }  // namespace
 
 script_library_function::script_library_function(script_library_class* owner) {
-  if (owner == nullptr || owner->functions == nullptr) {
+  if (owner == nullptr) return;  // a function of no class, which compiled code cannot name
+  if (owner->functions == nullptr) {
     debug_printf("script: a native function was made for a class without a function list; scripts cannot call it\n");
     return;
   }
   owner->functions->push_back(this);
 }
 
-script_library_function::script_library_function()
-    : script_library_function(library_classes != nullptr && !library_classes->empty() ? (*library_classes)[0]
-                                                                                       : nullptr) {}
+script_library_function::script_library_function() {
+  script_library_class* global =
+      library_classes != nullptr && !library_classes->empty() ? (*library_classes)[0] : nullptr;
+  if (global == nullptr || global->functions == nullptr) {
+    debug_printf("script: a global native function was made before the global class; scripts cannot call it\n");
+    return;
+  }
+  global->functions->push_back(this);
+}
 
 script_library_class::script_library_class(int32_t size, const char* class_name, int32_t list_flag)
     : argument_size(size), functions(nullptr), name(class_name != nullptr && class_name[0] != '\0' ? class_name

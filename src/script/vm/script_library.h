@@ -26,8 +26,10 @@ class script_library_class;
 
 class script_library_function {
  public:
-  // A member function of `owner` (appended to its function list); the form
-  // without a class appends to the global class (class 0).
+  // A member function of `owner` (appended to its function list; a null
+  // owner leaves it in no list); the form without a class appends to the
+  // global class (class 0). A function that finds no list to join is
+  // reported: no compiled code can name it.
   explicit script_library_function(script_library_class* owner);
   script_library_function();
   virtual ~script_library_function() = default;

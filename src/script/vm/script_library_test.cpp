@@ -80,10 +80,15 @@ TEST_F(script_library_test, lookups_past_the_end_answer_null) {
   EXPECT_EQ(script_library_function_count(nullptr), 0u);
 }
 
-TEST_F(script_library_test, a_global_function_without_a_global_class_is_reported_and_kept_out) {
+TEST_F(script_library_test, a_function_with_no_list_to_join_is_reported_and_kept_out) {
   debug_capture capture;
   counted_function orphan;
-  EXPECT_EQ(capture.count(), 1u);
+  EXPECT_EQ(capture.count(), 1u) << "a global function before the global class";
+  script_library_class unlisted(4, "", 1);
+  counted_function member(&unlisted);
+  EXPECT_EQ(capture.count(), 2u) << "a member of a class without a list";
+  counted_function classless(nullptr);
+  EXPECT_EQ(capture.count(), 2u) << "a function made for no class on purpose";
   EXPECT_EQ(script_library_class_count(), 0u);
 }
 

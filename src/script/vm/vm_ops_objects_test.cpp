@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "script/executable/script_executable_format.h"
 #include "script/executable/script_instruction.h"
 #include "script/executable/script_opcodes.h"
+#include "script/script_manager.h"
 #include "script/vm/script_instance.h"
 #include "script/vm/script_library.h"
 #include "script/vm/script_ref_table.h"
@@ -25,7 +27,6 @@
 #include "script/vm/vm_fault.h"
 #include "script/vm/vm_ops.h"
 #include "script/vm/vm_pools.h"
-#include "script/vm/vm_test_support.h"
 #include "script/vm/vm_thread.h"
 
 namespace {
@@ -868,70 +869,80 @@ TEST_F(vm_ops_objects_test, each_instruction_on_an_empty_stack_faults_without_re
 
 }  // namespace
 
-// ---- run from assembled byte code ----
+// ---- run from assembled byte code, loaded and linked by the manager ----
 
 namespace {
 
 class vm_ops_objects_run : public ::testing::Test {
  protected:
   void SetUp() override {
-    vm_pools_setup();
     destroy_script_library();
-    create_script_ref_table();
     ASSERT_TRUE(register_script_test_natives());
     calls = &recorded;
     next_callback_id = 100;
     vm_set_event_hooks(recording_hooks());
+    machine = std::make_unique<script_machine>();
+    machine->load_master_vars();
   }
   void TearDown() override {
+    machine.reset();
     vm_set_event_hooks(vm_event_hooks{});
     calls = nullptr;
     destroy_script_library();
   }
 
-  // Loads `source` with the test natives named by "native NAME CLASS INDEX".
-  void load(const std::string& source) {
-    for (uint32_t c = 0; c < script_library_class_count(); ++c)
-      for (uint32_t f = 0; f < script_library_function_count(script_library_class_by_index(c)); ++f)
-        image.natives[c << 16 | f] = script_library_function_by_index(script_library_class_by_index(c), f);
+  // Loads the source (object "o", whose function `signature` the test runs)
+  // and starts a thread on a new instance of "o".
+  vm_thread* start(const std::string& body, const std::string& signature = "main()") {
     std::string error;
-    ASSERT_TRUE(image.load(source, &error)) << error;
+    EXPECT_NE(machine->load_source("executable t\n"
+                                   "native wait_runs 0 0\nnative make_string 0 1\nnative record 0 2\n"
+                                   "native vadd 1 0\nnative vscale 1 1\n"
+                                   "object o size=8\n" +
+                                       body,
+                                   &error),
+              nullptr)
+        << error;
+    instance = machine->instance("o");
+    if (instance == nullptr) return nullptr;
+    return machine->start(instance, signature);
+  }
+  static std::vector<uint32_t> words(const vm_thread* thread) {
+    std::vector<uint32_t> out(script_stack_depth(&thread->stack) / 4);
+    if (!out.empty()) std::memcpy(out.data(), thread->stack.base, out.size() * 4);
+    return out;
   }
 
   std::vector<hook_call> recorded;
-  vm_test_image image;
+  std::unique_ptr<script_machine> machine;
+  script_instance* instance = nullptr;
 };
 
-const char* const natives_text =
-    "native wait_runs 0 0\nnative make_string 0 1\nnative record 0 2\nnative vadd 1 0\nnative vscale 1 1\n";
-
 TEST_F(vm_ops_objects_run, callbacks_reach_the_hooks_with_their_function_block_and_once_flag) {
-  load(std::string("executable t\nobject o size=8\n"
-                   "function main() args=4\n"
-                   "  push.1 word 0xE1\n"
-                   "  push.1 local -8\n"     // the callback's receiver: this
-                   "  push.1 num 2.5\n"
-                   "  add_callback cb_global o on_hit(num)\n"
-                   "  push.1 word 0x8001\n"  // the entity
-                   "  push.1 word 0xE2\n"
-                   "  push.1 local -16\n"
-                   "  push.1 num 4.0\n"
-                   "  push.1 local -24\n"    // the instance whose function is called
-                   "  add_callback_on_once cb_entity o on_hit(num)\n"
-                   "  remove_callbacks str \"on_hit(num)\"\n"
-                   "  return\n"
-                   "function on_hit(num) args=8\n"
-                   "  adjust_and_return short -8\n") +
-       natives_text);
-  script_instance* instance = image.make_instance("o");
-  script_function* on_hit = image.function("o", "on_hit(num)");
-  vm_test_thread t(instance, image.function("o", "main()"));
-  script_stack_push_word(&t.thread.stack, word_of(instance));
-  EXPECT_TRUE(vm_execute(&t.thread));
-  EXPECT_FALSE(vm_thread_faulted(&t.thread));
+  vm_thread* t = start("function main() args=4\n"
+                       "  push.1 word 0xE1\n"
+                       "  push.1 local -8\n"  // the callback's receiver: this
+                       "  push.1 num 2.5\n"
+                       "  add_callback cb_global o on_hit(num)\n"
+                       "  push.1 word 0x8001\n"  // the entity
+                       "  push.1 word 0xE2\n"
+                       "  push.1 local -16\n"
+                       "  push.1 num 4.0\n"
+                       "  push.1 local -24\n"  // the instance whose function is called
+                       "  add_callback_on_once cb_entity o on_hit(num)\n"
+                       "  remove_callbacks str \"on_hit(num)\"\n"
+                       "  yield\n"
+                       "  return\n"
+                       "function on_hit(num) args=8\n"
+                       "  adjust_and_return short -8\n");
+  ASSERT_NE(t, nullptr);
+  script_function* on_hit = script_machine::function(machine->object("o"), "on_hit(num)");
+  EXPECT_FALSE(script_machine::run_one(instance, t));
+  EXPECT_FALSE(vm_thread_faulted(t));
 
   ASSERT_EQ(recorded.size(), 3u);
   EXPECT_EQ(recorded[0].hook, 8);
+  EXPECT_EQ(recorded[0].thread, t);
   EXPECT_EQ(recorded[0].event, 0xE1u);
   EXPECT_EQ(recorded[0].instance, instance);
   EXPECT_EQ(recorded[0].function, on_hit);
@@ -944,32 +955,30 @@ TEST_F(vm_ops_objects_run, callbacks_reach_the_hooks_with_their_function_block_a
   EXPECT_EQ(recorded[1].handle, 0x8001u);
   EXPECT_EQ(recorded[1].event, 0xE2u);
   EXPECT_EQ(recorded[1].instance, instance);
+  EXPECT_EQ(recorded[1].function, on_hit);
   EXPECT_TRUE(recorded[1].once);
   EXPECT_EQ(script_slot_read<float>(recorded[1].bytes.data() + 4), 4.0f);
 
   EXPECT_EQ(recorded[2].hook, 4);
   EXPECT_EQ(recorded[2].event, compute_string_hash("on_hit(num)"));
-  EXPECT_EQ(t.words(), (std::vector<uint32_t>{word_of(instance), 101, 102}));
+  EXPECT_EQ(words(t), (std::vector<uint32_t>{word_of(instance), 101, 102}));
 }
 
 TEST_F(vm_ops_objects_run, events_are_raised_with_and_without_their_data) {
-  load(std::string("executable t\nobject o size=8\n"
-                   "function main() args=4\n"
-                   "  push.1 local -4\n"
-                   "  push.1 word 0xE5\n"
-                   "  push.1 num 1.0\n"
-                   "  push.1 num 2.0\n"
-                   "  push.1 word 8\n"
-                   "  raise_script_event_with_data ev_object\n"
-                   "  push.1 word 0xE6\n"
-                   "  raise_script_event ev_global\n"
-                   "  return\n") +
-       natives_text);
-  script_instance* instance = image.make_instance("o");
-  vm_test_thread t(instance, image.function("o", "main()"));
-  script_stack_push_word(&t.thread.stack, word_of(instance));
-  EXPECT_TRUE(vm_execute(&t.thread));
-  EXPECT_FALSE(vm_thread_faulted(&t.thread));
+  vm_thread* t = start("function main() args=4\n"
+                       "  push.1 local -4\n"
+                       "  push.1 word 0xE5\n"
+                       "  push.1 num 1.0\n"
+                       "  push.1 num 2.0\n"
+                       "  push.1 word 8\n"
+                       "  raise_script_event_with_data ev_object\n"
+                       "  push.1 word 0xE6\n"
+                       "  raise_script_event ev_global\n"
+                       "  yield\n"
+                       "  return\n");
+  ASSERT_NE(t, nullptr);
+  EXPECT_FALSE(script_machine::run_one(instance, t));
+  EXPECT_FALSE(vm_thread_faulted(t));
   ASSERT_EQ(recorded.size(), 2u);
   EXPECT_EQ(recorded[0].hook, 2);
   EXPECT_EQ(recorded[0].recipient, instance);
@@ -980,80 +989,64 @@ TEST_F(vm_ops_objects_run, events_are_raised_with_and_without_their_data) {
   EXPECT_EQ(recorded[1].hook, 1);
   EXPECT_EQ(recorded[1].event, 0xE6u);
   EXPECT_EQ(recorded[1].block, nullptr);
-  EXPECT_EQ(t.words(), std::vector<uint32_t>{word_of(instance)});
+  EXPECT_EQ(words(t), std::vector<uint32_t>{word_of(instance)});
 }
 
 TEST_F(vm_ops_objects_run, a_string_array_and_its_strings_live_by_their_counts_and_die_with_the_thread) {
-  load(std::string("executable t\nobject o size=8\n"
-                   "function main() args=4\n"
-                   "  reserve_zeroed short4 4\n"  // a local that keeps the joined string
-                   "  new_string_array\n"
-                   "  push.1 local -4\n"
-                   "  push.1 str \"ab\"\n"
-                   "  push.1 str \"cd\"\n"
-                   "  concat local -20\n"
-                   "  array_append.1\n"
-                   "  push.1 local -4\n"
-                   "  add_ref_elements\n"
-                   "  push.1 local -4\n"
-                   "  array_size\n"
-                   "  release_local local -12\n"
-                   "  yield\n"
-                   "  return\n") +
-       natives_text);
-  script_instance* instance = image.make_instance("o");
-  vm_thread* thread = vm_thread_create(instance, image.function("o", "main()"));
-  ASSERT_NE(thread, nullptr);
-  script_stack_push_word(&thread->stack, word_of(instance));
-
-  vm_thread_run_all(instance, false);
-  ASSERT_EQ(instance->threads.count, 1);
-  ASSERT_FALSE(vm_thread_faulted(thread));
-  auto words = [&] {
-    std::vector<uint32_t> out(script_stack_depth(&thread->stack) / 4);
-    std::memcpy(out.data(), thread->stack.base, out.size() * 4);
-    return out;
-  }();
-  ASSERT_EQ(words.size(), 4u);
-  const char* joined = reinterpret_cast<const char*>(static_cast<uintptr_t>(words[1]));
-  auto* array = reinterpret_cast<script_ref_item*>(static_cast<uintptr_t>(words[2]));
+  vm_thread* t = start("function main() args=4\n"
+                       "  reserve_zeroed short4 4\n"  // a local that keeps the joined string
+                       "  new_string_array\n"
+                       "  push.1 local -4\n"
+                       "  push.1 str \"ab\"\n"
+                       "  push.1 str \"cd\"\n"
+                       "  concat local -20\n"
+                       "  array_append.1\n"
+                       "  push.1 local -4\n"
+                       "  add_ref_elements\n"
+                       "  push.1 local -4\n"
+                       "  array_size\n"
+                       "  release_local local -12\n"
+                       "  yield\n"
+                       "  return\n");
+  ASSERT_NE(t, nullptr);
+  EXPECT_FALSE(script_machine::run_one(instance, t));
+  ASSERT_FALSE(vm_thread_faulted(t));
+  std::vector<uint32_t> w = words(t);
+  ASSERT_EQ(w.size(), 4u);
+  const char* joined = reinterpret_cast<const char*>(static_cast<uintptr_t>(w[1]));
+  auto* array = reinterpret_cast<script_ref_item*>(static_cast<uintptr_t>(w[2]));
   EXPECT_STREQ(joined, "abcd");
-  EXPECT_EQ(script_slot_read<float>(&words[3]), 1.0f) << "array_size";
+  EXPECT_EQ(script_slot_read<float>(&w[3]), 1.0f) << "array_size";
   ASSERT_EQ(array->count, 1u);
-  EXPECT_EQ(script_slot_read<uint32_t>(array->elements[0].bytes), words[1]);
+  EXPECT_EQ(script_slot_read<uint32_t>(array->elements[0].bytes), w[1]);
   EXPECT_EQ(script_ref_count(script_ref_item_of_text(joined)), 1) << "made 1, added 1, released 1";
   EXPECT_EQ(script_ref_count(array), 1);
 
-  vm_thread_run_all(instance, false);
-  EXPECT_EQ(instance->threads.count, 0);
-  EXPECT_EQ(script_ref_table_live(), 0u) << "the thread's string array took its string with it";
+  EXPECT_TRUE(script_machine::run_one(instance, t));
+  EXPECT_EQ(script_ref_entry_of(array), -1);
+  EXPECT_EQ(script_ref_item_of_text(joined), nullptr) << "the thread's string array took its string with it";
 }
 
 TEST_F(vm_ops_objects_run, a_native_that_waits_keeps_its_thread_waiting_across_frames) {
-  load(std::string("executable t\nobject o size=8\n"
-                   "function main() args=4\n"
-                   "  push.1 num 2.0\n"
-                   "  call_native native wait_runs\n"
-                   "  call_native native record\n"
-                   "  push_block.3 block 1.0 2.0 3.0\n"
-                   "  push_block.3 block 10.0 20.0 30.0\n"
-                   "  call_native native vadd\n"
-                   "  push.1 num 2.0\n"
-                   "  call_native native vscale\n"
-                   "  yield\n"
-                   "  return\n") +
-       natives_text);
-  script_instance* instance = image.make_instance("o");
-  vm_thread* thread = vm_thread_create(instance, image.function("o", "main()"));
-  ASSERT_NE(thread, nullptr);
-  uint32_t id = thread->id;
-  script_stack_push_word(&thread->stack, word_of(instance));
+  vm_thread* t = start("function main() args=4\n"
+                       "  push.1 num 2.0\n"
+                       "  call_native native wait_runs\n"
+                       "  call_native native record\n"
+                       "  push_block.3 block 1.0 2.0 3.0\n"
+                       "  push_block.3 block 10.0 20.0 30.0\n"
+                       "  call_native native vadd\n"
+                       "  push.1 num 2.0\n"
+                       "  call_native native vscale\n"
+                       "  yield\n"
+                       "  return\n");
+  ASSERT_NE(t, nullptr);
+  const uint32_t id = t->id;
 
-  for (int frame = 0; frame < 3; ++frame) vm_thread_run_all(instance, false);
-  ASSERT_EQ(instance->threads.count, 1);
-  EXPECT_FALSE(vm_thread_faulted(thread));
-  ASSERT_EQ(script_stack_depth(&thread->stack), 16u) << "this and the scaled sum";
-  auto sum = script_slot_read<vector3d>(thread->stack.base + 4);
+  script_machine::frames(3);
+  ASSERT_EQ(g_script_manager->find_thread(id), t);
+  EXPECT_FALSE(vm_thread_faulted(t));
+  ASSERT_EQ(script_stack_depth(&t->stack), 16u) << "this and the scaled sum";
+  auto sum = script_slot_read<vector3d>(t->stack.base + 4);
   EXPECT_EQ(sum.x, 22.0f);
   EXPECT_EQ(sum.y, 44.0f);
   EXPECT_EQ(sum.z, 66.0f);
@@ -1070,8 +1063,8 @@ TEST_F(vm_ops_objects_run, a_native_that_waits_keeps_its_thread_waiting_across_f
   EXPECT_EQ(made[3].argument, word_of(3.0f)) << "wait_runs answered its count of calls";
   EXPECT_STREQ(made[4].native, "add");
   EXPECT_STREQ(made[5].native, "scale");
-  vm_thread_run_all(instance, false);
-  EXPECT_EQ(instance->threads.count, 0);
+  script_machine::frames(1);
+  EXPECT_EQ(g_script_manager->find_thread(id), nullptr);
 }
 
 }  // namespace
@@ -1116,6 +1109,12 @@ function named() args=4
   push object34 thing
   destroy_when_idle
   yield
+  return
+function end_self() args=4
+  push.1 local -4
+  pop_store object main
+  push.1 num 1.0
+  call_native native record
   return
 function keep() args=4
   push.1 str "kept"
@@ -1191,6 +1190,20 @@ TEST_F(vm_ops_objects_machine, named_instances_instances_found_through_another_a
   ASSERT_EQ(thing->instances.count, 1);
   EXPECT_EQ(thing->instances.first, second);
   EXPECT_EQ(recorded_nums(), (std::vector<float>{7.0f, 8.0f, 99.0f}));
+}
+
+TEST_F(vm_ops_objects_machine, a_thread_that_destroys_its_own_instance_finishes_its_run_first) {
+  script_machine m;
+  m.load_master_vars();
+  std::string error;
+  ASSERT_NE(m.load_source(things, &error), nullptr) << error;
+  script_object* main = m.object("main");
+  script_instance* in = m.instance("main");
+  vm_thread* t = m.start(in, "end_self()");
+  ASSERT_NE(t, nullptr);
+  EXPECT_TRUE(script_machine::run_one(in, t));
+  EXPECT_EQ(recorded_nums(), std::vector<float>{1.0f}) << "the instruction after the destruction ran";
+  EXPECT_EQ(main->instances.count, 0) << "and the instance went when the run returned";
 }
 
 TEST_F(vm_ops_objects_machine, a_string_a_native_makes_belongs_to_the_instance_and_dies_with_it) {
