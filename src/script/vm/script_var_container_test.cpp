@@ -19,7 +19,7 @@ struct loaded_file {
   script_var_container* container = nullptr;
 
   explicit loaded_file(const std::vector<uint8_t>& bytes) : storage(new uint32_t[bytes.size() / 4 + 1]()) {
-    std::memcpy(storage.get(), bytes.data(), bytes.size());
+    if (!bytes.empty()) std::memcpy(storage.get(), bytes.data(), bytes.size());
     container = script_var_container_load_image(reinterpret_cast<uint8_t*>(storage.get()),
                                                 static_cast<uint32_t>(bytes.size()));
   }
