@@ -147,7 +147,12 @@ bool script_manager::load_script_executable(resource_key key, uint32_t flags, ui
   notify(script_notify_found, exe, reinterpret_cast<uintptr_t>(entry));
   exe->bind();
   exe->flags |= script_executable_bound;
-  if (!master_vars_loaded()) exe->flags |= script_executable_link_deferred;
+  // A second load may find the deferred flag of an earlier one that never
+  // got its files: with the files here now, the link comes at once.
+  if (!master_vars_loaded())
+    exe->flags |= script_executable_link_deferred;
+  else
+    exe->flags &= ~script_executable_link_deferred;
   if ((flags & script_load_main) != 0) main_executable = exe;
   link_script_executable(exe, game_vars, shared_vars);
   start_queue.push_back(exe);
@@ -191,15 +196,11 @@ void script_manager::load_master_var_files() {
 
 void script_manager::release_master_var_files() {
   recursive_lock_guard guard(&lock);
-  for (script_var_container** file : {&game_vars, &shared_vars}) {
-    script_var_container* c = *file;
-    *file = nullptr;
-    // A file loaded from a pack stays with the pack's bytes.
-    if (c != nullptr && (c->data_flags & 1) == 0) {
-      delete[] c->data;
-      delete c;
-    }
-  }
+  // Files loaded from a pack stay with the pack's bytes.
+  // TODO(script): a container made outside a pack is destroyed and freed
+  // here; nothing makes one yet.
+  game_vars = nullptr;
+  shared_vars = nullptr;
 }
 
 uint8_t* script_manager::find_var(const char* name, int32_t* out_in_game_vars) const {

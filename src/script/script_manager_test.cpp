@@ -418,3 +418,17 @@ function far()
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ScriptManager, ALoadAfterADeferredOneLinksOnceTheFilesAreThere) {
+  script_executable* exe = m.add(beta);
+  ASSERT_TRUE(m.load("beta"));
+  m.unload("beta");  // unloaded while still waiting for the files
+  ASSERT_NE(exe->flags & script_executable_link_deferred, 0u);
+  m.load_master_vars();
+  ASSERT_TRUE(m.load("beta"));
+  EXPECT_EQ(exe->flags & (script_executable_linked | script_executable_link_deferred), script_executable_linked);
+}
+
+}  // namespace

@@ -253,6 +253,8 @@ text:
   push.1 str "hello"
 own_function:
   call func kid own0()
+parent_first:
+  call func kid base0()
 parent_function:
   call func kid base1()
 game_var:
@@ -307,7 +309,11 @@ TEST(ScriptLinker, EachOperandKindIsReplacedByWhatItNamesHighHalfFirst) {
   EXPECT_EQ(linked(exe, map, "text"), address_of(exe->strings[0]->c_str()));
   EXPECT_STREQ(reinterpret_cast<const char*>(linked(exe, map, "text")), "hello");
   EXPECT_EQ(linked(exe, map, "own_function"), address_of(kid->functions[0]));
-  // Number 1 past the kid's one function: the parent's second.
+  // Number 1, the kid's own count: the parent's first; number 2 its second.
+  uint16_t stored;
+  std::memcpy(&stored, &image[map.code + map.labels.at("parent_first") + 4], 2);
+  EXPECT_EQ(stored, 1u);
+  EXPECT_EQ(linked(exe, map, "parent_first"), address_of(base->functions[0]));
   EXPECT_EQ(linked(exe, map, "parent_function"), address_of(base->functions[1]));
   EXPECT_EQ(linked(exe, map, "game_var"), address_of(g_script_manager->find_game_var("gv_a")));
   EXPECT_EQ(linked(exe, map, "shared_var"), address_of(g_script_manager->find_shared_var("sv_a")));
