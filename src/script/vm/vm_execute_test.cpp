@@ -283,7 +283,7 @@ TEST_F(VmExecute, RunTimeFaultsEndTheThreadWithAReport) {
       {"an unsigned remainder by zero gives 0", "push.1 word 5\n push.1 word 0\n modulo uint", {0}},
       {"a num remainder by a divisor that truncates to 0", "push.1 num 5.0\n push.1 num 0.5\n modulo", {num(0.0f)}},
       {"a call whose arguments are not on the stack", "call func o two(num,num)", {}, false},
-      {"a jump by an odd count", "jump short 1", {}, false},
+      // A jump by an odd count never reaches a run: the link refuses it.
       {"a method call on null", "push.1 word 0\n push.1 num 1.0\n push.1 num 2.0\n call_method func o two(num,num)",
        {}, false},
       {"a native that is not there", "call_native native missing", {}, false},
