@@ -1206,6 +1206,38 @@ TEST_F(vm_ops_objects_machine, a_thread_that_destroys_its_own_instance_finishes_
   EXPECT_EQ(main->instances.count, 0) << "and the instance went when the run returned";
 }
 
+TEST_F(vm_ops_objects_machine, a_native_the_library_lacks_reports_once_and_ends_each_thread_that_calls_it) {
+  script_machine m;
+  m.load_master_vars();
+  std::string error;
+  debug_capture capture;
+  ASSERT_NE(m.load_source("executable ghostly\n"
+                          "native ghost 0 9\nnative record 0 2\n"
+                          "object main size=4\n"
+                          "function go() args=4\n"
+                          "  call_native native ghost\n"
+                          "  push.1 num 1.0\n"
+                          "  call_native native record\n"
+                          "  return\n",
+                          &error),
+            nullptr)
+      << error;
+  script_instance* in = m.instance("main");
+  for (int i = 0; i < 2; ++i) {
+    vm_thread* t = m.start(in, "go()");
+    ASSERT_NE(t, nullptr);
+    EXPECT_TRUE(script_machine::run_one(in, t)) << "the thread ends at the call";
+  }
+  EXPECT_FALSE(in->has_threads());
+  EXPECT_TRUE(recorded_nums().empty()) << "nothing after the call ran";
+  std::string text = capture.text();
+  size_t notes = 0;
+  for (size_t at = text.find("native missing"); at != std::string::npos; at = text.find("native missing", at + 1))
+    ++notes;
+  EXPECT_EQ(notes, 1u);
+  EXPECT_TRUE(capture.contains("script fault: call of a missing native"));
+}
+
 TEST_F(vm_ops_objects_machine, a_string_a_native_makes_belongs_to_the_instance_and_dies_with_it) {
   script_machine m;
   m.load_master_vars();
