@@ -164,6 +164,7 @@ class vm_ops_objects_test : public ::testing::Test {
   }
   void TearDown() override {
     script_stack_release(&thread.stack);
+    instance.release_owned();
     vm_set_event_hooks(vm_event_hooks{});
     destroy_script_ref_table();
     calls = nullptr;
@@ -599,6 +600,10 @@ TEST_F(vm_ops_objects_test, new_arrays_are_live_empty_pushed_and_tracked_by_the_
     if (r.tracked) {
       EXPECT_EQ(thread.tracked.last->item, array);
       EXPECT_EQ(thread.tracked.last->flags, r.flags);
+    } else {
+      ASSERT_NE(instance.owned, nullptr) << "the instance owns it";
+      EXPECT_EQ(instance.owned->kinds[script_owned_kind_ref_items].count, 1);
+      EXPECT_EQ(instance.owned->kinds[script_owned_kind_ref_items].first->object, word_of(array));
     }
     // Releasing it by instruction also drops the thread's tracking of it.
     decode(r.opcode == script_op_new_string_array ? script_op_release_string_array : script_op_release_array,
@@ -606,6 +611,9 @@ TEST_F(vm_ops_objects_test, new_arrays_are_live_empty_pushed_and_tracked_by_the_
     EXPECT_EQ(vm_op_release_array(&thread), vm_step::next);
     EXPECT_EQ(thread.tracked.count, tracked);
     EXPECT_EQ(script_ref_entry_of(array), -1);
+    if (!r.tracked) {
+      EXPECT_EQ(instance.owned->kinds[script_owned_kind_ref_items].count, 0);
+    }
   }
 }
 
