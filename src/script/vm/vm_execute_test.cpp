@@ -283,7 +283,6 @@ TEST_F(VmExecute, RunTimeFaultsEndTheThreadWithAReport) {
       {"an unsigned remainder by zero gives 0", "push.1 word 5\n push.1 word 0\n modulo uint", {0}},
       {"a num remainder by a divisor that truncates to 0", "push.1 num 5.0\n push.1 num 0.5\n modulo", {num(0.0f)}},
       {"a call whose arguments are not on the stack", "call func o two(num,num)", {}, false},
-      // A jump by an odd count never reaches a run: the link refuses it.
       {"a method call on null", "push.1 word 0\n push.1 num 1.0\n push.1 num 2.0\n call_method func o two(num,num)",
        {}, false},
       {"a native that is not there", "call_native native missing", {}, false},
@@ -319,11 +318,12 @@ TEST_F(VmExecute, PcRunningOffTheCodeEndsTheThread) {
 }
 
 TEST_F(VmExecute, AJumpOutOfTheCodeEndsTheThread) {
-  for (int16_t by : {-400, 2000}) {
+  // Jumps out of the block and by an odd byte count.
+  for (int16_t by : {-400, 2000, 1}) {
     vm_test_image image;
     std::string error;
     ASSERT_TRUE(image.load(program("push.1 num 1.0\n jump short 0"), &error)) << error;
-    // The reader refuses such a jump; patch it in as damage after loading would.
+    // The link refuses such jumps; patch one in as damage after loading would.
     script_function* main = image.function("o", "main()");
     uint16_t* jump = const_cast<uint16_t*>(main->code_address()) + 3;
     jump[1] = static_cast<uint16_t>(by);
