@@ -318,7 +318,10 @@ void write_place(vm_thread* thread, const place& p, const uint8_t* stack_top, ui
       vm_fault(thread, "an array write of %u bytes", bytes);
     } else if (place_array(thread, p, &item)) {
       const uint32_t index = num_to_uint_bits(thread->index);
-      script_ref_element element = script_array_read(thread, item, index);
+      // The bytes beyond the written ones keep their value: read, change,
+      // write back (each checked against the count under the table's lock).
+      script_ref_element element{};
+      if (index < item->count) element = script_array_read(thread, item, index);
       if (!vm_thread_faulted(thread)) {
         std::memcpy(element.bytes, source, bytes);
         script_array_write(thread, item, index, element);

@@ -297,6 +297,31 @@ TEST_F(VmExecute, RunTimeFaultsEndTheThreadWithAReport) {
   }
 }
 
+TEST_F(VmExecute, ArrayElementsAreReadAndWrittenInsideTheArray) {
+  run_result r = run_once(program(
+      "new_array\n push.1 local -4\n push_num num 5.0\n array_append.1\n"   // a = [5.0]
+      " array_element_imm num 0.0\n push.1 local -4\n"                         // read a[0]
+      " push_num num 7.0\n array_element_imm num 0.0\n pop_store.1 local -12\n"  // a[0] = 7.0
+      " array_element_imm num 0.0\n push.1 local -8\n"                         // read a[0]
+      " array_element_imm num 1.0\n push.1 local -12\n"                        // a[1]: zeros and a fault
+      " push_num num 1.0\n array_element_imm num 3.0\n pop_store.1 local -20"));  // never reached
+  EXPECT_TRUE(r.ended);
+  EXPECT_TRUE(r.faulted);
+  EXPECT_NE(r.reports.find("script fault: array read at 1"), std::string::npos) << r.reports;
+  ASSERT_EQ(r.stack.size(), 4u);
+  EXPECT_EQ(r.stack[1], num(5.0f));
+  EXPECT_EQ(r.stack[2], num(7.0f));
+  EXPECT_EQ(r.stack[3], 0u);
+
+  run_result w = run_once(program(
+      "new_array\n push.1 local -4\n push_num num 5.0\n array_append.1\n"
+      " push_num num 1.0\n array_element_imm num 3.0\n pop_store.1 local -8\n"  // a[3] = 1.0: dropped
+      " array_element_imm num 0.0\n push.1 local -4"));
+  EXPECT_TRUE(w.faulted);
+  EXPECT_NE(w.reports.find("script fault: array write at 3"), std::string::npos) << w.reports;
+  EXPECT_EQ(w.stack.size(), 1u);
+}
+
 TEST_F(VmExecute, TheStackNeverPassesItsLargestSize) {
   run_result r = run_once(program("loop:\n push_block.3 block 1 2 3\n jump @loop"));
   EXPECT_TRUE(r.ended);
