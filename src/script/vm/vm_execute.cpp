@@ -1378,9 +1378,11 @@ bool vm_execute(vm_thread* thread) {
   VM_NEXT_CHECKED();
 
   // ---- calls ----
+  // Only a linked operand of its kind is an address to call through: any
+  // other kind would make a number or a text into one.
   VM_OP(call) {
     auto* function = reinterpret_cast<script_function*>(static_cast<uintptr_t>(operand));
-    if (function == nullptr) {
+    if (kind != script_kind_function || function == nullptr) {
       vm_fault(thread, "a call of no function");
       goto faulted;
     }
@@ -1391,6 +1393,10 @@ bool vm_execute(vm_thread* thread) {
   VM_NEXT_JUMPED();
 
   VM_OP(call_method) {
+    if (kind != script_kind_function) {
+      vm_fault(thread, "a method call of no function");
+      goto faulted;
+    }
     VM_SAVE();
     script_function* function =
         bind_method(thread, reinterpret_cast<script_function*>(static_cast<uintptr_t>(operand)));
@@ -1424,7 +1430,7 @@ bool vm_execute(vm_thread* thread) {
   instruction = pc;
   VM_DECODE() {
     auto* native = reinterpret_cast<script_library_function*>(static_cast<uintptr_t>(operand));
-    if (native == nullptr) {
+    if (kind != script_kind_native || native == nullptr) {
       vm_fault(thread, "a call of a native that is not there");
       goto faulted;
     }

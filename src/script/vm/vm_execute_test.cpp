@@ -286,6 +286,9 @@ TEST_F(VmExecute, RunTimeFaultsEndTheThreadWithAReport) {
       {"a method call on null", "push.1 word 0\n push.1 num 1.0\n push.1 num 2.0\n call_method func o two(num,num)",
        {}, false},
       {"a native that is not there", "call_native native missing", {}, false},
+      {"a call through a word", "call word 0x1000", {}, false},
+      {"a method call through a word", "push.1 local -4\n call_method word 0x1000", {}, false},
+      {"a native call through a word", "call_native word 0x1000", {}, false},
   };
   const std::string extra = "function two(num,num) args=12\n return\n";
   for (const fault_case& c : cases) {
