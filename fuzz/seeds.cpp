@@ -206,7 +206,8 @@ top:
   call_native kind 9 0 2
   push.1 var gv_a
   pop_store.1 var sv_b
-  switch @top @end default @end
+  switch @mid @end default @end
+mid:
   add_callback cb_object kid go(num,str)
   push.1 object kid
   push_block.3 block 1.0 2.0 3.0
@@ -223,7 +224,12 @@ global s offset=4 str="hello" fn=on_set()
   };
   int n = 0;
   for (const char* source : scripts) {
-    const std::vector<uint8_t> image = script_assemble_image(source);
+    std::string error;
+    const std::vector<uint8_t> image = script_assemble_image(source, &error);
+    if (image.empty()) {
+      std::fprintf(stderr, "fuzz_seeds: a script seed does not assemble: %s\n", error.c_str());
+      std::exit(1);
+    }
     for (uint8_t mode = 0; mode < 3; ++mode)
       seed("script_executable", "exe_" + std::to_string(n) + "_mode" + std::to_string(mode), with_prefix({mode}, image));
     ++n;

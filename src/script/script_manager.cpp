@@ -128,7 +128,7 @@ bool script_manager::load_script_executable(resource_key key, uint32_t flags, ui
   script_executable* exe = find_executable_hook != nullptr ? find_executable_hook(key, &out_word) : nullptr;
   entry->executable = exe;
   if (exe == nullptr) {
-    debug_printf("the script executable '%s' isn't packed", mString(0, "0x%08x", key.name).c_str());
+    debug_printf("the script executable '%s' isn't packed\n", mString(0, "0x%08x", key.name).c_str());
     release_entry(entry);
     return false;
   }
@@ -183,13 +183,13 @@ void script_manager::load_master_var_files() {
   if (game_vars == nullptr) {
     if (find_var_file_hook != nullptr)
       game_vars = find_var_file_hook(resource_key(compute_string_hash("master"), game_vars_type), &out_word, true);
-    if (game_vars == nullptr) debug_printf("master game var file wasn't mashed");
+    if (game_vars == nullptr) debug_printf("master game var file wasn't mashed\n");
   }
   if (shared_vars == nullptr) {
     if (find_var_file_hook != nullptr)
       shared_vars =
           find_var_file_hook(resource_key(compute_string_hash("master"), shared_vars_type), &out_word, false);
-    if (shared_vars == nullptr) debug_printf("master shared var file wasn't mashed");
+    if (shared_vars == nullptr) debug_printf("master shared var file wasn't mashed\n");
   }
   relink_deferred_executables();
 }

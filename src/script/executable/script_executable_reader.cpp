@@ -117,6 +117,9 @@ bool script_executable_unmash(script_executable* exe, mash_info& info) {
 
 namespace {
 
+// The last 16-bit member offset and a vector3d behind it.
+constexpr int32_t script_instance_data_max = 0x10000 + 12;
+
 struct checker {
   const script_executable& exe;
   std::vector<uint8_t> starts;
@@ -241,6 +244,10 @@ struct checker {
       if (o.constructor < -1 || o.constructor >= own) return fail("constructor index out of range", i);
       if (o.destructor < -1 || o.destructor >= own) return fail("destructor index out of range", i);
       if (o.instance_data_size < 0) return fail("negative instance size", i);
+      // Code reaches members through 16-bit offsets; a larger size only
+      // asks every instance for memory that nothing can address.
+      if (o.instance_data_size > script_instance_data_max)
+        return fail("instance size beyond what code can address", i, static_cast<uint32_t>(o.instance_data_size));
       if (!tracking_fits(o.member_tracking, static_cast<uint32_t>(o.instance_data_size)))
         return fail("a member tracking entry lies outside the instance", i);
       for (uint32_t j = 0; j < o.functions.count && good; ++j) check_function(*o.functions[j], i, j);

@@ -4,9 +4,14 @@
 // lists, then its member tracking list), global variables (each with its name
 // and optional function), string table and code block. Every count, length and
 // offset is bounded by the image; then the records are checked against each
-// other (indices, tracking and variable offsets, code offsets at instruction
-// starts, the code ending on an instruction boundary). Bad data is reported
-// through debug_printf and the load fails, touching nothing outside the image.
+// other (indices, tracking and variable offsets as offset + 4 <= size, code
+// offsets at instruction starts, jump, switch and prologue-skip targets at
+// instruction starts, the code ending on an instruction boundary, instance
+// sizes within 16-bit member offsets) and every operand that names a string,
+// object or function of the executable against its tables. Bad data is
+// reported through debug_printf and the load fails, touching nothing outside
+// the image. The link adds the checks that need the native library and the
+// master variable files (script/vm/script_linker.h).
 
 #include <cstdint>
 

@@ -177,7 +177,7 @@ bool link_script_executable(script_executable* exe, const script_var_container* 
         if (f == nullptr) {
           debug_printf(
               "your scripts are out-of-sync with this executable, try:\n  - make sure your executable is "
-              "up-to-date\n  - force re-compile scripts, pack, build executable");
+              "up-to-date\n  - force re-compile scripts, pack, build executable\n");
           // The stand-in reports once and faults the thread that calls it,
           // where a null would be called.
           f = script_missing_native();

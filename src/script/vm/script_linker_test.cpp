@@ -106,6 +106,11 @@ std::vector<malformed> cases() {
          patch32(im, map.objects[0] + L::object_prologue_skip, 0x100);
        },
        true},
+      {"an instance size no code can address", "",
+       [](std::vector<uint8_t>& im, const script_image_map& map) {
+         patch32(im, map.objects[0] + L::object_instance_size, 0x7FFFFFF0);
+       },
+       true},
       {"a global variable past the globals instance", "",
        [](std::vector<uint8_t>& im, const script_image_map& map) { patch32(im, map.globals[0] + L::global_offset, 5); },
        true},

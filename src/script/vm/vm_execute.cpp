@@ -318,7 +318,10 @@ void write_place(vm_thread* thread, const place& p, const uint8_t* stack_top, ui
       vm_fault(thread, "an array write of %u bytes", bytes);
     } else if (place_array(thread, p, &item)) {
       const uint32_t index = num_to_uint_bits(thread->index);
-      script_ref_element element = script_array_read(thread, item, index);
+      // The bytes beyond the written ones keep their value: read, change,
+      // write back (each checked against the count under the table's lock).
+      script_ref_element element{};
+      if (index < item->count) element = script_array_read(thread, item, index);
       if (!vm_thread_faulted(thread)) {
         std::memcpy(element.bytes, source, bytes);
         script_array_write(thread, item, index, element);
@@ -1375,9 +1378,11 @@ bool vm_execute(vm_thread* thread) {
   VM_NEXT_CHECKED();
 
   // ---- calls ----
+  // Only a linked operand of its kind is an address to call through: any
+  // other kind would make a number or a text into one.
   VM_OP(call) {
     auto* function = reinterpret_cast<script_function*>(static_cast<uintptr_t>(operand));
-    if (function == nullptr) {
+    if (kind != script_kind_function || function == nullptr) {
       vm_fault(thread, "a call of no function");
       goto faulted;
     }
@@ -1388,6 +1393,10 @@ bool vm_execute(vm_thread* thread) {
   VM_NEXT_JUMPED();
 
   VM_OP(call_method) {
+    if (kind != script_kind_function) {
+      vm_fault(thread, "a method call of no function");
+      goto faulted;
+    }
     VM_SAVE();
     script_function* function =
         bind_method(thread, reinterpret_cast<script_function*>(static_cast<uintptr_t>(operand)));
@@ -1421,7 +1430,7 @@ bool vm_execute(vm_thread* thread) {
   instruction = pc;
   VM_DECODE() {
     auto* native = reinterpret_cast<script_library_function*>(static_cast<uintptr_t>(operand));
-    if (native == nullptr) {
+    if (kind != script_kind_native || native == nullptr) {
       vm_fault(thread, "a call of a native that is not there");
       goto faulted;
     }

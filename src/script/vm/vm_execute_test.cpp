@@ -283,10 +283,12 @@ TEST_F(VmExecute, RunTimeFaultsEndTheThreadWithAReport) {
       {"an unsigned remainder by zero gives 0", "push.1 word 5\n push.1 word 0\n modulo uint", {0}},
       {"a num remainder by a divisor that truncates to 0", "push.1 num 5.0\n push.1 num 0.5\n modulo", {num(0.0f)}},
       {"a call whose arguments are not on the stack", "call func o two(num,num)", {}, false},
-      // A jump by an odd count never reaches a run: the link refuses it.
       {"a method call on null", "push.1 word 0\n push.1 num 1.0\n push.1 num 2.0\n call_method func o two(num,num)",
        {}, false},
       {"a native that is not there", "call_native native missing", {}, false},
+      {"a call through a word", "call word 0x1000", {}, false},
+      {"a method call through a word", "push.1 local -4\n call_method word 0x1000", {}, false},
+      {"a native call through a word", "call_native word 0x1000", {}, false},
   };
   const std::string extra = "function two(num,num) args=12\n return\n";
   for (const fault_case& c : cases) {
@@ -296,6 +298,31 @@ TEST_F(VmExecute, RunTimeFaultsEndTheThreadWithAReport) {
     EXPECT_NE(r.reports.find("script fault: "), std::string::npos) << c.what;
     if (c.check_stack) EXPECT_EQ(r.stack, c.stack) << c.what;
   }
+}
+
+TEST_F(VmExecute, ArrayElementsAreReadAndWrittenInsideTheArray) {
+  run_result r = run_once(program(
+      "new_array\n push.1 local -4\n push_num num 5.0\n array_append.1\n"   // a = [5.0]
+      " array_element_imm num 0.0\n push.1 local -4\n"                         // read a[0]
+      " push_num num 7.0\n array_element_imm num 0.0\n pop_store.1 local -12\n"  // a[0] = 7.0
+      " array_element_imm num 0.0\n push.1 local -8\n"                         // read a[0]
+      " array_element_imm num 1.0\n push.1 local -12\n"                        // a[1]: zeros and a fault
+      " push_num num 1.0\n array_element_imm num 3.0\n pop_store.1 local -20"));  // never reached
+  EXPECT_TRUE(r.ended);
+  EXPECT_TRUE(r.faulted);
+  EXPECT_NE(r.reports.find("script fault: array read at 1"), std::string::npos) << r.reports;
+  ASSERT_EQ(r.stack.size(), 4u);
+  EXPECT_EQ(r.stack[1], num(5.0f));
+  EXPECT_EQ(r.stack[2], num(7.0f));
+  EXPECT_EQ(r.stack[3], 0u);
+
+  run_result w = run_once(program(
+      "new_array\n push.1 local -4\n push_num num 5.0\n array_append.1\n"
+      " push_num num 1.0\n array_element_imm num 3.0\n pop_store.1 local -8\n"  // a[3] = 1.0: dropped
+      " array_element_imm num 0.0\n push.1 local -4"));
+  EXPECT_TRUE(w.faulted);
+  EXPECT_NE(w.reports.find("script fault: array write at 3"), std::string::npos) << w.reports;
+  EXPECT_EQ(w.stack.size(), 1u);
 }
 
 TEST_F(VmExecute, TheStackNeverPassesItsLargestSize) {
@@ -319,11 +346,12 @@ TEST_F(VmExecute, PcRunningOffTheCodeEndsTheThread) {
 }
 
 TEST_F(VmExecute, AJumpOutOfTheCodeEndsTheThread) {
-  for (int16_t by : {-400, 2000}) {
+  // Jumps out of the block and by an odd byte count.
+  for (int16_t by : {-400, 2000, 1}) {
     vm_test_image image;
     std::string error;
     ASSERT_TRUE(image.load(program("push.1 num 1.0\n jump short 0"), &error)) << error;
-    // The reader refuses such a jump; patch it in as damage after loading would.
+    // The link refuses such jumps; patch one in as damage after loading would.
     script_function* main = image.function("o", "main()");
     uint16_t* jump = const_cast<uint16_t*>(main->code_address()) + 3;
     jump[1] = static_cast<uint16_t>(by);

@@ -4,8 +4,10 @@
 // so byte code runs without the script manager. Objects get their
 // executable, functions their owner and code address, and the operands of
 // script functions (kinds 8, 17-19), objects (26, 31, 34, 35), texts (2) and
-// natives (9, from the table the caller fills) become addresses.
-// TODO(script): the script machine's end-to-end fixture takes this over.
+// natives (9, from the table the caller fills) become addresses. Tests of
+// whole runs use the script machine fixture; this serves the ones that need
+// a thread without a runner (natives of their own, code patched after the
+// link, the benchmark's bare interpreter).
 
 #include <cstdint>
 #include <cstring>

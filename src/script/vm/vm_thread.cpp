@@ -377,8 +377,9 @@ bool vm_thread_run_one_with_result(script_instance* instance, vm_thread* thread,
 bool vm_thread_run_to_end(script_instance* instance, vm_thread* thread, bool force) {
   for (uint32_t run = 0; run < vm_run_to_end_limit; ++run) {
     run_one_result out = run_one(instance, thread, force, nullptr, 0);
-    if (out.refused || out.instance_destroyed) return false;
     if (out.finished) return true;
+    // A thread whose instance went when its run returned went with it.
+    if (out.refused || out.instance_destroyed) return false;
   }
   // A thread that waits for something only a later frame brings would keep
   // the caller here for good.

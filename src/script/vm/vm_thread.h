@@ -85,7 +85,7 @@ struct vm_thread {
   uint32_t operand;
   const uint16_t* table;  // kinds 16 and 33
   uint16_t trailing;      // kind 16: the default offset
-  uint16_t run_state;     // vm_run_* below; the runners' own marks
+  uint16_t run_state;     // vm_run_*: the runners' own marks
   uint32_t value_bytes;   // 0, 4, 8 or 12
   script_instance* this_instance;  // current "this"
   uint32_t resumed;       // 1 while a native call is being repeated
