@@ -8,6 +8,7 @@
 #include "fixtures/script_machine.h"
 #include "script/executable/script_executable_format.h"
 #include "script/vm/script_instance.h"
+#include "script/vm/script_library.h"
 #include "script/vm/script_linker.h"
 
 namespace {
@@ -429,6 +430,109 @@ TEST_F(ScriptManager, ALoadAfterADeferredOneLinksOnceTheFilesAreThere) {
   m.load_master_vars();
   ASSERT_TRUE(m.load("beta"));
   EXPECT_EQ(exe->flags & (script_executable_linked | script_executable_link_deferred), script_executable_linked);
+}
+
+}  // namespace
+
+// ---- scripts that load and unload from their natives ----
+
+namespace {
+
+class load_late : public script_library_function {
+ public:
+  using script_library_function::script_library_function;
+  bool body(script_stack*) override {
+    g_script_manager->load_script_executable(script_machine::key("late"), 0, 0, 0);
+    return true;
+  }
+};
+
+class unload_self : public script_library_function {
+ public:
+  using script_library_function::script_library_function;
+  bool body(script_stack*) override {
+    g_script_manager->unload_executable(script_machine::key("selfish"), false, 0);
+    return true;
+  }
+};
+
+// A library of its own: class 0 with the two natives. The tests own the
+// process-wide list only when it was empty, and empty it again.
+class ScriptManagerNatives : public ScriptManagerRunning {
+ protected:
+  void SetUp() override {
+    ScriptManagerRunning::SetUp();
+    m.game_vars.num("gv_late", 0.0f);
+    if (script_library_class_count() != 0) GTEST_SKIP() << "another library is registered";
+    auto* global = new script_library_class(0, "global");
+    new load_late(global);
+    new unload_self(global);
+    owns_library_ = true;
+  }
+  void TearDown() override {
+    if (owns_library_) destroy_script_library();
+  }
+  bool owns_library_ = false;
+};
+
+const char* const early = R"asm(
+native load_late 0 0
+object starter size=4 global
+function init() ctor
+  call_native native load_late
+spin:
+  yield
+  jump @spin
+)asm";
+
+const char* const late = R"asm(
+object counted size=4 global
+function init() ctor
+  push.1 var gv_late
+  increment
+  pop_store.1 var gv_late
+  return
+)asm";
+
+TEST_F(ScriptManagerNatives, AnExecutableThatAScriptLoadsStartsInTheNextFrame) {
+  m.load_master_vars();
+  ASSERT_NE(m.add("executable early\n" + m.var_declarations() + early), nullptr);
+  script_executable* l = m.add("executable late\n" + m.var_declarations() + late);
+  ASSERT_NE(l, nullptr);
+  ASSERT_TRUE(m.load("early"));
+  script_machine::frames(1);
+  EXPECT_TRUE(g_script_manager->is_loaded(script_machine::key("late")));
+  EXPECT_EQ(l->flags & script_executable_started, 0u);
+  EXPECT_EQ(var("gv_late"), 0.0f);
+  script_machine::frames(1);
+  EXPECT_NE(l->flags & script_executable_started, 0u);
+  EXPECT_EQ(var("gv_late"), 1.0f);
+}
+
+const char* const selfish = R"asm(
+native unload_self 0 1
+object quitter size=4 global
+function init() ctor
+  call_native native unload_self
+  push.1 var gv_count
+  increment
+  pop_store.1 var gv_count
+spin:
+  yield
+  jump @spin
+)asm";
+
+TEST_F(ScriptManagerNatives, AScriptThatUnloadsItsOwnExecutableEndsCleanly) {
+  m.load_master_vars();
+  ASSERT_NE(m.add("executable selfish\n" + m.var_declarations() + selfish), nullptr);
+  ASSERT_NE(m.add("executable counter\n" + m.var_declarations() + counter), nullptr);
+  ASSERT_TRUE(m.load("selfish"));
+  ASSERT_TRUE(m.load("counter"));
+  script_machine::frames(3);
+  EXPECT_FALSE(g_script_manager->is_loaded(script_machine::key("selfish")));
+  // The other executable ran in every frame, the one of the unload included.
+  EXPECT_EQ(var("gv_count"), 3.0f + 1.0f);
+  EXPECT_EQ(m.object("quitter", "selfish"), nullptr);
 }
 
 }  // namespace
