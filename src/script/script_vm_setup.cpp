@@ -1,10 +1,11 @@
 // The script machine's set-up at the start of each game session, before any
 // executable loads. The session's end undoes it through
 // destroy_script_library (script_library.h).
+#include "script/registry/script_native_registry.h"
 #include "script/script_manager.h"
 #include "script/vm/script_ref_table.h"
 
 void script_vm_setup() {
   create_script_ref_table();
-  // TODO(script): register the native library's classes and functions.
+  register_script_library();
 }

@@ -1,0 +1,96 @@
+#include "script/registry/script_native_classes.h"
+
+#include <cstring>
+
+#include "core/strings/mstring.h"
+#include "core/strings/string_hash.h"
+#include "entity/handles/entity_id.h"
+#include "entity/model/entity_base.h"
+#include "script/registry/script_native_table.h"
+
+namespace {
+
+// The classes of the registered library, by class index. Each slot is
+// answered only while the library list holds that class at its index, so a
+// slot left from an earlier session (the teardown frees the classes without
+// telling the registry) never hands out a freed class.
+script_library_class* class_slots[script_native_class_total] = {};
+
+bool is_null_name(const mString& name) { return std::strcmp(name.c_str(), "NULL") == 0; }
+
+template <class type>
+script_library_class* make_class() {
+  return new type;
+}
+
+// Class 0 is a plain class; the rest in class-index order.
+script_library_class* make_global_class() { return new script_library_class(0, ""); }
+
+using class_maker = script_library_class* (*)();
+constexpr class_maker class_makers[script_native_class_total] = {
+    make_global_class,
+    make_class<slc_num_t>,
+    make_class<slc_str_t>,
+    make_class<slc_uint_t>,
+    make_class<slc_sound_response_t>,
+    make_class<slc_beam_t>,
+    make_class<slc_entity_t>,
+    make_class<slc_player_entity_t>,
+    make_class<slc_entity_tracker_t>,
+    make_class<slc_line_info_t>,
+    make_class<slc_polytube_t>,
+    make_class<slc_script_controller_t>,
+    make_class<slc_keld_base_t>,
+    make_class<slc_timer_widget_t>,
+    make_class<slc_trigger_t>,
+    make_class<slc_vector3d_t>,
+    make_class<slc_cpu_combat_movement_t>,
+    make_class<slc_generic_event_callback_t>,
+    make_class<slc_mutex_t>,
+    make_class<slc_widget_3d_t>,
+    make_class<slc_water_box_t>,
+    make_class<slc_ai_path_t>,
+    make_class<slc_cut_scene_t>,
+    make_class<slc_web_wall_t>,
+    make_class<slc_obstacle_t>,
+    make_class<slc_debug_menu_t>,
+    make_class<slc_debug_menu_entry_t>,
+    make_class<slc_city_life_tracker_t>,
+    make_class<slc_mission_objective_data_t>,
+    make_class<slc_mission_stage_data_t>,
+    make_class<slc_finger_of_god_t>,
+    make_class<slc_fight_group_t>,
+};
+
+}  // namespace
+
+uint32_t slc_entity_named_class::resolve_constant(const mString& name) {
+  if (is_null_name(name)) return 0;
+  string_hash id(name);
+  entity_base* found = find_entity_any_flavor(&id.value);
+  return found != nullptr ? found->handle : 0;
+}
+
+uint32_t slc_trigger_t::resolve_constant(const mString&) {
+  // TODO(world): the trigger of that name from the trigger manager, once it
+  // offers the script machine a lookup hook; until then no trigger constant
+  // names a trigger.
+  return 0;
+}
+
+uint32_t slc_script_controller_t::resolve_constant(const mString& name) {
+  if (is_null_name(name)) return 0;
+  // TODO(script): "CONTROLLER_1" is the handle of the game's script
+  // controller, once that object exists.
+  return 0;
+}
+
+void script_native_classes_create() {
+  for (uint32_t index = 0; index < script_native_class_total; ++index) class_slots[index] = class_makers[index]();
+}
+
+script_library_class* script_class_slot(uint32_t index) {
+  if (index >= script_native_class_total) return nullptr;
+  script_library_class* slot = class_slots[index];
+  return slot != nullptr && script_library_class_by_index(index) == slot ? slot : nullptr;
+}
