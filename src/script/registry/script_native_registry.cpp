@@ -93,11 +93,19 @@ void register_script_library() {
     script_library_class* owner = script_class_slot(class_index);
     const script_native_class_entry& entry = script_native_classes[class_index];
     for (uint32_t index = 0; index < entry.count; ++index) {
+      const char* name = script_native_names[entry.first + index];
       script_library_function* made = factory_at(entry.first + index)(owner);
-      if (made == nullptr || script_library_function_count(owner) != index + 1 ||
-          script_library_function_by_index(owner, index) != made)
-        debug_printf("script: native '%s' did not take its place in its class's list; later natives are misplaced\n",
-                     script_native_names[entry.first + index]);
+      // Every later index depends on this one: a body that is not made, or
+      // that did not join the list, is reported and its slot still filled.
+      if (made == nullptr) {
+        debug_printf("script: no body was made for native '%s'; it stands as not built\n", name);
+        made = make_not_built(owner);
+      } else if (script_library_function_count(owner) == index) {
+        debug_printf("script: the body of native '%s' did not join its class's list; it is filed there\n", name);
+        owner->functions->push_back(made);
+      }
+      if (script_library_function_by_index(owner, index) != made)
+        debug_printf("script: native '%s' is not at its place in its class's list; later natives are misplaced\n", name);
     }
   }
 }

@@ -294,6 +294,23 @@ TEST_F(installed_bodies, a_body_installed_into_a_registered_library_replaces_the
       not_built_note("slf__convert_stored_entity_to_types__entity__dynamic_array__dynamic_array__t").c_str()));
 }
 
+script_library_function* make_outside_any_list(script_library_class*) { return new slf__test_built__t(nullptr); }
+script_library_function* make_nothing(script_library_class*) { return nullptr; }
+
+TEST_F(installed_bodies, a_body_made_outside_its_list_or_not_made_is_reported_and_its_slot_still_filled) {
+  ASSERT_TRUE(script_native_install(15, 4, make_outside_any_list));
+  ASSERT_TRUE(script_native_install(0, 915, make_nothing));
+  debug_capture capture;
+  register_script_library();
+  EXPECT_EQ(capture.count(), 2u);
+  script_library_class* vector3d = script_library_class_by_index(15);
+  ASSERT_EQ(script_library_function_count(vector3d), 15u);
+  EXPECT_EQ(typeid(*script_library_function_by_index(vector3d, 4)), typeid(slf__test_built__t));
+  EXPECT_NE(typeid(*script_library_function_by_index(vector3d, 5)), typeid(slf__test_built__t));
+  EXPECT_EQ(script_library_function_count(script_library_class_by_index(0)), 916u);
+  EXPECT_NE(script_library_function_by_index(script_library_class_by_index(0), 915), nullptr);
+}
+
 TEST_F(installed_bodies, a_slot_or_name_the_library_lacks_is_refused) {
   EXPECT_FALSE(script_native_install(0, 916, script_native_make<slf__test_built__t>));
   EXPECT_FALSE(script_native_install(22, 0, script_native_make<slf__test_built__t>)) << "cut_scene has none";
