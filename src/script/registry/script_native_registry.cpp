@@ -79,6 +79,18 @@ bool registered_class_complete(uint32_t class_index) {
   return owner != nullptr && script_library_function_count(owner) == script_native_classes[class_index].count;
 }
 
+// A member body made through the global form of the constructor joins
+// class 0 instead of its own class: it is taken back out, so that the
+// object is filed once and class 0's indices stay as they are.
+void take_back_from_global(script_library_function* made, uint32_t global_count, const char* name) {
+  script_library_class* global = script_class_slot(script_class_global);
+  if (global == nullptr || made == nullptr || script_library_function_count(global) != global_count + 1 ||
+      global->functions->back() != made)
+    return;
+  global->functions->pop_back();
+  debug_printf("script: the body of native '%s' joined the global class instead of its own\n", name);
+}
+
 }  // namespace
 
 void register_script_library() {
@@ -94,7 +106,9 @@ void register_script_library() {
     const script_native_class_entry& entry = script_native_classes[class_index];
     for (uint32_t index = 0; index < entry.count; ++index) {
       const char* name = script_native_names[entry.first + index];
+      uint32_t global_count = script_library_function_count(script_class_slot(script_class_global));
       script_library_function* made = factory_at(entry.first + index)(owner);
+      if (class_index != script_class_global) take_back_from_global(made, global_count, name);
       // Every later index depends on this one: a body that is not made, or
       // that did not join the list, is reported and its slot still filled.
       if (made == nullptr) {
@@ -115,7 +129,9 @@ bool script_native_install(uint32_t class_index, uint32_t function_index, script
   if (!position_of(class_index, function_index, &position)) return false;
   installed[position] = factory;
   if (!registered_class_complete(class_index)) return true;
+  uint32_t global_count = script_library_function_count(script_class_slot(script_class_global));
   script_library_function* replacement = factory_at(position)(nullptr);
+  take_back_from_global(replacement, global_count, script_native_names[position]);
   if (replacement == nullptr) {
     debug_printf("script: no body was made for native '%s'; the old one stays\n", script_native_names[position]);
     return true;

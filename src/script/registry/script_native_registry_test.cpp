@@ -297,6 +297,26 @@ TEST_F(installed_bodies, a_body_installed_into_a_registered_library_replaces_the
 script_library_function* make_outside_any_list(script_library_class*) { return new slf__test_built__t(nullptr); }
 script_library_function* make_nothing(script_library_class*) { return nullptr; }
 
+class slf__test_global_form__t final : public script_library_function {
+ public:
+  bool body(script_stack*) override { return true; }
+};
+script_library_function* make_in_global_form(script_library_class*) { return new slf__test_global_form__t; }
+
+TEST_F(installed_bodies, a_member_body_made_in_the_global_form_is_filed_in_its_own_class_only) {
+  ASSERT_TRUE(script_native_install(15, 4, make_in_global_form));
+  debug_capture capture;
+  register_script_library();
+  EXPECT_EQ(capture.count(), 2u) << "joined the global class, then filed in its own";
+  EXPECT_EQ(script_library_function_count(script_library_class_by_index(0)), 916u);
+  EXPECT_EQ(typeid(*script_library_function_by_index(script_library_class_by_index(15), 4)),
+            typeid(slf__test_global_form__t));
+  // The same in place, into the registered library.
+  ASSERT_TRUE(script_native_install(15, 4, make_in_global_form));
+  EXPECT_EQ(script_library_function_count(script_library_class_by_index(0)), 916u);
+  EXPECT_EQ(script_library_function_count(script_library_class_by_index(15)), 15u);
+}
+
 TEST_F(installed_bodies, a_body_made_outside_its_list_or_not_made_is_reported_and_its_slot_still_filled) {
   ASSERT_TRUE(script_native_install(15, 4, make_outside_any_list));
   ASSERT_TRUE(script_native_install(0, 915, make_nothing));
