@@ -39,14 +39,10 @@ bool cache_ready() {
   if (cache.state == small_block_cache_unused) {
     choose_cookie();
     guard.armed = true;  // the first touch registers its destructor
+    for (uint32_t k = 0; k < small_pools_class_count; ++k) cache.classes[k].limit = small_block_cache_limit(4 * (k + 1));
     cache.state = small_block_cache_live;
   }
   return cache.state == small_block_cache_live;
-}
-
-void give_back_block(void* block) {
-  *static_cast<uint32_t*>(block) = 0;
-  small_pools_free(small_pools_lookup(block), block);
 }
 
 }  // namespace
@@ -66,11 +62,14 @@ void* small_block_cache_refill_class(memory_heap* heap, uint32_t class_size) {
   }
   small_block_cache_class& c = small_block_cache_own.classes[class_size / 4 - 1];
   if (c.count == 0) {
+    // A few pages' worth at a time, each page's share taken in one step.
     while (c.count + 1 < small_block_cache_refill) {
-      void* block = small_pools_alloc(heap->pools, class_size);
-      if (block == nullptr) break;
-      *static_cast<uint32_t*>(block) = small_block_cache_mark(block);
-      c.blocks[c.count++] = block;
+      const uint32_t got =
+          small_pools_alloc_many(heap->pools, class_size, c.blocks + c.count, small_block_cache_refill - c.count);
+      if (got == 0) break;
+      for (uint32_t i = c.count; i < c.count + got; ++i)
+        *static_cast<uint32_t*>(c.blocks[i]) = small_block_cache_mark(c.blocks[i]);
+      c.count += got;
     }
   }
   // The caller's block comes straight from the pools when the cache could
@@ -87,7 +86,8 @@ void small_block_cache_give_back(memory_heap* heap, small_block_cache_class* c, 
   if (c->count <= keep) return;
   // The oldest blocks go: the newest are the likeliest still in a cache line.
   const uint32_t leaving = c->count - keep;
-  for (uint32_t i = 0; i < leaving; ++i) give_back_block(c->blocks[i]);
+  for (uint32_t i = 0; i < leaving; ++i) *static_cast<uint32_t*>(c->blocks[i]) = 0;
+  small_pools_free_many(c->blocks, leaving);
   memmove(c->blocks, c->blocks + leaving, keep * sizeof(void*));
   c->count = keep;
 }
@@ -100,7 +100,7 @@ void small_block_cache_free_slow(memory_heap* heap, small_page* page, void* bloc
   }
   small_block_cache& cache = small_block_cache_own;
   small_block_cache_class& c = cache.classes[page->block_size / 4 - 1];
-  if (c.count == small_block_cache_depth) small_block_cache_give_back(heap, &c, small_block_cache_depth / 2);
+  if (c.count >= c.limit) small_block_cache_give_back(heap, &c, c.limit / 2);
   *static_cast<uint32_t*>(block) = small_block_cache_mark(block);
   c.blocks[c.count++] = block;
   cache.pending_bytes -= (int32_t)page->block_size;

@@ -18,12 +18,23 @@
 
 class memory_heap;
 
-constexpr uint32_t small_block_cache_depth = 64;  // blocks kept per class
+// Blocks kept per class: about 8 KB of them, at least 64 and at most 256.
+// A thread that frees a burst of blocks made by another (a producer handing
+// its work on) keeps them for its own next burst instead of passing them
+// through the pools, whose pages and bitmaps every thread writes: for the
+// small classes a burst of a few hundred blocks is common.
+constexpr uint32_t small_block_cache_depth = 256;  // room per class (the largest limit)
 constexpr uint32_t small_block_cache_refill = 16;  // blocks taken from the pools at once
+constexpr uint32_t small_block_cache_limit(uint32_t class_size) {
+  return 8192 / class_size > small_block_cache_depth ? small_block_cache_depth
+         : 8192 / class_size < 64                     ? 64
+                                                      : 8192 / class_size;
+}
 constexpr int32_t small_block_cache_fold_step = 4096;
 
 struct small_block_cache_class {
   uint32_t count;
+  uint32_t limit;  // small_block_cache_limit of the class, set when the cache starts
   void* blocks[small_block_cache_depth];
 };
 
@@ -78,7 +89,7 @@ inline void small_block_cache_free(memory_heap* heap, small_page* page, void* bl
   if (!small_page_block_in_use(page, index)) return;
   if (*static_cast<uint32_t*>(block) == small_block_cache_mark(block)) return;
   small_block_cache_class& c = cache.classes[size / 4 - 1];
-  if (cache.state != small_block_cache_live || c.count == small_block_cache_depth) {
+  if (cache.state != small_block_cache_live || c.count >= c.limit) {
     small_block_cache_free_slow(heap, page, block);
     return;
   }

@@ -1,5 +1,6 @@
 #include "core/memory/small_pools.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/memory/heap.h"
@@ -207,7 +208,7 @@ inline small_class* class_of(small_pools_directory* d, uint32_t block_size);
 
 uint32_t descriptor_bytes(uint32_t block_size) {
   uint32_t count = small_pools_page_size / block_size;
-  return (uint32_t)sizeof(small_page) + (count + 63) / 64 * 8;
+  return (small_page::bitmap_offset + (count + 63) / 64 * 8 + 63) & ~63u;
 }
 
 void reset_descriptor(small_page* p, uint32_t block_size, char* page, small_pools_directory* d) {
@@ -248,11 +249,15 @@ inline small_class* class_of(small_pools_directory* d, uint32_t block_size) {
 small_page* carve_descriptor(small_pools_directory* d, uint32_t bytes) {
   for (;;) {
     descriptor_arena* a = d->arena;
-    if (a != nullptr && a->used + bytes < small_pools_arena_room) {
-      small_page* p = reinterpret_cast<small_page*>(a->room + a->used);
-      a->used += (bytes + 7) / 8 * 8;
-      memset(p, 0, sizeof(small_page));
-      return p;
+    if (a != nullptr) {
+      // Descriptors start on a line of their own.
+      const uint32_t at = (uint32_t)((((uintptr_t)a->room + a->used + 63) & ~(uintptr_t)63) - (uintptr_t)a->room);
+      if (at + bytes <= small_pools_arena_room) {
+        small_page* p = reinterpret_cast<small_page*>(a->room + at);
+        a->used = at + bytes;
+        memset(p, 0, small_page::bitmap_offset);
+        return p;
+      }
     }
     memory_heap* heap = heap_detail::bookkeeping_heap();
     descriptor_arena* fresh = static_cast<descriptor_arena*>(table_alloc(heap, sizeof(descriptor_arena)));
@@ -262,8 +267,7 @@ small_page* carve_descriptor(small_pools_directory* d, uint32_t bytes) {
       continue;
     }
     fresh->previous = a;
-    // The room starts 8 bytes into a 16-aligned block: already 8-aligned.
-    fresh->used = (uint32_t)(((uintptr_t)fresh->room + 7) / 8 * 8 - (uintptr_t)fresh->room);
+    fresh->used = 0;
     d->arena = fresh;
   }
 }
@@ -351,28 +355,48 @@ void release_page(small_page* p) {
   heap_detail::lock_leave(&global_lock);
 }
 
-void* take_block(small_page* p) {
+// Takes up to `want` blocks of the page into `out`: the free count is
+// lowered once for all of them, and each bitmap word gives all it can at one
+// compare-exchange. Returns how many were taken (0: the page is full).
+uint32_t take_blocks(small_page* p, void** out, uint32_t want) {
   uint32_t count = load(&p->free_count);
+  uint32_t taking;
   for (;;) {
-    if (count == 0) return nullptr;
-    uint32_t seen = InterlockedCompareExchange(&p->free_count, count - 1, count);
+    if (count == 0) return 0;
+    taking = count < want ? count : want;
+    uint32_t seen = InterlockedCompareExchange(&p->free_count, count - taking, count);
     if (seen == count) break;
     count = seen;
   }
-  // The count kept a clear bit for us somewhere.
+  // The count kept `taking` clear bits for us somewhere.
   uint32_t words = p->word_count;
   uint32_t word = load(&p->scan_hint);
   if (word >= words) word = 0;
   uint64_t* bits = p->bitmap();
+  uint32_t got = 0;
   for (;;) {
     uint64_t value = load(&bits[word]);
     while (value != ~0ull) {
-      uint32_t from_top = (uint32_t)__builtin_clzll(~value);
-      uint64_t desired = value | (1ull << (63 - from_top));
+      // The lowest-numbered clear blocks of the word, as many as are wanted.
+      uint64_t desired = value;
+      uint32_t n = 0;
+      while (desired != ~0ull && got + n < taking) {
+        desired |= 1ull << (63 - (uint32_t)__builtin_clzll(~desired));
+        ++n;
+      }
       uint64_t seen = InterlockedCompareExchange64(&bits[word], desired, value);
       if (seen == value) {
-        store(&p->scan_hint, word);
-        return p->page + (64 * word + from_top) * p->block_size;
+        uint64_t taken = desired & ~value;
+        while (taken != 0) {
+          uint32_t from_top = (uint32_t)__builtin_clzll(taken);
+          taken &= ~(1ull << (63 - from_top));
+          out[got++] = p->page + (64 * word + from_top) * p->block_size;
+        }
+        if (got == taking) {
+          store(&p->scan_hint, word);
+          return got;
+        }
+        break;  // the word is now full
       }
       value = seen;
     }
@@ -430,16 +454,16 @@ small_pools_directory* small_pools_create(memory_heap* heap) {
 
 memory_heap* small_pools_heap(const small_pools_directory* d) { return d->heap; }
 
-void* small_pools_alloc(small_pools_directory* d, uint32_t class_size) {
+uint32_t small_pools_alloc_many(small_pools_directory* d, uint32_t class_size, void** out, uint32_t want) {
   small_class* c = class_of(d, class_size);
   for (;;) {
     small_page* page;
     while ((page = load(&c->active)) != nullptr) {
       InterlockedIncrement(&page->takers);
       bool current = load(&c->active) == page && load(&page->state) == (uint32_t)small_page_active;
-      void* block = current ? take_block(page) : nullptr;
+      uint32_t got = current ? take_blocks(page, out, want) : 0;
       InterlockedDecrement(&page->takers);
-      if (block != nullptr) return block;
+      if (got != 0) return got;
       if (!current) continue;
       // The active page is full.
       if (swap_word(&page->state, small_page_active, small_page_full)) {
@@ -448,37 +472,36 @@ void* small_pools_alloc(small_pools_directory* d, uint32_t class_size) {
       }
     }
     while ((page = dequeue(c)) != nullptr) {
-      void* block = take_block(page);
-      if (block != nullptr) {
+      uint32_t got = take_blocks(page, out, want);
+      if (got != 0) {
         store(&page->state, (uint32_t)small_page_active);
         if (!swap_page(&c->active, nullptr, page)) {
           store(&page->state, (uint32_t)small_page_queued);
           enqueue_or_strand(c, page);
         }
-        return block;
+        return got;
       }
       store(&page->state, (uint32_t)small_page_full);
       requeue_if_not_full(c, page);
     }
     page = new_page(d, c);
-    if (page == nullptr) return nullptr;
+    if (page == nullptr) return 0;
     if (!swap_page(&c->active, nullptr, page)) release_page(page);
   }
 }
 
-void small_pools_free(small_page* p, void* block) {
-  uint32_t index = small_page_index(p, block);
-  if (index >= p->block_count) return;
-  uint64_t* word = &p->bitmap()[index / 64];
-  uint64_t mask = 1ull << (63 - index % 64);
-  uint64_t value = load(word);
-  for (;;) {
-    if (!(value & mask)) return;  // already free
-    uint64_t seen = InterlockedCompareExchange64(word, value & ~mask, value);
-    if (seen == value) break;
-    value = seen;
-  }
-  InterlockedIncrement(&p->free_count);
+void* small_pools_alloc(small_pools_directory* d, uint32_t class_size) {
+  void* block = nullptr;
+  return small_pools_alloc_many(d, class_size, &block, 1) != 0 ? block : nullptr;
+}
+
+namespace {
+
+// After `freed` blocks of the page went back to its bitmap: counts them and
+// moves the page on (a full page is queued again, an entirely free one is
+// released).
+void after_free(small_page* p, uint32_t freed) {
+  __atomic_fetch_add(&p->free_count, freed, __ATOMIC_SEQ_CST);
   small_class* c = class_of(p->directory, p->block_size);
   if (load(&p->state) == (uint32_t)small_page_full && swap_word(&p->state, small_page_full, small_page_queued))
     enqueue_or_strand(c, p);
@@ -486,6 +509,60 @@ void small_pools_free(small_page* p, void* block) {
   if (load(&p->state) == (uint32_t)small_page_queued && load(&p->free_count) == p->block_count &&
       heap_detail::callout_depth == 0)
     release_if_unused(c, p);
+}
+
+// Clears the bits of `mask` in the word that are set; returns how many.
+uint32_t clear_bits(uint64_t* word, uint64_t mask) {
+  uint64_t value = load(word);
+  for (;;) {
+    const uint64_t clearing = value & mask;  // bits already clear are blocks already free
+    if (clearing == 0) return 0;
+    uint64_t seen = InterlockedCompareExchange64(word, value & ~clearing, value);
+    if (seen == value) return (uint32_t)__builtin_popcountll(clearing);
+    value = seen;
+  }
+}
+
+}  // namespace
+
+void small_pools_free(small_page* p, void* block) {
+  uint32_t index = small_page_index(p, block);
+  if (index >= p->block_count) return;
+  if (clear_bits(&p->bitmap()[index / 64], 1ull << (63 - index % 64)) == 0) return;  // already free
+  after_free(p, 1);
+}
+
+void small_pools_free_many(void** blocks, uint32_t count) {
+  // In address order the blocks of one page, and of one bitmap word, lie
+  // together: each word is cleared at one compare-exchange and each page
+  // counted once.
+  std::sort(blocks, blocks + count);
+  uint32_t i = 0;
+  while (i < count) {
+    small_page* p = small_pools_lookup(blocks[i]);
+    if (p == nullptr) {
+      ++i;
+      continue;
+    }
+    const char* end = p->page + small_pools_page_size;
+    uint32_t freed = 0;
+    while (i < count && static_cast<const char*>(blocks[i]) < end) {
+      uint32_t index = small_page_index(p, blocks[i]);
+      if (index >= p->block_count) {
+        ++i;
+        continue;
+      }
+      const uint32_t w = index / 64;
+      uint64_t mask = 0;
+      for (; i < count && static_cast<const char*>(blocks[i]) < end; ++i) {
+        index = small_page_index(p, blocks[i]);
+        if (index >= p->block_count || index / 64 != w) break;
+        mask |= 1ull << (63 - index % 64);
+      }
+      freed += clear_bits(&p->bitmap()[w], mask);
+    }
+    if (freed != 0) after_free(p, freed);
+  }
 }
 
 uint32_t small_pools_free_page_count() {

@@ -24,13 +24,21 @@ enum small_page_state : uint32_t {
   small_page_releasing = 4,
 };
 
-struct small_page {
+// A page's descriptor, on 64-byte lines of its own: the first holds what
+// is fixed while the page is in use, which every free reads, and the second
+// starts with what the takers and frees change, so the reads never wait for
+// another processor's writes to the counts.
+struct alignas(64) small_page {
   uint32_t block_size;  // also the link while on its class's free-descriptor list
   uint32_t block_count;
   uint32_t word_count;
   char* page;
   small_pools_directory* directory;
-  uint32_t scan_hint;
+  // ceil(2^32 / block size): a block's index from its offset by one
+  // multiplication instead of a division (exact for offsets below 2^24).
+  uint32_t index_factor;
+
+  alignas(64) uint32_t scan_hint;
   uint32_t free_count;
   uint32_t state;
   // Threads between reading their class's active page and taking a block
@@ -38,14 +46,14 @@ struct small_page {
   // the active page just before it changed never takes a block from a page
   // that is being given away.
   uint32_t takers;
-  // ceil(2^32 / block size): a block's index from its offset by one
-  // multiplication instead of a division (exact for offsets below 2^24).
-  uint32_t index_factor;
 
-  // Block i is bit 63 - i % 64 of word i / 64; set = in use.
-  uint64_t* bitmap() { return reinterpret_cast<uint64_t*>(this + 1); }
+  // Block i is bit 63 - i % 64 of word i / 64; set = in use. It follows the
+  // counts on their line.
+  uint64_t* bitmap() { return reinterpret_cast<uint64_t*>(reinterpret_cast<char*>(this) + bitmap_offset); }
+  static constexpr uint32_t bitmap_offset = 64 + 16;
 };
-static_assert(sizeof(small_page) % 8 == 0, "the bitmap follows 8-aligned");
+static_assert(offsetof(small_page, scan_hint) == 64, "the changing words start the second line");
+static_assert(offsetof(small_page, takers) + 4 == small_page::bitmap_offset, "the bitmap follows the counts");
 
 inline uint32_t small_page_index(const small_page* page, const void* block) {
   const uint32_t offset = (uint32_t)(static_cast<const char*>(block) - page->page);
@@ -60,6 +68,9 @@ memory_heap* small_pools_heap(const small_pools_directory* directory);
 // A block of `class_size` bytes (a class size, 4..256), or null when no page
 // can be had.
 void* small_pools_alloc(small_pools_directory* directory, uint32_t class_size);
+// Up to `want` blocks of `class_size` into `out`, from one page; how many
+// (at least one), or 0 when no page can be had.
+uint32_t small_pools_alloc_many(small_pools_directory* directory, uint32_t class_size, void** out, uint32_t want);
 // The page descriptor of a block when its page belongs to the pools, else null.
 // Two table look-ups, inline: every free of the program starts with it.
 extern small_page** small_pools_page_table[256];
@@ -79,6 +90,9 @@ inline bool small_page_block_in_use(const small_page* page, uint32_t index) {
 }
 // Frees a block of `page`; a block already free is ignored.
 void small_pools_free(small_page* page, void* block);
+// Frees `count` blocks of the pools (reordering the array); blocks already
+// free and addresses that are no block of the pools are ignored.
+void small_pools_free_many(void** blocks, uint32_t count);
 
 // Introspection for tests and diagnostics.
 // Bytes of the bookkeeping heap that the pools' own tables hold (directories,

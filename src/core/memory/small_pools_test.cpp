@@ -231,3 +231,58 @@ TEST(SmallPools, BlocksFreedByAnotherThreadComeBack) {
 }
 
 }  // namespace
+
+namespace {
+
+// Blocks taken in batches are the ones single takes would give (lowest
+// first, from the page start), and a batch given back clears each bit once:
+// a block listed twice, or already free, is ignored, and the page's count
+// comes back exactly.
+TEST(SmallPools, BatchesTakeDistinctBlocksAndGiveEachBackOnce) {
+  small_pools_directory* d = test_directory();
+  for (uint32_t size : {16u, 20u, 256u}) {
+    SCOPED_TRACE(size);
+    filled_page full(size);  // the next page is active now, one block taken
+    small_page* page = small_pools_lookup(full.spill);
+    ASSERT_NE(page, nullptr);
+    std::vector<void*> blocks(page->block_count + 8);
+    uint32_t got = 0;
+    // More than the page holds: the first batch ends at the page's last block.
+    got = small_pools_alloc_many(d, size, blocks.data(), page->block_count + 8);
+    ASSERT_EQ(got, page->block_count - 1);
+    std::set<void*> distinct(blocks.begin(), blocks.begin() + got);
+    distinct.insert(full.spill);
+    EXPECT_EQ(distinct.size(), page->block_count);
+    for (uint32_t i = 0; i < got; ++i) {
+      ASSERT_EQ(small_pools_lookup(blocks[i]), page);
+      EXPECT_EQ(blocks[i], page->page + (i + 1) * size);
+      EXPECT_TRUE(block_in_use(page, blocks[i]));
+    }
+    EXPECT_EQ(page->free_count, 0u);
+
+    // Give back every other block, one of them twice, plus one block of the
+    // full page and an address outside the pools.
+    std::vector<void*> back;
+    for (uint32_t i = 0; i < got; i += 2) back.push_back(blocks[i]);
+    back.push_back(blocks[0]);
+    back.push_back(full.blocks[3]);
+    int outside = 0;
+    back.push_back(&outside);
+    const uint32_t returned = (got + 1) / 2;
+    small_pools_free_many(back.data(), (uint32_t)back.size());
+    EXPECT_EQ(page->free_count, returned);
+    EXPECT_EQ(full.page->free_count, 1u);
+    for (uint32_t i = 0; i < got; ++i) EXPECT_EQ(block_in_use(page, blocks[i]), i % 2 == 1) << i;
+    EXPECT_FALSE(block_in_use(full.page, full.blocks[3]));
+    // Given back again: nothing changes.
+    small_pools_free_many(back.data(), (uint32_t)back.size());
+    EXPECT_EQ(page->free_count, returned);
+
+    for (uint32_t i = 1; i < got; i += 2) free_block(blocks[i]);
+    for (uint32_t i = 0; i < full.blocks.size(); ++i)
+      if (i != 3) free_block(full.blocks[i]);
+    full.free_the_rest();
+  }
+}
+
+}  // namespace
