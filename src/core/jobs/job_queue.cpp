@@ -60,6 +60,28 @@ struct jq_total_flow {
   jq_total_shard shards[jq_shard_count];
 };
 
+// A worker's stash: when many jobs wait on a shared queue of normal or low
+// priority, a worker that holds it takes its share of them in one go (at
+// most jq_stash_size beside the one it runs), so the takers meet at the
+// shared queue once for many jobs instead of once for each. The stashed jobs
+// are still queued: counted as such, run by their worker next, and taken by
+// any other thread that finds nothing else to run (the idle workers and the
+// waiting threads look in every stash), so no job waits for a busy worker.
+// Guarded by its own word; a bit per stash and priority says which hold jobs.
+enum { jq_stash_size = 8, jq_stash_workers = 32 };
+
+struct alignas(64) jq_stash {
+  volatile LONG owner;  // 1 while a thread holds it
+  volatile LONG count;  // jobs from jobs[head] on
+  uint32_t head;
+  jq_job jobs[jq_stash_size];
+};
+
+// Kept for the life of the process: a waiting thread may look at a stash
+// while the workers are being stopped.
+jq_stash g_stashes[jq_stash_workers][jq_priority_count];
+alignas(64) volatile LONG g_stashed[jq_priority_count];  // bit i: stash of worker i holds jobs
+
 struct jq_state;
 jq_done* type_shard(int shard, int32_t type_id);
 
@@ -209,16 +231,13 @@ void inbox_leave(jq_queue_inbox* inbox) { __atomic_store_n(&inbox->owner, 0, __A
 // Pushes a copy of the job onto the queue's inbox, counting it in `count`
 // first (the count never shows fewer than can be taken); false when no item
 // could be had. Spare items come from the queue's free list, which the
-// takers fill, a whole list at a time under the queue's owner word, so the
-// owner word is taken once for many jobs, not once for each.
+// takers push onto and the submitters swap out whole, neither under the
+// queue's owner word: a submitter never waits for the takers.
 bool queue_append(jq_queue* queue, jq_queue_inbox* inbox, volatile LONG* count, const jq_job& job) {
   inbox_enter(inbox);
-  if (inbox->spare == nullptr && queue->free_items != nullptr) {
-    queue_enter(queue, inbox);
-    inbox->spare = queue->free_items;
-    queue->free_items = nullptr;
-    queue_leave(queue, inbox);
-  }
+  if (inbox->spare == nullptr && queue->free_items != nullptr)
+    inbox->spare = static_cast<jq_queue_item*>(
+        InterlockedExchangePointer(reinterpret_cast<PVOID volatile*>(&queue->free_items), nullptr));
   if (inbox->spare == nullptr) {
     auto* block = static_cast<jq_queue_item*>(
         default_heap_mspace_alloc(jq_items_per_block * sizeof(jq_queue_item), 8));
@@ -296,9 +315,84 @@ void submit_to_set(jq_queue_set* set, const jq_job& job, int32_t priority, bool 
   if (wake && (priority == jq_priority_high || g_jq.workers_asleep >= g_jq.worker_count)) wake_sleepers();
 }
 
+// Pushes the chain first..last onto the queue's free list.
+void push_free_items(jq_queue* queue, jq_queue_item* first, jq_queue_item* last) {
+  jq_queue_item* head = queue->free_items;
+  for (;;) {
+    last->next = head;
+    jq_queue_item* seen = static_cast<jq_queue_item*>(
+        InterlockedCompareExchangePointer(reinterpret_cast<PVOID volatile*>(&queue->free_items), first, head));
+    if (seen == head) return;
+    head = seen;
+  }
+}
+
+void count_taken(const jq_job* job) {
+  // One step from queued to running.
+  const int shard = own_shard();
+  InterlockedIncrement(&g_jq.totals.shards[shard].taken);
+  if (job->type_id != -1 && type_record(job->type_id) != nullptr)
+    InterlockedIncrement(&type_shard(shard, job->type_id)->taken);
+}
+
+void stash_enter(jq_stash* stash) {
+  int spins = 0;
+  while (stash->owner != 0 || InterlockedCompareExchange(&stash->owner, 1, 0) != 0) {
+    if (++spins < jq_queue_spins) {
+      cpu_relax();
+    } else {
+      spins = 0;
+      SwitchToThread();
+    }
+  }
+}
+void stash_leave(jq_stash* stash) { __atomic_store_n(&stash->owner, 0, __ATOMIC_RELEASE); }
+
+// Puts jobs taken from a shared queue into the worker's empty stash.
+void stash_fill(jq_stash* stash, int32_t priority, int32_t worker_index, const jq_job* jobs, LONG n) {
+  stash_enter(stash);
+  for (LONG i = 0; i < n; ++i) stash->jobs[i] = jobs[i];
+  stash->head = 0;
+  __atomic_store_n(&stash->count, n, __ATOMIC_RELEASE);
+  __atomic_fetch_or(&g_stashed[priority], 1L << worker_index, __ATOMIC_SEQ_CST);
+  stash_leave(stash);
+}
+
+// Takes the first job the filter accepts from a stash (its order past that
+// is not kept: stashed jobs run on whichever thread finds them).
+bool take_from_stash(jq_stash* stash, int32_t priority, int32_t worker_index, int32_t filter, jq_job* out) {
+  if (__atomic_load_n(&stash->count, __ATOMIC_ACQUIRE) < 1) return false;
+  stash_enter(stash);
+  const LONG n = stash->count;
+  LONG found = 0;
+  if (filter != -1) {
+    while (found < n && stash->jobs[stash->head + found].type_id != filter) ++found;
+  }
+  if (n < 1 || found == n) {
+    stash_leave(stash);
+    return false;
+  }
+  jq_job* first = &stash->jobs[stash->head];
+  if (found != 0) {
+    const jq_job refused = *first;
+    *first = first[found];
+    first[found] = refused;
+  }
+  *out = *first;
+  ++stash->head;
+  __atomic_store_n(&stash->count, n - 1, __ATOMIC_RELEASE);
+  if (n == 1) __atomic_fetch_and(&g_stashed[priority], ~(1L << worker_index), __ATOMIC_SEQ_CST);
+  stash_leave(stash);
+  count_taken(out);
+  return true;
+}
+
 // Takes the first job the filter accepts from queue `priority` of the set.
 // Jobs the filter refuses go to the tail of the same queue, still queued.
-bool take_from_queue(jq_queue_set* set, int32_t priority, int32_t filter, jq_job* out) {
+// Given an empty stash (a worker taking any job from a shared queue), the
+// taker also moves its share of a long queue into it.
+bool take_from_queue(jq_queue_set* set, int32_t priority, int32_t filter, jq_job* out,
+                     jq_stash* stash = nullptr, int32_t worker_index = -1) {
   LONG n = set->counts[priority];
   if (n < 1) return false;
   jq_queue* queue = &set->queues[priority];
@@ -326,16 +420,31 @@ bool take_from_queue(jq_queue_set* set, int32_t priority, int32_t filter, jq_job
       queue->first = item->next;
       if (queue->first == nullptr) queue->last = nullptr;
       *out = item->job;
-      item->next = queue->free_items;
-      queue->free_items = item;
-      InterlockedDecrement(&set->counts[priority]);
+      jq_queue_item* freed_last = item;
+      // Half of what waits, at most a stash: the other takers find the
+      // rest here, and what they miss in the stash.
+      jq_job share[jq_stash_size];
+      LONG moved = 0;
+      // Only the worker adds to its stash, so one found empty stays so.
+      if (stash != nullptr && __atomic_load_n(&stash->count, __ATOMIC_ACQUIRE) == 0) {
+        LONG room = (set->counts[priority] - 1) / 2;
+        if (room > jq_stash_size) room = jq_stash_size;
+        while (moved < room) {
+          if (queue->first == nullptr) queue_drain(queue, inbox);
+          jq_queue_item* next = queue->first;
+          if (next == nullptr) break;
+          queue->first = next->next;
+          if (queue->first == nullptr) queue->last = nullptr;
+          share[moved++] = next->job;
+          next->next = item;
+          item = next;
+        }
+      }
+      InterlockedExchangeAdd(&set->counts[priority], -(1 + moved));
       queue_leave(queue, inbox);
-
-      // One step from queued to running.
-      const int shard = own_shard();
-      InterlockedIncrement(&g_jq.totals.shards[shard].taken);
-      if (out->type_id != -1 && type_record(out->type_id) != nullptr)
-        InterlockedIncrement(&type_shard(shard, out->type_id)->taken);
+      push_free_items(queue, item, freed_last);
+      if (moved != 0) stash_fill(stash, priority, worker_index, share, moved);
+      count_taken(out);
       return true;
     }
     // Back to the tail, behind everything submitted so far: the same item
@@ -353,33 +462,66 @@ bool take_from_queue(jq_queue_set* set, int32_t priority, int32_t filter, jq_job
   return false;
 }
 
-bool fetch(jq_worker* worker, int32_t filter, jq_job* out) {
-  for (int32_t p = 0; p < jq_priority_count; ++p) {
-    if (worker->queues.counts[p] + g_jq.shared.counts[p] > 0) {
-      if (take_from_queue(&worker->queues, p, filter, out)) return true;
-      if (take_from_queue(&g_jq.shared, p, filter, out)) return true;
-    }
+// The index of a worker record among the workers, or -1 (the waiting
+// threads' record).
+int32_t worker_index_of(const jq_worker* worker) {
+  if (worker == &g_jq.main_record || g_jq.workers == nullptr) return -1;
+  return static_cast<int32_t>(worker - g_jq.workers);
+}
+
+// A job from another worker's stash of that priority.
+bool steal(int32_t own_index, int32_t priority, int32_t filter, jq_job* out) {
+  uint32_t holders = (uint32_t)__atomic_load_n(&g_stashed[priority], __ATOMIC_ACQUIRE);
+  if (own_index >= 0 && own_index < jq_stash_workers) holders &= ~(1u << own_index);
+  while (holders != 0) {
+    const int32_t i = __builtin_ctz(holders);
+    holders &= holders - 1;
+    if (take_from_stash(&g_stashes[i][priority], priority, i, filter, out)) return true;
   }
   return false;
 }
 
-void run_job(jq_job* job) {
-  job->descriptor->callback(job);
+bool fetch(jq_worker* worker, int32_t filter, jq_job* out) {
+  const int32_t index = worker_index_of(worker);
+  const bool stashing = index >= 0 && index < jq_stash_workers;
+  for (int32_t p = 0; p < jq_priority_count; ++p) {
+    // The own stash first: its jobs came before those still on the queue.
+    if (stashing && take_from_stash(&g_stashes[index][p], p, index, filter, out)) return true;
+    if (worker->queues.counts[p] + g_jq.shared.counts[p] > 0) {
+      if (take_from_queue(&worker->queues, p, filter, out)) return true;
+      // Urgent jobs are taken one at a time: every worker gets its own. A
+      // stopping worker stashes nothing more.
+      const bool share = stashing && filter == -1 && p != jq_priority_high && g_jq.stop == 0;
+      if (take_from_queue(&g_jq.shared, p, filter, out, share ? &g_stashes[index][p] : nullptr, index)) return true;
+    }
+    if (steal(index, p, filter, out)) return true;
+  }
+  return false;
+}
+
+void count_finished(const jq_job* job) {
   const int32_t type_id = job->type_id;
   const int shard = own_shard();
   if (type_id != -1 && type_record(type_id) != nullptr) InterlockedIncrement(&type_shard(shard, type_id)->finished);
   InterlockedIncrement(&g_jq.totals.shards[shard].finished);
 }
 
+void run_job(jq_job* job) {
+  job->descriptor->callback(job);
+  count_finished(job);
+}
+
 // Whether the worker has nothing to take: its own queues and the shared ones
-// count no job. These are the counts fetch looks at (two lines), where the
+// count no job and no stash holds one. These are the counts fetch looks at (two lines), where the
 // total would read every shard; jobs on another worker's own queues are no
 // work for this one.
 bool nothing_for(const jq_worker* worker) {
   LONG n = 0;
-  for (int32_t p = 0; p < jq_priority_count; ++p)
+  for (int32_t p = 0; p < jq_priority_count; ++p) {
     n += __atomic_load_n(&worker->queues.counts[p], __ATOMIC_SEQ_CST) +
          __atomic_load_n(&g_jq.shared.counts[p], __ATOMIC_SEQ_CST);
+    if (__atomic_load_n(&g_stashed[p], __ATOMIC_SEQ_CST) != 0) return false;
+  }
   return n <= 0;
 }
 
@@ -687,6 +829,28 @@ void jq_stop_workers() {
     worker->thread = nullptr;
     if (worker->buffer != nullptr) heap_free(worker->buffer);
     worker->buffer = nullptr;
+    // What the worker stashed and did not run goes back to the tail of its
+    // shared queue, still queued, for whoever waits next.
+    if (i < jq_stash_workers) {
+      for (int32_t p = 0; p < jq_priority_count; ++p) {
+        jq_stash* stash = &g_stashes[i][p];
+        stash_enter(stash);
+        for (LONG k = 0; k < stash->count; ++k) {
+          if (!queue_append(&g_jq.shared.queues[p], &g_jq.shared_inboxes[p], &g_jq.shared.counts[p],
+                            stash->jobs[stash->head + k]))
+          {
+            // Counted through to its end, so no wait is left waiting for it.
+            debug_printf("jq_stop_workers: no memory for queue items, job dropped\n");
+            count_taken(&stash->jobs[stash->head + k]);
+            count_finished(&stash->jobs[stash->head + k]);
+          }
+        }
+        stash->count = 0;
+        stash->head = 0;
+        __atomic_fetch_and(&g_stashed[p], ~(1L << i), __ATOMIC_SEQ_CST);
+        stash_leave(stash);
+      }
+    }
     // Items are never given back; a worker's free ones join the shared
     // queue of their priority so they stay in use after its record goes.
     for (int32_t p = 0; p < jq_priority_count; ++p) {
@@ -696,10 +860,7 @@ void jq_stop_workers() {
       for (jq_queue_item** list : {&own->free_items, &own_inbox->spare}) {
         while (jq_queue_item* item = *list) {
           *list = item->next;
-          queue_enter(shared, &g_jq.shared_inboxes[p]);
-          item->next = shared->free_items;
-          shared->free_items = item;
-          queue_leave(shared, &g_jq.shared_inboxes[p]);
+          push_free_items(shared, item, item);
         }
       }
     }

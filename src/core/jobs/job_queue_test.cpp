@@ -544,6 +544,48 @@ TEST_F(JobQueue, StoppingWorkersLeavesQueuedJobsForTheShutDownToRun) {
   jq_init();  // for the fixture's own shut-down
 }
 
+// A worker that takes a job from a long queue takes a share of the rest
+// with it; while that job blocks, those jobs must not wait for it: the
+// waiting thread runs every one of them. Stopped with a share still held,
+// the worker gives it back to the queue.
+TEST_F(JobQueue, JobsTakenAlongByABusyWorkerAreRunByTheWaiterAndSurviveItsStop) {
+  static jq_job_descriptor block_jqCallback = {[](jq_job* job) {
+    eventually([&] { return reinterpret_cast<std::atomic<bool>*>(job->payload[0])->load(); });
+  }};
+  for (bool stop_first : {false, true}) {
+    SCOPED_TRACE(stop_first);
+    jq_set_worker_count(1);
+    const int32_t type = jq_register_job_type();
+    std::atomic<bool> gate{false}, release{false};
+    counter_context c;
+    // Queued while the worker is busy: it finds them all at once.
+    jq_submit(make_job(&block_jqCallback, -1, &gate), 0);
+    ASSERT_TRUE(eventually([] { return jq_running_count(-1) == 1; }));
+    jq_submit(make_job(&block_jqCallback, -1, &release), 1);
+    for (int i = 0; i < 40; ++i) jq_submit(make_job(&count_jqCallback, type, &c), 1);
+    gate = true;
+    ASSERT_TRUE(eventually([] { return jq_queued_count(-1) == 40 && jq_running_count(-1) == 1; }));
+    EXPECT_EQ(jq_queued_count(type), 40);
+    EXPECT_LT(jq_shared_queues()->counts[1], 40);  // some went along with the blocking job
+    if (stop_first) {
+      std::thread stopper([] { jq_stop_workers(); });
+      ASSERT_TRUE(eventually([] { return jq_workers_stopping(); }));
+      release = true;
+      stopper.join();
+      EXPECT_EQ(jq_queued_count(type), 40);
+      EXPECT_EQ(c.runs.load(), 0);
+    }
+    jq_wait(type, false, false);
+    EXPECT_EQ(c.runs.load(), 40);
+    EXPECT_EQ(c.last_thread.load(), GetCurrentThreadId());
+    EXPECT_EQ(jq_queued_count(-1), 0);
+    release = true;
+    jq_wait(-1, false, false);
+    EXPECT_EQ(jq_running_count(-1), 0);
+    jq_unregister_job_type(type);
+  }
+}
+
 }  // namespace
 
 // ---- stress: the queue and the heap from many threads at once ---------------------
