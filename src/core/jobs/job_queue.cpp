@@ -231,13 +231,16 @@ void inbox_leave(jq_queue_inbox* inbox) { __atomic_store_n(&inbox->owner, 0, __A
 // Pushes a copy of the job onto the queue's inbox, counting it in `count`
 // first (the count never shows fewer than can be taken); false when no item
 // could be had. Spare items come from the queue's free list, which the
-// takers push onto and the submitters swap out whole, neither under the
-// queue's owner word: a submitter never waits for the takers.
-bool queue_append(jq_queue* queue, jq_queue_inbox* inbox, volatile LONG* count, const jq_job& job) {
+// takers fill, a whole list at a time under the queue's owner word, so the
+// owner word is taken once for many jobs, not once for each.
+inline __attribute__((always_inline)) bool queue_append(jq_queue* queue, jq_queue_inbox* inbox, volatile LONG* count, const jq_job& job) {
   inbox_enter(inbox);
-  if (inbox->spare == nullptr && queue->free_items != nullptr)
-    inbox->spare = static_cast<jq_queue_item*>(
-        InterlockedExchangePointer(reinterpret_cast<PVOID volatile*>(&queue->free_items), nullptr));
+  if (inbox->spare == nullptr && queue->free_items != nullptr) {
+    queue_enter(queue, inbox);
+    inbox->spare = queue->free_items;
+    queue->free_items = nullptr;
+    queue_leave(queue, inbox);
+  }
   if (inbox->spare == nullptr) {
     auto* block = static_cast<jq_queue_item*>(
         default_heap_mspace_alloc(jq_items_per_block * sizeof(jq_queue_item), 8));
@@ -315,19 +318,7 @@ void submit_to_set(jq_queue_set* set, const jq_job& job, int32_t priority, bool 
   if (wake && (priority == jq_priority_high || g_jq.workers_asleep >= g_jq.worker_count)) wake_sleepers();
 }
 
-// Pushes the chain first..last onto the queue's free list.
-void push_free_items(jq_queue* queue, jq_queue_item* first, jq_queue_item* last) {
-  jq_queue_item* head = queue->free_items;
-  for (;;) {
-    last->next = head;
-    jq_queue_item* seen = static_cast<jq_queue_item*>(
-        InterlockedCompareExchangePointer(reinterpret_cast<PVOID volatile*>(&queue->free_items), first, head));
-    if (seen == head) return;
-    head = seen;
-  }
-}
-
-void count_taken(const jq_job* job) {
+inline __attribute__((always_inline)) void count_taken(const jq_job* job) {
   // One step from queued to running.
   const int shard = own_shard();
   InterlockedIncrement(&g_jq.totals.shards[shard].taken);
@@ -440,9 +431,10 @@ bool take_from_queue(jq_queue_set* set, int32_t priority, int32_t filter, jq_job
           item = next;
         }
       }
+      freed_last->next = queue->free_items;
+      queue->free_items = item;
       InterlockedExchangeAdd(&set->counts[priority], -(1 + moved));
       queue_leave(queue, inbox);
-      push_free_items(queue, item, freed_last);
       if (moved != 0) stash_fill(stash, priority, worker_index, share, moved);
       count_taken(out);
       return true;
@@ -486,7 +478,8 @@ bool fetch(jq_worker* worker, int32_t filter, jq_job* out) {
   const bool stashing = index >= 0 && index < jq_stash_workers;
   for (int32_t p = 0; p < jq_priority_count; ++p) {
     // The own stash first: its jobs came before those still on the queue.
-    if (stashing && take_from_stash(&g_stashes[index][p], p, index, filter, out)) return true;
+    if (stashing && g_stashes[index][p].count > 0 && take_from_stash(&g_stashes[index][p], p, index, filter, out))
+      return true;
     if (worker->queues.counts[p] + g_jq.shared.counts[p] > 0) {
       if (take_from_queue(&worker->queues, p, filter, out)) return true;
       // Urgent jobs are taken one at a time: every worker gets its own. A
@@ -494,12 +487,12 @@ bool fetch(jq_worker* worker, int32_t filter, jq_job* out) {
       const bool share = stashing && filter == -1 && p != jq_priority_high && g_jq.stop == 0;
       if (take_from_queue(&g_jq.shared, p, filter, out, share ? &g_stashes[index][p] : nullptr, index)) return true;
     }
-    if (steal(index, p, filter, out)) return true;
+    if (__atomic_load_n(&g_stashed[p], __ATOMIC_ACQUIRE) != 0 && steal(index, p, filter, out)) return true;
   }
   return false;
 }
 
-void count_finished(const jq_job* job) {
+inline __attribute__((always_inline)) void count_finished(const jq_job* job) {
   const int32_t type_id = job->type_id;
   const int shard = own_shard();
   if (type_id != -1 && type_record(type_id) != nullptr) InterlockedIncrement(&type_shard(shard, type_id)->finished);
@@ -860,7 +853,10 @@ void jq_stop_workers() {
       for (jq_queue_item** list : {&own->free_items, &own_inbox->spare}) {
         while (jq_queue_item* item = *list) {
           *list = item->next;
-          push_free_items(shared, item, item);
+          queue_enter(shared, &g_jq.shared_inboxes[p]);
+          item->next = shared->free_items;
+          shared->free_items = item;
+          queue_leave(shared, &g_jq.shared_inboxes[p]);
         }
       }
     }
