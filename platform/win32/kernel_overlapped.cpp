@@ -6,8 +6,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -48,7 +46,6 @@ struct io_state {
   std::shared_ptr<transfer> current;  // on the I/O thread now
   bool hold = false;
   bool thread_started = false;
-  std::atomic<uint32_t> starts{0};  // transfers started so far, read without the mutex
 };
 
 io_state& io() {
@@ -98,17 +95,6 @@ void io_thread_main() {
   io_state& s = io();
   std::unique_lock<std::mutex> lock(s.mutex);
   for (;;) {
-    if (s.queue.empty()) {
-      // A reader that streams a file starts its next transfer as soon as
-      // the last one's completion reaches it: watched for a short while,
-      // the start needs no wake of this thread.
-      const uint32_t seen = s.starts.load(std::memory_order_acquire);
-      lock.unlock();
-      const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(100);
-      while (s.starts.load(std::memory_order_acquire) == seen && std::chrono::steady_clock::now() < until)
-        for (int i = 0; i < 16; ++i) __builtin_ia32_pause();
-      lock.lock();
-    }
     s.work.wait(lock, [&] { return !s.queue.empty(); });
     std::shared_ptr<transfer> t = s.queue.front();
     s.queue.pop_front();
@@ -166,7 +152,6 @@ DWORD overlapped_start(const std::shared_ptr<file_object>& file, void* buffer, D
       s.thread_started = true;
     }
     s.queue.push_back(t);
-    s.starts.fetch_add(1, std::memory_order_release);
   }
   s.work.notify_one();
   return ERROR_SUCCESS;
