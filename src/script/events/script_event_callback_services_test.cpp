@@ -18,6 +18,7 @@
 #include "script/executable/script_executable_format.h"
 #include "script/script_instance_shadow.h"
 #include "script/vm/script_instance.h"
+#include "script/vm/script_ref_table.h"
 #include "script/vm/vm_execute.h"
 #include "script/vm/vm_thread.h"
 
@@ -61,6 +62,8 @@ function raise_at_self() args=4
   push.1 num 6
   push.1 word 12
   raise_script_event_with_data ev_object
+  return
+function tagged(str) args=8 track=4:1
   return
 )asm";
 }
@@ -169,6 +172,29 @@ TEST_F(script_event_callbacks, a_callback_whose_instance_died_starts_nothing) {
   ASSERT_NE(instance, nullptr);
   raise_script_library_event<brisc_sle_ORB_COLLECTED_t>(0, {vector3d(1.0f, 2.0f, 3.0f)});
   EXPECT_EQ(instance->threads.count, 0) << "nothing started, not even on an instance in the old one's place";
+}
+
+TEST_F(script_event_callbacks, a_callback_holds_a_reference_on_the_strings_of_its_arguments_while_it_lasts) {
+  script_function* tagged = script_machine::function(instance->object, "tagged(str)");
+  ASSERT_NE(tagged, nullptr);
+  char* text = create_script_string(nullptr);
+  ASSERT_NE(text, nullptr);
+  script_ref_item* item = script_ref_item_of_text(text);
+  const int32_t before = script_ref_count(item);
+  const uint32_t block[2] = {reinterpret_cast<uint32_t>(instance), reinterpret_cast<uint32_t>(text)};
+
+  uint32_t id = add_script_event_callback(orb_event, 0, instance, tagged, block, false);
+  ASSERT_NE(id, 0u);
+  EXPECT_EQ(script_ref_count(item), before + 1);
+  remove_event_callbacks(id, orb_event, 0);
+  EXPECT_EQ(script_ref_count(item), before) << "a removed callback lets go";
+
+  ASSERT_NE(add_script_event_callback(orb_event, 0, instance, tagged, block, false), 0u);
+  EXPECT_EQ(script_ref_count(item), before + 1);
+  instance->object->destroy_instance(instance, false);
+  instance = nullptr;
+  EXPECT_EQ(script_ref_count(item), before) << "so does one whose instance died";
+  script_ref_release_by_text(text);
 }
 
 }  // namespace
