@@ -1,5 +1,6 @@
 #include "script/script_instance_shadow.h"
 
+#include "entity/handles/entity_handle.h"
 #include "script/vm/script_instance.h"
 
 entity_pool script_instance_shadow::pool("script_instance_shadow", sizeof(script_instance_shadow), 32, true);
@@ -20,6 +21,12 @@ script_instance_shadow* script_instance_ensure_shadow(script_instance* instance)
 uint32_t script_instance_get_handle(script_instance* instance) {
   script_instance_shadow* shadow = script_instance_ensure_shadow(instance);
   return shadow ? shadow->handle : 0;
+}
+
+script_instance* script_instance_from_handle(uint32_t handle) {
+  keld_base* object = entity_from_handle(handle);
+  if (object == nullptr || !object->is_script_instance_shadow()) return nullptr;
+  return static_cast<script_instance_shadow*>(object)->instance;
 }
 
 void script_instance_drop_shadow(script_instance* instance) {
