@@ -11,6 +11,8 @@
 #include "entity/events/event.h"
 #include "entity/events/event_registry.h"
 #include "resources/classes/mash_name_hash.h"
+#include "script/events/brisc_library_parameter_event.h"
+#include "script/events/brisc_parameter_event.h"
 
 namespace {
 
@@ -23,15 +25,11 @@ static_assert(std::size(known) == achievement_known_count);
 constexpr uint32_t award_event_name = mash_name_hash("AWARD_ACHIEVEMENT");
 
 // Script events. A script raises "AWARD_ACHIEVEMENT" as a parameter event
-// (event part, blob size, then the blob whose first float is the number); the
-// event class of the same name would carry the number right after the event
-// part. TODO(script): read them through the script events' blob accessors
-// once those classes are built.
-constexpr uint32_t parameter_event_hash = mash_name_hash("brisc_parameter_event");
+// whose blob begins with the number; the event type has no class of its
+// own, but one by its class name would carry the number where every game
+// script event carries its parameters, right after the event part.
 constexpr uint32_t award_event_class_hash = mash_name_hash("brisc_sle_AWARD_ACHIEVEMENT_t");
-constexpr uint32_t parameter_event_blob_offset = sizeof(event) + 4;
-constexpr uint32_t script_event_parameter_offset = sizeof(event);
-static_assert(sizeof(event) == 16);
+constexpr uint32_t script_event_parameter_offset = sizeof(brisc_library_parameter_event);
 
 achievement_tracker* g_tracker = nullptr;
 
@@ -147,15 +145,17 @@ bool achievement_number_from_float(float value, uint32_t* number) {
 
 void achievement_tracker::on_award_event(event* e, uint32_t, uint32_t) {
   if (e == nullptr) return;
-  uint32_t offset;
-  if (e->is_a(parameter_event_hash))
-    offset = parameter_event_blob_offset;
-  else if (e->is_a(award_event_class_hash))
-    offset = script_event_parameter_offset;
-  else
-    return;
   float value;
-  std::memcpy(&value, reinterpret_cast<const uint8_t*>(e) + offset, sizeof(value));
+  if (e->is_a(brisc_parameter_event::mash_class_hash)) {
+    const auto* by_script = static_cast<const brisc_parameter_event*>(e);
+    // A blob too short for the number carries none.
+    if (by_script->blob_size < sizeof(value)) return;
+    std::memcpy(&value, by_script->blob, sizeof(value));
+  } else if (e->is_a(award_event_class_hash)) {
+    std::memcpy(&value, reinterpret_cast<const uint8_t*>(e) + script_event_parameter_offset, sizeof(value));
+  } else {
+    return;
+  }
   uint32_t number;
   if (!achievement_number_from_float(value, &number) || number == 0xFFFFFFFFu) return;
   if (achievement_tracker* t = existing()) t->award(number);

@@ -11,25 +11,19 @@
 #include "entity/events/event_registry.h"
 #include "fixtures/byte_writer.h"
 #include "fixtures/debug_capture.h"
+#include "script/events/brisc_parameter_event.h"
 
 namespace {
 
-// Stand-ins for the two script event forms, by class-name hash and layout:
-// the parameter event (blob size, then the blob) and the event class whose
-// number follows the event part.
-class parameter_event : public event {
-  MASH_CLASS_GLUE(parameter_event, "brisc_parameter_event", event)
+// The event a script raises, its blob beginning with the number.
+class parameter_event : public brisc_parameter_event {
  public:
-  explicit parameter_event(mash_in_place_t t) : event(t) {}
-  parameter_event(float number) : event(string_hash("AWARD_ACHIEVEMENT"), false), blob_size(4) {
-    std::memset(blob, 0, sizeof(blob));
-    std::memcpy(blob, &number, 4);
-  }
-  uint32_t blob_size;
-  uint8_t blob[64];
+  explicit parameter_event(float number)
+      : brisc_parameter_event(string_hash("AWARD_ACHIEVEMENT").value, &number, sizeof number) {}
 };
-static_assert(offsetof(parameter_event, blob) == 20);
 
+// A stand-in for an event by the type's class name (the type has no class):
+// the number follows the event part.
 class award_class_event : public event {
   MASH_CLASS_GLUE(award_class_event, "brisc_sle_AWARD_ACHIEVEMENT_t", event)
  public:
@@ -145,6 +139,9 @@ TEST_F(AchievementTracker, AwardEventInBothFormsAndTheIgnoredNumber) {
 
   parameter_event minus_one(-1.0f);
   raise_event_object(&minus_one, 0);
+  parameter_event cut_short(70.0f);
+  cut_short.blob_size = 2;  // too short for the number it seems to hold
+  raise_event_object(&cut_short, 0);
   raise_event(name, 0);  // the plain event carries no number
   event other(string_hash("AWARD_ACHIEVEMENT"), false);
   raise_event_object(&other, 0);
