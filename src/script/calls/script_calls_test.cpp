@@ -208,7 +208,6 @@ TEST_F(ScriptCalls, NullObjectsInstancesAndThreadsRunNothing) {
   EXPECT_FALSE(script_thread_is_alive(nullptr, 1, nullptr));
   EXPECT_FALSE(script_thread_kill_if_alive(nullptr, 1, nullptr));
   EXPECT_FALSE(script_thread_push_entity(nullptr, nullptr));
-  EXPECT_EQ(script_instance_get_handle(nullptr), 0u);
   script_thread_kill(nullptr, false);
   script_thread_kill(nullptr, true);
   script_instance_restart(nullptr, &out);

@@ -84,8 +84,3 @@ bool call_script_function_with_vectors(entity_base* entity, uint32_t signature_h
   script_thread_run_now_if(thread, false);
   return true;
 }
-
-uint32_t script_instance_get_handle(script_instance* instance) {
-  if (instance == nullptr || instance->handle_object == nullptr) return 0;
-  return static_cast<const keld_base*>(instance->handle_object)->handle;
-}

@@ -68,8 +68,3 @@ bool script_push_argument(vm_thread* thread, uint32_t type_code, const void* val
 // was started.
 bool call_script_function_with_vectors(entity_base* entity, uint32_t signature_hash,
                                        const script_argument_record* const records[script_call_argument_limit]);
-
-// The handle of the instance's shadow; 0 for a null instance or when it has
-// no shadow. TODO(script): the shadow made on first use (the instance shadow
-// class is still to come); until then only a shadow already set is answered.
-uint32_t script_instance_get_handle(script_instance* instance);
