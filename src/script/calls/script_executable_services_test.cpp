@@ -1,0 +1,134 @@
+// Acquiring and releasing script executables by name: looked up in a pack
+// (a slot given, or the current resource context), loaded and started once
+// through the script manager, counted by reference.
+
+#include "script/calls/script_executable_services.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "core/strings/string_hash.h"
+#include "fixtures/debug_capture.h"
+#include "fixtures/pack_writer.h"
+#include "fixtures/script_machine.h"
+#include "fixtures/script_test_natives.h"
+#include "resources/mash/mash_info.h"
+#include "resources/packs/pack_format.h"
+#include "resources/packs/pack_test_support.h"
+#include "resources/packs/resource_context.h"
+#include "resources/packs/resource_pack_slot.h"
+#include "script/script_manager.h"
+#include "script/vm/script_library.h"
+
+namespace {
+
+// A loaded pack in a free-standing slot whose directory names the
+// executables (type 9). Each entry holds only a mashed block's header
+// pointing at its object: the manager's find hook hands out the machine's
+// executables, so the bytes are never read as one.
+struct script_pack {
+  explicit script_pack(std::initializer_list<const char*> names) : build(make(names)), part(build.part0) {
+    slot.part_buffer[0] = part.data;
+    slot.directory = pack_directory_fix_up(part.data, part.size, &slot, "scripts");
+    slot.state = pack_slot_loaded;
+  }
+  static pack_build make(std::initializer_list<const char*> names) {
+    pack_writer w;
+    std::vector<uint8_t> block(2 * sizeof(mash_header), 0);
+    const uint32_t object_offset = sizeof(mash_header);
+    std::memcpy(block.data() + 4, &object_offset, 4);
+    for (const char* n : names) w.add_hashed(compute_string_hash(n), 9, block);
+    return w.build();
+  }
+  pack_build build;
+  pack_test::part_buffer part;
+  resource_pack_slot slot;
+};
+
+// The global object's constructor records its start.
+const char* const started_source = R"asm(
+executable started
+native record 0 2
+object world global size=4
+function world(uint) args=4 ctor
+  push.1 num 1
+  call_native native record
+  return
+globals world
+)asm";
+
+class ScriptExecutableServices : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    destroy_script_library();
+    machine = std::make_unique<script_machine>();
+    ASSERT_TRUE(register_script_test_natives());
+    machine->load_master_vars();
+    std::string error;
+    ASSERT_NE(machine->add(started_source, &error), nullptr) << error;
+  }
+  void TearDown() override {
+    machine.reset();
+    destroy_script_library();
+  }
+  static int32_t references(const char* name) {
+    script_executable_entry* e = g_script_manager->find_entry(script_machine::key(name));
+    return e != nullptr ? e->references : 0;
+  }
+  std::unique_ptr<script_machine> machine;
+};
+
+TEST_F(ScriptExecutableServices, AFirstAcquireLoadsAndStartsALaterOneCounts) {
+  script_pack pack({"started"});
+  resource_key key;
+  EXPECT_TRUE(acquire_script_executable_in("started", &key, &pack.slot));
+  EXPECT_EQ(key, script_machine::key("started"));
+  EXPECT_EQ(references("started"), 1);
+  ASSERT_EQ(script_test_native_calls().size(), 1u) << "started at once";
+  script_executable_entry* entry = g_script_manager->find_entry(key);
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(entry->owner_word, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&pack.slot)));
+
+  EXPECT_TRUE(acquire_script_executable_by_key(key, nullptr, &pack.slot));
+  EXPECT_EQ(references("started"), 2);
+  EXPECT_EQ(script_test_native_calls().size(), 1u) << "not started again";
+
+  EXPECT_TRUE(release_script_executable_in("started", &pack.slot));
+  EXPECT_TRUE(g_script_manager->is_loaded(key));
+  EXPECT_TRUE(release_script_executable_by_key(key, &pack.slot));
+  EXPECT_FALSE(g_script_manager->is_loaded(key));
+}
+
+TEST_F(ScriptExecutableServices, TheCurrentContextIsSearchedWithoutASlot) {
+  script_pack pack({"started"});
+  EXPECT_FALSE(acquire_script_executable("started", nullptr, nullptr)) << "no context";
+  {
+    resource_context_scope scope(&pack.slot);
+    EXPECT_TRUE(acquire_script_executable("started", nullptr, nullptr));
+  }
+  EXPECT_EQ(references("started"), 1);
+  EXPECT_FALSE(release_script_executable("started", nullptr)) << "no context";
+  EXPECT_EQ(references("started"), 1);
+  {
+    resource_context_scope scope(&pack.slot);
+    EXPECT_TRUE(release_script_executable("started", nullptr));
+  }
+  EXPECT_EQ(references("started"), 0);
+  EXPECT_EQ(resource_context_depth(), 0u);
+}
+
+TEST_F(ScriptExecutableServices, AMissingExecutableAnswersFalseQuietly) {
+  script_pack pack({"started"});
+  debug_capture capture;
+  resource_key key(7, 7);
+  EXPECT_FALSE(acquire_script_executable_in("absent", &key, &pack.slot));
+  EXPECT_EQ(key, resource_key(7, 7)) << "no key is copied";
+  EXPECT_FALSE(release_script_executable_in("absent", &pack.slot));
+  EXPECT_TRUE(debug_capture::text().empty()) << debug_capture::text();
+  EXPECT_EQ(resource_context_depth(), 0u);
+  EXPECT_EQ(resource_system_lock.owner, 0u);
+}
+
+}  // namespace
