@@ -3,6 +3,8 @@
 #include <cstring>
 #include <vector>
 
+#include "core/debug/debug.h"
+
 namespace {
 
 const std::vector<script_core_native>& all_natives() {
@@ -25,4 +27,10 @@ const script_core_native* script_core_native_find(const char* name) {
   for (const script_core_native& native : all_natives())
     if (std::strcmp(native.name, name) == 0) return &native;
   return nullptr;
+}
+
+void install_script_core_natives() {
+  for (const script_core_native& native : all_natives())
+    if (!script_native_install(native.name, native.make))
+      debug_printf("script: the registry has no native '%s'; its body stays unused\n", native.name);
 }

@@ -3,26 +3,17 @@
 // math and random numbers, text tests and hashes, development options, the
 // plain delay and the count of a function's threads. Each is a class
 // derived from script_library_function, made by its factory for the slot of
-// its full name; the registry puts them in place at start-up.
+// its full name; the script machine's set-up installs them before the
+// registry makes the library.
 
 #include <cstdint>
 #include <span>
 
-class script_library_class;
-class script_library_function;
-
-// Makes a body for `owner` (null: an object of no list, to replace a slot's
-// object in place), the shape of the registry's factories.
-using script_core_native_factory = script_library_function* (*)(script_library_class* owner);
-
-template <class native>
-script_library_function* script_core_native_make(script_library_class* owner) {
-  return new native(owner);
-}
+#include "script/registry/script_native_registry.h"
 
 struct script_core_native {
   const char* name;  // the full name, "slf__sqrt__num__t"
-  script_core_native_factory make;
+  script_native_factory make;
 };
 
 // Every body of this library, by topic.
@@ -35,3 +26,8 @@ std::span<const script_core_native> script_wait_natives();
 // All of them, and one by its full name (null when this library has none).
 std::span<const script_core_native> script_core_natives();
 const script_core_native* script_core_native_find(const char* name);
+
+// Gives every slot of these natives its body (script_native_install by full
+// name), for this registration and every later one. A name the registry
+// does not have is reported; the others are installed all the same.
+void install_script_core_natives();

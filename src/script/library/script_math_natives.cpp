@@ -83,7 +83,7 @@ class slf__get_script_user_vector__num__t final : public script_library_function
 };
 
 template <class native>
-constexpr script_core_native_factory make = script_core_native_make<native>;
+constexpr script_native_factory make = script_native_make<native>;
 
 const script_core_native math_natives[] = {
     {"slf__random__num__t", make<num_to_num<random_below>>},

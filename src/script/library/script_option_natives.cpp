@@ -90,7 +90,7 @@ class slf__set_ini_num__str__num__t final : public script_library_function {
 };
 
 template <class native>
-constexpr script_core_native_factory make = script_core_native_make<native>;
+constexpr script_native_factory make = script_native_make<native>;
 
 const script_core_native option_natives[] = {
     {"slf__get_ini_flag__str__t", make<slf__get_ini_flag__str__t>},

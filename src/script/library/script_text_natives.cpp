@@ -38,7 +38,7 @@ class slf__to_string_hash__str__t final : public script_library_function {
 };
 
 template <class native>
-constexpr script_core_native_factory make = script_core_native_make<native>;
+constexpr script_native_factory make = script_native_make<native>;
 
 const script_core_native text_natives[] = {
     {"slf__has_substring__str__str__t", make<slf__has_substring__str__str__t>},

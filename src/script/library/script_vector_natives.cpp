@@ -200,7 +200,7 @@ class slf__closest_point_segment__vector3d__vector3d__vector3d__t final : public
 };
 
 template <class native>
-constexpr script_core_native_factory make = script_core_native_make<native>;
+constexpr script_native_factory make = script_native_make<native>;
 
 const script_core_native vector_natives[] = {
     {"slf__vector3d__operator_plus__vector3d__t", make<vector_pair_to_vector<plus>>},

@@ -68,7 +68,7 @@ class slf__get_all_instances_thread_count__str__t final : public script_library_
 };
 
 template <class native>
-constexpr script_core_native_factory make = script_core_native_make<native>;
+constexpr script_native_factory make = script_native_make<native>;
 
 const script_core_native wait_natives[] = {
     {"slf__delay__num__t", make<slf__delay__num__t>},
