@@ -9,7 +9,9 @@
 
 #include "fixtures/script_machine.h"
 #include "script/library/script_native_test_support.h"
+#include "fixtures/debug_capture.h"
 #include "script/registry/script_native_registry.h"
+#include "script/script_manager.h"
 #include "script/vm/script_library.h"
 
 namespace {
@@ -62,6 +64,25 @@ TEST_F(ScriptCoreNatives, InstalledBodiesAreMadeInTheirSlotsByTheRegistration) {
     ASSERT_NE(in_slot, nullptr);
     EXPECT_EQ(typeid(*in_slot), typeid(*made));
   }
+}
+
+script_library_function* slot_object(const char* name) {
+  uint32_t c = 0, f = 0;
+  if (!script_native_find(name, &c, &f)) return nullptr;
+  return script_library_function_by_index(script_library_class_by_index(c), f);
+}
+
+TEST_F(ScriptCoreNatives, TheSessionSetUpInstallsThemAndLeavesARegisteredLibraryAlone) {
+  script_vm_setup();
+  script_library_function* sqrt_body = slot_object("slf__sqrt__num__t");
+  ASSERT_NE(sqrt_body, nullptr);
+  std::unique_ptr<script_library_function> made(script_core_native_find("slf__sqrt__num__t")->make(nullptr));
+  EXPECT_EQ(typeid(*sqrt_body), typeid(*made));
+  // A second set-up without the teardown between: the registration refuses
+  // and the objects that linked code would hold stay where they are.
+  debug_capture capture;
+  script_vm_setup();
+  EXPECT_EQ(slot_object("slf__sqrt__num__t"), sqrt_body);
 }
 
 // Compiled code reaches the bodies by (class, function) slot through the
