@@ -1,6 +1,6 @@
 // Numbers for scripts: random numbers from the run time's rand() (the order
 // of draws is part of the game's behaviour, so a native draws only when its
-// Interfaces need it), square root, the fast trigonometry, truncation.
+// result needs a draw), square root, the fast trigonometry, truncation.
 #include <cmath>
 #include <cstdlib>
 
@@ -56,8 +56,8 @@ float cosine(float x) { return cosines(x, 0.0f, 0.0f).x; }
 float arc_cosine(float x) { return acos_half_pi - fast_asin(x); }
 float whole_part(float x) { return static_cast<float>(script_number_to_int(x)); }
 
-// (sin, cos, 1 / 2 pi): z keeps the scale the cosine works with, as the
-// one call of the original left it there.
+// (sin, cos, 1 / 2 pi): both from one four-lane cosine call, and z keeps
+// the scale that call works with, as scripts have always seen it.
 class slf__sin_cos__num__t final : public script_library_function {
  public:
   explicit slf__sin_cos__num__t(script_library_class* owner) : script_library_function(owner) {}
