@@ -1,0 +1,33 @@
+#pragma once
+// The natives that need nothing above the script machine: vector math, the
+// math and random numbers, text tests and hashes, development options, the
+// plain delay and the count of a function's threads. Each is a class
+// derived from script_library_function, made by its factory for the slot of
+// its full name; the script machine's set-up installs them before the
+// registry makes the library.
+
+#include <cstdint>
+#include <span>
+
+#include "script/registry/script_native_registry.h"
+
+struct script_core_native {
+  const char* name;  // the full name, "slf__sqrt__num__t"
+  script_native_factory make;
+};
+
+// Every body of this library, by topic.
+std::span<const script_core_native> script_vector_natives();
+std::span<const script_core_native> script_math_natives();
+std::span<const script_core_native> script_text_natives();
+std::span<const script_core_native> script_option_natives();
+std::span<const script_core_native> script_wait_natives();
+
+// All of them, and one by its full name (null when this library has none).
+std::span<const script_core_native> script_core_natives();
+const script_core_native* script_core_native_find(const char* name);
+
+// Gives every slot of these natives its body (script_native_install by full
+// name), for this registration and every later one. A name the registry
+// does not have is reported; the others are installed all the same.
+void install_script_core_natives();

@@ -1,0 +1,102 @@
+// Numbers for scripts: random numbers from the run time's rand() (the order
+// of draws is part of the game's behaviour, so a native draws only when its
+// result needs a draw), square root, the fast trigonometry, truncation.
+#include <cmath>
+#include <cstdlib>
+
+#include "core/math/fast_math.h"
+#include "core/math/vector4.h"
+#include "script/library/script_core_natives.h"
+#include "script/library/script_native_frame.h"
+#include "script/script_number.h"
+#include "script/vm/script_library.h"
+
+namespace {
+
+constexpr uint32_t n = script_slot_bytes;
+
+// The angle that turns the cosine lane into a sine: the sine native's own
+// constant, the nearest float of 3 pi / 2.
+constexpr float sine_shift = 4.712389f;
+constexpr float acos_half_pi = 1.5707964f;
+
+vector4 cosines(float first, float second, float third) {
+  return vector4_cos(vector4(first, second, third, 0.0f),
+                     vector4(inverse_two_pi, inverse_two_pi, inverse_two_pi, inverse_two_pi));
+}
+
+using num_op = float (*)(float);
+
+template <num_op op>
+class num_to_num final : public script_library_function {
+ public:
+  explicit num_to_num(script_library_class* owner) : script_library_function(owner) {}
+  bool body(script_stack* stack) override {
+    const uint8_t* at = script_native_pop_arguments(stack, n);
+    if (at == nullptr) return true;
+    script_stack_push_num(stack, op(script_native_num(at, 0)));
+    return true;
+  }
+};
+
+// rand() mod the count, 0 without a draw for a count below 1.
+float random_below(float count) {
+  int32_t whole = script_number_to_int(count);
+  if (whole <= 0) return 0.0f;
+  return static_cast<float>(std::rand() % whole);
+}
+// From 0 to the argument, both ends included.
+float random_up_to(float limit) {
+  double unit = static_cast<double>(std::rand()) * (1.0 / 32767.0);
+  return static_cast<float>(unit * static_cast<double>(limit));
+}
+float square_root(float x) { return static_cast<float>(std::sqrt(static_cast<double>(x))); }
+float sine(float x) { return cosines(x + sine_shift, 0.0f, 0.0f).x; }
+float cosine(float x) { return cosines(x, 0.0f, 0.0f).x; }
+float arc_cosine(float x) { return acos_half_pi - fast_asin(x); }
+float whole_part(float x) { return static_cast<float>(script_number_to_int(x)); }
+
+// (sin, cos, 1 / 2 pi): both from one four-lane cosine call, and z keeps
+// the scale that call works with, as scripts have always seen it.
+class slf__sin_cos__num__t final : public script_library_function {
+ public:
+  explicit slf__sin_cos__num__t(script_library_class* owner) : script_library_function(owner) {}
+  bool body(script_stack* stack) override {
+    const uint8_t* at = script_native_pop_arguments(stack, n);
+    if (at == nullptr) return true;
+    float x = script_native_num(at, 0);
+    vector4 lanes = cosines(x + sine_shift, x, 0.0f);
+    script_native_push_vector(stack, vector3d(lanes.x, lanes.y, inverse_two_pi));
+    return true;
+  }
+};
+
+// The argument is read and not used.
+class slf__get_script_user_vector__num__t final : public script_library_function {
+ public:
+  explicit slf__get_script_user_vector__num__t(script_library_class* owner) : script_library_function(owner) {}
+  bool body(script_stack* stack) override {
+    if (script_native_pop_arguments(stack, n) == nullptr) return true;
+    script_native_push_vector(stack, vector3d(0.0f, 0.0f, 0.0f));
+    return true;
+  }
+};
+
+template <class native>
+constexpr script_native_factory make = script_native_make<native>;
+
+const script_core_native math_natives[] = {
+    {"slf__random__num__t", make<num_to_num<random_below>>},
+    {"slf__float_random__num__t", make<num_to_num<random_up_to>>},
+    {"slf__sqrt__num__t", make<num_to_num<square_root>>},
+    {"slf__sin__num__t", make<num_to_num<sine>>},
+    {"slf__cos__num__t", make<num_to_num<cosine>>},
+    {"slf__acos__num__t", make<num_to_num<arc_cosine>>},
+    {"slf__sin_cos__num__t", make<slf__sin_cos__num__t>},
+    {"slf__get_int_num__num__t", make<num_to_num<whole_part>>},
+    {"slf__get_script_user_vector__num__t", make<slf__get_script_user_vector__num__t>},
+};
+
+}  // namespace
+
+std::span<const script_core_native> script_math_natives() { return math_natives; }

@@ -1,0 +1,175 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "fixtures/debug_capture.h"
+#include "fixtures/script_machine.h"
+#include "script/library/script_native_test_support.h"
+#include "script/script_manager.h"
+#include "script/vm/script_instance.h"
+#include "script/vm/vm_fault.h"
+
+namespace {
+
+constexpr uint32_t marker = 0x5A5A5A5A;
+
+class ScriptDelay : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (g_script_manager == nullptr) script_manager_create();
+    saved_frame_time_ = g_script_manager->last_frame_time;
+  }
+  void TearDown() override { g_script_manager->last_frame_time = saved_frame_time_; }
+
+  // Calls the delay until it finishes (at most 20 calls) at the frame time;
+  // the answers and the resumed flag each call saw.
+  struct run {
+    std::vector<bool> answers;
+    std::vector<uint32_t> resumed;
+    std::vector<float> elapsed;  // the state slot after each call
+  };
+  static run delay(native_test_thread& t, float seconds, float frame_time) {
+    g_script_manager->last_frame_time = frame_time;
+    auto native = make_core_native("slf__delay__num__t");
+    t.num(seconds);
+    const uint32_t depth = script_stack_depth(&t.thread.stack);
+    run r;
+    for (int i = 0; i < 20; ++i) {
+      r.resumed.push_back(t.thread.resumed);
+      bool finished = t.call(native.get());
+      r.answers.push_back(finished);
+      float state;
+      std::memcpy(&state, t.thread.stack.base + depth, 4);
+      r.elapsed.push_back(state);
+      if (finished) break;
+    }
+    return r;
+  }
+
+  float saved_frame_time_ = 0.0f;
+};
+
+TEST_F(ScriptDelay, WaitsUntilTheElapsedFrameTimeReachesTheArgument) {
+  native_test_thread t;
+  t.word(marker);
+  run r = delay(t, 0.5f, 0.2f);
+  EXPECT_EQ(r.answers, (std::vector<bool>{false, false, false, true}));
+  EXPECT_EQ(r.resumed, (std::vector<uint32_t>{0, 1, 1, 1}));
+  EXPECT_EQ(r.elapsed, (std::vector<float>{0.0f, 0.2f, 0.2f + 0.2f, 0.2f + 0.2f + 0.2f}));
+  EXPECT_EQ(t.thread.resumed, 0u);
+  EXPECT_EQ(t.words(), std::vector<uint32_t>{marker}) << "the argument popped, no result";
+}
+
+TEST_F(ScriptDelay, EveryDelayLastsAtLeastOneFrame) {
+  for (float seconds : {0.0f, -1.0f}) {
+    native_test_thread t;
+    run r = delay(t, seconds, 0.0f);
+    EXPECT_EQ(r.answers, (std::vector<bool>{false, true})) << seconds;
+  }
+}
+
+TEST_F(ScriptDelay, WithoutAFrameTimeItNeverEnds) {
+  native_test_thread t;
+  run r = delay(t, 0.1f, 0.0f);
+  EXPECT_EQ(r.answers.size(), 20u);
+  EXPECT_FALSE(r.answers.back());
+}
+
+// A full stack grows for the state slot; the state stays above the argument.
+TEST_F(ScriptDelay, AFullStackGrowsForItsState) {
+  native_test_thread t(script_stack_small);
+  for (int i = 0; i < 31; ++i) t.word(marker);
+  run r = delay(t, 0.25f, 0.1f);
+  EXPECT_EQ(r.answers, (std::vector<bool>{false, false, false, true}));
+  EXPECT_GT(t.thread.stack.capacity, script_stack_small);
+  EXPECT_EQ(t.words(), std::vector<uint32_t>(31, marker));
+}
+
+// Arguments at 1024 bytes leave no room for the state: the thread faults
+// and the call finishes at once.
+TEST_F(ScriptDelay, NoRoomForTheStateFaultsTheThread) {
+  debug_capture capture;
+  native_test_thread t(script_stack_largest);
+  for (int i = 0; i < 255; ++i) t.word(marker);
+  g_script_manager->last_frame_time = 1.0f;
+  auto native = make_core_native("slf__delay__num__t");
+  t.num(0.5f);
+  EXPECT_TRUE(t.call(native.get()));
+  EXPECT_TRUE(vm_thread_faulted(&t.thread));
+}
+
+// Through the whole machine, with a library of its own: class 0 holds the
+// delay (0) and the thread count (1). Member 0 of each instance is the count
+// its thread saw when its delay ended.
+const char* const waits_source = R"asm(
+executable waits
+native delay 0 0
+native count 0 1
+object waiter size=4
+function go(num) args=8
+  push.1 local -4
+  call_native native delay
+  push.1 str "go(num)"
+  call_native native count
+  push.1 local -12
+  pop_store.1 member 0
+  return
+function idle() args=4
+spin:
+  yield
+  jump @spin
+)asm";
+
+float member_num(const script_instance* instance) {
+  float value = -1.0f;
+  if (const uint8_t* at = instance->member(0, 4)) std::memcpy(&value, at, 4);
+  return value;
+}
+
+class ScriptWaitNativesMachine : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (script_library_class_count() != 0) GTEST_SKIP() << "another library is registered";
+    auto* global = new script_library_class(0, "");
+    script_core_native_find("slf__delay__num__t")->make(global);
+    script_core_native_find("slf__get_all_instances_thread_count__str__t")->make(global);
+    owns_library_ = true;
+    machine = std::make_unique<script_machine>();
+    machine->load_master_vars();
+    std::string error;
+    ASSERT_NE(machine->load_source(waits_source, &error), nullptr) << error;
+  }
+  void TearDown() override {
+    machine.reset();
+    if (owns_library_) destroy_script_library();
+  }
+  std::unique_ptr<script_machine> machine;
+  bool owns_library_ = false;
+};
+
+TEST_F(ScriptWaitNativesMachine, DelaysEndInTheirFrameAndCountTheThreadsStillThere) {
+  script_instance* a = machine->instance("waiter", "a");
+  script_instance* b = machine->instance("waiter", "b");
+  script_instance* c = machine->instance("waiter", "c");
+  ASSERT_NE(machine->start(a, "go(num)", {script_machine::num_word(0.5f)}), nullptr);
+  ASSERT_NE(machine->start(b, "go(num)", {script_machine::num_word(0.9f)}), nullptr);
+  ASSERT_NE(machine->start(c, "go(num)", {script_machine::num_word(100.0f)}), nullptr);
+  ASSERT_NE(machine->start(c, "idle()"), nullptr);
+  script_machine::frames(3, 0.2f);
+  EXPECT_EQ(a->threads.count, 1);
+  EXPECT_EQ(member_num(a), 0.0f);
+  script_machine::frames(1, 0.2f);
+  EXPECT_EQ(a->threads.count, 0) << "0.5 s ends on the fourth call";
+  EXPECT_EQ(member_num(a), 3.0f) << "its own thread and the two others on go(num); idle() does not count";
+  script_machine::frames(1, 0.2f);
+  EXPECT_EQ(b->threads.count, 1);
+  script_machine::frames(1, 0.2f);
+  EXPECT_EQ(b->threads.count, 0) << "0.9 s ends on the sixth call";
+  EXPECT_EQ(member_num(b), 2.0f);
+  EXPECT_EQ(c->threads.count, 2);
+  EXPECT_EQ(member_num(c), 0.0f);
+}
+
+}  // namespace
