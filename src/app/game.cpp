@@ -39,6 +39,8 @@
 #include "resources/packs/resource_pack_slot.h"
 #include "resources/text/localized_string_table.h"
 #include "natives/script_control_watchers.h"
+#include "script/hooks/script_vm_hooks.h"
+#include "script/script_controller.h"
 #include "script/script_manager.h"
 #include "script/vm/script_library.h"
 #include "ui/front_end.h"
@@ -217,6 +219,7 @@ game::game()
   collision_statics_reset();
   script_manager_create();
   install_script_vm_hooks();
+  script_controller_create();
   entity_statics_reset();
   world_object = new world();
   g_world = world_object;
@@ -256,6 +259,7 @@ game::~game() {
   delete storage;
   storage = nullptr;
   flow_stack.clear();
+  script_controller_destroy();
 }
 
 // ---- the game frame ----

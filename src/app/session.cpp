@@ -14,6 +14,7 @@
 #include "entity/handles/entity_id.h"
 #include "audio/game_sound.h"
 #include "render/world/camera_render_data.h"
+#include "resources/packs/resource_partition.h"
 #include "script/script_manager.h"
 #include "world/weapons/weapon_frames.h"
 
@@ -24,6 +25,22 @@ namespace {
 
 // Frames hidden while a session starts.
 constexpr int32_t session_start_hidden_frames = 10;
+
+// The master variable files; then, when the level has them, the variable
+// set-up executables, loaded from the level's first pack, each run once at
+// time 0 and unloaded again without destructors.
+void start_session_scripts() {
+  script_manager* m = g_script_manager;
+  if (m == nullptr) return;
+  m->load_master_var_files();
+  if (!m->has_executable("init_gv")) return;
+  const uint32_t owner = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(resource_partition_first_slot(level_partition)));
+  const resource_key keys[] = {resource_key(compute_string_hash("init_gv"), script_executable_type),
+                               resource_key(compute_string_hash("init_sv"), script_executable_type)};
+  for (const resource_key& key : keys) m->load_script_executable(key, script_load_setup, owner);
+  for (const resource_key& key : keys) m->start_executable(key, 0, 0.0f, false);
+  for (const resource_key& key : keys) m->unload_executable(key, false);
+}
 
 }  // namespace
 
@@ -55,9 +72,9 @@ void start_game_session(bool request_only, bool already_requested) {
   level_context_enter();
   if (g->world_object != nullptr) g->world_object->director.reset();
   // TODO(script): the fixed named objects ("TAVIK_CAM", "HERO_START",
-  // "ANIMATED_CAM", "CONTROLLER_1"), the master variable files, the
-  // mission manager's game variables, "busy_teaching", and "init_gv" and
-  // "init_sv" when the level has them.
+  // "ANIMATED_CAM", "CONTROLLER_1"); TODO(world): the mission manager's game
+  // variables and "busy_teaching".
+  start_session_scripts();
   // TODO(render): the level's district information and its level data
   // (type 7) with the flicker start.
   // TODO(world): the level handed to the mission manager, the quest manager,

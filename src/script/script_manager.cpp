@@ -456,8 +456,6 @@ void script_manager_create() {
   if (g_script_manager == nullptr) g_script_manager = new (std::nothrow) script_manager();
 }
 
-void install_script_vm_hooks() { stub_call("install_script_vm_hooks"); }
 void script_link_create() { stub_call("script_link_create"); }
-void script_controllers_release() { stub_call("script_controllers_release"); }
 void script_debugger_link_delete() { stub_call("script_debugger_link_delete"); }
 

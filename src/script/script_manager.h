@@ -43,10 +43,18 @@ using script_notify_hook = void (*)(uint32_t event, script_executable* executabl
 using script_find_executable_hook = script_executable* (*)(resource_key key, uint32_t* out_word);
 using script_find_var_file_hook = script_var_container* (*)(resource_key key, uint32_t* out_word, bool game);
 // The five hooks the game hands over that the script machine only keeps.
-using script_kept_hook = void (*)();
+using script_kept_hook = bool (*)();
 
 // Load flags.
 inline constexpr uint32_t script_load_main = 0x1;
+// The variable set-up executables of a session start.
+inline constexpr uint32_t script_load_setup = 0x2;
+
+// The resource types of executables and of the master game and shared
+// variable files.
+inline constexpr uint32_t script_executable_type = 9;
+inline constexpr uint32_t script_game_vars_type = 10;
+inline constexpr uint32_t script_shared_vars_type = 11;
 
 class script_manager {
  public:
@@ -148,13 +156,7 @@ void script_manager_create();
 // library. Its teardown is destroy_script_library (script_library.h).
 void script_vm_setup();
 
-// The script VM's hooks and the script function statics, installed when
-// the game is constructed.
-void install_script_vm_hooks();
-
 // The script machine's link object, created and started at a session start.
 void script_link_create();
-// The release of the script controllers at a session end.
-void script_controllers_release();
 // The deletion of the script debugger link at a session end.
 void script_debugger_link_delete();

@@ -7,8 +7,9 @@
 // developer's "HOST.INI" would go), "twl.ini", the porting library's
 // settings and texts for the run, and "ruvade.toc" with its memory layout
 // and, under "packs", the "game" pack (with the "level" descriptor set that
-// names the one level, "rovuvura"), the level's own pack and the English
-// text pack. Later data joins here as the engine learns to read it.
+// names the one level, "rovuvura"), the level's own pack (with the master
+// variable files and the variable set-up scripts) and the English text
+// pack. Later data joins here as the engine learns to read it.
 
 #include <cstdio>
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include <system_error>
 
 #include "fixtures/data_root.h"
+#include "fixtures/demo_scripts.h"
 #include "fixtures/lang_writer.h"
 #include "fixtures/level_descriptor_writer.h"
 #include "fixtures/pack_writer.h"
@@ -75,6 +77,7 @@ pack_build game_pack() {
 pack_build level_pack() {
   pack_writer w;
   w.add("level.TXT", 3, text_resource_image("The demo level"));
+  add_demo_scripts(w);
   return w.build();
 }
 

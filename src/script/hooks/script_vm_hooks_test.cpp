@@ -1,0 +1,363 @@
+#include "script/hooks/script_vm_hooks.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/strings/string_hash.h"
+#include "entity/events/event_callback.h"
+#include "entity/events/event_registry.h"
+#include "entity/handles/entity_handle.h"
+#include "fixtures/debug_capture.h"
+#include "fixtures/pack_writer.h"
+#include "fixtures/script_assembler.h"
+#include "fixtures/script_variables_writer.h"
+#include "resources/handlers/resource_handler.h"
+#include "resources/packs/pack_format.h"
+#include "resources/packs/pack_test_support.h"
+#include "resources/packs/resource_context.h"
+#include "resources/packs/resource_pack_slot.h"
+#include "script/executable/script_executable_format.h"
+#include "script/script_controller.h"
+#include "script/script_instance_shadow.h"
+#include "script/script_manager.h"
+#include "script/vm/script_instance.h"
+#include "script/vm/script_linker.h"
+#include "script/vm/script_ref_table.h"
+#include "script/vm/script_var_container.h"
+#include "script/vm/vm_execute.h"
+
+namespace {
+
+uint32_t h(const char* name) { return compute_string_hash(name); }
+
+// What the registry asks of the script machine to sort script callbacks by
+// executable and by signature.
+const void* executable_of(const script_instance* instance) {
+  return instance != nullptr && instance->object != nullptr ? instance->object->executable : nullptr;
+}
+uint32_t signature_of(const script_function* fn) { return fn != nullptr ? fn->signature_hash : 0; }
+script_callback_services callback_services() {
+  script_callback_services s = {};
+  s.executable_of = executable_of;
+  s.signature_of = signature_of;
+  return s;
+}
+
+float num_at(const uint8_t* at) {
+  float f;
+  std::memcpy(&f, at, 4);
+  return f;
+}
+
+// An executable whose global object counts its constructor's runs in a
+// game variable, yielding between them, so it has a thread every frame.
+std::string counter_source(const char* name, uint32_t offset) {
+  return std::string("executable ") + name + "\nvar gv_runs " + std::to_string(offset) +
+         " game\n"
+         "object main size=4 global\n"
+         "function init() ctor\n"
+         "loop:\n"
+         "  push.1 var gv_runs\n"
+         "  increment\n"
+         "  pop_store.1 var gv_runs\n"
+         "  yield\n"
+         "  jump @loop\n";
+}
+
+// One pack, fixed up in a slot of its own and loaded by the handlers that
+// the hooks install: two executables (type 9), a text of the first one's
+// name (type 3), and the two master files, whose variables differ.
+struct script_pack {
+  script_pack() {
+    script_variables_writer game_vars;
+    runs_offset = game_vars.num("gv_runs", 0.0f);
+    script_variables_writer shared_vars;
+    shared_vars.num("sv_only", 2.0f);
+    pack_writer w;
+    w.add("alpha.PCSX", 9, script_assemble_image(counter_source("alpha", runs_offset)));
+    w.add("beta.PCSX", 9, script_assemble_image(counter_source("beta", runs_offset)));
+    w.add("alpha.TXT", 3, text_resource_image("not a script"));
+    w.add("master.PCGV", 10, game_vars.build());
+    w.add("master.PCSV", 11, shared_vars.build());
+    build = w.build();
+    part = std::make_unique<pack_test::part_buffer>(build.part0);
+    slot = std::make_unique<worldly_pack_slot>();
+    slot->part_buffer[0] = part->data;
+    slot->directory = pack_directory_fix_up(part->data, part->size, slot.get(), "scripts");
+    slot->state = pack_slot_loaded;
+    pass(0);
+  }
+  ~script_pack() {
+    pass(1);
+    slot->directory = nullptr;
+    slot->part_buffer[0] = nullptr;
+  }
+  void pass(uint32_t unloading) {
+    for (uint32_t type : {script_executable_type, script_game_vars_type, script_shared_vars_type}) {
+      slot->handlers[type]->state = progress_not_started;
+      slot->handlers[type]->step(unloading, nullptr);
+    }
+  }
+  uintptr_t word() const { return reinterpret_cast<uintptr_t>(slot.get()); }
+
+  uint32_t runs_offset = 0;
+  pack_build build;
+  std::unique_ptr<pack_test::part_buffer> part;
+  std::unique_ptr<worldly_pack_slot> slot;
+};
+
+// The game's hooks in place for a test; whatever was installed before comes
+// back after it.
+class ScriptVmHooks : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    script_manager_create();
+    m = g_script_manager;
+    saved_notify = m->notify_hook;
+    saved_find = m->find_executable_hook;
+    saved_var_file = m->find_var_file_hook;
+    saved_pair = installed_script_resolve_pair_hook();
+    saved_created = script_instance_created_hook();
+    saved_destroyed = script_instance_destroyed_hook();
+    saved_events = vm_installed_event_hooks();
+    event_registry_setup();
+    install_script_vm_hooks();
+    create_script_ref_table();
+    pack = std::make_unique<script_pack>();
+  }
+  void TearDown() override {
+    m->unload_all();
+    m->release_master_var_files();
+    pack.reset();
+    destroy_script_ref_table();
+    event_registry_shutdown();
+    resource_handler_table_reset();
+    m->set_hooks(saved_notify, saved_find, saved_var_file);
+    set_script_resolve_pair_hook(saved_pair);
+    set_script_instance_hooks(saved_created, saved_destroyed);
+    vm_set_event_hooks(saved_events);
+  }
+  // Loads the master files and an executable with the pack as the context,
+  // the pack slot as the executable's owner word.
+  bool load(const char* name) {
+    resource_context_scope scope(pack->slot.get());
+    m->load_master_var_files();
+    return m->load_script_executable(resource_key(h(name), script_executable_type), 0,
+                                     static_cast<uint32_t>(pack->word()));
+  }
+  float runs() const { return num_at(m->find_game_var("gv_runs")); }
+
+  script_manager* m = nullptr;
+  scoped_install<script_callback_services> callbacks{script_callbacks, callback_services()};
+  std::unique_ptr<script_pack> pack;
+  debug_capture capture;
+  script_notify_hook saved_notify;
+  script_find_executable_hook saved_find;
+  script_find_var_file_hook saved_var_file;
+  script_resolve_pair_hook saved_pair;
+  script_instance_hook saved_created;
+  script_instance_hook saved_destroyed;
+  vm_event_hooks saved_events;
+};
+
+TEST_F(ScriptVmHooks, TheFindHooksLookUpTheCurrentPackByType) {
+  uint32_t word = 0;
+  resource_key alpha(h("alpha"), script_executable_type);
+  EXPECT_EQ(m->find_executable_hook(alpha, &word), nullptr) << "no context: nothing to find";
+  {
+    resource_context_scope scope(pack->slot.get());
+    // The key's type is the caller's; the hook asks for type 9 by the name.
+    script_executable* exe = m->find_executable_hook(resource_key(h("alpha"), 3), &word);
+    ASSERT_NE(exe, nullptr);
+    EXPECT_STREQ(exe->name.c_str(), "alpha");
+    EXPECT_EQ(word, pack->word()) << "the slot that held it";
+    EXPECT_EQ(m->find_executable_hook(resource_key(h("gamma"), script_executable_type), &word), nullptr);
+    EXPECT_TRUE(m->has_executable("beta"));
+    EXPECT_FALSE(m->has_executable("master"));
+
+    // Type 10 for the game flag, 11 without it.
+    script_var_container* game = m->find_var_file_hook(resource_key(h("master"), 0), &word, true);
+    script_var_container* shared = m->find_var_file_hook(resource_key(h("master"), 0), &word, false);
+    ASSERT_NE(game, nullptr);
+    ASSERT_NE(shared, nullptr);
+    EXPECT_NE(game->find("gv_runs"), nullptr);
+    EXPECT_EQ(game->find("sv_only"), nullptr);
+    EXPECT_NE(shared->find("sv_only"), nullptr);
+  }
+  // The kept hooks: four that answer false, one true.
+  ASSERT_NE(m->kept_hooks[4], nullptr);
+  for (int i = 0; i < 4; ++i) EXPECT_FALSE(m->kept_hooks[i]());
+  EXPECT_TRUE(m->kept_hooks[4]());
+}
+
+TEST_F(ScriptVmHooks, AnImageTheChecksRefuseIsLeftOutOfThePack) {
+  // A damaged executable: the code block names a string past the table.
+  std::vector<uint8_t> image = script_assemble_image("executable bad\nobject main size=4\nfunction f()\n  return\n");
+  ASSERT_FALSE(image.empty());
+  image.resize(image.size() / 2);
+  pack_writer w;
+  w.add("bad.PCSX", 9, image);
+  pack_build build = w.build();
+  pack_test::part_buffer part(build.part0);
+  worldly_pack_slot slot;
+  slot.part_buffer[0] = part.data;
+  slot.directory = pack_directory_fix_up(part.data, part.size, &slot, "bad");
+  slot.state = pack_slot_loaded;
+  slot.handlers[script_executable_type]->step(0, nullptr);
+  EXPECT_NE(capture.text().find("it is left out"), std::string::npos) << capture.text();
+  {
+    resource_context_scope scope(&slot);
+    EXPECT_FALSE(m->has_executable("bad"));
+  }
+  slot.handlers[script_executable_type]->state = progress_not_started;
+  slot.handlers[script_executable_type]->step(1, nullptr);
+  slot.directory = nullptr;
+  slot.part_buffer[0] = nullptr;
+}
+
+TEST_F(ScriptVmHooks, NotifyBracketsEachRunWithTheExecutablesPackContext) {
+  ASSERT_TRUE(load("alpha"));
+  script_executable* exe = m->find_executable(resource_key(h("alpha"), script_executable_type));
+  ASSERT_NE(exe, nullptr);
+  EXPECT_EQ(resource_context_depth(), 0u);
+
+  m->notify(script_notify_before_run, exe, pack->word());
+  EXPECT_EQ(resource_context_current(), pack->slot.get());
+  EXPECT_EQ(resource_context_depth(), 1u);
+  EXPECT_NE(resource_system_lock.owner, 0u) << "held for the whole run";
+  EXPECT_NE(resource_context_lock.owner, 0u);
+  // Inside the run the executable's own pack answers look-ups.
+  EXPECT_TRUE(m->has_executable("beta"));
+  m->notify(script_notify_after_run, exe, pack->word());
+  EXPECT_EQ(resource_context_depth(), 0u);
+  EXPECT_EQ(resource_system_lock.owner, 0u);
+  EXPECT_EQ(resource_context_lock.owner, 0u);
+
+  // Two executables in frames: every push has its pop, and the context
+  // after each frame is the one before it.
+  ASSERT_TRUE(load("beta"));
+  int outer = 0;
+  resource_context_push(nullptr);
+  for (int frame = 0; frame < 3; ++frame) {
+    m->frame_advance(0.02f, 0);
+    EXPECT_EQ(resource_context_depth(), 1u);
+    EXPECT_EQ(resource_context_current(), nullptr);
+    EXPECT_EQ(resource_system_lock.owner, 0u);
+    ++outer;
+  }
+  resource_context_pop();
+  // Each frame ran both counters (the first frame also their first start).
+  EXPECT_EQ(runs(), 2.0f * outer + 1.0f);
+}
+
+TEST_F(ScriptVmHooks, AStaleShadowHandleResolvesToNull) {
+  ASSERT_TRUE(load("alpha"));
+  script_object* main = m->find_object(resource_key(h("alpha"), script_executable_type), h("main"));
+  ASSERT_NE(main, nullptr);
+  const uint32_t before = script_instance_shadow::pool.in_use();
+  script_instance* instance = main->create_instance("one", nullptr, nullptr, 1);
+  ASSERT_NE(instance, nullptr);
+  EXPECT_EQ(instance->handle_object, nullptr) << "made on first need only";
+  const uint32_t handle = script_instance_get_handle(instance);
+  ASSERT_NE(handle, 0u);
+  EXPECT_EQ(script_instance_get_handle(instance), handle) << "one shadow per instance";
+  EXPECT_EQ(script_instance_shadow::pool.in_use(), before + 1);
+  EXPECT_EQ(script_instance_from_handle(handle), instance);
+  ASSERT_NE(entity_from_handle(handle), nullptr);
+  EXPECT_TRUE(entity_from_handle(handle)->is_script_instance_shadow());
+
+  main->destroy_instance(instance, false);
+  EXPECT_EQ(entity_from_handle(handle), nullptr);
+  EXPECT_EQ(script_instance_from_handle(handle), nullptr);
+  EXPECT_EQ(script_instance_shadow::pool.in_use(), before);
+  EXPECT_EQ(script_instance_from_handle(0), nullptr);
+  EXPECT_EQ(script_instance_get_handle(nullptr), 0u);
+}
+
+// A callback function of the executable, for the callback hooks.
+script_function* function_of(script_object* object) { return object->get_function(0); }
+
+TEST_F(ScriptVmHooks, CallbackHooksReachTheRegistryThroughShadowsAndHandles) {
+  ASSERT_TRUE(load("alpha"));
+  script_object* main = m->find_object(resource_key(h("alpha"), script_executable_type), h("main"));
+  ASSERT_NE(main, nullptr);
+  script_instance* listener = main->create_instance("listener", nullptr, nullptr, 1);
+  script_instance* recipient = main->create_instance("recipient", nullptr, nullptr, 1);
+  ASSERT_NE(listener, nullptr);
+  ASSERT_NE(recipient, nullptr);
+  const vm_event_hooks& hooks = vm_installed_event_hooks();
+  const uint32_t ev = h("SOMETHING_HAPPENED");
+
+  EXPECT_EQ(hooks.add_instance_callback(nullptr, ev, nullptr, listener, function_of(main), nullptr, false), 0u);
+  // Adding on an instance without a shadow makes the shadow first.
+  EXPECT_EQ(recipient->handle_object, nullptr);
+  uint32_t id = hooks.add_instance_callback(nullptr, ev, recipient, listener, function_of(main), nullptr, false);
+  EXPECT_NE(id, 0u);
+  ASSERT_NE(recipient->handle_object, nullptr);
+  const uint32_t shadow = script_instance_get_handle(recipient);
+  EXPECT_TRUE(event_has_callbacks(shadow, ev));
+  hooks.remove_instance_callback_by_id(nullptr, id, recipient);
+  EXPECT_FALSE(event_has_callbacks(shadow, ev));
+  // Clearing on an instance without a shadow makes one too.
+  script_instance* other = main->create_instance("other", nullptr, nullptr, 1);
+  hooks.remove_instance_callbacks(nullptr, 0x1234, other);
+  EXPECT_NE(other->handle_object, nullptr);
+  hooks.remove_instance_callbacks(nullptr, 0x1234, nullptr);
+
+  // Global ones file under recipient 0.
+  id = hooks.add_global_callback(nullptr, ev, listener, function_of(main), nullptr, false);
+  EXPECT_NE(id, 0u);
+  EXPECT_TRUE(event_has_callbacks(0, ev));
+  hooks.remove_global_callback_by_id(nullptr, id);
+  EXPECT_FALSE(event_has_callbacks(0, ev));
+
+  // An entity handle: only one that resolves; the controller is such a one.
+  script_controller_create();
+  ASSERT_NE(g_script_controller, nullptr);
+  const uint32_t controller = g_script_controller->handle;
+  id = hooks.add_entity_callback(nullptr, ev, controller, listener, function_of(main), nullptr, false);
+  EXPECT_NE(id, 0u);
+  EXPECT_TRUE(event_has_callbacks(controller, ev));
+  EXPECT_EQ(hooks.add_entity_callback(nullptr, ev, shadow + entity_handle_generation_step, listener,
+                                      function_of(main), nullptr, false),
+            0u)
+      << "a stale handle";
+  script_controller_destroy();
+}
+
+TEST_F(ScriptVmHooks, UnloadingAnExecutableDropsOnlyItsCallbacksOnTheController) {
+  ASSERT_TRUE(load("alpha"));
+  ASSERT_TRUE(load("beta"));
+  script_controller_create();
+  ASSERT_NE(g_script_controller, nullptr);
+  const uint32_t controller = g_script_controller->handle;
+  const vm_event_hooks& hooks = vm_installed_event_hooks();
+  script_object* a = m->find_object(resource_key(h("alpha"), script_executable_type), h("main"));
+  script_object* b = m->find_object(resource_key(h("beta"), script_executable_type), h("main"));
+  script_instance* ia = a->create_instance("a", nullptr, nullptr, 1);
+  script_instance* ib = b->create_instance("b", nullptr, nullptr, 1);
+  const uint32_t pressed = h("X_PRESSED"), released = h("X_RELEASED");
+  hooks.add_entity_callback(nullptr, pressed, controller, ia, function_of(a), nullptr, false);
+  hooks.add_entity_callback(nullptr, released, controller, ib, function_of(b), nullptr, false);
+
+  m->unload_executable(resource_key(h("alpha"), script_executable_type), false);
+  EXPECT_FALSE(event_has_callbacks(controller, pressed));
+  EXPECT_TRUE(event_has_callbacks(controller, released));
+  // A session's end drops the rest; the controller stays.
+  script_controllers_release();
+  EXPECT_FALSE(event_has_callbacks(controller, released));
+  EXPECT_NE(g_script_controller, nullptr);
+  script_controller_destroy();
+}
+
+TEST_F(ScriptVmHooks, PairOperandsResolveToZero) {
+  script_resolve_pair_hook pair = installed_script_resolve_pair_hook();
+  ASSERT_NE(pair, nullptr);
+  EXPECT_EQ(pair("anything", "else"), 0u);
+}
+
+}  // namespace
