@@ -31,6 +31,7 @@
 #include "render/ngl/ngl.h"
 #include "render/post/post_process.h"
 #include "render/world/render_setup.h"
+#include "script/hooks/script_resource_handlers.h"
 #include "resources/packs/pack_streaming.h"
 #include "resources/packs/resource_pack_slot_container.h"
 #include "resources/packs/resource_system.h"
@@ -85,6 +86,9 @@ app::app() : game_object(nullptr), render_skip_frames(0) {
   if (host_file_exists(host_ini.c_str())) ini_load_file(host_ini.c_str());
 
   event_registry_setup();
+  // Before the resource system makes its pack slots, which take their
+  // handlers from the table.
+  install_script_resource_handlers();
   resource_system_start();
   g_glass_house = new (std::nothrow) glass_house();
   if (g_glass_house != nullptr) g_glass_house->level = 1;

@@ -101,6 +101,12 @@ if(run_log MATCHES "ruvade.toc: " OR run_log MATCHES "did not load" OR run_log M
    OR run_log MATCHES "no level named" OR run_log MATCHES "no level descriptor set")
   message(FATAL_ERROR "the demo data did not load:\n${run_log}")
 endif()
+# The level's scripts: both master variable files and the variable set-up
+# executables load, link and run without a fault.
+if(run_log MATCHES "var file wasn't mashed" OR run_log MATCHES "script executable '[^']*' (isn't packed|was refused)"
+   OR run_log MATCHES "script fault" OR run_log MATCHES "refused by the script machine")
+  message(FATAL_ERROR "the demo level's scripts did not run cleanly:\n${run_log}")
+endif()
 
 if(REPEAT)
   run_game(second_output second_errors second_result)

@@ -6,5 +6,7 @@
 // the bytes out of the script manager's reach.
 
 // Installs the three handlers in the pack system's handler table; slots
-// made afterwards use them.
+// made afterwards use them, so the app installs them before the resource
+// system starts. A slot made before would carry these blocks unwalked, and
+// the find hooks would hand out records whose pointers were never fixed.
 void install_script_resource_handlers();

@@ -5,7 +5,6 @@
 #include "entity/model/keld_base.h"
 #include "resources/keys/resource_key.h"
 #include "resources/packs/resource_context.h"
-#include "script/hooks/script_resource_handlers.h"
 #include "script/script_controller.h"
 #include "script/script_instance_shadow.h"
 #include "script/script_manager.h"
@@ -120,7 +119,6 @@ uint32_t add_entity_callback(vm_thread*, uint32_t event, entity_handle recipient
 }  // namespace
 
 void install_script_vm_hooks() {
-  install_script_resource_handlers();
   script_manager_create();
   if (g_script_manager != nullptr)
     g_script_manager->set_hooks(notify, find_executable, find_var_file, kept_false, kept_false, kept_false,

@@ -8,6 +8,6 @@
 
 // Installs every set once, before the first executable loads (the game's
 // constructor): the script manager's hooks, the instance hooks, the link's
-// pair resolution, the interpreter's event hooks, and the pack handlers of
-// the script resources.
+// pair resolution and the interpreter's event hooks. (The pack handlers of
+// the script resources come earlier: script_resource_handlers.h.)
 void install_script_vm_hooks();

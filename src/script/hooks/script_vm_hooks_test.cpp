@@ -1,4 +1,5 @@
 #include "script/hooks/script_vm_hooks.h"
+#include "script/hooks/script_resource_handlers.h"
 
 #include <gtest/gtest.h>
 
@@ -115,6 +116,7 @@ struct script_pack {
 class ScriptVmHooks : public ::testing::Test {
  protected:
   void SetUp() override {
+    entity_handle_table_init();
     script_manager_create();
     m = g_script_manager;
     saved_notify = m->notify_hook;
@@ -126,6 +128,7 @@ class ScriptVmHooks : public ::testing::Test {
     saved_events = vm_installed_event_hooks();
     event_registry_setup();
     install_script_vm_hooks();
+    install_script_resource_handlers();
     create_script_ref_table();
     pack = std::make_unique<script_pack>();
   }
@@ -140,6 +143,7 @@ class ScriptVmHooks : public ::testing::Test {
     set_script_resolve_pair_hook(saved_pair);
     set_script_instance_hooks(saved_created, saved_destroyed);
     vm_set_event_hooks(saved_events);
+    entity_handle_table_free();
   }
   // Loads the master files and an executable with the pack as the context,
   // the pack slot as the executable's owner word.
@@ -250,8 +254,8 @@ TEST_F(ScriptVmHooks, NotifyBracketsEachRunWithTheExecutablesPackContext) {
     ++outer;
   }
   resource_context_pop();
-  // Each frame ran both counters (the first frame also their first start).
-  EXPECT_EQ(runs(), 2.0f * outer + 1.0f);
+  // Each frame ran both counters once.
+  EXPECT_EQ(runs(), 2.0f * outer);
 }
 
 TEST_F(ScriptVmHooks, AStaleShadowHandleResolvesToNull) {
