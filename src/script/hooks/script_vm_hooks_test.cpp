@@ -199,7 +199,7 @@ TEST_F(ScriptVmHooks, TheFindHooksLookUpTheCurrentPackByType) {
 }
 
 TEST_F(ScriptVmHooks, AnImageTheChecksRefuseIsLeftOutOfThePack) {
-  // A damaged executable: the code block names a string past the table.
+  // A truncated executable: its walk runs past the bytes it has.
   std::vector<uint8_t> image = script_assemble_image("executable bad\nobject main size=4\nfunction f()\n  return\n");
   ASSERT_FALSE(image.empty());
   image.resize(image.size() / 2);
@@ -356,6 +356,25 @@ TEST_F(ScriptVmHooks, UnloadingAnExecutableDropsOnlyItsCallbacksOnTheController)
   EXPECT_FALSE(event_has_callbacks(controller, released));
   EXPECT_NE(g_script_controller, nullptr);
   script_controller_destroy();
+}
+
+TEST_F(ScriptVmHooks, APackThatGoesTakesItsExecutablesAndMasterFilesOutOfTheManager) {
+  ASSERT_TRUE(load("alpha"));
+  EXPECT_FALSE(load("alpha")) << "loaded already: a second reference";
+  m->frame_advance(0.02f, 0);
+  ASSERT_TRUE(m->master_vars_loaded());
+  const resource_key alpha(h("alpha"), script_executable_type);
+  ASSERT_NE(m->find_entry(alpha), nullptr);
+  EXPECT_EQ(m->find_entry(alpha)->references, 2);
+  // The pack's bytes go while the session still holds the executable (its
+  // count 2) and the master files.
+  pack->pass(1);
+  EXPECT_FALSE(m->is_loaded(alpha));
+  EXPECT_FALSE(m->master_vars_loaded());
+  EXPECT_EQ(m->find_game_var("gv_runs"), nullptr);
+  m->frame_advance(0.02f, 0);  // nothing left to run, nothing read
+  // A second unload pass finds nothing loaded on the bytes.
+  pack->pass(1);
 }
 
 TEST_F(ScriptVmHooks, PairOperandsResolveToZero) {
