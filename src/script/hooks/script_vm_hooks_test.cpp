@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/strings/string_hash.h"
@@ -72,18 +73,23 @@ std::string counter_source(const char* name, uint32_t offset) {
 // One pack, fixed up in a slot of its own and loaded by the handlers that
 // the hooks install: two executables (type 9), a text of the first one's
 // name (type 3), and the two master files, whose variables differ.
+// A second pack holds only "gamma", which counts in the first pack's file.
 struct script_pack {
-  script_pack() {
+  explicit script_pack(bool first = true) {
     script_variables_writer game_vars;
     runs_offset = game_vars.num("gv_runs", 0.0f);
     script_variables_writer shared_vars;
     shared_vars.num("sv_only", 2.0f);
     pack_writer w;
-    w.add("alpha.PCSX", 9, script_assemble_image(counter_source("alpha", runs_offset)));
-    w.add("beta.PCSX", 9, script_assemble_image(counter_source("beta", runs_offset)));
-    w.add("alpha.TXT", 3, text_resource_image("not a script"));
-    w.add("master.PCGV", 10, game_vars.build());
-    w.add("master.PCSV", 11, shared_vars.build());
+    if (first) {
+      w.add("alpha.PCSX", 9, script_assemble_image(counter_source("alpha", runs_offset)));
+      w.add("beta.PCSX", 9, script_assemble_image(counter_source("beta", runs_offset)));
+      w.add("alpha.TXT", 3, text_resource_image("not a script"));
+      w.add("master.PCGV", 10, game_vars.build());
+      w.add("master.PCSV", 11, shared_vars.build());
+    } else {
+      w.add("gamma.PCSX", 9, script_assemble_image(counter_source("gamma", runs_offset)));
+    }
     build = w.build();
     part = std::make_unique<pack_test::part_buffer>(build.part0);
     slot = std::make_unique<worldly_pack_slot>();
@@ -256,6 +262,44 @@ TEST_F(ScriptVmHooks, NotifyBracketsEachRunWithTheExecutablesPackContext) {
   resource_context_pop();
   // Each frame ran both counters once.
   EXPECT_EQ(runs(), 2.0f * outer);
+}
+
+// The pack context right after each notification 6 and right before each 7.
+std::vector<std::pair<uint32_t, resource_pack_slot*>> contexts;
+script_notify_hook installed_notify = nullptr;
+void recording_notify(uint32_t event, script_executable* exe, uintptr_t word) {
+  if (event == script_notify_after_run) contexts.push_back({event, resource_context_current()});
+  installed_notify(event, exe, word);
+  if (event == script_notify_before_run) contexts.push_back({event, resource_context_current()});
+}
+
+TEST_F(ScriptVmHooks, ExecutablesOfTwoPacksRunEachInItsOwnContextInStrictPairs) {
+  ASSERT_TRUE(load("alpha"));
+  script_pack second(false);
+  {
+    resource_context_scope scope(second.slot.get());
+    ASSERT_TRUE(m->load_script_executable(resource_key(h("gamma"), script_executable_type), 0,
+                                          static_cast<uint32_t>(second.word())));
+  }
+  installed_notify = m->notify_hook;
+  m->notify_hook = recording_notify;
+  contexts.clear();
+  resource_context_push(nullptr);
+  m->frame_advance(0.02f, 0);
+  EXPECT_EQ(resource_context_depth(), 1u);
+  resource_context_pop();
+  m->notify_hook = installed_notify;
+  // Key order: each executable's run between its own 6 and 7.
+  auto* a = pack->slot.get();
+  auto* g = second.slot.get();
+  std::vector<std::pair<uint32_t, resource_pack_slot*>> expected;
+  const bool alpha_first = h("alpha") < h("gamma");
+  for (auto* slot : alpha_first ? std::vector{a, g} : std::vector{g, a}) {
+    expected.push_back({script_notify_before_run, slot});
+    expected.push_back({script_notify_after_run, slot});
+  }
+  EXPECT_EQ(contexts, expected);
+  m->unload_all();  // before the second pack's bytes go
 }
 
 TEST_F(ScriptVmHooks, AStaleShadowHandleResolvesToNull) {
