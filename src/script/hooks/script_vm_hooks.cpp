@@ -5,6 +5,8 @@
 #include "entity/model/keld_base.h"
 #include "resources/keys/resource_key.h"
 #include "resources/packs/resource_context.h"
+#include "script/events/script_event_callback_services.h"
+#include "script/events/script_event_raise.h"
 #include "script/script_controller.h"
 #include "script/script_instance_shadow.h"
 #include "script/script_manager.h"
@@ -125,9 +127,10 @@ void install_script_vm_hooks() {
                                 kept_false, kept_true);
   set_script_resolve_pair_hook(resolve_pair);
   set_script_instance_hooks(instance_created, instance_destroyed);
+  // The script side of the registry's script callbacks, before any is added.
+  install_script_callback_services();
   vm_event_hooks hooks = {};
-  // TODO(script): the three raise hooks, from the script events' raise
-  // operations; until they are installed a script's raise reaches no one.
+  script_event_raise_hooks(&hooks);
   hooks.remove_global_callbacks = remove_global_callbacks;
   hooks.remove_global_callback_by_id = remove_global_callback_by_id;
   hooks.remove_instance_callbacks = remove_instance_callbacks;

@@ -22,6 +22,8 @@
 #include "resources/packs/pack_test_support.h"
 #include "resources/packs/resource_context.h"
 #include "resources/packs/resource_pack_slot.h"
+#include "script/events/script_event_callback_services.h"
+#include "script/events/script_event_raise.h"
 #include "script/executable/script_executable_format.h"
 #include "script/script_controller.h"
 #include "script/script_instance_shadow.h"
@@ -35,19 +37,6 @@
 namespace {
 
 uint32_t h(const char* name) { return compute_string_hash(name); }
-
-// What the registry asks of the script machine to sort script callbacks by
-// executable and by signature.
-const void* executable_of(const script_instance* instance) {
-  return instance != nullptr && instance->object != nullptr ? instance->object->executable : nullptr;
-}
-uint32_t signature_of(const script_function* fn) { return fn != nullptr ? fn->signature_hash : 0; }
-script_callback_services callback_services() {
-  script_callback_services s = {};
-  s.executable_of = executable_of;
-  s.signature_of = signature_of;
-  return s;
-}
 
 float num_at(const uint8_t* at) {
   float f;
@@ -144,6 +133,7 @@ class ScriptVmHooks : public ::testing::Test {
     pack.reset();
     destroy_script_ref_table();
     event_registry_shutdown();
+    reset_script_callback_services();
     resource_handler_table_reset();
     m->set_hooks(saved_notify, saved_find, saved_var_file);
     set_script_resolve_pair_hook(saved_pair);
@@ -162,7 +152,6 @@ class ScriptVmHooks : public ::testing::Test {
   float runs() const { return num_at(m->find_game_var("gv_runs")); }
 
   script_manager* m = nullptr;
-  scoped_install<script_callback_services> callbacks{script_callbacks, callback_services()};
   std::unique_ptr<script_pack> pack;
   debug_capture capture;
   script_notify_hook saved_notify;
@@ -356,10 +345,17 @@ TEST_F(ScriptVmHooks, CallbackHooksReachTheRegistryThroughShadowsAndHandles) {
   EXPECT_NE(other->handle_object, nullptr);
   hooks.remove_instance_callbacks(nullptr, 0x1234, nullptr);
 
-  // Global ones file under recipient 0.
+  // Global ones file under recipient 0; a script's global raise starts the
+  // callback's function on its instance.
   id = hooks.add_global_callback(nullptr, ev, listener, function_of(main), nullptr, false);
   EXPECT_NE(id, 0u);
   EXPECT_TRUE(event_has_callbacks(0, ev));
+  EXPECT_EQ(hooks.raise_global_event, &raise_script_event_global);
+  EXPECT_EQ(hooks.raise_instance_event, &raise_script_parameter_event);
+  EXPECT_EQ(hooks.raise_entity_event, &raise_script_entity_event);
+  const int32_t threads = listener->threads.count;
+  hooks.raise_global_event(nullptr, ev, nullptr, 0);
+  EXPECT_EQ(listener->threads.count, threads + 1);
   hooks.remove_global_callback_by_id(nullptr, id);
   EXPECT_FALSE(event_has_callbacks(0, ev));
 
