@@ -7,6 +7,7 @@
 #include "entity/handles/entity_id.h"
 #include "entity/model/entity_base.h"
 #include "script/registry/script_native_table.h"
+#include "script/script_controller.h"
 
 namespace {
 
@@ -80,9 +81,7 @@ uint32_t slc_trigger_t::resolve_constant(const mString&) {
 
 uint32_t slc_script_controller_t::resolve_constant(const mString& name) {
   if (is_null_name(name)) return 0;
-  // TODO(script): "CONTROLLER_1" is the handle of the game's script
-  // controller, once that object exists.
-  return 0;
+  return script_controller_resolve_constant(name.c_str());
 }
 
 void script_native_classes_create() {

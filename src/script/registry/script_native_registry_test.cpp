@@ -13,6 +13,7 @@
 #include "fixtures/debug_capture.h"
 #include "script/registry/script_native_classes.h"
 #include "script/registry/script_native_table.h"
+#include "script/script_controller.h"
 #include "script/script_manager.h"
 #include "script/vm/script_library.h"
 #include "script/vm/script_ref_table.h"
@@ -377,6 +378,17 @@ TEST_F(class_constants, other_classes_answer_0) {
     EXPECT_EQ(script_class_slot(index)->resolve_constant(mString("NAMED_THING")), 0u);
     EXPECT_EQ(script_class_slot(index)->resolve_constant(mString("NULL")), 0u);
   }
+}
+
+TEST_F(class_constants, the_script_controller_class_names_the_one_controller) {
+  script_library_class* controllers = script_class_slot(script_class_script_controller);
+  ASSERT_NE(controllers, nullptr);
+  EXPECT_EQ(controllers->resolve_constant(mString("CONTROLLER_1")), 0u) << "no controller yet";
+  script_controller_create();
+  ASSERT_NE(g_script_controller, nullptr);
+  EXPECT_EQ(controllers->resolve_constant(mString("CONTROLLER_1")), g_script_controller->handle);
+  EXPECT_EQ(controllers->resolve_constant(mString("NULL")), 0u);
+  script_controller_destroy();
 }
 
 }  // namespace
