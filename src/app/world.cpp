@@ -15,6 +15,7 @@
 #include "interfaces/interface_statics.h"
 #include "hero/player_interface/player_interface_steps.h"
 #include "resources/classes/register_mash_classes.h"
+#include "script/events/brisc_library_parameter_event.h"
 #include "world/missions/cut_scene_player.h"
 
 world* g_world = nullptr;
@@ -64,6 +65,7 @@ world::world()
   platform::call_log_record("engine", "world::world");
   // Every fix-up that restores a class table relies on the registry.
   bind_entity_mash_classes();
+  bind_script_event_mash_classes();
   register_mash_classes();
   register_effect_mash_classes();
   physical_interface_table_clear();

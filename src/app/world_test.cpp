@@ -8,6 +8,9 @@
 #include "anim/scene_anim.h"
 #include "audio/game_sound.h"
 #include "app/game_test_support.h"
+#include "resources/classes/mash_class_registry.h"
+#include "script/events/brisc_library_parameter_event.h"
+#include "script/events/brisc_parameter_event.h"
 #include "world/missions/cut_scene_player.h"
 
 namespace {
@@ -192,6 +195,12 @@ TEST_F(World, AWorldRegistersTheClassesAndDestroysItsEntities) {
   EXPECT_EQ(g_world->camera_object, nullptr);
   EXPECT_EQ(g_world->regions, nullptr);
   EXPECT_EQ(g_world->clock.last_frame_time, -999.0f);
+  // Script events stored in packs fix up as their own classes.
+  for (uint32_t hash : {brisc_parameter_event::mash_class_hash, brisc_library_parameter_event::mash_class_hash}) {
+    const mash_class_entry* entry = mash_class_registry::find(hash);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_NE(entry->vtable, nullptr);
+  }
 }
 
 }  // namespace
