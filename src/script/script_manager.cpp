@@ -31,6 +31,10 @@ std::pair<uint32_t, uint32_t> key_of(resource_key key, uint32_t second_hash) { r
 
 bool refused(const script_executable* exe) { return (exe->flags & script_executable_link_refused) != 0; }
 
+// An entry whose count reached 0 inside a run waits for the run's end to be
+// shut down: nothing of it is found, started or run meanwhile.
+bool pending_unload(const script_executable_entry* entry) { return entry->references <= 0; }
+
 void release_entry(script_executable_entry* entry) { script_executable_entry_pool.give_back(entry); }
 
 // Sets each global variable of a first start at its offset in the globals
@@ -118,6 +122,14 @@ bool script_manager::load_script_executable(resource_key key, uint32_t flags, ui
   recursive_lock_guard guard(&lock);
   auto found = entries.find(key_of(key, second_hash));
   if (found != entries.end()) {
+    // One whose unload waits for a run's end is taken back as it is (its
+    // count 1 again), not started afresh.
+    if (pending_unload(found->second)) {
+      found->second->references = 0;
+      deferred_unloads.erase(std::remove_if(deferred_unloads.begin(), deferred_unloads.end(),
+                                            [&](const deferred_unload& d) { return d.key == found->first; }),
+                             deferred_unloads.end());
+    }
     ++found->second->references;
     return false;
   }
@@ -246,7 +258,7 @@ uint32_t script_manager::restore_game_vars(const void* buffer) {
 script_executable_entry* script_manager::find_entry(resource_key key, uint32_t second_hash) {
   recursive_lock_guard guard(&lock);
   auto it = entries.find(key_of(key, second_hash));
-  return it != entries.end() ? it->second : nullptr;
+  return it != entries.end() && !pending_unload(it->second) ? it->second : nullptr;
 }
 
 script_executable* script_manager::find_executable(resource_key key, uint32_t second_hash) {
@@ -285,14 +297,17 @@ script_object* script_manager::find_object(resource_key key, uint32_t object_nam
     script_executable_entry* e = find_entry(key, second_hash);
     return e != nullptr ? object_of(e->executable, object_name_hash) : nullptr;
   }
-  for (auto& [k, entry] : entries)
+  for (auto& [k, entry] : entries) {
+    if (pending_unload(entry)) continue;
     if (script_object* o = object_of(entry->executable, object_name_hash)) return o;
+  }
   return nullptr;
 }
 
 vm_thread* script_manager::find_thread(uint32_t id) {
   recursive_lock_guard guard(&lock);
   for (auto& [k, entry] : entries) {
+    if (pending_unload(entry)) continue;
     const script_executable* exe = entry->executable;
     for (uint32_t i = 0; i < exe->objects.count; ++i)
       for (script_instance* in = exe->objects[i]->instances.first; in != nullptr; in = in->next)
@@ -341,10 +356,16 @@ void script_manager::run_executable(script_executable* exe, bool force) {
 
 namespace {
 
-bool registered(const script_manager& m, const script_executable* exe) {
-  for (const auto& [k, entry] : m.entries)
-    if (entry->executable == exe) return true;
-  return false;
+enum class queued_state { gone, pending, live };
+
+queued_state registered(const script_manager& m, const script_executable* exe) {
+  queued_state state = queued_state::gone;
+  for (const auto& [k, entry] : m.entries) {
+    if (entry->executable != exe) continue;
+    if (!pending_unload(entry)) return queued_state::live;
+    state = queued_state::pending;
+  }
+  return state;
 }
 
 // The first starts of the queue, in load order. The queue is taken whole
@@ -355,11 +376,40 @@ bool registered(const script_manager& m, const script_executable* exe) {
 void drain_start_queue(script_manager& m, bool force) {
   std::vector<script_executable*> queue;
   queue.swap(m.start_queue);
-  for (script_executable* exe : queue)
-    if (registered(m, exe)) m.first_start(exe, force);
+  for (script_executable* exe : queue) {
+    switch (registered(m, exe)) {
+      case queued_state::live:
+        m.first_start(exe, force);
+        break;
+      case queued_state::pending:
+        // Its unload waits for this run's end; a load meanwhile takes it
+        // back and it starts in a later step.
+        m.start_queue.push_back(exe);
+        break;
+      case queued_state::gone:
+        break;
+    }
+  }
 }
 
 }  // namespace
+
+// Marks a frame step or a start_executable run; the outermost one's end
+// performs the unloads asked for inside it.
+class script_manager_run_scope {
+ public:
+  explicit script_manager_run_scope(script_manager& m) : m_(m) { ++m_.run_depth; }
+  ~script_manager_run_scope() {
+    if (m_.run_depth == 1) m_.perform_deferred_unloads();
+    --m_.run_depth;
+  }
+  script_manager_run_scope(const script_manager_run_scope&) = delete;
+  script_manager_run_scope& operator=(const script_manager_run_scope&) = delete;
+
+ private:
+  script_manager& m_;
+};
+
 
 void script_manager::frame_advance(float dt, int flag) {
   frame_trace("script_manager::frame_advance", dt);
@@ -374,6 +424,7 @@ void script_manager::frame(float dt, int flag) {
 void script_manager::step(float dt, int flag) {
   if (!master_vars_loaded()) return;
   recursive_lock_guard guard(&lock);
+  script_manager_run_scope run(*this);
   last_frame_time = dt;
   const bool force = flag != 0;
   drain_start_queue(*this, force);
@@ -387,9 +438,11 @@ void script_manager::step(float dt, int flag) {
   for (auto& [k, entry] : entries)
     if ((entry->executable->flags & script_executable_has_threads) != 0) running.push_back({k, entry, entry->executable});
   for (const pending& p : running) {
-    // One that a run before it unloaded is gone.
+    // One that a run before it unloaded is gone, or waits for the step's end.
     auto still = entries.find(p.key);
-    if (still == entries.end() || still->second != p.entry || p.entry->executable != p.executable) continue;
+    if (still == entries.end() || still->second != p.entry || p.entry->executable != p.executable ||
+        pending_unload(p.entry))
+      continue;
     notify(script_notify_before_run, p.executable, p.entry->owner_word);
     run_executable(p.executable, force);
     notify(script_notify_after_run, p.executable, p.entry->owner_word);
@@ -399,6 +452,7 @@ void script_manager::step(float dt, int flag) {
 bool script_manager::start_executable(resource_key key, uint32_t second_hash, float frame_time, bool force) {
   if (!master_vars_loaded()) return false;
   recursive_lock_guard guard(&lock);
+  script_manager_run_scope run(*this);
   last_frame_time = frame_time;
   drain_start_queue(*this, force);
   script_executable_entry* entry = find_entry(key, second_hash);
@@ -414,9 +468,34 @@ bool script_manager::start_executable(resource_key key, uint32_t second_hash, fl
 void script_manager::unload_executable(resource_key key, bool run_destructors, uint32_t second_hash) {
   recursive_lock_guard guard(&lock);
   auto it = entries.find(key_of(key, second_hash));
+  // Not loaded, or unloaded already and waiting for a run's end (a second
+  // unload must not shut it down twice).
+  if (it == entries.end() || pending_unload(it->second)) return;
+  if (--it->second->references > 0) return;
+  if (running()) {
+    deferred_unloads.push_back({it->first, run_destructors});
+    return;
+  }
+  shut_down_entry(it, run_destructors);
+}
+
+void script_manager::unload_executable_now(resource_key key, bool run_destructors, uint32_t second_hash) {
+  recursive_lock_guard guard(&lock);
+  auto it = entries.find(key_of(key, second_hash));
   if (it == entries.end()) return;
+  shut_down_entry(it, run_destructors);
+}
+
+void script_manager::shut_down_entry(std::map<std::pair<uint32_t, uint32_t>, script_executable_entry*>::iterator it,
+                                     bool run_destructors) {
+  const std::pair<uint32_t, uint32_t> key = it->first;
   script_executable_entry* entry = it->second;
-  if (--entry->references > 0) return;
+  deferred_unloads.erase(std::remove_if(deferred_unloads.begin(), deferred_unloads.end(),
+                                        [&](const deferred_unload& d) { return d.key == key; }),
+                         deferred_unloads.end());
+  // Counted as gone from here on: an unload from a destructor that the
+  // shutdown runs finds nothing left to drop.
+  entry->references = 0;
   script_executable* exe = entry->executable;
   if (main_executable == exe) main_executable = nullptr;
   start_queue.erase(std::remove(start_queue.begin(), start_queue.end(), exe), start_queue.end());
@@ -427,8 +506,24 @@ void script_manager::unload_executable(resource_key key, bool run_destructors, u
   if ((exe->flags & script_executable_in_pack) != 0) exe->flags &= ~script_executable_started;
   // TODO(script): an executable outside pack memory is destroyed and freed
   // here; every executable comes from a pack so far.
-  entries.erase(key_of(key, second_hash));
+  // The shutdown's destructors may have loaded or unloaded others: the
+  // entry is found again by key.
+  auto still = entries.find(key);
+  if (still != entries.end() && still->second == entry) entries.erase(still);
   release_entry(entry);
+}
+
+// In the order asked; a shutdown's destructors that unload further
+// executables add to the list, which is drained until empty. An entry
+// loaded again meanwhile (its count above 0) carries on.
+void script_manager::perform_deferred_unloads() {
+  while (!deferred_unloads.empty()) {
+    const deferred_unload next = deferred_unloads.front();
+    deferred_unloads.erase(deferred_unloads.begin());
+    auto it = entries.find(next.key);
+    if (it == entries.end() || !pending_unload(it->second)) continue;
+    shut_down_entry(it, next.run_destructors);
+  }
 }
 
 void script_manager::unload_all() {
@@ -443,6 +538,8 @@ void script_manager::unload_all() {
     entries.erase(it);
     release_entry(entry);
   }
+  // Every entry went, those waiting for a run's end too.
+  deferred_unloads.clear();
   start_queue.clear();
 }
 

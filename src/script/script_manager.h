@@ -5,6 +5,47 @@
 // lock guards it for the whole of each load, start, unload and frame step, so
 // scripts that load or unload from their natives nest safely; the
 // notification hook runs under a second lock of its own.
+//
+// Lock order of the script machine (every other file points here). A lock
+// may be taken while holding only locks above it in this list; all are
+// recursive, so one OS thread may take a lock again in any order, and two
+// OS threads meet only through this order:
+//   1. the manager's lock (script_manager::lock), then its hook lock
+//      (script_manager::hook_lock, only around a notification);
+//   2. the resource locks: resource_system_lock, then resource_context_lock
+//      (the game's notification holds both from "before run" to "after run",
+//      and acquire/release of executables take the manager's lock before
+//      them);
+//   3. a script object's lock record, then one of its instances' lock, then
+//      that instance's owned-object lock; one object's instance at a time
+//      (a walk over several objects lets each go before the next);
+//   4. the reference-counted item table's lock (an owner's whole-list
+//      release takes it under the owned-object lock: script_ref_table.h);
+//      the caller-link lock of threads, the function cache lock, the global
+//      variable and callback locks of the interpreter;
+//   5. the event registry's locks: registry, then event type, then
+//      recipient entry (event_registry.h);
+//   6. the pools' own locks, innermost: nothing is taken under them.
+// Two known crossings, safe only because scripts run on one OS thread (the
+// main thread, under the manager's lock), where the recursive locks nest:
+//   a. a delivery to a script callback makes the callback's thread (locks
+//      of 3) under the registry's locks (5), while a script that raises an
+//      event holds its instance's locks (3) and then takes the registry's;
+//   b. the native that counts a function's threads across an executable
+//      (script_wait_natives.cpp) takes the other objects' and instances'
+//      locks while its own instance's are held.
+// So an event that may reach a script callback is never raised, and no
+// script function is run at once, from a job worker while scripts run.
+// TODO(script): deliveries to script callbacks queued until the registry's
+// locks are let go, and a count that takes no lock of another object,
+// would lift that rule.
+//
+// An unload asked for while a frame step or start_executable runs threads
+// (a script unloading its own executable or another from a native) drops
+// the reference at once, so is_loaded, find_executable and find_object no
+// longer see the executable, and nothing of it runs again in that step;
+// its shutdown is deferred to the end of the outermost run, where the
+// manager performs it. A load of it meanwhile takes it back as it is.
 
 #include <cstdint>
 #include <map>
@@ -82,8 +123,14 @@ class script_manager {
   // after first-starting the queued ones; false when a master variable file
   // is missing or the key is not loaded.
   bool start_executable(resource_key key, uint32_t second_hash, float frame_time, bool force);
-  // Drops one reference; the last shuts the executable down.
+  // Drops one reference; the last shuts the executable down, at once or,
+  // while threads run in a frame step or start_executable, at its end.
   void unload_executable(resource_key key, bool run_destructors, uint32_t second_hash = 0);
+  // Shuts the executable of the key down now, whatever its count and even
+  // inside a run: for a pack whose bytes go at once.
+  void unload_executable_now(resource_key key, bool run_destructors, uint32_t second_hash = 0);
+  // True while a frame step or start_executable runs (unloads then wait).
+  bool running() const { return run_depth > 0; }
   // Shuts every executable down without destructors and forgets them.
   void unload_all();
   // True when the find-executable hook finds an executable of that name.
@@ -145,6 +192,20 @@ class script_manager {
   script_find_executable_hook find_executable_hook = nullptr;
   script_find_var_file_hook find_var_file_hook = nullptr;
   script_kept_hook kept_hooks[5] = {};
+  // The nesting of frame steps and start_executable runs, and the unloads
+  // waiting for the outermost one's end, in the order asked.
+  struct deferred_unload {
+    std::pair<uint32_t, uint32_t> key;
+    bool run_destructors;
+  };
+  int32_t run_depth = 0;
+  std::vector<deferred_unload> deferred_unloads;
+
+ private:
+  friend class script_manager_run_scope;
+  void shut_down_entry(std::map<std::pair<uint32_t, uint32_t>, script_executable_entry*>::iterator it,
+                       bool run_destructors);
+  void perform_deferred_unloads();
 };
 
 // Created by the game constructor when there is none; lives for the process.

@@ -447,11 +447,56 @@ class load_late : public script_library_function {
   }
 };
 
+// What an unloading native saw right after its unload, inside the step.
+struct unload_sighting {
+  bool still_loaded = true;
+  bool object_found = true;
+  int32_t instances = -1;
+  int32_t references = -1;
+};
+unload_sighting sighting;
+
+void look_after_unload(const char* name) {
+  const resource_key key = script_machine::key(name);
+  sighting.still_loaded = g_script_manager->is_loaded(key);
+  sighting.object_found = g_script_manager->find_object(key, compute_string_hash("main")) != nullptr ||
+                          g_script_manager->find_object(key, compute_string_hash("quitter")) != nullptr;
+  script_executable_entry* pending = g_script_manager->entries.count({key.name, 0}) != 0
+                                         ? g_script_manager->entries.at({key.name, 0})
+                                         : nullptr;
+  sighting.references = pending != nullptr ? pending->references : -1;
+  sighting.instances = pending != nullptr ? pending->executable->objects[0]->instances.count : -1;
+}
+
 class unload_self : public script_library_function {
  public:
   using script_library_function::script_library_function;
   bool body(script_stack*) override {
     g_script_manager->unload_executable(script_machine::key("selfish"), false, 0);
+    look_after_unload("selfish");
+    // A second unload of the waiting executable drops nothing more.
+    g_script_manager->unload_executable(script_machine::key("selfish"), false, 0);
+    return true;
+  }
+};
+
+class unload_other : public script_library_function {
+ public:
+  using script_library_function::script_library_function;
+  bool body(script_stack*) override {
+    g_script_manager->unload_executable(script_machine::key("counter"), true, 0);
+    look_after_unload("counter");
+    return true;
+  }
+};
+
+class unload_and_load_self : public script_library_function {
+ public:
+  using script_library_function::script_library_function;
+  bool body(script_stack*) override {
+    g_script_manager->unload_executable(script_machine::key("selfish"), false, 0);
+    g_script_manager->load_script_executable(script_machine::key("selfish"), 0, 0, 0);
+    look_after_unload("selfish");
     return true;
   }
 };
@@ -467,7 +512,10 @@ class ScriptManagerNatives : public ScriptManagerRunning {
     auto* global = new script_library_class(0, "global");
     new load_late(global);
     new unload_self(global);
+    new unload_other(global);
+    new unload_and_load_self(global);
     owns_library_ = true;
+    sighting = {};
   }
   void TearDown() override {
     if (owns_library_) destroy_script_library();
@@ -522,17 +570,113 @@ spin:
   jump @spin
 )asm";
 
-TEST_F(ScriptManagerNatives, AScriptThatUnloadsItsOwnExecutableEndsCleanly) {
+// The unload waits for the step's end: right after it the executable is no
+// longer loaded or found, yet its instance (whose thread is still running)
+// is whole; the step's end shuts it down.
+TEST_F(ScriptManagerNatives, AScriptThatUnloadsItsOwnExecutableEndsCleanlyAtTheStepsEnd) {
   m.load_master_vars();
-  ASSERT_NE(m.add("executable selfish\n" + m.var_declarations() + selfish), nullptr);
+  script_executable* self = m.add("executable selfish\n" + m.var_declarations() + selfish);
+  ASSERT_NE(self, nullptr);
   ASSERT_NE(m.add("executable counter\n" + m.var_declarations() + counter), nullptr);
   ASSERT_TRUE(m.load("selfish"));
   ASSERT_TRUE(m.load("counter"));
-  script_machine::frames(3);
+  script_machine::frames(1);
+  EXPECT_FALSE(sighting.still_loaded);
+  EXPECT_FALSE(sighting.object_found);
+  EXPECT_EQ(sighting.references, 0);
+  EXPECT_EQ(sighting.instances, 1);
   EXPECT_FALSE(g_script_manager->is_loaded(script_machine::key("selfish")));
-  // The other executable ran in every frame, the one of the unload included.
+  EXPECT_EQ(g_script_manager->entries.size(), 1u);
+  EXPECT_TRUE(g_script_manager->deferred_unloads.empty());
+  EXPECT_EQ(self->objects[0]->instances.count, 0);
+  script_machine::frames(2);
+  // The other executable ran in every frame, the one of the unload included;
+  // the quitter's thread ran on to its yield after the native.
   EXPECT_EQ(var("gv_count"), 3.0f + 1.0f);
   EXPECT_EQ(m.object("quitter", "selfish"), nullptr);
+}
+
+const char* const unloader = R"asm(
+native unload_other 0 2
+object quitter size=4 global
+function init() ctor
+  call_native native unload_other
+spin:
+  yield
+  jump @spin
+)asm";
+
+// "unloader" sorts before or after "counter" by hash; either way the
+// unload drops counter's last reference at once, nothing of counter runs
+// after it in that step, and its shutdown (with its destructor) comes at
+// the step's end.
+TEST_F(ScriptManagerNatives, AScriptThatUnloadsAnotherExecutableShutsItDownAtTheStepsEnd) {
+  m.load_master_vars();
+  ASSERT_NE(m.add("executable unloader\n" + m.var_declarations() + unloader), nullptr);
+  script_executable* other = m.add("executable counter\n" + m.var_declarations() + counter);
+  ASSERT_NE(other, nullptr);
+  ASSERT_TRUE(m.load("counter"));
+  script_machine::frames(1);
+  EXPECT_EQ(var("gv_count"), 1.0f);
+  ASSERT_TRUE(m.load("unloader"));
+  script_machine::frames(1);
+  EXPECT_FALSE(sighting.still_loaded);
+  EXPECT_FALSE(sighting.object_found);
+  EXPECT_EQ(sighting.references, 0);
+  EXPECT_GE(sighting.instances, 1);  // still whole inside the step
+  const bool counter_first = compute_string_hash("counter") < compute_string_hash("unloader");
+  EXPECT_EQ(var("gv_count"), counter_first ? 2.0f : 1.0f);
+  // The destructor ran at the step's end, then every instance went.
+  EXPECT_EQ(var("gv_done"), 1.0f);
+  EXPECT_EQ(other->objects[0]->instances.count, 0);
+  EXPECT_FALSE(g_script_manager->is_loaded(script_machine::key("counter")));
+  EXPECT_TRUE(g_script_manager->is_loaded(script_machine::key("unloader")));
+  const float count = var("gv_count");
+  script_machine::frames(2);
+  EXPECT_EQ(var("gv_count"), count);
+}
+
+const char* const reloader = R"asm(
+native unload_and_load_self 0 3
+object main size=4 global
+function init() ctor
+  call_native native unload_and_load_self
+loop:
+  push.1 var gv_count
+  increment
+  pop_store.1 var gv_count
+  yield
+  jump @loop
+)asm";
+
+// A load of an executable whose unload waits takes it back as it is: its
+// count is 1 again, nothing shuts it down and its thread runs on.
+TEST_F(ScriptManagerNatives, ALoadInsideTheStepTakesBackAWaitingUnload) {
+  m.load_master_vars();
+  script_executable* exe = m.add("executable selfish\n" + m.var_declarations() + reloader);
+  ASSERT_NE(exe, nullptr);
+  ASSERT_TRUE(m.load("selfish"));
+  notices.clear();
+  script_machine::frames(3);
+  EXPECT_TRUE(sighting.still_loaded);
+  EXPECT_EQ(sighting.references, 1);
+  EXPECT_TRUE(g_script_manager->is_loaded(script_machine::key("selfish")));
+  EXPECT_TRUE(g_script_manager->deferred_unloads.empty());
+  EXPECT_EQ(var("gv_count"), 3.0f);
+  for (const notice& n : notices) EXPECT_NE(n.event, script_notify_unloading);
+}
+
+// Outside any run an unload still acts at once.
+TEST_F(ScriptManagerNatives, AnUnloadOutsideAStepActsAtOnce) {
+  m.load_master_vars();
+  script_executable* other = m.add("executable counter\n" + m.var_declarations() + counter);
+  ASSERT_TRUE(m.load("counter"));
+  script_machine::frames(1);
+  EXPECT_FALSE(g_script_manager->running());
+  m.unload("counter", true);
+  EXPECT_EQ(var("gv_done"), 1.0f);
+  EXPECT_EQ(other->objects[0]->instances.count, 0);
+  EXPECT_TRUE(g_script_manager->entries.empty());
 }
 
 }  // namespace

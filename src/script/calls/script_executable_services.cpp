@@ -34,6 +34,8 @@ resource_key script_executable_key(const char* name) {
 bool acquire_script_executable_by_key(resource_key key, resource_key* found_key, resource_pack_slot* slot) {
   script_manager* manager = g_script_manager;
   if (manager == nullptr) return false;
+  // The manager's lock comes before the resource locks (script_manager.h).
+  recursive_lock_guard manager_guard(&manager->lock);
   resource_context_scope scope(slot);
   bool found = false;
   resource_pack_slot* where = find_packed(key, slot, &found);
@@ -58,6 +60,8 @@ bool acquire_script_executable_in(const char* name, resource_key* key_out, resou
 bool release_script_executable_by_key(resource_key key, resource_pack_slot* slot) {
   script_manager* manager = g_script_manager;
   if (manager == nullptr) return false;
+  // The manager's lock comes before the resource locks (script_manager.h).
+  recursive_lock_guard manager_guard(&manager->lock);
   resource_context_scope scope(slot);
   bool found = false;
   find_packed(key, slot, &found);

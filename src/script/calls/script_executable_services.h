@@ -4,7 +4,8 @@
 // the script manager keeps them by key with a reference count, so each
 // acquire is matched by one release.
 //
-// Lock order: the resource system's two locks, then the script manager's.
+// Lock order: the script manager's lock, then the resource system's two
+// (script_manager.h keeps the whole order).
 
 #include <cstdint>
 

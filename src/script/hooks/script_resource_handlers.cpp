@@ -46,12 +46,13 @@ class script_executable_resource_handler : public resource_handler_base {
     auto* exe = static_cast<script_executable*>(entry->get_object());
     // The manager may still hold it (an executable the session did not
     // release before its pack went): it is shut down and forgotten whole,
-    // whatever its count, before its bytes are.
+    // whatever its count, before its bytes are: at once, even inside a
+    // frame step, where a plain unload would wait for the step's end.
     if (script_manager* m = g_script_manager) {
+      recursive_lock_guard guard(&m->lock);
       for (auto it = m->entries.begin(); it != m->entries.end(); ++it) {
         if (it->second->executable != exe) continue;
-        it->second->references = 1;
-        m->unload_executable(resource_key(it->first.first, script_executable_type), false, it->first.second);
+        m->unload_executable_now(resource_key(it->first.first, script_executable_type), false, it->first.second);
         break;
       }
     }
