@@ -13,32 +13,37 @@
 //   1. the manager's lock (script_manager::lock), then its hook lock
 //      (script_manager::hook_lock, only around a notification);
 //   2. the resource locks: resource_system_lock, then resource_context_lock
-//      (the game's notification holds both from "before run" to "after run",
-//      and acquire/release of executables take the manager's lock before
-//      them);
+//      (the game's notification holds both from "before run" to "after run";
+//      acquire and release of executables take the manager's lock before
+//      them, script_executable_services.cpp);
 //   3. a script object's lock record, then one of its instances' lock, then
-//      that instance's owned-object lock; one object's instance at a time
-//      (a walk over several objects lets each go before the next);
-//   4. the reference-counted item table's lock (an owner's whole-list
-//      release takes it under the owned-object lock: script_ref_table.h);
-//      the caller-link lock of threads, the function cache lock, the global
-//      variable and callback locks of the interpreter;
+//      that instance's owned-object lock;
+//   4. the reference-counted item table's lock (script_ref_table.h), the
+//      threads' caller-link lock, the function cache lock and the
+//      interpreter's global-variable and callback locks;
 //   5. the event registry's locks: registry, then event type, then
 //      recipient entry (event_registry.h);
 //   6. the pools' own locks, innermost: nothing is taken under them.
-// Two known crossings, safe only because scripts run on one OS thread (the
-// main thread, under the manager's lock), where the recursive locks nest:
+// Known crossings, each safe only because the two sides never run on two OS
+// threads at once: scripts run on one OS thread (the main thread, under the
+// manager's lock), where the recursive locks nest:
 //   a. a delivery to a script callback makes the callback's thread (locks
 //      of 3) under the registry's locks (5), while a script that raises an
 //      event holds its instance's locks (3) and then takes the registry's;
 //   b. the native that counts a function's threads across an executable
 //      (script_wait_natives.cpp) takes the other objects' and instances'
-//      locks while its own instance's are held.
+//      locks (3) while its own instance's are held;
+//   c. the item table's own operations take an owner's owned-object lock
+//      under the table lock (4 before 3); no two OS threads work on one
+//      owner at once (script_ref_table.h);
+//   d. a pack's unload takes the manager's lock under the resource locks
+//      (its handler shuts the pack's executables down at once,
+//      script_resource_handlers.cpp); packs unload on the main thread.
 // So an event that may reach a script callback is never raised, and no
 // script function is run at once, from a job worker while scripts run.
 // TODO(script): deliveries to script callbacks queued until the registry's
-// locks are let go, and a count that takes no lock of another object,
-// would lift that rule.
+// locks are let go, and a thread count that takes no lock of another
+// object, would lift that rule.
 //
 // An unload asked for while a frame step or start_executable runs threads
 // (a script unloading its own executable or another from a native) drops

@@ -6,7 +6,10 @@
 // the global callbacks in the order added.
 //
 // Lock order: registry, then event type, then recipient entry; all recursive,
-// so a callback may raise, add or remove from inside a delivery.
+// so a callback may raise, add or remove from inside a delivery. A delivery
+// to a script callback takes the script instance's locks under these; the
+// script machine's lock order (script/script_manager.h) says why that is
+// safe only on the thread that runs the scripts.
 #pragma once
 
 #include <cstdint>

@@ -22,8 +22,8 @@ namespace {
 // current resource context, so whatever its threads load or look up
 // resolves in their own pack. Both resource locks are held from 6 to 7:
 // the lock order is the manager's lock, its hook lock, then
-// resource_system_lock and resource_context_lock, and nothing that holds a
-// resource lock takes the manager's.
+// resource_system_lock and resource_context_lock (script_manager.h keeps the
+// whole order and its one main-thread exception, a pack's unload).
 void notify(uint32_t event, script_executable* executable, uintptr_t word) {
   switch (event) {
     case script_notify_unloading:

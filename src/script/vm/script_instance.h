@@ -10,6 +10,8 @@
 // Locks: an object's lock record, then the instance lock, always in that
 // order; the owned-object lock is separate so natives on other OS threads can
 // add and remove owned objects without waiting for the instance's runner.
+// The order of these among the script machine's other locks is in
+// script/script_manager.h.
 
 #include <cstddef>
 #include <cstdint>
