@@ -490,6 +490,16 @@ class unload_other : public script_library_function {
   }
 };
 
+class drop_other_now : public script_library_function {
+ public:
+  using script_library_function::script_library_function;
+  bool body(script_stack*) override {
+    g_script_manager->unload_executable_now(script_machine::key("counter"), false, 0);
+    look_after_unload("counter");
+    return true;
+  }
+};
+
 class unload_and_load_self : public script_library_function {
  public:
   using script_library_function::script_library_function;
@@ -514,6 +524,7 @@ class ScriptManagerNatives : public ScriptManagerRunning {
     new unload_self(global);
     new unload_other(global);
     new unload_and_load_self(global);
+    new drop_other_now(global);
     owns_library_ = true;
     sighting = {};
   }
@@ -664,6 +675,33 @@ TEST_F(ScriptManagerNatives, ALoadInsideTheStepTakesBackAWaitingUnload) {
   EXPECT_TRUE(g_script_manager->deferred_unloads.empty());
   EXPECT_EQ(var("gv_count"), 3.0f);
   for (const notice& n : notices) EXPECT_NE(n.event, script_notify_unloading);
+}
+
+const char* const dropper = R"asm(
+native drop_other_now 0 4
+object quitter size=4 global
+function init() ctor
+  call_native native drop_other_now
+spin:
+  yield
+  jump @spin
+)asm";
+
+// The pack handler's form (its bytes go at once) does not wait, even inside
+// the step, whatever the count.
+TEST_F(ScriptManagerNatives, AnUnloadNowInsideTheStepActsAtOnce) {
+  m.load_master_vars();
+  ASSERT_NE(m.add("executable dropper\n" + m.var_declarations() + dropper), nullptr);
+  script_executable* other = m.add("executable counter\n" + m.var_declarations() + counter);
+  ASSERT_TRUE(m.load("counter"));
+  ASSERT_FALSE(m.load("counter"));
+  ASSERT_TRUE(m.load("dropper"));
+  script_machine::frames(1);
+  EXPECT_FALSE(sighting.still_loaded);
+  EXPECT_EQ(sighting.references, -1);  // the entry went at once
+  EXPECT_EQ(other->objects[0]->instances.count, 0);
+  EXPECT_EQ(var("gv_done"), 0.0f);
+  EXPECT_TRUE(g_script_manager->deferred_unloads.empty());
 }
 
 // Outside any run an unload still acts at once.
