@@ -12,6 +12,7 @@
 #include "script/library/script_native_test_support.h"
 #include "script/registry/script_native_registry.h"
 #include "script/vm/script_library.h"
+#include "script/vm/vm_fault.h"
 #include "world/missions/hospital_list.h"
 
 namespace {
@@ -105,6 +106,7 @@ TEST(GameNatives, ABodyCalledWithoutItsArgumentFaultsTheThreadAndFinishes) {
   auto body = make_game_native("slf__add_static_hospital__entity__t");
   native_test_thread t;
   EXPECT_TRUE(t.call(body.get()));
+  EXPECT_TRUE(vm_thread_faulted(&t.thread));
   EXPECT_TRUE(hospital_list::instance().entries.empty());
 }
 
