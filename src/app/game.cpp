@@ -38,6 +38,7 @@
 #include "resources/packs/resource_context.h"
 #include "resources/packs/resource_pack_slot.h"
 #include "resources/text/localized_string_table.h"
+#include "natives/game_natives.h"
 #include "natives/script_control_watchers.h"
 #include "script/hooks/script_vm_hooks.h"
 #include "script/script_controller.h"
@@ -219,6 +220,9 @@ game::game()
   collision_statics_reset();
   script_manager_create();
   install_script_vm_hooks();
+  // Before any session registers the library, so its slots are made with
+  // these bodies from the first session on.
+  install_game_natives();
   script_controller_create();
   entity_statics_reset();
   world_object = new world();

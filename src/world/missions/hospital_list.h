@@ -53,7 +53,8 @@ class hospital_list {
 
 // Script functions "add_static_hospital(entity)", "remove_static_hospital(entity)"
 // and "get_closest_hospital(vector3d)" (entity handle, 0 when none), under
-// the list's lock. TODO(script): registered with the script machine.
+// the list's lock. The first two are the bodies of the script natives of
+// those names (natives/game_natives.h). TODO(natives): get_closest_hospital's native.
 void add_static_hospital(uint32_t entity_handle);
 void remove_static_hospital(uint32_t entity_handle);
 uint32_t get_closest_hospital(const vector3d& position);

@@ -1,0 +1,97 @@
+#include "natives/game_natives.h"
+
+#include <cstdio>
+
+#include "core/debug/debug.h"
+#include "core/services/online.h"
+#include "entity/handles/entity_handle.h"
+#include "script/library/script_native_frame.h"
+#include "script/vm/script_library.h"
+#include "world/missions/hospital_list.h"
+
+namespace {
+
+constexpr uint32_t n = script_slot_bytes;
+
+// A development check that the native calls reach the program.
+class slf__test__t final : public script_library_function {
+ public:
+  explicit slf__test__t(script_library_class* owner) : script_library_function(owner) {}
+  bool body(script_stack*) override {
+    std::fputs("test!", stdout);
+    std::fflush(stdout);
+    return true;
+  }
+};
+
+// The pedestrian warning is not shown on this platform: both finish at once.
+class slf__display_ped_warning__t final : public script_library_function {
+ public:
+  explicit slf__display_ped_warning__t(script_library_class* owner) : script_library_function(owner) {}
+  bool body(script_stack*) override { return true; }
+};
+class slf__hide_ped_warning__t final : public script_library_function {
+ public:
+  explicit slf__hide_ped_warning__t(script_library_class* owner) : script_library_function(owner) {}
+  bool body(script_stack*) override { return true; }
+};
+
+class slf__online_close_leaderboard_session__t final : public script_library_function {
+ public:
+  explicit slf__online_close_leaderboard_session__t(script_library_class* owner) : script_library_function(owner) {}
+  bool body(script_stack*) override {
+    soap::online::get()->close_leaderboard_session();
+    return true;
+  }
+};
+
+// A handle that resolves to nothing adds nothing: the list only ever holds
+// entities that were alive when added.
+class slf__add_static_hospital__entity__t final : public script_library_function {
+ public:
+  explicit slf__add_static_hospital__entity__t(script_library_class* owner) : script_library_function(owner) {}
+  bool body(script_stack* stack) override {
+    const uint8_t* at = script_native_pop_arguments(stack, n);
+    if (at == nullptr) return true;
+    const uint32_t handle = script_native_word(at, 0);
+    if (entity_from_handle(handle) != nullptr) add_static_hospital(handle);
+    return true;
+  }
+};
+
+// Clears the handle's entries whether or not the entity is still there.
+class slf__remove_static_hospital__entity__t final : public script_library_function {
+ public:
+  explicit slf__remove_static_hospital__entity__t(script_library_class* owner) : script_library_function(owner) {}
+  bool body(script_stack* stack) override {
+    const uint8_t* at = script_native_pop_arguments(stack, n);
+    if (at == nullptr) return true;
+    const uint32_t handle = script_native_word(at, 0);
+    if (handle != 0) remove_static_hospital(handle);
+    return true;
+  }
+};
+
+template <class native>
+constexpr script_core_native entry(const char* name) {
+  return {name, script_native_make<native>};
+}
+
+const script_core_native all[] = {
+    entry<slf__test__t>("slf__test__t"),
+    entry<slf__display_ped_warning__t>("slf__display_ped_warning__t"),
+    entry<slf__hide_ped_warning__t>("slf__hide_ped_warning__t"),
+    entry<slf__online_close_leaderboard_session__t>("slf__online_close_leaderboard_session__t"),
+    entry<slf__add_static_hospital__entity__t>("slf__add_static_hospital__entity__t"),
+    entry<slf__remove_static_hospital__entity__t>("slf__remove_static_hospital__entity__t"),
+};
+
+}  // namespace
+
+std::span<const script_core_native> game_natives() { return all; }
+
+void install_game_natives() {
+  for (const script_core_native& native : all)
+    if (!script_native_install(native.name, native.make))
+      debug_printf("natives: the registry has no native '%s'; its body stays unused\n", native.name);
+}

@@ -1,0 +1,16 @@
+#pragma once
+// The natives whose bodies reach above the script machine (the world's
+// managers, the online service) and are built today. The app installs them
+// once, before the first session registers the library; every other slot
+// stays the registry's placeholder until its area is built.
+
+#include <span>
+
+#include "script/library/script_core_natives.h"
+
+// Every body of this file, by full name.
+std::span<const script_core_native> game_natives();
+
+// Gives each of their slots its body for every later registration. A name
+// the registry does not have is reported; the others are installed.
+void install_game_natives();

@@ -1,0 +1,55 @@
+#pragma once
+// Small operations that several natives of the library share: they need
+// nothing above the script machine, so they live beside it where every
+// native body can call them.
+
+#include <cstdint>
+#include <span>
+
+#include "core/strings/mstring.h"
+
+// A path graph edge names two nodes; the node across the edge from `node`:
+// the second when the first is `node`, otherwise the first.
+struct path_graph_edge {
+  uint16_t first;
+  uint16_t second;
+};
+uint16_t path_graph_edge_other_node(const path_graph_edge& edge, uint16_t node);
+
+// An entity name id from a name text: "BASE*" takes the next unused id of
+// the id family BASE (added when new), so each call gives another id; any
+// other text gives its string_hash. Null or "" gives the hash of "".
+uint32_t entity_name_id_from_text(const char* text);
+
+// The bare texture name of a file path: the part after the last '\' or
+// '/', up to its first '.', at most 254 characters, upper-cased.
+mString texture_base_name(const char* path);
+
+// The text id of the separator between seconds and thousandths in a clock.
+inline constexpr int32_t clock_separator_text_index = 258;
+
+// Fills a format with 4-byte script values: "%%" a percent sign; "%T" the
+// next value as seconds "mm:ss<separator>thousandths" ("--:--<separator>---"
+// unless above 0); "%t" seconds as "mm:ss" ("--:--" unless above 0); "%d"
+// the next value truncated to a whole number; "%f" the next value in the
+// engine's float form; any other character after '%' gives nothing and
+// takes no value. A directive past the last value reads 0. The separator
+// form takes it from the current language's table (empty without one).
+mString format_localized_text(const char* format, std::span<const uint32_t> values, const char* separator);
+mString format_localized_text(const char* format, std::span<const uint32_t> values);
+
+// Alignment points a deed of this type is worth: 0, 1, 2, 3, 4 give 2, 5,
+// 10, 15, 200; any other 0.
+float alignment_points_by_type(int32_t type);
+
+// The order of the handle-array sorts: the words compared unsigned.
+inline bool script_word_before_unsigned(uint32_t a, uint32_t b) { return a < b; }
+
+// The object behind a script's generic event callback: three words the
+// callback fills in when it is added, and the owner word the script passed.
+struct generic_event_callback {
+  uint32_t words[3];
+  uint32_t owner;
+  explicit generic_event_callback(uint32_t owner_word) : words{0, 0, 0}, owner(owner_word) {}
+};
+static_assert(sizeof(generic_event_callback) == 16);
