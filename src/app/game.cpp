@@ -39,6 +39,7 @@
 #include "resources/packs/resource_pack_slot.h"
 #include "resources/text/localized_string_table.h"
 #include "natives/game_natives.h"
+#include "natives/time_dilation_natives.h"
 #include "natives/script_control_watchers.h"
 #include "script/hooks/script_vm_hooks.h"
 #include "script/script_controller.h"
@@ -155,6 +156,18 @@ void copy_text(char16_t (&out)[N], const char* text) {
   out[n] = 0;
 }
 
+// The natives' view of the world clock; a game without a world has no
+// dilation (rate and dilation 1, setting changes nothing).
+void install_natives_clock() {
+  natives_clock_services s{};
+  s.dilated_rate = [] { return g_world != nullptr ? g_world->clock.global_time_scale() : 1.0f; };
+  s.global_dilation = [] { return g_world != nullptr ? g_world->clock.dilation : 1.0f; };
+  s.set_global_time_dilation = [](float value) {
+    if (g_world != nullptr) set_global_time_dilation(&g_world->clock, value);
+  };
+  natives_clock.install(s);
+}
+
 }  // namespace
 
 std::vector<soap::message_box_definition> message_box_definitions(const localized_string_table* strings) {
@@ -223,6 +236,7 @@ game::game()
   // Before any session registers the library, so its slots are made with
   // these bodies from the first session on.
   install_game_natives();
+  install_natives_clock();
   script_controller_create();
   entity_statics_reset();
   world_object = new world();

@@ -13,6 +13,7 @@
 #include "hero/cameras/camera.h"
 #include "hwospc/input/input_mgr.h"
 #include "hwospc/input/rumble_controller.h"
+#include "natives/time_dilation_natives.h"
 #include "resources/packs/resource_pack_slot.h"
 #include "world/missions/mission_manager.h"
 #include "world/streaming/pack_entity_list.h"
@@ -199,6 +200,17 @@ TEST_F(Game, ADilationAtTheFloorPausesTheGameAndALaterOneUnpausesIt) {
   set_global_time_dilation(&clock, 0.8f);
   EXPECT_TRUE(g->paused);
   EXPECT_EQ(clock.dilation, 0.8f);
+}
+
+TEST_F(Game, TheNativesReachTheWorldClockThroughTheGame) {
+  world_clock& clock = g->world_object->clock;
+  natives_clock().set_global_time_dilation(0.25f);
+  EXPECT_EQ(clock.dilation, 0.25f);
+  EXPECT_EQ(natives_clock().global_dilation(), 0.25f);
+  EXPECT_EQ(natives_clock().dilated_rate(), clock.global_time_scale());
+  natives_clock().set_global_time_dilation(0.0005f);
+  EXPECT_EQ(clock.dilation, 0.001f);
+  EXPECT_TRUE(g->paused_by_dilation);
 }
 
 // ---- the end of a session ----

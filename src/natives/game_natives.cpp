@@ -1,9 +1,11 @@
 #include "natives/game_natives.h"
 
 #include <cstdio>
+#include <vector>
 
 #include "core/debug/debug.h"
 #include "core/services/online.h"
+#include "natives/time_dilation_natives.h"
 #include "entity/handles/entity_handle.h"
 #include "script/library/script_native_frame.h"
 #include "script/vm/script_library.h"
@@ -88,10 +90,17 @@ const script_core_native all[] = {
 
 }  // namespace
 
-std::span<const script_core_native> game_natives() { return all; }
+std::span<const script_core_native> game_natives() {
+  static const std::vector<script_core_native> every = [] {
+    std::vector<script_core_native> v(std::begin(all), std::end(all));
+    for (const script_core_native& native : time_dilation_natives()) v.push_back(native);
+    return v;
+  }();
+  return every;
+}
 
 void install_game_natives() {
-  for (const script_core_native& native : all)
+  for (const script_core_native& native : game_natives())
     if (!script_native_install(native.name, native.make))
       debug_printf("natives: the registry has no native '%s'; its body stays unused\n", native.name);
 }

@@ -1,12 +1,14 @@
 // Numbers for scripts: random numbers from the run time's rand() (the order
 // of draws is part of the game's behaviour, so a native draws only when its
-// result needs a draw), square root, the fast trigonometry, truncation.
+// result needs a draw), square root, the fast trigonometry, truncation and
+// the points an award type is worth.
 #include <cmath>
 #include <cstdlib>
 
 #include "core/math/fast_math.h"
 #include "core/math/vector4.h"
 #include "script/library/script_core_natives.h"
+#include "script/library/script_native_support.h"
 #include "script/library/script_native_frame.h"
 #include "script/script_number.h"
 #include "script/vm/script_library.h"
@@ -55,6 +57,7 @@ float sine(float x) { return cosines(x + sine_shift, 0.0f, 0.0f).x; }
 float cosine(float x) { return cosines(x, 0.0f, 0.0f).x; }
 float arc_cosine(float x) { return acos_half_pi - fast_asin(x); }
 float whole_part(float x) { return static_cast<float>(script_number_to_int(x)); }
+float points_of_award_type(float type) { return alignment_points_by_type(script_number_to_int(type)); }
 
 // (sin, cos, 1 / 2 pi): both from one four-lane cosine call, and z keeps
 // the scale that call works with, as scripts have always seen it.
@@ -95,6 +98,7 @@ const script_core_native math_natives[] = {
     {"slf__sin_cos__num__t", make<slf__sin_cos__num__t>},
     {"slf__get_int_num__num__t", make<num_to_num<whole_part>>},
     {"slf__get_script_user_vector__num__t", make<slf__get_script_user_vector__num__t>},
+    {"slf__get_points_awarded_by_type__num__t", make<num_to_num<points_of_award_type>>},
 };
 
 }  // namespace

@@ -34,6 +34,10 @@ const math_case math_cases[] = {
     {"slf__get_int_num__num__t", -2.7f, {-2.0f}, 0},
     {"slf__get_int_num__num__t", -0.5f, {0.0f}, 0},
     {"slf__get_script_user_vector__num__t", 5.0f, {0.0f, 0.0f, 0.0f}, 0},
+    {"slf__get_points_awarded_by_type__num__t", 4.0f, {200.0f}, 0},
+    {"slf__get_points_awarded_by_type__num__t", 2.9f, {10.0f}, 0},
+    {"slf__get_points_awarded_by_type__num__t", 5.0f, {0.0f}, 0},
+    {"slf__get_points_awarded_by_type__num__t", -1.0f, {0.0f}, 0},
 };
 
 TEST(ScriptMathNatives, Table) {
