@@ -53,7 +53,7 @@ class TimeDilationNatives : public ::testing::Test {
     std::vector<bool> answers;
     std::vector<float> state;
   };
-  static run calls(native_test_thread& t, const char* name, uint32_t argument_bytes) {
+  static run calls(native_test_thread& t, const char* name) {
     auto native = make_native(name);
     EXPECT_NE(native, nullptr);
     const uint32_t depth = script_stack_depth(&t.thread.stack);
@@ -62,7 +62,7 @@ class TimeDilationNatives : public ::testing::Test {
       const bool finished = t.call(native.get());
       r.answers.push_back(finished);
       float state;
-      std::memcpy(&state, t.thread.stack.base + depth - argument_bytes, 4);
+      std::memcpy(&state, t.thread.stack.base + depth, 4);
       r.state.push_back(state);
       if (finished) break;
     }
@@ -78,7 +78,7 @@ TEST_F(TimeDilationNatives, DilatedDelayCountsDownAtTheClockRate) {
   fake_clock::rate = 0.5f;
   native_test_thread t;
   t.word(marker).num(0.5f);
-  run r = calls(t, "slf__dilated_delay__num__t", 4);
+  run r = calls(t, "slf__dilated_delay__num__t");
   EXPECT_EQ(r.answers, (std::vector<bool>{false, false, false, false, true}));
   EXPECT_EQ(r.state, (std::vector<float>{0.5f, 0.375f, 0.25f, 0.125f, 0.0f}));
   EXPECT_EQ(t.words(), std::vector<uint32_t>{marker});
@@ -92,7 +92,7 @@ TEST_F(TimeDilationNatives, DilatedDelayNeverCountsSlowerThanAHundredthOfTheFram
     fake_clock::rate = rate;
     native_test_thread t;
     t.num(0.04f);
-    run r = calls(t, "slf__dilated_delay__num__t", 4);
+    run r = calls(t, "slf__dilated_delay__num__t");
     EXPECT_EQ(r.answers, (std::vector<bool>{false, false, true}));
     ASSERT_EQ(r.state.size(), 3u);
     EXPECT_EQ(r.state[1], 0.04f - 2.0f * 0.01f);
@@ -103,7 +103,7 @@ TEST_F(TimeDilationNatives, DilatedDelayOfNothingFinishesOnItsSecondCall) {
   g_script_manager->last_frame_time = 0.0f;
   native_test_thread t;
   t.num(0.0f);
-  EXPECT_EQ(calls(t, "slf__dilated_delay__num__t", 4).answers, (std::vector<bool>{false, true}));
+  EXPECT_EQ(calls(t, "slf__dilated_delay__num__t").answers, (std::vector<bool>{false, true}));
 }
 
 TEST_F(TimeDilationNatives, SetGlobalTimeDilationHandsTheNumberToTheClock) {
@@ -120,7 +120,7 @@ TEST_F(TimeDilationNatives, RampOfNoDurationSetsTheTargetAtOnce) {
   g_script_manager->last_frame_time = 0.5f;
   native_test_thread t;
   t.word(marker).num(0.3f).num(0.0f);
-  EXPECT_EQ(calls(t, "slf__wait_set_global_time_dilation__num__num__t", 8).answers, std::vector<bool>{true});
+  EXPECT_EQ(calls(t, "slf__wait_set_global_time_dilation__num__num__t").answers, std::vector<bool>{true});
   EXPECT_EQ(fake_clock::sets, std::vector<float>{0.3f});
   EXPECT_EQ(t.words(), std::vector<uint32_t>{marker});
 }
@@ -130,7 +130,7 @@ TEST_F(TimeDilationNatives, RampMovesFromTheStartingDilationToTheTargetOverTheDu
   fake_clock::dilation = 1.0f;
   native_test_thread t;
   t.word(marker).num(0.0f).num(2.0f);
-  run r = calls(t, "slf__wait_set_global_time_dilation__num__num__t", 8);
+  run r = calls(t, "slf__wait_set_global_time_dilation__num__num__t");
   // Nothing is set on the first call; a quarter of the way more each frame.
   EXPECT_EQ(r.answers, (std::vector<bool>{false, false, false, false, true}));
   EXPECT_EQ(fake_clock::sets, (std::vector<float>{0.75f, 0.5f, 0.25f, 0.0f}));
@@ -143,7 +143,7 @@ TEST_F(TimeDilationNatives, RampPastItsDurationStopsAtTheTarget) {
   fake_clock::dilation = 0.5f;
   native_test_thread t;
   t.num(1.0f).num(2.0f);
-  EXPECT_EQ(calls(t, "slf__wait_set_global_time_dilation__num__num__t", 8).answers,
+  EXPECT_EQ(calls(t, "slf__wait_set_global_time_dilation__num__num__t").answers,
             (std::vector<bool>{false, true}));
   EXPECT_EQ(fake_clock::sets, std::vector<float>{1.0f});
 }
@@ -153,10 +153,10 @@ TEST_F(TimeDilationNatives, WithoutAClockTheRateIsOneAndNothingIsSet) {
   g_script_manager->last_frame_time = 0.5f;
   native_test_thread t;
   t.num(1.0f);
-  EXPECT_EQ(calls(t, "slf__dilated_delay__num__t", 4).answers, (std::vector<bool>{false, false, true}));
+  EXPECT_EQ(calls(t, "slf__dilated_delay__num__t").answers, (std::vector<bool>{false, false, true}));
   native_test_thread ramp;
   ramp.num(0.0f).num(1.0f);
-  EXPECT_EQ(calls(ramp, "slf__wait_set_global_time_dilation__num__num__t", 8).answers,
+  EXPECT_EQ(calls(ramp, "slf__wait_set_global_time_dilation__num__num__t").answers,
             (std::vector<bool>{false, false, true}));
   EXPECT_TRUE(fake_clock::sets.empty());
 }
