@@ -160,6 +160,17 @@ bool is_scene_anim_active();
 // and the starting camera. The boot load asks with (true, false), which
 // only requests the level's pack; the world load with (false, true).
 void start_game_session(bool request_only, bool already_requested);
+// The script machine's fixed named objects, as the session start has its
+// entity class and script controller class resolve them: the handle of the
+// entity or controller of each name, 0 when there is none (or before the
+// native classes exist).
+struct session_named_objects {
+  uint32_t tavik_cam = 0;
+  uint32_t hero_start = 0;
+  uint32_t animated_cam = 0;
+  uint32_t controller_1 = 0;
+};
+session_named_objects resolve_session_named_objects();
 // Places the hero at the start of play (the district-loaded hook of the
 // region table while the hero has not been placed).
 void place_hero_at_start();

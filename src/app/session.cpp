@@ -15,6 +15,7 @@
 #include "audio/game_sound.h"
 #include "render/world/camera_render_data.h"
 #include "resources/packs/resource_partition.h"
+#include "script/registry/script_native_classes.h"
 #include "script/script_manager.h"
 #include "world/weapons/weapon_frames.h"
 
@@ -33,6 +34,8 @@ void start_session_scripts() {
   script_manager* m = g_script_manager;
   if (m == nullptr) return;
   m->load_master_var_files();
+  // TODO(world): the mission manager binds its game variables here.
+  if (g_game != nullptr && g_game->world_object != nullptr) g_game->world_object->busy_teaching = m->find_var("busy_teaching");
   if (!m->has_executable("init_gv")) return;
   const uint32_t owner = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(resource_partition_first_slot(level_partition)));
   const resource_key keys[] = {resource_key(compute_string_hash("init_gv"), script_executable_type),
@@ -42,7 +45,21 @@ void start_session_scripts() {
   for (const resource_key& key : keys) m->unload_executable(key, false);
 }
 
+uint32_t resolve_in_class(uint32_t class_index, const char* name) {
+  script_library_class* library_class = script_class_slot(class_index);
+  return library_class != nullptr ? library_class->resolve_constant(mString(name)) : 0;
+}
+
 }  // namespace
+
+session_named_objects resolve_session_named_objects() {
+  session_named_objects named;
+  named.tavik_cam = resolve_in_class(script_class_entity, "TAVIK_CAM");
+  named.hero_start = resolve_in_class(script_class_entity, "HERO_START");
+  named.animated_cam = resolve_in_class(script_class_entity, "ANIMATED_CAM");
+  named.controller_1 = resolve_in_class(script_class_script_controller, "CONTROLLER_1");
+  return named;
+}
 
 void start_game_session(bool request_only, bool already_requested) {
   game* g = g_game;
@@ -71,9 +88,10 @@ void start_game_session(bool request_only, bool already_requested) {
   partition_streamer_wait_until_settled(level_partition, nullptr);
   level_context_enter();
   if (g->world_object != nullptr) g->world_object->director.reset();
-  // TODO(script): the fixed named objects ("TAVIK_CAM", "HERO_START",
-  // "ANIMATED_CAM", "CONTROLLER_1"); TODO(world): the mission manager's game
-  // variables and "busy_teaching".
+  // The fixed named objects are asked of their classes once the registry
+  // exists; nothing keeps the answers, compiled code resolves its own
+  // constants when it links.
+  resolve_session_named_objects();
   start_session_scripts();
   // TODO(render): the level's district information and its level data
   // (type 7) with the flicker start.
@@ -83,8 +101,15 @@ void start_game_session(bool request_only, bool already_requested) {
   // placement and the road graph.
   world* w = g->world_object;
   region_table_start_streaming(w != nullptr ? w->regions : nullptr, place_hero_at_start);
-  // TODO(script): the world's script executable and its script state;
-  // TODO(render): the world's set-up with the hero's start transform.
+  // TODO(script): the world's own script executable, loaded from the
+  // level's first pack slot as the manager's main executable
+  // (load_script_executable with script_load_main), once the world carries
+  // the name of its script; then script_set_global_object with the main
+  // executable's global object and instance once that executable has
+  // started, and script_clear_global_object when the world is torn down.
+  // TODO(render): the world's script state bound to the script manager and
+  // the world's set-up with the hero's start transform and the name kept in
+  // the save-game storage.
   if (g->quit_requested) return;
 
   g->chase_camera = w != nullptr ? w->camera_object : nullptr;

@@ -17,6 +17,8 @@
 #include "fixtures/level_descriptor_writer.h"
 #include "fixtures/pack_writer.h"
 #include "resources/packs/resource_system.h"
+#include "entity/model/entity.h"
+#include "script/script_controller.h"
 #include "script/script_manager.h"
 
 namespace {
@@ -90,6 +92,26 @@ TEST_F(SessionScripts, TheSessionStartRunsTheVariableSetUpScriptsOnce) {
   EXPECT_FALSE(m->master_vars_loaded());
 }
 
+TEST_F(SessionScripts, TheWorldKeepsBusyTeachingAndTheNamedObjectsResolveThroughTheirClasses) {
+  play();
+  script_manager* m = g_script_manager;
+  ASSERT_NE(m, nullptr);
+  ASSERT_NE(m->find_var("busy_teaching"), nullptr);
+  EXPECT_EQ(g_game->world_object->busy_teaching, m->find_var("busy_teaching"));
+
+  // The entity class answers by entity name, the controller class with the
+  // game's one controller; a name nothing carries is 0.
+  entity marker(string_hash("HERO_START"), 0);
+  marker.register_by_id();
+  const session_named_objects named = resolve_session_named_objects();
+  EXPECT_EQ(named.hero_start, marker.handle);
+  EXPECT_NE(named.hero_start, 0u);
+  EXPECT_EQ(named.controller_1, script_controller_resolve_constant("CONTROLLER_1"));
+  EXPECT_EQ(named.controller_1 != 0, g_script_controller != nullptr);
+  EXPECT_EQ(named.tavik_cam, 0u) << "no debug camera in this world";
+  marker.unregister_by_id();
+}
+
 class SessionWithoutScripts : public SessionScripts {
  protected:
   void SetUp() override {
@@ -101,6 +123,7 @@ class SessionWithoutScripts : public SessionScripts {
 TEST_F(SessionWithoutScripts, ALevelWithoutScriptsStillPlays) {
   play();
   EXPECT_FALSE(g_script_manager->master_vars_loaded());
+  EXPECT_EQ(g_game->world_object->busy_teaching, nullptr);
 }
 
 }  // namespace
