@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "app/game_test_support.h"
 #include "core/files/nfl.h"
@@ -61,7 +63,12 @@ class SessionScripts : public game_test::app_fixture {
     jq_shutdown();
   }
   void play() {
-    for (int frames = 0; frames < 400 && !g_game->world_running; ++frames) tick(50);
+    // The packs are read on worker threads: each frame leaves them a moment,
+    // so a loaded machine does not run out of frames before they arrive.
+    for (int frames = 0; frames < 400 && !g_game->world_running; ++frames) {
+      tick(50);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     ASSERT_TRUE(g_game->world_running);
   }
   static float var(const uint8_t* at) {
