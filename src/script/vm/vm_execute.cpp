@@ -424,35 +424,45 @@ VM_NOINLINE void op_text_compare(vm_thread* thread, uint32_t kind, uint32_t oper
 
 // ---- instructions on places, out of the hot path ----
 
+// The place that a push or pop_store of kinds 5, 6, 7 and 12 reads or
+// writes; false when there is none. A member of a null reference reads
+// nothing and is a fault to write.
+bool operand_place(vm_thread* thread, uint32_t kind, uint32_t operand, uint8_t* stack_top, bool writing, place* p) {
+  switch (kind) {
+    case script_kind_local:
+      p->address = stack_top + static_cast<int16_t>(operand);
+      p->where = stack_region(thread, stack_top);
+      return true;
+    case script_kind_member: {
+      auto* r = reinterpret_cast<script_instance*>(static_cast<uintptr_t>(script_stack_pop_word(&thread->stack)));
+      if (vm_thread_faulted(thread)) {
+        if (!writing) thread->address_mode = vm_mode_direct;
+        return false;
+      }
+      if (r == nullptr) {
+        thread->address_mode = vm_mode_direct;
+        if (writing) vm_fault(thread, "a member written through a null reference");
+        return false;
+      }
+      p->address = r->variables.data + static_cast<int16_t>(operand);
+      p->where = block_region(r->variables);
+      return true;
+    }
+    case script_kind_global_member:
+      return global_member_place(thread, operand, p);
+    case script_kind_shared_var:
+      return global_variable_place(thread, operand, p);
+    default:
+      return false;
+  }
+}
+
 // push kinds 5, 6, 7 and 12 through the address mode.
 VM_NOINLINE void op_push_place(vm_thread* thread, uint32_t kind, uint32_t operand, uint32_t v) {
   script_stack* stack = &thread->stack;
   uint8_t* const stack_top = stack->top;
   place p;
-  switch (kind) {
-    case script_kind_local:
-      p.address = stack_top + static_cast<int16_t>(operand);
-      p.where = stack_region(thread, stack_top);
-      break;
-    case script_kind_member: {
-      auto* r = reinterpret_cast<script_instance*>(static_cast<uintptr_t>(script_stack_pop_word(stack)));
-      if (r == nullptr || vm_thread_faulted(thread)) {
-        thread->address_mode = vm_mode_direct;  // a member of nothing reads nothing
-        return;
-      }
-      p.address = r->variables.data + static_cast<int16_t>(operand);
-      p.where = block_region(r->variables);
-      break;
-    }
-    case script_kind_global_member:
-      if (!global_member_place(thread, operand, &p)) return;
-      break;
-    case script_kind_shared_var:
-      if (!global_variable_place(thread, operand, &p)) return;
-      break;
-    default:
-      return;
-  }
+  if (!operand_place(thread, kind, operand, stack_top, false, &p)) return;
   uint8_t value[script_value_max_bytes];
   uint32_t bytes;
   if (p.global_variable) {
@@ -466,35 +476,9 @@ VM_NOINLINE void op_push_place(vm_thread* thread, uint32_t kind, uint32_t operan
 
 // pop_store kinds 5, 6, 7 and 12 through the address mode.
 VM_NOINLINE void op_pop_store_place(vm_thread* thread, uint32_t kind, uint32_t operand, uint32_t v) {
-  script_stack* stack = &thread->stack;
-  uint8_t* const stack_top = stack->top;
+  uint8_t* const stack_top = thread->stack.top;
   place p;
-  switch (kind) {
-    case script_kind_local:
-      p.address = stack_top + static_cast<int16_t>(operand);
-      p.where = stack_region(thread, stack_top);
-      break;
-    case script_kind_member: {
-      auto* r = reinterpret_cast<script_instance*>(static_cast<uintptr_t>(script_stack_pop_word(stack)));
-      if (vm_thread_faulted(thread)) return;
-      if (r == nullptr) {
-        thread->address_mode = vm_mode_direct;
-        vm_fault(thread, "a member written through a null reference");
-        return;
-      }
-      p.address = r->variables.data + static_cast<int16_t>(operand);
-      p.where = block_region(r->variables);
-      break;
-    }
-    case script_kind_global_member:
-      if (!global_member_place(thread, operand, &p)) return;
-      break;
-    case script_kind_shared_var:
-      if (!global_variable_place(thread, operand, &p)) return;
-      break;
-    default:
-      return;
-  }
+  if (!operand_place(thread, kind, operand, stack_top, true, &p)) return;
   if (p.global_variable) {
     recursive_lock_guard hold(&vm_global_variable_lock);
     write_place(thread, p, stack_top, v);
