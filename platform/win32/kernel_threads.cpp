@@ -55,6 +55,7 @@ void mark_exited(thread_object& t, DWORD code) {
     t.exited = true;
     t.exit_code = code;
     dropped.swap(t.apcs);
+    t.apc_count.store(0, std::memory_order_relaxed);
     wake_waiters_locked(t);
   }
 }
@@ -228,20 +229,23 @@ bool queue_apc(const std::shared_ptr<thread_object>& thread, std::function<void(
   std::lock_guard<std::mutex> lock(sync_mutex());
   if (thread->exited) return false;
   thread->apcs.push_back(std::move(routine));
+  thread->apc_count.fetch_add(1, std::memory_order_release);
   if (thread->current_wait && thread->current_wait->alertable) thread->current_wait->wake.notify_one();
   return true;
 }
 
 bool run_apcs() {
-  std::shared_ptr<thread_object> self = current_thread_object();
+  const std::shared_ptr<thread_object>& self = current_thread_object();
   bool ran = false;
   for (;;) {
+    if (self->apc_count.load(std::memory_order_acquire) == 0) break;
     std::function<void()> routine;
     {
       std::lock_guard<std::mutex> lock(sync_mutex());
       if (self->apcs.empty()) break;
       routine = std::move(self->apcs.front());
       self->apcs.pop_front();
+      self->apc_count.fetch_sub(1, std::memory_order_relaxed);
     }
     routine();
     ran = true;

@@ -4,6 +4,7 @@
 
 #include <pthread.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -50,6 +51,10 @@ class thread_object final : public waitable_object {
   int priority = THREAD_PRIORITY_NORMAL;
   std::string name;
   std::deque<std::function<void()>> apcs;
+  // The length of `apcs`, readable without the lock: an alertable sleep that
+  // polls an empty queue (the file driver's loop) then takes no lock that
+  // every other kernel object shares.
+  std::atomic<uint32_t> apc_count{0};
   wait_block* current_wait = nullptr;
   std::condition_variable gate;  // start-up hand-shake and the suspend gate
 };
