@@ -1,6 +1,13 @@
 // Text tests and hashes. A null text reads as the empty text.
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
 #include "core/strings/mstring.h"
 #include "core/strings/string_hash.h"
+#include "resources/text/global_text_table.h"
+#include "resources/text/localized_string_table.h"
+#include "script/library/script_native_support.h"
 #include "script/library/script_core_natives.h"
 #include "script/library/script_native_frame.h"
 #include "script/vm/script_library.h"
@@ -37,12 +44,42 @@ class slf__to_string_hash__str__t final : public script_library_function {
   }
 };
 
+// Variadic: the top slot holds the number of argument slots of the call as a
+// num (the text id among them); the text of the id is formatted with the
+// values that follow it and pushed as a string of the calling thread's
+// instance, so it outlives the call. A text id missing from the table, or no
+// table, formats the empty text.
+class slf__format_string__num__t final : public script_library_function {
+ public:
+  explicit slf__format_string__num__t(script_library_class* owner) : script_library_function(owner) {}
+  bool body(script_stack* stack) override {
+    const uint8_t* count_slot = script_native_pop_arguments(stack, n);
+    if (count_slot == nullptr) return true;
+    const float counted = script_native_num(count_slot, 0);
+    const int32_t slots = std::isfinite(counted) ? static_cast<int32_t>(std::max(0.0f, std::min(counted, 65536.0f))) : 0;
+    const uint8_t* at = script_native_pop_arguments(stack, static_cast<uint32_t>(slots) * n);
+    if (at == nullptr) return true;
+    mString text;
+    if (slots > 0) {
+      std::vector<uint32_t> values;
+      for (int32_t i = 1; i < slots; ++i) values.push_back(script_native_word(at, static_cast<uint32_t>(i) * n));
+      const localized_string_table* table = global_text_table();
+      const char* format = table != nullptr ? table->get_string_by_id(static_cast<int32_t>(script_native_num(at, 0))) : nullptr;
+      text = format_localized_text(format, values);
+    }
+    char* made = vm_thread_make_string(stack->owner, text.c_str());
+    script_stack_push_word(stack, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(made)));
+    return true;
+  }
+};
+
 template <class native>
 constexpr script_native_factory make = script_native_make<native>;
 
 const script_core_native text_natives[] = {
     {"slf__has_substring__str__str__t", make<slf__has_substring__str__str__t>},
     {"slf__to_string_hash__str__t", make<slf__to_string_hash__str__t>},
+    {"slf__format_string__num__t", make<slf__format_string__num__t>},
 };
 
 }  // namespace
