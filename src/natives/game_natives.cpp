@@ -75,18 +75,13 @@ class slf__remove_static_hospital__entity__t final : public script_library_funct
   }
 };
 
-template <class native>
-constexpr script_core_native entry(const char* name) {
-  return {name, script_native_make<native>};
-}
-
 const script_core_native all[] = {
-    entry<slf__test__t>("slf__test__t"),
-    entry<slf__display_ped_warning__t>("slf__display_ped_warning__t"),
-    entry<slf__hide_ped_warning__t>("slf__hide_ped_warning__t"),
-    entry<slf__online_close_leaderboard_session__t>("slf__online_close_leaderboard_session__t"),
-    entry<slf__add_static_hospital__entity__t>("slf__add_static_hospital__entity__t"),
-    entry<slf__remove_static_hospital__entity__t>("slf__remove_static_hospital__entity__t"),
+    script_native_entry<slf__test__t>("slf__test__t"),
+    script_native_entry<slf__display_ped_warning__t>("slf__display_ped_warning__t"),
+    script_native_entry<slf__hide_ped_warning__t>("slf__hide_ped_warning__t"),
+    script_native_entry<slf__online_close_leaderboard_session__t>("slf__online_close_leaderboard_session__t"),
+    script_native_entry<slf__add_static_hospital__entity__t>("slf__add_static_hospital__entity__t"),
+    script_native_entry<slf__remove_static_hospital__entity__t>("slf__remove_static_hospital__entity__t"),
 };
 
 }  // namespace

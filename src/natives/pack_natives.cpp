@@ -48,15 +48,10 @@ class slf__get_available_stack_size__num__t final : public script_library_functi
   }
 };
 
-template <class native>
-constexpr script_core_native entry(const char* name) {
-  return {name, script_native_make<native>};
-}
-
 const script_core_native all[] = {
-    entry<slf__is_pack_ready__str__num__t>("slf__is_pack_ready__str__num__t"),
-    entry<slf__get_pack_size__str__t>("slf__get_pack_size__str__t"),
-    entry<slf__get_available_stack_size__num__t>("slf__get_available_stack_size__num__t"),
+    script_native_entry<slf__is_pack_ready__str__num__t>("slf__is_pack_ready__str__num__t"),
+    script_native_entry<slf__get_pack_size__str__t>("slf__get_pack_size__str__t"),
+    script_native_entry<slf__get_available_stack_size__num__t>("slf__get_available_stack_size__num__t"),
 };
 
 }  // namespace

@@ -87,15 +87,10 @@ class slf__wait_set_global_time_dilation__num__num__t final : public script_libr
   }
 };
 
-template <class native>
-constexpr script_core_native entry(const char* name) {
-  return {name, script_native_make<native>};
-}
-
 const script_core_native all[] = {
-    entry<slf__dilated_delay__num__t>("slf__dilated_delay__num__t"),
-    entry<slf__set_global_time_dilation__num__t>("slf__set_global_time_dilation__num__t"),
-    entry<slf__wait_set_global_time_dilation__num__num__t>("slf__wait_set_global_time_dilation__num__num__t"),
+    script_native_entry<slf__dilated_delay__num__t>("slf__dilated_delay__num__t"),
+    script_native_entry<slf__set_global_time_dilation__num__t>("slf__set_global_time_dilation__num__t"),
+    script_native_entry<slf__wait_set_global_time_dilation__num__num__t>("slf__wait_set_global_time_dilation__num__num__t"),
 };
 
 }  // namespace

@@ -16,6 +16,12 @@ struct script_core_native {
   script_native_factory make;
 };
 
+// The table entry of a body class by its full name.
+template <class native>
+constexpr script_core_native script_native_entry(const char* name) {
+  return {name, script_native_make<native>};
+}
+
 // Every body of this library, by topic.
 std::span<const script_core_native> script_vector_natives();
 std::span<const script_core_native> script_math_natives();
