@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/debug/debug.h"
+#include "entity/actor/actor.h"
 #include "entity/model/entity.h"
 #include "entity/events/entity_collision_event.h"
 #include "entity/events/event.h"
@@ -56,8 +57,12 @@ entity_base* create_entity_from_image(uint32_t setup_argument, uint8_t* image, u
     e->flags2 |= entity_base::flags2_image_heap_copy;
   else if (!info.header)
     e->flags2 |= entity_base::flags2_image_not_owned;
-  (void)setup_argument;  // TODO(entity): actors extend the set-up with it
-  e->bind_interfaces();
+  // An actor's set-up pass takes the argument; other entities bind their
+  // interfaces.
+  if (e->is_actor())
+    static_cast<actor*>(e)->setup(setup_argument);
+  else
+    e->bind_interfaces();
   return e;
 }
 
@@ -76,6 +81,7 @@ void bind_entity_mash_classes() {
   bind_class<keld_base>();
   bind_class<entity_base>();
   bind_class<entity>();
+  bind_class<actor>();
   bind_class<event>();
   bind_class<anim_event>();
   bind_class<indirect_event>();

@@ -11,6 +11,8 @@
 #include "entity/model/entity_base.h"
 
 struct region;
+struct nglMesh;
+struct nglScene;
 
 // Row of the distance-clip table, indexed by the class (flags2 bits 0-3).
 struct distance_clip_row {
@@ -69,10 +71,11 @@ class entity : public entity_base {
     return (flags & flag_visible) != 0 && (flags2 & flags2_suspended) == 0;
   }
   virtual void hook_b() {}
-  virtual void render(uint32_t) {}
-  virtual void render_scenes(uint32_t, uint32_t) {}
-  virtual void* get_mesh() const { return nullptr; }
-  virtual void* get_mesh_alt() const { return nullptr; }
+  // The draw with a fade factor, and the draw into the two pass scenes.
+  virtual void render(float fade) {}
+  virtual void render_scenes(nglScene* scene_a, nglScene* scene_b) {}
+  virtual nglMesh* get_mesh() const { return nullptr; }
+  virtual nglMesh* get_mesh_alt() const { return nullptr; }
   virtual bool has_mesh() const { return false; }
   virtual float get_visual_radius();
   virtual void get_visual_centre(vector3d& out);

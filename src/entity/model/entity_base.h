@@ -15,6 +15,7 @@
 #include "entity/events/event_callback.h"
 #include "entity/model/keld_base.h"
 
+class collision_geometry;
 class entity_interface_table;
 class generic_interface;
 class event;
@@ -115,7 +116,7 @@ class entity_base : public keld_base {
   virtual void set_flags2(uint32_t mask, bool on);
   virtual void set_flag_13(bool on);
   virtual void set_visible(bool on, bool arg);
-  virtual void* get_colgeom() const { return nullptr; }
+  virtual collision_geometry* get_colgeom() const { return nullptr; }
   virtual void enable_collisions(uint32_t a, uint32_t b) {}
   virtual bool has_character_collisions() const { return false; }
   virtual bool reserved_test() const { return false; }
