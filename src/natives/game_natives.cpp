@@ -5,6 +5,7 @@
 
 #include "core/debug/debug.h"
 #include "core/services/online.h"
+#include "natives/district_natives.h"
 #include "natives/pack_natives.h"
 #include "natives/time_dilation_natives.h"
 #include "entity/handles/entity_handle.h"
@@ -90,6 +91,7 @@ std::span<const script_core_native> game_natives() {
   static const std::vector<script_core_native> every = [] {
     std::vector<script_core_native> v(std::begin(all), std::end(all));
     for (const script_core_native& native : time_dilation_natives()) v.push_back(native);
+    for (const script_core_native& native : district_natives()) v.push_back(native);
     for (const script_core_native& native : pack_natives()) v.push_back(native);
     return v;
   }();

@@ -30,6 +30,7 @@ class entity_base;
 class resource_pack_slot;
 class worldly_pack_slot;
 struct time_budget;
+struct district_graph;
 
 // Region flags.
 inline constexpr uint32_t region_flag_locked = 0x1;
@@ -128,6 +129,8 @@ struct region_table {
   // Builds the regions from the level's district graph (level name + ".dsg",
   // resource type 6). A missing graph leaves the table empty, reported.
   explicit region_table(const char* level_name);
+  // Builds the regions from a graph already read.
+  explicit region_table(const district_graph& graph);
   ~region_table();
   region_table(const region_table&) = delete;
   region_table& operator=(const region_table&) = delete;
@@ -177,6 +180,9 @@ struct region_table {
   std::vector<region*> index_regions;
   bool index_built;
   recursive_lock index_lock;
+
+ private:
+  void build_regions(const district_graph& graph);
 };
 
 // One entry of the level's district info.
@@ -206,3 +212,38 @@ bool district_pack_event_callback(uint32_t event, class pack_streamer* streamer,
                                   time_budget* budget);
 // The frame trigger run by world_frame_advance.
 void region_table_frame_update(region_table* table, float dt);
+
+// ---- region records, queries and forcing (region.cpp, region_table.cpp,
+// district_control.cpp) ----
+
+// The next free record of the static array of region_table_capacity,
+// constructed with the name; null (reported) when every record is in use.
+region* region_construct(const mString& district_name);
+// Destroys a record made by region_construct and frees its place.
+void region_destroy(region* r);
+
+// The table world_region_table answers (the world sets it when it makes
+// its table and clears it when it deletes it).
+void set_world_region_table(region_table* table);
+
+// Points the entity model's region services and the collision code's view
+// of a region at these records (done by every table's construction).
+void install_region_services();
+
+// Forcing: a forced district is wanted wherever the hero is, even when
+// locked. Each change invalidates the viewpoint.
+void region_table_force_region(region_table* table, uint32_t name_hash);
+// Forces the entity's primary region; nothing when it has none.
+void region_table_force_entity_region(region_table* table, entity* e);
+void region_table_unforce_all_regions(region_table* table);
+
+// Raised once per point query.
+extern uint32_t region_query_stamp;
+
+// One recompute of the wanted districts outside the frame (after the
+// district info is applied, and in the flushes).
+void region_table_refresh_streaming(region_table* table);
+// The district partition (7): its streamer's settled state, and whether it
+// exists.
+inline constexpr uint32_t district_partition_index = 7;
+bool district_streamer_settled();

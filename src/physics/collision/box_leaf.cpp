@@ -1,0 +1,164 @@
+#include "physics/collision/box_leaf.h"
+
+#include <cmath>
+#include <cstring>
+
+bool leaf_node_bad_kind_seen = false;
+
+namespace {
+
+constexpr uint32_t centre_at = 20;
+constexpr uint32_t surface_at = 32;
+constexpr uint32_t aabb_half_at = 44;
+constexpr uint32_t obb_axes_at = 40;
+constexpr uint32_t obb_half_at = 76;
+
+vector3d read_vector(const void* node, uint32_t at) {
+  vector3d v;
+  std::memcpy(&v, static_cast<const uint8_t*>(node) + at, sizeof v);
+  return v;
+}
+void write_vector(void* node, uint32_t at, const vector3d& v) {
+  std::memcpy(static_cast<uint8_t*>(node) + at, &v, sizeof v);
+}
+
+vector3d scale(const vector3d& v, float s) { return vector3d(v.x * s, v.y * s, v.z * s); }
+vector3d add(const vector3d& a, const vector3d& b) { return vector3d(a.x + b.x, a.y + b.y, a.z + b.z); }
+vector3d sub(const vector3d& a, const vector3d& b) { return vector3d(a.x - b.x, a.y - b.y, a.z - b.z); }
+float dot(const vector3d& a, const vector3d& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+
+// The box in one frame: half extents, and unit axes when rotated.
+struct box_frame {
+  vector3d half;
+  vector3d axis[3];
+  bool rotated;
+};
+
+box_frame decode(const void* node) {
+  box_frame f;
+  f.rotated = false;
+  f.half = vector3d(0, 0, 0);
+  f.axis[0] = vector3d(1, 0, 0);
+  f.axis[1] = vector3d(0, 1, 0);
+  f.axis[2] = vector3d(0, 0, 1);
+  switch (leaf_node_kind(node)) {
+    case box_kind_aabb_large:
+      f.half = read_vector(node, aabb_half_at);
+      break;
+    case box_kind_obb_large:
+    case 8:
+    case 9:
+      f.rotated = true;
+      for (uint32_t i = 0; i < 3; ++i) f.axis[i] = read_vector(node, obb_axes_at + 12 * i);
+      f.half = read_vector(node, obb_half_at);
+      break;
+    default:
+      leaf_node_bad_kind_seen = true;
+      break;
+  }
+  return f;
+}
+
+void init_header(void* node, uint8_t kind, uint32_t user_word, uint16_t leaf_flags, const uint8_t* surface,
+                 const vector3d& centre) {
+  auto* b = static_cast<uint8_t*>(node);
+  b[0] = kind;
+  std::memcpy(b + 2, &leaf_flags, 2);
+  std::memset(b + 4, 0, 12);
+  std::memcpy(b + 16, &user_word, 4);
+  write_vector(node, centre_at, centre);
+  std::memset(b + surface_at, 0, 6);
+  if (surface != nullptr) std::memcpy(b + surface_at, surface, 6);
+}
+
+}  // namespace
+
+uint8_t leaf_node_kind(const void* node) { return static_cast<const uint8_t*>(node)[0] & 0x7F; }
+
+bool leaf_node_is_decoded_box(const void* node) {
+  uint8_t k = leaf_node_kind(node);
+  return k == box_kind_aabb_large || (k >= box_kind_obb_large && k <= 9);
+}
+
+bool aabb_large_leaf_init(void* node, uint32_t user_word, uint16_t leaf_flags, const uint8_t* surface,
+                          const vector3d& centre, const vector3d& half_extents) {
+  init_header(node, box_kind_aabb_large, user_word, leaf_flags, surface, centre);
+  std::memset(static_cast<uint8_t*>(node) + 40, 0, 4);
+  write_vector(node, aabb_half_at, half_extents);
+  return true;
+}
+
+bool obb_large_leaf_init(void* node, uint32_t user_word, uint16_t leaf_flags, const uint8_t* surface,
+                         const vector3d& centre, const vector3d& axis_x, const vector3d& axis_y,
+                         const vector3d& axis_z) {
+  init_header(node, box_kind_obb_large, user_word, leaf_flags, surface, centre);
+  const vector3d* axes[3] = {&axis_x, &axis_y, &axis_z};
+  float half[3];
+  for (uint32_t i = 0; i < 3; ++i) {
+    half[i] = axes[i]->length();
+    vector3d unit = half[i] > 0.0f ? scale(*axes[i], 1.0f / half[i]) : vector3d(0, 0, 0);
+    write_vector(node, obb_axes_at + 12 * i, unit);
+  }
+  write_vector(node, obb_half_at, vector3d(half[0], half[1], half[2]));
+  return true;
+}
+
+vector3d leaf_node_centre(const void* node) { return read_vector(node, centre_at); }
+
+void leaf_node_get_axes(const void* node, vector3d& x, vector3d& y, vector3d& z) {
+  box_frame f = decode(node);
+  x = scale(f.axis[0], f.half.x);
+  y = scale(f.axis[1], f.half.y);
+  z = scale(f.axis[2], f.half.z);
+}
+
+void leaf_node_get_obb(const void* node, float out[9]) {
+  vector3d s[3];
+  leaf_node_get_axes(node, s[0], s[1], s[2]);
+  std::memcpy(out, s, sizeof s);
+}
+
+void leaf_node_get_world_aabb(const void* node, vector3d& min, vector3d& max) {
+  vector3d a, b, c;
+  leaf_node_get_axes(node, a, b, c);
+  vector3d reach(std::fabs(a.x) + std::fabs(b.x) + std::fabs(c.x), std::fabs(a.y) + std::fabs(b.y) + std::fabs(c.y),
+                 std::fabs(a.z) + std::fabs(b.z) + std::fabs(c.z));
+  vector3d centre = leaf_node_centre(node);
+  min = sub(centre, reach);
+  max = add(centre, reach);
+}
+
+void leaf_node_get_corners(const void* node, vector3d out[8]) {
+  static constexpr float signs[8][3] = {{1, 1, 1},  {1, 1, -1},  {-1, 1, -1},  {-1, 1, 1},
+                                        {1, -1, 1}, {1, -1, -1}, {-1, -1, -1}, {-1, -1, 1}};
+  vector3d s[3];
+  leaf_node_get_axes(node, s[0], s[1], s[2]);
+  vector3d centre = leaf_node_centre(node);
+  for (uint32_t i = 0; i < 8; ++i)
+    out[i] = add(add(add(centre, scale(s[0], signs[i][0])), scale(s[1], signs[i][1])), scale(s[2], signs[i][2]));
+}
+
+void leaf_node_world_to_local(const void* node, const vector3d& point, vector3d& local) {
+  box_frame f = decode(node);
+  vector3d d = sub(point, leaf_node_centre(node));
+  local = f.rotated ? vector3d(dot(f.axis[0], d), dot(f.axis[1], d), dot(f.axis[2], d)) : d;
+}
+
+bool leaf_node_contains_point(const void* node, const vector3d& point) {
+  box_frame f = decode(node);
+  vector3d d = sub(point, leaf_node_centre(node));
+  vector3d l = f.rotated ? vector3d(dot(f.axis[0], d), dot(f.axis[1], d), dot(f.axis[2], d)) : d;
+  return std::fabs(l.x) <= f.half.x && std::fabs(l.y) <= f.half.y && std::fabs(l.z) <= f.half.z;
+}
+
+vector3d leaf_node_closest_point(const void* node, const vector3d& point) {
+  box_frame f = decode(node);
+  vector3d centre = leaf_node_centre(node);
+  vector3d d = sub(point, centre);
+  float l[3] = {dot(f.axis[0], d), dot(f.axis[1], d), dot(f.axis[2], d)};
+  if (!f.rotated) l[0] = d.x, l[1] = d.y, l[2] = d.z;
+  const float h[3] = {f.half.x, f.half.y, f.half.z};
+  for (uint32_t i = 0; i < 3; ++i) l[i] = l[i] > h[i] ? h[i] : (l[i] < -h[i] ? -h[i] : l[i]);
+  if (!f.rotated) return add(centre, vector3d(l[0], l[1], l[2]));
+  return add(add(add(centre, scale(f.axis[0], l[0])), scale(f.axis[1], l[1])), scale(f.axis[2], l[2]));
+}

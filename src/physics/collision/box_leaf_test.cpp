@@ -1,0 +1,121 @@
+#include "physics/collision/box_leaf.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+struct box_node {
+  alignas(16) uint8_t bytes[box_leaf_max_bytes];
+};
+
+// An axis-aligned box of half extents (1, 2, 3) around (10, 0, -5).
+box_node aabb() {
+  box_node b;
+  std::memset(b.bytes, 0xEE, sizeof b.bytes);
+  aabb_large_leaf_init(b.bytes, 7, 0, nullptr, vector3d(10, 0, -5), vector3d(1, 2, 3));
+  return b;
+}
+
+// The same box turned 90 degrees about y: x axis along world z, z axis
+// along world -x.
+box_node turned() {
+  box_node b;
+  aabb_large_leaf_init(b.bytes, 0, 0, nullptr, vector3d(0, 0, 0), vector3d(0, 0, 0));
+  obb_large_leaf_init(b.bytes, 0, 0, nullptr, vector3d(10, 0, -5), vector3d(0, 0, 1), vector3d(0, 2, 0),
+                      vector3d(-3, 0, 0));
+  return b;
+}
+
+void expect_vector(const vector3d& v, float x, float y, float z) {
+  EXPECT_NEAR(v.x, x, 1e-5f);
+  EXPECT_NEAR(v.y, y, 1e-5f);
+  EXPECT_NEAR(v.z, z, 1e-5f);
+}
+
+TEST(BoxLeaf, InitWritesTheLayoutOfEachKind) {
+  box_node a = aabb();
+  EXPECT_EQ(a.bytes[0], box_kind_aabb_large);
+  float half[3];
+  std::memcpy(half, a.bytes + 44, sizeof half);
+  EXPECT_EQ(half[0], 1.0f);
+  EXPECT_EQ(half[2], 3.0f);
+  uint32_t user;
+  std::memcpy(&user, a.bytes + 16, 4);
+  EXPECT_EQ(user, 7u);
+  for (int i = 4; i < 16; ++i) EXPECT_EQ(a.bytes[i], 0) << i;  // stamps cleared
+  for (int i = 32; i < 38; ++i) EXPECT_EQ(a.bytes[i], 0) << i;  // no surface
+
+  box_node o = turned();
+  EXPECT_EQ(o.bytes[0], box_kind_obb_large);
+  float axes[9], extents[3];
+  std::memcpy(axes, o.bytes + 40, sizeof axes);
+  std::memcpy(extents, o.bytes + 76, sizeof extents);
+  EXPECT_EQ(axes[2], 1.0f);   // unit x axis along z
+  EXPECT_EQ(axes[6], -1.0f);  // unit z axis along -x
+  EXPECT_EQ(extents[0], 1.0f);
+  EXPECT_EQ(extents[1], 2.0f);
+  EXPECT_EQ(extents[2], 3.0f);
+}
+
+TEST(BoxLeaf, ContainsPointCountsTheFacesAsInside) {
+  struct point_case {
+    vector3d p;
+    bool in_aabb;
+    bool in_turned;
+  } cases[] = {
+      {{10, 0, -5}, true, true},
+      {{11, 2, -2}, true, false},          // a corner of the axis-aligned box
+      {{11.001f, 0, -5}, false, true},     // just past its x face, well inside the turned one
+      {{13, 0, -4}, false, true},          // a corner region of the turned box (x reach 3, z reach 1)
+      {{13.001f, 0, -5}, false, false},
+      {{10, 2.001f, -5}, false, false},
+  };
+  box_node a = aabb(), o = turned();
+  for (const point_case& c : cases) {
+    EXPECT_EQ(leaf_node_contains_point(a.bytes, c.p), c.in_aabb) << c.p.x << " " << c.p.y << " " << c.p.z;
+    EXPECT_EQ(leaf_node_contains_point(o.bytes, c.p), c.in_turned) << c.p.x << " " << c.p.y << " " << c.p.z;
+  }
+}
+
+TEST(BoxLeaf, WorldBoundsAndCornersFollowTheScaledAxes) {
+  box_node o = turned();
+  vector3d lo, hi;
+  leaf_node_get_world_aabb(o.bytes, lo, hi);
+  expect_vector(lo, 7, -2, -6);
+  expect_vector(hi, 13, 2, -4);
+  vector3d c[8];
+  leaf_node_get_corners(o.bytes, c);
+  // Sx = (0,0,1), Sy = (0,2,0), Sz = (-3,0,0): (+,+,+) first, then round the +Sy face.
+  expect_vector(c[0], 7, 2, -4);
+  expect_vector(c[1], 13, 2, -4);
+  expect_vector(c[2], 13, 2, -6);
+  expect_vector(c[3], 7, 2, -6);
+  expect_vector(c[4], 7, -2, -4);
+  expect_vector(c[6], 13, -2, -6);
+}
+
+TEST(BoxLeaf, ClosestPointClampsInTheBoxFrame) {
+  box_node a = aabb(), o = turned();
+  expect_vector(leaf_node_closest_point(a.bytes, vector3d(20, 1, -5)), 11, 1, -5);
+  expect_vector(leaf_node_closest_point(a.bytes, vector3d(10.5f, 1, -5)), 10.5f, 1, -5);  // inside: itself
+  expect_vector(leaf_node_closest_point(o.bytes, vector3d(20, 5, 0)), 13, 2, -4);
+}
+
+TEST(BoxLeaf, AnUndecodedKindReadsAsAPointAndIsFlagged) {
+  box_node b = aabb();
+  b.bytes[0] = 4;  // the 16-bit encoding is not read here
+  leaf_node_bad_kind_seen = false;
+  EXPECT_TRUE(leaf_node_contains_point(b.bytes, vector3d(10, 0, -5)));
+  EXPECT_FALSE(leaf_node_contains_point(b.bytes, vector3d(10.1f, 0, -5)));
+  EXPECT_TRUE(leaf_node_bad_kind_seen);
+  // Bit 7 of the kind byte is a flag, not part of the kind.
+  box_node f = aabb();
+  f.bytes[0] |= 0x80;
+  EXPECT_TRUE(leaf_node_is_decoded_box(f.bytes));
+  EXPECT_TRUE(leaf_node_contains_point(f.bytes, vector3d(11, 0, -5)));
+}
+
+}  // namespace

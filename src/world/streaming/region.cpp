@@ -1,0 +1,140 @@
+// The region records: their static array, the queries of one region and the
+// filing of entities and light sources in it.
+
+#include <cstring>
+#include <new>
+
+#include "core/debug/debug.h"
+#include "entity/model/entity.h"
+#include "resources/packs/resource_pack_slot.h"
+#include "world/streaming/region.h"
+
+namespace {
+
+// The records live in one static array, each place used by at most one
+// live region; a new region takes the first free place, so a table built
+// after another was destroyed reuses its places in order.
+alignas(region) uint8_t region_storage[region_table_capacity][sizeof(region)];
+bool region_place_used[region_table_capacity];
+uint32_t live_regions = 0;
+
+}  // namespace
+
+region* region_construct(const mString& district_name) {
+  for (uint32_t i = 0; i < region_table_capacity; ++i) {
+    if (region_place_used[i]) continue;
+    region_place_used[i] = true;
+    return new (region_storage[i]) region(district_name);
+  }
+  debug_printf("region table: all %u region records are in use; district %s is left out\n", region_table_capacity,
+               district_name.c_str());
+  return nullptr;
+}
+
+void region_destroy(region* r) {
+  if (r == nullptr) return;
+  auto* at = reinterpret_cast<uint8_t*>(r);
+  r->~region();
+  if (at >= region_storage[0] && at < region_storage[0] + sizeof region_storage) {
+    uint32_t place = static_cast<uint32_t>((at - region_storage[0]) / sizeof(region));
+    region_place_used[place] = false;
+  }
+}
+
+uint32_t region_live_count() { return live_regions; }
+
+region::region(const mString& district_name)
+    : proximity_map_link(nullptr),
+      dynamic_proximity(nullptr),
+      traffic_light_info(nullptr),
+      scratch_allocator(nullptr),
+      anchor_collection(nullptr),
+      pack_slot(nullptr),
+      flags(0),
+      streaming_stamp(0),
+      query_stamp(0),
+      name(district_name),
+      index(-1),
+      static_collision(nullptr),
+      lego_map(nullptr),
+      dynamic_data(nullptr),
+      reference_point(0, 0, 0),
+      centre(0, 0, 0),
+      ground_height(region_unknown_position),
+      district_id(0),
+      district_info_word(0),
+      audio_boxes(nullptr),
+      environment_boxes(nullptr),
+      cosmetic_environments(nullptr),
+      pathfinding_data(nullptr),
+      stream_item(nullptr),
+      unload_state(0),
+      lock{},
+      prelight(nullptr),
+      road_list(nullptr) {
+  std::memset(box, 0, sizeof box);  // kind 0: no box yet
+  ++live_regions;
+}
+
+region::~region() { --live_regions; }
+
+bool region::is_loaded() const {
+  return (flags & region_flag_loaded) != 0 && pack_slot != nullptr && pack_slot->state == pack_slot_loaded;
+}
+
+void* region::get_pathfinding_data() const { return is_loaded() ? pathfinding_data : nullptr; }
+
+float region::get_ground_height() const { return box[0] != 0 ? ground_height : 0.0f; }
+
+bool region::is_wanted_eligible() const {
+  return (flags & region_flag_streamable) != 0 &&
+         ((flags & region_flag_locked) == 0 || (flags & region_flag_forced) != 0);
+}
+
+void region::set_pathfinding_data(void* data) {
+  pathfinding_data = data;
+  flags = data != nullptr ? (flags | region_flag_has_pathfinding) : (flags & ~region_flag_has_pathfinding);
+}
+
+void region::add_entity(entity* e) {
+  if (e == nullptr) return;
+  recursive_lock_guard guard(&lock);
+  if (!e->has_region(this)) {
+    // The entity's list holds eight regions; one it refuses is not filed here either.
+    if (e->add_region(this)) {
+      entities.insert(e);
+      // TODO(physics): the region's dynamic proximity structure and the
+      // world's dynamic proximity map take the entity (its region-list test,
+      // unless hidden; and when it asks for the map) once they exist.
+      // TODO(entity): a conglomerate's members follow it into the region.
+    }
+  }
+  if (e->is_light_source()) add_light_source(e);
+}
+
+void region::remove_entity(entity* e) {
+  if (e == nullptr) return;
+  recursive_lock_guard guard(&lock);
+  if (e->has_region(this)) {
+    entities.erase(e);
+    e->remove_region(this);
+    // TODO(physics): out of the region's dynamic proximity structure.
+    // TODO(entity): a conglomerate's members follow it out of the region.
+  }
+  if (e->is_light_source())
+    for (entity*& slot : light_sources)
+      if (slot == e) slot = nullptr;
+}
+
+void region::add_light_source(entity* light) {
+  if (light == nullptr) return;
+  recursive_lock_guard guard(&lock);
+  for (entity* l : light_sources)
+    if (l == light) return;
+  for (entity*& slot : light_sources)
+    if (slot == nullptr) {
+      slot = light;
+      return;
+    }
+  light_sources.push_back(light);
+}

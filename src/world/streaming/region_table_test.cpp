@@ -1,0 +1,313 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <memory>
+
+#include "core/strings/string_hash.h"
+#include "entity/handles/entity_handle.h"
+#include "entity/model/entity.h"
+#include "entity/model/entity_world_services.h"
+#include "fixtures/debug_capture.h"
+#include "fixtures/district_graph_writer.h"
+#include "fixtures/district_info_writer.h"
+#include "fixtures/pack_writer.h"
+#include "physics/collision/region_lists.h"
+#include "resources/packs/pack_format.h"
+#include "resources/packs/pack_test_support.h"
+#include "resources/packs/resource_context.h"
+#include "world/objects/glass_house.h"
+#include "world/streaming/district_graph.h"
+#include "world/streaming/district_info.h"
+#include "world/streaming/region.h"
+
+namespace {
+
+uint32_t h(const char* name) { return compute_string_hash(name); }
+
+district_graph read(const district_graph_writer& w) {
+  std::vector<uint8_t> bytes = w.build();
+  district_graph g;
+  EXPECT_TRUE(district_graph_read(bytes.data(), static_cast<uint32_t>(bytes.size()), g, "test"));
+  return g;
+}
+
+// A table that is also the world's while it lives.
+struct world_table {
+  explicit world_table(const district_graph_writer& w) : table(read(w)) { set_world_region_table(&table); }
+  ~world_table() { set_world_region_table(nullptr); }
+  region_table table;
+};
+
+bool invalid(const vector3d& v) {
+  return v.x == region_unknown_position && v.y == region_unknown_position && v.z == region_unknown_position;
+}
+
+TEST(RegionTable, BuildsEachDistrictFromItsNode) {
+  district_graph_writer w = district_grid(3, 3, 100, 40, "d");
+  w.nodes[4].flag_byte = district_graph_locked;
+  w.nodes[5].flag_byte = district_graph_own_position;
+  w.nodes[5].position[0] = 7;
+  const uint32_t before = region_live_count();
+  {
+    region_table t(read(w));
+    EXPECT_EQ(region_live_count(), before + 9);
+    ASSERT_EQ(t.region_count, 9);
+    const region* r = t.regions[4];
+    EXPECT_STREQ(r->name.c_str(), "d_1_1");
+    EXPECT_EQ(r->index, 4);
+    EXPECT_EQ(r->flags, region_flag_locked | region_flag_lockable_inner);
+    EXPECT_EQ(r->box[0], 5);  // axis-aligned
+    EXPECT_EQ(r->centre.x, 150.0f);
+    EXPECT_EQ(r->centre.y, 20.0f);
+    EXPECT_EQ(r->reference_point.z, 150.0f);  // the centre
+    EXPECT_EQ(r->ground_height, 0.0f);
+    EXPECT_EQ(r->connections.size(), 4u);
+    EXPECT_EQ(t.regions[5]->reference_point.x, 7.0f);  // keeps its own position
+    EXPECT_EQ(region_table_find(&t, h("d_2_1")), t.regions[5]);
+    EXPECT_EQ(region_table_find(&t, h("nowhere")), nullptr);
+    EXPECT_TRUE(invalid(t.last_viewpoint));
+    EXPECT_NE(t.static_region_list, nullptr);
+    std::vector<region*> found;
+    t.collect_districts_at_point(vector3d(150, 10, 150), found);
+    EXPECT_EQ(found, std::vector<region*>{t.regions[4]});
+    t.collect_districts_at_point(vector3d(100, 10, 100), found);  // four districts share the corner
+    EXPECT_EQ(found.size(), 4u);
+  }
+  EXPECT_EQ(region_live_count(), before);
+}
+
+TEST(RegionTable, AnOrientedDistrictIsFoundByItsBoundsButVisitedByItsBox) {
+  district_graph_writer w;
+  const float diamond[12] = {10, 0, 10, 0, 20, 0, -10, 0, 10, 50, 20, 50};  // bounds 30..70 in x and z
+  w.add_oriented("diamond", diamond);
+  w.add_box("square", 50, 20, 50, 100, 20, 100);
+  w.add_box("other", 500, 20, 500, 10, 20, 10);
+  world_table wt(w);
+  region* diamond_region = wt.table.regions[0];
+  region* square = wt.table.regions[1];
+  const vector3d outside_box(32, 10, 32);
+  EXPECT_EQ(find_district_for_point(outside_box, nullptr), diamond_region);
+  EXPECT_EQ(find_district_for_point(outside_box, square), square);  // the hint holds it
+  EXPECT_EQ(find_district_for_point(outside_box, wt.table.regions[2]), diamond_region);
+  EXPECT_EQ(find_district_for_point(vector3d(1000, 10, 1000), nullptr), nullptr);
+  region_list15 list{};
+  wt.table.visit_regions_at(outside_box, list);
+  ASSERT_EQ(list.count, 1);
+  EXPECT_EQ(list.regions[0], square);
+  wt.table.visit_regions_at(vector3d(50, 10, 50), list);  // appended
+  EXPECT_EQ(list.count, 3);
+}
+
+TEST(RegionTable, TheInnermostDistrictIsTheHighestCandidate) {
+  district_graph_writer w;
+  w.add_box("ground", 50, 10, 50, 50, 10, 50);
+  w.add_box("low", 50, 20, 50, 20, 10, 20, district_graph_locked);
+  w.add_box("high", 50, 30, 50, 10, 20, 10, district_graph_locked);
+  world_table wt(w);
+  region* ground = wt.table.regions[0];
+  region* low = wt.table.regions[1];
+  region* high = wt.table.regions[2];
+  struct innermost_case {
+    const char* what;
+    uint32_t low_flags, high_flags;
+    bool include_locked;
+    region* expected;
+  } cases[] = {
+      {"locked included", 0x81, 0x81, true, high},
+      {"locked skipped", 0x81, 0x81, false, ground},  // no candidate: the first found
+      {"forced counts", 0x81, 0x81 | region_flag_forced, false, high},
+      {"unlocked low", 0x80, 0x81, false, low},
+      {"no candidates", 0, 0, true, ground},
+  };
+  for (const innermost_case& c : cases) {
+    low->flags = c.low_flags;
+    high->flags = c.high_flags;
+    EXPECT_EQ(find_innermost_district_for_point(vector3d(50, 15, 50), c.include_locked), c.expected) << c.what;
+  }
+  EXPECT_EQ(find_innermost_district_for_point(vector3d(90, 15, 90), false), ground);  // only one
+  EXPECT_EQ(find_innermost_district_for_point(vector3d(500, 15, 90), false), nullptr);
+}
+
+TEST(RegionTable, TheDistrictIndexMovesALateFindToTheFront) {
+  region_table t(read(district_grid(4, 4, 10, 10, "d")));
+  for (region* r : t.regions) r->district_id = 1000 + r->index;
+  EXPECT_EQ(t.find_by_district_id(1000 + 5), t.regions[5]);
+  EXPECT_EQ(std::vector<uint32_t>(t.index_ids.begin(), t.index_ids.begin() + 12),
+            (std::vector<uint32_t>{1000, 1001, 1002, 1003, 1004, 1005, 1006, 1007, 1008, 1009, 1010, 1011}));
+  EXPECT_EQ(t.find_by_district_id(1000 + 13), t.regions[13]);
+  // Entry 10 went to the front and was swapped with the found entry.
+  EXPECT_EQ(std::vector<uint32_t>(t.index_ids.begin(), t.index_ids.begin() + 14),
+            (std::vector<uint32_t>{1013, 1000, 1001, 1002, 1003, 1004, 1005, 1006, 1007, 1008, 1009, 1011, 1012,
+                                   1010}));
+  for (size_t i = 0; i < t.index_ids.size(); ++i) EXPECT_EQ(t.index_regions[i]->district_id, t.index_ids[i]);
+  EXPECT_EQ(t.find_by_district_id(77), nullptr);
+}
+
+TEST(RegionTable, GraphFaultsAreRefusedWithAReport) {
+  district_graph_writer w;
+  w.add_box("same", 0, 0, 0, 1, 1, 1);
+  w.add_box("same", 10, 0, 0, 1, 1, 1);
+  w.add_box("third", 20, 0, 0, 1, 1, 1);
+  w.nodes[2].connections = {0, 3, 0x10001};  // 3 is out of range; only the low 16 bits count
+  debug_capture capture;
+  region_table t(read(w));
+  EXPECT_EQ(region_table_find(&t, h("same")), t.regions[0]);  // the first keeps the name
+  EXPECT_EQ(t.regions[2]->connections, (std::vector<uint16_t>{0, 1}));
+  EXPECT_TRUE(capture.contains("names neighbour 3 of 3"));
+}
+
+TEST(RegionTable, NoMoreThanEightHundredRegions) {
+  const uint32_t before = region_live_count();
+  const uint32_t kept = region_table_capacity - before;
+  debug_capture capture;
+  {
+    region_table t(read(district_grid(28, 29, 10, 10, "d")));  // 812 districts
+    EXPECT_EQ(region_live_count(), region_table_capacity);
+    EXPECT_EQ(t.region_count, static_cast<int32_t>(kept));
+    EXPECT_TRUE(capture.contains((std::to_string(812 - kept) + " are left out").c_str()));
+    // Neighbours beyond the table are dropped, reported.
+    EXPECT_TRUE(capture.contains("names neighbour"));
+    EXPECT_FALSE(capture.contains("is full"));  // the map of 800 fits its block
+    std::vector<region*> found;
+    const region* target = t.regions[kept - 30];
+    t.collect_districts_at_point(target->centre, found);
+    EXPECT_EQ(found, std::vector<region*>{t.regions[kept - 30]});
+    region_table second(read(district_grid(2, 1, 10, 10, "e")));
+    EXPECT_EQ(second.region_count, 0);
+  }
+  EXPECT_EQ(region_live_count(), before);
+}
+
+TEST(RegionTable, DistrictInfoSetsHeightsFlagsAndIds) {
+  region_table t(read(district_grid(2, 1, 10, 10, "d")));
+  t.last_viewpoint = vector3d(1, 2, 3);
+  EXPECT_EQ(t.find_by_district_id(0), t.regions[0]);  // an index built before the info
+  std::vector<district_info_spec> specs = {
+      {"d_0_0", 3.4028235e38f, 2 | 4, 11}, {"d_1_0", -4.5f, 8 | 0x10, 12}, {"missing", 1.0f, 0, 0}};
+  std::vector<uint8_t> bytes = district_info_image(specs);
+  std::vector<district_info_entry> entries;
+  ASSERT_TRUE(district_info_read(bytes.data(), static_cast<uint32_t>(bytes.size()), entries, "info"));
+  debug_capture capture;
+  t.apply_district_info(entries.data(), static_cast<uint32_t>(entries.size()));
+  const region* a = t.regions[0];
+  const region* b = t.regions[1];
+  EXPECT_EQ(a->ground_height, 0.0f);  // FLT_MAX keeps the box's
+  EXPECT_EQ(a->flags, region_flag_lockable_inner | region_flag_streamable | region_flag_info_4);
+  EXPECT_EQ(a->district_id, h("d_0_0"));
+  EXPECT_EQ(a->district_info_word, 11u);
+  EXPECT_EQ(b->ground_height, -4.5f);
+  EXPECT_EQ(b->flags, region_flag_streamable | region_flag_info_8 | region_flag_info_0x10);
+  EXPECT_TRUE(capture.contains("no district is named missing"));
+  EXPECT_TRUE(invalid(t.last_viewpoint));
+  EXPECT_EQ(t.find_by_district_id(h("d_1_0")), b);
+}
+
+TEST(RegionTable, DistrictInfoThatDoesNotFitIsRefused) {
+  std::vector<uint8_t> bytes = district_info_image({{"a"}, {"b"}});
+  std::vector<district_info_entry> entries;
+  debug_capture capture;
+  for (uint32_t size = 0; size < bytes.size(); size += 4) {
+    // Only the padding past the last entry may go.
+    bool ok = district_info_read(bytes.data(), size, entries, "cut");
+    EXPECT_EQ(ok, size >= 64 + 2 * sizeof(district_info_entry)) << size;
+  }
+  bytes[24] = 0xFF;  // a count that runs past the block
+  EXPECT_FALSE(district_info_read(bytes.data(), static_cast<uint32_t>(bytes.size()), entries, "count"));
+  EXPECT_TRUE(entries.empty());
+}
+
+// ---- filing entities ----
+
+class light : public entity {
+ public:
+  light() : entity(string_hash("light"), 0) {}
+  bool is_light_source() const override { return true; }
+};
+
+class filing : public ::testing::Test {
+ protected:
+  void SetUp() override { entity_handle_table_init(); }
+  void TearDown() override {
+    entity_world.reset();
+    entity_handle_table_free();
+  }
+};
+
+TEST_F(filing, AnEntityIsFiledOnceAndALightTakesTheFirstFreeSlot) {
+  region_table t(read(district_grid(2, 1, 10, 10, "d")));
+  region* r = t.regions[0];
+  r->flags |= region_flag_lockable_inner;
+  {
+    auto plain = std::make_unique<entity>(string_hash("plain"), 0);
+    auto a = std::make_unique<light>();
+    auto b = std::make_unique<light>();
+    auto c = std::make_unique<light>();
+    // Through the entity model's services, as the entity code files them.
+    entity_world().region_add_entity(r, plain.get());
+    entity_world().region_add_entity(r, plain.get());
+    EXPECT_EQ(r->entities.size(), 1u);
+    EXPECT_EQ(plain->region_count, 1u);
+    entity_world().region_add_entity(t.regions[1], plain.get());
+    EXPECT_EQ(plain->regions[0], r);  // a lockable inner district goes first
+    r->add_entity(a.get());
+    r->add_entity(b.get());
+    r->add_entity(a.get());
+    EXPECT_EQ(r->light_sources, (std::vector<entity*>{a.get(), b.get()}));
+    r->remove_entity(a.get());
+    EXPECT_EQ(r->light_sources, (std::vector<entity*>{nullptr, b.get()}));
+    EXPECT_EQ(a->region_count, 0u);
+    r->add_entity(c.get());
+    EXPECT_EQ(r->light_sources, (std::vector<entity*>{c.get(), b.get()}));
+    r->remove_entity(plain.get());
+    EXPECT_EQ(plain->region_count, 1u);
+    EXPECT_EQ(r->entities.size(), 2u);
+    EXPECT_EQ(entity_world().region_flags(r), r->flags);
+    EXPECT_FALSE(entity_world().region_has_data(r));  // until its pack is read
+  }
+}
+
+// ---- the level's graph through the resource lookup ----
+
+struct standalone_pack {
+  explicit standalone_pack(pack_writer& w) : build(w.build()), part(build.part0) {
+    slot.part_buffer[0] = part.data;
+    slot.directory = pack_directory_fix_up(part.data, part.size, &slot, "level");
+    slot.state = pack_slot_loaded;
+  }
+  pack_build build;
+  pack_test::part_buffer part;
+  worldly_pack_slot slot;
+};
+
+TEST(RegionTable, TheLevelsGraphAndInfoAreFoundInTheCurrentPack) {
+  pack_writer w;
+  district_graph_writer graph = district_grid(2, 2, 10, 10, "d");
+  const float wall[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 5, 5, 5};
+  graph.add_wall(wall, 9);
+  w.add(district_graph_file_name("city"), 6, graph.build());
+  w.add(district_info_file_name("city"), 6, district_info_image({{"d_1_1", 2.0f, 0, 0}}));
+  standalone_pack pack(w);
+  glass_house house;
+  g_glass_house = &house;
+  const size_t walls_before = house.walls.size();
+  {
+    resource_context_scope scope(&pack.slot);
+    region_table t("city");
+    EXPECT_EQ(t.region_count, 4);
+    ASSERT_EQ(house.walls.size(), walls_before + 1);
+    EXPECT_EQ(house.walls.back().tag, 9);
+    EXPECT_EQ(house.walls.back().transform[9], 5.0f);
+    EXPECT_TRUE(apply_level_district_info(&t, "city"));
+    EXPECT_EQ(t.regions[3]->ground_height, 2.0f);
+    debug_capture capture;
+    region_table none("town");
+    EXPECT_EQ(none.region_count, 0);
+    EXPECT_TRUE(capture.contains("town.dsg: not in the level's packs"));
+    EXPECT_FALSE(apply_level_district_info(&none, "town"));
+    EXPECT_EQ(find_district_for_point(vector3d(5, 5, 5), nullptr), nullptr);  // no world table
+  }
+  g_glass_house = nullptr;
+}
+
+}  // namespace
