@@ -40,7 +40,9 @@
 #include "ui/movie_manager.h"
 #include "world/objects/advertising_client.h"
 #include "world/missions/cut_scene_player.h"
+#include "world/objects/box_trigger_info.h"
 #include "world/objects/glass_house.h"
+#include "world/objects/trigger_manager.h"
 #include "world/peds/meter_manager.h"
 #include "world/missions/mission_manager.h"
 #include "world/peds/ped_manager_statics.h"
@@ -89,9 +91,11 @@ app::app() : game_object(nullptr), render_skip_frames(0) {
   // Before the resource system makes its pack slots, which take their
   // handlers from the table.
   install_script_resource_handlers();
+  install_world_object_resource_handlers();
   resource_system_start();
   g_glass_house = new (std::nothrow) glass_house();
   if (g_glass_house != nullptr) g_glass_house->level = 1;
+  trigger_manager_create();
   g_cut_scene_player = new (std::nothrow) cut_scene_player();
   physical_interface_statics_init();
 
@@ -151,6 +155,7 @@ app::~app() {
   // earlier ones go.
   delete_and_clear(g_cut_scene_player);
   delete_and_clear(g_glass_house);
+  trigger_manager_destroy();
   sound_engine_statics_term();
   game_sound_term();
   delete_and_clear(g_input_mgr);

@@ -187,7 +187,7 @@ void world_frame_advance(world* w, float dt) {
 
   quest_giver_frame_advance(dt);  // 42
 
-  trigger_frame_advance();  // 43
+  trigger_frame_advance(hero);  // 43
 
   region_table_frame_update(w->regions, dt);  // 44
 

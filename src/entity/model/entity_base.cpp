@@ -11,6 +11,7 @@
 #include "entity/model/entity_lock.h"
 #include "entity/model/entity_math.h"
 #include "entity/model/entity_names.h"
+#include "entity/model/entity_trigger_services.h"
 #include "entity/model/entity_world_services.h"
 #include "entity/events/event_registry.h"
 #include "resources/mash/mash_info.h"
@@ -157,7 +158,8 @@ void entity_base::tear_down_base(bool release) {
   world_po = nullptr;
   // 4. the id
   if (!is_static() && !is_member()) unregister_by_id();
-  // 5. TODO(world): detach the triggers of the chain and destroy owned ones.
+  // 5. the triggers of the chain: detached, the ones made from its data destroyed
+  entity_triggers().drop_triggers(this);
   first_trigger = 0;
   // 6.
   heap_free(owned_block);

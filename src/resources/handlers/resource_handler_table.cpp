@@ -69,12 +69,11 @@ resource_handler_factory builtin(uint32_t type) {
       return &make_resource_handler<stall_resource_handler>;
     case 83:
       return &make_resource_handler<slim_list_handler>;
-    case 88:
-      return &make_resource_handler<box_trigger_resource_handler>;
+    case 88:  // box trigger infos and anchor collections: the world
+    case 90:  // installs their handlers; without it nothing reads them
+      return &make_resource_handler<empty_resource_handler>;
     case 89:
       return &make_resource_handler<scene_entity_container_resource_handler>;
-    case 90:
-      return &make_resource_handler<anchor_collection_resource_handler>;
     case 101:
       return &make_resource_handler<ise_library_handler>;
     case 102:

@@ -76,31 +76,6 @@ class scene_entity_container_resource_handler : public resource_handler_base {
   void drop_reader();
 };
 
-// Type 90. TODO(world): the anchors are created and removed under the
-// budget with the world's anchor structures; until those exist a
-// collection finishes at once.
-class anchor_collection_resource_handler : public resource_handler_base {
- public:
-  using resource_handler_base::resource_handler_base;
-  void begin_pass(uint32_t unloading) override {
-    index = -1;
-    region = nullptr;
-    collection = nullptr;
-  }
-  uint32_t process_entry(uint32_t unloading, resource_entry* entry, time_budget* timer) override { return 0; }
-  int32_t index = -1;
-  void* region = nullptr;
-  void* collection = nullptr;
-};
-
-// Type 88. TODO(world): the trigger info is fixed up and its box trigger
-// made on load and deleted on unload, with the trigger manager.
-class box_trigger_resource_handler : public resource_handler_base {
- public:
-  using resource_handler_base::resource_handler_base;
-  uint32_t process_entry(uint32_t unloading, resource_entry* entry, time_budget* timer) override { return 0; }
-};
-
 // Type 101. TODO(world): the effect library is fixed up and added to the
 // effect library manager on load, removed and released on unload.
 class ise_library_handler : public resource_handler_base {

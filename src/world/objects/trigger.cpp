@@ -1,0 +1,66 @@
+#include "world/objects/trigger.h"
+
+#include <algorithm>
+
+#include "entity/events/event_registry.h"
+#include "entity/model/entity_names.h"
+#include "script/events/script_event_raise.h"
+#include "world/objects/trigger_manager.h"
+
+namespace {
+recursive_lock occupant_lock{};
+}  // namespace
+
+recursive_lock& trigger_occupant_lock() { return occupant_lock; }
+
+trigger::trigger(string_hash trigger_id, bool mark)
+    : occupied_prev(nullptr),
+      occupied_next(nullptr),
+      all_prev(nullptr),
+      all_next(nullptr),
+      refile_prev(nullptr),
+      refile_next(nullptr),
+      id(trigger_id.value),
+      flags(flag_active | (mark ? flag_construction_mark : 0u)),
+      chain_next(nullptr),
+      chain_holder(0),
+      occupants(nullptr),
+      last_entity(0) {
+  if (g_trigger_manager != nullptr) g_trigger_manager->add_trigger(this);
+}
+
+trigger::~trigger() {
+  if (g_trigger_manager != nullptr) g_trigger_manager->remove_trigger(this);
+  {
+    recursive_lock_guard guard(&occupant_lock);
+    delete occupants;
+    occupants = nullptr;
+  }
+  // TODO(entity): take the id out of the entity id registry once triggers
+  // register their ids there.
+}
+
+void trigger::notify_enter() {
+  raise_event(event_id::ENTER, handle);
+  if (flags & flag_extended_events)
+    raise_script_library_event<brisc_sle_EXTENDED_ENTER_t>(handle, {last_entity});
+}
+
+void trigger::notify_leave() {
+  raise_event(event_id::LEAVE, handle);
+  if (flags & flag_extended_events)
+    raise_script_library_event<brisc_sle_EXTENDED_LEAVE_t>(handle, {last_entity});
+}
+
+bool trigger::has_occupant(uint32_t entity_handle) const {
+  recursive_lock_guard guard(&occupant_lock);
+  if (!(flags & flag_occupied) || !(flags & flags_keep_occupants)) return false;
+  if (occupants == nullptr || entity_from_handle(entity_handle) == nullptr) return false;
+  return std::find(occupants->begin(), occupants->end(), entity_handle) != occupants->end();
+}
+
+void trigger::add_occupant(uint32_t entity_handle) {
+  recursive_lock_guard guard(&occupant_lock);
+  if (occupants == nullptr) occupants = new std::vector<uint32_t>();
+  occupants->push_back(entity_handle);
+}
