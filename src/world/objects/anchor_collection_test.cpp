@@ -1,0 +1,162 @@
+#include "world/objects/anchor_collection.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "common/game_clock.h"
+#include "core/strings/string_hash.h"
+#include "fixtures/anchor_collection_writer.h"
+#include "fixtures/byte_writer.h"
+#include "resources/mash/mash_info.h"
+#include "resources/packs/pack_format.h"
+#include "resources/packs/resource_pack_slot.h"
+#include "resources/packs/time_budget.h"
+#include "world/streaming/region.h"
+
+namespace {
+
+// What the anchor system was asked, in order: +index for an add (with
+// whether a region came along), -index - 1 for a removal.
+std::vector<int> g_calls;
+std::vector<region*> g_regions_given;
+double g_ms_per_anchor = 0.0;
+
+// The record of the region a pack names; only its anchor collection field
+// is read or written by the handler.
+alignas(region) unsigned char g_region_bytes[sizeof(region)];
+region* the_region() { return reinterpret_cast<region*>(g_region_bytes); }
+uint32_t g_region_pack = 0;
+
+struct loaded_collection {
+  explicit loaded_collection(uint32_t anchors) : bytes(anchor_collection_image(anchors)) {
+    std::memset(&entry, 0, sizeof(entry));
+    entry.name = string_hash("DISTRICT_A_ANCHORS").value;
+    entry.type = anchor_collection_resource_type;
+    entry.size = bytes.size();
+    entry.data = bytes.data();
+    entry.object = resource_data_object(entry.type, entry.data, entry.size);
+  }
+  anchor_collection* object() { return static_cast<anchor_collection*>(entry.object); }
+  bool in_use() const { return reinterpret_cast<const mash_header*>(entry.data)->in_use != 0; }
+  fixture_buffer bytes;
+  resource_entry entry;
+};
+
+class AnchorCollections : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_calls.clear();
+    g_regions_given.clear();
+    g_ms_per_anchor = 0.0;
+    std::memset(g_region_bytes, 0, sizeof(g_region_bytes));
+    g_region_pack = string_hash("district_a").value;
+    anchor_system.install({[](anchor_collection*, uint32_t index, region* r) {
+                             g_calls.push_back(static_cast<int>(index));
+                             g_regions_given.push_back(r);
+                             platform::game_clock_advance_ms(g_ms_per_anchor);
+                           },
+                           [](anchor_collection*, uint32_t index) {
+                             g_calls.push_back(-static_cast<int>(index) - 1);
+                             platform::game_clock_advance_ms(g_ms_per_anchor);
+                           }});
+    anchor_regions.install({[](uint32_t pack) -> region* { return pack == g_region_pack ? the_region() : nullptr; }});
+    platform::game_clock_set_driven(true);
+    slot.key = resource_key(string_hash("district_a").value, 95);
+    handler = std::make_unique<anchor_collection_resource_handler>(&slot, anchor_collection_resource_type);
+    handler->begin_pass(0);
+  }
+  void TearDown() override {
+    handler.reset();
+    platform::game_clock_set_driven(false);
+    anchor_regions.reset();
+    anchor_system.reset();
+  }
+  worldly_pack_slot slot;
+  std::unique_ptr<anchor_collection_resource_handler> handler;
+};
+
+TEST_F(AnchorCollections, AnEmptyCollectionIsNotLinkedAndFinishesAtOnceInItsRegion) {
+  size_t linked_before = anchor_collection_list().size();
+  loaded_collection c(0);
+  EXPECT_EQ(handler->process_entry(0, &c.entry, nullptr), 0u);
+  EXPECT_EQ(anchor_collection_list().size(), linked_before);
+  EXPECT_EQ(c.object()->list_element, nullptr);
+  EXPECT_EQ(the_region()->anchor_collection, c.object());
+  EXPECT_EQ(c.object()->name, c.entry.name);
+  EXPECT_EQ(handler->next_anchor, -1);
+}
+
+TEST_F(AnchorCollections, TheBudgetIsCheckedBeforeEachAnchorAndTheNextStepGoesOn) {
+  size_t linked_before = anchor_collection_list().size();
+  loaded_collection c(7);
+  time_budget spent(0.0f);
+  EXPECT_EQ(handler->process_entry(0, &c.entry, &spent), 1u);
+  EXPECT_TRUE(g_calls.empty());
+  EXPECT_EQ(handler->next_anchor, 0);
+  EXPECT_EQ(anchor_collection_list().size(), linked_before + 1);
+  EXPECT_EQ(c.object()->list_element, &anchor_collection_list().back());
+
+  // 0.4 ms per anchor against a 1 ms budget: anchors at 0, 0.4 and 0.8 ms.
+  g_ms_per_anchor = 0.4;
+  time_budget budget(0.001f);
+  EXPECT_EQ(handler->process_entry(0, &c.entry, &budget), 1u);
+  EXPECT_EQ(g_calls, (std::vector<int>{0, 1, 2}));
+  EXPECT_EQ(the_region()->anchor_collection, nullptr) << "a region hears of its collection once it is complete";
+
+  budget.restart(0.001f);
+  EXPECT_EQ(handler->process_entry(0, &c.entry, &budget), 1u);
+  budget.restart(0.001f);
+  EXPECT_EQ(handler->process_entry(0, &c.entry, &budget), 0u);
+  EXPECT_EQ(g_calls, (std::vector<int>{0, 1, 2, 3, 4, 5, 6}));
+  for (region* r : g_regions_given) EXPECT_EQ(r, the_region());
+  EXPECT_EQ(the_region()->anchor_collection, c.object());
+  EXPECT_EQ(handler->next_anchor, -1);
+}
+
+TEST_F(AnchorCollections, UnloadingRemovesEveryAnchorFromTheFirstThenUnlinksAndReleases) {
+  size_t linked_before = anchor_collection_list().size();
+  loaded_collection c(3);
+  ASSERT_EQ(handler->process_entry(0, &c.entry, nullptr), 0u);
+  g_calls.clear();
+  handler->begin_pass(1);
+  time_budget spent(0.0f);
+  EXPECT_EQ(handler->process_entry(1, &c.entry, &spent), 1u);
+  EXPECT_TRUE(c.in_use());
+  EXPECT_EQ(handler->process_entry(1, &c.entry, nullptr), 0u);
+  EXPECT_EQ(g_calls, (std::vector<int>{-1, -2, -3}));
+  EXPECT_EQ(anchor_collection_list().size(), linked_before);
+  EXPECT_EQ(c.object()->list_element, nullptr);
+  EXPECT_FALSE(c.in_use());
+  EXPECT_EQ(handler->next_anchor, -1);
+  // Offered again (a second unload pass), the released block is left alone.
+  EXPECT_EQ(handler->process_entry(1, &c.entry, nullptr), 0u);
+  EXPECT_EQ(g_calls.size(), 3u);
+}
+
+TEST_F(AnchorCollections, APackThatNamesNoRegionLoadsItsAnchorsWithoutOne) {
+  g_region_pack = string_hash("somewhere_else").value;
+  loaded_collection c(2);
+  EXPECT_EQ(handler->process_entry(0, &c.entry, nullptr), 0u);
+  EXPECT_EQ(g_calls, (std::vector<int>{0, 1}));
+  EXPECT_EQ(g_regions_given, (std::vector<region*>{nullptr, nullptr}));
+  EXPECT_EQ(the_region()->anchor_collection, nullptr);
+  handler->begin_pass(1);
+  EXPECT_EQ(handler->process_entry(1, &c.entry, nullptr), 0u);
+}
+
+TEST_F(AnchorCollections, ABlockTooShortForItsCollectionIsReportedAndSkipped) {
+  loaded_collection c(4);
+  c.entry.size = 20;  // the header and a few bytes: no room for the object
+  c.entry.object = resource_data_object(c.entry.type, c.entry.data, c.entry.size);
+  EXPECT_EQ(handler->process_entry(0, &c.entry, nullptr), 0u);
+  EXPECT_TRUE(g_calls.empty());
+  EXPECT_EQ(handler->next_anchor, -1);
+  handler->begin_pass(1);
+  EXPECT_EQ(handler->process_entry(1, &c.entry, nullptr), 0u);
+  EXPECT_TRUE(g_calls.empty());
+}
+
+}  // namespace

@@ -1,0 +1,97 @@
+#include "world/objects/box_trigger.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+#include "world/objects/trigger_test_support.h"
+
+namespace {
+
+using namespace trigger_test;
+using BoxTrigger = fixture;
+
+TEST_F(BoxTrigger, PointsOnTheFacesAreInsideWithinTheStrictBoundingSphere) {
+  // Half sizes 3 x 1 x 1 at (10, 0, 0): bounding radius sqrt(11).
+  std::unique_ptr<box_trigger> t(box_at("slab", vector3d(10, 0, 0), 3, 1, 1));
+  EXPECT_FLOAT_EQ(t->get_radius(), std::sqrt(11.0f));
+  struct row {
+    vector3d p;
+    bool inside;
+  } rows[] = {
+      {{10, 0, 0}, true},    {{13, 0, 0}, true},     {{7, 0.5f, -0.5f}, true}, {{13.01f, 0, 0}, false},
+      {{10, 1.01f, 0}, false}, {{12.9f, 0.9f, 0.9f}, true},
+  };
+  for (const row& r : rows) EXPECT_EQ(t->contains_point(r.p), r.inside) << r.p.x << " " << r.p.y << " " << r.p.z;
+}
+
+TEST_F(BoxTrigger, ABoxWithoutAFrameHoldsNothingAndIsNeverFiled) {
+  box_trigger t(string_hash("empty"), vector3d(0, 0, 0));
+  EXPECT_EQ(t.get_radius(), 0.0f);
+  EXPECT_FALSE(t.contains_point(vector3d(0, 0, 0)));
+  EXPECT_FALSE(t.segment_test(vector3d(-1, 0, 0), vector3d(1, 0, 0)));
+  manager().refile_pending();
+  EXPECT_FALSE(manager().hero_index.contains(&t));
+  EXPECT_FALSE(t.has_flag(trigger::flag_in_hero_index));
+}
+
+TEST_F(BoxTrigger, AnOwnedBoxTurnsWithItsOwner) {
+  character owner(vector3d(0, 0, 0));
+  box_trigger t(string_hash("long"), owner.handle);
+  t.set_frame_axes(vector3d(4, 0, 0), vector3d(0, 1, 0), vector3d(0, 0, 1));
+  EXPECT_TRUE(t.contains_point(vector3d(3, 0, 0)));
+  EXPECT_FALSE(t.contains_point(vector3d(0, 0, 3)));
+  // A quarter turn about y: the owner's x axis points along world -z.
+  matrix4x4 po;
+  po.set_identity();
+  po.m[0][0] = 0;
+  po.m[0][2] = -1;
+  po.m[2][0] = 1;
+  po.m[2][2] = 0;
+  owner.set_abs_po(po);
+  t.update_position();
+  EXPECT_FALSE(t.contains_point(vector3d(3, 0, 0)));
+  EXPECT_TRUE(t.contains_point(vector3d(0, 0, 3)));
+  EXPECT_TRUE(t.contains_point(vector3d(0, 0, -3)));
+}
+
+TEST_F(BoxTrigger, SegmentsMeetTheBoxWhenAnEndIsInsideOrTheyCrossIt) {
+  std::unique_ptr<box_trigger> t(box_at("thin", vector3d(0, 0, 0), 0.1f, 2, 2));
+  struct row {
+    vector3d a, b;
+    bool meets;
+  } rows[] = {
+      {{-5, 0, 0}, {5, 0, 0}, true},     {{-5, 0, 0}, {-1, 0, 0}, false}, {{0, 0, 0}, {0, 0, 0}, true},
+      {{-5, 3, 0}, {5, 3, 0}, false},    {{-5, -3, 0}, {5, 3, 0}, true},  {{0.05f, 1, 1}, {9, 9, 9}, true},
+  };
+  for (const row& r : rows) EXPECT_EQ(t->segment_test(r.a, r.b), r.meets) << r.a.x << "," << r.a.y << " -> " << r.b.x;
+}
+
+TEST_F(BoxTrigger, TheFrameReadsBackAndGivesTheTopHeight) {
+  std::unique_ptr<box_trigger> t(box_at("pool", vector3d(0, 5, 0), 2, 0.5f, 3));
+  vector3d frame[3];
+  t->get_frame(frame);
+  EXPECT_FLOAT_EQ(frame[0].x, 2.0f);
+  EXPECT_FLOAT_EQ(frame[1].y, 0.5f);
+  EXPECT_FLOAT_EQ(frame[2].z, 3.0f);
+  EXPECT_FLOAT_EQ(t->get_top_height(), 0.5f);
+  EXPECT_TRUE(t->sphere_test(vector3d(0, 6, 0), 0.6f));
+  EXPECT_FALSE(t->sphere_test(vector3d(0, 6.2f, 0), 0.6f));
+}
+
+// The base trigger itself: shapeless, at the origin, its mark in 0x4000.
+TEST_F(BoxTrigger, TheBaseTriggerIsActiveShapelessAndKeepsItsMark) {
+  trigger plain(string_hash("plain"), true);
+  EXPECT_EQ(plain.flags, trigger::flag_active | trigger::flag_construction_mark | trigger::flag_queued_refile);
+  EXPECT_FALSE(plain.contains_point(vector3d(0, 0, 0)));
+  vector3d at = plain.get_abs_position();
+  EXPECT_EQ(at.x + at.y + at.z, 0.0f);
+  listen(&plain);
+  plain.last_entity = 77;
+  plain.notify_enter();
+  plain.notify_leave();
+  EXPECT_EQ(g_events, (std::vector<logged_event>{{"ENTER", plain.handle, 77}, {"LEAVE", plain.handle, 77}}));
+}
+
+}  // namespace
