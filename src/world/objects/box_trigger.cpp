@@ -130,3 +130,21 @@ float box_trigger::get_top_height() const {
   for (int i = 0; i < 3; ++i) top += std::fabs(axes[i].y * half[i]);
   return top;
 }
+
+float box_trigger::water_height(const vector3d& p) const {
+  bool axis_aligned = true;
+  for (int i = 0; i < 3; ++i) {
+    int non_zero = (axes[i].x != 0.0f) + (axes[i].y != 0.0f) + (axes[i].z != 0.0f);
+    if (non_zero > 1) axis_aligned = false;
+  }
+  if (axis_aligned) return centre.y + get_top_height();
+  // The face whose outward normal climbs most steeply.
+  int top = 0;
+  for (int i = 1; i < 3; ++i)
+    if (std::fabs(axes[i].y) > std::fabs(axes[top].y)) top = i;
+  float side = axes[top].y < 0.0f ? -1.0f : 1.0f;
+  vector3d n(axes[top].x * side, axes[top].y * side, axes[top].z * side);
+  if (n.y == 0.0f) return centre.y + get_top_height();
+  vector3d face(centre.x + n.x * half[top], centre.y + n.y * half[top], centre.z + n.z * half[top]);
+  return face.y - (n.x * (p.x - face.x) + n.z * (p.z - face.z)) / n.y;
+}

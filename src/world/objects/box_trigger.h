@@ -53,6 +53,11 @@ class box_trigger : public trigger {
   // The top of the box's axis-aligned bounds above the centre.
   float get_top_height() const;
 
+  // The height of the water surface above the point, for a water box's
+  // trigger: the top of an axis-aligned box, else its top face's height at
+  // the point's x and z.
+  float water_height(const vector3d& p) const;
+
   // The point in the box's frame: relative to the centre, in the owner's
   // axes when it has one.
   vector3d to_local(const vector3d& p) const;

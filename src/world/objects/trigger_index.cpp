@@ -31,6 +31,11 @@ bool trigger_index::entry::holds(const vector3d& p) const {
   return p.x >= min.x && p.x <= max.x && p.y >= min.y && p.y <= max.y && p.z >= min.z && p.z <= max.z;
 }
 
+bool trigger_index::entry::overlaps(const vector3d& c, float r) const {
+  return c.x + r >= min.x && c.x - r <= max.x && c.y + r >= min.y && c.y - r <= max.y && c.z + r >= min.z &&
+         c.z - r <= max.z;
+}
+
 // Slabs: the parameter interval of the segment inside each axis's bounds.
 bool trigger_index::entry::meets_segment(const vector3d& a, const vector3d& b) const {
   const float from[3] = {a.x, a.y, a.z};

@@ -32,6 +32,12 @@ class trigger_index {
     for (const entry& e : entries_)
       if (e.holds(p)) visit(e.filed);
   }
+  // The same for the boxes that overlap the box centre ± radius.
+  template <class F>
+  void visit_sphere_box(const vector3d& centre, float radius, F&& visit) const {
+    for (const entry& e : entries_)
+      if (e.overlaps(centre, radius)) visit(e.filed);
+  }
   // The same for the boxes that the segment a -> b meets.
   template <class F>
   void visit_segment(const vector3d& a, const vector3d& b, F&& visit) const {
@@ -45,6 +51,7 @@ class trigger_index {
     vector3d min;
     vector3d max;
     bool holds(const vector3d& p) const;
+    bool overlaps(const vector3d& centre, float radius) const;
     bool meets_segment(const vector3d& a, const vector3d& b) const;
   };
   std::vector<entry> entries_;

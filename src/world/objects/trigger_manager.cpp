@@ -6,6 +6,7 @@
 #include "entity/frame/moved_entity_list.h"
 #include "entity/model/entity_base.h"
 #include "entity/model/entity_trigger_services.h"
+#include "world/objects/box_trigger.h"
 #include "world/objects/trigger.h"
 #include "world/objects/trigger_enter_job_type.h"
 
@@ -370,6 +371,21 @@ void trigger_manager::wait_jobs() {
   if (trigger_manager_enter_state.counters[0] == 0) return;
   trigger_enter_job_type.wait();
   trigger_manager_enter_state.counters[0] = 0;
+}
+
+float trigger_manager::get_water_height(const vector3d& point, float radius, entity_base* e) {
+  if (!built) return 0.0f;
+  float height = -999999.0f;
+  hero_index.visit_sphere_box(point, radius, [&](trigger* t) {
+    if (!(t->flags & trigger::flag_water) || !t->is_box_trigger()) return;
+    auto* box = static_cast<box_trigger*>(t);
+    if (e != nullptr) {
+      if (t->has_occupant(e->handle)) height = box->water_height(entity_position(e));
+    } else if (box->sphere_test(point, radius)) {
+      height = box->water_height(point);
+    }
+  });
+  return height;
 }
 
 void trigger_attach_to_entity(trigger* t, uint32_t entity_handle) {

@@ -92,6 +92,12 @@ class trigger_manager {
   // LEAVE for every occupied trigger whose occupants left.
   void process_leaves();
 
+  // The water surface at the point from the water boxes' triggers:
+  // -999999 when none matches, 0 before the indexes exist. With an entity,
+  // only the water triggers it occupies count (at its position); without,
+  // those the sphere point ± radius meets. The last match decides.
+  float get_water_height(const vector3d& point, float radius, entity_base* e);
+
   // ---- fields, in order ----
   trigger_index hero_index;      // active triggers; tested for the hero
   uint8_t dirty;                 // something was filed or unfiled this frame

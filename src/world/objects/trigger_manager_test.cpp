@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -288,6 +289,38 @@ TEST_F(TriggerDetection, ExtendedEventsFollowWithTheEntity) {
                                                  {"EXTENDED_ENTER", t->handle, hero.handle},
                                                  {"LEAVE", t->handle, hero.handle},
                                                  {"EXTENDED_LEAVE", t->handle, hero.handle}}));
+}
+
+TEST_F(TriggerDetection, TheWaterHeightComesFromTheWaterBoxesMet) {
+  std::unique_ptr<box_trigger> pool(box_at("pool", vector3d(0, -2, 0), 5, 2, 5));  // surface at 0
+  pool->flags |= trigger::flag_water;
+  std::unique_ptr<box_trigger> dry(box_at("dry", vector3d(0, 0, 0), 6, 6, 6));
+  EXPECT_EQ(manager().get_water_height(vector3d(1, -1, 1), 0.5f, nullptr), 0.0f) << "before the first frame";
+  frame(nullptr);
+  EXPECT_FLOAT_EQ(manager().get_water_height(vector3d(1, -1, 1), 0.5f, nullptr), 0.0f);
+  EXPECT_FLOAT_EQ(manager().get_water_height(vector3d(20, -1, 0), 0.5f, nullptr), -999999.0f);
+
+  // Asked for a character, only a pool it occupies answers.
+  static character* swimmer;
+  character in_pool(vector3d(1, -1, 0));
+  swimmer = &in_pool;
+  EXPECT_FLOAT_EQ(manager().get_water_height(vector3d(1, -1, 0), 0.5f, &in_pool), -999999.0f);
+  admit_everyone(pool.get(), false);
+  trigger_characters.install({[](entity_base** out, uint32_t) -> uint32_t {
+                                out[0] = swimmer;
+                                return 1;
+                              },
+                              nullptr});
+  frame(nullptr);
+  EXPECT_FLOAT_EQ(manager().get_water_height(vector3d(1, -1, 0), 0.5f, &in_pool), 0.0f);
+
+  // A tilted pool: its top face rises by tan(0.2) per unit along x.
+  const float c = std::cos(0.2f), s = std::sin(0.2f);
+  box_trigger tilted(string_hash("tilted"), vector3d(100, 0, 0));
+  tilted.set_frame_axes(vector3d(4 * c, 4 * s, 0), vector3d(-s, c, 0), vector3d(0, 0, 4));
+  vector3d face(100 - s, c, 0);
+  EXPECT_NEAR(tilted.water_height(vector3d(face.x, 0, 0)), face.y, 1e-5f);
+  EXPECT_NEAR(tilted.water_height(vector3d(face.x + 1, 0, 0)), face.y + s / c, 1e-5f);
 }
 
 // A LEAVE callback that deletes its trigger, and an ENTER callback that
