@@ -14,6 +14,7 @@
 #include "resources/packs/pack_format.h"
 #include "resources/packs/resource_pack_slot.h"
 #include "resources/packs/time_budget.h"
+#include "world/objects/trigger_test_support.h"
 #include "world/streaming/region.h"
 
 namespace {
@@ -30,19 +31,10 @@ alignas(region) unsigned char g_region_bytes[sizeof(region)];
 region* the_region() { return reinterpret_cast<region*>(g_region_bytes); }
 uint32_t g_region_pack = 0;
 
-struct loaded_collection {
-  explicit loaded_collection(uint32_t anchors) : bytes(anchor_collection_image(anchors)) {
-    std::memset(&entry, 0, sizeof(entry));
-    entry.name = string_hash("DISTRICT_A_ANCHORS").value;
-    entry.type = anchor_collection_resource_type;
-    entry.size = bytes.size();
-    entry.data = bytes.data();
-    entry.object = resource_data_object(entry.type, entry.data, entry.size);
-  }
+struct loaded_collection : trigger_test::loaded_resource {
+  explicit loaded_collection(uint32_t anchors)
+      : loaded_resource(anchor_collection_image(anchors), anchor_collection_resource_type, "DISTRICT_A_ANCHORS") {}
   anchor_collection* object() { return static_cast<anchor_collection*>(entry.object); }
-  bool in_use() const { return reinterpret_cast<const mash_header*>(entry.data)->in_use != 0; }
-  fixture_buffer bytes;
-  resource_entry entry;
 };
 
 class AnchorCollections : public ::testing::Test {
@@ -149,8 +141,7 @@ TEST_F(AnchorCollections, APackThatNamesNoRegionLoadsItsAnchorsWithoutOne) {
 
 TEST_F(AnchorCollections, ABlockTooShortForItsCollectionIsReportedAndSkipped) {
   loaded_collection c(4);
-  c.entry.size = 20;  // the header and a few bytes: no room for the object
-  c.entry.object = resource_data_object(c.entry.type, c.entry.data, c.entry.size);
+  c.resize(20);  // the header and a few bytes: no room for the object
   EXPECT_EQ(handler->process_entry(0, &c.entry, nullptr), 0u);
   EXPECT_TRUE(g_calls.empty());
   EXPECT_EQ(handler->next_anchor, -1);

@@ -26,14 +26,8 @@ TEST_F(BoxTriggerInfos, LoadingMakesTheNamedBoxTriggerAndUnloadingDeletesIt) {
   desc.box[0][2] = 0;
   desc.box[1][1] = 2;
   desc.box[2][2] = 1;
-  fixture_buffer bytes(box_trigger_info_image(desc));
-  resource_entry entry;
-  std::memset(&entry, 0, sizeof(entry));
-  entry.name = string_hash("VAULT_TRIGGER").value;
-  entry.type = box_trigger_info_resource_type;
-  entry.size = bytes.size();
-  entry.data = bytes.data();
-  entry.object = resource_data_object(entry.type, entry.data, entry.size);
+  loaded_resource vault(box_trigger_info_image(desc), box_trigger_info_resource_type, "VAULT_TRIGGER");
+  resource_entry& entry = vault.entry;
 
   box_trigger_resource_handler handler(nullptr, box_trigger_info_resource_type);
   handler.begin_pass(0);
@@ -60,7 +54,7 @@ TEST_F(BoxTriggerInfos, LoadingMakesTheNamedBoxTriggerAndUnloadingDeletesIt) {
   EXPECT_EQ(handler.process_entry(1, &entry, nullptr), 0u);
   EXPECT_EQ(entity_from_handle(handle), nullptr);
   EXPECT_EQ(info->made, nullptr);
-  EXPECT_EQ(reinterpret_cast<mash_header*>(entry.data)->in_use, 0);
+  EXPECT_FALSE(vault.in_use());
   EXPECT_EQ(manager().find_trigger(string_hash("bank_vault").value), nullptr);
   EXPECT_EQ(manager().occupied.count, 0u);
 }

@@ -5,10 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "entity/events/event_registry.h"
+#include "fixtures/byte_writer.h"
+#include "resources/mash/mash_info.h"
+#include "resources/packs/pack_format.h"
 #include "entity/frame/moved_entity_list.h"
 #include "entity/handles/entity_handle.h"
 #include "entity/model/entity.h"
@@ -18,6 +22,25 @@
 #include "world/objects/trigger_manager.h"
 
 namespace trigger_test {
+
+// A resource image in memory as a loaded pack's directory entry points at it.
+struct loaded_resource {
+  loaded_resource(const std::vector<uint8_t>& image, uint32_t type, const char* name) : bytes(image) {
+    std::memset(&entry, 0, sizeof(entry));
+    entry.name = string_hash(name).value;
+    entry.type = type;
+    resize(bytes.size());
+  }
+  // Pretends the entry holds only the first `size` bytes.
+  void resize(uint32_t size) {
+    entry.size = size;
+    entry.data = bytes.data();
+    entry.object = resource_data_object(entry.type, entry.data, entry.size);
+  }
+  bool in_use() const { return reinterpret_cast<const mash_header*>(entry.data)->in_use != 0; }
+  fixture_buffer bytes;
+  resource_entry entry;
+};
 
 // A character: alive unless killed; the hero when asked.
 class character : public entity {
