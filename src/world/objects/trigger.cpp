@@ -30,6 +30,9 @@ trigger::trigger(string_hash trigger_id, bool mark)
 }
 
 trigger::~trigger() {
+  // A trigger still in an entity's chain would leave its neighbour pointing
+  // at freed memory.
+  if (flags & flag_attached) trigger_detach_from_entity(this, chain_holder);
   if (g_trigger_manager != nullptr) g_trigger_manager->remove_trigger(this);
   {
     recursive_lock_guard guard(&occupant_lock);

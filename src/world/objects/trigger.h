@@ -44,7 +44,8 @@ class trigger : public keld_base {
   // Active, every link and word 0, the mark in flag 0x4000; registered with
   // the trigger manager (when there is one).
   explicit trigger(string_hash trigger_id, bool mark = false);
-  // Leaves the manager and frees the occupant list.
+  // Leaves its entity's chain (when still attached) and the manager, and
+  // frees the occupant list.
   ~trigger() override;
 
   bool is_trigger() const override { return true; }

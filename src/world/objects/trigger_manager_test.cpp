@@ -77,6 +77,17 @@ TEST_F(TriggerManagerLists, AttachInsertsAfterTheHeadDetachMendsTheChain) {
   EXPECT_FALSE(first.has_flag(trigger::flag_attached));
   trigger_detach_from_entity(&second, owner.handle);
   EXPECT_EQ(owner.first_trigger, 0u);
+
+  // A trigger deleted in the middle of a chain takes itself out of it.
+  trigger_attach_to_entity(&first, owner.handle);
+  auto* middle = new trigger(string_hash("middle"));
+  trigger_attach_to_entity(middle, owner.handle);
+  trigger_attach_to_entity(&second, owner.handle);
+  EXPECT_EQ(chain(&owner), (std::vector<uint32_t>{first.handle, second.handle, middle->handle}));
+  delete middle;
+  EXPECT_EQ(chain(&owner), (std::vector<uint32_t>{first.handle, second.handle}));
+  trigger_detach_from_entity(&second, owner.handle);
+  trigger_detach_from_entity(&first, owner.handle);
 }
 
 TEST_F(TriggerManagerLists, AMembersTriggerJoinsItsConglomeratesChain) {
