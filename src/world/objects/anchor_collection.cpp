@@ -18,17 +18,9 @@ constexpr anchor_system_services default_anchor_system = [] {
   return s;
 }();
 
-constexpr anchor_region_services default_anchor_regions = [] {
-  anchor_region_services s = answering_nothing<anchor_region_services>();
-  // TEMP-REGIONS
-  s.region_of_pack = [](uint32_t pack_name_hash) -> region* { return nullptr; };
-  return s;
-}();
-
 }  // namespace
 
 constinit service_table<anchor_system_services> anchor_system{default_anchor_system};
-constinit service_table<anchor_region_services> anchor_regions{default_anchor_regions};
 
 recursive_lock& anchor_lock() { return lock; }
 
@@ -70,7 +62,9 @@ uint32_t anchor_collection_resource_handler::load(resource_entry* entry, time_bu
     collection = unmash_resource<anchor_collection>(entry);
     if (collection == nullptr) return 0;  // reported; nothing to add
     anchor_collection_link(collection);
-    owning_region = owner != nullptr ? anchor_regions().region_of_pack(owner->key.name) : nullptr;
+    // The region whose name is the pack's, when the world has a region table.
+    region_table* table = world_region_table();
+    owning_region = owner != nullptr && table != nullptr ? region_table_find(table, owner->key.name) : nullptr;
     next_anchor = 0;
   }
   // The time check comes before each anchor: a call that starts with the

@@ -66,13 +66,6 @@ struct anchor_system_services {
 };
 extern service_table<anchor_system_services> anchor_system;
 
-// The region of a pack, by the pack's name hash: the world's region table's
-// region of that name, or null (no table, or no such region).
-struct anchor_region_services {
-  region* (*region_of_pack)(uint32_t pack_name_hash);
-};
-extern service_table<anchor_region_services> anchor_regions;
-
 class anchor_collection_resource_handler final : public resource_handler_base {
  public:
   using resource_handler_base::resource_handler_base;

@@ -10,11 +10,13 @@
 #include "core/strings/string_hash.h"
 #include "fixtures/anchor_collection_writer.h"
 #include "fixtures/byte_writer.h"
+#include "fixtures/district_graph_writer.h"
 #include "resources/mash/mash_info.h"
 #include "resources/packs/pack_format.h"
 #include "resources/packs/resource_pack_slot.h"
 #include "resources/packs/time_budget.h"
 #include "world/objects/trigger_test_support.h"
+#include "world/streaming/district_graph.h"
 #include "world/streaming/region.h"
 
 namespace {
@@ -25,11 +27,12 @@ std::vector<int> g_calls;
 std::vector<region*> g_regions_given;
 double g_ms_per_anchor = 0.0;
 
-// The record of the region a pack names; only its anchor collection field
-// is read or written by the handler.
-alignas(region) unsigned char g_region_bytes[sizeof(region)];
-region* the_region() { return reinterpret_cast<region*>(g_region_bytes); }
-uint32_t g_region_pack = 0;
+district_graph read(const district_graph_writer& w) {
+  std::vector<uint8_t> bytes = w.build();
+  district_graph g;
+  EXPECT_TRUE(district_graph_read(bytes.data(), static_cast<uint32_t>(bytes.size()), g, "test"));
+  return g;
+}
 
 struct loaded_collection : trigger_test::loaded_resource {
   explicit loaded_collection(uint32_t anchors)
@@ -43,8 +46,6 @@ class AnchorCollections : public ::testing::Test {
     g_calls.clear();
     g_regions_given.clear();
     g_ms_per_anchor = 0.0;
-    std::memset(g_region_bytes, 0, sizeof(g_region_bytes));
-    g_region_pack = string_hash("district_a").value;
     anchor_system.install({[](anchor_collection*, uint32_t index, region* r) {
                              g_calls.push_back(static_cast<int>(index));
                              g_regions_given.push_back(r);
@@ -54,18 +55,23 @@ class AnchorCollections : public ::testing::Test {
                              g_calls.push_back(-static_cast<int>(index) - 1);
                              platform::game_clock_advance_ms(g_ms_per_anchor);
                            }});
-    anchor_regions.install({[](uint32_t pack) -> region* { return pack == g_region_pack ? the_region() : nullptr; }});
+    // Two districts; the pack is the first one's.
+    table = std::make_unique<region_table>(read(district_grid(2, 1, 100, 40, "da")));
+    set_world_region_table(table.get());
     platform::game_clock_set_driven(true);
-    slot.key = resource_key(string_hash("district_a").value, 95);
+    slot.key = resource_key(string_hash(district_grid_name("da", 0, 0).c_str()).value, 95);
     handler = std::make_unique<anchor_collection_resource_handler>(&slot, anchor_collection_resource_type);
     handler->begin_pass(0);
   }
   void TearDown() override {
     handler.reset();
     platform::game_clock_set_driven(false);
-    anchor_regions.reset();
+    set_world_region_table(nullptr);
+    table.reset();
     anchor_system.reset();
   }
+  region* the_region() { return table->regions[0]; }
+  std::unique_ptr<region_table> table;
   worldly_pack_slot slot;
   std::unique_ptr<anchor_collection_resource_handler> handler;
 };
@@ -129,12 +135,13 @@ TEST_F(AnchorCollections, UnloadingRemovesEveryAnchorFromTheFirstThenUnlinksAndR
 }
 
 TEST_F(AnchorCollections, APackThatNamesNoRegionLoadsItsAnchorsWithoutOne) {
-  g_region_pack = string_hash("somewhere_else").value;
+  slot.key = resource_key(string_hash("somewhere_else").value, 95);
   loaded_collection c(2);
   EXPECT_EQ(handler->process_entry(0, &c.entry, nullptr), 0u);
   EXPECT_EQ(g_calls, (std::vector<int>{0, 1}));
   EXPECT_EQ(g_regions_given, (std::vector<region*>{nullptr, nullptr}));
   EXPECT_EQ(the_region()->anchor_collection, nullptr);
+  EXPECT_EQ(table->regions[1]->anchor_collection, nullptr);
   handler->begin_pass(1);
   EXPECT_EQ(handler->process_entry(1, &c.entry, nullptr), 0u);
 }
