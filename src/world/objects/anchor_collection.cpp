@@ -18,6 +18,12 @@ constexpr anchor_system_services default_anchor_system = [] {
   return s;
 }();
 
+// The region whose name is the pack's, when the world has a region table.
+region* region_of_pack(const worldly_pack_slot* slot) {
+  region_table* table = world_region_table();
+  return slot != nullptr && table != nullptr ? region_table_find(table, slot->key.name) : nullptr;
+}
+
 }  // namespace
 
 constinit service_table<anchor_system_services> anchor_system{default_anchor_system};
@@ -62,9 +68,7 @@ uint32_t anchor_collection_resource_handler::load(resource_entry* entry, time_bu
     collection = unmash_resource<anchor_collection>(entry);
     if (collection == nullptr) return 0;  // reported; nothing to add
     anchor_collection_link(collection);
-    // The region whose name is the pack's, when the world has a region table.
-    region_table* table = world_region_table();
-    owning_region = owner != nullptr && table != nullptr ? region_table_find(table, owner->key.name) : nullptr;
+    owning_region = region_of_pack(owner);
     next_anchor = 0;
   }
   // The time check comes before each anchor: a call that starts with the
@@ -93,6 +97,8 @@ uint32_t anchor_collection_resource_handler::unload(resource_entry* entry, time_
   }
   if (static_cast<uint32_t>(next_anchor) < c->anchor_count) return 1;
   anchor_collection_unlink(c);
+  // The region must not keep a collection whose memory goes with its pack.
+  if (region* r = region_of_pack(owner); r != nullptr && r->anchor_collection == c) r->anchor_collection = nullptr;
   anchor_collection_release(entry);
   next_anchor = -1;
   return 0;

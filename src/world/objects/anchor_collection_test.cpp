@@ -118,6 +118,7 @@ TEST_F(AnchorCollections, UnloadingRemovesEveryAnchorFromTheFirstThenUnlinksAndR
   size_t linked_before = anchor_collection_list().size();
   loaded_collection c(3);
   ASSERT_EQ(handler->process_entry(0, &c.entry, nullptr), 0u);
+  ASSERT_EQ(the_region()->anchor_collection, c.object());
   g_calls.clear();
   handler->begin_pass(1);
   time_budget spent(0.0f);
@@ -125,6 +126,7 @@ TEST_F(AnchorCollections, UnloadingRemovesEveryAnchorFromTheFirstThenUnlinksAndR
   EXPECT_TRUE(c.in_use());
   EXPECT_EQ(handler->process_entry(1, &c.entry, nullptr), 0u);
   EXPECT_EQ(g_calls, (std::vector<int>{-1, -2, -3}));
+  EXPECT_EQ(the_region()->anchor_collection, nullptr);
   EXPECT_EQ(anchor_collection_list().size(), linked_before);
   EXPECT_EQ(c.object()->list_element, nullptr);
   EXPECT_FALSE(c.in_use());

@@ -392,6 +392,9 @@ void trigger_attach_to_entity(trigger* t, uint32_t entity_handle) {
   recursive_lock_guard guard(&manager_lock);
   entity_base* e = entity_base_from_handle(entity_handle);
   if (e == nullptr) return;
+  // Attached again: out of its old chain first, or relinking a chain's head
+  // would cut the chain behind it.
+  if (t->flags & trigger::flag_attached) trigger_detach_from_entity(t, t->chain_holder);
   entity_base* target = e;
   if (entity_base* owner = e->get_conglom_owner(); owner != nullptr && owner != e) {
     target = owner;

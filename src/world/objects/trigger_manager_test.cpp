@@ -86,6 +86,8 @@ TEST_F(TriggerManagerLists, AttachInsertsAfterTheHeadDetachMendsTheChain) {
   EXPECT_EQ(chain(&owner), (std::vector<uint32_t>{first.handle, second.handle, middle->handle}));
   delete middle;
   EXPECT_EQ(chain(&owner), (std::vector<uint32_t>{first.handle, second.handle}));
+  trigger_attach_to_entity(&first, owner.handle);  // the head again: the chain behind it stays
+  EXPECT_EQ(chain(&owner), (std::vector<uint32_t>{second.handle, first.handle}));
   trigger_detach_from_entity(&second, owner.handle);
   trigger_detach_from_entity(&first, owner.handle);
 }
