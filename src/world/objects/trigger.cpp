@@ -43,16 +43,22 @@ trigger::~trigger() {
   // register their ids there.
 }
 
+// A callback may delete the trigger: what the second event needs is read
+// before the first is raised.
 void trigger::notify_enter() {
-  raise_event(event_id::ENTER, handle);
-  if (flags & flag_extended_events)
-    raise_script_library_event<brisc_sle_EXTENDED_ENTER_t>(handle, {last_entity});
+  uint32_t recipient = handle;
+  uint32_t entity = last_entity;
+  bool extended = (flags & flag_extended_events) != 0;
+  raise_event(event_id::ENTER, recipient);
+  if (extended) raise_script_library_event<brisc_sle_EXTENDED_ENTER_t>(recipient, {entity});
 }
 
 void trigger::notify_leave() {
-  raise_event(event_id::LEAVE, handle);
-  if (flags & flag_extended_events)
-    raise_script_library_event<brisc_sle_EXTENDED_LEAVE_t>(handle, {last_entity});
+  uint32_t recipient = handle;
+  uint32_t entity = last_entity;
+  bool extended = (flags & flag_extended_events) != 0;
+  raise_event(event_id::LEAVE, recipient);
+  if (extended) raise_script_library_event<brisc_sle_EXTENDED_LEAVE_t>(recipient, {entity});
 }
 
 bool trigger::has_occupant(uint32_t entity_handle) const {

@@ -341,6 +341,7 @@ TEST_F(TriggerDetection, TheWaterHeightComesFromTheWaterBoxesMet) {
 TEST_F(TriggerDetection, CallbacksMayDeleteTriggers) {
   character hero(vector3d(0, 0, 0), true);
   box_trigger* first = box_at("first", vector3d(0, 0, 0), 1, 1, 1);
+  first->flags |= trigger::flag_extended_events;  // a second event after the one whose callback deletes
   static box_trigger* second;
   second = box_at("second", vector3d(0, 0, 0), 1, 1, 1);
   add_event_callback(event_id::ENTER, first->handle,
@@ -386,8 +387,7 @@ TEST_F(TriggerDetection, WorkersFindWhatTheInlineTestsFind) {
       jq_init();
       jq_set_job_capacity(64);
       jq_set_job_type_capacity(8);
-      jq_set_worker_count(3);
-      jq_start_workers();
+      jq_set_worker_count(3);  // starts them
       trigger_enter_job_type.register_type();
     }
     jobs_enabled = threaded;
