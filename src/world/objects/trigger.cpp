@@ -43,23 +43,21 @@ trigger::~trigger() {
   // register their ids there.
 }
 
+namespace {
 // A callback may delete the trigger: what the second event needs is read
 // before the first is raised.
-void trigger::notify_enter() {
-  uint32_t recipient = handle;
-  uint32_t entity = last_entity;
-  bool extended = (flags & flag_extended_events) != 0;
-  raise_event(event_id::ENTER, recipient);
-  if (extended) raise_script_library_event<brisc_sle_EXTENDED_ENTER_t>(recipient, {entity});
+template <class EXTENDED_EVENT>
+void notify(const trigger* t, uint32_t event_name) {
+  uint32_t recipient = t->handle;
+  uint32_t entity = t->last_entity;
+  bool extended = (t->flags & trigger::flag_extended_events) != 0;
+  raise_event(event_name, recipient);
+  if (extended) raise_script_library_event<EXTENDED_EVENT>(recipient, {entity});
 }
+}  // namespace
 
-void trigger::notify_leave() {
-  uint32_t recipient = handle;
-  uint32_t entity = last_entity;
-  bool extended = (flags & flag_extended_events) != 0;
-  raise_event(event_id::LEAVE, recipient);
-  if (extended) raise_script_library_event<brisc_sle_EXTENDED_LEAVE_t>(recipient, {entity});
-}
+void trigger::notify_enter() { notify<brisc_sle_EXTENDED_ENTER_t>(this, event_id::ENTER); }
+void trigger::notify_leave() { notify<brisc_sle_EXTENDED_LEAVE_t>(this, event_id::LEAVE); }
 
 bool trigger::has_occupant(uint32_t entity_handle) const {
   recursive_lock_guard guard(&occupant_lock);
