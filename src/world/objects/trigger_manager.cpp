@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "core/base/process_flags.h"
 #include "entity/frame/moved_entity_list.h"
 #include "entity/model/entity_base.h"
 #include "entity/model/entity_trigger_services.h"
@@ -354,6 +355,13 @@ void trigger_manager::submit_tests(entity_base* hero) {
       ++count;
     }
   }
+  // With the jobs on workers, they spin between the batches rather than
+  // sleep; the first of the module's flags says the request is held.
+  bool job_mode = jobs_enabled && trigger_enter_job_type.registered() && count > 0;
+  if (job_mode) {
+    trigger_manager_enter_state.flags[0] = 1;
+    jq_keep_workers_awake();
+  }
   for (uint32_t first = 0; first < count; first += trigger_batch_size) {
     uint32_t n = std::min(trigger_batch_size, count - first);
     jq_job job{};
@@ -365,6 +373,10 @@ void trigger_manager::submit_tests(entity_base* hero) {
     trigger_enter_job_type.submit(job, jq_priority_normal);
   }
   wait_jobs();
+  if (trigger_manager_enter_state.flags[0] != 0) {
+    trigger_manager_enter_state.flags[0] = 0;
+    jq_let_workers_sleep();
+  }
 }
 
 void trigger_manager::wait_jobs() {
