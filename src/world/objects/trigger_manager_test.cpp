@@ -52,6 +52,14 @@ TEST_F(TriggerManagerLists, ConstructionRegistersAndQueuesOnceDestructionUnlinks
   EXPECT_FALSE(b->has_flag(trigger::flag_queued_refile));
   manager().queue_refile(b.get());
   EXPECT_EQ(manager().refile.count, 1u);
+
+  // A trigger that goes counts itself out of the characters' tests.
+  admit_everyone(b.get(), true);
+  EXPECT_EQ(manager().any_char_count, 1);
+  EXPECT_EQ(manager().multiple_entrance_count, 1);
+  b.reset();
+  EXPECT_EQ(manager().any_char_count, 0);
+  EXPECT_EQ(manager().multiple_entrance_count, 0);
 }
 
 TEST_F(TriggerManagerLists, AttachInsertsAfterTheHeadDetachMendsTheChain) {
