@@ -477,6 +477,10 @@ void trigger_manager_create() {
 void trigger_manager_destroy() {
   trigger_manager* m = g_trigger_manager;
   if (m == nullptr) return;
+  // Whatever is still registered goes with the manager: the packs still
+  // loaded at shut-down are freed without their unload walks, and scripts
+  // hold triggers by handle only.
+  while (m->all.head != nullptr) delete m->all.head;
   entity_triggers.reset();
   m->release_content();
   delete m;

@@ -151,6 +151,6 @@ struct trigger_character_services {
 extern service_table<trigger_character_services> trigger_characters;
 
 // Makes and deletes the process-wide manager (the app's start-up and
-// shut-down).
+// shut-down); the triggers still registered at shut-down are deleted with it.
 void trigger_manager_create();
 void trigger_manager_destroy();

@@ -167,6 +167,18 @@ TEST_F(TriggerManagerLists, AnEntityThatGoesTakesTheTriggersMadeFromItsDataAlong
   EXPECT_EQ(manager().all.count, 1u);
 }
 
+TEST_F(TriggerManagerLists, ShutDownDeletesTheTriggersStillRegistered) {
+  character owner(vector3d(0, 0, 0));
+  auto* owned = new box_trigger(string_hash("owned"), owner.handle);
+  auto* loose = new box_trigger(string_hash("loose"), vector3d(5, 0, 0));
+  uint32_t handles[2] = {owned->handle, loose->handle};
+  trigger_manager_destroy();
+  EXPECT_EQ(g_trigger_manager, nullptr);
+  for (uint32_t h : handles) EXPECT_EQ(entity_from_handle(h), nullptr);
+  EXPECT_EQ(owner.first_trigger, 0u);
+  trigger_manager_create();
+}
+
 TEST_F(TriggerManagerLists, TheHitTableStopsAtItsCapacity) {
   character ped(vector3d(0, 0, 0));
   trigger t(string_hash("t"));
