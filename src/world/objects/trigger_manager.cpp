@@ -448,6 +448,14 @@ void trigger_detach_from_entity(trigger* t, uint32_t entity_handle) {
   t->chain_holder = 0;
 }
 
+trigger* trigger_find_for_entity(entity_base* e) {
+  recursive_lock_guard guard(&manager_lock);
+  trigger* first = trigger_from_handle(chain_target(e)->first_trigger);
+  for (trigger* t = first; t != nullptr; t = t->chain_next)
+    if (t->get_owner() == e->handle) return t;
+  return first;
+}
+
 void entity_drop_triggers(entity_base* e, bool delete_member_marked, bool delete_entity_marked) {
   std::vector<trigger*> doomed;
   {

@@ -130,6 +130,10 @@ recursive_lock& trigger_hit_lock();
 void trigger_attach_to_entity(trigger* t, uint32_t entity_handle);
 // The reverse, only for an attached trigger (flag 0x400).
 void trigger_detach_from_entity(trigger* t, uint32_t entity_handle);
+// The trigger of an entity: in the chain that holds its triggers (its
+// conglomerate owner's for a member), the first owned by the entity itself,
+// else the chain's first; null for an empty chain.
+trigger* trigger_find_for_entity(entity_base* e);
 // Unlinks every trigger of the entity's chain and deletes those marked 0x80
 // (with delete_member_marked) or 0x100 (with delete_entity_marked); the
 // entity's chain is then empty.

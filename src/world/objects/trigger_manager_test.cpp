@@ -110,8 +110,14 @@ TEST_F(TriggerManagerLists, AMembersTriggerJoinsItsConglomeratesChain) {
   EXPECT_EQ(member.first_trigger, 0u);
   EXPECT_EQ(chain(&conglomerate), (std::vector<uint32_t>{t.handle}));
   EXPECT_TRUE(t.has_flag(trigger::flag_chain_on_conglomerate | trigger::flag_attached));
+  EXPECT_EQ(trigger_find_for_entity(&member), &t) << "the chain's first when none is the member's own";
+  box_trigger own(string_hash("own"), member.handle);
+  EXPECT_EQ(trigger_find_for_entity(&member), &own);
+  EXPECT_EQ(trigger_find_for_entity(&conglomerate), &t);
+  trigger_detach_from_entity(&own, member.handle);
   trigger_detach_from_entity(&t, member.handle);
   EXPECT_EQ(conglomerate.first_trigger, 0u);
+  EXPECT_EQ(trigger_find_for_entity(&member), nullptr);
   EXPECT_FALSE(t.has_flag(trigger::flag_chain_on_conglomerate));
   member.flags &= ~entity_base::flag_member;
 }
