@@ -25,6 +25,7 @@
 #include "resources/keys/resource_key.h"
 
 class collision_geometry;  // the collision area's mashable geometry
+class resource_pack_slot;
 class script_instance;
 struct capsule_updater;        // 176 bytes of the collision area, in the image
 struct animation_controller;   // the animation area's controller
@@ -103,7 +104,7 @@ struct actor_extension {
   render_tint* tint;               // 4
   motion_record* motion;           // 8
   script_instance* entity_script;  // 12: "__enx", made at set-up
-  uint32_t* script_pack;           // 16: the pack holding the script; word 1 = its second hash
+  resource_pack_slot* script_pack; // 16: the pack holding the script (its name: the second hash)
   resource_key* script_key;        // 20: name, type 9 (script executable)
   uint32_t script_object;          // 24: string_hash of the script object
   uint8_t script_detached;         // 28: the script outlives the actor's release
@@ -238,7 +239,7 @@ class actor : public entity {
   collision_geometry* colgeom;               // 180
   nglMesh* mesh;                             // 184: "MESH" resource
   actor_collision_placement* collision_placement;  // 188
-  void* pack_slot;                           // 192: resource context at load; null on the heap
+  resource_pack_slot* pack_slot;             // 192: resource context at load; null on the heap
   vector3d visual_centre;                    // 196: cached, world space
   ::ai_holder* ai_holder;                    // 208
   ::capsule_updater* capsule_updater;        // 212

@@ -1,6 +1,7 @@
 #include "entity/frame/moved_entity_list.h"
 
 #include "core/debug/debug.h"
+#include "entity/actor/actor.h"
 #include "entity/model/entity_base.h"
 
 uint32_t moved_entity_list[moved_entity_list_capacity];
@@ -45,7 +46,9 @@ void moved_entity_list_process() {
   uint32_t n = moved_entity_list_count();
   for (uint32_t i = 0; i < n; ++i) {
     entity_base* e = entity_base_from_handle(moved_entity_list[i]);
-    if (e) __atomic_and_fetch(&e->flags2, ~entity_base::flags2_queued_moved, __ATOMIC_ACQ_REL);
+    if (!e) continue;
+    __atomic_and_fetch(&e->flags2, ~entity_base::flags2_queued_moved, __ATOMIC_ACQ_REL);
+    if (e->is_actor()) static_cast<actor*>(e)->reset_motion();
   }
   g_moved_count = 0;
   g_overflow_reported = 0;

@@ -17,6 +17,8 @@ extern uint32_t moved_entity_list[moved_entity_list_capacity];
 void entity_mark_moved(uint32_t handle);
 // The number of valid handles: the count, clamped to the capacity.
 uint32_t moved_entity_list_count();
-// The frame consumer: clears the queued mark of every recorded entity and
-// empties the list. TODO(collision): the actors' own updates for moved actors.
+// The frame consumer: clears the queued mark of every recorded entity, resets
+// a recorded actor's motion record (so its distance moved is measured frame
+// to frame) and empties the list. TODO(collision): the collision world's own
+// update of moved actors.
 void moved_entity_list_process();

@@ -4,6 +4,7 @@
 
 #include "core/debug/debug.h"
 #include "core/memory/heap.h"
+#include "entity/actor/actor.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_effect_services.h"
 #include "entity/model/entity_lock.h"
@@ -391,8 +392,8 @@ void entity_base::get_clip_distances(float& start, float& end) const {
     start = distance_clip_table[clip_class].start;
     end = distance_clip_table[clip_class].end;
   } else {
-    // TODO(entity): 60 and 75 for an actor with a mesh of at least one piece.
-    start = 40.0f;
-    end = 50.0f;
+    const bool pieces = is_actor() && static_cast<const actor*>(this)->get_mesh_piece_count() >= 1;
+    start = pieces ? 60.0f : 40.0f;
+    end = pieces ? 75.0f : 50.0f;
   }
 }

@@ -4,6 +4,8 @@
 
 #include "core/memory/heap.h"
 #include "crt/crt.h"
+#include "entity/actor/actor.h"
+#include "entity/actor/actor_services.h"
 #include "entity/model/entity.h"
 #include "entity/model/entity_effect_services.h"
 #include "entity/handles/entity_id.h"
@@ -231,8 +233,11 @@ void entity_base::leave_limbo() {
   if (!(flags & flag_in_limbo)) return;
   flags &= ~flag_in_limbo;
   entity_world().limbo_remove(this);
-  // TODO(entity): unpause an actor's entity script; re-create a vehicle's
-  // physics at its world po when it has none.
+  if (is_actor()) {
+    const actor_extension* ext = static_cast<actor*>(this)->extension;
+    if (ext && ext->entity_script) actor_script().unpause(ext->entity_script);
+  }
+  if (is_vehicle()) actor_interfaces().restore_vehicle_physics(this);
 }
 
 void entity_base::register_by_id() {

@@ -183,12 +183,17 @@ class entity_base : public keld_base {
   void unlink_from_parent();
   void detach_child(entity_base* child);
   entity_base* get_member_root();
+  // The entity that takes damage for this one (entity_search.cpp): itself
+  // with a damage interface; for a member, the first ancestor within its
+  // conglomerate that has one; else null.
+  entity_base* get_damage_root();
   bool has_ancestor(const entity_base* other);
   void mark_attached_moved();
   void add_attached(entity_base* e);
   void remove_attached(entity_base* e);
   void update_world_transform();
   void refresh_child_transforms();
+  void update_member_transform();
   void get_abs_velocity(vector3d& out);
   bool has_separate_world_po() const { return world_po != nullptr && world_po != local_po; }
 

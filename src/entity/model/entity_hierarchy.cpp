@@ -3,6 +3,9 @@
 
 #include "core/debug/debug.h"
 #include "core/memory/heap.h"
+#include "entity/actor/actor.h"
+#include "entity/actor/actor_services.h"
+#include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_base.h"
 #include "entity/model/entity_lock.h"
 #include "entity/model/entity_math.h"
@@ -29,6 +32,22 @@ entity_base* attachment_top(entity_base* parent) {
 
 void mark_moved_if_entity(entity_base* e) {
   if (e->is_entity() && !e->is_member()) entity_mark_moved(e->handle);
+}
+
+// Last step of a refresh: an actor's two transform-changed operations, the
+// changed bit of any other object, and a member's owner told.
+void transform_changed(entity_base* e) {
+  if (e->is_actor()) {
+    auto* a = static_cast<actor*>(e);
+    a->mark_colgeom_dirty(nullptr);
+    a->mark_visual_centre_stale(1);
+  } else {
+    __atomic_or_fetch(&e->flags2, entity_base::flags2_transform_changed, __ATOMIC_RELAXED);
+  }
+  if (e->is_member()) {
+    entity_base* owner = e->get_conglom_owner();
+    if (owner && owner != e && owner->is_actor()) static_cast<actor*>(owner)->mark_visual_centre_stale(1);
+  }
 }
 
 }  // namespace
@@ -131,11 +150,39 @@ void entity_base::refresh_child_transforms() {
     vector3d p = po_position(*world_po);
     if (p.x != old_position.x || p.y != old_position.y || p.z != old_position.z) mark_moved_if_entity(this);
   }
-  // TODO(entity): a member whose world po comes from its conglomerate's bone.
   for (entity_base* child = first_child; child; child = child->next_sibling) child->refresh_child_transforms();
-  // TODO(entity): an actor's two transform-changed operations (0, then 1); a
-  // member's owner is told with 1.
-  if (!is_actor()) __atomic_or_fetch(&flags2, flags2_transform_changed, __ATOMIC_RELAXED);
+  transform_changed(this);
+}
+
+// A member placed by its conglomerate's bone: world po = the bone matrix of
+// its member index times the owner's world po, and its local po follows
+// from the parent; any other entity refreshes as usual.
+void entity_base::update_member_transform() {
+  entity_lock_scope guard(entity_link_lock());
+  entity_base* owner = is_member() && !is_static() ? get_conglom_owner() : nullptr;
+  matrix4x4 bone;
+  if (!owner || owner == this || !owner->world_po || !world_po ||
+      !actor_kinds().member_bone_matrix(owner, member_index, &bone)) {
+    update_world_transform();
+    return;
+  }
+  matrix4x4_multiply(*world_po, bone, *owner->world_po);
+  if (local_po && local_po != world_po) {
+    if (parent && parent->world_po) {
+      matrix4x4 inverse;
+      matrix4x4_orthonormal_inverse(inverse, *parent->world_po);
+      matrix4x4_multiply(*local_po, *world_po, inverse);
+    } else {
+      std::memcpy(local_po, world_po, sizeof(matrix4x4));
+    }
+  }
+  for (entity_base* child = first_child; child; child = child->next_sibling) {
+    if (child->is_member())
+      child->update_member_transform();
+    else
+      child->refresh_child_transforms();
+  }
+  transform_changed(this);
 }
 
 void entity_base::set_parent(entity_base* new_parent) {
@@ -285,6 +332,37 @@ void entity_base::mark_attached_moved() {
     if (attached->items[i]->is_entity()) entity_mark_moved(attached->items[i]->handle);
 }
 
-// TODO(interfaces): the physical interface's velocity, an actor's pending
-// relative motion and, under a parent, the top ancestor's velocity and spin.
-void entity_base::get_abs_velocity(vector3d& out) { out = vector3d(0, 0, 0); }
+// The physical interface's velocity, an actor's pending relative motion
+// and, under a parent, the top ancestor's velocity and spin. Without the
+// interfaces area the physical velocity is zero.
+void entity_base::get_abs_velocity(vector3d& out) {
+  vector3d v(0, 0, 0), spin(0, 0, 0);
+  if (interface_table_has_physical(this)) actor_interfaces().physical_velocity(this, v, spin);
+  if (is_actor()) {
+    const actor_extension* ext = static_cast<actor*>(this)->extension;
+    const motion_record* record = ext ? ext->motion : nullptr;
+    if (record && record->duration > 0.0f) {
+      bool counts = !parent;
+      if (parent && interface_table_has_standing(this)) counts = actor_interfaces().standing_floor(this) == parent;
+      if (counts) v = v3_add(v, v3_scale(po_position(record->delta), 1.0f / record->duration));
+    }
+  }
+  if (!parent) {
+    out = v;
+    return;
+  }
+  entity_lock_scope guard(entity_link_lock());
+  vector3d r = local_po ? po_position(*local_po) : vector3d(0, 0, 0);
+  entity_base* top = parent;
+  while (top->parent) {
+    if (top->world_po) r = po_transform_point(*top->world_po, r);
+    top = top->parent;
+  }
+  if (top->is_actor()) {
+    vector3d top_velocity(0, 0, 0), omega(0, 0, 0), ignored(0, 0, 0);
+    top->get_abs_velocity(top_velocity);
+    if (interface_table_has_physical(top)) actor_interfaces().physical_velocity(top, ignored, omega);
+    v = v3_add(v, v3_add(top_velocity, v3_cross(omega, r)));
+  }
+  out = v;
+}

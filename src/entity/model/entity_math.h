@@ -38,6 +38,13 @@ inline vector3d v3_cross(const vector3d& a, const vector3d& b) {
 
 inline vector3d v3_sub(const vector3d& a, const vector3d& b) { return vector3d(a.x - b.x, a.y - b.y, a.z - b.z); }
 inline vector3d v3_add(const vector3d& a, const vector3d& b) { return vector3d(a.x + b.x, a.y + b.y, a.z + b.z); }
+// A point through the po (row vectors: p.x·x + p.y·y + p.z·z + position).
+inline vector3d po_transform_point(const matrix4x4& m, const vector3d& p) {
+  return vector3d(p.x * m.m[0][0] + p.y * m.m[1][0] + p.z * m.m[2][0] + m.m[3][0],
+                  p.x * m.m[0][1] + p.y * m.m[1][1] + p.z * m.m[2][1] + m.m[3][1],
+                  p.x * m.m[0][2] + p.y * m.m[1][2] + p.z * m.m[2][2] + m.m[3][2]);
+}
+
 inline vector3d v3_scale(const vector3d& a, float s) { return vector3d(a.x * s, a.y * s, a.z * s); }
 
 // Normalises the x axis and rebuilds the other two by cross products

@@ -1,0 +1,259 @@
+#pragma once
+// What actors ask of the areas above the entity model: animation, collision
+// and physics, the AI, the renderer, the script machine, the entity
+// interfaces and the user interface. Each area installs its table at
+// start-up; until then (and in tests) the defaults answer as a process
+// without that area would: no controller, no geometry, no AI, no script,
+// nothing drawn.
+
+#include <cstdint>
+
+#include "core/base/service_table.h"
+#include "core/math/matrix4x4.h"
+#include "core/math/vector3d.h"
+#include "resources/keys/resource_key.h"
+
+class actor;
+class collision_geometry;
+class entity_base;
+class keld_base;
+class script_instance;
+struct mash_info;
+struct ai_core;
+struct animation_controller_handle;
+struct capsule_updater;
+struct nglMesh;
+struct nglScene;
+namespace als {
+class animation_logic_system;
+}
+
+// TODO(anim): the animation area installs these.
+struct actor_anim_services {
+  // A handle and its controller for the actor (its skeleton and skin map).
+  animation_controller_handle* (*create_controller)(actor* owner, void* skeleton, void* skin_map);
+  void (*destroy_controller)(animation_controller_handle* handle);
+  // The f32 of the controller's variable block at the offset the skeleton's
+  // description names. Default 1.0.
+  float (*floor_offset)(animation_controller_handle* handle, void* skeleton);
+  // The controller's two blend words.
+  void (*set_blend_words)(animation_controller_handle* handle, uint32_t first, uint32_t second);
+  // The controller's pair of floats (first, second).
+  void (*set_anim_pair)(animation_controller_handle* handle, float first, float second);
+  // Sync groups: the master's handle (null without one), a handle's owner
+  // object, and the master's slaves (their count in *count).
+  animation_controller_handle* (*sync_master)(animation_controller_handle* handle);
+  keld_base* (*owner)(animation_controller_handle* handle);
+  animation_controller_handle* const* (*sync_slaves)(animation_controller_handle* handle, uint32_t* count);
+  // The actor's animation logic system built from its shared resource, its
+  // layers, its deletion (layers first), and its controller handle.
+  als::animation_logic_system* (*create_als)(actor* owner, void* shared_resource);
+  void (*destroy_als)(als::animation_logic_system* system);
+  animation_controller_handle* (*als_controller)(als::animation_logic_system* system);
+};
+extern service_table<actor_anim_services> actor_anim;
+
+// A conglomerate's capsule updater as the actor configures it: option bits,
+// size factor, mode and two bone sets of (bone index, weight), 0xFFFE empty.
+struct capsule_updater_config {
+  uint32_t options;
+  float size_factor;
+  uint32_t mode;
+  uint16_t first_bones[4];
+  float first_weights[4];
+  uint16_t second_bones[2];
+  float second_weights[2];
+};
+
+// Collision geometry kinds.
+inline constexpr uint32_t colgeom_capsule = 1;
+inline constexpr uint32_t colgeom_mesh = 2;
+inline constexpr uint32_t colgeom_convex_hull = 3;
+
+// TODO(physics): the collision and physics area installs these.
+struct actor_physics_services {
+  // Collision geometry (kind 0 when unknown).
+  uint32_t (*kind)(const collision_geometry* g);
+  uint32_t (*flag_word)(const collision_geometry* g);
+  void (*set_flag_word)(collision_geometry* g, uint32_t word);
+  bool (*is_runtime_owned)(const collision_geometry* g);
+  void (*set_owner)(collision_geometry* g, actor* owner);
+  void (*post_unmash)(collision_geometry* g);
+  void (*release)(collision_geometry* g);   // loaded geometry: release in place
+  void (*destroy)(collision_geometry* g);   // run-time geometry: delete
+  void (*set_transform)(collision_geometry* g, const matrix4x4& po);  // sets its dirty byte
+  void (*clear_dirty)(collision_geometry* g);
+  float (*radius)(const collision_geometry* g);
+  void (*local_centre)(const collision_geometry* g, vector3d& out);
+  // A capsule's two ends and radius, in its own frame.
+  void (*capsule)(const collision_geometry* g, vector3d& end_a, vector3d& end_b, float& radius);
+  // The geometry's segment test with the actor's world po.
+  bool (*segment_test)(const vector3d& p1, const vector3d& p2, actor* a, collision_geometry* g, vector3d* hit,
+                       vector3d* normal);
+  // The capsule updater: made for a conglomerate, bound to an actor, its
+  // per-frame update, its load steps, its release and freeing.
+  capsule_updater* (*create_updater)(actor* owner, const capsule_updater_config* config);
+  void (*bind_updater)(capsule_updater* u, actor* owner);
+  void (*update_updater)(capsule_updater* u, uint32_t argument);
+  void (*updater_unmash)(capsule_updater* u, mash_info* info, uint32_t section);
+  void (*updater_post_unmash)(capsule_updater* u);  // mode to previous mode, loaded mark
+  bool (*updater_is_loaded)(const capsule_updater* u);
+  void (*release_updater)(capsule_updater* u);
+  void (*free_updater)(capsule_updater* u);
+  // Physics records: the entity's record destroyed, an attachment record
+  // released, the actor taken off the physics world's entity lists.
+  void (*destroy_entity_record)(actor* a);
+  void (*release_attachment)(uint32_t record);
+  void (*remove_from_world)(actor* a);
+};
+extern service_table<actor_physics_services> actor_physics;
+
+// TODO(ai): the AI area installs these.
+struct actor_ai_services {
+  // The core from its resource, the holder's parameters and the actor; its
+  // set-up step and slim controllers; its destruction.
+  ai_core* (*create_core)(void* resource, void* params, actor* owner);
+  void (*setup_core)(ai_core* core, uint32_t arg);
+  void (*create_slim_controllers)(ai_core* core);
+  void (*destroy_core)(ai_core* core);
+  // The holder's 32-byte parameter list: its load, reset and release.
+  void (*params_unmash)(void* params, mash_info* info, void* owner, uint32_t section);
+  void (*params_reset)(void* params);
+  void (*params_release)(void* params);
+  bool (*is_alive)(const ai_core* core);
+  uint32_t (*team)(const ai_core* core);  // 20 (no team) by default
+  bool (*team_hates)(uint32_t team, uint32_t other);
+  bool (*team_likes)(uint32_t team, uint32_t other);
+  bool (*is_civilian)(const ai_core* core);
+  void (*push_disable)(ai_core* core);
+  void (*pop_disable)(ai_core* core);
+  bool (*is_inside_car)(const actor* a);
+  uint32_t (*flag_word)(const ai_core* core);
+  void (*refresh_anim_param)(ai_core* core);
+  // Path obstacles: whether the table is active, and removing an actor.
+  bool (*path_obstacles_active)();
+  void (*remove_path_obstacle)(actor* a);
+  // Event answers: the sound for the next transition, and vulnerability.
+  void (*play_sound_on_transition)(ai_core* core, uint32_t sound);
+  void (*set_vulnerable)(ai_core* core, uint32_t kind, float duration);
+};
+extern service_table<actor_ai_services> actor_ai;
+
+// What the actor's second render pass hands the renderer.
+struct actor_pass_draw {
+  nglMesh* mesh;
+  const matrix4x4* po;
+  uint32_t option_flags;  // bit 1: scaled
+  vector3d scale;
+  uint32_t variant;
+  uint32_t seed;
+  uint32_t variant_extra;
+  uint32_t has_variant_extra;
+};
+
+// The facts of a mesh the actor reads.
+struct actor_mesh_facts {
+  float radius;
+  vector3d centre;
+  uint32_t piece_count;
+  const char* name;
+};
+
+// TODO(render): the renderer installs these.
+struct actor_render_services {
+  bool (*mesh_facts)(const nglMesh* mesh, actor_mesh_facts* out);
+  // The mesh that the pass-mesh table holds for the entity, or null.
+  nglMesh* (*pass_mesh)(const entity_base* e);
+  // Under the render-list lock: a parameter block with the draw's values and
+  // the global lighting, the mesh's instance-data flag, the mesh added to
+  // both scenes' lists, the previous scene made current again.
+  void (*draw_in_pass_scenes)(nglScene* scene_a, nglScene* scene_b, const actor_pass_draw* draw);
+  // The draw with a fade (an empty parameter block).
+  void (*draw_mesh)(actor* a, float fade);
+  // The renderer's morph resource by name in the current resource context.
+  void* (*find_morph)(uint32_t name_hash, const char* lower_name);
+};
+extern service_table<actor_render_services> actor_render;
+
+// TODO(script): the script area installs these.
+struct actor_script_services {
+  // The executable by key (found in the pack or globally, loaded and linked),
+  // and an instance "__enx" of its object for the actor with its constructor
+  // thread run. Null when any step fails.
+  script_instance* (*spawn_entity_script)(actor* a, resource_key key, uint32_t object_hash,
+                                          uint32_t second_hash);
+  void (*destroy_instance)(script_instance* instance);
+  void (*unload_executable)(uint32_t name_hash, uint32_t second_hash);
+  void (*pause)(script_instance* instance);
+  void (*unpause)(script_instance* instance);
+  // "PARTICLE_EVENT": the function of that name in the current mission
+  // script run for the entity; true when it ran.
+  bool (*run_mission_function_for)(entity_base* e, uint32_t function_name);
+};
+extern service_table<actor_script_services> actor_script;
+
+// The sound tuning of an impact (-1 in a field means its default).
+struct sound_impact_tuning {
+  float threshold;     // default 0.2
+  float first_field;   // default 2.1
+  float second_field;  // default 0.35
+  float maximum;       // default 50
+};
+
+// TODO(interfaces): the entity interfaces install these.
+struct actor_interface_services {
+  float (*physical_mass)(const entity_base* e);
+  uint32_t (*physical_flag_word)(const entity_base* e);
+  void (*physical_velocity)(const entity_base* e, vector3d& linear, vector3d& angular);
+  void (*stop_prop_physics)(entity_base* e);
+  void (*remove_vehicle_physics)(entity_base* e);
+  void (*restore_vehicle_physics)(entity_base* e);
+  float (*damage_hit_points)(const entity_base* e);
+  // The simple-variant interface's two value words.
+  bool (*simple_variant)(const entity_base* e, uint32_t* first, uint32_t* second);
+  // The standing interface's current floor entity.
+  entity_base* (*standing_floor)(const entity_base* e);
+  // Sound: events, real-time parameters, impact tuning (member -1: the
+  // entity's own; else the index the member's type hash names, or -1), and
+  // a sound interface made on demand.
+  void (*sound_post_event)(entity_base* e, uint32_t event_name);
+  void (*sound_set_rtpc)(entity_base* e, uint32_t name, float value);
+  int32_t (*sound_member_index)(entity_base* e, uint32_t type_hash);
+  bool (*sound_tuning)(entity_base* e, int32_t member, sound_impact_tuning* out);
+  void (*sound_set_last_impact)(entity_base* e, int32_t member, float speed);
+  void (*create_sound)(entity_base* e);
+  // The physical interface's impact level and its two impact fields.
+  float (*impact_level)(entity_base* e, int32_t member);
+  void (*set_impact_level)(entity_base* e, int32_t member, float level);
+  void (*set_impact_field)(entity_base* e, int32_t member, uint32_t which, float value);
+  // Tentacles: the interface's first record index and its record count,
+  // and the write of one record (two floats, a third cleared, changed mark).
+  bool (*tentacle_span)(entity_base* e, uint32_t* first, uint32_t* count);
+  void (*tentacle_write)(entity_base* e, uint32_t record, float value);
+};
+extern service_table<actor_interface_services> actor_interfaces;
+
+// TODO(ui): the front end installs it.
+struct actor_ui_services {
+  void (*forget_entity)(uint32_t handle);
+};
+extern service_table<actor_ui_services> actor_ui;
+
+// What the actor reads of the conglomerate kinds built beside it. TODO(entity):
+// the conglomerate and clone classes answer these (or the calls become
+// direct once they are in); the defaults answer as for a conglomerate with
+// no flags, members or clones.
+struct actor_kind_services {
+  uint32_t (*conglomerate_flags)(entity_base* conglomerate);
+  // The source handle of a conglomerate clone's clone record.
+  uint32_t (*clone_source)(entity_base* clone);
+  // A member's collision changed: the owner's collidable-members entry for
+  // it and the owner's collision-state refresh.
+  void (*member_collision_changed)(entity_base* owner, actor* member);
+  // A name's member index in the conglomerate (-2 when not found).
+  int32_t (*find_member_index)(entity_base* conglomerate, uint32_t name_hash);
+  // The bone matrix of a member index, relative to the conglomerate; false
+  // when the index lies outside its bone matrices.
+  bool (*member_bone_matrix)(entity_base* conglomerate, uint32_t member_index, matrix4x4* out);
+};
+extern service_table<actor_kind_services> actor_kinds;
