@@ -190,10 +190,10 @@ void actor::unmash(mash_info& info, void* owner, uint32_t section) {
     capsule_updater = nullptr;
     return;
   }
-  resolve_resources(info);
+  resolve_resources(info, section);
 }
 
-void actor::resolve_resources(mash_info& info) {
+void actor::resolve_resources(mash_info& info, uint32_t section) {
   pack_slot = world_current_pack();
   resource_pack_slot* slot = pack_slot;
   skeleton = nullptr;
@@ -204,7 +204,7 @@ void actor::resolve_resources(mash_info& info) {
     skeleton = resource_find_by_type_code(h, resource_type_code_word(type_skeleton), nullptr);
     skin_map = resource_find_by_type_code(h, resource_type_code_word(type_skin_map), nullptr);
   }
-  const uint8_t* word = info.take(0, 4, 4);
+  const uint8_t* word = info.take(section, 4, 4);
   uint32_t mesh_hash = 0;
   if (word) std::memcpy(&mesh_hash, word, 4);
   mesh = nullptr;

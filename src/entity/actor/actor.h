@@ -205,7 +205,8 @@ class actor : public entity {
 
   // ---- construction, holders and accessors ----
   void init(bool loaded);
-  void resolve_resources(mash_info& info);
+  // The pack slot, skeleton, skin map and mesh of a loaded actor.
+  void resolve_resources(mash_info& info, uint32_t section);
   actor_extension* ensure_extension();
   void release_script();
   void release_extension();

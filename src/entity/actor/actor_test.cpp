@@ -1,0 +1,375 @@
+#include "entity/actor/actor.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "entity/actor/actor_test_support.h"
+#include "entity/frame/moved_entity_list.h"
+#include "entity/model/entity_math.h"
+#include "fixtures/entity_image_writer.h"
+#include "fixtures/pack_writer.h"
+#include "resources/packs/pack_format.h"
+#include "resources/packs/pack_test_support.h"
+#include "resources/packs/world_pack_stack.h"
+
+namespace {
+
+using actor_test::g_log;
+using actor_test::test_colgeom;
+
+namespace layout = entity_image_layout;
+static_assert(layout::actor_size == sizeof(actor));
+static_assert(layout::actor_extension_size == sizeof(actor_extension));
+static_assert(layout::extension_script_object_offset == offsetof(actor_extension, script_object));
+static_assert(layout::extension_mass_offset == offsetof(actor_extension, mass));
+static_assert(layout::als_holder_size == sizeof(als_holder));
+static_assert(layout::ai_holder_size == sizeof(ai_holder));
+
+uint32_t h(const char* text) { return string_hash(text).value; }
+
+// A pack of text resources (type 3) fixed up into a free-standing slot, so
+// the actor's resource look-ups have something to find.
+struct standalone_pack {
+  explicit standalone_pack(const std::vector<std::string>& names) : build(make(names)), part(build.part0) {
+    slot.part_buffer[0] = part.data;
+    slot.directory = pack_directory_fix_up(part.data, part.size, &slot, "actors");
+    slot.state = pack_slot_loaded;
+  }
+  static pack_build make(const std::vector<std::string>& names) {
+    pack_writer w;
+    for (const std::string& n : names) w.add(n + ".TXT", 3, text_resource_image(n));
+    return w.build();
+  }
+  pack_build build;
+  pack_test::part_buffer part;
+  worldly_pack_slot slot;
+};
+
+entity_image_contents full_actor_contents() {
+  entity_image_contents c;
+  c.class_name = "actor";
+  c.id = h("actor_one");
+  c.flags = entity_base::flag_visible;
+  c.skeleton_name_present = true;
+  c.skeleton_name = "";
+  c.extension = true;
+  c.script_key = true;
+  c.script_name = h("ENX");
+  c.script_object = h("obj");
+  c.mass = 3.5f;
+  c.als_holder = true;
+  c.als_name = h("ALSRES");
+  c.als_type = 3;
+  c.colgeom = {test_colgeom::mash_class_hash, sizeof(test_colgeom), {{offsetof(test_colgeom, kind), 1}}};
+  c.ai_holder = true;
+  c.ai_name = h("AIRES");
+  c.ai_type = 3;
+  c.capsule_updater = true;
+  return c;
+}
+
+class Actor : public actor_test::actor_fixture {};
+
+TEST_F(Actor, LoadedActorBringsItsHoldersUpAndTakesThemDownInOrder) {
+  standalone_pack pack({"ALSRES", "AIRES"});
+  entity_image_parts parts;
+  fixture_buffer image(entity_image_write(full_actor_contents(), &parts));
+  world_push_pack(&pack.slot);
+  entity_base* e = create_entity_from_image(7, image.data(), image.size(), nullptr, nullptr, 0);
+  world_pop_pack();
+  ASSERT_NE(e, nullptr);
+  ASSERT_TRUE(e->is_actor());
+  auto* a = static_cast<actor*>(e);
+  EXPECT_EQ(a->pack_slot, &pack.slot);
+  EXPECT_EQ(reinterpret_cast<uint8_t*>(a->extension), image.data() + parts.extension);
+  EXPECT_EQ(reinterpret_cast<uint8_t*>(a->colgeom), image.data() + parts.colgeom);
+  EXPECT_EQ(reinterpret_cast<uint8_t*>(a->ai_holder), image.data() + parts.ai_holder);
+  EXPECT_EQ(reinterpret_cast<uint8_t*>(a->capsule_updater), image.data() + parts.capsule_updater);
+  EXPECT_EQ(a->skeleton, nullptr);  // empty name
+  EXPECT_EQ(a->mesh, nullptr);
+  EXPECT_FLOAT_EQ(a->get_mass(), 3.5f);
+  EXPECT_NE(a->get_als(), nullptr);
+  EXPECT_NE(a->get_ai_core(), nullptr);
+  EXPECT_NE(a->extension->entity_script, nullptr);
+  EXPECT_TRUE(a->flags & entity_base::flag_collisions);  // loaded geometry enables collisions
+  const std::vector<std::string> up = {"colgeom post_unmash", "params reset", "updater post_unmash",
+                                       "colgeom owner",       "updater bind", "als create",
+                                       "ai create",           "ai setup 7",   "ai slim",
+                                       "script spawn 1 1"};
+  EXPECT_EQ(g_log, up);
+
+  g_log.clear();
+  e->release_members();
+  const std::vector<std::string> down = {"ai destroy",     "params release",  "physics remove",
+                                         "colgeom release", "updater release", "als destroy",
+                                         "script destroy", "script unload"};
+  EXPECT_EQ(g_log, down);
+  EXPECT_EQ(a->ai_holder, nullptr);
+  EXPECT_EQ(a->extension, nullptr);
+  EXPECT_EQ(a->colgeom, nullptr);
+  EXPECT_EQ(image[12], 0);  // the image's bytes are free again
+}
+
+TEST_F(Actor, MissingResourcesLeaveTheHoldersEmpty) {
+  fixture_buffer image(entity_image_write(full_actor_contents()));
+  entity_base* e = create_entity_from_image(0, image.data(), image.size(), nullptr, nullptr, 0);
+  ASSERT_NE(e, nullptr);
+  auto* a = static_cast<actor*>(e);
+  EXPECT_EQ(a->pack_slot, nullptr);
+  EXPECT_EQ(a->get_als(), nullptr);
+  EXPECT_EQ(a->get_ai_core(), nullptr);
+  EXPECT_TRUE(a->has_ai());
+  e->release_members();
+}
+
+TEST_F(Actor, TruncatedActorImageIsRefused) {
+  std::vector<uint8_t> bytes = entity_image_write(full_actor_contents());
+  // Cut inside the actor's parts: the reader must stop, not run past.
+  for (size_t cut : {bytes.size() - 8, bytes.size() / 2 + 40}) {
+    std::vector<uint8_t> part(bytes.begin(), bytes.begin() + static_cast<long>(cut));
+    fixture_buffer image(part);
+    debug_capture capture;
+    EXPECT_EQ(create_entity_from_image(0, image.data(), image.size(), nullptr, nullptr, 0), nullptr) << cut;
+  }
+}
+
+TEST_F(Actor, HeapActorWithoutExtensionAnswersDefaults) {
+  actor a(string_hash("plain"), entity_base::flag_visible);
+  EXPECT_EQ(a.get_als(), nullptr);
+  EXPECT_EQ(a.get_render_color(), 0xFFFFFFFFu);
+  vector3d s;
+  a.get_render_scale(s);
+  EXPECT_EQ(s.x, 1.0f);
+  EXPECT_EQ(s.y, 1.0f);
+  EXPECT_EQ(s.z, 1.0f);
+  EXPECT_EQ(a.get_render_alpha(), 1.0f);
+  EXPECT_EQ(a.get_render_z_factor(), 1.0f);
+  EXPECT_EQ(a.get_floor_offset(), 1.0f);
+  EXPECT_TRUE(a.is_alive());
+  EXPECT_FALSE(a.is_hostile_to_hero());
+  EXPECT_EQ(a.get_flavor(), 0u);
+  EXPECT_EQ(a.get_object_size(), 232u);
+  EXPECT_EQ(a.extension, nullptr);  // the getters made nothing
+  a.set_render_alpha(0.5f);
+  ASSERT_NE(a.extension, nullptr);
+  EXPECT_TRUE(a.flags2 & actor::flags2_extension_on_heap);
+  EXPECT_EQ(a.extension->word_40, -1);
+  EXPECT_EQ(a.extension->script_key->type, 9u);
+  EXPECT_EQ(a.get_render_alpha(), 0.5f);
+  EXPECT_EQ(a.get_render_color(), 0xFFFFFFFFu);
+}
+
+TEST_F(Actor, ActorsBuiltOneAfterTheOtherGetDifferentSeeds) {
+  actor first(string_hash("a"), 0), second(string_hash("b"), 0);
+  EXPECT_NE(first.random_seed, second.random_seed);
+  uint32_t before = second.random_seed;
+  second.redraw_random_seed();
+  EXPECT_NE(second.random_seed, before);
+}
+
+TEST_F(Actor, RuntimeGeometryIsDeletedWhenReplacedLoadedGeometryIsNot) {
+  actor a(string_hash("g"), 0);
+  auto* owned = new test_colgeom();
+  owned->owned = 1;
+  test_colgeom loaded;
+  a.set_colgeom(actor_test::as_colgeom(owned));
+  a.set_colgeom(actor_test::as_colgeom(&loaded));
+  EXPECT_EQ(g_log, std::vector<std::string>{"colgeom destroy"});
+  a.set_colgeom(nullptr);
+  EXPECT_EQ(g_log.size(), 1u);
+}
+
+TEST_F(Actor, SuspendPushesAndUnsuspendPopsTheAiDisableOnce) {
+  static int pushes = 0, pops = 0;
+  pushes = pops = 0;
+  actor_ai_services ai = actor_test::ai_services();
+  ai.push_disable = [](ai_core*) { ++pushes; };
+  ai.pop_disable = [](ai_core*) { ++pops; };
+  actor_ai.install(ai);
+  actor a(string_hash("s"), actor::flag_active);
+  ai_holder holder{};
+  int core = 0;
+  holder.core = reinterpret_cast<ai_core*>(&core);
+  a.ai_holder = &holder;
+  a.suspend(0);
+  a.suspend(0);
+  EXPECT_TRUE(a.flags & entity_base::flag_actor_suspended);
+  EXPECT_FALSE(a.flags & actor::flag_active);
+  a.unsuspend(0);
+  a.unsuspend(0);
+  EXPECT_FALSE(a.flags & entity_base::flag_actor_suspended);
+  EXPECT_TRUE(a.flags & actor::flag_active);
+  EXPECT_EQ(pushes, 1);
+  EXPECT_EQ(pops, 1);
+  holder.core = nullptr;
+  a.ai_holder = nullptr;
+}
+
+// ---- motion ----
+
+matrix4x4 translation(float x, float y, float z) {
+  matrix4x4 m;
+  matrix4x4_translation(m, vector3d(x, y, z));
+  return m;
+}
+
+TEST_F(Actor, MotionWithoutDurationMarksMovedOnly) {
+  actor a(string_hash("m"), 0);
+  moved_entity_list_process();
+  a.apply_relative_motion(translation(1, 0, 0), 0.0f);
+  EXPECT_EQ(a.extension, nullptr);
+  EXPECT_FALSE(a.is_motion_active());
+  ASSERT_EQ(moved_entity_list_count(), 1u);
+  EXPECT_EQ(moved_entity_list[0], a.handle);
+}
+
+TEST_F(Actor, MotionsOfOneFrameComposeAndTheResetMeasuresTheDistance) {
+  actor a(string_hash("m"), 0);
+  a.set_abs_position(vector3d(0, 0, 0));
+  a.apply_relative_motion(translation(1, 0, 0), 0.5f);
+  a.apply_relative_translation(vector3d(0, 2, 0), 0.5f);
+  ASSERT_TRUE(a.is_motion_active());
+  const motion_record* r = a.get_motion_record();
+  EXPECT_EQ(r->delta.m[3][0], 1.0f);
+  EXPECT_EQ(r->delta.m[3][1], 2.0f);
+  EXPECT_EQ(r->duration, 0.5f);
+  vector3d v;
+  a.get_abs_velocity(v);  // the pending motion over its time step
+  EXPECT_FLOAT_EQ(v.x, 2.0f);
+  EXPECT_FLOAT_EQ(v.y, 4.0f);
+  // The frame's processing resets the record of every moved actor.
+  a.set_abs_position(vector3d(3, 4, 0));
+  moved_entity_list_process();
+  EXPECT_FALSE(a.is_motion_active());
+  EXPECT_TRUE(a.was_motion_active());
+  EXPECT_FLOAT_EQ(r->distance, 5.0f);
+  EXPECT_EQ(r->delta.m[3][0], 0.0f);
+  // Moved by other means, with no motion: the next reset still measures it.
+  a.set_abs_position(vector3d(3, 4, 2));
+  a.reset_motion();
+  EXPECT_FALSE(a.was_motion_active());
+  EXPECT_FLOAT_EQ(r->distance, 2.0f);
+  vector3d p;
+  a.get_abs_position(p);
+  EXPECT_EQ(p.z, 2.0f);
+}
+
+TEST_F(Actor, MotionConstrainedToASurface) {
+  struct row {
+    vector3d pending;
+    vector3d moved_back;
+    vector3d left;
+  };
+  const row rows[] = {
+      {{1, -2, 0}, {0, -2, 0}, {1, 0, 0}},  // into the surface: only the part along n is taken back
+      {{1, 2, 0}, {1, 2, 0}, {0, 0, 0}},    // away from it: taken back whole
+  };
+  for (const row& r : rows) {
+    actor a(string_hash("c"), 0);
+    a.set_abs_position(vector3d(10, 10, 10));
+    a.reset_motion();
+    a.apply_relative_translation(r.pending, 1.0f);
+    a.constrain_motion_to_surface(vector3d(0, 1, 0), 0.0f);
+    vector3d p = po_position(*a.world_po);
+    EXPECT_FLOAT_EQ(10 - p.x, r.moved_back.x);
+    EXPECT_FLOAT_EQ(10 - p.y, r.moved_back.y);
+    const matrix4x4& d = a.get_motion_record()->delta;
+    EXPECT_FLOAT_EQ(d.m[3][0], r.left.x);
+    EXPECT_FLOAT_EQ(d.m[3][1], r.left.y);
+  }
+}
+
+// ---- the second render pass ----
+
+struct captured_draw {
+  int calls = 0;
+  actor_pass_draw draw{};
+  matrix4x4 po{};
+};
+captured_draw g_draw;
+
+actor_render_services render_services() {
+  actor_render_services s{};
+  s.draw_in_pass_scenes = [](nglScene*, nglScene*, const actor_pass_draw* d) {
+    ++g_draw.calls;
+    g_draw.draw = *d;
+    g_draw.po = *d->po;
+  };
+  return s;
+}
+
+TEST_F(Actor, PassDrawBringsScaledRowsToUnitLengthAndAppliesTheZFactor) {
+  actor_render.install(render_services());
+  int mesh_bytes = 0;
+  struct row {
+    float row_length;
+    vector3d render_scale;
+    float z_factor;
+    uint32_t flags;
+    float scale;
+    float z;
+  };
+  const row rows[] = {
+      {1.0f, {1, 1, 1}, 1.0f, 0, 1.0f, 3.0f},
+      {2.0f, {1, 1, 1}, 1.0f, 2, 2.0f, 3.0f},
+      {1.0f, {3, 3, 3}, 0.0f, 2, 3.0f, 0.0f},
+  };
+  for (const row& r : rows) {
+    actor a(string_hash("r"), entity_base::flag_visible | entity_base::flag_shown | entity_base::flag_spawn_passed);
+    a.mesh = reinterpret_cast<nglMesh*>(&mesh_bytes);
+    matrix4x4 po;
+    po.set_identity();
+    for (int i = 0; i < 3; ++i) po.m[i][i] = r.row_length;
+    po.m[3][2] = 3.0f;
+    a.set_abs_po(po);
+    if (r.render_scale.x != 1.0f) a.set_render_scale(r.render_scale);
+    if (r.z_factor != 1.0f) a.set_render_z_factor(r.z_factor);
+    g_draw = {};
+    a.render_scenes(nullptr, nullptr);
+    ASSERT_EQ(g_draw.calls, 1);
+    EXPECT_EQ(g_draw.draw.option_flags, r.flags);
+    EXPECT_FLOAT_EQ(g_draw.draw.scale.x, r.scale);
+    EXPECT_FLOAT_EQ(g_draw.po.m[0][0], 1.0f);
+    EXPECT_FLOAT_EQ(g_draw.po.m[3][2], r.z);
+    EXPECT_EQ(g_draw.draw.seed, a.random_seed);
+    a.mesh = nullptr;
+  }
+  // Hidden or without a mesh: nothing is drawn.
+  actor hidden(string_hash("h"), entity_base::flag_shown | entity_base::flag_spawn_passed);
+  hidden.mesh = reinterpret_cast<nglMesh*>(&mesh_bytes);
+  g_draw = {};
+  hidden.render_scenes(nullptr, nullptr);
+  EXPECT_EQ(g_draw.calls, 0);
+  hidden.mesh = nullptr;
+}
+
+// ---- the transform hooks ----
+
+TEST_F(Actor, MovingAnActorMarksItsGeometryDirtyAndItsVisualCentreStale) {
+  actor a(string_hash("t"), 0);
+  test_colgeom g;
+  a.set_colgeom(actor_test::as_colgeom(&g));
+  a.flags2 &= ~actor::flags2_visual_centre_stale;
+  a.set_abs_position(vector3d(1, 0, 0));
+  EXPECT_EQ(g.dirty, 1u);
+  EXPECT_TRUE(a.flags2 & actor::flags2_visual_centre_stale);
+  a.clear_colgeom_dirty();
+  EXPECT_EQ(g.dirty, 0u);
+  a.set_colgeom(nullptr);
+}
+
+TEST_F(Actor, ColgeomFlagsChangeOnlyOnMeshAndHullGeometry) {
+  actor a(string_hash("f"), 0);
+  test_colgeom g;
+  a.set_colgeom(actor_test::as_colgeom(&g));
+  for (uint32_t kind : {1u, 2u, 3u}) {
+    g.kind = kind;
+    g.flag_word = 0;
+    a.set_colgeom_flags(0x10, true);
+    EXPECT_EQ(g.flag_word, kind == 1 ? 0u : 0x10u) << kind;
+  }
+  a.set_colgeom(nullptr);
+}
+
+}  // namespace
