@@ -42,12 +42,13 @@ struct event_params {
 
 event_params params_of(event* e) {
   event_params p;
-  if (!e || !e->derives_from(anim_event::mash_class_hash)) return p;
+  if (!e || (e->get_class_hash() != anim_event::mash_class_hash && !e->derives_from(anim_event::mash_class_hash)))
+    return p;
   auto* a = static_cast<anim_event*>(e);
+  p.own = a->fvalue;
   if (!a->records) return p;
   p.count = a->record_count;
   p.items = a->records;
-  p.own = a->fvalue;
   return p;
 }
 
