@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "entity/actor/actor.h"
 #include "entity/model/entity.h"
 #include "entity/handles/entity_handle.h"
 #include "entity/handles/entity_id.h"
@@ -13,11 +14,10 @@
 
 namespace {
 
-// A zombie in the eyes of the type tests.
-class test_zombie : public entity {
+// A zombie: an actor with nothing loaded.
+class test_zombie : public actor {
  public:
-  test_zombie() : entity(string_hash("zombie"), 0) {}
-  bool is_actor() const override { return true; }
+  test_zombie() : actor(string_hash("zombie"), 0) {}
 };
 
 struct crowd_world {
