@@ -373,3 +373,43 @@ TEST_F(Actor, ColgeomFlagsChangeOnlyOnMeshAndHullGeometry) {
 }
 
 }  // namespace
+
+namespace {
+
+struct bone_conglomerate : actor {
+  using actor::actor;
+  bool is_conglomerate() const override { return true; }
+};
+
+TEST_F(Actor, MemberPlacedByItsConglomeratesBoneTellsTheOwner) {
+  actor_kind_services kinds{};
+  kinds.member_bone_matrix = [](entity_base*, uint32_t index, matrix4x4* out) {
+    if (index != 0) return false;
+    matrix4x4_translation(*out, vector3d(1, 2, 3));
+    return true;
+  };
+  scoped_install<actor_kind_services> installed(actor_kinds, kinds);
+  bone_conglomerate owner(string_hash("owner"), 0);
+  owner.set_abs_position(vector3d(10, 0, 0));
+  actor member(string_hash("part"), entity_base::flag_member);
+  matrix4x4 member_po;
+  member_po.set_identity();
+  member.world_po = &member_po;  // the conglomerate's matrix, not the member's
+  member.flags2 |= entity_base::flags2_world_po_not_owned;
+  member.member_index = 0;
+  member.set_parent(&owner);
+  owner.flags2 &= ~actor::flags2_visual_centre_stale;
+  member.update_member_transform();
+  EXPECT_EQ(member_po.m[3][0], 11.0f);
+  EXPECT_EQ(member_po.m[3][1], 2.0f);
+  EXPECT_EQ(member_po.m[3][2], 3.0f);
+  EXPECT_TRUE(owner.flags2 & actor::flags2_visual_centre_stale);
+  // An index outside the bones: refreshed as any other child.
+  member.member_index = 5;
+  member.update_member_transform();
+  EXPECT_EQ(member_po.m[3][0], 11.0f);
+  member.unlink_from_parent();
+  member.world_po = nullptr;
+}
+
+}  // namespace
