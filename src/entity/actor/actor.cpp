@@ -14,6 +14,7 @@
 #include "resources/mash/mash_object.h"
 #include "resources/packs/resource_context.h"
 #include "resources/packs/resource_pack_slot.h"
+#include "resources/packs/resource_partition.h"
 #include "resources/packs/world_pack_stack.h"
 #include "resources/types/resource_type_table.h"
 
@@ -510,8 +511,15 @@ void* actor::find_morph(const char* name, uint32_t) {
     resource_context_scope scope(pack_slot);
     found = look();
   }
-  // TODO(world): the fall-back to the first slot of pack partition 3 when
-  // it is loaded.
+  if (!found) {
+    // The morphs of the shared pack of partition 3, once it is loaded.
+    resource_partition* shared = resource_partition_get(3);
+    worldly_pack_slot* first = shared && !shared->slots.empty() ? resource_partition_first_slot(3) : nullptr;
+    if (first && first->state == pack_slot_loaded) {
+      resource_context_scope scope(first);
+      found = look();
+    }
+  }
   return found;
 }
 

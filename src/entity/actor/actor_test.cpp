@@ -6,6 +6,7 @@
 
 #include "entity/actor/actor_test_support.h"
 #include "entity/frame/moved_entity_list.h"
+#include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_math.h"
 #include "fixtures/entity_image_writer.h"
 #include "fixtures/pack_writer.h"
@@ -410,6 +411,27 @@ TEST_F(Actor, MemberPlacedByItsConglomeratesBoneTellsTheOwner) {
   EXPECT_EQ(member_po.m[3][0], 11.0f);
   member.unlink_from_parent();
   member.world_po = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Actor, MorphFoundByItsLowerCaseNameOrWithTheVariantSuffix) {
+  actor_render_services render{};
+  render.find_morph = [](uint32_t hash, const char* lower) -> void* {
+    static int morph = 0;
+    return std::string(lower) == "head000" && hash == string_hash("head000").value ? &morph : nullptr;
+  };
+  scoped_install<actor_render_services> installed(actor_render, render);
+  actor a(string_hash("m"), 0);
+  EXPECT_NE(a.find_morph("HEAD", 1), nullptr);
+  EXPECT_EQ(a.find_morph("", 1), nullptr);
+  // An actor with a variant interface names its morphs exactly.
+  entity_test::test_interface::register_class();
+  a.interfaces = new entity_interface_table();
+  interface_table_insert(a.interfaces, new entity_test::test_interface(interface_type_variant));
+  EXPECT_EQ(a.find_morph("HEAD", 1), nullptr);
 }
 
 }  // namespace
