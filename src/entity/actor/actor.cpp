@@ -4,6 +4,7 @@
 #include <new>
 #include <optional>
 
+#include "core/debug/debug.h"
 #include "core/memory/heap.h"
 #include "entity/actor/actor_services.h"
 #include "entity/interface_tables/entity_interface_table.h"
@@ -521,6 +522,39 @@ void* actor::find_morph(const char* name, uint32_t) {
     }
   }
   return found;
+}
+
+// ---- random variants ----
+
+namespace {
+constexpr uint32_t variant_list_capacity = 256;
+uint32_t g_variant_handles[variant_list_capacity];
+uint32_t g_variant_count = 0;
+uint8_t g_variant_overflow_reported = 0;
+}  // namespace
+
+void variant_conglomerates_add(uint32_t handle) {
+  if (g_variant_count < variant_list_capacity) {
+    g_variant_handles[g_variant_count++] = handle;
+  } else if (!g_variant_overflow_reported) {
+    g_variant_overflow_reported = 1;
+    debug_printf("variant conglomerates: more than %u this frame; the rest keep their variant\n",
+                 variant_list_capacity);
+  }
+}
+
+void randomize_pending_variants() {
+  for (uint32_t i = 0; i < g_variant_count; ++i) {
+    actor* a = actor_from_handle(g_variant_handles[i]);
+    if (!a || !a->is_conglomerate() || !interface_table_has(a, interface_type_variant)) continue;
+    if (actor_interfaces().variant_no_randomise(a)) continue;
+    actor_render().lock_render_lists();
+    actor_interfaces().variant_set_random(a);
+    a->redraw_random_seed();
+    actor_render().unlock_render_lists();
+  }
+  g_variant_count = 0;
+  g_variant_overflow_reported = 0;
 }
 
 const motion_record& default_motion_record() {

@@ -284,6 +284,12 @@ inline actor* actor_from_handle(uint32_t handle) {
   return object && object->is_actor() ? static_cast<actor*>(object) : nullptr;
 }
 
+// Conglomerates with a variant interface that came into the world; each
+// frame they switch to a random variant and draw a new seed, then the list
+// is emptied (randomize_pending_variants, from the world frame).
+void variant_conglomerates_add(uint32_t handle);
+void randomize_pending_variants();
+
 // The shared record that stands for actors without a motion record.
 const motion_record& default_motion_record();
 

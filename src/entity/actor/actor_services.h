@@ -172,6 +172,9 @@ struct actor_render_services {
   void (*draw_mesh)(actor* a, float fade);
   // The renderer's morph resource by name in the current resource context.
   void* (*find_morph)(uint32_t name_hash, const char* lower_name);
+  // The render-list lock, around changes the drawing threads read.
+  void (*lock_render_lists)();
+  void (*unlock_render_lists)();
 };
 extern service_table<actor_render_services> actor_render;
 
@@ -226,6 +229,10 @@ struct actor_interface_services {
   float (*impact_level)(entity_base* e, int32_t member);
   void (*set_impact_level)(entity_base* e, int32_t member, float level);
   void (*set_impact_field)(entity_base* e, int32_t member, uint32_t which, float value);
+  // The variant interface: its no-randomise byte, and its switch to a
+  // random variant (with its current variant record refreshed).
+  bool (*variant_no_randomise)(const entity_base* e);
+  void (*variant_set_random)(entity_base* e);
   // Tentacles: the interface's first record index and its record count,
   // and the write of one record (two floats, a third cleared, changed mark).
   bool (*tentacle_span)(entity_base* e, uint32_t* first, uint32_t* count);

@@ -435,3 +435,39 @@ TEST_F(Actor, MorphFoundByItsLowerCaseNameOrWithTheVariantSuffix) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Actor, PendingVariantsRandomiseEligibleConglomeratesOnce) {
+  static std::vector<uint32_t> switched;
+  switched.clear();
+  actor_interface_services interfaces{};
+  interfaces.variant_no_randomise = [](const entity_base* e) { return e->id == string_hash("keep").value; };
+  interfaces.variant_set_random = [](entity_base* e) { switched.push_back(e->id); };
+  scoped_install<actor_interface_services> installed(actor_interfaces, interfaces);
+  entity_test::test_interface::register_class();
+  auto with_variant = [](actor& a) {
+    a.interfaces = new entity_interface_table();
+    interface_table_insert(a.interfaces, new entity_test::test_interface(interface_type_variant));
+  };
+  bone_conglomerate roll(string_hash("roll"), 0), keep(string_hash("keep"), 0), bare(string_hash("bare"), 0);
+  actor plain(string_hash("plain"), 0);
+  with_variant(roll);
+  with_variant(keep);
+  with_variant(plain);
+  uint32_t stale = 0;
+  {
+    actor gone(string_hash("gone"), 0);
+    stale = gone.handle;
+  }
+  const uint32_t roll_seed = roll.random_seed, keep_seed = keep.random_seed;
+  for (uint32_t h : {roll.handle, keep.handle, bare.handle, plain.handle, stale}) variant_conglomerates_add(h);
+  randomize_pending_variants();
+  EXPECT_EQ(switched, std::vector<uint32_t>{string_hash("roll").value});
+  EXPECT_NE(roll.random_seed, roll_seed);
+  EXPECT_EQ(keep.random_seed, keep_seed);
+  randomize_pending_variants();  // the list was emptied
+  EXPECT_EQ(switched.size(), 1u);
+}
+
+}  // namespace
