@@ -214,6 +214,32 @@ TEST_F(WorldData, ABlockMapClearsItsRunTimeFieldsAndWidensItsBounds) {
   EXPECT_EQ(map->points.data, nullptr);
 }
 
+// Laid out by hand: the set at 16 (24 bytes), its three names at 40, the
+// data stream padded to 64, then the count.
+TEST(WorldDataImages, HandLaidCosmeticSetAndItsWriterAgree) {
+  byte_writer b;
+  b.u32(0);
+  b.u32(16);
+  b.u32(64);
+  b.u32(0);
+  b.zeros(24);
+  b.u32(h("a"));
+  b.u32(0);
+  b.u32(h("c"));
+  b.zeros(12);
+  b.u32(3);
+  EXPECT_EQ(cosmetic_environments_image({"a", "", "c"}), b.bytes);
+  fixture_buffer buf(b.bytes);
+  buf.set_u32(16 + 20, 0xEEEEEEEE);  // the resolved list's word is junk in a file
+  auto* set = mash_fixup_resource<cosmetic_environments_set>(buf.data(), buf.size());
+  ASSERT_NE(set, nullptr);
+  EXPECT_EQ(set->resolved, nullptr);
+  ASSERT_EQ(set->environment_names.count, 3u);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(set->environment_names.data), reinterpret_cast<uintptr_t>(buf.data() + 40));
+  EXPECT_EQ(set->environment_names[2], h("c"));
+  set->release_members();
+}
+
 TEST(WorldDataImages, CityLodNamesAreLiveWhileLoaded) {
   fixture_buffer buf(city_lods_image({{"downtown", ""}, {"harbour", ""}}));
   uint32_t live = mString::live_count();
