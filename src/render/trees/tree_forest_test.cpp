@@ -222,6 +222,20 @@ TEST_F(Forest, ARegionIndexBeyondTheCollectionPlacesNothingAndIsReported) {
   EXPECT_EQ(speedtree_manager().instance_count, 1u);
 }
 
+TEST_F(Forest, ARunOfTreesPastTheRecordsPlacesOnlyTheRecordsThere) {
+  std::vector<uint8_t> image = tree_collection_image({{0, {{0, 0, 0, 3, 0}, {4, 0, 0, 3, 0}}}});
+  image[16 + 44 + 4 + 6] = 9;  // the region's tree count: 9 of the 2 records
+  pack_writer w;
+  w.add("SpeedTreeSeed", 97, text_bytes(tree_seed_text({{"redmaple_rt", {1, 2}}})));
+  w.add("SpeedWind", 98, text_bytes(tree_wind_text()));
+  w.add("redmaple_rt", 96, text_bytes("model"));
+  w.add("city", 7, image);
+  load_game(w);
+  tree_region_place(0, &region_a);
+  EXPECT_EQ(speedtree_manager().instance_count, 2u);
+  EXPECT_TRUE(capture_.contains("region 0 names trees 0 to 8 of 2"));
+}
+
 TEST_F(Forest, OnlySevenSpeciesLoadAndTheEighthFallsBackToTheMaple) {
   std::vector<tree_seed_line> seeds;
   std::vector<std::string> models;
