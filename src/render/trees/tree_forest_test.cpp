@@ -296,10 +296,14 @@ TEST_F(Forest, ReleasingTheCollectionLetsTheWorldHoldNoTrees) {
   add_forest(w, {{"redmaple_rt", {1, 2}}}, {"redmaple_rt"}, {{0, {{0, 0, 0, 3, 0}}}});
   load_game(w);
   EXPECT_TRUE(tree_collection_present());
+  tree_region_place(0, &region_b);
   resource_partition_get(0)->unload_all();
   resource_partition_get(0)->streamer.wait_until_settled(nullptr, 0.02f);
   EXPECT_FALSE(tree_collection_present());
   tree_region_place(0, &region_a);
+  EXPECT_EQ(speedtree_manager().instance_count, 1u);
+  // The district placed before the release still gives its trees back.
+  tree_region_remove(&region_b);
   EXPECT_EQ(speedtree_manager().instance_count, 0u);
 }
 

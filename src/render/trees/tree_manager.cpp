@@ -220,5 +220,7 @@ void tree_region_place(uint32_t region_index, void* region) {
 }
 
 void tree_region_remove(void* region) {
-  if (held_collection != nullptr) speedtree_manager().remove_region(region);
+  // Also without a collection: instances placed from one that has since
+  // been released must not outlive their district.
+  speedtree_manager().remove_region(region);
 }

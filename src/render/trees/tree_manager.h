@@ -127,5 +127,6 @@ bool tree_collection_present();
 // instances of that region (a district pack has loaded). An index the
 // collection has no slot for places nothing, with a report.
 void tree_region_place(uint32_t region_index, void* region);
-// Removes the tree instances of a region (its district unloads).
+// Removes the tree instances of a region (its district unloads), whether
+// or not the world still holds a collection.
 void tree_region_remove(void* region);
