@@ -236,6 +236,19 @@ TEST_F(Forest, ARunOfTreesPastTheRecordsPlacesOnlyTheRecordsThere) {
   EXPECT_TRUE(capture_.contains("region 0 names trees 0 to 8 of 2"));
 }
 
+TEST_F(Forest, TheDemoForestPlacesThreeTreesInEachOfItsNineDistricts) {
+  pack_writer w;
+  add_demo_trees(w, w, "city", 9);
+  load_game(w);
+  EXPECT_EQ(speedtree_manager().failed, 0u);
+  EXPECT_EQ(speedtree_manager().loaded_species(), 2u);
+  int districts[9];
+  for (uint32_t i = 0; i < 9; ++i) tree_region_place(i, &districts[i]);
+  EXPECT_EQ(speedtree_manager().instance_count, 27u);
+  EXPECT_EQ(instances_of(&districts[8]).size(), 3u);
+  EXPECT_EQ(capture_.count(), 0u) << capture_.text();
+}
+
 TEST_F(Forest, OnlySevenSpeciesLoadAndTheEighthFallsBackToTheMaple) {
   std::vector<tree_seed_line> seeds;
   std::vector<std::string> models;

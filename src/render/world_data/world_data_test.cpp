@@ -251,6 +251,30 @@ TEST(WorldDataImages, CityLodNamesAreLiveWhileLoaded) {
   EXPECT_EQ(mString::live_count(), live);
 }
 
+TEST_F(WorldData, TheDemoWorldDataLoadsWithItsReferencesResolved) {
+  pack_writer w;
+  add_demo_world_data(w);
+  add_district_world_data(w, "district_0_0", 2);
+  load(w);
+  auto* global = find<Environment>("global", 30);
+  auto* outdoors = find<Outdoors>("outdoors", 46);
+  ASSERT_NE(global, nullptr);
+  ASSERT_NE(outdoors, nullptr);
+  EXPECT_EQ(global->outdoors.target, outdoors);
+  EXPECT_EQ(outdoors->day_sky.target, find<daySkyColor>("day_sky", 47));
+  EXPECT_EQ(outdoors->night_sky.target, find<nightSkyColor>("night_sky", 48));
+  EXPECT_NE(outdoors->night_sky.target, nullptr);
+  auto* set = find<cosmetic_environments_set>("district_0_0", 79);
+  ASSERT_NE(set, nullptr);
+  {
+    resource_context_scope scope(slot());
+    cosmetic_environ_bind_region(set, nullptr, environment_box_count(find<environment_box_set>("district_0_0", 78)));
+  }
+  EXPECT_EQ(*set->resolved, (std::vector<Environment*>{global, global}));
+  EXPECT_TRUE(capture_.text().find("left out") == std::string::npos) << capture_.text();
+  unload();
+}
+
 // Each image cut short by one word of its prefix stream: the load faults
 // and yields nothing instead of reading past the block.
 TEST(WorldDataImages, TruncatedImagesAreRefused) {
