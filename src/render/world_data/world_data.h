@@ -35,6 +35,11 @@ void* ifl_texture_lookup(uint32_t name_hash);
 // Readies a frame from its texture's size.
 void ifl_frame_prepare(ifl_frame& frame);
 
+// TODO(render): the mashable classes CowbellIFL, GoboIFLFlicker and
+// WallRetrofitSimple come with the material and light animation classes
+// (their bases are not built yet); the first two resolve their frames here
+// from their post_unmash.
+//
 // Resolves the frames of a list: the empty name gives a null texture, else
 // the texture is looked up and, when found, the frame is prepared. With
 // resolve false the list is only reset to empty (null data, capacity 0,
