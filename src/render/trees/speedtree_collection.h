@@ -41,6 +41,14 @@ struct speedtree_collection {
   void post_unmash();
   // Releases both vectors; a collection that was the world's is no longer.
   void release_members();
+
+  // Puts each region's record in the slot of its region's index (the
+  // world's start-up, once its region table exists): the slots are first
+  // grown to region_count (new slots null); a record whose region is not
+  // found (region_index answers a negative index or one past region_count)
+  // stays where the exchanges leave it. A second record of a region that
+  // already holds its slot is dropped, reported.
+  void order_by_region(uint32_t region_count, int32_t (*region_index)(uint32_t region_name));
 };
 static_assert(sizeof(speedtree_collection) == 44);
 static_assert(offsetof(speedtree_collection, trees) == 24);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "fixtures/byte_writer.h"
+#include "fixtures/debug_capture.h"
 #include "fixtures/tree_collection_writer.h"
 #include "resources/mash/mash_object.h"
 
@@ -65,6 +66,40 @@ TEST(SpeedtreeCollection, HandLaidCollectionAndItsWriterAgree) {
   c->release_members();
   EXPECT_EQ(c->trees.count, 0u);
   EXPECT_EQ(c->regions.data, nullptr);
+}
+
+// Regions named by small numbers: region n has index n, 99 is unknown.
+int32_t index_of(uint32_t name) { return name == 99 ? -1 : static_cast<int32_t>(name); }
+
+std::vector<uint32_t> slot_names(const speedtree_collection& c) {
+  std::vector<uint32_t> names;
+  for (uint32_t i = 0; i < c.regions.count; ++i) names.push_back(c.regions.data[i] ? c.regions.data[i]->region_name : 0);
+  return names;
+}
+
+TEST(SpeedtreeCollection, OrderingPutsEachRegionsRecordInItsRegionsSlot) {
+  struct row {
+    std::vector<uint32_t> stored;
+    uint32_t region_count;
+    std::vector<uint32_t> ordered;  // 0: an empty slot
+  };
+  const row rows[] = {
+      {{5, 2}, 7, {0, 0, 2, 0, 0, 5, 0}},   // grown to the table, then exchanged
+      {{1, 0, 99, 2}, 3, {0, 1, 2, 99}},    // unknown and unnamed records stay where they end
+      {{3, 3}, 4, {0, 0, 0, 3}},            // a second record of a region is dropped
+      {{0, 1, 2}, 3, {0, 1, 2}},
+  };
+  for (const row& r : rows) {
+    std::vector<tree_collection_region> regions;
+    for (uint32_t n : r.stored) regions.push_back({n, {}});
+    fixture_buffer buf(tree_collection_image(regions));
+    auto* c = mash_fixup_resource<speedtree_collection>(buf.data(), buf.size());
+    ASSERT_NE(c, nullptr);
+    debug_capture capture;
+    c->order_by_region(r.region_count, index_of);
+    EXPECT_EQ(slot_names(*c), r.ordered);
+    c->release_members();
+  }
 }
 
 }  // namespace

@@ -92,7 +92,7 @@ class Forest : public pack_test::system_test {
     p->streamer.wait_until_settled(nullptr, 0.02f);
     ASSERT_EQ(slot()->state, pack_slot_loaded);
     resource_context_scope scope(slot());
-    ASSERT_NE(tree_collection_bind_world("city"), nullptr);
+    ASSERT_NE(tree_collection_bind_world("city", 0, nullptr), nullptr);
   }
 
   // The instances of a region, from every loaded species, in no order.

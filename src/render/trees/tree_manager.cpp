@@ -203,15 +203,15 @@ speedtree_collection* world_tree_collection() { return held_collection; }
 void tree_collection_set(speedtree_collection* collection) { held_collection = collection; }
 bool tree_collection_present() { return held_collection != nullptr; }
 
-speedtree_collection* tree_collection_bind_world(const char* world_name) {
+speedtree_collection* tree_collection_bind_world(const char* world_name, uint32_t region_count,
+                                                 int32_t (*region_index)(uint32_t region_name)) {
   speedtree_collection* found = nullptr;
   if (world_name != nullptr && world_name[0] != '\0') {
     resource_key key(compute_string_hash(world_name), tree_collection_type);
     found = static_cast<speedtree_collection*>(resource_find(key, nullptr, nullptr));
   }
+  if (found != nullptr) found->order_by_region(region_count, region_index);
   held_collection = found;
-  // TODO(render): the collection is ordered by region index here once the
-  // world's region table is at hand (the demo data writes it in order).
   return found;
 }
 

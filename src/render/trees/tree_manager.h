@@ -119,8 +119,11 @@ SpeedTreeManager& speedtree_manager();
 speedtree_collection* world_tree_collection();
 void tree_collection_set(speedtree_collection* collection);
 // Finds the world's collection in the current resource context (type 7,
-// named as the world) and holds it; null when there is none.
-speedtree_collection* tree_collection_bind_world(const char* world_name);
+// named as the world), orders it by the world's regions (region_count of
+// them; region_index answers a region name's index, negative for none) and
+// holds it; null when there is none.
+speedtree_collection* tree_collection_bind_world(const char* world_name, uint32_t region_count,
+                                                 int32_t (*region_index)(uint32_t region_name));
 bool tree_collection_present();
 
 // Places the trees the world's collection holds for a region index, as
