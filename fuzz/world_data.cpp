@@ -120,6 +120,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       run<speedtree_collection>(buf, [](speedtree_collection& c) {
         check(c.regions);
         check(c.trees);
+        // Regions named by their index modulo 23, as a region table might.
+        c.order_by_region(c.regions.count % 23, [](uint32_t name) { return static_cast<int32_t>(name % 23) - 1; });
       });
       break;
   }

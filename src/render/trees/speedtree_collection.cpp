@@ -49,7 +49,7 @@ void speedtree_collection::order_by_region(uint32_t region_count, int32_t (*regi
       continue;
     }
     tree_region_record* there = regions.data[j];
-    if (there != nullptr && there->region_name == r->region_name) {
+    if (there != nullptr && there->region_name != 0 && region_index(there->region_name) == j) {
       // Exchanging two records of one region would never end; the second
       // one must not stand for the region of this slot either.
       debug_printf("tree collection: region 0x%08x has a second record in slot %u; it is dropped\n",

@@ -46,8 +46,8 @@ struct speedtree_collection {
   // world's start-up, once its region table exists): the slots are first
   // grown to region_count (new slots null); a record whose region is not
   // found (region_index answers a negative index or one past region_count)
-  // stays where the exchanges leave it. A second record of a region that
-  // already holds its slot is dropped, reported.
+  // stays where the exchanges leave it. A second record for a slot that
+  // already holds its region's record is dropped, reported.
   void order_by_region(uint32_t region_count, int32_t (*region_index)(uint32_t region_name));
 };
 static_assert(sizeof(speedtree_collection) == 44);

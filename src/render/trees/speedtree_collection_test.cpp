@@ -68,8 +68,12 @@ TEST(SpeedtreeCollection, HandLaidCollectionAndItsWriterAgree) {
   EXPECT_EQ(c->regions.data, nullptr);
 }
 
-// Regions named by small numbers: region n has index n, 99 is unknown.
-int32_t index_of(uint32_t name) { return name == 99 ? -1 : static_cast<int32_t>(name); }
+// Regions named by small numbers: region n has index n, and 13 another
+// name of region 3 (a region with two names); 99 is unknown.
+int32_t index_of(uint32_t name) {
+  if (name == 99) return -1;
+  return static_cast<int32_t>(name == 13 ? 3 : name);
+}
 
 std::vector<uint32_t> slot_names(const speedtree_collection& c) {
   std::vector<uint32_t> names;
@@ -87,6 +91,7 @@ TEST(SpeedtreeCollection, OrderingPutsEachRegionsRecordInItsRegionsSlot) {
       {{5, 2}, 7, {0, 0, 2, 0, 0, 5, 0}},   // grown to the table, then exchanged
       {{1, 0, 99, 2}, 3, {0, 1, 2, 99}},    // unknown and unnamed records stay where they end
       {{3, 3}, 4, {0, 0, 0, 3}},            // a second record of a region is dropped
+      {{13, 3}, 4, {0, 0, 0, 13}},          // so is a second record for the same slot
       {{0, 1, 2}, 3, {0, 1, 2}},
   };
   for (const row& r : rows) {
