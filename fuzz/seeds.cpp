@@ -19,6 +19,8 @@
 #include "fixtures/script_assembler.h"
 #include "fixtures/script_variables_writer.h"
 #include "fixtures/toc_writer.h"
+#include "fixtures/tree_collection_writer.h"
+#include "fixtures/world_data_writer.h"
 #include "hwospc/input/keyjoy_device.h"
 #include "twl/twl_control.h"
 
@@ -240,6 +242,35 @@ global s offset=4 str="hello" fn=on_set()
   vars.complement_offsets();
   vars.add("gv_vector", 12);
   seed("script_executable", "vars", with_prefix({3}, vars.build()));
+
+  environment_image_spec env;
+  env.outdoors = "outdoors";
+  env.environments = {"global", ""};
+  env.records = 1;
+  env.lights = 1;
+  env.table_elements = 1;
+  env.words = 2;
+  seed("world_data", "environment", with_prefix({0}, environment_image(env)));
+  outdoors_image_spec out;
+  out.record_meshes = {"cloud"};
+  out.day_sky = "day";
+  out.vector16_elements = 1;
+  seed("world_data", "outdoors", with_prefix({1}, outdoors_image(out)));
+  seed("world_data", "day_sky", with_prefix({2}, day_sky_image(1)));
+  seed("world_data", "meshmap", with_prefix({3}, meshmap_image({{"a", "b"}, {"c"}})));
+  seed("world_data", "city_lods", with_prefix({4}, city_lods_image({{"downtown", "lod"}})));
+  gb_map_spec gb;
+  gb.points = 1;
+  gb.blocks = {{1, 2}};
+  gb.links = 1;
+  gb.index_lists = {2};
+  gb.corners = 1;
+  seed("world_data", "gb_map", with_prefix({5}, gb_map_image(gb)));
+  seed("world_data", "cosmetic", with_prefix({6}, cosmetic_environments_image({"global", "", "x"})));
+  seed("world_data", "trees",
+       with_prefix({8}, tree_collection_image({{1, {{0, 0, 0, 3, 0}, {4, -4, 8, 11, 1}}}, {2, {}}})));
+  seed("tree_texts", "wind", with_prefix({1}, text(tree_wind_text())));
+  seed("tree_texts", "seeds", with_prefix({0}, text(tree_seed_text({{"redmaple_rt", {17, 29}}, {"oak", {-1, 5}}}))));
 
   twl_control_reset();
   twl_control_set_number("MouseSens", 12.0f);

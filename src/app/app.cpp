@@ -31,6 +31,7 @@
 #include "render/ngl/ngl.h"
 #include "render/post/post_process.h"
 #include "render/world/render_setup.h"
+#include "render/world_data/world_data.h"
 #include "script/hooks/script_resource_handlers.h"
 #include "resources/packs/pack_streaming.h"
 #include "resources/packs/resource_pack_slot_container.h"
@@ -92,6 +93,7 @@ app::app() : game_object(nullptr), render_skip_frames(0) {
   // handlers from the table.
   install_script_resource_handlers();
   install_world_object_resource_handlers();
+  install_world_data_resource_handlers();
   resource_system_start();
   g_glass_house = new (std::nothrow) glass_house();
   if (g_glass_house != nullptr) g_glass_house->level = 1;

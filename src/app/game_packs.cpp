@@ -4,6 +4,7 @@
 #include "app/game_flow.h"
 #include "core/locks/recursive_lock.h"
 #include "core/strings/mstring.h"
+#include "render/trees/tree_forest.h"
 #include "resources/handlers/level_descriptor_set.h"
 #include "resources/packs/pack_format.h"
 #include "resources/packs/pack_streaming.h"
@@ -46,8 +47,8 @@ void game_packs_remove_services() {
 
 bool game_load_game_pack(void (*inside_context)(resource_pack_slot* slot)) {
   game_pack_load_steps steps = {};
-  // TODO(ai): the behaviour-script parser made before the request;
-  // TODO(render): the forest set-up as partition 0's slot callback.
+  // TODO(ai): the behaviour-script parser made before the request.
+  steps.slot_callback = forest_setup_slot_callback;
   steps.wait_callback = pack_streaming().wait_callback;
   steps.inside_context = inside_context;
   bool partition_exists = resource_partition_get(game_partition) != nullptr;

@@ -1,0 +1,114 @@
+#include "speedtree/speedtree_wind.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+struct wind_key {
+  const char* name;
+  uint32_t count;
+  float* (*field)(tree_kit_wind_settings&);
+};
+
+const wind_key keys[] = {
+    {"strength", 1, [](tree_kit_wind_settings& s) { return &s.strength; }},
+    {"direction", 3, [](tree_kit_wind_settings& s) { return s.direction; }},
+    {"bend", 2, [](tree_kit_wind_settings& s) { return s.bend; }},
+    {"frequency", 2, [](tree_kit_wind_settings& s) { return s.frequency; }},
+    {"gust", 3, [](tree_kit_wind_settings& s) { return s.gust; }},
+    {"leaf_angles", 2, [](tree_kit_wind_settings& s) { return s.leaf_angles; }},
+};
+
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
+// A finite decimal number filling the whole token.
+bool parse_number(const std::string& token, float* out) {
+  if (token.empty()) return false;
+  char* end = nullptr;
+  float v = std::strtof(token.c_str(), &end);
+  if (end != token.c_str() + token.size() || !std::isfinite(v)) return false;
+  *out = v;
+  return true;
+}
+
+}  // namespace
+
+bool tree_kit_wind::load_from_text(const char* text, uint32_t size) {
+  error.clear();
+  if (text == nullptr) {
+    error = "no wind text";
+    return false;
+  }
+  tree_kit_wind_settings next = current;
+  uint32_t at = 0;
+  uint32_t line_number = 0;
+  while (at < size) {
+    ++line_number;
+    uint32_t end = at;
+    while (end < size && text[end] != '\n') ++end;
+    // The line without its comment, cut into tokens.
+    std::vector<std::string> tokens;
+    std::string token;
+    for (uint32_t i = at; i < end && text[i] != '#'; ++i) {
+      char c = text[i];
+      if (c == '\0') break;
+      if (is_space(c)) {
+        if (!token.empty()) tokens.push_back(token);
+        token.clear();
+      } else {
+        token += c;
+      }
+    }
+    if (!token.empty()) tokens.push_back(token);
+    at = end + 1;
+    if (tokens.empty()) continue;
+
+    const wind_key* key = nullptr;
+    for (const wind_key& k : keys)
+      if (tokens[0] == k.name) key = &k;
+    if (key == nullptr) {
+      error = "line " + std::to_string(line_number) + ": unknown wind setting \"" + tokens[0] + "\"";
+      return false;
+    }
+    if (tokens.size() != key->count + 1) {
+      error = "line " + std::to_string(line_number) + ": \"" + tokens[0] + "\" takes " +
+              std::to_string(key->count) + " number(s)";
+      return false;
+    }
+    float values[3];
+    for (uint32_t i = 0; i < key->count; ++i)
+      if (!parse_number(tokens[i + 1], &values[i])) {
+        error = "line " + std::to_string(line_number) + ": \"" + tokens[i + 1] + "\" is not a number";
+        return false;
+      }
+    std::memcpy(key->field(next), values, key->count * sizeof(float));
+  }
+
+  if (next.strength < 0.0f) next.strength = 0.0f;
+  if (next.strength > 1.0f) next.strength = 1.0f;
+  float* d = next.direction;
+  float length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+  if (length > 0.0f) {
+    for (int i = 0; i < 3; ++i) d[i] /= length;
+  } else {
+    std::memcpy(d, current.direction, sizeof(next.direction));
+  }
+  current = next;
+  ++load_count;
+  return true;
+}
+
+void tree_kit_wind::set_quantities(uint32_t wind_matrices, uint32_t leaf_angles) {
+  matrices.assign(static_cast<size_t>(wind_matrices) * 16, 0.0f);
+  for (uint32_t m = 0; m < wind_matrices; ++m)
+    for (uint32_t i = 0; i < 4; ++i) matrices[m * 16 + i * 5] = 1.0f;
+  angles.assign(leaf_angles, 0.0f);
+}
+
+const float* tree_kit_wind::matrix(uint32_t index) const {
+  return index < matrix_count() ? &matrices[static_cast<size_t>(index) * 16] : nullptr;
+}
+
+void tree_kit_wind::reset() { *this = tree_kit_wind(); }

@@ -1,0 +1,161 @@
+#include "render/world_data/city_data.h"
+
+#include "resources/keys/resource_key.h"
+#include "resources/mash/mash_info.h"
+#include "resources/packs/resource_context.h"
+
+void Meshmap::unmash(mash_info& info, void* owner, uint32_t section) {
+  for (auto& slot : slots) unmash_record_vector(slot.meshes, info, section);
+}
+
+void Meshmap::post_unmash() {
+  name = 0;
+  for (auto& slot : slots) resolve_references(slot.meshes, world_mesh_type);
+}
+
+void Meshmap::release_members() {
+  for (auto& slot : slots) release_record_vector(slot.meshes);
+}
+
+void CityLODs::unmash(mash_info& info, void* owner, uint32_t section) {
+  unmash_record_vector(records, info, section, 4, [&](city_lod_record& r) { r.name.unmash(info, &r, section); });
+}
+
+void CityLODs::post_unmash() {
+  name = 0;
+  for (uint32_t i = 0; i < records.count; ++i) {
+    city_lod_record* r = records.data[i];
+    if (r == nullptr) continue;
+    r->name.count_instance();
+    r->mesh.resolve(world_mesh_type);
+  }
+}
+
+void CityLODs::release_members() {
+  release_record_vector(records, [](city_lod_record& r) { r.name.~mString(); });
+}
+
+void QNDecalMaterial::unmash(mash_info& info, void* owner, uint32_t section) {
+  materials.unmash_count(info, this, section);
+  materials.unmash(info, this, section);
+}
+
+void QNDecalMaterial::post_unmash() {
+  name = 0;
+  materials.post_unmash_elements();
+}
+
+void QNDecalMaterial::release_members() { materials.clear(); }
+
+void AllBuildings::unmash(mash_info& info, void* owner, uint32_t section) {
+  names.unmash_count(info, this, section);
+  names.unmash(info, this, section);
+  unmash_vector(words, info, this, section);
+}
+
+void AllBuildings::post_unmash() {
+  name = 0;
+  for (uint32_t i = 0; i < names.count; ++i)
+    if (names.data[i] != nullptr) names.data[i]->count_instance();
+}
+
+void AllBuildings::release_members() {
+  names.clear();
+  words.release();
+}
+
+void environment_box_set::unmash(mash_info& info, void* owner, uint32_t section) {
+  // TODO(physics): the embedded collision root's own walk comes first.
+  unmash_record_vector(boxes, info, section);
+}
+
+void environment_box_set::post_unmash() {
+  name = 0;
+  // TODO(physics): the collision root's post step.
+}
+
+void environment_box_set::release_members() { release_record_vector(boxes); }
+
+void cosmetic_environments_set::unmash(mash_info& info, void* owner, uint32_t section) {
+  unmash_vector(environment_names, info, this, section);
+  resolved = nullptr;
+}
+
+void cosmetic_environments_set::post_unmash() {
+  name = 0;
+  resolved = nullptr;
+}
+
+void cosmetic_environments_set::release_members() {
+  delete resolved;
+  resolved = nullptr;
+  environment_names.release();
+}
+
+void cosmetic_environments_set::resolve(uint32_t environment_count) {
+  auto* list = new std::vector<Environment*>();
+  list->reserve(environment_names.count);
+  for (uint32_t i = 0; i < environment_names.count; ++i) {
+    uint32_t hash = environment_names.data[i];
+    Environment* found = nullptr;
+    if (hash != 0)
+      found = static_cast<Environment*>(resource_find(resource_key(hash, world_environment_type), nullptr, nullptr));
+    list->push_back(found);
+  }
+  list->resize(environment_count, nullptr);
+  delete resolved;
+  resolved = list;
+}
+
+void gb_map::unmash(mash_info& info, void* owner, uint32_t section) {
+  unmash_vector(points, info, this, section);
+  unmash_record_vector(blocks, info, section, 4, [&](gb_block_record& r) {
+    // The two vectors lie right behind their record, with no presence byte.
+    r.lists = reinterpret_cast<mash_vector<uint16_t>*>(info.take(section, 4, 2 * sizeof(mash_vector<uint16_t>)));
+    if (r.lists == nullptr) return;
+    unmash_vector(r.lists[0], info, &r, section);
+    unmash_vector(r.lists[1], info, &r, section);
+  });
+  unmash_record_vector(links, info, section);
+  uv_paths.unmash_count(info, this, section);
+  uv_paths.unmash(info, this, section);
+  unmash_record_vector(index_lists, info, section, 4,
+                       [&](gb_index_record& r) { unmash_vector(r.indices, info, &r, section); });
+  unmash_record_vector(corners, info, section);
+}
+
+void gb_map::post_unmash() {
+  name = 0;
+  for (uint32_t i = 0; i < blocks.count; ++i) {
+    gb_block_record* r = blocks.data[i];
+    if (r == nullptr) continue;
+    r->word36 = 0;
+    r->value40 = 0.0f;
+    r->byte51 = 0;
+  }
+  for (uint32_t i = 0; i < links.count; ++i) {
+    gb_link_record* r = links.data[i];
+    if (r == nullptr) continue;
+    r->word12 = 0;
+    r->value16 = 0.0f;
+  }
+  for (float& b : bounds) b = 3.4028235e38f;
+}
+
+void gb_map::release_members() {
+  points.release();
+  release_record_vector(blocks, [this](gb_block_record& r) {
+    // A record of the file keeps its vectors in the block; one made at run
+    // time owns its array.
+    if (r.lists != nullptr && !record_lies_in_place(blocks, &r)) {
+      r.lists[0].release();
+      r.lists[1].release();
+      mash_heap_free(r.lists);
+    }
+    r.lists = nullptr;
+  });
+  release_record_vector(links);
+  uv_paths.clear();
+  release_record_vector(index_lists, [](gb_index_record& r) { r.indices.release(); });
+  release_record_vector(corners);
+}

@@ -1,0 +1,175 @@
+#pragma once
+// The lighting side of the world data: environments with their lights, the
+// outdoor settings, the day and night sky colour curves, effect containers
+// and cloud tweaks, as the resource handlers load them in place. Each class
+// is the image's layout; the steps here only fix members up, resolve the
+// named references and release what lies outside the block.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "render/world_data/world_data_members.h"
+
+struct mash_info;
+
+// A light record (type 80 on its own, and inside environments and effect
+// containers): 188 bytes as stored.
+// TODO(render): its name, embedded light objects and behaviour reference
+// come with the lights; until then the record is carried as it lies.
+struct qn3_light {
+  uint32_t name;
+  uint8_t body[184];
+
+  void unmash(mash_info& info, void* owner, uint32_t section) {}
+  // The after-load step of a light.
+  void post_unmash() { name = 0; }
+  void release_members() {}
+};
+static_assert(sizeof(qn3_light) == 188);
+
+// The embedded colour and lighting blocks of environments and outdoor
+// settings.
+// TODO(render): their own vectors and after-load steps come with the
+// environment evaluation; they are carried as they lie.
+using environment_block_160 = plain_bytes<160>;
+using environment_block_384 = plain_bytes<384>;
+using outdoors_block_112 = plain_bytes<112>;
+
+// An 80-byte outdoor block with a mesh reference at 32.
+struct outdoors_mesh_block {
+  uint8_t head[32];
+  named_reference mesh;
+  uint8_t tail[40];
+};
+static_assert(sizeof(outdoors_mesh_block) == 80);
+
+// Type 30: 1504 bytes.
+struct Environment {
+  uint32_t name;
+  mash_record_vector<plain_bytes<256>> records;  // 4
+  uint8_t plain24[16];
+  mash_vector<plain_bytes<48>> tables[5];  // 40, 56, 72, 88, 104
+  named_reference outdoors;                // 120
+  mash_record_vector<qn3_light> lights;    // 128
+  mash_vector<uint32_t> words;             // 148
+  float scale;                             // 164: 1.0 once loaded
+  environment_block_160 block160;          // 168
+  environment_block_384 blocks384[3];      // 328, 712, 1096
+  uint32_t plain1480;
+  mash_record_vector<named_reference> environments;  // 1484
+
+  void unmash(mash_info& info, void* owner, uint32_t section);
+  void post_unmash();
+  void release_members();
+};
+static_assert(sizeof(Environment) == 1504);
+static_assert(offsetof(Environment, tables) == 40);
+static_assert(offsetof(Environment, outdoors) == 120);
+static_assert(offsetof(Environment, lights) == 128);
+static_assert(offsetof(Environment, words) == 148);
+static_assert(offsetof(Environment, scale) == 164);
+static_assert(offsetof(Environment, block160) == 168);
+static_assert(offsetof(Environment, blocks384) == 328);
+static_assert(offsetof(Environment, plain1480) == 1480);
+static_assert(offsetof(Environment, environments) == 1484);
+
+// A mesh record of the outdoor settings: 64 bytes.
+struct outdoors_mesh_record {
+  named_reference mesh;
+  uint8_t plain[40];
+  mash_vector<plain_bytes<12>> points;  // 48
+};
+static_assert(sizeof(outdoors_mesh_record) == 64);
+static_assert(offsetof(outdoors_mesh_record, points) == 48);
+
+// Type 46: 684 bytes.
+struct Outdoors {
+  uint32_t name;
+  outdoors_block_112 blocks112[3];          // 4, 116, 228
+  outdoors_mesh_block mesh_blocks[2];       // 340, 420
+  mash_vector<plain_bytes<16>> vectors16[7];  // 500, 516 ... 596
+  mash_vector<plain_bytes<8>> vector8;      // 612
+  mash_record_vector<outdoors_mesh_record> mesh_records;  // 628
+  uint8_t plain648[20];
+  named_reference day_sky;    // 668
+  named_reference night_sky;  // 676
+
+  void unmash(mash_info& info, void* owner, uint32_t section);
+  void post_unmash();
+  void release_members();
+};
+static_assert(sizeof(Outdoors) == 684);
+static_assert(offsetof(Outdoors, mesh_blocks) == 340);
+static_assert(offsetof(Outdoors, vectors16) == 500);
+static_assert(offsetof(Outdoors, vector8) == 612);
+static_assert(offsetof(Outdoors, mesh_records) == 628);
+static_assert(offsetof(Outdoors, day_sky) == 668);
+static_assert(offsetof(Outdoors, night_sky) == 676);
+
+// A sky colour curve set: vectors of 4-byte and 16-byte elements at fixed
+// places, plain words between them. One layout table per class drives the
+// walk and the release.
+struct sky_vector_slot {
+  uint16_t offset;
+  uint16_t element_size;  // 4 or 16
+};
+
+template <uint32_t Size>
+struct sky_color_curves {
+  uint32_t name;
+  uint8_t body[Size - 4];
+
+  // The vector at a byte offset of the object.
+  template <class T>
+  mash_vector<T>& vector_at(uint32_t offset) {
+    return *reinterpret_cast<mash_vector<T>*>(reinterpret_cast<uint8_t*>(this) + offset);
+  }
+};
+
+// Type 47: 624 bytes.
+struct daySkyColor : sky_color_curves<624> {
+  static const sky_vector_slot layout[];
+  static const uint32_t layout_count;
+  void unmash(mash_info& info, void* owner, uint32_t section);
+  void post_unmash() { name = 0; }
+  void release_members();
+};
+static_assert(sizeof(daySkyColor) == 624);
+
+// Type 48: 292 bytes.
+struct nightSkyColor : sky_color_curves<292> {
+  static const sky_vector_slot layout[];
+  static const uint32_t layout_count;
+  void unmash(mash_info& info, void* owner, uint32_t section);
+  void post_unmash() { name = 0; }
+  void release_members();
+};
+static_assert(sizeof(nightSkyColor) == 292);
+
+// Type 33: 32 bytes.
+struct EffectContainer {
+  uint32_t name;
+  mash_record_vector<qn3_light> lights;
+  uint8_t plain24[8];
+
+  void unmash(mash_info& info, void* owner, uint32_t section);
+  void post_unmash();
+  void release_members();
+};
+static_assert(sizeof(EffectContainer) == 32);
+
+struct cloud_tweak_group {
+  mash_record_vector<plain_bytes<32>> items;
+};
+static_assert(sizeof(cloud_tweak_group) == 20);
+
+// Type 38: 24 bytes.
+struct CloudTweak {
+  uint32_t name;
+  mash_record_vector<cloud_tweak_group> groups;
+
+  void unmash(mash_info& info, void* owner, uint32_t section);
+  void post_unmash() { name = 0; }
+  void release_members();
+};
+static_assert(sizeof(CloudTweak) == 24);

@@ -1,0 +1,123 @@
+#pragma once
+// Member kinds shared by the world data classes: references to other
+// resources by name, pointer vectors of plain records, and raw blocks whose
+// fields belong to the classes' users.
+
+#include <cstdint>
+#include <cstring>
+
+#include "resources/mash/mash_info.h"
+#include "resources/mash/mash_memory.h"
+#include "resources/mash/mash_vector.h"
+#include "resources/packs/pack_format.h"
+
+// Resource types that the world data classes refer to by name.
+inline constexpr uint32_t world_mesh_type = 17;
+inline constexpr uint32_t world_texture_type = 14;
+inline constexpr uint32_t world_environment_type = 30;
+inline constexpr uint32_t world_adjustment_layers_type = 45;
+inline constexpr uint32_t world_outdoors_type = 46;
+inline constexpr uint32_t world_day_sky_type = 47;
+inline constexpr uint32_t world_night_sky_type = 48;
+inline constexpr uint32_t world_meshmap_type = 37;
+inline constexpr uint32_t world_cowbell_type = 36;
+
+// The name of another resource and, once its owner has loaded, that
+// resource (null for the empty name or when it is not loaded). Resolved
+// once: a resource that loads later is not picked up, and one that unloads
+// first leaves a stale pointer until the owner unloads too.
+struct named_reference {
+  uint32_t name;
+  void* target;
+
+  void resolve(uint32_t type);
+  void clear() { target = nullptr; }
+};
+static_assert(sizeof(named_reference) == 8);
+
+// Bytes whose meaning is the users' (colour tables, light records' inner
+// fields); they are only carried.
+template <uint32_t N>
+struct plain_bytes {
+  uint8_t bytes[N];
+};
+static_assert(sizeof(plain_bytes<48>) == 48);
+
+// A pointer vector of plain records: the count from stream 1, count slots
+// in `section`, then each record at `align`, its own out-of-line members
+// (read by `each(record)`) right behind it. A fault ends the vector at the
+// last whole record.
+template <class T, class F>
+void unmash_record_vector(mash_record_vector<T>& v, mash_info& info, uint32_t section, uint32_t align, F&& each) {
+  v.count = info.read_prefix();
+  v.data = nullptr;
+  if (v.count != 0) {
+    v.data = reinterpret_cast<T**>(info.take_array(section, 4, v.count, sizeof(T*)));
+    if (v.data == nullptr) {
+      v.count = 0;
+    } else {
+      std::memset(v.data, 0, v.count * sizeof(T*));
+      for (uint32_t i = 0; i < v.count; ++i) {
+        T* record = reinterpret_cast<T*>(info.take(section, align, sizeof(T)));
+        if (record != nullptr) each(*record);
+        if (record == nullptr || !info.ok()) {
+          v.count = i;
+          break;
+        }
+        v.data[i] = record;
+      }
+    }
+  }
+  v.capacity = v.count;
+  v.in_place_extent =
+      static_cast<uint32_t>(reinterpret_cast<uintptr_t>(info.here(section)) - reinterpret_cast<uintptr_t>(&v));
+}
+
+template <class T>
+void unmash_record_vector(mash_record_vector<T>& v, mash_info& info, uint32_t section, uint32_t align = 4) {
+  unmash_record_vector(v, info, section, align, [](T&) {});
+}
+
+template <class T>
+bool record_lies_in_place(const mash_record_vector<T>& v, const void* p) {
+  return mash_lies_in_place(&v, v.in_place_extent, p);
+}
+
+// Each record from the last to the first: `release(record)` on it, and a
+// record made at run time (outside the block) is freed too; then the slot
+// array unless it lies in the block. The vector's words become 0.
+template <class T, class F>
+void release_record_vector(mash_record_vector<T>& v, F&& release) {
+  if (v.data != nullptr) {
+    while (v.count > 0) {
+      T* record = v.data[v.count - 1];
+      if (record != nullptr) {
+        bool in_place = record_lies_in_place(v, record);
+        release(*record);
+        if (!in_place) mash_heap_free(record);
+      }
+      v.data[v.count - 1] = nullptr;
+      --v.count;
+    }
+    if (!record_lies_in_place(v, v.data)) mash_heap_free(v.data);
+  }
+  v.in_place_extent = 0;
+  v.count = 0;
+  v.data = nullptr;
+  v.capacity = 0;
+}
+
+template <class T>
+void release_record_vector(mash_record_vector<T>& v) {
+  release_record_vector(v, [](T&) {});
+}
+
+// Every reference held in a pointer vector of references.
+void resolve_references(mash_record_vector<named_reference>& v, uint32_t type);
+
+// A mash_vector member: count, then its elements.
+template <class T>
+void unmash_vector(mash_vector<T>& v, mash_info& info, void* owner, uint32_t section) {
+  v.unmash_count(info, owner, section);
+  v.unmash(info, owner, section);
+}

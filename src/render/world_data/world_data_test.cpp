@@ -1,0 +1,337 @@
+#include "render/world_data/world_data.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/base/service_table.h"
+#include "core/strings/string_hash.h"
+#include "fixtures/byte_writer.h"
+#include "fixtures/pack_writer.h"
+#include "fixtures/world_data_writer.h"
+#include "render/world_data/city_data.h"
+#include "render/world_data/environment.h"
+#include "resources/mash/mash_object.h"
+#include "resources/packs/pack_test_support.h"
+#include "resources/packs/resource_pack_slot.h"
+
+namespace {
+
+uint32_t h(const char* name) { return compute_string_hash(name); }
+
+// Mesh references go to the renderer's mesh lookup; this one answers every
+// name with a marker and remembers what it was asked.
+std::vector<uint32_t> mesh_lookups;
+int mesh_marker = 0;
+void* fake_mesh_lookup(uint32_t name_hash) {
+  mesh_lookups.push_back(name_hash);
+  return &mesh_marker;
+}
+
+class WorldData : public pack_test::system_test {
+ protected:
+  void SetUp() override {
+    system_test::SetUp();
+    mesh_lookups.clear();
+    install_world_data_resource_handlers();
+  }
+
+  void load(const pack_writer& w) {
+    root_.add_pack("game", w.build());
+    start({1});
+    ASSERT_TRUE(resource_partition_get(0)->streamer.queue_request("game", 0));
+    resource_partition_get(0)->streamer.wait_until_settled(nullptr, 0.02f);
+    ASSERT_EQ(slot()->state, pack_slot_loaded);
+  }
+  void unload() {
+    resource_partition_get(0)->unload_all();
+    resource_partition_get(0)->streamer.wait_until_settled(nullptr, 0.02f);
+  }
+
+  template <class T>
+  T* find(const char* name, uint32_t type) {
+    resource_context_scope scope(slot());
+    return static_cast<T*>(resource_find(resource_key(h(name), type), nullptr, nullptr));
+  }
+
+  scoped_install<resource_renderer_services> renderer{resource_renderer, {.mesh_lookup = fake_mesh_lookup}};
+};
+
+TEST_F(WorldData, LoadedClassesResolveTheirNamedReferencesAndReleaseThem) {
+  pack_writer w;
+  environment_image_spec env;
+  env.outdoors = "outdoors";
+  env.environments = {"global", "", "nowhere"};
+  env.records = 2;
+  env.lights = 3;
+  env.table_elements = 2;
+  env.words = 5;
+  w.add("global", 30, environment_image(env));
+  outdoors_image_spec out;
+  out.block_meshes[0] = "dome";
+  out.record_meshes = {"cloud", ""};
+  out.day_sky = "day";
+  out.night_sky = "nobody";
+  out.vector16_elements = 3;
+  w.add("outdoors", 46, outdoors_image(out));
+  w.add("day", 47, day_sky_image(2));
+  w.add("meshmap", 37, meshmap_image({{"a", ""}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {"b"}}));
+  w.add("lods", 39, city_lods_image({{"downtown", "lod"}, {"", ""}}));
+  load(w);
+
+  auto* e = find<Environment>("global", 30);
+  auto* o = find<Outdoors>("outdoors", 46);
+  auto* day = find<daySkyColor>("day", 47);
+  ASSERT_NE(e, nullptr);
+  ASSERT_NE(o, nullptr);
+  ASSERT_NE(day, nullptr);
+  EXPECT_EQ(e->name, h("GLOBAL"));
+  EXPECT_EQ(e->outdoors.target, o);
+  ASSERT_EQ(e->environments.count, 3u);
+  EXPECT_EQ(e->environments[0]->target, e);
+  EXPECT_EQ(e->environments[1]->target, nullptr);
+  EXPECT_EQ(e->environments[2]->target, nullptr);
+  EXPECT_FLOAT_EQ(e->scale, 1.0f);
+  EXPECT_EQ(e->lights.count, 3u);
+  EXPECT_EQ(e->lights[2]->name, 0u);
+  EXPECT_EQ(e->tables[4].count, 2u);
+  EXPECT_EQ(e->words.count, 5u);
+  EXPECT_EQ(e->words[4], 0x13121110u);
+
+  EXPECT_EQ(o->day_sky.target, day);
+  EXPECT_EQ(o->night_sky.target, nullptr);
+  EXPECT_EQ(o->mesh_blocks[0].mesh.target, &mesh_marker);
+  EXPECT_EQ(o->mesh_blocks[1].mesh.target, nullptr);
+  ASSERT_EQ(o->mesh_records.count, 2u);
+  EXPECT_EQ(o->mesh_records[0]->points.count, 2u);
+  EXPECT_EQ(o->mesh_records[1]->mesh.target, nullptr);
+  EXPECT_EQ(o->vectors16[6].count, 3u);
+
+  EXPECT_EQ(day->vector_at<plain_bytes<16>>(560).count, 2u);
+  EXPECT_EQ(day->vector_at<uint32_t>(608).count, 2u);
+
+  auto* map = find<Meshmap>("meshmap", 37);
+  ASSERT_NE(map, nullptr);
+  EXPECT_EQ(map->slots[0].meshes[0]->target, &mesh_marker);
+  EXPECT_EQ(map->slots[0].meshes[1]->target, nullptr);
+  EXPECT_EQ(map->slots[15].meshes.count, 1u);
+
+  auto* lods = find<CityLODs>("lods", 39);
+  ASSERT_NE(lods, nullptr);
+  ASSERT_EQ(lods->records.count, 2u);
+  EXPECT_STREQ(lods->records[0]->name.c_str(), "downtown");
+  EXPECT_EQ(lods->records[0]->mesh.target, &mesh_marker);
+
+  // The empty name is looked up nowhere: only the named meshes were asked for.
+  std::vector<uint32_t> asked = mesh_lookups;
+  std::sort(asked.begin(), asked.end());
+  std::vector<uint32_t> named = {h("dome"), h("cloud"), h("a"), h("b"), h("lod")};
+  std::sort(named.begin(), named.end());
+  EXPECT_EQ(asked, named);
+
+  unload();
+  EXPECT_EQ(e->environments.count, 0u);
+  EXPECT_EQ(e->outdoors.target, nullptr);
+  EXPECT_EQ(o->day_sky.target, nullptr);
+  EXPECT_EQ(lods->records.count, 0u);
+  EXPECT_TRUE(capture_.text().find("left out") == std::string::npos) << capture_.text();
+}
+
+TEST_F(WorldData, ACosmeticSetIsAsLongAsItsRegionsEnvironments) {
+  pack_writer w;
+  w.add("global", 30, environment_image({}));
+  w.add("three", 79, cosmetic_environments_image({"global", "", "nowhere"}));
+  w.add("seven", 79, cosmetic_environments_image({"global", "global", "", "", "global", "x", "global"}));
+  w.add("boxes", 78, environment_box_set_image(5));
+  load(w);
+  auto* env = find<Environment>("global", 30);
+  auto* three = find<cosmetic_environments_set>("three", 79);
+  auto* seven = find<cosmetic_environments_set>("seven", 79);
+  ASSERT_NE(three, nullptr);
+  ASSERT_NE(seven, nullptr);
+  EXPECT_EQ(three->resolved, nullptr);
+  uint32_t boxes = environment_box_count(find<environment_box_set>("boxes", 78));
+  EXPECT_EQ(boxes, 5u);
+  EXPECT_EQ(environment_box_count(nullptr), 0u);
+
+  int region = 0;
+  {
+    resource_context_scope scope(slot());
+    cosmetic_environ_bind_region(three, &region, boxes);
+    cosmetic_environ_bind_region(seven, &region, boxes);
+    cosmetic_environ_bind_region(nullptr, &region, boxes);
+  }
+  ASSERT_NE(three->resolved, nullptr);
+  EXPECT_EQ(*three->resolved, (std::vector<Environment*>{env, nullptr, nullptr, nullptr, nullptr}));
+  EXPECT_EQ(*seven->resolved, (std::vector<Environment*>{env, env, nullptr, nullptr, env}));
+
+  // Binding again (the district loads a second time) replaces the list.
+  {
+    resource_context_scope scope(slot());
+    cosmetic_environ_bind_region(three, &region, 1);
+  }
+  EXPECT_EQ(*three->resolved, (std::vector<Environment*>{env}));
+  unload();
+  EXPECT_EQ(three->resolved, nullptr);
+}
+
+TEST_F(WorldData, ABlockMapClearsItsRunTimeFieldsAndWidensItsBounds) {
+  gb_map_spec spec;
+  spec.points = 3;
+  spec.blocks = {{2, 0}, {1, 4}};
+  spec.links = 2;
+  spec.index_lists = {3, 0};
+  spec.corners = 1;
+  spec.bounds_in_file = -1.0f;
+  pack_writer w;
+  w.add("blocks", 12, gb_map_image(spec));
+  load(w);
+  auto* map = find<gb_map>("blocks", 12);
+  ASSERT_NE(map, nullptr);
+  for (float b : map->bounds) EXPECT_EQ(b, 3.4028235e38f);
+  EXPECT_EQ(map->points.count, 3u);
+  ASSERT_EQ(map->blocks.count, 2u);
+  for (uint32_t i = 0; i < 2; ++i) {
+    const gb_block_record* r = map->blocks[i];
+    EXPECT_EQ(r->word36, 0u);
+    EXPECT_EQ(r->value40, 0.0f);
+    EXPECT_EQ(r->byte51, 0u);
+    ASSERT_NE(r->lists, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(r->lists), reinterpret_cast<uintptr_t>(r) + 56);
+  }
+  EXPECT_EQ(map->blocks[1]->lists[0].count, 1u);
+  EXPECT_EQ(map->blocks[1]->lists[1].count, 4u);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(map->blocks[1]->lists[1].data) % 2, 0u);
+  EXPECT_EQ(map->links[1]->word12, 0u);
+  EXPECT_EQ(map->links[1]->value16, 0.0f);
+  EXPECT_EQ(map->index_lists[0]->indices.count, 3u);
+  EXPECT_EQ(map->corners.count, 1u);
+  unload();
+  EXPECT_EQ(map->blocks.count, 0u);
+  EXPECT_EQ(map->points.data, nullptr);
+}
+
+// Laid out by hand: the set at 16 (24 bytes), its three names at 40, the
+// data stream padded to 64, then the count.
+TEST(WorldDataImages, HandLaidCosmeticSetAndItsWriterAgree) {
+  byte_writer b;
+  b.u32(0);
+  b.u32(16);
+  b.u32(64);
+  b.u32(0);
+  b.zeros(24);
+  b.u32(h("a"));
+  b.u32(0);
+  b.u32(h("c"));
+  b.zeros(12);
+  b.u32(3);
+  EXPECT_EQ(cosmetic_environments_image({"a", "", "c"}), b.bytes);
+  fixture_buffer buf(b.bytes);
+  buf.set_u32(16 + 20, 0xEEEEEEEE);  // the resolved list's word is junk in a file
+  auto* set = mash_fixup_resource<cosmetic_environments_set>(buf.data(), buf.size());
+  ASSERT_NE(set, nullptr);
+  EXPECT_EQ(set->resolved, nullptr);
+  ASSERT_EQ(set->environment_names.count, 3u);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(set->environment_names.data), reinterpret_cast<uintptr_t>(buf.data() + 40));
+  EXPECT_EQ(set->environment_names[2], h("c"));
+  set->release_members();
+}
+
+TEST(WorldDataImages, CityLodNamesAreLiveWhileLoaded) {
+  fixture_buffer buf(city_lods_image({{"downtown", ""}, {"harbour", ""}}));
+  uint32_t live = mString::live_count();
+  auto* lods = mash_fixup_resource<CityLODs>(buf.data(), buf.size());
+  ASSERT_NE(lods, nullptr);
+  EXPECT_EQ(mString::live_count(), live + 2);
+  EXPECT_STREQ(lods->records[1]->name.c_str(), "harbour");
+  lods->release_members();
+  EXPECT_EQ(mString::live_count(), live);
+}
+
+TEST_F(WorldData, TheDemoWorldDataLoadsWithItsReferencesResolved) {
+  pack_writer w;
+  add_demo_world_data(w);
+  add_district_world_data(w, "district_0_0", 2);
+  load(w);
+  auto* global = find<Environment>("global", 30);
+  auto* outdoors = find<Outdoors>("outdoors", 46);
+  ASSERT_NE(global, nullptr);
+  ASSERT_NE(outdoors, nullptr);
+  EXPECT_EQ(global->outdoors.target, outdoors);
+  EXPECT_EQ(outdoors->day_sky.target, find<daySkyColor>("day_sky", 47));
+  EXPECT_EQ(outdoors->night_sky.target, find<nightSkyColor>("night_sky", 48));
+  EXPECT_NE(outdoors->night_sky.target, nullptr);
+  auto* set = find<cosmetic_environments_set>("district_0_0", 79);
+  ASSERT_NE(set, nullptr);
+  {
+    resource_context_scope scope(slot());
+    cosmetic_environ_bind_region(set, nullptr, environment_box_count(find<environment_box_set>("district_0_0", 78)));
+  }
+  EXPECT_EQ(*set->resolved, (std::vector<Environment*>{global, global}));
+  EXPECT_TRUE(capture_.text().find("left out") == std::string::npos) << capture_.text();
+  unload();
+}
+
+// Each image cut short by one word of its prefix stream: the load faults
+// and yields nothing instead of reading past the block.
+TEST(WorldDataImages, TruncatedImagesAreRefused) {
+  gb_map_spec spec;
+  spec.blocks = {{2, 3}};
+  spec.index_lists = {2};
+  environment_image_spec env;
+  env.environments = {"a"};
+  outdoors_image_spec out;
+  out.record_meshes = {"m"};
+  struct row {
+    const char* name;
+    std::vector<uint8_t> image;
+    std::function<bool(uint8_t*, uint32_t)> load;
+  };
+  auto loads = [](auto* type) {
+    using T = std::remove_pointer_t<decltype(type)>;
+    return [](uint8_t* bytes, uint32_t size) { return mash_fixup_resource<T>(bytes, size) != nullptr; };
+  };
+  const row rows[] = {
+      {"Environment", environment_image(env), loads(static_cast<Environment*>(nullptr))},
+      {"Outdoors", outdoors_image(out), loads(static_cast<Outdoors*>(nullptr))},
+      {"daySkyColor", day_sky_image(1), loads(static_cast<daySkyColor*>(nullptr))},
+      {"nightSkyColor", night_sky_image(1), loads(static_cast<nightSkyColor*>(nullptr))},
+      {"Meshmap", meshmap_image({{"a"}}), loads(static_cast<Meshmap*>(nullptr))},
+      {"CityLODs", city_lods_image({{"n", "m"}}), loads(static_cast<CityLODs*>(nullptr))},
+      {"gb_map", gb_map_image(spec), loads(static_cast<gb_map*>(nullptr))},
+      {"cosmetic", cosmetic_environments_image({"a", "b"}), loads(static_cast<cosmetic_environments_set*>(nullptr))},
+  };
+  for (const row& r : rows) {
+    {
+      fixture_buffer whole(r.image);
+      EXPECT_TRUE(r.load(whole.data(), whole.size())) << r.name;
+    }
+    std::vector<uint8_t> cut(r.image.begin(), r.image.end() - 4);
+    fixture_buffer buf(cut);
+    EXPECT_FALSE(r.load(buf.data(), buf.size())) << r.name;
+  }
+}
+
+TEST(IflFrames, MissingTexturesStayNullAndTheDefaultTextureIsNotTaken) {
+  int default_texture = 0;
+  scoped_install renderer(resource_renderer, {.default_texture = &default_texture});
+  ifl_frame frames[2] = {{h("not_loaded"), &default_texture}, {0, &default_texture}};
+  ifl_frame* slots[2] = {&frames[0], &frames[1]};
+  mash_record_vector<ifl_frame> list{};
+  list.count = 2;
+  list.data = slots;
+  list.capacity = 2;
+  ifl_frame_list_resolve(list, true);
+  EXPECT_EQ(frames[0].texture, nullptr);
+  EXPECT_EQ(frames[1].texture, nullptr);
+  ifl_frame_list_resolve(list, false);
+  EXPECT_EQ(list.count, 0u);
+  EXPECT_EQ(list.data, nullptr);
+  EXPECT_EQ(list.capacity, 0u);
+  EXPECT_EQ(list.owns_elements, 1u);
+}
+
+}  // namespace
