@@ -40,3 +40,5 @@ inline vector3d v3_sub(const vector3d& a, const vector3d& b) { return vector3d(a
 inline vector3d v3_add(const vector3d& a, const vector3d& b) { return vector3d(a.x + b.x, a.y + b.y, a.z + b.z); }
 inline vector3d v3_scale(const vector3d& a, float s) { return vector3d(a.x * s, a.y * s, a.z * s); }
 
+// The entity code's older name for matrix4x4_orthonormalize.
+inline void po_orthonormalize(matrix4x4& m) { matrix4x4_orthonormalize(m); }
