@@ -67,7 +67,8 @@ matrix4x4& matrix4x4_multiply(matrix4x4& out, const matrix4x4& a, const matrix4x
 // Rebuilds the three axis rows as a right-handed orthonormal frame that
 // keeps the direction of x and the plane of x and y: x = unit(x),
 // z = unit(x cross y), y = z cross x, each with w 0. The position row stays.
-// A zero x or an x parallel to y gives zero rows (nothing to build from).
+// With a zero x, or an x parallel to y, there is no plane to build from:
+// y and z come out zero.
 matrix4x4& matrix4x4_orthonormalize(matrix4x4& m);
 
 // Inverse of an orthonormal affine matrix: the transposed 3x3 and the

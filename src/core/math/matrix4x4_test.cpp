@@ -234,4 +234,13 @@ TEST(Matrix4x4Orthonormalize, KeepsTheXDirectionAndTheXYPlane) {
   expect_row(m, 3, 1, 2, 3, 1);
 }
 
+TEST(Matrix4x4Orthonormalize, ParallelAxesGiveZeroRowsRatherThanNaN) {
+  matrix4x4 m;
+  matrix4x4_from_vectors(m, vector3d(3, 0, 0), vector3d(-1, 0, 0), vector3d(0, 0, 1), vector3d(0, 0, 0));
+  matrix4x4_orthonormalize(m);
+  expect_row(m, 0, 1, 0, 0, 0);
+  expect_row(m, 1, 0, 0, 0, 0);
+  expect_row(m, 2, 0, 0, 0, 0);
+}
+
 }  // namespace
