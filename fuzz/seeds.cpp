@@ -15,6 +15,7 @@
 #include "fixtures/lzo_blocks.h"
 #include "fixtures/mash_writer.h"
 #include "fixtures/pack_writer.h"
+#include "fixtures/path_graph_writer.h"
 #include "fixtures/save_writer.h"
 #include "fixtures/script_assembler.h"
 #include "fixtures/script_variables_writer.h"
@@ -177,6 +178,16 @@ int main(int argc, char** argv) {
 
   seed("apk_package", "sample.apk", sample_package().build());
   seed("lang_table", "five.lang", lang_table());
+  {
+    path_graph_writer g;
+    g.name = "seed";
+    for (int i = 0; i < 4; ++i) g.add_node(static_cast<float>(i) * 3.0f, static_cast<float>(i % 2), 0.0f);
+    g.connect(0, 1, 0x03);
+    g.connect(1, 2, 0xFF);
+    g.add_edge(2, 3, 0x80);
+    g.nodes[3].edges.push_back(40);  // beyond the edge list
+    seed("path_graph", "four.path", g.finish());
+  }
 
   uint32_t prefix = 0;
   const std::vector<uint8_t> image = entity_image(true, nullptr);

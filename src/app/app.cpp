@@ -8,6 +8,7 @@
 #include "ai/framework/ai_statics.h"
 #include "ai/framework/fight_director.h"
 #include "ai/pathfinding/navmesh_obstacle_manager.h"
+#include "ai/pathfinding/path_graph.h"
 #include "ai/pathfinding/pathfinder_obstacle_manager.h"
 #include "ai/slim/slim_system.h"
 #include "audio/game_sound.h"
@@ -15,6 +16,7 @@
 #include "common/call_log.h"
 #include "app/game.h"
 #include "app/input_game_link.h"
+#include "app/world.h"
 #include "core/base/process_flags.h"
 #include "core/base/render_skip.h"
 #include "core/debug/host_file.h"
@@ -94,6 +96,11 @@ app::app() : game_object(nullptr), render_skip_frames(0) {
   install_script_resource_handlers();
   install_world_object_resource_handlers();
   install_world_data_resource_handlers();
+  install_path_graph_resource_handler();
+  // Path graphs join the live world's list as their packs load.
+  path_graph_world.install({[]() -> std::vector<path_graph*>* {
+    return g_world != nullptr ? &g_world->path_graphs : nullptr;
+  }});
   resource_system_start();
   g_glass_house = new (std::nothrow) glass_house();
   if (g_glass_house != nullptr) g_glass_house->level = 1;
@@ -148,6 +155,7 @@ app::~app() {
   slim_system_term();
   delete game_object;
   game_object = nullptr;
+  path_graph_world.reset();
   g_game = nullptr;
   quest_giver_locations_release();
   delete_and_clear(g_navmesh_obstacle_manager);

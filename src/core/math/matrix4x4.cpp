@@ -242,6 +242,17 @@ matrix4x4& matrix4x4_fast_inverse(matrix4x4& out, const matrix4x4& in) {
   return out;
 }
 
+matrix4x4& matrix4x4_orthonormalize(matrix4x4& m) {
+  const vector4 x = vector4_normalize3(vector4(m.m[0][0], m.m[0][1], m.m[0][2], 0.0f));
+  const vector4 y_in(m.m[1][0], m.m[1][1], m.m[1][2], 0.0f);
+  const vector4 z = vector4_normalize3(cross3(x, y_in));
+  const vector4 y = cross3(z, x);
+  set_row(m, 0, x, 0.0f);
+  set_row(m, 1, y, 0.0f);
+  set_row(m, 2, z, 0.0f);
+  return m;
+}
+
 matrix4x4& matrix4x4_orthonormal_inverse(matrix4x4& out, const matrix4x4& in) {
   matrix4x4_fast_inverse(out, in);
   out.m[0][3] = 0.0f;

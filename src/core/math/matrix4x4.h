@@ -64,6 +64,13 @@ matrix4x4& matrix4x4_multiply_affine(matrix4x4& out, const matrix4x4& a, const m
 // with the w column (0, 0, 0, 1).
 matrix4x4& matrix4x4_multiply(matrix4x4& out, const matrix4x4& a, const matrix4x4& b);
 
+// Rebuilds the three axis rows as a right-handed orthonormal frame that
+// keeps the direction of x and the plane of x and y: x = unit(x),
+// z = unit(x cross y), y = z cross x, each with w 0. The position row stays.
+// With a zero x, or an x parallel to y, there is no plane to build from:
+// y and z come out zero.
+matrix4x4& matrix4x4_orthonormalize(matrix4x4& m);
+
 // Inverse of an orthonormal affine matrix: the transposed 3x3 and the
 // position -p x (transposed 3x3). The w entries of out's rows 0-2 are not written
 // and out's last element is negated where it lies.

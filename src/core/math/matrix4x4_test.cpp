@@ -206,3 +206,41 @@ TEST(Matrix4x4, AxisAngle) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Matrix4x4Orthonormalize, ScaledAxesBecomeTheIdentityRotation) {
+  matrix4x4 m;
+  matrix4x4_from_vectors(m, vector3d(2, 0, 0), vector3d(0, 3, 0), vector3d(0, 0, 5), vector3d(4, 5, 6));
+  m.m[0][3] = 7.0f;  // a stray w goes too
+  matrix4x4_orthonormalize(m);
+  expect_row(m, 0, 1, 0, 0, 0);
+  expect_row(m, 1, 0, 1, 0, 0);
+  expect_row(m, 2, 0, 0, 1, 0);
+  expect_row(m, 3, 4, 5, 6, 1);
+}
+
+TEST(Matrix4x4Orthonormalize, KeepsTheXDirectionAndTheXYPlane) {
+  // A skewed frame: y leans towards x, and z points the wrong way (left
+  // handed). x keeps its direction, y is straightened within the x-y
+  // plane, and z is rebuilt from them, whatever it was.
+  matrix4x4 m;
+  matrix4x4_from_vectors(m, vector3d(0, 0, 4), vector3d(0, 2, 1), vector3d(9, 9, 9), vector3d(1, 2, 3));
+  matrix4x4_orthonormalize(m);
+  const float e = 1e-6f;
+  expect_row(m, 0, 0, 0, 1, 0, e);
+  expect_row(m, 1, 0, 1, 0, 0, e);
+  expect_row(m, 2, -1, 0, 0, 0, e);
+  expect_row(m, 3, 1, 2, 3, 1);
+}
+
+TEST(Matrix4x4Orthonormalize, ParallelAxesGiveZeroRowsRatherThanNaN) {
+  matrix4x4 m;
+  matrix4x4_from_vectors(m, vector3d(3, 0, 0), vector3d(-1, 0, 0), vector3d(0, 0, 1), vector3d(0, 0, 0));
+  matrix4x4_orthonormalize(m);
+  expect_row(m, 0, 1, 0, 0, 0);
+  expect_row(m, 1, 0, 0, 0, 0);
+  expect_row(m, 2, 0, 0, 0, 0);
+}
+
+}  // namespace

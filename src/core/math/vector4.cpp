@@ -78,3 +78,14 @@ float plane_signed_distance(const vector4& plane, const vector3d& point) {
   sum = sum + zz;
   return sum + plane.w;
 }
+
+vector4& plane_from_point_normal(vector4& plane, const vector3d& point, const vector3d& normal) {
+  const vector4 unit = vector4_normalize3(vector4(normal));
+  float xx = point.x * unit.x;
+  float yy = point.y * unit.y;
+  float zz = point.z * unit.z;
+  float sum = xx + yy;
+  sum = sum + zz;
+  plane = vector4(unit.x, unit.y, unit.z, -sum);
+  return plane;
+}

@@ -35,5 +35,12 @@ vector4& vector4_ceil(vector4& out, const vector4& in);
 // its angle in radians; adding three_half_pi to a lane turns it into a sine.
 vector4 vector4_cos(const vector4& angles, const vector4& scales);
 
-// dot(normal, point) + d of a plane stored as (normal x, y, z, d).
+// dot(normal, point) + d of a plane stored as (normal x, y, z, d); a point
+// lies in front when it is at least 0.
 float plane_signed_distance(const vector4& plane, const vector3d& point);
+
+// The plane through the point with the normal scaled to unit length:
+// (n, -(point . n)). The unit normal gives d too, so the point lies on the
+// plane whatever the length of the normal handed in; a zero normal gives
+// the zero plane.
+vector4& plane_from_point_normal(vector4& plane, const vector3d& point, const vector3d& normal);

@@ -80,3 +80,36 @@ TEST(Vector4, PlaneSignedDistance) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PlaneFromPointNormal, TheNormalIsMadeUnitAndThePointLiesOnThePlane) {
+  const struct {
+    vector3d point, normal;
+    vector4 expected;
+  } cases[] = {
+      {{0, 0, 10}, {0, 0, -1}, {0, 0, -1, 10}},   // a far plane
+      {{0, 0, 0.5f}, {0, 0, 1}, {0, 0, 1, -0.5f}},  // a near plane
+      {{1, 2, 3}, {0, 4, 0}, {0, 1, 0, -2}},       // a long normal: d from the unit one
+      {{3, 0, 4}, {3, 0, 4}, {0.6f, 0, 0.8f, -5}},
+      {{1, 1, 1}, {0, 0, 0}, {0, 0, 0, 0}},        // nothing to face: the zero plane
+  };
+  for (const auto& c : cases) {
+    vector4 plane;
+    EXPECT_EQ(&plane_from_point_normal(plane, c.point, c.normal), &plane);
+    EXPECT_NEAR(plane.x, c.expected.x, 1e-6f);
+    EXPECT_NEAR(plane.y, c.expected.y, 1e-6f);
+    EXPECT_NEAR(plane.z, c.expected.z, 1e-6f);
+    EXPECT_NEAR(plane.w, c.expected.w, 1e-6f);
+    if (c.normal.length_squared() > 0.0f) {
+      EXPECT_NEAR(plane_signed_distance(plane, c.point), 0.0f, 1e-6f);
+    }
+  }
+  // In front is the side the normal points to.
+  vector4 plane;
+  plane_from_point_normal(plane, vector3d(0, 2, 0), vector3d(0, 5, 0));
+  EXPECT_GT(plane_signed_distance(plane, vector3d(0, 3, 0)), 0.0f);
+  EXPECT_LT(plane_signed_distance(plane, vector3d(0, 1, 0)), 0.0f);
+}
+
+}  // namespace

@@ -125,7 +125,7 @@ void entity_base::look_at(const vector3d& target) {
     matrix4x4_multiply(local, m, inverse);
     m = local;
   }
-  po_orthonormalize(m);
+  matrix4x4_orthonormalize(m);
   po_set_position(m, po_position(*local_po));
   set_rel_po(m);
 }
@@ -144,7 +144,7 @@ void entity_base::refresh_child_transforms() {
       std::memcpy(world_po, local_po, sizeof(matrix4x4));
     if (is_static()) {
       vector3d keep = po_position(*world_po);
-      po_orthonormalize(*world_po);
+      matrix4x4_orthonormalize(*world_po);
       po_set_position(*world_po, keep);
     }
     vector3d p = po_position(*world_po);

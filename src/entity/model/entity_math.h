@@ -47,21 +47,5 @@ inline vector3d po_transform_point(const matrix4x4& m, const vector3d& p) {
 
 inline vector3d v3_scale(const vector3d& a, float s) { return vector3d(a.x * s, a.y * s, a.z * s); }
 
-// Normalises the x axis and rebuilds the other two by cross products
-// (z = x × y, y = z × x); the position row stays.
-// TODO(core): the engine's matrix4x4_orthonormalize.
-inline void po_orthonormalize(matrix4x4& m) {
-  vector3d x = po_axis(m, 0);
-  vector3d y = po_axis(m, 1);
-  x.normalize();
-  vector3d z = v3_cross(x, y);
-  z.normalize();
-  y = v3_cross(z, x);
-  const vector3d rows[3] = {x, y, z};
-  for (int r = 0; r < 3; ++r) {
-    m.m[r][0] = rows[r].x;
-    m.m[r][1] = rows[r].y;
-    m.m[r][2] = rows[r].z;
-    m.m[r][3] = 0.0f;
-  }
-}
+// The entity code's older name for matrix4x4_orthonormalize.
+inline void po_orthonormalize(matrix4x4& m) { matrix4x4_orthonormalize(m); }

@@ -5,6 +5,7 @@
 
 #include "core/debug/debug.h"
 #include "core/memory/heap.h"
+#include "core/strings/file_path_parts.h"
 #include "core/strings/string_hash.h"
 #include "resources/apk/apk_lookup.h"
 #include "resources/apk/apk_package.h"
@@ -140,18 +141,11 @@ void path_split(char* directory, char* name, char* extension, uint32_t capacity,
     std::memcpy(out, from, n);
     out[n] = '\0';
   };
-  size_t length = std::strlen(path);
-  const char* slash = std::strrchr(path, '\\');
-  size_t name_start = slash != nullptr ? static_cast<size_t>(slash - path) + 1 : 0;
-  copy(directory, path, name_start);
-  const char* dot = std::strrchr(path + name_start, '.');
-  if (dot != nullptr && !(dot > path && dot[-1] == '.')) {
-    copy(name, path + name_start, static_cast<size_t>(dot - path) - name_start);
-    copy(extension, dot, length - static_cast<size_t>(dot - path));
-  } else {
-    copy(name, path + name_start, length - name_start);
-    copy(extension, "", 0);
-  }
+  if (path == nullptr) path = "";
+  const file_path_cuts cuts = file_path_find_cuts(path);
+  copy(directory, path, cuts.name_start);
+  copy(name, path + cuts.name_start, cuts.extension_start - cuts.name_start);
+  copy(extension, path + cuts.extension_start, cuts.length - cuts.extension_start);
 }
 
 namespace {

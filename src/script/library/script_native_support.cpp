@@ -8,10 +8,6 @@
 #include "resources/text/global_text_table.h"
 #include "resources/text/localized_string_table.h"
 
-uint16_t path_graph_edge_other_node(const path_graph_edge& edge, uint16_t node) {
-  return edge.first == node ? edge.second : edge.first;
-}
-
 uint32_t entity_name_id_from_text(const char* text) {
   if (text == nullptr) text = "";
   const size_t length = std::strlen(text);

@@ -7,14 +7,10 @@
 #include <span>
 
 #include "core/strings/mstring.h"
+#include "resources/types/path_graph_edge.h"
 
-// A path graph edge names two nodes; the node across the edge from `node`:
-// the second when the first is `node`, otherwise the first.
-struct path_graph_edge {
-  uint16_t first;
-  uint16_t second;
-};
-uint16_t path_graph_edge_other_node(const path_graph_edge& edge, uint16_t node);
+// The path graph edge and the node across it (path_graph_edge_other_node)
+// come with the path graph resource's own record.
 
 // An entity name id from a name text: "BASE*" takes the next unused id of
 // the id family BASE (added when new), so each call gives another id; any

@@ -19,12 +19,16 @@ uint32_t word_of(float f) {
 
 TEST(ScriptNativeSupport, PathGraphEdgeGivesTheNodeAcross) {
   const struct {
-    path_graph_edge edge;
-    uint16_t node, expected;
+    int16_t first, second, node, expected;
   } cases[] = {
-      {{3, 9}, 3, 9}, {{3, 9}, 9, 3}, {{3, 9}, 5, 3}, {{7, 7}, 7, 7}, {{0xffff, 1}, 0xffff, 1},
+      {3, 9, 3, 9}, {3, 9, 9, 3}, {3, 9, 5, 3}, {7, 7, 7, 7}, {-1, 1, -1, 1},
   };
-  for (const auto& c : cases) EXPECT_EQ(path_graph_edge_other_node(c.edge, c.node), c.expected);
+  for (const auto& c : cases) {
+    path_graph_edge edge{};
+    edge.nodes[0] = c.first;
+    edge.nodes[1] = c.second;
+    EXPECT_EQ(path_graph_edge_other_node(edge, c.node), c.expected);
+  }
 }
 
 TEST(ScriptNativeSupport, EntityNameIdsOfAFamilyDifferAndPlainNamesHash) {

@@ -1,0 +1,41 @@
+// Path graphs (".PATH"): the input is a graph's mashed bytes, fixed up by
+// the real reader and then asked every query over every node; nothing may
+// read outside the input, and a node or edge index the data names wrongly
+// must be passed over.
+#include <cfloat>
+#include <cstdint>
+#include <vector>
+
+#include "ai/pathfinding/path_graph.h"
+#include "fuzz_support.h"
+#include "resources/mash/mash_object.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  fuzz_quiet();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzz_buffer buf(data, size);
+  path_graph* graph = mash_fixup_resource<path_graph>(buf.data(), buf.size());
+  if (graph == nullptr) return 0;
+  std::vector<path_graph_edge*> edges;
+  std::vector<path_graph_node*> route;
+  const int32_t count = static_cast<int32_t>(graph->nodes.count);
+  for (int32_t i = -1; i <= count && i < 256; ++i) {
+    path_graph_node* node = graph->get_node(i);
+    for (int32_t type : {-1, 0, 3, 7, 8}) {
+      edges.clear();
+      graph->get_usable_edges(node, type, &edges);
+      path_graph_node* next = nullptr;
+      graph->random_neighbour(graph->get_node(0), node, &next, type);
+    }
+    if (node == nullptr) continue;
+    graph->nearest_node(node->position, 1, false, -FLT_MAX, "none");
+    graph->nearest_node(node->position, -1, true, 0.0f, "none");
+  }
+  const vector3d origin(0.0f, 0.0f, 0.0f);
+  graph->find_route(origin, vector3d(100.0f, 0.0f, 100.0f), &route, "none", 0);
+  graph->release_members();
+  return 0;
+}

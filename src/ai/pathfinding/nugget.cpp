@@ -1,0 +1,9 @@
+#include "ai/pathfinding/nugget.h"
+
+void nugget::post_unmash() { in_place = 1; }
+
+void nugget::set_position(const vector3d*) {}
+
+bool nugget::is_in_place() const { return in_place != 0; }
+
+const char* nugget::node_name() const { return nullptr; }

@@ -1,0 +1,138 @@
+#pragma once
+// Path graphs: authored networks of nodes and edges that characters follow
+// where the navigation meshes do not reach (rooftop routes, flight lines,
+// patrols). A graph is a resource of type 77 (".PATH") that lives in its
+// pack's memory; it links into the world's list when its pack loads and
+// leaves it when the pack unloads.
+//
+// TODO(ai): the box query of the path code's spatial index
+// (spatial_index::query_sphere) and the hybrid locomotion layer's route
+// reset come with those classes.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "core/base/service_table.h"
+#include "core/math/vector3d.h"
+#include "resources/keys/resource_key.h"
+#include "resources/mash/mash_info.h"
+#include "resources/mash/mash_vector.h"
+#include "resources/types/path_graph_edge.h"
+
+class nugget;
+struct path_graph;
+
+inline constexpr uint32_t path_graph_resource_type = 77;
+
+// The name that switches the name filter of the nearest-node searches off.
+inline constexpr const char* path_graph_any_name = "none";
+
+struct path_graph_node {
+  vector3d position;
+  uint32_t spare;
+  path_graph* graph;  // set when the graph links
+  nugget* attached;   // owned; null when the node carries nothing
+  mash_vector<int16_t> edges;  // indices into the graph's edge list
+  uint32_t neighbour_cursor;
+  int32_t last_index;
+
+  void unmash(mash_info& info, void* owner, uint32_t section);
+  // Back to an empty node: the position and the links cleared, the edge list
+  // released, the attached nugget let go (one loaded in place releases its
+  // members, any other is deleted).
+  void reset();
+};
+static_assert(sizeof(path_graph_node) == 48);
+static_assert(offsetof(path_graph_node, graph) == 16);
+static_assert(offsetof(path_graph_node, attached) == 20);
+static_assert(offsetof(path_graph_node, edges) == 24);
+
+// Words 1-4 of a graph: its key, by which a loaded graph is found by name.
+struct path_graph_identity {
+  resource_key key;
+  uint32_t reserved[2];
+};
+static_assert(sizeof(path_graph_identity) == 16);
+
+struct path_graph {
+  uint32_t word0;  // the resource's name hash once loaded
+  path_graph_identity identity;
+  mash_vector<path_graph_node*> nodes;  // the nodes lie inside the resource
+  mash_vector<path_graph_edge*> edges;
+  uint32_t link_word;  // cleared on unlink
+
+  // ---- loading (the resource handler's steps) ----
+  // The node records and edge records behind the slot arrays, every count
+  // and record checked against the block.
+  void unmash(mash_info& info, void* owner, uint32_t section);
+  // Each node's nugget made live and told its node, then the graph linked.
+  void post_unmash();
+  // unload().
+  void release_members();
+
+  // Linking: every node's graph becomes this one and the graph joins the
+  // world's list unless it is there. Unlinking empties both lists and clears
+  // the link word.
+  void link(bool linking);
+  // Leaves the world's list, empties the edge list and resets every node.
+  void unload();
+
+  // ---- queries ----
+  // The node at an index; null outside the node list.
+  path_graph_node* get_node(int32_t index) const;
+  // The edge at an index of the edge list, unchecked.
+  path_graph_edge* get_edge(uint32_t index) const { return edges.data[index]; }
+  // The edges a traveller of `type` (0-7, or -1 for any) may take from the
+  // node: those whose type mask allows the type and whose neighbour exists
+  // and is not blocked. An edge index beyond the edge list is skipped.
+  // Without a list the answer is whether there is one; with one, each is
+  // appended and the answer is whether the list is non-empty.
+  bool get_usable_edges(const path_graph_node* node, int32_t type, std::vector<path_graph_edge*>* out) const;
+  // One of the usable neighbours other than `previous`, each equally likely
+  // (a draw of rand() per candidate); `previous` when every usable edge
+  // leads back there. False when the node has no usable edge.
+  bool random_neighbour(path_graph_node* previous, const path_graph_node* node, path_graph_node** out,
+                        int32_t type) const;
+  // The node nearest the point that stands above min_height, answers the
+  // name (unless the name is "none") and, with a type other than -1, has a
+  // usable edge of that type. With line of sight the nodes are tried nearest
+  // first and the first one reachable by a clear line wins (the type is not
+  // asked then). Null when none qualifies.
+  path_graph_node* nearest_node(const vector3d& point, int32_t type, bool line_of_sight, float min_height,
+                                const char* name) const;
+  path_graph_node* nearest_node_any(const vector3d& point, int32_t type) const;
+  // The route between the nodes nearest the two points: the start seen from
+  // `from` with type 1; the end seen from `to` with type 1 when the name is
+  // "none", else the nearest node of that name. True when a route was found.
+  bool find_route(const vector3d& from, const vector3d& to, std::vector<path_graph_node*>* route, const char* name,
+                  uint32_t flags) const;
+};
+static_assert(sizeof(path_graph) == 56);
+static_assert(offsetof(path_graph, identity) == 4);
+static_assert(offsetof(path_graph, nodes) == 20);
+static_assert(offsetof(path_graph, edges) == 36);
+
+// The route search between two nodes of a graph: the nodes from start to
+// goal, both included. TODO(ai): the time-sliced A* over edge costs; until
+// then the fewest edges over the usable edges of any type.
+bool path_graph_search_route(const path_graph* graph, path_graph_node* start, path_graph_node* goal,
+                             std::vector<path_graph_node*>* route, uint32_t flags);
+
+// What path graphs ask of the areas that hold them or judge them. Defaults:
+// no world list (graphs stay unlisted), every line clear, no neighbour
+// blocked.
+struct path_graph_services {
+  // The world's list of linked graphs, or null while there is no world.
+  std::vector<path_graph*>* (*world_path_graphs)();
+  // Whether a line between two points is free of collision.
+  // TODO(physics): the collision line check with the path code's two filters.
+  bool (*line_clear)(const vector3d& from, const vector3d& to);
+  // Whether the neighbour is blocked for a traveller at the node.
+  // TODO(ai): the obstacle managers' blocking test.
+  bool (*neighbour_blocked)(const path_graph_node* node, const path_graph_node* neighbour);
+};
+extern service_table<path_graph_services> path_graph_world;
+
+// Serves resource type 77 with the path graph's load and unload steps.
+void install_path_graph_resource_handler();

@@ -1,0 +1,91 @@
+#include "core/math/spline.h"
+
+#include <cstddef>
+
+namespace {
+
+// The four points of the last cubic segment drawn on this thread. Paths are
+// followed inside jobs on several threads at once; one shared cache would
+// let a segment pick up another thread's points.
+thread_local vector3d cubic_cache[4];
+
+vector3d lerp(const vector3d& a, const vector3d& b, float t) {
+  return vector3d(a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t);
+}
+
+vector3d mirrored(const vector3d& around, const vector3d& away) {
+  return vector3d(2.0f * around.x - away.x, 2.0f * around.y - away.y, 2.0f * around.z - away.z);
+}
+
+void load_cubic_cache(const std::vector<vector3d>& p, int32_t i) {
+  const int32_t n = static_cast<int32_t>(p.size());
+  cubic_cache[0] = i < 1 ? mirrored(p[i], p[i + 1]) : p[i - 1];
+  cubic_cache[1] = p[i];
+  cubic_cache[2] = p[i + 1];
+  cubic_cache[3] = i >= n - 2 ? mirrored(p[i + 1], p[i]) : p[i + 2];
+}
+
+vector3d blend4(const vector3d* p, float w0, float w1, float w2, float w3, float scale) {
+  return vector3d((p[0].x * w0 + p[1].x * w1 + p[2].x * w2 + p[3].x * w3) * scale,
+                  (p[0].y * w0 + p[1].y * w1 + p[2].y * w2 + p[3].y * w3) * scale,
+                  (p[0].z * w0 + p[1].z * w1 + p[2].z * w2 + p[3].z * w3) * scale);
+}
+
+vector3d catmull_rom(const vector3d* p, float t) {
+  const float t2 = t * t;
+  const float t3 = t2 * t;
+  return blend4(p, 2.0f * t2 - t3 - t, 3.0f * t3 - 5.0f * t2 + 2.0f, 4.0f * t2 - 3.0f * t3 + t, t3 - t2, 0.5f);
+}
+
+vector3d b_spline(const vector3d* p, float t) {
+  const float t2 = t * t;
+  const float t3 = t2 * t;
+  return blend4(p, -t3 + 3.0f * t2 - 3.0f * t + 1.0f, 3.0f * t3 - 6.0f * t2 + 4.0f,
+                -3.0f * t3 + 3.0f * t2 + 3.0f * t + 1.0f, t3, 0.16666667f);
+}
+
+constexpr size_t points_per_bezier_record = 3;
+
+// Segment i of a Bezier spline at its own parameter s; false when the spline
+// holds no knot of record i + 1 to end it (the last record needs no control
+// points).
+bool bezier_point(const spline& sp, int32_t i, float s, vector3d& out) {
+  if (i < 0) return false;
+  const size_t next_knot_index = (static_cast<size_t>(i) + 1) * points_per_bezier_record;
+  if (next_knot_index >= sp.control_points.size()) return false;
+  const vector3d* r = &sp.control_points[static_cast<size_t>(i) * points_per_bezier_record];
+  const vector3d& next_knot = r[points_per_bezier_record];
+  const float u = 1.0f - s;
+  const vector3d p[4] = {r[0], r[1], r[2], next_knot};
+  out = blend4(p, u * u * u, 3.0f * s * u * u, 3.0f * s * s * u, s * s * s, 1.0f);
+  return true;
+}
+
+}  // namespace
+
+void spline_eval_segment(const spline& s, int32_t i, float t, vector3d& out, bool reuse, uint32_t mode) {
+  if (mode == 0) mode = s.mode;
+  if (mode == spline_mode_bezier) {
+    // The segment's own parameter goes straight in: t is already local here.
+    bezier_point(s, i, t, out);
+    return;
+  }
+  if (mode < spline_mode_linear || mode > spline_mode_b_spline) return;
+  const std::vector<vector3d>& p = s.control_points;
+  if (i < 0 || static_cast<size_t>(i) + 1 >= p.size()) return;
+  if (mode == spline_mode_linear) {
+    out = lerp(p[i], p[i + 1], t);
+    return;
+  }
+  if (!reuse) load_cubic_cache(p, i);
+  out = mode == spline_mode_catmull_rom ? catmull_rom(cubic_cache, t) : b_spline(cubic_cache, t);
+}
+
+void spline_bezier_segment(const spline& s, int32_t i, float t, vector3d& out) {
+  bezier_point(s, i, t - static_cast<float>(i), out);
+}
+
+float spline_knot_distance(const spline& s, int32_t index) {
+  if (index < 0 || static_cast<size_t>(index) >= s.knot_distances.size()) return -1.0f;
+  return s.knot_distances[index];
+}

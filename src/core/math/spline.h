@@ -1,0 +1,44 @@
+// A spline through control points, and the curve of one of its segments.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "core/math/vector3d.h"
+
+enum spline_mode : uint32_t {
+  spline_mode_linear = 1,
+  spline_mode_catmull_rom = 2,
+  spline_mode_b_spline = 3,  // uniform cubic B-spline
+  spline_mode_bezier = 4,
+};
+
+// Control points are single points in the linear, Catmull-Rom and B-spline
+// modes. A Bezier spline stores three points per knot: the knot, its
+// outgoing control point and the next knot's incoming control point.
+// TODO(core): the arc-length addressing of a spline (points by parameter
+// over the whole spline, its length) that fills and reads the table.
+struct spline {
+  std::vector<vector3d> control_points;
+  // One cumulative distance per knot.
+  std::vector<float> knot_distances;
+  uint32_t samples_per_segment = 0;
+  uint32_t mode = spline_mode_linear;  // the mode a segment is drawn in when the caller asks for 0
+  bool table_dirty = true;
+};
+
+// The point at t (0 to 1 within the segment) of segment i, which runs from
+// knot i to knot i + 1, drawn in `mode` (0: the spline's own). The two cubic
+// modes read four points P(i-1) to P(i+2), mirroring the missing ones at the
+// ends, into a per-thread cache; with reuse set they take the cache as the
+// previous call on this thread left it. Nothing is written for an unknown
+// mode or a segment the spline does not have.
+void spline_eval_segment(const spline& s, int32_t i, float t, vector3d& out, bool reuse, uint32_t mode);
+
+// The Bezier curve of segment i at s = t - i, t running over the whole
+// spline in segment units.
+void spline_bezier_segment(const spline& s, int32_t i, float t, vector3d& out);
+
+// The cumulative distance at knot `index`, or -1 for an index the table does
+// not hold.
+float spline_knot_distance(const spline& s, int32_t index);

@@ -1,0 +1,126 @@
+#include "core/math/spline.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+spline make(std::vector<vector3d> points, uint32_t mode) {
+  spline s;
+  s.control_points = std::move(points);
+  s.mode = mode;
+  return s;
+}
+
+void expect_point(const vector3d& p, float x, float y, float z, const std::string& what) {
+  EXPECT_NEAR(p.x, x, 1e-5f) << what;
+  EXPECT_NEAR(p.y, y, 1e-5f) << what;
+  EXPECT_NEAR(p.z, z, 1e-5f) << what;
+}
+
+const vector3d untouched(-99.0f, -99.0f, -99.0f);
+
+TEST(SplineSegment, EachModeDrawsItsCurve) {
+  // Points along x with one bump in y, so the modes tell apart.
+  const std::vector<vector3d> line = {{0, 0, 0}, {1, 0, 0}, {2, 3, 0}, {3, 0, 0}};
+  const struct {
+    uint32_t mode;  // as asked; 0 takes the spline's own
+    uint32_t own_mode;
+    int32_t segment;
+    float t;
+    vector3d expected;
+  } cases[] = {
+      {1, 1, 1, 0.25f, {1.25f, 0.75f, 0}},
+      {0, 1, 2, 0.5f, {2.5f, 1.5f, 0}},
+      // Catmull-Rom passes through the knots.
+      {2, 1, 1, 0.0f, {1, 0, 0}},
+      {2, 1, 1, 1.0f, {2, 3, 0}},
+      // (-P0 + 9 P1 + 9 P2 - P3) / 16 at t = 0.5.
+      {2, 1, 1, 0.5f, {1.5f, 1.6875f, 0}},
+      // The first segment mirrors P0 = 2 P(0) - P(1) = (-1, 0, 0).
+      {0, 2, 0, 0.5f, {0.5f, -0.1875f, 0}},
+      // The last mirrors P3 = 2 P(3) - P(2) = (4, -3, 0).
+      {2, 1, 2, 0.5f, {2.5f, 1.875f, 0}},
+      // The B-spline only comes near its knots: (P0 + 4 P1 + P2) / 6 at t = 0.
+      {3, 1, 1, 0.0f, {1, 0.5f, 0}},
+      {3, 1, 1, 1.0f, {2, 2, 0}},
+      {0, 3, 0, 0.0f, {0, 0, 0}},
+  };
+  for (const auto& c : cases) {
+    const spline s = make(line, c.own_mode);
+    vector3d out = untouched;
+    spline_eval_segment(s, c.segment, c.t, out, false, c.mode);
+    expect_point(out, c.expected.x, c.expected.y, c.expected.z,
+                 "mode " + std::to_string(c.mode) + " segment " + std::to_string(c.segment) + " t " +
+                     std::to_string(c.t));
+  }
+}
+
+TEST(SplineSegment, BezierBlendsTheKnotsAndTheirControlPoints) {
+  // Two segments: knot, out control, in control of the next knot, each.
+  const spline s = make({{0, 0, 0}, {0, 3, 0}, {3, 3, 0}, {3, 0, 0}, {3, -3, 0}, {6, -3, 0}, {6, 0, 0}}, 4);
+  vector3d out = untouched;
+  spline_eval_segment(s, 0, 0.5f, out, false, 0);
+  expect_point(out, 1.5f, 2.25f, 0, "first segment, middle");
+  // The segment's own parameter is taken as it is given, on every segment.
+  spline_eval_segment(s, 1, 0.0f, out, false, 4);
+  expect_point(out, 3, 0, 0, "second segment, start");
+  spline_eval_segment(s, 1, 0.5f, out, false, 4);
+  expect_point(out, 4.5f, -2.25f, 0, "second segment, middle");
+  // The Bezier form of its own counts t over the whole spline.
+  spline_bezier_segment(s, 1, 1.5f, out);
+  expect_point(out, 4.5f, -2.25f, 0, "second segment through the spline-wide t");
+  spline_bezier_segment(s, 0, 1.0f, out);
+  expect_point(out, 3, 0, 0, "first segment's end");
+}
+
+TEST(SplineSegment, ReuseKeepsTheCachedPointsOfThePreviousSegment) {
+  const spline first = make({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}}, 2);
+  const spline other = make({{0, 5, 0}, {1, 5, 0}, {2, 5, 0}, {3, 5, 0}}, 2);
+  vector3d out;
+  spline_eval_segment(first, 1, 0.5f, out, false, 0);
+  // Another spline with reuse set still draws the cached points.
+  spline_eval_segment(other, 1, 0.0f, out, true, 0);
+  expect_point(out, 1, 0, 0, "reused");
+  spline_eval_segment(other, 1, 0.0f, out, false, 0);
+  expect_point(out, 1, 5, 0, "reloaded");
+}
+
+TEST(SplineSegment, UnknownModesAndMissingSegmentsWriteNothing) {
+  const spline points = make({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}}, 1);
+  const spline bezier = make({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}, {4, 0, 0}}, 4);
+  const struct {
+    const spline* s;
+    int32_t segment;
+    uint32_t mode;
+  } cases[] = {
+      {&points, 0, 5},  {&points, 0, 0xFFFFFFFFu}, {&points, 2, 1}, {&points, -1, 2},
+      {&points, 2, 3},  {&bezier, 1, 4},             // no knot ends the second record
+      {&bezier, -1, 4},
+  };
+  for (const auto& c : cases) {
+    vector3d out = untouched;
+    spline_eval_segment(*c.s, c.segment, 0.5f, out, false, c.mode);
+    expect_point(out, untouched.x, untouched.y, untouched.z,
+                 "segment " + std::to_string(c.segment) + " mode " + std::to_string(c.mode));
+  }
+  vector3d out = untouched;
+  spline_bezier_segment(bezier, 1, 1.5f, out);
+  expect_point(out, untouched.x, untouched.y, untouched.z, "bezier past its records");
+  const spline single = make({{1, 2, 3}}, 2);
+  spline_eval_segment(single, 0, 0.5f, out, false, 0);
+  expect_point(out, untouched.x, untouched.y, untouched.z, "one point has no segment");
+}
+
+TEST(SplineKnotDistance, InsideTheTableOrMinusOne) {
+  spline s;
+  s.knot_distances = {0.0f, 0.25f, 1.0f};
+  const struct {
+    int32_t index;
+    float expected;
+  } cases[] = {{0, 0.0f}, {1, 0.25f}, {2, 1.0f}, {3, -1.0f}, {-1, -1.0f}, {INT32_MIN, -1.0f}};
+  for (const auto& c : cases) EXPECT_EQ(spline_knot_distance(s, c.index), c.expected) << c.index;
+}
+
+}  // namespace
