@@ -17,6 +17,7 @@
 #include "resources/packs/pack_test_support.h"
 #include "resources/packs/resource_context.h"
 #include "world/objects/glass_house.h"
+#include "world/streaming/district_entry.h"
 #include "world/streaming/district_graph.h"
 #include "world/streaming/district_info.h"
 #include "world/streaming/region.h"
@@ -308,6 +309,45 @@ TEST(RegionTable, TheLevelsGraphAndInfoAreFoundInTheCurrentPack) {
     EXPECT_EQ(find_district_for_point(vector3d(5, 5, 5), nullptr), nullptr);  // no world table
   }
   g_glass_house = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DistrictEntry, TheTrafficLightInfoIsBoundFromTheCurrentPack) {
+  const uint32_t name = compute_string_hash("d_0_0");
+  pack_writer w;
+  w.add_hashed(name, 13, mashed_zero_image(24));
+  w.add_hashed(name, 89, mashed_zero_image(24));
+  standalone_pack pack(w);
+  region_table t(read(district_grid(2, 1, 10, 10, "d")));
+  district_unresolved_references = 1;
+  {
+    resource_context_scope scope(&pack.slot);
+    district_entry_bind_resources(t.regions[1], compute_string_hash("d_1_0"), 1);  // nothing of its own
+    EXPECT_EQ(t.regions[1]->traffic_light_info, nullptr);
+    EXPECT_EQ(district_unresolved_references, 1);
+    district_entry_bind_resources(t.regions[0], name, 0);
+  }
+  EXPECT_NE(t.regions[0]->traffic_light_info, nullptr);
+  EXPECT_EQ(district_unresolved_references, 0);
+}
+
+TEST(DistrictEntry, IndexTablesComeFilledWithMinusOneAndAreReused) {
+  const uint32_t made = district_index_tables_made();
+  int32_t* a = district_index_table_take();
+  a[5] = 12;
+  int32_t* b = district_index_table_take();
+  EXPECT_NE(a, b);
+  district_index_table_give(a);
+  int32_t* again = district_index_table_take();
+  EXPECT_EQ(again, a);
+  for (uint32_t i = 0; i < district_index_table_words; ++i) EXPECT_EQ(again[i], -1) << i;
+  EXPECT_LE(district_index_tables_made(), made + 2);
+  district_index_table_give(again);
+  district_index_table_give(b);
+  EXPECT_EQ(district_index_tables_in_use(), 0u);
 }
 
 }  // namespace
