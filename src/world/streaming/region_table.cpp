@@ -310,5 +310,7 @@ void region_table::apply_district_info(const district_info_entry* entries, uint3
     index_built = false;
   }
   invalidate_viewpoint();
+  // TODO(world): one region_table_frame_update (dt 0) once district streaming
+  // has it beside the table; until then one recompute of the wanted districts.
   region_table_refresh_streaming(this);
 }
