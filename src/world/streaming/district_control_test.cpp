@@ -8,7 +8,9 @@
 #include "resources/packs/pack_streaming.h"
 #include "resources/packs/pack_test_support.h"
 #include "resources/packs/resource_partition.h"
+#include "resources/packs/resource_context.h"
 #include "world/streaming/district_graph.h"
+#include "world/streaming/district_info.h"
 #include "world/streaming/region.h"
 
 namespace {
@@ -117,6 +119,9 @@ class district_partition : public pack_test::system_test {
     w.add("note.TXT", 3, text_resource_image("note"));
     root_.add_pack("d_0_0", w.build(), district_partition_index);
     root_.add_pack("d_1_0", w.build(), district_partition_index);
+    pack_writer level;
+    add_district_level(level, "city", district_grid(2, 1, 10, 10, "d"));
+    root_.add_pack("city", level.build(), 6);
     start({1, 1, 1, 1, 1, 1, 1, 2});
     streamer = &resource_partition_get(district_partition_index)->streamer;
   }
@@ -131,6 +136,19 @@ class district_partition : public pack_test::system_test {
   }
   pack_streamer* streamer = nullptr;
 };
+
+// The graph and info survive the pack loader's own walk of their type.
+TEST_F(district_partition, TheLevelPacksGraphBuildsTheTable) {
+  pack_streamer& level = resource_partition_get(6)->streamer;
+  ASSERT_TRUE(level.queue_request("city", 0));
+  ASSERT_TRUE(pump_until_settled(6));
+  ASSERT_EQ(slot(6, 0)->state, pack_slot_loaded);
+  resource_context_scope scope(slot(6, 0));
+  region_table t("city");
+  EXPECT_EQ(t.region_count, 2);
+  EXPECT_TRUE(apply_level_district_info(&t, "city"));
+  EXPECT_EQ(t.find_by_district_id(h("d_1_0")), t.regions[1]);
+}
 
 TEST_F(district_partition, PurgeUnloadsTheDistrictsSlotOnly) {
   two_districts d;

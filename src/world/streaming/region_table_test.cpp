@@ -286,8 +286,7 @@ TEST(RegionTable, TheLevelsGraphAndInfoAreFoundInTheCurrentPack) {
   district_graph_writer graph = district_grid(2, 2, 10, 10, "d");
   const float wall[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 5, 5, 5};
   graph.add_wall(wall, 9);
-  w.add(district_graph_file_name("city"), 6, graph.build());
-  w.add(district_info_file_name("city"), 6, district_info_image({{"d_1_1", 2.0f, 0, 0}}));
+  add_district_level(w, "city", graph);
   standalone_pack pack(w);
   glass_house house;
   g_glass_house = &house;
@@ -300,7 +299,8 @@ TEST(RegionTable, TheLevelsGraphAndInfoAreFoundInTheCurrentPack) {
     EXPECT_EQ(house.walls.back().tag, 9);
     EXPECT_EQ(house.walls.back().transform[9], 5.0f);
     EXPECT_TRUE(apply_level_district_info(&t, "city"));
-    EXPECT_EQ(t.regions[3]->ground_height, 2.0f);
+    for (const region* r : t.regions) EXPECT_EQ(r->district_id, h(r->name.c_str()));
+    EXPECT_EQ(t.regions[3]->flags, region_flag_streamable);
     debug_capture capture;
     region_table none("town");
     EXPECT_EQ(none.region_count, 0);
