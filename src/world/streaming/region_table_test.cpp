@@ -265,6 +265,10 @@ TEST_F(filing, AnEntityIsFiledOnceAndALightTakesTheFirstFreeSlot) {
     EXPECT_EQ(r->entities.size(), 2u);
     EXPECT_EQ(entity_world().region_flags(r), r->flags);
     EXPECT_FALSE(entity_world().region_has_data(r));  // until its pack is read
+    worldly_pack_slot slot;
+    r->pack_slot = &slot;
+    EXPECT_TRUE(entity_world().region_has_data(r));
+    r->pack_slot = nullptr;
   }
 }
 
