@@ -11,6 +11,8 @@
 #include "entity/model/entity_base.h"
 #include "fixtures/apk_writer.h"
 #include "fixtures/byte_writer.h"
+#include "fixtures/district_graph_writer.h"
+#include "fixtures/district_info_writer.h"
 #include "fixtures/lang_writer.h"
 #include "fixtures/lzo_blocks.h"
 #include "fixtures/mash_writer.h"
@@ -282,6 +284,17 @@ global s offset=4 str="hello" fn=on_set()
        with_prefix({8}, tree_collection_image({{1, {{0, 0, 0, 3, 0}, {4, -4, 8, 11, 1}}}, {2, {}}})));
   seed("tree_texts", "wind", with_prefix({1}, text(tree_wind_text())));
   seed("tree_texts", "seeds", with_prefix({0}, text(tree_seed_text({{"redmaple_rt", {17, 29}}, {"oak", {-1, 5}}}))));
+  seed("district_graph", "grid_3x3.dsg", district_grid(3, 3, 100, 50, "d").build());
+  {
+    district_graph_writer w;
+    const float rows[12] = {10, 0, 10, 0, 20, 0, -10, 0, 10, 50, 20, 50};
+    w.add_oriented("diamond", rows, 2);
+    w.add_box("own", 0, 0, 0, 5, 5, 5, 4);
+    w.connect(0, 1);
+    w.add_wall(rows, 7);
+    seed("district_graph", "oriented.dsg", w.build());
+  }
+  seed("district_graph", "info", district_info_image({{"d_0_0", 1.0f, 2, 3}, {"d_1_1"}}));
 
   twl_control_reset();
   twl_control_set_number("MouseSens", 12.0f);

@@ -178,9 +178,11 @@ uint32_t region_grid_cell(const region_grid_axis& axis, uint32_t n, float coordi
   float offset = coordinate - axis.min;
   if (offset < 0.0f) offset = 0.0001f;
   if (offset >= axis.limit) offset = axis.limit;
-  float scaled = static_cast<float>(n) * offset * axis.inverse_extent;
-  uint32_t cell = scaled > 0.0f ? static_cast<uint32_t>(scaled) : 0;
-  return cell < n ? cell : n - 1;
+  const float scaled = static_cast<float>(n) * offset * axis.inverse_extent;
+  // Bounds of bad data (infinite, not a number) land in the edge cells.
+  if (!(scaled > 0.0f)) return 0;
+  if (scaled >= static_cast<float>(n)) return n - 1;
+  return static_cast<uint32_t>(scaled);
 }
 
 region_grid* region_grid_build(region_list_block* block, region_bounds_record* items, uint32_t count, uint32_t n) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "fixtures/debug_capture.h"
@@ -90,6 +91,14 @@ TEST(RegionGrid, SizeRuleAndCellClamping) {
   const float coordinate_cell[][2] = {{-50, 0}, {0, 0}, {9.99f, 0}, {10, 1}, {155, 15}, {160, 15}, {1e30f, 15}};
   for (const auto& c : coordinate_cell)
     EXPECT_EQ(region_grid_cell(axis, 16, c[0]), static_cast<uint32_t>(c[1])) << c[0];
+  // Bounds from bad data: an extent too small to invert, or none at all.
+  const float inf = std::numeric_limits<float>::infinity();
+  region_grid_axis tiny{0, 1e-40f, 1e-40f, 1e-40f / 16, inf, 1e-40f - 1e-40f / 32};
+  EXPECT_EQ(region_grid_cell(tiny, 16, 1.0f), 15u);
+  EXPECT_EQ(region_grid_cell(tiny, 16, 0.0f), 0u);
+  region_grid_axis endless{-inf, inf, inf, inf, 0, inf};
+  EXPECT_EQ(region_grid_cell(endless, 16, inf), 0u);
+  EXPECT_EQ(region_grid_cell(endless, 16, std::numeric_limits<float>::quiet_NaN()), 0u);
 }
 
 TEST_F(region_map, ARegionInSeveralCellsIsVisitedOncePerLookup) {

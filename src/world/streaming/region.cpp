@@ -33,12 +33,11 @@ region* region_construct(const mString& district_name) {
 
 void region_destroy(region* r) {
   if (r == nullptr) return;
-  auto* at = reinterpret_cast<uint8_t*>(r);
+  const uintptr_t at = reinterpret_cast<uintptr_t>(r);
+  const uintptr_t first = reinterpret_cast<uintptr_t>(&region_storage[0][0]);
   r->~region();
-  if (at >= region_storage[0] && at < region_storage[0] + sizeof region_storage) {
-    uint32_t place = static_cast<uint32_t>((at - region_storage[0]) / sizeof(region));
-    region_place_used[place] = false;
-  }
+  if (at >= first && at < first + sizeof region_storage)
+    region_place_used[(at - first) / sizeof(region)] = false;
 }
 
 uint32_t region_live_count() { return live_regions; }

@@ -44,8 +44,13 @@ void entity_remove(region* r, entity* e) {
   if (r != nullptr) r->remove_entity(e);
 }
 uint32_t entity_region_flags(const region* r) { return r != nullptr ? r->flags : 0; }
-// Entities are filed only in districts whose pack has been read.
-bool entity_region_has_data(const region* r) { return r != nullptr && r->proximity_map_link != nullptr; }
+// Entities are filed only in districts whose pack has been read: those with
+// the link to the world's dynamic proximity map. TODO(physics): until the
+// proximity structures exist no district gets the link, so a district that
+// holds its pack's slot counts.
+bool entity_region_has_data(const region* r) {
+  return r != nullptr && (r->proximity_map_link != nullptr || r->pack_slot != nullptr);
+}
 
 vector3d min3(const vector3d& a, const vector3d& b) {
   return vector3d(std::min(a.x, b.x), std::min(a.y, b.y), std::min(a.z, b.z));
@@ -310,5 +315,7 @@ void region_table::apply_district_info(const district_info_entry* entries, uint3
     index_built = false;
   }
   invalidate_viewpoint();
+  // TODO(world): one region_table_frame_update (dt 0) once district streaming
+  // has it beside the table; until then one recompute of the wanted districts.
   region_table_refresh_streaming(this);
 }

@@ -17,6 +17,7 @@
 #include "resources/packs/pack_test_support.h"
 #include "resources/packs/resource_context.h"
 #include "world/objects/glass_house.h"
+#include "world/streaming/district_entry.h"
 #include "world/streaming/district_graph.h"
 #include "world/streaming/district_info.h"
 #include "world/streaming/region.h"
@@ -264,6 +265,10 @@ TEST_F(filing, AnEntityIsFiledOnceAndALightTakesTheFirstFreeSlot) {
     EXPECT_EQ(r->entities.size(), 2u);
     EXPECT_EQ(entity_world().region_flags(r), r->flags);
     EXPECT_FALSE(entity_world().region_has_data(r));  // until its pack is read
+    worldly_pack_slot slot;
+    r->pack_slot = &slot;
+    EXPECT_TRUE(entity_world().region_has_data(r));
+    r->pack_slot = nullptr;
   }
 }
 
@@ -285,8 +290,7 @@ TEST(RegionTable, TheLevelsGraphAndInfoAreFoundInTheCurrentPack) {
   district_graph_writer graph = district_grid(2, 2, 10, 10, "d");
   const float wall[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 5, 5, 5};
   graph.add_wall(wall, 9);
-  w.add(district_graph_file_name("city"), 6, graph.build());
-  w.add(district_info_file_name("city"), 6, district_info_image({{"d_1_1", 2.0f, 0, 0}}));
+  add_district_level(w, "city", graph);
   standalone_pack pack(w);
   glass_house house;
   g_glass_house = &house;
@@ -299,7 +303,8 @@ TEST(RegionTable, TheLevelsGraphAndInfoAreFoundInTheCurrentPack) {
     EXPECT_EQ(house.walls.back().tag, 9);
     EXPECT_EQ(house.walls.back().transform[9], 5.0f);
     EXPECT_TRUE(apply_level_district_info(&t, "city"));
-    EXPECT_EQ(t.regions[3]->ground_height, 2.0f);
+    for (const region* r : t.regions) EXPECT_EQ(r->district_id, h(r->name.c_str()));
+    EXPECT_EQ(t.regions[3]->flags, region_flag_streamable);
     debug_capture capture;
     region_table none("town");
     EXPECT_EQ(none.region_count, 0);
@@ -308,6 +313,45 @@ TEST(RegionTable, TheLevelsGraphAndInfoAreFoundInTheCurrentPack) {
     EXPECT_EQ(find_district_for_point(vector3d(5, 5, 5), nullptr), nullptr);  // no world table
   }
   g_glass_house = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DistrictEntry, TheTrafficLightInfoIsBoundFromTheCurrentPack) {
+  const uint32_t name = compute_string_hash("d_0_0");
+  pack_writer w;
+  w.add_hashed(name, 13, mashed_zero_image(24));
+  w.add_hashed(name, 89, mashed_zero_image(24));
+  standalone_pack pack(w);
+  region_table t(read(district_grid(2, 1, 10, 10, "d")));
+  district_unresolved_references = 1;
+  {
+    resource_context_scope scope(&pack.slot);
+    district_entry_bind_resources(t.regions[1], compute_string_hash("d_1_0"), 1);  // nothing of its own
+    EXPECT_EQ(t.regions[1]->traffic_light_info, nullptr);
+    EXPECT_EQ(district_unresolved_references, 1);
+    district_entry_bind_resources(t.regions[0], name, 0);
+  }
+  EXPECT_NE(t.regions[0]->traffic_light_info, nullptr);
+  EXPECT_EQ(district_unresolved_references, 0);
+}
+
+TEST(DistrictEntry, IndexTablesComeFilledWithMinusOneAndAreReused) {
+  const uint32_t made = district_index_tables_made();
+  int32_t* a = district_index_table_take();
+  a[5] = 12;
+  int32_t* b = district_index_table_take();
+  EXPECT_NE(a, b);
+  district_index_table_give(a);
+  int32_t* again = district_index_table_take();
+  EXPECT_EQ(again, a);
+  for (uint32_t i = 0; i < district_index_table_words; ++i) EXPECT_EQ(again[i], -1) << i;
+  EXPECT_LE(district_index_tables_made(), made + 2);
+  district_index_table_give(again);
+  district_index_table_give(b);
+  EXPECT_EQ(district_index_tables_in_use(), 0u);
 }
 
 }  // namespace
