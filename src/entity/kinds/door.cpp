@@ -2,11 +2,9 @@
 
 #include "core/strings/string_hash.h"
 #include "entity/actor/actor_services.h"
-#include "entity/kinds/entity_kind_services.h"
+#include "entity/model/entity_trigger_services.h"
 
 namespace {
-
-constexpr entity_kind_services defaults = answering_nothing<entity_kind_services>();
 
 // The geometry's door bit, which actor::has_door_collision reads.
 void set_door_bit(actor* a) {
@@ -15,8 +13,6 @@ void set_door_bit(actor* a) {
 }
 
 }  // namespace
-
-constinit service_table<entity_kind_services> entity_kinds{defaults};
 
 void door::post_unmash() {
   conglomerate::post_unmash();
@@ -43,8 +39,8 @@ bool door::find_triggers(uint32_t& enter, uint32_t& exit) {
   entity_base* a = get_member_by_name(compute_string_hash("trig_enter"));
   entity_base* b = get_member_by_name(compute_string_hash("trig_exit"));
   if (a == nullptr || b == nullptr) return false;
-  enter = entity_kinds().member_box_trigger(a);
-  exit = entity_kinds().member_box_trigger(b);
+  enter = entity_triggers().member_box_trigger(a);
+  exit = entity_triggers().member_box_trigger(b);
   return enter != 0 && exit != 0;
 }
 

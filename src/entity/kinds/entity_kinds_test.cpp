@@ -8,7 +8,7 @@
 #include "core/strings/string_hash.h"
 #include "entity/images/entity_image.h"
 #include "entity/kinds/door.h"
-#include "entity/kinds/entity_kind_services.h"
+#include "entity/model/entity_trigger_services.h"
 #include "entity/kinds/sign.h"
 #include "entity/kinds/water_box.h"
 #include "entity/model/entity_test_support.h"
@@ -60,14 +60,14 @@ class EntityKinds : public entity_test::world_fixture {
     world_fixture::SetUp();
     g_requests.clear();
     g_deleted.clear();
-    entity_kind_services s = {};
+    entity_trigger_services s = {};
     s.member_box_trigger = [](entity_base* m) { return m->id ^ 0x1000u; };
     s.make_water_trigger = [](const water_trigger_request& r) {
       g_requests.push_back(r);
       return static_cast<uint32_t>(g_requests.size());
     };
     s.delete_trigger = [](uint32_t t) { g_deleted.push_back(t); };
-    kinds_.emplace(entity_kinds, s);
+    kinds_.emplace(entity_triggers, s);
   }
   void TearDown() override {
     kinds_.reset();
@@ -96,7 +96,7 @@ class EntityKinds : public entity_test::world_fixture {
     return c;
   }
   std::vector<std::unique_ptr<fixture_buffer>> images_;
-  std::optional<scoped_install<entity_kind_services>> kinds_;
+  std::optional<scoped_install<entity_trigger_services>> kinds_;
 };
 
 TEST_F(EntityKinds, ADoorFindsItsTriggersOnlyWhenBothMembersExist) {

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "entity/handles/entity_id.h"
-#include "entity/kinds/entity_kind_services.h"
+#include "entity/model/entity_trigger_services.h"
 #include "entity/model/entity_world_services.h"
 
 namespace {
@@ -44,8 +44,8 @@ void water_box::post_unmash() {
 }
 
 void water_box::delete_triggers() {
-  if (water_trigger != 0) entity_kinds().delete_trigger(water_trigger);
-  if (surface_trigger != 0) entity_kinds().delete_trigger(surface_trigger);
+  if (water_trigger != 0) entity_triggers().delete_trigger(water_trigger);
+  if (surface_trigger != 0) entity_triggers().delete_trigger(surface_trigger);
   water_trigger = 0;
   surface_trigger = 0;
 }
@@ -84,7 +84,7 @@ void water_box::setup(uint32_t arg) {
   water.has_offset = f.water_has_offset;
   water.options = option_keeps_inside | option_extended_events | option_2000 | option_8;
   water.surface = false;
-  water_trigger = entity_kinds().make_water_trigger(water);
+  water_trigger = entity_triggers().make_water_trigger(water);
   water_trigger_request surface = water;
   make_unique_entity_id(&surface.id, "water_surface_trigger");
   surface.axes[1] = f.surface_b;
@@ -92,23 +92,23 @@ void water_box::setup(uint32_t arg) {
   surface.has_offset = true;
   surface.options = option_keeps_inside | option_extended_events | option_8;
   surface.surface = true;
-  surface_trigger = entity_kinds().make_water_trigger(surface);
+  surface_trigger = entity_triggers().make_water_trigger(surface);
 }
 
 float water_box::get_water_height(const vector3d& point) const {
   if (water_trigger == 0) return point.y;
-  return entity_kinds().surface_height_at(water_trigger, point);
+  return entity_triggers().surface_height_at(water_trigger, point);
 }
 
 bool water_box::water_contains_point(const vector3d& p) const {
-  return water_trigger != 0 && entity_kinds().trigger_contains_point(water_trigger, p);
+  return water_trigger != 0 && entity_triggers().trigger_contains_point(water_trigger, p);
 }
 bool water_box::water_contains_entity(entity_base* e) const {
-  return water_trigger != 0 && entity_kinds().trigger_contains_entity(water_trigger, e);
+  return water_trigger != 0 && entity_triggers().trigger_contains_entity(water_trigger, e);
 }
 bool water_box::surface_contains_point(const vector3d& p) const {
-  return surface_trigger != 0 && entity_kinds().trigger_contains_point(surface_trigger, p);
+  return surface_trigger != 0 && entity_triggers().trigger_contains_point(surface_trigger, p);
 }
 bool water_box::surface_contains_entity(entity_base* e) const {
-  return surface_trigger != 0 && entity_kinds().trigger_contains_entity(surface_trigger, e);
+  return surface_trigger != 0 && entity_triggers().trigger_contains_entity(surface_trigger, e);
 }
