@@ -127,12 +127,15 @@ void conglomerate::unmash(mash_info& info, void* owner, uint32_t section) {
     info.take_array(section, 4, n, 4);
     for (uint32_t i = 0; i < n && info.ok(); ++i) info.take(section, 4, attachment_item_size);
   }
-  if (!info.ok()) return;
-  if (!bind_loaded_members(info, section)) {
-    // Nothing of the conglomerate lives yet but the handles its walk took.
-    for (uint32_t i = 0; i < members.count; ++i) entity_handle_release(&members.data[i]->handle);
-    info.fail(mash_fault_overrun);
-  }
+  if (info.ok() && bind_loaded_members(info, section)) return;
+  // Nothing of the conglomerate lives yet but the handles its walk took.
+  for (uint32_t i = 0; i < members.count; ++i)
+    if (members.data[i] != nullptr) {
+      entity_handle_release(&members.data[i]->handle);
+      members.data[i]->handle = 0;
+    }
+  members.count = 0;
+  info.fail(mash_fault_overrun);
 }
 
 skeleton_view conglomerate::skeleton_of() const {
