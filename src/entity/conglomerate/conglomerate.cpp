@@ -78,11 +78,6 @@ const uint32_t empty_name = 0;
 
 }  // namespace
 
-std::vector<uint32_t>& pending_variant_conglomerates() {
-  static std::vector<uint32_t> list;
-  return list;
-}
-
 conglomerate::~conglomerate() {
   teardown(false);
   // The destructor of a heap conglomerate frees what release would keep.
@@ -224,7 +219,7 @@ void conglomerate::init_conglomerate(bool loaded) {
   conglomerate_flags |= cflag_bound_stale | cflag_reach_stale;
   bound_radius = reach_radius = -1.0f;
   if (interfaces != nullptr && (interfaces->mask & variant_interface_bit) != 0)
-    pending_variant_conglomerates().push_back(handle);
+    variant_conglomerates_add(handle);
 }
 
 void conglomerate::link_members() {

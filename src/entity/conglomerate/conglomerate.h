@@ -147,7 +147,3 @@ static_assert(offsetof(conglomerate, centre_member) == 388);
 inline conglomerate* as_conglomerate(entity_base* e) {
   return e != nullptr && e->is_conglomerate() ? static_cast<conglomerate*>(e) : nullptr;
 }
-
-// Handles of the conglomerates with a variant interface that came into the
-// world since the last frame (randomize_pending_variants empties it).
-std::vector<uint32_t>& pending_variant_conglomerates();
