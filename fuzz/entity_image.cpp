@@ -12,8 +12,7 @@
 
 #include "entity/frame/moved_entity_list.h"
 #include "entity/images/entity_image.h"
-#include "entity/model/entity_test_support.h"
-#include "fuzz_support.h"
+#include "entity_fuzz_setup.h"
 
 namespace {
 
@@ -29,14 +28,7 @@ entity_base* create(fuzz_buffer& image, fuzz_buffer* shared) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fuzz_quiet();
-  entity_handle_table_init();
-  event_registry_setup();
-  register_entity_event_handlers();
-  bind_entity_mash_classes();
-  entity_test::test_interface::register_class();
-  register_mash_classes();
-  entity_world.install(entity_test::world_services());
+  entity_fuzz_setup();
   return 0;
 }
 

@@ -11,6 +11,7 @@
 #include "entity/model/entity_base.h"
 #include "fixtures/apk_writer.h"
 #include "fixtures/byte_writer.h"
+#include "fixtures/conglomerate_image_writer.h"
 #include "fixtures/district_graph_writer.h"
 #include "fixtures/district_info_writer.h"
 #include "fixtures/lang_writer.h"
@@ -19,6 +20,7 @@
 #include "fixtures/pack_writer.h"
 #include "fixtures/path_graph_writer.h"
 #include "fixtures/save_writer.h"
+#include "fixtures/scene_entity_container_writer.h"
 #include "fixtures/script_assembler.h"
 #include "fixtures/script_variables_writer.h"
 #include "fixtures/toc_writer.h"
@@ -198,6 +200,39 @@ int main(int argc, char** argv) {
   const std::vector<uint8_t> headerless = entity_image(false, &prefix);
   seed("entity_image", "headerless",
        with_prefix({2, static_cast<uint8_t>(prefix), static_cast<uint8_t>(prefix >> 8)}, headerless));
+
+  // A conglomerate with members, bones and parents; a container holding it,
+  // plain entities and one that shares another's second section.
+  conglomerate_image_contents building;
+  building.base.id = 5000;
+  for (uint32_t id : {150u, 200u}) {
+    conglomerate_image_member m;
+    m.contents.id = id;
+    m.local_index = id == 150 ? 1 : 0;
+    building.members.push_back(m);
+    building.member_world.push_back(image_matrix_at(0, 0, 0));
+  }
+  building.member_local = {image_matrix_at(0, 1, 0), image_matrix_at(2, 0, 0)};
+  building.has_parents = true;
+  building.parents = {255, 4};
+  building.bone_matrices = {image_matrix_at(0, 5, 0), image_matrix_at(1, 5, 0), image_matrix_at(0, 5, 1)};
+  building.has_skeleton = true;
+  building.bones = {{100, 0, 0, 2, -1, 3, 0xFFFE}, {200, 1, 0, 3, 2, 0xFFFE, 4}, {300, 2, 0, 4, 2, 0xFFFE, 0xFFFE}};
+  building.has_default_locals = true;
+  building.default_locals = {image_matrix_at(7, 7, 7)};
+  const std::vector<uint8_t> conglomerate = conglomerate_image_write(building);
+  seed("entity_image", "conglomerate", with_prefix({0}, conglomerate));
+  scene_entity_container_contents container;
+  entity_image_contents plain;
+  plain.id = 1;
+  plain.name = "lamp";
+  container.add(plain, 0x4);
+  plain.id = 2;
+  plain.name = "post";
+  container.add_sharing(plain, 0);
+  container.add_image(conglomerate);
+  container.words = {1, 2};
+  seed("scene_entity_container", "mixed", scene_entity_container_write(container));
 
   // Script executables: every operand kind, globals, a parent chain; each in
   // the three load modes of the target. Then a variable file.

@@ -6,6 +6,7 @@
 #include "audio/game_sound.h"
 #include "common/call_log.h"
 #include "app/camera_game_link.h"
+#include "app/scene_entity_link.h"
 #include "app/game_data.h"
 #include "app/game_flow.h"
 #include "app/game_packs.h"
@@ -244,6 +245,7 @@ game::game()
   install_entity_world_services();
   game_packs_install_services();
   install_camera_game_services();
+  install_scene_entity_services();
   storage = new game_data();
   set_default_control_bindings();
   game_flow_reset_process_state();
@@ -274,6 +276,7 @@ game::~game() {
   entity_world.reset();
   game_packs_remove_services();
   camera_game.reset();
+  remove_scene_entity_services();
   delete storage;
   storage = nullptr;
   flow_stack.clear();

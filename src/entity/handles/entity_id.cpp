@@ -7,6 +7,8 @@
 
 #include "core/debug/debug.h"
 #include "core/strings/string_hash.h"
+#include "entity/conglomerate/conglomerate.h"
+#include "entity/containers/scene_entity_container.h"
 #include "entity/model/entity.h"
 #include "entity/images/entity_image.h"
 #include "entity/interface_tables/entity_interface_table.h"
@@ -186,9 +188,8 @@ entity_base* world_create_entity(world_entity_list* list, uint32_t template_hash
   else if (creation_flags & create_flag_23)
     f &= ~entity_base::flag_26;
   clone->flags2 &= ~entity_base::flags2_7;
-  // TODO(entity): OR the conglomerate bits into a conglomerate's flag word;
-  // apply the creation flags to an actor as placement flags.
-  (void)conglomerate_bits;
+  if (conglomerate* c = as_conglomerate(clone)) c->conglomerate_flags |= conglomerate_bits;
+  if (clone->is_actor()) apply_placement_flags(clone, creation_flags);
 
   clone->set_rel_po(transform);
   if (clone->is_entity()) {

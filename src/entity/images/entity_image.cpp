@@ -4,6 +4,12 @@
 
 #include "core/debug/debug.h"
 #include "entity/actor/actor.h"
+#include "entity/conglomerate/conglomerate.h"
+#include "entity/conglomerate/conglomerate_clone.h"
+#include "entity/kinds/door.h"
+#include "entity/kinds/sign.h"
+#include "entity/kinds/vehicle.h"
+#include "entity/kinds/water_box.h"
 #include "entity/model/entity.h"
 #include "entity/events/entity_collision_event.h"
 #include "entity/events/event.h"
@@ -82,6 +88,13 @@ void bind_entity_mash_classes() {
   bind_class<entity_base>();
   bind_class<entity>();
   bind_class<actor>();
+  bind_class<conglomerate>();
+  bind_class<conglomerate_clone>();
+  bind_class<dynamic_conglomerate_clone>();
+  bind_class<door>();
+  bind_class<sign>();
+  bind_class<water_box>();
+  bind_class<vehicle>();
   bind_class<event>();
   bind_class<anim_event>();
   bind_class<indirect_event>();

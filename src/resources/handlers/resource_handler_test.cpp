@@ -26,37 +26,8 @@
 
 namespace {
 
+using pack_test::loaded_pack;
 using pack_test::part_buffer;
-
-// A slot holding a pack's part 0 with its directory fixed up, in state 2.
-struct loaded_pack {
-  explicit loaded_pack(const pack_writer& w) : build(w.build()), part(build.part0) {
-    slot.part_buffer[0] = part.data;
-    slot.part_capacity[0] = part.size;
-    slot.name = "test";
-    slot.key = resource_key(compute_string_hash("test"), packfile_type);
-    slot.directory = pack_directory_fix_up(part.data, part.size, &slot, "test");
-    slot.state = pack_slot_read;
-  }
-  uint8_t* block(uint32_t i) { return part.data + build.resource_offsets[i]; }
-  // Steps until done, each under a fresh budget of 0.5 ms of the driven
-  // clock; handlers wrapped in slow<> spend 1 ms per entry.
-  int load_in_steps(int limit = 10000) { return in_steps(false, limit); }
-  int unload_in_steps(int limit = 10000) { return in_steps(true, limit); }
-  int in_steps(bool unloading, int limit) {
-    int steps = 0;
-    bool more = true;
-    while (more && steps < limit) {
-      time_budget budget(0.0005f);
-      more = unloading ? slot.unload_step(&budget) : slot.load_step(&budget);
-      ++steps;
-    }
-    return steps;
-  }
-  pack_build build;
-  part_buffer part;
-  worldly_pack_slot slot;
-};
 
 // Counts the passes and entries a type sees.
 struct counting_handler : resource_handler_base {

@@ -15,6 +15,7 @@
 #include "core/files/nfl.h"
 #include "core/jobs/job_queue.h"
 #include "core/memory/heap.h"
+#include "core/strings/string_hash.h"
 #include "fixtures/data_root.h"
 #include "fixtures/debug_capture.h"
 #include "fixtures/pack_writer.h"
@@ -22,6 +23,7 @@
 #include "resources/packs/pack_format.h"
 #include "resources/packs/pack_streaming.h"
 #include "resources/packs/resource_context.h"
+#include "resources/packs/resource_pack_slot.h"
 #include "resources/packs/resource_partition.h"
 #include "resources/packs/resource_system.h"
 
@@ -40,6 +42,36 @@ struct part_buffer {
   part_buffer& operator=(const part_buffer&) = delete;
   uint8_t* data;
   uint32_t size;
+};
+
+// A slot holding a pack's part 0 with its directory fixed up, in state 2.
+struct loaded_pack {
+  explicit loaded_pack(const pack_writer& w) : build(w.build()), part(build.part0) {
+    slot.part_buffer[0] = part.data;
+    slot.part_capacity[0] = part.size;
+    slot.name = "test";
+    slot.key = resource_key(compute_string_hash("test"), packfile_type);
+    slot.directory = pack_directory_fix_up(part.data, part.size, &slot, "test");
+    slot.state = pack_slot_read;
+  }
+  uint8_t* block(uint32_t i) { return part.data + build.resource_offsets[i]; }
+  // Steps until done, each under a fresh budget of 0.5 ms of the driven
+  // clock; handlers wrapped in slow<> spend 1 ms per entry.
+  int load_in_steps(int limit = 10000) { return in_steps(false, limit); }
+  int unload_in_steps(int limit = 10000) { return in_steps(true, limit); }
+  int in_steps(bool unloading, int limit) {
+    int steps = 0;
+    bool more = true;
+    while (more && steps < limit) {
+      time_budget budget(0.0005f);
+      more = unloading ? slot.unload_step(&budget) : slot.load_step(&budget);
+      ++steps;
+    }
+    return steps;
+  }
+  pack_build build;
+  part_buffer part;
+  worldly_pack_slot slot;
 };
 
 class system_test : public ::testing::Test {

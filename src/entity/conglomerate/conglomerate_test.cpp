@@ -1,0 +1,225 @@
+#include "entity/conglomerate/conglomerate.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "entity/images/entity_image.h"
+#include "entity/model/entity_math.h"
+#include "entity/model/entity_test_support.h"
+#include "fixtures/byte_writer.h"
+#include "fixtures/conglomerate_image_writer.h"
+
+namespace {
+
+namespace layout = conglomerate_image_layout;
+static_assert(layout::conglomerate_size == sizeof(conglomerate));
+static_assert(entity_image_layout::actor_size == sizeof(actor));
+static_assert(layout::bone_size == sizeof(bone_record));
+static_assert(layout::member_local_index_offset == offsetof(entity_base, member_index));
+
+constexpr uint16_t end = bone_link_end;
+constexpr uint32_t own = 5000;
+
+// Members 150 and 200 (two), bones 100, 200, 300 (member indices 2 to 4):
+// bone 100 the root with children 200 and 300. The member 200 shares its
+// name with a bone. Member 150 hangs under the conglomerate, member 200
+// under bone 300.
+conglomerate_image_contents building() {
+  conglomerate_image_contents c;
+  c.base.id = own;
+  c.base.flags = entity_base::flag_visible;
+  c.base.position[0] = 10;
+  for (uint32_t id : {150u, 200u}) {
+    conglomerate_image_member m;
+    m.contents.id = id;
+    m.contents.flags = entity_base::flag_visible;
+    m.local_index = id == 150 ? 1 : 0;
+    c.members.push_back(m);
+  }
+  c.member_world = {image_matrix_at(0, 0, 0), image_matrix_at(0, 0, 0)};
+  c.member_local = {image_matrix_at(0, 1, 0), image_matrix_at(2, 0, 0)};
+  c.has_parents = true;
+  c.parents = {255, 4};
+  c.bone_matrices = {image_matrix_at(0, 5, 0), image_matrix_at(1, 5, 0), image_matrix_at(0, 5, 1)};
+  c.has_skeleton = true;
+  c.bones = {{100, 0, 0, 2, -1, 3, end}, {200, 1, 0, 3, 2, end, 4}, {300, 2, 0, 4, 2, end, end}};
+  c.target_bones = {4};
+  return c;
+}
+
+bool same(const vector3d& a, const vector3d& b) {
+  return std::fabs(a.x - b.x) < 1e-4f && std::fabs(a.y - b.y) < 1e-4f && std::fabs(a.z - b.z) < 1e-4f;
+}
+
+class Conglomerate : public entity_test::world_fixture {
+ protected:
+  conglomerate* load(const conglomerate_image_contents& c) {
+    image_ = std::make_unique<fixture_buffer>(conglomerate_image_write(c));
+    entity_base* e = create_entity_from_image(0, &(*image_)[0], static_cast<uint32_t>(image_->size()), nullptr,
+                                              nullptr, 0);
+    return as_conglomerate(e);
+  }
+  std::unique_ptr<fixture_buffer> image_;
+};
+
+TEST_F(Conglomerate, NamesResolveBonesFirstThenMembersThenItself) {
+  conglomerate* c = load(building());
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->get_flavor(), 9u);
+  EXPECT_EQ(c->member_count(), 2u);
+  EXPECT_EQ(c->bone_count(), 3u);
+  EXPECT_EQ(c->find_member_index(150), 0);
+  EXPECT_EQ(c->find_member_index(100), 2);
+  EXPECT_EQ(c->find_member_index(200), 3);  // the bone, not the member of that name
+  EXPECT_EQ(c->find_member_index(300), 4);
+  EXPECT_EQ(c->find_member_index(own), -1);
+  EXPECT_EQ(c->find_member_index(999), -2);
+  EXPECT_EQ(c->get_member(-1), c);
+  EXPECT_EQ(c->get_member(0)->id, 150u);
+  EXPECT_EQ(c->get_member(2), nullptr);  // a bone has no member entity
+  for (int16_t bad : {-2, -3, 5, 0x7FFF}) {
+    SCOPED_TRACE(bad);
+    EXPECT_EQ(c->get_member(bad), nullptr);
+    EXPECT_EQ(c->get_member_entity(bad), nullptr);
+    EXPECT_EQ(*c->get_member_name(bad), 0u);
+    EXPECT_EQ(c->get_member_parent_index(bad), -2);
+    vector3d p;
+    EXPECT_FALSE(c->get_member_abs_position(bad, p));
+  }
+  EXPECT_EQ(*c->get_member_name(-1), own);
+  EXPECT_EQ(*c->get_member_name(4), 300u);
+  EXPECT_EQ(c->get_member_parent_index(0), -1);
+  EXPECT_EQ(c->get_member_parent_index(1), 4);
+  EXPECT_EQ(c->get_member_parent_index(3), 2);
+  EXPECT_EQ(c->get_member_parent_index(2), -1);
+  EXPECT_TRUE(c->has_member(200));
+  EXPECT_FALSE(c->has_member(100));
+  EXPECT_EQ(c->get_member_by_name(150), c->get_member(0));
+  EXPECT_EQ(c->get_member_by_name(300), nullptr);
+  EXPECT_EQ(c->get_member_by_name(own), c);
+  c->release_members();
+}
+
+TEST_F(Conglomerate, BoneLinkEntitiesAreMadeOnceAndKeptSorted) {
+  conglomerate* c = load(building());
+  ASSERT_NE(c, nullptr);
+  // Member 200 hangs under bone 300, so loading made that link already.
+  ASSERT_NE(c->bone_links, nullptr);
+  entity_base* head = c->get_member_entity(4);
+  entity_base* root = c->get_member_entity(2);
+  ASSERT_NE(root, nullptr);
+  EXPECT_EQ(c->get_member_entity(4), head);
+  EXPECT_EQ(c->get_member_entity(2), root);
+  EXPECT_EQ(root->id, 100u);
+  EXPECT_EQ(root->parent, c);
+  EXPECT_TRUE(std::is_sorted(c->bone_links->begin(), c->bone_links->end(),
+                             [](const entity_base* a, const entity_base* b) { return a->id < b->id; }));
+  EXPECT_EQ(c->bone_links->size(), 2u);
+  c->release_members();
+}
+
+TEST_F(Conglomerate, MembersArePlacedFromTheirTablesAndLinked) {
+  conglomerate* c = load(building());
+  ASSERT_NE(c, nullptr);
+  entity_base* lamp = c->get_member(0);
+  entity_base* leaf = c->get_member(1);
+  EXPECT_EQ(lamp->world_po, &c->member_world.data[0]);
+  EXPECT_EQ(lamp->local_po, &c->member_local.data[1]);
+  EXPECT_EQ(leaf->local_po, &c->member_local.data[0]);
+  EXPECT_EQ(lamp->parent, c);
+  EXPECT_EQ(leaf->parent, c->get_member_entity(4));
+  EXPECT_EQ(lamp->get_conglom_owner(), c);
+  // World po = local po under the parent: the conglomerate stands at x 10,
+  // bone 300 at (0, 5, 1) in it; member 150 takes local matrix 1, (2, 0, 0),
+  // member 200 local matrix 0, (0, 1, 0).
+  vector3d p;
+  ASSERT_TRUE(c->get_member_abs_position(0, p));
+  EXPECT_PRED2(same, p, vector3d(12, 0, 0));
+  ASSERT_TRUE(c->get_member_abs_position(1, p));
+  EXPECT_PRED2(same, p, vector3d(10, 6, 1));
+  ASSERT_TRUE(c->get_member_abs_position(4, p));
+  EXPECT_PRED2(same, p, vector3d(10, 5, 1));
+  ASSERT_TRUE(c->get_member_rel_position(3, p));
+  EXPECT_PRED2(same, p, vector3d(1, 0, 0));  // bone 200 in the root bone's frame
+  ASSERT_TRUE(c->get_member_abs_position(-1, p));
+  EXPECT_PRED2(same, p, vector3d(10, 0, 0));
+  c->release_members();
+}
+
+TEST_F(Conglomerate, PlacingABoneCarriesItsSubtreeAndTheLinksFollow) {
+  conglomerate* c = load(building());
+  ASSERT_NE(c, nullptr);
+  entity_base* head = c->get_member_entity(4);
+  matrix4x4 target;
+  matrix4x4_translation(target, vector3d(10, 8, 0));
+  ASSERT_TRUE(c->set_member_abs_po(2, target));
+  vector3d p;
+  ASSERT_TRUE(c->get_member_abs_position(3, p));
+  EXPECT_PRED2(same, p, vector3d(11, 8, 0));
+  ASSERT_TRUE(c->get_member_abs_position(4, p));
+  EXPECT_PRED2(same, p, vector3d(10, 8, 1));
+  EXPECT_PRED2(same, po_position(*head->world_po), vector3d(10, 8, 1));
+
+  ASSERT_TRUE(c->set_member_abs_position(4, vector3d(10, 8, 3)));
+  ASSERT_TRUE(c->get_member_abs_position(4, p));
+  EXPECT_PRED2(same, p, vector3d(10, 8, 3));
+  ASSERT_TRUE(c->get_member_abs_position(3, p));
+  EXPECT_PRED2(same, p, vector3d(11, 8, 0));  // a sibling stays
+  EXPECT_FALSE(c->set_member_abs_position(5, vector3d(0, 0, 0)));
+  c->release_members();
+}
+
+TEST_F(Conglomerate, NearestBoneKeepsTheEarlierOnATieAndCanKeepToTargets) {
+  conglomerate* c = load(building());
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->find_nearest_bone(10, 5, 0, false)->id, 100u);
+  EXPECT_EQ(c->find_nearest_bone(10, 5, 0, true)->id, 300u);
+  EXPECT_EQ(c->find_nearest_bone(10.5f, 5, 0, false)->id, 100u);  // 100 and 200 at the same distance
+  c->release_members();
+}
+
+TEST_F(Conglomerate, DefaultLocalsCoverOnlyWhatBothTablesHold) {
+  for (size_t defaults : {1u, 3u}) {
+    SCOPED_TRACE(defaults);
+    conglomerate_image_contents image = building();
+    image.has_default_locals = true;
+    image.default_locals.assign(defaults, image_matrix_at(7, 7, 7));
+    conglomerate* c = load(image);
+    ASSERT_NE(c, nullptr);
+    EXPECT_PRED2(same, po_position(c->member_local.data[0]), vector3d(7, 7, 7));
+    EXPECT_PRED2(same, po_position(c->member_local.data[1]), defaults == 1 ? vector3d(2, 0, 0) : vector3d(7, 7, 7));
+    c->release_members();
+  }
+}
+
+TEST_F(Conglomerate, EveryBadIndexIsRefusedAtLoad) {
+  struct bad_case {
+    const char* what;
+    void (*damage)(conglomerate_image_contents&);
+  };
+  const bad_case cases[] = {
+      {"bone parent past the bones", [](conglomerate_image_contents& c) { c.bones[1].parent = 9; }},
+      {"bone first child past the bones", [](conglomerate_image_contents& c) { c.bones[2].first_child = 5; }},
+      {"bone sibling past the bones", [](conglomerate_image_contents& c) { c.bones[1].next_sibling = 1; }},
+      {"bone matrix past the matrices", [](conglomerate_image_contents& c) { c.bones[2].matrix = 3; }},
+      {"bone children in a ring", [](conglomerate_image_contents& c) { c.bones[2].first_child = 2; }},
+      {"member local matrix past the table", [](conglomerate_image_contents& c) { c.members[0].local_index = 2; }},
+      {"member parent past the bones", [](conglomerate_image_contents& c) { c.parents[0] = 5; }},
+      {"member parents in a ring", [](conglomerate_image_contents& c) { c.parents = {1, 0}; }},
+      {"fewer world matrices than members", [](conglomerate_image_contents& c) { c.member_world.pop_back(); }},
+  };
+  for (const bad_case& bad : cases) {
+    SCOPED_TRACE(bad.what);
+    debug_capture capture;
+    conglomerate_image_contents image = building();
+    bad.damage(image);
+    EXPECT_EQ(load(image), nullptr);
+    EXPECT_TRUE(capture.contains("conglomerate")) << debug_capture::text();
+  }
+}
+
+}  // namespace

@@ -1,0 +1,138 @@
+// Scene entity containers: the object images of a pack's world entities and
+// the records that say how each one is placed. When the pack loads, the
+// container's resource handler (resources/handlers/resource_handlers.h)
+// brings the entities to life one by one within the streaming budget through
+// the functions below; when it unloads, the pack's entity list takes them
+// away again.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "core/base/service_table.h"
+
+class entity_base;
+class worldly_pack_slot;
+struct world_entity_list;
+struct mash_info;
+struct resource_entry;
+struct resource_handler_services;
+
+// One entity of a container (20 bytes, taken as it stands in the pack).
+struct scene_entity_entry {
+  uint8_t* image;       // the entity's image in the pack, set when it is positioned
+  uint32_t size;        // the image's bytes
+  entity_base* entity;  // the entity made from it; null until then
+  uint32_t placement;   // placement flags (see apply_placement_flags)
+  uint16_t shared;      // entry whose image lends this one its second section; its own index for none
+  uint16_t pad;
+};
+static_assert(sizeof(scene_entity_entry) == 20);
+static_assert(offsetof(scene_entity_entry, placement) == 12);
+static_assert(offsetof(scene_entity_entry, shared) == 16);
+
+// The container record (64 bytes, 64-aligned, restored in place): a pointer
+// vector of entries and a vector of 32-bit words.
+struct scene_entity_container {
+  // entry list: the mash pointer vector's words
+  uint32_t entries_extent;
+  uint32_t entry_count;
+  scene_entity_entry** entries;
+  uint32_t entries_capacity;
+  uint8_t entries_owned;
+  uint8_t pad_17[3];
+  // word list: a mash vector of u32
+  uint32_t words_extent;
+  uint32_t word_count;
+  uint32_t* words;
+  uint32_t words_capacity;
+  uint32_t reserved[7];
+
+  // Restores both vectors in place from the reader (the entries' records are
+  // taken as they stand; their image and entity words are cleared, as only
+  // positioning and creation give them meaning). False on a fault.
+  bool unmash(mash_info& info);
+
+  // The entity of entry index; null for -1 and for any index outside the
+  // entries (the collision system resolves indices from its own data).
+  entity_base* get_entity(int32_t index) const;
+
+  // Resolves the entry's shared data and makes its entity (below). Null when
+  // the entry cannot be made; the entry is then left without an entity.
+  entity_base* create_entry(uint32_t setup_argument, mash_info& reader, uint32_t index);
+
+  // Positions the entry's image at the reader's next 16-aligned place (the
+  // cursor then moves past it and to the next multiple of 4), makes the
+  // entity, marks its image as the pack's and applies the entry's placement.
+  entity_base* create_from_entry(scene_entity_entry& entry, uint32_t setup_argument, mash_info& reader,
+                                 uint8_t* shared, uint32_t shared_size);
+};
+static_assert(sizeof(scene_entity_container) == 64);
+static_assert(offsetof(scene_entity_container, words_extent) == 20);
+
+// Placement flags of a container entry.
+enum : uint32_t {
+  placement_hidden = 1u << 2,
+  placement_mesh_collider = 1u << 4,
+  placement_flag_19_a = 1u << 9,
+  placement_flag_19_b = 1u << 10,
+  placement_colgeom_0x10_on = 1u << 13,
+  placement_colgeom_0x10_off = 1u << 14,
+  placement_colgeom_0x2_on = 1u << 15,
+  placement_colgeom_0x2_off = 1u << 16,
+  placement_mesh_collision_on = 1u << 17,
+  placement_mesh_collision_off = 1u << 18,
+  placement_flag_11 = 1u << 21,
+  placement_flag_26_off = 1u << 23,
+  placement_flag_26_on = 1u << 24,
+  placement_flags2_19_on = 1u << 25,
+  placement_flags2_19_off = 1u << 26,
+  placement_flags2_15_on = 1u << 27,
+  placement_flags2_15_off = 1u << 28,
+  placement_direct = 1u << 29,
+};
+
+// Applies the rows of placement bits 9 to 29 to an entity (world creation
+// uses it too).
+void apply_placement_flags(entity_base* e, uint32_t placement);
+
+// Whether an actor may be in the world in the current act (its act-exclusion
+// bits: bit 0 act 0, bit 1 act 1, bit 2 act 2). Entities that are not actors
+// always may.
+bool actor_allowed_in_current_act(entity_base* e);
+
+// What bringing a container to life asks of the world, the missions and the
+// interfaces above the entity model. Defaults: no world
+// lists, act 0, an entity destroyed by releasing it where it lies and no
+// physical interface.
+struct scene_entity_world_services {
+  // Files a new entity in the world's entity lists of the pack's group.
+  void (*add_to_pack_group)(worldly_pack_slot* slot, entity_base* e);
+  // The current act, 0 to 2 (mission_manager::get_current_act).
+  uint32_t (*current_act)();
+  // Destroys an entity through the world (world_destroy_entity).
+  void (*destroy_entity)(entity_base* e);
+  // The game world's entity list, where clones make their sources (null:
+  // no world, no source).
+  world_entity_list* (*world_entities)();
+  // TODO(interfaces): flag 0x800000 of the entity's physical interface.
+  void (*set_physical_interface_flag)(entity_base* e, uint32_t mask, bool on);
+};
+extern service_table<scene_entity_world_services> scene_entity_world;
+
+// The container's part of the resource handler's services: the entity model
+// answers these three members, the one who installs resource_handler copies
+// them in.
+void scene_entity_container_fill_services(resource_handler_services& services);
+
+// The three steps of a container's resource handler.
+// Restores the container of a resource from the handler's reader: the
+// 64-byte record at the next 64-aligned place, which must be the entry's
+// object; null (reported) when the bytes cannot hold it.
+void* scene_entity_container_read(mash_info* reader, resource_entry* entry);
+uint32_t scene_entity_container_count(void* container);
+// Makes entity index of the container for the pack in the slot: creation,
+// byte 58 cleared, the distance clip applied, the act check, the world lists
+// of the pack's group and the region of the pack (when it has its data).
+void scene_entity_create_next(worldly_pack_slot* slot, mash_info* reader, void* container, uint32_t index,
+                              void* region);

@@ -1,0 +1,163 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "core/strings/string_hash.h"
+#include "entity/images/entity_image.h"
+#include "entity/kinds/door.h"
+#include "entity/model/entity_trigger_services.h"
+#include "entity/kinds/sign.h"
+#include "entity/kinds/water_box.h"
+#include "entity/model/entity_test_support.h"
+#include "fixtures/actor_kind_image_writer.h"
+#include "fixtures/byte_writer.h"
+#include "fixtures/conglomerate_image_writer.h"
+
+namespace {
+
+namespace layout = actor_kind_layout;
+static_assert(layout::water_box_size == sizeof(water_box));
+static_assert(layout::water_box_axes_offset == offsetof(water_box, axis_a));
+static_assert(layout::sign_size == sizeof(sign));
+static_assert(layout::door_flags_offset == offsetof(door, door_flags));
+
+bool same(const vector3d& a, const vector3d& b) {
+  return std::fabs(a.x - b.x) < 1e-5f && std::fabs(a.y - b.y) < 1e-5f && std::fabs(a.z - b.z) < 1e-5f;
+}
+
+TEST(WaterBoxFrames, AShallowBoxInPlainWaterIsDeepenedWithItsTopKept) {
+  struct row {
+    vector3d b;
+    bool region;
+    uint32_t flags;
+    vector3d water_b, water_offset, surface_offset;
+  };
+  const row rows[] = {
+      {{0, 0.5f, 0}, true, 0, {0, 10, 0}, {0, -9.5f, 0}, {0, -9, 0}},
+      {{0, 20, 0}, true, 0, {0, 20, 0}, {0, 0, 0}, {0, 20, 0}},
+      {{0, 0.5f, 0}, true, 0x80, {0, 0.5f, 0}, {0, 0, 0}, {0, 0.5f, 0}},  // a water-type region
+      {{0, 0.5f, 0}, false, 0, {0, 0.5f, 0}, {0, 0, 0}, {0, 0.5f, 0}},    // no region
+      {{0, 0, 11}, true, 0, {0, 0, 11}, {0, 0, 0}, {0, 0, 11}},            // too long
+  };
+  for (const row& r : rows) {
+    const water_box_frames f = water_box_compute_frames(r.b, r.region, r.flags);
+    EXPECT_PRED2(same, f.water_b, r.water_b);
+    EXPECT_PRED2(same, f.water_offset, r.water_offset);
+    EXPECT_PRED2(same, f.surface_offset, r.surface_offset);
+    EXPECT_NEAR(f.surface_b.length(), 1.0f, 1e-5f);
+  }
+}
+
+std::vector<water_trigger_request> g_requests;
+std::vector<uint32_t> g_deleted;
+
+class EntityKinds : public entity_test::world_fixture {
+ protected:
+  void SetUp() override {
+    world_fixture::SetUp();
+    g_requests.clear();
+    g_deleted.clear();
+    entity_trigger_services s = {};
+    s.member_box_trigger = [](entity_base* m) { return m->id ^ 0x1000u; };
+    s.make_water_trigger = [](const water_trigger_request& r) {
+      g_requests.push_back(r);
+      return static_cast<uint32_t>(g_requests.size());
+    };
+    s.delete_trigger = [](uint32_t t) { g_deleted.push_back(t); };
+    kinds_.emplace(entity_triggers, s);
+  }
+  void TearDown() override {
+    kinds_.reset();
+    world_fixture::TearDown();
+  }
+  entity_base* load(std::vector<uint8_t> bytes) {
+    images_.push_back(std::make_unique<fixture_buffer>(bytes));
+    fixture_buffer& b = *images_.back();
+    return create_entity_from_image(0, &b[0], b.size(), nullptr, nullptr, 0);
+  }
+  static conglomerate_image_contents door_with(std::vector<const char*> names) {
+    conglomerate_image_contents c;
+    c.base.class_name = "door";
+    c.base.id = 0xD00;
+    std::vector<uint32_t> ids;
+    for (const char* n : names) ids.push_back(compute_string_hash(n));
+    std::sort(ids.begin(), ids.end());
+    for (uint32_t id : ids) {
+      conglomerate_image_member m;
+      m.contents.id = id;
+      c.members.push_back(m);
+      c.member_world.push_back(image_matrix_at(0, 0, 0));
+    }
+    c.member_local = {image_matrix_at(0, 0, 0)};
+    c.tail_words = {{layout::door_flags_offset, 0x1}};
+    return c;
+  }
+  std::vector<std::unique_ptr<fixture_buffer>> images_;
+  std::optional<scoped_install<entity_trigger_services>> kinds_;
+};
+
+TEST_F(EntityKinds, ADoorFindsItsTriggersOnlyWhenBothMembersExist) {
+  auto* d = static_cast<door*>(load(conglomerate_image_write(door_with({"trig_enter", "trig_exit", "SIGN"}))));
+  ASSERT_NE(d, nullptr);
+  ASSERT_TRUE(d->is_door());
+  EXPECT_EQ(d->get_flavor(), 9u);
+  EXPECT_NE(d->flags2 & entity_base::flags2_15, 0u);
+  EXPECT_EQ(d->door_flags, 0x1u);
+  d->set_ignore_hero(true);
+  d->set_always_camera_collide(true);
+  EXPECT_EQ(d->door_flags, 0x1u | door::door_ignores_hero | door::door_camera_collides);
+  uint32_t enter = 7, exit = 7;
+  EXPECT_TRUE(d->find_triggers(enter, exit));
+  EXPECT_EQ(enter, compute_string_hash("trig_enter") ^ 0x1000u);
+  EXPECT_EQ(exit, compute_string_hash("trig_exit") ^ 0x1000u);
+  ASSERT_NE(d->find_sign(), nullptr);
+  EXPECT_EQ(d->find_sign()->id, compute_string_hash("SIGN"));
+  d->release_members();
+
+  auto* half = static_cast<door*>(load(conglomerate_image_write(door_with({"trig_enter"}))));
+  ASSERT_NE(half, nullptr);
+  enter = exit = 7;
+  EXPECT_FALSE(half->find_triggers(enter, exit));
+  EXPECT_EQ(enter, 0u);
+  EXPECT_EQ(exit, 0u);
+  EXPECT_EQ(half->find_sign(), nullptr);
+  half->release_members();
+}
+
+TEST_F(EntityKinds, ASignKeepsItsText) {
+  entity_image_contents base;
+  base.id = 0x516;
+  auto* s = static_cast<sign*>(load(sign_image_write(base, "Open late")));
+  ASSERT_NE(s, nullptr);
+  ASSERT_TRUE(s->is_sign());
+  EXPECT_EQ(s->get_flavor(), 23u);
+  EXPECT_STREQ(s->sign_text.c_str(), "Open late");
+  s->release_members();
+}
+
+TEST_F(EntityKinds, AWaterBoxMakesItsTwoTriggersAtSetUpAndDeletesThemAtRelease) {
+  entity_image_contents base;
+  base.id = 0xAA;
+  const float a[3] = {4, 0, 0}, b[3] = {0, 20, 0}, c[3] = {0, 0, 4};
+  auto* w = static_cast<water_box*>(load(water_box_image_write(base, a, b, c)));
+  ASSERT_NE(w, nullptr);
+  ASSERT_TRUE(w->is_water_box());
+  EXPECT_EQ(w->get_flavor(), 0u);
+  ASSERT_EQ(g_requests.size(), 2u);
+  EXPECT_EQ(w->water_trigger, 1u);
+  EXPECT_EQ(w->surface_trigger, 2u);
+  EXPECT_EQ(g_requests[0].owner, w->handle);
+  EXPECT_FALSE(g_requests[0].surface);
+  EXPECT_PRED2(same, g_requests[0].axes[1], vector3d(0, 20, 0));
+  EXPECT_TRUE(g_requests[1].surface);
+  EXPECT_PRED2(same, g_requests[1].axes[1], vector3d(0, 1, 0));
+  EXPECT_PRED2(same, g_requests[1].offset, vector3d(0, 20, 0));
+  EXPECT_EQ(w->get_water_type(), 0u);
+  w->release_members();
+  EXPECT_EQ(g_deleted, (std::vector<uint32_t>{1, 2}));
+}
+
+}  // namespace
