@@ -5,6 +5,7 @@
 #include <cmath>
 #include <memory>
 
+#include "entity/model/entity_trigger_services.h"
 #include "world/objects/trigger_test_support.h"
 
 namespace {
@@ -92,6 +93,42 @@ TEST_F(BoxTrigger, TheBaseTriggerIsActiveShapelessAndKeepsItsMark) {
   plain.notify_enter();
   plain.notify_leave();
   EXPECT_EQ(g_events, (std::vector<logged_event>{{"ENTER", plain.handle, 77}, {"LEAVE", plain.handle, 77}}));
+}
+
+// The trigger side of water boxes and doors, as the entity kinds reach it.
+TEST_F(BoxTrigger, WaterBoxesGetOwnedBoxesThatTheEntityKindsTestByHandle) {
+  character owner(vector3d(0, 5, 0));
+  water_trigger_request request = {};
+  request.id = compute_string_hash("water_box");
+  request.owner = owner.handle;
+  request.axes[0] = vector3d(4, 0, 0);
+  request.axes[1] = vector3d(0, 10, 0);
+  request.axes[2] = vector3d(0, 0, 4);
+  request.offset = vector3d(0, -8, 0);
+  request.has_offset = true;
+  request.options = trigger::flag_multiple_entrance | trigger::flag_extended_events | trigger::flag_water;
+  const uint32_t handle = entity_triggers().make_water_trigger(request);
+  ASSERT_NE(handle, 0u);
+  keld_base* made = entity_from_handle(handle);
+  ASSERT_NE(made, nullptr);
+  ASSERT_TRUE(made->is_trigger());
+  auto* box = static_cast<box_trigger*>(made);
+  EXPECT_TRUE(box->has_flag(trigger::flag_active | trigger::flag_water));
+  EXPECT_EQ(box->get_owner(), owner.handle);
+  // Centred 8 below the owner: from y = -13 to 7.
+  EXPECT_TRUE(entity_triggers().trigger_contains_point(handle, vector3d(1, -12, 1)));
+  EXPECT_FALSE(entity_triggers().trigger_contains_point(handle, vector3d(1, 8, 1)));
+  EXPECT_TRUE(entity_triggers().trigger_contains_entity(handle, &owner));
+  EXPECT_FLOAT_EQ(entity_triggers().surface_height_at(handle, vector3d(0, 0, 0)), 7.0f);
+  // The owner's own box is what a door asks of its member.
+  EXPECT_EQ(entity_triggers().member_box_trigger(&owner), handle);
+  EXPECT_EQ(manager().multiple_entrance_count, 1) << "the manager counts the kind it was given";
+  entity_triggers().delete_trigger(handle);
+  EXPECT_EQ(entity_from_handle(handle), nullptr);
+  EXPECT_EQ(manager().multiple_entrance_count, 0);
+  EXPECT_EQ(entity_triggers().member_box_trigger(&owner), 0u);
+  EXPECT_FALSE(entity_triggers().trigger_contains_point(handle, vector3d(1, -12, 1))) << "a stale handle holds nothing";
+  EXPECT_FLOAT_EQ(entity_triggers().surface_height_at(handle, vector3d(0, 3, 0)), 3.0f);
 }
 
 }  // namespace

@@ -477,9 +477,67 @@ void entity_drop_triggers(entity_base* e, bool delete_member_marked, bool delete
   for (trigger* t : doomed) delete t;
 }
 
+namespace {
+
+box_trigger* box_trigger_from_handle(uint32_t handle) {
+  trigger* t = trigger_from_handle(handle);
+  return t != nullptr && t->is_box_trigger() ? static_cast<box_trigger*>(t) : nullptr;
+}
+
+// A door's member carries its own box in its chain: the first box trigger
+// the member itself owns.
+uint32_t member_box_trigger(entity_base* member) {
+  if (member == nullptr) return 0;
+  recursive_lock_guard guard(&trigger_lock());
+  trigger* first = trigger_find_for_entity(member);
+  for (trigger* t = first; t != nullptr; t = t->chain_next)
+    if (t->is_box_trigger() && t->get_owner() == member->handle) return t->handle;
+  return 0;
+}
+
+// The water box's two boxes follow it with an offset and keep the entities
+// inside. TODO(entity): the water box's enter, leave and surface handlers on
+// their EXTENDED_ENTER / EXTENDED_LEAVE events, once swimming and drowning
+// exist on the actor side.
+uint32_t make_water_trigger(const water_trigger_request& request) {
+  auto* t = new box_trigger(string_hash(request.id), request.owner);
+  if (request.has_offset) t->offset = request.offset;
+  t->set_frame_axes(request.axes[0], request.axes[1], request.axes[2]);
+  const uint32_t added = request.options & ~t->flags;
+  t->flags |= trigger::flag_active | request.options;
+  // The manager counts these kinds; a trigger's removal counts them out.
+  if (g_trigger_manager != nullptr) {
+    if (added & trigger::flag_multiple_entrance) g_trigger_manager->count_multiple_entrance(true);
+    if (added & trigger::flag_use_any_char) g_trigger_manager->count_any_char(t, true);
+  }
+  t->update_position();
+  return t->handle;
+}
+
+void delete_trigger(uint32_t handle) { delete trigger_from_handle(handle); }
+
+bool trigger_contains_point(uint32_t handle, const vector3d& point) {
+  const trigger* t = trigger_from_handle(handle);
+  return t != nullptr && t->contains_point(point);
+}
+
+bool trigger_contains_entity(uint32_t handle, entity_base* e) {
+  const trigger* t = trigger_from_handle(handle);
+  return t != nullptr && e != nullptr && t->contains_point(entity_position(e));
+}
+
+float surface_height_at(uint32_t handle, const vector3d& point) {
+  const box_trigger* t = box_trigger_from_handle(handle);
+  return t != nullptr ? t->water_height(point) : point.y;
+}
+
+}  // namespace
+
 void trigger_manager_create() {
   if (g_trigger_manager == nullptr) g_trigger_manager = new trigger_manager();
-  entity_triggers.install({[](entity_base* e) { entity_drop_triggers(e, true, true); }});
+  entity_triggers.install({[](entity_base* e) { entity_drop_triggers(e, true, true); }, member_box_trigger,
+                           make_water_trigger, delete_trigger, trigger_contains_point, trigger_contains_entity,
+                           surface_height_at});
 }
 
 void trigger_manager_destroy() {
