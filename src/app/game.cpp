@@ -10,7 +10,9 @@
 #include "app/game_data.h"
 #include "app/game_flow.h"
 #include "app/game_packs.h"
+#include "app/district_streaming_link.h"
 #include "app/pending_services.h"
+#include "world/streaming/region.h"
 #include "app/world.h"
 #include "core/base/process_flags.h"
 #include "core/base/stub_log.h"
@@ -243,6 +245,7 @@ game::game()
   world_object = new world();
   g_world = world_object;
   install_entity_world_services();
+  install_district_streaming_services();
   game_packs_install_services();
   install_camera_game_services();
   install_scene_entity_services();
@@ -273,6 +276,7 @@ game::~game() {
   world_object = nullptr;
   g_world = nullptr;
   if (!pack_mode) player_interface_statics_release();
+  remove_district_streaming_services();
   entity_world.reset();
   game_packs_remove_services();
   camera_game.reset();
@@ -363,7 +367,7 @@ void game::end_session() {
   if (g_summon_manager != nullptr) g_summon_manager->clear();
   script_controllers_release();
   if (world_object != nullptr && world_object->regions != nullptr) {
-    region_table_flush_and_release_streaming(world_object->regions);
+    world_object->regions->flush_and_release_streaming();
   }
   road_graph_end_session();
   traffic_end_session();

@@ -9,6 +9,7 @@
 #include "app/game.h"
 #include "app/game_packs.h"
 #include "app/pending_services.h"
+#include "world/streaming/region.h"
 #include "app/world.h"
 #include "app/world_frame_advance.h"
 #include "core/base/render_skip.h"

@@ -26,16 +26,3 @@ void platform_services_frame(game_data* storage, bool with_achievement_tracker) 
   // TODO(ui): the modal save-game dialog's frame with the game's storage.
   if (with_achievement_tracker) achievement_tracker::get();
 }
-
-// ---- region table ----
-
-void region_table_frame_update(region_table* table, float dt) { frame_trace("region_table_frame_update", dt); }
-
-void region_table_start_streaming(region_table* table, void (*district_loaded_hook)()) {
-  stub_call("region_table::start_streaming");
-  if (table == nullptr && district_loaded_hook != nullptr) district_loaded_hook();
-}
-
-void region_table_flush_and_release_streaming(region_table* table) {
-  stub_call("region_table::flush_and_release_streaming");
-}

@@ -4,7 +4,7 @@
 #include "app/app.h"
 #include "app/game.h"
 #include "app/game_packs.h"
-#include "app/pending_services.h"
+#include "world/streaming/region.h"
 #include "app/world.h"
 #include "core/base/render_skip.h"
 #include "core/base/stub_log.h"
@@ -100,7 +100,11 @@ void start_game_session(bool request_only, bool already_requested) {
   // manager; the "vehicles" resource, the light flickers, the vehicle
   // placement and the road graph.
   world* w = g->world_object;
-  region_table_start_streaming(w != nullptr ? w->regions : nullptr, place_hero_at_start);
+  // Without a region table nothing streams, and the hero is placed at once.
+  if (w != nullptr && w->regions != nullptr)
+    w->regions->start_streaming(place_hero_at_start);
+  else
+    place_hero_at_start();
   // TODO(script): the world's own script executable, loaded from the
   // level's first pack slot as the manager's main executable
   // (load_script_executable with script_load_main), once the world carries

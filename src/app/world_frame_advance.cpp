@@ -8,7 +8,7 @@
 #include "anim/animation_frame.h"
 #include "anim/ikcrawl_job_type.h"
 #include "app/game.h"
-#include "app/pending_services.h"
+#include "world/streaming/region.h"
 #include "app/world.h"
 #include "core/base/stub_log.h"
 #include "entity/model/entity.h"

@@ -1,0 +1,60 @@
+#include "world/streaming/district_lod_list.h"
+
+#include <cctype>
+#include <cstring>
+#include <string>
+
+#include "core/strings/mstring.h"
+#include "core/strings/string_hash.h"
+#include "resources/packs/pack_format.h"
+#include "resources/packs/resource_context.h"
+#include "resources/packs/resource_partition.h"
+#include "resources/packs/resource_pack_slot.h"
+
+namespace {
+
+struct city_lods_view {
+  uint32_t class_word;
+  mash_record_vector<uint8_t> records;
+};
+
+// The level's pack holds the list; a lookup outside any pack context asks
+// the level partition's first slot.
+constexpr uint32_t level_partition_index = 1;
+
+const resource_key& lod_list_key() {
+  static const resource_key key(compute_string_hash("LODlist"), city_lods_resource_type);
+  return key;
+}
+
+city_lods_view* find_lod_list(uint32_t* size) {
+  void* found = resource_find(lod_list_key(), size, nullptr);
+  if (found == nullptr) {
+    worldly_pack_slot* level = resource_partition_first_slot(level_partition_index);
+    if (level != nullptr && level->state == pack_slot_loaded)
+      found = pack_slot_lookup_forward(level, lod_list_key(), size, nullptr);
+  }
+  return static_cast<city_lods_view*>(found);
+}
+
+}  // namespace
+
+uint32_t district_lod_list_set_loaded(const char* district_name, bool loaded) {
+  if (district_name == nullptr) return 0;
+  uint32_t size = 0;
+  city_lods_view* list = find_lod_list(&size);
+  if (list == nullptr || list->records.data == nullptr) return 0;
+  std::string lower(district_name, strnlen(district_name, 65535));
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  uint32_t matched = 0;
+  for (uint32_t i = 0; i < list->records.count; ++i) {
+    uint8_t* record = list->records.data[i];
+    if (record == nullptr) continue;
+    const mString* name = reinterpret_cast<const mString*>(record);
+    const char* text = name->c_str();
+    if (text == nullptr || strncmp(text, lower.c_str(), 65535) != 0) continue;
+    record[city_lod_loaded_offset] = loaded ? 1 : 0;
+    ++matched;
+  }
+  return matched;
+}

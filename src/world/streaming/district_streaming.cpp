@@ -1,0 +1,551 @@
+#include "world/streaming/district_streaming.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+#include <unordered_map>
+
+#include "core/base/stub_log.h"
+#include "core/debug/debug.h"
+#include "core/locks/recursive_lock.h"
+#include "core/strings/string_hash.h"
+#include "entity/model/entity.h"
+#include "physics/collision/box_leaf.h"
+#include "physics/collision/loaded_district_bounds.h"
+#include "resources/packs/pack_format.h"
+#include "resources/packs/resource_partition.h"
+#include "resources/packs/resource_system.h"
+#include "script/calls/script_calls.h"
+#include "script/calls/script_executable_services.h"
+#include "script/calls/script_thread_spawn.h"
+#include "script/events/script_event_raise.h"
+#include "script/vm/script_stack.h"
+#include "world/streaming/district_lod_list.h"
+#include "world/streaming/region.h"
+#include "world/streaming/stream_suspension.h"
+
+namespace {
+
+constexpr district_streaming_services defaults = [] {
+  district_streaming_services s = answering_nothing<district_streaming_services>();
+  return s;
+}();
+
+}  // namespace
+
+constinit service_table<district_streaming_services> district_streaming{defaults};
+
+namespace {
+
+// Resource types a district pack may hold.
+constexpr uint32_t type_prelight = 49;
+constexpr uint32_t type_traffic_light_info = 13;
+constexpr uint32_t type_static_colgeom = 74;
+constexpr uint32_t type_lego_map = 75;
+constexpr uint32_t type_quad_path = 76;
+constexpr uint32_t type_env_box = 78;
+constexpr uint32_t type_cosmetic_environ = 79;
+constexpr uint32_t type_light = 80;
+constexpr uint32_t type_audio_box = 87;
+constexpr uint32_t type_entity_list = 89;
+
+// The road points of a district are filed under these categories.
+constexpr uint32_t category_road_segment_point = 0;
+constexpr uint32_t category_road_lane_point = 3;
+
+// The table whose stream set feeds the district partition, and the hook
+// that places the hero when the first districts have loaded.
+region_table* streaming_table = nullptr;
+void (*district_loaded_hook)() = nullptr;
+partition_descriptor fallback_descriptor = {};
+
+recursive_lock walk_lock = {};
+uint32_t streaming_stamp = 0;
+
+float distance(const vector3d& a, const vector3d& b) {
+  float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
+  return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+// The district partition's descriptor in the layout in force; a stand-in
+// of its slot count when no layout holds one.
+const partition_descriptor* district_descriptor(resource_partition* partition) {
+  int32_t layout = memory_layout_current();
+  if (g_ruvade_toc != nullptr && layout >= 0 && static_cast<uint32_t>(layout) < g_ruvade_toc->layouts.count &&
+      g_ruvade_toc->layouts[static_cast<uint32_t>(layout)] != nullptr &&
+      g_ruvade_toc->layouts[static_cast<uint32_t>(layout)]->partitions != nullptr)
+    return &g_ruvade_toc->layouts[static_cast<uint32_t>(layout)]->partitions[district_partition_index];
+  fallback_descriptor = {};
+  fallback_descriptor.slot_count = partition != nullptr ? static_cast<uint32_t>(partition->slots.size()) : 0;
+  return &fallback_descriptor;
+}
+
+pack_stream_node* node_of_slot(const resource_pack_slot* slot) {
+  if (streaming_table == nullptr || slot == nullptr || slot->state == pack_slot_empty) return nullptr;
+  return streaming_table->stream_set.find(slot->key.name);
+}
+
+region* region_of_node(const pack_stream_node* node) {
+  if (streaming_table == nullptr || node == nullptr || node->key[0] != stream_request_district) return nullptr;
+  uint32_t index = node->key[1];
+  return index < streaming_table->regions.size() ? streaming_table->regions[index] : nullptr;
+}
+
+uint32_t district_id_of(const region* r) {
+  return r->district_id != 0 ? r->district_id : compute_string_hash(r->name.c_str());
+}
+
+// The object of the only resource of a type in the pack; null when the pack
+// holds none or more than one.
+void* only_resource(worldly_pack_slot* slot, uint32_t type) {
+  pack_directory* d = slot != nullptr ? slot->directory : nullptr;
+  if (d == nullptr || type >= resource_type_count || d->count[type] != 1) return nullptr;
+  uint32_t first = d->first_index[type];
+  if (first >= d->entries.count || d->entries[first] == nullptr) return nullptr;
+  return d->entries[first]->get_data();
+}
+
+template <class F>
+void each_resource(worldly_pack_slot* slot, uint32_t type, F f) {
+  pack_directory* d = slot != nullptr ? slot->directory : nullptr;
+  if (d == nullptr || type >= resource_type_count) return;
+  for (uint32_t i = 0; i < d->count[type]; ++i) {
+    uint32_t at = d->first_index[type] + i;
+    if (at >= d->entries.count || d->entries[at] == nullptr) break;
+    if (void* object = d->entries[at]->get_data()) f(object);
+  }
+}
+
+void* slot_resource(worldly_pack_slot* slot, uint32_t name_hash, uint32_t type) {
+  pack_directory* d = slot != nullptr ? slot->directory : nullptr;
+  if (d == nullptr) return nullptr;
+  resource_entry* e = d->find_in_type(resource_key(name_hash, type));
+  return e != nullptr ? e->get_data() : nullptr;
+}
+
+// Starts a function of the global script object at once with one uint.
+void run_global_callback(const char* signature, uint32_t argument) {
+  script_object* global = script_global_object();
+  if (global == nullptr) return;
+  int32_t index = script_object_find_function(compute_string_hash(signature), global);
+  if (index < 0) return;
+  vm_thread* thread = script_thread_spawn(index, script_global_instance(), 0);
+  if (thread == nullptr) return;
+  script_thread_push_word(thread, argument);
+  script_thread_run_now(thread);
+}
+
+bool pack_named_after_district(const resource_pack_slot* slot, const region* r) {
+  return strcasecmp(slot->name.c_str(), r->name.c_str()) == 0;
+}
+
+void on_district_pack_read(region* r) {
+  vector3d min, max;
+  leaf_node_get_world_aabb(r->box, min, max);
+  const float lo[3] = {min.x, min.y, min.z};
+  const float hi[3] = {max.x, max.y, max.z};
+  if (!loaded_district_bounds_reserve(static_cast<uint16_t>(r->index), lo, hi))
+    debug_printf("district %s: the table of loaded district bounds is full\n", r->name.c_str());
+  if (r->dynamic_proximity == nullptr) r->create_dynamic_proximity();
+}
+
+void on_district_pack_loaded(region* r, worldly_pack_slot* slot) {
+  district_streaming().mission_district_loaded(r, slot);
+  r->set_pack_loaded(true, slot);
+  stream_suspension_wake_check(r);
+  if (!district_streaming().hero_placed() && district_loaded_hook != nullptr) district_loaded_hook();
+  if (pack_named_after_district(slot, r)) acquire_script_executable_in(r->name.c_str(), nullptr, slot);
+  run_global_callback("district_loaded_callback(uint)", district_id_of(r));
+  district_lod_list_set_loaded(r->name.c_str(), true);
+}
+
+void on_district_pack_unloaded(region* r, worldly_pack_slot* slot) {
+  r->unload_state = 0;
+  r->set_pack_loaded(false, slot);
+  district_lod_list_set_loaded(r->name.c_str(), false);
+}
+
+bool on_district_pack_unload_step(region* r, worldly_pack_slot* slot, time_budget* budget) {
+  if (r->unload_state == 2) return false;
+  if (r->unload_step(budget)) return true;
+  district_streaming().mission_district_going(r, slot);
+  if (pack_named_after_district(slot, r)) release_script_executable_in(r->name.c_str(), slot);
+  run_global_callback("district_unloaded_callback(uint)", district_id_of(r));
+  r->unload_state = 2;
+  return false;
+}
+
+}  // namespace
+
+// ---- the stream set --------------------------------------------------------
+
+uint32_t district_streaming_stamp() { return streaming_stamp; }
+
+pack_stream_group* district_request_list(region_table* table) {
+  if (table == nullptr) return nullptr;
+  resource_partition* p = resource_partition_get(district_partition_index);
+  for (pack_stream_group* g : table->stream_set.groups)
+    if (g->partition == p) return g;
+  return nullptr;
+}
+
+void district_wanted_list_callback(pack_stream_registry&, std::vector<pack_stream_pair>& out) {
+  if (region_table* table = world_region_table()) table->compute_wanted_districts(out);
+}
+
+void district_slot_order(resource_partition*, std::vector<worldly_pack_slot*>& slots) {
+  auto rank = [](const worldly_pack_slot* s) {
+    if (s->state == pack_slot_read) return 0;
+    pack_stream_node* n = node_of_slot(s);
+    return n != nullptr && n->selected() ? 1 : 2;
+  };
+  auto priority = [](const worldly_pack_slot* s) {
+    pack_stream_node* n = node_of_slot(s);
+    return n != nullptr ? n->priority : pack_stream_node::not_selected;
+  };
+  std::stable_sort(slots.begin(), slots.end(), [&](const worldly_pack_slot* a, const worldly_pack_slot* b) {
+    int ra = rank(a), rb = rank(b);
+    if (ra != rb) return ra < rb;
+    return ra == 1 && priority(a) < priority(b);
+  });
+}
+
+void region_table::start_streaming(void (*hook)()) {
+  district_loaded_hook = hook;
+  streaming_table = this;
+  resource_partition* partition = resource_partition_get(district_partition_index);
+  if (partition != nullptr) {
+    partition->streamer.slot_callback = district_pack_event_callback;
+    partition->streamer.enabled = 1;
+  } else {
+    debug_printf("district streaming: the memory layout has no district partition %u\n", district_partition_index);
+  }
+
+  stream_set.clear();
+  stream_set.collect = district_wanted_list_callback;
+  const partition_descriptor* descriptor = district_descriptor(partition);
+  stream_set.add_group(descriptor, partition);
+  stream_set.built = 1;
+
+  for (region* r : regions) {
+    if (r == nullptr || !(r->flags & region_flag_streamable)) continue;
+    pack_toc_entry* entry =
+        g_ruvade_toc != nullptr ? ruvade_toc_find(g_ruvade_toc, compute_string_hash(r->name.c_str())) : nullptr;
+    if (entry == nullptr) {
+      // Such a district never streams; the others still do.
+      debug_printf("district streaming: district %s has no pack in the table of contents; it will not load\n",
+                   r->name.c_str());
+      r->stream_item = nullptr;
+      continue;
+    }
+    const uint32_t key[2] = {stream_request_district, static_cast<uint32_t>(r->index)};
+    r->stream_item = stream_set.add_node(r->name.c_str(), key, descriptor);
+    // The chain of parent packs of the district partition; a shared parent
+    // is added once.
+    uint32_t parent = entry->parent;
+    for (uint32_t guard = 0; parent != 0 && guard < 64; ++guard) {
+      if (stream_set.find(parent) != nullptr) break;
+      pack_toc_entry* pe = ruvade_toc_find(g_ruvade_toc, parent);
+      if (pe == nullptr) {
+        debug_printf("district streaming: a parent pack of %s is not in the table of contents\n", r->name.c_str());
+        break;
+      }
+      if (pe->partition == district_partition_index) {
+        const uint32_t dependency[2] = {stream_request_dependency, 0xFFFFFFFFu};
+        stream_set.add_node(pe->name.c_str(), dependency, descriptor);
+      }
+      parent = pe->parent;
+    }
+  }
+
+  if (partition != nullptr) partition->frame_callback = district_slot_order;
+  stream_set.resolve(g_ruvade_toc);
+  last_viewpoint = vector3d(region_unknown_position, region_unknown_position, region_unknown_position);
+}
+
+// ---- wanted districts ------------------------------------------------------
+
+void region_table::compute_wanted_districts(std::vector<pack_stream_pair>& out) {
+  const district_streaming_services& game = district_streaming();
+  if (!game.world_exists()) return;
+  entity* hero = game.hero();
+  if (hero == nullptr || game.session_ending()) return;
+  vector3d position;
+  hero->get_abs_position(position);
+  region* hero_d = find_district_for_point(position, hero_district);
+  region* camera_d = nullptr;
+  vector3d camera;
+  if (game.camera_position(&camera)) camera_d = find_district_for_point(camera, nullptr);
+  if (camera_d == nullptr) camera_d = hero_d;
+
+  std::vector<region*> extra(forced_regions.begin(), forced_regions.end());
+  if (camera_d != nullptr && !((camera_d->flags & region_flag_locked) && !(camera_d->flags & region_flag_forced)))
+    extra.push_back(camera_d);
+  measure_district_distances(position, hero_d, extra, out);
+  hero_district = hero_d;
+}
+
+namespace {
+
+struct walk_entry {
+  vector3d point;
+  float distance;
+  uint32_t stamp;  // the walk that entered it
+};
+
+struct walk_scratch {
+  std::vector<walk_entry> entries;  // by region index
+  std::vector<region*> entered;     // in entry order
+  std::vector<region*> queue;
+  std::unordered_map<pack_stream_node*, size_t> item_at;
+};
+
+}  // namespace
+
+void region_table::measure_district_distances(const vector3d& hero_position, region* hero_d,
+                                              const std::vector<region*>& extra,
+                                              std::vector<pack_stream_pair>& out) {
+  if (hero_d == nullptr) return;
+  static walk_scratch w;
+  w.entries.resize(regions.size());
+  w.entered.clear();
+  w.queue.clear();
+
+  recursive_lock_guard guard(&walk_lock);
+  const uint32_t stamp = ++streaming_stamp;
+  auto enter = [&](region* r, const vector3d& point, float d) {
+    if (r->index < 0 || static_cast<size_t>(r->index) >= w.entries.size()) return;
+    walk_entry& e = w.entries[static_cast<size_t>(r->index)];
+    if (e.stamp != stamp) w.entered.push_back(r);
+    e = {point, d, stamp};
+  };
+  auto neighbour = [&](uint16_t c) -> region* { return c < regions.size() ? regions[c] : nullptr; };
+
+  if (hero_d->is_wanted_eligible()) enter(hero_d, hero_position, 0.0f);
+  hero_d->streaming_stamp = stamp;
+
+  for (uint16_t c : hero_d->connections) {
+    region* n = neighbour(c);
+    if (n == nullptr) continue;
+    n->streaming_stamp = stamp;
+    if (!n->is_wanted_eligible()) continue;
+    vector3d entry = leaf_node_closest_point(n->box, hero_position);
+    enter(n, entry, distance(entry, hero_position));
+    w.queue.push_back(n);
+  }
+
+  if (w.queue.empty() && !district_streaming().hero_placed()) {
+    // The hero is not placed yet and may stand anywhere: every district that
+    // may stream is a candidate at its straight distance.
+    for (region* r : regions) {
+      if (r == nullptr || !r->is_wanted_eligible()) continue;
+      r->streaming_stamp = stamp;
+      vector3d entry = leaf_node_closest_point(r->box, hero_position);
+      enter(r, entry, distance(entry, hero_position));
+      w.queue.push_back(r);
+    }
+  }
+
+  for (size_t head = 0; head < w.queue.size(); ++head) {
+    region* r = w.queue[head];
+    const walk_entry from = w.entries[static_cast<size_t>(r->index)];
+    for (uint16_t c : r->connections) {
+      region* n = neighbour(c);
+      if (n == nullptr || n->streaming_stamp == stamp) continue;
+      n->streaming_stamp = stamp;
+      if (!n->is_wanted_eligible() || from.distance == FLT_MAX) continue;
+      vector3d entry = leaf_node_closest_point(n->box, from.point);
+      float d = from.distance + distance(entry, from.point);
+      if (d < district_walk_limit) {
+        enter(n, entry, d);
+        w.queue.push_back(n);
+      }
+    }
+  }
+
+  for (region* r : extra)
+    if (r != nullptr) enter(r, hero_position, 0.0f);
+
+  w.item_at.clear();
+  auto offer = [&](pack_stream_node* item, float d) {
+    auto [it, added] = w.item_at.emplace(item, out.size());
+    if (added)
+      out.push_back({item, d});
+    else if (d < out[it->second].priority)
+      out[it->second].priority = d;
+  };
+  for (region* r : w.entered) {
+    pack_stream_node* item = r->stream_item;
+    if (item == nullptr) continue;
+    float d = w.entries[static_cast<size_t>(r->index)].distance;
+    offer(item, d);
+    uint32_t depth = 0;
+    for (pack_stream_node* p = item->required; p != nullptr && depth < 64; p = p->required, ++depth) {
+      d -= district_parent_lead;
+      offer(p, d);
+    }
+  }
+}
+
+// ---- the frame ---------------------------------------------------------------
+
+void region_table::frame_update(float dt) {
+  vector3d position = last_viewpoint;
+  if (entity* hero = district_streaming().hero()) hero->get_abs_position(position);
+  bool unknown = last_viewpoint.x == region_unknown_position;
+  float dx = position.x - last_viewpoint.x, dy = position.y - last_viewpoint.y, dz = position.z - last_viewpoint.z;
+  if (unknown || dx * dx + dy * dy + dz * dz > district_recompute_distance_squared) {
+    stream_set.run_pass();
+    last_viewpoint = position;
+  }
+  stream_set.advance(dt);
+}
+
+void region_table_frame_update(region_table* table, float dt) {
+  frame_trace("region_table_frame_update", dt);
+  if (table != nullptr) table->frame_update(dt);
+}
+
+bool streamer_is_at_equilibrium() {
+  resource_partition* p = resource_partition_get(district_partition_index);
+  return p == nullptr || p->streamer.is_settled();
+}
+
+// ---- slot events -------------------------------------------------------------
+
+bool district_pack_event_callback(uint32_t event, pack_streamer*, resource_pack_slot* slot, time_budget* budget) {
+  region* r = region_of_node(node_of_slot(slot));
+  if (r == nullptr) return false;  // a dependency pack, or no district of ours
+  auto* worldly = static_cast<worldly_pack_slot*>(slot);
+  switch (event) {
+    case pack_event_read_done:
+      on_district_pack_read(r);
+      return false;
+    case pack_event_loaded:
+      on_district_pack_loaded(r, worldly);
+      return false;
+    case pack_event_unload_requested:
+      on_district_pack_unloaded(r, worldly);
+      return false;
+    case pack_event_unload_step:
+      return on_district_pack_unload_step(r, worldly, budget);
+    default:
+      return false;
+  }
+}
+
+// ---- binding a district's pack -------------------------------------------
+
+void region::create_dynamic_proximity() {
+  // TODO(physics): the dynamic proximity structure over the district box's
+  // axis-aligned bounds (parameters 4 and 16) from the region's scratch
+  // allocator, linked to the world's dynamic proximity map.
+}
+
+void region::bind_quad_paths() {
+  pack_directory* d = pack_slot != nullptr ? pack_slot->directory : nullptr;
+  if (d == nullptr) return;
+  each_resource(pack_slot, type_quad_path, [this](void* quad_path) {
+    set_pathfinding_data(quad_path);
+    // TODO(ai): bind the quad path's elements to the region and file each
+    // entry of its item list in the category map under its category word.
+  });
+  create_road_points();
+}
+
+void region::create_road_points() {
+  if (road_list == nullptr) return;
+  for (uint32_t c : {category_road_segment_point, category_road_lane_point})
+    if (category_map.find(c) == category_map.end()) category_map[c] = new std::vector<void*>();
+  // TODO(traffic): the road points (at most 60) along the road list's
+  // segments that pass the road network's segment tests.
+}
+
+void region::set_pack_loaded(bool loaded, worldly_pack_slot* slot) {
+  if (loaded) {
+    pack_slot = slot;
+    const uint32_t id = district_id_of(this);
+    if (slot_resource(slot, id, type_entity_list) == nullptr) {
+      // The district still binds; it shows nothing of its own.
+      debug_printf("district %s: pack %s holds no entity list\n", name.c_str(), slot->name.c_str());
+    }
+    // TODO(render): append the "MESH" of each entry of the entity list to
+    // the region's meshes.
+    flags |= region_flag_loaded;
+    traffic_light_info = slot_resource(slot, id, type_traffic_light_info);
+    // TODO(traffic): register the traffic lights with the entity list.
+    static_collision = only_resource(slot, type_static_colgeom);
+    lego_map = only_resource(slot, type_lego_map);
+    // TODO(physics): build the lego map's leaf nodes into the region.
+    if (dynamic_data == nullptr) dynamic_data = new region_dynamic_data();
+    *dynamic_data = {};
+    environment_boxes = only_resource(slot, type_env_box);
+    // TODO(render): bind the environment boxes (each resolves its
+    // "Environment" by name).
+    bind_quad_paths();
+    cosmetic_environments = only_resource(slot, type_cosmetic_environ);
+    // TODO(render): if (cosmetic_environments) cosmetic_environ_bind_region(cosmetic_environments, this);
+    audio_boxes = only_resource(slot, type_audio_box);
+    // TODO(audio): bind the audio boxes to the region.
+    each_resource(slot, type_light, [this](void* light) { light_resources.push_back(light); });
+    // TODO(render): if (tree_collection_present()) tree_region_place(index, this);
+    prelight = slot_resource(slot, compute_string_hash(name.c_str()), type_prelight);
+    // TODO(world): tell the region pack manager.
+    district_streaming().regions_changed();
+    // TODO(world): the act-2 district hook when the current act is 2.
+    // TODO(ai): prepare the pathfinding data.
+    raise_script_library_event<brisc_sle_REGION_LOADED_t>(0, {compute_string_hash(name.c_str())});
+    return;
+  }
+
+  // TODO(ai): release the pathfinding data and drop the region from the path searches.
+  // TODO(world): tell the region pack manager.
+  pack_slot = nullptr;
+  meshes.clear();
+  traffic_light_info = nullptr;
+  // TODO(render): if (tree_collection_present()) tree_region_remove(this);
+  anchor_collection = nullptr;
+  static_collision = nullptr;
+  lego_map = nullptr;
+  audio_boxes = nullptr;
+  environment_boxes = nullptr;
+  cosmetic_environments = nullptr;
+  prelight = nullptr;
+  light_resources.clear();
+  district_streaming().regions_changed();
+  flags &= ~region_flag_loaded;
+  set_pathfinding_data(nullptr);
+  loaded_district_bounds_free_region(static_cast<uint16_t>(index));
+  // TODO(world): the act-2 district-unloaded hook when the current act is 2.
+  raise_script_library_event<brisc_sle_REGION_UNLOADED_t>(0, {compute_string_hash(name.c_str())});
+  delete dynamic_data;
+  dynamic_data = nullptr;
+}
+
+bool region::unload_step(time_budget* budget) {
+  recursive_lock_guard guard(&lock);
+  for (uint32_t c : {category_road_segment_point, category_road_lane_point}) {
+    auto it = category_map.find(c);
+    if (it == category_map.end() || it->second == nullptr) continue;
+    // TODO(traffic): the road points are region_road_point objects, deleted here.
+    it->second->clear();
+  }
+  for (auto& [key, list] : category_map) delete list;
+  category_map.clear();
+
+  while (!entities.empty()) {
+    entity* e = *entities.begin();
+    remove_entity(e);
+    entities.erase(e);  // whatever remove_entity left, the loop must end
+    entity_update_region_suspension(e);
+    if (!entities.empty() && budget_exhausted(budget)) return true;
+  }
+  light_sources.clear();
+  proximity_map_link = nullptr;
+  // TODO(physics): destroy the dynamic proximity structure and release the
+  // region's scratch allocator.
+  dynamic_proximity = nullptr;
+  scratch_allocator = nullptr;
+  return false;
+}

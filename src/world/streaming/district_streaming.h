@@ -1,0 +1,65 @@
+#pragma once
+// District streaming: which districts are wanted around the hero, the
+// request list of the district partition that loads the nearest wanted pack
+// and unloads an unwanted one, and the answers to that partition's slot
+// events that bind a loaded pack's data into its region and unbind it again.
+// The region members and free functions it implements are declared in
+// region.h; this header holds what the game installs and what tests read.
+
+#include <cstdint>
+#include <vector>
+
+#include "core/base/service_table.h"
+#include "core/math/vector3d.h"
+#include "resources/packs/pack_stream_registry.h"
+
+class entity;
+class resource_partition;
+class worldly_pack_slot;
+struct region;
+struct region_table;
+
+// The partition of district packs.
+inline constexpr uint32_t district_partition_index = 7;
+// Squared distance the hero moves before the wanted districts are recomputed.
+inline constexpr float district_recompute_distance_squared = 16.0f;
+// The district walk goes no farther than this path length.
+inline constexpr float district_walk_limit = 900.0f;
+// A parent pack is wanted this much nearer than its child.
+inline constexpr float district_parent_lead = 0.01f;
+
+// Request kinds of a stream item.
+inline constexpr uint32_t stream_request_district = 2;
+inline constexpr uint32_t stream_request_dependency = 3;
+
+// What district streaming asks of the game, installed by the game; the
+// defaults answer as a process without a game (no hero, nothing placed).
+struct district_streaming_services {
+  bool (*world_exists)();
+  entity* (*hero)();
+  bool (*session_ending)();
+  bool (*hero_placed)();
+  // The position of the game's current camera; false without one.
+  bool (*camera_position)(vector3d* out);
+  // The world's regions-changed byte.
+  void (*regions_changed)();
+  // TODO(missions): the mission manager's district notices and current act;
+  // the act-2 district hooks of the region spawning.
+  void (*mission_district_loaded)(region* r, worldly_pack_slot* slot);
+  void (*mission_district_going)(region* r, worldly_pack_slot* slot);
+  uint32_t (*current_act)();
+};
+extern service_table<district_streaming_services> district_streaming;
+
+// The stream set's wanted-list callback: the world region table's wanted
+// districts.
+void district_wanted_list_callback(pack_stream_registry& set, std::vector<pack_stream_pair>& out);
+// The district partition's frame callback: read slots first, then the slots
+// of wanted items nearest first, then the rest (free slots hold no item).
+void district_slot_order(resource_partition* partition, std::vector<worldly_pack_slot*>& slots);
+
+// The streaming stamp, raised once per wanted-list walk.
+uint32_t district_streaming_stamp();
+
+// The request list of the district partition in a table's stream set, or null.
+pack_stream_group* district_request_list(region_table* table);

@@ -1,0 +1,25 @@
+#pragma once
+// The entities that district streaming keeps suspended because they stand
+// in no loaded district: a set under its own lock. An entity goes in with
+// the streaming-suspend ("IN_LIMBO") event and comes out with the resume
+// ("OUT_LIMBO") event; entity_update_region_suspension (region.h) decides.
+
+#include <cstddef>
+#include <cstdint>
+
+class entity_base;
+struct region;
+
+// Installs the streaming-suspended set and the decision into the entity
+// model's world services (world start-up); `reset` puts the defaults back.
+void stream_suspension_install();
+void stream_suspension_reset();
+
+bool stream_suspension_contains(const entity_base* e);
+size_t stream_suspension_count();
+// Drops entries whose entity is gone and marks as moved every suspended
+// entity whose position lies inside the region's box, so that its districts
+// are evaluated again.
+void stream_suspension_wake_check(region* r);
+// Empties the set without events (the world ends).
+void stream_suspension_clear();
