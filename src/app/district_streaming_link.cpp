@@ -1,9 +1,13 @@
 #include "app/district_streaming_link.h"
 
+#include <cmath>
+#include <cstdio>
+
 #include "app/game.h"
 #include "app/world.h"
 #include "hero/cameras/camera.h"
 #include "world/streaming/district_streaming.h"
+#include "world/streaming/region.h"
 #include "world/streaming/stream_suspension.h"
 
 namespace {
@@ -20,6 +24,21 @@ bool camera_position(vector3d* out) {
   return true;
 }
 
+bool print_changes = false;
+
+void district_changed(const region* r, bool loaded) {
+  if (!print_changes) return;
+  printf("district %s: %s\n", loaded ? "loaded" : "unloaded", r->name.c_str());
+  fflush(stdout);
+}
+
+struct walk {
+  std::vector<vector3d> points;
+  float speed = 0.0f;
+  size_t leg = 0;       // walking from points[leg] to points[leg + 1]
+  float along = 0.0f;   // units walked on this leg
+} the_walk;
+
 }  // namespace
 
 void install_district_streaming_services() {
@@ -29,6 +48,7 @@ void install_district_streaming_services() {
   s.session_ending = session_ending;
   s.hero_placed = hero_placed;
   s.camera_position = camera_position;
+  s.district_changed = district_changed;
   // TODO(app): the world's regions-changed byte, once the world keeps one.
   district_streaming.install(s);
   stream_suspension_install();
@@ -37,4 +57,35 @@ void install_district_streaming_services() {
 void remove_district_streaming_services() {
   stream_suspension_reset();
   district_streaming.reset();
+}
+
+void district_streaming_set_walk(const std::vector<vector3d>& points, float speed) {
+  the_walk = {};
+  the_walk.points = points;
+  the_walk.speed = speed;
+}
+
+void district_streaming_print_changes(bool on) { print_changes = on; }
+
+void district_streaming_walk_step(world* w, float dt) {
+  if (w == nullptr || w->hero == nullptr || !hero_placed() || the_walk.points.empty()) return;
+  walk& k = the_walk;
+  if (k.leg + 1 >= k.points.size()) {
+    w->hero->set_rel_position(k.points.back());
+    return;
+  }
+  k.along += k.speed * dt;
+  for (;;) {
+    const vector3d& a = k.points[k.leg];
+    const vector3d& b = k.points[k.leg + 1];
+    float dx = b.x - a.x, dy = b.y - a.y, dz = b.z - a.z;
+    float length = std::sqrt(dx * dx + dy * dy + dz * dz);
+    if (k.along < length || k.leg + 2 >= k.points.size()) {
+      float t = length > 0.0f ? std::fmin(k.along / length, 1.0f) : 1.0f;
+      w->hero->set_rel_position(vector3d(a.x + dx * t, a.y + dy * t, a.z + dz * t));
+      return;
+    }
+    k.along -= length;
+    ++k.leg;
+  }
 }

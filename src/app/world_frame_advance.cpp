@@ -8,6 +8,7 @@
 #include "anim/animation_frame.h"
 #include "anim/ikcrawl_job_type.h"
 #include "app/game.h"
+#include "app/district_streaming_link.h"
 #include "world/streaming/region.h"
 #include "app/world.h"
 #include "core/base/stub_log.h"
@@ -189,6 +190,7 @@ void world_frame_advance(world* w, float dt) {
 
   trigger_frame_advance(hero);  // 43
 
+  district_streaming_walk_step(w, dt);  // a headless run's walk, when one is set
   region_table_frame_update(w->regions, dt);  // 44
 
   ped_spawn_search();  // 45

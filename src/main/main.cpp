@@ -1,7 +1,8 @@
 // The headless runner: presents a data folder as the game's executable
 // folder and runs the Windows entry with a game command line.
 //
-//   ruvade --data <folder> [--frames N] [--step S] [game command line words...]
+//   ruvade --data <folder> [--frames N] [--step S] [--walk X:Z,X:Z,...]
+//          [game command line words...]
 //
 // Every debug text goes to stderr and to "ruvade.log" in the data folder.
 // With --frames the window is closed after N passes of the message loop.
@@ -12,17 +13,23 @@
 // At the end a summary goes to stdout: the game-flow states in the order they
 // ran with the frame each began, the world frames, the frames ticked and
 // rendered, the simulated seconds and the exit code.
+// With --walk the hero, once placed, walks from point to point (x and z of
+// each, at 100 units a second), and each district that loads or unloads is
+// printed as it happens ("district loaded: NAME").
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "common/call_log.h"
 #include "common/game_clock.h"
 #include "app/app.h"
+#include "app/district_streaming_link.h"
 #include "app/game.h"
 #include "app/game_flow.h"
 #include "core/debug/debug.h"
@@ -53,8 +60,29 @@ void write_debug_text(const char* text) {
 }
 
 void usage() {
-  fprintf(stderr, "usage: ruvade --data <folder> [--frames N] [--step seconds] [game command line words...]\n");
+  fprintf(stderr,
+          "usage: ruvade --data <folder> [--frames N] [--step seconds] [--walk X:Z,X:Z,...] [game command line "
+          "words...]\n");
 }
+
+// "X:Z,X:Z,...": at least two points of two numbers each.
+bool parse_walk(const char* text, std::vector<vector3d>& out) {
+  out.clear();
+  const char* p = text;
+  while (*p != '\0') {
+    char* end = nullptr;
+    float x = strtof(p, &end);
+    if (end == p || *end != ':') return false;
+    p = end + 1;
+    float z = strtof(p, &end);
+    if (end == p || (*end != ',' && *end != '\0') || !std::isfinite(x) || !std::isfinite(z)) return false;
+    out.push_back(vector3d(x, 10.0f, z));
+    p = *end == ',' ? end + 1 : end;
+  }
+  return out.size() >= 2;
+}
+
+constexpr float walk_speed = 100.0f;
 
 // The longest step a frame may take: the game caps a frame's time at 0.05 s
 // (0.5 s in a cut scene) anyway, and a longer step only hides a mistake on
@@ -102,6 +130,14 @@ int main(int argc, char** argv) {
         fprintf(stderr, "ruvade: --step needs a number of seconds above 0 and at most %g\n", longest_step);
         return 2;
       }
+    } else if (word == "--walk" && i + 1 < argc) {
+      std::vector<vector3d> points;
+      if (!parse_walk(argv[++i], points)) {
+        fprintf(stderr, "ruvade: --walk needs two or more points X:Z separated by commas\n");
+        return 2;
+      }
+      district_streaming_set_walk(points, walk_speed);
+      district_streaming_print_changes(true);
     } else {
       if (!command_line.empty()) command_line += ' ';
       command_line += word;

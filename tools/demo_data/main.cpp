@@ -8,8 +8,10 @@
 // settings and texts for the run, and "ruvade.toc" with its memory layout
 // and, under "packs", the "game" pack (with the "level" descriptor set that
 // names the one level, "rovuvura"), the level's own pack (with the master
-// variable files and the variable set-up scripts) and the English text
-// pack. Later data joins here as the engine learns to read it.
+// variable files, the variable set-up scripts, and the level's city: a
+// district graph of 3 x 3 districts and their district info), one pack per
+// district in the district partition, and the English text pack. Later data
+// joins here as the engine learns to read it.
 
 #include <cstdio>
 #include <filesystem>
@@ -18,6 +20,9 @@
 
 #include "fixtures/data_root.h"
 #include "fixtures/demo_scripts.h"
+#include "fixtures/district_graph_writer.h"
+#include "fixtures/district_info_writer.h"
+#include "fixtures/district_pack_writer.h"
 #include "fixtures/lang_writer.h"
 #include "fixtures/level_descriptor_writer.h"
 #include "fixtures/pack_writer.h"
@@ -42,7 +47,8 @@ const char* const game_shared_ini =
     "VOLUME_MASTER = 100\n";
 
 // The memory layout of the run: the boot, level and text partitions with
-// one slot each, two optional packs and a heap for region packs.
+// one slot each, two optional packs, four district packs at a time and a
+// heap for region packs.
 toc_layout demo_layout() {
   toc_layout layout;
   const uint32_t one_mib = 0x100000;
@@ -50,6 +56,7 @@ toc_layout demo_layout() {
   layout.partitions[1] = {0, {one_mib, 0}, 1};      // the level pack
   layout.partitions[2] = {0, {one_mib / 4, 0}, 1};  // the global texts
   layout.partitions[6] = {0, {one_mib / 4, 0}, 1};  // the level's pack
+  layout.partitions[7] = {0, {one_mib / 8, 0}, 4};  // district packs
   layout.partitions[9] = {0, {one_mib / 4, 0}, 2};  // optional packs
   layout.partitions[11] = {2, {one_mib / 4, 0}, 2}; // region packs
   return layout;
@@ -72,12 +79,33 @@ pack_build game_pack() {
   return w.build();
 }
 
+// The city: 3 x 3 districts of 100 x 100 units from the origin, each
+// connected to its four neighbours ("district_<column>_<row>").
+constexpr uint32_t city_side = 3;
+constexpr float district_size = 100.0f;
+
+std::vector<std::string> district_names() {
+  std::vector<std::string> names;
+  for (uint32_t row = 0; row < city_side; ++row)
+    for (uint32_t column = 0; column < city_side; ++column)
+      names.push_back(district_grid_name("district", column, row));
+  return names;
+}
+
 // The level's pack, which the boot requests for the level partition; the
 // level's contents join it as the engine learns to read them.
 pack_build level_pack() {
   pack_writer w;
   w.add("level.TXT", 3, text_resource_image("The demo level"));
   add_demo_scripts(w);
+  w.add(district_graph_file_name(level_name), 6, district_grid(city_side, city_side, district_size, 50.0f).build());
+  std::vector<district_info_spec> info;
+  for (const std::string& name : district_names()) {
+    district_info_spec d;
+    d.name = name;
+    info.push_back(d);
+  }
+  w.add(district_info_file_name(level_name), 6, district_info_image(info));
   return w.build();
 }
 
@@ -132,6 +160,7 @@ int main(int argc, char** argv) {
   root.add_pack("game", game_pack(), 0);
   root.add_pack(level_name, level_pack(), 6);
   root.add_pack("globaltext_ENGLISH", english_text_pack(), 2);
+  add_district_packs(root, district_names());
   if (!root.write_toc()) {
     fprintf(stderr, "ruvade_demo_data: cannot write %s\n", (folder / "ruvade.toc").c_str());
     return 1;

@@ -40,10 +40,13 @@ city_lods_view* find_lod_list(uint32_t* size) {
 }  // namespace
 
 uint32_t district_lod_list_set_loaded(const char* district_name, bool loaded) {
-  if (district_name == nullptr) return 0;
   uint32_t size = 0;
-  city_lods_view* list = find_lod_list(&size);
-  if (list == nullptr || list->records.data == nullptr) return 0;
+  return city_lods_set_district_loaded(find_lod_list(&size), district_name, loaded);
+}
+
+uint32_t city_lods_set_district_loaded(void* object, const char* district_name, bool loaded) {
+  auto* list = static_cast<city_lods_view*>(object);
+  if (list == nullptr || district_name == nullptr || list->records.data == nullptr) return 0;
   std::string lower(district_name, strnlen(district_name, 65535));
   for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   uint32_t matched = 0;

@@ -16,3 +16,5 @@ inline constexpr uint32_t city_lod_loaded_offset = 12;
 // Sets the byte of every record whose name equals the district name in
 // lower case; answers how many records matched (0 without the resource).
 uint32_t district_lod_list_set_loaded(const char* district_name, bool loaded);
+// The same on a given list object (null: 0).
+uint32_t city_lods_set_district_loaded(void* list, const char* district_name, bool loaded);

@@ -496,6 +496,7 @@ void region::set_pack_loaded(bool loaded, worldly_pack_slot* slot) {
     // TODO(world): the act-2 district hook when the current act is 2.
     // TODO(ai): prepare the pathfinding data.
     raise_script_library_event<brisc_sle_REGION_LOADED_t>(0, {compute_string_hash(name.c_str())});
+    district_streaming().district_changed(this, true);
     return;
   }
 
@@ -519,6 +520,7 @@ void region::set_pack_loaded(bool loaded, worldly_pack_slot* slot) {
   loaded_district_bounds_free_region(static_cast<uint16_t>(index));
   // TODO(world): the act-2 district-unloaded hook when the current act is 2.
   raise_script_library_event<brisc_sle_REGION_UNLOADED_t>(0, {compute_string_hash(name.c_str())});
+  district_streaming().district_changed(this, false);
   delete dynamic_data;
   dynamic_data = nullptr;
 }

@@ -1,0 +1,597 @@
+// District streaming over a 3 x 3 city made by the writers: the districts a
+// walking hero wants, which packs the district partition requests, loads and
+// evicts, with the region events and the district script callbacks; and the
+// wanted-list walk, the unload step and the streaming suspension on small
+// hand-made cities.
+#include "world/streaming/district_streaming.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/strings/string_hash.h"
+#include "entity/events/event_registry.h"
+#include "entity/handles/entity_handle.h"
+#include "entity/model/entity.h"
+#include "entity/model/entity_names.h"
+#include "fixtures/district_graph_writer.h"
+#include "fixtures/district_pack_writer.h"
+#include "fixtures/script_machine.h"
+#include "fixtures/script_test_natives.h"
+#include "physics/collision/loaded_district_bounds.h"
+#include "resources/packs/pack_test_support.h"
+#include "script/calls/script_calls.h"
+#include "script/events/script_event_raise.h"
+#include "script/registry/script_native_registry.h"
+#include "world/streaming/district_graph.h"
+#include "world/streaming/district_lod_list.h"
+#include "world/streaming/region.h"
+#include "world/streaming/stream_suspension.h"
+
+namespace {
+
+// The game as district streaming sees it.
+entity* g_hero = nullptr;
+bool g_hero_placed = true;
+bool g_has_camera = false;
+vector3d g_camera;
+int g_hook_calls = 0;
+
+district_streaming_services test_game() {
+  district_streaming_services s = {};
+  s.world_exists = [] { return true; };
+  s.hero = [] { return g_hero; };
+  s.hero_placed = [] { return g_hero_placed; };
+  s.camera_position = [](vector3d* out) {
+    if (g_has_camera) *out = g_camera;
+    return g_has_camera;
+  };
+  return s;
+}
+
+std::unique_ptr<region_table> table_of(const district_graph_writer& writer) {
+  std::vector<uint8_t> bytes = writer.build();
+  district_graph graph;
+  EXPECT_TRUE(district_graph_read(bytes.data(), static_cast<uint32_t>(bytes.size()), graph, "test"));
+  return std::make_unique<region_table>(graph);
+}
+
+// District info for every district: all stream; flags per name (2 = a
+// lockable inner district).
+void apply_info(region_table& table, const std::map<std::string, uint32_t>& flags = {}) {
+  std::vector<district_info_entry> info(table.regions.size());
+  for (size_t i = 0; i < info.size(); ++i) {
+    snprintf(info[i].name, sizeof info[i].name, "%s", table.regions[i]->name.c_str());
+    info[i].ground_height = FLT_MAX;
+    auto it = flags.find(table.regions[i]->name.c_str());
+    info[i].flags = it != flags.end() ? it->second : 0;
+  }
+  table.apply_district_info(info.data(), static_cast<uint32_t>(info.size()));
+}
+
+std::string grid_name(uint32_t c, uint32_t r) { return district_grid_name("district", c, r); }
+
+std::vector<std::string> grid_names() {
+  std::vector<std::string> names;
+  for (uint32_t r = 0; r < 3; ++r)
+    for (uint32_t c = 0; c < 3; ++c) names.push_back(grid_name(c, r));
+  return names;
+}
+
+// ---- the walk through a 3 x 3 city --------------------------------------------
+
+// The global script object answers both district callbacks through the test
+// natives' record: the loaded one records the district id, the unloaded one
+// records 0 and then the id.
+const char* const global_source = R"asm(
+executable city
+native record 0 2
+object city global size=4
+function city() args=4 ctor
+  return
+function district_loaded_callback(uint) args=8
+  push.1 local -4
+  call_native native record
+  return
+function district_unloaded_callback(uint) args=8
+  push.1 num 0
+  call_native native record
+  push.1 local -4
+  call_native native record
+  return
+globals city
+)asm";
+
+std::vector<std::string>* g_log = nullptr;
+std::map<uint32_t, std::string>* g_names = nullptr;
+size_t g_natives_seen = 0;
+
+void flush_script_calls() {
+  auto& calls = script_test_native_calls();
+  for (; g_natives_seen < calls.size(); ++g_natives_seen) {
+    uint32_t word = calls[g_natives_seen].argument;
+    if (word == 0 && g_natives_seen + 1 < calls.size()) {
+      ++g_natives_seen;
+      g_log->push_back("unloaded callback " + (*g_names)[calls[g_natives_seen].argument]);
+    } else if (word != 0) {
+      g_log->push_back("loaded callback " + (*g_names)[word]);
+    }
+  }
+}
+
+void on_region_event(event* e, uint32_t, uint32_t loaded) {
+  flush_script_calls();
+  script_event_parameter_bytes p = script_event_parameters(e);
+  uint32_t hash = 0;
+  if (p.bytes != nullptr && p.size >= 4) memcpy(&hash, p.bytes, 4);
+  g_log->push_back(std::string(loaded ? "REGION_LOADED " : "REGION_UNLOADED ") + (*g_names)[hash]);
+}
+
+class CityWalk : public pack_test::system_test {
+ protected:
+  void SetUp() override {
+    system_test::SetUp();
+    entity_handle_table_init();
+    event_registry_setup();
+    g_log = &log;
+    g_names = &names;
+    g_natives_seen = 0;
+    g_hero = &hero;
+    g_hero_placed = true;
+    g_has_camera = false;
+    g_hook_calls = 0;
+    loaded_district_bounds_reset();
+    installed = std::make_unique<scoped_install<district_streaming_services>>(district_streaming, test_game());
+
+    destroy_script_library();
+    machine = std::make_unique<script_machine>();
+    ASSERT_TRUE(register_script_test_natives());
+    machine->load_master_vars();
+    std::string error;
+    ASSERT_NE(machine->load_source(global_source, &error), nullptr) << error;
+    script_object* city = script_find_object(compute_string_hash("city"), "city");
+    ASSERT_NE(city, nullptr);
+    script_set_global_object(city, city->global_instance);
+
+    add_global_event_callback(compute_string_hash("REGION_LOADED"), on_region_event, 1, false);
+    add_global_event_callback(compute_string_hash("REGION_UNLOADED"), on_region_event, 0, false);
+  }
+
+  void TearDown() override {
+    table.reset();
+    set_world_region_table(nullptr);
+    script_clear_global_object();
+    machine.reset();
+    destroy_script_library();
+    installed.reset();
+    stream_suspension_clear();
+    event_registry_shutdown();
+    entity_handle_table_free();
+    g_hero = nullptr;
+    system_test::TearDown();
+  }
+
+  // The city, its packs in a district partition of `slots` slots, and the
+  // stream set started.
+  void start_city(uint32_t slots = 4, const std::vector<std::string>& without_packs = {},
+                  const district_pack_contents& contents = {}) {
+    for (const std::string& n : grid_names()) {
+      names[compute_string_hash(n.c_str())] = n;
+      if (std::find(without_packs.begin(), without_packs.end(), n) == without_packs.end())
+        root_.add_pack(n, district_pack(n, contents), district_pack_partition);
+    }
+    std::vector<uint32_t> layout(district_partition_index + 1, 0);
+    layout[district_partition_index] = slots;
+    start(layout);
+    table = table_of(district_grid(3, 3, 100.0f, 50.0f));
+    set_world_region_table(table.get());
+    apply_info(*table);
+    table->start_streaming([] { ++g_hook_calls; });
+  }
+
+  region* district(const std::string& name) { return region_table_find(table.get(), compute_string_hash(name.c_str())); }
+
+  void frame() {
+    table->frame_update(1.0f / 60.0f);
+    // What the district partition has started to read this frame.
+    for (worldly_pack_slot* s : resource_partition_get(district_partition_index)->slots)
+      if (s->state == pack_slot_reading && (requested.empty() || requested.back() != s->name.c_str()))
+        requested.push_back(s->name.c_str());
+    nflUpdate();
+    pack_streaming_step(1.0f / 60.0f, 0.03f);
+    flush_script_calls();
+  }
+
+  std::vector<std::string> wanted() {
+    std::vector<std::string> out;
+    for (pack_stream_node* n : district_request_list(table.get())->selection) out.push_back(n->name);
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+  std::vector<std::string> loaded() {
+    std::vector<std::string> out;
+    for (region* r : table->regions)
+      if (r->is_loaded()) out.push_back(r->name.c_str());
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+  // Frames until the loaded districts are the wanted ones and the streamer
+  // has settled; false after two seconds.
+  bool walk_to(float x, float z) {
+    hero.set_rel_position(vector3d(x, 10.0f, z));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    do {
+      frame();
+      if (std::chrono::steady_clock::now() > deadline) return false;
+    } while (!(streamer_is_at_equilibrium() && loaded() == wanted()));
+    return true;
+  }
+  std::vector<std::string> of_kind(const std::string& kind) {
+    std::vector<std::string> out;
+    for (const std::string& line : log)
+      if (line.rfind(kind, 0) == 0) out.push_back(line.substr(kind.size()));
+    return out;
+  }
+  // Each district's own lines, in order.
+  std::vector<std::string> lines_of(const std::string& name) {
+    std::vector<std::string> out;
+    for (const std::string& line : log)
+      if (line.size() > name.size() && line.compare(line.size() - name.size(), name.size(), name) == 0)
+        out.push_back(line.substr(0, line.size() - name.size() - 1));
+    return out;
+  }
+
+  entity hero;
+  std::unique_ptr<scoped_install<district_streaming_services>> installed;
+  std::unique_ptr<script_machine> machine;
+  std::unique_ptr<region_table> table;
+  std::vector<std::string> log;
+  std::vector<std::string> requested;
+  std::map<uint32_t, std::string> names;
+};
+
+TEST_F(CityWalk, TheHeroWalksAcrossTheCityAndTheDistrictsFollow) {
+  start_city(4);
+  const std::string d00 = grid_name(0, 0), d10 = grid_name(1, 0), d20 = grid_name(2, 0), d01 = grid_name(0, 1),
+                    d11 = grid_name(1, 1), d21 = grid_name(2, 1), d12 = grid_name(1, 2), d22 = grid_name(2, 2);
+
+  // In the first district, a little nearer its northern neighbour than its
+  // eastern one: the four nearest districts, nearest first.
+  ASSERT_TRUE(walk_to(40, 45));
+  EXPECT_EQ(wanted(), (std::vector<std::string>{d00, d01, d10, d11}));
+  EXPECT_EQ(requested, (std::vector<std::string>{d00, d01, d10, d11}));
+  EXPECT_EQ(loaded(), wanted());
+  EXPECT_TRUE(of_kind("REGION_UNLOADED ").empty());
+
+  // Small steps do not recompute; a step past 4 units does.
+  uint32_t stamp = district_streaming_stamp();
+  hero.set_rel_position(vector3d(43, 10, 45));
+  frame();
+  EXPECT_EQ(district_streaming_stamp(), stamp);
+  hero.set_rel_position(vector3d(45, 10, 45));
+  frame();
+  EXPECT_EQ(district_streaming_stamp(), stamp + 1);
+
+  // East across the city: the western districts go, first in slot order.
+  ASSERT_TRUE(walk_to(255, 40));
+  EXPECT_EQ(wanted(), (std::vector<std::string>{d10, d11, d20, d21}));
+  EXPECT_EQ(of_kind("REGION_UNLOADED "), (std::vector<std::string>{d00, d01}));
+
+  // North-east corner.
+  ASSERT_TRUE(walk_to(258, 252));
+  EXPECT_EQ(wanted(), (std::vector<std::string>{d11, d12, d21, d22}));
+  EXPECT_EQ(requested, (std::vector<std::string>{d00, d01, d10, d11, d20, d21, d22, d12}));
+  EXPECT_EQ(of_kind("REGION_LOADED "), requested);
+  EXPECT_EQ(of_kind("REGION_UNLOADED "), (std::vector<std::string>{d00, d01, d20, d10}));
+
+  // Each district: the event first, then its script callback.
+  EXPECT_EQ(lines_of(d00), (std::vector<std::string>{"REGION_LOADED", "loaded callback", "REGION_UNLOADED",
+                                                     "unloaded callback"}));
+  EXPECT_EQ(lines_of(d22), (std::vector<std::string>{"REGION_LOADED", "loaded callback"}));
+  EXPECT_EQ(lines_of(d11), (std::vector<std::string>{"REGION_LOADED", "loaded callback"}));
+
+  // A loaded district holds its bounds entry; an unloaded one gave it back.
+  EXPECT_NE(loaded_district_bounds_find(static_cast<uint16_t>(district(d22)->index)), nullptr);
+  EXPECT_EQ(loaded_district_bounds_find(static_cast<uint16_t>(district(d00)->index)), nullptr);
+  EXPECT_EQ(district(d00)->unload_state, 2u);
+  EXPECT_EQ(district(d00)->pack_slot, nullptr);
+  EXPECT_EQ(g_hook_calls, 0);  // the hero was placed all along
+}
+
+TEST_F(CityWalk, WithoutAHeroEveryLoadedDistrictIsUnloadedOnePerUpdate) {
+  start_city(4);
+  ASSERT_TRUE(walk_to(40, 45));
+  g_hero = nullptr;
+  table->invalidate_viewpoint();
+  frame();
+  EXPECT_TRUE(wanted().empty());
+  EXPECT_EQ(of_kind("REGION_UNLOADED ").size(), 1u);
+  ASSERT_TRUE(pump_until([&] {
+    frame();
+    return loaded().empty() && streamer_is_at_equilibrium();
+  }));
+  EXPECT_EQ(of_kind("REGION_UNLOADED ").size(), 4u);
+}
+
+TEST_F(CityWalk, LockedDistrictsAreNotWalkedThroughAndForcedOnesAreWantedFromAfar) {
+  start_city(4);
+  const std::string d00 = grid_name(0, 0), d10 = grid_name(1, 0), d20 = grid_name(2, 0), d01 = grid_name(0, 1),
+                    d11 = grid_name(1, 1), d22 = grid_name(2, 2);
+  table->lock_district(compute_string_hash(d01.c_str()));
+  ASSERT_TRUE(walk_to(40, 45));
+  EXPECT_EQ(wanted(), (std::vector<std::string>{d00, d10, d11, d20}));
+
+  // Forced: the far corner is wanted at distance 0, ahead of the others.
+  table->force_region(compute_string_hash(d22.c_str()));
+  ASSERT_TRUE(walk_to(40, 45));
+  EXPECT_EQ(wanted(), (std::vector<std::string>{d00, d10, d11, d22}));
+  EXPECT_EQ(district(d22)->stream_item->priority, 0.0f);
+
+  // Forcing the locked district lets the walk through it again.
+  table->force_region(compute_string_hash(d01.c_str()));
+  ASSERT_TRUE(walk_to(40, 45));
+  EXPECT_EQ(wanted(), (std::vector<std::string>{d00, d01, d10, d22}));
+}
+
+TEST_F(CityWalk, TheCameraDistrictIsWantedUnlessItIsLockedAndNotForced) {
+  start_city(4);
+  const std::string d22 = grid_name(2, 2);
+  g_has_camera = true;
+  g_camera = vector3d(250, 10, 250);
+  ASSERT_TRUE(walk_to(40, 45));
+  std::vector<std::string> before = wanted();
+  EXPECT_NE(std::find(before.begin(), before.end(), d22), before.end());
+  EXPECT_EQ(district(d22)->stream_item->priority, 0.0f);
+
+  table->lock_district(compute_string_hash(d22.c_str()));
+  ASSERT_TRUE(walk_to(40, 45));
+  std::vector<std::string> now = wanted();
+  EXPECT_EQ(std::find(now.begin(), now.end(), d22), now.end());
+}
+
+TEST_F(CityWalk, BeforeTheHeroIsPlacedTheFirstLoadedDistrictPlacesIt) {
+  start_city(4);
+  g_hero_placed = false;
+  ASSERT_TRUE(walk_to(40, 45));
+  EXPECT_EQ(g_hook_calls, 4);  // once for each district that loaded while unplaced
+}
+
+TEST_F(CityWalk, AMissingPackOrEntityListIsReportedAndTheRestStreams) {
+  start_city(4, {grid_name(1, 0)}, district_pack_contents{false, true});
+  EXPECT_TRUE(capture_.contains("district district_1_0 has no pack in the table of contents"));
+  EXPECT_EQ(district(grid_name(1, 0))->stream_item, nullptr);
+  ASSERT_TRUE(walk_to(40, 45));
+  // district_1_0 never streams; the walk still passes through it.
+  EXPECT_EQ(wanted(), (std::vector<std::string>{grid_name(0, 0), grid_name(0, 1), grid_name(0, 2), grid_name(1, 1)}));
+  EXPECT_EQ(loaded(), wanted());
+  EXPECT_TRUE(capture_.contains("district district_0_0: pack district_0_0 holds no entity list"));
+}
+
+TEST_F(CityWalk, TheUnloadStepRemovesEntitiesWithinItsBudgetAndSuspendsThem) {
+  start_city(4);
+  stream_suspension_install();
+  ASSERT_TRUE(walk_to(40, 45));
+  region* r = district(grid_name(1, 1));
+  ASSERT_TRUE(r->is_loaded());
+  entity a, b, c;
+  for (entity* e : {&a, &b, &c}) {
+    e->set_rel_position(vector3d(150, 10, 150));
+    r->add_entity(e);
+  }
+  ASSERT_EQ(r->entities.size(), 3u);
+  // As the unload begins the district is no longer loaded; a spent budget
+  // lets one entity go per step.
+  resource_pack_slot* slot = r->pack_slot;
+  district_pack_event_callback(pack_event_unload_requested, nullptr, slot, nullptr);
+  time_budget spent(0.0f);
+  EXPECT_TRUE(district_pack_event_callback(pack_event_unload_step, nullptr, slot, &spent));
+  EXPECT_EQ(r->entities.size(), 2u);
+  EXPECT_TRUE(stream_suspension_contains(&a) || stream_suspension_contains(&b) || stream_suspension_contains(&c));
+  EXPECT_FALSE(district_pack_event_callback(pack_event_unload_step, nullptr, slot, nullptr));
+  EXPECT_TRUE(r->entities.empty());
+  EXPECT_EQ(stream_suspension_count(), 3u);
+  for (entity* e : {&a, &b, &c}) EXPECT_NE(e->flags & entity_base::flag_in_limbo, 0u);
+  EXPECT_EQ(lines_of(grid_name(1, 1)).back(), "unloaded callback");
+  // A repeated unload step does nothing more.
+  size_t lines = log.size();
+  EXPECT_FALSE(district_pack_event_callback(pack_event_unload_step, nullptr, slot, nullptr));
+  flush_script_calls();
+  EXPECT_EQ(log.size(), lines);
+  // Dependency packs and unknown events change nothing.
+  EXPECT_FALSE(district_pack_event_callback(77, nullptr, slot, nullptr));
+  for (entity* e : {&a, &b, &c}) e->leave_limbo();
+  stream_suspension_reset();
+}
+
+// ---- the wanted-list walk on small cities -----------------------------------
+
+class DistrictWalk : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    entity_handle_table_init();
+    g_hero = &hero;
+    g_hero_placed = true;
+    g_has_camera = false;
+    installed = std::make_unique<scoped_install<district_streaming_services>>(district_streaming, test_game());
+  }
+  void TearDown() override {
+    if (table) table->stream_set.clear();
+    table.reset();
+    set_world_region_table(nullptr);
+    installed.reset();
+    g_hero = nullptr;
+    entity_handle_table_free();
+  }
+  // Items for every district, as start-up makes them but without packs.
+  void make(const district_graph_writer& writer, const std::map<std::string, uint32_t>& flags = {}) {
+    table = table_of(writer);
+    set_world_region_table(table.get());
+    apply_info(*table, flags);
+    descriptor.slot_count = 16;
+    table->stream_set.add_group(&descriptor, nullptr);
+    table->stream_set.collect = district_wanted_list_callback;
+    for (region* r : table->regions) {
+      const uint32_t key[2] = {stream_request_district, static_cast<uint32_t>(r->index)};
+      r->stream_item = table->stream_set.add_node(r->name.c_str(), key, &descriptor);
+    }
+    table->stream_set.built = 1;
+  }
+  std::map<std::string, float> distances_at(float x, float z) {
+    hero.set_rel_position(vector3d(x, 10, z));
+    std::vector<pack_stream_pair> out;
+    table->compute_wanted_districts(out);
+    std::map<std::string, float> m;
+    for (const pack_stream_pair& p : out) m[p.node->name] = p.priority;
+    return m;
+  }
+
+  entity hero;
+  std::unique_ptr<scoped_install<district_streaming_services>> installed;
+  std::unique_ptr<region_table> table;
+  partition_descriptor descriptor{};
+};
+
+TEST_F(DistrictWalk, ADistrictKeepsTheDistanceOfTheFirstRouteThatReachedIt) {
+  // h's first neighbour is the far one, so far's route reaches near_end first.
+  district_graph_writer w;
+  uint32_t h = w.add_box("h", 50, 25, 50, 50, 25, 50);
+  uint32_t far = w.add_box("far", 50, 25, 550, 50, 25, 50);
+  uint32_t next = w.add_box("next", 150, 25, 50, 50, 25, 50);
+  uint32_t end = w.add_box("end", 250, 25, 50, 50, 25, 50);
+  w.connect(h, far);
+  w.connect(h, next);
+  w.connect(far, end);
+  w.connect(next, end);
+  make(w);
+  std::map<std::string, float> d = distances_at(50, 50);
+  EXPECT_FLOAT_EQ(d["h"], 0.0f);
+  EXPECT_FLOAT_EQ(d["far"], 450.0f);
+  EXPECT_FLOAT_EQ(d["next"], 50.0f);
+  // Over far: 450 + |(200, 10, 500) - (50, 10, 500)|... to end's nearest point.
+  EXPECT_NEAR(d["end"], 450.0f + std::sqrt(150.0f * 150.0f + 400.0f * 400.0f), 0.01f);
+}
+
+TEST_F(DistrictWalk, TheWalkStopsAt900) {
+  make(district_grid(12, 1, 100.0f, 50.0f));
+  std::map<std::string, float> d = distances_at(50, 50);
+  EXPECT_EQ(d.count(district_grid_name("district", 9, 0)), 1u);   // 850
+  EXPECT_EQ(d.count(district_grid_name("district", 10, 0)), 0u);  // 950
+}
+
+TEST_F(DistrictWalk, BeforeTheHeroIsPlacedAnIsolatedStartListsEveryDistrictByStraightDistance) {
+  district_graph_writer w;
+  w.add_box("alone", 50, 25, 50, 50, 25, 50);
+  w.add_box("east", 450, 25, 50, 50, 25, 50);
+  w.add_box("far_north", 50, 25, 2050, 50, 25, 50);
+  make(w);
+  g_hero_placed = false;
+  std::map<std::string, float> d = distances_at(50, 50);
+  EXPECT_FLOAT_EQ(d["alone"], 0.0f);
+  EXPECT_FLOAT_EQ(d["east"], 350.0f);
+  EXPECT_FLOAT_EQ(d["far_north"], 1950.0f);  // no limit here
+  g_hero_placed = true;
+  d = distances_at(50, 50);
+  EXPECT_EQ(d.size(), 1u);
+  EXPECT_EQ(d.count("alone"), 1u);
+}
+
+TEST_F(DistrictWalk, AParentPackIsWantedJustNearerThanItsNearestChild) {
+  make(district_grid(2, 1, 100.0f, 50.0f));
+  const uint32_t key[2] = {stream_request_dependency, 0xFFFFFFFFu};
+  pack_stream_node* common = table->stream_set.add_node("common", key, &descriptor);
+  for (region* r : table->regions) {
+    r->stream_item->required = common;
+    common->dependants.push_back(r->stream_item);
+  }
+  std::map<std::string, float> d = distances_at(150, 50);  // in the second district
+  EXPECT_FLOAT_EQ(d["common"], -0.01f);
+  table->stream_set.run_pass();
+  ASSERT_FALSE(table->stream_set.groups[0]->selection.empty());
+  EXPECT_EQ(table->stream_set.groups[0]->selection[0], common);
+}
+
+TEST_F(DistrictWalk, NothingIsWantedOutsideEveryDistrictOrWhileTheSessionEnds) {
+  make(district_grid(2, 2, 100.0f, 50.0f));
+  EXPECT_TRUE(distances_at(5000, 5000).empty());
+  district_streaming_services s = test_game();
+  s.session_ending = [] { return true; };
+  scoped_install<district_streaming_services> ending(district_streaming, s);
+  EXPECT_TRUE(distances_at(50, 50).empty());
+}
+
+// ---- streaming suspension ---------------------------------------------------
+
+TEST_F(DistrictWalk, AnEntityInALoadedAndAnUnloadedDistrictStaysAwakeOnlyInALoadedInnerOne) {
+  // "inner" lies inside "outer"; inner is a lockable inner district.
+  district_graph_writer w;
+  w.add_box("outer", 100, 25, 100, 100, 25, 100);
+  w.add_box("inner", 100, 25, 100, 20, 25, 20);
+  make(w, {{"inner", 2}});
+  event_registry_setup();
+  stream_suspension_install();
+  region* outer = region_table_find(table.get(), compute_string_hash("outer"));
+  region* inner = region_table_find(table.get(), compute_string_hash("inner"));
+  worldly_pack_slot loaded_slot;
+  loaded_slot.state = pack_slot_loaded;
+  auto set_loaded = [&](region* r, bool on) {
+    r->pack_slot = on ? &loaded_slot : nullptr;
+    if (on)
+      r->flags |= region_flag_loaded;
+    else
+      r->flags &= ~region_flag_loaded;
+  };
+  entity e;
+  e.set_rel_position(vector3d(100, 10, 100));
+  struct step {
+    bool outer_loaded, inner_loaded, suspended;
+  };
+  for (const step& s : {step{true, true, false}, step{false, true, false}, step{true, false, true},
+                        step{false, false, true}, step{true, true, false}}) {
+    set_loaded(outer, s.outer_loaded);
+    set_loaded(inner, s.inner_loaded);
+    entity_update_region_suspension(&e);
+    EXPECT_EQ(stream_suspension_contains(&e), s.suspended) << s.outer_loaded << s.inner_loaded;
+    EXPECT_EQ((e.flags & entity_base::flag_in_limbo) != 0, s.suspended);
+  }
+  // Outside every district: suspended.
+  e.set_rel_position(vector3d(900, 10, 900));
+  entity_update_region_suspension(&e);
+  EXPECT_TRUE(stream_suspension_contains(&e));
+  e.leave_limbo();
+  EXPECT_FALSE(stream_suspension_contains(&e));
+  set_loaded(outer, false);
+  set_loaded(inner, false);
+  stream_suspension_reset();
+  event_registry_shutdown();
+}
+
+TEST(DistrictLodList, TheLoadedByteOfEveryRecordNamedAfterTheDistrictInLowerCase) {
+  struct record {
+    mString name;
+    uint8_t bytes[60];
+  };
+  record a{mString("district_0_0"), {}}, b{mString("District_0_0"), {}}, c{mString("district_0_0"), {}};
+  uint8_t* pointers[] = {reinterpret_cast<uint8_t*>(&a), reinterpret_cast<uint8_t*>(&b),
+                         reinterpret_cast<uint8_t*>(&c)};
+  struct {
+    uint32_t class_word;
+    mash_record_vector<uint8_t> records;
+  } list{0, {0, 3, pointers, 3, 0, {}}};
+  EXPECT_EQ(city_lods_set_district_loaded(&list, "DISTRICT_0_0", true), 2u);
+  EXPECT_EQ(a.bytes[0], 1);
+  EXPECT_EQ(b.bytes[0], 0);
+  EXPECT_EQ(c.bytes[0], 1);
+  EXPECT_EQ(city_lods_set_district_loaded(&list, "district_0_0", false), 2u);
+  EXPECT_EQ(a.bytes[0], 0);
+  EXPECT_EQ(city_lods_set_district_loaded(nullptr, "district_0_0", true), 0u);
+}
+
+}  // namespace
