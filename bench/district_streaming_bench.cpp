@@ -74,10 +74,9 @@ void BM_WantedDistrictRecompute(benchmark::State& state) {
       wanted = c.table->stream_set.groups[0]->selection.size();
       benchmark::DoNotOptimize(wanted);
     }
+    // The time per iteration is the time of one update; the counter shows
+    // the walk found the districts it should.
     state.counters["wanted"] = static_cast<double>(wanted);
-    state.counters["us_per_update"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * 1e-6, benchmark::Counter::kIsRate |
-                                                                                benchmark::Counter::kInvert);
     bench_hero = nullptr;
   }
   entity_handle_table_free();

@@ -4,19 +4,26 @@
 #   cmake -DDEMO=<generator> -DRUVADE=<game> -DFOLDER=<folder> -DFRAMES=<n>
 #         [-DSTEP=<seconds>] [-DMIN_WORLD_FRAMES=<n>] [-DEXPECT_FLOW=<text>]
 #         [-DEXPECT_WORLD_FRAMES=<n>] [-DREPEAT=ON] [-DDAMAGE=toc]
+#         [-DWALK=<x:z,x:z,...>] [-DEXPECT_DISTRICTS=<names>]
 #         -P headless_run.cmake
 # Without DAMAGE the run must end with exit code 0, reach play ("in game")
 # and run at least MIN_WORLD_FRAMES world frames (default 60); EXPECT_FLOW
 # and EXPECT_WORLD_FRAMES pin the summary's game-flow line and world-frame
 # count exactly; with REPEAT a second run must print the same summary.
 # DAMAGE=toc overwrites the table of contents: the run must end by itself
-# with a clear error and a non-zero exit code.
+# with a clear error and a non-zero exit code. WALK walks the hero along the
+# points and prints the districts loaded and unloaded; EXPECT_DISTRICTS (a
+# list of names) must then each have loaded, and every "unloaded" line must
+# follow a "loaded" line of the same district.
 if(NOT DEFINED MIN_WORLD_FRAMES)
   set(MIN_WORLD_FRAMES 60)
 endif()
 set(step_words)
 if(DEFINED STEP)
   set(step_words --step ${STEP})
+endif()
+if(DEFINED WALK)
+  list(APPEND step_words --walk ${WALK})
 endif()
 
 file(REMOVE_RECURSE "${FOLDER}")
@@ -106,6 +113,30 @@ endif()
 if(run_log MATCHES "var file wasn't mashed" OR run_log MATCHES "script executable '[^']*' (isn't packed|was refused)"
    OR run_log MATCHES "script fault" OR run_log MATCHES "refused by the script machine")
   message(FATAL_ERROR "the demo level's scripts did not run cleanly:\n${run_log}")
+endif()
+
+if(DEFINED WALK)
+  string(REGEX MATCHALL "district (loaded|unloaded): [^\n]*" district_lines "${run_output}")
+  set(loaded_now)
+  foreach(line IN LISTS district_lines)
+    if(line MATCHES "^district loaded: (.*)$")
+      list(APPEND loaded_now "${CMAKE_MATCH_1}")
+    elseif(line MATCHES "^district unloaded: (.*)$")
+      list(FIND loaded_now "${CMAKE_MATCH_1}" at)
+      if(at EQUAL -1)
+        message(FATAL_ERROR "district ${CMAKE_MATCH_1} unloaded without having loaded:\n${run_output}")
+      endif()
+      list(REMOVE_ITEM loaded_now "${CMAKE_MATCH_1}")
+    endif()
+  endforeach()
+  foreach(name IN LISTS EXPECT_DISTRICTS)
+    if(NOT run_output MATCHES "district loaded: ${name}\n")
+      message(FATAL_ERROR "district ${name} never loaded on the walk:\n${run_output}\n${run_errors}")
+    endif()
+  endforeach()
+  if(run_log MATCHES "has no pack in the table of contents" OR run_log MATCHES "holds no entity list")
+    message(FATAL_ERROR "the demo city's district packs are incomplete:\n${run_log}")
+  endif()
 endif()
 
 if(REPEAT)

@@ -54,9 +54,9 @@ constexpr uint32_t type_entity_list = 89;
 constexpr uint32_t category_road_segment_point = 0;
 constexpr uint32_t category_road_lane_point = 3;
 
-// The table whose stream set feeds the district partition, and the hook
-// that places the hero when the first districts have loaded.
-region_table* streaming_table = nullptr;
+// The hook that places the hero when the first districts have loaded. The
+// slot events and the slot order work on the world's table, so nothing here
+// outlives the table.
 void (*district_loaded_hook)() = nullptr;
 partition_descriptor fallback_descriptor = {};
 
@@ -82,14 +82,16 @@ const partition_descriptor* district_descriptor(resource_partition* partition) {
 }
 
 pack_stream_node* node_of_slot(const resource_pack_slot* slot) {
-  if (streaming_table == nullptr || slot == nullptr || slot->state == pack_slot_empty) return nullptr;
-  return streaming_table->stream_set.find(slot->key.name);
+  region_table* table = world_region_table();
+  if (table == nullptr || slot == nullptr || slot->state == pack_slot_empty) return nullptr;
+  return table->stream_set.find(slot->key.name);
 }
 
 region* region_of_node(const pack_stream_node* node) {
-  if (streaming_table == nullptr || node == nullptr || node->key[0] != stream_request_district) return nullptr;
+  region_table* table = world_region_table();
+  if (table == nullptr || node == nullptr || node->key[0] != stream_request_district) return nullptr;
   uint32_t index = node->key[1];
-  return index < streaming_table->regions.size() ? streaming_table->regions[index] : nullptr;
+  return index < table->regions.size() ? table->regions[index] : nullptr;
 }
 
 uint32_t district_id_of(const region* r) {
@@ -213,7 +215,6 @@ void district_slot_order(resource_partition*, std::vector<worldly_pack_slot*>& s
 
 void region_table::start_streaming(void (*hook)()) {
   district_loaded_hook = hook;
-  streaming_table = this;
   resource_partition* partition = resource_partition_get(district_partition_index);
   if (partition != nullptr) {
     partition->streamer.slot_callback = district_pack_event_callback;

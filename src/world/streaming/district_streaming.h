@@ -12,6 +12,7 @@
 #include "core/base/service_table.h"
 #include "core/math/vector3d.h"
 #include "resources/packs/pack_stream_registry.h"
+#include "world/streaming/region.h"
 
 class entity;
 class resource_partition;
@@ -19,8 +20,6 @@ class worldly_pack_slot;
 struct region;
 struct region_table;
 
-// The partition of district packs.
-inline constexpr uint32_t district_partition_index = 7;
 // Squared distance the hero moves before the wanted districts are recomputed.
 inline constexpr float district_recompute_distance_squared = 16.0f;
 // The district walk goes no farther than this path length.
