@@ -31,13 +31,11 @@ bool wait_settled(pack_streamer* s) {
   return s->is_settled();
 }
 
-// TODO(world): district streaming's stream set recompute, advance and
-// settled test replace these three once they are in: until then a
-// recompute is one assignment pass of the stream set, an advance does
-// nothing more, and the set is settled when it is disabled, has no request
-// lists, or the district streamer is settled.
+// A recompute is one assignment pass of the stream set, an advance runs its
+// request lists (district_streaming.cpp), and the set is settled when it is
+// disabled, has no request lists, or the district streamer is settled.
 void stream_set_recompute(region_table* t) { t->stream_set.run_pass(); }
-void stream_set_advance(region_table* t, float) { (void)t; }
+void stream_set_advance(region_table* t, float dt) { t->stream_set.advance(dt); }
 bool stream_set_settled(region_table* t) {
   return t->stream_set.built == 0 || t->stream_set.groups.empty() || district_streamer_settled();
 }

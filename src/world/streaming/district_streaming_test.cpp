@@ -400,6 +400,7 @@ TEST_F(CityWalk, TheUnloadStepRemovesEntitiesWithinItsBudgetAndSuspendsThem) {
   EXPECT_TRUE(r->entities.empty());
   EXPECT_EQ(stream_suspension_count(), 3u);
   for (entity* e : {&a, &b, &c}) EXPECT_NE(e->flags & entity_base::flag_in_limbo, 0u);
+  flush_script_calls();
   EXPECT_EQ(lines_of(grid_name(1, 1)).back(), "unloaded callback");
   // A repeated unload step does nothing more.
   size_t lines = log.size();

@@ -27,10 +27,12 @@ suspended_set& the_set() {
   return s;
 }
 
+// A member is evaluated through its conglomerate; anything else as itself.
 entity* owner_entity(entity_base* e) {
   if (e == nullptr) return nullptr;
-  entity_base* owner = e->get_conglom_owner();
-  if (owner == nullptr || !owner->is_entity()) return nullptr;
+  entity_base* owner = e->is_member() ? e->get_conglom_owner() : nullptr;
+  if (owner == nullptr) owner = e;
+  if (!owner->is_entity()) return nullptr;
   return static_cast<entity*>(owner);
 }
 
