@@ -459,7 +459,7 @@ void region::create_road_points() {
   if (road_list == nullptr) return;
   for (uint32_t c : {category_road_segment_point, category_road_lane_point})
     if (category_map.find(c) == category_map.end()) category_map[c] = new std::vector<void*>();
-  // TODO(traffic): the road points (at most 60) along the road list's
+  // TODO(ai): the road points (at most 60) along the road list's
   // segments that pass the road network's segment tests.
 }
 
@@ -475,7 +475,7 @@ void region::set_pack_loaded(bool loaded, worldly_pack_slot* slot) {
     // the region's meshes.
     flags |= region_flag_loaded;
     traffic_light_info = slot_resource(slot, id, type_traffic_light_info);
-    // TODO(traffic): register the traffic lights with the entity list.
+    // TODO(ai): register the traffic lights with the entity list.
     static_collision = only_resource(slot, type_static_colgeom);
     lego_map = only_resource(slot, type_lego_map);
     // TODO(physics): build the lego map's leaf nodes into the region.
@@ -494,7 +494,9 @@ void region::set_pack_loaded(bool loaded, worldly_pack_slot* slot) {
     prelight = slot_resource(slot, compute_string_hash(name.c_str()), type_prelight);
     // TODO(world): tell the region pack manager.
     district_streaming().regions_changed();
-    // TODO(world): the act-2 district hook when the current act is 2.
+    if (district_streaming().current_act() == 2) {
+      // TODO(world): the region spawning's act-2 district hook.
+    }
     // TODO(ai): prepare the pathfinding data.
     raise_script_library_event<brisc_sle_REGION_LOADED_t>(0, {compute_string_hash(name.c_str())});
     district_streaming().district_changed(this, true);
@@ -519,7 +521,9 @@ void region::set_pack_loaded(bool loaded, worldly_pack_slot* slot) {
   flags &= ~region_flag_loaded;
   set_pathfinding_data(nullptr);
   loaded_district_bounds_free_region(static_cast<uint16_t>(index));
-  // TODO(world): the act-2 district-unloaded hook when the current act is 2.
+  if (district_streaming().current_act() == 2) {
+    // TODO(world): the region spawning's act-2 district-unloaded hook.
+  }
   raise_script_library_event<brisc_sle_REGION_UNLOADED_t>(0, {compute_string_hash(name.c_str())});
   district_streaming().district_changed(this, false);
   delete dynamic_data;
@@ -531,7 +535,7 @@ bool region::unload_step(time_budget* budget) {
   for (uint32_t c : {category_road_segment_point, category_road_lane_point}) {
     auto it = category_map.find(c);
     if (it == category_map.end() || it->second == nullptr) continue;
-    // TODO(traffic): the road points are region_road_point objects, deleted here.
+    // TODO(ai): the road points are region_road_point objects, deleted here.
     it->second->clear();
   }
   for (auto& [key, list] : category_map) delete list;

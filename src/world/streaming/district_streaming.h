@@ -44,7 +44,7 @@ struct district_streaming_services {
   void (*regions_changed)();
   // Told of each district bound (true) and unbound (false), after its event.
   void (*district_changed)(const region* r, bool loaded);
-  // TODO(missions): the mission manager's district notices and current act;
+  // TODO(world): the mission manager's district notices and current act;
   // the act-2 district hooks of the region spawning.
   void (*mission_district_loaded)(region* r, worldly_pack_slot* slot);
   void (*mission_district_going)(region* r, worldly_pack_slot* slot);

@@ -30,6 +30,7 @@
 #include "resources/packs/pack_test_support.h"
 #include "script/calls/script_calls.h"
 #include "script/events/script_event_raise.h"
+#include "script/script_manager.h"
 #include "script/executable/script_executable_format.h"
 #include "script/vm/script_library.h"
 #include "world/streaming/district_graph.h"
@@ -260,6 +261,13 @@ class CityWalk : public pack_test::system_test {
 };
 
 TEST_F(CityWalk, TheHeroWalksAcrossTheCityAndTheDistrictsFollow) {
+  // The first district's own script, for the script machine to find when its
+  // pack loads.
+  std::string error;
+  ASSERT_NE(machine->add("executable district_0_0\nobject district size=4 singleton\nfunction run() ctor\n  return\n",
+                         &error),
+            nullptr)
+      << error;
   start_city(4);
   const std::string d00 = grid_name(0, 0), d10 = grid_name(1, 0), d20 = grid_name(2, 0), d01 = grid_name(0, 1),
                     d11 = grid_name(1, 1), d21 = grid_name(2, 1), d12 = grid_name(1, 2), d22 = grid_name(2, 2);
@@ -271,6 +279,7 @@ TEST_F(CityWalk, TheHeroWalksAcrossTheCityAndTheDistrictsFollow) {
   EXPECT_EQ(requested, (std::vector<std::string>{d00, d01, d10, d11}));
   EXPECT_EQ(loaded(), wanted());
   EXPECT_TRUE(of_kind("REGION_UNLOADED ").empty());
+  EXPECT_TRUE(g_script_manager->is_loaded(script_machine::key(d00)));
 
   // Small steps do not recompute; a step past 4 units does.
   uint32_t stamp = district_streaming_stamp();
@@ -285,6 +294,7 @@ TEST_F(CityWalk, TheHeroWalksAcrossTheCityAndTheDistrictsFollow) {
   ASSERT_TRUE(walk_to(255, 40));
   EXPECT_EQ(wanted(), (std::vector<std::string>{d10, d11, d20, d21}));
   EXPECT_EQ(of_kind("REGION_UNLOADED "), (std::vector<std::string>{d00, d01}));
+  EXPECT_FALSE(g_script_manager->is_loaded(script_machine::key(d00)));  // unloaded with its district
 
   // North-east corner.
   ASSERT_TRUE(walk_to(258, 252));
