@@ -63,6 +63,35 @@ partition_descriptor fallback_descriptor = {};
 recursive_lock walk_lock = {};
 uint32_t streaming_stamp = 0;
 
+// The pool of the loaded districts' dynamic records: one per region record
+// at most, so a record is always there for a district that loads.
+struct dynamic_data_pool {
+  region_dynamic_data records[region_table_capacity];
+  bool used[region_table_capacity] = {};
+  recursive_lock lock = {};
+
+  region_dynamic_data* take() {
+    recursive_lock_guard guard(&lock);
+    for (uint32_t i = 0; i < region_table_capacity; ++i) {
+      if (used[i]) continue;
+      used[i] = true;
+      records[i] = {};
+      return &records[i];
+    }
+    return nullptr;
+  }
+  void give_back(region_dynamic_data* record) {
+    if (record < records || record >= records + region_table_capacity) return;
+    recursive_lock_guard guard(&lock);
+    used[record - records] = false;
+  }
+};
+
+dynamic_data_pool& dynamic_records() {
+  static dynamic_data_pool pool;
+  return pool;
+}
+
 float distance(const vector3d& a, const vector3d& b) {
   float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
   return std::sqrt(dx * dx + dy * dy + dz * dz);
@@ -479,8 +508,8 @@ void region::set_pack_loaded(bool loaded, worldly_pack_slot* slot) {
     static_collision = only_resource(slot, type_static_colgeom);
     lego_map = only_resource(slot, type_lego_map);
     // TODO(physics): build the lego map's leaf nodes into the region.
-    if (dynamic_data == nullptr) dynamic_data = new region_dynamic_data();
-    *dynamic_data = {};
+    if (dynamic_data == nullptr) dynamic_data = dynamic_records().take();
+    if (dynamic_data != nullptr) *dynamic_data = {};
     environment_boxes = only_resource(slot, type_env_box);
     // TODO(render): bind the environment boxes (each resolves its
     // "Environment" by name).
@@ -526,7 +555,7 @@ void region::set_pack_loaded(bool loaded, worldly_pack_slot* slot) {
   }
   raise_script_library_event<brisc_sle_REGION_UNLOADED_t>(0, {compute_string_hash(name.c_str())});
   district_streaming().district_changed(this, false);
-  delete dynamic_data;
+  dynamic_records().give_back(dynamic_data);
   dynamic_data = nullptr;
 }
 
