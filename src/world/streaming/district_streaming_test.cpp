@@ -539,6 +539,34 @@ TEST_F(DistrictWalk, NothingIsWantedOutsideEveryDistrictOrWhileTheSessionEnds) {
   EXPECT_TRUE(distances_at(50, 50).empty());
 }
 
+TEST_F(DistrictWalk, TheDistrictSlotsStepReadSlotsFirstThenWantedNearestFirstThenTheRest) {
+  make(district_grid(3, 1, 100.0f, 50.0f));
+  distances_at(50, 50);  // 0, 50 and 150
+  table->stream_set.run_pass();
+  worldly_pack_slot slots[5];
+  struct fill {
+    const char* name;
+    uint32_t state;
+  };
+  const fill fills[5] = {{"", pack_slot_empty},
+                         {"district_2_0", pack_slot_loaded},
+                         {"stranger", pack_slot_loaded},
+                         {"district_1_0", pack_slot_read},
+                         {"district_0_0", pack_slot_loaded}};
+  std::vector<worldly_pack_slot*> order;
+  for (int i = 0; i < 5; ++i) {
+    slots[i].name = fills[i].name;
+    slots[i].key = resource_key(compute_string_hash(fills[i].name), packfile_type);
+    slots[i].state = fills[i].state;
+    order.push_back(&slots[i]);
+  }
+  district_slot_order(nullptr, order);
+  std::vector<std::string> names;
+  for (worldly_pack_slot* s : order) names.push_back(s->state == pack_slot_empty ? "-" : s->name.c_str());
+  // The free slot and the stranger keep their order among the rest.
+  EXPECT_EQ(names, (std::vector<std::string>{"district_1_0", "district_0_0", "district_2_0", "-", "stranger"}));
+}
+
 // ---- streaming suspension ---------------------------------------------------
 
 TEST_F(DistrictWalk, AnEntityInALoadedAndAnUnloadedDistrictStaysAwakeOnlyInALoadedInnerOne) {
