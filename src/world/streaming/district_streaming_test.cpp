@@ -281,12 +281,13 @@ TEST_F(CityWalk, TheHeroWalksAcrossTheCityAndTheDistrictsFollow) {
   EXPECT_TRUE(of_kind("REGION_UNLOADED ").empty());
   EXPECT_TRUE(g_script_manager->is_loaded(script_machine::key(d00)));
 
-  // Small steps do not recompute; a step past 4 units does.
+  // Steps of up to 4 units from where the list was made do not recompute
+  // it; a step past 4 units does.
   uint32_t stamp = district_streaming_stamp();
-  hero.set_rel_position(vector3d(43, 10, 45));
+  hero.set_rel_position(vector3d(44, 10, 45));
   frame();
   EXPECT_EQ(district_streaming_stamp(), stamp);
-  hero.set_rel_position(vector3d(45, 10, 45));
+  hero.set_rel_position(vector3d(44.5f, 10, 45));
   frame();
   EXPECT_EQ(district_streaming_stamp(), stamp + 1);
 
