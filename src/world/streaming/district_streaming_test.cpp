@@ -19,6 +19,7 @@
 
 #include "core/strings/string_hash.h"
 #include "entity/events/event_registry.h"
+#include "entity/frame/moved_entity_list.h"
 #include "entity/handles/entity_handle.h"
 #include "entity/model/entity.h"
 #include "entity/model/entity_names.h"
@@ -411,6 +412,17 @@ TEST_F(CityWalk, TheUnloadStepRemovesEntitiesWithinItsBudgetAndSuspendsThem) {
   EXPECT_TRUE(r->entities.empty());
   EXPECT_EQ(stream_suspension_count(), 3u);
   for (entity* e : {&a, &b, &c}) EXPECT_NE(e->flags & entity_base::flag_in_limbo, 0u);
+  // When a district that holds them loads, the suspended entities inside its
+  // box are marked moved, to be evaluated again; the others are not.
+  moved_entity_list_process();
+  c.set_rel_position(vector3d(950, 10, 950));
+  moved_entity_list_process();
+  stream_suspension_wake_check(r);
+  std::vector<uint32_t> moved(moved_entity_list, moved_entity_list + moved_entity_list_count());
+  EXPECT_NE(std::find(moved.begin(), moved.end(), a.handle), moved.end());
+  EXPECT_NE(std::find(moved.begin(), moved.end(), b.handle), moved.end());
+  EXPECT_EQ(std::find(moved.begin(), moved.end(), c.handle), moved.end());
+  moved_entity_list_process();
   flush_script_calls();
   EXPECT_EQ(lines_of(grid_name(1, 1)).back(), "unloaded callback");
   // A repeated unload step does nothing more.
