@@ -18,9 +18,9 @@ struct city_lods_view {
   mash_record_vector<uint8_t> records;
 };
 
-// The level's pack holds the list; a lookup outside any pack context asks
-// the level partition's first slot.
-constexpr uint32_t level_partition_index = 1;
+// The level's packs hold the list; a lookup that the current context does
+// not answer asks the first slot of each level partition.
+constexpr uint32_t level_partitions[] = {1, 6};
 
 const resource_key& lod_list_key() {
   static const resource_key key(compute_string_hash("LODlist"), city_lods_resource_type);
@@ -29,8 +29,9 @@ const resource_key& lod_list_key() {
 
 city_lods_view* find_lod_list(uint32_t* size) {
   void* found = resource_find(lod_list_key(), size, nullptr);
-  if (found == nullptr) {
-    worldly_pack_slot* level = resource_partition_first_slot(level_partition_index);
+  for (uint32_t partition : level_partitions) {
+    if (found != nullptr) break;
+    worldly_pack_slot* level = resource_partition_first_slot(partition);
     if (level != nullptr && level->state == pack_slot_loaded)
       found = pack_slot_lookup_forward(level, lod_list_key(), size, nullptr);
   }
