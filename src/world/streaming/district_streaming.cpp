@@ -13,7 +13,10 @@
 #include "entity/model/entity.h"
 #include "physics/collision/box_leaf.h"
 #include "physics/collision/loaded_district_bounds.h"
+#include "render/trees/tree_manager.h"
+#include "render/world_data/world_data.h"
 #include "resources/packs/pack_format.h"
+#include "resources/packs/resource_context.h"
 #include "resources/packs/resource_partition.h"
 #include "resources/packs/resource_system.h"
 #include "script/calls/script_calls.h"
@@ -515,11 +518,15 @@ void region::set_pack_loaded(bool loaded, worldly_pack_slot* slot) {
     // "Environment" by name).
     bind_quad_paths();
     cosmetic_environments = only_resource(slot, type_cosmetic_environ);
-    // TODO(render): if (cosmetic_environments) cosmetic_environ_bind_region(cosmetic_environments, this);
+    if (cosmetic_environments != nullptr) {
+      // Its environment names resolve in the district's own pack.
+      resource_context_scope scope(slot);
+      cosmetic_environ_bind_region(cosmetic_environments, this, environment_box_count(environment_boxes));
+    }
     audio_boxes = only_resource(slot, type_audio_box);
     // TODO(audio): bind the audio boxes to the region.
     each_resource(slot, type_light, [this](void* light) { light_resources.push_back(light); });
-    // TODO(render): if (tree_collection_present()) tree_region_place(index, this);
+    if (tree_collection_present()) tree_region_place(static_cast<uint32_t>(index), this);
     prelight = slot_resource(slot, compute_string_hash(name.c_str()), type_prelight);
     // TODO(world): tell the region pack manager.
     district_streaming().regions_changed();
@@ -537,7 +544,8 @@ void region::set_pack_loaded(bool loaded, worldly_pack_slot* slot) {
   pack_slot = nullptr;
   meshes.clear();
   traffic_light_info = nullptr;
-  // TODO(render): if (tree_collection_present()) tree_region_remove(this);
+  // Even when the collection has gone first, the region's instances go.
+  tree_region_remove(this);
   anchor_collection = nullptr;
   static_collision = nullptr;
   lego_map = nullptr;
