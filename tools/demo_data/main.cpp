@@ -26,6 +26,8 @@
 #include "fixtures/lang_writer.h"
 #include "fixtures/level_descriptor_writer.h"
 #include "fixtures/pack_writer.h"
+#include "fixtures/tree_collection_writer.h"
+#include "fixtures/world_data_writer.h"
 #include "twl/twl_control.h"
 
 namespace {
@@ -66,17 +68,16 @@ toc_layout demo_layout() {
 const char* const level_name = "rovuvura";
 
 // The "game" pack: what the boot load reads first. Its level set names the
-// level the boot selects: its pack and the memory layout it plays in.
-pack_build game_pack() {
+// level the boot selects: its pack and the memory layout it plays in. The
+// trees' seeds, wind and models join it (add_demo_trees).
+void fill_game_pack(pack_writer& w) {
   level_descriptor_writer levels;
   level_descriptor_entry level;
   level.name = level_name;
   level.layout_index = 0;
   levels.levels.push_back(level);
-  pack_writer w;
   w.add("readme.TXT", 3, text_resource_image("Ruvade demo data"));
   w.add("level.DESC", 1, levels.finish());
-  return w.build();
 }
 
 // The city: 3 x 3 districts of 100 x 100 units from the origin, each
@@ -93,10 +94,11 @@ std::vector<std::string> district_names() {
 }
 
 // The level's pack, which the boot requests for the level partition; the
-// level's contents join it as the engine learns to read them.
-pack_build level_pack() {
-  pack_writer w;
+// level's contents join it as the engine learns to read them (its world
+// data here, its tree collection through add_demo_trees).
+void fill_level_pack(pack_writer& w) {
   w.add("level.TXT", 3, text_resource_image("The demo level"));
+  add_demo_world_data(w);
   add_demo_scripts(w);
   w.add(district_graph_file_name(level_name), 6, district_grid(city_side, city_side, district_size, 50.0f).build());
   std::vector<district_info_spec> info;
@@ -106,6 +108,14 @@ pack_build level_pack() {
     info.push_back(d);
   }
   w.add(district_info_file_name(level_name), 6, district_info_image(info));
+}
+
+// A district's pack: its entity list and script, and its environment boxes
+// with their cosmetic environments.
+constexpr uint32_t environment_boxes_per_district = 2;
+pack_build city_district_pack(const std::string& name) {
+  pack_writer w = district_pack_resources(name);
+  add_district_world_data(w, name, environment_boxes_per_district);
   return w.build();
 }
 
@@ -157,10 +167,15 @@ int main(int argc, char** argv) {
   data_root root(folder.string());
   root.toc.layouts.push_back(demo_layout());
   root.toc.pool_size[0] = layout_pool_size(root.toc.layouts[0]);
-  root.add_pack("game", game_pack(), 0);
-  root.add_pack(level_name, level_pack(), 6);
+  pack_writer game, level;
+  fill_game_pack(game);
+  fill_level_pack(level);
+  add_demo_trees(game, level, level_name, city_side * city_side);
+  root.add_pack("game", game.build(), 0);
+  root.add_pack(level_name, level.build(), 6);
   root.add_pack("globaltext_ENGLISH", english_text_pack(), 2);
-  add_district_packs(root, district_names());
+  for (const std::string& name : district_names())
+    root.add_pack(name, city_district_pack(name), district_pack_partition);
   if (!root.write_toc()) {
     fprintf(stderr, "ruvade_demo_data: cannot write %s\n", (folder / "ruvade.toc").c_str());
     return 1;
