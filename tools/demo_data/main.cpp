@@ -111,7 +111,8 @@ void fill_level_pack(pack_writer& w) {
 }
 
 // A district's pack: its entity list and script, and its environment boxes
-// with their cosmetic environments.
+// with their cosmetic environments. Its parent is the level's pack, where
+// the environments they name lie.
 constexpr uint32_t environment_boxes_per_district = 2;
 pack_build city_district_pack(const std::string& name) {
   pack_writer w = district_pack_resources(name);
@@ -175,7 +176,7 @@ int main(int argc, char** argv) {
   root.add_pack(level_name, level.build(), 6);
   root.add_pack("globaltext_ENGLISH", english_text_pack(), 2);
   for (const std::string& name : district_names())
-    root.add_pack(name, city_district_pack(name), district_pack_partition);
+    root.add_pack(name, city_district_pack(name), district_pack_partition, level_name);
   if (!root.write_toc()) {
     fprintf(stderr, "ruvade_demo_data: cannot write %s\n", (folder / "ruvade.toc").c_str());
     return 1;

@@ -27,6 +27,9 @@
 #include "fixtures/district_pack_writer.h"
 #include "fixtures/script_machine.h"
 #include "fixtures/script_test_natives.h"
+#include "fixtures/world_data_writer.h"
+#include "render/world_data/city_data.h"
+#include "render/world_data/world_data.h"
 #include "physics/collision/loaded_district_bounds.h"
 #include "resources/packs/pack_test_support.h"
 #include "script/calls/script_calls.h"
@@ -386,6 +389,46 @@ TEST_F(CityWalk, AMissingPackOrEntityListIsReportedAndTheRestStreams) {
   EXPECT_EQ(wanted(), (std::vector<std::string>{grid_name(0, 0), grid_name(0, 1), grid_name(0, 2), grid_name(1, 1)}));
   EXPECT_EQ(loaded(), wanted());
   EXPECT_TRUE(capture_.contains("district district_0_0: pack district_0_0 holds no entity list"));
+}
+
+TEST_F(CityWalk, ALoadedDistrictBindsItsCosmeticEnvironmentsThroughTheLevelPack) {
+  // The level's pack (the district packs' parent) holds the "global"
+  // environment that each district's cosmetic set names once per box.
+  install_world_data_resource_handlers();
+  pack_writer level;
+  add_demo_world_data(level);
+  root_.add_pack("level", level.build(), 6);
+  for (const std::string& n : grid_names()) {
+    names[compute_string_hash(n.c_str())] = n;
+    pack_writer w = district_pack_resources(n);
+    add_district_world_data(w, n, 2);
+    root_.add_pack(n, w.build(), district_pack_partition, "level");
+  }
+  std::vector<uint32_t> layout(district_partition_index + 1, 0);
+  layout[6] = 1;
+  layout[district_partition_index] = 4;
+  start(layout);
+  ASSERT_TRUE(resource_partition_get(6)->streamer.queue_request("level", 0));
+  ASSERT_TRUE(pump_until_settled(6));
+  table = table_of(district_grid(3, 3, 100.0f, 50.0f));
+  set_world_region_table(table.get());
+  apply_info(*table);
+  table->start_streaming(nullptr);
+  // The level pack is no district pack: no stream item for it.
+  EXPECT_EQ(table->stream_set.find(compute_string_hash("level")), nullptr);
+  ASSERT_TRUE(walk_to(40, 45));
+  region* r = district(grid_name(0, 0));
+  ASSERT_NE(r->cosmetic_environments, nullptr);
+  ASSERT_NE(r->environment_boxes, nullptr);
+  auto* set = static_cast<cosmetic_environments_set*>(r->cosmetic_environments);
+  ASSERT_NE(set->resolved, nullptr);
+  EXPECT_EQ(set->resolved->size(), 2u);
+  for (Environment* e : *set->resolved) EXPECT_NE(e, nullptr);
+  EXPECT_FALSE(capture_.contains("left out")) << capture_.text();
+  // Unbound with the district.
+  ASSERT_TRUE(walk_to(255, 40));
+  EXPECT_EQ(r->cosmetic_environments, nullptr);
+  EXPECT_EQ(r->environment_boxes, nullptr);
 }
 
 TEST_F(CityWalk, TheUnloadStepRemovesEntitiesWithinItsBudgetAndSuspendsThem) {
