@@ -429,6 +429,13 @@ TEST_F(CityWalk, ALoadedDistrictBindsItsCosmeticEnvironmentsThroughTheLevelPack)
   ASSERT_TRUE(walk_to(255, 40));
   EXPECT_EQ(r->cosmetic_environments, nullptr);
   EXPECT_EQ(r->environment_boxes, nullptr);
+  // Without a hero every district goes, releasing what its pack made.
+  g_hero = nullptr;
+  table->invalidate_viewpoint();
+  ASSERT_TRUE(pump_until([&] {
+    frame();
+    return loaded().empty() && streamer_is_at_equilibrium();
+  }));
 }
 
 TEST_F(CityWalk, TheUnloadStepRemovesEntitiesWithinItsBudgetAndSuspendsThem) {
