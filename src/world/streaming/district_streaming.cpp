@@ -255,7 +255,10 @@ void region_table::start_streaming(void (*hook)()) {
     debug_printf("district streaming: the memory layout has no district partition %u\n", district_partition_index);
   }
 
+  // A second start makes the items anew: no region keeps a deleted one.
   stream_set.clear();
+  for (region* r : regions)
+    if (r != nullptr) r->stream_item = nullptr;
   stream_set.collect = district_wanted_list_callback;
   const partition_descriptor* descriptor = district_descriptor(partition);
   stream_set.add_group(descriptor, partition);
@@ -269,7 +272,6 @@ void region_table::start_streaming(void (*hook)()) {
       // Such a district never streams; the others still do.
       debug_printf("district streaming: district %s has no pack in the table of contents; it will not load\n",
                    r->name.c_str());
-      r->stream_item = nullptr;
       continue;
     }
     const uint32_t key[2] = {stream_request_district, static_cast<uint32_t>(r->index)};

@@ -438,6 +438,15 @@ TEST_F(CityWalk, ALoadedDistrictBindsItsCosmeticEnvironmentsThroughTheLevelPack)
   }));
 }
 
+TEST_F(CityWalk, AStartAfterTheFirstMakesTheItemsAnewAndStreamingGoesOn) {
+  start_city(4);
+  ASSERT_TRUE(walk_to(40, 45));
+  table->start_streaming(nullptr);
+  for (region* r : table->regions) EXPECT_EQ(r->stream_item, table->stream_set.find(compute_string_hash(r->name.c_str())));
+  ASSERT_TRUE(walk_to(255, 40));
+  EXPECT_EQ(wanted(), (std::vector<std::string>{grid_name(1, 0), grid_name(1, 1), grid_name(2, 0), grid_name(2, 1)}));
+}
+
 TEST_F(CityWalk, TheUnloadStepRemovesEntitiesWithinItsBudgetAndSuspendsThem) {
   start_city(4);
   stream_suspension_install();
