@@ -14,6 +14,7 @@
 #include "app/pending_services.h"
 #include "world/streaming/region.h"
 #include "app/world.h"
+#include "app/world_hero.h"
 #include "core/base/process_flags.h"
 #include "core/base/stub_log.h"
 #include "core/math/matrix4x4.h"
@@ -117,15 +118,6 @@ void install_entity_world_services() {
 generic_interface* hero_player_interface(world* w) {
   if (w == nullptr || w->hero == nullptr) return nullptr;
   return entity_get_interface(w->hero, interface_type_player);
-}
-
-// Undoes the hero freeze the session leaves behind.
-void release_frozen_hero(entity* hero) {
-  hero->flags2 &= ~0x4000u;  // bit 14: the hero's controls frozen
-  hero->unsuspend(0);
-  generic_interface* player = entity_get_interface(hero, interface_type_player);
-  if (player != nullptr) player_interface_set_controls_enabled(player, true);
-  // TODO(ai): pop the hero's AI disable when it has an AI core.
 }
 
 // The save storage the game asks for: four slots of at most 20000 bytes.
@@ -381,9 +373,12 @@ void game::end_session() {
   while (hero_freeze_count > 0) {
     --hero_freeze_count;
     if (hero_freeze_count == 0 && world_object != nullptr && world_object->hero != nullptr) {
-      release_frozen_hero(world_object->hero);
+      hero_apply_freeze(world_object->hero, false);
     }
   }
+  // The hero's states are kept in the world that goes with it; the chase
+  // camera and the hero go first.
+  world_remove_hero(world_object, false);
   entity_registries_clear();
   tree_layer_end_session();
   delete world_object;

@@ -50,6 +50,17 @@ class game {
   // Pauses unless paused, and marks the pause as the time dilation's.
   void pause_for_dilation();
 
+  // Freeze requests on the hero are counted: only the first freeze and the
+  // last release act (controls frozen, suspended, its player interface off,
+  // its AI disabled). A release with none outstanding does nothing. Nothing
+  // at all when the world has no hero.
+  void set_hero_frozen(bool freeze);
+  // Switches the world's animated camera on or off through its debug
+  // camera set with the blend time; nothing while it is suppressed or
+  // already in that state. The name hash picks the member of the driving
+  // entity that animates it (0: the entity itself).
+  void set_animated_camera_enabled(bool enable, uint32_t name_hash, float blend_time);
+
   // Moves the hero to `position` (keeping its rotation), the world's camera
   // with it (move_camera: by the same offset; else 2 units above and 2
   // behind the hero); keep_regions keeps the regions around the position.
@@ -171,6 +182,9 @@ struct session_named_objects {
   uint32_t controller_1 = 0;
 };
 session_named_objects resolve_session_named_objects();
+// The hero's freeze, as the first freeze and the last release of
+// game::set_hero_frozen apply it (the session's end too).
+void hero_apply_freeze(entity* hero, bool freeze);
 // Places the hero at the start of play (the district-loaded hook of the
 // region table while the hero has not been placed).
 void place_hero_at_start();

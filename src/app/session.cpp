@@ -4,19 +4,24 @@
 #include "app/app.h"
 #include "app/game.h"
 #include "app/game_packs.h"
-#include "world/streaming/region.h"
 #include "app/world.h"
+#include "app/world_hero.h"
 #include "core/base/render_skip.h"
 #include "core/base/stub_log.h"
+#include "core/debug/debug.h"
 #include "core/math/matrix4x4.h"
 #include "core/strings/string_hash.h"
 #include "entity/model/entity.h"
 #include "entity/handles/entity_id.h"
+#include "entity/interface_tables/entity_interface_table.h"
+#include "hero/cameras/camera.h"
+#include "hero/player_interface/player_interface_steps.h"
 #include "audio/game_sound.h"
 #include "render/world/camera_render_data.h"
 #include "resources/packs/resource_partition.h"
 #include "script/registry/script_native_classes.h"
 #include "script/script_manager.h"
+#include "world/streaming/region.h"
 #include "world/weapons/weapon_frames.h"
 
 bool world_started = false;
@@ -87,39 +92,50 @@ void start_game_session(bool request_only, bool already_requested) {
 
   partition_streamer_wait_until_settled(level_partition, nullptr);
   level_context_enter();
-  if (g->world_object != nullptr) g->world_object->director.reset();
+  world* w = g->world_object;
+  // The level's districts, from its district graph in the level's pack.
+  if (w != nullptr) w->create_region_tree(g->level_name.c_str());
+  if (w != nullptr) w->director.reset();
   // The fixed named objects are asked of their classes once the registry
   // exists; nothing keeps the answers, compiled code resolves its own
   // constants when it links.
   resolve_session_named_objects();
   start_session_scripts();
-  // TODO(render): the level's district information and its level data
-  // (type 7) with the flicker start.
+  // TODO(world): the level's district information (named from
+  // level_name_hash, kind 2) applied to the region table with
+  // region_table::apply_district_info once its reader exists.
+  // TODO(render): the level data (type 7) with the flicker start.
   // TODO(world): the level handed to the mission manager, the quest manager,
   // the spawn-data persistence, the quest giver status and the region spawn
   // manager; the "vehicles" resource, the light flickers, the vehicle
   // placement and the road graph.
-  world* w = g->world_object;
-  // Without a region table nothing streams, and the hero is placed at once.
-  if (w != nullptr && w->regions != nullptr)
-    w->regions->start_streaming(place_hero_at_start);
-  else
+  if (w != nullptr && w->regions != nullptr) w->regions->start_streaming(place_hero_at_start);
+  // A level without districts loads none, so no district-loaded hook would
+  // ever place the hero and the world load would wait for ever.
+  if (!g->hero_placed && (w == nullptr || w->regions == nullptr || w->regions->regions.empty())) {
+    debug_printf("start_game_session: the level %s has no districts; the hero is placed at once\n", g->level_name.c_str());
     place_hero_at_start();
+  }
   // TODO(script): the world's own script executable, loaded from the
   // level's first pack slot as the manager's main executable
   // (load_script_executable with script_load_main), once the world carries
   // the name of its script; then script_set_global_object with the main
   // executable's global object and instance once that executable has
   // started, and script_clear_global_object when the world is torn down.
-  // TODO(render): the world's script state bound to the script manager and
-  // the world's set-up with the hero's start transform and the name kept in
-  // the save-game storage.
+  // TODO(render): the world's script state bound to the script manager,
+  // and the rest of the world's set-up with the hero's start transform and
+  // the name kept in the save-game storage.
+  debug_cameras_create(w);
+  world_start_hero(w, g->hero_character, 0);
   if (g->quit_requested) return;
 
   g->chase_camera = w != nullptr ? w->camera_object : nullptr;
   g->current_camera = g->chase_camera;
-  // TODO(hero): a game camera whose mode is below 1 is raised to 1;
-  // TODO(render): the world's visibility for the camera.
+  if (g->current_camera != nullptr) {
+    // A game camera starts with at least one blend step.
+    if (g->current_camera->is_game_camera()) g->current_camera->raise_dirty(1);
+    // TODO(render): the world's visibility set up for the camera.
+  }
 
   sound_start_session();
   g->load_timer.restart();
@@ -135,14 +151,25 @@ void place_hero_at_start() {
   matrix4x4 start;
   start.set_identity();
   bool found = false;
-  // TODO(resources): the start region's reference point when the region
-  // table knows a region of that name.
+  if (!start_region_name.empty() && w != nullptr && w->regions != nullptr) {
+    if (region* r = region_table_find(w->regions, compute_string_hash(start_region_name.c_str()))) {
+      start.m[3][0] = r->reference_point.x;
+      start.m[3][1] = r->reference_point.y;
+      start.m[3][2] = r->reference_point.z;
+      found = true;
+    }
+  }
   if (!found && g->start_at_hero_start) {
     uint32_t id = compute_string_hash("HERO_START");
-    entity_base* marker = find_entity(&id, 28);
+    entity_base* marker = find_entity_any_flavor(&id);
     if (marker != nullptr && marker->world_po != nullptr) {
       matrix4x4_copy(start, *marker->world_po);
       found = true;
+    } else {
+      // A level without its start marker still starts: where the hero was
+      // saved, which is the origin for a new game.
+      debug_printf("place_hero_at_start: the level has no HERO_START marker; the hero starts at (%g, %g, %g)\n",
+                   g->saved_hero_position.x, g->saved_hero_position.y, g->saved_hero_position.z);
     }
   }
   if (!found) {
@@ -159,4 +186,49 @@ void place_hero_at_start() {
   if (w != nullptr) target = w->hero != nullptr ? w->hero : w->fallback_entity;
   if (target != nullptr) target->set_rel_po(start);
   g->hero_placed = true;
+}
+
+void hero_apply_freeze(entity* hero, bool freeze) {
+  if (hero == nullptr) return;
+  // Bit 14 of the second flag word: the hero's controls are frozen.
+  if (freeze)
+    hero->flags2 |= 0x4000u;
+  else
+    hero->flags2 &= ~0x4000u;
+  if (freeze)
+    hero->suspend(0);
+  else
+    hero->unsuspend(0);
+  generic_interface* player = entity_get_interface(hero, interface_type_player);
+  if (player != nullptr) player_interface_set_controls_enabled(player, !freeze);
+  // TODO(ai): push (freeze) or pop (release) an AI disable on the hero's AI
+  // core when it has one.
+}
+
+void game::set_hero_frozen(bool freeze) {
+  entity* hero = world_object != nullptr ? world_object->hero : nullptr;
+  if (world_object != nullptr && hero == nullptr) return;
+  const int32_t before = hero_freeze_count;
+  hero_freeze_count += freeze ? 1 : -1;
+  if (hero_freeze_count < 0) hero_freeze_count = 0;
+  // Only the change across 0 acts: the first freeze, the last release.
+  const bool acts = freeze ? before == 0 && hero_freeze_count == 1 : before == 1 && hero_freeze_count == 0;
+  if (acts) hero_apply_freeze(hero, freeze);
+}
+
+void game::set_animated_camera_enabled(bool enable, uint32_t name_hash, float blend_time) {
+  world* w = world_object;
+  if (w == nullptr || animated_camera_suppressed || w->director.animated_enabled == enable) return;
+  // TODO(render): the director's blend controller carries the switch over
+  // the blend time; until it exists the switch is at once.
+  w->debug_cameras.set_animated_camera(w->director, enable, blend_time, 0, 0, name_hash, false);
+  camera* animated = w->director.animated_camera;
+  if (enable) {
+    // TODO(hero): the animated and the current camera linked to each other.
+    return;
+  }
+  if (animated != nullptr) {
+    animated->set_held(false);
+    // TODO(hero): the world camera and the animated camera linked to each other.
+  }
 }

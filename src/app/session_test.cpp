@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "app/game_test_support.h"
+#include "hero/cameras/camera.h"
 #include "core/files/nfl.h"
 #include "core/jobs/job_queue.h"
 #include "core/memory/heap.h"
@@ -115,7 +116,10 @@ TEST_F(SessionScripts, TheWorldKeepsBusyTeachingAndTheNamedObjectsResolveThrough
   EXPECT_NE(named.hero_start, 0u);
   EXPECT_EQ(named.controller_1, script_controller_resolve_constant("CONTROLLER_1"));
   EXPECT_EQ(named.controller_1 != 0, g_script_controller != nullptr);
-  EXPECT_EQ(named.tavik_cam, 0u) << "no debug camera in this world";
+  // The session made its two debug cameras, which answer by name too.
+  ASSERT_NE(g_game->world_object->debug_cameras.tavik, nullptr);
+  EXPECT_EQ(named.tavik_cam, g_game->world_object->debug_cameras.tavik->handle);
+  EXPECT_EQ(named.animated_cam, g_game->world_object->debug_cameras.animated->handle);
   marker.unregister_by_id();
 }
 

@@ -1,5 +1,6 @@
 #include "app/world.h"
 
+#include <cmath>
 #include <cstring>
 #include <iterator>
 
@@ -15,8 +16,12 @@
 #include "interfaces/interface_statics.h"
 #include "hero/player_interface/player_interface_steps.h"
 #include "resources/classes/register_mash_classes.h"
+#include "core/debug/debug.h"
+#include "core/strings/string_hash.h"
+#include "hero/cameras/camera.h"
 #include "script/events/brisc_library_parameter_event.h"
 #include "world/missions/cut_scene_player.h"
+#include "world/streaming/region.h"
 
 world* g_world = nullptr;
 
@@ -42,6 +47,12 @@ void destroy_entities(world_entity_list& list) {
   list.entities.clear();
 }
 
+// The world box of a region's bounds leaf.
+bool region_world_box(const region& r, vector3d& lo, vector3d& hi) {
+  // TODO(physics): the box leaf's world box once collision has it.
+  return false;
+}
+
 }  // namespace
 
 bool scene_anim_name_less::operator()(const mString& a, const mString& b) const {
@@ -61,8 +72,15 @@ world::world()
       hero(nullptr),
       camera_object(nullptr),
       fallback_entity(nullptr),
-      busy_teaching(nullptr) {
+      busy_teaching(nullptr),
+      default_camera(nullptr),
+      hero_camera(nullptr),
+      region_flag(0),
+      override_scene(0) {
   platform::call_log_record("engine", "world::world");
+  // The clock's time source. TODO(entity): given its time interface at once,
+  // once there is a time interface to give.
+  clock.owner = new entity();
   // Every fix-up that restores a class table relies on the registry.
   bind_entity_mash_classes();
   bind_script_event_mash_classes();
@@ -82,9 +100,86 @@ world::~world() {
   for (auto& entry : scene_anims_by_name) delete entry.second;
   scene_anims_by_name.clear();
   delayed.clear();
+  // The debug cameras and the chase camera are the world's own: out of the
+  // entity list first, so they are destroyed once.
+  entity_list.remove(debug_cameras.tavik);
+  entity_list.remove(debug_cameras.animated);
+  entity_list.remove(hero_camera);
+  director.tavik_camera = nullptr;
+  director.animated_camera = nullptr;
+  if (camera_object == hero_camera) camera_object = nullptr;
+  delete hero_camera;
+  hero_camera = nullptr;
   destroy_entities(entity_list);
-  // TODO(resources): the region table; TODO(script), TODO(world): the
-  // script and weapon leftovers; TODO(audio): the clock's sound slow-down.
+  hero = nullptr;
+  delete regions;
+  regions = nullptr;
+  delete clock.owner;
+  clock.owner = nullptr;
+  // TODO(script), TODO(world): the script and weapon leftovers.
+}
+
+entity* world::get_hero_or_default_camera() const {
+  return hero != nullptr ? hero : static_cast<entity*>(default_camera);
+}
+
+void world::create_region_tree(const char* level_name) {
+  if (regions != nullptr) return;
+  regions = new region_table(level_name != nullptr ? level_name : "");
+}
+
+matrix4x4& hero_start_transform(matrix4x4& out) {
+  out.set_identity();
+  const entity_base* source = g_world != nullptr ? g_world->hero : nullptr;
+  if (source == nullptr) {
+    uint32_t id = compute_string_hash("HERO_START");
+    source = find_entity_any_flavor(&id);
+  }
+  if (source == nullptr || source->world_po == nullptr) {
+    debug_printf("hero_start_transform: neither a hero nor a HERO_START marker; the hero starts at the origin\n");
+    return out;
+  }
+  matrix4x4_copy(out, *source->world_po);
+  if (out.m[1][0] == 0.0f && out.m[1][1] == 1.0f && out.m[1][2] == 0.0f) return out;
+  // Stood upright: the forward axis flattened onto the ground, or the world's
+  // z axis when it points almost straight up.
+  vector3d forward(0.0f, 0.0f, 1.0f);
+  if (!(out.m[2][1] > 0.99f)) {
+    forward = vector3d(out.m[2][0], 0.0f, out.m[2][2]);
+    forward.normalize();
+  }
+  // right = (0, 1, 0) x forward.
+  const vector3d right(forward.z, 0.0f, -forward.x);
+  out.m[0][0] = right.x;
+  out.m[0][1] = right.y;
+  out.m[0][2] = right.z;
+  out.m[0][3] = 0.0f;
+  out.m[1][0] = 0.0f;
+  out.m[1][1] = 1.0f;
+  out.m[1][2] = 0.0f;
+  out.m[1][3] = 0.0f;
+  out.m[2][0] = forward.x;
+  out.m[2][1] = forward.y;
+  out.m[2][2] = forward.z;
+  out.m[2][3] = 0.0f;
+  // TODO(core): matrix4x4_orthonormalize once the shared math has it; the
+  // rows built here are already orthonormal.
+  return out;
+}
+
+void world_bounds(vector3d& min_out, vector3d& max_out) {
+  min_out = vector3d(region_unknown_position, region_unknown_position, region_unknown_position);
+  max_out = vector3d(-region_unknown_position, -region_unknown_position, -region_unknown_position);
+  region_table* table = g_world != nullptr ? g_world->regions : nullptr;
+  if (table == nullptr) return;
+  for (region* r : table->regions) {
+    if (r == nullptr) continue;
+    vector3d lo;
+    vector3d hi;
+    if (!region_world_box(*r, lo, hi)) continue;
+    min_out = vector3d(std::fmin(min_out.x, lo.x), std::fmin(min_out.y, lo.y), std::fmin(min_out.z, lo.z));
+    max_out = vector3d(std::fmax(max_out.x, hi.x), std::fmax(max_out.y, hi.y), std::fmax(max_out.z, hi.z));
+  }
 }
 
 // ---- scene animations ----

@@ -8,6 +8,9 @@
 #include <map>
 #include <vector>
 
+#include "app/debug_camera_set.h"
+#include "core/math/matrix4x4.h"
+#include "core/math/vector3d.h"
 #include "core/strings/mstring.h"
 #include "entity/handles/entity_id.h"
 #include "render/world/camera_director.h"
@@ -65,6 +68,17 @@ class world {
   // and destroys those whose time is up and that are no longer visible.
   void advance_delayed_destroys(float dt);
 
+  // The hero, or the default camera when there is no hero.
+  entity* get_hero_or_default_camera() const;
+  // The flag byte entities take into their region placement when they
+  // re-enter the world.
+  uint8_t get_region_flag() const { return region_flag; }
+
+  // ---- the region table ----
+  // Makes the region table of the level of that name (its district graph is
+  // the level's ".dsg"); a table the world already has is kept.
+  void create_region_tree(const char* level_name);
+
   // ---- fields, in the world's order ----
   uint32_t scene_anim_counter;  // the id of the last animation started
   std::map<mString, scene_anim*, scene_anim_name_less> scene_anims_by_name;
@@ -80,10 +94,39 @@ class world {
   entity* fallback_entity;  // placed at the start of play when there is no hero
   // The script variable "busy_teaching", looked up at the session start.
   void* busy_teaching;
+
+  // ---- the hero across its restarts ----
+  mString hero_name;       // the hero's character; kept when a start names none
+  camera* default_camera;  // the camera the world falls back on without a hero; TODO(hero): nothing makes it yet
+  camera* hero_camera;     // owned: the chase camera made with the hero; null without one
+  // What the hero's removal keeps for the next hero: its AI-disable count,
+  // whether it was suspended, bit 14 of its second flag word and the byte
+  // its player interface reports.
+  struct saved_hero_state {
+    int32_t ai_disable_count = 0;
+    uint8_t suspended = 0;
+    uint8_t controls_frozen = 0;
+    uint8_t player_byte = 0;
+  } saved_hero;
+  // Handed to entities when they re-enter the world (game::get_region_flag).
+  uint8_t region_flag;
+  // Non-zero when a scene replaces the world's own; nothing sets it.
+  uint32_t override_scene;
+  debug_camera_set debug_cameras;
 };
 
 // The process-wide world, kept equal to the game's.
 extern world* g_world;
+
+// The hero's start transform into `out`: the hero's world transform, or the
+// "HERO_START" marker's when there is no hero, stood upright when its up row
+// is not exactly (0, 1, 0). With neither, the identity at the origin, with a
+// report. Returns `out`.
+matrix4x4& hero_start_transform(matrix4x4& out);
+
+// The smallest and largest corner of the union of every region's world box;
+// without regions the outputs stay at +FLT_MAX and -FLT_MAX.
+void world_bounds(vector3d& min_out, vector3d& max_out);
 
 // The time factor of an entity: its own time when it has a time interface,
 // else the global time scale of the world clock (at least 0.01).

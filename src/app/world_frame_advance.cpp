@@ -11,6 +11,7 @@
 #include "app/district_streaming_link.h"
 #include "world/streaming/region.h"
 #include "app/world.h"
+#include "app/world_hero.h"
 #include "core/base/stub_log.h"
 #include "entity/model/entity.h"
 #include "entity/interface_tables/entity_interface_table.h"
@@ -69,7 +70,7 @@ void world_frame_advance(world* w, float dt) {
   mark("animation_step_done", 0.0f);
 
   mark("world_clock::frame_advance", dt);  // 1
-  w->clock.frame_advance(dt);
+  world_clock_advance(&w->clock, dt);
 
   mark("advance_delayed_destroys", dt);  // 2
   w->advance_delayed_destroys(dt);

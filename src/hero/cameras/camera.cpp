@@ -41,4 +41,5 @@ bool tavik_camera::set_collide(bool on) {
   return on;
 }
 
-animated_camera::animated_camera(string_hash name) : game_camera(name, nullptr) {}
+animated_camera::animated_camera(string_hash name)
+    : game_camera(name, nullptr), blend_rate(0.0f), target_id(0), source(nullptr), loop(false) {}

@@ -97,6 +97,23 @@ class animated_camera : public game_camera {
 
   bool is_animated_camera() const override { return true; }
   uint32_t get_flavor() const override { return 18; }  // "ANIMATED_CAMERA"
+
+  // What a script's switch to the animated camera sets: the rate it blends
+  // in at, the id of the entity it looks at (0: none), the entity whose
+  // animation drives it (null: none) and whether the animation loops.
+  // TODO(hero): the animation playback that reads them.
+  float blend_rate;
+  uint32_t target_id;
+  entity_base* source;
+  bool loop;
+};
+
+// The hero's chase camera, which follows the hero through the camera modes.
+// TODO(hero): the modes and the rule that chooses among them; for now it is
+// a game camera that targets the hero.
+class quellan_camera : public game_camera {
+ public:
+  quellan_camera(string_hash name, entity_base* hero) : game_camera(name, hero) {}
 };
 
 // The camera behind an entity, or null when the entity is not a camera.

@@ -1,0 +1,69 @@
+#include "app/debug_camera_set.h"
+
+#include "app/world.h"
+#include "core/strings/string_hash.h"
+#include "entity/events/event_callback.h"
+#include "entity/handles/entity_handle.h"
+#include "hero/cameras/camera.h"
+
+namespace {
+
+// The order the callbacks are attached in; they are detached with STOP first.
+const char* const rumble_events[4] = {"RUMBLE_LOW", "RUMBLE_MEDIUM", "RUMBLE_HIGH", "RUMBLE_STOP"};
+constexpr int detach_order[4] = {3, 0, 1, 2};
+
+// Below this a blend time is taken as the rate itself.
+constexpr float shortest_blend_time = 0.0001f;
+
+}  // namespace
+
+debug_camera_set::debug_camera_set()
+    : tavik(nullptr), tavik_handle(0), spare(0), animated(nullptr) {}
+
+debug_camera_set::~debug_camera_set() {
+  detach_rumble_callbacks();
+  delete tavik;
+  tavik = nullptr;
+  tavik_handle = 0;
+  delete animated;
+  animated = nullptr;
+}
+
+void debug_camera_set::detach_rumble_callbacks() {
+  for (int k : detach_order) rumble_callbacks[k].remove(tavik_handle, compute_string_hash(rumble_events[k]));
+}
+
+void debug_camera_set::set_animated_camera(camera_director& director, bool enable, float blend_time,
+                                           uint32_t follow_handle, uint32_t source_handle, uint32_t member_hash,
+                                           bool loop_flag) {
+  director.animated_enabled = enable;
+  if (!enable || animated == nullptr) return;
+  animated->blend_rate = blend_time > shortest_blend_time ? 1.0f / blend_time : blend_time;
+  keld_base* follow = entity_from_handle(follow_handle);
+  animated->target_id =
+      follow != nullptr && follow->is_entity_base() ? static_cast<entity_base*>(follow)->id : 0;
+  keld_base* source = entity_from_handle(source_handle);
+  entity_base* driver = source != nullptr && source->is_entity_base() ? static_cast<entity_base*>(source) : nullptr;
+  if (driver != nullptr && driver->is_conglomerate() && member_hash != 0) {
+    // TODO(entity): the conglomerate's member of that name drives it; until
+    // members can be found by name the conglomerate itself does.
+  }
+  animated->source = driver;
+  animated->loop = loop_flag;
+}
+
+void debug_cameras_create(world* w) {
+  if (w == nullptr) return;
+  debug_camera_set& set = w->debug_cameras;
+  if (set.animated != nullptr || set.tavik != nullptr) return;
+  set.animated = new animated_camera(string_hash("ANIMATED_CAM"));
+  w->entity_list.add(set.animated);
+  set.tavik = new tavik_camera(string_hash("TAVIK_CAM"));
+  w->entity_list.add(set.tavik);
+  set.tavik_handle = set.tavik->handle;
+  w->director.animated_camera = set.animated;
+  w->director.tavik_camera = set.tavik;
+  for (int k = 0; k < 4; ++k)
+    set.rumble_callbacks[k].add(set.tavik_handle, compute_string_hash(rumble_events[k]), event_count_callback, 0);
+  w->camera_object = set.tavik;
+}
