@@ -2,6 +2,7 @@
 // images of the packs in the current resource context.
 #include <gtest/gtest.h>
 
+#include "app/entity_template_test_support.h"
 #include "app/game_test_support.h"
 #include "core/strings/string_hash.h"
 #include "entity/handles/entity_id.h"
@@ -12,40 +13,10 @@
 
 namespace {
 
-using pack_test::part_buffer;
-
-constexpr uint32_t template_type = 92;
-
 uint32_t hash_of(const char* text) { return compute_string_hash(text); }
 
-// An entity image with the given id, visible, at the identity.
-std::vector<uint8_t> template_image(uint32_t id) {
-  entity_image_contents c;
-  c.id = id;
-  c.flags = entity_base::flag_visible;
-  c.flags2 = 0;
-  return entity_image_write(c);
-}
-
-// A pack fixed up into a free-standing loaded slot. A text resource keeps
-// the pack from being a pack of templates only.
-struct template_pack {
-  explicit template_pack(const std::vector<std::pair<const char*, uint32_t>>& templates)
-      : build(make(templates)), part(build.part0) {
-    slot.part_buffer[0] = part.data;
-    slot.directory = pack_directory_fix_up(part.data, part.size, &slot, "templates");
-    slot.state = pack_slot_loaded;
-  }
-  static pack_build make(const std::vector<std::pair<const char*, uint32_t>>& templates) {
-    pack_writer w;
-    w.add("note.TXT", 3, text_resource_image("note"));
-    for (const auto& [name, id] : templates) w.add_hashed(hash_of(name), template_type, template_image(id));
-    return w.build();
-  }
-  pack_build build;
-  part_buffer part;
-  worldly_pack_slot slot;
-};
+using game_test::template_image;
+using game_test::template_pack;
 
 class EntityTemplates : public game_test::app_fixture {
  protected:

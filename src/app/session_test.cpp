@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <thread>
 
 #include "app/game_test_support.h"
@@ -135,6 +136,163 @@ TEST_F(SessionWithoutScripts, ALevelWithoutScriptsStillPlays) {
   play();
   EXPECT_FALSE(g_script_manager->master_vars_loaded());
   EXPECT_EQ(g_game->world_object->busy_teaching, nullptr);
+}
+
+// ---- the hero's placement at the start of play ----
+
+class HeroPlacement : public game_test::app_fixture {
+ protected:
+  void SetUp() override {
+    app_fixture::SetUp();
+    w = g_game->world_object;
+    w->fallback_entity = &placed;
+    g_game->saved_hero_position = vector3d(4.0f, 5.0f, 6.0f);
+  }
+  void TearDown() override {
+    w->fallback_entity = nullptr;
+    start_region_name = mString();
+    app_fixture::TearDown();
+  }
+  const matrix4x4& placement() const { return *placed.world_po; }
+
+  world* w = nullptr;
+  entity placed{string_hash("PLACED"), 0};
+  debug_capture capture;
+};
+
+// A marker turned a quarter about the up axis (upright) or leaning over.
+matrix4x4 marker_transform(bool tilted) {
+  matrix4x4 po;
+  po.set_identity();
+  if (tilted) {
+    po.m[1][0] = 0.6f;
+    po.m[1][1] = 0.8f;
+    po.m[2][0] = -0.8f;
+    po.m[2][1] = 0.6f;
+    po.m[2][2] = 0.0f;
+    po.m[0][2] = 1.0f;
+    po.m[0][0] = 0.0f;
+  } else {
+    po.m[0][0] = 0.0f;
+    po.m[0][2] = -1.0f;
+    po.m[2][0] = 1.0f;
+    po.m[2][2] = 0.0f;
+  }
+  po.m[3][0] = 10.0f;
+  po.m[3][1] = 20.0f;
+  po.m[3][2] = 30.0f;
+  return po;
+}
+
+TEST_F(HeroPlacement, TheHeroStartsAtTheMarkerUprightOrAtTheSavedPositionWithAReport) {
+  const struct {
+    const char* what;
+    bool marker;
+    bool tilted;
+    bool at_hero_start;
+    const char* region_name;
+    vector3d position;
+    bool marker_rotation;  // else the identity
+    bool reported;
+  } cases[] = {
+      {"the marker as it stands", true, false, true, "", {10, 20, 30}, true, false},
+      {"a leaning marker keeps only its position", true, true, true, "", {10, 20, 30}, false, false},
+      {"a start region the table does not know", true, false, true, "NOWHERE", {10, 20, 30}, true, false},
+      {"no marker in the level", false, false, true, "", {4, 5, 6}, false, true},
+      {"the marker is not asked for", true, false, false, "", {4, 5, 6}, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::unique_ptr<entity> marker;
+    if (c.marker) {
+      marker = std::make_unique<entity>(string_hash("HERO_START"), 0);
+      marker->set_rel_po(marker_transform(c.tilted));
+      marker->register_by_id();
+    }
+    g_game->start_at_hero_start = c.at_hero_start;
+    g_game->hero_placed = false;
+    start_region_name = mString(c.region_name);
+    debug_capture::text().clear();
+
+    place_hero_at_start();
+
+    EXPECT_TRUE(g_game->hero_placed);
+    EXPECT_EQ(placement().m[3][0], c.position.x);
+    EXPECT_EQ(placement().m[3][1], c.position.y);
+    EXPECT_EQ(placement().m[3][2], c.position.z);
+    matrix4x4 rotation = c.marker_rotation ? marker_transform(false) : matrix4x4();
+    if (!c.marker_rotation) rotation.set_identity();
+    for (int row = 0; row < 3; ++row)
+      for (int col = 0; col < 3; ++col) EXPECT_EQ(placement().m[row][col], rotation.m[row][col]) << row << col;
+    EXPECT_EQ(capture.contains("no HERO_START marker"), c.reported) << debug_capture::text();
+    if (marker != nullptr) marker->unregister_by_id();
+  }
+}
+
+TEST_F(HeroPlacement, WithNeitherHeroNorFallbackNothingMovesButTheHeroCountsAsPlaced) {
+  w->fallback_entity = nullptr;
+  g_game->hero_placed = false;
+  place_hero_at_start();
+  EXPECT_TRUE(g_game->hero_placed);
+}
+
+// ---- the hero freeze ----
+
+class counting_hero : public entity {
+ public:
+  counting_hero() : entity(string_hash("HERO"), 0) {}
+  void suspend(uint32_t) override { ++suspends; }
+  void unsuspend(uint32_t) override { ++unsuspends; }
+  int suspends = 0;
+  int unsuspends = 0;
+};
+
+class HeroFreeze : public game_test::app_fixture {
+ protected:
+  void SetUp() override {
+    app_fixture::SetUp();
+    g_game->world_object->hero = &hero;
+  }
+  void TearDown() override {
+    g_game->world_object->hero = nullptr;
+    app_fixture::TearDown();
+  }
+  bool controls_frozen() const { return (hero.flags2 & 0x4000u) != 0; }
+  counting_hero hero;
+};
+
+TEST_F(HeroFreeze, OnlyTheFirstFreezeAndTheLastReleaseAct) {
+  g_game->set_hero_frozen(true);
+  g_game->set_hero_frozen(true);
+  EXPECT_EQ(g_game->hero_freeze_count, 2);
+  EXPECT_TRUE(controls_frozen());
+  EXPECT_EQ(hero.suspends, 1);
+
+  g_game->set_hero_frozen(false);  // one request still holds it
+  EXPECT_EQ(g_game->hero_freeze_count, 1);
+  EXPECT_TRUE(controls_frozen());
+  EXPECT_EQ(hero.unsuspends, 0);
+
+  g_game->set_hero_frozen(false);
+  EXPECT_EQ(g_game->hero_freeze_count, 0);
+  EXPECT_FALSE(controls_frozen());
+  EXPECT_EQ(hero.unsuspends, 1);
+
+  g_game->set_hero_frozen(false);  // none outstanding: the count stays at 0
+  EXPECT_EQ(g_game->hero_freeze_count, 0);
+  EXPECT_EQ(hero.unsuspends, 1);
+
+  g_game->set_hero_frozen(true);  // and the next freeze acts again
+  EXPECT_EQ(g_game->hero_freeze_count, 1);
+  EXPECT_EQ(hero.suspends, 2);
+  g_game->set_hero_frozen(false);
+}
+
+TEST_F(HeroFreeze, AWorldWithoutAHeroTakesNoRequests) {
+  g_game->world_object->hero = nullptr;
+  g_game->set_hero_frozen(true);
+  EXPECT_EQ(g_game->hero_freeze_count, 0);
+  EXPECT_EQ(hero.suspends, 0);
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include "anim/scene_anim.h"
 #include "audio/game_sound.h"
 #include "app/game_test_support.h"
+#include "app/world_hero.h"
+#include "fixtures/debug_capture.h"
 #include "resources/classes/mash_class_registry.h"
 #include "script/events/brisc_library_parameter_event.h"
 #include "script/events/brisc_parameter_event.h"
@@ -201,6 +203,98 @@ TEST_F(World, AWorldRegistersTheClassesAndDestroysItsEntities) {
     ASSERT_NE(entry, nullptr);
     EXPECT_NE(entry->vtable, nullptr);
   }
+}
+
+// ---- start-up utilities ----
+
+// A transform from its z row (forward) and up row, at (1, 2, 3).
+matrix4x4 facing(const vector3d& x, const vector3d& y, const vector3d& z) {
+  matrix4x4 po;
+  po.set_identity();
+  const vector3d rows[3] = {x, y, z};
+  for (int r = 0; r < 3; ++r) {
+    po.m[r][0] = rows[r].x;
+    po.m[r][1] = rows[r].y;
+    po.m[r][2] = rows[r].z;
+  }
+  po.m[3][0] = 1.0f;
+  po.m[3][1] = 2.0f;
+  po.m[3][2] = 3.0f;
+  return po;
+}
+
+TEST_F(World, TheHeroStartTransformStandsUpright) {
+  const float s = 0.6f;
+  const float c = 0.8f;
+  const struct {
+    const char* what;
+    matrix4x4 in;
+    vector3d right, forward;
+  } cases[] = {
+      {"upright already: unchanged", facing({c, 0, -s}, {0, 1, 0}, {s, 0, c}), {c, 0, -s}, {s, 0, c}},
+      {"leaning: forward flattened", facing({1, 0, 0}, {0, c, -s}, {0, s, c}), {1, 0, 0}, {0, 0, 1}},
+      {"leaning sideways: forward kept", facing({c, s, 0}, {-s, c, 0}, {0, 0, 1}), {1, 0, 0}, {0, 0, 1}},
+      {"looking straight up: the world's z", facing({1, 0, 0}, {0, 0, -1}, {0, 1, 0}), {1, 0, 0}, {0, 0, 1}},
+      {"facing back, tilted", facing({-c, -s, 0}, {-s, c, 0}, {0, 0, -1}), {-1, 0, 0}, {0, 0, -1}},
+  };
+  entity hero(string_hash("THE_HERO"), 0);
+  w->hero = &hero;
+  for (const auto& t : cases) {
+    SCOPED_TRACE(t.what);
+    hero.set_rel_po(t.in);
+    matrix4x4 out;
+    EXPECT_EQ(&hero_start_transform(out), &out);
+    const vector3d want[3] = {t.right, {0, 1, 0}, t.forward};
+    for (int r = 0; r < 3; ++r) {
+      EXPECT_NEAR(out.m[r][0], want[r].x, 1e-6f) << r;
+      EXPECT_NEAR(out.m[r][1], want[r].y, 1e-6f) << r;
+      EXPECT_NEAR(out.m[r][2], want[r].z, 1e-6f) << r;
+    }
+    EXPECT_EQ(out.m[3][0], 1.0f);
+    EXPECT_EQ(out.m[3][1], 2.0f);
+    EXPECT_EQ(out.m[3][2], 3.0f);
+  }
+  w->hero = nullptr;
+}
+
+TEST_F(World, WithoutAHeroTheStartIsTheMarkerAndWithoutEitherTheOriginWithAReport) {
+  debug_capture capture;
+  entity marker(string_hash("HERO_START"), 0);
+  marker.set_rel_po(facing({1, 0, 0}, {0, 1, 0}, {0, 0, 1}));
+  marker.register_by_id();
+  matrix4x4 out;
+  hero_start_transform(out);
+  EXPECT_EQ(out.m[3][0], 1.0f);
+  EXPECT_EQ(out.m[3][2], 3.0f);
+  EXPECT_EQ(capture.count(), 0u);
+  marker.unregister_by_id();
+
+  hero_start_transform(out);
+  matrix4x4 identity;
+  identity.set_identity();
+  for (int r = 0; r < 4; ++r)
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(out.m[r][k], identity.m[r][k]);
+  EXPECT_TRUE(capture.contains("neither a hero nor a HERO_START marker"));
+}
+
+TEST_F(World, WithoutRegionsTheWorldBoundsAreEmpty) {
+  vector3d lo(0, 0, 0);
+  vector3d hi(0, 0, 0);
+  world_bounds(lo, hi);
+  EXPECT_EQ(lo.x, 3.4028235e38f);
+  EXPECT_EQ(lo.z, 3.4028235e38f);
+  EXPECT_EQ(hi.y, -3.4028235e38f);
+}
+
+TEST_F(World, TheClockHasItsOwnTimeSourceAndCopiesTheGamesPause) {
+  ASSERT_NE(w->clock.owner, nullptr);
+  world_clock_advance(&w->clock, 0.1f);
+  EXPECT_EQ(w->clock.paused, 0);
+  g_game->pause();
+  world_clock_advance(&w->clock, 0.1f);
+  EXPECT_EQ(w->clock.paused, 1);
+  EXPECT_EQ(w->clock.frame_count, 2u);
+  g_game->unpause();
 }
 
 }  // namespace

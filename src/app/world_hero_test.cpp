@@ -1,0 +1,196 @@
+// The hero's start and removal with its chase camera, the session's debug
+// cameras and the animated camera switch.
+#include "app/world_hero.h"
+
+#include <gtest/gtest.h>
+
+#include "app/entity_template_test_support.h"
+#include "app/game_test_support.h"
+#include "core/strings/string_hash.h"
+#include "entity/events/event_registry.h"
+#include "entity/handles/entity_handle.h"
+#include "hero/cameras/camera.h"
+#include "resources/packs/resource_context.h"
+
+namespace {
+
+class WorldHero : public game_test::app_fixture {
+ protected:
+  void SetUp() override {
+    app_fixture::SetUp();
+    w = g_game->world_object;
+    ASSERT_NE(heroes.slot.directory, nullptr);
+    resource_context_push(&heroes.slot);
+  }
+  void TearDown() override {
+    world_remove_hero(w, false);
+    resource_context_pop();
+    hero_start_offset = vector3d(0.0f, 0.0f, 0.0f);
+    app_fixture::TearDown();
+  }
+  world* w = nullptr;
+  game_test::template_pack heroes{{{"HERO", compute_string_hash("hero_template")}}};
+};
+
+TEST_F(WorldHero, TheHeroComesWithItsChaseCameraMadeCurrent) {
+  hero_start_offset = vector3d(1.0f, 2.0f, 3.0f);
+  world_start_hero(w, mString("ch_test"), 0);
+  ASSERT_NE(w->hero, nullptr);
+  EXPECT_EQ(w->hero->id, compute_string_hash("ch_test"));
+  EXPECT_STREQ(w->hero_name.c_str(), "ch_test");
+  EXPECT_NE(w->hero->flags2 & entity_base::flags2_hero, 0u);
+  vector3d at;
+  w->hero->get_abs_position(at);
+  EXPECT_EQ(at.x, 1.0f);
+  EXPECT_EQ(at.y, 2.0f);
+  EXPECT_EQ(at.z, 3.0f);
+
+  ASSERT_NE(w->hero_camera, nullptr);
+  EXPECT_EQ(w->hero_camera->id, compute_string_hash("CHASE_CAM"));
+  EXPECT_EQ(static_cast<game_camera*>(w->hero_camera)->target_handle, w->hero->handle);
+  EXPECT_EQ(w->camera_object, w->hero_camera);
+  EXPECT_EQ(g_game->current_camera, w->hero_camera);
+
+  const uint32_t hero_handle = w->hero->handle;
+  const uint32_t camera_handle = w->hero_camera->handle;
+  world_remove_hero(w, false);
+  EXPECT_EQ(w->hero, nullptr);
+  EXPECT_EQ(w->hero_camera, nullptr);
+  EXPECT_EQ(w->camera_object, nullptr);  // the default camera, which nothing made
+  EXPECT_EQ(g_game->current_camera, nullptr);
+  EXPECT_EQ(entity_from_handle(hero_handle), nullptr);
+  EXPECT_EQ(entity_from_handle(camera_handle), nullptr);
+}
+
+TEST_F(WorldHero, TheNextHeroTakesOverTheStatesTheLastOneLeft) {
+  world_start_hero(w, mString("ch_test"), 0);
+  ASSERT_NE(w->hero, nullptr);
+  w->hero->flags2 |= 0x4000u;  // controls frozen
+  w->hero->flags |= entity_base::flag_actor_suspended;
+  world_remove_hero(w, false);
+  EXPECT_EQ(w->saved_hero.controls_frozen, 1);
+  EXPECT_EQ(w->saved_hero.suspended, 1);
+
+  // An empty name starts the hero of the name kept.
+  world_start_hero(w, mString(), 0);
+  ASSERT_NE(w->hero, nullptr);
+  EXPECT_EQ(w->hero->id, compute_string_hash("ch_test"));
+  EXPECT_NE(w->hero->flags2 & 0x4000u, 0u);
+
+  w->hero->flags2 &= ~0x4000u;
+  w->hero->flags &= ~entity_base::flag_actor_suspended;
+  world_remove_hero(w, false);
+  world_start_hero(w, mString(), 0);
+  ASSERT_NE(w->hero, nullptr);
+  EXPECT_EQ(w->hero->flags2 & 0x4000u, 0u);
+}
+
+TEST_F(WorldHero, NoHeroWhileQuittingOrWithoutItsTemplate) {
+  g_game->quit_requested = true;
+  world_start_hero(w, mString("ch_named"), 0);
+  EXPECT_EQ(w->hero, nullptr);
+  EXPECT_EQ(w->hero_camera, nullptr);
+  EXPECT_STREQ(w->hero_name.c_str(), "ch_named");  // the name is taken all the same
+  g_game->quit_requested = false;
+
+  resource_context_push(nullptr);
+  world_start_hero(w, mString("ch_named"), 0);
+  EXPECT_EQ(w->hero, nullptr);
+  EXPECT_EQ(w->hero_camera, nullptr);
+  EXPECT_EQ(g_game->current_camera, nullptr);
+  resource_context_pop();
+}
+
+// ---- the debug cameras ----
+
+class DebugCameras : public game_test::app_fixture {
+ protected:
+  void SetUp() override {
+    app_fixture::SetUp();
+    w = g_game->world_object;
+    debug_cameras_create(w);
+  }
+  world* w = nullptr;
+};
+
+TEST_F(DebugCameras, BothCamerasAreMadeOnceAndTheFreeOneCountsItsRumbles) {
+  debug_camera_set& set = w->debug_cameras;
+  ASSERT_NE(set.tavik, nullptr);
+  ASSERT_NE(set.animated, nullptr);
+  EXPECT_EQ(set.tavik->id, compute_string_hash("TAVIK_CAM"));
+  EXPECT_EQ(set.animated->id, compute_string_hash("ANIMATED_CAM"));
+  EXPECT_EQ(set.tavik_handle, set.tavik->handle);
+  EXPECT_EQ(w->director.tavik_camera, set.tavik);
+  EXPECT_EQ(w->director.animated_camera, set.animated);
+  EXPECT_EQ(w->camera_object, set.tavik);  // until the hero's start
+
+  tavik_camera* first = set.tavik;
+  debug_cameras_create(w);
+  EXPECT_EQ(set.tavik, first);
+
+  const char* events[] = {"RUMBLE_LOW", "RUMBLE_MEDIUM", "RUMBLE_HIGH", "RUMBLE_STOP"};
+  raise_event(compute_string_hash("RUMBLE_HIGH"), set.tavik_handle);
+  raise_event(compute_string_hash("RUMBLE_HIGH"), set.tavik_handle);
+  raise_event(compute_string_hash("RUMBLE_STOP"), set.tavik_handle);
+  EXPECT_EQ(set.rumble_callbacks[0].count, 0u);
+  EXPECT_EQ(set.rumble_callbacks[2].count, 2u);
+  EXPECT_EQ(set.rumble_callbacks[3].count, 1u);
+
+  set.detach_rumble_callbacks();
+  for (const char* name : events) raise_event(compute_string_hash(name), set.tavik_handle);
+  EXPECT_EQ(set.rumble_callbacks[2].count, 2u);
+  for (const event_callback_ref& ref : set.rumble_callbacks) EXPECT_EQ(ref.callback_id, 0u);
+}
+
+TEST_F(DebugCameras, TheAnimatedCameraTakesItsBlendRateTargetAndSource) {
+  entity follow(string_hash("FOLLOWED"), 0);
+  entity source(string_hash("DRIVER"), 0);
+  const struct {
+    float blend_time;
+    float rate;
+  } blends[] = {{0.5f, 2.0f}, {0.0001f, 0.0001f}, {0.0f, 0.0f}, {0.00011f, 1.0f / 0.00011f}};
+  debug_camera_set& set = w->debug_cameras;
+  for (const auto& b : blends) {
+    set.set_animated_camera(w->director, true, b.blend_time, follow.handle, source.handle, 0, true);
+    EXPECT_FLOAT_EQ(set.animated->blend_rate, b.rate) << b.blend_time;
+  }
+  EXPECT_TRUE(w->director.animated_enabled);
+  EXPECT_EQ(set.animated->target_id, follow.id);
+  EXPECT_EQ(set.animated->source, &source);
+  EXPECT_TRUE(set.animated->loop);
+
+  // Handles that name nothing leave it without a target or a source.
+  set.set_animated_camera(w->director, true, 1.0f, 0, 0, 0, false);
+  EXPECT_EQ(set.animated->target_id, 0u);
+  EXPECT_EQ(set.animated->source, nullptr);
+  EXPECT_FALSE(set.animated->loop);
+
+  // Disabling only stores the byte.
+  set.set_animated_camera(w->director, false, 4.0f, follow.handle, source.handle, 0, true);
+  EXPECT_FALSE(w->director.animated_enabled);
+  EXPECT_EQ(set.animated->blend_rate, 1.0f);
+}
+
+TEST_F(DebugCameras, TheGamesSwitchActsOnlyOnAChangeAndNotWhileSuppressed) {
+  animated_camera* animated = w->debug_cameras.animated;
+  g_game->animated_camera_suppressed = true;
+  g_game->set_animated_camera_enabled(true, 0, 0.5f);
+  EXPECT_FALSE(w->director.animated_enabled);
+  g_game->animated_camera_suppressed = false;
+
+  g_game->set_animated_camera_enabled(true, 0, 0.5f);
+  EXPECT_TRUE(w->director.animated_enabled);
+  EXPECT_FLOAT_EQ(animated->blend_rate, 2.0f);
+  g_game->set_animated_camera_enabled(true, 0, 0.25f);  // already on: nothing
+  EXPECT_FLOAT_EQ(animated->blend_rate, 2.0f);
+
+  animated->set_held(true);
+  g_game->set_animated_camera_enabled(false, 0, 0.0f);
+  EXPECT_FALSE(w->director.animated_enabled);
+  EXPECT_FALSE(animated->is_held());
+  animated->set_held(true);
+  g_game->set_animated_camera_enabled(false, 0, 0.0f);  // already off: the hold stays
+  EXPECT_TRUE(animated->is_held());
+}
+
+}  // namespace
