@@ -307,7 +307,7 @@ void game::frame_advance(float dt) {
 void game::frame_step(float dt) {
   camera_switched_this_frame = false;
   if (g_input_mgr != nullptr) g_input_mgr->update_devices();
-  render_data_update_point = is_scene_anim_active() ? render_data_caller_world_frame : render_data_caller_game_frame;
+  render_data_set_update_mode(is_scene_anim_active() ? render_data_caller_world_frame : render_data_caller_game_frame);
   if (current_camera != nullptr) camera_render_data_update(render_data_caller_game_frame, current_camera);
   script_control_watchers_frame(dt);
   stream_act_sound_banks(dt);
@@ -343,8 +343,8 @@ void game::on_boot_packs_loaded() {
   // TODO(world): the terrain-type table; TODO(entity): the debug message
   // output.
   if (g_summon_manager != nullptr) g_summon_manager->start();
-  // TODO(ui): the user interface's start steps; TODO(render): the render
-  // manager lookup.
+  // TODO(ui): the user interface's start steps.
+  render_manager_lookup();
 }
 
 // ---- the end of a session ----

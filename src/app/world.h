@@ -74,6 +74,9 @@ class world {
   // re-enter the world.
   uint8_t get_region_flag() const { return region_flag; }
 
+  // True when a scene replaces the world's own (the override-scene word).
+  bool override_scene_present() const { return override_scene != 0; }
+
   // ---- the region table ----
   // Makes the region table of the level of that name (its district graph is
   // the level's ".dsg"); a table the world already has is kept.

@@ -7,6 +7,8 @@
 
 int32_t render_data_update_point = render_data_caller_frame_render;
 
+void render_data_set_update_mode(int32_t caller) { render_data_update_point = caller; }
+
 void camera_render_data_update(int32_t caller, camera* current) {
   if (caller != render_data_update_point) return;
   if (frame_trace_on()) stub_call("camera_render_data_update", std::to_string(caller));

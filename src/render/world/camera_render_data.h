@@ -21,6 +21,9 @@ enum : int32_t {
 // scene animation is active, else 0).
 extern int32_t render_data_update_point;
 
+// Sets the update point.
+void render_data_set_update_mode(int32_t caller);
+
 // Does nothing unless `caller` equals the update point.
 void camera_render_data_update(int32_t caller, camera* current);
 

@@ -17,3 +17,8 @@ void render_statics_reset();
 void material_anim_params_clear();
 void tree_layer_end_session();
 void material_animators_reset();
+
+// The render manager: the resource "dvx_render_mgr" (type 72) of the boot
+// packs, looked up once they have loaded; null when it is not loaded.
+extern void* render_manager;
+void render_manager_lookup();
