@@ -21,6 +21,7 @@
 #include "resources/packs/resource_partition.h"
 #include "script/registry/script_native_classes.h"
 #include "script/script_manager.h"
+#include "world/streaming/district_info.h"
 #include "world/streaming/region.h"
 #include "world/weapons/weapon_frames.h"
 
@@ -101,9 +102,8 @@ void start_game_session(bool request_only, bool already_requested) {
   // constants when it links.
   resolve_session_named_objects();
   start_session_scripts();
-  // TODO(world): the level's district information (named from
-  // level_name_hash, kind 2) applied to the region table with
-  // region_table::apply_district_info once its reader exists.
+  // The level's district info says which districts stream.
+  if (w != nullptr) apply_level_district_info(w->regions, g->level_name.c_str());
   // TODO(render): the level data (type 7) with the flicker start.
   // TODO(world): the level handed to the mission manager, the quest manager,
   // the spawn-data persistence, the quest giver status and the region spawn

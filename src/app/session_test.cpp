@@ -18,12 +18,15 @@
 #include "fixtures/debug_capture.h"
 #include "resources/packs/resource_context.h"
 #include "fixtures/demo_scripts.h"
+#include "fixtures/district_graph_writer.h"
 #include "fixtures/level_descriptor_writer.h"
 #include "fixtures/pack_writer.h"
 #include "resources/packs/resource_system.h"
 #include "entity/model/entity.h"
 #include "script/script_controller.h"
 #include "script/script_manager.h"
+#include "world/streaming/district_graph.h"
+#include "world/streaming/region.h"
 
 namespace {
 
@@ -138,6 +141,22 @@ TEST_F(SessionWithoutScripts, ALevelWithoutScriptsStillPlays) {
   EXPECT_EQ(g_game->world_object->busy_teaching, nullptr);
 }
 
+TEST_F(SessionWithoutScripts, TheWorldsRegionTableLivesWithTheWorldAndALevelWithoutDistrictsStillStarts) {
+  play();
+  region_table* table = g_game->world_object->regions;
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(world_region_table(), table);
+  EXPECT_TRUE(table->regions.empty());
+  // Nothing would ever stream, so the hero was placed at once, with a word.
+  EXPECT_TRUE(g_game->hero_placed);
+  EXPECT_TRUE(capture.contains("has no districts")) << capture.text();
+  EXPECT_TRUE(capture.contains("rovuvura_info.dsg")) << capture.text();
+
+  g_game->end_session();
+  EXPECT_EQ(g_game->world_object->regions, nullptr);
+  EXPECT_EQ(world_region_table(), nullptr);
+}
+
 // ---- the hero's placement at the start of play ----
 
 class HeroPlacement : public game_test::app_fixture {
@@ -227,6 +246,28 @@ TEST_F(HeroPlacement, TheHeroStartsAtTheMarkerUprightOrAtTheSavedPositionWithARe
     EXPECT_EQ(capture.contains("no HERO_START marker"), c.reported) << debug_capture::text();
     if (marker != nullptr) marker->unregister_by_id();
   }
+}
+
+TEST_F(HeroPlacement, AStartRegionTheTableKnowsComesFirst) {
+  district_graph_writer grid = district_grid(2, 1, 100, 40, "d");
+  std::vector<uint8_t> bytes = grid.build();
+  district_graph graph;
+  ASSERT_TRUE(district_graph_read(bytes.data(), static_cast<uint32_t>(bytes.size()), graph, "test"));
+  w->regions = new region_table(graph);  // the world's: it goes with the world
+  entity marker(string_hash("HERO_START"), 0);
+  marker.set_rel_po(marker_transform(false));
+  marker.register_by_id();
+  g_game->start_at_hero_start = true;
+  start_region_name = mString("d_1_0");
+
+  place_hero_at_start();
+  const vector3d at = w->regions->regions[1]->reference_point;
+  EXPECT_EQ(placement().m[3][0], at.x);
+  EXPECT_EQ(placement().m[3][1], at.y);
+  EXPECT_EQ(placement().m[3][2], at.z);
+  EXPECT_EQ(placement().m[0][0], 1.0f);  // upright, unturned
+  EXPECT_EQ(placement().m[2][2], 1.0f);
+  marker.unregister_by_id();
 }
 
 TEST_F(HeroPlacement, WithNeitherHeroNorFallbackNothingMovesButTheHeroCountsAsPlaced) {

@@ -19,6 +19,7 @@
 #include "core/debug/debug.h"
 #include "core/strings/string_hash.h"
 #include "hero/cameras/camera.h"
+#include "physics/collision/box_leaf.h"
 #include "script/events/brisc_library_parameter_event.h"
 #include "world/missions/cut_scene_player.h"
 #include "world/streaming/region.h"
@@ -47,11 +48,6 @@ void destroy_entities(world_entity_list& list) {
   list.entities.clear();
 }
 
-// The world box of a region's bounds leaf.
-bool region_world_box(const region& r, vector3d& lo, vector3d& hi) {
-  // TODO(physics): the box leaf's world box once collision has it.
-  return false;
-}
 
 }  // namespace
 
@@ -112,6 +108,7 @@ world::~world() {
   hero_camera = nullptr;
   destroy_entities(entity_list);
   hero = nullptr;
+  if (regions != nullptr && world_region_table() == regions) set_world_region_table(nullptr);
   delete regions;
   regions = nullptr;
   delete clock.owner;
@@ -126,6 +123,9 @@ entity* world::get_hero_or_default_camera() const {
 void world::create_region_tree(const char* level_name) {
   if (regions != nullptr) return;
   regions = new region_table(level_name != nullptr ? level_name : "");
+  // The districts' own lookups (point queries, natives) ask for the live
+  // world's table.
+  if (g_world == this) set_world_region_table(regions);
 }
 
 matrix4x4& hero_start_transform(matrix4x4& out) {
@@ -176,7 +176,7 @@ void world_bounds(vector3d& min_out, vector3d& max_out) {
     if (r == nullptr) continue;
     vector3d lo;
     vector3d hi;
-    if (!region_world_box(*r, lo, hi)) continue;
+    leaf_node_get_world_aabb(r->box, lo, hi);
     min_out = vector3d(std::fmin(min_out.x, lo.x), std::fmin(min_out.y, lo.y), std::fmin(min_out.z, lo.z));
     max_out = vector3d(std::fmax(max_out.x, hi.x), std::fmax(max_out.y, hi.y), std::fmax(max_out.z, hi.z));
   }

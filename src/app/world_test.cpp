@@ -10,10 +10,13 @@
 #include "app/game_test_support.h"
 #include "app/world_hero.h"
 #include "fixtures/debug_capture.h"
+#include "fixtures/district_graph_writer.h"
 #include "resources/classes/mash_class_registry.h"
 #include "script/events/brisc_library_parameter_event.h"
 #include "script/events/brisc_parameter_event.h"
 #include "world/missions/cut_scene_player.h"
+#include "world/streaming/district_graph.h"
+#include "world/streaming/region.h"
 
 namespace {
 
@@ -277,13 +280,27 @@ TEST_F(World, WithoutAHeroTheStartIsTheMarkerAndWithoutEitherTheOriginWithARepor
   EXPECT_TRUE(capture.contains("neither a hero nor a HERO_START marker"));
 }
 
-TEST_F(World, WithoutRegionsTheWorldBoundsAreEmpty) {
+TEST_F(World, TheWorldBoundsHoldEveryRegionsBox) {
   vector3d lo(0, 0, 0);
   vector3d hi(0, 0, 0);
-  world_bounds(lo, hi);
+  world_bounds(lo, hi);  // no region table: nothing
   EXPECT_EQ(lo.x, 3.4028235e38f);
   EXPECT_EQ(lo.z, 3.4028235e38f);
   EXPECT_EQ(hi.y, -3.4028235e38f);
+
+  district_graph_writer grid = district_grid(3, 2, 100, 40, "d");
+  grid.add_box("tower", 50, 0, 250, 10, 90, 10);  // reaches above and beyond the grid
+  std::vector<uint8_t> bytes = grid.build();
+  district_graph graph;
+  ASSERT_TRUE(district_graph_read(bytes.data(), static_cast<uint32_t>(bytes.size()), graph, "test"));
+  w->regions = new region_table(graph);
+  world_bounds(lo, hi);
+  EXPECT_FLOAT_EQ(lo.x, 0.0f);
+  EXPECT_FLOAT_EQ(lo.y, -90.0f);
+  EXPECT_FLOAT_EQ(lo.z, 0.0f);
+  EXPECT_FLOAT_EQ(hi.x, 300.0f);
+  EXPECT_FLOAT_EQ(hi.y, 90.0f);
+  EXPECT_FLOAT_EQ(hi.z, 260.0f);
 }
 
 TEST_F(World, TheClockHasItsOwnTimeSourceAndCopiesTheGamesPause) {
