@@ -51,6 +51,13 @@ void start_session_scripts() {
   for (const resource_key& key : keys) m->unload_executable(key, false);
 }
 
+bool has_streaming_district(const world* w) {
+  if (w == nullptr || w->regions == nullptr) return false;
+  for (const region* r : w->regions->regions)
+    if (r != nullptr && (r->flags & region_flag_streamable) != 0) return true;
+  return false;
+}
+
 uint32_t resolve_in_class(uint32_t class_index, const char* name) {
   script_library_class* library_class = script_class_slot(class_index);
   return library_class != nullptr ? library_class->resolve_constant(mString(name)) : 0;
@@ -110,12 +117,6 @@ void start_game_session(bool request_only, bool already_requested) {
   // manager; the "vehicles" resource, the light flickers, the vehicle
   // placement and the road graph.
   if (w != nullptr && w->regions != nullptr) w->regions->start_streaming(place_hero_at_start);
-  // A level without districts loads none, so no district-loaded hook would
-  // ever place the hero and the world load would wait for ever.
-  if (!g->hero_placed && (w == nullptr || w->regions == nullptr || w->regions->regions.empty())) {
-    debug_printf("start_game_session: the level %s has no districts; the hero is placed at once\n", g->level_name.c_str());
-    place_hero_at_start();
-  }
   // TODO(script): the world's own script executable, loaded from the
   // level's first pack slot as the manager's main executable
   // (load_script_executable with script_load_main), once the world carries
@@ -127,6 +128,14 @@ void start_game_session(bool request_only, bool already_requested) {
   // the name kept in the save-game storage.
   debug_cameras_create(w);
   world_start_hero(w, g->hero_character, 0);
+  // A level with no district that streams loads none, so no district-loaded
+  // hook would ever place the hero and the world load would wait for ever:
+  // it is placed now that it exists.
+  if (!g->hero_placed && !has_streaming_district(w)) {
+    debug_printf("start_game_session: the level %s has no districts that stream; the hero is placed at once\n",
+                 g->level_name.c_str());
+    place_hero_at_start();
+  }
   if (g->quit_requested) return;
 
   g->chase_camera = w != nullptr ? w->camera_object : nullptr;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <thread>
 
+#include "app/entity_template_test_support.h"
 #include "app/game_test_support.h"
 #include "hero/cameras/camera.h"
 #include "core/files/nfl.h"
@@ -22,6 +23,7 @@
 #include "fixtures/level_descriptor_writer.h"
 #include "fixtures/pack_writer.h"
 #include "resources/packs/resource_system.h"
+#include "entity/handles/entity_handle.h"
 #include "entity/model/entity.h"
 #include "script/script_controller.h"
 #include "script/script_manager.h"
@@ -45,6 +47,9 @@ class SessionScripts : public game_test::app_fixture {
     pack_writer level_pack;
     level_pack.add("level.TXT", 3, text_resource_image("a level with scripts"));
     if (with_scripts) add_demo_scripts(level_pack);
+    if (with_hero)
+      level_pack.add_hashed(compute_string_hash("HERO"), game_test::template_type,
+                            game_test::template_image(compute_string_hash("hero_template")));
     root.add_pack("rovuvura", level_pack.build(), 6);
     ASSERT_TRUE(root.write_toc());
     root.make_current();
@@ -85,6 +90,7 @@ class SessionScripts : public game_test::app_fixture {
   debug_capture capture;
   void* nfl_block = nullptr;
   bool with_scripts = true;
+  bool with_hero = false;
   data_root root;
 };
 
@@ -141,6 +147,37 @@ TEST_F(SessionWithoutScripts, ALevelWithoutScriptsStillPlays) {
   EXPECT_EQ(g_game->world_object->busy_teaching, nullptr);
 }
 
+class SessionWithHero : public SessionScripts {
+ protected:
+  void SetUp() override {
+    with_scripts = false;
+    with_hero = true;
+    SessionScripts::SetUp();
+  }
+};
+
+TEST_F(SessionWithHero, TheHeroIsMadeWithItsChaseCameraAndPlacedAtTheStart) {
+  g_game->saved_hero_position = vector3d(7.0f, 0.5f, 9.0f);
+  play();
+  world* w = g_game->world_object;
+  ASSERT_NE(w->hero, nullptr);
+  EXPECT_EQ(w->hero->id, compute_string_hash("ch_quellan"));
+  vector3d at;
+  w->hero->get_abs_position(at);
+  EXPECT_EQ(at.x, 7.0f);
+  EXPECT_EQ(at.y, 0.5f);
+  EXPECT_EQ(at.z, 9.0f);
+  ASSERT_NE(w->hero_camera, nullptr);
+  EXPECT_EQ(g_game->chase_camera, w->hero_camera);
+  EXPECT_EQ(g_game->current_camera, w->hero_camera);
+  ASSERT_NE(w->debug_cameras.tavik, nullptr);
+
+  const uint32_t hero = w->hero->handle;
+  g_game->end_session();
+  EXPECT_EQ(entity_from_handle(hero), nullptr);
+  EXPECT_EQ(g_game->current_camera, nullptr);
+}
+
 TEST_F(SessionWithoutScripts, TheWorldsRegionTableLivesWithTheWorldAndALevelWithoutDistrictsStillStarts) {
   play();
   region_table* table = g_game->world_object->regions;
@@ -149,7 +186,7 @@ TEST_F(SessionWithoutScripts, TheWorldsRegionTableLivesWithTheWorldAndALevelWith
   EXPECT_TRUE(table->regions.empty());
   // Nothing would ever stream, so the hero was placed at once, with a word.
   EXPECT_TRUE(g_game->hero_placed);
-  EXPECT_TRUE(capture.contains("has no districts")) << capture.text();
+  EXPECT_TRUE(capture.contains("has no districts that stream")) << capture.text();
   EXPECT_TRUE(capture.contains("rovuvura_info.dsg")) << capture.text();
 
   g_game->end_session();
