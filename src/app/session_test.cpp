@@ -10,6 +10,7 @@
 
 #include "app/entity_template_test_support.h"
 #include "app/game_test_support.h"
+#include "app/region_test_support.h"
 #include "hero/cameras/camera.h"
 #include "core/files/nfl.h"
 #include "core/jobs/job_queue.h"
@@ -19,7 +20,6 @@
 #include "fixtures/debug_capture.h"
 #include "resources/packs/resource_context.h"
 #include "fixtures/demo_scripts.h"
-#include "fixtures/district_graph_writer.h"
 #include "fixtures/level_descriptor_writer.h"
 #include "fixtures/pack_writer.h"
 #include "resources/packs/resource_system.h"
@@ -27,7 +27,6 @@
 #include "entity/model/entity.h"
 #include "script/script_controller.h"
 #include "script/script_manager.h"
-#include "world/streaming/district_graph.h"
 #include "world/streaming/region.h"
 
 namespace {
@@ -287,10 +286,8 @@ TEST_F(HeroPlacement, TheHeroStartsAtTheMarkerUprightOrAtTheSavedPositionWithARe
 
 TEST_F(HeroPlacement, AStartRegionTheTableKnowsComesFirst) {
   district_graph_writer grid = district_grid(2, 1, 100, 40, "d");
-  std::vector<uint8_t> bytes = grid.build();
-  district_graph graph;
-  ASSERT_TRUE(district_graph_read(bytes.data(), static_cast<uint32_t>(bytes.size()), graph, "test"));
-  w->regions = new region_table(graph);  // the world's: it goes with the world
+  w->regions = game_test::make_region_table(grid);  // the world's: it goes with the world
+  ASSERT_NE(w->regions, nullptr);
   entity marker(string_hash("HERO_START"), 0);
   marker.set_rel_po(marker_transform(false));
   marker.register_by_id();

@@ -8,14 +8,13 @@
 #include "anim/scene_anim.h"
 #include "audio/game_sound.h"
 #include "app/game_test_support.h"
+#include "app/region_test_support.h"
 #include "app/world_hero.h"
 #include "fixtures/debug_capture.h"
-#include "fixtures/district_graph_writer.h"
 #include "resources/classes/mash_class_registry.h"
 #include "script/events/brisc_library_parameter_event.h"
 #include "script/events/brisc_parameter_event.h"
 #include "world/missions/cut_scene_player.h"
-#include "world/streaming/district_graph.h"
 #include "world/streaming/region.h"
 
 namespace {
@@ -290,10 +289,8 @@ TEST_F(World, TheWorldBoundsHoldEveryRegionsBox) {
 
   district_graph_writer grid = district_grid(3, 2, 100, 40, "d");
   grid.add_box("tower", 50, 0, 250, 10, 90, 10);  // reaches above and beyond the grid
-  std::vector<uint8_t> bytes = grid.build();
-  district_graph graph;
-  ASSERT_TRUE(district_graph_read(bytes.data(), static_cast<uint32_t>(bytes.size()), graph, "test"));
-  w->regions = new region_table(graph);
+  w->regions = game_test::make_region_table(grid);
+  ASSERT_NE(w->regions, nullptr);
   world_bounds(lo, hi);
   EXPECT_FLOAT_EQ(lo.x, 0.0f);
   EXPECT_FLOAT_EQ(lo.y, -90.0f);
