@@ -376,8 +376,7 @@ void game::end_session() {
       hero_apply_freeze(world_object->hero, false);
     }
   }
-  // The hero's states are kept in the world that goes with it; the chase
-  // camera and the hero go first.
+  // The chase camera and the hero go before the world does.
   world_remove_hero(world_object, false);
   entity_registries_clear();
   tree_layer_end_session();
