@@ -128,11 +128,17 @@ void start_game_session(bool request_only, bool already_requested) {
   // the name kept in the save-game storage.
   debug_cameras_create(w);
   world_start_hero(w, g->hero_character, 0);
-  // A level with no district that streams loads none, so no district-loaded
-  // hook would ever place the hero and the world load would wait for ever:
-  // it is placed now that it exists.
+  // Districts stream around the hero: a level with no district that
+  // streams, or a session without a hero, loads none, so no district-loaded
+  // hook would ever place the hero and the world load would wait for ever.
+  // The placement runs now, after the hero's creation.
   if (!g->hero_placed && !has_streaming_district(w)) {
     debug_printf("start_game_session: the level %s has no districts that stream; the hero is placed at once\n",
+                 g->level_name.c_str());
+    place_hero_at_start();
+  } else if (!g->hero_placed && w != nullptr && w->hero == nullptr) {
+    debug_printf("start_game_session: the level %s made no hero (no \"HERO\" template); no district streams "
+                 "around it and play starts at once\n",
                  g->level_name.c_str());
     place_hero_at_start();
   }

@@ -8,7 +8,6 @@
 #include <memory>
 #include <thread>
 
-#include "app/entity_template_test_support.h"
 #include "app/game_test_support.h"
 #include "app/region_test_support.h"
 #include "hero/cameras/camera.h"
@@ -20,6 +19,9 @@
 #include "fixtures/debug_capture.h"
 #include "resources/packs/resource_context.h"
 #include "fixtures/demo_scripts.h"
+#include "fixtures/district_graph_writer.h"
+#include "fixtures/district_info_writer.h"
+#include "fixtures/hero_template_writer.h"
 #include "fixtures/level_descriptor_writer.h"
 #include "fixtures/pack_writer.h"
 #include "resources/packs/resource_system.h"
@@ -46,9 +48,15 @@ class SessionScripts : public game_test::app_fixture {
     pack_writer level_pack;
     level_pack.add("level.TXT", 3, text_resource_image("a level with scripts"));
     if (with_scripts) add_demo_scripts(level_pack);
-    if (with_hero)
-      level_pack.add_hashed(compute_string_hash("HERO"), game_test::template_type,
-                            game_test::template_image(compute_string_hash("hero_template")));
+    if (with_hero) add_hero_template(level_pack);
+    if (with_districts) {
+      level_pack.add(district_graph_file_name("rovuvura"), 6, district_grid(2, 1, 100, 40, "d").build());
+      district_info_spec a;
+      a.name = "d_0_0";
+      district_info_spec b;
+      b.name = "d_1_0";
+      level_pack.add(district_info_file_name("rovuvura"), 6, district_info_image({a, b}));
+    }
     root.add_pack("rovuvura", level_pack.build(), 6);
     ASSERT_TRUE(root.write_toc());
     root.make_current();
@@ -90,6 +98,7 @@ class SessionScripts : public game_test::app_fixture {
   void* nfl_block = nullptr;
   bool with_scripts = true;
   bool with_hero = false;
+  bool with_districts = false;
   data_root root;
 };
 
@@ -175,6 +184,27 @@ TEST_F(SessionWithHero, TheHeroIsMadeWithItsChaseCameraAndPlacedAtTheStart) {
   g_game->end_session();
   EXPECT_EQ(entity_from_handle(hero), nullptr);
   EXPECT_EQ(g_game->current_camera, nullptr);
+}
+
+class SessionWithDistricts : public SessionScripts {
+ protected:
+  void SetUp() override {
+    with_scripts = false;
+    with_districts = true;
+    SessionScripts::SetUp();
+  }
+};
+
+TEST_F(SessionWithDistricts, WithoutAHeroToStreamAroundPlayStillStarts) {
+  play();
+  region_table* table = g_game->world_object->regions;
+  ASSERT_NE(table, nullptr);
+  ASSERT_EQ(table->regions.size(), 2u);
+  // The district info made both stream.
+  EXPECT_NE(table->regions[0]->flags & region_flag_streamable, 0u);
+  EXPECT_EQ(table->regions[1]->district_id, compute_string_hash("d_1_0"));
+  EXPECT_EQ(g_game->world_object->hero, nullptr);
+  EXPECT_TRUE(capture.contains("made no hero")) << capture.text();
 }
 
 TEST_F(SessionWithoutScripts, TheWorldsRegionTableLivesWithTheWorldAndALevelWithoutDistrictsStillStarts) {
