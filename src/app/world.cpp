@@ -162,9 +162,7 @@ matrix4x4& hero_start_transform(matrix4x4& out) {
   out.m[2][1] = forward.y;
   out.m[2][2] = forward.z;
   out.m[2][3] = 0.0f;
-  // TODO(core): matrix4x4_orthonormalize once the shared math has it; the
-  // rows built here are already orthonormal.
-  return out;
+  return matrix4x4_orthonormalize(out);
 }
 
 void world_bounds(vector3d& min_out, vector3d& max_out) {
