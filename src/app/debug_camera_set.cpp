@@ -2,6 +2,7 @@
 
 #include "app/world.h"
 #include "core/strings/string_hash.h"
+#include "entity/conglomerate/conglomerate.h"
 #include "entity/events/event_callback.h"
 #include "entity/handles/entity_handle.h"
 #include "hero/cameras/camera.h"
@@ -44,10 +45,9 @@ void debug_camera_set::set_animated_camera(camera_director& director, bool enabl
       follow != nullptr && follow->is_entity_base() ? static_cast<entity_base*>(follow)->id : 0;
   keld_base* source = entity_from_handle(source_handle);
   entity_base* driver = source != nullptr && source->is_entity_base() ? static_cast<entity_base*>(source) : nullptr;
-  if (driver != nullptr && driver->is_conglomerate() && member_hash != 0) {
-    // TODO(entity): the conglomerate's member of that name drives it; until
-    // members can be found by name the conglomerate itself does.
-  }
+  // A conglomerate's named member drives the camera, when it has one.
+  if (driver != nullptr && driver->is_conglomerate() && member_hash != 0)
+    driver = static_cast<conglomerate*>(driver)->get_member_by_name(member_hash);
   animated->source = driver;
   animated->loop = loop_flag;
 }

@@ -32,9 +32,10 @@ struct debug_camera_set {
   // reads); enabling an existing animated camera sets its
   // blend rate (1 / blend time above 0.0001, else the blend time itself),
   // the id of the entity it follows (0 when gone), the entity that drives
-  // it (a conglomerate's member when a member hash is given) and its loop.
-  void set_animated_camera(camera_director& director, bool enable, float blend_time, uint32_t follow_handle, uint32_t source_handle,
-                           uint32_t member_hash, bool loop_flag);
+  // it (a conglomerate's member of that name when a member hash is given;
+  // none when it has no such member) and its loop.
+  void set_animated_camera(camera_director& director, bool enable, float blend_time, uint32_t follow_handle,
+                           uint32_t source_handle, uint32_t member_hash, bool loop_flag);
 
   tavik_camera* tavik;
   uint32_t tavik_handle;
