@@ -3,7 +3,8 @@
 # generates the demo data folder and runs the game headless on it: 600 frames
 # of 1/60 s of game time, enough to pass the boot and the world load and play
 # for about 6 s. It prints what ran (see the README).
-#   RUVADE_FRAMES=<n> changes the frame count; further arguments go to the
+#   RUVADE_FRAMES=<n> changes the frame count, RUVADE_WALK=<x:z,...> the
+#   points the hero walks through; further arguments go to the
 #   game (for example --step 0.0333333 or game command-line words).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -16,4 +17,6 @@ cmake --build "$build" --target ruvade ruvade_demo_data -- -j"$(nproc)"
 data="$build/demo-data"
 "$build/tools/ruvade_demo_data" "$data"
 frames="${RUVADE_FRAMES:-600}"
-exec "$build/src/ruvade" --data "$data" --frames "$frames" "$@"
+# The hero walks from the first district across the city to the far corner.
+walk="${RUVADE_WALK:-50:50,250:50,250:250}"
+exec "$build/src/ruvade" --data "$data" --frames "$frames" --walk "$walk" "$@"

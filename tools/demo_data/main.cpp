@@ -18,14 +18,18 @@
 #include <string>
 #include <system_error>
 
+#include "fixtures/anchor_collection_writer.h"
+#include "fixtures/box_trigger_info_writer.h"
 #include "fixtures/data_root.h"
 #include "fixtures/demo_scripts.h"
 #include "fixtures/district_graph_writer.h"
 #include "fixtures/district_info_writer.h"
 #include "fixtures/district_pack_writer.h"
+#include "fixtures/hero_template_writer.h"
 #include "fixtures/lang_writer.h"
 #include "fixtures/level_descriptor_writer.h"
 #include "fixtures/pack_writer.h"
+#include "fixtures/path_graph_writer.h"
 #include "fixtures/tree_collection_writer.h"
 #include "fixtures/world_data_writer.h"
 #include "twl/twl_control.h"
@@ -108,6 +112,14 @@ void fill_level_pack(pack_writer& w) {
     info.push_back(d);
   }
   w.add(district_info_file_name(level_name), 6, district_info_image(info));
+  // The LOD of each district, whose loaded byte district streaming keeps.
+  std::vector<city_lod_spec> lods;
+  for (const std::string& name : district_names()) lods.push_back({name, ""});
+  w.add("LODlist", 39, city_lods_image(lods));
+  // The hero the session makes and streams the city around.
+  add_hero_template(w);
+  // A patrol route round the middle district.
+  add_path_graph_loop(w, "demo_patrol", 150.0f, 0.0f, 150.0f, 30.0f, 8);
 }
 
 // A district's pack: its entity list and script, and its environment boxes
@@ -117,6 +129,11 @@ constexpr uint32_t environment_boxes_per_district = 2;
 pack_build city_district_pack(const std::string& name) {
   pack_writer w = district_pack_resources(name);
   add_district_world_data(w, name, environment_boxes_per_district);
+  // Swing anchors and one box trigger in every district.
+  add_anchor_collection(w, name, 4);
+  box_trigger_info_desc gate;
+  gate.trigger_name = name + "_gate";
+  add_box_trigger_info(w, name + "_gate", gate);
   return w.build();
 }
 

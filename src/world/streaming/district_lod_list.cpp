@@ -10,13 +10,9 @@
 #include "resources/packs/resource_context.h"
 #include "resources/packs/resource_partition.h"
 #include "resources/packs/resource_pack_slot.h"
+#include "render/world_data/city_data.h"
 
 namespace {
-
-struct city_lods_view {
-  uint32_t class_word;
-  mash_record_vector<uint8_t> records;
-};
 
 // The level's packs hold the list; a lookup that the current context does
 // not answer asks the first slot of each level partition.
@@ -27,7 +23,7 @@ const resource_key& lod_list_key() {
   return key;
 }
 
-city_lods_view* find_lod_list(uint32_t* size) {
+CityLODs* find_lod_list(uint32_t* size) {
   void* found = resource_find(lod_list_key(), size, nullptr);
   for (uint32_t partition : level_partitions) {
     if (found != nullptr) break;
@@ -35,10 +31,13 @@ city_lods_view* find_lod_list(uint32_t* size) {
     if (level != nullptr && level->state == pack_slot_loaded)
       found = pack_slot_lookup_forward(level, lod_list_key(), size, nullptr);
   }
-  return static_cast<city_lods_view*>(found);
+  return static_cast<CityLODs*>(found);
 }
 
 }  // namespace
+
+static_assert(offsetof(city_lod_record, plain12) == city_lod_loaded_offset);
+static_assert(sizeof(city_lod_record) == city_lod_record_bytes);
 
 uint32_t district_lod_list_set_loaded(const char* district_name, bool loaded) {
   uint32_t size = 0;
@@ -46,18 +45,17 @@ uint32_t district_lod_list_set_loaded(const char* district_name, bool loaded) {
 }
 
 uint32_t city_lods_set_district_loaded(void* object, const char* district_name, bool loaded) {
-  auto* list = static_cast<city_lods_view*>(object);
+  auto* list = static_cast<CityLODs*>(object);
   if (list == nullptr || district_name == nullptr || list->records.data == nullptr) return 0;
   std::string lower(district_name, strnlen(district_name, 65535));
   for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   uint32_t matched = 0;
   for (uint32_t i = 0; i < list->records.count; ++i) {
-    uint8_t* record = list->records.data[i];
+    city_lod_record* record = list->records.data[i];
     if (record == nullptr) continue;
-    const mString* name = reinterpret_cast<const mString*>(record);
-    const char* text = name->c_str();
+    const char* text = record->name.c_str();
     if (text == nullptr || strncmp(text, lower.c_str(), 65535) != 0) continue;
-    record[city_lod_loaded_offset] = loaded ? 1 : 0;
+    record->plain12[0] = loaded ? 1 : 0;
     ++matched;
   }
   return matched;
