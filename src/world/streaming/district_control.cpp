@@ -9,6 +9,7 @@
 #include "core/strings/string_hash.h"
 #include "entity/model/entity.h"
 #include "resources/packs/pack_streaming.h"
+#include "resources/packs/resource_pack_slot.h"
 #include "resources/packs/resource_partition.h"
 #include "world/streaming/region.h"
 
@@ -137,8 +138,36 @@ bool region_table::flush_streaming() {
   return settled;
 }
 
+namespace {
+
+// The district packs go with the stream set that asked for them: a pack left
+// loaded would outlive its region table and hold a slot the next session's
+// city cannot use. Unloading needs no reads, so it runs to the end even when
+// the game is quitting (the blocking waits stop then); a read in flight is
+// cancelled first. The rounds are bounded so bad state cannot hang the exit.
+void unload_district_packs() {
+  resource_partition* p = resource_partition_get(district_partition_index);
+  if (p == nullptr) return;
+  pack_streamer& s = p->streamer;
+  s.clear_queue();
+  if (s.state != pack_streamer_idle) s.cancel();
+  p->unload_all();
+  constexpr int max_rounds = 100000;
+  for (int round = 0; round < max_rounds; ++round) {
+    bool unloading = false;
+    for (const worldly_pack_slot* slot : p->slots)
+      if (slot != nullptr && slot->state == pack_slot_unloading) unloading = true;
+    if (!unloading) return;
+    s.step(0.0f, nullptr);
+  }
+  debug_printf("district streaming: the district packs did not finish unloading\n");
+}
+
+}  // namespace
+
 void region_table::flush_and_release_streaming() {
   flush_streaming();
+  unload_district_packs();
   for (region* r : regions) r->stream_item = nullptr;
   stream_set.clear();
 }

@@ -337,6 +337,24 @@ TEST_F(CityWalk, WithoutAHeroEveryLoadedDistrictIsUnloadedOnePerUpdate) {
   EXPECT_EQ(of_kind("REGION_UNLOADED ").size(), 4u);
 }
 
+// The session's end releases the stream set with its packs, even while the
+// game quits (when the blocking waits give up): no district pack outlives
+// the table that asked for it.
+TEST_F(CityWalk, ReleasingTheStreamingUnloadsEveryDistrictPackEvenWhileQuitting) {
+  start_city(4);
+  ASSERT_TRUE(walk_to(40, 45));
+  ASSERT_EQ(loaded().size(), 4u);
+  pack_streaming_services quit = pack_streaming();
+  quit.quit_requested = [] { return true; };
+  scoped_install<pack_streaming_services> quitting(pack_streaming, quit);
+  table->flush_and_release_streaming();
+  for (worldly_pack_slot* s : resource_partition_get(district_partition_index)->slots)
+    EXPECT_EQ(s->state, pack_slot_empty) << s->name.c_str();
+  EXPECT_TRUE(loaded().empty());
+  EXPECT_EQ(of_kind("REGION_UNLOADED ").size(), 4u) << "each district unbound as its pack went";
+  for (region* r : table->regions) EXPECT_EQ(r->stream_item, nullptr);
+}
+
 TEST_F(CityWalk, LockedDistrictsAreNotWalkedThroughAndForcedOnesAreWantedFromAfar) {
   start_city(4);
   const std::string d00 = grid_name(0, 0), d10 = grid_name(1, 0), d20 = grid_name(2, 0), d01 = grid_name(0, 1),
