@@ -102,6 +102,12 @@ void conglomerate::unmash(mash_info& info, void* owner, uint32_t section) {
   if (const uint8_t* word = info.take(section, 4, 4)) std::memcpy(&conglomerate_flags, word, 4);
   members.unmash_count(info, this, section);
   members.unmash(info, this, section);
+  // A member's bytes are the conglomerate's from the moment they are read,
+  // whatever its stored flags say: releasing it must never free them, even
+  // when the load stops before the members are bound.
+  for (uint32_t i = 0; i < members.count; ++i)
+    if (entity_base* e = members.data[i]; e != nullptr && members.lies_in_place(e))
+      e->flags2 = (e->flags2 & ~flags2_image_heap_copy) | flags2_image_not_owned;
   take_matrices(member_world, info, section, 16);
   take_matrices(member_local, info, section, 16);
   take_matrices(bone_matrices, info, section, 16);

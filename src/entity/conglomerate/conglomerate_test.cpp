@@ -222,4 +222,18 @@ TEST_F(Conglomerate, EveryBadIndexIsRefusedAtLoad) {
   }
 }
 
+// A member's stored flags may claim its bytes are a heap copy of its own;
+// they lie in the conglomerate's image, so releasing it must not free them.
+TEST_F(Conglomerate, AMemberNeverFreesTheConglomeratesBytesWhateverItsStoredFlagsSay) {
+  conglomerate_image_contents image = building();
+  image.members[0].contents.flags2 |= entity_base::flags2_image_heap_copy;
+  conglomerate* c = load(image);
+  ASSERT_NE(c, nullptr);
+  for (uint32_t i = 0; i < c->members.count; ++i) {
+    EXPECT_EQ(c->members.data[i]->flags2 & entity_base::flags2_image_heap_copy, 0u);
+    EXPECT_NE(c->members.data[i]->flags2 & entity_base::flags2_image_not_owned, 0u);
+  }
+  c->release_members();  // an interior free would abort here
+}
+
 }  // namespace

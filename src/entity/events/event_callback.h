@@ -9,7 +9,7 @@
 #include "core/base/service_table.h"
 
 class event;
-struct script_instance;
+class script_instance;
 struct script_function;
 
 // (event, recipient handle, the data given at registration)
