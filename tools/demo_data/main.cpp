@@ -18,8 +18,10 @@
 #include <string>
 #include <system_error>
 
+#include "core/strings/string_hash.h"
 #include "fixtures/anchor_collection_writer.h"
 #include "fixtures/box_trigger_info_writer.h"
+#include "fixtures/conglomerate_image_writer.h"
 #include "fixtures/data_root.h"
 #include "fixtures/demo_scripts.h"
 #include "fixtures/district_graph_writer.h"
@@ -97,6 +99,54 @@ std::vector<std::string> district_names() {
   return names;
 }
 
+// The middle district's entities: two actors, a building (a conglomerate
+// with two members), a clone of the level's building template, and a door.
+constexpr const char* middle_district = "district_1_1";
+constexpr const char* building_template = "demo_building";
+
+entity_image_contents demo_entity(const char* name, const char* class_name, float x, float z) {
+  entity_image_contents c;
+  c.class_name = class_name;
+  c.id = compute_string_hash(name);
+  c.flags = 0x1;  // visible
+  c.name = name;
+  c.position[0] = x;
+  c.position[1] = 0.0f;
+  c.position[2] = z;
+  return c;
+}
+
+conglomerate_image_contents demo_building(const char* name, float x, float z) {
+  conglomerate_image_contents b;
+  b.base = demo_entity(name, "conglomerate", x, z);
+  for (uint32_t i = 0; i < 2; ++i) {
+    conglomerate_image_member m;
+    m.contents.id = compute_string_hash((std::string(name) + (i == 0 ? "_floor" : "_roof")).c_str());
+    m.local_index = static_cast<uint16_t>(i);
+    b.members.push_back(m);
+    b.member_world.push_back(image_matrix_at(x, 4.0f * static_cast<float>(i), z));
+  }
+  b.member_local = {image_matrix_at(0, 0, 0), image_matrix_at(0, 4, 0)};
+  return b;
+}
+
+district_pack_contents district_contents(const std::string& name) {
+  district_pack_contents contents;
+  if (name != middle_district) return contents;
+  scene_entity_container_contents& c = contents.entities;
+  c.add(demo_entity("demo_guard", "actor", 120.0f, 130.0f));
+  c.add(demo_entity("demo_walker", "actor", 140.0f, 160.0f));
+  c.add_image(conglomerate_image_write(demo_building("demo_shop", 150.0f, 120.0f)));
+  clone_image_contents clone;
+  clone.base = demo_entity("demo_shop_copy", "conglomerate_clone", 170.0f, 170.0f);
+  clone.template_name = compute_string_hash(building_template);
+  c.add_image(clone_image_write(clone));
+  conglomerate_image_contents gate = demo_building("demo_gate", 110.0f, 180.0f);
+  gate.base.class_name = "door";
+  c.add_image(conglomerate_image_write(gate));
+  return contents;
+}
+
 // The level's pack, which the boot requests for the level partition; the
 // level's contents join it as the engine learns to read them (its world
 // data here, its tree collection through add_demo_trees).
@@ -118,6 +168,8 @@ void fill_level_pack(pack_writer& w) {
   w.add("LODlist", 39, city_lods_image(lods));
   // The hero the session makes and streams the city around.
   add_hero_template(w);
+  // The building that clones in the districts copy.
+  w.add(building_template, 92, conglomerate_image_write(demo_building(building_template, 0.0f, 0.0f)));
   // A patrol route round the middle district.
   add_path_graph_loop(w, "demo_patrol", 150.0f, 0.0f, 150.0f, 30.0f, 8);
 }
@@ -127,7 +179,7 @@ void fill_level_pack(pack_writer& w) {
 // the environments they name lie.
 constexpr uint32_t environment_boxes_per_district = 2;
 pack_build city_district_pack(const std::string& name) {
-  pack_writer w = district_pack_resources(name);
+  pack_writer w = district_pack_resources(name, district_contents(name));
   add_district_world_data(w, name, environment_boxes_per_district);
   // Swing anchors and one box trigger in every district.
   add_anchor_collection(w, name, 4);

@@ -174,7 +174,7 @@ bool pack_named_after_district(const resource_pack_slot* slot, const region* r) 
   return strcasecmp(slot->name.c_str(), r->name.c_str()) == 0;
 }
 
-void on_district_pack_read(region* r) {
+void on_district_pack_read(region* r, worldly_pack_slot* slot) {
   vector3d min, max;
   leaf_node_get_world_aabb(r->box, min, max);
   const float lo[3] = {min.x, min.y, min.z};
@@ -182,6 +182,11 @@ void on_district_pack_read(region* r) {
   if (!loaded_district_bounds_reserve(static_cast<uint16_t>(r->index), lo, hi))
     debug_printf("district %s: the table of loaded district bounds is full\n", r->name.c_str());
   if (r->dynamic_proximity == nullptr) r->create_dynamic_proximity();
+  // The slot holds the district's pack from its read on, so the entities its
+  // load walk makes are filed in the district as they come alive.
+  // TODO(physics): the dynamic proximity structure's link says so once it
+  // exists.
+  if (r->pack_slot == nullptr) r->pack_slot = slot;
 }
 
 void on_district_pack_loaded(region* r, worldly_pack_slot* slot) {
@@ -455,7 +460,7 @@ bool district_pack_event_callback(uint32_t event, pack_streamer*, resource_pack_
   auto* worldly = static_cast<worldly_pack_slot*>(slot);
   switch (event) {
     case pack_event_read_done:
-      on_district_pack_read(r);
+      on_district_pack_read(r, worldly);
       return false;
     case pack_event_loaded:
       on_district_pack_loaded(r, worldly);
