@@ -8,6 +8,7 @@
 #include "core/strings/string_hash.h"
 #include "entity/images/entity_image.h"
 #include "entity/kinds/door.h"
+#include "entity/kinds/vehicle.h"
 #include "entity/model/entity_trigger_services.h"
 #include "entity/kinds/sign.h"
 #include "entity/kinds/water_box.h"
@@ -158,6 +159,74 @@ TEST_F(EntityKinds, AWaterBoxMakesItsTwoTriggersAtSetUpAndDeletesThemAtRelease) 
   EXPECT_EQ(w->get_water_type(), 0u);
   w->release_members();
   EXPECT_EQ(g_deleted, (std::vector<uint32_t>{1, 2}));
+}
+
+// A damageable part whose visual sphere the test sets.
+class vehicle_part : public entity {
+ public:
+  vehicle_part(float x, float radius) : entity(string_hash("part"), 0), radius_(radius) {
+    set_rel_position(vector3d(x, 0, 0));
+  }
+  float get_visual_radius() override { return radius_; }
+
+ private:
+  float radius_;
+};
+
+TEST_F(EntityKinds, AVehicleDamagesAndDestroysThePartsWhoseSphereHoldsThePoint) {
+  conglomerate_image_contents car = door_with({"wheel"});
+  car.base.class_name = "vehicle";
+  car.tail_words.clear();
+  auto* v = static_cast<vehicle*>(load(conglomerate_image_write(car)));
+  ASSERT_NE(v, nullptr);
+  ASSERT_TRUE(v->is_vehicle());
+  vehicle_part front(0, 1), back(10, 1);
+  entity_base* parts[] = {&front, &back};
+  float health[] = {5, 5};
+  // The test's arrays in place of the loaded (empty) vectors, which are put
+  // back before release.
+  const uint32_t loaded_parts = v->parts.count, loaded_health = v->health.count;
+  entity_base** const loaded_part_data = v->parts.data;
+  float* const loaded_health_data = v->health.data;
+  v->parts.count = 2;
+  v->parts.data = parts;
+  v->health.count = 2;
+  v->health.data = health;
+  struct row {
+    const char* what;
+    float amount;
+    vector3d at;
+    float front, back;
+  } rows[] = {
+      {"inside the front part", 2, {0.5f, 0, 0}, 3, 5},
+      {"on the back part's sphere", 1, {11, 0, 0}, 3, 4},
+      {"between the two", 4, {5, 0, 0}, 3, 4},
+      {"no damage for an amount of 0", 0, {0, 0, 0}, 3, 4},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    v->damage_parts_in_sphere(r.amount, r.at.x, r.at.y, r.at.z);
+    EXPECT_FLOAT_EQ(health[0], r.front);
+    EXPECT_FLOAT_EQ(health[1], r.back);
+  }
+  v->destroy_parts_in_sphere(7, 0, 0, 3.0f);  // only the back part's tripled sphere reaches 7
+  EXPECT_FLOAT_EQ(health[0], 3);
+  EXPECT_FLOAT_EQ(health[1], 0);
+  v->parts.count = 1;  // a health vector longer than the parts covers only the parts
+  v->destroy_parts_in_sphere(0, 0, 0, 1.0f);
+  EXPECT_FLOAT_EQ(health[0], 0);
+
+  v->set_mass(1200);
+  EXPECT_FLOAT_EQ(v->mass, 1200);
+  EXPECT_TRUE(v->can_be_taken(true, 0));
+  EXPECT_FALSE(v->can_be_taken(false, 0)) << "no physics record, rigid body or model";
+  v->apply_model("sedan");
+  EXPECT_EQ(v->model, nullptr) << "no model table, nothing happens";
+  v->parts.count = loaded_parts;
+  v->parts.data = loaded_part_data;
+  v->health.count = loaded_health;
+  v->health.data = loaded_health_data;
+  v->release_members();
 }
 
 }  // namespace

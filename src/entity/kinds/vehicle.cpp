@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "core/math/vector3d.h"
+
 #include "resources/mash/mash_info.h"
 
 namespace {
@@ -50,4 +52,70 @@ void vehicle::release_vectors() {
 void vehicle::release_members() {
   release_vectors();
   conglomerate::release_members();
+}
+
+void vehicle::set_mass(float m) {
+  mass = m;
+  // TODO(physics): the rigid body's mass becomes m and its inertia the base
+  // inertia times m / base mass.
+  // TODO(traffic): each wheel's two spring values become the model's times m.
+}
+
+namespace {
+
+// The part's visual sphere, grown by `factor`, holds the point.
+bool part_holds(entity_base* part, const vector3d& point, float factor) {
+  if (part == nullptr || !part->is_entity()) return false;
+  auto* e = static_cast<entity*>(part);
+  vector3d centre;
+  e->get_visual_centre(centre);
+  const float radius = e->get_visual_radius() * factor;
+  const vector3d d(point.x - centre.x, point.y - centre.y, point.z - centre.z);
+  return d.x * d.x + d.y * d.y + d.z * d.z <= radius * radius;
+}
+
+}  // namespace
+
+void vehicle::damage_parts_in_sphere(float amount, float x, float y, float z) {
+  if (!(amount > 0.0f)) return;
+  const vector3d point(x, y, z);
+  // The health vector runs beside the parts; a shorter one covers fewer.
+  const uint32_t n = parts.count < health.count ? parts.count : health.count;
+  for (uint32_t i = 0; i < n; ++i) {
+    entity_base* part = parts.data[i];
+    if (!part_holds(part, point, 1.0f)) continue;
+    health.data[i] -= amount;
+    // TODO(interfaces): the part is refreshed from its health.
+  }
+}
+
+void vehicle::destroy_parts_in_sphere(float x, float y, float z, float factor) {
+  const vector3d point(x, y, z);
+  const uint32_t n = parts.count < health.count ? parts.count : health.count;
+  for (uint32_t i = 0; i < n; ++i) {
+    entity_base* part = parts.data[i];
+    if (!part_holds(part, point, factor)) continue;
+    health.data[i] = 0.0f;
+    // TODO(interfaces): the part is refreshed from its health.
+  }
+}
+
+bool vehicle::can_be_taken(bool force, uint32_t seat) {
+  // TODO(traffic): false while any occupant record of the vehicle is busy.
+  if (force) return true;
+  if (physics_record == nullptr || rigid_body == nullptr || model == nullptr) return false;
+  // TODO(traffic): the driver record's lock, state, disabled and ready
+  // words, the "cop" model, then the occupant interface's answer for the
+  // seat. Until the vehicle code exists no vehicle has a physics record, so
+  // this is never reached.
+  (void)seat;
+  return false;
+}
+
+void vehicle::apply_model(const char*) {
+  // Nothing happens while there is no vehicle model table.
+  // TODO(traffic): the model table; with it the model record, the shown
+  // members, the simple-variant words, the sound block's stop, the handling
+  // record's part pairs and members, the collision geometry, the mass and
+  // the handling value.
 }

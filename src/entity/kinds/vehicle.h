@@ -20,6 +20,20 @@ class vehicle : public conglomerate {
   void post_unmash() override;
   void release_members() override;
 
+  // ---- the entity side of the vehicle's operations ----
+  // The mass, and the rigid body's mass and inertia scaled with it.
+  void set_mass(float m);
+  // Takes `amount` off every damageable part whose visual sphere holds the
+  // point (nothing for an amount of 0 or less).
+  void damage_parts_in_sphere(float amount, float x, float y, float z);
+  // Every part whose visual sphere grown by `factor` holds the point is
+  // destroyed (health 0).
+  void destroy_parts_in_sphere(float x, float y, float z, float factor);
+  // Whether a character may take the seat.
+  bool can_be_taken(bool force, uint32_t seat);
+  // Readies the vehicle as the named model.
+  void apply_model(const char* name);
+
   bool is_vehicle() const override { return true; }
   bool is_vehicle_placeholder() const override { return false; }
   uint32_t get_object_size() const override { return get_size(); }
