@@ -166,20 +166,20 @@ struct region_table {
 
   // ---- fields ----
   std::vector<region*> regions;
-  void* static_region_list;       // root of the spatial index; null until built
-  void* static_list_memory;       // the 32,768-byte block the index is carved from
-  int32_t region_count;
-  vector3d last_viewpoint;        // FLT_MAX in all three: unknown
+  void* static_region_list = nullptr;  // root of the spatial index; null until built
+  void* static_list_memory = nullptr;  // the 32,768-byte block the index is carved from
+  int32_t region_count = 0;
+  vector3d last_viewpoint{region_unknown_position, region_unknown_position, region_unknown_position};  // unknown
   pack_stream_registry stream_set;
   std::map<uint32_t, uint16_t> name_index;  // string_hash of the node name -> index
-  region* hero_district;
+  region* hero_district = nullptr;
   std::set<region*> forced_regions;
   // The district index: ids and regions side by side, built on first use;
   // the first 11 entries are a most-recently-used front.
   std::vector<uint32_t> index_ids;
   std::vector<region*> index_regions;
-  bool index_built;
-  recursive_lock index_lock;
+  bool index_built = false;
+  recursive_lock index_lock{};
 
  private:
   void build_regions(const district_graph& graph);

@@ -86,14 +86,7 @@ void install_region_services() {
 region_table* world_region_table() { return the_world_table; }
 void set_world_region_table(region_table* table) { the_world_table = table; }
 
-region_table::region_table(const char* level_name)
-    : static_region_list(nullptr),
-      static_list_memory(nullptr),
-      region_count(0),
-      last_viewpoint(region_unknown_position, region_unknown_position, region_unknown_position),
-      hero_district(nullptr),
-      index_built(false),
-      index_lock{} {
+region_table::region_table(const char* level_name) {
   install_region_services();
   const std::string file = std::string(level_name != nullptr ? level_name : "") + ".dsg";
   const uint8_t* bytes = nullptr;
@@ -106,14 +99,7 @@ region_table::region_table(const char* level_name)
   if (district_graph_read(bytes, size, graph, file.c_str())) build_regions(graph);
 }
 
-region_table::region_table(const district_graph& graph)
-    : static_region_list(nullptr),
-      static_list_memory(nullptr),
-      region_count(0),
-      last_viewpoint(region_unknown_position, region_unknown_position, region_unknown_position),
-      hero_district(nullptr),
-      index_built(false),
-      index_lock{} {
+region_table::region_table(const district_graph& graph) {
   install_region_services();
   build_regions(graph);
 }
