@@ -18,7 +18,9 @@
 #include <vector>
 
 #include "core/strings/string_hash.h"
+#include "entity/containers/scene_entity_container.h"
 #include "entity/events/event_registry.h"
+#include "entity/images/entity_image.h"
 #include "entity/frame/moved_entity_list.h"
 #include "entity/handles/entity_handle.h"
 #include "entity/model/entity.h"
@@ -31,6 +33,8 @@
 #include "render/world_data/city_data.h"
 #include "render/world_data/world_data.h"
 #include "physics/collision/loaded_district_bounds.h"
+#include "resources/classes/register_mash_classes.h"
+#include "resources/handlers/resource_handlers.h"
 #include "resources/packs/pack_test_support.h"
 #include "script/calls/script_calls.h"
 #include "script/events/script_event_raise.h"
@@ -39,6 +43,7 @@
 #include "script/vm/script_library.h"
 #include "world/streaming/district_graph.h"
 #include "world/streaming/district_lod_list.h"
+#include "world/streaming/pack_entity_list.h"
 #include "world/streaming/region.h"
 #include "world/streaming/stream_suspension.h"
 
@@ -353,6 +358,49 @@ TEST_F(CityWalk, ReleasingTheStreamingUnloadsEveryDistrictPackEvenWhileQuitting)
   EXPECT_TRUE(loaded().empty());
   EXPECT_EQ(of_kind("REGION_UNLOADED ").size(), 4u) << "each district unbound as its pack went";
   for (region* r : table->regions) EXPECT_EQ(r->stream_item, nullptr);
+}
+
+// The entities a district's pack makes as it loads are filed in that
+// district while it is loaded, and go with its pack.
+TEST_F(CityWalk, TheEntitiesOfADistrictsPackLiveInItWhileItIsLoaded) {
+  bind_entity_mash_classes();
+  register_mash_classes();
+  resource_handler_services handlers = resource_handler();
+  scene_entity_container_fill_services(handlers);
+  handlers.region_of_pack = [](uint32_t name_hash) -> void* {
+    return region_table_find(world_region_table(), name_hash);
+  };
+  scoped_install<resource_handler_services> with_handlers(resource_handler, handlers);
+  scene_entity_world_services world = scene_entity_world();
+  world.add_to_pack_group = [](worldly_pack_slot* slot, entity_base* e) {
+    if (slot != nullptr) pack_entity_list_add(slot->get_entity_list(), e);
+  };
+  scoped_install<scene_entity_world_services> with_world(scene_entity_world, world);
+  scoped_install<pack_entity_list_world_services> with_lists(pack_entity_list_world,
+                                                              {pack_entity_list_step, pack_entity_list_take});
+  // One lamp in each district's list, at the district's own corner.
+  district_pack_contents contents;
+  entity_image_contents lamp;
+  lamp.id = compute_string_hash("lamp");
+  lamp.name = "lamp";
+  lamp.position[0] = 5;
+  lamp.position[2] = 5;
+  contents.entities.add(lamp);
+  start_city(4, {}, contents);
+  ASSERT_TRUE(walk_to(40, 45));
+  region* first = district(grid_name(0, 0));
+  ASSERT_TRUE(first->is_loaded());
+  ASSERT_EQ(first->entities.size(), 1u) << debug_capture::text();
+  entity* made = *first->entities.begin();
+  EXPECT_EQ(made->id, lamp.id);
+  const uint32_t handle = made->handle;
+  EXPECT_NE(entity_from_handle(handle), nullptr);
+  // Walking away unloads the district: its entity leaves it and is
+  // destroyed with its pack.
+  ASSERT_TRUE(walk_to(255, 255));
+  EXPECT_FALSE(first->is_loaded());
+  EXPECT_TRUE(first->entities.empty());
+  EXPECT_EQ(entity_from_handle(handle), nullptr);
 }
 
 TEST_F(CityWalk, LockedDistrictsAreNotWalkedThroughAndForcedOnesAreWantedFromAfar) {
