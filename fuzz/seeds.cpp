@@ -291,7 +291,7 @@ global s offset=4 str="hello" fn=on_set()
   vars.add("gv_vector", 12);
   seed("script_executable", "vars", with_prefix({3}, vars.build()));
 
-  environment_image_spec env;
+  environment_image_desc env;
   env.outdoors = "outdoors";
   env.environments = {"global", ""};
   env.records = 1;
@@ -299,7 +299,7 @@ global s offset=4 str="hello" fn=on_set()
   env.table_elements = 1;
   env.words = 2;
   seed("world_data", "environment", with_prefix({0}, environment_image(env)));
-  outdoors_image_spec out;
+  outdoors_image_desc out;
   out.record_meshes = {"cloud"};
   out.day_sky = "day";
   out.vector16_elements = 1;
@@ -307,7 +307,7 @@ global s offset=4 str="hello" fn=on_set()
   seed("world_data", "day_sky", with_prefix({2}, day_sky_image(1)));
   seed("world_data", "meshmap", with_prefix({3}, meshmap_image({{"a", "b"}, {"c"}})));
   seed("world_data", "city_lods", with_prefix({4}, city_lods_image({{"downtown", "lod"}})));
-  gb_map_spec gb;
+  gb_map_desc gb;
   gb.points = 1;
   gb.blocks = {{1, 2}};
   gb.links = 1;

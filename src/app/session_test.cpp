@@ -51,9 +51,9 @@ class SessionScripts : public game_test::app_fixture {
     if (with_hero) add_hero_template(level_pack);
     if (with_districts) {
       level_pack.add(district_graph_file_name("rovuvura"), 6, district_grid(2, 1, 100, 40, "d").build());
-      district_info_spec a;
+      district_info_desc a;
       a.name = "d_0_0";
-      district_info_spec b;
+      district_info_desc b;
       b.name = "d_1_0";
       level_pack.add(district_info_file_name("rovuvura"), 6, district_info_image({a, b}));
     }

@@ -155,15 +155,15 @@ void fill_level_pack(pack_writer& w) {
   add_demo_world_data(w);
   add_demo_scripts(w);
   w.add(district_graph_file_name(level_name), 6, district_grid(city_side, city_side, district_size, 50.0f).build());
-  std::vector<district_info_spec> info;
+  std::vector<district_info_desc> info;
   for (const std::string& name : district_names()) {
-    district_info_spec d;
+    district_info_desc d;
     d.name = name;
     info.push_back(d);
   }
   w.add(district_info_file_name(level_name), 6, district_info_image(info));
   // The LOD of each district, whose loaded byte district streaming keeps.
-  std::vector<city_lod_spec> lods;
+  std::vector<city_lod_desc> lods;
   for (const std::string& name : district_names()) lods.push_back({name, ""});
   w.add("LODlist", 39, city_lods_image(lods));
   // The hero the session makes and streams the city around.

@@ -62,7 +62,7 @@ class WorldData : public pack_test::system_test {
 
 TEST_F(WorldData, LoadedClassesResolveTheirNamedReferencesAndReleaseThem) {
   pack_writer w;
-  environment_image_spec env;
+  environment_image_desc env;
   env.outdoors = "outdoors";
   env.environments = {"global", "", "nowhere"};
   env.records = 2;
@@ -70,7 +70,7 @@ TEST_F(WorldData, LoadedClassesResolveTheirNamedReferencesAndReleaseThem) {
   env.table_elements = 2;
   env.words = 5;
   w.add("global", 30, environment_image(env));
-  outdoors_image_spec out;
+  outdoors_image_desc out;
   out.block_meshes[0] = "dome";
   out.record_meshes = {"cloud", ""};
   out.day_sky = "day";
@@ -179,15 +179,15 @@ TEST_F(WorldData, ACosmeticSetIsAsLongAsItsRegionsEnvironments) {
 }
 
 TEST_F(WorldData, ABlockMapClearsItsRunTimeFieldsAndWidensItsBounds) {
-  gb_map_spec spec;
-  spec.points = 3;
-  spec.blocks = {{2, 0}, {1, 4}};
-  spec.links = 2;
-  spec.index_lists = {3, 0};
-  spec.corners = 1;
-  spec.bounds_in_file = -1.0f;
+  gb_map_desc desc;
+  desc.points = 3;
+  desc.blocks = {{2, 0}, {1, 4}};
+  desc.links = 2;
+  desc.index_lists = {3, 0};
+  desc.corners = 1;
+  desc.bounds_in_file = -1.0f;
   pack_writer w;
-  w.add("blocks", 12, gb_map_image(spec));
+  w.add("blocks", 12, gb_map_image(desc));
   load(w);
   auto* map = find<gb_map>("blocks", 12);
   ASSERT_NE(map, nullptr);
@@ -278,12 +278,12 @@ TEST_F(WorldData, TheDemoWorldDataLoadsWithItsReferencesResolved) {
 // Each image cut short by one word of its prefix stream: the load faults
 // and yields nothing instead of reading past the block.
 TEST(WorldDataImages, TruncatedImagesAreRefused) {
-  gb_map_spec spec;
-  spec.blocks = {{2, 3}};
-  spec.index_lists = {2};
-  environment_image_spec env;
+  gb_map_desc desc;
+  desc.blocks = {{2, 3}};
+  desc.index_lists = {2};
+  environment_image_desc env;
   env.environments = {"a"};
-  outdoors_image_spec out;
+  outdoors_image_desc out;
   out.record_meshes = {"m"};
   struct row {
     const char* name;
@@ -301,7 +301,7 @@ TEST(WorldDataImages, TruncatedImagesAreRefused) {
       {"nightSkyColor", night_sky_image(1), loads(static_cast<nightSkyColor*>(nullptr))},
       {"Meshmap", meshmap_image({{"a"}}), loads(static_cast<Meshmap*>(nullptr))},
       {"CityLODs", city_lods_image({{"n", "m"}}), loads(static_cast<CityLODs*>(nullptr))},
-      {"gb_map", gb_map_image(spec), loads(static_cast<gb_map*>(nullptr))},
+      {"gb_map", gb_map_image(desc), loads(static_cast<gb_map*>(nullptr))},
       {"cosmetic", cosmetic_environments_image({"a", "b"}), loads(static_cast<cosmetic_environments_set*>(nullptr))},
   };
   for (const row& r : rows) {

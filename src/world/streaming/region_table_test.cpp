@@ -184,9 +184,9 @@ TEST(RegionTable, DistrictInfoSetsHeightsFlagsAndIds) {
   region_table t(read(district_grid(2, 1, 10, 10, "d")));
   t.last_viewpoint = vector3d(1, 2, 3);
   EXPECT_EQ(t.find_by_district_id(0), t.regions[0]);  // an index built before the info
-  std::vector<district_info_spec> specs = {
+  std::vector<district_info_desc> descs = {
       {"d_0_0", 3.4028235e38f, 2 | 4, 11}, {"d_1_0", -4.5f, 8 | 0x10, 12}, {"missing", 1.0f, 0, 0}};
-  std::vector<uint8_t> bytes = district_info_image(specs);
+  std::vector<uint8_t> bytes = district_info_image(descs);
   std::vector<district_info_entry> entries;
   ASSERT_TRUE(district_info_read(bytes.data(), static_cast<uint32_t>(bytes.size()), entries, "info"));
   debug_capture capture;
