@@ -25,8 +25,16 @@ bool camera_position(vector3d* out) {
 }
 
 bool print_changes = false;
+district_streaming_tally tally;
 
 void district_changed(const region* r, bool loaded) {
+  if (loaded) {
+    ++tally.loads;
+    if (++tally.loaded_now > tally.most_loaded) tally.most_loaded = tally.loaded_now;
+  } else {
+    ++tally.unloads;
+    if (tally.loaded_now > 0) --tally.loaded_now;
+  }
   if (!print_changes) return;
   printf("district %s: %s\n", loaded ? "loaded" : "unloaded", r->name.c_str());
   fflush(stdout);
@@ -66,6 +74,8 @@ void district_streaming_set_walk(const std::vector<vector3d>& points, float spee
 }
 
 void district_streaming_print_changes(bool on) { print_changes = on; }
+
+const district_streaming_tally& district_streaming_tally_get() { return tally; }
 
 void district_streaming_walk_step(world* w, float dt) {
   if (w == nullptr || w->hero == nullptr || !hero_placed() || the_walk.points.empty()) return;

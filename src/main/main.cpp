@@ -12,7 +12,9 @@
 // person would wait for (the video-mode confirmation) stay in real time.
 // At the end a summary goes to stdout: the game-flow states in the order they
 // ran with the frame each began, the world frames, the frames ticked and
-// rendered, the simulated seconds and the exit code.
+// rendered, the simulated seconds and the exit code, after a line that
+// counts the districts bound and unbound (the session's end unbinds those
+// still loaded).
 // With --walk the hero, once placed, walks from point to point (x and z of
 // each, at 100 units a second), and each district that loads or unloads is
 // printed as it happens ("district loaded: NAME").
@@ -100,6 +102,9 @@ void print_summary(double step, int exit_code) {
   if (trace.count == 0) printf(" no state ran");
   if (trace.dropped != 0) printf(", and %u more changes", trace.dropped);
   printf("\n");
+  const district_streaming_tally& districts = district_streaming_tally_get();
+  printf("districts loaded %u times, unloaded %u times, at most %u at once\n", districts.loads, districts.unloads,
+         districts.most_loaded);
   printf("world frames %u, frames ticked %u, frames rendered %u, simulated seconds %.3f, exit code %d\n",
          trace.world_frames, app_stats.ticks, app_stats.renders, app_stats.simulated_seconds, exit_code);
   fflush(stdout);
