@@ -3,6 +3,7 @@
 #include <string>
 
 #include "common/call_log.h"
+#include "render/ngl/ngl_frame.h"
 #include "render/ngl/ngl_init_list.h"
 
 IDirect3DDevice9* ngl_d3d_device = nullptr;
@@ -47,6 +48,18 @@ int nglSetPresentInterval(int mode) {
 
 bool nglIsWidescreen() { return settings.widescreen != 0; }
 
-void nglPresent() { ++settings.presents; }
+void nglPresent() {
+  // The scenes' callbacks run around the frame's drawing; then the frame's
+  // scenes, arena and record are released for the next one.
+  // TODO(render): sort and send the scene tree to the device, then present.
+  ngl_finish_frame_scenes();
+  ngl_release_frame_arena();
+  ngl_end_frame_record();
+  ++settings.presents;
+}
 
-void nglShutdown() { platform::call_log_record("engine", "nglShutdown"); }
+void nglShutdown() {
+  platform::call_log_record("engine", "nglShutdown");
+  ngl_release_all_scenes();
+  ngl_free_frame_arena();
+}

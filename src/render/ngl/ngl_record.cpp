@@ -1,0 +1,45 @@
+#include "render/ngl/ngl_record.h"
+
+#include "render/ngl/ngl_frame.h"
+#include "render/ngl/ngl_scene.h"
+
+namespace {
+bool recording = true;
+ngl_frame_record building;
+ngl_frame_record last;
+}  // namespace
+
+void ngl_set_recording(bool on) { recording = on; }
+bool ngl_recording() { return recording; }
+const ngl_frame_record& ngl_current_frame() { return building; }
+const ngl_frame_record& ngl_last_frame() { return last; }
+
+void ngl_end_frame_record() {
+  last = std::move(building);
+  building = ngl_frame_record{};
+}
+
+void ngl_reset_frame() {
+  ngl_drop_frame_scenes();
+  ngl_release_frame_arena();
+  building = ngl_frame_record{};
+  last = ngl_frame_record{};
+}
+
+void ngl_record_call(const char* op, const std::string& args) {
+  if (!recording) return;
+  nglScene* scene = nglGetCurrentScene();
+  building.calls.push_back({op, scene->name != nullptr ? scene->name : "", args});
+}
+
+std::vector<std::string> ngl_call_names(const ngl_frame_record& frame) {
+  std::vector<std::string> names;
+  names.reserve(frame.calls.size());
+  for (const ngl_call& call : frame.calls) {
+    std::string text = call.op;
+    if (!call.scene.empty()) text += "[" + call.scene + "]";
+    if (!call.args.empty()) text += "(" + call.args + ")";
+    names.push_back(std::move(text));
+  }
+  return names;
+}

@@ -1,0 +1,68 @@
+#pragma once
+// What the renderer was asked to do in a frame, for tests and for the
+// headless run's checks: every scene and list call in order, and the mesh
+// and list adds with what they carried. The record of the frame being built
+// moves to the last frame's record at each present.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/math/matrix4x4.h"
+#include "render/ngl/ngl_lists.h"
+
+struct nglMesh;
+struct nglScene;
+class nglShader;
+
+// One renderer call: its name, the current scene's name when it was made
+// (a scene just opened has none yet) and its arguments as text.
+struct ngl_call {
+  std::string op;
+  std::string scene;
+  std::string args;
+};
+
+// One mesh instance added to a scene.
+struct ngl_mesh_add {
+  nglMesh* mesh;
+  std::string scene;
+  matrix4x4 transform;
+  bool has_record;
+  mesh_instance_record record;
+  // The parameter block's bytes (mask and words), empty when none.
+  std::vector<uint32_t> params;
+  uint32_t flags;
+  bool keyed;
+  uint32_t key;
+  nglShader* shader;  // the override shader, or null
+};
+
+// One generic list record.
+struct ngl_list_add {
+  int kind;
+  void* record;
+  uint32_t flags;
+};
+
+struct ngl_frame_record {
+  std::vector<ngl_call> calls;
+  std::vector<ngl_mesh_add> meshes;
+  std::vector<ngl_list_add> lists;
+};
+
+// Recording is on by default; a long run may turn it off.
+void ngl_set_recording(bool on);
+bool ngl_recording();
+// The frame being built and the last presented one.
+const ngl_frame_record& ngl_current_frame();
+const ngl_frame_record& ngl_last_frame();
+// Forgets both records and starts a new root scene (tests between cases).
+void ngl_reset_frame();
+
+// Adds a call to the current frame's record (only while recording).
+void ngl_record_call(const char* op, const std::string& args = std::string());
+
+// The names of the calls of a record, in order, each "op" or "op(args)"
+// with the scene in brackets: "nglListBeginScene[game::render]".
+std::vector<std::string> ngl_call_names(const ngl_frame_record& frame);
