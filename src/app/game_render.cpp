@@ -325,8 +325,9 @@ void world_shadow_pass(render_region_list* list, const vector4& direction) {
   std::vector<entity_base*> casters;
   if (list != nullptr) {
     vector4 outline[shadow_footprint_points];
-    for (const render_region_entry& entry : list->entries) {
-      region* r = entry.reg;
+    uint32_t used = std::min<uint32_t>(list->used, static_cast<uint32_t>(list->entries.size()));
+    for (uint32_t i = 0; i < used; ++i) {
+      region* r = list->entries[i].reg;
       if (r == nullptr || !r->is_loaded()) continue;
       float height = r->box[0] != 0 ? r->get_ground_height() : missing_ground_height;
       uint32_t points = render_data_shadow_footprint(r, height, outline, shadow_footprint_points);

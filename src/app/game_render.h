@@ -36,7 +36,8 @@ float near_plane_for(bool cut_scene_playing, bool has_scene, float scene_near_pl
 // Reset at the start of every frame render; handed to every entity that the
 // shadow pass draws.
 extern uint32_t shadow_draw_counters[2];
-// The scene of the frame's depth pre-pass; null before the first.
+// The scene of the frame's depth pre-pass; null before the first. Like every
+// scene of the frame it goes with the frame's present.
 extern nglScene* z_prepass_scene;
 
 // The renderer handles the frame looks up by name, once each, retried every

@@ -147,6 +147,21 @@ TEST_F(CameraRenderData, TheCameraIsCopiedAndTheFramesJobStarts) {
   EXPECT_EQ(g_render_region_list->entries[0].reg, fake_region(1));
 }
 
+TEST_F(CameraRenderData, EachUpdateDropsTheLastFramesRegions) {
+  world.camera_entity = camera_entity_;
+  place(*camera_entity_, fake_region(1));
+  world.district = fake_region(1);
+  update();
+  ASSERT_EQ(g_render_region_list->used, 1u);
+  // The camera leaves every region (its world may be gone): nothing of the
+  // last frame stays in the list.
+  place(*camera_entity_, nullptr);
+  world.district = nullptr;
+  EXPECT_EQ(update(), nullptr);
+  EXPECT_EQ(g_render_region_list->used, 0u);
+  EXPECT_EQ(g_render_region_list->entries[0].reg, nullptr);
+}
+
 TEST_F(CameraRenderData, TheCameraRegionFallsBackOnTheHeroAndTheDistrict) {
   struct row {
     const char* name;

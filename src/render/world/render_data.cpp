@@ -65,9 +65,13 @@ void render_data_view_refresh() { ngl_record_call("render_data_view_refresh"); }
 // TODO(render): the six clipping planes of the view.
 void render_data_frustum_refresh() { ngl_record_call("view_frustum_update"); }
 // TODO(render): the frame's render data records cleared.
+// Entries of the last frame are dropped: their regions may have gone with
+// their world since.
 void render_data_region_list_reset(render_region_list* list) {
   ngl_record_call("frame_render_data::clear");
-  if (list != nullptr) list->used = 0;
+  if (list == nullptr) return;
+  for (uint32_t i = 0; i < list->used && i < list->entries.size(); ++i) list->entries[i] = render_region_entry{nullptr, 0};
+  list->used = 0;
 }
 
 // TODO(render): region visibility, region meshes, LOD lists and occluders.
