@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "core/base/process_flags.h"
+#include "core/jobs/job_queue.h"
 #include "core/math/vector3d.h"
 #include "entity/handles/entity_handle.h"
 #include "entity/model/entity.h"
@@ -216,6 +218,34 @@ TEST_F(CameraRenderData, ADirtyRenderDataSceneStopsTheUpdateAfterTheWait) {
   EXPECT_EQ(world.views, 0);
   EXPECT_EQ(render_data_frame_count, frames);
   render_data_scene->dirty = false;
+}
+
+TEST_F(CameraRenderData, TheUpdateQueuesTheFramesJobAndTheNextWaitRunsIt) {
+  render_teardown();
+  bool jobs_were = jobs_enabled;
+  jobs_enabled = true;
+  jq_init();
+  jq_set_job_type_capacity(8);
+  render_setup();  // its region list registers the job type with this queue
+  ASSERT_TRUE(render_data_job_type.registered());
+  world.camera_entity = camera_entity_;
+  place(*camera_entity_, fake_region(1));
+  world.district = fake_region(1);
+  update();
+  // No workers here: the job waits in the queue until someone waits for it.
+  EXPECT_EQ(jq_queued_count(render_data_job_type.id), 1);
+  render_data_job_wait();
+  EXPECT_EQ(jq_queued_count(render_data_job_type.id), 0);
+  EXPECT_EQ(jq_running_count(render_data_job_type.id), 0);
+  // The next update waits for the previous job first.
+  update();
+  update();
+  EXPECT_EQ(jq_queued_count(render_data_job_type.id), 1);
+  render_teardown();  // waits, then gives the id back
+  EXPECT_FALSE(render_data_job_type.registered());
+  jq_shutdown();
+  jobs_enabled = jobs_were;
+  render_setup();
 }
 
 TEST_F(CameraRenderData, BlankFramesClearAndPresentTwice) {
