@@ -67,9 +67,12 @@ void render_teardown() {
   // queue's table does, so a later queue hands it out afresh.
   render_data_job_type.unregister_type();
   far_away_list_clear();
-  // The renderer keeps the scenes until it shuts down.
+  ngl_destroy_scene(render_data_scene);
   render_data_scene = nullptr;
-  shadow_scenes[0] = shadow_scenes[1] = nullptr;
+  for (nglScene*& scene : shadow_scenes) {
+    ngl_destroy_scene(scene);
+    scene = nullptr;
+  }
   render_camera.camera_region = nullptr;
 }
 

@@ -6,8 +6,8 @@
 void render_setup();
 // The app's end: waits for the render data's job and lets go of what the
 // set-up made that a next set-up would make again (the region list, the
-// far-away list's nodes, the scene pointers, which the renderer frees at its
-// shut-down). The far-away pool, the light manager and the material set stay.
+// far-away list's nodes, the render-data and shadow scenes). The far-away
+// pool, the light manager and the material set stay.
 void render_teardown();
 // The configured far distance; the far plane is at least this + 1.
 // TODO(render): the option that sets it.
