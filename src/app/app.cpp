@@ -15,6 +15,7 @@
 #include "audio/sound_engine_statics.h"
 #include "common/call_log.h"
 #include "app/game.h"
+#include "app/game_render.h"
 #include "app/input_game_link.h"
 #include "app/world.h"
 #include "core/base/process_flags.h"
@@ -32,6 +33,7 @@
 #include "physics/collision_geometry.h"
 #include "render/ngl/ngl.h"
 #include "render/post/post_process.h"
+#include "render/world/render_data.h"
 #include "render/world/render_setup.h"
 #include "render/world_data/world_data.h"
 #include "script/hooks/script_resource_handlers.h"
@@ -41,6 +43,7 @@
 #include "natives/mission_memory_manager.h"
 #include "ui/igo_interface_list.h"
 #include "ui/movie_manager.h"
+#include "world/effects/efx.h"
 #include "world/objects/advertising_client.h"
 #include "world/missions/cut_scene_player.h"
 #include "world/objects/box_trigger_info.h"
@@ -126,7 +129,11 @@ app::app() : game_object(nullptr), render_skip_frames(0) {
   render_skip_owner = this;
   render_skip.install({add_render_skip_frames});
 
-  if (!pack_mode) render_setup();
+  if (!pack_mode) {
+    render_setup();
+    efx_set_sort_callback(render_data_effect_sort);
+    install_camera_render_services();
+  }
 
   g_mission_memory_manager = new (std::nothrow) mission_memory_manager();
   g_resource_pack_slot_container = new (std::nothrow) resource_pack_slot_container();
@@ -157,6 +164,10 @@ app::~app() {
   game_object = nullptr;
   path_graph_world.reset();
   g_game = nullptr;
+  if (!pack_mode) {
+    remove_camera_render_services();
+    render_teardown();
+  }
   quest_giver_locations_release();
   delete_and_clear(g_navmesh_obstacle_manager);
   delete_and_clear(g_quest_giver_status);

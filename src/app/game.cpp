@@ -10,6 +10,7 @@
 #include "app/game_data.h"
 #include "app/game_flow.h"
 #include "app/game_packs.h"
+#include "app/game_render.h"
 #include "app/district_streaming_link.h"
 #include "app/pending_services.h"
 #include "world/streaming/region.h"
@@ -324,8 +325,7 @@ void game::frame_step(float dt) {
   advertising_frame_step();
 }
 
-// TODO(render): scenes, the world, effects and the user interface.
-void game::render() {}
+void game::render() { game_render(this); }
 
 // ---- boot packs ----
 

@@ -17,3 +17,8 @@ void entity_interface_statics_term();
 // The table of the physical interfaces (16 KB) and its count, cleared when a
 // world is constructed. TODO(entity): the table.
 void physical_interface_table_clear();
+
+// Releases the entries of the interfaces' deferred-release list whose render
+// resources the renderer reports free; once per rendered frame.
+// TODO(interfaces): the list.
+void interfaces_deferred_release_step();

@@ -185,9 +185,10 @@ TEST_F(ShellRunTest, StartsUpInOrderRunsFramesAndShutsDownInOrder) {
                              "engine nflShutdown",
                              "engine unregister",
                          });
-  // Every module's job type, and the file library's decompression slots.
-  EXPECT_EQ(count_calls(calls, "engine register"), 35 + nfl_slot_count);
-  EXPECT_EQ(count_calls(calls, "engine unregister"), 35 + nfl_slot_count);
+  // Every module's job type, the render data's (its region list brings it),
+  // and the file library's decompression slots.
+  EXPECT_EQ(count_calls(calls, "engine register"), 36 + nfl_slot_count);
+  EXPECT_EQ(count_calls(calls, "engine unregister"), 36 + nfl_slot_count);
   EXPECT_EQ(g_app, nullptr);
   EXPECT_EQ(g_windows_app, nullptr);
   EXPECT_EQ(twl_control_terminations(), std::vector<int>{0});

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/base/stub_log.h"
+#include "render/ngl/ngl_record.h"
 
 float fe_manager_countdown = 0.0f;
 
@@ -20,3 +21,9 @@ void loading_screen_blackscreen_on(float a, bool b, int8_t c, bool d, bool e, fl
 }
 bool loading_screen_wants_to_show() { return false; }
 void loading_screen_loading_finished() { stub_call("loading_screen_loading_finished"); }
+
+void fe_manager_draw_igo() { ngl_record_call("FEManager::DrawIGO"); }
+
+ui_zoom_map* g_ui_zoom_map = nullptr;
+
+bool ui_zoom_map_is_open() { return g_ui_zoom_map != nullptr && (g_ui_zoom_map->active || g_ui_zoom_map->open); }

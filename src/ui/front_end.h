@@ -26,3 +26,18 @@ void fe_manager_shutdown();
 void loading_screen_blackscreen_on(float a, bool b, int8_t c, bool d, bool e, float f);
 bool loading_screen_wants_to_show();
 void loading_screen_loading_finished();
+
+// Draws the in-game overlay (the front-end manager's DrawIGO) into the
+// current scene. TODO(ui): the overlay's widgets.
+void fe_manager_draw_igo();
+
+// The user interface's zoom map: while it is active or open it covers the
+// world. TODO(ui): the zoom map itself; for now its two bytes.
+struct ui_zoom_map {
+  bool active;
+  bool open;
+};
+// The user interface's zoom-map member; null while it has none.
+extern ui_zoom_map* g_ui_zoom_map;
+// The member exists and its active or its open byte is set.
+bool ui_zoom_map_is_open();

@@ -5,10 +5,11 @@
 #include "common/call_log.h"
 #include "core/base/stub_log.h"
 #include "core/debug/host_file.h"
+#include "render/ngl/ngl_record.h"
 
 movie_manager* g_movie_manager = nullptr;
 
-movie_manager::movie_manager() : state(state_idle) {
+movie_manager::movie_manager() : state(state_idle), exclusive(false) {
   platform::call_log_record("engine", "movie_manager::movie_manager");
 }
 movie_manager::~movie_manager() { platform::call_log_record("engine", "movie_manager::~movie_manager"); }
@@ -29,3 +30,5 @@ void movie_manager::close() {
   stub_call("movie_manager::close");
   state = state_idle;
 }
+
+void movie_manager::draw_frame() { ngl_record_call("movie_manager::draw_frame"); }

@@ -28,8 +28,13 @@ class movie_manager {
   void open(const char* name, int flag);
   void frame(float dt);
   void close();
+  // Draws the movie's current frame into the current scene.
+  // TODO(ui): the decoded frame.
+  void draw_frame();
 
   uint32_t state;
+  // While set, a playing movie is all the frame shows.
+  bool exclusive;
   mString current;  // the movie opened last
 };
 

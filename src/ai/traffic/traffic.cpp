@@ -1,6 +1,7 @@
 #include "ai/traffic/traffic.h"
 
 #include "core/base/stub_log.h"
+#include "render/ngl/ngl_record.h"
 
 matrix4x4* hero_placement_override = nullptr;
 
@@ -8,3 +9,6 @@ void traffic_density_update() { frame_trace("traffic_density_update"); }
 void vehicle_lod_update(float dt) { frame_trace("vehicle_lod_update", dt); }
 void road_graph_end_session() { stub_call("road_graph_end_session"); }
 void traffic_end_session() { stub_call("traffic_end_session"); }
+
+void traffic_render_update(const vector3d&) { ngl_record_call("traffic_render_update"); }
+void traffic_draw() { ngl_record_call("traffic_draw"); }

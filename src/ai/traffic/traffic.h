@@ -6,6 +6,7 @@
 // "vehicle_lod_jqCallback" jobs), the road graph and vehicle placement.
 
 #include "core/math/matrix4x4.h"
+#include "core/math/vector3d.h"
 
 // Created by the traffic layer (as the identity); while it exists the world
 // frame pins the hero to it. Null otherwise.
@@ -17,3 +18,8 @@ void vehicle_lod_update(float dt);
 // The road graph's and the traffic's ends of a session.
 void road_graph_end_session();
 void traffic_end_session();
+
+// The frame render's traffic steps: the render update around the camera's
+// position, then the draw. TODO(ai): the vehicles' render.
+void traffic_render_update(const vector3d& camera_position);
+void traffic_draw();

@@ -34,3 +34,5 @@ void player_interface_set_controls_enabled(generic_interface* player, bool enabl
 
 void player_interface_statics_setup() { stub_call("player_interface_statics_setup"); }
 void player_interface_statics_release() { stub_call("player_interface_statics_release"); }
+
+void player_interface_render_prepare(generic_interface* player) { frame_trace("player_interface::render_prepare"); }

@@ -26,3 +26,6 @@ void player_interface_set_controls_enabled(generic_interface* player, bool enabl
 // when the game goes.
 void player_interface_statics_setup();
 void player_interface_statics_release();
+// The player interface's render preparation, once per rendered frame after
+// the world's lists.
+void player_interface_render_prepare(generic_interface* player);

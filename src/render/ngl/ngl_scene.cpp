@@ -284,6 +284,18 @@ nglScene* ngl_create_scene(const char* name) {
   return scene;
 }
 
+void ngl_destroy_scene(nglScene* scene) {
+  auto& kept = kept_scenes();
+  for (size_t i = 0; i < kept.size(); ++i) {
+    if (kept[i] != scene) continue;
+    // A scene being freed cannot stay current: the frame's root takes over.
+    if (current == scene) current = frame_scenes().empty() ? nullptr : frame_scenes().front();
+    free_scene(scene);
+    kept.erase(kept.begin() + static_cast<std::ptrdiff_t>(i));
+    return;
+  }
+}
+
 void* nglGetResource(uint32_t name_hash, uint32_t tag) {
   void* handle = nullptr;
   void* slot = nullptr;

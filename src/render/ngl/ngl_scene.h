@@ -118,6 +118,8 @@ uint32_t ngl_scene_param_count();
 // Creates a scene outside the frame's tree (an off-screen scene kept by its
 // owner for the life of the process), with its parameter block.
 nglScene* ngl_create_scene(const char* name);
+// Frees a scene ngl_create_scene made; nothing for one the renderer no longer keeps.
+void ngl_destroy_scene(nglScene* scene);
 
 
 // Renderer resources by name hash and tag ("TEX", "FX", "MAT", "MESH", …);

@@ -4,12 +4,14 @@
 // render data's job for the frame starts. Three callers ask each frame (the
 // game frame, the world frame and the frame render); only the one named by
 // the update point does the work.
-//
-// TODO(render): the copy of the camera, its region and the render data's job.
 
 #include <cstdint>
 
+#include "core/math/matrix4x4.h"
+#include "core/math/vector4.h"
+
 class camera;
+struct region;
 
 enum : int32_t {
   render_data_caller_game_frame = 0,
@@ -21,12 +23,30 @@ enum : int32_t {
 // scene animation is active, else 0).
 extern int32_t render_data_update_point;
 
+// The camera values of the render data, set up by render_setup and copied
+// from the current camera by each update.
+struct render_camera_values {
+  matrix4x4 camera_matrix;      // identity at set-up
+  matrix4x4 light_view[5];      // the sun and shadow views
+  float fov;                    // 1.0 at set-up
+  float lens;                   // 1.0 at set-up
+  float clear_colour[3];        // of blank frames; black at set-up
+  float far_plane;              // 13,000, or the configured far distance + 1 when larger
+  region* camera_region;        // null at set-up
+  vector4 position;             // w 0
+  vector4 forward;              // the transform's third row, w 0
+  bool scene_analyzer_on;
+};
+extern render_camera_values render_camera;
+
 // Sets the update point.
 void render_data_set_update_mode(int32_t caller);
 
-// Does nothing unless `caller` equals the update point.
+// Does nothing unless `caller` equals the update point. Then waits for the
+// render data's previous job, copies the camera, finds its region, refreshes
+// the view and starts the render data's job of the frame.
 void camera_render_data_update(int32_t caller, camera* current);
 
 // Clears the screen with the clear colour and presents, twice, so both
-// buffers of the swap chain are blank. TODO(render): the clear itself.
+// buffers of the swap chain are blank.
 void blank_frames();

@@ -2,18 +2,79 @@
 
 #include "common/call_log.h"
 #include "core/strings/string_hash.h"
-#include "resources/packs/resource_context.h"
+#include "render/lights/light_manager.h"
+#include "render/ngl/ngl_scene.h"
+#include "render/world/camera_render_data.h"
+#include "render/world/far_away_list.h"
+#include "render/world/render_data.h"
+#include "render/world/render_material_set.h"
+#include "render/world/render_region_list.h"
 #include "resources/keys/resource_key.h"
+#include "resources/packs/resource_context.h"
 
 void* render_manager = nullptr;
+float render_configured_far_distance = 0.0f;
 
 namespace {
 
 constexpr uint32_t render_manager_type = 72;
+constexpr float default_far_plane = 13000.0f;
 
 }  // namespace
 
-void render_setup() { platform::call_log_record("engine", "render_setup"); }
+void render_setup() {
+  platform::call_log_record("engine", "render_setup");
+  // Before any scene is made, so every parameter block has room for it.
+  if (environment_scene_param == ~0u) environment_scene_param = ngl_register_scene_param();
+
+  render_data_scene = ngl_create_scene("render data");
+  if (render_data_scene != nullptr) {
+    nglScene* previous = nglSetCurrentScene(render_data_scene);
+    render_data_scene_init();
+    nglSetCurrentScene(previous);
+  }
+  // TODO(render): the render data makes its shadow scenes itself.
+  shadow_scenes[0] = ngl_create_scene("shadow 0");
+  shadow_scenes[1] = ngl_create_scene("shadow 1");
+  render_data_distance_table_setup();
+
+  far_away_pool_setup();
+
+  delete g_render_region_list;
+  g_render_region_list = new render_region_list();
+
+  render_camera.camera_matrix.set_identity();
+  // TODO(render): the render data's default light matrix.
+  for (matrix4x4& view : render_camera.light_view) view.set_identity();
+  render_camera.fov = 1.0f;
+  render_camera.lens = 1.0f;
+  render_camera.clear_colour[0] = render_camera.clear_colour[1] = render_camera.clear_colour[2] = 0.0f;
+  render_camera.far_plane = default_far_plane;
+  if (render_configured_far_distance + 1.0f > render_camera.far_plane)
+    render_camera.far_plane = render_configured_far_distance + 1.0f;
+  render_camera.camera_region = nullptr;
+  render_camera.scene_analyzer_on = false;
+
+  light_manager_create();
+  if (g_render_material_set == nullptr) g_render_material_set = new render_material_set();
+}
+
+void render_teardown() {
+  render_data_job_wait();
+  delete g_render_region_list;
+  g_render_region_list = nullptr;
+  // The job queue outlives the app; the type's id goes back before the
+  // queue's table does, so a later queue hands it out afresh.
+  render_data_job_type.unregister_type();
+  far_away_list_clear();
+  ngl_destroy_scene(render_data_scene);
+  render_data_scene = nullptr;
+  for (nglScene*& scene : shadow_scenes) {
+    ngl_destroy_scene(scene);
+    scene = nullptr;
+  }
+  render_camera.camera_region = nullptr;
+}
 
 void render_statics_reset() { platform::call_log_record("engine", "render_statics_reset"); }
 void material_anim_params_clear() { platform::call_log_record("engine", "material_anim_params_clear"); }

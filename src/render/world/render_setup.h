@@ -1,10 +1,17 @@
 #pragma once
 // One-time set-up of the world's render state (off-screen scene, far-away
 // list, render region list, camera defaults, lights, materials); the app runs
-// it once unless building packs.
-//
-// TODO(render): everything it sets up.
+// it once unless building packs, and hands the render data's effect sort
+// (render/world/render_data.h) to the effects runtime right after it.
 void render_setup();
+// The app's end: waits for the render data's job and lets go of what the
+// set-up made that a next set-up would make again (the region list, the
+// far-away list's nodes, the render-data and shadow scenes). The far-away
+// pool, the light manager and the material set stay.
+void render_teardown();
+// The configured far distance; the far plane is at least this + 1.
+// TODO(render): the option that sets it.
+extern float render_configured_far_distance;
 
 // Resets of the render state's statics. TODO(render), TODO(render) for the
 // material animation and the trees.

@@ -9,3 +9,13 @@
 void efx_set_capacities(uint32_t capacity);
 void efx_init();
 void efx_shutdown();
+
+// The order in which the runtime draws its pending effects (a qsort-style
+// comparison), handed over by the render set-up.
+typedef int (*efx_sort_callback)(const void* a, const void* b);
+void efx_set_sort_callback(efx_sort_callback callback);
+efx_sort_callback efx_get_sort_callback();
+// The scene the pending effects are drawn into, then their draw.
+// TODO(world): the pending effects themselves.
+void efx_set_render_target(void* target);
+void efx_draw_pending();

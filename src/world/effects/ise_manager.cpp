@@ -1,6 +1,7 @@
 #include "world/effects/ise_manager.h"
 
 #include "core/base/stub_log.h"
+#include "render/ngl/ngl_record.h"
 
 namespace Ise {
 
@@ -10,5 +11,8 @@ Manager* Manager::instance() {
 }
 
 void Manager::update(float dt) { frame_trace("Ise::Manager::update", dt); }
+
+// TODO(world): the effects' emitters, trails and marks.
+void Manager::render() { ngl_record_call("Ise::Manager::render"); }
 
 }  // namespace Ise

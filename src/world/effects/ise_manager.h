@@ -12,6 +12,8 @@ class Manager {
   static Manager* instance();
   // Advances every playing effect.
   void update(float dt);
+  // Draws the active effects into the current scene.
+  void render();
 };
 
 }  // namespace Ise

@@ -1,5 +1,7 @@
 #include "world/missions/mission_manager.h"
 
+#include <string>
+
 #include "common/call_log.h"
 #include "core/base/stub_log.h"
 
@@ -15,3 +17,7 @@ void mission_manager::frame(float dt) { frame_trace("mission_manager::frame", dt
 void mission_manager::restart_mission(int flag) { stub_call("mission_manager::restart_mission"); }
 
 void hero_reflex_statistics_end() { stub_call("hero_reflex_statistics_end"); }
+
+void mission_manager::ensure_sky_set(const char* name, bool force) {
+  if (frame_trace_on()) stub_call("mission_manager::ensure_sky_set", std::string(name) + (force ? " 1" : " 0"));
+}

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "core/strings/mstring.h"
+
 class mission_manager {
  public:
   mission_manager();
@@ -21,6 +23,15 @@ class mission_manager {
   bool between_missions;        // true at construction: no mission runs yet
   uint32_t pending_transition;  // non-zero while a change of mission is due
   bool restart_pending;         // a mission restart waits for the world load
+
+  // Installs the act's sky set of that name (empty: the act's default),
+  // unless one is installed and force is clear. TODO(world): the sky sets.
+  void ensure_sky_set(const char* name, bool force);
+  // The installed sky set; null until one is installed.
+  void* sky_set = nullptr;
+  // The running mission's name; empty between missions.
+  // TODO(world): the running mission's data.
+  mString running_mission_name;
 };
 
 extern mission_manager* g_mission_manager;

@@ -1,6 +1,7 @@
 #include "world/peds/ped_frame.h"
 
 #include "core/base/stub_log.h"
+#include "render/ngl/ngl_record.h"
 #include "world/peds/ped_job_types.h"
 
 void ped_spawn_search_wait_once() {
@@ -21,3 +22,5 @@ void ped_spawn_search() {
 void spawn_frame_advance(float dt) { frame_trace("spawn_frame_advance", dt); }
 
 void fake_ped_textures_reset() { stub_call("fake_ped_textures_reset"); }
+
+void fake_peds_draw() { ngl_record_call("fake_peds_draw"); }

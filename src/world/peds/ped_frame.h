@@ -23,3 +23,6 @@ void spawn_frame_advance(float dt);
 
 // The fake peds' textures: reset at a session end. TODO(world).
 void fake_ped_textures_reset();
+
+// Draws the fake (impostor) peds into the current scene. TODO(world).
+void fake_peds_draw();

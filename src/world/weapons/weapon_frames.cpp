@@ -1,6 +1,7 @@
 #include "world/weapons/weapon_frames.h"
 
 #include "core/base/stub_log.h"
+#include "render/ngl/ngl_record.h"
 
 void timed_entries_frame_advance(float dt) { frame_trace("timed_entries_frame_advance", dt); }
 void damage_interfaces_frame_advance(float dt) { frame_trace("damage_interfaces_frame_advance", dt); }
@@ -8,3 +9,5 @@ void grenades_frame_advance(float dt) { frame_trace("grenades_frame_advance", dt
 void tentacle_interfaces_frame_advance(float dt) { frame_trace("tentacle_interfaces_frame_advance", dt); }
 void thrown_weapons_frame_advance(float dt) { frame_trace("thrown_weapons_frame_advance", dt); }
 void grenade_session_start() { stub_call("grenade_session_start"); }
+
+void switch_objects_render() { ngl_record_call("switch_objects_render"); }

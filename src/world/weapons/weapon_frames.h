@@ -12,3 +12,6 @@ void tentacle_interfaces_frame_advance(float dt);
 void thrown_weapons_frame_advance(float dt);
 // The grenade system's start of a session.
 void grenade_session_start();
+
+// The switch objects' render step of the frame. TODO(world).
+void switch_objects_render();

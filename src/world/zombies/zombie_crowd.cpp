@@ -6,6 +6,7 @@
 #include "entity/model/entity.h"
 #include "entity/model/entity_base.h"
 #include "entity/handles/entity_id.h"
+#include "render/ngl/ngl_record.h"
 #include "world/missions/mission_state.h"
 
 namespace {
@@ -199,3 +200,5 @@ void zombie_crowd::frame_advance(float dt) {
     }
   }
 }
+
+void zombie_crowd::draw_impostors() { ngl_record_call("zombie_crowd::draw_impostors"); }

@@ -91,6 +91,9 @@ class zombie_crowd {
   uint32_t placed_this_frame = 0;
 
   void frame_advance(float dt);
+  // Draws the impostor slots into the current scene. TODO(world): the
+  // impostor pictures.
+  void draw_impostors();
   // Creates zombies until the pool holds 9, stopping at the first failure or
   // at a new entity that is not an actor; each new one is hidden and off the
   // mini map.

@@ -1,0 +1,375 @@
+#include "app/game_render.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "app/game_test_support.h"
+#include "hero/cameras/camera.h"
+#include "render/lights/frame_lights.h"
+#include "render/ngl/ngl.h"
+#include "render/ngl/ngl_record.h"
+#include "render/ngl/ngl_scene.h"
+#include "render/world/camera_render_data.h"
+#include "render/world/far_away_list.h"
+#include "render/world/render_data.h"
+#include "render/world/render_region_list.h"
+#include "ui/front_end.h"
+#include "ui/movie_manager.h"
+#include "world/effects/efx.h"
+#include "world/missions/cut_scene_player.h"
+#include "world/missions/mission_manager.h"
+#include "world/streaming/region.h"
+
+namespace {
+
+std::vector<std::string> frame_calls() { return ngl_call_names(ngl_current_frame()); }
+
+bool has(const std::vector<std::string>& calls, const std::string& call) {
+  return std::find(calls.begin(), calls.end(), call) != calls.end();
+}
+
+bool any_in_scene(const std::vector<std::string>& calls, const std::string& scene) {
+  for (const std::string& c : calls)
+    if (c.find("[" + scene + "]") != std::string::npos) return true;
+  return false;
+}
+
+class GameRender : public game_test::app_fixture {
+ protected:
+  void SetUp() override {
+    game_test::app_fixture::SetUp();
+    ngl_reset_frame();
+  }
+  void TearDown() override {
+    g_ui_zoom_map = nullptr;
+    if (g_world != nullptr) {
+      g_world->hero = nullptr;
+      g_game->world_running = false;
+    }
+    g_game->current_camera = nullptr;
+    if (view_ != nullptr) {
+      view_->region_count = 0;
+      delete view_;
+    }
+    if (hero_ != nullptr) {
+      hero_->region_count = 0;
+      delete hero_;
+    }
+    far_away_list_clear();
+    ngl_reset_frame();
+    game_test::app_fixture::TearDown();
+  }
+
+  // A running world whose camera stands in a region, the camera at the
+  // origin looking along z; the hero `hero_distance` units ahead of it in
+  // the same region (none for a negative distance).
+  void world_in_region(float hero_distance) {
+    g_game->world_running = true;
+    view_ = new camera(string_hash("CHASE_CAM"), nullptr);
+    view_->regions[0] = &district_;
+    view_->region_count = 1;
+    g_game->current_camera = view_;
+    if (hero_distance >= 0.0f) {
+      hero_ = new entity(string_hash(0x77u), 0);
+      hero_->regions[0] = &district_;
+      hero_->region_count = 1;
+      matrix4x4 at;
+      at.set_identity();
+      at.m[3][2] = hero_distance;
+      hero_->set_abs_po(at);
+      g_world->hero = hero_;
+    }
+    render_data_set_update_mode(render_data_caller_frame_render);
+  }
+
+  region district_{mString("district_a")};
+  camera* view_ = nullptr;
+  entity* hero_ = nullptr;
+};
+
+TEST_F(GameRender, AnExclusiveMovieIsAllTheFrameDraws) {
+  g_game->world_running = true;
+  g_movie_manager->state = movie_manager::state_playing;
+  g_movie_manager->exclusive = true;
+  g_game->render();
+  const std::vector<std::string> expected = {
+      "nglSetSceneCallback[root](0)", "nglSetSceneCallback[root](4)", "light_flickers_render_update[root]",
+      "movie_manager::draw_frame[root]"};
+  EXPECT_EQ(frame_calls(), expected);
+  EXPECT_EQ(ngl_current_settings().present_interval, 4);
+  g_movie_manager->state = movie_manager::state_idle;
+  g_movie_manager->exclusive = false;
+}
+
+TEST_F(GameRender, WithoutAWorldOnlyTheOverlayIsDrawn) {
+  g_game->world_running = false;
+  g_game->render();
+  const std::vector<std::string> expected = {
+      "nglSetSceneCallback[root](0)", "nglSetSceneCallback[root](4)", "light_flickers_render_update[root]",
+      "FEManager::DrawIGO[root]"};
+  std::vector<std::string> calls = frame_calls();
+  EXPECT_EQ(calls, expected);
+  EXPECT_FALSE(any_in_scene(calls, "game::render"));
+  // The light callbacks sit in the frame's scene; a second render in the same
+  // frame leaves them.
+  EXPECT_EQ(nglGetSceneCallback(0), &frame_light_rebuild);
+  EXPECT_EQ(nglGetSceneCallback(4), &light_grids_release);
+  ngl_reset_frame();
+  nglSetSceneCallback(0, render_data_empty_callback, nullptr);
+  ngl_reset_frame();
+}
+
+TEST_F(GameRender, TheFullFrameOpensItsScenesAndRunsItsPassesInOrder) {
+  world_in_region(2.4f);
+  g_game->render();
+  const std::vector<std::string> expected = {
+      "nglSetSceneCallback[root](0)",
+      "nglSetSceneCallback[root](4)",
+      "light_flickers_render_update[root]",
+      // the frame render's camera update
+      "camera_region_refresh[root]",
+      "view_frustum_update[root]",
+      "render_data_view_refresh[root]",
+      "frame_render_data::clear[root]",
+      "region_visibility_update[root]",
+      "region_mesh_collect[root]",
+      "lod_list_collect[root]",
+      "occluder_collect[root]",
+      "render_data_job_submit[root]",
+      // the parent scene, shadows, switch objects
+      "nglSetClearFlags[root](0)",
+      "nglSetClearDepth[root](0)",
+      "view_frustum_update[root]",
+      "render_data_shadow_prepare[root]",
+      "switch_objects_render[root]",
+      // the main scene and its clear scene
+      "nglListBeginScene(0)",
+      "nglSetSceneName[game::render](game::render)",
+      "nglSetSceneProjection[game::render](69 1.33333 0.3 13000)",
+      "nglSetSceneFlagsA[game::render](off on off)",
+      "nglSetSceneFlagsB[game::render](off on off)",
+      "nglSetSceneMode[game::render](1)",
+      "nglSetClearFlags[game::render](0)",
+      "nglListBeginScene(0)",
+      "nglSetSceneName[game::render (clear)](game::render (clear))",
+      "nglSetClearFlags[game::render (clear)](7)",
+      "nglSetClearColor[game::render (clear)](0 0 0 0)",
+      "nglSetSceneMode[game::render (clear)](1)",
+      "nglListEndScene[game::render (clear)]",
+      "view_frustum_update[game::render]",
+      // world_render
+      "render_data_view_refresh[game::render]",
+      "nglSetSceneMatrix[game::render]",
+      "nglSceneUpdateMatrices[game::render]",
+      "global_lighting_environment_apply[game::render]",
+      "render_data_scene_setup[game::render]",
+      "nglSetSceneCallback[game::render](1)",
+      "nglSetSceneCallback[game::render](2)",
+      "nglSetSceneCallback[game::render](3)",
+      "nglSetSceneFlagsA[game::render](off on off)",
+      "nglSetSceneFlagsB[game::render](on on off)",
+      "render_data_post_process_setup[game::render]",
+      "nglSetSceneCallback[game::render](4)",
+      "nglListBeginScene(1)",
+      "nglSetSceneName[Z pre pass](Z pre pass)",
+      "nglSetClearFlags[Z pre pass](0)",
+      "nglSetSceneStencilMode[Z pre pass](1)",
+      "nglSetSceneDepthMode[Z pre pass](1)",
+      "nglSetSceneRenderTarget[Z pre pass](0)",
+      "nglSetSceneNearPlane[Z pre pass](0.21)",
+      "nglSceneUpdateMatricesIfDirty[Z pre pass]",
+      "nglListEndScene[Z pre pass]",
+      "nglSetCurrentScene[Z pre pass](Z pre pass)",
+      "render_data_prepass_draw[Z pre pass](1)",
+      "nglSetCurrentScene[game::render](game::render)",
+      "nglSetCurrentScene[game::render](game::render)",
+      "nglSetSceneNearPlane[game::render](0.4)",
+      "nglSceneUpdateMatricesIfDirty[game::render]",
+      "tree_render_lists_build[game::render]",
+      "tree_render_lists_flush[game::render]",
+      "render_data_main_lists_draw[game::render]",
+      "efx_draw_pending[game::render]",
+      // vehicles, fake peds, zombies, colour adjustments, effects
+      "traffic_render_update[game::render]",
+      "fake_peds_draw[game::render]",
+      "zombie_crowd::draw_impostors[game::render]",
+      "traffic_draw[game::render]",
+      "colour_adjustments_draw[game::render]",
+      "Ise::Manager::render[game::render]",
+      "nglListEndScene[game::render]",
+      "FEManager::DrawIGO[root]",
+      // the shadow pass in the main scene
+      "nglSetCurrentScene[game::render](game::render)",
+      "render_data_sky_shadow_setup[game::render]",
+      "render_data_sun_shadow_setup[game::render]",
+      "render_data_shadow_direction[game::render]",
+      "nglSetCurrentScene[shadow 0](shadow 0)",
+      "render_data_shadow_list_draw[shadow 0]",
+      "nglSetCurrentScene[shadow 1](shadow 1)",
+      "render_data_shadow_list_draw[shadow 1]",
+      "nglSetCurrentScene[shadow 0](shadow 0)",
+      "tree_render_lists_flush[shadow 0]",
+      "nglSetCurrentScene[shadow 1](shadow 1)",
+      "tree_render_lists_flush[shadow 1]",
+      "nglSetCurrentScene[game::render](game::render)",
+      "render_data_region_shadows_draw[game::render]",
+      "nglListEndScene[game::render]",
+  };
+  EXPECT_EQ(frame_calls(), expected);
+  EXPECT_EQ(render_camera.camera_region, &district_);
+  ASSERT_NE(z_prepass_scene, nullptr);
+  EXPECT_TRUE(z_prepass_scene->prepass);
+  EXPECT_EQ(z_prepass_scene->begin_flag, 1);
+  EXPECT_FLOAT_EQ(far_draw_distance, 250.0f);
+  EXPECT_EQ(efx_get_sort_callback(), &render_data_effect_sort);
+  // The region list holds every region of the table plus one.
+  EXPECT_GE(g_render_region_list->entries.size(), 1u);
+  // After the present the scene callbacks are gone with the frame's scenes.
+  nglPresent();
+  EXPECT_EQ(ngl_call_names(ngl_last_frame()), expected);
+}
+
+TEST_F(GameRender, WithTheZoomMapOpenOnlyTheOverlayAndTheEffectsDrawOverTheWorld) {
+  world_in_region(2.4f);
+  ui_zoom_map zoom = {true, false};
+  g_ui_zoom_map = &zoom;
+  g_game->render();
+  std::vector<std::string> calls = frame_calls();
+  for (const char* skipped :
+       {"render_data_shadow_prepare[root]", "tree_render_lists_build[game::render]",
+        "traffic_render_update[game::render]", "fake_peds_draw[game::render]",
+        "zombie_crowd::draw_impostors[game::render]", "traffic_draw[game::render]",
+        "colour_adjustments_draw[game::render]", "efx_draw_pending[game::render]",
+        "render_data_sky_shadow_setup[game::render]", "render_data_region_shadows_draw[game::render]"})
+    EXPECT_FALSE(has(calls, skipped)) << skipped;
+  for (const char* kept : {"render_data_main_lists_draw[game::render]", "Ise::Manager::render[game::render]",
+                           "FEManager::DrawIGO[root]", "nglSetSceneName[Z pre pass](Z pre pass)"})
+    EXPECT_TRUE(has(calls, kept)) << kept;
+  // The shadow pass leaves the main scene untouched.
+  ASSERT_GE(calls.size(), 2u);
+  EXPECT_EQ(calls[calls.size() - 2], "nglSetCurrentScene[game::render](game::render)");
+  EXPECT_EQ(calls.back(), "nglListEndScene[game::render]");
+  zoom = {false, true};  // the open byte alone counts too
+  EXPECT_TRUE(ui_zoom_map_is_open());
+}
+
+TEST_F(GameRender, ACameraOutsideEveryRegionStopsTheWorldAfterItsSceneSetUp) {
+  world_in_region(-1.0f);
+  view_->region_count = 0;
+  g_game->render();
+  std::vector<std::string> calls = frame_calls();
+  EXPECT_EQ(render_camera.camera_region, nullptr);
+  auto setup = std::find(calls.begin(), calls.end(), "render_data_scene_setup[game::render]");
+  ASSERT_NE(setup, calls.end());
+  EXPECT_EQ(*(setup + 1), "nglSetSceneCallback[game::render](4)");
+  EXPECT_FALSE(any_in_scene(calls, "Z pre pass"));
+  EXPECT_FALSE(has(calls, "render_data_shadow_direction[game::render]"));
+  EXPECT_TRUE(has(calls, "Ise::Manager::render[game::render]"));
+  EXPECT_TRUE(has(calls, "render_data_region_shadows_draw[game::render]"));
+}
+
+TEST_F(GameRender, TheNearPlaneFollowsTheHeroOrTheCutScene) {
+  struct row {
+    bool playing;
+    bool has_scene;
+    float scene_near;
+    float distance;
+    float expected;
+  };
+  const row rows[] = {
+      {false, false, 0.0f, 2.1f, 0.3f},  {false, false, 0.0f, 2.6f, 0.5f}, {false, false, 0.0f, 2.4f, 0.4f},
+      {false, false, 0.0f, 0.0f, 0.3f},  {false, false, 0.0f, 90.0f, 0.5f}, {true, true, 0.7f, 2.4f, 0.7f},
+      {true, false, 0.7f, 2.4f, 0.25f},
+  };
+  for (const row& r : rows)
+    EXPECT_NEAR(near_plane_for(r.playing, r.has_scene, r.scene_near, r.distance), r.expected, 1e-5f) << r.distance;
+
+  // Through the frame: the pre-pass lies 0.19 in front of the main scene.
+  for (float distance : {2.1f, 2.6f}) {
+    world_in_region(distance);
+    ngl_reset_frame();
+    g_game->render();
+    std::vector<std::string> calls = frame_calls();
+    bool near = distance < 2.5f;
+    EXPECT_TRUE(has(calls, near ? "nglSetSceneNearPlane[Z pre pass](0.11)" : "nglSetSceneNearPlane[Z pre pass](0.31)"));
+    EXPECT_TRUE(has(calls, near ? "nglSetSceneNearPlane[game::render](0.3)" : "nglSetSceneNearPlane[game::render](0.5)"));
+    g_world->hero = nullptr;
+    hero_->region_count = 0;
+    delete hero_;
+    hero_ = nullptr;
+    view_->region_count = 0;
+    delete view_;
+    view_ = nullptr;
+  }
+}
+
+TEST_F(GameRender, ACutSceneWidensTheDrawDistanceUnlessItKeepsTheNearRange) {
+  world_in_region(-1.0f);
+  g_cut_scene_player->playing = true;
+  g_cut_scene_player->scene_flags = 0;
+  g_game->render();
+  EXPECT_FLOAT_EQ(far_draw_distance, 2500.0f);
+  g_cut_scene_player->scene_flags = cut_scene_player::scene_flag_keep_near;
+  g_game->render();
+  EXPECT_FLOAT_EQ(far_draw_distance, 250.0f);
+  g_cut_scene_player->playing = false;
+  g_cut_scene_player->scene_flags = 0;
+}
+
+TEST_F(GameRender, TheHiveMissionFlag) {
+  struct row {
+    const char* name;
+    bool playing;
+    bool expected;
+  };
+  const row rows[] = {
+      {"act4_hive_entrance", false, true}, {"act4_h", false, true},           {"ACT4_HIVE", false, false},
+      {"act4_", false, false},             {"Act3_Skarth_Hive", false, true}, {"act3_skarth_hive", false, false},
+      {"Act3_Skarth_Hive2", false, false}, {"act4_hive_entrance", true, false}, {"", false, false},
+      {nullptr, false, false},
+  };
+  for (const row& r : rows)
+    EXPECT_EQ(hive_mission_flag_for(r.name, r.playing), r.expected) << (r.name ? r.name : "(none)") << r.playing;
+
+  // The frame sets it from the running mission, and it skips the sky and sun
+  // shadow set-ups.
+  world_in_region(-1.0f);
+  g_mission_manager->running_mission_name = "act4_hq_assault";
+  g_game->render();
+  EXPECT_TRUE(hive_mission_flag);
+  std::vector<std::string> calls = frame_calls();
+  EXPECT_FALSE(has(calls, "render_data_sky_shadow_setup[game::render]"));
+  EXPECT_FALSE(has(calls, "render_data_sun_shadow_setup[game::render]"));
+  EXPECT_TRUE(has(calls, "render_data_region_shadows_draw[game::render]"));
+  g_mission_manager->running_mission_name = "";
+  g_game->render();
+  EXPECT_FALSE(hive_mission_flag);
+}
+
+TEST_F(GameRender, FailedHandleLookupsAreTriedAgainEachFrame) {
+  g_frame_render_handles = {};
+  frame_render_handles_lookup();
+  // Nothing is loaded here: every handle stays 0 and is asked for again.
+  EXPECT_EQ(g_frame_render_handles.highlight_fx[0], nullptr);
+  EXPECT_EQ(g_frame_render_handles.horizon_cloud_texture, nullptr);
+  ngl_resource_callback saved = ngl_current_settings().resource_callback;
+  static int asked = 0;
+  asked = 0;
+  static char texture;
+  nglSetResourceCallback([](void** handle, uint32_t name_hash, uint32_t, void**) {
+    ++asked;
+    if (name_hash == compute_string_hash("dithertexture")) *handle = &texture;
+  });
+  frame_render_handles_lookup();
+  EXPECT_EQ(asked, 11);  // the eight FX and three textures
+  EXPECT_EQ(g_frame_render_handles.dither_texture, &texture);
+  frame_render_handles_lookup();
+  EXPECT_EQ(asked, 21);  // all but the dither texture, found last frame
+  nglSetResourceCallback(saved);
+  g_frame_render_handles = {};
+}
+
+}  // namespace

@@ -1,0 +1,74 @@
+#include "render/world/render_setup.h"
+
+#include <gtest/gtest.h>
+
+#include "render/lights/light_manager.h"
+#include "render/ngl/ngl_record.h"
+#include "render/ngl/ngl_scene.h"
+#include "render/world/camera_render_data.h"
+#include "render/world/far_away_list.h"
+#include "render/world/render_data.h"
+#include "render/world/render_material_set.h"
+#include "render/world/render_region_list.h"
+
+namespace {
+
+TEST(RenderSetup, MakesTheRenderStateAndTheCameraDefaults) {
+  ngl_reset_frame();
+  render_camera.fov = 3.0f;
+  render_camera.camera_region = reinterpret_cast<region*>(&render_camera);
+  render_setup();
+  ASSERT_NE(render_data_scene, nullptr);
+  EXPECT_NE(shadow_scenes[0], nullptr);
+  EXPECT_NE(shadow_scenes[1], nullptr);
+  ASSERT_NE(g_render_region_list, nullptr);
+  EXPECT_NE(g_light_manager, nullptr);
+  EXPECT_NE(g_render_material_set, nullptr);
+  EXPECT_GE(far_away_pool_capacity(), 1280u);
+  EXPECT_FLOAT_EQ(render_camera.fov, 1.0f);
+  EXPECT_FLOAT_EQ(render_camera.lens, 1.0f);
+  EXPECT_FLOAT_EQ(render_camera.far_plane, 13000.0f);
+  EXPECT_EQ(render_camera.camera_region, nullptr);
+  EXPECT_FLOAT_EQ(render_camera.camera_matrix.m[3][0], 0.0f);
+  EXPECT_FLOAT_EQ(render_camera.camera_matrix.m[0][0], 1.0f);
+  // The render-data scene is current only while the renderer initialises it.
+  const std::vector<std::string> expected = {"nglSetCurrentScene[render data](render data)",
+                                             "render_data_scene_init[render data]",
+                                             "nglSetCurrentScene[root](root)",
+                                             "render_data_distance_table_setup[root]"};
+  EXPECT_EQ(ngl_call_names(ngl_current_frame()), expected);
+  EXPECT_EQ(nglGetCurrentScene(), nglGetRootScene());
+  // Its parameter block has room for the environment parameter.
+  EXPECT_LT(environment_scene_param, ngl_scene_param_count());
+  EXPECT_EQ(render_data_scene->params->present, 0u);
+
+  light_manager* lights = g_light_manager;
+  render_material_set* materials = g_render_material_set;
+  render_teardown();
+  EXPECT_EQ(g_render_region_list, nullptr);
+  EXPECT_EQ(render_data_scene, nullptr);
+
+  // A configured far distance beyond 13,000 moves the far plane; the light
+  // manager and the material set are made once.
+  render_configured_far_distance = 20000.0f;
+  render_setup();
+  EXPECT_FLOAT_EQ(render_camera.far_plane, 20001.0f);
+  EXPECT_EQ(g_light_manager, lights);
+  EXPECT_EQ(g_render_material_set, materials);
+  render_configured_far_distance = 0.0f;
+  render_teardown();
+  ngl_reset_frame();
+}
+
+TEST(RenderSetup, AKeptSceneThatIsFreedWhileCurrentHandsBackToTheRoot) {
+  ngl_reset_frame();
+  nglScene* root = nglGetRootScene();
+  nglScene* kept = ngl_create_scene("kept");
+  nglSetCurrentScene(kept);
+  ngl_destroy_scene(kept);
+  EXPECT_EQ(nglGetCurrentScene(), root);
+  ngl_destroy_scene(kept);  // no longer kept: nothing happens
+  ngl_reset_frame();
+}
+
+}  // namespace
