@@ -244,6 +244,23 @@ uint32_t tentacle_interface_registry_count() {
   return static_cast<uint32_t>(registry().size());
 }
 
+bool tentacle_interface_span(entity_base* e, uint32_t* first, uint32_t* count) {
+  tentacle_interface* t = entity_tentacle_interface(e);
+  if (t == nullptr) return false;
+  *first = t->kept_first;
+  *count = t->tentacle_count();
+  return true;
+}
+
+void tentacle_interface_write(entity_base* e, uint32_t record, float value) {
+  tentacle_interface* t = entity_tentacle_interface(e);
+  if (t == nullptr || record >= t->tentacle_count()) return;
+  tentacle_interface::tentacle_info& info = t->infos[record];
+  info.target_pct = info.start_pct = value;
+  info.last_param = 0.0f;
+  info.changed = 1;
+}
+
 tentacle_interface* entity_tentacle_interface(const entity_base* e) {
   generic_interface* iface = e != nullptr ? entity_get_interface(e, interface_type_tentacle) : nullptr;
   if (iface == nullptr || iface->get_class_hash() != tentacle_interface::mash_class_hash) return nullptr;

@@ -103,5 +103,12 @@ class tentacle_interface : public generic_interface {
 void tentacle_interfaces_frame_advance(float dt);
 uint32_t tentacle_interface_registry_count();
 
+// What an animation event ("TENTACLE_1" to "TENTACLE_16") writes: the
+// interface's first record index and its record count (false without a
+// tentacle interface), and the write of one record: target and start set
+// to the value, the last parameter value cleared, the changed mark set.
+bool tentacle_interface_span(entity_base* e, uint32_t* first, uint32_t* count);
+void tentacle_interface_write(entity_base* e, uint32_t record, float value);
+
 // The tentacle interface of an entity, or null.
 tentacle_interface* entity_tentacle_interface(const entity_base* e);

@@ -271,3 +271,32 @@ TEST_F(TentacleInterface, SettersIgnoreIndicesWithoutATentacle) {
 }
 
 }  // namespace
+
+namespace {
+
+class TentacleInterfaceEvents : public TentacleInterface {};
+
+// An animation event's write: target and start, the last value cleared, the
+// changed mark; a record past the last, or an entity without tentacles,
+// writes nothing.
+TEST_F(TentacleInterfaceEvents, EventWritesARecord) {
+  tentacle(2, {}, 10.0f);
+  tentacle(2, {}, 10.0f);
+  ifc_->set_kept_range(1, 1);
+  uint32_t first = 0, count = 0;
+  ASSERT_TRUE(tentacle_interface_span(owner_.get(), &first, &count));
+  EXPECT_EQ(first, 1u);
+  EXPECT_EQ(count, 2u);
+  ifc_->infos[1].last_param = 3.0f;
+  tentacle_interface_write(owner_.get(), 1, 64.0f);
+  EXPECT_FLOAT_EQ(ifc_->infos[1].target_pct, 64.0f);
+  EXPECT_FLOAT_EQ(ifc_->infos[1].start_pct, 64.0f);
+  EXPECT_FLOAT_EQ(ifc_->infos[1].last_param, 0.0f);
+  EXPECT_EQ(ifc_->infos[1].changed, 1);
+  tentacle_interface_write(owner_.get(), 2, 64.0f);
+  entity plain(string_hash("plain"), 0u);
+  EXPECT_FALSE(tentacle_interface_span(&plain, &first, &count));
+  tentacle_interface_write(&plain, 0, 1.0f);
+}
+
+}  // namespace
