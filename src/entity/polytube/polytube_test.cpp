@@ -352,6 +352,30 @@ TEST_F(Polytube, AttachedEntitiesDriveTheirPoints) {
   expect_near(p->geometry.points[1], vector3d(3, 2, 0));
 }
 
+// The origin moves to the tentacle's tip and the points swap ends, each
+// keeping its world position.
+TEST_F(Polytube, ReverseMovesTheOriginToTheTip) {
+  polytube_tentacle_services tip_at_end = fake_tentacles;
+  tip_at_end.tip = [](tentacle_state*, vector3d* out) {
+    *out = vector3d(3, 1, 0);
+    return true;
+  };
+  scoped_install<polytube_tentacle_services> tentacles(polytube_tentacles, tip_at_end);
+  auto p = make({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}});
+  p->set_abs_position(vector3d(1, 1, 0));
+  p->reverse_tentacle();  // no tentacle: nothing
+  EXPECT_EQ(p->reversed, 0);
+  p->create_tentacle();
+  p->reverse_tentacle();
+  EXPECT_EQ(p->reversed, 1);
+  vector3d at;
+  p->get_abs_position(at);
+  expect_near(at, vector3d(3, 1, 0));
+  expect_near(p->geometry.points[0], vector3d(0, 0, 0));
+  expect_near(p->geometry.points[1], vector3d(-1, 0, 0));
+  expect_near(p->geometry.points[2], vector3d(-2, 0, 0));
+}
+
 TEST_F(Polytube, NodesLinkOnce) {
   auto p = make();
   polytube_node a, b;
