@@ -231,7 +231,10 @@ TEST_F(PolytubeDraw, FarTubesDrawFewerWindows) {
 }
 
 TEST_F(PolytubeDraw, SecondSceneDrawsOnlyNearSeenTubes) {
-  nglScene* extra = ngl_create_scene("extra");
+  // A scene of the frame, closed again: the one given to the second draw.
+  nglScene* extra = nglListBeginScene(0);
+  nglSetSceneName("extra");
+  nglListEndScene();
   polytube* p = make(2);
   p->extra_scene = 1;
   p->fade_alpha = 100;
