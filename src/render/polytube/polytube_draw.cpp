@@ -15,6 +15,7 @@
 #include "render/ngl/ngl_mesh.h"
 #include "render/ngl/ngl_scene.h"
 #include "render/ngl/ngl_statics.h"
+#include "render/world/camera_render_data.h"
 
 const uint32_t polytube_side_counts[polytube_side_choices] = {1, 2, 4, 8, 16};
 const uint32_t polytube_segment_counts[polytube_segment_choices] = {1, 2, 4, 8, 16, 32, 64};
@@ -167,12 +168,11 @@ void spline_form(float out[4], float p0, float p1, float p2, float p3) {
                                        p[2] * catmull_rom[2][c] + p[3] * catmull_rom[3][c];
 }
 
-// The depth of a point in front of the current scene's camera.
+// The depth of a point in front of the camera the render data copied this
+// frame: its z axis dotted with the offset from its position.
 float view_depth(const vector3d& c) {
-  // TODO(render): the camera globals the world renderer copies each frame;
-  // the current scene's view matrix holds the same camera.
-  const matrix4x4& v = nglGetCurrentScene()->view;
-  return c.x * v.m[0][2] + c.y * v.m[1][2] + c.z * v.m[2][2] + v.m[3][2];
+  const matrix4x4& m = render_camera.camera_matrix;
+  return m.m[2][0] * (c.x - m.m[3][0]) + m.m[2][1] * (c.y - m.m[3][1]) + m.m[2][2] * (c.z - m.m[3][2]);
 }
 
 uint32_t pass_hash(const char* name) { return string_hash(name).value; }

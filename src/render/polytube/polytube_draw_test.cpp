@@ -12,6 +12,7 @@
 #include "render/ngl/ngl_mesh.h"
 #include "render/ngl/ngl_record.h"
 #include "render/ngl/ngl_scene.h"
+#include "render/world/camera_render_data.h"
 
 namespace {
 
@@ -31,11 +32,15 @@ class PolytubeDraw : public entity_test::world_fixture {
     saved_callback_ = ngl_current_settings().resource_callback;
     nglSetResourceCallback(materials);
     install_polytube_drawing();
+    // The camera at the origin looking down +z.
+    saved_camera_ = render_camera.camera_matrix;
+    render_camera.camera_matrix.set_identity();
   }
   void TearDown() override {
     tubes_.clear();
     polytube_free_all_released_meshes();
     polytube_render.reset();
+    render_camera.camera_matrix = saved_camera_;
     nglSetResourceCallback(saved_callback_);
     ngl_reset_frame();
     world_fixture::TearDown();
@@ -61,6 +66,7 @@ class PolytubeDraw : public entity_test::world_fixture {
 
   std::vector<std::unique_ptr<polytube>> tubes_;
   ngl_resource_callback saved_callback_ = nullptr;
+  matrix4x4 saved_camera_;
 };
 
 TEST_F(PolytubeDraw, SharedGridAndStripsCoverTheTube) {
@@ -228,6 +234,11 @@ TEST_F(PolytubeDraw, FarTubesDrawFewerWindows) {
   p->lod_enabled = 1;
   p->render(1.0f);
   EXPECT_EQ(adds().size(), 3u);
+  // The depth is the camera's: moved up to the tube, the step is 1 again.
+  ngl_reset_frame();
+  render_camera.camera_matrix.m[3][2] = 45.0f;
+  p->render(1.0f);
+  EXPECT_EQ(adds().size(), 39u);
 }
 
 TEST_F(PolytubeDraw, SecondSceneDrawsOnlyNearSeenTubes) {
