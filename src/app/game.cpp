@@ -6,6 +6,7 @@
 #include "audio/game_sound.h"
 #include "common/call_log.h"
 #include "app/camera_game_link.h"
+#include "app/polytube_link.h"
 #include "app/scene_entity_link.h"
 #include "app/game_data.h"
 #include "app/game_flow.h"
@@ -242,6 +243,7 @@ game::game()
   game_packs_install_services();
   install_camera_game_services();
   install_scene_entity_services();
+  install_polytube_services();
   storage = new game_data();
   set_default_control_bindings();
   game_flow_reset_process_state();
@@ -274,6 +276,7 @@ game::~game() {
   game_packs_remove_services();
   camera_game.reset();
   remove_scene_entity_services();
+  remove_polytube_services();
   delete storage;
   storage = nullptr;
   flow_stack.clear();

@@ -17,9 +17,11 @@
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_frame_steps.h"
 #include "interfaces/interface_frames.h"
+#include "interfaces/tentacle_interface.h"
 #include "hero/player_interface/player_interface_steps.h"
 #include "entity/frame/moved_entity_list.h"
 #include "entity/frame/simple_rotators.h"
+#include "entity/polytube/polytube.h"
 #include "hero/cameras/camera_switch.h"
 #include "hwospc/input/input_mgr.h"
 #include "physics/moved_entities_trajectory.h"
@@ -152,6 +154,8 @@ void world_frame_advance(world* w, float dt) {
   particles_frame_advance(clock.scaled(dt));  // 29
 
   fakir_frame_advance(dt);  // 30
+  mark("polytube_list_frame_advance", dt);
+  polytube_list_frame_advance(dt);
 
   damage_interfaces_frame_advance(dt);  // 31
 

@@ -66,6 +66,7 @@ std::vector<std::string> full_frame(float dt, float scaled, float hero_dt) {
     step("world_interfaces_frame_advance", dt),    // 28
     step("particles_frame_advance", scaled),       // 29
     step("fakir_frame_advance", dt),               // 30
+    step("polytube_list_frame_advance", dt),
     step("damage_interfaces_frame_advance", dt),   // 31
     step("grenades_frame_advance", dt),            // 32
     step("switch_camera", dt),                     // 33

@@ -2,13 +2,11 @@
 // The weapons' steps of the world frame and their session start.
 //
 // TODO(world): timed entries, damage interfaces (with their
-// "damage_interface_jqCallback" jobs), grenades, tentacles and thrown
-// weapons.
+// "damage_interface_jqCallback" jobs), grenades and thrown weapons.
 
 void timed_entries_frame_advance(float dt);
 void damage_interfaces_frame_advance(float dt);
 void grenades_frame_advance(float dt);
-void tentacle_interfaces_frame_advance(float dt);
 void thrown_weapons_frame_advance(float dt);
 // The grenade system's start of a session.
 void grenade_session_start();
