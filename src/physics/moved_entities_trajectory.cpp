@@ -3,6 +3,7 @@
 #include "core/base/stub_log.h"
 #include "entity/model/entity_base.h"
 #include "entity/searches/entity_query.h"
+#include "physics/motion_support.h"
 #include "physics/physics_lock.h"
 #include "physics/trajectory_grouping.h"
 
@@ -14,13 +15,24 @@ constexpr trajectory_entity_services entity_defaults = [] {
   return s;
 }();
 
-// TODO(physics): the collision library's record builder, sweep tests and
-// resolver. No record is built, so nothing past the builder is reached.
+// The frame's scratch for the sweep entries and candidates.
+scratch_arena& frame_scratch() {
+  static scratch_arena arena = [] {
+    scratch_arena a;
+    scratch_arena_init(a);
+    return a;
+  }();
+  return arena;
+}
+
+// TODO(physics): the collision library's record builder, first-contact
+// search, sweep tests and resolver. No record is built yet, so nothing past
+// the builder and the frame's finish is reached.
 constexpr trajectory_collision_ops library_stand_in = {
     [] {},
     [] {},
     [](float, const moved_entities::trajectory_filter_t&) -> trajectory_record* { return nullptr; },
-    [](trajectory_group*) {},
+    [](trajectory_group* groups) { sweep_prepare_groups(groups, frame_scratch().scratch); },
     [](trajectory_record*, const trajectory_group&) {},
     [](trajectory_group*) {},
     [](trajectory_record*, trajectory_group*, const collision_trajectory_filter_t&) -> trajectory_hit* {
@@ -28,11 +40,14 @@ constexpr trajectory_collision_ops library_stand_in = {
     },
     [](trajectory_record*, trajectory_hit*) {},
     [](trajectory_hit*) {},
-    [](trajectory_record*, float) {},
+    [](trajectory_record* records, float dt) { release_contacts_and_apply(records, dt); },
     [](trajectory_record*, float) -> trajectory_record* { return nullptr; },
     [](trajectory_record*) {},
     [](trajectory_record*) {},
-    [] {},
+    [] {
+      proximity_cache_clear(&frame_scratch().scratch);
+      scratch_arena_reset(frame_scratch());
+    },
 };
 
 recursive_lock moved_lock{};
