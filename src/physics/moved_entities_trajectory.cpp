@@ -3,9 +3,9 @@
 #include "core/base/stub_log.h"
 #include "entity/model/entity_base.h"
 #include "entity/searches/entity_query.h"
-#include "physics/motion_support.h"
+#include "physics/sweep/motion_support.h"
 #include "physics/physics_lock.h"
-#include "physics/trajectory_grouping.h"
+#include "physics/sweep/trajectory_grouping.h"
 
 namespace {
 

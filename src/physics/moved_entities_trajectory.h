@@ -11,7 +11,7 @@
 
 #include "core/base/service_table.h"
 #include "core/locks/recursive_lock.h"
-#include "physics/trajectory_records.h"
+#include "physics/sweep/trajectory_records.h"
 
 class entity_base;
 

@@ -7,7 +7,7 @@
 
 #include "core/base/stub_log.h"
 #include "entity/model/entity_base.h"
-#include "physics/trajectory_grouping.h"
+#include "physics/sweep/trajectory_grouping.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "physics/motion_support.h"
+#include "physics/sweep/motion_support.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include "entity/model/entity_base.h"
 #include "fixtures/debug_capture.h"
 #include "physics/moved_entities_trajectory.h"
-#include "physics/trajectory_grouping.h"
+#include "physics/sweep/trajectory_grouping.h"
 
 // The collision library's query result, as these tests make it.
 struct local_collision_result {

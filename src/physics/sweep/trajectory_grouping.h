@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "physics/trajectory_records.h"
+#include "physics/sweep/trajectory_records.h"
 
 // The grouping sorts this many intervals in its own buffer; more than that
 // (more moved records than the buffer holds) are sorted in a buffer taken

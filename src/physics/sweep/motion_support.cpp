@@ -1,4 +1,4 @@
-#include "physics/motion_support.h"
+#include "physics/sweep/motion_support.h"
 
 #include <algorithm>
 #include <cmath>

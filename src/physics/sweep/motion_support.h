@@ -9,7 +9,7 @@
 
 #include "core/base/service_table.h"
 #include "physics/collision_geometry.h"
-#include "physics/trajectory_records.h"
+#include "physics/sweep/trajectory_records.h"
 
 // A record's swept capsule: its start and end segments with their radii,
 // and its candidates.

@@ -1,4 +1,4 @@
-#include "physics/trajectory_grouping.h"
+#include "physics/sweep/trajectory_grouping.h"
 
 #include <gtest/gtest.h>
 
