@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <map>
 #include <vector>
 
@@ -23,7 +24,7 @@ struct fake_library {
   std::map<const trajectory_record*, uint32_t> tested, post_processed, released, predictions_released;
   std::vector<uint32_t> hits_in_order;  // priorities of the other records (10000: the world)
   uint32_t hits_released = 0;
-  std::vector<trajectory_hit> hit_nodes;
+  std::deque<trajectory_hit> hit_nodes;  // pointers into it stay valid
   bool moved_lock_held_in_tests = true;
   float params_seen[2] = {0, 0};
 
@@ -103,7 +104,6 @@ class trajectory_pass : public ::testing::Test {
  protected:
   void SetUp() override {
     lib = &fake;
-    fake.hit_nodes.reserve(1 << 20);  // pointers into it stay valid
     trajectory_sweep_params[0] = 1.0f;
     trajectory_sweep_params[1] = 2.0f;
   }
@@ -163,7 +163,6 @@ TEST_F(trajectory_pass, substeps_follow_the_first_contact_and_stop_after_four) {
   EXPECT_EQ(run(0.03f), 3u);
   fake = fake_library{};
   lib = &fake;
-  fake.hit_nodes.reserve(1 << 16);
   fake.spheres(2, 1.0f);
   fake.group_step = 0.0001f;
   fake.keep_short = 1;  // each step 0.00035: far from done after four
