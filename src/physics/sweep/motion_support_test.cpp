@@ -387,8 +387,7 @@ TEST_F(motion_support, apply_with_a_physical_interface) {
 
 TEST_F(motion_support, a_conglomerate_member_only_takes_its_pending_transform) {
   entity_base owner;
-  entity_base member;
-  member.flags |= entity_base::flag_member;
+  entity_base member(string_hash(), entity_base::flag_member);
   trajectory_record r{};
   r.entity = &member;
   r.member_owner = owner.handle;
