@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "entity/model/entity_base.h"
+
 bool leaf_node_bad_kind_seen = false;
 
 namespace {
@@ -161,4 +163,34 @@ vector3d leaf_node_closest_point(const void* node, const vector3d& point) {
   for (uint32_t i = 0; i < 3; ++i) l[i] = l[i] > h[i] ? h[i] : (l[i] < -h[i] ? -h[i] : l[i]);
   if (!f.rotated) return add(centre, vector3d(l[0], l[1], l[2]));
   return add(add(add(centre, scale(f.axis[0], l[0])), scale(f.axis[1], l[1])), scale(f.axis[2], l[2]));
+}
+
+uint32_t leaf_node_bottom_corner_count(const void* node) {
+  vector3d corners[8];
+  leaf_node_get_corners(node, corners);
+  vector3d min, max;
+  leaf_node_get_world_aabb(node, min, max);
+  uint32_t count = 0;
+  for (const vector3d& c : corners)
+    if (std::fabs(c.y - min.y) < leaf_level_tolerance) ++count;
+  return count;
+}
+
+bool collision_leaf_is_level(const collision_leaf_query& query) {
+  matrix4x4 at;
+  at.set_identity();
+  vector3d p = query.offset;
+  if (entity_base* e = entity_base_from_handle(query.entity)) {
+    if (e->world_po != nullptr) at = *e->world_po;
+    vector3d position;
+    e->get_abs_position(position);
+    p = vector3d(position.x + query.offset.x, position.y + query.offset.y, position.z + query.offset.z);
+  }
+  at.m[3][0] = p.x;
+  at.m[3][1] = p.y;
+  at.m[3][2] = p.z;
+  if (query.lookup.leaf_at == nullptr) return false;
+  const void* leaf = query.lookup.leaf_at(&query.lookup, at, box_kind_obb_large);
+  if (leaf == nullptr) return false;
+  return leaf_node_bottom_corner_count(leaf) == 4;
 }

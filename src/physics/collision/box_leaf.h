@@ -16,6 +16,7 @@
 
 #include <cstdint>
 
+#include "core/math/matrix4x4.h"
 #include "core/math/vector3d.h"
 
 inline constexpr uint8_t box_kind_aabb_large = 5;
@@ -57,3 +58,33 @@ void leaf_node_world_to_local(const void* node, const vector3d& point, vector3d&
 bool leaf_node_contains_point(const void* node, const vector3d& point);
 // The point of the box nearest to the given one (the point itself inside).
 vector3d leaf_node_closest_point(const void* node, const vector3d& point);
+
+// ---- the level-box test of a height query ----
+
+// The collision query member of a height query: finds the static collision
+// leaf of a kind at a transform's position, or null.
+// TODO(physics): the static world's local collision query fills this in.
+struct collision_leaf_lookup {
+  const void* (*leaf_at)(const collision_leaf_lookup* self, const matrix4x4& at, uint8_t kind);
+  void* context;
+};
+
+// What a height query keeps for its fast path: the entity it measures
+// (handle, 0 for none), an offset from it, and its collision query member.
+struct collision_leaf_query {
+  uint32_t entity;
+  vector3d offset;
+  collision_leaf_lookup lookup;
+};
+
+// The corners of a level box that lie within this height of its lowest point.
+inline constexpr float leaf_level_tolerance = 0.01f;
+
+// True when the box leaf (kind 7) at the query's point lies level: exactly
+// four of its eight world corners are within 0.01 of the height of its world
+// bounds' bottom. The point is the entity's position plus the offset (the
+// lookup gets the entity's world matrix moved there), or the offset itself as
+// a world point when the handle does not resolve. False without a leaf.
+bool collision_leaf_is_level(const collision_leaf_query& query);
+// The count of that test for one box: its corners within 0.01 of the bottom.
+uint32_t leaf_node_bottom_corner_count(const void* node);

@@ -5,6 +5,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "entity/handles/entity_handle.h"
+#include "entity/model/entity_base.h"
+
 namespace {
 
 struct box_node {
@@ -116,6 +119,97 @@ TEST(BoxLeaf, AnUndecodedKindReadsAsAPointAndIsFlagged) {
   f.bytes[0] |= 0x80;
   EXPECT_TRUE(leaf_node_is_decoded_box(f.bytes));
   EXPECT_TRUE(leaf_node_contains_point(f.bytes, vector3d(11, 0, -5)));
+}
+
+// ---- the level-box test ----
+
+box_node obb(const vector3d& centre, const vector3d& x, const vector3d& y, const vector3d& z) {
+  box_node b;
+  std::memset(b.bytes, 0, sizeof b.bytes);
+  obb_large_leaf_init(b.bytes, 0, 0, nullptr, centre, x, y, z);
+  return b;
+}
+
+struct leaf_world {
+  const void* leaf;
+  vector3d asked;
+  uint8_t kind;
+  uint32_t asks;
+};
+
+collision_leaf_query query_over(leaf_world& w, uint32_t entity, const vector3d& offset) {
+  collision_leaf_query q{};
+  q.entity = entity;
+  q.offset = offset;
+  q.lookup.context = &w;
+  q.lookup.leaf_at = [](const collision_leaf_lookup* self, const matrix4x4& at, uint8_t kind) -> const void* {
+    auto* world = static_cast<leaf_world*>(self->context);
+    world->asked = vector3d(at.m[3][0], at.m[3][1], at.m[3][2]);
+    world->kind = kind;
+    ++world->asks;
+    return world->leaf;
+  };
+  return q;
+}
+
+TEST(BoxLeaf, LevelTestCountsTheCornersAtTheBottom) {
+  const float c = std::cos(0.3f), s = std::sin(0.3f);
+  struct row {
+    const char* name;
+    box_node box;
+    uint32_t bottom;
+    bool level;
+  };
+  const row rows[] = {
+      {"axis-aligned (kind 5)", aabb(), 4, true},
+      {"axis-aligned (kind 7)", obb(vector3d(0, 3, 0), vector3d(2, 0, 0), vector3d(0, 1, 0), vector3d(0, 0, 4)), 4,
+       true},
+      {"turned about the vertical", turned(), 4, true},
+      {"turned about y by 0.3", obb(vector3d(0, 0, 0), vector3d(2 * c, 0, -2 * s), vector3d(0, 1, 0),
+                                    vector3d(4 * s, 0, 4 * c)),
+       4, true},
+      // Tilted about x: one edge lowest.
+      {"tilted about a horizontal axis", obb(vector3d(0, 0, 0), vector3d(2, 0, 0), vector3d(0, c, s),
+                                             vector3d(0, -4 * s, 4 * c)),
+       2, false},
+      // Thinner than the tolerance: all eight corners count.
+      {"flatter than 0.01", obb(vector3d(0, 0, 0), vector3d(2, 0, 0), vector3d(0, 0.004f, 0), vector3d(0, 0, 4)), 8,
+       false},
+      {"just taller than 0.01", obb(vector3d(0, 0, 0), vector3d(2, 0, 0), vector3d(0, 0.006f, 0), vector3d(0, 0, 4)),
+       4, true},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    EXPECT_EQ(leaf_node_bottom_corner_count(r.box.bytes), r.bottom);
+    leaf_world w{r.box.bytes, vector3d(0, 0, 0), 0, 0};
+    EXPECT_EQ(collision_leaf_is_level(query_over(w, 0, vector3d(1, 2, 3))), r.level);
+    EXPECT_EQ(w.kind, box_kind_obb_large);
+  }
+}
+
+TEST(BoxLeaf, LevelTestAsksAtTheEntityPlusTheOffsetOrAtTheOffset) {
+  box_node box = aabb();
+  leaf_world w{box.bytes, vector3d(0, 0, 0), 0, 0};
+  // No entity: the offset is the world point.
+  EXPECT_TRUE(collision_leaf_is_level(query_over(w, 0, vector3d(1, 2, 3))));
+  expect_vector(w.asked, 1, 2, 3);
+  entity_handle_table_init();
+  {
+    entity_base e;
+    ASSERT_NE(e.handle, 0u);
+    e.set_abs_position(vector3d(10, 20, 30));
+    EXPECT_TRUE(collision_leaf_is_level(query_over(w, e.handle, vector3d(1, 2, 3))));
+    expect_vector(w.asked, 11, 22, 33);
+  }
+  // A handle that no longer resolves falls back to the offset.
+  EXPECT_TRUE(collision_leaf_is_level(query_over(w, 0x12345, vector3d(4, 5, 6))));
+  expect_vector(w.asked, 4, 5, 6);
+  entity_handle_table_free();
+  // No leaf there, or no lookup: not level.
+  w.leaf = nullptr;
+  EXPECT_FALSE(collision_leaf_is_level(query_over(w, 0, vector3d(1, 2, 3))));
+  collision_leaf_query bare{};
+  EXPECT_FALSE(collision_leaf_is_level(bare));
 }
 
 }  // namespace

@@ -7,9 +7,19 @@
 // TODO(world): the peds, vendors and fake peds with their jobs, the spawn
 // searches' work and the spawner.
 
+#include <cstdint>
+
+class ped;
+struct ped_activity_view;
+
 // Waits for the previous frame's spawn searches, then advances the peds,
 // vendors and fake peds.
 void ped_frame_advance(float dt);
+
+// The ped manager's share of the frame for its pooled peds: the frame's
+// counts restart, one "ped_jqCallback" job per ped runs the activity step
+// with the view (which must outlive the wait), and the jobs are waited for.
+void ped_jobs_run(ped* const* peds, uint32_t count, const ped_activity_view& view);
 
 // Waits for the previous searches, then submits this frame's.
 void ped_spawn_search();

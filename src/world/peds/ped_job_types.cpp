@@ -1,13 +1,23 @@
 #include "world/peds/ped_job_types.h"
 
+#include "world/peds/ped_activity.h"
+
 namespace {
 // TODO(world): the spawn searches' job bodies (a free position near the
 // camera, a free quad of the ped zones).
 void ped_spawn_pos_search_job(jq_job* job) { (void)job; }
 void ped_spawn_quad_search_job(jq_job* job) { (void)job; }
+
+// One pooled ped: word 0 the ped, word 1 the frame's view. TODO(world): what
+// the job does with the step's answer is the ped manager's.
+void ped_job(jq_job* job) {
+  auto* p = reinterpret_cast<ped*>(job->payload[0]);
+  const auto* view = reinterpret_cast<const ped_activity_view*>(job->payload[1]);
+  if (p != nullptr && view != nullptr) ped_activity_step(p, *view, ped_activity_ped_ops());
+}
 }  // namespace
 
-job_type ped_job_type{"ped_jqCallback", nullptr};
+job_type ped_job_type{"ped_jqCallback", ped_job};
 job_type vendor_job_type{"vendor_jqCallback", nullptr};
 job_type fake_ped_job_type{"fake_ped_jqCallback", nullptr};
 job_type ped_spawn_pos_search_job_type{"ped_spawn_pos_search_jqCallback", ped_spawn_pos_search_job};

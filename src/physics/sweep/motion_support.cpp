@@ -1,0 +1,387 @@
+#include "physics/sweep/motion_support.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "core/debug/debug.h"
+#include "core/locks/recursive_lock.h"
+#include "core/memory/heap.h"
+#include "entity/frame/moved_entity_list.h"
+#include "entity/interface_tables/entity_interface_table.h"
+#include "entity/model/entity_base.h"
+#include "entity/searches/entity_query.h"
+#include "physics/moved_entities_trajectory.h"
+
+namespace {
+
+constexpr motion_library_services library_defaults = [] {
+  motion_library_services s = answering_nothing<motion_library_services>();
+  s.valid_pair = [](entity_base*, entity_base*) { return true; };
+  return s;
+}();
+
+constexpr motion_apply_services apply_defaults = [] {
+  motion_apply_services s = answering_nothing<motion_apply_services>();
+  s.frame_delta = [](entity_base*) { return 1.0f; };
+  s.global_time_factor = [] { return 1.0f; };
+  return s;
+}();
+
+vector3d add(const vector3d& a, const vector3d& b) { return vector3d(a.x + b.x, a.y + b.y, a.z + b.z); }
+vector3d sub(const vector3d& a, const vector3d& b) { return vector3d(a.x - b.x, a.y - b.y, a.z - b.z); }
+
+// Row vectors: p' = p.x * row 0 + p.y * row 1 + p.z * row 2 (+ row 3).
+vector3d rotate(const matrix4x4& m, const vector3d& p) {
+  return vector3d(p.x * m.m[0][0] + p.y * m.m[1][0] + p.z * m.m[2][0],
+                  p.x * m.m[0][1] + p.y * m.m[1][1] + p.z * m.m[2][1],
+                  p.x * m.m[0][2] + p.y * m.m[1][2] + p.z * m.m[2][2]);
+}
+vector3d transform(const matrix4x4& m, const vector3d& p) {
+  return add(rotate(m, p), vector3d(m.m[3][0], m.m[3][1], m.m[3][2]));
+}
+void clear_w_column(matrix4x4& m) {
+  m.m[0][3] = m.m[1][3] = m.m[2][3] = 0.0f;
+  m.m[3][3] = 1.0f;
+}
+
+constexpr uint32_t flags2_no_moving_candidate = 0x40000;  // second flag word bit 18
+constexpr uint32_t flags_velocity_kept = 0x40;           // flag word bit 6
+constexpr uint32_t physical_driver_running = 0x1;
+constexpr uint32_t physical_keeps_velocity = 0x800;
+
+}  // namespace
+
+constinit service_table<motion_library_services> motion_library{library_defaults};
+constinit service_table<motion_apply_services> motion_apply{apply_defaults};
+
+void motion_bounding_sphere(const sweep_entry& entry, vector3d& centre, float& radius) {
+  const vector3d points[4] = {entry.start.a, entry.start.b, entry.end.a, entry.end.b};
+  vector3d lo = points[0], hi = points[0];
+  for (const vector3d& p : points) {
+    lo = vector3d(std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z));
+    hi = vector3d(std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z));
+  }
+  centre = vector3d((lo.x + hi.x) * 0.5f, (lo.y + hi.y) * 0.5f, (lo.z + hi.z) * 0.5f);
+  float reach = 0.0f;
+  for (const vector3d& p : points) reach = std::max(reach, sub(p, centre).length());
+  radius = reach + std::max(entry.start.radius, entry.end.radius);
+}
+
+// ---- scratch ----
+
+struct block {
+  block* next;
+  uint32_t size;
+  uint32_t pad[2];
+};
+
+namespace {
+
+constexpr uint32_t arena_block_bytes = 64 * 1024;
+
+void* arena_take(query_scratch* self, uint32_t bytes) {
+  auto& arena = *static_cast<scratch_arena*>(self->context);
+  bytes = (bytes + 15u) & ~15u;
+  if (arena.blocks == nullptr || arena.used + bytes > arena.blocks->size) {
+    uint32_t size = std::max(arena_block_bytes, bytes);
+    auto* b = static_cast<block*>(heap_alloc_aligned(sizeof(block) + size, 16));
+    b->next = arena.blocks;
+    b->size = size;
+    arena.blocks = b;
+    arena.used = 0;
+  }
+  void* at = reinterpret_cast<uint8_t*>(arena.blocks + 1) + arena.used;
+  arena.used += bytes;
+  return at;
+}
+
+}  // namespace
+
+void scratch_arena_init(scratch_arena& arena) {
+  arena.scratch.take = arena_take;
+  arena.scratch.context = &arena;
+  arena.blocks = nullptr;
+  arena.used = 0;
+}
+
+void scratch_arena_reset(scratch_arena& arena) {
+  // Keep the newest block only; the rest were the overflow of a busy pass.
+  if (arena.blocks != nullptr) {
+    block* keep = arena.blocks;
+    block* b = keep->next;
+    while (b != nullptr) {
+      block* next = b->next;
+      heap_free(b);
+      b = next;
+    }
+    keep->next = nullptr;
+  }
+  arena.used = 0;
+}
+
+void scratch_arena_free(scratch_arena& arena) {
+  scratch_arena_reset(arena);
+  if (arena.blocks != nullptr) heap_free(arena.blocks);
+  arena.blocks = nullptr;
+}
+
+// ---- the proximity query cache ----
+
+namespace {
+
+struct proximity_cache_node {
+  vector3d centre;
+  float radius;
+  uint32_t key;
+  local_collision_result* result;
+  proximity_cache_node* next;
+};
+
+struct proximity_cache {
+  recursive_lock lock;
+  proximity_cache_node* buckets[proximity_cache_buckets];
+  proximity_cache_node* blocks[proximity_cache_max_blocks];
+  uint32_t block_count;
+  proximity_cache_node* free_list;
+  uint32_t in_use;
+  uint32_t hits;
+  uint32_t misses;
+};
+proximity_cache cache{};
+// Results made while the node pool was exhausted; released with the rest.
+std::vector<local_collision_result*> uncached;
+
+uint32_t bucket_of(uint32_t key) { return (key >> 8) & 0xFF; }
+
+proximity_cache_node* take_node() {
+  if (cache.free_list == nullptr) {
+    if (cache.block_count == proximity_cache_max_blocks) return nullptr;
+    auto* block = static_cast<proximity_cache_node*>(heap_alloc(sizeof(proximity_cache_node) * proximity_cache_block_nodes));
+    cache.blocks[cache.block_count++] = block;
+    for (uint32_t i = 0; i < proximity_cache_block_nodes; ++i) {
+      block[i].next = cache.free_list;
+      cache.free_list = &block[i];
+    }
+  }
+  proximity_cache_node* n = cache.free_list;
+  cache.free_list = n->next;
+  ++cache.in_use;
+  return n;
+}
+
+void give_node(proximity_cache_node* n) {
+  n->next = cache.free_list;
+  cache.free_list = n;
+  --cache.in_use;
+}
+
+}  // namespace
+
+local_collision_result* proximity_cache_query(query_scratch* allocator, entity_base* key_entity,
+                                              const sweep_entry& entry) {
+  vector3d c;
+  float r;
+  motion_bounding_sphere(entry, c, r);
+  const uint32_t key = reinterpret_cast<uint32_t>(key_entity);
+  recursive_lock_guard guard(&cache.lock);
+  proximity_cache_node** link = &cache.buckets[bucket_of(key)];
+  for (; *link != nullptr; link = &(*link)->next)
+    if ((*link)->key == key) break;
+  if (proximity_cache_node* n = *link) {
+    if (sub(c, n->centre).length() + r <= n->radius + proximity_cache_slack) {
+      ++cache.hits;
+      return n->result;
+    }
+    // Reaching out of the cached sphere: the node is replaced.
+    *link = n->next;
+    motion_library().release_result(allocator, n->result);
+    give_node(n);
+  }
+
+  uint32_t buffer = entity_query_buffer_acquire(false);
+  local_collision_result* result = motion_library().query_sphere(c, r, key_entity);
+  entity_query_buffer_release(buffer, false);
+  ++cache.misses;
+  proximity_cache_node* n = take_node();
+  if (n == nullptr) {
+    debug_printf("Out of pool memory limit");
+    if (result != nullptr) uncached.push_back(result);
+    return result;
+  }
+  n->centre = c;
+  n->radius = r;
+  n->key = key;
+  n->result = result;
+  proximity_cache_node** head = &cache.buckets[bucket_of(key)];
+  n->next = *head;
+  *head = n;
+  return result;
+}
+
+void proximity_cache_clear(query_scratch* allocator) {
+  recursive_lock_guard guard(&cache.lock);
+  for (proximity_cache_node*& head : cache.buckets) {
+    while (head != nullptr) {
+      proximity_cache_node* n = head;
+      head = n->next;
+      motion_library().release_result(allocator, n->result);
+      give_node(n);
+    }
+  }
+  for (local_collision_result* r : uncached) motion_library().release_result(allocator, r);
+  uncached.clear();
+}
+
+uint32_t proximity_cache_hits() { return cache.hits; }
+uint32_t proximity_cache_misses() { return cache.misses; }
+uint32_t proximity_cache_nodes_in_use() { return cache.in_use; }
+
+void proximity_cache_release_pool() {
+  recursive_lock_guard guard(&cache.lock);
+  for (uint32_t i = 0; i < cache.block_count; ++i) heap_free(cache.blocks[i]);
+  cache.block_count = 0;
+  cache.free_list = nullptr;
+  cache.in_use = 0;
+  uncached.shrink_to_fit();
+}
+
+// ---- the sweep step ----
+
+motion_candidate* gather_motion_candidates(const sweep_entry& entry, const trajectory_group& group,
+                                           entity_base* e, query_scratch& scratch) {
+  vector3d c;
+  float r;
+  motion_bounding_sphere(entry, c, r);
+  motion_candidate* first = nullptr;
+  for (trajectory_record* other = group.first; other != nullptr; other = other->next) {
+    entity_base* oe = other->entity;
+    if (oe == nullptr || oe == e || oe->get_colgeom() == nullptr) continue;
+    vector3d d = sub(other->centre, c);
+    float reach = other->radius + r;
+    if (d.x * d.x + d.y * d.y + d.z * d.z > reach * reach) continue;
+    if (!motion_library().valid_pair(oe, e)) continue;
+    if (!(oe->flags & entity_base::flag_collisions) || (oe->flags2 & flags2_no_moving_candidate)) continue;
+    auto* node = static_cast<motion_candidate*>(scratch.take(&scratch, sizeof(motion_candidate)));
+    if (node == nullptr) break;
+    *node = motion_candidate{first, oe, other->member_owner, 1, {0, 0, 0}, other};
+    first = node;
+  }
+  local_collision_result* cached = proximity_cache_query(&scratch, e, entry);
+  motion_candidate* rest = cached != nullptr ? motion_library().result_candidates(cached) : nullptr;
+  // An entity the cache names too is taken from there.
+  for (motion_candidate** link = &first; *link != nullptr;) {
+    bool named = false;
+    for (motion_candidate* n = rest; n != nullptr && !named; n = n->next) named = n->entity == (*link)->entity;
+    if (named)
+      *link = (*link)->next;  // scratch nodes go back with the scratch
+    else
+      link = &(*link)->next;
+  }
+  if (first == nullptr) return rest;
+  motion_candidate* tail = first;
+  while (tail->next != nullptr) tail = tail->next;
+  tail->next = rest;
+  return first;
+}
+
+void sweep_prepare_groups(trajectory_group* groups, query_scratch& scratch) {
+  recursive_lock_guard guard(moved_entity_lock());
+  for (trajectory_group* g = groups; g != nullptr; g = g->next) {
+    for (trajectory_record* r = g->first; r != nullptr; r = r->next) {
+      auto* entry = static_cast<sweep_entry*>(scratch.take(&scratch, sizeof(sweep_entry)));
+      if (entry == nullptr) return;
+      *entry = sweep_entry{};
+      if (r->capsule_driven) {
+        clear_w_column(r->start_transform);
+        clear_w_column(r->end_transform);
+        entry->start = motion_capsule{transform(r->start_transform, r->start_capsule.a),
+                                      transform(r->start_transform, r->start_capsule.b), r->start_capsule.radius};
+        entry->end = motion_capsule{transform(r->end_transform, r->end_capsule.a),
+                                    transform(r->end_transform, r->end_capsule.b), r->end_capsule.radius};
+        // Candidates are gathered a little wider than the capsule sweeps.
+        const float start_radius = entry->start.radius, end_radius = entry->end.radius;
+        entry->start.radius += 0.02f;
+        entry->end.radius += 0.02f;
+        entry->candidates = gather_motion_candidates(*entry, *g, r->entity, scratch);
+        entry->start.radius = start_radius;
+        entry->end.radius = end_radius;
+        // The end segment starts where the start segment does: the sweep
+        // tests the turn, the move is the first point's displacement.
+        const vector3d shift = sub(entry->end.a, entry->start.a);
+        entry->end.a = sub(entry->end.a, shift);
+        entry->end.b = sub(entry->end.b, shift);
+      }
+      motion_library().sweep_capsule(r, entry);
+    }
+  }
+  for (trajectory_group* g = groups; g != nullptr; g = g->next)
+    for (trajectory_record* r = g->first; r != nullptr; r = r->next) motion_library().resolve_record(r);
+}
+
+// ---- writing the results back ----
+
+void release_contacts_and_apply(trajectory_record* first, float dt) {
+  for (trajectory_record* r = first; r != nullptr; r = r->next) {
+    if (r->entity != nullptr && interface_table_has_physical(r->entity)) {
+      while (motion_contact* c = r->contacts) {
+        r->contacts = c->next;
+        motion_library().report_contact(r->entity, c);
+        motion_library().release_contact(c);
+      }
+    }
+    motion_record_apply(r, dt);
+  }
+}
+
+void motion_record_apply(trajectory_record* record, float dt) {
+  entity_base* e = record->entity;
+  if (e == nullptr) return;
+  matrix4x4 m = record->result_transform;
+  entity_base* owner = record->member_owner != 0 ? entity_base_from_handle(record->member_owner) : nullptr;
+  auto pending = [&](const motion_capsule& capsule) {
+    if (owner != nullptr)
+      motion_apply().set_member_pending_transform(owner, e, m, capsule);
+    else
+      motion_apply().set_pending_transform(e, m, capsule);
+  };
+  if (record->capsule_driven && record->capsule != nullptr) {
+    clear_w_column(record->end_transform);
+    clear_w_column(record->result_transform);
+    m = record->result_transform;
+    if (record->corrected) {
+      vector3d p = sub(transform(record->end_transform, record->end_capsule.a), rotate(m, record->capsule->a));
+      m.m[3][0] = p.x;
+      m.m[3][1] = p.y;
+      m.m[3][2] = p.z;
+    }
+    record->corrected = 0;
+    pending(*record->capsule);
+    collision_geometry* g = e->get_colgeom();
+    if (g != nullptr && g->is_a(collision_capsule::mash_class_hash)) {
+      auto* c = static_cast<collision_capsule*>(g);
+      c->end_a = record->capsule->a;
+      c->end_b = record->capsule->b;
+      c->radius = record->capsule->radius;
+    }
+  } else {
+    pending(record->own_capsule);
+  }
+  if (e->is_member()) return;
+
+  const bool physical = interface_table_has_physical(e);
+  const uint32_t physical_flags = physical ? trajectory_entity().physical_flags(e) : 0;
+  if (physical && (physical_flags & physical_driver_running) && e->parent == nullptr) {
+    float factor = interface_table_has(e, 10) ? motion_apply().frame_delta(e) : motion_apply().global_time_factor();
+    factor = std::max(factor, 0.01f);
+    motion_apply().move_to(e, m, dt * factor, record->velocity);
+    return;
+  }
+  e->set_abs_po(m);
+  entity_mark_moved(e->handle);
+  if (physical) {
+    const bool keep = (e->flags & flags_velocity_kept) &&
+                      (!(e->flags2 & entity_base::flags2_animation_driven) || (physical_flags & physical_keeps_velocity));
+    motion_apply().set_velocity(e, keep ? record->velocity : vector3d(0, 0, 0));
+  }
+}

@@ -1,0 +1,131 @@
+#pragma once
+// The parts of the moved-entity sweep around the collision library: the
+// cache of sphere queries per moving entity, the candidates of a record's
+// sweep (the other moving records of its group, then the cached static and
+// entity candidates), the sweep step that builds each record's swept capsule,
+// and the step that writes each resolved transform back to its entity.
+
+#include <cstdint>
+
+#include "core/base/service_table.h"
+#include "physics/collision_geometry.h"
+#include "physics/sweep/trajectory_records.h"
+
+// A record's swept capsule: its start and end segments with their radii,
+// and its candidates.
+struct sweep_entry {
+  motion_capsule start;
+  motion_capsule end;
+  motion_candidate* candidates;
+};
+
+// The bounding sphere of a swept capsule: centred between the extremes of
+// the four end points, reaching the farthest of them plus the larger radius.
+void motion_bounding_sphere(const sweep_entry& entry, vector3d& centre, float& radius);
+
+struct local_collision_result;
+
+// What these steps ask of the collision library.
+// TODO(physics): the library installs its sphere query, its results, the
+// sweep test and resolution of a record, the pair filter and the contact
+// handler; by default a query finds nothing and a record meets nothing.
+struct motion_library_services {
+  // The sphere query around a moving entity (excluded, and the subject):
+  // static sphere-test filter, entity filter EXCLUDE_ENTITY, VALID_COLLISION_PAIR
+  // and SPHERE_TEST, query flags bits 2 to 5.
+  local_collision_result* (*query_sphere)(const vector3d& centre, float radius, entity_base* key);
+  void (*release_result)(query_scratch* allocator, local_collision_result* result);
+  // The candidate list of a result.
+  motion_candidate* (*result_candidates)(local_collision_result* result);
+  // EXCLUDE_ENTITY and VALID_COLLISION_PAIR for `other` with `subject`; the
+  // conglomerate argument is `other` when it is a dynamic conglomerate clone.
+  bool (*valid_pair)(entity_base* other, entity_base* subject);
+  // The sweep test of a record's entry, and the resolution of a record.
+  void (*sweep_capsule)(trajectory_record* record, sweep_entry* entry);
+  void (*resolve_record)(trajectory_record* record);
+  // A contact reported to the contact handler, and its node returned.
+  void (*report_contact)(entity_base* e, const motion_contact* contact);
+  void (*release_contact)(motion_contact* contact);
+};
+extern service_table<motion_library_services> motion_library;
+
+// A scratch arena for one pass: records of any size, 16-aligned, taken
+// from blocks that it keeps for the next pass when reset.
+struct scratch_arena {
+  query_scratch scratch;  // take() serves from the arena
+  struct block* blocks;
+  uint32_t used;  // bytes used in the newest block
+};
+void scratch_arena_init(scratch_arena& arena);
+// Everything taken is given back; the blocks stay.
+void scratch_arena_reset(scratch_arena& arena);
+void scratch_arena_free(scratch_arena& arena);
+
+// ---- the proximity query cache ----
+
+inline constexpr uint32_t proximity_cache_buckets = 256;
+inline constexpr uint32_t proximity_cache_block_nodes = 128;
+inline constexpr uint32_t proximity_cache_max_blocks = 10;
+// A cached sphere still serves when the new one reaches at most this far
+// beyond it.
+inline constexpr float proximity_cache_slack = 0.01f;
+
+// The cached query result for the key entity when its swept sphere lies
+// within the cached sphere (plus 0.01), else a new query's result, cached.
+// With the node pool exhausted ("Out of pool memory limit") the result is
+// kept on the cache's overflow list instead, so the clear still releases it.
+local_collision_result* proximity_cache_query(query_scratch* allocator, entity_base* key, const sweep_entry& entry);
+// Releases every result into the allocator and empties the cache.
+void proximity_cache_clear(query_scratch* allocator);
+uint32_t proximity_cache_hits();
+uint32_t proximity_cache_misses();
+// Nodes taken from the pool (tests).
+uint32_t proximity_cache_nodes_in_use();
+// Frees the pool's blocks; the cache must be clear (shut-down, tests).
+void proximity_cache_release_pool();
+
+// ---- the sweep step ----
+
+// The candidates of one record's sweep: each other record of the group whose
+// entity has collision geometry, collisions on (flag 0x4000), bit 18 of its
+// second flag word clear, passes the pair filter and whose sphere meets the
+// entry's (marked moving, newest first); then the key entity's cached
+// candidates, without the entities the cache names too.
+motion_candidate* gather_motion_candidates(const sweep_entry& entry, const trajectory_group& group,
+                                           entity_base* e, query_scratch& scratch);
+
+// For every record of every group: an entry (no candidates unless
+// capsule-driven; else the start and end capsules in the world, candidates
+// gathered with both radii 0.02 larger, the end segment moved back by the
+// displacement of its first point) handed to the sweep test; then every
+// record resolved. Holds the moved-entity lock.
+// TODO(physics): the filtered form (candidates only where the collision
+// test asks for them, moving candidates bound to their records).
+void sweep_prepare_groups(trajectory_group* groups, query_scratch& scratch);
+
+// ---- writing the results back ----
+
+// What writing a result back asks of the entity model and the interfaces.
+// TODO(entity): the pending transforms; TODO(interfaces): the time and
+// physical interfaces.
+struct motion_apply_services {
+  void (*set_pending_transform)(entity_base* e, const matrix4x4& m, const motion_capsule& capsule);
+  void (*set_member_pending_transform)(entity_base* owner, entity_base* member, const matrix4x4& m,
+                                       const motion_capsule& capsule);
+  // The entity's own frame delta when it has a time interface.
+  float (*frame_delta)(entity_base* e);
+  // The product of the five global time-scale factors.
+  float (*global_time_factor)();
+  void (*move_to)(entity_base* e, const matrix4x4& m, float dt, vector3d& velocity);
+  void (*set_velocity)(entity_base* e, const vector3d& v);
+};
+extern service_table<motion_apply_services> motion_apply;
+
+// Each record of the group in order: its contacts reported and returned when
+// its entity has a physical interface, then its result applied.
+void release_contacts_and_apply(trajectory_record* first, float dt);
+// The resolved transform to the entity: as its pending transform with the
+// capsule (a member's through its conglomerate); a driven physics body is
+// moved there, any other entity placed there, marked moved and given its
+// velocity.
+void motion_record_apply(trajectory_record* record, float dt);

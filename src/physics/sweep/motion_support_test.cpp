@@ -1,0 +1,400 @@
+#include "physics/sweep/motion_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <vector>
+
+#include "entity/frame/moved_entity_list.h"
+#include "entity/handles/entity_handle.h"
+#include "entity/interface_tables/entity_interface_table.h"
+#include "entity/model/entity_base.h"
+#include "fixtures/debug_capture.h"
+#include "physics/moved_entities_trajectory.h"
+#include "physics/sweep/trajectory_grouping.h"
+
+// The collision library's query result, as these tests make it.
+struct local_collision_result {
+  uint32_t id;
+  motion_candidate* candidates;
+};
+
+namespace {
+
+struct fake_world {
+  std::vector<local_collision_result*> made;
+  std::map<local_collision_result*, int> released;
+  std::vector<float> query_radii;
+  motion_candidate* cached_candidates = nullptr;
+  std::vector<trajectory_record*> swept, resolved;
+  std::vector<sweep_entry> entries;
+  std::vector<const motion_contact*> reported;
+  int contacts_released = 0;
+  // apply
+  std::vector<std::pair<entity_base*, matrix4x4>> pending;
+  std::vector<motion_capsule> pending_capsules;
+  int member_pending = 0;
+  float global_factor = 1.0f;
+  uint32_t physical_flags = 0;
+  float moved_dt = -1.0f;
+  vector3d velocity_set{99, 99, 99};
+  int velocity_sets = 0;
+};
+fake_world* world = nullptr;
+
+motion_library_services library() {
+  motion_library_services s{};
+  s.query_sphere = [](const vector3d&, float radius, entity_base*) -> local_collision_result* {
+    auto* r = new local_collision_result{static_cast<uint32_t>(world->made.size()), world->cached_candidates};
+    world->made.push_back(r);
+    world->query_radii.push_back(radius);
+    return r;
+  };
+  s.release_result = [](query_scratch*, local_collision_result* r) { ++world->released[r]; };
+  s.result_candidates = [](local_collision_result* r) { return r->candidates; };
+  s.sweep_capsule = [](trajectory_record* r, sweep_entry* e) {
+    world->swept.push_back(r);
+    world->entries.push_back(*e);
+  };
+  s.resolve_record = [](trajectory_record* r) { world->resolved.push_back(r); };
+  s.report_contact = [](entity_base*, const motion_contact* c) { world->reported.push_back(c); };
+  s.release_contact = [](motion_contact*) { ++world->contacts_released; };
+  return s;
+}
+
+motion_apply_services apply() {
+  motion_apply_services s{};
+  s.set_pending_transform = [](entity_base* e, const matrix4x4& m, const motion_capsule& c) {
+    world->pending.push_back({e, m});
+    world->pending_capsules.push_back(c);
+  };
+  s.set_member_pending_transform = [](entity_base*, entity_base* e, const matrix4x4& m, const motion_capsule& c) {
+    ++world->member_pending;
+    world->pending.push_back({e, m});
+    world->pending_capsules.push_back(c);
+  };
+  s.global_time_factor = [] { return world->global_factor; };
+  s.move_to = [](entity_base*, const matrix4x4&, float dt, vector3d& v) {
+    world->moved_dt = dt;
+    v = vector3d(1, 2, 3);
+  };
+  s.set_velocity = [](entity_base*, const vector3d& v) {
+    world->velocity_set = v;
+    ++world->velocity_sets;
+  };
+  return s;
+}
+
+trajectory_entity_services entity_services() {
+  trajectory_entity_services s{};
+  s.physical_flags = [](entity_base*) { return world->physical_flags; };
+  return s;
+}
+
+// An entity with collision geometry.
+class solid : public entity_base {
+ public:
+  collision_geometry* geometry = nullptr;
+  collision_geometry* get_colgeom() const override { return geometry; }
+};
+
+entity_base* key(uint32_t address) { return reinterpret_cast<entity_base*>(address); }
+
+sweep_entry entry_at(const vector3d& p, float radius) {
+  sweep_entry e{};
+  e.start = motion_capsule{p, p, radius};
+  e.end = e.start;
+  return e;
+}
+
+class motion_support : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    world = &w;
+    entity_handle_table_init();
+    scratch_arena_init(arena);
+  }
+  void TearDown() override {
+    proximity_cache_clear(&arena.scratch);
+    EXPECT_EQ(proximity_cache_nodes_in_use(), 0u);
+    proximity_cache_release_pool();
+    for (local_collision_result* r : w.made) delete r;
+    scratch_arena_free(arena);
+    moved_entity_list_process();
+    entity_handle_table_free();
+    world = nullptr;
+  }
+  fake_world w;
+  scratch_arena arena;
+  scoped_install<motion_library_services> lib{motion_library, library()};
+  scoped_install<motion_apply_services> app{motion_apply, apply()};
+  scoped_install<trajectory_entity_services> ent{trajectory_entity, entity_services()};
+};
+
+TEST_F(motion_support, the_bounding_sphere_of_a_swept_capsule) {
+  sweep_entry e{};
+  e.start = motion_capsule{{0, 0, 0}, {0, 2, 0}, 0.5f};
+  e.end = motion_capsule{{4, 0, 0}, {4, 2, 0}, 0.25f};
+  vector3d c;
+  float r;
+  motion_bounding_sphere(e, c, r);
+  EXPECT_FLOAT_EQ(c.x, 2.0f);
+  EXPECT_FLOAT_EQ(c.y, 1.0f);
+  EXPECT_FLOAT_EQ(r, std::sqrt(5.0f) + 0.5f);
+}
+
+TEST_F(motion_support, a_sphere_inside_the_cached_one_gets_the_same_result) {
+  const uint32_t hits = proximity_cache_hits(), misses = proximity_cache_misses();
+  local_collision_result* first = proximity_cache_query(&arena.scratch, key(0x1000), entry_at({0, 0, 0}, 2.0f));
+  EXPECT_EQ(proximity_cache_misses(), misses + 1);
+  // Within, and out by less than 0.01: the cached result.
+  EXPECT_EQ(proximity_cache_query(&arena.scratch, key(0x1000), entry_at({0.5f, 0, 0}, 1.5f)), first);
+  EXPECT_EQ(proximity_cache_query(&arena.scratch, key(0x1000), entry_at({0.005f, 0, 0}, 2.0f)), first);
+  EXPECT_EQ(proximity_cache_hits(), hits + 2);
+  // Reaching farther: the node is replaced and its result released.
+  local_collision_result* second = proximity_cache_query(&arena.scratch, key(0x1000), entry_at({1, 0, 0}, 2.0f));
+  EXPECT_NE(second, first);
+  EXPECT_EQ(w.released[first], 1);
+  EXPECT_EQ(proximity_cache_misses(), misses + 2);
+  EXPECT_EQ(proximity_cache_nodes_in_use(), 1u);
+}
+
+TEST_F(motion_support, keys_that_share_a_bucket_are_kept_apart) {
+  // Bits 8 to 15 equal: one bucket.
+  local_collision_result* a = proximity_cache_query(&arena.scratch, key(0x10000100), entry_at({0, 0, 0}, 1));
+  local_collision_result* b = proximity_cache_query(&arena.scratch, key(0x20000100), entry_at({0, 0, 0}, 1));
+  EXPECT_NE(a, b);
+  EXPECT_EQ(proximity_cache_query(&arena.scratch, key(0x10000100), entry_at({0, 0, 0}, 1)), a);
+  EXPECT_EQ(proximity_cache_query(&arena.scratch, key(0x20000100), entry_at({0, 0, 0}, 1)), b);
+  EXPECT_EQ(proximity_cache_nodes_in_use(), 2u);
+}
+
+TEST_F(motion_support, clearing_twice_releases_each_result_once) {
+  proximity_cache_query(&arena.scratch, key(0x1000), entry_at({0, 0, 0}, 1));
+  proximity_cache_query(&arena.scratch, key(0x2000), entry_at({0, 0, 0}, 1));
+  proximity_cache_clear(&arena.scratch);
+  proximity_cache_clear(&arena.scratch);
+  ASSERT_EQ(w.released.size(), 2u);
+  for (auto& [r, n] : w.released) EXPECT_EQ(n, 1);
+  EXPECT_EQ(proximity_cache_nodes_in_use(), 0u);
+}
+
+TEST_F(motion_support, past_the_node_pool_results_are_still_released_by_the_clear) {
+  debug_capture capture;
+  const uint32_t room = proximity_cache_block_nodes * proximity_cache_max_blocks;
+  for (uint32_t i = 0; i < room; ++i) proximity_cache_query(&arena.scratch, key(0x100000 + i * 16), entry_at({0, 0, 0}, 1));
+  EXPECT_FALSE(capture.contains("Out of pool memory limit"));
+  local_collision_result* extra = proximity_cache_query(&arena.scratch, key(0x900000), entry_at({0, 0, 0}, 1));
+  ASSERT_NE(extra, nullptr);
+  EXPECT_TRUE(capture.contains("Out of pool memory limit"));
+  EXPECT_EQ(proximity_cache_nodes_in_use(), room);
+  proximity_cache_clear(&arena.scratch);
+  EXPECT_EQ(w.released.size(), room + 1);
+  EXPECT_EQ(w.released[extra], 1);
+}
+
+TEST_F(motion_support, candidates_are_the_other_solid_moving_records_then_the_cached_ones) {
+  collision_capsule geometry(nullptr);
+  solid me, near_a, near_b, far, ghost, no_collisions, flagged, cached_only;
+  for (solid* s : {&me, &near_a, &near_b, &far, &no_collisions, &flagged, &cached_only}) {
+    s->geometry = &geometry;
+    s->flags |= entity_base::flag_collisions;
+  }
+  no_collisions.flags &= ~entity_base::flag_collisions;
+  flagged.flags2 |= 0x40000;
+  std::vector<solid*> order = {&me, &near_a, &far, &ghost, &no_collisions, &flagged, &near_b};
+  std::vector<trajectory_record> records(order.size());
+  for (size_t i = 0; i < order.size(); ++i) {
+    records[i] = trajectory_record{};
+    records[i].entity = order[i];
+    records[i].centre = vector3d(1, 0, 0);
+    records[i].radius = 1.0f;
+    records[i].member_owner = static_cast<uint32_t>(i);
+    records[i].next = i + 1 < order.size() ? &records[i + 1] : nullptr;
+  }
+  records[2].centre = vector3d(50, 0, 0);  // far
+  trajectory_group g{};
+  g.first = records.data();
+
+  // The cache names near_b too, and a static candidate.
+  motion_candidate cached[2] = {};
+  cached[0] = motion_candidate{&cached[1], &near_b, 0, 0, {0, 0, 0}, nullptr};
+  cached[1] = motion_candidate{nullptr, nullptr, 0, 0, {0, 0, 0}, nullptr};
+  w.cached_candidates = cached;
+
+  motion_candidate* list = gather_motion_candidates(entry_at({0, 0, 0}, 0.5f), g, &me, arena.scratch);
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->entity, &near_a);
+  EXPECT_EQ(list->moving, 1);
+  EXPECT_EQ(list->record, &records[1]);
+  EXPECT_EQ(list->member_owner, 1u);
+  ASSERT_EQ(list->next, &cached[0]);
+  EXPECT_EQ(list->next->next, &cached[1]);
+
+  // Nothing moving nearby: the cached list alone.
+  trajectory_group alone{};
+  alone.first = &records[0];
+  records[0].next = nullptr;
+  EXPECT_EQ(gather_motion_candidates(entry_at({0, 0, 0}, 0.5f), alone, &me, arena.scratch), &cached[0]);
+}
+
+matrix4x4 at(float x, float y, float z) {
+  matrix4x4 m;
+  m.set_identity();
+  m.m[3][0] = x;
+  m.m[3][1] = y;
+  m.m[3][2] = z;
+  return m;
+}
+
+TEST_F(motion_support, the_sweep_step_builds_world_capsules_and_resolves_every_record) {
+  trajectory_record driven{}, plain{};
+  driven.capsule_driven = 1;
+  driven.start_transform = at(10, 0, 0);
+  driven.start_transform.m[0][3] = 5.0f;  // a stray w column is cleared
+  // The end turned a quarter about y (x axis to -z) and moved by (2, 0, 0).
+  driven.end_transform = at(12, 0, 0);
+  driven.end_transform.m[0][0] = 0;
+  driven.end_transform.m[0][2] = -1;
+  driven.end_transform.m[2][0] = 1;
+  driven.end_transform.m[2][2] = 0;
+  driven.start_capsule = motion_capsule{{0, 0, 0}, {1, 0, 0}, 0.5f};
+  driven.end_capsule = driven.start_capsule;
+  driven.next = &plain;
+  trajectory_group g{};
+  g.first = &driven;
+
+  sweep_prepare_groups(&g, arena.scratch);
+  ASSERT_EQ(w.swept.size(), 2u);
+  EXPECT_EQ(w.resolved, (std::vector<trajectory_record*>{&driven, &plain}));
+  const sweep_entry& e = w.entries[0];
+  EXPECT_FLOAT_EQ(driven.start_transform.m[0][3], 0.0f);
+  EXPECT_FLOAT_EQ(e.start.a.x, 10.0f);
+  EXPECT_FLOAT_EQ(e.start.b.x, 11.0f);
+  // The end segment moved back to start where the start segment does.
+  EXPECT_FLOAT_EQ(e.end.a.x, 10.0f);
+  EXPECT_FLOAT_EQ(e.end.a.z, 0.0f);
+  EXPECT_FLOAT_EQ(e.end.b.x, 10.0f);
+  EXPECT_FLOAT_EQ(e.end.b.z, -1.0f);
+  // Radii back as they were; the candidates were gathered 0.02 wider.
+  EXPECT_FLOAT_EQ(e.start.radius, 0.5f);
+  EXPECT_FLOAT_EQ(e.end.radius, 0.5f);
+  ASSERT_EQ(w.query_radii.size(), 1u);
+  sweep_entry wide{};
+  wide.start = motion_capsule{{10, 0, 0}, {11, 0, 0}, 0.52f};
+  wide.end = motion_capsule{{12, 0, 0}, {12, 0, -1}, 0.52f};
+  vector3d c;
+  float r;
+  motion_bounding_sphere(wide, c, r);
+  EXPECT_FLOAT_EQ(w.query_radii[0], r);
+  // A record that is not capsule-driven is swept without candidates.
+  EXPECT_EQ(w.entries[1].candidates, nullptr);
+  EXPECT_EQ(moved_entity_lock()->count, 0u);
+}
+
+TEST_F(motion_support, apply_places_a_plain_entity_and_marks_it_moved) {
+  entity_base e;
+  trajectory_record r{};
+  r.entity = &e;
+  r.result_transform = at(3, 4, 5);
+  r.own_capsule = motion_capsule{{0, 0, 0}, {0, 1, 0}, 0.3f};
+  motion_record_apply(&r, 0.05f);
+  ASSERT_EQ(w.pending.size(), 1u);
+  EXPECT_FLOAT_EQ(w.pending_capsules[0].radius, 0.3f);
+  vector3d p;
+  e.get_abs_position(p);
+  EXPECT_FLOAT_EQ(p.x, 3.0f);
+  EXPECT_FLOAT_EQ(p.z, 5.0f);
+  EXPECT_NE(e.flags2 & entity_base::flags2_queued_moved, 0u);
+  EXPECT_EQ(w.velocity_sets, 0);  // no physical interface
+}
+
+TEST_F(motion_support, apply_of_a_corrected_capsule_keeps_the_capsule_where_resolution_put_it) {
+  solid e;
+  collision_capsule geometry(&e);
+  e.geometry = &geometry;
+  motion_capsule resolved{{0.5f, 0, 0}, {0.5f, 2, 0}, 0.4f};
+  trajectory_record r{};
+  r.entity = &e;
+  r.capsule_driven = 1;
+  r.corrected = 1;
+  r.capsule = &resolved;
+  r.end_transform = at(10, 0, 0);
+  r.end_capsule = motion_capsule{{1, 0, 0}, {1, 2, 0}, 0.4f};
+  r.result_transform = at(99, 99, 99);
+  motion_record_apply(&r, 0.05f);
+  ASSERT_EQ(w.pending.size(), 1u);
+  // (10 + 1) - 0.5 along x; the rest from the end capsule's first point.
+  EXPECT_FLOAT_EQ(w.pending[0].second.m[3][0], 10.5f);
+  EXPECT_FLOAT_EQ(w.pending[0].second.m[3][1], 0.0f);
+  EXPECT_EQ(r.corrected, 0);
+  EXPECT_FLOAT_EQ(geometry.end_a.x, 0.5f);
+  EXPECT_FLOAT_EQ(geometry.end_b.y, 2.0f);
+  EXPECT_FLOAT_EQ(geometry.radius, 0.4f);
+}
+
+TEST_F(motion_support, apply_with_a_physical_interface) {
+  struct row {
+    const char* name;
+    uint32_t physical_flags, flags, flags2;
+    float global;
+    float want_moved_dt;  // -1: placed instead
+    bool want_velocity;
+  };
+  const row rows[] = {
+      {"driven body: moved over dt times the time factor", 0x1, 0, 0, 0.5f, 0.025f, false},
+      {"driven body: the factor is at least 0.01", 0x1, 0, 0, 0.0f, 0.0005f, false},
+      {"placed, velocity kept", 0, 0x40, 0, 1, -1, true},
+      {"placed, animation-driven: no velocity", 0, 0x40, entity_base::flags2_animation_driven, 1, -1, false},
+      {"placed, animation-driven but flag 0x800", 0x800, 0x40, entity_base::flags2_animation_driven, 1, -1, true},
+      {"placed, bit 6 clear: no velocity", 0, 0, 0, 1, -1, false},
+  };
+  for (const row& c : rows) {
+    SCOPED_TRACE(c.name);
+    entity_base e;
+    e.interfaces = new entity_interface_table();
+    e.interfaces->mask |= 1u << 1;  // a physical interface
+    e.flags |= c.flags;
+    e.flags2 |= c.flags2;
+    w.physical_flags = c.physical_flags;
+    w.global_factor = c.global;
+    w.moved_dt = -1;
+    w.velocity_sets = 0;
+    motion_contact contacts[2] = {{&contacts[1], 1, 2, 3}, {nullptr, 4, 5, 6}};
+    trajectory_record r{};
+    r.entity = &e;
+    r.result_transform = at(1, 2, 3);
+    r.velocity = vector3d(7, 8, 9);
+    r.contacts = contacts;
+    w.reported.clear();
+    w.contacts_released = 0;
+    release_contacts_and_apply(&r, 0.05f);
+    EXPECT_EQ(w.reported.size(), 2u);
+    EXPECT_EQ(w.contacts_released, 2);
+    EXPECT_EQ(r.contacts, nullptr);
+    EXPECT_FLOAT_EQ(w.moved_dt, c.want_moved_dt);
+    if (c.want_moved_dt > 0) {
+      EXPECT_FLOAT_EQ(r.velocity.y, 2.0f);  // written by the body's move
+      EXPECT_EQ(w.velocity_sets, 0);
+    } else {
+      ASSERT_EQ(w.velocity_sets, 1);
+      EXPECT_FLOAT_EQ(w.velocity_set.x, c.want_velocity ? 7.0f : 0.0f);
+    }
+    e.interfaces->mask = 0;
+  }
+}
+
+TEST_F(motion_support, a_conglomerate_member_only_takes_its_pending_transform) {
+  entity_base owner;
+  entity_base member(string_hash(), entity_base::flag_member);
+  trajectory_record r{};
+  r.entity = &member;
+  r.member_owner = owner.handle;
+  r.result_transform = at(1, 1, 1);
+  motion_record_apply(&r, 0.05f);
+  EXPECT_EQ(w.member_pending, 1);
+  EXPECT_EQ(member.flags2 & entity_base::flags2_queued_moved, 0u);
+}
+
+}  // namespace
