@@ -29,6 +29,8 @@
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_world_services.h"
 #include "entity/kinds/fakir.h"
+#include "interfaces/effects/ise_effect_services.h"
+#include "world/missions/cut_scene_player.h"
 #include "entity/events/event_registry.h"
 #include "entity/model/entity_frame_steps.h"
 #include "hero/player_interface/player_interface_steps.h"
@@ -123,6 +125,14 @@ void install_entity_world_services() {
     return true;
   };
   fakir_view.install(view);
+  // The effect interfaces' camera, hero and cut-scene answers. TODO(hero):
+  // the game camera's add-shake, the hero's standing and suit; TODO(anim):
+  // the animation state's trail parameters and upgrade level.
+  ise_game_services effects = {};
+  effects.current_camera = []() -> keld_base* { return g_game != nullptr ? g_game->current_camera : nullptr; };
+  effects.hero = []() -> entity_base* { return g_world != nullptr ? g_world->hero : nullptr; };
+  effects.cut_scene_playing = [] { return g_cut_scene_player != nullptr && g_cut_scene_player->is_playing(); };
+  ise_game.install(effects);
 }
 
 // The hero's player interface, or null (no world, no hero, no interface).
@@ -283,6 +293,7 @@ game::~game() {
   remove_district_streaming_services();
   entity_world.reset();
   fakir_view.reset();
+  ise_game.reset();
   game_packs_remove_services();
   camera_game.reset();
   remove_scene_entity_services();
