@@ -35,7 +35,9 @@ struct ise_effect_services {
 };
 extern service_table<ise_effect_services> ise_effects;
 
-// TODO(app): the game installs these.
+// The game installs these. TODO(hero): the game camera's add-shake, the
+// hero's standing and suit. TODO(anim): the animation state's questions and
+// the upgrade level.
 struct ise_game_services {
   // The game's current camera, or null.
   keld_base* (*current_camera)();
