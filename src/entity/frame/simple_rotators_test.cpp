@@ -178,6 +178,7 @@ TEST_F(SimpleRotators, MovedMarksFollowTriggers) {
   EXPECT_TRUE(moved(owner.handle));
   EXPECT_FALSE(moved(member.handle));
   member.conglom_owner = nullptr;
+  member.flags &= ~entity_base::flag_member;  // so that it frees its own po
 }
 
 }  // namespace
