@@ -48,6 +48,10 @@ class anchor_marker : public marker {
 };
 static_assert(sizeof(anchor_marker) == 172);
 
+// An anchor the traversal code makes at run time: on the heap, flags 0, with
+// a unique id built from "anchor". The caller owns it.
+anchor_marker* make_runtime_anchor_marker();
+
 class line_marker_base : public marker {
   MASH_CLASS(line_marker_base, "line_marker_base", marker)
 

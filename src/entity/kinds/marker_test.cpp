@@ -119,10 +119,12 @@ TEST_F(Markers, AnAnchorIsAlwaysShownWithAHalfMetreSphereAtItsPosition) {
   anchor->get_visual_centre(c);
   EXPECT_FLOAT_EQ(c.x, 1.0f);
   EXPECT_FLOAT_EQ(c.z, 3.0f);
-  // Made at run time: cleared added words.
-  anchor_marker made(string_hash("anchor"), 0);
-  EXPECT_EQ(made.marker_word, 0u);
-  EXPECT_EQ(made.get_flavor(), 21u);
+  // Made at run time: cleared added words, an id of its own each.
+  std::unique_ptr<anchor_marker> first(make_runtime_anchor_marker()), second(make_runtime_anchor_marker());
+  EXPECT_EQ(first->marker_word, 0u);
+  EXPECT_EQ(first->get_flavor(), 21u);
+  EXPECT_NE(first->id, 0u);
+  EXPECT_NE(first->id, second->id);
 }
 
 }  // namespace
