@@ -13,6 +13,7 @@
 #include "entity/frame/moved_entity_list.h"
 #include "entity/images/entity_image.h"
 #include "entity_fuzz_setup.h"
+#include "interfaces/effects/ise_interface.h"
 
 namespace {
 
@@ -29,6 +30,8 @@ entity_base* create(fuzz_buffer& image, fuzz_buffer* shared) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   entity_fuzz_setup();
+  // The effect interfaces ride in entity images with their replacement lists.
+  bind_interface_mash_classes();
   return 0;
 }
 

@@ -222,6 +222,27 @@ int main(int argc, char** argv) {
   building.default_locals = {image_matrix_at(7, 7, 7)};
   const std::vector<uint8_t> conglomerate = conglomerate_image_write(building);
   seed("entity_image", "conglomerate", with_prefix({0}, conglomerate));
+  // A fakir, and an entity whose effect interface carries two replacements.
+  entity_image_contents kind;
+  kind.class_name = "fakir";
+  kind.object_size = 192;
+  seed("entity_image", "fakir", with_prefix({0}, entity_image_write(kind)));
+  entity_image_contents effects;
+  effects.interface_table = true;
+  entity_image_interface ise;
+  ise.class_hash = mash_name_hash("ise_interface");
+  ise.size = 72;
+  ise.words = {{64, 1}, {68, 8}};  // the list owns its elements; capacity
+  ise.tail = [](mash_writer& w) {
+    w.ptr_vector(2);
+    for (uint32_t k = 0; k < 2; ++k) {
+      const size_t at = w.object(mash_name_hash("ise_interface::effect_entry"), 12);
+      w.m.patch_u32(at + 4, 0x100 + k);
+      w.m.patch_u32(at + 8, 0x200 + k);
+    }
+  };
+  effects.interfaces = {ise};
+  seed("entity_image", "effects", with_prefix({0}, entity_image_write(effects)));
   scene_entity_container_contents container;
   entity_image_contents plain;
   plain.id = 1;

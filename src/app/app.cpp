@@ -25,6 +25,7 @@
 #include "core/memory/heap.h"
 #include "core/options/ini_file.h"
 #include "entity/events/event_registry.h"
+#include "interfaces/effects/ise_interface.h"
 #include "interfaces/interface_statics.h"
 #include "hwospc/input/dinput_mgr.h"
 #include "hwospc/input/input_game_services.h"
@@ -110,6 +111,7 @@ app::app() : game_object(nullptr), render_skip_frames(0) {
   trigger_manager_create();
   g_cut_scene_player = new (std::nothrow) cut_scene_player();
   physical_interface_statics_init();
+  ise_interface_services_install();
 
   g_region_spawn_manager = new (std::nothrow) region_spawn_manager();
   g_zombie_manager = new (std::nothrow) zombie_manager();
@@ -194,6 +196,7 @@ app::~app() {
   delete_and_clear(g_quest_manager);
   delete_and_clear(g_mission_manager);
   entity_interface_statics_term();
+  ise_interface_services_remove();
   delete_and_clear(g_fight_director);
   collision_geometry_term();
   // What the constructor made besides, in the reverse order of their making.

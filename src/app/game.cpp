@@ -28,6 +28,9 @@
 #include "entity/model/entity.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_world_services.h"
+#include "entity/kinds/fakir.h"
+#include "interfaces/effects/ise_effect_services.h"
+#include "world/missions/cut_scene_player.h"
 #include "entity/events/event_registry.h"
 #include "entity/model/entity_frame_steps.h"
 #include "hero/player_interface/player_interface_steps.h"
@@ -114,6 +117,22 @@ void install_entity_world_services() {
   services.resource_context_push = push_template_context;
   services.resource_context_pop = pop_template_context;
   entity_world.install(services);
+  // A fakir's nearness test measures from the game's current camera.
+  fakir_view_services view = {};
+  view.camera_position = [](vector3d& out) {
+    if (g_game == nullptr || g_game->current_camera == nullptr) return false;
+    g_game->current_camera->get_abs_position(out);
+    return true;
+  };
+  fakir_view.install(view);
+  // The effect interfaces' camera, hero and cut-scene answers. TODO(hero):
+  // the game camera's add-shake, the hero's standing and suit; TODO(anim):
+  // the animation state's trail parameters and upgrade level.
+  ise_game_services effects = {};
+  effects.current_camera = []() -> keld_base* { return g_game != nullptr ? g_game->current_camera : nullptr; };
+  effects.hero = []() -> entity_base* { return g_world != nullptr ? g_world->hero : nullptr; };
+  effects.cut_scene_playing = [] { return g_cut_scene_player != nullptr && g_cut_scene_player->is_playing(); };
+  ise_game.install(effects);
 }
 
 // The hero's player interface, or null (no world, no hero, no interface).
@@ -273,6 +292,8 @@ game::~game() {
   if (!pack_mode) player_interface_statics_release();
   remove_district_streaming_services();
   entity_world.reset();
+  fakir_view.reset();
+  ise_game.reset();
   game_packs_remove_services();
   camera_game.reset();
   remove_scene_entity_services();

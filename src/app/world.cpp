@@ -12,6 +12,7 @@
 #include "entity/model/entity.h"
 #include "entity/images/entity_image.h"
 #include "entity/interface_tables/entity_interface_table.h"
+#include "interfaces/effects/ise_interface.h"
 #include "interfaces/interface_frames.h"
 #include "interfaces/interface_statics.h"
 #include "hero/player_interface/player_interface_steps.h"
@@ -80,6 +81,7 @@ world::world()
   // Every fix-up that restores a class table relies on the registry.
   bind_entity_mash_classes();
   bind_script_event_mash_classes();
+  bind_interface_mash_classes();
   register_mash_classes();
   register_effect_mash_classes();
   physical_interface_table_clear();

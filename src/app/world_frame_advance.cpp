@@ -21,6 +21,7 @@
 #include "hero/player_interface/player_interface_steps.h"
 #include "entity/frame/moved_entity_list.h"
 #include "entity/frame/simple_rotators.h"
+#include "entity/kinds/fakir.h"
 #include "entity/polytube/polytube.h"
 #include "hero/cameras/camera_switch.h"
 #include "hwospc/input/input_mgr.h"

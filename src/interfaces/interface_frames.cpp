@@ -1,12 +1,15 @@
 #include "interfaces/interface_frames.h"
 
 #include "core/base/stub_log.h"
+#include "interfaces/effects/ise_interface.h"
 
 void time_interfaces_frame_advance(float dt) { frame_trace("time_interfaces_frame_advance", dt); }
-void ise_interfaces_frame_advance(float dt) { frame_trace("ise_interfaces_frame_advance", dt); }
+void ise_interfaces_frame_advance(float dt) {
+  frame_trace("ise_interfaces_frame_advance", dt);
+  ise_interfaces_update_trails();
+}
 void physical_interfaces_frame_advance(float dt) { frame_trace("physical_interfaces_frame_advance", dt); }
 void standing_interfaces_frame_advance(float dt) { frame_trace("standing_interfaces_frame_advance", dt); }
-void fakir_frame_advance(float dt) { frame_trace("fakir_frame_advance", dt); }
 void sound_emitters_frame_advance(float dt) { frame_trace("sound_emitters_frame_advance", dt); }
 void sound_requests_frame_advance(float dt) { frame_trace("sound_requests_frame_advance", dt); }
 

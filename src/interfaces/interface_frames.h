@@ -12,7 +12,6 @@ void time_interfaces_frame_advance(float dt);
 void ise_interfaces_frame_advance(float dt);
 void physical_interfaces_frame_advance(float dt);
 void standing_interfaces_frame_advance(float dt);
-void fakir_frame_advance(float dt);
 void sound_emitters_frame_advance(float dt);
 // The interfaces' pool of queued sound requests: advances them and sends the
 // due ones to the sound layer.

@@ -1,14 +1,155 @@
 #include "entity/frame/simple_rotators.h"
 
+#include <cmath>
+#include <cstring>
+
+#include "core/base/process_flags.h"
+#include "core/jobs/job_section.h"
+#include "core/locks/recursive_lock.h"
+#include "core/math/matrix4x4.h"
+#include "entity/actor/actor.h"
+#include "entity/frame/moved_entity_list.h"
+#include "entity/model/entity_base.h"
+
 namespace {
 
+// Scripts add rotators from the world thread while the frame may be turning
+// them; the frame holds the lock for its whole pass, so an add waits.
+recursive_lock rotators_lock{};
+simple_rotator rotators[simple_rotators_limit - 1];
+uint32_t rotator_count = 0;
+// The frame time the jobs read; written before any job is submitted.
+float rotators_dt = 0.0f;
+
+struct lock_scope {
+  lock_scope() { recursive_lock_enter(&rotators_lock); }
+  ~lock_scope() { recursive_lock_release(&rotators_lock); }
+};
+
+int32_t find_record(uint32_t handle) {
+  for (uint32_t i = 0; i < rotator_count; ++i)
+    if (rotators[i].handle == handle) return static_cast<int32_t>(i);
+  return -1;
+}
+
+// The table stays contiguous: the last record fills the hole.
+void remove_record(uint32_t i) {
+  --rotator_count;
+  if (i != rotator_count) rotators[i] = rotators[rotator_count];
+}
+
+// Turns one record's entity: its local po is premultiplied by the rotation
+// of rate × dt (angle −|v| about v/|v|) and orthonormalised again, so the
+// rounding of many frames never skews the axes.
+void turn(const simple_rotator& record, float dt) {
+  entity_base* e = entity_base_from_handle(record.handle);
+  if (e == nullptr || e->local_po == nullptr) return;
+  vector3d v(record.rate[0] * dt, record.rate[1] * dt, record.rate[2] * dt);
+  float length = v.length();
+  vector3d axis = length > 0.0f ? vector3d(v.x / length, v.y / length, v.z / length) : vector3d(0, 0, 0);
+  matrix4x4 rotation;
+  matrix4x4_from_axis_angle(rotation, axis, -length);
+  matrix4x4 po;
+  matrix4x4_multiply(po, rotation, *e->local_po);
+  matrix4x4_orthonormalize(po);
+  e->set_rel_po(po);
+}
+
 void simple_rotators_job(jq_job* job) {
-  // TODO(entity): turn the entity of the record in the job's payload.
-  (void)job;
+  simple_rotator record;
+  std::memcpy(&record, job->payload, sizeof(record));
+  turn(record, rotators_dt);
+}
+
+// What follows a turn, on the world thread once every job is done: the
+// systems that follow moved things hear of it when the entity (or, for a
+// member, its conglomerate) has triggers of its own, and the visual bounds
+// and collision geometry catch up.
+void mark_turned(entity_base* e) {
+  if (e->is_member()) {
+    entity_base* owner = e->get_conglom_owner();
+    if (owner != nullptr) {
+      if (owner->first_trigger != 0) entity_mark_moved(owner->handle);
+      if (owner->is_actor()) static_cast<actor*>(owner)->mark_visual_centre_stale(0);
+    }
+  } else if (e->first_trigger != 0) {
+    entity_mark_moved(e->handle);
+  }
+  if (e->is_actor()) {
+    auto* a = static_cast<actor*>(e);
+    a->mark_colgeom_dirty(a->world_po);
+    a->mark_visual_centre_stale(0);
+  }
 }
 
 }  // namespace
 
 job_type simple_rotators_job_type{"simple_rotators_jqCallback", simple_rotators_job};
 
-void simple_rotators_frame(float dt) { (void)dt; }
+void simple_rotators_set(uint32_t handle, const vector3d& axis, float speed) {
+  lock_scope scope;
+  const bool live = entity_from_handle(handle) != nullptr;
+  const bool zero_axis = axis.x == 0.0f && axis.y == 0.0f && axis.z == 0.0f;
+  int32_t i = find_record(handle);
+  if (i >= 0) {
+    if (!live || speed == 0.0f || std::isnan(speed) || zero_axis) {
+      remove_record(static_cast<uint32_t>(i));
+      return;
+    }
+  } else {
+    if (!live || rotator_count + 1 >= simple_rotators_limit) return;
+    i = static_cast<int32_t>(rotator_count++);
+    rotators[i].handle = handle;
+  }
+  simple_rotator& r = rotators[i];
+  r.rate[0] = axis.x * speed;
+  r.rate[1] = axis.y * speed;
+  r.rate[2] = axis.z * speed;
+  r.rate[3] = 0.0f;
+}
+
+void simple_rotators_frame(float dt) {
+  lock_scope scope;
+  rotators_dt = dt;
+  const bool as_jobs = jq_no_section_open() && jobs_enabled && simple_rotators_job_type.registered();
+  if (as_jobs) {
+    jq_open_section();
+    jq_keep_workers_awake();
+    jq_lock();
+  }
+  uint32_t submitted = 0;
+  for (uint32_t i = 0; i < rotator_count;) {
+    if (entity_from_handle(rotators[i].handle) == nullptr) {
+      remove_record(i);  // the record moved into place i is examined next
+      continue;
+    }
+    if (as_jobs) {
+      jq_job job{};
+      std::memcpy(job.payload, &rotators[i], sizeof(simple_rotator));
+      job.type_id = -1;
+      simple_rotators_job_type.submit(job, jq_priority_normal);
+      ++submitted;
+    } else {
+      turn(rotators[i], dt);
+    }
+    ++i;
+  }
+  if (as_jobs) {
+    jq_unlock();
+    if (submitted > 0) simple_rotators_job_type.wait();
+    jq_let_workers_sleep();
+    jq_close_section();
+  }
+  for (uint32_t i = 0; i < rotator_count; ++i)
+    if (entity_base* e = entity_base_from_handle(rotators[i].handle)) mark_turned(e);
+}
+
+const simple_rotator* simple_rotators_table(uint32_t& count) {
+  count = rotator_count;
+  return rotators;
+}
+
+void simple_rotators_clear() {
+  lock_scope scope;
+  rotator_count = 0;
+}

@@ -7,6 +7,8 @@
 #include "entity/conglomerate/conglomerate.h"
 #include "entity/conglomerate/conglomerate_clone.h"
 #include "entity/kinds/door.h"
+#include "entity/kinds/fakir.h"
+#include "entity/kinds/marker.h"
 #include "entity/kinds/sign.h"
 #include "entity/kinds/vehicle.h"
 #include "entity/kinds/water_box.h"
@@ -95,6 +97,11 @@ void bind_entity_mash_classes() {
   bind_class<sign>();
   bind_class<water_box>();
   bind_class<vehicle>();
+  bind_class<marker>();
+  bind_class<anchor_marker>();
+  bind_class<line_marker_base>();
+  bind_class<line_anchor>();
+  bind_class<fakir>();
   bind_class<event>();
   bind_class<anim_event>();
   bind_class<indirect_event>();

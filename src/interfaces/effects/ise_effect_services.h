@@ -1,0 +1,61 @@
+// What the effect interface asks of the areas above it: the effect system's
+// containers (installed by the effects runtime) and the game's camera, hero,
+// animation state and cut-scene answers (installed by the game). Until they
+// are installed an entity has no container, spawns nothing (id 0), and no
+// animation state or cut scene stops or keeps a trail.
+#pragma once
+
+#include <cstdint>
+
+#include "core/base/service_table.h"
+#include "core/math/matrix4x4.h"
+#include "core/math/vector3d.h"
+#include "interfaces/effects/ise_listener.h"
+
+class actor;
+class entity_base;
+class keld_base;
+
+// TODO(world): the effects runtime installs these with its Ise::Container.
+struct ise_effect_services {
+  // A container with the listener as its callbacks and room for `capacity`
+  // instances.
+  Ise::Container* (*create_container)(Ise::Listener* callbacks, uint32_t capacity);
+  void (*destroy_container)(Ise::Container* container);
+  // Every instance's owner link cleared, then taken out of the manager.
+  void (*kill_all)(Ise::Container* container);
+  // Every instance asked to stop (the effect's stop with 0).
+  void (*stop_all)(Ise::Container* container);
+  // Spawns the named effect under the id; 0 when the container is full or
+  // no loaded library defines the name, else the id.
+  uint32_t (*spawn)(Ise::Container* container, uint32_t id, uint32_t name, const matrix4x4* po, uint32_t param,
+                    uint32_t member, Ise::Listener* listener_override);
+  // Asks the effect of that id to stop; nothing when it is not held.
+  void (*stop)(Ise::Container* container, uint32_t id);
+};
+extern service_table<ise_effect_services> ise_effects;
+
+// The game installs these. TODO(hero): the game camera's add-shake, the
+// hero's standing and suit. TODO(anim): the animation state's questions and
+// the upgrade level.
+struct ise_game_services {
+  // The game's current camera, or null.
+  keld_base* (*current_camera)();
+  // The game camera's add-shake: a shake id, or 0.
+  uint32_t (*add_camera_shake)(keld_base* camera, const Ise::cam_shake_params& params);
+  // The hero, or null.
+  entity_base* (*hero)();
+  // Whether the hero stands (bit 0 or 1 of his standing interface's flags).
+  bool (*hero_stands)(entity_base* hero);
+  bool (*cut_scene_playing)();
+  // The actor's animation layer has a current state (and the trail check is
+  // open for it).
+  bool (*has_animation_state)(actor* a);
+  // The current state defines the float parameter of that name.
+  bool (*state_has_float_param)(actor* a, uint32_t name);
+  // The owner's animation parameter "upgrade_level" (0 without an AI) and
+  // whether its player interface says it wears the black suit.
+  int32_t (*upgrade_level)(entity_base* owner);
+  bool (*in_black_suit)(entity_base* owner);
+};
+extern service_table<ise_game_services> ise_game;

@@ -1,0 +1,452 @@
+#include "interfaces/effects/ise_interface.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <vector>
+
+#include "entity/actor/actor.h"
+#include "entity/interface_tables/entity_interface_table.h"
+#include "entity/model/entity_math.h"
+#include "entity/model/entity_test_support.h"
+#include "fixtures/byte_writer.h"
+#include "fixtures/mash_writer.h"
+#include "interfaces/effects/ise_effect_services.h"
+#include "interfaces/interface_frames.h"
+
+namespace Ise {
+// The tests' container: what was spawned under which id, what was stopped.
+class Container {
+ public:
+  Listener* callbacks;
+  uint32_t capacity;
+  std::map<uint32_t, uint32_t> playing;  // id -> effect name
+  std::vector<uint32_t> stopped;
+  std::vector<Listener*> overrides;
+  int stop_all_calls = 0;
+  int kill_all_calls = 0;
+};
+}  // namespace Ise
+
+namespace {
+
+const uint32_t unknown_effect = compute_string_hash("no_such_effect");
+std::vector<std::unique_ptr<Ise::Container>> g_containers;
+
+// What the game answers.
+bool g_has_state = false;
+bool g_cut_scene = false;
+std::set<uint32_t> g_state_params;
+int32_t g_level = 0;
+bool g_black = false;
+keld_base* g_camera = nullptr;
+entity_base* g_hero = nullptr;
+bool g_hero_stands = true;
+std::vector<Ise::cam_shake_params> g_shakes;
+
+ise_effect_services fake_effects() {
+  ise_effect_services s = {};
+  s.create_container = [](Ise::Listener* l, uint32_t capacity) {
+    g_containers.push_back(std::make_unique<Ise::Container>());
+    g_containers.back()->callbacks = l;
+    g_containers.back()->capacity = capacity;
+    return g_containers.back().get();
+  };
+  s.destroy_container = [](Ise::Container* c) {
+    for (auto& owned : g_containers)
+      if (owned.get() == c) owned->callbacks = nullptr;
+  };
+  s.kill_all = [](Ise::Container* c) {
+    ++c->kill_all_calls;
+    c->playing.clear();
+  };
+  s.stop_all = [](Ise::Container* c) { ++c->stop_all_calls; };
+  s.spawn = [](Ise::Container* c, uint32_t id, uint32_t name, const matrix4x4*, uint32_t, uint32_t,
+               Ise::Listener* listener) -> uint32_t {
+    if (name == unknown_effect || c->playing.size() >= c->capacity) return 0;
+    c->playing[id] = name;
+    c->overrides.push_back(listener);
+    return id;
+  };
+  s.stop = [](Ise::Container* c, uint32_t id) {
+    c->stopped.push_back(id);
+    c->playing.erase(id);
+  };
+  return s;
+}
+
+ise_game_services fake_game() {
+  ise_game_services s = {};
+  s.current_camera = [] { return g_camera; };
+  s.add_camera_shake = [](keld_base*, const Ise::cam_shake_params& p) {
+    g_shakes.push_back(p);
+    return 77u;
+  };
+  s.hero = [] { return g_hero; };
+  s.hero_stands = [](entity_base*) { return g_hero_stands; };
+  s.cut_scene_playing = [] { return g_cut_scene; };
+  s.has_animation_state = [](actor*) { return g_has_state; };
+  s.state_has_float_param = [](actor*, uint32_t name) { return g_state_params.count(name) != 0; };
+  s.upgrade_level = [](entity_base*) { return g_level; };
+  s.in_black_suit = [](entity_base*) { return g_black; };
+  return s;
+}
+
+// A game camera of the tests.
+class test_camera : public entity {
+ public:
+  bool is_game_camera() const override { return true; }
+};
+
+uint32_t h(const char* name) { return compute_string_hash(name); }
+
+class IseInterface : public entity_test::world_fixture {
+ protected:
+  void SetUp() override {
+    world_fixture::SetUp();
+    g_containers.clear();
+    g_has_state = g_cut_scene = g_black = false;
+    g_state_params.clear();
+    g_level = 0;
+    g_camera = nullptr;
+    g_hero = nullptr;
+    g_hero_stands = true;
+    g_shakes.clear();
+    effects_.emplace(ise_effects, fake_effects());
+    game_.emplace(ise_game, fake_game());
+    ise_interface_services_install();
+  }
+  void TearDown() override {
+    ise_world_entity = nullptr;
+    ise_interface_services_remove();
+    game_.reset();
+    effects_.reset();
+    world_fixture::TearDown();
+    g_containers.clear();
+  }
+  static ise_interface* effects_of(entity_base& e) {
+    return static_cast<ise_interface*>(entity_get_interface(&e, interface_type_ise));
+  }
+  static Ise::Container* container_of(entity_base& e) { return effects_of(e)->container; }
+  // An interface of a kind made at run time, with replacements, given to e.
+  template <class I = ise_interface>
+  static I* give(entity_base& e, std::vector<std::pair<const char*, const char*>> remaps = {}) {
+    auto* iface = new I();
+    for (auto& [from, to] : remaps) iface->name_remaps.push_back(new ise_interface::effect_entry(h(from), h(to)));
+    EXPECT_EQ(interface_table_get_or_create(&e, interface_type_ise, [] { return static_cast<generic_interface*>(nullptr); }),
+              nullptr);
+    iface->set_owner(&e);
+    interface_table_insert(e.interfaces, iface);
+    return iface;
+  }
+  std::optional<scoped_install<ise_effect_services>> effects_;
+  std::optional<scoped_install<ise_game_services>> game_;
+};
+
+TEST_F(IseInterface, AnEntitysFirstEffectMakesTheInterfaceWithItsListenerAndContainer) {
+  entity e;
+  EXPECT_EQ(effects_of(e), nullptr);
+  e.stop_ise_effect(5);  // no interface: nothing is made
+  EXPECT_EQ(e.interfaces, nullptr);
+  const uint32_t id = e.add_ise_effect_plain(h("spark"), 0);
+  EXPECT_EQ(id, 1u);
+  ise_interface* iface = effects_of(e);
+  ASSERT_NE(iface, nullptr);
+  EXPECT_EQ(iface->get_type_id(), 20u);
+  EXPECT_STREQ(iface->get_name(), "ise");
+  EXPECT_EQ(iface->get_owner_level(), 1u);
+  EXPECT_EQ(iface->constructed, 1);
+  EXPECT_EQ(iface->capacity, 8u);
+  ASSERT_NE(iface->listener, nullptr);
+  EXPECT_EQ(dynamic_cast<ise_interface::IseConglomerateListener*>(iface->listener), nullptr);
+  EXPECT_EQ(static_cast<ise_interface::IseEntityBaseListener*>(iface->listener)->owner, &e);
+  EXPECT_EQ(iface->container->callbacks, iface->listener);
+  EXPECT_EQ(iface->container->capacity, 8u);
+  EXPECT_EQ(iface->container->playing[1], h("spark"));
+  e.stop_ise_effect(id);
+  EXPECT_EQ(iface->container->stopped, std::vector<uint32_t>{1});
+  EXPECT_EQ(ise_trail_list_count(), 0u);  // no trail asked for: never registered
+}
+
+TEST_F(IseInterface, NamesAreReplacedByTheEntitysListAndSpecialNamesNeedOne) {
+  entity dusty, plain;
+  give(dusty, {{"footstepL", "dust_puff"}, {"spark", "big_spark"}, {"spark", "ignored"}});
+  struct row {
+    entity* e;
+    const char* asked;
+    uint32_t played;  // 0: nothing played
+  };
+  const row rows[] = {
+      {&dusty, "footstepL", h("dust_puff")}, {&dusty, "spark", h("big_spark")}, {&dusty, "smoke", h("smoke")},
+      {&plain, "footstepL", 0},              {&plain, "footstepR", 0},          {&plain, "got_hit_effect", 0},
+      {&plain, "death_effect", 0},           {&plain, "smoke", h("smoke")},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.asked);
+    const uint32_t id = r.e->add_ise_effect_plain(h(r.asked), 0);
+    if (r.played == 0) {
+      EXPECT_EQ(id, 0u);
+    } else {
+      ASSERT_NE(id, 0u);
+      EXPECT_EQ(container_of(*r.e)->playing[id], r.played);
+    }
+  }
+  EXPECT_EQ(plain.add_ise_effect_plain(unknown_effect, 0), 0u);
+}
+
+TEST_F(IseInterface, AMemberUsesItsConglomeratesList) {
+  entity owner, m;
+  give(owner, {{"hit", "owner_hit"}});
+  give(m, {{"hit", "member_hit"}});
+  m.flags |= entity_base::flag_member;
+  m.conglom_owner = &owner;
+  const uint32_t id = m.add_ise_effect_plain(h("hit"), 0);
+  EXPECT_EQ(container_of(m)->playing[id], h("owner_hit"));
+  m.conglom_owner = nullptr;
+  m.flags &= ~entity_base::flag_member;
+}
+
+TEST_F(IseInterface, TheNinthEffectIsRefusedAndIdsNeverWrapToZero) {
+  entity e;
+  for (uint32_t i = 1; i <= 8; ++i) EXPECT_EQ(e.add_looping_ise_effect(h("loop"), 0), i);
+  EXPECT_EQ(e.add_looping_ise_effect(h("loop"), 0), 0u);
+  ise_interface* iface = effects_of(e);
+  iface->kill_all_effects();
+  EXPECT_EQ(iface->container->kill_all_calls, 1);
+  iface->stop_all_effects();
+  e.stop_all_effects();
+  EXPECT_EQ(iface->container->stop_all_calls, 2);
+  iface->next_request_id = 0xFFFFFFFEu;
+  EXPECT_EQ(iface->next_effect_id(), 0xFFFFFFFFu);
+  EXPECT_EQ(iface->next_effect_id(), 1u);
+}
+
+TEST_F(IseInterface, WorldEffectsAreRedirectedToTheWorldEntity) {
+  entity world_entity, e;
+  ise_world_entity = &world_entity;
+  give(e, {{"boom", "big_boom"}});
+  vector4 at(1, 2, 3, 1);
+  const uint32_t id = e.add_global_ise_effect_at_position(h("boom"), at, 0);
+  ASSERT_NE(id, 0u);
+  ise_interface* world_effects = effects_of(world_entity);
+  ASSERT_NE(world_effects, nullptr);
+  EXPECT_EQ(world_effects->container->playing[id], h("big_boom"));  // resolved by the asking entity
+  EXPECT_TRUE(container_of(e)->playing.empty());
+  ASSERT_EQ(world_effects->container->overrides.size(), 1u);
+  EXPECT_EQ(world_effects->container->overrides[0], world_effects->listener);
+  // Placed in the world but played by the entity: the world's listener.
+  const uint32_t own = e.add_ise_effect_at_world_position(h("boom"), at, 0);
+  ASSERT_NE(own, 0u);
+  EXPECT_EQ(container_of(e)->overrides.back(), world_effects->listener);
+}
+
+// An entity whose pack image carries its effect interface and replacements.
+TEST_F(IseInterface, ALoadedInterfaceKeepsItsReplacementsAndGetsItsOwnerAtLoad) {
+  bind_interface_mash_classes();
+  entity_image_interface ise;
+  ise.class_hash = ise_interface::mash_class_hash;
+  ise.size = sizeof(ise_interface);
+  ise.words = {{offsetof(ise_interface, name_remaps) + 16, 1},
+               {offsetof(ise_interface, capacity), 8},
+               {offsetof(ise_interface, trail_ids), 0x55}};  // stale: cleared at load
+  const std::pair<const char*, const char*> remaps[] = {{"footstepL", "dust"}, {"hit", "sparks"}};
+  ise.tail = [&](mash_writer& w) {
+    w.ptr_vector(2);
+    for (auto& [from, to] : remaps) {
+      const size_t at = w.object(ise_interface::effect_entry::mash_class_hash, 12);
+      w.m.patch_u32(at + 4, h(from));
+      w.m.patch_u32(at + 8, h(to));
+    }
+  };
+  entity_image_contents c;
+  c.id = 0x15E;
+  c.interface_table = true;
+  c.interfaces = {ise};
+  fixture_buffer image(entity_image_write(c));
+  entity_base* e = create_entity_from_image(0, &image[0], image.size(), nullptr, nullptr, 0);
+  ASSERT_NE(e, nullptr);
+  ise_interface* iface = effects_of(*e);
+  ASSERT_NE(iface, nullptr);
+  EXPECT_EQ(iface->constructed, 0);
+  EXPECT_EQ(iface->owner, e);
+  EXPECT_EQ(iface->trail_ids[0], 0u);
+  ASSERT_EQ(iface->name_remaps.count, 2u);
+  ASSERT_NE(iface->container, nullptr);
+  EXPECT_EQ(iface->resolve_effect_name(h("hit")), h("sparks"));
+  const uint32_t id = e->add_ise_effect_plain(h("footstepL"), 0);
+  EXPECT_EQ(iface->container->playing[id], h("dust"));
+  e->release_members();
+}
+
+class IseTrails : public IseInterface {
+ protected:
+  void SetUp() override {
+    IseInterface::SetUp();
+    a = std::make_unique<actor>(string_hash("trailer"), 0);
+    a->flags |= entity_base::flag_visible;
+    iface = create_ise_interface_on_demand(a.get());
+    g_has_state = true;
+  }
+  void TearDown() override {
+    a.reset();
+    IseInterface::TearDown();
+  }
+  void frame() { ise_interfaces_frame_advance(1.0f / 30.0f); }
+  std::unique_ptr<actor> a;
+  ise_interface* iface = nullptr;
+};
+
+TEST_F(IseTrails, ATrailLastsWhileTheStateNamesItsParameterAndIsKeptTheFrameItStarts) {
+  iface->set_trail_effect(h("sword_trail"), 0);
+  iface->set_trail_effect(h("foot_trail"), 2);
+  EXPECT_EQ(ise_trail_list_count(), 1u);
+  const uint32_t sword = iface->trail_ids[0], foot = iface->trail_ids[2];
+  ASSERT_NE(sword, 0u);
+  ASSERT_NE(foot, 0u);
+  EXPECT_EQ(iface->trail_keep[0], 1);
+  frame();  // no parameters, but both started this frame
+  EXPECT_EQ(iface->trail_ids[0], sword);
+  EXPECT_EQ(iface->trail_ids[2], foot);
+  EXPECT_EQ(iface->trail_keep[0], 0);
+  g_state_params = {h("TRAIL_1")};
+  frame();  // TRAIL_3 is not named: the foot trail goes
+  EXPECT_EQ(iface->trail_ids[0], sword);
+  EXPECT_EQ(iface->trail_ids[2], 0u);
+  EXPECT_EQ(iface->container->stopped, std::vector<uint32_t>{foot});
+  // While a cut scene plays the parameters are not consulted.
+  g_state_params.clear();
+  g_cut_scene = true;
+  frame();
+  EXPECT_EQ(iface->trail_ids[0], sword);
+  g_cut_scene = false;
+  frame();
+  EXPECT_EQ(iface->trail_ids[0], 0u);
+}
+
+TEST_F(IseTrails, AHiddenOwnerLosesEveryTrailAndAnOwnerInLimboIsSkipped) {
+  g_state_params = {h("TRAIL_1"), h("TRAIL_2"), h("TRAIL_3"), h("TRAIL_4")};
+  for (uint32_t k = 0; k < 4; ++k) iface->set_trail_effect(h("t"), k);
+  frame();
+  a->flags |= entity_base::flag_in_limbo;
+  a->flags &= ~entity_base::flag_visible;
+  frame();  // in limbo: not updated
+  for (uint32_t k = 0; k < 4; ++k) EXPECT_NE(iface->trail_ids[k], 0u);
+  a->flags &= ~entity_base::flag_in_limbo;
+  frame();
+  for (uint32_t k = 0; k < 4; ++k) EXPECT_EQ(iface->trail_ids[k], 0u);
+  EXPECT_EQ(iface->container->stopped.size(), 4u);
+}
+
+TEST_F(IseTrails, StopAllTrailsAndTheListIsLeftWhenTheInterfaceGoes) {
+  iface->set_trail_effect(h("t"), 1);
+  iface->set_trail_effect(h("u"), 1);  // restarting stops the old one
+  EXPECT_EQ(iface->container->stopped.size(), 1u);
+  iface->stop_all_trails();
+  EXPECT_EQ(iface->trail_ids[1], 0u);
+  EXPECT_EQ(iface->trail_keep[1], 0);
+  EXPECT_EQ(ise_trail_list_count(), 1u);
+  a.reset();
+  EXPECT_EQ(ise_trail_list_count(), 0u);
+}
+
+TEST_F(IseInterface, AVariantSwapsInItsOwnList) {
+  entity e;
+  auto* v = give<ise_variant_interface>(e, {{"a", "base_a"}});
+  mash_ptr_vector<ise_interface::effect_entry> lists[8] = {};
+  for (auto& l : lists) l.owns_elements = 1;
+  uint32_t ids[8] = {h("red"), h("blue"), h("green")};
+  lists[1].push_back(new ise_interface::effect_entry(h("a"), h("blue_a")));
+  lists[2].push_back(new ise_interface::effect_entry(h("a"), h("green_a")));
+  v->variant_lists = lists;
+  v->variant_ids = ids;
+  v->variant_count = 2;
+  struct row {
+    const char* variant;
+    const char* asked;
+    const char* played;
+  };
+  const row rows[] = {{"blue", "a", "blue_a"}, {"blue", "b", "b"},  {"red", "a", "base_a"},
+                      {"green", "a", "base_a"},  // beyond the lists in use
+                      {"", "a", "base_a"}};
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.variant);
+    v->set_variant(*r.variant ? h(r.variant) : 0);
+    EXPECT_EQ(v->resolve_effect_name(h(r.asked)), h(r.played));
+  }
+  EXPECT_EQ(v->get_size(), 88u);
+  for (auto& l : lists) l.clear();
+  v->variant_lists = nullptr;
+  v->variant_ids = nullptr;
+}
+
+TEST_F(IseInterface, TheHerosLevelListsComeBeforeHisSuitLists) {
+  entity hero, other;
+  auto* rb = give<red_and_black_ise_interface>(hero, {{"c", "base_c"}});
+  using rbi = red_and_black_ise_interface;
+  rb->lists[rbi::upgrade_level_1 + 2].push_back(new ise_interface::effect_entry(h("a"), h("level3_a")));
+  rb->lists[rbi::black_suit].push_back(new ise_interface::effect_entry(h("a"), h("black_a")));
+  rb->lists[rbi::black_suit].push_back(new ise_interface::effect_entry(h("b"), h("black_b")));
+  rb->lists[rbi::red_suit].push_back(new ise_interface::effect_entry(h("b"), h("red_b")));
+  // No player interface: the suit lists are never read.
+  g_black = true;
+  EXPECT_EQ(rb->resolve_effect_name(h("b")), h("b"));
+  interface_table_insert(hero.interfaces, new entity_test::test_interface(interface_type_player));
+  struct row {
+    int32_t level;
+    bool black;
+    const char* asked;
+    const char* played;
+  };
+  const row rows[] = {{3, true, "a", "level3_a"}, {3, true, "b", "black_b"}, {3, true, "c", "base_c"},
+                      {0, true, "a", "black_a"},  {6, false, "b", "red_b"},  {3, false, "a", "level3_a"}};
+  for (const row& r : rows) {
+    g_level = r.level;
+    g_black = r.black;
+    EXPECT_EQ(rb->resolve_effect_name(h(r.asked)), h(r.played)) << r.level << r.asked;
+  }
+  EXPECT_EQ(rb->get_size(), 212u);
+}
+
+TEST_F(IseInterface, AConglomeratesShakeFallsOffWithTheHerosDistance) {
+  entity hero;
+  hero.set_rel_position(vector3d(0, 0, 0));
+  g_hero = &hero;
+  Ise::cam_shake_request request{2.0f, 1, 0, {}, 10.0f, 30.0f};
+  ise_interface::IseConglomerateListener listener(nullptr);
+  entity owner;
+  listener.owner = &owner;
+  // No camera, or one that is not a game camera: no shake.
+  EXPECT_EQ(listener.on_camera_shake(request), 0u);
+  entity plain_camera;
+  g_camera = &plain_camera;
+  EXPECT_EQ(listener.on_camera_shake(request), 0u);
+  test_camera camera;
+  g_camera = &camera;
+  struct row {
+    float distance;
+    bool stands;
+    uint8_t stand_flag;
+    float intensity;
+  };
+  const row rows[] = {{5, true, 0, 2.0f},  {10, true, 0, 2.0f}, {20, true, 0, 1.0f},
+                      {31, true, 0, 0.0f}, {5, false, 1, 0.0f}, {5, true, 1, 2.0f}};
+  for (const row& r : rows) {
+    owner.set_rel_position(vector3d(r.distance, 0, 0));
+    g_hero_stands = r.stands;
+    request.stand = r.stand_flag;
+    g_shakes.clear();
+    EXPECT_EQ(listener.on_camera_shake(request), 77u);
+    ASSERT_EQ(g_shakes.size(), 1u);
+    EXPECT_FLOAT_EQ(g_shakes[0].intensity, r.intensity) << r.distance;
+  }
+  request.positional = 0;
+  owner.set_rel_position(vector3d(100, 0, 0));
+  g_shakes.clear();
+  listener.on_camera_shake(request);
+  EXPECT_FLOAT_EQ(g_shakes[0].intensity, 2.0f);
+}
+
+}  // namespace
