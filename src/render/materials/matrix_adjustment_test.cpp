@@ -4,6 +4,11 @@
 
 #include <string>
 
+#include "fixtures/byte_writer.h"
+#include "fixtures/mash_writer.h"
+#include "resources/classes/mash_class_registry.h"
+#include "resources/mash/mash_object.h"
+
 namespace {
 
 // A matrix with a distinct value in every entry, w column included.
@@ -94,6 +99,41 @@ TEST(MatrixAdjustment, RotationTurnsTheFirstThreeEntriesOfEveryRow) {
     EXPECT_NEAR(m.m[row][2], z, 1e-4f) << row;
     EXPECT_NEAR(m.m[row][0] * m.m[row][0] + m.m[row][1] * m.m[row][1], x * x + y * y, 1e-2f) << row;
   }
+}
+
+TEST(MatrixAdjustment, PivotFixUpReadsItsInnerAdjustment) {
+  alignas(16) unsigned char scratch[64];
+  MatrixAdjustmentScale::mash_construct_in_place(scratch);
+  mash_class_registry::register_class(&MatrixAdjustmentScale::mash_class_hash,
+                                      reinterpret_cast<mash_virtual_base*>(scratch));
+  const auto image = [](bool with_inner) {
+    mash_writer w;
+    const size_t root = w.object("MatrixAdjustmentPivot", 20);
+    w.m.patch_f32(root + 4, 1.0f);
+    w.m.patch_f32(root + 8, 2.0f);
+    w.m.patch_f32(root + 12, 4.0f);
+    w.presence(with_inner);
+    if (with_inner) {
+      const size_t inner = w.object("MatrixAdjustmentScale", 16);
+      for (size_t i = 0; i < 3; ++i) w.m.patch_f32(inner + 4 + 4 * i, 2.0f);
+    }
+    return w.finish(static_cast<uint32_t>(root));
+  };
+
+  fixture_buffer with(image(true));
+  auto* pivot = mash_fixup_resource<MatrixAdjustmentPivot>(with.data(), with.size());
+  ASSERT_NE(pivot, nullptr);
+  ASSERT_NE(pivot->inner, nullptr);
+  EXPECT_EQ(pivot->inner->get_class_hash(), MatrixAdjustmentScale::mash_class_hash);
+  matrix4x4 m;
+  fill(m);
+  expect_matrix(pivot->apply(m), {{2, 4, 6, 0}, {10, 12, 14, 0}, {18, 20, 22, 0}, {25, 26, 26, 0}}, "loaded pivot");
+
+  fixture_buffer without(image(false));
+  pivot = mash_fixup_resource<MatrixAdjustmentPivot>(without.data(), without.size());
+  ASSERT_NE(pivot, nullptr);
+  EXPECT_EQ(pivot->inner, nullptr);
+  EXPECT_FLOAT_EQ(pivot->pivot_z, 4.0f);
 }
 
 }  // namespace
