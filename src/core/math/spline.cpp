@@ -141,8 +141,8 @@ float spline::length(float step) {
   const size_t n = control_points.size();
   if (n < 2) return 0.0f;
   if (step < 0.0001f || !(step < 1.0f)) {
-    // No samples per segment would make the step infinite; one straight step
-    // from end to end is what that amounts to.
+    // Without samples per segment the step would be infinite: take the one
+    // straight step from end to end that it amounts to.
     const float samples = static_cast<float>(samples_per_segment) * static_cast<float>(n);
     step = samples > 0.0f ? 1.0f / samples : 1.0f;
   }

@@ -215,7 +215,7 @@ TEST(SplineArc, Length) {
   line.samples_per_segment = 4;
   EXPECT_FLOAT_EQ(line.length(0.0f), 10.0f);
   EXPECT_FLOAT_EQ(line.length(1.0f), 10.0f);
-  // No samples per segment: one step end to end, not an endless one.
+  // No samples per segment: one step from end to end.
   line.samples_per_segment = 0;
   EXPECT_FLOAT_EQ(line.length(2.0f), 10.0f);
 

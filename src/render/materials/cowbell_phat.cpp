@@ -20,7 +20,8 @@ void cowbell_phat_apply_property(const CowbellPhat& node, CowbellState& state, u
   // pair in slot k of the state's phat block, once the draw state exists.
   (void)node;
   (void)state;
-  stub_call("cowbell_phat_apply_property", std::to_string(k));
+  // Once per draw: recorded only while the frame trace is on.
+  if (frame_trace_on()) stub_call("cowbell_phat_apply_property", std::to_string(k));
 }
 
 void bind_material_animation_mash_classes() {

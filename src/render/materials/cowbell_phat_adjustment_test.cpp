@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/call_log.h"
+#include "core/base/stub_log.h"
 #include "render/materials/cowbell_phat.h"
 
 namespace {
@@ -78,6 +79,7 @@ TEST(CowbellPhat, EachPropertyClassPassesItsOwnSlot) {
   // The state is not read by the step as it stands; any bytes will do.
   alignas(16) unsigned char state_bytes[64] = {};
   CowbellState& state = *reinterpret_cast<CowbellState*>(state_bytes);
+  frame_trace_scope trace;
   platform::call_log_clear();
   for (const CowbellPhat* node : nodes) node->apply(state);
   std::vector<std::string> slots;
