@@ -28,3 +28,5 @@ void game_meter_base::set_max_value(float v) {
   }
   clamp();
 }
+
+int32_t dual_xp_meter::get_meter_type() const { return meter_type; }

@@ -1,8 +1,8 @@
 // The hero's meters: a value kept between a minimum and a maximum.
 //
-// TODO(hero): the meters' behaviours, their owner hook-up, their fix-up and
-// the subclasses (quell, dvx, health, experience), and binding them to the
-// class registry once those exist.
+// TODO(hero): the meters' behaviours, their owner hook-up, their fix-up, the
+// other subclasses (quell, dvx, health) and the meter types of the base and
+// the unified meter, and binding them to the class registry once those exist.
 #pragma once
 
 #include <cstdint>
@@ -39,4 +39,27 @@ class game_meter_base : public mash_virtual_base {
   meter_behavior* active_behavior;
   entity_base* owner;
   uint32_t reserved_[3];
+};
+
+// The experience meter of both suits.
+class unified_xp_meter : public game_meter_base {
+  MASH_CLASS(unified_xp_meter, "unified_xp_meter", game_meter_base)
+
+ public:
+  unified_xp_meter() : rate_scale(0.0f), overflow(0.0f) {}
+
+  float rate_scale;
+  float overflow;  // experience above the maximum
+};
+
+// One suit's experience meter: its type comes with the data.
+class dual_xp_meter : public unified_xp_meter {
+  MASH_CLASS(dual_xp_meter, "dual_xp_meter", unified_xp_meter)
+
+ public:
+  dual_xp_meter() : meter_type(0) {}
+
+  virtual int32_t get_meter_type() const;
+
+  int32_t meter_type;
 };
