@@ -21,6 +21,7 @@
 #include "core/strings/string_hash.h"
 #include "hero/cameras/camera.h"
 #include "physics/collision/box_leaf.h"
+#include "render/materials/cowbell_phat.h"
 #include "script/events/brisc_library_parameter_event.h"
 #include "world/missions/cut_scene_player.h"
 #include "world/streaming/region.h"
@@ -82,6 +83,7 @@ world::world()
   bind_entity_mash_classes();
   bind_script_event_mash_classes();
   bind_interface_mash_classes();
+  bind_material_animation_mash_classes();
   register_mash_classes();
   register_effect_mash_classes();
   physical_interface_table_clear();

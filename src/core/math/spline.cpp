@@ -1,5 +1,6 @@
 #include "core/math/spline.h"
 
+#include <cmath>
 #include <cstddef>
 
 namespace {
@@ -88,4 +89,74 @@ void spline_bezier_segment(const spline& s, int32_t i, float t, vector3d& out) {
 float spline_knot_distance(const spline& s, int32_t index) {
   if (index < 0 || static_cast<size_t>(index) >= s.knot_distances.size()) return -1.0f;
   return s.knot_distances[index];
+}
+
+void spline::rebuild_knot_distances() {
+  const size_t n = control_points.size();
+  knot_distances.assign(n, 0.0f);
+  if (n > 1) {
+    std::vector<float> running(n - 1);
+    float total = 0.0f;
+    for (size_t i = 0; i + 1 < n; ++i) {
+      const vector3d& a = control_points[i];
+      const vector3d& b = control_points[i + 1];
+      total += vector3d(b.x - a.x, b.y - a.y, b.z - a.z).length();
+      running[i] = total;
+    }
+    for (size_t i = 0; i + 1 < n; ++i) {
+      // A polygon of coincident points has no length: every knot sits at 0
+      // until the last, rather than dividing by zero.
+      float f = total > 0.0f ? running[i] / total : 0.0f;
+      knot_distances[i + 1] = f < 0.0f ? 0.0f : (f > 1.0f ? 1.0f : f);
+    }
+    knot_distances[n - 1] = 1.0f;
+  } else if (n == 1) {
+    knot_distances[0] = 1.0f;
+  }
+  table_dirty = false;
+}
+
+void spline::get_point_by_arc(float t, vector3d& out, bool reuse, uint32_t mode_override) {
+  const size_t n = control_points.size();
+  if (table_dirty || knot_distances.size() != n) rebuild_knot_distances();
+  if (n == 0) return;
+  if (n == 1) {
+    out = control_points[0];
+    return;
+  }
+  t = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
+  // A NaN compares false with everything above; it stays in the first segment.
+  size_t i = 0;
+  while (i + 2 < n && t > knot_distances[i + 1]) ++i;
+  const float span = knot_distances[i + 1] - knot_distances[i];
+  const float u = span > 0.0f ? (t - knot_distances[i]) / span : 0.0f;
+  spline_eval_segment(*this, static_cast<int32_t>(i), u, out, reuse, mode_override);
+}
+
+void spline_get_point(spline& s, vector3d& out, float t, uint32_t mode_override) {
+  s.get_point_by_arc(t, out, false, mode_override);
+}
+
+float spline::length(float step) {
+  const size_t n = control_points.size();
+  if (n < 2) return 0.0f;
+  if (step < 0.0001f || !(step < 1.0f)) {
+    // Without samples per segment the step would be infinite: take the one
+    // straight step from end to end that it amounts to.
+    const float samples = static_cast<float>(samples_per_segment) * static_cast<float>(n);
+    step = samples > 0.0f ? 1.0f / samples : 1.0f;
+  }
+  vector3d previous(0.0f, 0.0f, 0.0f);
+  get_point_by_arc(0.0f, previous, false, 0);
+  float total = 0.0f;
+  float t = 0.0f;
+  do {
+    t += step;
+    if (t > 1.0f) t = 1.0f;
+    vector3d p = previous;
+    get_point_by_arc(t, p, false, 0);
+    total += vector3d(p.x - previous.x, p.y - previous.y, p.z - previous.z).length();
+    previous = p;
+  } while (t < 0.9999f);
+  return total;
 }

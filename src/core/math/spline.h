@@ -16,16 +16,33 @@ enum spline_mode : uint32_t {
 // Control points are single points in the linear, Catmull-Rom and B-spline
 // modes. A Bezier spline stores three points per knot: the knot, its
 // outgoing control point and the next knot's incoming control point.
-// TODO(core): the arc-length addressing of a spline (points by parameter
-// over the whole spline, its length) that fills and reads the table.
+//
+// The whole spline is addressed by a parameter t from 0 to 1 spread over the
+// segments in proportion to the straight distances between the control
+// points, so equal steps of t move roughly equal distances.
 struct spline {
   std::vector<vector3d> control_points;
-  // One cumulative distance per knot.
+  // One cumulative distance per knot, as a fraction of the control polygon's
+  // length: 0 at the first point, 1 at the last, never decreasing. Rebuilt
+  // when dirty or when it no longer has one entry per control point.
   std::vector<float> knot_distances;
-  uint32_t samples_per_segment = 0;
+  uint32_t samples_per_segment = 0;  // for the length estimate
   uint32_t mode = spline_mode_linear;  // the mode a segment is drawn in when the caller asks for 0
-  bool table_dirty = true;
+  bool table_dirty = true;  // set by whoever changes the control points
+
+  // The point at t (clamped to [0, 1]) over the whole spline; reuse and mode
+  // as spline_eval_segment takes them. One control point answers itself; no
+  // control point leaves out as it was.
+  void get_point_by_arc(float t, vector3d& out, bool reuse, uint32_t mode_override);
+  // The length estimated by straight steps of `step` in t; a step below
+  // 0.0001 or not below 1 becomes 1 / (samples per segment x points).
+  float length(float step);
+  // Refills knot_distances from the control points and clears the dirty flag.
+  void rebuild_knot_distances();
 };
+
+// get_point_by_arc without reuse; mode 0 draws in the spline's own mode.
+void spline_get_point(spline& s, vector3d& out, float t, uint32_t mode_override);
 
 // The point at t (0 to 1 within the segment) of segment i, which runs from
 // knot i to knot i + 1, drawn in `mode` (0: the spline's own). The two cubic

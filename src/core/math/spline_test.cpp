@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 namespace {
@@ -121,6 +122,117 @@ TEST(SplineKnotDistance, InsideTheTableOrMinusOne) {
     float expected;
   } cases[] = {{0, 0.0f}, {1, 0.25f}, {2, 1.0f}, {3, -1.0f}, {-1, -1.0f}, {INT32_MIN, -1.0f}};
   for (const auto& c : cases) EXPECT_EQ(spline_knot_distance(s, c.index), c.expected) << c.index;
+}
+
+TEST(SplineArc, TableFollowsThePolygonAndTPicksTheSegment) {
+  spline s = make({{0, 0, 0}, {1, 0, 0}, {3, 0, 0}}, 1);
+  vector3d out = untouched;
+  s.get_point_by_arc(0.5f, out, false, 0);
+  ASSERT_EQ(s.knot_distances.size(), 3u);
+  EXPECT_FLOAT_EQ(s.knot_distances[0], 0.0f);
+  EXPECT_FLOAT_EQ(s.knot_distances[1], 1.0f / 3.0f);
+  EXPECT_FLOAT_EQ(s.knot_distances[2], 1.0f);
+  EXPECT_FALSE(s.table_dirty);
+  // t = 0.5 lies in the second segment at u = 0.25: 1 + 0.25 x 2.
+  expect_point(out, 1.5f, 0, 0, "t 0.5");
+  const struct {
+    float t;
+    float x;
+  } cases[] = {{0.0f, 0.0f}, {1.0f / 3.0f, 1.0f}, {1.0f, 3.0f}, {-2.0f, 0.0f}, {7.0f, 3.0f}, {0.25f, 0.75f}};
+  for (const auto& c : cases) {
+    s.get_point_by_arc(c.t, out, false, 0);
+    expect_point(out, c.x, 0, 0, "t " + std::to_string(c.t));
+  }
+}
+
+TEST(SplineArc, TableIsRebuiltWhenDirtyOrResized) {
+  spline s = make({{0, 0, 0}, {4, 0, 0}}, 1);
+  vector3d out;
+  spline_get_point(s, out, 0.5f, 0);
+  expect_point(out, 2, 0, 0, "first build");
+  // A point added without the dirty flag still changes the table's size.
+  s.control_points.push_back({4, 4, 0});
+  spline_get_point(s, out, 0.75f, 0);
+  expect_point(out, 4, 2, 0, "resized");
+  // Moved in place: only the flag tells.
+  s.control_points[2] = {4, 12, 0};
+  spline_get_point(s, out, 0.25f, 0);
+  expect_point(out, 2, 0, 0, "stale table until dirty: t 0.25 is still half the first leg");
+  s.table_dirty = true;
+  spline_get_point(s, out, 0.25f, 0);
+  expect_point(out, 4, 0, 0, "rebuilt: 4 of 16 is the first knot");
+  EXPECT_FLOAT_EQ(s.knot_distances[1], 0.25f);
+}
+
+TEST(SplineArc, CoincidentPointsGiveAZeroLengthSegment) {
+  spline s = make({{0, 0, 0}, {2, 0, 0}, {2, 0, 0}, {4, 0, 0}}, 1);
+  vector3d out;
+  s.get_point_by_arc(0.5f, out, false, 0);
+  EXPECT_FLOAT_EQ(s.knot_distances[1], 0.5f);
+  EXPECT_FLOAT_EQ(s.knot_distances[2], 0.5f);
+  expect_point(out, 2, 0, 0, "on the shared knot");
+  // All points in one place: no length to share out, and no division by it.
+  spline still = make({{1, 1, 1}, {1, 1, 1}, {1, 1, 1}}, 1);
+  still.get_point_by_arc(0.5f, out, false, 0);
+  EXPECT_FLOAT_EQ(still.knot_distances[1], 0.0f);
+  EXPECT_FLOAT_EQ(still.knot_distances[2], 1.0f);
+  expect_point(out, 1, 1, 1, "a spline that does not move");
+}
+
+TEST(SplineArc, OneOrNoControlPoint) {
+  spline single = make({{1, 2, 3}}, 2);
+  vector3d out = untouched;
+  for (float t : {-1.0f, 0.0f, 0.4f, 1.0f, 3.0f}) {
+    single.get_point_by_arc(t, out, false, 0);
+    expect_point(out, 1, 2, 3, "t " + std::to_string(t));
+  }
+  ASSERT_EQ(single.knot_distances.size(), 1u);
+  EXPECT_FLOAT_EQ(single.knot_distances[0], 1.0f);
+  spline empty = make({}, 1);
+  out = untouched;
+  empty.get_point_by_arc(0.5f, out, false, 0);
+  expect_point(out, untouched.x, untouched.y, untouched.z, "nothing to answer");
+  EXPECT_FLOAT_EQ(empty.length(0.1f), 0.0f);
+  EXPECT_FLOAT_EQ(single.length(0.1f), 0.0f);
+}
+
+TEST(SplineArc, CurvedModeAndOverride) {
+  // Catmull-Rom through (0,0), (1,1), (2,0): the polygon's halves are equal,
+  // so t = 0.25 is the middle of the first segment, mirrored end points
+  // (-1,-1) and (3,-1): (-P0 + 9 P1 + 9 P2 - P3) / 16 = (0.5, 0.625).
+  spline s = make({{0, 0, 0}, {1, 1, 0}, {2, 0, 0}}, 2);
+  vector3d out;
+  s.get_point_by_arc(0.25f, out, false, 0);
+  expect_point(out, 0.5f, 0.625f, 0, "curved");
+  s.get_point_by_arc(0.25f, out, false, 1);
+  expect_point(out, 0.5f, 0.5f, 0, "linear override");
+}
+
+TEST(SplineArc, Length) {
+  spline line = make({{0, 0, 0}, {10, 0, 0}}, 1);
+  EXPECT_FLOAT_EQ(line.length(0.5f), 10.0f);
+  // Steps out of range take 1 / (samples x points): 1 / 8 here.
+  line.samples_per_segment = 4;
+  EXPECT_FLOAT_EQ(line.length(0.0f), 10.0f);
+  EXPECT_FLOAT_EQ(line.length(1.0f), 10.0f);
+  // No samples per segment: one step from end to end.
+  line.samples_per_segment = 0;
+  EXPECT_FLOAT_EQ(line.length(2.0f), 10.0f);
+
+  // Two equal legs sampled in quarters: the corner falls on a sample, so the
+  // straight samples follow the polygon exactly.
+  spline square = make({{0, 0, 0}, {3, 0, 0}, {3, 3, 0}}, 1);
+  EXPECT_FLOAT_EQ(square.length(0.25f), 6.0f);
+  // Legs 3 and 4 in halves: the corner lies between samples and the chord
+  // cuts it: 0 -> 0.5 (3.5 along, (3, 0.5)) is sqrt(9.25), then 3.5 more.
+  spline bend = make({{0, 0, 0}, {3, 0, 0}, {3, 4, 0}}, 1);
+  EXPECT_NEAR(bend.length(0.5f), std::sqrt(9.25f) + 3.5f, 1e-4f);
+
+  // A curve through the knots is at least as long as their polygon.
+  spline curve = make({{0, 0, 0}, {1, 1, 0}, {2, 0, 0}}, 2);
+  const float curved = curve.length(0.01f);
+  EXPECT_GT(curved, 2.0f * std::sqrt(2.0f) - 1e-3f);
+  EXPECT_LT(curved, 3.5f);
 }
 
 }  // namespace

@@ -103,6 +103,9 @@ TEST(MString, Constructors) {
       {mString(-7), "-7"},
       {mString(1.5f), "1.500"},
       {mString(-0.0625f), "-0.062"},
+      {mString(2.5f), "2.500"},
+      // A negative value that rounds to zero keeps its sign.
+      {mString(-0.0004f), "-0.000"},
       {mString(0, "%s-%d", "x", 3), "x-3"},
       {mString(ab, mString("cd")), "abcd"},
       {mString("x", ab), "xab"},

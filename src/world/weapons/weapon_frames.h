@@ -2,7 +2,8 @@
 // The weapons' steps of the world frame and their session start.
 //
 // TODO(world): timed entries, damage interfaces (with their
-// "damage_interface_jqCallback" jobs), grenades and thrown weapons.
+// "damage_interface_jqCallback" jobs), grenades and thrown weapons. Grenades and thrown weapons take their
+// aim point from guidance_target_point (world/weapons/guidance_system.h).
 
 void timed_entries_frame_advance(float dt);
 void damage_interfaces_frame_advance(float dt);
