@@ -101,7 +101,8 @@ struct lit_instance {
   uint8_t chosen_count;
 };
 
-// The instance's light set-up before its draw: marks its light-group byte 1,
+// The instance's light set-up before its draw (TODO(render): called by the
+// material shader set-up of each drawn instance once it exists): marks its light-group byte 1,
 // makes its group current (its property, else the world's default), and,
 // while the light manager exists, selects its lights around the centre
 // (moved by its light-offset property) with its light-offset radius (else

@@ -2,6 +2,11 @@
 // Small matrix, light-set and lookup helpers of the light code, shared with
 // collision, physics and the spawn search. The rotation part of a transform
 // as a matrix is matrix4x4_rotation_from_rows (core/math/matrix4x4.h).
+//
+// TODO(render): the indexed draw of a mesh section (vertex stream, index
+// buffer set only when it changes, the index count by format) comes with the
+// device's draw calls, and the environment file of an environment box with
+// the environment boxes' run-time records.
 
 #include <cstdint>
 
