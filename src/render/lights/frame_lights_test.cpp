@@ -213,6 +213,33 @@ TEST_F(frame_lights_test, the_group_and_the_offset_property_choose_where_to_look
   EXPECT_EQ(too_small.chosen_count, 0u);
 }
 
+TEST_F(frame_lights_test, the_light_group_byte_names_the_list_to_select_from) {
+  light_manager_create();
+  test_group g;
+  g.add(at(1, 0, 0, 1));
+  frame_light_rebuild(nullptr);
+  light_instance_description description{0, 10.0f};
+  lit_instance instance{&description, &g.group, nullptr, {}, 0};
+  uint32_t count = 0;
+  instance_light_setup(&count, &instance, 0, vector3d(0, 0, 0), 1.0f, 1.0f);  // makes g current
+  ASSERT_EQ(count, 1u);
+  struct byte_case {
+    uint32_t byte;
+    bool selects;
+  };
+  // 0: no group; 1: the list's forward link; 2: its backward link; any
+  // other byte names no link of the list head and selects nothing.
+  const byte_case cases[] = {{0, false}, {1, true}, {2, true}, {3, false}, {0xFF, false}};
+  for (const byte_case& c : cases) {
+    description.flags = c.byte << 24;
+    lit_instance probe{&description, &g.group, nullptr, {9}, 1};
+    uint32_t n = 77;
+    instance_light_select(&probe, vector3d(0, 0, 0), 10.0f, &n);
+    EXPECT_EQ(n, c.selects ? 1u : 77u) << c.byte;
+    EXPECT_EQ(chosen(probe), c.selects ? std::vector<uint32_t>{0} : std::vector<uint32_t>{9}) << c.byte;
+  }
+}
+
 TEST_F(frame_lights_test, without_the_light_manager_nothing_is_selected) {
   test_group g;
   g.add(at(1, 0, 0, 1));
