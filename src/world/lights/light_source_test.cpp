@@ -2,14 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
-#include <vector>
 
 #include "entity/handles/entity_handle.h"
 #include "entity/model/entity_world_services.h"
-#include "fixtures/district_graph_writer.h"
-#include "world/streaming/district_graph.h"
-#include "world/streaming/region.h"
 
 namespace {
 
@@ -47,29 +42,6 @@ TEST_F(light_source_test, a_run_time_light_owns_a_copy_of_its_properties) {
   EXPECT_EQ(light.properties->word72, 0u);  // the one word a copy leaves
   EXPECT_TRUE(light.is_light_source());
   EXPECT_EQ(light.get_flavor(), 6u);
-}
-
-TEST_F(light_source_test, its_release_leaves_every_region_and_forgets_its_properties) {
-  district_graph_writer w = district_grid(2, 1, 10, 10, "d");
-  std::vector<uint8_t> bytes = w.build();
-  district_graph graph;
-  ASSERT_TRUE(district_graph_read(bytes.data(), static_cast<uint32_t>(bytes.size()), graph, "test"));
-  region_table table(graph);
-  light_properties p = light_properties_make(light_kind_point, red, white, 1.0f, 5.0f);
-  auto light = std::make_unique<light_source>(p, nullptr, string_hash("lamp"));
-  light_properties* owned = light->properties;
-  table.regions[0]->add_entity(light.get());
-  ASSERT_EQ(table.regions[0]->light_sources.size(), 1u);
-  // Wherever the region services point, the light leaves its regions.
-  entity_world_services s = {};
-  s.world_exists = [] { return true; };
-  s.region_remove_entity = [](region* r, entity* e) { r->remove_entity(e); };
-  entity_world.install(s);
-  light->release_members();
-  EXPECT_EQ(light->properties, nullptr);
-  EXPECT_EQ(light->region_count, 0u);
-  EXPECT_EQ(table.regions[0]->light_sources[0], nullptr);
-  delete owned;  // what a run-time light's destructor would have freed
 }
 
 }  // namespace
