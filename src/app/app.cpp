@@ -32,6 +32,7 @@
 #include "hwospc/input/input_mgr.h"
 #include "physics/collision_frame.h"
 #include "physics/collision_geometry.h"
+#include "render/lights/light_services.h"
 #include "render/ngl/ngl.h"
 #include "render/post/post_process.h"
 #include "render/world/render_data.h"
@@ -130,6 +131,13 @@ app::app() : game_object(nullptr), render_skip_frames(0) {
   render_skip_frames = 0;
   render_skip_owner = this;
   render_skip.install({add_render_skip_frames});
+  // The light grids span the world's regions.
+  // TODO(world): the mission manager's game time for the light records.
+  light_world.install({nullptr, [](vector3d& lo, vector3d& hi) {
+                         if (g_world == nullptr || g_world->regions == nullptr) return false;
+                         world_bounds(lo, hi);
+                         return true;
+                       }});
 
   if (!pack_mode) {
     render_setup();
@@ -161,6 +169,7 @@ app::~app() {
   ai_avoidance_wait_jobs_once(0, 0);
   render_skip.reset();
   render_skip_owner = nullptr;
+  light_world.reset();
   slim_system_term();
   delete game_object;
   game_object = nullptr;

@@ -8,24 +8,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "render/lights/qn3_light.h"
 #include "render/world_data/world_data_members.h"
 
 struct mash_info;
-
-// A light record (type 80 on its own, and inside environments and effect
-// containers): 188 bytes as stored.
-// TODO(render): its name, embedded light objects and behaviour reference
-// come with the lights; until then the record is carried as it lies.
-struct qn3_light {
-  uint32_t name;
-  uint8_t body[184];
-
-  void unmash(mash_info& info, void* owner, uint32_t section) {}
-  // The after-load step of a light.
-  void post_unmash() { name = 0; }
-  void release_members() {}
-};
-static_assert(sizeof(qn3_light) == 188);
 
 // The embedded colour and lighting blocks of environments and outdoor
 // settings.

@@ -96,7 +96,7 @@ TEST_F(WorldData, LoadedClassesResolveTheirNamedReferencesAndReleaseThem) {
   EXPECT_EQ(e->environments[2]->target, nullptr);
   EXPECT_FLOAT_EQ(e->scale, 1.0f);
   EXPECT_EQ(e->lights.count, 3u);
-  EXPECT_EQ(e->lights[2]->name, 0u);
+  EXPECT_EQ(e->lights[2]->first_word, 0u);
   EXPECT_EQ(e->tables[4].count, 2u);
   EXPECT_EQ(e->words.count, 5u);
   EXPECT_EQ(e->words[4], 0x13121110u);

@@ -593,6 +593,7 @@ bool region::unload_step(time_budget* budget) {
     if (!entities.empty() && budget_exhausted(budget)) return true;
   }
   light_sources.clear();
+  light_containers.clear();
   proximity_map_link = nullptr;
   // TODO(physics): destroy the dynamic proximity structure and release the
   // region's scratch allocator.

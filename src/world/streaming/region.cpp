@@ -6,6 +6,7 @@
 
 #include "core/debug/debug.h"
 #include "entity/model/entity.h"
+#include "entity/model/entity_names.h"
 #include "resources/packs/resource_pack_slot.h"
 #include "world/streaming/region.h"
 
@@ -109,6 +110,7 @@ void region::add_entity(entity* e) {
     }
   }
   if (e->is_light_source()) add_light_source(e);
+  if (e->get_flavor() == flavor_lightcontainer) add_light_container(e);
 }
 
 void region::remove_entity(entity* e) {
@@ -123,6 +125,21 @@ void region::remove_entity(entity* e) {
   if (e->is_light_source())
     for (entity*& slot : light_sources)
       if (slot == e) slot = nullptr;
+  for (entity*& slot : light_containers)
+    if (slot == e) slot = nullptr;
+}
+
+void region::add_light_container(entity* container) {
+  if (container == nullptr) return;
+  recursive_lock_guard guard(&lock);
+  for (entity* c : light_containers)
+    if (c == container) return;
+  for (entity*& slot : light_containers)
+    if (slot == nullptr) {
+      slot = container;
+      return;
+    }
+  light_containers.push_back(container);
 }
 
 void region::add_light_source(entity* light) {

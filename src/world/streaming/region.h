@@ -72,6 +72,7 @@ struct region {
   void add_entity(entity* e);
   void remove_entity(entity* e);
   void add_light_source(entity* light);
+  void add_light_container(entity* container);
 
   // ---- district streaming ----
   void set_pack_loaded(bool loaded, worldly_pack_slot* slot);
@@ -92,6 +93,7 @@ struct region {
   std::unordered_set<entity*> entities;
   std::vector<void*> light_resources;  // qn3_light resources (type 80)
   std::vector<entity*> light_sources;  // a removed light leaves a null slot
+  std::vector<entity*> light_containers;  // qn3light_container entities; a removed one leaves a null slot
   uint32_t flags;
   uint32_t streaming_stamp;
   uint32_t query_stamp;

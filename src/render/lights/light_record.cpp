@@ -1,0 +1,119 @@
+#include "render/lights/light_record.h"
+
+#include <cstring>
+
+#include "core/locks/recursive_lock.h"
+#include "render/lights/light_services.h"
+#include "render/lights/light_utilities.h"
+#include "render/lights/qn3_light.h"
+#include "render/lights/view_culling.h"
+#include "render/ngl/ngl_lists.h"
+
+constinit service_table<light_world_services> light_world{answering_nothing<light_world_services>()};
+
+vector4 light_projection_row{0.0f, 0.0f, 0.0f, 1.0f};
+
+namespace {
+
+// The light's addressing mode numbers as the device's address modes.
+constexpr uint32_t mode_codes[8] = {4, 3, 1, 2, 0x1010100, 1, 0, 1};
+
+uint32_t mode_code(uint32_t mode) { return mode < 8 ? mode_codes[mode] : 0; }
+
+bool outside_view(const float* position, float radius) {
+  const vector3d p(position[0], position[1], position[2]);
+  const vector4* planes = current_view_planes();
+  for (int i = 0; i < view_plane_count; ++i)
+    if (plane_signed_distance(planes[i], p) + radius < 0.0f) return true;
+  return false;
+}
+
+}  // namespace
+
+uint32_t light_sort_key(const void* light) {
+  uint32_t k = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(light));
+  k ^= k >> 11;
+  k ^= (k << 7) & 0x9D2C5680u;
+  k ^= (k << 15) & 0xEFC60000u;
+  k ^= k >> 11;
+  k ^= (k << 7) & 0x9D2C5680u;
+  k ^= (k << 15) & 0xEFC60000u;
+  return k;
+}
+
+void light_record_build(light_render_record& r, const qn3_light& light) {
+  r.flags = 0;
+  if (light.range[0] != 0.0f) r.flags |= 1u;
+  if (light.switches[1] != 0) r.flags |= 2u;
+  if (light.switches[2] != 0) r.flags |= 4u;
+  r.pad_4[0] = r.pad_4[1] = r.pad_4[2] = 0;
+
+  matrix4x4_from_vectors(r.world, vector3d(light.x_axis[0], light.x_axis[1], light.x_axis[2]),
+                         vector3d(light.y_axis[0], light.y_axis[1], light.y_axis[2]),
+                         vector3d(light.z_axis[0], light.z_axis[1], light.z_axis[2]),
+                         vector3d(light.position[0], light.position[1], light.position[2]));
+
+  for (int i = 0; i < 4; ++i) r.colour[i] = light.colour[i];
+  r.projected = light.projected;
+  r.intensity = light.intensity;
+  r.range[0] = light.range[0];
+  r.range[1] = light.range[1];
+  std::memcpy(r.params, light.params, sizeof(r.params));
+  r.time = light_world().game_time();
+  r.light_word = light.light_word;
+  r.mode_codes[0] = mode_code(light.modes[0]);
+  r.mode_codes[1] = mode_code(light.modes[1]);
+  r.last_param = light.last_param;
+
+  r.projection.set_identity();
+  r.projection.m[3][0] = light_projection_row.x;
+  r.projection.m[3][1] = light_projection_row.y;
+  r.projection.m[3][2] = light_projection_row.z;
+  r.projection.m[3][3] = light_projection_row.w;
+  light_projector_forward(light.projector, r);
+  if (r.projected != nullptr) {
+    matrix4x4 combined;
+    matrix4x4_multiply(combined, r.projection, r.world);
+    matrix4x4_orthonormal_inverse(r.projection, combined);
+  }
+  if (light.width > 0.0f && light.height > 0.0f) {
+    const float sx = 1.0f / (light.width * 0.5f);
+    const float sy = 1.0f / light.depth;
+    const float sz = 1.0f / (light.height * 0.5f);
+    for (int row = 0; row < 4; ++row) {
+      r.projection.m[row][0] *= sx;
+      r.projection.m[row][1] *= sy;
+      r.projection.m[row][2] *= sz;
+    }
+  }
+
+  for (float& c : r.colour) c *= r.intensity;
+}
+
+light_render_record* light_submit(const qn3_light& light, uint32_t argument) {
+  light_render_record* r;
+  {
+    recursive_lock_guard guard(&render_list_lock);
+    r = static_cast<light_render_record*>(render_list_alloc(sizeof(light_render_record), 16));
+    if (r == nullptr) return nullptr;  // the arena reported its overflow
+    r->sort_key = light_sort_key(&light);
+    r->argument = argument;
+  }
+  light_record_build(*r, light);
+
+  // A NaN intensity is no light either.
+  bool rejected = !(r->intensity > 0.0f);
+  if (!rejected) {
+    const float lit = r->colour[0] * r->colour[0] + r->colour[1] * r->colour[1] + r->colour[2] * r->colour[2];
+    rejected = lit < 0.01f;
+  }
+  const float radius = light.radius();
+  if (!rejected && radius > 0.0f) rejected = outside_view(light.position, radius);
+  if (!rejected)
+    rejected = is_sphere_culled(vector3d(light.position[0], light.position[1], light.position[2]), radius, 0);
+
+  if (rejected) return nullptr;
+  recursive_lock_guard guard(&render_list_lock);
+  render_list_add(light_render_list, r, light_render_list_flags);
+  return r;
+}

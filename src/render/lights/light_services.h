@@ -1,0 +1,16 @@
+#pragma once
+// What the light code needs of the world above the renderer: the game
+// clock's time for the light records, and the world's bounds for the light
+// grids. The world installs them at start-up.
+
+#include "core/base/service_table.h"
+#include "core/math/vector3d.h"
+
+struct light_world_services {
+  // The mission manager's game time in seconds. Default: 0.
+  float (*game_time)();
+  // The bounds of the world's regions into min and max; false when the game
+  // has no region table (the outputs are then untouched). Default: false.
+  bool (*world_bounds_get)(vector3d& min_out, vector3d& max_out);
+};
+extern service_table<light_world_services> light_world;

@@ -1,0 +1,84 @@
+#pragma once
+// An authored city light (`qn3_light`): a 188-byte record, a resource of its
+// own (type 80) and the element of the light lists of environments and
+// effect containers. The light record builder turns one into the frame's
+// light record each time it is drawn.
+//
+// The named fields are those the light code reads; the offsets of the name,
+// colour, intensity, reach and placement are those of the stored record.
+// TODO(render): the name string, the embedded light objects, the behaviour
+// reference and the owned light list are carried as they lie; their fix-up,
+// the behaviour's resolution and their release come with the light
+// animation. Until then a loaded light has no projector.
+
+#include <cstddef>
+#include <cstdint>
+
+struct mash_info;
+struct light_render_record;
+
+// What adjusts the projection of a light that has one: a target whose apply
+// step rewrites the light record in place (the light animation's root node).
+// TODO(render): the light animation's node classes answer this.
+class light_projector_target {
+ public:
+  virtual void apply(light_render_record& record) = 0;
+
+ protected:
+  ~light_projector_target() = default;
+};
+
+struct light_projector {
+  uint32_t name;                   // the behaviour's name hash
+  light_projector_target* target;  // null: nothing to hand the record to
+};
+
+struct qn3_light {
+  uint32_t first_word;        // 0: cleared after load
+  uint32_t name_string[3];    // 4: the name (an mString image)
+  light_projector* projector; // 16: null when none
+  float colour[4];            // 20
+  void* projected;            // 36: the projected-light word (a texture): non-null for a projected light
+  float width;                // 40
+  float height;               // 44
+  float depth;                // 48
+  uint8_t switches[3];        // 52
+  uint8_t pad_55;
+  uint32_t modes[2];          // 56: the two addressing mode numbers (0-7)
+  uint32_t light_word;        // 64
+  uint32_t last_param;        // 68
+  uint32_t body_72[1];
+  float intensity;            // 76
+  uint32_t body_80[3];
+  float range[2];             // 92: the second is the light's radius (its reach)
+  uint32_t body_100[3];
+  float value;                // 112: what a light container lends its light while submitting it
+  float x_axis[3];            // 116
+  float y_axis[3];            // 128: the light direction of a named city light
+  float z_axis[3];            // 140
+  float position[3];          // 152
+  uint32_t params[6];         // 164: further light parameters, copied as they are
+
+  void unmash(mash_info& info, void* owner, uint32_t section) {}
+  // The after-load step of a light. Without the light animation a stored
+  // behaviour reference cannot be resolved; it is dropped rather than kept
+  // as a name that would be taken for a pointer.
+  void post_unmash() {
+    first_word = 0;
+    projector = nullptr;
+  }
+  // TODO(render): frees the name text and the owned light list once they
+  // are fixed up.
+  void release_members() {}
+
+  float radius() const { return range[1]; }
+};
+static_assert(sizeof(qn3_light) == 188);
+static_assert(offsetof(qn3_light, name_string) == 4);
+static_assert(offsetof(qn3_light, colour) == 20);
+static_assert(offsetof(qn3_light, intensity) == 76);
+static_assert(offsetof(qn3_light, range) + 4 == 96);
+static_assert(offsetof(qn3_light, x_axis) == 116);
+static_assert(offsetof(qn3_light, y_axis) == 128);
+static_assert(offsetof(qn3_light, z_axis) == 140);
+static_assert(offsetof(qn3_light, position) == 152);

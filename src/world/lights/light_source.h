@@ -1,0 +1,72 @@
+#pragma once
+// light_source: a world entity that carries one light (its kind, two
+// colours, an attenuation range and a flag mask). The world's light pass
+// turns it into a point, spot or directional light of the frame.
+//
+// TODO(world): the light source's colour, range, flag and distance
+// operations, its unmash (the light record after tag 175) with the texture
+// binding of its properties, and the class's binding into the registry come
+// with the world objects; what is here is what the light pass and the
+// run-time constructor need.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "entity/model/entity.h"
+#include "entity/model/entity_names.h"
+
+// Light kinds as the light pass reads them.
+enum : uint32_t {
+  light_kind_point = 0,
+  light_kind_spot = 1,
+  light_kind_directional = 2,  // no position
+};
+
+// A light's properties: 80 bytes, 4-byte aligned.
+struct light_properties {
+  uint32_t kind;         // 0
+  float color[4];        // 4
+  float color2[4];       // 20
+  float near_range;      // 36
+  float far_range;       // 40
+  float inverse_range;   // 44: 1 / (far - near); 1e10 when they are equal
+  float extra[2];        // 48: a spot light's two cone angles in degrees (0 otherwise)
+  uint32_t flags;        // 56: bit i is flag i + 1; a new record has 1
+  uint32_t reserved[2];  // 60
+  uint32_t word68;       // 68
+  uint32_t word72;       // 72
+  float value76;         // 76
+};
+static_assert(sizeof(light_properties) == 80);
+static_assert(offsetof(light_properties, extra) == 48);
+static_assert(offsetof(light_properties, flags) == 56);
+
+// A new record: the arguments, extra and reserved 0, flags 1 and the
+// inverse range.
+light_properties light_properties_make(uint32_t kind, const float (&color)[4], const float (&color2)[4],
+                                       float near_range, float far_range);
+
+class light_source : public entity {
+  MASH_CLASS_GLUE(light_source, "light_source", entity)
+
+ public:
+  explicit light_source(mash_in_place_t t) : entity(t) {}
+  // A run-time light: owns a copy of the properties; under the parent when
+  // one is given.
+  light_source(const light_properties& properties, entity_base* parent, string_hash id);
+  // Frees the owned copy (a light inside pack memory is never deleted).
+  ~light_source() override;
+
+  // Out of every region and sector list; forgets the properties (a block
+  // inside pack memory is not freed) and runs the entity's release.
+  void release_members() override;
+
+  bool is_light_source() const override { return true; }
+  uint32_t get_flavor() const override { return flavor_light_source; }
+  // The reach the light pass gives a point light: the far range.
+  float get_visual_radius() override;
+
+  light_properties* properties;  // 160: null when none
+};
+static_assert(sizeof(light_source) == 164);
+static_assert(offsetof(light_source, properties) == 160);

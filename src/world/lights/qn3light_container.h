@@ -1,0 +1,54 @@
+#pragma once
+// qn3light_container: a world entity that places the first light of its
+// light set (an effect container) and submits it each frame it is drawn.
+//
+// TODO(world): its unmash (the name string) and post-load step (the light
+// set found by name, the value taken from the game), its release and
+// visual radius, and the class's binding into the registry come with the
+// world objects; what is here is the per-frame submission.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "core/strings/mstring.h"
+#include "entity/model/entity.h"
+#include "entity/model/entity_names.h"
+
+struct EffectContainer;
+struct qn3_light;
+
+// How the container places its light.
+enum : uint32_t {
+  light_placement_at_container = 0,  // the light's position becomes the container's
+  light_placement_offset = 1,        // the light's position is moved by the container's
+  light_placement_transform = 2,     // the light's frame is carried by the container's transform
+};
+
+class qn3light_container : public entity {
+  MASH_CLASS_GLUE(qn3light_container, "qn3light_container", entity)
+
+ public:
+  explicit qn3light_container(mash_in_place_t t) : entity(t), light_name(mString::in_place_tag{}) {}
+  // A container made at run time, with no light set.
+  explicit qn3light_container(string_hash id);
+
+  uint32_t get_flavor() const override { return flavor_lightcontainer; }
+
+  // The first light of the light set, or null.
+  qn3_light* first_light() const;
+
+  // Submits the light with the argument (the render region entry the light
+  // pass is at): nothing when the owner is no longer alive or there is no
+  // light; else, under the render-list lock, the light is placed by the
+  // placement mode, given the container's value, submitted, and given back
+  // its own placement and value.
+  void submit_light(uint32_t argument);
+
+  mString light_name;          // 160: the light set's name
+  EffectContainer* light_set;  // 172: type 33, null when not found
+  float value;                 // 176: lent to the light while it is submitted
+  entity_base* owner;          // 180: null when none
+  uint32_t placement_mode;     // 184
+};
+static_assert(sizeof(qn3light_container) == 188);
+static_assert(offsetof(qn3light_container, light_name) == 160);
