@@ -18,6 +18,7 @@
 #include "render/entity_draw/mesh_instance_params.h"
 #include "render/entity_draw/pass_mesh_table.h"
 #include "render/entity_draw/target_highlight.h"
+#include "render/ngl/ngl_frame.h"
 #include "render/ngl/ngl_lists.h"
 #include "render/ngl/ngl_mesh.h"
 #include "render/ngl/ngl_record.h"
@@ -106,6 +107,7 @@ class draw_fixture : public entity_test::world_fixture {
   }
   void TearDown() override {
     ngl_reset_frame();
+    ngl_release_all_scenes();  // the kept pass scenes of a test too
     entity_draw.reset();
     entity_draw_uninstall();
     world_fixture::TearDown();
