@@ -104,7 +104,7 @@ void manip_update_prompt(manip_prompt_object* o, float) {
   if (!manip().glyph_shown(o->glyph)) o->glyph = manip().show_glyph(manip_glyph_pick_up, -1.0f);
   if (o->glyph < 0) return;
   vector3d a = anchor_of(o->owner);
-  const camera_render_globals& cam = camera_globals();
+  const camera_view_matrices& cam = camera_view();
   float v[4] = {a.x, a.y, a.z, 1.0f};
   float e[4], p[4];
   for (int c = 0; c < 4; ++c) e[c] = v[0] * cam.view.m[0][c] + v[1] * cam.view.m[1][c] + v[2] * cam.view.m[2][c] + v[3] * cam.view.m[3][c];

@@ -171,7 +171,7 @@ void conglomerate_draw_target_flare(conglomerate* c) {
   po.m[3][3] = 1.0f;
   matrix4x4 inverse;
   matrix4x4_orthonormal_inverse(inverse, po);
-  const matrix4x4& cam = camera_globals().world;
+  const matrix4x4& cam = camera_world();
   auto rotate = [&](int row) {
     vector3d v(cam.m[row][0], cam.m[row][1], cam.m[row][2]);
     return vector3d(v.x * inverse.m[0][0] + v.y * inverse.m[1][0] + v.z * inverse.m[2][0],
