@@ -7,6 +7,7 @@
 #include "common/call_log.h"
 #include "app/camera_game_link.h"
 #include "app/polytube_link.h"
+#include "app/entity_draw_link.h"
 #include "app/scene_entity_link.h"
 #include "app/game_data.h"
 #include "app/game_flow.h"
@@ -263,6 +264,7 @@ game::game()
   install_camera_game_services();
   install_scene_entity_services();
   install_polytube_services();
+  install_entity_draw_game_services();
   storage = new game_data();
   set_default_control_bindings();
   game_flow_reset_process_state();
@@ -298,6 +300,7 @@ game::~game() {
   camera_game.reset();
   remove_scene_entity_services();
   remove_polytube_services();
+  remove_entity_draw_game_services();
   delete storage;
   storage = nullptr;
   flow_stack.clear();

@@ -170,6 +170,10 @@ struct actor_render_services {
   void (*draw_in_pass_scenes)(nglScene* scene_a, nglScene* scene_b, const actor_pass_draw* draw);
   // The draw with a fade (an empty parameter block).
   void (*draw_mesh)(actor* a, float fade);
+  // A conglomerate's draw (its own mesh or card, then its members) and its
+  // draw into the two pass scenes.
+  void (*draw_conglomerate)(entity_base* conglomerate, float fade);
+  void (*draw_conglomerate_scenes)(entity_base* conglomerate, nglScene* scene_a, nglScene* scene_b);
   // The renderer's morph resource by name in the current resource context.
   void* (*find_morph)(uint32_t name_hash, const char* lower_name);
   // The render-list lock, around changes the drawing threads read.

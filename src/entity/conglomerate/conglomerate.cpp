@@ -6,6 +6,7 @@
 
 #include "core/debug/debug.h"
 #include "core/memory/heap.h"
+#include "entity/actor/actor_services.h"
 #include "entity/frame/moved_entity_list.h"
 #include "entity/handles/entity_handle.h"
 #include "entity/interface_tables/entity_interface_table.h"
@@ -665,6 +666,12 @@ void conglomerate::update_collidable_member(entity_base* member) {
 void conglomerate::set_fixed_bound_radius(float radius) {
   conglomerate_flags |= cflag_fixed_bound;
   bound_radius = radius;
+}
+
+void conglomerate::render(float fade) { actor_render().draw_conglomerate(this, fade); }
+
+void conglomerate::render_scenes(nglScene* scene_a, nglScene* scene_b) {
+  actor_render().draw_conglomerate_scenes(this, scene_a, scene_b);
 }
 
 void conglomerate::set_member_render_variant(uint32_t value) {

@@ -63,6 +63,9 @@ class conglomerate : public actor {
   void set_render_alpha(float alpha) override;
   void set_colgeom_flags(uint32_t mask, bool on) override;
   void mark_visual_centre_stale(uint32_t word) override;
+  // Drawn by the renderer (its own mesh or card, then its members).
+  void render(float fade) override;
+  void render_scenes(nglScene* scene_a, nglScene* scene_b) override;
   // Reports the conglomerate moved unless it is static (flag bit 28).
   virtual void report_moved();
 

@@ -2,6 +2,7 @@
 
 #include "common/call_log.h"
 #include "core/strings/string_hash.h"
+#include "render/entity_draw/entity_draw_install.h"
 #include "render/lights/light_manager.h"
 #include "render/ngl/ngl_scene.h"
 #include "render/world/camera_render_data.h"
@@ -26,6 +27,8 @@ void render_setup() {
   platform::call_log_record("engine", "render_setup");
   // Before any scene is made, so every parameter block has room for it.
   if (environment_scene_param == ~0u) environment_scene_param = ngl_register_scene_param();
+  // The instance parameter kinds too, before the first draw takes a block.
+  entity_draw_install();
 
   render_data_scene = ngl_create_scene("render data");
   if (render_data_scene != nullptr) {
@@ -61,6 +64,7 @@ void render_setup() {
 
 void render_teardown() {
   render_data_job_wait();
+  entity_draw_uninstall();
   delete g_render_region_list;
   g_render_region_list = nullptr;
   // The job queue outlives the app; the type's id goes back before the

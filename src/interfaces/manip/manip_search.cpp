@@ -1,0 +1,117 @@
+#include "interfaces/manip/manip_search.h"
+
+#include <cfloat>
+
+#include "core/strings/string_hash.h"
+#include "entity/conglomerate/conglomerate.h"
+#include "entity/model/entity_math.h"
+#include "render/entity_draw/camera_render_globals.h"
+
+constinit service_table<manip_services> manip{[] {
+  manip_services s = answering_nothing<manip_services>();
+  s.show_glyph = [](uint32_t, float) { return int32_t{-1}; };
+  return s;
+}()};
+
+namespace {
+
+constexpr uint32_t search_flag_word = 0x20C0;
+constexpr uint32_t ai_flag_no_prompt = 0x20000;
+constexpr uint32_t flag_offered = 1u << 10;
+constexpr uint32_t flag_forced_held = 1u << 11;
+
+void remove_glyph(manip_prompt_object* o) {
+  if (o->glyph < 0) return;
+  manip().remove_glyph(o->glyph);
+  o->glyph = -1;
+}
+
+void show_glyph(manip_prompt_object* o) {
+  o->glyph = manip().show_glyph(manip_glyph_pick_up, -1.0f);
+  if (o->glyph < 0) return;
+  manip().set_glyph_alpha(o->glyph, 1.0f);
+  manip().set_glyph_scale(o->glyph, 1.0f);
+}
+
+vector3d anchor_of(entity_base* owner) {
+  if (conglomerate* c = as_conglomerate(owner)) {
+    static const uint32_t head = string_hash("BIP01 HEAD").value;
+    vector3d p;
+    int16_t index = c->find_member_index(head);
+    if (index >= 0 && c->get_member_abs_position(index, p)) return vector3d(p.x, p.y + 0.5f, p.z);
+  }
+  return po_position(*owner->world_po);
+}
+
+}  // namespace
+
+uint32_t manip_find_best(entity_base* searcher, const vector3d& position, const vector3d& direction, float distance,
+                         float range, float min_height, float max_height, float cone_1, float cone_2,
+                         const void* filter, target_hit_info* out) {
+  manip_search_frame frame;
+  frame.forward = direction;
+  frame.side = v3_cross(direction, vector3d(0, 1, 0));
+  if (frame.side.length_squared() < 0.01f) frame.side = vector3d(1, 0, 0);
+  frame.position = position;
+  if (filter == nullptr) filter = manip().default_filter();
+  target_hit_info first{}, second{};
+  bool has_first = manip().search(manip_list_first, searcher, frame, distance, range, min_height, max_height, cone_1,
+                                  cone_2, search_flag_word, filter, &first) &&
+                   first.handle != 0;
+  bool has_second = manip().search(manip_list_prompted, searcher, frame, distance, range, min_height, max_height,
+                                   cone_1, cone_2, search_flag_word, filter, &second) &&
+                    second.handle != 0;
+  const target_hit_info* best = nullptr;
+  if (!has_second)
+    best = has_first ? &first : nullptr;
+  else if (has_first && first.value > second.value)
+    best = &first;
+  else
+    best = &second;
+  if (best == nullptr) return 0;
+  if (out != nullptr) *out = *best;
+  return best->handle;
+}
+
+void manip_update_prompt(manip_prompt_object* o, float) {
+  if (o->owner == nullptr || o->owner->world_po == nullptr) return;
+  entity_base* hero = manip().hero();
+  if (hero != nullptr && hero->world_po == nullptr) hero = nullptr;
+  vector3d position = po_position(*o->owner->world_po);
+  if (o->holder == nullptr) {
+    float d2 = hero != nullptr ? v3_sub(po_position(*hero->world_po), position).length_squared() : FLT_MAX;
+    if (hero != nullptr && manip().line_hits_world(position, po_position(*hero->world_po))) {
+      remove_glyph(o);
+    } else if (!manip().can_be_taken(o)) {
+      remove_glyph(o);
+    } else if (!(o->flags & flag_offered) || (d2 > 225.0f && o->glyph >= 0)) {
+      remove_glyph(o);
+    } else if (o->glyph < 0 && o->list != manip_list_prompted) {
+      bool quiet_ai = !manip().ai_flag_set(o->owner, ai_flag_no_prompt);
+      if (quiet_ai && o->owner->is_alive() &&
+          (d2 <= 6.25f || (d2 <= 225.0f && manip().hero_may_grab() == 1)))
+        show_glyph(o);
+    }
+  } else if (!manip().can_be_taken(o)) {
+    remove_glyph(o);
+  } else if ((o->flags & flag_forced_held) && o->glyph < 0) {
+    show_glyph(o);
+  } else if (!(o->flags & flag_forced_held) && o->glyph >= 0) {
+    remove_glyph(o);
+  }
+
+  if (o->glyph < 0) return;
+  if (!manip().glyph_shown(o->glyph)) o->glyph = manip().show_glyph(manip_glyph_pick_up, -1.0f);
+  if (o->glyph < 0) return;
+  vector3d a = anchor_of(o->owner);
+  const camera_view_matrices& cam = camera_view();
+  float v[4] = {a.x, a.y, a.z, 1.0f};
+  float e[4], p[4];
+  for (int c = 0; c < 4; ++c) e[c] = v[0] * cam.view.m[0][c] + v[1] * cam.view.m[1][c] + v[2] * cam.view.m[2][c] + v[3] * cam.view.m[3][c];
+  for (int c = 0; c < 4; ++c)
+    p[c] = e[0] * cam.projection.m[0][c] + e[1] * cam.projection.m[1][c] + e[2] * cam.projection.m[2][c] +
+           e[3] * cam.projection.m[3][c];
+  if (p[3] != 0.0f) manip().set_glyph_position(o->glyph, p[0] / p[3], p[1] / p[3]);
+  bool culled = o->owner->is_entity() && static_cast<entity*>(o->owner)->is_culled();
+  manip().set_glyph_alpha(o->glyph, (!(o->flags & flag_offered) || culled) ? 0.0f : 1.0f);
+}

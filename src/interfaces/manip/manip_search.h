@@ -1,0 +1,73 @@
+#pragma once
+// The manipulable objects the hero can pick up and throw: the search for the
+// best one in front of a searcher (the hero's throw attacks and the script
+// function find_best_manip_obj), and the per-frame button glyph inviting the
+// player to pick one up.
+
+#include <cstdint>
+
+#include "core/base/service_table.h"
+#include "core/math/vector3d.h"
+
+class entity_base;
+
+// One search result.
+struct target_hit_info {
+  uint32_t handle;
+  float value;
+  float score;
+  uint32_t flags;
+};
+static_assert(sizeof(target_hit_info) == 16);
+
+// The search frame: forward, side, and the position.
+struct manip_search_frame {
+  vector3d forward;
+  vector3d side;
+  vector3d position;
+};
+
+// The manipulable-object fields the prompt reads (the interface's own).
+struct manip_prompt_object {
+  entity_base* owner;
+  uint32_t list;       // the global list the object is filed in
+  uint32_t flags;      // bit 10 offered by distance, bit 11 forced while held
+  entity_base* holder;  // null while the object lies free
+  int32_t glyph;       // -1 = none
+};
+
+inline constexpr uint32_t manip_list_first = 0;
+inline constexpr uint32_t manip_list_prompted = 1;  // the list the prompt walks
+inline constexpr uint32_t manip_glyph_pick_up = 11;
+
+// TODO(interfaces): the manipulable-object search, its scoring and its two
+// global lists. TODO(physics): the world line check between owner and hero.
+// TODO(ui): the face-button glyphs. TODO(hero): the hero and its state
+// query. TODO(ai): the owner's AI flag word.
+struct manip_services {
+  bool (*search)(uint32_t list, entity_base* searcher, const manip_search_frame& frame, float distance, float range,
+                 float min_height, float max_height, float cone_1, float cone_2, uint32_t flag_word,
+                 const void* filter, target_hit_info* out);
+  const void* (*default_filter)();
+  bool (*line_hits_world)(const vector3d& from, const vector3d& to);
+  bool (*can_be_taken)(const manip_prompt_object* object);
+  int32_t (*show_glyph)(uint32_t type, float time);
+  void (*remove_glyph)(int32_t glyph);
+  bool (*glyph_shown)(int32_t glyph);
+  void (*set_glyph_position)(int32_t glyph, float x, float y);
+  void (*set_glyph_alpha)(int32_t glyph, float alpha);
+  void (*set_glyph_scale)(int32_t glyph, float scale);
+  entity_base* (*hero)();
+  uint32_t (*hero_may_grab)();
+  bool (*ai_flag_set)(const entity_base* owner, uint32_t flag);
+};
+extern service_table<manip_services> manip;
+
+// The handle of the better of the two searches (0 for none); its record is
+// copied to *out when given.
+uint32_t manip_find_best(entity_base* searcher, const vector3d& position, const vector3d& direction, float distance,
+                         float range, float min_height, float max_height, float cone_1, float cone_2,
+                         const void* filter, target_hit_info* out);
+
+// The glyph of one object, each frame.
+void manip_update_prompt(manip_prompt_object* object, float dt);

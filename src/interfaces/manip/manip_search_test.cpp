@@ -1,0 +1,178 @@
+#include "interfaces/manip/manip_search.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "entity/actor/actor.h"
+#include "entity/model/entity_test_support.h"
+#include "render/entity_draw/camera_render_globals.h"
+
+namespace {
+
+struct search_answer {
+  bool found;
+  target_hit_info hit;
+};
+search_answer g_answers[2];
+manip_search_frame g_frame;
+uint32_t g_flag_word;
+std::vector<std::string> g_glyph_log;
+entity_base* g_hero;
+bool g_wall;
+uint32_t g_may_grab;
+int32_t g_next_glyph;
+float g_alpha;
+float g_pos[2];
+
+manip_services services() {
+  manip_services s{};
+  s.search = [](uint32_t list, entity_base*, const manip_search_frame& frame, float, float, float, float, float,
+                float, uint32_t flag_word, const void*, target_hit_info* out) {
+    g_frame = frame;
+    g_flag_word = flag_word;
+    *out = g_answers[list].hit;
+    return g_answers[list].found;
+  };
+  s.can_be_taken = [](const manip_prompt_object*) { return true; };
+  s.line_hits_world = [](const vector3d&, const vector3d&) { return g_wall; };
+  s.show_glyph = [](uint32_t type, float) {
+    g_glyph_log.push_back("show " + std::to_string(type));
+    return g_next_glyph++;
+  };
+  s.remove_glyph = [](int32_t g) { g_glyph_log.push_back("remove " + std::to_string(g)); };
+  s.glyph_shown = [](int32_t) { return true; };
+  s.set_glyph_alpha = [](int32_t, float a) { g_alpha = a; };
+  s.set_glyph_position = [](int32_t, float x, float y) {
+    g_pos[0] = x;
+    g_pos[1] = y;
+  };
+  s.hero = [] { return g_hero; };
+  s.hero_may_grab = [] { return g_may_grab; };
+  return s;
+}
+
+class ManipSearch : public entity_test::world_fixture {
+ protected:
+  void SetUp() override {
+    world_fixture::SetUp();
+    g_answers[0] = g_answers[1] = {};
+    g_glyph_log.clear();
+    g_wall = false;
+    g_may_grab = 0;
+    g_next_glyph = 3;
+    manip.install(services());
+    camera_globals_reset();
+    hero_ = std::make_unique<actor>(string_hash("hero"), 0);
+    prop_ = std::make_unique<actor>(string_hash("prop"), 0);
+    set_at(*hero_, 0);
+    g_hero = hero_.get();
+    prop_->set_culled(false);  // seen this render frame
+    object_ = {prop_.get(), manip_list_first, 1u << 10, nullptr, -1};
+  }
+  void TearDown() override {
+    manip.reset();
+    hero_.reset();
+    prop_.reset();
+    world_fixture::TearDown();
+  }
+  static void set_at(actor& a, float x) {
+    matrix4x4 po;
+    po.set_identity();
+    po.m[3][0] = x;
+    a.set_abs_po(po);
+  }
+  std::unique_ptr<actor> hero_, prop_;
+  manip_prompt_object object_{};
+};
+
+TEST_F(ManipSearch, BestOfTheTwoListsByValue) {
+  struct row {
+    bool first_found;
+    float first_value;
+    bool second_found;
+    float second_value;
+    uint32_t best;
+  };
+  const row rows[] = {
+      {true, 2.0f, false, 0, 11},
+      {false, 0, true, 1.0f, 22},
+      {true, 2.0f, true, 1.0f, 11},
+      {true, 1.0f, true, 1.0f, 22},  // ties go to the second
+      {false, 0, false, 0, 0},
+  };
+  for (const row& r : rows) {
+    g_answers[0] = {r.first_found, {11, r.first_value, 0.5f, 0}};
+    g_answers[1] = {r.second_found, {22, r.second_value, 0.25f, 0}};
+    target_hit_info out{};
+    EXPECT_EQ(manip_find_best(nullptr, vector3d(0, 0, 0), vector3d(0, 0, 1), 10, 5, -100, 100, 0.5f, 0.5f, nullptr,
+                              &out),
+              r.best);
+    if (r.best != 0) EXPECT_EQ(out.handle, r.best);
+  }
+  EXPECT_EQ(g_flag_word, 0x20C0u);
+  EXPECT_FLOAT_EQ(g_frame.side.x, -1.0f);  // forward × up
+  // Straight up the cross product vanishes: the default side axis.
+  manip_find_best(nullptr, vector3d(0, 0, 0), vector3d(0, 1, 0), 10, 5, -100, 100, 0.5f, 0.5f, nullptr, nullptr);
+  EXPECT_FLOAT_EQ(g_frame.side.x, 1.0f);
+}
+
+TEST_F(ManipSearch, PromptByDistanceAndTheHerosState) {
+  struct row {
+    float distance;
+    uint32_t may_grab;
+    bool shown;
+  };
+  const row rows[] = {
+      {2.0f, 0, true},    // near: without asking the hero's state
+      {10.0f, 0, false},
+      {10.0f, 1, true},
+      {16.0f, 1, false},
+  };
+  for (const row& r : rows) {
+    object_.glyph = -1;
+    set_at(*prop_, r.distance);
+    g_may_grab = r.may_grab;
+    manip_update_prompt(&object_, 0.033f);
+    EXPECT_EQ(object_.glyph >= 0, r.shown) << r.distance;
+  }
+  // A shown glyph 16 away goes.
+  set_at(*prop_, 2.0f);
+  manip_update_prompt(&object_, 0.033f);
+  ASSERT_GE(object_.glyph, 0);
+  EXPECT_FLOAT_EQ(g_alpha, 1.0f);
+  EXPECT_FLOAT_EQ(g_pos[0], 2.0f);  // identity view and projection
+  prop_->set_culled(true);
+  manip_update_prompt(&object_, 0.033f);
+  EXPECT_FLOAT_EQ(g_alpha, 0.0f);  // kept, but not seen
+  prop_->set_culled(false);
+  set_at(*prop_, 16.0f);
+  manip_update_prompt(&object_, 0.033f);
+  EXPECT_EQ(object_.glyph, -1);
+  EXPECT_EQ(g_glyph_log.back().rfind("remove", 0), 0u);
+}
+
+TEST_F(ManipSearch, WallBetweenHeroAndObjectRemovesTheGlyph) {
+  set_at(*prop_, 2.0f);
+  manip_update_prompt(&object_, 0.033f);
+  ASSERT_GE(object_.glyph, 0);
+  g_wall = true;
+  manip_update_prompt(&object_, 0.033f);
+  EXPECT_EQ(object_.glyph, -1);
+}
+
+TEST_F(ManipSearch, HeldObjectShowsItsGlyphOnlyWhileForced) {
+  object_.holder = hero_.get();
+  manip_update_prompt(&object_, 0.033f);
+  EXPECT_EQ(object_.glyph, -1);
+  object_.flags |= 1u << 11;
+  manip_update_prompt(&object_, 0.033f);
+  EXPECT_GE(object_.glyph, 0);
+  object_.flags &= ~(1u << 11);
+  manip_update_prompt(&object_, 0.033f);
+  EXPECT_EQ(object_.glyph, -1);
+}
+
+}  // namespace

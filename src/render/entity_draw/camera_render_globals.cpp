@@ -1,0 +1,18 @@
+#include "render/entity_draw/camera_render_globals.h"
+
+namespace {
+camera_view_matrices make_identity() {
+  camera_view_matrices g;
+  g.view.set_identity();
+  g.projection.set_identity();
+  return g;
+}
+camera_view_matrices matrices = make_identity();
+}  // namespace
+
+camera_view_matrices& camera_view() { return matrices; }
+
+void camera_globals_reset() {
+  matrices = make_identity();
+  render_camera.camera_matrix.set_identity();
+}

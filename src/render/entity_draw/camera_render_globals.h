@@ -1,0 +1,26 @@
+#pragma once
+// The current camera as entity drawing reads it: its world matrix (right,
+// up and forward rows and its position), which the render data copies each
+// frame, and the view and projection matrices.
+//
+// TODO(render): the per-frame copy of the view and projection belongs to the
+// camera's render data; until it is built they stay identity unless a caller
+// sets them.
+
+#include "core/math/matrix4x4.h"
+#include "core/math/vector3d.h"
+#include "render/world/camera_render_data.h"
+
+struct camera_view_matrices {
+  matrix4x4 view;
+  matrix4x4 projection;
+};
+camera_view_matrices& camera_view();
+
+inline const matrix4x4& camera_world() { return render_camera.camera_matrix; }
+inline vector3d camera_position() {
+  const matrix4x4& w = camera_world();
+  return vector3d(w.m[3][0], w.m[3][1], w.m[3][2]);
+}
+// The camera matrix, view and projection back to identity (tests).
+void camera_globals_reset();

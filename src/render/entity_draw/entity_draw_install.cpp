@@ -1,0 +1,48 @@
+#include "render/entity_draw/entity_draw_install.h"
+
+#include "entity/actor/actor.h"
+#include "entity/actor/actor_services.h"
+#include "entity/conglomerate/conglomerate.h"
+#include "render/entity_draw/actor_draw.h"
+#include "render/entity_draw/conglomerate_draw.h"
+#include "render/entity_draw/mesh_instance_params.h"
+#include "render/entity_draw/pass_mesh_table.h"
+#include "render/ngl/ngl_lists.h"
+#include "render/ngl/ngl_mesh.h"
+
+namespace {
+
+bool mesh_facts(const nglMesh* mesh, actor_mesh_facts* out) {
+  if (mesh == nullptr) return false;
+  out->radius = mesh->sphere.w;
+  out->centre = vector3d(mesh->sphere.x, mesh->sphere.y, mesh->sphere.z);
+  out->piece_count = mesh->piece_count;
+  out->name = mesh->name;
+  return true;
+}
+
+void draw_conglomerate(entity_base* e, float fade) {
+  if (conglomerate* c = as_conglomerate(e)) conglomerate_render(c, fade);
+}
+
+void draw_conglomerate_scenes(entity_base* e, nglScene* a, nglScene* b) {
+  if (conglomerate* c = as_conglomerate(e)) conglomerate_render_scenes(c, a, b);
+}
+
+}  // namespace
+
+void entity_draw_install() {
+  mesh_params_register();
+  actor_render_services s{};
+  s.mesh_facts = mesh_facts;
+  s.pass_mesh = [](const entity_base* e) { return pass_mesh_of(e); };
+  s.draw_in_pass_scenes = actor_draw_in_pass_scenes;
+  s.draw_mesh = actor_render_own;
+  s.draw_conglomerate = draw_conglomerate;
+  s.draw_conglomerate_scenes = draw_conglomerate_scenes;
+  s.lock_render_lists = [] { recursive_lock_enter(&render_list_lock); };
+  s.unlock_render_lists = [] { recursive_lock_release(&render_list_lock); };
+  actor_render.install(s);
+}
+
+void entity_draw_uninstall() { actor_render.reset(); }

@@ -1,0 +1,118 @@
+// Shared by the entity drawing tests: the entity model's world, the drawing
+// installed over the recording renderer, and recording stand-ins for the
+// areas above it (the hero, the front end's highlight colour, the clock).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "entity/actor/actor.h"
+#include "entity/actor/actor_services.h"
+#include "entity/model/entity_test_support.h"
+#include "render/entity_draw/camera_render_globals.h"
+#include "render/entity_draw/card_impostor.h"
+#include "render/entity_draw/draw_common.h"
+#include "render/entity_draw/entity_draw_install.h"
+#include "render/entity_draw/entity_draw_services.h"
+#include "render/entity_draw/mesh_instance_params.h"
+#include "render/entity_draw/pass_mesh_table.h"
+#include "render/entity_draw/target_highlight.h"
+#include "render/ngl/ngl_frame.h"
+#include "render/ngl/ngl_lists.h"
+#include "render/ngl/ngl_mesh.h"
+#include "render/ngl/ngl_record.h"
+
+namespace entity_draw_test {
+
+struct world_state {
+  int32_t time_of_day = 43200;
+  entity_base* hero = nullptr;
+  uint32_t target = 0;
+  bool highlight_all = false;
+  float highlight_radius = 0.0f;
+  uint32_t state_word = 0;
+  bool game_camera = true;
+  float highlight[4] = {1.0f, 0.5f, 0.25f, 1.0f};
+  bool has_traffic = false;
+  uint32_t traffic = 0;
+};
+inline world_state g_state;
+
+inline entity_draw_services services() {
+  entity_draw_services s{};
+  s.time_of_day = [] { return g_state.time_of_day; };
+  s.hero = [] { return g_state.hero; };
+  s.hero_target = [] { return g_state.target; };
+  s.hero_highlight_all = [] { return g_state.highlight_all; };
+  s.hero_highlight_radius = [] { return g_state.highlight_radius; };
+  s.hero_state_word = [] { return g_state.state_word; };
+  s.camera_is_game_camera = [] { return g_state.game_camera; };
+  s.highlight_color = [](uint32_t, float* rgba) {
+    std::memcpy(rgba, g_state.highlight, sizeof g_state.highlight);
+    return true;
+  };
+  s.traffic_color = [](uint32_t, uint32_t* c) {
+    *c = g_state.traffic;
+    return g_state.has_traffic;
+  };
+  return s;
+}
+
+// A mesh of the tests at the origin.
+inline nglMesh make_mesh(const char* name, float radius = 1.0f) {
+  nglMesh m{};
+  m.name = name;
+  m.sphere = vector4(0, 0, 0, radius);
+  return m;
+}
+
+inline matrix4x4 at(float x, float y, float z) {
+  matrix4x4 m;
+  m.set_identity();
+  m.m[3][0] = x;
+  m.m[3][1] = y;
+  m.m[3][2] = z;
+  return m;
+}
+
+constexpr uint32_t drawable =
+    entity_base::flag_visible | entity_base::flag_shown | entity_base::flag_spawn_passed;
+
+// The parameter word of a recorded add (0 when absent) and its presence.
+inline bool has_param(const ngl_mesh_add& add, uint32_t number) {
+  if (add.params.size() < 2) return false;
+  uint64_t mask = add.params[0] | (static_cast<uint64_t>(add.params[1]) << 32);
+  return (mask >> number) & 1;
+}
+inline uint32_t param(const ngl_mesh_add& add, uint32_t number) {
+  return has_param(add, number) ? add.params[2 + number] : 0;
+}
+inline const float* param_floats(const ngl_mesh_add& add, uint32_t number) {
+  return reinterpret_cast<const float*>(static_cast<uintptr_t>(param(add, number)));
+}
+
+class draw_fixture : public entity_test::world_fixture {
+ protected:
+  void SetUp() override {
+    world_fixture::SetUp();
+    g_state = world_state{};
+    entity_draw_install();
+    entity_draw.install(services());
+    camera_globals_reset();
+    ngl_reset_frame();
+    target_flare() = {};
+    card_pending_clear();
+    pass_mesh_clear();
+  }
+  void TearDown() override {
+    ngl_reset_frame();
+    ngl_release_all_scenes();  // the kept pass scenes of a test too
+    entity_draw.reset();
+    entity_draw_uninstall();
+    world_fixture::TearDown();
+  }
+  const std::vector<ngl_mesh_add>& meshes() const { return ngl_current_frame().meshes; }
+};
+
+}  // namespace entity_draw_test

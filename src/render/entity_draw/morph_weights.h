@@ -1,0 +1,75 @@
+#pragma once
+// Blend-shape weights of a morphed conglomerate, gathered each frame it is
+// drawn from its animation, a morph animation object (a timed blink among
+// them) or a morph animation track, and handed to the renderer as
+// mesh_param_morph.
+//
+// TODO(interfaces): the morph interface keeps these fields; until it is
+// built the drawing reads them through entity_draw().morph_source.
+
+#include <cstdint>
+
+class actor;
+struct mesh_instance_params;
+
+// The renderer's morph target set: its third word is the number of targets.
+struct morph_target_set {
+  uint32_t words[2];
+  uint32_t target_count;
+};
+
+// A morph animation track: frame-major u16 samples, s / 65535 × 5.0.
+struct morph_track {
+  int32_t targets_per_frame;
+  int32_t frame_count;
+  int32_t frame_rate;
+  const uint16_t* samples;
+};
+
+// The morph interface's fields that drawing uses, in its order.
+struct morph_draw_source {
+  actor* owner;
+  morph_target_set* targets;
+  const char* name;          // the morph name ("" when none)
+  morph_track* track;
+  float track_time;
+  void* primary_animation;
+  const char* blink_name;    // "" when none
+  void* blink_animation;
+  float blink_amount;
+  float blink_pause;
+  uint8_t active;
+};
+
+// The 16-byte record from the arena.
+struct morph_weights_record {
+  morph_target_set* targets;
+  uint32_t* indices;
+  float* weights;
+  uint32_t count;
+};
+static_assert(sizeof(morph_weights_record) == 16);
+
+// Sets mesh_param_morph when the interface is active.
+void morph_build_render_weights(morph_draw_source* m, mesh_instance_params* params);
+// Fills the record from the track at the interface's time; a finished track
+// is cleared.
+void morph_sample_weights(morph_draw_source* m, morph_weights_record* record);
+// The blink's timing, each frame.
+void morph_update_blink(morph_draw_source* m, float dt);
+// Replaces the blink animation object (none for a name hash of 0).
+void morph_set_blink_animation(morph_draw_source* m, uint32_t name_hash, float amount);
+
+// What the morph weights read of the animation and of the renderer.
+// TODO(anim): the morph channel of the owner's animation controller.
+// TODO(render): evaluating a morph animation object into weights, and the
+// 64-byte animation objects made for an "ANIM" resource of the owner's pack
+// partition.
+struct morph_services {
+  const float* (*channel_weights)(actor* owner, uint32_t* count);
+  const float* (*evaluate)(void* animation, uint32_t* count);
+  void* (*create_animation)(actor* owner, uint32_t name_hash);
+  void (*destroy_animation)(void* animation);
+};
+#include "core/base/service_table.h"
+extern service_table<morph_services> morph_render;

@@ -1,0 +1,49 @@
+#pragma once
+// Compact records of static mesh instances (street furniture and other
+// props) that a loaded region carries: drawn by camera distance with a
+// cross-fade between two neighbouring levels of detail.
+
+#include <cstdint>
+
+struct nglMesh;
+struct region;
+struct mesh_instance_record;
+
+// A level of the mesh's level-of-detail set: 8 bytes, the second word the
+// distance from which the next level takes over.
+struct ngl_lod_level {
+  uint32_t word;
+  float switch_distance;
+};
+static_assert(sizeof(ngl_lod_level) == 8);
+
+// 32 bytes in the region's data block.
+struct static_instance {
+  uint32_t word_0;
+  float yaw;
+  float position[3];
+  nglMesh* mesh;
+  int16_t light_point[3];
+  uint8_t seed;
+  uint8_t variant;
+
+  // Draws into the current scene.
+  void draw(float fade, region* r) const;
+};
+static_assert(sizeof(static_instance) == 32);
+
+// An entry of a region's static-instance list.
+struct static_instance_entry {
+  uint32_t record_offset;  // from the region's data block
+  region* r;
+  float fade;
+};
+static_assert(sizeof(static_instance_entry) == 12);
+
+// The shared record every static instance starts from (flag bit 8 set).
+const mesh_instance_record& static_instance_shared_record();
+
+// The renderer's region drawing: every entry's record drawn with its region
+// and fade. TODO(render): the job type that runs it over the visible
+// regions' lists once the region renderer is built.
+void region_static_instance_job(const static_instance_entry* entries, uint32_t count);
