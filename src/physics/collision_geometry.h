@@ -16,6 +16,7 @@
 #include "core/math/matrix4x4.h"
 #include "core/math/vector3d.h"
 #include "resources/classes/mash_class_glue.h"
+#include "resources/keys/resource_key.h"
 
 class entity_base;
 
@@ -137,9 +138,9 @@ class cg_mesh : public collision_geometry {
   query_hit_node* query_triangles(const vector3d& centre, float radius, const matrix4x4& transform,
                                   uint16_t filter, query_scratch& scratch) const;
 
-  cg_mesh_data* mesh;  // 16
-  uint32_t word_20;    // 20
-  uint32_t word_24;    // 24
+  resource_key data_key;  // 16: key of the loaded data
+  cg_mesh_data* mesh;     // 24: the bound data; null until bound
 };
 static_assert(sizeof(cg_mesh) == 28);
-static_assert(offsetof(cg_mesh, mesh) == 16);
+static_assert(offsetof(cg_mesh, data_key) == 16);
+static_assert(offsetof(cg_mesh, mesh) == 24);
