@@ -7,6 +7,7 @@
 #include "render/ngl/ngl_scene.h"
 #include "render/trees/tree_render_lists.h"
 #include "render/world/render_region_list.h"
+#include "render/world/visibility_pass.h"
 
 float far_draw_distance = 250.0f;
 bool hive_mission_flag = false;
@@ -113,7 +114,12 @@ void render_data_prepass_draw(int mode) {
   if (ngl_recording()) ngl_record_call("render_data_prepass_draw", std::to_string(mode));
 }
 // TODO(render): the opaque, transparent and highlight lists.
-void render_data_main_lists_draw() { ngl_record_call("render_data_main_lists_draw"); }
+// TODO(render): the city's own lists (buildings, roads, LODs); the entities
+// of the visible regions are drawn by the visibility pass.
+void render_data_main_lists_draw() {
+  ngl_record_call("render_data_main_lists_draw");
+  render_data_visibility_pass(g_render_region_list);
+}
 // TODO(render): the shadow casters' list.
 void render_data_shadow_list_draw() { ngl_record_call("render_data_shadow_list_draw"); }
 // TODO(render): the regions' own shadows.

@@ -1,0 +1,27 @@
+#pragma once
+// The world's entities into the frame: every entity that stands in a region
+// of the render region list, is visible and passes the culling test is asked
+// to draw itself (`entity::render` with its fade), once per frame even when
+// it stands in several regions; each tested entity gets the culling verdict.
+//
+// TODO(render): the render data's distance fade and its two frustum-test
+// variants; until they exist an entity within the far draw distance (plus its
+// radius) of the camera and not culled by the view is drawn at full fade.
+
+#include <cstdint>
+
+#include "core/base/service_table.h"
+
+class entity;
+struct region;
+class render_region_list;
+
+// The world answers which entities stand in a region (under the region's
+// lock). Without it no entity is visited.
+struct render_visibility_services {
+  void (*visit_region_entities)(region* r, void (*visit)(entity* e, void* context), void* context);
+};
+extern service_table<render_visibility_services> render_visibility;
+
+// Runs the pass over the entries in use; returns how many entities drew.
+uint32_t render_data_visibility_pass(render_region_list* list);
