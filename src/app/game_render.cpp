@@ -29,6 +29,7 @@
 #include "render/world/render_data.h"
 #include "render/world/render_material_set.h"
 #include "render/world/render_region_list.h"
+#include "render/world/visibility_pass.h"
 #include "ui/front_end.h"
 #include "ui/movie_manager.h"
 #include "world/effects/efx.h"
@@ -383,3 +384,5 @@ void install_camera_render_services() {
 }
 
 void remove_camera_render_services() { camera_render.reset(); }
+
+uint32_t frame_render_entity_draws() { return render_visibility_draws_total(); }

@@ -57,3 +57,7 @@ void frame_render_handles_lookup();
 // answered from the game, the world, the cameras and the user interface.
 void install_camera_render_services();
 void remove_camera_render_services();
+
+// Draws the visibility pass has asked of entities since start-up, for the
+// runner's frame summary.
+uint32_t frame_render_entity_draws();

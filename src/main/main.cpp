@@ -34,6 +34,7 @@
 #include "app/district_streaming_link.h"
 #include "app/game.h"
 #include "app/game_flow.h"
+#include "app/game_render.h"
 #include "core/debug/debug.h"
 #include "core/debug/platform_hooks.h"
 #include "shell/shell.h"
@@ -105,6 +106,7 @@ void print_summary(double step, int exit_code) {
   const district_streaming_tally& districts = district_streaming_tally_get();
   printf("districts loaded %u times, unloaded %u times, at most %u at once\n", districts.loads, districts.unloads,
          districts.most_loaded);
+  printf("entities drawn %u times\n", frame_render_entity_draws());
   printf("world frames %u, frames ticked %u, frames rendered %u, simulated seconds %.3f, exit code %d\n",
          trace.world_frames, app_stats.ticks, app_stats.renders, app_stats.simulated_seconds, exit_code);
   fflush(stdout);

@@ -48,9 +48,13 @@ void visit(entity* e, void* context) {
   ++state->drawn;
 }
 
+uint32_t draws_total = 0;
+
 }  // namespace
 
 constinit service_table<render_visibility_services> render_visibility{defaults};
+
+uint32_t render_visibility_draws_total() { return draws_total; }
 
 uint32_t render_data_visibility_pass(render_region_list* list) {
   if (list == nullptr) return 0;
@@ -61,5 +65,6 @@ uint32_t render_data_visibility_pass(render_region_list* list) {
     if (r != nullptr) render_visibility().visit_region_entities(r, visit, &state);
   }
   entity_query_buffer_release(state.slot, false);
+  draws_total += state.drawn;
   return state.drawn;
 }

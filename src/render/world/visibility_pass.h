@@ -25,3 +25,6 @@ extern service_table<render_visibility_services> render_visibility;
 
 // Runs the pass over the entries in use; returns how many entities drew.
 uint32_t render_data_visibility_pass(render_region_list* list);
+// Draws asked of entities by the pass since the process started (the
+// headless run's summary reports it).
+uint32_t render_visibility_draws_total();
