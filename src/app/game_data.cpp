@@ -271,7 +271,8 @@ void game_data::apply_payload(const save_payload_view& view) {
   record = view.slot_header;
   record.time_stamp = kept;
   state.game_header = view.game_header;
-  achievement_tracker::get()->read_save_record(view.achievements.data, view.achievements.size);
+  if (achievement_tracker* tracker = achievement_tracker::get())
+    tracker->read_save_record(view.achievements.data, view.achievements.size);
   if (g_script_manager != nullptr && view.script_vars.size != 0) g_script_manager->restore_game_vars(view.script_vars.data);
   if (g_quest_manager != nullptr) g_quest_manager->read_save_data(view.quest_givers.data, view.quest_givers.size);
   if (g_mission_manager != nullptr) g_mission_manager->read_save_block(view.mission.data);

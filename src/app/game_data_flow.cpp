@@ -67,7 +67,18 @@ bool achievements_ready() {
 
 }  // namespace
 
+namespace {
+
+// Only the four slots have files the game made.
+bool is_save_slot(int32_t slot) { return slot >= 0 && slot < static_cast<int32_t>(game_save_slot_count); }
+
+}  // namespace
+
 void game_data::load_request(int32_t slot) {
+  if (!is_save_slot(slot)) {
+    debug_printf("game_data: no save slot %d to load (there are %u)\n", slot, game_save_slot_count);
+    return;
+  }
   state.sign_in_state = 0;
   state.load_requested = true;
   state.load_flag = true;
@@ -261,11 +272,16 @@ void game_data::sign_in_step() {
           s.reset_requested = true;
           s.slot_check_pending = true;
           soap::storage* storage = soap::storage::get();
+          const int32_t slot = s.storage_state == 1 ? s.alternate_slot : s.requested_slot;
           if (s.storage_state == 3) {
             storage->request_enumerate(0);
-          } else {
-            int32_t slot = s.storage_state == 1 ? s.alternate_slot : s.requested_slot;
+          } else if (is_save_slot(slot)) {
             storage->request_load(0, static_cast<uint32_t>(slot));
+          } else {
+            debug_printf("game_data: no save slot %d to load (there are %u)\n", slot, game_save_slot_count);
+            s.reset_requested = false;
+            s.slot_check_pending = false;
+            s.operation_pending = false;
           }
         }
       } else if (!save_game(false, true)) {

@@ -388,6 +388,32 @@ TEST_F(GameData, ALoadRequestLoadsTheSlotThroughTheFlow) {
   EXPECT_EQ(soft_load_runs(), 1u);
 }
 
+TEST_F(GameData, ALoadOfASlotOutsideTheFourIsRefused) {
+  save_writer w;
+  w.pattern(300, 5);
+  ASSERT_TRUE(save_writer::write(folder + "/" + save_writer::slot_file_name(4), w.file()));
+  for (int32_t slot : {4, -1, 100}) {
+    SCOPED_TRACE(slot);
+    debug_capture capture;
+    data->load_request(slot);
+    EXPECT_TRUE(capture.contains("no save slot"));
+    EXPECT_EQ(data->state.sign_in_state, sign_in_ready);
+    EXPECT_FALSE(data->state.load_requested);
+    EXPECT_FALSE(data->state.operation_pending);
+  }
+  // The flow that reaches the load with such a slot asks the storage for nothing.
+  soap::profile::get()->set_user(1, false);
+  soap::profile::get()->refresh();
+  data->load_request(1);
+  data->state.requested_slot = 4;
+  const uint32_t storage_slot = soap::storage::get()->get_slot();
+  debug_capture capture;
+  for (int frame = 0; frame < 5; ++frame) data->frame_advance();
+  EXPECT_TRUE(capture.contains("no save slot 4"));
+  EXPECT_EQ(soap::storage::get()->get_slot(), storage_slot);
+  EXPECT_FALSE(data->state.slot_check_pending);
+}
+
 TEST_F(GameData, ALoadOfADamagedSlotFileChangesNothing) {
   save_writer w;
   w.pattern(300, 5);
