@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/game.h"
+#include "app/wide_text.h"
 #include "app/world.h"
 #include "core/base/stub_log.h"
 #include "core/debug/debug.h"
@@ -22,6 +23,7 @@
 #include "hero/player_interface/player_interface_steps.h"
 #include "hwospc/input/input_mgr.h"
 #include "interfaces/interface_save_data.h"
+#include "resources/text/localized_string_table.h"
 #include "script/calls/script_calls.h"
 #include "script/calls/script_thread_spawn.h"
 #include "script/script_manager.h"
@@ -63,6 +65,48 @@ void game_data::mark_dirty_if_watched(soap::subject* source) {
 
 void game_data::set_autosave_enabled(bool enabled) {
   if (option_enable_auto_save.value) state.autosave_enabled = enabled;
+}
+
+// ---- the slots' names ----
+
+std::string save_slot_name_text(const char* pattern, uint32_t number) {
+  std::string out;
+  bool numbered = false;
+  for (const char* p = pattern != nullptr ? pattern : ""; *p != 0; ++p) {
+    if (p[0] == '%' && p[1] == '%') {
+      out += '%';
+      ++p;
+    } else if (p[0] == '%' && !numbered && (p[1] == 'd' || p[1] == 'i' || p[1] == 'u')) {
+      out += std::to_string(number);
+      numbered = true;
+      ++p;
+    } else {
+      out += *p;
+    }
+  }
+  return out;
+}
+
+namespace {
+
+// The texts of the slots' names in the game's text table.
+constexpr int32_t autosave_slot_text = 3457;
+constexpr int32_t save_slot_text = 3456;
+// Wide characters a slot's name keeps, its end included.
+constexpr size_t slot_name_capacity = 64;
+
+}  // namespace
+
+void game_data::name_storage_slots(const localized_string_table* strings) {
+  soap::storage* storage = soap::storage::get();
+  for (uint32_t slot = 0; slot < game_save_slot_count; ++slot) {
+    const char* text = strings != nullptr ? strings->get_string_by_index(slot == 0 ? autosave_slot_text : save_slot_text)
+                                          : "";
+    std::string name = slot == 0 ? std::string(text != nullptr ? text : "") : save_slot_name_text(text, slot);
+    char16_t wide[slot_name_capacity];
+    wide_text_copy(wide, slot_name_capacity, name.c_str());
+    storage->set_slot_display_name(0, slot, wide);
+  }
 }
 
 // ---- what a save holds ----

@@ -8,11 +8,18 @@
 // with itself.
 
 #include <cstdint>
+#include <string>
 
 #include "app/save_state.h"
 #include "core/services/subject.h"
 
+struct localized_string_table;
 struct save_payload_view;
+
+// A slot's name from its text: the first "%d" (or "%i", "%u") becomes the
+// number and "%%" a percent sign; any other "%" stands as it is, so a text
+// from the data can never read arguments that are not there.
+std::string save_slot_name_text(const char* pattern, uint32_t number);
 
 class game_data : public soap::observer {
  public:
@@ -32,6 +39,10 @@ class game_data : public soap::observer {
   void mark_dirty_if_watched(soap::subject* source);
   // Autosave changes only while the option allows it.
   void set_autosave_enabled(bool enabled);
+
+  // Hands the storage the slots' names: slot 0 text 3457, slots 1 to 3 text
+  // 3456 with the slot's number, as wide text of at most 64 characters.
+  void name_storage_slots(const localized_string_table* strings);
 
   // ---- saving ----
   // Stamps the slot's header, builds the payload and, with `write`, hands

@@ -14,13 +14,16 @@
 #include "core/saves/storage.h"
 #include "core/services/profile.h"
 #include "crt/crt.h"
+#include "fixtures/byte_writer.h"
 #include "fixtures/debug_capture.h"
+#include "fixtures/lang_writer.h"
 #include "fixtures/save_writer.h"
 #include "fixtures/script_machine.h"
 #include "fixtures/script_test_natives.h"
 #include "script/calls/script_calls.h"
 #include "script/executable/script_executable_format.h"
 #include "script/script_manager.h"
+#include "resources/text/localized_string_table.h"
 #include "script/vm/script_library.h"
 #include "world/missions/achievement_tracker.h"
 #include "world/missions/mission_manager.h"
@@ -138,6 +141,49 @@ class GameData : public game_test::app_fixture {
   std::unique_ptr<script_machine> machine;
   game_data* data = nullptr;
 };
+
+// ---- the slots' names ----
+
+TEST(SaveSlotNameText, OnlyTheNumberIsPutIntoTheText) {
+  struct {
+    const char* pattern;
+    uint32_t number;
+    const char* name;
+  } cases[] = {
+      {"Save %d", 1, "Save 1"},
+      {"%i. slot", 2, "2. slot"},
+      {"100%% %d %d", 3, "100% 3 %d"},  // one number only
+      {"%s %n %x %d", 2, "%s %n %x 2"},  // nothing else is read
+      {"trailing %", 1, "trailing %"},
+      {"", 1, ""},
+      {nullptr, 1, ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(save_slot_name_text(c.pattern, c.number), c.name) << c.name;
+}
+
+TEST_F(GameData, TheStorageSlotsAreNamedFromTheTextTable) {
+  lang_writer texts;
+  texts.set_text(3456, "Sauvegarde %d");
+  texts.set_text(3457, "Auto\xc3\xa9");
+  fixture_buffer bytes(texts.finish());
+  localized_string_table* table = localized_string_table_fixup(bytes.data(), bytes.size());
+  ASSERT_NE(table, nullptr);
+  data->name_storage_slots(table);
+  soap::storage* storage = soap::storage::get();
+  EXPECT_EQ(std::u16string(storage->get_slot_info(0, 0)->display_name.c_str()), u"Auto\u00e9");
+  EXPECT_EQ(std::u16string(storage->get_slot_info(0, 1)->display_name.c_str()), u"Sauvegarde 1");
+  EXPECT_EQ(std::u16string(storage->get_slot_info(0, 3)->display_name.c_str()), u"Sauvegarde 3");
+  table->release_members();
+  // A long text is cut to 63 characters.
+  lang_writer long_texts;
+  long_texts.set_text(3456, std::string(100, 'n') + "%d");
+  fixture_buffer long_bytes(long_texts.finish());
+  table = localized_string_table_fixup(long_bytes.data(), long_bytes.size());
+  ASSERT_NE(table, nullptr);
+  data->name_storage_slots(table);
+  EXPECT_EQ(std::u16string(storage->get_slot_info(0, 2)->display_name.c_str()), std::u16string(63, u'n'));
+  table->release_members();
+}
 
 // ---- the round trip ----
 
