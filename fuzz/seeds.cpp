@@ -2,11 +2,13 @@
 // use: fuzz_seeds <folder> makes <folder>/<target>/ for each target. The
 // demo data's files are added by scripts/fuzz.sh.
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "core/saves/save_payload.h"
 #include "core/strings/string_hash.h"
 #include "entity/model/entity_base.h"
 #include "fixtures/apk_writer.h"
@@ -147,6 +149,31 @@ int main(int argc, char** argv) {
     save_writer w;
     w.pattern(n, static_cast<uint8_t>(n));
     seed("save_file", "save_" + std::to_string(n), w.file());
+  }
+
+  // Save payloads: an achievement record of three numbers, script variables
+  // and every block, and one with empty blocks.
+  for (uint32_t n : {0u, 3u}) {
+    std::vector<uint8_t> payload;
+    save_slot_header slot = save_slot_header_make(static_cast<int32_t>(n));
+    slot.script_data_size = 4 * n;
+    slot.valid = 1;
+    save_payload_writer w(&payload);
+    const uint32_t record_size = 8 + 5 * n;
+    byte_writer record;
+    record.u32(0);
+    record.u32(n);
+    for (uint32_t i = 0; i < n; ++i) {
+      record.u32(i + 1);
+      record.u8(static_cast<uint8_t>(i & 1));
+    }
+    std::memcpy(w.begin(slot, save_slot_header_make(-1), record_size), record.bytes.data(), record_size);
+    std::memset(w.raw(4 * n), 0x3F, 4 * n);
+    std::memset(w.block(2 * n), 0x11, 2 * n);
+    std::memset(w.block(save_payload_mission_block_size), 0x22, save_payload_mission_block_size);
+    std::memset(w.block(n), 0x33, n);
+    std::memset(w.block(n + 1), 0x44, n + 1);
+    seed("save_payload", "payload_" + std::to_string(n), payload);
   }
 
   for (const auto& [name, size, block] : {std::tuple<const char*, size_t, uint32_t>{"small", 240, 80},

@@ -11,6 +11,7 @@
 #include "app/scene_entity_link.h"
 #include "app/game_data.h"
 #include "app/game_flow.h"
+#include "app/wide_text.h"
 #include "app/game_packs.h"
 #include "app/game_render.h"
 #include "app/district_streaming_link.h"
@@ -148,30 +149,6 @@ constexpr uint32_t max_save_payload = 20000;
 
 // The message boxes' texts start at this position of the game's text table.
 constexpr int32_t first_message_box_text = 601;
-
-// A text of the table into a fixed wide array, cut to fit and always ended.
-// The table's texts are UTF-8; a byte that starts no valid sequence stands
-// for itself.
-template <size_t N>
-void copy_text(char16_t (&out)[N], const char* text) {
-  size_t n = 0;
-  const auto* p = reinterpret_cast<const unsigned char*>(text != nullptr ? text : "");
-  while (*p != 0 && n + 1 < N) {
-    uint32_t c = *p;
-    int more = c >= 0xE0 && c < 0xF0 ? 2 : (c >= 0xC0 && c < 0xE0 ? 1 : 0);
-    bool valid = more > 0;
-    for (int i = 1; i <= more && valid; ++i) valid = (p[i] & 0xC0) == 0x80;
-    if (valid) {
-      c = more == 1 ? (c & 0x1F) : (c & 0x0F);
-      for (int i = 1; i <= more; ++i) c = (c << 6) | (p[i] & 0x3F);
-      p += more + 1;
-    } else {
-      ++p;
-    }
-    out[n++] = static_cast<char16_t>(c);
-  }
-  out[n] = 0;
-}
 
 // The natives' view of the world clock; a game without a world has no
 // dilation (rate and dilation 1, setting changes nothing).
@@ -361,6 +338,7 @@ void game::on_boot_packs_loaded() {
   register_message_boxes(message_box_definitions(strings));
   soap::profile::get()->set_user(1, false);
   soap::storage::get()->init(save_slot_count, 10, max_save_payload);
+  if (storage != nullptr) storage->name_storage_slots(strings);
   soap::online::get()->init();
   // TODO(world): the content extension manager.
   if (achievement_tracker* tracker = achievement_tracker::get()) tracker->start();

@@ -23,6 +23,11 @@ void platform_services_frame(game_data* storage, bool with_achievement_tracker) 
   soap::profile::get()->update();
   soap::storage::get()->update();
   soap::online::get()->update();
-  // TODO(ui): the modal save-game dialog's frame with the game's storage.
+  // The save flow's frame with the game's storage, and the save dialog's
+  // end of a written save. TODO(ui): the modal save dialog's own frame.
+  if (storage != nullptr) {
+    storage->frame_advance();
+    storage->end_finished_save();
+  }
   if (with_achievement_tracker) achievement_tracker::get();
 }

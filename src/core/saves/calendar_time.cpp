@@ -2,6 +2,8 @@
 
 #include <ctime>
 
+#include "crt/crt.h"
+
 namespace {
 
 bool is_leap(int64_t year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
@@ -67,5 +69,22 @@ calendar_time calendar_from_system_time(const SYSTEMTIME& local) {
   time.year = local.wYear > 1900 ? static_cast<int32_t>(local.wYear) - 1900 : local.wYear;
   time.daylight = -1;
   calendar_normalise(&time);
+  return time;
+}
+
+calendar_time calendar_local_now() {
+  time_t seconds = static_cast<time_t>(_time32(nullptr));
+  struct tm host {};
+  calendar_time time;
+  if (localtime_r(&seconds, &host) == nullptr) return time;
+  time.second = host.tm_sec;
+  time.minute = host.tm_min;
+  time.hour = host.tm_hour;
+  time.day = host.tm_mday;
+  time.month = host.tm_mon;
+  time.year = host.tm_year;
+  time.weekday = host.tm_wday;
+  time.year_day = host.tm_yday;
+  time.daylight = host.tm_isdst;
   return time;
 }

@@ -33,3 +33,7 @@ void calendar_normalise(calendar_time* time);
 // as read, month - 1, years since 1900 (a year of 1900 or less stays as it
 // is), daylight unknown, then normalised.
 calendar_time calendar_from_system_time(const SYSTEMTIME& local);
+
+// The local time now, as the game's clock gives it (the C run time's
+// _time32), normalised like any other time stamp.
+calendar_time calendar_local_now();

@@ -32,6 +32,16 @@ void player_interface_set_controls_enabled(generic_interface* player, bool enabl
   stub_call("player_interface::set_controls_enabled", std::to_string(enabled ? 1 : 0));
 }
 
+void player_interface_refresh_helpers(generic_interface* player) { stub_call("player_interface::refresh_helpers"); }
+
+void player_interface_clear_held_controls(generic_interface* player) {
+  stub_call("player_interface::clear_held_controls");
+}
+
+void player_interface_reset_pending_state(generic_interface* player) {
+  stub_call("player_interface::reset_pending_state");
+}
+
 void player_interface_statics_setup() { stub_call("player_interface_statics_setup"); }
 void player_interface_statics_release() { stub_call("player_interface_statics_release"); }
 

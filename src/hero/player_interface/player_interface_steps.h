@@ -22,6 +22,13 @@ void player_interface_reset_after_teleport(generic_interface* player);
 // Game controls 1-24 and the four axis controls switched on or off, then the
 // control state refreshed.
 void player_interface_set_controls_enabled(generic_interface* player, bool enabled);
+// After a saved game is applied: the refresh byte of the three helper
+// objects set; the suppression bit (0x0010) of game controls 1-10 and 12
+// cleared, so buttons held from before the load do not count as held; the
+// pending state reset.
+void player_interface_refresh_helpers(generic_interface* player);
+void player_interface_clear_held_controls(generic_interface* player);
+void player_interface_reset_pending_state(generic_interface* player);
 // The player interface statics: set up once the boot packs are in, released
 // when the game goes.
 void player_interface_statics_setup();

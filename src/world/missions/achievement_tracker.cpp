@@ -117,6 +117,11 @@ uint32_t achievement_tracker::write_save_record(uint8_t* buffer, uint32_t size) 
   return needed;
 }
 
+bool achievement_tracker::is_save_record_sound(const uint8_t* buffer, uint32_t size) {
+  if (buffer == nullptr || size < record_header_bytes) return false;
+  return get_u32(buffer + 4) <= (size - record_header_bytes) / record_entry_bytes;
+}
+
 bool achievement_tracker::read_save_record(const uint8_t* buffer, uint32_t size) {
   if (block_ == nullptr) return false;
   if (buffer == nullptr || size < record_header_bytes) {

@@ -51,6 +51,9 @@ class achievement_tracker {
   // Replaces the map by the record's numbers and flags. A record that does
   // not fit its size is reported and leaves the map as it was (false).
   bool read_save_record(const uint8_t* buffer, uint32_t size);
+  // Whether read_save_record would take the record, without reading it or
+  // reporting (a save is checked whole before any of it is applied).
+  static bool is_save_record_sound(const uint8_t* buffer, uint32_t size);
 
   // The "AWARD_ACHIEVEMENT" callback (data: unused).
   static void on_award_event(event* e, uint32_t recipient, uint32_t data);

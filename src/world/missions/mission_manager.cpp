@@ -1,5 +1,6 @@
 #include "world/missions/mission_manager.h"
 
+#include <cstring>
 #include <string>
 
 #include "common/call_log.h"
@@ -15,6 +16,16 @@ mission_manager::~mission_manager() { platform::call_log_record("engine", "missi
 void mission_manager::frame(float dt) { frame_trace("mission_manager::frame", dt); }
 
 void mission_manager::restart_mission(int flag) { stub_call("mission_manager::restart_mission"); }
+
+void mission_manager::end_mission(int a, int b) {
+  stub_call("mission_manager::end_mission", std::to_string(a) + " " + std::to_string(b));
+}
+
+void mission_manager::place_hero() { stub_call("mission_manager::place_hero"); }
+
+void mission_manager::write_save_block(uint8_t* out) const { std::memcpy(out, save_block, save_block_size); }
+
+void mission_manager::read_save_block(const uint8_t* in) { std::memcpy(save_block, in, save_block_size); }
 
 void hero_reflex_statistics_end() { stub_call("hero_reflex_statistics_end"); }
 

@@ -20,6 +20,22 @@ class mission_manager {
   // Carries out the pending mission restart (with 1).
   void restart_mission(int flag);
 
+  // A mission is running.
+  bool is_in_mission() const { return !between_missions; }
+  // Ends the running mission. TODO(world): the mission's end itself; until
+  // missions run only the call is recorded.
+  void end_mission(int a, int b);
+  // Places the hero when a loaded save holds no position for it.
+  // TODO(world): the act's start placement.
+  void place_hero();
+
+  // The manager's block of the save payload, always save_block_size bytes.
+  // TODO(world): the block's fields; until the manager keeps acts and the
+  // clock it keeps the bytes it was given and hands them back.
+  static constexpr uint32_t save_block_size = 20;
+  void write_save_block(uint8_t* out) const;
+  void read_save_block(const uint8_t* in);
+
   bool between_missions;        // true at construction: no mission runs yet
   uint32_t pending_transition;  // non-zero while a change of mission is due
   bool restart_pending;         // a mission restart waits for the world load
@@ -32,6 +48,11 @@ class mission_manager {
   // The running mission's name; empty between missions.
   // TODO(world): the running mission's data.
   mString running_mission_name;
+  // Saving allowed during a mission: the first for the autosave, the second
+  // for the save flow's storage handling.
+  bool autosave_allowed = false;
+  bool storage_save_allowed = false;
+  uint8_t save_block[save_block_size] = {};
 };
 
 extern mission_manager* g_mission_manager;

@@ -1,5 +1,7 @@
 #include "world/missions/quest_manager.h"
 
+#include <cstring>
+
 #include "common/call_log.h"
 #include "core/base/stub_log.h"
 
@@ -9,3 +11,9 @@ quest_manager::quest_manager() { platform::call_log_record("engine", "quest_mana
 quest_manager::~quest_manager() { platform::call_log_record("engine", "quest_manager::~quest_manager"); }
 
 void quest_manager::frame(float dt) { frame_trace("quest_manager::frame", dt); }
+
+void quest_manager::write_save_data(uint8_t* out) const {
+  if (!saved_quest_data.empty()) std::memcpy(out, saved_quest_data.data(), saved_quest_data.size());
+}
+
+void quest_manager::read_save_data(const uint8_t* in, uint32_t size) { saved_quest_data.assign(in, in + size); }

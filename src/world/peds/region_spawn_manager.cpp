@@ -10,3 +10,5 @@ region_spawn_manager::region_spawn_manager() { platform::call_log_record("engine
 region_spawn_manager::~region_spawn_manager() { platform::call_log_record("engine", "region_spawn_manager::~region_spawn_manager"); }
 
 void region_spawn_manager::frame_advance(float dt) { frame_trace("region_spawn_manager::frame_advance", dt); }
+
+void spawn_table_selector_reselect() { stub_call("spawn_table_selector_reselect"); }

@@ -13,9 +13,18 @@ class region_spawn_manager {
 
   // Spawning by region for the frame, with the smoothed frame time.
   void frame_advance(float dt);
+  // A special spawn is current and its pack is loaded (the save flow waits
+  // while it is). TODO(world): special spawns; none is current until they
+  // exist.
+  bool is_special_pack_loaded() const { return false; }
 };
 
 extern region_spawn_manager* g_region_spawn_manager;
+
+// After a saved game is restored: the spawn-table selector, when there is
+// one, selects the current neighbourhood's spawn tables again.
+// TODO(world): the selector; until it exists there is nothing to select.
+void spawn_table_selector_reselect();
 
 // The spawn data's persistence object: two words that the app allocates and
 // leaves unconstructed; the session start hands it the level.

@@ -10,3 +10,4 @@ summon_manager::~summon_manager() { platform::call_log_record("engine", "summon_
 
 void summon_manager::clear() { stub_call("summon_manager::clear"); }
 void summon_manager::start() { stub_call("summon_manager::start"); }
+void summon_manager::end_summon() { stub_call("summon_manager::end_summon"); }

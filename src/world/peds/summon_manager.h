@@ -13,6 +13,10 @@ class summon_manager {
   void clear();
   // Its start once the boot packs are in.
   void start();
+  // An ally summon is running, and its end. TODO(world): summons; none runs
+  // until they exist.
+  bool is_summon_running() const { return false; }
+  void end_summon();
 };
 
 extern summon_manager* g_summon_manager;

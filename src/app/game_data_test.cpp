@@ -1,0 +1,522 @@
+#include "app/game_data.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/game_test_support.h"
+#include "core/saves/save_payload.h"
+#include "core/saves/saves_test_support.h"
+#include "core/saves/storage.h"
+#include "core/services/profile.h"
+#include "crt/crt.h"
+#include "fixtures/byte_writer.h"
+#include "fixtures/debug_capture.h"
+#include "fixtures/lang_writer.h"
+#include "fixtures/save_writer.h"
+#include "fixtures/script_machine.h"
+#include "fixtures/script_test_natives.h"
+#include "script/calls/script_calls.h"
+#include "script/executable/script_executable_format.h"
+#include "script/script_manager.h"
+#include "resources/text/localized_string_table.h"
+#include "script/vm/script_library.h"
+#include "world/missions/achievement_tracker.h"
+#include "world/missions/mission_manager.h"
+#include "world/missions/quest_manager.h"
+#include "world/peds/upgrade_manager.h"
+
+namespace {
+
+using game_test::calls_named;
+using game_test::has_call;
+
+// The global script object answers "on_soft_load()" by recording 7.
+const char* const global_source = R"asm(
+executable savegame
+native record 0 2
+object savegame global size=4
+function savegame() args=4 ctor
+  return
+function on_soft_load() args=4
+  push.1 num 7
+  call_native native record
+  return
+globals savegame
+)asm";
+
+float read_float(const char* name) {
+  float v = 0.0f;
+  std::memcpy(&v, g_script_manager->find_var(name), 4);
+  return v;
+}
+void write_float(const char* name, float v) { std::memcpy(g_script_manager->find_var(name), &v, 4); }
+
+uint32_t word_at(const std::vector<uint8_t>& bytes, size_t at) {
+  uint32_t w;
+  std::memcpy(&w, bytes.data() + at, 4);
+  return w;
+}
+
+size_t soft_load_runs() {
+  size_t n = 0;
+  for (const script_test_native_call& c : script_test_native_calls())
+    if (std::string(c.native) == "record") ++n;
+  return n;
+}
+
+// A game with its storage in a folder of its own, the achievement tracker
+// started, two script game variables and a global script object.
+class GameData : public game_test::app_fixture {
+ protected:
+  void SetUp() override {
+    app_fixture::SetUp();
+    char pattern[] = "/tmp/ruvade_game_data_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    folder = pattern;
+    twl_control_reset();
+    twl_control_set_user_folder(folder);
+    soap::storage::get()->init(4, 10, save_writer::max_payload);
+    for (uint32_t slot = 0; slot < 4; ++slot)
+      if (save_slot_info* info = soap::storage::get()->get_slot_info(0, slot)) info->state = save_slot_empty;
+    achievement_tracker::get()->start();
+
+    destroy_script_library();
+    machine = std::make_unique<script_machine>();
+    ASSERT_TRUE(register_script_test_natives());
+    machine->game_vars.num("gv_real_world_timer", 3725.75f);
+    machine->game_vars.num("gv_score", 12.0f);
+    machine->load_master_vars();
+    std::string error;
+    ASSERT_NE(machine->load_source(global_source, &error), nullptr) << error;
+    script_object* global = script_find_object(compute_string_hash("savegame"), "savegame");
+    ASSERT_NE(global, nullptr);
+    script_set_global_object(global, global->global_instance);
+
+    data = g_game->storage;
+    ASSERT_NE(data, nullptr);
+    g_quest_manager->saved_quest_data = {1, 2, 3};
+    for (uint8_t i = 0; i < 20; ++i) g_mission_manager->save_block[i] = static_cast<uint8_t>(40 + i);
+    g_upgrade_manager->saved_progression = {9, 8};
+    platform::call_log_clear();
+  }
+
+  void TearDown() override {
+    script_clear_global_object();
+    machine.reset();
+    destroy_script_library();
+    achievement_tracker::destroy();
+    twl_control_reset();
+    std::filesystem::remove_all(folder);
+    app_fixture::TearDown();
+  }
+
+  std::vector<uint8_t> slot_file(uint32_t slot) const {
+    return save_writer::read(folder + "/" + save_writer::slot_file_name(slot));
+  }
+  bool slot_file_exists(uint32_t slot) const {
+    return std::filesystem::exists(folder + "/" + save_writer::slot_file_name(slot));
+  }
+  // Saves to the slot and lets the save dialog's part end it.
+  bool save_to(uint32_t slot) {
+    data->state.current_slot = slot;
+    bool ok = data->save_game(false, true);
+    data->end_finished_save();
+    return ok;
+  }
+  // The game changed after a save, in every part the save carries.
+  void change_the_game() {
+    write_float("gv_score", 99.0f);
+    g_quest_manager->saved_quest_data = {7};
+    std::memset(g_mission_manager->save_block, 0xEE, 20);
+    g_upgrade_manager->saved_progression.clear();
+    achievement_tracker::get()->award(achievement_known_numbers()[0]);
+  }
+
+  std::string folder;
+  std::unique_ptr<script_machine> machine;
+  game_data* data = nullptr;
+};
+
+// ---- the slots' names ----
+
+TEST(SaveSlotNameText, OnlyTheNumberIsPutIntoTheText) {
+  struct {
+    const char* pattern;
+    uint32_t number;
+    const char* name;
+  } cases[] = {
+      {"Save %d", 1, "Save 1"},
+      {"%i. slot", 2, "2. slot"},
+      {"100%% %d %d", 3, "100% 3 %d"},  // one number only
+      {"%s %n %x %d", 2, "%s %n %x 2"},  // nothing else is read
+      {"trailing %", 1, "trailing %"},
+      {"", 1, ""},
+      {nullptr, 1, ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(save_slot_name_text(c.pattern, c.number), c.name) << c.name;
+}
+
+TEST_F(GameData, TheStorageSlotsAreNamedFromTheTextTable) {
+  lang_writer texts;
+  texts.set_text(3456, "Sauvegarde %d");
+  texts.set_text(3457, "Auto\xc3\xa9");
+  fixture_buffer bytes(texts.finish());
+  localized_string_table* table = localized_string_table_fixup(bytes.data(), bytes.size());
+  ASSERT_NE(table, nullptr);
+  data->name_storage_slots(table);
+  soap::storage* storage = soap::storage::get();
+  EXPECT_EQ(std::u16string(storage->get_slot_info(0, 0)->display_name.c_str()), u"Auto\u00e9");
+  EXPECT_EQ(std::u16string(storage->get_slot_info(0, 1)->display_name.c_str()), u"Sauvegarde 1");
+  EXPECT_EQ(std::u16string(storage->get_slot_info(0, 3)->display_name.c_str()), u"Sauvegarde 3");
+  table->release_members();
+  // A long text is cut to 63 characters.
+  lang_writer long_texts;
+  long_texts.set_text(3456, std::string(100, 'n') + "%d");
+  fixture_buffer long_bytes(long_texts.finish());
+  table = localized_string_table_fixup(long_bytes.data(), long_bytes.size());
+  ASSERT_NE(table, nullptr);
+  data->name_storage_slots(table);
+  EXPECT_EQ(std::u16string(storage->get_slot_info(0, 2)->display_name.c_str()), std::u16string(63, u'n'));
+  table->release_members();
+}
+
+// ---- the round trip ----
+
+TEST_F(GameData, ASaveWritesTheSlotFileAndALoadBringsTheGameBackAndRunsTheSoftLoad) {
+  ASSERT_TRUE(save_to(1));
+  std::vector<uint8_t> file = slot_file(1);
+  ASSERT_GE(file.size(), 4u);
+  const std::vector<uint8_t>& payload = data->state.save_buffer;
+  EXPECT_EQ(word_at(file, 0), payload.size());
+  EXPECT_EQ(file.size(), payload.size() + 4);
+  // Without a hero the size counts the hero's stats block at 56 bytes.
+  EXPECT_EQ(data->save_data_size(), static_cast<int32_t>(payload.size()) + 56);
+  EXPECT_EQ(data->save_needed_size(), data->save_data_size() + 4);
+  // The file's payload starts with slot 1's stamped header.
+  save_slot_header header;
+  std::memcpy(&header, file.data() + 4, sizeof header);
+  EXPECT_EQ(header.slot, 1u);
+  EXPECT_EQ(header.valid, 1u);
+  EXPECT_EQ(header.real_world_timer, 3725);
+  EXPECT_EQ(header.script_data_size, g_script_manager->save_game_vars(nullptr));
+  EXPECT_EQ(soap::storage::get()->get_slot_info(0, 1)->state, save_slot_used);
+
+  change_the_game();
+  ASSERT_TRUE(soap::storage::get()->request_load(0, 1));
+  soap::storage* storage = soap::storage::get();
+  platform::call_log_clear();
+  ASSERT_TRUE(data->apply_loaded_save(storage->get_payload(), storage->get_payload_length()));
+  EXPECT_EQ(read_float("gv_score"), 12.0f);
+  EXPECT_EQ(g_quest_manager->saved_quest_data, (std::vector<uint8_t>{1, 2, 3}));
+  EXPECT_EQ(g_mission_manager->save_block[19], 59);
+  EXPECT_EQ(g_upgrade_manager->saved_progression, (std::vector<uint8_t>{9, 8}));
+  EXPECT_FALSE(achievement_tracker::get()->is_awarded(achievement_known_numbers()[0]));
+  EXPECT_EQ(calls_named({"reset_game_systems", "spawn_table_selector_reselect"}),
+            (std::vector<std::string>{"reset_game_systems", "spawn_table_selector_reselect"}));
+  // The soft load ran "on_soft_load()" at once.
+  ASSERT_EQ(soft_load_runs(), 1u);
+  EXPECT_EQ(script_test_native_calls().back().argument, 0x40E00000u);  // 7.0f
+}
+
+TEST_F(GameData, TheSoftLoadMakesTheHerosStateNeutral) {
+  auto* hero = new entity(string_hash("HERO"), entity_base::flag_visible);
+  g_game->world_object->entity_list.add(hero);
+  g_game->world_object->hero = hero;
+  game_test::give_interface(hero, interface_type_player);
+  game_test::give_interface(hero, interface_type_standing);
+  data->on_soft_load();
+  EXPECT_EQ(calls_named({"player_interface::reset_motion_aids", "standing_interface::settle_now",
+                         "player_interface::refresh_helpers", "player_interface::clear_held_controls",
+                         "player_interface::reset_pending_state"}),
+            (std::vector<std::string>{"player_interface::reset_motion_aids", "standing_interface::settle_now",
+                                      "player_interface::refresh_helpers", "player_interface::clear_held_controls",
+                                      "player_interface::reset_pending_state"}));
+  // No saved position: the mission manager places the hero.
+  EXPECT_TRUE(has_call("mission_manager::place_hero"));
+  EXPECT_EQ(soft_load_runs(), 1u);
+}
+
+// ---- refusals ----
+
+TEST_F(GameData, SavesThatCannotBeMadeAreRefusedAndTouchNothing) {
+  struct {
+    const char* what;
+    void (*arrange)(game_data*);
+    bool reported;
+  } cases[] = {
+      {"a save is being made", [](game_data* d) { d->state.busy = true; }, false},
+      {"the achievement tracker is not there", [](game_data*) { achievement_tracker::destroy(); }, false},
+      {"slot 4", [](game_data* d) { d->state.current_slot = 4; }, true},
+      {"slot 200", [](game_data* d) { d->state.current_slot = 200; }, true},
+      {"a slot that cannot be saved to", [](game_data* d) { d->state.slot_state[1] = save_slot_unwritable; }, false},
+      {"copy mode onto slot 4",
+       [](game_data* d) {
+         d->state.mode = save_mode_copy;
+         d->state.copy_target_slot = 4;
+       },
+       true},
+      {"copy mode from slot 9",
+       [](game_data* d) {
+         d->state.mode = save_mode_copy;
+         d->state.copy_target_slot = 2;
+         d->state.source_slot = 9;
+       },
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    data->state = save_state();
+    data->state.current_slot = 1;
+    achievement_tracker::get()->start();
+    c.arrange(data);
+    save_slot_header before[4];
+    std::memcpy(before, data->state.slot_headers, sizeof before);
+    bool was_busy = data->state.busy;
+    debug_capture capture;
+    EXPECT_FALSE(data->save_game(false, true));
+    EXPECT_EQ(std::memcmp(before, data->state.slot_headers, sizeof before), 0);
+    EXPECT_EQ(data->state.busy, was_busy);
+    EXPECT_EQ(capture.count() != 0, c.reported);
+    for (uint32_t slot = 0; slot < 4; ++slot) EXPECT_FALSE(slot_file_exists(slot)) << slot;
+  }
+}
+
+TEST_F(GameData, ASecondSaveBeforeTheFirstHasEndedIsRefused) {
+  data->state.current_slot = 2;
+  ASSERT_TRUE(data->save_game(false, true));
+  EXPECT_TRUE(data->state.busy);
+  EXPECT_FALSE(data->save_game(false, true));
+  data->end_finished_save();
+  EXPECT_FALSE(data->state.busy);
+  EXPECT_TRUE(data->save_game(false, true));
+}
+
+// ---- header stamping ----
+
+TEST_F(GameData, AnAutosaveWritesSlotZeroAndLeavesTheCurrentSlot) {
+  time_zone_scope utc("UTC");
+  data->state.current_slot = 2;
+  ASSERT_TRUE(data->save_game(true, true));
+  EXPECT_TRUE(data->state.autosave);
+  EXPECT_EQ(data->state.current_slot, 2u);
+  EXPECT_TRUE(slot_file_exists(0));
+  EXPECT_FALSE(slot_file_exists(2));
+  const save_slot_header& h = data->state.slot_headers[0];
+  time_t now = _time32(nullptr);
+  struct tm expected {};
+  gmtime_r(&now, &expected);
+  char text[16];
+  snprintf(text, sizeof text, "%02d:%02d:%02d", expected.tm_hour, expected.tm_min, expected.tm_sec);
+  EXPECT_STREQ(h.time_text, text);
+  EXPECT_EQ(h.time_stamp.year, expected.tm_year);
+  EXPECT_EQ(h.time_stamp.day, expected.tm_mday);
+  EXPECT_EQ(h.slot, 0u);
+  EXPECT_EQ(h.valid, 1u);
+  EXPECT_EQ(data->state.slot_headers[2].valid, 0u);
+  data->end_finished_save();
+  // A save that is no autosave clears the flag.
+  ASSERT_TRUE(data->save_game(false, false));
+  EXPECT_FALSE(data->state.autosave);
+}
+
+TEST_F(GameData, TheNewSlotFlagSaysWhetherTheSlotWasEmpty) {
+  ASSERT_TRUE(save_to(3));
+  EXPECT_TRUE(data->state.new_slot);
+  EXPECT_EQ(data->state.slot_state[3], save_slot_used);
+  ASSERT_TRUE(save_to(3));
+  EXPECT_FALSE(data->state.new_slot);
+}
+
+TEST_F(GameData, CopyModeCopiesTheSourceHeaderWithoutRebuildingThePayload) {
+  ASSERT_TRUE(save_to(1));
+  std::vector<uint8_t> payload = data->state.save_buffer;
+  data->state.mode = save_mode_copy;
+  data->state.source_slot = 1;
+  data->state.copy_target_slot = 3;
+  ASSERT_TRUE(data->save_game(false, false));
+  EXPECT_EQ(std::memcmp(&data->state.slot_headers[3], &data->state.slot_headers[1], sizeof(save_slot_header)), 0);
+  EXPECT_EQ(data->state.save_buffer, payload);
+}
+
+TEST_F(GameData, APayloadTheStorageRefusesIsNotWrittenOverTheSlot) {
+  ASSERT_TRUE(save_to(1));
+  std::vector<uint8_t> kept = slot_file(1);
+  // More than a slot holds.
+  g_quest_manager->saved_quest_data.assign(25000, 0x77);
+  debug_capture capture;
+  EXPECT_FALSE(save_to(1));
+  EXPECT_TRUE(capture.contains("Save data too large for buffer!"));
+  EXPECT_EQ(slot_file(1), kept);
+  EXPECT_FALSE(data->state.busy);
+}
+
+// ---- damaged saves ----
+
+TEST_F(GameData, ADamagedPayloadIsRefusedAndTheGameGoesOnAsItWas) {
+  ASSERT_TRUE(save_to(1));
+  const std::vector<uint8_t> good = data->state.save_buffer;
+  const uint32_t script_size = g_script_manager->save_game_vars(nullptr);
+  const uint32_t quest_at = 112 + word_at(good, 108) + script_size;
+  struct {
+    const char* what;
+    void (*damage)(std::vector<uint8_t>&, uint32_t quest_at);
+  } cases[] = {
+      {"cut in the headers", [](std::vector<uint8_t>& b, uint32_t) { b.resize(150); }},
+      {"cut in the last block", [](std::vector<uint8_t>& b, uint32_t) { b.pop_back(); }},
+      {"a quest-giver length past the end",
+       [](std::vector<uint8_t>& b, uint32_t at) {
+         uint32_t w = 0x10000;
+         std::memcpy(b.data() + at, &w, 4);
+       }},
+      {"the achievement area does not match", [](std::vector<uint8_t>& b, uint32_t) { b[108] ^= 4; }},
+      {"an achievement count the record cannot hold",
+       [](std::vector<uint8_t>& b, uint32_t) {
+         uint32_t n = 1000;
+         std::memcpy(b.data() + 228, &n, 4);
+       }},
+      {"script variables of another size",
+       [](std::vector<uint8_t>& b, uint32_t) {
+         // The slot header's script size one word short, and the word gone.
+         uint32_t size;
+         std::memcpy(&size, b.data() + 100, 4);
+         size -= 4;
+         std::memcpy(b.data() + 100, &size, 4);
+         uint32_t at = 112 + (b[108] | b[109] << 8);
+         b.erase(b.begin() + at, b.begin() + at + 4);
+       }},
+      {"a byte too many", [](std::vector<uint8_t>& b, uint32_t) { b.push_back(1); }},
+  };
+  change_the_game();
+  const std::vector<uint8_t> buffer_before = data->state.save_buffer;
+  const save_slot_header current_before = data->state.slot_headers[data->state.current_slot];
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<uint8_t> bad = good;
+    c.damage(bad, quest_at);
+    platform::call_log_clear();
+    size_t runs = soft_load_runs();
+    debug_capture capture;
+    EXPECT_FALSE(data->apply_loaded_save(bad.data(), static_cast<uint32_t>(bad.size())));
+    EXPECT_TRUE(capture.contains("the loaded save is damaged")) << capture.text();
+    EXPECT_EQ(read_float("gv_score"), 99.0f);
+    EXPECT_EQ(g_quest_manager->saved_quest_data, std::vector<uint8_t>{7});
+    EXPECT_EQ(g_mission_manager->save_block[0], 0xEE);
+    EXPECT_TRUE(achievement_tracker::get()->is_awarded(achievement_known_numbers()[0]));
+    EXPECT_EQ(data->state.save_buffer, buffer_before);
+    EXPECT_EQ(std::memcmp(&data->state.slot_headers[data->state.current_slot], &current_before,
+                          sizeof(save_slot_header)),
+              0);
+    EXPECT_FALSE(has_call("reset_game_systems"));
+    EXPECT_EQ(soft_load_runs(), runs);
+  }
+  // What was saved is still there.
+  EXPECT_EQ(word_at(slot_file(1), 0), good.size());
+}
+
+// ---- the save flow ----
+
+TEST_F(GameData, ALoadRequestLoadsTheSlotThroughTheFlow) {
+  ASSERT_TRUE(save_to(2));
+  change_the_game();
+  soap::profile::get()->set_user(1, false);
+  soap::profile::get()->refresh();
+  data->load_request(2);
+  for (int frame = 0; frame < 6 && read_float("gv_score") != 12.0f; ++frame) data->frame_advance();
+  EXPECT_EQ(read_float("gv_score"), 12.0f);
+  EXPECT_EQ(data->state.sign_in_state, sign_in_ready);
+  EXPECT_FALSE(data->state.slot_check_pending);
+  EXPECT_FALSE(data->state.operation_pending);
+  EXPECT_EQ(soft_load_runs(), 1u);
+}
+
+TEST_F(GameData, ALoadOfASlotOutsideTheFourIsRefused) {
+  save_writer w;
+  w.pattern(300, 5);
+  ASSERT_TRUE(save_writer::write(folder + "/" + save_writer::slot_file_name(4), w.file()));
+  for (int32_t slot : {4, -1, 100}) {
+    SCOPED_TRACE(slot);
+    debug_capture capture;
+    data->load_request(slot);
+    EXPECT_TRUE(capture.contains("no save slot"));
+    EXPECT_EQ(data->state.sign_in_state, sign_in_ready);
+    EXPECT_FALSE(data->state.load_requested);
+    EXPECT_FALSE(data->state.operation_pending);
+  }
+  // The flow that reaches the load with such a slot asks the storage for nothing.
+  soap::profile::get()->set_user(1, false);
+  soap::profile::get()->refresh();
+  data->load_request(1);
+  data->state.requested_slot = 4;
+  const uint32_t storage_slot = soap::storage::get()->get_slot();
+  debug_capture capture;
+  for (int frame = 0; frame < 5; ++frame) data->frame_advance();
+  EXPECT_TRUE(capture.contains("no save slot 4"));
+  EXPECT_EQ(soap::storage::get()->get_slot(), storage_slot);
+  EXPECT_FALSE(data->state.slot_check_pending);
+}
+
+TEST_F(GameData, ALoadOfADamagedSlotFileChangesNothing) {
+  save_writer w;
+  w.pattern(300, 5);
+  ASSERT_TRUE(save_writer::write(folder + "/" + save_writer::slot_file_name(2), w.file()));
+  write_float("gv_score", 99.0f);
+  soap::profile::get()->set_user(1, false);
+  soap::profile::get()->refresh();
+  debug_capture capture;
+  data->load_request(2);
+  for (int frame = 0; frame < 4; ++frame) data->frame_advance();
+  EXPECT_TRUE(capture.contains("the loaded save is damaged"));
+  EXPECT_EQ(read_float("gv_score"), 99.0f);
+  EXPECT_EQ(soft_load_runs(), 0u);
+  EXPECT_EQ(slot_file(2), w.file());
+}
+
+// A subject of the game's own whose changes the save watches.
+class watched_subject : public soap::subject {};
+
+TEST_F(GameData, AWatchedChangeIsAutosavedOnceTheWaitHasPassed) {
+  watched_subject quests;
+  data->state.watched_subjects.push_back(&quests);
+  quests.attach(data);
+  quests.notify();
+  EXPECT_TRUE(data->state.dirty);
+  // During a mission that does not allow saving, the change waits.
+  g_mission_manager->between_missions = false;
+  for (int frame = 0; frame < 4000; ++frame) data->frame_advance();
+  EXPECT_FALSE(slot_file_exists(0));
+  // Between missions the count runs on two a frame until it passes 3600.
+  g_mission_manager->between_missions = true;
+  data->state.frames_since_save = 0;
+  for (int frame = 0; frame < 1799; ++frame) data->frame_advance();
+  EXPECT_FALSE(slot_file_exists(0));
+  for (int frame = 0; frame < 3 && data->state.dirty; ++frame) {
+    data->frame_advance();
+    data->end_finished_save();
+  }
+  EXPECT_TRUE(slot_file_exists(0));
+  EXPECT_FALSE(data->state.dirty);
+  EXPECT_EQ(data->state.frames_since_save, 0u);
+  quests.detach(data);
+}
+
+TEST_F(GameData, WithAutosaveOffAChangeIsDroppedAndTheServicesNeverMakeItDirty) {
+  watched_subject quests;
+  data->state.watched_subjects.push_back(&quests);
+  data->state.watched_subjects.push_back(soap::storage::get());
+  data->on_notify(soap::storage::get());
+  data->on_notify(soap::profile::get());
+  EXPECT_FALSE(data->state.dirty);
+  data->state.autosave_enabled = false;
+  data->mark_dirty_if_watched(&quests);
+  EXPECT_TRUE(data->state.dirty);
+  data->frame_advance();
+  EXPECT_FALSE(data->state.dirty);
+  EXPECT_FALSE(slot_file_exists(0));
+}
+
+}  // namespace
