@@ -50,8 +50,8 @@ void sound_interface::leave_global_list() {
   if (g_sound_interfaces == nullptr) return;
   auto it = std::find(g_sound_interfaces->begin(), g_sound_interfaces->end(), this);
   if (it != g_sound_interfaces->end()) g_sound_interfaces->erase(it);
-  // The list record itself lives on with the process; an empty one is
-  // given back so that shut-down leaves nothing behind.
+  // An empty list is given back, so that shut-down leaves nothing behind;
+  // the next to join makes a new one.
   if (g_sound_interfaces->empty()) {
     delete g_sound_interfaces;
     g_sound_interfaces = nullptr;
