@@ -1,0 +1,120 @@
+#include "world/weapons/weapon_interface.h"
+
+#include "core/base/stub_log.h"
+#include "core/locks/recursive_lock.h"
+#include "entity/interface_tables/entity_interface_table.h"
+#include "entity/model/entity_base.h"
+
+weapon_interface::weapon_interface() : holder(0), weapon_flags(0), settle_timer(0), shown(0), pad_25{} {}
+
+weapon_interface* create_weapon_interface_on_demand(entity_base* e) {
+  return static_cast<weapon_interface*>(interface_table_get_or_create(
+      e, interface_type_weapon, []() -> generic_interface* { return new weapon_interface(); }));
+}
+
+entity_base* weapon_interface_extender::set_owner(entity_base* e) {
+  owner = e;
+  weapon = create_weapon_interface_on_demand(e);
+  return e;
+}
+
+namespace {
+
+// The gun registry: head, tail and count under one lock.
+struct gun_registry {
+  recursive_lock lock;
+  gun_weapon_interface* head;
+  gun_weapon_interface* tail;
+  uint32_t count;
+};
+gun_registry g_guns{};
+
+}  // namespace
+
+gun_weapon_interface::gun_weapon_interface() : next(nullptr), prev(nullptr), list(nullptr) { link(); }
+
+gun_weapon_interface::~gun_weapon_interface() { unlink(); }
+
+void gun_weapon_interface::post_unmash() {
+  weapon_interface_extender::post_unmash();
+  owner = nullptr;
+  weapon = nullptr;
+  next = nullptr;
+  prev = nullptr;
+  list = nullptr;
+  link();
+}
+
+void gun_weapon_interface::release_members() {
+  unlink();
+  owner = nullptr;
+  weapon = nullptr;
+}
+
+void gun_weapon_interface::link() {
+  recursive_lock_guard guard(&g_guns.lock);
+  if (list != nullptr) return;
+  prev = g_guns.tail;
+  next = nullptr;
+  if (g_guns.tail != nullptr)
+    g_guns.tail->next = this;
+  else
+    g_guns.head = this;
+  g_guns.tail = this;
+  list = &g_guns;
+  ++g_guns.count;
+}
+
+void gun_weapon_interface::unlink() {
+  recursive_lock_guard guard(&g_guns.lock);
+  if (list != &g_guns) return;
+  if (prev != nullptr)
+    prev->next = next;
+  else
+    g_guns.head = next;
+  if (next != nullptr)
+    next->prev = prev;
+  else
+    g_guns.tail = prev;
+  next = nullptr;
+  prev = nullptr;
+  list = nullptr;
+  --g_guns.count;
+}
+
+void gun_weapon_interface::frame_advance(float dt) { frame_trace("gun_weapon_interface::frame_advance", dt); }
+
+void gun_weapon_interfaces_frame_advance(float dt) {
+  frame_trace("gun_weapon_interfaces_frame_advance", dt);
+  recursive_lock_guard guard(&g_guns.lock);
+  // A gun's update may take a gun out of the registry (its own entity
+  // destroyed by the shot), so the next one is read first.
+  for (gun_weapon_interface* g = g_guns.head; g != nullptr;) {
+    gun_weapon_interface* following = g->next;
+    g->frame_advance(dt);
+    g = following;
+  }
+}
+
+uint32_t gun_weapon_interface_count() {
+  recursive_lock_guard guard(&g_guns.lock);
+  return g_guns.count;
+}
+
+void item_holder_chain_set(weapon_interface* holder, uint32_t value) {
+  // Each entity carries at most one weapon interface, so a chain without a
+  // loop visits at most one per entity slot; a chain that loops back (bad
+  // data) ends there instead of spinning.
+  constexpr uint32_t max_links = 25600;
+  weapon_interface* w = holder;
+  for (uint32_t links = 0; w != nullptr && links < max_links; ++links) {
+    w->holder = value;
+    entity_base* weapon_entity = w->get_owner();
+    if (weapon_entity == nullptr || !interface_table_has(weapon_entity, interface_type_thrown_weapon)) return;
+    auto* thrown =
+        static_cast<thrown_weapon_interface*>(entity_get_interface(weapon_entity, interface_type_thrown_weapon));
+    entity_base* item = entity_base_from_handle(thrown->submunition_item);
+    if (item == nullptr || !interface_table_has(item, interface_type_weapon)) return;
+    w = static_cast<weapon_interface*>(entity_get_interface(item, interface_type_weapon));
+  }
+}

@@ -1,0 +1,147 @@
+// The weapon interfaces: weapon_interface (type 6), which every weapon entity
+// carries, and the three kinds that sit beside it on the same entity and keep
+// a pointer to it (thrown 7, gun 8, melee 9).
+//
+// TODO(world): the weapon interface's placement data, name, hit-reaction
+// lists, settle timer work, frame update, draw and holster; the gun's shots,
+// beams and bolts; the thrown weapon's settings and launch. For now each
+// class has the fields the holder chain, the owner binding and the gun
+// registry need, in their order.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "interfaces/entity_interface.h"
+
+class entity_base;
+
+class weapon_interface : public entity_interface {
+ public:
+  using mash_base_class = entity_interface;
+  static constexpr const char* mash_class_name = "weapon_interface";
+  static constexpr uint32_t mash_class_hash = mash_name_hash("weapon_interface");
+  uint32_t get_class_hash() const override { return mash_class_hash; }
+  bool derives_from(uint32_t hash) const override { return mash_chain_has<entity_interface>(hash); }
+  uint32_t get_size() const override { return sizeof(weapon_interface); }
+
+  weapon_interface();
+  explicit weapon_interface(mash_in_place_t t) : entity_interface(t) {}
+
+  uint32_t get_type_id() const override { return interface_type_weapon; }
+
+  // TODO(world): the registry links and the fields between them and the
+  // holder (name, description id, placement, reaction lists).
+  uint32_t holder;  // entity handle of the character holding the weapon; 0 none
+  uint32_t weapon_flags;
+  float settle_timer;
+  uint8_t shown;
+  uint8_t pad_25[3];
+};
+
+// The weapon interface of the entity, made and inserted when it has none.
+weapon_interface* create_weapon_interface_on_demand(entity_base* e);
+
+// The shared base of the three kinds: the owner's weapon interface.
+class weapon_interface_extender : public entity_interface {
+ public:
+  using mash_base_class = entity_interface;
+  static constexpr const char* mash_class_name = "weapon_interface_extender";
+  static constexpr uint32_t mash_class_hash = mash_name_hash("weapon_interface_extender");
+  uint32_t get_class_hash() const override { return mash_class_hash; }
+  bool derives_from(uint32_t hash) const override { return mash_chain_has<entity_interface>(hash); }
+
+  weapon_interface_extender() : weapon(nullptr) {}
+  explicit weapon_interface_extender(mash_in_place_t t) : entity_interface(t) {}
+  ~weapon_interface_extender() override { weapon = nullptr; }
+
+  // Stores the owner and keeps its weapon interface, making one when the
+  // owner has none.
+  entity_base* set_owner(entity_base* e) override;
+
+  weapon_interface* weapon;
+};
+static_assert(offsetof(weapon_interface_extender, weapon) == 12);
+
+class melee_weapon_interface : public weapon_interface_extender {
+ public:
+  using mash_base_class = weapon_interface_extender;
+  static constexpr const char* mash_class_name = "melee_weapon_interface";
+  static constexpr uint32_t mash_class_hash = mash_name_hash("melee_weapon_interface");
+  uint32_t get_class_hash() const override { return mash_class_hash; }
+  bool derives_from(uint32_t hash) const override { return mash_chain_has<weapon_interface_extender>(hash); }
+  uint32_t get_size() const override { return sizeof(melee_weapon_interface); }
+
+  melee_weapon_interface() : words{}, reaction_level_1(0), reaction_level_2(0) {}
+  explicit melee_weapon_interface(mash_in_place_t t) : weapon_interface_extender(t) {}
+
+  uint32_t get_type_id() const override { return interface_type_melee_weapon; }
+
+  uint32_t words[2];
+  int32_t reaction_level_1;
+  int32_t reaction_level_2;
+};
+static_assert(offsetof(melee_weapon_interface, reaction_level_1) == 24);
+static_assert(sizeof(melee_weapon_interface) == 32);
+
+class thrown_weapon_interface : public weapon_interface_extender {
+ public:
+  using mash_base_class = weapon_interface_extender;
+  static constexpr const char* mash_class_name = "thrown_weapon_interface";
+  static constexpr uint32_t mash_class_hash = mash_name_hash("thrown_weapon_interface");
+  uint32_t get_class_hash() const override { return mash_class_hash; }
+  bool derives_from(uint32_t hash) const override { return mash_chain_has<weapon_interface_extender>(hash); }
+  uint32_t get_size() const override { return sizeof(thrown_weapon_interface); }
+
+  thrown_weapon_interface() : submunition_item(0) {}
+  explicit thrown_weapon_interface(mash_in_place_t t) : weapon_interface_extender(t) {}
+
+  uint32_t get_type_id() const override { return interface_type_thrown_weapon; }
+
+  // TODO(world): the settings before it (damage to the grenade pool and the
+  // pending throw) and after it.
+  uint32_t submunition_item;  // entity handle of the sub-munition item; 0 none
+};
+
+// Every gun weapon interface stands in one registry, a doubly linked list.
+class gun_weapon_interface : public weapon_interface_extender {
+ public:
+  using mash_base_class = weapon_interface_extender;
+  static constexpr const char* mash_class_name = "gun_weapon_interface";
+  static constexpr uint32_t mash_class_hash = mash_name_hash("gun_weapon_interface");
+  uint32_t get_class_hash() const override { return mash_class_hash; }
+  bool derives_from(uint32_t hash) const override { return mash_chain_has<weapon_interface_extender>(hash); }
+  uint32_t get_size() const override { return sizeof(gun_weapon_interface); }
+
+  // Joins the registry (made on the first registration).
+  gun_weapon_interface();
+  explicit gun_weapon_interface(mash_in_place_t t) : weapon_interface_extender(t) {}
+  ~gun_weapon_interface() override;
+
+  uint32_t get_type_id() const override { return interface_type_gun_weapon; }
+  // Loaded in place: links cleared, then into the registry.
+  void post_unmash() override;
+  void release_members() override;
+
+  void link();
+  // Out of the registry; nothing when it is not in it.
+  void unlink();
+  // TODO(world): aim, fire, shots and bolts in flight.
+  virtual void frame_advance(float dt);
+
+  gun_weapon_interface* next;
+  gun_weapon_interface* prev;
+  void* list;  // the registry holding it; null when unlinked
+};
+static_assert(offsetof(gun_weapon_interface, next) == 16);
+
+// Advances every gun weapon interface of the registry by dt.
+void gun_weapon_interfaces_frame_advance(float dt);
+// The registry's count, for tests and diagnostics.
+uint32_t gun_weapon_interface_count();
+
+// Stores the holder in the weapon interface and follows the chain of
+// sub-munition items: while the owner of the weapon has a thrown weapon
+// interface whose item is alive, the item's weapon interface takes the
+// holder too.
+void item_holder_chain_set(weapon_interface* holder, uint32_t value);
