@@ -17,6 +17,7 @@
 #include "hero/cameras/camera.h"
 #include "hero/player_interface/player_interface_steps.h"
 #include "interfaces/interface_statics.h"
+#include "render/entity_draw/card_impostor.h"
 #include "render/lights/frame_lights.h"
 #include "render/ngl/ngl.h"
 #include "render/ngl/ngl_record.h"
@@ -161,6 +162,9 @@ void game_render(game* g) {
   }
 
   interfaces_deferred_release_step();
+  // Cards queued by last frame's draws get their materials and textures
+  // before anything of this frame draws them.
+  card_texture_pass();
   if (g->current_camera != nullptr) camera_render_data_update(render_data_caller_frame_render, g->current_camera);
 
   nglSetClearFlags(0);
