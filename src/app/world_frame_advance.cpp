@@ -9,6 +9,7 @@
 #include "anim/ikcrawl_job_type.h"
 #include "app/game.h"
 #include "app/district_streaming_link.h"
+#include "interfaces/manip/manip_obj_interface.h"
 #include "world/streaming/region.h"
 #include "app/world.h"
 #include "app/world_hero.h"
@@ -153,6 +154,7 @@ void world_frame_advance(world* w, float dt) {
 
   world_interfaces_frame_advance(w, dt);  // 28
   gun_weapon_interfaces_frame_advance(dt);  // the weapon interfaces of step 28
+  manip_prompts_frame_advance(dt);          // and the manipulable objects' prompts
 
   particles_frame_advance(clock.scaled(dt));  // 29
 

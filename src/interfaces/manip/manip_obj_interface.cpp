@@ -1,9 +1,12 @@
 #include "interfaces/manip/manip_obj_interface.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "entity/actor/actor.h"
 #include "entity/model/entity_base.h"
+#include "interfaces/manip/manip_search.h"
 
 namespace {
 
@@ -63,12 +66,48 @@ manip_obj_interface::manip_obj_interface()
       rigid_body(nullptr),
       mass(1.0f),
       points{},
-      word_264(0) {}
+      word_264(0) {
+  manip_prompt_join(this);
+}
 
 manip_obj_interface::~manip_obj_interface() {
   // TODO(interfaces): the full tear-down (physics, registries, indicator,
   // spawned entities) runs before this.
+  manip_prompt_leave(this);
   disarm();
+}
+
+namespace {
+
+// The objects whose pick-up prompt the world frame updates.
+// TODO(interfaces): the global lists of manipulable objects (their state
+// sets) replace this, and loaded objects join them when their owner files.
+std::vector<manip_obj_interface*>& prompt_objects() {
+  static std::vector<manip_obj_interface*> objects;
+  return objects;
+}
+
+constexpr uint32_t manip_flag_prompt_by_distance = 1u << 10;
+
+}  // namespace
+
+void manip_prompt_join(manip_obj_interface* object) { prompt_objects().push_back(object); }
+
+void manip_prompt_leave(manip_obj_interface* object) {
+  auto& objects = prompt_objects();
+  objects.erase(std::remove(objects.begin(), objects.end(), object), objects.end());
+}
+
+void manip_prompts_frame_advance(float dt) {
+  // A prompt update never adds or removes objects, so the list is walked in
+  // place.
+  for (manip_obj_interface* object : prompt_objects()) {
+    if ((object->manip_flags & manip_flag_prompt_by_distance) == 0) continue;
+    manip_prompt_object view{object->owner, object->set_link[2], object->manip_flags,
+                             entity_base_from_handle(object->holder), object->indicator_id};
+    manip_update_prompt(&view, dt);
+    object->indicator_id = view.glyph;
+  }
 }
 
 bool manip_obj_interface::get_num(string_hash name, float& out, uint32_t flags) {

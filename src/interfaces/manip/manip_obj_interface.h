@@ -100,3 +100,10 @@ static_assert(offsetof(manip_obj_interface, contacts) == 132);
 static_assert(offsetof(manip_obj_interface, throwee_handle) == 156);
 static_assert(offsetof(manip_obj_interface, thrower_handle) == 168);
 static_assert(offsetof(manip_obj_interface, lock) == 184);
+
+// Each frame, the pick-up prompt of every manipulable object offered by
+// distance (flag bit 10). Objects join when constructed and leave when
+// destroyed.
+void manip_prompt_join(manip_obj_interface* object);
+void manip_prompt_leave(manip_obj_interface* object);
+void manip_prompts_frame_advance(float dt);

@@ -8,6 +8,7 @@
 
 #include "entity/actor/actor.h"
 #include "entity/model/entity_test_support.h"
+#include "interfaces/manip/manip_obj_interface.h"
 #include "render/entity_draw/camera_render_globals.h"
 
 namespace {
@@ -173,6 +174,32 @@ TEST_F(ManipSearch, HeldObjectShowsItsGlyphOnlyWhileForced) {
   object_.flags &= ~(1u << 11);
   manip_update_prompt(&object_, 0.033f);
   EXPECT_EQ(object_.glyph, -1);
+}
+
+}  // namespace
+
+namespace {
+
+// The world frame's walk: only objects offered by distance are updated, and
+// the glyph an update shows stays with the object.
+TEST_F(ManipSearch, TheFrameWalkUpdatesObjectsOfferedByDistance) {
+  set_at(*prop_, 2.0f);
+  auto offered = std::make_unique<manip_obj_interface>();
+  offered->owner = prop_.get();
+  offered->manip_flags |= 1u << 10;
+  auto other = std::make_unique<manip_obj_interface>();
+  other->owner = prop_.get();
+  other->manip_flags &= ~(1u << 10);
+
+  manip_prompts_frame_advance(0.016f);
+  EXPECT_EQ(offered->indicator_id, 3);
+  EXPECT_EQ(other->indicator_id, -1);
+
+  // A destroyed object leaves the walk.
+  offered.reset();
+  g_glyph_log.clear();
+  manip_prompts_frame_advance(0.016f);
+  EXPECT_TRUE(g_glyph_log.empty());
 }
 
 }  // namespace
