@@ -6,8 +6,9 @@
 //
 // TODO(physics): the statics themselves; the other operations of the
 // geometry classes (clone, data binding, snapshots, segment and sphere
-// tests, the hull's support shape); the binding of the classes into the class registry together with the actor's
-// physics services (actor_services.h), which read geometry through them.
+// tests, the hull's support shape); the binding of the classes into the
+// class registry together with the actor's physics services
+// (actor_services.h), which read geometry through them.
 
 #include <cstddef>
 #include <cstdint>
