@@ -35,7 +35,31 @@ collision_capsule* collision_capsule::clone(entity_base* new_owner) const {
   return copy;
 }
 
+vector3d collision_capsule::get_centre() const {
+  return vector3d((end_a.x + end_b.x) * 0.5f, (end_a.y + end_b.y) * 0.5f, (end_a.z + end_b.z) * 0.5f);
+}
+
+float collision_capsule::get_radius() const {
+  const vector3d d(end_b.x - end_a.x, end_b.y - end_a.y, end_b.z - end_a.z);
+  return d.length() * 0.5f + radius;
+}
+
 // ---- mesh ----
+
+vector3d cg_mesh::get_centre() const {
+  if (mesh == nullptr) return collision_geometry::get_centre();
+  const vector3d& lo = mesh->box_min;
+  const vector3d& hi = mesh->box_max;
+  return vector3d((lo.x + hi.x) * 0.5f, (lo.y + hi.y) * 0.5f, (lo.z + hi.z) * 0.5f);
+}
+
+float cg_mesh::get_radius() const {
+  if (mesh == nullptr) return collision_geometry::get_radius();
+  const vector3d& lo = mesh->box_min;
+  const vector3d& hi = mesh->box_max;
+  const vector3d diagonal(hi.x - lo.x, hi.y - lo.y, hi.z - lo.z);
+  return diagonal.length() * 0.5f;
+}
 
 namespace {
 
@@ -104,3 +128,19 @@ query_hit_node* cg_mesh::query_triangles(const vector3d& centre, float radius, c
   cg_mesh_queries().visit_leaves_in_box(this, lo, hi, visit_leaf, &walk);
   return walk.head;
 }
+
+// ---- convex hull ----
+
+cg_convex_hull::cg_convex_hull() : data_key(), hull(nullptr) {
+  owner = nullptr;
+  byte_8 = 0;
+  dirty = 1;
+  pad_10[0] = pad_10[1] = 0;
+  geometry_flags = collision_capsule_initial_flags;
+}
+
+vector3d cg_convex_hull::get_centre() const {
+  return hull != nullptr ? hull->centre : collision_geometry::get_centre();
+}
+
+float cg_convex_hull::get_radius() const { return hull != nullptr ? hull->radius : collision_geometry::get_radius(); }

@@ -5,9 +5,10 @@
 // the app constructor and released by its destructor.
 //
 // TODO(physics): the statics themselves; the other operations of the
-// geometry classes (bounds, segment and sphere tests, the convex hull); the
-// binding of the classes into the class registry together with the actor's
-// physics services (actor_services.h), which read geometry through them.
+// geometry classes (clone, data binding, snapshots, segment and sphere
+// tests, the hull's support shape); the binding of the classes into the
+// class registry together with the actor's physics services
+// (actor_services.h), which read geometry through them.
 
 #include <cstddef>
 #include <cstdint>
@@ -30,6 +31,15 @@ class collision_geometry : public mash_virtual_base {
   collision_geometry() {}
   // After loading: no longer dirty.
   void post_unmash() override;
+
+  // The key of the data the geometry was loaded with; empty when it has none.
+  virtual resource_key get_resource_key() const { return resource_key(); }
+  // The bounding sphere, in the owner's frame; the origin and 0 without
+  // bounds of its own.
+  virtual vector3d get_centre() const { return vector3d(0, 0, 0); }
+  virtual float get_radius() const { return 0.0f; }
+  // The geometry was made at run time (clones and capsules), not loaded.
+  virtual bool is_runtime_created() const { return dirty != 0; }
 
   entity_base* owner;  // 4: the entity whose geometry it is
   uint8_t byte_8;      // 8: 0 at construction
@@ -57,6 +67,11 @@ class collision_capsule : public collision_geometry {
   // this capsule's.
   collision_capsule* clone(entity_base* new_owner) const;
 
+  // The midpoint of the end points, and the sphere about it that holds both
+  // end caps.
+  vector3d get_centre() const override;
+  float get_radius() const override;
+
   // The capsule in its owner's space: two end points and a radius.
   vector3d end_a;  // 16
   vector3d end_b;  // 28
@@ -71,14 +86,21 @@ void collision_capsule_setup(collision_capsule* capsule);
 // ---- the triangle mesh ----
 
 // The mesh data a cg_mesh points to: a tag whose fourth byte is 'A' when
-// the data was allocated from the default heap (not lying in a pack), and the
-// leaf table: per leaf a 16-bit first index and a 16-bit index count.
-// TODO(physics): the rest of the mesh data (tree, indices, vertices).
+// the data was allocated from the default heap (not lying in a pack), the
+// leaf table (per leaf a 16-bit first index and a 16-bit index count), kept
+// in bytes the loaded block leaves to the tools, and the mesh's box.
+// TODO(physics): the rest of the mesh block (tree, indices, vertices).
 struct cg_mesh_data {
   char tag[4];
   uint32_t leaf_count;
   const uint16_t* leaf_ranges;  // 2 x leaf_count
+  vector3d box_min;             // 12: in the mesh's frame
+  vector3d box_max;             // 24
 };
+static_assert(offsetof(cg_mesh_data, leaf_count) == 4);
+static_assert(offsetof(cg_mesh_data, leaf_ranges) == 8);
+static_assert(offsetof(cg_mesh_data, box_min) == 12);
+static_assert(offsetof(cg_mesh_data, box_max) == 24);
 inline constexpr char cg_mesh_heap_tag = 'A';
 
 // A triangle near a query sphere (112 bytes from the query's scratch).
@@ -138,9 +160,50 @@ class cg_mesh : public collision_geometry {
   query_hit_node* query_triangles(const vector3d& centre, float radius, const matrix4x4& transform,
                                   uint16_t filter, query_scratch& scratch) const;
 
+  resource_key get_resource_key() const override { return data_key; }
+  // The centre of the mesh's box and half its diagonal; the base's answers
+  // while no data is bound.
+  vector3d get_centre() const override;
+  float get_radius() const override;
+
   resource_key data_key;  // 16: key of the loaded data
   cg_mesh_data* mesh;     // 24: the bound data; null until bound
 };
 static_assert(sizeof(cg_mesh) == 28);
 static_assert(offsetof(cg_mesh, data_key) == 16);
 static_assert(offsetof(cg_mesh, mesh) == 24);
+
+// ---- the convex hull ----
+
+// The hull block a cg_convex_hull points to: its bounding sphere.
+// TODO(physics): the rest of the block, which the hull's support shape reads.
+struct cg_convex_hull_data {
+  uint8_t support_head[16];
+  vector3d centre;  // 16
+  float radius;     // 28
+};
+static_assert(offsetof(cg_convex_hull_data, centre) == 16);
+static_assert(offsetof(cg_convex_hull_data, radius) == 28);
+
+// TODO(physics): the hull's unmash and post-load binding (the block found in
+// a merged package), clone and snapshots.
+class cg_convex_hull : public collision_geometry {
+  MASH_CLASS(cg_convex_hull, "cg_convex_hull", collision_geometry)
+
+ public:
+  // A hull made at run time (a clone's): no owner yet, made at run time, the
+  // initial flags, no key and no block.
+  cg_convex_hull();
+
+  resource_key get_resource_key() const override { return data_key; }
+  // The sphere stored in the hull block; the base's answers while no block
+  // is bound.
+  vector3d get_centre() const override;
+  float get_radius() const override;
+
+  resource_key data_key;      // 16: key of the loaded data
+  cg_convex_hull_data* hull;  // 24: the bound block; null until bound
+};
+static_assert(sizeof(cg_convex_hull) == 28);
+static_assert(offsetof(cg_convex_hull, data_key) == 16);
+static_assert(offsetof(cg_convex_hull, hull) == 24);

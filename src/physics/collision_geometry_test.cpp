@@ -163,4 +163,73 @@ TEST_F(cg_mesh_test, release_frees_only_heap_data) {
   mesh.release_members();  // nothing left to free
 }
 
+TEST_F(cg_mesh_test, the_bounding_sphere_is_the_box_centre_and_half_its_diagonal) {
+  data.box_min = vector3d(-1.0f, 2.0f, 10.0f);
+  data.box_max = vector3d(3.0f, 6.0f, 12.0f);  // extent 4, 4, 2: diagonal 6
+  const vector3d c = mesh.get_centre();
+  EXPECT_FLOAT_EQ(c.x, 1.0f);
+  EXPECT_FLOAT_EQ(c.y, 4.0f);
+  EXPECT_FLOAT_EQ(c.z, 11.0f);
+  EXPECT_FLOAT_EQ(mesh.get_radius(), 3.0f);
+
+  // The box bytes lie after the leaf table, which stays as it was.
+  EXPECT_EQ(data.leaf_count, 4u);
+  EXPECT_EQ(data.leaf_ranges, w.ranges.data());
+
+  // Unbound, the mesh answers like any geometry without bounds.
+  mesh.mesh = nullptr;
+  const vector3d none = mesh.get_centre();
+  EXPECT_EQ(none.x, 0.0f);
+  EXPECT_EQ(none.y, 0.0f);
+  EXPECT_EQ(none.z, 0.0f);
+  EXPECT_EQ(mesh.get_radius(), 0.0f);
+}
+
+TEST(collision_geometry, resource_keys_by_class) {
+  collision_capsule capsule(fake_owner(0x1000));
+  EXPECT_EQ(capsule.get_resource_key(), resource_key());
+
+  cg_mesh mesh{mash_in_place};
+  mesh.data_key = resource_key(0x12345678u, 9);
+  const collision_geometry& as_mesh = mesh;
+  EXPECT_EQ(as_mesh.get_resource_key(), resource_key(0x12345678u, 9));
+
+  cg_convex_hull hull;
+  EXPECT_EQ(hull.get_resource_key(), resource_key());
+  hull.data_key = resource_key(0xCAFEu, 3);
+  const collision_geometry& as_hull = hull;
+  EXPECT_EQ(as_hull.get_resource_key(), resource_key(0xCAFEu, 3));
+}
+
+TEST(collision_geometry, a_loaded_hull_answers_the_sphere_of_its_block_and_is_not_runtime_made) {
+  cg_convex_hull hull;
+  EXPECT_TRUE(hull.is_runtime_created());
+  EXPECT_EQ(hull.get_radius(), 0.0f);  // no block yet
+
+  cg_convex_hull_data block{};
+  block.centre = vector3d(5.0f, -2.0f, 0.5f);
+  block.radius = 7.25f;
+  hull.hull = &block;
+  hull.post_unmash();
+  const collision_geometry& g = hull;
+  EXPECT_FALSE(g.is_runtime_created());
+  const vector3d c = g.get_centre();
+  EXPECT_EQ(c.x, 5.0f);
+  EXPECT_EQ(c.y, -2.0f);
+  EXPECT_EQ(c.z, 0.5f);
+  EXPECT_EQ(g.get_radius(), 7.25f);
+}
+
+TEST(collision_capsule, the_bounding_sphere_holds_both_end_caps) {
+  collision_capsule c(fake_owner(0x1000));
+  c.end_a = vector3d(0, 0, 0);
+  c.end_b = vector3d(0, 4, 0);
+  c.radius = 0.5f;
+  EXPECT_FLOAT_EQ(c.get_centre().y, 2.0f);
+  EXPECT_FLOAT_EQ(c.get_radius(), 2.5f);
+  // Equal end points: the sphere is the capsule's own.
+  c.end_b = c.end_a;
+  EXPECT_FLOAT_EQ(c.get_radius(), 0.5f);
+}
+
 }  // namespace

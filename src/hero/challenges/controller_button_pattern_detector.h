@@ -2,10 +2,10 @@
 // value that correct steps raise and idling lets decay.
 //
 // TODO(hero): the detection steps, the prompts, the axes and the kinds
-// (swirling sticks, alternators, mashers and the others, among them the
-// dual detector whose progressed setter also sets both of its children's,
-// and the masher's cycling byte, whose setter clears quit_allowed when it
-// turns on), their fix-up, and binding them to the class registry.
+// (swirling_stick_pattern_detector.h and button_masher_pattern_detector.h
+// hold the start of some; the alternator, push away, pull back, wiggle and
+// bi-directional kinds are still to come), their fix-up, and binding them to
+// the class registry.
 #pragma once
 
 #include <cstdint>

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/math/color32.h"
 #include "core/strings/mstring.h"
 #include "entity/model/entity.h"
 #include "entity/model/entity_names.h"
@@ -33,6 +34,10 @@ class qn3light_container : public entity {
   explicit qn3light_container(string_hash id);
 
   uint32_t get_flavor() const override { return flavor_lightcontainer; }
+
+  // A container has no colour of its own: all four bytes 0.
+  // TODO(entity): this answers entity_base's colour query once it has one.
+  virtual color32 get_color() const { return color32(0, 0, 0, 0); }
 
   // The first light of the light set, or null.
   qn3_light* first_light() const;

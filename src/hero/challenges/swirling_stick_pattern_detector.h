@@ -1,0 +1,55 @@
+// The stick-rotation detectors: one stick rotated in a set direction, and
+// both sticks rotated together (or as two independent rotations, each
+// watched by an embedded single-stick detector).
+//
+// TODO(hero): start, stop, the detection steps, the rotation tables' set-up,
+// the prompts, the forwarding of the settings to the embedded detectors and
+// the combined reads, their fix-up, and binding them to the class registry.
+#pragma once
+
+#include <cstdint>
+
+#include "hero/challenges/controller_button_pattern_detector.h"
+#include "hero/player_interface/game_control.h"
+
+class swirling_stick_pattern_detector : public controller_button_pattern_detector {
+  MASH_CLASS(swirling_stick_pattern_detector, "swirling_stick_pattern_detector", controller_button_pattern_detector)
+
+ public:
+  swirling_stick_pattern_detector();
+
+  game_axis* axis;  // one of the base's axes while started; not owned
+  game_control quit_control;
+  int32_t last_sector;
+  int32_t rotation[4];  // per sector up, down, left, right: the sector before it
+  float step_timer;     // seconds since the last correct step; -1 while none
+};
+
+class dual_swirling_stick_pattern_detector : public controller_button_pattern_detector {
+  MASH_CLASS(dual_swirling_stick_pattern_detector, "dual_swirling_stick_pattern_detector",
+             controller_button_pattern_detector)
+
+ public:
+  dual_swirling_stick_pattern_detector();
+
+  // Marks its own progress, then both embedded detectors' alike, so the
+  // independent rotations read as progressed together.
+  bool set_progressed(bool on) override {
+    progressed = on;
+    left_child.set_progressed(on);
+    right_child.set_progressed(on);
+    return on;
+  }
+
+  game_axis* left_axis;
+  game_axis* right_axis;
+  game_control quit_control;
+  int32_t last_left_sector;
+  int32_t last_right_sector;
+  int32_t left_rotation[4];
+  int32_t right_rotation[4];
+  uint8_t combined;  // both sticks judged together
+  uint8_t pad_combined[3];
+  swirling_stick_pattern_detector left_child;
+  swirling_stick_pattern_detector right_child;
+};
