@@ -48,6 +48,10 @@ void entity_interface_table::post_unmash() {
   interfaces.post_unmash_elements();
   lock = recursive_lock{};
   runtime_mark = 0;
+  // Every interface of the table is bound to its entity when the entity comes
+  // alive (and may then hold what it made at run time), so the table releases
+  // them with the entity whatever the stored byte says.
+  interfaces.owns_elements = 1;
   // Keep only what the fetch by bit count can index: known type ids, one
   // interface per type, in ascending order.
   uint32_t kept = 0;

@@ -281,6 +281,32 @@ TEST_F(IseInterface, ALoadedInterfaceKeepsItsReplacementsAndGetsItsOwnerAtLoad) 
   e->release_members();
 }
 
+// Whatever an image's table says of owning its interfaces, they are its
+// entity's: the listener and container made when the entity came alive go
+// with it.
+TEST_F(IseInterface, ALoadedTablesInterfacesAreReleasedWithTheirEntity) {
+  bind_interface_mash_classes();
+  entity_image_interface ise;
+  ise.class_hash = ise_interface::mash_class_hash;
+  ise.size = sizeof(ise_interface);
+  ise.words = {{offsetof(ise_interface, capacity), 8}};
+  ise.tail = [](mash_writer& w) { w.ptr_vector(0); };
+  entity_image_contents c;
+  c.id = 0x15F;
+  c.interface_table = true;
+  c.table_owns_elements = false;
+  c.interfaces = {ise};
+  fixture_buffer image(entity_image_write(c));
+  entity_base* e = create_entity_from_image(0, &image[0], image.size(), nullptr, nullptr, 0);
+  ASSERT_NE(e, nullptr);
+  ise_interface* iface = effects_of(*e);
+  ASSERT_NE(iface, nullptr);
+  ASSERT_NE(iface->listener, nullptr);
+  e->release_members();
+  EXPECT_EQ(iface->listener, nullptr);
+  EXPECT_EQ(iface->container, nullptr);
+}
+
 class IseTrails : public IseInterface {
  protected:
   void SetUp() override {
