@@ -3,6 +3,7 @@
 #include "crt/crt.h"
 #include "shell/shell.h"
 #include "render/ngl/ngl.h"
+#include "render/ngl/ngl_record.h"
 #include "twl/twl.h"
 #include "win32/windows.h"
 
@@ -32,6 +33,10 @@ bool video_mode_start(HWND window) {
   nglSetWindowed(Tolvo::Win::GetConfigNumber("Windowed", 0.0f) != 0.0f);
   video_mode mode = video_mode_read();
   nglSetVideoMode(static_cast<int>(mode.width), static_cast<int>(mode.height), mode.widescreen ? 1 : 0);
+  // The game itself reads nothing back from the renderer's frame record, so
+  // the process does not keep one; tests that check a frame's passes drive
+  // them without the shell.
+  ngl_set_recording(false);
   nglInit(window);
   if (!mode.changed) return true;
 

@@ -1,5 +1,8 @@
 #include "render/ngl/ngl_record.h"
 
+#include <cstdarg>
+#include <cstdio>
+
 #include "render/ngl/ngl_frame.h"
 #include "render/ngl/ngl_scene.h"
 
@@ -30,6 +33,16 @@ void ngl_record_call(const char* op, const std::string& args) {
   if (!recording) return;
   nglScene* scene = nglGetCurrentScene();
   building.calls.push_back({op, scene->name != nullptr ? scene->name : "", args});
+}
+
+void ngl_record_callf(const char* op, const char* format, ...) {
+  if (!recording) return;
+  char text[256];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  ngl_record_call(op, text);
 }
 
 std::vector<std::string> ngl_call_names(const ngl_frame_record& frame) {

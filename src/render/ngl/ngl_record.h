@@ -62,6 +62,8 @@ void ngl_reset_frame();
 
 // Adds a call to the current frame's record (only while recording).
 void ngl_record_call(const char* op, const std::string& args = std::string());
+// The same with printf-formatted arguments, formatted only while recording.
+void ngl_record_callf(const char* op, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 // The names of the calls of a record, in order, each "op" or "op(args)"
 // with the scene in brackets: "nglListBeginScene[game::render]".

@@ -1,10 +1,8 @@
 #include "render/ngl/ngl_scene.h"
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 
 #include "render/ngl/ngl.h"
 #include "render/ngl/ngl_frame.h"
@@ -76,16 +74,6 @@ nglScene* scene_now() {
   return current;
 }
 
-std::string fmt(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string fmt(const char* format, ...) {
-  char text[256];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(text, sizeof text, format, args);
-  va_end(args);
-  return text;
-}
-
 const char* on_off(bool b) { return b ? "on" : "off"; }
 
 }  // namespace
@@ -136,7 +124,7 @@ nglScene* nglListBeginScene(int flag) {
   scene->begin_flag = flag;
   frame_scenes().push_back(scene);
   current = scene;
-  ngl_record_call("nglListBeginScene", std::to_string(flag));
+  ngl_record_callf("nglListBeginScene", "%d", flag);
   return scene;
 }
 
@@ -154,49 +142,49 @@ void nglSetSceneName(const char* name) {
 
 void nglSetClearFlags(uint32_t flags) {
   scene_now()->clear_flags = flags;
-  ngl_record_call("nglSetClearFlags", std::to_string(flags));
+  ngl_record_callf("nglSetClearFlags", "%u", flags);
 }
 
 void nglSetClearColor(float r, float g, float b, float a) {
   scene_now()->clear_colour = vector4(r, g, b, a);
-  ngl_record_call("nglSetClearColor", fmt("%g %g %g %g", r, g, b, a));
+  ngl_record_callf("nglSetClearColor", "%g %g %g %g", r, g, b, a);
 }
 
 void nglSetClearDepth(float depth) {
   scene_now()->clear_depth = depth;
-  ngl_record_call("nglSetClearDepth", fmt("%g", depth));
+  ngl_record_callf("nglSetClearDepth", "%g", depth);
 }
 
 void nglSetSceneFlagsA(bool a, bool b, bool c) {
   nglScene* s = scene_now();
   s->flags_a[0] = a, s->flags_a[1] = b, s->flags_a[2] = c;
-  ngl_record_call("nglSetSceneFlagsA", fmt("%s %s %s", on_off(a), on_off(b), on_off(c)));
+  ngl_record_callf("nglSetSceneFlagsA", "%s %s %s", on_off(a), on_off(b), on_off(c));
 }
 
 void nglSetSceneFlagsB(bool a, bool b, bool c) {
   nglScene* s = scene_now();
   s->flags_b[0] = a, s->flags_b[1] = b, s->flags_b[2] = c;
-  ngl_record_call("nglSetSceneFlagsB", fmt("%s %s %s", on_off(a), on_off(b), on_off(c)));
+  ngl_record_callf("nglSetSceneFlagsB", "%s %s %s", on_off(a), on_off(b), on_off(c));
 }
 
 void nglSetSceneMode(uint32_t mode) {
   scene_now()->mode = mode;
-  ngl_record_call("nglSetSceneMode", std::to_string(mode));
+  ngl_record_callf("nglSetSceneMode", "%u", mode);
 }
 
 void nglSetSceneStencilMode(int mode) {
   scene_now()->stencil_mode = mode;
-  ngl_record_call("nglSetSceneStencilMode", std::to_string(mode));
+  ngl_record_callf("nglSetSceneStencilMode", "%d", mode);
 }
 
 void nglSetSceneDepthMode(int mode) {
   scene_now()->depth_mode = mode;
-  ngl_record_call("nglSetSceneDepthMode", std::to_string(mode));
+  ngl_record_callf("nglSetSceneDepthMode", "%d", mode);
 }
 
 void nglSetSceneRenderTarget(int selection) {
   scene_now()->render_target = selection;
-  ngl_record_call("nglSetSceneRenderTarget", std::to_string(selection));
+  ngl_record_callf("nglSetSceneRenderTarget", "%d", selection);
 }
 
 void nglSetSceneTarget(void* surface) {
@@ -207,7 +195,7 @@ void nglSetSceneTarget(void* surface) {
 void nglSetSceneViewport(int x, int y, int right, int bottom) {
   nglScene* s = scene_now();
   s->viewport[0] = x, s->viewport[1] = y, s->viewport[2] = right, s->viewport[3] = bottom;
-  ngl_record_call("nglSetSceneViewport", fmt("%d %d %d %d", x, y, right, bottom));
+  ngl_record_callf("nglSetSceneViewport", "%d %d %d %d", x, y, right, bottom);
 }
 
 void nglSetSceneOrtho(float left, float right, float top, float bottom, float near_plane, float far_plane) {
@@ -215,7 +203,7 @@ void nglSetSceneOrtho(float left, float right, float top, float bottom, float ne
   s->ortho = true;
   float box[6] = {left, right, top, bottom, near_plane, far_plane};
   std::memcpy(s->ortho_box, box, sizeof box);
-  ngl_record_call("nglSetSceneOrtho", fmt("%g %g %g %g %g %g", left, right, top, bottom, near_plane, far_plane));
+  ngl_record_callf("nglSetSceneOrtho", "%g %g %g %g %g %g", left, right, top, bottom, near_plane, far_plane);
 }
 
 void nglSetSceneMatrix(const matrix4x4& view) {
@@ -229,14 +217,14 @@ void nglSetSceneProjection(float fov, float aspect, float near_plane, float far_
   nglScene* s = scene_now();
   s->fov = fov, s->aspect = aspect, s->near_plane = near_plane, s->far_plane = far_plane;
   s->dirty = true;
-  ngl_record_call("nglSetSceneProjection", fmt("%g %g %g %g", fov, aspect, near_plane, far_plane));
+  ngl_record_callf("nglSetSceneProjection", "%g %g %g %g", fov, aspect, near_plane, far_plane);
 }
 
 void nglSetSceneNearPlane(float near_plane) {
   nglScene* s = scene_now();
   s->near_plane = near_plane;
   s->dirty = true;
-  ngl_record_call("nglSetSceneNearPlane", fmt("%g", near_plane));
+  ngl_record_callf("nglSetSceneNearPlane", "%g", near_plane);
 }
 
 void nglSceneUpdateMatrices() {
@@ -261,7 +249,7 @@ void nglSetSceneCallback(int slot, ngl_scene_callback callback, void* data) {
   nglScene* s = scene_now();
   s->callbacks[slot] = callback;
   s->callback_data[slot] = data;
-  ngl_record_call("nglSetSceneCallback", std::to_string(slot));
+  ngl_record_callf("nglSetSceneCallback", "%d", slot);
 }
 
 ngl_scene_callback nglGetSceneCallback(int slot) {
@@ -271,7 +259,7 @@ ngl_scene_callback nglGetSceneCallback(int slot) {
 
 void nglAddSceneLight(uint32_t flags, const vector4& direction, const vector4& colour) {
   scene_now()->lights.push_back({flags, direction, colour});
-  ngl_record_call("nglAddSceneLight", fmt("0x%x %g %g %g", flags, direction.x, direction.y, direction.z));
+  ngl_record_callf("nglAddSceneLight", "0x%x %g %g %g", flags, direction.x, direction.y, direction.z);
 }
 
 uint32_t ngl_register_scene_param() { return scene_param_counter++; }

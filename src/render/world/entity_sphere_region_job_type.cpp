@@ -50,9 +50,10 @@ void entity_sphere_regions_update(float dt) {
   frame_trace("entity_sphere_regions_update", dt);
   uint32_t moved = moved_entity_list_count();
   if (moved == 0) return;
-  // The items live until the wait below; the jobs only read them.
-  std::vector<sphere_regions> items;
-  items.reserve(moved);
+  // The items live until the wait below; the jobs only read them. The
+  // buffer is the world thread's and keeps its room from frame to frame.
+  static std::vector<sphere_regions> items;
+  items.clear();
   for (uint32_t i = 0; i < moved; ++i) {
     keld_base* object = entity_from_handle(moved_entity_list[i]);
     if (object == nullptr || !object->is_entity()) continue;

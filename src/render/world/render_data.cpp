@@ -95,11 +95,8 @@ void render_data_shadow_prepare() { ngl_record_call("render_data_shadow_prepare"
 
 // TODO(render): what the four override values stand for in the scene.
 void render_data_apply_scene_override(nglScene* scene) {
-  if (!ngl_recording()) return;
-  char text[96];
-  std::snprintf(text, sizeof text, "%g %g %g %g", render_data_scene_override[0], render_data_scene_override[1],
-                render_data_scene_override[2], render_data_scene_override[3]);
-  ngl_record_call("render_data_apply_scene_override", text);
+  ngl_record_callf("render_data_apply_scene_override", "%g %g %g %g", render_data_scene_override[0],
+                   render_data_scene_override[1], render_data_scene_override[2], render_data_scene_override[3]);
 }
 
 // TODO(render): the culling scene copied from the main scene.
@@ -111,7 +108,7 @@ void render_data_post_process_callback(void*) {}
 void render_data_empty_callback(void*) {}
 // TODO(render): the opaque pre-pass list.
 void render_data_prepass_draw(int mode) {
-  if (ngl_recording()) ngl_record_call("render_data_prepass_draw", std::to_string(mode));
+  ngl_record_callf("render_data_prepass_draw", "%d", mode);
 }
 // TODO(render): the opaque, transparent and highlight lists.
 // TODO(render): the city's own lists (buildings, roads, LODs); the entities
