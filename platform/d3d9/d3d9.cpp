@@ -54,6 +54,55 @@ class device final : public IDirect3DDevice9, counted {
     *out = parent_;
     return D3D_OK;
   }
+  // TODO(render): the state-keeping device replaces these refusals.
+  HRESULT GetDeviceCaps(D3DCAPS9* caps) override { return D3DERR_INVALIDCALL; }
+  HRESULT TestCooperativeLevel() override { return D3DERR_INVALIDCALL; }
+  HRESULT Reset(D3DPRESENT_PARAMETERS* parameters) override { return D3DERR_INVALIDCALL; }
+  HRESULT Present(const RECT* source, const RECT* dest, HWND override_window, const void* dirty) override { return D3DERR_INVALIDCALL; }
+  HRESULT GetBackBuffer(UINT swap_chain, UINT index, DWORD type, IDirect3DSurface9** out) override { return D3DERR_INVALIDCALL; }
+  HRESULT BeginScene() override { return D3DERR_INVALIDCALL; }
+  HRESULT EndScene() override { return D3DERR_INVALIDCALL; }
+  HRESULT Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR colour, float z, DWORD stencil) override { return D3DERR_INVALIDCALL; }
+  HRESULT CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool, IDirect3DTexture9** out, HANDLE* shared) override { return D3DERR_INVALIDCALL; }
+  HRESULT CreateVolumeTexture(UINT width, UINT height, UINT depth, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool, IDirect3DVolumeTexture9** out, HANDLE* shared) override { return D3DERR_INVALIDCALL; }
+  HRESULT CreateCubeTexture(UINT edge, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool, IDirect3DCubeTexture9** out, HANDLE* shared) override { return D3DERR_INVALIDCALL; }
+  HRESULT CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool, IDirect3DVertexBuffer9** out, HANDLE* shared) override { return D3DERR_INVALIDCALL; }
+  HRESULT CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool, IDirect3DIndexBuffer9** out, HANDLE* shared) override { return D3DERR_INVALIDCALL; }
+  HRESULT CreateRenderTarget(UINT width, UINT height, D3DFORMAT format, D3DMULTISAMPLE_TYPE multisample, DWORD quality, BOOL lockable, IDirect3DSurface9** out, HANDLE* shared) override { return D3DERR_INVALIDCALL; }
+  HRESULT CreateDepthStencilSurface(UINT width, UINT height, D3DFORMAT format, D3DMULTISAMPLE_TYPE multisample, DWORD quality, BOOL discard, IDirect3DSurface9** out, HANDLE* shared) override { return D3DERR_INVALIDCALL; }
+  HRESULT UpdateTexture(IDirect3DBaseTexture9* source, IDirect3DBaseTexture9* dest) override { return D3DERR_INVALIDCALL; }
+  HRESULT CreateVertexDeclaration(const D3DVERTEXELEMENT9* elements, IDirect3DVertexDeclaration9** out) override { return D3DERR_INVALIDCALL; }
+  HRESULT CreateVertexShader(const DWORD* function, IDirect3DVertexShader9** out) override { return D3DERR_INVALIDCALL; }
+  HRESULT CreatePixelShader(const DWORD* function, IDirect3DPixelShader9** out) override { return D3DERR_INVALIDCALL; }
+  HRESULT SetRenderTarget(DWORD index, IDirect3DSurface9* surface) override { return D3DERR_INVALIDCALL; }
+  HRESULT GetRenderTarget(DWORD index, IDirect3DSurface9** out) override { return D3DERR_INVALIDCALL; }
+  HRESULT SetDepthStencilSurface(IDirect3DSurface9* surface) override { return D3DERR_INVALIDCALL; }
+  HRESULT GetDepthStencilSurface(IDirect3DSurface9** out) override { return D3DERR_INVALIDCALL; }
+  HRESULT SetViewport(const D3DVIEWPORT9* viewport) override { return D3DERR_INVALIDCALL; }
+  HRESULT GetViewport(D3DVIEWPORT9* viewport) override { return D3DERR_INVALIDCALL; }
+  HRESULT SetScissorRect(const RECT* rect) override { return D3DERR_INVALIDCALL; }
+  HRESULT GetScissorRect(RECT* rect) override { return D3DERR_INVALIDCALL; }
+  HRESULT SetRenderState(D3DRENDERSTATETYPE state, DWORD value) override { return D3DERR_INVALIDCALL; }
+  HRESULT GetRenderState(D3DRENDERSTATETYPE state, DWORD* value) override { return D3DERR_INVALIDCALL; }
+  HRESULT SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value) override { return D3DERR_INVALIDCALL; }
+  HRESULT GetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD* value) override { return D3DERR_INVALIDCALL; }
+  HRESULT SetTexture(DWORD stage, IDirect3DBaseTexture9* texture) override { return D3DERR_INVALIDCALL; }
+  HRESULT GetTexture(DWORD stage, IDirect3DBaseTexture9** out) override { return D3DERR_INVALIDCALL; }
+  HRESULT SetVertexDeclaration(IDirect3DVertexDeclaration9* declaration) override { return D3DERR_INVALIDCALL; }
+  HRESULT GetVertexDeclaration(IDirect3DVertexDeclaration9** out) override { return D3DERR_INVALIDCALL; }
+  HRESULT SetStreamSource(UINT stream, IDirect3DVertexBuffer9* buffer, UINT offset, UINT stride) override { return D3DERR_INVALIDCALL; }
+  HRESULT GetStreamSource(UINT stream, IDirect3DVertexBuffer9** out, UINT* offset, UINT* stride) override { return D3DERR_INVALIDCALL; }
+  HRESULT SetIndices(IDirect3DIndexBuffer9* indices) override { return D3DERR_INVALIDCALL; }
+  HRESULT GetIndices(IDirect3DIndexBuffer9** out) override { return D3DERR_INVALIDCALL; }
+  HRESULT SetVertexShader(IDirect3DVertexShader9* shader) override { return D3DERR_INVALIDCALL; }
+  HRESULT GetVertexShader(IDirect3DVertexShader9** out) override { return D3DERR_INVALIDCALL; }
+  HRESULT SetPixelShader(IDirect3DPixelShader9* shader) override { return D3DERR_INVALIDCALL; }
+  HRESULT GetPixelShader(IDirect3DPixelShader9** out) override { return D3DERR_INVALIDCALL; }
+  HRESULT SetVertexShaderConstantF(UINT start, const float* data, UINT count) override { return D3DERR_INVALIDCALL; }
+  HRESULT SetPixelShaderConstantF(UINT start, const float* data, UINT count) override { return D3DERR_INVALIDCALL; }
+  HRESULT DrawPrimitive(D3DPRIMITIVETYPE type, UINT start_vertex, UINT primitives) override { return D3DERR_INVALIDCALL; }
+  HRESULT DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT base_vertex, UINT min_index, UINT vertices, UINT start_index, UINT primitives) override { return D3DERR_INVALIDCALL; }
+  HRESULT DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitives, const void* vertices, UINT stride) override { return D3DERR_INVALIDCALL; }
 
  private:
   IDirect3D9* parent_;
@@ -70,6 +119,9 @@ class direct3d final : public IDirect3D9, counted {
     return left;
   }
   UINT GetAdapterCount() override { return 1; }
+  HRESULT CheckDeviceFormat(UINT, D3DDEVTYPE, D3DFORMAT, DWORD, D3DRESOURCETYPE, D3DFORMAT) override {
+    return D3DERR_NOTAVAILABLE;
+  }
   HRESULT CreateDevice(UINT adapter, D3DDEVTYPE type, HWND focus_window, DWORD behavior_flags,
                        D3DPRESENT_PARAMETERS* parameters, IDirect3DDevice9** out) override {
     char args[96];

@@ -2,16 +2,110 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "d3d9/d3d9.h"
 
-// Direct3D objects and devices alive now.
+// Direct3D objects and devices alive now (every kind, every pool).
 size_t d3d9_control_live_objects();
+// Resources of one pool alive now (textures, surfaces they own, buffers).
+size_t d3d9_control_live_in_pool(D3DPOOL pool);
 // Makes the next Direct3DCreate9 return null (true) or work again (false).
 void d3d9_control_fail_create(bool fail);
-// Names of the performance events open now, outermost first (UTF-8).
+// Makes CreateDevice refuse (invalid call) while set.
+void d3d9_control_fail_create_device(bool fail);
+// Names of the performance events the calling thread has open now,
+// outermost first (UTF-8).
 std::vector<std::string> d3d9_control_open_events();
-// Closes every open performance event (between tests).
+// Closes every open performance event of every thread (between tests).
 void d3d9_control_reset_events();
+
+// The readable depth formats CheckDeviceFormat accepts as depth-stencil
+// textures (any of D3DFMT_INTZ, _RAWZ, _DF24, _DF16). Every other format of
+// a known kind is accepted. Default: none.
+void d3d9_control_set_depth_formats(const std::vector<D3DFORMAT>& formats);
+
+// Device loss: the next Present answers device-lost; TestCooperativeLevel
+// then answers device-lost `lost_answers` times and device-not-reset after,
+// until a Reset succeeds.
+void d3d9_control_lose_device(int lost_answers);
+
+// One device call as the log keeps it: "SetRenderState(7, 1)" and the like.
+struct d3d9_call {
+  std::string name;  // "SetRenderState"
+  std::string args;  // "7, 1"
+};
+
+// What a draw saw.
+struct d3d9_draw_snapshot {
+  D3DPRIMITIVETYPE primitive;
+  bool indexed;
+  bool user_pointer;          // DrawPrimitiveUP
+  UINT primitives;
+  UINT start;                 // start vertex, or start index when indexed
+  UINT vertices;              // vertices read (indexed: the count given)
+  uint32_t vertex_shader_id;  // the native program id of the bound shader, 0 none
+  uint32_t pixel_shader_id;
+  IDirect3DVertexDeclaration9* declaration;
+  IDirect3DVertexBuffer9* streams[16];
+  UINT stream_offsets[16];
+  UINT stream_strides[16];
+  IDirect3DIndexBuffer9* indices;
+  IDirect3DBaseTexture9* textures[16];
+  IDirect3DSurface9* targets[4];
+  IDirect3DSurface9* depth;
+  D3DVIEWPORT9 viewport;
+  RECT scissor;
+  // Render states that changed since the previous draw (or the frame's
+  // start): {state, value}.
+  std::vector<std::pair<uint32_t, uint32_t>> state_changes;
+};
+
+// What a frame did, from one Present to the next.
+struct d3d9_frame_log {
+  std::vector<d3d9_call> calls;
+  std::vector<d3d9_draw_snapshot> draws;
+  // Calls made from a thread other than the one that created the device.
+  std::vector<std::string> violations;
+  // The performance events that were still open at the Present.
+  int open_events_at_present;
+};
+
+// The device of the process (the last created and not yet released), or null.
+IDirect3DDevice9* d3d9_control_device();
+// The calls and draws since the last Present (or creation).
+const d3d9_frame_log& d3d9_control_current_frame();
+// The log of the last presented frame.
+const d3d9_frame_log& d3d9_control_last_frame();
+// Calls of the current frame's log whose name is `name`.
+size_t d3d9_control_count(const std::string& name);
+// Empties the current frame's log (between test steps).
+void d3d9_control_clear_log();
+// Turns the per-call log off (long runs keep only counts) or on (default).
+void d3d9_control_set_logging(bool on);
+// Device calls since creation, and the number of presents.
+uint64_t d3d9_control_total_calls();
+uint32_t d3d9_control_presents();
+
+// The back buffer as it was at a Present: its frame number (1 = first),
+// size, pixels (A8R8G8B8, row by row) and their hash.
+struct d3d9_presented_frame {
+  uint32_t number;
+  UINT width;
+  UINT height;
+  std::vector<uint32_t> pixels;
+  uint64_t hash;
+};
+// The last presented frames, oldest first (at most 4 kept).
+const std::vector<d3d9_presented_frame>& d3d9_control_presented();
+
+// The A8R8G8B8 pixels of level 0 of a surface (a render target, the back
+// buffer) or of a 2-D texture, row by row; empty for other formats.
+std::vector<uint32_t> d3d9_control_read_pixels(IDirect3DSurface9* surface);
+std::vector<uint32_t> d3d9_control_read_texture(IDirect3DTexture9* texture, UINT level);
+
+// The native program id of a shader made from a blob with a "NATV" comment
+// (see d3d9_shader_blob.h), 0 when it has none.
+uint32_t d3d9_control_shader_program(IUnknown* shader);
