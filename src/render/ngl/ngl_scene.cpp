@@ -62,8 +62,7 @@ nglScene* root_scene() {
   if (scenes.empty()) {
     auto* root = new nglScene{};
     init_scene(root, "root", nullptr);
-    root->open = true;
-    scenes.push_back(root);
+      scenes.push_back(root);
     current = root;
   }
   return scenes.front();
@@ -85,8 +84,8 @@ void ngl_finish_frame_scenes() {
   // in case one does.
   for (size_t i = 0; i < scenes.size(); ++i) {
     nglScene* scene = scenes[i];
-    if (scene->callbacks[0] != nullptr) scene->callbacks[0](scene->callback_data[0]);
-    if (scene->callbacks[4] != nullptr) scene->callbacks[4](scene->callback_data[4]);
+    if (scene->callbacks[0].function != nullptr) scene->callbacks[0].function(scene->callbacks[0].data);
+    if (scene->callbacks[4].function != nullptr) scene->callbacks[4].function(scene->callbacks[4].data);
   }
   for (nglScene* scene : scenes) free_scene(scene);
   scenes.clear();
@@ -120,7 +119,6 @@ nglScene* nglListBeginScene(int flag) {
   nglScene* parent = scene_now();
   auto* scene = new nglScene{};
   init_scene(scene, "", parent);
-  scene->open = true;
   scene->begin_flag = flag;
   frame_scenes().push_back(scene);
   current = scene;
@@ -131,7 +129,6 @@ nglScene* nglListBeginScene(int flag) {
 void nglListEndScene() {
   nglScene* scene = scene_now();
   ngl_record_call("nglListEndScene");
-  scene->open = false;
   if (scene->parent != nullptr) current = scene->parent;
 }
 
@@ -146,7 +143,8 @@ void nglSetClearFlags(uint32_t flags) {
 }
 
 void nglSetClearColor(float r, float g, float b, float a) {
-  scene_now()->clear_colour = vector4(r, g, b, a);
+  float* c = scene_now()->clear_colour;
+  c[0] = r, c[1] = g, c[2] = b, c[3] = a;
   ngl_record_callf("nglSetClearColor", "%g %g %g %g", r, g, b, a);
 }
 
@@ -157,52 +155,54 @@ void nglSetClearDepth(float depth) {
 
 void nglSetSceneFlagsA(bool a, bool b, bool c) {
   nglScene* s = scene_now();
-  s->flags_a[0] = a, s->flags_a[1] = b, s->flags_a[2] = c;
+  s->target_flags = (s->target_flags & ~7u) | (a ? 1u : 0u) | (b ? 2u : 0u) | (c ? 4u : 0u);
   ngl_record_callf("nglSetSceneFlagsA", "%s %s %s", on_off(a), on_off(b), on_off(c));
 }
 
 void nglSetSceneFlagsB(bool a, bool b, bool c) {
   nglScene* s = scene_now();
-  s->flags_b[0] = a, s->flags_b[1] = b, s->flags_b[2] = c;
+  s->target_flags = (s->target_flags & ~0x70u) | (a ? 0x10u : 0u) | (b ? 0x20u : 0u) | (c ? 0x40u : 0u);
   ngl_record_callf("nglSetSceneFlagsB", "%s %s %s", on_off(a), on_off(b), on_off(c));
 }
 
 void nglSetSceneMode(uint32_t mode) {
-  scene_now()->mode = mode;
+  scene_now()->hook_value = mode;
   ngl_record_callf("nglSetSceneMode", "%u", mode);
 }
 
 void nglSetSceneStencilMode(int mode) {
-  scene_now()->stencil_mode = mode;
+  scene_now()->depth_test_mode = static_cast<uint8_t>(mode);
   ngl_record_callf("nglSetSceneStencilMode", "%d", mode);
 }
 
 void nglSetSceneDepthMode(int mode) {
-  scene_now()->depth_mode = mode;
+  scene_now()->depth_mode = static_cast<uint8_t>(mode);
   ngl_record_callf("nglSetSceneDepthMode", "%d", mode);
 }
 
 void nglSetSceneRenderTarget(int selection) {
-  scene_now()->render_target = selection;
+  scene_now()->user_flag = static_cast<uint32_t>(selection);
   ngl_record_callf("nglSetSceneRenderTarget", "%d", selection);
 }
 
 void nglSetSceneTarget(void* surface) {
-  scene_now()->target_surface = surface;
+  scene_now()->colour_target = static_cast<nglTexture*>(surface);
   ngl_record_call("nglSetSceneTarget");
 }
 
 void nglSetSceneViewport(int x, int y, int right, int bottom) {
   nglScene* s = scene_now();
-  s->viewport[0] = x, s->viewport[1] = y, s->viewport[2] = right, s->viewport[3] = bottom;
+  s->viewport_pixels[0] = x, s->viewport_pixels[1] = y, s->viewport_pixels[2] = right, s->viewport_pixels[3] = bottom;
   ngl_record_callf("nglSetSceneViewport", "%d %d %d %d", x, y, right, bottom);
 }
 
 void nglSetSceneOrtho(float left, float right, float top, float bottom, float near_plane, float far_plane) {
   nglScene* s = scene_now();
-  s->ortho = true;
-  float box[6] = {left, right, top, bottom, near_plane, far_plane};
-  std::memcpy(s->ortho_box, box, sizeof box);
+  s->projection_kind = 0;
+  s->ortho_width = right - left;
+  s->ortho_height = top - bottom;
+  s->near_plane = near_plane;
+  s->far_plane = far_plane;
   ngl_record_callf("nglSetSceneOrtho", "%g %g %g %g %g %g", left, right, top, bottom, near_plane, far_plane);
 }
 
@@ -230,7 +230,6 @@ void nglSetSceneNearPlane(float near_plane) {
 void nglSceneUpdateMatrices() {
   nglScene* s = scene_now();
   s->dirty = false;
-  ++s->matrix_updates;
   ngl_record_call("nglSceneUpdateMatrices");
 }
 
@@ -238,7 +237,6 @@ void nglSceneUpdateMatricesIfDirty() {
   nglScene* s = scene_now();
   if (!s->dirty) return;
   s->dirty = false;
-  ++s->matrix_updates;
   ngl_record_call("nglSceneUpdateMatricesIfDirty");
 }
 
@@ -247,14 +245,14 @@ ngl_scene_params* nglGetSceneData() { return scene_now()->params; }
 void nglSetSceneCallback(int slot, ngl_scene_callback callback, void* data) {
   if (slot < 0 || slot >= ngl_scene_callback_slots) return;
   nglScene* s = scene_now();
-  s->callbacks[slot] = callback;
-  s->callback_data[slot] = data;
+  s->callbacks[slot].function = callback;
+  s->callbacks[slot].data = data;
   ngl_record_callf("nglSetSceneCallback", "%d", slot);
 }
 
 ngl_scene_callback nglGetSceneCallback(int slot) {
   if (slot < 0 || slot >= ngl_scene_callback_slots) return nullptr;
-  return scene_now()->callbacks[slot];
+  return scene_now()->callbacks[slot].function;
 }
 
 void nglAddSceneLight(uint32_t flags, const vector4& direction, const vector4& colour) {

@@ -1,28 +1,33 @@
 #pragma once
-// The renderer's scenes as the frame passes use them: opening and closing
-// scenes, their clear, flags, matrices, callbacks and lights, and the
-// current scene that the list adds go to.
+// The renderer's scenes: each is one render pass (targets, camera,
+// projection, viewport, scissor, clear, depth set-up, five callbacks, seven
+// node lists and a parameter block). Game code opens scenes under the
+// frame's root "NGL Root", sets them up and adds nodes; nglPresent sorts
+// and sends the tree (ngl_send.h). Scenes live in the frame arena and are
+// gone when the next frame opens; setters act on the current scene and
+// mark derived data dirty, which is recomputed lazily (ngl_view.h).
 //
-// TODO(render): scenes are only kept and recorded, nothing is drawn; the
-// renderer's sort, send and present of the scene tree come with the device.
-// Every call is recorded in the frame's call list (render/ngl/ngl_record.h)
-// so the order of the passes can be read back.
+// Every scene call is also written to the frame's call record while
+// recording is on (ngl_record.h), so tests can read a frame's passes.
 
 #include <cstdint>
 #include <vector>
 
 #include "core/math/matrix4x4.h"
 #include "core/math/vector4.h"
+#include "render/ngl/ngl_node.h"
 
-struct nglMesh;
+struct nglTexture;
+struct nglLightContext;
 
-// Scene callback slots: 0 runs once per frame before the scene is drawn,
-// 4 after it; 1-3 belong to the render data's passes.
 constexpr int ngl_scene_callback_slots = 5;
+// Slot 0 runs before the scene's children are sent, 1 after its targets,
+// viewport and clear are set up, 2 after the opaque list, 3 after the
+// transparent and highlight lists, 4 last.
 typedef void (*ngl_scene_callback)(void* data);
 
-// The scene parameter block: a 64-bit presence mask followed by one 32-bit
-// word per registered scene parameter.
+// The scene parameter block: two leading words (a 64-bit presence mask)
+// and one 32-bit slot per registered scene parameter.
 struct ngl_scene_params {
   uint64_t present;
   uint32_t values[1];  // ngl_scene_param_count() words in a real block
@@ -34,96 +39,194 @@ enum : uint32_t {
   ngl_clear_stencil = 4,
 };
 
-struct nglScene {
-  const char* name;
+enum : uint32_t {
+  // Copy the colour target into the scene-copy (readable depth) texture
+  // after the opaque list.
+  ngl_target_copy_after_opaque = 0x40,
+};
+
+struct ngl_scene_callback_entry {
+  ngl_scene_callback function;
+  void* data;
+};
+
+struct nglSceneAttachment {
+  uint32_t value;
+  uint32_t spare;
+  nglSceneAttachment* next;
+};
+
+struct alignas(16) nglScene {
+  uint32_t cube_face;
+  // Derived data (ngl_view.h).
+  matrix4x4 projection;
+  matrix4x4 viewport_matrix;
+  matrix4x4 target_flip;
+  matrix4x4 camera_to_world;
+  matrix4x4 projection_to_target;
+  matrix4x4 view;  // world to camera; identity by default
+  matrix4x4 world_to_target;
+  matrix4x4 target_to_world;
+  matrix4x4 target_to_camera;
+  matrix4x4 target_to_world2;
+  matrix4x4 world_to_target_inverse2;
+  matrix4x4 pixel_matrix;
+  vector4 camera_position;
+  vector4 camera_forward;
+  // World planes (normal, d), inside when normal · p >= d: left, right,
+  // top, bottom, near, far.
+  vector4 frustum[6];
   nglScene* parent;
-  bool open;
-  bool prepass;  // the Z pre-pass scene's byte
-  bool dirty;    // matrices to be recomputed
-  int begin_flag;
+  nglScene* next_sibling;
+  nglScene* first_child;
+  nglScene* last_child;
+  const char* name;
+  ngl_scene_callback_entry callbacks[ngl_scene_callback_slots];
+  nglTexture* colour_target;
+  nglTexture* depth_target;
+  nglTexture* result_texture;
+  uint32_t target_width;   // derived
+  uint32_t target_height;  // derived
+  uint32_t projection_kind;  // 1 perspective, 0 orthographic
+  ngl_node_list opaque;            // "Opaque List", u32 ascending
+  ngl_node_list transparent;       // "Transparent List", f32 descending
+  ngl_node_list late_opaque;       // u32 ascending
+  ngl_node_list late_transparent;  // f32 descending
+  ngl_node_list refract;           // "Refract List", f32 descending
+  ngl_node_list highlight;         // "Highlight List", u32 ascending
+  ngl_node_list shader;            // "Shader List", never sorted
+  nglSceneAttachment* attachments;
+  uint32_t target_flags;
+  uint32_t shader_ints[2];  // 1 and 1; read by material shaders
+  nglLightContext* light_context;
+  float viewport[4];  // x0, y0, x1, y1 in normalised target coordinates, y down
+  float scissor[4];
+  float scissor_in_viewport[4];  // derived
+  float widened[2];              // derived, perspective only
   uint32_t clear_flags;
-  vector4 clear_colour;
   float clear_depth;
-  bool flags_a[3];
-  bool flags_b[3];
-  uint32_t mode;
-  int stencil_mode;
-  int depth_mode;
-  int render_target;
-  void* target_surface;
-  int viewport[4];
-  bool ortho;
-  float ortho_box[6];
-  matrix4x4 view;
-  float fov;
+  uint32_t clear_stencil;
+  float clear_colour[4];
+  uint32_t colour_write_mask;
+  uint8_t depth_mode;
+  uint8_t depth_test_mode;
+  uint8_t depth_bias_enabled;
+  uint8_t dirty;
   float aspect;
+  float fov;  // degrees
+  float ortho_width;
+  float ortho_height;
   float near_plane;
   float far_plane;
-  uint32_t matrix_updates;
-  ngl_scene_callback callbacks[ngl_scene_callback_slots];
-  void* callback_data[ngl_scene_callback_slots];
+  float depth_bias;
+  float slope_depth_bias;
+  float time_override;  // 0: the renderer clock
+  float scene_time;     // set at send
+  int32_t scene_frame;  // scene time × 30, set at send
+  float world_float;    // 0.75
   ngl_scene_params* params;
-  // Directional lights added to the scene: flags, direction, colour.
+  // Words the game's render path keeps in a scene; no drawing step reads them.
+  uint32_t hook_value;
+  uint32_t user_flag;
+  uint8_t prepass;  // the Z pre-pass scene's byte
+
+  // TODO(render): provisional, until every caller uses the scene API above.
   struct light {
     uint32_t flags;
     vector4 direction;
     vector4 colour;
   };
   std::vector<light> lights;
+  int begin_flag;
+  int viewport_pixels[4];
 };
 
-// The frame's root scene, recreated after every present; a fresh scene is
-// current at the start of each frame.
+// The frame's root and the current scene (null between the send and the
+// next frame's start, and after an underflow).
 nglScene* nglGetRootScene();
 nglScene* nglGetCurrentScene();
-// Makes a scene current; returns the previous one.
+// Makes any scene current; returns the previous one.
 nglScene* nglSetCurrentScene(nglScene* scene);
 
-// Opens a child scene of the current scene and makes it current.
-nglScene* nglListBeginScene(int flag);
-// Closes the current scene; its parent becomes current.
+// Scene stack. Mode 0: defaults; 1: a copy of the current scene's settings
+// and parameter block; 2: a copy of the root's. Null when the arena is full.
+nglScene* nglListBeginScene(int mode);
 void nglListEndScene();
+void nglSceneInit(nglScene* scene, int mode);
 
-// Settings of the current scene.
 void nglSetSceneName(const char* name);
+void nglSetSceneCallback(int type, ngl_scene_callback function, void* data);
+ngl_scene_callback nglGetSceneCallback(int type);
+
+// Targets.
+void nglSetSceneColorTarget(nglTexture* texture);
+void nglSetSceneColorTargetDirty(nglTexture* texture);
+void nglSetSceneResultTexture(nglTexture* texture);
+void nglSetSceneDepthTarget(nglTexture* texture);
+void nglSetSceneDepthTargetDefault();
+void nglSetSceneTargetFlagsA(bool a, bool b, bool c);
+void nglSetSceneTargetFlagsB(bool a, bool b, bool c);
+nglSceneAttachment* nglSceneAttach(uint32_t value);
+
+// Clear and depth.
 void nglSetClearFlags(uint32_t flags);
 void nglSetClearColor(float r, float g, float b, float a);
-void nglSetClearDepth(float depth);
+void nglSetClearDepth(float z);
+void nglSetClearStencil(uint32_t value);
+void nglSetSceneTime(float seconds);
+void nglSetSceneHookValue(uint32_t value);
+void nglSetSceneUserFlag(uint32_t flag);
+void nglSetSceneLightContext(nglLightContext* context, nglScene* scene);
+
+// Camera and projection (each marks the scene dirty).
+void nglSetSceneMatrix(const matrix4x4& view);
+void nglSetSceneCamera(const matrix4x4& camera_world);
+void nglSetScenePerspective(float fov_degrees, float near_plane, float far_plane);
+void nglSetSceneOrtho(float width, float height, float near_plane, float far_plane);
+void nglSetSceneAspect(float aspect);
+void nglSetSceneViewport(float x0, float y0, float x1, float y1);
+void nglSetSceneScissor(float x0, float y0, float x1, float y1);
+void nglSetSceneViewportPixels(int left, int top, int right, int bottom);
+void nglSetSceneViewportFromTable();
+bool nglUseViewTable();
+
+ngl_scene_params* nglGetSceneData(nglScene* scene);
+
+// A callback node in the current scene, placed by its sort pair.
+void nglListAddCallback(ngl_scene_callback function, void* data, const nglSortInfo& key);
+// Adds a node by its get_sort_key: list 1 transparent, else opaque.
+void nglListAddNode(nglRenderNode* node);
+
+// Scene parameter numbers, handed out at start-up from a counter.
+uint32_t ngl_register_scene_param();
+uint32_t ngl_scene_param_count();
+
+// A scene outside the frame's tree, kept by its owner across frames (the
+// render data and shadow scenes); the renderer never sends it.
+nglScene* ngl_create_scene(const char* name);
+void ngl_destroy_scene(nglScene* scene);
+
+// Renderer resources by name hash and tag ("TEX", "FX", "MAT", "MESH", …);
+// the game's resource hook is asked first. Null when none.
+// TODO(render): the registries come with the renderer's resources.
+void* nglGetResource(uint32_t name_hash, uint32_t tag);
+void* nglGetFX(uint32_t name_hash);
+void* nglGetTexture(uint32_t name_hash);
+
+// TODO(render): the provisional scene calls of the game's render path; each
+// goes when its callers use the calls above.
 void nglSetSceneFlagsA(bool a, bool b, bool c);
 void nglSetSceneFlagsB(bool a, bool b, bool c);
 void nglSetSceneMode(uint32_t mode);
-void nglSetSceneStencilMode(int mode);
-void nglSetSceneDepthMode(int mode);
 void nglSetSceneRenderTarget(int selection);
 void nglSetSceneTarget(void* surface);
 void nglSetSceneViewport(int x, int y, int right, int bottom);
 void nglSetSceneOrtho(float left, float right, float top, float bottom, float near_plane, float far_plane);
-// The view (camera) matrix and the perspective projection.
-void nglSetSceneMatrix(const matrix4x4& view);
 void nglSetSceneProjection(float fov, float aspect, float near_plane, float far_plane);
 void nglSetSceneNearPlane(float near_plane);
 void nglSceneUpdateMatrices();
-// Recomputes only when the scene is marked dirty.
 void nglSceneUpdateMatricesIfDirty();
 ngl_scene_params* nglGetSceneData();
-void nglSetSceneCallback(int slot, ngl_scene_callback callback, void* data);
-ngl_scene_callback nglGetSceneCallback(int slot);
 void nglAddSceneLight(uint32_t flags, const vector4& direction, const vector4& colour);
-
-// Scene parameter numbers, handed out once at start-up from a counter; a
-// scene parameter block holds count × 4 + 8 bytes.
-uint32_t ngl_register_scene_param();
-uint32_t ngl_scene_param_count();
-
-// Creates a scene outside the frame's tree (an off-screen scene kept by its
-// owner for the life of the process), with its parameter block.
-nglScene* ngl_create_scene(const char* name);
-// Frees a scene ngl_create_scene made; nothing for one the renderer no longer keeps.
-void ngl_destroy_scene(nglScene* scene);
-
-
-// Renderer resources by name hash and tag ("TEX", "FX", "MAT", "MESH", …);
-// the game's resource callback is asked first. Null when none.
-void* nglGetResource(uint32_t name_hash, uint32_t tag);
-void* nglGetFX(uint32_t name_hash);
-void* nglGetTexture(uint32_t name_hash);
+void nglSetSceneStencilMode(int mode);
+void nglSetSceneDepthMode(int mode);

@@ -1,0 +1,62 @@
+#pragma once
+// The renderer's texture object (68 bytes, also the layout of textures in
+// pack data) and what the frame spine needs of it: the frame buffers are
+// texture objects, scenes target them, and the send binds their surfaces.
+//
+// TODO(render): loading from packs, named resources, binding with map flags,
+// animated textures and the rest of the texture code come with the
+// renderer's resources.
+
+#include <cstdint>
+
+#include "core/strings/named_hash.h"
+
+struct IDirect3DBaseTexture9;
+struct IDirect3DSurface9;
+
+enum : uint32_t {
+  ngl_texture_animated = 0x1,
+  ngl_texture_cube = 0x2,
+  ngl_texture_volume = 0x4,
+  ngl_texture_created = 0x20,
+  ngl_texture_render_target = 0x40,
+  ngl_texture_surface_only = 0x80,
+  ngl_texture_with_depth = 0x100,
+  // Measured in the 640 × 480 virtual screen (the frame buffers).
+  ngl_texture_screen_target = 0x200,
+  ngl_texture_default_pool = 0x1000,
+  ngl_texture_readable_depth = 0x2000,
+  ngl_texture_depth_stencil = 0x4000,
+  ngl_texture_system_memory = 0x100000,
+};
+
+struct nglTexture {
+  void* pack;                       // the package of a loaded texture; null when created
+  int32_t last_frame;               // -1 until bound
+  named_hash name;                  // "created" for run-time textures
+  uint32_t flags;
+  IDirect3DBaseTexture9* d3d_texture;  // first word of the device descriptor
+  uint32_t width;
+  uint32_t height;
+  uint32_t depth;   // 6 for cube textures, 1 for 2-D
+  uint32_t levels;
+  uint32_t format;  // a Direct3D format or a four-character code
+  uint32_t usage;   // 0x1 render target, 0x2 depth stencil, 0x8 default pool, 0x10 system memory
+  uint32_t kind;    // 3 2-D, 4 volume, 5 cube
+  IDirect3DSurface9* surface;  // render-target or depth surface, or level 0 of a render-target texture
+  nglTexture* depth_texture;   // companion depth texture, or null
+  uint32_t frame_count;
+  nglTexture** frames;
+};
+static_assert(sizeof(nglTexture) == 68, "the texture object is 68 bytes");
+static_assert(__builtin_offsetof(nglTexture, d3d_texture) == 20);
+static_assert(__builtin_offsetof(nglTexture, surface) == 52);
+
+// Creates a texture at run time: flags as above (0x40 render target, 0x80
+// surface only, 0x100 with a companion depth texture, 0x1000 default pool,
+// 0x2000 the readable depth format for the companion, 0x4000 depth stencil),
+// a Direct3D format, size and level count. Null when the device refuses.
+nglTexture* nglCreateTexture(uint32_t flags, uint32_t format, uint32_t width, uint32_t height, uint32_t depth,
+                             uint32_t levels);
+// Releases the device objects and, for created textures, the object.
+void nglDestroyTexture(nglTexture* texture);
