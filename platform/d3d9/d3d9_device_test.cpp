@@ -422,4 +422,100 @@ TEST_F(D3D9Device, PerformanceMarkersAreKeptPerThreadAndCountedAtThePresent) {
   EXPECT_EQ(d3d9_control_last_frame().open_events_at_present, 0);
 }
 
+// What each draw saw, and the render states changed since the draw before.
+TEST_F(D3D9Device, EachDrawLeavesASnapshot) {
+  D3DVERTEXELEMENT9 elements[] = {{0, 0, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_POSITION, 0},
+                                  {0, 12, D3DDECLTYPE_FLOAT2, 0, D3DDECLUSAGE_TEXCOORD, 0}, D3DDECL_END()};
+  IDirect3DVertexDeclaration9* declaration = nullptr;
+  ASSERT_EQ(device_->CreateVertexDeclaration(elements, &declaration), D3D_OK);
+  IDirect3DVertexBuffer9* vb = nullptr;
+  ASSERT_EQ(device_->CreateVertexBuffer(20 * 8, 0, 0, D3DPOOL_MANAGED, &vb, nullptr), D3D_OK);
+  IDirect3DIndexBuffer9* ib = nullptr;
+  ASSERT_EQ(device_->CreateIndexBuffer(12, 0, D3DFMT_INDEX16, D3DPOOL_MANAGED, &ib, nullptr), D3D_OK);
+  std::vector<uint32_t> vblob = d3d9_blob::make(d3d9_blob::vertex_version, 11);
+  std::vector<uint32_t> pblob = d3d9_blob::make(d3d9_blob::pixel_version, 12);
+  IDirect3DVertexShader9* vs = nullptr;
+  IDirect3DPixelShader9* ps = nullptr;
+  ASSERT_EQ(device_->CreateVertexShader(vblob.data(), &vs), D3D_OK);
+  ASSERT_EQ(device_->CreatePixelShader(pblob.data(), &ps), D3D_OK);
+  IDirect3DTexture9* t = texture(4, 4, 0, D3DPOOL_MANAGED);
+
+  // Without a declaration, or with a stream too short, nothing is drawn.
+  EXPECT_EQ(device_->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 1), D3DERR_INVALIDCALL);
+  device_->SetVertexDeclaration(declaration);
+  EXPECT_EQ(device_->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 1), D3DERR_INVALIDCALL);  // no stream
+  device_->SetStreamSource(0, vb, 20, 20);
+  EXPECT_EQ(device_->DrawPrimitive(D3DPT_TRIANGLESTRIP, 2, 4), D3DERR_INVALIDCALL);  // vertices 2-7 pass the end
+  device_->SetVertexShader(vs);
+  device_->SetPixelShader(ps);
+  device_->SetTexture(1, t);
+  device_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  device_->SetRenderState(D3DRS_ZFUNC, D3DCMP_LESSEQUAL);  // the value it had
+  device_->SetRenderState(D3DRS_ALPHAREF, 5);
+  device_->SetRenderState(D3DRS_ALPHAREF, 84);
+  d3d9_control_clear_log();
+  ASSERT_EQ(device_->DrawPrimitive(D3DPT_TRIANGLESTRIP, 1, 4), D3D_OK);
+  device_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  device_->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+  EXPECT_EQ(device_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 6, 0, 2), D3DERR_INVALIDCALL);  // no indices
+  device_->SetIndices(ib);
+  EXPECT_EQ(device_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 6, 1, 2), D3DERR_INVALIDCALL);  // 7 indices
+  EXPECT_EQ(device_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 2, 0, 6, 0, 2), D3DERR_INVALIDCALL);  // vertex 8
+  ASSERT_EQ(device_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 1, 0, 6, 0, 2), D3D_OK);
+
+  const std::vector<d3d9_draw_snapshot>& draws = d3d9_control_current_frame().draws;
+  ASSERT_EQ(draws.size(), 2u);
+  const d3d9_draw_snapshot& a = draws[0];
+  EXPECT_EQ(a.primitive, D3DPT_TRIANGLESTRIP);
+  EXPECT_FALSE(a.indexed);
+  EXPECT_EQ(a.primitives, 4u);
+  EXPECT_EQ(a.start, 1u);
+  EXPECT_EQ(a.vertices, 6u);
+  EXPECT_EQ(a.vertex_shader_id, 11u);
+  EXPECT_EQ(a.pixel_shader_id, 12u);
+  EXPECT_EQ(a.declaration, declaration);
+  EXPECT_EQ(a.streams[0], vb);
+  EXPECT_EQ(a.stream_offsets[0], 20u);
+  EXPECT_EQ(a.stream_strides[0], 20u);
+  EXPECT_EQ(a.textures[1], t);
+  EXPECT_EQ(a.textures[0], nullptr);
+  EXPECT_EQ(a.depth != nullptr, true);
+  EXPECT_EQ(a.viewport.Width, 64u);
+  EXPECT_EQ(a.state_changes, (std::vector<std::pair<uint32_t, uint32_t>>{{D3DRS_CULLMODE, 1}, {D3DRS_ALPHAREF, 84}}));
+  const d3d9_draw_snapshot& b = draws[1];
+  EXPECT_TRUE(b.indexed);
+  EXPECT_EQ(b.indices, ib);
+  EXPECT_EQ(b.vertices, 6u);
+  EXPECT_EQ(b.state_changes, (std::vector<std::pair<uint32_t, uint32_t>>{{D3DRS_ALPHABLENDENABLE, 1}}));
+
+  // A user-pointer draw reads its vertices and leaves the first stream unbound.
+  float vertices[4 * 5] = {};
+  EXPECT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, nullptr, 20), D3DERR_INVALIDCALL);
+  ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, vertices, 20), D3D_OK);
+  ASSERT_EQ(draws.size(), 3u);
+  EXPECT_TRUE(draws[2].user_pointer);
+  EXPECT_EQ(draws[2].vertices, 4u);
+  EXPECT_EQ(draws[2].stream_strides[0], 20u);
+  EXPECT_TRUE(draws[2].state_changes.empty());
+  IDirect3DVertexBuffer9* stream = reinterpret_cast<IDirect3DVertexBuffer9*>(1);
+  UINT offset = 1, stride = 1;
+  device_->GetStreamSource(0, &stream, &offset, &stride);
+  EXPECT_EQ(stream, nullptr);
+
+  // A frame's first draw reports what changed since the frame began.
+  device_->Present(nullptr, nullptr, nullptr, nullptr);
+  device_->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+  device_->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
+  device_->DrawPrimitiveUP(D3DPT_POINTLIST, 1, vertices, 20);
+  EXPECT_EQ(d3d9_control_current_frame().draws[0].state_changes,
+            (std::vector<std::pair<uint32_t, uint32_t>>{{D3DRS_ZWRITEENABLE, 0}}));
+
+  declaration->Release();
+  vb->Release();
+  ib->Release();
+  vs->Release();
+  ps->Release();
+  t->Release();
+}
+
 }  // namespace
