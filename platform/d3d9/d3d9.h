@@ -25,8 +25,10 @@ typedef DWORD D3DCOLOR;
 #define D3DERR_NOTAVAILABLE ((HRESULT)0x8876086A)
 #define D3DERR_OUTOFVIDEOMEMORY ((HRESULT)0x8876017C)
 #define D3DERR_INVALIDCALL ((HRESULT)0x8876086C)
+#define D3DERR_NOTFOUND ((HRESULT)0x88760866)
 
 #define D3DADAPTER_DEFAULT 0u
+#define D3DCREATE_MULTITHREADED 0x00000004u
 #define D3DCREATE_HARDWARE_VERTEXPROCESSING 0x00000040u
 
 #define MAKEFOURCC(a, b, c, d) \
@@ -271,6 +273,16 @@ typedef struct _D3DLOCKED_BOX {
   INT SlicePitch;
   void* pBits;
 } D3DLOCKED_BOX;
+
+// A box of a volume (LockBox takes one or null for the whole level).
+typedef struct _D3DBOX {
+  UINT Left;
+  UINT Top;
+  UINT Right;
+  UINT Bottom;
+  UINT Front;
+  UINT Back;
+} D3DBOX;
 
 typedef struct _D3DSURFACE_DESC {
   D3DFORMAT Format;

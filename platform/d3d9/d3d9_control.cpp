@@ -1,0 +1,85 @@
+// Test control of the Direct3D 9 stand-in.
+#include "d3d9/d3d9_control.h"
+
+#include <mutex>
+
+#include "d3d9/d3d9_device.h"
+
+using namespace d3d9_impl;
+
+size_t d3d9_control_live_objects() { return static_cast<size_t>(live_objects.load()); }
+
+size_t d3d9_control_live_in_pool(D3DPOOL pool) {
+  if (pool < 0 || pool > 3) return 0;
+  return static_cast<size_t>(live_by_pool[pool].load());
+}
+
+void d3d9_control_fail_create(bool fail) { control().fail_create = fail; }
+
+void d3d9_control_fail_create_device(bool fail) { control().fail_create_device = fail; }
+
+void d3d9_control_set_depth_formats(const std::vector<D3DFORMAT>& formats) {
+  std::lock_guard<std::mutex> guard(control().lock);
+  control().depth_formats = formats;
+}
+
+void d3d9_control_lose_device(int lost_answers) {
+  std::lock_guard<std::mutex> guard(control().lock);
+  control().lose_pending = true;
+  control().lose_answers = lost_answers < 0 ? 0 : lost_answers;
+}
+
+IDirect3DDevice9* d3d9_control_device() {
+  std::lock_guard<std::mutex> guard(control().lock);
+  return control().device;
+}
+
+const d3d9_frame_log& d3d9_control_current_frame() { return control().current; }
+
+const d3d9_frame_log& d3d9_control_last_frame() { return control().last; }
+
+size_t d3d9_control_count(const std::string& name) {
+  for (size_t i = 0; i < call_kinds; ++i)
+    if (name == call_name(static_cast<call>(i))) {
+      std::lock_guard<std::mutex> guard(control().lock);
+      return control().current_counts[i];
+    }
+  return 0;
+}
+
+void d3d9_control_clear_log() {
+  control_state& s = control();
+  std::lock_guard<std::mutex> guard(s.lock);
+  s.current = d3d9_frame_log{};
+  s.current_counts.fill(0);
+}
+
+void d3d9_control_set_logging(bool on) { control().logging = on; }
+
+uint64_t d3d9_control_total_calls() {
+  std::lock_guard<std::mutex> guard(control().lock);
+  return control().total_calls;
+}
+
+uint32_t d3d9_control_presents() {
+  std::lock_guard<std::mutex> guard(control().lock);
+  return control().presents;
+}
+
+const std::vector<d3d9_presented_frame>& d3d9_control_presented() { return control().presented; }
+
+std::vector<uint32_t> d3d9_control_read_pixels(IDirect3DSurface9* surface) {
+  return read_pixels(static_cast<surface_impl*>(surface));
+}
+
+std::vector<uint32_t> d3d9_control_read_texture(IDirect3DTexture9* texture, UINT level) {
+  if (!texture) return {};
+  texture_impl* t = static_cast<texture_impl*>(texture);
+  return read_pixels(t->surface(0, level));
+}
+
+uint32_t d3d9_control_shader_program(IUnknown* shader) {
+  if (auto* v = dynamic_cast<vertex_shader_impl*>(shader)) return v->program_id();
+  if (auto* p = dynamic_cast<pixel_shader_impl*>(shader)) return p->program_id();
+  return 0;
+}
