@@ -10,8 +10,14 @@
 // marker 0xDEADBEEF on nglInvalidateStateCache. After a device reset the
 // device holds its defaults again, so the reset marks the render-state and
 // sampler-state entries unknown too (ngl_state_cache_forget_device_states).
+//
+// The single-entry setters are inline: a draw re-sets its whole state and
+// most of it is unchanged, so the common path is one compare. Indices past
+// the tables (the vertex-texture samplers, say) go to the device uncached.
 
 #include <cstdint>
+
+#include "win32/win_types.h"
 
 struct IDirect3DBaseTexture9;
 struct IDirect3DVertexBuffer9;
@@ -19,7 +25,7 @@ struct IDirect3DIndexBuffer9;
 struct IDirect3DVertexShader9;
 struct IDirect3DPixelShader9;
 struct IDirect3DVertexDeclaration9;
-struct D3DVERTEXELEMENT9;
+struct _D3DVERTEXELEMENT9;  // the tag of D3DVERTEXELEMENT9
 struct nglTexture;
 
 constexpr uint32_t ngl_state_invalid = 0xDEADBEEFu;
@@ -38,6 +44,9 @@ struct nglStateCacheTables {
   uintptr_t pixel_shader;
   uintptr_t vertex_shader;
   uintptr_t declaration;
+  // Whether colour writes were switched on for a bound target 0
+  // (nglSetRenderTarget).
+  uint8_t color_write_on;
 };
 extern nglStateCacheTables nglStateCache;
 
@@ -48,7 +57,7 @@ struct nglVertexBuffer {
 // A vertex format: stride, element list, and the declaration made from it.
 struct nglVertexFormat {
   uint32_t stride;
-  const D3DVERTEXELEMENT9* elements;
+  const _D3DVERTEXELEMENT9* elements;
   IDirect3DVertexDeclaration9* declaration;
 };
 // A shader object as the setters take it: its first field is the device shader.
@@ -59,27 +68,87 @@ struct nglPixelShaderObject {
   IDirect3DPixelShader9* d3d_shader;
 };
 
-// One cached render-state write.
-void nglSetRenderStateCached(uint32_t state, uint32_t value);
-void nglSetSamplerStateCached(uint32_t stage, uint32_t type, uint32_t value);
+// The device calls behind the inline setters (the entry is already written).
+HRESULT ngl_state_cache_send_render_state(uint32_t state, uint32_t value);
+void ngl_state_cache_send_sampler_state(uint32_t stage, uint32_t type, uint32_t value);
+void ngl_state_cache_send_texture(uint32_t stage, IDirect3DBaseTexture9* texture);
+void ngl_state_cache_send_vertex_shader(IDirect3DVertexShader9* shader);
+void ngl_state_cache_send_pixel_shader(IDirect3DPixelShader9* shader);
+void ngl_state_cache_send_indices(IDirect3DIndexBuffer9* indices);
 
+// One cached render-state write: 0 when the entry already held the value
+// (nothing sent), else the device's answer.
+inline HRESULT nglSetRenderStateCached(uint32_t state, uint32_t value) {
+  if (state < 256) {
+    if (nglStateCache.render_states[state] == value) return 0;
+    nglStateCache.render_states[state] = value;
+  }
+  return ngl_state_cache_send_render_state(state, value);
+}
+
+inline void nglSetSamplerStateCached(uint32_t stage, uint32_t type, uint32_t value) {
+  if (stage < 16 && type < 16) {
+    if (nglStateCache.sampler_states[stage][type] == value) return;
+    nglStateCache.sampler_states[stage][type] = value;
+  }
+  ngl_state_cache_send_sampler_state(stage, type, value);
+}
+
+inline void nglSetD3DTexture(uint32_t stage, IDirect3DBaseTexture9* texture) {
+  if (stage < 16) {
+    uintptr_t wanted = reinterpret_cast<uintptr_t>(texture);
+    if (nglStateCache.textures[stage] == wanted) return;
+    nglStateCache.textures[stage] = wanted;
+  }
+  ngl_state_cache_send_texture(stage, texture);
+}
+
+inline void nglSetD3DVertexShader(IDirect3DVertexShader9* shader) {
+  uintptr_t wanted = reinterpret_cast<uintptr_t>(shader);
+  if (nglStateCache.vertex_shader == wanted) return;
+  nglStateCache.vertex_shader = wanted;
+  ngl_state_cache_send_vertex_shader(shader);
+}
+
+inline void nglSetD3DPixelShader(IDirect3DPixelShader9* shader) {
+  uintptr_t wanted = reinterpret_cast<uintptr_t>(shader);
+  if (nglStateCache.pixel_shader == wanted) return;
+  nglStateCache.pixel_shader = wanted;
+  ngl_state_cache_send_pixel_shader(shader);
+}
+
+inline void nglSetIndexBuffer(IDirect3DIndexBuffer9* indices) {
+  uintptr_t wanted = reinterpret_cast<uintptr_t>(indices);
+  if (nglStateCache.index_buffer == wanted) return;
+  nglStateCache.index_buffer = wanted;
+  ngl_state_cache_send_indices(indices);
+}
+
+// The object's device shader (null object: no shader).
+inline void nglSetVertexShader(const nglVertexShaderObject* shader) {
+  nglSetD3DVertexShader(shader ? shader->d3d_shader : nullptr);
+}
+inline void nglSetPixelShader(const nglPixelShaderObject* shader) {
+  nglSetD3DPixelShader(shader ? shader->d3d_shader : nullptr);
+}
+
+// The texture's device texture (null texture: unbinds the stage).
 void nglSetTexture(uint32_t stage, nglTexture* texture);
-void nglSetD3DTexture(uint32_t stage, IDirect3DBaseTexture9* texture);
+// Minification as given; magnification and mip with anisotropic taken down
+// to linear; then the anisotropy.
 void nglSetSamplerFilter(uint32_t stage, uint32_t min_filter, uint32_t mag_filter, uint32_t mip_filter,
                          uint32_t max_anisotropy);
 void nglSetSamplerAddress(uint32_t stage, uint32_t address_u, uint32_t address_v);
+// The stream's identity is (buffer object, offset); the declaration is the
+// format's and is shared by all streams.
 void nglSetVertexStream(const nglVertexBuffer* buffer, const nglVertexFormat* format, uint32_t offset,
                         uint32_t stream);
-void nglSetIndexBuffer(IDirect3DIndexBuffer9* indices);
 void nglSetZTestFunc(uint32_t compare);
 void nglSetZWriteEnable(bool on);
 void set_alpha_test_state(uint32_t compare, uint32_t reference);
 void nglSetCullMode(uint32_t mode);
 void nglSetFillMode(uint32_t mode);
-void nglSetVertexShader(const nglVertexShaderObject* shader);
-void nglSetPixelShader(const nglPixelShaderObject* shader);
-void nglSetD3DVertexShader(IDirect3DVertexShader9* shader);
-void nglSetD3DPixelShader(IDirect3DPixelShader9* shader);
+// Unconditional: the stage is unbound on the device and null in its entry.
 void nglClearTextureStage(uint32_t stage);
 
 // Blending and bias.
@@ -87,6 +156,7 @@ void nglSetBlend(uint32_t source, uint32_t dest, uint32_t factor, uint32_t op);
 void nglSetSeparateBlend(uint32_t source, uint32_t dest, uint32_t factor, uint32_t alpha_source,
                          uint32_t alpha_dest, uint32_t op, uint32_t alpha_op);
 void nglDisableAlphaBlend();
+// Each value's bit pattern is the state's word.
 void nglSetDepthBias(float slope_scaled, float bias);
 void nglSetSeparateAlphaBlendEnable(uint8_t on);
 void nglSetSrcBlendAlpha(uint32_t blend);
@@ -95,9 +165,16 @@ void nglSetBlendOpAlpha(uint32_t op);
 
 // Targets and scissor.
 struct IDirect3DSurface9;
+// Target 0 keeps colour writes in step with it through a one-byte flag: on
+// (mask 15) when a surface is bound while the flag is clear, off (0) when
+// none is. Target 0 without a surface binds nothing (the device refuses
+// it); targets 1-3 without one are unbound. With release set, the caller's
+// reference to the surface is given up after binding.
 void nglSetRenderTarget(uint32_t index, IDirect3DSurface9* surface, bool release);
+// Counted references to what the device holds now, or null.
 IDirect3DSurface9* nglGetRenderTarget(uint32_t index);
 IDirect3DSurface9* nglGetDepthStencilSurface();
+// Scissor test on through the cache, then the rectangle.
 void nglSetScissorRect(int left, int top, int right, int bottom);
 
 // The binding entries take the invalid marker.
