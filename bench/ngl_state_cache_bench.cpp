@@ -1,7 +1,8 @@
 // A material's state set per draw through the render-state cache against the
 // same calls made on the device directly. Draws come in runs of one material
-// (the lists are sorted by shader), so most of each set is unchanged.
-// Counters: device calls per draw.
+// (the argument: the run's length; the lists are sorted by shader, so runs
+// are the common case), so most of each set is unchanged. Counters: device
+// calls per draw.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -70,7 +71,7 @@ struct bench_device {
     }
     buffer.d3d_buffer = d3d_buffer;
     format = {20, elements, declaration};
-    // Four materials of two shaders; the second pair shares the first's
+    // Four materials (the loops step through them with & 3) of two shaders; the second pair shares the first's
     // normal and detail maps.
     for (int m = 0; m < 4; ++m) {
       material mat{};
@@ -155,9 +156,6 @@ void apply_direct(IDirect3DDevice9* d, const material& m, const nglVertexBuffer&
   d->SetRenderState(D3DRS_CULLMODE, m.cull);
 }
 
-// Draws in runs of 8 of one material, as a sorted list gives them.
-constexpr int run_length = 8;
-
 void report(benchmark::State& state, uint64_t calls_before, uint64_t draws) {
   state.counters["device_calls_per_draw"] =
       static_cast<double>(d3d9_control_total_calls() - calls_before) / static_cast<double>(draws);
@@ -172,16 +170,22 @@ void BM_material_set_cached(benchmark::State& state) {
   }
   nglStateCache = {};
   nglInvalidateStateCache();
+  const uint32_t run_length = static_cast<uint32_t>(state.range(0));
   uint64_t before = d3d9_control_total_calls();
   uint64_t draws = 0;
+  uint32_t in_run = 0, m = 0;
   for (auto _ : state) {
-    apply_cached(b.materials[(draws / run_length) % b.materials.size()], b.buffer);
+    apply_cached(b.materials[m], b.buffer);
+    if (++in_run == run_length) {
+      in_run = 0;
+      m = (m + 1) & 3;
+    }
     ++draws;
   }
   report(state, before, draws);
   nglStateCache = {};
 }
-BENCHMARK(BM_material_set_cached);
+BENCHMARK(BM_material_set_cached)->Arg(1)->Arg(8)->Arg(64);
 
 void BM_material_set_direct(benchmark::State& state) {
   bench_device b;
@@ -189,14 +193,20 @@ void BM_material_set_direct(benchmark::State& state) {
     state.SkipWithError("no device");
     return;
   }
+  const uint32_t run_length = static_cast<uint32_t>(state.range(0));
   uint64_t before = d3d9_control_total_calls();
   uint64_t draws = 0;
+  uint32_t in_run = 0, m = 0;
   for (auto _ : state) {
-    apply_direct(b.device, b.materials[(draws / run_length) % b.materials.size()], b.buffer);
+    apply_direct(b.device, b.materials[m], b.buffer);
+    if (++in_run == run_length) {
+      in_run = 0;
+      m = (m + 1) & 3;
+    }
     ++draws;
   }
   report(state, before, draws);
 }
-BENCHMARK(BM_material_set_direct);
+BENCHMARK(BM_material_set_direct)->Arg(1)->Arg(8)->Arg(64);
 
 }  // namespace

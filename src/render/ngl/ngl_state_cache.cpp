@@ -3,6 +3,22 @@
 #include "d3d9/d3d9.h"
 #include "render/ngl/ngl_device.h"
 
+namespace s = ngl_cached_state;
+static_assert(s::depth_enable == D3DRS_ZENABLE && s::fill_mode == D3DRS_FILLMODE &&
+              s::depth_write == D3DRS_ZWRITEENABLE && s::alpha_test_enable == D3DRS_ALPHATESTENABLE &&
+              s::source_blend == D3DRS_SRCBLEND && s::dest_blend == D3DRS_DESTBLEND && s::cull_mode == D3DRS_CULLMODE &&
+              s::depth_function == D3DRS_ZFUNC && s::alpha_reference == D3DRS_ALPHAREF &&
+              s::alpha_function == D3DRS_ALPHAFUNC && s::alpha_blend_enable == D3DRS_ALPHABLENDENABLE &&
+              s::blend_op == D3DRS_BLENDOP && s::slope_scaled_depth_bias == D3DRS_SLOPESCALEDEPTHBIAS &&
+              s::blend_factor == D3DRS_BLENDFACTOR && s::depth_bias == D3DRS_DEPTHBIAS &&
+              s::separate_alpha_blend == D3DRS_SEPARATEALPHABLENDENABLE &&
+              s::source_blend_alpha == D3DRS_SRCBLENDALPHA && s::dest_blend_alpha == D3DRS_DESTBLENDALPHA &&
+              s::blend_op_alpha == D3DRS_BLENDOPALPHA);
+static_assert(s::address_u == D3DSAMP_ADDRESSU && s::address_v == D3DSAMP_ADDRESSV &&
+              s::mag_filter == D3DSAMP_MAGFILTER && s::min_filter == D3DSAMP_MINFILTER &&
+              s::mip_filter == D3DSAMP_MIPFILTER && s::max_anisotropy == D3DSAMP_MAXANISOTROPY &&
+              s::filter_linear == D3DTEXF_LINEAR && s::filter_anisotropic == D3DTEXF_ANISOTROPIC);
+
 // Zero-initialised: every entry starts at 0, as the device is taken to hold
 // nothing the program has not set.
 nglStateCacheTables nglStateCache;

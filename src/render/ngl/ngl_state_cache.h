@@ -15,6 +15,7 @@
 // most of it is unchanged, so the common path is one compare. Indices past
 // the tables (the vertex-texture samplers, say) go to the device uncached.
 
+#include <bit>
 #include <cstdint>
 
 #include "win32/win_types.h"
@@ -134,34 +135,90 @@ inline void nglSetPixelShader(const nglPixelShaderObject* shader) {
 
 // The texture's device texture (null texture: unbinds the stage).
 void nglSetTexture(uint32_t stage, nglTexture* texture);
-// Minification as given; magnification and mip with anisotropic taken down
-// to linear; then the anisotropy.
-void nglSetSamplerFilter(uint32_t stage, uint32_t min_filter, uint32_t mag_filter, uint32_t mip_filter,
-                         uint32_t max_anisotropy);
-void nglSetSamplerAddress(uint32_t stage, uint32_t address_u, uint32_t address_v);
 // The stream's identity is (buffer object, offset); the declaration is the
 // format's and is shared by all streams.
-void nglSetVertexStream(const nglVertexBuffer* buffer, const nglVertexFormat* format, uint32_t offset,
-                        uint32_t stream);
-void nglSetZTestFunc(uint32_t compare);
-void nglSetZWriteEnable(bool on);
-void set_alpha_test_state(uint32_t compare, uint32_t reference);
-void nglSetCullMode(uint32_t mode);
-void nglSetFillMode(uint32_t mode);
+void nglSetVertexStream(const nglVertexBuffer* buffer, const nglVertexFormat* format, uint32_t offset, uint32_t stream);
 // Unconditional: the stage is unbound on the device and null in its entry.
 void nglClearTextureStage(uint32_t stage);
 
-// Blending and bias.
-void nglSetBlend(uint32_t source, uint32_t dest, uint32_t factor, uint32_t op);
-void nglSetSeparateBlend(uint32_t source, uint32_t dest, uint32_t factor, uint32_t alpha_source,
-                         uint32_t alpha_dest, uint32_t op, uint32_t alpha_op);
-void nglDisableAlphaBlend();
+// The setters of several states, each through the rule in the order given,
+// so only the changed ones are sent. Inline too: a material's draw calls
+// them for every stage.
+namespace ngl_cached_state {
+// Render states.
+constexpr uint32_t depth_enable = 7, fill_mode = 8, depth_write = 14, alpha_test_enable = 15, source_blend = 19,
+                   dest_blend = 20, cull_mode = 22, depth_function = 23, alpha_reference = 24, alpha_function = 25,
+                   alpha_blend_enable = 27, blend_op = 171, slope_scaled_depth_bias = 175, blend_factor = 193,
+                   depth_bias = 195, separate_alpha_blend = 206, source_blend_alpha = 207, dest_blend_alpha = 208,
+                   blend_op_alpha = 209;
+// Sampler states, and the filters.
+constexpr uint32_t address_u = 1, address_v = 2, mag_filter = 5, min_filter = 6, mip_filter = 7, max_anisotropy = 10;
+constexpr uint32_t filter_linear = 2, filter_anisotropic = 3;
+}  // namespace ngl_cached_state
+
+// Minification as given; magnification and mip with anisotropic taken down
+// to linear (only minification may be anisotropic); then the anisotropy.
+inline void nglSetSamplerFilter(uint32_t stage, uint32_t min_filter, uint32_t mag_filter, uint32_t mip_filter,
+                                uint32_t max_anisotropy) {
+  namespace s = ngl_cached_state;
+  if (mag_filter == s::filter_anisotropic) mag_filter = s::filter_linear;
+  if (mip_filter == s::filter_anisotropic) mip_filter = s::filter_linear;
+  nglSetSamplerStateCached(stage, s::min_filter, min_filter);
+  nglSetSamplerStateCached(stage, s::mag_filter, mag_filter);
+  nglSetSamplerStateCached(stage, s::mip_filter, mip_filter);
+  nglSetSamplerStateCached(stage, s::max_anisotropy, max_anisotropy);
+}
+inline void nglSetSamplerAddress(uint32_t stage, uint32_t address_u, uint32_t address_v) {
+  nglSetSamplerStateCached(stage, ngl_cached_state::address_u, address_u);
+  nglSetSamplerStateCached(stage, ngl_cached_state::address_v, address_v);
+}
+// Depth test on, then the compare function.
+inline void nglSetZTestFunc(uint32_t compare) {
+  nglSetRenderStateCached(ngl_cached_state::depth_enable, 1);
+  nglSetRenderStateCached(ngl_cached_state::depth_function, compare);
+}
+inline void nglSetZWriteEnable(bool on) { nglSetRenderStateCached(ngl_cached_state::depth_write, on ? 1 : 0); }
+// Alpha test on, the function, then the reference (0-255).
+inline void set_alpha_test_state(uint32_t compare, uint32_t reference) {
+  nglSetRenderStateCached(ngl_cached_state::alpha_test_enable, 1);
+  nglSetRenderStateCached(ngl_cached_state::alpha_function, compare);
+  nglSetRenderStateCached(ngl_cached_state::alpha_reference, reference);
+}
+inline void nglSetCullMode(uint32_t mode) { nglSetRenderStateCached(ngl_cached_state::cull_mode, mode); }
+inline void nglSetFillMode(uint32_t mode) { nglSetRenderStateCached(ngl_cached_state::fill_mode, mode); }
+
+// Blending is switched on by both blend setters and off only by
+// nglDisableAlphaBlend or a cached write of 0.
+inline void nglSetBlend(uint32_t source, uint32_t dest, uint32_t factor, uint32_t op) {
+  nglSetRenderStateCached(ngl_cached_state::alpha_blend_enable, 1);
+  nglSetRenderStateCached(ngl_cached_state::source_blend, source);
+  nglSetRenderStateCached(ngl_cached_state::dest_blend, dest);
+  nglSetRenderStateCached(ngl_cached_state::blend_factor, factor);
+  nglSetRenderStateCached(ngl_cached_state::blend_op, op);
+}
+inline void nglSetSeparateBlend(uint32_t source, uint32_t dest, uint32_t factor, uint32_t alpha_source,
+                                uint32_t alpha_dest, uint32_t op, uint32_t alpha_op) {
+  nglSetBlend(source, dest, factor, op);
+  nglSetRenderStateCached(ngl_cached_state::separate_alpha_blend, 1);
+  nglSetRenderStateCached(ngl_cached_state::source_blend_alpha, alpha_source);
+  nglSetRenderStateCached(ngl_cached_state::dest_blend_alpha, alpha_dest);
+  nglSetRenderStateCached(ngl_cached_state::blend_op_alpha, alpha_op);
+}
+inline void nglDisableAlphaBlend() { nglSetRenderStateCached(ngl_cached_state::alpha_blend_enable, 0); }
 // Each value's bit pattern is the state's word.
-void nglSetDepthBias(float slope_scaled, float bias);
-void nglSetSeparateAlphaBlendEnable(uint8_t on);
-void nglSetSrcBlendAlpha(uint32_t blend);
-void nglSetDestBlendAlpha(uint32_t blend);
-void nglSetBlendOpAlpha(uint32_t op);
+inline void nglSetDepthBias(float slope_scaled, float bias) {
+  nglSetRenderStateCached(ngl_cached_state::slope_scaled_depth_bias, std::bit_cast<uint32_t>(slope_scaled));
+  nglSetRenderStateCached(ngl_cached_state::depth_bias, std::bit_cast<uint32_t>(bias));
+}
+// The byte widened to the state's word.
+inline void nglSetSeparateAlphaBlendEnable(uint8_t on) {
+  nglSetRenderStateCached(ngl_cached_state::separate_alpha_blend, on);
+}
+inline void nglSetSrcBlendAlpha(uint32_t blend) {
+  nglSetRenderStateCached(ngl_cached_state::source_blend_alpha, blend);
+}
+inline void nglSetDestBlendAlpha(uint32_t blend) { nglSetRenderStateCached(ngl_cached_state::dest_blend_alpha, blend); }
+inline void nglSetBlendOpAlpha(uint32_t op) { nglSetRenderStateCached(ngl_cached_state::blend_op_alpha, op); }
 
 // Targets and scissor.
 struct IDirect3DSurface9;

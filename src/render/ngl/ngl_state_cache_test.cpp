@@ -19,9 +19,8 @@ struct binding_case {
   std::map<std::string, size_t> calls;
 };
 
-const char* const binding_calls[] = {"SetTexture",      "SetStreamSource", "SetVertexDeclaration",
-                                     "SetIndices",      "SetVertexShader", "SetPixelShader",
-                                     "SetRenderState", "SetSamplerState"};
+const char* const binding_calls[] = {"SetTexture",      "SetStreamSource", "SetVertexDeclaration", "SetIndices",
+                                     "SetVertexShader", "SetPixelShader",  "SetRenderState",       "SetSamplerState"};
 
 void bind_everything(fixture& t) {
   nglSetD3DTexture(0, t.textures[0]);
@@ -32,14 +31,16 @@ void bind_everything(fixture& t) {
 }
 
 const binding_case binding_cases[] = {
-    {"the same texture twice reaches the device once, null after it again", nullptr,
+    {"the same texture twice reaches the device once, null after it again",
+     nullptr,
      [](fixture& t) {
        nglSetD3DTexture(0, t.textures[0]);
        nglSetD3DTexture(0, t.textures[0]);
        nglSetD3DTexture(0, nullptr);
      },
      {{"SetTexture", 2}}},
-    {"a texture object binds its device texture through the same entry", nullptr,
+    {"a texture object binds its device texture through the same entry",
+     nullptr,
      [](fixture& t) {
        nglTexture texture{};
        texture.d3d_texture = t.textures[1];
@@ -49,7 +50,8 @@ const binding_case binding_cases[] = {
        nglSetD3DTexture(3, nullptr);
      },
      {{"SetTexture", 2}}},
-    {"stages keep entries of their own", nullptr,
+    {"stages keep entries of their own",
+     nullptr,
      [](fixture& t) {
        nglSetD3DTexture(0, t.textures[0]);
        nglSetD3DTexture(1, t.textures[0]);
@@ -57,7 +59,8 @@ const binding_case binding_cases[] = {
        nglSetD3DTexture(1, t.textures[0]);
      },
      {{"SetTexture", 3}}},
-    {"shaders and indices: once per change", nullptr,
+    {"shaders and indices: once per change",
+     nullptr,
      [](fixture& t) {
        nglVertexShaderObject vs{t.vertex_shaders[1]};
        nglPixelShaderObject ps{t.pixel_shaders[1]};
@@ -75,7 +78,8 @@ const binding_case binding_cases[] = {
      {{"SetVertexShader", 2}, {"SetPixelShader", 2}, {"SetIndices", 2}}},
     {"the same stream, offset and format again does nothing",
      [](fixture& t) { nglSetVertexStream(&t.buffers[0], &t.formats[0], 0, 0); },
-     [](fixture& t) { nglSetVertexStream(&t.buffers[0], &t.formats[0], 0, 0); }, {}},
+     [](fixture& t) { nglSetVertexStream(&t.buffers[0], &t.formats[0], 0, 0); },
+     {}},
     {"the same stream with another declaration sets both",
      [](fixture& t) { nglSetVertexStream(&t.buffers[0], &t.formats[0], 0, 0); },
      [](fixture& t) { nglSetVertexStream(&t.buffers[0], &t.formats[1], 0, 0); },
@@ -98,7 +102,8 @@ const binding_case binding_cases[] = {
        nglSetVertexStream(&t.buffers[1], &t.formats[0], 0, 1);
      },
      {{"SetStreamSource", 1}}},
-    {"after invalidation every binding reaches the device, even one it holds", bind_everything,
+    {"after invalidation every binding reaches the device, even one it holds",
+     bind_everything,
      [](fixture& t) {
        nglInvalidateStateCache();
        bind_everything(t);
@@ -121,7 +126,8 @@ const binding_case binding_cases[] = {
        nglSetSamplerStateCached(2, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
      },
      {}},
-    {"a cleared stage is unbound every time, and its entry says so", bind_everything,
+    {"a cleared stage is unbound every time, and its entry says so",
+     bind_everything,
      [](fixture& t) {
        nglClearTextureStage(0);
        nglClearTextureStage(0);

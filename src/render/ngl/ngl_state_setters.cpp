@@ -1,9 +1,5 @@
-// The setters made of several cached writes, and the target, scissor and
-// colour helpers beside them. Each state goes through the one rule of
-// ngl_state_cache.h, in the order given, so a setter whose states are
-// partly cached sends only the others.
-#include <bit>
-
+// The setters beside the single-entry ones: textures by object, vertex
+// streams with their declaration, targets, scissor and packed colours.
 #include "d3d9/d3d9.h"
 #include "render/ngl/ngl_device.h"
 #include "render/ngl/ngl_state_cache.h"
@@ -11,22 +7,6 @@
 
 void nglSetTexture(uint32_t stage, nglTexture* texture) {
   nglSetD3DTexture(stage, texture ? texture->d3d_texture : nullptr);
-}
-
-void nglSetSamplerFilter(uint32_t stage, uint32_t min_filter, uint32_t mag_filter, uint32_t mip_filter,
-                         uint32_t max_anisotropy) {
-  // Only minification may be anisotropic.
-  if (mag_filter == D3DTEXF_ANISOTROPIC) mag_filter = D3DTEXF_LINEAR;
-  if (mip_filter == D3DTEXF_ANISOTROPIC) mip_filter = D3DTEXF_LINEAR;
-  nglSetSamplerStateCached(stage, D3DSAMP_MINFILTER, min_filter);
-  nglSetSamplerStateCached(stage, D3DSAMP_MAGFILTER, mag_filter);
-  nglSetSamplerStateCached(stage, D3DSAMP_MIPFILTER, mip_filter);
-  nglSetSamplerStateCached(stage, D3DSAMP_MAXANISOTROPY, max_anisotropy);
-}
-
-void nglSetSamplerAddress(uint32_t stage, uint32_t address_u, uint32_t address_v) {
-  nglSetSamplerStateCached(stage, D3DSAMP_ADDRESSU, address_u);
-  nglSetSamplerStateCached(stage, D3DSAMP_ADDRESSV, address_v);
 }
 
 void nglSetVertexStream(const nglVertexBuffer* buffer, const nglVertexFormat* format, uint32_t offset,
@@ -53,61 +33,10 @@ void nglSetVertexStream(const nglVertexBuffer* buffer, const nglVertexFormat* fo
   nglStateCache.declaration = wanted_declaration;
 }
 
-void nglSetZTestFunc(uint32_t compare) {
-  nglSetRenderStateCached(D3DRS_ZENABLE, D3DZB_TRUE);
-  nglSetRenderStateCached(D3DRS_ZFUNC, compare);
-}
-
-void nglSetZWriteEnable(bool on) { nglSetRenderStateCached(D3DRS_ZWRITEENABLE, on ? 1u : 0u); }
-
-void set_alpha_test_state(uint32_t compare, uint32_t reference) {
-  nglSetRenderStateCached(D3DRS_ALPHATESTENABLE, 1);
-  nglSetRenderStateCached(D3DRS_ALPHAFUNC, compare);
-  nglSetRenderStateCached(D3DRS_ALPHAREF, reference);
-}
-
-void nglSetCullMode(uint32_t mode) { nglSetRenderStateCached(D3DRS_CULLMODE, mode); }
-
-void nglSetFillMode(uint32_t mode) { nglSetRenderStateCached(D3DRS_FILLMODE, mode); }
-
 void nglClearTextureStage(uint32_t stage) {
   if (nglDevice) nglDevice->SetTexture(stage, nullptr);
   if (stage < 16) nglStateCache.textures[stage] = 0;
 }
-
-// Blending is switched on by both blend setters and off only by
-// nglDisableAlphaBlend or a cached write of 0.
-void nglSetBlend(uint32_t source, uint32_t dest, uint32_t factor, uint32_t op) {
-  nglSetRenderStateCached(D3DRS_ALPHABLENDENABLE, 1);
-  nglSetRenderStateCached(D3DRS_SRCBLEND, source);
-  nglSetRenderStateCached(D3DRS_DESTBLEND, dest);
-  nglSetRenderStateCached(D3DRS_BLENDFACTOR, factor);
-  nglSetRenderStateCached(D3DRS_BLENDOP, op);
-}
-
-void nglSetSeparateBlend(uint32_t source, uint32_t dest, uint32_t factor, uint32_t alpha_source,
-                         uint32_t alpha_dest, uint32_t op, uint32_t alpha_op) {
-  nglSetBlend(source, dest, factor, op);
-  nglSetRenderStateCached(D3DRS_SEPARATEALPHABLENDENABLE, 1);
-  nglSetRenderStateCached(D3DRS_SRCBLENDALPHA, alpha_source);
-  nglSetRenderStateCached(D3DRS_DESTBLENDALPHA, alpha_dest);
-  nglSetRenderStateCached(D3DRS_BLENDOPALPHA, alpha_op);
-}
-
-void nglDisableAlphaBlend() { nglSetRenderStateCached(D3DRS_ALPHABLENDENABLE, 0); }
-
-void nglSetDepthBias(float slope_scaled, float bias) {
-  nglSetRenderStateCached(D3DRS_SLOPESCALEDEPTHBIAS, std::bit_cast<uint32_t>(slope_scaled));
-  nglSetRenderStateCached(D3DRS_DEPTHBIAS, std::bit_cast<uint32_t>(bias));
-}
-
-void nglSetSeparateAlphaBlendEnable(uint8_t on) { nglSetRenderStateCached(D3DRS_SEPARATEALPHABLENDENABLE, on); }
-
-void nglSetSrcBlendAlpha(uint32_t blend) { nglSetRenderStateCached(D3DRS_SRCBLENDALPHA, blend); }
-
-void nglSetDestBlendAlpha(uint32_t blend) { nglSetRenderStateCached(D3DRS_DESTBLENDALPHA, blend); }
-
-void nglSetBlendOpAlpha(uint32_t op) { nglSetRenderStateCached(D3DRS_BLENDOPALPHA, op); }
 
 void nglSetRenderTarget(uint32_t index, IDirect3DSurface9* surface, bool release) {
   if (!surface) {

@@ -20,9 +20,12 @@ struct state_case {
 };
 
 const state_case state_cases[] = {
-    {"a value equal to the entry sends nothing", [] { nglSetCullMode(D3DCULL_CW); },
-     [] { nglSetCullMode(D3DCULL_CW); }, {}},
-    {"entries start at 0: a first 0 sends nothing, anything else is sent", nullptr,
+    {"a value equal to the entry sends nothing",
+     [] { nglSetCullMode(D3DCULL_CW); },
+     [] { nglSetCullMode(D3DCULL_CW); },
+     {}},
+    {"entries start at 0: a first 0 sends nothing, anything else is sent",
+     nullptr,
      [] {
        nglSetZWriteEnable(false);
        nglSetFillMode(0);
@@ -30,20 +33,24 @@ const state_case state_cases[] = {
        nglSetFillMode(D3DFILL_WIREFRAME);
      },
      {"SetRenderState(14, 1)", "SetRenderState(8, 2)"}},
-    {"blend (5, 6, 0, 1) twice: the factor 0 equals the start, the second call sends nothing", nullptr,
+    {"blend (5, 6, 0, 1) twice: the factor 0 equals the start, the second call sends nothing",
+     nullptr,
      [] {
        nglSetBlend(5, 6, 0, 1);
        nglSetBlend(5, 6, 0, 1);
      },
      {"SetRenderState(27, 1)", "SetRenderState(19, 5)", "SetRenderState(20, 6)", "SetRenderState(171, 1)"}},
     {"separate blend after the same colour blend sends its switch and the alpha states that differ",
-     [] { nglSetBlend(5, 6, 0, 1); }, [] { nglSetSeparateBlend(5, 6, 0, 2, 1, 1, 0); },
+     [] { nglSetBlend(5, 6, 0, 1); },
+     [] { nglSetSeparateBlend(5, 6, 0, 2, 1, 1, 0); },
      {"SetRenderState(206, 1)", "SetRenderState(207, 2)", "SetRenderState(208, 1)"}},
-    {"separate blend on a fresh cache: both switches and every non-zero state, in order", nullptr,
+    {"separate blend on a fresh cache: both switches and every non-zero state, in order",
+     nullptr,
      [] { nglSetSeparateBlend(2, 2, 0, 5, 6, 3, 1); },
      {"SetRenderState(27, 1)", "SetRenderState(19, 2)", "SetRenderState(20, 2)", "SetRenderState(171, 3)",
       "SetRenderState(206, 1)", "SetRenderState(207, 5)", "SetRenderState(208, 6)", "SetRenderState(209, 1)"}},
-    {"blending goes off only when it was on", nullptr,
+    {"blending goes off only when it was on",
+     nullptr,
      [] {
        nglDisableAlphaBlend();
        nglSetBlend(5, 6, 0, 1);
@@ -52,14 +59,16 @@ const state_case state_cases[] = {
      },
      {"SetRenderState(27, 1)", "SetRenderState(19, 5)", "SetRenderState(20, 6)", "SetRenderState(171, 1)",
       "SetRenderState(27, 0)"}},
-    {"the separate-alpha byte is widened: 1 caches 1, 0 caches 0", nullptr,
+    {"the separate-alpha byte is widened: 1 caches 1, 0 caches 0",
+     nullptr,
      [] {
        nglSetSeparateAlphaBlendEnable(1);
        nglSetSeparateAlphaBlendEnable(1);
        nglSetSeparateAlphaBlendEnable(0);
      },
      {"SetRenderState(206, 1)", "SetRenderState(206, 0)"}},
-    {"the alpha blend states one by one", nullptr,
+    {"the alpha blend states one by one",
+     nullptr,
      [] {
        nglSetSrcBlendAlpha(5);
        nglSetDestBlendAlpha(6);
@@ -67,19 +76,22 @@ const state_case state_cases[] = {
        nglSetSrcBlendAlpha(5);
      },
      {"SetRenderState(207, 5)", "SetRenderState(208, 6)", "SetRenderState(209, 3)"}},
-    {"depth bias (0, 0) after a bias sends both with the bits of 0.0", [] { nglSetDepthBias(1.0f, -0.5f); },
+    {"depth bias (0, 0) after a bias sends both with the bits of 0.0",
+     [] { nglSetDepthBias(1.0f, -0.5f); },
      [] {
        nglSetDepthBias(0.0f, 0.0f);
        nglSetDepthBias(0.0f, 0.0f);
      },
      {"SetRenderState(175, 0)", "SetRenderState(195, 0)"}},
-    {"depth test 4 on a fresh cache: enable then function; a second call nothing", nullptr,
+    {"depth test 4 on a fresh cache: enable then function; a second call nothing",
+     nullptr,
      [] {
        nglSetZTestFunc(4);
        nglSetZTestFunc(4);
      },
      {"SetRenderState(7, 1)", "SetRenderState(23, 4)"}},
-    {"alpha test (5, 128) then (5, 0): the reference twice, enable and function once", nullptr,
+    {"alpha test (5, 128) then (5, 0): the reference twice, enable and function once",
+     nullptr,
      [] {
        set_alpha_test_state(5, 128);
        set_alpha_test_state(5, 0);
@@ -91,21 +103,23 @@ const state_case state_cases[] = {
        nglSetSamplerFilter(0, 3, 3, 3, 4);
        nglSetSamplerFilter(0, 3, 2, 2, 4);
      },
-     {"SetSamplerState(0, 6, 3)", "SetSamplerState(0, 5, 2)", "SetSamplerState(0, 7, 2)",
-      "SetSamplerState(0, 10, 4)"}},
-    {"address U then V per stage", [] { nglSetSamplerAddress(1, 3, 3); },
+     {"SetSamplerState(0, 6, 3)", "SetSamplerState(0, 5, 2)", "SetSamplerState(0, 7, 2)", "SetSamplerState(0, 10, 4)"}},
+    {"address U then V per stage",
+     [] { nglSetSamplerAddress(1, 3, 3); },
      [] {
        nglSetSamplerAddress(1, 3, 1);
        nglSetSamplerAddress(2, 3, 1);
      },
      {"SetSamplerState(1, 2, 1)", "SetSamplerState(2, 1, 3)", "SetSamplerState(2, 2, 1)"}},
-    {"the scissor test is switched on once", nullptr,
+    {"the scissor test is switched on once",
+     nullptr,
      [] {
        nglSetScissorRect(0, 0, 640, 720);
        nglSetScissorRect(10, 10, 20, 20);
      },
      {"SetRenderState(174, 1)"}},
-    {"a state set through one setter is the same entry for another", [] { nglSetCullMode(D3DCULL_NONE); },
+    {"a state set through one setter is the same entry for another",
+     [] { nglSetCullMode(D3DCULL_NONE); },
      [] {
        nglSetRenderStateCached(D3DRS_CULLMODE, D3DCULL_NONE);
        nglSetZWriteEnable(true);
@@ -221,7 +235,7 @@ TEST(ngl_state_setters, colour_to_packed) {
       {0, 0, 0, 0, 0x00000000u},
       {1, 1, 1, 1, 0xFFFFFFFFu},
       {1, 0, 0, 1, 0xFFFF0000u},
-      {0, 0, 1, 0.5f, 0x7F0000FFu},       // 127.5 truncated
+      {0, 0, 1, 0.5f, 0x7F0000FFu},          // 127.5 truncated
       {0.25f, 0.5f, 0.75f, 1, 0xFF3F7FBFu},  // 63.75, 127.5, 191.25
       {0.999f, 0.004f, 0.2f, 0.1f, 0x19FE0133u},
       // Outside 0..1: held to the ends, never wrapped into another colour.
