@@ -11,9 +11,10 @@
 // device holds its defaults again, so the reset marks the render-state and
 // sampler-state entries unknown too (ngl_state_cache_forget_device_states).
 //
-// The single-entry setters are inline: a draw re-sets its whole state and
-// most of it is unchanged, so the common path is one compare. Indices past
-// the tables (the vertex-texture samplers, say) go to the device uncached.
+// The state setters are inline: a draw re-sets its whole state and most of
+// it is unchanged, so the common path is one compare per state. Indices
+// past the tables (the vertex-texture samplers, say) go to the device
+// uncached.
 
 #include <bit>
 #include <cstdint>
