@@ -22,6 +22,7 @@
 #include "render/ngl/ngl.h"
 #include "render/ngl/ngl_record.h"
 #include "render/ngl/ngl_scene.h"
+#include "render/ngl/ngl_view.h"
 #include "render/trees/tree_render_lists.h"
 #include "render/world/camera_render_data.h"
 #include "render/world/camera_render_services.h"
@@ -104,6 +105,11 @@ float frame_near_plane() {
   return near_plane_for(playing, has_scene, scene_near, distance);
 }
 
+// A scene's near plane moves with its field of view and far plane kept.
+void set_near_plane(nglScene* scene, float near_plane) {
+  if (scene != nullptr) nglSetScenePerspective(scene->fov, near_plane, scene->far_plane);
+}
+
 // The shadow casters inside the footprint. TODO(physics): the convex
 // polygon of the outline and the subdivision walk of the region's entity
 // tree that collects them; until then none is found.
@@ -180,10 +186,11 @@ void game_render(game* g) {
   nglSetSceneName("game::render");
   const ngl_settings& video = ngl_current_settings();
   float aspect = video.width > 0 && video.height > 0 ? static_cast<float>(video.width) / video.height : 4.0f / 3.0f;
-  nglSetSceneProjection(render_camera.fov, aspect, main_scene->near_plane, render_camera.far_plane);
-  nglSetSceneFlagsA(false, true, false);
-  nglSetSceneFlagsB(false, true, false);
-  nglSetSceneMode(1);
+  if (main_scene != nullptr) nglSetScenePerspective(render_camera.fov, main_scene->near_plane, render_camera.far_plane);
+  nglSetSceneAspect(aspect);
+  nglSetSceneTargetFlagsA(false, true, false);
+  nglSetSceneTargetFlagsB(false, true, false);
+  nglSetSceneHookValue(1);
 
   // The main scene clears nothing itself; an empty child scene does it.
   nglSetClearFlags(0);
@@ -191,7 +198,7 @@ void game_render(game* g) {
   nglSetSceneName("game::render (clear)");
   nglSetClearFlags(ngl_clear_target | ngl_clear_depth | ngl_clear_stencil);
   nglSetClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-  nglSetSceneMode(1);
+  nglSetSceneHookValue(1);
   nglListEndScene();
 
   render_data_frustum_refresh();
@@ -241,15 +248,16 @@ void world_render() {
       g_mission_manager != nullptr ? g_mission_manager->running_mission_name.c_str() : nullptr, playing);
 
   nglSetSceneMatrix(render_camera.camera_matrix);
-  nglSceneUpdateMatrices();
+  nglScene* scene = nglGetCurrentScene();
+  nglSceneUpdateMatrices(scene);
 
   uint32_t environment = global_lighting_environment_apply();
-  ngl_scene_params* params = nglGetSceneData();
-  if (params != nullptr && environment_scene_param < ngl_scene_param_count() && environment_scene_param < 64) {
+  ngl_scene_params* params = nglGetSceneData(scene);
+  if (params != nullptr && environment_scene_param < scene->param_slots && environment_scene_param < 64) {
     params->values[environment_scene_param] = environment;
     params->present |= uint64_t{1} << environment_scene_param;
   }
-  render_data_scene_setup(nglGetCurrentScene());
+  render_data_scene_setup(scene);
 
   if (render_camera.camera_region == nullptr) {
     nglSetSceneCallback(4, render_data_post_process_callback, nullptr);
@@ -263,8 +271,8 @@ void world_render() {
     g_render_region_list->grow(static_cast<uint32_t>(std::max(regions, 0)) + 1);
   }
   for (int slot = 1; slot <= 3; ++slot) nglSetSceneCallback(slot, render_data_empty_callback, nullptr);
-  nglSetSceneFlagsA(false, true, false);
-  nglSetSceneFlagsB(true, true, false);
+  nglSetSceneTargetFlagsA(false, true, false);
+  nglSetSceneTargetFlagsB(true, true, false);
   render_data_post_process_setup();
   nglSetSceneCallback(4, render_data_post_process_callback, nullptr);
 
@@ -275,18 +283,18 @@ void world_render() {
   nglSetClearFlags(0);
   nglSetSceneStencilMode(1);
   nglSetSceneDepthMode(1);
-  nglSetSceneRenderTarget(0);
-  z_prepass_scene->prepass = true;
-  nglSetSceneNearPlane(near_plane - prepass_near_offset);
-  nglSceneUpdateMatricesIfDirty();
+  nglSetSceneUserFlag(0);
+  if (z_prepass_scene != nullptr) z_prepass_scene->prepass = true;
+  set_near_plane(z_prepass_scene, near_plane - prepass_near_offset);
+  nglSceneUpdateMatricesIfDirty(z_prepass_scene);
   nglListEndScene();
   nglScene* main_scene = nglSetCurrentScene(z_prepass_scene);
   render_data_prepass_draw(1);
   nglSetCurrentScene(main_scene);
 
   nglSetCurrentScene(main_scene);
-  nglSetSceneNearPlane(near_plane);
-  nglSceneUpdateMatricesIfDirty();
+  set_near_plane(main_scene, near_plane);
+  nglSceneUpdateMatricesIfDirty(main_scene);
 
   world_main_lists_draw();
 

@@ -96,8 +96,8 @@ TEST_F(GameRender, AnExclusiveMovieIsAllTheFrameDraws) {
   g_movie_manager->exclusive = true;
   g_game->render();
   const std::vector<std::string> expected = {
-      "nglSetSceneCallback[root](0)", "nglSetSceneCallback[root](4)", "light_flickers_render_update[root]",
-      "movie_manager::draw_frame[root]"};
+      "nglSetSceneCallback[NGL Root](0)", "nglSetSceneCallback[NGL Root](4)", "light_flickers_render_update[NGL Root]",
+      "movie_manager::draw_frame[NGL Root]"};
   EXPECT_EQ(frame_calls(), expected);
   EXPECT_EQ(ngl_current_settings().present_interval, 4);
   g_movie_manager->state = movie_manager::state_idle;
@@ -108,8 +108,8 @@ TEST_F(GameRender, WithoutAWorldOnlyTheOverlayIsDrawn) {
   g_game->world_running = false;
   g_game->render();
   const std::vector<std::string> expected = {
-      "nglSetSceneCallback[root](0)", "nglSetSceneCallback[root](4)", "light_flickers_render_update[root]",
-      "FEManager::DrawIGO[root]"};
+      "nglSetSceneCallback[NGL Root](0)", "nglSetSceneCallback[NGL Root](4)", "light_flickers_render_update[NGL Root]",
+      "FEManager::DrawIGO[NGL Root]"};
   std::vector<std::string> calls = frame_calls();
   EXPECT_EQ(calls, expected);
   EXPECT_FALSE(any_in_scene(calls, "game::render"));
@@ -126,38 +126,39 @@ TEST_F(GameRender, TheFullFrameOpensItsScenesAndRunsItsPassesInOrder) {
   world_in_region(2.4f);
   g_game->render();
   const std::vector<std::string> expected = {
-      "nglSetSceneCallback[root](0)",
-      "nglSetSceneCallback[root](4)",
-      "light_flickers_render_update[root]",
+      "nglSetSceneCallback[NGL Root](0)",
+      "nglSetSceneCallback[NGL Root](4)",
+      "light_flickers_render_update[NGL Root]",
       // the frame render's camera update
-      "camera_region_refresh[root]",
-      "view_frustum_update[root]",
-      "render_data_view_refresh[root]",
-      "frame_render_data::clear[root]",
-      "region_visibility_update[root]",
-      "region_mesh_collect[root]",
-      "lod_list_collect[root]",
-      "occluder_collect[root]",
-      "render_data_job_submit[root]",
+      "camera_region_refresh[NGL Root]",
+      "view_frustum_update[NGL Root]",
+      "render_data_view_refresh[NGL Root]",
+      "frame_render_data::clear[NGL Root]",
+      "region_visibility_update[NGL Root]",
+      "region_mesh_collect[NGL Root]",
+      "lod_list_collect[NGL Root]",
+      "occluder_collect[NGL Root]",
+      "render_data_job_submit[NGL Root]",
       // the parent scene, shadows, switch objects
-      "nglSetClearFlags[root](0)",
-      "nglSetClearDepth[root](0)",
-      "view_frustum_update[root]",
-      "render_data_shadow_prepare[root]",
-      "switch_objects_render[root]",
+      "nglSetClearFlags[NGL Root](0)",
+      "nglSetClearDepth[NGL Root](0)",
+      "view_frustum_update[NGL Root]",
+      "render_data_shadow_prepare[NGL Root]",
+      "switch_objects_render[NGL Root]",
       // the main scene and its clear scene
-      "nglListBeginScene(0)",
+      "nglListBeginScene[NGL Root](0)",
       "nglSetSceneName[game::render](game::render)",
-      "nglSetSceneProjection[game::render](69 1.33333 0.3 13000)",
-      "nglSetSceneFlagsA[game::render](off on off)",
-      "nglSetSceneFlagsB[game::render](off on off)",
-      "nglSetSceneMode[game::render](1)",
+      "nglSetScenePerspective[game::render](69 1 13000)",
+      "nglSetSceneAspect[game::render](1.33333)",
+      "nglSetSceneTargetFlagsA[game::render](off on off)",
+      "nglSetSceneTargetFlagsB[game::render](off on off)",
+      "nglSetSceneHookValue[game::render](1)",
       "nglSetClearFlags[game::render](0)",
-      "nglListBeginScene(0)",
+      "nglListBeginScene[game::render](0)",
       "nglSetSceneName[game::render (clear)](game::render (clear))",
       "nglSetClearFlags[game::render (clear)](7)",
       "nglSetClearColor[game::render (clear)](0 0 0 0)",
-      "nglSetSceneMode[game::render (clear)](1)",
+      "nglSetSceneHookValue[game::render (clear)](1)",
       "nglListEndScene[game::render (clear)]",
       "view_frustum_update[game::render]",
       // world_render
@@ -169,24 +170,24 @@ TEST_F(GameRender, TheFullFrameOpensItsScenesAndRunsItsPassesInOrder) {
       "nglSetSceneCallback[game::render](1)",
       "nglSetSceneCallback[game::render](2)",
       "nglSetSceneCallback[game::render](3)",
-      "nglSetSceneFlagsA[game::render](off on off)",
-      "nglSetSceneFlagsB[game::render](on on off)",
+      "nglSetSceneTargetFlagsA[game::render](off on off)",
+      "nglSetSceneTargetFlagsB[game::render](on on off)",
       "render_data_post_process_setup[game::render]",
       "nglSetSceneCallback[game::render](4)",
-      "nglListBeginScene(1)",
+      "nglListBeginScene[game::render](1)",
       "nglSetSceneName[Z pre pass](Z pre pass)",
       "nglSetClearFlags[Z pre pass](0)",
       "nglSetSceneStencilMode[Z pre pass](1)",
       "nglSetSceneDepthMode[Z pre pass](1)",
-      "nglSetSceneRenderTarget[Z pre pass](0)",
-      "nglSetSceneNearPlane[Z pre pass](0.21)",
+      "nglSetSceneUserFlag[Z pre pass](0)",
+      "nglSetScenePerspective[Z pre pass](69 0.21 13000)",
       "nglSceneUpdateMatricesIfDirty[Z pre pass]",
       "nglListEndScene[Z pre pass]",
       "nglSetCurrentScene[Z pre pass](Z pre pass)",
       "render_data_prepass_draw[Z pre pass](1)",
       "nglSetCurrentScene[game::render](game::render)",
       "nglSetCurrentScene[game::render](game::render)",
-      "nglSetSceneNearPlane[game::render](0.4)",
+      "nglSetScenePerspective[game::render](69 0.4 13000)",
       "nglSceneUpdateMatricesIfDirty[game::render]",
       "tree_render_lists_build[game::render]",
       "tree_render_lists_flush[game::render]",
@@ -200,7 +201,7 @@ TEST_F(GameRender, TheFullFrameOpensItsScenesAndRunsItsPassesInOrder) {
       "colour_adjustments_draw[game::render]",
       "Ise::Manager::render[game::render]",
       "nglListEndScene[game::render]",
-      "FEManager::DrawIGO[root]",
+      "FEManager::DrawIGO[NGL Root]",
       // the shadow pass in the main scene
       "nglSetCurrentScene[game::render](game::render)",
       "render_data_sky_shadow_setup[game::render]",
@@ -222,7 +223,17 @@ TEST_F(GameRender, TheFullFrameOpensItsScenesAndRunsItsPassesInOrder) {
   EXPECT_EQ(render_camera.camera_region, &district_);
   ASSERT_NE(z_prepass_scene, nullptr);
   EXPECT_TRUE(z_prepass_scene->prepass);
-  EXPECT_EQ(z_prepass_scene->begin_flag, 1);
+  // A copy of the main scene: its camera and projection, its own lists.
+  nglScene* main_scene = z_prepass_scene->parent;
+  ASSERT_NE(main_scene, nullptr);
+  EXPECT_STREQ(main_scene->name, "game::render");
+  EXPECT_EQ(main_scene->last_child, z_prepass_scene);
+  EXPECT_FLOAT_EQ(z_prepass_scene->aspect, main_scene->aspect);
+  EXPECT_NEAR(z_prepass_scene->near_plane, 0.21f, 1e-6f);
+  EXPECT_FLOAT_EQ(main_scene->near_plane, 0.4f);
+  EXPECT_EQ(z_prepass_scene->callbacks[4].function, nullptr);
+  EXPECT_EQ(z_prepass_scene->target_flags, 0u);
+  EXPECT_EQ(main_scene->target_flags, 0x10u | 0x20u | 0x2u);
   EXPECT_FLOAT_EQ(far_draw_distance, 250.0f);
   EXPECT_EQ(efx_get_sort_callback(), &render_data_effect_sort);
   // The region list holds every region of the table plus one.
@@ -239,14 +250,14 @@ TEST_F(GameRender, WithTheZoomMapOpenOnlyTheOverlayAndTheEffectsDrawOverTheWorld
   g_game->render();
   std::vector<std::string> calls = frame_calls();
   for (const char* skipped :
-       {"render_data_shadow_prepare[root]", "tree_render_lists_build[game::render]",
+       {"render_data_shadow_prepare[NGL Root]", "tree_render_lists_build[game::render]",
         "traffic_render_update[game::render]", "fake_peds_draw[game::render]",
         "zombie_crowd::draw_impostors[game::render]", "traffic_draw[game::render]",
         "colour_adjustments_draw[game::render]", "efx_draw_pending[game::render]",
         "render_data_sky_shadow_setup[game::render]", "render_data_region_shadows_draw[game::render]"})
     EXPECT_FALSE(has(calls, skipped)) << skipped;
   for (const char* kept : {"render_data_main_lists_draw[game::render]", "Ise::Manager::render[game::render]",
-                           "FEManager::DrawIGO[root]", "nglSetSceneName[Z pre pass](Z pre pass)"})
+                           "FEManager::DrawIGO[NGL Root]", "nglSetSceneName[Z pre pass](Z pre pass)"})
     EXPECT_TRUE(has(calls, kept)) << kept;
   // The shadow pass leaves the main scene untouched.
   ASSERT_GE(calls.size(), 2u);
@@ -294,8 +305,10 @@ TEST_F(GameRender, TheNearPlaneFollowsTheHeroOrTheCutScene) {
     g_game->render();
     std::vector<std::string> calls = frame_calls();
     bool near = distance < 2.5f;
-    EXPECT_TRUE(has(calls, near ? "nglSetSceneNearPlane[Z pre pass](0.11)" : "nglSetSceneNearPlane[Z pre pass](0.31)"));
-    EXPECT_TRUE(has(calls, near ? "nglSetSceneNearPlane[game::render](0.3)" : "nglSetSceneNearPlane[game::render](0.5)"));
+    EXPECT_TRUE(has(calls, near ? "nglSetScenePerspective[Z pre pass](69 0.11 13000)"
+                                : "nglSetScenePerspective[Z pre pass](69 0.31 13000)"));
+    EXPECT_TRUE(has(calls, near ? "nglSetScenePerspective[game::render](69 0.3 13000)"
+                                : "nglSetScenePerspective[game::render](69 0.5 13000)"));
     g_world->hero = nullptr;
     hero_->region_count = 0;
     delete hero_;

@@ -149,13 +149,11 @@ void card_interface_render_entity(entity_base* owner, pcuv_material* material, u
   mesh_params_set(params, mesh_param.seed, temper_seed(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(owner))));
   uint32_t variant = 0;
   if (entity_draw().variant_value(owner, &variant)) mesh_params_set(params, mesh_param.variant, variant);
-  nglSetSceneTarget(material->render_target);
+  nglSetSceneColorTarget(material->render_target);
   nglSetClearFlags(ngl_clear_target);
   nglSetClearColor(1.0f, 1.0f, 1.0f, 1.0f);
-  nglSetSceneViewport(0, 0, static_cast<int>(width) - 1, static_cast<int>(height) - 1);
-  // TODO(render): the renderer's orthographic projection from its four
-  // values (1.0, 1.0, 0.2, 65536.0); the recording scene takes a box.
-  nglSetSceneOrtho(0.0f, 1.0f, 1.0f, 0.0f, 0.2f, 65536.0f);
+  nglSetSceneViewportPixels(0, 0, static_cast<int>(width) - 1, static_cast<int>(height) - 1);
+  nglSetSceneOrtho(1.0f, 1.0f, 0.2f, 65536.0f);
   nglSetSceneMatrix(view);
   nglListAddMeshKeyed(mesh, po, &record, params, 0);
   nglListEndScene();

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <memory>
 
 #include "entity/conglomerate/conglomerate.h"
@@ -9,6 +11,7 @@
 #include "render/entity_draw/entity_draw_test_support.h"
 #include "render/ngl/ngl_pcuv_material.h"
 #include "render/ngl/ngl_scene.h"
+#include "render/ngl/ngl_texture.h"
 
 namespace {
 
@@ -152,8 +155,10 @@ TEST_F(CardImpostor, MoreThan256WaitingCardsAreReportedAndRetriedNextFrame) {
 TEST_F(CardImpostor, RenderEntityDrawsTheModelIntoThePlanesTarget) {
   conglomerate* c = load_carded();
   ASSERT_NE(c, nullptr);
-  int surface = 0;
-  plane_.render_target = &surface;
+  nglTexture target{};
+  target.width = 64;
+  target.height = 32;
+  plane_.render_target = &target;
   nglScene* before = nglGetCurrentScene();
   card_interface_render_entity(c, &plane_, 1, 64, 32);
   EXPECT_EQ(nglGetCurrentScene(), before);
@@ -165,10 +170,20 @@ TEST_F(CardImpostor, RenderEntityDrawsTheModelIntoThePlanesTarget) {
   EXPECT_EQ(add.record.matrix_count, 1u);
   EXPECT_FLOAT_EQ(add.record.scale[0], 1.0f);
   EXPECT_TRUE(has_param(add, mesh_param.seed));
-  bool viewport = false;
-  for (const std::string& call : ngl_call_names(ngl_current_frame()))
-    if (call.find("nglSetSceneViewport") == 0) viewport = call.find("63") != std::string::npos;
-  EXPECT_TRUE(viewport);
+  const std::vector<std::string> calls = ngl_call_names(ngl_current_frame());
+  const std::string scene = "[card_interface::render_entity]";
+  for (const std::string& call : {"nglSetSceneColorTarget" + scene, "nglSetSceneViewportPixels" + scene + "(0 0 63 31)",
+                                  "nglSetSceneOrtho" + scene + "(1 1 0.2 65536)"})
+    EXPECT_NE(std::find(calls.begin(), calls.end(), call), calls.end()) << call;
+  // The pixel edges cover the whole 64 × 32 target.
+  nglScene* card = nullptr;
+  for (nglScene* s = nglGetCurrentScene()->first_child; s != nullptr; s = s->next_sibling) card = s;
+  ASSERT_NE(card, nullptr);
+  EXPECT_EQ(card->colour_target, &target);
+  EXPECT_FLOAT_EQ(card->viewport[0], -1.0f);
+  EXPECT_FLOAT_EQ(card->viewport[2], 1.0f);
+  EXPECT_FLOAT_EQ(card->viewport[3], 1.0f);
+  EXPECT_EQ(card->projection_kind, 0u);
 }
 
 }  // namespace

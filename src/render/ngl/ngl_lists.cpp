@@ -7,6 +7,7 @@
 #include "core/debug/debug.h"
 #include "render/ngl/ngl.h"
 #include "render/ngl/ngl_frame.h"
+#include "render/ngl/ngl_lights.h"
 #include "render/ngl/ngl_mesh.h"
 #include "render/ngl/ngl_record.h"
 #include "render/ngl/ngl_scene.h"
@@ -15,54 +16,97 @@ recursive_lock render_list_lock = {};
 
 namespace {
 
-// The render-list buffer's size when the start-up gave none (its own call
-// sets 12 MB).
-constexpr uint32_t default_arena_size = 12582912;
+// The size of the arena's own block: what the start-up gives the arena once
+// it has set its heap sizes.
+constexpr uint32_t own_block_size = 12582912;
 
 struct arena {
   uint8_t* base = nullptr;
   uint32_t reserved = 0;
-  uint32_t cursor = 0;
+  uint32_t cursor = 0;  // offset from base
+  uint32_t generation = 0;
+  bool given = false;  // the block is the heap set-up's, not our own
 };
 arena frame_arena;
+uint8_t* own_block = nullptr;
+
+void use_own_block() {
+  if (own_block == nullptr) own_block = static_cast<uint8_t*>(std::aligned_alloc(16, own_block_size));
+  frame_arena.base = own_block;
+  frame_arena.reserved = own_block != nullptr ? own_block_size : 0;
+  frame_arena.given = false;
+}
+
+void ensure_block() {
+  if (frame_arena.base == nullptr && !frame_arena.given) use_own_block();
+}
 
 uint32_t instance_param_counter = 0;
-
-void reserve_arena() {
-  uint32_t wanted = ngl_current_settings().buffer_size[0];
-  if (wanted == 0) wanted = default_arena_size;
-  if (frame_arena.base != nullptr && frame_arena.reserved == wanted) return;
-  std::free(frame_arena.base);
-  frame_arena.base = static_cast<uint8_t*>(std::aligned_alloc(16, (wanted + 15) & ~15u));
-  frame_arena.reserved = frame_arena.base != nullptr ? wanted : 0;
-  frame_arena.cursor = 0;
-}
 
 }  // namespace
 
 void* render_list_alloc(uint32_t size, uint32_t alignment) {
-  reserve_arena();
-  if (alignment == 0) alignment = 1;
-  uintptr_t base = reinterpret_cast<uintptr_t>(frame_arena.base);
-  uintptr_t at = (base + frame_arena.cursor + alignment - 1) & ~static_cast<uintptr_t>(alignment - 1);
-  uint32_t offset = static_cast<uint32_t>(at - base);
-  if (frame_arena.base == nullptr || offset > frame_arena.reserved || size > frame_arena.reserved - offset) {
+  ensure_block();
+  if (alignment == 0 || (alignment & (alignment - 1)) != 0) alignment = 16;
+  // In 64-bit arithmetic so a huge request or alignment cannot wrap.
+  uint64_t base = reinterpret_cast<uintptr_t>(frame_arena.base);
+  uint64_t at = (base + frame_arena.cursor + alignment - 1) & ~static_cast<uint64_t>(alignment - 1);
+  uint64_t end = base + frame_arena.reserved;
+  if (frame_arena.base == nullptr || at + size > end) {
     debug_printf("Render list allocation overflow. Reserved = %d Requested = %d Free = %d.\n",
                  static_cast<int>(frame_arena.reserved), static_cast<int>(size),
-                 static_cast<int>(frame_arena.reserved - frame_arena.cursor));
+                 static_cast<int>(static_cast<int64_t>(end) - static_cast<int64_t>(at)));
     return nullptr;
   }
-  frame_arena.cursor = offset + size;
-  return reinterpret_cast<void*>(at);
+  frame_arena.cursor = static_cast<uint32_t>(at + size - base);
+  return reinterpret_cast<void*>(static_cast<uintptr_t>(at));
 }
 
 uint32_t render_list_used() { return frame_arena.cursor; }
 
-void ngl_release_frame_arena() { frame_arena.cursor = 0; }
+void ngl_frame_arena_set(void* base, uint32_t size) {
+  if (base == nullptr) {
+    use_own_block();
+  } else {
+    frame_arena.base = static_cast<uint8_t*>(base);
+    frame_arena.reserved = size;
+    frame_arena.given = true;
+  }
+  ngl_frame_arena_reset();
+}
+
+uint32_t ngl_frame_arena_reserved() {
+  ensure_block();
+  return frame_arena.reserved;
+}
+
+void ngl_frame_arena_reset() {
+  frame_arena.cursor = 0;
+  ++frame_arena.generation;
+}
+
+uint32_t ngl_frame_arena_generation() { return frame_arena.generation; }
+
+uint32_t ngl_frame_arena_cursor() { return frame_arena.cursor; }
+
+void ngl_frame_arena_restore(uint32_t cursor) {
+  // Only ever back: what was handed out before the save stays handed out.
+  if (cursor <= frame_arena.cursor) frame_arena.cursor = cursor;
+}
+
+void ngl_release_frame_arena() {
+  // The old present's frame start: until the send opens frames itself.
+  ngl_frame_arena_reset();
+  ngl_lights_frame_begin();
+  ngl_scene_frame_begin();
+}
 
 void ngl_free_frame_arena() {
-  std::free(frame_arena.base);
-  frame_arena = arena{};
+  ngl_drop_frame_scenes();
+  if (!frame_arena.given) frame_arena.base = nullptr;
+  std::free(own_block);
+  own_block = nullptr;
+  ngl_frame_arena_reset();
 }
 
 void render_list_add(int kind, void* record, uint32_t flags) {
@@ -79,10 +123,10 @@ namespace {
 
 void record_mesh(nglMesh* mesh, const matrix4x4& transform, const mesh_instance_record* record,
                  const void* params, uint32_t flags, bool keyed, uint32_t key, nglShader* shader, const char* op) {
-  if (!ngl_recording()) return;
+  nglScene* scene = ngl_scene_for_add(op);
+  if (scene == nullptr || !ngl_recording()) return;
   ngl_mesh_add add{};
   add.mesh = mesh;
-  nglScene* scene = nglGetCurrentScene();
   add.scene = scene->name != nullptr ? scene->name : "";
   add.transform = transform;
   add.has_record = record != nullptr;

@@ -1,12 +1,12 @@
 #pragma once
-// The frame's render lists as the world's drawing fills them: the render-list
-// arena that per-draw blocks come from, the list of generic records (lights
-// and the like), and mesh instances added to the current scene.
+// The frame's render lists: the frame arena that every per-frame renderer
+// object comes from (scenes, nodes, parameter blocks, light contexts, sort
+// arrays), the list of generic records (lights and the like), and mesh
+// instances added to the current scene.
 //
-// TODO(render): nothing is sorted or sent to the device yet; each add is kept
-// with the scene it went to (render/ngl/ngl_record.h) until the frame is
-// presented, so tests can read the meshes, instance records, parameter blocks
-// and keys of a frame.
+// TODO(render): mesh instances are not drawn yet; each add is kept with the
+// scene it went to (render/ngl/ngl_record.h) so tests can read the meshes,
+// instance records, parameter blocks and keys of a frame.
 
 #include <cstddef>
 #include <cstdint>
@@ -18,15 +18,45 @@ struct nglMesh;
 struct nglScene;
 class nglShader;
 
-// The frame render-list arena (base, reserved size, cursor), reserved at the
-// size of render buffer kind 0 and released when the frame is presented.
-// Callers hold the render-list lock. On overflow it prints "Render list
-// allocation overflow. Reserved = %d Requested = %d Free = %d.\n" and answers
-// null.
+// The frame arena: a bump allocator over one block (base, reserved size,
+// cursor). The aligned cursor plus size must not pass the block's end; else
+// it prints "Render list allocation overflow. Reserved = %d Requested = %d
+// Free = %d.\n", leaves the cursor and answers null, and the caller simply
+// does not add its object. Nothing is freed one by one: the frame start
+// resets the cursor. The alignment is a power of two. Callers off the main
+// thread hold the render-list lock.
 void* render_list_alloc(uint32_t size, uint32_t alignment);
 extern recursive_lock render_list_lock;
-// Bytes of the arena handed out this frame.
+// Bytes of the arena handed out this frame (the cursor's offset).
 uint32_t render_list_used();
+
+// The block the heap set-up reserves for the arena; null gives the arena
+// back its own block (12,582,912 bytes, made on first use), which serves
+// until the device's heaps exist and in tests without a device. The cursor
+// starts at the base.
+void ngl_frame_arena_set(void* base, uint32_t size);
+uint32_t ngl_frame_arena_reserved();
+// The frame start's reset: cursor back to the base. Everything made in the
+// arena before is gone; the count of resets tells a frame's objects from
+// an older frame's.
+void ngl_frame_arena_reset();
+uint32_t ngl_frame_arena_generation();
+// A temporary user (the list sort) saves the cursor and gives back what it
+// took after it, also when it leaves by an exception.
+uint32_t ngl_frame_arena_cursor();
+void ngl_frame_arena_restore(uint32_t cursor);
+
+// Restores the saved cursor when the scope ends.
+class ngl_frame_arena_scope {
+ public:
+  ngl_frame_arena_scope() : cursor_(ngl_frame_arena_cursor()) {}
+  ~ngl_frame_arena_scope() { ngl_frame_arena_restore(cursor_); }
+  ngl_frame_arena_scope(const ngl_frame_arena_scope&) = delete;
+  ngl_frame_arena_scope& operator=(const ngl_frame_arena_scope&) = delete;
+
+ private:
+  uint32_t cursor_;
+};
 
 // Appends a record to one of the generic render lists (lights use kind 5
 // with flags 0x01000000).

@@ -5,6 +5,9 @@
 
 #include <cstdint>
 
+// A function a scene or a callback node runs with its data word.
+typedef void (*ngl_render_callback)(void* data);
+
 // What get_sort_key answers: list 1 is the transparent list, any other the
 // opaque list; the key is read as u32 or f32 by the list's sort.
 struct nglSortInfo {
@@ -19,7 +22,7 @@ class nglRenderNode {
   // Draws the node. May draw the nodes after it too and move the list
   // cursor past them (ngl_send.h).
   virtual void render() {}
-  // Writes a one-line label; answers its length.
+  // Writes a one-line label; answers its length (the base writes nothing).
   virtual int describe(char* buffer, int size);
   // Nodes put into a list by their maker leave it empty.
   virtual void get_sort_key(nglSortInfo* out) { (void)out; }
@@ -51,3 +54,27 @@ inline uint32_t ngl_float_key(float f) {
   __builtin_memcpy(&k, &f, 4);
   return k;
 }
+
+// A node that runs a function with its data when the send reaches it; made
+// by nglListAddCallback in the frame arena and placed by the pair its maker
+// gave.
+class nglRenderCallbackNode : public nglRenderNode {
+ public:
+  nglRenderCallbackNode(ngl_render_callback function, void* data, const nglSortInfo& sort)
+      : function(function), data(data), sort(sort) {}
+  void render() override;
+  int describe(char* buffer, int size) override;  // "CustomNode\t"
+  void get_sort_key(nglSortInfo* out) override { *out = sort; }
+
+  uint32_t one = 1;
+  ngl_render_callback function;
+  void* data;
+  nglSortInfo sort;
+};
+static_assert(sizeof(nglRenderCallbackNode) == 32, "header, word 1, function, data, sort pair");
+
+// The generic add: the node's get_sort_key gives (list, key); the key is
+// kept in the node; list 1 puts the node at the head of the current scene's
+// transparent list, any other list at the head of its opaque list. With no
+// current scene nothing is added (reported once per frame).
+void nglListAddNode(nglRenderNode* node);

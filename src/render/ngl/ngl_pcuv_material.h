@@ -9,11 +9,16 @@
 
 #include <cstdint>
 
+struct nglTexture;
+
 struct pcuv_material {
   void* shader;          // the shared PCUV shader (null until the renderer has one)
   void* texture;         // a loaded texture, or the render-target texture
   uint32_t words[3];     // material words (blend, mode, flags)
-  void* render_target;   // the surface a card plane renders into, or null
+  // The render-target texture a card plane renders into, or null.
+  // TODO(render): made by the card materials once run-time render targets
+  // exist; until then it is whatever the card's maker set.
+  nglTexture* render_target;
   uint32_t width;
   uint32_t height;
   uint32_t reserved[2];

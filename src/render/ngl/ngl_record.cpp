@@ -4,6 +4,8 @@
 #include <cstdio>
 
 #include "render/ngl/ngl_frame.h"
+#include "render/ngl/ngl_lights.h"
+#include "render/ngl/ngl_lists.h"
 #include "render/ngl/ngl_scene.h"
 
 namespace {
@@ -24,7 +26,9 @@ void ngl_end_frame_record() {
 
 void ngl_reset_frame() {
   ngl_drop_frame_scenes();
-  ngl_release_frame_arena();
+  ngl_frame_arena_reset();
+  ngl_lights_frame_begin();
+  ngl_scene_frame_begin();
   building = ngl_frame_record{};
   last = ngl_frame_record{};
 }
@@ -32,7 +36,7 @@ void ngl_reset_frame() {
 void ngl_record_call(const char* op, const std::string& args) {
   if (!recording) return;
   nglScene* scene = nglGetCurrentScene();
-  building.calls.push_back({op, scene->name != nullptr ? scene->name : "", args});
+  building.calls.push_back({op, scene != nullptr && scene->name != nullptr ? scene->name : "", args});
 }
 
 void ngl_record_callf(const char* op, const char* format, ...) {

@@ -57,7 +57,8 @@ bool ngl_recording();
 // The frame being built and the last presented one.
 const ngl_frame_record& ngl_current_frame();
 const ngl_frame_record& ngl_last_frame();
-// Forgets both records and starts a new root scene (tests between cases).
+// Forgets both records and opens a fresh frame (arena, light contexts,
+// root scene), as the frame start does (tests between cases).
 void ngl_reset_frame();
 
 // Adds a call to the current frame's record (only while recording).

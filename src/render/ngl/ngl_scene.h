@@ -11,7 +11,6 @@
 // recording is on (ngl_record.h), so tests can read a frame's passes.
 
 #include <cstdint>
-#include <vector>
 
 #include "core/math/matrix4x4.h"
 #include "core/math/vector4.h"
@@ -24,7 +23,7 @@ constexpr int ngl_scene_callback_slots = 5;
 // Slot 0 runs before the scene's children are sent, 1 after its targets,
 // viewport and clear are set up, 2 after the opaque list, 3 after the
 // transparent and highlight lists, 4 last.
-typedef void (*ngl_scene_callback)(void* data);
+typedef ngl_render_callback ngl_scene_callback;
 
 // The scene parameter block: two leading words (a 64-bit presence mask)
 // and one 32-bit slot per registered scene parameter.
@@ -129,42 +128,54 @@ struct alignas(16) nglScene {
   uint32_t hook_value;
   uint32_t user_flag;
   uint8_t prepass;  // the Z pre-pass scene's byte
-
-  // TODO(render): provisional, until every caller uses the scene API above.
-  struct light {
-    uint32_t flags;
-    vector4 direction;
-    vector4 colour;
-  };
-  std::vector<light> lights;
-  int begin_flag;
-  int viewport_pixels[4];
+  uint32_t param_slots;  // slots of this scene's parameter block
 };
 
 // The frame's root and the current scene (null between the send and the
 // next frame's start, and after an underflow).
 nglScene* nglGetRootScene();
 nglScene* nglGetCurrentScene();
-// Makes any scene current; returns the previous one.
+// Makes any scene current (null too); returns the previous one.
 nglScene* nglSetCurrentScene(nglScene* scene);
 
+// The frame start's part: no current scene, then the root "NGL Root"
+// (mode 0) opened with its target flags cleared; the no-scene report is
+// allowed again. Runs after the arena reset and ngl_lights_frame_begin. A
+// scene call made before any frame start (or after an arena reset that no
+// frame start followed) opens a frame itself.
+void ngl_scene_frame_begin();
+
+// The current scene for a setter or node adder; with none, null and one
+// report per frame (the caller then does nothing).
+nglScene* ngl_scene_for_add(const char* op);
+
 // Scene stack. Mode 0: defaults; 1: a copy of the current scene's settings
-// and parameter block; 2: a copy of the root's. Null when the arena is full.
+// and parameter block; 2: a copy of the root's (either acts as mode 0 when
+// there is no scene to copy). The new scene is the last child of the
+// current one, or the root when none is current. Null when the arena is
+// full (nothing changes then).
 nglScene* nglListBeginScene(int mode);
+// The parent becomes current; ending the root reports the underflow and
+// leaves no current scene.
 void nglListEndScene();
+// Fills a scene for its mode and makes it current, its parent the scene
+// that was current.
 void nglSceneInit(nglScene* scene, int mode);
 
 void nglSetSceneName(const char* name);
+// Type 0-4 (above); any other type is reported and changes nothing.
 void nglSetSceneCallback(int type, ngl_scene_callback function, void* data);
 ngl_scene_callback nglGetSceneCallback(int type);
 
-// Targets.
+// Targets. A null target clears the target flags.
 void nglSetSceneColorTarget(nglTexture* texture);
 void nglSetSceneColorTargetDirty(nglTexture* texture);
 void nglSetSceneResultTexture(nglTexture* texture);
 void nglSetSceneDepthTarget(nglTexture* texture);
 void nglSetSceneDepthTargetDefault();
+// The lowest three bits of the target flags; no drawing step reads them.
 void nglSetSceneTargetFlagsA(bool a, bool b, bool c);
+// c is the copy-after-opaque bit (0x40), a and b the two bits below it.
 void nglSetSceneTargetFlagsB(bool a, bool b, bool c);
 nglSceneAttachment* nglSceneAttach(uint32_t value);
 
@@ -173,19 +184,28 @@ void nglSetClearFlags(uint32_t flags);
 void nglSetClearColor(float r, float g, float b, float a);
 void nglSetClearDepth(float z);
 void nglSetClearStencil(uint32_t value);
+// Both 0: no depth buffer; depth test mode set: test less-or-equal; depth
+// mode alone: always passes, with the send's stencil set-up.
+void nglSetSceneDepthMode(uint8_t mode);
+void nglSetSceneStencilMode(uint8_t mode);
 void nglSetSceneTime(float seconds);
 void nglSetSceneHookValue(uint32_t value);
 void nglSetSceneUserFlag(uint32_t flag);
+// A null scene means the current one.
 void nglSetSceneLightContext(nglLightContext* context, nglScene* scene);
 
 // Camera and projection (each marks the scene dirty).
 void nglSetSceneMatrix(const matrix4x4& view);
+// The view from a camera's world transform.
 void nglSetSceneCamera(const matrix4x4& camera_world);
 void nglSetScenePerspective(float fov_degrees, float near_plane, float far_plane);
 void nglSetSceneOrtho(float width, float height, float near_plane, float far_plane);
 void nglSetSceneAspect(float aspect);
+// Normalised target coordinates (-1..1, y down), unclamped.
 void nglSetSceneViewport(float x0, float y0, float x1, float y1);
+// Each value clamped to [-1, 1].
 void nglSetSceneScissor(float x0, float y0, float x1, float y1);
+// Inclusive pixel edges of the target: sets the viewport and the scissor.
 void nglSetSceneViewportPixels(int left, int top, int right, int bottom);
 void nglSetSceneViewportFromTable();
 bool nglUseViewTable();
@@ -194,15 +214,14 @@ ngl_scene_params* nglGetSceneData(nglScene* scene);
 
 // A callback node in the current scene, placed by its sort pair.
 void nglListAddCallback(ngl_scene_callback function, void* data, const nglSortInfo& key);
-// Adds a node by its get_sort_key: list 1 transparent, else opaque.
-void nglListAddNode(nglRenderNode* node);
 
 // Scene parameter numbers, handed out at start-up from a counter.
 uint32_t ngl_register_scene_param();
 uint32_t ngl_scene_param_count();
 
 // A scene outside the frame's tree, kept by its owner across frames (the
-// render data and shadow scenes); the renderer never sends it.
+// render data and shadow scenes): heap memory, mode-0 settings with its
+// derived data computed, no light context; the renderer never sends it.
 nglScene* ngl_create_scene(const char* name);
 void ngl_destroy_scene(nglScene* scene);
 
@@ -212,21 +231,3 @@ void ngl_destroy_scene(nglScene* scene);
 void* nglGetResource(uint32_t name_hash, uint32_t tag);
 void* nglGetFX(uint32_t name_hash);
 void* nglGetTexture(uint32_t name_hash);
-
-// TODO(render): the provisional scene calls of the game's render path; each
-// goes when its callers use the calls above.
-void nglSetSceneFlagsA(bool a, bool b, bool c);
-void nglSetSceneFlagsB(bool a, bool b, bool c);
-void nglSetSceneMode(uint32_t mode);
-void nglSetSceneRenderTarget(int selection);
-void nglSetSceneTarget(void* surface);
-void nglSetSceneViewport(int x, int y, int right, int bottom);
-void nglSetSceneOrtho(float left, float right, float top, float bottom, float near_plane, float far_plane);
-void nglSetSceneProjection(float fov, float aspect, float near_plane, float far_plane);
-void nglSetSceneNearPlane(float near_plane);
-void nglSceneUpdateMatrices();
-void nglSceneUpdateMatricesIfDirty();
-ngl_scene_params* nglGetSceneData();
-void nglAddSceneLight(uint32_t flags, const vector4& direction, const vector4& colour);
-void nglSetSceneStencilMode(int mode);
-void nglSetSceneDepthMode(int mode);

@@ -138,9 +138,9 @@ TEST_F(CameraRenderData, TheCameraIsCopiedAndTheFramesJobStarts) {
   EXPECT_FLOAT_EQ(render_camera.forward.z, 1.0f);
   EXPECT_FLOAT_EQ(render_camera.camera_matrix.m[3][1], 20.0f);
   const std::vector<std::string> expected = {
-      "view_frustum_update[root]",    "render_data_view_refresh[root]", "frame_render_data::clear[root]",
-      "region_visibility_update[root]", "region_mesh_collect[root]",  "lod_list_collect[root]",
-      "occluder_collect[root]",       "render_data_job_submit[root]",
+      "view_frustum_update[NGL Root]",    "render_data_view_refresh[NGL Root]", "frame_render_data::clear[NGL Root]",
+      "region_visibility_update[NGL Root]", "region_mesh_collect[NGL Root]",  "lod_list_collect[NGL Root]",
+      "occluder_collect[NGL Root]",       "render_data_job_submit[NGL Root]",
   };
   EXPECT_EQ(ngl_call_names(ngl_current_frame()), expected);
   // Until visibility exists the camera's region is the list's one entry.
@@ -253,7 +253,7 @@ TEST_F(CameraRenderData, BlankFramesClearAndPresentTwice) {
   uint32_t presents = ngl_current_settings().presents;
   blank_frames();
   EXPECT_EQ(ngl_current_settings().presents, presents + 2);
-  const std::vector<std::string> expected = {"nglSetClearFlags[root](7)", "nglSetClearColor[root](0.5 0 0 0)"};
+  const std::vector<std::string> expected = {"nglSetClearFlags[NGL Root](7)", "nglSetClearColor[NGL Root](0.5 0 0 0)"};
   EXPECT_EQ(ngl_call_names(ngl_last_frame()), expected);
 }
 

@@ -34,8 +34,8 @@ TEST(RenderSetup, MakesTheRenderStateAndTheCameraDefaults) {
   // The render-data scene is current only while the renderer initialises it.
   const std::vector<std::string> expected = {"nglSetCurrentScene[render data](render data)",
                                              "render_data_scene_init[render data]",
-                                             "nglSetCurrentScene[root](root)",
-                                             "render_data_distance_table_setup[root]"};
+                                             "nglSetCurrentScene[NGL Root](NGL Root)",
+                                             "render_data_distance_table_setup[NGL Root]"};
   EXPECT_EQ(ngl_call_names(ngl_current_frame()), expected);
   EXPECT_EQ(nglGetCurrentScene(), nglGetRootScene());
   // Its parameter block has room for the environment parameter.

@@ -6,7 +6,7 @@
 
 #include "entity/model/entity_names.h"
 #include "entity/searches/entity_query.h"
-#include "render/ngl/ngl_scene.h"
+#include "render/ngl/ngl_lights.h"
 #include "render/world/render_region_list.h"
 #include "world/lights/light_source.h"
 #include "world/lights/qn3light_container.h"
@@ -15,7 +15,7 @@
 namespace {
 
 constexpr float degrees_to_radians = 0.0174533f;
-constexpr uint32_t directional_light_flags = 0x1000000;
+constexpr uint32_t directional_light_flags = ngl_light_link_to_context;
 
 // Made on first use, as the pass first needs them.
 point_light_list* pending_points = nullptr;
@@ -73,8 +73,8 @@ bool handle_light(light_source* light, const region* entry_region, const region*
       // another region first, the light stays unhandled for the view's.
       if (entry_region != view_region) return false;
       const vector3d up = transform_row(light, 1);
-      nglAddSceneLight(directional_light_flags, vector4(-up.x, -up.y, -up.z, 0.0f),
-                       vector4(p.color[0], p.color[1], p.color[2], p.color[3]));
+      nglAddDirectionalLight(directional_light_flags, vector4(-up.x, -up.y, -up.z, 0.0f),
+                             vector3d(p.color[0], p.color[1], p.color[2]));
       return true;
     }
     default:

@@ -15,7 +15,7 @@
 #include "render/lights/qn3_light.h"
 #include "render/lights/view_culling.h"
 #include "render/ngl/ngl_record.h"
-#include "render/ngl/ngl_scene.h"
+#include "render/ngl/ngl_lights.h"
 #include "render/world/render_region_list.h"
 #include "render/world_data/environment.h"
 #include "world/lights/light_source.h"
@@ -79,7 +79,15 @@ class world_light_pass_test : public ::testing::Test {
     return lights.back().get();
   }
 
-  size_t scene_lights() const { return nglGetCurrentScene()->lights.size(); }
+  // The lights of the frame's current light context, newest first.
+  static std::vector<const nglLightRecord*> context_lights() {
+    std::vector<const nglLightRecord*> out;
+    nglLightContext* context = nglGetLightContext();
+    if (context == nullptr) return out;
+    for (const nglLightRecord* l = context->lights; l != ngl_light_list_end(context); l = l->next) out.push_back(l);
+    return out;
+  }
+  size_t scene_lights() const { return context_lights().size(); }
 
   std::unique_ptr<region_table> table;
   region* a = nullptr;
@@ -149,10 +157,12 @@ TEST_F(world_light_pass_test, a_directional_light_lights_the_scene_only_from_the
   a->add_entity(sun);
   world_light_pass(&list, view.get());
   ASSERT_EQ(scene_lights(), 1u);
-  const nglScene::light& l = nglGetCurrentScene()->lights[0];
+  const nglLightRecord& l = *context_lights()[0];
   EXPECT_EQ(l.flags, 0x1000000u);
-  EXPECT_FLOAT_EQ(l.direction.y, -1.0f);  // the negated up row
-  EXPECT_FLOAT_EQ(l.colour.x, 0.5f);
+  EXPECT_EQ(l.light_kind, ngl_light_directional);
+  EXPECT_FLOAT_EQ(l.light_data->where[1], -1.0f);  // the negated up row
+  EXPECT_FLOAT_EQ(l.light_data->colour[0], 0.5f);
+  EXPECT_FLOAT_EQ(l.light_data->colour[3], 1.0f);
   EXPECT_EQ(world_pending_point_lights().count, 0u);
 
   world_light_pass(&list, nullptr);  // no view entity: no region of its own
