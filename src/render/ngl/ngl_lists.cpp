@@ -103,7 +103,11 @@ void ngl_release_frame_arena() {
 
 void ngl_free_frame_arena() {
   ngl_drop_frame_scenes();
-  if (!frame_arena.given) frame_arena.base = nullptr;
+  // Shut-down: neither our block nor the heap set-up's is used again; a
+  // later frame starts over on a fresh block of our own.
+  frame_arena.base = nullptr;
+  frame_arena.reserved = 0;
+  frame_arena.given = false;
   std::free(own_block);
   own_block = nullptr;
   ngl_frame_arena_reset();

@@ -106,8 +106,8 @@ void ensure_frame() {
 void report_no_scene(const char* op) {
   if (no_scene_reported) return;
   no_scene_reported = true;
-  debug_printf("%s: no current scene (too many nglListEndScene calls, or outside a frame); ignored until the next "
-               "frame.\n",
+  debug_printf("%s: no current scene (too many nglListEndScene calls, or between the send and the next frame); "
+               "calls without a scene do nothing and are not reported again this frame.\n",
                op);
 }
 
