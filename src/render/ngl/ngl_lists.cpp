@@ -102,7 +102,6 @@ void ngl_release_frame_arena() {
 }
 
 void ngl_free_frame_arena() {
-  ngl_drop_frame_scenes();
   // Shut-down: neither our block nor the heap set-up's is used again; a
   // later frame starts over on a fresh block of our own.
   frame_arena.base = nullptr;
@@ -110,6 +109,7 @@ void ngl_free_frame_arena() {
   frame_arena.given = false;
   std::free(own_block);
   own_block = nullptr;
+  // The scenes see the reset and open a fresh frame at their next call.
   ngl_frame_arena_reset();
 }
 

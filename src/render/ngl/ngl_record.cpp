@@ -3,7 +3,6 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "render/ngl/ngl_frame.h"
 #include "render/ngl/ngl_lights.h"
 #include "render/ngl/ngl_lists.h"
 #include "render/ngl/ngl_scene.h"
@@ -25,7 +24,6 @@ void ngl_end_frame_record() {
 }
 
 void ngl_reset_frame() {
-  ngl_drop_frame_scenes();
   ngl_frame_arena_reset();
   ngl_lights_frame_begin();
   ngl_scene_frame_begin();

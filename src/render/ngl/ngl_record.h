@@ -61,6 +61,9 @@ const ngl_frame_record& ngl_last_frame();
 // root scene), as the frame start does (tests between cases).
 void ngl_reset_frame();
 
+// The present's last step: the frame's record becomes the last frame's.
+void ngl_end_frame_record();
+
 // Adds a call to the current frame's record (only while recording).
 void ngl_record_call(const char* op, const std::string& args = std::string());
 // The same with printf-formatted arguments, formatted only while recording.
