@@ -15,6 +15,7 @@
 #include "core/math/matrix4x4.h"
 #include "core/math/vector4.h"
 #include "render/ngl/ngl_node.h"
+#include "render/ngl/ngl_view.h"  // a scene's derived data, updated on demand
 
 struct nglTexture;
 struct nglLightContext;
