@@ -273,10 +273,15 @@ void compute(nglScene* s) {
     s->widened[0] = s->widened[1] = 0.0f;
     nglMatrixOrtho(s->projection, 1.0f / (s->ortho_width * s->aspect), 1.0f / s->ortho_height, s->near_plane,
                    s->far_plane);
-    planes[0] = vector4(1.0f, 0.0f, 0.0f, s->aspect * sv[0]);
-    planes[1] = vector4(-1.0f, 0.0f, 0.0f, -s->aspect * sv[2]);
-    planes[2] = vector4(0.0f, -1.0f, 0.0f, sv[1]);
-    planes[3] = vector4(0.0f, 1.0f, 0.0f, -sv[3]);
+    // Axis-aligned side planes at the box's own half-extents (width ×
+    // aspect across, height up), so culling matches what the projection
+    // shows for any box, not only a unit one.
+    const float hx = s->ortho_width * s->aspect;
+    const float hy = s->ortho_height;
+    planes[0] = vector4(1.0f, 0.0f, 0.0f, hx * sv[0]);
+    planes[1] = vector4(-1.0f, 0.0f, 0.0f, -hx * sv[2]);
+    planes[2] = vector4(0.0f, -1.0f, 0.0f, hy * sv[1]);
+    planes[3] = vector4(0.0f, 1.0f, 0.0f, -hy * sv[3]);
   }
   planes[4] = vector4(0.0f, 0.0f, 1.0f, s->near_plane);
   planes[5] = vector4(0.0f, 0.0f, -1.0f, -s->far_plane);

@@ -205,7 +205,28 @@ TEST_F(ngl_view_test, the_orthographic_box_maps_its_width_onto_the_target) {
   EXPECT_NEAR(p.x, 48.0f, 1e-4f);
   EXPECT_NEAR(p.y, 24.0f, 1e-4f);
   EXPECT_FLOAT_EQ(s->widened[0], 0.0f);
-  EXPECT_FLOAT_EQ(s->frustum[0].w, -1.0f);  // left: x >= aspect × -1
+  EXPECT_FLOAT_EQ(s->frustum[0].w, -1.0f);  // left: x >= -1
+
+  // A wider box culls at its own edges: what projects inside the target is
+  // inside every plane, what projects outside is outside one.
+  nglSetSceneAspect(2.0f);
+  nglSetSceneOrtho(10.0f, 5.0f, 0.2f, 100.0f);
+  nglSetSceneScissor(-1.0f, -1.0f, 0.5f, 1.0f);
+  nglSceneUpdateMatrices(s);
+  struct row {
+    float x, y;
+    bool visible;
+  };
+  const row rows[] = {{19.0f, 0.0f, false}, {9.0f, 0.0f, true}, {11.0f, 0.0f, false}, {-19.0f, 4.9f, true},
+                      {-21.0f, 0.0f, false}, {0.0f, 5.1f, false}, {0.0f, -4.9f, true}};
+  for (const row& r : rows) {
+    bool in = true;
+    for (const vector4& plane : s->frustum) in = in && inside(plane, r.x, r.y, 5.0f);
+    nglSceneProjectPoint(&p, vector4(r.x, r.y, 5.0f, 1.0f), s);
+    const bool on_scissor = p.x >= 0.0f && p.x <= 48.0f && p.y >= 0.0f && p.y <= 32.0f;
+    EXPECT_EQ(in, r.visible) << r.x << " " << r.y;
+    EXPECT_EQ(on_scissor, r.visible) << r.x << " " << r.y;
+  }
 }
 
 TEST(ngl_matrix_test, a_singular_matrix_has_the_identity_for_its_adjugate_inverse) {
