@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "render/ngl/ngl_record.h"
 #include "render/ngl/ngl_scene.h"
@@ -54,6 +55,10 @@ TEST_F(ngl_node_test, a_callback_node_runs_its_function_and_describes_itself) {
   ASSERT_EQ(s->transparent.count, 1u);
   ASSERT_EQ(s->opaque.count, 1u);
   EXPECT_EQ(s->dirty, 0);  // the add brings the derived data up to date
+  // ... as the renderer's own step: the frame's record holds only what was asked.
+  const std::vector<std::string> asked = {"nglListBeginScene[NGL Root](0)", "nglListAddCallback[NGL Scene](1 0x9)",
+                                          "nglListAddCallback[NGL Scene](0 0x2)"};
+  EXPECT_EQ(ngl_call_names(ngl_current_frame()), asked);
   nglRenderNode* node = s->transparent.head;
   EXPECT_EQ(node->key, 9u);
   char text[32];
