@@ -10,6 +10,7 @@
 
 #include "core/saves/save_payload.h"
 #include "core/strings/string_hash.h"
+#include "d3d9/d3d9_shader_blob.h"
 #include "entity/model/entity_base.h"
 #include "fixtures/apk_writer.h"
 #include "fixtures/byte_writer.h"
@@ -378,6 +379,19 @@ global s offset=4 str="hello" fn=on_set()
     seed("district_graph", "oriented.dsg", w.build());
   }
   seed("district_graph", "info", district_info_image({{"d_0_0", 1.0f, 2, 3}, {"d_1_1"}}));
+
+  {
+    auto words = [](const std::vector<uint32_t>& w) {
+      std::vector<uint8_t> bytes(w.size() * 4);
+      std::memcpy(bytes.data(), w.data(), bytes.size());
+      return bytes;
+    };
+    seed("shader_blob", "vertex", words(d3d9_blob::make(d3d9_blob::vertex_version, 26, {{"world_view_proj", 2, 0, 4}})));
+    seed("shader_blob", "pixel",
+         words(d3d9_blob::make(d3d9_blob::pixel_version, 3, {{"diffuse", 3, 0, 1}, {"tint", 2, 1, 1}})));
+    seed("shader_blob", "foreign", words({d3d9_blob::pixel_version, 0x02000001u, 1, 2, 0x0000FFFEu,
+                                          d3d9_blob::end_token}));
+  }
 
   twl_control_reset();
   twl_control_set_number("MouseSens", 12.0f);

@@ -86,6 +86,7 @@ class direct3d final : public IDirect3D9, counted {
       control_state& s = control();
       std::lock_guard<std::mutex> guard(s.lock);
       s.device = device;
+      s.devices.push_back(device);
       s.current = d3d9_frame_log{};
       s.last = d3d9_frame_log{};
       s.current_counts.fill(0);

@@ -8,7 +8,10 @@
 
 #include "d3d9/d3d9.h"
 
-// Direct3D objects and devices alive now (every kind, every pool).
+// Direct3D objects and devices alive now (every kind, every pool). An
+// object lives while the program or a binding of the device holds it. The
+// surfaces of a texture are part of it and the implicit back buffer and
+// depth surface part of their device: none counts on its own.
 size_t d3d9_control_live_objects();
 // Resources of one pool alive now (textures, surfaces they own, buffers).
 size_t d3d9_control_live_in_pool(D3DPOOL pool);
@@ -63,7 +66,8 @@ struct d3d9_draw_snapshot {
   std::vector<std::pair<uint32_t, uint32_t>> state_changes;
 };
 
-// What a frame did, from one Present to the next.
+// What a frame did, from one Present to the next. Calls name the objects
+// they take as "0x%08x" (or "null").
 struct d3d9_frame_log {
   std::vector<d3d9_call> calls;
   std::vector<d3d9_draw_snapshot> draws;
@@ -83,7 +87,8 @@ const d3d9_frame_log& d3d9_control_last_frame();
 size_t d3d9_control_count(const std::string& name);
 // Empties the current frame's log (between test steps).
 void d3d9_control_clear_log();
-// Turns the per-call log off (long runs keep only counts) or on (default).
+// Turns the per-call log off (long runs keep only counts, violations and
+// the presented frames; no call names, no draw snapshots) or on (default).
 void d3d9_control_set_logging(bool on);
 // Device calls since creation, and the number of presents.
 uint64_t d3d9_control_total_calls();

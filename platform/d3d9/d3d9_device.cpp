@@ -294,7 +294,7 @@ bool device_impl::note(call c) {
   control_state& s = control();
   bool foreign = !on_device_thread();
   std::lock_guard<std::mutex> guard(s.lock);
-  ++s.total_calls;
+  if (c != call::D3DPERF_BeginEvent && c != call::D3DPERF_EndEvent) ++s.total_calls;  // markers are no device calls
   ++s.current_counts[static_cast<size_t>(c)];
   if (foreign) s.current.violations.push_back(call_name(c));
   return s.logging.load(std::memory_order_relaxed);
@@ -350,7 +350,8 @@ device_impl::~device_impl() {
   {
     control_state& s = control();
     std::lock_guard<std::mutex> guard(s.lock);
-    if (s.device == this) s.device = nullptr;
+    s.devices.erase(std::remove(s.devices.begin(), s.devices.end(), this), s.devices.end());
+    s.device = s.devices.empty() ? nullptr : s.devices.back();
   }
   --live_objects;
   parent_->Release();

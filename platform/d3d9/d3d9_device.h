@@ -38,7 +38,8 @@ using call_counts = std::array<uint32_t, call_kinds>;
 // The process-wide record behind d3d9_control.h.
 struct control_state {
   std::mutex lock;
-  device_impl* device = nullptr;
+  device_impl* device = nullptr;       // the last made of those alive
+  std::vector<device_impl*> devices;  // alive, oldest first
   d3d9_frame_log current{};
   d3d9_frame_log last{};
   call_counts current_counts{};

@@ -101,7 +101,9 @@ TEST_F(D3D9Device, WithoutAnAutomaticDepthSurfaceTheDepthTestStartsOff) {
   IDirect3DSurface9* depth = reinterpret_cast<IDirect3DSurface9*>(1);
   EXPECT_EQ(other->GetDepthStencilSurface(&depth), D3DERR_NOTFOUND);
   EXPECT_EQ(depth, nullptr);
+  EXPECT_EQ(d3d9_control_device(), other);
   EXPECT_EQ(other->Release(), 0u);
+  EXPECT_EQ(d3d9_control_device(), device_);  // the one still alive
 }
 
 TEST_F(D3D9Device, GetAnswersWhatTheDeviceHolds) {

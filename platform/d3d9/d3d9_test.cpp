@@ -64,6 +64,61 @@ TEST_F(D3D9, CreateFailsForAnotherVersionOrOnRequest) {
   EXPECT_EQ(d3d->Release(), 0u);
 }
 
+// The readable depth formats are answered from the configured set, in any
+// order the renderer asks; other known formats are offered.
+TEST_F(D3D9, CheckDeviceFormatAnswersTheConfiguredDepthFormats) {
+  IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
+  ASSERT_NE(d3d, nullptr);
+  auto check = [&](D3DFORMAT format, DWORD usage = D3DUSAGE_DEPTHSTENCIL) {
+    return d3d->CheckDeviceFormat(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, usage, D3DRTYPE_TEXTURE,
+                                  format);
+  };
+  d3d9_control_set_depth_formats({});
+  for (D3DFORMAT f : {D3DFMT_INTZ, D3DFMT_RAWZ, D3DFMT_DF24, D3DFMT_DF16}) EXPECT_EQ(check(f), D3DERR_NOTAVAILABLE);
+  d3d9_control_set_depth_formats({D3DFMT_DF24, D3DFMT_RAWZ});
+  EXPECT_EQ(check(D3DFMT_INTZ), D3DERR_NOTAVAILABLE);
+  EXPECT_EQ(check(D3DFMT_RAWZ), D3D_OK);
+  EXPECT_EQ(check(D3DFMT_DF24), D3D_OK);
+  EXPECT_EQ(check(D3DFMT_DF16), D3DERR_NOTAVAILABLE);
+  EXPECT_EQ(check(D3DFMT_D24S8), D3D_OK);
+  EXPECT_EQ(check(D3DFMT_A8R8G8B8), D3DERR_NOTAVAILABLE);  // not a depth format
+  EXPECT_EQ(check(D3DFMT_R32F, D3DUSAGE_RENDERTARGET), D3D_OK);
+  EXPECT_EQ(check(static_cast<D3DFORMAT>(MAKEFOURCC('N', 'U', 'L', 'L')), 0), D3DERR_NOTAVAILABLE);
+  EXPECT_EQ(d3d->CheckDeviceFormat(1, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, 0, D3DRTYPE_TEXTURE, D3DFMT_A8R8G8B8),
+            D3DERR_INVALIDCALL);
+  d3d9_control_set_depth_formats({});
+  EXPECT_EQ(d3d->Release(), 0u);
+}
+
+TEST_F(D3D9, CreateDeviceChecksItsParametersAndCanBeMadeToFail) {
+  HWND window = platform::create_test_render_window(10, "");
+  IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
+  D3DPRESENT_PARAMETERS p{};
+  p.BackBufferWidth = 32;
+  p.BackBufferHeight = 16;
+  p.BackBufferFormat = D3DFMT_A8R8G8B8;
+  p.hDeviceWindow = window;
+  p.Windowed = TRUE;
+  p.EnableAutoDepthStencil = TRUE;
+  p.AutoDepthStencilFormat = D3DFMT_A8R8G8B8;  // no depth format
+  IDirect3DDevice9* device = nullptr;
+  EXPECT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, window, 0x40, &p, &device), D3DERR_INVALIDCALL);
+  p.AutoDepthStencilFormat = D3DFMT_D24S8;
+  d3d9_control_fail_create_device(true);
+  EXPECT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, window, 0x40, &p, &device), D3DERR_INVALIDCALL);
+  EXPECT_EQ(device, nullptr);
+  d3d9_control_fail_create_device(false);
+  ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, window, 0x40, &p, &device), D3D_OK);
+  EXPECT_EQ(d3d9_control_device(), device);
+  D3DCAPS9 caps{};
+  ASSERT_EQ(device->GetDeviceCaps(&caps), D3D_OK);
+  EXPECT_EQ(caps.PixelShaderVersion, 0xFFFF0300u);
+  EXPECT_EQ(caps.NumSimultaneousRTs, 4u);
+  EXPECT_EQ(device->Release(), 0u);
+  EXPECT_EQ(d3d9_control_device(), nullptr);
+  EXPECT_EQ(d3d->Release(), 0u);
+}
+
 TEST_F(D3D9, PerformanceEventsReturnTheNestingLevel) {
   EXPECT_EQ(D3DPERF_EndEvent(), -1);
   EXPECT_EQ(D3DPERF_BeginEvent(0xFFFF0000, u"frame"), 0);
