@@ -1119,6 +1119,30 @@ HRESULT device_impl::check_streams(UINT first_vertex, UINT vertices) {
   return D3D_OK;
 }
 
+// The native copy program: target 0's viewport from stage 0's top level.
+void device_impl::run_native() {
+  if (!pixel_shader_ || pixel_shader_->program_id() != d3d9_blob::native_copy_program) return;
+  texture_core* source = textures_[0];
+  surface_impl* target = targets_[0];
+  if (!source || source->type() != D3DRTYPE_TEXTURE || !target) return;
+  auto colour = [](D3DFORMAT f) { return f == D3DFMT_A8R8G8B8 || f == D3DFMT_X8R8G8B8; };
+  if (!colour(source->format()) || !colour(target->format())) return;
+  const level_memory& from = source->level(0, 0);
+  level_memory& to = target->memory();
+  if (&from == &to || viewport_.Width == 0 || viewport_.Height == 0) return;
+  uint32_t right = std::min<uint32_t>(viewport_.X + viewport_.Width, to.width);
+  uint32_t bottom = std::min<uint32_t>(viewport_.Y + viewport_.Height, to.height);
+  for (uint32_t y = viewport_.Y; y < bottom; ++y) {
+    uint32_t sy = static_cast<uint32_t>((static_cast<uint64_t>(y - viewport_.Y) * from.height) / viewport_.Height);
+    const uint8_t* row = from.bytes.data() + static_cast<size_t>(sy) * from.pitch;
+    uint8_t* out = to.bytes.data() + static_cast<size_t>(y) * to.pitch;
+    for (uint32_t x = viewport_.X; x < right; ++x) {
+      uint32_t sx = static_cast<uint32_t>((static_cast<uint64_t>(x - viewport_.X) * from.width) / viewport_.Width);
+      std::memcpy(out + x * 4, row + sx * 4, 4);
+    }
+  }
+}
+
 void device_impl::snapshot(D3DPRIMITIVETYPE type, bool indexed, bool user_pointer, UINT primitives, UINT start,
                            UINT vertices) {
   // The changes since the previous draw are kept whether or not the log is on.
@@ -1167,6 +1191,7 @@ HRESULT device_impl::DrawPrimitive(D3DPRIMITIVETYPE type, UINT start_vertex, UIN
   UINT vertices = vertices_for(type, primitives);
   if (HRESULT r = check_streams(start_vertex, vertices); r != D3D_OK) return r;
   snapshot(type, false, false, primitives, start_vertex, vertices);
+  run_native();
   return D3D_OK;
 }
 
@@ -1183,6 +1208,7 @@ HRESULT device_impl::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT base_vertex
   if (first < 0) return D3DERR_INVALIDCALL;
   if (HRESULT r = check_streams(static_cast<UINT>(first), vertices); r != D3D_OK) return r;
   snapshot(type, true, false, primitives, start_index, vertices);
+  run_native();
   return D3D_OK;
 }
 
@@ -1203,6 +1229,7 @@ HRESULT device_impl::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitives, con
   stream_offsets_[0] = 0;
   stream_strides_[0] = stride;
   snapshot(type, false, true, primitives, 0, vertices);
+  run_native();
   // As the run time: the first stream is left unbound after the draw.
   stream_strides_[0] = 0;
   return D3D_OK;

@@ -164,6 +164,7 @@ class device_impl final : public IDirect3DDevice9 {
   void snapshot(D3DPRIMITIVETYPE type, bool indexed, bool user_pointer, UINT primitives, UINT start,
                 UINT vertices);
   HRESULT check_streams(UINT first_vertex, UINT vertices);
+  void run_native();
 
   std::atomic<ULONG> refs_{1};
   IDirect3D9* parent_;

@@ -520,4 +520,52 @@ TEST_F(D3D9Device, EachDrawLeavesASnapshot) {
   t->Release();
 }
 
+// The full-screen copy runs natively: stage 0's top level fills the viewport.
+TEST_F(D3D9Device, TheNativeCopyProgramFillsTheViewportFromStageZero) {
+  IDirect3DTexture9* frame = texture(8, 4, D3DUSAGE_RENDERTARGET, D3DPOOL_DEFAULT);
+  IDirect3DSurface9* level = nullptr;
+  frame->GetSurfaceLevel(0, &level);
+  device_->SetRenderTarget(0, level);
+  device_->SetDepthStencilSurface(nullptr);
+  device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF336699u, 1.0f, 0);
+  D3DRECT left{0, 0, 4, 4};
+  device_->Clear(1, &left, D3DCLEAR_TARGET, 0xFFFF0000u, 1.0f, 0);
+  level->Release();
+
+  IDirect3DSurface9* back = nullptr;
+  device_->GetBackBuffer(0, 0, 0, &back);
+  device_->SetRenderTarget(0, back);
+  D3DVERTEXELEMENT9 elements[] = {{0, 0, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_POSITION, 0},
+                                  {0, 12, D3DDECLTYPE_FLOAT2, 0, D3DDECLUSAGE_TEXCOORD, 0}, D3DDECL_END()};
+  IDirect3DVertexDeclaration9* declaration = nullptr;
+  device_->CreateVertexDeclaration(elements, &declaration);
+  device_->SetVertexDeclaration(declaration);
+  std::vector<uint32_t> copy = d3d9_blob::make(d3d9_blob::pixel_version, d3d9_blob::native_copy_program);
+  std::vector<uint32_t> other = d3d9_blob::make(d3d9_blob::pixel_version, 5);
+  IDirect3DPixelShader9* copy_ps = nullptr;
+  IDirect3DPixelShader9* other_ps = nullptr;
+  device_->CreatePixelShader(copy.data(), &copy_ps);
+  device_->CreatePixelShader(other.data(), &other_ps);
+  device_->SetTexture(0, frame);
+  float quad[4 * 5] = {};
+  device_->SetPixelShader(other_ps);
+  device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, 20);
+  EXPECT_EQ(d3d9_control_read_pixels(back)[0], 0u);  // any other program draws nothing
+  device_->SetPixelShader(copy_ps);
+  device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, 20);
+  std::vector<uint32_t> pixels = d3d9_control_read_pixels(back);
+  EXPECT_EQ(pixels[0], 0xFFFF0000u);
+  EXPECT_EQ(pixels[31], 0xFFFF0000u);
+  EXPECT_EQ(pixels[32], 0xFF336699u);
+  EXPECT_EQ(pixels[31 * 64 + 63], 0xFF336699u);
+  ASSERT_EQ(device_->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+  EXPECT_EQ(d3d9_control_presented().back().pixels, pixels);
+
+  back->Release();
+  frame->Release();
+  declaration->Release();
+  copy_ps->Release();
+  other_ps->Release();
+}
+
 }  // namespace
