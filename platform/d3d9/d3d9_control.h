@@ -67,7 +67,8 @@ struct d3d9_draw_snapshot {
 };
 
 // What a frame did, from one Present to the next. Calls name the objects
-// they take as "0x%08x" (or "null").
+// they take as "0x%08x" (or "null"). A frame keeps at most 1,048,576 calls
+// and as many draws (the counts go on past them).
 struct d3d9_frame_log {
   std::vector<d3d9_call> calls;
   std::vector<d3d9_draw_snapshot> draws;

@@ -273,6 +273,9 @@ void add_ref_out(T* object) {
 
 const char* call_name(call c) { return call_names[static_cast<size_t>(c)]; }
 
+// A frame that never presents stops growing its log here; counts go on.
+constexpr size_t frame_log_limit = 1u << 20;
+
 control_state& control() {
   static control_state* s = new control_state;
   return *s;
@@ -308,7 +311,7 @@ void device_impl::log(call c, const char* format, ...) {
   va_end(list);
   control_state& s = control();
   std::lock_guard<std::mutex> guard(s.lock);
-  s.current.calls.push_back(d3d9_call{call_name(c), args});
+  if (s.current.calls.size() < frame_log_limit) s.current.calls.push_back(d3d9_call{call_name(c), args});
 }
 
 void device_impl::enrol(object_core* object) {
@@ -707,8 +710,9 @@ HRESULT device_impl::CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3D
     log(call::CreateVertexBuffer, "%u, 0x%x, 0x%x, %d", length, usage, fvf, static_cast<int>(pool));
   if (!out) return D3DERR_INVALIDCALL;
   *out = nullptr;
-  if (shared || length == 0 || pool < 0 || pool > 3 || ((usage & D3DUSAGE_DYNAMIC) && pool == D3DPOOL_MANAGED) ||
-      (usage & (D3DUSAGE_RENDERTARGET | D3DUSAGE_DEPTHSTENCIL)))
+  // Dynamic buffers in managed memory are let through: the run time only
+  // warns of them, unlike dynamic managed textures.
+  if (shared || length == 0 || pool < 0 || pool > 3 || (usage & (D3DUSAGE_RENDERTARGET | D3DUSAGE_DEPTHSTENCIL)))
     return D3DERR_INVALIDCALL;
   *out = new vertex_buffer_impl(this, length, usage, static_cast<D3DFORMAT>(100), fvf, pool);  // vertex data
   return D3D_OK;
@@ -722,7 +726,6 @@ HRESULT device_impl::CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT forma
   if (!out) return D3DERR_INVALIDCALL;
   *out = nullptr;
   if (shared || length == 0 || pool < 0 || pool > 3 || (format != D3DFMT_INDEX16 && format != D3DFMT_INDEX32) ||
-      ((usage & D3DUSAGE_DYNAMIC) && pool == D3DPOOL_MANAGED) ||
       (usage & (D3DUSAGE_RENDERTARGET | D3DUSAGE_DEPTHSTENCIL)))
     return D3DERR_INVALIDCALL;
   *out = new index_buffer_impl(this, length, usage, format, 0, pool);
@@ -1181,7 +1184,7 @@ void device_impl::snapshot(D3DPRIMITIVETYPE type, bool indexed, bool user_pointe
   d.state_changes = std::move(changes);
   control_state& s = control();
   std::lock_guard<std::mutex> guard(s.lock);
-  s.current.draws.push_back(std::move(d));
+  if (s.current.draws.size() < frame_log_limit) s.current.draws.push_back(std::move(d));
 }
 
 HRESULT device_impl::DrawPrimitive(D3DPRIMITIVETYPE type, UINT start_vertex, UINT primitives) {

@@ -192,7 +192,9 @@ TEST_F(D3D9Resources, BuffersLockWithinTheirLength) {
   EXPECT_EQ(device_->CreateIndexBuffer(64, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &wrong, nullptr), D3DERR_INVALIDCALL);
   IDirect3DVertexBuffer9* vb = nullptr;
   EXPECT_EQ(device_->CreateVertexBuffer(0, 0, 0, D3DPOOL_MANAGED, &vb, nullptr), D3DERR_INVALIDCALL);
-  EXPECT_EQ(device_->CreateVertexBuffer(64, D3DUSAGE_DYNAMIC, 0, D3DPOOL_MANAGED, &vb, nullptr), D3DERR_INVALIDCALL);
+  EXPECT_EQ(device_->CreateVertexBuffer(64, D3DUSAGE_RENDERTARGET, 0, D3DPOOL_DEFAULT, &vb, nullptr),
+            D3DERR_INVALIDCALL);
+  EXPECT_EQ(vb, nullptr);
 }
 
 TEST_F(D3D9Resources, UpdateTextureGoesFromSystemMemoryToVideoMemory) {
