@@ -239,13 +239,13 @@ RECT intersect(const RECT& a, const RECT& b) {
   return r;
 }
 
+// FNV-1a taken a pixel at a time: a frame is hashed at every present.
 uint64_t pixels_hash(const std::vector<uint32_t>& pixels) {
   uint64_t h = 1469598103934665603ull;
-  for (uint32_t p : pixels)
-    for (int i = 0; i < 4; ++i) {
-      h ^= (p >> (8 * i)) & 0xFF;
-      h *= 1099511628211ull;
-    }
+  for (uint32_t p : pixels) {
+    h ^= p;
+    h *= 1099511628211ull;
+  }
   return h;
 }
 
