@@ -15,7 +15,7 @@ constexpr uint32_t vertex_version = 0xFFFE0300u;
 constexpr uint32_t pixel_version = 0xFFFF0300u;
 constexpr uint32_t end_token = 0x0000FFFFu;
 
-// The one native program the Tier A device runs: a draw with a pixel shader
+// The one native program the stand-in device runs: a draw with a pixel shader
 // of this id fills the viewport of target 0 with the top level of the 2-D
 // texture on stage 0, sampled nearest (the renderer's full-screen copies).
 // A8R8G8B8 and X8R8G8B8 only; other draws put no pixels anywhere.
