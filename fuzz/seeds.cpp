@@ -386,7 +386,8 @@ global s offset=4 str="hello" fn=on_set()
       std::memcpy(bytes.data(), w.data(), bytes.size());
       return bytes;
     };
-    seed("shader_blob", "vertex", words(d3d9_blob::make(d3d9_blob::vertex_version, 26, {{"world_view_proj", 2, 0, 4}})));
+    seed("shader_blob", "vertex",
+         words(d3d9_blob::make(d3d9_blob::vertex_version, 26, {{"world_view_proj", 2, 0, 4}})));
     seed("shader_blob", "pixel",
          words(d3d9_blob::make(d3d9_blob::pixel_version, 3, {{"diffuse", 3, 0, 1}, {"tint", 2, 1, 1}})));
     seed("shader_blob", "foreign", words({d3d9_blob::pixel_version, 0x02000001u, 1, 2, 0x0000FFFEu,

@@ -190,45 +190,61 @@ uint32_t pack_colour(D3DFORMAT format, D3DCOLOR c, uint8_t* out) {
   }
 }
 
-// Writes depth and/or stencil into one depth pixel, keeping what is not cleared.
-void pack_depth(D3DFORMAT format, uint8_t* pixel, bool depth, float z, bool stencil, DWORD s) {
+// The bits a depth clear writes into each depth pixel (`value`) and those it
+// keeps (`keep`): depth only, stencil only, or both.
+void depth_pattern(D3DFORMAT format, bool depth, float z, bool stencil, DWORD s, uint32_t* value, uint32_t* keep) {
   z = std::clamp(z, 0.0f, 1.0f);
-  uint32_t word = 0;
-  uint32_t bytes = format_of(format).bytes;
-  std::memcpy(&word, pixel, bytes);
+  uint32_t depth_bits, depth_mask, stencil_bits = 0, stencil_mask = 0;
   switch (static_cast<uint32_t>(format)) {
     case D3DFMT_D16:
     case D3DFMT_D16_LOCKABLE:
     case static_cast<uint32_t>(D3DFMT_DF16):
-      if (depth) word = static_cast<uint32_t>(z * 65535.0f + 0.5f);
+      depth_bits = static_cast<uint32_t>(static_cast<double>(z) * 65535.0 + 0.5);
+      depth_mask = 0xFFFFu;
       break;
     case D3DFMT_D15S1:
-      if (depth) word = (word & 1u) | static_cast<uint32_t>(z * 32767.0f + 0.5f) << 1;
-      if (stencil) word = (word & ~1u) | (s & 1u);
+      depth_bits = static_cast<uint32_t>(static_cast<double>(z) * 32767.0 + 0.5) << 1;
+      depth_mask = 0xFFFEu;
+      stencil_bits = s & 1u;
+      stencil_mask = 1u;
       break;
     case D3DFMT_D32:
-      if (depth) word = static_cast<uint32_t>(static_cast<double>(z) * 4294967295.0 + 0.5);
+      depth_bits = static_cast<uint32_t>(static_cast<double>(z) * 4294967295.0 + 0.5);
+      depth_mask = 0xFFFFFFFFu;
       break;
     case D3DFMT_D32F_LOCKABLE:
-      if (depth) word = float_bits(z);
+      depth_bits = float_bits(z);
+      depth_mask = 0xFFFFFFFFu;
       break;
-    default: {  // 24 bits of depth over 8 of stencil
-      uint32_t stencil_mask = format == D3DFMT_D24X4S4 ? 0x0Fu : 0xFFu;
-      if (depth) word = (word & 0xFFu) | static_cast<uint32_t>(z * 16777215.0f + 0.5f) << 8;
-      if (stencil && has_stencil(format)) word = (word & ~stencil_mask) | (s & stencil_mask);
+    default:  // 24 bits of depth over 8 of stencil (or 4, or none)
+      // In double: a float rounds 1.0 × 16777215 + 0.5 up past 24 bits.
+      depth_bits = static_cast<uint32_t>(static_cast<double>(z) * 16777215.0 + 0.5) << 8;
+      depth_mask = 0xFFFFFF00u;
+      stencil_mask = !has_stencil(format) ? 0u : format == D3DFMT_D24X4S4 ? 0x0Fu : 0xFFu;
+      stencil_bits = s & stencil_mask;
       break;
-    }
   }
-  std::memcpy(pixel, &word, bytes);
+  uint32_t written = (depth ? depth_mask : 0) | (stencil ? stencil_mask : 0);
+  *value = ((depth ? depth_bits : 0) | (stencil ? stencil_bits : 0)) & written;
+  *keep = ~written;
 }
 
 // Fills a rectangle of a level with one pixel pattern.
 void fill(level_memory& m, const RECT& r, const uint8_t* pixel, uint32_t bytes) {
   LONG right = std::min<LONG>(r.right, static_cast<LONG>(m.width));
   LONG bottom = std::min<LONG>(r.bottom, static_cast<LONG>(m.height));
+  LONG left = std::max<LONG>(r.left, 0);
+  if (left >= right) return;
+  uint32_t word = 0;
+  if (bytes == 4) std::memcpy(&word, pixel, 4);
   for (LONG y = std::max<LONG>(r.top, 0); y < bottom; ++y) {
     uint8_t* row = m.bytes.data() + static_cast<size_t>(y) * m.pitch;
-    for (LONG x = std::max<LONG>(r.left, 0); x < right; ++x) std::memcpy(row + x * bytes, pixel, bytes);
+    if (bytes == 4) {
+      uint32_t* p = reinterpret_cast<uint32_t*>(row) + left;  // levels are word aligned
+      std::fill(p, p + (right - left), word);
+    } else {
+      for (LONG x = left; x < right; ++x) std::memcpy(row + x * bytes, pixel, bytes);
+    }
   }
 }
 
@@ -408,9 +424,15 @@ void device_impl::rebind(T*& slot, T* value) {
 
 std::vector<uint32_t> read_pixels(surface_impl* surface) {
   std::vector<uint32_t> pixels;
-  if (!surface) return pixels;
+  read_pixels_into(surface, pixels);
+  return pixels;
+}
+
+void read_pixels_into(surface_impl* surface, std::vector<uint32_t>& pixels) {
+  pixels.clear();
+  if (!surface) return;
   D3DFORMAT f = surface->format();
-  if (f != D3DFMT_A8R8G8B8 && f != D3DFMT_X8R8G8B8) return pixels;
+  if (f != D3DFMT_A8R8G8B8 && f != D3DFMT_X8R8G8B8) return;
   const level_memory& m = surface->memory();
   pixels.resize(static_cast<size_t>(m.width) * m.height);
   for (uint32_t y = 0; y < m.height; ++y)
@@ -418,7 +440,6 @@ std::vector<uint32_t> read_pixels(surface_impl* surface) {
                 static_cast<size_t>(m.width) * 4);
   if (f == D3DFMT_X8R8G8B8)
     for (uint32_t& p : pixels) p |= 0xFF000000u;  // no alpha kept: shown opaque
-  return pixels;
 }
 
 void device_impl::release_bindings() {
@@ -549,19 +570,25 @@ HRESULT device_impl::Present(const RECT* source, const RECT* dest, HWND override
   s.current.open_events_at_present = open;
   s.last = std::move(s.current);
   s.current = d3d9_frame_log{};
+  s.current.calls.reserve(s.last.calls.size());  // the next frame is much like this one
+  s.current.draws.reserve(s.last.draws.size());
   s.last_counts = s.current_counts;
   s.current_counts.fill(0);
   frame_start_states(this);
   if (lost_) return D3DERR_DEVICELOST;
   ++s.presents;
-  d3d9_presented_frame frame;
+  // The oldest of four kept frames lends its memory to the newest.
+  d3d9_presented_frame frame{};
+  if (s.presented.size() == 4) {
+    frame = std::move(s.presented.front());
+    s.presented.erase(s.presented.begin());
+  }
   frame.number = s.presents;
   const level_memory& m = back_buffer_->memory();
   frame.width = m.width;
   frame.height = m.height;
-  frame.pixels = read_pixels(back_buffer_);
+  read_pixels_into(back_buffer_, frame.pixels);
   frame.hash = pixels_hash(frame.pixels);
-  if (s.presented.size() == 4) s.presented.erase(s.presented.begin());
   s.presented.push_back(std::move(frame));
   return D3D_OK;
 }
@@ -619,13 +646,22 @@ HRESULT device_impl::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCO
   if (depth || stencil_on) {
     level_memory& m = depth_->memory();
     uint32_t bytes = format_of(depth_->format()).bytes;
+    uint32_t value, keep;
+    depth_pattern(depth_->format(), depth, z, stencil_on, stencil, &value, &keep);
     for (const RECT& part : parts) {
       LONG right = std::min<LONG>(part.right, static_cast<LONG>(m.width));
       LONG bottom = std::min<LONG>(part.bottom, static_cast<LONG>(m.height));
-      for (LONG y = std::max<LONG>(part.top, 0); y < bottom; ++y)
-        for (LONG x = std::max<LONG>(part.left, 0); x < right; ++x)
-          pack_depth(depth_->format(), m.bytes.data() + static_cast<size_t>(y) * m.pitch + x * bytes, depth, z,
-                     stencil_on, stencil);
+      LONG left = std::max<LONG>(part.left, 0);
+      for (LONG y = std::max<LONG>(part.top, 0); y < bottom; ++y) {
+        uint8_t* row = m.bytes.data() + static_cast<size_t>(y) * m.pitch;
+        if (bytes == 4) {
+          uint32_t* p = reinterpret_cast<uint32_t*>(row);
+          for (LONG x = left; x < right; ++x) p[x] = (p[x] & keep) | value;
+        } else {
+          uint16_t* p = reinterpret_cast<uint16_t*>(row);
+          for (LONG x = left; x < right; ++x) p[x] = static_cast<uint16_t>((p[x] & keep) | value);
+        }
+      }
     }
   }
   return D3D_OK;

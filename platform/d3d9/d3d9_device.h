@@ -62,6 +62,7 @@ const char* pointer_text(const void* p, char (&buffer)[16]);
 // The A8R8G8B8 pixels of a surface (X8R8G8B8 shown opaque); empty for
 // other formats.
 std::vector<uint32_t> read_pixels(surface_impl* surface);
+void read_pixels_into(surface_impl* surface, std::vector<uint32_t>& pixels);
 
 // Open performance events of the calling thread.
 int open_events_of_this_thread();

@@ -261,6 +261,21 @@ TEST_F(D3D9Device, ClearWritesDepthAndStencilInTheirFormat) {
   EXPECT_EQ(static_cast<uint16_t*>(locked.pBits)[15], 32768u);
   depth->UnlockRect();
   depth->Release();
+
+  // Depth and stencil share a word: each clear keeps the other's bits.
+  IDirect3DSurface9* packed = nullptr;
+  ASSERT_EQ(device_->CreateDepthStencilSurface(4, 4, D3DFMT_D24S8, D3DMULTISAMPLE_NONE, 0, FALSE, &packed, nullptr),
+            D3D_OK);
+  device_->SetDepthStencilSurface(packed);
+  const d3d9_impl::level_memory& m = static_cast<d3d9_impl::surface_impl*>(packed)->memory();
+  auto word = [&](int i) { return reinterpret_cast<const uint32_t*>(m.bytes.data())[i]; };
+  device_->Clear(0, nullptr, D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0, 1.0f, 0x5A);
+  EXPECT_EQ(word(0), 0xFFFFFF5Au);
+  device_->Clear(0, nullptr, D3DCLEAR_STENCIL, 0, 0.0f, 0x01);
+  EXPECT_EQ(word(15), 0xFFFFFF01u);
+  device_->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 0.0f, 0xFF);
+  EXPECT_EQ(word(5), 0x00000001u);
+  packed->Release();
 }
 
 TEST_F(D3D9Device, PresentKeepsTheLastFramesAndClosesTheFramesLog) {
