@@ -76,12 +76,14 @@ class direct3d final : public IDirect3D9, counted {
           (parameters->EnableAutoDepthStencil && (!depth.depth || parameters->AutoDepthStencilFormat == D3DFMT_INTZ ||
                                                   parameters->AutoDepthStencilFormat == D3DFMT_RAWZ ||
                                                   parameters->AutoDepthStencilFormat == D3DFMT_DF24 ||
-                                                  parameters->AutoDepthStencilFormat == D3DFMT_DF16)))
+                                                  parameters->AutoDepthStencilFormat == D3DFMT_DF16)) ||
+          parameters->BackBufferWidth > 8192 || parameters->BackBufferHeight > 8192)
         result = D3DERR_INVALIDCALL;
     }
     if (out) *out = nullptr;
     if (result == D3D_OK) {
       device_impl* device = new device_impl(this, window, behavior_flags, *parameters);
+      device->write_back(parameters);  // the sizes and format the run time chose
       *out = device;
       control_state& s = control();
       std::lock_guard<std::mutex> guard(s.lock);

@@ -4,6 +4,8 @@
 #include "d3d9/d3d9_device.h"
 
 #include <algorithm>
+#include <new>
+#include <utility>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -285,6 +287,16 @@ void add_ref_out(T* object) {
   if (object) object->add_ref();
 }
 
+// A resource too large for memory is refused as the run time refuses it.
+template <class T, class... Args>
+T* make_object(Args&&... args) {
+  try {
+    return new T(std::forward<Args>(args)...);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
 }  // namespace
 
 const char* call_name(call c) { return call_names[static_cast<size_t>(c)]; }
@@ -407,6 +419,13 @@ void device_impl::make_implicit_surfaces() {
                                    D3DUSAGE_DEPTHSTENCIL, p.BackBufferWidth, p.BackBufferHeight, false);
 }
 
+void device_impl::write_back(D3DPRESENT_PARAMETERS* p) const {
+  p->BackBufferWidth = parameters_.BackBufferWidth;
+  p->BackBufferHeight = parameters_.BackBufferHeight;
+  p->BackBufferFormat = parameters_.BackBufferFormat;
+  p->BackBufferCount = parameters_.BackBufferCount;
+}
+
 void device_impl::free_implicit_surfaces() {
   if (back_buffer_) back_buffer_->free_implicit();
   if (auto_depth_) auto_depth_->free_implicit();
@@ -522,7 +541,8 @@ HRESULT device_impl::Reset(D3DPRESENT_PARAMETERS* parameters) {
   if (!parameters || !back_buffer_format(parameters->BackBufferFormat == D3DFMT_UNKNOWN
                                              ? D3DFMT_X8R8G8B8
                                              : parameters->BackBufferFormat) ||
-      (parameters->EnableAutoDepthStencil && !surface_depth_format(parameters->AutoDepthStencilFormat)))
+      (parameters->EnableAutoDepthStencil && !surface_depth_format(parameters->AutoDepthStencilFormat)) ||
+      parameters->BackBufferWidth > 8192 || parameters->BackBufferHeight > 8192)
     result = D3DERR_INVALIDCALL;
   else if (lost_ && lost_answers_ > 0)
     result = D3DERR_DEVICELOST;  // not yet back: the program waits for "not reset"
@@ -540,11 +560,7 @@ HRESULT device_impl::Reset(D3DPRESENT_PARAMETERS* parameters) {
     free_implicit_surfaces();
     parameters_ = *parameters;
     make_implicit_surfaces();
-    // The run time writes the sizes it chose back.
-    parameters->BackBufferWidth = parameters_.BackBufferWidth;
-    parameters->BackBufferHeight = parameters_.BackBufferHeight;
-    parameters->BackBufferFormat = parameters_.BackBufferFormat;
-    parameters->BackBufferCount = parameters_.BackBufferCount;
+    write_back(parameters);
     set_defaults();
     lost_ = false;
     lost_answers_ = 0;
@@ -694,8 +710,9 @@ HRESULT device_impl::CreateTexture(UINT width, UINT height, UINT levels, DWORD u
   if (levels > full) return D3DERR_INVALIDCALL;
   if (levels == 0) levels = full;
   if (usage & D3DUSAGE_AUTOGENMIPMAP) levels = 1;  // the run time shows only the top level
-  *out = new texture_impl(this, D3DRTYPE_TEXTURE, format, usage, pool, width, height, 1, levels, 1);
-  return D3D_OK;
+  if (resource_bytes(format, width, height, 1, levels, 1) > max_resource_bytes) return D3DERR_OUTOFVIDEOMEMORY;
+  *out = make_object<texture_impl>(this, D3DRTYPE_TEXTURE, format, usage, pool, width, height, 1, levels, 1);
+  return *out ? D3D_OK : D3DERR_OUTOFVIDEOMEMORY;
 }
 
 HRESULT device_impl::CreateVolumeTexture(UINT width, UINT height, UINT depth, UINT levels, DWORD usage,
@@ -715,8 +732,10 @@ HRESULT device_impl::CreateVolumeTexture(UINT width, UINT height, UINT depth, UI
   uint32_t full = full_chain(width, height, depth);
   if (levels > full) return D3DERR_INVALIDCALL;
   if (levels == 0) levels = full;
-  *out = new volume_texture_impl(this, D3DRTYPE_VOLUMETEXTURE, format, usage, pool, width, height, depth, levels, 1);
-  return D3D_OK;
+  if (resource_bytes(format, width, height, depth, levels, 1) > max_resource_bytes) return D3DERR_OUTOFVIDEOMEMORY;
+  *out = make_object<volume_texture_impl>(this, D3DRTYPE_VOLUMETEXTURE, format, usage, pool, width, height, depth,
+                                          levels, 1);
+  return *out ? D3D_OK : D3DERR_OUTOFVIDEOMEMORY;
 }
 
 HRESULT device_impl::CreateCubeTexture(UINT edge, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
@@ -736,8 +755,9 @@ HRESULT device_impl::CreateCubeTexture(UINT edge, UINT levels, DWORD usage, D3DF
   if (levels > full) return D3DERR_INVALIDCALL;
   if (levels == 0) levels = full;
   if (usage & D3DUSAGE_AUTOGENMIPMAP) levels = 1;
-  *out = new cube_texture_impl(this, D3DRTYPE_CUBETEXTURE, format, usage, pool, edge, edge, 1, levels, 6);
-  return D3D_OK;
+  if (resource_bytes(format, edge, edge, 1, levels, 6) > max_resource_bytes) return D3DERR_OUTOFVIDEOMEMORY;
+  *out = make_object<cube_texture_impl>(this, D3DRTYPE_CUBETEXTURE, format, usage, pool, edge, edge, 1, levels, 6);
+  return *out ? D3D_OK : D3DERR_OUTOFVIDEOMEMORY;
 }
 
 HRESULT device_impl::CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool,
@@ -750,8 +770,9 @@ HRESULT device_impl::CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3D
   // warns of them, unlike dynamic managed textures.
   if (shared || length == 0 || pool < 0 || pool > 3 || (usage & (D3DUSAGE_RENDERTARGET | D3DUSAGE_DEPTHSTENCIL)))
     return D3DERR_INVALIDCALL;
-  *out = new vertex_buffer_impl(this, length, usage, static_cast<D3DFORMAT>(100), fvf, pool);  // vertex data
-  return D3D_OK;
+  if (length > max_resource_bytes) return D3DERR_OUTOFVIDEOMEMORY;
+  *out = make_object<vertex_buffer_impl>(this, length, usage, static_cast<D3DFORMAT>(100), fvf, pool);  // vertex data
+  return *out ? D3D_OK : D3DERR_OUTOFVIDEOMEMORY;
 }
 
 HRESULT device_impl::CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool,
@@ -764,8 +785,9 @@ HRESULT device_impl::CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT forma
   if (shared || length == 0 || pool < 0 || pool > 3 || (format != D3DFMT_INDEX16 && format != D3DFMT_INDEX32) ||
       (usage & (D3DUSAGE_RENDERTARGET | D3DUSAGE_DEPTHSTENCIL)))
     return D3DERR_INVALIDCALL;
-  *out = new index_buffer_impl(this, length, usage, format, 0, pool);
-  return D3D_OK;
+  if (length > max_resource_bytes) return D3DERR_OUTOFVIDEOMEMORY;
+  *out = make_object<index_buffer_impl>(this, length, usage, format, 0, pool);
+  return *out ? D3D_OK : D3DERR_OUTOFVIDEOMEMORY;
 }
 
 HRESULT device_impl::CreateRenderTarget(UINT width, UINT height, D3DFORMAT format, D3DMULTISAMPLE_TYPE multisample,
@@ -779,9 +801,9 @@ HRESULT device_impl::CreateRenderTarget(UINT width, UINT height, D3DFORMAT forma
   if (shared || !info.known || info.depth || info.compressed || width == 0 || height == 0 || width > 4096 ||
       height > 4096 || multisample > 16)
     return D3DERR_INVALIDCALL;
-  *out = new surface_impl(this, surface_impl::owner::own, format, D3DUSAGE_RENDERTARGET, width, height,
-                          lockable != 0);
-  return D3D_OK;
+  *out = make_object<surface_impl>(this, surface_impl::owner::own, format, D3DUSAGE_RENDERTARGET, width, height,
+                                   lockable != 0);
+  return *out ? D3D_OK : D3DERR_OUTOFVIDEOMEMORY;
 }
 
 HRESULT device_impl::CreateDepthStencilSurface(UINT width, UINT height, D3DFORMAT format,
@@ -796,8 +818,9 @@ HRESULT device_impl::CreateDepthStencilSurface(UINT width, UINT height, D3DFORMA
       multisample > 16)
     return D3DERR_INVALIDCALL;
   bool lockable = format == D3DFMT_D16_LOCKABLE || format == D3DFMT_D32F_LOCKABLE;
-  *out = new surface_impl(this, surface_impl::owner::own, format, D3DUSAGE_DEPTHSTENCIL, width, height, lockable);
-  return D3D_OK;
+  *out = make_object<surface_impl>(this, surface_impl::owner::own, format, D3DUSAGE_DEPTHSTENCIL, width, height,
+                                   lockable);
+  return *out ? D3D_OK : D3DERR_OUTOFVIDEOMEMORY;
 }
 
 HRESULT device_impl::UpdateTexture(IDirect3DBaseTexture9* source, IDirect3DBaseTexture9* dest) {

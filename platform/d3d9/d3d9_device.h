@@ -152,6 +152,8 @@ class device_impl final : public IDirect3DDevice9 {
   void withdraw(object_core* object);
 
   surface_impl* back_buffer() const { return back_buffer_; }
+  // The back buffer's size, format and count as the device chose them.
+  void write_back(D3DPRESENT_PARAMETERS* parameters) const;
   float constant(bool pixel, UINT index) const { return pixel ? ps_constants_[index] : vs_constants_[index]; }
 
  private:

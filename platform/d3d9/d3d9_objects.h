@@ -34,6 +34,12 @@ uint32_t row_bytes(D3DFORMAT format, uint32_t width);
 uint32_t row_count(D3DFORMAT format, uint32_t height);
 // The number of levels of a full chain down to 1 × 1.
 uint32_t full_chain(uint32_t width, uint32_t height, uint32_t depth = 1);
+// The bytes of all levels and faces of a resource.
+uint64_t resource_bytes(D3DFORMAT format, uint32_t width, uint32_t height, uint32_t depth, uint32_t levels,
+                        uint32_t faces);
+// More than this for one resource is more video memory than the stand-in
+// pretends to have.
+constexpr uint64_t max_resource_bytes = 512ull << 20;
 
 // Every object of the stand-in counts in d3d9_control_live_objects.
 extern std::atomic<long> live_objects;

@@ -82,6 +82,18 @@ uint32_t full_chain(uint32_t width, uint32_t height, uint32_t depth) {
   return levels;
 }
 
+uint64_t resource_bytes(D3DFORMAT format, uint32_t width, uint32_t height, uint32_t depth, uint32_t levels,
+                        uint32_t faces) {
+  uint64_t total = 0;
+  for (uint32_t l = 0; l < levels; ++l) {
+    total += static_cast<uint64_t>(row_bytes(format, width)) * row_count(format, height) * depth;
+    width = width > 1 ? width / 2 : 1;
+    height = height > 1 ? height / 2 : 1;
+    depth = depth > 1 ? depth / 2 : 1;
+  }
+  return total * faces;
+}
+
 level_memory make_level(D3DFORMAT format, uint32_t width, uint32_t height, uint32_t depth) {
   level_memory m{};
   m.width = width;
@@ -110,6 +122,9 @@ object_core::object_core(device_impl* device, D3DPOOL pool, bool counted, bool p
 object_core::~object_core() {
   if (!counted_) return;
   if (device_) device_->withdraw(this);
+  // Only an object whose making failed half way still has the program's
+  // count here: the hold on the device goes with it.
+  if (device_ && external_.load() > 0) device_->drop();
   if (pooled_ && pool_ >= 0 && pool_ < 4) --live_by_pool[pool_];
   --live_objects;
 }

@@ -109,6 +109,14 @@ TEST_F(D3D9Resources, TextureCreationRules) {
       EXPECT_EQ(t, nullptr);
     }
   }
+  // More than the stand-in's video memory is refused, not attempted.
+  IDirect3DCubeTexture9* huge = reinterpret_cast<IDirect3DCubeTexture9*>(1);
+  EXPECT_EQ(device_->CreateCubeTexture(4096, 0, 0, D3DFMT_A32B32G32R32F, D3DPOOL_MANAGED, &huge, nullptr),
+            D3DERR_OUTOFVIDEOMEMORY);
+  EXPECT_EQ(huge, nullptr);
+  IDirect3DVertexBuffer9* long_buffer = nullptr;
+  EXPECT_EQ(device_->CreateVertexBuffer(0xFFFFFFF0u, 0, 0, D3DPOOL_MANAGED, &long_buffer, nullptr),
+            D3DERR_OUTOFVIDEOMEMORY);
   d3d9_control_set_depth_formats({D3DFMT_INTZ});
   IDirect3DTexture9* depth = texture(16, 16, D3DUSAGE_DEPTHSTENCIL, D3DPOOL_DEFAULT, D3DFMT_INTZ);
   ASSERT_NE(depth, nullptr);

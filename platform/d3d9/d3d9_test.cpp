@@ -108,7 +108,11 @@ TEST_F(D3D9, CreateDeviceChecksItsParametersAndCanBeMadeToFail) {
   EXPECT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, window, 0x40, &p, &device), D3DERR_INVALIDCALL);
   EXPECT_EQ(device, nullptr);
   d3d9_control_fail_create_device(false);
+  p.BackBufferWidth = 9000;  // more than any display
+  EXPECT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, window, 0x40, &p, &device), D3DERR_INVALIDCALL);
+  p.BackBufferWidth = 32;
   ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, window, 0x40, &p, &device), D3D_OK);
+  EXPECT_EQ(p.BackBufferCount, 1u);  // what the run time chose is written back
   EXPECT_EQ(d3d9_control_device(), device);
   D3DCAPS9 caps{};
   ASSERT_EQ(device->GetDeviceCaps(&caps), D3D_OK);
