@@ -27,6 +27,7 @@ struct clock_state {
   std::atomic<int64_t> unix_base{1262304000};  // 2010-01-01 00:00:00 UTC
   std::atomic<uint32_t> main_thread{0};
   std::atomic<bool> real_sleeps{false};
+  std::atomic<game_clock_observer> observer{nullptr};
 };
 
 // Never destroyed: threads may still read the clock while statics are torn down.
@@ -52,8 +53,10 @@ int64_t game_clock_now() {
 
 void game_clock_set_driven(bool driven, int64_t start_ticks) {
   clock_state& s = state();
+  int64_t before = 0, after = 0;
   {
     std::lock_guard<std::mutex> lock(s.mutex);
+    before = game_clock_now();
     if (driven) {
       s.driven_ticks.store(start_ticks, std::memory_order_release);
       s.driven.store(true, std::memory_order_release);
@@ -63,8 +66,10 @@ void game_clock_set_driven(bool driven, int64_t start_ticks) {
       s.real_offset.store(now - real_ticks(s));
       s.driven.store(false, std::memory_order_release);
     }
+    after = game_clock_now();
   }
   s.changed.notify_all();
+  if (game_clock_observer observer = s.observer.load()) observer(after - before, true);
 }
 
 bool game_clock_is_driven() { return state().driven.load(std::memory_order_acquire); }
@@ -78,7 +83,10 @@ void game_clock_advance_ticks(int64_t ticks) {
     s.driven_ticks.fetch_add(ticks, std::memory_order_acq_rel);
   }
   s.changed.notify_all();
+  if (game_clock_observer observer = s.observer.load()) observer(ticks, false);
 }
+
+void game_clock_set_observer(game_clock_observer observer) { state().observer.store(observer); }
 
 void game_clock_advance_ms(double milliseconds) {
   game_clock_advance_ticks(static_cast<int64_t>(milliseconds * static_cast<double>(ticks_per_ms)));

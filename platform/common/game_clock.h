@@ -22,9 +22,18 @@ void game_clock_set_driven(bool driven, int64_t start_ticks = 0);
 bool game_clock_is_driven();
 
 // Advances a driven clock (no effect in real mode). Wakes threads that wait on
-// the game clock (game_clock_sleep_ms).
+// the game clock (game_clock_sleep_ms), then tells the observer.
 void game_clock_advance_ticks(int64_t ticks);
 void game_clock_advance_ms(double milliseconds);
+
+// One observer of the clock's changes (the multimedia timers): called after
+// a driven clock was advanced (`moved` ticks, `mode_switch` false) and after
+// set_driven changed what the clock reads (`moved` = new value - old value,
+// which may be negative, `mode_switch` true). Called outside the clock's lock
+// on the thread that made the change, which may block in it until work due
+// by then is done. Null removes it.
+typedef void (*game_clock_observer)(int64_t moved, bool mode_switch);
+void game_clock_set_observer(game_clock_observer observer);
 
 // Sleeps on the game clock: in real mode a real sleep; in driven mode the
 // caller blocks until the clock has been advanced past the deadline (used by

@@ -337,6 +337,17 @@ typedef struct tagCREATESTRUCTA {
 } CREATESTRUCTA, *LPCREATESTRUCTA;
 static_assert(sizeof(CREATESTRUCTA) == 48, "CREATESTRUCTA is 48 bytes on the 32-bit target");
 
+// The restored position of a window, as the window placement calls keep it.
+typedef struct tagWINDOWPLACEMENT {
+  UINT length;
+  UINT flags;
+  UINT showCmd;
+  POINT ptMinPosition;
+  POINT ptMaxPosition;
+  RECT rcNormalPosition;
+} WINDOWPLACEMENT, *LPWINDOWPLACEMENT;
+static_assert(sizeof(WINDOWPLACEMENT) == 44, "WINDOWPLACEMENT is 44 bytes");
+
 // ---- classes and windows ------------------------------------------------------------------------
 // Class names compare without case, as on Windows. Registering a name twice
 // fails with ERROR_CLASS_ALREADY_EXISTS.
@@ -376,6 +387,14 @@ BOOL UpdateWindow(HWND window);
 BOOL SetWindowPos(HWND window, HWND insert_after, int x, int y, int width, int height, UINT flags);
 BOOL MoveWindow(HWND window, int x, int y, int width, int height, BOOL repaint);
 int GetWindowTextA(HWND window, LPSTR text, int capacity);
+// Windows have no minimised or maximised state here: the placement is the
+// window rectangle (no task bar, so work-area and screen coordinates agree)
+// and SW_SHOWNORMAL or SW_HIDE. Both need `length` set to the record's size.
+// Setting moves and sizes the window as SetWindowPos does, then shows or
+// hides it when showCmd asks for the other state.
+BOOL GetWindowPlacement(HWND window, WINDOWPLACEMENT* placement);
+BOOL SetWindowPlacement(HWND window, const WINDOWPLACEMENT* placement);
+
 DWORD GetWindowThreadProcessId(HWND window, LPDWORD process_id);
 
 HWND GetForegroundWindow();

@@ -1,0 +1,153 @@
+#include "d3dx/d3dx9.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "d3dx/d3dx_control.h"
+#include "d3dx/d3dx_test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::d3dx_test::cpu_texture;
+
+// Each test runs in a fresh folder of its own, the current folder while it runs.
+class D3dxSave : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    previous_ = fs::current_path();
+    char pattern[] = "/tmp/ruvade_d3dx_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    folder_ = pattern;
+    fs::current_path(folder_);
+    d3dx_control_clear();
+  }
+  void TearDown() override {
+    fs::current_path(previous_);
+    fs::remove_all(folder_);
+    d3dx_control_clear();
+  }
+  static std::string slurp(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  fs::path previous_, folder_;
+};
+
+const std::vector<uint32_t> three_by_two = {0xFF102030, 0x80405060, 0x00708090,
+                                            0x12345678, 0xFFFFFFFF, 0x01000000};
+
+TEST_F(D3dxSave, WritesLevelZeroAsRgbaPngSkippingTheRowPadding) {
+  cpu_texture texture(3, 2, D3DFMT_A8R8G8B8, three_by_two, /*pitch_words=*/5);
+  ASSERT_EQ(D3DXSaveTextureToFileA("shot.png", D3DXIFF_PNG, &texture, nullptr), D3D_OK);
+  EXPECT_EQ(texture.locks, 1);
+  EXPECT_EQ(texture.unlocks, 1);
+  d3dx_png_image image;
+  std::string error;
+  ASSERT_TRUE(d3dx_control_read_png("shot.png", &image, &error)) << error;
+  EXPECT_EQ(image.width, 3u);
+  EXPECT_EQ(image.height, 2u);
+  EXPECT_EQ(image.pixels, three_by_two);
+  auto files = d3dx_control_saved_files();
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(files[0].name, "shot.png");
+  EXPECT_EQ(files[0].host_path, "shot.png");
+  EXPECT_EQ(files[0].width, 3u);
+  EXPECT_EQ(files[0].result, D3D_OK);
+}
+
+TEST_F(D3dxSave, X8TexturesAreWrittenOpaque) {
+  cpu_texture texture(3, 2, D3DFMT_X8R8G8B8, three_by_two);
+  ASSERT_EQ(D3DXSaveTextureToFileA("x8.png", D3DXIFF_PNG, &texture, nullptr), D3D_OK);
+  d3dx_png_image image;
+  ASSERT_TRUE(d3dx_control_read_png("x8.png", &image, nullptr));
+  for (size_t i = 0; i < three_by_two.size(); ++i) EXPECT_EQ(image.pixels[i], three_by_two[i] | 0xFF000000u);
+}
+
+TEST_F(D3dxSave, RefusesFormatsAndKindsItDoesNotWrite) {
+  cpu_texture argb(3, 2, D3DFMT_A8R8G8B8, three_by_two);
+  cpu_texture r5g6b5(3, 2, D3DFMT_R5G6B5, three_by_two);
+  cpu_texture cube(3, 2, D3DFMT_A8R8G8B8, three_by_two);
+  cube.type = D3DRTYPE_CUBETEXTURE;
+  cpu_texture locked_out(3, 2, D3DFMT_A8R8G8B8, three_by_two);
+  locked_out.refuse_lock = true;
+  const struct {
+    const char* what;
+    D3DXIMAGE_FILEFORMAT format;
+    IDirect3DBaseTexture9* texture;
+  } cases[] = {
+      {"bmp", D3DXIFF_BMP, &argb},          {"dds", D3DXIFF_DDS, &argb},
+      {"16-bit pixels", D3DXIFF_PNG, &r5g6b5}, {"cube", D3DXIFF_PNG, &cube},
+      {"no texture", D3DXIFF_PNG, nullptr}, {"lock refused", D3DXIFF_PNG, &locked_out},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(D3DXSaveTextureToFileA("refused.png", c.format, c.texture, nullptr), D3DERR_INVALIDCALL) << c.what;
+  }
+  EXPECT_FALSE(fs::exists("refused.png"));
+  EXPECT_EQ(d3dx_control_saved_files().size(), std::size(cases));
+}
+
+TEST_F(D3dxSave, WindowsNamesMapIntoTheCurrentFolderAndNeverOutOfIt) {
+  const std::string outside = folder_.string() + "_outside";
+  std::string outside_windows = outside;  // "/tmp/x" as the engine would name it: "\\tmp\\x"
+  for (char& c : outside_windows) c = c == '/' ? '\\' : c;
+  fs::create_directory("Shots");
+  fs::create_directory(outside);
+  fs::create_directory_symlink(outside, "away");
+  std::ofstream(outside + "/victim.png") << "keep";
+  fs::create_symlink(outside + "/victim.png", "link.png");
+  cpu_texture texture(3, 2, D3DFMT_A8R8G8B8, three_by_two);
+  const struct {
+    std::string name;
+    HRESULT result;
+    const char* host;  // where it lands when written
+  } cases[] = {
+      {"Shots\\a.png", D3D_OK, "Shots/a.png"},
+      {"shots\\b.png", D3D_OK, "Shots/b.png"},  // folders match without case
+      {"Shots\\..\\c.png", D3D_OK, "c.png"},
+      {"C:d.png", D3D_OK, "d.png"},  // drive-relative: the current folder
+      {outside_windows + "\\e.png", D3DERR_INVALIDCALL, nullptr},         // absolute
+      {"C:" + outside_windows + "\\f.png", D3DERR_INVALIDCALL, nullptr},  // drive-absolute
+      {"..\\" + outside.substr(outside.rfind('/') + 1) + "\\g.png", D3DERR_INVALIDCALL, nullptr},
+      {"Shots\\..\\..\\h.png", D3DERR_INVALIDCALL, nullptr},
+      {"away\\i.png", D3DERR_INVALIDCALL, nullptr},  // a folder linked outside
+      {"link.png", E_FAIL, nullptr},               // a file linked outside is not followed
+      {"missing\\j.png", E_FAIL, nullptr},
+      {"", D3DERR_INVALIDCALL, nullptr},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(D3DXSaveTextureToFileA(c.name.c_str(), D3DXIFF_PNG, &texture, nullptr), c.result) << c.name;
+    if (c.host) {
+      d3dx_png_image image;
+      std::string error;
+      EXPECT_TRUE(d3dx_control_read_png(c.host, &image, &error)) << c.name << ": " << error;
+    }
+  }
+  // Nothing reached the folder outside, and the file linked there is untouched.
+  std::vector<std::string> outside_files;
+  for (const auto& entry : fs::directory_iterator(outside)) outside_files.push_back(entry.path().filename());
+  EXPECT_EQ(outside_files, std::vector<std::string>{"victim.png"});
+  EXPECT_EQ(slurp(outside + "/victim.png"), "keep");
+  EXPECT_FALSE(fs::exists(folder_.parent_path() / "h.png"));
+  fs::remove_all(outside);
+}
+
+TEST_F(D3dxSave, AFailedSaveLeavesTheEarlierFileWhole) {
+  cpu_texture first(3, 2, D3DFMT_A8R8G8B8, three_by_two);
+  ASSERT_EQ(D3DXSaveTextureToFileA("same.png", D3DXIFF_PNG, &first, nullptr), D3D_OK);
+  const std::string before = slurp("same.png");
+  d3dx_control_fail_next_save(E_FAIL);
+  cpu_texture second(1, 1, D3DFMT_A8R8G8B8, {0xFF000000});
+  EXPECT_EQ(D3DXSaveTextureToFileA("same.png", D3DXIFF_PNG, &second, nullptr), E_FAIL);
+  EXPECT_EQ(slurp("same.png"), before);
+  // A save that works replaces it whole.
+  EXPECT_EQ(D3DXSaveTextureToFileA("same.png", D3DXIFF_PNG, &second, nullptr), D3D_OK);
+  d3dx_png_image image;
+  ASSERT_TRUE(d3dx_control_read_png("same.png", &image, nullptr));
+  EXPECT_EQ(image.pixels, std::vector<uint32_t>{0xFF000000});
+}
+
+}  // namespace
