@@ -14,6 +14,7 @@ struct window_state {
   bool class_registered = false;
   bool inactive = false;
   bool placement_remembered = false;
+  bool creating = false;
   WINDOWPLACEMENT placement{};
   ngl_window_windowed_hook windowed = nullptr;
   ngl_window_make_windowed_hook make_windowed = nullptr;
@@ -73,8 +74,13 @@ HWND ngl_window_ensure(HWND host, uint32_t width, uint32_t height) {
   window_state& s = state();
   if (s.handle) return s.handle;
   if (!register_class()) return nullptr;
+  // Showing the new window activates the application; that is no return
+  // from another application, so it must not switch a full-screen start to
+  // windowed (there are no parameters to switch yet).
+  s.creating = true;
   s.handle = CreateWindowExA(0, class_name, "NGL", window_style, 0, 0, 0, 0, nullptr, nullptr,
                              GetModuleHandleA(nullptr), nullptr);
+  s.creating = false;
   // The first show reports a move to (0, 0) at zero size: that is no
   // placement of the user's.
   s.placement_remembered = false;
@@ -175,7 +181,7 @@ LRESULT CALLBACK ngl_window_procedure(HWND window, UINT message, WPARAM wparam, 
     case WM_ACTIVATEAPP:
       if (wparam) {
         s.inactive = false;
-        if (!windowed() && s.make_windowed) s.make_windowed();
+        if (!windowed() && s.make_windowed && !s.creating) s.make_windowed();
       }
       return 0;
     default:

@@ -91,9 +91,12 @@ TEST_F(ngl_window_test, windowed_the_window_is_made_at_zero_size_then_centred_ar
   EXPECT_EQ(calls, (std::vector<std::string>{"RegisterClassA", "CreateWindowExA", "SetWindowPos"}));
 }
 
-TEST_F(ngl_window_test, full_screen_the_window_keeps_its_zero_size) {
-  HWND window = full_screen_window();
+TEST_F(ngl_window_test, full_screen_the_window_keeps_its_zero_size_and_its_first_activation_switches_nothing) {
+  windowed_flag = false;
+  HWND window = ngl_window_ensure(nullptr, 1280, 720);
   EXPECT_TRUE(same_rect(rect_of(window), RECT{0, 0, 0, 0}));
+  EXPECT_EQ(make_windowed_calls, 0);
+  EXPECT_EQ(GetForegroundWindow(), window);
 }
 
 TEST_F(ngl_window_test, a_remembered_placement_is_restored_instead_of_centring) {
