@@ -20,10 +20,6 @@
 #include "d3dx/d3dx_control.h"
 #include "d3dx/d3dx_png.h"
 
-// TODO(render): the state-keeping device brings this read; until it links,
-// a default-pool texture answers as unreadable rather than failing the link.
-std::vector<uint32_t> d3d9_control_read_texture(IDirect3DTexture9* texture, UINT level) __attribute__((weak));
-
 namespace {
 
 struct save_log {
@@ -43,7 +39,6 @@ save_log& log_state() {
 bool read_level0(IDirect3DTexture9* texture, const D3DSURFACE_DESC& desc, std::vector<uint32_t>* pixels) {
   const size_t count = size_t{desc.Width} * desc.Height;
   if (desc.Pool == D3DPOOL_DEFAULT && !(desc.Usage & D3DUSAGE_DYNAMIC)) {
-    if (!&d3d9_control_read_texture) return false;
     *pixels = d3d9_control_read_texture(texture, 0);
     return pixels->size() == count;
   }

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "d3d9/d3d9_test_device.h"
 #include "d3dx/d3dx_control.h"
 #include "d3dx/d3dx_test_support.h"
 
@@ -148,6 +149,61 @@ TEST_F(D3dxSave, AFailedSaveLeavesTheEarlierFileWhole) {
   d3dx_png_image image;
   ASSERT_TRUE(d3dx_control_read_png("same.png", &image, nullptr));
   EXPECT_EQ(image.pixels, std::vector<uint32_t>{0xFF000000});
+}
+
+// With the device stand-in: a render target cannot be locked, yet it saves
+// (the device's own read), showing what was cleared into it.
+class D3dxDeviceSave : public d3d9_test::device_test {
+ protected:
+  void SetUp() override {
+    device_test::SetUp();
+    previous_ = fs::current_path();
+    char pattern[] = "/tmp/ruvade_d3dx_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    folder_ = pattern;
+    fs::current_path(folder_);
+  }
+  void TearDown() override {
+    fs::current_path(previous_);
+    fs::remove_all(folder_);
+    device_test::TearDown();
+  }
+  fs::path previous_, folder_;
+};
+
+TEST_F(D3dxDeviceSave, RenderTargetSavesWhatWasClearedIntoIt) {
+  IDirect3DTexture9* target = texture(8, 4, D3DUSAGE_RENDERTARGET, D3DPOOL_DEFAULT);
+  ASSERT_NE(target, nullptr);
+  IDirect3DSurface9* surface = nullptr;
+  ASSERT_EQ(target->GetSurfaceLevel(0, &surface), D3D_OK);
+  ASSERT_EQ(device_->SetRenderTarget(0, surface), D3D_OK);
+  ASSERT_EQ(device_->SetDepthStencilSurface(nullptr), D3D_OK);
+  ASSERT_EQ(device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF204060, 1.0f, 0), D3D_OK);
+  EXPECT_EQ(D3DXSaveTextureToFileA("target.png", D3DXIFF_PNG, target, nullptr), D3D_OK);
+  d3dx_png_image image;
+  std::string error;
+  ASSERT_TRUE(d3dx_control_read_png("target.png", &image, &error)) << error;
+  EXPECT_EQ(image.width, 8u);
+  EXPECT_EQ(image.height, 4u);
+  EXPECT_EQ(image.pixels, std::vector<uint32_t>(32, 0xFF204060));
+  device_->SetRenderTarget(0, nullptr);
+  surface->Release();
+  target->Release();
+}
+
+TEST_F(D3dxDeviceSave, ManagedTextureSavesItsLockedPixels) {
+  IDirect3DTexture9* managed = texture(2, 2, 0, D3DPOOL_MANAGED, D3DFMT_X8R8G8B8);
+  ASSERT_NE(managed, nullptr);
+  D3DLOCKED_RECT locked{};
+  ASSERT_EQ(managed->LockRect(0, &locked, nullptr, 0), D3D_OK);
+  const uint32_t pixels[4] = {0x00112233, 0x00445566, 0x00778899, 0x00AABBCC};
+  for (int y = 0; y < 2; ++y) memcpy(static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch, pixels + y * 2, 8);
+  managed->UnlockRect(0);
+  EXPECT_EQ(D3DXSaveTextureToFileA("managed.png", D3DXIFF_PNG, managed, nullptr), D3D_OK);
+  d3dx_png_image image;
+  ASSERT_TRUE(d3dx_control_read_png("managed.png", &image, nullptr));
+  EXPECT_EQ(image.pixels, (std::vector<uint32_t>{0xFF112233, 0xFF445566, 0xFF778899, 0xFFAABBCC}));
+  managed->Release();
 }
 
 }  // namespace
