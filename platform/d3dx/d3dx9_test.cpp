@@ -1,11 +1,11 @@
 #include "d3dx/d3dx9.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 
+#include "common/test_working_folder.h"
 #include "d3d9/d3d9_test_device.h"
 #include "d3dx/d3dx_control.h"
 #include "d3dx/d3dx_test_support.h"
@@ -19,23 +19,17 @@ using platform::d3dx_test::cpu_texture;
 class D3dxSave : public ::testing::Test {
  protected:
   void SetUp() override {
-    previous_ = fs::current_path();
-    char pattern[] = "/tmp/ruvade_d3dx_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder_ = pattern;
-    fs::current_path(folder_);
+    ASSERT_FALSE(working_.path().empty());
+    folder_ = working_.path();
     d3dx_control_clear();
   }
-  void TearDown() override {
-    fs::current_path(previous_);
-    fs::remove_all(folder_);
-    d3dx_control_clear();
-  }
+  void TearDown() override { d3dx_control_clear(); }
   static std::string slurp(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
-  fs::path previous_, folder_;
+  platform::test_working_folder working_{"ruvade_d3dx"};
+  fs::path folder_;
 };
 
 const std::vector<uint32_t> three_by_two = {0xFF102030, 0x80405060, 0x00708090,
@@ -157,18 +151,9 @@ class D3dxDeviceSave : public d3d9_test::device_test {
  protected:
   void SetUp() override {
     device_test::SetUp();
-    previous_ = fs::current_path();
-    char pattern[] = "/tmp/ruvade_d3dx_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder_ = pattern;
-    fs::current_path(folder_);
+    ASSERT_FALSE(working_.path().empty());
   }
-  void TearDown() override {
-    fs::current_path(previous_);
-    fs::remove_all(folder_);
-    device_test::TearDown();
-  }
-  fs::path previous_, folder_;
+  platform::test_working_folder working_{"ruvade_d3dx"};
 };
 
 TEST_F(D3dxDeviceSave, RenderTargetSavesWhatWasClearedIntoIt) {

@@ -8,18 +8,26 @@
 
 using namespace platform::user;
 
-BOOL GetWindowPlacement(HWND handle, WINDOWPLACEMENT* placement) {
+namespace {
+
+// The window a placement call names, or null with the error set. Lock held.
+window* placement_window_locked(state_t& s, HWND handle, const WINDOWPLACEMENT* placement) {
   if (!placement || placement->length != sizeof(WINDOWPLACEMENT)) {
     SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
+    return nullptr;
   }
+  window* w = find_window(s, handle);
+  if (!w) SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+  return w;
+}
+
+}  // namespace
+
+BOOL GetWindowPlacement(HWND handle, WINDOWPLACEMENT* placement) {
   state_t& s = state();
   std::lock_guard<std::mutex> guard(s.lock);
-  window* w = find_window(s, handle);
-  if (!w) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return FALSE;
-  }
+  window* w = placement_window_locked(s, handle, placement);
+  if (!w) return FALSE;
   placement->flags = 0;
   placement->showCmd = w->visible ? SW_SHOWNORMAL : SW_HIDE;
   placement->ptMinPosition = POINT{-1, -1};
@@ -29,19 +37,12 @@ BOOL GetWindowPlacement(HWND handle, WINDOWPLACEMENT* placement) {
 }
 
 BOOL SetWindowPlacement(HWND handle, const WINDOWPLACEMENT* placement) {
-  if (!placement || placement->length != sizeof(WINDOWPLACEMENT)) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
   bool visible = false;
   {
     state_t& s = state();
     std::lock_guard<std::mutex> guard(s.lock);
-    window* w = find_window(s, handle);
-    if (!w) {
-      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-      return FALSE;
-    }
+    window* w = placement_window_locked(s, handle, placement);
+    if (!w) return FALSE;
     visible = w->visible;
   }
   const RECT& r = placement->rcNormalPosition;

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 
+#include "common/test_working_folder.h"
 #include "d3dx/d3dx_control.h"
 #include "d3dx/d3dx_test_support.h"
 #include "render/ngl/ngl_screenshot.h"
@@ -14,19 +14,11 @@ namespace fs = std::filesystem;
 
 struct ngl_screenshot_save_test : ::testing::Test {
   void SetUp() override {
-    previous = fs::current_path();
-    char pattern[] = "/tmp/ruvade_shot_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder = pattern;
-    fs::current_path(folder);
+    ASSERT_FALSE(working.path().empty());
     d3dx_control_clear();
   }
-  void TearDown() override {
-    fs::current_path(previous);
-    fs::remove_all(folder);
-    d3dx_control_clear();
-  }
-  fs::path previous, folder;
+  void TearDown() override { d3dx_control_clear(); }
+  platform::test_working_folder working{"ruvade_shot"};
 };
 
 TEST_F(ngl_screenshot_save_test, saves_the_texture_as_png_with_the_suffix_and_backslashes) {
@@ -62,7 +54,7 @@ TEST_F(ngl_screenshot_save_test, a_name_that_leaves_the_folder_is_refused_by_the
   texture.d3d_texture = &pixels;
   EXPECT_EQ(nglSaveTexturePng(&texture, "../escape"), D3DERR_INVALIDCALL);
   EXPECT_EQ(d3dx_control_saved_files().back().name, "..\\escape.png");
-  EXPECT_FALSE(fs::exists(folder.parent_path() / "escape.png"));
+  EXPECT_FALSE(fs::exists(working.path().parent_path() / "escape.png"));
 }
 
 TEST_F(ngl_screenshot_save_test, a_missing_texture_is_an_invalid_call) {
