@@ -19,3 +19,5 @@ HRESULT nglScreenshot(const char* name) {
   }
   return nglSaveTexturePng(nglGetBackBuffer(), name);
 }
+
+uint32_t ngl_screenshot_counter() { return screenshot_counter; }
