@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "crt/crt.h"
+
 namespace {
 
 // Items keep their key in the fourth word.
@@ -33,8 +35,8 @@ struct fixture_list {
         last[level] = nodes[i].data();
       }
     }
-    list.head = head.data();
-    list.top_level = top;
+    list.header = head.data();
+    list.top_level = static_cast<int32_t>(top);
   }
 
   void* find(uint32_t key) const {
@@ -64,6 +66,92 @@ TEST(SkipList, SearchStartsAtTheTopLevelInUse) {
   fixture_list f({1, 2, 3}, {0, 0, 0}, 0);
   EXPECT_EQ(f.find(3), &f.items[2]);
   EXPECT_EQ(f.find(4), nullptr);
+}
+
+// Objects of the registries keep their key where their policy reads it; here
+// the fourth word, as the resource dictionaries do.
+item make_item(uint32_t key) { return item{{0, 0, 0, key}}; }
+
+TEST(SkipList, RandomLevelTakesTwoBitsAStepAndRefillsAfterSeven) {
+  // Pairs from the low end: 00 00 01 -> level 2.
+  skip_list list = {0x10u, 7, nullptr, 0};
+  EXPECT_EQ(list.random_level(), 2);
+  EXPECT_EQ(list.random_bits, 0u);
+  EXPECT_EQ(list.pairs_left, 4u);
+
+  // A value of zero gives seven zero pairs; the count carries across the
+  // refill from rand(), and the level never passes 15.
+  srand(1);
+  uint32_t first = static_cast<uint32_t>(rand());
+  srand(1);
+  skip_list zero = {0, 7, nullptr, 0};
+  int32_t expected = 7;
+  for (uint32_t bits = first; (bits & 3u) == 0 && expected < 15; bits >>= 2) ++expected;
+  EXPECT_EQ(zero.random_level(), expected);
+
+  skip_list cap = {0, 7, nullptr, 0};
+  srand(1);
+  for (int i = 0; i < 200; ++i) EXPECT_LE(cap.random_level(), 15);
+}
+
+TEST(SkipList, InsertFindRemoveKeepTheKeyOrder) {
+  srand(7);
+  skip_list list;
+  list.construct();
+  EXPECT_EQ(list.pairs_left, 7u);
+  std::vector<item> items;
+  for (uint32_t i = 0; i < 200; ++i) items.push_back(make_item((i * 2654435761u) ^ 0x80000000u));
+  for (item& it : items) EXPECT_EQ(list.insert<skip_list_word3_key>(&it), nullptr);
+  for (item& it : items) EXPECT_EQ(list.find_key<skip_list_word3_key>(it.words[3]), &it);
+  // Level 0 runs in increasing unsigned order.
+  uint32_t previous = 0;
+  int count = 0;
+  for (void** n = static_cast<void**>(list.header[1]); n != nullptr; n = static_cast<void**>(n[1]), ++count) {
+    uint32_t key = static_cast<item*>(n[0])->words[3];
+    if (count > 0) {
+      EXPECT_GT(key, previous);
+    }
+    previous = key;
+  }
+  EXPECT_EQ(count, 200);
+  for (size_t i = 0; i < items.size(); i += 2) EXPECT_TRUE(list.remove<skip_list_word3_key>(&items[i]));
+  for (size_t i = 0; i < items.size(); ++i)
+    EXPECT_EQ(list.find_key<skip_list_word3_key>(items[i].words[3]), i % 2 ? &items[i] : nullptr);
+  list.clear<skip_list_word3_key>();
+  EXPECT_EQ(list.header, nullptr);
+  EXPECT_EQ(list.top_level, 0);
+}
+
+TEST(SkipList, TheFirstObjectOfAKeyWinsAndOnlyItCanBeRemoved) {
+  skip_list list = {0x5555u, 7, nullptr, 0};
+  item a = make_item(42), b = make_item(42);
+  EXPECT_EQ(list.insert<skip_list_word3_key>(&a), nullptr);
+  // Level capped at top_level + 1 on the first insertion.
+  EXPECT_GE(list.top_level, 0);
+  EXPECT_LE(list.top_level, 1);
+  EXPECT_EQ(list.insert<skip_list_word3_key>(&b), &a);
+  EXPECT_FALSE(list.remove<skip_list_word3_key>(&b));
+  EXPECT_EQ(list.find_key<skip_list_word3_key>(42), &a);
+  EXPECT_TRUE(list.remove<skip_list_word3_key>(&a));
+  EXPECT_FALSE(list.remove<skip_list_word3_key>(&a));
+  EXPECT_EQ(list.find_key<skip_list_word3_key>(42), nullptr);
+  EXPECT_EQ(list.top_level, 0);
+  list.clear<skip_list_word3_key>();
+}
+
+TEST(SkipList, TheListGrowsByAtMostOneLevelPerInsertion) {
+  // All-zero random bits would ask for level 15 each time.
+  skip_list list = {0, 7, nullptr, 0};
+  srand(3);
+  std::vector<item> items;
+  for (uint32_t i = 0; i < 20; ++i) items.push_back(make_item(100 + i));
+  for (uint32_t i = 0; i < 20; ++i) {
+    int32_t before = list.header == nullptr ? 0 : list.top_level;
+    list.insert<skip_list_word3_key>(&items[i]);
+    EXPECT_LE(list.top_level, before + 1);
+    EXPECT_LE(list.top_level, skip_list::max_level);
+  }
+  list.clear<skip_list_word3_key>();
 }
 
 }  // namespace

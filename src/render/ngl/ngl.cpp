@@ -4,7 +4,8 @@
 
 #include "common/call_log.h"
 #include "render/ngl/ngl_frame.h"
-#include "render/ngl/ngl_init_list.h"
+#include "render/ngl/ngl_device.h"
+#include "render/ngl/ngl_init.h"
 
 IDirect3DDevice9* ngl_d3d_device = nullptr;
 IDirect3D9* ngl_d3d = nullptr;
@@ -26,12 +27,7 @@ void nglSetVideoMode(int width, int height, int widescreen) {
   settings.widescreen = widescreen;
 }
 
-void nglInit(HWND window) {
-  // TODO(render): create the Direct3D object and device on this window.
-  platform::call_log_record("engine", "nglInit");
-  // What registered itself for start-up runs once the device exists.
-  ngl_run_init_list();
-}
+void nglInit(HWND window) { nglSetWindowAndInit(window); }
 
 void nglSetBufferSize(int kind, uint32_t size, int flag_a, int flag_b) {
   platform::call_log_record("engine", "nglSetBufferSize", std::to_string(kind) + " " + std::to_string(size));
@@ -56,10 +52,4 @@ void nglPresent() {
   ngl_release_frame_arena();
   ngl_end_frame_record();
   ++settings.presents;
-}
-
-void nglShutdown() {
-  platform::call_log_record("engine", "nglShutdown");
-  ngl_release_all_scenes();
-  ngl_free_frame_arena();
 }

@@ -1,14 +1,17 @@
 #include "render/ngl/ngl_init_list.h"
 
-// Constant-initialised, so nodes built by any static initialiser find it.
-ngl_init_list_node* ngl_init_list_head = nullptr;
+// Constant-initialised, so entries linked by any static initialiser find it.
+tlInitList* ngl_init_list_head = nullptr;
 
-ngl_init_list_node::ngl_init_list_node() : next(ngl_init_list_head) { ngl_init_list_head = this; }
-
-void ngl_run_init_list() {
-  for (ngl_init_list_node* node = ngl_init_list_head; node != nullptr; node = node->next) node->init();
+void tlInitList::link() {
+  next = ngl_init_list_head;
+  ngl_init_list_head = this;
 }
 
-ngl_shader_registration ngl_empty_shader_registration("nglEmptyShader");
-ngl_shader_registration ngl_fx_shader_registration("nglFXShader");
-ngl_shader_registration ngl_morph_geometry_shader_registration("nglMorphGeometryShader");
+void tlInitListFunction::init() {
+  if (function != nullptr) function();
+}
+
+void ngl_run_init_list() {
+  for (tlInitList* entry = ngl_init_list_head; entry != nullptr; entry = entry->next) entry->init();
+}

@@ -1,52 +1,38 @@
 #pragma once
-// The renderer's init list: static nodes (functions to run, and the shader
-// registrations) that push themselves at the head of one process-wide list
-// as they are constructed, and that the renderer runs, head first, once the
-// device exists (ngl_run_init_list).
+// The renderer's start-up list: objects (the shader classes' static
+// instances and plain start-up functions) linked at the head of one
+// process-wide list, and walked head first once the device exists, so the
+// entry linked last runs first.
+//
+// Entries do not link themselves when constructed: static constructors of
+// different files run in whatever order the linker gives, and the order of
+// the walk hands out the shader ids. The renderer's own list is linked, in
+// one place and once, by ngl_link_start_up_list (ngl_shader_kinds.h).
 
-class ngl_init_list_node {
+class tlInitList {
  public:
+  virtual ~tlInitList() = default;
+  // Called once by the start-up walk.
   virtual void init() = 0;
 
-  ngl_init_list_node* next;  // the node pushed before this one
+  // Pushes the entry at the head of the list.
+  void link();
 
- protected:
-  // Pushes the node at the head of the list.
-  ngl_init_list_node();
-  ~ngl_init_list_node() = default;
+  tlInitList* next = nullptr;  // the entry linked before this one
 };
+static_assert(sizeof(tlInitList) == 8, "vtable, next");
 
-// A node whose init runs a function.
-class tlInitListFunction : public ngl_init_list_node {
+// An entry whose init calls a function.
+class tlInitListFunction : public tlInitList {
  public:
-  explicit tlInitListFunction(void (*run)()) : function(run) {}
-  void init() override {
-    if (function != nullptr) function();
-  }
+  constexpr explicit tlInitListFunction(void (*run)()) : function(run) {}
+  void init() override;
 
   void (*function)();
 };
 
-// A shader kind's registration.
-//
-// TODO(render): the shader kinds (nglEmptyShader, nglFXShader,
-// nglMorphGeometryShader) register their creation here once they exist; for
-// now the registration only names its kind.
-class ngl_shader_registration : public ngl_init_list_node {
- public:
-  explicit ngl_shader_registration(const char* shader_name) : name(shader_name) {}
-  void init() override {}
+// The newest entry, null while the list is empty.
+extern tlInitList* ngl_init_list_head;
 
-  const char* name;
-};
-
-// The newest node, null while the list is empty.
-extern ngl_init_list_node* ngl_init_list_head;
-
-// Calls each node's init, head first, following the links to the end.
+// Calls each entry's init, head first, following the links to the end.
 void ngl_run_init_list();
-
-// The registrations of the renderer's own shader kinds, in construction order.
-extern ngl_shader_registration ngl_empty_shader_registration;
-extern ngl_shader_registration ngl_fx_shader_registration;
-extern ngl_shader_registration ngl_morph_geometry_shader_registration;

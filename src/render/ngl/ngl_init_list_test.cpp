@@ -2,47 +2,43 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 #include <vector>
-
-#include "render/ngl/ngl.h"
 
 namespace {
 
 std::vector<std::string> ran;
 
-// Built after the renderer's own registrations only when this file's statics
-// come later; the test looks at relative order within each group.
-tlInitListFunction first_node([] { ran.push_back("first"); });
-tlInitListFunction second_node([] { ran.push_back("second"); });
+constinit tlInitListFunction first_entry([] { ran.push_back("first"); });
+constinit tlInitListFunction second_entry([] { ran.push_back("second"); });
+constinit tlInitListFunction third_entry([] { ran.push_back("third"); });
+constinit tlInitListFunction empty_entry(nullptr);
 
-int position_of(const ngl_init_list_node* wanted) {
-  int index = 0;
-  for (const ngl_init_list_node* n = ngl_init_list_head; n != nullptr; n = n->next, ++index)
-    if (n == wanted) return index;
-  return -1;
-}
+// Walks a list of the test's own and puts the renderer's back.
+struct init_list_test : ::testing::Test {
+  tlInitList* saved = nullptr;
+  void SetUp() override {
+    saved = ngl_init_list_head;
+    ngl_init_list_head = nullptr;
+    ran.clear();
+  }
+  void TearDown() override { ngl_init_list_head = saved; }
+};
 
-TEST(NglInitList, NodesRunHeadFirstThatIsNewestFirst) {
-  ran.clear();
+TEST_F(init_list_test, TheEntryLinkedLastRunsFirst) {
+  first_entry.link();
+  second_entry.link();
+  empty_entry.link();  // no function: nothing runs, the walk goes on
+  third_entry.link();
+  EXPECT_EQ(ngl_init_list_head, &third_entry);
+  EXPECT_EQ(third_entry.next, &empty_entry);
   ngl_run_init_list();
-  EXPECT_EQ(ran, (std::vector<std::string>{"second", "first"}));
-
-  int empty = position_of(&ngl_empty_shader_registration);
-  int fx = position_of(&ngl_fx_shader_registration);
-  int morph = position_of(&ngl_morph_geometry_shader_registration);
-  ASSERT_GE(empty, 0);
-  EXPECT_LT(morph, fx);
-  EXPECT_LT(fx, empty);
-  EXPECT_STREQ(ngl_fx_shader_registration.name, "nglFXShader");
+  EXPECT_EQ(ran, (std::vector<std::string>{"third", "second", "first"}));
 }
 
-TEST(NglInitList, TheRendererRunsItWhenItStarts) {
-  ran.clear();
-  nglInit(nullptr);
-  EXPECT_EQ(ran, (std::vector<std::string>{"second", "first"}));
-  nglShutdown();
+TEST_F(init_list_test, AnEmptyListRunsNothing) {
+  ngl_run_init_list();
+  EXPECT_TRUE(ran.empty());
 }
 
 }  // namespace

@@ -2,4 +2,9 @@
 
 #include <cstring>
 
-void pcuv_material_init(pcuv_material* m) { std::memset(m, 0, sizeof *m); }
+#include "render/ngl/ngl_shader_kinds.h"
+
+void pcuv_material_init(pcuv_material* m) {
+  std::memset(m, 0, sizeof *m);
+  m->shader = &ngl_pcuv_shader;
+}

@@ -2,21 +2,28 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "core/math/matrix4x4_identity.h"
 #include "core/strings/string_hash.h"
 #include "render/ngl/ngl_statics.h"
 
 namespace {
 
+// The lists as static initialisation left them, before any test registers
+// into them (this file's statics are built after the dictionaries').
+const std::vector<nglSkipList> at_start(ngl_resource_dictionaries,
+                                        ngl_resource_dictionaries + ngl_resource_dictionary_count);
+
 // The run time's sequence from its default seed 1, before WinMain seeds it.
 TEST(RendererStatics, DictionariesTakeTheFirstEightDrawsOfTheDefaultSequence) {
   const uint32_t seeds[ngl_resource_dictionary_count] = {41, 18467, 6334, 26500, 19169, 15724, 11478, 29358};
   for (int i = 0; i < ngl_resource_dictionary_count; ++i) {
     SCOPED_TRACE(i);
-    EXPECT_EQ(ngl_resource_dictionaries[i].seed, seeds[i]);
-    EXPECT_EQ(ngl_resource_dictionaries[i].max_level, 7u);
-    EXPECT_EQ(ngl_resource_dictionaries[i].head, nullptr);
-    EXPECT_EQ(ngl_resource_dictionaries[i].top_level, 0u);
+    EXPECT_EQ(at_start[i].random_bits, seeds[i]);
+    EXPECT_EQ(at_start[i].pairs_left, 7u);
+    EXPECT_EQ(at_start[i].header, nullptr);
+    EXPECT_EQ(at_start[i].top_level, 0);
   }
 }
 

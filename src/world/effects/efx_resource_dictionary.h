@@ -1,7 +1,7 @@
 #pragma once
 // The effects runtime's named-resource dictionary: a keyed skip list seeded
 // from the run time's rand() right after the renderer's eight (see
-// core/base/static_init_order.h), maximum level 7, empty.
+// core/base/static_init_order.h), seven random pairs, empty.
 //
 // TODO(world): the effect directory's inserts and removals over it.
 

@@ -9,11 +9,11 @@ namespace {
 // The ninth draw of the run time's default sequence: after the renderer's
 // eight, whatever order the linker put the files in.
 TEST(EffectsStatics, DictionaryTakesTheDrawAfterTheRenderersEight) {
-  EXPECT_EQ(ngl_resource_dictionaries[ngl_resource_dictionary_count - 1].seed, 29358u);
-  EXPECT_EQ(efx_resource_dictionary.seed, 26962u);
-  EXPECT_EQ(efx_resource_dictionary.max_level, 7u);
-  EXPECT_EQ(efx_resource_dictionary.head, nullptr);
-  EXPECT_EQ(efx_resource_dictionary.top_level, 0u);
+  EXPECT_EQ(ngl_resource_dictionaries[ngl_registry_morphs].random_bits, 29358u);
+  EXPECT_EQ(efx_resource_dictionary.random_bits, 26962u);
+  EXPECT_EQ(efx_resource_dictionary.pairs_left, 7u);
+  EXPECT_EQ(efx_resource_dictionary.header, nullptr);
+  EXPECT_EQ(efx_resource_dictionary.top_level, 0);
 }
 
 }  // namespace

@@ -1,0 +1,69 @@
+#include "render/ngl/ngl_init.h"
+
+#include "common/call_log.h"
+#include "core/debug/debug.h"
+#include "crt/crt.h"
+#include "render/ngl/ngl_device.h"
+#include "render/ngl/ngl_frame.h"
+#include "render/ngl/ngl_init_list.h"
+#include "render/ngl/ngl_send.h"
+#include "render/ngl/ngl_shader.h"
+#include "render/ngl/ngl_shader_kinds.h"
+
+// The device's creation (video mode, presentation parameters, device,
+// heaps, frame buffers and built-in objects); false when it failed.
+// TODO(render): declared beside the device in ngl_device.h.
+bool ngl_device_create();
+
+namespace {
+
+bool initialised = false;
+
+// Registries of resources whose name record heads the object, and the
+// texture registry, whose name record follows two words.
+constexpr ngl_registry_index named_resource_registries[] = {ngl_registry_fonts, ngl_registry_morphs,
+                                                            ngl_registry_meshes, ngl_registry_materials};
+
+}  // namespace
+
+bool nglInit() {
+  platform::call_log_record("engine", "nglInit");
+  _controlfp(_PC_24, _MCW_PC);
+  // TODO(render): reset the frame statistics, register the MESH, MAT, MORH
+  // and TEX resource types (their registries are the renderer's named
+  // dictionaries, empty until first use) and set the frame counter to 0,
+  // with the resource and statistics code.
+  if (!ngl_device_create()) {
+    debug_printf("NGL: the Direct3D device could not be created; the renderer does not start.\n");
+    return false;
+  }
+  // Every shader takes its id, registers and makes its device shaders;
+  // every start-up function runs.
+  ngl_shader_modules_init();
+  ngl_run_init_list();
+  // TODO(render): load the built-in resources with the resource code.
+  ngliListInit();
+  initialised = true;
+  return true;
+}
+
+void nglShutdown() {
+  platform::call_log_record("engine", "nglShutdown");
+  ngl_release_all_scenes();
+  ngl_free_frame_arena();
+  // What the start-up walk made on the device goes before the device.
+  ngl_release_start_up_device_objects();
+  ngl_device_release();
+  nglShaderRegistryClear(ngl_shader_registry);
+  nglGeometryShaderRegistryClear(ngl_geometry_shader_registry);
+  for (ngl_registry_index index : named_resource_registries)
+    ngl_resource_dictionaries[index].clear<ngl_resource_name_key>();
+  ngl_resource_dictionaries[ngl_registry_textures].clear<skip_list_word3_key>();
+  // TODO(render): unregister the resource types MESH (2), MAT (2), MORH (1),
+  // TEX (3), FX (1) and FONT (1) and free the built-in resource image.
+  // A later start-up hands out the same ids again.
+  ngl_reset_shader_ids();
+  initialised = false;
+}
+
+bool nglIsInitialised() { return initialised; }

@@ -1,0 +1,93 @@
+#include "render/ngl/ngl_init.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/debug/platform_hooks.h"
+#include "d3d9/d3d9_control.h"
+#include "win32/win_user.h"
+#include "render/ngl/ngl_device.h"
+#include "render/ngl/ngl_material.h"
+#include "render/ngl/ngl_shader.h"
+#include "render/ngl/ngl_shader_kinds.h"
+
+namespace {
+
+std::string messages;
+void capture(const char* text) { messages += text; }
+
+LRESULT window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  return DefWindowProcA(window, message, wparam, lparam);
+}
+
+// Starts the renderer on a window of the test's own, as the host does.
+struct init_test : ::testing::Test {
+  void (*saved)(const char*) = nullptr;
+  HWND window = nullptr;
+  void SetUp() override {
+    saved = platform_hooks.message_output;
+    platform_hooks.message_output = capture;
+    messages.clear();
+    static bool registered = false;
+    if (!registered) {
+      WNDCLASSA window_class{};
+      window_class.lpfnWndProc = window_procedure;
+      window_class.lpszClassName = "ngl_init_test";
+      registered = RegisterClassA(&window_class) != 0;
+    }
+    window = CreateWindowExA(0, "ngl_init_test", "ngl_init_test", 0, 0, 0, 640, 480, nullptr, nullptr, nullptr,
+                             nullptr);
+    ASSERT_NE(window, nullptr);
+  }
+  void TearDown() override {
+    platform_hooks.message_output = saved;
+    d3d9_control_fail_create(false);
+    DestroyWindow(window);
+  }
+  bool start() { return nglSetWindowAndInit(window); }
+};
+
+TEST_F(init_test, StartUpThenShutDownLeavesNoDeviceObject) {
+  size_t before = d3d9_control_live_objects();
+  ASSERT_TRUE(start());
+  EXPECT_TRUE(nglIsInitialised());
+  EXPECT_NE(nglDevice, nullptr);
+  EXPECT_GT(d3d9_control_live_objects(), before);
+  // The walk ran: every shader has its id and its registry entry.
+  EXPECT_EQ(nglFindShader(ngl_shader_registry, named_hash("PCUV")), &ngl_pcuv_shader);
+  EXPECT_EQ(ngl_pcuv_shader.id, 26u);
+  EXPECT_EQ(ngl_default_material.shader, &ngl_empty_shader);
+
+  nglShutdown();
+  EXPECT_FALSE(nglIsInitialised());
+  EXPECT_EQ(d3d9_control_live_objects(), 0u);
+  EXPECT_EQ(nglDevice, nullptr);
+  EXPECT_EQ(ngl_shader_registry->header, nullptr);
+  EXPECT_EQ(ngl_geometry_shader_registry->header, nullptr);
+  EXPECT_TRUE(messages.empty()) << messages;
+}
+
+TEST_F(init_test, ASecondStartUpHandsOutTheSameIds) {
+  ASSERT_TRUE(start());
+  nglShutdown();
+  ASSERT_TRUE(start());
+  EXPECT_EQ(ngl_fx_shader.id, 0u);
+  EXPECT_EQ(ngl_pcuv_shader.id, 26u);
+  EXPECT_EQ(ngl_morph_geometry_shader.id, 0u);
+  nglShutdown();
+  EXPECT_EQ(d3d9_control_live_objects(), 0u);
+}
+
+TEST_F(init_test, ADeviceThatCannotBeCreatedStopsStartUpWithAMessage) {
+  d3d9_control_fail_create(true);
+  EXPECT_FALSE(start());
+  EXPECT_FALSE(nglIsInitialised());
+  EXPECT_NE(messages.find("could not be created"), std::string::npos) << messages;
+  // Nothing of the walk ran.
+  EXPECT_EQ(nglFindShader(ngl_shader_registry, named_hash("PCUV")), nullptr);
+  nglShutdown();
+  EXPECT_EQ(d3d9_control_live_objects(), 0u);
+}
+
+}  // namespace

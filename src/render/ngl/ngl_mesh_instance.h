@@ -1,0 +1,30 @@
+#pragma once
+// The mesh instance node: what the renderer makes for each mesh instance
+// added to a scene, in the frame arena (176 bytes, 64-aligned), and what
+// every section's render node points back to.
+//
+// TODO(render): nglListAddMesh makes and fills these nodes (culling, level
+// of detail, the clip transform, the parameter copy) with the mesh code; the
+// shader framework reads them already.
+
+#include <cstdint>
+
+#include "core/math/matrix4x4.h"
+
+struct nglMesh;
+
+// Allocated 64-byte aligned from the frame arena.
+struct nglMeshInstance {
+  matrix4x4 local_to_world;
+  matrix4x4 local_to_clip_t;  // transposed local-to-clip
+  nglMesh* mesh;              // the level of detail drawn
+  uint32_t* instance_data;    // presence mask (two words), then one word per slot id
+  uint32_t* params;           // the instance parameter block (twelve words)
+  float scale;
+  uint32_t sort_override;  // u32 or the bits of an f32; 0 none
+  uint32_t draw_kind;      // low four bits: the material kinds' pass
+  uint8_t cleared;
+  uint8_t spare[23];
+};
+static_assert(sizeof(nglMeshInstance) == 176, "176 bytes");
+static_assert(__builtin_offsetof(nglMeshInstance, mesh) == 128, "mesh after the two matrices");
