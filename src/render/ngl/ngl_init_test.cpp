@@ -11,6 +11,7 @@
 #include "render/ngl/ngl_material.h"
 #include "render/ngl/ngl_shader.h"
 #include "render/ngl/ngl_shader_kinds.h"
+#include "render/ngl/ngl_state_cache.h"
 
 namespace {
 
@@ -42,7 +43,6 @@ struct init_test : ::testing::Test {
   }
   void TearDown() override {
     platform_hooks.message_output = saved;
-    d3d9_control_fail_create(false);
     DestroyWindow(window);
   }
   bool start() { return nglSetWindowAndInit(window); }
@@ -58,8 +58,15 @@ TEST_F(init_test, StartUpThenShutDownLeavesNoDeviceObject) {
   EXPECT_EQ(nglFindShader(ngl_shader_registry, named_hash("PCUV")), &ngl_pcuv_shader);
   EXPECT_EQ(ngl_pcuv_shader.id, 26u);
   EXPECT_EQ(ngl_default_material.shader, &ngl_empty_shader);
+  // A vertex and a pixel shader for each of the four simple shaders, the 22
+  // material kinds and the two start-up pairs; PCUV's declaration.
+  EXPECT_EQ(d3d9_control_count("CreateVertexShader"), 28u);
+  EXPECT_EQ(d3d9_control_count("CreatePixelShader"), 28u);
+  EXPECT_NE(pcuv_vertex_format.declaration, nullptr);
+  EXPECT_EQ(pcuv_vertex_format.stride, 16u);
 
   nglShutdown();
+  EXPECT_EQ(pcuv_vertex_format.declaration, nullptr);
   EXPECT_FALSE(nglIsInitialised());
   EXPECT_EQ(d3d9_control_live_objects(), 0u);
   EXPECT_EQ(nglDevice, nullptr);
@@ -80,14 +87,19 @@ TEST_F(init_test, ASecondStartUpHandsOutTheSameIds) {
 }
 
 TEST_F(init_test, ADeviceThatCannotBeCreatedStopsStartUpWithAMessage) {
-  d3d9_control_fail_create(true);
-  EXPECT_FALSE(start());
-  EXPECT_FALSE(nglIsInitialised());
-  EXPECT_NE(messages.find("could not be created"), std::string::npos) << messages;
-  // Nothing of the walk ran.
-  EXPECT_EQ(nglFindShader(ngl_shader_registry, named_hash("PCUV")), nullptr);
-  nglShutdown();
-  EXPECT_EQ(d3d9_control_live_objects(), 0u);
+  // No Direct3D object, then a Direct3D object that refuses the device.
+  for (void (*fail)(bool) : {d3d9_control_fail_create, d3d9_control_fail_create_device}) {
+    messages.clear();
+    fail(true);
+    EXPECT_FALSE(start());
+    fail(false);
+    EXPECT_FALSE(nglIsInitialised());
+    EXPECT_NE(messages.find("could not be created"), std::string::npos) << messages;
+    // Nothing of the walk ran.
+    EXPECT_EQ(nglFindShader(ngl_shader_registry, named_hash("PCUV")), nullptr);
+    nglShutdown();
+    EXPECT_EQ(d3d9_control_live_objects(), 0u);
+  }
 }
 
 }  // namespace

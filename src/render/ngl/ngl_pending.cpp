@@ -1,14 +1,10 @@
 // TODO(render): stand-ins for the renderer pieces being built beside the
 // shader framework this round (the device, the scene lists, the state
-// cache, the frame's send and the shader blob writer). Each is weak, so the
+// cache and the frame's send). Each is weak, so the
 // real definition wins wherever it is linked; this file goes as soon as
 // they are all on the main line.
 
-#include <cstring>
-#include <vector>
-
 #include "d3d9/d3d9.h"
-#include "d3d9/d3d9_shader_blob.h"
 #include "render/ngl/ngl_device.h"
 #include "render/ngl/ngl_init.h"
 #include "render/ngl/ngl_node.h"
@@ -68,12 +64,3 @@ __attribute__((weak)) void nglListAddNode(nglRenderNode* node) {
 }
 
 __attribute__((weak)) void ngliListInit() {}
-
-namespace d3d9_blob {
-__attribute__((weak)) std::vector<uint32_t> make(uint32_t version, uint32_t program_id,
-                                                 const std::vector<constant>& constants) {
-  (void)constants;
-  // Version, a "NATV" comment with the program id, the end token.
-  return {version, (2u << 16) | 0xFFFEu, 0x5654414Eu, program_id, end_token};
-}
-}  // namespace d3d9_blob
