@@ -47,6 +47,10 @@ struct skip_list {
   template <class KeyOf>
   void clear();
 
+  // The last node of each level in use whose key is below `key`.
+  template <class KeyOf>
+  void predecessors(uint32_t key, void** before[max_level + 1]) const;
+
   // Node storage (8-byte aligned; a node of level L is 4 × L + 8 bytes).
   static void** allocate_node(int32_t level, void* object);
   static void free_node(void** node);
@@ -80,6 +84,17 @@ void* skip_list::find_key(uint32_t key) const {
 }
 
 template <class KeyOf>
+void skip_list::predecessors(uint32_t key, void** before[max_level + 1]) const {
+  using skip_list_detail::next_at;
+  void** node = header;
+  for (int32_t level = top_level; level >= 0; --level) {
+    for (void** next = next_at(node, level); next != nullptr && KeyOf::of(next[0]) < key; next = next_at(node, level))
+      node = next;
+    before[level] = node;
+  }
+}
+
+template <class KeyOf>
 void* skip_list::insert(void* object) {
   using skip_list_detail::next_at;
   if (header == nullptr) {
@@ -89,12 +104,7 @@ void* skip_list::insert(void* object) {
   }
   const uint32_t key = KeyOf::of(object);
   void** before[max_level + 1];
-  void** node = header;
-  for (int32_t level = top_level; level >= 0; --level) {
-    for (void** next = next_at(node, level); next != nullptr && KeyOf::of(next[0]) < key; next = next_at(node, level))
-      node = next;
-    before[level] = node;
-  }
+  predecessors<KeyOf>(key, before);
   void** same = next_at(before[0], 0);
   if (same != nullptr && KeyOf::of(same[0]) == key) return same[0];
 
@@ -117,14 +127,8 @@ template <class KeyOf>
 bool skip_list::remove(void* object) {
   using skip_list_detail::next_at;
   if (header == nullptr) return false;
-  const uint32_t key = KeyOf::of(object);
   void** before[max_level + 1];
-  void** node = header;
-  for (int32_t level = top_level; level >= 0; --level) {
-    for (void** next = next_at(node, level); next != nullptr && KeyOf::of(next[0]) < key; next = next_at(node, level))
-      node = next;
-    before[level] = node;
-  }
+  predecessors<KeyOf>(KeyOf::of(object), before);
   void** target = next_at(before[0], 0);
   if (target == nullptr || target[0] != object) return false;
   for (int32_t level = 0; level <= top_level && before[level][1 + level] == target; ++level)

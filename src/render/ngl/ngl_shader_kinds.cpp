@@ -108,8 +108,10 @@ const D3DVERTEXELEMENT9 pcuv_elements[] = {
     D3DDECL_END(),
 };
 
-// The sort records of the simple nodes (their draws come with the section
-// draw: TODO(render)).
+// The simple nodes: 24 bytes, the shader node's fields only, each with its
+// own sort record.
+// TODO(render): their render bodies (PCUV, QNTranslucent, QNSimple, PUV)
+// with the section draw and the shadow scenes.
 class PCUVNode final : public nglShaderNode {
  public:
   void get_sort_key(nglSortInfo* out) override {
@@ -138,6 +140,7 @@ class QNSimpleNode : public nglShaderNode {
 
 // Shares QNSimple's sort record; draws only in the shadow scenes.
 class PUVNode final : public QNSimpleNode {};
+static_assert(sizeof(PCUVNode) == 24 && sizeof(PUVNode) == 24, "the simple nodes are 24 bytes");
 
 template <class NodeClass>
 void add_simple_node(nglMeshInstance* instance, nglMeshSection* section, nglMaterial* material) {
@@ -351,6 +354,8 @@ constexpr qn_kind_traits qn_buildinglod = {"qn_buildinglod", T::none, 0, K::buil
 constexpr qn_kind_traits qn_retrofit = {"qn_retrofit", T::none, 0, K::standard, true};
 constexpr qn_kind_traits qn_citylod = {"qn_citylod", T::none, 0, K::citylod, false};
 constexpr qn_kind_traits qn_bush = {"qn_bush", T::none, 0, K::standard, true};
+static_assert(sizeof(qn3Shader<qn_phat>::Node) == 32, "a material kind's node is 32 bytes");
+static_assert(sizeof(qn3Shader<qn_phat>::Shader) == sizeof(nglShader), "a shader is its four words");
 }  // namespace
 
 // ---- the effect shader and the morph geometry shader ----------------------
