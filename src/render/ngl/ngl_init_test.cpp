@@ -8,6 +8,10 @@
 #include "d3d9/d3d9_control.h"
 #include "win32/win_user.h"
 #include "render/ngl/ngl_device.h"
+#include "render/ngl/ngl_frame.h"
+#include "render/ngl/ngl_mesh.h"
+#include "render/ngl/ngl_mesh_instance.h"
+#include "render/ngl/ngl_scene.h"
 #include "render/ngl/ngl_material.h"
 #include "render/ngl/ngl_shader.h"
 #include "render/ngl/ngl_shader_kinds.h"
@@ -73,6 +77,30 @@ TEST_F(init_test, StartUpThenShutDownLeavesNoDeviceObject) {
   EXPECT_EQ(ngl_shader_registry->header, nullptr);
   EXPECT_EQ(ngl_geometry_shader_registry->header, nullptr);
   EXPECT_TRUE(messages.empty()) << messages;
+}
+
+TEST_F(init_test, MaterialKindNodesDrawSolidWhateverTheLastFillMode) {
+  ASSERT_TRUE(start());
+  nglScene scene{};
+  scene.view.set_identity();
+  nglScene* previous = nglSetCurrentScene(&scene);
+  uint32_t material[16] = {};
+  nglMeshInstance instance{};
+  nglMeshSection section{};
+  for (const char* kind : {"qn_road", "qn_bright_filter", "qn_phat"}) {
+    SCOPED_TRACE(kind);
+    nglFindShader(ngl_shader_registry, named_hash(kind))
+        ->create_node(&instance, &section, reinterpret_cast<nglMaterial*>(material));
+    ASSERT_NE(scene.opaque.head, nullptr);
+    nglSetFillMode(D3DFILL_WIREFRAME);
+    scene.opaque.head->render();
+    DWORD mode = 0;
+    nglDevice->GetRenderState(D3DRS_FILLMODE, &mode);
+    EXPECT_EQ(mode, static_cast<DWORD>(D3DFILL_SOLID));
+  }
+  nglSetCurrentScene(previous);
+  ngl_release_frame_arena();
+  nglShutdown();
 }
 
 TEST_F(init_test, ASecondStartUpHandsOutTheSameIds) {

@@ -1,8 +1,8 @@
 // TODO(render): stand-ins for the renderer pieces being built beside the
-// shader framework this round (the device, the scene lists, the state
-// cache and the frame's send). Each is weak, so the
-// real definition wins wherever it is linked; this file goes as soon as
-// they are all on the main line.
+// shader framework (the device's creation and release, the scene's node
+// adder and the node root's label, the frame's list start). Each is weak,
+// so the real definition wins wherever it is linked; this file goes as soon
+// as they are all on the main line.
 
 #include "d3d9/d3d9.h"
 #include "render/ngl/ngl_device.h"
