@@ -7,7 +7,7 @@
 // Entries do not link themselves when constructed: static constructors of
 // different files run in whatever order the linker gives, and the order of
 // the walk hands out the shader ids. The renderer's own list is linked, in
-// one place and once, by ngl_link_start_up_list (ngl_shader_kinds.h).
+// one place and once, by ngl_shader_modules_init (ngl_shader_kinds.h).
 
 class tlInitList {
  public:

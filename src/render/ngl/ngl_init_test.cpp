@@ -63,8 +63,10 @@ TEST_F(init_test, StartUpThenShutDownLeavesNoDeviceObject) {
   EXPECT_EQ(ngl_pcuv_shader.id, 26u);
   EXPECT_EQ(ngl_default_material.shader, &ngl_empty_shader);
   // A vertex and a pixel shader for each of the four simple shaders, the 22
-  // material kinds and the two start-up pairs; PCUV's declaration.
-  EXPECT_EQ(d3d9_control_count("CreateVertexShader"), 28u);
+  // material kinds and the two start-up pairs, the shadow vertex shaders of
+  // the twelve kinds that draw into the shadow maps with their own, and
+  // PCUV's declaration.
+  EXPECT_EQ(d3d9_control_count("CreateVertexShader"), 28u + 12u);
   EXPECT_EQ(d3d9_control_count("CreatePixelShader"), 28u);
   EXPECT_NE(pcuv_vertex_format.declaration, nullptr);
   EXPECT_EQ(pcuv_vertex_format.stride, 16u);

@@ -154,7 +154,8 @@ nglVertexFormat pcuv_vertex_format = {16, pcuv_elements, nullptr};
 void PCUVShader::init() {
   take_id_and_register(this);
   create_vertex_shader(&pcuv_vertex_shader, "pcuv_vs", {floats("local_to_screen", 0, 4), floats("tint_color", 4, 1)});
-  create_pixel_shader(&pcuv_pixel_shader, "pcuv_ps", {floats("emissive_multiplier", 0, 1), sampler("diffuseSampler", 0)});
+  create_pixel_shader(&pcuv_pixel_shader, "pcuv_ps",
+                      {floats("emissive_multiplier", 0, 1), sampler("diffuseSampler", 0)});
   if (nglDevice != nullptr && pcuv_vertex_format.declaration == nullptr) {
     nglDevice->CreateVertexDeclaration(pcuv_elements, &pcuv_vertex_format.declaration);
     if (pcuv_vertex_format.declaration != nullptr)
@@ -216,16 +217,20 @@ template <const qn_kind_traits& Kind>
 IDirect3DVertexShader9* qn3Shader<Kind>::Shader::vertex_shader = nullptr;
 template <const qn_kind_traits& Kind>
 IDirect3DPixelShader9* qn3Shader<Kind>::Shader::pixel_shader = nullptr;
+template <const qn_kind_traits& Kind>
+IDirect3DVertexShader9* qn3Shader<Kind>::Shader::shadow_vertex_shader = nullptr;
 
 template <const qn_kind_traits& Kind>
 void qn3Shader<Kind>::Shader::init() {
   take_id_and_register(this);
-  // TODO(materials): every program of the kind (shadow, depth and variant
-  // shaders) with its constant table; for now its main pair.
+  // TODO(materials): every program of the kind (its depth, cascade and
+  // variant shaders) with its constant table; for now its main pair and
+  // its shadow vertex shader.
   std::string vs = std::string(Kind.name) + "_vs";
   std::string ps = std::string(Kind.name) + "_ps";
   create_vertex_shader(&vertex_shader, vs.c_str());
   create_pixel_shader(&pixel_shader, ps.c_str());
+  if (Kind.shadow_vs != nullptr) create_vertex_shader(&shadow_vertex_shader, Kind.shadow_vs);
 }
 
 template <const qn_kind_traits& Kind>
@@ -331,29 +336,38 @@ void qn3Shader<Kind>::Node::render() {
 namespace {
 using T = qn_translucency;
 using K = qn_opaque_key;
-constexpr qn_kind_traits qn_phat = {"qn_phat", T::alpha_or_blend, 8, K::phat, true};
-constexpr qn_kind_traits qn_phatquellan = {"qn_phatquellan", T::alpha_or_blend, 7, K::standard, true};
-constexpr qn_kind_traits qn_phatchar = {"qn_phatchar", T::alpha_or_blend, 8, K::standard, true};
-constexpr qn_kind_traits qn_phatcharnormal = {"qn_phatcharnormal", T::alpha_or_blend, 7, K::standard, true};
-constexpr qn_kind_traits qn_phat_palette = {"qn_phat_palette", T::alpha_or_blend, 8, K::standard, true};
-constexpr qn_kind_traits qn_bright_filter = {"qn_bright_filter", T::none, 0, K::standard, true};
-constexpr qn_kind_traits qnsky = {"qnsky", T::none, 0, K::sky, true};
-constexpr qn_kind_traits qn_depth_shadow = {"qn_depth_shadow", T::none, 0, K::standard, true};
-constexpr qn_kind_traits qn_phatpalettechar = {"qn_phatpalettechar", T::alpha_or_blend, 8, K::standard, true};
+constexpr qn_kind_traits qn_phat = {"qn_phat", T::alpha_or_blend, 8, K::phat, true, "shadow_compressed_vs"};
+constexpr qn_kind_traits qn_phatquellan = {"qn_phatquellan", T::alpha_or_blend, 7, K::standard, true,
+                                           "shadow_skinned_512_vs"};
+constexpr qn_kind_traits qn_phatchar = {"qn_phatchar", T::alpha_or_blend, 8, K::standard, true, "shadow_skinned_vs"};
+constexpr qn_kind_traits qn_phatcharnormal = {"qn_phatcharnormal", T::alpha_or_blend, 7, K::standard, true,
+                                              "shadow_skinned_vs"};
+constexpr qn_kind_traits qn_phat_palette = {"qn_phat_palette", T::alpha_or_blend, 8, K::standard, true,
+                                            "shadow_rigid_vs"};
+constexpr qn_kind_traits qn_bright_filter = {"qn_bright_filter", T::none, 0, K::standard, true, nullptr};
+constexpr qn_kind_traits qnsky = {"qnsky", T::none, 0, K::sky, true, nullptr};
+constexpr qn_kind_traits qn_depth_shadow = {"qn_depth_shadow", T::none, 0, K::standard, true, nullptr};
+constexpr qn_kind_traits qn_phatpalettechar = {"qn_phatpalettechar", T::alpha_or_blend, 8, K::standard, true,
+                                               "shadow_skinned_vs"};
 constexpr qn_kind_traits qn_phatpalettecharnormal = {"qn_phatpalettecharnormal", T::alpha_or_blend, 8, K::standard,
-                                                     true};
-constexpr qn_kind_traits qn_road = {"qn_road", T::road, 0, K::road, true};
-constexpr qn_kind_traits qn_phatnormal = {"qn_phatnormal", T::alpha_or_blend, 8, K::standard, true};
-constexpr qn_kind_traits qn_phat_palette_normal = {"qn_phat_palette_normal", T::alpha_or_blend, 8, K::standard, true};
-constexpr qn_kind_traits qn_decal = {"qn_decal", T::decal, 0, K::standard, true};
-constexpr qn_kind_traits qn_babyphat = {"qn_babyphat", T::alpha_or_blend, 6, K::standard, true};
-constexpr qn_kind_traits qn_babyphatnormal = {"qn_babyphatnormal", T::alpha_or_blend, 6, K::standard, true};
-constexpr qn_kind_traits qn_decalchar = {"qn_decalchar", T::decal_settings, 0, K::standard, true};
-constexpr qn_kind_traits qn_roadlod = {"qn_roadlod", T::none, 0, K::roadlod, false};
-constexpr qn_kind_traits qn_buildinglod = {"qn_buildinglod", T::none, 0, K::buildinglod, true};
-constexpr qn_kind_traits qn_retrofit = {"qn_retrofit", T::none, 0, K::standard, true};
-constexpr qn_kind_traits qn_citylod = {"qn_citylod", T::none, 0, K::citylod, false};
-constexpr qn_kind_traits qn_bush = {"qn_bush", T::none, 0, K::standard, true};
+                                                     true, "shadow_skinned_vs"};
+constexpr qn_kind_traits qn_road = {"qn_road", T::road, 0, K::road, true, nullptr};
+constexpr qn_kind_traits qn_phatnormal = {"qn_phatnormal", T::alpha_or_blend, 8, K::standard, true,
+                                          "shadow_rigid_zw_vs"};
+constexpr qn_kind_traits qn_phat_palette_normal = {"qn_phat_palette_normal", T::alpha_or_blend, 8, K::standard, true,
+                                                   "shadow_rigid_vs"};
+constexpr qn_kind_traits qn_decal = {"qn_decal", T::decal, 0, K::standard, true, nullptr};
+constexpr qn_kind_traits qn_babyphat = {"qn_babyphat", T::alpha_or_blend, 6, K::standard, true,
+                                        "shadow_compressed_vs"};
+constexpr qn_kind_traits qn_babyphatnormal = {"qn_babyphatnormal", T::alpha_or_blend, 6, K::standard, true,
+                                              "shadow_rigid_texmatrix_vs"};
+constexpr qn_kind_traits qn_decalchar = {"qn_decalchar", T::decal_settings, 0, K::standard, true,
+                                         "shadow_decalchar_vs"};
+constexpr qn_kind_traits qn_roadlod = {"qn_roadlod", T::none, 0, K::roadlod, false, nullptr};
+constexpr qn_kind_traits qn_buildinglod = {"qn_buildinglod", T::none, 0, K::buildinglod, true, nullptr};
+constexpr qn_kind_traits qn_retrofit = {"qn_retrofit", T::none, 0, K::standard, true, nullptr};
+constexpr qn_kind_traits qn_citylod = {"qn_citylod", T::none, 0, K::citylod, false, nullptr};
+constexpr qn_kind_traits qn_bush = {"qn_bush", T::none, 0, K::standard, true, nullptr};
 static_assert(sizeof(qn3Shader<qn_phat>::Node) == 32, "a material kind's node is 32 bytes");
 static_assert(sizeof(qn3Shader<qn_phat>::Shader) == sizeof(nglShader), "a shader is its four words");
 }  // namespace

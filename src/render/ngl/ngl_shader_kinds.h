@@ -58,6 +58,7 @@ struct qn_kind_traits {
   uint8_t blend_word;  // the material word of alpha_or_blend
   qn_opaque_key key;
   bool late_lists;  // list mode 5 (and 6) reach the late lists
+  const char* shadow_vs;  // the kind's shadow vertex program, or null
 };
 
 // One material kind: its shader (one static instance) and its node.
@@ -72,6 +73,7 @@ struct qn3Shader {
     // The kind's device shaders.
     static IDirect3DVertexShader9* vertex_shader;
     static IDirect3DPixelShader9* pixel_shader;
+    static IDirect3DVertexShader9* shadow_vertex_shader;
   };
 
   class Node final : public nglShaderNode {
