@@ -1,14 +1,12 @@
 // TODO(render): stand-ins for the renderer pieces being built beside the
-// shader framework (the device's creation and release, the scene's node
-// adder and the node root's label, the frame's list start). Each is weak,
+// shader framework (the device's creation and release, the frame's list
+// start). Each is weak,
 // so the real definition wins wherever it is linked; this file goes as soon
 // as they are all on the main line.
 
 #include "d3d9/d3d9.h"
 #include "render/ngl/ngl_device.h"
 #include "render/ngl/ngl_init.h"
-#include "render/ngl/ngl_node.h"
-#include "render/ngl/ngl_scene.h"
 #include "render/ngl/ngl_send.h"
 
 bool ngl_device_create();
@@ -47,20 +45,6 @@ __attribute__((weak)) void ngl_device_release() {
   nglDevice = nullptr;
   if (pending_d3d != nullptr) pending_d3d->Release();
   pending_d3d = nullptr;
-}
-
-__attribute__((weak)) int nglRenderNode::describe(char* buffer, int size) {
-  if (size > 0) buffer[0] = '\0';
-  return 0;
-}
-
-__attribute__((weak)) void nglListAddNode(nglRenderNode* node) {
-  nglScene* scene = nglGetCurrentScene();
-  if (scene == nullptr || node == nullptr) return;
-  nglSortInfo info{0, 0};
-  node->get_sort_key(&info);
-  node->key = info.key;
-  ngl_node_list_push(info.list == 1 ? scene->transparent : scene->opaque, node);
 }
 
 __attribute__((weak)) void ngliListInit() {}

@@ -208,6 +208,17 @@ TEST_F(kinds_test, OpaqueKeysGroupByShaderBiasAndSection) {
   EXPECT_EQ(scene->opaque.head->key, 0xFFFFFFFEu);
 }
 
+TEST_F(kinds_test, NoCurrentSceneMeansNoNode) {
+  nglSetCurrentScene(nullptr);
+  kind_material m;
+  nglMeshInstance instance{};
+  nglMeshSection section{};
+  uint32_t used = render_list_used();
+  shader("qn_phat")->create_node(&instance, &section, m.material());
+  EXPECT_EQ(render_list_used(), used);
+  nglSetCurrentScene(scene.get());
+}
+
 TEST_F(kinds_test, PcuvNodesSortByTheirBlendFlagsThroughTheSceneLists) {
   pcuv_material blended, plain;
   pcuv_material_init(&blended);
