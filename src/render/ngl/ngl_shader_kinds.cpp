@@ -1,7 +1,7 @@
 #include "render/ngl/ngl_shader_kinds.h"
 
-#include <cmath>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "d3d9/d3d9.h"
