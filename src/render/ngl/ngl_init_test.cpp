@@ -71,7 +71,17 @@ TEST_F(init_test, StartUpThenShutDownLeavesNoDeviceObject) {
   EXPECT_NE(pcuv_vertex_format.declaration, nullptr);
   EXPECT_EQ(pcuv_vertex_format.stride, 16u);
 
+  // A material bound while the renderer runs goes with the registries.
+  nglMaterial material;
+  material.name = named_hash("init_test_material");
+  material.shader_hash = compute_string_hash("pcuv");
+  ngl_material_bind(&material);
+  EXPECT_EQ(material.shader, &ngl_pcuv_shader);
+  EXPECT_EQ(ngl_find_material(material.name.hash.value), &material);
+
   nglShutdown();
+  EXPECT_EQ(ngl_find_material(material.name.hash.value), nullptr);
+  EXPECT_EQ(ngl_resource_dictionaries[ngl_registry_materials].header, nullptr);
   EXPECT_EQ(pcuv_vertex_format.declaration, nullptr);
   EXPECT_FALSE(nglIsInitialised());
   EXPECT_EQ(d3d9_control_live_objects(), 0u);
