@@ -368,11 +368,11 @@ TEST_F(GameRender, FailedHandleLookupsAreTriedAgainEachFrame) {
   // Nothing is loaded here: every handle stays 0 and is asked for again.
   EXPECT_EQ(g_frame_render_handles.highlight_fx[0], nullptr);
   EXPECT_EQ(g_frame_render_handles.horizon_cloud_texture, nullptr);
-  ngl_resource_callback saved = ngl_current_settings().resource_callback;
+  ngl_resource_hook saved = nglGetResourceHook();
   static int asked = 0;
   asked = 0;
   static char texture;
-  nglSetResourceCallback([](void** handle, uint32_t name_hash, uint32_t, void**) {
+  nglSetResourceHook([](void** handle, uint32_t name_hash, uint32_t, void**) {
     ++asked;
     if (name_hash == compute_string_hash("dithertexture")) *handle = &texture;
   });
@@ -381,7 +381,7 @@ TEST_F(GameRender, FailedHandleLookupsAreTriedAgainEachFrame) {
   EXPECT_EQ(g_frame_render_handles.dither_texture, &texture);
   frame_render_handles_lookup();
   EXPECT_EQ(asked, 21);  // all but the dither texture, found last frame
-  nglSetResourceCallback(saved);
+  nglSetResourceHook(saved);
   g_frame_render_handles = {};
 }
 

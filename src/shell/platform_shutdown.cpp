@@ -11,9 +11,9 @@ void platform_shutdown() {
   XINPUT_VIBRATION still = {0, 0};
   XInputSetState(0, &still);
   advertising_client_shutdown();
-  if (ngl_d3d_device != nullptr) {
-    ngl_d3d_device->Release();
-    ngl_d3d_device = nullptr;
+  if (nglDevice != nullptr) {
+    nglDevice->Release();
+    nglDevice = nullptr;
   }
   if (ngl_d3d != nullptr) {
     ngl_d3d->Release();

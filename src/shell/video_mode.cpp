@@ -1,5 +1,6 @@
 #include "shell/video_mode.h"
 
+#include "core/debug/debug.h"
 #include "crt/crt.h"
 #include "shell/shell.h"
 #include "render/ngl/ngl.h"
@@ -29,16 +30,21 @@ video_mode video_mode_read() {
   return mode;
 }
 
-bool video_mode_start(HWND window) {
+video_mode_outcome video_mode_start(HWND window) {
   nglSetWindowed(Tolvo::Win::GetConfigNumber("Windowed", 0.0f) != 0.0f);
   video_mode mode = video_mode_read();
-  nglSetVideoMode(static_cast<int>(mode.width), static_cast<int>(mode.height), mode.widescreen ? 1 : 0);
+  nglSetVideoMode(static_cast<uint32_t>(static_cast<int>(mode.width)),
+                  static_cast<uint32_t>(static_cast<int>(mode.height)), mode.widescreen);
   // The game itself reads nothing back from the renderer's frame record, so
   // the process does not keep one; tests that check a frame's passes drive
   // them without the shell.
   ngl_set_recording(false);
-  nglInit(window);
-  if (!mode.changed) return true;
+  if (!nglSetWindowAndInit(window)) {
+    debug_printf("The game cannot start: no Direct3D 9 device for the video mode %dx%d.\n",
+                 static_cast<int>(mode.width), static_cast<int>(mode.height));
+    return video_mode_outcome::no_device;
+  }
+  if (!mode.changed) return video_mode_outcome::started;
 
   char16_t text[200];
   char16_t title[100];
@@ -49,11 +55,11 @@ bool video_mode_start(HWND window) {
   video_mode_confirm_pending.store(false);
   if (answer != IDOK) {
     platform_shutdown();
-    return false;
+    return video_mode_outcome::refused;
   }
   Tolvo::Win::SetConfigNumber("VideoW", static_cast<float>(mode.width));
   Tolvo::Win::SetConfigNumber("VideoH", static_cast<float>(mode.height));
-  return true;
+  return video_mode_outcome::started;
 }
 
 void video_mode_confirm_thread(void*) {

@@ -23,9 +23,11 @@ video_mode video_mode_read();
 
 // Sets the renderer's windowed flag from "Windowed", gives it the mode and
 // has it create its device on the window; a changed mode is then put to the
-// user (with the 15 s confirmation thread). Returns false when the user did
-// not accept the new mode: the process shut-down has then run.
-bool video_mode_start(HWND window);
+// user (with the 15 s confirmation thread). Start-up goes on only when it
+// answers started: without a device there is nothing to play on (the
+// renderer has said why), and a refused mode has run the process shut-down.
+enum class video_mode_outcome { started, refused, no_device };
+video_mode_outcome video_mode_start(HWND window);
 
 // Thread procedure (_beginthread, no argument): after 15 s, a question still
 // unanswered starts the launcher and shuts the process down.

@@ -15,6 +15,7 @@
 #include "twl/twl_control.h"
 #include "win32/kernel_control.h"
 #include "win32/user_control.h"
+#include "win32/user_test_window.h"
 
 namespace {
 
@@ -42,6 +43,7 @@ class VideoModeTest : public ::testing::Test {
     platform::call_log_clear();
     platform::game_clock_set_driven(true, 0);
     video_mode_confirm_pending.store(true);
+    window = platform::create_test_render_window(64, "video mode test");
   }
   void TearDown() override {
     // A confirmation thread still waiting reads the flag as it wakes: let it
@@ -55,6 +57,7 @@ class VideoModeTest : public ::testing::Test {
         return platform::kernel_control::state_of_thread(threads[i]) ==
                platform::kernel_control::thread_state::exited;
       }));
+    nglShutdown();
     platform::game_clock_set_driven(false);
     twl_control_reset();
     user_control_reset();
@@ -66,6 +69,7 @@ class VideoModeTest : public ::testing::Test {
     twl_control_set_number("VideoH", h);
   }
   size_t known_threads = 0;
+  HWND window = nullptr;
 };
 
 TEST(Widescreen, ThresholdIsStrictlyAboveTheRatio) {
@@ -116,7 +120,7 @@ TEST_F(VideoModeTest, DefaultsAre800By600) {
 TEST_F(VideoModeTest, AnUnchangedModeAsksNothing) {
   set_mode(0, 0, 1280, 720);
   twl_control_set_number("Windowed", 1.0f);
-  EXPECT_TRUE(video_mode_start(nullptr));
+  EXPECT_EQ(video_mode_start(window), video_mode_outcome::started);
   EXPECT_TRUE(user_control_message_boxes().empty());
   EXPECT_EQ(engine_records("nglSetVideoMode"), std::vector<std::string>{"1280x720 1"});
   EXPECT_TRUE(ngl_current_settings().windowed);
@@ -126,7 +130,7 @@ TEST_F(VideoModeTest, AnUnchangedModeAsksNothing) {
 TEST_F(VideoModeTest, AnAcceptedModeIsStored) {
   set_mode(1280, 720, 800, 600);
   user_control_script_message_box(IDOK);
-  EXPECT_TRUE(video_mode_start(nullptr));
+  EXPECT_EQ(video_mode_start(window), video_mode_outcome::started);
   std::vector<user_message_box> boxes = user_control_message_boxes();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].type, static_cast<UINT>(MB_OKCANCEL));
@@ -141,7 +145,7 @@ TEST_F(VideoModeTest, AnAcceptedModeIsStored) {
 TEST_F(VideoModeTest, ARefusedModeEndsTheProcessAndKeepsTheOldOne) {
   set_mode(1280, 960, 800, 600);
   user_control_script_message_box(IDCANCEL);
-  EXPECT_FALSE(video_mode_start(nullptr));
+  EXPECT_EQ(video_mode_start(window), video_mode_outcome::refused);
   EXPECT_FALSE(video_mode_confirm_pending.load());
   EXPECT_EQ(engine_records("nglSetVideoMode"), std::vector<std::string>{"1280x960 0"});
   EXPECT_EQ(number("VideoW"), 800.0f);

@@ -235,22 +235,28 @@ int WinMain(HINSTANCE instance, HINSTANCE previous_instance, LPSTR command_line,
 
   if (!pack_mode) {
     started.renderer = true;
-    if (!video_mode_start(g_windows_app->window)) {
-      // The user refused the new mode: the process has been told to end.
-      teardown(started);
-      return 0;
+    switch (video_mode_start(g_windows_app->window)) {
+      case video_mode_outcome::started:
+        break;
+      case video_mode_outcome::refused:
+        // The user refused the new mode: the process has been told to end.
+        teardown(started);
+        return 0;
+      case video_mode_outcome::no_device:
+        teardown(started);
+        return 1;
     }
     ShowCursor(FALSE);
-    nglSetBufferSize(3, 16, 1, 1);
+    nglSetHeapSize(3, 16, true);
     efx_set_capacities(16000);
     efx_set_capacities(48000);
     efx_init();
     started.effects = true;
-    nglSetResourceCallback(renderer_resource_lookup);
+    nglSetResourceHook(renderer_resource_lookup);
     nglSetPresentInterval(present_interval);
-    nglSetBufferSize(0, 12582912, 1, 1);
-    nglSetBufferSize(1, 262142, 1, 1);
-    nglSetBufferSize(2, 4194304, 1, 1);
+    nglSetHeapSize(0, 0xc00000, true);
+    nglSetHeapSize(1, 0x3fffe, true);
+    nglSetHeapSize(2, 0x400000, true);
     screen_aspect = nglIsWidescreen() ? 0.5625f : 0.75f;
   }
 

@@ -17,9 +17,12 @@
 #include "core/base/process_flags.h"
 #include "core/base/stub_log.h"
 #include "core/debug/host_file.h"
+#include "core/debug/platform_hooks.h"
 #include "core/files/nfl_records.h"
+#include "d3d9/d3d9_control.h"
 #include "entity/handles/entity_handle.h"
 #include "fixtures/data_root.h"
+#include "fixtures/debug_capture.h"
 #include "fixtures/pack_writer.h"
 #include "shell/render_window.h"
 #include "shell/shell.h"
@@ -162,15 +165,15 @@ TEST_F(ShellRunTest, StartsUpInOrderRunsFramesAndShutsDownInOrder) {
                              "engine nflInit",
                              "engine nfl_start",
                              "engine nglSetVideoMode",
-                             "engine nglInit",
+                             "engine nglSetWindowAndInit",
                              "win32 ShowCursor",
-                             "engine nglSetBufferSize",
+                             "engine nglSetHeapSize",
                              "engine efx_set_capacities",
                              "engine efx_set_capacities",
                              "engine efx_init",
-                             "engine nglSetBufferSize",
-                             "engine nglSetBufferSize",
-                             "engine nglSetBufferSize",
+                             "engine nglSetHeapSize",
+                             "engine nglSetHeapSize",
+                             "engine nglSetHeapSize",
                              "engine nal_init",
                              "engine app_create",
                              "engine game::game",
@@ -194,6 +197,13 @@ TEST_F(ShellRunTest, StartsUpInOrderRunsFramesAndShutsDownInOrder) {
   EXPECT_EQ(twl_control_terminations(), std::vector<int>{0});
   EXPECT_EQ(user_control_cursor_count(), -1);
   EXPECT_TRUE(user_control_windows().empty());
+  // The renderer's heaps as start-up sizes them, each with its frame sent.
+  std::vector<std::string> heaps;
+  for (const platform::call_record& r : platform::call_log_snapshot())
+    if (r.channel == "engine" && r.call == "nglSetHeapSize") heaps.push_back(r.args);
+  EXPECT_EQ(heaps, (std::vector<std::string>{"3 16", "0 12582912", "1 262142", "2 4194304"}));
+  // Nothing of the device outlives the shut-down.
+  EXPECT_EQ(d3d9_control_live_objects(), 0u);
 }
 
 // Without a table of contents the boot cannot load anything: the game says
@@ -291,6 +301,31 @@ TEST_F(ShellRunTest, ARefusedVideoModeShutsDownWithoutPlaying) {
                           "engine nflShutdown", "engine unregister"});
   float width = 0;
   EXPECT_FALSE(twl_control_number("VideoW", &width)) << "the refused width " << width << " was stored";
+}
+
+// Without a device there is nothing to play on: start-up says so and stops
+// before the game is made, and the run ends with a failure.
+TEST_F(ShellRunTest, ADeviceThatCannotBeMadeStopsStartUp) {
+  debug_capture capture;
+  // Start-up installs the default hook table: the capture goes there too.
+  auto saved_output = platform_default_hooks.message_output;
+  platform_default_hooks.message_output = platform_hooks.message_output;
+  d3d9_control_fail_create_device(true);
+  uint32_t ticks = app_stats.ticks;
+  int result = run("", 5);
+  d3d9_control_fail_create_device(false);
+  platform_default_hooks.message_output = saved_output;
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(app_stats.ticks, ticks);
+  EXPECT_TRUE(capture.contains("Unable to create the Direct3D device")) << capture.text();
+  EXPECT_TRUE(capture.contains("The game cannot start")) << capture.text();
+  std::vector<std::string> calls = all_calls();
+  EXPECT_EQ(find_call(calls, "engine nglSetHeapSize"), -1);
+  EXPECT_EQ(find_call(calls, "engine app_create"), -1);
+  expect_in_order(calls, {"engine nglSetWindowAndInit", "engine nglShutdown", "win32 DestroyWindow",
+                          "engine nflShutdown", "engine unregister"});
+  EXPECT_EQ(d3d9_control_live_objects(), 0u);
+  EXPECT_EQ(g_windows_app, nullptr);
 }
 
 // Pass by pass on the driven game clock: losing focus runs one tick with the

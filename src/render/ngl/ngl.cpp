@@ -1,55 +1,53 @@
 #include "render/ngl/ngl.h"
 
-#include <string>
-
 #include "common/call_log.h"
 #include "render/ngl/ngl_frame.h"
-#include "render/ngl/ngl_device.h"
-#include "render/ngl/ngl_init.h"
-
-IDirect3DDevice9* ngl_d3d_device = nullptr;
-IDirect3D9* ngl_d3d = nullptr;
-HWND ngl_window = nullptr;
 
 namespace {
-ngl_settings settings = {false, 0, 0, 0, 0, {0, 0, 0, 0}, nullptr, 0};
+ngl_resource_hook resource_hook = nullptr;
+// The mode the game last asked for (mode 2 until it asks).
+// TODO(render): the present's own mode table replaces this record.
+int requested_present_interval = -1;
+}  // namespace
+
+void nglSetResourceHook(ngl_resource_hook hook) { resource_hook = hook; }
+ngl_resource_hook nglGetResourceHook() { return resource_hook; }
+
+bool nglSetWindowAndInit(HWND window) {
+  platform::call_log_record("engine", "nglSetWindowAndInit");
+  ngl_window = window;
+  if (!nglInit() || nglDevice == nullptr) return false;
+  // TODO(render): the built-in resource pack loads here too, with the
+  // resource code; the three 1 × 1 textures come with it.
+  ngliCreateBuiltinTextures();
+  return true;
 }
 
-const ngl_settings& ngl_current_settings() { return settings; }
-
-void nglSetWindowed(bool windowed) { settings.windowed = windowed; }
-
-void nglSetVideoMode(int width, int height, int widescreen) {
-  platform::call_log_record("engine", "nglSetVideoMode",
-                            std::to_string(width) + "x" + std::to_string(height) + " " + std::to_string(widescreen));
-  settings.width = width;
-  settings.height = height;
-  settings.widescreen = widescreen;
+const ngl_settings& ngl_current_settings() {
+  static ngl_settings view;
+  view.windowed = ngl_is_windowed();
+  view.width = static_cast<int>(nglVideoMode.width);
+  view.height = static_cast<int>(nglVideoMode.height);
+  view.widescreen = nglVideoMode.widescreen;
+  view.present_interval = requested_present_interval;
+  for (uint32_t type = 0; type < 4; ++type) view.buffer_size[type] = nglGetHeapSize(type);
+  view.resource_callback = resource_hook;
+  view.presents = ngl_present_counter();
+  return view;
 }
 
-void nglInit(HWND window) { nglSetWindowAndInit(window); }
-
-void nglSetBufferSize(int kind, uint32_t size, int flag_a, int flag_b) {
-  platform::call_log_record("engine", "nglSetBufferSize", std::to_string(kind) + " " + std::to_string(size));
-  if (kind >= 0 && kind < 4) settings.buffer_size[kind] = size;
-}
-
-void nglSetResourceCallback(ngl_resource_callback callback) { settings.resource_callback = callback; }
+// ---- provisional until the present lands ----
+// TODO(render): nglPresent and nglSetPresentInterval come with the send.
 
 int nglSetPresentInterval(int mode) {
-  int previous = settings.present_interval;
-  settings.present_interval = mode;
+  int previous = requested_present_interval;
+  requested_present_interval = mode;
   return previous;
 }
 
-bool nglIsWidescreen() { return settings.widescreen != 0; }
-
 void nglPresent() {
-  // The scenes' callbacks run around the frame's drawing; then the frame's
-  // scenes, arena and record are released for the next one.
-  // TODO(render): sort and send the scene tree to the device, then present.
   ngl_finish_frame_scenes();
   ngl_release_frame_arena();
   ngl_end_frame_record();
-  ++settings.presents;
+  ngl_count_present();
 }

@@ -582,7 +582,7 @@ void ngl_destroy_scene(nglScene* scene) {
 void* nglGetResource(uint32_t name_hash, uint32_t tag) {
   void* handle = nullptr;
   void* slot = nullptr;
-  ngl_resource_callback callback = ngl_current_settings().resource_callback;
+  ngl_resource_hook callback = nglGetResourceHook();
   if (callback != nullptr) callback(&handle, name_hash, tag, &slot);
   // TODO(render): the renderer's own dictionaries after the game's lookup.
   return handle;

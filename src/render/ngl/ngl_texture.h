@@ -60,3 +60,57 @@ nglTexture* nglCreateTexture(uint32_t flags, uint32_t format, uint32_t width, ui
                              uint32_t levels);
 // Releases the device objects and, for created textures, the object.
 void nglDestroyTexture(nglTexture* texture);
+
+// The device descriptor as it lies inside the texture object (from
+// d3d_texture to kind): the texture code fills it and creates from it.
+struct texture_desc {
+  IDirect3DBaseTexture9* texture;
+  uint32_t width;
+  uint32_t height;
+  uint32_t depth;
+  uint32_t levels;
+  uint32_t format;
+  uint32_t usage;
+  uint32_t kind;
+};
+static_assert(sizeof(texture_desc) == 32);
+static_assert(__builtin_offsetof(nglTexture, kind) - __builtin_offsetof(nglTexture, d3d_texture) ==
+              __builtin_offsetof(texture_desc, kind));
+inline texture_desc* nglTextureDesc(nglTexture* texture) {
+  return reinterpret_cast<texture_desc*>(&texture->d3d_texture);
+}
+
+// Descriptor usage bits; 0x8 and 0x10 choose the pool and are not passed to
+// the device.
+enum : uint32_t {
+  texture_usage_render_target = 0x1,
+  texture_usage_depth_stencil = 0x2,
+  texture_usage_default_pool = 0x8,
+  texture_usage_system_memory = 0x10,
+};
+// Creation flags the descriptor fillers take: 0x1 system memory, 0x2 render
+// target, 0x4 default pool, 0x8 depth stencil.
+enum : uint32_t {
+  texture_create_system_memory = 0x1,
+  texture_create_render_target = 0x2,
+  texture_create_default_pool = 0x4,
+  texture_create_depth_stencil = 0x8,
+};
+
+// The Direct3D depth formats and the four-character readable ones.
+bool is_depth_format(uint32_t format);
+// Primitives drawn from n vertices of a Direct3D primitive type.
+uint32_t primitive_count(uint32_t type, uint32_t vertices);
+// The usage word of a set of creation flags.
+uint32_t texture_usage_from_flags(uint32_t creation_flags);
+// A 2-D descriptor: depth 1, kind 3, the usage of the creation flags.
+void texture_desc_init(texture_desc* desc, uint32_t width, uint32_t height, uint32_t format, uint32_t levels,
+                       uint32_t creation_flags);
+// Creates the descriptor's device texture by kind (3 2-D, 4 volume, 5
+// cube) in the pool its usage selects; true when a texture exists after.
+bool texture_create(texture_desc* desc);
+// A depth-stencil surface for a depth format, else a render-target surface.
+bool surface_create(const texture_desc* desc, IDirect3DSurface9** out);
+
+// last_frame + 1 < the frame (present) counter.
+bool nglTextureUnusedSincePreviousFrame(const nglTexture* texture);

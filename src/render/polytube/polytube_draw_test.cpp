@@ -29,8 +29,8 @@ class PolytubeDraw : public entity_test::world_fixture {
   void SetUp() override {
     world_fixture::SetUp();
     ngl_reset_frame();
-    saved_callback_ = ngl_current_settings().resource_callback;
-    nglSetResourceCallback(materials);
+    saved_callback_ = nglGetResourceHook();
+    nglSetResourceHook(materials);
     install_polytube_drawing();
     // The camera at the origin looking down +z.
     saved_camera_ = render_camera.camera_matrix;
@@ -41,7 +41,7 @@ class PolytubeDraw : public entity_test::world_fixture {
     polytube_free_all_released_meshes();
     polytube_render.reset();
     render_camera.camera_matrix = saved_camera_;
-    nglSetResourceCallback(saved_callback_);
+    nglSetResourceHook(saved_callback_);
     ngl_reset_frame();
     world_fixture::TearDown();
   }
@@ -65,7 +65,7 @@ class PolytubeDraw : public entity_test::world_fixture {
   }
 
   std::vector<std::unique_ptr<polytube>> tubes_;
-  ngl_resource_callback saved_callback_ = nullptr;
+  ngl_resource_hook saved_callback_ = nullptr;
   matrix4x4 saved_camera_;
 };
 

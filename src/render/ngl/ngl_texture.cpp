@@ -1,0 +1,234 @@
+#include "render/ngl/ngl_texture.h"
+
+#include <cstring>
+#include <new>
+
+#include "core/memory/heap.h"
+#include "d3d9/d3d9.h"
+#include "render/ngl/ngl_device.h"
+
+bool is_depth_format(uint32_t format) {
+  switch (format) {
+    case D3DFMT_D16_LOCKABLE:
+    case D3DFMT_D32:
+    case D3DFMT_D15S1:
+    case D3DFMT_D24S8:
+    case D3DFMT_D24X8:
+    case D3DFMT_D24X4S4:
+    case D3DFMT_D16:
+    case D3DFMT_D32F_LOCKABLE:
+    case D3DFMT_D24FS8:
+      return true;
+    default:
+      return format == static_cast<uint32_t>(D3DFMT_DF24) || format == static_cast<uint32_t>(D3DFMT_DF16) ||
+             format == static_cast<uint32_t>(D3DFMT_INTZ) || format == static_cast<uint32_t>(D3DFMT_RAWZ);
+  }
+}
+
+uint32_t primitive_count(uint32_t type, uint32_t vertices) {
+  switch (type) {
+    case D3DPT_POINTLIST:
+      return vertices;
+    case D3DPT_LINELIST:
+      return vertices / 2;
+    case D3DPT_LINESTRIP:
+      return vertices > 0 ? vertices - 1 : 0;
+    case D3DPT_TRIANGLELIST:
+      return vertices / 3;
+    case D3DPT_TRIANGLESTRIP:
+    case D3DPT_TRIANGLEFAN:
+      return vertices > 1 ? vertices - 2 : 0;
+    default:
+      return 0;
+  }
+}
+
+uint32_t texture_usage_from_flags(uint32_t flags) {
+  const bool target = (flags & texture_create_render_target) != 0;
+  uint32_t usage = 0;
+  if (flags & texture_create_system_memory)
+    usage = texture_usage_system_memory | (target ? texture_usage_render_target : 0);
+  else if (flags & texture_create_default_pool)
+    usage = texture_usage_default_pool | (target ? texture_usage_render_target : 0);
+  else if (target)
+    usage = texture_usage_render_target;
+  if (flags & texture_create_depth_stencil) usage |= texture_usage_depth_stencil;
+  return usage;
+}
+
+void texture_desc_init(texture_desc* desc, uint32_t width, uint32_t height, uint32_t format, uint32_t levels,
+                       uint32_t creation_flags) {
+  desc->texture = nullptr;
+  desc->width = width;
+  desc->height = height;
+  desc->depth = 1;
+  desc->levels = levels;
+  desc->format = format;
+  desc->usage = texture_usage_from_flags(creation_flags);
+  desc->kind = D3DRTYPE_TEXTURE;
+}
+
+namespace {
+
+D3DPOOL pool_of(uint32_t usage) {
+  if (usage & (texture_usage_render_target | texture_usage_depth_stencil | texture_usage_default_pool))
+    return D3DPOOL_DEFAULT;
+  if (usage & texture_usage_system_memory) return D3DPOOL_SYSTEMMEM;
+  return D3DPOOL_MANAGED;
+}
+
+}  // namespace
+
+bool texture_create(texture_desc* desc) {
+  desc->texture = nullptr;
+  if (nglDevice == nullptr) return false;
+  const D3DPOOL pool = pool_of(desc->usage);
+  const DWORD usage = desc->usage & ~(texture_usage_default_pool | texture_usage_system_memory);
+  const D3DFORMAT format = static_cast<D3DFORMAT>(desc->format);
+  HRESULT result = D3DERR_INVALIDCALL;
+  switch (desc->kind) {
+    case D3DRTYPE_TEXTURE: {
+      IDirect3DTexture9* made = nullptr;
+      result = nglDevice->CreateTexture(desc->width, desc->height, desc->levels, usage, format, pool, &made, nullptr);
+      desc->texture = made;
+      break;
+    }
+    case D3DRTYPE_VOLUMETEXTURE: {
+      IDirect3DVolumeTexture9* made = nullptr;
+      result = nglDevice->CreateVolumeTexture(desc->width, desc->height, desc->depth, desc->levels, usage, format,
+                                              pool, &made, nullptr);
+      desc->texture = made;
+      break;
+    }
+    case D3DRTYPE_CUBETEXTURE: {
+      IDirect3DCubeTexture9* made = nullptr;
+      result = nglDevice->CreateCubeTexture(desc->width, desc->levels, usage, format, pool, &made, nullptr);
+      desc->texture = made;
+      break;
+    }
+    default:
+      break;
+  }
+  if (result != D3D_OK) desc->texture = nullptr;
+  return desc->texture != nullptr;
+}
+
+bool surface_create(const texture_desc* desc, IDirect3DSurface9** out) {
+  *out = nullptr;
+  if (nglDevice == nullptr) return false;
+  const D3DFORMAT format = static_cast<D3DFORMAT>(desc->format);
+  HRESULT result = is_depth_format(desc->format)
+                       ? nglDevice->CreateDepthStencilSurface(desc->width, desc->height, format, D3DMULTISAMPLE_NONE,
+                                                              0, FALSE, out, nullptr)
+                       : nglDevice->CreateRenderTarget(desc->width, desc->height, format, D3DMULTISAMPLE_NONE, 0,
+                                                       FALSE, out, nullptr);
+  if (result != D3D_OK) *out = nullptr;
+  return *out != nullptr;
+}
+
+namespace {
+
+// Level 0 of a 2-D or cube texture as a counted surface reference.
+IDirect3DSurface9* level_zero_surface(const nglTexture* texture) {
+  IDirect3DSurface9* surface = nullptr;
+  if (texture->d3d_texture == nullptr) return nullptr;
+  if (texture->kind == D3DRTYPE_TEXTURE)
+    static_cast<IDirect3DTexture9*>(texture->d3d_texture)->GetSurfaceLevel(0, &surface);
+  else if (texture->kind == D3DRTYPE_CUBETEXTURE)
+    static_cast<IDirect3DCubeTexture9*>(texture->d3d_texture)
+        ->GetCubeMapSurface(D3DCUBEMAP_FACE_POSITIVE_X, 0, &surface);
+  return surface;
+}
+
+const named_hash& created_name() {
+  static const named_hash name("created");
+  return name;
+}
+
+}  // namespace
+
+nglTexture* nglCreateTexture(uint32_t flags, uint32_t format, uint32_t width, uint32_t height, uint32_t depth,
+                             uint32_t levels) {
+  void* block = aligned_alloc(sizeof(nglTexture), 8, 0);
+  if (block == nullptr) return nullptr;
+  std::memset(block, 0, sizeof(nglTexture));
+  auto* texture = new (block) nglTexture{};
+  texture->name = created_name();
+  texture->flags = flags;
+  texture->last_frame = -1;
+
+  uint32_t creation = 0;
+  if (flags & ngl_texture_system_memory) creation |= texture_create_system_memory;
+  if (flags & ngl_texture_default_pool) creation |= texture_create_default_pool;
+  if (flags & (ngl_texture_render_target | ngl_texture_surface_only)) creation |= texture_create_render_target;
+  texture_desc* desc = nglTextureDesc(texture);
+
+  if ((flags & ngl_texture_surface_only) && (flags & ngl_texture_depth_stencil)) {
+    // A depth-stencil texture whose level 0 is the surface the scenes bind.
+    texture_desc_init(desc, width, height, format, 1,
+                      (creation & ~texture_create_render_target) | texture_create_depth_stencil);
+    texture_create(desc);
+    texture->surface = level_zero_surface(texture);
+    texture->flags |= ngl_texture_created;
+    return texture;
+  }
+  if (flags & ngl_texture_surface_only) {
+    texture_desc_init(desc, width, height, format, 1, creation);
+    surface_create(desc, &texture->surface);
+    // Made at run time like the others, so that its destruction frees it
+    // (the companion depth surfaces are of this kind).
+    texture->flags |= ngl_texture_created;
+  } else {
+    if (flags & ngl_texture_cube) {
+      texture_desc_init(desc, width, width, format, levels, creation);
+      desc->depth = 6;
+      desc->kind = D3DRTYPE_CUBETEXTURE;
+    } else if (flags & ngl_texture_volume) {
+      texture_desc_init(desc, width, height, format, levels, creation);
+      desc->depth = depth;
+      desc->kind = D3DRTYPE_VOLUMETEXTURE;
+    } else {
+      texture_desc_init(desc, width, height, format, levels, creation);
+    }
+    texture_create(desc);
+    texture->flags |= ngl_texture_created;
+    if (flags & ngl_texture_render_target) texture->surface = level_zero_surface(texture);
+  }
+  if (flags & ngl_texture_with_depth) {
+    const uint32_t carried = flags & (0x10 | ngl_texture_screen_target);
+    texture->depth_texture =
+        (flags & ngl_texture_readable_depth)
+            ? nglCreateTexture(carried | ngl_texture_surface_only | ngl_texture_depth_stencil,
+                               ngl_readable_depth_format(), width, height, 1, 1)
+            : nglCreateTexture(carried | ngl_texture_surface_only, D3DFMT_D24S8, width, height, 1, 1);
+  }
+  texture->last_frame = -1;
+  return texture;
+}
+
+bool nglTextureUnusedSincePreviousFrame(const nglTexture* texture) {
+  return static_cast<int64_t>(texture->last_frame) + 1 < static_cast<int64_t>(ngl_present_counter());
+}
+
+void nglDestroyTexture(nglTexture* texture) {
+  if (texture == nullptr) return;
+  // The device may still draw from a texture bound in this or the last frame.
+  if (!nglTextureUnusedSincePreviousFrame(texture) && nglDevice != nullptr) nglUnbindDeviceState();
+  if (texture->depth_texture != nullptr) {
+    nglDestroyTexture(texture->depth_texture);
+    texture->depth_texture = nullptr;
+  }
+  // TODO(render): animated textures loaded from packs own their frame array
+  // with the texture code; created textures never have one.
+  texture->frames = nullptr;
+  texture->frame_count = 0;
+  if (texture->surface != nullptr) {
+    texture->surface->Release();
+    texture->surface = nullptr;
+  }
+  if (texture->d3d_texture != nullptr && texture->d3d_texture->Release() == 0) texture->d3d_texture = nullptr;
+  if (texture->flags & ngl_texture_created) {
+    texture->~nglTexture();
+    aligned_free(texture);
+  }
+}
