@@ -36,20 +36,4 @@ void nglSetBufferSize(int kind, uint32_t size, int flag_a, int flag_b) {
 
 void nglSetResourceCallback(ngl_resource_callback callback) { settings.resource_callback = callback; }
 
-int nglSetPresentInterval(int mode) {
-  int previous = settings.present_interval;
-  settings.present_interval = mode;
-  return previous;
-}
-
 bool nglIsWidescreen() { return settings.widescreen != 0; }
-
-void nglPresent() {
-  // The scenes' callbacks run around the frame's drawing; then the frame's
-  // scenes, arena and record are released for the next one.
-  // TODO(render): sort and send the scene tree to the device, then present.
-  ngl_finish_frame_scenes();
-  ngl_release_frame_arena();
-  ngl_end_frame_record();
-  ++settings.presents;
-}

@@ -7,7 +7,6 @@
 #include <cstring>
 #include <vector>
 
-
 namespace {
 
 bool reference_before(const ngl_sort_pair& a, const ngl_sort_pair& b) {
@@ -35,16 +34,32 @@ std::vector<ngl_sort_pair> make(shape kind, uint32_t n, uint32_t seed) {
   for (uint32_t i = 0; i < n; ++i) {
     uint32_t rank = 0;
     switch (kind) {
-      case shape::random: rank = next(); break;
-      case shape::few_values: rank = (next() >> 16) % 4; break;
-      case shape::sorted: rank = i; break;
-      case shape::reversed: rank = n - i; break;
-      case shape::all_equal: rank = 7; break;
-      case shape::organ_pipe: rank = i < n / 2 ? i : n - i; break;
-      case shape::sawtooth: rank = i % 37; break;
+      case shape::random:
+        rank = next();
+        break;
+      case shape::few_values:
+        rank = (next() >> 16) % 4;
+        break;
+      case shape::sorted:
+        rank = i;
+        break;
+      case shape::reversed:
+        rank = n - i;
+        break;
+      case shape::all_equal:
+        rank = 7;
+        break;
+      case shape::organ_pipe:
+        rank = i < n / 2 ? i : n - i;
+        break;
+      case shape::sawtooth:
+        rank = i % 37;
+        break;
       // Middle-of-three pivots meet the smallest values over and over:
       // plain quicksort goes quadratic here, the depth limit must not.
-      case shape::killer: rank = (i % 2 == 0) ? i : n + i; break;
+      case shape::killer:
+        rank = (i % 2 == 0) ? i : n + i;
+        break;
     }
     // Addresses shuffled against the ranks so the tie-break matters.
     pairs[i] = {node_at((i * 7919u) % n), rank};
