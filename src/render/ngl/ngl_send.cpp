@@ -1,7 +1,5 @@
 #include "render/ngl/ngl_send.h"
 
-#include <cstring>
-
 #include "core/debug/debug.h"
 #include "core/debug/perf.h"
 #include "core/time/hires_timer.h"
@@ -108,21 +106,22 @@ void run_callback(nglScene* scene, int slot) {
 }
 
 // A texture's surface for binding: a counted reference the caller releases
-// (owned = true), or the texture's own surface word.
+// (owned = true), or the texture's own surface word (level 0 of a 2-D
+// target, a surface-only texture).
 IDirect3DSurface9* texture_surface(nglTexture* texture, uint32_t level, uint32_t face, bool& owned) {
   owned = false;
   if (texture == nullptr) return nullptr;
   IDirect3DSurface9* surface = nullptr;
-  if (texture->d3d_texture != nullptr && (texture->flags & ngl_texture_cube) != 0) {
+  if (texture->d3d_texture != nullptr && texture->kind == D3DRTYPE_CUBETEXTURE) {
     auto* cube = static_cast<IDirect3DCubeTexture9*>(texture->d3d_texture);
-    if (cube->GetCubeMapSurface(static_cast<D3DCUBEMAP_FACES>(face), level, &surface) == D3D_OK) owned = true;
-    return surface;
+    owned = cube->GetCubeMapSurface(static_cast<D3DCUBEMAP_FACES>(face), level, &surface) == D3D_OK;
+    return owned ? surface : nullptr;
   }
-  if (texture->d3d_texture != nullptr && (texture->flags & ngl_texture_volume) == 0 &&
+  if (texture->d3d_texture != nullptr && texture->kind == D3DRTYPE_TEXTURE &&
       (texture->surface == nullptr || level != 0)) {
     auto* flat = static_cast<IDirect3DTexture9*>(texture->d3d_texture);
-    if (flat->GetSurfaceLevel(level, &surface) == D3D_OK) owned = true;
-    return surface;
+    owned = flat->GetSurfaceLevel(level, &surface) == D3D_OK;
+    return owned ? surface : nullptr;
   }
   return texture->surface;
 }
