@@ -494,4 +494,17 @@ TEST_F(ngl_send_device_test, depth_bias_is_set_for_the_scene_and_put_back_after_
   release_targets();
 }
 
+TEST_F(ngl_send_device_test, the_root_clears_the_back_buffer_with_its_packed_clear_colour) {
+  nglSetClearFlags(ngl_clear_target | ngl_clear_depth);
+  nglSetClearColor(1.0f, 0.5f, 0.25f, 1.0f);
+  nglPresent();
+  nglTexture* back = nglGetBackBuffer();
+  ASSERT_NE(back, nullptr);
+  std::vector<uint32_t> pixels = d3d9_control_read_texture(static_cast<IDirect3DTexture9*>(back->d3d_texture), 0);
+  ASSERT_FALSE(pixels.empty());
+  // Each channel × 255, truncated: 255, 127, 63.
+  EXPECT_EQ(pixels.front(), 0xFFFF7F3Fu);
+  EXPECT_EQ(pixels.back(), 0xFFFF7F3Fu);
+}
+
 }  // namespace
