@@ -3,13 +3,15 @@
 # what the run's summary says it did.
 #   cmake -DDEMO=<generator> -DRUVADE=<game> -DFOLDER=<folder> -DFRAMES=<n>
 #         [-DSTEP=<seconds>] [-DMIN_WORLD_FRAMES=<n>] [-DEXPECT_FLOW=<text>]
-#         [-DEXPECT_WORLD_FRAMES=<n>] [-DEXPECT_PRESENTED=<n>] [-DREPEAT=ON] [-DDAMAGE=toc]
-#         [-DWALK=<x:z,x:z,...>] [-DEXPECT_DISTRICTS=<names>]
+#         [-DEXPECT_WORLD_FRAMES=<n>] [-DEXPECT_PRESENTED=<n>] [-DREPEAT=ON]
+#         [-DDAMAGE=toc] [-DWALK=<x:z,x:z,...>] [-DEXPECT_DISTRICTS=<names>]
 #         -P headless_run.cmake
 # Without DAMAGE the run must end with exit code 0, reach play ("in game")
 # and run at least MIN_WORLD_FRAMES world frames (default 60); EXPECT_FLOW
 # and EXPECT_WORLD_FRAMES pin the summary's game-flow line and world-frame
-# count exactly, EXPECT_PRESENTED the frames the device presented; with REPEAT a second run must print the same summary.
+# count exactly, EXPECT_PRESENTED the frames the device presented; with
+# REPEAT a second run must print the same summary. Every rendered frame is
+# presented, so at least as many frames are presented as rendered.
 # DAMAGE=toc overwrites the table of contents: the run must end by itself
 # with a clear error and a non-zero exit code. WALK walks the hero along the
 # points and prints the districts loaded and unloaded; EXPECT_DISTRICTS (a
