@@ -505,6 +505,11 @@ TEST_F(ngl_send_device_test, the_root_clears_the_back_buffer_with_its_packed_cle
   // Each channel × 255, truncated: 255, 127, 63.
   EXPECT_EQ(pixels.front(), 0xFFFF7F3Fu);
   EXPECT_EQ(pixels.back(), 0xFFFF7F3Fu);
+  // The present's copy put it on the device's back buffer too.
+  ASSERT_FALSE(d3d9_control_presented().empty());
+  const d3d9_presented_frame& shown = d3d9_control_presented().back();
+  ASSERT_EQ(shown.pixels.size(), pixels.size());
+  EXPECT_EQ(shown.pixels[shown.pixels.size() / 2], 0xFFFF7F3Fu);
 }
 
 }  // namespace
