@@ -99,7 +99,9 @@ frame_nodes build_frame(nglScene* root) {
   frame_nodes out;
   uint32_t state = 12345;
   for (uint32_t i = 0; i < 2 * nodes_per_list; ++i) {
-    auto* node = new (render_list_alloc(sizeof(material_node), 4)) material_node;
+    void* at = render_list_alloc(sizeof(material_node), 4);
+    if (at == nullptr) break;  // the arena is full: the frame goes with what fitted
+    auto* node = new (at) material_node;
     const bool opaque = i % 2 == 0;
     // About 60 materials: the key's top bits are the material.
     node->material = next_random(state) % 60;
@@ -166,7 +168,10 @@ bool renderer_up() {
   static bool up = [] {
     ngl_set_recording(false);
     d3d9_control_set_logging(false);
-    return nglSetWindowAndInit(nullptr);
+    if (!nglSetWindowAndInit(nullptr)) return false;
+    // The frame arena at the size the game's start-up gives it.
+    nglSetHeapSize(0, 0xc00000, true);
+    return true;
   }();
   return up;
 }
