@@ -345,6 +345,8 @@ void nglListSend() {
   frame.statistics.polygons = 0;
   frame.statistics.nodes = 0;
   nglSetCurrentScene(nullptr);
+  // TODO(render): the frame's second per-frame list (heap nodes, freed one
+  // by one) is emptied here once the code that fills it exists.
 }
 
 void ngliListInit() {
