@@ -14,7 +14,8 @@
 // ran with the frame each began, the world frames, the frames ticked and
 // rendered, the simulated seconds and the exit code, after a line that
 // counts the districts bound and unbound (the session's end unbinds those
-// still loaded).
+// still loaded) and one with the frames the device presented and its calls
+// per frame.
 // With --walk the hero, once placed, walks from point to point (x and z of
 // each, at 100 units a second), and each district that loads or unloads is
 // printed as it happens ("district loaded: NAME").
@@ -30,6 +31,7 @@
 
 #include "common/call_log.h"
 #include "common/game_clock.h"
+#include "d3d9/d3d9_control.h"
 #include "app/app.h"
 #include "app/district_streaming_link.h"
 #include "app/game.h"
@@ -107,6 +109,11 @@ void print_summary(double step, int exit_code) {
   printf("districts loaded %u times, unloaded %u times, at most %u at once\n", districts.loads, districts.unloads,
          districts.most_loaded);
   printf("entities drawn %u times\n", frame_render_entity_draws());
+  // What reached the Direct3D 9 stand-in: every rendered frame presents.
+  const uint32_t presented = d3d9_control_presents();
+  const uint64_t device_calls = d3d9_control_total_calls();
+  printf("frames presented %u, device calls per frame %llu\n", presented,
+         static_cast<unsigned long long>(presented != 0 ? device_calls / presented : 0));
   printf("world frames %u, frames ticked %u, frames rendered %u, simulated seconds %.3f, exit code %d\n",
          trace.world_frames, app_stats.ticks, app_stats.renders, app_stats.simulated_seconds, exit_code);
   fflush(stdout);

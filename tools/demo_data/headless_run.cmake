@@ -3,13 +3,15 @@
 # what the run's summary says it did.
 #   cmake -DDEMO=<generator> -DRUVADE=<game> -DFOLDER=<folder> -DFRAMES=<n>
 #         [-DSTEP=<seconds>] [-DMIN_WORLD_FRAMES=<n>] [-DEXPECT_FLOW=<text>]
-#         [-DEXPECT_WORLD_FRAMES=<n>] [-DREPEAT=ON] [-DDAMAGE=toc]
-#         [-DWALK=<x:z,x:z,...>] [-DEXPECT_DISTRICTS=<names>]
+#         [-DEXPECT_WORLD_FRAMES=<n>] [-DEXPECT_PRESENTED=<n>] [-DREPEAT=ON]
+#         [-DDAMAGE=toc] [-DWALK=<x:z,x:z,...>] [-DEXPECT_DISTRICTS=<names>]
 #         -P headless_run.cmake
 # Without DAMAGE the run must end with exit code 0, reach play ("in game")
 # and run at least MIN_WORLD_FRAMES world frames (default 60); EXPECT_FLOW
 # and EXPECT_WORLD_FRAMES pin the summary's game-flow line and world-frame
-# count exactly; with REPEAT a second run must print the same summary.
+# count exactly, EXPECT_PRESENTED the frames the device presented; with
+# REPEAT a second run must print the same summary. Every rendered frame is
+# presented, so at least as many frames are presented as rendered.
 # DAMAGE=toc overwrites the table of contents: the run must end by itself
 # with a clear error and a non-zero exit code. WALK walks the hero along the
 # points and prints the districts loaded and unloaded; EXPECT_DISTRICTS (a
@@ -84,6 +86,14 @@ endif()
 if(CMAKE_MATCH_1 EQUAL 0)
   message(FATAL_ERROR "no entity was drawn:\n${run_output}")
 endif()
+# Every rendered frame goes out through the device, and each makes calls.
+if(NOT run_output MATCHES "frames presented ([0-9]+), device calls per frame ([0-9]+)")
+  message(FATAL_ERROR "the summary does not count the presented frames:\n${run_output}")
+endif()
+set(presented ${CMAKE_MATCH_1})
+if(CMAKE_MATCH_2 EQUAL 0)
+  message(FATAL_ERROR "the presented frames made no device calls:\n${run_output}")
+endif()
 if(NOT run_output MATCHES "game flow: ([^\n]*)\n")
   message(FATAL_ERROR "no game-flow line in the summary:\n${run_output}")
 endif()
@@ -103,6 +113,12 @@ endif()
 # frames may be rendered than ticked, but some must be.
 if(rendered EQUAL 0)
   message(FATAL_ERROR "no frame was rendered")
+endif()
+if(presented LESS rendered)
+  message(FATAL_ERROR "${rendered} frames rendered but only ${presented} presented")
+endif()
+if(DEFINED EXPECT_PRESENTED AND NOT presented EQUAL EXPECT_PRESENTED)
+  message(FATAL_ERROR "${presented} frames presented, expected ${EXPECT_PRESENTED}")
 endif()
 if(DEFINED EXPECT_FLOW AND NOT flow STREQUAL EXPECT_FLOW)
   message(FATAL_ERROR "game flow\n  ${flow}\nexpected\n  ${EXPECT_FLOW}")

@@ -2,12 +2,10 @@
 
 #include "common/call_log.h"
 #include "render/ngl/ngl_frame.h"
+#include "render/ngl/ngl_send.h"
 
 namespace {
 ngl_resource_hook resource_hook = nullptr;
-// The mode the game last asked for (mode 2 until it asks).
-// TODO(render): the present's own mode table replaces this record.
-int requested_present_interval = -1;
 }  // namespace
 
 void nglSetResourceHook(ngl_resource_hook hook) { resource_hook = hook; }
@@ -29,25 +27,9 @@ const ngl_settings& ngl_current_settings() {
   view.width = static_cast<int>(nglVideoMode.width);
   view.height = static_cast<int>(nglVideoMode.height);
   view.widescreen = nglVideoMode.widescreen;
-  view.present_interval = requested_present_interval;
+  view.present_interval = ngl_present_mode_requested();
   for (uint32_t type = 0; type < 4; ++type) view.buffer_size[type] = nglGetHeapSize(type);
   view.resource_callback = resource_hook;
   view.presents = ngl_present_counter();
   return view;
-}
-
-// ---- provisional until the present lands ----
-// TODO(render): nglPresent and nglSetPresentInterval come with the send.
-
-int nglSetPresentInterval(int mode) {
-  int previous = requested_present_interval;
-  requested_present_interval = mode;
-  return previous;
-}
-
-void nglPresent() {
-  ngl_finish_frame_scenes();
-  ngl_release_frame_arena();
-  ngl_end_frame_record();
-  ngl_count_present();
 }

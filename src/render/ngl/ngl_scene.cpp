@@ -169,24 +169,6 @@ void ngl_scene_frame_begin() {
   scene->target_flags = 0;
 }
 
-void ngl_finish_frame_scenes() {
-  // The old present's stand-in for the send: each scene's first callback
-  // before its children, its last after them.
-  struct walker {
-    static void run(nglScene* scene) {
-      for (; scene != nullptr; scene = scene->next_sibling) {
-        if (scene->callbacks[0].function != nullptr) scene->callbacks[0].function(scene->callbacks[0].data);
-        run(scene->first_child);
-        if (scene->callbacks[4].function != nullptr) scene->callbacks[4].function(scene->callbacks[4].data);
-      }
-    }
-  };
-  ensure_frame();
-  walker::run(root);
-  current = nullptr;
-  root = nullptr;
-}
-
 void ngl_drop_frame_scenes() {
   current = nullptr;
   root = nullptr;

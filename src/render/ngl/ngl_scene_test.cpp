@@ -278,21 +278,6 @@ TEST_F(ngl_scene_test, an_unknown_callback_type_is_reported_and_changes_nothing)
   EXPECT_EQ(s->callbacks[3].data, reinterpret_cast<void*>(3));
 }
 
-TEST_F(ngl_scene_test, the_old_present_runs_each_scenes_first_and_last_callbacks_once) {
-  callback_runs[0] = callback_runs[4] = 0;
-  nglSetSceneCallback(0, count_callback, reinterpret_cast<void*>(0));
-  nglSetSceneCallback(4, count_callback, reinterpret_cast<void*>(4));
-  nglListBeginScene(1);
-  nglSetSceneCallback(4, count_callback, reinterpret_cast<void*>(4));
-  nglListEndScene();
-  nglPresent();
-  EXPECT_EQ(callback_runs[0], 1);
-  EXPECT_EQ(callback_runs[4], 2);
-  EXPECT_EQ(nglGetSceneCallback(0), nullptr);
-  nglPresent();
-  EXPECT_EQ(callback_runs[0], 1);
-}
-
 TEST_F(ngl_scene_test, attachments_push_at_the_head) {
   nglScene* s = nglListBeginScene(0);
   nglSceneAttachment* a = nglSceneAttach(1);
