@@ -6,6 +6,7 @@
 #include "core/memory/heap.h"
 #include "d3d9/d3d9.h"
 #include "render/ngl/ngl_device.h"
+#include "render/ngl/ngl_state_cache.h"
 
 bool is_depth_format(uint32_t format) {
   switch (format) {
@@ -231,4 +232,69 @@ void nglDestroyTexture(nglTexture* texture) {
     texture->~nglTexture();
     aligned_free(texture);
   }
+}
+
+nglTexture* ngl_default_texture = nullptr;
+uint32_t ngl_texture_animation_frame = 0;
+
+namespace {
+
+constexpr uint32_t sampler_address_w = 3;
+constexpr uint32_t address_wrap = 1, address_clamp = 3;
+constexpr uint32_t filter_point = 1;
+
+}  // namespace
+
+void nglSetSamplerAddressUVW(uint32_t stage, uint32_t address_u, uint32_t address_v, uint32_t address_w) {
+  nglSetSamplerStateCached(stage, ngl_cached_state::address_u, address_u);
+  nglSetSamplerStateCached(stage, ngl_cached_state::address_v, address_v);
+  nglSetSamplerStateCached(stage, sampler_address_w, address_w);
+}
+
+void nglBindVolumeTexture(uint32_t stage, texture_desc* desc, uint32_t address_u, uint32_t address_v,
+                          uint32_t address_w, uint32_t min_filter, uint32_t mag_filter, uint32_t mip_filter,
+                          uint32_t anisotropy) {
+  nglSetD3DTexture(stage, desc != nullptr ? desc->texture : nullptr);
+  nglSetSamplerAddressUVW(stage, address_u, address_v, address_w);
+  nglSetSamplerFilter(stage, min_filter, mag_filter, mip_filter, anisotropy);
+}
+
+bool nglBindTexture(uint32_t stage, nglTexture* texture, uint32_t map_flags, uint32_t anisotropy) {
+  if (texture != nullptr && (texture->flags & ngl_texture_animated)) {
+    // A loaded animated texture with no frames has nothing to show.
+    if (texture->frame_count == 0 || texture->frames == nullptr)
+      texture = ngl_default_texture;
+    else
+      texture = texture->frames[ngl_texture_animation_frame % texture->frame_count];
+  }
+  if (texture == nullptr) return false;
+  texture->last_frame = static_cast<int32_t>(ngl_present_counter());
+  // TODO(render): stamp the holding pack's last-used frame as well.
+
+  uint32_t min_mag = filter_point, mip = filter_point;
+  switch (map_flags & 3) {
+    case 1:
+      min_mag = ngl_cached_state::filter_linear;
+      break;
+    case 2:
+      min_mag = mip = ngl_cached_state::filter_linear;
+      break;
+    case 3:
+      min_mag = ngl_cached_state::filter_anisotropic;
+      mip = ngl_cached_state::filter_linear;
+      break;
+    default:
+      break;
+  }
+  const uint32_t u = (map_flags & 0x10) ? address_clamp : address_wrap;
+  const uint32_t v = (map_flags & 0x20) ? address_clamp : address_wrap;
+  if (texture->kind == D3DRTYPE_VOLUMETEXTURE) {
+    const uint32_t w = (map_flags & 0x40) ? address_clamp : address_wrap;
+    nglBindVolumeTexture(stage, nglTextureDesc(texture), u, v, w, min_mag, min_mag, mip, anisotropy);
+    return true;
+  }
+  nglSetD3DTexture(stage, texture->d3d_texture);
+  nglSetSamplerAddress(stage, u, v);
+  nglSetSamplerFilter(stage, min_mag, min_mag, mip, anisotropy);
+  return true;
 }

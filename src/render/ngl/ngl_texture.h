@@ -3,9 +3,8 @@
 // pack data) and what the frame spine needs of it: the frame buffers are
 // texture objects, scenes target them, and the send binds their surfaces.
 //
-// TODO(render): loading from packs, named resources, binding with map flags,
-// animated textures and the rest of the texture code come with the
-// renderer's resources.
+// TODO(render): loading from packs, named resources, the built-in textures
+// and the surface sizes come with the renderer's resources.
 
 #include <cstdint>
 
@@ -114,3 +113,27 @@ bool surface_create(const texture_desc* desc, IDirect3DSurface9** out);
 
 // last_frame + 1 < the frame (present) counter.
 bool nglTextureUnusedSincePreviousFrame(const nglTexture* texture);
+
+// The texture lookups fall back on when a name is unknown ("ngl_default"
+// once the built-in resources are loaded; null before).
+extern nglTexture* ngl_default_texture;
+
+// The frame an animated texture shows: quad and effect render bodies set it
+// before binding (the instance's texture-animation value, else the scene's
+// animation counter). Unsigned, so no frame picks a negative index.
+extern uint32_t ngl_texture_animation_frame;
+
+// Binds a texture to a sampler stage with the sampler states its map flags
+// ask for: bits 0-1 the filter (0 point, 1 linear with point mips, 2 linear
+// with linear mips, 3 anisotropic with linear mips), 0x10 clamp U, 0x20
+// clamp V, 0x40 clamp W (volume textures). An animated texture binds its
+// current frame; one without frames binds the default texture. Stamps the
+// texture's last frame. False when nothing could be bound.
+bool nglBindTexture(uint32_t stage, nglTexture* texture, uint32_t map_flags, uint32_t anisotropy);
+// A volume texture's binding: the texture, the three address modes, then
+// the filters, each through the caches.
+void nglBindVolumeTexture(uint32_t stage, texture_desc* desc, uint32_t address_u, uint32_t address_v,
+                          uint32_t address_w, uint32_t min_filter, uint32_t mag_filter, uint32_t mip_filter,
+                          uint32_t anisotropy);
+// Sampler states 1, 2 and 3 (address U, V, W), each only when it changes.
+void nglSetSamplerAddressUVW(uint32_t stage, uint32_t address_u, uint32_t address_v, uint32_t address_w);
