@@ -12,7 +12,6 @@
 namespace {
 
 constexpr float infinite = 1e32f;
-constexpr uint32_t mesh_tag = 'M' | ('E' << 8) | ('S' << 16) | ('H' << 24);
 
 // The frame's write positions in the two dynamic buffers: they wrap to 0
 // when a request does not fit the rest, and are never reset otherwise.
@@ -25,8 +24,6 @@ void set_infinite_bounds(ngl_float4& sphere, ngl_float4& extents) {
 }
 
 }  // namespace
-
-nglMesh* nglGetMesh(uint32_t name_hash) { return static_cast<nglMesh*>(nglGetResource(name_hash, mesh_tag)); }
 
 bool nglMeshUnusedSincePreviousFrame(const nglMesh* mesh) {
   return static_cast<int64_t>(mesh->last_frame) + 1 < static_cast<int64_t>(ngl_present_counter());

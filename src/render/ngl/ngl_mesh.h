@@ -219,7 +219,7 @@ nglMeshInstance* nglListAddMeshGeometry(nglMesh* mesh, const matrix4x4& local_to
 
 // ---- meshes ----
 
-nglMesh* nglGetMesh(uint32_t name_hash);
+// (nglGetMesh, the lookup by name, is with the renderer's named resources.)
 // Not added in this frame or the previous one.
 bool nglMeshUnusedSincePreviousFrame(const nglMesh* mesh);
 

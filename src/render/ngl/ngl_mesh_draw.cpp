@@ -91,10 +91,9 @@ uint32_t compute_palette(float* out, uint32_t capacity, const nglMeshInstance* i
   }
   const mesh_instance_record* params = params_of(instance);
   const uint32_t flags = params != nullptr ? params->flags : 0;
-  const uint32_t mode = (flags & ngl_instance_bones_world)  ? ngl_instance_bones_world
-                        : (flags & ngl_instance_bones_rest) ? ngl_instance_bones_rest
-                        : (flags & ngl_instance_bones)      ? ngl_instance_bones
-                                                            : 0;
+  uint32_t mode = 0;  // checked in this order
+  for (uint32_t bit : {uint32_t{ngl_instance_bones_world}, uint32_t{ngl_instance_bones_rest}, uint32_t{ngl_instance_bones}})
+    if (mode == 0 && (flags & bit) != 0) mode = bit;
   matrix inverse;
   if (mode == ngl_instance_bones_world) unscaled_inverse(inverse, instance, params);
   const nglMeshSkin* skin = instance->mesh != nullptr ? instance->mesh->skin : nullptr;
