@@ -40,7 +40,6 @@ void ngl_section_setup(nglMeshSection* section, nglMesh* mesh) {
   nglMaterial* material = section->material;
   if (material->shader == nullptr) material->shader = &ngl_empty_shader;
   if (!material->shader->accepts_section(section)) material->shader = &ngl_empty_shader;
-  // TODO(render): the section's vertex and index buffers go on the device
-  // with the mesh code.
+  ngl_section_device_setup(section);
   material->shader->section_init(section, mesh);
 }

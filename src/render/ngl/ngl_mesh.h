@@ -241,6 +241,21 @@ void nglMeshSectionUnlockVertices(nglMeshSection* section);
 // slots, frees those sections, the slot array and the mesh.
 void nglDestroyMesh(nglMesh* mesh);
 
+// ---- loaded meshes ----
+
+// The "MESH" (2) resource type of merged packages: load checks the record
+// against the package (a bad one is reported and not loaded), puts it on
+// the device and registers it; unload undoes that.
+void ngl_register_mesh_resource_type();
+// Once per mesh (ngl_mesh_on_device): every slot owns its buffers, every
+// section set up for its material's shader and put on the device.
+void ngl_mesh_setup(nglMesh* mesh);
+// The device buffers of the owning slots released; the flag cleared.
+void ngl_mesh_release(nglMesh* mesh);
+// A loaded section's device step: managed index and vertex buffers copied
+// from the data replace the data pointers; the format's declaration.
+void ngl_section_device_setup(nglMeshSection* section);
+
 // ---- drawing ----
 
 // Binds the vertex stream (the buffer field as the stream's object) and the

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "render/ngl/ngl_mesh.h"
 #include "render/ngl/ngl_record.h"
 #include "render/ngl/ngl_scene.h"
 #include "render/ngl/ngl_texture.h"
@@ -19,10 +20,7 @@ constexpr float virtual_height = 480.0f;
 
 void zero(matrix4x4& m) { std::memset(&m, 0, sizeof m); }
 
-void target_flip(matrix4x4& f) {
-  f.set_identity();
-  f.m[1][1] = -1.0f;
-}
+void target_flip(matrix4x4& f) { nglMakeYFlipMatrix(f); }
 
 bool screen_target(const nglScene* scene) {
   return scene->colour_target != nullptr && (scene->colour_target->flags & ngl_texture_screen_target) != 0;

@@ -7,6 +7,7 @@
 #include "core/math/vector3d.h"
 #include "entity/model/entity_base.h"
 #include "render/ngl/ngl.h"
+#include "render/ngl/ngl_mesh.h"
 #include "render/ngl/ngl_scene.h"
 #include "render/world/camera_render_services.h"
 #include "render/world/render_data.h"
@@ -42,6 +43,11 @@ void camera_render_data_update(int32_t caller, camera* current) {
   render_camera.lens = view.lens;
   render_camera.position = vector4(m.m[3][0], m.m[3][1], m.m[3][2], 0.0f);
   render_camera.forward = vector4(m.m[2][0], m.m[2][1], m.m[2][2], 0.0f);
+  // Mesh levels of detail are measured from the camera of this frame.
+  ngl_lod_eye_position[0] = m.m[3][0];
+  ngl_lod_eye_position[1] = m.m[3][1];
+  ngl_lod_eye_position[2] = m.m[3][2];
+  ngl_lod_eye_position[3] = 1.0f;
 
   camera_render().refresh_regions(current);
 

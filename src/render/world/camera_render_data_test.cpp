@@ -11,6 +11,7 @@
 #include "entity/handles/entity_handle.h"
 #include "entity/model/entity.h"
 #include "render/ngl/ngl.h"
+#include "render/ngl/ngl_mesh.h"
 #include "render/ngl/ngl_record.h"
 #include "render/ngl/ngl_scene.h"
 #include "render/world/camera_render_services.h"
@@ -137,6 +138,11 @@ TEST_F(CameraRenderData, TheCameraIsCopiedAndTheFramesJobStarts) {
   EXPECT_FLOAT_EQ(render_camera.position.w, 0.0f);
   EXPECT_FLOAT_EQ(render_camera.forward.z, 1.0f);
   EXPECT_FLOAT_EQ(render_camera.camera_matrix.m[3][1], 20.0f);
+  // Mesh levels of detail measure from the same camera.
+  EXPECT_FLOAT_EQ(ngl_lod_eye_position[0], 10.0f);
+  EXPECT_FLOAT_EQ(ngl_lod_eye_position[1], 20.0f);
+  EXPECT_FLOAT_EQ(ngl_lod_eye_position[2], 30.0f);
+  EXPECT_FLOAT_EQ(ngl_lod_eye_position[3], 1.0f);
   const std::vector<std::string> expected = {
       "view_frustum_update[NGL Root]",    "render_data_view_refresh[NGL Root]", "frame_render_data::clear[NGL Root]",
       "region_visibility_update[NGL Root]", "region_mesh_collect[NGL Root]",  "lod_list_collect[NGL Root]",
