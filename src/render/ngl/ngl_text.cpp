@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <new>
 
 #include "d3d9/d3d9.h"
@@ -82,6 +83,8 @@ const char* parse_number(const char* p, float& value) {
     double unit = 0.1;
     for (++p; *p >= '0' && *p <= '9'; ++p, unit *= 0.1) v += (*p - '0') * unit;
   }
+  // Beyond the float range the scale is infinite rather than undefined.
+  if (v > static_cast<double>(std::numeric_limits<float>::max())) v = std::numeric_limits<double>::infinity();
   value = static_cast<float>(negative ? -v : v);
   return p;
 }
@@ -102,6 +105,8 @@ template <class OnRun, class OnNewline>
 bool walk_text(const nglFont* font, const char* p, float start_x, uint8_t tab_glyph, text_state& st, OnRun on_run,
                OnNewline on_newline) {
   while (*p != '\0') {
+    // An escape: its byte and the opening bracket, the argument, then the
+    // closing bracket (or the separator between two numbers).
     switch (static_cast<uint8_t>(*p)) {
       case escape_colour: {
         uint32_t rgba = 0;
@@ -254,7 +259,8 @@ void nglGetTextExtent(nglFont* font, const char* text, int32_t* width, int32_t* 
   // A line's last glyph counts with its visible extent, not its advance.
   auto end_line = [&](text_state& s) {
     if (last != nullptr)
-      s.x = s.x - static_cast<float>(last->advance) * last_sx + static_cast<float>(last->x_offset + last->width);
+      s.x = s.x - static_cast<float>(last->advance) * last_sx +
+            static_cast<float>(static_cast<int64_t>(last->x_offset) + last->width);
     if (s.x > widest) widest = s.x;
     last = nullptr;
   };
