@@ -20,6 +20,7 @@
 #include "fixtures/lang_writer.h"
 #include "fixtures/lzo_blocks.h"
 #include "fixtures/mash_writer.h"
+#include "fixtures/ngl_mesh_writer.h"
 #include "fixtures/pack_writer.h"
 #include "fixtures/path_graph_writer.h"
 #include "fixtures/save_writer.h"
@@ -370,6 +371,28 @@ global s offset=4 str="hello" fn=on_set()
   seed("tree_texts", "seeds", with_prefix({0}, text(tree_seed_text({{"redmaple_rt", {17, 29}}, {"oak", {-1, 5}}}))));
   seed("ngl_text", "escapes", text("\x01[802020FF]\x02[1.1]Title\x02[1]\x01[FFFFFFFF]\n\tline two\x03[2,0.5]end"));
   seed("ngl_text", "cut_short", text("ab\x03[2,"));
+  {
+    ngl_mesh_spec crate;
+    crate.name = "crate";
+    crate.skin_bones = 2;
+    crate.sections[0].bones = {1, 0};
+    crate.sections[0].material = "brick";
+    ngl_mesh_section_spec indexed;
+    indexed.indices = {0, 1, 2, 2, 1, 0};
+    ngl_mesh_section_spec wide = indexed;
+    wide.index_size = 4;
+    crate.sections.push_back(indexed);
+    crate.sections.push_back(wide);
+    crate.lods = {{"crate_far", 50.0f}};
+    ngl_mesh_spec far;
+    far.name = "crate_far";
+    apk_writer w;
+    add_ngl_meshes(w, {crate, far});
+    seed("ngl_mesh", "crate", w.build());
+    apk_writer v;
+    add_ngl_meshes(v, {far}, true);
+    seed("ngl_mesh", "vrml", v.build());
+  }
   seed("district_graph", "grid_3x3.dsg", district_grid(3, 3, 100, 50, "d").build());
   {
     district_graph_writer w;

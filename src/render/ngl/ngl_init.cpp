@@ -5,11 +5,14 @@
 #include "crt/crt.h"
 #include "render/ngl/ngl_device.h"
 #include "render/ngl/ngl_frame.h"
+#include "render/ngl/ngl_mesh.h"
 #include "render/ngl/ngl_init_list.h"
 #include "render/ngl/ngl_send.h"
 #include "render/ngl/ngl_shader.h"
 #include "render/ngl/ngl_shader_kinds.h"
 #include "render/ngl/ngl_stats.h"
+#include "resources/apk/apk_format.h"
+#include "resources/apk/apk_registry.h"
 
 // The device's creation (video mode, presentation parameters, device,
 // heaps, frame buffers and built-in objects); false when it failed.
@@ -45,6 +48,7 @@ bool nglInit() {
   ngl_run_init_list();
   // TODO(render): load the built-in resources with the resource code.
   ngliListInit();
+  ngl_register_mesh_resource_type();
   initialised = true;
   return true;
 }
@@ -65,6 +69,7 @@ void nglShutdown() {
   // TEX (3), FX (1) and FONT (1) and free the built-in resource image.
   // A later start-up hands out the same ids again.
   ngl_reset_shader_ids();
+  apk_unregister_block_handler(apk_tag("MESH"), 2);
   initialised = false;
 }
 

@@ -14,6 +14,8 @@
 #include "render/ngl/ngl_scene.h"
 #include "render/ngl/ngl_material.h"
 #include "render/ngl/ngl_shader.h"
+#include "resources/apk/apk_format.h"
+#include "resources/apk/apk_registry.h"
 #include "render/ngl/ngl_shader_kinds.h"
 #include "render/ngl/ngl_state_cache.h"
 #include "render/ngl/ngl_builtin_shaders.h"
@@ -141,6 +143,17 @@ TEST_F(init_test, ADeviceThatCannotBeCreatedStopsStartUpWithAMessage) {
     nglShutdown();
     EXPECT_EQ(d3d9_control_live_objects(), 0u);
   }
+}
+
+TEST_F(init_test, TheMeshTypeIsRegisteredWhileTheRendererRuns) {
+  ASSERT_TRUE(start());
+  EXPECT_NE(apk_find_block_handler(apk_tag("MESH"), 2), nullptr);
+  nglShutdown();
+  EXPECT_EQ(apk_find_block_handler(apk_tag("MESH"), 2), nullptr);
+  // A second start-up registers it again.
+  ASSERT_TRUE(start());
+  EXPECT_NE(apk_find_block_handler(apk_tag("MESH"), 2), nullptr);
+  nglShutdown();
 }
 
 }  // namespace

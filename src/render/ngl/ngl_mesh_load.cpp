@@ -4,8 +4,13 @@
 // anything is written the whole record is checked against the package: a
 // mesh that fails is reported and not loaded, and its unload does nothing.
 
-#include <cinttypes>
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <iterator>
+#include <map>
+#include <unordered_map>
+#include <vector>
 
 #include "core/debug/debug.h"
 #include "d3d9/d3d9.h"
@@ -22,6 +27,14 @@ namespace {
 
 constexpr uint32_t max_elements = 64;
 constexpr uint8_t element_list_end = 0xFF;  // the stream of D3DDECL_END
+
+// The meshes this handler has loaded and not unloaded. The unload releases
+// only these: the record's own words are data and prove nothing (a record
+// that two entries share, or one that failed its check, is not ours).
+std::unordered_map<const nglMesh*, std::vector<uintptr_t>>& loaded_meshes() {
+  static std::unordered_map<const nglMesh*, std::vector<uintptr_t>> meshes;  // the starts of its ranges
+  return meshes;
+}
 
 nglSkipList& mesh_registry() { return ngl_resource_dictionaries[ngl_registry_meshes]; }
 nglSkipList& material_registry() { return ngl_resource_dictionaries[ngl_registry_materials]; }
@@ -46,19 +59,15 @@ bool registered(const nglSkipList& registry, const void* object) {
   return false;
 }
 
-// What a loaded record may point at: the data of the package's sections.
+// What a mesh may point at: the data of its own entry, which holds all its
+// records (levels of detail, other entries' meshes, are checked apart).
 class package_bounds {
  public:
-  explicit package_bounds(apk_directory* dir) : dir_(dir) {}
-  // The whole range lies in one section's data.
+  package_bounds(const uint8_t* data, uint32_t size) : data_(data), size_(size) {}
   bool holds(const void* p, uint64_t bytes) const {
     const auto at = reinterpret_cast<uintptr_t>(p);
-    for (uint32_t j = 0; j < dir_->section_count; ++j) {
-      const apk_section& s = dir_->sections[j];
-      const auto base = reinterpret_cast<uintptr_t>(s.data);
-      if (s.data != nullptr && at >= base && at - base <= s.size && bytes <= s.size - (at - base)) return true;
-    }
-    return false;
+    const auto base = reinterpret_cast<uintptr_t>(data_);
+    return at >= base && at - base <= size_ && bytes <= size_ - (at - base);
   }
   bool aligned_holds(const void* p, uint64_t bytes) const {
     return reinterpret_cast<uintptr_t>(p) % 4 == 0 && holds(p, bytes);
@@ -72,8 +81,16 @@ class package_bounds {
   }
 
  private:
-  apk_directory* dir_;
+  const uint8_t* data_;
+  uint32_t size_;
 };
+
+// Whether a pointer lies in the data of one of the package's sections.
+bool in_package(apk_directory* dir, const void* p, uint64_t bytes) {
+  for (uint32_t j = 0; j < dir->section_count; ++j)
+    if (package_bounds(dir->sections[j].data, dir->sections[j].size).holds(p, bytes)) return true;
+  return false;
+}
 
 // The reason a section cannot be loaded, or null.
 const char* check_section(const nglMeshSection* s, const nglMesh* mesh, const package_bounds& in) {
@@ -107,8 +124,60 @@ const char* check_section(const nglMeshSection* s, const nglMesh* mesh, const pa
   return nullptr;
 }
 
+// The records the load and the set-up write into (the mesh, its slots, its
+// sections and their format records) must not overlap one another, nor
+// those of a mesh loaded already: a device buffer written into one would
+// show through as another's word. Sections of one mesh may share a format.
+struct written_range {
+  uintptr_t start, end;
+};
+
+// This mesh's ranges, sorted, a shared format once; false when two overlap.
+bool written_ranges(const nglMesh* mesh, const std::vector<const nglMeshSection*>& sections,
+                    std::vector<written_range>* out) {
+  std::vector<std::pair<written_range, bool>> ranges;  // {range, is a format}
+  auto add = [&](const void* p, uint64_t bytes, bool format) {
+    const auto at = reinterpret_cast<uintptr_t>(p);
+    ranges.push_back({{at, static_cast<uintptr_t>(at + bytes)}, format});
+  };
+  add(mesh, sizeof(nglMesh), false);
+  if (mesh->section_count != 0) add(mesh->sections, uint64_t{mesh->section_count} * sizeof(nglMeshSectionSlot), false);
+  for (const nglMeshSection* s : sections) {
+    add(s, sizeof(nglMeshSection), false);
+    add(s->vertex_format, sizeof(nglVertexFormat), true);
+  }
+  std::sort(ranges.begin(), ranges.end(),
+            [](const auto& a, const auto& b) { return a.first.start < b.first.start; });
+  out->clear();
+  for (size_t i = 0; i < ranges.size(); ++i) {
+    const auto& [r, format] = ranges[i];
+    if (i > 0 && format && ranges[i - 1].second && ranges[i - 1].first.start == r.start) continue;
+    if (!out->empty() && r.start < out->back().end) return false;
+    out->push_back(r);
+  }
+  return true;
+}
+
+// Every range written by a loaded mesh: start -> end.
+std::map<uintptr_t, uintptr_t>& loaded_ranges() {
+  static std::map<uintptr_t, uintptr_t> ranges;
+  return ranges;
+}
+
+bool overlaps_loaded(const std::vector<written_range>& ranges) {
+  const std::map<uintptr_t, uintptr_t>& loaded = loaded_ranges();
+  for (const written_range& r : ranges) {
+    auto next = loaded.lower_bound(r.start);
+    if (next != loaded.end() && next->first < r.end) return true;
+    if (next != loaded.begin() && std::prev(next)->second > r.start) return true;
+  }
+  return false;
+}
+
 // The reason the mesh cannot be loaded, or null.
-const char* check_mesh(const nglMesh* mesh, const package_bounds& in) {
+const char* check_mesh(apk_directory* dir, const nglMesh* mesh, const package_bounds& in,
+                       std::vector<written_range>* written) {
+  if (!in.aligned_holds(mesh, sizeof(nglMesh))) return "a record outside the package";
   if (mesh->name.text != nullptr && !in.holds_text(mesh->name.text)) return "a name outside the package";
   if (mesh->section_count != 0 &&
       !in.aligned_holds(mesh->sections, static_cast<uint64_t>(mesh->section_count) * sizeof(nglMeshSectionSlot)))
@@ -125,16 +194,24 @@ const char* check_mesh(const nglMesh* mesh, const package_bounds& in) {
   // load) or one loaded already.
   for (uint32_t i = 0; i < mesh->lod_count; ++i) {
     const nglMesh* level = mesh->lods[i].mesh;
-    if (level != nullptr && !in.aligned_holds(level, sizeof(nglMesh)) && registry_in_use() &&
+    if (level != nullptr && !(reinterpret_cast<uintptr_t>(level) % 4 == 0 && in_package(dir, level, sizeof(nglMesh))) &&
+        registry_in_use() &&
         !registered(mesh_registry(), level))
       return "a level of detail that is not a mesh";
   }
+  std::vector<const nglMeshSection*> seen;
   for (uint32_t i = 0; i < mesh->section_count; ++i) {
     const nglMeshSection* s = mesh->sections[i].section;
     if (s == nullptr) continue;
     if (!in.aligned_holds(s, sizeof(nglMeshSection))) return "a section outside the package";
     if (const char* reason = check_section(s, mesh, in)) return reason;
+    seen.push_back(s);
   }
+  // A section set up twice would copy its own device buffer as vertices.
+  std::sort(seen.begin(), seen.end());
+  if (std::adjacent_find(seen.begin(), seen.end()) != seen.end()) return "a section in two slots";
+  if (!written_ranges(mesh, seen, written)) return "records that overlap";
+  if (overlaps_loaded(*written)) return "records that overlap a loaded mesh's";
   return nullptr;
 }
 
@@ -172,19 +249,30 @@ void mesh_load(apk_directory* dir, apk_entry* entry, uint8_t** sections, void*) 
     return;
   }
   char printed[16];
-  const package_bounds bounds(dir);
-  if (const char* reason = check_mesh(mesh, bounds)) {
-    // Only the renderer's own bits go, so that the unload finds no device
-    // buffers to release.
-    mesh->flags &= ~(ngl_mesh_on_device | ngl_mesh_run_time);
+  if (loaded_meshes().count(mesh) != 0) {
+    debug_printf("NGL: mesh %s: its record is loaded already; not loaded again.\n", name_of(entry, printed));
+    return;
+  }
+  std::vector<written_range> written;
+  const package_bounds bounds(reinterpret_cast<const uint8_t*>(mesh), size);
+  if (const char* reason = check_mesh(dir, mesh, bounds, &written)) {
     debug_printf("NGL: mesh %s: %s; not loaded.\n", name_of(entry, printed), reason);
     return;
+  }
+  std::vector<uintptr_t>& starts = loaded_meshes()[mesh];
+  for (const written_range& r : written) {
+    loaded_ranges()[r.start] = r.end;
+    starts.push_back(r.start);
   }
   // The renderer's own bits are never taken from the data: a record that
   // claimed its buffers were on the device would be drawn from raw bytes.
   mesh->flags &= ~(ngl_mesh_on_device | ngl_mesh_run_time);
   mesh->pack = dir;
   mesh->last_frame = -1;
+  // The declaration words are the renderer's: whatever the data holds there
+  // is no declaration of ours, and would be released at the unload.
+  for (uint32_t i = 0; i < mesh->section_count; ++i)
+    if (nglMeshSection* s = mesh->sections[i].section) s->vertex_format->declaration = nullptr;
   ngl_mesh_setup(mesh);
   if (in_vrml)
     for (uint32_t i = 0; i < mesh->section_count; ++i) mesh->sections[i].slot_flags &= ~ngl_slot_owns_buffers;
@@ -195,7 +283,10 @@ void mesh_unload(apk_directory* dir, apk_entry* entry, uint8_t** sections, void*
   uint32_t size = 0;
   bool in_vrml = false;
   nglMesh* mesh = entry_mesh(dir, entry, sections, &size, &in_vrml);
-  if (mesh == nullptr || (mesh->flags & ngl_mesh_on_device) == 0) return;
+  auto found = mesh != nullptr ? loaded_meshes().find(mesh) : loaded_meshes().end();
+  if (found == loaded_meshes().end()) return;
+  for (uintptr_t start : found->second) loaded_ranges().erase(start);
+  loaded_meshes().erase(found);
   if (registry_in_use()) mesh_registry().remove<ngl_resource_name_key>(mesh);
   if (!nglMeshUnusedSincePreviousFrame(mesh) && nglDevice != nullptr) nglUnbindDeviceState();
   ngl_mesh_release(mesh);

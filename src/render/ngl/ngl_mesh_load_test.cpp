@@ -254,6 +254,8 @@ TEST_F(NglMeshLoad, DamagedRecordsAreReportedAndNotLoaded) {
       {"section count past the data", nullptr,
        [&](std::vector<uint8_t>& b, uint32_t record, uint32_t) { word(b, record + 12, 0x00100000); },
        "section slots outside the package"},
+      {"one section in two slots", [](ngl_mesh_spec& s) { s.sections[2].shared_with = 1; }, nullptr,
+       "a section in two slots"},
       {"LOD count past the data", nullptr,
        [&](std::vector<uint8_t>& b, uint32_t record, uint32_t) { word(b, record + 24, 0x00100000); },
        "levels of detail outside the package"},
