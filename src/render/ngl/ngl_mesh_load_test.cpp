@@ -67,18 +67,9 @@ class NglMeshLoad : public ::testing::Test {
     return static_cast<nglMesh*>(ngl_resource_dictionaries[ngl_registry_meshes].find_key<ngl_resource_name_key>(
         compute_string_hash(name)));
   }
-  template <class T>
-  static std::vector<T> buffer_bytes(IDirect3DVertexBuffer9* b, size_t n) {
-    std::vector<T> out(n);
-    void* at = nullptr;
-    if (b->Lock(0, 0, &at, 0) == D3D_OK) {
-      std::memcpy(out.data(), at, n * sizeof(T));
-      b->Unlock();
-    }
-    return out;
-  }
-  template <class T>
-  static std::vector<T> buffer_bytes(IDirect3DIndexBuffer9* b, size_t n) {
+  // The first n values a device buffer (vertex or index) holds.
+  template <class T, class Buffer>
+  static std::vector<T> buffer_bytes(Buffer* b, size_t n) {
     std::vector<T> out(n);
     void* at = nullptr;
     if (b->Lock(0, 0, &at, 0) == D3D_OK) {
