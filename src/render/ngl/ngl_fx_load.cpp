@@ -109,7 +109,8 @@ bool binding_fits(const nglFXEffect* effect, const nglFXBinding& b, bool vertex,
       const int32_t referred = *static_cast<const int32_t*>(param.value);
       if (referred < -1 || (referred >= 0 && static_cast<uint32_t>(referred) >= effect->parameter_count))
         return c.fail("a texture reference names a parameter the effect does not have");
-      if (referred >= 0 && ngl_fx_value_room(effect->parameters[referred].value_size) < sizeof(nglFXTextureValue))
+      if (referred >= 0 && (ngl_fx_value_room(effect->parameters[referred].value_size) < sizeof(nglFXTextureValue) ||
+                            effect->parameters[referred].parameter_type == ngl_fx_type_texture_reference))
         return c.fail("a texture reference names a parameter without a texture");
     }
     return true;
@@ -235,8 +236,21 @@ void set_up(nglFXEffect* effect) {
       for (int s = 0; s < 4; ++s) {
         nglFXShaderSlot& slot = pass.program.slots[s];
         create_shader(slot, s);
-        for (uint32_t b = 0; b < slot.binding_count; ++b)
-          classify(slot.bindings[b], effect->parameters[slot.bindings[b].parameter]);
+        for (uint32_t b = 0; b < slot.binding_count; ++b) {
+          nglFXBinding& binding = slot.bindings[b];
+          nglFXParam& param = effect->parameters[binding.parameter];
+          classify(binding, param);
+          // A package holds no texture: they are set at run time (the
+          // default until then), so no word of the package is ever taken
+          // for one.
+          if (binding.register_kind != ngl_fx_register_sampler) continue;
+          nglFXParam* shown = &param;
+          if (param.parameter_type == ngl_fx_type_texture_reference) {
+            const int32_t referred = *static_cast<const int32_t*>(param.value);
+            shown = referred >= 0 ? &effect->parameters[referred] : nullptr;
+          }
+          if (shown != nullptr) static_cast<nglFXTextureValue*>(shown->value)->texture = nullptr;
+        }
       }
     }
   }

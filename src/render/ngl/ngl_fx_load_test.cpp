@@ -114,6 +114,7 @@ TEST_F(FxLoadSteps, PassesPointAtTheirOwnProgramAndMarkAlphaTests) {
 #include "fixtures/debug_capture.h"
 #include "fixtures/ngl_fx_writer.h"
 #include "render/ngl/ngl_state_cache_test_support.h"
+#include "render/ngl/ngl_texture.h"
 #include "resources/apk/apk_package.h"
 #include "resources/apk/apk_registry.h"
 
@@ -204,6 +205,11 @@ TEST_F(FxPackage, ADamagedEffectIsRefusedAndTheOthersLoad) {
          e.parameters[2].type = 14;
          e.parameters[2].value = fxw::word(static_cast<uint32_t>(-2));
        }},
+      {"texture reference to a texture reference",
+       [](fxw::effect& e) {
+         e.parameters[2].type = 14;
+         e.parameters[2].value = fxw::word(2);
+       }},
       {"program without an end token",
        [](fxw::effect& e) { e.techniques[0].passes[0].slots[0].code = {d3d9_blob::vertex_version, 0, 0}; }},
       {"pixel program in the vertex slot",
@@ -260,12 +266,27 @@ TEST_F(FxPackage, DamagedCountsAndPointersAreRefused) {
   }
 }
 
-TEST_F(FxPackage, ATextureReferenceOfNoneLoads) {
-  fxw::effect e = fxw::simple_effect("ref");
-  e.parameters[2].type = 14;
-  e.parameters[2].value = fxw::word(0xFFFFFFFFu);
-  load(fxw::package({e}));
-  EXPECT_NE(find("ref"), nullptr);
+// No word of a package is taken for a texture: the bound textures start as
+// the default.
+TEST_F(FxPackage, TexturesStartAsTheDefault) {
+  nglTexture fallback{};
+  fallback.d3d_texture = textures[1];
+  nglTexture* saved = ngl_default_texture;
+  ngl_default_texture = &fallback;
+  fxw::effect ref = fxw::simple_effect("ref");
+  ref.parameters[2].type = 14;
+  ref.parameters[2].value = fxw::word(0xFFFFFFFFu);
+  fxw::effect stale = fxw::simple_effect("stale");
+  stale.parameters[2].value = fxw::word(0x12345678u);
+  load(fxw::package({ref, stale}));
+  ASSERT_NE(find("ref"), nullptr);
+  nglFXEffect* e = find("stale");
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(static_cast<nglFXTextureValue*>(e->parameters[2].value)->texture, nullptr);
+  nglFXBeginPass(e, &e->techniques[0].passes[0]);
+  EXPECT_EQ(nglStateCache.textures[0], reinterpret_cast<uintptr_t>(fallback.d3d_texture));
+  nglFXEndPass(e, &e->techniques[0].passes[0]);
+  ngl_default_texture = saved;
 }
 
 // Hand-laid words of an effect with one technique of one pass (cull 3,
