@@ -6,11 +6,15 @@
 #include <cstdint>
 #include <cstring>
 
+#include "d3d9/d3d9.h"
+#include "d3d9/d3d9_control.h"
 #include "fuzz_support.h"
+#include "render/ngl/ngl_device.h"
 #include "render/ngl/ngl_fx.h"
 #include "resources/apk/apk_format.h"
 #include "resources/apk/apk_lookup.h"
 #include "resources/apk/apk_package.h"
+#include "win32/user_test_window.h"
 
 namespace {
 
@@ -43,6 +47,23 @@ void exercise(nglFXEffect* e) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz_quiet();
+  d3d9_control_set_logging(false);
+  // A device of the stand-in, so programs are made and constants uploaded
+  // (every byte a binding reads is read).
+  D3DPRESENT_PARAMETERS p{};
+  p.BackBufferWidth = 16;
+  p.BackBufferHeight = 16;
+  p.BackBufferFormat = D3DFMT_A8R8G8B8;
+  p.BackBufferCount = 1;
+  p.SwapEffect = D3DSWAPEFFECT_DISCARD;
+  p.hDeviceWindow = platform::create_test_render_window(16, "");
+  p.Windowed = TRUE;
+  p.EnableAutoDepthStencil = TRUE;
+  p.AutoDepthStencilFormat = D3DFMT_D24S8;
+  IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
+  if (d3d != nullptr)
+    d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, p.hDeviceWindow, D3DCREATE_HARDWARE_VERTEXPROCESSING, &p,
+                      &nglDevice);
   ngl_fx_register_resource_type();
   return 0;
 }
@@ -57,7 +78,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (uint32_t i = 0; i < block->entry_count; ++i) {
       apk_entry* entry = block->entry(i);
       uint8_t* image = apk_find_resource(entry, dir, apk_tag("FX"), static_cast<uint32_t>(img));
-      if (image == nullptr || apk_entry_size(entry, dir, static_cast<uint32_t>(img)) < sizeof(nglFXEffect)) continue;
+      if (image == nullptr || reinterpret_cast<uintptr_t>(image) % 4 != 0 ||
+          apk_entry_size(entry, dir, static_cast<uint32_t>(img)) < sizeof(nglFXEffect))
+        continue;
       // Only effects the handler accepted are registered under their name.
       nglFXEffect* effect = reinterpret_cast<nglFXEffect*>(image);
       if (ngl_fx_find_effect(effect->name.hash.value) == effect) exercise(effect);

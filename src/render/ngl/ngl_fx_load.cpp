@@ -7,7 +7,9 @@
 // technique and effect flags and its light-variant record, and joins the
 // effect registry.
 
+#include <algorithm>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "core/debug/debug.h"
@@ -53,15 +55,35 @@ struct checker {
     const uint64_t room = static_cast<uint64_t>(e->end - static_cast<const uint8_t*>(p));
     return static_cast<uint64_t>(elements) * size <= room;
   }
-  bool text(const char* t) const {
+  bool text(const char* t) {
     if (t == nullptr) return true;
     const ngl_fx_extent* e = holding(t);
     if (e == nullptr) return false;
-    return std::memchr(t, 0, static_cast<size_t>(e->end - reinterpret_cast<const uint8_t*>(t))) != nullptr;
+    const void* end = std::memchr(t, 0, static_cast<size_t>(e->end - reinterpret_cast<const uint8_t*>(t)));
+    if (end == nullptr) return false;
+    add(t, static_cast<const char*>(end) - t + 1);
+    return true;
   }
   bool fail(const char* what) {
     if (fault == nullptr) fault = what;
     return false;
+  }
+
+  // Every record, text, program and value, which must not overlap: the
+  // load and the frame write into them.
+  std::vector<std::pair<const uint8_t*, const uint8_t*>> ranges;
+  void add(const void* p, uint64_t bytes) {
+    if (p == nullptr || bytes == 0) return;
+    const uint8_t* b = static_cast<const uint8_t*>(p);
+    ranges.push_back({b, b + bytes});
+  }
+  bool disjoint() {
+    std::sort(ranges.begin(), ranges.end());
+    // The same table or program may serve several passes.
+    ranges.erase(std::unique(ranges.begin(), ranges.end()), ranges.end());
+    for (size_t i = 1; i < ranges.size(); ++i)
+      if (ranges[i].first < ranges[i - 1].second) return fail("two records of the effect overlap");
+    return true;
   }
 };
 
@@ -145,11 +167,13 @@ bool check_slot(const nglFXEffect* effect, const nglFXShaderSlot& slot, int inde
     const size_t words = static_cast<size_t>(e->end - reinterpret_cast<const uint8_t*>(slot.code)) / 4;
     const d3d9_blob::parsed program = d3d9_blob::parse(slot.code, words);
     if (!program.ok) return c.fail("a shader program is malformed");
+    c.add(slot.code, static_cast<uint64_t>(program.words) * 4);
     if (program.version != (vertex ? d3d9_blob::vertex_version : d3d9_blob::pixel_version))
       return c.fail("a shader program is of the wrong kind for its slot");
   }
   if (!c.array(slot.bindings, slot.binding_count, sizeof(nglFXBinding)))
     return c.fail("a binding table lies outside the effect");
+  c.add(slot.bindings, static_cast<uint64_t>(slot.binding_count) * sizeof(nglFXBinding));
   for (uint32_t i = 0; i < slot.binding_count; ++i)
     if (!binding_fits(effect, slot.bindings[i], vertex, c)) return false;
   return true;
@@ -160,6 +184,8 @@ bool check_effect(const nglFXEffect* effect, checker& c) {
   if (!c.text(effect->name.text)) return c.fail("the effect's name lies outside the effect");
   if (!c.array(effect->parameters, effect->parameter_count, sizeof(nglFXParam)))
     return c.fail("the parameters lie outside the effect");
+  c.add(effect, sizeof(nglFXEffect));
+  c.add(effect->parameters, static_cast<uint64_t>(effect->parameter_count) * sizeof(nglFXParam));
 
   // Values: each parameter's room inside the storage the values start.
   const ngl_fx_extent* storage = effect->values != nullptr ? c.holding(effect->values) : nullptr;
@@ -178,19 +204,22 @@ bool check_effect(const nglFXEffect* effect, checker& c) {
         static_cast<uint64_t>(room) > static_cast<uint64_t>(storage->end - v))
       return c.fail("a parameter's value lies outside the effect's value storage");
     if (p.parameter_type == ngl_fx_type_matrix && room < 4) return c.fail("a matrix parameter has no kind");
+    c.add(v, room);
   }
 
   if (!c.array(effect->techniques, effect->technique_count, sizeof(nglFXTechnique)))
     return c.fail("the techniques lie outside the effect");
+  c.add(effect->techniques, static_cast<uint64_t>(effect->technique_count) * sizeof(nglFXTechnique));
   for (uint32_t t = 0; t < effect->technique_count; ++t) {
     const nglFXTechnique& technique = effect->techniques[t];
     if (!c.array(technique.passes, technique.pass_count, sizeof(nglFXPass)))
       return c.fail("a technique's passes lie outside the effect");
+    c.add(technique.passes, static_cast<uint64_t>(technique.pass_count) * sizeof(nglFXPass));
     for (uint32_t p = 0; p < technique.pass_count; ++p)
       for (int s = 0; s < 4; ++s)
         if (!check_slot(effect, technique.passes[p].program.slots[s], s, c)) return false;
   }
-  return true;
+  return c.disjoint();
 }
 
 void create_shader(nglFXShaderSlot& slot, int index) {

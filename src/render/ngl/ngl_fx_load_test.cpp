@@ -105,6 +105,21 @@ TEST_F(FxLoadSteps, PassesPointAtTheirOwnProgramAndMarkAlphaTests) {
   EXPECT_EQ(e->techniques[0].passes[1].program.alpha_test_mark, 0u);
 }
 
+// The load writes into its records: two that overlap are refused; one pass
+// array serving two techniques is not an overlap.
+TEST_F(FxLoadSteps, OverlappingRecordsAreRefused) {
+  nglFXEffect* shared = fx_build(memory, "shared", {"a", "b"}, 2, {});
+  shared->techniques[1].passes = shared->techniques[0].passes;
+  load(shared);
+
+  nglFXEffect* overlapping = fx_build(memory, "overlapping", {"a", "b"}, 2, {});
+  overlapping->techniques[1].passes = overlapping->techniques[0].passes + 1;
+  overlapping->techniques[1].pass_count = 1;
+  EXPECT_FALSE(fx_load(memory, overlapping));
+  EXPECT_EQ(overlapping->variants, nullptr);
+  EXPECT_EQ(ngl_fx_find_effect(compute_string_hash("overlapping")), nullptr);
+}
+
 }  // namespace
 
 // ---- effects read from merged packages ----------------------------------------

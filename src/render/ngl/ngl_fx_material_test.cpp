@@ -70,6 +70,15 @@ TEST_F(FxMaterial, ParametersLinkByNameOrToTheEmptyParameter) {
 
 // A 20-byte value copies whole registers (32 bytes); a value larger than
 // its linked parameter stops at that parameter's room.
+TEST_F(FxMaterial, WithoutAnEffectEveryLinkIsTheEmptyParameter) {
+  nglFXMaterial* m = material("blend", {{2, "tint", 16}});
+  m->effect = nullptr;
+  m->parameters[0].level_link = &effect->parameters[2];  // stale package bytes
+  ngl_fx_material_init(m);
+  EXPECT_EQ(m->parameters[0].level_link, ngl_fx_empty_param());
+  EXPECT_EQ(m->technique_index, 0u);
+}
+
 TEST_F(FxMaterial, ApplyCopiesWholeRegistersWithinTheLinkedRoom) {
   nglFXMaterial* m = material("opaque", {{2, "tint", 20}, {2, "small", 64}, {2, "unknown", 1000}});
   ngl_fx_material_init(m);
