@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -32,6 +34,26 @@ constexpr uint32_t fx_version = 1;
 std::vector<nglFXEffect*>& loaded_effects() {
   static std::vector<nglFXEffect*> effects;
   return effects;
+}
+
+// The bytes of every loaded effect (begin -> end) and each effect's share:
+// a new effect may not reach into them, or its load and its frames would
+// write into another's records.
+using byte_range = std::pair<const uint8_t*, const uint8_t*>;
+std::map<const uint8_t*, const uint8_t*>& claimed() {
+  static std::map<const uint8_t*, const uint8_t*> ranges;
+  return ranges;
+}
+std::map<const nglFXEffect*, std::vector<byte_range>>& claims() {
+  static std::map<const nglFXEffect*, std::vector<byte_range>> by_effect;
+  return by_effect;
+}
+bool unclaimed(const byte_range& r) {
+  auto& ranges = claimed();
+  auto after = ranges.upper_bound(r.first);
+  if (after != ranges.end() && after->first < r.second) return false;
+  if (after != ranges.begin() && std::prev(after)->second > r.first) return false;
+  return true;
 }
 
 struct checker {
@@ -358,8 +380,13 @@ int entry_extents(apk_directory* dir, apk_entry* entry, uint8_t** sections, ngl_
   int n = 0;
   for (uint32_t s = 0; s < dir->section_count && n < room; ++s) {
     if (sections[s] == nullptr) continue;
+    // Never past the section the data lies in.
+    const uint8_t* begin = dir->sections[s].data;
+    const uint8_t* end = begin + dir->sections[s].size;
+    if (sections[s] < begin || sections[s] >= end) continue;
     const uint32_t size = apk_entry_size(entry, dir, s);
-    if (size != 0) out[n++] = {sections[s], sections[s] + size};
+    const uint32_t rest = static_cast<uint32_t>(end - sections[s]);
+    if (size != 0) out[n++] = {sections[s], sections[s] + (size < rest ? size : rest)};
   }
   return n;
 }
@@ -391,15 +418,21 @@ nglFXEffect* ngl_fx_find_effect(uint32_t name_hash) {
 }
 
 bool ngl_fx_load_effect(nglFXEffect* effect, const ngl_fx_extent* extents, int extent_count) {
+  for (nglFXEffect* loaded : loaded_effects())
+    if (loaded == effect) return true;
   checker c{extents, extent_count};
-  if (effect == nullptr || !check_effect(effect, c)) {
+  bool good = effect != nullptr && check_effect(effect, c);
+  if (good)
+    for (const byte_range& r : c.ranges)
+      if (!unclaimed(r)) good = c.fail("the effect reaches into an effect already loaded");
+  if (!good) {
     const bool header = effect != nullptr && c.array(effect, 1, sizeof(nglFXEffect));
     debug_printf("NGL: effect 0x%08X is damaged (%s); not loaded.\n", header ? effect->name.hash.value : 0u,
                  c.fault ? c.fault : "no effect");
     return false;
   }
-  for (nglFXEffect* loaded : loaded_effects())
-    if (loaded == effect) return true;
+  for (const byte_range& r : c.ranges) claimed()[r.first] = r.second;
+  claims()[effect] = std::move(c.ranges);
   set_up(effect);
   ngl_fx_make_light_variants(effect);
   // While the game's lookup is installed it finds resources itself.
@@ -413,6 +446,11 @@ void ngl_fx_unload_effect(nglFXEffect* effect) {
   for (size_t i = 0; i < loaded.size(); ++i) {
     if (loaded[i] != effect) continue;
     loaded.erase(loaded.begin() + static_cast<std::ptrdiff_t>(i));
+    auto claim = claims().find(effect);
+    if (claim != claims().end()) {
+      for (const byte_range& r : claim->second) claimed().erase(r.first);
+      claims().erase(claim);
+    }
     registry().remove<ngl_fx_effect_key>(effect);
     ngl_fx_free_light_variants(effect);
     release_shaders(effect);

@@ -118,6 +118,20 @@ TEST_F(FxLoadSteps, OverlappingRecordsAreRefused) {
   EXPECT_FALSE(fx_load(memory, overlapping));
   EXPECT_EQ(overlapping->variants, nullptr);
   EXPECT_EQ(ngl_fx_find_effect(compute_string_hash("overlapping")), nullptr);
+
+  // Nor may an effect reach into one already loaded; that one stays.
+  nglFXEffect* first = load(fx_build(memory, "first", {"a"}, 1, {{2, "p"}}));
+  nglFXEffect* second = fx_build(memory, "second", {"a"}, 1, {{2, "p"}});
+  second->parameters = first->parameters;
+  second->values = first->values;
+  EXPECT_FALSE(fx_load(memory, second));
+  EXPECT_EQ(ngl_fx_find_effect(compute_string_hash("first")), first);
+  EXPECT_EQ(ngl_fx_find_effect(compute_string_hash("second")), nullptr);
+  // Once the first is gone its bytes are free again.
+  ngl_fx_unload_effect(first);
+  loaded.pop_back();
+  EXPECT_TRUE(fx_load(memory, second));
+  loaded.push_back(second);
 }
 
 }  // namespace
