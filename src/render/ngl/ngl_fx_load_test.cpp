@@ -408,3 +408,30 @@ TEST_F(FxPackage, HandLaidEffectRecords) {
 }
 
 }  // namespace
+
+// ---- the start-up walk registers the effect type --------------------------------
+
+#include "render/ngl/ngl_init.h"
+#include "win32/user_test_window.h"
+
+namespace {
+
+TEST(FxStartUp, TheRenderersStartUpRegistersTheEffectType) {
+  ngl_fx_unregister_resource_type();
+  ASSERT_EQ(apk_find_block_handler(apk_tag("FX"), 1), nullptr);
+  HWND window = platform::create_test_render_window(64, "fx start-up");
+  ASSERT_TRUE(nglSetWindowAndInit(window));
+  EXPECT_NE(apk_find_block_handler(apk_tag("FX"), 1), nullptr);
+  fixture_buffer buffer(ngl_fx_writer::package({ngl_fx_writer::simple_effect("started")}), 16);
+  apk_directory* dir = apk_open(buffer.data(), buffer.size());
+  nglFXEffect* e = ngl_fx_find_effect(compute_string_hash("started"));
+  ASSERT_NE(e, nullptr);
+  EXPECT_NE(e->techniques[0].passes[0].program.slots[ngl_fx_slot_pixel].device_shader, nullptr);
+  apk_close(dir);
+  nglShutdown();
+  EXPECT_EQ(d3d9_control_live_objects(), 0u);
+  DestroyWindow(window);
+  ngl_fx_unregister_resource_type();
+}
+
+}  // namespace
