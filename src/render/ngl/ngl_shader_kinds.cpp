@@ -56,14 +56,12 @@ void take_id_and_register(nglShader* shader) {
 
 // View depth of a section's world centre plus its radius: the float key of
 // the lists sorted far to near.
-// TODO(render): the section's bounding sphere (centre and radius) once mesh
-// sections carry it; until then the instance's origin with radius 0.
 float node_view_depth_key(const nglMeshInstance* instance, const nglMeshSection* section) {
-  (void)section;
   const nglScene* scene = nglGetCurrentScene();
   if (scene == nullptr || instance == nullptr) return 0.0f;
-  const float centre[3] = {0.0f, 0.0f, 0.0f};
-  const float radius = 0.0f;
+  const float centre[3] = {section != nullptr ? section->sphere.x : 0.0f, section != nullptr ? section->sphere.y : 0.0f,
+                           section != nullptr ? section->sphere.z : 0.0f};
+  const float radius = section != nullptr ? section->sphere.w : 0.0f;
   const matrix4x4& w = instance->local_to_world;
   const matrix4x4& v = scene->view;
   float world[3];
