@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/memory/heap.h"
 #include "d3d9/d3d9_control.h"
 #include "render/ngl/ngl_device.h"
 #include "render/ngl/ngl_instance_data.h"
@@ -435,6 +436,33 @@ TEST_F(NglRunTimeMesh, MeshesHaveFreeSlotsAndInfiniteBounds) {
   nglMeshSectionUnlockIndices(s);
   EXPECT_EQ(ngl_section_indices(s), (std::vector<uint16_t>{0, 1, 2, 3}));
   EXPECT_EQ(ngl_section_vertices<uint8_t>(s).size(), 4u);
+}
+
+TEST_F(NglRunTimeMesh, DestroyReleasesTheBuffersOfOwningSlotsOnly) {
+  // A mesh of the aligned allocator: one slot owns its section's buffers,
+  // the other's are someone else's.
+  auto* mesh = static_cast<nglMesh*>(aligned_alloc(sizeof(nglMesh), 16, 0));
+  auto* slots = static_cast<nglMeshSectionSlot*>(aligned_alloc(2 * sizeof(nglMeshSectionSlot), 16, 0));
+  auto* owned = static_cast<nglMeshSection*>(aligned_alloc(sizeof(nglMeshSection), 16, 0));
+  nglMeshSection shared{};
+  std::memset(static_cast<void*>(mesh), 0, sizeof *mesh);
+  std::memset(static_cast<void*>(owned), 0, sizeof *owned);
+  const size_t before = d3d9_control_live_objects();
+  ASSERT_EQ(buffers.device()->CreateVertexBuffer(64, 0, 0, D3DPOOL_MANAGED, &owned->vertex_buffer, nullptr), D3D_OK);
+  ASSERT_EQ(buffers.device()->CreateIndexBuffer(16, 0, D3DFMT_INDEX16, D3DPOOL_MANAGED, &owned->index_buffer, nullptr),
+            D3D_OK);
+  ASSERT_EQ(buffers.device()->CreateVertexBuffer(64, 0, 0, D3DPOOL_MANAGED, &shared.vertex_buffer, nullptr), D3D_OK);
+  slots[0] = {1, owned};
+  slots[1] = {0, &shared};
+  mesh->section_count = 2;
+  mesh->sections = slots;
+  mesh->last_frame = static_cast<int32_t>(ngl_present_counter());  // drawn this frame
+  const uint32_t counter = ngl_present_counter();
+  nglDestroyMesh(mesh);
+  EXPECT_EQ(ngl_present_counter(), counter + 2);  // the bindings were cleared first
+  EXPECT_EQ(d3d9_control_live_objects(), before + 1);  // the shared section's buffer stays
+  shared.vertex_buffer->Release();
+  nglDestroyMesh(nullptr);
 }
 
 TEST_F(NglRunTimeMesh, IndexedAndPlainDraws) {
