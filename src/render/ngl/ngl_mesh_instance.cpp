@@ -181,8 +181,8 @@ nglMeshInstance* add_instance(nglMesh* mesh, const matrix4x4& local_to_world, co
 
   ngl_add_polygons(drawn->stat_count);
   drawn->last_frame = static_cast<int32_t>(ngl_present_counter());
-  // TODO(resources): stamp the holding package's last-used frame word once
-  // packages keep one.
+  // TODO(render): stamp the holding package's last-used frame word
+  // (mesh->pack) with the named resources' package stamp.
   return node;
 }
 
