@@ -19,6 +19,7 @@
 #include "render/ngl/ngl_instance_data.h"
 #include "render/ngl/ngl_lights.h"
 #include "render/ngl/ngl_lists.h"
+#include "render/ngl/ngl_material.h"
 #include "render/ngl/ngl_mesh.h"
 #include "render/ngl/ngl_mesh_instance.h"
 #include "render/ngl/ngl_record.h"
@@ -360,6 +361,25 @@ TEST_F(fx_nodes, OverridesFromTheInstanceData) {
     EXPECT_EQ(node->effect, c.effect);
     EXPECT_EQ(node->technique_index, c.technique_index) << (c.technique ? c.technique : "-");
   }
+}
+
+// Binding a material of the "fx" shader sets it up for its effect: the
+// technique its name picks; unbinding releases it.
+TEST_F(fx_nodes, BindingAnEffectMaterialChoosesItsTechnique) {
+  nglFXEffect* e = load("e", {{"a"}, {"b"}});
+  const bool registered = nglRegisterShader(ngl_shader_registry, &ngl_fx_shader) == nullptr;
+  nglFXMaterial& m = materials[0];
+  m.name.hash = string_hash("bound");
+  reinterpret_cast<nglMaterial*>(&m)->shader_hash = compute_string_hash("fx");
+  m.effect = e;
+  m.technique.hash = string_hash("b");
+  ngl_material_bind(reinterpret_cast<nglMaterial*>(&m));
+  EXPECT_EQ(m.shader, &ngl_fx_shader);
+  EXPECT_EQ(m.effect_hash, e->name.hash.value);
+  EXPECT_EQ(m.technique_index, 1u);
+  ngl_material_unbind(reinterpret_cast<nglMaterial*>(&m));
+  EXPECT_EQ(m.owned, nullptr);
+  if (registered) nglUnregisterShader(ngl_shader_registry, &ngl_fx_shader);
 }
 
 TEST_F(fx_nodes, NoNodeWithoutAnEffectThatCanDraw) {
