@@ -4,6 +4,7 @@
 #include <typeinfo>
 
 #include "core/debug/perf.h"
+#include "d3d9/d3d9.h"
 #include "render/ngl/ngl_device.h"
 #include "render/ngl/ngl_instance_data.h"
 #include "render/ngl/ngl_lists.h"
@@ -16,8 +17,6 @@
 #include "render/shaders/effect_node_parameter_setters.h"
 #include "render/shaders/instance_light_selection.h"
 #include "render/shaders/section_view_depth.h"
-
-#include "d3d9/d3d9.h"
 
 constinit nglFXShader ngl_fx_shader;
 
@@ -72,9 +71,7 @@ uint32_t instance_flags(const nglMeshInstance* instance) {
 }
 
 float instance_depth_bias(const nglMeshInstance* instance) {
-  float bias;
-  __builtin_memcpy(&bias, &instance->params[8], 4);
-  return bias;
+  return reinterpret_cast<const mesh_instance_record*>(instance->params)->depth_bias;
 }
 
 uint32_t technique_of(const nglFXEffect* effect, uint32_t index) {

@@ -12,9 +12,6 @@ namespace {
 
 enum class filler { general, subset, depth_only };
 
-// Instance parameter flag: the axis rows carry the block's scale.
-constexpr uint32_t instance_scaled = 0x2;
-
 // a × b, each element summed in double precision and rounded once; with
 // `affine_a` a's fourth column counts as (0, 0, 0, 1) and is never read.
 matrix4x4 product(const matrix4x4& a, const matrix4x4& b, bool affine_a) {
@@ -36,12 +33,10 @@ matrix4x4 product(const matrix4x4& a, const matrix4x4& b, bool affine_a) {
 // rows (w elements too).
 matrix4x4 unscaled(const nglMeshInstance* instance) {
   matrix4x4 u = instance->local_to_world;
-  const uint32_t* params = instance->params;
-  if (params == nullptr || (params[0] & instance_scaled) == 0) return u;
+  const auto* params = reinterpret_cast<const mesh_instance_record*>(instance->params);
+  if (params == nullptr || (params->flags & ngl_instance_scaled) == 0) return u;
   for (int r = 0; r < 3; ++r) {
-    float s;
-    std::memcpy(&s, &params[4 + r], 4);
-    const float inverse = static_cast<float>(1.0 / static_cast<double>(s));
+    const float inverse = static_cast<float>(1.0 / static_cast<double>(params->scale[r]));
     for (int c = 0; c < 4; ++c) u.m[r][c] *= inverse;
   }
   return u;
