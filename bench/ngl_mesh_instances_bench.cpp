@@ -1,5 +1,5 @@
 // Mesh instances of effect materials, a frame at a time: 5,000 instances of
-// a 4-section mesh added to a perspective scene (about a fifth of them
+// a 4-section mesh added to a perspective scene (about half of them
 // outside its frustum and culled), sorted and sent to the Direct3D 9
 // stand-in, per frame:
 // - "frame/shader_list": opaque effect nodes batched in the "Shader List"
