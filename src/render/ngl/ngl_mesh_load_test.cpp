@@ -365,4 +365,37 @@ TEST_F(NglMeshLoad, RecordBytesAsTheLayoutGivesThem) {
   EXPECT_EQ(buffer_bytes<uint8_t>(loaded->vertex_buffer, 36), std::vector<uint8_t>(36, 0x5A));
 }
 
+TEST_F(NglMeshLoad, RecordsTheLoadWritesMayNotOverlap) {
+  // A section whose format record lies in its own last words (the words
+  // after the primitive type): each record checks out alone, but the
+  // declaration written into the format would land in the section.
+  byte_writer img;
+  img.zeros(80);
+  img.patch_u32(4, compute_string_hash("crate"));
+  img.patch_u32(12, 1);
+  const uint32_t slot = static_cast<uint32_t>(img.u32(0));
+  img.u32(0);
+  img.align(16);
+  const uint32_t section = static_cast<uint32_t>(img.zeros(96));
+  img.patch_u32(section + 72, 2);  // index size
+  img.patch_u32(section + 80, 4);  // triangle list, no vertices, no indices
+  const uint32_t elements = static_cast<uint32_t>(img.u16(0xFF));
+  for (uint8_t b : {0, 0, 17, 0, 0, 0}) img.u8(b);
+  img.align(16);
+  apk_writer w;
+  const uint32_t s = w.add_section("IMG", img.bytes);
+  apk_writer::block& b = w.add_block("MESH", 2, 1, {apk_writer::slot_word(0, 16)});
+  w.add_entry(b, "crate", {static_cast<uint32_t>(img.size())});
+  w.add_fixup(s, 4, s, slot / 4);
+  w.add_fixup(s, slot / 4 + 1, s, section / 4);
+  w.add_fixup(s, section / 4 + 19, s, section / 4 + 21);  // the format at section + 84
+  w.add_fixup(s, section / 4 + 22, s, elements / 4);      // its element list pointer at section + 88
+  debug_capture capture;
+  apk_directory* dir = open(w.build());
+  ASSERT_NE(dir, nullptr);
+  EXPECT_EQ(registered("crate"), nullptr);
+  EXPECT_TRUE(capture.contains("records that overlap")) << capture.text();
+  EXPECT_EQ(d3d9_control_live_objects(), live);
+}
+
 }  // namespace
