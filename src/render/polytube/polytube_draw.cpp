@@ -130,10 +130,14 @@ nglMesh* create_mesh(uint32_t side_index, uint32_t segment_index, nglMesh* previ
   section->vertex_count = polytube_grid_columns * polytube_grid_rows;
   section->vertex_stride = sizeof(polytube_grid_vertex);
   uint32_t index_count = 0;
-  section->index_data = const_cast<uint16_t*>(polytube_strip_indices(side_index, segment_index, &index_count));
+  polytube_strip_indices(side_index, segment_index, &index_count);
   section->index_count = index_count;
   section->index_size = 2;
-  section->vertex_data = shared.vertices.data();
+  // The buffer words hold device buffers, which the shared grid does not
+  // have yet (above): none, so a draw of the section binds nothing rather
+  // than memory the device would take for a buffer.
+  section->vertex_buffer = nullptr;
+  section->index_buffer = nullptr;
   section->last_word = -1;
   nglMaterial* material = static_cast<nglMaterial*>(nglGetResource(string_hash("TentacleWeb").value, tag_word("MAT")));
   if (previous != nullptr && previous->section_count > 0 && previous->sections[0].section != nullptr &&
