@@ -53,7 +53,7 @@ void ngl_font_load(apk_directory* dir, apk_entry* entry, uint8_t** sections, voi
   auto* font = reinterpret_cast<nglFont*>(ngl_entry_record(dir, entry, sections, sizeof(nglFont), &size));
   if (font == nullptr) {
     debug_printf("NGL: font %s: its record is missing or truncated; not loaded.\n",
-                 named_hash(string_hash(entry->hash)).c_str());
+                 ngl_entry_name(entry));
     return;
   }
   font->name.text = entry->hash == font->name.hash.value ? const_cast<char*>(entry->name) : nullptr;

@@ -69,6 +69,10 @@ uint8_t* ngl_entry_record(apk_directory* dir, apk_entry* entry, uint8_t** sectio
   return data;
 }
 
+const char* ngl_entry_name(const apk_entry* entry) {
+  return entry->name != nullptr ? entry->name : named_hash(string_hash(entry->hash)).c_str();
+}
+
 void nglStampPackage(void* package) {
   // The word after the package's flags, which the package code never reads.
   static_cast<apk_directory*>(package)->unused = ngl_present_counter();
@@ -85,7 +89,7 @@ void material_load(apk_directory* dir, apk_entry* entry, uint8_t** sections, voi
   nglMaterial* material = material_record(dir, entry, sections);
   if (material == nullptr) {
     debug_printf("NGL: material %s: its record is missing or truncated; not loaded.\n",
-                 named_hash(string_hash(entry->hash)).c_str());
+                 ngl_entry_name(entry));
     return;
   }
   ngl_material_bind(material);

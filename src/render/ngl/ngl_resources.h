@@ -46,6 +46,9 @@ struct ngl_effect_name_key {
 uint8_t* ngl_entry_record(apk_directory* dir, apk_entry* entry, uint8_t** sections, uint32_t bytes,
                           uint32_t* size = nullptr, uint32_t tag = 0);
 
+// An entry's name for messages: its text, else its hash as "0x%08X".
+const char* ngl_entry_name(const apk_entry* entry);
+
 // Stamps a package's last-used frame word with the frame counter: a package
 // whose resources were drawn in this or the previous frame stays loaded.
 void nglStampPackage(void* package);

@@ -155,7 +155,7 @@ void ngl_texture_load(apk_directory* dir, apk_entry* entry, uint8_t** sections, 
   auto* t = reinterpret_cast<nglTexture*>(ngl_entry_record(dir, entry, sections, record_bytes, &record_size));
   if (t == nullptr) {
     debug_printf("NGL: texture %s: its record is missing or truncated; not loaded.\n",
-                 named_hash(string_hash(entry->hash)).c_str());
+                 ngl_entry_name(entry));
     return;
   }
   // The run-time words. The name text is the entry's (checked by the package
