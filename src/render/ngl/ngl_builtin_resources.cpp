@@ -63,10 +63,14 @@ void nglLoadBuiltinResources() {
     }
   }
   ngliCreateBuiltinTextures();
-  if (ngl_resource_registries_in_use())
-    for (int i = 0; i < 3; ++i)
-      if (nglTexture* texture = ngl_builtin_texture(i); texture != nullptr)
-        ngl_resource_dictionaries[ngl_registry_textures].insert<skip_list_word3_key>(texture);
+  for (int i = 0; i < 3; ++i) {
+    nglTexture* texture = ngl_builtin_texture(i);
+    if (texture == nullptr) continue;
+    // Texture resources like the loaded ones (animated textures may show them).
+    ngl_claim_record(texture, sizeof(nglTexture));
+    if (ngl_resource_registries_in_use())
+      ngl_resource_dictionaries[ngl_registry_textures].insert<skip_list_word3_key>(texture);
+  }
   apk_set_reference_resolver(resolve_reference);
 }
 

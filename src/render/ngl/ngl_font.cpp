@@ -10,7 +10,6 @@
 #include "render/ngl/ngl_resources.h"
 #include "render/ngl/ngl_texture.h"
 #include "resources/apk/apk_format.h"
-#include "resources/apk/apk_lookup.h"
 
 namespace {
 
@@ -27,24 +26,9 @@ bool lies_in(const void* p, uint64_t bytes, const uint8_t* begin, uint64_t size)
   return at % 4 == 0 && at >= from && at - from <= size && bytes <= size - (at - from);
 }
 
-bool registered_texture(const void* texture) {
-  void** header = ngl_resource_dictionaries[ngl_registry_textures].header;
-  if (header == nullptr) return false;
-  for (auto** node = static_cast<void**>(header[1]); node != nullptr; node = static_cast<void**>(node[1]))
-    if (node[0] == texture) return true;
-  return false;
-}
-
-// The glyph sheet is read before anything draws with it: it must be a
-// texture record of this package's image data or a texture the renderer
-// holds. While the game's hook answers lookups the renderer cannot tell its
-// textures, and takes the reference as resolved.
-bool sheet_is_known(apk_directory* dir, const nglTexture* texture) {
-  if (texture == nullptr || texture == ngl_default_texture || !ngl_resource_registries_in_use()) return true;
-  const int32_t img = apk_find_section_index(dir, apk_tag("IMG"));
-  if (img >= 0 && lies_in(texture, sizeof(nglTexture), dir->sections[img].data, dir->sections[img].size)) return true;
-  return registered_texture(texture);
-}
+// The glyph sheet is drawn from: it must be a texture that has loaded (of
+// this package, in a block before the font's, or of another one).
+bool sheet_is_known(const nglTexture* texture) { return texture == nullptr || ngl_record_claimed(texture); }
 
 }  // namespace
 
@@ -56,11 +40,15 @@ void ngl_font_load(apk_directory* dir, apk_entry* entry, uint8_t** sections, voi
                  ngl_entry_name(entry));
     return;
   }
+  if (!ngl_claim_record(font, sizeof(nglFont))) {
+    debug_printf("NGL: font %s: its record overlaps another; not loaded.\n", ngl_entry_name(entry));
+    return;
+  }
   font->name.text = entry->hash == font->name.hash.value ? const_cast<char*>(entry->name) : nullptr;
   font->map_flags = font_map_flags;
   font->blend_flags = font_blend_flags;
   font->blend_mode = font_blend_mode;
-  if (!sheet_is_known(dir, font->texture)) {
+  if (!sheet_is_known(font->texture)) {
     debug_printf("NGL: font %s: its glyph sheet is not a texture; it draws nothing.\n", font->name.c_str());
     font->texture = nullptr;
   }
@@ -71,6 +59,11 @@ void ngl_font_load(apk_directory* dir, apk_entry* entry, uint8_t** sections, voi
        !lies_in(font->metrics, uint64_t{font->glyph_count} * sizeof(nglGlyph), record, size))) {
     debug_printf("NGL: font %s: its %u glyphs lie outside its record; it draws nothing.\n", font->name.c_str(),
                  font->glyph_count);
+    font->glyph_count = 0;
+  }
+  // The load writes the rectangles too.
+  if (font->glyph_count != 0 && !ngl_claim_record(font->glyphs, font->glyph_count * sizeof(nglGlyphRect))) {
+    debug_printf("NGL: font %s: its glyphs overlap another record; it draws nothing.\n", font->name.c_str());
     font->glyph_count = 0;
   }
   if (font->glyph_count == 0) {
@@ -94,7 +87,9 @@ void ngl_font_load(apk_directory* dir, apk_entry* entry, uint8_t** sections, voi
 
 void ngl_font_unload(apk_directory* dir, apk_entry* entry, uint8_t** sections, void*) {
   auto* font = reinterpret_cast<nglFont*>(ngl_entry_record(dir, entry, sections, sizeof(nglFont)));
-  if (font != nullptr && ngl_resource_registries_in_use()) font_registry().remove<ngl_resource_name_key>(font);
+  if (font == nullptr || !ngl_release_record(font)) return;
+  if (font->glyph_count != 0) ngl_release_record(font->glyphs);
+  if (ngl_resource_registries_in_use()) font_registry().remove<ngl_resource_name_key>(font);
 }
 
 void ngl_register_font_resource_type() { ngl_register_resource_type("FONT", 1, ngl_font_load, ngl_font_unload); }

@@ -1,5 +1,7 @@
 #include "render/ngl/ngl_resources.h"
 
+#include <map>
+
 #include "core/debug/debug.h"
 #include "render/ngl/ngl.h"
 #include "render/ngl/ngl_device.h"
@@ -69,6 +71,33 @@ uint8_t* ngl_entry_record(apk_directory* dir, apk_entry* entry, uint8_t** sectio
   return data;
 }
 
+namespace {
+
+// Claimed records: first byte -> one past the last.
+std::map<uintptr_t, uintptr_t>& claims() {
+  static std::map<uintptr_t, uintptr_t> claimed;
+  return claimed;
+}
+
+}  // namespace
+
+bool ngl_claim_record(const void* record, uint32_t bytes) {
+  const auto begin = reinterpret_cast<uintptr_t>(record);
+  const uintptr_t end = begin + (bytes != 0 ? bytes : 1);
+  auto& claimed = claims();
+  auto next = claimed.lower_bound(begin);
+  if (next != claimed.end() && next->first < end) return false;
+  if (next != claimed.begin() && std::prev(next)->second > begin) return false;
+  claimed.emplace(begin, end);
+  return true;
+}
+
+bool ngl_record_claimed(const void* record) {
+  return record != nullptr && claims().count(reinterpret_cast<uintptr_t>(record)) != 0;
+}
+
+bool ngl_release_record(const void* record) { return claims().erase(reinterpret_cast<uintptr_t>(record)) != 0; }
+
 const char* ngl_entry_name(const apk_entry* entry) {
   return entry->name != nullptr ? entry->name : named_hash(string_hash(entry->hash)).c_str();
 }
@@ -88,16 +117,19 @@ nglMaterial* material_record(apk_directory* dir, apk_entry* entry, uint8_t** sec
 void material_load(apk_directory* dir, apk_entry* entry, uint8_t** sections, void*) {
   nglMaterial* material = material_record(dir, entry, sections);
   if (material == nullptr) {
-    debug_printf("NGL: material %s: its record is missing or truncated; not loaded.\n",
-                 ngl_entry_name(entry));
+    debug_printf("NGL: material %s: its record is missing or truncated; not loaded.\n", ngl_entry_name(entry));
+    return;
+  }
+  if (!ngl_claim_record(material, sizeof(nglMaterial))) {
+    debug_printf("NGL: material %s: its record overlaps another; not loaded.\n", ngl_entry_name(entry));
     return;
   }
   ngl_material_bind(material);
 }
 
 void material_unload(apk_directory* dir, apk_entry* entry, uint8_t** sections, void*) {
-  if (nglMaterial* material = material_record(dir, entry, sections); material != nullptr)
-    ngl_material_unbind(material);
+  nglMaterial* material = material_record(dir, entry, sections);
+  if (material != nullptr && ngl_release_record(material)) ngl_material_unbind(material);
 }
 
 struct resource_type {
@@ -123,4 +155,5 @@ void ngl_register_resource_types() {
 
 void ngl_unregister_resource_types() {
   for (const resource_type& type : renderer_types) apk_unregister_block_handler(apk_tag(type.tag), type.version);
+  claims().clear();
 }

@@ -46,6 +46,18 @@ struct ngl_effect_name_key {
 uint8_t* ngl_entry_record(apk_directory* dir, apk_entry* entry, uint8_t** sections, uint32_t bytes,
                           uint32_t* size = nullptr, uint32_t tag = 0);
 
+// Records the renderer writes into where they lie may not overlap (a
+// damaged package can place two entries' data over each other): a load
+// claims its record's bytes first and is refused when another claimed
+// record overlaps them; the unload gives the claim back. True when the claim
+// was made (claim) or was there (release). The shut-down drops every claim.
+bool ngl_claim_record(const void* record, uint32_t bytes);
+bool ngl_release_record(const void* record);
+// Whether a record starts at this address with a claim: a texture that
+// went through its load (its run-time words set) and is not unloaded.
+// Never reads the address.
+bool ngl_record_claimed(const void* record);
+
 // An entry's name for messages: its text, else its hash as "0x%08X".
 const char* ngl_entry_name(const apk_entry* entry);
 

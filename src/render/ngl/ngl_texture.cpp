@@ -312,11 +312,15 @@ void nglBindVolumeTexture(uint32_t stage, texture_desc* desc, uint32_t address_u
 
 bool nglBindTexture(uint32_t stage, nglTexture* texture, uint32_t map_flags, uint32_t anisotropy) {
   if (texture != nullptr && (texture->flags & ngl_texture_animated)) {
-    // A loaded animated texture with no frames has nothing to show.
-    if (texture->frame_count == 0 || texture->frames == nullptr)
+    // A loaded animated texture with no frames has nothing to show; nor has
+    // a frame that is no loaded texture (never loaded, damaged, or gone with
+    // its package).
+    if (texture->frame_count == 0 || texture->frames == nullptr) {
       texture = ngl_default_texture;
-    else
-      texture = texture->frames[ngl_texture_animation_frame % texture->frame_count];
+    } else {
+      nglTexture* frame = texture->frames[ngl_texture_animation_frame % texture->frame_count];
+      texture = ngl_record_claimed(frame) ? frame : ngl_default_texture;
+    }
   }
   if (texture == nullptr) return false;
   texture->last_frame = static_cast<int32_t>(ngl_present_counter());

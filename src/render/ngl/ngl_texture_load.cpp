@@ -158,6 +158,10 @@ void ngl_texture_load(apk_directory* dir, apk_entry* entry, uint8_t** sections, 
                  ngl_entry_name(entry));
     return;
   }
+  if (!ngl_claim_record(t, record_bytes)) {
+    debug_printf("NGL: texture %s: its record overlaps another; not loaded.\n", ngl_entry_name(entry));
+    return;
+  }
   // The run-time words. The name text is the entry's (checked by the package
   // code), never an address read from the record; a record never claims to
   // be made at run time, which would free pack memory.
@@ -187,7 +191,7 @@ void ngl_texture_load(apk_directory* dir, apk_entry* entry, uint8_t** sections, 
 void ngl_texture_unload(apk_directory* dir, apk_entry* entry, uint8_t** sections, void*) {
   nglTexture* t = ngl_texture_record(dir, entry, sections);
   // Only what this package's load took up.
-  if (t == nullptr || t->pack != dir) return;
+  if (t == nullptr || t->pack != dir || !ngl_release_record(t)) return;
   if (ngl_resource_registries_in_use()) texture_registry().remove<skip_list_word3_key>(t);
   nglDestroyTexture(t);
   t->pack = nullptr;

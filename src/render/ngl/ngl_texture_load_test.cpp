@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "fixtures/ngl_texture_writer.h"
 #include "resources/apk/apk_format.h"
 #include "resources/apk/apk_lookup.h"
+#include "render/ngl/ngl_device.h"
 #include "render/ngl/ngl_resource_dictionaries.h"
 #include "render/ngl/ngl_resource_test_support.h"
 #include "render/ngl/ngl_resources.h"
@@ -28,14 +30,7 @@ std::vector<uint8_t> package_of(const std::vector<ngl_texture_spec>& specs) {
 
 ngl_texture_spec spec(const std::string& name, uint32_t format, uint32_t width, uint32_t height, uint32_t levels,
                       uint32_t flags = 0) {
-  ngl_texture_spec s;
-  s.name = name;
-  s.format = format;
-  s.width = width;
-  s.height = height;
-  s.levels = levels;
-  s.flags = flags;
-  return s;
+  return ngl_texture(name, format, width, height, levels, flags);
 }
 
 // The texels the writer laid down for one level of one face.
@@ -259,6 +254,59 @@ TEST_F(texture_load, WithTheHookInstalledTheRegistryIsLeftAlone) {
   // Its device objects went all the same.
   EXPECT_EQ(early->d3d_texture, nullptr);
   ngl_resource_dictionaries[ngl_registry_textures].remove<skip_list_word3_key>(early);
+}
+
+// A damaged package may lay two entries' records over each other (here two
+// blocks count their image data in different slots): the first load claims
+// its record, the second is refused without writing into it.
+TEST_F(texture_load, RecordsOverEachOtherLoadOnce) {
+  std::vector<uint8_t> img(144, 0), phys(144, 0);
+  const std::vector<uint8_t> one = ngl_texture_record_bytes(spec("one", D3DFMT_A8R8G8B8, 4, 4, 1));
+  const std::vector<uint8_t> two = ngl_texture_record_bytes(spec("two", D3DFMT_A8R8G8B8, 4, 4, 1));
+  std::copy(one.begin(), one.end(), img.begin());
+  std::copy(two.begin(), two.end(), img.begin() + 64);  // over the first's last word (0 in both)
+  apk_writer w;
+  w.add_section("IMG", img);
+  w.add_section("PHYS", phys);
+  auto& a = w.add_block("TEX", 3, 2, {apk_writer::slot_word(0, 16), apk_writer::slot_word(1, 16)});
+  w.add_entry(a, "one", {68, 64});
+  auto& b = w.add_block("TEX", 3, 2, {apk_writer::slot_word(1, 16), apk_writer::slot_word(0, 16)});
+  w.add_entry(b, "two", {64, 80});
+  debug_capture capture;
+  apk_directory* dir = open(w.build());
+  ASSERT_NE(dir, nullptr);
+  EXPECT_TRUE(capture.contains("NGL: texture two: its record overlaps another; not loaded.")) << capture.text();
+  nglTexture* loaded = nglGetTexture(compute_string_hash("one"));
+  ASSERT_NE(loaded, ngl_default_texture);
+  EXPECT_NE(loaded->d3d_texture, nullptr);
+  EXPECT_EQ(nglGetTexture(compute_string_hash("two")), ngl_default_texture);
+  EXPECT_TRUE(ngl_record_claimed(loaded));
+  const auto* second = reinterpret_cast<const uint8_t*>(loaded) + 64;
+  EXPECT_EQ(std::vector<uint8_t>(second + 4, second + 68), std::vector<uint8_t>(two.begin() + 4, two.end()));
+  close(dir);
+  EXPECT_FALSE(ngl_record_claimed(loaded));
+}
+
+// An animated texture whose frame went with its package shows the default
+// texture: the frame is checked before anything of it is read.
+TEST_F(texture_load, AFrameGoneWithItsPackageShowsTheDefault) {
+  apk_directory* frames = open(package_of({spec("far_frame", D3DFMT_A8R8G8B8, 4, 4, 1)}));
+  ngl_texture_spec animated = spec("animated", 0, 0, 0, 0, ngl_texture_animated);
+  animated.frames = {"far_frame"};
+  ASSERT_NE(open(package_of({animated})), nullptr);
+  nglTexture* t = nglGetTexture(compute_string_hash("animated"));
+  nglTexture* far = nglGetTexture(compute_string_hash("far_frame"));
+  ASSERT_EQ(t->frames[0], far);
+  ASSERT_TRUE(nglBindTexture(0, t, 0, 1));
+  IDirect3DBaseTexture9* bound = nullptr;
+  nglDevice->GetTexture(0, &bound);
+  EXPECT_EQ(bound, far->d3d_texture);
+  if (bound != nullptr) bound->Release();
+  close(frames);
+  ASSERT_TRUE(nglBindTexture(0, t, 0, 1));
+  nglDevice->GetTexture(0, &bound);
+  EXPECT_EQ(bound, ngl_default_texture->d3d_texture);
+  if (bound != nullptr) bound->Release();
 }
 
 }  // namespace
