@@ -17,6 +17,7 @@
 namespace {
 
 constexpr uint32_t record_bytes = sizeof(nglTexture);
+constexpr uint32_t max_levels = 32;
 
 nglSkipList& texture_registry() { return ngl_resource_dictionaries[ngl_registry_textures]; }
 
@@ -25,14 +26,11 @@ uint32_t level_size(uint32_t size, uint32_t level) {
   return scaled > 0 ? scaled : 1;
 }
 
-// Bytes the levels of one face need; levels beyond 32 are sized 1 x 1.
+// Bytes the levels of one face need.
 uint64_t face_bytes(const nglTexture* t, uint32_t width, uint32_t height) {
   uint64_t total = 0;
-  for (uint32_t level = 0; level < t->levels; ++level) {
+  for (uint32_t level = 0; level < t->levels; ++level)
     total += ngl_surface_bytes(t->format, level_size(width, level), level_size(height, level));
-    // Past any package's size: the caller refuses it anyway.
-    if (total > 0xFFFFFFFFull) break;
-  }
   return total;
 }
 
@@ -112,6 +110,11 @@ void copy_texels(nglTexture* t, const uint8_t* texels) {
 bool make_device_texture(apk_directory* dir, apk_entry* entry, uint8_t** sections, nglTexture* t) {
   if (ngl_surface_bytes(t->format, 1, 1) == 0) {
     debug_printf("NGL: texture %s: unknown format 0x%08x; not loaded.\n", name_of(t), t->format);
+    return false;
+  }
+  // No 32-bit size has a longer chain of levels.
+  if (t->levels > max_levels) {
+    debug_printf("NGL: texture %s: %u levels; not loaded.\n", name_of(t), t->levels);
     return false;
   }
   texture_desc* desc = nglTextureDesc(t);

@@ -117,6 +117,7 @@ TEST_F(texture_load, DamagedRecordsMakeNoTexture) {
       {"texels one byte short", [](ngl_texture_spec& s) { s.texels.pop_back(); }, "its levels need 84 bytes"},
       {"one byte of texels", [](ngl_texture_spec& s) { s.texels.resize(1); }, "its data holds 1;"},
       {"one level more than the texels hold", [](ngl_texture_spec& s) { s.levels = 4; }, "its levels need"},
+      {"more levels than any size has", [](ngl_texture_spec& s) { s.levels = 33; }, "33 levels"},
       {"unknown format", [](ngl_texture_spec& s) { s.format = 0x12345678; }, "unknown format 0x12345678"},
       {"a size past 32 bits", [](ngl_texture_spec& s) { s.width = s.height = 0x10000; }, "its levels need"},
       {"a cube of the 2-D texels", [](ngl_texture_spec& s) { s.flags = ngl_texture_cube; }, "its levels need"},
