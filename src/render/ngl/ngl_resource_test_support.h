@@ -15,6 +15,7 @@
 #include "render/ngl/ngl.h"
 #include "render/ngl/ngl_resources.h"
 #include "render/ngl/ngl_texture.h"
+#include "resources/apk/apk_format.h"
 #include "resources/apk/apk_package.h"
 #include "twl/twl_control.h"
 #include "win32/user_control.h"
@@ -52,6 +53,8 @@ struct ngl_resource_test : ::testing::Test {
   void close(apk_directory* dir) {
     for (auto at = opened.begin(); at != opened.end(); ++at)
       if (*at == dir) {
+        // A package inside memory the test holds never owns that memory.
+        dir->flags &= ~apk_flag_owns_memory;
         apk_close(dir);
         opened.erase(at);
         return;

@@ -65,7 +65,7 @@ uint8_t* ngl_entry_record(apk_directory* dir, apk_entry* entry, uint8_t** sectio
   if (img < 0 || entry == nullptr) return nullptr;
   uint8_t* data = sections != nullptr ? sections[img] : apk_find_resource(entry, dir, tag, static_cast<uint32_t>(img));
   if (data == nullptr || reinterpret_cast<uintptr_t>(data) % 4 != 0) return nullptr;
-  const uint32_t held = apk_entry_size(entry, dir, static_cast<uint32_t>(img));
+  const uint32_t held = ngl_entry_bytes(dir, entry, data, img);
   if (held < bytes) return nullptr;
   if (size != nullptr) *size = held;
   return data;
@@ -100,6 +100,16 @@ bool ngl_release_record(const void* record) { return claims().erase(reinterpret_
 
 const char* ngl_entry_name(const apk_entry* entry) {
   return entry->name != nullptr ? entry->name : named_hash(string_hash(entry->hash)).c_str();
+}
+
+uint32_t ngl_entry_bytes(apk_directory* dir, apk_entry* entry, const uint8_t* data, int32_t section) {
+  if (section < 0 || static_cast<uint32_t>(section) >= dir->section_count || data == nullptr) return 0;
+  const apk_section& s = dir->sections[section];
+  const auto at = reinterpret_cast<uintptr_t>(data), begin = reinterpret_cast<uintptr_t>(s.data);
+  if (at < begin || at - begin > s.size) return 0;
+  const uint32_t to_end = s.size - static_cast<uint32_t>(at - begin);
+  const uint32_t counted = apk_entry_size(entry, dir, static_cast<uint32_t>(section));
+  return counted < to_end ? counted : to_end;
 }
 
 void nglStampPackage(void* package) {

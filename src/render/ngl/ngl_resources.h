@@ -45,6 +45,10 @@ struct ngl_effect_name_key {
 // looked up in the package by the entry's tag.
 uint8_t* ngl_entry_record(apk_directory* dir, apk_entry* entry, uint8_t** sections, uint32_t bytes,
                           uint32_t* size = nullptr, uint32_t tag = 0);
+// Bytes an entry holds from its data in a section: the package's count,
+// never past the section's end (0 when the data is not inside the section,
+// as a damaged block's slots can make it).
+uint32_t ngl_entry_bytes(apk_directory* dir, apk_entry* entry, const uint8_t* data, int32_t section);
 
 // Records the renderer writes into where they lie may not overlap (a
 // damaged package can place two entries' data over each other): a load

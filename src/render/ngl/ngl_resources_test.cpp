@@ -17,6 +17,7 @@
 #include "render/ngl/ngl_shader.h"
 #include "render/ngl/ngl_texture.h"
 #include "resources/apk/apk_format.h"
+#include "resources/apk/apk_lookup.h"
 #include "resources/apk/apk_registry.h"
 
 namespace {
@@ -182,6 +183,29 @@ TEST(resource_types, ShutDownUnregistersAllSix) {
   } six[] = {{"TEX", 3}, {"MAT", 2}, {"MESH", 2}, {"FONT", 1}, {"FX", 1}, {"MORH", 1}};
   for (const auto& t : six) EXPECT_EQ(apk_find_block_handler(tag(t.tag), t.version), nullptr) << t.tag;
   ngl_unregister_resource_types();
+}
+
+// A damaged block can give two sections one slot: the entry's address is
+// then the later section's, and the package's count of its bytes in the
+// first runs from there to the first section's end. The renderer counts
+// nothing of data outside the section.
+TEST_F(resources, EntryBytesStayInsideTheirSection) {
+  apk_writer w;
+  const uint32_t img = w.add_section("IMG", std::vector<uint8_t>(80, 0));
+  const uint32_t phys = w.add_section("PHYS", std::vector<uint8_t>(160, 0));
+  auto& block = w.add_block("TEX", 3, 1, {apk_writer::slot_word(0, 16), apk_writer::slot_word(0, 16)});
+  w.add_entry(block, "shared_slot", {68});
+  debug_capture capture;
+  apk_directory* dir = open(w.build());
+  ASSERT_NE(dir, nullptr);
+  apk_entry* entry = apk_find_entry(dir, string_hash("shared_slot").value, tag("TEX"));
+  ASSERT_NE(entry, nullptr);
+  uint8_t* data = entry->slot(0);
+  ASSERT_EQ(data, dir->sections[phys].data + 80);
+  EXPECT_EQ(ngl_entry_bytes(dir, entry, data, static_cast<int32_t>(img)), 0u);
+  EXPECT_EQ(ngl_entry_bytes(dir, entry, data, static_cast<int32_t>(phys)), 80u);
+  EXPECT_EQ(nglGetTexture(string_hash("shared_slot").value), ngl_default_texture);
+  EXPECT_TRUE(capture.contains("its record is missing or truncated")) << capture.text();
 }
 
 }  // namespace

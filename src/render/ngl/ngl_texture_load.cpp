@@ -137,7 +137,7 @@ bool make_device_texture(apk_directory* dir, apk_entry* entry, uint8_t** section
   }
   const int32_t phys = apk_find_section_index(dir, apk_tag("PHYS"));
   const uint8_t* texels = phys >= 0 ? sections[phys] : nullptr;
-  const uint32_t held = texels != nullptr ? apk_entry_size(entry, dir, static_cast<uint32_t>(phys)) : 0;
+  const uint32_t held = ngl_entry_bytes(dir, entry, texels, phys);
   if (needed > held) {
     debug_printf("NGL: texture %s: its levels need %llu bytes, its data holds %u; not loaded.\n", name_of(t),
                  static_cast<unsigned long long>(needed), held);
@@ -185,7 +185,9 @@ void ngl_texture_load(apk_directory* dir, apk_entry* entry, uint8_t** sections, 
     made = make_device_texture(dir, entry, sections, t);
   }
   if (!made) {
+    // No texture: as a frame or a font's sheet it counts as none either.
     t->frame_count = 0;
+    ngl_release_record(t);
     return;
   }
   if (ngl_resource_registries_in_use()) texture_registry().insert<skip_list_word3_key>(t);

@@ -142,6 +142,9 @@ TEST_F(texture_load, DamagedRecordsMakeNoTexture) {
     EXPECT_TRUE(capture.contains(c.message)) << c.what << ": " << capture.text();
     EXPECT_TRUE(capture.contains("NGL: texture bad:")) << c.what << ": " << capture.text();
     EXPECT_EQ(nglGetTexture(compute_string_hash("bad")), ngl_default_texture) << c.what;
+    // Not a texture as a frame either.
+    const int32_t img = apk_find_section_index(dir, apk_tag("IMG"));
+    EXPECT_FALSE(ngl_record_claimed(dir->sections[img].data)) << c.what;
     nglTexture* kept = nglGetTexture(compute_string_hash("good"));
     ASSERT_NE(kept, ngl_default_texture) << c.what;
     EXPECT_NE(kept->d3d_texture, nullptr) << c.what;
