@@ -5,14 +5,12 @@
 #include "crt/crt.h"
 #include "render/ngl/ngl_device.h"
 #include "render/ngl/ngl_frame.h"
-#include "render/ngl/ngl_mesh.h"
 #include "render/ngl/ngl_init_list.h"
+#include "render/ngl/ngl_resources.h"
 #include "render/ngl/ngl_send.h"
 #include "render/ngl/ngl_shader.h"
 #include "render/ngl/ngl_shader_kinds.h"
 #include "render/ngl/ngl_stats.h"
-#include "resources/apk/apk_format.h"
-#include "resources/apk/apk_registry.h"
 
 // The device's creation (video mode, presentation parameters, device,
 // heaps, frame buffers and built-in objects); false when it failed.
@@ -34,21 +32,21 @@ bool nglInit() {
   platform::call_log_record("engine", "nglInit");
   _controlfp(_PC_24, _MCW_PC);
   nglStatsInit();
-  // TODO(render): reset the frame statistics, register the MESH, MAT, MORH
-  // and TEX resource types (their registries are the renderer's named
-  // dictionaries, empty until first use) and set the frame counter to 0,
-  // with the resource and statistics code.
+  // TODO(render): set the frame counter to 0 with the statistics code.
   if (!ngl_device_create()) {
     debug_printf("NGL: the Direct3D device could not be created; the renderer does not start.\n");
     return false;
   }
+  // The material and texture types (their registries are the renderer's
+  // named dictionaries, empty until first use); the other types register
+  // from the start-up list.
+  ngl_register_resource_types();
   // Every shader takes its id, registers and makes its device shaders;
   // every start-up function runs.
   ngl_shader_modules_init();
   ngl_run_init_list();
-  // TODO(render): load the built-in resources with the resource code.
+  nglLoadBuiltinResources();
   ngliListInit();
-  ngl_register_mesh_resource_type();
   initialised = true;
   return true;
 }
@@ -59,17 +57,17 @@ void nglShutdown() {
   ngl_free_frame_arena();
   // What the start-up walk made on the device goes before the device.
   ngl_release_start_up_device_objects();
+  ngl_unload_builtin_resources();
   ngl_device_release();
   nglShaderRegistryClear(ngl_shader_registry);
   nglGeometryShaderRegistryClear(ngl_geometry_shader_registry);
   for (ngl_registry_index index : named_resource_registries)
     ngl_resource_dictionaries[index].clear<ngl_resource_name_key>();
   ngl_resource_dictionaries[ngl_registry_textures].clear<skip_list_word3_key>();
-  // TODO(render): unregister the resource types MESH (2), MAT (2), MORH (1),
-  // TEX (3), FX (1) and FONT (1) and free the built-in resource image.
+  ngl_unregister_resource_types();
+  ngl_free_builtin_resources();
   // A later start-up hands out the same ids again.
   ngl_reset_shader_ids();
-  apk_unregister_block_handler(apk_tag("MESH"), 2);
   initialised = false;
 }
 

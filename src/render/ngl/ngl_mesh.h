@@ -13,6 +13,7 @@
 #include "core/math/matrix4x4.h"
 #include "core/strings/named_hash.h"
 #include "render/ngl/ngl_mesh_instance.h"
+#include "render/ngl/ngl_resources.h"
 #include "render/ngl/ngl_state_cache.h"
 
 struct IDirect3DVertexBuffer9;
@@ -219,7 +220,7 @@ nglMeshInstance* nglListAddMeshGeometry(nglMesh* mesh, const matrix4x4& local_to
 
 // ---- meshes ----
 
-// (nglGetMesh, the lookup by name, is with the renderer's named resources.)
+// nglGetMesh is with the other lookups by name (ngl_resources.h).
 // Not added in this frame or the previous one.
 bool nglMeshUnusedSincePreviousFrame(const nglMesh* mesh);
 
@@ -243,9 +244,10 @@ void nglDestroyMesh(nglMesh* mesh);
 
 // ---- loaded meshes ----
 
-// The "MESH" (2) resource type of merged packages: load checks the record
-// against the package (a bad one is reported and not loaded), puts it on
-// the device and registers it; unload undoes that.
+// The "MESH" (2) resource type of merged packages, registered with the
+// renderer's other types: load checks the record against the package (a
+// bad one is reported and not loaded), puts it on the device and registers
+// it; unload undoes that.
 void ngl_register_mesh_resource_type();
 // Once per mesh (ngl_mesh_on_device): every slot owns its buffers, every
 // section set up for its material's shader and put on the device.

@@ -11,6 +11,7 @@
 #include "render/ngl/ngl_material.h"
 #include "render/ngl/ngl_mesh.h"
 #include "render/ngl/ngl_record.h"
+#include "render/ngl/ngl_resources.h"
 #include "render/ngl/ngl_scene.h"
 #include "render/ngl/ngl_send.h"
 #include "render/ngl/ngl_shader.h"
@@ -181,8 +182,7 @@ nglMeshInstance* add_instance(nglMesh* mesh, const matrix4x4& local_to_world, co
 
   ngl_add_polygons(drawn->stat_count);
   drawn->last_frame = static_cast<int32_t>(ngl_present_counter());
-  // TODO(render): stamp the holding package's last-used frame word
-  // (mesh->pack) with the named resources' package stamp.
+  if (drawn->pack != nullptr) nglStampPackage(drawn->pack);
   return node;
 }
 

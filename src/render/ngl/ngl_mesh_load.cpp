@@ -14,14 +14,13 @@
 
 #include "core/debug/debug.h"
 #include "d3d9/d3d9.h"
-#include "render/ngl/ngl.h"
 #include "render/ngl/ngl_device.h"
 #include "render/ngl/ngl_material.h"
 #include "render/ngl/ngl_mesh.h"
 #include "render/ngl/ngl_resource_dictionaries.h"
+#include "render/ngl/ngl_resources.h"
 #include "resources/apk/apk_format.h"
 #include "resources/apk/apk_lookup.h"
-#include "resources/apk/apk_registry.h"
 
 namespace {
 
@@ -41,7 +40,7 @@ nglSkipList& material_registry() { return ngl_resource_dictionaries[ngl_registry
 
 // While the game's resource hook is installed the game answers every
 // lookup, and the renderer keeps no registry of its own.
-bool registry_in_use() { return nglGetResourceHook() == nullptr; }
+bool registry_in_use() { return ngl_resource_registries_in_use(); }
 
 // The entry's name (the package code has checked it), else its hash.
 const char* name_of(const apk_entry* entry, char (&buffer)[16]) {
@@ -351,8 +350,4 @@ void ngl_mesh_release(nglMesh* mesh) {
   mesh->flags &= ~ngl_mesh_on_device;
 }
 
-void ngl_register_mesh_resource_type() {
-  apk_block_handler* found = apk_find_block_handler(apk_tag("MESH"), 2);
-  if (found != nullptr && found->load == mesh_load && found->unload == mesh_unload) return;
-  apk_register_block_handler(apk_tag("MESH"), 2, mesh_load, mesh_unload, nullptr);
-}
+void ngl_register_mesh_resource_type() { ngl_register_resource_type("MESH", 2, mesh_load, mesh_unload); }

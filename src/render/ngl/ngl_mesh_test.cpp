@@ -18,6 +18,7 @@
 #include "render/ngl/ngl_scene.h"
 #include "render/ngl/ngl_send.h"
 #include "render/ngl/ngl_shader.h"
+#include "resources/apk/apk_format.h"
 
 namespace {
 
@@ -321,6 +322,12 @@ TEST_F(NglMeshAdd, DisabledShadersAndFreeSlotsMakeNoNodeButTheMeshCountsAsDrawn)
   EXPECT_EQ(three.mesh.last_frame, static_cast<int32_t>(ngl_present_counter()));
   EXPECT_EQ(ngl_statistics().polygons, polygons + 2 * 7);
   EXPECT_FALSE(nglMeshUnusedSincePreviousFrame(&three.mesh));
+  // A loaded mesh's package is stamped as in use.
+  apk_directory package{};
+  package.unused = 12345;
+  three.mesh.pack = &package;
+  add(translation(0, 0, 0), nullptr, &three.mesh);
+  EXPECT_EQ(package.unused, ngl_present_counter());
   three.mesh.last_frame = static_cast<int32_t>(ngl_present_counter()) - 2;
   EXPECT_TRUE(nglMeshUnusedSincePreviousFrame(&three.mesh));
 }
