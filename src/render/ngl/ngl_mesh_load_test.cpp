@@ -12,12 +12,17 @@
 #include "d3d9/d3d9_control.h"
 #include "fixtures/byte_writer.h"
 #include "fixtures/debug_capture.h"
+#include "fixtures/ngl_fx_writer.h"
 #include "fixtures/ngl_mesh_writer.h"
 #include "render/ngl/ngl_device.h"
 #include "render/ngl/ngl_material.h"
 #include "render/ngl/ngl_mesh.h"
 #include "render/ngl/ngl_mesh_test_support.h"
 #include "render/ngl/ngl_resource_dictionaries.h"
+#include "render/ngl/ngl_resource_test_support.h"
+#include "render/ngl/ngl_resources.h"
+#include "render/ngl/ngl_scene.h"
+#include "render/ngl/ngl_send.h"
 #include "render/ngl/ngl_shader.h"
 #include "resources/apk/apk_format.h"
 #include "resources/apk/apk_package.h"
@@ -396,6 +401,53 @@ TEST_F(NglMeshLoad, RecordsTheLoadWritesMayNotOverlap) {
   EXPECT_EQ(registered("crate"), nullptr);
   EXPECT_TRUE(capture.contains("records that overlap")) << capture.text();
   EXPECT_EQ(d3d9_control_live_objects(), live);
+}
+
+// The whole path on the running renderer: the start-up registers the type,
+// the package's effect material resolves by reference, the mesh is found by
+// name, and an instance added to a scene is drawn by the send.
+struct NglMeshOnTheRenderer : ngl_resource_test {};
+
+TEST_F(NglMeshOnTheRenderer, ALoadedMeshIsFoundAddedAndDrawn) {
+  apk_writer w;
+  ngl_fx_writer::add_effects(w, {ngl_fx_writer::simple_effect("glass")});
+  ngl_fx_writer::material glass;
+  glass.name = "glass_material";
+  glass.effect = "glass";
+  glass.effect_by_reference = false;
+  glass.technique = "main";
+  ngl_fx_writer::add_materials(w, {glass});
+  // The material is another package's, loaded first: references resolve
+  // when a package opens, before its own entries load.
+  ASSERT_NE(open(w.build()), nullptr);
+  apk_writer meshes;
+  ngl_mesh_spec window;
+  window.name = "window";
+  window.sections[0].indices = {0, 1, 2};
+  window.sections[0].material = "glass_material";
+  window.stat_count = 1;
+  add_ngl_meshes(meshes, {window});
+  ASSERT_NE(open(meshes.build()), nullptr);
+  nglMesh* mesh = nglGetMesh(compute_string_hash("window"));
+  ASSERT_NE(mesh, nullptr);
+  nglMeshSection* section = mesh->sections[0].section;
+  EXPECT_EQ(section->material, nglGetResource(compute_string_hash("glass_material"), apk_tag("MAT")));
+  ASSERT_NE(section->material, nullptr);
+  EXPECT_NE(section->material, &ngl_default_material);
+
+  nglListBeginScene(0);
+  nglSetScenePerspective(60.0f, 0.5f, 100.0f);
+  matrix4x4 ahead;
+  ahead.set_identity();
+  ahead.m[3][2] = 10.0f;
+  ASSERT_NE(nglListAddMesh(mesh, ahead, nullptr, nullptr, 0), nullptr);
+  nglListEndScene();
+  d3d9_control_clear_log();
+  nglPresent();
+  bool drawn = false;
+  for (const d3d9_draw_snapshot& d : d3d9_control_last_frame().draws)
+    if (d.indexed && d.indices == section->index_buffer && d.streams[0] == section->vertex_buffer) drawn = true;
+  EXPECT_TRUE(drawn);
 }
 
 }  // namespace
