@@ -103,7 +103,8 @@ const char* check_section(const nglMeshSection* s, const nglMesh* mesh, const pa
   const auto* element = reinterpret_cast<const D3DVERTEXELEMENT9*>(format->elements);
   uint32_t n = 0;
   for (; n < max_elements; ++n) {
-    if (!in.holds(element + n, sizeof(D3DVERTEXELEMENT9))) return "a vertex element list outside the package";
+    if (reinterpret_cast<uintptr_t>(element) % 2 != 0 || !in.holds(element + n, sizeof(D3DVERTEXELEMENT9)))
+      return "a vertex element list outside the package";
     if (element[n].Stream == element_list_end) break;
   }
   if (n == max_elements) return "a vertex element list not ended within 64 elements";
@@ -115,7 +116,8 @@ const char* check_section(const nglMeshSection* s, const nglMesh* mesh, const pa
   if (s->index_count != 0 && !in.holds(s->index_data, static_cast<uint64_t>(s->index_count) * s->index_size))
     return "indices outside the package";
   if (s->bone_count != 0) {
-    if (!in.holds(s->bones, static_cast<uint64_t>(s->bone_count) * 2)) return "a bone list outside the package";
+    if (reinterpret_cast<uintptr_t>(s->bones) % 2 != 0 || !in.holds(s->bones, static_cast<uint64_t>(s->bone_count) * 2))
+      return "a bone list outside the package";
     const uint32_t skin_bones = mesh->skin != nullptr ? mesh->skin->bone_count : 0;
     for (uint32_t b = 0; b < s->bone_count; ++b)
       if (s->bones[b] >= skin_bones) return "a bone outside the skin";
