@@ -20,6 +20,7 @@
 #include "fixtures/lang_writer.h"
 #include "fixtures/lzo_blocks.h"
 #include "fixtures/mash_writer.h"
+#include "fixtures/ngl_morph_writer.h"
 #include "fixtures/pack_writer.h"
 #include "fixtures/path_graph_writer.h"
 #include "fixtures/save_writer.h"
@@ -209,6 +210,7 @@ int main(int argc, char** argv) {
   }
 
   seed("apk_package", "sample.apk", sample_package().build());
+  seed("ngl_morph", "two_sets.apk", ngl_morph_package({ngl_morph_sample_set("face"), ngl_morph_sample_set("brow", 9)}));
   seed("lang_table", "five.lang", lang_table());
   {
     path_graph_writer g;
