@@ -16,6 +16,10 @@
 #include "fixtures/debug_capture.h"
 #include "fixtures/ngl_morph_writer.h"
 #include "render/ngl/ngl_device.h"
+#include "render/ngl/ngl_init.h"
+#include "render/ngl/ngl_send.h"
+#include "resources/apk/apk_format.h"
+#include "resources/apk/apk_registry.h"
 #include "render/ngl/ngl_frame.h"
 #include "render/ngl/ngl_lists.h"
 #include "render/ngl/ngl_morph.h"
@@ -450,3 +454,29 @@ TEST_F(MorphCompute, ElementsNotStoredAsShort4NKeepTheSectionsOwnBytes) {
 }
 
 }  // namespace
+
+// ---- wired into the renderer ------------------------------------------------
+
+TEST(GeometryBufferInRenderer, StartUpMakesItEachFrameCountsAndSwapsItAndShutDownTakesItAway) {
+  if (!nglSetWindowAndInit(nullptr)) GTEST_SKIP() << "no device";
+  apk_block_handler* handler = apk_find_block_handler(apk_tag("MORH"), 1);
+  ASSERT_NE(handler, nullptr);
+  EXPECT_EQ(handler->load, ngl_morph_load);
+  nglVertexBuffer* first = ngl_geometry_buffer_current();
+  ASSERT_NE(first, nullptr);
+  nglGeometryRange* r = nglGeometryBufferAllocate(64, 0, 16, 0, 0);
+  ASSERT_NE(r, nullptr);
+  nglGeometryBufferUnlock(r);
+  nglPresent();
+  EXPECT_EQ(ngl_previous_statistics().dynamic_bytes, 64u);
+  EXPECT_EQ(ngl_geometry_buffer_frame_bytes(), 0u);
+  EXPECT_NE(ngl_geometry_buffer_current(), first);
+  nglPresent();
+  EXPECT_EQ(ngl_previous_statistics().dynamic_bytes, 0u);
+  EXPECT_EQ(ngl_previous_statistics().dynamic_bytes_peak, 64u);
+  EXPECT_EQ(ngl_geometry_buffer_current(), first);
+  nglShutdown();
+  EXPECT_EQ(apk_find_block_handler(apk_tag("MORH"), 1), nullptr);
+  EXPECT_EQ(ngl_geometry_buffer_current(), nullptr);
+  EXPECT_EQ(nglGeometryBufferAllocate(16, 0, 16, 0, 0), nullptr);
+}
