@@ -56,17 +56,21 @@ uint64_t aligned_start(uint64_t cursor, uint32_t alignment) { return (cursor + a
 }  // namespace
 
 void ngl_geometry_buffer_create() {
-  if (g.ring != nullptr) return;
+  // A start-up walk run again (tests without a device, then with one) keeps
+  // what exists and makes what is missing.
   if (!g.lock_made) {
     InitializeCriticalSection(&g.lock);
     g.lock_made = true;
   }
-  g.ring_count = ngl_geometry_range_count;
-  g.ring = static_cast<nglGeometryRange*>(aligned_alloc(g.ring_count * sizeof(nglGeometryRange), 128, 0));
-  if (g.ring != nullptr) std::memset(g.ring, 0, g.ring_count * sizeof(nglGeometryRange));
+  if (g.ring == nullptr) {
+    g.ring_count = ngl_geometry_range_count;
+    g.ring = static_cast<nglGeometryRange*>(aligned_alloc(g.ring_count * sizeof(nglGeometryRange), 128, 0));
+    if (g.ring != nullptr) std::memset(g.ring, 0, g.ring_count * sizeof(nglGeometryRange));
+  }
   if (nglDevice != nullptr)
     for (nglVertexBuffer& b : g.buffers)
-      nglDevice->CreateVertexBuffer(ngl_geometry_buffer_size, 0, 0, D3DPOOL_MANAGED, &b.d3d_buffer, nullptr);
+      if (b.d3d_buffer == nullptr)
+        nglDevice->CreateVertexBuffer(ngl_geometry_buffer_size, 0, 0, D3DPOOL_MANAGED, &b.d3d_buffer, nullptr);
   g.current = 0;
   g.block = 0;
   g.cursor = 0;
