@@ -111,7 +111,7 @@ void actor_draw_mesh(actor* a, float fade, mesh_instance_params* params) {
   else
     mesh_params_clear(params, mesh_param.technique);
   mesh_params_clear(params, mesh_param.fx);
-  nglListAddMesh(mesh, transform, &record, params, 0);
+  nglListAddMesh(mesh, transform, &record, instance_holder(params), 0);
 
   // The near detail mesh goes into the world renderer's detail scene.
   uint32_t details = 0;
@@ -122,7 +122,7 @@ void actor_draw_mesh(actor* a, float fade, mesh_instance_params* params) {
   for (uint32_t i = 0; i < details; ++i) {
     if (detail[i] == nullptr || detail[i]->sphere.w * 2.0f / d <= 0.35f) continue;
     nglScene* previous = nglSetCurrentScene(detail_scene);
-    nglListAddMesh(detail[i], transform, &record, params, 0);
+    nglListAddMesh(detail[i], transform, &record, instance_holder(params), 0);
     nglSetCurrentScene(previous);
     break;
   }
@@ -151,8 +151,8 @@ void actor_draw_in_pass_scenes(nglScene* scene_a, nglScene* scene_b, const actor
   record.scale[3] = 1.0f;
   draw->mesh->flags |= ngl_mesh_instance_data_flag;
   nglScene* previous = nglSetCurrentScene(scene_a);
-  nglListAddMesh(draw->mesh, *draw->po, &record, params, 0);
+  nglListAddMesh(draw->mesh, *draw->po, &record, instance_holder(params), 0);
   nglSetCurrentScene(scene_b);
-  nglListAddMesh(draw->mesh, *draw->po, &record, params, 0);
+  nglListAddMesh(draw->mesh, *draw->po, &record, instance_holder(params), 0);
   nglSetCurrentScene(previous);
 }

@@ -4,35 +4,29 @@
 
 #include "render/ngl/ngl_lists.h"
 #include "render/ngl/ngl_mesh.h"
+#include "render/ngl/ngl_shader_kinds.h"
 
-nglMesh* arena_mesh_create(uint32_t section_capacity) {
-  recursive_lock_guard guard(&render_list_lock);
-  if (section_capacity == 0) section_capacity = 1;
-  auto* mesh = static_cast<nglMesh*>(render_list_alloc(sizeof(nglMesh), 16));
-  auto* sections = static_cast<nglMeshSection*>(render_list_alloc(sizeof(nglMeshSection) * section_capacity, 4));
-  if (mesh == nullptr || sections == nullptr) return nullptr;
-  std::memset(mesh, 0, sizeof *mesh);
-  std::memset(sections, 0, sizeof(nglMeshSection) * section_capacity);
-  mesh->section_capacity = section_capacity;
-  mesh->sections = sections;
-  return mesh;
+nglMesh* arena_mesh_create(uint32_t section_count) {
+  return nglCreateMesh(0, section_count > 0 ? section_count : 1);
 }
 
 nglMeshSection* arena_mesh_add_section(nglMesh* mesh, uint32_t primitive, uint32_t vertex_count,
                                        uint32_t index_count, nglMaterial* material) {
-  if (mesh == nullptr || mesh->section_count >= mesh->section_capacity) return nullptr;
-  recursive_lock_guard guard(&render_list_lock);
-  void* vertices = render_list_alloc(vertex_count * sizeof(ngl_vertex16), 16);
-  auto* indices = static_cast<uint16_t*>(render_list_alloc(index_count * sizeof(uint16_t) + 2, 4));
-  if (vertices == nullptr || indices == nullptr) return nullptr;
-  std::memset(vertices, 0, vertex_count * sizeof(ngl_vertex16));
-  std::memset(indices, 0, index_count * sizeof(uint16_t));
-  nglMeshSection* s = &mesh->sections[mesh->section_count++];
-  s->primitive = primitive;
-  s->vertex_count = vertex_count;
-  s->index_count = index_count;
-  s->vertices = vertices;
-  s->indices = indices;
-  s->material = material;
+  if (mesh == nullptr) return nullptr;
+  uint32_t free_slot = mesh->section_count;
+  for (uint32_t i = 0; i < mesh->section_count && free_slot == mesh->section_count; ++i)
+    if (mesh->sections[i].section == nullptr) free_slot = i;
+  if (free_slot == mesh->section_count) return nullptr;
+  nglMeshSection* s = nglCreateMeshSection(primitive, index_count, vertex_count, &pcuv_vertex_format);
+  if (s == nullptr) return nullptr;
+  if (void* v = nglMeshSectionLockVertices(s)) {
+    std::memset(v, 0, vertex_count * sizeof(ngl_vertex16));
+    nglMeshSectionUnlockVertices(s);
+  }
+  if (void* i = nglMeshSectionLockIndices(s)) {
+    std::memset(i, 0, index_count * sizeof(uint16_t));
+    nglMeshSectionUnlockIndices(s);
+  }
+  nglMeshAddSection(mesh, s, material, 0);
   return s;
 }

@@ -84,7 +84,9 @@ bool card_interface_draw(conglomerate* owner, card_draw_fields* card, float fade
     const vector3d points[6] = {v3_add(v3_sub(C, U[k]), V[k]), v3_sub(v3_sub(C, U[k]), V[k]), v3_add(C, V[k]),
                                 v3_sub(C, V[k]),                v3_add(v3_add(C, U[k]), V[k]), v3_sub(v3_add(C, U[k]), V[k])};
     const int16_t uv[6][2] = {{0, 0}, {0, 1024}, {512, 0}, {512, 1024}, {1024, 0}, {1024, 1024}};
-    auto* v = static_cast<ngl_vertex16*>(s->vertices);
+    auto* v = static_cast<ngl_vertex16*>(nglMeshSectionLockVertices(s));
+    auto* indices = static_cast<uint16_t*>(nglMeshSectionLockIndices(s));
+    if (v == nullptr || indices == nullptr) return false;
     for (int i = 0; i < 6; ++i) {
       v[i].x = hundredths(points[i].x);
       v[i].y = hundredths(points[i].y);
@@ -92,8 +94,10 @@ bool card_interface_draw(conglomerate* owner, card_draw_fields* card, float fade
       v[i].colour = 0xFFFFFFFFu;
       v[i].u = uv[i][0];
       v[i].v = uv[i][1];
-      s->indices[i] = static_cast<uint16_t>(i);
+      indices[i] = static_cast<uint16_t>(i);
     }
+    nglMeshSectionUnlockIndices(s);
+    nglMeshSectionUnlockVertices(s);
   }
   mesh_instance_params* params = frame_ptr_list_alloc();
   int alpha = static_cast<int>(fade * 255.0f);
@@ -101,7 +105,7 @@ bool card_interface_draw(conglomerate* owner, card_draw_fields* card, float fade
   if (alpha != 255) mesh_params_set_ptr(params, mesh_param.tint, frame_float4_alloc(1, 1, 1, alpha / 255.0f));
   matrix4x4 identity;
   identity.set_identity();
-  nglListAddMeshKeyed(mesh, identity, nullptr, params, 0);
+  nglListAddMeshSorted(mesh, identity, nullptr, instance_holder(params), 0);
   return true;
 }
 
@@ -143,7 +147,7 @@ void card_interface_render_entity(entity_base* owner, pcuv_material* material, u
     }
     record.flags |= mesh_instance_skinned;
     record.matrix_count = c->bone_matrices.count;
-    record.palette = c->bone_matrices.data;
+    record.bones = c->bone_matrices.data;
   }
   mesh_instance_params* params = frame_ptr_list_alloc();
   mesh_params_set(params, mesh_param.seed, temper_seed(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(owner))));
@@ -155,7 +159,7 @@ void card_interface_render_entity(entity_base* owner, pcuv_material* material, u
   nglSetSceneViewportPixels(0, 0, static_cast<int>(width) - 1, static_cast<int>(height) - 1);
   nglSetSceneOrtho(1.0f, 1.0f, 0.2f, 65536.0f);
   nglSetSceneMatrix(view);
-  nglListAddMeshKeyed(mesh, po, &record, params, 0);
+  nglListAddMeshSorted(mesh, po, &record, instance_holder(params), 0);
   nglListEndScene();
   nglSetCurrentScene(previous);
 }

@@ -93,11 +93,11 @@ TEST_F(CardImpostor, OnePlaneSpansXAndYAroundTheOwnersPosition) {
   EXPECT_FLOAT_EQ(add.transform.m[3][0], 0.0f);  // identity: the vertices are in world space
   EXPECT_FALSE(has_param(add, mesh_param.tint));
   ASSERT_EQ(add.mesh->section_count, 1u);
-  const nglMeshSection& s = add.mesh->sections[0];
+  const nglMeshSection& s = *add.mesh->sections[0].section;
   EXPECT_EQ(s.vertex_count, 6u);
   EXPECT_EQ(reinterpret_cast<const pcuv_material*>(s.material)->words[0], 0x1234u);
   EXPECT_NE(reinterpret_cast<const pcuv_material*>(s.material), &plane_);  // a copy in the arena
-  const auto* v = static_cast<const ngl_vertex16*>(s.vertices);
+  const std::vector<ngl_vertex16> v = vertices(add);
   // C − U + V: U = 1 × X, V = 2 × Y around (10, 0, 0).
   EXPECT_EQ(v[0].x, 900);
   EXPECT_EQ(v[0].y, 200);
@@ -122,7 +122,7 @@ TEST_F(CardImpostor, HalfFadeTintsAndAnOffsetMovesTheCentre) {
   ASSERT_NE(tint, nullptr);
   EXPECT_FLOAT_EQ(tint[0], 1.0f);
   EXPECT_FLOAT_EQ(tint[3], 127.0f / 255.0f);
-  const auto* v = static_cast<const ngl_vertex16*>(meshes()[0].mesh->sections[0].vertices);
+  const std::vector<ngl_vertex16> v = vertices(meshes()[0]);
   EXPECT_EQ(v[2].z, 300);
 }
 

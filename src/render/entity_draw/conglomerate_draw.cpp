@@ -65,7 +65,7 @@ bool prepare_own_draw(conglomerate* c, float fade, mesh_instance_params* params,
   }
   record.flags |= mesh_instance_skinned;
   record.matrix_count = count;
-  record.palette = palette;
+  record.bones = palette;
   return true;
 }
 
@@ -169,16 +169,16 @@ void conglomerate_render(conglomerate* c, float fade) {
         if (hero) mesh_params_set_ptr(params, mesh_param.blend, frame_float4_alloc(blend, 0, 0, 0));
         if (morphing) {
           record.flags |= mesh_instance_fixed_lod;
-          record.fixed_level = 0;
+          record.lod_index = 0;
         }
-        auto* morph_shader = static_cast<nglShader*>(morphing ? entity_draw().morph_shader() : nullptr);
+        auto* morph_shader = static_cast<nglGeometryShader*>(morphing ? entity_draw().morph_shader() : nullptr);
         if (c->conglomerate_flags & conglomerate::cflag_highlighted)
           draw_highlight_passes(c, mesh, transform, record, params, true, morph_shader);
         set_technique(params, translucent);
         if (morph_shader != nullptr)
-          nglListAddMeshOverride(mesh, transform, &record, params, morph_shader);
+          nglListAddMeshGeometry(mesh, transform, &record, instance_holder(params), morph_shader);
         else
-          nglListAddMesh(mesh, transform, &record, params, 0);
+          nglListAddMesh(mesh, transform, &record, instance_holder(params), 0);
       }
     }
   }
@@ -213,9 +213,9 @@ void conglomerate_render_scenes(conglomerate* c, nglScene* scene_a, nglScene* sc
     matrix4x4 transform;
     draw_transform(c, transform, record);
     nglScene* previous = nglSetCurrentScene(scene_a);
-    nglListAddMesh(pass, *c->world_po, &record, params, 0);
+    nglListAddMesh(pass, *c->world_po, &record, instance_holder(params), 0);
     nglSetCurrentScene(scene_b);
-    nglListAddMesh(pass, *c->world_po, &record, params, 0);
+    nglListAddMesh(pass, *c->world_po, &record, instance_holder(params), 0);
     nglSetCurrentScene(previous);
     return;
   }
@@ -236,9 +236,9 @@ void conglomerate_render_scenes(conglomerate* c, nglScene* scene_a, nglScene* sc
       set_technique(params, translucent);
       const matrix4x4& po = (c->flags2 & entity_base::flags2_hero) ? *c->world_po : transform;
       nglScene* previous = nglSetCurrentScene(scene_a);
-      nglListAddMesh(mesh, po, &record, params, 0);
+      nglListAddMesh(mesh, po, &record, instance_holder(params), 0);
       nglSetCurrentScene(scene_b);
-      nglListAddMesh(mesh, po, &record, params, 0);
+      nglListAddMesh(mesh, po, &record, instance_holder(params), 0);
       nglSetCurrentScene(previous);
     }
   }

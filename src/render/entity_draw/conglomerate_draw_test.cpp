@@ -83,9 +83,9 @@ TEST_F(ConglomerateDraw, DrawsItsSkinnedMeshThenItsShownMembersWithOneSharedBloc
   EXPECT_EQ(own.mesh, &own_mesh_);
   EXPECT_EQ(own.record.flags, static_cast<uint32_t>(mesh_instance_skinned));
   EXPECT_EQ(own.record.matrix_count, 2u);
-  ASSERT_NE(own.record.palette, nullptr);
-  EXPECT_NE(own.record.palette, c->bone_matrices.data);  // a copy in the arena
-  EXPECT_FLOAT_EQ(own.record.palette[1].m[3][1], 1.0f);
+  ASSERT_NE(own.record.bones, nullptr);
+  EXPECT_NE(own.record.bones, c->bone_matrices.data);  // a copy in the arena
+  EXPECT_FLOAT_EQ(own.record.bones[1].m[3][1], 1.0f);
   EXPECT_TRUE(own_mesh_.flags & ngl_mesh_instance_data_flag);
   EXPECT_FALSE(has_param(own, mesh_param.tint));
   EXPECT_FALSE(has_param(own, mesh_param.technique));
@@ -165,14 +165,14 @@ TEST_F(ConglomerateDraw, FlareWidensOverSixFramesAndRestartsWhenTheHeroReturns) 
   auto first_x = [&] {
     ngl_reset_frame();
     conglomerate_draw_target_flare(c);
-    const auto* v = static_cast<const ngl_vertex16*>(meshes().back().mesh->sections[0].vertices);
+    const std::vector<ngl_vertex16> v = vertices(meshes().back());
     return v[0].x;  // −A + B: −s in hundredths along the camera's right axis
   };
   EXPECT_GE(first_x(), -3);  // (1/30 / 0.2)² ≈ 0.03
   for (int i = 0; i < 4; ++i) first_x();
   EXPECT_NEAR(first_x(), -100, 1);  // 6 frames: full width
   EXPECT_NEAR(first_x(), -100, 1);
-  const auto* v = static_cast<const ngl_vertex16*>(meshes().back().mesh->sections[0].vertices);
+  const std::vector<ngl_vertex16> v = vertices(meshes().back());
   EXPECT_EQ(v[0].y, 2000);  // 20 up
   EXPECT_EQ(v[2].y, -2000);
   EXPECT_EQ(v[0].colour >> 24, 255u);  // 30 from the camera: no fade
@@ -193,7 +193,7 @@ TEST_F(ConglomerateDraw, VehicleFlareIsTwiceAsWide) {
     ngl_reset_frame();
     conglomerate_draw_target_flare(c);
   }
-  const auto* v = static_cast<const ngl_vertex16*>(meshes().back().mesh->sections[0].vertices);
+  const std::vector<ngl_vertex16> v = vertices(meshes().back());
   EXPECT_NEAR(v[0].x, -200, 1);
 }
 

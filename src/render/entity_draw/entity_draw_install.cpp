@@ -16,8 +16,9 @@ bool mesh_facts(const nglMesh* mesh, actor_mesh_facts* out) {
   if (mesh == nullptr) return false;
   out->radius = mesh->sphere.w;
   out->centre = vector3d(mesh->sphere.x, mesh->sphere.y, mesh->sphere.z);
-  out->piece_count = mesh->piece_count;
-  out->name = mesh->name;
+  // A mesh's pieces are its skin's bones.
+  out->piece_count = mesh->skin != nullptr ? mesh->skin->bone_count : 0;
+  out->name = mesh->name.text;
   return true;
 }
 

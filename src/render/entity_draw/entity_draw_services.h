@@ -74,10 +74,8 @@ struct entity_draw_services {
   // renderer's detail scene (null while there is none).
   nglMesh* const* (*detail_meshes)(const nglMesh* mesh, uint32_t* count);
   nglScene* (*detail_scene)();
-  // TODO(render): the level-of-detail set a static instance's mesh carries
-  // (count in *count), and a region's data block (static instance records
-  // lie at offsets from it; TODO(world)).
-  const struct ngl_lod_level* (*mesh_lod_levels)(const nglMesh* mesh, uint32_t* count);
+  // A region's data block (static instance records lie at offsets from
+  // it; TODO(world)).
   const uint8_t* (*region_data_block)(const region* r);
   // TODO(interfaces): the card interface's texture pass: releases and makes
   // again the three plane materials of a card (a render-target material of

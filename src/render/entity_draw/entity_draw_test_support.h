@@ -11,6 +11,7 @@
 #include "entity/actor/actor_services.h"
 #include "entity/model/entity_test_support.h"
 #include "render/entity_draw/camera_render_globals.h"
+#include "render/entity_draw/arena_mesh.h"
 #include "render/entity_draw/card_impostor.h"
 #include "render/entity_draw/draw_common.h"
 #include "render/entity_draw/entity_draw_install.h"
@@ -21,6 +22,7 @@
 #include "render/ngl/ngl_frame.h"
 #include "render/ngl/ngl_lists.h"
 #include "render/ngl/ngl_mesh.h"
+#include "render/ngl/ngl_mesh_test_support.h"
 #include "render/ngl/ngl_record.h"
 
 namespace entity_draw_test {
@@ -62,8 +64,8 @@ inline entity_draw_services services() {
 // A mesh of the tests at the origin.
 inline nglMesh make_mesh(const char* name, float radius = 1.0f) {
   nglMesh m{};
-  m.name = name;
-  m.sphere = vector4(0, 0, 0, radius);
+  m.name.text = const_cast<char*>(name);
+  m.sphere = {0, 0, 0, radius};
   return m;
 }
 
@@ -96,6 +98,7 @@ class draw_fixture : public entity_test::world_fixture {
  protected:
   void SetUp() override {
     world_fixture::SetUp();
+    buffers_.make();  // the frame's dynamic buffers, for the built meshes
     g_state = world_state{};
     entity_draw_install();
     entity_draw.install(services());
@@ -110,9 +113,15 @@ class draw_fixture : public entity_test::world_fixture {
     ngl_release_all_scenes();  // the kept pass scenes of a test too
     entity_draw.reset();
     entity_draw_uninstall();
+    buffers_.release();
     world_fixture::TearDown();
   }
   const std::vector<ngl_mesh_add>& meshes() const { return ngl_current_frame().meshes; }
+  // The vertices of a built mesh's section.
+  static std::vector<ngl_vertex16> vertices(const ngl_mesh_add& add, uint32_t section = 0) {
+    return ngl_section_vertices<ngl_vertex16>(add.mesh->sections[section].section);
+  }
+  ngl_dynamic_buffers buffers_;
 };
 
 }  // namespace entity_draw_test

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "render/ngl/ngl_instance_data.h"
+
 mesh_param_numbers mesh_param = {};
 
 namespace {
@@ -19,11 +21,12 @@ void mesh_params_register() {
   mesh_param.tint = ngl_register_instance_param();
   mesh_param.paint = ngl_register_instance_param();
   mesh_param.blend = ngl_register_instance_param();
-  mesh_param.technique = ngl_register_instance_param();
+  // The renderer reads these three itself: its own ids.
+  mesh_param.technique = ngl_instance_ids.technique_override;
   mesh_param.highlight = ngl_register_instance_param();
-  mesh_param.fx = ngl_register_instance_param();
+  mesh_param.fx = ngl_instance_ids.effect_override;
   mesh_param.alpha = ngl_register_instance_param();
-  mesh_param.morph = ngl_register_instance_param();
+  mesh_param.morph = ngl_instance_ids.morph;
 }
 
 bool mesh_params_registered() { return registered; }

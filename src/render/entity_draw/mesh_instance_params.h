@@ -7,12 +7,18 @@
 #include <cstdint>
 
 #include "render/ngl/ngl_lists.h"
+#include "render/ngl/ngl_mesh.h"
 
 struct mesh_instance_params {
   uint64_t present;
   uint32_t values[1];  // ngl_instance_param_count() words in a real block
 };
 static_assert(sizeof(void*) == 4, "parameter words hold pointers");
+
+// What nglListAddMesh takes for a block: a pointer to the caller's pointer.
+inline uint32_t* const* instance_holder(mesh_instance_params* const& p) {
+  return reinterpret_cast<uint32_t* const*>(&p);
+}
 
 // The parameter numbers of entity drawing.
 struct mesh_param_numbers {

@@ -44,10 +44,11 @@ void static_instance::draw(float fade, region* r) const {
                          vector3d(position[0], position[1], position[2]));
   mesh_instance_record record = shared_record;
 
-  uint32_t levels = 0;
-  const ngl_lod_level* lod = entity_draw().mesh_lod_levels(mesh, &levels);
+  // The mesh's own level-of-detail chain.
+  const uint32_t levels = mesh->lod_count;
+  const nglMeshLod* lod = mesh->lods;
   if (lod == nullptr || levels == 0) {
-    nglListAddMeshKeyed(mesh, transform, &record, params, 0);
+    nglListAddMeshSorted(mesh, transform, &record, instance_holder(params), 0);
     return;
   }
   vector3d centre = po_transform_point(transform, vector3d(mesh->sphere.x, mesh->sphere.y, mesh->sphere.z));
@@ -68,9 +69,9 @@ void static_instance::draw(float fade, region* r) const {
   t = static_cast<float>(fixed) / 65536.0f;
 
   record.flags |= mesh_instance_fixed_lod;
-  record.fixed_level = static_cast<int32_t>(i);
+  record.lod_index = static_cast<uint32_t>(i);
   if (i == levels - 1 || fixed == 0) {
-    nglListAddMeshKeyed(mesh, transform, &record, params, 0);
+    nglListAddMeshSorted(mesh, transform, &record, instance_holder(params), 0);
     return;
   }
   float u = 2.0f * t;
@@ -78,9 +79,9 @@ void static_instance::draw(float fade, region* r) const {
   float fade_in = u < 0.0f ? 0.0f : u > 1.0f ? 1.0f : u;
   float a1 = fade * (1.0f - fade_out);
   float a2 = fade * fade_in;
-  nglListAddMeshKeyed(mesh, transform, &record, params, alpha_key(a1, a1 == 1.0f ? 0xA6 : 0xA5));
-  record.fixed_level = static_cast<int32_t>(i + 1);
-  nglListAddMeshKeyed(mesh, transform, &record, params, a2 == 1.0f ? 0 : alpha_key(a2, 0x05));
+  nglListAddMeshSorted(mesh, transform, &record, instance_holder(params), alpha_key(a1, a1 == 1.0f ? 0xA6 : 0xA5));
+  record.lod_index = static_cast<uint32_t>(i + 1);
+  nglListAddMeshSorted(mesh, transform, &record, instance_holder(params), a2 == 1.0f ? 0 : alpha_key(a2, 0x05));
 }
 
 void region_static_instance_job(const static_instance_entry* entries, uint32_t count) {

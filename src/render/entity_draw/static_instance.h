@@ -9,14 +9,6 @@ struct nglMesh;
 struct region;
 struct mesh_instance_record;
 
-// A level of the mesh's level-of-detail set: 8 bytes, the second word the
-// distance from which the next level takes over.
-struct ngl_lod_level {
-  uint32_t word;
-  float switch_distance;
-};
-static_assert(sizeof(ngl_lod_level) == 8);
-
 // 32 bytes in the region's data block.
 struct static_instance {
   uint32_t word_0;

@@ -8,20 +8,20 @@ namespace {
 
 using namespace entity_draw_test;
 
-const ngl_lod_level two_levels[2] = {{0, 50.0f}, {0, 100.0f}};
+const nglMeshLod two_levels[2] = {{nullptr, 50.0f}, {nullptr, 100.0f}};
 
 class StaticInstance : public draw_fixture {
  protected:
   void SetUp() override {
     draw_fixture::SetUp();
     entity_draw_services s = services();
-    s.mesh_lod_levels = [](const nglMesh* m, uint32_t* count) -> const ngl_lod_level* {
-      if (m->name == nullptr || m->name[0] != 'L') return nullptr;
-      *count = 2;
-      return two_levels;
-    };
     s.region_data_block = [](const region* r) { return reinterpret_cast<const uint8_t*>(r); };
     entity_draw.install(s);
+  }
+  static nglMesh with_levels(nglMesh m) {
+    m.lod_count = 2;
+    m.lods = two_levels;
+    return m;
   }
   // An instance d in front of the camera.
   static_instance at_distance(float d, nglMesh* mesh) {
@@ -30,7 +30,7 @@ class StaticInstance : public draw_fixture {
     i.mesh = mesh;
     return i;
   }
-  nglMesh lod_mesh_ = make_mesh("LOD set");
+  nglMesh lod_mesh_ = with_levels(make_mesh("LOD set"));
   nglMesh plain_mesh_ = make_mesh("plain");
 };
 
@@ -58,10 +58,10 @@ TEST_F(StaticInstance, CrossFadesBetweenNeighbouringLevels) {
     const ngl_mesh_add& a = meshes()[0];
     EXPECT_TRUE(a.record.flags & mesh_instance_static);
     EXPECT_TRUE(a.record.flags & mesh_instance_fixed_lod);
-    EXPECT_EQ(a.record.fixed_level, r.level_a) << r.d;
+    EXPECT_EQ(a.record.lod_index, r.level_a) << r.d;
     EXPECT_EQ(a.key, r.key_a) << r.d;
     if (r.adds == 2) {
-      EXPECT_EQ(meshes()[1].record.fixed_level, r.level_a + 1);
+      EXPECT_EQ(meshes()[1].record.lod_index, r.level_a + 1);
       EXPECT_EQ(meshes()[1].key, r.key_b) << r.d;
     }
     EXPECT_EQ(has_param(a, mesh_param.alpha), r.fade < 1.0f);

@@ -97,7 +97,7 @@ bool actor_highlighted(actor* a) {
 }
 
 void draw_highlight_passes(entity_base* e, nglMesh* mesh, const matrix4x4& transform, mesh_instance_record& record,
-                           mesh_instance_params* params, bool skinned, nglShader* override_shader) {
+                           mesh_instance_params* params, bool skinned, nglGeometryShader* override_shader) {
   float colour[4] = {0, 0, 0, 0};
   if (!entity_draw().highlight_color(e->handle, colour) || colour[3] <= 0.0001f) return;
   float fade = near_fade(distance(camera_position(), position_of(e)));
@@ -109,14 +109,14 @@ void draw_highlight_passes(entity_base* e, nglMesh* mesh, const matrix4x4& trans
   const highlight_shaders& s = shaders();
   mesh_params_set_ptr(params, mesh_param.fx, skinned ? s.skin_zprime : s.zprime);
   if (override_shader != nullptr)
-    nglListAddMeshOverride(mesh, transform, &record, params, override_shader);
+    nglListAddMeshGeometry(mesh, transform, &record, instance_holder(params), override_shader);
   else
-    nglListAddMeshKeyed(mesh, transform, &record, params, highlight_key_zprime);
+    nglListAddMeshSorted(mesh, transform, &record, instance_holder(params), highlight_key_zprime);
   mesh_params_set_ptr(params, mesh_param.fx, skinned ? s.skin_outline : s.outline);
   if (override_shader != nullptr)
-    nglListAddMeshOverride(mesh, transform, &record, params, override_shader);
+    nglListAddMeshGeometry(mesh, transform, &record, instance_holder(params), override_shader);
   else
-    nglListAddMeshKeyed(mesh, transform, &record, params, highlight_key_outline);
+    nglListAddMeshSorted(mesh, transform, &record, instance_holder(params), highlight_key_outline);
   record.flags &= ~mesh_instance_highlight;
   mesh_params_clear(params, mesh_param.fx);
 }
@@ -189,7 +189,9 @@ void conglomerate_draw_target_flare(conglomerate* c) {
   if (section == nullptr) return;
   const vector3d corners[4] = {v3_sub(B, A), v3_add(A, B), v3_sub(v3_sub(vector3d(0, 0, 0), A), B), v3_sub(A, B)};
   const int16_t uv[4][2] = {{0, 0}, {1024, 0}, {0, 2048}, {1024, 2048}};
-  auto* v = static_cast<ngl_vertex16*>(section->vertices);
+  auto* v = static_cast<ngl_vertex16*>(nglMeshSectionLockVertices(section));
+  auto* indices = static_cast<uint16_t*>(nglMeshSectionLockIndices(section));
+  if (v == nullptr || indices == nullptr) return;
   for (int i = 0; i < 4; ++i) {
     v[i].x = hundredths(corners[i].x);
     v[i].y = hundredths(corners[i].y);
@@ -197,7 +199,9 @@ void conglomerate_draw_target_flare(conglomerate* c) {
     v[i].colour = packed;
     v[i].u = uv[i][0];
     v[i].v = uv[i][1];
-    section->indices[i] = static_cast<uint16_t>(i);
+    indices[i] = static_cast<uint16_t>(i);
   }
-  nglListAddMeshKeyed(mesh, po, nullptr, nullptr, flare_key);
+  nglMeshSectionUnlockIndices(section);
+  nglMeshSectionUnlockVertices(section);
+  nglListAddMeshSorted(mesh, po, nullptr, nullptr, flare_key);
 }

@@ -9,7 +9,7 @@
 class actor;
 class conglomerate;
 class entity_base;
-class nglShader;
+class nglGeometryShader;
 struct mesh_instance_params;
 struct mesh_instance_record;
 struct nglMesh;
@@ -31,7 +31,7 @@ bool actor_highlighted(actor* a);
 // shader when one is given. Afterwards the flag and the FX parameter are
 // cleared again. Nothing when the colour's a is at most 0.0001.
 void draw_highlight_passes(entity_base* e, nglMesh* mesh, const matrix4x4& transform, mesh_instance_record& record,
-                           mesh_instance_params* params, bool skinned, nglShader* override_shader);
+                           mesh_instance_params* params, bool skinned, nglGeometryShader* override_shader);
 
 // The flare of the hero's current target.
 void conglomerate_draw_target_flare(conglomerate* c);

@@ -226,3 +226,113 @@ void nglFXSetTextureParam(nglFXParam* param, nglTexture* texture);
 // Every pass drawn is bracketed by these.
 void nglFXBeginPass(nglFXEffect* effect, nglFXPass* pass);
 void nglFXEndPass(nglFXEffect* effect, nglFXPass* pass);
+
+// ---- parameter values -------------------------------------------------------
+
+// The value of a texture parameter (and of the sampler bindings that read
+// it): the texture, then the sampler states the pass binds it with. A
+// parameter of type 14 holds, in place of the texture, the index of the
+// parameter whose texture it shows (-1: none, the default texture).
+struct nglFXTextureValue {
+  nglTexture* texture;     // 0
+  uint8_t address_u;       // 4: Direct3D texture address modes
+  uint8_t address_v;       // 5
+  uint8_t address_w;       // 6
+  uint8_t spare7;
+  uint8_t min_filter;      // 8: Direct3D texture filters
+  uint8_t mag_filter;      // 9
+  uint8_t mip_filter;      // 10
+  uint8_t spare11;
+  uint32_t max_anisotropy; // 12
+};
+static_assert(sizeof(nglFXTextureValue) == 16);
+
+enum : uint32_t {
+  ngl_fx_type_int = 1,
+  ngl_fx_type_texture_reference = 14,
+  ngl_fx_type_matrix = 15,       // typed at load by its value's matrix kind
+  ngl_fx_type_bone_array = 16,
+  ngl_fx_type_scene_data = 22,
+  ngl_fx_type_refract = 104,
+};
+
+// The room a parameter's value has: its size rounded up to 16 bytes (a
+// whole number of shader registers).
+constexpr uint32_t ngl_fx_value_room(uint32_t value_size) { return (value_size + 15u) & ~15u; }
+
+// The renderer tables bindings of sources 3 and 6 read: the effect bone
+// palette (4 x 3 matrices, one register a row) and a second table. Each is
+// as large as the vertex-shader register file.
+constexpr uint32_t ngl_fx_table_registers = 256;
+extern float ngl_fx_bone_array[ngl_fx_table_registers * 4];
+extern uint32_t ngl_fx_bone_count;  // matrices in the palette
+extern float ngl_fx_second_table[ngl_fx_table_registers * 4];
+// Bindings of type 22 read the scene from this byte on.
+constexpr uint32_t ngl_fx_scene_data_offset = 800;
+
+// Writes the scene-level parameters from the scene's camera, target,
+// clock and matrices.
+void nglFXRefreshSceneParams(nglFXEffect* effect, nglScene* scene);
+// The start of the effect's use for a node: the first use in a frame
+// forgets the last scene and material; a scene other than the last one
+// refreshes the scene-level parameters.
+void ngl_fx_prepare_effect(nglFXEffect* effect, nglScene* scene);
+
+// The blend states of an effect pass: blending on with the factors and the
+// operation when enabled, else off.
+void ngl_fx_set_blend_state(uint32_t enable, uint32_t source, uint32_t dest, uint32_t op);
+
+// ---- effect materials -------------------------------------------------------
+
+// Binding: no owned block; the effect's name hash and the technique chosen
+// (by name; else the number its text spells; else 0); parameters linked.
+void ngl_fx_material_init(nglFXMaterial* material);
+// Links every material parameter to the effect's parameter of its name (or
+// to the empty parameter) and chooses the technique again.
+void ngl_fx_material_link(nglFXMaterial* material, nglFXEffect* effect);
+// Copies each material value over its linked parameter's, rounded up to 16
+// bytes and never past the room of either.
+void ngl_fx_material_apply(nglFXMaterial* material);
+// Frees the owned block and the links into it.
+void ngl_fx_material_release(nglFXMaterial* material);
+// The parameter unmatched material parameters link to: room for the
+// largest value a material copies.
+constexpr uint32_t ngl_fx_empty_param_room = 256;
+nglFXParam* ngl_fx_empty_param();
+
+// ---- the effect resource ------------------------------------------------------
+
+// Registry key: the effect's name hash, its third word.
+struct ngl_fx_effect_key {
+  static uint32_t of(const void* object) { return static_cast<const uint32_t*>(object)[2]; }
+};
+// The registered effect of that name hash, or null.
+nglFXEffect* ngl_fx_find_effect(uint32_t name_hash);
+
+// The bytes an effect was loaded from: every record, value and program of
+// it must lie inside one of these ranges.
+struct ngl_fx_extent {
+  const uint8_t* begin;
+  const uint8_t* end;
+};
+// Checks and sets up an effect lying in the given ranges (steps of the
+// load: device shaders, bindings, typed matrices, level lists, technique
+// and effect flags, light variants, registration). False, with a message
+// and nothing made, when the effect is damaged.
+bool ngl_fx_load_effect(nglFXEffect* effect, const ngl_fx_extent* extents, int extent_count);
+// Out of the registry, its light-variant record freed, its device shaders
+// released.
+void ngl_fx_unload_effect(nglFXEffect* effect);
+// The "FX" version 1 handler of merged packages; registered by the start-up
+// walk, removed at shut-down.
+void ngl_fx_register_resource_type();
+void ngl_fx_unregister_resource_type();
+
+// ---- light variants and draw priority -----------------------------------------
+
+// The record every loaded effect gets: variants looked up now, by name
+// (effects loaded later are not picked up), a bucket per technique.
+nglFXLightVariants* ngl_fx_make_light_variants(nglFXEffect* effect);
+void ngl_fx_free_light_variants(nglFXEffect* effect);
+// By the effect's name (its text, else its hash as "0x%08X").
+int32_t ngl_fx_draw_priority(const nglFXEffect* effect);

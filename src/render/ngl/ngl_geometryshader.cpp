@@ -3,13 +3,19 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "core/debug/debug.h"
 #include "core/memory/heap.h"
 #include "d3d9/d3d9.h"
 #include "render/ngl/ngl_device.h"
+#include "render/ngl/ngl_instance_data.h"
 #include "render/ngl/ngl_lists.h"
+#include "render/ngl/ngl_material.h"
+#include "render/ngl/ngl_mesh.h"
+#include "render/ngl/ngl_mesh_instance.h"
 #include "render/ngl/ngl_morph.h"
+#include "render/ngl/ngl_scene.h"
 #include "render/ngl/ngl_state_cache.h"
 #include "win32/win_kernel.h"
 
@@ -506,16 +512,139 @@ const named_hash* nglMorphGeometryShader::get_name() {
   return &name;
 }
 
-void nglMorphGeometryShader::create_node(nglMeshInstance*, nglMeshSection*, uint32_t) {}
+namespace {
 
-void nglMorphGeometryShaderNode::render() {}
-
-int nglMorphGeometryShaderNode::describe(char* buffer, int size) {
-  if (buffer == nullptr || size <= 0) return 0;
-  int n = std::snprintf(buffer, static_cast<size_t>(size), "nglMorphGeometryShaderNode");
-  return n < size ? n : size - 1;
+// The instance's morph data, or null.
+nglMorphWeights* morph_data_of(const nglMeshInstance* instance) {
+  uint32_t value = 0;
+  if (instance == nullptr || !ngl_instance_value(instance->instance_data, ngl_instance_ids.morph, &value)) return nullptr;
+  return reinterpret_cast<nglMorphWeights*>(static_cast<uintptr_t>(value));
 }
 
-void nglMorphGeometryShaderNode::get_sort_key(nglSortInfo* out) {
-  if (inner_node != nullptr) inner_node->get_sort_key(out);
+int32_t slot_index(const nglMesh* mesh, const nglMeshSection* section) {
+  if (mesh == nullptr || mesh->sections == nullptr) return -1;
+  for (uint32_t i = 0; i < mesh->section_count; ++i)
+    if (mesh->sections[i].section == section) return static_cast<int32_t>(i);
+  return -1;
+}
+
+// The set's section table entry when it morphs this section of the instance.
+const nglMorphGroup* morph_entry(const nglMeshInstance* instance, const nglMeshSection* section, int32_t index) {
+  if (index < 0) return nullptr;
+  nglMorphWeights* data = morph_data_of(instance);
+  if (data == nullptr) return nullptr;
+  const nglMorphGroup* entry = ngl_morph_section_entry(data->targets, static_cast<uint32_t>(index));
+  // A set made for other geometry would walk its streams past this section.
+  if (entry == nullptr || ngl_morph_group_vertex_count(entry->word) != section->vertex_count) return nullptr;
+  return entry;
+}
+
+ngl_node_list* list_of_type(nglScene* scene, uint32_t type) {
+  switch (type) {
+    case 0:
+      return &scene->opaque;
+    case 1:
+      return &scene->transparent;
+    case 2:
+      return &scene->refract;
+    case 4:
+      return &scene->highlight;
+    default:
+      return nullptr;  // the batched list draws effect nodes only
+  }
+}
+
+}  // namespace
+
+void nglMorphGeometryShader::create_node(nglMeshInstance* instance, nglMeshSection* section, uint32_t) {
+  if (instance == nullptr || section == nullptr) return;
+  nglMaterial* material = section->material != nullptr ? section->material : &ngl_default_material;
+  nglShader* shader = material->shader;
+  if (shader == nullptr) return;
+  int32_t index = slot_index(instance->mesh, section);
+  if (morph_entry(instance, section, index) == nullptr) {
+    shader->create_node(instance, section, material);
+    return;
+  }
+  void* at = render_list_alloc(sizeof(nglMorphGeometryShaderNode), 16);
+  if (at == nullptr) return;
+  auto* copy = static_cast<nglMeshSection*>(render_list_alloc(sizeof(nglMeshSection), 16));
+  if (copy == nullptr) return;
+  std::memcpy(copy, section, sizeof(nglMeshSection));
+  nglRenderNode* inner = shader->create_morph_node(instance, copy, material);
+  if (inner == nullptr) return;  // only effect materials draw morphed sections
+  auto* node = new (at) nglMorphGeometryShaderNode();
+  node->instance = instance;
+  node->inner_node = inner;
+  node->section_copy = copy;
+  node->section = section;
+  node->section_index = static_cast<uint32_t>(index);
+  nglSortInfo sort = {0, inner->key};
+  node->get_sort_key(&sort);
+  node->key = sort.key;
+  nglScene* scene = ngl_scene_for_add("nglMorphGeometryShader::create_node");
+  if (scene == nullptr) return;
+  if (ngl_node_list* list = list_of_type(scene, static_cast<nglShaderNode*>(inner)->get_list_type()))
+    ngl_node_list_push(*list, node);
+}
+
+void nglMorphGeometryShaderNode::render() {
+  range = nullptr;
+  if (nglDevice == nullptr || inner_node == nullptr || section_copy == nullptr) return;
+  nglMorphWeights* data = morph_data_of(instance);
+  const nglMorphGroup* entry = morph_entry(instance, section, static_cast<int32_t>(section_index));
+  const nglVertexFormat* own = section_copy->vertex_format;
+  if (data == nullptr || entry == nullptr || own == nullptr) return;
+
+  D3DVERTEXELEMENT9 elements[65];
+  uint32_t stride = ngl_morph_declaration(own->elements, *entry, elements);
+  if (stride == 0) return;
+  IDirect3DVertexDeclaration9* declaration = nullptr;
+  if (nglDevice->CreateVertexDeclaration(elements, &declaration) != D3D_OK || declaration == nullptr) return;
+  range = nglGeometryBufferAllocate(section->vertex_count * stride, 0, stride,
+                                    static_cast<uint32_t>(reinterpret_cast<uintptr_t>(this)), section_index);
+  if (range == nullptr || range->buffer == nullptr) {
+    nglGeometryBufferUnlock(range);
+    declaration->Release();
+    return;
+  }
+
+  // The section's own vertices, for the base and the elements copied as
+  // they are; stream 0 is unbound while the range is written.
+  nglDevice->SetStreamSource(0, nullptr, 0, 0);
+  for (ngl_stream_binding& s : nglStateCache.streams) s = {nullptr, 0};
+  void* own_vertices = nullptr;
+  IDirect3DVertexBuffer9* source = section->vertex_buffer;
+  uint32_t own_bytes = section->vertex_count * section->vertex_stride;
+  if (source != nullptr && own_bytes != 0 &&
+      source->Lock(section->vertex_offset, own_bytes, &own_vertices, D3DLOCK_READONLY) != D3D_OK)
+    own_vertices = nullptr;
+  const nglMesh* mesh = instance->mesh;
+  ngl_morph_job job{data->targets,
+                    data,
+                    section_index,
+                    static_cast<const uint8_t*>(own_vertices),
+                    section->vertex_stride,
+                    section->vertex_count,
+                    own->elements,
+                    elements,
+                    stride,
+                    {mesh->sphere.x, mesh->sphere.y, mesh->sphere.z},
+                    {mesh->extents.x, mesh->extents.y, mesh->extents.z},
+                    range->write};
+  ngl_morph_compute(job);
+  if (own_vertices != nullptr) source->Unlock();
+  // The values are written: the draw may read the range now.
+  nglGeometryBufferUnlock(range);
+
+  nglVertexFormat morphed = {stride, elements, declaration};
+  nglSetVertexStream(range->buffer, &morphed, range->start, 1);
+  nglVertexFormat both = {own->stride, elements, declaration};
+  section_copy->vertex_format = &both;
+  inner_node->render();
+  for (ngl_stream_binding& s : nglStateCache.streams) s = {reinterpret_cast<const void*>(ngl_state_invalid), 0};
+  nglStateCache.declaration = ngl_state_invalid;
+  nglDevice->SetStreamSource(1, nullptr, 0, 0);
+  section_copy->vertex_format = const_cast<nglVertexFormat*>(own);
+  declaration->Release();
 }

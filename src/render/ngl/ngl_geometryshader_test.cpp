@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,6 +25,11 @@
 #include "resources/apk/apk_registry.h"
 #include "render/ngl/ngl_frame.h"
 #include "render/ngl/ngl_lists.h"
+#include "render/ngl/ngl_material.h"
+#include "render/ngl/ngl_mesh.h"
+#include "render/ngl/ngl_mesh_instance.h"
+#include "render/ngl/ngl_instance_data.h"
+#include "render/ngl/ngl_scene.h"
 #include "render/ngl/ngl_morph.h"
 #include "render/ngl/ngl_state_cache.h"
 
@@ -451,6 +459,265 @@ TEST_F(MorphCompute, ElementsNotStoredAsShort4NKeepTheSectionsOwnBytes) {
     EXPECT_NEAR(position(v, 20)[1], 2 + static_cast<float>(v), 2e-3f);
     EXPECT_EQ(std::memcmp(out.data() + v * 20 + 8, section.data() + v * 20 + 8, 12), 0) << v;
   }
+}
+
+// ---- the shader and its node ------------------------------------------------
+
+// A shader whose morph nodes draw their section and say which list they
+// belong to; its ordinary nodes are only counted.
+class test_morph_shader final : public nglShader {
+ public:
+  struct node final : nglShaderNode {
+    uint32_t list_type = 0;
+    void render() override { nglRenderSection(section); }
+    uint32_t get_list_type() override { return list_type; }
+  };
+  void init() override {}
+  const named_hash* get_name() override {
+    static const named_hash name(string_hash("test_morph_shader"));
+    return &name;
+  }
+  nglRenderNode* create_morph_node(nglMeshInstance* instance, nglMeshSection* section,
+                                   nglMaterial* material) override {
+    if (refuse) return nullptr;
+    auto* n = new (render_list_alloc(sizeof(node), 16)) node();
+    n->instance = instance;
+    n->section = section;
+    n->material = material;
+    n->list_type = list_type;
+    n->key = 0x4321;
+    made = n;
+    return n;
+  }
+  void create_node(nglMeshInstance*, nglMeshSection*, nglMaterial*) override { ++ordinary; }
+
+  uint32_t list_type = 0;
+  bool refuse = false;
+  int ordinary = 0;
+  node* made = nullptr;
+};
+
+// A mesh of two sections of four vertices (SHORT4N position, FLOAT3
+// normal; stride 20) in managed buffers, centred at (1, 2, 3) with extents
+// 10, and an instance of it carrying the sample set's morph data.
+struct MorphNode : GeometryBuffer {
+  static constexpr uint32_t vertices = 4;
+  std::vector<D3DVERTEXELEMENT9> elements = list_of({{0, 0, 10, 0, 0}, {0, 8, 2, 3, 0}});
+  IDirect3DVertexDeclaration9* own_declaration = nullptr;
+  nglVertexFormat format{};
+  nglMeshSection sections[2]{};
+  nglMeshSectionSlot slots[2]{};
+  nglMesh mesh{};
+  test_morph_shader shader;
+  nglMaterial material{};
+  std::unique_ptr<loaded_set> set;
+  nglMorphWeights weights{};
+  uint32_t target_index = 1;
+  float target_weight = 1.0f;
+  std::vector<uint32_t> instance_data = std::vector<uint32_t>(2 + 64, 0);
+  alignas(64) nglMeshInstance instance{};
+  nglScene scene{};
+  nglScene* previous = nullptr;
+
+  void SetUp() override {
+    GeometryBuffer::SetUp();
+    ASSERT_EQ(device_->CreateVertexDeclaration(elements.data(), &own_declaration), D3D_OK);
+    format = {20, elements.data(), own_declaration};
+    byte_writer v;
+    for (uint32_t i = 0; i < vertices; ++i) {
+      for (int c : {static_cast<int>(i * 3276.7f), 0, 0, 32767}) v.u16(static_cast<uint16_t>(c));
+      for (float n : {0.0f, 1.0f, 0.0f}) v.f32(n);
+    }
+    for (int s = 0; s < 2; ++s) {
+      nglMeshSection& section = sections[s];
+      ASSERT_EQ(device_->CreateVertexBuffer(vertices * 20, 0, 0, D3DPOOL_MANAGED, &section.vertex_buffer, nullptr),
+                D3D_OK);
+      void* at = nullptr;
+      ASSERT_EQ(section.vertex_buffer->Lock(0, 0, &at, 0), D3D_OK);
+      std::memcpy(at, v.data(), v.size());
+      section.vertex_buffer->Unlock();
+      section.vertex_count = vertices;
+      section.vertex_stride = 20;
+      section.vertex_format = &format;
+      section.primitive_type = D3DPT_TRIANGLESTRIP;
+      section.material = &material;
+      slots[s] = {1, &section};
+    }
+    material.shader = &shader;
+    mesh.section_count = 2;
+    mesh.sections = slots;
+    mesh.sphere = {1.0f, 2.0f, 3.0f, 20.0f};
+    mesh.extents = {10.0f, 10.0f, 10.0f, 0.0f};
+    set = std::make_unique<loaded_set>(ngl_morph_sample_set("face", vertices));
+    weights = {set->set(), &target_index, &target_weight, 1};
+    instance_data[ngl_instance_ids.morph >> 5] |= 1u << (ngl_instance_ids.morph & 31);
+    instance_data[2 + ngl_instance_ids.morph] = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&weights));
+    instance.mesh = &mesh;
+    instance.instance_data = instance_data.data();
+    previous = nglSetCurrentScene(&scene);
+    nglStateCache = {};
+  }
+  void TearDown() override {
+    nglSetCurrentScene(previous);
+    device_->SetStreamSource(0, nullptr, 0, 0);
+    device_->SetVertexDeclaration(nullptr);
+    for (nglMeshSection& s : sections)
+      if (s.vertex_buffer != nullptr) s.vertex_buffer->Release();
+    if (own_declaration != nullptr) own_declaration->Release();
+    nglStateCache = {};
+    ngl_release_frame_arena();
+    GeometryBuffer::TearDown();
+  }
+  static nglMorphGeometryShaderNode* first(const ngl_node_list& list) {
+    return static_cast<nglMorphGeometryShaderNode*>(list.head);
+  }
+};
+
+TEST_F(MorphNode, AMorphedSectionGetsANodeInTheListItsInnerNodeNames) {
+  struct placing {
+    uint32_t list_type;
+    ngl_node_list nglScene::*list;  // null: no list
+  };
+  const placing cases[] = {{0, &nglScene::opaque},
+                           {1, &nglScene::transparent},
+                           {2, &nglScene::refract},
+                           {4, &nglScene::highlight},
+                           {3, nullptr}};
+  for (const placing& c : cases) {
+    SCOPED_TRACE(c.list_type);
+    scene = nglScene{};
+    shader.list_type = c.list_type;
+    ngl_morph_geometry_shader.create_node(&instance, &sections[0], 0);
+    ASSERT_NE(shader.made, nullptr);
+    EXPECT_NE(shader.made->section, &sections[0]);  // a copy of it
+    EXPECT_EQ(std::memcmp(shader.made->section, &sections[0], sizeof(nglMeshSection)), 0);
+    uint32_t placed = scene.opaque.count + scene.transparent.count + scene.refract.count + scene.highlight.count +
+                      scene.shader.count;
+    if (c.list == nullptr) {
+      EXPECT_EQ(placed, 0u);
+      continue;
+    }
+    ASSERT_EQ(placed, 1u);
+    nglMorphGeometryShaderNode* node = first(scene.*c.list);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->inner_node, shader.made);
+    EXPECT_EQ(node->section, &sections[0]);
+    EXPECT_EQ(node->section_copy, shader.made->section);
+    EXPECT_EQ(node->section_index, 0u);
+    EXPECT_EQ(node->key, 0x4321u);
+    char label[64];
+    EXPECT_EQ(node->describe(label, sizeof label), 26);
+    EXPECT_STREQ(label, "nglMorphGeometryShaderNode");
+  }
+}
+
+TEST_F(MorphNode, SectionsTheSetDoesNotMorphAreOrdinaryNodes) {
+  ngl_morph_geometry_shader.create_node(&instance, &sections[1], 0);  // not in the set's table
+  EXPECT_EQ(shader.ordinary, 1);
+  sections[0].vertex_count = 5;  // the set was made for other geometry
+  ngl_morph_geometry_shader.create_node(&instance, &sections[0], 0);
+  EXPECT_EQ(shader.ordinary, 2);
+  sections[0].vertex_count = vertices;
+  instance.instance_data = const_cast<uint32_t*>(ngl_empty_instance_data);  // no morph data
+  ngl_morph_geometry_shader.create_node(&instance, &sections[0], 0);
+  EXPECT_EQ(shader.ordinary, 3);
+  EXPECT_EQ(shader.made, nullptr);
+  EXPECT_EQ(scene.opaque.count, 0u);
+}
+
+TEST_F(MorphNode, WithoutAnInnerNodeNothingIsPlaced) {
+  shader.refuse = true;
+  ngl_morph_geometry_shader.create_node(&instance, &sections[0], 0);
+  EXPECT_EQ(shader.ordinary, 0);
+  EXPECT_EQ(scene.opaque.count + scene.transparent.count, 0u);
+}
+
+// The device calls of the render, by name, in their order, with their
+// arguments ("SetStreamSource(1, 0x..., 32, 8)").
+std::vector<std::string> frame_calls() {
+  std::vector<std::string> out;
+  for (const d3d9_call& call : d3d9_control_current_frame().calls) out.push_back(call.name + "(" + call.args + ")");
+  return out;
+}
+size_t position_of(const std::vector<std::string>& calls, const std::string& prefix, size_t from = 0) {
+  for (size_t i = from; i < calls.size(); ++i)
+    if (calls[i].rfind(prefix, 0) == 0) return i;
+  return std::string::npos;
+}
+
+TEST_F(MorphNode, RenderWritesAndUnlocksTheRangeBeforeTheDrawAndUndoesStreamOne) {
+  ngl_morph_geometry_shader.create_node(&instance, &sections[0], 0);
+  nglMorphGeometryShaderNode* node = first(scene.opaque);
+  ASSERT_NE(node, nullptr);
+  size_t live_before = d3d9_control_live_objects();
+  d3d9_control_clear_log();
+  node->render();
+  ASSERT_NE(node->range, nullptr);
+  EXPECT_EQ(node->range->caller_a, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(node)));
+  EXPECT_EQ(node->range->start, 8u);  // aligned to the stride 8: floor((0 + 8 + 1) / 8) × 8
+  EXPECT_EQ(node->range->size, vertices * 8);
+
+  char buffer_text[16];
+  std::snprintf(buffer_text, sizeof buffer_text, "0x%08x",
+                static_cast<uint32_t>(reinterpret_cast<uintptr_t>(node->range->buffer->d3d_buffer)));
+  std::vector<std::string> calls = frame_calls();
+  size_t declare = position_of(calls, "CreateVertexDeclaration");
+  size_t lock = position_of(calls, std::string("Lock(") + buffer_text);
+  size_t unlock = position_of(calls, std::string("Unlock(") + buffer_text);
+  size_t bind = position_of(calls, std::string("SetStreamSource(1, ") + buffer_text + ", 8, 8)");
+  size_t draw = position_of(calls, "DrawPrimitive(");
+  size_t unbind = position_of(calls, "SetStreamSource(1, null");
+  ASSERT_NE(draw, std::string::npos);
+  EXPECT_LT(declare, lock);
+  EXPECT_LT(lock, unlock);
+  EXPECT_LT(unlock, draw);
+  EXPECT_LT(bind, draw);
+  EXPECT_LT(draw, unbind);
+  EXPECT_NE(unbind, std::string::npos);
+
+  // The draw read the section as stream 0 and the range as stream 1.
+  ASSERT_EQ(d3d9_control_current_frame().draws.size(), 1u);
+  const d3d9_draw_snapshot& d = d3d9_control_current_frame().draws[0];
+  EXPECT_EQ(d.streams[0], sections[0].vertex_buffer);
+  EXPECT_EQ(d.stream_strides[0], 20u);
+  EXPECT_EQ(d.streams[1], node->range->buffer->d3d_buffer);
+  EXPECT_EQ(d.stream_offsets[1], 8u);
+  EXPECT_EQ(d.stream_strides[1], 8u);
+  EXPECT_NE(d.declaration, own_declaration);
+  // The section copy has its own format again; the cache knows nothing.
+  EXPECT_EQ(node->section_copy->vertex_format, &format);
+  EXPECT_EQ(nglStateCache.declaration, ngl_state_invalid);
+  EXPECT_EQ(nglStateCache.streams[1].buffer, reinterpret_cast<const void*>(ngl_state_invalid));
+  // Only the device's binding keeps the morph declaration now.
+  device_->SetVertexDeclaration(nullptr);
+  device_->SetStreamSource(0, nullptr, 0, 0);
+  EXPECT_EQ(d3d9_control_live_objects(), live_before);
+
+  // The range holds the morphed positions: target 1 moves vertex v up by v.
+  void* at = nullptr;
+  ASSERT_EQ(node->range->buffer->d3d_buffer->Lock(8, vertices * 8, &at, D3DLOCK_READONLY), D3D_OK);
+  for (uint32_t v = 0; v < vertices; ++v) {
+    int16_t p[4];
+    std::memcpy(p, static_cast<uint8_t*>(at) + v * 8, 8);
+    EXPECT_NEAR(p[0] / 32767.0f * 10 + 1, 1.0f + static_cast<float>(v), 2e-3f) << v;
+    EXPECT_NEAR(p[1] / 32767.0f * 10 + 2, 2.0f + static_cast<float>(v), 2e-3f) << v;
+    EXPECT_NEAR(p[2] / 32767.0f * 10 + 3, 3.0f, 2e-3f) << v;
+    EXPECT_EQ(p[3], 32767) << v;
+  }
+  node->range->buffer->d3d_buffer->Unlock();
+}
+
+TEST_F(MorphNode, WithoutARangeTheNodeDrawsNothing) {
+  ngl_morph_geometry_shader.create_node(&instance, &sections[0], 0);
+  nglMorphGeometryShaderNode* node = first(scene.opaque);
+  ASSERT_NE(node, nullptr);
+  debug_capture capture;
+  ASSERT_NE(nglGeometryBufferAllocate(98304 - 16, 0, 16, 0, 0), nullptr);  // the frame's buffer is used up
+  d3d9_control_clear_log();
+  node->render();
+  EXPECT_EQ(node->range, nullptr);
+  EXPECT_TRUE(capture.contains("Ran out of geometry shader vertex buffer memory."));
+  EXPECT_EQ(d3d9_control_current_frame().draws.size(), 0u);
 }
 
 }  // namespace

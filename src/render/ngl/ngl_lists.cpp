@@ -8,7 +8,6 @@
 #include "render/ngl/ngl.h"
 #include "render/ngl/ngl_frame.h"
 #include "render/ngl/ngl_lights.h"
-#include "render/ngl/ngl_mesh.h"
 #include "render/ngl/ngl_record.h"
 #include "render/ngl/ngl_scene.h"
 
@@ -122,47 +121,3 @@ void render_list_add(int kind, void* record, uint32_t flags) {
 
 uint32_t ngl_register_instance_param() { return instance_param_counter++; }
 uint32_t ngl_instance_param_count() { return instance_param_counter; }
-
-namespace {
-
-void record_mesh(nglMesh* mesh, const matrix4x4& transform, const mesh_instance_record* record,
-                 const void* params, uint32_t flags, bool keyed, uint32_t key, nglShader* shader, const char* op) {
-  nglScene* scene = ngl_scene_for_add(op);
-  if (scene == nullptr || !ngl_recording()) return;
-  ngl_mesh_add add{};
-  add.mesh = mesh;
-  add.scene = scene->name != nullptr ? scene->name : "";
-  add.transform = transform;
-  add.has_record = record != nullptr;
-  if (record != nullptr) add.record = *record;
-  if (params != nullptr) {
-    uint32_t words = ngl_instance_params_size() / 4;
-    add.params.assign(static_cast<const uint32_t*>(params), static_cast<const uint32_t*>(params) + words);
-  }
-  add.flags = flags;
-  add.keyed = keyed;
-  add.key = key;
-  add.shader = shader;
-  const_cast<ngl_frame_record&>(ngl_current_frame()).meshes.push_back(std::move(add));
-  char text[96];
-  std::snprintf(text, sizeof text, "%s 0x%x", mesh != nullptr && mesh->name != nullptr ? mesh->name : "",
-                keyed ? key : flags);
-  ngl_record_call(op, text);
-}
-
-}  // namespace
-
-void nglListAddMesh(nglMesh* mesh, const matrix4x4& transform, const mesh_instance_record* record,
-                    const void* params, uint32_t flags) {
-  record_mesh(mesh, transform, record, params, flags, false, 0, nullptr, "nglListAddMesh");
-}
-
-void nglListAddMeshKeyed(nglMesh* mesh, const matrix4x4& transform, const mesh_instance_record* record,
-                         const void* params, uint32_t key) {
-  record_mesh(mesh, transform, record, params, 0, true, key, nullptr, "nglListAddMeshKeyed");
-}
-
-void nglListAddMeshOverride(nglMesh* mesh, const matrix4x4& transform, const mesh_instance_record* record,
-                            const void* params, nglShader* shader) {
-  record_mesh(mesh, transform, record, params, 0, false, 0, shader, "nglListAddMeshOverride");
-}

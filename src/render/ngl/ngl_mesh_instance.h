@@ -2,10 +2,7 @@
 // The mesh instance node: what the renderer makes for each mesh instance
 // added to a scene, in the frame arena (176 bytes, 64-aligned), and what
 // every section's render node points back to.
-//
-// TODO(render): nglListAddMesh makes and fills these nodes (culling, level
-// of detail, the clip transform, the parameter copy) with the mesh code; the
-// shader framework reads them already.
+// nglListAddMesh (ngl_mesh.h) makes and fills them.
 
 #include <cstdint>
 

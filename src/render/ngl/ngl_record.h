@@ -9,11 +9,9 @@
 #include <vector>
 
 #include "core/math/matrix4x4.h"
-#include "render/ngl/ngl_lists.h"
+#include "render/ngl/ngl_mesh.h"
 
-struct nglMesh;
 struct nglScene;
-class nglShader;
 
 // One renderer call: its name, the current scene's name when it was made
 // (a scene just opened has none yet) and its arguments as text.
@@ -23,19 +21,19 @@ struct ngl_call {
   std::string args;
 };
 
-// One mesh instance added to a scene.
+// One mesh instance asked for (culled or not).
 struct ngl_mesh_add {
   nglMesh* mesh;
   std::string scene;
   matrix4x4 transform;
   bool has_record;
-  mesh_instance_record record;
-  // The parameter block's bytes (mask and words), empty when none.
+  mesh_instance_record record;  // the instance parameter block
+  // The instance data record's words (mask and values), empty when none.
   std::vector<uint32_t> params;
-  uint32_t flags;
-  bool keyed;
-  uint32_t key;
-  nglShader* shader;  // the override shader, or null
+  uint32_t flags;  // the draw kind
+  bool keyed;      // nglListAddMeshSorted
+  uint32_t key;    // its sort override
+  nglGeometryShader* shader;  // nglListAddMeshGeometry's shader, or null
 };
 
 // One generic list record.

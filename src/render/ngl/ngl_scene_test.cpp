@@ -10,6 +10,7 @@
 #include "render/ngl/ngl_lights.h"
 #include "render/ngl/ngl_lists.h"
 #include "render/ngl/ngl_mesh.h"
+#include "render/ngl/ngl_shader.h"
 #include "render/ngl/ngl_record.h"
 #include "render/ngl/ngl_texture.h"
 
@@ -319,15 +320,15 @@ TEST_F(ngl_scene_test, a_kept_scene_lives_outside_the_frame_with_its_derived_dat
 }
 
 TEST_F(ngl_scene_test, mesh_adds_keep_their_scene_record_and_parameter_words) {
-  nglMesh* mesh = nglCreateMesh(1);
-  mesh->name = "crate";
+  nglMesh* mesh = nglCreateMesh(0, 1);
+  mesh->name.text = const_cast<char*>("crate");
   nglListBeginScene(0);
   nglSetSceneName("main");
   matrix4x4 m;
   m.set_identity();
   mesh_instance_record record{};
   record.flags = mesh_instance_skinned;
-  nglListAddMeshKeyed(mesh, m, &record, nullptr, 0xC0000000u);
+  nglListAddMeshSorted(mesh, m, &record, nullptr, 0xC0000000u);
   nglListEndScene();
   const auto& meshes = ngl_current_frame().meshes;
   ASSERT_EQ(meshes.size(), 1u);
@@ -337,17 +338,22 @@ TEST_F(ngl_scene_test, mesh_adds_keep_their_scene_record_and_parameter_words) {
   EXPECT_EQ(meshes[0].record.flags, mesh_instance_skinned);
   // With no current scene the add is dropped.
   nglSetCurrentScene(nullptr);
-  nglListAddMeshKeyed(mesh, m, &record, nullptr, 1);
+  nglListAddMeshSorted(mesh, m, &record, nullptr, 1);
   EXPECT_EQ(ngl_current_frame().meshes.size(), 1u);
-  nglDestroyMesh(mesh);
 }
 
 TEST(ngl_mesh_test, a_full_mesh_refuses_another_section) {
-  nglMesh* mesh = nglCreateMesh(1);
-  EXPECT_TRUE(nglMeshAddSection(mesh, nglCreateMeshSection(ngl_prim_triangle_strip, 4, 4, nullptr)));
-  EXPECT_FALSE(nglMeshAddSection(mesh, nglCreateMeshSection(ngl_prim_triangle_strip, 4, 4, nullptr)));
+  nglMesh* mesh = nglCreateMesh(0, 1);
+  ASSERT_NE(mesh, nullptr);
+  nglMeshSection first{}, second{};
+  nglMaterial* material = &ngl_default_material;
+  nglMeshAddSection(mesh, &first, material, 1);
+  nglMeshAddSection(mesh, &second, material, 1);
   EXPECT_EQ(mesh->section_count, 1u);
-  nglDestroyMesh(mesh);
+  EXPECT_EQ(mesh->sections[0].section, &first);
+  EXPECT_EQ(mesh->sections[0].slot_flags, 1u);
+  EXPECT_EQ(first.material, material);
+  EXPECT_EQ(second.material, nullptr);
 }
 
 }  // namespace

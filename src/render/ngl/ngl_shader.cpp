@@ -35,10 +35,10 @@ void nglShader::section_init(nglMeshSection*, nglMesh*) {}
 
 int nglShaderNode::describe(char* buffer, int size) {
   const nglMesh* mesh = instance != nullptr ? instance->mesh : nullptr;
-  uint32_t hash = mesh != nullptr ? mesh->name_hash : 0;
+  uint32_t hash = mesh != nullptr ? mesh->name.hash.value : 0;
   const char* name = "NULL";
   named_hash printed{string_hash(hash)};
-  if (hash != 0) name = mesh->name != nullptr ? mesh->name : printed.c_str();
+  if (hash != 0) name = mesh->name.text != nullptr ? mesh->name.text : printed.c_str();
   int written = std::snprintf(buffer, size > 0 ? static_cast<size_t>(size) : 0, "nglShaderNode: %s", name);
   if (written < 1 || size < 1) return written;
   int length = written < size ? written : size - 1;

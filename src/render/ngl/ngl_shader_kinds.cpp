@@ -7,6 +7,7 @@
 #include "d3d9/d3d9.h"
 #include "d3d9/d3d9_shader_blob.h"
 #include "render/ngl/ngl_device.h"
+#include "render/ngl/ngl_fx.h"
 #include "render/ngl/ngl_lists.h"
 #include "render/ngl/ngl_material.h"
 #include "render/ngl/ngl_mesh.h"
@@ -55,14 +56,12 @@ void take_id_and_register(nglShader* shader) {
 
 // View depth of a section's world centre plus its radius: the float key of
 // the lists sorted far to near.
-// TODO(render): the section's bounding sphere (centre and radius) once mesh
-// sections carry it; until then the instance's origin with radius 0.
 float node_view_depth_key(const nglMeshInstance* instance, const nglMeshSection* section) {
-  (void)section;
   const nglScene* scene = nglGetCurrentScene();
   if (scene == nullptr || instance == nullptr) return 0.0f;
-  const float centre[3] = {0.0f, 0.0f, 0.0f};
-  const float radius = 0.0f;
+  const float centre[3] = {section != nullptr ? section->sphere.x : 0.0f, section != nullptr ? section->sphere.y : 0.0f,
+                           section != nullptr ? section->sphere.z : 0.0f};
+  const float radius = section != nullptr ? section->sphere.w : 0.0f;
   const matrix4x4& w = instance->local_to_world;
   const matrix4x4& v = scene->view;
   float world[3];
@@ -411,8 +410,7 @@ void create_second_shader_pair() {
 
 // TODO(render): the font resource type ("FONT", version 1) with the fonts.
 void register_font_resource_type() {}
-// TODO(render): the effect resource type ("FX", version 1) with the effects.
-void register_effect_resource_type() {}
+void register_effect_resource_type() { ngl_fx_register_resource_type(); }
 
 }  // namespace
 

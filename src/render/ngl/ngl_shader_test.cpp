@@ -86,8 +86,8 @@ TEST(NglShaderIds, RunFromZeroInCallOrderAndResetAtShutdown) {
 // The label of a node whose mesh has the given name (text null: hash only).
 std::string describe(const char* text, uint32_t hash, int size = 64) {
   nglMesh mesh{};
-  mesh.name = text;
-  mesh.name_hash = hash;
+  mesh.name.text = const_cast<char*>(text);
+  mesh.name.hash = string_hash(hash);
   static nglMeshInstance instance;
   instance.mesh = &mesh;
   nglShaderNode node;

@@ -7,6 +7,8 @@
 
 #include "core/locks/recursive_lock.h"
 #include "core/math/matrix4x4.h"
+#include "core/memory/heap.h"
+#include "d3d9/d3d9.h"
 #include "core/strings/string_hash.h"
 #include "entity/polytube/polytube.h"
 #include "entity/polytube/polytube_services.h"
@@ -90,11 +92,14 @@ struct released_mesh {
 recursive_lock released_lock = {};
 std::vector<released_mesh> released;
 
-// The section's buffers are the shared ones: they stay when the mesh goes.
+// A tube's mesh lives across frames: the mesh, its one slot and its section
+// from the aligned allocator. The section's buffers are the shared ones and
+// its slot does not own them, so the section itself is freed here and the
+// buffers stay when the mesh goes.
 void destroy_mesh(nglMesh* mesh) {
   for (uint32_t i = 0; i < mesh->section_count; ++i) {
-    mesh->sections[i].vertices = nullptr;
-    mesh->sections[i].indices = nullptr;
+    aligned_free(mesh->sections[i].section);
+    mesh->sections[i].section = nullptr;
   }
   nglDestroyMesh(mesh);
 }
@@ -102,21 +107,42 @@ void destroy_mesh(nglMesh* mesh) {
 nglMesh* create_mesh(uint32_t side_index, uint32_t segment_index, nglMesh* previous) {
   if (side_index >= polytube_side_choices || segment_index >= polytube_segment_choices) return nullptr;
   polytube_create_shared_resources();
-  nglMesh* mesh = nglCreateMesh(1);
-  mesh->name = "polytube";
-  mesh->name_hash = string_hash("polytube").value;
-  mesh->sphere = vector4(0.0f, 0.0f, 0.0f, infinite_radius);
-  nglMeshSection& section = mesh->sections[0];
-  section.primitive = ngl_prim_triangle_strip;
-  section.vertex_count = polytube_grid_columns * polytube_grid_rows;
+  auto* mesh = static_cast<nglMesh*>(aligned_alloc(sizeof(nglMesh), 16, 0));
+  auto* slot = static_cast<nglMeshSectionSlot*>(aligned_alloc(sizeof(nglMeshSectionSlot), 16, 0));
+  auto* section = static_cast<nglMeshSection*>(aligned_alloc(sizeof(nglMeshSection), 16, 0));
+  if (mesh == nullptr || slot == nullptr || section == nullptr) {
+    aligned_free(mesh);
+    aligned_free(slot);
+    aligned_free(section);
+    return nullptr;
+  }
+  std::memset(static_cast<void*>(mesh), 0, sizeof *mesh);
+  std::memset(static_cast<void*>(section), 0, sizeof *section);
+  mesh->name.text = const_cast<char*>("polytube");
+  mesh->name.hash = string_hash("polytube");
+  mesh->flags = ngl_mesh_run_time;
+  mesh->sphere = {0.0f, 0.0f, 0.0f, infinite_radius};
+  mesh->extents = {infinite_radius, infinite_radius, infinite_radius, 0.0f};
+  mesh->last_frame = -1;
+  section->sphere = mesh->sphere;
+  section->extents = mesh->extents;
+  section->primitive_type = D3DPT_TRIANGLESTRIP;
+  section->vertex_count = polytube_grid_columns * polytube_grid_rows;
+  section->vertex_stride = sizeof(polytube_grid_vertex);
   uint32_t index_count = 0;
-  section.indices = const_cast<uint16_t*>(polytube_strip_indices(side_index, segment_index, &index_count));
-  section.index_count = index_count;
-  section.vertices = shared.vertices.data();
-  section.material = static_cast<nglMaterial*>(nglGetResource(string_hash("TentacleWeb").value, tag_word("MAT")));
-  if (previous != nullptr && previous->section_count > 0 && previous->sections[0].material != nullptr)
-    section.material = previous->sections[0].material;
+  section->index_data = const_cast<uint16_t*>(polytube_strip_indices(side_index, segment_index, &index_count));
+  section->index_count = index_count;
+  section->index_size = 2;
+  section->vertex_data = shared.vertices.data();
+  section->last_word = -1;
+  nglMaterial* material = static_cast<nglMaterial*>(nglGetResource(string_hash("TentacleWeb").value, tag_word("MAT")));
+  if (previous != nullptr && previous->section_count > 0 && previous->sections[0].section != nullptr &&
+      previous->sections[0].section->material != nullptr)
+    material = previous->sections[0].section->material;
+  *slot = {0, section};
   mesh->section_count = 1;
+  mesh->sections = slot;
+  section->material = material;
   return mesh;
 }
 
@@ -126,14 +152,14 @@ void release_mesh(nglMesh* mesh) {
   released.push_back({mesh, ngl_current_settings().presents});
 }
 
-// TODO(render): the device's own report that a mesh is no longer drawn; until
-// then a mesh is done with once a present has followed its release.
+// A mesh is done with once a present has followed its release and the
+// renderer reports it unused since the previous frame.
 void free_released_meshes() {
   recursive_lock_guard guard(&released_lock);
   const uint32_t presents = ngl_current_settings().presents;
   size_t kept = 0;
   for (const released_mesh& r : released) {
-    if (presents != r.presents_at_release)
+    if (presents != r.presents_at_release && nglMeshUnusedSincePreviousFrame(r.mesh))
       destroy_mesh(r.mesh);
     else
       released[kept++] = r;
@@ -144,7 +170,8 @@ void free_released_meshes() {
 void* find_material(uint32_t name_hash) { return nglGetResource(name_hash, tag_word("MAT")); }
 
 void set_mesh_material(nglMesh* mesh, void* material) {
-  if (mesh != nullptr && mesh->section_count > 0) mesh->sections[0].material = static_cast<nglMaterial*>(material);
+  if (mesh != nullptr && mesh->section_count > 0 && mesh->sections[0].section != nullptr)
+    mesh->sections[0].section->material = static_cast<nglMaterial*>(material);
 }
 
 void render_into_scene(polytube* p, nglScene* scene) {
@@ -246,7 +273,8 @@ void submit_window(polytube* p, const matrix4x4& transform, const window_point_d
   present |= uint64_t{1} << polytube_constants_param;
   words[polytube_constants_param] = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(constants));
   std::memcpy(params, &present, sizeof present);
-  nglListAddMesh(p->mesh, transform, nullptr, params, 0);
+  auto* data = reinterpret_cast<uint32_t*>(params);
+  nglListAddMesh(p->mesh, transform, nullptr, &data, 0);
 }
 
 void draw_strand(polytube* p, const polytube_strand* s, float distance, bool into_scene, float alpha) {

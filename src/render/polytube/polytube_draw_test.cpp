@@ -93,13 +93,13 @@ TEST_F(PolytubeDraw, MeshSharesTheGridAndTakesItsMaterial) {
   ASSERT_NE(p->mesh, nullptr);
   EXPECT_EQ(p->mesh_sides_index, 4);
   EXPECT_EQ(p->mesh_segments_index, 4);
-  EXPECT_EQ(p->mesh->sections[0].index_count, 17u * 16u * 2u);
-  EXPECT_EQ(p->mesh->sections[0].vertex_count, 17u * 65u);
-  EXPECT_EQ(p->mesh->sections[0].material, reinterpret_cast<nglMaterial*>(&c_alpha_material));
+  EXPECT_EQ(p->mesh->sections[0].section->index_count, 17u * 16u * 2u);
+  EXPECT_EQ(p->mesh->sections[0].section->vertex_count, 17u * 65u);
+  EXPECT_EQ(p->mesh->sections[0].section->material, reinterpret_cast<nglMaterial*>(&c_alpha_material));
   // A new mesh keeps the chosen material; the old one waits for the renderer.
   p->set_mesh(1, 2);
-  EXPECT_EQ(p->mesh->sections[0].index_count, 3u * 4u * 2u);
-  EXPECT_EQ(p->mesh->sections[0].material, reinterpret_cast<nglMaterial*>(&c_alpha_material));
+  EXPECT_EQ(p->mesh->sections[0].section->index_count, 3u * 4u * 2u);
+  EXPECT_EQ(p->mesh->sections[0].section->material, reinterpret_cast<nglMaterial*>(&c_alpha_material));
   EXPECT_EQ(polytube_released_mesh_count(), 1u);
   polytube_list_frame_advance(0.0f);
   EXPECT_EQ(polytube_released_mesh_count(), 1u);

@@ -12,7 +12,7 @@ constexpr uint32_t mesh_tag = 'M' | ('E' << 8) | ('S' << 16) | ('H' << 24);
 
 // TODO(render): the renderer's check that a section's buffers and material
 // are resident; until there is one every section passes.
-bool section_ready(const nglMeshSection& section) {
+bool section_ready(const nglMeshSection* section) {
   stub_call("ngl_mesh_section_ready");
   return true;
 }
@@ -30,7 +30,7 @@ bool weapon_meshes_ready(const generic_interface* holder, const uint32_t* mesh_n
     auto* mesh = static_cast<nglMesh*>(nglGetResource(mesh_names[i], mesh_tag));
     if (mesh == nullptr) return false;
     for (uint32_t s = 0; s < mesh->section_count; ++s)
-      if (!section_ready(mesh->sections[s])) return false;
+      if (mesh->sections[s].section != nullptr && !section_ready(mesh->sections[s].section)) return false;
   }
   return true;
 }

@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "render/ngl/ngl_fx.h"
+#include "render/ngl/ngl_fx_test_support.h"
+
+namespace {
+
+struct FxMaterial : ::testing::Test {
+  fx_memory memory;
+  nglFXEffect* effect = nullptr;
+
+  void SetUp() override {
+    effect = fx_build(memory, "fx", {"opaque", "blend", "7"}, 1,
+                      {{2, "tint", 32}, {2, "small", 8}, {2, "guard", 16}});
+    ASSERT_TRUE(fx_load(memory, effect));
+  }
+  void TearDown() override { ngl_fx_unload_effect(effect); }
+
+  nglFXMaterial* material(const char* technique, const std::vector<fx_param_spec>& params) {
+    nglFXMaterial* m = memory.take<nglFXMaterial>();
+    m->effect = effect;
+    if (technique) {
+      m->technique.text = const_cast<char*>(memory.text(technique));
+      m->technique.hash.value = compute_string_hash(technique);
+    }
+    m->parameter_count = static_cast<uint32_t>(params.size());
+    m->parameters = memory.take<nglFXParam>(params.size());
+    for (size_t i = 0; i < params.size(); ++i) {
+      nglFXParam& p = m->parameters[i];
+      p.name_hash = params[i].name ? compute_string_hash(params[i].name) : 0;
+      p.value_size = params[i].value_size;
+      p.value = memory.take<uint8_t>(ngl_fx_value_room(params[i].value_size));
+    }
+    return m;
+  }
+};
+
+TEST_F(FxMaterial, TechniqueByNameByNumberElseFirst) {
+  struct {
+    const char* name;
+    uint32_t index;
+  } cases[] = {
+      {"blend", 1}, {"BLEND", 1},  // names hash without case
+      {"3", 3},                    // no technique named "3": the number it spells
+      {"7", 2},                    // a technique named "7" wins over the number
+      {"12abc", 12}, {"absent", 0}, {nullptr, 0},
+  };
+  for (const auto& c : cases) {
+    nglFXMaterial* m = material(c.name, {});
+    m->technique_index = 99;
+    ngl_fx_material_init(m);
+    EXPECT_EQ(m->technique_index, c.index) << (c.name ? c.name : "(none)");
+    EXPECT_EQ(m->effect_hash, effect->name.hash.value);
+    EXPECT_EQ(m->linked, effect);
+  }
+}
+
+TEST_F(FxMaterial, ParametersLinkByNameOrToTheEmptyParameter) {
+  nglFXMaterial* m = material("opaque", {{2, "small", 8}, {2, "unknown", 16}, {2, nullptr, 16}});
+  m->owned = reinterpret_cast<void*>(0x1);  // stale bytes from the package
+  ngl_fx_material_init(m);
+  EXPECT_EQ(m->owned, nullptr);
+  EXPECT_EQ(m->parameters[0].level_link, &effect->parameters[1]);
+  EXPECT_EQ(m->parameters[1].level_link, ngl_fx_empty_param());
+  EXPECT_EQ(m->parameters[2].level_link, ngl_fx_empty_param());  // an unnamed one matches nothing
+}
+
+// A 20-byte value copies whole registers (32 bytes); a value larger than
+// its linked parameter stops at that parameter's room.
+TEST_F(FxMaterial, ApplyCopiesWholeRegistersWithinTheLinkedRoom) {
+  nglFXMaterial* m = material("opaque", {{2, "tint", 20}, {2, "small", 64}, {2, "unknown", 1000}});
+  ngl_fx_material_init(m);
+  auto* tint = static_cast<uint8_t*>(m->parameters[0].value);
+  for (int i = 0; i < 32; ++i) tint[i] = static_cast<uint8_t>(i + 1);
+  std::memset(m->parameters[1].value, 0x5A, 64);
+  std::memset(effect->parameters[2].value, 0xEE, 16);  // the parameter after "small"
+  ngl_fx_material_apply(m);
+  EXPECT_EQ(std::memcmp(effect->parameters[0].value, tint, 32), 0);
+  const auto* small = static_cast<const uint8_t*>(effect->parameters[1].value);
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(small[i], 0x5A) << i;
+  const auto* guard = static_cast<const uint8_t*>(effect->parameters[2].value);
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(guard[i], 0xEE) << i;
+  // The empty parameter takes what it has room for.
+  EXPECT_GE(ngl_fx_empty_param()->value_size, 256u);
+}
+
+TEST_F(FxMaterial, LinkingToAnotherEffectFollowsItsParameters) {
+  nglFXEffect* second = fx_build(memory, "second", {"x", "blend"}, 1, {{2, "guard", 16}, {2, "tint", 16}});
+  ASSERT_TRUE(fx_load(memory, second));
+  nglFXMaterial* m = material("blend", {{2, "tint", 16}});
+  ngl_fx_material_init(m);
+  EXPECT_EQ(m->technique_index, 1u);
+  ngl_fx_material_link(m, second);
+  EXPECT_EQ(m->linked, second);
+  EXPECT_EQ(m->parameters[0].level_link, &second->parameters[1]);
+  EXPECT_EQ(m->technique_index, 1u);
+  ngl_fx_unload_effect(second);
+}
+
+TEST_F(FxMaterial, ReleaseFreesTheOwnedBlock) {
+  nglFXMaterial* m = material("opaque", {{2, "tint", 16}});
+  ngl_fx_material_init(m);
+  m->owned = std::malloc(64);
+  m->anim_params = static_cast<nglFXParam*>(m->owned);
+  m->parameters[0].anim_link = static_cast<nglFXParam*>(m->owned);
+  ngl_fx_material_release(m);
+  EXPECT_EQ(m->owned, nullptr);
+  EXPECT_EQ(m->anim_params, nullptr);
+  EXPECT_EQ(m->parameters[0].anim_link, nullptr);
+  ngl_fx_material_release(m);  // twice is harmless
+}
+
+}  // namespace
