@@ -370,6 +370,8 @@ global s offset=4 str="hello" fn=on_set()
        with_prefix({8}, tree_collection_image({{1, {{0, 0, 0, 3, 0}, {4, -4, 8, 11, 1}}}, {2, {}}})));
   seed("tree_texts", "wind", with_prefix({1}, text(tree_wind_text())));
   seed("tree_texts", "seeds", with_prefix({0}, text(tree_seed_text({{"redmaple_rt", {17, 29}}, {"oak", {-1, 5}}}))));
+  seed("ngl_text", "escapes", text("\x01[802020FF]\x02[1.1]Title\x02[1]\x01[FFFFFFFF]\n\tline two\x03[2,0.5]end"));
+  seed("ngl_text", "cut_short", text("ab\x03[2,"));
   seed("district_graph", "grid_3x3.dsg", district_grid(3, 3, 100, 50, "d").build());
   {
     district_graph_writer w;

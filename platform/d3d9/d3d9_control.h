@@ -64,6 +64,8 @@ struct d3d9_draw_snapshot {
   // Render states that changed since the previous draw (or the frame's
   // start): {state, value}.
   std::vector<std::pair<uint32_t, uint32_t>> state_changes;
+  // DrawPrimitiveUP: the vertex bytes the draw read (empty for other draws).
+  std::vector<uint8_t> user_vertices;
 };
 
 // What a frame did, from one Present to the next. Calls name the objects

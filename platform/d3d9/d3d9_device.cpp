@@ -1206,7 +1206,7 @@ void device_impl::run_native() {
 }
 
 void device_impl::snapshot(D3DPRIMITIVETYPE type, bool indexed, bool user_pointer, UINT primitives, UINT start,
-                           UINT vertices) {
+                           UINT vertices, const uint8_t* user_vertices, size_t user_bytes) {
   // The changes since the previous draw are kept whether or not the log is on.
   std::vector<std::pair<uint32_t, uint32_t>> changes;
   bool logging = control().logging.load(std::memory_order_relaxed);
@@ -1241,6 +1241,7 @@ void device_impl::snapshot(D3DPRIMITIVETYPE type, bool indexed, bool user_pointe
   d.viewport = viewport_;
   d.scissor = scissor_;
   d.state_changes = std::move(changes);
+  if (user_vertices) d.user_vertices.assign(user_vertices, user_vertices + user_bytes);
   control_state& s = control();
   std::lock_guard<std::mutex> guard(s.lock);
   if (s.current.draws.size() < frame_log_limit) s.current.draws.push_back(std::move(d));
@@ -1290,7 +1291,7 @@ HRESULT device_impl::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitives, con
   rebind<vertex_buffer_impl>(streams_[0], nullptr);
   stream_offsets_[0] = 0;
   stream_strides_[0] = stride;
-  snapshot(type, false, true, primitives, 0, vertices);
+  snapshot(type, false, true, primitives, 0, vertices, bytes, static_cast<size_t>(vertices) * stride);
   run_native();
   // As the run time: the first stream is left unbound after the draw.
   stream_strides_[0] = 0;

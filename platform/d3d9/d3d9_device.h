@@ -165,7 +165,7 @@ class device_impl final : public IDirect3DDevice9 {
   template <class T>
   void rebind(T*& slot, T* value);
   void snapshot(D3DPRIMITIVETYPE type, bool indexed, bool user_pointer, UINT primitives, UINT start,
-                UINT vertices);
+                UINT vertices, const uint8_t* user_vertices = nullptr, size_t user_bytes = 0);
   HRESULT check_streams(UINT first_vertex, UINT vertices);
   void run_native();
 

@@ -505,8 +505,10 @@ TEST_F(D3D9Device, EachDrawLeavesASnapshot) {
   EXPECT_EQ(b.vertices, 6u);
   EXPECT_EQ(b.state_changes, (std::vector<std::pair<uint32_t, uint32_t>>{{D3DRS_ALPHABLENDENABLE, 1}}));
 
-  // A user-pointer draw reads its vertices and leaves the first stream unbound.
-  float vertices[4 * 5] = {};
+  // A user-pointer draw reads its vertices, keeps them in its snapshot and
+  // leaves the first stream unbound.
+  float vertices[4 * 5 + 1] = {};
+  for (int i = 0; i < 21; ++i) vertices[i] = static_cast<float>(i);
   EXPECT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, nullptr, 20), D3DERR_INVALIDCALL);
   ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, vertices, 20), D3D_OK);
   ASSERT_EQ(draws.size(), 3u);
@@ -514,6 +516,9 @@ TEST_F(D3D9Device, EachDrawLeavesASnapshot) {
   EXPECT_EQ(draws[2].vertices, 4u);
   EXPECT_EQ(draws[2].stream_strides[0], 20u);
   EXPECT_TRUE(draws[2].state_changes.empty());
+  ASSERT_EQ(draws[2].user_vertices.size(), 80u);
+  EXPECT_EQ(std::memcmp(draws[2].user_vertices.data(), vertices, 80), 0);
+  EXPECT_TRUE(draws[0].user_vertices.empty());
   IDirect3DVertexBuffer9* stream = reinterpret_cast<IDirect3DVertexBuffer9*>(1);
   UINT offset = 1, stride = 1;
   device_->GetStreamSource(0, &stream, &offset, &stride);

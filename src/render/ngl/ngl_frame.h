@@ -12,3 +12,6 @@ void ngl_release_frame_arena();
 void ngl_free_frame_arena();
 // The frame's record becomes the last frame's (each present).
 void ngl_end_frame_record();
+// Both statistics blocks zero and the display settings at their defaults,
+// requested and active (the drawing window 0 to 100000).
+void ngl_reset_statistics();

@@ -10,12 +10,11 @@
 
 #include "d3d9/d3d9.h"
 #include "render/ngl/ngl_device.h"
+#include "render/ngl/ngl_mesh.h"
 #include "render/ngl/ngl_scene.h"
 #include "render/ngl/ngl_state_cache.h"
 #include "render/ngl/ngl_texture.h"
 
-float ngl_fx_bone_array[ngl_fx_table_registers * 4];
-uint32_t ngl_fx_bone_count = 0;
 float ngl_fx_second_table[ngl_fx_table_registers * 4];
 
 namespace {

@@ -264,8 +264,8 @@ constexpr uint32_t ngl_fx_value_room(uint32_t value_size) { return (value_size +
 // palette (4 x 3 matrices, one register a row) and a second table. Each is
 // as large as the vertex-shader register file.
 constexpr uint32_t ngl_fx_table_registers = 256;
-extern float ngl_fx_bone_array[ngl_fx_table_registers * 4];
-extern uint32_t ngl_fx_bone_count;  // matrices in the palette
+// The palette is ngl_fx_bone_array and its matrix count ngl_fx_bone_count,
+// filled by nglFXComputeBonePalette (ngl_mesh.h).
 extern float ngl_fx_second_table[ngl_fx_table_registers * 4];
 // Bindings of type 22 read the scene from this byte on.
 constexpr uint32_t ngl_fx_scene_data_offset = 800;

@@ -9,6 +9,7 @@
 #include "render/ngl/ngl_send.h"
 #include "render/ngl/ngl_shader.h"
 #include "render/ngl/ngl_shader_kinds.h"
+#include "render/ngl/ngl_stats.h"
 
 // The device's creation (video mode, presentation parameters, device,
 // heaps, frame buffers and built-in objects); false when it failed.
@@ -29,6 +30,7 @@ constexpr ngl_registry_index named_resource_registries[] = {ngl_registry_fonts, 
 bool nglInit() {
   platform::call_log_record("engine", "nglInit");
   _controlfp(_PC_24, _MCW_PC);
+  nglStatsInit();
   // TODO(render): reset the frame statistics, register the MESH, MAT, MORH
   // and TEX resource types (their registries are the renderer's named
   // dictionaries, empty until first use) and set the frame counter to 0,

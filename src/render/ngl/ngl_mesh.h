@@ -262,7 +262,9 @@ void nglSetVertexShaderMatrix(uint32_t start_register, const nglMeshInstance* in
 // 2. The storage holds what the 256 vertex-shader registers can.
 constexpr uint32_t ngl_vs_register_count = 256;
 constexpr uint32_t ngl_fx_bone_capacity = ngl_vs_register_count / 3;
-extern float ngl_fx_bone_array[ngl_fx_bone_capacity * 12];
+// Sized as the whole vertex-shader register file, four floats a register,
+// since effect bindings may read any register range of it.
+extern float ngl_fx_bone_array[ngl_vs_register_count * 4];
 extern uint32_t ngl_fx_bone_count;
 void nglFXComputeBonePalette(const nglMeshInstance* instance, const nglMeshSection* section, nglFXEffect* effect);
 // diag(1, -1, 1, 1).

@@ -7,7 +7,7 @@
 #include "render/ngl/ngl_mesh.h"
 #include "render/ngl/ngl_state_cache.h"
 
-float ngl_fx_bone_array[ngl_fx_bone_capacity * 12] = {};
+float ngl_fx_bone_array[ngl_vs_register_count * 4] = {};
 uint32_t ngl_fx_bone_count = 0;
 
 namespace {

@@ -14,6 +14,7 @@
 #include "render/ngl/ngl_scene.h"
 #include "render/ngl/ngl_screenshot.h"
 #include "render/ngl/ngl_send_sort.h"
+#include "render/ngl/ngl_stats.h"
 #include "render/ngl/ngl_state_cache.h"
 #include "render/ngl/ngl_texture.h"
 #include "render/ngl/ngl_timer.h"
@@ -31,6 +32,8 @@ struct display_settings {
   bool screenshot;
   int32_t first_node;
   int32_t last_node;
+  int32_t fps_text_mode;  // 0 off, 1 detailed, other values the short form
+  bool frame_graph;
 };
 
 struct frame_state {
@@ -370,8 +373,7 @@ void nglPresent() {
   if (nglGetCurrentScene() != nglGetRootScene())
     debug_printf("nglPresent called while one or more scenes were still active (need to call nglListEndScene).");
   reset_frame_counters();
-  // TODO(render): the statistics overlays (FPS text, frame graph) go into
-  // the root here when they are switched on.
+  nglStatsOverlay();
   {
     marker m("nglRenderSort");
     nglRenderSort(nglGetRootScene());
@@ -471,3 +473,15 @@ const ngl_frame_statistics& ngl_statistics() { return frame.statistics; }
 const ngl_frame_statistics& ngl_previous_statistics() { return frame.previous; }
 void ngl_add_polygons(uint32_t count) { frame.statistics.polygons += count; }
 void ngl_request_screenshot() { frame.requested.screenshot = true; }
+
+void nglSetStatsTextMode(int32_t mode) { frame.requested.fps_text_mode = mode; }
+void nglSetStatsGraph(bool on) { frame.requested.frame_graph = on; }
+int32_t ngl_stats_text_mode() { return frame.active.fps_text_mode; }
+bool ngl_stats_graph() { return frame.active.frame_graph; }
+
+void ngl_reset_statistics() {
+  frame.requested = display_settings{false, 0, default_last_node, 0, false};
+  frame.active = frame.requested;
+  frame.statistics = ngl_frame_statistics{};
+  frame.previous = frame.statistics;
+}

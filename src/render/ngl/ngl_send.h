@@ -47,6 +47,14 @@ nglRenderNode* nglListCursorPrevious();
 // settings it is requested at any time and takes effect at the next frame's
 // start.
 void nglSetDrawWindow(int32_t first, int32_t last);
+// The statistics display (ngl_stats.h draws it), requested and taken over
+// like the drawing window: the FPS text mode (0 off, 1 the detailed block,
+// any other value the two-line form) and the frame-time graph. The getters
+// answer the frame's active settings.
+void nglSetStatsTextMode(int32_t mode);
+void nglSetStatsGraph(bool on);
+int32_t ngl_stats_text_mode();
+bool ngl_stats_graph();
 // Nodes visited by list drawing in this frame (0 at the send's start).
 int32_t ngl_node_number();
 
