@@ -648,3 +648,13 @@ void nglMorphGeometryShaderNode::render() {
   section_copy->vertex_format = const_cast<nglVertexFormat*>(own);
   declaration->Release();
 }
+
+int nglMorphGeometryShaderNode::describe(char* buffer, int size) {
+  if (buffer == nullptr || size <= 0) return 0;
+  int n = std::snprintf(buffer, static_cast<size_t>(size), "nglMorphGeometryShaderNode");
+  return n < size ? n : size - 1;
+}
+
+void nglMorphGeometryShaderNode::get_sort_key(nglSortInfo* out) {
+  if (inner_node != nullptr) inner_node->get_sort_key(out);
+}
