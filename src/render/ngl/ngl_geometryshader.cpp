@@ -441,7 +441,7 @@ void ngl_morph_compute(const ngl_morph_job& job) {
   uint32_t vertex_count = job.vertex_count;
   if (ngl_morph_group_vertex_count(entry->word) < vertex_count)
     vertex_count = ngl_morph_group_vertex_count(entry->word);
-  bool base_from_section = (entry->word & ngl_morph_base_from_section) != 0 && job.vertices != nullptr;
+  bool base_flag = (entry->word & ngl_morph_base_from_section) != 0;
 
   uint32_t out_offset = 0;
   for (int32_t i = 0; i < count; ++i) {
@@ -451,12 +451,19 @@ void ngl_morph_compute(const ngl_morph_job& job) {
     uint32_t type_size = nglDeclTypeSize(element.Type);
     uint32_t offset = out_offset;
     out_offset += type_size;
+    // The section's own bytes of the element, when they lie inside its vertex.
+    bool readable = job.vertices != nullptr && element.Offset + type_size <= job.vertex_stride;
 
-    if (element.Type != D3DDECLTYPE_SHORT4N) {
-      // Not a compressed position: drawn as the section stores it.
+    ngl_frame_arena_scope scratch;
+    float4* values = nullptr;
+    if (element.Type == D3DDECLTYPE_SHORT4N && vertex_count != 0)
+      values = static_cast<float4*>(render_list_alloc(vertex_count * sizeof(float4), 16));
+    if (values == nullptr) {
+      // Not a compressed position (or no room to morph it): drawn as the
+      // section stores it.
       for (uint32_t v = 0; v < job.vertex_count; ++v) {
         uint8_t* to = job.out + v * job.stride + offset;
-        if (job.vertices != nullptr)
+        if (readable)
           std::memcpy(to, job.vertices + v * job.vertex_stride + element.Offset, type_size);
         else
           std::memset(to, 0, type_size);
@@ -464,12 +471,9 @@ void ngl_morph_compute(const ngl_morph_job& job) {
       continue;
     }
 
-    ngl_frame_arena_scope scratch;
-    auto* values = static_cast<float4*>(render_list_alloc(vertex_count * sizeof(float4), 16));
-    if (values == nullptr && vertex_count != 0) return;
     for (uint32_t v = 0; v < vertex_count; ++v) {
       float4& value = values[v];
-      if (base_from_section) {
+      if (base_flag && readable) {
         const uint8_t* at = job.vertices + v * job.vertex_stride + element.Offset;
         float raw[4] = {0.0f, 0.0f, 0.0f, 0.0f};
         nglDecodeVertexElement(&at, raw, D3DDECLTYPE_SHORT4N);
