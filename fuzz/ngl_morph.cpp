@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz_buffer buf(data, size, 4096);
   apk_directory* dir = apk_open(buf.data(), buf.size());
   if (dir != nullptr) {
-    for (const apk_block* b = dir->blocks; b->tag != 0; b = b->next(dir->section_count)) {
+    for (const apk_block* b = dir->blocks; b != nullptr && b->tag != 0; b = b->next(dir->section_count)) {
       if (b->tag != apk_tag("MORH")) continue;
       for (uint32_t i = 0; i < b->entry_count; ++i)
         if (nglMorphSet* set = ngl_find_morph(b->entry(i)->hash)) morph_every_section(set);
