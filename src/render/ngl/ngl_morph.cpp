@@ -32,6 +32,10 @@ struct extent {
     auto p = reinterpret_cast<uintptr_t>(at);
     return p >= begin && p <= end && bytes <= end - p;
   }
+  // A list of word records: inside, and on a word boundary.
+  bool holds_words(const void* at, uint64_t bytes) const {
+    return holds(at, bytes) && reinterpret_cast<uintptr_t>(at) % 4 == 0;
+  }
 };
 
 // Bytes of a sparse stream from its start to the end of its last run, or
@@ -86,15 +90,16 @@ const nglMorphGroup* ngl_morph_section_entry(const nglMorphSet* set, uint32_t se
 
 const char* ngl_morph_set_problem(const nglMorphSet* set, uint32_t size) {
   if (set == nullptr || size < sizeof(nglMorphSet)) return "record too short";
+  if (reinterpret_cast<uintptr_t>(set) % 4 != 0) return "record not word-aligned";
   extent data{reinterpret_cast<uintptr_t>(set), reinterpret_cast<uintptr_t>(set) + size};
   if (set->target_count == 0) return "no targets";
-  if (!data.holds(set->targets, static_cast<uint64_t>(set->target_count) * sizeof(nglMorphTarget)))
+  if (!data.holds_words(set->targets, static_cast<uint64_t>(set->target_count) * sizeof(nglMorphTarget)))
     return "target list outside the record";
   const nglMorphTarget& table = set->targets[0];
   for (uint32_t t = 0; t < set->target_count; ++t) {
     const nglMorphTarget& target = set->targets[t];
     if (target.group_count != table.group_count) return "target's section count differs from target 0's";
-    if (!data.holds(target.groups, static_cast<uint64_t>(target.group_count) * sizeof(nglMorphGroup)))
+    if (!data.holds_words(target.groups, static_cast<uint64_t>(target.group_count) * sizeof(nglMorphGroup)))
       return "group list outside the record";
   }
   for (uint32_t t = 0; t < set->target_count; ++t) {
@@ -107,7 +112,7 @@ const char* ngl_morph_set_problem(const nglMorphSet* set, uint32_t size) {
       if (ngl_morph_group_vertex_count(group.word) != ngl_morph_group_vertex_count(layout.word))
         return "group's vertex count differs from target 0's";
       if (group.element_count == 0) continue;
-      if (!data.holds(group.elements, static_cast<uint64_t>(group.element_count) * sizeof(nglMorphElement)))
+      if (!data.holds_words(group.elements, static_cast<uint64_t>(group.element_count) * sizeof(nglMorphElement)))
         return "element list outside the record";
       for (uint32_t e = 0; e < group.element_count; ++e)
         if (const char* why = element_problem(group.elements[e], layout.elements[e],
@@ -130,10 +135,7 @@ void ngl_morph_load(apk_directory* dir, apk_entry* entry, uint8_t** sections, vo
   if (const char* why = ngl_morph_set_problem(set, size)) {
     debug_printf("NGL: morph set 0x%08X is damaged (%s); not loaded.\n", entry->hash, why);
     // Whoever finds it anyway (a pack lookup) sees a set without targets.
-    if (size >= sizeof(nglMorphSet)) {
-      set->target_count = 0;
-      set->targets = nullptr;
-    }
+    if (size >= sizeof(nglMorphSet)) std::memset(data + 8, 0, 8);  // target count and list
     return;
   }
   // Groups may share element records; a code already replaced is a usage

@@ -213,6 +213,9 @@ TEST(MorphSetBytes, TheWriterAndTheReaderAgreeWithTheHandWrittenRecord) {
   auto* set = reinterpret_cast<nglMorphSet*>(bytes.data());
   EXPECT_EQ(ngl_morph_set_problem(set, bytes.size()), nullptr);
   EXPECT_EQ(ngl_morph_set_problem(set, bytes.size() - 20), std::string("stream outside the record"));
+  std::vector<uint8_t> shifted(expected.size() + 8);
+  EXPECT_EQ(ngl_morph_set_problem(reinterpret_cast<nglMorphSet*>(shifted.data() + 2), bytes.size()),
+            std::string("record not word-aligned"));
   const nglMorphElement& e = set->targets[0].groups[0].elements[0];
   EXPECT_EQ(e.delta_type, 2u);
   EXPECT_EQ(e.usage, 1u);
