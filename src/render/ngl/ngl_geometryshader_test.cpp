@@ -440,6 +440,28 @@ TEST_F(MorphCompute, ASparseRunPassingTheVertexCountEndsTheWalk) {
   for (uint32_t v = 1; v < vertices; ++v) EXPECT_NEAR(position(v)[1], 2.0f, 2e-3f) << v;
 }
 
+TEST_F(MorphCompute, AnElementPastTheVertexStrideReadsNothingOfTheSection) {
+  // A position said to lie at 16 in 20-byte vertices would run into the next
+  // vertex, and past the buffer at the last one.
+  elements = list_of({{0, 16, 10, 0, 0}});
+  std::vector<uint8_t> exact(section.bytes.begin(), section.bytes.end());
+  loaded_set s(ngl_morph_sample_set("face", vertices));
+  nglMorphWeights w{s.set(), nullptr, nullptr, 0};
+  D3DVERTEXELEMENT9 declaration[65];
+  uint32_t stride = ngl_morph_declaration(elements.data(), *ngl_morph_section_entry(s.set(), 0), declaration);
+  ASSERT_EQ(stride, 8u);
+  out.assign(vertices * stride, 0xEE);
+  ngl_morph_job job{s.set(), &w, 0, exact.data(), 20, vertices, elements.data(), declaration, stride,
+                    {1.0f, 2.0f, 3.0f}, {10.0f, 10.0f, 10.0f}, out.data()};
+  ngl_morph_compute(job);
+  for (uint32_t v = 0; v < vertices; ++v) {
+    int16_t p[4];
+    std::memcpy(p, out.data() + v * 8, 8);
+    EXPECT_EQ(p[0], static_cast<int16_t>(-0.1f * 32767)) << v;  // base zero: (0 − 1) / 10
+    EXPECT_EQ(p[3], 0) << v;
+  }
+}
+
 TEST_F(MorphCompute, ElementsNotStoredAsShort4NKeepTheSectionsOwnBytes) {
   // Normals (FLOAT3) morphed beside positions: copied, not moved.
   ngl_morph_set_spec spec = ngl_morph_sample_set("face", vertices);
