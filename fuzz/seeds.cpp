@@ -20,6 +20,7 @@
 #include "fixtures/lang_writer.h"
 #include "fixtures/lzo_blocks.h"
 #include "fixtures/mash_writer.h"
+#include "fixtures/ngl_fx_writer.h"
 #include "fixtures/ngl_morph_writer.h"
 #include "fixtures/pack_writer.h"
 #include "fixtures/path_graph_writer.h"
@@ -397,6 +398,9 @@ global s offset=4 str="hello" fn=on_set()
     seed("shader_blob", "foreign", words({d3d9_blob::pixel_version, 0x02000001u, 1, 2, 0x0000FFFEu,
                                           d3d9_blob::end_token}));
   }
+
+  seed("ngl_fx", "simple.apk", ngl_fx_writer::package({ngl_fx_writer::simple_effect("glass")}));
+  seed("ngl_fx", "variants.apk", ngl_fx_writer::package(ngl_fx_writer::light_variant_effects("road")));
 
   twl_control_reset();
   twl_control_set_number("MouseSens", 12.0f);

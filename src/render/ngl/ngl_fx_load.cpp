@@ -7,7 +7,11 @@
 // technique and effect flags and its light-variant record, and joins the
 // effect registry.
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <map>
+#include <utility>
 #include <vector>
 
 #include "core/debug/debug.h"
@@ -32,6 +36,26 @@ std::vector<nglFXEffect*>& loaded_effects() {
   return effects;
 }
 
+// The bytes of every loaded effect (begin -> end) and each effect's share:
+// a new effect may not reach into them, or its load and its frames would
+// write into another's records.
+using byte_range = std::pair<const uint8_t*, const uint8_t*>;
+std::map<const uint8_t*, const uint8_t*>& claimed() {
+  static std::map<const uint8_t*, const uint8_t*> ranges;
+  return ranges;
+}
+std::map<const nglFXEffect*, std::vector<byte_range>>& claims() {
+  static std::map<const nglFXEffect*, std::vector<byte_range>> by_effect;
+  return by_effect;
+}
+bool unclaimed(const byte_range& r) {
+  auto& ranges = claimed();
+  auto after = ranges.upper_bound(r.first);
+  if (after != ranges.end() && after->first < r.second) return false;
+  if (after != ranges.begin() && std::prev(after)->second > r.first) return false;
+  return true;
+}
+
 struct checker {
   const ngl_fx_extent* extents;
   int count;
@@ -53,15 +77,35 @@ struct checker {
     const uint64_t room = static_cast<uint64_t>(e->end - static_cast<const uint8_t*>(p));
     return static_cast<uint64_t>(elements) * size <= room;
   }
-  bool text(const char* t) const {
+  bool text(const char* t) {
     if (t == nullptr) return true;
     const ngl_fx_extent* e = holding(t);
     if (e == nullptr) return false;
-    return std::memchr(t, 0, static_cast<size_t>(e->end - reinterpret_cast<const uint8_t*>(t))) != nullptr;
+    const void* end = std::memchr(t, 0, static_cast<size_t>(e->end - reinterpret_cast<const uint8_t*>(t)));
+    if (end == nullptr) return false;
+    add(t, static_cast<const char*>(end) - t + 1);
+    return true;
   }
   bool fail(const char* what) {
     if (fault == nullptr) fault = what;
     return false;
+  }
+
+  // Every record, text, program and value, which must not overlap: the
+  // load and the frame write into them.
+  std::vector<std::pair<const uint8_t*, const uint8_t*>> ranges;
+  void add(const void* p, uint64_t bytes) {
+    if (p == nullptr || bytes == 0) return;
+    const uint8_t* b = static_cast<const uint8_t*>(p);
+    ranges.push_back({b, b + bytes});
+  }
+  bool disjoint() {
+    std::sort(ranges.begin(), ranges.end());
+    // The same table or program may serve several passes.
+    ranges.erase(std::unique(ranges.begin(), ranges.end()), ranges.end());
+    for (size_t i = 1; i < ranges.size(); ++i)
+      if (ranges[i].first < ranges[i - 1].second) return fail("two records of the effect overlap");
+    return true;
   }
 };
 
@@ -109,7 +153,8 @@ bool binding_fits(const nglFXEffect* effect, const nglFXBinding& b, bool vertex,
       const int32_t referred = *static_cast<const int32_t*>(param.value);
       if (referred < -1 || (referred >= 0 && static_cast<uint32_t>(referred) >= effect->parameter_count))
         return c.fail("a texture reference names a parameter the effect does not have");
-      if (referred >= 0 && ngl_fx_value_room(effect->parameters[referred].value_size) < sizeof(nglFXTextureValue))
+      if (referred >= 0 && (ngl_fx_value_room(effect->parameters[referred].value_size) < sizeof(nglFXTextureValue) ||
+                            effect->parameters[referred].parameter_type == ngl_fx_type_texture_reference))
         return c.fail("a texture reference names a parameter without a texture");
     }
     return true;
@@ -144,11 +189,13 @@ bool check_slot(const nglFXEffect* effect, const nglFXShaderSlot& slot, int inde
     const size_t words = static_cast<size_t>(e->end - reinterpret_cast<const uint8_t*>(slot.code)) / 4;
     const d3d9_blob::parsed program = d3d9_blob::parse(slot.code, words);
     if (!program.ok) return c.fail("a shader program is malformed");
+    c.add(slot.code, static_cast<uint64_t>(program.words) * 4);
     if (program.version != (vertex ? d3d9_blob::vertex_version : d3d9_blob::pixel_version))
       return c.fail("a shader program is of the wrong kind for its slot");
   }
   if (!c.array(slot.bindings, slot.binding_count, sizeof(nglFXBinding)))
     return c.fail("a binding table lies outside the effect");
+  c.add(slot.bindings, static_cast<uint64_t>(slot.binding_count) * sizeof(nglFXBinding));
   for (uint32_t i = 0; i < slot.binding_count; ++i)
     if (!binding_fits(effect, slot.bindings[i], vertex, c)) return false;
   return true;
@@ -159,6 +206,8 @@ bool check_effect(const nglFXEffect* effect, checker& c) {
   if (!c.text(effect->name.text)) return c.fail("the effect's name lies outside the effect");
   if (!c.array(effect->parameters, effect->parameter_count, sizeof(nglFXParam)))
     return c.fail("the parameters lie outside the effect");
+  c.add(effect, sizeof(nglFXEffect));
+  c.add(effect->parameters, static_cast<uint64_t>(effect->parameter_count) * sizeof(nglFXParam));
 
   // Values: each parameter's room inside the storage the values start.
   const ngl_fx_extent* storage = effect->values != nullptr ? c.holding(effect->values) : nullptr;
@@ -177,19 +226,22 @@ bool check_effect(const nglFXEffect* effect, checker& c) {
         static_cast<uint64_t>(room) > static_cast<uint64_t>(storage->end - v))
       return c.fail("a parameter's value lies outside the effect's value storage");
     if (p.parameter_type == ngl_fx_type_matrix && room < 4) return c.fail("a matrix parameter has no kind");
+    c.add(v, room);
   }
 
   if (!c.array(effect->techniques, effect->technique_count, sizeof(nglFXTechnique)))
     return c.fail("the techniques lie outside the effect");
+  c.add(effect->techniques, static_cast<uint64_t>(effect->technique_count) * sizeof(nglFXTechnique));
   for (uint32_t t = 0; t < effect->technique_count; ++t) {
     const nglFXTechnique& technique = effect->techniques[t];
     if (!c.array(technique.passes, technique.pass_count, sizeof(nglFXPass)))
       return c.fail("a technique's passes lie outside the effect");
+    c.add(technique.passes, static_cast<uint64_t>(technique.pass_count) * sizeof(nglFXPass));
     for (uint32_t p = 0; p < technique.pass_count; ++p)
       for (int s = 0; s < 4; ++s)
         if (!check_slot(effect, technique.passes[p].program.slots[s], s, c)) return false;
   }
-  return true;
+  return c.disjoint();
 }
 
 void create_shader(nglFXShaderSlot& slot, int index) {
@@ -235,8 +287,21 @@ void set_up(nglFXEffect* effect) {
       for (int s = 0; s < 4; ++s) {
         nglFXShaderSlot& slot = pass.program.slots[s];
         create_shader(slot, s);
-        for (uint32_t b = 0; b < slot.binding_count; ++b)
-          classify(slot.bindings[b], effect->parameters[slot.bindings[b].parameter]);
+        for (uint32_t b = 0; b < slot.binding_count; ++b) {
+          nglFXBinding& binding = slot.bindings[b];
+          nglFXParam& param = effect->parameters[binding.parameter];
+          classify(binding, param);
+          // A package holds no texture: they are set at run time (the
+          // default until then), so no word of the package is ever taken
+          // for one.
+          if (binding.register_kind != ngl_fx_register_sampler) continue;
+          nglFXParam* shown = &param;
+          if (param.parameter_type == ngl_fx_type_texture_reference) {
+            const int32_t referred = *static_cast<const int32_t*>(param.value);
+            shown = referred >= 0 ? &effect->parameters[referred] : nullptr;
+          }
+          if (shown != nullptr) static_cast<nglFXTextureValue*>(shown->value)->texture = nullptr;
+        }
       }
     }
   }
@@ -315,8 +380,13 @@ int entry_extents(apk_directory* dir, apk_entry* entry, uint8_t** sections, ngl_
   int n = 0;
   for (uint32_t s = 0; s < dir->section_count && n < room; ++s) {
     if (sections[s] == nullptr) continue;
+    // Never past the section the data lies in.
+    const uint8_t* begin = dir->sections[s].data;
+    const uint8_t* end = begin + dir->sections[s].size;
+    if (sections[s] < begin || sections[s] >= end) continue;
     const uint32_t size = apk_entry_size(entry, dir, s);
-    if (size != 0) out[n++] = {sections[s], sections[s] + size};
+    const uint32_t rest = static_cast<uint32_t>(end - sections[s]);
+    if (size != 0) out[n++] = {sections[s], sections[s] + (size < rest ? size : rest)};
   }
   return n;
 }
@@ -348,15 +418,21 @@ nglFXEffect* ngl_fx_find_effect(uint32_t name_hash) {
 }
 
 bool ngl_fx_load_effect(nglFXEffect* effect, const ngl_fx_extent* extents, int extent_count) {
+  for (nglFXEffect* loaded : loaded_effects())
+    if (loaded == effect) return true;
   checker c{extents, extent_count};
-  if (effect == nullptr || !check_effect(effect, c)) {
+  bool good = effect != nullptr && check_effect(effect, c);
+  if (good)
+    for (const byte_range& r : c.ranges)
+      if (!unclaimed(r)) good = c.fail("the effect reaches into an effect already loaded");
+  if (!good) {
     const bool header = effect != nullptr && c.array(effect, 1, sizeof(nglFXEffect));
     debug_printf("NGL: effect 0x%08X is damaged (%s); not loaded.\n", header ? effect->name.hash.value : 0u,
                  c.fault ? c.fault : "no effect");
     return false;
   }
-  for (nglFXEffect* loaded : loaded_effects())
-    if (loaded == effect) return true;
+  for (const byte_range& r : c.ranges) claimed()[r.first] = r.second;
+  claims()[effect] = std::move(c.ranges);
   set_up(effect);
   ngl_fx_make_light_variants(effect);
   // While the game's lookup is installed it finds resources itself.
@@ -370,6 +446,11 @@ void ngl_fx_unload_effect(nglFXEffect* effect) {
   for (size_t i = 0; i < loaded.size(); ++i) {
     if (loaded[i] != effect) continue;
     loaded.erase(loaded.begin() + static_cast<std::ptrdiff_t>(i));
+    auto claim = claims().find(effect);
+    if (claim != claims().end()) {
+      for (const byte_range& r : claim->second) claimed().erase(r.first);
+      claims().erase(claim);
+    }
     registry().remove<ngl_fx_effect_key>(effect);
     ngl_fx_free_light_variants(effect);
     release_shaders(effect);

@@ -105,6 +105,35 @@ TEST_F(FxLoadSteps, PassesPointAtTheirOwnProgramAndMarkAlphaTests) {
   EXPECT_EQ(e->techniques[0].passes[1].program.alpha_test_mark, 0u);
 }
 
+// The load writes into its records: two that overlap are refused; one pass
+// array serving two techniques is not an overlap.
+TEST_F(FxLoadSteps, OverlappingRecordsAreRefused) {
+  nglFXEffect* shared = fx_build(memory, "shared", {"a", "b"}, 2, {});
+  shared->techniques[1].passes = shared->techniques[0].passes;
+  load(shared);
+
+  nglFXEffect* overlapping = fx_build(memory, "overlapping", {"a", "b"}, 2, {});
+  overlapping->techniques[1].passes = overlapping->techniques[0].passes + 1;
+  overlapping->techniques[1].pass_count = 1;
+  EXPECT_FALSE(fx_load(memory, overlapping));
+  EXPECT_EQ(overlapping->variants, nullptr);
+  EXPECT_EQ(ngl_fx_find_effect(compute_string_hash("overlapping")), nullptr);
+
+  // Nor may an effect reach into one already loaded; that one stays.
+  nglFXEffect* first = load(fx_build(memory, "first", {"a"}, 1, {{2, "p"}}));
+  nglFXEffect* second = fx_build(memory, "second", {"a"}, 1, {{2, "p"}});
+  second->parameters = first->parameters;
+  second->values = first->values;
+  EXPECT_FALSE(fx_load(memory, second));
+  EXPECT_EQ(ngl_fx_find_effect(compute_string_hash("first")), first);
+  EXPECT_EQ(ngl_fx_find_effect(compute_string_hash("second")), nullptr);
+  // Once the first is gone its bytes are free again.
+  ngl_fx_unload_effect(first);
+  loaded.pop_back();
+  EXPECT_TRUE(fx_load(memory, second));
+  loaded.push_back(second);
+}
+
 }  // namespace
 
 // ---- effects read from merged packages ----------------------------------------
@@ -114,6 +143,7 @@ TEST_F(FxLoadSteps, PassesPointAtTheirOwnProgramAndMarkAlphaTests) {
 #include "fixtures/debug_capture.h"
 #include "fixtures/ngl_fx_writer.h"
 #include "render/ngl/ngl_state_cache_test_support.h"
+#include "render/ngl/ngl_texture.h"
 #include "resources/apk/apk_package.h"
 #include "resources/apk/apk_registry.h"
 
@@ -204,6 +234,11 @@ TEST_F(FxPackage, ADamagedEffectIsRefusedAndTheOthersLoad) {
          e.parameters[2].type = 14;
          e.parameters[2].value = fxw::word(static_cast<uint32_t>(-2));
        }},
+      {"texture reference to a texture reference",
+       [](fxw::effect& e) {
+         e.parameters[2].type = 14;
+         e.parameters[2].value = fxw::word(2);
+       }},
       {"program without an end token",
        [](fxw::effect& e) { e.techniques[0].passes[0].slots[0].code = {d3d9_blob::vertex_version, 0, 0}; }},
       {"pixel program in the vertex slot",
@@ -260,12 +295,27 @@ TEST_F(FxPackage, DamagedCountsAndPointersAreRefused) {
   }
 }
 
-TEST_F(FxPackage, ATextureReferenceOfNoneLoads) {
-  fxw::effect e = fxw::simple_effect("ref");
-  e.parameters[2].type = 14;
-  e.parameters[2].value = fxw::word(0xFFFFFFFFu);
-  load(fxw::package({e}));
-  EXPECT_NE(find("ref"), nullptr);
+// No word of a package is taken for a texture: the bound textures start as
+// the default.
+TEST_F(FxPackage, TexturesStartAsTheDefault) {
+  nglTexture fallback{};
+  fallback.d3d_texture = textures[1];
+  nglTexture* saved = ngl_default_texture;
+  ngl_default_texture = &fallback;
+  fxw::effect ref = fxw::simple_effect("ref");
+  ref.parameters[2].type = 14;
+  ref.parameters[2].value = fxw::word(0xFFFFFFFFu);
+  fxw::effect stale = fxw::simple_effect("stale");
+  stale.parameters[2].value = fxw::word(0x12345678u);
+  load(fxw::package({ref, stale}));
+  ASSERT_NE(find("ref"), nullptr);
+  nglFXEffect* e = find("stale");
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(static_cast<nglFXTextureValue*>(e->parameters[2].value)->texture, nullptr);
+  nglFXBeginPass(e, &e->techniques[0].passes[0]);
+  EXPECT_EQ(nglStateCache.textures[0], reinterpret_cast<uintptr_t>(fallback.d3d_texture));
+  nglFXEndPass(e, &e->techniques[0].passes[0]);
+  ngl_default_texture = saved;
 }
 
 // Hand-laid words of an effect with one technique of one pass (cull 3,
@@ -355,6 +405,33 @@ TEST_F(FxPackage, HandLaidEffectRecords) {
     std::memcpy(&v, &written[i * 4], 4);
     EXPECT_EQ(v, words[i]) << "word " << i;
   }
+}
+
+}  // namespace
+
+// ---- the start-up walk registers the effect type --------------------------------
+
+#include "render/ngl/ngl_init.h"
+#include "win32/user_test_window.h"
+
+namespace {
+
+TEST(FxStartUp, TheRenderersStartUpRegistersTheEffectType) {
+  ngl_fx_unregister_resource_type();
+  ASSERT_EQ(apk_find_block_handler(apk_tag("FX"), 1), nullptr);
+  HWND window = platform::create_test_render_window(64, "fx start-up");
+  ASSERT_TRUE(nglSetWindowAndInit(window));
+  EXPECT_NE(apk_find_block_handler(apk_tag("FX"), 1), nullptr);
+  fixture_buffer buffer(ngl_fx_writer::package({ngl_fx_writer::simple_effect("started")}), 16);
+  apk_directory* dir = apk_open(buffer.data(), buffer.size());
+  nglFXEffect* e = ngl_fx_find_effect(compute_string_hash("started"));
+  ASSERT_NE(e, nullptr);
+  EXPECT_NE(e->techniques[0].passes[0].program.slots[ngl_fx_slot_pixel].device_shader, nullptr);
+  apk_close(dir);
+  nglShutdown();
+  EXPECT_EQ(d3d9_control_live_objects(), 0u);
+  DestroyWindow(window);
+  ngl_fx_unregister_resource_type();
 }
 
 }  // namespace

@@ -42,8 +42,9 @@ void ngl_fx_material_init(nglFXMaterial* material) {
   if (material == nullptr) return;
   material->owned = nullptr;
   nglFXEffect* effect = material->effect;
-  if (effect == nullptr) return;
-  material->effect_hash = effect->name.hash.value;
+  if (effect != nullptr) material->effect_hash = effect->name.hash.value;
+  // Without an effect every link is the empty parameter: no link word of
+  // the package is ever written through.
   ngl_fx_material_link(material, effect);
 }
 

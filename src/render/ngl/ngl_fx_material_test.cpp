@@ -70,6 +70,15 @@ TEST_F(FxMaterial, ParametersLinkByNameOrToTheEmptyParameter) {
 
 // A 20-byte value copies whole registers (32 bytes); a value larger than
 // its linked parameter stops at that parameter's room.
+TEST_F(FxMaterial, WithoutAnEffectEveryLinkIsTheEmptyParameter) {
+  nglFXMaterial* m = material("blend", {{2, "tint", 16}});
+  m->effect = nullptr;
+  m->parameters[0].level_link = &effect->parameters[2];  // stale package bytes
+  ngl_fx_material_init(m);
+  EXPECT_EQ(m->parameters[0].level_link, ngl_fx_empty_param());
+  EXPECT_EQ(m->technique_index, 0u);
+}
+
 TEST_F(FxMaterial, ApplyCopiesWholeRegistersWithinTheLinkedRoom) {
   nglFXMaterial* m = material("opaque", {{2, "tint", 20}, {2, "small", 64}, {2, "unknown", 1000}});
   ngl_fx_material_init(m);
@@ -111,6 +120,82 @@ TEST_F(FxMaterial, ReleaseFreesTheOwnedBlock) {
   EXPECT_EQ(m->anim_params, nullptr);
   EXPECT_EQ(m->parameters[0].anim_link, nullptr);
   ngl_fx_material_release(m);  // twice is harmless
+}
+
+}  // namespace
+
+// ---- effect materials read from merged packages --------------------------------
+
+#include "fixtures/byte_writer.h"
+#include "fixtures/ngl_fx_writer.h"
+#include "resources/apk/apk_format.h"
+#include "resources/apk/apk_lookup.h"
+#include "resources/apk/apk_package.h"
+#include "resources/apk/apk_registry.h"
+
+namespace {
+
+namespace fxw = ngl_fx_writer;
+
+std::vector<nglFXMaterial*> bound;
+void bind_material(apk_directory* dir, apk_entry*, uint8_t** sections, void*) {
+  auto* m = reinterpret_cast<nglFXMaterial*>(sections[apk_find_section_index(dir, apk_tag("IMG"))]);
+  ngl_fx_material_init(m);
+  bound.push_back(m);
+}
+void* effect_by_name(const uint32_t* name_record, uint32_t tag) {
+  return tag == apk_tag("FX") ? ngl_fx_find_effect(name_record[1]) : nullptr;
+}
+
+// Materials naming their effect through a fix-up and through a reference
+// bind to it, choose their technique and link their parameters.
+TEST(FxMaterialPackage, MaterialsFindTheirEffect) {
+  ngl_fx_register_resource_type();
+  apk_register_block_handler(apk_tag("MAT"), 2, bind_material, nullptr, nullptr);
+  apk_set_reference_resolver(effect_by_name);
+
+  fxw::effect glass = fxw::simple_effect("glass");
+  glass.techniques.push_back({"shiny", glass.techniques[0].passes});
+  apk_writer effects;
+  fxw::add_effects(effects, {glass});
+  fixture_buffer first(effects.build(), 16);
+  apk_directory* effect_dir = apk_open(first.data(), first.size());
+  ASSERT_NE(effect_dir, nullptr);
+
+  apk_writer w;
+  fxw::add_effects(w, {fxw::simple_effect("local")});
+  fxw::add_materials(w, {{"by_reference", "glass", true, "shiny", {{"Colour", "", 2, 20, fxw::floats({9, 8, 7, 6, 5})}}},
+                         {"by_fixup", "local", false, "1", {{"unknown", "", 2, 16, {}}}}});
+  bound.clear();
+  fixture_buffer second(w.build(), 16);
+  apk_directory* dir = apk_open(second.data(), second.size());
+  ASSERT_NE(dir, nullptr);
+  ASSERT_EQ(bound.size(), 2u);
+  nglFXEffect* glass_fx = ngl_fx_find_effect(compute_string_hash("glass"));
+  nglFXEffect* local_fx = ngl_fx_find_effect(compute_string_hash("local"));
+  ASSERT_NE(glass_fx, nullptr);
+  ASSERT_NE(local_fx, nullptr);
+  for (nglFXMaterial* m : bound) {
+    if (m->name.hash.value == compute_string_hash("by_reference")) {
+      EXPECT_EQ(m->effect, glass_fx);
+      EXPECT_EQ(m->technique_index, 1u);
+      EXPECT_EQ(m->parameters[0].level_link, &glass_fx->parameters[1]);
+      ngl_fx_material_apply(m);
+      EXPECT_EQ(static_cast<const float*>(glass_fx->parameters[1].value)[0], 9.0f);
+      EXPECT_EQ(static_cast<const float*>(glass_fx->parameters[1].value)[3], 6.0f);
+    } else {
+      EXPECT_EQ(m->effect, local_fx);
+      EXPECT_EQ(m->effect_hash, compute_string_hash("local"));
+      EXPECT_EQ(m->technique_index, 1u);  // "1" names no technique: its number
+      EXPECT_EQ(m->parameters[0].level_link, ngl_fx_empty_param());
+    }
+  }
+  apk_close(dir);
+  apk_close(effect_dir);
+  apk_set_reference_resolver(nullptr);
+  apk_unregister_block_handler(apk_tag("MAT"), 2);
+  ngl_fx_unregister_resource_type();
+  EXPECT_EQ(ngl_fx_find_effect(compute_string_hash("glass")), nullptr);
 }
 
 }  // namespace

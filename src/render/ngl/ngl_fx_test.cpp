@@ -135,6 +135,8 @@ TEST_F(FxPass, BeginBindsShadersTexturesAndConstants) {
   float* world = static_cast<float*>(e->parameters[5].value);
   for (int i = 0; i < 16; ++i) world[i] = 100.0f + static_cast<float>(i);
   load(e);
+  EXPECT_EQ(tex->texture, nullptr);  // set at run time, never from the package
+  nglFXSetTextureParam(&e->parameters[0], &own);
   EXPECT_NE(ps.device_shader, nullptr);
   EXPECT_NE(vs.device_shader, nullptr);
 
@@ -174,9 +176,9 @@ TEST_F(FxPass, EndClearsStagesAndRestoresTheScenesWrites) {
   nglFXShaderSlot& ps = p.program.slots[ngl_fx_slot_pixel];
   ps.code = blob(d3d9_blob::pixel_version, 1);
   fx_bindings(memory, ps, {{0, 1, 3, 0, 0, 1}, {1, 6, 3, 0, 0, 1}});
-  static_cast<nglFXTextureValue*>(e->parameters[0].value)->texture = &own;
-  static_cast<nglFXTextureValue*>(e->parameters[1].value)->texture = &other;
   load(e);
+  nglFXSetTextureParam(&e->parameters[0], &own);
+  nglFXSetTextureParam(&e->parameters[1], &other);
   nglScene* scene = ngl_create_scene("fx scene");
   scene->colour_write_mask = 7;
   nglScene* previous = nglSetCurrentScene(scene);

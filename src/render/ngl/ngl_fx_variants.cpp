@@ -67,6 +67,8 @@ int32_t ngl_fx_draw_priority(const nglFXEffect* effect) {
 
 nglFXLightVariants* ngl_fx_make_light_variants(nglFXEffect* effect) {
   if (effect == nullptr) return nullptr;
+  for (nglFXLightVariants* made : live_records())
+    if (made == effect->variants) return made;
   auto* record = static_cast<nglFXLightVariants*>(std::calloc(1, sizeof(nglFXLightVariants)));
   if (record == nullptr) return nullptr;
   record->effect = effect;

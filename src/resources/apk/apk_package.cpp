@@ -37,7 +37,9 @@ struct plan {
   };
   struct interval {
     uint64_t start, end;
-    int kind;  // 0 table the opening reads or rewrites, 1 name text, 2 fix-up or reference location
+    // 0 table the opening reads or rewrites, 1 name text, 2 fix-up or
+    // reference location, 3 section data (handlers write into it)
+    int kind;
   };
 
   uint8_t* p;
@@ -111,6 +113,7 @@ struct plan {
       }
       uint32_t pos = rec + 20 + rd32(p + rec + 20);
       if (!inside(pos, bytes)) return fail("section data outside the package");
+      region(pos, bytes, 3);
       sections[j] = {p + pos, bytes, true};
     }
     return true;
@@ -223,10 +226,13 @@ struct plan {
   bool check_overlaps() {
     std::sort(regions.begin(), regions.end(),
               [](const interval& a, const interval& b) { return a.start < b.start; });
-    uint64_t end[3] = {0, 0, 0};
+    uint64_t end[4] = {0, 0, 0, 0};
     for (const interval& r : regions) {
       if (r.end == r.start) continue;
-      bool clash = r.start < end[0] || (r.kind != 1 && r.start < end[1]) || (r.kind != 2 && r.start < end[2]);
+      // Locations lie in section data; sections may share data.
+      const bool in_data = r.kind == 2 || r.kind == 3;
+      bool clash = r.start < end[0] || (r.kind != 1 && r.start < end[1]) || (!in_data && r.start < end[2]) ||
+                   (!in_data && r.start < end[3]);
       if (clash) return fail("overlapping tables");
       end[r.kind] = std::max(end[r.kind], r.end);
     }

@@ -405,6 +405,15 @@ TEST_F(Apk, DamagedPackagesAreRefusedUntouched) {
     EXPECT_TRUE(log.contains("apk: refused")) << r.what;
     EXPECT_EQ(std::memcmp(buf.data(), bytes.data(), bytes.size()), 0) << r.what << ": bytes changed";
   }
+  // Tables inside a section's data, where handlers write.
+  {
+    std::vector<uint8_t> bytes = sample().build();
+    set(mesh_block + 12, l.section_data[0] - (mesh_block + 12))(bytes);
+    fixture_buffer buf(bytes);
+    debug_capture log;
+    EXPECT_EQ(apk_open(buf.data(), buf.size()), nullptr);
+    EXPECT_TRUE(log.contains("overlapping tables"));
+  }
   // Every cut short of the reference list's end.
   std::vector<uint8_t> whole = sample().build();
   for (uint32_t keep = 0; keep < l.references + 4 * 13; keep += 4) {
