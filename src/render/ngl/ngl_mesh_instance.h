@@ -20,7 +20,9 @@ struct nglMeshInstance {
   float scale;
   uint32_t sort_override;  // u32 or the bits of an f32; 0 none
   uint32_t draw_kind;      // low four bits: the material kinds' pass
-  uint8_t cleared;
+  // The point lights that reach the instance, as the shader framework's
+  // light selection last counted them (0 when the node is made).
+  uint8_t point_light_count;
   uint8_t spare[23];
 };
 static_assert(sizeof(nglMeshInstance) == 176, "176 bytes");

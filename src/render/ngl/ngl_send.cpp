@@ -6,6 +6,7 @@
 #include "d3d9/d3d9.h"
 #include "render/ngl/ngl_device.h"
 #include "render/ngl/ngl_frame.h"
+#include "render/ngl/ngl_fx_shader.h"
 #include "render/ngl/ngl_geometryshader.h"
 #include "render/ngl/ngl_lights.h"
 #include "render/ngl/ngl_lists.h"
@@ -213,9 +214,11 @@ void send_scene(nglScene* scene) {
   const bool bias = scene->depth_bias_enabled != 0 && !(scene->depth_bias == 0.0f && scene->slope_depth_bias == 0.0f);
   if (bias) nglSetDepthBias(scene->slope_depth_bias, scene->depth_bias);
 
-  // TODO(render): effect nodes batch the shader list by effect and
-  // technique; until they do, its nodes draw one by one.
-  if (scene->shader.head != nullptr) ngliRenderList(scene->shader.head, "Shader List");
+  // Effect nodes batched by effect and technique.
+  if (scene->shader.head != nullptr) {
+    marker list_marker("Shader List");
+    nglFXRenderShaderList(scene->shader.head);
+  }
   if (scene->opaque.count != 0) ngliRenderList(scene->opaque.head, "Opaque List");
 
   if ((scene->target_flags & ngl_target_copy_after_opaque) != 0) {

@@ -371,20 +371,6 @@ static_assert(sizeof(qn3Shader<qn_phat>::Node) == 32, "a material kind's node is
 static_assert(sizeof(qn3Shader<qn_phat>::Shader) == sizeof(nglShader), "a shader is its four words");
 }  // namespace
 
-// ---- the effect shader ---------------------------------------------------------
-
-void nglFXShader::init() { take_id_and_register(this); }
-const named_hash* nglFXShader::get_name() {
-  static const named_hash name(string_hash("fx"));
-  return &name;
-}
-// TODO(render): effect nodes, their morph nodes and the effect materials'
-// set-up come with the effects.
-nglRenderNode* nglFXShader::create_morph_node(nglMeshInstance*, nglMeshSection*, nglMaterial*) { return nullptr; }
-void nglFXShader::create_node(nglMeshInstance*, nglMeshSection*, nglMaterial*) {}
-void nglFXShader::material_init(nglMaterial*) {}
-void nglFXShader::material_release(nglMaterial*) {}
-
 // ---- the start-up functions -----------------------------------------------
 
 namespace {
@@ -423,7 +409,6 @@ constinit QNTranslucentShader ngl_qn_translucent_shader;
 constinit QNSimpleShader ngl_qn_simple_shader;
 constinit PUVShader ngl_puv_shader;
 constinit nglEmptyShader ngl_empty_shader;
-constinit nglFXShader ngl_fx_shader;
 
 namespace {
 

@@ -8,7 +8,8 @@
 #include <cstdint>
 
 #include "core/math/matrix4x4.h"
-#include "render/ngl/ngl_geometryshader.h"
+#include "render/ngl/ngl_fx_shader.h"  // the effect shader, linked here with the others
+#include "render/ngl/ngl_geometryshader.h"  // the morph geometry shader, likewise
 #include "render/ngl/ngl_shader.h"
 
 struct IDirect3DVertexShader9;
@@ -87,23 +88,10 @@ struct qn3Shader {
   };
 };
 
-// The effect shader: materials drawn through effect files.
-class nglFXShader final : public nglShader {
- public:
-  void init() override;
-  const named_hash* get_name() override;
-  nglRenderNode* create_morph_node(nglMeshInstance* instance, nglMeshSection* section,
-                                   nglMaterial* material) override;
-  void create_node(nglMeshInstance* instance, nglMeshSection* section, nglMaterial* material) override;
-  void material_init(nglMaterial* material) override;
-  void material_release(nglMaterial* material) override;
-};
-
 extern PCUVShader ngl_pcuv_shader;
 extern PUVShader ngl_puv_shader;
 extern QNSimpleShader ngl_qn_simple_shader;
 extern QNTranslucentShader ngl_qn_translucent_shader;
-extern nglFXShader ngl_fx_shader;
 
 // The vertex format PCUV users build their sections with (SHORT4 position,
 // colour, SHORT2 texture coordinate; 16 bytes), made by PCUVShader's init.

@@ -1,0 +1,90 @@
+#include "render/shaders/instance_light_selection.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "render/ngl/ngl_frame.h"
+#include "render/ngl/ngl_lights.h"
+#include "render/ngl/ngl_lists.h"
+#include "render/ngl/ngl_mesh.h"
+#include "render/ngl/ngl_mesh_instance.h"
+#include "render/ngl/ngl_scene.h"
+
+namespace {
+
+struct light_selection : ::testing::Test {
+  std::unique_ptr<nglScene> scene = std::make_unique<nglScene>();
+  nglScene* previous = nullptr;
+  alignas(64) nglMeshInstance instance = {};
+  nglMesh mesh = {};
+  nglMeshSection section = {};
+
+  void SetUp() override {
+    previous = nglSetCurrentScene(scene.get());
+    nglSetLightContext(nullptr);
+    instance.local_to_world.set_identity();
+    instance.local_to_world.m[3][0] = 100.0f;  // the instance stands at x = 100
+    instance.mesh = &mesh;
+    instance.scale = 1.0f;
+    mesh.sphere = {0, 0, 0, 10};
+    section.sphere = {5, 0, 0, 1};  // the section's sphere: centre x = 105, radius 1
+  }
+  void TearDown() override {
+    nglSetLightContext(nullptr);
+    nglSetCurrentScene(previous);
+    ngl_release_frame_arena();
+  }
+  // A light record of the kind at x, with the radius.
+  static nglLightRecord* add(uint32_t kind, float x, float radius) {
+    auto* data = static_cast<nglLightData*>(render_list_alloc(sizeof(nglLightData), 16));
+    *data = {{x, 0, 0, radius}, {1, 1, 1, 1}};
+    return nglAddLight(kind, data, ngl_light_link_to_context);
+  }
+};
+
+TEST_F(light_selection, CountsThePointLightsThatReachTheSection) {
+  struct {
+    uint32_t kind;
+    float x;
+    float radius;
+    bool counted;
+  } lights[] = {
+      {ngl_light_point, 105.0f, 0.5f, true},     // inside
+      {ngl_light_point, 110.0f, 4.0f, true},     // spheres touching: 5 = 4 + 1
+      {ngl_light_point, 110.0f, 3.9f, false},    // just short
+      {ngl_light_point, 100.0f, 3.0f, false},    // would reach the mesh's sphere, not the section's
+      {ngl_light_directional, 105.0f, 1.0f, false},
+  };
+  nglCreateLightContext();
+  uint32_t expected = 0;
+  for (const auto& l : lights) {
+    add(l.kind, l.x, l.radius);
+    expected += l.counted;
+    EXPECT_EQ(instance_light_selection(&instance, &section), expected) << l.x << " " << l.radius;
+    EXPECT_EQ(instance.point_light_count, expected);
+  }
+  // Without a section the mesh's sphere decides.
+  EXPECT_EQ(instance_light_selection(&instance, nullptr), 4u);
+}
+
+TEST_F(light_selection, TheScenesContextAndAtMostEight) {
+  nglLightContext* crowded = nglCreateLightContext();
+  for (int i = 0; i < 12; ++i) add(ngl_light_point, 105.0f, 1.0f);
+  EXPECT_EQ(instance_light_selection(&instance, &section), instance_light_limit);
+
+  // The scene's own context, when it names one, over the current context.
+  nglLightContext* empty = nglCreateLightContext();
+  EXPECT_EQ(nglGetLightContext(), empty);
+  EXPECT_EQ(instance_light_selection(&instance, &section), 0u);
+  scene->light_context = crowded;
+  EXPECT_EQ(instance_light_selection(&instance, &section), instance_light_limit);
+
+  // No context at all: no lights, and the count says so.
+  scene->light_context = nullptr;
+  nglSetLightContext(nullptr);
+  EXPECT_EQ(instance_light_selection(&instance, &section), 0u);
+  EXPECT_EQ(instance.point_light_count, 0u);
+}
+
+}  // namespace
