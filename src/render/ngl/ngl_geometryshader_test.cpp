@@ -24,6 +24,9 @@
 #include "resources/apk/apk_format.h"
 #include "resources/apk/apk_registry.h"
 #include "render/ngl/ngl_frame.h"
+#include "render/ngl/ngl_fx.h"
+#include "render/ngl/ngl_fx_shader.h"
+#include "render/ngl/ngl_fx_test_support.h"
 #include "render/ngl/ngl_lists.h"
 #include "render/ngl/ngl_material.h"
 #include "render/ngl/ngl_mesh.h"
@@ -727,6 +730,38 @@ TEST_F(MorphNode, RenderWritesAndUnlocksTheRangeBeforeTheDrawAndUndoesStreamOne)
     EXPECT_EQ(p[3], 32767) << v;
   }
   node->range->buffer->d3d_buffer->Unlock();
+}
+
+TEST_F(MorphNode, AnEffectMaterialsMorphedSectionDrawsItsPassWithStreamOne) {
+  auto memory = std::make_unique<fx_memory>();
+  nglFXEffect* effect = fx_build(*memory, "skin_morph", {"opaque"}, 1, {});
+  ASSERT_TRUE(fx_load(*memory, effect));
+  nglFXMaterial fx{};
+  fx.shader = &ngl_fx_shader;
+  fx.effect = effect;
+  ngl_fx_material_init(&fx);
+  sections[0].material = reinterpret_cast<nglMaterial*>(&fx);
+  ngl_morph_geometry_shader.create_node(&instance, &sections[0], 0);
+  // An opaque technique of an instance with morph data: the opaque list,
+  // not the batched one.
+  EXPECT_EQ(scene.shader.count, 0u);
+  ASSERT_EQ(scene.opaque.count, 1u);
+  nglMorphGeometryShaderNode* node = first(scene.opaque);
+  auto* inner = static_cast<nglFXShaderNode*>(node->inner_node);
+  EXPECT_EQ(inner->section, node->section_copy);
+  EXPECT_EQ(inner->pass_kind, 0u);
+  d3d9_control_clear_log();
+  node->render();
+  ASSERT_NE(node->range, nullptr);
+  ASSERT_EQ(d3d9_control_current_frame().draws.size(), 1u);
+  const d3d9_draw_snapshot& d = d3d9_control_current_frame().draws[0];
+  EXPECT_EQ(d.streams[0], sections[0].vertex_buffer);
+  EXPECT_EQ(d.streams[1], node->range->buffer->d3d_buffer);
+  EXPECT_EQ(d.stream_strides[1], 8u);
+  EXPECT_EQ(node->section_copy->vertex_format, &format);
+  sections[0].material = &material;
+  ngl_fx_material_release(&fx);
+  ngl_fx_unload_effect(effect);
 }
 
 TEST_F(MorphNode, WithoutARangeTheNodeDrawsNothing) {
