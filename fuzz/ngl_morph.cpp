@@ -13,6 +13,7 @@
 #include "render/ngl/ngl_geometryshader.h"
 #include "render/ngl/ngl_morph.h"
 #include "render/ngl/ngl_resource_dictionaries.h"
+#include "render/ngl/ngl_resources.h"
 #include "resources/apk/apk_format.h"
 #include "resources/apk/apk_package.h"
 
@@ -60,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const apk_block* b = dir->blocks; b != nullptr && b->tag != 0; b = b->next(dir->section_count)) {
       if (b->tag != apk_tag("MORH")) continue;
       for (uint32_t i = 0; i < b->entry_count; ++i)
-        if (nglMorphSet* set = ngl_find_morph(b->entry(i)->hash)) morph_every_section(set);
+        if (auto* set = static_cast<nglMorphSet*>(nglGetMorph(b->entry(i)->hash))) morph_every_section(set);
     }
     dir->flags &= ~apk_flag_owns_memory;
     apk_close(dir);

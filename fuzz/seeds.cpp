@@ -21,7 +21,9 @@
 #include "fixtures/lzo_blocks.h"
 #include "fixtures/mash_writer.h"
 #include "fixtures/ngl_fx_writer.h"
+#include "fixtures/ngl_font_writer.h"
 #include "fixtures/ngl_morph_writer.h"
+#include "fixtures/ngl_texture_writer.h"
 #include "fixtures/pack_writer.h"
 #include "fixtures/path_graph_writer.h"
 #include "fixtures/save_writer.h"
@@ -401,6 +403,40 @@ global s offset=4 str="hello" fn=on_set()
 
   seed("ngl_fx", "simple.apk", ngl_fx_writer::package({ngl_fx_writer::simple_effect("glass")}));
   seed("ngl_fx", "variants.apk", ngl_fx_writer::package(ngl_fx_writer::light_variant_effects("road")));
+  {
+    // Renderer resources: every kind of texture, an animated one, fonts with
+    // their sheet in the package and by reference.
+    auto texture = ngl_texture;
+    apk_writer textures;
+    ngl_texture_spec animated = texture("animated", 21, 4, 4, 1, 0x1);
+    animated.frames = {"flat", "dxt1", "missing"};
+    ngl_texture_spec volume = texture("volume", 21, 4, 4, 2, 0x4);
+    volume.depth = 4;
+    const ngl_package_offsets offsets = add_ngl_textures(
+        textures, {animated, texture("flat", 21, 8, 8, 4, 0), texture("dxt1", ngl_four_cc("DXT1"), 8, 8, 2, 0),
+                   texture("dxt5", ngl_four_cc("DXT5"), 4, 4, 1, 0), texture("cube", 21, 4, 4, 2, 0x2), volume,
+                   texture("small", 23, 2, 2, 2, 0)});
+    ngl_font_spec font;
+    font.name = "font";
+    font.sheet = "flat";
+    font.glyphs.resize(3);
+    for (size_t i = 0; i < font.glyphs.size(); ++i) {
+      font.glyphs[i].width = font.glyphs[i].height = 4;
+      font.glyphs[i].advance = 5;
+      font.glyphs[i].left = 4.0f * static_cast<float>(i);
+      font.glyphs[i].right = font.glyphs[i].left + 4;
+      font.glyphs[i].bottom = 4;
+    }
+    ngl_font_spec referring = font;
+    referring.name = "referring";
+    referring.sheet = "ngl_default";
+    referring.sheet_in_package = false;
+    add_ngl_fonts(textures, {font, referring}, offsets);
+    seed("ngl_resources", "textures_and_fonts.apk", textures.build());
+    apk_writer one;
+    add_ngl_textures(one, {texture("only", 21, 2, 2, 2, 0)});
+    seed("ngl_resources", "one_texture.apk", one.build());
+  }
 
   twl_control_reset();
   twl_control_set_number("MouseSens", 12.0f);

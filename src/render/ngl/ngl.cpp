@@ -14,11 +14,8 @@ ngl_resource_hook nglGetResourceHook() { return resource_hook; }
 bool nglSetWindowAndInit(HWND window) {
   platform::call_log_record("engine", "nglSetWindowAndInit");
   ngl_window = window;
-  if (!nglInit() || nglDevice == nullptr) return false;
-  // TODO(render): the built-in resource pack loads here too, with the
-  // resource code; the three 1 × 1 textures come with it.
-  ngliCreateBuiltinTextures();
-  return true;
+  // The built-in resources, the three 1 × 1 textures among them, load with it.
+  return nglInit() && nglDevice != nullptr;
 }
 
 const ngl_settings& ngl_current_settings() {

@@ -48,3 +48,17 @@ static_assert(__builtin_offsetof(nglFont, blend_flags) == 24);
 static_assert(__builtin_offsetof(nglFont, blend_mode) == 28);
 static_assert(__builtin_offsetof(nglFont, glyph_count) == 48);
 static_assert(__builtin_offsetof(nglFont, glyphs) == 52);
+
+// The "FONT" resource type (version 1). The load sets the quad settings
+// (map flags 1, blend flags 0x6c10000, blend mode 5) and turns the
+// rectangles into texture coordinates of the sheet; a font without a sheet
+// or without glyphs loads as it is and draws nothing. Metrics and
+// rectangles must lie inside the font's record, the sheet in its package or
+// among the loaded textures; else the font keeps no glyphs (or no sheet).
+struct apk_directory;
+struct apk_entry;
+void ngl_font_load(apk_directory* dir, apk_entry* entry, uint8_t** sections, void* user);
+void ngl_font_unload(apk_directory* dir, apk_entry* entry, uint8_t** sections, void* user);
+// Registers the type's handlers with the merged-package loader (the
+// renderer's start-up list runs it; the font registry is made on first use).
+void ngl_register_font_resource_type();

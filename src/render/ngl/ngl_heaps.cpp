@@ -115,8 +115,9 @@ void nglCreateDefaultHeaps() {
 void nglReleaseHeaps() {
   for (uint32_t type = 0; type < heap_count; ++type) replace_heap(type, 0);
   ngliReleaseBuiltinTextures();
-  // TODO(render): the default texture, the system font and its texture, and
-  // the renderer's two resource lists go with the built-in resources.
+  // The default texture and the system font with its sheet went before, with
+  // the built-in package (nglShutdown).
+  // TODO(render): the renderer's two resource lists.
 }
 
 void* ngl_general_block() { return general_block; }

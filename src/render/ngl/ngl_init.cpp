@@ -6,6 +6,7 @@
 #include "render/ngl/ngl_device.h"
 #include "render/ngl/ngl_frame.h"
 #include "render/ngl/ngl_init_list.h"
+#include "render/ngl/ngl_resources.h"
 #include "render/ngl/ngl_send.h"
 #include "render/ngl/ngl_shader.h"
 #include "render/ngl/ngl_shader_kinds.h"
@@ -31,19 +32,20 @@ bool nglInit() {
   platform::call_log_record("engine", "nglInit");
   _controlfp(_PC_24, _MCW_PC);
   nglStatsInit();
-  // TODO(render): reset the frame statistics, register the MESH, MAT, MORH
-  // and TEX resource types (their registries are the renderer's named
-  // dictionaries, empty until first use) and set the frame counter to 0,
-  // with the resource and statistics code.
+  // TODO(render): set the frame counter to 0 with the statistics code.
   if (!ngl_device_create()) {
     debug_printf("NGL: the Direct3D device could not be created; the renderer does not start.\n");
     return false;
   }
+  // The material and texture types (their registries are the renderer's
+  // named dictionaries, empty until first use); the other types register
+  // from the start-up list.
+  ngl_register_resource_types();
   // Every shader takes its id, registers and makes its device shaders;
   // every start-up function runs.
   ngl_shader_modules_init();
   ngl_run_init_list();
-  // TODO(render): load the built-in resources with the resource code.
+  nglLoadBuiltinResources();
   ngliListInit();
   initialised = true;
   return true;
@@ -55,14 +57,15 @@ void nglShutdown() {
   ngl_free_frame_arena();
   // What the start-up walk made on the device goes before the device.
   ngl_release_start_up_device_objects();
+  ngl_unload_builtin_resources();
   ngl_device_release();
   nglShaderRegistryClear(ngl_shader_registry);
   nglGeometryShaderRegistryClear(ngl_geometry_shader_registry);
   for (ngl_registry_index index : named_resource_registries)
     ngl_resource_dictionaries[index].clear<ngl_resource_name_key>();
   ngl_resource_dictionaries[ngl_registry_textures].clear<skip_list_word3_key>();
-  // TODO(render): unregister the resource types MESH (2), MAT (2), MORH (1),
-  // TEX (3), FX (1) and FONT (1) and free the built-in resource image.
+  ngl_unregister_resource_types();
+  ngl_free_builtin_resources();
   // A later start-up hands out the same ids again.
   ngl_reset_shader_ids();
   initialised = false;

@@ -2,6 +2,7 @@
 
 #include "render/ngl/ngl.h"
 #include "render/ngl/ngl_mesh.h"
+#include "render/ngl/ngl_resources.h"
 #include "render/ngl/ngl_shader.h"
 
 namespace {
@@ -10,8 +11,7 @@ nglSkipList* material_registry() { return &ngl_resource_dictionaries[ngl_registr
 
 // While the game's resource hook is installed, the game answers every
 // lookup itself and the renderer keeps no material registry.
-// TODO(render): the hook's own query when the resource code keeps it.
-bool registry_in_use() { return ngl_current_settings().resource_callback == nullptr; }
+bool registry_in_use() { return ngl_resource_registries_in_use(); }
 
 }  // namespace
 

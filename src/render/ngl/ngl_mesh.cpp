@@ -26,8 +26,6 @@ void set_infinite_bounds(ngl_float4& sphere, ngl_float4& extents) {
 
 }  // namespace
 
-nglMesh* nglGetMesh(uint32_t name_hash) { return static_cast<nglMesh*>(nglGetResource(name_hash, mesh_tag)); }
-
 bool nglMeshUnusedSincePreviousFrame(const nglMesh* mesh) {
   return static_cast<int64_t>(mesh->last_frame) + 1 < static_cast<int64_t>(ngl_present_counter());
 }

@@ -13,6 +13,7 @@
 #include "core/math/matrix4x4.h"
 #include "core/strings/named_hash.h"
 #include "render/ngl/ngl_mesh_instance.h"
+#include "render/ngl/ngl_resources.h"
 #include "render/ngl/ngl_state_cache.h"
 
 struct IDirect3DVertexBuffer9;
@@ -219,7 +220,7 @@ nglMeshInstance* nglListAddMeshGeometry(nglMesh* mesh, const matrix4x4& local_to
 
 // ---- meshes ----
 
-nglMesh* nglGetMesh(uint32_t name_hash);
+// nglGetMesh is with the other lookups by name (ngl_resources.h).
 // Not added in this frame or the previous one.
 bool nglMeshUnusedSincePreviousFrame(const nglMesh* mesh);
 

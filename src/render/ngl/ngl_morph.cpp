@@ -4,11 +4,10 @@
 #include <cstring>
 
 #include "core/debug/debug.h"
-#include "render/ngl/ngl.h"
 #include "render/ngl/ngl_geometryshader.h"
 #include "render/ngl/ngl_resource_dictionaries.h"
+#include "render/ngl/ngl_resources.h"
 #include "resources/apk/apk_format.h"
-#include "resources/apk/apk_lookup.h"
 #include "resources/apk/apk_registry.h"
 
 namespace {
@@ -19,10 +18,6 @@ constexpr uint32_t morph_version = 1;
 constexpr uint8_t usage_of_code[6] = {0, 3, 7, 6, 10, 5};
 
 nglSkipList* morph_registry() { return &ngl_resource_dictionaries[ngl_registry_morphs]; }
-
-// While the game's resource hook is installed the game finds resources
-// itself and the renderer's registries stay untouched.
-bool registry_in_use() { return nglGetResourceHook() == nullptr; }
 
 // The bytes a set may use: its own record's.
 struct extent {
@@ -124,18 +119,23 @@ const char* ngl_morph_set_problem(const nglMorphSet* set, uint32_t size) {
 }
 
 void ngl_morph_load(apk_directory* dir, apk_entry* entry, uint8_t** sections, void*) {
-  int32_t img = apk_find_section_index(dir, apk_tag("IMG"));
-  uint8_t* data = img >= 0 ? sections[img] : nullptr;
+  uint32_t size = 0;
+  uint8_t* data = ngl_entry_record(dir, entry, sections, sizeof(nglMorphSet), &size);
   if (data == nullptr) {
-    debug_printf("NGL: morph set 0x%08X has no image; not loaded.\n", entry->hash);
+    debug_printf("NGL: morph set %s: its record is missing or truncated; not loaded.\n", ngl_entry_name(entry));
+    return;
+  }
+  // The load writes into the whole record (usages, or the emptied head).
+  if (!ngl_claim_record(data, size)) {
+    debug_printf("NGL: morph set %s: its record overlaps another; not loaded.\n", ngl_entry_name(entry));
     return;
   }
   auto* set = reinterpret_cast<nglMorphSet*>(data);
-  uint32_t size = apk_entry_size(entry, dir, static_cast<uint32_t>(img));
   if (const char* why = ngl_morph_set_problem(set, size)) {
-    debug_printf("NGL: morph set 0x%08X is damaged (%s); not loaded.\n", entry->hash, why);
+    debug_printf("NGL: morph set %s is damaged (%s); not loaded.\n", ngl_entry_name(entry), why);
     // Whoever finds it anyway (a pack lookup) sees a set without targets.
-    if (size >= sizeof(nglMorphSet)) std::memset(data + 8, 0, 8);  // target count and list
+    set->target_count = 0;
+    set->targets = nullptr;
     return;
   }
   // Groups may share element records; a code already replaced is a usage
@@ -153,27 +153,16 @@ void ngl_morph_load(apk_directory* dir, apk_entry* entry, uint8_t** sections, vo
       }
     }
   }
-  if (registry_in_use()) morph_registry()->insert<ngl_resource_name_key>(set);
+  if (ngl_resource_registries_in_use()) morph_registry()->insert<ngl_resource_name_key>(set);
 }
 
 void ngl_morph_unload(apk_directory* dir, apk_entry* entry, uint8_t** sections, void*) {
-  int32_t img = apk_find_section_index(dir, apk_tag("IMG"));
-  uint8_t* data = img >= 0 ? sections[img] : nullptr;
-  (void)entry;
-  if (data == nullptr || !registry_in_use()) return;
-  // Removes only this very set: a refused set never got in.
-  morph_registry()->remove<ngl_resource_name_key>(data);
+  uint8_t* data = ngl_entry_record(dir, entry, sections, sizeof(nglMorphSet));
+  if (data == nullptr || !ngl_release_record(data)) return;
+  // Removes only this very set: a refused one never got in.
+  if (ngl_resource_registries_in_use()) morph_registry()->remove<ngl_resource_name_key>(data);
 }
 
-void ngl_morph_register_type() {
-  // A start-up walk run again (tests) keeps the one record.
-  apk_block_handler* there = apk_find_block_handler(apk_tag("MORH"), morph_version);
-  if (there != nullptr && there->load == ngl_morph_load) return;
-  apk_register_block_handler(apk_tag("MORH"), morph_version, ngl_morph_load, ngl_morph_unload, nullptr);
-}
+void ngl_morph_register_type() { ngl_register_resource_type("MORH", morph_version, ngl_morph_load, ngl_morph_unload); }
 
 void ngl_morph_unregister_type() { apk_unregister_block_handler(apk_tag("MORH"), morph_version); }
-
-nglMorphSet* ngl_find_morph(uint32_t name_hash) {
-  return static_cast<nglMorphSet*>(morph_registry()->find_key<ngl_resource_name_key>(name_hash));
-}

@@ -84,12 +84,10 @@ const char* ngl_morph_set_problem(const nglMorphSet* set, uint32_t size);
 // by Direct3D usages and registers the set in the morph registry (unless
 // the game's resource hook is installed). A set that fails the check is
 // reported and emptied in place (no targets), so it morphs nothing however
-// it is found.
+// it is found; one whose record overlaps another's is left untouched.
 void ngl_morph_load(apk_directory* dir, apk_entry* entry, uint8_t** sections, void* user);
 void ngl_morph_unload(apk_directory* dir, apk_entry* entry, uint8_t** sections, void* user);
 // Registers and unregisters the handler (the start-up entry and the
-// shut-down).
+// shut-down). Sets are found with nglGetMorph (ngl_resources.h).
 void ngl_morph_register_type();
 void ngl_morph_unregister_type();
-// The registered set of that name hash, or null.
-nglMorphSet* ngl_find_morph(uint32_t name_hash);

@@ -13,6 +13,7 @@
 #include "fixtures/ngl_morph_writer.h"
 #include "render/ngl/ngl.h"
 #include "render/ngl/ngl_resource_dictionaries.h"
+#include "render/ngl/ngl_resources.h"
 #include "resources/apk/apk_package.h"
 #include "resources/apk/apk_registry.h"
 
@@ -77,7 +78,7 @@ TEST_F(MorphSets, ASoundSetLoadsWithDirect3DUsagesAndIsRegisteredUntilUnloaded) 
   nglMorphSet* set = open(p);
   EXPECT_EQ(capture.count(), 0u) << capture.text();
   ASSERT_EQ(set->target_count, 3u);
-  EXPECT_EQ(ngl_find_morph(string_hash("face").value), set);
+  EXPECT_EQ(static_cast<nglMorphSet*>(nglGetMorph(string_hash("face").value)), set);
   const uint32_t usages[6] = {0, 3, 7, 6, 10, 5};
   for (uint32_t t = 0; t < 3; ++t)
     for (uint32_t e = 0; e < 6; ++e) EXPECT_EQ(set->targets[t].groups[0].elements[e].usage, usages[e]) << t << e;
@@ -88,7 +89,7 @@ TEST_F(MorphSets, ASoundSetLoadsWithDirect3DUsagesAndIsRegisteredUntilUnloaded) 
   EXPECT_EQ(ngl_morph_section_entry(set, 2), nullptr);  // past the table
   apk_close(dir);
   dir = nullptr;
-  EXPECT_EQ(ngl_find_morph(string_hash("face").value), nullptr);
+  EXPECT_EQ(static_cast<nglMorphSet*>(nglGetMorph(string_hash("face").value)), nullptr);
 }
 
 void resource_hook(void** handle, uint32_t, uint32_t, void**) { *handle = nullptr; }
@@ -99,7 +100,8 @@ TEST_F(MorphSets, WhileTheGamesHookIsInstalledTheRegistryIsLeftAlone) {
   nglMorphSet* set = open(p);
   EXPECT_EQ(set->targets[0].groups[0].elements[0].usage, 0u);
   EXPECT_EQ(set->target_count, 3u);
-  EXPECT_EQ(ngl_find_morph(string_hash("face").value), nullptr);
+  nglSetResourceHook(nullptr);
+  EXPECT_EQ(nglGetMorph(string_hash("face").value), nullptr);
 }
 
 // One damaged field at a time: the set is reported, not registered, and
@@ -154,16 +156,35 @@ TEST_F(MorphSets, ADamagedSetDoesNotLoad) {
     d.apply(p, image);
     debug_capture capture;
     nglMorphSet* set = open(p);
-    EXPECT_TRUE(capture.contains("morph set 0x")) << capture.text();
-    EXPECT_TRUE(capture.contains("damaged")) << capture.text();
+    EXPECT_TRUE(capture.contains("morph set face is damaged")) << capture.text();
     EXPECT_TRUE(capture.contains(d.what)) << capture.text();
     EXPECT_EQ(set->target_count, 0u);
     EXPECT_EQ(set->targets, nullptr);
-    EXPECT_EQ(ngl_find_morph(string_hash("face").value), nullptr);
+    EXPECT_EQ(static_cast<nglMorphSet*>(nglGetMorph(string_hash("face").value)), nullptr);
     EXPECT_EQ(ngl_morph_section_entry(set, 0), nullptr);
     apk_close(dir);
     dir = nullptr;
   }
+}
+
+TEST_F(MorphSets, ASetOverlappingAnotherRecordIsLeftUntouched) {
+  morph_package p({ngl_morph_sample_set("face")});
+  buffer = std::make_unique<fixture_buffer>(p.bytes, 16);
+  // Another record already claims bytes inside the set (as a damaged
+  // package can place two entries' data over each other).
+  uint8_t* at = buffer->data() + p.at(0, 0);
+  ASSERT_TRUE(ngl_claim_record(at + 20, 4));
+  debug_capture capture;
+  dir = apk_open(buffer->data(), buffer->size());
+  ASSERT_NE(dir, nullptr);
+  EXPECT_TRUE(capture.contains("morph set face: its record overlaps another")) << capture.text();
+  auto* set = reinterpret_cast<nglMorphSet*>(at);
+  EXPECT_EQ(set->target_count, 3u);
+  EXPECT_EQ(set->targets[0].groups[0].elements[0].mapped, 0u);
+  EXPECT_EQ(nglGetMorph(string_hash("face").value), nullptr);
+  apk_close(dir);
+  dir = nullptr;
+  EXPECT_TRUE(ngl_release_record(at + 20));  // the unload left the other's claim alone
 }
 
 TEST_F(MorphSets, ASoundSetBesideADamagedOneStillLoads) {
@@ -172,8 +193,8 @@ TEST_F(MorphSets, ASoundSetBesideADamagedOneStillLoads) {
   debug_capture capture;
   open(p);
   EXPECT_EQ(capture.count(), 1u);
-  EXPECT_NE(ngl_find_morph(string_hash("good").value), nullptr);
-  EXPECT_EQ(ngl_find_morph(string_hash("bad").value), nullptr);
+  EXPECT_NE(static_cast<nglMorphSet*>(nglGetMorph(string_hash("good").value)), nullptr);
+  EXPECT_EQ(static_cast<nglMorphSet*>(nglGetMorph(string_hash("bad").value)), nullptr);
 }
 
 // The format written out by hand: one target, one section of two vertices,

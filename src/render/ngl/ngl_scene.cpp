@@ -558,25 +558,3 @@ void ngl_destroy_scene(nglScene* scene) {
     return;
   }
 }
-
-// ---- resources ----
-
-void* nglGetResource(uint32_t name_hash, uint32_t tag) {
-  void* handle = nullptr;
-  void* slot = nullptr;
-  ngl_resource_hook callback = nglGetResourceHook();
-  if (callback != nullptr) callback(&handle, name_hash, tag, &slot);
-  // TODO(render): the renderer's own dictionaries after the game's lookup.
-  return handle;
-}
-
-namespace {
-constexpr uint32_t tag_word(const char* t) {
-  uint32_t w = 0;
-  for (int i = 0; i < 4 && t[i]; ++i) w |= static_cast<uint32_t>(static_cast<uint8_t>(t[i])) << (8 * i);
-  return w;
-}
-}  // namespace
-
-void* nglGetFX(uint32_t name_hash) { return nglGetResource(name_hash, tag_word("FX")); }
-void* nglGetTexture(uint32_t name_hash) { return nglGetResource(name_hash, tag_word("TEX")); }

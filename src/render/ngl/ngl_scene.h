@@ -15,6 +15,7 @@
 #include "core/math/matrix4x4.h"
 #include "core/math/vector4.h"
 #include "render/ngl/ngl_node.h"
+#include "render/ngl/ngl_resources.h"  // the lookups scenes are built with
 #include "render/ngl/ngl_view.h"  // a scene's derived data, updated on demand
 
 struct nglTexture;
@@ -226,9 +227,3 @@ uint32_t ngl_scene_param_count();
 nglScene* ngl_create_scene(const char* name);
 void ngl_destroy_scene(nglScene* scene);
 
-// Renderer resources by name hash and tag ("TEX", "FX", "MAT", "MESH", …);
-// the game's resource hook is asked first. Null when none.
-// TODO(render): the registries come with the renderer's resources.
-void* nglGetResource(uint32_t name_hash, uint32_t tag);
-void* nglGetFX(uint32_t name_hash);
-void* nglGetTexture(uint32_t name_hash);

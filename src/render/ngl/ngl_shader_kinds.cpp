@@ -8,6 +8,7 @@
 #include "d3d9/d3d9_shader_blob.h"
 #include "render/ngl/ngl_device.h"
 #include "render/ngl/ngl_fx.h"
+#include "render/ngl/ngl_font.h"
 #include "render/ngl/ngl_lists.h"
 #include "render/ngl/ngl_material.h"
 #include "render/ngl/ngl_mesh.h"
@@ -394,8 +395,7 @@ void create_second_shader_pair() {
   create_pixel_shader(&second_pair_pixel_shader, "start_up_pair_ps");
 }
 
-// TODO(render): the font resource type ("FONT", version 1) with the fonts.
-void register_font_resource_type() {}
+void register_font_resource_type() { ngl_register_font_resource_type(); }
 void register_effect_resource_type() { ngl_fx_register_resource_type(); }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "core/memory/heap.h"
 #include "d3d9/d3d9.h"
 #include "render/ngl/ngl_device.h"
+#include "render/ngl/ngl_resources.h"
 #include "render/ngl/ngl_state_cache.h"
 
 bool is_depth_format(uint32_t format) {
@@ -219,8 +220,8 @@ void nglDestroyTexture(nglTexture* texture) {
     nglDestroyTexture(texture->depth_texture);
     texture->depth_texture = nullptr;
   }
-  // TODO(render): animated textures loaded from packs own their frame array
-  // with the texture code; created textures never have one.
+  // Only a loaded animated texture has a frame array, made by its load.
+  if (texture->frames != nullptr) heap_free(texture->frames);
   texture->frames = nullptr;
   texture->frame_count = 0;
   if (texture->surface != nullptr) {
@@ -232,6 +233,56 @@ void nglDestroyTexture(nglTexture* texture) {
     texture->~nglTexture();
     aligned_free(texture);
   }
+}
+
+namespace {
+
+constexpr uint32_t four_cc(char a, char b, char c, char d) {
+  return static_cast<uint32_t>(static_cast<uint8_t>(a)) | static_cast<uint32_t>(static_cast<uint8_t>(b)) << 8 |
+         static_cast<uint32_t>(static_cast<uint8_t>(c)) << 16 | static_cast<uint32_t>(static_cast<uint8_t>(d)) << 24;
+}
+
+uint64_t round_up4(uint64_t n) { return (n + 3) & ~uint64_t{3}; }
+
+}  // namespace
+
+uint64_t ngl_surface_bytes(uint32_t format, uint32_t width, uint32_t height) {
+  const uint64_t n = static_cast<uint64_t>(width) * height;
+  switch (format) {
+    case four_cc('D', 'X', 'T', '1'):
+    case four_cc('D', 'X', 'T', '2'):
+    case four_cc('D', 'X', 'T', '3'):
+    case four_cc('D', 'X', 'T', '4'):
+    case four_cc('D', 'X', 'T', '5'): {
+      // Blocks of 4 x 4 texels, at least one block along each axis.
+      const uint64_t across = width < 4 ? 1 : (static_cast<uint64_t>(width) + 3) / 4;
+      const uint64_t down = height < 4 ? 1 : (static_cast<uint64_t>(height) + 3) / 4;
+      return across * down * (format == four_cc('D', 'X', 'T', '1') ? 8 : 16);
+    }
+    case 20:
+      return ((n + 1) * 3) & ~uint64_t{3};
+    case 21: case 22: case 31: case 32: case 33: case 34: case 35: case 62: case 63: case 64:
+    case 67: case 71: case 75: case 77: case 79: case 82: case 83: case 112: case 114:
+      return 4 * n;
+    case 23: case 24: case 25: case 26: case 29: case 30: case 40: case 51: case 60: case 61:
+    case 70: case 73: case 80: case 81: case 111: case 117:
+    case four_cc('R', 'G', 'B', 'G'):
+    case four_cc('G', 'R', 'G', 'B'):
+      return round_up4(2 * n);
+    case 27: case 28: case 41: case 50: case 52:
+      return round_up4(n);
+    case 36: case 110: case 113: case 115:
+      return 8 * n;
+    case 116:
+      return 16 * n;
+    default:
+      return 0;
+  }
+}
+
+uint32_t nglSurfaceByteSize(uint32_t format, uint32_t width, uint32_t height) {
+  const uint64_t bytes = ngl_surface_bytes(format, width, height);
+  return bytes > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(bytes);
 }
 
 nglTexture* ngl_default_texture = nullptr;
@@ -261,15 +312,19 @@ void nglBindVolumeTexture(uint32_t stage, texture_desc* desc, uint32_t address_u
 
 bool nglBindTexture(uint32_t stage, nglTexture* texture, uint32_t map_flags, uint32_t anisotropy) {
   if (texture != nullptr && (texture->flags & ngl_texture_animated)) {
-    // A loaded animated texture with no frames has nothing to show.
-    if (texture->frame_count == 0 || texture->frames == nullptr)
+    // A loaded animated texture with no frames has nothing to show; nor has
+    // a frame that is no loaded texture (never loaded, damaged, or gone with
+    // its package).
+    if (texture->frame_count == 0 || texture->frames == nullptr) {
       texture = ngl_default_texture;
-    else
-      texture = texture->frames[ngl_texture_animation_frame % texture->frame_count];
+    } else {
+      nglTexture* frame = texture->frames[ngl_texture_animation_frame % texture->frame_count];
+      texture = ngl_record_claimed(frame) ? frame : ngl_default_texture;
+    }
   }
   if (texture == nullptr) return false;
   texture->last_frame = static_cast<int32_t>(ngl_present_counter());
-  // TODO(render): stamp the holding pack's last-used frame as well.
+  if (texture->pack != nullptr) nglStampPackage(texture->pack);
 
   uint32_t min_mag = filter_point, mip = filter_point;
   switch (map_flags & 3) {

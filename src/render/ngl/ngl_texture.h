@@ -1,10 +1,8 @@
 #pragma once
 // The renderer's texture object (68 bytes, also the layout of textures in
-// pack data) and what the frame spine needs of it: the frame buffers are
-// texture objects, scenes target them, and the send binds their surfaces.
-//
-// TODO(render): loading from packs, named resources, the built-in textures
-// and the surface sizes come with the renderer's resources.
+// pack data): created at run time (frame buffers, render targets, the 1 x 1
+// built-ins), loaded from "TEX" records of merged packages, bound to sampler
+// stages with the sampler states of a set of map flags.
 
 #include <cstdint>
 
@@ -57,8 +55,16 @@ static_assert(__builtin_offsetof(nglTexture, surface) == 52);
 // a Direct3D format, size and level count. Null when the device refuses.
 nglTexture* nglCreateTexture(uint32_t flags, uint32_t format, uint32_t width, uint32_t height, uint32_t depth,
                              uint32_t levels);
-// Releases the device objects and, for created textures, the object.
+// Releases the device objects and the frame array of an animated texture
+// and, for created textures, the object. Nothing for null.
 void nglDestroyTexture(nglTexture* texture);
+
+// Bytes of one mip level of a format (a Direct3D number or a four-character
+// code) at a size; 0 for a format the renderer does not know. A size too
+// large for 32 bits gives 0xFFFFFFFF.
+uint32_t nglSurfaceByteSize(uint32_t format, uint32_t width, uint32_t height);
+// The same without the 32-bit limit (the load's checks add levels up).
+uint64_t ngl_surface_bytes(uint32_t format, uint32_t width, uint32_t height);
 
 // The device descriptor as it lies inside the texture object (from
 // d3d_texture to kind): the texture code fills it and creates from it.
@@ -113,6 +119,21 @@ bool surface_create(const texture_desc* desc, IDirect3DSurface9** out);
 
 // last_frame + 1 < the frame (present) counter.
 bool nglTextureUnusedSincePreviousFrame(const nglTexture* texture);
+
+// The "TEX" resource type (version 3): the load and unload of its package
+// entries (the texture registry is made on first use). The record is the entry's "IMG"
+// data, its texels the entry's "PHYS" data. A record that is truncated, of
+// a format the renderer does not know, or whose levels need more bytes than
+// its texels hold makes no texture: lookups of its name give the default.
+// An animated record is followed by frame_count name hashes, its frames,
+// found first in the same package and then among the loaded textures.
+struct apk_directory;
+struct apk_entry;
+void ngl_texture_load(apk_directory* dir, apk_entry* entry, uint8_t** sections, void* user);
+void ngl_texture_unload(apk_directory* dir, apk_entry* entry, uint8_t** sections, void* user);
+// The loaded texture record of an entry: its "IMG" data when 4-aligned and
+// at least 68 bytes, else null.
+nglTexture* ngl_texture_record(apk_directory* dir, apk_entry* entry, uint8_t** sections);
 
 // The texture lookups fall back on when a name is unknown ("ngl_default"
 // once the built-in resources are loaded; null before).
