@@ -188,10 +188,7 @@ void geometry_shader_start_up() {
 
 constinit tlInitListFunction ngl_geometry_buffer_entry(geometry_shader_start_up);
 
-void ngl_geometry_shader_shut_down() {
-  ngl_geometry_buffer_release();
-  ngl_morph_unregister_type();
-}
+void ngl_geometry_shader_shut_down() { ngl_geometry_buffer_release(); }
 
 // ---- vertex elements --------------------------------------------------------
 

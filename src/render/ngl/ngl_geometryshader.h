@@ -66,7 +66,8 @@ nglVertexBuffer* ngl_geometry_buffer_current();
 
 // The start-up list's entry of the morph code (ngl_shader_kinds.cpp links
 // it after the morph geometry shader): the buffers, and the morph sets'
-// resource type. The shut-down undoes both.
+// resource type. The shut-down releases the buffers (the resource code's
+// shut-down unregisters the type with the others).
 extern tlInitListFunction ngl_geometry_buffer_entry;
 void ngl_geometry_shader_shut_down();
 

@@ -164,5 +164,3 @@ void ngl_morph_unload(apk_directory* dir, apk_entry* entry, uint8_t** sections, 
 }
 
 void ngl_morph_register_type() { ngl_register_resource_type("MORH", morph_version, ngl_morph_load, ngl_morph_unload); }
-
-void ngl_morph_unregister_type() { apk_unregister_block_handler(apk_tag("MORH"), morph_version); }

@@ -87,7 +87,7 @@ const char* ngl_morph_set_problem(const nglMorphSet* set, uint32_t size);
 // it is found; one whose record overlaps another's is left untouched.
 void ngl_morph_load(apk_directory* dir, apk_entry* entry, uint8_t** sections, void* user);
 void ngl_morph_unload(apk_directory* dir, apk_entry* entry, uint8_t** sections, void* user);
-// Registers and unregisters the handler (the start-up entry and the
-// shut-down). Sets are found with nglGetMorph (ngl_resources.h).
+// Registers the handler (the start-up entry; the shut-down's
+// ngl_unregister_resource_types takes it away). Sets are found with
+// nglGetMorph (ngl_resources.h).
 void ngl_morph_register_type();
-void ngl_morph_unregister_type();

@@ -43,7 +43,7 @@ struct MorphSets : ::testing::Test {
     if (dir != nullptr) apk_close(dir);
     dir = nullptr;
     buffer.reset();
-    ngl_morph_unregister_type();
+    apk_unregister_block_handler(apk_tag("MORH"), 1);
     ngl_resource_dictionaries[ngl_registry_morphs].clear<ngl_resource_name_key>();
     nglSetResourceHook(nullptr);
   }
