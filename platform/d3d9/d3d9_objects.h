@@ -86,6 +86,29 @@ class object_core {
   ULONG AddRef() override { return this->add_ref(); } \
   ULONG Release() override { return this->release(); }
 
+// Level memory is taken from a cache of blocks that released textures gave
+// back, by exact size: a game loads and unloads packs of same-sized
+// textures all the time, and fresh pages from the system cost more than the
+// texels' copy. The cache holds a bounded number of bytes; the rest goes
+// back to the system.
+void* level_block_take(size_t bytes);
+void level_block_give(void* block, size_t bytes);
+
+template <class T>
+struct level_allocator {
+  using value_type = T;
+  level_allocator() = default;
+  template <class U>
+  level_allocator(const level_allocator<U>&) {}
+  T* allocate(size_t n) { return static_cast<T*>(level_block_take(n * sizeof(T))); }
+  void deallocate(T* p, size_t n) { level_block_give(p, n * sizeof(T)); }
+  template <class U>
+  bool operator==(const level_allocator<U>&) const {
+    return true;
+  }
+};
+using level_bytes = std::vector<uint8_t, level_allocator<uint8_t>>;
+
 // One level (or one face's level) of CPU memory.
 struct level_memory {
   uint32_t width;
@@ -93,7 +116,7 @@ struct level_memory {
   uint32_t depth;
   uint32_t pitch;        // natural row size
   uint32_t slice_pitch;  // pitch × rows
-  std::vector<uint8_t> bytes;
+  level_bytes bytes;
   bool locked;
 };
 level_memory make_level(D3DFORMAT format, uint32_t width, uint32_t height, uint32_t depth);

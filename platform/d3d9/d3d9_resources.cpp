@@ -1,7 +1,11 @@
 // The device's resources: reference counting, textures with CPU levels,
 // surfaces, buffers, declarations and shaders.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <map>
+#include <mutex>
+#include <new>
 
 #include "d3d9/d3d9_device.h"
 #include "d3d9/d3d9_objects.h"
@@ -92,6 +96,58 @@ uint64_t resource_bytes(D3DFORMAT format, uint32_t width, uint32_t height, uint3
     depth = depth > 1 ? depth / 2 : 1;
   }
   return total * faces;
+}
+
+namespace {
+
+constexpr size_t level_cache_limit = 256u << 20;
+
+struct level_cache {
+  std::mutex lock;
+  std::multimap<size_t, void*> blocks;
+  size_t bytes = 0;
+};
+
+// Never destroyed: textures held by statics may give their blocks back
+// while the program exits.
+level_cache& cache() {
+  static level_cache* c = new level_cache;
+  return *c;
+}
+
+}  // namespace
+
+void* level_block_take(size_t bytes) {
+  if (bytes == 0) bytes = 1;
+  {
+    level_cache& c = cache();
+    std::lock_guard<std::mutex> guard(c.lock);
+    auto it = c.blocks.find(bytes);
+    if (it != c.blocks.end()) {
+      void* block = it->second;
+      c.blocks.erase(it);
+      c.bytes -= bytes;
+      return block;
+    }
+  }
+  void* block = std::malloc(bytes);
+  if (block == nullptr) throw std::bad_alloc();
+  return block;
+}
+
+void level_block_give(void* block, size_t bytes) {
+  if (block == nullptr) return;
+  if (bytes == 0) bytes = 1;
+  level_cache& c = cache();
+  {
+    std::lock_guard<std::mutex> guard(c.lock);
+    if (c.bytes + bytes <= level_cache_limit) {
+      c.blocks.emplace(bytes, block);
+      c.bytes += bytes;
+      return;
+    }
+  }
+  std::free(block);
 }
 
 level_memory make_level(D3DFORMAT format, uint32_t width, uint32_t height, uint32_t depth) {
