@@ -23,6 +23,7 @@
 #include "fixtures/ngl_fx_writer.h"
 #include "fixtures/ngl_font_writer.h"
 #include "fixtures/ngl_mesh_writer.h"
+#include "fixtures/ngl_morph_writer.h"
 #include "fixtures/ngl_texture_writer.h"
 #include "fixtures/pack_writer.h"
 #include "fixtures/path_graph_writer.h"
@@ -213,6 +214,7 @@ int main(int argc, char** argv) {
   }
 
   seed("apk_package", "sample.apk", sample_package().build());
+  seed("ngl_morph", "two_sets.apk", ngl_morph_package({ngl_morph_sample_set("face"), ngl_morph_sample_set("brow", 9)}));
   seed("lang_table", "five.lang", lang_table());
   {
     path_graph_writer g;

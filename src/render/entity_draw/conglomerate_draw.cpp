@@ -15,6 +15,7 @@
 #include "render/entity_draw/pass_mesh_table.h"
 #include "render/entity_draw/target_highlight.h"
 #include "render/entity_draw/time_of_day_window.h"
+#include "render/ngl/ngl_geometryshader.h"
 #include "render/ngl/ngl_lists.h"
 #include "render/ngl/ngl_mesh.h"
 #include "render/ngl/ngl_scene.h"
@@ -171,7 +172,7 @@ void conglomerate_render(conglomerate* c, float fade) {
           record.flags |= mesh_instance_fixed_lod;
           record.lod_index = 0;
         }
-        auto* morph_shader = static_cast<nglGeometryShader*>(morphing ? entity_draw().morph_shader() : nullptr);
+        nglGeometryShader* morph_shader = morphing ? &ngl_morph_geometry_shader : nullptr;
         if (c->conglomerate_flags & conglomerate::cflag_highlighted)
           draw_highlight_passes(c, mesh, transform, record, params, true, morph_shader);
         set_technique(params, translucent);

@@ -7,6 +7,8 @@
 #include "entity/conglomerate/conglomerate.h"
 #include "fixtures/conglomerate_image_writer.h"
 #include "render/entity_draw/entity_draw_test_support.h"
+#include "render/entity_draw/morph_weights.h"
+#include "render/ngl/ngl_geometryshader.h"
 #include "render/ngl/ngl_scene.h"
 
 namespace {
@@ -254,6 +256,40 @@ TEST_F(ConglomerateDraw, ZoomMapHidesEverything) {
   entity_draw.install(s);
   c->render(1.0f);
   EXPECT_TRUE(meshes().empty());
+}
+
+TEST_F(ConglomerateDraw, AMorphingConglomerateDrawsThroughTheMorphGeometryShader) {
+  conglomerate* c = load(building());
+  ASSERT_NE(c, nullptr);
+  static nglMorphSet set{{0, 0}, 3, nullptr};
+  static morph_draw_source source{};
+  source = morph_draw_source{};
+  source.owner = nullptr;
+  source.targets = &set;
+  static const float channel[2] = {0.0f, 0.75f};
+  morph_services m{};
+  m.channel_weights = [](actor*, uint32_t* count) -> const float* {
+    *count = 2;
+    return channel;
+  };
+  morph_render.install(m);
+  entity_draw_services s = services();
+  s.morph_source = [](entity_base*) { return &source; };
+  entity_draw.install(s);
+  c->render(1.0f);
+  morph_render.reset();
+  ASSERT_FALSE(meshes().empty());
+  const ngl_mesh_add& own = meshes()[0];
+  EXPECT_EQ(own.mesh, &own_mesh_);
+  EXPECT_EQ(own.shader, &ngl_morph_geometry_shader);
+  EXPECT_TRUE(own.record.flags & mesh_instance_fixed_lod);
+  EXPECT_EQ(own.record.lod_index, 0u);
+  auto* weights = reinterpret_cast<const nglMorphWeights*>(static_cast<uintptr_t>(param(own, mesh_param.morph)));
+  ASSERT_NE(weights, nullptr);
+  EXPECT_EQ(weights->targets, &set);
+  ASSERT_EQ(weights->count, 1u);
+  EXPECT_EQ(weights->indices[0], 2u);
+  EXPECT_FLOAT_EQ(weights->weights[0], 0.75f);
 }
 
 }  // namespace

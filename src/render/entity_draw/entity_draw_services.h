@@ -82,8 +82,5 @@ struct entity_draw_services {
   // the plane's size for a plane rendered from the model, else one for its
   // image name).
   void (*card_create_materials)(entity_base* owner, card_draw_fields* card);
-  // TODO(render): the morph shader that creates the render nodes of a
-  // morphed mesh.
-  void* (*morph_shader)();
 };
 extern service_table<entity_draw_services> entity_draw;

@@ -9,14 +9,15 @@
 
 #include <cstdint>
 
+#include "render/ngl/ngl_morph.h"
+
 class actor;
 struct mesh_instance_params;
 
-// The renderer's morph target set: its third word is the number of targets.
-struct morph_target_set {
-  uint32_t words[2];
-  uint32_t target_count;
-};
+// The renderer's morph set and the instance's morph data it reads: one
+// record each (render/ngl/ngl_morph.h).
+using morph_target_set = nglMorphSet;
+using morph_weights_record = nglMorphWeights;
 
 // A morph animation track: frame-major u16 samples, s / 65535 × 5.0.
 struct morph_track {
@@ -40,15 +41,6 @@ struct morph_draw_source {
   float blink_pause;
   uint8_t active;
 };
-
-// The 16-byte record from the arena.
-struct morph_weights_record {
-  morph_target_set* targets;
-  uint32_t* indices;
-  float* weights;
-  uint32_t count;
-};
-static_assert(sizeof(morph_weights_record) == 16);
 
 // Sets mesh_param_morph when the interface is active.
 void morph_build_render_weights(morph_draw_source* m, mesh_instance_params* params);

@@ -58,12 +58,14 @@ void nglShutdown() {
   // What the start-up walk made on the device goes before the device.
   ngl_release_start_up_device_objects();
   ngl_unload_builtin_resources();
-  ngl_device_release();
+  // The registries go before the device: its release frees the built-in
+  // 1 x 1 textures, which the texture registry still names.
   nglShaderRegistryClear(ngl_shader_registry);
   nglGeometryShaderRegistryClear(ngl_geometry_shader_registry);
   for (ngl_registry_index index : named_resource_registries)
     ngl_resource_dictionaries[index].clear<ngl_resource_name_key>();
   ngl_resource_dictionaries[ngl_registry_textures].clear<skip_list_word3_key>();
+  ngl_device_release();
   ngl_unregister_resource_types();
   ngl_free_builtin_resources();
   // A later start-up hands out the same ids again.

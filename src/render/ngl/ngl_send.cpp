@@ -7,6 +7,7 @@
 #include "render/ngl/ngl_device.h"
 #include "render/ngl/ngl_frame.h"
 #include "render/ngl/ngl_fx_shader.h"
+#include "render/ngl/ngl_geometryshader.h"
 #include "render/ngl/ngl_lights.h"
 #include "render/ngl/ngl_lists.h"
 #include "render/ngl/ngl_node.h"
@@ -335,8 +336,7 @@ void nglListSend() {
 
   frame.statistics.fps = frame_ms > 0.0f ? 1000.0f / frame_ms : 0.0f;
   for (float& f : frame.statistics.frame_ms) f = frame_ms;
-  // TODO(render): the dynamic geometry's byte count comes with the shaders
-  // that write it; its peak follows.
+  frame.statistics.dynamic_bytes = ngl_geometry_buffer_frame_bytes();
   if (frame.statistics.dynamic_bytes > frame.statistics.dynamic_bytes_peak)
     frame.statistics.dynamic_bytes_peak = frame.statistics.dynamic_bytes;
   frame.statistics.accumulated_ms += frame_ms;
@@ -361,6 +361,9 @@ void ngliListInit() {
   frame.timer_ticks = ngl_timer_ticks();
   frame.frame_start = perf_counter_now();
   ngl_frame_arena_reset();
+  // The morph geometry's buffer of the last frame may still be read by the
+  // device: the other one takes this frame's ranges.
+  ngl_geometry_buffer_frame_begin();
   // The light contexts' frame start empties last frame's list and makes the
   // frame's default context in the fresh arena, where new scenes find it.
   ngl_lights_frame_begin();

@@ -372,19 +372,6 @@ static_assert(sizeof(qn3Shader<qn_phat>::Node) == 32, "a material kind's node is
 static_assert(sizeof(qn3Shader<qn_phat>::Shader) == sizeof(nglShader), "a shader is its four words");
 }  // namespace
 
-// ---- the morph geometry shader ------------------------------------------------
-
-void nglMorphGeometryShader::init() {
-  id = nglNextGeometryShaderId();
-  nglRegisterShader(ngl_geometry_shader_registry, this);
-}
-const named_hash* nglMorphGeometryShader::get_name() {
-  static const named_hash name(string_hash("test"));
-  return &name;
-}
-// TODO(render): the morph node over the geometry-shader vertex buffer.
-void nglMorphGeometryShader::create_node(nglMeshInstance*, nglMeshSection*, uint32_t) {}
-
 // ---- the start-up functions -----------------------------------------------
 
 namespace {
@@ -410,9 +397,6 @@ void create_second_shader_pair() {
 
 void register_font_resource_type() { ngl_register_font_resource_type(); }
 void register_effect_resource_type() { ngl_fx_register_resource_type(); }
-// TODO(render): the two 98,304-byte vertex buffers of the morph geometry
-// shader with its node.
-void create_geometry_shader_vertex_buffer() {}
 
 }  // namespace
 
@@ -425,7 +409,6 @@ constinit QNTranslucentShader ngl_qn_translucent_shader;
 constinit QNSimpleShader ngl_qn_simple_shader;
 constinit PUVShader ngl_puv_shader;
 constinit nglEmptyShader ngl_empty_shader;
-constinit nglMorphGeometryShader ngl_morph_geometry_shader;
 
 namespace {
 
@@ -434,7 +417,6 @@ constinit tlInitListFunction do_nothing_entry(do_nothing);
 constinit tlInitListFunction second_pair_entry(create_second_shader_pair);
 constinit tlInitListFunction font_type_entry(register_font_resource_type);
 constinit tlInitListFunction effect_type_entry(register_effect_resource_type);
-constinit tlInitListFunction geometry_buffer_entry(create_geometry_shader_vertex_buffer);
 
 constinit qn3Shader<qn_phat>::Shader qn_phat_shader;
 constinit qn3Shader<qn_phatquellan>::Shader qn_phatquellan_shader;
@@ -495,7 +477,7 @@ tlInitList* const start_up_entries[] = {
     &ngl_fx_shader,                    // 32
     &effect_type_entry,                // 33
     &ngl_morph_geometry_shader,        // 34
-    &geometry_buffer_entry,            // 35
+    &ngl_geometry_buffer_entry,        // 35
 };
 constexpr int start_up_entry_total = sizeof start_up_entries / sizeof start_up_entries[0];
 static_assert(start_up_entry_total == 35, "the renderer starts with 35 entries");
@@ -550,6 +532,7 @@ tlInitList* ngl_start_up_entry(int index) {
 }
 
 void ngl_release_start_up_device_objects() {
+  ngl_geometry_shader_shut_down();
   for (IUnknown** handle : made_handles()) {
     if (*handle != nullptr) (*handle)->Release();
     *handle = nullptr;

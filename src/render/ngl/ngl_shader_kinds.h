@@ -9,6 +9,7 @@
 
 #include "core/math/matrix4x4.h"
 #include "render/ngl/ngl_fx_shader.h"  // the effect shader, linked here with the others
+#include "render/ngl/ngl_geometryshader.h"  // the morph geometry shader, likewise
 #include "render/ngl/ngl_shader.h"
 
 struct IDirect3DVertexShader9;
@@ -87,19 +88,10 @@ struct qn3Shader {
   };
 };
 
-// The geometry shader of morphed sections.
-class nglMorphGeometryShader final : public nglGeometryShader {
- public:
-  void init() override;
-  const named_hash* get_name() override;
-  void create_node(nglMeshInstance* instance, nglMeshSection* section, uint32_t draw_kind) override;
-};
-
 extern PCUVShader ngl_pcuv_shader;
 extern PUVShader ngl_puv_shader;
 extern QNSimpleShader ngl_qn_simple_shader;
 extern QNTranslucentShader ngl_qn_translucent_shader;
-extern nglMorphGeometryShader ngl_morph_geometry_shader;
 
 // The vertex format PCUV users build their sections with (SHORT4 position,
 // colour, SHORT2 texture coordinate; 16 bytes), made by PCUVShader's init.
