@@ -9,6 +9,7 @@
 #include "entity/polytube/polytube.h"
 #include "entity/polytube/polytube_services.h"
 #include "render/ngl/ngl.h"
+#include "render/ngl/ngl_material.h"
 #include "render/ngl/ngl_mesh.h"
 #include "render/ngl/ngl_record.h"
 #include "render/ngl/ngl_scene.h"
@@ -17,7 +18,8 @@
 namespace {
 
 int tube_web_material = 0;
-int c_alpha_material = 0;
+// A material of its own (no shader: its sections make no node).
+nglMaterial c_alpha_material;
 
 void materials(void** handle, uint32_t name_hash, uint32_t, void**) {
   if (name_hash == string_hash("TentacleWeb").value) *handle = &tube_web_material;
