@@ -9,6 +9,9 @@
 
 #include "common/call_log.h"
 #include "core/debug/platform_hooks.h"
+#include "d3d9/d3d9.h"
+#include "d3d9/d3d9_control.h"
+#include "win32/user_test_window.h"
 
 void fuzz_quiet() {
   // Nothing reads the stand-ins' call log here; a log that grows with every
@@ -54,4 +57,24 @@ fuzz_buffer::fuzz_buffer(const uint8_t* data, size_t size, size_t alignment) : s
 fuzz_buffer::~fuzz_buffer() {
   ASAN_UNPOISON_MEMORY_REGION(data_ + size_, rounded_ - size_);
   std::free(data_);
+}
+
+IDirect3DDevice9* fuzz_create_device() {
+  D3DPRESENT_PARAMETERS p{};
+  p.BackBufferWidth = 16;
+  p.BackBufferHeight = 16;
+  p.BackBufferFormat = D3DFMT_A8R8G8B8;
+  p.BackBufferCount = 1;
+  p.SwapEffect = D3DSWAPEFFECT_DISCARD;
+  p.hDeviceWindow = platform::create_test_render_window(16, "fuzz");
+  p.Windowed = TRUE;
+  p.EnableAutoDepthStencil = TRUE;
+  p.AutoDepthStencilFormat = D3DFMT_D24S8;
+  IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
+  IDirect3DDevice9* device = nullptr;
+  if (d3d == nullptr || d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, p.hDeviceWindow,
+                                          D3DCREATE_HARDWARE_VERTEXPROCESSING, &p, &device) != D3D_OK)
+    __builtin_trap();
+  d3d9_control_set_logging(false);
+  return device;
 }

@@ -37,6 +37,12 @@ class fuzz_buffer {
   size_t rounded_;
 };
 
+struct IDirect3DDevice9;
+// A 16 x 16 windowed device of the Direct3D stand-in with a D24S8 depth
+// buffer, on a test window, its call log off: the renderer's handlers put
+// what they load on it. A target that cannot have one stops at once.
+IDirect3DDevice9* fuzz_create_device();
+
 // Takes bytes off the front of the input: a small number that steers the
 // harness, read before the rest is handed to the parser.
 struct fuzz_input {

@@ -6,15 +6,12 @@
 #include <cstdint>
 #include <cstring>
 
-#include "d3d9/d3d9.h"
-#include "d3d9/d3d9_control.h"
 #include "fuzz_support.h"
 #include "render/ngl/ngl_device.h"
 #include "render/ngl/ngl_fx.h"
 #include "resources/apk/apk_format.h"
 #include "resources/apk/apk_lookup.h"
 #include "resources/apk/apk_package.h"
-#include "win32/user_test_window.h"
 
 namespace {
 
@@ -47,23 +44,9 @@ void exercise(nglFXEffect* e) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz_quiet();
-  d3d9_control_set_logging(false);
-  // A device of the stand-in, so programs are made and constants uploaded
-  // (every byte a binding reads is read).
-  D3DPRESENT_PARAMETERS p{};
-  p.BackBufferWidth = 16;
-  p.BackBufferHeight = 16;
-  p.BackBufferFormat = D3DFMT_A8R8G8B8;
-  p.BackBufferCount = 1;
-  p.SwapEffect = D3DSWAPEFFECT_DISCARD;
-  p.hDeviceWindow = platform::create_test_render_window(16, "");
-  p.Windowed = TRUE;
-  p.EnableAutoDepthStencil = TRUE;
-  p.AutoDepthStencilFormat = D3DFMT_D24S8;
-  IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
-  if (d3d != nullptr)
-    d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, p.hDeviceWindow, D3DCREATE_HARDWARE_VERTEXPROCESSING, &p,
-                      &nglDevice);
+  // A device, so programs are made and constants uploaded (every byte a
+  // binding reads is read).
+  nglDevice = fuzz_create_device();
   ngl_fx_register_resource_type();
   return 0;
 }

@@ -14,7 +14,6 @@
 #include "resources/apk/apk_format.h"
 #include "resources/apk/apk_package.h"
 #include "resources/apk/apk_registry.h"
-#include "win32/user_test_window.h"
 
 namespace {
 
@@ -27,21 +26,7 @@ void* resolve(const uint32_t*, uint32_t tag) { return tag == apk_tag("MAT") ? &m
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz_quiet();
-  HWND window = platform::create_test_render_window(10, "fuzz");
-  IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
-  D3DPRESENT_PARAMETERS p{};
-  p.BackBufferWidth = 16;
-  p.BackBufferHeight = 16;
-  p.BackBufferFormat = D3DFMT_A8R8G8B8;
-  p.BackBufferCount = 1;
-  p.SwapEffect = D3DSWAPEFFECT_DISCARD;
-  p.hDeviceWindow = window;
-  p.Windowed = TRUE;
-  if (d3d == nullptr ||
-      d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window, D3DCREATE_HARDWARE_VERTEXPROCESSING, &p,
-                        &nglDevice) != D3D_OK)
-    __builtin_trap();
-  d3d9_control_set_logging(false);
+  nglDevice = fuzz_create_device();
   material.name = named_hash("fuzz_material");
   ngl_material_bind(&material);
   ngl_register_mesh_resource_type();
