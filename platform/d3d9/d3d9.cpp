@@ -91,7 +91,7 @@ class direct3d final : public IDirect3D9, counted {
       s.devices.push_back(device);
       s.current = d3d9_frame_log{};
       s.last = d3d9_frame_log{};
-      s.current_counts.fill(0);
+      clear_current_counts(s);
       s.last_counts.fill(0);
       s.total_calls = 0;
       s.presents = 0;

@@ -42,7 +42,7 @@ size_t d3d9_control_count(const std::string& name) {
   for (size_t i = 0; i < call_kinds; ++i)
     if (name == call_name(static_cast<call>(i))) {
       std::lock_guard<std::mutex> guard(control().lock);
-      return control().current_counts[i];
+      return control().current_counts[i].load(std::memory_order_relaxed);
     }
   return 0;
 }
@@ -51,14 +51,14 @@ void d3d9_control_clear_log() {
   control_state& s = control();
   std::lock_guard<std::mutex> guard(s.lock);
   s.current = d3d9_frame_log{};
-  s.current_counts.fill(0);
+  clear_current_counts(s);
 }
 
 void d3d9_control_set_logging(bool on) { control().logging = on; }
 
 uint64_t d3d9_control_total_calls() {
   std::lock_guard<std::mutex> guard(control().lock);
-  return control().total_calls;
+  return control().total_calls.load(std::memory_order_relaxed);
 }
 
 uint32_t d3d9_control_presents() {

@@ -321,13 +321,19 @@ bool device_impl::on_device_thread() const {
   return (behavior_ & D3DCREATE_MULTITHREADED) != 0 || platform::host_thread_id() == thread_;
 }
 
+void clear_current_counts(control_state& s) {
+  for (auto& n : s.current_counts) n.store(0, std::memory_order_relaxed);
+}
+
 bool device_impl::note(call c) {
   control_state& s = control();
-  bool foreign = !on_device_thread();
-  std::lock_guard<std::mutex> guard(s.lock);
-  if (c != call::D3DPERF_BeginEvent && c != call::D3DPERF_EndEvent) ++s.total_calls;  // markers are no device calls
-  ++s.current_counts[static_cast<size_t>(c)];
-  if (foreign) s.current.violations.push_back(call_name(c));
+  if (c != call::D3DPERF_BeginEvent && c != call::D3DPERF_EndEvent)  // markers are no device calls
+    s.total_calls.fetch_add(1, std::memory_order_relaxed);
+  s.current_counts[static_cast<size_t>(c)].fetch_add(1, std::memory_order_relaxed);
+  if (!on_device_thread()) {
+    std::lock_guard<std::mutex> guard(s.lock);
+    s.current.violations.push_back(call_name(c));
+  }
   return s.logging.load(std::memory_order_relaxed);
 }
 
@@ -588,8 +594,7 @@ HRESULT device_impl::Present(const RECT* source, const RECT* dest, HWND override
   s.current = d3d9_frame_log{};
   s.current.calls.reserve(s.last.calls.size());  // the next frame is much like this one
   s.current.draws.reserve(s.last.draws.size());
-  s.last_counts = s.current_counts;
-  s.current_counts.fill(0);
+  for (size_t i = 0; i < call_kinds; ++i) s.last_counts[i] = s.current_counts[i].exchange(0, std::memory_order_relaxed);
   frame_start_states(this);
   if (lost_) return D3DERR_DEVICELOST;
   ++s.presents;
@@ -1194,13 +1199,19 @@ void device_impl::run_native() {
   if (&from == &to || viewport_.Width == 0 || viewport_.Height == 0) return;
   uint32_t right = std::min<uint32_t>(viewport_.X + viewport_.Width, to.width);
   uint32_t bottom = std::min<uint32_t>(viewport_.Y + viewport_.Height, to.height);
+  if (right <= viewport_.X) return;
+  // The source column of each target column, worked out once for all rows.
+  std::vector<uint32_t> columns(right - viewport_.X);
+  for (uint32_t x = viewport_.X; x < right; ++x)
+    columns[x - viewport_.X] =
+        static_cast<uint32_t>((static_cast<uint64_t>(x - viewport_.X) * from.width) / viewport_.Width) * 4;
   for (uint32_t y = viewport_.Y; y < bottom; ++y) {
     uint32_t sy = static_cast<uint32_t>((static_cast<uint64_t>(y - viewport_.Y) * from.height) / viewport_.Height);
     const uint8_t* row = from.bytes.data() + static_cast<size_t>(sy) * from.pitch;
-    uint8_t* out = to.bytes.data() + static_cast<size_t>(y) * to.pitch;
-    for (uint32_t x = viewport_.X; x < right; ++x) {
-      uint32_t sx = static_cast<uint32_t>((static_cast<uint64_t>(x - viewport_.X) * from.width) / viewport_.Width);
-      std::memcpy(out + x * 4, row + sx * 4, 4);
+    uint8_t* out = to.bytes.data() + static_cast<size_t>(y) * to.pitch + static_cast<size_t>(viewport_.X) * 4;
+    for (uint32_t column : columns) {
+      std::memcpy(out, row + column, 4);
+      out += 4;
     }
   }
 }

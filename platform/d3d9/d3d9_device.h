@@ -42,10 +42,12 @@ struct control_state {
   std::vector<device_impl*> devices;  // alive, oldest first
   d3d9_frame_log current{};
   d3d9_frame_log last{};
-  call_counts current_counts{};
+  // Counted on every device call without the lock (the device's thread is
+  // the only writer but for violations); read and reset under it.
+  std::array<std::atomic<uint32_t>, call_kinds> current_counts{};
   call_counts last_counts{};
   std::atomic<bool> logging{true};
-  uint64_t total_calls = 0;
+  std::atomic<uint64_t> total_calls{0};
   uint32_t presents = 0;
   std::vector<d3d9_presented_frame> presented;
   std::vector<D3DFORMAT> depth_formats;
@@ -55,6 +57,8 @@ struct control_state {
   std::atomic<bool> fail_create_device{false};
 };
 control_state& control();
+// The frame's counts back to zero (under the lock).
+void clear_current_counts(control_state& s);
 
 // "0x1234abcd" or "null", for the log's arguments.
 const char* pointer_text(const void* p, char (&buffer)[16]);

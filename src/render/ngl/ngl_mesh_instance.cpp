@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include <emmintrin.h>
+
 #include "render/ngl/ngl_device.h"
 #include "render/ngl/ngl_instance_data.h"
 #include "render/ngl/ngl_lists.h"
@@ -101,18 +103,31 @@ bool small_on_screen(const nglScene* scene, const matrix4x4& transform, const ng
 
 void clip_transform(matrix4x4& out, const matrix4x4& local_to_world, const matrix4x4& view_projection,
                     bool world_space) {
-  for (int r = 0; r < 4; ++r)
-    for (int c = 0; c < 4; ++c) {
-      double sum;
-      if (world_space) {
-        sum = view_projection.m[r][c];
-      } else {
-        sum = 0.0;
-        for (int k = 0; k < 4; ++k)
-          sum += static_cast<double>(local_to_world.m[r][k]) * static_cast<double>(view_projection.m[k][c]);
-      }
-      out.m[c][r] = static_cast<float>(sum);  // transposed
+  if (world_space) {
+    for (int r = 0; r < 4; ++r)
+      for (int c = 0; c < 4; ++c) out.m[c][r] = view_projection.m[r][c];
+    return;
+  }
+  // Two columns a register, in double precision: each element is still the
+  // sum over k of the products in the order k = 0..3, as a scalar loop
+  // would add them, so the result is the same to the bit.
+  __m128d vp[4][2];
+  for (int k = 0; k < 4; ++k) {
+    const __m128 row = _mm_loadu_ps(view_projection.m[k]);
+    vp[k][0] = _mm_cvtps_pd(row);
+    vp[k][1] = _mm_cvtps_pd(_mm_movehl_ps(row, row));
+  }
+  for (int r = 0; r < 4; ++r) {
+    __m128d lo = _mm_setzero_pd(), hi = _mm_setzero_pd();
+    for (int k = 0; k < 4; ++k) {
+      const __m128d l = _mm_set1_pd(static_cast<double>(local_to_world.m[r][k]));
+      lo = _mm_add_pd(lo, _mm_mul_pd(l, vp[k][0]));
+      hi = _mm_add_pd(hi, _mm_mul_pd(l, vp[k][1]));
     }
+    alignas(16) float f[4];
+    _mm_store_ps(f, _mm_movelh_ps(_mm_cvtpd_ps(lo), _mm_cvtpd_ps(hi)));
+    for (int c = 0; c < 4; ++c) out.m[c][r] = f[c];  // transposed
+  }
 }
 
 nglMeshInstance* add_instance(nglMesh* mesh, const matrix4x4& local_to_world, const mesh_instance_record* params,
