@@ -53,11 +53,8 @@ void end_copy(DWORD depth_writes) {
 }
 
 // Stage 0 with point sampling and clamped addressing (map flags 0x70).
-// TODO(render): through nglBindTexture once the texture code has it.
 void bind_point_clamped(nglTexture* texture) {
-  nglSetTexture(0, texture);
-  nglSetSamplerFilter(0, D3DTEXF_POINT, D3DTEXF_POINT, D3DTEXF_POINT, 1);
-  nglSetSamplerAddress(0, D3DTADDRESS_CLAMP, D3DTADDRESS_CLAMP);
+  if (!nglBindTexture(0, texture, 0x70, 1)) nglSetTexture(0, nullptr);
 }
 
 }  // namespace

@@ -113,8 +113,6 @@ void ngliCreateBuiltinTextures() {
       std::memcpy(locked.pBits, &builtin_textures[i].pixel, sizeof(uint32_t));
       d3d->UnlockRect(0);
     }
-    // TODO(render): registered as texture resources once the texture
-    // registry exists.
     builtin[i] = texture;
   }
 }

@@ -12,11 +12,6 @@
 #include "render/ngl/ngl_shader_kinds.h"
 #include "render/ngl/ngl_stats.h"
 
-// The device's creation (video mode, presentation parameters, device,
-// heaps, frame buffers and built-in objects); false when it failed.
-// TODO(render): declared beside the device in ngl_device.h.
-bool ngl_device_create();
-
 namespace {
 
 bool initialised = false;

@@ -2,15 +2,14 @@
 
 #include <cstdio>
 
-#include "core/strings/string_hash.h"
 #include "render/ngl/ngl_device.h"
 #include "render/ngl/ngl_frame.h"
 #include "render/ngl/ngl_lists.h"
 #include "render/ngl/ngl_quad.h"
+#include "render/ngl/ngl_resources.h"
 #include "render/ngl/ngl_scene.h"
 #include "render/ngl/ngl_send.h"
 #include "render/ngl/ngl_text.h"
-#include "resources/apk/apk_format.h"
 
 namespace {
 
@@ -25,11 +24,8 @@ constexpr const char* detailed_format =
     "%5.2fms SCENE BUILD\n%5.2fms SCENE SUBMIT\n% 7d POLYS\n% 7d NODES\nLIST % 6d/% 6d\nGEOM % 6d(% 6d)\n";
 constexpr const char* short_format = "%.2f FPS\n%.2fms\n";
 
-// TODO(render): the system font the resource start-up looks up once
-// ("ngl_sysfont", kept as ngl_system_font) replaces this lookup.
-nglFont* system_font() {
-  return static_cast<nglFont*>(nglGetResource(compute_string_hash("ngl_sysfont"), apk_tag("FONT")));
-}
+// The system font the resource start-up looked up once.
+nglFont* system_font() { return ngl_system_font; }
 
 void add_rect(float x0, float y0, float x1, float y1, uint32_t colour, float z) {
   nglQuad quad;
