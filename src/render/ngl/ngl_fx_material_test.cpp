@@ -128,6 +128,7 @@ TEST_F(FxMaterial, ReleaseFreesTheOwnedBlock) {
 
 #include "fixtures/byte_writer.h"
 #include "fixtures/ngl_fx_writer.h"
+#include "fixtures/ngl_texture_writer.h"
 #include "resources/apk/apk_format.h"
 #include "resources/apk/apk_lookup.h"
 #include "resources/apk/apk_package.h"
@@ -196,6 +197,30 @@ TEST(FxMaterialPackage, MaterialsFindTheirEffect) {
   apk_unregister_block_handler(apk_tag("MAT"), 2);
   ngl_fx_unregister_resource_type();
   EXPECT_EQ(ngl_fx_find_effect(compute_string_hash("glass")), nullptr);
+}
+
+// The fix-up to an effect of the same package finds it where the reader
+// places it, also when other blocks' data comes first in the section.
+TEST(FxMaterialPackage, AFixedUpEffectBehindOtherBlocksIsTheOneBound) {
+  ngl_fx_register_resource_type();
+  apk_register_block_handler(apk_tag("MAT"), 2, bind_material, nullptr, nullptr);
+  apk_writer w;
+  add_ngl_textures(w, {ngl_texture("stone", 21, 8, 8, 1), ngl_texture("moss", 21, 4, 4, 1)});
+  fxw::add_effects(w, {fxw::simple_effect("first"), fxw::simple_effect("second")});
+  fxw::add_materials(w, {{"on_first", "first", false, "main", {}}, {"on_second", "second", false, "main", {}}});
+  bound.clear();
+  fixture_buffer buffer(w.build(), 16);
+  apk_directory* dir = apk_open(buffer.data(), buffer.size());
+  ASSERT_NE(dir, nullptr);
+  ASSERT_EQ(bound.size(), 2u);
+  for (nglFXMaterial* m : bound) {
+    const char* effect = m->name.hash.value == compute_string_hash("on_first") ? "first" : "second";
+    EXPECT_EQ(m->effect, ngl_fx_find_effect(compute_string_hash(effect))) << effect;
+    EXPECT_EQ(m->effect_hash, compute_string_hash(effect));
+  }
+  apk_close(dir);
+  apk_unregister_block_handler(apk_tag("MAT"), 2);
+  ngl_fx_unregister_resource_type();
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "render/ngl/ngl_fx_shader.h"
 
+#include <atomic>
 #include <new>
 #include <typeinfo>
 
@@ -21,6 +22,9 @@
 constinit nglFXShader ngl_fx_shader;
 
 namespace {
+
+// Sections drawn since start-up, for the runner's summary.
+std::atomic<uint32_t> section_draws{0};
 
 constexpr uint32_t marker_colour = 0xFFFFFFFFu;
 constexpr float float_max = 3.4028235e38f;
@@ -241,6 +245,7 @@ struct draw_range {
 // The draw of a single-pass technique: the instance's draw ranges when it
 // has some, else the whole section.
 void draw_single(nglFXShaderNode* node) {
+  section_draws.fetch_add(1, std::memory_order_relaxed);
   nglMeshSection* section = node->section;
   uint32_t value = 0;
   if (!ngl_instance_value(node->instance->instance_data, ngl_instance_ids.draw_ranges, &value) || value == 0) {
@@ -270,6 +275,7 @@ void draw_passes(nglFXEffect* effect, nglFXTechnique* technique, nglFXShaderNode
     nglFXEndPass(effect, &technique->passes[0]);
     return;
   }
+  if (technique->pass_count != 0) section_draws.fetch_add(1, std::memory_order_relaxed);
   for (uint32_t p = 0; p < technique->pass_count; ++p) {
     nglFXBeginPass(effect, &technique->passes[p]);
     nglRenderSection(node->section);
@@ -322,6 +328,8 @@ void draw_bucket(nglFXEffect* effect, nglFXTechnique* technique, nglFXBucket& bu
 }
 
 }  // namespace
+
+uint32_t ngl_fx_section_draws() { return section_draws.load(std::memory_order_relaxed); }
 
 // ---- the shader -------------------------------------------------------------
 
