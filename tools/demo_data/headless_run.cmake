@@ -153,7 +153,7 @@ if(run_log MATCHES "ruvade.toc: " OR run_log MATCHES "did not load" OR run_log M
   message(FATAL_ERROR "the demo data did not load:\n${run_log}")
 endif()
 # The renderer's resources of the demo open and load.
-if(run_log MATCHES "merged package 0x[0-9a-f]+ of pack [^\n]* could not be opened" OR run_log MATCHES "NGL: [^\n]*not loaded")
+if(run_log MATCHES "merged package 0x[0-9a-f]+ of pack [^\n]* could not be opened" OR run_log MATCHES "NGL: [^\n]*(not loaded|names no loaded effect)")
   message(FATAL_ERROR "the demo's renderer resources did not load:\n${run_log}")
 endif()
 # The level's scripts: both master variable files and the variable set-up

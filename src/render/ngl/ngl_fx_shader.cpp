@@ -4,6 +4,7 @@
 #include <new>
 #include <typeinfo>
 
+#include "core/debug/debug.h"
 #include "core/debug/perf.h"
 #include "d3d9/d3d9.h"
 #include "render/ngl/ngl_device.h"
@@ -353,7 +354,16 @@ void nglFXShader::create_node(nglMeshInstance* instance, nglMeshSection* section
   if (nglFXShaderNode* node = make_node(instance, section, material)) add_to_list(node);
 }
 
-void nglFXShader::material_init(nglMaterial* material) { ngl_fx_material_init(fx_material(material)); }
+void nglFXShader::material_init(nglMaterial* material) {
+  nglFXMaterial* fx = fx_material(material);
+  // A damaged package can point a material at any record: only a loaded
+  // effect is read, else the material keeps none and draws nothing.
+  if (fx != nullptr && fx->effect != nullptr && !ngl_fx_effect_loaded(fx->effect)) {
+    debug_printf("NGL: material %s names no loaded effect; it draws nothing.\n", fx->name.c_str());
+    fx->effect = nullptr;
+  }
+  ngl_fx_material_init(fx);
+}
 void nglFXShader::material_release(nglMaterial* material) { ngl_fx_material_release(fx_material(material)); }
 
 // ---- the node -----------------------------------------------------------------
