@@ -20,6 +20,7 @@
 #include "render/entity_draw/card_impostor.h"
 #include "render/lights/frame_lights.h"
 #include "render/ngl/ngl.h"
+#include "render/ngl/ngl_fx_shader.h"
 #include "render/ngl/ngl_record.h"
 #include "render/ngl/ngl_scene.h"
 #include "render/ngl/ngl_view.h"
@@ -398,3 +399,4 @@ void install_camera_render_services() {
 void remove_camera_render_services() { camera_render.reset(); }
 
 uint32_t frame_render_entity_draws() { return render_visibility_draws_total(); }
+uint32_t frame_render_mesh_section_draws() { return ngl_fx_section_draws(); }

@@ -61,3 +61,5 @@ void remove_camera_render_services();
 // Draws the visibility pass has asked of entities since start-up, for the
 // runner's frame summary.
 uint32_t frame_render_entity_draws();
+// Mesh sections the renderer has drawn through their effects since start-up.
+uint32_t frame_render_mesh_section_draws();

@@ -14,8 +14,9 @@
 // ran with the frame each began, the world frames, the frames ticked and
 // rendered, the simulated seconds and the exit code, after a line that
 // counts the districts bound and unbound (the session's end unbinds those
-// still loaded) and one with the frames the device presented and its calls
-// per frame.
+// still loaded), the entity draws the visibility pass asked for, the mesh
+// sections the renderer drew through their effects, and one with the frames
+// the device presented and its calls per frame.
 // With --walk the hero, once placed, walks from point to point (x and z of
 // each, at 100 units a second), and each district that loads or unloads is
 // printed as it happens ("district loaded: NAME").
@@ -109,6 +110,7 @@ void print_summary(double step, int exit_code) {
   printf("districts loaded %u times, unloaded %u times, at most %u at once\n", districts.loads, districts.unloads,
          districts.most_loaded);
   printf("entities drawn %u times\n", frame_render_entity_draws());
+  printf("mesh sections drawn %u times\n", frame_render_mesh_section_draws());
   // What reached the Direct3D 9 stand-in: every rendered frame presents.
   const uint32_t presented = d3d9_control_presents();
   const uint64_t device_calls = d3d9_control_total_calls();

@@ -3,13 +3,14 @@
 # what the run's summary says it did.
 #   cmake -DDEMO=<generator> -DRUVADE=<game> -DFOLDER=<folder> -DFRAMES=<n>
 #         [-DSTEP=<seconds>] [-DMIN_WORLD_FRAMES=<n>] [-DEXPECT_FLOW=<text>]
-#         [-DEXPECT_WORLD_FRAMES=<n>] [-DEXPECT_PRESENTED=<n>] [-DREPEAT=ON]
+#         [-DEXPECT_WORLD_FRAMES=<n>] [-DEXPECT_PRESENTED=<n>] [-DEXPECT_MESH_SECTIONS=<n>] [-DREPEAT=ON]
 #         [-DDAMAGE=toc] [-DWALK=<x:z,x:z,...>] [-DEXPECT_DISTRICTS=<names>]
 #         -P headless_run.cmake
 # Without DAMAGE the run must end with exit code 0, reach play ("in game")
 # and run at least MIN_WORLD_FRAMES world frames (default 60); EXPECT_FLOW
 # and EXPECT_WORLD_FRAMES pin the summary's game-flow line and world-frame
-# count exactly, EXPECT_PRESENTED the frames the device presented; with
+# count exactly, EXPECT_PRESENTED the frames the device presented and
+# EXPECT_MESH_SECTIONS the mesh sections the renderer drew; with
 # REPEAT a second run must print the same summary. Every rendered frame is
 # presented, so at least as many frames are presented as rendered.
 # DAMAGE=toc overwrites the table of contents: the run must end by itself
@@ -78,13 +79,24 @@ endif()
 if(CMAKE_MATCH_1 EQUAL 0 OR NOT CMAKE_MATCH_1 EQUAL CMAKE_MATCH_2)
   message(FATAL_ERROR "districts loaded ${CMAKE_MATCH_1} times and unloaded ${CMAKE_MATCH_2} times:\n${run_output}")
 endif()
+# A count the summary gives (the first group of PATTERN), which must not be 0.
+function(summary_count pattern what none_drawn out_var)
+  if(NOT run_output MATCHES "${pattern}")
+    message(FATAL_ERROR "the summary does not count ${what}:\n${run_output}")
+  endif()
+  if(CMAKE_MATCH_1 EQUAL 0)
+    message(FATAL_ERROR "${none_drawn}:\n${run_output}")
+  endif()
+  set(${out_var} ${CMAKE_MATCH_1} PARENT_SCOPE)
+endfunction()
 # The world's entities are filed into the districts they stand in and the
 # frame's visibility pass asks the visible ones to draw.
-if(NOT run_output MATCHES "entities drawn ([0-9]+) times")
-  message(FATAL_ERROR "the summary does not count the entity draws:\n${run_output}")
-endif()
-if(CMAKE_MATCH_1 EQUAL 0)
-  message(FATAL_ERROR "no entity was drawn:\n${run_output}")
+summary_count("entities drawn ([0-9]+) times" "the entity draws" "no entity was drawn" entity_draws)
+# The demo's actors are drawn as the demo mesh, through its effect material:
+# its sections reach the device.
+summary_count("mesh sections drawn ([0-9]+) times" "the mesh sections drawn" "no mesh section was drawn" mesh_sections)
+if(DEFINED EXPECT_MESH_SECTIONS AND NOT mesh_sections EQUAL EXPECT_MESH_SECTIONS)
+  message(FATAL_ERROR "${mesh_sections} mesh sections drawn, expected ${EXPECT_MESH_SECTIONS}")
 endif()
 # Every rendered frame goes out through the device, and each makes calls.
 if(NOT run_output MATCHES "frames presented ([0-9]+), device calls per frame ([0-9]+)")
@@ -139,6 +151,10 @@ endif()
 if(run_log MATCHES "ruvade.toc: " OR run_log MATCHES "did not load" OR run_log MATCHES "is not in the table of contents"
    OR run_log MATCHES "no level named" OR run_log MATCHES "no level descriptor set")
   message(FATAL_ERROR "the demo data did not load:\n${run_log}")
+endif()
+# The renderer's resources of the demo open and load.
+if(run_log MATCHES "merged package 0x[0-9a-f]+ of pack [^\n]* could not be opened" OR run_log MATCHES "NGL: [^\n]*(not loaded|names no loaded effect)")
+  message(FATAL_ERROR "the demo's renderer resources did not load:\n${run_log}")
 endif()
 # The level's scripts: both master variable files and the variable set-up
 # executables load, link and run without a fault.

@@ -8,12 +8,15 @@
 // settings and texts for the run, and "ruvade.toc" with its memory layout
 // and, under "packs", the "game" pack (with the "level" descriptor set that
 // names the one level, "rovuvura"), the level's own pack (with the master
-// variable files, the variable set-up scripts, and the level's city: a
-// district graph of 3 x 3 districts and their district info), one pack per
-// district in the district partition, and the English text pack. Later data
-// joins here as the engine learns to read it.
+// variable files, the variable set-up scripts, the renderer's texture,
+// effect and material, and the level's city: a district graph of 3 x 3
+// districts and their district info), one pack per district in the district
+// partition (the first one with the mesh its two actors are drawn as), and
+// the English text pack. Later data joins here as the engine learns to read
+// it.
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -30,6 +33,9 @@
 #include "fixtures/hero_template_writer.h"
 #include "fixtures/lang_writer.h"
 #include "fixtures/level_descriptor_writer.h"
+#include "fixtures/ngl_fx_writer.h"
+#include "fixtures/ngl_mesh_writer.h"
+#include "fixtures/ngl_texture_writer.h"
 #include "fixtures/pack_writer.h"
 #include "fixtures/path_graph_writer.h"
 #include "fixtures/tree_collection_writer.h"
@@ -99,8 +105,56 @@ std::vector<std::string> district_names() {
   return names;
 }
 
-// The middle district's entities: two actors, a building (a conglomerate
-// with two members), a clone of the level's building template, and a door.
+// The renderer's resources of the demo. The level's merged package holds a
+// texture, an effect and the effect material the figure is drawn with; the
+// first district's holds the figure's mesh. A mesh's material is a
+// reference resolved when its package opens, so the material must come from
+// a package loaded before it: the level's pack loads before any district's.
+constexpr const char* demo_texture = "demo_stone";
+constexpr const char* demo_effect = "demo_lit";
+constexpr const char* demo_material = "demo_stone_mat";
+constexpr const char* demo_mesh = "demo_figure";
+
+std::vector<uint8_t> level_renderer_package() {
+  apk_writer w;
+  add_ngl_textures(w, {ngl_texture(demo_texture, 21, 8, 8, 1)});  // A8R8G8B8
+  ngl_fx_writer::add_effects(w, {ngl_fx_writer::simple_effect(demo_effect)});
+  ngl_fx_writer::material m;
+  m.name = demo_material;
+  m.effect = demo_effect;
+  m.effect_by_reference = false;  // the effect of this package
+  m.technique = "main";
+  m.parameters = {{"Colour", "", 2, 16, ngl_fx_writer::floats({0.6f, 0.6f, 0.55f, 1.0f})}};
+  ngl_fx_writer::add_materials(w, {m});
+  return w.build();
+}
+
+// A figure two units tall: one triangle of positions standing on the
+// ground, drawn with the level's material.
+std::vector<uint8_t> district_renderer_package() {
+  ngl_mesh_spec mesh;
+  mesh.name = demo_mesh;
+  ngl_mesh_section_spec& section = mesh.sections[0];
+  const float corners[9] = {-0.5f, 0.0f, 0.0f, 0.5f, 0.0f, 0.0f, 0.0f, 2.0f, 0.0f};
+  section.vertices.resize(sizeof corners);
+  std::memcpy(section.vertices.data(), corners, sizeof corners);
+  section.material = demo_material;
+  const float sphere[4] = {0.0f, 1.0f, 0.0f, 1.2f};
+  std::memcpy(section.sphere, sphere, sizeof sphere);
+  std::memcpy(mesh.sphere, sphere, sizeof sphere);
+  const float extents[4] = {0.5f, 1.0f, 0.0f, 0.0f};
+  std::memcpy(mesh.extents, extents, sizeof extents);
+  apk_writer w;
+  add_ngl_meshes(w, {mesh});
+  return w.build();
+}
+
+// The first district's entities, where the hero starts: two actors. Until
+// the renderer knows which regions are visible only the entities of the
+// district the camera stands in are drawn, so the actors stand where every
+// run begins. The middle district's: a building (a conglomerate with two
+// members), a clone of the level's building template, and a door.
+constexpr const char* first_district = "district_0_0";
 constexpr const char* middle_district = "district_1_1";
 constexpr const char* building_template = "demo_building";
 
@@ -108,7 +162,7 @@ entity_image_contents demo_entity(const char* name, const char* class_name, floa
   entity_image_contents c;
   c.class_name = class_name;
   c.id = compute_string_hash(name);
-  c.flags = 0x1;  // visible
+  c.flags = 0x1;  // the in-limbo bit; the placement makes the entity visible
   c.name = name;
   c.position[0] = x;
   c.position[1] = 0.0f;
@@ -132,10 +186,19 @@ conglomerate_image_contents demo_building(const char* name, float x, float z) {
 
 district_pack_contents district_contents(const std::string& name) {
   district_pack_contents contents;
-  if (name != middle_district) return contents;
   scene_entity_container_contents& c = contents.entities;
-  c.add(demo_entity("demo_guard", "actor", 120.0f, 130.0f));
-  c.add(demo_entity("demo_walker", "actor", 140.0f, 160.0f));
+  if (name == first_district) {
+    // Both actors are drawn as the demo figure; an actor draws its mesh only
+    // while its shown bit (0x100) is set.
+    for (entity_image_contents actor : {demo_entity("demo_guard", "actor", 20.0f, 30.0f),
+                                        demo_entity("demo_walker", "actor", 40.0f, 60.0f)}) {
+      actor.flags |= 0x100;
+      actor.mesh_name = compute_string_hash(demo_mesh);
+      c.add(actor);
+    }
+    return contents;
+  }
+  if (name != middle_district) return contents;
   c.add_image(conglomerate_image_write(demo_building("demo_shop", 150.0f, 120.0f)));
   clone_image_contents clone;
   clone.base = demo_entity("demo_shop_copy", "conglomerate_clone", 170.0f, 170.0f);
@@ -149,9 +212,11 @@ district_pack_contents district_contents(const std::string& name) {
 
 // The level's pack, which the boot requests for the level partition; the
 // level's contents join it as the engine learns to read them (its world
-// data here, its tree collection through add_demo_trees).
+// data and renderer resources here, its tree collection through
+// add_demo_trees).
 void fill_level_pack(pack_writer& w) {
   w.add("level.TXT", 3, text_resource_image("The demo level"));
+  w.add(std::string(level_name) + "_renderer", 25, level_renderer_package(), true);
   add_demo_world_data(w);
   add_demo_scripts(w);
   w.add(district_graph_file_name(level_name), 6, district_grid(city_side, city_side, district_size, 50.0f).build());
@@ -180,6 +245,7 @@ void fill_level_pack(pack_writer& w) {
 constexpr uint32_t environment_boxes_per_district = 2;
 pack_build city_district_pack(const std::string& name) {
   pack_writer w = district_pack_resources(name, district_contents(name));
+  if (name == first_district) w.add(name + "_renderer", 25, district_renderer_package(), true);
   add_district_world_data(w, name, environment_boxes_per_district);
   // Swing anchors and one box trigger in every district.
   add_anchor_collection(w, name, 4);

@@ -323,6 +323,9 @@ bool ngl_fx_load_effect(nglFXEffect* effect, const ngl_fx_extent* extents, int e
 // Out of the registry, its light-variant record freed, its device shaders
 // released.
 void ngl_fx_unload_effect(nglFXEffect* effect);
+// Whether the effect went through ngl_fx_load_effect and is not unloaded.
+// Never reads the address.
+bool ngl_fx_effect_loaded(const nglFXEffect* effect);
 // The "FX" version 1 handler of merged packages; registered by the start-up
 // walk, removed at shut-down.
 void ngl_fx_register_resource_type();

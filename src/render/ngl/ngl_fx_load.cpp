@@ -441,6 +441,12 @@ bool ngl_fx_load_effect(nglFXEffect* effect, const ngl_fx_extent* extents, int e
   return true;
 }
 
+bool ngl_fx_effect_loaded(const nglFXEffect* effect) {
+  for (const nglFXEffect* loaded : loaded_effects())
+    if (loaded == effect) return true;
+  return false;
+}
+
 void ngl_fx_unload_effect(nglFXEffect* effect) {
   auto& loaded = loaded_effects();
   for (size_t i = 0; i < loaded.size(); ++i) {

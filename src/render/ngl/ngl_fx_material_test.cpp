@@ -127,11 +127,14 @@ TEST_F(FxMaterial, ReleaseFreesTheOwnedBlock) {
 // ---- effect materials read from merged packages --------------------------------
 
 #include "fixtures/byte_writer.h"
+#include "fixtures/debug_capture.h"
 #include "fixtures/ngl_fx_writer.h"
+#include "fixtures/ngl_texture_writer.h"
 #include "resources/apk/apk_format.h"
 #include "resources/apk/apk_lookup.h"
 #include "resources/apk/apk_package.h"
 #include "resources/apk/apk_registry.h"
+#include "render/ngl/ngl_fx_shader.h"
 
 namespace {
 
@@ -196,6 +199,71 @@ TEST(FxMaterialPackage, MaterialsFindTheirEffect) {
   apk_unregister_block_handler(apk_tag("MAT"), 2);
   ngl_fx_unregister_resource_type();
   EXPECT_EQ(ngl_fx_find_effect(compute_string_hash("glass")), nullptr);
+}
+
+// The fix-up to an effect of the same package finds it where the reader
+// places it, also when other blocks' data comes first in the section.
+TEST(FxMaterialPackage, AFixedUpEffectBehindOtherBlocksIsTheOneBound) {
+  ngl_fx_register_resource_type();
+  apk_register_block_handler(apk_tag("MAT"), 2, bind_material, nullptr, nullptr);
+  apk_writer w;
+  add_ngl_textures(w, {ngl_texture("stone", 21, 8, 8, 1), ngl_texture("moss", 21, 4, 4, 1)});
+  fxw::add_effects(w, {fxw::simple_effect("first"), fxw::simple_effect("second")});
+  fxw::add_materials(w, {{"on_first", "first", false, "main", {}}, {"on_second", "second", false, "main", {}}});
+  bound.clear();
+  fixture_buffer buffer(w.build(), 16);
+  apk_directory* dir = apk_open(buffer.data(), buffer.size());
+  ASSERT_NE(dir, nullptr);
+  ASSERT_EQ(bound.size(), 2u);
+  for (nglFXMaterial* m : bound) {
+    const char* effect = m->name.hash.value == compute_string_hash("on_first") ? "first" : "second";
+    EXPECT_EQ(m->effect, ngl_fx_find_effect(compute_string_hash(effect))) << effect;
+    EXPECT_EQ(m->effect_hash, compute_string_hash(effect));
+  }
+  apk_close(dir);
+  apk_unregister_block_handler(apk_tag("MAT"), 2);
+  ngl_fx_unregister_resource_type();
+}
+
+// Bound through the effect shader, as the renderer's material load does.
+void bind_through_shader(apk_directory* dir, apk_entry*, uint8_t** sections, void*) {
+  auto* m = reinterpret_cast<nglFXMaterial*>(sections[apk_find_section_index(dir, apk_tag("IMG"))]);
+  ngl_fx_shader.material_init(reinterpret_cast<nglMaterial*>(m));
+  bound.push_back(m);
+}
+
+// A damaged fix-up points a material at a texture record: the bind reports
+// it and keeps no effect rather than reading the texture as one.
+TEST(FxMaterialPackage, AMaterialPointedAtAnotherRecordKeepsNoEffect) {
+  ngl_fx_register_resource_type();
+  apk_register_block_handler(apk_tag("MAT"), 2, bind_through_shader, nullptr, nullptr);
+  apk_writer w;
+  add_ngl_textures(w, {ngl_texture("stone", 21, 8, 8, 1)});
+  const std::vector<fxw::placed> effect = fxw::add_effects(w, {fxw::simple_effect("lit")});
+  fxw::add_materials(w, {{"damaged", "lit", false, "main", {{"Colour", "", 2, 16, {}}}}});
+  const uint32_t img = 0;
+  ASSERT_EQ(w.sections[img].key, apk_writer::tag("IMG"));
+  // The material's effect word is the one fix-up to the effect from outside it.
+  int redirected = 0;
+  for (apk_writer::fixup& f : w.fixups)
+    if (f.target == apk_writer::encode(img, effect[0].effect / 4) &&
+        (f.location & 0x3FFFFFFu) * 4 >= effect[0].effect + effect[0].size) {
+      f.target = apk_writer::encode(img, 0);  // the texture record
+      ++redirected;
+    }
+  ASSERT_EQ(redirected, 1);
+  bound.clear();
+  debug_capture capture;
+  fixture_buffer buffer(w.build(), 16);
+  apk_directory* dir = apk_open(buffer.data(), buffer.size());
+  ASSERT_NE(dir, nullptr);
+  ASSERT_EQ(bound.size(), 1u);
+  EXPECT_EQ(bound[0]->effect, nullptr);
+  EXPECT_EQ(bound[0]->parameters[0].level_link, ngl_fx_empty_param());
+  EXPECT_TRUE(capture.contains("material damaged names no loaded effect"));
+  apk_close(dir);
+  apk_unregister_block_handler(apk_tag("MAT"), 2);
+  ngl_fx_unregister_resource_type();
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 #include "render/ngl/ngl_fx_shader.h"
 
+#include <atomic>
 #include <new>
 #include <typeinfo>
 
+#include "core/debug/debug.h"
 #include "core/debug/perf.h"
 #include "d3d9/d3d9.h"
 #include "render/ngl/ngl_device.h"
@@ -21,6 +23,9 @@
 constinit nglFXShader ngl_fx_shader;
 
 namespace {
+
+// Sections drawn since start-up, for the runner's summary.
+std::atomic<uint32_t> section_draws{0};
 
 constexpr uint32_t marker_colour = 0xFFFFFFFFu;
 constexpr float float_max = 3.4028235e38f;
@@ -241,6 +246,7 @@ struct draw_range {
 // The draw of a single-pass technique: the instance's draw ranges when it
 // has some, else the whole section.
 void draw_single(nglFXShaderNode* node) {
+  section_draws.fetch_add(1, std::memory_order_relaxed);
   nglMeshSection* section = node->section;
   uint32_t value = 0;
   if (!ngl_instance_value(node->instance->instance_data, ngl_instance_ids.draw_ranges, &value) || value == 0) {
@@ -270,6 +276,7 @@ void draw_passes(nglFXEffect* effect, nglFXTechnique* technique, nglFXShaderNode
     nglFXEndPass(effect, &technique->passes[0]);
     return;
   }
+  if (technique->pass_count != 0) section_draws.fetch_add(1, std::memory_order_relaxed);
   for (uint32_t p = 0; p < technique->pass_count; ++p) {
     nglFXBeginPass(effect, &technique->passes[p]);
     nglRenderSection(node->section);
@@ -323,6 +330,8 @@ void draw_bucket(nglFXEffect* effect, nglFXTechnique* technique, nglFXBucket& bu
 
 }  // namespace
 
+uint32_t ngl_fx_section_draws() { return section_draws.load(std::memory_order_relaxed); }
+
 // ---- the shader -------------------------------------------------------------
 
 void nglFXShader::init() {
@@ -345,7 +354,16 @@ void nglFXShader::create_node(nglMeshInstance* instance, nglMeshSection* section
   if (nglFXShaderNode* node = make_node(instance, section, material)) add_to_list(node);
 }
 
-void nglFXShader::material_init(nglMaterial* material) { ngl_fx_material_init(fx_material(material)); }
+void nglFXShader::material_init(nglMaterial* material) {
+  nglFXMaterial* fx = fx_material(material);
+  // A damaged package can point a material at any record: only a loaded
+  // effect is read, else the material keeps none and draws nothing.
+  if (fx != nullptr && fx->effect != nullptr && !ngl_fx_effect_loaded(fx->effect)) {
+    debug_printf("NGL: material %s names no loaded effect; it draws nothing.\n", fx->name.c_str());
+    fx->effect = nullptr;
+  }
+  ngl_fx_material_init(fx);
+}
 void nglFXShader::material_release(nglMaterial* material) { ngl_fx_material_release(fx_material(material)); }
 
 // ---- the node -----------------------------------------------------------------

@@ -85,3 +85,6 @@ nglFXEffect* ngl_fx_light_variant(nglFXEffect* effect, uint32_t point_lights);
 // of nodes drawn. The list's links are reused for the buckets: the list is
 // gone once drawn.
 int nglFXRenderShaderList(nglRenderNode* head);
+// Mesh sections the effect shader has drawn since start-up (once for each
+// node drawn, whatever its passes).
+uint32_t ngl_fx_section_draws();
