@@ -337,5 +337,8 @@ void ngl_fx_unregister_resource_type();
 // (effects loaded later are not picked up), a bucket per technique.
 nglFXLightVariants* ngl_fx_make_light_variants(nglFXEffect* effect);
 void ngl_fx_free_light_variants(nglFXEffect* effect);
+// Every record still made (the shut-down: effects whose packs were never
+// unloaded); the effects themselves are not read.
+void ngl_fx_free_all_light_variants();
 // By the effect's name (its text, else its hash as "0x%08X").
 int32_t ngl_fx_draw_priority(const nglFXEffect* effect);

@@ -116,3 +116,15 @@ void ngl_fx_free_light_variants(nglFXEffect* effect) {
     effect->variants = nullptr;
   }
 }
+
+void ngl_fx_free_all_light_variants() {
+  // The effects may lie in pack memory already given back (the process end
+  // frees packs without unloading them), so only the records are touched.
+  auto& records = live_records();
+  for (nglFXLightVariants* record : records) {
+    std::free(record->buckets);
+    std::free(record);
+  }
+  records.clear();
+  records.shrink_to_fit();
+}

@@ -5,6 +5,7 @@
 #include "crt/crt.h"
 #include "render/ngl/ngl_device.h"
 #include "render/ngl/ngl_frame.h"
+#include "render/ngl/ngl_fx.h"
 #include "render/ngl/ngl_init_list.h"
 #include "render/ngl/ngl_resources.h"
 #include "render/ngl/ngl_send.h"
@@ -62,6 +63,7 @@ void nglShutdown() {
   ngl_resource_dictionaries[ngl_registry_textures].clear<skip_list_word3_key>();
   ngl_device_release();
   ngl_unregister_resource_types();
+  ngl_fx_free_all_light_variants();
   ngl_free_builtin_resources();
   // A later start-up hands out the same ids again.
   ngl_reset_shader_ids();

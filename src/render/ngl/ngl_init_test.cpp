@@ -2,19 +2,24 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "core/debug/platform_hooks.h"
 #include "d3d9/d3d9_control.h"
+#include "fixtures/ngl_fx_writer.h"
 #include "win32/win_user.h"
 #include "render/ngl/ngl_device.h"
 #include "render/ngl/ngl_frame.h"
+#include "render/ngl/ngl_fx.h"
 #include "render/ngl/ngl_mesh.h"
 #include "render/ngl/ngl_mesh_instance.h"
 #include "render/ngl/ngl_scene.h"
 #include "render/ngl/ngl_material.h"
 #include "render/ngl/ngl_shader.h"
 #include "resources/apk/apk_format.h"
+#include "resources/apk/apk_package.h"
 #include "resources/apk/apk_registry.h"
 #include "render/ngl/ngl_shader_kinds.h"
 #include "render/ngl/ngl_state_cache.h"
@@ -153,6 +158,24 @@ TEST_F(init_test, TheMeshTypeIsRegisteredWhileTheRendererRuns) {
   // A second start-up registers it again.
   ASSERT_TRUE(start());
   EXPECT_NE(apk_find_block_handler(apk_tag("MESH"), 2), nullptr);
+  nglShutdown();
+}
+
+// The process end gives pack memory back without unloading the packs: the
+// shut-down then frees what the effects' loads made and reads nothing of
+// the effects themselves (the sanitizer build checks both).
+TEST_F(init_test, TheShutDownFreesWhatEffectsOfUnreleasedPacksMade) {
+  ASSERT_TRUE(start());
+  const std::vector<uint8_t> bytes = ngl_fx_writer::package({ngl_fx_writer::simple_effect("kept")});
+  const size_t size = (bytes.size() + 4095) & ~size_t{4095};
+  auto* memory = static_cast<uint8_t*>(std::aligned_alloc(4096, size));
+  ASSERT_NE(memory, nullptr);
+  std::memcpy(memory, bytes.data(), bytes.size());
+  ASSERT_NE(apk_open(memory, static_cast<uint32_t>(bytes.size())), nullptr);
+  auto* effect = static_cast<nglFXEffect*>(nglGetFX(compute_string_hash("kept")));
+  ASSERT_NE(effect, nullptr);
+  EXPECT_NE(effect->variants, nullptr);
+  std::free(memory);
   nglShutdown();
 }
 
