@@ -36,19 +36,19 @@ struct built_package {
 
 const built_package& package() {
   static const built_package built = [] {
-    std::vector<ngl_texture_spec> specs;
+    std::vector<ngl_texture_desc> descs;
     uint64_t total = 0;
     for (int i = 0; total < package_target; ++i) {
-      ngl_texture_spec s;
+      ngl_texture_desc s;
       s.name = "bench_texture_" + std::to_string(i);
       s.width = s.height = edge;
       s.levels = levels;
       s.format = 21;
       total += ngl_texture_texel_bytes(s);
-      specs.push_back(s);
+      descs.push_back(s);
     }
     apk_writer w;
-    add_ngl_textures(w, specs);
+    add_ngl_textures(w, descs);
     return built_package{w.build(), total};
   }();
   return built;

@@ -377,19 +377,19 @@ global s offset=4 str="hello" fn=on_set()
   seed("ngl_text", "escapes", text("\x01[802020FF]\x02[1.1]Title\x02[1]\x01[FFFFFFFF]\n\tline two\x03[2,0.5]end"));
   seed("ngl_text", "cut_short", text("ab\x03[2,"));
   {
-    ngl_mesh_spec crate;
+    ngl_mesh_desc crate;
     crate.name = "crate";
     crate.skin_bones = 2;
     crate.sections[0].bones = {1, 0};
     crate.sections[0].material = "brick";
-    ngl_mesh_section_spec indexed;
+    ngl_mesh_section_desc indexed;
     indexed.indices = {0, 1, 2, 2, 1, 0};
-    ngl_mesh_section_spec wide = indexed;
+    ngl_mesh_section_desc wide = indexed;
     wide.index_size = 4;
     crate.sections.push_back(indexed);
     crate.sections.push_back(wide);
     crate.lods = {{"crate_far", 50.0f}};
-    ngl_mesh_spec far;
+    ngl_mesh_desc far;
     far.name = "crate_far";
     apk_writer w;
     add_ngl_meshes(w, {crate, far});
@@ -431,15 +431,15 @@ global s offset=4 str="hello" fn=on_set()
     // their sheet in the package and by reference.
     auto texture = ngl_texture;
     apk_writer textures;
-    ngl_texture_spec animated = texture("animated", 21, 4, 4, 1, 0x1);
+    ngl_texture_desc animated = texture("animated", 21, 4, 4, 1, 0x1);
     animated.frames = {"flat", "dxt1", "missing"};
-    ngl_texture_spec volume = texture("volume", 21, 4, 4, 2, 0x4);
+    ngl_texture_desc volume = texture("volume", 21, 4, 4, 2, 0x4);
     volume.depth = 4;
     const ngl_package_offsets offsets = add_ngl_textures(
         textures, {animated, texture("flat", 21, 8, 8, 4, 0), texture("dxt1", ngl_four_cc("DXT1"), 8, 8, 2, 0),
                    texture("dxt5", ngl_four_cc("DXT5"), 4, 4, 1, 0), texture("cube", 21, 4, 4, 2, 0x2), volume,
                    texture("small", 23, 2, 2, 2, 0)});
-    ngl_font_spec font;
+    ngl_font_desc font;
     font.name = "font";
     font.sheet = "flat";
     font.glyphs.resize(3);
@@ -450,7 +450,7 @@ global s offset=4 str="hello" fn=on_set()
       font.glyphs[i].right = font.glyphs[i].left + 4;
       font.glyphs[i].bottom = 4;
     }
-    ngl_font_spec referring = font;
+    ngl_font_desc referring = font;
     referring.name = "referring";
     referring.sheet = "ngl_default";
     referring.sheet_in_package = false;

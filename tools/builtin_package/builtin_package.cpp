@@ -126,8 +126,8 @@ void put_pixel(std::vector<uint8_t>& texels, uint32_t width, uint32_t x, uint32_
   for (int i = 0; i < 4; ++i) texels[at + i] = static_cast<uint8_t>(argb >> (8 * i));
 }
 
-ngl_texture_spec default_texture() {
-  ngl_texture_spec t;
+ngl_texture_desc default_texture() {
+  ngl_texture_desc t;
   t.name = "ngl_default";
   t.format = a8r8g8b8;
   t.width = t.height = 64;
@@ -139,8 +139,8 @@ ngl_texture_spec default_texture() {
 }
 
 // White everywhere, opaque where a glyph has a pixel.
-ngl_texture_spec glyph_sheet() {
-  ngl_texture_spec t;
+ngl_texture_desc glyph_sheet() {
+  ngl_texture_desc t;
   t.name = "ngl_sysfont_sheet";
   t.format = a8r8g8b8;
   t.width = sheet_width;
@@ -158,14 +158,14 @@ ngl_texture_spec glyph_sheet() {
   return t;
 }
 
-ngl_font_spec system_font() {
-  ngl_font_spec f;
+ngl_font_desc system_font() {
+  ngl_font_desc f;
   f.name = "ngl_sysfont";
   f.sheet = "ngl_sysfont_sheet";
   f.line_height = 10;
   f.first_char = 32;
   for (uint32_t g = 0; g < 95; ++g) {
-    ngl_glyph_spec s;
+    ngl_glyph_desc s;
     s.width = s.height = static_cast<int32_t>(cell);
     s.advance = 7;
     s.left = static_cast<float>((g % columns) * cell);

@@ -132,9 +132,9 @@ std::vector<uint8_t> level_renderer_package() {
 // A figure two units tall: one triangle of positions standing on the
 // ground, drawn with the level's material.
 std::vector<uint8_t> district_renderer_package() {
-  ngl_mesh_spec mesh;
+  ngl_mesh_desc mesh;
   mesh.name = demo_mesh;
-  ngl_mesh_section_spec& section = mesh.sections[0];
+  ngl_mesh_section_desc& section = mesh.sections[0];
   const float corners[9] = {-0.5f, 0.0f, 0.0f, 0.5f, 0.0f, 0.0f, 0.0f, 2.0f, 0.0f};
   section.vertices.resize(sizeof corners);
   std::memcpy(section.vertices.data(), corners, sizeof corners);

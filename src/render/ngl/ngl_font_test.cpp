@@ -19,21 +19,21 @@ namespace {
 
 using font_load = ngl_resource_test;
 
-ngl_texture_spec sheet(const std::string& name, uint32_t width, uint32_t height) {
-  ngl_texture_spec s;
+ngl_texture_desc sheet(const std::string& name, uint32_t width, uint32_t height) {
+  ngl_texture_desc s;
   s.name = name;
   s.width = width;
   s.height = height;
   return s;
 }
 
-ngl_font_spec font(const std::string& name, const std::string& sheet_name) {
-  ngl_font_spec f;
+ngl_font_desc font(const std::string& name, const std::string& sheet_name) {
+  ngl_font_desc f;
   f.name = name;
   f.sheet = sheet_name;
   f.line_height = 12;
   f.first_char = 40;
-  ngl_glyph_spec a;
+  ngl_glyph_desc a;
   a.width = 6;
   a.height = 9;
   a.x_offset = 1;
@@ -43,7 +43,7 @@ ngl_font_spec font(const std::string& name, const std::string& sheet_name) {
   a.top = 16;
   a.right = 14;
   a.bottom = 25;
-  ngl_glyph_spec b = a;
+  ngl_glyph_desc b = a;
   b.left = 32;
   b.right = 64;
   b.top = 0;
@@ -91,7 +91,7 @@ TEST_F(font_load, ASheetByReference) {
   add_ngl_textures(first, {sheet("shared_glyphs", 16, 128)});
   ASSERT_NE(open(first.build()), nullptr);
   apk_writer w;
-  ngl_font_spec f = font("referring", "shared_glyphs");
+  ngl_font_desc f = font("referring", "shared_glyphs");
   f.sheet_in_package = false;
   add_ngl_fonts(w, {f}, {});
   ASSERT_NE(open(w.build()), nullptr);
@@ -107,14 +107,14 @@ TEST_F(font_load, ASheetByReference) {
 TEST_F(font_load, FontsWithoutSheetOrGlyphsAndDamagedOnes) {
   struct kase {
     const char* what;
-    void (*spec)(ngl_font_spec&);
+    void (*contents)(ngl_font_desc&);
     void (*writer)(apk_writer&);
     bool sheet;
     uint32_t glyphs;
     const char* message;
   } cases[] = {
-      {"no sheet", [](ngl_font_spec& f) { f.sheet.clear(); }, nullptr, false, 2, nullptr},
-      {"no glyphs", [](ngl_font_spec& f) { f.glyphs.clear(); }, nullptr, true, 0, nullptr},
+      {"no sheet", [](ngl_font_desc& f) { f.sheet.clear(); }, nullptr, false, 2, nullptr},
+      {"no glyphs", [](ngl_font_desc& f) { f.glyphs.clear(); }, nullptr, true, 0, nullptr},
       {"rectangles not fixed up", nullptr, [](apk_writer& w) { w.fixups.erase(w.fixups.begin() + 1); }, true, 0,
        "its 2 glyphs lie outside its record"},
       {"metrics not fixed up", nullptr, [](apk_writer& w) { w.fixups.erase(w.fixups.begin()); }, true, 0,
@@ -135,9 +135,9 @@ TEST_F(font_load, FontsWithoutSheetOrGlyphsAndDamagedOnes) {
   for (const kase& c : cases) {
     // The font alone in its package's image data (its fields at known
     // offsets), its sheet a reference to the package opened first.
-    ngl_font_spec f = font("damaged", "sheet");
+    ngl_font_desc f = font("damaged", "sheet");
     f.sheet_in_package = false;
-    if (c.spec != nullptr) c.spec(f);
+    if (c.contents != nullptr) c.contents(f);
     apk_writer w;
     add_ngl_fonts(w, {f}, {});
     if (c.writer != nullptr) c.writer(w);

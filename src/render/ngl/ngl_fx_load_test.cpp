@@ -25,9 +25,9 @@ TEST_F(FxLoadSteps, MatrixParametersAreTypedByTheirKind) {
     uint32_t kind, type;
   } cases[] = {{1, 31}, {65, 32}, {129, 33}, {193, 34}, {2, 35}, {3, 39}, {9, 43},
                {14, 47}, {57, 51}, {249, 54}, {4, 15}, {0, 15}};
-  std::vector<fx_param_spec> specs;
-  for (size_t i = 0; i < std::size(cases); ++i) specs.push_back({15, nullptr, 64});
-  nglFXEffect* e = fx_build(memory, "m", {"t"}, 0, specs);
+  std::vector<fx_param_desc> descs;
+  for (size_t i = 0; i < std::size(cases); ++i) descs.push_back({15, nullptr, 64});
+  nglFXEffect* e = fx_build(memory, "m", {"t"}, 0, descs);
   for (size_t i = 0; i < std::size(cases); ++i) *static_cast<uint32_t*>(e->parameters[i].value) = cases[i].kind;
   load(e);
   for (size_t i = 0; i < std::size(cases); ++i)

@@ -19,7 +19,7 @@ struct FxMaterial : ::testing::Test {
   }
   void TearDown() override { ngl_fx_unload_effect(effect); }
 
-  nglFXMaterial* material(const char* technique, const std::vector<fx_param_spec>& params) {
+  nglFXMaterial* material(const char* technique, const std::vector<fx_param_desc>& params) {
     nglFXMaterial* m = memory.take<nglFXMaterial>();
     m->effect = effect;
     if (technique) {

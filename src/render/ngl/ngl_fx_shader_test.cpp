@@ -46,7 +46,7 @@ void effect_lookup(void** handle, uint32_t name_hash, uint32_t tag, void**) {
 // values show as one upload).
 enum class kind { opaque, translucent };
 
-struct technique_spec {
+struct technique_desc {
   const char* name;
   uint32_t passes = 1;
   kind drawn = kind::opaque;
@@ -116,10 +116,10 @@ struct fx_nodes : ngl_state_cache_device_test {
   }
 
   // Loads an effect whose techniques draw as described above.
-  nglFXEffect* load(const char* name, const std::vector<technique_spec>& techniques, uint32_t flags = 0) {
+  nglFXEffect* load(const char* name, const std::vector<technique_desc>& techniques, uint32_t flags = 0) {
     std::vector<const char*> names;
     uint32_t passes = 0;
-    for (const technique_spec& t : techniques) {
+    for (const technique_desc& t : techniques) {
       names.push_back(t.name);
       passes = std::max(passes, t.passes);
     }

@@ -231,9 +231,9 @@ TEST_F(FxPass, SettersStayInsideTheParametersRoom) {
 TEST(FxScene, RefreshWritesTheTable) {
   fx_memory memory;
   const uint32_t types[] = {21, 23, 24, 25, 35, 36, 37, 38, 39, 40, 41, 42, 47, 48, 49, 50, 20};
-  std::vector<fx_param_spec> specs;
-  for (uint32_t t : types) specs.push_back({t, nullptr, 64});
-  nglFXEffect* e = fx_build(memory, "fx", {"t"}, 0, specs);
+  std::vector<fx_param_desc> descs;
+  for (uint32_t t : types) descs.push_back({t, nullptr, 64});
+  nglFXEffect* e = fx_build(memory, "fx", {"t"}, 0, descs);
   float* twenty = static_cast<float*>(e->parameters[16].value);
   twenty[0] = 42.0f;
   ASSERT_TRUE(fx_load(memory, e));

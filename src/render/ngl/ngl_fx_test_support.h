@@ -33,7 +33,7 @@ struct fx_memory {
 // An effect of `techniques` techniques of `passes` passes each, and
 // parameters of the given types, names and value sizes; values 16-aligned
 // in one storage block.
-struct fx_param_spec {
+struct fx_param_desc {
   uint32_t type;
   const char* name = nullptr;
   uint32_t value_size = 16;
@@ -41,7 +41,7 @@ struct fx_param_spec {
 };
 
 inline nglFXEffect* fx_build(fx_memory& m, const char* name, const std::vector<const char*>& technique_names,
-                             uint32_t passes, const std::vector<fx_param_spec>& params) {
+                             uint32_t passes, const std::vector<fx_param_desc>& params) {
   nglFXEffect* e = m.take<nglFXEffect>();
   e->name.text = name ? const_cast<char*>(m.text(name)) : nullptr;
   e->name.hash.value = name ? compute_string_hash(name) : 0x1234u;
@@ -56,7 +56,7 @@ inline nglFXEffect* fx_build(fx_memory& m, const char* name, const std::vector<c
   e->parameter_count = static_cast<uint32_t>(params.size());
   e->parameters = m.take<nglFXParam>(params.size());
   uint32_t storage = 0;
-  for (const fx_param_spec& p : params) storage += ngl_fx_value_room(p.value_size);
+  for (const fx_param_desc& p : params) storage += ngl_fx_value_room(p.value_size);
   uint8_t* values = m.take<uint8_t>(storage + 16);
   e->values = values;
   for (size_t i = 0; i < params.size(); ++i) {

@@ -377,7 +377,7 @@ struct MorphCompute : ::testing::Test {
 struct loaded_set {
   ngl_morph_image image;
   std::unique_ptr<fixture_buffer> bytes;
-  explicit loaded_set(const ngl_morph_set_spec& spec) : image(ngl_morph_set_image(spec)) {
+  explicit loaded_set(const ngl_morph_set_desc& contents) : image(ngl_morph_set_image(contents)) {
     bytes = std::make_unique<fixture_buffer>(image.bytes);
     ngl_morph_relocate(bytes->data(), image);
   }
@@ -416,9 +416,9 @@ TEST_F(MorphCompute, DenseAndSparseDeltasAddToTheSectionsPositionsByWeight) {
 }
 
 TEST_F(MorphCompute, WithoutTheBaseFlagTheValuesStartAtZero) {
-  ngl_morph_set_spec spec = ngl_morph_sample_set("face", vertices);
-  spec.targets[0].groups[0].base_from_section = false;
-  loaded_set s(spec);
+  ngl_morph_set_desc contents = ngl_morph_sample_set("face", vertices);
+  contents.targets[0].groups[0].base_from_section = false;
+  loaded_set s(contents);
   run(s.set(), {1}, {1.0f});
   for (uint32_t v = 0; v < vertices; ++v) {
     int16_t p[4];
@@ -433,10 +433,10 @@ TEST_F(MorphCompute, WithoutTheBaseFlagTheValuesStartAtZero) {
 TEST_F(MorphCompute, ASparseRunPassingTheVertexCountEndsTheWalk) {
   // Written by hand (a loaded set would be refused): runs {1, gap 1}, then
   // {3} from vertex 2, which would pass vertex 4.
-  ngl_morph_set_spec spec = ngl_morph_sample_set("face", vertices);
-  spec.targets[2].groups[0].elements[0].stream =
+  ngl_morph_set_desc contents = ngl_morph_sample_set("face", vertices);
+  contents.targets[2].groups[0].elements[0].stream =
       ngl_morph_sparse_short4({{1, {{1000, 0, 0, 0}}}, {0, {{0, 1000, 0, 0}, {0, 1000, 0, 0}, {0, 1000, 0, 0}}}});
-  loaded_set s(spec);
+  loaded_set s(contents);
   EXPECT_NE(ngl_morph_set_problem(s.set(), s.bytes->size()), nullptr);
   run(s.set(), {2}, {1.0f});
   EXPECT_NEAR(position(0)[0], 2.0f, 2e-3f);
@@ -467,16 +467,16 @@ TEST_F(MorphCompute, AnElementPastTheVertexStrideReadsNothingOfTheSection) {
 
 TEST_F(MorphCompute, ElementsNotStoredAsShort4NKeepTheSectionsOwnBytes) {
   // Normals (FLOAT3) morphed beside positions: copied, not moved.
-  ngl_morph_set_spec spec = ngl_morph_sample_set("face", vertices);
-  for (auto& target : spec.targets) {
-    ngl_morph_element_spec n = target.groups[0].elements[0];
+  ngl_morph_set_desc contents = ngl_morph_sample_set("face", vertices);
+  for (auto& target : contents.targets) {
+    ngl_morph_element_desc n = target.groups[0].elements[0];
     n.usage_code = 1;
     n.delta_type = 2;
     n.has_stream = !target.sparse && target.groups[0].elements[0].has_stream;
     if (n.has_stream) n.stream = ngl_morph_dense_float3({{5, 5, 5}, {5, 5, 5}, {5, 5, 5}, {5, 5, 5}});
     target.groups[0].elements.push_back(n);
   }
-  loaded_set s(spec);
+  loaded_set s(contents);
   // Stored usage codes are mapped when a set loads; do it as the load does.
   for (uint32_t t = 0; t < s.set()->target_count; ++t) s.set()->targets[t].groups[0].elements[1].usage = 3;
   run(s.set(), {1}, {1.0f});

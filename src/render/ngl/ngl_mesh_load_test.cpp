@@ -90,24 +90,24 @@ class NglMeshLoad : public ::testing::Test {
   std::vector<apk_directory*> opened;
 };
 
-ngl_mesh_spec crate() {
-  ngl_mesh_spec spec;
-  spec.name = "crate";
-  spec.flags = 0x5;
-  spec.stat_count = 12;
-  ngl_mesh_section_spec plain;  // three vertices, no indices
+ngl_mesh_desc crate() {
+  ngl_mesh_desc contents;
+  contents.name = "crate";
+  contents.flags = 0x5;
+  contents.stat_count = 12;
+  ngl_mesh_section_desc plain;  // three vertices, no indices
   plain.vertices = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24,
                     25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36};
-  ngl_mesh_section_spec short_indices;
+  ngl_mesh_section_desc short_indices;
   short_indices.indices = {0, 1, 2, 2, 1, 0};
   short_indices.material = "brick";
-  ngl_mesh_section_spec wide_indices;
+  ngl_mesh_section_desc wide_indices;
   wide_indices.indices = {2, 1, 0};
   wide_indices.index_size = 4;
   wide_indices.stride = 16;
   wide_indices.elements = {{0, 0, 3, 0, 0, 0}};  // FLOAT4
-  spec.sections = {plain, short_indices, wide_indices};
-  return spec;
+  contents.sections = {plain, short_indices, wide_indices};
+  return contents;
 }
 
 TEST_F(NglMeshLoad, AGoodMeshIsOnTheDeviceAndRegistered) {
@@ -155,12 +155,12 @@ TEST_F(NglMeshLoad, AGoodMeshIsOnTheDeviceAndRegistered) {
 }
 
 TEST_F(NglMeshLoad, SkinsAndLevelsOfDetail) {
-  ngl_mesh_spec body;
+  ngl_mesh_desc body;
   body.name = "body";
   body.skin_bones = 3;
   body.sections[0].bones = {2, 0};
   body.lods = {{"body_far", 30.0f}, {"", 60.0f}};
-  ngl_mesh_spec far;
+  ngl_mesh_desc far;
   far.name = "body_far";
   apk_writer w;
   add_ngl_meshes(w, {body, far});
@@ -217,29 +217,29 @@ TEST_F(NglMeshLoad, DamagedRecordsAreReportedAndNotLoaded) {
   auto word = [](std::vector<uint8_t>& b, uint32_t at, uint32_t v) { std::memcpy(&b[at], &v, 4); };
   struct row {
     const char* what;
-    std::function<void(ngl_mesh_spec&)> spec;
+    std::function<void(ngl_mesh_desc&)> contents;
     patch bytes;
     const char* reported;
   } rows[] = {
       {"bone outside the skin",
-       [](ngl_mesh_spec& s) {
+       [](ngl_mesh_desc& s) {
          s.skin_bones = 2;
          s.sections[1].bones = {0, 2};
        },
        nullptr,
        "a bone outside the skin"},
-      {"bones without a skin", [](ngl_mesh_spec& s) { s.sections[0].bones = {0}; }, nullptr,
+      {"bones without a skin", [](ngl_mesh_desc& s) { s.sections[0].bones = {0}; }, nullptr,
        "a bone outside the skin"},
-      {"index size 3", [](ngl_mesh_spec& s) { s.sections[1].index_size = 3; }, nullptr,
+      {"index size 3", [](ngl_mesh_desc& s) { s.sections[1].index_size = 3; }, nullptr,
        "an index size other than 2 or 4"},
       {"no end in 64 elements",
-       [](ngl_mesh_spec& s) {
-         s.sections[0].elements.assign(64, ngl_vertex_element_spec{});
+       [](ngl_mesh_desc& s) {
+         s.sections[0].elements.assign(64, ngl_vertex_element_desc{});
          s.sections[0].end_elements = false;
        },
        nullptr, "not ended within 64 elements"},
-      {"stride 0", [](ngl_mesh_spec& s) { s.sections[0].stride = 0; }, nullptr, "vertices of stride 0"},
-      {"material not loaded", [](ngl_mesh_spec& s) { s.sections[0].material = "stray"; }, nullptr,
+      {"stride 0", [](ngl_mesh_desc& s) { s.sections[0].stride = 0; }, nullptr, "vertices of stride 0"},
+      {"material not loaded", [](ngl_mesh_desc& s) { s.sections[0].material = "stray"; }, nullptr,
        "a material that is not loaded"},
       {"vertex count past the data", nullptr,
        [&](std::vector<uint8_t>& b, uint32_t, uint32_t section) { word(b, section + 52, 0x10000000); },
@@ -250,18 +250,18 @@ TEST_F(NglMeshLoad, DamagedRecordsAreReportedAndNotLoaded) {
       {"section count past the data", nullptr,
        [&](std::vector<uint8_t>& b, uint32_t record, uint32_t) { word(b, record + 12, 0x00100000); },
        "section slots outside the package"},
-      {"one section in two slots", [](ngl_mesh_spec& s) { s.sections[2].shared_with = 1; }, nullptr,
+      {"one section in two slots", [](ngl_mesh_desc& s) { s.sections[2].shared_with = 1; }, nullptr,
        "a section in two slots"},
       {"LOD count past the data", nullptr,
        [&](std::vector<uint8_t>& b, uint32_t record, uint32_t) { word(b, record + 24, 0x00100000); },
        "levels of detail outside the package"},
   };
   for (const row& r : rows) {
-    ngl_mesh_spec spec = crate();
-    spec.sections[1].material.clear();
-    if (r.spec) r.spec(spec);
+    ngl_mesh_desc contents = crate();
+    contents.sections[1].material.clear();
+    if (r.contents) r.contents(contents);
     apk_writer w;
-    ngl_mesh_offsets at = add_ngl_meshes(w, {spec});
+    ngl_mesh_offsets at = add_ngl_meshes(w, {contents});
     apk_writer::layout l;
     std::vector<uint8_t> bytes = w.build(&l);
     const uint32_t base = l.section_data[at.section];
@@ -318,9 +318,9 @@ TEST_F(NglMeshLoad, RecordBytesAsTheLayoutGivesThem) {
       0, 0, 0, 0, 0, 0, 0, 0,  // 88
   };
   ASSERT_EQ(compute_string_hash("crate"), 0x073FA90Fu);
-  const ngl_mesh_spec spec = crate();
-  EXPECT_EQ(ngl_mesh_record_bytes(spec), std::vector<uint8_t>(mesh_record, mesh_record + 80));
-  EXPECT_EQ(ngl_mesh_section_record_bytes(spec.sections[1]),
+  const ngl_mesh_desc contents = crate();
+  EXPECT_EQ(ngl_mesh_record_bytes(contents), std::vector<uint8_t>(mesh_record, mesh_record + 80));
+  EXPECT_EQ(ngl_mesh_section_record_bytes(contents.sections[1]),
             std::vector<uint8_t>(section_record, section_record + 96));
 
   // The loader's reading of the same bytes, laid into a package by hand: the
@@ -421,7 +421,7 @@ TEST_F(NglMeshOnTheRenderer, ALoadedMeshIsFoundAddedAndDrawn) {
   // when a package opens, before its own entries load.
   ASSERT_NE(open(w.build()), nullptr);
   apk_writer meshes;
-  ngl_mesh_spec window;
+  ngl_mesh_desc window;
   window.name = "window";
   window.sections[0].indices = {0, 1, 2};
   window.sections[0].material = "glass_material";

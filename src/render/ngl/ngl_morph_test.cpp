@@ -26,7 +26,7 @@ struct morph_package {
   std::vector<uint32_t> offsets;  // each set inside the IMG data
   std::vector<uint8_t> bytes;
 
-  explicit morph_package(const std::vector<ngl_morph_set_spec>& sets) {
+  explicit morph_package(const std::vector<ngl_morph_set_desc>& sets) {
     offsets = ngl_morph_add_sets(writer, sets);
     bytes = writer.build(&layout);
   }
@@ -60,20 +60,20 @@ struct MorphSets : ::testing::Test {
 };
 
 TEST_F(MorphSets, ASoundSetLoadsWithDirect3DUsagesAndIsRegisteredUntilUnloaded) {
-  ngl_morph_set_spec spec = ngl_morph_sample_set("face");
+  ngl_morph_set_desc contents = ngl_morph_sample_set("face");
   // Every stored usage code on target 0's first section, in order 0-5.
-  auto& table = spec.targets[0].groups[0].elements;
+  auto& table = contents.targets[0].groups[0].elements;
   for (uint8_t code = 1; code < 6; ++code) {
-    ngl_morph_element_spec e = table[0];
+    ngl_morph_element_desc e = table[0];
     e.usage_code = code;
     table.push_back(e);
-    for (size_t t = 1; t < spec.targets.size(); ++t) {
-      ngl_morph_element_spec d = e;
+    for (size_t t = 1; t < contents.targets.size(); ++t) {
+      ngl_morph_element_desc d = e;
       d.has_stream = false;
-      spec.targets[t].groups[0].elements.push_back(d);
+      contents.targets[t].groups[0].elements.push_back(d);
     }
   }
-  morph_package p({spec});
+  morph_package p({contents});
   debug_capture capture;
   nglMorphSet* set = open(p);
   EXPECT_EQ(capture.count(), 0u) << capture.text();
@@ -148,11 +148,11 @@ TEST_F(MorphSets, ADamagedSetDoesNotLoad) {
       {"sparse run outside the vertex count or the stream",
        [](morph_package& p, const ngl_morph_image& i) { p.patch_u32(p.at(0, i.element_at[2][0][0] + 8), 14); }},
   };
-  ngl_morph_set_spec spec = ngl_morph_sample_set("face", 4);
-  ngl_morph_image image = ngl_morph_set_image(spec);
+  ngl_morph_set_desc contents = ngl_morph_sample_set("face", 4);
+  ngl_morph_image image = ngl_morph_set_image(contents);
   for (const damage& d : cases) {
     SCOPED_TRACE(d.what);
-    morph_package p({spec});
+    morph_package p({contents});
     d.apply(p, image);
     debug_capture capture;
     nglMorphSet* set = open(p);
@@ -211,17 +211,17 @@ TEST(MorphSetBytes, TheWriterAndTheReaderAgreeWithTheHandWrittenRecord) {
       0x3F800000u, 0, 0,      // 56: +1 x
       0, 0, 0xBF800000u,      // 68: −1 z; 80 bytes, a multiple of 16
   };
-  ngl_morph_set_spec spec;
-  spec.name = "blink";
-  ngl_morph_group_spec group;
+  ngl_morph_set_desc contents;
+  contents.name = "blink";
+  ngl_morph_group_desc group;
   group.base_from_section = true;
   group.vertex_count = 2;
-  ngl_morph_element_spec normal;
+  ngl_morph_element_desc normal;
   normal.usage_code = 1;
   normal.stream = ngl_morph_dense_float3({{1, 0, 0}, {0, 0, -1}});
   group.elements = {normal};
-  spec.targets = {{false, {group}}};
-  ngl_morph_image image = ngl_morph_set_image(spec);
+  contents.targets = {{false, {group}}};
+  ngl_morph_image image = ngl_morph_set_image(contents);
 
   std::vector<uint8_t> expected(sizeof hand);
   std::memcpy(expected.data(), hand, sizeof hand);

@@ -124,7 +124,7 @@ TEST_F(resources, WithTheHookItsAnswerIsTheAnswer) {
 // started: a "TEX" reference to an unknown name becomes the default texture.
 TEST_F(resources, PackReferencesResolveThroughTheLookup) {
   apk_writer w;
-  add_ngl_textures(w, {ngl_texture_spec{"referenced"}});
+  add_ngl_textures(w, {ngl_texture_desc{"referenced"}});
   const uint32_t data = w.add_section("DATA", std::vector<uint8_t>(12, 0));
   w.add_reference(data, 0, "TEX", "referenced");
   w.add_reference(data, 1, "TEX", "not_there");

@@ -22,19 +22,19 @@ namespace {
 
 using texture_load = ngl_resource_test;
 
-std::vector<uint8_t> package_of(const std::vector<ngl_texture_spec>& specs) {
+std::vector<uint8_t> package_of(const std::vector<ngl_texture_desc>& descs) {
   apk_writer w;
-  add_ngl_textures(w, specs);
+  add_ngl_textures(w, descs);
   return w.build();
 }
 
-ngl_texture_spec spec(const std::string& name, uint32_t format, uint32_t width, uint32_t height, uint32_t levels,
+ngl_texture_desc contents(const std::string& name, uint32_t format, uint32_t width, uint32_t height, uint32_t levels,
                       uint32_t flags = 0) {
   return ngl_texture(name, format, width, height, levels, flags);
 }
 
 // The texels the writer laid down for one level of one face.
-std::vector<uint8_t> expected_level(const ngl_texture_spec& s, const std::vector<uint8_t>& texels, uint32_t face,
+std::vector<uint8_t> expected_level(const ngl_texture_desc& s, const std::vector<uint8_t>& texels, uint32_t face,
                                     uint32_t level) {
   const uint32_t height = (s.flags & ngl_texture_cube) ? s.width : s.height;
   size_t at = 0;
@@ -50,21 +50,21 @@ std::vector<uint8_t> expected_level(const ngl_texture_spec& s, const std::vector
 
 // Every kind the loader makes, each level's bytes as the data gave them.
 TEST_F(texture_load, GoodRecordsOfEachKindLoadWithTheirTexels) {
-  std::vector<ngl_texture_spec> specs = {
-      spec("flat_argb", D3DFMT_A8R8G8B8, 8, 4, 3),
-      spec("flat_dxt1", D3DFMT_DXT1, 8, 8, 2),
-      spec("flat_dxt3", D3DFMT_DXT3, 4, 4, 1),
-      spec("flat_dxt5", D3DFMT_DXT5, 16, 8, 3),
-      spec("flat_rgb565", D3DFMT_R5G6B5, 4, 2, 1),
-      spec("cube_argb", D3DFMT_A8R8G8B8, 4, 4, 2, ngl_texture_cube),
-      spec("volume_argb", D3DFMT_A8R8G8B8, 4, 4, 2, ngl_texture_volume),
+  std::vector<ngl_texture_desc> descs = {
+      contents("flat_argb", D3DFMT_A8R8G8B8, 8, 4, 3),
+      contents("flat_dxt1", D3DFMT_DXT1, 8, 8, 2),
+      contents("flat_dxt3", D3DFMT_DXT3, 4, 4, 1),
+      contents("flat_dxt5", D3DFMT_DXT5, 16, 8, 3),
+      contents("flat_rgb565", D3DFMT_R5G6B5, 4, 2, 1),
+      contents("cube_argb", D3DFMT_A8R8G8B8, 4, 4, 2, ngl_texture_cube),
+      contents("volume_argb", D3DFMT_A8R8G8B8, 4, 4, 2, ngl_texture_volume),
   };
-  specs.back().depth = 4;
-  for (ngl_texture_spec& s : specs) s.texels = ngl_texel_pattern(ngl_texture_texel_bytes(s), 3);
+  descs.back().depth = 4;
+  for (ngl_texture_desc& s : descs) s.texels = ngl_texel_pattern(ngl_texture_texel_bytes(s), 3);
   const size_t before = d3d9_control_live_objects();
-  apk_directory* dir = open(package_of(specs));
+  apk_directory* dir = open(package_of(descs));
   ASSERT_NE(dir, nullptr);
-  for (const ngl_texture_spec& s : specs) {
+  for (const ngl_texture_desc& s : descs) {
     nglTexture* t = nglGetTexture(compute_string_hash(s.name.c_str()));
     ASSERT_NE(t, nullptr) << s.name;
     ASSERT_NE(t, ngl_default_texture) << s.name;
@@ -87,14 +87,14 @@ TEST_F(texture_load, GoodRecordsOfEachKindLoadWithTheirTexels) {
   }
   close(dir);
   EXPECT_EQ(d3d9_control_live_objects(), before);
-  for (const ngl_texture_spec& s : specs)
+  for (const ngl_texture_desc& s : descs)
     EXPECT_EQ(nglGetTexture(compute_string_hash(s.name.c_str())), ngl_default_texture) << s.name;
 }
 
 // The size table rounds levels of 16-bit texels up to whole words: a 1 x 1
 // level is 4 bytes of data but 2 on the device. The copy stops at the level.
 TEST_F(texture_load, SmallLevelsAreCopiedNoFurtherThanTheLevelHolds) {
-  ngl_texture_spec s = spec("small_levels", D3DFMT_R5G6B5, 2, 2, 2);
+  ngl_texture_desc s = contents("small_levels", D3DFMT_R5G6B5, 2, 2, 2);
   s.texels = ngl_texel_pattern(ngl_texture_texel_bytes(s), 9);
   ASSERT_EQ(s.texels.size(), 8u + 4u);
   ASSERT_NE(open(package_of({s})), nullptr);
@@ -111,28 +111,28 @@ TEST_F(texture_load, SmallLevelsAreCopiedNoFurtherThanTheLevelHolds) {
 TEST_F(texture_load, DamagedRecordsMakeNoTexture) {
   struct damage {
     const char* what;
-    void (*apply)(ngl_texture_spec&);
+    void (*apply)(ngl_texture_desc&);
     const char* message;
   } cases[] = {
-      {"texels one byte short", [](ngl_texture_spec& s) { s.texels.pop_back(); }, "its levels need 84 bytes"},
-      {"one byte of texels", [](ngl_texture_spec& s) { s.texels.resize(1); }, "its data holds 1;"},
-      {"one level more than the texels hold", [](ngl_texture_spec& s) { s.levels = 4; }, "its levels need"},
-      {"more levels than any size has", [](ngl_texture_spec& s) { s.levels = 33; }, "33 levels"},
-      {"unknown format", [](ngl_texture_spec& s) { s.format = 0x12345678; }, "unknown format 0x12345678"},
-      {"a size past 32 bits", [](ngl_texture_spec& s) { s.width = s.height = 0x10000; }, "its levels need"},
-      {"a cube of the 2-D texels", [](ngl_texture_spec& s) { s.flags = ngl_texture_cube; }, "its levels need"},
+      {"texels one byte short", [](ngl_texture_desc& s) { s.texels.pop_back(); }, "its levels need 84 bytes"},
+      {"one byte of texels", [](ngl_texture_desc& s) { s.texels.resize(1); }, "its data holds 1;"},
+      {"one level more than the texels hold", [](ngl_texture_desc& s) { s.levels = 4; }, "its levels need"},
+      {"more levels than any size has", [](ngl_texture_desc& s) { s.levels = 33; }, "33 levels"},
+      {"unknown format", [](ngl_texture_desc& s) { s.format = 0x12345678; }, "unknown format 0x12345678"},
+      {"a size past 32 bits", [](ngl_texture_desc& s) { s.width = s.height = 0x10000; }, "its levels need"},
+      {"a cube of the 2-D texels", [](ngl_texture_desc& s) { s.flags = ngl_texture_cube; }, "its levels need"},
       {"more frames than the record holds",
-       [](ngl_texture_spec& s) {
+       [](ngl_texture_desc& s) {
          s.flags = ngl_texture_animated;
          s.frames = {"a", "b"};
          s.frame_count = 3;
        },
        "3 frames do not fit"},
   };
-  apk_directory* first = open(package_of({spec("good", D3DFMT_A8R8G8B8, 4, 4, 1)}));
+  apk_directory* first = open(package_of({contents("good", D3DFMT_A8R8G8B8, 4, 4, 1)}));
   ASSERT_NE(first, nullptr);
   for (const damage& c : cases) {
-    ngl_texture_spec bad = spec("bad", D3DFMT_A8R8G8B8, 4, 4, 3);
+    ngl_texture_desc bad = contents("bad", D3DFMT_A8R8G8B8, 4, 4, 3);
     bad.texels = ngl_texel_pattern(ngl_texture_texel_bytes(bad), 1);
     c.apply(bad);
     const size_t before = d3d9_control_live_objects();
@@ -156,7 +156,7 @@ TEST_F(texture_load, DamagedRecordsMakeNoTexture) {
 // A record cut short of its 68 bytes is not touched at all.
 TEST_F(texture_load, ATruncatedRecordIsLeftAlone) {
   apk_writer w;
-  add_ngl_textures(w, {spec("cut", D3DFMT_A8R8G8B8, 4, 4, 1)});
+  add_ngl_textures(w, {contents("cut", D3DFMT_A8R8G8B8, 4, 4, 1)});
   const ngl_package_sections s = ngl_package_add_sections(w);
   w.sections[s.img].data.resize(60);
   w.blocks[0].entries[0].slot_sizes[0] = 60;
@@ -222,11 +222,11 @@ TEST_F(texture_load, AHandLaidRecordLoadsFromItsOffsets) {
 }
 
 TEST_F(texture_load, AnimatedFramesAreFoundInTheirPackageThenAmongLoadedTextures) {
-  ASSERT_NE(open(package_of({spec("elsewhere", D3DFMT_A8R8G8B8, 4, 4, 1)})), nullptr);
-  ngl_texture_spec animated = spec("animated", 0, 0, 0, 0, ngl_texture_animated);
+  ASSERT_NE(open(package_of({contents("elsewhere", D3DFMT_A8R8G8B8, 4, 4, 1)})), nullptr);
+  ngl_texture_desc animated = contents("animated", 0, 0, 0, 0, ngl_texture_animated);
   animated.frames = {"frame_0", "elsewhere", "missing"};
   apk_directory* dir =
-      open(package_of({animated, spec("frame_0", D3DFMT_A8R8G8B8, 4, 4, 1)}));
+      open(package_of({animated, contents("frame_0", D3DFMT_A8R8G8B8, 4, 4, 1)}));
   ASSERT_NE(dir, nullptr);
   nglTexture* t = nglGetTexture(compute_string_hash("animated"));
   ASSERT_NE(t, ngl_default_texture);
@@ -245,11 +245,11 @@ TEST_F(texture_load, AnimatedFramesAreFoundInTheirPackageThenAmongLoadedTextures
 // While the game's hook answers lookups the loads and unloads leave the
 // renderer's registry alone.
 TEST_F(texture_load, WithTheHookInstalledTheRegistryIsLeftAlone) {
-  apk_directory* before_hook = open(package_of({spec("early", D3DFMT_A8R8G8B8, 4, 4, 1)}));
+  apk_directory* before_hook = open(package_of({contents("early", D3DFMT_A8R8G8B8, 4, 4, 1)}));
   nglTexture* early = nglGetTexture(compute_string_hash("early"));
   ASSERT_NE(early, ngl_default_texture);
   nglSetResourceHook([](void** handle, uint32_t, uint32_t, void**) { *handle = nullptr; });
-  apk_directory* dir = open(package_of({spec("late", D3DFMT_A8R8G8B8, 4, 4, 1)}));
+  apk_directory* dir = open(package_of({contents("late", D3DFMT_A8R8G8B8, 4, 4, 1)}));
   ASSERT_NE(dir, nullptr);
   close(before_hook);
   nglSetResourceHook(nullptr);
@@ -265,8 +265,8 @@ TEST_F(texture_load, WithTheHookInstalledTheRegistryIsLeftAlone) {
 // its record, the second is refused without writing into it.
 TEST_F(texture_load, RecordsOverEachOtherLoadOnce) {
   std::vector<uint8_t> img(144, 0), phys(144, 0);
-  const std::vector<uint8_t> one = ngl_texture_record_bytes(spec("one", D3DFMT_A8R8G8B8, 4, 4, 1));
-  const std::vector<uint8_t> two = ngl_texture_record_bytes(spec("two", D3DFMT_A8R8G8B8, 4, 4, 1));
+  const std::vector<uint8_t> one = ngl_texture_record_bytes(contents("one", D3DFMT_A8R8G8B8, 4, 4, 1));
+  const std::vector<uint8_t> two = ngl_texture_record_bytes(contents("two", D3DFMT_A8R8G8B8, 4, 4, 1));
   std::copy(one.begin(), one.end(), img.begin());
   std::copy(two.begin(), two.end(), img.begin() + 64);  // over the first's last word (0 in both)
   apk_writer w;
@@ -294,8 +294,8 @@ TEST_F(texture_load, RecordsOverEachOtherLoadOnce) {
 // An animated texture whose frame went with its package shows the default
 // texture: the frame is checked before anything of it is read.
 TEST_F(texture_load, AFrameGoneWithItsPackageShowsTheDefault) {
-  apk_directory* frames = open(package_of({spec("far_frame", D3DFMT_A8R8G8B8, 4, 4, 1)}));
-  ngl_texture_spec animated = spec("animated", 0, 0, 0, 0, ngl_texture_animated);
+  apk_directory* frames = open(package_of({contents("far_frame", D3DFMT_A8R8G8B8, 4, 4, 1)}));
+  ngl_texture_desc animated = contents("animated", 0, 0, 0, 0, ngl_texture_animated);
   animated.frames = {"far_frame"};
   ASSERT_NE(open(package_of({animated})), nullptr);
   nglTexture* t = nglGetTexture(compute_string_hash("animated"));

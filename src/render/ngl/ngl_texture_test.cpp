@@ -148,21 +148,21 @@ TEST_F(texture_bind, AVolumeTextureTakesItsThirdAddressMode) {
 // The frame is taken unsigned, modulo the frame count; no frames bind the
 // default texture.
 TEST_F(texture_bind, AnAnimatedTextureBindsItsCurrentFrame) {
-  ngl_texture_spec animated;
+  ngl_texture_desc animated;
   animated.name = "animated";
   animated.flags = ngl_texture_animated;
   animated.frames = {"f0", "f1", "f2", "f3"};
-  ngl_texture_spec still;
+  ngl_texture_desc still;
   still.name = "still";
   still.flags = ngl_texture_animated;  // no frames
-  std::vector<ngl_texture_spec> specs = {animated, still};
+  std::vector<ngl_texture_desc> descs = {animated, still};
   for (const char* name : {"f0", "f1", "f2", "f3"}) {
-    ngl_texture_spec f;
+    ngl_texture_desc f;
     f.name = name;
-    specs.push_back(f);
+    descs.push_back(f);
   }
   apk_writer w;
-  add_ngl_textures(w, specs);
+  add_ngl_textures(w, descs);
   ASSERT_NE(open(w.build()), nullptr);
   nglTexture* t = nglGetTexture(compute_string_hash("animated"));
   struct {
@@ -183,7 +183,7 @@ TEST_F(texture_bind, AnAnimatedTextureBindsItsCurrentFrame) {
 // A bound texture, and the package holding it, carry the frame they were
 // last used in; the device may use them until the frame after next.
 TEST_F(texture_bind, BindingStampsTheTextureAndItsPackage) {
-  ngl_texture_spec s;
+  ngl_texture_desc s;
   s.name = "stamped";
   apk_writer w;
   add_ngl_textures(w, {s});

@@ -52,7 +52,7 @@ struct fx_setters : ::testing::Test {
     nglSetCurrentScene(previous);
     for (auto it = loaded.rbegin(); it != loaded.rend(); ++it) ngl_fx_unload_effect(*it);
   }
-  nglFXEffect* load(const std::vector<fx_param_spec>& types, uint32_t flags = 0) {
+  nglFXEffect* load(const std::vector<fx_param_desc>& types, uint32_t flags = 0) {
     nglFXEffect* e = fx_build(*memory, "setters", {"t"}, 1, types);
     EXPECT_TRUE(fx_load(*memory, e));
     e->effect_flags |= flags;
