@@ -81,11 +81,7 @@ struct test_mesh {
 
 matrix4x4 translation(float x, float y, float z) {
   matrix4x4 m;
-  m.set_identity();
-  m.m[3][0] = x;
-  m.m[3][1] = y;
-  m.m[3][2] = z;
-  return m;
+  return matrix4x4_translation(m, vector3d(x, y, z));
 }
 
 class NglMeshAdd : public ::testing::Test {
