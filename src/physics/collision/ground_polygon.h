@@ -1,0 +1,49 @@
+#pragma once
+// Shapes on the ground plane (x, z) that the visibility walks, the shadow
+// caster walk and the lego walk rasterise over the grids of the collision
+// world: a convex polygon of up to 14 points and the view wedge.
+
+#include <cstdint>
+
+#include "core/math/vector3d.h"
+#include "core/math/vector4.h"
+
+inline constexpr uint32_t ground_polygon_capacity = 14;
+
+struct ground_polygon {
+  float points[ground_polygon_capacity][2];  // (x, z)
+  uint32_t count;
+};
+static_assert(sizeof(ground_polygon) == 116);
+
+// Appends a point while fewer than 14 are held; false when full.
+bool ground_polygon_add(ground_polygon& polygon, float x, float z);
+
+// Orders the points around their centroid (and drops what a convex walk
+// cannot use); false for an empty polygon.
+bool convex_polygon_finalize(ground_polygon& polygon);
+
+// True when the finalised polygon and the rectangle [min, max] in x and z
+// overlap (touching counts).
+bool polygon_overlaps_rect(const ground_polygon& polygon, float min_x, float min_z, float max_x, float max_z);
+
+// The ground view wedge: fifteen floats.
+struct ground_wedge {
+  float edge1[2];       // first edge direction (x, z), unit
+  float edge2[2];       // second edge direction
+  float apex[2];
+  float facing[2];      // the facing argument's x and z, unchanged
+  float normal1[2];     // first edge normal, turned to the facing's side
+  float line1;          // minus its dot product with the apex
+  float normal2[2];
+  float line2;
+  float angle;          // the opening angle
+};
+static_assert(sizeof(ground_wedge) == 60);
+
+// Builds the wedge from an apex, a facing and an opening angle (radians).
+ground_wedge& wedge_build(ground_wedge& out, const vector3d& apex, const vector3d& facing, float angle);
+
+// The intersection of the line through a and b with the plane (n.p + d = 0);
+// false when the line is parallel to it.
+bool segment_plane_intersect(const vector3d& a, const vector3d& b, const vector4& plane, vector3d& out);

@@ -1,0 +1,45 @@
+#pragma once
+// The current view of the world: the camera copied once per frame, the view
+// parameters and matrices, the world frustum and the five-point view
+// pyramid, and the switches the world render and the game render set. Every
+// world render pass reads it.
+
+#include <cstdint>
+
+#include "core/math/matrix4x4.h"
+#include "core/math/vector4.h"
+
+struct nglScene;
+
+// Planes with unit normals pointing inward: a point p lies inside a plane
+// when n.p + d >= 0. An empty frustum contains everything.
+struct view_frustum {
+  vector4 planes[6];  // left, right, far, top, bottom, near
+  uint32_t count;
+};
+
+struct world_view {
+  matrix4x4 camera;          // right, up and forward rows, position row
+  float field_of_view;       // horizontal, radians
+  float aspect;
+  float near_plane;
+  float far_plane;
+  float view_angle;          // the camera's view-angle value for its pitch
+  matrix4x4 projection_to_screen;
+  matrix4x4 view;
+  matrix4x4 world_to_screen;
+  bool view_override;
+  matrix4x4 override_view;
+  view_frustum frustum;
+  vector4 pyramid[5];        // the eye, then the four far directions' points
+  uint32_t pyramid_count;
+  float ground_height;
+  float entity_reach;        // 2500 during a cut scene without flag 0x8000, else 250
+  bool skip_region_meshes;
+  bool tree_pass;
+  bool shadows_enabled;
+  int32_t update_mode;       // the caller code the camera update answers
+  nglScene* culling_scene;   // last frame's world scene, copied by the world render
+};
+
+extern world_view g_world_view;
