@@ -85,14 +85,18 @@ void lod_list_collect(frame_render_data& data) {
   ngl_record_call("lod_list_collect");
   static const resource_key key(compute_string_hash("LODlist"), lod_list_resource_type);
   auto* list = static_cast<CityLODs*>(resource_find(key, nullptr, nullptr));
-  if (list == nullptr || list->records.data == nullptr) return;
-  const bool all_entries = zoom_map_mode() || g_world_view.skip_region_meshes;
+  if (list == nullptr) return;
   if (refresh_pending) {
     lod_entry_refresh_flags(*list);
     refresh_pending = false;
   }
-  for (uint32_t i = 0; i < list->records.count; ++i) {
-    const city_lod_record* e = list->records.data[i];
+  lod_entries_collect(*list, data, zoom_map_mode() || g_world_view.skip_region_meshes);
+}
+
+void lod_entries_collect(const CityLODs& list, frame_render_data& data, bool all_entries) {
+  if (list.records.data == nullptr) return;
+  for (uint32_t i = 0; i < list.records.count; ++i) {
+    const city_lod_record* e = list.records.data[i];
     nglMesh* mesh = e != nullptr ? city_lod_mesh(*e) : nullptr;
     if (mesh == nullptr || mesh->sections == nullptr) continue;
     const vector3d p = city_lod_position(*e);

@@ -10,6 +10,7 @@
 
 struct frame_render_data;
 struct city_lod_record;
+struct CityLODs;
 struct nglMesh;
 
 // Where a loaded entry keeps what the pass reads besides its name and mesh
@@ -25,6 +26,9 @@ nglMesh* city_lod_mesh(const city_lod_record& entry);
 // The entries with a mesh into lists 6 (shadow casters) and 5 (the others,
 // or every entry in the zoom map and while region meshes are skipped).
 void lod_list_collect(frame_render_data& data);
+// The same over a given list; `all_entries` puts the shadow casters into
+// list 5 as well.
+void lod_entries_collect(const CityLODs& list, frame_render_data& data, bool all_entries);
 // List 5 into the current scene (in the zoom map only the building LOD
 // materials, tinted, through the foam-core effect).
 void lod_list_render();
