@@ -239,10 +239,9 @@ void world_render() {
   world_view_from_camera();
 
   bool playing = cut_scene_playing();
-  g_world_view.entity_reach =
-      playing && (g_cut_scene_player->scene_flags & cut_scene_player::scene_flag_keep_near) == 0
-          ? cut_scene_draw_distance
-          : near_draw_distance;
+  g_world_view.far_cut_scene =
+      playing && (g_cut_scene_player->scene_flags & cut_scene_player::scene_flag_keep_near) == 0;
+  g_world_view.entity_reach = g_world_view.far_cut_scene ? cut_scene_draw_distance : near_draw_distance;
 
   if (g_frame_render_data != nullptr) {
     ngl_record_call("render_data_job_finish");
