@@ -255,6 +255,7 @@ TEST_F(GameRender, TheFullFrameOpensItsScenesAndRunsItsPassesInOrder) {
   EXPECT_EQ(main_scene->target_flags, 0x10u | 0x20u | 0x2u);
   EXPECT_FLOAT_EQ(g_world_view.entity_reach, 250.0f);
   EXPECT_EQ(efx_get_sort_callback(), &render_data_effect_sort);
+  EXPECT_EQ(efx_get_mesh_add_hook(), &mesh_add_with_district_lights);
   // Next frame's region meshes are culled against this frame's world scene;
   // the world scene ends with the post-process chain.
   ASSERT_NE(g_world_view.culling_scene, nullptr);
