@@ -375,4 +375,58 @@ TEST(StaticCollisionData, DamagedLegoMapsAreRefusedAndLeftAlone) {
   }
 }
 
+TEST(StaticCollisionData, ScrambledResourcesAreRefusedOrWalkedInBounds) {
+  static_colgeom_desc tree;
+  for (int i = 0; i < 70; ++i) {
+    static_box_leaf_desc d;
+    d.kind = static_cast<uint8_t>(4 + i % 6);
+    d.centre = vector3d(i * 7.0f, 0, (i % 9) * 5.0f);
+    tree.leaves.push_back(d);
+  }
+  lego_map_desc legos;
+  legos.cells = 4;
+  for (int i = 0; i < 12; ++i) legos.spheres.push_back({vector3d(i * 6.0f, 0, i * 3.0f), 4});
+  legos.boxes.push_back({2, 3, 4, 0.5f, vector3d(20, 5, 10)});
+  const std::vector<uint8_t> clean[2] = {static_colgeom_write(tree), lego_map_write(legos)};
+  seeded_word_noise noise(21);
+  debug_capture quiet;
+  int accepted[2] = {0, 0};
+  for (int round = 0; round < 4000; ++round) {
+    const int which = round % 2;
+    std::vector<uint8_t> bytes = clean[which];
+    for (uint32_t k = 1 + noise.below(4); k > 0; --k) {
+      const uint32_t at = noise.below(static_cast<uint32_t>(bytes.size()));
+      bytes[at] = noise.chance(3) ? static_cast<uint8_t>(noise.next()) : static_cast<uint8_t>(bytes[at] ^ (1u << noise.below(8)));
+    }
+    const uint32_t size = noise.chance(8) ? noise.below(static_cast<uint32_t>(bytes.size())) : static_cast<uint32_t>(bytes.size());
+    // The block ends where the size says: a walk reading past it would read
+    // these guard bytes' neighbours, which the check must never lead to.
+    fixture_buffer b(std::vector<uint8_t>(bytes.begin(), bytes.begin() + size), which == 0 ? 128 : 16);
+    collecting_visitor v;
+    if (which == 0) {
+      if (!static_colgeom_root_fix_up(b.data(), b.size())) continue;
+      subdivision_query_box(vector3d(-1e6f, -1e6f, -1e6f), vector3d(1e6f, 1e6f, 1e6f), static_colgeom_root_tree(b.data()), v);
+    } else {
+      if (!lego_map_fix_up(b.data(), b.size())) continue;
+      auto* root = reinterpret_cast<lego_map_root_node*>(b.data());
+      ground_polygon p{};
+      for (auto [x, z] : {std::pair{-1e5f, -1e5f}, {1e5f, -1e5f}, {1e5f, 1e5f}, {-1e5f, 1e5f}}) ground_polygon_add(p, x, z);
+      convex_polygon_finalize(p);
+      lego_table_set(root->small_count + root->large_count, root->small_count,
+                     reinterpret_cast<const void*>(static_cast<uintptr_t>(root->legos)));
+      subdivision_visit_polygon(lego_map_proximity_map(root), p, v);
+      lego_table_release();
+    }
+    ++accepted[which];
+    for (void* item : v.seen) {
+      const uint8_t* at = static_cast<uint8_t*>(item);
+      ASSERT_TRUE(at >= b.data() && at + 32 <= b.data() + b.size()) << "round " << round;
+    }
+  }
+  // Most single-byte damage lands in data no check can judge (a centre, a
+  // bound): such blocks are walked.
+  EXPECT_GT(accepted[0], 100);
+  EXPECT_GT(accepted[1], 100);
+}
+
 }  // namespace
