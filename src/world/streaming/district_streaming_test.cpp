@@ -148,6 +148,32 @@ void on_region_event(event* e, uint32_t, uint32_t loaded) {
   g_log->push_back(std::string(loaded ? "REGION_LOADED " : "REGION_UNLOADED ") + (*g_names)[hash]);
 }
 
+// The entity lists of district packs make their entities as they load,
+// file them in their district and take them away with their pack.
+struct entity_list_services {
+  entity_list_services() {
+    bind_entity_mash_classes();
+    register_mash_classes();
+  }
+  static resource_handler_services handlers() {
+    resource_handler_services h = resource_handler();
+    scene_entity_container_fill_services(h);
+    h.region_of_pack = [](uint32_t name_hash) -> void* { return region_table_find(world_region_table(), name_hash); };
+    return h;
+  }
+  static scene_entity_world_services world() {
+    scene_entity_world_services w = scene_entity_world();
+    w.add_to_pack_group = [](worldly_pack_slot* slot, entity_base* e) {
+      if (slot != nullptr) pack_entity_list_add(slot->get_entity_list(), e);
+    };
+    return w;
+  }
+  scoped_install<resource_handler_services> with_handlers{resource_handler, handlers()};
+  scoped_install<scene_entity_world_services> with_world{scene_entity_world, world()};
+  scoped_install<pack_entity_list_world_services> with_lists{pack_entity_list_world,
+                                                             {pack_entity_list_step, pack_entity_list_take}};
+};
+
 class CityWalk : public pack_test::system_test {
  protected:
   void SetUp() override {
@@ -365,21 +391,7 @@ TEST_F(CityWalk, ReleasingTheStreamingUnloadsEveryDistrictPackEvenWhileQuitting)
 // The entities a district's pack makes as it loads are filed in that
 // district while it is loaded, and go with its pack.
 TEST_F(CityWalk, TheEntitiesOfADistrictsPackLiveInItWhileItIsLoaded) {
-  bind_entity_mash_classes();
-  register_mash_classes();
-  resource_handler_services handlers = resource_handler();
-  scene_entity_container_fill_services(handlers);
-  handlers.region_of_pack = [](uint32_t name_hash) -> void* {
-    return region_table_find(world_region_table(), name_hash);
-  };
-  scoped_install<resource_handler_services> with_handlers(resource_handler, handlers);
-  scene_entity_world_services world = scene_entity_world();
-  world.add_to_pack_group = [](worldly_pack_slot* slot, entity_base* e) {
-    if (slot != nullptr) pack_entity_list_add(slot->get_entity_list(), e);
-  };
-  scoped_install<scene_entity_world_services> with_world(scene_entity_world, world);
-  scoped_install<pack_entity_list_world_services> with_lists(pack_entity_list_world,
-                                                              {pack_entity_list_step, pack_entity_list_take});
+  entity_list_services lists;
   // One lamp in each district's list, at the district's own corner.
   district_pack_contents contents;
   entity_image_contents lamp;
@@ -406,21 +418,7 @@ TEST_F(CityWalk, TheEntitiesOfADistrictsPackLiveInItWhileItIsLoaded) {
 }
 
 TEST_F(CityWalk, ALoadedDistrictBindsTheMeshOfEachEntryOfItsEntityListInEntryOrder) {
-  bind_entity_mash_classes();
-  register_mash_classes();
-  resource_handler_services handlers = resource_handler();
-  scene_entity_container_fill_services(handlers);
-  handlers.region_of_pack = [](uint32_t name_hash) -> void* {
-    return region_table_find(world_region_table(), name_hash);
-  };
-  scoped_install<resource_handler_services> with_handlers(resource_handler, handlers);
-  scene_entity_world_services world = scene_entity_world();
-  world.add_to_pack_group = [](worldly_pack_slot* slot, entity_base* e) {
-    if (slot != nullptr) pack_entity_list_add(slot->get_entity_list(), e);
-  };
-  scoped_install<scene_entity_world_services> with_world(scene_entity_world, world);
-  scoped_install<pack_entity_list_world_services> with_lists(pack_entity_list_world,
-                                                              {pack_entity_list_step, pack_entity_list_take});
+  entity_list_services lists;
   // The generated city's districts: four buildings each, named meshes in the
   // district's merged package; a lamp after them has no mesh of its name.
   city_layout_desc desc;
