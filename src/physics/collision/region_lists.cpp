@@ -77,6 +77,11 @@ constinit service_table<region_record_services> region_records{defaults};
 recursive_lock region_lock{};
 uint32_t region_lookup_count = 0;
 region_bounds_record* region_bounds_table = nullptr;
+uint32_t region_bounds_count = 0;
+
+void* region_bounds_region(uint32_t index) {
+  return region_bounds_table != nullptr && index < region_bounds_count ? region_bounds_table[index].region : nullptr;
+}
 
 void region_visitor_stack_acquire(region_list_visitor* visitor) { visitor->scratchpad = scratchpads().take(); }
 
@@ -120,6 +125,7 @@ uint32_t static_region_list_builder::prepare(region_bounds_record* records, uint
     records[i].region = reinterpret_cast<void*>(static_cast<uintptr_t>(i));
   }
   region_bounds_table = table_;
+  region_bounds_count = made;
   return made;
 }
 

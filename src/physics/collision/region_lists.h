@@ -67,8 +67,12 @@ struct region_bounds_record {
 };
 static_assert(sizeof(void*) != 4 || sizeof(region_bounds_record) == 28);
 
-// The table of the last region map built (indexed by region index), or null.
+// The table of the last region map built (indexed by region index), or null,
+// and its record count.
 extern region_bounds_record* region_bounds_table;
+extern uint32_t region_bounds_count;
+// The region of an index in that table, or null.
+void* region_bounds_region(uint32_t index);
 
 // The block a region map is carved from: {capacity, carving alignment,
 // base, cursor}.

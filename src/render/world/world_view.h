@@ -35,6 +35,8 @@ struct world_view {
   uint32_t pyramid_count;
   float ground_height;
   float entity_reach;        // 2500 during a cut scene without flag 0x8000, else 250
+  bool far_cut_scene;        // such a cut scene plays (set with entity_reach): nothing fades
+  bool distance_fade_enabled;  // the entity pass fades small entities with distance
   bool skip_region_meshes;
   bool tree_pass;
   bool shadows_enabled;
