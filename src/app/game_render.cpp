@@ -25,6 +25,7 @@
 #include "render/ngl/ngl_scene.h"
 #include "render/ngl/ngl_view.h"
 #include "render/trees/tree_render_lists.h"
+#include "app/city_view_report.h"
 #include "render/world/camera_render_data.h"
 #include "render/world/camera_render_services.h"
 #include "render/world/far_away_list.h"
@@ -231,6 +232,7 @@ void game_render(game* g) {
   nglSetCurrentScene(main_scene);
   shadow_render_pass();
   nglListEndScene();
+  city_view_report_frame();
 }
 
 // ---- the world ----
