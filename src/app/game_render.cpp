@@ -25,6 +25,7 @@
 #include "render/ngl/ngl_scene.h"
 #include "render/ngl/ngl_view.h"
 #include "render/trees/tree_render_lists.h"
+#include "app/city_view_report.h"
 #include "render/world/camera_render_data.h"
 #include "render/world/camera_render_services.h"
 #include "render/world/far_away_list.h"
@@ -34,12 +35,13 @@
 #include "render/world/frame_render_data.h"
 #include "render/world/passes/lod_pass.h"
 #include "render/world/passes/pending_calls.h"
+#include "render/world/visibility/entity_visibility.h"
+#include "render/world/visibility/view_frustum.h"
 #include "render/world/passes/region_mesh_pass.h"
 #include "render/world/passes/render_data_handover.h"
 #include "render/world/passes/shadows.h"
 #include "render/world/passes/world_scene.h"
 #include "render/world/passes/world_view_setup.h"
-#include "render/world/visibility_pass.h"
 #include "render/world/world_view.h"
 #include "ui/front_end.h"
 #include "ui/movie_manager.h"
@@ -231,6 +233,7 @@ void game_render(game* g) {
   nglSetCurrentScene(main_scene);
   shadow_render_pass();
   nglListEndScene();
+  city_view_report_frame();
 }
 
 // ---- the world ----
@@ -389,5 +392,5 @@ void install_camera_render_services() {
 
 void remove_camera_render_services() { camera_render.reset(); }
 
-uint32_t frame_render_entity_draws() { return render_visibility_draws_total(); }
+uint32_t frame_render_entity_draws() { return static_cast<uint32_t>(entity_visibility_totals().drawn); }
 uint32_t frame_render_mesh_section_draws() { return ngl_fx_section_draws(); }
