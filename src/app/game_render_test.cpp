@@ -136,6 +136,7 @@ TEST_F(GameRender, TheFullFrameOpensItsScenesAndRunsItsPassesInOrder) {
       "camera_region_refresh[NGL Root]",
       "world_view_from_camera[NGL Root]",
       "view_frustum_update[NGL Root]",
+      "nglSetScenePerspective[NGL Root](54.5387 0.3 13000)",
       "frame_render_data::clear[NGL Root]",
       "region_visibility_update[NGL Root]",
       "region_mesh_collect[NGL Root]",
@@ -146,6 +147,7 @@ TEST_F(GameRender, TheFullFrameOpensItsScenesAndRunsItsPassesInOrder) {
       "nglSetClearFlags[NGL Root](0)",
       "nglSetClearDepth[NGL Root](0)",
       "view_frustum_update[NGL Root]",
+      "nglSetScenePerspective[NGL Root](54.5387 0.3 13000)",
       "shadow_scenes_render[NGL Root]",
       "nglListBeginScene[NGL Root](0)",
       "nglSetSceneName[render_shadows0](render_shadows0)",
@@ -176,6 +178,7 @@ TEST_F(GameRender, TheFullFrameOpensItsScenesAndRunsItsPassesInOrder) {
       // the camera's view again, after the shadow scenes' light cameras
       "world_view_from_camera[game::render]",
       "view_frustum_update[game::render]",
+      "nglSetScenePerspective[game::render](54.5387 0.3 13000)",
       // world_render
       "world_view_from_camera[game::render]",
       "render_data_job_finish[game::render]",
