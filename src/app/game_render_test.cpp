@@ -365,6 +365,20 @@ TEST_F(GameRender, ACutSceneWidensTheDrawDistanceUnlessItKeepsTheNearRange) {
   g_cut_scene_player->scene_flags = 0;
 }
 
+TEST_F(GameRender, SkippingRegionMeshesLeavesTheLegosAndRegionMeshesOutOfTheLateWorldPass) {
+  world_in_region(2.4f);
+  g_world_view.skip_region_meshes = true;
+  g_game->render();
+  std::vector<std::string> calls = frame_calls();
+  g_world_view.skip_region_meshes = false;
+  EXPECT_FALSE(has(calls, "lego_render[game::render]"));
+  EXPECT_FALSE(has(calls, "region_mesh_render[game::render]"));
+  // The LOD records and the entities are still drawn.
+  EXPECT_TRUE(has(calls, "lod_list_render[game::render]"));
+  EXPECT_TRUE(has(calls, "entity_visibility_update[game::render]"));
+  EXPECT_TRUE(has(calls, "shadow_casters_render[game::render]"));
+}
+
 TEST_F(GameRender, TheHiveMissionFlag) {
   struct row {
     const char* name;
