@@ -64,6 +64,23 @@ nglMeshInstance* instance_at(nglMesh* mesh, float x, float y, float z, uint32_t*
   return nglCreateMeshInstanceNode(mesh, at, nullptr, record);
 }
 
+// Calls draw(record, node) for each record of a LOD list with a live node:
+// a new entry index starts a new instance at the record's position, which
+// the entry's further sections share.
+template <class Record, class Draw>
+void for_each_entry_instance(const mash_vector<Record>& list, Draw draw) {
+  uint32_t previous = ~0u;
+  nglMeshInstance* node = nullptr;
+  for (uint32_t i = 0; i < list.count; ++i) {
+    const Record& e = list.data[i];
+    if (e.entry_index != previous) {
+      previous = e.entry_index;
+      node = instance_at(static_cast<nglMesh*>(e.mesh), e.x, e.y, e.z, nullptr);
+    }
+    if (node != nullptr) draw(e, node);
+  }
+}
+
 void create_section_node(nglMeshInstance* node, nglMeshSection* section) {
   if (section == nullptr || section->material == nullptr || section->material->shader == nullptr) return;
   section->material->shader->create_node(node, section, section->material);
@@ -121,33 +138,24 @@ void lod_list_render() {
   static nglFXEffect* foam_core = nullptr;
   if (zoom && foam_core == nullptr) foam_core = nglGetFX(compute_string_hash("buildinglod_FoamCore"));
 
-  const mash_vector<lod_record>& list = g_frame_render_data->lod_records;
-  uint32_t previous = ~0u;
-  nglMeshInstance* node = nullptr;
-  for (uint32_t i = 0; i < list.count; ++i) {
-    const lod_record& e = list.data[i];
-    if (e.entry_index != previous) {
-      previous = e.entry_index;
-      node = instance_at(static_cast<nglMesh*>(e.mesh), e.x, e.y, e.z, nullptr);
-    }
-    if (node == nullptr) continue;
+  for_each_entry_instance(g_frame_render_data->lod_records, [&](const lod_record& e, nglMeshInstance* node) {
     node->draw_kind = e.draw_kind;
     auto* section = static_cast<nglMeshSection*>(e.section);
     if (!zoom) {
       create_section_node(node, section);
-      continue;
+      return;
     }
     nglSetClearColor(0.0125f, 0.0245f, 0.0405f, 1.0f);
     mesh_instance_params* record = frame_ptr_list_alloc();
-    if (record == nullptr) continue;
+    if (record == nullptr) return;
     if (section == nullptr || section->material == nullptr ||
         !is_building_material(section->material->name.hash.value, true))
-      continue;
+      return;
     mesh_params_set_ptr(record, mesh_param.tint, frame_float4_alloc(0.25f, 0.49f, 0.81f, 1.0f));
     mesh_params_set_ptr(record, mesh_param.fx, foam_core);
     node->instance_data = reinterpret_cast<uint32_t*>(record);
     create_section_node(node, section);
-  }
+  });
 }
 
 void lod_building_render(bool z_only) {
@@ -155,21 +163,14 @@ void lod_building_render(bool z_only) {
   if (g_frame_render_data == nullptr) return;
   recursive_lock_guard guard(&render_data_lock);
   put_environment(nglGetCurrentScene());
-  const mash_vector<shadow_lod_record>& list = g_frame_render_data->shadow_lod_records;
-  uint32_t previous = ~0u;
-  nglMeshInstance* node = nullptr;
-  for (uint32_t i = 0; i < list.count; ++i) {
-    const shadow_lod_record& e = list.data[i];
-    if (e.entry_index != previous) {
-      previous = e.entry_index;
-      node = instance_at(static_cast<nglMesh*>(e.mesh), e.x, e.y, e.z, nullptr);
-    }
-    if (node == nullptr) continue;
-    auto* section = static_cast<nglMeshSection*>(e.section);
-    if (section == nullptr || section->material == nullptr) continue;
-    // The Z pre-pass lays depth for the building shells' two materials; the
-    // shadow maps take the shells' own LOD material too.
-    if (!is_building_material(section->material->name.hash.value, !z_only)) continue;
-    create_section_node(node, section);
-  }
+  for_each_entry_instance(g_frame_render_data->shadow_lod_records,
+                          [&](const shadow_lod_record& e, nglMeshInstance* node) {
+                            auto* section = static_cast<nglMeshSection*>(e.section);
+                            if (section == nullptr || section->material == nullptr) return;
+                            // The Z pre-pass lays depth for the building shells' two
+                            // materials; the shadow maps take the shells' own LOD
+                            // material too.
+                            if (!is_building_material(section->material->name.hash.value, !z_only)) return;
+                            create_section_node(node, section);
+                          });
 }
