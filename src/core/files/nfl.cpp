@@ -230,6 +230,17 @@ void nfl_unlock() {
 
 void nfl_note_reports_due() { __atomic_store_n(&reports_due, 1, __ATOMIC_SEQ_CST); }
 
+void nfl_note_reports_if_due() {
+  for (auto* r = static_cast<const nfl_request*>(nfl_pool_first_used(&nfl_lib.requests)); r != nullptr;
+       r = static_cast<const nfl_request*>(nfl_pool_next_used(&nfl_lib.requests, r))) {
+    const uint32_t state = r->state;
+    if (state == nfl_request_completed || state == nfl_request_cancelled || state == nfl_request_failed) {
+      nfl_note_reports_due();
+      return;
+    }
+  }
+}
+
 nfl_request* nfl_request_of(int32_t handle) {
   return static_cast<nfl_request*>(nfl_pool_lookup(&nfl_lib.requests, handle));
 }

@@ -341,7 +341,7 @@ DWORD WINAPI nfl_driver_thread(LPVOID) {
     if (__atomic_load_n(&nfl_lib.stop, __ATOMIC_SEQ_CST)) break;
     nfl_lock();
     pending = nfs_update_all();
-    nfl_note_reports_due();
+    nfl_note_reports_if_due();
     nfl_unlock();
   }
   nfl_lock();

@@ -230,6 +230,9 @@ void nfl_lock();
 void nfl_unlock();
 // Tells nflUpdate that a request may have become reportable (thread mode 1).
 void nfl_note_reports_due();
+// The same, only when a request is completed, cancelled or failed (with the
+// mutex held): a pass that reported nothing new leaves nflUpdate off the mutex.
+void nfl_note_reports_if_due();
 
 // Records by handle (null for an invalid one).
 nfl_request* nfl_request_of(int32_t handle);
