@@ -14,6 +14,7 @@
 #include "entity/model/entity_base.h"
 #include "fixtures/apk_writer.h"
 #include "fixtures/byte_writer.h"
+#include "fixtures/collision_writers.h"
 #include "fixtures/conglomerate_image_writer.h"
 #include "fixtures/district_graph_writer.h"
 #include "fixtures/district_info_writer.h"
@@ -225,6 +226,21 @@ int main(int argc, char** argv) {
     g.add_edge(2, 3, 0x80);
     g.nodes[3].edges.push_back(40);  // beyond the edge list
     seed("path_graph", "four.path", g.finish());
+  }
+  {
+    static_colgeom_desc tree;
+    for (int i = 0; i < 20; ++i) {
+      static_box_leaf_desc d;
+      d.kind = static_cast<uint8_t>(4 + i % 6);
+      d.centre = vector3d(static_cast<float>(i) * 9.0f, 0.0f, static_cast<float>(i % 5) * 7.0f);
+      tree.leaves.push_back(d);
+    }
+    seed("collision_resources", "tree", with_prefix({0}, static_colgeom_write(tree)));
+    lego_map_desc legos;
+    legos.cells = 4;
+    for (int i = 0; i < 6; ++i) legos.spheres.push_back({vector3d(i * 10.0f, 0.0f, i * 4.0f), 3.0f});
+    legos.boxes.push_back({2, 3, 4, 0.5f, vector3d(20.0f, 5.0f, 10.0f)});
+    seed("collision_resources", "legos", with_prefix({1}, lego_map_write(legos)));
   }
 
   uint32_t prefix = 0;

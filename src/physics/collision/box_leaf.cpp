@@ -14,6 +14,9 @@ constexpr uint32_t surface_at = 32;
 constexpr uint32_t aabb_half_at = 44;
 constexpr uint32_t obb_axes_at = 40;
 constexpr uint32_t obb_half_at = 76;
+constexpr uint32_t small_aabb_half_at = 42;
+constexpr uint32_t small_obb_axes_at = 40;
+constexpr uint32_t small_obb_half_at = 58;
 
 vector3d read_vector(const void* node, uint32_t at) {
   vector3d v;
@@ -28,6 +31,14 @@ vector3d scale(const vector3d& v, float s) { return vector3d(v.x * s, v.y * s, v
 vector3d add(const vector3d& a, const vector3d& b) { return vector3d(a.x + b.x, a.y + b.y, a.z + b.z); }
 vector3d sub(const vector3d& a, const vector3d& b) { return vector3d(a.x - b.x, a.y - b.y, a.z - b.z); }
 float dot(const vector3d& a, const vector3d& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+
+// 16-bit half extents: 65535 is 70 units.
+vector3d small_half_extents(const void* node, uint32_t at) {
+  uint16_t h[3];
+  std::memcpy(h, static_cast<const uint8_t*>(node) + at, sizeof h);
+  return vector3d(h[0] * box_small_extent_range / 65535.0f, h[1] * box_small_extent_range / 65535.0f,
+                  h[2] * box_small_extent_range / 65535.0f);
+}
 
 // The box in one frame: half extents, and unit axes when rotated.
 struct box_frame {
@@ -44,6 +55,18 @@ box_frame decode(const void* node) {
   f.axis[1] = vector3d(0, 1, 0);
   f.axis[2] = vector3d(0, 0, 1);
   switch (leaf_node_kind(node)) {
+    case box_kind_aabb_small:
+      f.half = small_half_extents(node, small_aabb_half_at);
+      break;
+    case box_kind_obb_small:
+      f.rotated = true;
+      for (uint32_t i = 0; i < 3; ++i) {
+        int16_t c[3];
+        std::memcpy(c, static_cast<const uint8_t*>(node) + small_obb_axes_at + 6 * i, sizeof c);
+        f.axis[i] = vector3d(c[0] / 32768.0f, c[1] / 32768.0f, c[2] / 32768.0f);
+      }
+      f.half = small_half_extents(node, small_obb_half_at);
+      break;
     case box_kind_aabb_large:
       f.half = read_vector(node, aabb_half_at);
       break;
@@ -79,7 +102,33 @@ uint8_t leaf_node_kind(const void* node) { return static_cast<const uint8_t*>(no
 
 bool leaf_node_is_decoded_box(const void* node) {
   uint8_t k = leaf_node_kind(node);
-  return k == box_kind_aabb_large || (k >= box_kind_obb_large && k <= 9);
+  return k >= box_kind_aabb_small && k <= 9;
+}
+
+uint32_t leaf_node_box_bytes(uint8_t kind) {
+  switch (kind & 0x7F) {
+    case box_kind_aabb_small:
+      return 48;
+    case box_kind_aabb_large:
+      return 56;
+    case box_kind_obb_small:
+      return 64;
+    case box_kind_obb_large:
+    case 8:
+    case 9:
+      return 88;
+    default:
+      return 0;
+  }
+}
+
+bool leaf_node_touches_sphere(const void* node, const vector3d& centre, float radius) {
+  uint16_t flags;
+  std::memcpy(&flags, static_cast<const uint8_t*>(node) + 2, 2);
+  if (flags & 0x01) return false;
+  const vector3d q = leaf_node_closest_point(node, centre);
+  const vector3d d = sub(centre, q);
+  return dot(d, d) <= radius * radius;
 }
 
 bool aabb_large_leaf_init(void* node, uint32_t user_word, uint16_t leaf_flags, const uint8_t* surface,

@@ -1,26 +1,33 @@
 #pragma once
-// Box leaf nodes: the large axis-aligned box (kind 5, float half extents)
-// and the large oriented box (kind 7, float unit axes and half extents; the
-// audio and environment boxes, kinds 8 and 9, share its layout), with the
-// operations the region code asks of them: building, bounds, corners, axes,
-// the point test and the closest point.
+// Box leaf nodes: the small axis-aligned box (kind 4, 16-bit half extents),
+// the large axis-aligned box (kind 5, float half extents), the small oriented
+// box (kind 6, 16-bit axes and half extents) and the large oriented box
+// (kind 7, float unit axes and half extents; the audio and environment
+// boxes, kinds 8 and 9, share its layout), with the operations the region
+// and render code ask of them: building, bounds, corners, axes, the point
+// and sphere tests and the closest point.
 //
 // Node layout (byte offsets): kind at 0 (bit 7 masked off), leaf flags u16
 // at 2, six u16 visit stamps at 4, user word at 16, centre 3 x f32 at 20, the
 // six-byte surface record at 32; kind 5: half extents at 44, 48, 52 (56
 // bytes); kind 7: axis x at 40, axis y at 52, axis z at 64, half extents at
-// 76, 80, 84 (88 bytes).
+// 76, 80, 84 (88 bytes); kind 4: half extents u16 at 42, 44, 46 (48 bytes);
+// kind 6: unit axes 3 x i16 at 40, 46, 52 (component / 32768), half extents
+// u16 at 58, 60, 62 (64 bytes). A 16-bit half extent h is h x 70 / 65535.
 //
-// TODO(physics): the 16-bit encodings (kinds 4 and 6), the box segment and
-// sphere tests and the collision methods of the box kinds.
+// TODO(physics): the box segment tests and the collision methods of the box
+// kinds.
 
 #include <cstdint>
 
 #include "core/math/matrix4x4.h"
 #include "core/math/vector3d.h"
 
+inline constexpr uint8_t box_kind_aabb_small = 4;
 inline constexpr uint8_t box_kind_aabb_large = 5;
+inline constexpr uint8_t box_kind_obb_small = 6;
 inline constexpr uint8_t box_kind_obb_large = 7;
+inline constexpr float box_small_extent_range = 70.0f;
 inline constexpr uint32_t box_leaf_max_bytes = 88;
 
 // Set when a box operation met a node of a kind it does not decode; such a
@@ -28,8 +35,13 @@ inline constexpr uint32_t box_leaf_max_bytes = 88;
 extern bool leaf_node_bad_kind_seen;
 
 uint8_t leaf_node_kind(const void* node);
-// True for the kinds whose bodies are decoded here (5, 7, 8, 9).
+// True for the kinds whose bodies are decoded here (4 to 9).
 bool leaf_node_is_decoded_box(const void* node);
+// The node size of a box kind (48, 56, 64 or 88), 0 for other kinds.
+uint32_t leaf_node_box_bytes(uint8_t kind);
+// True when the sphere touches the box (faces count); false for a leaf with
+// flag bit 0x01 (excluded).
+bool leaf_node_touches_sphere(const void* node, const vector3d& centre, float radius);
 
 // Clears the stamps and the surface bytes, writes kind 5, the flags, the
 // user word, the centre and the half extents, and copies the surface record

@@ -109,7 +109,7 @@ TEST(BoxLeaf, ClosestPointClampsInTheBoxFrame) {
 
 TEST(BoxLeaf, AnUndecodedKindReadsAsAPointAndIsFlagged) {
   box_node b = aabb();
-  b.bytes[0] = 4;  // the 16-bit encoding is not read here
+  b.bytes[0] = 10;  // a lego record is no box
   leaf_node_bad_kind_seen = false;
   EXPECT_TRUE(leaf_node_contains_point(b.bytes, vector3d(10, 0, -5)));
   EXPECT_FALSE(leaf_node_contains_point(b.bytes, vector3d(10.1f, 0, -5)));
@@ -119,6 +119,56 @@ TEST(BoxLeaf, AnUndecodedKindReadsAsAPointAndIsFlagged) {
   f.bytes[0] |= 0x80;
   EXPECT_TRUE(leaf_node_is_decoded_box(f.bytes));
   EXPECT_TRUE(leaf_node_contains_point(f.bytes, vector3d(11, 0, -5)));
+}
+
+TEST(BoxLeaf, SixteenBitKindsDecode) {
+  // Kind 4: half extents at 42 (65535 is 70 exactly, 1 about 0.00107).
+  box_node small;
+  std::memset(small.bytes, 0, sizeof small.bytes);
+  small.bytes[0] = box_kind_aabb_small;
+  const float centre[3] = {1, 2, 3};
+  std::memcpy(small.bytes + 20, centre, sizeof centre);
+  const uint16_t half[3] = {65535, 1, 32768};
+  std::memcpy(small.bytes + 42, half, sizeof half);
+  vector3d x, y, z;
+  leaf_node_get_axes(small.bytes, x, y, z);
+  EXPECT_EQ(x.x, 70.0f);
+  EXPECT_NEAR(y.y, 0.00107f, 1e-5f);
+  EXPECT_NEAR(z.z, 35.0005f, 1e-3f);
+  EXPECT_TRUE(leaf_node_contains_point(small.bytes, vector3d(71, 2, 3)));
+  EXPECT_FALSE(leaf_node_contains_point(small.bytes, vector3d(1, 2.01f, 3)));
+
+  // Kind 6: axes as i16 / 32768 at 40, 46, 52 (x along -z, y up, z along x),
+  // half extents at 58.
+  box_node turned_small;
+  std::memset(turned_small.bytes, 0, sizeof turned_small.bytes);
+  turned_small.bytes[0] = box_kind_obb_small;
+  const int16_t axes[9] = {0, 0, -32768, 0, 32767, 0, 32767, 0, 0};
+  std::memcpy(turned_small.bytes + 40, axes, sizeof axes);
+  const uint16_t h6[3] = {65535, 65535 / 70, 65535 / 35};
+  std::memcpy(turned_small.bytes + 58, h6, sizeof h6);
+  float obb[9];
+  leaf_node_bad_kind_seen = false;
+  leaf_node_get_obb(turned_small.bytes, obb);
+  EXPECT_FALSE(leaf_node_bad_kind_seen);
+  EXPECT_EQ(obb[2], -70.0f);  // -32768 is -1 exactly
+  EXPECT_NEAR(obb[4], 32767 / 32768.0f * (936 * 70 / 65535.0f), 1e-6f);
+  EXPECT_NEAR(obb[6], 32767 / 32768.0f * (1872 * 70 / 65535.0f), 1e-6f);
+  vector3d mn, mx;
+  leaf_node_get_world_aabb(turned_small.bytes, mn, mx);
+  EXPECT_NEAR(mn.z, -70.0f, 1e-3f);
+  EXPECT_EQ(leaf_node_box_bytes(box_kind_obb_small), 64u);
+  EXPECT_EQ(leaf_node_box_bytes(10), 0u);
+}
+
+TEST(BoxLeaf, SphereTouchesTheBoxUnlessTheLeafIsExcluded) {
+  box_node o = turned();  // world x in [7, 13], z in [-6, -4], y in [-2, 2]
+  EXPECT_TRUE(leaf_node_touches_sphere(o.bytes, vector3d(10, 0, -5), 0));  // inside
+  EXPECT_TRUE(leaf_node_touches_sphere(o.bytes, vector3d(15, 0, -5), 2));  // touches the face
+  EXPECT_FALSE(leaf_node_touches_sphere(o.bytes, vector3d(15.1f, 0, -5), 2));
+  EXPECT_FALSE(leaf_node_touches_sphere(o.bytes, vector3d(14.5f, 3.5f, -2.5f), 2));  // off the corner
+  o.bytes[2] |= 0x01;
+  EXPECT_FALSE(leaf_node_touches_sphere(o.bytes, vector3d(10, 0, -5), 5));
 }
 
 // ---- the level-box test ----

@@ -26,6 +26,11 @@ bool convex_polygon_finalize(ground_polygon& polygon);
 // True when the finalised polygon and the rectangle [min, max] in x and z
 // overlap (touching counts).
 bool polygon_overlaps_rect(const ground_polygon& polygon, float min_x, float min_z, float max_x, float max_z);
+// The same test under the name the proximity-map code uses.
+bool polygon2d_overlaps_rect(const ground_polygon& polygon, float min_x, float min_z, float max_x, float max_z);
+// Replaces the points by their bounding rectangle: (min x, min z),
+// (min x, max z), (max x, max z), (max x, min z). Nothing for no points.
+void polygon2d_make_bounding_rect(ground_polygon& polygon);
 
 // The ground view wedge: fifteen floats.
 struct ground_wedge {
@@ -42,7 +47,12 @@ struct ground_wedge {
 static_assert(sizeof(ground_wedge) == 60);
 
 // Builds the wedge from an apex, a facing and an opening angle (radians).
+// A facing shorter than 0.0001 in x-z looks along +z.
 ground_wedge& wedge_build(ground_wedge& out, const vector3d& apex, const vector3d& facing, float angle);
+// The same build under the proximity-map code's name.
+ground_wedge& view_wedge_build(ground_wedge& out, const vector3d& apex, const vector3d& facing, float angle);
+// True when (x, z) lies on the inner side of both edge lines.
+bool ground_wedge_contains(const ground_wedge& wedge, float x, float z);
 
 // The intersection of the line through a and b with the plane (n.p + d = 0);
 // false when the line is parallel to it.

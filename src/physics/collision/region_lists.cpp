@@ -77,6 +77,11 @@ constinit service_table<region_record_services> region_records{defaults};
 recursive_lock region_lock{};
 uint32_t region_lookup_count = 0;
 region_bounds_record* region_bounds_table = nullptr;
+uint32_t region_bounds_count = 0;
+
+void* region_bounds_region(uint32_t index) {
+  return region_bounds_table != nullptr && index < region_bounds_count ? region_bounds_table[index].region : nullptr;
+}
 
 void region_visitor_stack_acquire(region_list_visitor* visitor) { visitor->scratchpad = scratchpads().take(); }
 
@@ -120,6 +125,7 @@ uint32_t static_region_list_builder::prepare(region_bounds_record* records, uint
     records[i].region = reinterpret_cast<void*>(static_cast<uintptr_t>(i));
   }
   region_bounds_table = table_;
+  region_bounds_count = made;
   return made;
 }
 
@@ -174,15 +180,20 @@ uint32_t region_grid_size_for(uint32_t item_count) {
   return n < 4 ? 4 : (n > 16 ? 16 : n);
 }
 
-uint32_t region_grid_cell(const region_grid_axis& axis, uint32_t n, float coordinate) {
-  float offset = coordinate - axis.min;
+uint32_t grid_cell_index(float min, float limit, float inverse_extent, uint32_t n, float coordinate) {
+  float offset = coordinate - min;
   if (offset < 0.0f) offset = 0.0001f;
-  if (offset >= axis.limit) offset = axis.limit;
-  const float scaled = static_cast<float>(n) * offset * axis.inverse_extent;
-  // Bounds of bad data (infinite, not a number) land in the edge cells.
+  if (offset >= limit) offset = limit;
+  const float scaled = static_cast<float>(n) * offset * inverse_extent;
+  // Bounds of bad data (infinite, not a number) land in the edge cells,
+  // never in an index taken from an undefined conversion.
   if (!(scaled > 0.0f)) return 0;
-  if (scaled >= static_cast<float>(n)) return n - 1;
+  if (scaled >= static_cast<float>(n)) return n > 0 ? n - 1 : 0;
   return static_cast<uint32_t>(scaled);
+}
+
+uint32_t region_grid_cell(const region_grid_axis& axis, uint32_t n, float coordinate) {
+  return grid_cell_index(axis.min, axis.limit, axis.inverse_extent, n, coordinate);
 }
 
 region_grid* region_grid_build(region_list_block* block, region_bounds_record* items, uint32_t count, uint32_t n) {

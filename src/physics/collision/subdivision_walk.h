@@ -26,6 +26,34 @@ uint16_t subdivision_slot_stamp(uint32_t slot);
 inline uint16_t* leaf_node_stamp(void* leaf, uint32_t slot) {
   return reinterpret_cast<uint16_t*>(static_cast<uint8_t*>(leaf) + 4 + 2 * slot);
 }
+// The visitors' stamp rule: false when the leaf already carries the slot's
+// current stamp (seen in this walk), else stores it and answers true.
+bool leaf_node_first_visit(void* leaf, uint32_t slot);
+// Walks holding the slot now (tests).
+uint32_t subdivision_slot_users(uint32_t slot);
+
+// ---- pre-selection of loaded districts ----
+
+// Up to 15 regions and their count; the caller sets the count to 0.
+struct region_hit_list {
+  static constexpr int32_t capacity = 15;
+  void* regions[capacity];
+  int32_t count;
+};
+
+// Appends each district of the loaded-district bounds table whose bounds
+// overlap the sphere's box (faces count), in table order.
+void subdivision_traverse_sphere(const vector3d& centre, float radius, region_hit_list& out);
+void subdivision_visit_sphere(const vector3d& centre, float radius, region_hit_list& out);
+
+// ---- one node ----
+
+// visit_all of any node of the collision world: lists visit their entries
+// (region lists through the bounds given, or the process-wide table when
+// null, and only for region visitors), maps their cells, a leaf is handed
+// to the visitor itself; kinds 0 and 13 stop (3).
+uint32_t subdivision_node_visit_all(const void* node, subdivision_visitor& visitor,
+                                    const region_bounds_record* bounds = nullptr);
 
 // ---- the quantised box tree of static leaves ----
 
@@ -56,8 +84,12 @@ void proximity_map_visit_polygon(const proximity_map* map, const ground_polygon&
 void proximity_map_visit_wedge(const proximity_map* map, const ground_wedge& wedge, float distance,
                                subdivision_visitor& visitor);
 // The walk over a tree node of the collision world under a polygon: a
-// proximity map (its cells), or nothing for other kinds.
+// proximity map (visit_all of each covered cell), or the region map
+// (region_grid: the regions of each covered cell, once each, for a region
+// visitor holding its visited-region set; other visitors get nothing);
+// nothing for other kinds.
 void subdivision_visit_polygon(const void* tree, const ground_polygon& polygon, subdivision_visitor& visitor);
+void region_grid_visit_polygon(const region_grid* grid, const ground_polygon& polygon, region_list_visitor& visitor);
 
 // ---- legos ----
 
@@ -66,6 +98,19 @@ void subdivision_visit_polygon(const void* tree, const ground_polygon& polygon, 
 // here. Returns the number of 64-bit words of the bit set.
 uint32_t lego_table_set(uint32_t total, uint32_t small_count, const void* base);
 void lego_table_release();
+// The record of lego i in the table set last (null beyond its total or
+// without a table).
+void* lego_table_record(uint32_t index);
+// A static lego list (kind 11: count at 1, u32 ids from 4): each lego not yet
+// marked in the table is marked and handed to the visitor, whose answers are
+// not read. Always 0; nothing without a table.
+uint32_t static_lego_list_visit(const uint8_t* node, subdivision_visitor& visitor);
+
+inline constexpr uint8_t lego_list_kind = 11;
+inline constexpr uint8_t lego_kind_sphere = 10;
+inline constexpr uint8_t lego_kind_box = 14;
+inline constexpr uint32_t lego_small_bytes = 32;
+inline constexpr uint32_t lego_large_bytes = 144;
 
 // A region's lego map record (its render data): the extra block (its
 // proximity map of lego lists), the small and large counts and the lego

@@ -8,10 +8,10 @@
 #include "core/base/service_table.h"
 #include "core/locks/recursive_lock.h"
 #include "core/math/vector3d.h"
+#include "physics/collision/ground_polygon.h"
+#include "physics/collision/region_lists.h"
 
 struct region;
-struct ground_polygon;
-struct subdivision_visitor;
 struct subdivision_tree_header;
 
 struct world_region_services {

@@ -1,0 +1,177 @@
+#include "physics/collision/ground_polygon.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Points closer than this on both axes are one point to a convex walk.
+constexpr float same_point = 1e-5f;
+
+// The separating-axis test of the polygon and the rectangle along one axis.
+bool separated_on(const ground_polygon& p, float ax, float az, float min_x, float min_z, float max_x, float max_z) {
+  float plo = 3.4028235e38f, phi = -3.4028235e38f;
+  for (uint32_t i = 0; i < p.count; ++i) {
+    float d = p.points[i][0] * ax + p.points[i][1] * az;
+    plo = std::min(plo, d);
+    phi = std::max(phi, d);
+  }
+  // The rectangle's reach along the axis: its corner extremes.
+  float c0 = min_x * ax, c1 = max_x * ax, d0 = min_z * az, d1 = max_z * az;
+  float rlo = std::min(c0, c1) + std::min(d0, d1);
+  float rhi = std::max(c0, c1) + std::max(d0, d1);
+  return phi < rlo || rhi < plo;
+}
+
+}  // namespace
+
+bool ground_polygon_add(ground_polygon& polygon, float x, float z) {
+  if (polygon.count >= ground_polygon_capacity) return false;
+  polygon.points[polygon.count][0] = x;
+  polygon.points[polygon.count][1] = z;
+  ++polygon.count;
+  return true;
+}
+
+bool convex_polygon_finalize(ground_polygon& polygon) {
+  if (polygon.count > ground_polygon_capacity) polygon.count = ground_polygon_capacity;
+  // A point that is not a number cannot be ordered or rasterised.
+  uint32_t kept = 0;
+  for (uint32_t i = 0; i < polygon.count; ++i) {
+    if (!std::isfinite(polygon.points[i][0]) || !std::isfinite(polygon.points[i][1])) continue;
+    polygon.points[kept][0] = polygon.points[i][0];
+    polygon.points[kept][1] = polygon.points[i][1];
+    ++kept;
+  }
+  polygon.count = kept;
+  if (kept == 0) return false;
+
+  double cx = 0.0, cz = 0.0;
+  for (uint32_t i = 0; i < kept; ++i) {
+    cx += polygon.points[i][0];
+    cz += polygon.points[i][1];
+  }
+  cx /= kept;
+  cz /= kept;
+  struct entry {
+    float angle;
+    float x, z;
+  };
+  entry e[ground_polygon_capacity];
+  for (uint32_t i = 0; i < kept; ++i) {
+    e[i].x = polygon.points[i][0];
+    e[i].z = polygon.points[i][1];
+    e[i].angle = static_cast<float>(std::atan2(e[i].z - cz, e[i].x - cx));
+  }
+  std::stable_sort(e, e + kept, [](const entry& a, const entry& b) { return a.angle < b.angle; });
+
+  // Counter-clockwise around the centroid; repeated points go.
+  uint32_t n = 0;
+  for (uint32_t i = 0; i < kept; ++i) {
+    if (n > 0 && std::fabs(e[i].x - polygon.points[n - 1][0]) <= same_point &&
+        std::fabs(e[i].z - polygon.points[n - 1][1]) <= same_point)
+      continue;
+    polygon.points[n][0] = e[i].x;
+    polygon.points[n][1] = e[i].z;
+    ++n;
+  }
+  if (n > 1 && std::fabs(polygon.points[n - 1][0] - polygon.points[0][0]) <= same_point &&
+      std::fabs(polygon.points[n - 1][1] - polygon.points[0][1]) <= same_point)
+    --n;
+  polygon.count = n;
+  return true;
+}
+
+bool polygon_overlaps_rect(const ground_polygon& polygon, float min_x, float min_z, float max_x, float max_z) {
+  if (polygon.count == 0) return false;
+  if (min_x > max_x) std::swap(min_x, max_x);
+  if (min_z > max_z) std::swap(min_z, max_z);
+  if (separated_on(polygon, 1.0f, 0.0f, min_x, min_z, max_x, max_z)) return false;
+  if (separated_on(polygon, 0.0f, 1.0f, min_x, min_z, max_x, max_z)) return false;
+  const uint32_t n = polygon.count;
+  if (n == 1) return true;
+  for (uint32_t i = 0; i < n; ++i) {
+    const float* a = polygon.points[i];
+    const float* b = polygon.points[(i + 1) % n];
+    float ex = b[0] - a[0], ez = b[1] - a[1];
+    if (ex == 0.0f && ez == 0.0f) continue;
+    if (separated_on(polygon, -ez, ex, min_x, min_z, max_x, max_z)) return false;
+    if (n == 2) break;
+  }
+  return true;
+}
+
+bool polygon2d_overlaps_rect(const ground_polygon& polygon, float min_x, float min_z, float max_x, float max_z) {
+  return polygon_overlaps_rect(polygon, min_x, min_z, max_x, max_z);
+}
+
+void polygon2d_make_bounding_rect(ground_polygon& polygon) {
+  if (polygon.count == 0) return;
+  float lo[2] = {3.4028235e38f, 3.4028235e38f}, hi[2] = {-3.4028235e38f, -3.4028235e38f};
+  for (uint32_t i = 0; i < polygon.count && i < ground_polygon_capacity; ++i)
+    for (int k = 0; k < 2; ++k) {
+      lo[k] = std::min(lo[k], polygon.points[i][k]);
+      hi[k] = std::max(hi[k], polygon.points[i][k]);
+    }
+  const float rect[4][2] = {{lo[0], lo[1]}, {lo[0], hi[1]}, {hi[0], hi[1]}, {hi[0], lo[1]}};
+  for (int i = 0; i < 4; ++i) {
+    polygon.points[i][0] = rect[i][0];
+    polygon.points[i][1] = rect[i][1];
+  }
+  polygon.count = 4;
+}
+
+ground_wedge& wedge_build(ground_wedge& out, const vector3d& apex, const vector3d& facing, float angle) {
+  float fx = facing.x, fz = facing.z;
+  float length = std::sqrt(fx * fx + fz * fz);
+  if (!(length >= 0.0001f) || !std::isfinite(length)) {
+    // No usable facing: look along +z.
+    fx = 0.0f;
+    fz = 1.0f;
+  } else {
+    fx /= length;
+    fz /= length;
+  }
+  const float half = angle * 0.5f;
+  const float c = std::cos(half), s = std::sin(half);
+  out.edge1[0] = fx * c - fz * s;
+  out.edge1[1] = fx * s + fz * c;
+  out.edge2[0] = fx * c + fz * s;
+  out.edge2[1] = -fx * s + fz * c;
+  out.apex[0] = apex.x;
+  out.apex[1] = apex.z;
+  out.facing[0] = facing.x;
+  out.facing[1] = facing.z;
+  auto normal_of = [&](const float e[2], float n[2], float& line) {
+    n[0] = -e[1];
+    n[1] = e[0];
+    if (n[0] * fx + n[1] * fz < 0.0f) {
+      n[0] = -n[0];
+      n[1] = -n[1];
+    }
+    line = -(n[0] * apex.x + n[1] * apex.z);
+  };
+  normal_of(out.edge1, out.normal1, out.line1);
+  normal_of(out.edge2, out.normal2, out.line2);
+  out.angle = angle;
+  return out;
+}
+
+ground_wedge& view_wedge_build(ground_wedge& out, const vector3d& apex, const vector3d& facing, float angle) {
+  return wedge_build(out, apex, facing, angle);
+}
+
+bool ground_wedge_contains(const ground_wedge& wedge, float x, float z) {
+  return wedge.normal1[0] * x + wedge.normal1[1] * z + wedge.line1 >= 0.0f &&
+         wedge.normal2[0] * x + wedge.normal2[1] * z + wedge.line2 >= 0.0f;
+}
+
+bool segment_plane_intersect(const vector3d& a, const vector3d& b, const vector4& plane, vector3d& out) {
+  const float dx = b.x - a.x, dy = b.y - a.y, dz = b.z - a.z;
+  const float denominator = plane.x * dx + plane.y * dy + plane.z * dz;
+  if (denominator == 0.0f) return false;
+  const float t = -(plane.x * a.x + plane.y * a.y + plane.z * a.z + plane.w) / denominator;
+  if (!std::isfinite(t)) return false;
+  out = vector3d(a.x + t * dx, a.y + t * dy, a.z + t * dz);
+  return true;
+}

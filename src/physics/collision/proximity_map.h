@@ -1,0 +1,57 @@
+#pragma once
+// The proximity map node (kind 1): a square grid of N x N cells over the
+// x-z plane of a box, each cell the offset of one node (a list) from the map.
+// Rows are 2^s entries apart (s = log2 N), so N is a power of two; the
+// polygon and wedge walks rasterise into a 32 x 32 mask, so maps walked that
+// way have N <= 32.
+//
+// Node layout (byte offsets): 0 kind word (1), 4 a word that maps built at
+// run time set to 1, 8 the cell table's offset from the node, 12 min, 24 max,
+// 36 size, 48 cell size, 60 1 / size, 72 clamp limit (size - half a cell),
+// each 3 x f32; 84 N (i32), 88 the row shift s, 92 1 once set up. Maps built
+// at run time carry their pools and counts after these 96 bytes.
+
+#include <cstdint>
+
+#include "core/math/vector3d.h"
+#include "physics/collision/subdivision_walk.h"
+
+struct proximity_map {
+  uint32_t kind;
+  uint32_t runtime;
+  uint32_t cells_offset;
+  float min[3];
+  float max[3];
+  float size[3];
+  float cell_size[3];
+  float inverse_size[3];
+  float limit[3];
+  int32_t n;
+  uint32_t shift;
+  uint32_t ready;
+};
+static_assert(sizeof(proximity_map) == 96);
+
+inline constexpr uint32_t proximity_map_kind = 1;
+inline constexpr uint32_t proximity_map_walk_max_n = 32;
+
+// Fills the derived fields from N and the box (the word goes to offset 4);
+// the cell table offset is left as it is.
+void proximity_map_setup(proximity_map* map, uint32_t word, uint32_t n, const vector3d& min, const vector3d& max);
+// The cell of a point on one axis (0 x, 2 z): the offset from min clamped to
+// [0.0001, limit], scaled by N / size and truncated; kept below N.
+uint32_t proximity_map_cell(const proximity_map* map, uint32_t axis, float coordinate);
+// The cell node (null for an empty cell).
+const void* proximity_map_cell_node(const proximity_map* map, uint32_t ix, uint32_t iz);
+// visit_all of every cell, rows in order; the first non-zero answer of a
+// cell stops the walk. Always answers 0.
+uint32_t proximity_map_visit_all(const proximity_map* map, subdivision_visitor& visitor);
+
+// The cells a polygon or a wedge covers, as the walks rasterise them: bit ix
+// of rows[iz] (tests and the debug views).
+struct grid_cell_mask {
+  uint32_t rows[proximity_map_walk_max_n];
+};
+void proximity_map_polygon_cells(const proximity_map* map, const ground_polygon& polygon, grid_cell_mask& out);
+void proximity_map_wedge_cells(const proximity_map* map, const ground_wedge& wedge, float distance,
+                               grid_cell_mask& out);

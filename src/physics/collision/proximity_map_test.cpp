@@ -1,0 +1,236 @@
+#include "physics/collision/proximity_map.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "physics/collision/subdivision_walk.h"
+
+namespace {
+
+// A map of N x N cells over [0, 10 N] in x and z, each cell a lego list
+// whose ids the test gives.
+struct lego_grid {
+  alignas(16) std::vector<uint8_t> bytes;
+  proximity_map* map() { return reinterpret_cast<proximity_map*>(bytes.data()); }
+
+  lego_grid(uint32_t n, const std::vector<std::vector<uint32_t>>& cells) : bytes(96 + 4 * n * n, 0) {
+    for (const auto& ids : cells) {
+      if (ids.empty()) continue;
+      bytes.resize(bytes.size() + 4 + 4 * ids.size(), 0);
+    }
+    proximity_map_setup(map(), 0, n, vector3d(0, 0, 0), vector3d(10.0f * n, 50, 10.0f * n));
+    map()->cells_offset = 96;
+    uint32_t at = 96 + 4 * n * n;
+    for (uint32_t c = 0; c < cells.size(); ++c) {
+      if (cells[c].empty()) continue;
+      std::memcpy(&bytes[96 + 4 * c], &at, 4);
+      bytes[at] = lego_list_kind;
+      bytes[at + 1] = static_cast<uint8_t>(cells[c].size());
+      std::memcpy(&bytes[at + 4], cells[c].data(), 4 * cells[c].size());
+      at += 4 + 4 * static_cast<uint32_t>(cells[c].size());
+    }
+  }
+};
+
+struct recording_visitor : subdivision_visitor {
+  std::vector<void*> seen;
+  uint32_t visit(void* item) override {
+    seen.push_back(item);
+    return visit_stop;  // the polygon walk reads no answers
+  }
+};
+
+ground_polygon polygon(std::initializer_list<std::pair<float, float>> points) {
+  ground_polygon p{};
+  for (auto [x, z] : points) ground_polygon_add(p, x, z);
+  convex_polygon_finalize(p);
+  return p;
+}
+
+TEST(ProximityMap, CellsClampAtTheEdges) {
+  lego_grid g(4, {});
+  struct row {
+    float at;
+    uint32_t cell;
+  } rows[] = {{-5, 0}, {0, 0}, {9.99f, 0}, {10, 1}, {39.9f, 3}, {40, 3}, {1e30f, 3}, {NAN, 0}, {-INFINITY, 0}};
+  for (const row& r : rows) EXPECT_EQ(proximity_map_cell(g.map(), 0, r.at), r.cell) << r.at;
+  EXPECT_EQ(g.map()->shift, 2u);
+  EXPECT_FLOAT_EQ(g.map()->limit[0], 35.0f);
+}
+
+TEST(ProximityMap, PolygonMarksEveryCellUnderItAndNoneOffIt) {
+  lego_grid g(8, {});
+  grid_cell_mask m;
+  const ground_polygon tri = polygon({{15, 15}, {65, 15}, {15, 62}});
+  proximity_map_polygon_cells(g.map(), tri, m);
+  auto inside = [&](float x, float z) {
+    // Left of every counter-clockwise edge.
+    for (uint32_t i = 0; i < tri.count; ++i) {
+      const float* a = tri.points[i];
+      const float* b = tri.points[(i + 1) % tri.count];
+      if ((b[0] - a[0]) * (z - a[1]) - (b[1] - a[1]) * (x - a[0]) < 0) return false;
+    }
+    return true;
+  };
+  uint32_t marked = 0;
+  for (uint32_t z = 0; z < 8; ++z)
+    for (uint32_t x = 0; x < 8; ++x) {
+      const bool is_marked = (m.rows[z] >> x) & 1u;
+      marked += is_marked;
+      if (inside(10.0f * x + 5, 10.0f * z + 5)) {
+        EXPECT_TRUE(is_marked) << x << "," << z;
+      }
+      if (is_marked) {
+        EXPECT_TRUE(polygon_overlaps_rect(tri, 10.0f * x, 10.0f * z, 10.0f * x + 10, 10.0f * z + 10)) << x << "," << z;
+      }
+    }
+  EXPECT_GT(marked, 15u);
+  // A single point marks one cell.
+  proximity_map_polygon_cells(g.map(), polygon({{35, 45}}), m);
+  for (uint32_t z = 0; z < 8; ++z) EXPECT_EQ(m.rows[z], z == 4 ? 1u << 3 : 0u);
+}
+
+TEST(ProximityMap, PolygonWalkHandsEachLegoOnceAndAgainAfterTheNextSet) {
+  // Lego 1 lies in two cells the polygon covers; lego 3 only in a cell it
+  // does not.
+  lego_grid g(4, {{0, 1}, {1, 2}, {}, {3}});
+  alignas(16) uint8_t legos[4 * lego_small_bytes] = {};
+  recording_visitor v;
+  const ground_polygon p = polygon({{1, 1}, {19, 1}, {19, 9}, {1, 9}});
+  lego_table_set(4, 4, legos);
+  proximity_map_visit_polygon(g.map(), p, v);
+  lego_table_release();
+  ASSERT_EQ(v.seen.size(), 3u);
+  EXPECT_EQ(v.seen[0], legos + 0 * lego_small_bytes);
+  EXPECT_EQ(v.seen[1], legos + 1 * lego_small_bytes);
+  EXPECT_EQ(v.seen[2], legos + 2 * lego_small_bytes);
+  lego_table_set(4, 4, legos);
+  subdivision_visit_polygon(g.map(), p, v);
+  lego_table_release();
+  EXPECT_EQ(v.seen.size(), 6u);
+  ground_polygon none{};
+  subdivision_visit_polygon(g.map(), none, v);
+  EXPECT_EQ(v.seen.size(), 6u);
+}
+
+TEST(ProximityMap, LegoTableAddressesSmallThenLargeRecords) {
+  alignas(16) uint8_t legos[2 * lego_small_bytes + 2 * lego_large_bytes] = {};
+  EXPECT_EQ(lego_table_set(4, 2, legos), 1u);
+  EXPECT_EQ(lego_table_set(64, 2, legos), 2u);
+  EXPECT_EQ(lego_table_record(1), legos + 32);
+  EXPECT_EQ(lego_table_record(3), legos + 64 + 144);
+  lego_table_set(4, 2, legos);
+  EXPECT_EQ(lego_table_record(4), nullptr);
+  // An id beyond the table is never handed on.
+  lego_grid g(4, {{7, 3}});
+  recording_visitor v;
+  proximity_map_visit_polygon(g.map(), polygon({{5, 5}}), v);
+  lego_table_release();
+  ASSERT_EQ(v.seen.size(), 1u);
+  EXPECT_EQ(v.seen[0], legos + 64 + 144);
+}
+
+TEST(ProximityMap, WedgeMarksTheSectorAndNothingBehindTheApex) {
+  lego_grid g(8, {});
+  ground_wedge w;
+  wedge_build(w, vector3d(40, 0, 5), vector3d(0, 0, 1), 1.5707964f);
+  grid_cell_mask m;
+  proximity_map_wedge_cells(g.map(), w, 30, m);
+  // The apex cell, the column ahead of it, and the far corners.
+  EXPECT_TRUE(m.rows[0] & (1u << 4));
+  EXPECT_TRUE(m.rows[3] & (1u << 4));
+  EXPECT_TRUE(m.rows[2] & (1u << 2));
+  EXPECT_TRUE(m.rows[2] & (1u << 6));
+  // Nothing far to the sides or beyond the reach.
+  EXPECT_FALSE(m.rows[0] & (1u << 0));
+  EXPECT_FALSE(m.rows[0] & (1u << 7));
+  EXPECT_EQ(m.rows[5], 0u);
+}
+
+TEST(SubdivisionNode, ListsAnswerAsTheirKindsDo) {
+  struct scripted : subdivision_visitor {
+    std::vector<uint32_t> answers;
+    std::vector<void*> seen;
+    uint32_t visit(void* item) override {
+      seen.push_back(item);
+      return seen.size() <= answers.size() ? answers[seen.size() - 1] : visit_go_on;
+    }
+  };
+  // A static leaf list of three children at offsets 16, 24, 32.
+  alignas(16) uint8_t list[40] = {2, 3};
+  const uint32_t offsets[3] = {16, 24, 32};
+  std::memcpy(list + 4, offsets, sizeof offsets);
+  list[16] = list[24] = list[32] = 5;
+  struct row {
+    std::vector<uint32_t> answers;
+    size_t visits;
+    uint32_t result;
+  } rows[] = {
+      {{0, 0, 0}, 3, visit_go_on},
+      {{0, visit_stop_list}, 2, visit_go_on},  // stops this list only
+      {{visit_found}, 3, visit_found},
+      {{0, visit_stop}, 2, visit_stop},
+  };
+  for (const row& r : rows) {
+    scripted v;
+    v.answers = r.answers;
+    EXPECT_EQ(subdivision_node_visit_all(list, v), r.result);
+    ASSERT_EQ(v.seen.size(), r.visits);
+    EXPECT_EQ(v.seen[0], list + 16);
+  }
+  // A dynamic list: its entries' keys in order.
+  struct entry {
+    void* key;
+    entry* next;
+  };
+  int keys[2];
+  entry second{&keys[1], nullptr}, first{&keys[0], &second};
+  alignas(8) uint8_t dynamic[8] = {3};
+  entry* head = &first;
+  std::memcpy(dynamic + 4, &head, sizeof head);
+  scripted v;
+  v.answers = {visit_found};
+  EXPECT_EQ(subdivision_node_visit_all(dynamic, v), visit_found);
+  EXPECT_EQ(v.seen, (std::vector<void*>{&keys[0], &keys[1]}));
+  // Kinds no node has stop the walk.
+  alignas(16) uint8_t undefined[16] = {13};
+  EXPECT_EQ(subdivision_node_visit_all(undefined, v), visit_stop);
+}
+
+TEST(TraversalSlots, ExclusiveWalksTakeTheirOwnSlotAndStampsSkipZero) {
+  const uint32_t a = subdivision_visit_begin(false);
+  const uint32_t b = subdivision_visit_begin(true);
+  EXPECT_NE(a, b);  // the least-used slot
+  EXPECT_EQ(subdivision_slot_users(b), 1u);
+  const uint32_t c = subdivision_visit_begin(false);
+  EXPECT_NE(c, b);  // never a slot an exclusive walk holds
+  alignas(16) uint8_t leaf[48] = {4};
+  EXPECT_TRUE(leaf_node_first_visit(leaf, b));
+  EXPECT_FALSE(leaf_node_first_visit(leaf, b));
+  EXPECT_EQ(*leaf_node_stamp(leaf, b), subdivision_slot_stamp(b));
+  subdivision_visit_end(c, false);
+  subdivision_visit_end(b, true);
+  subdivision_visit_end(a, false);
+  EXPECT_EQ(subdivision_slot_users(b), 0u);
+  // The next walk in a slot sees the leaf afresh.
+  const uint32_t first = subdivision_visit_begin(true);
+  EXPECT_EQ(first, 0u);  // every slot idle: the lowest
+  EXPECT_TRUE(leaf_node_first_visit(leaf, first));
+  EXPECT_FALSE(leaf_node_first_visit(leaf, first));
+  subdivision_visit_end(first, true);
+  const uint32_t second = subdivision_visit_begin(true);
+  ASSERT_EQ(second, first);
+  EXPECT_TRUE(leaf_node_first_visit(leaf, second));
+  subdivision_visit_end(second, true);
+  // Stamps run 1 to 65535.
+  for (int i = 0; i < 70000; ++i) {
+    const uint32_t s = subdivision_visit_begin(false);
+    ASSERT_NE(subdivision_slot_stamp(s), 0u);
+    subdivision_visit_end(s, false);
+  }
+}
+
+}  // namespace

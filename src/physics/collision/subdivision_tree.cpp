@@ -1,0 +1,141 @@
+#include "physics/collision/subdivision_tree.h"
+
+#include <emmintrin.h>
+
+#include <cfloat>
+#include <cmath>
+
+#include "core/debug/debug.h"
+
+namespace {
+
+const uint8_t* address(uint32_t word) { return reinterpret_cast<const uint8_t*>(static_cast<uintptr_t>(word)); }
+
+int16_t quantum(float v) {
+  // Truncation toward zero of a value already within +-32766.
+  return static_cast<int16_t>(static_cast<int32_t>(v));
+}
+
+// The query vector (-hi.x, lo.x, -hi.y, lo.y, -hi.z, lo.z, 0, 0).
+__m128i query_lanes(const vector3d& a, const vector3d& b, const subdivision_tree_header* tree) {
+  const float pa[3] = {a.x, a.y, a.z}, pb[3] = {b.x, b.y, b.z};
+  int16_t lanes[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+  for (int k = 0; k < 3; ++k) {
+    float qa = (pa[k] - tree->origin[k]) * tree->scale[k];
+    float qb = (pb[k] - tree->origin[k]) * tree->scale[k];
+    float lo, hi;
+    if (std::isnan(qa) || std::isnan(qb)) {
+      // Nothing can be said of this axis: take the whole range.
+      lo = -subdivision_tree_quantum_limit;
+      hi = subdivision_tree_quantum_limit;
+    } else {
+      qa = std::fmin(std::fmax(qa, -subdivision_tree_quantum_limit), subdivision_tree_quantum_limit);
+      qb = std::fmin(std::fmax(qb, -subdivision_tree_quantum_limit), subdivision_tree_quantum_limit);
+      lo = std::fmin(qa, qb);
+      hi = std::fmax(qa, qb);
+    }
+    lanes[2 * k] = static_cast<int16_t>(-quantum(hi));
+    lanes[2 * k + 1] = quantum(lo);
+  }
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(lanes));
+}
+
+struct ring_entry {
+  const subdivision_tree_node* node;
+  int32_t depth;
+};
+
+}  // namespace
+
+void subdivision_query_box(const vector3d& min, const vector3d& max, const subdivision_tree_header* tree,
+                           subdivision_visitor& visitor) {
+  if (tree == nullptr || tree->root == 0) return;
+  const __m128i query = query_lanes(min, max, tree);
+  const __m128i mask = _mm_set_epi32(0, -1, -1, -1);  // lanes 6 and 7 (the reference) out
+  const __m128i masked_query = _mm_and_si128(query, mask);
+
+  ring_entry ring[subdivision_tree_ring_entries];
+  uint32_t leaves[subdivision_tree_leaf_entries];
+  uint32_t head = 0, count = 0, leaf_count = 0;
+  bool dropped = false;
+  ring[0] = {reinterpret_cast<const subdivision_tree_node*>(address(tree->root)), 0};
+  count = 1;
+  const uint8_t* node_base = address(tree->node_base);
+  while (count > 0) {
+    const ring_entry e = ring[head];
+    head = (head + 1) % subdivision_tree_ring_entries;
+    --count;
+    const bool leaf_children = e.depth >= tree->leaf_depth;
+    for (uint32_t c = 0; c < 8; ++c) {
+      const __m128i record = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&e.node->child[c])), mask);
+      if (_mm_movemask_epi8(_mm_cmpgt_epi16(masked_query, record)) != 0) continue;
+      const uint32_t reference = e.node->child[c].reference;
+      if (!leaf_children) {
+        if (count == subdivision_tree_ring_entries) {
+          dropped = true;
+          continue;
+        }
+        ring[(head + count) % subdivision_tree_ring_entries] = {
+            reinterpret_cast<const subdivision_tree_node*>(node_base + reference), e.depth + 1};
+        ++count;
+      } else {
+        if (leaf_count == subdivision_tree_leaf_entries) {
+          // A full list is handed on early; the order stays that of the walk.
+          for (uint32_t i = 0; i < leaf_count; ++i)
+            visitor.visit(const_cast<uint8_t*>(address(tree->leaf_base + leaves[i])));
+          leaf_count = 0;
+        }
+        leaves[leaf_count++] = reference;
+      }
+    }
+  }
+  if (dropped)
+    debug_printf("collision tree: a box query met more than %u open nodes; some were skipped\n",
+                 subdivision_tree_ring_entries);
+  for (uint32_t i = 0; i < leaf_count; ++i) visitor.visit(const_cast<uint8_t*>(address(tree->leaf_base + leaves[i])));
+}
+
+void subdivision_visit_box(const vector3d& min, const vector3d& max, const subdivision_tree_header* tree,
+                           subdivision_visitor& visitor, uint32_t filter) {
+  // No visitor of this engine reads the filter value yet; the filtered
+  // static queries will hand it on. TODO(physics)
+  (void)filter;
+  subdivision_query_box(min, max, tree, visitor);
+}
+
+void subdivision_visit_wedge(const subdivision_tree_header* tree, const ground_wedge& wedge, float length,
+                             subdivision_visitor& visitor) {
+  if (tree == nullptr || !(length > 0.0f)) return;
+  // The bounds of the wedge's sector: apex, the two far corners, and the
+  // points of the arc where it turns on an axis.
+  float lo[2] = {wedge.apex[0], wedge.apex[1]}, hi[2] = {wedge.apex[0], wedge.apex[1]};
+  auto grow = [&](float dx, float dz) {
+    const float x = wedge.apex[0] + length * dx, z = wedge.apex[1] + length * dz;
+    lo[0] = std::fmin(lo[0], x);
+    hi[0] = std::fmax(hi[0], x);
+    lo[1] = std::fmin(lo[1], z);
+    hi[1] = std::fmax(hi[1], z);
+  };
+  grow(wedge.edge1[0], wedge.edge1[1]);
+  grow(wedge.edge2[0], wedge.edge2[1]);
+  const float axes[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+  for (const auto& a : axes)
+    if (ground_wedge_contains(wedge, wedge.apex[0] + a[0], wedge.apex[1] + a[1])) grow(a[0], a[1]);
+
+  struct wedge_filter : subdivision_visitor {
+    const ground_wedge* wedge;
+    float length_squared;
+    subdivision_visitor* inner;
+    uint32_t visit(void* leaf) override {
+      float c[3];
+      __builtin_memcpy(c, static_cast<uint8_t*>(leaf) + 20, sizeof c);
+      const float dx = c[0] - wedge->apex[0], dz = c[2] - wedge->apex[1];
+      if (dx * dx + dz * dz > length_squared || !ground_wedge_contains(*wedge, c[0], c[2])) return visit_go_on;
+      return inner->visit(leaf);
+    }
+  } filter;
+  filter.wedge = &wedge;
+  filter.length_squared = length * length;
+  filter.inner = &visitor;
+  subdivision_query_box(vector3d(lo[0], -1e9f, lo[1]), vector3d(hi[0], 1e9f, hi[1]), tree, filter);
+}
