@@ -198,6 +198,9 @@ void build_render_data_occluders(render_data_descriptor& descriptor) {
   const vector4* planes = descriptor.view_planes;
   occlusion_view_setup(descriptor.camera, planes[0], planes[1], planes[2], planes[3], planes[4]);
   occlusion_frame_reset();
+  // Later readers of the descriptor find the frame's planes and quads here.
+  descriptor.occluder_planes = g_occluder_tree.planes;
+  descriptor.occluder_quads = &g_occluder_quads.quads[0][0];
   const v3 eye = xyz(g_occlusion_view.eye);
   const auto* boxes = static_cast<const occluder_box_record*>(descriptor.occluder_boxes.data);
   for (uint32_t i = 0; boxes != nullptr && i < descriptor.occluder_boxes.count; ++i) select_box_faces(boxes[i], eye);
