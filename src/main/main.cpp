@@ -17,6 +17,9 @@
 // still loaded), the entity draws the visibility pass asked for, the mesh
 // sections the renderer drew through their effects, and one with the frames
 // the device presented and its calls per frame.
+// Every 60 rendered world frames a line tells what the city's visibility did
+// in that frame ("city view: frame N, visible regions ..., occluder quads
+// ..., legos drawn ..., entities culled ...").
 // With --walk the hero, once placed, walks from point to point (x and z of
 // each, at 100 units a second), and each district that loads or unloads is
 // printed as it happens ("district loaded: NAME").
@@ -34,6 +37,7 @@
 #include "common/game_clock.h"
 #include "d3d9/d3d9_control.h"
 #include "app/app.h"
+#include "app/city_view_report.h"
 #include "app/district_streaming_link.h"
 #include "app/game.h"
 #include "app/game_flow.h"
@@ -89,6 +93,9 @@ bool parse_walk(const char* text, std::vector<vector3d>& out) {
 }
 
 constexpr float walk_speed = 100.0f;
+
+// How often the city's visibility is reported while the world renders.
+constexpr uint32_t city_view_report_frames = 60;
 
 // The longest step a frame may take: the game caps a frame's time at 0.05 s
 // (0.5 s in a cut scene) anyway, and a longer step only hides a mistake on
@@ -190,6 +197,7 @@ int main(int argc, char** argv) {
   platform::game_clock_set_driven(true, 0);
   platform::game_clock_set_real_sleeps(true);
   set_fixed_frame_step(step);
+  city_view_report_set_period(city_view_report_frames);
 
   std::string arguments = command_line;
   int exit_code = WinMain(GetModuleHandleA(nullptr), nullptr, arguments.data(), SW_SHOWNORMAL);

@@ -10,8 +10,9 @@
 // names the one level, "rovuvura"), the level's own pack (with the master
 // variable files, the variable set-up scripts, the renderer's texture,
 // effect and material, and the level's city: a district graph of 3 x 3
-// districts and their district info), one pack per district in the district
-// partition (the first one with the mesh its two actors are drawn as), and
+// districts and their district info, the city's LOD list and its meshes),
+// one pack per district in the district partition (each with its buildings'
+// meshes, the first one also with the mesh its two actors are drawn as), and
 // the English text pack. Later data joins here as the engine learns to read
 // it.
 
@@ -24,6 +25,7 @@
 #include "core/strings/string_hash.h"
 #include "fixtures/anchor_collection_writer.h"
 #include "fixtures/box_trigger_info_writer.h"
+#include "fixtures/city_writer.h"
 #include "fixtures/conglomerate_image_writer.h"
 #include "fixtures/data_root.h"
 #include "fixtures/demo_scripts.h"
@@ -93,17 +95,14 @@ void fill_game_pack(pack_writer& w) {
 }
 
 // The city: 3 x 3 districts of 100 x 100 units from the origin, each
-// connected to its four neighbours ("district_<column>_<row>").
+// connected to its four neighbours ("district_<column>_<row>"), each with
+// four box buildings on its plots, drawn with the level's material.
 constexpr uint32_t city_side = 3;
 constexpr float district_size = 100.0f;
 
-std::vector<std::string> district_names() {
-  std::vector<std::string> names;
-  for (uint32_t row = 0; row < city_side; ++row)
-    for (uint32_t column = 0; column < city_side; ++column)
-      names.push_back(district_grid_name("district", column, row));
-  return names;
-}
+const city_layout& demo_city();
+
+std::vector<std::string> district_names() { return demo_city().names(); }
 
 // The renderer's resources of the demo. The level's merged package holds a
 // texture, an effect and the effect material the figure is drawn with; the
@@ -114,6 +113,20 @@ constexpr const char* demo_texture = "demo_stone";
 constexpr const char* demo_effect = "demo_lit";
 constexpr const char* demo_material = "demo_stone_mat";
 constexpr const char* demo_mesh = "demo_figure";
+
+const city_layout& demo_city() {
+  static const city_layout city = [] {
+    city_layout_desc desc;
+    desc.columns = city_side;
+    desc.rows = city_side;
+    desc.region_size = district_size;
+    desc.region_height = 50.0f;
+    desc.plots_per_side = 2;
+    desc.material = demo_material;
+    return city_generate(desc);
+  }();
+  return city;
+}
 
 std::vector<uint8_t> level_renderer_package() {
   apk_writer w;
@@ -126,6 +139,10 @@ std::vector<uint8_t> level_renderer_package() {
   m.technique = "main";
   m.parameters = {{"Colour", "", 2, 16, ngl_fx_writer::floats({0.6f, 0.6f, 0.55f, 1.0f})}};
   ngl_fx_writer::add_materials(w, {m});
+  // The districts' LOD meshes, which the city's LOD list names.
+  std::vector<ngl_mesh_desc> lods;
+  for (const city_region_layout& r : demo_city().regions) lods.push_back(city_region_lod_mesh(demo_city(), r));
+  add_ngl_meshes(w, lods);
   return w.build();
 }
 
@@ -190,8 +207,10 @@ district_pack_contents district_contents(const std::string& name) {
   if (name == first_district) {
     // Both actors are drawn as the demo figure; an actor draws its mesh only
     // while its shown bit (0x100) is set.
-    for (entity_image_contents actor : {demo_entity("demo_guard", "actor", 20.0f, 30.0f),
-                                        demo_entity("demo_walker", "actor", 40.0f, 60.0f)}) {
+    // They stand in the streets round the district's plots, where no
+    // building hides them.
+    for (entity_image_contents actor : {demo_entity("demo_guard", "actor", 5.0f, 30.0f),
+                                        demo_entity("demo_walker", "actor", 45.0f, 60.0f)}) {
       actor.flags |= 0x100;
       actor.mesh_name = compute_string_hash(demo_mesh);
       c.add(actor);
@@ -219,7 +238,7 @@ void fill_level_pack(pack_writer& w) {
   w.add(std::string(level_name) + "_renderer", 25, level_renderer_package(), true);
   add_demo_world_data(w);
   add_demo_scripts(w);
-  w.add(district_graph_file_name(level_name), 6, district_grid(city_side, city_side, district_size, 50.0f).build());
+  w.add(district_graph_file_name(level_name), 6, demo_city().graph().build());
   std::vector<district_info_desc> info;
   for (const std::string& name : district_names()) {
     district_info_desc d;
@@ -228,9 +247,7 @@ void fill_level_pack(pack_writer& w) {
   }
   w.add(district_info_file_name(level_name), 6, district_info_image(info));
   // The LOD of each district, whose loaded byte district streaming keeps.
-  std::vector<city_lod_desc> lods;
-  for (const std::string& name : district_names()) lods.push_back({name, ""});
-  w.add("LODlist", 39, city_lods_image(lods));
+  w.add("LODlist", 39, city_lods_image(city_lod_records(demo_city())));
   // The hero the session makes and streams the city around.
   add_hero_template(w);
   // The building that clones in the districts copy.
@@ -239,12 +256,13 @@ void fill_level_pack(pack_writer& w) {
   add_path_graph_loop(w, "demo_patrol", 150.0f, 0.0f, 150.0f, 30.0f, 8);
 }
 
-// A district's pack: its entity list and script, and its environment boxes
-// with their cosmetic environments. Its parent is the level's pack, where
-// the environments they name lie.
+// A district's pack: its entity list and script, its buildings' meshes
+// (bound as the region's meshes through the entity list), and its
+// environment boxes with their cosmetic environments. Its parent is the
+// level's pack, where the environments they name lie.
 constexpr uint32_t environment_boxes_per_district = 2;
 pack_build city_district_pack(const std::string& name) {
-  pack_writer w = district_pack_resources(name, district_contents(name));
+  pack_writer w = city_district_pack_resources(demo_city(), *demo_city().find(name), district_contents(name));
   if (name == first_district) w.add(name + "_renderer", 25, district_renderer_package(), true);
   add_district_world_data(w, name, environment_boxes_per_district);
   // Swing anchors and one box trigger in every district.

@@ -36,15 +36,23 @@ struct Meshmap {
 };
 static_assert(sizeof(Meshmap) == 520);
 
-// One level-of-detail record: 72 bytes.
+// One level-of-detail record: 72 bytes. The record of a district's LOD is
+// named after the district. Its shadow byte is the district-loaded byte that
+// district streaming keeps: while the district's own meshes are drawn its
+// LOD only casts shadows; while the district is away the LOD is drawn.
 struct city_lod_record {
   mString name;
-  uint8_t plain12[12];
-  named_reference mesh;  // 24
-  uint8_t plain32[40];
+  float position[3];     // 12: where the LOD's instance is placed
+  named_reference mesh;  // 24: null mesh: nothing to draw
+  uint8_t casts_shadow;  // 32
+  uint8_t name_flag;     // 33: set from the name when the renderer refreshes the list
+  uint8_t plain34[38];
 };
 static_assert(sizeof(city_lod_record) == 72);
+static_assert(offsetof(city_lod_record, position) == 12);
 static_assert(offsetof(city_lod_record, mesh) == 24);
+static_assert(offsetof(city_lod_record, casts_shadow) == 32);
+static_assert(offsetof(city_lod_record, name_flag) == 33);
 
 // Type 39: 24 bytes.
 struct CityLODs {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -249,6 +250,33 @@ TEST(WorldDataImages, CityLodNamesAreLiveWhileLoaded) {
   EXPECT_STREQ(lods->records[1]->name.c_str(), "harbour");
   lods->release_members();
   EXPECT_EQ(mString::live_count(), live);
+}
+
+// A record's position, shadow byte and name byte lie where the renderer and
+// district streaming read them (12, 32, 33 of the 72 bytes).
+TEST(WorldDataImages, CityLodRecordsKeepTheirPositionAndBytes) {
+  city_lod_desc d;
+  d.name = "downtown";
+  d.position[0] = 1.5f, d.position[1] = -2.0f, d.position[2] = 250.0f;
+  d.casts_shadow = 1;
+  d.name_flag = 1;
+  city_lod_desc plain;
+  plain.name = "harbour";
+  fixture_buffer buf(city_lods_image({d, plain}));
+  auto* lods = mash_fixup_resource<CityLODs>(buf.data(), buf.size());
+  ASSERT_NE(lods, nullptr);
+  const auto* bytes = reinterpret_cast<const uint8_t*>(lods->records[0]);
+  float x, z;
+  std::memcpy(&x, bytes + 12, 4);
+  std::memcpy(&z, bytes + 20, 4);
+  EXPECT_EQ(x, 1.5f);
+  EXPECT_EQ(z, 250.0f);
+  EXPECT_EQ(bytes[32], 1);
+  EXPECT_EQ(bytes[33], 1);
+  EXPECT_EQ(lods->records[0]->position[1], -2.0f);
+  EXPECT_EQ(lods->records[1]->casts_shadow, 0);
+  EXPECT_EQ(lods->records[1]->name_flag, 0);
+  lods->release_members();
 }
 
 TEST_F(WorldData, TheDemoWorldDataLoadsWithItsReferencesResolved) {

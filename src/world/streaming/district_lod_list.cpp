@@ -36,7 +36,7 @@ CityLODs* find_lod_list(uint32_t* size) {
 
 }  // namespace
 
-static_assert(offsetof(city_lod_record, plain12) == city_lod_loaded_offset);
+static_assert(offsetof(city_lod_record, casts_shadow) == city_lod_loaded_offset);
 static_assert(sizeof(city_lod_record) == city_lod_record_bytes);
 
 uint32_t district_lod_list_set_loaded(const char* district_name, bool loaded) {
@@ -55,7 +55,7 @@ uint32_t city_lods_set_district_loaded(void* object, const char* district_name, 
     if (record == nullptr) continue;
     const char* text = record->name.c_str();
     if (text == nullptr || strncmp(text, lower.c_str(), 65535) != 0) continue;
-    record->plain12[0] = loaded ? 1 : 0;
+    record->casts_shadow = loaded ? 1 : 0;
     ++matched;
   }
   return matched;

@@ -10,6 +10,7 @@
 #include "core/debug/debug.h"
 #include "core/locks/recursive_lock.h"
 #include "core/strings/string_hash.h"
+#include "entity/containers/scene_entity_container.h"
 #include "entity/model/entity.h"
 #include "physics/collision/box_leaf.h"
 #include "physics/collision/loaded_district_bounds.h"
@@ -19,6 +20,7 @@
 #include "resources/packs/resource_context.h"
 #include "resources/packs/resource_partition.h"
 #include "resources/packs/resource_system.h"
+#include "resources/types/resource_type_table.h"
 #include "script/calls/script_calls.h"
 #include "script/calls/script_executable_services.h"
 #include "script/calls/script_thread_spawn.h"
@@ -44,6 +46,7 @@ namespace {
 // Resource types a district pack may hold.
 constexpr uint32_t type_prelight = 49;
 constexpr uint32_t type_traffic_light_info = 13;
+constexpr uint32_t type_mesh = 17;
 constexpr uint32_t type_static_colgeom = 74;
 constexpr uint32_t type_lego_map = 75;
 constexpr uint32_t type_quad_path = 76;
@@ -168,6 +171,23 @@ void run_global_callback(const char* signature, uint32_t argument) {
   if (thread == nullptr) return;
   script_thread_push_word(thread, argument);
   script_thread_run_now(thread);
+}
+
+// The region's static meshes: entry k of the district's entity list names
+// mesh k (the "MESH" of its entity's name) in the district's pack. An entry
+// without an entity or without such a mesh keeps its place as null, so a
+// mesh's index stays the entry's (the light grid is indexed by it).
+void bind_region_meshes(region* r, worldly_pack_slot* slot, const scene_entity_container* list) {
+  r->meshes.clear();
+  if (list == nullptr || list->entries == nullptr) return;
+  resource_context_scope scope(slot);
+  const uint32_t mesh_code = resource_type_code_word(type_mesh);
+  r->meshes.reserve(list->entry_count);
+  for (uint32_t i = 0; i < list->entry_count; ++i) {
+    const entity_base* e = list->get_entity(static_cast<int32_t>(i));
+    void* mesh = e != nullptr && e->id != 0 ? resource_find_by_type_code(e->id, mesh_code, nullptr) : nullptr;
+    r->meshes.push_back(mesh);
+  }
 }
 
 bool pack_named_after_district(const resource_pack_slot* slot, const region* r) {
@@ -506,12 +526,12 @@ void region::set_pack_loaded(bool loaded, worldly_pack_slot* slot) {
   if (loaded) {
     pack_slot = slot;
     const uint32_t id = district_id_of(this);
-    if (slot_resource(slot, id, type_entity_list) == nullptr) {
+    auto* entity_list = static_cast<scene_entity_container*>(slot_resource(slot, id, type_entity_list));
+    if (entity_list == nullptr) {
       // The district still binds; it shows nothing of its own.
       debug_printf("district %s: pack %s holds no entity list\n", name.c_str(), slot->name.c_str());
     }
-    // TODO(render): append the "MESH" of each entry of the entity list to
-    // the region's meshes.
+    bind_region_meshes(this, slot, entity_list);
     flags |= region_flag_loaded;
     traffic_light_info = slot_resource(slot, id, type_traffic_light_info);
     // TODO(ai): register the traffic lights with the entity list.

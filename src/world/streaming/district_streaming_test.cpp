@@ -25,6 +25,7 @@
 #include "entity/handles/entity_handle.h"
 #include "entity/model/entity.h"
 #include "entity/model/entity_names.h"
+#include "fixtures/city_writer.h"
 #include "fixtures/district_graph_writer.h"
 #include "fixtures/district_pack_writer.h"
 #include "fixtures/script_machine.h"
@@ -33,6 +34,7 @@
 #include "render/world_data/city_data.h"
 #include "render/world_data/world_data.h"
 #include "physics/collision/loaded_district_bounds.h"
+#include "render/ngl/ngl_mesh.h"
 #include "resources/classes/register_mash_classes.h"
 #include "resources/handlers/resource_handlers.h"
 #include "resources/packs/pack_test_support.h"
@@ -145,6 +147,32 @@ void on_region_event(event* e, uint32_t, uint32_t loaded) {
   if (p.bytes != nullptr && p.size >= 4) memcpy(&hash, p.bytes, 4);
   g_log->push_back(std::string(loaded ? "REGION_LOADED " : "REGION_UNLOADED ") + (*g_names)[hash]);
 }
+
+// The entity lists of district packs make their entities as they load,
+// file them in their district and take them away with their pack.
+struct entity_list_services {
+  entity_list_services() {
+    bind_entity_mash_classes();
+    register_mash_classes();
+  }
+  static resource_handler_services handlers() {
+    resource_handler_services h = resource_handler();
+    scene_entity_container_fill_services(h);
+    h.region_of_pack = [](uint32_t name_hash) -> void* { return region_table_find(world_region_table(), name_hash); };
+    return h;
+  }
+  static scene_entity_world_services world() {
+    scene_entity_world_services w = scene_entity_world();
+    w.add_to_pack_group = [](worldly_pack_slot* slot, entity_base* e) {
+      if (slot != nullptr) pack_entity_list_add(slot->get_entity_list(), e);
+    };
+    return w;
+  }
+  scoped_install<resource_handler_services> with_handlers{resource_handler, handlers()};
+  scoped_install<scene_entity_world_services> with_world{scene_entity_world, world()};
+  scoped_install<pack_entity_list_world_services> with_lists{pack_entity_list_world,
+                                                             {pack_entity_list_step, pack_entity_list_take}};
+};
 
 class CityWalk : public pack_test::system_test {
  protected:
@@ -363,21 +391,7 @@ TEST_F(CityWalk, ReleasingTheStreamingUnloadsEveryDistrictPackEvenWhileQuitting)
 // The entities a district's pack makes as it loads are filed in that
 // district while it is loaded, and go with its pack.
 TEST_F(CityWalk, TheEntitiesOfADistrictsPackLiveInItWhileItIsLoaded) {
-  bind_entity_mash_classes();
-  register_mash_classes();
-  resource_handler_services handlers = resource_handler();
-  scene_entity_container_fill_services(handlers);
-  handlers.region_of_pack = [](uint32_t name_hash) -> void* {
-    return region_table_find(world_region_table(), name_hash);
-  };
-  scoped_install<resource_handler_services> with_handlers(resource_handler, handlers);
-  scene_entity_world_services world = scene_entity_world();
-  world.add_to_pack_group = [](worldly_pack_slot* slot, entity_base* e) {
-    if (slot != nullptr) pack_entity_list_add(slot->get_entity_list(), e);
-  };
-  scoped_install<scene_entity_world_services> with_world(scene_entity_world, world);
-  scoped_install<pack_entity_list_world_services> with_lists(pack_entity_list_world,
-                                                              {pack_entity_list_step, pack_entity_list_take});
+  entity_list_services lists;
   // One lamp in each district's list, at the district's own corner.
   district_pack_contents contents;
   entity_image_contents lamp;
@@ -401,6 +415,47 @@ TEST_F(CityWalk, TheEntitiesOfADistrictsPackLiveInItWhileItIsLoaded) {
   EXPECT_FALSE(first->is_loaded());
   EXPECT_TRUE(first->entities.empty());
   EXPECT_EQ(entity_from_handle(handle), nullptr);
+}
+
+TEST_F(CityWalk, ALoadedDistrictBindsTheMeshOfEachEntryOfItsEntityListInEntryOrder) {
+  entity_list_services lists;
+  // The generated city's districts: four buildings each, named meshes in the
+  // district's merged package; a lamp after them has no mesh of its name.
+  city_layout_desc desc;
+  city_layout city = city_generate(desc);
+  district_pack_contents contents;
+  entity_image_contents lamp;
+  lamp.id = compute_string_hash("lamp");
+  lamp.name = "lamp";
+  contents.entities.add(lamp);
+  for (const city_region_layout& r : city.regions) {
+    names[compute_string_hash(r.name.c_str())] = r.name;
+    root_.add_pack(r.name, city_district_pack_resources(city, r, contents).build(), district_pack_partition);
+  }
+  std::vector<uint32_t> layout(district_partition_index + 1, 0);
+  layout[district_partition_index] = 4;
+  start(layout);
+  table = table_of(city.graph());
+  set_world_region_table(table.get());
+  apply_info(*table);
+  table->start_streaming(nullptr);
+  ASSERT_TRUE(walk_to(40, 45));
+  const city_region_layout& first = city.regions[0];
+  region* r = district(first.name);
+  ASSERT_TRUE(r->is_loaded());
+  // The lamp came first in the list, the buildings after it.
+  ASSERT_EQ(r->meshes.size(), first.buildings.size() + 1) << debug_capture::text();
+  EXPECT_EQ(r->meshes[0], nullptr);
+  for (size_t k = 0; k < first.buildings.size(); ++k) {
+    const auto* mesh = static_cast<const nglMesh*>(r->meshes[k + 1]);
+    ASSERT_NE(mesh, nullptr) << k;
+    EXPECT_EQ(mesh->sphere.x, first.buildings[k].centre[0]) << k;
+    EXPECT_EQ(mesh->sphere.z, first.buildings[k].centre[2]) << k;
+  }
+  // Unbinding drops them.
+  ASSERT_TRUE(walk_to(255, 255));
+  EXPECT_FALSE(r->is_loaded());
+  EXPECT_TRUE(r->meshes.empty());
 }
 
 TEST_F(CityWalk, LockedDistrictsAreNotWalkedThroughAndForcedOnesAreWantedFromAfar) {
@@ -763,12 +818,15 @@ TEST(DistrictLodList, TheLoadedByteOfEveryRecordNamedAfterTheDistrictInLowerCase
     uint32_t class_word;
     mash_record_vector<uint8_t> records;
   } list{0, {0, 3, pointers, 3, 0, {}}};
+  // The byte at 32 of the record; the position before it stays.
+  constexpr size_t loaded = city_lod_loaded_offset - sizeof(mString);
   EXPECT_EQ(city_lods_set_district_loaded(&list, "DISTRICT_0_0", true), 2u);
-  EXPECT_EQ(a.bytes[0], 1);
-  EXPECT_EQ(b.bytes[0], 0);
-  EXPECT_EQ(c.bytes[0], 1);
-  EXPECT_EQ(city_lods_set_district_loaded(&list, "district_0_0", false), 2u);
+  EXPECT_EQ(a.bytes[loaded], 1);
+  EXPECT_EQ(b.bytes[loaded], 0);
+  EXPECT_EQ(c.bytes[loaded], 1);
   EXPECT_EQ(a.bytes[0], 0);
+  EXPECT_EQ(city_lods_set_district_loaded(&list, "district_0_0", false), 2u);
+  EXPECT_EQ(a.bytes[loaded], 0);
   EXPECT_EQ(city_lods_set_district_loaded(nullptr, "district_0_0", true), 0u);
 }
 
