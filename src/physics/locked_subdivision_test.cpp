@@ -33,12 +33,14 @@ class locked_subdivision_test : public ::testing::Test {
       desc.leaves.push_back(d);
     }
     bytes = std::make_unique<fixture_buffer>(static_colgeom_write(desc, &layout), 128);
-    ASSERT_TRUE(static_colgeom_root_fix_up(bytes->data(), bytes->size()));
-    tree.tree = static_colgeom_root_tree(bytes->data());
+    ASSERT_TRUE(static_colgeom_root_fix_up(root(), bytes->size() - collision_image_root));
+    tree.tree = static_colgeom_root_tree(root());
     ASSERT_NE(tree.tree, nullptr);
     tree.lock = &lock;
   }
-  void* leaf(int i) { return bytes->data() + layout.leaf_offsets[i]; }
+  // The written image holds the root object after its image header.
+  uint8_t* root() { return bytes->data() + collision_image_root; }
+  void* leaf(int i) { return root() + layout.leaf_offsets[i]; }
 
   std::unique_ptr<fixture_buffer> bytes;
   static_colgeom_layout layout;
