@@ -1,7 +1,7 @@
 #pragma once
-// The passes of the frame that other parts of the world render provide: the
-// visibility passes, and the legos' draw until its own header is in.
-// TODO(render): replace lego_render's declaration by the legos' header.
+// The passes of the frame that the frame's callers run: the visibility
+// passes, and the legos' draw until the legos' own header is in.
+// TODO(render): the legos' header replaces the last declaration.
 
 #include "render/world/visibility/entity_visibility.h"
 #include "render/world/visibility/region_visibility.h"

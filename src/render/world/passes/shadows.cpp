@@ -230,7 +230,7 @@ void shadow_casters_render() {
   visitor.slot = slot;
   visitor.count = 0;
   const world_region_services& regions = world_regions();
-  const vector3d forward = row3(g_world_view.camera, 2);
+  const vector4 forward(g_world_view.camera.m[2][0], g_world_view.camera.m[2][1], g_world_view.camera.m[2][2], 0.0f);
   if (g_frame_render_data != nullptr) {
     const mash_vector<visible_region_record>& list = g_frame_render_data->visible_regions;
     for (uint32_t i = 0; i < list.count; ++i) {

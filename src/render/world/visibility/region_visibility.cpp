@@ -80,7 +80,7 @@ uint32_t occlusion_visitor::visit(void* node) {
 void region_visibility_update(frame_render_data& data) {
   const float g = hero_ground_height();
   g_world_view.ground_height = g;
-  const vector3d forward(g_world_view.camera.m[2][0], g_world_view.camera.m[2][1], g_world_view.camera.m[2][2]);
+  const vector4 forward(g_world_view.camera.m[2][0], g_world_view.camera.m[2][1], g_world_view.camera.m[2][2], 0.0f);
   ground_polygon polygon{};
   view_polygon_build(polygon, forward, g, region_reach);
 

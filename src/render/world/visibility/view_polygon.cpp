@@ -64,11 +64,11 @@ view_polygon_view view_polygon_view_from_world() {
   return v;
 }
 
-void view_polygon_build(ground_polygon& polygon, const vector3d& forward, float ground_height, float reach) {
+void view_polygon_build(ground_polygon& polygon, const vector4& forward, float ground_height, float reach) {
   const world_view& w = g_world_view;
   const vector4 eye =
       w.pyramid_count > 0 ? w.pyramid[0] : vector4(w.camera.m[3][0], w.camera.m[3][1], w.camera.m[3][2], 1.0f);
-  build(polygon, eye, forward, w.pyramid, w.pyramid_count, ground_height, reach);
+  build(polygon, eye, vector3d(forward.x, forward.y, forward.z), w.pyramid, w.pyramid_count, ground_height, reach);
 }
 
 void view_polygon_build_for_view(const view_polygon_view& view, ground_polygon& polygon, float reach) {

@@ -25,6 +25,6 @@ view_polygon_view view_polygon_view_from_world();
 
 // Builds the polygon from the world view's pyramid (appending to what the
 // polygon holds) and finalises it.
-void view_polygon_build(ground_polygon& polygon, const vector3d& forward, float ground_height, float reach);
+void view_polygon_build(ground_polygon& polygon, const vector4& forward, float ground_height, float reach);
 // The same over a copy of the view, with its own ground height.
 void view_polygon_build_for_view(const view_polygon_view& view, ground_polygon& polygon, float reach);

@@ -30,7 +30,7 @@ class view_polygon_test : public ::testing::Test {
   }
   std::vector<point2> build(float ground, float reach) {
     ground_polygon polygon{};
-    view_polygon_build(polygon, vector3d(0, 0, 1), ground, reach);
+    view_polygon_build(polygon, vector4(0, 0, 1, 0), ground, reach);
     return std::vector<point2>(reinterpret_cast<point2*>(polygon.points),
                                reinterpret_cast<point2*>(polygon.points) + polygon.count);
   }
