@@ -40,7 +40,6 @@
 #include "render/world/passes/shadows.h"
 #include "render/world/passes/world_scene.h"
 #include "render/world/passes/world_view_setup.h"
-#include "render/world/visibility_pass.h"
 #include "render/world/world_view.h"
 #include "ui/front_end.h"
 #include "ui/movie_manager.h"
