@@ -1,6 +1,5 @@
-// The interim body of the legos' draw, so the frame runs end to end until
-// the legos land.
-// TODO(render): goes with the arrival of the legos' draw.
+// The legos' draw, until the legos' own body lands (nothing to draw before).
+// TODO(render): remove with the arrival of the legos' draw.
 
 #include "render/world/passes/pending_calls.h"
 
