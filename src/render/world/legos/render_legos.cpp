@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "core/debug/perf.h"
 #include "core/math/vector3d.h"
 #include "core/math/vector4.h"
 #include "physics/collision/ground_polygon.h"
@@ -10,6 +9,8 @@
 #include "physics/collision/subdivision_walk.h"
 #include "render/world/frame_render_data.h"
 #include "render/world/legos/lego_draw.h"
+#include "render/world/occlusion/box_faces.h"
+#include "render/world/occlusion/occlusion_markers.h"
 #include "render/world/occlusion/occlusion_queries.h"
 #include "render/world/render_data_descriptor.h"
 #include "render/world/visibility/view_polygon.h"
@@ -17,8 +18,6 @@
 #include "render/ngl/ngl_mesh.h"
 
 namespace {
-
-constexpr uint32_t marker_colour = 0xFFFFFFFFu;
 
 // Written by the lego step each frame before its walks read it.
 float lego_fade_scale = 1.0f / (lego_fade_start - lego_fade_end);
@@ -46,18 +45,6 @@ const uint8_t* lego_block(const lego_map_root_node* map) {
   return reinterpret_cast<const uint8_t*>(static_cast<uintptr_t>(map->legos));
 }
 
-// The corners of an occluder-style box: bit 0 of the index picks the sign
-// of A, bit 1 of B, bit 2 of C.
-struct box_face {
-  uint8_t corners[4];
-  uint8_t axis;  // 0 A, 1 B, 2 C
-  bool positive;
-};
-constexpr box_face box_faces[6] = {
-    {{4, 5, 7, 6}, 2, true},  {{0, 2, 3, 1}, 2, false}, {{1, 3, 7, 5}, 0, true},
-    {{0, 4, 6, 2}, 0, false}, {{2, 6, 7, 3}, 1, true},  {{0, 1, 5, 4}, 1, false},
-};
-
 }  // namespace
 
 matrix4x4& lego_box_transform(matrix4x4& out, const box_lego_shape& lego) {
@@ -72,8 +59,7 @@ matrix4x4& lego_box_transform(matrix4x4& out, const box_lego_shape& lego) {
 }
 
 uint32_t rd_build_render_legos_visitor::visit(void* record) {
-  const uint32_t offset =
-      static_cast<uint32_t>(static_cast<const uint8_t*>(record) - lego_block(lego_map));
+  const uint32_t offset = static_cast<uint32_t>(static_cast<const uint8_t*>(record) - lego_block(lego_map));
   if (lego_kind(record) == lego_kind_box)
     box_lego_visit(*this, record, offset);
   else
@@ -130,7 +116,7 @@ void box_lego_visit(rd_build_render_legos_visitor& visitor, const void* record, 
     for (uint8_t c : face.corners) m.x += corners[c].x, m.y += corners[c].y, m.z += corners[c].z;
     const vector4 d(m.x * 0.25f - eye.x, m.y * 0.25f - eye.y, m.z * 0.25f - eye.z, 0.0f);
     const float along = vector4_dot3(axes[face.axis], d);
-    if (face.positive ? !(along < 0.0f) : !(along >= 0.0f)) continue;
+    if (!box_face_turned_to_eye(face, along)) continue;
     const vector4 quad[4] = {corners[face.corners[0]], corners[face.corners[1]], corners[face.corners[2]],
                              corners[face.corners[3]]};
     if (quad_visible_against_occluders(quad)) {
@@ -149,7 +135,7 @@ box_lego_pick* box_lego_list_push() {
 }
 
 void build_render_data_legos(render_data_descriptor& descriptor) {
-  perf_begin_event(marker_colour, "build_render_data_legos");
+  occlusion_marker_span marker("build_render_data_legos");
   lego_fade_scale = 1.0f / (lego_fade_start - lego_fade_end);
   ground_polygon polygon;
   polygon.count = 0;
@@ -175,7 +161,6 @@ void build_render_data_legos(render_data_descriptor& descriptor) {
     descriptor.sphere_legos = {lists->sphere_legos.data, lists->sphere_legos.count, lists->sphere_legos.capacity};
     descriptor.box_legos = {lists->box_legos.data, lists->box_legos.count, lists->box_legos.capacity};
   }
-  perf_end_event();
 }
 
 void render_legos_setup() { render_data_lego_step = build_render_data_legos; }
