@@ -1,5 +1,9 @@
 #pragma once
-// The legos' draw of the late world pass, until its own header is in.
-// TODO(render): replace by the legos' header when it lands.
+// The passes of the frame that the frame's callers run: the visibility
+// passes and the legos' draw.
 
-void lego_render();
+#include "render/world/legos/render_legos.h"
+#include "render/world/visibility/entity_visibility.h"
+#include "render/world/visibility/region_visibility.h"
+#include "render/world/visibility/view_frustum.h"
+#include "render/world/visibility/view_polygon.h"

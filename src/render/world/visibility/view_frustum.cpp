@@ -4,6 +4,7 @@
 
 #include "core/math/fast_math.h"
 #include "core/math/matrix4x4.h"
+#include "render/lights/view_culling.h"
 #include "render/world/passes/world_view_setup.h"
 
 namespace {
@@ -70,6 +71,10 @@ void view_frustum_update() {
     v.frustum.planes[i] = vector4(n.x, n.y, n.z, -(n.x * p.x + n.y * p.y + n.z * p.z));
   }
   v.frustum.count = 6;
+  // The light code culls against the same planes.
+  vector4 planes[view_plane_count];
+  for (int i = 0; i < view_plane_count; ++i) planes[i] = v.frustum.planes[i];
+  set_current_view_planes(planes);
 
   const float as = std::fabs(s);
   const float ac = std::fabs(c);
