@@ -1,6 +1,5 @@
 #include "render/world/passes/lod_pass.h"
 
-#include <cstring>
 
 #include "core/strings/string_hash.h"
 #include "render/entity_draw/mesh_instance_params.h"
@@ -39,13 +38,11 @@ bool is_building_material(uint32_t hash, bool with_shell) {
   return hash != 0 && (hash == m.shared || hash == m.roof || (with_shell && hash == m.shell));
 }
 
-const uint8_t* bytes_of(const city_lod_record& e) { return reinterpret_cast<const uint8_t*>(&e); }
-
 // The name byte of every entry. TODO(render): true for names that begin
 // with one of the city's tile prefixes; no reader uses it yet.
 void lod_entry_refresh_flags(CityLODs& list) {
   for (uint32_t i = 0; i < list.records.count; ++i)
-    if (city_lod_record* e = list.records.data[i]) reinterpret_cast<uint8_t*>(e)[city_lod_name_flag_offset] = 0;
+    if (city_lod_record* e = list.records.data[i]) e->name_flag = 0;
 }
 
 bool zoom_map_mode() { return camera_render().zoom_map_open(); }
@@ -88,12 +85,6 @@ void create_section_node(nglMeshInstance* node, nglMeshSection* section) {
 
 }  // namespace
 
-vector3d city_lod_position(const city_lod_record& e) {
-  float p[3];
-  std::memcpy(p, bytes_of(e) + city_lod_position_offset, sizeof p);
-  return vector3d(p[0], p[1], p[2]);
-}
-bool city_lod_casts_shadow(const city_lod_record& e) { return bytes_of(e)[city_lod_shadow_offset] != 0; }
 nglMesh* city_lod_mesh(const city_lod_record& e) { return static_cast<nglMesh*>(e.mesh.target); }
 
 void lod_list_refresh_request() { refresh_pending = true; }
@@ -116,8 +107,8 @@ void lod_entries_collect(const CityLODs& list, frame_render_data& data, bool all
     const city_lod_record* e = list.records.data[i];
     nglMesh* mesh = e != nullptr ? city_lod_mesh(*e) : nullptr;
     if (mesh == nullptr || mesh->sections == nullptr) continue;
-    const vector3d p = city_lod_position(*e);
-    const bool shadow = city_lod_casts_shadow(*e);
+    const vector3d p(e->position[0], e->position[1], e->position[2]);
+    const bool shadow = e->casts_shadow != 0;
     if (shadow)
       for (uint32_t s = 0; s < mesh->section_count; ++s)
         data.shadow_lod_records.push_back(shadow_lod_record{i, mesh, mesh->sections[s].section, 0, p.x, p.y, p.z, 0});

@@ -6,21 +6,12 @@
 
 #include <cstdint>
 
-#include "core/math/vector3d.h"
-
 struct frame_render_data;
 struct city_lod_record;
 struct CityLODs;
 struct nglMesh;
 
-// Where a loaded entry keeps what the pass reads besides its name and mesh
-// (bytes of its plain tail).
-inline constexpr uint32_t city_lod_position_offset = 32;  // three floats
-inline constexpr uint32_t city_lod_shadow_offset = 44;    // 1: the entry casts shadows
-inline constexpr uint32_t city_lod_name_flag_offset = 45;  // set from the name
-
-vector3d city_lod_position(const city_lod_record& entry);
-bool city_lod_casts_shadow(const city_lod_record& entry);
+// The entry's mesh (null: nothing to draw).
 nglMesh* city_lod_mesh(const city_lod_record& entry);
 
 // The entries with a mesh into lists 6 (shadow casters) and 5 (the others,

@@ -20,9 +20,8 @@ struct entry_bytes {
   alignas(4) uint8_t bytes[sizeof(city_lod_record)] = {};
   entry_bytes(nglMesh* mesh, float x, float y, float z, bool shadow) {
     record().mesh.target = mesh;
-    const float p[3] = {x, y, z};
-    std::memcpy(bytes + city_lod_position_offset, p, sizeof p);
-    bytes[city_lod_shadow_offset] = shadow ? 1 : 0;
+    record().position[0] = x, record().position[1] = y, record().position[2] = z;
+    record().casts_shadow = shadow ? 1 : 0;
   }
   city_lod_record& record() { return *reinterpret_cast<city_lod_record*>(bytes); }
 };
