@@ -38,12 +38,10 @@ bool is_building_material(uint32_t hash, bool with_shell) {
   return hash != 0 && (hash == m.shared || hash == m.roof || (with_shell && hash == m.shell));
 }
 
-// The name byte of every entry. TODO(render): true for names that begin
-// with one of the city's tile prefixes; no reader uses it yet.
-void lod_entry_refresh_flags(CityLODs& list) {
-  for (uint32_t i = 0; i < list.records.count; ++i)
-    if (city_lod_record* e = list.records.data[i]) e->name_flag = 0;
-}
+// The name byte of every entry: set for names that begin with one of the
+// city's tile prefixes. TODO(render): the prefixes; until they are known the
+// byte stays as the data gives it (nothing reads it yet).
+void lod_entry_refresh_flags(CityLODs&) {}
 
 bool zoom_map_mode() { return camera_render().zoom_map_open(); }
 
