@@ -41,5 +41,8 @@ struct world_region_services {
   const void* (*region_map)();
   // The district holding the point (the region lock taken inside), or null.
   region* (*district_for_point)(const vector3d& point);
+  // The innermost district holding the point (locked districts left out), or
+  // null.
+  region* (*innermost_district_for_point)(const vector3d& point);
 };
 extern service_table<world_region_services> world_regions;

@@ -59,6 +59,11 @@ region* district_for_point(const vector3d& point) {
   return find_district_for_point(point, nullptr);
 }
 
+region* innermost_district_for_point(const vector3d& point) {
+  recursive_lock_guard guard(&region_lock);
+  return find_innermost_district_for_point(point, false);
+}
+
 int32_t regions_for_sphere(const vector3d& centre, float radius, region** out, uint32_t max) {
   if (world_region_table() == nullptr) return -1;
   region_hit_list hits;
@@ -90,6 +95,7 @@ void install_region_render_answers() {
   s.visit_entities_in_polygon = visit_entities_in_polygon;
   s.region_map = region_map;
   s.district_for_point = district_for_point;
+  s.innermost_district_for_point = innermost_district_for_point;
   world_regions.install(s);
 
   entity_sphere_region_services spheres = {};

@@ -56,7 +56,7 @@ nglMeshInstance* mesh_add_with_district_lights(nglMesh* mesh, const matrix4x4& l
                                                uint32_t draw_kind) {
   if (instance_data != nullptr && *instance_data != nullptr) {
     const vector3d at(local_to_world.m[3][0], local_to_world.m[3][1], local_to_world.m[3][2]);
-    if (region* district = world_regions().district_for_point(at)) {
+    if (region* district = world_regions().innermost_district_for_point(at)) {
       auto* record = reinterpret_cast<mesh_instance_params*>(*instance_data);
       if (const void* set = light_set_of_point(district, 0, at)) mesh_params_set_ptr(record, mesh_param.region, set);
       const uint32_t lighting = world_regions().lighting_word(district);

@@ -48,7 +48,7 @@ TEST(MeshAddWithDistrictLights, TheDistrictAtTheMeshGivesItsLightingToTheRecord)
   world.of(district).lighting = 0xABCDu;
   world_region_services s = passes_test::test_services();
   // The district covers x > 0.
-  s.district_for_point = [](const vector3d& p) -> region* {
+  s.innermost_district_for_point = [](const vector3d& p) -> region* {
     return p.x > 0 ? const_cast<region*>(passes_test::current_world->regions.begin()->first) : nullptr;
   };
   scoped_install<world_region_services> services(world_regions, s);
