@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -12,6 +14,9 @@
 #include "render/ngl/ngl_record.h"
 #include "render/ngl/ngl_scene.h"
 #include "render/world/camera_render_data.h"
+#include "render/world/frame_render_data.h"
+#include "render/world/visibility/view_frustum.h"
+#include "render/world/world_region_services.h"
 #include "render/world/world_view.h"
 
 namespace {
@@ -240,6 +245,59 @@ TEST(ShadowVisitor, KeepsEachEntityOnceAndAtMost1536) {
   EXPECT_EQ(visitor->count, shadow_caster_capacity);
   EXPECT_EQ(visitor->casters[1], many[1].get());
   entity_query_buffer_release(slot, false);
+}
+
+// An entity that counts its shadow draws and the scenes it was given.
+class shadow_counting_entity : public entity {
+ public:
+  explicit shadow_counting_entity(uint32_t id) : entity(string_hash(id), 0) {}
+  void render_scenes(nglScene* a, nglScene* b) override {
+    ++draws;
+    first = a;
+    second = b;
+  }
+  int draws = 0;
+  nglScene* first = nullptr;
+  nglScene* second = nullptr;
+};
+
+std::vector<entity*>* walk_entities = nullptr;
+int polygon_points = 0;
+
+TEST_F(Shadows, TheCastersNearTheVisibleRegionsDrawTheirShadowIntoBothScenesOnce) {
+  entity_handle_table_init();
+  shadow_counting_entity near_a(0x501), near_b(0x502);
+  std::vector<entity*> entities = {&near_a, &near_b, &near_a};  // near_a stands in two cells
+  walk_entities = &entities;
+  world_region_services services = answering_nothing<world_region_services>();
+  services.is_loaded = [](const region* r) { return r != nullptr; };
+  services.visit_entities_in_polygon = [](region*, const ground_polygon& polygon, subdivision_visitor& visitor) {
+    polygon_points = static_cast<int>(polygon.count);
+    for (entity* e : *walk_entities) visitor.visit(e);
+  };
+  scoped_install<world_region_services> installed(world_regions, services);
+  frame_render_data data;
+  frame_render_data* saved = g_frame_render_data;
+  g_frame_render_data = &data;
+  data.visible_regions.push_back(visible_region_record{render_camera.camera_region, nullptr, {}});
+
+  key_light(vector3d(0.5f, 0.8f, 0.3f));
+  camera_at(vector3d(0, 10, 0), vector3d(0, -0.6f, 0.8f), vector3d(0, 0.8f, 0.6f));
+  view_frustum_update();
+  shadow_scenes_render();
+  shadow_casters_render();
+  EXPECT_EQ(near_a.draws, 1);
+  EXPECT_EQ(near_b.draws, 1);
+  EXPECT_EQ(near_a.first, shadow_scenes[0]);
+  EXPECT_EQ(near_a.second, shadow_scenes[1]);
+  // The ground polygon, offered again shifted towards the light.
+  EXPECT_GT(polygon_points, 0);
+  // The building LODs went into both shadow scenes.
+  const std::vector<std::string> calls = ngl_call_names(ngl_current_frame());
+  EXPECT_NE(std::find(calls.begin(), calls.end(), "lod_building_render[render_shadows0](0)"), calls.end());
+  EXPECT_NE(std::find(calls.begin(), calls.end(), "lod_building_render[render_shadows1](0)"), calls.end());
+  g_frame_render_data = saved;
+  walk_entities = nullptr;
 }
 
 }  // namespace
