@@ -6,7 +6,6 @@
 #include "app/game.h"
 #include "app/world.h"
 #include "hero/cameras/camera.h"
-#include "render/world/entity_sphere_region_job_type.h"
 #include "world/streaming/district_streaming.h"
 #include "world/streaming/region.h"
 #include "world/streaming/stream_suspension.h"
@@ -61,20 +60,9 @@ void install_district_streaming_services() {
   // TODO(app): the world's regions-changed byte, once the world keeps one.
   district_streaming.install(s);
   stream_suspension_install();
-
-  entity_sphere_region_services regions = {};
-  regions.regions_for_sphere = [](const vector3d& centre, float, region** out, uint32_t max) -> int32_t {
-    if (world_region_table() == nullptr || max == 0) return -1;
-    region* r = find_district_for_point(centre, nullptr);
-    if (r == nullptr) return 0;
-    out[0] = r;
-    return 1;
-  };
-  entity_sphere_regions.install(regions);
 }
 
 void remove_district_streaming_services() {
-  entity_sphere_regions.reset();
   stream_suspension_reset();
   district_streaming.reset();
 }

@@ -32,8 +32,16 @@
 #include "render/world/material_anim_frame.h"
 #include "render/world/render_data.h"
 #include "render/world/render_material_set.h"
-#include "render/world/render_region_list.h"
+#include "render/world/frame_render_data.h"
+#include "render/world/passes/lod_pass.h"
+#include "render/world/passes/pending_calls.h"
+#include "render/world/passes/region_mesh_pass.h"
+#include "render/world/passes/render_data_handover.h"
+#include "render/world/passes/shadows.h"
+#include "render/world/passes/world_scene.h"
+#include "render/world/passes/world_view_setup.h"
 #include "render/world/visibility_pass.h"
+#include "render/world/world_view.h"
 #include "ui/front_end.h"
 #include "ui/movie_manager.h"
 #include "world/effects/efx.h"
@@ -61,9 +69,6 @@ constexpr float near_plane_max = 0.5f;
 constexpr float hero_near_margin = 2.0f;
 // The pre-pass lays its depth a little in front of the main scene's.
 constexpr float prepass_near_offset = 0.19f;
-constexpr float missing_ground_height = 140.0f;
-constexpr float shadow_reach = 15.0f;
-constexpr uint32_t shadow_footprint_points = 32;
 
 bool cut_scene_playing() { return g_cut_scene_player != nullptr && g_cut_scene_player->is_playing(); }
 
@@ -112,12 +117,6 @@ void set_near_plane(nglScene* scene, float near_plane) {
   if (scene != nullptr) nglSetScenePerspective(scene->fov, near_plane, scene->far_plane);
 }
 
-// The shadow casters inside the footprint. TODO(physics): the convex
-// polygon of the outline and the subdivision walk of the region's entity
-// tree that collects them; until then none is found.
-void collect_shadow_casters(region* r, const vector4* outline, uint32_t points, std::vector<entity_base*>& out) {
-  ngl_record_call("shadow_visitor_walk");
-}
 
 }  // namespace
 
@@ -178,9 +177,12 @@ void game_render(game* g) {
   nglSetClearFlags(0);
   nglSetClearDepth(0.0f);
   bool zoom_map = ui_zoom_map_is_open();
-  if (!zoom_map && render_data_shadows_on) {
-    render_data_frustum_refresh();
-    render_data_shadow_prepare();
+  // The shadow scenes of the last frame went with its present.
+  shadow_scenes[0] = shadow_scenes[1] = nullptr;
+  if (!zoom_map && g_world_view.shadows_enabled) {
+    ngl_record_call("view_frustum_update");
+    view_frustum_update();
+    shadow_scenes_render();
   }
   switch_objects_render();
 
@@ -188,7 +190,7 @@ void game_render(game* g) {
   nglSetSceneName("game::render");
   const ngl_settings& video = ngl_current_settings();
   float aspect = video.width > 0 && video.height > 0 ? static_cast<float>(video.width) / video.height : 4.0f / 3.0f;
-  if (main_scene != nullptr) nglSetScenePerspective(render_camera.fov, main_scene->near_plane, render_camera.far_plane);
+  world_scene_set_perspective();
   nglSetSceneAspect(aspect);
   nglSetSceneTargetFlagsA(false, true, false);
   nglSetSceneTargetFlagsB(false, true, false);
@@ -203,7 +205,10 @@ void game_render(game* g) {
   nglSetSceneHookValue(1);
   nglListEndScene();
 
-  render_data_frustum_refresh();
+  // The shadow scenes' light cameras took the world view over.
+  world_view_from_camera();
+  ngl_record_call("view_frustum_update");
+  view_frustum_update();
   if (render_data_scene_override_on) render_data_apply_scene_override(main_scene);
 
   world_render();
@@ -233,16 +238,17 @@ void game_render(game* g) {
 // ---- the world ----
 
 void world_render() {
-  render_data_view_refresh();
+  world_view_from_camera();
 
   bool playing = cut_scene_playing();
-  far_draw_distance =
-      playing && (g_cut_scene_player->scene_flags & cut_scene_player::scene_flag_keep_near) == 0
-          ? cut_scene_draw_distance
-          : near_draw_distance;
+  g_world_view.far_cut_scene =
+      playing && (g_cut_scene_player->scene_flags & cut_scene_player::scene_flag_keep_near) == 0;
+  g_world_view.entity_reach = g_world_view.far_cut_scene ? cut_scene_draw_distance : near_draw_distance;
 
-  render_data_job_wait();
-  render_data_frame_counts_copy(g_render_region_list);
+  if (g_frame_render_data != nullptr) {
+    ngl_record_call("render_data_job_finish");
+    render_data_job_finish(*g_frame_render_data);
+  }
   frame_render_handles_lookup();
 
   if (g_mission_manager != nullptr && g_mission_manager->sky_set == nullptr)
@@ -255,31 +261,35 @@ void world_render() {
   nglSceneUpdateMatrices(scene);
 
   uint32_t environment = global_lighting_environment_apply();
+  render_data_environment = environment;
   ngl_scene_params* params = nglGetSceneData(scene);
   if (params != nullptr && environment_scene_param < scene->param_slots && environment_scene_param < 64) {
     params->values[environment_scene_param] = environment;
     params->present |= uint64_t{1} << environment_scene_param;
   }
-  render_data_scene_setup(scene);
+  // The region meshes of the next frame are culled against this scene.
+  ngl_record_call("ngl_scene_copy");
+  ngl_scene_copy(g_world_view.culling_scene, scene);
 
   if (render_camera.camera_region == nullptr) {
-    nglSetSceneCallback(4, render_data_post_process_callback, nullptr);
+    nglSetSceneCallback(4, world_scene_post_render, nullptr);
     return;
   }
 
   recursive_lock_guard guard(&render_data_lock);
   ++render_data_frame_count;
-  if (g_render_region_list != nullptr) {
+  if (g_frame_render_data != nullptr) {
     int32_t regions = g_world != nullptr && g_world->regions != nullptr ? g_world->regions->region_count : 0;
-    g_render_region_list->grow(static_cast<uint32_t>(std::max(regions, 0)) + 1);
+    g_frame_render_data->visible_regions.reserve(static_cast<uint32_t>(std::max(regions, 0)) + 1);
   }
   for (int slot = 1; slot <= 3; ++slot) nglSetSceneCallback(slot, render_data_empty_callback, nullptr);
   nglSetSceneTargetFlagsA(false, true, false);
   nglSetSceneTargetFlagsB(true, true, false);
   render_data_post_process_setup();
-  nglSetSceneCallback(4, render_data_post_process_callback, nullptr);
+  nglSetSceneCallback(4, world_scene_post_render, nullptr);
 
   float near_plane = frame_near_plane();
+  g_world_view.near_plane = near_plane;
 
   z_prepass_scene = nglListBeginScene(1);
   nglSetSceneName("Z pre pass");
@@ -292,7 +302,7 @@ void world_render() {
   nglSceneUpdateMatricesIfDirty(z_prepass_scene);
   nglListEndScene();
   nglScene* main_scene = nglSetCurrentScene(z_prepass_scene);
-  render_data_prepass_draw(1);
+  lod_building_render(true);
   nglSetCurrentScene(main_scene);
 
   nglSetCurrentScene(main_scene);
@@ -312,7 +322,7 @@ void world_render() {
   efx_draw_pending();
   player_render_prepare();
 
-  world_light_pass(g_render_region_list, light_view_entity());
+  if (g_frame_render_data != nullptr) world_light_pass(g_frame_render_data->visible_regions, light_view_entity());
 }
 
 void world_main_lists_draw() {
@@ -320,45 +330,26 @@ void world_main_lists_draw() {
     tree_render_lists_build();
     tree_render_lists_flush();
   }
-  render_data_main_lists_draw();
+  lod_list_render();
 }
 
-// ---- shadows ----
+// ---- the late world pass ----
 
 void shadow_render_pass() {
   if (ui_zoom_map_is_open()) return;
+  if (!g_world_view.skip_region_meshes) {
+    ngl_record_call("lego_render");
+    lego_render();
+    region_mesh_render();
+  }
   if (!hive_mission_flag) render_data_sky_shadow_setup();
   if (!hive_mission_flag) render_data_sun_shadow_setup();
-  if (render_data_shadows_on && render_camera.camera_region != nullptr) {
-    vector4 direction = render_data_shadow_direction(render_camera.camera_region, vector4(0.0f, 1.0f, 0.0f, 0.0f));
-    world_shadow_pass(g_render_region_list, direction);
+  if (g_world_view.shadows_enabled && render_camera.camera_region != nullptr) shadow_casters_render();
+  if (g_frame_render_data != nullptr) {
+    ngl_record_call("entity_visibility_update");
+    entity_visibility_update(*g_frame_render_data);
   }
-  render_data_region_shadows_draw(g_render_region_list);
-}
-
-void world_shadow_pass(render_region_list* list, const vector4& direction) {
-  uint32_t buffer = entity_query_buffer_acquire(false);
-  std::vector<entity_base*> casters;
-  if (list != nullptr) {
-    vector4 outline[shadow_footprint_points];
-    uint32_t used = std::min<uint32_t>(list->used, static_cast<uint32_t>(list->entries.size()));
-    for (uint32_t i = 0; i < used; ++i) {
-      region* r = list->entries[i].reg;
-      if (r == nullptr || !r->is_loaded()) continue;
-      float height = r->box[0] != 0 ? r->get_ground_height() : missing_ground_height;
-      uint32_t points = render_data_shadow_footprint(r, height, outline, shadow_footprint_points);
-      points = std::min(points, shadow_footprint_points);
-      for (uint32_t i = 0; i < points; ++i) {
-        outline[i].x += direction.x * shadow_reach;
-        outline[i].z += direction.z * shadow_reach;
-      }
-      collect_shadow_casters(r, outline, points, casters);
-    }
-  }
-  // TODO(entity): each caster's shadow draw with the two counters.
-  for (entity_base* caster : casters) (void)caster;
-  shadow_scenes_draw();
-  entity_query_buffer_release(buffer, false);
+  render_data_region_shadows_draw();
 }
 
 // ---- the camera update's services ----

@@ -11,17 +11,18 @@
 #include "core/math/vector4.h"
 
 class game;
-class render_region_list;
 struct nglScene;
 
 // game::render's body.
 void game_render(game* g);
 // The world's part of the frame render; called only by game_render.
 void world_render();
-// The shadow pass, last in the frame render.
+// The late world pass, last in the frame render, on the main scene: the
+// legos and region meshes (unless the world view skips them), the sky and
+// sun shadow set-ups (not in a hive mission), the shadow casters (with
+// shadows on and a camera region) and the entity pass; nothing while the zoom
+// map is open.
 void shadow_render_pass();
-// The shadow collection over the render regions with the light direction.
-void world_shadow_pass(render_region_list* list, const vector4& direction);
 // The world render's lists after its main-scene set-up.
 void world_main_lists_draw();
 

@@ -15,7 +15,10 @@
 #include "render/world/camera_render_data.h"
 #include "render/world/far_away_list.h"
 #include "render/world/render_data.h"
-#include "render/world/render_region_list.h"
+#include "render/world/frame_render_data.h"
+#include "render/world/passes/shadows.h"
+#include "render/world/passes/world_scene.h"
+#include "render/world/world_view.h"
 #include "ui/front_end.h"
 #include "ui/movie_manager.h"
 #include "world/effects/efx.h"
@@ -131,24 +134,34 @@ TEST_F(GameRender, TheFullFrameOpensItsScenesAndRunsItsPassesInOrder) {
       "light_flickers_render_update[NGL Root]",
       // the frame render's camera update
       "camera_region_refresh[NGL Root]",
+      "world_view_from_camera[NGL Root]",
       "view_frustum_update[NGL Root]",
-      "render_data_view_refresh[NGL Root]",
       "frame_render_data::clear[NGL Root]",
       "region_visibility_update[NGL Root]",
       "region_mesh_collect[NGL Root]",
       "lod_list_collect[NGL Root]",
       "occluder_collect[NGL Root]",
       "render_data_job_submit[NGL Root]",
-      // the parent scene, shadows, switch objects
+      // the parent scene, the shadow scenes (no light: left empty), switch objects
       "nglSetClearFlags[NGL Root](0)",
       "nglSetClearDepth[NGL Root](0)",
       "view_frustum_update[NGL Root]",
-      "render_data_shadow_prepare[NGL Root]",
+      "shadow_scenes_render[NGL Root]",
+      "nglListBeginScene[NGL Root](0)",
+      "nglSetSceneName[render_shadows0](render_shadows0)",
+      "nglSetSceneCallback[render_shadows0](1)",
+      "nglSetSceneCallback[render_shadows0](3)",
+      "nglListEndScene[render_shadows0]",
+      "nglListBeginScene[NGL Root](0)",
+      "nglSetSceneName[render_shadows1](render_shadows1)",
+      "nglSetSceneCallback[render_shadows1](1)",
+      "nglSetSceneCallback[render_shadows1](3)",
+      "nglListEndScene[render_shadows1]",
       "switch_objects_render[NGL Root]",
       // the main scene and its clear scene
       "nglListBeginScene[NGL Root](0)",
       "nglSetSceneName[game::render](game::render)",
-      "nglSetScenePerspective[game::render](69 1 13000)",
+      "nglSetScenePerspective[game::render](54.5387 0.3 13000)",
       "nglSetSceneAspect[game::render](1.33333)",
       "nglSetSceneTargetFlagsA[game::render](off on off)",
       "nglSetSceneTargetFlagsB[game::render](off on off)",
@@ -160,13 +173,16 @@ TEST_F(GameRender, TheFullFrameOpensItsScenesAndRunsItsPassesInOrder) {
       "nglSetClearColor[game::render (clear)](0 0 0 0)",
       "nglSetSceneHookValue[game::render (clear)](1)",
       "nglListEndScene[game::render (clear)]",
+      // the camera's view again, after the shadow scenes' light cameras
+      "world_view_from_camera[game::render]",
       "view_frustum_update[game::render]",
       // world_render
-      "render_data_view_refresh[game::render]",
+      "world_view_from_camera[game::render]",
+      "render_data_job_finish[game::render]",
       "nglSetSceneMatrix[game::render]",
       "nglSceneUpdateMatrices[game::render]",
       "global_lighting_environment_apply[game::render]",
-      "render_data_scene_setup[game::render]",
+      "ngl_scene_copy[game::render]",
       "nglSetSceneCallback[game::render](1)",
       "nglSetSceneCallback[game::render](2)",
       "nglSetSceneCallback[game::render](3)",
@@ -180,18 +196,18 @@ TEST_F(GameRender, TheFullFrameOpensItsScenesAndRunsItsPassesInOrder) {
       "nglSetSceneStencilMode[Z pre pass](1)",
       "nglSetSceneDepthMode[Z pre pass](1)",
       "nglSetSceneUserFlag[Z pre pass](0)",
-      "nglSetScenePerspective[Z pre pass](69 0.21 13000)",
+      "nglSetScenePerspective[Z pre pass](54.5387 0.21 13000)",
       "nglSceneUpdateMatricesIfDirty[Z pre pass]",
       "nglListEndScene[Z pre pass]",
       "nglSetCurrentScene[Z pre pass](Z pre pass)",
-      "render_data_prepass_draw[Z pre pass](1)",
+      "lod_building_render[Z pre pass](1)",
       "nglSetCurrentScene[game::render](game::render)",
       "nglSetCurrentScene[game::render](game::render)",
-      "nglSetScenePerspective[game::render](69 0.4 13000)",
+      "nglSetScenePerspective[game::render](54.5387 0.4 13000)",
       "nglSceneUpdateMatricesIfDirty[game::render]",
       "tree_render_lists_build[game::render]",
       "tree_render_lists_flush[game::render]",
-      "render_data_main_lists_draw[game::render]",
+      "lod_list_render[game::render]",
       "efx_draw_pending[game::render]",
       // vehicles, fake peds, zombies, colour adjustments, effects
       "traffic_render_update[game::render]",
@@ -202,20 +218,23 @@ TEST_F(GameRender, TheFullFrameOpensItsScenesAndRunsItsPassesInOrder) {
       "Ise::Manager::render[game::render]",
       "nglListEndScene[game::render]",
       "FEManager::DrawIGO[NGL Root]",
-      // the shadow pass in the main scene
+      // the late world pass in the main scene
       "nglSetCurrentScene[game::render](game::render)",
+      "lego_render[game::render]",
+      "region_mesh_render[game::render]",
       "render_data_sky_shadow_setup[game::render]",
       "render_data_sun_shadow_setup[game::render]",
-      "render_data_shadow_direction[game::render]",
-      "nglSetCurrentScene[shadow 0](shadow 0)",
-      "render_data_shadow_list_draw[shadow 0]",
-      "nglSetCurrentScene[shadow 1](shadow 1)",
-      "render_data_shadow_list_draw[shadow 1]",
-      "nglSetCurrentScene[shadow 0](shadow 0)",
-      "tree_render_lists_flush[shadow 0]",
-      "nglSetCurrentScene[shadow 1](shadow 1)",
-      "tree_render_lists_flush[shadow 1]",
+      "shadow_casters_render[game::render]",
+      "nglSetCurrentScene[render_shadows0](render_shadows0)",
+      "lod_building_render[render_shadows0](0)",
+      "nglSetCurrentScene[render_shadows1](render_shadows1)",
+      "lod_building_render[render_shadows1](0)",
+      "nglSetCurrentScene[render_shadows0](render_shadows0)",
+      "tree_render_lists_flush[render_shadows0]",
+      "nglSetCurrentScene[render_shadows1](render_shadows1)",
+      "tree_render_lists_flush[render_shadows1]",
       "nglSetCurrentScene[game::render](game::render)",
+      "entity_visibility_update[game::render]",
       "render_data_region_shadows_draw[game::render]",
       "nglListEndScene[game::render]",
   };
@@ -234,10 +253,17 @@ TEST_F(GameRender, TheFullFrameOpensItsScenesAndRunsItsPassesInOrder) {
   EXPECT_EQ(z_prepass_scene->callbacks[4].function, nullptr);
   EXPECT_EQ(z_prepass_scene->target_flags, 0u);
   EXPECT_EQ(main_scene->target_flags, 0x10u | 0x20u | 0x2u);
-  EXPECT_FLOAT_EQ(far_draw_distance, 250.0f);
+  EXPECT_FLOAT_EQ(g_world_view.entity_reach, 250.0f);
   EXPECT_EQ(efx_get_sort_callback(), &render_data_effect_sort);
-  // The region list holds every region of the table plus one.
-  EXPECT_GE(g_render_region_list->entries.size(), 1u);
+  // Next frame's region meshes are culled against this frame's world scene;
+  // the world scene ends with the post-process chain.
+  ASSERT_NE(g_world_view.culling_scene, nullptr);
+  EXPECT_FLOAT_EQ(g_world_view.culling_scene->fov, main_scene->fov);
+  EXPECT_FLOAT_EQ(g_world_view.culling_scene->aspect, main_scene->aspect);
+  EXPECT_EQ(g_world_view.culling_scene->parent, nullptr);
+  EXPECT_EQ(main_scene->callbacks[4].function, &world_scene_post_render);
+  // The visible-region list has room for every region of the table plus one.
+  EXPECT_GE(g_frame_render_data->visible_regions.capacity, 1u);
   // After the present the scene callbacks are gone with the frame's scenes.
   nglPresent();
   EXPECT_EQ(ngl_call_names(ngl_last_frame()), expected);
@@ -250,13 +276,15 @@ TEST_F(GameRender, WithTheZoomMapOpenOnlyTheOverlayAndTheEffectsDrawOverTheWorld
   g_game->render();
   std::vector<std::string> calls = frame_calls();
   for (const char* skipped :
-       {"render_data_shadow_prepare[NGL Root]", "tree_render_lists_build[game::render]",
+       {"shadow_scenes_render[NGL Root]", "tree_render_lists_build[game::render]", "lego_render[game::render]",
+        "region_mesh_render[game::render]", "shadow_casters_render[game::render]",
+        "entity_visibility_update[game::render]",
         "traffic_render_update[game::render]", "fake_peds_draw[game::render]",
         "zombie_crowd::draw_impostors[game::render]", "traffic_draw[game::render]",
         "colour_adjustments_draw[game::render]", "efx_draw_pending[game::render]",
         "render_data_sky_shadow_setup[game::render]", "render_data_region_shadows_draw[game::render]"})
     EXPECT_FALSE(has(calls, skipped)) << skipped;
-  for (const char* kept : {"render_data_main_lists_draw[game::render]", "Ise::Manager::render[game::render]",
+  for (const char* kept : {"lod_list_render[game::render]", "Ise::Manager::render[game::render]",
                            "FEManager::DrawIGO[NGL Root]", "nglSetSceneName[Z pre pass](Z pre pass)"})
     EXPECT_TRUE(has(calls, kept)) << kept;
   // The shadow pass leaves the main scene untouched.
@@ -273,11 +301,11 @@ TEST_F(GameRender, ACameraOutsideEveryRegionStopsTheWorldAfterItsSceneSetUp) {
   g_game->render();
   std::vector<std::string> calls = frame_calls();
   EXPECT_EQ(render_camera.camera_region, nullptr);
-  auto setup = std::find(calls.begin(), calls.end(), "render_data_scene_setup[game::render]");
+  auto setup = std::find(calls.begin(), calls.end(), "ngl_scene_copy[game::render]");
   ASSERT_NE(setup, calls.end());
   EXPECT_EQ(*(setup + 1), "nglSetSceneCallback[game::render](4)");
   EXPECT_FALSE(any_in_scene(calls, "Z pre pass"));
-  EXPECT_FALSE(has(calls, "render_data_shadow_direction[game::render]"));
+  EXPECT_FALSE(has(calls, "shadow_casters_render[game::render]"));
   EXPECT_TRUE(has(calls, "Ise::Manager::render[game::render]"));
   EXPECT_TRUE(has(calls, "render_data_region_shadows_draw[game::render]"));
 }
@@ -298,17 +326,18 @@ TEST_F(GameRender, TheNearPlaneFollowsTheHeroOrTheCutScene) {
   for (const row& r : rows)
     EXPECT_NEAR(near_plane_for(r.playing, r.has_scene, r.scene_near, r.distance), r.expected, 1e-5f) << r.distance;
 
-  // Through the frame: the pre-pass lies 0.19 in front of the main scene.
+  // Through the frame: the pre-pass lies 0.19 in front of the main scene
+  // (both at the vertical field of view of the camera's 69 degrees).
   for (float distance : {2.1f, 2.6f}) {
     world_in_region(distance);
     ngl_reset_frame();
     g_game->render();
     std::vector<std::string> calls = frame_calls();
     bool near = distance < 2.5f;
-    EXPECT_TRUE(has(calls, near ? "nglSetScenePerspective[Z pre pass](69 0.11 13000)"
-                                : "nglSetScenePerspective[Z pre pass](69 0.31 13000)"));
-    EXPECT_TRUE(has(calls, near ? "nglSetScenePerspective[game::render](69 0.3 13000)"
-                                : "nglSetScenePerspective[game::render](69 0.5 13000)"));
+    EXPECT_TRUE(has(calls, near ? "nglSetScenePerspective[Z pre pass](54.5387 0.11 13000)"
+                                : "nglSetScenePerspective[Z pre pass](54.5387 0.31 13000)"));
+    EXPECT_TRUE(has(calls, near ? "nglSetScenePerspective[game::render](54.5387 0.3 13000)"
+                                : "nglSetScenePerspective[game::render](54.5387 0.5 13000)"));
     g_world->hero = nullptr;
     hero_->region_count = 0;
     delete hero_;
@@ -324,10 +353,10 @@ TEST_F(GameRender, ACutSceneWidensTheDrawDistanceUnlessItKeepsTheNearRange) {
   g_cut_scene_player->playing = true;
   g_cut_scene_player->scene_flags = 0;
   g_game->render();
-  EXPECT_FLOAT_EQ(far_draw_distance, 2500.0f);
+  EXPECT_FLOAT_EQ(g_world_view.entity_reach, 2500.0f);
   g_cut_scene_player->scene_flags = cut_scene_player::scene_flag_keep_near;
   g_game->render();
-  EXPECT_FLOAT_EQ(far_draw_distance, 250.0f);
+  EXPECT_FLOAT_EQ(g_world_view.entity_reach, 250.0f);
   g_cut_scene_player->playing = false;
   g_cut_scene_player->scene_flags = 0;
 }

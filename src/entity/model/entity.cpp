@@ -34,12 +34,16 @@ entity_base* owner_or_self(entity_base* e) {
 
 }  // namespace
 
-const distance_clip_row distance_clip_table[16] = {
+distance_clip_row distance_clip_table[16] = {
     clip_row(1, 220, 230),  clip_row(20, 15, 20),   clip_row(20, 20, 25),   clip_row(20, 30, 35),
     clip_row(20, 40, 45),   clip_row(20, 50, 55),   clip_row(20, 60, 65),   clip_row(20, 70, 75),
     clip_row(20, 80, 85),   clip_row(20, 90, 100),  clip_row(20, 100, 110), clip_row(20, 150, 160),
     clip_row(20, 200, 210), clip_row(20, 280, 290), clip_row(20, 500, 510), clip_row(20, 100000, 1000001),
 };
+
+distance_clip_row distance_clip_row_build(float first, float start, float end) {
+  return clip_row(first, start, end);
+}
 
 // ---- construction ----
 

@@ -23,7 +23,10 @@ struct distance_clip_row {
   float end_squared;
   float inverse_range;  // 1 / (end² − start²)
 };
-extern const distance_clip_row distance_clip_table[16];
+// The fade start-up (lod_fade_table_init) resets three rows.
+extern distance_clip_row distance_clip_table[16];
+// A row with its squares and inverse range.
+distance_clip_row distance_clip_row_build(float first, float start, float end);
 
 inline constexpr uint32_t entity_region_capacity = 8;
 

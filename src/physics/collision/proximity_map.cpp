@@ -52,15 +52,7 @@ grid_frame frame_of(const region_grid* g) {
 }
 
 int32_t cell_of(const grid_frame& f, int axis, float coordinate) {
-  float d = coordinate - f.min[axis];
-  if (d < 0.0f) d = 0.0001f;
-  if (d >= f.limit[axis]) d = f.limit[axis];
-  const float scaled = static_cast<float>(f.n) * d * f.inverse[axis];
-  // Infinite or not-a-number coordinates land in an edge cell, never an
-  // index taken from an undefined conversion.
-  if (!(scaled > 0.0f)) return 0;
-  if (scaled >= static_cast<float>(f.n)) return static_cast<int32_t>(f.n) - 1;
-  return static_cast<int32_t>(scaled);
+  return static_cast<int32_t>(grid_cell_index(f.min[axis], f.limit[axis], f.inverse[axis], f.n, coordinate));
 }
 
 void mark(grid_cell_mask& m, int32_t ix, int32_t iz) {

@@ -47,9 +47,6 @@ const void* proximity_map_cell_node(const proximity_map* map, uint32_t ix, uint3
 // cell stops the walk. Always answers 0.
 uint32_t proximity_map_visit_all(const proximity_map* map, subdivision_visitor& visitor);
 
-// The region map's own form of a grid (region_grid) walked the same way.
-void region_grid_visit_polygon(const region_grid* grid, const ground_polygon& polygon, region_list_visitor& visitor);
-
 // The cells a polygon or a wedge covers, as the walks rasterise them: bit ix
 // of rows[iz] (tests and the debug views).
 struct grid_cell_mask {

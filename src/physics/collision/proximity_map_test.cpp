@@ -150,6 +150,56 @@ TEST(ProximityMap, WedgeMarksTheSectorAndNothingBehindTheApex) {
   EXPECT_EQ(m.rows[5], 0u);
 }
 
+TEST(SubdivisionNode, ListsAnswerAsTheirKindsDo) {
+  struct scripted : subdivision_visitor {
+    std::vector<uint32_t> answers;
+    std::vector<void*> seen;
+    uint32_t visit(void* item) override {
+      seen.push_back(item);
+      return seen.size() <= answers.size() ? answers[seen.size() - 1] : visit_go_on;
+    }
+  };
+  // A static leaf list of three children at offsets 16, 24, 32.
+  alignas(16) uint8_t list[40] = {2, 3};
+  const uint32_t offsets[3] = {16, 24, 32};
+  std::memcpy(list + 4, offsets, sizeof offsets);
+  list[16] = list[24] = list[32] = 5;
+  struct row {
+    std::vector<uint32_t> answers;
+    size_t visits;
+    uint32_t result;
+  } rows[] = {
+      {{0, 0, 0}, 3, visit_go_on},
+      {{0, visit_stop_list}, 2, visit_go_on},  // stops this list only
+      {{visit_found}, 3, visit_found},
+      {{0, visit_stop}, 2, visit_stop},
+  };
+  for (const row& r : rows) {
+    scripted v;
+    v.answers = r.answers;
+    EXPECT_EQ(subdivision_node_visit_all(list, v), r.result);
+    ASSERT_EQ(v.seen.size(), r.visits);
+    EXPECT_EQ(v.seen[0], list + 16);
+  }
+  // A dynamic list: its entries' keys in order.
+  struct entry {
+    void* key;
+    entry* next;
+  };
+  int keys[2];
+  entry second{&keys[1], nullptr}, first{&keys[0], &second};
+  alignas(8) uint8_t dynamic[8] = {3};
+  entry* head = &first;
+  std::memcpy(dynamic + 4, &head, sizeof head);
+  scripted v;
+  v.answers = {visit_found};
+  EXPECT_EQ(subdivision_node_visit_all(dynamic, v), visit_found);
+  EXPECT_EQ(v.seen, (std::vector<void*>{&keys[0], &keys[1]}));
+  // Kinds no node has stop the walk.
+  alignas(16) uint8_t undefined[16] = {13};
+  EXPECT_EQ(subdivision_node_visit_all(undefined, v), visit_stop);
+}
+
 TEST(TraversalSlots, ExclusiveWalksTakeTheirOwnSlotAndStampsSkipZero) {
   const uint32_t a = subdivision_visit_begin(false);
   const uint32_t b = subdivision_visit_begin(true);

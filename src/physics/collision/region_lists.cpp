@@ -180,15 +180,20 @@ uint32_t region_grid_size_for(uint32_t item_count) {
   return n < 4 ? 4 : (n > 16 ? 16 : n);
 }
 
-uint32_t region_grid_cell(const region_grid_axis& axis, uint32_t n, float coordinate) {
-  float offset = coordinate - axis.min;
+uint32_t grid_cell_index(float min, float limit, float inverse_extent, uint32_t n, float coordinate) {
+  float offset = coordinate - min;
   if (offset < 0.0f) offset = 0.0001f;
-  if (offset >= axis.limit) offset = axis.limit;
-  const float scaled = static_cast<float>(n) * offset * axis.inverse_extent;
-  // Bounds of bad data (infinite, not a number) land in the edge cells.
+  if (offset >= limit) offset = limit;
+  const float scaled = static_cast<float>(n) * offset * inverse_extent;
+  // Bounds of bad data (infinite, not a number) land in the edge cells,
+  // never in an index taken from an undefined conversion.
   if (!(scaled > 0.0f)) return 0;
-  if (scaled >= static_cast<float>(n)) return n - 1;
+  if (scaled >= static_cast<float>(n)) return n > 0 ? n - 1 : 0;
   return static_cast<uint32_t>(scaled);
+}
+
+uint32_t region_grid_cell(const region_grid_axis& axis, uint32_t n, float coordinate) {
+  return grid_cell_index(axis.min, axis.limit, axis.inverse_extent, n, coordinate);
 }
 
 region_grid* region_grid_build(region_list_block* block, region_bounds_record* items, uint32_t count, uint32_t n) {

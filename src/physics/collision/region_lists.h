@@ -153,7 +153,10 @@ uint32_t region_grid_size_for(uint32_t item_count);
 // when the block cannot hold the grid; a full block later on leaves the
 // remaining cells empty, reported.
 region_grid* region_grid_build(region_list_block* block, region_bounds_record* items, uint32_t count, uint32_t n);
-// The cell index of a coordinate on one axis (clamped to 0 .. n - 1).
+// The cell index of a coordinate on one axis of a grid (the region map's or
+// a proximity map's): the offset from min clamped to [0.0001, limit], scaled
+// by n / extent and truncated, kept in 0 .. n - 1.
+uint32_t grid_cell_index(float min, float limit, float inverse_extent, uint32_t n, float coordinate);
 uint32_t region_grid_cell(const region_grid_axis& axis, uint32_t n, float coordinate);
 // The regions of the point's cell whose bounds hold the point; the visit
 // result of that cell's list (0 for an empty cell or no grid).

@@ -8,6 +8,8 @@
 
 #include "fixtures/debug_capture.h"
 #include "physics/collision/box_leaf.h"
+#include "physics/collision/loaded_district_bounds.h"
+#include "physics/collision/subdivision_walk.h"
 
 namespace {
 
@@ -216,6 +218,66 @@ TEST(RegionList, FixUpSwapsTheIndicesInModesZeroAndTwo) {
   static_region_list_fix_up(node, 0);
   EXPECT_EQ(node[2], 0x02);
   EXPECT_EQ(node[5], 0x03);
+}
+
+TEST_F(region_map, PolygonWalkHandsOnTheRegionsOfTheCoveredCellsOnce) {
+  struct collecting : region_list_visitor {
+    std::vector<void*> seen;
+    uint32_t visit(void* region) override {
+      seen.push_back(region);
+      return visit_stop;  // the walk visits every covered cell all the same
+    }
+  };
+  fake_region* west = add(0, 0, 40, 160);
+  fake_region* middle = add(60, 60, 100, 100);
+  add(120, 0, 160, 40);  // off the polygon
+  fake_region* wide = add(0, 140, 160, 160);
+  region_grid* g = build(16);
+  ground_polygon p{};
+  for (auto [x, z] : {std::pair{30.f, 50.f}, {90.f, 50.f}, {90.f, 150.f}, {30.f, 150.f}}) ground_polygon_add(p, x, z);
+  ASSERT_TRUE(convex_polygon_finalize(p));
+  collecting v;
+  region_visitor_stack_acquire(&v);
+  subdivision_visit_polygon(g, p, v);
+  region_visitor_stack_release(&v);
+  EXPECT_EQ(v.seen, (std::vector<void*>{west, middle, wide}));
+  // A visitor without a visited-region set gets nothing.
+  struct plain : subdivision_visitor {
+    int calls = 0;
+    uint32_t visit(void*) override { return ++calls, visit_go_on; }
+  } other;
+  subdivision_visit_polygon(g, p, other);
+  EXPECT_EQ(other.calls, 0);
+  EXPECT_EQ(region_scratchpads_in_use(), 0u);
+}
+
+TEST_F(region_map, SpherePreselectionListsTheLoadedDistrictsItTouches) {
+  fake_region* a = add(0, 0, 100, 100);
+  fake_region* b = add(100, 0, 200, 100);
+  add(0, 200, 100, 300);  // loaded but far
+  ASSERT_NE(build(), nullptr);
+  loaded_district_bounds_reset();
+  for (uint16_t i : {2, 1, 0}) {
+    const region_bounds_record& r = region_bounds_table[i];
+    const float mn[3] = {r.min.x, r.min.y, r.min.z}, mx[3] = {r.max.x, r.max.y, r.max.z};
+    ASSERT_TRUE(loaded_district_bounds_reserve(i, mn, mx));
+  }
+  region_hit_list hits{};
+  subdivision_visit_sphere(vector3d(105, 5, 50), 5, hits);
+  // In table order: b was reserved before a.
+  ASSERT_EQ(hits.count, 2);
+  EXPECT_EQ(hits.regions[0], b);
+  EXPECT_EQ(hits.regions[1], a);
+  hits.count = 0;
+  subdivision_visit_sphere(vector3d(150, 5, 150), 45, hits);  // short of b and the far one by 5
+  EXPECT_EQ(hits.count, 0);
+  subdivision_visit_sphere(vector3d(150, 5, 150), 50, hits);  // b by a face, the others by a corner
+  EXPECT_EQ(hits.count, 3);
+  loaded_district_bounds_free_region(1);
+  hits.count = 0;
+  subdivision_visit_sphere(vector3d(105, 5, 50), 5, hits);
+  EXPECT_EQ(hits.count, 1);
+  loaded_district_bounds_reset();
 }
 
 }  // namespace

@@ -31,9 +31,31 @@ bool reachable(const subdivision_tree_child& c) {
   return true;
 }
 
+// Which part of a block each byte belongs to: the parts the walks read and
+// the stamps they write must never overlap, or a write made after the check
+// could change what the check saw.
+class block_parts {
+ public:
+  explicit block_parts(uint32_t size) : owner_(size, 0) {}
+  // Claims [at, at + bytes) for a part; false when any byte is taken.
+  bool claim(uint32_t at, uint32_t bytes, uint8_t part) {
+    for (uint32_t i = 0; i < bytes; ++i)
+      if (owner_[at + i] != 0) return false;
+    std::memset(&owner_[at], part, bytes);
+    owner_[at] = static_cast<uint8_t>(part | 0x80);  // a part's first byte
+    return true;
+  }
+  bool starts(uint32_t at, uint8_t part) const { return owner_[at] == (part | 0x80); }
+
+ private:
+  std::vector<uint8_t> owner_;
+};
+
+constexpr uint8_t part_record = 1, part_node = 2, part_leaf = 3;
+
 // The tree's nodes from the root, breadth first: each reachable child's
-// node or leaf must lie in the block, and a node must be met at one depth
-// only (so the walk ends).
+// node or leaf must lie in the block apart from every other part, and a
+// node must be met at one depth only (so the walk ends).
 bool check_tree(const uint8_t* block, uint32_t size, uint32_t header_at, const char*& why) {
   subdivision_tree_header h;
   std::memcpy(&h, block + header_at, sizeof h);
@@ -42,6 +64,11 @@ bool check_tree(const uint8_t* block, uint32_t size, uint32_t header_at, const c
   if (h.root == 0) return true;
   if (!within(h.root, sizeof(subdivision_tree_node), size) || h.root % 16 != 0) return why = "its root lies outside", false;
   if (h.node_base > size || h.leaf_base > size) return why = "its node or leaf base lies outside", false;
+  block_parts parts(size);
+  if (!parts.claim(0, sizeof(static_colgeom_root), part_record) ||
+      !parts.claim(header_at, sizeof(subdivision_tree_header), part_record) ||
+      !parts.claim(h.root, sizeof(subdivision_tree_node), part_node))
+    return why = "its root overlaps its header", false;
   std::vector<int8_t> depth_of(size / 16 + 1, -1);
   std::vector<uint32_t> open{h.root};
   depth_of[h.root / 16] = 0;
@@ -59,14 +86,19 @@ bool check_tree(const uint8_t* block, uint32_t size, uint32_t header_at, const c
         int8_t& seen = depth_of[target / 16];
         if (seen == depth + 1) continue;
         if (seen != -1) return why = "a node is met at two depths", false;
+        if (!parts.claim(static_cast<uint32_t>(target), sizeof(subdivision_tree_node), part_node))
+          return why = "a node overlaps another part", false;
         seen = static_cast<int8_t>(depth + 1);
         open.push_back(static_cast<uint32_t>(target));
       } else {
         if (!within(target, 32, size) || target % 4 != 0) return why = "a leaf lies outside", false;
-        const uint8_t kind = block[target] & 0x7F;
+        const uint32_t leaf = static_cast<uint32_t>(target);
+        if (parts.starts(leaf, part_leaf)) continue;  // listed twice: one leaf
+        const uint8_t kind = block[leaf] & 0x7F;
         if (kind == 0 || kind == 13) return why = "a leaf has no kind", false;
-        const uint32_t bytes = leaf_node_box_bytes(kind);
-        if (bytes != 0 && !within(target, bytes, size)) return why = "a box leaf runs past the end", false;
+        const uint32_t bytes = leaf_node_box_bytes(kind) != 0 ? leaf_node_box_bytes(kind) : 32;
+        if (!within(leaf, bytes, size)) return why = "a box leaf runs past the end", false;
+        if (!parts.claim(leaf, bytes, part_leaf)) return why = "a leaf overlaps another part", false;
       }
     }
   }
@@ -88,7 +120,8 @@ bool static_colgeom_root_fix_up(void* data, uint32_t size) {
     if (root.fixed_at != 0) {
       why = "its state word is damaged";
     } else if (root.tree != 0) {
-      if (!within(root.tree, sizeof(subdivision_tree_header), size) || root.tree % 4 != 0)
+      if (root.tree < sizeof(static_colgeom_root) || !within(root.tree, sizeof(subdivision_tree_header), size) ||
+          root.tree % 4 != 0)
         why = "its tree header lies outside";
       else
         check_tree(block, size, root.tree, why);
@@ -135,10 +168,13 @@ bool lego_map_fix_up(void* data, uint32_t size) {
     const uint64_t legos_bytes = uint64_t{m.small_count} * lego_small_bytes + uint64_t{m.large_count} * lego_large_bytes;
     if (m.header[1] != 0)
       why = "its state word is damaged";
-    else if (m.legos % 8 != 0 || !within(m.legos, legos_bytes, size))
+    else if (m.legos % 8 != 0 || m.legos < sizeof m || !within(m.legos, legos_bytes, size))
       why = "its legos lie outside";
-    else if (m.extra_block % 8 != 0 || m.extra_size < sizeof(proximity_map) || !within(m.extra_block, m.extra_size, size))
+    else if (m.extra_block % 8 != 0 || m.extra_block < sizeof m || m.extra_size < sizeof(proximity_map) ||
+             !within(m.extra_block, m.extra_size, size))
       why = "its map block lies outside";
+    else if (legos_bytes != 0 && m.legos < uint64_t{m.extra_block} + m.extra_size && m.extra_block < m.legos + legos_bytes)
+      why = "its legos overlap its map block";
   }
   if (why == nullptr) {
     const uint8_t* extra = block + m.extra_block;
@@ -151,12 +187,16 @@ bool lego_map_fix_up(void* data, uint32_t size) {
       why = "its map's size is not a power of two up to 32";
     else if (!finite3(map.min) || !finite3(map.max) || map.max[0] < map.min[0] || map.max[2] < map.min[2])
       why = "its map's bounds are damaged";
-    else if (map.cells_offset % 4 != 0 || !within(map.cells_offset, uint64_t{4} * n * n, m.extra_size))
+    else if (map.cells_offset % 4 != 0 || map.cells_offset < sizeof map ||
+             !within(map.cells_offset, uint64_t{4} * n * n, m.extra_size))
       why = "its cell table lies outside";
+    // The lists lie after the map and its table: the fix-up rewrites the
+    // map's derived fields once they have been checked.
+    const uint64_t lists_from = uint64_t{map.cells_offset} + 4 * n * n;
     for (uint32_t c = 0; why == nullptr && c < n * n; ++c) {
       const uint32_t at = read_u32(extra + map.cells_offset + 4 * c);
       if (at == 0) continue;
-      if (at % 4 != 0 || !within(at, 4, m.extra_size)) {
+      if (at % 4 != 0 || at < lists_from || !within(at, 4, m.extra_size)) {
         why = "a cell lies outside";
       } else if ((extra[at] & 0x7F) != lego_list_kind) {
         why = "a cell is not a lego list";

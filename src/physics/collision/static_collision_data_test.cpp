@@ -14,8 +14,19 @@
 #include "fixtures/seeded_noise.h"
 #include "physics/collision/box_leaf.h"
 #include "physics/collision/lego_record.h"
+#include "resources/packs/pack_test_support.h"
 
 namespace {
+
+// A written image as the pack loader leaves it: data() is the root object,
+// size() the bytes from it to the end.
+struct written_image {
+  fixture_buffer image;
+  written_image(const std::vector<uint8_t>& bytes, size_t alignment) : image(bytes, alignment) {}
+  uint8_t* data() { return image.data() + collision_image_root; }
+  uint32_t size() const { return image.size() - collision_image_root; }
+  void set_u32(size_t at, uint32_t v) { image.set_u32(collision_image_root + at, v); }
+};
 
 struct collecting_visitor : subdivision_visitor {
   std::vector<void*> seen;
@@ -107,6 +118,8 @@ TEST(StaticCollisionData, DamagedRootsAreRefusedAndLeftAlone) {
       {"leaf outside", 108, 200, 0},          // child 0's reference
       {"scale not finite", 32, 0x7FC00000, 0},
       {"leaf of kind 0", 224, 0, 0},
+      {"leaf on the root node", 72, 96, 0},  // leaf base
+      {"tree header on the root words", 8, 4, 0},
   };
   for (const row& r : rows) {
     std::vector<uint8_t> bytes = hand_tree();
@@ -147,7 +160,7 @@ TEST(StaticCollisionData, WrittenTreeFindsEveryLeafThatOverlapsABox) {
     desc.leaves.push_back(d);
   }
   static_colgeom_layout layout;
-  fixture_buffer b(static_colgeom_write(desc, &layout), 128);
+  written_image b(static_colgeom_write(desc, &layout), 128);
   ASSERT_TRUE(static_colgeom_root_fix_up(b.data(), b.size()));
   const subdivision_tree_header* tree = static_colgeom_root_tree(b.data());
   ASSERT_NE(tree, nullptr);
@@ -188,7 +201,7 @@ TEST(StaticCollisionData, WedgeWalkHandsOnLeavesWhoseCentresLieInIt) {
     desc.leaves.push_back(d);
   }
   static_colgeom_layout layout;
-  fixture_buffer b(static_colgeom_write(desc, &layout), 128);
+  written_image b(static_colgeom_write(desc, &layout), 128);
   ASSERT_TRUE(static_colgeom_root_fix_up(b.data(), b.size()));
   ground_wedge w;
   wedge_build(w, vector3d(0, 0, 0), vector3d(0, 0, 1), 1.0f);
@@ -213,7 +226,7 @@ TEST(StaticCollisionData, WriterEncodesEveryBoxKindAsTheLeavesDecodeIt) {
   static_colgeom_layout layout;
   std::vector<uint8_t> bytes = static_colgeom_write(desc, &layout);
   for (uint8_t kind = 4; kind <= 9; ++kind) {
-    const uint8_t* leaf = bytes.data() + layout.leaf_offsets[kind - 4];
+    const uint8_t* leaf = bytes.data() + collision_image_root + layout.leaf_offsets[kind - 4];
     EXPECT_EQ(leaf[0], kind);
     uint32_t user;
     std::memcpy(&user, leaf + 16, 4);
@@ -230,10 +243,10 @@ TEST(StaticCollisionData, WriterEncodesEveryBoxKindAsTheLeavesDecodeIt) {
 
 // ---- the lego map ----
 
-// The block, the map's lego array and a fixed-up map.
+// A written lego map's image and its root.
 struct written_map {
   lego_map_layout layout;
-  fixture_buffer block;
+  written_image block;
   explicit written_map(const lego_map_desc& d) : block(lego_map_write(d, &layout), 16) {}
   lego_map_root_node* root() { return reinterpret_cast<lego_map_root_node*>(block.data()); }
 };
@@ -361,6 +374,8 @@ TEST(StaticCollisionData, DamagedLegoMapsAreRefusedAndLeftAlone) {
       {"cell not a list", 64 + 100, 12, 0},
       {"list runs past the end", 64 + 100, 0x0200 | 11, 0},
       {"unknown lego", 64 + 104, 1, 0},
+      {"legos on the map", 24, 64, 0},
+      {"list in the cell table", 64 + 96, 96, 0},
   };
   for (const row& r : rows) {
     std::vector<uint8_t> bytes = hand_lego_map();
@@ -373,6 +388,90 @@ TEST(StaticCollisionData, DamagedLegoMapsAreRefusedAndLeftAlone) {
     EXPECT_TRUE(std::equal(before.begin(), before.end(), b.data())) << r.what;
     EXPECT_EQ(lego_map_proximity_map(reinterpret_cast<lego_map_root_node*>(b.data())), nullptr) << r.what;
   }
+}
+
+TEST(StaticCollisionData, ScrambledResourcesAreRefusedOrWalkedInBounds) {
+  static_colgeom_desc tree;
+  for (int i = 0; i < 70; ++i) {
+    static_box_leaf_desc d;
+    d.kind = static_cast<uint8_t>(4 + i % 6);
+    d.centre = vector3d(i * 7.0f, 0, (i % 9) * 5.0f);
+    tree.leaves.push_back(d);
+  }
+  lego_map_desc legos;
+  legos.cells = 4;
+  for (int i = 0; i < 12; ++i) legos.spheres.push_back({vector3d(i * 6.0f, 0, i * 3.0f), 4});
+  legos.boxes.push_back({2, 3, 4, 0.5f, vector3d(20, 5, 10)});
+  const std::vector<uint8_t> clean[2] = {static_colgeom_write(tree), lego_map_write(legos)};
+  seeded_word_noise noise(21);
+  debug_capture quiet;
+  int accepted[2] = {0, 0};
+  for (int round = 0; round < 4000; ++round) {
+    const int which = round % 2;
+    std::vector<uint8_t> bytes = clean[which];
+    for (uint32_t k = 1 + noise.below(4); k > 0; --k) {
+      const uint32_t at = noise.below(static_cast<uint32_t>(bytes.size()));
+      bytes[at] = noise.chance(3) ? static_cast<uint8_t>(noise.next()) : static_cast<uint8_t>(bytes[at] ^ (1u << noise.below(8)));
+    }
+    const uint32_t size = noise.chance(8) ? noise.below(static_cast<uint32_t>(bytes.size())) : static_cast<uint32_t>(bytes.size());
+    // The block ends where the size says: a walk reading past it would read
+    // these guard bytes' neighbours, which the check must never lead to.
+    const size_t from = collision_image_root;
+    fixture_buffer b(std::vector<uint8_t>(bytes.begin() + std::min(from, bytes.size()), bytes.begin() + std::max<size_t>(size, from)),
+                     which == 0 ? 128 : 16);
+    collecting_visitor v;
+    if (which == 0) {
+      if (!static_colgeom_root_fix_up(b.data(), b.size())) continue;
+      subdivision_query_box(vector3d(-1e6f, -1e6f, -1e6f), vector3d(1e6f, 1e6f, 1e6f), static_colgeom_root_tree(b.data()), v);
+    } else {
+      if (!lego_map_fix_up(b.data(), b.size())) continue;
+      auto* root = reinterpret_cast<lego_map_root_node*>(b.data());
+      ground_polygon p{};
+      for (auto [x, z] : {std::pair{-1e5f, -1e5f}, {1e5f, -1e5f}, {1e5f, 1e5f}, {-1e5f, 1e5f}}) ground_polygon_add(p, x, z);
+      convex_polygon_finalize(p);
+      lego_table_set(root->small_count + root->large_count, root->small_count,
+                     reinterpret_cast<const void*>(static_cast<uintptr_t>(root->legos)));
+      subdivision_visit_polygon(lego_map_proximity_map(root), p, v);
+      lego_table_release();
+    }
+    ++accepted[which];
+    for (void* item : v.seen) {
+      const uint8_t* at = static_cast<uint8_t*>(item);
+      ASSERT_TRUE(at >= b.data() && at + 32 <= b.data() + b.size()) << "round " << round;
+    }
+  }
+  // Most single-byte damage lands in data no check can judge (a centre, a
+  // bound): such blocks are walked.
+  EXPECT_GT(accepted[0], 100);
+  EXPECT_GT(accepted[1], 100);
+}
+
+TEST(StaticCollisionData, WrittenImagesLoadThroughAPackAndFixUp) {
+  static_colgeom_desc tree;
+  static_box_leaf_desc leaf;
+  leaf.centre = vector3d(5, 1, 5);
+  tree.leaves = {leaf, leaf};
+  tree.leaves[1].centre = vector3d(50, 1, 50);
+  lego_map_desc legos;
+  legos.spheres.push_back({vector3d(5, 0, 5), 2});
+  pack_writer w;
+  w.add("collision.SCGPC", 74, static_colgeom_write(tree));
+  w.add("legos.LEGO_MAPPC", 75, lego_map_write(legos));
+  pack_test::loaded_pack pack(w);
+  ASSERT_NE(pack.slot.directory, nullptr);
+  pack.load_in_steps();
+  const pack_directory* d = pack.slot.directory;
+  resource_entry* root74 = d->entries[d->first_index[74]];
+  resource_entry* root75 = d->entries[d->first_index[75]];
+  ASSERT_NE(root74->get_data(), nullptr);
+  ASSERT_NE(root75->get_data(), nullptr);
+  ASSERT_TRUE(static_colgeom_root_fix_up(root74->get_data(), collision_resource_bytes(*root74)));
+  ASSERT_TRUE(lego_map_fix_up(root75->get_data(), collision_resource_bytes(*root75)));
+  collecting_visitor v;
+  subdivision_query_box(vector3d(0, 0, 0), vector3d(10, 10, 10), static_colgeom_root_tree(root74->get_data()), v);
+  ASSERT_EQ(v.seen.size(), 1u);
+  EXPECT_FLOAT_EQ(leaf_node_centre(v.seen[0]).x, 5);
+  EXPECT_NE(lego_map_proximity_map(reinterpret_cast<lego_map_root_node*>(root75->get_data())), nullptr);
 }
 
 }  // namespace

@@ -84,8 +84,12 @@ void proximity_map_visit_polygon(const proximity_map* map, const ground_polygon&
 void proximity_map_visit_wedge(const proximity_map* map, const ground_wedge& wedge, float distance,
                                subdivision_visitor& visitor);
 // The walk over a tree node of the collision world under a polygon: a
-// proximity map (its cells), or nothing for other kinds.
+// proximity map (visit_all of each covered cell), or the region map
+// (region_grid: the regions of each covered cell, once each, for a region
+// visitor holding its visited-region set; other visitors get nothing);
+// nothing for other kinds.
 void subdivision_visit_polygon(const void* tree, const ground_polygon& polygon, subdivision_visitor& visitor);
+void region_grid_visit_polygon(const region_grid* grid, const ground_polygon& polygon, region_list_visitor& visitor);
 
 // ---- legos ----
 

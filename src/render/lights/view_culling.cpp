@@ -1,5 +1,7 @@
 #include "render/lights/view_culling.h"
 
+#include "render/world/occlusion/occlusion_queries.h"
+
 namespace {
 
 vector4 planes_in_force[view_plane_count] = {};
@@ -12,5 +14,6 @@ void set_current_view_planes(const vector4 (&planes)[view_plane_count]) {
   for (int i = 0; i < view_plane_count; ++i) planes_in_force[i] = planes[i];
 }
 
-// TODO(render): the render data's occluders.
-bool is_sphere_culled(const vector3d&, float, uint32_t) { return false; }
+// Callers' flag asks for the full test, view and occluders, which is the one
+// test there is.
+bool is_sphere_culled(const vector3d& centre, float radius, uint32_t) { return is_sphere_culled(centre, radius); }

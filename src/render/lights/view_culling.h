@@ -2,10 +2,9 @@
 // The current view as the light code tests against it: its six clipping
 // planes and the occlusion test of a sphere.
 //
-// TODO(render): the render data's view frustum refresh sets the planes and
-// its occluders answer the occlusion test; until they exist the planes stay
-// as last set (all zero at start, which rejects nothing) and no sphere is
-// culled.
+// TODO(render): the render data's view frustum refresh sets the planes;
+// until it does they stay as last set (all zero at start, which rejects
+// nothing).
 
 #include <cstdint>
 
@@ -20,5 +19,5 @@ const vector4* current_view_planes();
 void set_current_view_planes(const vector4 (&planes)[view_plane_count]);
 
 // True when the sphere is outside the current view or hidden by the
-// occluders.
+// occluders: the frame's occlusion state answers (occlusion_queries.h).
 bool is_sphere_culled(const vector3d& centre, float radius, uint32_t flag);

@@ -134,7 +134,8 @@ struct nglMesh {
   uint32_t stat_count;          // 68: added to the drawn-geometry statistic
   int32_t last_frame;           // 72: frame of the last add, -1 after loading (run time)
   uint8_t instance_byte;        // 76: cleared by the entity drawing before a draw
-  uint8_t spare[3];
+  uint8_t region_drawn;         // 77: set once the world's region mesh pass draws it
+  uint8_t spare[2];
 };
 static_assert(sizeof(nglMesh) == 80);
 static_assert(offsetof(nglMesh, flags) == 8);
@@ -212,6 +213,11 @@ nglMeshInstance* nglListAddMesh(nglMesh* mesh, const matrix4x4& local_to_world, 
 nglMeshInstance* nglListAddMeshSorted(nglMesh* mesh, const matrix4x4& local_to_world,
                                       const mesh_instance_record* params, uint32_t* const* instance_data,
                                       uint32_t sort_override);
+// The instance node alone (culled, its level of detail chosen, counted as
+// drawn): the caller makes the sections' nodes through their shaders'
+// create_node. Null as nglListAddMesh.
+nglMeshInstance* nglCreateMeshInstanceNode(nglMesh* mesh, const matrix4x4& local_to_world,
+                                           const mesh_instance_record* params, uint32_t* const* instance_data);
 // The same, but the geometry shader makes each section's node; no
 // small-section test.
 nglMeshInstance* nglListAddMeshGeometry(nglMesh* mesh, const matrix4x4& local_to_world,

@@ -27,7 +27,7 @@ namespace {
 // The block of instances added without one.
 const mesh_instance_record zero_block = {};
 
-enum class add_kind { plain, sorted, geometry };
+enum class add_kind { plain, sorted, geometry, node_only };
 
 void record_add(nglScene* scene, nglMesh* mesh, const matrix4x4& transform, const mesh_instance_record* params,
                 uint32_t* const* instance_data, add_kind kind, uint32_t value, nglGeometryShader* shader,
@@ -182,7 +182,7 @@ nglMeshInstance* add_instance(nglMesh* mesh, const matrix4x4& local_to_world, co
   if (kind == add_kind::plain) node->draw_kind = value;
   if (kind == add_kind::sorted) node->sort_override = value;
 
-  for (uint32_t i = 0; i < drawn->section_count; ++i) {
+  for (uint32_t i = 0; kind != add_kind::node_only && i < drawn->section_count; ++i) {
     nglMeshSection* section = drawn->sections != nullptr ? drawn->sections[i].section : nullptr;
     if (section == nullptr) continue;
     nglMaterial* material = section->material;
@@ -214,6 +214,12 @@ nglMeshInstance* nglListAddMeshSorted(nglMesh* mesh, const matrix4x4& local_to_w
                                       uint32_t sort_override) {
   return add_instance(mesh, local_to_world, params, instance_data, add_kind::sorted, sort_override, nullptr,
                       "nglListAddMeshSorted");
+}
+
+nglMeshInstance* nglCreateMeshInstanceNode(nglMesh* mesh, const matrix4x4& local_to_world,
+                                           const mesh_instance_record* params, uint32_t* const* instance_data) {
+  return add_instance(mesh, local_to_world, params, instance_data, add_kind::node_only, 0, nullptr,
+                      "nglCreateMeshInstanceNode");
 }
 
 nglMeshInstance* nglListAddMeshGeometry(nglMesh* mesh, const matrix4x4& local_to_world,

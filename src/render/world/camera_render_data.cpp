@@ -11,7 +11,14 @@
 #include "render/ngl/ngl_scene.h"
 #include "render/world/camera_render_services.h"
 #include "render/world/render_data.h"
-#include "render/world/render_region_list.h"
+#include "render/world/frame_render_data.h"
+#include "render/world/passes/lod_pass.h"
+#include "render/world/passes/pending_calls.h"
+#include "render/world/passes/region_mesh_pass.h"
+#include "render/world/passes/render_data_handover.h"
+#include "render/world/passes/world_view_setup.h"
+#include "render/world/world_view.h"
+#include "render/ngl/ngl_record.h"
 
 int32_t render_data_update_point = render_data_caller_frame_render;
 render_camera_values render_camera = {};
@@ -43,6 +50,10 @@ void camera_render_data_update(int32_t caller, camera* current) {
   render_camera.lens = view.lens;
   render_camera.position = vector4(m.m[3][0], m.m[3][1], m.m[3][2], 0.0f);
   render_camera.forward = vector4(m.m[2][0], m.m[2][1], m.m[2][2], 0.0f);
+  g_world_view.camera = m;
+  // TODO(hero): the camera's own view-angle value for its pitch; until the
+  // cameras give it, the field of view stands for it.
+  g_world_view.view_angle = (view.fov != 0.0f ? view.fov : default_camera_fov_degrees) * 3.14159265358979f / 180.0f;
   // Mesh levels of detail are measured from the camera of this frame.
   ngl_lod_eye_position[0] = m.m[3][0];
   ngl_lod_eye_position[1] = m.m[3][1];
@@ -67,14 +78,23 @@ void camera_render_data_update(int32_t caller, camera* current) {
   }
   render_camera.camera_region = found;
 
-  render_data_frustum_refresh();
-  render_data_view_refresh();
-  render_data_region_list_reset(g_render_region_list);
+  world_view_from_camera();
+  ngl_record_call("view_frustum_update");
+  view_frustum_update();
+  if (g_frame_render_data == nullptr) return;
+  frame_render_data& data = *g_frame_render_data;
+  ngl_record_call("frame_render_data::clear");
+  data.clear();
 
   recursive_lock_guard guard(&render_data_lock);
   ++render_data_frame_count;
-  render_data_build_lists(g_render_region_list, found);
-  render_data_job_submit(g_render_region_list);
+  ngl_record_call("region_visibility_update");
+  region_visibility_update(data);
+  region_mesh_collect(data);
+  lod_list_collect(data);
+  ngl_record_call("occluder_collect");
+  occluder_collect(data);
+  render_data_job_submit(data);
 }
 
 void blank_frames() {

@@ -16,7 +16,9 @@
 #include "render/ngl/ngl_scene.h"
 #include "render/world/camera_render_services.h"
 #include "render/world/render_data.h"
-#include "render/world/render_region_list.h"
+#include "render/world/frame_render_data.h"
+#include "render/world/render_data_descriptor.h"
+#include "render/world/world_view.h"
 #include "render/world/render_setup.h"
 
 namespace {
@@ -144,15 +146,16 @@ TEST_F(CameraRenderData, TheCameraIsCopiedAndTheFramesJobStarts) {
   EXPECT_FLOAT_EQ(ngl_lod_eye_position[2], 30.0f);
   EXPECT_FLOAT_EQ(ngl_lod_eye_position[3], 1.0f);
   const std::vector<std::string> expected = {
-      "view_frustum_update[NGL Root]",    "render_data_view_refresh[NGL Root]", "frame_render_data::clear[NGL Root]",
-      "region_visibility_update[NGL Root]", "region_mesh_collect[NGL Root]",  "lod_list_collect[NGL Root]",
-      "occluder_collect[NGL Root]",       "render_data_job_submit[NGL Root]",
+      "world_view_from_camera[NGL Root]",   "view_frustum_update[NGL Root]", "frame_render_data::clear[NGL Root]",
+      "region_visibility_update[NGL Root]", "region_mesh_collect[NGL Root]", "lod_list_collect[NGL Root]",
+      "occluder_collect[NGL Root]",         "render_data_job_submit[NGL Root]",
   };
   EXPECT_EQ(ngl_call_names(ngl_current_frame()), expected);
-  // Until visibility exists the camera's region is the list's one entry.
-  ASSERT_NE(g_render_region_list, nullptr);
-  EXPECT_EQ(g_render_region_list->used, 1u);
-  EXPECT_EQ(g_render_region_list->entries[0].reg, fake_region(1));
+  // The world view and the job see the same camera.
+  EXPECT_FLOAT_EQ(g_world_view.camera.m[3][2], 30.0f);
+  render_data_job_wait();
+  EXPECT_FLOAT_EQ(g_render_data_descriptor.camera.m[3][0], 10.0f);
+  EXPECT_EQ(g_render_data_descriptor.visible_regions.data, g_frame_render_data->visible_regions.data);
 }
 
 TEST_F(CameraRenderData, EachUpdateDropsTheLastFramesRegions) {
@@ -160,14 +163,16 @@ TEST_F(CameraRenderData, EachUpdateDropsTheLastFramesRegions) {
   place(*camera_entity_, fake_region(1));
   world.district = fake_region(1);
   update();
-  ASSERT_EQ(g_render_region_list->used, 1u);
+  ASSERT_NE(g_frame_render_data, nullptr);
   // The camera leaves every region (its world may be gone): nothing of the
-  // last frame stays in the list.
+  // last frame stays in the lists.
   place(*camera_entity_, nullptr);
   world.district = nullptr;
+  g_frame_render_data->region_meshes.push_back(region_mesh_record{0, nullptr, nullptr, fake_region(1)});
   EXPECT_EQ(update(), nullptr);
-  EXPECT_EQ(g_render_region_list->used, 0u);
-  EXPECT_EQ(g_render_region_list->entries[0].reg, nullptr);
+  EXPECT_EQ(g_frame_render_data->region_meshes.count, 0u);
+  for (uint32_t i = 0; i < g_frame_render_data->visible_regions.count; ++i)
+    EXPECT_NE(g_frame_render_data->visible_regions.data[i].reg, fake_region(1));
 }
 
 TEST_F(CameraRenderData, TheCameraRegionFallsBackOnTheHeroAndTheDistrict) {

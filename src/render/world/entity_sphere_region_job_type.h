@@ -1,33 +1,57 @@
 #pragma once
-// The world frame's region refresh of the entities that moved: which
-// regions each moved entity's sphere lies in is worked out in jobs of 20
-// entities (inline while jobs are off), waited for, and then each entity's
-// region lists are brought up to date on the world's thread.
-//
-// TODO(render): the render data's own sphere-region helper (regions whose
-// bounds the sphere touches); until it exists the world answers with the
-// district that holds the sphere's centre.
+// The world frame's region refresh of the entities that moved: each moved
+// entity gets a bounding sphere and the set of regions that sphere touches
+// (its home region first), worked out in batches of 20 entities on the job
+// queue (inline while jobs are off, or inside another run that uses jobs);
+// once every batch is done each entity is re-filed in its regions' lists on
+// the world's thread.
 
 #include <cstdint>
 
 #include "core/base/service_table.h"
 #include "core/jobs/job_type.h"
 
+class entity;
 struct region;
 struct vector3d;
 
 extern job_type entity_sphere_region_helper_job_type;
 
-// How many regions one entity may stand in: the entity's own list's size.
-inline constexpr uint32_t entity_sphere_region_max = 8;
+// The regions one update gathers (the entity itself keeps fewer).
+inline constexpr uint32_t entity_sphere_region_max = 15;
+inline constexpr uint32_t entity_region_batch_size = 20;
+inline constexpr uint16_t entity_no_home_region = 0xFFFF;
 
-// The world answers which regions a sphere lies in. Runs on job threads.
-// Without it nothing moves between regions.
+// The world answers which regions a sphere touches and which region an index
+// names. Run on job threads.
 struct entity_sphere_region_services {
   // Writes at most `max` regions into `out`; returns how many. A negative
   // answer means "no region table": the entity's regions stay as they are.
   int32_t (*regions_for_sphere)(const vector3d& centre, float radius, region** out, uint32_t max);
+  // The region of the world's table at the index, or null.
+  region* (*region_at_index)(uint32_t index);
 };
 extern service_table<entity_sphere_region_services> entity_sphere_regions;
 
+// The sphere that holds what is drawn of the entity and, for an actor with
+// collision geometry, its collision bounds too.
+void entity_bounding_sphere(entity* e, vector3d& centre, float& radius);
+
+// The region update of one entity with its sphere, at once. False when the
+// world has no region table (nothing changed).
+bool entity_update_regions(entity* e);
+
+// The batches of a run over `count` entities: {first, count} pairs of 20,
+// the last one shorter. Returns how many were written (at most max).
+struct entity_region_batch {
+  uint32_t first;
+  uint32_t count;
+};
+uint32_t entity_region_batches(uint32_t count, entity_region_batch* out, uint32_t max);
+
+// The job's body: payload word 0 is the batch's first index, word 1 its
+// count, into the run's arrays.
+void entity_region_job_body(jq_job* job);
+
+// The per-frame run (third in the world frame advance).
 void entity_sphere_regions_update(float dt);

@@ -24,18 +24,15 @@ pool_allocator_state pool = {nullptr, nullptr, sizeof(far_away_render_list_entry
 recursive_lock pool_lock = {};
 far_away_render_list_entry_t* list_head = nullptr;
 
-// A node from the pool, growing it by a block when it is empty; null when
-// the backing allocator refuses the block. Under the pool's lock.
-far_away_render_list_entry_t* take_node() {
-  if (pool.free_list == nullptr) pool_allocator_grow(&pool, 1);
-  auto* node = static_cast<far_away_render_list_entry_t*>(pool.free_list);
-  if (node != nullptr) pool.free_list = *static_cast<void**>(pool.free_list);
-  return node;
-}
+// The pool may always grow: its blocks are small and never given back.
+constexpr bool pool_growable = true;
+uint32_t nodes_in_use = 0;
 
+// Under the pool's lock.
 void give_back(far_away_render_list_entry_t* node) {
   *reinterpret_cast<void**>(node) = pool.free_list;
   pool.free_list = node;
+  if (nodes_in_use > 0) --nodes_in_use;
 }
 
 }  // namespace
@@ -63,6 +60,43 @@ void far_away_pool_setup() {
 }
 
 pool_allocator_state* far_away_pool() { return &pool; }
+
+far_away_render_list_entry_t* far_away_list_node_alloc(uint32_t size) {
+  if (size > pool.element_size) return nullptr;
+  recursive_lock_guard guard(&pool_lock);
+  if (pool.free_list == nullptr && (pool_growable || pool.block_count == 0)) pool_allocator_grow(&pool, 1);
+  auto* node = static_cast<far_away_render_list_entry_t*>(pool.free_list);
+  if (node == nullptr) return nullptr;
+  pool.free_list = *static_cast<void**>(pool.free_list);
+  ++nodes_in_use;
+  return node;
+}
+
+uint32_t far_away_pool_in_use() {
+  recursive_lock_guard guard(&pool_lock);
+  return nodes_in_use;
+}
+
+void far_away_list_visit(void (*visit)(entity* e, void* context), void* context) {
+  far_away_render_list_entry_t** link = &list_head;
+  for (;;) {
+    far_away_render_list_entry_t* node;
+    {
+      recursive_lock_guard guard(&pool_lock);
+      node = *link;
+    }
+    if (node == nullptr) return;
+    entity_base* base = entity_base_from_handle(node->handle);
+    if (base != nullptr && base->is_entity() && (base->flags2 & entity_base::flags2_far_clip) != 0) {
+      visit(static_cast<entity*>(base), context);
+      link = &node->next;
+      continue;
+    }
+    recursive_lock_guard guard(&pool_lock);
+    *link = node->next;
+    give_back(node);
+  }
+}
 
 uint32_t far_away_pool_capacity() { return pool.block_count * pool.elements_per_block; }
 
@@ -103,7 +137,7 @@ bool world_queue_entity_handle(uint32_t handle, bool force) {
   for (far_away_render_list_entry_t* e = list_head; e != nullptr; e = e->next)
     if (e->handle == handle) return false;
   // A pool that cannot grow refuses the request and leaves the list as it is.
-  far_away_render_list_entry_t* node = take_node();
+  far_away_render_list_entry_t* node = far_away_list_node_alloc(sizeof(far_away_render_list_entry_t));
   if (node == nullptr) return false;
   node->handle = handle;
   node->next = list_head;

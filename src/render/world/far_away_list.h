@@ -5,9 +5,6 @@
 // time) under the pool's own lock. The render data walks the list each frame
 // and drops the nodes of entities that are gone or lost their far-away flag.
 //
-// TODO(render): the render data's walk that draws the listed entities and
-// unlinks the stale nodes.
-
 #include <cstdint>
 
 #include "core/memory/pool_allocator.h"
@@ -45,6 +42,18 @@ uint32_t far_away_list_count();
 bool far_away_list_contains(uint32_t handle);
 // Returns every node of the list to the pool.
 void far_away_list_clear();
+
+// One node of `size` bytes (at most a node's) from the pool under its lock,
+// growing the pool by a block when it is empty; null when it cannot grow.
+far_away_render_list_entry_t* far_away_list_node_alloc(uint32_t size);
+// Nodes taken from the pool and not yet given back.
+uint32_t far_away_pool_in_use();
+
+class entity;
+// Walks the list in order: each node whose entity still exists and keeps its
+// far-away flag is handed to visit; every other node is unlinked and given
+// back to the pool.
+void far_away_list_visit(void (*visit)(entity* e, void* context), void* context);
 
 // Queues an entity for far-away rendering. False in pack mode; without
 // force, false unless the handle resolves to an entity whose type the render

@@ -48,5 +48,10 @@ extern render_data_descriptor g_render_data_descriptor;
 // to the descriptor.
 struct jq_job;
 void render_data_job(jq_job* job);
-// The job's steps, for tests and for running the job inline.
+// The job's steps, in order: the occluders, the legos, then the thinning of
+// the region mesh and LOD records. For tests and for running the job inline.
 void render_data_job_run(render_data_descriptor& descriptor);
+
+// The lego step of the job, installed at start-up by the lego code; null
+// picks no legos.
+extern void (*render_data_lego_step)(render_data_descriptor& descriptor);

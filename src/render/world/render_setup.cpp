@@ -9,7 +9,11 @@
 #include "render/world/far_away_list.h"
 #include "render/world/render_data.h"
 #include "render/world/render_material_set.h"
-#include "render/world/render_region_list.h"
+#include "render/world/frame_render_data.h"
+#include "render/world/passes/lod_pass.h"
+#include "render/world/passes/shadows.h"
+#include "render/world/world_view.h"
+#include "render/ngl/ngl.h"
 #include "resources/keys/resource_key.h"
 #include "resources/packs/resource_context.h"
 
@@ -20,6 +24,11 @@ namespace {
 
 constexpr uint32_t render_manager_type = 72;
 constexpr float default_far_plane = 13000.0f;
+// Height over width of the display.
+constexpr float standard_aspect = 0.75f;
+constexpr float wide_screen_aspect = 0.5625f;
+// Until the world render sets the frame's own.
+constexpr float default_near_plane = 0.3f;
 
 }  // namespace
 
@@ -36,15 +45,13 @@ void render_setup() {
     render_data_scene_init();
     nglSetCurrentScene(previous);
   }
-  // TODO(render): the render data makes its shadow scenes itself.
-  shadow_scenes[0] = ngl_create_scene("shadow 0");
-  shadow_scenes[1] = ngl_create_scene("shadow 1");
   render_data_distance_table_setup();
 
   far_away_pool_setup();
 
-  delete g_render_region_list;
-  g_render_region_list = new render_region_list();
+  // The frame render data brings the render-data job's type with it.
+  delete g_frame_render_data;
+  g_frame_render_data = new frame_render_data();
 
   render_camera.camera_matrix.set_identity();
   // TODO(render): the render data's default light matrix.
@@ -58,6 +65,17 @@ void render_setup() {
   render_camera.camera_region = nullptr;
   render_camera.scene_analyzer_on = false;
 
+  // The world view's fixed values: the display's shape, the far plane, the
+  // scene the region meshes are culled against (last frame's world scene).
+  const ngl_settings& video = ngl_current_settings();
+  const bool wide = video.width > 0 && video.height > 0 && video.width * 3 > video.height * 4;
+  g_world_view.aspect = wide ? wide_screen_aspect : standard_aspect;
+  g_world_view.near_plane = default_near_plane;
+  g_world_view.far_plane = render_camera.far_plane;
+  if (g_world_view.culling_scene == nullptr) g_world_view.culling_scene = ngl_create_scene("culling");
+  lod_list_refresh_request();
+  shadow_targets_setup();
+
   light_manager_create();
   if (g_render_material_set == nullptr) g_render_material_set = new render_material_set();
 }
@@ -65,18 +83,18 @@ void render_setup() {
 void render_teardown() {
   render_data_job_wait();
   entity_draw_uninstall();
-  delete g_render_region_list;
-  g_render_region_list = nullptr;
+  delete g_frame_render_data;
+  g_frame_render_data = nullptr;
   // The job queue outlives the app; the type's id goes back before the
   // queue's table does, so a later queue hands it out afresh.
   render_data_job_type.unregister_type();
   far_away_list_clear();
   ngl_destroy_scene(render_data_scene);
   render_data_scene = nullptr;
-  for (nglScene*& scene : shadow_scenes) {
-    ngl_destroy_scene(scene);
-    scene = nullptr;
-  }
+  ngl_destroy_scene(g_world_view.culling_scene);
+  g_world_view.culling_scene = nullptr;
+  shadow_targets_release();
+  for (nglScene*& scene : shadow_scenes) scene = nullptr;
   render_camera.camera_region = nullptr;
 }
 

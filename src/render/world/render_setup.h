@@ -1,12 +1,14 @@
 #pragma once
 // One-time set-up of the world's render state (off-screen scene, far-away
-// list, render region list, camera defaults, lights, materials); the app runs
+// list, frame render data, camera defaults, the world view's fixed values and
+// its culling scene, the shadow maps, lights, materials); the app runs
 // it once unless building packs, and hands the render data's effect sort
 // (render/world/render_data.h) to the effects runtime right after it.
 void render_setup();
 // The app's end: waits for the render data's job and lets go of what the
-// set-up made that a next set-up would make again (the region list, the
-// far-away list's nodes, the render-data and shadow scenes). The far-away
+// set-up made that a next set-up would make again (the frame render data,
+// the far-away list's nodes, the render-data and culling scenes, the shadow
+// maps). The far-away
 // pool, the light manager and the material set stay.
 void render_teardown();
 // The configured far distance; the far plane is at least this + 1.

@@ -9,7 +9,9 @@
 #include "render/world/far_away_list.h"
 #include "render/world/render_data.h"
 #include "render/world/render_material_set.h"
-#include "render/world/render_region_list.h"
+#include "render/world/frame_render_data.h"
+#include "render/world/passes/shadows.h"
+#include "render/world/world_view.h"
 
 namespace {
 
@@ -19,9 +21,14 @@ TEST(RenderSetup, MakesTheRenderStateAndTheCameraDefaults) {
   render_camera.camera_region = reinterpret_cast<region*>(&render_camera);
   render_setup();
   ASSERT_NE(render_data_scene, nullptr);
-  EXPECT_NE(shadow_scenes[0], nullptr);
-  EXPECT_NE(shadow_scenes[1], nullptr);
-  ASSERT_NE(g_render_region_list, nullptr);
+  ASSERT_NE(g_frame_render_data, nullptr);
+  // The culling scene and the two shadow maps (the stand-in device makes
+  // their targets, so shadows are on).
+  EXPECT_NE(g_world_view.culling_scene, nullptr);
+  EXPECT_NE(g_shadow_targets.colour[1], nullptr);
+  EXPECT_NE(g_shadow_targets.depth[1], nullptr);
+  EXPECT_TRUE(g_world_view.shadows_enabled);
+  EXPECT_FLOAT_EQ(g_world_view.far_plane, 13000.0f);
   EXPECT_NE(g_light_manager, nullptr);
   EXPECT_NE(g_render_material_set, nullptr);
   EXPECT_GE(far_away_pool_capacity(), 1280u);
@@ -45,8 +52,11 @@ TEST(RenderSetup, MakesTheRenderStateAndTheCameraDefaults) {
   light_manager* lights = g_light_manager;
   render_material_set* materials = g_render_material_set;
   render_teardown();
-  EXPECT_EQ(g_render_region_list, nullptr);
+  EXPECT_EQ(g_frame_render_data, nullptr);
   EXPECT_EQ(render_data_scene, nullptr);
+  EXPECT_EQ(g_world_view.culling_scene, nullptr);
+  EXPECT_EQ(g_shadow_targets.colour[0], nullptr);
+  EXPECT_FALSE(g_world_view.shadows_enabled);
 
   // A configured far distance beyond 13,000 moves the far plane; the light
   // manager and the material set are made once.

@@ -9,7 +9,8 @@
 #include "render/lights/view_culling.h"
 #include "render/world/camera_render_data.h"
 #include "render/world/render_data.h"
-#include "render/world/render_region_list.h"
+#include "render/world/frame_render_data.h"
+#include "render/world/world_view.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ void visit(entity* e, void* context) {
   bool skip_occlusion = e->get_flavor() == flavor_conglomerate &&
                         conglomerate_update_highlight(static_cast<conglomerate*>(e));
   vector3d d(centre.x - state->camera.x, centre.y - state->camera.y, centre.z - state->camera.z);
-  float reach = far_draw_distance + radius;
+  float reach = g_world_view.entity_reach + radius;
   bool culled = d.x * d.x + d.y * d.y + d.z * d.z > reach * reach;
   if (!culled && !skip_occlusion) culled = is_sphere_culled(centre, radius, 0);
   e->set_culled(culled);
@@ -56,12 +57,11 @@ constinit service_table<render_visibility_services> render_visibility{defaults};
 
 uint32_t render_visibility_draws_total() { return draws_total; }
 
-uint32_t render_data_visibility_pass(render_region_list* list) {
-  if (list == nullptr) return 0;
+uint32_t render_data_visibility_pass(const mash_vector<visible_region_record>& list) {
   pass_state state{vector3d(render_camera.position.x, render_camera.position.y, render_camera.position.z),
                    entity_query_buffer_acquire(false), 0};
-  for (uint32_t i = 0; i < list->used && i < list->entries.size(); ++i) {
-    region* r = list->entries[i].reg;
+  for (uint32_t i = 0; i < list.count; ++i) {
+    region* r = list.data[i].reg;
     if (r != nullptr) render_visibility().visit_region_entities(r, visit, &state);
   }
   entity_query_buffer_release(state.slot, false);

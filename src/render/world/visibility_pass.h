@@ -14,7 +14,9 @@
 
 class entity;
 struct region;
-class render_region_list;
+struct visible_region_record;
+template <class T>
+struct mash_vector;
 
 // The world answers which entities stand in a region (under the region's
 // lock). Without it no entity is visited.
@@ -23,8 +25,9 @@ struct render_visibility_services {
 };
 extern service_table<render_visibility_services> render_visibility;
 
-// Runs the pass over the entries in use; returns how many entities drew.
-uint32_t render_data_visibility_pass(render_region_list* list);
+// Runs the pass over the frame's visible regions; returns how many entities
+// drew.
+uint32_t render_data_visibility_pass(const mash_vector<visible_region_record>& list);
 // Draws asked of entities by the pass since the process started (the
 // headless run's summary reports it).
 uint32_t render_visibility_draws_total();

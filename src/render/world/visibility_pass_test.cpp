@@ -7,7 +7,8 @@
 #include "entity/model/entity_test_support.h"
 #include "render/world/camera_render_data.h"
 #include "render/world/render_data.h"
-#include "render/world/render_region_list.h"
+#include "render/world/frame_render_data.h"
+#include "render/world/world_view.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ class visibility_pass_test : public entity_test::world_fixture {
     s.visit_region_entities = region_members::visit;
     render_visibility.install(s);
     render_camera.position = vector4(0, 0, 0, 0);
-    far_draw_distance = 250.0f;
+    g_world_view.entity_reach = 250.0f;
   }
   void TearDown() override {
     render_visibility.reset();
@@ -59,13 +60,12 @@ TEST_F(visibility_pass_test, draws_each_visible_entity_once_and_culls_the_far_an
   place(hidden, 20.0f, &a);
   hidden.flags &= ~entity_base::flag_visible;
 
-  render_region_list list;
-  list.grow(3);
-  list.entries[0] = {&a, 0};
-  list.entries[1] = {&b, 0};
-  list.used = 2;
+  mash_vector<visible_region_record> list{};
+  list.push_back({&a, nullptr, {}});
+  list.push_back({&b, nullptr, {}});
 
-  EXPECT_EQ(render_data_visibility_pass(&list), 1u);
+  g_world_view.entity_reach = 250.0f;
+  EXPECT_EQ(render_data_visibility_pass(list), 1u);
   EXPECT_EQ(near_both.draws, 1);
   EXPECT_FLOAT_EQ(near_both.last_fade, 1.0f);
   EXPECT_FALSE(near_both.is_culled());
@@ -75,8 +75,8 @@ TEST_F(visibility_pass_test, draws_each_visible_entity_once_and_culls_the_far_an
 
   // The next frame meets the entity again; a cut scene's far range reaches
   // the far one.
-  far_draw_distance = 2500.0f;
-  EXPECT_EQ(render_data_visibility_pass(&list), 2u);
+  g_world_view.entity_reach = 2500.0f;
+  EXPECT_EQ(render_data_visibility_pass(list), 2u);
   EXPECT_EQ(near_both.draws, 2);
   EXPECT_EQ(far_away.draws, 1);
 }
@@ -86,12 +86,11 @@ TEST_F(visibility_pass_test, only_the_entries_in_use_are_walked) {
   counting_entity e, left_over;
   place(e, 5.0f, &a);
   place(left_over, 5.0f, &stale);
-  render_region_list list;
-  list.grow(2);
-  list.entries[0] = {&a, 0};
-  list.entries[1] = {&stale, 0};
-  list.used = 1;
-  render_data_visibility_pass(&list);
+  mash_vector<visible_region_record> list{};
+  list.push_back({&a, nullptr, {}});
+  list.push_back({&stale, nullptr, {}});
+  list.count = 1;
+  render_data_visibility_pass(list);
   EXPECT_EQ(e.draws, 1);
   EXPECT_EQ(left_over.draws, 0);
 }

@@ -1,7 +1,20 @@
 #include "render/world/world_render_update.h"
 
 #include "core/base/stub_log.h"
+#include "entity/frame/moved_entity_list.h"
+#include "entity/handles/entity_handle.h"
+#include "entity/model/entity.h"
 
 void world_interfaces_frame_advance(world* w, float dt) { frame_trace("world_interfaces_frame_advance", dt); }
 
-void moved_entities_render_update(world* w, float dt) { frame_trace("moved_entities_render_update", dt); }
+void moved_entities_render_update(world* w, float dt) {
+  frame_trace("moved_entities_render_update", dt);
+  const uint32_t moved = moved_entity_list_count();
+  for (uint32_t i = 0; i < moved; ++i) {
+    keld_base* object = entity_from_handle(moved_entity_list[i]);
+    if (object == nullptr || !object->is_entity()) continue;
+    auto* e = static_cast<entity*>(object);
+    // The sphere in its first region follows the entity's visual bounds.
+    if (e->is_collidable() && e->region_count != 0) e->file_in_dynamic_collision(e->regions[0]);
+  }
+}

@@ -10,6 +10,7 @@
 #include "core/math/vector4.h"
 
 struct nglScene;
+struct region;
 
 // Planes with unit normals pointing inward: a point p lies inside a plane
 // when n.p + d >= 0. An empty frustum contains everything.
@@ -37,6 +38,7 @@ struct world_view {
   float entity_reach;        // 2500 during a cut scene without flag 0x8000, else 250
   bool far_cut_scene;        // such a cut scene plays (set with entity_reach): nothing fades
   bool distance_fade_enabled;  // the entity pass fades small entities with distance
+  region* camera_region;     // the region that holds the camera (null: none found)
   bool skip_region_meshes;
   bool tree_pass;
   bool shadows_enabled;

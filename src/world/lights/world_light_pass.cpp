@@ -7,7 +7,7 @@
 #include "entity/model/entity_names.h"
 #include "entity/searches/entity_query.h"
 #include "render/ngl/ngl_lights.h"
-#include "render/world/render_region_list.h"
+#include "render/world/frame_render_data.h"
 #include "world/lights/light_source.h"
 #include "world/lights/qn3light_container.h"
 #include "world/streaming/region.h"
@@ -84,14 +84,14 @@ bool handle_light(light_source* light, const region* entry_region, const region*
 
 }  // namespace
 
-void world_light_pass(render_region_list* list, entity_base* view_entity) {
+void world_light_pass(mash_vector<visible_region_record>& regions, entity_base* view_entity) {
   const uint32_t slot = entity_query_buffer_acquire(false);
   flush_pending();
 
   region* view_region = view_entity != nullptr ? view_entity->get_primary_region() : nullptr;
-  const uint32_t used = list != nullptr ? std::min<uint32_t>(list->used, list->entries.size()) : 0;
+  const uint32_t used = regions.data != nullptr ? regions.count : 0;
   for (uint32_t i = 0; i < used; ++i) {
-    region* r = list->entries[i].reg;
+    region* r = regions.data[i].reg;
     if (r == nullptr) continue;
     for (entity* e : r->light_sources) {
       if (e == nullptr || e->get_flavor() != flavor_light_source) continue;
@@ -102,7 +102,7 @@ void world_light_pass(render_region_list* list, entity_base* view_entity) {
   }
 
   for (uint32_t i = 0; i < used; ++i) {
-    render_region_entry& entry = list->entries[i];
+    visible_region_record& entry = regions.data[i];
     if (entry.reg == nullptr) continue;
     // A submission may not change the list it walks.
     const std::vector<entity*> containers = entry.reg->light_containers;

@@ -8,9 +8,12 @@
 #include "render/lights/light_manager.h"
 
 class entity_base;
-class render_region_list;
+struct visible_region_record;
+template <class T>
+struct mash_vector;
 
-// Runs under the render data's lock, after the main lists are drawn. The
+// Runs under the render data's lock, after the main lists are drawn, over
+// the frame's visible regions (list 0 of the frame render data). The
 // view entity (the hero, or the free camera while it is on) decides which
 // region's directional light applies.
 //
@@ -22,7 +25,7 @@ class render_region_list;
 // when the entry's region is the view entity's primary region; any other
 // kind is skipped. Then every light container of those regions submits its
 // light with its region entry as the argument.
-void world_light_pass(render_region_list* list, entity_base* view_entity);
+void world_light_pass(mash_vector<visible_region_record>& regions, entity_base* view_entity);
 
 // The lights queued by the last pass, waiting for the next one's hand-over
 // (empty lists before any pass).

@@ -16,7 +16,7 @@
 #include "render/lights/view_culling.h"
 #include "render/ngl/ngl_record.h"
 #include "render/ngl/ngl_lights.h"
-#include "render/world/render_region_list.h"
+#include "render/world/frame_render_data.h"
 #include "render/world_data/environment.h"
 #include "world/lights/light_source.h"
 #include "world/lights/qn3light_container.h"
@@ -54,10 +54,8 @@ class world_light_pass_test : public ::testing::Test {
     a = table->regions[0];
     b = table->regions[1];
     c = table->regions[2];
-    list.grow(4);
-    list.entries[0].reg = a;
-    list.entries[1].reg = b;
-    list.used = 2;
+    list.push_back(visible_region_record{a, nullptr, {}});
+    list.push_back(visible_region_record{b, nullptr, {}});
     view = std::make_unique<entity>(string_hash("view"), 0);
     a->add_entity(view.get());
   }
@@ -93,7 +91,7 @@ class world_light_pass_test : public ::testing::Test {
   region* a = nullptr;
   region* b = nullptr;
   region* c = nullptr;
-  render_region_list list;
+  mash_vector<visible_region_record> list{};
   std::unique_ptr<entity> view;
   std::vector<std::unique_ptr<light_source>> lights;
   std::vector<std::unique_ptr<qn3light_container>> containers;
@@ -112,12 +110,12 @@ TEST_F(world_light_pass_test, point_and_spot_lights_reach_the_light_manager_at_t
   spot->set_abs_po(facing);
   add_light(c, light_kind_point, vector3d(9, 9, 9));  // its region is not rendered
 
-  world_light_pass(&list, view.get());
+  world_light_pass(list, view.get());
   EXPECT_EQ(world_pending_point_lights().count, 1u);
   EXPECT_EQ(world_pending_spot_lights().count, 1u);
   EXPECT_EQ(g_light_manager->point_lights().count, 0u);
 
-  world_light_pass(&list, view.get());
+  world_light_pass(list, view.get());
   ASSERT_EQ(g_light_manager->point_lights().count, 1u);
   ASSERT_EQ(g_light_manager->spot_lights().count, 1u);
   const point_light* p = g_light_manager->point_lights().first;
@@ -132,7 +130,7 @@ TEST_F(world_light_pass_test, point_and_spot_lights_reach_the_light_manager_at_t
   EXPECT_NEAR(s->cos_outer, 0.0f, 1e-5f);
   EXPECT_FLOAT_EQ(s->colour[3], 1.0f);
   // Each pass's lights replace the last: the same lights, not twice as many.
-  world_light_pass(&list, view.get());
+  world_light_pass(list, view.get());
   EXPECT_EQ(g_light_manager->point_lights().count, 1u);
 }
 
@@ -140,22 +138,22 @@ TEST_F(world_light_pass_test, a_light_two_regions_share_is_made_once_per_pass) {
   light_source* shared = add_light(a, light_kind_point, vector3d(10, 0, 5));
   b->add_entity(shared);
   ASSERT_EQ(b->light_sources.size(), 1u);
-  world_light_pass(&list, view.get());
+  world_light_pass(list, view.get());
   EXPECT_EQ(world_pending_point_lights().count, 1u);
-  world_light_pass(&list, view.get());  // and again the next frame
+  world_light_pass(list, view.get());  // and again the next frame
   EXPECT_EQ(world_pending_point_lights().count, 1u);
 }
 
 TEST_F(world_light_pass_test, a_directional_light_lights_the_scene_only_from_the_view_region) {
   light_source* sun = add_light(b, light_kind_directional, vector3d(15, 0, 5));
-  world_light_pass(&list, view.get());
+  world_light_pass(list, view.get());
   EXPECT_EQ(scene_lights(), 0u);  // b is not the view's region
 
   // Shared with the view's region, met first in b: still added once, from a.
-  list.entries[0].reg = b;
-  list.entries[1].reg = a;
+  list.data[0].reg = b;
+  list.data[1].reg = a;
   a->add_entity(sun);
-  world_light_pass(&list, view.get());
+  world_light_pass(list, view.get());
   ASSERT_EQ(scene_lights(), 1u);
   const nglLightRecord& l = *context_lights()[0];
   EXPECT_EQ(l.flags, 0x1000000u);
@@ -165,7 +163,7 @@ TEST_F(world_light_pass_test, a_directional_light_lights_the_scene_only_from_the
   EXPECT_FLOAT_EQ(l.light_data->colour[3], 1.0f);
   EXPECT_EQ(world_pending_point_lights().count, 0u);
 
-  world_light_pass(&list, nullptr);  // no view entity: no region of its own
+  world_light_pass(list, nullptr);  // no view entity: no region of its own
   EXPECT_EQ(scene_lights(), 1u);
 }
 
@@ -174,7 +172,7 @@ TEST_F(world_light_pass_test, other_kinds_and_lights_without_properties_are_skip
   light_source* bare = add_light(a, light_kind_point, vector3d(2, 2, 2));
   delete bare->properties;
   bare->properties = nullptr;
-  world_light_pass(&list, view.get());
+  world_light_pass(list, view.get());
   EXPECT_EQ(world_pending_point_lights().count, 0u);
   EXPECT_EQ(world_pending_spot_lights().count, 0u);
   EXPECT_EQ(scene_lights(), 0u);
@@ -239,10 +237,10 @@ TEST_F(world_light_pass_test, each_light_container_submits_with_its_region_entry
     b->add_entity(box);
     ASSERT_EQ(b->light_containers.size(), 1u);
 
-    world_light_pass(&list, view.get());
+    world_light_pass(list, view.get());
     ASSERT_EQ(ngl_current_frame().lists.size(), 1u) << p.mode;
     const auto* r = static_cast<const light_render_record*>(ngl_current_frame().lists[0].record);
-    EXPECT_EQ(r->argument, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&list.entries[1]))) << p.mode;
+    EXPECT_EQ(r->argument, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&list.data[1]))) << p.mode;
     EXPECT_FLOAT_EQ(r->world.m[3][0], p.expected_x) << p.mode;
     EXPECT_FLOAT_EQ(target.seen_value, 3.0f) << p.mode;  // lent while submitting
     // The light is given back its own placement and value.
@@ -260,11 +258,11 @@ TEST_F(world_light_pass_test, a_container_whose_owner_died_submits_nothing) {
   box->light_set = &f.set;
   box->owner = &owner;
   a->add_entity(box);
-  world_light_pass(&list, view.get());
+  world_light_pass(list, view.get());
   EXPECT_TRUE(ngl_current_frame().lists.empty());
   box->owner = nullptr;
   box->light_set = nullptr;  // and one without a light set
-  world_light_pass(&list, view.get());
+  world_light_pass(list, view.get());
   EXPECT_TRUE(ngl_current_frame().lists.empty());
   a->remove_entity(box);
 }

@@ -53,6 +53,7 @@ region::region(const mString& district_name)
       flags(0),
       streaming_stamp(0),
       query_stamp(0),
+      visibility_stamp(0),
       name(district_name),
       index(-1),
       static_collision(nullptr),

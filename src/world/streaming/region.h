@@ -97,6 +97,7 @@ struct region {
   uint32_t flags;
   uint32_t streaming_stamp;
   uint32_t query_stamp;
+  uint32_t visibility_stamp;         // the region pass's stamp (render_world's region_visibility_stamp)
   alignas(16) uint8_t box[region_box_bytes];  // leaf box: kind 5 or kind 7
   std::vector<uint16_t> connections;
   mString name;

@@ -16,6 +16,7 @@
 #include "world/objects/glass_house.h"
 #include "world/streaming/district_graph.h"
 #include "world/streaming/region.h"
+#include "world/streaming/region_render_answers.h"
 
 uint32_t region_query_stamp = 0;
 
@@ -81,6 +82,7 @@ void install_region_services() {
   s.region_flags = entity_region_flags;
   s.region_has_data = entity_region_has_data;
   entity_world.install(s);
+  install_region_render_answers();
 }
 
 region_table* world_region_table() { return the_world_table; }

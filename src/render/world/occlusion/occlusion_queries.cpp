@@ -1,0 +1,217 @@
+#include "render/world/occlusion/occlusion_queries.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "render/world/frame_render_data.h"
+#include "render/world/occlusion/occluder_fragment.h"
+#include "render/world/occlusion/occlusion_markers.h"
+#include "render/world/occlusion/occlusion_state.h"
+#include "render/world/render_data_descriptor.h"
+
+namespace {
+
+// Spheres reaching this close to the eye (in radii) are never hidden.
+constexpr float near_reach = 1.414f;
+// A face no farther than this behind an occluder's surface still shows.
+constexpr float surface_tolerance = -0.3f;
+// Cell coordinates far outside the grid all act the same; bounding them
+// keeps the conversion to an index defined.
+constexpr float cell_coordinate_limit = 1048576.0f;
+
+int cell_index(float coordinate) {
+  if (std::isnan(coordinate)) return static_cast<int>(cell_coordinate_limit);
+  return static_cast<int>(std::floor(std::clamp(coordinate, -cell_coordinate_limit, cell_coordinate_limit)));
+}
+
+float grid_value(int column, int row) { return g_occlusion_grid.cells[column * occlusion_grid_resolution + row]; }
+
+// The quad test may be asked from more than one thread.
+thread_local fragment_scratch query_scratch;
+
+// The sphere's bounding sphere record: its first four floats.
+bool section_sphere_visible(const float* sphere, float dx, float dy, float dz) {
+  const vector3d centre(sphere[0] + dx, sphere[1] + dy, sphere[2] + dz);
+  return sphere_in_view(centre, sphere[3]) &&
+         sphere_visible_in_grid(vector4(centre.x, centre.y, centre.z, 1.0f), sphere[3]);
+}
+
+}  // namespace
+
+bool sphere_in_view(const vector3d& centre, float radius) {
+  for (const vector4& p : g_occlusion_view.planes)
+    if (p.x * centre.x + p.y * centre.y + p.z * centre.z + p.w < -radius) return false;
+  return true;
+}
+
+bool sphere_visible_in_grid(const vector4& centre, float r) {
+  const occlusion_view& view = g_occlusion_view;
+  const float x = occlusion_dot(view.axis_h, centre);
+  const float y = occlusion_dot(view.axis_w, centre);
+  const float z = occlusion_dot(view.forward_plane, centre);
+  if (z < near_reach * r) return true;
+  const float u = x / z, v = y / z;
+  // A sphere at the eye's own depth (or a centre that is no number) has no
+  // place on the grid: it may be seen.
+  if (!std::isfinite(u) || !std::isfinite(v)) return true;
+  const int ci = cell_index(view.half + u * view.scale_h);
+  const int cj = cell_index(view.half + v * view.scale_v);
+  const float length = std::sqrt(x * x + y * y + z * z);
+  const float ez = z / length;
+  constexpr int n = occlusion_grid_resolution;
+  const bool centre_in_grid = ci >= 0 && ci < n && cj >= 0 && cj < n;
+  if (centre_in_grid && grid_value(ci, cj) >= z - ez * r) return true;
+  const float cw = view.cell_w, ch = view.cell_h;
+  const float ui = static_cast<float>(ci - n / 2) * cw, vj = static_cast<float>(cj - n / 2) * ch;
+  if (near_reach * r < (cw * 0.5f - std::fabs((u - ui) - cw * 0.5f)) * z &&
+      near_reach * r < (ch * 0.5f - std::fabs((v - vj) - ch * 0.5f)) * z)
+    return false;  // its image lies inside its own cell, hidden or outside the grid
+
+  const int column0 = std::clamp(ci, 0, n - 1), row0 = std::clamp(cj, 0, n - 1);
+  // 0: the ray misses the sphere; 1: it meets it behind the cell's depth;
+  // 2: the sphere shows through the cell.
+  auto sample = [&](int column, int row, float su, float sv) {
+    const float inverse = 1.0f / std::sqrt(su * su + sv * sv + 1.0f);
+    const float wx = su * inverse, wy = sv * inverse, wz = inverse;
+    const float t = wx * x + wy * y + wz * z;
+    const float dx = x - t * wx, dy = y - t * wy, dz = z - t * wz;
+    const float d2 = dx * dx + dy * dy + dz * dz;
+    if (d2 > r * r) return 0;
+    return (t - std::sqrt(r * r - d2)) * wz <= grid_value(column, row) ? 2 : 1;
+  };
+  auto column_u = [&](int column) {
+    if (column == column0) {
+      if (ci < 0) return static_cast<float>(-n / 2) * cw;
+      if (ci >= n) return static_cast<float>(n / 2) * cw;
+      return u;
+    }
+    return column < column0 ? static_cast<float>(column + 1 - n / 2) * cw : static_cast<float>(column - n / 2) * cw;
+  };
+  auto row_v = [&](int column, int row) {
+    if (row < row0) return static_cast<float>(row + 1 - n / 2) * ch;
+    if (row > row0) return static_cast<float>(row - n / 2) * ch;
+    if (cj >= n) return static_cast<float>(n / 2) * ch;
+    if (cj >= 0 && ci >= n && column == column0) return v;
+    return static_cast<float>(row - n / 2) * ch;
+  };
+  // Scans one column: down from the centre row, then up from the row above
+  // it, each run ending at its first miss. Returns 2 when the sphere shows,
+  // 1 when some sample met it, 0 when none did.
+  auto scan_column = [&](int column) {
+    const float su = column_u(column);
+    int met = 0;
+    for (int row = row0; row >= 0; --row) {
+      if (centre_in_grid && column == ci && row == cj) {
+        met = 1;  // the centre cell, tested above: its ray meets the sphere
+        continue;
+      }
+      const int s = sample(column, row, su, row_v(column, row));
+      if (s == 2) return 2;
+      if (s == 0) break;
+      met = 1;
+    }
+    for (int row = row0 + 1; row < n; ++row) {
+      const int s = sample(column, row, su, row_v(column, row));
+      if (s == 2) return 2;
+      if (s == 0) break;
+      met = 1;
+    }
+    return met;
+  };
+  for (int column = column0; column >= 0; --column) {
+    const int s = scan_column(column);
+    if (s == 2) return true;
+    if (s == 0) break;
+  }
+  for (int column = column0 + 1; column < n; ++column) {
+    const int s = scan_column(column);
+    if (s == 2) return true;
+    if (s == 0) break;
+  }
+  return false;
+}
+
+bool is_sphere_culled(const vector3d& centre, float radius) {
+  if (!sphere_in_view(centre, radius)) return true;
+  return !sphere_visible_in_grid(vector4(centre.x, centre.y, centre.z, 1.0f), radius);
+}
+
+bool is_bounding_sphere_culled(const float* sphere) {
+  return is_sphere_culled(vector3d(sphere[0], sphere[1], sphere[2]), sphere[3]);
+}
+
+bool quad_visible_against_occluders(const vector4 (&corners)[4]) {
+  const occluder_tree& tree = g_occluder_tree;
+  fragment_scratch& scratch = query_scratch;
+  scratch.reset();
+  const fragment_bounds bounds = fragment_bounds_of(corners);
+  fragment start;
+  if (!fragment_from_quad(scratch, corners, bounds, start)) return false;
+  float zmin = occluder_open_depth, zmax = -occluder_open_depth;
+  for (uint32_t i = 0; i < start.count; ++i) {
+    const float depth = occlusion_dot(g_occlusion_view.depth_plane, scratch.vertex(start, i));
+    zmin = std::min(zmin, depth);
+    zmax = std::max(zmax, depth);
+  }
+  bool visible = false;
+  auto at_node = [&](int16_t node, const fragment&) {
+    if (zmax < tree.node_min_depth[node]) {
+      visible = true;  // in front of everything below the node
+      return walk_step::stop;
+    }
+    if (tree.node_max_depth[node] < zmin) return walk_step::finished;  // behind everything below it
+    return walk_step::go_on;
+  };
+  auto at_leaf = [&](int16_t*, int16_t leaf, const fragment& f) {
+    if (zmax < tree.leaf_min_depth[leaf]) {
+      visible = true;
+      return walk_step::stop;
+    }
+    if (tree.leaf_max_depth[leaf] < zmin) return walk_step::go_on;  // hidden by this occluder
+    const vector4& surface = tree.planes[leaf];
+    const float s = occlusion_dot(surface, bounds.centre);
+    if (s * s < bounds.radius_squared) {
+      for (uint32_t i = 0; i < f.count; ++i)
+        if (occlusion_dot(surface, scratch.vertex(f, i)) > surface_tolerance) {
+          visible = true;
+          return walk_step::stop;
+        }
+      return walk_step::go_on;
+    }
+    if (s >= 0.0f) {
+      visible = true;
+      return walk_step::stop;
+    }
+    return walk_step::go_on;
+  };
+  bool overflowed = false;
+  int16_t root = tree.root;
+  fragment_walk(scratch, &root, start, bounds, false, overflowed, at_node, at_leaf);
+  return visible || overflowed;
+}
+
+void occlude_region_sections(render_data_descriptor& descriptor) {
+  occlusion_marker("occlude_region_sections");
+  auto* records = static_cast<region_mesh_record*>(descriptor.region_meshes.data);
+  uint32_t kept = 0;
+  for (uint32_t i = 0; records != nullptr && i < descriptor.region_meshes.count; ++i) {
+    if (!section_sphere_visible(static_cast<const float*>(records[i].section), 0.0f, 0.0f, 0.0f)) continue;
+    if (kept != i) records[kept] = records[i];
+    ++kept;
+  }
+  descriptor.region_meshes.count = kept;
+}
+
+void occlude_lowlod_sections(render_data_descriptor& descriptor) {
+  occlusion_marker("occlude_lowlod_sections");
+  auto* records = static_cast<lod_record*>(descriptor.lod_records.data);
+  uint32_t kept = 0;
+  for (uint32_t i = 0; records != nullptr && i < descriptor.lod_records.count; ++i) {
+    const lod_record& r = records[i];
+    if (!section_sphere_visible(static_cast<const float*>(r.section), r.x, r.y, r.z)) continue;
+    if (kept != i) records[kept] = records[i];
+    ++kept;
+  }
+  descriptor.lod_records.count = kept;
+}

@@ -1,0 +1,40 @@
+#pragma once
+// The city's level-of-detail records: the "LODlist" resource's entries
+// collected each frame into lists 5 (drawn by the world render's LOD step)
+// and 6 (the shadow casters: building LODs drawn by the Z pre-pass and into
+// the shadow scenes), and the draws of both.
+
+#include <cstdint>
+
+#include "core/math/vector3d.h"
+
+struct frame_render_data;
+struct city_lod_record;
+struct CityLODs;
+struct nglMesh;
+
+// Where a loaded entry keeps what the pass reads besides its name and mesh
+// (bytes of its plain tail).
+inline constexpr uint32_t city_lod_position_offset = 32;  // three floats
+inline constexpr uint32_t city_lod_shadow_offset = 44;    // 1: the entry casts shadows
+inline constexpr uint32_t city_lod_name_flag_offset = 45;  // set from the name
+
+vector3d city_lod_position(const city_lod_record& entry);
+bool city_lod_casts_shadow(const city_lod_record& entry);
+nglMesh* city_lod_mesh(const city_lod_record& entry);
+
+// The entries with a mesh into lists 6 (shadow casters) and 5 (the others,
+// or every entry in the zoom map and while region meshes are skipped).
+void lod_list_collect(frame_render_data& data);
+// The same over a given list; `all_entries` puts the shadow casters into
+// list 5 as well.
+void lod_entries_collect(const CityLODs& list, frame_render_data& data, bool all_entries);
+// List 5 into the current scene (in the zoom map only the building LOD
+// materials, tinted, through the foam-core effect).
+void lod_list_render();
+// The building LODs of list 6 into the current scene: the Z pre-pass's pair
+// of materials when z_only is set, else the shadow pass's three.
+void lod_building_render(bool z_only);
+
+// Every entry's name byte recomputed on the next collect (set at start).
+void lod_list_refresh_request();

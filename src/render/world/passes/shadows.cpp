@@ -1,0 +1,264 @@
+#include "render/world/passes/shadows.h"
+
+#include <cmath>
+
+#include "entity/model/entity.h"
+#include "entity/searches/entity_query.h"
+#include "physics/collision/ground_polygon.h"
+#include "render/ngl/ngl_record.h"
+#include "render/ngl/ngl_scene.h"
+#include "render/ngl/ngl_texture.h"
+#include "render/trees/tree_render_lists.h"
+#include "render/world/camera_render_data.h"
+#include "render/world/camera_render_services.h"
+#include "render/world/frame_render_data.h"
+#include "render/world/passes/lod_pass.h"
+#include "render/world/passes/pending_calls.h"
+#include "render/world/passes/world_view_setup.h"
+#include "render/world/world_region_services.h"
+#include "render/world/world_view.h"
+
+nglScene* shadow_scenes[shadow_cascade_count] = {nullptr, nullptr};
+matrix4x4 shadow_matrices[shadow_cascade_count] = {};
+uint8_t shadow_pass_active = 0;
+shadow_targets g_shadow_targets = {};
+shadow_fade_values g_shadow_fade = {};
+
+namespace {
+
+// Direct3D formats of the maps: colour A8R8G8B8, depth D24S8.
+constexpr uint32_t shadow_colour_format = 21;
+constexpr uint32_t shadow_depth_format = 75;
+const char* const shadow_scene_names[shadow_cascade_count] = {"render_shadows0", "render_shadows1"};
+// The fade of received shadows over distance.
+constexpr float shadow_fade_a = 20.0f, shadow_fade_b = 114.8f, shadow_fade_c = 16.4f, shadow_fade_d = 94.136f;
+
+lighting_record no_lighting(const vector3d&, region* const*, uint32_t) { return lighting_record{}; }
+
+vector3d add(const vector3d& a, const vector3d& b) { return vector3d(a.x + b.x, a.y + b.y, a.z + b.z); }
+vector3d sub(const vector3d& a, const vector3d& b) { return vector3d(a.x - b.x, a.y - b.y, a.z - b.z); }
+vector3d scale(const vector3d& a, float k) { return vector3d(a.x * k, a.y * k, a.z * k); }
+float dot(const vector3d& a, const vector3d& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+vector3d cross(const vector3d& a, const vector3d& b) {
+  return vector3d(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
+}
+bool non_zero(const vector3d& v) { return v.x != 0.0f || v.y != 0.0f || v.z != 0.0f; }
+vector3d row3(const matrix4x4& m, int r) { return vector3d(m.m[r][0], m.m[r][1], m.m[r][2]); }
+
+}  // namespace
+
+lighting_query_fn lighting_query = no_lighting;
+
+void shadow_targets_setup() {
+  for (uint32_t k = 0; k < shadow_cascade_count; ++k) {
+    if (g_shadow_targets.colour[k] == nullptr)
+      g_shadow_targets.colour[k] = nglCreateTexture(ngl_texture_render_target | ngl_texture_default_pool,
+                                                    shadow_colour_format, shadow_map_size, shadow_map_size, 1, 1);
+    if (g_shadow_targets.depth[k] == nullptr)
+      g_shadow_targets.depth[k] = nglCreateTexture(ngl_texture_depth_stencil | ngl_texture_default_pool,
+                                                   shadow_depth_format, shadow_map_size, shadow_map_size, 1, 1);
+  }
+  // TODO(shaders): the texture-space matrices of the receiving shaders.
+  g_world_view.shadows_enabled = g_shadow_targets.colour[0] != nullptr && g_shadow_targets.colour[1] != nullptr;
+}
+
+void shadow_targets_release() {
+  for (uint32_t k = 0; k < shadow_cascade_count; ++k) {
+    nglDestroyTexture(g_shadow_targets.colour[k]);
+    nglDestroyTexture(g_shadow_targets.depth[k]);
+    g_shadow_targets.colour[k] = g_shadow_targets.depth[k] = nullptr;
+  }
+  g_world_view.shadows_enabled = false;
+}
+
+void shadow_fade_set(float a, float b, float c, float d, nglScene* scene) {
+  g_shadow_fade.a = a;
+  g_shadow_fade.b = b;
+  g_shadow_fade.scene = scene;
+  g_shadow_fade.factors = vector4(1.0f / (a - c), 1.0f / (b - d), c / (a - c), d / (b - d));
+}
+
+bool shadow_light_direction(region* r, vector3d& d) {
+  if (r == nullptr) return false;
+  entity_base* hero = camera_render().hero();
+  vector3d at(0.0f, 0.0f, 0.0f);
+  region* home = nullptr;
+  if (hero != nullptr) {
+    hero->get_abs_position(at);
+    home = hero->get_primary_region();
+  }
+  const lighting_record light = lighting_query(at, home != nullptr ? &home : nullptr, home != nullptr ? 1 : 0);
+  vector3d found;
+  if (light.has_key_light) {
+    if (non_zero(light.key_vector[0]) && light.key_direction[0].y > 0.0f)
+      found = light.key_direction[0];
+    else if (non_zero(light.key_vector[1]))
+      found = light.key_direction[1];
+    else
+      return false;
+    if (std::fabs(found.y) < shadow_min_light_height) return false;
+  } else if (light.light_count > 0 && light.lights != nullptr) {
+    found = scale(light.lights[0].direction, -1.0f);
+  } else {
+    return false;
+  }
+  d = found;
+  return true;
+}
+
+void frustum_slice_corners(vector3d out[4], const vector3d& e, const vector3d& right, const vector3d& up,
+                           const vector3d& forward, float fov, float aspect, float t) {
+  const float w = std::tan(fov * 0.5f) * t;
+  const float h = w * aspect;
+  const vector3d c = add(e, scale(forward, t));
+  const vector3d rw = scale(right, w), uh = scale(up, h);
+  out[0] = add(add(c, rw), uh);
+  out[1] = add(sub(c, rw), uh);
+  out[2] = sub(sub(c, rw), uh);
+  out[3] = sub(add(c, rw), uh);
+}
+
+shadow_light_basis shadow_basis(const vector3d& d) {
+  shadow_light_basis b;
+  const float l2 = d.z * d.z + d.x * d.x;
+  // A light straight along y has no horizontal part to turn: any horizontal
+  // axis serves, and the map stays a finite square around the centre.
+  if (l2 > 0.0f) {
+    const float k = 1.0f / std::sqrt(l2);
+    b.u = vector3d(d.z * k, 0.0f, -d.x * k);
+  } else {
+    b.u = vector3d(1.0f, 0.0f, 0.0f);
+  }
+  b.v = cross(d, b.u);
+  return b;
+}
+
+void shadow_spans(const vector3d corners[4], const vector3d& centre, const shadow_light_basis& basis, float extent,
+                  float* su, float* sv) {
+  float min_a = 0.0f, max_a = 0.0f, min_b = 0.0f, max_b = 0.0f;
+  for (int i = 0; i < 4; ++i) {
+    const vector3d p = sub(corners[i], centre);
+    const float a = dot(p, basis.u), b = dot(p, basis.v);
+    min_a = std::fmin(min_a, a), max_a = std::fmax(max_a, a);
+    min_b = std::fmin(min_b, b), max_b = std::fmax(max_b, b);
+  }
+  float a = max_a - min_a, b = max_b - min_b;
+  if (a > extent) a = extent;
+  if (b > extent) b = extent;
+  // A flat span (all corners on one line of the light's view) would leave
+  // the viewport without a finite size.
+  if (!(a > 0.0f)) a = extent;
+  if (!(b > 0.0f)) b = extent;
+  *su = a;
+  *sv = b;
+}
+
+void shadow_scenes_render() {
+  ngl_record_call("shadow_scenes_render");
+  const matrix4x4 camera = g_world_view.camera;
+  const vector3d right = row3(camera, 0), up = row3(camera, 1), forward = row3(camera, 2);
+  vector3d centre = row3(camera, 3);
+  for (uint32_t k = 0; k < shadow_cascade_count; ++k) {
+    const float extent = shadow_cascade_extent[k];
+    nglScene* scene = nglListBeginScene(0);
+    shadow_scenes[k] = scene;
+    nglSetSceneName(shadow_scene_names[k]);
+    void* cascade = reinterpret_cast<void*>(static_cast<uintptr_t>(k));
+    nglSetSceneCallback(1, shadow_scene_pre_render, cascade);
+    nglSetSceneCallback(3, shadow_scene_post_render, cascade);
+    if (scene != nullptr) scene->depth_bias_enabled = 1;
+
+    vector3d d(0.0f, 1.0f, 0.0f);
+    if (!shadow_light_direction(render_camera.camera_region, d)) {
+      nglListEndScene();
+      if (k == 0) centre = add(centre, scale(forward, shadow_cascade1_ahead));
+      continue;
+    }
+    nglSetClearFlags(ngl_clear_target | ngl_clear_depth | ngl_clear_stencil);
+    nglSetClearColor(1.0f, 1.0f, 1.0f, 1.0f);
+    nglSetSceneColorTargetDirty(g_shadow_targets.colour[k]);
+    nglSetSceneDepthTarget(g_shadow_targets.depth[k]);
+    nglSetClearDepth(1.0f);
+    nglSetSceneViewportPixels(0, 0, static_cast<int>(shadow_map_size) - 1, static_cast<int>(shadow_map_size) - 1);
+    nglSetSceneAspect(1.0f);
+
+    vector3d corners[4];
+    frustum_slice_corners(corners, centre, right, up, forward, g_world_view.field_of_view, g_world_view.aspect,
+                          extent);
+    const shadow_light_basis basis = shadow_basis(d);
+    float su = 0.0f, sv = 0.0f;
+    shadow_spans(corners, centre, basis, extent, &su, &sv);
+    nglSetSceneViewport(-1.0f / su, -1.0f / sv, 1.0f / su, 1.0f / sv);
+
+    // The light camera takes over the world view's matrices until the game
+    // render sets them from the camera again.
+    world_view_setup(add(centre, scale(d, shadow_light_distance)), centre, basis.v);
+    nglSetSceneOrtho(1.0f, 1.0f, 1.0f, extent + shadow_light_distance);
+    nglSetSceneMatrix(g_world_view.view);
+    nglSetSceneDepthMode(1);
+    nglSetSceneStencilMode(1);
+    nglSceneUpdateMatricesIfDirty(scene);
+    nglListEndScene();
+    if (k == 0) centre = add(centre, scale(forward, shadow_cascade1_ahead));
+  }
+}
+
+void shadow_scene_pre_render(void* cascade) {
+  const auto k = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(cascade));
+  shadow_pass_active = 1;
+  nglScene* scene = k < shadow_cascade_count ? shadow_scenes[k] : nullptr;
+  shadow_fade_set(shadow_fade_a, shadow_fade_b, shadow_fade_c, shadow_fade_d, scene);
+  if (scene != nullptr) shadow_matrices[k] = nglGetSceneWorldToTarget(scene);
+}
+
+void shadow_scene_post_render(void*) { shadow_pass_active = 0; }
+
+uint32_t shadow_visitor::visit(void* item) {
+  auto* e = static_cast<entity*>(item);
+  if (e == nullptr || !entity_query_visit(e, slot)) return 0;
+  if (count < shadow_caster_capacity) casters[count++] = e;
+  return 0;
+}
+
+void shadow_casters_render() {
+  ngl_record_call("shadow_casters_render");
+  vector3d d(0.0f, 1.0f, 0.0f);
+  shadow_light_direction(render_camera.camera_region, d);
+
+  const uint32_t slot = entity_query_buffer_acquire(false);
+  static shadow_visitor visitor(0);  // 6 KB of casters: kept off the stack
+  visitor.slot = slot;
+  visitor.count = 0;
+  const world_region_services& regions = world_regions();
+  const vector3d forward = row3(g_world_view.camera, 2);
+  if (g_frame_render_data != nullptr) {
+    const mash_vector<visible_region_record>& list = g_frame_render_data->visible_regions;
+    for (uint32_t i = 0; i < list.count; ++i) {
+      region* r = list.data[i].reg;
+      if (r == nullptr || !regions.is_loaded(r)) continue;
+      ground_polygon polygon{};
+      view_polygon_build(polygon, forward, regions.ground_height(r), shadow_caster_reach);
+      const uint32_t points = polygon.count;
+      for (uint32_t p = 0; p < points; ++p)
+        ground_polygon_add(polygon, polygon.points[p][0] + shadow_caster_light_shift * d.x,
+                           polygon.points[p][1] + shadow_caster_light_shift * d.z);
+      if (!convex_polygon_finalize(polygon)) continue;
+      regions.visit_entities_in_polygon(r, polygon, visitor);
+    }
+  }
+
+  nglScene* previous = nglGetCurrentScene();
+  for (nglScene* scene : shadow_scenes) {
+    if (scene == nullptr) continue;
+    nglSetCurrentScene(scene);
+    lod_building_render(false);
+  }
+  for (nglScene* scene : shadow_scenes) {
+    if (scene == nullptr) continue;
+    nglSetCurrentScene(scene);
+    tree_render_lists_flush();
+  }
+  nglSetCurrentScene(previous);
+  for (uint32_t i = 0; i < visitor.count; ++i) visitor.casters[i]->render_scenes(shadow_scenes[0], shadow_scenes[1]);
+  entity_query_buffer_release(slot, false);
+}
