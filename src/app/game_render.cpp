@@ -40,7 +40,8 @@
 #include "render/world/passes/shadows.h"
 #include "render/world/passes/world_scene.h"
 #include "render/world/passes/world_view_setup.h"
-#include "render/world/visibility_pass.h"
+#include "render/world/visibility/entity_visibility.h"
+#include "render/world/visibility/view_frustum.h"
 #include "render/world/world_view.h"
 #include "ui/front_end.h"
 #include "ui/movie_manager.h"
@@ -391,5 +392,5 @@ void install_camera_render_services() {
 
 void remove_camera_render_services() { camera_render.reset(); }
 
-uint32_t frame_render_entity_draws() { return render_visibility_draws_total(); }
+uint32_t frame_render_entity_draws() { return static_cast<uint32_t>(entity_visibility_totals().drawn); }
 uint32_t frame_render_mesh_section_draws() { return ngl_fx_section_draws(); }

@@ -13,7 +13,7 @@
 #include "render/world/camera_render_services.h"
 #include "render/world/frame_render_data.h"
 #include "render/world/passes/lod_pass.h"
-#include "render/world/passes/pending_calls.h"
+#include "render/world/visibility/view_polygon.h"
 #include "render/world/passes/world_view_setup.h"
 #include "render/world/world_region_services.h"
 #include "render/world/world_view.h"
@@ -230,7 +230,7 @@ void shadow_casters_render() {
   visitor.slot = slot;
   visitor.count = 0;
   const world_region_services& regions = world_regions();
-  const vector3d forward = row3(g_world_view.camera, 2);
+  const vector4 forward(g_world_view.camera.m[2][0], g_world_view.camera.m[2][1], g_world_view.camera.m[2][2], 0.0f);
   if (g_frame_render_data != nullptr) {
     const mash_vector<visible_region_record>& list = g_frame_render_data->visible_regions;
     for (uint32_t i = 0; i < list.count; ++i) {
