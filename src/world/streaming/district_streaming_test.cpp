@@ -491,11 +491,11 @@ TEST_F(CityWalk, ADistrictWithDamagedCollisionDataBindsWithoutIt) {
     w.add(r.name + "_city", 25, city_region_mesh_package(city, r), true);
     // A tree header offset past the end, and a lego array far outside.
     std::vector<uint8_t> tree = static_colgeom_write(city_region_static_collision(r));
-    tree[8] = 0xF0, tree[9] = 0xFF;
-    w.add(r.name, 74, city_collision_pack_image(tree, city_static_colgeom_object_size));
+    tree[collision_image_root + 8] = 0xF0, tree[collision_image_root + 9] = 0xFF;
+    w.add(r.name, 74, tree);
     std::vector<uint8_t> legos = lego_map_write(city_region_legos(r));
-    legos[25] = 0x7F;  // the lego array's offset
-    w.add(r.name, 75, city_collision_pack_image(legos, city_lego_map_object_size));
+    legos[collision_image_root + 25] = 0x7F;  // the lego array's offset
+    w.add(r.name, 75, legos);
     root_.add_pack(r.name, w.build(), district_pack_partition);
   }
   std::vector<uint32_t> layout(district_partition_index + 1, 0);
