@@ -238,6 +238,17 @@ class CityWalk : public pack_test::system_test {
     table->start_streaming([] { ++g_hook_calls; });
   }
 
+  // The generated city's packs already added: its table and streaming.
+  void start_generated_city(const city_layout& city) {
+    std::vector<uint32_t> layout(district_partition_index + 1, 0);
+    layout[district_partition_index] = 4;
+    start(layout);
+    table = table_of(city.graph());
+    set_world_region_table(table.get());
+    apply_info(*table);
+    table->start_streaming(nullptr);
+  }
+
   region* district(const std::string& name) { return region_table_find(table.get(), compute_string_hash(name.c_str())); }
 
   void frame() {
@@ -434,13 +445,7 @@ TEST_F(CityWalk, ALoadedDistrictBindsTheMeshOfEachEntryOfItsEntityListInEntryOrd
     names[compute_string_hash(r.name.c_str())] = r.name;
     root_.add_pack(r.name, city_district_pack_resources(city, r, contents).build(), district_pack_partition);
   }
-  std::vector<uint32_t> layout(district_partition_index + 1, 0);
-  layout[district_partition_index] = 4;
-  start(layout);
-  table = table_of(city.graph());
-  set_world_region_table(table.get());
-  apply_info(*table);
-  table->start_streaming(nullptr);
+  start_generated_city(city);
   ASSERT_TRUE(walk_to(40, 45));
   const city_region_layout& first = city.regions[0];
   region* r = district(first.name);
@@ -498,13 +503,7 @@ TEST_F(CityWalk, ADistrictWithDamagedCollisionDataBindsWithoutIt) {
     w.add(r.name, 75, legos);
     root_.add_pack(r.name, w.build(), district_pack_partition);
   }
-  std::vector<uint32_t> layout(district_partition_index + 1, 0);
-  layout[district_partition_index] = 4;
-  start(layout);
-  table = table_of(city.graph());
-  set_world_region_table(table.get());
-  apply_info(*table);
-  table->start_streaming(nullptr);
+  start_generated_city(city);
   ASSERT_TRUE(walk_to(40, 45));
   region* r = district(city.regions[0].name);
   ASSERT_TRUE(r->is_loaded());
