@@ -51,14 +51,12 @@ float height_above_ground() {
 
 }  // namespace
 
-void render_data_job_planes(vector4 out[5], const matrix4x4& camera, float fov_degrees, float aspect,
-                            float near_plane) {
+void render_data_job_planes(vector4 out[5], const matrix4x4& camera, float fov_degrees, float aspect) {
   const float half = (fov_degrees != 0.0f ? fov_degrees : default_camera_fov_degrees) * pi / 360.0f;
   const float c = std::cos(half);
   const float s = std::cos(half + 1.5f * pi);  // sin(half)
   const float view[5][3] = {{0.0f, 0.0f, 1.0f}, {c, 0.0f, s}, {-c, 0.0f, s}, {0.0f, c, s * aspect},
                             {0.0f, -c, s * aspect}};
-  (void)near_plane;  // the near plane passes through the eye too
   const float px = camera.m[3][0], py = camera.m[3][1], pz = camera.m[3][2];
   for (int i = 0; i < 5; ++i) {
     float n[3];
@@ -75,8 +73,7 @@ void render_data_job_submit(frame_render_data& data) {
   d.height_above_ground = h;
   d.lego_reach = std::sqrt(h * h + lego_ground_reach * lego_ground_reach);
   d.camera = g_world_view.camera;
-  render_data_job_planes(d.view_planes, g_world_view.camera, render_camera.fov, g_world_view.aspect,
-                         g_world_view.near_plane);
+  render_data_job_planes(d.view_planes, g_world_view.camera, render_camera.fov, g_world_view.aspect);
   for (int i = 0; i < 5; ++i) d.view_pyramid[i] = g_world_view.pyramid[i];
   d.view_pyramid_count = g_world_view.pyramid_count;
   d.visible_regions = list_in(data.visible_regions);

@@ -22,8 +22,7 @@ void render_data_job_submit(frame_render_data& data);
 void render_data_job_finish(frame_render_data& data);
 
 // The job's five view planes for a camera matrix, horizontal field of view
-// in degrees (0 meaning 69), aspect and near plane: near, then the two
-// horizontal and the two vertical sides, every one through the camera's
-// position (n.p + d >= 0 inside).
-void render_data_job_planes(vector4 out[5], const matrix4x4& camera, float fov_degrees, float aspect,
-                            float near_plane);
+// in degrees (0 meaning 69) and aspect: near, then the two horizontal and the
+// two vertical sides, every one through the camera's position (the near
+// plane's own offset is not kept; n.p + d >= 0 inside).
+void render_data_job_planes(vector4 out[5], const matrix4x4& camera, float fov_degrees, float aspect);

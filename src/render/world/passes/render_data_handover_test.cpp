@@ -20,7 +20,7 @@ TEST(RenderDataJobPlanes, EveryPlanePassesThroughTheCameraAndFacesIntoTheView) {
   camera.m[2][0] = 1, camera.m[2][2] = 0;
   camera.m[3][0] = 3, camera.m[3][1] = 4, camera.m[3][2] = 5;
   vector4 planes[5];
-  render_data_job_planes(planes, camera, 90.0f, 0.75f, 0.3f);
+  render_data_job_planes(planes, camera, 90.0f, 0.75f);
   for (const vector4& p : planes) {
     EXPECT_NEAR(p.x * 3 + p.y * 4 + p.z * 5 + p.w, 0.0f, 1e-4f);
     // A point straight ahead is inside every plane.
@@ -34,8 +34,8 @@ TEST(RenderDataJobPlanes, EveryPlanePassesThroughTheCameraAndFacesIntoTheView) {
   EXPECT_NEAR(planes[1].z, -std::sqrt(0.5f), 1e-5f);
   // A field of view of 0 is the default 69 degrees.
   vector4 wide[5], fallback[5];
-  render_data_job_planes(wide, camera, 69.0f, 0.75f, 0.3f);
-  render_data_job_planes(fallback, camera, 0.0f, 0.75f, 0.3f);
+  render_data_job_planes(wide, camera, 69.0f, 0.75f);
+  render_data_job_planes(fallback, camera, 0.0f, 0.75f);
   for (int i = 0; i < 5; ++i) EXPECT_FLOAT_EQ(wide[i].y, fallback[i].y);
 }
 
