@@ -30,9 +30,10 @@ void region_mesh_collect(frame_render_data& data) {
   ngl_record_call("region_mesh_collect");
   const world_region_services& regions = world_regions();
   const float eye_x = g_world_view.camera.m[3][0], eye_z = g_world_view.camera.m[3][2];
-  // Last frame's world scene: its planes are brought up to date once.
+  // Last frame's world scene: its planes are brought up to date once, when
+  // the first mesh is tested.
   nglScene* culling = g_world_view.culling_scene;
-  if (culling != nullptr) nglSceneUpdateMatricesIfDirty(culling);
+  bool culling_ready = false;
   for (uint32_t v = 0; v < data.visible_regions.count; ++v) {
     region* r = data.visible_regions.data[v].reg;
     if (r == nullptr || !regions.is_loaded(r)) continue;
@@ -43,7 +44,11 @@ void region_mesh_collect(frame_render_data& data) {
       const ngl_float4& s = mesh->sphere;
       const float dx = s.x - eye_x, dz = s.z - eye_z;
       if (std::sqrt(dx * dx + dz * dz) - s.w > region_mesh_reach) continue;
-      if (culling != nullptr && scene_culls_sphere(culling, s.x, s.y, s.z, s.w)) continue;
+      if (culling != nullptr) {
+        if (!culling_ready) nglSceneUpdateMatricesIfDirty(culling);
+        culling_ready = true;
+        if (scene_culls_sphere(culling, s.x, s.y, s.z, s.w)) continue;
+      }
       for (uint32_t k = 0; k < mesh->section_count && mesh->sections != nullptr; ++k)
         data.region_meshes.push_back(region_mesh_record{i, mesh, mesh->sections[k].section, r});
     }
