@@ -1,10 +1,11 @@
 #pragma once
 // The frame render pass: what game::render asks of the renderer each frame
 // and in which order. Three short paths (a full-screen movie, the front end
-// without a world, the world); for the world the main scene with its clear
-// scene, the world's passes (view, Z pre-pass, main lists, effects, lights),
-// vehicles, fake peds, colour adjustments and effects, the in-game overlay,
-// and last the shadow pass into the shadow scenes.
+// without a world, the world); for the world the shadow scenes, the main
+// scene with its clear scene, the world's passes (view, render-data job's
+// results, Z pre-pass, LOD records, effects, lights), vehicles, fake peds,
+// colour adjustments and effects, the in-game overlay, and last the late
+// world pass (legos, region meshes, shadow casters, entities).
 
 #include <cstdint>
 

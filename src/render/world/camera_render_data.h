@@ -43,8 +43,11 @@ extern render_camera_values render_camera;
 void render_data_set_update_mode(int32_t caller);
 
 // Does nothing unless `caller` equals the update point. Then waits for the
-// render data's previous job, copies the camera, finds its region, refreshes
-// the view and starts the render data's job of the frame.
+// render data's previous job, copies the camera into the render data and the
+// world view, finds its region, and in this order: sets the view from the
+// camera, updates the frustum, clears the frame render data, and under the
+// render-data lock counts the frame, runs the region pass, the region mesh
+// and LOD collects and the occluder pass, and submits the frame's job.
 void camera_render_data_update(int32_t caller, camera* current);
 
 // Clears the screen with the clear colour and presents, twice, so both

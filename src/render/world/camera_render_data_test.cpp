@@ -241,7 +241,7 @@ TEST_F(CameraRenderData, TheUpdateQueuesTheFramesJobAndTheNextWaitRunsIt) {
   jobs_enabled = true;
   jq_init();
   jq_set_job_type_capacity(8);
-  render_setup();  // its region list registers the job type with this queue
+  render_setup();  // its frame render data registers the job type with this queue
   ASSERT_TRUE(render_data_job_type.registered());
   world.camera_entity = camera_entity_;
   place(*camera_entity_, fake_region(1));
