@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "render/world/frame_render_data.h"
+#include "render/world/occlusion/box_faces.h"
 #include "render/world/occlusion/occlusion_grid.h"
 #include "render/world/occlusion/occlusion_markers.h"
 #include "render/world/occlusion/occlusion_queries.h"
@@ -29,18 +30,6 @@ v3 operator*(float s, v3 a) { return {s * a.x, s * a.y, s * a.z}; }
 float dot(v3 a, v3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 v3 cross(v3 a, v3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
 v3 xyz(const vector4& v) { return {v.x, v.y, v.z}; }
-
-// A box's six faces: their corners (bit 0 the sign of A, bit 1 of B, bit 2
-// of C), the half-axis along their outward normal and its sign.
-struct box_face {
-  uint8_t corners[4];
-  uint8_t axis;  // 0 A, 1 B, 2 C
-  bool positive;
-};
-constexpr box_face box_faces[6] = {
-    {{4, 5, 7, 6}, 2, true},  {{0, 2, 3, 1}, 2, false}, {{1, 3, 7, 5}, 0, true},
-    {{0, 4, 6, 2}, 0, false}, {{2, 6, 7, 3}, 1, true},  {{0, 1, 5, 4}, 1, false},
-};
 
 void select_box_faces(const occluder_box_record& box, const v3& eye) {
   const v3 c = xyz(box.centre);
@@ -71,7 +60,7 @@ void select_box_faces(const occluder_box_record& box, const v3& eye) {
     const v3 mean = 0.25f * (q0 + q1 + q2 + q3);
     const v3 d = mean - eye;
     const float facing = dot(axes[face.axis], d);
-    if (face.positive ? !(facing < 0.0f) : !(facing >= 0.0f)) continue;
+    if (!box_face_turned_to_eye(face, facing)) continue;
     const v3 n = cross(q2 - q0, q3 - q1);
     if (dot(n, n) * 0.25f < minimum_face_size * minimum_face_size) continue;
     const float distance_squared = dot(d, d) + 0.000001f;
