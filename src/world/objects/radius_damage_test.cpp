@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
+#include <string>
 
 #include "world/objects/radius_damage_test_support.h"
 
@@ -102,6 +104,16 @@ TEST(RadiusDamage, TheSphereReachesConnectedDistrictsAndAnEntityInTwoIsHurtTwice
   EXPECT_EQ(std::count(hurt.begin(), hurt.end(), id("left")), 1);
   EXPECT_EQ(std::count(hurt.begin(), hurt.end(), id("right")), 1);
   EXPECT_EQ(std::count(hurt.begin(), hurt.end(), id("beyond")), 0);
+}
+
+TEST(RadiusDamage, AtMostThirtyDistrictsAreGatheredThoughTheirConnectionsRunInRings) {
+  world w(8, 5);  // 40 districts, each connected to its neighbours
+  std::vector<std::string> names;
+  for (int i = 0; i < 40; ++i) names.push_back("e" + std::to_string(i));
+  for (int i = 0; i < 40; ++i)
+    w.add(names[i].c_str(), {10.0f * (i % 8) + 5, 1, 10.0f * (i / 8) + 5}, with_damage, i);
+  world_radius_damage({5, 1, 5}, 200.0f, 1.0f, false, false, radius_damage_no_team);
+  EXPECT_EQ(world::hits().size(), 30u);
 }
 
 TEST(RadiusDamage, NoDistrictAtTheCentreDoesNothing) {

@@ -230,11 +230,12 @@ TEST_F(legos, TheLegoStepWalksEachVisibleRegionsMapUnderTheViewPolygon) {
   EXPECT_EQ(d.box_legos.data, lists.box_legos.data);
 }
 
-TEST_F(legos, TheLegoStepSkipsRegionsWithoutRenderDataWithoutTakingASlot) {
+TEST_F(legos, TheLegoStepSkipsRegionsWithoutAWalkableMapWithoutTakingASlot) {
   view_from(0, 10, 0);
   set_pyramid(d);
-  visible_region_record visible[2] = {{region_a, nullptr, {}}, {region_b, nullptr, {}}};
-  d.visible_regions = {visible, 2};
+  lego_map_root_node not_fixed_up{};  // as a pack holds it before its district binds
+  visible_region_record visible[3] = {{region_a, nullptr, {}}, {region_b, nullptr, {}}, {region_b, &not_fixed_up, {}}};
+  d.visible_regions = {visible, 3};
   lists.sphere_legos.push_back({4, region_a, 1.0f});  // last frame's picks
   lists.box_legos.push_back({4, region_a});
   d.sphere_legos.count = 7;
@@ -266,6 +267,7 @@ TEST_F(legos, TheLateDrawDrawsThePicksOfLoadedRegions) {
   lists.sphere_legos.push_back({legos.offset(1), region_a, 0.5f});
   lists.box_legos.push_back({legos.offset(2), region_a});
   lists.box_legos.push_back({legos.offset(2), region_b});
+  lists.box_legos.push_back({legos.offset(2) + lego_large_bytes, region_a});  // past the legos
   const uint32_t spheres = render_lego_draws_total(), buildings = lod_node_draws_total();
   lego_render();
   EXPECT_EQ(render_lego_draws_total() - spheres, 2u);
