@@ -54,6 +54,23 @@ TEST(RadiusDamage, HitPointLiesOneUnitBeyondTheVictimAwayFromTheCentre) {
   EXPECT_FLOAT_EQ(hits[0].direction.x, 0.0f);
 }
 
+TEST(RadiusDamage, DamageBeyondAWholeNumberTakesItsNearestEndAndNaNGivesNothing) {
+  struct case_ {
+    float damage;
+    int32_t handed_on;
+  };
+  const case_ cases[] = {{7.9f, 7},   {-2.5f, -2}, {3e9f, INT32_MAX}, {-3e9f, INT32_MIN},
+                         {std::numeric_limits<float>::infinity(), INT32_MAX},
+                         {std::numeric_limits<float>::quiet_NaN(), 0}};
+  for (const case_& c : cases) {
+    world w(1);
+    w.add("crate", {5, 1, 5}, with_damage);
+    world_radius_damage({5, 1, 5}, 1.0f, c.damage, false, false, radius_damage_no_team);
+    ASSERT_EQ(world::hits().size(), 1u) << c.damage;
+    EXPECT_EQ(world::hits()[0].damage, c.handed_on) << c.damage;
+  }
+}
+
 TEST(RadiusDamage, ARadiusOfZeroReachesOnlyWhatStandsAtTheCentre) {
   world w(1);
   w.add("at", {5, 1, 5}, with_damage);
