@@ -8,9 +8,9 @@
 #include "entity/searches/entity_query.h"
 #include "physics/collision/ground_polygon.h"
 #include "render/entity_draw/target_highlight.h"
-#include "render/lights/view_culling.h"
 #include "render/world/far_away_list.h"
 #include "render/world/frame_render_data.h"
+#include "render/world/occlusion/occlusion_queries.h"
 #include "render/world/visibility/view_frustum.h"
 #include "render/world/visibility/view_polygon.h"
 #include "render/world/world_region_services.h"
@@ -53,11 +53,11 @@ visibility_visitor::visibility_visitor(const matrix4x4& camera_matrix, const vie
 uint32_t visibility_visitor::visit(void* item) {
   auto* e = static_cast<entity*>(item);
   // An entity filed in several regions or cells is tested once per pass.
-  if (e != nullptr && entity_query_visit(e, slot)) entity_visibility_test(e, camera, frustum);
+  if (e != nullptr && entity_query_visit(e, slot)) entity_visibility_test(e, camera);
   return 0;
 }
 
-void entity_visibility_test(entity* e, const matrix4x4& m, const view_frustum& frustum) {
+void entity_visibility_test(entity* e, const matrix4x4& m) {
   // Entities not shown still count when they draw themselves in pieces
   // (actors, beams, polytubes).
   if ((e->flags & entity_base::flag_shown) == 0 && !e->is_actor() && !e->is_beam() && !e->is_polytube()) return;
@@ -92,9 +92,9 @@ void entity_visibility_test(entity* e, const matrix4x4& m, const view_frustum& f
   bool culled;
   if (e->is_conglomerate() && conglomerate_update_highlight(static_cast<conglomerate*>(e))) {
     // The hero's target shows through walls: only the view applies.
-    culled = !frustum_contains_sphere(frustum, vector4(c.x, c.y, c.z, r));
+    culled = !sphere_in_view(c, r);
   } else {
-    culled = is_sphere_culled(c, r, 1);
+    culled = is_sphere_culled(c, r);
   }
   if (culled) {
     ++totals.culled;

@@ -30,7 +30,7 @@ struct visibility_visitor : subdivision_visitor {
 };
 
 // The test of one entity against the view (entity e seen from camera m).
-void entity_visibility_test(entity* e, const matrix4x4& m, const view_frustum& frustum);
+void entity_visibility_test(entity* e, const matrix4x4& m);
 
 void entity_visibility_update(frame_render_data& data);
 

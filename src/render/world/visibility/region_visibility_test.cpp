@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 #include <vector>
 
@@ -9,6 +10,8 @@
 #include "physics/collision/box_leaf.h"
 #include "physics/collision/subdivision_walk.h"
 #include "render/world/frame_render_data.h"
+#include "render/world/visibility/view_frustum.h"
+#include "render/world/world_view.h"
 #include "render/world/world_region_services.h"
 
 namespace {
@@ -169,6 +172,110 @@ TEST(occlusion_visitor_test, box_leaves_that_may_occlude_become_occluder_boxes_o
   subdivision_visit_end(again, true);
   EXPECT_EQ(data.occluder_boxes.count, 3u);
   g_frame_render_data = saved;
+}
+
+// A 6 x 6 city of 100-unit regions over [-300, 300] in x and z, in a real
+// region map; the camera 30 above the centre looking along +z and down.
+class region_pass_test : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fakes.clear();
+    saved_view = g_world_view;
+    block.capacity = sizeof memory;
+    block.alignment = 8;
+    block.base = memory;
+    block.cursor = memory;
+    regions.resize(36);
+    std::vector<region_bounds_record> items;
+    for (int i = 0; i < 36; ++i) {
+      region* r = &regions[i];
+      set_box(r, -300.0f + 100.0f * (i % 6), -300.0f + 100.0f * (i / 6));
+      region_bounds_record item;
+      item.region = r;
+      leaf_node_get_world_aabb(fake(r).leaf.bytes, item.min, item.max);
+      items.push_back(item);
+    }
+    map = region_grid_build(&block, items.data(), static_cast<uint32_t>(items.size()), 8);
+    ASSERT_NE(map, nullptr);
+    the_map = map;
+
+    world_view& v = g_world_view;
+    v.camera.set_identity();
+    // Pitched down by 0.3 radians about x.
+    const float c = std::cos(0.3f), s = std::sin(0.3f);
+    v.camera.m[1][1] = c; v.camera.m[1][2] = s;
+    v.camera.m[2][1] = -s; v.camera.m[2][2] = c;
+    v.camera.m[3][1] = 30.0f;
+    matrix4x4& w = v.view;
+    w.set_identity();
+    for (int r = 0; r < 3; ++r)
+      for (int k = 0; k < 3; ++k) w.m[r][k] = v.camera.m[k][r];
+    for (int k = 0; k < 3; ++k)
+      w.m[3][k] = -(v.camera.m[3][0] * v.camera.m[k][0] + v.camera.m[3][1] * v.camera.m[k][1] +
+                    v.camera.m[3][2] * v.camera.m[k][2]);
+    v.field_of_view = 1.5707964f;
+    v.aspect = 0.75f;
+    v.near_plane = 0.5f;
+    v.far_plane = 5000.0f;
+    view_frustum_update();
+  }
+  void TearDown() override {
+    g_world_view = saved_view;
+    the_map = nullptr;
+  }
+  region* at(int column, int row) { return &regions[row * 6 + column]; }
+  bool listed(const frame_render_data& data, const region* r) {
+    for (const visible_region_record& v : data.visible_regions)
+      if (v.reg == r) return true;
+    return false;
+  }
+
+  static world_region_services services() {
+    world_region_services s = fake_services();
+    s.region_map = []() -> const void* { return the_map; };
+    s.render_data = [](const region* r) -> const void* { return r; };
+    return s;
+  }
+  static region_record_services records() {
+    region_record_services s = {};
+    s.loaded = [](const void* r) { return fake(static_cast<const region*>(r)).loaded; };
+    s.bounding_leaf = [](const void* r) -> const void* { return fake(static_cast<const region*>(r)).leaf.bytes; };
+    return s;
+  }
+  static inline const void* the_map = nullptr;
+
+  scoped_install<world_region_services> answers{world_regions, services()};
+  scoped_install<region_record_services> record_answers{region_records, records()};
+  alignas(16) uint8_t memory[32768];
+  region_list_block block;
+  std::vector<region> regions;
+  region_grid* map = nullptr;
+  world_view saved_view;
+};
+
+TEST_F(region_pass_test, the_regions_under_the_view_are_listed_once_with_their_render_data) {
+  fake(at(3, 4)).loaded = false;
+  frame_render_data data;
+  region_visibility_update(data);
+  ASSERT_GT(data.visible_regions.count, 0u);
+  EXPECT_LE(data.visible_regions.count, 20u);
+  // Ahead of the camera (columns 2 and 3 hold x = 0), near and far.
+  EXPECT_TRUE(listed(data, at(3, 3)));
+  EXPECT_TRUE(listed(data, at(2, 5)));
+  // The camera's own region: the polygon starts 20 behind the eye.
+  EXPECT_TRUE(listed(data, at(2, 2)));
+  // Well behind the camera, and the unloaded region ahead.
+  EXPECT_FALSE(listed(data, at(3, 0)));
+  EXPECT_FALSE(listed(data, at(3, 4)));
+  for (uint32_t i = 0; i < data.visible_regions.count; ++i) {
+    EXPECT_EQ(data.visible_regions[i].render_data, data.visible_regions[i].reg);
+    for (uint32_t j = 0; j < i; ++j) EXPECT_NE(data.visible_regions[i].reg, data.visible_regions[j].reg);
+  }
+  // The next pass stamps afresh and finds the same regions.
+  const uint32_t first = data.visible_regions.count;
+  data.clear();
+  region_visibility_update(data);
+  EXPECT_EQ(data.visible_regions.count, first);
 }
 
 }  // namespace

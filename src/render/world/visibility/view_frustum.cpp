@@ -4,6 +4,8 @@
 
 #include "core/math/fast_math.h"
 #include "core/math/matrix4x4.h"
+#include "render/lights/view_culling.h"
+#include "render/world/passes/world_view_setup.h"
 
 namespace {
 
@@ -57,8 +59,7 @@ void view_frustum_update() {
       {vector3d(0, 0, v.near_plane), vector3d(0, 0, 1)},   // near
   };
 
-  // TODO(render): tell the world scene the perspective once the world
-  // passes set it (world_scene_set_perspective).
+  world_scene_set_perspective();
 
   const matrix4x4 to_world = camera_to_world(v.view);
   for (int i = 0; i < 6; ++i) {
@@ -70,6 +71,10 @@ void view_frustum_update() {
     v.frustum.planes[i] = vector4(n.x, n.y, n.z, -(n.x * p.x + n.y * p.y + n.z * p.z));
   }
   v.frustum.count = 6;
+  // The light code culls against the same planes.
+  vector4 planes[view_plane_count];
+  for (int i = 0; i < view_plane_count; ++i) planes[i] = v.frustum.planes[i];
+  set_current_view_planes(planes);
 
   const float as = std::fabs(s);
   const float ac = std::fabs(c);

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+
+#include "render/lights/view_culling.h"
 
 namespace {
 
@@ -57,6 +60,7 @@ TEST_F(view_frustum_test, planes_point_into_the_view_in_their_order) {
     // A point straight ahead lies inside every plane.
     EXPECT_GT(signed_distance(p, 200, 10, 50), 0.0f) << i;
   }
+  for (uint32_t i = 0; i < 6; ++i) EXPECT_EQ(std::memcmp(&current_view_planes()[i], &f.planes[i], sizeof(vector4)), 0);
   // Far and near: along the forward row.
   EXPECT_NEAR(signed_distance(f.planes[2], 100 + 1000, 10, 50), 0.0f, 1e-2f);
   EXPECT_LT(signed_distance(f.planes[2], 100 + 1001, 10, 50), 0.0f);

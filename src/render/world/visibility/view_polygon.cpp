@@ -15,7 +15,7 @@ constexpr float below_eye = 5.0f;
 // A ray whose horizontal direction is shorter than this looks straight down.
 constexpr float vertical_ray = 0.01f;
 
-void build(ground_polygon& polygon, const vector4& eye, const vector4& forward, const vector4* pyramid,
+void build(ground_polygon& polygon, const vector4& eye, const vector3d& forward, const vector4* pyramid,
            uint32_t pyramid_count, float g, float reach) {
   const vector3d p(eye.x, eye.y, eye.z);
   ground_polygon_add(polygon, p.x - behind_eye * forward.x, p.z - behind_eye * forward.z);
@@ -68,9 +68,10 @@ void view_polygon_build(ground_polygon& polygon, const vector4& forward, float g
   const world_view& w = g_world_view;
   const vector4 eye =
       w.pyramid_count > 0 ? w.pyramid[0] : vector4(w.camera.m[3][0], w.camera.m[3][1], w.camera.m[3][2], 1.0f);
-  build(polygon, eye, forward, w.pyramid, w.pyramid_count, ground_height, reach);
+  build(polygon, eye, vector3d(forward.x, forward.y, forward.z), w.pyramid, w.pyramid_count, ground_height, reach);
 }
 
 void view_polygon_build_for_view(const view_polygon_view& view, ground_polygon& polygon, float reach) {
-  build(polygon, view.eye, view.forward, view.pyramid, view.pyramid_count, view.ground_height, reach);
+  build(polygon, view.eye, vector3d(view.forward.x, view.forward.y, view.forward.z), view.pyramid, view.pyramid_count,
+        view.ground_height, reach);
 }
