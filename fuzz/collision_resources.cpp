@@ -1,5 +1,6 @@
 // District collision resources: the first input byte picks the static
-// collision root (even) or the lego map (odd), the rest is the resource.
+// collision root (even) or the lego map (odd), the rest is the resource from
+// its root object on, as the district binding hands it to the checks.
 // A block the check accepts is walked everywhere it can be: every leaf and
 // every lego it leads to must lie inside the input.
 #include <cstdint>

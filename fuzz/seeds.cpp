@@ -235,12 +235,16 @@ int main(int argc, char** argv) {
       d.centre = vector3d(static_cast<float>(i) * 9.0f, 0.0f, static_cast<float>(i % 5) * 7.0f);
       tree.leaves.push_back(d);
     }
-    seed("collision_resources", "tree", with_prefix({0}, static_colgeom_write(tree)));
+    // The targets take the resource from its root object on, as the binding does.
+    const auto from_root = [](const std::vector<uint8_t>& image) {
+      return std::vector<uint8_t>(image.begin() + collision_image_root, image.end());
+    };
+    seed("collision_resources", "tree", with_prefix({0}, from_root(static_colgeom_write(tree))));
     lego_map_desc legos;
     legos.cells = 4;
     for (int i = 0; i < 6; ++i) legos.spheres.push_back({vector3d(i * 10.0f, 0.0f, i * 4.0f), 3.0f});
     legos.boxes.push_back({2, 3, 4, 0.5f, vector3d(20.0f, 5.0f, 10.0f)});
-    seed("collision_resources", "legos", with_prefix({1}, lego_map_write(legos)));
+    seed("collision_resources", "legos", with_prefix({1}, from_root(lego_map_write(legos))));
   }
 
   uint32_t prefix = 0;

@@ -1,6 +1,7 @@
 #include "win32/kernel_handles.h"
 
 #include <cstring>
+#include <shared_mutex>
 #include <unordered_map>
 
 #include "win32/kernel_files.h"
@@ -9,8 +10,10 @@
 namespace platform::win32 {
 namespace {
 
+// Looked up far more often than changed (every wait, signal and file call
+// names its object), so lookups share the lock and never wait for each other.
 struct handle_table {
-  std::mutex mutex;
+  std::shared_mutex mutex;
   std::unordered_map<uintptr_t, std::shared_ptr<kernel_object>> objects;
   // Values rise by 4 and are never handed out twice; the low values and the
   // pseudo handles (-1, -2) are never used.
@@ -34,7 +37,7 @@ std::mutex& sync_mutex() {
 
 HANDLE handle_insert(std::shared_ptr<kernel_object> object) {
   handle_table& t = table();
-  std::lock_guard<std::mutex> lock(t.mutex);
+  std::unique_lock<std::shared_mutex> lock(t.mutex);
   uintptr_t value = t.next;
   t.next += 4;
   if (t.next >= static_cast<uintptr_t>(-16)) t.next = 0x1000;  // wrap long before the pseudo handles
@@ -47,7 +50,7 @@ std::shared_ptr<kernel_object> handle_lookup(HANDLE handle) {
   uintptr_t value = reinterpret_cast<uintptr_t>(handle);
   if (value == current_thread_pseudo) return current_thread_object();
   handle_table& t = table();
-  std::lock_guard<std::mutex> lock(t.mutex);
+  std::shared_lock<std::shared_mutex> lock(t.mutex);
   auto it = t.objects.find(value);
   if (it == t.objects.end()) return nullptr;
   return it->second;
@@ -58,7 +61,7 @@ bool handle_remove(HANDLE handle) {
   bool last = true;
   {
     handle_table& t = table();
-    std::lock_guard<std::mutex> lock(t.mutex);
+    std::unique_lock<std::shared_mutex> lock(t.mutex);
     auto it = t.objects.find(reinterpret_cast<uintptr_t>(handle));
     if (it == t.objects.end()) return false;
     object = std::move(it->second);
@@ -71,7 +74,7 @@ bool handle_remove(HANDLE handle) {
 
 size_t handle_open_count(const char* kind) {
   handle_table& t = table();
-  std::lock_guard<std::mutex> lock(t.mutex);
+  std::shared_lock<std::shared_mutex> lock(t.mutex);
   if (kind == nullptr || kind[0] == '\0') return t.objects.size();
   size_t n = 0;
   for (const auto& entry : t.objects) {

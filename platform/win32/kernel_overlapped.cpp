@@ -1,7 +1,9 @@
 // Overlapped transfers: one I/O thread runs them in the order they were
 // started (pread/pwrite) and delivers each completion to the thread that
 // started it, as a routine in that thread's completion queue, or by setting
-// the OVERLAPPED's event when there is no routine.
+// the OVERLAPPED's event when there is no routine. A read started while the
+// I/O thread has nothing to do is performed at once by the thread that
+// starts it; its completion is delivered the same way.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -44,6 +46,7 @@ struct io_state {
   std::deque<std::shared_ptr<transfer>> queue;  // started, not yet performed
   std::vector<std::shared_ptr<transfer>> held;  // performed, completion held back
   std::shared_ptr<transfer> current;  // on the I/O thread now
+  std::shared_ptr<transfer> at_once;  // a read performed on its issuing thread now
   bool hold = false;
   bool thread_started = false;
 };
@@ -91,6 +94,25 @@ void perform(transfer& t) {
   t.bytes = total;
 }
 
+// After `t` is performed (with the mutex held): held back, or delivered (the
+// mutex released around the delivery). `slot` is where it was running.
+void finish_locked(std::unique_lock<std::mutex>& lock, const std::shared_ptr<transfer>& t,
+                   std::shared_ptr<transfer>& slot) {
+  io_state& s = io();
+  t->done = true;  // from here a cancel no longer touches it
+  // A transfer cancelled while it ran is delivered as aborted only now, so
+  // the buffer is no longer written once its routine can run.
+  if (s.hold && !t->cancelled) {
+    s.held.push_back(t);
+    slot.reset();
+    return;
+  }
+  lock.unlock();
+  deliver(t);
+  lock.lock();
+  slot.reset();  // counted as pending until its completion is queued
+}
+
 void io_thread_main() {
   io_state& s = io();
   std::unique_lock<std::mutex> lock(s.mutex);
@@ -102,18 +124,7 @@ void io_thread_main() {
     lock.unlock();
     perform(*t);
     lock.lock();
-    t->done = true;  // from here a cancel no longer touches it
-    // A transfer cancelled while it ran is delivered as aborted only now, so
-    // the buffer is no longer written once its routine can run.
-    if (s.hold && !t->cancelled) {
-      s.held.push_back(t);
-      s.current.reset();
-      continue;
-    }
-    lock.unlock();
-    deliver(t);
-    lock.lock();
-    s.current.reset();  // counted as pending until its completion is queued
+    finish_locked(lock, t, s.current);
   }
 }
 
@@ -145,14 +156,27 @@ DWORD overlapped_start(const std::shared_ptr<file_object>& file, void* buffer, D
   if (!routine && overlapped->hEvent) ResetEvent(overlapped->hEvent);
 
   io_state& s = io();
-  {
-    std::lock_guard<std::mutex> lock(s.mutex);
-    if (!s.thread_started) {
-      std::thread(io_thread_main).detach();
-      s.thread_started = true;
-    }
-    s.queue.push_back(t);
+  std::unique_lock<std::mutex> lock(s.mutex);
+  // A read that finds no transfer queued or running is performed here and
+  // now, on the thread that started it: its completion still goes to this
+  // thread's queue and its routine runs only in an alertable wait, as for
+  // any other transfer, but no thread has to be woken for it and none for
+  // its completion. Reads behind other transfers keep their order on the
+  // I/O thread.
+  if (!write && s.queue.empty() && !s.current && !s.at_once) {
+    s.at_once = t;
+    lock.unlock();
+    perform(*t);
+    lock.lock();
+    finish_locked(lock, t, s.at_once);
+    return ERROR_SUCCESS;
   }
+  if (!s.thread_started) {
+    std::thread(io_thread_main).detach();
+    s.thread_started = true;
+  }
+  s.queue.push_back(t);
+  lock.unlock();
   s.work.notify_one();
   return ERROR_SUCCESS;
 }
@@ -185,6 +209,7 @@ void overlapped_cancel(const file_object* file, uint32_t thread_id) {
     }
     // One on the I/O thread right now is aborted too; that thread delivers it.
     if (s.current && !s.current->done && matches(s.current)) s.current->cancelled = true;
+    if (s.at_once && !s.at_once->done && matches(s.at_once)) s.at_once->cancelled = true;
   }
   for (const auto& t : aborted) deliver(t);
 }
@@ -209,7 +234,7 @@ void hold_completions(bool hold) {
 size_t pending_transfers() {
   io_state& s = io();
   std::lock_guard<std::mutex> lock(s.mutex);
-  return s.queue.size() + s.held.size() + (s.current ? 1 : 0);
+  return s.queue.size() + s.held.size() + (s.current ? 1 : 0) + (s.at_once ? 1 : 0);
 }
 
 size_t held_completions() {

@@ -103,6 +103,28 @@ TEST_F(KernelOverlapped, RoutineRunsOnlyInAnAlertableWaitWithTheBytesThatExist) 
   CloseHandle(h);
 }
 
+TEST_F(KernelOverlapped, AReadWithNothingAheadOfItIsDoneAtOnceButReportedOnlyInAnAlertableWait) {
+  HANDLE h = open_unbuffered();
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  OVERLAPPED o{};
+  o.Offset = 2048;
+  ASSERT_TRUE(ReadFileEx(h, buffer_, 2048, &o, on_done));
+  // Performed before the call returned: no transfer is left, the bytes are there.
+  EXPECT_EQ(kc::pending_transfers(), 0u);
+  EXPECT_EQ(std::memcmp(buffer_, content_.data() + 2048, 2048), 0);
+  EXPECT_EQ(o.InternalHigh, 2048u);
+  // The routine still waits for this thread's next alertable wait.
+  EXPECT_EQ(g_done.calls, 0);
+  Sleep(0);
+  EXPECT_EQ(g_done.calls, 0);
+  EXPECT_EQ(SleepEx(0, TRUE), WAIT_IO_COMPLETION);
+  EXPECT_EQ(g_done.calls, 1);
+  EXPECT_EQ(g_done.error, ERROR_SUCCESS);
+  EXPECT_EQ(g_done.bytes, 2048u);
+  EXPECT_EQ(g_done.thread, GetCurrentThreadId());
+  CloseHandle(h);
+}
+
 TEST_F(KernelOverlapped, ReadAtTheEndFailsAtOnceAndTheRemainderRetrySucceeds) {
   HANDLE h = open_unbuffered();
   OVERLAPPED o{};

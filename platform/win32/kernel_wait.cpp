@@ -21,17 +21,40 @@ bool try_satisfy_locked(wait_block& wait) {
       if (!o->signalled_for(wait.thread_id)) return false;
     }
     for (waitable_object* o : wait.objects) o->acquire_for(wait.thread_id);
-    wait.satisfied = 0;
+    __atomic_store_n(&wait.satisfied, 0, __ATOMIC_RELEASE);
     return true;
   }
   for (size_t i = 0; i < wait.objects.size(); ++i) {
     if (wait.objects[i]->signalled_for(wait.thread_id)) {
       wait.objects[i]->acquire_for(wait.thread_id);
-      wait.satisfied = static_cast<int>(i);
+      __atomic_store_n(&wait.satisfied, static_cast<int>(i), __ATOMIC_RELEASE);
       return true;
     }
   }
   return false;
+}
+
+// How long a registered wait watches for its hand-off before it blocks: the
+// waits of a pipeline (a worker for its next job, an I/O thread for its next
+// transfer, a driver for its completion) often end within a few tens of
+// microseconds, and on a busy machine a blocked thread can take far longer
+// than that to get a processor back once it is woken.
+constexpr auto wait_spin = std::chrono::microseconds(50);
+
+// Watches, without the sync mutex, for the wait to be handed its object or
+// an APC to arrive, for at most wait_spin (and never past the deadline).
+void spin_before_block(const wait_block& wait, const thread_object& self, bool alertable,
+                       std::chrono::steady_clock::time_point deadline, bool timed) {
+  auto until = std::chrono::steady_clock::now() + wait_spin;
+  if (timed && deadline < until) until = deadline;
+  for (;;) {
+    for (int i = 0; i < 32; ++i) {
+      if (__atomic_load_n(&wait.satisfied, __ATOMIC_ACQUIRE) >= 0) return;
+      if (alertable && self.apc_count.load(std::memory_order_acquire) != 0) return;
+      __builtin_ia32_pause();
+    }
+    if (std::chrono::steady_clock::now() >= until) return;
+  }
 }
 
 void real_sleep_ms(DWORD milliseconds) {
@@ -66,6 +89,10 @@ DWORD wait_core(std::vector<waitable_object*> objects, bool wait_all, DWORD mill
   for (waitable_object* o : wait.objects) o->waiters.push_back(&wait);
   self->current_wait = &wait;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+  // Registered first, so a signal or pulse from here on is handed to it.
+  lock.unlock();
+  spin_before_block(wait, *self, alertable, deadline, milliseconds != INFINITE);
+  lock.lock();
   while (wait.satisfied < 0 && !apc_pending()) {
     if (milliseconds == INFINITE) {
       wait.wake.wait(lock);

@@ -35,6 +35,7 @@
 #include "render/lights/light_services.h"
 #include "render/ngl/ngl.h"
 #include "render/post/post_process.h"
+#include "render/world/passes/world_scene.h"
 #include "render/world/render_data.h"
 #include "render/world/render_setup.h"
 #include "render/world_data/world_data.h"
@@ -142,6 +143,8 @@ app::app() : game_object(nullptr), render_skip_frames(0) {
   if (!pack_mode) {
     render_setup();
     efx_set_sort_callback(render_data_effect_sort);
+    // Effect meshes take the lights of the district they stand in.
+    efx_set_mesh_add_hook(mesh_add_with_district_lights);
     install_camera_render_services();
   }
 

@@ -72,7 +72,7 @@ TEST_F(AppTest, ConstructionCreatesTheManagersInOrderAndPublishesTheGame) {
       "summon_manager::summon_manager",
       "igo_interface_list::igo_interface_list",
       "render_setup",
-      "register render_data_async_render_module",  // the render region list's
+      "register render_data_async_render_module",  // the frame render data's
       "mission_memory_manager::mission_memory_manager",
       "resource_pack_slot_container::resource_pack_slot_container",
       "dinput_mgr::dinput_mgr",

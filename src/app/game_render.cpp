@@ -40,6 +40,8 @@
 #include "render/world/passes/shadows.h"
 #include "render/world/passes/world_scene.h"
 #include "render/world/passes/world_view_setup.h"
+#include "render/world/visibility/entity_visibility.h"
+#include "render/world/visibility/view_frustum.h"
 #include "render/world/world_view.h"
 #include "ui/front_end.h"
 #include "ui/movie_manager.h"

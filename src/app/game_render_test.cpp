@@ -136,6 +136,7 @@ TEST_F(GameRender, TheFullFrameOpensItsScenesAndRunsItsPassesInOrder) {
       "camera_region_refresh[NGL Root]",
       "world_view_from_camera[NGL Root]",
       "view_frustum_update[NGL Root]",
+      "nglSetScenePerspective[NGL Root](54.5387 0.3 13000)",
       "frame_render_data::clear[NGL Root]",
       "region_visibility_update[NGL Root]",
       "region_mesh_collect[NGL Root]",
@@ -146,6 +147,7 @@ TEST_F(GameRender, TheFullFrameOpensItsScenesAndRunsItsPassesInOrder) {
       "nglSetClearFlags[NGL Root](0)",
       "nglSetClearDepth[NGL Root](0)",
       "view_frustum_update[NGL Root]",
+      "nglSetScenePerspective[NGL Root](54.5387 0.3 13000)",
       "shadow_scenes_render[NGL Root]",
       "nglListBeginScene[NGL Root](0)",
       "nglSetSceneName[render_shadows0](render_shadows0)",
@@ -176,6 +178,7 @@ TEST_F(GameRender, TheFullFrameOpensItsScenesAndRunsItsPassesInOrder) {
       // the camera's view again, after the shadow scenes' light cameras
       "world_view_from_camera[game::render]",
       "view_frustum_update[game::render]",
+      "nglSetScenePerspective[game::render](54.5387 0.3 13000)",
       // world_render
       "world_view_from_camera[game::render]",
       "render_data_job_finish[game::render]",
@@ -255,6 +258,7 @@ TEST_F(GameRender, TheFullFrameOpensItsScenesAndRunsItsPassesInOrder) {
   EXPECT_EQ(main_scene->target_flags, 0x10u | 0x20u | 0x2u);
   EXPECT_FLOAT_EQ(g_world_view.entity_reach, 250.0f);
   EXPECT_EQ(efx_get_sort_callback(), &render_data_effect_sort);
+  EXPECT_EQ(efx_get_mesh_add_hook(), &mesh_add_with_district_lights);
   // Next frame's region meshes are culled against this frame's world scene;
   // the world scene ends with the post-process chain.
   ASSERT_NE(g_world_view.culling_scene, nullptr);
@@ -359,6 +363,20 @@ TEST_F(GameRender, ACutSceneWidensTheDrawDistanceUnlessItKeepsTheNearRange) {
   EXPECT_FLOAT_EQ(g_world_view.entity_reach, 250.0f);
   g_cut_scene_player->playing = false;
   g_cut_scene_player->scene_flags = 0;
+}
+
+TEST_F(GameRender, SkippingRegionMeshesLeavesTheLegosAndRegionMeshesOutOfTheLateWorldPass) {
+  world_in_region(2.4f);
+  g_world_view.skip_region_meshes = true;
+  g_game->render();
+  std::vector<std::string> calls = frame_calls();
+  g_world_view.skip_region_meshes = false;
+  EXPECT_FALSE(has(calls, "lego_render[game::render]"));
+  EXPECT_FALSE(has(calls, "region_mesh_render[game::render]"));
+  // The LOD records and the entities are still drawn.
+  EXPECT_TRUE(has(calls, "lod_list_render[game::render]"));
+  EXPECT_TRUE(has(calls, "entity_visibility_update[game::render]"));
+  EXPECT_TRUE(has(calls, "shadow_casters_render[game::render]"));
 }
 
 TEST_F(GameRender, TheHiveMissionFlag) {

@@ -7,6 +7,7 @@
 #include "core/services/online.h"
 #include "natives/district_natives.h"
 #include "natives/pack_natives.h"
+#include "natives/radius_damage_natives.h"
 #include "natives/manip_natives.h"
 #include "natives/tentacle_natives.h"
 #include "natives/time_dilation_natives.h"
@@ -97,6 +98,7 @@ std::span<const script_core_native> game_natives() {
     for (const script_core_native& native : pack_natives()) v.push_back(native);
     for (const script_core_native& native : tentacle_natives()) v.push_back(native);
     for (const script_core_native& native : manip_natives()) v.push_back(native);
+    for (const script_core_native& native : radius_damage_natives()) v.push_back(native);
     return v;
   }();
   return every;

@@ -230,6 +230,19 @@ void nfl_unlock() {
 
 void nfl_note_reports_due() { __atomic_store_n(&reports_due, 1, __ATOMIC_SEQ_CST); }
 
+bool nfl_reports_waiting() {
+  for (auto* r = static_cast<const nfl_request*>(nfl_pool_first_used(&nfl_lib.requests)); r != nullptr;
+       r = static_cast<const nfl_request*>(nfl_pool_next_used(&nfl_lib.requests, r))) {
+    const uint32_t state = r->state;
+    if (state == nfl_request_completed || state == nfl_request_cancelled || state == nfl_request_failed) return true;
+  }
+  return false;
+}
+
+void nfl_note_reports_if_due() {
+  if (nfl_reports_waiting()) nfl_note_reports_due();
+}
+
 nfl_request* nfl_request_of(int32_t handle) {
   return static_cast<nfl_request*>(nfl_pool_lookup(&nfl_lib.requests, handle));
 }
@@ -534,7 +547,7 @@ void nflUpdate() {
     }
   }
   nfl_unlock();
-  if (nfl_lib.params.thread_mode != 1) nfs_update_all();
+  if (nfl_lib.params.thread_mode != 1) nfs_drive();
 }
 
 int32_t nfl_driver_status(uint32_t* driver_count) {

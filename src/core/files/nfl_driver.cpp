@@ -12,6 +12,9 @@ namespace {
 // The longest wait between passes while work is pending.
 constexpr DWORD driver_pass_wait_ms = 5;
 
+// Transfers started so far (by the thread that drives the passes).
+uint32_t transfers_started = 0;
+
 // Forgets the transfer (the staging buffers stay as they are).
 void reset_transfer(nfl_driver* d) {
   d->state = nfl_driver_idle;
@@ -173,6 +176,7 @@ int32_t nfs_start_io(nfl_driver* d, const nfl_piece* piece) {
     return result;
   }
   d->state = nfl_driver_in_flight;
+  ++transfers_started;
   return 0;
 }
 
@@ -317,6 +321,22 @@ int32_t nfs_update_all() {
   return result;
 }
 
+int32_t nfs_drive() {
+  int32_t pending = 0;
+  // A transfer the device performed as it started has its completion queued
+  // to this thread already: it is run and its piece dealt with in another
+  // pass (a few at most) rather than after the next wait. Not once a request
+  // waits to be reported: each update reports the requests in the order they
+  // finished.
+  for (int pass = 0; pass < 4; ++pass) {
+    const uint32_t started = transfers_started;
+    pending = nfs_update_all();
+    if (pending == 0 || transfers_started == started || nfl_reports_waiting()) break;
+    if (WaitForSingleObjectEx(GetCurrentThread(), 0, TRUE) != WAIT_IO_COMPLETION) break;
+  }
+  return pending;
+}
+
 void nfs_drain_transfers() {
   for (uint32_t i = 0; i < nfl_lib.driver_count; ++i) {
     nfl_driver* d = nfl_lib.drivers[i];
@@ -340,8 +360,8 @@ DWORD WINAPI nfl_driver_thread(LPVOID) {
     }
     if (__atomic_load_n(&nfl_lib.stop, __ATOMIC_SEQ_CST)) break;
     nfl_lock();
-    pending = nfs_update_all();
-    nfl_note_reports_due();
+    pending = nfs_drive();
+    nfl_note_reports_if_due();
     nfl_unlock();
   }
   nfl_lock();

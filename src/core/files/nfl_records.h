@@ -230,6 +230,11 @@ void nfl_lock();
 void nfl_unlock();
 // Tells nflUpdate that a request may have become reportable (thread mode 1).
 void nfl_note_reports_due();
+// The same, only when a request is completed, cancelled or failed (with the
+// mutex held): a pass that reported nothing new leaves nflUpdate off the mutex.
+void nfl_note_reports_if_due();
+// Whether a request is completed, cancelled or failed and not yet reported.
+bool nfl_reports_waiting();
 
 // Records by handle (null for an invalid one).
 nfl_request* nfl_request_of(int32_t handle);
@@ -249,6 +254,10 @@ int32_t nfs_start_request(nfl_driver* driver, nfl_request* request);
 int32_t nfsUpdateDriver(nfl_driver* driver);
 nfl_request* nfs_pick_request(nfl_driver* driver);
 int32_t nfs_update_all();
+// The driver passes of one wake of the driver thread (or one nflUpdate in
+// thread mode 0): a pass, and further passes while a transfer's completion
+// is already queued to this thread. Its result is that of the last pass.
+int32_t nfs_drive();
 void nfs_release_buffer(nfl_driver* driver, int32_t index);
 void nfs_release_request_buffers(int32_t request);
 DWORD WINAPI nfl_driver_thread(LPVOID parameter);

@@ -54,6 +54,38 @@ TEST_F(NflReads, ReadsDeliverExactlyTheWantedBytes) {
   EXPECT_EQ(nfl_test::kc::open_handles("file"), 0u);
 }
 
+// The device performs a read with nothing ahead of it as it starts, so its
+// completion is queued to the driving thread at once: the same update runs
+// it and deals with the piece, and the next one reports the request.
+TEST_F(NflReads, AReadTheDeviceFinishesAtItsStartCompletesWithinOneUpdate) {
+  const auto bytes = pattern(6000, 9);
+  const int32_t file = nfl_open_read(1, write_file("quick", bytes).c_str());
+  guarded_buffer dest(6000);
+  const int32_t r = submit(file, dest.data(), 6000, 6000);
+  nflUpdate();
+  EXPECT_EQ(nfl_request_of(r)->state, nfl_request_completed);
+  EXPECT_EQ(driver().state, nfl_driver_idle);
+  EXPECT_EQ(status_of(r), -1);
+  nflUpdate();
+  EXPECT_EQ(status_of(r), nfl_status_done);
+  EXPECT_TRUE(dest.holds(bytes));
+
+  // A transfer whose completion is held back stays in flight through the
+  // update, and completes at the first update after it arrives.
+  hold_completions(true);
+  guarded_buffer again(6000);
+  const int32_t held = submit(file, again.data(), 6000, 6000);
+  nflUpdate();
+  EXPECT_EQ(nfl_request_of(held)->state, nfl_request_reading);
+  EXPECT_EQ(driver().state, nfl_driver_in_flight);
+  hold_completions(false);
+  nflUpdate();
+  EXPECT_EQ(nfl_request_of(held)->state, nfl_request_completed);
+  nflUpdate();
+  EXPECT_EQ(status_of(held), nfl_status_done);
+  EXPECT_TRUE(again.holds(bytes));
+}
+
 TEST_F(NflReads, ARequestOfNoBytesCompletesWithoutTheDevice) {
   const std::string path = write_file("zero", pattern(4096));
   const int32_t file = nfl_open_read(1, path.c_str());

@@ -68,7 +68,7 @@ struct jq_total_flow {
 // any other thread that finds nothing else to run (the idle workers and the
 // waiting threads look in every stash), so no job waits for a busy worker.
 // Guarded by its own word; a bit per stash and priority says which hold jobs.
-enum { jq_stash_size = 8, jq_stash_workers = 32 };
+enum { jq_stash_size = 16, jq_stash_workers = 32 };
 
 struct alignas(64) jq_stash {
   volatile LONG owner;  // 1 while a thread holds it
@@ -108,9 +108,12 @@ struct jq_state {
   jq_total_flow totals;
 
   alignas(64) volatile LONG workers_asleep;
-  // Set by the thread that pulses the work event, cleared by the workers it
-  // woke: while a wake is on its way nobody pulses again.
+  // 1 from the wake that sets the work event until a worker about to sleep
+  // resets it: while it is set nobody sets it again.
   volatile LONG wake_pending;
+  // Waits that keep the work event set (jq_wait with its flag): while any
+  // runs, no worker resets the event before it sleeps.
+  volatile LONG event_holds;
   volatile LONG lock_holders;
   volatile LONG keep_awake;
   volatile LONG stop;
@@ -147,7 +150,9 @@ enum {
   jq_wait_polls = 10000,
   // Rounds a worker with nothing to do looks at the queued count before it
   // sleeps on the work event (a few microseconds).
-  jq_idle_spins = 200,
+  jq_idle_spins = 48,
+  // Most pauses between two of those looks.
+  jq_idle_backoff = 8,
   // Tries at a busy queue before the thread gives way to another.
   jq_queue_spins = 1000,
   // Longest back-off of a taker at a busy queue, in pauses.
@@ -163,6 +168,19 @@ jq_job_type* type_record(int32_t type_id) {
   return &g_jq.types[type_id];
 }
 
+// Pushed less taken. Taken is read first: both only rise, so the result is
+// never below what could be taken when the first read was made.
+inline LONG queued_in(const jq_queue_set* set, const jq_queue_inbox* inbox, int32_t priority) {
+  const LONG taken = __atomic_load_n(&set->taken[priority], __ATOMIC_SEQ_CST);
+  return (LONG)((uint32_t)__atomic_load_n(&inbox->pushed, __ATOMIC_SEQ_CST) - (uint32_t)taken);
+}
+
+// Counted by the side that holds the word guarding it, so a plain add,
+// published with the release that lets the word go.
+inline void count_up(volatile LONG* counter, LONG n) {
+  __atomic_store_n(counter, __atomic_load_n(counter, __ATOMIC_RELAXED) + n, __ATOMIC_SEQ_CST);
+}
+
 // A queue is held through its takers' word, on a line of its own beside the
 // queue: it is taken by an interlocked compare-exchange (a full barrier),
 // and the holder then writes its thread id into the queue's owner word and
@@ -174,16 +192,17 @@ jq_job_type* type_record(int32_t type_id) {
 // longer after each lost try (up to about a thousand pauses), so a submitter
 // among many takers still gets its turn. A taker given the queue's count
 // gives up as soon as it shows nothing queued.
-bool queue_enter(jq_queue* queue, jq_queue_inbox* inbox, const volatile LONG* taker_count = nullptr) {
+bool queue_enter(jq_queue* queue, jq_queue_inbox* inbox, const jq_queue_set* taker_set = nullptr,
+                 int32_t priority = 0) {
   const LONG id = static_cast<LONG>(GetCurrentThreadId());
   int spins = 0;
   int backoff = 1;
   while (inbox->taker_owner != 0 || InterlockedCompareExchange(&inbox->taker_owner, id, 0) != 0) {
-    if (taker_count != nullptr && *taker_count < 1) return false;
+    if (taker_set != nullptr && queued_in(taker_set, inbox, priority) < 1) return false;
     if (spins < jq_queue_spins) {
       for (int i = 0; i < backoff; ++i) cpu_relax();
       spins += backoff;
-      if (taker_count != nullptr && backoff < jq_taker_backoff) backoff *= 2;
+      if (taker_set != nullptr && backoff < jq_taker_backoff) backoff *= 2;
     } else {
       spins = 0;
       SwitchToThread();
@@ -200,10 +219,24 @@ void queue_leave(jq_queue* queue, jq_queue_inbox* inbox) {
 }
 
 // Only a worker asleep on the work event can be woken by it: with none, or
-// with a wake already on its way to them, the kernel call is left out.
+// with the event already set for them, the kernel call is left out. The
+// wake sets the event and the workers reset it before they next sleep, so
+// a wake that comes between a worker's last look at the counts and its wait
+// still ends that wait (a pulse would have released no one, and the worker
+// would have slept its whole time-out).
 void wake_sleepers() {
   if (g_jq.workers_asleep > 0 && g_jq.wake_pending == 0 && InterlockedExchange(&g_jq.wake_pending, 1) == 0)
-    PulseEvent(g_jq.work_event);
+    SetEvent(g_jq.work_event);
+}
+
+// Before a worker counts itself asleep: the event set by an earlier wake is
+// reset, and only then may the next wake set it again (a wake in between
+// finds the flag still up, and the worker sees its job when it looks at the
+// counts once more). Left alone while a wait keeps it set.
+void rearm_wake() {
+  if (g_jq.wake_pending == 0 || g_jq.event_holds != 0) return;
+  ResetEvent(g_jq.work_event);
+  InterlockedExchange(&g_jq.wake_pending, 0);
 }
 
 jq_queue_inbox* inbox_of(jq_queue_set* set, int32_t priority) {
@@ -212,6 +245,7 @@ jq_queue_inbox* inbox_of(jq_queue_set* set, int32_t priority) {
   if (worker == &g_jq.main_record) return &g_jq.main_inboxes[priority];
   return &g_jq.worker_inboxes[(worker - g_jq.workers) * jq_priority_count + priority];
 }
+
 
 // The submitters' own word, held only while one takes a spare item and
 // pushes it: submitters never wait for the takers, only for each other.
@@ -228,12 +262,12 @@ void inbox_enter(jq_queue_inbox* inbox) {
 }
 void inbox_leave(jq_queue_inbox* inbox) { __atomic_store_n(&inbox->owner, 0, __ATOMIC_RELEASE); }
 
-// Pushes a copy of the job onto the queue's inbox, counting it in `count`
+// Pushes a copy of the job onto the queue's inbox, counting it as pushed
 // first (the count never shows fewer than can be taken); false when no item
 // could be had. Spare items come from the queue's free list, which the
 // takers fill, a whole list at a time under the queue's owner word, so the
 // owner word is taken once for many jobs, not once for each.
-inline __attribute__((always_inline)) bool queue_append(jq_queue* queue, jq_queue_inbox* inbox, volatile LONG* count, const jq_job& job) {
+inline __attribute__((always_inline)) bool queue_append(jq_queue* queue, jq_queue_inbox* inbox, const jq_job& job) {
   inbox_enter(inbox);
   if (inbox->spare == nullptr && queue->free_items != nullptr) {
     queue_enter(queue, inbox);
@@ -255,7 +289,7 @@ inline __attribute__((always_inline)) bool queue_append(jq_queue* queue, jq_queu
   jq_queue_item* item = inbox->spare;
   inbox->spare = item->next;
   item->job = job;
-  InterlockedIncrement(count);
+  count_up(&inbox->pushed, 1);
   // A compare-exchange against a taker that swaps the whole inbox out; it
   // publishes the item's contents with it (a full barrier).
   jq_queue_item* newest = inbox->newest;
@@ -303,7 +337,7 @@ void submit_to_set(jq_queue_set* set, const jq_job& job, int32_t priority, bool 
   InterlockedIncrement(&g_jq.totals.submitted);
   if (type != nullptr) InterlockedIncrement(&g_jq.type_submitted[job.type_id]);
 
-  if (!queue_append(&set->queues[priority], inbox_of(set, priority), &set->counts[priority], job)) {
+  if (!queue_append(&set->queues[priority], inbox_of(set, priority), job)) {
     debug_printf("jq_submit: no memory for queue items, job dropped\n");
     // Taken back: a waiter may have seen it, which only makes it wait longer.
     if (type != nullptr) InterlockedDecrement(&g_jq.type_submitted[job.type_id]);
@@ -315,7 +349,9 @@ void submit_to_set(jq_queue_set* set, const jq_job& job, int32_t priority, bool 
   // asleep finds the job by itself (it looks at the queued count while idle)
   // and wakes the sleepers when it sees more work than it takes, so the
   // submitter makes the kernel call only when every worker sleeps.
-  if (wake && (priority == jq_priority_high || g_jq.workers_asleep >= g_jq.worker_count)) wake_sleepers();
+  if (wake && (priority == jq_priority_high ||
+               (g_jq.workers_asleep >= g_jq.worker_count && queued_in(set, inbox_of(set, priority), priority) > 1)))
+    wake_sleepers();
 }
 
 inline __attribute__((always_inline)) void count_taken(const jq_job* job) {
@@ -384,10 +420,10 @@ bool take_from_stash(jq_stash* stash, int32_t priority, int32_t worker_index, in
 // taker also moves its share of a long queue into it.
 bool take_from_queue(jq_queue_set* set, int32_t priority, int32_t filter, jq_job* out,
                      jq_stash* stash = nullptr, int32_t worker_index = -1) {
-  LONG n = set->counts[priority];
+  jq_queue_inbox* inbox = inbox_of(set, priority);
+  LONG n = queued_in(set, inbox, priority);
   if (n < 1) return false;
   jq_queue* queue = &set->queues[priority];
-  jq_queue_inbox* inbox = inbox_of(set, priority);
   LONG tries = 0;
   while (n > 0) {
     if (tries >= n + 1) return false;
@@ -398,7 +434,7 @@ bool take_from_queue(jq_queue_set* set, int32_t priority, int32_t filter, jq_job
       __builtin_prefetch(head);
       __builtin_prefetch(head + 64);
     }
-    if (!queue_enter(queue, inbox, &set->counts[priority])) return false;
+    if (!queue_enter(queue, inbox, set, priority)) return false;
     if (queue->first == nullptr) queue_drain(queue, inbox);
     jq_queue_item* item = queue->first;
     if (item == nullptr) {
@@ -418,7 +454,7 @@ bool take_from_queue(jq_queue_set* set, int32_t priority, int32_t filter, jq_job
       LONG moved = 0;
       // Only the worker adds to its stash, so one found empty stays so.
       if (stash != nullptr && __atomic_load_n(&stash->count, __ATOMIC_ACQUIRE) == 0) {
-        LONG room = (set->counts[priority] - 1) / 2;
+        LONG room = (queued_in(set, inbox, priority) - 1) / 2;
         if (room > jq_stash_size) room = jq_stash_size;
         while (moved < room) {
           if (queue->first == nullptr) queue_drain(queue, inbox);
@@ -433,7 +469,7 @@ bool take_from_queue(jq_queue_set* set, int32_t priority, int32_t filter, jq_job
       }
       freed_last->next = queue->free_items;
       queue->free_items = item;
-      InterlockedExchangeAdd(&set->counts[priority], -(1 + moved));
+      count_up(&set->taken[priority], 1 + moved);
       queue_leave(queue, inbox);
       if (moved != 0) stash_fill(stash, priority, worker_index, share, moved);
       count_taken(out);
@@ -449,7 +485,7 @@ bool take_from_queue(jq_queue_set* set, int32_t priority, int32_t filter, jq_job
       queue->last = item;
     }
     queue_leave(queue, inbox);
-    n = set->counts[priority];
+    n = queued_in(set, inbox, priority);
   }
   return false;
 }
@@ -480,7 +516,7 @@ bool fetch(jq_worker* worker, int32_t filter, jq_job* out) {
     // The own stash first: its jobs came before those still on the queue.
     if (stashing && g_stashes[index][p].count > 0 && take_from_stash(&g_stashes[index][p], p, index, filter, out))
       return true;
-    if (worker->queues.counts[p] + g_jq.shared.counts[p] > 0) {
+    if (queued_in(&worker->queues, inbox_of(&worker->queues, p), p) + queued_in(&g_jq.shared, &g_jq.shared_inboxes[p], p) > 0) {
       if (take_from_queue(&worker->queues, p, filter, out)) return true;
       // Urgent jobs are taken one at a time: every worker gets its own. A
       // stopping worker stashes nothing more.
@@ -511,11 +547,22 @@ void run_job(jq_job* job) {
 bool nothing_for(const jq_worker* worker) {
   LONG n = 0;
   for (int32_t p = 0; p < jq_priority_count; ++p) {
-    n += __atomic_load_n(&worker->queues.counts[p], __ATOMIC_SEQ_CST) +
-         __atomic_load_n(&g_jq.shared.counts[p], __ATOMIC_SEQ_CST);
+    n += queued_in(&worker->queues, inbox_of(const_cast<jq_queue_set*>(&worker->queues), p), p) +
+         queued_in(&g_jq.shared, &g_jq.shared_inboxes[p], p);
     if (__atomic_load_n(&g_stashed[p], __ATOMIC_SEQ_CST) != 0) return false;
   }
   return n <= 0;
+}
+
+// Watches the counts for a short while, looking less often the longer it
+// watches: every look pulls in the lines the submitters write.
+void watch_for_work(const jq_worker* worker) {
+  int pauses = 1;
+  for (int round = 0; round < jq_idle_spins && nothing_for(worker); ++round) {
+    if (g_jq.stop != 0 || g_jq.keep_awake != 0) return;
+    for (int i = 0; i < pauses; ++i) cpu_relax();
+    if (pauses < jq_idle_backoff) pauses *= 2;
+  }
 }
 
 // Waits while the worker has nothing to take; false when the workers are to
@@ -524,18 +571,20 @@ bool nothing_for(const jq_worker* worker) {
 // interlocked step (a full barrier) before it looks at the counts once more,
 // and a submitter counts its job in its queue's count (an interlocked step)
 // before it looks for sleepers, so a job is either seen here or its
-// submitter wakes this worker.
+// submitter wakes this worker. A worker woken by the event that finds the
+// job gone (another thread took it) watches again before it sleeps: more
+// work is likely on its way, and a sleeper costs its waker a kernel call.
 bool wait_for_work(const jq_worker* worker) {
-  for (int spin = 0; spin < jq_idle_spins && nothing_for(worker); ++spin) {
-    if (g_jq.stop != 0 || g_jq.keep_awake != 0) break;
-    cpu_relax();
-  }
-  while (nothing_for(worker)) {
-    if (g_jq.stop != 0 || g_jq.keep_awake != 0) break;
+  bool watch = true;
+  for (;;) {
+    if (watch) watch_for_work(worker);
+    if (!nothing_for(worker) || g_jq.stop != 0 || g_jq.keep_awake != 0) break;
+    rearm_wake();
     InterlockedIncrement(&g_jq.workers_asleep);
-    if (nothing_for(worker) && g_jq.stop == 0) WaitForSingleObject(g_jq.work_event, 1);
+    DWORD woken = WAIT_TIMEOUT;
+    if (nothing_for(worker) && g_jq.stop == 0) woken = WaitForSingleObject(g_jq.work_event, 1);
     InterlockedDecrement(&g_jq.workers_asleep);
-    if (g_jq.wake_pending != 0) g_jq.wake_pending = 0;
+    watch = woken == WAIT_OBJECT_0;
   }
   return g_jq.stop == 0;
 }
@@ -578,8 +627,13 @@ void jq_init() {
     shard.taken = 0;
     shard.finished = 0;
   }
-  for (int32_t p = 0; p < jq_priority_count; ++p) g_jq.shared.counts[p] = 0;
+  for (int32_t p = 0; p < jq_priority_count; ++p) {
+    g_jq.shared.taken[p] = 0;
+    g_jq.shared_inboxes[p].pushed = 0;
+  }
   g_jq.workers_asleep = 0;
+  g_jq.wake_pending = 0;
+  g_jq.event_holds = 0;
   g_jq.work_event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   g_jq.second_event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
 }
@@ -712,12 +766,28 @@ void jq_submit_to_worker(const jq_job& job, int32_t priority, int32_t worker_id)
   submit_to_set(worker != nullptr ? &worker->queues : &g_jq.shared, job, priority);
 }
 
+// The end of a wait that kept the work event set: the event is reset and the
+// wakes start again from a clear flag; a job queued meanwhile for a sleeping
+// worker gets its wake now.
+static void release_work_event() {
+  if (InterlockedDecrement(&g_jq.event_holds) != 0) return;
+  ResetEvent(g_jq.work_event);
+  InterlockedExchange(&g_jq.wake_pending, 0);
+  for (int32_t p = 0; p < jq_priority_count; ++p) {
+    if (queued_in(&g_jq.shared, &g_jq.shared_inboxes[p], p) > 0) {
+      wake_sleepers();
+      break;
+    }
+  }
+}
+
 // No thread ever waits on the second event, so pulsing it releases no one:
 // the wait only sets and resets it when asked to keep it set.
 void jq_wait(int32_t type_id, bool set_work_event, bool set_second_event) {
   if (set_work_event) {
+    InterlockedIncrement(&g_jq.event_holds);
     SetEvent(g_jq.work_event);
-  } else {
+  } else if (g_jq.workers_asleep > 0 && jq_queued_count(type_id) > 1) {
     wake_sleepers();
   }
   if (set_second_event) SetEvent(g_jq.second_event);
@@ -734,7 +804,7 @@ void jq_wait(int32_t type_id, bool set_work_event, bool set_second_event) {
     for (int poll = 0; poll < jq_wait_polls; ++poll) {
       const LONG done = known ? sum_finished(type_id) : 0;
       if (!known || read_submitted(type_id) == done) {
-        if (set_work_event) ResetEvent(g_jq.work_event);
+        if (set_work_event) release_work_event();
         if (set_second_event) ResetEvent(g_jq.second_event);
         return;
       }
@@ -829,8 +899,7 @@ void jq_stop_workers() {
         jq_stash* stash = &g_stashes[i][p];
         stash_enter(stash);
         for (LONG k = 0; k < stash->count; ++k) {
-          if (!queue_append(&g_jq.shared.queues[p], &g_jq.shared_inboxes[p], &g_jq.shared.counts[p],
-                            stash->jobs[stash->head + k]))
+          if (!queue_append(&g_jq.shared.queues[p], &g_jq.shared_inboxes[p], stash->jobs[stash->head + k]))
           {
             // Counted through to its end, so no wait is left waiting for it.
             debug_printf("jq_stop_workers: no memory for queue items, job dropped\n");
@@ -863,6 +932,7 @@ void jq_stop_workers() {
   }
   g_jq.stop = 0;
   ResetEvent(g_jq.work_event);
+  g_jq.wake_pending = 0;
   ResetEvent(g_jq.second_event);
   if (g_jq.workers != nullptr) aligned_free(g_jq.workers);
   if (g_jq.worker_inboxes != nullptr) aligned_free(g_jq.worker_inboxes);
@@ -907,4 +977,9 @@ jq_worker* jq_worker_records() { return g_jq.workers; }
 jq_worker* jq_main_record() { return &g_jq.main_record; }
 jq_queue_set* jq_shared_queues() { return &g_jq.shared; }
 jq_queue_inbox* jq_shared_inbox(int32_t priority) { return &g_jq.shared_inboxes[priority]; }
+int32_t jq_queued_on(jq_queue_set* set, int32_t priority) {
+  if (set == nullptr || priority < 0 || priority >= jq_priority_count) return 0;
+  return queued_in(set, inbox_of(set, priority), priority);
+}
 bool jq_workers_stopping() { return g_jq.stop != 0; }
+HANDLE jq_work_event() { return g_jq.work_event; }

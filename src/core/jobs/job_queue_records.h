@@ -53,16 +53,23 @@ static_assert(sizeof(jq_queue) == 16, "a queue is four words");
 // when that runs dry or before a refused job goes back to its tail. A queued
 // job is thus in the queue's list or in its inbox, and a free item on the
 // queue's free list or among the spares.
+//
+// The jobs queued on a queue are counted on both sides: the submitters count
+// what they push here (`pushed`), the takers what they take in the queue
+// set's count word (`jq_queue_set::taken`), each under its own word, so a
+// submitter never writes the line the takers change with every job.
+// jq_queued_on gives the difference.
 struct alignas(64) jq_queue_inbox {
   jq_queue_item* volatile newest;
   volatile LONG owner;  // 1 while a submitter holds it
   jq_queue_item* spare;
+  volatile LONG pushed;  // jobs pushed so far (only rises)
   alignas(64) volatile LONG taker_owner;  // thread id of the queue's holder, 0 when free
 };
 
 struct jq_queue_set {
   jq_queue queues[jq_priority_count];
-  volatile LONG counts[jq_priority_count];  // jobs queued at each priority
+  volatile LONG taken[jq_priority_count];  // jobs taken from each priority so far (only rises)
 };
 static_assert(sizeof(jq_queue_set) == 60, "three queues and three counts");
 
@@ -87,5 +94,10 @@ jq_worker* jq_main_record();
 jq_queue_set* jq_shared_queues();
 // The inbox of queue `priority` of the shared set.
 jq_queue_inbox* jq_shared_inbox(int32_t priority);
+// The jobs queued at `priority` of a queue set (the shared set or a worker's
+// own): pushed and not yet taken.
+int32_t jq_queued_on(jq_queue_set* set, int32_t priority);
+// The event the sleeping workers wait on.
+HANDLE jq_work_event();
 // True while jq_stop_workers is waiting for the workers to end.
 bool jq_workers_stopping();

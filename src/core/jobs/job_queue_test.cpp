@@ -297,9 +297,9 @@ TEST_F(JobQueue, NoWorkerBearsAnIdSoWorkerSubmissionsGoToTheSharedQueues) {
   order_log log;
   const int32_t t = jq_register_job_type();
   jq_submit_to_worker(make_job(&log_jqCallback, t, &log, 7), 1, 1);
-  EXPECT_EQ(jq_shared_queues()->counts[1], 1);
-  EXPECT_EQ(jq_worker_records()[0].queues.counts[1], 0);
-  EXPECT_EQ(jq_worker_records()[1].queues.counts[1], 0);
+  EXPECT_EQ(jq_queued_on(jq_shared_queues(), 1), 1);
+  EXPECT_EQ(jq_queued_on(&jq_worker_records()[0].queues, 1), 0);
+  EXPECT_EQ(jq_queued_on(&jq_worker_records()[1].queues, 1), 0);
   jq_wait(t, false, false);  // this thread can take it: it is shared
   EXPECT_EQ(log.threads, (std::vector<DWORD>{GetCurrentThreadId()}));
   release = true;
@@ -326,7 +326,7 @@ TEST_F(JobQueue, AWorkerWithAnIdTakesItsOwnQueueAndCanBeHeld) {
   jq_wait(-1, false, false);
   ASSERT_EQ(log.ran.size(), 20u);
   for (DWORD id : log.threads) EXPECT_EQ(id, w.thread_id);
-  EXPECT_EQ(w.queues.counts[0] + w.queues.counts[1] + w.queues.counts[2], 0);
+  EXPECT_EQ(jq_queued_on(&w.queues, 0) + jq_queued_on(&w.queues, 1) + jq_queued_on(&w.queues, 2), 0);
 }
 
 // ---- waits on several threads ----------------------------------------------------
@@ -506,6 +506,50 @@ void count_callback(jq_job* job) {
 }
 jq_job_descriptor count_jqCallback = {count_callback};
 
+// A job that holds its worker until the test lets it go.
+struct gate {
+  std::atomic<bool> open{false};
+  std::atomic<int> entered{0};
+};
+void gate_callback(jq_job* job) {
+  auto* g = context_of<gate>(job);
+  g->entered.fetch_add(1);
+  while (!g->open.load()) std::this_thread::yield();
+}
+jq_job_descriptor gate_jqCallback = {gate_callback};
+
+void nothing_callback(jq_job*) {}
+jq_job_descriptor nothing_jqCallback = {nothing_callback};
+
+TEST_F(JobQueue, AWakeLeavesTheWorkEventSetUntilTheWorkerGoingBackToSleepResetsIt) {
+  jq_set_worker_count(1);
+  HANDLE work = jq_work_event();
+  // A lone job of normal priority wakes no one (the thread that waits for it
+  // runs it); a second one queued behind it wakes the sleeping worker. The
+  // event is set, not pulsed, and stays set while the woken worker runs the
+  // jobs (a worker between its last look at the counts and its wait still
+  // finds it set). A worker that was between two of its timed waits when the
+  // jobs came needed no wake, so the case is tried a few times.
+  bool seen_set = false;
+  for (int attempt = 0; attempt < 20 && !seen_set; ++attempt) {
+    ASSERT_TRUE(eventually([&] { return platform::kernel_control::waiters_on(work) == 1; }));
+    EXPECT_EQ(WaitForSingleObject(work, 0), WAIT_TIMEOUT);
+    jq_submit(make_job(&nothing_jqCallback, -1), jq_priority_normal);
+    EXPECT_EQ(WaitForSingleObject(work, 0), WAIT_TIMEOUT);
+    gate g;
+    jq_submit(make_job(&gate_jqCallback, -1, &g), jq_priority_normal);
+    ASSERT_TRUE(eventually([&] { return g.entered.load() == 1; }));
+    seen_set = WaitForSingleObject(work, 0) == WAIT_OBJECT_0;
+    g.open = true;
+    // Once the jobs are done the worker resets it before it sleeps again.
+    ASSERT_TRUE(eventually([&] { return platform::kernel_control::waiters_on(work) == 1; }));
+    EXPECT_EQ(WaitForSingleObject(work, 0), WAIT_TIMEOUT);
+    EXPECT_EQ(jq_running_count(-1), 0);
+    EXPECT_EQ(jq_queued_count(-1), 0);
+  }
+  EXPECT_TRUE(seen_set);
+}
+
 TEST_F(JobQueue, StopWaitsForEveryJob) {
   jq_set_worker_count(3);
   counter_context c;
@@ -566,7 +610,7 @@ TEST_F(JobQueue, JobsTakenAlongByABusyWorkerAreRunByTheWaiterAndSurviveItsStop) 
     gate = true;
     ASSERT_TRUE(eventually([] { return jq_queued_count(-1) == 40 && jq_running_count(-1) == 1; }));
     EXPECT_EQ(jq_queued_count(type), 40);
-    EXPECT_LT(jq_shared_queues()->counts[1], 40);  // some went along with the blocking job
+    EXPECT_LT(jq_queued_on(jq_shared_queues(), 1), 40);  // some went along with the blocking job
     if (stop_first) {
       std::thread stopper([] { jq_stop_workers(); });
       ASSERT_TRUE(eventually([] { return jq_workers_stopping(); }));
@@ -672,7 +716,7 @@ TEST_F(JobQueue, StressEveryJobRunsOnceAndEveryCountComesBackToZero) {
     EXPECT_EQ(jq_running_count(t), 0);
   }
   for (int p = 0; p < jq_priority_count; ++p) {
-    EXPECT_EQ(jq_shared_queues()->counts[p], 0) << p;
+    EXPECT_EQ(jq_queued_on(jq_shared_queues(), p), 0) << p;
     EXPECT_EQ(jq_shared_queues()->queues[p].first, nullptr) << p;
   }
   for (auto& slot : context.slots) heap->free(slot.exchange(nullptr));

@@ -65,6 +65,8 @@ void subdivision_query_box(const vector3d& min, const vector3d& max, const subdi
     const ring_entry e = ring[head];
     head = (head + 1) % subdivision_tree_ring_entries;
     --count;
+    // The next node's children load while this one's are tested.
+    if (count > 0) _mm_prefetch(reinterpret_cast<const char*>(ring[head].node), _MM_HINT_T0);
     const bool leaf_children = e.depth >= tree->leaf_depth;
     for (uint32_t c = 0; c < 8; ++c) {
       const __m128i record = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&e.node->child[c])), mask);

@@ -57,24 +57,29 @@ uint32_t subdivision_node_visit_all(const void* node, subdivision_visitor& visit
 
 // ---- the quantised box tree of static leaves ----
 
-// The 72-byte header of an eight-way quantised tree (see the .cpp); leaves
+// The 72-byte header of an eight-way quantised tree (subdivision_tree.h; a
+// district's is static_colgeom_root_tree, static_collision_data.h); leaves
 // are handed to visitors as node addresses (leaf base + reference).
 struct subdivision_tree_header;
 
-// Calls visit(leaf) once for every leaf whose box overlaps [min, max].
+// Calls visit(leaf) for every leaf entry whose box overlaps [min, max]
+// (corners in any order; bounds inclusive in the tree's quantised units),
+// breadth first; the answers are not read.
 void subdivision_query_box(const vector3d& min, const vector3d& max, const subdivision_tree_header* tree,
                            subdivision_visitor& visitor);
 // The box walk with the caller's filter value (passed on to visitors that
 // read it; 0xCBADF00D from the point and box forms).
 void subdivision_visit_box(const vector3d& min, const vector3d& max, const subdivision_tree_header* tree,
                            subdivision_visitor& visitor, uint32_t filter);
-// The leaves of the tree that lie under the wedge out to `length`.
+// The leaves of the tree whose centre lies inside the wedge and within
+// `length` of its apex in x-z (found by a box query of the wedge's bounds).
 void subdivision_visit_wedge(const subdivision_tree_header* tree, const ground_wedge& wedge, float length,
                              subdivision_visitor& visitor);
 
 // ---- proximity maps ----
 
-// A proximity map node (kind 1), 96 bytes and the dynamic tail.
+// A proximity map node (kind 1): proximity_map.h. A lego map's is
+// lego_map_proximity_map (static_collision_data.h).
 struct proximity_map;
 
 // Every cell the polygon covers gets visit_all with the visitor; nothing for

@@ -13,10 +13,11 @@
 #include "render/world/render_data.h"
 #include "render/world/frame_render_data.h"
 #include "render/world/passes/lod_pass.h"
-#include "render/world/passes/pending_calls.h"
 #include "render/world/passes/region_mesh_pass.h"
 #include "render/world/passes/render_data_handover.h"
 #include "render/world/passes/world_view_setup.h"
+#include "render/world/visibility/region_visibility.h"
+#include "render/world/visibility/view_frustum.h"
 #include "render/world/world_view.h"
 #include "render/ngl/ngl_record.h"
 

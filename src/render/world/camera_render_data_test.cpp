@@ -146,7 +146,11 @@ TEST_F(CameraRenderData, TheCameraIsCopiedAndTheFramesJobStarts) {
   EXPECT_FLOAT_EQ(ngl_lod_eye_position[2], 30.0f);
   EXPECT_FLOAT_EQ(ngl_lod_eye_position[3], 1.0f);
   const std::vector<std::string> expected = {
-      "world_view_from_camera[NGL Root]",   "view_frustum_update[NGL Root]", "frame_render_data::clear[NGL Root]",
+      "world_view_from_camera[NGL Root]",
+      "view_frustum_update[NGL Root]",
+      // the frustum's update tells the current scene the view's perspective
+      "nglSetScenePerspective[NGL Root](0.937516 0.3 13000)",
+      "frame_render_data::clear[NGL Root]",
       "region_visibility_update[NGL Root]", "region_mesh_collect[NGL Root]", "lod_list_collect[NGL Root]",
       "occluder_collect[NGL Root]",         "render_data_job_submit[NGL Root]",
   };

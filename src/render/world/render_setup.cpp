@@ -7,6 +7,7 @@
 #include "render/ngl/ngl_scene.h"
 #include "render/world/camera_render_data.h"
 #include "render/world/far_away_list.h"
+#include "render/world/legos/render_legos.h"
 #include "render/world/render_data.h"
 #include "render/world/render_material_set.h"
 #include "render/world/frame_render_data.h"
@@ -48,6 +49,7 @@ void render_setup() {
   render_data_distance_table_setup();
 
   far_away_pool_setup();
+  render_legos_setup();
 
   // The frame render data brings the render-data job's type with it.
   delete g_frame_render_data;

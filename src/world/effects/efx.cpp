@@ -7,6 +7,7 @@
 
 namespace {
 efx_sort_callback sort_callback = nullptr;
+efx_mesh_add_fn mesh_add_hook = nullptr;
 void* render_target = nullptr;
 }  // namespace
 
@@ -18,5 +19,11 @@ void efx_shutdown() { platform::call_log_record("engine", "efx_shutdown"); }
 
 void efx_set_sort_callback(efx_sort_callback callback) { sort_callback = callback; }
 efx_sort_callback efx_get_sort_callback() { return sort_callback; }
+efx_mesh_add_fn efx_set_mesh_add_hook(efx_mesh_add_fn hook) {
+  efx_mesh_add_fn previous = mesh_add_hook;
+  mesh_add_hook = hook;
+  return previous;
+}
+efx_mesh_add_fn efx_get_mesh_add_hook() { return mesh_add_hook; }
 void efx_set_render_target(void* target) { render_target = target; }
 void efx_draw_pending() { ngl_record_call("efx_draw_pending"); }

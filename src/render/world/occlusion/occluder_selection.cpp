@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "render/world/frame_render_data.h"
+#include "render/world/occlusion/box_faces.h"
 #include "render/world/occlusion/occlusion_grid.h"
 #include "render/world/occlusion/occlusion_markers.h"
 #include "render/world/occlusion/occlusion_queries.h"
@@ -29,18 +30,6 @@ v3 operator*(float s, v3 a) { return {s * a.x, s * a.y, s * a.z}; }
 float dot(v3 a, v3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 v3 cross(v3 a, v3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
 v3 xyz(const vector4& v) { return {v.x, v.y, v.z}; }
-
-// A box's six faces: their corners (bit 0 the sign of A, bit 1 of B, bit 2
-// of C), the half-axis along their outward normal and its sign.
-struct box_face {
-  uint8_t corners[4];
-  uint8_t axis;  // 0 A, 1 B, 2 C
-  bool positive;
-};
-constexpr box_face box_faces[6] = {
-    {{4, 5, 7, 6}, 2, true},  {{0, 2, 3, 1}, 2, false}, {{1, 3, 7, 5}, 0, true},
-    {{0, 4, 6, 2}, 0, false}, {{2, 6, 7, 3}, 1, true},  {{0, 1, 5, 4}, 1, false},
-};
 
 void select_box_faces(const occluder_box_record& box, const v3& eye) {
   const v3 c = xyz(box.centre);
@@ -71,7 +60,7 @@ void select_box_faces(const occluder_box_record& box, const v3& eye) {
     const v3 mean = 0.25f * (q0 + q1 + q2 + q3);
     const v3 d = mean - eye;
     const float facing = dot(axes[face.axis], d);
-    if (face.positive ? !(facing < 0.0f) : !(facing >= 0.0f)) continue;
+    if (!box_face_turned_to_eye(face, facing)) continue;
     const v3 n = cross(q2 - q0, q3 - q1);
     if (dot(n, n) * 0.25f < minimum_face_size * minimum_face_size) continue;
     const float distance_squared = dot(d, d) + 0.000001f;
@@ -86,10 +75,9 @@ void select_box_faces(const occluder_box_record& box, const v3& eye) {
 uint32_t sort_value(float key) {
   uint32_t bits;
   std::memcpy(&bits, &key, sizeof bits);
-  return (bits & 0x80000000u) ? ~bits : (bits | 0x80000000u);
+  const uint32_t negative = static_cast<uint32_t>(static_cast<int32_t>(bits) >> 31);
+  return bits ^ (negative | 0x80000000u);
 }
-
-uint32_t sort_byte(float key, int pass) { return (sort_value(key) >> (8 * (pass + 1))) & 0xFFu; }
 
 }  // namespace
 
@@ -147,41 +135,48 @@ const uint16_t* sort_floats(const float* keys, uint32_t n) {
     store.indices[0][0] = 0;
     return store.indices[0];
   }
-  std::memset(store.counts, 0, sizeof store.counts);
-  bool out_of_order[3] = {false, false, false};
-  uint32_t previous[3] = {0, 0, 0};
+  // Counts of bytes 1, 2 and 3; byte 0 takes no part.
+  uint32_t counts[3][256];
+  std::memset(counts, 0, sizeof counts);
+  uint32_t values[occluder_quad_capacity];
   for (uint32_t i = 0; i < n; ++i) {
+    const uint32_t value = sort_value(keys[i]);
+    values[i] = value;
     store.indices[0][i] = static_cast<uint16_t>(i);
-    for (int pass = 0; pass < 3; ++pass) {
-      const uint32_t byte = sort_byte(keys[i], pass);
-      ++store.counts[pass][byte];
-      if (i > 0 && byte < previous[pass]) out_of_order[pass] = true;
-      previous[pass] = byte;
-    }
+    ++counts[0][(value >> 8) & 0xFFu];
+    ++counts[1][(value >> 16) & 0xFFu];
+    ++counts[2][value >> 24];
   }
   int current = 0;
-  bool permuted = false;
   for (int pass = 0; pass < 3; ++pass) {
-    bool needed = out_of_order[pass];
-    // Once an earlier pass has reordered the indices, whether a byte is in
-    // order must be asked of the current sequence, not of the input.
-    if (permuted) {
-      needed = false;
-      for (uint32_t i = 1; i < n && !needed; ++i)
-        needed = sort_byte(keys[store.indices[current][i]], pass) < sort_byte(keys[store.indices[current][i - 1]], pass);
+    const int shift = 8 * (pass + 1);
+    const uint16_t* from = store.indices[current];
+    // A pass is skipped when its byte is already in order. It is asked of
+    // the sequence the pass would reorder: once an earlier pass has run,
+    // the input order no longer tells.
+    bool needed = false;
+    uint32_t last = (values[from[0]] >> shift) & 0xFFu;
+    for (uint32_t i = 1; i < n; ++i) {
+      const uint32_t byte = (values[from[i]] >> shift) & 0xFFu;
+      if (byte < last) {
+        needed = true;
+        break;
+      }
+      last = byte;
     }
     if (!needed) continue;
-    uint16_t place[256];
+    uint32_t place[256];
     uint32_t sum = 0;
     for (int b = 0; b < 256; ++b) {
-      place[b] = static_cast<uint16_t>(sum);
-      sum += store.counts[pass][b];
+      place[b] = sum;
+      sum += counts[pass][b];
     }
-    const uint16_t* from = store.indices[current];
     uint16_t* to = store.indices[1 - current];
-    for (uint32_t i = 0; i < n; ++i) to[place[sort_byte(keys[from[i]], pass)]++] = from[i];
+    for (uint32_t i = 0; i < n; ++i) {
+      const uint16_t index = from[i];
+      to[place[(values[index] >> shift) & 0xFFu]++] = index;
+    }
     current = 1 - current;
-    permuted = true;
   }
   return store.indices[current];
 }
@@ -192,6 +187,9 @@ void build_render_data_occluders(render_data_descriptor& descriptor) {
   const vector4* planes = descriptor.view_planes;
   occlusion_view_setup(descriptor.camera, planes[0], planes[1], planes[2], planes[3], planes[4]);
   occlusion_frame_reset();
+  // Later readers of the descriptor find the frame's planes and quads here.
+  descriptor.occluder_planes = g_occluder_tree.planes;
+  descriptor.occluder_quads = &g_occluder_quads.quads[0][0];
   const v3 eye = xyz(g_occlusion_view.eye);
   const auto* boxes = static_cast<const occluder_box_record*>(descriptor.occluder_boxes.data);
   for (uint32_t i = 0; boxes != nullptr && i < descriptor.occluder_boxes.count; ++i) select_box_faces(boxes[i], eye);

@@ -75,14 +75,13 @@ struct alignas(16) occluder_tree {
 
 // The quads offered this frame: four corners (w 1) each, their sort keys
 // (the negated scores, so an ascending sort puts the best first) and the
-// sort's scratch.
+// sort's two index buffers (its byte counts live on its stack).
 struct alignas(16) occluder_quad_store {
   vector4 quads[occluder_quad_capacity][4];
   float keys[occluder_quad_capacity];
   uint32_t pending;
   uint32_t added;
   uint16_t indices[2][occluder_quad_capacity];
-  uint16_t counts[3][256];
 };
 
 // Per cell (column * 16 + row) the view depth beyond which everything seen

@@ -87,6 +87,8 @@ TEST_F(render_data_job_test, the_job_builds_the_occluders_picks_legos_then_thins
   EXPECT_EQ(shared.shadow_lod_records.count, 5u);
   EXPECT_EQ(shared.reserved0[0], 0xA5A5A5A5u);
   EXPECT_EQ(shared.reserved1, 0x5A5A5A5Au);
+  EXPECT_EQ(shared.occluder_planes, g_occluder_tree.planes);
+  EXPECT_EQ(shared.occluder_quads, &g_occluder_quads.quads[0][0]);
   std::vector<std::string> opened;
   for (const platform::call_record& r : platform::call_log_snapshot())
     if (r.call == "D3DPERF_BeginEvent") opened.push_back(r.args.substr(11, r.args.find(" -> ") - 11));

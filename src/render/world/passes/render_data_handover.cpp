@@ -9,6 +9,7 @@
 #include "render/world/camera_render_data.h"
 #include "render/world/camera_render_services.h"
 #include "render/world/frame_render_data.h"
+#include "render/world/occlusion/occlusion_state.h"
 #include "render/world/passes/world_view_setup.h"
 #include "render/world/render_data.h"
 #include "render/world/render_data_descriptor.h"
@@ -85,8 +86,8 @@ void render_data_job_submit(frame_render_data& data) {
   d.region_meshes = list_in(data.region_meshes);
   d.lod_records = list_in(data.lod_records);
   d.shadow_lod_records = list_in(data.shadow_lod_records);
-  // The occluder stores' two pointers are the occlusion state's own, set
-  // where that state is made.
+  d.occluder_planes = g_occluder_tree.planes;
+  d.occluder_quads = &g_occluder_quads.quads[0][0];
 
   jq_job job = {};
   job.payload[0] = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&d));

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "render/world/frame_render_data.h"
+#include "render/world/occlusion/occlusion_state.h"
 #include "render/world/render_data.h"
 #include "render/world/render_data_descriptor.h"
 #include "render/world/world_view.h"
@@ -53,6 +54,8 @@ TEST(RenderDataJobHandOver, TheDescriptorCarriesTheListsAndTheView) {
   EXPECT_EQ(d.sphere_legos.capacity, data.sphere_legos.capacity);
   EXPECT_EQ(d.box_legos.capacity, data.box_legos.capacity);
   EXPECT_FLOAT_EQ(d.camera.m[3][1], 42.0f);
+  EXPECT_EQ(d.occluder_quads, &g_occluder_quads.quads[0][0]);
+  EXPECT_EQ(d.occluder_planes, g_occluder_tree.planes);
   // Without a hero the view is on the ground: the reach is the ground reach.
   EXPECT_FLOAT_EQ(d.height_above_ground, 0.0f);
   EXPECT_FLOAT_EQ(d.lego_reach, lego_ground_reach);

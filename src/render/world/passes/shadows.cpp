@@ -13,7 +13,7 @@
 #include "render/world/camera_render_services.h"
 #include "render/world/frame_render_data.h"
 #include "render/world/passes/lod_pass.h"
-#include "render/world/passes/pending_calls.h"
+#include "render/world/visibility/view_polygon.h"
 #include "render/world/passes/world_view_setup.h"
 #include "render/world/world_region_services.h"
 #include "render/world/world_view.h"

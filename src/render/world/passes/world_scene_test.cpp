@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "render/entity_draw/mesh_instance_params.h"
 #include "render/ngl/ngl_record.h"
 #include "render/ngl/ngl_scene.h"
+#include "render/world/passes/passes_test_support.h"
 
 namespace {
 
@@ -31,6 +33,47 @@ TEST(NglSceneCopy, CopiesTheSettingsAndKeepsTheCopysPlaceAndLists) {
   EXPECT_EQ(to->first_child, nullptr);
   EXPECT_EQ(to->params, params);  // the frame's block goes with the frame
   ngl_destroy_scene(to);
+  ngl_reset_frame();
+}
+
+TEST(MeshAddWithDistrictLights, TheDistrictAtTheMeshGivesItsLightingToTheRecord) {
+  mesh_params_register();
+  ngl_reset_frame();
+  nglScene* scene = nglListBeginScene(0);
+  ngl_scene_refresh(scene);
+  passes_test::set_box_frustum(scene, 1000.0f);
+  passes_test::test_world world;
+  passes_test::current_world = &world;
+  region* district = world.add(3);
+  world.of(district).lighting = 0xABCDu;
+  world_region_services s = passes_test::test_services();
+  // The district covers x > 0.
+  s.district_for_point = [](const vector3d& p) -> region* {
+    return p.x > 0 ? const_cast<region*>(passes_test::current_world->regions.begin()->first) : nullptr;
+  };
+  scoped_install<world_region_services> services(world_regions, s);
+  passes_test::recording_shader shader;
+  nglMaterial material{};
+  material.shader = &shader;
+  passes_test::test_mesh mesh(1, 0, 0, 0, 1, &material);
+
+  for (float x : {5.0f, -5.0f}) {
+    mesh_instance_params* record = frame_ptr_list_alloc();
+    ASSERT_NE(record, nullptr);
+    matrix4x4 at;
+    at.set_identity();
+    at.m[3][0] = x;
+    ASSERT_NE(mesh_add_with_district_lights(&mesh.mesh, at, nullptr, instance_holder(record), 0), nullptr);
+    // Only the mesh standing in the district gets its lighting.
+    EXPECT_EQ(mesh_params_has(record, mesh_param.lights), x > 0) << x;
+    if (x > 0) EXPECT_EQ(mesh_params_get(record, mesh_param.lights), 0xABCDu);
+  }
+  // Without a record the mesh is added as it is.
+  matrix4x4 at;
+  at.set_identity();
+  EXPECT_NE(mesh_add_with_district_lights(&mesh.mesh, at, nullptr, nullptr, 0), nullptr);
+  EXPECT_EQ(shader.made.size(), 3u);
+  passes_test::current_world = nullptr;
   ngl_reset_frame();
 }
 

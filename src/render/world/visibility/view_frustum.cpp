@@ -5,6 +5,7 @@
 #include "core/math/fast_math.h"
 #include "core/math/matrix4x4.h"
 #include "render/lights/view_culling.h"
+#include "render/world/passes/world_view_setup.h"
 
 namespace {
 
@@ -58,8 +59,7 @@ void view_frustum_update() {
       {vector3d(0, 0, v.near_plane), vector3d(0, 0, 1)},   // near
   };
 
-  // TODO(render): tell the world scene the perspective once the world
-  // passes set it (world_scene_set_perspective).
+  world_scene_set_perspective();
 
   const matrix4x4 to_world = camera_to_world(v.view);
   for (int i = 0; i < 6; ++i) {

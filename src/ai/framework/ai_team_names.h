@@ -1,0 +1,14 @@
+#pragma once
+// The AI teams by their bare names ("QUELLAN" ... "TRUE_NEUTRAL"): the index
+// of a team is its number and the bit of its mask.
+
+#include <cstdint>
+
+#include "core/strings/string_hash.h"
+
+inline constexpr uint32_t ai_team_count = 20;
+// The number that stands for no team.
+inline constexpr uint32_t ai_team_none = 20;
+
+// The team whose bare name has this hash (case is ignored), or 20.
+uint32_t ai_team_from_name(string_hash name);

@@ -1,0 +1,19 @@
+#include "interfaces/damage/damage_interface_calls.h"
+
+#include <cstdio>
+#include <string>
+
+#include "core/base/stub_log.h"
+#include "entity/model/entity_base.h"
+
+quat3_record::quat3_record(uint32_t w, float v) : word(w), value(v), last(0) {
+  for (auto& e : entries) e[0] = 1.0f, e[1] = 0.0f, e[2] = 0.0f, e[3] = 0.0f;
+}
+
+void damage_interface_apply_damage(generic_interface* damage, const damage_apply_arguments& a) {
+  char text[192];
+  std::snprintf(text, sizeof text, "victim %08X %d %u %u point %.9g %.9g %.9g direction %.9g %.9g %.9g",
+                a.source != nullptr ? a.source->id : 0u, a.damage, a.kind, a.second, a.hit_point.x, a.hit_point.y,
+                a.hit_point.z, a.hit_direction.x, a.hit_direction.y, a.hit_direction.z);
+  stub_call("damage_interface::apply_damage", std::string(text));
+}

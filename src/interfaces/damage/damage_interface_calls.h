@@ -1,0 +1,47 @@
+#pragma once
+// What other areas hand the damage interface (type 0) when they hurt an
+// entity: the sixteen values of apply_damage, with the two 60-byte records
+// among them.
+//
+// TODO(interfaces): the damage interface itself (scaling, receive_damage,
+// its script callbacks and the damage event); until it exists a damage call
+// is only recorded in the call log.
+
+#include <cstdint>
+
+#include "core/math/vector3d.h"
+#include "core/strings/string_hash.h"
+
+class entity_base;
+class generic_interface;
+
+// A 60-byte record: a word, a float, three (1, 0, 0, 0) entries and a final 0.
+struct quat3_record {
+  quat3_record(uint32_t word, float value);
+
+  uint32_t word;
+  float value;
+  float entries[3][4];
+  uint32_t last;
+};
+static_assert(sizeof(quat3_record) == 60);
+
+struct damage_apply_arguments {
+  entity_base* source;
+  uint32_t word_1;
+  int32_t damage;
+  uint32_t kind;
+  uint32_t second;
+  quat3_record first_record;
+  quat3_record second_record;
+  vector3d hit_point;
+  vector3d hit_direction;
+  uint32_t word_9;
+  string_hash name;
+  vector3d vector;
+  uint32_t value;
+  uint32_t words[3];
+};
+
+// damage_interface::apply_damage on the victim's damage interface.
+void damage_interface_apply_damage(generic_interface* damage, const damage_apply_arguments& arguments);
