@@ -1,9 +1,9 @@
 #include "render/world/visibility/region_visibility.h"
 
+#include "entity/model/entity_base.h"
 #include "physics/collision/box_leaf.h"
 #include "physics/collision/ground_polygon.h"
 #include "physics/collision/subdivision_walk.h"
-#include "entity/model/entity_base.h"
 #include "render/world/camera_render_services.h"
 #include "render/world/frame_render_data.h"
 #include "render/world/visibility/view_polygon.h"
