@@ -2,19 +2,29 @@
 
 #include <cstdio>
 
+#include "render/world/frame_render_data.h"
+#include "render/world/occlusion/occlusion_state.h"
+#include "render/world/visibility/entity_visibility.h"
 
 namespace {
 
 uint32_t report_period = 0;
 uint32_t rendered_frames = 0;
+// The entity passes count since the process started; a frame's share is the
+// difference from the total at the end of the frame before.
+uint64_t culled_before_frame = 0;
 
 }  // namespace
 
 city_view_counts city_view_counts_now() {
   city_view_counts c;
-  // TODO(render): the visible regions and the lego picks from the frame
-  // render data, the occluder quads and the culled entities from the
-  // occlusion state and the entity pass.
+  if (frame_render_data* d = g_frame_render_data) {
+    c.visible_regions = d->visible_regions.count;
+    // The lego step's picks are what the late world pass draws.
+    c.legos_drawn = d->sphere_legos.count + d->box_legos.count;
+  }
+  c.occluder_quads = occluder_quads_this_frame();
+  c.entities_culled = static_cast<uint32_t>(entity_visibility_totals().culled - culled_before_frame);
   return c;
 }
 
@@ -32,8 +42,10 @@ void city_view_report_set_period(uint32_t frames) {
 
 void city_view_report_frame() {
   ++rendered_frames;
-  if (report_period == 0 || rendered_frames % report_period != 0) return;
-  char line[160];
-  city_view_report_line(line, sizeof line, rendered_frames, city_view_counts_now());
-  printf("%s\n", line);
+  if (report_period != 0 && rendered_frames % report_period == 0) {
+    char line[160];
+    city_view_report_line(line, sizeof line, rendered_frames, city_view_counts_now());
+    printf("%s\n", line);
+  }
+  culled_before_frame = entity_visibility_totals().culled;
 }

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "render/world/frame_render_data.h"
+
 namespace {
 
 TEST(CityViewReport, TheLineNamesEachCount) {
@@ -35,6 +37,26 @@ TEST(CityViewReport, ALineEveryPeriodOfRenderedFramesAndNoneWhenOff) {
   EXPECT_EQ(out.rfind("city view: frame 3, visible regions ", 0), 0u) << out;
   EXPECT_EQ(out.compare(second, 36, "city view: frame 6, visible regions "), 0) << out;
   EXPECT_EQ(out.find('\n', second) + 1, out.size()) << out;
+}
+
+// The counts come from the frame render data's lists: visible regions, and
+// the lego step's sphere and box picks together.
+TEST(CityViewReport, TheCountsAreTheFramesLists) {
+  frame_render_data* before = g_frame_render_data;
+  {
+    frame_render_data data;
+    g_frame_render_data = &data;
+    data.visible_regions.push_back(visible_region_record{});
+    data.visible_regions.push_back(visible_region_record{});
+    for (int i = 0; i < 3; ++i) data.sphere_legos.push_back(sphere_lego_pick{});
+    data.box_legos.push_back(box_lego_pick{});
+    const city_view_counts c = city_view_counts_now();
+    EXPECT_EQ(c.visible_regions, 2u);
+    EXPECT_EQ(c.legos_drawn, 4u);
+    data.clear();
+    EXPECT_EQ(city_view_counts_now().visible_regions, 0u);
+  }
+  g_frame_render_data = before;
 }
 
 }  // namespace

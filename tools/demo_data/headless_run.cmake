@@ -98,6 +98,21 @@ summary_count("mesh sections drawn ([0-9]+) times" "the mesh sections drawn" "no
 if(DEFINED EXPECT_MESH_SECTIONS AND NOT mesh_sections EQUAL EXPECT_MESH_SECTIONS)
   message(FATAL_ERROR "${mesh_sections} mesh sections drawn, expected ${EXPECT_MESH_SECTIONS}")
 endif()
+# Every 60 rendered world frames the run tells what the city's visibility
+# did; the camera stands in a district of the demo city, so a line names at
+# least one visible region. A run of 100 or more world frames has a line.
+string(REGEX MATCHALL "city view: frame [0-9]+, visible regions [0-9]+, occluder quads [0-9]+, legos drawn [0-9]+, entities culled [0-9]+"
+       city_view_lines "${run_output}")
+foreach(line IN LISTS city_view_lines)
+  if(line MATCHES "visible regions 0,")
+    message(FATAL_ERROR "a city view line sees no region: ${line}\n${run_output}")
+  endif()
+endforeach()
+if(run_output MATCHES "world frames ([0-9]+),")
+  if(NOT CMAKE_MATCH_1 LESS 100 AND NOT city_view_lines)
+    message(FATAL_ERROR "${CMAKE_MATCH_1} world frames and no city view line:\n${run_output}")
+  endif()
+endif()
 # Every rendered frame goes out through the device, and each makes calls.
 if(NOT run_output MATCHES "frames presented ([0-9]+), device calls per frame ([0-9]+)")
   message(FATAL_ERROR "the summary does not count the presented frames:\n${run_output}")

@@ -13,7 +13,9 @@
 #include "entity/containers/scene_entity_container.h"
 #include "entity/model/entity.h"
 #include "physics/collision/box_leaf.h"
+#include "physics/collision/lego_record.h"
 #include "physics/collision/loaded_district_bounds.h"
+#include "physics/collision/static_collision_data.h"
 #include "render/trees/tree_manager.h"
 #include "render/world_data/world_data.h"
 #include "resources/packs/pack_format.h"
@@ -47,6 +49,10 @@ namespace {
 constexpr uint32_t type_prelight = 49;
 constexpr uint32_t type_traffic_light_info = 13;
 constexpr uint32_t type_mesh = 17;
+
+// Sphere legos: 32-byte records, the user word at 16.
+constexpr uint32_t sphere_lego_bytes = 32;
+constexpr uint32_t sphere_lego_user_word_at = 16;
 constexpr uint32_t type_static_colgeom = 74;
 constexpr uint32_t type_lego_map = 75;
 constexpr uint32_t type_quad_path = 76;
@@ -133,14 +139,51 @@ uint32_t district_id_of(const region* r) {
   return r->district_id != 0 ? r->district_id : compute_string_hash(r->name.c_str());
 }
 
-// The object of the only resource of a type in the pack; null when the pack
-// holds none or more than one.
-void* only_resource(worldly_pack_slot* slot, uint32_t type) {
+// The only resource of a type in the pack; null when the pack holds none
+// or more than one.
+resource_entry* only_entry(worldly_pack_slot* slot, uint32_t type) {
   pack_directory* d = slot != nullptr ? slot->directory : nullptr;
   if (d == nullptr || type >= resource_type_count || d->count[type] != 1) return nullptr;
   uint32_t first = d->first_index[type];
   if (first >= d->entries.count || d->entries[first] == nullptr) return nullptr;
-  return d->entries[first]->get_data();
+  return d->entries[first];
+}
+
+void* only_resource(worldly_pack_slot* slot, uint32_t type) {
+  resource_entry* e = only_entry(slot, type);
+  return e != nullptr ? e->get_data() : nullptr;
+}
+
+// The only collision resource of a type, checked and fixed up in place by
+// `fix_up` (given the bytes from its object to the end of its data); null
+// when there is none or it is damaged (the fix-up reports what it found).
+void* only_collision_resource(worldly_pack_slot* slot, uint32_t type, bool (*fix_up)(void*, uint32_t),
+                              const char* what, const region* r) {
+  resource_entry* e = only_entry(slot, type);
+  uint8_t* object = e != nullptr ? e->get_data() : nullptr;
+  if (object == nullptr) return nullptr;
+  const uint32_t skipped = static_cast<uint32_t>(object - e->data);
+  if (skipped > e->size || !fix_up(object, e->size - skipped)) {
+    debug_printf("district %s: its %s is damaged; the district has none\n", r->name.c_str(), what);
+    return nullptr;
+  }
+  return object;
+}
+
+// A sphere lego's render object is the "MESH" its user word names in the
+// district's pack (none: the lego is not drawn).
+void bind_lego_render_objects(lego_map_root_node* map, worldly_pack_slot* slot) {
+  if (map == nullptr || map->legos == 0 || map->small_count == 0) return;
+  resource_context_scope scope(slot);
+  const uint32_t mesh_code = resource_type_code_word(type_mesh);
+  auto* record = reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(map->legos));
+  for (uint32_t i = 0; i < map->small_count; ++i, record += sphere_lego_bytes) {
+    uint32_t name = 0;
+    std::memcpy(&name, record + sphere_lego_user_word_at, 4);
+    void* mesh = name != 0 ? resource_find_by_type_code(name, mesh_code, nullptr) : nullptr;
+    const auto address = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(mesh));
+    std::memcpy(record + lego_render_object_at, &address, 4);
+  }
 }
 
 template <class F>
@@ -535,8 +578,10 @@ void region::set_pack_loaded(bool loaded, worldly_pack_slot* slot) {
     flags |= region_flag_loaded;
     traffic_light_info = slot_resource(slot, id, type_traffic_light_info);
     // TODO(ai): register the traffic lights with the entity list.
-    static_collision = only_resource(slot, type_static_colgeom);
-    lego_map = only_resource(slot, type_lego_map);
+    static_collision = only_collision_resource(slot, type_static_colgeom, static_colgeom_root_fix_up,
+                                               "static collision", this);
+    lego_map = only_collision_resource(slot, type_lego_map, lego_map_fix_up, "lego map", this);
+    bind_lego_render_objects(static_cast<lego_map_root_node*>(lego_map), slot);
     // TODO(physics): build the lego map's leaf nodes into the region.
     if (dynamic_data == nullptr) dynamic_data = dynamic_records().take();
     if (dynamic_data != nullptr) *dynamic_data = {};

@@ -33,7 +33,9 @@
 #include "fixtures/world_data_writer.h"
 #include "render/world_data/city_data.h"
 #include "render/world_data/world_data.h"
+#include "physics/collision/lego_record.h"
 #include "physics/collision/loaded_district_bounds.h"
+#include "physics/collision/static_collision_data.h"
 #include "render/ngl/ngl_mesh.h"
 #include "resources/classes/register_mash_classes.h"
 #include "resources/handlers/resource_handlers.h"
@@ -236,6 +238,17 @@ class CityWalk : public pack_test::system_test {
     table->start_streaming([] { ++g_hook_calls; });
   }
 
+  // The generated city's packs already added: its table and streaming.
+  void start_generated_city(const city_layout& city) {
+    std::vector<uint32_t> layout(district_partition_index + 1, 0);
+    layout[district_partition_index] = 4;
+    start(layout);
+    table = table_of(city.graph());
+    set_world_region_table(table.get());
+    apply_info(*table);
+    table->start_streaming(nullptr);
+  }
+
   region* district(const std::string& name) { return region_table_find(table.get(), compute_string_hash(name.c_str())); }
 
   void frame() {
@@ -432,13 +445,7 @@ TEST_F(CityWalk, ALoadedDistrictBindsTheMeshOfEachEntryOfItsEntityListInEntryOrd
     names[compute_string_hash(r.name.c_str())] = r.name;
     root_.add_pack(r.name, city_district_pack_resources(city, r, contents).build(), district_pack_partition);
   }
-  std::vector<uint32_t> layout(district_partition_index + 1, 0);
-  layout[district_partition_index] = 4;
-  start(layout);
-  table = table_of(city.graph());
-  set_world_region_table(table.get());
-  apply_info(*table);
-  table->start_streaming(nullptr);
+  start_generated_city(city);
   ASSERT_TRUE(walk_to(40, 45));
   const city_region_layout& first = city.regions[0];
   region* r = district(first.name);
@@ -452,10 +459,60 @@ TEST_F(CityWalk, ALoadedDistrictBindsTheMeshOfEachEntryOfItsEntityListInEntryOrd
     EXPECT_EQ(mesh->sphere.x, first.buildings[k].centre[0]) << k;
     EXPECT_EQ(mesh->sphere.z, first.buildings[k].centre[2]) << k;
   }
+  // Its collision resources are fixed up in place: the static tree holds the
+  // buildings, and each street lamp's render object is the district's lamp.
+  ASSERT_NE(r->static_collision, nullptr);
+  EXPECT_NE(static_colgeom_root_tree(r->static_collision), nullptr);
+  auto* legos = static_cast<const lego_map_root_node*>(r->lego_map);
+  ASSERT_NE(legos, nullptr);
+  ASSERT_EQ(legos->small_count, first.lamps.size());
+  EXPECT_EQ(legos->large_count, first.roof_boxes.size());
+  const auto* records = reinterpret_cast<const uint8_t*>(static_cast<uintptr_t>(legos->legos));
+  for (uint32_t i = 0; i < legos->small_count; ++i) {
+    const auto* lamp = static_cast<const nglMesh*>(sphere_lego_render_object(records + 32 * i));
+    ASSERT_NE(lamp, nullptr) << i;
+    EXPECT_EQ(lamp->sphere.y, 2.0f);
+  }
   // Unbinding drops them.
   ASSERT_TRUE(walk_to(255, 255));
   EXPECT_FALSE(r->is_loaded());
   EXPECT_TRUE(r->meshes.empty());
+  EXPECT_EQ(r->static_collision, nullptr);
+  EXPECT_EQ(r->lego_map, nullptr);
+}
+
+// Damaged collision data is refused at the binding: the district binds
+// without it and says so; its meshes still bind.
+TEST_F(CityWalk, ADistrictWithDamagedCollisionDataBindsWithoutIt) {
+  entity_list_services lists;
+  city_layout city = city_generate({});
+  for (const city_region_layout& r : city.regions) {
+    names[compute_string_hash(r.name.c_str())] = r.name;
+    pack_writer w = district_pack_resources(r.name, [&] {
+      district_pack_contents c;
+      city_region_entities(r, c.entities);
+      return c;
+    }());
+    w.add(r.name + "_city", 25, city_region_mesh_package(city, r), true);
+    // A tree header offset past the end, and a lego array far outside.
+    std::vector<uint8_t> tree = static_colgeom_write(city_region_static_collision(r));
+    tree[collision_image_root + 8] = 0xF0, tree[collision_image_root + 9] = 0xFF;
+    w.add(r.name, 74, tree);
+    std::vector<uint8_t> legos = lego_map_write(city_region_legos(r));
+    legos[collision_image_root + 25] = 0x7F;  // the lego array's offset
+    w.add(r.name, 75, legos);
+    root_.add_pack(r.name, w.build(), district_pack_partition);
+  }
+  start_generated_city(city);
+  ASSERT_TRUE(walk_to(40, 45));
+  region* r = district(city.regions[0].name);
+  ASSERT_TRUE(r->is_loaded());
+  EXPECT_EQ(r->static_collision, nullptr);
+  EXPECT_EQ(r->lego_map, nullptr);
+  EXPECT_EQ(r->meshes.size(), city.regions[0].buildings.size());
+  EXPECT_TRUE(capture_.contains("district district_0_0: its static collision is damaged; the district has none"))
+      << capture_.text();
+  EXPECT_TRUE(capture_.contains("district district_0_0: its lego map is damaged; the district has none"));
 }
 
 TEST_F(CityWalk, LockedDistrictsAreNotWalkedThroughAndForcedOnesAreWantedFromAfar) {
