@@ -53,7 +53,7 @@ struct city_view {
   std::vector<vector3d> centres;
   std::vector<float> radii;
 
-  city_view() {
+  explicit city_view(float eye_height = 1.8f, float pitch = 0.02f) {
     std::mt19937 random(11);
     std::uniform_real_distribution<float> half(6, 14), height(8, 70), turn(-0.3f, 0.3f), unit(0, 1);
     for (int i = 0; i < 30; ++i)
@@ -65,8 +65,8 @@ struct city_view {
                                             vector4(-d * s, 0, d * c, 0)});
       }
     descriptor = occlusion_test::plain_descriptor();
-    const float eye[3] = {20.0f + 40.0f * 14, 1.8f, 40.0f * 3};
-    occlusion_test::set_view(descriptor, eye, occlusion_test::turned(0.35f, 0.02f), 1.0f, 0.75f);
+    const float eye[3] = {20.0f + 40.0f * 14, eye_height, 40.0f * 3};
+    occlusion_test::set_view(descriptor, eye, occlusion_test::turned(0.35f, pitch), 1.0f, 0.75f);
     descriptor.occluder_boxes = {boxes.data(), static_cast<uint32_t>(boxes.size())};
     const matrix4x4& m = descriptor.camera;
     for (int n = 0; n < sphere_count; ++n) {
@@ -153,10 +153,16 @@ void culled_brute_force(benchmark::State& state) {
                                                                       benchmark::Counter::kInvert);
 }
 
+// Seen from above the roofs, with many more faces in view.
+city_view& city_from_above() {
+  static city_view view(120.0f, -0.9f);
+  return view;
+}
+
 // The job's own steps for the city view (no legos, no sections to thin):
 // face selection over 900 boxes, the tree and the grid.
 void occluders_ruvade(benchmark::State& state) {
-  city_view& view = city();
+  city_view& view = state.range(0) != 0 ? city_from_above() : city();
   for (auto _ : state) {
     render_data_descriptor copy = view.descriptor;
     render_data_job_run(copy);
@@ -173,6 +179,7 @@ BENCHMARK(sort_ruvade)->Name("sort_floats/ruvade/300")->Unit(benchmark::kMicrose
 BENCHMARK(sort_reference)->Name("sort_floats/std_sort/300")->Unit(benchmark::kMicrosecond);
 BENCHMARK(culled_ruvade)->Name("is_sphere_culled/ruvade/10000")->Unit(benchmark::kMicrosecond);
 BENCHMARK(culled_brute_force)->Name("is_sphere_culled/brute_force/10000")->Unit(benchmark::kMicrosecond);
-BENCHMARK(occluders_ruvade)->Name("render_data_job/occlusion/city_30x30")->Unit(benchmark::kMillisecond);
+BENCHMARK(occluders_ruvade)->Name("render_data_job/occlusion/city_30x30/street")->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(occluders_ruvade)->Name("render_data_job/occlusion/city_30x30/above")->Arg(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) { return bench_ratio_main(argc, argv, {"std_sort", "brute_force"}); }

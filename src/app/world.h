@@ -131,13 +131,12 @@ matrix4x4& hero_start_transform(matrix4x4& out);
 // without regions the outputs stay at +FLT_MAX and -FLT_MAX.
 void world_bounds(vector3d& min_out, vector3d& max_out);
 
-// Start-up utilities still to come with the areas they need:
+// Start-up utilities elsewhere: the entity fade table's fixed rows
+// (lod_fade_table_init), the world's scene record (world_scene_get), the
+// moved entities' sphere refresh (moved_entities_render_update) and the
+// locked subdivision walks (physics/locked_subdivision.h).
 // TODO(script): the script context captured from the script manager's
-// current executable. TODO(render): the entity fade table's fixed entries
-// (6, 10 and 13), and the world's scene record brought up to date on
-// request. TODO(entity): the moved entities' spheres refreshed in their
-// first region. TODO(physics): the locked walks of a spatial subdivision
-// (box, sphere box and point, under its reader-writer lock).
+// current executable, once the manager keeps one.
 
 // The time factor of an entity: its own time when it has a time interface,
 // else the global time scale of the world clock (at least 0.01).

@@ -10,9 +10,10 @@
 // Sphere lego: u16 flags at 2, six u16 visit stamps at 4, user word at 16,
 // the render object's address at 20 (0 in a pack; the binding sets it),
 // position x, y, z as i16 world units at 24.
-// Box lego: size bytes a, b, c at 10, 11, 12 (2.5-unit steps across, 5-unit
-// steps in height), yaw (f32, radians) at 16, position 3 x f32 at 20; the
-// rest of the 144 bytes is reserved (zero).
+// Box lego (a building): size bytes a, b, c at 10, 11, 12 (2.5-unit steps
+// across, 5-unit steps in height), yaw (f32, radians) at 124, position
+// 3 x f32 at 128; the facade tables and flags the building draw reads lie
+// between them.
 
 #include <cstdint>
 #include <cstring>
@@ -22,8 +23,8 @@
 inline constexpr uint32_t lego_render_object_at = 20;
 inline constexpr uint32_t sphere_lego_position_at = 24;
 inline constexpr uint32_t box_lego_sizes_at = 10;
-inline constexpr uint32_t box_lego_yaw_at = 16;
-inline constexpr uint32_t box_lego_position_at = 20;
+inline constexpr uint32_t box_lego_yaw_at = 124;
+inline constexpr uint32_t box_lego_position_at = 128;
 
 inline uint8_t lego_kind(const void* record) { return static_cast<const uint8_t*>(record)[0] & 0x7F; }
 

@@ -1,10 +1,7 @@
 #pragma once
 // The current view as the light code tests against it: its six clipping
-// planes and the occlusion test of a sphere.
-//
-// TODO(render): the render data's view frustum refresh sets the planes;
-// until it does they stay as last set (all zero at start, which rejects
-// nothing).
+// planes, which the view frustum update sets each frame (all zero at start,
+// which rejects nothing), and the occlusion test of a sphere.
 
 #include <cstdint>
 

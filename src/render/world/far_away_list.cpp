@@ -78,21 +78,19 @@ uint32_t far_away_pool_in_use() {
 }
 
 void far_away_list_visit(void (*visit)(entity* e, void* context), void* context) {
+  // The whole walk holds the pool's lock, so a node queued by another thread
+  // meanwhile can neither be skipped nor lost by an unlink.
+  recursive_lock_guard guard(&pool_lock);
   far_away_render_list_entry_t** link = &list_head;
-  for (;;) {
-    far_away_render_list_entry_t* node;
-    {
-      recursive_lock_guard guard(&pool_lock);
-      node = *link;
-    }
-    if (node == nullptr) return;
+  while (far_away_render_list_entry_t* node = *link) {
     entity_base* base = entity_base_from_handle(node->handle);
     if (base != nullptr && base->is_entity() && (base->flags2 & entity_base::flags2_far_clip) != 0) {
       visit(static_cast<entity*>(base), context);
+      // The visit may have queued entities in front; this node's link is
+      // where the walk goes on.
       link = &node->next;
       continue;
     }
-    recursive_lock_guard guard(&pool_lock);
     *link = node->next;
     give_back(node);
   }

@@ -126,4 +126,14 @@ TEST_F(FarAwayList, APoolThatCannotGrowRefusesAndKeepsTheList) {
   pool->backing = saved;
 }
 
+TEST_F(FarAwayList, NodesAreCountedOutAndBackAndNoNodeIsLargerThanItsElement) {
+  EXPECT_EQ(far_away_list_node_alloc(9), nullptr);
+  const uint32_t before = far_away_pool_in_use();
+  ASSERT_TRUE(world_queue_entity_handle(0x30000, true));
+  ASSERT_TRUE(world_queue_entity_handle(0x30001, true));
+  EXPECT_EQ(far_away_pool_in_use(), before + 2);
+  far_away_list_clear();
+  EXPECT_EQ(far_away_pool_in_use(), before);
+}
+
 }  // namespace

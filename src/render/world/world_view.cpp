@@ -1,5 +1,7 @@
 #include "render/world/world_view.h"
 
+#include "render/ngl/ngl_view.h"
+
 // Until the first camera update: an identity camera looking down +z, the
 // narrow-screen aspect, no frustum (it contains everything) and the near
 // entity reach; the view set-up fills in the rest.
@@ -17,3 +19,9 @@ world_view g_world_view = [] {
   v.frustum.count = 0;
   return v;
 }();
+
+nglScene* world_scene_get() {
+  nglScene* scene = g_world_view.culling_scene;
+  if (scene != nullptr) nglSceneUpdateMatricesIfDirty(scene);
+  return scene;
+}

@@ -47,3 +47,7 @@ struct world_view {
 };
 
 extern world_view g_world_view;
+
+// The world's scene record (the copy of the world scene the world render
+// keeps) with its matrices brought up to date; null before the render set-up.
+nglScene* world_scene_get();

@@ -1,5 +1,6 @@
 #include "world/objects/radius_damage.h"
 
+#include <cstdint>
 #include <vector>
 
 #include "core/locks/recursive_lock.h"
@@ -27,12 +28,21 @@ bool in_range(const entity_base* e, const vector3d& centre, float radius, vector
   return true;
 }
 
+// Truncated toward zero. A script may hand any float: one beyond the range
+// of a whole number takes the nearest end, and NaN gives 0.
+int32_t whole_damage(float amount) {
+  if (!(amount == amount)) return 0;
+  if (amount >= 2147483648.0f) return INT32_MAX;
+  if (amount <= -2147483648.0f) return INT32_MIN;
+  return static_cast<int32_t>(amount);
+}
+
 void damage_call(entity_base* victim, generic_interface* damage, float amount, const vector4& n) {
   const matrix4x4& po = *victim->world_po;
   damage_interface_apply_damage(
       damage, damage_apply_arguments{victim,
                                      0,
-                                     static_cast<int32_t>(amount),
+                                     whole_damage(amount),
                                      8,
                                      3,
                                      quat3_record(6, 0.0f),

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
+#include <string>
 
 #include "world/objects/radius_damage_test_support.h"
 
@@ -50,6 +52,23 @@ TEST(RadiusDamage, HitPointLiesOneUnitBeyondTheVictimAwayFromTheCentre) {
   EXPECT_FLOAT_EQ(hits[0].point.z, 9.0f);
   EXPECT_FLOAT_EQ(hits[0].direction.z, 1.0f);
   EXPECT_FLOAT_EQ(hits[0].direction.x, 0.0f);
+}
+
+TEST(RadiusDamage, DamageBeyondAWholeNumberTakesItsNearestEndAndNaNGivesNothing) {
+  struct case_ {
+    float damage;
+    int32_t handed_on;
+  };
+  const case_ cases[] = {{7.9f, 7},   {-2.5f, -2}, {3e9f, INT32_MAX}, {-3e9f, INT32_MIN},
+                         {std::numeric_limits<float>::infinity(), INT32_MAX},
+                         {std::numeric_limits<float>::quiet_NaN(), 0}};
+  for (const case_& c : cases) {
+    world w(1);
+    w.add("crate", {5, 1, 5}, with_damage);
+    world_radius_damage({5, 1, 5}, 1.0f, c.damage, false, false, radius_damage_no_team);
+    ASSERT_EQ(world::hits().size(), 1u) << c.damage;
+    EXPECT_EQ(world::hits()[0].damage, c.handed_on) << c.damage;
+  }
 }
 
 TEST(RadiusDamage, ARadiusOfZeroReachesOnlyWhatStandsAtTheCentre) {
@@ -102,6 +121,16 @@ TEST(RadiusDamage, TheSphereReachesConnectedDistrictsAndAnEntityInTwoIsHurtTwice
   EXPECT_EQ(std::count(hurt.begin(), hurt.end(), id("left")), 1);
   EXPECT_EQ(std::count(hurt.begin(), hurt.end(), id("right")), 1);
   EXPECT_EQ(std::count(hurt.begin(), hurt.end(), id("beyond")), 0);
+}
+
+TEST(RadiusDamage, AtMostThirtyDistrictsAreGatheredThoughTheirConnectionsRunInRings) {
+  world w(8, 5);  // 40 districts, each connected to its neighbours
+  std::vector<std::string> names;
+  for (int i = 0; i < 40; ++i) names.push_back("e" + std::to_string(i));
+  for (int i = 0; i < 40; ++i)
+    w.add(names[i].c_str(), {10.0f * (i % 8) + 5, 1, 10.0f * (i / 8) + 5}, with_damage, i);
+  world_radius_damage({5, 1, 5}, 200.0f, 1.0f, false, false, radius_damage_no_team);
+  EXPECT_EQ(world::hits().size(), 30u);
 }
 
 TEST(RadiusDamage, NoDistrictAtTheCentreDoesNothing) {

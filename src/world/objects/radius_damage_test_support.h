@@ -84,15 +84,17 @@ struct hit {
 
 class world {
  public:
-  // `columns` districts of 10 x 10 in a row along x, each loaded.
-  explicit world(uint32_t columns) {
-    std::vector<uint8_t> bytes = district_grid(columns, 1, 10, 10, "d").build();
+  // columns x rows districts of 10 x 10 (a row along x by default), each
+  // loaded; node index = row * columns + column.
+  explicit world(uint32_t columns, uint32_t rows = 1) {
+    const uint32_t count = columns * rows;
+    std::vector<uint8_t> bytes = district_grid(columns, rows, 10, 10, "d").build();
     district_graph g;
     district_graph_read(bytes.data(), static_cast<uint32_t>(bytes.size()), g, "test");
     table = std::make_unique<region_table>(g);
     set_world_region_table(table.get());
-    slots = std::make_unique<worldly_pack_slot[]>(columns);
-    for (uint32_t i = 0; i < columns; ++i) {
+    slots = std::make_unique<worldly_pack_slot[]>(count);
+    for (uint32_t i = 0; i < count; ++i) {
       slots[i].state = pack_slot_loaded;
       table->regions[i]->pack_slot = &slots[i];
       table->regions[i]->flags |= region_flag_loaded;

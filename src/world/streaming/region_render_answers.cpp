@@ -111,8 +111,3 @@ void install_region_render_answers() {
   w.render_frame_number = entity_visible_frame;
   entity_world.install(w);
 }
-
-void remove_region_render_answers() {
-  world_regions.reset();
-  entity_sphere_regions.reset();
-}

@@ -5,4 +5,3 @@
 // model. Installed with the region services by every region table.
 
 void install_region_render_answers();
-void remove_region_render_answers();

@@ -45,6 +45,16 @@ const uint8_t* lego_block(const lego_map_root_node* map) {
   return reinterpret_cast<const uint8_t*>(static_cast<uintptr_t>(map->legos));
 }
 
+// The record a pick names in the region's render data as it stands at the
+// draw; null when the region has no walkable lego map or the offset lies
+// past its legos.
+const uint8_t* picked_record(const region* r, uint32_t offset) {
+  const auto* map = static_cast<const lego_map_root_node*>(world_regions().render_data(r));
+  if (map == nullptr || lego_map_proximity_map(map) == nullptr) return nullptr;
+  const uint64_t bytes = uint64_t{map->small_count} * lego_small_bytes + uint64_t{map->large_count} * lego_large_bytes;
+  return offset < bytes ? lego_block(map) + offset : nullptr;
+}
+
 }  // namespace
 
 matrix4x4& lego_box_transform(matrix4x4& out, const box_lego_shape& lego) {
@@ -149,11 +159,13 @@ void build_render_data_legos(render_data_descriptor& descriptor) {
     const auto* visible = static_cast<const visible_region_record*>(descriptor.visible_regions.data);
     for (uint32_t i = 0; i < descriptor.visible_regions.count; ++i) {
       const auto* map = static_cast<const lego_map_root_node*>(visible[i].render_data);
-      if (map == nullptr) continue;
+      // A map the district binding did not fix up is not walked.
+      const proximity_map* cells = map != nullptr ? lego_map_proximity_map(map) : nullptr;
+      if (cells == nullptr) continue;
       const uint32_t slot = subdivision_visit_begin(true);
       lego_table_set(map->small_count + map->large_count, map->small_count, lego_block(map));
       rd_build_render_legos_visitor visitor(visible[i].reg, &descriptor, map);
-      subdivision_visit_polygon(lego_map_proximity_map(map), polygon, visitor);
+      subdivision_visit_polygon(cells, polygon, visitor);
       lego_table_release();
       subdivision_visit_end(slot, true);
     }
@@ -172,18 +184,18 @@ void lego_render() {
     for (uint32_t i = 0; i < lists->sphere_legos.count; ++i) {
       const sphere_lego_pick& pick = lists->sphere_legos.data[i];
       if (!world_regions().is_loaded(pick.reg)) continue;
-      const auto* map = static_cast<const lego_map_root_node*>(world_regions().render_data(pick.reg));
-      if (map == nullptr) continue;
-      render_lego_draw(lego_block(map) + pick.offset, pick.fade, 0, pick.reg);
-      ++drawn;
+      if (const uint8_t* record = picked_record(pick.reg, pick.offset)) {
+        render_lego_draw(record, pick.fade, 0, pick.reg);
+        ++drawn;
+      }
     }
     for (uint32_t i = 0; i < lists->box_legos.count; ++i) {
       const box_lego_pick& pick = lists->box_legos.data[i];
       if (!world_regions().is_loaded(pick.reg)) continue;
-      const auto* map = static_cast<const lego_map_root_node*>(world_regions().render_data(pick.reg));
-      if (map == nullptr) continue;
-      lod_node_render(lego_block(map) + pick.offset, pick.reg);
-      ++drawn;
+      if (const uint8_t* record = picked_record(pick.reg, pick.offset)) {
+        lod_node_render(record, pick.reg);
+        ++drawn;
+      }
     }
   }
   drawn_last = drawn;

@@ -6,12 +6,14 @@
 #include <cmath>
 #include <cstring>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "physics/collision/subdivision_walk.h"
 #include "render/ngl/ngl_mesh.h"
 #include "render/world/frame_render_data.h"
 #include "render/world/legos/lego_draw.h"
+#include "common/call_log.h"
 #include "fixtures/collision_writers.h"
 #include "fixtures/debug_capture.h"
 #include "physics/collision/static_collision_data.h"
@@ -75,12 +77,16 @@ box_lego_desc box_at(float x, float y, float z, uint8_t across_x, uint8_t height
 class legos : public ::testing::Test {
  protected:
   void SetUp() override {
+    saved_step = render_data_lego_step;
     render_legos_setup();
     saved = g_frame_render_data;
     g_frame_render_data = &lists;
     occlusion_test::clear_state();
   }
-  void TearDown() override { g_frame_render_data = saved; }
+  void TearDown() override {
+    g_frame_render_data = saved;
+    render_data_lego_step = saved_step;
+  }
 
   void view_from(float x, float y, float z, std::vector<occluder_box_record> boxes = {}) {
     d = occlusion_test::plain_descriptor();
@@ -93,6 +99,7 @@ class legos : public ::testing::Test {
 
   frame_render_data lists;
   frame_render_data* saved = nullptr;
+  void (*saved_step)(render_data_descriptor&) = nullptr;
   render_data_descriptor d{};
   std::vector<occluder_box_record> occluders;
 };
@@ -215,7 +222,12 @@ TEST_F(legos, TheLegoStepWalksEachVisibleRegionsMapUnderTheViewPolygon) {
       {region_a, first.map(), {}}, {region_b, nullptr, {}}, {region_b, second.map(), {}}};
   d.visible_regions = {visible, 3};
 
+  platform::call_log_clear();
   render_data_job_run(d);
+  bool marked = false;
+  for (const platform::call_record& r : platform::call_log_snapshot())
+    marked |= r.call == "D3DPERF_BeginEvent" && r.args.find("build_render_data_legos") != std::string::npos;
+  EXPECT_TRUE(marked);
 
   ASSERT_EQ(lists.sphere_legos.count, 2u);
   EXPECT_EQ(lists.sphere_legos.data[0].offset, first.offset(0));
@@ -230,11 +242,12 @@ TEST_F(legos, TheLegoStepWalksEachVisibleRegionsMapUnderTheViewPolygon) {
   EXPECT_EQ(d.box_legos.data, lists.box_legos.data);
 }
 
-TEST_F(legos, TheLegoStepSkipsRegionsWithoutRenderDataWithoutTakingASlot) {
+TEST_F(legos, TheLegoStepSkipsRegionsWithoutAWalkableMapWithoutTakingASlot) {
   view_from(0, 10, 0);
   set_pyramid(d);
-  visible_region_record visible[2] = {{region_a, nullptr, {}}, {region_b, nullptr, {}}};
-  d.visible_regions = {visible, 2};
+  lego_map_root_node not_fixed_up{};  // as a pack holds it before its district binds
+  visible_region_record visible[3] = {{region_a, nullptr, {}}, {region_b, nullptr, {}}, {region_b, &not_fixed_up, {}}};
+  d.visible_regions = {visible, 3};
   lists.sphere_legos.push_back({4, region_a, 1.0f});  // last frame's picks
   lists.box_legos.push_back({4, region_a});
   d.sphere_legos.count = 7;
@@ -266,6 +279,7 @@ TEST_F(legos, TheLateDrawDrawsThePicksOfLoadedRegions) {
   lists.sphere_legos.push_back({legos.offset(1), region_a, 0.5f});
   lists.box_legos.push_back({legos.offset(2), region_a});
   lists.box_legos.push_back({legos.offset(2), region_b});
+  lists.box_legos.push_back({legos.offset(2) + lego_large_bytes, region_a});  // past the legos
   const uint32_t spheres = render_lego_draws_total(), buildings = lod_node_draws_total();
   lego_render();
   EXPECT_EQ(render_lego_draws_total() - spheres, 2u);

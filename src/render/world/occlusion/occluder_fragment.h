@@ -80,11 +80,14 @@ enum class walk_step {
 // (node index, fragment) runs first at every node, `at_leaf` (slot, leaf,
 // fragment) at every leaf slot reached. With `drop_uneven_splits` a split
 // that made a number of crossing points other than 0 or 2 drops the
-// fragment. Returns false when the walk was stopped or ran out of scratch
-// space (`overflowed` tells which), true when every fragment was done.
+// fragment. A split that would pass the scratch space ends the walk, or with
+// `drop_overflowing` drops only that fragment. Returns false when the walk
+// was stopped or ended for want of scratch space (`overflowed` tells that
+// some split was refused), true when every fragment was done.
 template <class at_node_fn, class at_leaf_fn>
 bool fragment_walk(fragment_scratch& scratch, int16_t* slot, const fragment& start, const fragment_bounds& bounds,
-                   bool drop_uneven_splits, bool& overflowed, at_node_fn&& at_node, at_leaf_fn&& at_leaf) {
+                   bool drop_uneven_splits, bool drop_overflowing, bool& overflowed, at_node_fn&& at_node,
+                   at_leaf_fn&& at_leaf) {
   struct pending {
     int16_t* slot;
     fragment piece;
@@ -112,9 +115,9 @@ bool fragment_walk(fragment_scratch& scratch, int16_t* slot, const fragment& sta
           const fragment_split split = fragment_split_by(scratch, current, plane);
           if (split.side == fragment_side::overflow) {
             overflowed = true;
-            return false;
-          }
-          if (split.side == fragment_side::in_plane ||
+            if (!drop_overflowing) return false;
+            done = true;
+          } else if (split.side == fragment_side::in_plane ||
               (drop_uneven_splits && split.crossings != 0 && split.crossings != 2)) {
             done = true;
           } else if (split.side == fragment_side::back) {

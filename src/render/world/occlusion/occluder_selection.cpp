@@ -147,6 +147,18 @@ const uint16_t* sort_floats(const float* keys, uint32_t n) {
     ++counts[1][(value >> 16) & 0xFFu];
     ++counts[2][value >> 24];
   }
+  // Each count becomes the place of the first value with that byte: the
+  // exclusive running sums, made for the three bytes at once.
+  uint32_t sums[3] = {0, 0, 0};
+  for (int b = 0; b < 256; ++b) {
+    const uint32_t c1 = counts[0][b], c2 = counts[1][b], c3 = counts[2][b];
+    counts[0][b] = sums[0];
+    counts[1][b] = sums[1];
+    counts[2][b] = sums[2];
+    sums[0] += c1;
+    sums[1] += c2;
+    sums[2] += c3;
+  }
   int current = 0;
   for (int pass = 0; pass < 3; ++pass) {
     const int shift = 8 * (pass + 1);
@@ -165,12 +177,7 @@ const uint16_t* sort_floats(const float* keys, uint32_t n) {
       last = byte;
     }
     if (!needed) continue;
-    uint32_t place[256];
-    uint32_t sum = 0;
-    for (int b = 0; b < 256; ++b) {
-      place[b] = sum;
-      sum += counts[pass][b];
-    }
+    uint32_t* place = counts[pass];
     uint16_t* to = store.indices[1 - current];
     for (uint32_t i = 0; i < n; ++i) {
       const uint16_t index = from[i];

@@ -135,7 +135,7 @@ bool insert_occluder_quad(const vector4 (&q)[4]) {
     return walk_step::go_on;
   };
   bool overflowed = false;
-  fragment_walk(scratch, &tree.root, start, bounds, true, overflowed, at_node, at_leaf);
+  fragment_walk(scratch, &tree.root, start, bounds, true, true, overflowed, at_node, at_leaf);
   if (added) tree.plane_count = next_plane;
   return added;
 }

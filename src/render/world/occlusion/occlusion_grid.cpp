@@ -66,7 +66,7 @@ bool occlusion_cell_depth(const vector4 (&p)[4], float* value) {
   };
   bool overflowed = false;
   int16_t root = tree.root;
-  fragment_walk(scratch, &root, start, bounds, false, overflowed, at_node, at_leaf);
+  fragment_walk(scratch, &root, start, bounds, false, false, overflowed, at_node, at_leaf);
   if (overflowed) return false;
   *value = (uncovered <= allowance && depth != -1e30f) ? depth : occlusion_nothing_hidden;
   return true;

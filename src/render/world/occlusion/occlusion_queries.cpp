@@ -187,7 +187,7 @@ bool quad_visible_against_occluders(const vector4 (&corners)[4]) {
   };
   bool overflowed = false;
   int16_t root = tree.root;
-  fragment_walk(scratch, &root, start, bounds, false, overflowed, at_node, at_leaf);
+  fragment_walk(scratch, &root, start, bounds, false, false, overflowed, at_node, at_leaf);
   return visible || overflowed;
 }
 

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "common/call_log.h"
+#include "core/base/process_flags.h"
 #include "core/jobs/job_queue.h"
+#include "core/jobs/job_type.h"
 #include "render/world/frame_render_data.h"
 #include "render/world/occlusion/occlusion_state.h"
 #include "render/world/occlusion/occlusion_test_support.h"
@@ -103,6 +106,42 @@ TEST_F(render_data_job_test, without_a_lego_step_the_lego_lists_keep_their_count
   EXPECT_EQ(shared.sphere_legos.count, 2u);
   EXPECT_EQ(shared.box_legos.count, 0u);
   EXPECT_EQ(shared.region_meshes.count, 2u);
+}
+
+TEST_F(render_data_job_test, the_job_run_by_the_queues_workers_leaves_what_it_leaves_run_inline) {
+  const region_mesh_record submitted[3] = {meshes[0], meshes[1], meshes[2]};
+  const render_data_descriptor before = shared;
+  run_job();
+  const render_data_descriptor inline_result = shared;
+  const occlusion_grid inline_grid = g_occlusion_grid;
+  const uint32_t inline_planes = g_occluder_tree.plane_count, inline_nodes = g_occluder_tree.node_count;
+
+  const bool saved_jobs_enabled = jobs_enabled;
+  jq_init();
+  jq_set_job_capacity(64);
+  jq_set_job_type_capacity(8);
+  jq_set_worker_count(2);
+  jobs_enabled = true;
+  job_type type{"render_data_async_render_module", render_data_job};
+  type.register_type();
+  ASSERT_TRUE(type.registered());
+  for (int round = 0; round < 20; ++round) {
+    clear_state();
+    for (int i = 0; i < 3; ++i) meshes[i] = submitted[i];
+    shared = before;
+    jq_job job = {};
+    job.payload[0] = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&shared));
+    type.submit(job, jq_priority_high);
+    type.wait(true, true);
+    ASSERT_EQ(std::memcmp(&shared, &inline_result, sizeof shared), 0) << round;
+    ASSERT_EQ(std::memcmp(&g_occlusion_grid, &inline_grid, sizeof inline_grid), 0) << round;
+    ASSERT_EQ(g_occluder_tree.plane_count, inline_planes);
+    ASSERT_EQ(g_occluder_tree.node_count, inline_nodes);
+  }
+  type.unregister_type();
+  jq_stop();
+  jq_shutdown();
+  jobs_enabled = saved_jobs_enabled;
 }
 
 }  // namespace

@@ -24,6 +24,7 @@ constexpr uint32_t fade_class_never = 15;
 
 uint32_t visible_frame = 1;
 entity_visibility_counts totals = {};
+entity_visibility_counts last_pass = {};
 
 }  // namespace
 
@@ -31,6 +32,7 @@ uint32_t entity_visible_frame() { return visible_frame; }
 void entity_visible_frame_advance() { ++visible_frame; }
 
 entity_visibility_counts entity_visibility_totals() { return totals; }
+entity_visibility_counts entity_visibility_last_pass() { return last_pass; }
 
 void lod_fade_table_init() {
   struct fixed_row {
@@ -107,6 +109,7 @@ void entity_visibility_test(entity* e, const matrix4x4& m) {
 }
 
 void entity_visibility_update(frame_render_data& data) {
+  const entity_visibility_counts at_pass_start = totals;
   const uint32_t slot = entity_query_buffer_acquire(false);
   entity_visible_frame_advance();
   visibility_visitor visitor(g_world_view.camera, g_world_view.frustum, slot);
@@ -128,4 +131,6 @@ void entity_visibility_update(frame_render_data& data) {
                         &visitor);
   }
   entity_query_buffer_release(slot, false);
+  last_pass = entity_visibility_counts{totals.tested - at_pass_start.tested, totals.drawn - at_pass_start.drawn,
+                                       totals.culled - at_pass_start.culled};
 }

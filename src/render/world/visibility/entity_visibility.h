@@ -45,3 +45,5 @@ struct entity_visibility_counts {
   uint64_t culled;  // culled by the view or the occluders (faded-out ones are not counted)
 };
 entity_visibility_counts entity_visibility_totals();
+// What the last entity pass did.
+entity_visibility_counts entity_visibility_last_pass();

@@ -173,6 +173,8 @@ TEST_F(entity_visibility_test, an_entity_in_several_regions_is_drawn_once_and_un
   EXPECT_EQ(shared.draws, 1);
   EXPECT_EQ(in_unloaded.draws, 0);
   EXPECT_EQ(polygons_offered, 2);
+  EXPECT_EQ(entity_visibility_last_pass().tested, 1u);
+  EXPECT_EQ(entity_visibility_last_pass().drawn, 1u);
   run();
   EXPECT_EQ(shared.draws, 2);
 }

@@ -1,9 +1,9 @@
 #include "render/world/visibility/region_visibility.h"
 
+#include "entity/model/entity_base.h"
 #include "physics/collision/box_leaf.h"
 #include "physics/collision/ground_polygon.h"
 #include "physics/collision/subdivision_walk.h"
-#include "entity/model/entity_base.h"
 #include "render/world/camera_render_services.h"
 #include "render/world/frame_render_data.h"
 #include "render/world/visibility/view_polygon.h"
@@ -60,10 +60,7 @@ uint32_t region_intersect_visitor::visit(void* item) {
 
 uint32_t occlusion_visitor::visit(void* node) {
   if (!is_box_kind(leaf_node_kind(node))) return 0;
-  uint16_t* stamp = leaf_node_stamp(node, slot);
-  const uint16_t current = subdivision_slot_stamp(slot);
-  if (*stamp == current) return 0;
-  *stamp = current;
+  if (!leaf_node_first_visit(node, slot)) return 0;
   if ((static_cast<const uint8_t*>(node)[2] & leaf_no_occlusion) != 0) return 0;
   occluder_box_record* box = occluder_list_push_slot();
   if (box == nullptr) return 0;
