@@ -190,15 +190,18 @@ inline void count_up(volatile LONG* counter, LONG n) {
 // queue is watched with plain reads for a while (its holder is a few
 // instructions from leaving) before the thread gives way; takers back off
 // longer after each lost try (up to about a thousand pauses), so a submitter
-// among many takers still gets its turn. A taker given the queue's count
-// gives up as soon as it shows nothing queued.
+// among many takers still gets its turn. A taker given the pushed count it
+// saw gives up as soon as the takers have taken that many: it watches only
+// the takers' count, not the line the submitters write with every job.
 bool queue_enter(jq_queue* queue, jq_queue_inbox* inbox, const jq_queue_set* taker_set = nullptr,
-                 int32_t priority = 0) {
+                 int32_t priority = 0, LONG pushed_seen = 0) {
   const LONG id = static_cast<LONG>(GetCurrentThreadId());
   int spins = 0;
   int backoff = 1;
   while (inbox->taker_owner != 0 || InterlockedCompareExchange(&inbox->taker_owner, id, 0) != 0) {
-    if (taker_set != nullptr && queued_in(taker_set, inbox, priority) < 1) return false;
+    if (taker_set != nullptr &&
+        (LONG)((uint32_t)pushed_seen - (uint32_t)__atomic_load_n(&taker_set->taken[priority], __ATOMIC_SEQ_CST)) < 1)
+      return false;
     if (spins < jq_queue_spins) {
       for (int i = 0; i < backoff; ++i) cpu_relax();
       spins += backoff;
@@ -421,7 +424,13 @@ bool take_from_stash(jq_stash* stash, int32_t priority, int32_t worker_index, in
 bool take_from_queue(jq_queue_set* set, int32_t priority, int32_t filter, jq_job* out,
                      jq_stash* stash = nullptr, int32_t worker_index = -1) {
   jq_queue_inbox* inbox = inbox_of(set, priority);
-  LONG n = queued_in(set, inbox, priority);
+  LONG pushed_seen = 0;
+  auto queued_now = [&] {
+    const LONG taken = __atomic_load_n(&set->taken[priority], __ATOMIC_SEQ_CST);
+    pushed_seen = __atomic_load_n(&inbox->pushed, __ATOMIC_SEQ_CST);
+    return (LONG)((uint32_t)pushed_seen - (uint32_t)taken);
+  };
+  LONG n = queued_now();
   if (n < 1) return false;
   jq_queue* queue = &set->queues[priority];
   LONG tries = 0;
@@ -434,7 +443,7 @@ bool take_from_queue(jq_queue_set* set, int32_t priority, int32_t filter, jq_job
       __builtin_prefetch(head);
       __builtin_prefetch(head + 64);
     }
-    if (!queue_enter(queue, inbox, set, priority)) return false;
+    if (!queue_enter(queue, inbox, set, priority, pushed_seen)) return false;
     if (queue->first == nullptr) queue_drain(queue, inbox);
     jq_queue_item* item = queue->first;
     if (item == nullptr) {
@@ -485,7 +494,7 @@ bool take_from_queue(jq_queue_set* set, int32_t priority, int32_t filter, jq_job
       queue->last = item;
     }
     queue_leave(queue, inbox);
-    n = queued_in(set, inbox, priority);
+    n = queued_now();
   }
   return false;
 }
@@ -516,8 +525,12 @@ bool fetch(jq_worker* worker, int32_t filter, jq_job* out) {
     // The own stash first: its jobs came before those still on the queue.
     if (stashing && g_stashes[index][p].count > 0 && take_from_stash(&g_stashes[index][p], p, index, filter, out))
       return true;
-    if (queued_in(&worker->queues, inbox_of(&worker->queues, p), p) + queued_in(&g_jq.shared, &g_jq.shared_inboxes[p], p) > 0) {
-      if (take_from_queue(&worker->queues, p, filter, out)) return true;
+    // The waiting threads' record has no queues of its own in use: no
+    // worker id names it.
+    const bool own = worker != &g_jq.main_record;
+    const LONG own_queued = own ? queued_in(&worker->queues, inbox_of(&worker->queues, p), p) : 0;
+    if (own_queued + queued_in(&g_jq.shared, &g_jq.shared_inboxes[p], p) > 0) {
+      if (own_queued > 0 && take_from_queue(&worker->queues, p, filter, out)) return true;
       // Urgent jobs are taken one at a time: every worker gets its own. A
       // stopping worker stashes nothing more.
       const bool share = stashing && filter == -1 && p != jq_priority_high && g_jq.stop == 0;
