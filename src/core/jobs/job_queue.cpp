@@ -584,20 +584,15 @@ void watch_for_work(const jq_worker* worker) {
 // interlocked step (a full barrier) before it looks at the counts once more,
 // and a submitter counts its job in its queue's count (an interlocked step)
 // before it looks for sleepers, so a job is either seen here or its
-// submitter wakes this worker. A worker woken by the event that finds the
-// job gone (another thread took it) watches again before it sleeps: more
-// work is likely on its way, and a sleeper costs its waker a kernel call.
+// submitter wakes this worker.
 bool wait_for_work(const jq_worker* worker) {
-  bool watch = true;
-  for (;;) {
-    if (watch) watch_for_work(worker);
-    if (!nothing_for(worker) || g_jq.stop != 0 || g_jq.keep_awake != 0) break;
+  watch_for_work(worker);
+  while (nothing_for(worker)) {
+    if (g_jq.stop != 0 || g_jq.keep_awake != 0) break;
     rearm_wake();
     InterlockedIncrement(&g_jq.workers_asleep);
-    DWORD woken = WAIT_TIMEOUT;
-    if (nothing_for(worker) && g_jq.stop == 0) woken = WaitForSingleObject(g_jq.work_event, 1);
+    if (nothing_for(worker) && g_jq.stop == 0) WaitForSingleObject(g_jq.work_event, 1);
     InterlockedDecrement(&g_jq.workers_asleep);
-    watch = woken == WAIT_OBJECT_0;
   }
   return g_jq.stop == 0;
 }
