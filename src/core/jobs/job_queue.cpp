@@ -349,9 +349,13 @@ void submit_to_set(jq_queue_set* set, const jq_job& job, int32_t priority, bool 
   }
 
   // Urgent work wakes the sleepers at once. Otherwise a worker that is not
-  // asleep finds the job by itself (it looks at the queued count while idle)
-  // and wakes the sleepers when it sees more work than it takes, so the
-  // submitter makes the kernel call only when every worker sleeps.
+  // asleep finds the job by itself (it looks at the queued count while idle),
+  // so the submitter makes the kernel call only when every worker sleeps and
+  // the job is not alone on its queue (a lone job is left to the thread that
+  // waits for it). A thread that waits wakes the sleepers too when more than
+  // one job of its type is queued. Workers do not wake each other: with a
+  // burst nearly done, the sleepers they woke would find nothing and go back
+  // to sleep through the kernel, a job at a time.
   if (wake && (priority == jq_priority_high ||
                (g_jq.workers_asleep >= g_jq.worker_count && queued_in(set, inbox_of(set, priority), priority) > 1)))
     wake_sleepers();
@@ -607,8 +611,6 @@ bool worker_run(jq_worker* worker, jq_job* buffer, int32_t filter, bool once) {
   for (;;) {
     // A stopping worker leaves the jobs still queued to whoever waits next.
     while ((once || g_jq.stop == 0) && fetch(worker, filter, buffer)) {
-      // More queued than this thread takes: the sleepers share it.
-      if (g_jq.workers_asleep > 0 && !nothing_for(worker)) wake_sleepers();
       if (own_buffer) worker->jobs_in_buffer = 1;
       run_job(buffer);
       ran = true;
