@@ -39,7 +39,10 @@ bool try_satisfy_locked(wait_block& wait) {
 // transfer, a driver for its completion) often end within a few tens of
 // microseconds, and on a busy machine a blocked thread can take far longer
 // than that to get a processor back once it is woken.
+// A thread whose last wait timed out is idle rather than in a pipeline: it
+// blocks at once, so idle threads that wake on their time-outs do not spin.
 constexpr auto wait_spin = std::chrono::microseconds(50);
+thread_local bool t_last_wait_handed_off = true;
 
 // Watches, without the sync mutex, for the wait to be handed its object or
 // an APC to arrive, for at most wait_spin (and never past the deadline).
@@ -90,9 +93,11 @@ DWORD wait_core(std::vector<waitable_object*> objects, bool wait_all, DWORD mill
   self->current_wait = &wait;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
   // Registered first, so a signal or pulse from here on is handed to it.
-  lock.unlock();
-  spin_before_block(wait, *self, alertable, deadline, milliseconds != INFINITE);
-  lock.lock();
+  if (t_last_wait_handed_off) {
+    lock.unlock();
+    spin_before_block(wait, *self, alertable, deadline, milliseconds != INFINITE);
+    lock.lock();
+  }
   while (wait.satisfied < 0 && !apc_pending()) {
     if (milliseconds == INFINITE) {
       wait.wake.wait(lock);
@@ -105,6 +110,7 @@ DWORD wait_core(std::vector<waitable_object*> objects, bool wait_all, DWORD mill
     list.erase(std::remove(list.begin(), list.end(), &wait), list.end());
   }
   self->current_wait = nullptr;
+  t_last_wait_handed_off = wait.satisfied >= 0 || apc_pending();
   if (wait.satisfied >= 0) return WAIT_OBJECT_0 + static_cast<DWORD>(wait.satisfied);
   if (apc_pending()) {
     lock.unlock();

@@ -190,15 +190,18 @@ inline void count_up(volatile LONG* counter, LONG n) {
 // queue is watched with plain reads for a while (its holder is a few
 // instructions from leaving) before the thread gives way; takers back off
 // longer after each lost try (up to about a thousand pauses), so a submitter
-// among many takers still gets its turn. A taker given the queue's count
-// gives up as soon as it shows nothing queued.
+// among many takers still gets its turn. A taker given the pushed count it
+// saw gives up as soon as the takers have taken that many: it watches only
+// the takers' count, not the line the submitters write with every job.
 bool queue_enter(jq_queue* queue, jq_queue_inbox* inbox, const jq_queue_set* taker_set = nullptr,
-                 int32_t priority = 0) {
+                 int32_t priority = 0, LONG pushed_seen = 0) {
   const LONG id = static_cast<LONG>(GetCurrentThreadId());
   int spins = 0;
   int backoff = 1;
   while (inbox->taker_owner != 0 || InterlockedCompareExchange(&inbox->taker_owner, id, 0) != 0) {
-    if (taker_set != nullptr && queued_in(taker_set, inbox, priority) < 1) return false;
+    if (taker_set != nullptr &&
+        (LONG)((uint32_t)pushed_seen - (uint32_t)__atomic_load_n(&taker_set->taken[priority], __ATOMIC_SEQ_CST)) < 1)
+      return false;
     if (spins < jq_queue_spins) {
       for (int i = 0; i < backoff; ++i) cpu_relax();
       spins += backoff;
@@ -346,9 +349,13 @@ void submit_to_set(jq_queue_set* set, const jq_job& job, int32_t priority, bool 
   }
 
   // Urgent work wakes the sleepers at once. Otherwise a worker that is not
-  // asleep finds the job by itself (it looks at the queued count while idle)
-  // and wakes the sleepers when it sees more work than it takes, so the
-  // submitter makes the kernel call only when every worker sleeps.
+  // asleep finds the job by itself (it looks at the queued count while idle),
+  // so the submitter makes the kernel call only when every worker sleeps and
+  // the job is not alone on its queue (a lone job is left to the thread that
+  // waits for it). A thread that waits wakes the sleepers too when more than
+  // one job of its type is queued. Workers do not wake each other: with a
+  // burst nearly done, the sleepers they woke would find nothing and go back
+  // to sleep through the kernel, a job at a time.
   if (wake && (priority == jq_priority_high ||
                (g_jq.workers_asleep >= g_jq.worker_count && queued_in(set, inbox_of(set, priority), priority) > 1)))
     wake_sleepers();
@@ -421,7 +428,13 @@ bool take_from_stash(jq_stash* stash, int32_t priority, int32_t worker_index, in
 bool take_from_queue(jq_queue_set* set, int32_t priority, int32_t filter, jq_job* out,
                      jq_stash* stash = nullptr, int32_t worker_index = -1) {
   jq_queue_inbox* inbox = inbox_of(set, priority);
-  LONG n = queued_in(set, inbox, priority);
+  LONG pushed_seen = 0;
+  auto queued_now = [&] {
+    const LONG taken = __atomic_load_n(&set->taken[priority], __ATOMIC_SEQ_CST);
+    pushed_seen = __atomic_load_n(&inbox->pushed, __ATOMIC_SEQ_CST);
+    return (LONG)((uint32_t)pushed_seen - (uint32_t)taken);
+  };
+  LONG n = queued_now();
   if (n < 1) return false;
   jq_queue* queue = &set->queues[priority];
   LONG tries = 0;
@@ -434,7 +447,7 @@ bool take_from_queue(jq_queue_set* set, int32_t priority, int32_t filter, jq_job
       __builtin_prefetch(head);
       __builtin_prefetch(head + 64);
     }
-    if (!queue_enter(queue, inbox, set, priority)) return false;
+    if (!queue_enter(queue, inbox, set, priority, pushed_seen)) return false;
     if (queue->first == nullptr) queue_drain(queue, inbox);
     jq_queue_item* item = queue->first;
     if (item == nullptr) {
@@ -485,7 +498,7 @@ bool take_from_queue(jq_queue_set* set, int32_t priority, int32_t filter, jq_job
       queue->last = item;
     }
     queue_leave(queue, inbox);
-    n = queued_in(set, inbox, priority);
+    n = queued_now();
   }
   return false;
 }
@@ -516,8 +529,12 @@ bool fetch(jq_worker* worker, int32_t filter, jq_job* out) {
     // The own stash first: its jobs came before those still on the queue.
     if (stashing && g_stashes[index][p].count > 0 && take_from_stash(&g_stashes[index][p], p, index, filter, out))
       return true;
-    if (queued_in(&worker->queues, inbox_of(&worker->queues, p), p) + queued_in(&g_jq.shared, &g_jq.shared_inboxes[p], p) > 0) {
-      if (take_from_queue(&worker->queues, p, filter, out)) return true;
+    // The waiting threads' record has no queues of its own in use: no
+    // worker id names it.
+    const bool own = worker != &g_jq.main_record;
+    const LONG own_queued = own ? queued_in(&worker->queues, inbox_of(&worker->queues, p), p) : 0;
+    if (own_queued + queued_in(&g_jq.shared, &g_jq.shared_inboxes[p], p) > 0) {
+      if (own_queued > 0 && take_from_queue(&worker->queues, p, filter, out)) return true;
       // Urgent jobs are taken one at a time: every worker gets its own. A
       // stopping worker stashes nothing more.
       const bool share = stashing && filter == -1 && p != jq_priority_high && g_jq.stop == 0;
@@ -571,20 +588,15 @@ void watch_for_work(const jq_worker* worker) {
 // interlocked step (a full barrier) before it looks at the counts once more,
 // and a submitter counts its job in its queue's count (an interlocked step)
 // before it looks for sleepers, so a job is either seen here or its
-// submitter wakes this worker. A worker woken by the event that finds the
-// job gone (another thread took it) watches again before it sleeps: more
-// work is likely on its way, and a sleeper costs its waker a kernel call.
+// submitter wakes this worker.
 bool wait_for_work(const jq_worker* worker) {
-  bool watch = true;
-  for (;;) {
-    if (watch) watch_for_work(worker);
-    if (!nothing_for(worker) || g_jq.stop != 0 || g_jq.keep_awake != 0) break;
+  watch_for_work(worker);
+  while (nothing_for(worker)) {
+    if (g_jq.stop != 0 || g_jq.keep_awake != 0) break;
     rearm_wake();
     InterlockedIncrement(&g_jq.workers_asleep);
-    DWORD woken = WAIT_TIMEOUT;
-    if (nothing_for(worker) && g_jq.stop == 0) woken = WaitForSingleObject(g_jq.work_event, 1);
+    if (nothing_for(worker) && g_jq.stop == 0) WaitForSingleObject(g_jq.work_event, 1);
     InterlockedDecrement(&g_jq.workers_asleep);
-    watch = woken == WAIT_OBJECT_0;
   }
   return g_jq.stop == 0;
 }
@@ -599,8 +611,6 @@ bool worker_run(jq_worker* worker, jq_job* buffer, int32_t filter, bool once) {
   for (;;) {
     // A stopping worker leaves the jobs still queued to whoever waits next.
     while ((once || g_jq.stop == 0) && fetch(worker, filter, buffer)) {
-      // More queued than this thread takes: the sleepers share it.
-      if (g_jq.workers_asleep > 0 && !nothing_for(worker)) wake_sleepers();
       if (own_buffer) worker->jobs_in_buffer = 1;
       run_job(buffer);
       ran = true;
