@@ -23,6 +23,7 @@
 #include "physics/collision/box_leaf.h"
 #include "render/materials/cowbell_phat.h"
 #include "script/events/brisc_library_parameter_event.h"
+#include "script/script_context.h"
 #include "world/missions/cut_scene_player.h"
 #include "world/streaming/region.h"
 
@@ -280,4 +281,10 @@ void world::advance_delayed_destroys(float dt) {
     delayed.erase(delayed.begin() + static_cast<std::ptrdiff_t>(i));
     world_destroy_entity(&entity_list, target);
   }
+}
+
+void script_context_capture(script_context_record& record) {
+  record.executable = script_manager_current_executable();
+  record.word = script_executable_fourth_word(record.executable);
+  script_context_set(record.executable, record.word);
 }

@@ -135,8 +135,16 @@ void world_bounds(vector3d& min_out, vector3d& max_out);
 // (lod_fade_table_init), the world's scene record (world_scene_get), the
 // moved entities' sphere refresh (moved_entities_render_update) and the
 // locked subdivision walks (physics/locked_subdivision.h).
-// TODO(script): the script context captured from the script manager's
-// current executable, once the manager keeps one.
+
+// The script context of the world: the script manager's current executable
+// (null when none) and that executable's fourth word, captured into the
+// record, which becomes the process-wide script context.
+struct script_executable;
+struct script_context_record {
+  script_executable* executable;
+  uint32_t word;
+};
+void script_context_capture(script_context_record& record);
 
 // The time factor of an entity: its own time when it has a time interface,
 // else the global time scale of the world clock (at least 0.01).

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "core/strings/string_hash.h"
 #include "fixtures/script_machine.h"
 #include "script/executable/script_executable_format.h"
+#include "script/script_context.h"
 #include "script/vm/script_instance.h"
 #include "script/vm/script_library.h"
 #include "script/vm/script_linker.h"
@@ -718,3 +720,23 @@ TEST_F(ScriptManagerNatives, AnUnloadOutsideAStepActsAtOnce) {
 }
 
 }  // namespace
+
+TEST_F(ScriptManager, TheCurrentExecutableIsTheMainOneAndTheContextKeepsItsFourthWord) {
+  m.load_master_vars();
+  m.add(alpha);
+  script_executable* b = m.add(beta);
+  ASSERT_TRUE(m.load("alpha"));
+  EXPECT_EQ(script_manager_current_executable(), nullptr);
+  ASSERT_TRUE(m.load("beta", script_load_main));
+  EXPECT_EQ(script_manager_current_executable(), b);
+  uint32_t fourth;
+  std::memcpy(&fourth, reinterpret_cast<const uint8_t*>(b) + 12, sizeof fourth);
+  EXPECT_EQ(script_executable_fourth_word(b), fourth);
+  EXPECT_EQ(script_executable_fourth_word(nullptr), 0u);
+  script_context_set(b, fourth);
+  EXPECT_EQ(script_context_current().executable, b);
+  EXPECT_EQ(script_context_current().word, fourth);
+  m.unload("beta");
+  EXPECT_EQ(script_manager_current_executable(), nullptr);
+  script_context_set(nullptr, 0);
+}
