@@ -41,5 +41,7 @@ bool tavik_camera::set_collide(bool on) {
   return on;
 }
 
+void tavik_camera::reset_blend(int32_t) {}
+
 animated_camera::animated_camera(string_hash name)
     : game_camera(name, nullptr), blend_rate(0.0f), target_id(0), source(nullptr), loop(false) {}

@@ -82,6 +82,9 @@ class tavik_camera : public game_camera {
 
   // Keeps the camera out of geometry (TODO(hero): the sweep that uses it).
   virtual bool set_collide(bool on);
+  // Called by a blend request that takes or gives up the camera.
+  // TODO(hero): what the camera's own blend state resets; nothing yet.
+  virtual void reset_blend(int32_t mode);
 
   bool collide;
   // The priority of the request that owns the camera; no_owner when none.

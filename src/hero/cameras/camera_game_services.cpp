@@ -2,6 +2,7 @@
 
 #include "core/debug/debug.h"
 #include "hero/cameras/camera.h"
+#include "hero/cameras/camera_switch.h"
 #include "hwospc/input/input_mgr.h"
 
 namespace {
@@ -13,10 +14,13 @@ void report_message(game*, const char* text, float, uint32_t) { debug_printf("%s
 void switch_tavik_at_once(game* the_game, bool enable, float time) {
   camera_game_view v;
   if (!camera_game().view(the_game, &v) || v.tavik_enabled == nullptr || v.tavik_camera == nullptr) return;
-  *v.tavik_enabled = enable;
   camera* found = *v.tavik_camera;
-  if (found != nullptr && found->is_tavik_camera())
-    static_cast<tavik_camera*>(found)->control_priority = enable ? time : tavik_camera::no_owner;
+  if (found == nullptr || !found->is_tavik_camera()) {
+    *v.tavik_enabled = enable;
+    return;
+  }
+  camera_blend_record record{static_cast<tavik_camera*>(found), 0, v.tavik_enabled};
+  camera_blend_request(record, enable, time);
 }
 
 float input_value(input_mgr* input, int slot) {

@@ -309,3 +309,12 @@ bool get_view_position(game* the_game, vector3d* out) {
   *out = world_position(source);
   return true;
 }
+
+void camera_blend_request(camera_blend_record& record, bool enable, float time) {
+  tavik_camera* c = record.controller;
+  if (c == nullptr) return;
+  if (enable ? time < c->control_priority : time != c->control_priority) return;
+  if (record.enabled != nullptr) *record.enabled = enable;
+  c->reset_blend(0);
+  c->control_priority = enable ? time : tavik_camera::no_owner;
+}

@@ -46,6 +46,19 @@ void set_current_camera(game* the_game, camera* target, bool raise);
 // the request.
 void set_tavik_camera_enabled(game* the_game, bool enable, bool attach, float blend_time, float target);
 bool is_tavik_camera_enabled(game* the_game);
+
+// A request to blend to (enable) or from (disable) the camera a blend record
+// controls. Enabling is refused below the controller's blend time, disabling
+// unless the time equals it (only the request that took the camera gives it
+// up); otherwise the enabled flag takes the request, the controller resets
+// its blend and its blend time becomes the time, or no_owner when disabled.
+class tavik_camera;
+struct camera_blend_record {
+  tavik_camera* controller;
+  uint32_t word;
+  bool* enabled;
+};
+void camera_blend_request(camera_blend_record& record, bool enable, float time);
 bool is_animated_camera_enabled(game* the_game);
 
 // For the advertising client: the position of "USER_CAM" while a debug camera

@@ -522,3 +522,31 @@ TEST_F(CameraSwitch, ViewPositionFollowsTheDebugCameraMode) {
 }
 
 }  // namespace
+
+TEST(CameraBlendRequest, TakesAndGivesUpTheControlledCameraByItsBlendTime) {
+  tavik_camera tavik(string_hash("TAVIK_CAM"));
+  bool enabled = false;
+  camera_blend_record record{&tavik, 0, &enabled};
+  struct step {
+    bool enable;
+    float time;
+    bool enabled_after;
+    float blend_time_after;
+  };
+  const step steps[] = {
+      {true, 2.0f, true, 2.0f},                       // free (no owner): taken
+      {true, 1.0f, true, 2.0f},                       // below the owner's time: refused
+      {false, 3.0f, true, 2.0f},                      // not the owner's time: refused
+      {true, 5.0f, true, 5.0f},                       // at or above: taken over
+      {false, 5.0f, false, tavik_camera::no_owner},  // the owner gives it up
+      {false, tavik_camera::no_owner, false, tavik_camera::no_owner},
+  };
+  for (const step& s : steps) {
+    camera_blend_request(record, s.enable, s.time);
+    EXPECT_EQ(enabled, s.enabled_after) << s.enable << " " << s.time;
+    EXPECT_EQ(tavik.control_priority, s.blend_time_after) << s.enable << " " << s.time;
+  }
+  camera_blend_record none{nullptr, 0, &enabled};
+  camera_blend_request(none, true, 9.0f);
+  EXPECT_FALSE(enabled);
+}
