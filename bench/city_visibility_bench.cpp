@@ -235,6 +235,9 @@ void BM_CityVisibilityFrame(benchmark::State& state) {
   jq_set_job_type_capacity(8);
   render_setup();
   ngl_reset_frame();
+  // The game keeps no record of the renderer's calls (only tests read it).
+  const bool recording_was = ngl_recording();
+  ngl_set_recording(false);
   // Along the alley down the middle of a row of regions, from the city's
   // west side two thirds of the way across; every run walks the same
   // frames.
@@ -271,6 +274,7 @@ void BM_CityVisibilityFrame(benchmark::State& state) {
   // The share of a 16.6 ms frame, in per cent, from the loop's own clock.
   const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count();
   state.counters["frame_percent"] = 100.0 * ms / n / frame_ms;
+  ngl_set_recording(recording_was);
   render_teardown();
   jq_shutdown();
   jobs_enabled = jobs_were;

@@ -12,6 +12,7 @@
 #include "render/world/occlusion/box_faces.h"
 #include "render/world/occlusion/occlusion_markers.h"
 #include "render/world/occlusion/occlusion_queries.h"
+#include "render/world/occlusion/occlusion_state.h"
 #include "render/world/render_data_descriptor.h"
 #include "render/world/visibility/view_polygon.h"
 #include "render/world/world_region_services.h"
@@ -53,6 +54,26 @@ const uint8_t* picked_record(const region* r, uint32_t offset) {
   if (map == nullptr || lego_map_proximity_map(map) == nullptr) return nullptr;
   const uint64_t bytes = uint64_t{map->small_count} * lego_small_bytes + uint64_t{map->large_count} * lego_large_bytes;
   return offset < bytes ? lego_block(map) + offset : nullptr;
+}
+
+// Every corner this far outside one side plane of the view: each face of the
+// box is clipped away by that plane before any occluder is asked, so none
+// can show. The margin keeps boxes at the plane on the full test, whatever
+// the rounding of the clipped points.
+constexpr float side_plane_margin = 0.1f;
+
+bool box_outside_a_side_plane(const vector4 (&corners)[8]) {
+  for (int p = 1; p <= 4; ++p) {
+    const vector4& plane = g_occlusion_view.planes[p];
+    bool outside = true;
+    for (const vector4& c : corners)
+      if (occlusion_dot(plane, c) >= -side_plane_margin) {
+        outside = false;
+        break;
+      }
+    if (outside) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -120,6 +141,7 @@ void box_lego_visit(rd_build_render_legos_visitor& visitor, const void* record, 
     }
     corners[k] = q;
   }
+  if (box_outside_a_side_plane(corners)) return;
   const vector4 eye = eye_of(*visitor.descriptor);
   for (const box_face& face : box_faces) {
     vector4 m(0.0f, 0.0f, 0.0f, 0.0f);

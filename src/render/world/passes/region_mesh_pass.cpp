@@ -31,6 +31,9 @@ void region_mesh_collect(frame_render_data& data) {
   const world_region_services& regions = world_regions();
   const float eye_x = g_world_view.camera.m[3][0], eye_z = g_world_view.camera.m[3][2];
   nglScene* culling = g_world_view.culling_scene;
+  // Nothing in the walk moves the culling scene: its matrices are brought
+  // up to date once, before the first sphere is tested against them.
+  bool culling_current = false;
   for (uint32_t v = 0; v < data.visible_regions.count; ++v) {
     region* r = data.visible_regions.data[v].reg;
     if (r == nullptr || !regions.is_loaded(r)) continue;
@@ -42,7 +45,10 @@ void region_mesh_collect(frame_render_data& data) {
       const float dx = s.x - eye_x, dz = s.z - eye_z;
       if (std::sqrt(dx * dx + dz * dz) - s.w > region_mesh_reach) continue;
       if (culling != nullptr) {
-        nglSceneUpdateMatricesIfDirty(culling);
+        if (!culling_current) {
+          nglSceneUpdateMatricesIfDirty(culling);
+          culling_current = true;
+        }
         if (scene_culls_sphere(culling, s.x, s.y, s.z, s.w)) continue;
       }
       for (uint32_t k = 0; k < mesh->section_count && mesh->sections != nullptr; ++k)
