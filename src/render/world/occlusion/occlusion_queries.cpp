@@ -106,19 +106,21 @@ bool sphere_visible_in_grid(const vector4& centre, float r) {
   };
   // 0: the ray misses the sphere; 1: it meets it behind the cell's depth;
   // 2: the sphere shows through the cell.
-  auto sample = [&](int column, int row, tangent tu, tangent tv) {
+  const float r2 = r * r;
+  const auto& inverse_table = lengths.inverse;
+  auto sample = [x, y, z, r2, &inverse_table](int column, int row, tangent tu, tangent tv) {
     const float su = tu.value, sv = tv.value;
-    const float inverse = tu.line != off_grid_line && tv.line != off_grid_line ? lengths.inverse[tu.line][tv.line]
+    const float inverse = tu.line != off_grid_line && tv.line != off_grid_line ? inverse_table[tu.line][tv.line]
                                                                                : inverse_ray_length(su, sv);
     const float wx = su * inverse, wy = sv * inverse, wz = inverse;
     const float t = wx * x + wy * y + wz * z;
     const float dx = x - t * wx, dy = y - t * wy, dz = z - t * wz;
     const float d2 = dx * dx + dy * dy + dz * dz;
-    if (d2 > r * r) return 0;
-    return (t - std::sqrt(r * r - d2)) * wz <= grid_value(column, row) ? 2 : 1;
+    if (d2 > r2) return 0;
+    return (t - std::sqrt(r2 - d2)) * wz <= grid_value(column, row) ? 2 : 1;
   };
   // Grid line k (0 at the left or bottom edge) lies at tangent (k - n/2) times the cell size.
-  auto on_line = [&](int line, float cell) { return tangent{static_cast<float>(line - n / 2) * cell, line}; };
+  auto on_line = [](int line, float cell) { return tangent{static_cast<float>(line - n / 2) * cell, line}; };
   auto column_u = [&](int column) {
     if (column == column0) {
       if (ci < 0) return on_line(0, cw);
