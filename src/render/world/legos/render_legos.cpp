@@ -56,21 +56,27 @@ const uint8_t* picked_record(const region* r, uint32_t offset) {
   return offset < bytes ? lego_block(map) + offset : nullptr;
 }
 
-// Every corner this far outside one side plane of the view: each face of the
+// Every corner clearly outside one side plane of the view: each face of the
 // box is clipped away by that plane before any occluder is asked, so none
-// can show. The margin keeps boxes at the plane on the full test, whatever
-// the rounding of the clipped points.
+// can show. The margin (0.1 units, and more for large values, whose products
+// round coarsely) keeps boxes at the plane on the full test, whatever the
+// rounding of the clipped points.
 constexpr float side_plane_margin = 0.1f;
+constexpr float side_plane_rounding = 1e-5f;
 
 bool box_outside_a_side_plane(const vector4 (&corners)[8]) {
   for (int p = 1; p <= 4; ++p) {
     const vector4& plane = g_occlusion_view.planes[p];
+    const float margin = side_plane_margin * (std::fabs(plane.x) + std::fabs(plane.y) + std::fabs(plane.z));
     bool outside = true;
-    for (const vector4& c : corners)
-      if (occlusion_dot(plane, c) >= -side_plane_margin) {
+    for (const vector4& c : corners) {
+      const float size = std::fabs(plane.x * c.x) + std::fabs(plane.y * c.y) + std::fabs(plane.z * c.z) +
+                         std::fabs(plane.w * c.w);
+      if (occlusion_dot(plane, c) >= -(margin + side_plane_rounding * size)) {
         outside = false;
         break;
       }
+    }
     if (outside) return true;
   }
   return false;
