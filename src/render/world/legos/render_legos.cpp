@@ -12,6 +12,7 @@
 #include "render/world/occlusion/box_faces.h"
 #include "render/world/occlusion/occlusion_markers.h"
 #include "render/world/occlusion/occlusion_queries.h"
+#include "render/world/occlusion/occlusion_state.h"
 #include "render/world/render_data_descriptor.h"
 #include "render/world/visibility/view_polygon.h"
 #include "render/world/world_region_services.h"
@@ -53,6 +54,32 @@ const uint8_t* picked_record(const region* r, uint32_t offset) {
   if (map == nullptr || lego_map_proximity_map(map) == nullptr) return nullptr;
   const uint64_t bytes = uint64_t{map->small_count} * lego_small_bytes + uint64_t{map->large_count} * lego_large_bytes;
   return offset < bytes ? lego_block(map) + offset : nullptr;
+}
+
+// Every corner clearly outside one side plane of the view: each face of the
+// box is clipped away by that plane before any occluder is asked, so none
+// can show. The margin (0.1 units, and more for large values, whose products
+// round coarsely) keeps boxes at the plane on the full test, whatever the
+// rounding of the clipped points.
+constexpr float side_plane_margin = 0.1f;
+constexpr float side_plane_rounding = 1e-5f;
+
+bool box_outside_a_side_plane(const vector4 (&corners)[8]) {
+  for (int p = 1; p <= 4; ++p) {
+    const vector4& plane = g_occlusion_view.planes[p];
+    const float margin = side_plane_margin * (std::fabs(plane.x) + std::fabs(plane.y) + std::fabs(plane.z));
+    bool outside = true;
+    for (const vector4& c : corners) {
+      const float size = std::fabs(plane.x * c.x) + std::fabs(plane.y * c.y) + std::fabs(plane.z * c.z) +
+                         std::fabs(plane.w * c.w);
+      if (occlusion_dot(plane, c) >= -(margin + side_plane_rounding * size)) {
+        outside = false;
+        break;
+      }
+    }
+    if (outside) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -111,15 +138,24 @@ void box_lego_visit(rd_build_render_legos_visitor& visitor, const void* record, 
   // The size bytes count 2.5-unit steps across and 5-unit steps in height.
   const float half[3] = {1.25f * shape.b, 2.5f * shape.c, 1.25f * shape.a};
   const vector4 centre(t.m[3][0], t.m[3][1], t.m[3][2], 1.0f);
-  vector4 corners[8];
-  for (uint32_t k = 0; k < 8; ++k) {
-    vector4 q = centre;
-    for (uint32_t a = 0; a < 3; ++a) {
-      const float s = (k >> a) & 1 ? half[a] : -half[a];
-      q.x += s * axes[a].x, q.y += s * axes[a].y, q.z += s * axes[a].z;
+  // Corner k is the centre plus, axis by axis in order, +-half[a] axes[a]
+  // (+ where bit a of k is set): the six signed half-axes are worked out once.
+  float step[3][2][3];
+  for (uint32_t a = 0; a < 3; ++a)
+    for (uint32_t side = 0; side < 2; ++side) {
+      const float s = side != 0 ? half[a] : -half[a];
+      step[a][side][0] = s * axes[a].x, step[a][side][1] = s * axes[a].y, step[a][side][2] = s * axes[a].z;
     }
-    corners[k] = q;
+  vector4 corners[8];
+#pragma GCC unroll 8
+  for (uint32_t k = 0; k < 8; ++k) {
+    const float* s0 = step[0][k & 1];
+    const float* s1 = step[1][(k >> 1) & 1];
+    const float* s2 = step[2][(k >> 2) & 1];
+    corners[k] = vector4(((centre.x + s0[0]) + s1[0]) + s2[0], ((centre.y + s0[1]) + s1[1]) + s2[1],
+                         ((centre.z + s0[2]) + s1[2]) + s2[2], centre.w);
   }
+  if (box_outside_a_side_plane(corners)) return;
   const vector4 eye = eye_of(*visitor.descriptor);
   for (const box_face& face : box_faces) {
     vector4 m(0.0f, 0.0f, 0.0f, 0.0f);

@@ -191,6 +191,19 @@ TEST_F(legos, ABuildingIsListedOnceWhenAFaceTurnedToTheEyeIsSeen) {
   EXPECT_EQ(lists.sphere_legos.count, 0u);
 }
 
+TEST_F(legos, ABuildingAHairInsideASideOfTheViewIsListedAndOneJustOutsideIsNot) {
+  view_from(0, 0, 0);
+  // Boxes 10 units across x and z at depth 45 to 55 beside the view's side
+  // x = z: the first reaches 0.02 units past it at its far corner, the
+  // second stops 1 unit short of it.
+  lego_map_fixture legos({{sphere_at(0, 0, 0)}, {box_at(59.98f, 0, 50, 4, 4, 4), box_at(61.0f, 0, 50, 4, 4, 4)}});
+  rd_build_render_legos_visitor visitor(region_a, &d, legos.map());
+  visitor.visit(legos.record(1));
+  visitor.visit(legos.record(2));
+  ASSERT_EQ(lists.box_legos.count, 1u);
+  EXPECT_EQ(lists.box_legos.data[0].offset, legos.offset(1));
+}
+
 // The descriptor's view pyramid for the view of view_from, 10 units above
 // the ground.
 void set_pyramid(render_data_descriptor& d) {

@@ -30,6 +30,34 @@ float grid_value(int column, int row) { return g_occlusion_grid.cells[column * o
 // The quad test may be asked from more than one thread.
 thread_local fragment_scratch query_scratch;
 
+// A sample ray through a grid line crossing, (k_u cw, k_v ch, 1), has its
+// length's inverse taken from a table the thread fills for the frame's cell
+// sizes; the values are the ones the sample would work out itself.
+constexpr int grid_lines = occlusion_grid_resolution + 1;
+constexpr int off_grid_line = -1000;
+struct ray_length_table {
+  float cw = 0.0f, ch = 0.0f;
+  bool filled = false;
+  float inverse[grid_lines][grid_lines];
+};
+thread_local ray_length_table ray_lengths;
+
+float inverse_ray_length(float su, float sv) { return 1.0f / std::sqrt(su * su + sv * sv + 1.0f); }
+
+const ray_length_table& ray_lengths_for(float cw, float ch) {
+  ray_length_table& t = ray_lengths;
+  if (!t.filled || t.cw != cw || t.ch != ch) {
+    constexpr int half = occlusion_grid_resolution / 2;
+    for (int i = 0; i < grid_lines; ++i)
+      for (int j = 0; j < grid_lines; ++j)
+        t.inverse[i][j] = inverse_ray_length(static_cast<float>(i - half) * cw, static_cast<float>(j - half) * ch);
+    t.cw = cw;
+    t.ch = ch;
+    t.filled = true;
+  }
+  return t;
+}
+
 // The sphere's bounding sphere record: its first four floats.
 bool section_sphere_visible(const float* sphere, float dx, float dy, float dz) {
   const vector3d centre(sphere[0] + dx, sphere[1] + dy, sphere[2] + dz);
@@ -69,37 +97,50 @@ bool sphere_visible_in_grid(const vector4& centre, float r) {
     return false;  // its image lies inside its own cell, hidden or outside the grid
 
   const int column0 = std::clamp(ci, 0, n - 1), row0 = std::clamp(cj, 0, n - 1);
+  const ray_length_table& lengths = ray_lengths_for(cw, ch);
+  // A sample's direction: its tangents and, where both lie on grid lines,
+  // the lines' numbers from the grid's left or bottom edge.
+  struct tangent {
+    float value;
+    int line;
+  };
   // 0: the ray misses the sphere; 1: it meets it behind the cell's depth;
   // 2: the sphere shows through the cell.
-  auto sample = [&](int column, int row, float su, float sv) {
-    const float inverse = 1.0f / std::sqrt(su * su + sv * sv + 1.0f);
+  const float r2 = r * r;
+  const auto& inverse_table = lengths.inverse;
+  auto sample = [x, y, z, r2, &inverse_table](int column, int row, tangent tu, tangent tv) {
+    const float su = tu.value, sv = tv.value;
+    const float inverse = tu.line != off_grid_line && tv.line != off_grid_line ? inverse_table[tu.line][tv.line]
+                                                                               : inverse_ray_length(su, sv);
     const float wx = su * inverse, wy = sv * inverse, wz = inverse;
     const float t = wx * x + wy * y + wz * z;
     const float dx = x - t * wx, dy = y - t * wy, dz = z - t * wz;
     const float d2 = dx * dx + dy * dy + dz * dz;
-    if (d2 > r * r) return 0;
-    return (t - std::sqrt(r * r - d2)) * wz <= grid_value(column, row) ? 2 : 1;
+    if (d2 > r2) return 0;
+    return (t - std::sqrt(r2 - d2)) * wz <= grid_value(column, row) ? 2 : 1;
   };
+  // Grid line k (0 at the left or bottom edge) lies at tangent (k - n/2) times the cell size.
+  auto on_line = [](int line, float cell) { return tangent{static_cast<float>(line - n / 2) * cell, line}; };
   auto column_u = [&](int column) {
     if (column == column0) {
-      if (ci < 0) return static_cast<float>(-n / 2) * cw;
-      if (ci >= n) return static_cast<float>(n / 2) * cw;
-      return u;
+      if (ci < 0) return on_line(0, cw);
+      if (ci >= n) return on_line(n, cw);
+      return tangent{u, off_grid_line};
     }
-    return column < column0 ? static_cast<float>(column + 1 - n / 2) * cw : static_cast<float>(column - n / 2) * cw;
+    return column < column0 ? on_line(column + 1, cw) : on_line(column, cw);
   };
   auto row_v = [&](int column, int row) {
-    if (row < row0) return static_cast<float>(row + 1 - n / 2) * ch;
-    if (row > row0) return static_cast<float>(row - n / 2) * ch;
-    if (cj >= n) return static_cast<float>(n / 2) * ch;
-    if (cj >= 0 && ci >= n && column == column0) return v;
-    return static_cast<float>(row - n / 2) * ch;
+    if (row < row0) return on_line(row + 1, ch);
+    if (row > row0) return on_line(row, ch);
+    if (cj >= n) return on_line(n, ch);
+    if (cj >= 0 && ci >= n && column == column0) return tangent{v, off_grid_line};
+    return on_line(row, ch);
   };
   // Scans one column: down from the centre row, then up from the row above
   // it, each run ending at its first miss. Returns 2 when the sphere shows,
   // 1 when some sample met it, 0 when none did.
   auto scan_column = [&](int column) {
-    const float su = column_u(column);
+    const tangent su = column_u(column);
     int met = 0;
     for (int row = row0; row >= 0; --row) {
       if (centre_in_grid && column == ci && row == cj) {
