@@ -78,6 +78,32 @@ bool convex_polygon_finalize(ground_polygon& polygon) {
   if (n > 1 && std::fabs(polygon.points[n - 1][0] - polygon.points[0][0]) <= same_point &&
       std::fabs(polygon.points[n - 1][1] - polygon.points[0][1]) <= same_point)
     --n;
+  // A point that lies inside the others (the view's central ray meets the
+  // ground inside its corners' hit points) would make a reflex corner, and
+  // the overlap test, which holds only for convex outlines, would then
+  // reject rectangles the outline covers: such corners go, until every turn
+  // is to the left.
+  for (bool removed = true; removed && n > 3;) {
+    removed = false;
+    for (uint32_t i = 0; i < n && n > 3; ++i) {
+      const float* a = polygon.points[(i + n - 1) % n];
+      const float* b = polygon.points[i];
+      const float* c = polygon.points[(i + 1) % n];
+      const double turn = (static_cast<double>(b[0]) - a[0]) * (static_cast<double>(c[1]) - b[1]) -
+                          (static_cast<double>(b[1]) - a[1]) * (static_cast<double>(c[0]) - b[0]);
+      // Points on a straight edge (within rounding) stay.
+      const double ab = std::hypot(static_cast<double>(b[0]) - a[0], static_cast<double>(b[1]) - a[1]);
+      const double bc = std::hypot(static_cast<double>(c[0]) - b[0], static_cast<double>(c[1]) - b[1]);
+      if (turn >= -1e-6 * ab * bc) continue;
+      for (uint32_t k = i; k + 1 < n; ++k) {
+        polygon.points[k][0] = polygon.points[k + 1][0];
+        polygon.points[k][1] = polygon.points[k + 1][1];
+      }
+      --n;
+      removed = true;
+      break;
+    }
+  }
   polygon.count = n;
   return true;
 }

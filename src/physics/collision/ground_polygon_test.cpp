@@ -34,6 +34,25 @@ TEST(GroundPolygon, FinaliseOrdersAroundTheCentroidAndDropsRepeats) {
   EXPECT_FALSE(convex_polygon_finalize(empty));
 }
 
+TEST(GroundPolygon, FinaliseDropsPointsInsideTheOthersSoTheOverlapTestHolds) {
+  // A view outline whose central ray meets the ground inside its corners'
+  // hits: left as a reflex corner, the edges beside it would separate a
+  // rectangle that the outline covers.
+  ground_polygon p{};
+  const float points[][2] = {{0, -20}, {-100, 100}, {100, 100}, {0, 40}};
+  for (const auto& q : points) ground_polygon_add(p, q[0], q[1]);
+  ASSERT_TRUE(convex_polygon_finalize(p));
+  ASSERT_EQ(p.count, 3u);
+  for (uint32_t i = 0; i < p.count; ++i) EXPECT_FALSE(p.points[i][0] == 0.0f && p.points[i][1] == 40.0f);
+  EXPECT_TRUE(polygon_overlaps_rect(p, -10.0f, 60.0f, 10.0f, 80.0f));
+  // A point on a straight edge stays, and three points are never thinned.
+  ground_polygon edge{};
+  const float on_edge[][2] = {{0, 0}, {10, 0}, {10, 10}, {5, 10}, {0, 10}};
+  for (const auto& q : on_edge) ground_polygon_add(edge, q[0], q[1]);
+  ASSERT_TRUE(convex_polygon_finalize(edge));
+  EXPECT_EQ(edge.count, 5u);
+}
+
 TEST(GroundPolygon, OverlapsRectByTheSeparatingAxes) {
   // A diamond around the origin of radius 2.
   ground_polygon d = make({{2, 0}, {0, 2}, {-2, 0}, {0, -2}});
