@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ai/traffic/traffic.h"
+#include "app/city_view_report.h"
 #include "app/game.h"
 #include "app/world.h"
 #include "core/base/stub_log.h"
@@ -25,7 +26,6 @@
 #include "render/ngl/ngl_scene.h"
 #include "render/ngl/ngl_view.h"
 #include "render/trees/tree_render_lists.h"
-#include "app/city_view_report.h"
 #include "render/world/camera_render_data.h"
 #include "render/world/camera_render_services.h"
 #include "render/world/far_away_list.h"

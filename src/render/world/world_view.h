@@ -10,7 +10,6 @@
 #include "core/math/vector4.h"
 
 struct nglScene;
-struct region;
 
 // Planes with unit normals pointing inward: a point p lies inside a plane
 // when n.p + d >= 0. An empty frustum contains everything.
@@ -38,11 +37,9 @@ struct world_view {
   float entity_reach;        // 2500 during a cut scene without flag 0x8000, else 250
   bool far_cut_scene;        // such a cut scene plays (set with entity_reach): nothing fades
   bool distance_fade_enabled;  // the entity pass fades small entities with distance
-  region* camera_region;     // the region that holds the camera (null: none found)
   bool skip_region_meshes;
   bool tree_pass;
   bool shadows_enabled;
-  int32_t update_mode;       // the caller code the camera update answers
   nglScene* culling_scene;   // last frame's world scene, copied by the world render
 };
 
