@@ -257,7 +257,7 @@ void world_render() {
   hive_mission_flag = hive_mission_flag_for(
       g_mission_manager != nullptr ? g_mission_manager->running_mission_name.c_str() : nullptr, playing);
 
-  nglSetSceneMatrix(render_camera.camera_matrix);
+  nglSetSceneMatrix(g_world_view.camera);
   nglScene* scene = nglGetCurrentScene();
   nglSceneUpdateMatrices(scene);
 

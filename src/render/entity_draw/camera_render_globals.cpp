@@ -1,4 +1,5 @@
 #include "render/entity_draw/camera_render_globals.h"
+#include "render/world/world_view.h"
 
 namespace {
 camera_view_matrices make_identity() {
@@ -14,5 +15,5 @@ camera_view_matrices& camera_view() { return matrices; }
 
 void camera_globals_reset() {
   matrices = make_identity();
-  render_camera.camera_matrix.set_identity();
+  g_world_view.camera.set_identity();
 }

@@ -10,6 +10,7 @@
 #include "core/math/matrix4x4.h"
 #include "core/math/vector3d.h"
 #include "render/world/camera_render_data.h"
+#include "render/world/world_view.h"
 
 struct camera_view_matrices {
   matrix4x4 view;
@@ -17,7 +18,7 @@ struct camera_view_matrices {
 };
 camera_view_matrices& camera_view();
 
-inline const matrix4x4& camera_world() { return render_camera.camera_matrix; }
+inline const matrix4x4& camera_world() { return g_world_view.camera; }
 inline vector3d camera_position() {
   const matrix4x4& w = camera_world();
   return vector3d(w.m[3][0], w.m[3][1], w.m[3][2]);

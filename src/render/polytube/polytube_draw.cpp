@@ -18,6 +18,7 @@
 #include "render/ngl/ngl_scene.h"
 #include "render/ngl/ngl_statics.h"
 #include "render/world/camera_render_data.h"
+#include "render/world/world_view.h"
 
 const uint32_t polytube_side_counts[polytube_side_choices] = {1, 2, 4, 8, 16};
 const uint32_t polytube_segment_counts[polytube_segment_choices] = {1, 2, 4, 8, 16, 32, 64};
@@ -202,7 +203,7 @@ void spline_form(float out[4], float p0, float p1, float p2, float p3) {
 // The depth of a point in front of the camera the render data copied this
 // frame: its z axis dotted with the offset from its position.
 float view_depth(const vector3d& c) {
-  const matrix4x4& m = render_camera.camera_matrix;
+  const matrix4x4& m = g_world_view.camera;
   return m.m[2][0] * (c.x - m.m[3][0]) + m.m[2][1] * (c.y - m.m[3][1]) + m.m[2][2] * (c.z - m.m[3][2]);
 }
 

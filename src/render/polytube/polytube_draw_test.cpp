@@ -14,6 +14,7 @@
 #include "render/ngl/ngl_record.h"
 #include "render/ngl/ngl_scene.h"
 #include "render/world/camera_render_data.h"
+#include "render/world/world_view.h"
 
 namespace {
 
@@ -35,14 +36,14 @@ class PolytubeDraw : public entity_test::world_fixture {
     nglSetResourceHook(materials);
     install_polytube_drawing();
     // The camera at the origin looking down +z.
-    saved_camera_ = render_camera.camera_matrix;
-    render_camera.camera_matrix.set_identity();
+    saved_camera_ = g_world_view.camera;
+    g_world_view.camera.set_identity();
   }
   void TearDown() override {
     tubes_.clear();
     polytube_free_all_released_meshes();
     polytube_render.reset();
-    render_camera.camera_matrix = saved_camera_;
+    g_world_view.camera = saved_camera_;
     nglSetResourceHook(saved_callback_);
     ngl_reset_frame();
     world_fixture::TearDown();
@@ -238,7 +239,7 @@ TEST_F(PolytubeDraw, FarTubesDrawFewerWindows) {
   EXPECT_EQ(adds().size(), 3u);
   // The depth is the camera's: moved up to the tube, the step is 1 again.
   ngl_reset_frame();
-  render_camera.camera_matrix.m[3][2] = 45.0f;
+  g_world_view.camera.m[3][2] = 45.0f;
   p->render(1.0f);
   EXPECT_EQ(adds().size(), 39u);
 }

@@ -46,7 +46,6 @@ void camera_render_data_update(int32_t caller, camera* current) {
   camera_render_view view = {};
   if (current == nullptr || !camera_render().view(current, &view) || view.world == nullptr) return;
   const matrix4x4& m = *view.world;
-  render_camera.camera_matrix = m;
   render_camera.fov = view.fov;
   render_camera.lens = view.lens;
   render_camera.position = vector4(m.m[3][0], m.m[3][1], m.m[3][2], 0.0f);

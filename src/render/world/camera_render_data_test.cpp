@@ -139,7 +139,7 @@ TEST_F(CameraRenderData, TheCameraIsCopiedAndTheFramesJobStarts) {
   EXPECT_FLOAT_EQ(render_camera.position.z, 30.0f);
   EXPECT_FLOAT_EQ(render_camera.position.w, 0.0f);
   EXPECT_FLOAT_EQ(render_camera.forward.z, 1.0f);
-  EXPECT_FLOAT_EQ(render_camera.camera_matrix.m[3][1], 20.0f);
+  EXPECT_FLOAT_EQ(g_world_view.camera.m[3][1], 20.0f);
   // Mesh levels of detail measure from the same camera.
   EXPECT_FLOAT_EQ(ngl_lod_eye_position[0], 10.0f);
   EXPECT_FLOAT_EQ(ngl_lod_eye_position[1], 20.0f);

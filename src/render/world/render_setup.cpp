@@ -55,7 +55,7 @@ void render_setup() {
   delete g_frame_render_data;
   g_frame_render_data = new frame_render_data();
 
-  render_camera.camera_matrix.set_identity();
+  g_world_view.camera.set_identity();
   // TODO(render): the render data's default light matrix.
   for (matrix4x4& view : render_camera.light_view) view.set_identity();
   render_camera.fov = 1.0f;

@@ -36,8 +36,8 @@ TEST(RenderSetup, MakesTheRenderStateAndTheCameraDefaults) {
   EXPECT_FLOAT_EQ(render_camera.lens, 1.0f);
   EXPECT_FLOAT_EQ(render_camera.far_plane, 13000.0f);
   EXPECT_EQ(render_camera.camera_region, nullptr);
-  EXPECT_FLOAT_EQ(render_camera.camera_matrix.m[3][0], 0.0f);
-  EXPECT_FLOAT_EQ(render_camera.camera_matrix.m[0][0], 1.0f);
+  EXPECT_FLOAT_EQ(g_world_view.camera.m[3][0], 0.0f);
+  EXPECT_FLOAT_EQ(g_world_view.camera.m[0][0], 1.0f);
   // The render-data scene is current only while the renderer initialises it.
   const std::vector<std::string> expected = {"nglSetCurrentScene[render data](render data)",
                                              "render_data_scene_init[render data]",
