@@ -261,13 +261,8 @@ void world_render() {
   nglScene* scene = nglGetCurrentScene();
   nglSceneUpdateMatrices(scene);
 
-  uint32_t environment = global_lighting_environment_apply();
-  render_data_environment = environment;
-  ngl_scene_params* params = nglGetSceneData(scene);
-  if (params != nullptr && environment_scene_param < scene->param_slots && environment_scene_param < 64) {
-    params->values[environment_scene_param] = environment;
-    params->present |= uint64_t{1} << environment_scene_param;
-  }
+  render_data_environment = global_lighting_environment_apply();
+  scene_environment_put(scene);
   // The region meshes of the next frame are culled against this scene.
   ngl_record_call("ngl_scene_copy");
   ngl_scene_copy(g_world_view.culling_scene, scene);

@@ -44,6 +44,12 @@ inline vector3d po_transform_point(const matrix4x4& m, const vector3d& p) {
                   p.x * m.m[0][1] + p.y * m.m[1][1] + p.z * m.m[2][1] + m.m[3][1],
                   p.x * m.m[0][2] + p.y * m.m[1][2] + p.z * m.m[2][2] + m.m[3][2]);
 }
+// The same without the position row: a direction turned by the axes.
+inline vector3d po_transform_direction(const matrix4x4& m, const vector3d& v) {
+  return vector3d(v.x * m.m[0][0] + v.y * m.m[1][0] + v.z * m.m[2][0],
+                  v.x * m.m[0][1] + v.y * m.m[1][1] + v.z * m.m[2][1],
+                  v.x * m.m[0][2] + v.y * m.m[1][2] + v.z * m.m[2][2]);
+}
 
 inline vector3d v3_scale(const vector3d& a, float s) { return vector3d(a.x * s, a.y * s, a.z * s); }
 

@@ -20,6 +20,7 @@
 
 #include "core/math/vector3d.h"
 
+inline constexpr uint32_t lego_user_word_at = 16;
 inline constexpr uint32_t lego_render_object_at = 20;
 inline constexpr uint32_t sphere_lego_position_at = 24;
 inline constexpr uint32_t box_lego_sizes_at = 10;
@@ -27,6 +28,12 @@ inline constexpr uint32_t box_lego_yaw_at = 124;
 inline constexpr uint32_t box_lego_position_at = 128;
 
 inline uint8_t lego_kind(const void* record) { return static_cast<const uint8_t*>(record)[0] & 0x7F; }
+
+inline uint32_t lego_user_word(const void* record) {
+  uint32_t word;
+  std::memcpy(&word, static_cast<const uint8_t*>(record) + lego_user_word_at, 4);
+  return word;
+}
 
 inline void* sphere_lego_render_object(const void* record) {
   uint32_t word;

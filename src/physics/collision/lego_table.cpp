@@ -17,7 +17,6 @@ struct lego_table {
   uint32_t small_count = 0;
   uint32_t total = 0;
   uint32_t words = 0;
-  bool arena_in_use = false;
   alignas(16) uint64_t bits[arena_words];
 };
 
@@ -42,12 +41,16 @@ uint32_t lego_table_set(uint32_t total, uint32_t small_count, const void* base) 
   t.small_count = small_count < total ? small_count : total;
   t.total = total;
   t.words = words;
-  t.arena_in_use = true;
   std::memset(t.bits, 0, words * 8);
   return words;
 }
 
-void lego_table_release() { table().arena_in_use = false; }
+// Once released no lego list hands on records of the walk's block.
+void lego_table_release() {
+  lego_table& t = table();
+  t.base = nullptr;
+  t.total = 0;
+}
 
 void* lego_table_record(uint32_t index) {
   const lego_table& t = table();

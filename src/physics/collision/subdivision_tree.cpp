@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "core/debug/debug.h"
+#include "physics/collision/box_leaf.h"
 
 namespace {
 
@@ -129,10 +130,9 @@ void subdivision_visit_wedge(const subdivision_tree_header* tree, const ground_w
     float length_squared;
     subdivision_visitor* inner;
     uint32_t visit(void* leaf) override {
-      float c[3];
-      __builtin_memcpy(c, static_cast<uint8_t*>(leaf) + 20, sizeof c);
-      const float dx = c[0] - wedge->apex[0], dz = c[2] - wedge->apex[1];
-      if (dx * dx + dz * dz > length_squared || !ground_wedge_contains(*wedge, c[0], c[2])) return visit_go_on;
+      const vector3d c = leaf_node_centre(leaf);
+      const float dx = c.x - wedge->apex[0], dz = c.z - wedge->apex[1];
+      if (dx * dx + dz * dz > length_squared || !ground_wedge_contains(*wedge, c.x, c.z)) return visit_go_on;
       return inner->visit(leaf);
     }
   } filter;

@@ -51,8 +51,6 @@ constexpr uint32_t type_traffic_light_info = 13;
 constexpr uint32_t type_mesh = 17;
 
 // Sphere legos: 32-byte records, the user word at 16.
-constexpr uint32_t sphere_lego_bytes = 32;
-constexpr uint32_t sphere_lego_user_word_at = 16;
 constexpr uint32_t type_static_colgeom = 74;
 constexpr uint32_t type_lego_map = 75;
 constexpr uint32_t type_quad_path = 76;
@@ -162,8 +160,8 @@ void* only_collision_resource(worldly_pack_slot* slot, uint32_t type, bool (*fix
   resource_entry* e = only_entry(slot, type);
   uint8_t* object = e != nullptr ? e->get_data() : nullptr;
   if (object == nullptr) return nullptr;
-  const uint32_t skipped = static_cast<uint32_t>(object - e->data);
-  if (skipped > e->size || !fix_up(object, e->size - skipped)) {
+  const uint32_t bytes = collision_resource_bytes(*e);
+  if (bytes == 0 || !fix_up(object, bytes)) {
     debug_printf("district %s: its %s is damaged; the district has none\n", r->name.c_str(), what);
     return nullptr;
   }
@@ -177,9 +175,8 @@ void bind_lego_render_objects(lego_map_root_node* map, worldly_pack_slot* slot) 
   resource_context_scope scope(slot);
   const uint32_t mesh_code = resource_type_code_word(type_mesh);
   auto* record = reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(map->legos));
-  for (uint32_t i = 0; i < map->small_count; ++i, record += sphere_lego_bytes) {
-    uint32_t name = 0;
-    std::memcpy(&name, record + sphere_lego_user_word_at, 4);
+  for (uint32_t i = 0; i < map->small_count; ++i, record += lego_small_bytes) {
+    const uint32_t name = lego_user_word(record);
     void* mesh = name != 0 ? resource_find_by_type_code(name, mesh_code, nullptr) : nullptr;
     const auto address = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(mesh));
     std::memcpy(record + lego_render_object_at, &address, 4);

@@ -45,12 +45,6 @@ void lod_entry_refresh_flags(CityLODs&) {}
 
 bool zoom_map_mode() { return camera_render().zoom_map_open(); }
 
-void put_environment(nglScene* scene) {
-  ngl_scene_params* params = scene != nullptr ? nglGetSceneData(scene) : nullptr;
-  if (params == nullptr || environment_scene_param >= scene->param_slots || environment_scene_param >= 64) return;
-  params->values[environment_scene_param] = render_data_environment;
-  params->present |= uint64_t{1} << environment_scene_param;
-}
 
 nglMeshInstance* instance_at(nglMesh* mesh, float x, float y, float z, uint32_t* const* record) {
   matrix4x4 at;
@@ -82,6 +76,13 @@ void create_section_node(nglMeshInstance* node, nglMeshSection* section) {
 }
 
 }  // namespace
+
+void scene_environment_put(nglScene* scene) {
+  ngl_scene_params* params = scene != nullptr ? nglGetSceneData(scene) : nullptr;
+  if (params == nullptr || environment_scene_param >= scene->param_slots || environment_scene_param >= 64) return;
+  params->values[environment_scene_param] = render_data_environment;
+  params->present |= uint64_t{1} << environment_scene_param;
+}
 
 nglMesh* city_lod_mesh(const city_lod_record& e) { return static_cast<nglMesh*>(e.mesh.target); }
 
@@ -122,7 +123,7 @@ void lod_list_render() {
   if (g_frame_render_data == nullptr) return;
   recursive_lock_guard guard(&render_data_lock);
   nglScene* scene = nglGetCurrentScene();
-  put_environment(scene);
+  scene_environment_put(scene);
   const bool zoom = zoom_map_mode();
   static nglFXEffect* foam_core = nullptr;
   if (zoom && foam_core == nullptr) foam_core = nglGetFX(compute_string_hash("buildinglod_FoamCore"));
@@ -151,7 +152,7 @@ void lod_building_render(bool z_only) {
   ngl_record_callf("lod_building_render", "%d", z_only ? 1 : 0);
   if (g_frame_render_data == nullptr) return;
   recursive_lock_guard guard(&render_data_lock);
-  put_environment(nglGetCurrentScene());
+  scene_environment_put(nglGetCurrentScene());
   for_each_entry_instance(g_frame_render_data->shadow_lod_records,
                           [&](const shadow_lod_record& e, nglMeshInstance* node) {
                             auto* section = static_cast<nglMeshSection*>(e.section);

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 struct frame_render_data;
+struct nglScene;
 struct city_lod_record;
 struct CityLODs;
 struct nglMesh;
@@ -26,6 +27,9 @@ void lod_list_render();
 // The building LODs of list 6 into the current scene: the Z pre-pass's pair
 // of materials when z_only is set, else the shadow pass's three.
 void lod_building_render(bool z_only);
+// The frame's lighting environment (render_data_environment) into the
+// scene's parameter block at its parameter's index, its bit set.
+void scene_environment_put(nglScene* scene);
 
 // Every entry's name byte recomputed on the next collect (set at start).
 void lod_list_refresh_request();

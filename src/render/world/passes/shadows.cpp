@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "entity/model/entity.h"
+#include "entity/model/entity_math.h"
 #include "entity/searches/entity_query.h"
 #include "physics/collision/ground_polygon.h"
 #include "render/ngl/ngl_record.h"
@@ -35,15 +36,7 @@ constexpr float shadow_fade_a = 20.0f, shadow_fade_b = 114.8f, shadow_fade_c = 1
 
 lighting_record no_lighting(const vector3d&, region* const*, uint32_t) { return lighting_record{}; }
 
-vector3d add(const vector3d& a, const vector3d& b) { return vector3d(a.x + b.x, a.y + b.y, a.z + b.z); }
-vector3d sub(const vector3d& a, const vector3d& b) { return vector3d(a.x - b.x, a.y - b.y, a.z - b.z); }
-vector3d scale(const vector3d& a, float k) { return vector3d(a.x * k, a.y * k, a.z * k); }
-float dot(const vector3d& a, const vector3d& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-vector3d cross(const vector3d& a, const vector3d& b) {
-  return vector3d(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
-}
 bool non_zero(const vector3d& v) { return v.x != 0.0f || v.y != 0.0f || v.z != 0.0f; }
-vector3d row3(const matrix4x4& m, int r) { return vector3d(m.m[r][0], m.m[r][1], m.m[r][2]); }
 
 }  // namespace
 
@@ -98,7 +91,7 @@ bool shadow_light_direction(region* r, vector3d& d) {
       return false;
     if (std::fabs(found.y) < shadow_min_light_height) return false;
   } else if (light.light_count > 0 && light.lights != nullptr) {
-    found = scale(light.lights[0].direction, -1.0f);
+    found = v3_scale(light.lights[0].direction, -1.0f);
   } else {
     return false;
   }
@@ -110,12 +103,12 @@ void frustum_slice_corners(vector3d out[4], const vector3d& e, const vector3d& r
                            const vector3d& forward, float fov, float aspect, float t) {
   const float w = std::tan(fov * 0.5f) * t;
   const float h = w * aspect;
-  const vector3d c = add(e, scale(forward, t));
-  const vector3d rw = scale(right, w), uh = scale(up, h);
-  out[0] = add(add(c, rw), uh);
-  out[1] = add(sub(c, rw), uh);
-  out[2] = sub(sub(c, rw), uh);
-  out[3] = sub(add(c, rw), uh);
+  const vector3d c = v3_add(e, v3_scale(forward, t));
+  const vector3d rw = v3_scale(right, w), uh = v3_scale(up, h);
+  out[0] = v3_add(v3_add(c, rw), uh);
+  out[1] = v3_add(v3_sub(c, rw), uh);
+  out[2] = v3_sub(v3_sub(c, rw), uh);
+  out[3] = v3_sub(v3_add(c, rw), uh);
 }
 
 shadow_light_basis shadow_basis(const vector3d& d) {
@@ -129,7 +122,7 @@ shadow_light_basis shadow_basis(const vector3d& d) {
   } else {
     b.u = vector3d(1.0f, 0.0f, 0.0f);
   }
-  b.v = cross(d, b.u);
+  b.v = v3_cross(d, b.u);
   return b;
 }
 
@@ -137,8 +130,8 @@ void shadow_spans(const vector3d corners[4], const vector3d& centre, const shado
                   float* su, float* sv) {
   float min_a = 0.0f, max_a = 0.0f, min_b = 0.0f, max_b = 0.0f;
   for (int i = 0; i < 4; ++i) {
-    const vector3d p = sub(corners[i], centre);
-    const float a = dot(p, basis.u), b = dot(p, basis.v);
+    const vector3d p = v3_sub(corners[i], centre);
+    const float a = vector3d_dot(p, basis.u), b = vector3d_dot(p, basis.v);
     min_a = std::fmin(min_a, a), max_a = std::fmax(max_a, a);
     min_b = std::fmin(min_b, b), max_b = std::fmax(max_b, b);
   }
@@ -156,8 +149,12 @@ void shadow_spans(const vector3d corners[4], const vector3d& centre, const shado
 void shadow_scenes_render() {
   ngl_record_call("shadow_scenes_render");
   const matrix4x4 camera = g_world_view.camera;
-  const vector3d right = row3(camera, 0), up = row3(camera, 1), forward = row3(camera, 2);
-  vector3d centre = row3(camera, 3);
+  const vector3d right = po_axis(camera, 0), up = po_axis(camera, 1), forward = po_axis(camera, 2);
+  vector3d centre = po_axis(camera, 3);
+  // One light for both cascades: the lighting query's answer does not change
+  // between them.
+  vector3d d(0.0f, 1.0f, 0.0f);
+  const bool lit = shadow_light_direction(render_camera.camera_region, d);
   for (uint32_t k = 0; k < shadow_cascade_count; ++k) {
     const float extent = shadow_cascade_extent[k];
     nglScene* scene = nglListBeginScene(0);
@@ -168,10 +165,9 @@ void shadow_scenes_render() {
     nglSetSceneCallback(3, shadow_scene_post_render, cascade);
     if (scene != nullptr) scene->depth_bias_enabled = 1;
 
-    vector3d d(0.0f, 1.0f, 0.0f);
-    if (!shadow_light_direction(render_camera.camera_region, d)) {
+    if (!lit) {
       nglListEndScene();
-      if (k == 0) centre = add(centre, scale(forward, shadow_cascade1_ahead));
+      if (k == 0) centre = v3_add(centre, v3_scale(forward, shadow_cascade1_ahead));
       continue;
     }
     nglSetClearFlags(ngl_clear_target | ngl_clear_depth | ngl_clear_stencil);
@@ -192,14 +188,14 @@ void shadow_scenes_render() {
 
     // The light camera takes over the world view's matrices until the game
     // render sets them from the camera again.
-    world_view_setup(add(centre, scale(d, shadow_light_distance)), centre, basis.v);
+    world_view_setup(v3_add(centre, v3_scale(d, shadow_light_distance)), centre, basis.v);
     nglSetSceneOrtho(1.0f, 1.0f, 1.0f, extent + shadow_light_distance);
     nglSetSceneMatrix(g_world_view.view);
     nglSetSceneDepthMode(1);
     nglSetSceneStencilMode(1);
     nglSceneUpdateMatricesIfDirty(scene);
     nglListEndScene();
-    if (k == 0) centre = add(centre, scale(forward, shadow_cascade1_ahead));
+    if (k == 0) centre = v3_add(centre, v3_scale(forward, shadow_cascade1_ahead));
   }
 }
 

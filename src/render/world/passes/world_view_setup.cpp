@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "core/math/matrix4x4.h"
+#include "entity/model/entity_math.h"
 #include "render/entity_draw/camera_render_globals.h"
 #include "render/ngl/ngl_record.h"
 #include "render/ngl/ngl_scene.h"
@@ -15,25 +17,15 @@ constexpr float pi = 3.14159265358979f;
 constexpr float half_screen_width = 320.0f;
 constexpr float half_screen_height = 240.0f;
 
-vector3d sub(const vector3d& a, const vector3d& b) { return vector3d(a.x - b.x, a.y - b.y, a.z - b.z); }
-vector3d cross(const vector3d& a, const vector3d& b) {
-  return vector3d(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
+vector3d unit(vector3d v) {
+  v.normalize();
+  return v;
 }
-float dot(const vector3d& a, const vector3d& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-vector3d unit(const vector3d& v) {
-  float l2 = dot(v, v);
-  if (!(l2 > 0.0f)) return vector3d(0.0f, 0.0f, 0.0f);
-  float k = 1.0f / std::sqrt(l2);
-  return vector3d(v.x * k, v.y * k, v.z * k);
-}
-vector3d row3(const matrix4x4& m, int r) { return vector3d(m.m[r][0], m.m[r][1], m.m[r][2]); }
 
 // Row-vector product a x b over all sixteen elements.
 matrix4x4 product(const matrix4x4& a, const matrix4x4& b) {
-  matrix4x4 out;
-  for (int r = 0; r < 4; ++r)
-    for (int c = 0; c < 4; ++c)
-      out.m[r][c] = a.m[r][0] * b.m[0][c] + a.m[r][1] * b.m[1][c] + a.m[r][2] * b.m[2][c] + a.m[r][3] * b.m[3][c];
+  matrix4x4 out = a;
+  matrix4x4_multiply_full(out, b);
   return out;
 }
 
@@ -45,13 +37,13 @@ float camera_fov_degrees() {
 }  // namespace
 
 matrix4x4& look_at_matrix(matrix4x4& out, const vector3d& eye, const vector3d& target, const vector3d& up) {
-  const vector3d z = unit(sub(target, eye));
-  const vector3d x = unit(cross(up, z));
-  const vector3d y = cross(z, x);
+  const vector3d z = unit(v3_sub(target, eye));
+  const vector3d x = unit(v3_cross(up, z));
+  const vector3d y = v3_cross(z, x);
   out.m[0][0] = x.x, out.m[0][1] = y.x, out.m[0][2] = z.x, out.m[0][3] = 0.0f;
   out.m[1][0] = x.y, out.m[1][1] = y.y, out.m[1][2] = z.y, out.m[1][3] = 0.0f;
   out.m[2][0] = x.z, out.m[2][1] = y.z, out.m[2][2] = z.z, out.m[2][3] = 0.0f;
-  out.m[3][0] = -dot(x, eye), out.m[3][1] = -dot(y, eye), out.m[3][2] = -dot(z, eye), out.m[3][3] = 1.0f;
+  out.m[3][0] = -vector3d_dot(x, eye), out.m[3][1] = -vector3d_dot(y, eye), out.m[3][2] = -vector3d_dot(z, eye), out.m[3][3] = 1.0f;
   return out;
 }
 
@@ -102,9 +94,8 @@ void world_view_setup(const vector3d& eye, const vector3d& target, const vector3
 void world_view_from_camera() {
   ngl_record_call("world_view_from_camera");
   const matrix4x4& c = g_world_view.camera;
-  const vector3d eye = row3(c, 3);
-  const vector3d forward = row3(c, 2);
-  world_view_setup(eye, vector3d(eye.x + forward.x, eye.y + forward.y, eye.z + forward.z), row3(c, 1));
+  const vector3d eye = po_axis(c, 3);
+  world_view_setup(eye, v3_add(eye, po_axis(c, 2)), po_axis(c, 1));
 }
 
 void view_override_set(const vector3d& eye, const vector3d& target, const vector3d& up) {

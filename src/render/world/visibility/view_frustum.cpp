@@ -4,38 +4,9 @@
 
 #include "core/math/fast_math.h"
 #include "core/math/matrix4x4.h"
+#include "entity/model/entity_math.h"
 #include "render/lights/view_culling.h"
 #include "render/world/passes/world_view_setup.h"
-
-namespace {
-
-vector3d transform_point(const matrix4x4& m, const vector3d& p) {
-  return vector3d(p.x * m.m[0][0] + p.y * m.m[1][0] + p.z * m.m[2][0] + m.m[3][0],
-                  p.x * m.m[0][1] + p.y * m.m[1][1] + p.z * m.m[2][1] + m.m[3][1],
-                  p.x * m.m[0][2] + p.y * m.m[1][2] + p.z * m.m[2][2] + m.m[3][2]);
-}
-
-vector3d transform_direction(const matrix4x4& m, const vector3d& v) {
-  return vector3d(v.x * m.m[0][0] + v.y * m.m[1][0] + v.z * m.m[2][0],
-                  v.x * m.m[0][1] + v.y * m.m[1][1] + v.z * m.m[2][1],
-                  v.x * m.m[0][2] + v.y * m.m[1][2] + v.z * m.m[2][2]);
-}
-
-// The view matrix is a rigid transform: its inverse is the transposed
-// rotation with the translation turned back through it.
-matrix4x4 camera_to_world(const matrix4x4& view) {
-  matrix4x4 out;
-  for (int r = 0; r < 3; ++r) {
-    for (int c = 0; c < 3; ++c) out.m[r][c] = view.m[c][r];
-    out.m[r][3] = 0.0f;
-  }
-  for (int c = 0; c < 3; ++c)
-    out.m[3][c] = -(view.m[3][0] * view.m[c][0] + view.m[3][1] * view.m[c][1] + view.m[3][2] * view.m[c][2]);
-  out.m[3][3] = 1.0f;
-  return out;
-}
-
-}  // namespace
 
 void view_frustum_update() {
   world_view& v = g_world_view;
@@ -61,13 +32,15 @@ void view_frustum_update() {
 
   world_scene_set_perspective();
 
-  const matrix4x4 to_world = camera_to_world(v.view);
+  // The view matrix is rigid: its inverse takes view space to the world.
+  matrix4x4 to_world;
+  matrix4x4_orthonormal_inverse(to_world, v.view);
   for (int i = 0; i < 6; ++i) {
     vector4 plane;
     plane_from_point_normal(plane, view_planes[i].point, view_planes[i].normal);
-    vector3d n = transform_direction(to_world, vector3d(plane.x, plane.y, plane.z));
+    vector3d n = po_transform_direction(to_world, vector3d(plane.x, plane.y, plane.z));
     n.normalize();
-    const vector3d p = transform_point(to_world, view_planes[i].point);
+    const vector3d p = po_transform_point(to_world, view_planes[i].point);
     v.frustum.planes[i] = vector4(n.x, n.y, n.z, -(n.x * p.x + n.y * p.y + n.z * p.z));
   }
   v.frustum.count = 6;
@@ -85,7 +58,7 @@ void view_frustum_update() {
   for (int i = 0; i < 5; ++i) {
     vector3d p = corners[i];
     if (i > 0) p.normalize();
-    const vector3d w = transform_point(to_world, p);
+    const vector3d w = po_transform_point(to_world, p);
     v.pyramid[i] = vector4(w.x, w.y, w.z, 1.0f);
   }
   v.pyramid_count = 5;
