@@ -34,7 +34,7 @@ class slf__apply_radius_damage__vector3d__num__num__num__t final : public script
     const uint8_t* at = script_native_pop_arguments(stack, v + 3 * n);
     if (at == nullptr) return true;
     const sphere_arguments s = read_sphere(at);
-    world_radius_damage(s.centre, s.radius, s.damage, hero_only(at), false, radius_damage_no_team);
+    world_radius_damage(s.centre, s.radius, s.damage, hero_only(at), false, ai_team_none);
     return true;
   }
 };
@@ -47,7 +47,7 @@ class slf__apply_radius_damage_ignore_hero__vector3d__num__num__t final : public
     const uint8_t* at = script_native_pop_arguments(stack, v + 2 * n);
     if (at == nullptr) return true;
     const sphere_arguments s = read_sphere(at);
-    world_radius_damage(s.centre, s.radius, s.damage, false, true, radius_damage_no_team);
+    world_radius_damage(s.centre, s.radius, s.damage, false, true, ai_team_none);
     return true;
   }
 };

@@ -79,7 +79,7 @@ void hurt_hero(const vector3d& centre, float radius, float damage) {
 }
 
 bool spared_by_team(const entity* e, uint32_t team) {
-  if (team == radius_damage_no_team || !e->is_actor()) return false;
+  if (team == ai_team_none || !e->is_actor()) return false;
   const ai_core* core = static_cast<const actor*>(e)->get_ai_core();
   return core != nullptr && actor_ai().team_likes(actor_ai().team(core), team);
 }

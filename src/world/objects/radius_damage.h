@@ -5,13 +5,12 @@
 
 #include <cstdint>
 
+#include "ai/framework/ai_team_names.h"
 #include "core/math/vector3d.h"
-
-// Spares actors whose AI team likes the given team unless it is this value.
-inline constexpr uint32_t radius_damage_no_team = 20;
 
 // The damage is handed on truncated toward zero. hero_only: only the hero
 // can be hurt. spare_mission_tracked: the hero (and every other entity with
-// the hero mark) is skipped.
+// the hero mark) is skipped. team: actors whose AI team likes it are
+// spared, unless it is ai_team_none.
 void world_radius_damage(const vector3d& centre, float radius, float damage, bool hero_only,
                          bool spare_mission_tracked, uint32_t team);

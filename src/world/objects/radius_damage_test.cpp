@@ -27,7 +27,7 @@ TEST(RadiusDamage, EveryEntityPathAppliesItsFiltersInOrder) {
   w.add("far", {9, 1, 9}, with_damage);
   w.add("surface", {5, 1, 8}, with_damage);              // exactly on the sphere
 
-  world_radius_damage({5, 1, 5}, 3.0f, 7.9f, false, false, radius_damage_no_team);
+  world_radius_damage({5, 1, 5}, 3.0f, 7.9f, false, false, ai_team_none);
 
   std::vector<uint32_t> hurt = world::victims();
   std::sort(hurt.begin(), hurt.end());
@@ -45,7 +45,7 @@ TEST(RadiusDamage, EveryEntityPathAppliesItsFiltersInOrder) {
 TEST(RadiusDamage, HitPointLiesOneUnitBeyondTheVictimAwayFromTheCentre) {
   world w(1);
   w.add("crate", {5, 1, 8}, with_damage);
-  world_radius_damage({5, 1, 5}, 3.0f, -2.5f, false, false, radius_damage_no_team);
+  world_radius_damage({5, 1, 5}, 3.0f, -2.5f, false, false, ai_team_none);
   std::vector<hit> hits = world::hits();
   ASSERT_EQ(hits.size(), 1u);
   EXPECT_EQ(hits[0].damage, -2);
@@ -65,7 +65,7 @@ TEST(RadiusDamage, DamageBeyondAWholeNumberTakesItsNearestEndAndNaNGivesNothing)
   for (const case_& c : cases) {
     world w(1);
     w.add("crate", {5, 1, 5}, with_damage);
-    world_radius_damage({5, 1, 5}, 1.0f, c.damage, false, false, radius_damage_no_team);
+    world_radius_damage({5, 1, 5}, 1.0f, c.damage, false, false, ai_team_none);
     ASSERT_EQ(world::hits().size(), 1u) << c.damage;
     EXPECT_EQ(world::hits()[0].damage, c.handed_on) << c.damage;
   }
@@ -75,7 +75,7 @@ TEST(RadiusDamage, ARadiusOfZeroReachesOnlyWhatStandsAtTheCentre) {
   world w(1);
   w.add("at", {5, 1, 5}, with_damage);
   w.add("near", {5, 1, 5.01f}, with_damage);
-  world_radius_damage({5, 1, 5}, 0.0f, 1.0f, false, false, radius_damage_no_team);
+  world_radius_damage({5, 1, 5}, 0.0f, 1.0f, false, false, ai_team_none);
   EXPECT_EQ(world::victims(), std::vector<uint32_t>{id("at")});
   ASSERT_EQ(world::hits().size(), 1u);
   EXPECT_FLOAT_EQ(world::hits()[0].direction.x, 0.0f);  // no direction: the hit point is the position
@@ -86,7 +86,7 @@ TEST(RadiusDamage, SparingMissionTrackedSkipsTheHeroAndItsKin) {
   w.add_hero({5, 1, 5});
   w.add("tracked", {5, 1, 6}, full | hero_mark);
   w.add("crate", {6, 1, 5}, with_damage);
-  world_radius_damage({5, 1, 5}, 3.0f, 1.0f, false, true, radius_damage_no_team);
+  world_radius_damage({5, 1, 5}, 3.0f, 1.0f, false, true, ai_team_none);
   EXPECT_EQ(world::victims(), std::vector<uint32_t>{id("crate")});
   EXPECT_TRUE(pains().empty());
 }
@@ -105,7 +105,7 @@ TEST(RadiusDamage, ActorsOfAFriendlyTeamAreSpared) {
   EXPECT_EQ(hurt, expected);
 
   platform::call_log_clear();
-  world_radius_damage({5, 1, 5}, 3.0f, 1.0f, false, false, radius_damage_no_team);
+  world_radius_damage({5, 1, 5}, 3.0f, 1.0f, false, false, ai_team_none);
   EXPECT_EQ(world::victims().size(), 4u);
 }
 
@@ -115,7 +115,7 @@ TEST(RadiusDamage, TheSphereReachesConnectedDistrictsAndAnEntityInTwoIsHurtTwice
   w.add("right", {11, 1, 5}, with_damage, 1);
   w.add("both", {10, 1, 5}, with_damage, 0, 1);
   w.add("beyond", {21, 1, 5}, with_damage, 2);  // the sphere does not reach the third district
-  world_radius_damage({9.5f, 1, 5}, 3.0f, 1.0f, false, false, radius_damage_no_team);
+  world_radius_damage({9.5f, 1, 5}, 3.0f, 1.0f, false, false, ai_team_none);
   std::vector<uint32_t> hurt = world::victims();
   EXPECT_EQ(std::count(hurt.begin(), hurt.end(), id("both")), 2);
   EXPECT_EQ(std::count(hurt.begin(), hurt.end(), id("left")), 1);
@@ -129,14 +129,14 @@ TEST(RadiusDamage, AtMostThirtyDistrictsAreGatheredThoughTheirConnectionsRunInRi
   for (int i = 0; i < 40; ++i) names.push_back("e" + std::to_string(i));
   for (int i = 0; i < 40; ++i)
     w.add(names[i].c_str(), {10.0f * (i % 8) + 5, 1, 10.0f * (i / 8) + 5}, with_damage, i);
-  world_radius_damage({5, 1, 5}, 200.0f, 1.0f, false, false, radius_damage_no_team);
+  world_radius_damage({5, 1, 5}, 200.0f, 1.0f, false, false, ai_team_none);
   EXPECT_EQ(world::hits().size(), 30u);
 }
 
 TEST(RadiusDamage, NoDistrictAtTheCentreDoesNothing) {
   world w(1);
   w.add("crate", {9, 1, 9}, with_damage);
-  world_radius_damage({11, 1, 9}, 5.0f, 1.0f, false, false, radius_damage_no_team);
+  world_radius_damage({11, 1, 9}, 5.0f, 1.0f, false, false, ai_team_none);
   EXPECT_TRUE(world::hits().empty());
 }
 
@@ -144,7 +144,7 @@ TEST(RadiusDamage, UnloadedDistrictsAreNotGathered) {
   world w(2);
   w.add("right", {11, 1, 5}, with_damage, 1);
   w.district(1)->flags &= ~region_flag_loaded;
-  world_radius_damage({9.5f, 1, 5}, 3.0f, 1.0f, false, false, radius_damage_no_team);
+  world_radius_damage({9.5f, 1, 5}, 3.0f, 1.0f, false, false, ai_team_none);
   EXPECT_TRUE(world::hits().empty());
 }
 
@@ -152,7 +152,7 @@ TEST(RadiusDamage, HeroOnlyHurtsTheHeroAloneWithoutTestingLifeOrVisibility) {
   world w(1);
   w.add_hero({5, 1, 5}, full | hidden | dead);
   w.add("crate", {6, 1, 5}, with_damage);
-  world_radius_damage({5, 1, 5}, 3.0f, 2.0f, true, false, radius_damage_no_team);
+  world_radius_damage({5, 1, 5}, 3.0f, 2.0f, true, false, ai_team_none);
   EXPECT_EQ(world::victims(), std::vector<uint32_t>{id("hero")});
   EXPECT_EQ(pains(), std::vector<uint32_t>{id("hero")});
 }
@@ -173,13 +173,13 @@ TEST(RadiusDamage, HeroOnlyNeedsAHeroInRangeWithDamageAndPlayerInterfaces) {
   for (const case_& c : cases) {
     world w(1);
     if (c.hero) w.add_hero(c.at, c.parts);
-    world_radius_damage({5, 1, 5}, 3.0f, 2.0f, true, false, radius_damage_no_team);
+    world_radius_damage({5, 1, 5}, 3.0f, 2.0f, true, false, ai_team_none);
     EXPECT_TRUE(world::hits().empty()) << c.what;
     EXPECT_TRUE(pains().empty()) << c.what;
   }
   world w(1);
   w.add_hero({5, 1, 5}, with_damage | with_player);  // no sound interface: hurt without pain
-  world_radius_damage({5, 1, 5}, 3.0f, 2.0f, true, false, radius_damage_no_team);
+  world_radius_damage({5, 1, 5}, 3.0f, 2.0f, true, false, ai_team_none);
   EXPECT_EQ(world::victims(), std::vector<uint32_t>{id("hero")});
   EXPECT_TRUE(pains().empty());
 }

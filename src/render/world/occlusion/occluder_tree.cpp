@@ -31,7 +31,6 @@ bool normalise(v3& v) {
   return true;
 }
 vector4 plane_through(v3 n, const vector4& point) { return vector4(n.x, n.y, n.z, -(n.x * point.x + n.y * point.y + n.z * point.z)); }
-vector4 negated(const vector4& p) { return vector4(-p.x, -p.y, -p.z, -p.w); }
 
 fragment_scratch insertion_scratch;
 
@@ -64,7 +63,7 @@ bool insert_occluder_quad(const vector4 (&q)[4]) {
     v3 n = cross(minus(q[i], eye), minus(q[(i + 1) & 3], eye));
     normalise(n);
     vector4 plane = plane_through(n, eye);
-    if (occlusion_dot(plane, bounds.centre) > 0.0f) plane = negated(plane);
+    if (occlusion_dot(plane, bounds.centre) > 0.0f) plane = vector4_negate(plane);
     plane.w += 1e-9f;
     tree.planes[base + i] = plane;
   }
@@ -73,7 +72,7 @@ bool insert_occluder_quad(const vector4 (&q)[4]) {
   vector4 own = plane_through(own_normal, q[0]);
   const float eye_side = occlusion_dot(own, eye);
   if (eye_side * eye_side < 0.0001f) return false;
-  if (eye_side < 0.0f) own = negated(own);
+  if (eye_side < 0.0f) own = vector4_negate(own);
   tree.planes[base + 4] = own;
   const uint32_t leaf = base + 4;
   float lowest = occluder_open_depth, highest = -occluder_open_depth;
@@ -117,7 +116,7 @@ bool insert_occluder_quad(const vector4 (&q)[4]) {
         v3 n = cross(along, minus(x, eye));
         if (!normalise(n)) return walk_step::go_on;
         vector4 split = plane_through(n, eye);
-        if (occlusion_dot(split, *far_vertex) > 0.0f) split = negated(split);
+        if (occlusion_dot(split, *far_vertex) > 0.0f) split = vector4_negate(split);
         tree.planes[next_plane] = split;
         const int16_t node = new_node(tree, next_plane++, static_cast<int16_t>(-leaf_index));
         *slot = node;

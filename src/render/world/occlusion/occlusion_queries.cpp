@@ -58,11 +58,18 @@ const ray_length_table& ray_lengths_for(float cw, float ch) {
   return t;
 }
 
-// The sphere's bounding sphere record: its first four floats.
-bool section_sphere_visible(const float* sphere, float dx, float dy, float dz) {
-  const vector3d centre(sphere[0] + dx, sphere[1] + dy, sphere[2] + dz);
-  return sphere_in_view(centre, sphere[3]) &&
-         sphere_visible_in_grid(vector4(centre.x, centre.y, centre.z, 1.0f), sphere[3]);
+
+// Moves the records that pass down over those that do not, in order; the
+// number kept.
+template <class Record, class Visible>
+uint32_t keep_visible(Record* records, uint32_t count, Visible visible) {
+  uint32_t kept = 0;
+  for (uint32_t i = 0; records != nullptr && i < count; ++i) {
+    if (!visible(records[i])) continue;
+    if (kept != i) records[kept] = records[i];
+    ++kept;
+  }
+  return kept;
 }
 
 }  // namespace
@@ -234,25 +241,18 @@ bool quad_visible_against_occluders(const vector4 (&corners)[4]) {
 
 void occlude_region_sections(render_data_descriptor& descriptor) {
   occlusion_marker("occlude_region_sections");
-  auto* records = static_cast<region_mesh_record*>(descriptor.region_meshes.data);
-  uint32_t kept = 0;
-  for (uint32_t i = 0; records != nullptr && i < descriptor.region_meshes.count; ++i) {
-    if (!section_sphere_visible(static_cast<const float*>(records[i].section), 0.0f, 0.0f, 0.0f)) continue;
-    if (kept != i) records[kept] = records[i];
-    ++kept;
-  }
-  descriptor.region_meshes.count = kept;
+  // A section's first four floats are its bounding sphere.
+  descriptor.region_meshes.count = keep_visible(
+      static_cast<region_mesh_record*>(descriptor.region_meshes.data), descriptor.region_meshes.count,
+      [](const region_mesh_record& r) { return !is_bounding_sphere_culled(static_cast<const float*>(r.section)); });
 }
 
 void occlude_lowlod_sections(render_data_descriptor& descriptor) {
   occlusion_marker("occlude_lowlod_sections");
-  auto* records = static_cast<lod_record*>(descriptor.lod_records.data);
-  uint32_t kept = 0;
-  for (uint32_t i = 0; records != nullptr && i < descriptor.lod_records.count; ++i) {
-    const lod_record& r = records[i];
-    if (!section_sphere_visible(static_cast<const float*>(r.section), r.x, r.y, r.z)) continue;
-    if (kept != i) records[kept] = records[i];
-    ++kept;
-  }
-  descriptor.lod_records.count = kept;
+  // The sphere is local to its entry: moved by the entry's position.
+  descriptor.lod_records.count = keep_visible(
+      static_cast<lod_record*>(descriptor.lod_records.data), descriptor.lod_records.count, [](const lod_record& r) {
+        const auto* sphere = static_cast<const float*>(r.section);
+        return !is_sphere_culled(vector3d(sphere[0] + r.x, sphere[1] + r.y, sphere[2] + r.z), sphere[3]);
+      });
 }
