@@ -24,8 +24,6 @@ pool_allocator_state pool = {nullptr, nullptr, sizeof(far_away_render_list_entry
 recursive_lock pool_lock = {};
 far_away_render_list_entry_t* list_head = nullptr;
 
-// The pool may always grow: its blocks are small and never given back.
-constexpr bool pool_growable = true;
 uint32_t nodes_in_use = 0;
 
 // Under the pool's lock.
@@ -64,7 +62,8 @@ pool_allocator_state* far_away_pool() { return &pool; }
 far_away_render_list_entry_t* far_away_list_node_alloc(uint32_t size) {
   if (size > pool.element_size) return nullptr;
   recursive_lock_guard guard(&pool_lock);
-  if (pool.free_list == nullptr && (pool_growable || pool.block_count == 0)) pool_allocator_grow(&pool, 1);
+  // The pool may always grow: its blocks are small and never given back.
+  if (pool.free_list == nullptr) pool_allocator_grow(&pool, 1);
   auto* node = static_cast<far_away_render_list_entry_t*>(pool.free_list);
   if (node == nullptr) return nullptr;
   pool.free_list = *static_cast<void**>(pool.free_list);

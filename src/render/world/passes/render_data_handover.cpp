@@ -32,10 +32,10 @@ render_data_list_out list_out(const mash_vector<T>& v) {
 }
 
 // Counts that the job wrote back; a count never passes what was submitted
-// for a thinned list, nor the storage of a filled one.
+// for a thinned list, nor the storage of a filled one, so the storage holds
+// it already.
 template <class T>
 void take_count(mash_vector<T>& v, uint32_t count) {
-  v.reserve(count);
   v.count = count;
 }
 

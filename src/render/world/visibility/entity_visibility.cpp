@@ -115,18 +115,21 @@ void entity_visibility_update(frame_render_data& data) {
   visibility_visitor visitor(g_world_view.camera, g_world_view.frustum, slot);
 
   bool any_loaded = false;
+  // The world view stays as it is through the pass; only the ground height
+  // is each region's own.
+  view_polygon_view view = view_polygon_view_from_world();
   for (uint32_t i = 0; i < data.visible_regions.count; ++i) {
     region* r = data.visible_regions[i].reg;
     if (r == nullptr || !world_regions().is_loaded(r)) continue;
     any_loaded = true;
-    view_polygon_view view = view_polygon_view_from_world();
     view.ground_height = world_regions().ground_height(r);
     ground_polygon polygon{};
     view_polygon_build_for_view(view, polygon, g_world_view.entity_reach);
     world_regions().visit_entities_in_polygon(r, polygon, visitor);
   }
 
-  if (any_loaded && data.visible_regions.count != 0) {
+  // A loaded region processed means the visible list was not empty.
+  if (any_loaded) {
     far_away_list_visit([](entity* e, void* context) { static_cast<visibility_visitor*>(context)->visit(e); },
                         &visitor);
   }
