@@ -1,5 +1,6 @@
 #include "script/script_context.h"
 
+#include <cstddef>
 #include <cstring>
 
 #include "core/locks/recursive_lock.h"
@@ -22,9 +23,13 @@ script_executable* script_manager_current_executable() {
   return g_script_manager->main_executable;
 }
 
+// The fourth word of the record is the last word of the executable's name.
+static_assert(offsetof(script_executable, name) == 4 && sizeof(mString) == 12);
+constexpr size_t fourth_word_at = 12;
+
 uint32_t script_executable_fourth_word(const script_executable* executable) {
   if (executable == nullptr) return 0;
   uint32_t word;
-  std::memcpy(&word, reinterpret_cast<const uint8_t*>(executable) + 12, sizeof word);
+  std::memcpy(&word, reinterpret_cast<const uint8_t*>(executable) + fourth_word_at, sizeof word);
   return word;
 }
