@@ -51,9 +51,6 @@ void camera_render_data_update(int32_t caller, camera* current) {
   render_camera.position = vector4(m.m[3][0], m.m[3][1], m.m[3][2], 0.0f);
   render_camera.forward = vector4(m.m[2][0], m.m[2][1], m.m[2][2], 0.0f);
   g_world_view.camera = m;
-  // TODO(hero): the camera's own view-angle value for its pitch; until the
-  // cameras give it, the field of view stands for it.
-  g_world_view.view_angle = (view.fov != 0.0f ? view.fov : default_camera_fov_degrees) * 3.14159265358979f / 180.0f;
   // Mesh levels of detail are measured from the camera of this frame.
   ngl_lod_eye_position[0] = m.m[3][0];
   ngl_lod_eye_position[1] = m.m[3][1];
@@ -79,6 +76,9 @@ void camera_render_data_update(int32_t caller, camera* current) {
   render_camera.camera_region = found;
 
   world_view_from_camera();
+  // TODO(hero): the camera's own view-angle value for its pitch; until the
+  // cameras give it, the field of view stands for it.
+  g_world_view.view_angle = g_world_view.field_of_view;
   ngl_record_call("view_frustum_update");
   view_frustum_update();
   if (g_frame_render_data == nullptr) return;
