@@ -1,5 +1,6 @@
 #include "app/city_view_report.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "render/world/frame_render_data.h"
@@ -13,6 +14,7 @@ uint32_t rendered_frames = 0;
 // The entity passes count since the process started; a frame's share is the
 // difference from the total at the end of the frame before.
 uint64_t culled_before_frame = 0;
+city_view_totals totals;
 
 }  // namespace
 
@@ -42,10 +44,18 @@ void city_view_report_set_period(uint32_t frames) {
 
 void city_view_report_frame() {
   ++rendered_frames;
+  const city_view_counts c = city_view_counts_now();
+  ++totals.frames;
+  totals.most_visible_regions = std::max(totals.most_visible_regions, c.visible_regions);
+  totals.most_occluder_quads = std::max(totals.most_occluder_quads, c.occluder_quads);
+  totals.legos_drawn += c.legos_drawn;
+  totals.entities_culled += c.entities_culled;
   if (report_period != 0 && rendered_frames % report_period == 0) {
     char line[160];
-    city_view_report_line(line, sizeof line, rendered_frames, city_view_counts_now());
+    city_view_report_line(line, sizeof line, rendered_frames, c);
     printf("%s\n", line);
   }
   culled_before_frame = entity_visibility_totals().culled;
 }
+
+city_view_totals city_view_totals_get() { return totals; }

@@ -25,3 +25,15 @@ size_t city_view_report_line(char* out, size_t size, uint32_t frame, const city_
 void city_view_report_set_period(uint32_t frames);
 // Run once per rendered world frame, after the frame's world passes.
 void city_view_report_frame();
+
+// What the frames reported since the process started: how many, the most
+// regions in view and occluder quads in one frame, and the legos drawn and
+// entities culled in all.
+struct city_view_totals {
+  uint32_t frames = 0;
+  uint32_t most_visible_regions = 0;
+  uint32_t most_occluder_quads = 0;
+  uint64_t legos_drawn = 0;
+  uint64_t entities_culled = 0;
+};
+city_view_totals city_view_totals_get();

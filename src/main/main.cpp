@@ -117,6 +117,11 @@ void print_summary(double step, int exit_code) {
   printf("districts loaded %u times, unloaded %u times, at most %u at once\n", districts.loads, districts.unloads,
          districts.most_loaded);
   printf("entities drawn %u times\n", frame_render_entity_draws());
+  const city_view_totals city = city_view_totals_get();
+  printf("city visibility over %u frames: at most %u regions in view and %u occluder quads, %llu legos drawn, "
+         "%llu entities culled\n",
+         city.frames, city.most_visible_regions, city.most_occluder_quads,
+         static_cast<unsigned long long>(city.legos_drawn), static_cast<unsigned long long>(city.entities_culled));
   printf("mesh sections drawn %u times\n", frame_render_mesh_section_draws());
   // What reached the Direct3D 9 stand-in: every rendered frame presents.
   const uint32_t presented = d3d9_control_presents();

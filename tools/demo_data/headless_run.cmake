@@ -113,6 +113,13 @@ if(run_output MATCHES "world frames ([0-9]+),")
     message(FATAL_ERROR "${CMAKE_MATCH_1} world frames and no city view line:\n${run_output}")
   endif()
 endif()
+# The summary's totals of the city's visibility: a run that played saw districts.
+if(NOT run_output MATCHES "city visibility over ([0-9]+) frames: at most ([0-9]+) regions in view and ([0-9]+) occluder quads, ([0-9]+) legos drawn, ([0-9]+) entities culled")
+  message(FATAL_ERROR "the summary does not total the city's visibility:\n${run_output}")
+endif()
+if(CMAKE_MATCH_1 GREATER 0 AND CMAKE_MATCH_2 EQUAL 0)
+  message(FATAL_ERROR "${CMAKE_MATCH_1} frames of city visibility saw no district:\n${run_output}")
+endif()
 # Every rendered frame goes out through the device, and each makes calls.
 if(NOT run_output MATCHES "frames presented ([0-9]+), device calls per frame ([0-9]+)")
   message(FATAL_ERROR "the summary does not count the presented frames:\n${run_output}")
