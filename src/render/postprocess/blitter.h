@@ -63,6 +63,10 @@ class Blitter {
   float offset_v[stage_count];
 };
 
+// The device's depth-stencil surface set to null (the passes draw without
+// one).
+void nglUnbindDepthStencil();
+
 // The triangle's vertex: a 2-D position and a 2-D texture coordinate.
 struct blitter_vertex {
   float x, y;

@@ -30,6 +30,10 @@ class shader_manager {
   void** create_pixel_shader(uint32_t name_hash, const uint8_t* byte_code, uint32_t size);
   void* find_vertex_shader(uint32_t name_hash) const;
   void* find_pixel_shader(uint32_t name_hash) const;
+  // The manager's slot for the name, or null: an object whose first field
+  // is the shader, which follows a reload of the same name.
+  void* const* find_vertex_shader_slot(uint32_t name_hash) const;
+  void* const* find_pixel_shader_slot(uint32_t name_hash) const;
   // Releases every shader.
   void clear();
 
