@@ -16,6 +16,7 @@
 #include "render/postprocess/post_process_mixer.h"
 
 post_process_chain* g_post_process_chain = nullptr;
+post_process_frame_stats g_post_process_stats = {0, 0, 0};
 post_process_cut_scene_dof g_cut_scene_depth_of_field = {false, 0.0f, 0.0f, 0.0f};
 float gamma_brightness = 0.0f;
 
@@ -268,6 +269,8 @@ uint32_t post_process_chain::render(IDirect3DSurface9* output, nglTexture* scene
   BackbufferTextureArray back(nglGetBackBuffer());
   build_passes(scene, ldr2, back);
 
+  ++g_post_process_stats.chain_frames;
+  g_post_process_stats.last_passes = passes.count;
   passes.run(output, nullptr);
   passes.reset();
   if (kept_target != nullptr) kept_target->Release();
@@ -436,6 +439,7 @@ void render_special_lists_and_chain(nglScene* scene) {
     // full-target copy uploads the colour.
     perf_event event("Upload Color Buffer");
     nglCopyTextureToSurface(output, source);
+    ++g_post_process_stats.copied_frames;
   }
 
   if (kept_target != nullptr) nglSetRenderTarget(0, kept_target, true);

@@ -194,6 +194,16 @@ class post_process_chain {
 // The chain of the process, or null while there is none.
 extern post_process_chain* g_post_process_chain;
 
+// What the end-of-scene step did over the run: frames through the chain,
+// frames whose colour was copied without one, and the passes of the last
+// frame through the chain.
+struct post_process_frame_stats {
+  uint32_t chain_frames;
+  uint32_t copied_frames;
+  uint32_t last_passes;
+};
+extern post_process_frame_stats g_post_process_stats;
+
 // The end-of-scene step of the world scene (its last callback): the
 // refraction list and the highlight list, then the chain from the scene's
 // result texture into its colour target, or, without a chain, the colour

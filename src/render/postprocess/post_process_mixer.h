@@ -9,6 +9,10 @@
 // parameters, something measured from a point: a screen x or y, an angular
 // size, a depth along the camera (the point moved by the request's entity
 // when it has one).
+//
+// TODO(fx): the effects runtime's post-process effects and their request
+// handles (add when weighted at 0.0001 or more, re-weight, remove below),
+// which call add_request, set_weight and remove_request each frame.
 
 #include <cstdint>
 
