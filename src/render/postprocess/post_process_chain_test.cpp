@@ -56,6 +56,19 @@ TEST(post_process_chain_records, setters_take_defaults_for_null_clamp_the_blurs_
   EXPECT_FLOAT_EQ(chain.bloom.current.p[0], 3.0f);
 }
 
+TEST(post_process_chain_records, targets_that_cannot_be_made_fail_the_creation) {
+  // No device: the first array's first texture cannot be made.
+  post_process_chain chain;
+  uint32_t block[4] = {};
+  EXPECT_EQ(chain.create_targets(block), 0u);
+  EXPECT_FALSE(chain.targets_created);
+  EXPECT_EQ(chain.a.count, 0u);
+  // Only described: no texture is made and the chain is not ready to draw.
+  EXPECT_NE(chain.create_targets(nullptr), 0u);
+  EXPECT_FALSE(chain.targets_created);
+  EXPECT_EQ(chain.a.entries[0].desc.texture, nullptr);
+}
+
 TEST(post_process_chain_records, the_tuning_writes_the_mixer_values_into_the_records) {
   post_process_chain chain;
   post_process_mixer& mixer = post_process_mixer_get();
