@@ -25,6 +25,23 @@ two_devices add_two(input_mgr& m) {
   return d;
 }
 
+// Devices in all ten slots whose control 5 reads (i + 1) / 64 on device i
+// (previous value 0), which tells the devices apart in a sum.
+void add_ten(input_mgr& m, fake_device* (&devices)[10]) {
+  for (uint32_t i = 0; i < 10; ++i) {
+    devices[i] = new fake_device(i);
+    devices[i]->value[5] = static_cast<float>(i + 1) / 64.0f;
+    m.add_device(devices[i]);
+  }
+}
+
+// Slot 40 holds one binding of control 5 for the device; the current device set.
+void bind_slot_40(input_mgr& m, uint32_t binding_device, int current) {
+  m.clear_control(40);
+  m.control_slots[40].append(control_binding{binding_device, 5, 5});
+  m.current_device = current;
+}
+
 TEST_F(InputMgr, EmptySlotReadsNothing) {
   input_mgr& m = empty_manager();
   add_two(m);
@@ -91,15 +108,9 @@ TEST_F(InputMgr, DigitalDeltaIsTheSignOfTheThresholdedChange) {
 TEST_F(InputMgr, DeviceSelectionOfEachBinding) {
   input_mgr& m = empty_manager();
   fake_device* devices[10];
-  for (uint32_t i = 0; i < 10; ++i) {
-    devices[i] = new fake_device(i);
-    devices[i]->value[5] = static_cast<float>(i + 1) / 64.0f;  // tells the devices apart
-    m.add_device(devices[i]);
-  }
+  add_ten(m, devices);
   auto read = [&](uint32_t binding_device, int requested, int current) {
-    m.clear_control(40);
-    m.control_slots[40].append(control_binding{binding_device, 5, 5});
-    m.current_device = current;
+    bind_slot_40(m, binding_device, current);
     return m.get_control_value(40, requested, true, false);
   };
   const struct {
@@ -135,15 +146,9 @@ TEST_F(InputMgr, DeviceSelectionOfEachBinding) {
 TEST_F(InputMgr, ChangeReadsPickDevicesByFilterAndCountOnlyConnectedOnes) {
   input_mgr& m = empty_manager();
   fake_device* devices[10];
-  for (uint32_t i = 0; i < 10; ++i) {
-    devices[i] = new fake_device(i);
-    devices[i]->value[5] = static_cast<float>(i + 1) / 64.0f;  // the change tells the devices apart
-    m.add_device(devices[i]);
-  }
+  add_ten(m, devices);
   auto change = [&](uint32_t binding_device, int filter, int current) {
-    m.clear_control(40);
-    m.control_slots[40].append(control_binding{binding_device, 5, 5});
-    m.current_device = current;
+    bind_slot_40(m, binding_device, current);
     return m.get_control_change(40, filter, true, false);
   };
   const struct {
