@@ -11,6 +11,7 @@
 #include "entity/actor/actor_services.h"
 #include "entity/events/event_registry.h"
 #include "entity/handles/entity_handle.h"
+#include "entity/interface_tables/entity_interface_table.h"
 #include "hero/cameras/camera.h"
 #include "interfaces/time/time_interface.h"
 #include "resources/packs/resource_context.h"
@@ -152,6 +153,26 @@ TEST(WorldClockOwner, TheTimeInterfaceScalesByItsEffectOnlyOutsideModesZeroAndTw
     time.time_mode = r.mode;
     EXPECT_EQ(world_clock_owner_scale(time), r.scale) << r.mode;
   }
+}
+
+TEST_F(WorldHero, TheClocksOwnerScalesTheFrameAfterItIsRead) {
+  world_clock& clock = w->clock;
+  entity owner(string_hash("TIME_OWNER"), 0);
+  clock.owner = &owner;
+  world_clock_advance(&clock, 0.5f);  // no time interface: the factor stays 1
+  EXPECT_EQ(clock.owner_scale, 1.0f);
+  auto* time = static_cast<time_interface*>(
+      interface_table_get_or_create(&owner, interface_type_time, []() -> generic_interface* { return new time_interface; }));
+  ASSERT_NE(time, nullptr);
+  ASSERT_EQ(world_clock_time_interface(&clock), time);
+  time->dilation = 0.5f;
+  const float before = clock.game_time;
+  world_clock_advance(&clock, 0.5f);
+  EXPECT_FLOAT_EQ(clock.game_time, before + 0.5f);  // read for the next frame
+  EXPECT_EQ(clock.owner_scale, 0.5f);
+  world_clock_advance(&clock, 0.5f);
+  EXPECT_FLOAT_EQ(clock.game_time, before + 0.75f);
+  clock.owner = nullptr;
 }
 
 // ---- the debug cameras ----
