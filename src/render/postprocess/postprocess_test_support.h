@@ -13,6 +13,7 @@
 #include "d3d9/d3d9.h"
 #include "d3d9/d3d9_control.h"
 #include "d3d9/d3d9_device.h"
+#include "d3d9/d3d9_shader_blob.h"
 #include "d3d9/d3d9_test_device.h"
 #include "fixtures/postprocess_shader_writer.h"
 #include "render/ngl/ngl_device.h"
