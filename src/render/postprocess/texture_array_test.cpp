@@ -48,8 +48,8 @@ TEST_F(texture_array_test, copies_take_the_description_and_surface_but_never_the
     // The owner's surface is still good: the copies gave up nothing.
     D3DSURFACE_DESC sd{};
     EXPECT_EQ(owner.surface->GetDesc(&sd), D3D_OK);
-    owner.release();
   }
+  // The entry that made its texture and surface released both as it went.
   EXPECT_EQ(d3d9_control_live_objects(), before);
 }
 
@@ -127,6 +127,13 @@ TEST_F(texture_array_test, a_mip_array_makes_one_entry_per_level_down_to_one_tex
   // A level that cannot be made gives 0.
   MipmapTextureArray c;
   EXPECT_EQ(c.create(&c, 4, 4, 0, 0, 0x12345678u, 0), 0u);
+  // Made again (around a device reset), the array holds the new levels only.
+  MipmapTextureArray d;
+  ASSERT_EQ(d.create(&d, 8, 8, 0, 0, D3DFMT_A8R8G8B8, 0), 4u);
+  const size_t once = d3d9_control_live_objects();
+  ASSERT_EQ(d.create(&d, 8, 8, 0, 0, D3DFMT_A8R8G8B8, 0), 4u);
+  EXPECT_EQ(d.count, 4u);
+  EXPECT_EQ(d3d9_control_live_objects(), once);
 }
 
 TEST_F(texture_array_test, a_frame_buffer_array_wraps_its_surface_without_owning_it) {
