@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/game_clock.h"
 #include "render/ngl/ngl_scene.h"
 #include "render/ngl/ngl_texture.h"
 #include "render/postprocess/chain_test_support.h"
@@ -330,6 +331,47 @@ TEST_F(post_process_chain_device, a_device_reset_rebuilds_the_chain_without_a_le
   ASSERT_EQ(log.draws.size(), 1u + 38u);
   EXPECT_EQ(log.draws.back().targets[0], nglGetBackBuffer()->surface);
   EXPECT_EQ(log.draws[1].targets[0], chain->b.entries[0].surface);
+}
+
+// ---- on the renderer's clock ----------------------------------------------------
+
+struct post_process_chain_clock : post_process_chain_device {
+  void SetUp() override {
+    platform::game_clock_set_driven(true, 0);
+    post_process_chain_device::SetUp();
+  }
+  void TearDown() override {
+    post_process_chain_device::TearDown();
+    platform::game_clock_set_driven(false);
+  }
+  // The frame's start takes the timer's tick count; the chain reads it.
+  static void next_frame_after_ticks(int ticks) {
+    platform::game_clock_advance_ms(17.0 * ticks);
+    ngliListInit();
+  }
+};
+
+TEST_F(post_process_chain_clock, a_500_ms_change_is_halfway_after_250_ms_of_ticks) {
+  ngliListInit();
+  chain->update_parameters();
+  const uint32_t start = post_process_now_ms();
+  bloom_params target = chain->bloom.current;
+  const float from = target.p[0];
+  target.p[0] = from + 10.0f;
+  chain->set_bloom(&target, 500);
+  EXPECT_EQ(chain->bloom.start_ms, start);
+  // Fifteen ticks of the 60-hertz clock: 250 ms (to the truncation).
+  next_frame_after_ticks(15);
+  chain->update_parameters();
+  const uint32_t now = post_process_now_ms();
+  EXPECT_NEAR(static_cast<double>(now - start), 250.0, 1.0);
+  EXPECT_NEAR(chain->bloom.current.p[0], from + 10.0f * static_cast<float>(now - start) / 500.0f, 1e-4f);
+  EXPECT_NEAR(chain->bloom.current.p[0], from + 5.0f, 0.05f);
+  EXPECT_EQ(chain->elapsed_ms, now - start);
+  // Past the end (the truncated clock reaches 500 ms only a tick later).
+  next_frame_after_ticks(16);
+  chain->update_parameters();
+  EXPECT_FLOAT_EQ(chain->bloom.current.p[0], from + 10.0f);
 }
 
 // ---- without a chain ----------------------------------------------------------
