@@ -267,7 +267,7 @@ uint32_t post_process_chain::render(IDirect3DSurface9* output, nglTexture* scene
   if (surface_create(&scene.desc, &scene.surface)) scene.owns_surface = 1;
   BackbufferTextureArray ldr2(ngl_back_buffer_ldr2());
   BackbufferTextureArray back(nglGetBackBuffer());
-  build_passes(scene, ldr2, back);
+  build_passes(scene, ldr2, back, output);
 
   ++g_post_process_stats.chain_frames;
   g_post_process_stats.last_passes = passes.count;
@@ -278,7 +278,7 @@ uint32_t post_process_chain::render(IDirect3DSurface9* output, nglTexture* scene
 }
 
 void post_process_chain::build_passes(const texture_entry& scene, BackbufferTextureArray& ldr2,
-                                      BackbufferTextureArray& back) {
+                                      BackbufferTextureArray& back, IDirect3DSurface9* output) {
   // A[k] always names level k's latest result; a pass that writes level k
   // writes B[k] and the two names swap.
   const uint32_t levels = std::min(a.count, b.count);
@@ -403,6 +403,14 @@ void post_process_chain::build_passes(const texture_entry& scene, BackbufferText
                damage_overlay != nullptr ? nglTextureDesc(damage_overlay) : nullptr);
   }
   if (noise_record.current.n[0] > active_threshold) add_effect(filters[filter_noise], &noise_record.current, &noise);
+
+  // The last pass writes the output. When its source is the output itself
+  // (an even number of effects ends reading the back buffer), it writes the
+  // other buffer as it was built to, and a copy of that becomes the output.
+  const filter_pass* final_pass = passes.last;
+  if (output != nullptr && final_pass != nullptr && final_pass->source.count > 0 &&
+      final_pass->source.entries[0].surface == output)
+    passes.add(down_sample, other, latest, &first_level_range);
 }
 
 // ---- the end of the world scene ---------------------------------------------

@@ -132,9 +132,10 @@ class post_process_chain {
   // texture. Returns 0.
   uint32_t render(IDirect3DSurface9* output, nglTexture* scene_texture);
   // The frame's pass list from the scene entry, with the two screen-sized
-  // buffers the tone mapping and the optional effects write (render runs
-  // and resets it).
-  void build_passes(const texture_entry& scene, BackbufferTextureArray& ldr2, BackbufferTextureArray& back);
+  // buffers the tone mapping and the optional effects write, for the output
+  // the last pass will write (render runs and resets it).
+  void build_passes(const texture_entry& scene, BackbufferTextureArray& ldr2, BackbufferTextureArray& back,
+                    IDirect3DSurface9* output);
 
   // The record setters: a null value means the record's default; duration
   // 0 takes the value at once. The blur's passes are clamped to 8 and its

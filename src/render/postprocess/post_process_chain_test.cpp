@@ -154,7 +154,7 @@ struct post_process_chain_device : chain_test::renderer_test {
     scene.desc = scene_texture;
     BackbufferTextureArray ldr2(ngl_back_buffer_ldr2());
     BackbufferTextureArray back(nglGetBackBuffer());
-    chain->build_passes(scene, ldr2, back);
+    chain->build_passes(scene, ldr2, back, nglGetBackBuffer()->surface);
     std::vector<std::string> passes = describe();
     chain->passes.reset();
     return passes;
@@ -236,7 +236,7 @@ TEST_F(post_process_chain_device, records_choose_the_passes_and_their_constants)
   scene.desc = scene_texture;
   BackbufferTextureArray ldr2(ngl_back_buffer_ldr2());
   BackbufferTextureArray back(nglGetBackBuffer());
-  chain->build_passes(scene, ldr2, back);
+  chain->build_passes(scene, ldr2, back, nglGetBackBuffer()->surface);
   std::vector<const filter_pass*> list;
   for (const filter_pass* p = chain->passes.first; p != nullptr; p = p->next) list.push_back(p);
   ASSERT_EQ(list.size(), 38u);
@@ -273,8 +273,8 @@ TEST_F(post_process_chain_device, optional_effects_alternate_between_the_two_scr
   noise.n[0] = 1.0f;
   chain->set_noise(&noise, 0);
   const std::vector<std::string> passes = build();
-  ASSERT_GE(passes.size(), 4u);
-  const std::vector<std::string> tail(passes.end() - 4, passes.end());
+  ASSERT_GE(passes.size(), 5u);
+  const std::vector<std::string> tail(passes.end() - 5, passes.end());
   EXPECT_EQ(tail[0], "radial_blur ldr2>back");
   EXPECT_EQ(tail[1], "radial_blur back>ldr2");
   // The damage overlay is whatever the texture lookup gives for
@@ -282,6 +282,25 @@ TEST_F(post_process_chain_device, optional_effects_alternate_between_the_two_scr
   EXPECT_EQ(tail[2].substr(0, 14), "vignette ldr2,") << tail[2];
   EXPECT_EQ(tail[2].substr(tail[2].size() - 5), ">back");
   EXPECT_EQ(tail[3], "noise back,noise>ldr2");
+  // Four effects end reading the back buffer, which is the output: the last
+  // one writes the other buffer as built and a copy of it goes out.
+  EXPECT_EQ(tail[4], "down_sample ldr2>back");
+
+  // With three the last writes the output itself.
+  radial.passes = 1;
+  chain->set_radial_blur(&radial, 0);
+  const std::vector<std::string> odd = build();
+  EXPECT_EQ(odd.back(), "noise ldr2,noise>back");
+  // Two end reading the back buffer again.
+  radial.passes = 2;
+  chain->set_radial_blur(&radial, 0);
+  chain->set_vignette(nullptr, 0);
+  chain->set_noise(nullptr, 0);
+  const std::vector<std::string> even = build();
+  ASSERT_GE(even.size(), 3u);
+  EXPECT_EQ(even[even.size() - 3], "radial_blur ldr2>back");
+  EXPECT_EQ(even[even.size() - 2], "radial_blur back>ldr2");
+  EXPECT_EQ(even.back(), "down_sample ldr2>back");
 }
 
 TEST_F(post_process_chain_device, a_negative_adaptation_rate_clears_the_adapted_luminance_instead) {
