@@ -44,6 +44,7 @@
 #include "render/world/visibility/view_frustum.h"
 #include "render/world/world_view.h"
 #include "ui/front_end.h"
+#include "ui/igo_radar_widget.h"
 #include "ui/movie_manager.h"
 #include "world/effects/efx.h"
 #include "world/effects/ise_manager.h"
@@ -227,6 +228,7 @@ void game_render(game* g) {
   nglListEndScene();
 
   fe_manager_draw_igo();
+  IGO3DRadarWidget::instance().draw();
   if (g_movie_manager != nullptr && g_movie_manager->state == movie_manager::state_playing)
     g_movie_manager->draw_frame();
 

@@ -108,6 +108,19 @@ int32_t resource_partition::arena_of_slot(const resource_pack_slot* slot) const 
   return -1;
 }
 
+int32_t resource_partition::arena_of_address(const resource_entry* entry) const {
+  if (entry == nullptr || entry->data == nullptr) return -1;
+  const pack_pool& pool = pools[0];
+  bool regions = false;
+  for (uint32_t i = 0; i < pack_pool::region_arena_count; ++i) {
+    if (pool.region_arenas[i].start == nullptr) continue;
+    regions = true;
+    if (pool.region_arenas[i].contains(entry->data)) return static_cast<int32_t>(i);
+  }
+  if (regions) return -1;
+  return pool.base != nullptr && entry->data >= pool.base && entry->data < pool.base + pool.size ? 0 : -1;
+}
+
 resource_partition* resource_partition_get(uint32_t index) {
   return index < resource_partition_list.size() ? resource_partition_list[index] : nullptr;
 }
