@@ -27,7 +27,7 @@
 #include "render/world/render_data.h"
 #include "render/world/world_view.h"
 
-radar_city_view_state g_radar_city_view{false, {0, 0, 0}, nullptr, nullptr, {0.0f, -1.0f, 0.0f}, {0, 0, 0, 0}, nullptr};
+radar_city_view_state g_radar_city_view{false, {0, 0, 0}, nullptr, nullptr, {0.0f, -1.0f, 0.0f}, {0, 0, 0, 0}, nullptr, nullptr};
 
 namespace {
 
@@ -41,13 +41,6 @@ vector3d cross(const vector3d& a, const vector3d& b) {
 }
 
 vector3d row(const matrix4x4& m, int r) { return vector3d(m.m[r][0], m.m[r][1], m.m[r][2]); }
-
-bool is_building_lod(uint32_t hash) {
-  static const uint32_t shared = compute_string_hash("buildinglod_shared");
-  static const uint32_t roof = compute_string_hash("buildinglod_roof_shared");
-  static const uint32_t shell = compute_string_hash("shell_lod");
-  return hash != 0 && (hash == shared || hash == roof || hash == shell);
-}
 
 // The wall rule: with both the hero and the camera on a wall (their up rows
 // far from vertical) the radar tilts along the hero's up, so the wall it
@@ -79,27 +72,21 @@ vector3d view_up(const vector3d& direction) {
   return up;
 }
 
-nglFXEffect* radar_effect() {
-  static nglFXEffect* effect = nullptr;
-  if (effect == nullptr) effect = nglGetFX(compute_string_hash("buildinglod_radar"));
-  return effect;
-}
-
 void add_buildings() {
   if (g_frame_render_data == nullptr) return;
   recursive_lock_guard guard(&render_data_lock);
-  nglFXEffect* effect = radar_effect();
+  void* effect = g_radar_city_view.effect;
   const mash_vector<shadow_lod_record>& list = g_frame_render_data->shadow_lod_records;
   for (uint32_t i = 0; i < list.count; ++i) {
     const shadow_lod_record& e = list.data[i];
     auto* section = static_cast<nglMeshSection*>(e.section);
     if (section == nullptr || section->material == nullptr) continue;
     nglMaterial* material = section->material;
-    if (!is_building_lod(material->name.hash.value) || material->shader == nullptr) continue;
+    if (!is_building_lod_material(material->name.hash.value, true) || material->shader == nullptr) continue;
     // On overflow the arena has reported it; this section is left out.
     mesh_instance_params* record = frame_ptr_list_alloc();
     if (record == nullptr) continue;
-    mesh_params_set_ptr(record, mesh_param.fx, effect);
+    if (effect != nullptr) mesh_params_set_ptr(record, mesh_param.fx, effect);
     matrix4x4 at;
     at.set_identity();
     at.m[3][0] = e.x, at.m[3][1] = e.y, at.m[3][2] = e.z;

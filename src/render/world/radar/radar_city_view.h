@@ -60,5 +60,8 @@ struct radar_city_view_state {
   // callbacks blit nothing). TODO(render): the post-process set-up hands
   // the chain's blitter over when it makes it.
   Blitter* blitter;
+  // The radar's effect ("buildinglod_radar"), which the game render looks
+  // up with its other frame handles; null: the sections keep their own.
+  void* effect;
 };
 extern radar_city_view_state g_radar_city_view;

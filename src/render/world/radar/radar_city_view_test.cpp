@@ -132,6 +132,8 @@ TEST_F(RadarView, OnlyTheBuildingLodSectionsOfListSixAreDrawnThroughTheRadarEffe
   building.sections[3].material = &roof;
   for (uint32_t s = 0; s < 4; ++s)
     data.shadow_lod_records.push_back({0, &building.mesh, &building.sections[s], 0, 30.0f, 0.0f, -40.0f, 0});
+  static uint32_t radar_effect_stand_in = 0;
+  g_radar_city_view.effect = &radar_effect_stand_in;
   radar_city_view_render(1.0f, false, false);
   ASSERT_EQ(shader.made.size(), 3u);
   EXPECT_EQ(shader.made[0].material, &shared);
@@ -144,7 +146,7 @@ TEST_F(RadarView, OnlyTheBuildingLodSectionsOfListSixAreDrawnThroughTheRadarEffe
     EXPECT_FLOAT_EQ(made.instance->local_to_world.m[3][2], -40.0f);
     auto* record = reinterpret_cast<mesh_instance_params*>(made.instance->instance_data);
     ASSERT_NE(record, nullptr);
-    EXPECT_TRUE(mesh_params_has(record, mesh_param.fx));
+    EXPECT_EQ(mesh_params_get(record, mesh_param.fx), reinterpret_cast<uintptr_t>(&radar_effect_stand_in));
     EXPECT_EQ(made.instance->params[0] & ngl_instance_always_visible, ngl_instance_always_visible);
   }
 }
