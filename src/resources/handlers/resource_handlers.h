@@ -108,7 +108,11 @@ class pixel_shader_handler : public resource_handler_base {
 // start-up. Each default answers as noted.
 struct resource_handler_services {
   // Whether the renderer no longer uses the package's resources (default:
-  // yes). TODO(render): the renderer's frame test of the package's textures.
+  // yes). The renderer's texture unload already lets the device finish the
+  // frames that may read a recently bound texture before releasing it, so
+  // nothing waits here; a wait here would hold the settle loops, which step
+  // the streamer without presenting. TODO(render): a frame test of the
+  // package's textures once those loops present.
   bool (*renderer_may_release_package)(apk_directory* package);
   // The behaviour system (TODO(ai)): whether it holds a machine of this name
   // (default: no), and the parser that builds one from a ".SLIM" text
