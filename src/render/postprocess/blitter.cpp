@@ -59,6 +59,12 @@ Blitter::~Blitter() {
   if (vertex_buffer.d3d_buffer != nullptr) vertex_buffer.d3d_buffer->Release();
   vertex_buffer.d3d_buffer = nullptr;
   if (format.declaration != nullptr) {
+    // The device's binding would keep the declaration alive.
+    IDirect3DVertexDeclaration9* bound = nullptr;
+    if (nglDevice != nullptr && nglDevice->GetVertexDeclaration(&bound) == D3D_OK && bound != nullptr) {
+      if (bound == format.declaration) nglDevice->SetVertexDeclaration(nullptr);
+      bound->Release();
+    }
     if (nglStateCache.declaration == reinterpret_cast<uintptr_t>(format.declaration)) nglStateCache.declaration = 0;
     format.declaration->Release();
   }

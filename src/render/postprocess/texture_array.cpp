@@ -10,31 +10,25 @@
 // ---- entries ----------------------------------------------------------------
 
 texture_entry::texture_entry()
-    : desc{}, surface(nullptr), restore_index(0), restore_surface(nullptr), owns_surface(0) {}
+    : desc{}, surface(nullptr), restore_index(0), restore_surface(nullptr), owns_surface(0), owns_texture(0) {}
 
-texture_entry::~texture_entry() {
-  restore_index = 0;
-  restore_surface = nullptr;
-  if (owns_surface && surface != nullptr) surface->Release();
-}
+texture_entry::~texture_entry() { release(); }
 
 void texture_entry::assign(const texture_entry& other) {
-  if (owns_surface && surface != nullptr) surface->Release();
+  release();
   desc = other.desc;
   surface = other.surface;
-  restore_index = 0;
-  restore_surface = nullptr;
-  owns_surface = 0;
 }
 
 void texture_entry::release() {
   if (owns_surface && surface != nullptr) surface->Release();
-  texture_desc_release(&desc);
+  if (owns_texture) texture_desc_release(&desc);
   desc = {};
   surface = nullptr;
   restore_index = 0;
   restore_surface = nullptr;
   owns_surface = 0;
+  owns_texture = 0;
 }
 
 void texture_desc_release(texture_desc* desc) {
@@ -51,7 +45,7 @@ TextureArray::~TextureArray() = default;
 bool TextureArray::add(const texture_desc& desc) {
   if (count >= capacity) return false;
   texture_entry& entry = entries[count++];
-  entry.assign(texture_entry());
+  entry.release();
   entry.desc = desc;
   return true;
 }
@@ -69,8 +63,7 @@ void TextureArray::copy_from(const TextureArray& other) {
 }
 
 void TextureArray::clear() {
-  static const texture_entry empty;
-  for (uint32_t i = 0; i < count; ++i) entries[i].assign(empty);
+  for (uint32_t i = 0; i < count; ++i) entries[i].release();
   count = 0;
 }
 
@@ -84,10 +77,7 @@ void TextureArray::unbind_textures() const {
 
 MipmapTextureArray::MipmapTextureArray() : width(0), height(0) {}
 
-MipmapTextureArray::~MipmapTextureArray() {
-  for (uint32_t i = 0; i < count; ++i) entries[i].release();
-  count = 0;
-}
+MipmapTextureArray::~MipmapTextureArray() { clear(); }
 
 namespace {
 
@@ -110,6 +100,7 @@ uint32_t round_up_to_power_of_two(uint32_t value) {
 
 uint32_t MipmapTextureArray::create(void* memory, uint32_t w, uint32_t h, uint32_t levels, uint32_t surface_format,
                                     uint32_t texture_format, uint32_t flags) {
+  clear();
   w = round_up_to_power_of_two(w);
   h = round_up_to_power_of_two(h);
   if (levels == 0) levels = bit_length(w > h ? w : h);
@@ -144,9 +135,7 @@ void BackbufferTextureArray::wrap(nglTexture* frame_buffer) {
 
 bool texture_entry_create(texture_entry* entry, uint32_t width, uint32_t height, uint32_t levels,
                           uint32_t surface_format, uint32_t texture_format, uint32_t flags) {
-  if (entry->owns_surface && entry->surface != nullptr) entry->surface->Release();
-  entry->surface = nullptr;
-  entry->owns_surface = 0;
+  entry->release();
   texture_desc_init(&entry->desc, width, height, texture_format, levels, flags);
   // A pass renders into the surface and a later pass samples the texture:
   // with the surface in the texture's own format the two are one, the
@@ -158,6 +147,7 @@ bool texture_entry_create(texture_entry* entry, uint32_t width, uint32_t height,
     entry->desc.texture = nullptr;
     return false;
   }
+  entry->owns_texture = 1;
   if (tied) {
     static_cast<IDirect3DTexture9*>(entry->desc.texture)->GetSurfaceLevel(0, &entry->surface);
   } else {
@@ -173,6 +163,7 @@ uint32_t texture_entry_create_optional(uint32_t create, texture_entry* entry, ui
                                        uint32_t levels, uint32_t surface_format, uint32_t texture_format,
                                        uint32_t flags) {
   if (create == 0) {
+    entry->release();
     texture_desc_init(&entry->desc, width, height, texture_format, levels, flags);
     return 1;
   }

@@ -28,9 +28,12 @@ struct texture_entry {
   uint32_t restore_index;
   IDirect3DSurface9* restore_surface;
   uint8_t owns_surface;        // the entry holds its own reference to the surface
+  // The entry made its texture (texture_entry_create) and releases it too;
+  // in the padding after the ownership byte.
+  uint8_t owns_texture;
 
   texture_entry();
-  // Releases the surface when the entry holds its own reference.
+  // Releases what the entry owns.
   ~texture_entry();
   texture_entry(const texture_entry&) = delete;
   texture_entry& operator=(const texture_entry&) = delete;
@@ -38,12 +41,13 @@ struct texture_entry {
   // Takes the other entry's description and surface (never its ownership).
   void assign(const texture_entry& other);
   // Releases what the entry owns (the surface it holds a reference to, and
-  // the texture), then clears it: for entries made by texture_entry_create.
+  // the texture it made), then clears it.
   void release();
 };
 static_assert(sizeof(texture_entry) == 48);
 static_assert(__builtin_offsetof(texture_entry, surface) == 32);
 static_assert(__builtin_offsetof(texture_entry, owns_surface) == 44);
+static_assert(__builtin_offsetof(texture_entry, owns_texture) == 45);
 
 class TextureArray {
  public:
@@ -78,14 +82,14 @@ static_assert(sizeof(TextureArray) == 4 + 4 + 16 * 48);
 class MipmapTextureArray : public TextureArray {
  public:
   MipmapTextureArray();
-  // Releases the entries' textures and surfaces.
   ~MipmapTextureArray() override;
 
   // Rounds width and height up to powers of two, takes as many levels as
   // the larger has bits when levels is 0, and makes one entry per level
   // (texture_entry_create_optional with the create switch "memory is not
-  // null"), halving down to 1. The number of entries done, 0 at the first
-  // failure (what was made stays, and the destructor releases it).
+  // null"), halving down to 1. What the array held before is released
+  // first. The number of entries done, 0 at the first failure (what was
+  // made stays, and the destructor releases it).
   uint32_t create(void* memory, uint32_t width, uint32_t height, uint32_t levels, uint32_t surface_format,
                   uint32_t texture_format, uint32_t flags);
 
@@ -107,8 +111,8 @@ class BackbufferTextureArray : public TextureArray {
 // texture format, the usage of the creation flags, kind 2-D), creates the
 // texture, then the surface passes render into: in the surface format, or
 // the texture's when it is 0 (a depth-stencil surface for a depth format).
-// The entry owns the surface. False, leaving the entry without a texture,
-// when the texture cannot be made.
+// The entry owns the texture and the surface. False, leaving the entry
+// without a texture, when the texture cannot be made.
 bool texture_entry_create(texture_entry* entry, uint32_t width, uint32_t height, uint32_t levels,
                           uint32_t surface_format, uint32_t texture_format, uint32_t flags);
 // With the switch 0 only the description is filled (1); otherwise as
