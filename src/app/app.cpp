@@ -35,7 +35,7 @@
 #include "physics/collision_geometry.h"
 #include "render/lights/light_services.h"
 #include "render/ngl/ngl.h"
-#include "render/post/post_process.h"
+#include "render/postprocess/post_process.h"
 #include "render/world/passes/world_scene.h"
 #include "render/world/render_data.h"
 #include "render/world/render_setup.h"

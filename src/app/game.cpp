@@ -44,6 +44,7 @@
 #include "hwospc/input/input_mgr.h"
 #include "hwospc/input/rumble_controller.h"
 #include "physics/collision_frame.h"
+#include "render/postprocess/post_process_resources.h"
 #include "render/world/camera_render_data.h"
 #include "render/world/render_setup.h"
 #include "resources/packs/pack_format.h"
@@ -359,6 +360,8 @@ void game::on_boot_packs_loaded() {
 // ---- the end of a session ----
 
 void game::end_session() {
+  // Built when the session started, whether or not play was reached.
+  post_process_release();
   if (!world_running) {
     sound_end_session();
     return;

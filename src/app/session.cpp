@@ -17,6 +17,7 @@
 #include "hero/cameras/camera.h"
 #include "hero/player_interface/player_interface_steps.h"
 #include "audio/game_sound.h"
+#include "render/postprocess/post_process_resources.h"
 #include "render/world/camera_render_data.h"
 #include "resources/packs/resource_partition.h"
 #include "script/registry/script_native_classes.h"
@@ -153,6 +154,7 @@ void start_game_session(bool request_only, bool already_requested) {
   }
 
   sound_start_session();
+  post_process_build();
   g->load_timer.restart();
   // TODO(entity): the interfaces' static pool of 200 entries.
   grenade_session_start();

@@ -15,7 +15,8 @@
 // rendered, the simulated seconds and the exit code, after a line that
 // counts the districts bound and unbound (the session's end unbinds those
 // still loaded), the entity draws the visibility pass asked for, the mesh
-// sections the renderer drew through their effects, and one with the frames
+// sections the renderer drew through their effects, what the post-process
+// chain did (frames through it, its passes, colour copies without it), and one with the frames
 // the device presented and its calls per frame.
 // Every 60 rendered world frames a line tells what the city's visibility did
 // in that frame ("city view: frame N, visible regions ..., occluder quads
@@ -42,6 +43,7 @@
 #include "app/game.h"
 #include "app/game_flow.h"
 #include "app/game_render.h"
+#include "app/post_process_report.h"
 #include "core/debug/debug.h"
 #include "core/debug/platform_hooks.h"
 #include "shell/shell.h"
@@ -123,6 +125,9 @@ void print_summary(double step, int exit_code) {
          city.frames, city.most_visible_regions, city.most_occluder_quads,
          static_cast<unsigned long long>(city.legos_drawn), static_cast<unsigned long long>(city.entities_culled));
   printf("mesh sections drawn %u times\n", frame_render_mesh_section_draws());
+  char post_process_line[160];
+  post_process_report_line(post_process_line, sizeof(post_process_line));
+  printf("%s\n", post_process_line);
   // What reached the Direct3D 9 stand-in: every rendered frame presents.
   const uint32_t presented = d3d9_control_presents();
   const uint64_t device_calls = d3d9_control_total_calls();

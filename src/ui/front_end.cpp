@@ -4,6 +4,7 @@
 
 #include "core/base/stub_log.h"
 #include "render/ngl/ngl_record.h"
+#include "render/postprocess/post_process.h"
 
 float fe_manager_countdown = 0.0f;
 
@@ -22,7 +23,19 @@ void loading_screen_blackscreen_on(float a, bool b, int8_t c, bool d, bool e, fl
 bool loading_screen_wants_to_show() { return false; }
 void loading_screen_loading_finished() { stub_call("loading_screen_loading_finished"); }
 
-void fe_manager_draw_igo() { ngl_record_call("FEManager::DrawIGO"); }
+void fe_manager_draw_igo() {
+  ui_render_background_effects();
+  ngl_record_call("FEManager::DrawIGO");
+}
+
+ui_blur_track g_ui_pause_blur_track = {false, 0.0f, 0.0f, 0.0f};
+
+void ui_render_background_effects() {
+  // TODO(ui): the front end's background mode (10 while the zoom map shows).
+  if (ui_zoom_map_is_open()) post_process::render_zoom_map_effect();
+  const ui_blur_track& track = g_ui_pause_blur_track;
+  if (track.playing) post_process::render_pause_menu_blur(track.from + (track.to - track.from) * track.phase);
+}
 
 ui_zoom_map* g_ui_zoom_map = nullptr;
 

@@ -28,8 +28,21 @@ bool loading_screen_wants_to_show();
 void loading_screen_loading_finished();
 
 // Draws the in-game overlay (the front-end manager's DrawIGO) into the
-// current scene. TODO(ui): the overlay's widgets.
+// current scene, after the background effects. TODO(ui): the overlay's widgets.
 void fe_manager_draw_igo();
+
+// One of the user interface's animated blur tracks: while it plays, each
+// frame blurs by the strength between its two key values at its phase.
+// TODO(ui): the pause menu's animation tracks play it.
+struct ui_blur_track {
+  bool playing;
+  float from, to;  // the two key values
+  float phase;     // 0 at the first, 1 at the second
+};
+extern ui_blur_track g_ui_pause_blur_track;
+// The background effects (UIFrontEnd::RenderBackgroundEffects): the zoom
+// map's tint while the zoom map shows, the pause blur while its track plays.
+void ui_render_background_effects();
 
 // The user interface's zoom map: while it is active or open it covers the
 // world. TODO(ui): the zoom map itself; for now its two bytes.

@@ -98,6 +98,10 @@ summary_count("mesh sections drawn ([0-9]+) times" "the mesh sections drawn" "no
 if(DEFINED EXPECT_MESH_SECTIONS AND NOT mesh_sections EQUAL EXPECT_MESH_SECTIONS)
   message(FATAL_ERROR "${mesh_sections} mesh sections drawn, expected ${EXPECT_MESH_SECTIONS}")
 endif()
+# The game pack carries the post-process programs: every world frame ends
+# through the post-process chain.
+summary_count("post-process: ([0-9]+) frames through the chain" "the post-process frames"
+              "no frame went through the post-process chain" post_process_frames)
 # Every 60 rendered world frames the run tells what the city's visibility
 # did; the camera stands in a district of the demo city, so a line names at
 # least one visible region. A run of 100 or more world frames has a line.

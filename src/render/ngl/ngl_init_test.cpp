@@ -73,9 +73,11 @@ TEST_F(init_test, StartUpThenShutDownLeavesNoDeviceObject) {
   // A vertex and a pixel shader for each of the four simple shaders, the 22
   // material kinds and the two start-up pairs, the shadow vertex shaders of
   // the twelve kinds that draw into the shadow maps with their own, and
-  // PCUV's declaration; besides them the device's own built-in shaders.
-  EXPECT_EQ(d3d9_control_count("CreateVertexShader"), 28u + 12u + ngl_builtin_vertex_shader_count);
-  EXPECT_EQ(d3d9_control_count("CreatePixelShader"), 28u + ngl_builtin_pixel_shader_count);
+  // PCUV's declaration, the bright filter's screen programs (a vertex
+  // shader and four pixel shaders); besides them the device's own built-in
+  // shaders.
+  EXPECT_EQ(d3d9_control_count("CreateVertexShader"), 28u + 12u + 1u + ngl_builtin_vertex_shader_count);
+  EXPECT_EQ(d3d9_control_count("CreatePixelShader"), 28u + 4u + ngl_builtin_pixel_shader_count);
   EXPECT_NE(pcuv_vertex_format.declaration, nullptr);
   EXPECT_EQ(pcuv_vertex_format.stride, 16u);
 

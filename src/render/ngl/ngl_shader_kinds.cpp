@@ -16,6 +16,8 @@
 #include "render/ngl/ngl_scene.h"
 #include "render/ngl/ngl_state_cache.h"
 
+qn_bright_filter_programs qn_bright_filter_shaders = {};
+
 namespace {
 
 // ---- device objects made at start-up -------------------------------------
@@ -231,6 +233,20 @@ void qn3Shader<Kind>::Shader::init() {
   create_vertex_shader(&vertex_shader, vs.c_str());
   create_pixel_shader(&pixel_shader, ps.c_str());
   if (Kind.shadow_vs != nullptr) create_vertex_shader(&shadow_vertex_shader, Kind.shadow_vs);
+  // The bright filter's screen programs, which the pause-menu blur and the
+  // zoom-map effect draw with.
+  if (std::string(Kind.name) == "qn_bright_filter") {
+    create_vertex_shader(&qn_bright_filter_shaders.screen_vs, "qn_bright_filter_screen_vs");
+    create_pixel_shader(&qn_bright_filter_shaders.copy_ps, "qn_bright_filter_copy_ps", {sampler("source", 0)});
+    create_pixel_shader(&qn_bright_filter_shaders.horizontal_blur_ps, "qn_bright_filter_blur_x_ps",
+                        {floats("weights", 0, 13), floats("offsets", 13, 13), floats("scale", 26, 1),
+                         sampler("source", 0)});
+    create_pixel_shader(&qn_bright_filter_shaders.vertical_blur_ps, "qn_bright_filter_blur_y_ps",
+                        {floats("weights", 0, 13), floats("offsets", 13, 13), floats("scale", 26, 1),
+                         sampler("source", 0)});
+    create_pixel_shader(&qn_bright_filter_shaders.tint_ps, "qn_bright_filter_tint_ps",
+                        {floats("tint", 0, 1), sampler("source", 0)});
+  }
 }
 
 template <const qn_kind_traits& Kind>

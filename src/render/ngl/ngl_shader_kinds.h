@@ -88,6 +88,18 @@ struct qn3Shader {
   };
 };
 
+// The bright-filter kind's screen programs (its vertex shader and four
+// pixel shaders), made by its init: the pause-menu blur and the zoom-map
+// effect draw with them.
+struct qn_bright_filter_programs {
+  IDirect3DVertexShader9* screen_vs;
+  IDirect3DPixelShader9* copy_ps;
+  IDirect3DPixelShader9* horizontal_blur_ps;
+  IDirect3DPixelShader9* vertical_blur_ps;
+  IDirect3DPixelShader9* tint_ps;
+};
+extern qn_bright_filter_programs qn_bright_filter_shaders;
+
 extern PCUVShader ngl_pcuv_shader;
 extern PUVShader ngl_puv_shader;
 extern QNSimpleShader ngl_qn_simple_shader;

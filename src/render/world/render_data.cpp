@@ -2,6 +2,7 @@
 
 #include "render/ngl/ngl_record.h"
 #include "render/ngl/ngl_scene.h"
+#include "render/postprocess/post_process_chain.h"
 #include "render/world/render_data_descriptor.h"
 
 bool hive_mission_flag = false;
@@ -34,8 +35,12 @@ void render_data_apply_scene_override(nglScene*) {
                    render_data_scene_override[1], render_data_scene_override[2], render_data_scene_override[3]);
 }
 
-// TODO(post): the post-process filter chain's set-up for the frame.
-void render_data_post_process_setup() { ngl_record_call("render_data_post_process_setup"); }
+void render_data_post_process_setup() {
+  ngl_record_call("render_data_post_process_setup");
+  // TODO(render): the "global" Environment's post-process settings, once
+  // the lighting environment carries them; until then none.
+  if (g_post_process_chain != nullptr) g_post_process_chain->apply_tuning(nullptr);
+}
 void render_data_empty_callback(void*) {}
 // TODO(render): the regions' own shadows.
 void render_data_region_shadows_draw() { ngl_record_call("render_data_region_shadows_draw"); }

@@ -59,6 +59,7 @@ int render_data_effect_sort(const void* a, const void* b);
 
 // Copies the four override values into the scene.
 void render_data_apply_scene_override(nglScene* scene);
+// The post-process chain's tuning of the frame (when there is a chain).
 void render_data_post_process_setup();
 // The empty callback of the world scene's slots 1-3.
 void render_data_empty_callback(void* data);

@@ -15,6 +15,8 @@
 #include "render/world/passes/shadows.h"
 #include "render/world/world_view.h"
 #include "render/ngl/ngl.h"
+#include "render/ngl/ngl_device.h"
+#include "render/postprocess/post_process_resources.h"
 #include "resources/keys/resource_key.h"
 #include "resources/packs/resource_context.h"
 
@@ -80,6 +82,9 @@ void render_setup() {
 
   light_manager_create();
   if (g_render_material_set == nullptr) g_render_material_set = new render_material_set();
+  // A device reset takes the post-process resources down and builds them
+  // again. TODO(ui): the movie player's surfaces go and come back with them.
+  nglSetLostDeviceHooks(post_process_lost_device_release, post_process_lost_device_restore);
 }
 
 void render_teardown() {
@@ -98,6 +103,8 @@ void render_teardown() {
   shadow_targets_release();
   for (nglScene*& scene : shadow_scenes) scene = nullptr;
   render_camera.camera_region = nullptr;
+  nglSetLostDeviceHooks(nullptr, nullptr);
+  post_process_shutdown();
 }
 
 void render_statics_reset() { platform::call_log_record("engine", "render_statics_reset"); }

@@ -7,7 +7,7 @@
 #include "render/ngl/ngl_mesh.h"
 #include "render/ngl/ngl_record.h"
 #include "render/ngl/ngl_scene.h"
-#include "render/ngl/ngl_state_cache.h"
+#include "render/postprocess/post_process_chain.h"
 #include "render/world/world_region_services.h"
 
 static_assert(std::is_trivially_copyable_v<nglScene>, "a scene's settings copy as bytes");
@@ -42,7 +42,7 @@ nglScene* ngl_scene_copy(nglScene* to, const nglScene* from) {
   return to;
 }
 
-void render_filter_chain() { nglInvalidateStateCache(); }
+void render_filter_chain() { render_special_lists_and_chain(nglGetCurrentScene()); }
 
 void world_scene_post_render(void*) { render_filter_chain(); }
 

@@ -24,8 +24,9 @@ nglScene* ngl_scene_copy(nglScene* to, const nglScene* from);
 // The world scene's post-render callback: the post-process filter chain.
 void world_scene_post_render(void* data = nullptr);
 // The refraction and highlight lists, the post-process chain into the
-// frame's colour target, then the state cache invalidated.
-// TODO(post): the lists and the chain; until then only the invalidation.
+// frame's colour target (or the colour copied without a chain), then the
+// state cache invalidated: render_special_lists_and_chain on the current
+// scene.
 void render_filter_chain();
 
 // The value an instance record's light-set slot holds for a point of a

@@ -1,3 +1,0 @@
-#include "render/post/post_process.h"
-
-void post_process_advance(float dt) {}
