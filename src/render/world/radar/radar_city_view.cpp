@@ -20,6 +20,7 @@
 #include "render/ngl/ngl_state_cache.h"
 #include "render/ngl/ngl_texture.h"
 #include "render/postprocess/blitter.h"
+#include "render/postprocess/post_process_chain.h"
 #include "render/world/camera_render_services.h"
 #include "render/world/frame_render_data.h"
 #include "render/world/passes/lod_pass.h"
@@ -27,7 +28,7 @@
 #include "render/world/render_data.h"
 #include "render/world/world_view.h"
 
-radar_city_view_state g_radar_city_view{false, {0, 0, 0}, nullptr, nullptr, {0.0f, -1.0f, 0.0f}, {0, 0, 0, 0}, nullptr, nullptr};
+radar_city_view_state g_radar_city_view{false, {0, 0, 0}, nullptr, nullptr, {0.0f, -1.0f, 0.0f}, {0, 0, 0, 0}, nullptr};
 
 namespace {
 
@@ -225,7 +226,7 @@ void radar_blit(float cutoff, float depth, const radar_rectangle& rectangle, con
                 nglTexture* texture) {
   ngl_record_callf("radar_blit", "%g %g %d %d %d %d", cutoff, depth, rectangle.left, rectangle.top,
                    rectangle.right, rectangle.bottom);
-  Blitter* blitter = g_radar_city_view.blitter;
+  Blitter* blitter = g_post_process_chain != nullptr ? g_post_process_chain->blitter : nullptr;
   if (texture == nullptr || blitter == nullptr || nglDevice == nullptr) return;
   nglSetBlend(D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, 0, D3DBLENDOP_ADD);
   set_alpha_test_state(D3DCMP_GREATER, 0);

@@ -15,7 +15,6 @@
 #include "core/math/vector3d.h"
 
 struct nglTexture;
-class Blitter;
 
 // A rectangle in back-buffer pixels; right and bottom are exclusive.
 struct radar_rectangle {
@@ -39,7 +38,8 @@ void radar_scene_pre_render(void* data);
 void radar_scene_post_render(void* data);
 
 // Draws a texture over the rectangle with alpha blending and an alpha test
-// against the cutoff, depth test on and always passing, at the given depth.
+// against the cutoff, depth test on and always passing, at the given depth,
+// through the post-process chain's blitter (nothing without a chain).
 void radar_blit(float cutoff, float depth, const radar_rectangle& rectangle, const float colour[4],
                 nglTexture* texture);
 
@@ -56,10 +56,6 @@ struct radar_city_view_state {
   vector3d view_direction;
   // The rectangle of the last set-up, which the callbacks paint.
   radar_rectangle rectangle;
-  // The post-process blitter the radar's blits draw with (null: the
-  // callbacks blit nothing). TODO(render): the post-process set-up hands
-  // the chain's blitter over when it makes it.
-  Blitter* blitter;
   // The radar's effect ("buildinglod_radar"), which the game render looks
   // up with its other frame handles; null: the sections keep their own.
   void* effect;

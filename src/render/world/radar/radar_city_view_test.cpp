@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 #include "d3d9/d3d9_control.h"
 #include "entity/model/entity_base.h"
@@ -12,6 +13,7 @@
 #include "render/ngl/ngl_overlay_test_support.h"
 #include "render/ngl/ngl_texture.h"
 #include "render/postprocess/blitter.h"
+#include "render/postprocess/post_process_chain.h"
 #include "render/ngl/ngl_device.h"
 #include "render/world/camera_render_services.h"
 #include "render/world/frame_render_data.h"
@@ -186,11 +188,12 @@ class RadarBlits : public ngl_overlay_test::renderer_test {
   void SetUp() override {
     renderer_test::SetUp();
     saved = g_radar_city_view;
-    ASSERT_NE(blitter, nullptr);
-    blitter->init();
+    saved_chain = g_post_process_chain;
+    g_post_process_chain = chain.get();
+    ASSERT_NE(chain->blitter, nullptr);
+    chain->blitter->init();
     background = nglCreateTexture(0, D3DFMT_A8R8G8B8, 4, 4, 1, 1);
     mask = nglCreateTexture(0, D3DFMT_A8R8G8B8, 4, 4, 1, 1);
-    g_radar_city_view.blitter = blitter;
     g_radar_city_view.background = background;
     g_radar_city_view.mask = mask;
     g_radar_city_view.rectangle = {8, 30, 28, 46};
@@ -199,7 +202,8 @@ class RadarBlits : public ngl_overlay_test::renderer_test {
     g_radar_city_view = saved;
     nglDestroyTexture(background);
     nglDestroyTexture(mask);
-    blitter->release();
+    g_post_process_chain = saved_chain;
+    chain.reset();  // its blitter's device objects go before the device
     renderer_test::TearDown();
   }
   // The draw made by the last callback, with the calls after it.
@@ -211,7 +215,8 @@ class RadarBlits : public ngl_overlay_test::renderer_test {
   }
 
   radar_city_view_state saved{};
-  Blitter* blitter = new Blitter();
+  std::unique_ptr<post_process_chain> chain = std::make_unique<post_process_chain>();
+  post_process_chain* saved_chain = nullptr;
   nglTexture* background = nullptr;
   nglTexture* mask = nullptr;
 };
