@@ -99,8 +99,9 @@ void add_buildings() {
   }
 }
 
-void set_device_rectangle(const radar_rectangle& r) {
-  if (nglDevice == nullptr) return;
+// False (nothing set) for an empty rectangle or without a device.
+bool set_device_rectangle(const radar_rectangle& r) {
+  if (nglDevice == nullptr || r.right <= r.left || r.bottom <= r.top) return false;
   D3DVIEWPORT9 viewport{};
   viewport.X = static_cast<DWORD>(r.left);
   viewport.Y = static_cast<DWORD>(r.top);
@@ -110,6 +111,7 @@ void set_device_rectangle(const radar_rectangle& r) {
   viewport.MaxZ = 1.0f;
   nglDevice->SetViewport(&viewport);
   nglSetScissorRect(r.left, r.top, r.right, r.bottom);
+  return true;
 }
 
 void back_buffer_size(uint32_t& width, uint32_t& height) {
@@ -199,7 +201,7 @@ void radar_city_view_render(float zoom, bool north_up, bool setup_only) {
 
 void radar_scene_pre_render(void*) {
   const radar_rectangle& r = g_radar_city_view.rectangle;
-  set_device_rectangle(r);
+  if (!set_device_rectangle(r)) return;
   const float white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
   radar_blit(1.0f, 1.0f, r, white, g_radar_city_view.background);
 }
@@ -217,7 +219,7 @@ void radar_scene_post_render(void*) {
   framed.top = std::max(static_cast<int32_t>(static_cast<float>(r.top) - grow), 0);
   framed.right = std::min(static_cast<int32_t>(static_cast<float>(r.right) + grow), static_cast<int32_t>(width));
   framed.bottom = std::min(static_cast<int32_t>(static_cast<float>(r.bottom) + grow), static_cast<int32_t>(height));
-  set_device_rectangle(framed);
+  if (!set_device_rectangle(framed)) return;
   const float white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
   radar_blit(margin / (half_width + grow), 0.0f, framed, white, g_radar_city_view.mask);
 }
