@@ -24,6 +24,7 @@
 #include "core/files/nfl.h"
 #include "core/memory/heap.h"
 #include "core/options/ini_file.h"
+#include "core/time/busy_timers.h"
 #include "entity/events/event_registry.h"
 #include "interfaces/effects/ise_interface.h"
 #include "interfaces/interface_statics.h"
@@ -240,6 +241,7 @@ void app::tick() {
   float dt = frame_timer.elapsed_seconds();
   if (dt > cap) dt = cap;
   frame_timer.restart();
+  g_busy_timers().advance(dt);
 
   ai_avoidance_wait_jobs_once(0, 0);
   nflUpdate();

@@ -344,6 +344,7 @@ void game::on_boot_packs_loaded() {
   soap::storage::get()->init(save_slot_count, 10, max_save_payload);
   if (storage != nullptr) storage->name_storage_slots(strings);
   soap::online::get()->init();
+  soap::online_define_game_settings(*soap::online::get());
   // TODO(world): the content extension manager.
   if (achievement_tracker* tracker = achievement_tracker::get()) tracker->start();
   fe_manager_start();

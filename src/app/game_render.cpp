@@ -30,6 +30,7 @@
 #include "render/world/camera_render_services.h"
 #include "render/world/far_away_list.h"
 #include "render/world/material_anim_frame.h"
+#include "render/world/radar/radar_city_view.h"
 #include "render/world/render_data.h"
 #include "render/world/render_material_set.h"
 #include "render/world/frame_render_data.h"
@@ -44,6 +45,7 @@
 #include "render/world/visibility/view_frustum.h"
 #include "render/world/world_view.h"
 #include "ui/front_end.h"
+#include "ui/igo_radar_widget.h"
 #include "ui/movie_manager.h"
 #include "world/effects/efx.h"
 #include "world/effects/ise_manager.h"
@@ -141,6 +143,7 @@ void frame_render_handles_lookup() {
   lookup_fx(h.building_lod_fx[1], "roadlod_FoamCore");
   lookup_fx(h.building_lod_fx[2], "buildinglod_FoamCore");
   lookup_fx(h.building_lod_fx[3], "buildinglod_radar");
+  g_radar_city_view.effect = h.building_lod_fx[3];
   if (h.radar_material == nullptr && g_render_material_set != nullptr)
     h.radar_material = g_render_material_set->find_material("dvx_radar");
   lookup_texture(h.radar_stroke_texture, "ui_hud_radar_stroke");
@@ -227,6 +230,7 @@ void game_render(game* g) {
   nglListEndScene();
 
   fe_manager_draw_igo();
+  IGO3DRadarWidget::instance().draw();
   if (g_movie_manager != nullptr && g_movie_manager->state == movie_manager::state_playing)
     g_movie_manager->draw_frame();
 

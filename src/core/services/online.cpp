@@ -88,4 +88,11 @@ void online_pc::init() { platform::call_log_record("engine", "soap::online::init
 
 void online_pc::update() { platform::call_log_record("engine", "soap::online::update"); }
 
+void online_define_game_settings(online& service) {
+  const online_value values[] = {{1, 1}, {2, 2}, {3, 0}, {4, 2}, {5, 0}};
+  for (const online_value& v : values) service.add_value(v.key, v.value);
+  const std::vector<uint32_t> lists[] = {{1}, {4}, {2, 5}, {2, 3}};
+  for (uint32_t i = 0; i < 4; ++i) service.register_request(i, lists[i], {});
+}
+
 }  // namespace soap

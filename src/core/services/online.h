@@ -80,4 +80,10 @@ class online_pc final : public online {
   void record_results(uint32_t id) override {}
 };
 
+// The game's fixed statistics on the service, set once at start-up after
+// the service's init: the values (key, value) (1, 1), (2, 2), (3, 0),
+// (4, 2), (5, 0), and the requests 0 to 3 naming the values {1}, {4},
+// {2, 5} and {2, 3}.
+void online_define_game_settings(online& service);
+
 }  // namespace soap

@@ -74,4 +74,15 @@ TEST(Online, GetterMakesTheWindowsServiceOnce) {
   EXPECT_EQ(soap::online::get(), o);
 }
 
+TEST(Online, TheGameSettingsDefineFiveValuesAndFourLists) {
+  soap::online_pc o;
+  soap::online_define_game_settings(o);
+  ASSERT_EQ(o.values().size(), 5u);
+  const uint32_t expected[] = {1, 2, 0, 2, 0};
+  for (uint32_t k = 1; k <= 5; ++k) EXPECT_EQ(o.find_value(k)->value, expected[k - 1]) << k;
+  const std::vector<uint32_t> lists[] = {{1}, {4}, {2, 5}, {2, 3}};
+  ASSERT_EQ(o.requests().size(), 4u);
+  for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(o.find_request(i)->value_keys, lists[i]) << i;
+}
+
 }  // namespace

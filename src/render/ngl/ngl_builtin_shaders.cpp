@@ -50,6 +50,7 @@ std::vector<d3d9_blob::constant> vertex_constants(int index) {
 }
 std::vector<d3d9_blob::constant> pixel_constants(int index) {
   if (index == ngl_ps_solid) return {{"colour", 2, 0, 1}};
+  if (index == ngl_ps_radar_blit) return {{"cutoff", 2, 0, 1}, {"colour", 2, 1, 1}, {"s0", 3, 0, 1}};
   if (index == ngl_ps_colour) return {};
   return {{"s0", 3, 0, 1}};
 }

@@ -31,6 +31,7 @@ enum : int {
   ngl_ps_additive,           // stage 0 × vertex colour, for additive quads
   ngl_ps_luminance,          // luminance of stage 0
   ngl_ps_solid,              // constant colour register 0
+  ngl_ps_radar_blit,         // stage 0 × colour (c1), alpha ramped by the cutoff (c0)
   ngl_builtin_pixel_shader_count
 };
 

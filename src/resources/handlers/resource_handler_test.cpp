@@ -205,14 +205,18 @@ TEST_F(Handlers, TwoStallEntriesDoNotHoldTheUnloadForever) {
   EXPECT_FALSE(pack.slot.load_step(nullptr));
   // Each stall entry finishes on its first offer.
   EXPECT_FALSE(pack.slot.unload_step(nullptr));
-  // The countdown itself: a second offer of one entry without a new pass stalls.
+  // The countdown itself: after a reset the first unload offer finishes,
+  // every later offer of that entry without a new reset stalls.
   stall_resource_handler stall(&pack.slot, 81);
   stall.begin_pass(1);
-  resource_entry e = {};
+  resource_entry e = {}, other = {};
   EXPECT_EQ(stall.process_entry(1, &e, nullptr), 0u);
-  stall.countdown = 0;
+  EXPECT_EQ(stall.process_entry(1, &e, nullptr), 1u);
   EXPECT_EQ(stall.process_entry(1, &e, nullptr), 1u);
   EXPECT_EQ(stall.process_entry(0, &e, nullptr), 0u);  // loading never stalls
+  EXPECT_EQ(stall.process_entry(1, &other, nullptr), 0u);
+  stall.begin_pass(1);
+  EXPECT_EQ(stall.process_entry(1, &other, nullptr), 0u);
 }
 
 TEST_F(Handlers, ABlockWhoseMembersRunOutIsReportedAndLeftOut) {

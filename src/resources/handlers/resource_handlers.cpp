@@ -47,11 +47,10 @@ void store_package_record(resource_entry* entry, uint8_t* fixup_end, uint8_t* en
 
 uint32_t stall_resource_handler::process_entry(uint32_t unloading, resource_entry* entry, time_budget* timer) {
   if (!unloading) return 0;
+  if (counted != nullptr && entry != counted) countdown = 1;
+  counted = entry;
   --countdown;
-  if (countdown < 0) return 1;
-  // The next stall entry starts its own countdown.
-  countdown = 1;
-  return 0;
+  return countdown < 0 ? 1 : 0;
 }
 
 void merged_apk_resource_handler::begin_pass(uint32_t unloading) {

@@ -24,14 +24,21 @@ class merged_singular_apk_resource_handler : public resource_handler_base {
   uint32_t process_entry(uint32_t unloading, resource_entry* entry, time_budget* timer) override { return 0; }
 };
 
-// Type 81. The countdown starts at 1 for each pass and again for each
-// entry, so every stall entry of an unload finishes on its first offer.
+// Type 81. An unload offer lowers the countdown (1 after begin_pass) and
+// stalls once it is below 0: an entry finishes on its first offer, and an
+// entry offered again without a new pass stalls. A further stall entry of
+// the same pass starts its own countdown, so a pack with two of them still
+// unloads.
 class stall_resource_handler : public resource_handler_base {
  public:
   using resource_handler_base::resource_handler_base;
-  void begin_pass(uint32_t unloading) override { countdown = 1; }
+  void begin_pass(uint32_t unloading) override {
+    countdown = 1;
+    counted = nullptr;
+  }
   uint32_t process_entry(uint32_t unloading, resource_entry* entry, time_budget* timer) override;
   int32_t countdown = 1;
+  const resource_entry* counted = nullptr;  // the entry the countdown is for
 };
 
 // Type 25: opens the pack's first merged package in its begin_pass and
@@ -101,7 +108,11 @@ class pixel_shader_handler : public resource_handler_base {
 // start-up. Each default answers as noted.
 struct resource_handler_services {
   // Whether the renderer no longer uses the package's resources (default:
-  // yes). TODO(render): the renderer's frame test of the package's textures.
+  // yes). The renderer's texture unload already lets the device finish the
+  // frames that may read a recently bound texture before releasing it, so
+  // nothing waits here; a wait here would hold the settle loops, which step
+  // the streamer without presenting. TODO(render): a frame test of the
+  // package's textures once those loops present.
   bool (*renderer_may_release_package)(apk_directory* package);
   // The behaviour system (TODO(ai)): whether it holds a machine of this name
   // (default: no), and the parser that builds one from a ".SLIM" text

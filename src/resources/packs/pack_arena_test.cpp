@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "fixtures/debug_capture.h"
+#include "resources/packs/pack_format.h"
+#include "resources/packs/resource_partition.h"
 
 namespace {
 
@@ -85,6 +87,39 @@ TEST(PackArena, FreeingAnUnknownAddressIsReported) {
   a.free(m.bytes + 16);
   EXPECT_TRUE(capture.contains("no block in use"));
   EXPECT_EQ(a.largest_free(), 0x1000u);
+}
+
+TEST(PackArena, AnAlignmentOfZeroTakesSixteen) {
+  // Doubling 0 would never reach 16.
+  static arena_memory m;
+  pack_arena a;
+  a.init(m.bytes + 3, 0x1000, 0, 0);
+  EXPECT_EQ(a.alignment, 16u);
+  EXPECT_EQ(a.start, m.bytes + 16);
+  EXPECT_EQ(a.end, m.bytes + 0x1000);
+  EXPECT_NE(a.alloc(32), nullptr);
+}
+
+TEST(PackArena, TheArenaOfAnEntrysData) {
+  static arena_memory m;
+  resource_entry inside{}, outside{}, none{};
+  inside.data = m.bytes + 0x3000;
+  outside.data = m.bytes + 0x10000;
+  // One arena: the main pool's [base, base + size).
+  resource_partition single(0, 0);
+  single.pools[0].base = m.bytes;
+  single.pools[0].size = 0x8000;
+  EXPECT_EQ(single.arena_of_address(&inside), 0);
+  EXPECT_EQ(single.arena_of_address(&outside), -1);
+  EXPECT_EQ(single.arena_of_address(&none), -1);
+  // Eight region arenas: the one whose [start, end) holds the data.
+  resource_partition regions(2, 3);
+  for (uint32_t i = 0; i < pack_pool::region_arena_count; ++i)
+    regions.pools[0].region_arenas[i].init(m.bytes + i * 0x2000, 0x2000, 0, 16);
+  EXPECT_EQ(regions.arena_of_address(&inside), 1);
+  EXPECT_EQ(regions.arena_of_address(&outside), -1);
+  inside.data = m.bytes + 0x2000 * 8 - 1;
+  EXPECT_EQ(regions.arena_of_address(&inside), 7);
 }
 
 }  // namespace

@@ -28,7 +28,9 @@ resource_pack_slot::resource_pack_slot()
       toc_value(0),
       release_progress(progress_not_started),
       partition(nullptr),
-      callback(nullptr) {
+      callback(nullptr),
+      priority(0.0f),
+      flags(0) {
   resource_pack_slot::clear();
 }
 

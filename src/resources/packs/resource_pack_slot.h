@@ -90,6 +90,11 @@ class resource_pack_slot {
   uint32_t release_progress;  // progress_state of releasing the directory
   resource_partition* partition;
   pack_slot_callback callback;
+  // The reuse choice's inputs: a locked slot (flag bit 0) is never chosen,
+  // and among the others the one of the largest priority goes first.
+  float priority;
+  uint32_t flags;
+  static constexpr uint32_t flag_locked = 1u;
 };
 
 // The entities a pack created: destroyed one by one by the unload walk.

@@ -4,6 +4,7 @@
 
 #include "core/debug/debug.h"
 #include "core/locks/recursive_lock.h"
+#include "core/strings/string_hash.h"
 #include "resources/packs/pack_format.h"
 #include "resources/packs/resource_context.h"
 #include "resources/packs/resource_pack_slot.h"
@@ -101,11 +102,46 @@ void resource_partition::unload_all() {
   }
 }
 
+int32_t resource_partition::choose_slot_to_reuse() {
+  recursive_lock_guard guard(&resource_system_lock);
+  auto wanted = [this](const worldly_pack_slot* s) {
+    for (const pack_request& r : streamer.queue)
+      if (compute_string_hash(r.name) == s->key.name) return true;
+    return false;
+  };
+  int32_t chosen = -1;
+  for (uint32_t i = 0; i < slots.size(); ++i) {
+    const worldly_pack_slot* s = slots[i];
+    if (s->state != pack_slot_loaded || (s->flags & resource_pack_slot::flag_locked) != 0 || wanted(s)) continue;
+    if (chosen < 0 || s->priority > slots[static_cast<uint32_t>(chosen)]->priority) chosen = static_cast<int32_t>(i);
+  }
+  // TODO(resources): the manager's single current slot of its mode 1 (and
+  // the override that may ignore its lock), the second place to look.
+  if (chosen < 0) return -1;
+  worldly_pack_slot* s = slots[static_cast<uint32_t>(chosen)];
+  s->notify(pack_event_unload_requested, &streamer, nullptr);
+  s->state = pack_slot_unloading;
+  return chosen;
+}
+
 int32_t resource_partition::arena_of_slot(const resource_pack_slot* slot) const {
   if (slot == nullptr || slot->part_buffer[0] == nullptr) return -1;
   for (uint32_t i = 0; i < pack_pool::region_arena_count; ++i)
     if (pools[0].region_arenas[i].contains(slot->part_buffer[0])) return static_cast<int32_t>(i);
   return -1;
+}
+
+int32_t resource_partition::arena_of_address(const resource_entry* entry) const {
+  if (entry == nullptr || entry->data == nullptr) return -1;
+  const pack_pool& pool = pools[0];
+  bool regions = false;
+  for (uint32_t i = 0; i < pack_pool::region_arena_count; ++i) {
+    if (pool.region_arenas[i].start == nullptr) continue;
+    regions = true;
+    if (pool.region_arenas[i].contains(entry->data)) return static_cast<int32_t>(i);
+  }
+  if (regions) return -1;
+  return pool.base != nullptr && entry->data >= pool.base && entry->data < pool.base + pool.size ? 0 : -1;
 }
 
 resource_partition* resource_partition_get(uint32_t index) {

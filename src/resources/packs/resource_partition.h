@@ -12,6 +12,7 @@
 class worldly_pack_slot;
 class resource_pack_slot;
 struct pack_directory;
+struct resource_entry;
 
 struct pack_pool {
   static constexpr uint32_t region_arena_count = 8;
@@ -49,8 +50,17 @@ class resource_partition {
   worldly_pack_slot* find_loaded_slot(uint32_t name_hash) const;
   // Empties the queue; every loaded slot gets event 4 and starts unloading.
   void unload_all();
+  // A loaded slot to make room with: among loaded slots that are not locked
+  // and whose pack no queued request names, the one of the largest priority
+  // (the first on equal ones). It gets event 4 and starts unloading; its
+  // index, or -1 when none may go.
+  int32_t choose_slot_to_reuse();
   // Index 0-7 of the region arena that holds the slot's first buffer, or -1.
   int32_t arena_of_slot(const resource_pack_slot* slot) const;
+  // The memory arena that holds an entry's data: with the region packs'
+  // eight arenas the index 0-7 of the one whose [start, end) holds it, else
+  // 0 when the main pool's [base, base + size) does; -1 outside them all.
+  int32_t arena_of_address(const resource_entry* entry) const;
 
   uint32_t kind;
   uint32_t index;

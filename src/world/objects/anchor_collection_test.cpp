@@ -87,6 +87,15 @@ TEST_F(AnchorCollections, AnEmptyCollectionIsNotLinkedAndFinishesAtOnceInItsRegi
   EXPECT_EQ(handler->next_anchor, -1);
 }
 
+TEST_F(AnchorCollections, ABudgetOfZeroAddsNoAnchorButCompletesAnEmptyCollection) {
+  time_budget spent(0.0f);
+  loaded_collection empty(0);
+  EXPECT_EQ(handler->process_entry(0, &empty.entry, &spent), 0u);
+  EXPECT_EQ(the_region()->anchor_collection, empty.object());
+  EXPECT_EQ(handler->next_anchor, -1);
+  EXPECT_TRUE(g_calls.empty());
+}
+
 TEST_F(AnchorCollections, TheBudgetIsCheckedBeforeEachAnchorAndTheNextStepGoesOn) {
   size_t linked_before = anchor_collection_list().size();
   loaded_collection c(7);

@@ -33,10 +33,6 @@ const building_materials& materials() {
   return m;
 }
 
-bool is_building_material(uint32_t hash, bool with_shell) {
-  const building_materials& m = materials();
-  return hash != 0 && (hash == m.shared || hash == m.roof || (with_shell && hash == m.shell));
-}
 
 // The name byte of every entry: set for names that begin with one of the
 // city's tile prefixes. TODO(render): the prefixes; until they are known the
@@ -76,6 +72,11 @@ void create_section_node(nglMeshInstance* node, nglMeshSection* section) {
 }
 
 }  // namespace
+
+bool is_building_lod_material(uint32_t hash, bool with_shell) {
+  const building_materials& m = materials();
+  return hash != 0 && (hash == m.shared || hash == m.roof || (with_shell && hash == m.shell));
+}
 
 void scene_environment_put(nglScene* scene) {
   ngl_scene_params* params = scene != nullptr ? nglGetSceneData(scene) : nullptr;
@@ -139,7 +140,7 @@ void lod_list_render() {
     mesh_instance_params* record = frame_ptr_list_alloc();
     if (record == nullptr) return;
     if (section == nullptr || section->material == nullptr ||
-        !is_building_material(section->material->name.hash.value, true))
+        !is_building_lod_material(section->material->name.hash.value, true))
       return;
     mesh_params_set_ptr(record, mesh_param.tint, frame_float4_alloc(0.25f, 0.49f, 0.81f, 1.0f));
     mesh_params_set_ptr(record, mesh_param.fx, foam_core);
@@ -160,7 +161,7 @@ void lod_building_render(bool z_only) {
                             // The Z pre-pass lays depth for the building shells' two
                             // materials; the shadow maps take the shells' own LOD
                             // material too.
-                            if (!is_building_material(section->material->name.hash.value, !z_only)) return;
+                            if (!is_building_lod_material(section->material->name.hash.value, !z_only)) return;
                             create_section_node(node, section);
                           });
 }

@@ -27,6 +27,9 @@ void lod_list_render();
 // The building LODs of list 6 into the current scene: the Z pre-pass's pair
 // of materials when z_only is set, else the shadow pass's three.
 void lod_building_render(bool z_only);
+// One of the building LOD materials ("buildinglod_shared",
+// "buildinglod_roof_shared", and "shell_lod" when with_shell is set).
+bool is_building_lod_material(uint32_t name_hash, bool with_shell);
 // The frame's lighting environment (render_data_environment) into the
 // scene's parameter block at its parameter's index, its bit set.
 void scene_environment_put(nglScene* scene);
