@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <set>
 #include <thread>
@@ -17,7 +18,7 @@ struct box {
 };
 
 // Walks the whole tree and checks what every operation must keep: used
-// entries first, every inner box holding its child's entries, both maps
+// entries first, every inner box the union of its child's entries, both maps
 // pointing at the entries where they lie, no empty node below the root, all
 // leaves at the height. Returns the filed ids.
 std::vector<uint32_t> check_tree(const dynamic_rtree& index) {
@@ -50,8 +51,11 @@ std::vector<uint32_t> check_tree(const dynamic_rtree& index) {
       const rtree_map_entry* m =
           rtree_node_map_find(t->node_map, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(child)));
       EXPECT_TRUE(m != nullptr && m->value == here) << "node at depth " << o.depth + 1;
-      for (uint32_t j = 0; j < rtree_node_used_count(child); ++j)
-        for (int k = 0; k < 6; ++k) EXPECT_GE(e.box[k], child->entry[j].box[k]);
+      // Exactly the union: insertion grows it by what it adds, removal
+      // refits it.
+      rtree_entry refit = e;
+      rtree_entry_refit(t, &refit);
+      EXPECT_EQ(std::memcmp(&refit, &e, sizeof e), 0) << "a box that is not its child's union";
       stack.push_back({child, o.depth + 1});
     }
   }
@@ -111,6 +115,31 @@ TEST_F(rtree_index, the_ninth_entry_splits_the_leaf_root_under_a_new_root_of_two
   EXPECT_EQ(check_tree(index).size(), 9u);
   for (uint32_t id = 0; id < 9; ++id)
     EXPECT_EQ(at_point(index, vector3d(float(id) * 10 + 0.5f, 0.5f, 0.5f)), std::set<uint32_t>{id});
+}
+
+// The node that holds an id's leaf entry.
+const rtree_node* leaf_node_of(const dynamic_rtree& index, uint32_t id) {
+  const rtree_map_entry* m = rtree_item_map_find(index.tree()->item_map, id);
+  if (m == nullptr) return nullptr;
+  return reinterpret_cast<const rtree_node*>(static_cast<uintptr_t>(m->value) & ~uintptr_t(127));
+}
+
+TEST_F(rtree_index, an_entry_goes_under_the_subtree_that_grows_least) {
+  // Four boxes near x = 0 and five near x = 500 split into two leaves.
+  const float at[9] = {500, 0, 510, 10, 520, 20, 530, 30, 540};
+  for (uint32_t id = 0; id < 9; ++id) index.update(id, vector3d(at[id], 0, 0), vector3d(at[id] + 5, 5, 5));
+  ASSERT_EQ(index.tree()->height, 1);
+  const rtree_node* near_0 = leaf_node_of(index, 1);
+  const rtree_node* near_500 = leaf_node_of(index, 0);
+  ASSERT_NE(near_0, near_500);
+  // Inside the second's box (no growth), beside it, and beside the first.
+  index.update(20, vector3d(512, 1, 1), vector3d(514, 2, 2));
+  index.update(21, vector3d(560, 0, 0), vector3d(565, 5, 5));
+  index.update(22, vector3d(-30, 0, 0), vector3d(-25, 5, 5));
+  EXPECT_EQ(leaf_node_of(index, 20), near_500);
+  EXPECT_EQ(leaf_node_of(index, 21), near_500);
+  EXPECT_EQ(leaf_node_of(index, 22), near_0);
+  check_tree(index);
 }
 
 TEST_F(rtree_index, removing_every_entry_empties_the_tree_and_its_height_is_0_again) {

@@ -15,9 +15,11 @@ class trigger;
 
 class trigger_index {
  public:
-  // Builds the tree over the world box; an index filed before that is built
-  // over +-1000 on each axis.
-  void init(const vector3d& min, const vector3d& max) { tree_.init(min, max); }
+  // Builds the tree over the world box unless it is built already (an index
+  // filed before that is built over +-1000 on each axis, and keeps it).
+  void init(const vector3d& min, const vector3d& max) {
+    if (!tree_.initialised()) tree_.init(min, max);
+  }
   // Files the trigger (moving it when it is filed already); a radius of 0 or
   // less files nothing and unfiles it.
   void insert_sphere(trigger* t, const vector3d& centre, float radius);
