@@ -11,27 +11,20 @@
 #include "core/memory/heap.h"
 
 recursive_lock rtree_pools_lock;
+thread_local constinit rtree_thread_list rtree_thread_lists[rtree_thread_list_slots] = {};
 
 namespace {
 
 // ---- the threads' own lists ----
 
-constexpr uint32_t thread_list_slots = 16;
+constexpr uint32_t thread_list_slots = rtree_thread_list_slots;
 constexpr uint32_t thread_run = rtree_pool::run_length;
 
 std::atomic<uint32_t> next_cache_slot{0};
 
 void*& link_of(void* element) { return *static_cast<void**>(element); }
 
-struct thread_list {
-  void* head;
-  uint32_t count;
-  rtree_pool* pool;
-};
-
-// Plain thread-locals (zero when a thread starts, nothing to construct), so
-// that the common take and give reach them without a guard.
-thread_local thread_list thread_lists[thread_list_slots];
+using thread_list = rtree_thread_list;
 // Set once the thread's lists went back (a static destroyed after them on
 // the way out uses the shared lists only).
 thread_local bool thread_lists_gone;
@@ -41,7 +34,7 @@ thread_local bool thread_lists_gone;
 struct thread_lists_flush {
   ~thread_lists_flush() {
     thread_lists_gone = true;
-    for (thread_list& l : thread_lists) {
+    for (thread_list& l : rtree_thread_lists) {
       if (l.pool != nullptr && l.count > 0) l.pool->give_chain(l.head, l.count);
       l = thread_list{};
     }
@@ -56,7 +49,7 @@ void arm_thread_flush() {
 // The calling thread's list of the pool, or null when it keeps none.
 thread_list* list_for(uint32_t slot, rtree_pool* pool) {
   if (slot >= thread_list_slots || thread_lists_gone) return nullptr;
-  thread_list& l = thread_lists[slot];
+  thread_list& l = rtree_thread_lists[slot];
   if (l.pool != pool) {
     arm_thread_flush();
     l.pool = pool;
@@ -109,7 +102,7 @@ rtree_pool::rtree_pool(uint32_t element_size, uint32_t elements_per_block, uint3
       cache_slot_(next_cache_slot.fetch_add(1)) {}
 
 rtree_pool::~rtree_pool() {
-  if (cache_slot_ < thread_list_slots) thread_lists[cache_slot_] = thread_list{};
+  if (cache_slot_ < thread_list_slots) rtree_thread_lists[cache_slot_] = thread_list{};
   for (block_record* r = blocks_; r != nullptr;) {
     block_record* next = r->next;
     aligned_free(r->block);
@@ -185,16 +178,7 @@ void* rtree_pool::take_locked(bool run, uint32_t& got) {
   return head;
 }
 
-void* rtree_pool::take() {
-  if (cache_slot_ < thread_list_slots) {
-    thread_list& mine = thread_lists[cache_slot_];
-    if (mine.count > 0) {
-      void* element = mine.head;
-      mine.head = link_of(element);
-      --mine.count;
-      return element;
-    }
-  }
+void* rtree_pool::take_slow() {
   thread_list* l = list_for(cache_slot_, this);
   uint32_t got = 0;
   void* head;
@@ -210,16 +194,7 @@ void* rtree_pool::take() {
   return head;
 }
 
-void rtree_pool::give(void* element) {
-  if (cache_slot_ < thread_list_slots) {
-    thread_list& mine = thread_lists[cache_slot_];
-    if (mine.pool == this && mine.count + 1 < 2 * thread_run) {
-      link_of(element) = mine.head;
-      mine.head = element;
-      ++mine.count;
-      return;
-    }
-  }
+void rtree_pool::give_slow(void* element) {
   thread_list* l = list_for(cache_slot_, this);
   if (l == nullptr) {
     give_chain(element, 1);
@@ -251,7 +226,7 @@ void rtree_pool::give_chain(void* head, uint32_t count) {
 
 void rtree_pool::flush_thread_list() {
   if (cache_slot_ >= thread_list_slots || thread_lists_gone) return;
-  thread_list& l = thread_lists[cache_slot_];
+  thread_list& l = rtree_thread_lists[cache_slot_];
   give_chain(l.head, l.count);
   l.head = nullptr;
   l.count = 0;
@@ -264,8 +239,8 @@ uint32_t rtree_pool::block_count() const {
 
 uint32_t rtree_pool::free_count() const {
   uint32_t mine = 0;
-  if (cache_slot_ < thread_list_slots && thread_lists[cache_slot_].pool == this)
-    mine = thread_lists[cache_slot_].count;
+  if (cache_slot_ < thread_list_slots && rtree_thread_lists[cache_slot_].pool == this)
+    mine = rtree_thread_lists[cache_slot_].count;
   recursive_lock_guard guard(lock_);
   return run_count_ * thread_run + loose_count_ + mine;
 }

@@ -61,6 +61,19 @@ inline uint32_t rtree_child_value(const rtree_tree* tree, const rtree_node* node
 // an exchange holds the lock for a few stores. The shared list is a stack of
 // full runs (linked through their first elements' second words) and a list
 // of loose elements.
+class rtree_pool;
+
+// A thread's own list of one pool's free elements.
+struct rtree_thread_list {
+  void* head;
+  uint32_t count;
+  rtree_pool* pool;
+};
+inline constexpr uint32_t rtree_thread_list_slots = 16;
+// Zero when a thread starts, nothing to construct: the common take and give
+// reach them without a guard.
+extern thread_local constinit rtree_thread_list rtree_thread_lists[rtree_thread_list_slots];
+
 class rtree_pool {
  public:
   static constexpr uint32_t default_block_limit = 0x1FFFFFFF;
@@ -79,8 +92,30 @@ class rtree_pool {
 
   // One element, or null with "Out of pool memory limit" when the pool may
   // not grow.
-  void* take();
-  void give(void* element);
+  void* take() {
+    if (cache_slot_ < rtree_thread_list_slots) {
+      rtree_thread_list& mine = rtree_thread_lists[cache_slot_];
+      if (mine.count > 0) {
+        void* element = mine.head;
+        mine.head = *static_cast<void**>(element);
+        --mine.count;
+        return element;
+      }
+    }
+    return take_slow();
+  }
+  void give(void* element) {
+    if (cache_slot_ < rtree_thread_list_slots) {
+      rtree_thread_list& mine = rtree_thread_lists[cache_slot_];
+      if (mine.pool == this && mine.count + 1 < 2 * run_length) {
+        *static_cast<void**>(element) = mine.head;
+        mine.head = element;
+        ++mine.count;
+        return;
+      }
+    }
+    give_slow(element);
+  }
 
   uint32_t block_count() const;
   // Free elements: the shared list and the calling thread's own.
@@ -99,6 +134,8 @@ class rtree_pool {
   };
   static_assert(sizeof(void*) != 4 || sizeof(block_record) == 8);
 
+  void* take_slow();
+  void give_slow(void* element);
   bool grow_locked();
   // A run for a thread's list (fewer elements when only loose ones are left),
   // or one element without a list; null when the pool cannot grow.
