@@ -41,11 +41,15 @@ struct alignas(16) rtree_tree {
 static_assert(offsetof(rtree_tree, root) == 32);
 static_assert(offsetof(rtree_tree, node_map) == 48);
 
+// Nodes come from many blocks, below the base as well as above it: the
+// offsets are taken modulo 2^32 on addresses, never as pointer arithmetic.
 inline rtree_node* rtree_child_node(const rtree_tree* tree, uint32_t child) {
-  return reinterpret_cast<rtree_node*>(tree->node_base + child);
+  return reinterpret_cast<rtree_node*>(static_cast<uintptr_t>(
+      static_cast<uint32_t>(reinterpret_cast<uintptr_t>(tree->node_base)) + child));
 }
 inline uint32_t rtree_child_value(const rtree_tree* tree, const rtree_node* node) {
-  return static_cast<uint32_t>(reinterpret_cast<const uint8_t*>(node) - tree->node_base);
+  return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(node)) -
+         static_cast<uint32_t>(reinterpret_cast<uintptr_t>(tree->node_base));
 }
 
 // ---- pools ----
