@@ -8,6 +8,7 @@
 #include "app/camera_game_link.h"
 #include "app/polytube_link.h"
 #include "app/entity_draw_link.h"
+#include "app/world_interface_link.h"
 #include "app/scene_entity_link.h"
 #include "app/game_data.h"
 #include "app/game_flow.h"
@@ -242,6 +243,7 @@ game::game()
   install_scene_entity_services();
   install_polytube_services();
   install_entity_draw_game_services();
+  install_world_interface_managers();
   storage = new game_data();
   set_default_control_bindings();
   game_flow_reset_process_state();
@@ -278,6 +280,7 @@ game::~game() {
   remove_scene_entity_services();
   remove_polytube_services();
   remove_entity_draw_game_services();
+  remove_world_interface_managers();
   delete storage;
   storage = nullptr;
   flow_stack.clear();
@@ -318,7 +321,7 @@ void game::frame_step(float dt) {
   stream_act_sound_banks(dt);
   game_sound_wait_job(dt);
   game_sound_submit_job();
-  if (g_input_mgr != nullptr) g_input_mgr->feedback_step(dt);
+  if (g_input_mgr != nullptr) g_input_mgr->update_feedback(dt);
   if (g_mission_manager != nullptr) g_mission_manager->frame(dt);
   if (g_quest_manager != nullptr) g_quest_manager->frame(dt);
   game_flow_frame_advance(this, &dt);

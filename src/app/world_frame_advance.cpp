@@ -39,7 +39,6 @@
 #include "world/missions/quest_giver_status.h"
 #include "world/objects/trigger_enter_job_type.h"
 #include "world/weapons/weapon_frames.h"
-#include "world/weapons/weapon_interface.h"
 #include "world/zombies/zombie_manager.h"
 
 namespace {
@@ -152,9 +151,8 @@ void world_frame_advance(world* w, float dt) {
 
   physics_world_step(clock.scaled(dt));  // 27
 
-  world_interfaces_frame_advance(w, dt);  // 28
-  gun_weapon_interfaces_frame_advance(dt);  // the weapon interfaces of step 28
-  manip_prompts_frame_advance(dt);          // and the manipulable objects' prompts
+  world_interface_frame_step(dt);  // 28
+  manip_prompts_frame_advance(dt);  // and the manipulable objects' prompts
 
   particles_frame_advance(clock.scaled(dt));  // 29
 

@@ -63,7 +63,7 @@ std::vector<std::string> full_frame(float dt, float scaled, float hero_dt) {
     step("moved_entities_trajectory_pass", dt),    // 25
     step("timed_entries_frame_advance", dt),       // 26
     step("physics_world_step", scaled),            // 27
-    step("world_interfaces_frame_advance", dt),    // 28
+    step("world_interface_frame_step", dt),        // 28
     step("gun_weapon_interfaces_frame_advance", dt),
     step("particles_frame_advance", scaled),       // 29
     step("fakir_frame_advance", dt),               // 30

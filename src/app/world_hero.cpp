@@ -6,10 +6,12 @@
 #include "core/strings/string_hash.h"
 #include "entity/handles/entity_id.h"
 #include "entity/interface_tables/entity_interface_table.h"
+#include "entity/actor/actor.h"
+#include "entity/actor/actor_services.h"
 #include "entity/model/entity.h"
 #include "hero/cameras/camera.h"
 #include "hero/cameras/camera_switch.h"
-#include "interfaces/interface_frames.h"
+#include "interfaces/time/time_interface.h"
 #include "resources/packs/resource_context.h"
 #include "resources/packs/resource_partition.h"
 
@@ -65,25 +67,9 @@ void world_start_hero(world* w, const mString& name, uint32_t spawn_argument) {
   // its player interface, the meters and their suit colours.
   // TODO(world): its region membership from the region table.
   // TODO(ui): the user interface and its entity tracker learn the hero.
-  // TODO(audio): "start_hero" on the hero's sound interface.
+  if (interface_table_has_sound(hero)) actor_interfaces().sound_post_event(hero, string_hash("start_hero").value);
 
-  world::saved_hero_state& kept = w->saved_hero;
-  if (kept.suspended != 0) {
-    hero->suspend(1);
-    // The suspension holds an AI disable of its own.
-    --kept.ai_disable_count;
-  } else {
-    hero->unsuspend(1);
-  }
-  if (kept.controls_frozen != 0)
-    hero->flags2 |= hero_controls_frozen;
-  else
-    hero->flags2 &= ~hero_controls_frozen;
-  // TODO(hero): the player interface takes its kept byte back.
-  while (kept.ai_disable_count > 0) {
-    // TODO(ai): push an AI disable on the hero's AI core.
-    --kept.ai_disable_count;
-  }
+  world_hero_restore_state(hero, w->saved_hero);
   // TODO(interfaces): the role-playing interface's start step; TODO(world):
   // the mission manager learns of the hero.
 }
@@ -93,13 +79,7 @@ void world_remove_hero(world* w, bool release_pack) {
   entity* hero = w->hero;
   if (hero != nullptr) {
     // TODO(interfaces): the role-playing interface's end step.
-    world::saved_hero_state& kept = w->saved_hero;
-    kept.suspended = (hero->flags & entity_base::flag_actor_suspended) != 0 ? 1 : 0;
-    kept.controls_frozen = (hero->flags2 & hero_controls_frozen) != 0 ? 1 : 0;
-    // TODO(hero): the player interface's byte; TODO(ai): the AI core's
-    // disable count (without an AI core there is none to keep).
-    kept.player_byte = 0;
-    kept.ai_disable_count = 0;
+    world_hero_keep_state(hero, w->saved_hero);
     // TODO(ui): the user interface lets the hero go; TODO(hero): the meters.
   }
   if (g_game != nullptr && g_game->world_object == w) {
@@ -123,12 +103,50 @@ void world_remove_hero(world* w, bool release_pack) {
   w->camera_object = w->default_camera;
 }
 
+void world_hero_restore_state(entity* hero, world::saved_hero_state& kept) {
+  if (hero == nullptr) return;
+  if (kept.suspended != 0) {
+    hero->suspend(1);
+    // The suspension holds an AI disable of its own.
+    --kept.ai_disable_count;
+  } else {
+    hero->unsuspend(1);
+  }
+  if (kept.controls_frozen != 0)
+    hero->flags2 |= hero_controls_frozen;
+  else
+    hero->flags2 &= ~hero_controls_frozen;
+  // TODO(hero): the player interface takes its kept byte back.
+  ai_core* core = hero->is_actor() ? static_cast<actor*>(hero)->get_ai_core() : nullptr;
+  while (kept.ai_disable_count > 0) {
+    if (core != nullptr) actor_ai().push_disable(core);
+    --kept.ai_disable_count;
+  }
+}
+
+void world_hero_keep_state(const entity* hero, world::saved_hero_state& kept) {
+  if (hero == nullptr) return;
+  kept.suspended = (hero->flags & entity_base::flag_actor_suspended) != 0 ? 1 : 0;
+  kept.controls_frozen = (hero->flags2 & hero_controls_frozen) != 0 ? 1 : 0;
+  // TODO(hero): the player interface's byte; TODO(ai): the AI core's
+  // disable count (nothing answers it yet, so none is kept).
+  kept.player_byte = 0;
+  kept.ai_disable_count = 0;
+}
+
+float world_clock_owner_scale(const time_interface& time) {
+  // Modes 0 and 2 leave the slow-down effect out of the world's time.
+  float scale = time.base_scale;
+  if (time.time_mode != 0 && time.time_mode != 2) scale *= time.effect_scale;
+  return time.dilation * scale;
+}
+
 void world_clock_advance(world_clock* clock, float dt) {
   if (clock == nullptr) return;
-  // TODO(entity): the owner's time interface gives its multiplier times its
-  // base scale (times its secondary scale outside modes 0 and 2).
   generic_interface* time = world_clock_time_interface(clock);
-  const float next_owner_scale = time != nullptr ? time_interface_get_frame_delta(time) : 1.0f;
+  const float next_owner_scale = time != nullptr && time->get_type_id() == interface_type_time
+                                     ? world_clock_owner_scale(*static_cast<const time_interface*>(time))
+                                     : 1.0f;
   clock->frame_advance(dt, next_owner_scale, g_game != nullptr && g_game->paused);
 }
 

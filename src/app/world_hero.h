@@ -7,12 +7,14 @@
 
 #include <cstdint>
 
+#include "app/world.h"
 #include "core/math/vector3d.h"
 #include "core/strings/mstring.h"
 
-class world;
 struct world_clock;
+class entity;
 class generic_interface;
+class time_interface;
 
 // Added to the new hero's position at every start; zero unless a tool moves it.
 extern vector3d hero_start_offset;
@@ -27,6 +29,17 @@ void world_start_hero(world* w, const mString& name, uint32_t spawn_argument);
 // current and destroys the chase camera and the hero; the world falls back on
 // its default camera. `release_pack` also lets the hero's pack go.
 void world_remove_hero(world* w, bool release_pack);
+
+// The kept states given to a new hero: suspended (the suspension holds one
+// of the kept AI disables) or not, controls frozen or not, then the
+// remaining AI disables pushed on its AI, when it has one. The count is used up.
+void world_hero_restore_state(entity* hero, world::saved_hero_state& kept);
+// What world_hero_restore_state gives back, read from a hero about to go.
+void world_hero_keep_state(const entity* hero, world::saved_hero_state& kept);
+
+// The factor an owner's time interface gives the clock's next frame: its
+// dilation times its base scale, times its effect scale outside modes 0 and 2.
+float world_clock_owner_scale(const time_interface& time);
 
 // The world frame's clock step: the clock advances with its owner's time
 // factor for the next frame and the game's pause.

@@ -7,9 +7,13 @@
 #include "app/entity_template_test_support.h"
 #include "app/game_test_support.h"
 #include "core/strings/string_hash.h"
+#include "entity/actor/actor.h"
+#include "entity/actor/actor_services.h"
 #include "entity/events/event_registry.h"
 #include "entity/handles/entity_handle.h"
+#include "entity/interface_tables/entity_interface_table.h"
 #include "hero/cameras/camera.h"
+#include "interfaces/time/time_interface.h"
 #include "resources/packs/resource_context.h"
 
 namespace {
@@ -99,6 +103,76 @@ TEST_F(WorldHero, NoHeroWhileQuittingOrWithoutItsTemplate) {
   EXPECT_EQ(w->hero_camera, nullptr);
   EXPECT_EQ(g_game->current_camera, nullptr);
   resource_context_pop();
+}
+
+TEST_F(WorldHero, KeptStatesComeBackWithTheSuspensionHoldingOneAiDisable) {
+  static int pushes = 0, pops = 0;
+  actor_ai_services ai{};
+  ai.push_disable = [](ai_core*) { ++pushes; };
+  ai.pop_disable = [](ai_core*) { ++pops; };
+  scoped_install<actor_ai_services> installed(actor_ai, ai);
+  const struct {
+    uint8_t suspended;
+    int32_t ai_disables;
+    int pushes;  // the suspension's own and the extra ones
+    bool suspended_after;
+  } rows[] = {{1, 2, 2, true}, {0, 2, 2, false}, {1, 1, 1, true}, {1, 0, 1, true}, {0, 0, 0, false}};
+  for (const auto& r : rows) {
+    pushes = pops = 0;
+    actor hero(string_hash("hero"), actor::flag_active);
+    ai_holder holder{};
+    int core = 0;
+    holder.core = reinterpret_cast<ai_core*>(&core);
+    hero.ai_holder = &holder;
+    world::saved_hero_state kept;
+    kept.suspended = r.suspended;
+    kept.ai_disable_count = r.ai_disables;
+    world_hero_restore_state(&hero, kept);
+    EXPECT_EQ(pushes, r.pushes) << int(r.suspended) << " " << r.ai_disables;
+    EXPECT_EQ(pops, 0);
+    EXPECT_LE(kept.ai_disable_count, 0);
+    EXPECT_EQ((hero.flags & entity_base::flag_actor_suspended) != 0, r.suspended_after);
+
+    world::saved_hero_state again;
+    world_hero_keep_state(&hero, again);
+    EXPECT_EQ(again.suspended, r.suspended);
+    hero.ai_holder = nullptr;
+  }
+}
+
+TEST(WorldClockOwner, TheTimeInterfaceScalesByItsEffectOnlyOutsideModesZeroAndTwo) {
+  time_interface time;
+  time.dilation = 0.5f;
+  time.base_scale = 2.0f;
+  time.effect_scale = 0.25f;
+  const struct {
+    int32_t mode;
+    float scale;
+  } rows[] = {{0, 1.0f}, {1, 0.25f}, {2, 1.0f}, {3, 0.25f}};
+  for (const auto& r : rows) {
+    time.time_mode = r.mode;
+    EXPECT_EQ(world_clock_owner_scale(time), r.scale) << r.mode;
+  }
+}
+
+TEST_F(WorldHero, TheClocksOwnerScalesTheFrameAfterItIsRead) {
+  world_clock& clock = w->clock;
+  entity owner(string_hash("TIME_OWNER"), 0);
+  clock.owner = &owner;
+  world_clock_advance(&clock, 0.5f);  // no time interface: the factor stays 1
+  EXPECT_EQ(clock.owner_scale, 1.0f);
+  auto* time = static_cast<time_interface*>(
+      interface_table_get_or_create(&owner, interface_type_time, []() -> generic_interface* { return new time_interface; }));
+  ASSERT_NE(time, nullptr);
+  ASSERT_EQ(world_clock_time_interface(&clock), time);
+  time->dilation = 0.5f;
+  const float before = clock.game_time;
+  world_clock_advance(&clock, 0.5f);
+  EXPECT_FLOAT_EQ(clock.game_time, before + 0.5f);  // read for the next frame
+  EXPECT_EQ(clock.owner_scale, 0.5f);
+  world_clock_advance(&clock, 0.5f);
+  EXPECT_FLOAT_EQ(clock.game_time, before + 0.75f);
+  clock.owner = nullptr;
 }
 
 // ---- the debug cameras ----

@@ -3,7 +3,7 @@
 #include <array>
 
 #include "app/game.h"
-#include "hwospc/input/keyboard_listener.h"
+#include "hwospc/input/keyboard_hooks.h"
 #include "shell/shell.h"
 #include "twl/twl.h"
 
@@ -127,19 +127,19 @@ LRESULT window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
       window_active = wparam != 0;
       break;
     case WM_KEYDOWN:
-      key_event(true, key_code_of(wparam));
+      key_hook_notify(true, key_code_of(wparam));
       break;
     case WM_KEYUP:
     case WM_SYSKEYUP:
-      key_event(false, key_code_of(wparam));
+      key_hook_notify(false, key_code_of(wparam));
       break;
     case WM_SYSKEYDOWN:
       // F10 as a system key would open the window menu: swallowed whole.
       if (wparam == VK_F10) return 0;
-      key_event(true, key_code_of(wparam));
+      key_hook_notify(true, key_code_of(wparam));
       break;
     case WM_CHAR:
-      char_event(static_cast<uint32_t>(wparam));
+      char_hook_notify(static_cast<uint32_t>(wparam));
       break;
     case WM_SYSCHAR:
       if (wparam == VK_F10) return 0;

@@ -8,7 +8,7 @@
 
 #include "common/call_log.h"
 #include "app/game.h"
-#include "hwospc/input/keyboard_listener.h"
+#include "hwospc/input/keyboard_hooks.h"
 #include "shell/shell.h"
 #include "twl/twl_control.h"
 #include "win32/user_control.h"
@@ -17,8 +17,8 @@ namespace {
 
 std::vector<std::string> events;
 
-void on_key(void*, bool down, int32_t code) { events.push_back((down ? "down " : "up ") + std::to_string(code)); }
-void on_char(void*, uint32_t character) { events.push_back("char " + std::to_string(character)); }
+void on_key(bool down, int32_t code, void*) { events.push_back((down ? "down " : "up ") + std::to_string(code)); }
+void on_char(uint32_t character, void*) { events.push_back("char " + std::to_string(character)); }
 
 size_t default_processing_calls() {
   size_t count = 0;
@@ -31,13 +31,14 @@ class WindowProcTest : public ::testing::Test {
  protected:
   void SetUp() override {
     events.clear();
-    static const keyboard_listener listener = {on_key, on_char, nullptr};
-    set_keyboard_listener(&listener);
+    set_key_hook(on_key, nullptr);
+    set_char_hook(on_char, nullptr);
     platform::call_log_clear();
     g_game = &the_game;
   }
   void TearDown() override {
-    set_keyboard_listener(nullptr);
+    set_key_hook(nullptr, nullptr);
+    set_char_hook(nullptr, nullptr);
     g_game = nullptr;
     window_active = false;
   }
@@ -119,8 +120,9 @@ TEST_F(WindowProcTest, ActivationFollowsWmActivateApp) {
   EXPECT_EQ(default_processing_calls(), 2u);
 }
 
-TEST_F(WindowProcTest, WithoutAListenerKeysAreDropped) {
-  set_keyboard_listener(nullptr);
+TEST_F(WindowProcTest, WithoutHooksKeysAreDropped) {
+  set_key_hook(nullptr, nullptr);
+  set_char_hook(nullptr, nullptr);
   window_proc(nullptr, WM_KEYDOWN, 'A', 0);
   window_proc(nullptr, WM_CHAR, 'a', 0);
   EXPECT_TRUE(events.empty());

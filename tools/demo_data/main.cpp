@@ -39,6 +39,7 @@
 #include "fixtures/ngl_mesh_writer.h"
 #include "fixtures/ngl_texture_writer.h"
 #include "fixtures/pack_writer.h"
+#include "fixtures/postprocess_shader_writer.h"
 #include "fixtures/path_graph_writer.h"
 #include "fixtures/tree_collection_writer.h"
 #include "fixtures/world_data_writer.h"
@@ -92,6 +93,7 @@ void fill_game_pack(pack_writer& w) {
   levels.levels.push_back(level);
   w.add("readme.TXT", 3, text_resource_image("Ruvade demo data"));
   w.add("level.DESC", 1, levels.finish());
+  postprocess_shader_writer::add_to_pack(w);
 }
 
 // The city: 3 x 3 districts of 100 x 100 units from the origin, each

@@ -27,7 +27,7 @@ float input_value(input_mgr* input, int slot) {
   return input != nullptr ? input->get_control_value(slot, input_mgr::any_device, false, false) : 0.0f;
 }
 float input_delta(input_mgr* input, int slot) {
-  return input != nullptr ? input->get_control_delta(slot, input_mgr::any_device, false, false) : 0.0f;
+  return input != nullptr ? input->get_control_change(slot, input_mgr::any_device, false, false) : 0.0f;
 }
 
 constexpr camera_game_services defaults = [] {

@@ -54,6 +54,7 @@ struct camera_game_services {
   // Control slots on every device (11), neither forced analog nor digital.
   // Default: the input manager's, 0 without one.
   float (*control_value)(input_mgr* input, int slot);
+  // The slot's change as the debug camera switch sums it (get_control_change).
   float (*control_delta)(input_mgr* input, int slot);
 };
 

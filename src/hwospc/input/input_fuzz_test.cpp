@@ -261,7 +261,7 @@ TEST_F(InputFuzz, ManagerReadsStayInRangeOverManyFrames) {
 
     m.poll_devices();
     m.update_devices();
-    m.feedback_step(frame_time(rng));
+    m.update_feedback(frame_time(rng));
     if (m.rumble && rng.chance(10)) {
       m.rumble->suspend();
       m.rumble->resume();

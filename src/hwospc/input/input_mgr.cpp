@@ -67,7 +67,8 @@ input_mgr::input_mgr()
       rumble_muted(false),
       current_device(0),
       last_active_device(0),
-      devices{} {
+      devices{},
+      control_override(nullptr) {
   platform::call_log_record("engine", "input_mgr::input_mgr");
   update_devices();
   rumble = new rumble_controller(this);
@@ -86,33 +87,35 @@ input_mgr::~input_mgr() {
   }
 }
 
-float input_mgr::get_binding_value(int device, const control_binding& binding, bool analog) {
+float input_mgr::get_device_control_value(int device, const control_binding& binding, bool analog) {
   input_device* d = get_device(device);
   if (d == nullptr) return 0.0f;
   float v = d->get_value(binding.handle, binding.control_id);
   return analog ? clamp_unit(v) : threshold(v);
 }
 
-float input_mgr::get_binding_previous_value(int device, const control_binding& binding, bool analog) {
+float input_mgr::get_device_control_previous_value(int device, const control_binding& binding, bool analog) {
   input_device* d = get_device(device);
   if (d == nullptr) return 0.0f;
   float v = d->get_previous_value(binding.handle, binding.control_id);
   return analog ? v : threshold(v);
 }
 
-float input_mgr::get_binding_delta(int device, const control_binding& binding, bool analog) {
+float input_mgr::get_device_control_change(int device, const control_binding& binding, bool analog) {
   input_device* d = get_device(device);
   if (d == nullptr) return 0.0f;
   if (analog) return d->get_delta(binding.handle, binding.control_id);
-  return sign_of(get_binding_value(device, binding, false) - get_binding_previous_value(device, binding, false));
+  return sign_of(get_device_control_value(device, binding, false) - get_device_control_previous_value(device, binding, false));
 }
 
 namespace {
 
 // The walk shared by value and delta: which device slots each binding of the
 // slot is read on for the requested device, and what they add.
+// With every device current and any device asked for, a binding is read on
+// each of the first `every_device_reads` device slots.
 template <typename Read>
-float sum_bindings(input_mgr& m, const control_slot& slot, int requested, Read read) {
+float sum_bindings(input_mgr& m, const control_slot& slot, int requested, int every_device_reads, Read read) {
   float sum = 0.0f;
   auto add = [&](int d, const control_binding& b) {
     input_device* device = m.get_device(d);
@@ -130,7 +133,7 @@ float sum_bindings(input_mgr& m, const control_slot& slot, int requested, Read r
     } else if (requested != input_mgr::any_device) {
       if (d == requested) add(d, b);
     } else if (m.current_device == input_mgr::every_device) {
-      for (int k = 0; k < 3; ++k) add(k, b);
+      for (int k = 0; k < every_device_reads; ++k) add(k, b);
     } else {
       add(d == input_mgr::any_device ? m.current_device : d, b);
     }
@@ -151,8 +154,8 @@ float input_mgr::get_control_value(int slot, int device, bool force_analog, bool
   const control_slot& s = control_slots[slot];
   if (s.size() == 0) return 0.0f;
   bool analog = effective_analog(s, force_analog, force_digital);
-  float sum = sum_bindings(*this, s, device,
-                           [&](int d, const control_binding& b) { return get_binding_value(d, b, analog); });
+  float sum = sum_bindings(*this, s, device, 3,
+                           [&](int d, const control_binding& b) { return get_device_control_value(d, b, analog); });
   return clamp_unit(sum);
 }
 
@@ -161,8 +164,17 @@ float input_mgr::get_control_delta(int slot, int device, bool force_analog, bool
   const control_slot& s = control_slots[slot];
   if (s.size() == 0) return 0.0f;
   bool analog = effective_analog(s, force_analog, force_digital);
-  return sum_bindings(*this, s, device,
-                      [&](int d, const control_binding& b) { return get_binding_delta(d, b, analog); });
+  return sum_bindings(*this, s, device, 3,
+                      [&](int d, const control_binding& b) { return get_device_control_change(d, b, analog); });
+}
+
+float input_mgr::get_control_change(int slot, int device_filter, bool force_analog, bool raw) {
+  if (control_override != nullptr) return control_override(slot);
+  if (!slot_in_range(slot)) return 0.0f;
+  const control_slot& s = control_slots[slot];
+  bool analog = effective_analog(s, force_analog, raw);
+  return sum_bindings(*this, s, device_filter, 4,
+                      [&](int d, const control_binding& b) { return get_device_control_change(d, b, analog); });
 }
 
 void input_mgr::bind_control(int slot, int device, uint32_t control_id) {
@@ -256,6 +268,6 @@ void input_mgr::update_devices() {
   }
 }
 
-void input_mgr::feedback_step(float dt) {
+void input_mgr::update_feedback(float dt) {
   if (rumble != nullptr) rumble->frame_step(dt);
 }

@@ -38,6 +38,12 @@ class input_mgr : public singleton {
   float get_control_value(int slot, int device, bool force_analog, bool force_digital);
   // The same walk summing per-binding deltas; the sum is not clamped.
   float get_control_delta(int slot, int device, bool force_analog, bool force_digital);
+  // The change of a slot as the debug camera switch reads it: the override's
+  // answer when one is installed; else the per-binding changes summed (not
+  // clamped), analog when force_analog is set or, unless raw, when the slot
+  // is. A binding counts only on a device that is present and connected; with
+  // every device current (12) and any device asked for, devices 0-3 each add.
+  float get_control_change(int slot, int device_filter, bool force_analog, bool raw);
 
   // Appends {device, handle, control id} unless the device cannot map the
   // control. Device 11 maps through the device in slot 0. Nothing happens
@@ -62,17 +68,17 @@ class input_mgr : public singleton {
   // run on later runs. Once per game frame.
   void update_devices();
   // The rumble controller's frame step; once per game frame.
-  void feedback_step(float dt);
+  void update_feedback(float dt);
 
   // One binding read on the device in slot `device` (0-9): analog values are
   // clamped to [-1, 1]; digital ones are -1 below -0.75, +1 above 0.75, else
   // 0. An empty slot or another index reads 0.
-  float get_binding_value(int device, const control_binding& binding, bool analog);
+  float get_device_control_value(int device, const control_binding& binding, bool analog);
   // Last frame's value: analog unclamped, digital thresholded as above.
-  float get_binding_previous_value(int device, const control_binding& binding, bool analog);
+  float get_device_control_previous_value(int device, const control_binding& binding, bool analog);
   // Analog: the device's own delta, unclamped. Digital: the sign (-1, 0, +1)
   // of the thresholded current minus the thresholded previous value.
-  float get_binding_delta(int device, const control_binding& binding, bool analog);
+  float get_device_control_change(int device, const control_binding& binding, bool analog);
 
   rumble_controller* rumble;  // owned
   control_slot control_slots[slot_count];
@@ -87,6 +93,9 @@ class input_mgr : public singleton {
   // number here, pad hot-plug writes 1 and 0.
   int32_t last_active_device;
   input_device* devices[device_slot_count];  // owned
+  // While installed, get_control_change answers with it instead of the
+  // devices (a replay or a harness drives the controls); null normally.
+  float (*control_override)(int slot);
 };
 
 // The process-wide input manager, created and deleted by the app.

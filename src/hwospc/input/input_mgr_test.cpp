@@ -25,6 +25,23 @@ two_devices add_two(input_mgr& m) {
   return d;
 }
 
+// Devices in all ten slots whose control 5 reads (i + 1) / 64 on device i
+// (previous value 0), which tells the devices apart in a sum.
+void add_ten(input_mgr& m, fake_device* (&devices)[10]) {
+  for (uint32_t i = 0; i < 10; ++i) {
+    devices[i] = new fake_device(i);
+    devices[i]->value[5] = static_cast<float>(i + 1) / 64.0f;
+    m.add_device(devices[i]);
+  }
+}
+
+// Slot 40 holds one binding of control 5 for the device; the current device set.
+void bind_slot_40(input_mgr& m, uint32_t binding_device, int current) {
+  m.clear_control(40);
+  m.control_slots[40].append(control_binding{binding_device, 5, 5});
+  m.current_device = current;
+}
+
 TEST_F(InputMgr, EmptySlotReadsNothing) {
   input_mgr& m = empty_manager();
   add_two(m);
@@ -85,21 +102,15 @@ TEST_F(InputMgr, DigitalDeltaIsTheSignOfTheThresholdedChange) {
   d.pad->previous[4] = 0.1f;
   d.pad->value[4] = 0.4f;
   EXPECT_FLOAT_EQ(m.get_control_delta(2, 11, true, false), 0.3f);  // analog: the device's own delta
-  EXPECT_FLOAT_EQ(m.get_binding_previous_value(1, m.control_slots[2][0], true), 0.1f);
+  EXPECT_FLOAT_EQ(m.get_device_control_previous_value(1, m.control_slots[2][0], true), 0.1f);
 }
 
 TEST_F(InputMgr, DeviceSelectionOfEachBinding) {
   input_mgr& m = empty_manager();
   fake_device* devices[10];
-  for (uint32_t i = 0; i < 10; ++i) {
-    devices[i] = new fake_device(i);
-    devices[i]->value[5] = static_cast<float>(i + 1) / 64.0f;  // tells the devices apart
-    m.add_device(devices[i]);
-  }
+  add_ten(m, devices);
   auto read = [&](uint32_t binding_device, int requested, int current) {
-    m.clear_control(40);
-    m.control_slots[40].append(control_binding{binding_device, 5, 5});
-    m.current_device = current;
+    bind_slot_40(m, binding_device, current);
     return m.get_control_value(40, requested, true, false);
   };
   const struct {
@@ -130,6 +141,68 @@ TEST_F(InputMgr, DeviceSelectionOfEachBinding) {
   for (const auto& r : rows)
     EXPECT_EQ(read(r.binding_device, r.requested, r.current), r.expected)
         << r.binding_device << " asked " << r.requested << " current " << r.current;
+}
+
+TEST_F(InputMgr, ChangeReadsPickDevicesByFilterAndCountOnlyConnectedOnes) {
+  input_mgr& m = empty_manager();
+  fake_device* devices[10];
+  add_ten(m, devices);
+  auto change = [&](uint32_t binding_device, int filter, int current) {
+    bind_slot_40(m, binding_device, current);
+    return m.get_control_change(40, filter, true, false);
+  };
+  const struct {
+    uint32_t binding_device;
+    int filter, current;
+    float expected;
+  } rows[] = {
+      {1, 11, 0, 2 / 64.0f},                               // any device: the binding's own device
+      {11, 11, 3, 4 / 64.0f},                              // a binding for any device: the current one
+      {5, 11, 12, (1 + 2 + 3 + 4) / 64.0f},                // none chosen: devices 0 to 3 each add
+      {8, 11, 12, 9 / 64.0f},                              // 8-10 read only themselves
+      {9, 9, 0, 10 / 64.0f},
+      {1, 3, 0, 0.0f},                                     // another filter: only that device's bindings
+      {3, 3, 12, 4 / 64.0f},
+      {11, 3, 3, 0.0f},
+      {12, 11, 0, 0.0f},                                   // no device slot 12
+  };
+  for (const auto& r : rows)
+    EXPECT_EQ(change(r.binding_device, r.filter, r.current), r.expected)
+        << r.binding_device << " filter " << r.filter << " current " << r.current;
+
+  // A disconnected device adds nothing, also among the every-device reads.
+  devices[2]->connected = false;
+  EXPECT_EQ(change(5, 11, 12), (1 + 2 + 4) / 64.0f);
+  EXPECT_EQ(change(2, 11, 0), 0.0f);
+  // The swap exchanges devices 0 and 1 before anything else.
+  user_controls_swapped = true;
+  EXPECT_EQ(change(0, 1, 0), 2 / 64.0f);
+  EXPECT_EQ(change(0, 0, 0), 0.0f);
+  user_controls_swapped = false;
+  // No bindings: 0.
+  m.clear_control(40);
+  EXPECT_EQ(m.get_control_change(40, 11, true, false), 0.0f);
+}
+
+TEST_F(InputMgr, ChangeReadsTheSlotsAnalogFlagUnlessRawAndTheOverrideWins) {
+  input_mgr& m = empty_manager();
+  two_devices d = add_two(m);
+  m.bind_control(7, 1, 4);
+  m.bind_control(7, 0, 4);
+  d.pad->previous[4] = 0.1f;
+  d.pad->value[4] = 0.9f;  // digital change +1, analog 0.8
+  d.keys->previous[4] = 0.0f;
+  d.keys->value[4] = 0.5f;  // digital change 0, analog 0.5
+  EXPECT_EQ(m.get_control_change(7, 11, false, false), 1.0f);
+  EXPECT_FLOAT_EQ(m.get_control_change(7, 11, true, true), 1.3f);  // forced analog
+  m.set_control_analog(7, true);
+  EXPECT_FLOAT_EQ(m.get_control_change(7, 11, false, false), 1.3f);  // sums unclamped
+  EXPECT_EQ(m.get_control_change(7, 11, false, true), 1.0f);         // raw: the slot's flag is ignored
+  m.control_override = [](int slot) { return slot == 7 ? -0.25f : 0.5f; };
+  EXPECT_EQ(m.get_control_change(7, 11, false, false), -0.25f);
+  EXPECT_EQ(m.get_control_change(200, 11, false, false), 0.5f);  // the override answers for any index
+  m.control_override = nullptr;
+  EXPECT_EQ(m.get_control_change(200, 11, false, false), 0.0f);
 }
 
 TEST_F(InputMgr, EveryDeviceReadsTheKeyboardBindingOnThePadToo) {
@@ -165,7 +238,7 @@ TEST_F(InputMgr, DisconnectedOrMissingDevicesAddNothing) {
   EXPECT_EQ(m.get_control_value(6, 11, true, false), -0.5f);
   m.remove_device(d.keys);
   EXPECT_EQ(m.get_control_value(6, 11, true, false), 0.0f);
-  EXPECT_EQ(m.get_binding_value(0, m.control_slots[6][1], true), 0.0f);
+  EXPECT_EQ(m.get_device_control_value(0, m.control_slots[6][1], true), 0.0f);
 }
 
 TEST_F(InputMgr, BindControlAppendsWhatTheDeviceMaps) {
@@ -204,8 +277,8 @@ TEST_F(InputMgr, SlotAndDeviceIndexesOutsideTheirTablesAreRefused) {
   for (int device : {10, 12, 13, -1}) m.bind_control(0, device, 1);
   EXPECT_EQ(m.control_slots[0].size(), 0u);
   for (int device : {10, 12, -1}) EXPECT_EQ(m.get_device(device), nullptr);
-  EXPECT_EQ(m.get_binding_value(12, control_binding{12, 1, 1}, true), 0.0f);
-  EXPECT_EQ(m.get_binding_delta(10, control_binding{10, 1, 1}, false), 0.0f);
+  EXPECT_EQ(m.get_device_control_value(12, control_binding{12, 1, 1}, true), 0.0f);
+  EXPECT_EQ(m.get_device_control_change(10, control_binding{10, 1, 1}, false), 0.0f);
 
   debug_capture capture;
   int deletions = 0;
@@ -397,13 +470,13 @@ TEST_F(InputMgr, FeedbackStepSendsToTheCurrentDeviceOnly) {
   input_mgr& m = empty_manager();
   two_devices d = add_two(m);
   m.current_device = 1;
-  m.feedback_step(0.016f);
+  m.update_feedback(0.016f);
   ASSERT_EQ(d.pad->rumbles.size(), 1u);
   EXPECT_EQ(d.pad->rumbles[0], 0.0f);
   EXPECT_TRUE(d.keys->rumbles.empty());
   for (int current : {12, 10, -1}) {  // no device slot: nothing is sent
     m.current_device = current;
-    m.feedback_step(0.016f);
+    m.update_feedback(0.016f);
   }
   EXPECT_EQ(d.pad->rumbles.size() + d.keys->rumbles.size(), 1u);
   m.rumble->mute();

@@ -7,6 +7,7 @@
 #include "d3d9/d3d9.h"
 #include "render/ngl/ngl.h"
 #include "render/ngl/ngl_builtin_shaders.h"
+#include "render/ngl/ngl_shader_library.h"
 #include "render/ngl/ngl_state_cache.h"
 #include "render/ngl/ngl_texture.h"
 #include "render/ngl/ngl_timer.h"
@@ -142,6 +143,7 @@ bool ngl_device_create() {
     nglSetSamplerStateCached(sampler, D3DSAMP_MIPFILTER, D3DTEXF_LINEAR);
   }
   ngliCreateBuiltinShaders();
+  ngliInstallShaderLibrary();
   nglInvalidateStateCache();
   ngliUnbindAll();
   ngl_timer_start();
@@ -201,6 +203,7 @@ void ngl_device_release() {
   ngl_timer_stop();
   ngl_window_set_mode_hooks(nullptr, nullptr);
   nglReleaseHeaps();
+  ngliReleaseShaderLibrary();
   ngliReleaseBuiltinShaders();
   if (nglDevice != nullptr) {
     nglDevice->Release();

@@ -355,6 +355,8 @@ void nglListSend() {
   // by one) is emptied here once the code that fills it exists.
 }
 
+uint32_t ngl_frame_timer_ticks() { return frame.timer_ticks; }
+
 void ngliListInit() {
   // A paint of the inactive window shows the last frame again.
   ngl_window_set_paint_hook(present_last_frame);

@@ -19,6 +19,8 @@ void nglListSend();
 // Opens a new frame: timer snapshot, light contexts, arena reset, default
 // light context, the display settings of the last frame, root "NGL Root".
 void ngliListInit();
+// The renderer timer's tick count taken when the frame opened.
+uint32_t ngl_frame_timer_ticks();
 // Records presentation mode 0-6 (table below); a request equal to the last
 // one returns at once. Answers the previous applied mode. The mode is kept
 // only: the device takes its interval at creation and reset.

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 TEST(WorldClock, StartsUnscaledWithNoFrameAndAnIdleSlowDownRequest) {
@@ -51,6 +53,24 @@ TEST(WorldClock, ResettingTheDilationUndoesTheSlowDown) {
   EXPECT_EQ(clock.dilation, 1.0f);
   EXPECT_EQ(clock.sound_slowdown, 0.0f);
   world_clock_reset_dilation(nullptr);  // no clock: nothing
+}
+
+}  // namespace
+
+namespace {
+
+TEST(WorldClock, AnyFactorAtZeroOrNotANumberStillLetsAHundredthThrough) {
+  float world_clock::* const factors[] = {&world_clock::factor_a, &world_clock::dilation, &world_clock::factor_c,
+                                          &world_clock::factor_d};
+  for (float bad : {0.0f, -1.0f, std::numeric_limits<float>::quiet_NaN(), 0.005f}) {
+    for (float world_clock::* factor : factors) {
+      world_clock clock;
+      clock.*factor = bad;
+      clock.frame_advance(2.0f, 1.0f, false);
+      EXPECT_FLOAT_EQ(clock.game_time, 0.02f) << bad;
+      EXPECT_FLOAT_EQ(clock.real_time, 2.0f);
+    }
+  }
 }
 
 }  // namespace

@@ -5,7 +5,28 @@
 #include "entity/handles/entity_handle.h"
 #include "entity/model/entity.h"
 
-void world_interfaces_frame_advance(world* w, float dt) { frame_trace("world_interfaces_frame_advance", dt); }
+constinit service_table<world_interface_services> world_interface_managers{
+    answering_nothing<world_interface_services>()};
+
+namespace {
+
+// The collision requests one frame serves; the rest wait for later frames.
+constexpr uint32_t collision_requests_per_frame = 4;
+
+}  // namespace
+
+void world_interface_frame_step(float dt) {
+  frame_trace("world_interface_frame_step", dt);
+  const world_interface_services& m = world_interface_managers();
+  m.run_collision_requests(collision_requests_per_frame);
+  m.grenades(dt);
+  m.entity_effects(dt);
+  m.guns(dt);
+  m.thrown_weapons(dt);
+  m.vehicle_interfaces(dt);
+  m.beams(dt);
+  m.weapons(dt);
+}
 
 void moved_entities_render_update(world* w, float dt) {
   frame_trace("moved_entities_render_update", dt);

@@ -1,14 +1,33 @@
 #pragma once
 // The render data's per-frame steps that the world frame runs.
-//
-// TODO(render): the interface lists' frame updates.
+
+#include <cstdint>
+
+#include "core/base/service_table.h"
 
 class world;
 
-// The frame updates of the world's interface lists, in this order: the
-// collision-query helpers (4 of them), grenades, ise interfaces, weapon
-// interfaces, thrown weapons, vehicle interfaces, beams and weapons.
-void world_interfaces_frame_advance(world* w, float dt);
+// The interface managers that the interface step updates. They live above
+// the renderer, so the app installs them; a manager not installed is not
+// updated.
+struct world_interface_services {
+  // Runs up to `most` queued requests of the collision request ring.
+  void (*run_collision_requests)(uint32_t most);
+  void (*grenades)(float dt);
+  void (*entity_effects)(float dt);
+  void (*guns)(float dt);
+  void (*thrown_weapons)(float dt);
+  void (*vehicle_interfaces)(float dt);
+  void (*beams)(float dt);
+  void (*weapons)(float dt);
+};
+extern service_table<world_interface_services> world_interface_managers;
+
+// The world frame's interface step, after the physics step: up to four
+// queued collision requests, then the frame updates of the grenade, entity
+// effect, gun, thrown-weapon, vehicle interface, beam and weapon managers,
+// in that order, each with the frame time.
+void world_interface_frame_step(float dt);
 
 // The render refresh of each moved entity that still exists: a collidable
 // entity with regions has its sphere in its first region refreshed from its

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "entity/frame/moved_entity_list.h"
@@ -48,6 +49,39 @@ TEST_F(moved_spheres_test, moved_collidable_entities_refresh_their_sphere_in_the
   EXPECT_EQ(filed[0].second, &solid);
   EXPECT_NE(solid.flags & entity_base::flag_in_dynamic_collision, 0u);
   EXPECT_EQ(soft.flags & entity_base::flag_in_dynamic_collision, 0u);
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::string> updates;
+
+TEST(WorldInterfaceFrameStep, CollisionRequestsThenTheManagersInOrder) {
+  updates.clear();
+  world_interface_services s = {};
+  s.run_collision_requests = [](uint32_t most) { updates.push_back("collision " + std::to_string(most)); };
+#define MANAGER(name) s.name = [](float dt) { updates.push_back(#name " " + std::to_string(dt)); }
+  MANAGER(grenades);
+  MANAGER(entity_effects);
+  MANAGER(guns);
+  MANAGER(thrown_weapons);
+  MANAGER(vehicle_interfaces);
+  MANAGER(beams);
+  MANAGER(weapons);
+#undef MANAGER
+  {
+    scoped_install<world_interface_services> installed(world_interface_managers, s);
+    world_interface_frame_step(0.5f);
+  }
+  EXPECT_EQ(updates, (std::vector<std::string>{"collision 4", "grenades 0.500000", "entity_effects 0.500000",
+                                               "guns 0.500000", "thrown_weapons 0.500000",
+                                               "vehicle_interfaces 0.500000", "beams 0.500000",
+                                               "weapons 0.500000"}));
+  // Without managers installed the step does nothing.
+  updates.clear();
+  world_interface_frame_step(0.5f);
+  EXPECT_TRUE(updates.empty());
 }
 
 }  // namespace

@@ -34,6 +34,16 @@ void* shader_manager::find_pixel_shader(uint32_t name_hash) const {
   return it != pixel_shaders.end() ? it->second : nullptr;
 }
 
+void* const* shader_manager::find_vertex_shader_slot(uint32_t name_hash) const {
+  auto it = vertex_shaders.find(name_hash);
+  return it != vertex_shaders.end() ? &it->second : nullptr;
+}
+
+void* const* shader_manager::find_pixel_shader_slot(uint32_t name_hash) const {
+  auto it = pixel_shaders.find(name_hash);
+  return it != pixel_shaders.end() ? &it->second : nullptr;
+}
+
 void shader_manager::clear() {
   for (auto* map : {&vertex_shaders, &pixel_shaders}) {
     for (auto& [hash, shader] : *map)

@@ -9,10 +9,9 @@
 
 #include "core/base/service_table.h"
 
-// How shaders are made and released; installed by the renderer. Until then
-// nothing is made (null shaders) and there is nothing to release.
-// TODO(render): CreateVertexShader / CreatePixelShader on the renderer's
-// device and the interface's Release.
+// How shaders are made and released; installed by the renderer with its
+// device (render/ngl/ngl_shader_library.h). Until then nothing is made (null
+// shaders) and there is nothing to release.
 struct shader_device_services {
   void* (*create_vertex_shader)(const uint8_t* byte_code, uint32_t size);
   void* (*create_pixel_shader)(const uint8_t* byte_code, uint32_t size);
@@ -30,6 +29,10 @@ class shader_manager {
   void** create_pixel_shader(uint32_t name_hash, const uint8_t* byte_code, uint32_t size);
   void* find_vertex_shader(uint32_t name_hash) const;
   void* find_pixel_shader(uint32_t name_hash) const;
+  // The manager's slot for the name, or null: an object whose first field
+  // is the shader, which follows a reload of the same name.
+  void* const* find_vertex_shader_slot(uint32_t name_hash) const;
+  void* const* find_pixel_shader_slot(uint32_t name_hash) const;
   // Releases every shader.
   void clear();
 
