@@ -7,6 +7,7 @@
 #include "entity/frame/moved_entity_list.h"
 #include "entity/model/entity_base.h"
 #include "entity/model/entity_trigger_services.h"
+#include "render/lights/light_services.h"
 #include "world/objects/box_trigger.h"
 #include "world/objects/trigger.h"
 #include "world/objects/trigger_enter_job_type.h"
@@ -329,12 +330,30 @@ void trigger_manager::process_leaves() {
 }
 
 void trigger_manager::frame_advance(entity_base* hero) {
-  // TODO(render): the indexes take the loaded world's bounds when the
-  // renderer's dynamic_rtree replaces the flat lists.
-  if (!built) built = 1;
+  if (!built) {
+    // The loaded world's bounds; without regions the indexes span +-1000.
+    vector3d lo(-1000.0f, -1000.0f, -1000.0f), hi(1000.0f, 1000.0f, 1000.0f);
+    vector3d world_lo, world_hi;
+    if (light_world().world_bounds_get(world_lo, world_hi) && world_lo.x <= world_hi.x) {
+      lo = world_lo;
+      hi = world_hi;
+    }
+    hero_index.init(lo, hi);
+    any_char_index.init(lo, hi);
+    built = 1;
+  }
   refile_pending();
-  if (dirty) dirty = 0;  // TODO(render): sync both indexes.
+  if (dirty) {
+    hero_index.sync();
+    any_char_index.sync();
+    dirty = 0;
+  }
+  // The jobs read the indexes under these holds; nothing files meanwhile.
+  hero_index.begin_read();
+  any_char_index.begin_read();
   submit_tests(hero);
+  any_char_index.end_read();
+  hero_index.end_read();
   process_hits();
   process_leaves();
 }

@@ -1,0 +1,155 @@
+#pragma once
+// A spatial index of objects (32-bit ids: handles or addresses) by
+// axis-aligned box: a quantised R-tree of eight-entry nodes over pooled
+// storage (rtree_storage.h) and a reader-writer lock. Updates and removals
+// hold the write side for their whole run; queries hold the read side, and a
+// caller may hold it over several queries (begin_read / end_read) while
+// writers wait (sync).
+//
+// Queries are conservative: boxes are widened by a quantum on every side, so
+// a visitor may see an object whose box only comes within one quantum of the
+// query; callers test the objects themselves.
+
+#include <cstdint>
+
+#include "core/locks/recursive_rw_lock.h"
+#include "core/math/vector3d.h"
+#include "physics/rtree/rtree_node.h"
+#include "physics/rtree/rtree_storage.h"
+
+class dynamic_rtree {
+ public:
+  dynamic_rtree() : owner_{nullptr, nullptr} {}
+  ~dynamic_rtree() { release(); }
+  dynamic_rtree(const dynamic_rtree&) = delete;
+  dynamic_rtree& operator=(const dynamic_rtree&) = delete;
+
+  // Creates the tree for the world box (corners in any order), releasing the
+  // one held before.
+  void init(const vector3d& a, const vector3d& b);
+  // Frees the tree and its lock block; the index is empty and uninitialised.
+  void release();
+  bool initialised() const { return owner_.tree != nullptr && owner_.tree->root != nullptr; }
+
+  // Files the id under the box of the two corners (field-wise minimum and
+  // maximum), moving it when it is filed already. False when the index is
+  // not initialised or storage ran out (the id is then not filed).
+  bool update(uint32_t id, const vector3d& a, const vector3d& b);
+  bool insert(uint32_t id, const vector3d& min, const vector3d& max) { return update(id, min, max); }
+  // The box centre +- radius; a radius of 0 or less unfiles the id.
+  bool insert_sphere(uint32_t id, const vector3d& centre, float radius);
+  // False when the id is not filed (nothing changes).
+  bool remove(uint32_t id);
+  bool contains(uint32_t id) const;
+
+  // Read holds over several queries; sync returns once no reader holds the
+  // index.
+  void begin_read() const;
+  void end_read() const;
+  void sync();
+
+  // visit(id) for every filed object whose (widened) box holds the point,
+  // meets the box, or meets the segment a -> b. Each takes a read hold.
+  template <class F>
+  void visit_point(const vector3d& p, F&& visit) const {
+    visit_box(p, p, visit);
+  }
+  template <class F>
+  void visit_box(const vector3d& min, const vector3d& max, F&& visit) const;
+  template <class F>
+  void visit_sphere_box(const vector3d& centre, float radius, F&& visit) const {
+    visit_box(vector3d(centre.x - radius, centre.y - radius, centre.z - radius),
+              vector3d(centre.x + radius, centre.y + radius, centre.z + radius), visit);
+  }
+  template <class F>
+  void visit_segment(const vector3d& a, const vector3d& b, F&& visit) const;
+
+  // The tree's own steps: `entry` goes in at `level` levels below the root
+  // (the height for a leaf entry); an entry is removed by its address, its
+  // level's kind given by `leaf`. Callers hold the write side.
+  bool insert_entry(const rtree_entry& entry, int32_t level);
+  void remove_entry(rtree_entry* entry, bool leaf);
+
+  const rtree_tree* tree() const { return owner_.tree; }
+  // Filed objects.
+  uint32_t size() const { return count_; }
+
+ private:
+  struct query {
+    float lo[3];
+    float hi[3];
+  };
+  query quantised(const vector3d& a, const vector3d& b) const;
+  static bool box_meets(const rtree_entry& e, const query& q);
+  static bool segment_meets(const rtree_entry& e, const query& from_to);
+  template <class Test, class F>
+  void walk(const Test& test, F& visit) const;
+  recursive_rw_lock* lock() const { return static_cast<recursive_rw_lock*>(owner_.block); }
+  void refresh_upward(rtree_node* node);
+  bool record(const rtree_entry* entry, bool leaf);
+
+  rtree_owner_record owner_;
+  uint32_t count_ = 0;
+};
+
+// Walks depth first; the stack holds each open level's remaining children.
+template <class Test, class F>
+void dynamic_rtree::walk(const Test& test, F& visit) const {
+  const rtree_tree* t = owner_.tree;
+  if (t == nullptr || t->root == nullptr) return;
+  constexpr int32_t stack_size = 8 * 64;
+  struct open {
+    const rtree_node* node;
+    int32_t depth;
+  } stack[stack_size];
+  int32_t top = 0;
+  stack[top++] = {t->root, 0};
+  while (top > 0) {
+    const open o = stack[--top];
+    for (uint32_t i = 0; i < rtree_node_entries && rtree_entry_used(o.node->entry[i]); ++i) {
+      const rtree_entry& e = o.node->entry[i];
+      if (!test(e)) continue;
+      if (o.depth >= t->height) {
+        visit(e.child);
+      } else if (top < stack_size) {
+        stack[top++] = {rtree_child_node(t, e.child), o.depth + 1};
+      }
+    }
+  }
+}
+
+template <class F>
+void dynamic_rtree::visit_box(const vector3d& min, const vector3d& max, F&& visit) const {
+  if (lock() == nullptr) return;
+  const query q = quantised(min, max);
+  begin_read();
+  walk([&q](const rtree_entry& e) { return box_meets(e, q); }, visit);
+  end_read();
+}
+
+template <class F>
+void dynamic_rtree::visit_segment(const vector3d& a, const vector3d& b, F&& visit) const {
+  if (lock() == nullptr || owner_.tree == nullptr) return;
+  // The end points in the tree's units, unordered: lo holds a, hi holds b.
+  const rtree_tree* t = owner_.tree;
+  const float pa[3] = {a.x, a.y, a.z}, pb[3] = {b.x, b.y, b.z};
+  query q;
+  for (int k = 0; k < 3; ++k) {
+    q.lo[k] = (pa[k] - t->origin[k]) * t->scale[k];
+    q.hi[k] = (pb[k] - t->origin[k]) * t->scale[k];
+  }
+  begin_read();
+  walk([&q](const rtree_entry& e) { return segment_meets(e, q); }, visit);
+  end_read();
+}
+
+// The stress job ("dynamic_rtree_stress_module"): rounds of random updates
+// and removals of ids below 10,000 in boxes about the origin, one rand()
+// draw deciding each round. The job's word 0 is the index; it runs
+// dynamic_rtree_stress_rounds rounds.
+struct jq_job;
+struct job_type;
+inline constexpr uint32_t dynamic_rtree_stress_rounds = 10000000;
+void dynamic_rtree_stress(dynamic_rtree& index, uint32_t rounds);
+void dynamic_rtree_stress_job(jq_job* job);
+extern job_type dynamic_rtree_stress_job_type;

@@ -1,0 +1,419 @@
+#include "physics/rtree/rtree_storage.h"
+
+#include <emmintrin.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include "core/debug/debug.h"
+#include "core/memory/heap.h"
+
+recursive_lock rtree_pools_lock;
+thread_local constinit rtree_thread_list rtree_thread_lists[rtree_thread_list_slots] = {};
+
+namespace {
+
+// ---- the threads' own lists ----
+
+constexpr uint32_t thread_list_slots = rtree_thread_list_slots;
+constexpr uint32_t thread_run = rtree_pool::run_length;
+
+std::atomic<uint32_t> next_cache_slot{0};
+
+void*& link_of(void* element) { return *static_cast<void**>(element); }
+
+using thread_list = rtree_thread_list;
+// Set once the thread's lists went back (a static destroyed after them on
+// the way out uses the shared lists only).
+thread_local bool thread_lists_gone;
+
+// Armed when a thread first keeps elements: a thread that ends hands them
+// back to their pools.
+struct thread_lists_flush {
+  ~thread_lists_flush() {
+    thread_lists_gone = true;
+    for (thread_list& l : rtree_thread_lists) {
+      if (l.pool != nullptr && l.count > 0) l.pool->give_chain(l.head, l.count);
+      l = thread_list{};
+    }
+  }
+};
+
+void arm_thread_flush() {
+  static thread_local thread_lists_flush flush;
+  (void)flush;
+}
+
+// The calling thread's list of the pool, or null when it keeps none.
+thread_list* list_for(uint32_t slot, rtree_pool* pool) {
+  if (slot >= thread_list_slots || thread_lists_gone) return nullptr;
+  thread_list& l = rtree_thread_lists[slot];
+  if (l.pool != pool) {
+    arm_thread_flush();
+    l.pool = pool;
+  }
+  return &l;
+}
+
+// Exchanges with the shared list are a few stores long: a thread that finds
+// the lock held waits a moment with pause before the lock's own wait, which
+// gives the processor away.
+struct exchange_guard {
+  recursive_lock* lock;
+  explicit exchange_guard(recursive_lock* entered) : lock(entered) {
+    const volatile uint32_t* owner = reinterpret_cast<const volatile uint32_t*>(&entered->owner);
+    for (int i = 0; i < 256 && *owner != 0; ++i) _mm_pause();
+    recursive_lock_enter(entered);
+  }
+  ~exchange_guard() { recursive_lock_release(lock); }
+  exchange_guard(const exchange_guard&) = delete;
+  exchange_guard& operator=(const exchange_guard&) = delete;
+};
+
+// Cuts the first n elements (n >= 1, all present) off a chain: returns the
+// last of them.
+void* chain_tail(void* head, uint32_t n) {
+  void* tail = head;
+  while (--n > 0) tail = link_of(tail);
+  return tail;
+}
+
+}  // namespace
+
+// ---- pools ----
+
+void*& next_run_of(void* run_head) { return static_cast<void**>(run_head)[1]; }
+
+rtree_pool::rtree_pool(uint32_t element_size, uint32_t elements_per_block, uint32_t alignment,
+                       recursive_lock* lock, uint32_t block_limit)
+    : runs_(nullptr),
+      loose_(nullptr),
+      run_count_(0),
+      loose_count_(0),
+      blocks_(nullptr),
+      block_count_(0),
+      element_size_(element_size),
+      per_block_(elements_per_block),
+      alignment_(alignment),
+      block_limit_(block_limit),
+      lock_(lock),
+      cache_slot_(next_cache_slot.fetch_add(1)) {}
+
+rtree_pool::~rtree_pool() {
+  if (cache_slot_ < thread_list_slots) rtree_thread_lists[cache_slot_] = thread_list{};
+  for (block_record* r = blocks_; r != nullptr;) {
+    block_record* next = r->next;
+    aligned_free(r->block);
+    heap_free(r);
+    r = next;
+  }
+}
+
+bool rtree_pool::grow_locked() {
+  if (block_count_ >= block_limit_) {
+    debug_printf("Out of pool memory limit\n");
+    return false;
+  }
+  uint8_t* block = static_cast<uint8_t*>(aligned_alloc(element_size_ * per_block_, alignment_, 0));
+  if (block == nullptr) return false;
+  block_record* record = static_cast<block_record*>(heap_alloc(sizeof(block_record)));
+  if (record == nullptr) {
+    aligned_free(block);
+    return false;
+  }
+  record->block = block;
+  record->next = blocks_;
+  blocks_ = record;
+  ++block_count_;
+  // From the last element to the first, so that the first comes out first;
+  // each run of the block is stacked whole, the first run on top.
+  void* chain = nullptr;
+  for (uint32_t i = per_block_; i-- > 0;) {
+    void* element = block + i * element_size_;
+    link_of(element) = i % thread_run == thread_run - 1 ? nullptr : chain;
+    chain = element;
+    if (i % thread_run == 0) {
+      next_run_of(element) = runs_;
+      runs_ = element;
+      ++run_count_;
+    }
+  }
+  return true;
+}
+
+void* rtree_pool::take_locked(bool run, uint32_t& got) {
+  if (loose_ == nullptr && runs_ == nullptr && !grow_locked()) {
+    got = 0;
+    return nullptr;
+  }
+  if (run && runs_ != nullptr) {
+    void* head = runs_;
+    runs_ = next_run_of(head);
+    --run_count_;
+    got = thread_run;
+    return head;
+  }
+  if (loose_ == nullptr) {
+    // Loose elements from a run.
+    loose_ = runs_;
+    runs_ = next_run_of(loose_);
+    --run_count_;
+    loose_count_ = thread_run;
+  }
+  if (!run) {
+    void* element = loose_;
+    loose_ = link_of(element);
+    --loose_count_;
+    got = 1;
+    return element;
+  }
+  // Only loose elements: the thread takes them all (rare: partial lists
+  // given back when threads end, and uncached gives).
+  void* head = loose_;
+  got = loose_count_;
+  loose_ = nullptr;
+  loose_count_ = 0;
+  return head;
+}
+
+void* rtree_pool::take_slow() {
+  thread_list* l = list_for(cache_slot_, this);
+  uint32_t got = 0;
+  void* head;
+  {
+    exchange_guard guard(lock_);
+    head = take_locked(l != nullptr, got);
+  }
+  if (head == nullptr) return nullptr;
+  if (l != nullptr) {
+    l->head = link_of(head);
+    l->count = got - 1;
+  }
+  return head;
+}
+
+void rtree_pool::give_slow(void* element) {
+  thread_list* l = list_for(cache_slot_, this);
+  if (l == nullptr) {
+    give_chain(element, 1);
+    return;
+  }
+  link_of(element) = l->head;
+  l->head = element;
+  if (++l->count < 2 * thread_run) return;
+  // The newest run goes back whole; the thread keeps the older elements.
+  void* run = l->head;
+  void* tail = chain_tail(run, thread_run);
+  l->head = link_of(tail);
+  link_of(tail) = nullptr;
+  l->count -= thread_run;
+  exchange_guard guard(lock_);
+  next_run_of(run) = runs_;
+  runs_ = run;
+  ++run_count_;
+}
+
+void rtree_pool::give_chain(void* head, uint32_t count) {
+  if (count == 0) return;
+  void* tail = chain_tail(head, count);
+  exchange_guard guard(lock_);
+  link_of(tail) = loose_;
+  loose_ = head;
+  loose_count_ += count;
+}
+
+void rtree_pool::flush_thread_list() {
+  if (cache_slot_ >= thread_list_slots || thread_lists_gone) return;
+  thread_list& l = rtree_thread_lists[cache_slot_];
+  give_chain(l.head, l.count);
+  l.head = nullptr;
+  l.count = 0;
+}
+
+uint32_t rtree_pool::block_count() const {
+  recursive_lock_guard guard(lock_);
+  return block_count_;
+}
+
+uint32_t rtree_pool::free_count() const {
+  uint32_t mine = 0;
+  if (cache_slot_ < thread_list_slots && rtree_thread_lists[cache_slot_].pool == this)
+    mine = rtree_thread_lists[cache_slot_].count;
+  recursive_lock_guard guard(lock_);
+  return run_count_ * thread_run + loose_count_ + mine;
+}
+
+namespace {
+
+// The process-wide pools are never destroyed: their blocks live to the end
+// of the process, and threads still running at exit may hand elements back.
+template <uint32_t size, uint32_t alignment>
+rtree_pool& process_pool() {
+  alignas(rtree_pool) static uint8_t storage[sizeof(rtree_pool)];
+  static rtree_pool* pool = new (storage) rtree_pool(size, 1024, alignment, &rtree_pools_lock);
+  return *pool;
+}
+
+}  // namespace
+
+rtree_pool& rtree_node_pool() { return process_pool<sizeof(rtree_node), 128>(); }
+// B and C have the same element size: the alignment tells the two templates apart.
+rtree_pool& rtree_item_entry_pool() { return process_pool<sizeof(rtree_map_entry), 4>(); }
+rtree_pool& rtree_node_entry_pool() { return process_pool<sizeof(rtree_map_entry), 8>(); }
+
+rtree_node* rtree_node_alloc(uint32_t size) {
+  if (size > sizeof(rtree_node)) return nullptr;
+  return static_cast<rtree_node*>(rtree_node_pool().take());
+}
+
+void rtree_node_free(rtree_node* node) { rtree_node_pool().give(node); }
+
+rtree_map_entry* rtree_item_entry_alloc() { return static_cast<rtree_map_entry*>(rtree_item_entry_pool().take()); }
+
+rtree_map_entry* rtree_node_entry_alloc() { return static_cast<rtree_map_entry*>(rtree_node_entry_pool().take()); }
+
+// ---- maps ----
+
+namespace {
+
+struct map_kind {
+  uint32_t (*bucket)(uint32_t);
+  uint32_t buckets;
+  rtree_pool& (*pool)();
+};
+const map_kind item_kind{rtree_item_bucket, rtree_item_buckets, rtree_item_entry_pool};
+const map_kind node_kind{rtree_node_bucket, rtree_node_buckets, rtree_node_entry_pool};
+
+bool map_take(const map_kind& kind, rtree_map_entry** map, uint32_t key, rtree_map_entry** out) {
+  for (rtree_map_entry** link = &map[kind.bucket(key)]; *link != nullptr; link = &(*link)->next) {
+    rtree_map_entry* e = *link;
+    if (e->key != key) continue;
+    *link = e->next;
+    e->next = nullptr;
+    if (out != nullptr)
+      *out = e;
+    else
+      kind.pool().give(e);
+    return true;
+  }
+  return false;
+}
+
+rtree_map_entry* map_find(const map_kind& kind, rtree_map_entry* const* map, uint32_t key) {
+  for (rtree_map_entry* e = map[kind.bucket(key)]; e != nullptr; e = e->next)
+    if (e->key == key) return e;
+  return nullptr;
+}
+
+bool map_set(const map_kind& kind, rtree_map_entry** map, uint32_t key, uint32_t value) {
+  if (rtree_map_entry* e = map_find(kind, map, key)) {
+    e->value = value;
+    return true;
+  }
+  rtree_map_entry* e = static_cast<rtree_map_entry*>(kind.pool().take());
+  if (e == nullptr) return false;
+  rtree_map_entry*& head = map[kind.bucket(key)];
+  e->key = key;
+  e->value = value;
+  e->next = head;
+  head = e;
+  return true;
+}
+
+void map_clear(const map_kind& kind, rtree_map_entry** map) {
+  rtree_pool& pool = kind.pool();
+  for (uint32_t b = 0; b < kind.buckets; ++b) {
+    for (rtree_map_entry* e = map[b]; e != nullptr;) {
+      rtree_map_entry* next = e->next;
+      pool.give(e);
+      e = next;
+    }
+    map[b] = nullptr;
+  }
+}
+
+rtree_map_entry** map_alloc(uint32_t buckets) {
+  auto* map = static_cast<rtree_map_entry**>(aligned_alloc(buckets * sizeof(rtree_map_entry*), 16, 0));
+  if (map != nullptr) std::memset(map, 0, buckets * sizeof(rtree_map_entry*));
+  return map;
+}
+
+}  // namespace
+
+bool rtree_item_map_take(rtree_map_entry** map, const uint32_t* key, rtree_map_entry** out) {
+  return map_take(item_kind, map, *key, out);
+}
+bool rtree_node_map_take(rtree_map_entry** map, const uint32_t* key, rtree_map_entry** out) {
+  return map_take(node_kind, map, *key, out);
+}
+rtree_map_entry* rtree_item_map_find(rtree_map_entry* const* map, uint32_t key) {
+  return map_find(item_kind, map, key);
+}
+rtree_map_entry* rtree_node_map_find(rtree_map_entry* const* map, uint32_t key) {
+  return map_find(node_kind, map, key);
+}
+bool rtree_item_map_set(rtree_map_entry** map, uint32_t key, uint32_t value) {
+  return map_set(item_kind, map, key, value);
+}
+bool rtree_node_map_set(rtree_map_entry** map, uint32_t key, uint32_t value) {
+  return map_set(node_kind, map, key, value);
+}
+void rtree_item_map_clear(rtree_map_entry** map) { map_clear(item_kind, map); }
+void rtree_node_map_clear(rtree_map_entry** map) { map_clear(node_kind, map); }
+
+// ---- trees ----
+
+void subdivision_tree_init(rtree_tree* tree, const vector3d& a, const vector3d& b) {
+  const float pa[3] = {a.x, a.y, a.z}, pb[3] = {b.x, b.y, b.z};
+  for (int axis = 0; axis < 3; ++axis) {
+    const float lo = std::fmin(pa[axis], pb[axis]), hi = std::fmax(pa[axis], pb[axis]);
+    const float half = (hi - lo) * 0.5f;
+    tree->origin[axis] = lo + half;
+    // A flat or unbounded axis keeps world units.
+    tree->scale[axis] = half > 0.0f && std::isfinite(half) ? (rtree_quantum_limit - 1.0f) / half : 1.0f;
+  }
+  tree->origin[3] = 0.0f;
+  tree->scale[3] = 0.0f;
+}
+
+void dynamic_rtree_init(rtree_tree* tree, const vector3d& a, const vector3d& b) {
+  tree->item_map = map_alloc(rtree_item_buckets);
+  tree->node_map = map_alloc(rtree_node_buckets);
+  subdivision_tree_init(tree, a, b);
+  tree->root = rtree_node_alloc(sizeof(rtree_node));
+  tree->node_base = reinterpret_cast<uint8_t*>(tree->root);
+  tree->height = 0;
+  if (tree->root != nullptr) rtree_node_clear(tree->root);
+}
+
+void dynamic_rtree_clear(rtree_tree* tree) {
+  if (tree->root != nullptr) rtree_free_subtree(tree, tree->root, 0);
+  tree->height = 0;
+  if (tree->item_map != nullptr) rtree_item_map_clear(tree->item_map);
+  if (tree->node_map != nullptr) rtree_node_map_clear(tree->node_map);
+  if (tree->root != nullptr) rtree_node_free(tree->root);
+  if (tree->item_map != nullptr) aligned_free(tree->item_map);
+  if (tree->node_map != nullptr) aligned_free(tree->node_map);
+  tree->root = nullptr;
+  tree->item_map = nullptr;
+  tree->node_map = nullptr;
+}
+
+void dynamic_rtree_create(rtree_owner_record* owner, const vector3d& min, const vector3d& max) {
+  owner->block = heap_alloc(16);
+  if (owner->block != nullptr) std::memset(owner->block, 0, 16);
+  owner->tree = static_cast<rtree_tree*>(heap_alloc_aligned(sizeof(rtree_tree), 16));
+  if (owner->tree != nullptr) dynamic_rtree_init(owner->tree, min, max);
+}
+
+void dynamic_rtree_destroy(rtree_owner_record* owner) {
+  if (owner->tree != nullptr) {
+    dynamic_rtree_clear(owner->tree);
+    heap_free(owner->tree);
+    owner->tree = nullptr;
+  }
+  heap_free(owner->block);
+  owner->block = nullptr;
+}

@@ -1,0 +1,181 @@
+#include "physics/rtree/rtree_storage.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <thread>
+#include <vector>
+
+#include "fixtures/debug_capture.h"
+#include "physics/rtree/dynamic_rtree.h"
+
+namespace {
+
+recursive_lock test_pool_lock;
+
+TEST(rtree_pool, the_1025th_node_of_a_fresh_pool_comes_from_a_second_block) {
+  rtree_pool pool(sizeof(rtree_node), 1024, 128, &test_pool_lock);
+  std::vector<uint8_t*> taken;
+  for (int i = 0; i < 1024; ++i) taken.push_back(static_cast<uint8_t*>(pool.take()));
+  EXPECT_EQ(pool.block_count(), 1u);
+  // The block's elements come out first to last.
+  for (int i = 0; i < 1024; ++i) ASSERT_EQ(taken[i], taken[0] + 128 * i);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(taken[0]) % 128, 0u);
+  uint8_t* next = static_cast<uint8_t*>(pool.take());
+  ASSERT_NE(next, nullptr);
+  EXPECT_EQ(pool.block_count(), 2u);
+  EXPECT_TRUE(next < taken[0] || next >= taken[0] + 128 * 1024);
+  EXPECT_EQ(pool.free_count(), 1023u);
+  // Returned elements are taken again before the pool grows.
+  for (uint8_t* p : taken) pool.give(p);
+  pool.give(next);
+  EXPECT_EQ(pool.free_count(), 2048u);
+  for (int i = 0; i < 2048; ++i) ASSERT_NE(pool.take(), nullptr);
+  EXPECT_EQ(pool.block_count(), 2u);
+}
+
+TEST(rtree_pool, a_pool_at_its_block_limit_reports_and_answers_null) {
+  debug_capture capture;
+  rtree_pool pool(sizeof(rtree_map_entry), 1024, 4, &test_pool_lock, 1);
+  for (int i = 0; i < 1024; ++i) ASSERT_NE(pool.take(), nullptr);
+  EXPECT_FALSE(capture.contains("Out of pool memory limit"));
+  EXPECT_EQ(pool.take(), nullptr);
+  EXPECT_TRUE(capture.contains("Out of pool memory limit"));
+  EXPECT_EQ(pool.block_count(), 1u);
+}
+
+TEST(rtree_pool, threads_share_the_pool_without_losing_or_doubling_elements) {
+  rtree_pool pool(sizeof(rtree_node), 1024, 128, &test_pool_lock);
+  constexpr int threads = 4, rounds = 20000;
+  std::vector<std::vector<void*>> kept(threads);
+  std::vector<std::thread> workers;
+  for (int t = 0; t < threads; ++t)
+    workers.emplace_back([&, t] {
+      std::vector<void*> held;
+      for (int r = 0; r < rounds; ++r) {
+        // Mostly pairs, with a slowly growing set kept for the end.
+        void* p = pool.take();
+        *static_cast<int*>(p) = t;
+        if (r % 7 == 0)
+          held.push_back(p);
+        else
+          pool.give(p);
+        if (r % 13 == 0 && !held.empty()) {
+          pool.give(held.back());
+          held.pop_back();
+        }
+      }
+      kept[t] = held;
+    });
+  for (std::thread& w : workers) w.join();
+  // Every element is either kept by one thread or free (the threads' own
+  // lists went back to the shared one when they ended).
+  std::vector<void*> all;
+  for (auto& k : kept) all.insert(all.end(), k.begin(), k.end());
+  std::sort(all.begin(), all.end());
+  EXPECT_EQ(std::adjacent_find(all.begin(), all.end()), all.end());
+  EXPECT_EQ(pool.free_count() + all.size(), pool.block_count() * 1024u);
+}
+
+TEST(rtree_maps, buckets_drop_the_bits_that_alignment_keeps) {
+  struct row {
+    uint32_t key, item_bucket, node_bucket;
+  } rows[] = {
+      {0x0, 0, 0}, {0x10, 1, 0}, {0x80, 8, 1}, {0x3FFF0, 0x3FFF, 0x7FF}, {0x40000, 0, 0x800}, {0x12345678, 0x567, 0x8AC},
+  };
+  for (const row& r : rows) {
+    EXPECT_EQ(rtree_item_bucket(r.key), r.item_bucket) << std::hex << r.key;
+    EXPECT_EQ(rtree_node_bucket(r.key), r.node_bucket) << std::hex << r.key;
+  }
+}
+
+TEST(rtree_maps, taking_hands_the_entry_over_or_frees_it_and_an_absent_key_changes_nothing) {
+  rtree_tree tree{};
+  dynamic_rtree_init(&tree, vector3d(-10, -10, -10), vector3d(10, 10, 10));
+  ASSERT_NE(tree.item_map, nullptr);
+  // Two keys in neighbouring buckets and a third sharing the first one's.
+  const uint32_t keys[] = {0x1000, 0x1010, 0x1000 + 16384 * 16};
+  for (uint32_t k : keys) ASSERT_TRUE(rtree_item_map_set(tree.item_map, k, k + 1));
+  ASSERT_EQ(rtree_item_bucket(keys[0]), rtree_item_bucket(keys[2]));
+
+  const uint32_t absent = 0x2000;
+  const uint32_t free_before = rtree_item_entry_pool().free_count();
+  EXPECT_FALSE(rtree_item_map_take(tree.item_map, &absent, nullptr));
+  EXPECT_EQ(rtree_item_entry_pool().free_count(), free_before);
+
+  rtree_map_entry* out = nullptr;
+  EXPECT_TRUE(rtree_item_map_take(tree.item_map, &keys[0], &out));
+  ASSERT_NE(out, nullptr);
+  EXPECT_EQ(out->value, keys[0] + 1);
+  EXPECT_EQ(rtree_item_map_find(tree.item_map, keys[0]), nullptr);
+  EXPECT_NE(rtree_item_map_find(tree.item_map, keys[2]), nullptr);  // its bucket neighbour stays
+  EXPECT_EQ(rtree_item_entry_pool().free_count(), free_before);     // handed over, not freed
+  rtree_item_entry_pool().give(out);
+
+  EXPECT_TRUE(rtree_item_map_take(tree.item_map, &keys[2], nullptr));
+  EXPECT_EQ(rtree_item_entry_pool().free_count(), free_before + 2);
+  EXPECT_FALSE(rtree_item_map_take(tree.item_map, &keys[2], nullptr));
+  dynamic_rtree_clear(&tree);
+}
+
+uint32_t in_use(rtree_pool& pool) { return pool.block_count() * pool.elements_per_block() - pool.free_count(); }
+
+TEST(rtree_trees, clearing_returns_every_node_and_entry_and_leaves_no_root_or_maps) {
+  const uint32_t nodes = in_use(rtree_node_pool()), items = in_use(rtree_item_entry_pool()),
+                 node_entries = in_use(rtree_node_entry_pool());
+  rtree_owner_record owner{};
+  dynamic_rtree_create(&owner, vector3d(-100, -100, -100), vector3d(100, 100, 100));
+  ASSERT_NE(owner.tree, nullptr);
+  ASSERT_NE(owner.block, nullptr);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(owner.tree) % 16, 0u);
+  EXPECT_EQ(owner.tree->height, 0);
+  EXPECT_EQ(in_use(rtree_node_pool()), nodes + 1);  // the root
+
+  // A tree of a few levels, through the index's own steps.
+  dynamic_rtree index;
+  index.init(vector3d(-100, -100, -100), vector3d(100, 100, 100));
+  for (uint32_t id = 1; id <= 500; ++id) {
+    const float x = float(id % 23) * 8 - 90, z = float(id / 23) * 8 - 90;
+    ASSERT_TRUE(index.update(id * 16, vector3d(x, 0, z), vector3d(x + 3, 2, z + 3)));
+  }
+  EXPECT_GE(index.tree()->height, 2);
+  EXPECT_EQ(in_use(rtree_item_entry_pool()), items + 500);
+  EXPECT_GT(in_use(rtree_node_entry_pool()), node_entries);
+  rtree_tree* tree = const_cast<rtree_tree*>(index.tree());
+  dynamic_rtree_clear(tree);
+  EXPECT_EQ(tree->root, nullptr);
+  EXPECT_EQ(tree->item_map, nullptr);
+  EXPECT_EQ(tree->node_map, nullptr);
+  EXPECT_EQ(tree->height, 0);
+  EXPECT_EQ(in_use(rtree_node_pool()), nodes + 1);  // the other tree's root
+  EXPECT_EQ(in_use(rtree_item_entry_pool()), items);
+  EXPECT_EQ(in_use(rtree_node_entry_pool()), node_entries);
+  // A cleared tree is initialised again before it is used.
+  dynamic_rtree_init(tree, vector3d(-1, -1, -1), vector3d(1, 1, 1));
+  EXPECT_NE(tree->root, nullptr);
+  index.release();
+
+  dynamic_rtree_destroy(&owner);
+  EXPECT_EQ(owner.tree, nullptr);
+  EXPECT_EQ(owner.block, nullptr);
+  EXPECT_EQ(in_use(rtree_node_pool()), nodes);
+}
+
+TEST(rtree_trees, the_frame_centres_the_world_box_and_fills_the_quantum_range) {
+  rtree_tree tree{};
+  subdivision_tree_init(&tree, vector3d(100, -20, 5), vector3d(-100, 20, 5));
+  EXPECT_FLOAT_EQ(tree.origin[0], 0.0f);
+  EXPECT_FLOAT_EQ(tree.origin[1], 0.0f);
+  EXPECT_FLOAT_EQ(tree.origin[2], 5.0f);
+  EXPECT_FLOAT_EQ(tree.scale[0], 32765.0f / 100.0f);
+  EXPECT_FLOAT_EQ(tree.scale[1], 32765.0f / 20.0f);
+  EXPECT_FLOAT_EQ(tree.scale[2], 1.0f);  // a flat axis keeps world units
+  // The world's corners land inside the clamp, one unit from it.
+  rtree_entry e;
+  rtree_entry_set_box(&e, vector3d(-100, -20, 5), vector3d(100, 20, 5), 0, tree.origin, tree.scale);
+  EXPECT_EQ(e.box[0], 32766);
+  EXPECT_EQ(e.box[1], 32766);
+}
+
+}  // namespace
