@@ -90,3 +90,13 @@ matrix4x4& matrix4x4_from_axis_angle(matrix4x4& out, const vector3d& axis, float
 vector4* rotation_about_axis(vector4* rows, const vector4& axis, float angle);
 // The rotation about (0, 0, -1), position row (0, 0, 0, 1).
 matrix4x4& matrix4x4_set_rotation_about_neg_z(matrix4x4& out, float angle);
+
+// The row vector v times m, all four components (w included).
+inline vector4 vector4_transform(const vector4& v, const matrix4x4& m) {
+  vector4 r;
+  r.x = v.x * m.m[0][0] + v.y * m.m[1][0] + v.z * m.m[2][0] + v.w * m.m[3][0];
+  r.y = v.x * m.m[0][1] + v.y * m.m[1][1] + v.z * m.m[2][1] + v.w * m.m[3][1];
+  r.z = v.x * m.m[0][2] + v.y * m.m[1][2] + v.z * m.m[2][2] + v.w * m.m[3][2];
+  r.w = v.x * m.m[0][3] + v.y * m.m[1][3] + v.z * m.m[2][3] + v.w * m.m[3][3];
+  return r;
+}

@@ -27,14 +27,7 @@ bool screen_target(const nglScene* scene) {
 }
 
 // (x, y, z, w) × m.
-vector4 transform(const vector4& v, const matrix4x4& m) {
-  vector4 r;
-  r.x = v.x * m.m[0][0] + v.y * m.m[1][0] + v.z * m.m[2][0] + v.w * m.m[3][0];
-  r.y = v.x * m.m[0][1] + v.y * m.m[1][1] + v.z * m.m[2][1] + v.w * m.m[3][1];
-  r.z = v.x * m.m[0][2] + v.y * m.m[1][2] + v.z * m.m[2][2] + v.w * m.m[3][2];
-  r.w = v.x * m.m[0][3] + v.y * m.m[1][3] + v.z * m.m[2][3] + v.w * m.m[3][3];
-  return r;
-}
+vector4 transform(const vector4& v, const matrix4x4& m) { return vector4_transform(v, m); }
 
 float minor3(const matrix4x4& m, int row, int col) {
   float a[9];

@@ -44,14 +44,6 @@ uint32_t preset_kind(uint32_t parameter) {
   }
 }
 
-vector4 row_transform(const vector4& p, const matrix4x4& m) {
-  vector4 out;
-  out.x = p.x * m.m[0][0] + p.y * m.m[1][0] + p.z * m.m[2][0] + p.w * m.m[3][0];
-  out.y = p.x * m.m[0][1] + p.y * m.m[1][1] + p.z * m.m[2][1] + p.w * m.m[3][1];
-  out.z = p.x * m.m[0][2] + p.y * m.m[1][2] + p.z * m.m[2][2] + p.w * m.m[3][2];
-  out.w = p.x * m.m[0][3] + p.y * m.m[1][3] + p.z * m.m[2][3] + p.w * m.m[3][3];
-  return out;
-}
 
 }  // namespace
 
@@ -121,7 +113,7 @@ float post_process_mixer::source_value(const slot& s) const {
   vector4 point(s.position[0], s.position[1], s.position[2], 1.0f);
   if (object != nullptr && object->is_entity_base()) {
     const entity_base* e = static_cast<const entity_base*>(object);
-    if (e->world_po != nullptr) point = row_transform(point, *e->world_po);
+    if (e->world_po != nullptr) point = vector4_transform(point, *e->world_po);
   }
   const matrix4x4& camera = g_world_view.camera;
   switch (s.kind) {
@@ -129,7 +121,7 @@ float post_process_mixer::source_value(const slot& s) const {
     case kind_screen_y: {
       const nglScene* root = nglGetRootScene();
       if (root == nullptr) return s.value;
-      const vector4 clip = row_transform(row_transform(point, root->view), root->projection);
+      const vector4 clip = vector4_transform(vector4_transform(point, root->view), root->projection);
       if (clip.w == 0.0f) return s.value;
       return (s.kind == kind_screen_x ? clip.x : clip.y) / clip.w + s.value;
     }
