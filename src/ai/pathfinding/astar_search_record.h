@@ -139,6 +139,7 @@ class astar_search_record {
   virtual ~astar_search_record();
   // Starts a search: the start is entered at cost 0. The result list is the
   // caller's and is appended to (the route from the goal back to the start).
+  // The pool must outlive the record: its end gives the pool's entries back.
   virtual void begin(void* start, void* goal, std::vector<void*>* result_list, astar_node_pool* pool,
                      bool stop_on_pool_overflow);
   // Up to budget steps (0: no limit). True when the search is finished,
@@ -174,6 +175,13 @@ class astar_search_record {
   // keep their contents, so `best` stays readable until the pool is used
   // again.
   void clear();
+
+  // The run and the entering of a node over the operations of S, a kind of
+  // search (astar_search_run.h).
+  template <class S>
+  bool run_as(S& self, uint32_t budget);
+  template <class S>
+  void add_or_relax_as(S& self, void* node, uint32_t parent_id, float cost, uint32_t* status);
 
  private:
   void heap_push(astar_entry* e);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cfloat>
 
+#include "ai/pathfinding/astar_search_run.h"
 #include "ai/pathfinding/nugget.h"
 #include "ai/pathfinding/path_graph.h"
 #include "core/jobs/job_section.h"
@@ -126,7 +127,7 @@ float path::heuristic(void* node, void* goal_node) {
 }
 
 bool path::run(uint32_t budget) {
-  const bool finished = astar_search_record::run(budget);
+  const bool finished = run_as(*this, budget);
   // The framework lists the route from the goal back to the start.
   if (finished && found != 0 && result_list != nullptr) std::reverse(result_list->begin(), result_list->end());
   return finished;

@@ -16,7 +16,7 @@ struct path_graph_node;
 // nuggets attached to the nodes instead of the graph's edges.
 inline constexpr uint32_t path_search_link_mode = 0x1;
 
-class path : public astar_search_record {
+class path final : public astar_search_record {
  public:
   static constexpr uint32_t pool_room = 2048;
 
