@@ -1,12 +1,13 @@
 // Path graphs (".PATH"): the input is a graph's mashed bytes, fixed up by
 // the real reader and then asked every query over every node; nothing may
 // read outside the input, and a node or edge index the data names wrongly
-// must be passed over.
+// must keep the graph out.
 #include <cfloat>
 #include <cstdint>
 #include <vector>
 
 #include "ai/pathfinding/path_graph.h"
+#include "ai/pathfinding/path_object.h"
 #include "fuzz_support.h"
 #include "resources/mash/mash_object.h"
 
@@ -33,9 +34,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (node == nullptr) continue;
     graph->nearest_node(node->position, 1, false, -FLT_MAX, "none");
     graph->nearest_node(node->position, -1, true, 0.0f, "none");
+    graph->find_node_index(node);
   }
   const vector3d origin(0.0f, 0.0f, 0.0f);
+  graph->nearest_position(origin);
   graph->find_route(origin, vector3d(100.0f, 0.0f, 100.0f), &route, "none", 0);
+  graph->find_route(origin, vector3d(100.0f, 0.0f, 100.0f), &route, "none", path_search_link_mode);
   graph->release_members();
   return 0;
 }

@@ -224,8 +224,10 @@ int main(int argc, char** argv) {
     g.connect(0, 1, 0x03);
     g.connect(1, 2, 0xFF);
     g.add_edge(2, 3, 0x80);
-    g.nodes[3].edges.push_back(40);  // beyond the edge list
+    g.add_edge(3, -1, 0xFF);  // an edge that leads nowhere
     seed("path_graph", "four.path", g.finish());
+    g.nodes[3].edges.push_back(40);  // beyond the edge list: the graph stays out
+    seed("path_graph", "four_bad_edge.path", g.finish());
   }
   {
     static_colgeom_desc tree;

@@ -3,12 +3,18 @@
 // to do at a node or how to cross to the next. Loaded in place with their
 // graph; the node owns its nugget.
 // TODO(ai): the nugget kinds (path, AI-parameter, locomotion and multi-mode
-// nuggets) with their checks, exits and navigation binding.
+// nuggets) with their checks, exits and navigation binding; the multi-mode
+// nugget answers its links from its connections' target nodes.
 
 #include <cstdint>
 
 #include "core/math/vector3d.h"
 #include "resources/classes/mash_class_glue.h"
+
+struct path_graph_node;
+
+// The nugget kind whose links the path search follows in link mode.
+inline constexpr uint32_t multi_mode_nugget_class_hash = mash_name_hash("multi_mode_nugget");
 
 class nugget : public mash_virtual_base {
   MASH_CLASS(nugget, "nugget", mash_virtual_base)
@@ -27,6 +33,10 @@ class nugget : public mash_virtual_base {
   // The name the node answers to in name-filtered searches; the base has
   // none. TODO(ai): the named node kinds answer theirs.
   virtual const char* node_name() const;
+  // The links of a multi-mode nugget: how many, and the node each leads
+  // to. The base has none.
+  virtual uint32_t link_count() const;
+  virtual path_graph_node* link_target(uint32_t index) const;
 
   uint8_t in_place;
   uint8_t pad[3];

@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <cfloat>
 #include <cstring>
-#include <deque>
-#include <unordered_map>
-#include <utility>
 
 #include "ai/pathfinding/nugget.h"
+#include "ai/pathfinding/path_object.h"
+#include "ai/pathfinding/path_search.h"
+#include "core/debug/debug.h"
+#include "core/math/geometry.h"
 #include "core/math/random.h"
 #include "resources/mash/mash_object.h"
 
@@ -88,20 +89,34 @@ void path_graph_node::unmash(mash_info& info, void* owner, uint32_t section) {
   if (info.read_presence()) attached = mash_read_object<nugget>(info, this, section);
 }
 
-void path_graph_node::reset() {
-  position = vector3d(0.0f, 0.0f, 0.0f);
-  spare = 0;
-  graph = nullptr;
-  edges.release();
-  neighbour_cursor = 0;
-  last_index = -1;
-  if (attached != nullptr) {
-    if (attached->is_in_place())
-      attached->release_members();
+void path_graph_node_reset(path_graph_node* node) {
+  node->position = vector3d(0.0f, 0.0f, 0.0f);
+  node->spare = 0;
+  node->graph = nullptr;
+  node->edges.release();
+  node->neighbour_cursor = 0;
+  node->last_index = -1;
+  if (node->attached != nullptr) {
+    if (node->attached->is_in_place())
+      node->attached->release_members();
     else
-      delete attached;
-    attached = nullptr;
+      delete node->attached;
+    node->attached = nullptr;
   }
+}
+
+void path_graph_node_destroy(path_graph_node* node) {
+  path_graph_node_reset(node);
+  node->edges.release();
+}
+
+bool path_graph_node_equals(const path_graph_node* a, const path_graph_node* b) {
+  if (!(a->position.x == b->position.x && a->position.y == b->position.y && a->position.z == b->position.z))
+    return false;
+  if (a->edges.count != b->edges.count) return false;
+  for (uint32_t i = 0; i < a->edges.count; ++i)
+    if (a->edges.data[i] != b->edges.data[i]) return false;
+  return true;
 }
 
 // ---- loading -----------------------------------------------------------------
@@ -111,6 +126,32 @@ void path_graph::unmash(mash_info& info, void* owner, uint32_t section) {
   unmash_records(nodes, info, section, [&](path_graph_node& node) { node.unmash(info, this, section); });
   if (!info.ok()) return;
   unmash_records(edges, info, section, [](path_graph_edge&) {});
+  if (info.ok() && !indices_in_range()) info.fail(mash_fault_bad_count);
+}
+
+bool path_graph::indices_in_range() const {
+  // The searches index the edge list with a node's edge indices and the
+  // node list with an edge's ends; an end of -1 is an edge that leads
+  // nowhere (what an edge's release leaves).
+  for (uint32_t n = 0; n < nodes.count; ++n) {
+    for (int16_t e : nodes.data[n]->edges) {
+      if (e < 0 || static_cast<uint32_t>(e) >= edges.count) {
+        debug_printf("path graph 0x%08x: node %u names edge %d, beyond its %u edges\n", identity.key.name, n, e,
+                     edges.count);
+        return false;
+      }
+    }
+  }
+  for (uint32_t e = 0; e < edges.count; ++e) {
+    for (int16_t end : edges.data[e]->nodes) {
+      if (end < -1 || (end >= 0 && static_cast<uint32_t>(end) >= nodes.count)) {
+        debug_printf("path graph 0x%08x: edge %u ends at node %d, beyond its %u nodes\n", identity.key.name, e, end,
+                     nodes.count);
+        return false;
+      }
+    }
+  }
+  return true;
 }
 
 void path_graph::post_unmash() {
@@ -144,16 +185,11 @@ void path_graph::unload() {
   if (list != nullptr) list->erase(std::remove(list->begin(), list->end(), this), list->end());
   edges.release();
   for (path_graph_node* node : nodes)
-    if (node != nullptr) node->reset();
+    if (node != nullptr) path_graph_node_destroy(node);
   nodes.release();
 }
 
 // ---- queries -----------------------------------------------------------------
-
-path_graph_node* path_graph::get_node(int32_t index) const {
-  if (index < 0 || static_cast<uint32_t>(index) >= nodes.count) return nullptr;
-  return nodes.data[index];
-}
 
 bool path_graph::get_usable_edges(const path_graph_node* node, int32_t type,
                                   std::vector<path_graph_edge*>* out) const {
@@ -209,14 +245,15 @@ path_graph_node* path_graph::nearest_node(const vector3d& point, int32_t type, b
   }
   // Nearest first; equal distances keep the graph's order. A node the name
   // filter refuses is never a candidate, however the others fare.
-  std::vector<std::pair<float, path_graph_node*>> candidates;
+  std::vector<path_graph_node_distance> candidates;
   candidates.reserve(nodes.count);
   for (path_graph_node* node : nodes)
-    if (node != nullptr && answers_name(*node, name)) candidates.emplace_back(distance_squared(point, node->position), node);
+    if (node != nullptr && answers_name(*node, name))
+      candidates.push_back({node, distance_squared(point, node->position)});
   std::stable_sort(candidates.begin(), candidates.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
-  for (const auto& [distance, node] : candidates)
-    if (node->position.y > min_height && path_graph_world().line_clear(point, node->position)) return node;
+                   [](const auto& a, const auto& b) { return compare_by_distance(a, b) < 0; });
+  for (const path_graph_node_distance& c : candidates)
+    if (c.node->position.y > min_height && path_graph_world().line_clear(point, c.node->position)) return c.node;
   return nullptr;
 }
 
@@ -230,29 +267,51 @@ bool path_graph::find_route(const vector3d& from, const vector3d& to, std::vecto
   const bool named = name != nullptr && std::strcmp(name, path_graph_any_name) != 0;
   path_graph_node* goal =
       named ? nearest_node(to, -1, false, -FLT_MAX, name) : nearest_node(to, 1, true, -FLT_MAX, path_graph_any_name);
-  return path_graph_search_route(this, start, goal, route, flags);
+  path search;
+  if (!path_search_run(this, start, goal, &search, flags, mString(name))) return false;
+  route->clear();
+  for (uint32_t i = 0; i < search.route_size(); ++i) route->push_back(search.route_node(i));
+  return true;
 }
 
-bool path_graph_search_route(const path_graph* graph, path_graph_node* start, path_graph_node* goal,
-                             std::vector<path_graph_node*>* route, uint32_t flags) {
-  if (graph == nullptr || start == nullptr || goal == nullptr || route == nullptr) return false;
-  std::unordered_map<const path_graph_node*, path_graph_node*> came_from;
-  came_from[start] = nullptr;
-  std::deque<path_graph_node*> open = {start};
-  std::vector<path_graph_edge*> usable;
-  while (!open.empty() && came_from.find(goal) == came_from.end()) {
-    path_graph_node* node = open.front();
-    open.pop_front();
-    usable.clear();
-    graph->get_usable_edges(node, -1, &usable);
-    for (const path_graph_edge* edge : usable) {
-      path_graph_node* next = graph->get_node(edge->nodes[edge->neighbour_end]);
-      if (came_from.emplace(next, node).second) open.push_back(next);
+uint32_t path_graph::find_node_index(const path_graph_node* node) const {
+  for (uint32_t i = 0; i < nodes.count; ++i)
+    if (path_graph_node_equals(nodes.data[i], node)) return i;
+  return nodes.count;
+}
+
+vector3d path_graph::nearest_position(const vector3d& point) const {
+  vector3d result(0.0f, 0.0f, 0.0f);
+  float best = FLT_MAX;
+  for (const path_graph_edge* edge : edges) {
+    const path_graph_node* a = get_node(edge->nodes[0]);
+    const path_graph_node* b = get_node(edge->nodes[1]);
+    if (a == nullptr || b == nullptr) continue;
+    vector3d c;
+    closest_point_on_segment(point, a->position, b->position, &c);
+    const float d = distance_squared(c, point);
+    if (d < best) {
+      result = c;
+      best = d;
+      if (d < 1e-8f) break;
     }
   }
-  if (came_from.find(goal) == came_from.end()) return false;
-  route->clear();
-  for (path_graph_node* at = goal; at != nullptr; at = came_from[at]) route->push_back(at);
-  std::reverse(route->begin(), route->end());
-  return true;
+  return result;
+}
+
+path_graph* const* loaded_path_graph_find(path_graph* const* first, path_graph* const* last, resource_key key) {
+  for (; first != last; ++first)
+    if ((*first)->identity.key == key) return first;
+  return last;
+}
+
+path_graph* loaded_path_graph_lookup(const char* name) {
+  std::vector<path_graph*>* list = path_graph_world().world_path_graphs();
+  if (list == nullptr || name == nullptr) return nullptr;
+  resource_key key;
+  resource_key::from_file_name(key, name, path_graph_resource_type);
+  path_graph* const* first = list->data();
+  path_graph* const* last = first + list->size();
+  path_graph* const* at = loaded_path_graph_find(first, last, key);
+  return at != last ? *at : nullptr;
 }

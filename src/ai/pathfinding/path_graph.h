@@ -38,15 +38,24 @@ struct path_graph_node {
   int32_t last_index;
 
   void unmash(mash_info& info, void* owner, uint32_t section);
-  // Back to an empty node: the position and the links cleared, the edge list
-  // released, the attached nugget let go (one loaded in place releases its
-  // members, any other is deleted).
-  void reset();
 };
 static_assert(sizeof(path_graph_node) == 48);
 static_assert(offsetof(path_graph_node, graph) == 16);
 static_assert(offsetof(path_graph_node, attached) == 20);
 static_assert(offsetof(path_graph_node, edges) == 24);
+static_assert(offsetof(path_graph_node, neighbour_cursor) == 40);
+
+// Back to an empty node: the position and the links cleared, the edge list
+// released, the cursor 0 and the last index -1, the attached nugget let go
+// (one loaded in place releases its members, any other is deleted).
+void path_graph_node_reset(path_graph_node* node);
+// The node's end: reset, then its edge list released once more (nothing
+// left to release by then).
+void path_graph_node_destroy(path_graph_node* node);
+// Same position (each component exactly; a NaN never equals) and the same
+// edge indices in the same order. Graph, nugget, cursor and last index do
+// not count.
+bool path_graph_node_equals(const path_graph_node* a, const path_graph_node* b);
 
 // Words 1-4 of a graph: its key, by which a loaded graph is found by name.
 struct path_graph_identity {
@@ -65,6 +74,9 @@ struct path_graph {
   // ---- loading (the resource handler's steps) ----
   // The node records and edge records behind the slot arrays, every count
   // and record checked against the block.
+  // Every node's edge index names an edge of the graph and every edge's
+  // end a node of it (or -1: none); data that does not is reported and the
+  // graph left out.
   void unmash(mash_info& info, void* owner, uint32_t section);
   // Each node's nugget made live and told its node, then the graph linked.
   void post_unmash();
@@ -80,9 +92,20 @@ struct path_graph {
 
   // ---- queries ----
   // The node at an index; null outside the node list.
-  path_graph_node* get_node(int32_t index) const;
-  // The edge at an index of the edge list, unchecked.
-  path_graph_edge* get_edge(uint32_t index) const { return edges.data[index]; }
+  path_graph_node* get_node(int32_t index) const {
+    return index < 0 || static_cast<uint32_t>(index) >= nodes.count ? nullptr : nodes.data[index];
+  }
+  // The edge at an index of the edge list; null outside it.
+  path_graph_edge* get_edge(uint32_t index) const { return index < edges.count ? edges.data[index] : nullptr; }
+  // The index of the first node, in list order, equal to the given one
+  // (path_graph_node_equals); the node count when none is.
+  // TODO(natives): get_path_graph_closest_node answers it.
+  uint32_t find_node_index(const path_graph_node* node) const;
+  // The point of the graph's edges nearest to the point: on equal distances
+  // the earlier edge wins, a point on an edge ends the scan there, an edge
+  // with an end outside the node list is passed over; (0, 0, 0) without
+  // edges. TODO(natives): find_nearest_position_on_path_graph answers it.
+  vector3d nearest_position(const vector3d& point) const;
   // The edges a traveller of `type` (0-7, or -1 for any) may take from the
   // node: those whose type mask allows the type and whose neighbour exists
   // and is not blocked. An edge index beyond the edge list is skipped.
@@ -104,20 +127,25 @@ struct path_graph {
   path_graph_node* nearest_node_any(const vector3d& point, int32_t type) const;
   // The route between the nodes nearest the two points: the start seen from
   // `from` with type 1; the end seen from `to` with type 1 when the name is
-  // "none", else the nearest node of that name. True when a route was found.
+  // "none", else the nearest node of that name. The A* search over the
+  // graph's edges (path_search_run, the flag word its flags) finds it, from
+  // start to goal. True when a route was found.
   bool find_route(const vector3d& from, const vector3d& to, std::vector<path_graph_node*>* route, const char* name,
                   uint32_t flags) const;
+
+ private:
+  bool indices_in_range() const;
 };
 static_assert(sizeof(path_graph) == 56);
 static_assert(offsetof(path_graph, identity) == 4);
 static_assert(offsetof(path_graph, nodes) == 20);
 static_assert(offsetof(path_graph, edges) == 36);
 
-// The route search between two nodes of a graph: the nodes from start to
-// goal, both included. TODO(ai): the time-sliced A* over edge costs; until
-// then the fewest edges over the usable edges of any type.
-bool path_graph_search_route(const path_graph* graph, path_graph_node* start, path_graph_node* goal,
-                             std::vector<path_graph_node*>* route, uint32_t flags);
+// The first graph of the range whose key equals the key in both words;
+// last when none does.
+path_graph* const* loaded_path_graph_find(path_graph* const* first, path_graph* const* last, resource_key key);
+// The loaded graph of that name in the world's list, or null.
+path_graph* loaded_path_graph_lookup(const char* name);
 
 // What path graphs ask of the areas that hold them or judge them. Defaults:
 // no world list (graphs stay unlisted), every line clear, no neighbour

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cfloat>
 #include <string>
 #include <vector>
 
 #include "ai/pathfinding/nugget.h"
+#include "ai/pathfinding/path_graph_test_support.h"
 #include "core/strings/mstring.h"
 #include "core/strings/string_hash.h"
 #include "crt/crt.h"
@@ -58,7 +60,7 @@ constexpr uint32_t type_bit(int t) { return 1u << t; }
 // The graph the queries run on:
 //   0 (0,0,0): e0 -> 1 (type 1), e1 -> 2 (type 3), e2 -> 3 (no type)
 //   1 (10,0,0): e3 -> 0 (type 1)
-//   2 (0,0,10) "roof2": edge index 40 (beyond the list), e4 -> node 99, e5 -> 0 (type 1)
+//   2 (0,0,10) "roof2": e4 -> 0 (type 1), e5 -> no node
 //   3 (5,5,5): e6, stored as {1, 3} with the neighbour at end 0 -> 1 (type 1)
 //   4 (20,0,0) "roof": no edges
 path_graph_writer query_graph_writer() {
@@ -73,9 +75,8 @@ path_graph_writer query_graph_writer() {
   w.add_edge(0, 2, type_bit(3));
   w.add_edge(0, 3, 0);
   w.add_edge(1, 0, type_bit(1));
-  w.nodes[2].edges.push_back(40);
-  w.add_edge(2, 99, 0xFF);
   w.add_edge(2, 0, type_bit(1));
+  w.add_edge(2, -1, 0xFF);
   const int16_t e6 = w.add_edge(3, 1, type_bit(1));
   w.edges[e6].ends[0] = 1;
   w.edges[e6].ends[1] = 3;
@@ -84,28 +85,6 @@ path_graph_writer query_graph_writer() {
   name_node(w, 4, "roof");
   return w;
 }
-
-// A graph fixed up in place from the writer's image, as its pack would hold it.
-class loaded_graph {
- public:
-  explicit loaded_graph(const path_graph_writer& w) : bytes_(w.finish()) {
-    graph = mash_fixup_resource<path_graph>(bytes_.data(), bytes_.size());
-  }
-  ~loaded_graph() {
-    if (graph != nullptr) graph->release_members();
-  }
-  path_graph_node* node(int i) const { return graph->get_node(i); }
-  path_graph_edge* edge(uint32_t i) const { return graph->get_edge(i); }
-  int index_of(const path_graph_node* n) const {
-    for (uint32_t i = 0; i < graph->nodes.count; ++i)
-      if (graph->nodes.data[i] == n) return static_cast<int>(i);
-    return -1;
-  }
-  path_graph* graph = nullptr;
-
- private:
-  fixture_buffer bytes_;
-};
 
 class PathGraph : public ::testing::Test {
  protected:
@@ -130,7 +109,7 @@ TEST_F(PathGraph, UsableEdgesFollowTypeMasksAndSkipWhatLeadsNowhere) {
       {0, 2, {}},
       {0, 8, {}},          // beyond the eight types of the mask
       {0, -2, {}},
-      {2, -1, {5}},        // index 40 and the edge to node 99 are passed over
+      {2, -1, {4}},        // the edge that leads nowhere is passed over
       {3, -1, {6}},        // the neighbour at end 0
       {4, -1, {}},
   };
@@ -270,12 +249,137 @@ TEST_F(PathGraph, RoutesRunBetweenTheNodesNearestTheEnds) {
   EXPECT_FALSE(g.graph->find_route(vector3d(0, 0, 1), vector3d(9, 0, 0), &route, "none", 0));
 }
 
-TEST_F(PathGraph, ANodeIndexOutsideTheListIsNoNode) {
+TEST_F(PathGraph, AnIndexOutsideItsListIsNoNodeAndNoEdge) {
   loaded_graph g(query_graph_writer());
   ASSERT_NE(g.graph, nullptr);
   EXPECT_NE(g.graph->get_node(4), nullptr);
   EXPECT_EQ(g.graph->get_node(5), nullptr);
   EXPECT_EQ(g.graph->get_node(-1), nullptr);
+  EXPECT_EQ(g.graph->get_edge(6), g.graph->edges.data[6]);
+  EXPECT_EQ(g.graph->get_edge(7), nullptr);
+  EXPECT_EQ(g.graph->get_edge(0xFFFFFFFFu), nullptr);  // a negative index of a node's list
+}
+
+TEST_F(PathGraph, NodesAreEqualByPositionAndEdgeListInOrder) {
+  path_graph_writer w;
+  w.name = "twins";
+  for (int i = 0; i < 5; ++i) w.add_node(1.0f, 2.0f, 3.0f);
+  w.add_node(1.0f, 2.0f, 3.5f);
+  w.add_node(NAN, 2.0f, 3.0f);
+  for (int i = 0; i < 3; ++i) w.add_edge(0, 1, 0xFF);
+  w.nodes[0].edges = {1, 2};
+  w.nodes[1].edges = {2, 1};
+  w.nodes[2].edges = {1, 2};
+  w.nodes[3].edges = {1};
+  w.nodes[4].edges = {1, 2};
+  w.nodes[5].edges = {1, 2};
+  w.nodes[6].edges = {1, 2};
+  name_node(w, 4, "other");  // the nugget does not count
+  loaded_graph g(w);
+  ASSERT_NE(g.graph, nullptr);
+  const struct {
+    int a, b;
+    bool equal;
+  } cases[] = {
+      {0, 2, true}, {0, 4, true}, {0, 1, false},  // (1, 2) against (2, 1)
+      {0, 3, false}, {0, 5, false}, {6, 6, false},  // a NaN never equals, not even itself
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.a) + " and " + std::to_string(c.b));
+    EXPECT_EQ(path_graph_node_equals(g.node(c.a), g.node(c.b)), c.equal);
+  }
+  // The first equal node in list order; a node equal to none gives the count.
+  EXPECT_EQ(g.graph->find_node_index(g.node(4)), 0u);
+  EXPECT_EQ(g.graph->find_node_index(g.node(1)), 1u);
+  EXPECT_EQ(g.graph->find_node_index(g.node(6)), 7u);
+}
+
+TEST_F(PathGraph, NearestPositionOnTheEdges) {
+  path_graph_writer w;
+  w.name = "lines";
+  w.add_node(-1, 0, 0);  // 0
+  w.add_node(1, 0, 0);   // 1
+  w.add_node(-1, 0, 2);  // 2
+  w.add_node(1, 0, 2);   // 3
+  w.add_node(-1, 0, 3e-5f);  // 4
+  w.add_node(1, 0, 3e-5f);   // 5
+  w.add_edge(0, -1, 0xFF);  // e0 leads nowhere: passed over
+  w.add_edge(2, 3, 0xFF);   // e1 along z = 2
+  w.add_edge(0, 1, 0xFF);   // e2 along z = 0
+  loaded_graph g(w);
+  ASSERT_NE(g.graph, nullptr);
+  const struct {
+    const char* what;
+    vector3d point, expected;
+  } cases[] = {
+      {"equally near two edges: the earlier one", {0.5f, 0, 1}, {0.5f, 0, 2}},
+      {"clamped to an end", {3, 1, 2}, {1, 0, 2}},
+      {"on an edge: the point itself, and the scan ends there", {0.25f, 0, 0}, {0.25f, 0, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const vector3d r = g.graph->nearest_position(c.point);
+    EXPECT_FLOAT_EQ(r.x, c.expected.x);
+    EXPECT_FLOAT_EQ(r.y, c.expected.y);
+    EXPECT_FLOAT_EQ(r.z, c.expected.z);
+  }
+  // Within 1e-4 of an edge (a squared distance below 1e-8) the scan ends
+  // too: a later edge right through the point does not replace it.
+  path_graph_writer near_first = w;
+  near_first.edges[1].ends[0] = 4;  // e1 now along z = 0.00003, before e2 along z = 0
+  near_first.edges[1].ends[1] = 5;
+  loaded_graph h(near_first);
+  ASSERT_NE(h.graph, nullptr);
+  EXPECT_FLOAT_EQ(h.graph->nearest_position(vector3d(0.25f, 0, 0)).z, 3e-5f);
+
+  path_graph_writer bare;
+  bare.name = "bare";
+  bare.add_node(4, 5, 6);
+  loaded_graph b(bare);
+  ASSERT_NE(b.graph, nullptr);
+  const vector3d r = b.graph->nearest_position(vector3d(4, 5, 6));
+  EXPECT_EQ(r.x, 0.0f);
+  EXPECT_EQ(r.y, 0.0f);
+  EXPECT_EQ(r.z, 0.0f);
+}
+
+TEST_F(PathGraph, ResetEmptiesANodeAndLetsItsNuggetGo) {
+  loaded_graph g(query_graph_writer());
+  ASSERT_NE(g.graph, nullptr);
+  path_graph_node* bare = g.node(1);
+  bare->neighbour_cursor = 3;
+  bare->last_index = 7;
+  bare->spare = 9;
+  ASSERT_EQ(bare->attached, nullptr);
+  path_graph_node_reset(bare);
+  EXPECT_EQ(bare->position.x, 0.0f);
+  EXPECT_EQ(bare->position.z, 0.0f);
+  EXPECT_EQ(bare->spare, 0u);
+  EXPECT_EQ(bare->graph, nullptr);
+  EXPECT_EQ(bare->edges.count, 0u);
+  EXPECT_EQ(bare->neighbour_cursor, 0u);
+  EXPECT_EQ(bare->last_index, -1);
+  EXPECT_EQ(bare->attached, nullptr);
+  EXPECT_EQ(named_test_nugget::released, 0);  // nothing attached: nothing called
+
+  // A nugget made at run time is deleted; one loaded in place releases its
+  // members only.
+  path_graph_node* named = g.node(4);
+  auto* loaded = static_cast<named_test_nugget*>(named->attached);
+  loaded->in_place = 1;
+  path_graph_node_destroy(named);
+  EXPECT_EQ(named->attached, nullptr);
+  EXPECT_EQ(named_test_nugget::released, 1);
+  static int deleted;
+  deleted = 0;
+  struct made : nugget {
+    made() = default;
+    ~made() override { ++deleted; }
+  };
+  named->attached = new made();
+  path_graph_node_reset(named);
+  EXPECT_EQ(deleted, 1);
+  EXPECT_EQ(named->attached, nullptr);
 }
 
 // ---- loading through the pack -------------------------------------------------
@@ -340,10 +444,21 @@ TEST_F(PathGraphPack, AGraphLinksWhenItsPackLoadsAndLeavesWhenItUnloads) {
   // A second link does not list the graph twice.
   query->link(true);
   EXPECT_EQ(world_list.size(), 2u);
+  // Found by name; both words of the key count.
+  path_graph* patrol = loaded_path_graph_lookup("patrol");
+  ASSERT_NE(patrol, nullptr);
+  EXPECT_EQ(patrol->nodes.count, 4u);
+  EXPECT_EQ(loaded_path_graph_lookup("Query_Graph"), query);
+  EXPECT_EQ(loaded_path_graph_lookup("cellar"), nullptr);
+  path_graph* const* first = world_list.data();
+  path_graph* const* last = first + world_list.size();
+  EXPECT_EQ(loaded_path_graph_find(first, last, resource_key(patrol->identity.key.name, 78)), last);
+  EXPECT_EQ(*loaded_path_graph_find(first, last, patrol->identity.key), patrol);
 
   const std::string report_before = capture.text();
   EXPECT_FALSE(pack.slot.unload_step(nullptr));
   EXPECT_TRUE(world_list.empty());
+  EXPECT_EQ(loaded_path_graph_lookup("patrol"), nullptr);
   // The nuggets lived in the pack: released, not freed.
   EXPECT_EQ(named_test_nugget::released, 2);
   EXPECT_EQ(capture.text(), report_before);
@@ -363,6 +478,7 @@ TEST_F(PathGraphPack, ABrokenGraphIsReportedAndLeftOut) {
   struct damage {
     const char* what;
     std::vector<uint8_t> bytes;
+    const char* report = nullptr;  // the graph's own words, where it gives them
   };
   std::vector<damage> cases;
   auto cut = [&](const char* what, size_t size) { cases.push_back({what, {good.begin(), good.begin() + size}}); };
@@ -377,6 +493,16 @@ TEST_F(PathGraphPack, ABrokenGraphIsReportedAndLeftOut) {
   std::vector<uint8_t> huge_edges = good;
   std::memcpy(huge_edges.data() + prefix_start + 4, &lots, 4);  // node 0's edge index count
   cases.push_back({"more edge indices than the block holds", huge_edges});
+  path_graph_writer edge_beyond = base;
+  edge_beyond.nodes[1].edges.push_back(7);  // the graph has edges 0-6
+  path_graph_writer end_beyond = base;
+  end_beyond.edges[2].ends[1] = 5;  // the graph has nodes 0-4
+  path_graph_writer end_negative = base;
+  end_negative.edges[0].ends[0] = -2;
+  cases.push_back({"a node naming an edge beyond the edge list", edge_beyond.finish(),
+                   "node 1 names edge 7, beyond its 7 edges"});
+  cases.push_back({"an edge ending beyond the node list", end_beyond.finish(), "edge 2 ends at node 5, beyond its 5 nodes"});
+  cases.push_back({"an edge ending below -1", end_negative.finish(), "edge 0 ends at node -2, beyond its 5 nodes"});
   cases.push_back({"a nugget of an unknown class", unknown_nugget.finish()});
   cases.push_back({"an attached object that is no nugget", not_a_nugget.finish()});
 
@@ -390,6 +516,7 @@ TEST_F(PathGraphPack, ABrokenGraphIsReportedAndLeftOut) {
     EXPECT_FALSE(pack.slot.load_step(nullptr));
     EXPECT_TRUE(world_list.empty());
     EXPECT_TRUE(capture.contains("it is left out")) << capture.text();
+    if (d.report != nullptr) EXPECT_TRUE(capture.contains(d.report)) << capture.text();
     EXPECT_FALSE(pack.slot.unload_step(nullptr));
   }
 }

@@ -19,6 +19,24 @@ float xz_segment_distance_squared(const vector3d& point, const vector3d& a, cons
   return dxx + dzz;
 }
 
+bool closest_point_on_segment(const vector3d& p, const vector3d& a, const vector3d& b, vector3d* out) {
+  vector3d d(b.x - a.x, b.y - a.y, b.z - a.z);
+  const float length = d.length();
+  vector3d u = d;
+  u.normalize();
+  float t = vector3d_dot(vector3d(p.x - a.x, p.y - a.y, p.z - a.z), u);
+  bool inside = true;
+  if (t < 0.0f) {
+    t = 0.0f;
+    inside = false;
+  } else if (t > length) {
+    t = length;
+    inside = false;
+  }
+  if (out != nullptr) *out = vector3d(a.x + u.x * t, a.y + u.y * t, a.z + u.z * t);
+  return inside;
+}
+
 vector3d hermite_point(const hermite_curve& curve, float t) {
   if (curve.constant) return curve.p0;
   float t2 = t * t;

@@ -8,6 +8,12 @@
 // distance). A segment of zero length projects onto a.
 float xz_segment_distance_squared(const vector3d& point, const vector3d& a, const vector3d& b);
 
+// The point of segment a-b nearest to p, written to *out when it is given:
+// the projection along the unit direction, clamped to the segment's ends (a
+// zero-length segment keeps its zero direction, so a is the answer). False
+// when the projection had to be clamped.
+bool closest_point_on_segment(const vector3d& p, const vector3d& a, const vector3d& b, vector3d* out);
+
 // A cubic Hermite segment: positions p0, p1 and tangents m0, m1.
 struct hermite_curve {
   vector3d p0;

@@ -38,3 +38,28 @@ TEST(Geometry, HermitePoint) {
 }
 
 }  // namespace
+
+TEST(ClosestPointOnSegment, ClampsToTheEndsAndSaysSo) {
+  const vector3d a(0, 0, 0), b(10, 0, 0);
+  const struct {
+    vector3d p;
+    vector3d expected;
+    bool inside;
+  } cases[] = {
+      {{4, 3, 0}, {4, 0, 0}, true},
+      {{12, 1, 0}, {10, 0, 0}, false},  // beyond b: b, clamped
+      {{-2, 0, 5}, {0, 0, 0}, false},
+  };
+  for (const auto& c : cases) {
+    vector3d q(-1, -1, -1);
+    EXPECT_EQ(closest_point_on_segment(c.p, a, b, &q), c.inside);
+    EXPECT_FLOAT_EQ(q.x, c.expected.x);
+    EXPECT_FLOAT_EQ(q.y, c.expected.y);
+    EXPECT_FLOAT_EQ(q.z, c.expected.z);
+  }
+  // A segment of no length answers its end; the out point may be left out.
+  vector3d q;
+  closest_point_on_segment(vector3d(3, 4, 5), a, a, &q);
+  EXPECT_EQ(q.x, 0.0f);
+  EXPECT_TRUE(closest_point_on_segment(vector3d(4, 3, 0), a, b, nullptr));
+}

@@ -4,6 +4,7 @@
 // NaN gives what the float operations give.
 #include <cmath>
 
+#include "core/math/geometry.h"
 #include "core/math/matrix4x4.h"
 #include "core/math/vector3d.h"
 #include "core/math/vector4.h"
@@ -26,18 +27,11 @@ vector3d transform_direction(const vector3d& d, const vector4* rows) {
                   d.x * rows[0].z + d.y * rows[1].z + d.z * rows[2].z);
 }
 
-// The point of segment a-b nearest to p: the projection along the unit
-// direction (a zero-length segment keeps its zero direction, so a is the
-// answer), clamped to the segment's ends.
-vector3d closest_point_on_segment(const vector3d& p, const vector3d& a, const vector3d& b) {
-  vector3d d(b.x - a.x, b.y - a.y, b.z - a.z);
-  float length = d.length();
-  vector3d u = d;
-  u.normalize();
-  float t = vector3d_dot(vector3d(p.x - a.x, p.y - a.y, p.z - a.z), u);
-  if (t < 0.0f) t = 0.0f;
-  if (t > length) t = length;
-  return vector3d(a.x + u.x * t, a.y + u.y * t, a.z + u.z * t);
+// The point of segment a-b nearest to p (core/math/geometry.h).
+vector3d nearest_on_segment(const vector3d& p, const vector3d& a, const vector3d& b) {
+  vector3d q;
+  closest_point_on_segment(p, a, b, &q);
+  return q;
 }
 
 // ---- two vectors to a vector, a vector and a num to a vector ----
@@ -192,9 +186,9 @@ class slf__closest_point_segment__vector3d__vector3d__vector3d__t final : public
   bool body(script_stack* stack) override {
     const uint8_t* at = script_native_pop_arguments(stack, 3 * v);
     if (at == nullptr) return true;
-    script_native_push_vector(stack, closest_point_on_segment(script_native_vector(at, 2 * v),
-                                                              script_native_vector(at, 0),
-                                                              script_native_vector(at, v)));
+    script_native_push_vector(stack, nearest_on_segment(script_native_vector(at, 2 * v),
+                                                        script_native_vector(at, 0),
+                                                        script_native_vector(at, v)));
     return true;
   }
 };
