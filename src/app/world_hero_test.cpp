@@ -158,6 +158,7 @@ TEST(WorldClockOwner, TheTimeInterfaceScalesByItsEffectOnlyOutsideModesZeroAndTw
 TEST_F(WorldHero, TheClocksOwnerScalesTheFrameAfterItIsRead) {
   world_clock& clock = w->clock;
   entity owner(string_hash("TIME_OWNER"), 0);
+  entity* const world_owner = clock.owner;  // the world's own, which it deletes
   clock.owner = &owner;
   world_clock_advance(&clock, 0.5f);  // no time interface: the factor stays 1
   EXPECT_EQ(clock.owner_scale, 1.0f);
@@ -172,7 +173,7 @@ TEST_F(WorldHero, TheClocksOwnerScalesTheFrameAfterItIsRead) {
   EXPECT_EQ(clock.owner_scale, 0.5f);
   world_clock_advance(&clock, 0.5f);
   EXPECT_FLOAT_EQ(clock.game_time, before + 0.75f);
-  clock.owner = nullptr;
+  clock.owner = world_owner;
 }
 
 // ---- the debug cameras ----

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "d3d9/d3d9_control.h"
+#include "entity/model/entity.h"
 #include "entity/model/entity_base.h"
 #include "render/entity_draw/mesh_instance_params.h"
 #include "render/ngl/ngl_builtin_shaders.h"
@@ -154,14 +155,12 @@ TEST_F(RadarView, OnlyTheBuildingLodSectionsOfListSixAreDrawnThroughTheRadarEffe
 }
 
 TEST_F(RadarView, TheHeroAndCameraOnAWallTiltTheViewUnlessNorthIsUp) {
-  alignas(16) static uint8_t hero_bytes[sizeof(entity_base)] = {};
-  auto* hero = reinterpret_cast<entity_base*>(hero_bytes);
-  static matrix4x4 hero_po;
-  hero_po.set_identity();
+  entity hero(string_hash("HERO"), 0);
+  ASSERT_NE(hero.world_po, nullptr);
   // Up along +x: the hero stands on a wall facing the x axis.
-  hero_po.m[1][0] = 1.0f, hero_po.m[1][1] = 0.0f;
-  hero->world_po = &hero_po;
-  static entity_base* the_hero = hero;
+  hero.world_po->m[1][0] = 1.0f, hero.world_po->m[1][1] = 0.0f;
+  static entity_base* the_hero = nullptr;
+  the_hero = &hero;
   scoped_install<camera_render_services> hero_service{camera_render, [] {
     camera_render_services s = answering_nothing<camera_render_services>();
     s.hero = [] { return the_hero; };
