@@ -1,5 +1,6 @@
 #include "core/jobs/job_queue.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
@@ -159,6 +160,9 @@ enum {
   jq_taker_backoff = 1024,
   // Empty polls a waiting thread watches before it gives way between polls.
   jq_waiter_spins = 64,
+  // How long a worker that has just run jobs watches for more before it
+  // sleeps, in microseconds.
+  jq_busy_watch_us = 200,
 };
 
 inline void cpu_relax() { __builtin_ia32_pause(); }
@@ -176,9 +180,12 @@ inline LONG queued_in(const jq_queue_set* set, const jq_queue_inbox* inbox, int3
 }
 
 // Counted by the side that holds the word guarding it, so a plain add,
-// published with the release that lets the word go.
+// published with the release that lets the word go. A release store is no
+// barrier: each caller makes an interlocked step after it (the push's
+// compare-exchange, the taker's counts) before it reads what the sleepers
+// and the waiters write, so the count is seen before those reads.
 inline void count_up(volatile LONG* counter, LONG n) {
-  __atomic_store_n(counter, __atomic_load_n(counter, __ATOMIC_RELAXED) + n, __ATOMIC_SEQ_CST);
+  __atomic_store_n(counter, __atomic_load_n(counter, __ATOMIC_RELAXED) + n, __ATOMIC_RELEASE);
 }
 
 // A queue is held through its takers' word, on a line of its own beside the
@@ -572,13 +579,26 @@ bool nothing_for(const jq_worker* worker) {
 }
 
 // Watches the counts for a short while, looking less often the longer it
-// watches: every look pulls in the lines the submitters write.
-void watch_for_work(const jq_worker* worker) {
+// watches: every look pulls in the lines the submitters write. A worker that
+// has just run jobs watches longer (up to jq_busy_watch_us): work often comes
+// in bursts a little apart (a reader handing over a piece at a time, a
+// submitter queuing its next batch after a wait), and a worker that blocks
+// between them has to be woken through the kernel for each burst, which on a
+// busy machine also puts it back beside the thread that woke it rather than
+// on a processor of its own.
+void watch_for_work(const jq_worker* worker, bool busy) {
   int pauses = 1;
   for (int round = 0; round < jq_idle_spins && nothing_for(worker); ++round) {
     if (g_jq.stop != 0 || g_jq.keep_awake != 0) return;
     for (int i = 0; i < pauses; ++i) cpu_relax();
     if (pauses < jq_idle_backoff) pauses *= 2;
+  }
+  if (!busy) return;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(jq_busy_watch_us);
+  while (nothing_for(worker)) {
+    if (g_jq.stop != 0 || g_jq.keep_awake != 0) return;
+    for (int i = 0; i < jq_idle_backoff * 4; ++i) cpu_relax();
+    if (std::chrono::steady_clock::now() >= until) return;
   }
 }
 
@@ -589,10 +609,16 @@ void watch_for_work(const jq_worker* worker) {
 // and a submitter counts its job in its queue's count (an interlocked step)
 // before it looks for sleepers, so a job is either seen here or its
 // submitter wakes this worker.
-bool wait_for_work(const jq_worker* worker) {
-  watch_for_work(worker);
+bool wait_for_work(const jq_worker* worker, bool busy) {
+  watch_for_work(worker, busy);
   while (nothing_for(worker)) {
-    if (g_jq.stop != 0 || g_jq.keep_awake != 0) break;
+    if (g_jq.stop != 0) break;
+    if (g_jq.keep_awake != 0) {
+      // Kept awake: the worker looks again at once, but lets the line it
+      // watches rest between looks.
+      for (int i = 0; i < jq_idle_backoff; ++i) cpu_relax();
+      break;
+    }
     rearm_wake();
     InterlockedIncrement(&g_jq.workers_asleep);
     if (nothing_for(worker) && g_jq.stop == 0) WaitForSingleObject(g_jq.work_event, 1);
@@ -605,19 +631,21 @@ bool wait_for_work(const jq_worker* worker) {
 // waiting thread) with whether it ran any, otherwise the worker waits for
 // more until told to stop.
 bool worker_run(jq_worker* worker, jq_job* buffer, int32_t filter, bool once) {
-  if (!once && !wait_for_work(worker)) return false;
+  if (!once && !wait_for_work(worker, false)) return false;
   const bool own_buffer = buffer == worker->buffer;
   bool ran = false;
   for (;;) {
+    bool ran_now = false;
     // A stopping worker leaves the jobs still queued to whoever waits next.
     while ((once || g_jq.stop == 0) && fetch(worker, filter, buffer)) {
       if (own_buffer) worker->jobs_in_buffer = 1;
       run_job(buffer);
-      ran = true;
+      ran_now = true;
       if (own_buffer) worker->jobs_in_buffer = 0;
     }
+    ran = ran || ran_now;
     if (once) return ran;
-    if (!wait_for_work(worker)) return ran;
+    if (!wait_for_work(worker, ran_now)) return ran;
   }
 }
 
@@ -831,6 +859,16 @@ void jq_wait(int32_t type_id, bool set_work_event, bool set_second_event) {
     }
     if (!set_work_event) wake_sleepers();
   }
+}
+
+bool jq_run_one(int32_t type_id) {
+  if (type_record(type_id) == nullptr) return false;
+  // A buffer of its own, as in jq_wait: the job may start a wait that runs
+  // other jobs on this thread.
+  jq_job buffer;
+  if (!fetch(&g_jq.main_record, type_id, &buffer)) return false;
+  run_job(&buffer);
+  return true;
 }
 
 int32_t jq_queued_count(int32_t type_id) {
