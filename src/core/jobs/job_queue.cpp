@@ -1,6 +1,5 @@
 #include "core/jobs/job_queue.h"
 
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
@@ -160,9 +159,6 @@ enum {
   jq_taker_backoff = 1024,
   // Empty polls a waiting thread watches before it gives way between polls.
   jq_waiter_spins = 64,
-  // How long a worker that has just run jobs watches for more before it
-  // sleeps, in microseconds.
-  jq_busy_watch_us = 200,
 };
 
 inline void cpu_relax() { __builtin_ia32_pause(); }
@@ -579,26 +575,13 @@ bool nothing_for(const jq_worker* worker) {
 }
 
 // Watches the counts for a short while, looking less often the longer it
-// watches: every look pulls in the lines the submitters write. A worker that
-// has just run jobs watches longer (up to jq_busy_watch_us): work often comes
-// in bursts a little apart (a reader handing over a piece at a time, a
-// submitter queuing its next batch after a wait), and a worker that blocks
-// between them has to be woken through the kernel for each burst, which on a
-// busy machine also puts it back beside the thread that woke it rather than
-// on a processor of its own.
-void watch_for_work(const jq_worker* worker, bool busy) {
+// watches: every look pulls in the lines the submitters write.
+void watch_for_work(const jq_worker* worker) {
   int pauses = 1;
   for (int round = 0; round < jq_idle_spins && nothing_for(worker); ++round) {
     if (g_jq.stop != 0 || g_jq.keep_awake != 0) return;
     for (int i = 0; i < pauses; ++i) cpu_relax();
     if (pauses < jq_idle_backoff) pauses *= 2;
-  }
-  if (!busy) return;
-  const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(jq_busy_watch_us);
-  while (nothing_for(worker)) {
-    if (g_jq.stop != 0 || g_jq.keep_awake != 0) return;
-    for (int i = 0; i < jq_idle_backoff * 4; ++i) cpu_relax();
-    if (std::chrono::steady_clock::now() >= until) return;
   }
 }
 
@@ -609,8 +592,8 @@ void watch_for_work(const jq_worker* worker, bool busy) {
 // and a submitter counts its job in its queue's count (an interlocked step)
 // before it looks for sleepers, so a job is either seen here or its
 // submitter wakes this worker.
-bool wait_for_work(const jq_worker* worker, bool busy) {
-  watch_for_work(worker, busy);
+bool wait_for_work(const jq_worker* worker) {
+  watch_for_work(worker);
   while (nothing_for(worker)) {
     if (g_jq.stop != 0) break;
     if (g_jq.keep_awake != 0) {
@@ -631,21 +614,19 @@ bool wait_for_work(const jq_worker* worker, bool busy) {
 // waiting thread) with whether it ran any, otherwise the worker waits for
 // more until told to stop.
 bool worker_run(jq_worker* worker, jq_job* buffer, int32_t filter, bool once) {
-  if (!once && !wait_for_work(worker, false)) return false;
+  if (!once && !wait_for_work(worker)) return false;
   const bool own_buffer = buffer == worker->buffer;
   bool ran = false;
   for (;;) {
-    bool ran_now = false;
     // A stopping worker leaves the jobs still queued to whoever waits next.
     while ((once || g_jq.stop == 0) && fetch(worker, filter, buffer)) {
       if (own_buffer) worker->jobs_in_buffer = 1;
       run_job(buffer);
-      ran_now = true;
+      ran = true;
       if (own_buffer) worker->jobs_in_buffer = 0;
     }
-    ran = ran || ran_now;
     if (once) return ran;
-    if (!wait_for_work(worker, ran_now)) return ran;
+    if (!wait_for_work(worker)) return ran;
   }
 }
 

@@ -493,25 +493,6 @@ TEST_F(JobQueue, KeptAwakeWorkersStopWaitingOnTheEvent) {
   EXPECT_GE(waits_over(20), 4u);
 }
 
-std::atomic<int> burst_runs{0};
-void burst_callback(jq_job*) { burst_runs.fetch_add(1); }
-jq_job_descriptor burst_jqCallback = {burst_callback};
-
-TEST_F(JobQueue, WorkersThatRanJobsGoBackToTheirTimedWaitsAfterAShortWatch) {
-  jq_set_worker_count(2);
-  burst_runs = 0;
-  for (int i = 0; i < 2000; ++i) jq_submit(make_job(&burst_jqCallback, -1), i % 3);
-  jq_wait(-1, false, false);
-  EXPECT_EQ(burst_runs.load(), 2000);
-  const uint64_t before = platform::kernel_control::wait_calls();
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  // The watch after a burst is far shorter than this: the idle workers are
-  // back on the event, 1 ms at a time.
-  EXPECT_GE(platform::kernel_control::wait_calls() - before, 4u);
-  EXPECT_EQ(jq_queued_count(-1), 0);
-  EXPECT_EQ(jq_running_count(-1), 0);
-}
-
 TEST_F(JobQueue, RunOneRunsASingleQueuedJobOfTheTypeOnTheCallingThread) {
   jq_set_worker_count(0);
   order_log log;
