@@ -293,7 +293,7 @@ struct decompression_threads {
   }
 };
 
-TEST_F(NflCompressedNoWorkers, TheDriverThreadDecompressesWhileBothBuffersWaitForIt) {
+TEST_F(NflCompressedNoWorkers, TheDriverThreadDecompressesWhileItHasNothingToRead) {
   start(params(1));
   run_jobs_in_pump_ = false;  // nobody here waits for the jobs
   const auto data = pattern(5 * 7 * 0x10000, 9);  // five pieces of seven stored blocks
