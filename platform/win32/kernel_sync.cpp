@@ -1,4 +1,5 @@
 // Events, mutexes and critical sections.
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -12,12 +13,17 @@ class event_object final : public waitable_object {
  public:
   event_object(bool manual, bool initial) : manual_reset(manual), signalled(initial) {}
   const char* kind() const override { return "event"; }
-  bool signalled_for(uint32_t) const override { return signalled; }
+  bool signalled_for(uint32_t) const override { return signalled.load(std::memory_order_relaxed); }
   void acquire_for(uint32_t) override {
-    if (!manual_reset) signalled = false;  // an auto-reset event lets one waiter through
+    // An auto-reset event lets one waiter through.
+    if (!manual_reset) signalled.store(false, std::memory_order_release);
   }
   const bool manual_reset;
-  bool signalled;
+  // Changed only under sync_mutex(), but read without it: setting an event
+  // that is already set, or resetting one that is not, changes nothing and
+  // wakes no one, so those calls (most of a busy program's) leave the mutex
+  // every waitable object shares alone.
+  std::atomic<bool> signalled;
 };
 
 class mutex_object final : public waitable_object {
@@ -32,13 +38,16 @@ class mutex_object final : public waitable_object {
   uint32_t count = 0;
 };
 
-template <class F>
-BOOL with_event(HANDLE handle, F change) {
+// `unchanged` tells, without the mutex, that the change would leave the
+// event as it is (and so wake no one); the change itself is made under it.
+template <class U, class F>
+BOOL with_event(HANDLE handle, U unchanged, F change) {
   auto event = handle_lookup_as<event_object>(handle);
   if (!event) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }
+  if (unchanged(*event)) return TRUE;
   std::lock_guard<std::mutex> lock(sync_mutex());
   change(*event);
   return TRUE;
@@ -64,22 +73,25 @@ HANDLE CreateEventA(LPSECURITY_ATTRIBUTES, BOOL manual_reset, BOOL initial_state
 }
 
 BOOL SetEvent(HANDLE event) {
-  return with_event(event, [](event_object& e) {
-    e.signalled = true;
-    wake_waiters_locked(e);
-  });
+  return with_event(event, [](event_object& e) { return e.signalled.load(std::memory_order_acquire); },
+                    [](event_object& e) {
+                      e.signalled.store(true, std::memory_order_release);
+                      wake_waiters_locked(e);
+                    });
 }
 
 BOOL ResetEvent(HANDLE event) {
-  return with_event(event, [](event_object& e) { e.signalled = false; });
+  return with_event(event, [](event_object& e) { return !e.signalled.load(std::memory_order_acquire); },
+                    [](event_object& e) { e.signalled.store(false, std::memory_order_release); });
 }
 
 BOOL PulseEvent(HANDLE event) {
-  return with_event(event, [](event_object& e) {
-    e.signalled = true;
-    wake_waiters_locked(e);
-    e.signalled = false;
-  });
+  return with_event(event, [](event_object&) { return false; },
+                    [](event_object& e) {
+                      e.signalled.store(true, std::memory_order_release);
+                      wake_waiters_locked(e);
+                      e.signalled.store(false, std::memory_order_release);
+                    });
 }
 
 HANDLE CreateMutexA(LPSECURITY_ATTRIBUTES, BOOL initial_owner, LPCSTR) {

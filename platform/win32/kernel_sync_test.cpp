@@ -51,6 +51,51 @@ TEST(KernelEvent, PulseOnManualResetReleasesOnlyCurrentWaitersAndStaysUnsignalle
   EXPECT_TRUE(CloseHandle(e));
 }
 
+TEST(KernelEvent, SettingASetEventOrResettingAResetOneChangesNothing) {
+  for (BOOL manual : {FALSE, TRUE}) {
+    HANDLE e = CreateEventA(nullptr, manual, FALSE, nullptr);
+    EXPECT_TRUE(ResetEvent(e));
+    EXPECT_EQ(WaitForSingleObject(e, 0), WAIT_TIMEOUT);
+    EXPECT_TRUE(SetEvent(e));
+    EXPECT_TRUE(SetEvent(e));
+    EXPECT_EQ(WaitForSingleObject(e, 0), WAIT_OBJECT_0);
+    // Two sets of an auto-reset event let one wait through, not two.
+    EXPECT_EQ(WaitForSingleObject(e, 0), manual ? WAIT_OBJECT_0 : WAIT_TIMEOUT) << manual;
+    EXPECT_TRUE(ResetEvent(e));
+    EXPECT_EQ(WaitForSingleObject(e, 0), WAIT_TIMEOUT);
+    EXPECT_TRUE(CloseHandle(e));
+    // A closed event is refused on either path.
+    EXPECT_FALSE(SetEvent(e));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+    EXPECT_FALSE(ResetEvent(e));
+  }
+}
+
+// Two threads hand a token back and forth through two auto-reset events,
+// each set while the other thread may be anywhere in its wait: no set is lost.
+TEST(KernelEvent, AHandOffThroughAutoResetEventsLosesNoSet) {
+  HANDLE ping = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+  HANDLE pong = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+  constexpr int rounds = 5000;
+  std::atomic<int> timeouts{0};
+  std::thread other([&] {
+    for (int i = 0; i < rounds; ++i) {
+      if (WaitForSingleObject(ping, 5000) != WAIT_OBJECT_0) ++timeouts;
+      SetEvent(pong);
+    }
+  });
+  for (int i = 0; i < rounds; ++i) {
+    SetEvent(ping);
+    if (WaitForSingleObject(pong, 5000) != WAIT_OBJECT_0) ++timeouts;
+  }
+  other.join();
+  EXPECT_EQ(timeouts.load(), 0);
+  EXPECT_EQ(WaitForSingleObject(ping, 0), WAIT_TIMEOUT);
+  EXPECT_EQ(WaitForSingleObject(pong, 0), WAIT_TIMEOUT);
+  CloseHandle(ping);
+  CloseHandle(pong);
+}
+
 TEST(KernelEvent, PulseWithNoWaiterIsLost) {
   HANDLE e = CreateEventA(nullptr, FALSE, FALSE, nullptr);
   ASSERT_TRUE(PulseEvent(e));

@@ -276,6 +276,43 @@ TEST_F(NflCompressedNoWorkers, AStagingBufferIsFreedWhenItsOwnPieceIsDecompresse
   EXPECT_EQ(d.buffers[1].owner, -1);
 }
 
+// Decompression that records the thread it ran on.
+struct decompression_threads {
+  decompression_threads() {
+    ids().clear();
+    nflJqDecompressModule.callback = &record;
+  }
+  ~decompression_threads() { nflJqDecompressModule.callback = &nfl_decompress_job; }
+  static std::vector<DWORD>& ids() {
+    static std::vector<DWORD> v;
+    return v;
+  }
+  static void record(jq_job* job) {
+    ids().push_back(GetCurrentThreadId());
+    nfl_decompress_job(job);
+  }
+};
+
+TEST_F(NflCompressedNoWorkers, TheDriverThreadDecompressesWhileItHasNothingToRead) {
+  start(params(1));
+  run_jobs_in_pump_ = false;  // nobody here waits for the jobs
+  const auto data = pattern(5 * 7 * 0x10000, 9);  // five pieces of seven stored blocks
+  const lzo_section s = lzo_blocks_write(data.data(), data.size());
+  ASSERT_EQ(s.pieces, 5u);
+  guarded_buffer dest(data.size());
+  decompression_threads threads;
+  const int32_t r = read_section(s.bytes, dest, s.uncompressed_size);
+  // With no worker and no wait, only the driver thread runs the blocks: it
+  // does so whenever it can read nothing before a staging buffer is
+  // decompressed, and the read goes on to its end.
+  ASSERT_TRUE(pump_until_reported(r, nfl_status_done)) << all_messages();
+  EXPECT_TRUE(dest.holds(data));
+  EXPECT_TRUE(dest.guard_intact());
+  EXPECT_EQ(threads.ids().size(), 5u * 7u);
+  for (DWORD id : threads.ids()) EXPECT_NE(id, GetCurrentThreadId());
+  EXPECT_EQ(jq_queued_count(-1), 0);
+}
+
 TEST_F(NflCompressedNoWorkers, CancellingWhileBlocksDecompressWaitsForThem) {
   start(params(0));
   run_jobs_in_pump_ = false;

@@ -5,6 +5,7 @@
 
 #include "core/debug/debug.h"
 #include "core/files/nfl_records.h"
+#include "core/jobs/job_queue.h"
 #include "win32/windows.h"
 
 namespace {
@@ -337,6 +338,21 @@ int32_t nfs_drive() {
   return pending;
 }
 
+int32_t nfs_slot_to_help() {
+  int32_t slot = -1;
+  for (uint32_t i = 0; i < nfl_lib.driver_count; ++i) {
+    const nfl_driver* d = nfl_lib.drivers[i];
+    // A pass that could start a read has started it: a driver with no
+    // transfer under way has no buffer free or nothing to read into one.
+    if (d->state != nfl_driver_idle) return -1;
+    for (int32_t b = 0; b < 2 && slot < 0; ++b) {
+      if (d->buffer_chunks[b] == 0) continue;
+      if (const nfl_request* r = nfl_request_of(d->buffers[b].owner)) slot = r->slot;
+    }
+  }
+  return slot;
+}
+
 void nfs_drain_transfers() {
   for (uint32_t i = 0; i < nfl_lib.driver_count; ++i) {
     nfl_driver* d = nfl_lib.drivers[i];
@@ -348,8 +364,13 @@ void nfs_drain_transfers() {
 
 DWORD WINAPI nfl_driver_thread(LPVOID) {
   int32_t pending = 0;
+  bool helped = false;
   for (;;) {
-    if (pending != 0) {
+    if (helped) {
+      // It has just decompressed a block: a staging buffer may be free now,
+      // so the next pass comes at once (a completion queued meanwhile runs
+      // in that pass's poll).
+    } else if (pending != 0) {
       // Work is under way: the next pass comes as soon as there is something
       // to do, and 5 ms later at the latest. The transfer's completion
       // routine runs inside this wait and ends it; the work event ends it
@@ -362,7 +383,13 @@ DWORD WINAPI nfl_driver_thread(LPVOID) {
     nfl_lock();
     pending = nfs_drive();
     nfl_note_reports_if_due();
+    const int32_t help_slot = pending != 0 ? nfs_slot_to_help() : -1;
     nfl_unlock();
+    // With the staging buffers waiting for decompression there is nothing
+    // to read until one is free: rather than sleep until the last block of
+    // one is done (and be woken for it), the thread decompresses a block of
+    // them itself.
+    helped = help_slot >= 0 && jq_run_one(help_slot);
   }
   nfl_lock();
   nfs_drain_transfers();

@@ -261,6 +261,11 @@ int32_t nfs_drive();
 void nfs_release_buffer(nfl_driver* driver, int32_t index);
 void nfs_release_request_buffers(int32_t request);
 DWORD WINAPI nfl_driver_thread(LPVOID parameter);
+// The decompression slot (job type) whose blocks the driver thread may
+// decompress itself: one a staging buffer waits on while no driver has a
+// transfer under way (so none can read before a buffer is decompressed);
+// -1 otherwise.
+int32_t nfs_slot_to_help();
 // Lets the calling thread's transfer in flight end (cancelling it) so that no
 // device writes into the staging buffers afterwards.
 void nfs_drain_transfers();

@@ -176,9 +176,12 @@ inline LONG queued_in(const jq_queue_set* set, const jq_queue_inbox* inbox, int3
 }
 
 // Counted by the side that holds the word guarding it, so a plain add,
-// published with the release that lets the word go.
+// published with the release that lets the word go. A release store is no
+// barrier: each caller makes an interlocked step after it (the push's
+// compare-exchange, the taker's counts) before it reads what the sleepers
+// and the waiters write, so the count is seen before those reads.
 inline void count_up(volatile LONG* counter, LONG n) {
-  __atomic_store_n(counter, __atomic_load_n(counter, __ATOMIC_RELAXED) + n, __ATOMIC_SEQ_CST);
+  __atomic_store_n(counter, __atomic_load_n(counter, __ATOMIC_RELAXED) + n, __ATOMIC_RELEASE);
 }
 
 // A queue is held through its takers' word, on a line of its own beside the
@@ -592,7 +595,13 @@ void watch_for_work(const jq_worker* worker) {
 bool wait_for_work(const jq_worker* worker) {
   watch_for_work(worker);
   while (nothing_for(worker)) {
-    if (g_jq.stop != 0 || g_jq.keep_awake != 0) break;
+    if (g_jq.stop != 0) break;
+    if (g_jq.keep_awake != 0) {
+      // Kept awake: the worker looks again at once, but lets the line it
+      // watches rest between looks.
+      for (int i = 0; i < jq_idle_backoff; ++i) cpu_relax();
+      break;
+    }
     rearm_wake();
     InterlockedIncrement(&g_jq.workers_asleep);
     if (nothing_for(worker) && g_jq.stop == 0) WaitForSingleObject(g_jq.work_event, 1);
@@ -831,6 +840,16 @@ void jq_wait(int32_t type_id, bool set_work_event, bool set_second_event) {
     }
     if (!set_work_event) wake_sleepers();
   }
+}
+
+bool jq_run_one(int32_t type_id) {
+  if (type_record(type_id) == nullptr) return false;
+  // A buffer of its own, as in jq_wait: the job may start a wait that runs
+  // other jobs on this thread.
+  jq_job buffer;
+  if (!fetch(&g_jq.main_record, type_id, &buffer)) return false;
+  run_job(&buffer);
+  return true;
 }
 
 int32_t jq_queued_count(int32_t type_id) {

@@ -72,6 +72,11 @@ void jq_submit_deferred(const jq_job& job, int32_t priority);
 // pulsing them once.
 void jq_wait(int32_t type_id, bool set_work_event, bool set_second_event);
 
+// Runs one queued job of the type (a known type only, never -1) on the
+// calling thread, the most urgent first; false when none was queued. For a
+// thread that would otherwise wait for those jobs to end.
+bool jq_run_one(int32_t type_id);
+
 // The type's counts; the totals over all jobs for -1.
 int32_t jq_queued_count(int32_t type_id);
 int32_t jq_running_count(int32_t type_id);

@@ -493,6 +493,42 @@ TEST_F(JobQueue, KeptAwakeWorkersStopWaitingOnTheEvent) {
   EXPECT_GE(waits_over(20), 4u);
 }
 
+TEST_F(JobQueue, RunOneRunsASingleQueuedJobOfTheTypeOnTheCallingThread) {
+  jq_set_worker_count(0);
+  order_log log;
+  const int32_t a = jq_register_job_type();
+  const int32_t b = jq_register_job_type();
+  jq_submit(make_job(&log_jqCallback, b, &log, 1), jq_priority_normal);
+  jq_submit(make_job(&log_jqCallback, a, &log, 2), jq_priority_low);
+  jq_submit(make_job(&log_jqCallback, -1, &log, 3), jq_priority_normal);
+  jq_submit(make_job(&log_jqCallback, a, &log, 4), jq_priority_high);
+
+  // The most urgent first, one a call.
+  EXPECT_TRUE(jq_run_one(a));
+  EXPECT_EQ(log.ran, (std::vector<uint32_t>{4}));
+  EXPECT_EQ(jq_queued_count(a), 1);
+  EXPECT_EQ(jq_running_count(a), 0);
+  EXPECT_TRUE(jq_run_one(a));
+  EXPECT_EQ(log.ran, (std::vector<uint32_t>{4, 2}));
+  EXPECT_FALSE(jq_run_one(a));
+  // Jobs of no type and unknown types are never run by it.
+  EXPECT_FALSE(jq_run_one(-1));
+  EXPECT_FALSE(jq_run_one(200));
+  EXPECT_FALSE(jq_run_one(-5));
+  EXPECT_EQ(log.ran.size(), 2u);
+  for (DWORD id : log.threads) EXPECT_EQ(id, GetCurrentThreadId());
+  EXPECT_EQ(jq_queued_count(b), 1);
+  EXPECT_EQ(jq_queued_count(-1), 2);
+
+  // The jobs it passed over are still queued (behind each other, as for a
+  // wait for one type) and run with the next wait.
+  jq_wait(-1, false, false);
+  ASSERT_EQ(log.ran.size(), 4u);
+  EXPECT_EQ(std::set<uint32_t>(log.ran.begin() + 2, log.ran.end()), (std::set<uint32_t>{1, 3}));
+  EXPECT_EQ(jq_queued_count(-1), 0);
+  EXPECT_EQ(jq_running_count(-1), 0);
+}
+
 // ---- stopping --------------------------------------------------------------------
 
 struct counter_context {
