@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <set>
+#include <thread>
 
 #include "anim/controller/controller_test_support.h"
+#include "anim/nal/nal_test_support.h"
+#include "core/jobs/job_queue.h"
 #include "entity/actor/actor.h"
 #include "entity/actor/actor_services.h"
 #include "fixtures/debug_capture.h"
@@ -61,6 +65,52 @@ TEST(controller_pool, grows_by_blocks_of_1024_up_to_its_limit) {
   // A returned element is the next one given.
   pool.give(first);
   EXPECT_EQ(pool.take(), first);
+}
+
+TEST(controller_pool, threads_taking_and_giving_never_share_an_element) {
+  controller_element_pool pool(16, 4, 536870911u);
+  std::atomic<int> clashes{0};
+  auto worker = [&](uint32_t mark) {
+    for (int round = 0; round < 200; ++round) {
+      std::vector<uint32_t*> held;
+      for (int i = 0; i < 20; ++i) {
+        auto* e = static_cast<uint32_t*>(pool.take());
+        e[1] = mark;
+        held.push_back(e);
+      }
+      for (uint32_t* e : held) {
+        if (e[1] != mark) ++clashes;
+        pool.give(e);
+      }
+    }
+  };
+  std::vector<std::thread> threads;
+  for (uint32_t t = 0; t < 4; ++t) threads.emplace_back(worker, t + 1);
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(clashes.load(), 0);
+}
+
+TEST_F(controller_test, the_controller_jobs_update_only_handles_their_controller_points_back_to) {
+  fake_anim a{1.0f};
+  animation_controller_handle other{nullptr};
+  other.create(nullptr, nullptr, 0);
+  play(a);
+  play(a, 0.0f, 0.0f, 0, &other);
+  h.controller->handle_back = &h;
+  h.controller->frame_time = 0.25f;
+  other.controller->handle_back = nullptr;  // skipped this frame
+  other.controller->frame_time = 0.25f;
+  animation_controller_handle* list[] = {&h, &other};
+  jq_job job{};
+  job.payload[0] = reinterpret_cast<uintptr_t>(list);
+  job.payload[1] = 2;
+  multi_animation_controller_job(&job);
+  EXPECT_FLOAT_EQ(h.get_layer_phase(0), 0.25f);
+  EXPECT_EQ(other.get_layer_phase(0), 0.0f);
+  job.payload[0] = reinterpret_cast<uintptr_t>(&h);
+  animation_controller_job(&job);
+  EXPECT_FLOAT_EQ(h.get_layer_phase(0), 0.5f);
+  other.release();
 }
 
 TEST_F(controller_test, a_new_controller_starts_empty_with_no_hit_pause) {
@@ -311,6 +361,29 @@ TEST_F(controller_test, update_now_does_nothing_while_driven_or_disabled) {
   h.update_now(0.5f, 0, true);
   EXPECT_FLOAT_EQ(h.get_layer_phase(0), 0.5f);
   EXPECT_EQ(h.controller->handle_back, &h);
+}
+
+TEST(controller_on_nal, plays_the_animation_librarys_records) {
+  // The library's own animations, instances and poses: nothing installed.
+  nal_skeleton_desc desc = nal_test::five_bone_skeleton();
+  nal_test::bound_skeleton skeleton = nal_test::write_skeleton(desc);
+  nal_anim_desc walk = nal_test::all_animated(desc, "walk");
+  walk.looping = true;
+  walk.duration = 2.0f;
+  walk.frames = nal_test::random_frames(nal_anim_channel_count(desc, walk), 4, 1);
+  nal_test::bound_anims anims = nal_test::write_and_bind(desc, skeleton, {walk});
+  animation_controller_handle h{nullptr};
+  h.create(nullptr, skeleton.skeleton(), 0);
+  ASSERT_NE(h.controller->pose, nullptr);
+  EXPECT_EQ(h.controller->pose->layout, skeleton.layout());
+  h.start_animation(anims.anim(), nullptr, -0.5f, 0.0f, 0, 0, 0, nullptr, nullptr, 0);
+  EXPECT_EQ(h.get_layer_anim(0), anims.anim());
+  EXPECT_TRUE(h.is_layer_looping(0));
+  EXPECT_FLOAT_EQ(h.get_layer_anim_float(0), 2.0f);
+  EXPECT_FLOAT_EQ(h.get_layer_phase(0), 0.75f);
+  h.advance(0.5f);
+  EXPECT_FLOAT_EQ(h.get_layer_phase(0), 1.0f);
+  h.release();
 }
 
 // ---- sync ----

@@ -4,12 +4,12 @@
 // and the animation logic systems of its owners. Kept in one table so the
 // controller stays the same code whichever side answers.
 //
-// TODO(anim): the animation library installs the reads of nalAnim (duration,
-// looping bit, frame count, key hash, signal channel), its playback instances
-// and poses; the meta animations install their instance operations; the
-// logic systems install their state-change test and their registry refile.
-// Until then the defaults answer as for an animation library with nothing
-// loaded: no instance, no pose, length 0, no signals, no logic system.
+// By default the animations, instances and poses are the animation
+// library's records and the owner's logic system is the actor's; tests
+// install their own. TODO(anim): the signal channel's reading; the meta
+// animations' instance operations; the logic systems' state-change test and
+// registry refile. Until those are installed an animation carries no
+// signals, no meta instance is made and no logic system reports a change.
 
 #include <cstddef>
 #include <cstdint>
