@@ -1,5 +1,7 @@
 #include "anim/animation_job_types.h"
 
+#include "anim/controller/animation_controller.h"
+
 // State machines' events and pre-events.
 job_type animation_event_signal_job_type{"animation_event_signal_jqCallback", nullptr};
 job_type multi_animation_event_signal_job_type{"multi_animation_event_signal_jqCallback", nullptr};
@@ -7,8 +9,9 @@ job_type pre_animation_event_signal_job_type{"pre_animation_event_signal_jqCallb
 job_type multi_pre_animation_event_signal_job_type{"multi_pre_animation_event_signal_jqCallback", nullptr};
 
 // Controllers, their layers' signals and their poses.
-job_type animation_controller_job_type{"animation_controller_jqCallback", nullptr};
-job_type multi_animation_controller_job_type{"multi_animation_controller_jqCallback", nullptr};
+job_type animation_controller_job_type{"animation_controller_jqCallback", animation_controller_job};
+job_type multi_animation_controller_job_type{"multi_animation_controller_jqCallback",
+                                              multi_animation_controller_job};
 job_type animation_signal_job_type{"animation_signal_jqCallback", nullptr};
 job_type multi_animation_signal_job_type{"multi_animation_signal_jqCallback", nullptr};
 job_type animation_pose_job_type{"animation_pose_jqCallback", nullptr};

@@ -8,6 +8,7 @@
 #include "app/camera_game_link.h"
 #include "app/polytube_link.h"
 #include "app/entity_draw_link.h"
+#include "anim/controller/animation_controller.h"
 #include "app/world_interface_link.h"
 #include "app/scene_entity_link.h"
 #include "app/game_data.h"
@@ -244,6 +245,7 @@ game::game()
   install_scene_entity_services();
   install_polytube_services();
   install_entity_draw_game_services();
+  install_animation_controller_services();
   install_world_interface_managers();
   storage = new game_data();
   set_default_control_bindings();
@@ -281,6 +283,7 @@ game::~game() {
   remove_scene_entity_services();
   remove_polytube_services();
   remove_entity_draw_game_services();
+  remove_animation_controller_services();
   remove_world_interface_managers();
   delete storage;
   storage = nullptr;

@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "core/locks/recursive_lock.h"
 #include "core/math/matrix4x4.h"
@@ -36,9 +37,72 @@ namespace als {
 class animation_logic_system;
 }
 
-// Holder of the actor's animation controller, made on first use.
+class actor;
+struct nalAnim;
+struct nalPose;
+struct nalSkeleton;
+namespace als {
+class als_meta_anim_base;
+class state_machine;
+}  // namespace als
+
+// Holder of the actor's animation controller, made on first use. Its
+// operations are the animation area's (anim/controller/animation_controller.cpp).
 struct animation_controller_handle {
   animation_controller* controller;
+
+  // Takes a controller from the pool for the owner (null when the pool is
+  // exhausted) and gives it back.
+  void create(actor* owner, nalSkeleton* skeleton, uint32_t companion);
+  void release();
+
+  // Starting an animation on a layer; the index of its new track (0 or 1).
+  uint32_t start_animation(const nalAnim* anim, const als::als_meta_anim_base* meta, float start_time,
+                           float blend_time, uint32_t instance_argument_a, uint32_t unused, uint32_t layer,
+                           als::animation_logic_system* system, als::state_machine* machine, uint8_t force_looping);
+  void advance(float dt);
+  void update_now(float frame_time, uint8_t update_mode, bool synchronous);
+
+  // Sync links.
+  void set_sync_master(animation_controller_handle* master, uint32_t link_value);
+  void add_sync_slave(animation_controller_handle* slave);
+  void remove_sync_slave(animation_controller_handle* slave);
+  bool has_sync_master() const;
+  animation_controller_handle* get_sync_master() const;
+  bool is_sync_linked() const;
+  void set_sync_enabled(uint8_t on);
+  bool is_sync_enabled() const;
+  uint32_t get_sync_layer() const;
+  std::vector<animation_controller_handle*>* get_sync_slaves() const;
+  bool has_sync_slaves() const;
+  bool is_sync_master_active() const;
+
+  // Accessors.
+  bool has_external_driver() const;
+  void set_external_driver(void* driver, int32_t index);
+  void clear_external_driver();
+  nalPose** get_pose() const;
+  actor* get_owner() const;
+  void set_update_disabled(uint8_t on);
+  void set_lod_reduced(uint8_t on);
+  void set_lod_disabled(uint8_t on) { set_lod_reduced(on); }
+  void set_hit_pause(float pause_point, float pause_time);
+
+  // Queries of a layer's newest track.
+  const nalAnim* get_layer_anim(uint32_t layer) const;
+  bool is_layer_looping(uint32_t layer) const;
+  float get_layer_anim_float(uint32_t layer) const;
+  float get_layer_phase(uint32_t layer) const;
+  float get_layer_time(uint32_t layer) const;
+  float get_layer_speed(uint32_t layer) const;
+  float get_layer_speed_scale(uint32_t layer) const;
+  void set_layer_speed(uint32_t layer, float speed);
+  void set_layer_speed_scale(uint32_t layer, float scale);
+  bool layer_has_instance(uint32_t layer) const;
+  void set_layer_phase(uint32_t layer, float phase);
+  void set_layer_time(uint32_t layer, float time);
+  void release_layer(uint32_t layer);
+  float predict_layer_phase(uint32_t layer) const;
 };
 
 // The entities an actor does not collide with: a growable array of handles.

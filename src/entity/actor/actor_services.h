@@ -28,7 +28,9 @@ namespace als {
 class animation_logic_system;
 }
 
-// TODO(anim): the animation area installs these.
+// The animation area installs the controller's creation, release and sync
+// queries (anim/controller). TODO(anim): the floor offset, the blend words and
+// pair, and the logic systems.
 struct actor_anim_services {
   // A handle and its controller for the actor (its skeleton and skin map).
   animation_controller_handle* (*create_controller)(actor* owner, void* skeleton, void* skin_map);

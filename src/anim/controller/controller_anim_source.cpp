@@ -1,0 +1,76 @@
+#include "anim/controller/controller_anim_source.h"
+
+#include <new>
+
+#include "anim/nal/nal_anim_instance.h"
+#include "anim/nal/nal_data.h"
+#include "anim/nal/nal_pose.h"
+#include "core/memory/heap.h"
+#include "entity/actor/actor.h"
+#include "entity/events/event.h"
+
+bool anim_signal_channel_valid(const anim_signal_channel& channel) {
+  if (channel.record_count != 0 && channel.records == nullptr) return false;
+  for (uint32_t i = 0; i < channel.record_count; ++i)
+    if (channel.records[i].name_index >= channel.name_count) return false;
+  return true;
+}
+
+namespace {
+
+nalAnimInstance* instance_create(const nalAnim* anim, nalSkeleton*, uint32_t argument_a, uint32_t) {
+  if (!anim) return nullptr;
+  void* memory = heap_alloc(sizeof(nalAnimInstance));
+  if (!memory) return nullptr;
+  // TODO(anim): the instance's second argument (the owner's transport
+  // directory word) once playback instances evaluate poses.
+  return nalAnimInstanceCreate(new (memory) nalAnimInstance{}, anim, argument_a, nullptr);
+}
+
+void instance_destroy(nalAnimInstance* instance) {
+  if (!instance) return;
+  nalAnimInstanceDestroy(instance);
+  heap_free(instance);
+}
+
+nalPose* pose_create(nalSkeleton* skeleton) {
+  // An owner without a skeleton layout has no pose to build.
+  if (!skeleton || !skeleton->layout) return nullptr;
+  void* memory = heap_alloc(sizeof(nalPose));
+  if (!memory) return nullptr;
+  auto* pose = new (memory) nalPose{};
+  nalPoseInit(pose, skeleton->layout, nullptr);
+  return pose;
+}
+
+void pose_release(nalPose* pose) {
+  if (!pose) return;
+  nalPoseRelease(pose);
+  heap_free(pose);
+}
+
+constexpr controller_anim_services defaults = [] {
+  controller_anim_services s = answering_nothing<controller_anim_services>();
+  s.duration = [](const nalAnim* a) { return a->duration; };
+  s.loops = [](const nalAnim* a) { return (a->flags & nal_anim_looping) != 0; };
+  s.frame_count = [](const nalAnim* a) { return a->frame_count; };
+  s.key_hash = [](const nalAnim* a) { return a->key_hash; };
+  // TODO(anim): the signal channel (the animation's extra record of kind 1)
+  // once its record layout is written; until then animations carry none.
+  s.instance_create = instance_create;
+  s.instance_destroy = instance_destroy;
+  s.instance_anim = [](const nalAnimInstance* i) { return i->anim; };
+  s.instance_force_looping = [](const nalAnimInstance* i) { return i->force_looping != 0; };
+  s.set_instance_force_looping = [](nalAnimInstance* i, bool on) { i->force_looping = on ? 1 : 0; };
+  s.pose_create = pose_create;
+  s.pose_release = pose_release;
+  s.owner_als = [](actor* owner) { return owner ? owner->get_als() : nullptr; };
+  s.raise_event = [](actor* owner, anim_event* e) {
+    if (owner) owner->raise_event_object(e);
+  };
+  return s;
+}();
+
+}  // namespace
+
+constinit service_table<controller_anim_services> controller_anim{defaults};

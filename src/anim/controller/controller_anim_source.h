@@ -1,0 +1,96 @@
+#pragma once
+// The few reads and calls the animation controller makes of the animations
+// it plays, their playback instances and poses, the meta-animation instances
+// and the animation logic systems of its owners. Kept in one table so the
+// controller stays the same code whichever side answers.
+//
+// By default the animations, instances and poses are the animation
+// library's records and the owner's logic system is the actor's; tests
+// install their own. TODO(anim): the signal channel's reading; the meta
+// animations' instance operations; the logic systems' state-change test and
+// registry refile. Until those are installed an animation carries no
+// signals, no meta instance is made and no logic system reports a change.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "core/base/service_table.h"
+
+struct nalAnim;
+struct nalAnimInstance;
+struct nalSkeleton;
+struct nalPose;
+struct anim_slot;
+class actor;
+class anim_event;
+namespace als {
+class alsAnimInstance;
+class als_meta_anim_base;
+class animation_logic_system;
+class state_machine;
+}  // namespace als
+
+// One record of an animation's signal channel.
+struct anim_signal_record {
+  uint32_t name_hash;
+  uint16_t frame;
+  uint16_t name_index;  // into the channel's name table
+  uint32_t value_type;  // the event entry's type code: 0 none, 1 hash, 2 float, 4 int
+  uint32_t value;
+};
+static_assert(sizeof(anim_signal_record) == 16);
+
+// An entry of the channel's name table: the name's id, and its text or null.
+struct anim_signal_name {
+  uint32_t id;
+  const char* text;
+};
+
+// A signal channel as the controller reads it.
+struct anim_signal_channel {
+  const anim_signal_record* records;
+  uint32_t record_count;
+  const anim_signal_name* names;
+  uint32_t name_count;
+};
+
+// Whether every record's name index lies within the name table; the loader
+// refuses a channel that fails it, and the scan skips such a record.
+bool anim_signal_channel_valid(const anim_signal_channel& channel);
+
+struct controller_anim_services {
+  // The animation record.
+  float (*duration)(const nalAnim* anim);
+  bool (*loops)(const nalAnim* anim);  // its looping bit
+  uint32_t (*frame_count)(const nalAnim* anim);
+  uint32_t (*key_hash)(const nalAnim* anim);  // the record's second word
+  bool (*signals)(const nalAnim* anim, anim_signal_channel* out);
+  // Playback instances (animation, skeleton or null, arguments A and B).
+  nalAnimInstance* (*instance_create)(const nalAnim* anim, nalSkeleton* skeleton, uint32_t a, uint32_t b);
+  void (*instance_destroy)(nalAnimInstance* instance);
+  const nalAnim* (*instance_anim)(const nalAnimInstance* instance);
+  bool (*instance_force_looping)(const nalAnimInstance* instance);
+  void (*set_instance_force_looping)(nalAnimInstance* instance, bool on);
+  // Poses made for a skeleton, and their release.
+  nalPose* (*pose_create)(nalSkeleton* skeleton);
+  void (*pose_release)(nalPose* pose);
+  // Meta animations: an instance made into the slot (left empty when its
+  // pool gives none), its length, looping, animation, fade-out and deletion.
+  void (*meta_create)(anim_slot* out, const als::als_meta_anim_base* meta, nalSkeleton* skeleton, uint32_t a,
+                      uint32_t b, als::animation_logic_system* system, als::state_machine* machine);
+  float (*meta_duration)(als::alsAnimInstance* instance);
+  bool (*meta_looping)(als::alsAnimInstance* instance);
+  const nalAnim* (*meta_anim)(als::alsAnimInstance* instance);
+  void (*meta_begin_fade_out)(als::alsAnimInstance* instance);
+  void (*meta_destroy)(als::alsAnimInstance* instance);
+  // The owner's logic system (the actor's, by default) and the raise of an
+  // animation's event for the owner (through the owner's entity handle).
+  als::animation_logic_system* (*owner_als)(actor* owner);
+  void (*raise_event)(actor* owner, anim_event* e);
+  // Logic systems: whether any machine entered a state in this update,
+  // whether it has dependants, and its refile in the registry.
+  bool (*any_machine_entered_state)(als::animation_logic_system* system);
+  bool (*has_dependants)(als::animation_logic_system* system);
+  void (*registry_refile)(als::animation_logic_system* system);
+};
+extern service_table<controller_anim_services> controller_anim;

@@ -1,0 +1,99 @@
+#pragma once
+// A small animation library for the controller's tests: animations are plain
+// records, instances and poses count themselves, and logic systems are
+// stand-ins whose state-change answer a test sets.
+
+#include <map>
+#include <vector>
+
+#include "anim/controller/animation_controller.h"
+#include "anim/controller/controller_anim_source.h"
+#include "core/base/service_table.h"
+
+namespace controller_test {
+
+struct fake_anim {
+  float duration = 1.0f;
+  bool loops = false;
+  uint32_t frames = 100;
+  uint32_t key = 0x00C0FFEEu;
+  std::vector<anim_signal_record> records;
+  std::vector<anim_signal_name> names;
+  bool has_channel = true;
+};
+
+struct fake_instance {
+  const fake_anim* anim;
+  bool force_looping;
+};
+
+// A logic system stand-in: whether a machine entered a state this update.
+struct fake_als {
+  bool entered = false;
+  bool dependants = false;
+  int refiles = 0;
+};
+
+struct world {
+  int instances = 0;
+  int poses = 0;
+  std::map<const actor*, fake_als*> systems;
+};
+inline world& the_world() {
+  static world w;
+  return w;
+}
+
+inline const nalAnim* as_nal(const fake_anim& a) { return reinterpret_cast<const nalAnim*>(&a); }
+inline const fake_anim* of(const nalAnim* a) { return reinterpret_cast<const fake_anim*>(a); }
+inline fake_als* of(als::animation_logic_system* s) { return reinterpret_cast<fake_als*>(s); }
+
+inline controller_anim_services fakes() {
+  controller_anim_services s = {};
+  s.duration = [](const nalAnim* a) { return of(a)->duration; };
+  s.loops = [](const nalAnim* a) { return of(a)->loops; };
+  s.frame_count = [](const nalAnim* a) { return of(a)->frames; };
+  s.key_hash = [](const nalAnim* a) { return of(a)->key; };
+  s.signals = [](const nalAnim* a, anim_signal_channel* out) {
+    const fake_anim* f = of(a);
+    if (!f->has_channel) return false;
+    *out = {f->records.data(), static_cast<uint32_t>(f->records.size()), f->names.data(),
+            static_cast<uint32_t>(f->names.size())};
+    return true;
+  };
+  s.instance_create = [](const nalAnim* a, nalSkeleton*, uint32_t, uint32_t) {
+    ++the_world().instances;
+    return reinterpret_cast<nalAnimInstance*>(new fake_instance{of(a), false});
+  };
+  s.instance_destroy = [](nalAnimInstance* i) {
+    --the_world().instances;
+    delete reinterpret_cast<fake_instance*>(i);
+  };
+  s.instance_anim = [](const nalAnimInstance* i) {
+    return as_nal(*reinterpret_cast<const fake_instance*>(i)->anim);
+  };
+  s.instance_force_looping = [](const nalAnimInstance* i) {
+    return reinterpret_cast<const fake_instance*>(i)->force_looping;
+  };
+  s.set_instance_force_looping = [](nalAnimInstance* i, bool on) {
+    reinterpret_cast<fake_instance*>(i)->force_looping = on;
+  };
+  s.pose_create = [](nalSkeleton*) {
+    ++the_world().poses;
+    return reinterpret_cast<nalPose*>(new int(0));
+  };
+  s.pose_release = [](nalPose* p) {
+    --the_world().poses;
+    delete reinterpret_cast<int*>(p);
+  };
+  s.owner_als = [](actor* owner) -> als::animation_logic_system* {
+    auto it = the_world().systems.find(owner);
+    return it == the_world().systems.end() ? nullptr : reinterpret_cast<als::animation_logic_system*>(it->second);
+  };
+  s.any_machine_entered_state = [](als::animation_logic_system* s) { return of(s)->entered; };
+  s.has_dependants = [](als::animation_logic_system* s) { return of(s)->dependants; };
+  s.registry_refile = [](als::animation_logic_system* s) { ++of(s)->refiles; };
+  return s;
+}
+
+}  // namespace controller_test

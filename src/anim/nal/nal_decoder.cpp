@@ -1,0 +1,311 @@
+#include "anim/nal/nal_decoder.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "anim/nal/nal_pose.h"
+#include "anim/nal/nal_pose_ops.h"
+#include "anim/nal_field_interfaces.h"
+#include "core/memory/heap.h"
+
+namespace {
+
+constexpr uint32_t wide_bits[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 15, 20, 30};
+
+uint32_t value_width(uint32_t code, bool big) {
+  return big ? wide_bits[(code >> 2) & 15] + 1 : (code & 3) + 3;
+}
+
+}  // namespace
+
+int32_t nal_decode_word_value(nal_bit_reader<uint32_t>& r, uint32_t code) {
+  if (code < 4) return 0;
+  if (r.read(1) == 0) return 0;
+  bool big = r.read(1) != 0;
+  uint32_t s = (code & 3) + 2;
+  uint32_t v = r.read(value_width(code, big));
+  uint32_t magnitude = (big ? 1u << s : 0u) + (v >> 1) + 1u;
+  return static_cast<int32_t>((v & 1) ? 0u - magnitude : magnitude);
+}
+
+int16_t nal_decode_parallel_value(nal_bit_reader<uint16_t>& r, uint32_t code) {
+  if (code == 0) return 0;
+  if (r.read(1) == 0) return 0;
+  bool big = r.read(1) != 0;
+  uint16_t s = static_cast<uint16_t>((code & 3) + 2);
+  uint16_t v = static_cast<uint16_t>(r.read(value_width(code, big)));
+  uint16_t magnitude = static_cast<uint16_t>((big ? 1u << s : 0u) + (v >> 1) + 1u);
+  return static_cast<int16_t>((v & 1) ? static_cast<uint16_t>(0u - magnitude) : magnitude);
+}
+
+bool nalDecoderInit(nalChannelDecoder* d, const nalAnim* anim) {
+  std::memset(d, 0, sizeof *d);
+  d->anim = anim;
+  d->frames = anim->frame_count;
+  for (auto& slot : d->cache) slot.frame = -1;
+  const nalPoseLayout* layout = anim->skeleton->layout;
+  uint32_t n = anim->channel_count;
+  uint32_t elements = 0;
+  for (int k = 0; k < nal_field_count; ++k) elements += layout->counts[k];
+  // One block: the element lists (each field's constant and animated lists
+  // together hold at most its count), then prev, cur and code.
+  size_t list_bytes = (elements * sizeof(uint16_t) + 15) & ~size_t{15};
+  size_t bytes = list_bytes + n * 2 * sizeof(int32_t) + n * sizeof(uint16_t) + 16;
+  d->block = aligned_alloc(bytes, 16, 0);
+  if (d->block == nullptr) return false;
+  uint16_t* lists = static_cast<uint16_t*>(d->block);
+  for (int k = 0; k < nal_field_count; ++k) {
+    uint16_t* constant = lists;
+    uint16_t constants = 0, animated = 0;
+    for (uint32_t e = 0; e < layout->counts[k]; ++e) {
+      uint32_t bit = layout->first_bits[k] + e;
+      if (nal_mask_test(anim->provided, bit) && nal_mask_test(anim->constant, bit)) constant[constants++] = e;
+    }
+    uint16_t* moving = constant + constants;
+    for (uint32_t e = 0; e < layout->counts[k]; ++e) {
+      uint32_t bit = layout->first_bits[k] + e;
+      if (nal_mask_test(anim->provided, bit) && !nal_mask_test(anim->constant, bit)) moving[animated++] = e;
+    }
+    d->constant_elements[k] = constant;
+    d->constant_count[k] = constants;
+    d->animated_elements[k] = moving;
+    d->animated_count[k] = animated;
+    lists = moving + animated;
+  }
+  char* arrays = static_cast<char*>(d->block) + list_bytes;
+  d->prev = reinterpret_cast<int32_t*>(arrays);
+  d->cur = d->prev + n;
+  d->code = reinterpret_cast<uint16_t*>(d->cur + n);
+  for (auto& slot : d->cache) {
+    slot.data = static_cast<float*>(aligned_alloc((layout->data_size + 15) & ~15u, 16, 0));
+    if (slot.data == nullptr) {
+      nalDecoderRelease(d);
+      return false;
+    }
+  }
+  nalDecoderRestart(d);
+  return true;
+}
+
+void nalDecoderRelease(nalChannelDecoder* d) {
+  for (auto& slot : d->cache) {
+    aligned_free(slot.data);
+    slot.data = nullptr;
+    slot.frame = -1;
+  }
+  aligned_free(d->block);
+  d->block = nullptr;
+  d->anim = nullptr;
+}
+
+void nalDecoderRestart(nalChannelDecoder* d) {
+  const nalAnim* anim = d->anim;
+  for (int k = 0; k < 8; ++k) {
+    d->parallel[k] = {};
+    if (anim->parallel_base == nullptr) continue;
+    d->parallel[k].words = anim->parallel_base;
+    d->parallel[k].count = anim->parallel_words;
+    d->parallel[k].seek(anim->parallel_offsets[k]);
+  }
+  d->words = {};
+  d->words.words = anim->word_stream;
+  d->words.count = anim->word_stream_words;
+  uint32_t n = anim->channel_count;
+  for (uint32_t i = 0; i < n; ++i) d->prev[i] = nal_decode_word_value(d->words, d->words.read(6));
+  for (uint32_t i = 0; i < n; ++i)
+    d->cur[i] = static_cast<int32_t>(static_cast<uint32_t>(d->prev[i]) +
+                                     static_cast<uint32_t>(nal_decode_word_value(d->words, d->words.read(6))));
+  for (uint32_t i = 0; i < n; ++i) d->code[i] = static_cast<uint16_t>(d->words.read(6));
+  d->words.seek(anim->frame_data_offset);
+  d->f_cur = 1;
+}
+
+namespace {
+
+void apply_residual(nalChannelDecoder* d, uint32_t i, int32_t e) {
+  // Wraps in 32 bits, as the encoder's residuals do.
+  uint32_t next = static_cast<uint32_t>(e) + 2u * static_cast<uint32_t>(d->cur[i]) - static_cast<uint32_t>(d->prev[i]);
+  d->prev[i] = d->cur[i];
+  d->cur[i] = static_cast<int32_t>(next);
+}
+
+void decode_frame_record(nalChannelDecoder* d) {
+  const nalAnim* anim = d->anim;
+  uint32_t n = anim->channel_count;
+  uint32_t regular = n - anim->word_only_count;
+  uint32_t groups = regular / 8;
+  bool parallel = anim->parallel_base != nullptr;
+  for (uint32_t j = 0; j < groups; ++j)
+    for (uint32_t k = 0; k < 8; ++k) {
+      uint32_t i = 8 * j + k;
+      apply_residual(d, i, parallel ? nal_decode_parallel_value(d->parallel[k], d->code[i]) : 0);
+    }
+  for (uint32_t i = 8 * groups; i < n; ++i) apply_residual(d, i, nal_decode_word_value(d->words, d->code[i]));
+}
+
+}  // namespace
+
+void nalDecoderAdvance(nalChannelDecoder* d, uint32_t frame) {
+  if (frame < d->f_cur - 1) nalDecoderRestart(d);
+  while (d->f_cur < frame) {
+    decode_frame_record(d);
+    ++d->f_cur;
+  }
+}
+
+void nalDecoderGetFrame(const nalAnimInstance* instance, uint32_t frame, int32_t* values) {
+  nalChannelDecoder* d = instance->decoder;
+  nalDecoderAdvance(d, frame);
+  const int32_t* held = frame == d->f_cur - 1 ? d->prev : d->cur;
+  std::memcpy(values, held, d->anim->channel_count * sizeof(int32_t));
+  nalChannelReorder(instance, values);
+}
+
+void nalChannelReorder(const nalAnimInstance* instance, int32_t* values) {
+  const nalAnim* anim = instance->anim;
+  uint32_t n = anim->channel_count;
+  uint32_t m = anim->word_only_count;
+  uint32_t regular = n - m;
+  uint32_t groups = regular / 8;
+  int32_t ordered[nal_max_channels];
+  // The regular channels: stream k's values in group order, stream by stream,
+  // then the leftovers read from the word stream.
+  uint32_t at = 0;
+  for (uint32_t k = 0; k < 8 && groups > 0; ++k)
+    for (uint32_t j = 0; j < groups; ++j) ordered[at++] = values[8 * j + k];
+  for (uint32_t i = 8 * groups; i < regular; ++i) ordered[at++] = values[i];
+  // The word-only channels go in among them: value j has insert[j] regular
+  // channels before it.
+  int32_t merged[nal_max_channels];
+  uint32_t out = 0, taken = 0;
+  for (uint32_t j = 0; j < m; ++j) {
+    uint32_t before = anim->inserts[j] < regular ? anim->inserts[j] : regular;
+    while (taken < before) merged[out++] = ordered[taken++];
+    merged[out++] = values[regular + j];
+  }
+  while (taken < regular) merged[out++] = ordered[taken++];
+  std::memcpy(values, merged, n * sizeof(int32_t));
+}
+
+namespace {
+
+// The slot a new frame goes to: the first empty one, else the first whose
+// frame is no longer one of the few around the play position.
+int choose_cache_slot(const nalChannelDecoder* d, int32_t f) {
+  for (int s = 0; s < 3; ++s)
+    if (d->cache[s].frame == -1) return s;
+  int32_t frames = static_cast<int32_t>(d->frames);
+  for (int s = 0; s < 3; ++s) {
+    int32_t c = d->cache[s].frame;
+    int32_t d_frames;
+    if (f > c)
+      d_frames = f - c;
+    else if (std::abs(frames - c + f) < c - f)
+      d_frames = frames - c + f;
+    else
+      d_frames = f - c;
+    if (static_cast<uint32_t>(d_frames + 1) > 3u) return s;
+  }
+  return 0;
+}
+
+}  // namespace
+
+void nalAnimInstanceEvaluateFrame(nalAnimInstance* instance, uint32_t frame, nalPose* pose) {
+  const nalAnim* anim = instance->anim;
+  nalChannelDecoder* d = instance->decoder;
+  const nalPoseLayout* layout = anim->skeleton->layout;
+  bool remap = pose->layout->key_hash != layout->key_hash;
+  alignas(16) float buffer[nal_max_pose_bytes / sizeof(float)];
+  nalPose temporary;
+  nalPose* target = pose;
+  if (remap) {
+    nalPoseInit(&temporary, layout, buffer);
+    target = &temporary;
+  }
+  const nal_frame_cache_slot* hit = nullptr;
+  for (const auto& slot : d->cache)
+    if (slot.frame == static_cast<int32_t>(frame)) hit = &slot;
+  if (hit != nullptr) {
+    std::memcpy(target->data, hit->data, layout->data_size);
+    std::memcpy(target->valid, hit->mask, sizeof target->valid);
+    target->layout = hit->layout;
+  } else {
+    int32_t values[nal_max_channels];
+    nalDecoderGetFrame(instance, frame, values);
+    std::memcpy(target->valid, anim->provided, sizeof target->valid);
+    const nalPose& defaults = layout->default_pose;
+    const int32_t* channel = values;
+    for (int k = 0; k < nal_field_count; ++k) {
+      int slot_floats = nal_field_slot_floats[k];
+      for (uint32_t i = 0; i < d->constant_count[k]; ++i) {
+        uint32_t e = d->constant_elements[k][i];
+        std::memcpy(nal_pose_element(target, k, e), nal_pose_element(&defaults, k, e), slot_floats * sizeof(float));
+      }
+      int stored = nal_field_stored_channels[k];
+      if (stored == 0) continue;
+      for (uint32_t i = 0; i < d->animated_count[k]; ++i) {
+        uint32_t e = d->animated_elements[k][i];
+        float* out = nal_pose_element(target, k, e);
+        float scale = layout->scales[k][e];
+        for (int c = 0; c < stored; ++c) out[c] = static_cast<float>(*channel++) * scale;
+        // The id word of a correction or scale element; post-decode sets it
+        // from the root record.
+        if (stored < slot_floats) out[stored] = 0.0f;
+      }
+    }
+    for (uint32_t i = 0; i < anim->multiplier_count; ++i) {
+      const nalMultiplier& mul = anim->multipliers[i];
+      reinterpret_cast<float*>(reinterpret_cast<char*>(target->data) + mul.offset)[0] *= mul.factor;
+    }
+    for (int k = 0; k < nal_field_count; ++k)
+      nal_field_interfaces[k]->post_decode(target, anim, d->animated_count[k], d->animated_elements[k]);
+    nal_frame_cache_slot& slot = d->cache[choose_cache_slot(d, static_cast<int32_t>(frame))];
+    slot.frame = static_cast<int32_t>(frame);
+    std::memcpy(slot.data, target->data, layout->data_size);
+    std::memcpy(slot.mask, target->valid, sizeof slot.mask);
+    slot.layout = target->layout;
+  }
+  if (remap) nalPoseRemap(instance, target, pose);
+}
+
+float nalFrameSelect(const nalAnim* anim, float t, bool force_loop, int32_t* frame_a, int32_t* frame_b) {
+  int32_t frames = static_cast<int32_t>(anim->frame_count);
+  bool looping = (anim->flags & nal_anim_looping) != 0 || force_loop;
+  float x;
+  int32_t a, b;
+  if (!looping) {
+    x = static_cast<float>(frames - 1) * t;
+    a = static_cast<int32_t>(x);
+    if (a > frames - 1) a = frames - 1;
+    if (a < 0) a = 0;
+    b = a + 1 > frames - 1 ? frames - 1 : a + 1;
+  } else {
+    x = static_cast<float>(frames) * t;
+    a = static_cast<int32_t>(x);
+    if (a >= frames || a < 0) a = 0;
+    b = a + 1 >= frames ? 0 : a + 1;
+  }
+  *frame_a = a;
+  *frame_b = b;
+  return x - static_cast<float>(a);
+}
+
+namespace {
+int32_t passes(float x) {
+  float whole = std::trunc(x);
+  return x >= 0.0f ? static_cast<int32_t>(whole) : 1 - static_cast<int32_t>(whole);
+}
+}  // namespace
+
+int32_t nalFrameTimes(const nalAnim* anim, float previous_t, float* t, bool force_loop) {
+  bool looping = (anim->flags & nal_anim_looping) != 0 || force_loop;
+  float x = *t;
+  if (!looping) {
+    *t = x < 0.0f ? 0.0f : (x > 1.0f ? 1.0f : x);
+    return 0;
+  }
+  *t = x >= 0.0f ? x - std::trunc(x) : x + (1.0f - std::trunc(x));
+  return passes(x) - passes(previous_t);
+}
