@@ -9,7 +9,10 @@ nalAnimInstance* nalAnimInstanceCreate(nalAnimInstance* instance, const nalAnim*
   instance->flags = flags;
   instance->anim = anim;
   instance->next = nullptr;
-  auto* decoder = static_cast<nalChannelDecoder*>(aligned_alloc(sizeof(nalChannelDecoder), 16, 0));
+  // A refused animation has no skeleton and so nothing to decode.
+  nalChannelDecoder* decoder = nullptr;
+  if (anim != nullptr && anim->skeleton != nullptr)
+    decoder = static_cast<nalChannelDecoder*>(aligned_alloc(sizeof(nalChannelDecoder), 16, 0));
   if (decoder != nullptr && !nalDecoderInit(decoder, anim)) {
     aligned_free(decoder);
     decoder = nullptr;

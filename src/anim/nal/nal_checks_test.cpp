@@ -4,6 +4,8 @@
 
 #include <functional>
 
+#include "anim/nal/nal_decoder.h"
+#include "anim/nal/nal_pose.h"
 #include "anim/nal/nal_test_support.h"
 #include "fixtures/debug_capture.h"
 
@@ -114,6 +116,31 @@ TEST(NalChecks, EachDamagedSkeletonIsRefused) {
     EXPECT_FALSE(nal_skeleton_check(s.skeleton(), extent_of(s.image)));
     EXPECT_TRUE(capture.contains(r.report)) << capture.text();
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(NalChecks, ARefusedAnimationPlaysNothing) {
+  using namespace nal_test;
+  nal_skeleton_desc desc = five_bone_skeleton();
+  bound_skeleton s = write_skeleton(desc);
+  nal_anim_desc a = all_animated(desc, "refused");
+  a.frames = random_frames(nal_anim_channel_count(desc, a), 3, 4);
+  nal_memory_image image = nal_write_anims(desc, {a});
+  nalAnim* anim = image.at<nalAnim>(image.record);
+  anim->frame_count = 0;
+  debug_capture capture;
+  ASSERT_FALSE(nal_anim_bind_checked(anim, s.skeleton(), extent_of(image)));
+  instance_holder holder(anim);
+  EXPECT_EQ(holder.instance.decoder, nullptr);
+  nalPose pose;
+  nalPoseInit(&pose, s.layout(), nullptr);
+  nal_mask_set(pose.valid, 3);
+  nalAnimInstanceEvaluateFrame(&holder.instance, 0, &pose);
+  EXPECT_FALSE(nal_mask_test(pose.valid, 3));
+  nalPoseRelease(&pose);
 }
 
 }  // namespace

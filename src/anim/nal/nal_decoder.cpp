@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "anim/nal/nal_pose.h"
 #include "anim/nal/nal_pose_ops.h"
@@ -40,7 +41,7 @@ int16_t nal_decode_parallel_value(nal_bit_reader<uint16_t>& r, uint32_t code) {
 }
 
 bool nalDecoderInit(nalChannelDecoder* d, const nalAnim* anim) {
-  std::memset(d, 0, sizeof *d);
+  new (d) nalChannelDecoder{};
   d->anim = anim;
   d->frames = anim->frame_count;
   for (auto& slot : d->cache) slot.frame = -1;
@@ -215,6 +216,11 @@ int choose_cache_slot(const nalChannelDecoder* d, int32_t f) {
 void nalAnimInstanceEvaluateFrame(nalAnimInstance* instance, uint32_t frame, nalPose* pose) {
   const nalAnim* anim = instance->anim;
   nalChannelDecoder* d = instance->decoder;
+  if (d == nullptr) {
+    // Nothing could be decoded: the pose keeps its values but none is valid.
+    std::memset(pose->valid, 0, sizeof pose->valid);
+    return;
+  }
   const nalPoseLayout* layout = anim->skeleton->layout;
   bool remap = pose->layout->key_hash != layout->key_hash;
   alignas(16) float buffer[nal_max_pose_bytes / sizeof(float)];

@@ -88,7 +88,8 @@ void nalChannelReorder(const nalAnimInstance* instance, int32_t* values);
 
 // The pose of one frame: from the cache, or decoded, dequantised, completed
 // with the skeleton's defaults and post-decoded; remapped when the pose has
-// another layout than the animation's skeleton.
+// another layout than the animation's skeleton. An instance without decoder
+// leaves the pose with no valid element.
 void nalAnimInstanceEvaluateFrame(nalAnimInstance* instance, uint32_t frame, nalPose* pose);
 
 // The two frames around normalised time t and the fraction between them.

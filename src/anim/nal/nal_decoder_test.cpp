@@ -155,7 +155,9 @@ TEST_P(NalRoundTrip, IntegerChannelsComeBackForwardAndAfterRewinds) {
   bound_anims anims = write_and_bind(desc, skeleton, {a});
   ASSERT_EQ(anims.anim()->skeleton, skeleton.skeleton());
   const nal_anim_encoding& enc = anims.encodings[0];
-  if (GetParam() == nal_channel_layout::word_only) EXPECT_EQ(enc.word_only.size(), n);
+  if (GetParam() == nal_channel_layout::word_only) {
+    EXPECT_EQ(enc.word_only.size(), n);
+  }
   if (GetParam() != nal_channel_layout::word_only) {
     EXPECT_TRUE(enc.has_parallel);
     // The wide channel cannot ride a 16-bit stream.
