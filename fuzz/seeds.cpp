@@ -249,6 +249,10 @@ int main(int argc, char** argv) {
     seed("collision_resources", "legos", with_prefix({1}, from_root(lego_map_write(legos))));
   }
 
+  // The animation records as written, then played (0xFF ends the patches).
+  seed("nal_records", "untouched", {0xFF, 0, 0, 0, 0, 3, 7, 1, 9});
+  seed("nal_records", "one_count", {2, 1, 0, 0, 0, 0xFF, 0, 0, 0, 0, 5, 5});
+
   uint32_t prefix = 0;
   const std::vector<uint8_t> image = entity_image(true, nullptr);
   seed("entity_image", "one", with_prefix({0}, image));

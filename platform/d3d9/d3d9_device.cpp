@@ -260,8 +260,9 @@ RECT intersect(const RECT& a, const RECT& b) {
 // FNV-1a taken a pixel at a time: a frame is hashed at every present.
 uint64_t pixels_hash(const std::vector<uint32_t>& pixels) {
   uint64_t h = 1469598103934665603ull;
-  for (uint32_t p : pixels) {
-    h ^= p;
+  const uint32_t* p = pixels.data();
+  for (size_t i = 0, n = pixels.size(); i < n; ++i) {
+    h ^= p[i];
     h *= 1099511628211ull;
   }
   return h;
@@ -1200,19 +1201,23 @@ void device_impl::run_native() {
   uint32_t right = std::min<uint32_t>(viewport_.X + viewport_.Width, to.width);
   uint32_t bottom = std::min<uint32_t>(viewport_.Y + viewport_.Height, to.height);
   if (right <= viewport_.X) return;
-  // The source column of each target column, worked out once for all rows.
-  std::vector<uint32_t> columns(right - viewport_.X);
-  for (uint32_t x = viewport_.X; x < right; ++x)
-    columns[x - viewport_.X] =
-        static_cast<uint32_t>((static_cast<uint64_t>(x - viewport_.X) * from.width) / viewport_.Width) * 4;
+  const uint32_t count = right - viewport_.X;
+  // A source as wide as the viewport copies whole rows; otherwise the source
+  // column of each target column is worked out once for all rows.
+  const bool same_width = from.width == viewport_.Width;
+  std::vector<uint32_t> columns(same_width ? 0 : count);
+  for (uint32_t i = 0; i < columns.size(); ++i)
+    columns[i] = static_cast<uint32_t>((static_cast<uint64_t>(i) * from.width) / viewport_.Width) * 4;
+  const uint32_t* column = columns.data();
   for (uint32_t y = viewport_.Y; y < bottom; ++y) {
     uint32_t sy = static_cast<uint32_t>((static_cast<uint64_t>(y - viewport_.Y) * from.height) / viewport_.Height);
     const uint8_t* row = from.bytes.data() + static_cast<size_t>(sy) * from.pitch;
     uint8_t* out = to.bytes.data() + static_cast<size_t>(y) * to.pitch + static_cast<size_t>(viewport_.X) * 4;
-    for (uint32_t column : columns) {
-      std::memcpy(out, row + column, 4);
-      out += 4;
+    if (same_width) {
+      std::memcpy(out, row, static_cast<size_t>(count) * 4);
+      continue;
     }
+    for (uint32_t i = 0; i < count; ++i) std::memcpy(out + static_cast<size_t>(i) * 4, row + column[i], 4);
   }
 }
 

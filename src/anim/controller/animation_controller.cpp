@@ -20,6 +20,14 @@ controller_element_pool::controller_element_pool(uint32_t element_size, uint32_t
       free_list_(nullptr),
       block_list_(nullptr) {}
 
+controller_element_pool::~controller_element_pool() {
+  while (block_list_ != nullptr) {
+    void* next = *static_cast<void**>(block_list_);
+    std::free(block_list_);
+    block_list_ = next;
+  }
+}
+
 void controller_element_pool::grow() {
   // The block's first word links the block list; the elements follow at the
   // alignment, the block's first element heading the free list.
@@ -69,13 +77,16 @@ recursive_lock* animation_controller_pool_lock() {
   return &lock;
 }
 
+// The process's pools live until the process ends: controllers may still be
+// given back by objects destroyed at exit.
 controller_element_pool& animation_controller_pool() {
-  static controller_element_pool pool(sizeof(animation_controller), alignof(animation_controller), 536870911u);
+  static controller_element_pool& pool =
+      *new controller_element_pool(sizeof(animation_controller), alignof(animation_controller), 536870911u);
   return pool;
 }
 
 controller_element_pool& layer_anim_entry_pool() {
-  static controller_element_pool pool(sizeof(layer_anim_entry), 4, 536870911u);
+  static controller_element_pool& pool = *new controller_element_pool(sizeof(layer_anim_entry), 4, 536870911u);
   return pool;
 }
 

@@ -103,6 +103,10 @@ struct animation_controller {
 class controller_element_pool {
  public:
   controller_element_pool(uint32_t element_size, uint32_t alignment, uint32_t block_limit);
+  // Frees every block: what the pool handed out goes with it.
+  ~controller_element_pool();
+  controller_element_pool(const controller_element_pool&) = delete;
+  controller_element_pool& operator=(const controller_element_pool&) = delete;
   void* take();
   void give(void* element);
   uint32_t block_count() const { return blocks_; }

@@ -134,7 +134,8 @@ TEST(NalChecks, ARefusedAnimationPlaysNothing) {
   debug_capture capture;
   ASSERT_FALSE(nal_anim_bind_checked(anim, s.skeleton(), extent_of(image)));
   instance_holder holder(anim);
-  EXPECT_EQ(holder.instance.decoder, nullptr);
+  nalChannelDecoder* const decoder = holder.instance.decoder;  // a copy: the record is packed
+  EXPECT_EQ(decoder, nullptr);
   nalPose pose;
   nalPoseInit(&pose, s.layout(), nullptr);
   nal_mask_set(pose.valid, 3);

@@ -50,7 +50,8 @@ TEST(NalDecoder, PinnedWordsDecodeToTheirValuesEndingAtBit34) {
   bound_skeleton skeleton = write_skeleton(one_slider());
   hand_anim hand(skeleton.skeleton());
   instance_holder holder(hand.anim());
-  ASSERT_NE(holder.instance.decoder, nullptr);
+  nalChannelDecoder* const decoder = holder.instance.decoder;  // a copy: the record is packed
+  ASSERT_NE(decoder, nullptr);
   const int32_t expected[5] = {3, 3, 1, 9, 17};
   for (uint32_t f = 0; f < 5; ++f) {
     int32_t v = 0;
