@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 
+#include "anim/controller/controller_anim_source.h"
 #include "anim/nal.h"
 #include "anim/scene_anim.h"
 #include "anim/nal/nal_anim_instance.h"
@@ -248,6 +249,45 @@ TEST(NalLookups, SignalListBytesByHand) {
   const auto* name = reinterpret_cast<const uint32_t*>(static_cast<uintptr_t>(list[5]));
   EXPECT_EQ(name[0], hash);
   EXPECT_EQ(name[1], 0u);  // written without texts
+}
+
+}  // namespace
+
+namespace {
+
+// The controller reads a loaded animation's signal list as its channel and
+// makes instances with the owner's transport directory.
+TEST(NalLookups, ControllerReadsSignalsAndMakesInstances) {
+  nal_skeleton_desc desc = five_bone_skeleton();
+  bound_skeleton s = write_skeleton(desc);
+  nal_anim_desc a = all_animated(desc, "signalled");
+  a.frames = random_frames(nal_anim_channel_count(desc, a), 4, 3);
+  a.signals = {{"FOOTSTEP", 1, 4, 7}, {"PLAY_SOUND", 3, 1, 0x1234}};
+  bound_anims anims = write_and_bind(desc, s, {a});
+  anim_signal_channel channel{};
+  ASSERT_TRUE(controller_anim().signals(anims.anim(), &channel));
+  ASSERT_EQ(channel.record_count, 2u);
+  ASSERT_EQ(channel.name_count, 2u);
+  EXPECT_TRUE(anim_signal_channel_valid(channel));
+  EXPECT_EQ(channel.records[1].frame, 3u);
+  EXPECT_EQ(channel.records[1].value_type, 1u);
+  EXPECT_EQ(channel.records[0].value, 7u);
+  EXPECT_STREQ(channel.names[channel.records[1].name_index].text, "PLAY_SOUND");
+  // An animation without a list carries no signals.
+  nal_anim_desc plain = all_animated(desc, "plain");
+  plain.frames = random_frames(nal_anim_channel_count(desc, plain), 2, 3);
+  bound_anims other = write_and_bind(desc, s, {plain});
+  EXPECT_FALSE(controller_anim().signals(other.anim(), &channel));
+
+  nalTransportDirectory directory{};
+  nalAnimInstance* instance = controller_anim().instance_create(
+      anims.anim(), nullptr, 1, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&directory)));
+  ASSERT_NE(instance, nullptr);
+  const nalTransportDirectory* given = instance->directory;
+  uint32_t flags = instance->flags;
+  EXPECT_EQ(given, &directory);
+  EXPECT_EQ(flags, 1u);
+  controller_anim().instance_destroy(instance);
 }
 
 }  // namespace
