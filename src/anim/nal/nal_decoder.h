@@ -28,6 +28,12 @@ struct nal_bit_reader {
   uint32_t position() const { return index * width + bit; }
   // k in 0..31 bits; moves to the next word exactly when bit + k reaches the width.
   uint32_t read(uint32_t k) {
+    // Most reads lie inside the current word and end before its last bit.
+    if (bit + k < width && index < count) {
+      uint32_t v = (static_cast<uint32_t>(words[index]) >> bit) & ((1u << k) - 1u);
+      bit += k;
+      return v;
+    }
     uint32_t v = 0, got = 0;
     while (got < k) {
       uint32_t take = k - got < width - bit ? k - got : width - bit;
