@@ -13,6 +13,7 @@
 #include "anim/nal/nal_checks.h"
 #include "anim/nal/nal_pose.h"
 #include "bench_ratio.h"
+#include "core/math/quaternion.h"
 #include "fixtures/nal_writer.h"
 
 namespace {
@@ -110,8 +111,9 @@ void nal_evaluate_ruvade(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * steps);
 }
 
-// The same frames as floats: positions interpolated linearly, rotations
-// normalised-linearly, both frames read from memory every call.
+// The same frames as floats, interpolated as the engine blends poses:
+// positions linearly, rotations by the engine's slerp; both frames read from
+// memory every call.
 void nal_evaluate_uncompressed(benchmark::State& state) {
   static const sample s = motion();
   std::vector<float> out(bones * 8);
@@ -127,17 +129,11 @@ void nal_evaluate_uncompressed(benchmark::State& state) {
       const float* qb = &s.rotations[b * bones * 4];
       for (int k = 0; k < bones * 4; ++k) out[k] = pa[k] + (pb[k] - pa[k]) * f;
       for (int bone = 0; bone < bones; ++bone) {
-        const float* p = qa + bone * 4;
-        const float* q = qb + bone * 4;
-        float dot = p[0] * q[0] + p[1] * q[1] + p[2] * q[2] + p[3] * q[3];
-        float sign = dot < 0 ? -1.0f : 1.0f;
-        float r[4], len = 0;
-        for (int c = 0; c < 4; ++c) {
-          r[c] = p[c] * (1 - f) + sign * q[c] * f;
-          len += r[c] * r[c];
-        }
-        float inv = 1.0f / std::sqrt(len);
-        for (int c = 0; c < 4; ++c) out[bones * 4 + bone * 4 + c] = r[c] * inv;
+        quaternion p, q;
+        std::memcpy(&p, qa + bone * 4, sizeof p);
+        std::memcpy(&q, qb + bone * 4, sizeof q);
+        quaternion r = quaternion_slerp(1.0f - f, f, p, q);
+        std::memcpy(&out[bones * 4 + bone * 4], &r, sizeof r);
       }
     }
     benchmark::DoNotOptimize(out.data());

@@ -19,22 +19,36 @@ uint32_t value_width(uint32_t code, bool big) {
 }
 
 // Inlined into the frame loop, which reads several hundred values a frame.
+// One look at the stream a value: the active bit, the size bit and the value
+// bits come from a single peek.
 [[gnu::always_inline]] inline int32_t word_value(nal_bit_reader<uint32_t>& r, uint32_t code) {
   if (code < 4) return 0;
-  if (r.read(1) == 0) return 0;
-  bool big = r.read(1) != 0;
+  uint64_t p = r.peek();
+  if ((p & 1) == 0) {
+    r.skip(1);
+    return 0;
+  }
+  bool big = ((p >> 1) & 1) != 0;
   uint32_t s = (code & 3) + 2;
-  uint32_t v = r.read(value_width(code, big));
+  uint32_t w = value_width(code, big);
+  uint32_t v = static_cast<uint32_t>(p >> 2) & ((1u << w) - 1u);
+  r.skip(2 + w);
   uint32_t magnitude = (big ? 1u << s : 0u) + (v >> 1) + 1u;
   return static_cast<int32_t>((v & 1) ? 0u - magnitude : magnitude);
 }
 
 [[gnu::always_inline]] inline int16_t parallel_value(nal_bit_reader<uint16_t>& r, uint32_t code) {
   if (code == 0) return 0;
-  if (r.read(1) == 0) return 0;
-  bool big = r.read(1) != 0;
+  uint64_t p = r.peek();
+  if ((p & 1) == 0) {
+    r.skip(1);
+    return 0;
+  }
+  bool big = ((p >> 1) & 1) != 0;
   uint16_t s = static_cast<uint16_t>((code & 3) + 2);
-  uint16_t v = static_cast<uint16_t>(r.read(value_width(code, big)));
+  uint32_t w = value_width(code, big);
+  uint16_t v = static_cast<uint16_t>(static_cast<uint32_t>(p >> 2) & ((1u << w) - 1u));
+  r.skip(2 + w);
   uint16_t magnitude = static_cast<uint16_t>((big ? 1u << s : 0u) + (v >> 1) + 1u);
   return static_cast<int16_t>((v & 1) ? static_cast<uint16_t>(0u - magnitude) : magnitude);
 }
