@@ -6,10 +6,9 @@
 //
 // By default the animations, instances and poses are the animation
 // library's records and the owner's logic system is the actor's; tests
-// install their own. TODO(anim): the signal channel's reading; the meta
-// animations' instance operations; the logic systems' state-change test and
-// registry refile. Until those are installed an animation carries no
-// signals, no meta instance is made and no logic system reports a change.
+// install their own. TODO(anim): the signal channel's reading; the logic
+// systems' state-change test and registry refile. Until those are installed
+// an animation carries no signals and no logic system reports a change.
 
 #include <cstddef>
 #include <cstdint>
