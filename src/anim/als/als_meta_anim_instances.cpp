@@ -105,9 +105,9 @@ struct temporary_pose {
 
 // Evaluates at t after settling the instance's previous root transform at
 // t0, so the root motion it reports is the stretch from t0 to t.
-void evaluate_settled(nalAnimInstance* instance, float t, float t0, nalPose* pose, const void* extra) {
-  meta_anim().instance_evaluate(instance, t0, t0 - 0.0001f, pose, extra);
-  meta_anim().instance_evaluate(instance, t, t0, pose, extra);
+void evaluate_settled(nalAnimInstance* instance, float t, float t0, nalPose* pose, const nalBoneTable* extra) {
+  controller_anim().instance_evaluate(instance, t0, t0 - 0.0001f, pose, extra);
+  controller_anim().instance_evaluate(instance, t, t0, pose, extra);
 }
 
 uint32_t hash_of(const char* text) { return compute_string_hash(text); }
@@ -146,15 +146,15 @@ nalAnimInstance* nal_instance_create(const nalAnim* anim, nalSkeleton* skeleton,
   return controller_anim().instance_create(anim, skeleton, argument_a, argument_b);
 }
 
-void anim_slot_evaluate(const anim_slot& slot, float phase, float previous_phase, nalPose* pose, const void* extra) {
+void anim_slot_evaluate(const anim_slot& slot, float phase, float previous_phase, nalPose* pose, const nalBoneTable* extra) {
   if (slot.nal)
-    meta_anim().instance_evaluate(slot.nal, phase, previous_phase, pose, extra);
+    controller_anim().instance_evaluate(slot.nal, phase, previous_phase, pose, extra);
   else if (slot.meta)
     slot.meta->evaluate(phase, previous_phase, pose, extra);
 }
 
 void swing_blend_two_slots(float phase, float previous_phase, nalPose* pose, float weight, const anim_slot& a,
-                           const anim_slot& b, const void* extra) {
+                           const anim_slot& b, const nalBoneTable* extra) {
   temporary_pose pa(pose), pb(pose);
   anim_slot_evaluate(a, phase, previous_phase, &pa.pose, extra);
   anim_slot_evaluate(b, phase, previous_phase, &pb.pose, extra);
@@ -263,7 +263,7 @@ const nalAnim* alsMetaLinearBlendInstance::get_animation() {
   return first ? controller_anim().instance_anim(first) : nullptr;
 }
 
-void alsMetaLinearBlendInstance::evaluate(float t, float t0, nalPose* pose, const void* extra) {
+void alsMetaLinearBlendInstance::evaluate(float t, float t0, nalPose* pose, const nalBoneTable* extra) {
   static const uint32_t index_hash = hash_of("meta_linear_param_index");
   static const uint32_t speed_hash = hash_of("meta_linear_param_blend_speed");
   uint32_t n = meta->entry_count();
@@ -335,7 +335,7 @@ alsMetaAnimSwingInstance::~alsMetaAnimSwingInstance() {
 
 void alsMetaAnimSwingInstance::operator delete(void* element) { swing_pool().give(element); }
 
-void alsMetaAnimSwingInstance::evaluate(float t, float t0, nalPose* pose, const void* extra) {
+void alsMetaAnimSwingInstance::evaluate(float t, float t0, nalPose* pose, const nalBoneTable* extra) {
   static const uint32_t angle_hash = hash_of("SWING_ANGLE");
   static const uint32_t up_hash = hash_of("CURRENT_UP_VECTOR");
   static const uint32_t velocity_hash = hash_of("CURRENT_VELOCITY_VECTOR");

@@ -9,6 +9,7 @@
 struct anim_slot;
 struct nalAnim;
 struct nalAnimInstance;
+struct nalBoneTable;
 struct nalPose;
 struct nalSkeleton;
 
@@ -24,7 +25,7 @@ class alsAnimInstance {
   virtual ~alsAnimInstance() = default;
   virtual float get_duration() = 0;
   // Writes the instance's pose for the normalised times into the pose.
-  virtual void evaluate(float phase, float previous_phase, nalPose* pose, const void* extra) = 0;
+  virtual void evaluate(float phase, float previous_phase, nalPose* pose, const nalBoneTable* extra) = 0;
   virtual bool is_looping() { return false; }
   virtual const nalAnim* get_animation() { return nullptr; }
   virtual void begin_fade_out() {}
@@ -40,7 +41,7 @@ class alsMetaLinearBlendInstance : public alsAnimInstance {
   static void operator delete(void* element);
 
   float get_duration() override;
-  void evaluate(float phase, float previous_phase, nalPose* pose, const void* extra) override;
+  void evaluate(float phase, float previous_phase, nalPose* pose, const nalBoneTable* extra) override;
   bool is_looping() override;
   const nalAnim* get_animation() override;
   void begin_fade_out() override { follow = 0; }
@@ -66,7 +67,7 @@ class alsMetaAnimSwingInstance : public alsAnimInstance {
   static void operator delete(void* element);
 
   float get_duration() override { return 1.0f; }
-  void evaluate(float phase, float previous_phase, nalPose* pose, const void* extra) override;
+  void evaluate(float phase, float previous_phase, nalPose* pose, const nalBoneTable* extra) override;
 
   struct slot_pair {
     nalAnimInstance* nal;
@@ -99,12 +100,12 @@ nalAnimInstance* nal_instance_create(const nalAnim* anim, nalSkeleton* skeleton,
 
 // A library instance is evaluated by the library, a meta instance by its own
 // evaluation; an empty slot writes nothing.
-void anim_slot_evaluate(const anim_slot& slot, float phase, float previous_phase, nalPose* pose, const void* extra);
+void anim_slot_evaluate(const anim_slot& slot, float phase, float previous_phase, nalPose* pose, const nalBoneTable* extra);
 
 // Evaluates both slots into temporaries of the pose's layout and blends them
 // into the pose by weight (0: all of A).
 void swing_blend_two_slots(float phase, float previous_phase, nalPose* pose, float weight, const anim_slot& a,
-                           const anim_slot& b, const void* extra);
+                           const anim_slot& b, const nalBoneTable* extra);
 
 // The stored variable a linear blend follows for its machine's index
 // parameter (the first of the five for an index out of range).

@@ -1,5 +1,7 @@
 #include "anim/als/als_meta_anim_services.h"
 
+#include "anim/nal/nal_lookups.h"
+
 namespace {
 
 constexpr meta_anim_services defaults = [] {
@@ -7,6 +9,7 @@ constexpr meta_anim_services defaults = [] {
   // Without a logic system every parameter reads as its default.
   s.int_param = [](als::state_machine*, uint32_t, int32_t fallback) { return fallback; };
   s.float_param = [](als::state_machine*, uint32_t, float fallback) { return fallback; };
+  s.find_animation = [](uint32_t key) { return nalFindAnim({nullptr, key}); };
   return s;
 }();
 

@@ -1,22 +1,18 @@
 #pragma once
 // What meta animations read of the logic system that plays them and of the
 // animation library: a state machine's parameters, the logic system's
-// variables, the library's look-up of animations by key and its evaluation
-// of a playback instance.
+// variables, and the library's look-up of animations by key (by default the
+// library's own).
 //
 // TODO(anim): the logic system and its state machines install the parameter
-// and variable reads (until then every parameter is its default and no
-// variable is set); the library installs its "ANIM" look-up and its instance
-// evaluation (until then nothing is found and a library instance writes no
-// pose).
+// and variable reads; until then every parameter is its default and no
+// variable is set.
 
 #include <cstdint>
 
 #include "core/base/service_table.h"
 
 struct nalAnim;
-struct nalAnimInstance;
-struct nalPose;
 namespace als {
 class animation_logic_system;
 class state_machine;
@@ -38,8 +34,5 @@ struct meta_anim_services {
   // The loaded animation of this key, searched from the current resource
   // context; none when absent.
   nalAnim* (*find_animation)(uint32_t key);
-  // The library's evaluation of an instance between two normalised times.
-  void (*instance_evaluate)(nalAnimInstance* instance, float phase, float previous_phase, nalPose* pose,
-                            const void* extra);
 };
 extern service_table<meta_anim_services> meta_anim;

@@ -54,7 +54,7 @@ nalAnimInstance* fake_instance_create(const nalAnim* anim, nalSkeleton*, uint32_
 }
 void fake_instance_destroy(nalAnimInstance* i) { delete i; }
 
-void fake_evaluate(nalAnimInstance* instance, float t, float t0, nalPose* pose, const void*) {
+void fake_evaluate(nalAnimInstance* instance, float t, float t0, nalPose* pose, const nalBoneTable*) {
   world->evaluated_times.push_back({t, t0});
   nal_pose_element(pose, NAL_POSE_FIELD_FK_POSITION, 0)[0] = world->values[instance->anim];
   nal_mask_set(pose->valid, pose->layout->first_bits[NAL_POSE_FIELD_FK_POSITION]);
@@ -93,12 +93,12 @@ constexpr meta_anim_services fake_meta_services = [] {
     auto it = world->loaded.find(key);
     return it == world->loaded.end() ? nullptr : it->second;
   };
-  s.instance_evaluate = fake_evaluate;
   return s;
 }();
 
 constexpr controller_anim_services fake_instances = [] {
   controller_anim_services s{};
+  s.instance_evaluate = fake_evaluate;
   s.instance_create = fake_instance_create;
   s.instance_destroy = fake_instance_destroy;
   return s;
@@ -530,12 +530,12 @@ TEST_F(MetaAnim, SharedBlendPositionUnderConcurrentEvaluation) {
   state.variables[als_var::META_LINEAR_BLEND_AMOUNT] = 1.0f;
   state.float_params[compute_string_hash("meta_linear_param_blend_speed")] = 0.25f;
   // The fake evaluation records into one vector: keep it out of the race.
-  constexpr meta_anim_services quiet = [] {
-    meta_anim_services s = fake_meta_services;
-    s.instance_evaluate = [](nalAnimInstance*, float, float, nalPose*, const void*) {};
+  constexpr controller_anim_services quiet = [] {
+    controller_anim_services s = fake_instances;
+    s.instance_evaluate = [](nalAnimInstance*, float, float, nalPose*, const nalBoneTable*) {};
     return s;
   }();
-  scoped_install<meta_anim_services> quiet_install(meta_anim, quiet);
+  scoped_install<controller_anim_services> quiet_install(controller_anim, quiet);
   std::vector<als::alsAnimInstance*> instances;
   for (int t = 0; t < 4; ++t)
     instances.push_back(als::alsMetaLinearBlendInstance::create(blend, nullptr, 0, 0, nullptr, nullptr));
