@@ -16,6 +16,7 @@
 #include "anim/als_variable_names.h"
 #include "anim/controller/animation_controller.h"
 #include "anim/controller/controller_anim_source.h"
+#include "anim/nal/nal_lookups.h"
 #include "anim/nal/nal_pose.h"
 #include "anim/nal/nal_test_support.h"
 #include "core/strings/string_hash.h"
@@ -556,6 +557,70 @@ TEST_F(MetaAnim, SharedBlendPositionUnderConcurrentEvaluation) {
   EXPECT_FALSE(out_of_range);
   EXPECT_NEAR(blend->position(), 1.0f, 1e-5f);
   for (als::alsAnimInstance* instance : instances) delete instance;
+}
+
+}  // namespace
+
+namespace {
+
+// The whole path with the library's own services: the entries resolve
+// through the library's look-up, the instances are the library's and the
+// blend of two evaluated animations lands in the pose.
+nal_skeleton_desc walker_skeleton() {
+  nal_skeleton_desc s;
+  s.name = "meta_walker";
+  s.bones.resize(2);
+  s.bones[0].name = "root";
+  s.bones[1].name = "child";
+  s.bones[1].parent = 0;
+  s.counts[NAL_POSE_FIELD_FK_TRAJECTORY] = 1;
+  s.trajectory_bone = 0;
+  s.scales[NAL_POSE_FIELD_FK_POSITION] = {1.0f / 1024, 1.0f / 1024};
+  return s;
+}
+
+// Four frames, the root at x = first + frame.
+nal_anim_desc root_walk(const nal_skeleton_desc& s, const char* name, int first) {
+  nal_anim_desc a = nal_test::all_animated(s, name);
+  nal_layout_shape shape = nal_layout_of(s);
+  a.provided[shape.first_bits[NAL_POSE_FIELD_FK_TRAJECTORY]] = false;
+  for (int f = 0; f < 4; ++f)
+    a.frames.push_back({1024 * (first + f), 0, 0, 0, 0, 0, 0, 0, 0, 1024, 0, 0, 0, 1024});
+  return a;
+}
+
+TEST(MetaAnimLibrary, LinearBlendOfTwoLibraryAnimations) {
+  als::bind_meta_anim_mash_classes();
+  register_mash_classes();
+  nal_skeleton_desc desc = walker_skeleton();
+  nal_test::bound_skeleton skeleton = nal_test::write_skeleton(desc);
+  nal_test::bound_anims anims =
+      nal_test::write_and_bind(desc, skeleton, {root_walk(desc, "walk", 1), root_walk(desc, "run", 11)});
+  nal_register_record(nal_record_type::anim, compute_string_hash("meta_e2e_walk"), anims.anim(0));
+  nal_register_record(nal_record_type::anim, compute_string_hash("meta_e2e_run"), anims.anim(1));
+
+  mash_writer w;
+  meta_write_linear_blend(w, "e2e", {"Meta_E2E_Walk", "meta_e2e_run"});
+  fixture_buffer buffer(w.finish(16));
+  mash_info info(2, buffer.data(), buffer.size(), true);
+  auto* blend = mash_read_object<als_meta_linear_blend>(info, nullptr, 0);
+  ASSERT_NE(blend, nullptr);
+  blend->post_unmash();
+  EXPECT_EQ(blend->entry(0)->anim, anims.anim(0));
+  EXPECT_EQ(blend->entry(1)->anim, anims.anim(1));
+
+  anim_slot slot{};
+  controller_anim().meta_create(&slot, blend, skeleton.skeleton(), 0, 0, nullptr, nullptr);
+  ASSERT_NE(slot.meta, nullptr);
+  nalPose pose{};
+  nalPoseInit(&pose, skeleton.layout(), nullptr);
+  // No logic system: the position stays at its 0.5, half of each.
+  als::anim_slot_evaluate(slot, 0.5f, 0.25f, &pose, nal_skeleton_bone_table(skeleton.skeleton()));
+  EXPECT_NEAR(nal_pose_element(&pose, NAL_POSE_FIELD_FK_POSITION, 0)[0], 0.5f * (2.5f + 12.5f), 1e-3f);
+  controller_anim().meta_destroy(slot.meta);
+  nalPoseRelease(&pose);
+  nal_unregister_record(nal_record_type::anim, anims.anim(0));
+  nal_unregister_record(nal_record_type::anim, anims.anim(1));
 }
 
 }  // namespace
