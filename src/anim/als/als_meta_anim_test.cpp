@@ -25,6 +25,9 @@
 #include "resources/classes/register_mash_classes.h"
 #include "resources/mash/mash_info.h"
 #include "resources/mash/mash_object.h"
+#include "resources/packs/resource_context.h"
+#include "resources/packs/resource_pack_slot.h"
+#include "resources/packs/resource_partition.h"
 
 namespace {
 
@@ -502,6 +505,82 @@ TEST_F(MetaAnim, AStateNameOutsideTheListIsALibraryAnimationOrNothing) {
   found = als::resolve_state_animation(nullptr, 0, hashed_name("nowhere"), nullptr, &ready);
   EXPECT_EQ(found.anim, nullptr);
   EXPECT_EQ(found.meta, nullptr);
+}
+
+// Twelve partitions of two loaded pack slots each, in place of the layout's;
+// the fake look-up notes which pack slot each search ran in.
+class MetaAnimPartitions : public MetaAnim {
+ protected:
+  void SetUp() override {
+    MetaAnim::SetUp();
+    saved.swap(resource_partition_list);
+    for (uint32_t i = 0; i < 12; ++i) {
+      auto* p = new resource_partition(0, i);
+      for (uint32_t j = 0; j < 2; ++j) {
+        auto* s = new worldly_pack_slot();
+        s->partition = p;
+        s->state = pack_slot_loaded;
+        p->slots.push_back(s);
+      }
+      resource_partition_list.push_back(p);
+    }
+    searched_in = &searched;
+  }
+  void TearDown() override {
+    searched_in = nullptr;
+    for (resource_partition* p : resource_partition_list) {
+      for (worldly_pack_slot* s : p->slots) s->state = pack_slot_empty;
+      delete p;
+    }
+    resource_partition_list.swap(saved);
+    MetaAnim::TearDown();
+  }
+  worldly_pack_slot* slot(uint32_t p, uint32_t s) { return resource_partition_list[p]->slots[s]; }
+
+  static inline std::vector<resource_pack_slot*>* searched_in = nullptr;
+  static constexpr meta_anim_services noting = [] {
+    meta_anim_services s = fake_meta_services;
+    s.find_animation = [](uint32_t key) -> nalAnim* {
+      resource_pack_slot* current = resource_context_current();
+      searched_in->push_back(current);
+      // "hidden" lives only in the second slot of partition 7.
+      if (key == compute_string_hash("hidden") && current == resource_partition_list[7]->slots[1])
+        return reinterpret_cast<nalAnim*>(0x7710);
+      return nullptr;
+    };
+    return s;
+  }();
+  std::vector<resource_partition*> saved;
+  std::vector<resource_pack_slot*> searched;
+  scoped_install<meta_anim_services> noting_install{meta_anim, noting};
+};
+
+TEST_F(MetaAnimPartitions, AStateNameIsSearchedInThePartitionsInTheirOrder) {
+  bool ready = false;
+  als::state_animation found = als::resolve_state_animation(nullptr, 0, hashed_name("Hidden"), nullptr, &ready);
+  EXPECT_EQ(found.anim, reinterpret_cast<nalAnim*>(0x7710));
+  EXPECT_TRUE(ready);
+  // Loaded animations first (no pack), then the first slots of 3, 10 and 6,
+  // then every slot of 7.
+  std::vector<resource_pack_slot*> expected = {nullptr, slot(3, 0), slot(10, 0), slot(6, 0), slot(7, 0), slot(7, 1)};
+  EXPECT_EQ(searched, expected);
+
+  // A pack slot that cannot be searched is skipped and clears the flag.
+  searched.clear();
+  slot(10, 0)->state = pack_slot_empty;
+  found = als::resolve_state_animation(nullptr, 0, hashed_name("nowhere"), nullptr, &ready);
+  EXPECT_EQ(found.anim, nullptr);
+  EXPECT_FALSE(ready);
+  expected = {nullptr, slot(3, 0), slot(6, 0), slot(7, 0), slot(7, 1)};
+  EXPECT_EQ(searched, expected);
+}
+
+TEST_F(MetaAnimPartitions, AByFileNameAnimationSearchesPartitionsThreeSixAndSeven) {
+  walk_by_filename meta;
+  meta.resolve_for_owner(nullptr);
+  EXPECT_EQ(meta.get_animation(), nullptr);
+  std::vector<resource_pack_slot*> expected = {nullptr, slot(3, 0), slot(6, 0), slot(7, 0), slot(7, 1)};
+  EXPECT_EQ(searched, expected);
 }
 
 TEST_F(MetaAnim, TheSeamDrivesAMetaInstanceThroughItsLife) {
