@@ -74,9 +74,12 @@ nalAnim* meta_entry_find(const char* text, uint32_t max_length) {
 }
 
 nalAnim* find_animation_in_partitions(uint32_t partition, const char* name, bool every_slot, bool* ready) {
+  return find_key_in_partitions(partition, name_key(name), every_slot, ready);
+}
+
+nalAnim* find_key_in_partitions(uint32_t partition, uint32_t key, bool every_slot, bool* ready) {
   resource_partition* p = resource_partition_get(partition);
   if (!p || p->slots.empty()) return nullptr;
-  uint32_t key = name_key(name);
   if (!every_slot) return find_in_slot(resource_partition_first_slot(partition), key, ready);
   for (worldly_pack_slot* slot : p->slots)
     if (nalAnim* anim = find_in_slot(slot, key, ready)) return anim;
@@ -156,15 +159,15 @@ anim_slot* als_meta_anim_by_filename::create_instance(anim_slot* out, nalSkeleto
 }
 
 void als_meta_anim_by_filename::resolve_for_owner(entity_base* owner) {
+  // The built key's hash covers the whole name (its text keeps only the
+  // first 27 characters); the hash folds case as the lower-cased copy does.
   hashed_name built;
   resolve_filename(built, owner);
-  char text[sizeof(built.text) + 1];
-  bounded_text(text, built.text, sizeof(built.text));
-  nalAnim* anim = meta_anim().find_animation(name_key(text));
+  nalAnim* anim = meta_anim().find_animation(built.hash);
   if (!anim) {
-    anim = find_animation_in_partitions(3, text, false, nullptr);
-    if (!anim) anim = find_animation_in_partitions(6, text, false, nullptr);
-    if (!anim) anim = find_animation_in_partitions(7, text, true, nullptr);
+    anim = find_key_in_partitions(3, built.hash, false, nullptr);
+    if (!anim) anim = find_key_in_partitions(6, built.hash, false, nullptr);
+    if (!anim) anim = find_key_in_partitions(7, built.hash, true, nullptr);
   }
   resolved = anim;
 }

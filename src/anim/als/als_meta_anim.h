@@ -225,6 +225,8 @@ nalAnim* meta_entry_find(const char* text, uint32_t max_length);
 // partition: its first pack slot, or every slot in order when every_slot. A
 // pack slot that is missing or not searchable clears *ready (when given).
 nalAnim* find_animation_in_partitions(uint32_t partition, const char* name, bool every_slot, bool* ready);
+// The same by the name's key.
+nalAnim* find_key_in_partitions(uint32_t partition, uint32_t key, bool every_slot, bool* ready);
 
 // What a state names: a meta animation of the definition's list, or else a
 // library animation, or neither.

@@ -459,6 +459,22 @@ class walk_by_filename : public als::als_meta_anim_by_filename {
   int built = 0;
 };
 
+// An owner's name longer than the key's text is found by its whole name.
+class long_by_filename : public als::als_meta_anim_by_filename {
+ public:
+  void resolve_filename(hashed_name& out, entity_base*) override {
+    out = hashed_name("Civilian_Female_Walk_Carrying_Bag_Loop");
+  }
+};
+
+TEST_F(MetaAnim, AByFileNameAnimationIsFoundByItsWholeName) {
+  nalAnim* bag = add_anim("civilian_female_walk_carrying_bag_loop", 1.0f);
+  add_anim("civilian_female_walk_carryi", 2.0f);  // its first 27 characters
+  long_by_filename meta;
+  meta.resolve_for_owner(nullptr);
+  EXPECT_EQ(meta.get_animation(), bag);
+}
+
 TEST_F(MetaAnim, TheWrapperForwardsToItsTarget) {
   nalAnim* walk = add_anim("walk", 3.0f, 1.0f, true);
   walk_by_filename target;
