@@ -243,6 +243,9 @@ als_nal_meta_anim* find_meta_anim(als_nal_meta_anim* const* wrappers, uint32_t c
 // Looks the name up in the wrappers (when given), then among the loaded
 // animations, then in the partitions' packs. *ready (when given) ends false
 // when a pack slot tried was not searchable.
+// TODO(anim): the state machine calls this when it plays a state, with the
+// wrappers its definition's fix-up makes for the definition's meta
+// animations; both come with the logic system's definitions.
 state_animation resolve_state_animation(als_nal_meta_anim* const* wrappers, uint32_t count, const hashed_name& name,
                                         entity_base* owner, bool* ready);
 
