@@ -2,6 +2,9 @@
 
 #include <new>
 
+#include "anim/als/als_meta_anim.h"
+#include "anim/als/als_meta_anim_instances.h"
+#include "anim/controller/animation_controller.h"
 #include "anim/nal/nal_anim_instance.h"
 #include "anim/nal/nal_data.h"
 #include "anim/nal/nal_lookups.h"
@@ -85,6 +88,17 @@ constexpr controller_anim_services defaults = [] {
   s.instance_force_looping = [](const nalAnimInstance* i) { return i->force_looping != 0; };
   s.set_instance_force_looping = [](nalAnimInstance* i, bool on) { i->force_looping = on ? 1 : 0; };
   s.pose_create = pose_create;
+  s.meta_create = [](anim_slot* out, const als::als_meta_anim_base* meta, nalSkeleton* skeleton, uint32_t a,
+                     uint32_t b, als::animation_logic_system* system, als::state_machine* machine) {
+    out->nal = nullptr;
+    out->meta = nullptr;
+    if (meta) meta->create_instance(out, skeleton, a, b, nullptr, meta, system, machine);
+  };
+  s.meta_duration = [](als::alsAnimInstance* i) { return i->get_duration(); };
+  s.meta_looping = [](als::alsAnimInstance* i) { return i->is_looping(); };
+  s.meta_anim = [](als::alsAnimInstance* i) { return i->get_animation(); };
+  s.meta_begin_fade_out = [](als::alsAnimInstance* i) { i->begin_fade_out(); };
+  s.meta_destroy = [](als::alsAnimInstance* i) { delete i; };
   s.pose_release = pose_release;
   s.owner_als = [](actor* owner) { return owner ? owner->get_als() : nullptr; };
   s.raise_event = [](actor* owner, anim_event* e) {

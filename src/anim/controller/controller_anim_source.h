@@ -6,9 +6,9 @@
 //
 // By default the animations, instances and poses are the animation
 // library's records and the owner's logic system is the actor's; tests
-// install their own. TODO(anim): the meta animations' instance operations;
-// the logic systems' state-change test and registry refile. Until those are
-// installed no meta instance is made and no logic system reports a change.
+// install their own; the meta animations install their instance operations.
+// TODO(anim): the logic systems' state-change test and registry refile.
+// Until those are installed no logic system reports a change.
 
 #include <cstddef>
 #include <cstdint>
