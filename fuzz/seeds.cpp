@@ -252,6 +252,9 @@ int main(int argc, char** argv) {
   // The animation records as written, then played (0xFF ends the patches).
   seed("nal_records", "untouched", {0xFF, 0, 0, 0, 0, 3, 7, 1, 9});
   seed("nal_records", "one_count", {2, 1, 0, 0, 0, 0xFF, 0, 0, 0, 0, 5, 5});
+  // The written linear blend (first byte even) and swing (odd), unchanged.
+  seed("meta_anim", "blend", {0});
+  seed("meta_anim", "swing", {1});
 
   uint32_t prefix = 0;
   const std::vector<uint8_t> image = entity_image(true, nullptr);
