@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include <vector>
 
 #include "common/host_path.h"
 #include "common/test_eventually.h"
@@ -240,6 +241,71 @@ TEST_F(KernelOverlapped, CancelAbortsAHeldTransferOfTheCallingThreadOnly) {
   CloseHandle(h);
   EXPECT_EQ(SleepEx(0, TRUE), WAIT_IO_COMPLETION);
   EXPECT_EQ(g_done.error, ERROR_OPERATION_ABORTED);
+}
+
+std::vector<LPOVERLAPPED> g_order;
+void CALLBACK on_done_in_order(DWORD error, DWORD bytes, LPOVERLAPPED overlapped) {
+  on_done(error, bytes, overlapped);
+  g_order.push_back(overlapped);
+}
+
+// A read the size of a staging buffer, or larger than the file holds: it
+// moves exactly the bytes there are, up to the end of the file, completes
+// once, on the issuing thread's alertable wait, and keeps its place ahead
+// of a read started behind it.
+TEST_F(KernelOverlapped, ALargeReadArrivesWholeAndInOrder) {
+  std::string big(600 * 1024 + 1000, '\0');
+  for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 7 + i / 4099);
+  std::ofstream(root_ + "/big.bin", std::ios::binary) << big;
+  HANDLE h = CreateFileA(win("big.bin").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                         FILE_FLAG_OVERLAPPED | FILE_FLAG_NO_BUFFERING, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  const DWORD size = 640 * 1024;  // past the end of the file
+  char* large = static_cast<char*>(std::aligned_alloc(4096, size));
+  std::memset(large, 0x5A, size);
+  const struct {
+    DWORD offset, size, expected;
+  } cases[] = {
+      {2048, 3 * 128 * 1024 + 4096, 3 * 128 * 1024 + 4096},  // inside the file
+      {0, size, static_cast<DWORD>(big.size())},              // the end of the file inside the read
+      {256 * 1024, 512 * 1024, static_cast<DWORD>(big.size()) - 256 * 1024},
+  };
+  for (const auto& c : cases) {
+    g_done = completion{};
+    g_order.clear();
+    OVERLAPPED o{}, behind{};
+    o.Offset = c.offset;
+    behind.Offset = 0;
+    ASSERT_TRUE(ReadFileEx(h, large, c.size, &o, on_done_in_order));
+    ASSERT_TRUE(ReadFileEx(h, buffer_, 2048, &behind, on_done_in_order));
+    settle();
+    EXPECT_EQ(g_done.calls, 0);  // only in an alertable wait
+    while (g_order.size() < 2 && SleepEx(0, TRUE) == WAIT_IO_COMPLETION) {
+    }
+    ASSERT_EQ(g_order.size(), 2u);
+    EXPECT_EQ(g_order[0], &o);
+    EXPECT_EQ(g_order[1], &behind);
+    EXPECT_EQ(g_done.thread, GetCurrentThreadId());
+    EXPECT_EQ(o.InternalHigh, c.expected) << c.offset;
+    EXPECT_EQ(std::memcmp(large, big.data() + c.offset, c.expected), 0) << c.offset;
+    EXPECT_EQ(std::memcmp(buffer_, big.data(), 2048), 0);
+  }
+
+  // Cancelled while held back: aborted, delivered once.
+  g_done = completion{};
+  kc::hold_completions(true);
+  OVERLAPPED o{};
+  ASSERT_TRUE(ReadFileEx(h, large, size, &o, on_done));
+  ASSERT_TRUE(eventually([] { return kc::held_completions() == 1; }));
+  ASSERT_TRUE(CancelIo(h));
+  EXPECT_EQ(SleepEx(0, TRUE), WAIT_IO_COMPLETION);
+  EXPECT_EQ(g_done.calls, 1);
+  EXPECT_EQ(g_done.error, ERROR_OPERATION_ABORTED);
+  EXPECT_EQ(g_done.bytes, 0u);
+  kc::hold_completions(false);
+  EXPECT_EQ(SleepEx(0, TRUE), 0u);
+  CloseHandle(h);
+  std::free(large);
 }
 
 TEST_F(KernelOverlapped, InjectedReadFaultArrivesThroughTheCompletion) {
