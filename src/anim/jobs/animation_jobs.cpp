@@ -109,7 +109,7 @@ void run_step(bool use_jobs, T* entries, uint32_t count, job_type& single_type, 
   animation_job_module& single = module(single_type);
   animation_job_module& multi = module(multi_type);
   animation_job_module& used = count > animation_single_job_limit ? multi : single;
-  bool batch = use_jobs && jobs_enabled && animation_no_batch_open();
+  bool batch = use_jobs && count > 0 && jobs_enabled && animation_no_batch_open();
   if (batch) job_module_open(used);
   queue_list(entries, count, single, multi);
   if (batch) job_module_end(used);
@@ -193,7 +193,7 @@ void after_pose(std::vector<animation_controller_handle*>& posed) {
 void pose_step(bool use_jobs) {
   work_list<animation_controller_handle*>& l = lists().controllers;
   animation_job_module& m = module(animation_pose_job_type);
-  bool batch = use_jobs && jobs_enabled && animation_no_batch_open();
+  bool batch = use_jobs && l.count > 0 && jobs_enabled && animation_no_batch_open();
   if (batch) job_module_open(m);
   std::vector<animation_controller_handle*> posed;
   uint32_t used = 0;
@@ -202,6 +202,10 @@ void pose_step(bool use_jobs) {
     animation_controller_handle* h = l.entries[i];
     animation_controller* c = h ? h->controller : nullptr;
     if (!usable(c)) continue;
+    // A controller listed twice is posed once a pass: its record is in use.
+    bool listed = false;
+    for (animation_controller_handle* p : posed) listed |= p->controller == c;
+    if (listed) continue;
     uint32_t bones = animation_skeleton_bone_count(c->skeleton);
     uint32_t need = bones * animation_pose_bytes_per_bone;
     need = (need + animation_pose_arena_alignment - 1) & ~(animation_pose_arena_alignment - 1);
@@ -370,7 +374,7 @@ void animation_submit_jobs(bool use_jobs) {
   // 6. Motion compensators, one job each.
   {
     animation_job_module& m = module(als_mocomp_job_type);
-    bool batch = use_jobs && jobs_enabled && animation_no_batch_open();
+    bool batch = use_jobs && !l.mocomps.empty() && jobs_enabled && animation_no_batch_open();
     if (batch) job_module_open(m);
     for (uint32_t i = 0; i < l.mocomps.size(); ++i) {
       jq_job job{};
