@@ -6,26 +6,16 @@
 #include <memory>
 #include <vector>
 
-#include "anim/animation_job_types.h"
 #include "anim/controller/animation_controller.h"
 #include "anim/controller/controller_test_support.h"
 #include "anim/jobs/animation_jobs.h"
+#include "anim/jobs/animation_jobs_test_support.h"
 #include "anim/nal/nal_data.h"
-#include "core/base/process_flags.h"
-#include "core/jobs/job_queue.h"
 
 using namespace controller_test;
 
 namespace {
 
-job_type* const all_types[] = {
-    &animation_event_signal_job_type,     &multi_animation_event_signal_job_type,
-    &pre_animation_event_signal_job_type, &multi_pre_animation_event_signal_job_type,
-    &animation_controller_job_type,       &multi_animation_controller_job_type,
-    &animation_signal_job_type,           &multi_animation_signal_job_type,
-    &animation_pose_job_type,             &als_job_type,
-    &als_mocomp_job_type,                 &multi_als_mocomp_job_type,
-};
 
 constexpr int controllers = 300;
 constexpr uint32_t bones = 64;
@@ -33,13 +23,7 @@ constexpr uint32_t bones = 64;
 void BM_animation_submit_jobs(benchmark::State& state) {
   const int workers = static_cast<int>(state.range(0));
   scoped_install<controller_anim_services> anims{controller_anim, fakes()};
-  bool saved = jobs_enabled;
-  jq_init();
-  jq_set_job_capacity(4096);
-  jq_set_job_type_capacity(32);
-  jq_set_worker_count(workers);
-  jobs_enabled = true;
-  for (job_type* t : all_types) t->register_type();
+  animation_job_queue_scope queue(workers);
 
   nalBoneTable table{};
   table.bone_count = bones;
@@ -64,10 +48,6 @@ void BM_animation_submit_jobs(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * controllers);
   for (auto& h : hs) h.release();
-  for (job_type* t : all_types) t->unregister_type();
-  jq_stop();
-  jq_shutdown();
-  jobs_enabled = saved;
 }
 BENCHMARK(BM_animation_submit_jobs)->Arg(0)->Arg(4)->ArgName("workers")->UseRealTime()->Unit(benchmark::kMicrosecond);
 

@@ -96,3 +96,11 @@ void job_module_end(animation_job_module& m) {
   job_module_wait(m);
   open_batches.fetch_sub(1);
 }
+
+void animation_job_types_register_all() {
+  for (animation_job_module& m : modules) m.type->register_type();
+}
+
+void animation_job_types_unregister_all() {
+  for (animation_job_module& m : modules) m.type->unregister_type();
+}

@@ -37,3 +37,8 @@ void job_module_wait(animation_job_module& module);
 // Closes the batch: gives up the lock and the awake request, waits, clears
 // the flags.
 void job_module_end(animation_job_module& module);
+
+// Registers (and gives back) every animation job type, in the application's
+// order; for code that runs the animation jobs without the application.
+void animation_job_types_register_all();
+void animation_job_types_unregister_all();

@@ -13,6 +13,7 @@
 #include "anim/controller/animation_controller.h"
 #include "anim/controller/controller_test_support.h"
 #include "anim/jobs/animation_job_module.h"
+#include "anim/jobs/animation_jobs_test_support.h"
 #include "anim/jobs/pose_job_record.h"
 #include "anim/nal/nal_data.h"
 #include "core/base/process_flags.h"
@@ -23,14 +24,6 @@ using namespace controller_test;
 
 namespace {
 
-job_type* const all_types[] = {
-    &animation_event_signal_job_type,     &multi_animation_event_signal_job_type,
-    &pre_animation_event_signal_job_type, &multi_pre_animation_event_signal_job_type,
-    &animation_controller_job_type,       &multi_animation_controller_job_type,
-    &animation_signal_job_type,           &multi_animation_signal_job_type,
-    &animation_pose_job_type,             &als_job_type,
-    &als_mocomp_job_type,                 &multi_als_mocomp_job_type,
-};
 
 // What the jobs did, in the order they did it (under a lock: workers write).
 struct record {
@@ -93,13 +86,7 @@ class animation_jobs_test : public testing::TestWithParam<int> {
   void SetUp() override {
     the_world() = {};
     g_record = &rec;
-    saved_jobs_enabled = jobs_enabled;
-    jq_init();
-    jq_set_job_capacity(4096);
-    jq_set_job_type_capacity(32);
-    jq_set_worker_count(workers());
-    jobs_enabled = true;
-    for (job_type* t : all_types) t->register_type();
+    queue = std::make_unique<animation_job_queue_scope>(workers());
     animation_manager_clear();
     real_multi_event = multi_animation_event_signal_job_type.descriptor.callback;
     real_single_event = animation_event_signal_job_type.descriptor.callback;
@@ -124,10 +111,7 @@ class animation_jobs_test : public testing::TestWithParam<int> {
     animation_manager_clear();
     for (auto& h : handles) h->release();
     handles.clear();
-    for (job_type* t : all_types) t->unregister_type();
-    jq_stop();
-    jq_shutdown();
-    jobs_enabled = saved_jobs_enabled;
+    queue.reset();
     g_record = nullptr;
     EXPECT_EQ(the_world().instances, 0);
     EXPECT_EQ(the_world().poses, 0);
@@ -143,7 +127,7 @@ class animation_jobs_test : public testing::TestWithParam<int> {
   }
 
   record rec;
-  bool saved_jobs_enabled = false;
+  std::unique_ptr<animation_job_queue_scope> queue;
   scoped_install<controller_anim_services> anims{controller_anim, fakes()};
   scoped_install<animation_job_services> machines{animation_jobs, machine_services()};
   std::vector<std::unique_ptr<animation_controller_handle>> handles;
@@ -331,13 +315,7 @@ TEST(animation_jobs_results, ControllersAdvanceAlikeInlineAndWithFourWorkers) {
   auto run = [](int workers) {
     the_world() = {};
     scoped_install<controller_anim_services> anims{controller_anim, fakes()};
-    bool saved = jobs_enabled;
-    jq_init();
-    jq_set_job_capacity(4096);
-    jq_set_job_type_capacity(32);
-    jq_set_worker_count(workers);
-    jobs_enabled = true;
-    for (job_type* t : all_types) t->register_type();
+    animation_job_queue_scope queue(workers);
     std::vector<fake_anim> anims_(5);
     for (size_t i = 0; i < anims_.size(); ++i) {
       anims_[i].duration = 0.5f + 0.25f * static_cast<float>(i);
@@ -370,10 +348,6 @@ TEST(animation_jobs_results, ControllersAdvanceAlikeInlineAndWithFourWorkers) {
       out.push_back(static_cast<float>(h.controller->pose_job.layer_count));
     }
     for (auto& h : hs) h.release();
-    for (job_type* t : all_types) t->unregister_type();
-    jq_stop();
-    jq_shutdown();
-    jobs_enabled = saved;
     return out;
   };
   std::vector<float> inline_run = run(0);
