@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "anim/animation_frame.h"
 #include "anim/animation_job_types.h"
 #include "anim/controller/animation_controller.h"
 #include "anim/controller/controller_test_support.h"
@@ -186,6 +187,18 @@ TEST_P(animation_jobs_test, StepsRunInOrderEachWaitingForTheOneBefore) {
                                                "mocomp 0.500", "end"}));
   EXPECT_FLOAT_EQ(h->get_layer_phase(0), 0.25f);
   EXPECT_EQ(animation_manager_controller_count(), 0u) << "the lists are emptied";
+}
+
+TEST_P(animation_jobs_test, TheWorldFramesAnimationStepSubmitsTheFramesWork) {
+  fake_anim walk;
+  animation_controller_handle* h = controller();
+  h->start_animation(as_nal(walk), nullptr, 0.0f, 0.0f, 0, 0, 0, nullptr, nullptr, 0);
+  animation_manager_add_controller(h, 0.2f);
+  animation_frame_advance(0.2f);
+  EXPECT_FLOAT_EQ(h->get_layer_phase(0), 0.2f);
+  EXPECT_EQ(animation_manager_controller_count(), 0u);
+  animation_frame_advance(0.2f);
+  EXPECT_FLOAT_EQ(h->get_layer_phase(0), 0.2f) << "nothing was listed for this frame";
 }
 
 TEST_P(animation_jobs_test, ExternallyDrivenAndDisabledControllersAreNeitherAdvancedNorPosed) {
