@@ -3,6 +3,7 @@
 #include "anim/controller/animation_controller.h"
 #include "anim/jobs/animation_job_module.h"
 #include "anim/jobs/animation_jobs.h"
+#include "anim/nal/nal_pose_job.h"
 
 // Every type's module starts afresh when the type takes its id.
 
@@ -24,7 +25,7 @@ job_type multi_animation_controller_job_type{"multi_animation_controller_jqCallb
 job_type animation_signal_job_type{"animation_signal_jqCallback", animation_signal_job, job_module_registered};
 job_type multi_animation_signal_job_type{"multi_animation_signal_jqCallback", multi_animation_signal_job,
                                          job_module_registered};
-job_type animation_pose_job_type{"animation_pose_jqCallback", animation_pose_job, job_module_registered};
+job_type animation_pose_job_type{"animation_pose_jqCallback", nal_animation_pose_job, job_module_registered};
 
 // Logic systems and their motion compensators. TODO(anim): the logic
 // system's job (its frame update with the actor's time step) comes with the

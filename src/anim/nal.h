@@ -1,6 +1,5 @@
 #pragma once
-// Start of the animation library (channel decoders, pose pools), once at
-// process start-up in every mode.
-//
-// TODO(anim): the decoders and pools it starts.
+// Start of the animation library, once at process start-up in every mode:
+// the package loader's handlers of skeletons, animations and scene
+// animations.
 void nal_init();

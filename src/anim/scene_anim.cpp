@@ -2,27 +2,48 @@
 
 #include <string>
 
+#include "anim/nal/nal_data.h"
+#include "anim/nal/nal_lookups.h"
 #include "core/base/stub_log.h"
+#include "core/memory/heap.h"
+#include "core/strings/string_hash.h"
 
 scene_anim::scene_anim(const mString& name_)
     : name(name_), id(0), finished(0), play_fraction(0.0f), length(0.0f), instance(nullptr) {}
 
-scene_anim::~scene_anim() = default;
+scene_anim::~scene_anim() { stop(); }
 
 bool scene_anim::load() {
   stub_call("scene_anim::load", std::string(name.c_str()));
-  return false;
+  record = nalFindSceneAnim({name.c_str(), compute_string_hash(name.c_str())});
+  if (record == nullptr) return false;
+  // The scene lasts as long as its longest channel.
+  length = 0.0f;
+  for (const nalAnim* a = record->anims; a != nullptr; a = a->next)
+    if (a->duration > length) length = a->duration;
+  return true;
 }
 
 void scene_anim::start(uint32_t new_id, int32_t mode, float blend) {
   id = new_id;
   finished = 0;
   play_fraction = 0.0f;
-  // Stands for the playing instance until there is one.
-  instance = this;
+  stop();
+  // Looked up again: the package found at load may have gone since.
+  if (record != nullptr) record = nalFindSceneAnim({name.c_str(), compute_string_hash(name.c_str())});
+  if (record != nullptr) playback = nalSceneAnimCreateInstances(record);
+  // Without a loaded resource the animation only keeps its time.
+  instance = playback != nullptr ? static_cast<void*>(playback) : this;
 }
 
-void scene_anim::stop() { instance = nullptr; }
+void scene_anim::stop() {
+  if (playback != nullptr) {
+    nalSceneAnimDestroyInstances(playback);
+    heap_free(playback);
+    playback = nullptr;
+  }
+  instance = nullptr;
+}
 
 void scene_anim::advance(float dt) {
   if (frame_trace_on()) stub_call("scene_anim::advance", std::string(name.c_str()) + " " + stub_arg(dt));
@@ -32,7 +53,11 @@ void scene_anim::advance(float dt) {
   if (time >= length) {
     play_fraction = 1.0f;
     finished = 1;
-    return;
+  } else {
+    play_fraction = time / length;
   }
-  play_fraction = time / length;
+  if (playback != nullptr) {
+    playback->previous_time = playback->time;
+    playback->time = play_fraction;
+  }
 }

@@ -2,14 +2,19 @@
 // A scene animation: a recorded animation of a whole scene that the world
 // plays by name (its entities and cameras follow it while it runs).
 //
-// TODO(anim): loading the "SANM" resource of the name, the playing instance
-// and what advancing it moves. For now an animation keeps its time: it
-// advances by the steps it is given and finishes when its time reaches its
-// length (an animation that loaded nothing has length 0).
+// Loading finds the "SANM" resource of the name; starting makes its chain of
+// playback instances, whose times advancing moves on. TODO(anim): what the
+// instances move (each channel's entity, camera or light) is the scene
+// player's. An animation keeps its time: it advances by the steps it is given
+// and finishes when its time reaches its length (an animation that loaded
+// nothing has length 0).
 
 #include <cstdint>
 
 #include "core/strings/mstring.h"
+
+struct nalSceneAnim;
+struct nalSceneAnimPlayback;
 
 class scene_anim {
  public:
@@ -34,4 +39,6 @@ class scene_anim {
   float play_fraction;  // 0 at the start, 1 at the end
   float length;         // seconds
   void* instance;       // non-null while playing
+  const nalSceneAnim* record = nullptr;      // the loaded resource, once found
+  nalSceneAnimPlayback* playback = nullptr;  // its instance chain while playing
 };

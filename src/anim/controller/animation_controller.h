@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "anim/jobs/pose_job_record.h"
+#include "anim/nal/nal_pose_job.h"
 #include "core/locks/recursive_lock.h"
 #include "entity/actor/actor.h"
 

@@ -1,10 +1,10 @@
 #include "anim/controller/animation_signals.h"
 
 #include <cmath>
-#include <cstdio>
 
 #include "anim/controller/animation_controller.h"
 #include "anim/controller/controller_anim_source.h"
+#include "anim/nal/nal_lookups.h"
 #include "core/debug/debug.h"
 #include "core/strings/string_hash.h"
 #include "entity/events/event.h"
@@ -29,14 +29,8 @@ int64_t scaled(float phase) { return static_cast<int64_t>(static_cast<double>(ph
 
 }  // namespace
 
-const char* signal_name_text(uint32_t id) {
-  thread_local char buffers[16][11];
-  thread_local unsigned next = 0;
-  char* buffer = buffers[next];
-  next = (next + 1) % 16;
-  std::snprintf(buffer, sizeof buffers[0], "0x%08X", id);
-  return buffer;
-}
+// The animation library's rotating per-thread buffers.
+const char* signal_name_text(uint32_t id) { return nal_key_text(nullptr, id); }
 
 void scan_animation_signals(const nalAnim* anim, float from, float to, bool include_start, bool looping,
                             actor* owner) {

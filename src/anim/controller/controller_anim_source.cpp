@@ -4,6 +4,7 @@
 
 #include "anim/nal/nal_anim_instance.h"
 #include "anim/nal/nal_data.h"
+#include "anim/nal/nal_lookups.h"
 #include "anim/nal/nal_pose.h"
 #include "core/memory/heap.h"
 #include "entity/actor/actor.h"
@@ -18,13 +19,34 @@ bool anim_signal_channel_valid(const anim_signal_channel& channel) {
 
 namespace {
 
-nalAnimInstance* instance_create(const nalAnim* anim, nalSkeleton*, uint32_t argument_a, uint32_t) {
+// The animation library's signal list is the controller's channel, record for
+// record and name for name.
+static_assert(sizeof(nalSignalEntry) == sizeof(anim_signal_record) &&
+              offsetof(nalSignalEntry, frame) == offsetof(anim_signal_record, frame) &&
+              offsetof(nalSignalEntry, name_index) == offsetof(anim_signal_record, name_index) &&
+              offsetof(nalSignalEntry, value_type) == offsetof(anim_signal_record, value_type) &&
+              offsetof(nalSignalEntry, value) == offsetof(anim_signal_record, value));
+static_assert(sizeof(nalSignalName) == sizeof(anim_signal_name) &&
+              offsetof(nalSignalName, text) == offsetof(anim_signal_name, text));
+
+bool signals(const nalAnim* anim, anim_signal_channel* out) {
+  const nalSignalList* list = anim ? nal_anim_signals(anim) : nullptr;
+  if (!list) return false;
+  out->records = reinterpret_cast<const anim_signal_record*>(list->entries);
+  out->record_count = list->count;
+  out->names = reinterpret_cast<const anim_signal_name*>(list->names);
+  out->name_count = list->name_count;
+  return true;
+}
+
+// Argument A is the instance's flags (bit 0 mirrors), B the owner's
+// transport directory.
+nalAnimInstance* instance_create(const nalAnim* anim, nalSkeleton*, uint32_t argument_a, uint32_t argument_b) {
   if (!anim) return nullptr;
   void* memory = heap_alloc(sizeof(nalAnimInstance));
   if (!memory) return nullptr;
-  // TODO(anim): the instance's second argument (the owner's transport
-  // directory word) once playback instances evaluate poses.
-  return nalAnimInstanceCreate(new (memory) nalAnimInstance{}, anim, argument_a, nullptr);
+  auto* directory = reinterpret_cast<const nalTransportDirectory*>(static_cast<uintptr_t>(argument_b));
+  return nalAnimInstanceCreate(new (memory) nalAnimInstance{}, anim, argument_a, directory);
 }
 
 void instance_destroy(nalAnimInstance* instance) {
@@ -55,11 +77,11 @@ constexpr controller_anim_services defaults = [] {
   s.loops = [](const nalAnim* a) { return (a->flags & nal_anim_looping) != 0; };
   s.frame_count = [](const nalAnim* a) { return a->frame_count; };
   s.key_hash = [](const nalAnim* a) { return a->key_hash; };
-  // TODO(anim): the signal channel (the animation's extra record of kind 1)
-  // once its record layout is written; until then animations carry none.
+  s.signals = signals;
   s.instance_create = instance_create;
   s.instance_destroy = instance_destroy;
   s.instance_anim = [](const nalAnimInstance* i) { return i->anim; };
+  s.instance_evaluate = nalAnimInstanceEvaluate;
   s.instance_force_looping = [](const nalAnimInstance* i) { return i->force_looping != 0; };
   s.set_instance_force_looping = [](nalAnimInstance* i, bool on) { i->force_looping = on ? 1 : 0; };
   s.pose_create = pose_create;

@@ -6,10 +6,9 @@
 //
 // By default the animations, instances and poses are the animation
 // library's records and the owner's logic system is the actor's; tests
-// install their own. TODO(anim): the signal channel's reading; the meta
-// animations' instance operations; the logic systems' state-change test and
-// registry refile. Until those are installed an animation carries no
-// signals, no meta instance is made and no logic system reports a change.
+// install their own. TODO(anim): the meta animations' instance operations;
+// the logic systems' state-change test and registry refile. Until those are
+// installed no meta instance is made and no logic system reports a change.
 
 #include <cstddef>
 #include <cstdint>
@@ -20,6 +19,7 @@ struct nalAnim;
 struct nalAnimInstance;
 struct nalSkeleton;
 struct nalPose;
+struct nalBoneTable;
 struct anim_slot;
 class actor;
 class anim_event;
@@ -69,6 +69,10 @@ struct controller_anim_services {
   nalAnimInstance* (*instance_create)(const nalAnim* anim, nalSkeleton* skeleton, uint32_t a, uint32_t b);
   void (*instance_destroy)(nalAnimInstance* instance);
   const nalAnim* (*instance_anim)(const nalAnimInstance* instance);
+  // The instance's pose at normalised time t after previous_t, with root
+  // motion when the pose's key-0 bone table is given.
+  void (*instance_evaluate)(nalAnimInstance* instance, float t, float previous_t, nalPose* pose,
+                            const nalBoneTable* bone_table);
   bool (*instance_force_looping)(const nalAnimInstance* instance);
   void (*set_instance_force_looping)(nalAnimInstance* instance, bool on);
   // Poses made for a skeleton, and their release.

@@ -7,7 +7,8 @@
 #include "anim/controller/animation_controller.h"
 #include "anim/controller/animation_signals.h"
 #include "anim/jobs/animation_job_module.h"
-#include "anim/jobs/pose_job_record.h"
+#include "anim/jobs/animation_pose_seam.h"
+#include "anim/nal/nal_pose_job.h"
 #include "anim/nal/nal_data.h"
 #include "core/base/process_flags.h"
 #include "core/debug/debug.h"
@@ -307,10 +308,6 @@ void als_mocomp_job(jq_job* job) {
   std::vector<mocomp_entry>& l = lists().mocomps;
   uint32_t i = job->payload[0];
   if (i < l.size() && l[i].mocomp) animation_jobs().mocomp_update(l[i].mocomp, l[i].dt);
-}
-
-void animation_pose_job(jq_job* job) {
-  if (auto* record = reinterpret_cast<nalPoseJobRecord*>(job->payload[0])) animation_pose().pose_job(record);
 }
 
 // ---- submission ----

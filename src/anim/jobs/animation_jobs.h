@@ -73,7 +73,6 @@ void multi_pre_animation_event_signal_job(jq_job* job);
 void animation_event_signal_job(jq_job* job);
 void multi_animation_event_signal_job(jq_job* job);
 void als_mocomp_job(jq_job* job);
-void animation_pose_job(jq_job* job);
 
 // The pose arena's passes of the last animation_submit_jobs (for tests and
 // diagnostics).

@@ -15,7 +15,8 @@
 #include "anim/controller/controller_test_support.h"
 #include "anim/jobs/animation_job_module.h"
 #include "anim/jobs/animation_jobs_test_support.h"
-#include "anim/jobs/pose_job_record.h"
+#include "anim/jobs/animation_pose_seam.h"
+#include "anim/nal/nal_pose_job.h"
 #include "anim/nal/nal_data.h"
 #include "core/base/process_flags.h"
 #include "core/jobs/job_queue.h"
@@ -68,16 +69,28 @@ animation_job_services machine_services() {
   return s;
 }
 
-animation_pose_services pose_recorder() {
-  animation_pose_services s{};
-  s.pose_job = [](nalPoseJobRecord* r) {
-    std::lock_guard<std::mutex> g(g_record->lock);
-    g_record->pose_layers[r] = r->layer_count;
-    g_record->posed.emplace_back(r->skeleton, r->bone_matrices);
-    g_record->log.push_back("pose");
-  };
-  return s;
+// The pose job of the tests records its record: the controllers' poses here
+// are the fakes' stand-ins, not library poses.
+void record_pose(jq_job* job) {
+  auto* r = reinterpret_cast<nalPoseJobRecord*>(job->payload[0]);
+  std::lock_guard<std::mutex> g(g_record->lock);
+  g_record->pose_layers[r] = r->layer_count;
+  g_record->posed.emplace_back(r->skeleton, r->bone_matrices);
+  g_record->log.push_back("pose");
 }
+
+// Puts a job type's callback back when it goes.
+class callback_swap {
+ public:
+  callback_swap(job_type& type, jq_callback replacement) : type_(type), saved_(type.descriptor.callback) {
+    type.descriptor.callback = replacement;
+  }
+  ~callback_swap() { type_.descriptor.callback = saved_; }
+
+ private:
+  job_type& type_;
+  jq_callback saved_;
+};
 
 jq_callback real_multi_event = nullptr;
 jq_callback real_single_event = nullptr;
@@ -129,6 +142,7 @@ class animation_jobs_test : public testing::TestWithParam<int> {
 
   record rec;
   std::unique_ptr<animation_job_queue_scope> queue;
+  callback_swap poses{animation_pose_job_type, record_pose};
   scoped_install<controller_anim_services> anims{controller_anim, fakes()};
   scoped_install<animation_job_services> machines{animation_jobs, machine_services()};
   std::vector<std::unique_ptr<animation_controller_handle>> handles;
@@ -179,7 +193,6 @@ TEST_P(animation_jobs_test, StepsRunInOrderEachWaitingForTheOneBefore) {
   animation_manager_add_controller(h, 0.5f);
   animation_manager_add_event(as_machine(&ev));
   animation_manager_add_mocomp(reinterpret_cast<als::motion_compensator*>(&pre), 0.5f);
-  scoped_install<animation_pose_services> poses{animation_pose, pose_recorder()};
   animation_submit_jobs(use_jobs());
   // The pre-events see the phase the layer is about to reach; the events see
   // the stretch the controller just played.
@@ -214,7 +227,6 @@ TEST_P(animation_jobs_test, ExternallyDrivenAndDisabledControllersAreNeitherAdva
   fake_machine m{disabled, 0, 1};
   animation_manager_add_pre_event(as_machine(&m), 0.1f);
   for (animation_controller_handle* h : {plain, disabled, driven}) animation_manager_add_controller(h, 0.1f);
-  scoped_install<animation_pose_services> poses{animation_pose, pose_recorder()};
   animation_submit_jobs(use_jobs());
   EXPECT_FLOAT_EQ(plain->get_layer_phase(0), 0.1f);
   EXPECT_FLOAT_EQ(disabled->get_layer_phase(0), 0.0f);
@@ -239,7 +251,6 @@ TEST_P(animation_jobs_test, PosePassesStayWithinTheArenaAndAnOversizedSkeletonIs
     test_skeleton s(c.bones);
     rec.posed.clear();
     for (uint32_t i = 0; i < c.controllers; ++i) animation_manager_add_controller(controller(&s.skeleton), 0.1f);
-    scoped_install<animation_pose_services> poses{animation_pose, pose_recorder()};
     animation_submit_jobs(use_jobs());
     EXPECT_EQ(animation_pose_passes_last_frame(), c.passes);
     ASSERT_EQ(rec.posed.size(), c.controllers);
@@ -262,21 +273,10 @@ TEST_P(animation_jobs_test, PosePassesStayWithinTheArenaAndAnOversizedSkeletonIs
   animation_manager_add_controller(controller(&huge.skeleton), 0.1f);
   animation_manager_add_controller(controller(&small.skeleton), 0.1f);
   rec.posed.clear();
-  scoped_install<animation_pose_services> poses{animation_pose, pose_recorder()};
   animation_submit_jobs(use_jobs());
   EXPECT_TRUE(capture.contains("2048 bones"));
   ASSERT_EQ(rec.posed.size(), 1u);
   EXPECT_EQ(rec.posed[0].first, &small.skeleton);
-}
-
-TEST_P(animation_jobs_test, TheDefaultPoseJobLeavesIdentityBoneMatrices) {
-  test_skeleton s(3);
-  animation_controller_handle* h = controller(&s.skeleton);
-  animation_manager_add_controller(h, 0.1f);
-  animation_submit_jobs(use_jobs());
-  const float* m = h->controller->pose_job.bone_matrices;
-  ASSERT_NE(m, nullptr);
-  for (int k = 0; k < 48; ++k) EXPECT_EQ(m[k], (k % 16) % 5 == 0 ? 1.0f : 0.0f) << k;
 }
 
 TEST_P(animation_jobs_test, AFullWorkListDropsFurtherEntriesWithOneReportPerFrame) {
@@ -329,6 +329,7 @@ TEST(animation_jobs_results, ControllersAdvanceAlikeInlineAndWithFourWorkers) {
     the_world() = {};
     scoped_install<controller_anim_services> anims{controller_anim, fakes()};
     animation_job_queue_scope queue(workers);
+    callback_swap poses(animation_pose_job_type, [](jq_job*) {});
     std::vector<fake_anim> anims_(5);
     for (size_t i = 0; i < anims_.size(); ++i) {
       anims_[i].duration = 0.5f + 0.25f * static_cast<float>(i);

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "anim/nal/nal_lookups.h"
 #include "core/debug/debug.h"
 
 namespace {
@@ -20,6 +21,29 @@ bool skeleton_fault(const nalSkeleton* s, const char* why) {
 bool anim_fault(const nalAnim* a, const char* why) {
   debug_printf("NAL: animation 0x%08X refused: %s\n", a->key_hash, why);
   return false;
+}
+
+bool text_within(nal_resource_extent x, const char* text) {
+  auto b = reinterpret_cast<uintptr_t>(x.begin), q = reinterpret_cast<uintptr_t>(text);
+  if (text == nullptr || q < b || q - b >= x.size) return false;
+  for (size_t i = 0; i < x.size - (q - b); ++i)
+    if (text[i] == '\0') return true;
+  return false;
+}
+
+// The signal list: its records and name table within the resource, every
+// record naming an entry of the table, every name text ended within it.
+const char* signal_list_fault(const nalSignalList* list, nal_resource_extent x) {
+  if (!holds(x, list, sizeof *list)) return "signal list outside the resource";
+  if (list->count > 0 && !holds(x, list->entries, uint64_t(list->count) * sizeof(nalSignalEntry)))
+    return "signals outside the resource";
+  if (list->name_count > 0 && !holds(x, list->names, uint64_t(list->name_count) * sizeof(nalSignalName)))
+    return "signal names outside the resource";
+  for (uint32_t i = 0; i < list->count; ++i)
+    if (list->entries[i].name_index >= list->name_count) return "a signal names no entry of the name table";
+  for (uint32_t i = 0; i < list->name_count; ++i)
+    if (list->names[i].text != nullptr && !text_within(x, list->names[i].text)) return "a signal name leaves the resource";
+  return nullptr;
 }
 
 bool mask_within(const uint32_t* mask, uint32_t total) {
@@ -153,6 +177,10 @@ bool nal_anim_check(const nalAnim* a, const nalSkeleton* s, nal_resource_extent 
   int extras = 0;
   for (const nalKeyedRecord* r = a->extras; r != nullptr; r = r->next) {
     if (++extras > 64 || !holds(x, r, sizeof *r)) return anim_fault(a, "extras damaged");
+    if (r->key == nal_extra_signals) {
+      if (const char* why = signal_list_fault(reinterpret_cast<const nalSignalList*>(r), x)) return anim_fault(a, why);
+      continue;
+    }
     if (r->key != nal_extra_root) continue;
     auto* root = reinterpret_cast<const nalAnimRootRecord*>(r);
     if (!holds(x, root, sizeof *root)) return anim_fault(a, "root record outside the resource");

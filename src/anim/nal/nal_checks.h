@@ -3,9 +3,7 @@
 // decoder and the pose operations rely on, so that damaged data is refused
 // with a report instead of being read out of its buffer. The records' own
 // pointers (already fixed up) must lie within the loaded resource.
-//
-// TODO(anim): called by the "ASKL" and "ANIM" resource handlers when they
-// bind an animation to its skeleton.
+// The resource handlers (nal_handlers.h) run them on every load.
 
 #include <cstddef>
 

@@ -18,27 +18,45 @@ uint32_t value_width(uint32_t code, bool big) {
   return big ? wide_bits[(code >> 2) & 15] + 1 : (code & 3) + 3;
 }
 
-}  // namespace
-
-int32_t nal_decode_word_value(nal_bit_reader<uint32_t>& r, uint32_t code) {
+// Inlined into the frame loop, which reads several hundred values a frame.
+// One look at the stream a value: the active bit, the size bit and the value
+// bits come from a single peek.
+[[gnu::always_inline]] inline int32_t word_value(nal_bit_reader<uint32_t>& r, uint32_t code) {
   if (code < 4) return 0;
-  if (r.read(1) == 0) return 0;
-  bool big = r.read(1) != 0;
+  uint64_t p = r.peek();
+  if ((p & 1) == 0) {
+    r.skip(1);
+    return 0;
+  }
+  bool big = ((p >> 1) & 1) != 0;
   uint32_t s = (code & 3) + 2;
-  uint32_t v = r.read(value_width(code, big));
+  uint32_t w = value_width(code, big);
+  uint32_t v = static_cast<uint32_t>(p >> 2) & ((1u << w) - 1u);
+  r.skip(2 + w);
   uint32_t magnitude = (big ? 1u << s : 0u) + (v >> 1) + 1u;
   return static_cast<int32_t>((v & 1) ? 0u - magnitude : magnitude);
 }
 
-int16_t nal_decode_parallel_value(nal_bit_reader<uint16_t>& r, uint32_t code) {
+[[gnu::always_inline]] inline int16_t parallel_value(nal_bit_reader<uint16_t>& r, uint32_t code) {
   if (code == 0) return 0;
-  if (r.read(1) == 0) return 0;
-  bool big = r.read(1) != 0;
+  uint64_t p = r.peek();
+  if ((p & 1) == 0) {
+    r.skip(1);
+    return 0;
+  }
+  bool big = ((p >> 1) & 1) != 0;
   uint16_t s = static_cast<uint16_t>((code & 3) + 2);
-  uint16_t v = static_cast<uint16_t>(r.read(value_width(code, big)));
+  uint32_t w = value_width(code, big);
+  uint16_t v = static_cast<uint16_t>(static_cast<uint32_t>(p >> 2) & ((1u << w) - 1u));
+  r.skip(2 + w);
   uint16_t magnitude = static_cast<uint16_t>((big ? 1u << s : 0u) + (v >> 1) + 1u);
   return static_cast<int16_t>((v & 1) ? static_cast<uint16_t>(0u - magnitude) : magnitude);
 }
+
+}  // namespace
+
+int32_t nal_decode_word_value(nal_bit_reader<uint32_t>& r, uint32_t code) { return word_value(r, code); }
+int16_t nal_decode_parallel_value(nal_bit_reader<uint16_t>& r, uint32_t code) { return parallel_value(r, code); }
 
 bool nalDecoderInit(nalChannelDecoder* d, const nalAnim* anim) {
   new (d) nalChannelDecoder{};
@@ -124,11 +142,11 @@ void nalDecoderRestart(nalChannelDecoder* d) {
 
 namespace {
 
-void apply_residual(nalChannelDecoder* d, uint32_t i, int32_t e) {
-  // Wraps in 32 bits, as the encoder's residuals do.
-  uint32_t next = static_cast<uint32_t>(e) + 2u * static_cast<uint32_t>(d->cur[i]) - static_cast<uint32_t>(d->prev[i]);
-  d->prev[i] = d->cur[i];
-  d->cur[i] = static_cast<int32_t>(next);
+// Wraps in 32 bits, as the encoder's residuals do.
+inline void apply_residual(int32_t* prev, int32_t* cur, uint32_t i, int32_t e) {
+  uint32_t next = static_cast<uint32_t>(e) + 2u * static_cast<uint32_t>(cur[i]) - static_cast<uint32_t>(prev[i]);
+  prev[i] = cur[i];
+  cur[i] = static_cast<int32_t>(next);
 }
 
 void decode_frame_record(nalChannelDecoder* d) {
@@ -137,12 +155,22 @@ void decode_frame_record(nalChannelDecoder* d) {
   uint32_t regular = n - anim->word_only_count;
   uint32_t groups = regular / 8;
   bool parallel = anim->parallel_base != nullptr;
+  // The readers and arrays in locals: the channel stores could otherwise
+  // alias the readers' state and force it through memory on every read.
+  int32_t* prev = d->prev;
+  int32_t* cur = d->cur;
+  const uint16_t* code = d->code;
+  nal_bit_reader<uint16_t> streams[8];
+  for (int k = 0; k < 8; ++k) streams[k] = d->parallel[k];
   for (uint32_t j = 0; j < groups; ++j)
     for (uint32_t k = 0; k < 8; ++k) {
       uint32_t i = 8 * j + k;
-      apply_residual(d, i, parallel ? nal_decode_parallel_value(d->parallel[k], d->code[i]) : 0);
+      apply_residual(prev, cur, i, parallel ? parallel_value(streams[k], code[i]) : 0);
     }
-  for (uint32_t i = 8 * groups; i < n; ++i) apply_residual(d, i, nal_decode_word_value(d->words, d->code[i]));
+  for (int k = 0; k < 8; ++k) d->parallel[k] = streams[k];
+  nal_bit_reader<uint32_t> words = d->words;
+  for (uint32_t i = 8 * groups; i < n; ++i) apply_residual(prev, cur, i, word_value(words, code[i]));
+  d->words = words;
 }
 
 }  // namespace

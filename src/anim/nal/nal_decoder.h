@@ -26,8 +26,34 @@ struct nal_bit_reader {
     bit = bit_offset % width;
   }
   uint32_t position() const { return index * width + bit; }
+  // The next bits from the current position without moving: at least 33 of
+  // them (zero past the last word).
+  uint64_t peek() const {
+    constexpr uint32_t n = 64 / width;
+    uint64_t v = 0;
+    if (index + n <= count) {
+      for (uint32_t i = 0; i < n; ++i) v |= static_cast<uint64_t>(words[index + i]) << (i * width);
+    } else {
+      for (uint32_t i = 0; i < n && index + i < count; ++i)
+        v |= static_cast<uint64_t>(words[index + i]) << (i * width);
+    }
+    return v >> bit;
+  }
+  // Moves on k bits (k <= 33) as read(k) would.
+  void skip(uint32_t k) {
+    bit += k;
+    index += bit / width;
+    if (index > count) index = count;
+    bit %= width;
+  }
   // k in 0..31 bits; moves to the next word exactly when bit + k reaches the width.
   uint32_t read(uint32_t k) {
+    // Most reads lie inside the current word and end before its last bit.
+    if (bit + k < width && index < count) {
+      uint32_t v = (static_cast<uint32_t>(words[index]) >> bit) & ((1u << k) - 1u);
+      bit += k;
+      return v;
+    }
     uint32_t v = 0, got = 0;
     while (got < k) {
       uint32_t take = k - got < width - bit ? k - got : width - bit;

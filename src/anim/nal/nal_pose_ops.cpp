@@ -7,8 +7,13 @@
 #include "anim/nal_field_interfaces.h"
 #include "core/math/quaternion.h"
 
-void nalPoseBlend(nalPose* dst, float t, const nalPose* a, const nalPose* b) {
+void nalPoseBlend(nalPose* dst, float t, const nalPose* a_in, const nalPose* b_in) {
   const nalPoseLayout* layout = dst->layout;
+  // dst may be A or B: the inputs' masks are read from copies, taken before
+  // dst's mask becomes their union.
+  const nalPose a_view = *a_in, b_view = *b_in;
+  const nalPose* a = &a_view;
+  const nalPose* b = &b_view;
   for (int w = 0; w < nal_mask_words; ++w) dst->valid[w] = a->valid[w] | b->valid[w];
   float wa[nal_max_elements], wb[nal_max_elements];
   uint32_t total = layout->total < nal_max_elements ? layout->total : nal_max_elements;

@@ -68,6 +68,11 @@ TEST(NalPoseBlend, WeightsByValidityFloorOffsetFromBAndAnglesAcrossPi) {
   nalPoseBlend(&out.pose, 0.5f, &a.pose, &b.pose);
   const float* q = out.at(NAL_POSE_FIELD_FK_QUATERNION, 0);
   EXPECT_NEAR(q[1] / q[3], std::tan(3.14159265f / 8), 1e-3f);  // halfway: 45 degrees about y
+  // Into A itself: an element only B holds still comes from B alone.
+  nalPoseBlend(&a.pose, 0.25f, &a.pose, &b.pose);
+  EXPECT_FLOAT_EQ(a.at(NAL_POSE_FIELD_FK_POSITION, 2)[0], 7);
+  EXPECT_FLOAT_EQ(a.at(NAL_POSE_FIELD_FK_POSITION, 1)[0], 9);
+  EXPECT_FLOAT_EQ(a.at(NAL_POSE_FIELD_FK_POSITION, 0)[0], 1.5f);
 }
 
 TEST(NalPoseBlend, SparseIdsMergeAndTrajectoryFollowsB) {

@@ -1,0 +1,144 @@
+#include "anim/nal/nal_handlers.h"
+
+#include "core/debug/debug.h"
+#include "resources/apk/apk_format.h"
+#include "resources/apk/apk_lookup.h"
+#include "resources/apk/apk_registry.h"
+
+namespace {
+
+bool within(nal_resource_extent x, const void* p, uint32_t bytes) {
+  auto b = reinterpret_cast<uintptr_t>(x.begin), q = reinterpret_cast<uintptr_t>(p);
+  return p != nullptr && q >= b && q - b <= x.size && bytes <= x.size - (q - b);
+}
+
+// The entry's record in the package's image section and the bytes it holds.
+bool entry_record(apk_directory* dir, apk_entry* entry, uint8_t** sections, uint32_t tag, nal_resource_extent* out) {
+  const int32_t img = apk_find_section_index(dir, apk_tag("IMG"));
+  if (img < 0 || entry == nullptr) return false;
+  uint8_t* data = sections != nullptr ? sections[img] : apk_find_resource(entry, dir, tag, static_cast<uint32_t>(img));
+  if (data == nullptr || reinterpret_cast<uintptr_t>(data) % 4 != 0) return false;
+  *out = {data, apk_entry_size(entry, dir, static_cast<uint32_t>(img))};
+  return true;
+}
+
+const char* entry_text(const apk_entry* entry) { return nal_key_text(entry->name, entry->hash); }
+
+// Animations of a chain, as far as the chain stays within its resource.
+template <class F>
+void for_each_anim(nalAnim* first, nal_resource_extent x, F&& f) {
+  uint32_t limit = static_cast<uint32_t>(x.size / sizeof(nalAnim));
+  for (nalAnim* a = first; a != nullptr && limit-- > 0; a = a->next) {
+    if (!within(x, a, sizeof *a)) {
+      debug_printf("NAL: an animation chain leaves its resource; the rest is not loaded\n");
+      return;
+    }
+    f(a);
+  }
+}
+
+// Checks an animation against its (given or found) skeleton.
+void bind(nalAnim* a, const nalSkeleton* skeleton, nal_resource_extent x) {
+  if (skeleton != nullptr) nal_anim_bind_checked(a, skeleton, x);
+}
+
+void skeleton_load(apk_directory* dir, apk_entry* entry, uint8_t** sections, void*) {
+  nal_resource_extent x;
+  if (!entry_record(dir, entry, sections, apk_tag("ASKL"), &x) || !within(x, x.begin, sizeof(nalSkeleton))) {
+    debug_printf("NAL: skeleton %s: its record is missing or truncated; not loaded\n", entry_text(entry));
+    return;
+  }
+  auto* skeleton = static_cast<nalSkeleton*>(const_cast<void*>(x.begin));
+  if (!nal_skeleton_check(skeleton, x)) return;
+  nal_register_record(nal_record_type::skeleton, skeleton->key_hash, skeleton);
+}
+
+void skeleton_unload(apk_directory* dir, apk_entry* entry, uint8_t** sections, void*) {
+  nal_resource_extent x;
+  if (entry_record(dir, entry, sections, apk_tag("ASKL"), &x))
+    nal_unregister_record(nal_record_type::skeleton, const_cast<void*>(x.begin));
+}
+
+void anim_load(apk_directory* dir, apk_entry* entry, uint8_t** sections, void*) {
+  nal_resource_extent x;
+  if (!entry_record(dir, entry, sections, apk_tag("ANIM"), &x) || !within(x, x.begin, sizeof(nalAnim))) {
+    debug_printf("NAL: animation %s: its record is missing or truncated; not loaded\n", entry_text(entry));
+    return;
+  }
+  auto* first = static_cast<nalAnim*>(const_cast<void*>(x.begin));
+  nalAnimResolve(first, x);
+  for_each_anim(first, x, [](nalAnim* a) { nal_register_record(nal_record_type::anim, a->key_hash, a); });
+}
+
+void anim_unload(apk_directory* dir, apk_entry* entry, uint8_t** sections, void*) {
+  nal_resource_extent x;
+  if (!entry_record(dir, entry, sections, apk_tag("ANIM"), &x) || !within(x, x.begin, sizeof(nalAnim))) return;
+  for_each_anim(static_cast<nalAnim*>(const_cast<void*>(x.begin)), x,
+                [](nalAnim* a) { nal_unregister_record(nal_record_type::anim, a); });
+}
+
+void scene_load(apk_directory* dir, apk_entry* entry, uint8_t** sections, void*) {
+  nal_resource_extent x;
+  if (!entry_record(dir, entry, sections, apk_tag("SANM"), &x) || !within(x, x.begin, sizeof(nalSceneAnim))) {
+    debug_printf("NAL: scene animation %s: its record is missing or truncated; not loaded\n", entry_text(entry));
+    return;
+  }
+  auto* scene = static_cast<nalSceneAnim*>(const_cast<void*>(x.begin));
+  nalSceneAnimResolve(scene, x);
+  nal_register_record(nal_record_type::scene_anim, scene->key_hash, scene);
+}
+
+void scene_unload(apk_directory* dir, apk_entry* entry, uint8_t** sections, void*) {
+  nal_resource_extent x;
+  if (entry_record(dir, entry, sections, apk_tag("SANM"), &x))
+    nal_unregister_record(nal_record_type::scene_anim, const_cast<void*>(x.begin));
+}
+
+void register_once(const char* tag, uint32_t version, apk_entry_fn load, apk_entry_fn unload) {
+  apk_block_handler* found = apk_find_block_handler(apk_tag(tag), version);
+  if (found != nullptr && found->load == load && found->unload == unload) return;
+  apk_register_block_handler(apk_tag(tag), version, load, unload, nullptr);
+}
+
+}  // namespace
+
+void nalAnimResolve(nalAnim* first, nal_resource_extent x) {
+  for_each_anim(first, x, [&](nalAnim* a) {
+    a->flags |= nal_anim_bound;
+    a->bound = 1;
+    const nalSkeleton* skeleton = a->skeleton;
+    if (skeleton == nullptr) {
+      skeleton = nalFindSkeleton({a->skeleton_name, a->skeleton_hash});
+      if (skeleton == nullptr) {
+        debug_printf(
+            "NAL2 error: TransportList not found in the directory. Please report to animation programmer.\n");
+        return;
+      }
+    }
+    bind(a, skeleton, x);
+  });
+}
+
+void nalSceneAnimResolve(nalSceneAnim* scene, nal_resource_extent x) {
+  for_each_anim(scene->anims, x, [&](nalAnim* a) {
+    const nalSkeleton* skeleton = a->skeleton;
+    if (skeleton == nullptr) {
+      skeleton = nalFindSkeleton({a->skeleton_name, a->skeleton_hash});
+      if (skeleton == nullptr) {
+        const char* skeleton_text = nal_key_text(a->skeleton_name, a->skeleton_hash);
+        const char* scene_text = nal_key_text(scene->key_name, scene->key_hash);
+        debug_printf("Skeleton (transport list) %s not present in the directory. Requested by cutscene %s\n",
+                     skeleton_text, scene_text);
+        a->skeleton = nullptr;
+        return;
+      }
+    }
+    bind(a, skeleton, x);
+  });
+}
+
+void nal_register_resource_handlers() {
+  register_once("ASKL", nal_skeleton_version, skeleton_load, skeleton_unload);
+  register_once("ANIM", nal_anim_version, anim_load, anim_unload);
+  register_once("SANM", nal_scene_anim_version, scene_load, scene_unload);
+}

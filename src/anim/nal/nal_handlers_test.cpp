@@ -1,0 +1,293 @@
+#include "anim/nal/nal_handlers.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "anim/controller/controller_anim_source.h"
+#include "anim/nal.h"
+#include "anim/scene_anim.h"
+#include "anim/nal/nal_anim_instance.h"
+#include "anim/nal/nal_test_support.h"
+#include "core/memory/heap.h"
+#include "core/strings/string_hash.h"
+#include "fixtures/apk_writer.h"
+#include "fixtures/debug_capture.h"
+#include "resources/apk/apk_package.h"
+#include "resources/apk/apk_registry.h"
+
+namespace {
+
+using namespace nal_test;
+
+nalResourceKey key(const char* name) { return {name, compute_string_hash(name)}; }
+
+nal_anim_desc small_anim(const nal_skeleton_desc& s, const char* name, const char* skeleton) {
+  nal_anim_desc a = all_animated(s, name);
+  a.skeleton_name = skeleton;
+  uint32_t n = nal_anim_channel_count(s, a);
+  a.frames = random_frames(n, 3, 7);
+  return a;
+}
+
+// A loaded merged package, closed (and its records forgotten) at the end.
+struct loaded_package {
+  std::unique_ptr<uint8_t, decltype(&std::free)> bytes{nullptr, &std::free};
+  apk_directory* dir = nullptr;
+  explicit loaded_package(const apk_writer& w) {
+    std::vector<uint8_t> built = w.build();
+    bytes.reset(static_cast<uint8_t*>(std::aligned_alloc(16, (built.size() + 15) & ~size_t{15})));
+    std::memcpy(bytes.get(), built.data(), built.size());
+    dir = apk_open(bytes.get(), static_cast<uint32_t>(built.size()));
+  }
+  ~loaded_package() {
+    if (dir) apk_release(dir);
+  }
+};
+
+class NalHandlers : public ::testing::Test {
+ protected:
+  void SetUp() override { nal_init(); }
+  nal_skeleton_desc desc = five_bone_skeleton();
+};
+
+TEST_F(NalHandlers, RegisteredForTheirTagsAndVersions) {
+  EXPECT_NE(apk_find_block_handler(apk_writer::tag("ASKL"), 0x20117), nullptr);
+  EXPECT_NE(apk_find_block_handler(apk_writer::tag("ANIM"), 0x20203), nullptr);
+  EXPECT_NE(apk_find_block_handler(apk_writer::tag("SANM"), 0x20104), nullptr);
+  EXPECT_EQ(apk_find_block_handler(apk_writer::tag("ANIM"), 0x20202), nullptr);
+  // A second start-up registers nothing twice.
+  apk_block_handler* first = apk_find_block_handler(apk_writer::tag("ANIM"), 0x20203);
+  nal_init();
+  EXPECT_EQ(apk_find_block_handler(apk_writer::tag("ANIM"), 0x20203), first);
+}
+
+TEST_F(NalHandlers, PackageBindsAnimationsAndScenesAndForgetsThemOnRelease) {
+  nal_memory_image skeleton = nal_write_skeleton(desc);
+  nal_memory_image anims = nal_write_anims(
+      desc, {small_anim(desc, "idle", "test_skel"), small_anim(desc, "lost", "no_such_skel")});
+  nal_memory_image scene = nal_write_scene_anim(
+      desc, "cutscene", {small_anim(desc, "one", "test_skel"), small_anim(desc, "two", "other_skel"),
+                         small_anim(desc, "three", "test_skel")});
+  apk_writer w;
+  nal_package_add(w, {{"ASKL", "test_skel", &skeleton}, {"ANIM", "anims", &anims}, {"SANM", "cutscene", &scene}});
+  debug_capture capture;
+  {
+    loaded_package p(w);
+    ASSERT_NE(p.dir, nullptr);
+    const nalSkeleton* skel = nalFindSkeleton(key("test_skel"));
+    ASSERT_NE(skel, nullptr);
+    EXPECT_EQ(skel->key_hash, compute_string_hash("test_skel"));
+    nalAnim* idle = nalFindAnim(key("idle"));
+    nalAnim* lost = nalFindAnim({nullptr, compute_string_hash("lost")});  // hashes only
+    ASSERT_NE(idle, nullptr);
+    ASSERT_NE(lost, nullptr);
+    EXPECT_EQ(idle->skeleton, skel);
+    EXPECT_EQ(lost->skeleton, nullptr);
+    for (const nalAnim* a : {idle, lost}) {
+      EXPECT_NE(a->flags & nal_anim_bound, 0u);
+      EXPECT_EQ(a->bound, 1u);
+    }
+    EXPECT_NE(capture.text().find("NAL2 error: TransportList not found in the directory. Please report to "
+                                  "animation programmer."),
+              std::string::npos);
+    EXPECT_NE(capture.text().find("Skeleton (transport list) other_skel not present in the directory. "
+                                  "Requested by cutscene cutscene"),
+              std::string::npos);
+    EXPECT_EQ(nalFindAnim(key("absent")), nullptr);
+
+    const nalSceneAnim* s = nalFindSceneAnim(key("cutscene"));
+    ASSERT_NE(s, nullptr);
+    ASSERT_NE(s->anims, nullptr);
+    EXPECT_EQ(s->anims->skeleton, skel);
+    EXPECT_EQ(s->anims->next->skeleton, nullptr);
+    nalSceneAnimPlayback* playback = nalSceneAnimCreateInstances(s);
+    ASSERT_NE(playback, nullptr);
+    EXPECT_EQ(playback->scene, s);
+    EXPECT_EQ(playback->time, 0.0f);
+    const char* order[] = {"three", "two", "one"};
+    const nalAnimInstance* i = playback->instances;
+    for (const char* name : order) {
+      ASSERT_NE(i, nullptr);
+      EXPECT_EQ(i->anim->key_hash, compute_string_hash(name)) << name;
+      i = i->next;
+    }
+    EXPECT_EQ(i, nullptr);
+    nalSceneAnimDestroyInstances(playback);
+    EXPECT_EQ(playback->instances, nullptr);
+    heap_free(playback);
+
+    // The world's scene animation plays through the same chain.
+    scene_anim played(mString("cutscene"));
+    ASSERT_TRUE(played.load());
+    EXPECT_EQ(played.length, 1.0f);
+    played.start(1, 0, 0.0f);
+    ASSERT_NE(played.playback, nullptr);
+    EXPECT_EQ(played.instance, played.playback);
+    played.advance(0.25f);
+    EXPECT_FLOAT_EQ(played.playback->time, 0.25f);
+    played.advance(0.25f);
+    EXPECT_FLOAT_EQ(played.playback->previous_time, 0.25f);
+    EXPECT_FLOAT_EQ(played.playback->time, 0.5f);
+    played.stop();
+    EXPECT_EQ(played.playback, nullptr);
+  }
+  EXPECT_EQ(nalFindSkeleton(key("test_skel")), nullptr);
+  EXPECT_EQ(nalFindAnim(key("idle")), nullptr);
+  EXPECT_EQ(nalFindSceneAnim(key("cutscene")), nullptr);
+}
+
+TEST_F(NalHandlers, PresetSkeletonIsNotLookedUpButStillMarked) {
+  bound_skeleton s = write_skeleton(desc);
+  nal_memory_image image = nal_write_anims(desc, {small_anim(desc, "idle", "not_loaded")});
+  nalAnim* a = image.at<nalAnim>(image.record);
+  a->skeleton = s.skeleton();
+  debug_capture capture;
+  nalAnimResolve(a, extent_of(image));
+  EXPECT_EQ(a->skeleton, s.skeleton());
+  EXPECT_NE(a->flags & nal_anim_bound, 0u);
+  EXPECT_EQ(a->bound, 1u);
+  EXPECT_EQ(capture.text().find("TransportList"), std::string::npos);
+}
+
+// Damaged records in a package are refused at load: an animation of no
+// frames, a signal naming no entry of its name table, a skeleton whose bone
+// precedes its parent.
+TEST_F(NalHandlers, DamagedRecordsAreRefusedAtLoad) {
+  nal_memory_image skeleton = nal_write_skeleton(desc);
+  nal_anim_desc good = small_anim(desc, "good", "test_skel");
+  good.signals = {{"FOOTSTEP", 1, 0, 0}};
+  nal_anim_desc bad_signal = good;
+  bad_signal.name = "bad_signal";
+  nal_anim_desc no_frames = small_anim(desc, "no_frames", "test_skel");
+  nal_memory_image anims = nal_write_anims(desc, {good, bad_signal, no_frames});
+  anims.at<nalAnim>(anims.records[2])->frame_count = 0;
+  auto* list = reinterpret_cast<nalSignalList*>(anims.at<nalAnim>(anims.records[1])->extras);
+  const_cast<nalSignalEntry*>(list->entries)[0].name_index = 1;
+  apk_writer w;
+  nal_package_add(w, {{"ASKL", "test_skel", &skeleton}, {"ANIM", "anims", &anims}});
+  debug_capture capture;
+  loaded_package p(w);
+  ASSERT_NE(p.dir, nullptr);
+  EXPECT_NE(nalFindAnim(key("good"))->skeleton, nullptr);
+  EXPECT_EQ(nalFindAnim(key("bad_signal"))->skeleton, nullptr);
+  EXPECT_EQ(nalFindAnim(key("no_frames"))->skeleton, nullptr);
+  EXPECT_NE(capture.text().find("a signal names no entry of the name table"), std::string::npos);
+
+  nal_skeleton_desc broken = desc;
+  broken.name = "broken_skel";
+  nal_memory_image bad_skeleton = nal_write_skeleton(broken);
+  auto* table = const_cast<nalBoneTable*>(nal_skeleton_bone_table(bad_skeleton.at<nalSkeleton>(0)));
+  const_cast<nalBone*>(table->bones)[1].parent = 3;
+  apk_writer w2;
+  nal_package_add(w2, {{"ASKL", "broken_skel", &bad_skeleton}});
+  loaded_package p2(w2);
+  ASSERT_NE(p2.dir, nullptr);
+  EXPECT_EQ(nalFindSkeleton(key("broken_skel")), nullptr);
+}
+
+TEST(NalLookups, BonesExtrasAndKeyTexts) {
+  nal_skeleton_desc desc = five_bone_skeleton();
+  bound_skeleton s = write_skeleton(desc);
+  const nalBoneTable* table = nal_skeleton_bone_table(s.skeleton());
+  uint32_t index = 99;
+  EXPECT_TRUE(nalFindBone(table, {nullptr, compute_string_hash("arm_r")}, &index));
+  EXPECT_EQ(index, 3u);
+  EXPECT_FALSE(nalFindBone(table, {"tail", compute_string_hash("tail")}, &index));
+  EXPECT_EQ(index, 0u);
+  EXPECT_EQ(nalSkeletonFindTable(s.skeleton(), 7), nullptr);
+
+  nal_anim_desc a = all_animated(desc, "with_extras");
+  a.frames = random_frames(nal_anim_channel_count(desc, a), 2, 1);
+  a.root_record = true;
+  a.signals = {{"PLAY_SOUND", 1, 1, 0xABCD}, {"FOOTSTEP", 0, 0, 0}, {"PLAY_SOUND", 1, 0, 0}};
+  bound_anims anims = write_and_bind(desc, s, {a});
+  ASSERT_NE(anims.anim()->skeleton, nullptr);
+  EXPECT_TRUE(nalAnimHasExtra(anims.anim(), nal_extra_root));
+  const nalSignalList* list = nal_anim_signals(anims.anim());
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(list->count, 3u);
+  ASSERT_EQ(list->name_count, 2u);
+  EXPECT_EQ(list->entries[0].hash, compute_string_hash("PLAY_SOUND"));
+  EXPECT_EQ(list->entries[0].value_type, 1u);
+  EXPECT_EQ(list->entries[0].value, 0xABCDu);
+  EXPECT_EQ(list->entries[2].name_index, 0u);
+  EXPECT_EQ(list->entries[1].name_index, 1u);
+  EXPECT_STREQ(list->names[1].text, "FOOTSTEP");
+
+  EXPECT_STREQ(nal_key_text("named", 5), "named");
+  EXPECT_STREQ(nal_key_text(nullptr, 0xABCDEF01u), "0xABCDEF01");
+  EXPECT_STREQ(nal_key_text(nullptr, 0x1Fu), "0x0000001F");
+}
+
+// The signal list pinned by hand: kind 1, next, count, records, name count,
+// names; a record is hash, frame, name index, value type, value.
+TEST(NalLookups, SignalListBytesByHand) {
+  nal_skeleton_desc desc = five_bone_skeleton();
+  nal_anim_desc a = all_animated(desc, "pinned");
+  a.frames = random_frames(nal_anim_channel_count(desc, a), 2, 1);
+  a.signals = {{"HIT", 7, 2, 0x3F800000u}};
+  a.signal_name_texts = false;
+  nal_memory_image image = nal_write_anims(desc, {a});
+  const auto* list = reinterpret_cast<const uint32_t*>(image.at<nalAnim>(image.record)->extras);
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list[0], 1u);
+  EXPECT_EQ(list[1], 0u);
+  EXPECT_EQ(list[2], 1u);
+  EXPECT_EQ(list[4], 1u);
+  const auto* record = reinterpret_cast<const uint8_t*>(static_cast<uintptr_t>(list[3]));
+  uint8_t hand[16] = {};
+  uint32_t hash = compute_string_hash("HIT");
+  std::memcpy(hand, &hash, 4);
+  hand[4] = 7;
+  hand[8] = 2;
+  hand[14] = 0x80;
+  hand[15] = 0x3F;
+  EXPECT_EQ(std::memcmp(record, hand, 16), 0);
+  const auto* name = reinterpret_cast<const uint32_t*>(static_cast<uintptr_t>(list[5]));
+  EXPECT_EQ(name[0], hash);
+  EXPECT_EQ(name[1], 0u);  // written without texts
+}
+
+}  // namespace
+
+namespace {
+
+// The controller reads a loaded animation's signal list as its channel and
+// makes instances with the owner's transport directory.
+TEST(NalLookups, ControllerReadsSignalsAndMakesInstances) {
+  nal_skeleton_desc desc = five_bone_skeleton();
+  bound_skeleton s = write_skeleton(desc);
+  nal_anim_desc a = all_animated(desc, "signalled");
+  a.frames = random_frames(nal_anim_channel_count(desc, a), 4, 3);
+  a.signals = {{"FOOTSTEP", 1, 4, 7}, {"PLAY_SOUND", 3, 1, 0x1234}};
+  bound_anims anims = write_and_bind(desc, s, {a});
+  anim_signal_channel channel{};
+  ASSERT_TRUE(controller_anim().signals(anims.anim(), &channel));
+  ASSERT_EQ(channel.record_count, 2u);
+  ASSERT_EQ(channel.name_count, 2u);
+  EXPECT_TRUE(anim_signal_channel_valid(channel));
+  EXPECT_EQ(channel.records[1].frame, 3u);
+  EXPECT_EQ(channel.records[1].value_type, 1u);
+  EXPECT_EQ(channel.records[0].value, 7u);
+  EXPECT_STREQ(channel.names[channel.records[1].name_index].text, "PLAY_SOUND");
+  // An animation without a list carries no signals.
+  nal_anim_desc plain = all_animated(desc, "plain");
+  plain.frames = random_frames(nal_anim_channel_count(desc, plain), 2, 3);
+  bound_anims other = write_and_bind(desc, s, {plain});
+  EXPECT_FALSE(controller_anim().signals(other.anim(), &channel));
+
+  nalTransportDirectory directory{};
+  nalAnimInstance* instance = controller_anim().instance_create(
+      anims.anim(), nullptr, 1, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&directory)));
+  ASSERT_NE(instance, nullptr);
+  const nalTransportDirectory* given = instance->directory;
+  uint32_t flags = instance->flags;
+  EXPECT_EQ(given, &directory);
+  EXPECT_EQ(flags, 1u);
+  controller_anim().instance_destroy(instance);
+}
+
+}  // namespace

@@ -1,0 +1,112 @@
+#include "anim/nal/nal_lookups.h"
+
+#include <cstdio>
+#include <mutex>
+#include <new>
+#include <vector>
+
+#include "anim/nal/nal_anim_instance.h"
+#include "core/memory/heap.h"
+
+namespace {
+
+struct registered {
+  nal_record_type type;
+  uint32_t hash;
+  void* record;
+};
+
+std::mutex& registry_lock() {
+  static std::mutex m;
+  return m;
+}
+std::vector<registered>& registry() {
+  static std::vector<registered> r;
+  return r;
+}
+
+void* find(nal_record_type type, uint32_t hash) {
+  std::lock_guard<std::mutex> guard(registry_lock());
+  auto& r = registry();
+  for (auto it = r.rbegin(); it != r.rend(); ++it)
+    if (it->type == type && it->hash == hash) return it->record;
+  return nullptr;
+}
+
+}  // namespace
+
+void nal_register_record(nal_record_type type, uint32_t hash, void* record) {
+  std::lock_guard<std::mutex> guard(registry_lock());
+  registry().push_back({type, hash, record});
+}
+
+void nal_unregister_record(nal_record_type type, void* record) {
+  std::lock_guard<std::mutex> guard(registry_lock());
+  auto& r = registry();
+  for (auto it = r.begin(); it != r.end();)
+    it = it->type == type && it->record == record ? r.erase(it) : it + 1;
+}
+
+const nalSkeleton* nalFindSkeleton(nalResourceKey key) {
+  return static_cast<const nalSkeleton*>(find(nal_record_type::skeleton, key.hash));
+}
+nalAnim* nalFindAnim(nalResourceKey key) { return static_cast<nalAnim*>(find(nal_record_type::anim, key.hash)); }
+const nalSceneAnim* nalFindSceneAnim(nalResourceKey key) {
+  return static_cast<const nalSceneAnim*>(find(nal_record_type::scene_anim, key.hash));
+}
+
+bool nalFindBone(const nalBoneTable* table, nalResourceKey key, uint32_t* index) {
+  *index = 0;
+  if (table == nullptr) return false;
+  for (uint32_t b = 0; b < table->bone_count; ++b)
+    if (table->bones[b].name_hash == key.hash) {
+      *index = b;
+      return true;
+    }
+  return false;
+}
+
+bool nalAnimHasExtra(const nalAnim* anim, uint32_t kind) { return nalAnimFindExtra(anim, kind) != nullptr; }
+
+const nalSignalList* nal_anim_signals(const nalAnim* anim) {
+  return reinterpret_cast<const nalSignalList*>(nalAnimFindExtra(anim, nal_extra_signals));
+}
+
+const char* nal_key_text(const char* name, uint32_t hash) {
+  if (name != nullptr) return name;
+  // Per thread, so that workers printing keys do not share buffers.
+  thread_local char buffers[16][11];
+  thread_local uint32_t next = 0;
+  char* out = buffers[next];
+  next = (next + 1) % 16;
+  std::snprintf(out, sizeof buffers[0], "0x%08X", hash);
+  return out;
+}
+
+nalSceneAnimPlayback* nalSceneAnimCreateInstances(const nalSceneAnim* scene) {
+  auto* playback = static_cast<nalSceneAnimPlayback*>(heap_alloc(sizeof(nalSceneAnimPlayback)));
+  if (playback == nullptr) return nullptr;
+  *playback = nalSceneAnimPlayback{scene, nullptr, 0.0f, 0.0f};
+  // Each new instance goes to the head: the chain runs from the scene's last
+  // animation to its first.
+  for (const nalAnim* a = scene != nullptr ? scene->anims : nullptr; a != nullptr; a = a->next) {
+    void* memory = heap_alloc(sizeof(nalAnimInstance));
+    if (memory == nullptr) break;
+    nalAnimInstance* instance = nalAnimInstanceCreate(new (memory) nalAnimInstance{}, a, 0, nullptr);
+    instance->next = playback->instances;
+    playback->instances = instance;
+  }
+  return playback;
+}
+
+void nalSceneAnimDestroyInstances(nalSceneAnimPlayback* playback) {
+  if (playback == nullptr) return;
+  nalAnimInstance* i = playback->instances;
+  while (i != nullptr) {
+    nalAnimInstance* next = i->next;
+    nalAnimInstanceDestroy(i);
+    heap_free(i);
+    i = next;
+  }
+  playback->instances = nullptr;
+}

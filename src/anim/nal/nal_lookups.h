@@ -1,0 +1,90 @@
+#pragma once
+// Finding the animation library's loaded records by key: skeletons,
+// animations and scene animations, bones of a bone table, keyed tables,
+// animation extras and the signal list; and the chains of playback
+// instances a scene animation plays through.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "anim/nal/nal_data.h"
+
+// A resource key: the name text (may be null) and its string hash. Lookups
+// compare hashes only.
+struct nalResourceKey {
+  const char* name;
+  uint32_t hash;
+};
+static_assert(sizeof(nalResourceKey) == 8);
+
+// The record of a "SANM" resource: its key, then (at byte 24) the first of
+// its animations, one an actor, camera or light, chained through next.
+struct nalSceneAnim {
+  const char* key_name;
+  uint32_t key_hash;
+  uint32_t unread_8[4];
+  nalAnim* anims;
+};
+static_assert(sizeof(nalSceneAnim) == 28 && offsetof(nalSceneAnim, anims) == 24);
+
+// A playing scene animation: the scene, its instance chain (the scene's
+// animations in reverse order) and the two normalised times its player
+// advances.
+struct nalSceneAnimPlayback {
+  const nalSceneAnim* scene;
+  nalAnimInstance* instances;
+  float time;
+  float previous_time;
+};
+static_assert(sizeof(nalSceneAnimPlayback) == 16);
+
+// The loaded records of each type, by key hash; the newest of a hash wins.
+// Filled and emptied by the resource handlers.
+const nalSkeleton* nalFindSkeleton(nalResourceKey key);
+nalAnim* nalFindAnim(nalResourceKey key);
+const nalSceneAnim* nalFindSceneAnim(nalResourceKey key);
+
+enum class nal_record_type : uint32_t { skeleton, anim, scene_anim };
+void nal_register_record(nal_record_type type, uint32_t hash, void* record);
+void nal_unregister_record(nal_record_type type, void* record);
+
+// True and the index of the first bone whose name hash is the key's; false
+// and 0 otherwise.
+bool nalFindBone(const nalBoneTable* table, nalResourceKey key, uint32_t* index);
+bool nalAnimHasExtra(const nalAnim* anim, uint32_t kind);
+
+// The signal list (extra of kind 1): 16-byte records and a name table. The
+// value type is the animation event entry's type code (0 none, 1 hash,
+// 2 float, 4 int); the name index selects the record's name-table entry.
+struct nalSignalEntry {
+  uint32_t hash;
+  uint16_t frame;
+  uint16_t name_index;
+  uint32_t value_type;
+  uint32_t value;
+};
+static_assert(sizeof(nalSignalEntry) == 16 && offsetof(nalSignalEntry, value_type) == 8);
+struct nalSignalName {
+  uint32_t id;
+  const char* text;  // null when written without texts
+};
+static_assert(sizeof(nalSignalName) == 8);
+struct nalSignalList {
+  uint32_t kind;  // 1
+  nalKeyedRecord* next;
+  uint32_t count;
+  const nalSignalEntry* entries;
+  uint32_t name_count;
+  const nalSignalName* names;
+};
+static_assert(sizeof(nalSignalList) == 24 && offsetof(nalSignalList, entries) == 12);
+const nalSignalList* nal_anim_signals(const nalAnim* anim);
+
+// The key's name, or its hash as "0x%08X" in the next of 16 rotating
+// buffers of this thread.
+const char* nal_key_text(const char* name, uint32_t hash);
+
+nalSceneAnimPlayback* nalSceneAnimCreateInstances(const nalSceneAnim* scene);
+// Destroys and frees the chain's instances; the playback record stays its
+// owner's.
+void nalSceneAnimDestroyInstances(nalSceneAnimPlayback* playback);
