@@ -1,9 +1,16 @@
 #include "anim/animation_frame.h"
 
+#include "anim/jobs/animation_jobs.h"
 #include "core/base/stub_log.h"
 
 bool animation_step_done = false;
 
-void animation_frame_advance(float dt) { frame_trace("animation_frame_advance", dt); }
+void animation_frame_advance(float dt) {
+  frame_trace("animation_frame_advance", dt);
+  // TODO(anim): the logic systems' frame pass, which fills the work lists
+  // (its groups submit their own animation jobs as they go); what it left
+  // queued goes out here.
+  animation_submit_jobs(true);
+}
 
 void mocomp_frame_advance(float dt) { frame_trace("mocomp_frame_advance", dt); }

@@ -1,8 +1,8 @@
 #pragma once
 // The animation steps of the world frame.
 //
-// TODO(anim): the controllers, signals, poses, animation logic systems and
-// motion compensators these run, with their job types.
+// The animation step submits the frame's animation work lists as jobs
+// (anim/jobs/animation_jobs.h). TODO(anim): the logic systems' frame pass.
 
 // Cleared when a world frame begins and set right after its animation step:
 // a forced update of an animation logic system is refused while it is clear.

@@ -1,7 +1,7 @@
 #pragma once
 // Job types of the animation library and the animation logic system.
 //
-// TODO(anim): the job callbacks and the frame code that submits them.
+// Their callbacks and the frame's submission: anim/jobs/animation_jobs.h.
 
 #include <cstdint>
 

@@ -117,7 +117,10 @@ animation_controller::animation_controller(actor* owner_actor, nalSkeleton* owne
       frame_time(0.0f),
       lock{},
       hit_pause_remaining(0.0f),
-      pause_point(std::numeric_limits<float>::max()) {
+      pause_point(std::numeric_limits<float>::max()),
+      pose_job{},
+      pose_apply_skip(0),
+      pad_pose_{} {
   pose = controller_anim().pose_create(owner_skeleton);
 }
 

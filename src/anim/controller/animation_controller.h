@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "anim/nal/nal_pose_job.h"
 #include "core/locks/recursive_lock.h"
 #include "entity/actor/actor.h"
 
@@ -88,6 +89,12 @@ struct animation_controller {
   recursive_lock lock;
   float hit_pause_remaining;  // seconds
   float pause_point;          // seconds into layer 0's animation
+  // The record of the controller's pose job (its bone matrices lie in the
+  // pose arena during the pass), and the byte that suppresses handing the
+  // pose to the owner.
+  nalPoseJobRecord pose_job;
+  uint8_t pose_apply_skip;
+  uint8_t pad_pose_[3];
 
   animation_controller(actor* owner_actor, nalSkeleton* owner_skeleton, uint32_t companion);
   ~animation_controller();

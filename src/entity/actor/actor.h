@@ -103,6 +103,14 @@ struct animation_controller_handle {
   void set_layer_time(uint32_t layer, float time);
   void release_layer(uint32_t layer);
   float predict_layer_phase(uint32_t layer) const;
+
+  // Hands the evaluated pose to the owner (bones, root motion or the scene
+  // placement); force applies it whatever the controller's state.
+  void apply_pose(bool force);
+  // The camera data an animated camera's pose carries: the field of view
+  // (0 without), and the three values after it (false without).
+  float get_camera_fov() const;
+  bool get_camera_data(float* a, float* b, float* c) const;
 };
 
 // The entities an actor does not collide with: a growable array of handles.

@@ -1,5 +1,8 @@
 #include "hero/cameras/camera.h"
 
+#include "anim/jobs/pose_handover.h"
+#include "entity/actor/actor.h"
+
 camera::camera(string_hash name, entity_base* parent) : entity(name, 0), fov_scale(1.0f), dirty_frames(0) {
   fov_blend.clear();
   fov_blend.duration = 0.0f;
@@ -17,7 +20,13 @@ void camera::apply_view(const entity_base* source) {
   dirty_frames = 1;
 }
 
-float camera::get_fov() { return base_fov_degrees * fov_scale; }
+float camera::get_fov() {
+  if (anim_controller) {
+    float animated = anim_controller->get_camera_fov();
+    if (animated > 0.0f) return animated;
+  }
+  return base_fov_degrees * fov_scale;
+}
 
 void camera::raise_dirty(int32_t n) {
   if (n > dirty_frames) dirty_frames = n;

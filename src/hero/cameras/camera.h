@@ -17,6 +17,8 @@
 #include "hero/cameras/camera_effects.h"
 #include "hero/cameras/float_blend.h"
 
+struct animation_controller_handle;
+
 class camera : public entity {
  public:
   // Bit 22 of the entity flags: while set the camera holds still (its view is
@@ -41,7 +43,8 @@ class camera : public entity {
   virtual void on_inactive_frame() {}
   virtual bool hold_expired() { return true; }
   virtual void set_hold(bool clear) {}
-  // Degrees: the base field of view times fov_scale.
+  // Degrees: the field of view an animated camera's pose carries when it is
+  // above 0, else the base field of view times fov_scale.
   virtual float get_fov();
   // dirty_frames = max(dirty_frames, n): the coming n movement steps jump.
   virtual void raise_dirty(int32_t n);
@@ -52,6 +55,9 @@ class camera : public entity {
   float fov_scale;       // 1 = the base field of view
   int32_t dirty_frames;  // coming movement steps that jump instead of smoothing
   float_blend fov_blend;
+  // The animation controller of an animated camera, or null. TODO(hero): the
+  // actor's own once cameras derive from actor.
+  animation_controller_handle* anim_controller = nullptr;
 };
 
 class game_camera : public camera {

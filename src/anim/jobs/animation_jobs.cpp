@@ -1,0 +1,388 @@
+#include "anim/jobs/animation_jobs.h"
+
+#include <cstring>
+#include <vector>
+
+#include "anim/animation_job_types.h"
+#include "anim/controller/animation_controller.h"
+#include "anim/controller/animation_signals.h"
+#include "anim/jobs/animation_job_module.h"
+#include "anim/jobs/animation_pose_seam.h"
+#include "anim/nal/nal_pose_job.h"
+#include "anim/nal/nal_data.h"
+#include "core/base/process_flags.h"
+#include "core/debug/debug.h"
+#include "core/jobs/job_queue.h"
+#include "core/locks/recursive_lock.h"
+
+constinit service_table<animation_job_services> animation_jobs{answering_nothing<animation_job_services>()};
+
+namespace {
+
+// A fixed list of the frame with its count and its overflow report.
+template <class T>
+struct work_list {
+  T entries[animation_work_list_capacity];
+  float dt[animation_work_list_capacity];
+  uint32_t count;
+  bool reported;
+  const char* name;
+
+  void add(T entry, float step) {
+    if (count >= animation_work_list_capacity) {
+      // Once a frame: a full list would otherwise report every entry.
+      if (!reported)
+        debug_printf("animation_manager: the %s list is full (%u entries); further entries are dropped this frame\n",
+                     name, animation_work_list_capacity);
+      reported = true;
+      return;
+    }
+    entries[count] = entry;
+    dt[count] = step;
+    ++count;
+  }
+  void clear() {
+    count = 0;
+    reported = false;
+  }
+};
+
+struct mocomp_entry {
+  als::motion_compensator* mocomp;
+  float dt;
+};
+
+struct work_lists {
+  work_list<als::state_machine*> pre_events{{}, {}, 0, false, "pre-event machine"};
+  work_list<animation_controller_handle*> controllers{{}, {}, 0, false, "controller"};
+  work_list<controller_layer*> layers{{}, {}, 0, false, "controller layer"};
+  work_list<als::state_machine*> events{{}, {}, 0, false, "event machine"};
+  std::vector<mocomp_entry> mocomps;
+};
+
+work_lists& lists() {
+  static work_lists l;
+  return l;
+}
+
+recursive_lock& batch_lock() {
+  static recursive_lock lock{};
+  return lock;
+}
+
+alignas(animation_pose_arena_alignment) unsigned char pose_arena[animation_pose_arena_bytes];
+uint32_t pose_passes = 0;
+
+animation_job_module& module(job_type& type) { return *animation_job_module_of(type); }
+
+bool usable(const animation_controller* c) { return c && !c->external_driver && !c->update_disabled; }
+
+layer_anim_entry* newest_track(const controller_layer* layer) {
+  if (!layer || layer->count == 0 || layer->count > 2) return nullptr;
+  return layer->tracks[layer->count - 1];
+}
+
+// Queues the entries of one list: one job each up to the single-job limit,
+// else multi_ jobs of ten (the last takes the rest).
+template <class T>
+void queue_list(T* entries, uint32_t count, animation_job_module& single, animation_job_module& multi) {
+  if (count > animation_single_job_limit) {
+    for (uint32_t i = 0; i < count; i += animation_multi_job_entries) {
+      uint32_t n = count - i < animation_multi_job_entries ? count - i : animation_multi_job_entries;
+      jq_job job{};
+      job.payload[0] = reinterpret_cast<uintptr_t>(entries + i);
+      job.payload[1] = n;
+      job_module_submit(multi, job, 1);
+    }
+  } else {
+    for (uint32_t i = 0; i < count; ++i) {
+      jq_job job{};
+      job.payload[0] = reinterpret_cast<uintptr_t>(entries[i]);
+      job_module_submit(single, job, 1);
+    }
+  }
+}
+
+// One step over one list: a batch of its own when jobs may be used. Only
+// the module whose jobs go out opens it (a batch holds the job-queue lock).
+template <class T>
+void run_step(bool use_jobs, T* entries, uint32_t count, job_type& single_type, job_type& multi_type) {
+  animation_job_module& single = module(single_type);
+  animation_job_module& multi = module(multi_type);
+  animation_job_module& used = count > animation_single_job_limit ? multi : single;
+  bool batch = use_jobs && count > 0 && jobs_enabled && animation_no_batch_open();
+  if (batch) job_module_open(used);
+  queue_list(entries, count, single, multi);
+  if (batch) job_module_end(used);
+}
+
+void signal_layer(controller_layer* layer) {
+  layer_anim_entry* t = newest_track(layer);
+  if (!t) return;
+  scan_track_signals(t, t->controller ? t->controller->owner : nullptr);
+}
+
+actor* machine_owner(als::state_machine* machine, animation_controller_handle** handle_out) {
+  animation_controller_handle* h = animation_jobs().machine_controller(machine);
+  *handle_out = h;
+  return h ? h->get_owner() : nullptr;
+}
+
+uint32_t machine_layer(als::state_machine* machine) {
+  int32_t layer = animation_jobs().machine_layer(machine);
+  return layer >= 0 && layer < static_cast<int32_t>(animation_controller_layer_count) ? static_cast<uint32_t>(layer)
+                                                                                      : 0u;
+}
+
+void pre_event(als::state_machine* machine) {
+  if (!machine) return;
+  animation_controller_handle* h = nullptr;
+  actor* owner = machine_owner(machine, &h);
+  uint32_t layer = machine_layer(machine);
+  float from = h ? h->get_layer_phase(layer) : 0.0f;
+  float to = h && h->controller ? h->predict_layer_phase(layer) : 0.0f;
+  animation_jobs().process_events(machine, 1, from, to, owner);
+}
+
+void machine_event(als::state_machine* machine) {
+  if (!machine) return;
+  animation_controller_handle* h = nullptr;
+  actor* owner = machine_owner(machine, &h);
+  uint32_t layer = machine_layer(machine);
+  float from = 0.0f;
+  float to = 0.0f;
+  if (h && h->controller) {
+    if (layer_anim_entry* t = newest_track(&h->controller->layers[layer])) {
+      from = t->previous_phase;
+      to = t->phase;
+    }
+  }
+  animation_jobs().process_events(machine, 0, from, to, owner);
+}
+
+// The pose job record of a controller from its played stretches.
+void fill_pose_record(animation_controller* c, float* matrices) {
+  nalPoseJobRecord& r = c->pose_job;
+  std::memset(&r, 0, sizeof r);
+  r.output = c->pose;
+  uint32_t n = c->stretch_count < nal_pose_job_max_layers ? c->stretch_count : nal_pose_job_max_layers;
+  for (uint32_t k = 0; k < n; ++k) {
+    const played_stretch& s = c->stretches[k];
+    layer_anim_entry* t = s.track;
+    r.previous_time[k] = s.previous_phase;
+    r.time[k] = s.phase;
+    r.pose[k] = t ? t->pose : nullptr;
+    if (t && t->slot.nal) {
+      r.instance[k] = t->slot.nal;
+    } else if (t && t->slot.meta) {
+      animation_pose().meta_evaluate(t->slot.meta, s.previous_phase, s.phase, t->pose);
+    }
+    if (k > 0) r.weight[k] = t ? t->weight : 0.0f;
+  }
+  r.layer_count = n;
+  r.trajectory = reinterpret_cast<nalTransform*>(c->root_transform);
+  r.skip_matrices = 0;
+  r.bone_matrices = matrices;
+  r.skeleton = c->skeleton;
+}
+
+void after_pose(std::vector<animation_controller_handle*>& posed) {
+  for (animation_controller_handle* h : posed) h->apply_pose(false);
+  posed.clear();
+}
+
+void pose_step(bool use_jobs) {
+  work_list<animation_controller_handle*>& l = lists().controllers;
+  animation_job_module& m = module(animation_pose_job_type);
+  bool batch = use_jobs && l.count > 0 && jobs_enabled && animation_no_batch_open();
+  if (batch) job_module_open(m);
+  std::vector<animation_controller_handle*> posed;
+  uint32_t used = 0;
+  pose_passes = 0;
+  for (uint32_t i = 0; i < l.count; ++i) {
+    animation_controller_handle* h = l.entries[i];
+    animation_controller* c = h ? h->controller : nullptr;
+    if (!usable(c)) continue;
+    // A controller listed twice is posed once a pass: its record is in use.
+    bool listed = false;
+    for (animation_controller_handle* p : posed) listed |= p->controller == c;
+    if (listed) continue;
+    uint32_t bones = animation_skeleton_bone_count(c->skeleton);
+    uint32_t need = bones * animation_pose_bytes_per_bone;
+    need = (need + animation_pose_arena_alignment - 1) & ~(animation_pose_arena_alignment - 1);
+    if (need >= animation_pose_arena_bytes) {
+      // It could never fit: waiting for room would wait forever.
+      debug_printf("animation_submit_jobs: a skeleton of %u bones needs %u bytes of the %u-byte pose arena; "
+                   "its controller is not posed\n",
+                   bones, need, animation_pose_arena_bytes);
+      continue;
+    }
+    if (used + need >= animation_pose_arena_bytes) {
+      job_module_wait(m);
+      after_pose(posed);
+      used = 0;
+    }
+    if (posed.empty()) ++pose_passes;
+    fill_pose_record(c, reinterpret_cast<float*>(pose_arena + used));
+    used += need;
+    posed.push_back(h);
+    jq_job job{};
+    job.payload[0] = reinterpret_cast<uintptr_t>(&c->pose_job);
+    job_module_submit(m, job, 1);
+  }
+  if (batch)
+    job_module_end(m);
+  else
+    job_module_wait(m);
+  after_pose(posed);
+}
+
+}  // namespace
+
+// ---- the work lists ----
+
+void animation_manager_add_pre_event(als::state_machine* machine, float dt) {
+  recursive_lock_guard guard(&batch_lock());
+  lists().pre_events.add(machine, dt);
+}
+
+void animation_manager_add_controller(animation_controller_handle* handle, float dt) {
+  recursive_lock_guard guard(&batch_lock());
+  lists().controllers.add(handle, dt);
+}
+
+void animation_manager_add_layer(controller_layer* layer) {
+  recursive_lock_guard guard(&batch_lock());
+  lists().layers.add(layer, 0.0f);
+}
+
+void animation_manager_add_event(als::state_machine* machine) {
+  recursive_lock_guard guard(&batch_lock());
+  lists().events.add(machine, 0.0f);
+}
+
+void animation_manager_add_mocomp(als::motion_compensator* mocomp, float dt) {
+  recursive_lock_guard guard(&batch_lock());
+  lists().mocomps.push_back({mocomp, dt});
+}
+
+uint32_t animation_manager_controller_count() { return lists().controllers.count; }
+
+void animation_manager_clear() {
+  recursive_lock_guard guard(&batch_lock());
+  work_lists& l = lists();
+  l.pre_events.clear();
+  l.controllers.clear();
+  l.layers.clear();
+  l.events.clear();
+  l.mocomps.clear();
+}
+
+uint32_t animation_pose_passes_last_frame() { return pose_passes; }
+
+// ---- the job callbacks ----
+
+void animation_signal_job(jq_job* job) { signal_layer(reinterpret_cast<controller_layer*>(job->payload[0])); }
+
+void multi_animation_signal_job(jq_job* job) {
+  auto** layers = reinterpret_cast<controller_layer**>(job->payload[0]);
+  for (uint32_t i = 0; layers && i < job->payload[1]; ++i)
+    if (layers[i]) signal_layer(layers[i]);
+}
+
+void pre_animation_event_signal_job(jq_job* job) { pre_event(reinterpret_cast<als::state_machine*>(job->payload[0])); }
+
+void multi_pre_animation_event_signal_job(jq_job* job) {
+  auto** machines = reinterpret_cast<als::state_machine**>(job->payload[0]);
+  for (uint32_t i = 0; machines && i < job->payload[1]; ++i) pre_event(machines[i]);
+}
+
+void animation_event_signal_job(jq_job* job) { machine_event(reinterpret_cast<als::state_machine*>(job->payload[0])); }
+
+void multi_animation_event_signal_job(jq_job* job) {
+  auto** machines = reinterpret_cast<als::state_machine**>(job->payload[0]);
+  for (uint32_t i = 0; machines && i < job->payload[1]; ++i) machine_event(machines[i]);
+}
+
+void als_mocomp_job(jq_job* job) {
+  std::vector<mocomp_entry>& l = lists().mocomps;
+  uint32_t i = job->payload[0];
+  if (i < l.size() && l[i].mocomp) animation_jobs().mocomp_update(l[i].mocomp, l[i].dt);
+}
+
+// ---- submission ----
+
+void submit_layer_signal(animation_controller_handle* handle, uint32_t layer, bool immediate) {
+  if (!handle || !usable(handle->controller) || layer >= animation_controller_layer_count) return;
+  controller_layer* l = &handle->controller->layers[layer];
+  if (!newest_track(l)) return;
+  animation_job_module& m = module(animation_signal_job_type);
+  jq_job job{};
+  job.payload[0] = reinterpret_cast<uintptr_t>(l);
+  if (immediate) {
+    // A batch of its own, closed: the callback runs here and now.
+    animation_signal_job(&job);
+    return;
+  }
+  job_module_submit(m, job, 1);
+}
+
+void animation_submit_jobs(bool use_jobs) {
+  work_lists& l = lists();
+
+  // 1. Pre-events: the controllers take their frame time first.
+  for (uint32_t i = 0; i < l.pre_events.count; ++i) {
+    als::state_machine* machine = l.pre_events.entries[i];
+    animation_controller_handle* h = machine ? animation_jobs().machine_controller(machine) : nullptr;
+    if (!h || !h->controller) continue;
+    if (usable(h->controller))
+      h->controller->frame_time = l.pre_events.dt[i];
+    else
+      h->controller->handle_back = nullptr;
+  }
+  run_step(use_jobs, l.pre_events.entries, l.pre_events.count, pre_animation_event_signal_job_type,
+           multi_pre_animation_event_signal_job_type);
+
+  // 2. Controllers.
+  for (uint32_t i = 0; i < l.controllers.count; ++i) {
+    animation_controller_handle* h = l.controllers.entries[i];
+    animation_controller* c = h ? h->controller : nullptr;
+    if (!c) continue;
+    if (usable(c)) {
+      c->handle_back = h;
+      c->update_mode = c->lod_reduced;
+      c->frame_time = l.controllers.dt[i];
+      c->stretch_count = 0;
+    } else {
+      c->handle_back = nullptr;
+    }
+  }
+  run_step(use_jobs, l.controllers.entries, l.controllers.count, animation_controller_job_type,
+           multi_animation_controller_job_type);
+
+  // 3. Signals; 4. events.
+  run_step(use_jobs, l.layers.entries, l.layers.count, animation_signal_job_type, multi_animation_signal_job_type);
+  run_step(use_jobs, l.events.entries, l.events.count, animation_event_signal_job_type,
+           multi_animation_event_signal_job_type);
+
+  // 5. Poses, in passes through the arena.
+  pose_step(use_jobs);
+
+  // 6. Motion compensators, one job each.
+  {
+    animation_job_module& m = module(als_mocomp_job_type);
+    bool batch = use_jobs && !l.mocomps.empty() && jobs_enabled && animation_no_batch_open();
+    if (batch) job_module_open(m);
+    for (uint32_t i = 0; i < l.mocomps.size(); ++i) {
+      jq_job job{};
+      job.payload[0] = i;
+      job_module_submit(m, job, 1);
+    }
+    if (batch) job_module_end(m);
+  }
+
+  // 7. The manager's end of the animation step; the lists start afresh.
+  // TODO(anim): the pending crawl IK pass runs here once it exists.
+  animation_jobs().end_of_animation();
+  animation_manager_clear();
+}

@@ -1,0 +1,375 @@
+#include "anim/jobs/animation_jobs.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "anim/animation_frame.h"
+#include "anim/animation_job_types.h"
+#include "anim/controller/animation_controller.h"
+#include "anim/controller/controller_test_support.h"
+#include "anim/jobs/animation_job_module.h"
+#include "anim/jobs/animation_jobs_test_support.h"
+#include "anim/jobs/animation_pose_seam.h"
+#include "anim/nal/nal_pose_job.h"
+#include "anim/nal/nal_data.h"
+#include "core/base/process_flags.h"
+#include "core/jobs/job_queue.h"
+#include "fixtures/debug_capture.h"
+
+using namespace controller_test;
+
+namespace {
+
+
+// What the jobs did, in the order they did it (under a lock: workers write).
+struct record {
+  std::mutex lock;
+  std::vector<std::string> log;
+  std::vector<uint32_t> multi_sizes;
+  uint32_t singles = 0;
+  std::map<const nalPoseJobRecord*, uint32_t> pose_layers;
+  std::vector<std::pair<const nalSkeleton*, float*>> posed;
+  void note(const std::string& s) {
+    std::lock_guard<std::mutex> g(lock);
+    log.push_back(s);
+  }
+};
+record* g_record = nullptr;
+
+// A state machine of the tests: its controller and layer.
+struct fake_machine {
+  animation_controller_handle* handle;
+  int32_t layer;
+  int id;
+};
+fake_machine* of_machine(als::state_machine* m) { return reinterpret_cast<fake_machine*>(m); }
+als::state_machine* as_machine(fake_machine* m) { return reinterpret_cast<als::state_machine*>(m); }
+
+animation_job_services machine_services() {
+  animation_job_services s{};
+  s.machine_controller = [](als::state_machine* m) { return of_machine(m)->handle; };
+  s.machine_layer = [](als::state_machine* m) { return of_machine(m)->layer; };
+  s.process_events = [](als::state_machine* m, uint32_t list, float from, float to, actor*) {
+    char text[96];
+    std::snprintf(text, sizeof text, "events %d list %u %.3f-%.3f", of_machine(m)->id, list, from, to);
+    g_record->note(text);
+  };
+  s.mocomp_update = [](als::motion_compensator*, float dt) {
+    char text[32];
+    std::snprintf(text, sizeof text, "mocomp %.3f", dt);
+    g_record->note(text);
+  };
+  s.end_of_animation = [] { g_record->note("end"); };
+  return s;
+}
+
+// The pose job of the tests records its record: the controllers' poses here
+// are the fakes' stand-ins, not library poses.
+void record_pose(jq_job* job) {
+  auto* r = reinterpret_cast<nalPoseJobRecord*>(job->payload[0]);
+  std::lock_guard<std::mutex> g(g_record->lock);
+  g_record->pose_layers[r] = r->layer_count;
+  g_record->posed.emplace_back(r->skeleton, r->bone_matrices);
+  g_record->log.push_back("pose");
+}
+
+// Puts a job type's callback back when it goes.
+class callback_swap {
+ public:
+  callback_swap(job_type& type, jq_callback replacement) : type_(type), saved_(type.descriptor.callback) {
+    type.descriptor.callback = replacement;
+  }
+  ~callback_swap() { type_.descriptor.callback = saved_; }
+
+ private:
+  job_type& type_;
+  jq_callback saved_;
+};
+
+jq_callback real_multi_event = nullptr;
+jq_callback real_single_event = nullptr;
+
+class animation_jobs_test : public testing::TestWithParam<int> {
+ protected:
+  void SetUp() override {
+    the_world() = {};
+    g_record = &rec;
+    queue = std::make_unique<animation_job_queue_scope>(workers());
+    animation_manager_clear();
+    real_multi_event = multi_animation_event_signal_job_type.descriptor.callback;
+    real_single_event = animation_event_signal_job_type.descriptor.callback;
+    multi_animation_event_signal_job_type.descriptor.callback = [](jq_job* j) {
+      {
+        std::lock_guard<std::mutex> g(g_record->lock);
+        g_record->multi_sizes.push_back(j->payload[1]);
+      }
+      real_multi_event(j);
+    };
+    animation_event_signal_job_type.descriptor.callback = [](jq_job* j) {
+      {
+        std::lock_guard<std::mutex> g(g_record->lock);
+        ++g_record->singles;
+      }
+      real_single_event(j);
+    };
+  }
+  void TearDown() override {
+    multi_animation_event_signal_job_type.descriptor.callback = real_multi_event;
+    animation_event_signal_job_type.descriptor.callback = real_single_event;
+    animation_manager_clear();
+    for (auto& h : handles) h->release();
+    handles.clear();
+    queue.reset();
+    g_record = nullptr;
+    EXPECT_EQ(the_world().instances, 0);
+    EXPECT_EQ(the_world().poses, 0);
+  }
+  int workers() const { return GetParam(); }
+  bool use_jobs() const { return workers() > 0; }
+
+  animation_controller_handle* controller(nalSkeleton* skeleton = nullptr) {
+    handles.push_back(std::make_unique<animation_controller_handle>());
+    animation_controller_handle* h = handles.back().get();
+    h->create(nullptr, skeleton, 0);
+    return h;
+  }
+
+  record rec;
+  std::unique_ptr<animation_job_queue_scope> queue;
+  callback_swap poses{animation_pose_job_type, record_pose};
+  scoped_install<controller_anim_services> anims{controller_anim, fakes()};
+  scoped_install<animation_job_services> machines{animation_jobs, machine_services()};
+  std::vector<std::unique_ptr<animation_controller_handle>> handles;
+};
+
+// A skeleton whose bone table has the bone count, and nothing else.
+struct test_skeleton {
+  nalBoneTable table{};
+  nalSkeleton skeleton{};
+  explicit test_skeleton(uint32_t bones) {
+    table.bone_count = bones;
+    table.trajectory_bone = -1;
+    skeleton.tables = reinterpret_cast<nalKeyedRecord*>(&table);
+  }
+};
+
+TEST_P(animation_jobs_test, TwentyEntriesGoOutAsSingleJobsTwentyOneAsMultiJobsOfTen) {
+  std::vector<fake_machine> machines(21);
+  for (int n : {20, 21}) {
+    SCOPED_TRACE(n);
+    rec.singles = 0;
+    rec.multi_sizes.clear();
+    for (int i = 0; i < n; ++i) {
+      machines[i] = {nullptr, 0, i};
+      animation_manager_add_event(as_machine(&machines[i]));
+    }
+    animation_submit_jobs(use_jobs());
+    std::sort(rec.multi_sizes.begin(), rec.multi_sizes.end());
+    if (n == 20) {
+      EXPECT_EQ(rec.singles, 20u);
+      EXPECT_TRUE(rec.multi_sizes.empty());
+    } else {
+      EXPECT_EQ(rec.singles, 0u);
+      EXPECT_EQ(rec.multi_sizes, (std::vector<uint32_t>{1, 10, 10}));
+    }
+  }
+  EXPECT_TRUE(animation_no_batch_open());
+}
+
+TEST_P(animation_jobs_test, StepsRunInOrderEachWaitingForTheOneBefore) {
+  fake_anim walk;
+  walk.duration = 2.0f;
+  animation_controller_handle* h = controller();
+  h->start_animation(as_nal(walk), nullptr, 0.0f, 0.0f, 0, 0, 0, nullptr, nullptr, 0);
+  fake_machine pre{h, 0, 1};
+  fake_machine ev{h, 0, 2};
+  animation_manager_add_pre_event(as_machine(&pre), 0.5f);
+  animation_manager_add_controller(h, 0.5f);
+  animation_manager_add_event(as_machine(&ev));
+  animation_manager_add_mocomp(reinterpret_cast<als::motion_compensator*>(&pre), 0.5f);
+  animation_submit_jobs(use_jobs());
+  // The pre-events see the phase the layer is about to reach; the events see
+  // the stretch the controller just played.
+  EXPECT_EQ(rec.log, (std::vector<std::string>{"events 1 list 1 0.000-0.250", "events 2 list 0 0.000-0.250", "pose",
+                                               "mocomp 0.500", "end"}));
+  EXPECT_FLOAT_EQ(h->get_layer_phase(0), 0.25f);
+  EXPECT_EQ(animation_manager_controller_count(), 0u) << "the lists are emptied";
+}
+
+TEST_P(animation_jobs_test, TheWorldFramesAnimationStepSubmitsTheFramesWork) {
+  fake_anim walk;
+  animation_controller_handle* h = controller();
+  h->start_animation(as_nal(walk), nullptr, 0.0f, 0.0f, 0, 0, 0, nullptr, nullptr, 0);
+  animation_manager_add_controller(h, 0.2f);
+  animation_frame_advance(0.2f);
+  EXPECT_FLOAT_EQ(h->get_layer_phase(0), 0.2f);
+  EXPECT_EQ(animation_manager_controller_count(), 0u);
+  animation_frame_advance(0.2f);
+  EXPECT_FLOAT_EQ(h->get_layer_phase(0), 0.2f) << "nothing was listed for this frame";
+}
+
+TEST_P(animation_jobs_test, ExternallyDrivenAndDisabledControllersAreNeitherAdvancedNorPosed) {
+  fake_anim walk;
+  animation_controller_handle* plain = controller();
+  animation_controller_handle* disabled = controller();
+  animation_controller_handle* driven = controller();
+  int scene = 0;
+  for (animation_controller_handle* h : {plain, disabled, driven})
+    h->start_animation(as_nal(walk), nullptr, 0.0f, 0.0f, 0, 0, 0, nullptr, nullptr, 0);
+  disabled->set_update_disabled(1);
+  driven->set_external_driver(&scene, 0);
+  fake_machine m{disabled, 0, 1};
+  animation_manager_add_pre_event(as_machine(&m), 0.1f);
+  for (animation_controller_handle* h : {plain, disabled, driven}) animation_manager_add_controller(h, 0.1f);
+  animation_submit_jobs(use_jobs());
+  EXPECT_FLOAT_EQ(plain->get_layer_phase(0), 0.1f);
+  EXPECT_FLOAT_EQ(disabled->get_layer_phase(0), 0.0f);
+  EXPECT_FLOAT_EQ(driven->get_layer_phase(0), 0.0f);
+  EXPECT_EQ(disabled->controller->handle_back, nullptr);
+  ASSERT_EQ(rec.pose_layers.size(), 1u);
+  EXPECT_EQ(rec.pose_layers.begin()->first, &plain->controller->pose_job);
+  EXPECT_EQ(rec.pose_layers.begin()->second, 1u);
+  driven->clear_external_driver();
+}
+
+TEST_P(animation_jobs_test, PosePassesStayWithinTheArenaAndAnOversizedSkeletonIsSkipped) {
+  struct fit_case {
+    uint32_t bones;
+    uint32_t controllers;
+    uint32_t passes;
+  };
+  // 1023 bones need 65472 bytes: two fit. 1024 bones need 65536: two would
+  // fill the arena exactly, which does not fit.
+  for (const fit_case& c : {fit_case{1023, 4, 2}, fit_case{1024, 3, 3}, fit_case{2, 40, 1}}) {
+    SCOPED_TRACE(c.bones);
+    test_skeleton s(c.bones);
+    rec.posed.clear();
+    for (uint32_t i = 0; i < c.controllers; ++i) animation_manager_add_controller(controller(&s.skeleton), 0.1f);
+    animation_submit_jobs(use_jobs());
+    EXPECT_EQ(animation_pose_passes_last_frame(), c.passes);
+    ASSERT_EQ(rec.posed.size(), c.controllers);
+    std::vector<float*> starts;
+    for (auto& p : rec.posed) starts.push_back(p.second);
+    std::sort(starts.begin(), starts.end());
+    const auto* arena_start = reinterpret_cast<const char*>(starts.front());
+    for (float* p : starts) {
+      auto offset = reinterpret_cast<const char*>(p) - arena_start;
+      EXPECT_LT(offset + c.bones * 64, static_cast<ptrdiff_t>(animation_pose_arena_bytes));
+      EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % 16, 0u);
+    }
+    for (auto& h : handles) h->release();
+    handles.clear();
+  }
+
+  debug_capture capture;
+  test_skeleton huge(2048);
+  test_skeleton small(4);
+  animation_manager_add_controller(controller(&huge.skeleton), 0.1f);
+  animation_manager_add_controller(controller(&small.skeleton), 0.1f);
+  rec.posed.clear();
+  animation_submit_jobs(use_jobs());
+  EXPECT_TRUE(capture.contains("2048 bones"));
+  ASSERT_EQ(rec.posed.size(), 1u);
+  EXPECT_EQ(rec.posed[0].first, &small.skeleton);
+}
+
+TEST_P(animation_jobs_test, AFullWorkListDropsFurtherEntriesWithOneReportPerFrame) {
+  debug_capture capture;
+  animation_controller_handle* h = controller();
+  for (uint32_t i = 0; i < animation_work_list_capacity + 5; ++i) animation_manager_add_controller(h, 0.0f);
+  EXPECT_EQ(animation_manager_controller_count(), animation_work_list_capacity);
+  EXPECT_EQ(capture.count(), 1u);
+  EXPECT_TRUE(capture.contains("controller list is full"));
+  animation_submit_jobs(use_jobs());
+  for (uint32_t i = 0; i < animation_work_list_capacity + 1; ++i) animation_manager_add_controller(h, 0.0f);
+  EXPECT_EQ(capture.count(), 2u) << "the next frame reports again";
+}
+
+TEST_P(animation_jobs_test, ALayerSignalJobRaisesTheNewestTracksSignals) {
+  static int raised = 0;
+  raised = 0;
+  controller_anim_services s = fakes();
+  s.raise_event = [](actor*, anim_event*) { ++raised; };
+  scoped_install<controller_anim_services> counting{controller_anim, s};
+  fake_anim old_anim;
+  old_anim.records = {{0x2222u, 50, 0, 0, 0}};
+  old_anim.names = {{0x2222u, "OLD"}};
+  fake_anim a;
+  a.records = {{0x1111u, 50, 0, 0, 0}};
+  a.names = {{0x1111u, "STEP"}};
+  animation_controller_handle* h = controller();
+  h->start_animation(as_nal(old_anim), nullptr, 0.0f, 0.0f, 0, 0, 0, nullptr, nullptr, 0);
+  h->start_animation(as_nal(a), nullptr, 0.0f, 0.5f, 0, 0, 0, nullptr, nullptr, 0);
+  controller_layer* layer = &h->controller->layers[0];
+  for (layer_anim_entry* t : layer->tracks) {
+    t->previous_phase = 0.4f;
+    t->phase = 0.6f;
+  }
+  animation_manager_add_layer(layer);
+  animation_manager_add_layer(nullptr);  // a layer that had nothing to play
+  animation_submit_jobs(use_jobs());
+  EXPECT_EQ(raised, 1) << "only the newest track's signal at phase 0.5";
+  submit_layer_signal(h, 0, true);
+  EXPECT_EQ(raised, 2);
+  h->set_update_disabled(1);
+  submit_layer_signal(h, 0, true);
+  EXPECT_EQ(raised, 2) << "a disabled controller raises nothing";
+}
+
+TEST(animation_jobs_results, ControllersAdvanceAlikeInlineAndWithFourWorkers) {
+  // The same frames inline and through the queue's workers give the same
+  // phases and weights.
+  auto run = [](int workers) {
+    the_world() = {};
+    scoped_install<controller_anim_services> anims{controller_anim, fakes()};
+    animation_job_queue_scope queue(workers);
+    callback_swap poses(animation_pose_job_type, [](jq_job*) {});
+    std::vector<fake_anim> anims_(5);
+    for (size_t i = 0; i < anims_.size(); ++i) {
+      anims_[i].duration = 0.5f + 0.25f * static_cast<float>(i);
+      anims_[i].loops = i % 2 == 0;
+    }
+    std::vector<animation_controller_handle> hs(60);
+    for (size_t i = 0; i < hs.size(); ++i) {
+      hs[i].create(nullptr, nullptr, 0);
+      for (uint32_t layer = 0; layer < 3; ++layer)
+        hs[i].start_animation(as_nal(anims_[(i + layer) % 5]), nullptr, 0.0f, 0.0f, 0, 0, layer, nullptr, nullptr,
+                              0);
+    }
+    std::vector<float> out;
+    for (int frame = 0; frame < 12; ++frame) {
+      for (size_t i = 0; i < hs.size(); ++i) {
+        if (frame == 5)
+          hs[i].start_animation(as_nal(anims_[i % 5]), nullptr, 0.1f, 0.3f, 0, 0, 1, nullptr, nullptr, 0);
+        animation_manager_add_controller(&hs[i], 1.0f / 30.0f);
+      }
+      animation_submit_jobs(workers > 0);
+    }
+    for (auto& h : hs) {
+      for (uint32_t layer = 0; layer < 3; ++layer) {
+        const controller_layer& l = h.controller->layers[layer];
+        for (uint32_t k = 0; k < l.count; ++k) {
+          out.push_back(l.tracks[k]->phase);
+          out.push_back(l.tracks[k]->weight);
+        }
+      }
+      out.push_back(static_cast<float>(h.controller->pose_job.layer_count));
+    }
+    for (auto& h : hs) h.release();
+    return out;
+  };
+  std::vector<float> inline_run = run(0);
+  std::vector<float> worker_run = run(4);
+  EXPECT_EQ(inline_run, worker_run);
+  EXPECT_FALSE(inline_run.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(inline_and_workers, animation_jobs_test, testing::Values(0, 4));
+
+}  // namespace

@@ -1,0 +1,101 @@
+#include "anim/jobs/animation_runtime_services.h"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+constinit service_table<als_variable_services> als_variables{answering_nothing<als_variable_services>()};
+constinit service_table<surface_query_services> surface_queries{answering_nothing<surface_query_services>()};
+
+void als_variable_cache_clear(als_variable_cache* cache) { std::memset(cache, 0, sizeof *cache); }
+
+float vector_component(const vector3d& v, uint32_t selector) {
+  switch (selector) {
+    case 0:
+      return v.x;
+    case 1:
+      return v.y;
+    case 2:
+      return v.z;
+    case 3:
+    case 4:
+    case 5: {
+      vector3d u = v;
+      u.normalize();
+      return selector == 3 ? u.x : selector == 4 ? u.y : u.z;
+    }
+    case 6:
+      return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+    case 7:
+      return v.x * v.x + v.y * v.y + v.z * v.z;
+    case 8:
+      return std::sqrt(v.x * v.x + v.z * v.z);
+    case 9:
+      return v.x * v.x + v.z * v.z;
+    case 10:
+      return std::fabs(v.y);
+    default:
+      return 0.0f;
+  }
+}
+
+void als_computed_vector_value(als_variable_cache* cache, vector3d* out, als::animation_logic_system* system,
+                               als::state_machine* machine, uint32_t index) {
+  uint32_t slot = index - als_first_computed_vector;
+  if (slot >= als_computed_vector_count) {
+    *out = vector3d(0, 0, 0);
+    return;
+  }
+  if (!cache->vector_set[slot]) {
+    vector3d v(0, 0, 0);
+    als_variables().compute_vector(system, machine, index, &v);
+    cache->vectors[slot] = v;
+    cache->vector_set[slot] = 1;
+  }
+  *out = cache->vectors[slot];
+}
+
+float als_computed_vector_component(als_variable_cache* cache, als::animation_logic_system* system,
+                                    als::state_machine* machine, uint32_t index, uint32_t selector) {
+  vector3d v;
+  als_computed_vector_value(cache, &v, system, machine, index);
+  return vector_component(v, selector);
+}
+
+void als_computed_hash_value(als_variable_cache* cache, string_hash* out, als::animation_logic_system* system,
+                             als::state_machine* machine, uint32_t index) {
+  uint32_t slot = index - als_first_computed_hash;
+  if (slot >= als_computed_hash_count) {
+    *out = string_hash(0u);
+    return;
+  }
+  if (!cache->hash_set[slot]) {
+    cache->hashes[slot] = string_hash(als_variables().compute_hash(system, machine, index));
+    cache->hash_set[slot] = 1;
+  }
+  *out = cache->hashes[slot];
+}
+
+float nearest_surface_distance(const collision_object_list* list, const vector3d& p, vector3d* closest) {
+  const float largest = std::numeric_limits<float>::max();
+  float best = largest;
+  surface_query query{p, vector3d(p.x, p.y - 0.005f, p.z), 5.0f};
+  for (const collision_object_list* node = list; node; node = node->next) {
+    if (!node->object) continue;
+    surface_hit hit{};
+    if (!surface_queries().closest_point(node->object, &query, &hit)) continue;
+    // A point behind the surface does not count as near it.
+    float side = (p.x - hit.point.x) * hit.normal.x + (p.y - hit.point.y) * hit.normal.y +
+                 (p.z - hit.point.z) * hit.normal.z;
+    if (side < -0.0001f || !(hit.distance_squared < best)) continue;
+    best = hit.distance_squared;
+    if (closest) *closest = hit.point;
+  }
+  return best == largest ? largest : std::sqrt(best);
+}
+
+matrix4x4& crawl_surface_frame::get_orientation(matrix4x4& out) const {
+  out.set_identity();
+  out.set_from_facing_up(forward, up, vector3d(0, 0, 0));
+  return out;
+}
