@@ -252,6 +252,8 @@ int main(int argc, char** argv) {
   // The animation records as written, then played (0xFF ends the patches).
   seed("nal_records", "untouched", {0xFF, 0, 0, 0, 0, 3, 7, 1, 9});
   seed("nal_records", "one_count", {2, 1, 0, 0, 0, 0xFF, 0, 0, 0, 0, 5, 5});
+  // A frame count near 2^32 once overflowed the frame cache's distance sums.
+  seed("nal_records", "huge_frame_count", {0x38, 0x37, 0, 0, 0x80, 0, 0, 0, 0, 0, 0, 0x0e, 0, 0x09});
   // The written linear blend (first byte even) and swing (odd), unchanged.
   seed("meta_anim", "blend", {0});
   seed("meta_anim", "swing", {1});

@@ -224,17 +224,18 @@ namespace {
 int choose_cache_slot(const nalChannelDecoder* d, int32_t f) {
   for (int s = 0; s < 3; ++s)
     if (d->cache[s].frame == -1) return s;
-  int32_t frames = static_cast<int32_t>(d->frames);
+  // In 64 bits: a damaged record's frame count may be near 2^32.
+  const int64_t frames = d->frames;
   for (int s = 0; s < 3; ++s) {
-    int32_t c = d->cache[s].frame;
-    int32_t d_frames;
+    const int64_t c = d->cache[s].frame;
+    int64_t d_frames;
     if (f > c)
       d_frames = f - c;
-    else if (std::abs(frames - c + f) < c - f)
+    else if (std::llabs(frames - c + f) < c - f)
       d_frames = frames - c + f;
     else
       d_frames = f - c;
-    if (static_cast<uint32_t>(d_frames + 1) > 3u) return s;
+    if (d_frames < -1 || d_frames > 2) return s;
   }
   return 0;
 }
