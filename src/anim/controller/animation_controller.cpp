@@ -403,7 +403,8 @@ void animation_controller_update(animation_controller_handle* handle) {
       }
       if (c->stretch_count < animation_controller_max_stretches)
         c->stretches[c->stretch_count++] = {t, old_phase, t->phase, newest ? 1u : 0u};
-      if (newest) scan_track_signals(t, c->owner);
+      // The newest track's signals are raised by the animation signal job of
+      // its layer (scan_track_signals), once, after the update.
       ++j;
     }
   }

@@ -139,12 +139,17 @@ TEST_F(signal_test, a_record_naming_past_the_name_table_is_reported_not_read) {
   EXPECT_TRUE(capture.contains("names entry 5"));
 }
 
-TEST_F(signal_test, the_newest_track_raises_its_stretch_in_the_update) {
+// The update records the stretch; the layer's signal job raises it, once.
+TEST_F(signal_test, the_newest_tracks_stretch_is_raised_by_its_scan_after_the_update) {
   fake_anim a = signal_anim();
   animation_controller_handle h{nullptr};
   h.create(nullptr, nullptr, 0);
   h.start_animation(as_nal(a), nullptr, 1.75f, 0.0f, 0, 0, 0, nullptr, nullptr, 0);
   h.advance(0.5f);  // 0.875 -> 1.125 of a looping 2 s animation
+  EXPECT_EQ(names_raised(), "") << "the update raises nothing itself";
+  const controller_layer& layer = h.controller->layers[0];
+  ASSERT_GT(layer.count, 0u);
+  scan_track_signals(layer.tracks[layer.count - 1], h.controller->owner);
   EXPECT_EQ(names_raised(), "ABDE") << "a new track includes its start";
   h.release();
 }

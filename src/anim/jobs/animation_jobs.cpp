@@ -175,7 +175,8 @@ void fill_pose_record(animation_controller* c, float* matrices) {
     if (t && t->slot.nal) {
       r.instance[k] = t->slot.nal;
     } else if (t && t->slot.meta) {
-      animation_pose().meta_evaluate(t->slot.meta, s.previous_phase, s.phase, t->pose);
+      animation_pose().meta_evaluate(t->slot.meta, s.previous_phase, s.phase, t->pose,
+                                     c->skeleton ? nal_skeleton_bone_table(c->skeleton) : nullptr);
     }
     if (k > 0) r.weight[k] = t ? t->weight : 0.0f;
   }
