@@ -60,7 +60,8 @@ void fake_instance_destroy(nalAnimInstance* i) { delete i; }
 
 void fake_evaluate(nalAnimInstance* instance, float t, float t0, nalPose* pose, const nalBoneTable*) {
   world->evaluated_times.push_back({t, t0});
-  nal_pose_element(pose, NAL_POSE_FIELD_FK_POSITION, 0)[0] = world->values[instance->anim];
+  const nalAnim* const anim = instance->anim;  // a copy: the instance record is packed
+  nal_pose_element(pose, NAL_POSE_FIELD_FK_POSITION, 0)[0] = world->values[anim];
   nal_mask_set(pose->valid, pose->layout->first_bits[NAL_POSE_FIELD_FK_POSITION]);
 }
 
@@ -497,7 +498,7 @@ TEST_F(MetaAnim, TheWrapperForwardsToItsTarget) {
   controller_anim().meta_create(&slot, &wrapper, nullptr, 0, 0, nullptr, nullptr);
   ASSERT_NE(slot.nal, nullptr);
   EXPECT_EQ(slot.meta, nullptr);
-  EXPECT_EQ(slot.nal->anim, walk);
+  EXPECT_EQ(static_cast<const nalAnim*>(slot.nal->anim), walk);  // a copy: the record is packed
   EXPECT_EQ(slot.nal->force_looping, 1);
   fake_instance_destroy(slot.nal);
 
