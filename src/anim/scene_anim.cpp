@@ -8,6 +8,18 @@
 #include "core/memory/heap.h"
 #include "core/strings/string_hash.h"
 
+namespace {
+
+// Poses the entities the scene moves once its time has advanced: each bound
+// member's scene pose is written into its controller's bone matrices and
+// handed to the owner at once with a forced apply_pose(true), since the
+// controller is skipped by the frame's own hand-over while the scene drives it.
+// TODO(anim): nothing binds the instances' channels to entities or their
+// controllers yet; once the scene player does, it poses them here.
+void pose_scene_members(nalSceneAnimPlayback* /*playback*/) {}
+
+}  // namespace
+
 scene_anim::scene_anim(const mString& name_)
     : name(name_), id(0), finished(0), play_fraction(0.0f), length(0.0f), instance(nullptr) {}
 
@@ -59,5 +71,6 @@ void scene_anim::advance(float dt) {
   if (playback != nullptr) {
     playback->previous_time = playback->time;
     playback->time = play_fraction;
+    pose_scene_members(playback);
   }
 }
