@@ -142,11 +142,112 @@ void nalDecoderRestart(nalChannelDecoder* d) {
 
 namespace {
 
-// Wraps in 32 bits, as the encoder's residuals do.
-inline void apply_residual(int32_t* prev, int32_t* cur, uint32_t i, int32_t e) {
-  uint32_t next = static_cast<uint32_t>(e) + 2u * static_cast<uint32_t>(cur[i]) - static_cast<uint32_t>(prev[i]);
-  prev[i] = cur[i];
-  cur[i] = static_cast<int32_t>(next);
+// One parallel stream's residuals for a frame record, the reader's state in
+// locals. Most values are short: their active bit, size bit and value bits
+// lie in the two words at the read position, which need no 64-bit window;
+// the rest, and reads near the end of the stream, take the reader's own path.
+// The new values go into prev (then swapped with cur by the caller).
+[[gnu::always_inline]] inline void decode_parallel_stream(nal_bit_reader<uint16_t>& stream, int32_t* prev,
+                                                          const int32_t* cur, const uint16_t* code,
+                                                          uint32_t first, uint32_t groups) {
+  const uint16_t* words = stream.words;
+  const uint32_t count = stream.count;
+  uint32_t index = stream.index, bit = stream.bit;
+  for (uint32_t i = first, end = first + 8 * groups; i < end; i += 8) {
+    uint32_t c = code[i];
+    uint32_t e = 0;
+    if (c != 0) {
+      if (index + 2 <= count) [[likely]] {
+        uint32_t p = (static_cast<uint32_t>(words[index]) | static_cast<uint32_t>(words[index + 1]) << 16) >> bit;
+        // Computed without a branch on the active bit, which the data leaves
+        // unpredictable; an inactive value takes one bit and is zero.
+        uint32_t active = p & 1;
+        uint32_t big = (p >> 1) & 1;
+        uint32_t w = value_width(c, big != 0);
+        uint32_t v;
+        if (2 + w <= 17) [[likely]] {
+          // 32 - bit >= 17 bits of p are the stream's.
+          v = (p >> 2) & ((1u << w) - 1u);
+        } else {
+          nal_bit_reader<uint16_t> r = stream;
+          r.index = index;
+          r.bit = bit;
+          v = static_cast<uint32_t>(r.peek() >> 2) & ((1u << w) - 1u);
+        }
+        uint32_t vv = v & 0xFFFFu;
+        uint32_t magnitude = ((big << ((c & 3) + 2)) + (vv >> 1) + 1u) & 0xFFFFu;
+        uint32_t sign = 0u - (vv & 1u);
+        // The 16-bit value, negated when its sign bit is set, widened with its sign.
+        uint32_t value16 = ((magnitude ^ sign) - sign) & 0xFFFFu;
+        e = static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(value16))) & (0u - active);
+        bit += active ? 2 + w : 1u;
+        index += bit >> 4;
+        bit &= 15;
+        // 2 + w <= 33 bits from bit <= 15 ends at most three words on; the
+        // reader stops at the end of its words.
+        if (index > count) index = count;
+      } else {
+        nal_bit_reader<uint16_t> r = stream;
+        r.index = index;
+        r.bit = bit;
+        e = static_cast<uint32_t>(static_cast<int32_t>(parallel_value(r, c)));
+        index = r.index;
+        bit = r.bit;
+      }
+    }
+    // Wraps in 32 bits, as the encoder's residuals do.
+    prev[i] = static_cast<int32_t>(e + 2u * static_cast<uint32_t>(cur[i]) - static_cast<uint32_t>(prev[i]));
+  }
+  stream.index = index;
+  stream.bit = bit;
+}
+
+// The word stream's channels of a frame record, the same way: a value that
+// lies inside the current word is read from it alone.
+[[gnu::always_inline]] inline void decode_word_channels(nal_bit_reader<uint32_t>& stream, int32_t* prev,
+                                                        const int32_t* cur, const uint16_t* code, uint32_t first,
+                                                        uint32_t end) {
+  const uint32_t* words = stream.words;
+  const uint32_t count = stream.count;
+  uint32_t index = stream.index, bit = stream.bit;
+  for (uint32_t i = first; i < end; ++i) {
+    uint32_t c = code[i];
+    uint32_t e = 0;
+    if (c >= 4) {
+      uint32_t p = index < count ? words[index] >> bit : 0u;
+      uint32_t left = 32 - bit;
+      bool done = false;
+      if ((p & 1) == 0 && index < count) {
+        bit += 1;
+        done = true;
+      } else if (left >= 2 && index < count) {
+        bool big = ((p >> 1) & 1) != 0;
+        uint32_t w = value_width(c, big);
+        if (2 + w <= left) {
+          uint32_t v = (p >> 2) & ((1u << w) - 1u);
+          bit += 2 + w;
+          uint32_t magnitude = (big ? 1u << ((c & 3) + 2) : 0u) + (v >> 1) + 1u;
+          e = (v & 1) ? 0u - magnitude : magnitude;
+          done = true;
+        }
+      }
+      if (done) {
+        // bit + 2 + w <= 32: at most onto the next word.
+        index += bit >> 5;
+        bit &= 31;
+      } else {
+        nal_bit_reader<uint32_t> r = stream;
+        r.index = index;
+        r.bit = bit;
+        e = static_cast<uint32_t>(word_value(r, c));
+        index = r.index;
+        bit = r.bit;
+      }
+    }
+    prev[i] = static_cast<int32_t>(e + 2u * static_cast<uint32_t>(cur[i]) - static_cast<uint32_t>(prev[i]));
+  }
+  stream.index = index;
+  stream.bit = bit;
 }
 
 void decode_frame_record(nalChannelDecoder* d) {
@@ -154,23 +255,20 @@ void decode_frame_record(nalChannelDecoder* d) {
   uint32_t n = anim->channel_count;
   uint32_t regular = n - anim->word_only_count;
   uint32_t groups = regular / 8;
-  bool parallel = anim->parallel_base != nullptr;
-  // The readers and arrays in locals: the channel stores could otherwise
-  // alias the readers' state and force it through memory on every read.
+  // The new frame is written over the older one, then the two swap roles.
   int32_t* prev = d->prev;
-  int32_t* cur = d->cur;
+  const int32_t* cur = d->cur;
   const uint16_t* code = d->code;
-  nal_bit_reader<uint16_t> streams[8];
-  for (int k = 0; k < 8; ++k) streams[k] = d->parallel[k];
-  for (uint32_t j = 0; j < groups; ++j)
-    for (uint32_t k = 0; k < 8; ++k) {
-      uint32_t i = 8 * j + k;
-      apply_residual(prev, cur, i, parallel ? parallel_value(streams[k], code[i]) : 0);
-    }
-  for (int k = 0; k < 8; ++k) d->parallel[k] = streams[k];
-  nal_bit_reader<uint32_t> words = d->words;
-  for (uint32_t i = 8 * groups; i < n; ++i) apply_residual(prev, cur, i, word_value(words, code[i]));
-  d->words = words;
+  // Each stream is read on its own: channel 8 j + k comes from stream k.
+  if (anim->parallel_base != nullptr) {
+    for (uint32_t k = 0; k < 8; ++k) decode_parallel_stream(d->parallel[k], prev, cur, code, k, groups);
+  } else {
+    for (uint32_t i = 0; i < 8 * groups; ++i)
+      prev[i] = static_cast<int32_t>(2u * static_cast<uint32_t>(cur[i]) - static_cast<uint32_t>(prev[i]));
+  }
+  decode_word_channels(d->words, prev, cur, code, 8 * groups, n);
+  d->prev = d->cur;
+  d->cur = prev;
 }
 
 }  // namespace
@@ -204,6 +302,10 @@ void nalChannelReorder(const nalAnimInstance* instance, int32_t* values) {
   for (uint32_t k = 0; k < 8 && groups > 0; ++k)
     for (uint32_t j = 0; j < groups; ++j) ordered[at++] = values[8 * j + k];
   for (uint32_t i = 8 * groups; i < regular; ++i) ordered[at++] = values[i];
+  if (m == 0) {
+    std::memcpy(values, ordered, n * sizeof(int32_t));
+    return;
+  }
   // The word-only channels go in among them: value j has insert[j] regular
   // channels before it.
   int32_t merged[nal_max_channels];

@@ -182,6 +182,87 @@ INSTANTIATE_TEST_SUITE_P(Layouts, NalRoundTrip,
                          ::testing::Values(nal_channel_layout::word_only, nal_channel_layout::parallel,
                                            nal_channel_layout::mixed));
 
+// The frames of an animation read value by value with the single-value
+// readers, in record order: the header, then each record's groups of eight
+// parallel values and its word-stream values.
+std::vector<std::vector<int32_t>> value_by_value(const nalAnimInstance* instance, uint32_t frames) {
+  const nalAnim* anim = instance->anim;
+  uint32_t n = anim->channel_count;
+  uint32_t groups = (n - anim->word_only_count) / 8;
+  nal_bit_reader<uint32_t> words{anim->word_stream, anim->word_stream_words};
+  nal_bit_reader<uint16_t> streams[8];
+  for (int k = 0; k < 8 && anim->parallel_base != nullptr; ++k) {
+    streams[k] = {anim->parallel_base, anim->parallel_words};
+    streams[k].seek(anim->parallel_offsets[k]);
+  }
+  std::vector<uint32_t> prev(n), cur(n), code(n);
+  for (auto& v : prev) v = uint32_t(nal_decode_word_value(words, words.read(6)));
+  for (uint32_t i = 0; i < n; ++i) cur[i] = prev[i] + uint32_t(nal_decode_word_value(words, words.read(6)));
+  for (auto& c : code) c = words.read(6);
+  words.seek(anim->frame_data_offset);
+  std::vector<std::vector<int32_t>> out;
+  for (uint32_t f = 0; f < frames; ++f) {
+    if (f >= 2) {
+      for (uint32_t i = 0; i < n; ++i) {
+        int32_t e = 0;
+        if (i < 8 * groups)
+          e = anim->parallel_base != nullptr ? nal_decode_parallel_value(streams[i % 8], code[i]) : 0;
+        else
+          e = nal_decode_word_value(words, code[i]);
+        uint32_t next = uint32_t(e) + 2u * cur[i] - prev[i];
+        prev[i] = cur[i];
+        cur[i] = next;
+      }
+    }
+    const std::vector<uint32_t>& held = f == 0 ? prev : cur;
+    std::vector<int32_t> values(held.begin(), held.end());
+    nalChannelReorder(instance, values.data());
+    out.push_back(values);
+  }
+  return out;
+}
+
+TEST(NalDecoder, FrameRecordsDecodeAsValueByValueEvenWhenCutShort) {
+  nal_skeleton_desc desc = five_bone_skeleton();
+  bound_skeleton skeleton = write_skeleton(desc);
+  nal_anim_desc a = all_animated(desc, "cut");
+  a.layout = nal_channel_layout::mixed;
+  uint32_t n = nal_anim_channel_count(desc, a);
+  // Residuals of every size up to 14 bits, a third of them zero: short and
+  // wide values at every bit position of the streams.
+  std::mt19937 rng(13);
+  a.frames.assign(30, std::vector<int32_t>(n));
+  for (uint32_t c = 0; c < n; ++c) {
+    uint32_t v = rng() % 2000, step = 0;
+    for (uint32_t f = 0; f < 30; ++f) {
+      int32_t r = rng() % 3 == 0 ? 0 : int32_t(rng() % (2u << (rng() % 14))) - int32_t(1u << (rng() % 14));
+      step += uint32_t(r);
+      v += step;
+      a.frames[f][c] = int32_t(v);
+    }
+  }
+  bound_anims anims = write_and_bind(desc, skeleton, {a});
+  ASSERT_TRUE(anims.encodings[0].has_parallel);
+  nalAnim* anim = anims.anim();
+  const uint32_t parallel_words = anim->parallel_words, stream_words = anim->word_stream_words;
+  // Whole, then both streams cut at a range of lengths so that each reader
+  // meets the end of its words at a different place in a value.
+  for (uint32_t cut = 0; cut < 40; cut += 3) {
+    anim->parallel_words = parallel_words > cut * 5 ? parallel_words - cut * 5 : 0;
+    anim->word_stream_words = stream_words > cut ? stream_words - cut : 0;
+    instance_holder holder(anim);
+    std::vector<std::vector<int32_t>> expected = value_by_value(&holder.instance, 30);
+    if (cut == 0) {
+      for (uint32_t f = 0; f < 30; ++f) ASSERT_EQ(expected[f], a.frames[f]) << "frame " << f;
+    }
+    std::vector<int32_t> values(n);
+    for (uint32_t f = 0; f < 30; ++f) {
+      nalDecoderGetFrame(&holder.instance, f, values.data());
+      ASSERT_EQ(values, expected[f]) << "cut " << cut << ", frame " << f;
+    }
+  }
+}
+
 TEST(NalDecoder, FirstFramesComeFromTheHeaderAndRewindsRestart) {
   nal_skeleton_desc desc = five_bone_skeleton();
   bound_skeleton skeleton = write_skeleton(desc);
