@@ -662,18 +662,7 @@ namespace {
 // The whole path with the library's own services: the entries resolve
 // through the library's look-up, the instances are the library's and the
 // blend of two evaluated animations lands in the pose.
-nal_skeleton_desc walker_skeleton() {
-  nal_skeleton_desc s;
-  s.name = "meta_walker";
-  s.bones.resize(2);
-  s.bones[0].name = "root";
-  s.bones[1].name = "child";
-  s.bones[1].parent = 0;
-  s.counts[NAL_POSE_FIELD_FK_TRAJECTORY] = 1;
-  s.trajectory_bone = 0;
-  s.scales[NAL_POSE_FIELD_FK_POSITION] = {1.0f / 1024, 1.0f / 1024};
-  return s;
-}
+nal_skeleton_desc walker_skeleton() { return nal_test::two_bone_skeleton("meta_walker"); }
 
 // Four frames, the root at x = first + frame.
 nal_anim_desc root_walk(const nal_skeleton_desc& s, const char* name, int first) {

@@ -14,19 +14,9 @@ namespace {
 
 using namespace nal_test;
 
-// Two bones, a root carrying root motion and a child; one trajectory element.
-nal_skeleton_desc two_bone_skeleton(int32_t trajectory_bone = 0) {
-  nal_skeleton_desc s;
-  s.name = "walker";
-  s.bones.resize(2);
-  s.bones[0].name = "root";
-  s.bones[1].name = "child";
-  s.bones[1].parent = 0;
-  s.bones[1].default_position = {0, 2, 0, 0};
-  s.counts[NAL_POSE_FIELD_FK_TRAJECTORY] = 1;
-  s.trajectory_bone = trajectory_bone;
-  s.scales[NAL_POSE_FIELD_FK_POSITION] = {1.0f / 1024, 1.0f / 1024};
-  return s;
+// The walker: the child stands 2 above its root.
+nal_skeleton_desc walker_skeleton(int32_t trajectory_bone = 0) {
+  return two_bone_skeleton("walker", trajectory_bone, {0, 2, 0, 0});
 }
 
 // Four frames; the root walks along x from 1 (frame 0) by 1 a frame, both
@@ -49,7 +39,7 @@ struct walker {
   bound_anims anims;
   nalPose pose{};
   walker(bool looping = true, bool root_record = true, int32_t trajectory_bone = 0, float loop_x = 4.0f)
-      : desc(two_bone_skeleton(trajectory_bone)),
+      : desc(walker_skeleton(trajectory_bone)),
         skeleton(write_skeleton(desc)),
         anims(write_and_bind(desc, skeleton, {walk(desc, looping, root_record, loop_x)})) {
     nalPoseInit(&pose, skeleton.layout(), nullptr);
@@ -185,7 +175,7 @@ TEST(NalTransform, ComposeInverseAndAxisAngle) {
 }
 
 TEST(NalMatrices, HierarchyDefaultsAxisRotationsAndCorrections) {
-  nal_skeleton_desc desc = two_bone_skeleton();
+  nal_skeleton_desc desc = walker_skeleton();
   desc.bones.resize(3);
   desc.bones[2].name = "hinge";
   desc.bones[2].parent = 1;

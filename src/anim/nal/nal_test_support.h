@@ -2,6 +2,7 @@
 // Test helpers: a small skeleton and its animations, written by the NAL
 // writer and bound as the loader would.
 
+#include <array>
 #include <random>
 #include <vector>
 
@@ -47,6 +48,23 @@ struct bound_skeleton {
   nalSkeleton* skeleton() const { return image.at<nalSkeleton>(image.record); }
   const nalPoseLayout* layout() const { return skeleton()->layout; }
 };
+
+// Two bones, a root carrying root motion and a child below it, with one
+// trajectory element; positions quantised to 1/1024.
+inline nal_skeleton_desc two_bone_skeleton(const char* name, int32_t trajectory_bone = 0,
+                                           std::array<float, 4> child_default_position = {0, 0, 0, 0}) {
+  nal_skeleton_desc s;
+  s.name = name;
+  s.bones.resize(2);
+  s.bones[0].name = "root";
+  s.bones[1].name = "child";
+  s.bones[1].parent = 0;
+  s.bones[1].default_position = child_default_position;
+  s.counts[NAL_POSE_FIELD_FK_TRAJECTORY] = 1;
+  s.trajectory_bone = trajectory_bone;
+  s.scales[NAL_POSE_FIELD_FK_POSITION] = {1.0f / 1024, 1.0f / 1024};
+  return s;
+}
 
 inline bound_skeleton write_skeleton(const nal_skeleton_desc& desc) {
   bound_skeleton s{nal_write_skeleton(desc)};

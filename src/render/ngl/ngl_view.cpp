@@ -26,9 +26,6 @@ bool screen_target(const nglScene* scene) {
   return scene->colour_target != nullptr && (scene->colour_target->flags & ngl_texture_screen_target) != 0;
 }
 
-// (x, y, z, w) × m.
-vector4 transform(const vector4& v, const matrix4x4& m) { return vector4_transform(v, m); }
-
 float minor3(const matrix4x4& m, int row, int col) {
   float a[9];
   int k = 0;
@@ -337,8 +334,8 @@ const matrix4x4& nglGetSceneWorldToTarget(nglScene* scene) {
 
 void nglSceneProjectPoint(vector4* out, const vector4& world_point, nglScene* scene) {
   ngl_scene_refresh(scene);
-  const vector4 camera = transform(vector4(world_point.x, world_point.y, world_point.z, 1.0f), scene->view);
-  vector4 clip = transform(transform(camera, scene->projection), scene->viewport_matrix);
+  const vector4 camera = vector4_transform(vector4(world_point.x, world_point.y, world_point.z, 1.0f), scene->view);
+  vector4 clip = vector4_transform(vector4_transform(camera, scene->projection), scene->viewport_matrix);
   float x = clip.x / clip.w;
   float y = clip.y / clip.w;
   if (screen_target(scene)) {
@@ -376,8 +373,8 @@ void nglSceneUnprojectPoint(vector4* out, const vector4& point, nglScene* scene,
   vector4 target;
   if (scene->projection_kind != 0) target = vector4(nx * depth, -ny * depth, q * depth + r, depth);
   else target = vector4(nx, -ny, q * depth + r, 1.0f);
-  vector4 camera = transform(target, scene->target_to_camera);
+  vector4 camera = vector4_transform(target, scene->target_to_camera);
   camera.w = 1.0f;
-  vector4 world = transform(camera, camera_to_world);
+  vector4 world = vector4_transform(camera, camera_to_world);
   *out = vector4(world.x, world.y, world.z, 1.0f);
 }
