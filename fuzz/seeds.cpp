@@ -206,7 +206,14 @@ int main(int argc, char** argv) {
     w.add("text.LANG", 5, lang_table());
     w.add("STALL", 81, mashed_zero_image(16));
     w.add("force_include", 83, text("a\\b.SLIM\n#c.SLIM\n"));
-    seed("pack_directory", "mixed.pack", w.build().part0);
+    const pack_build mixed = w.build();
+    seed("pack_directory", "mixed.pack", mixed.part0);
+    // The language table's block moved over a text's object: two
+    // blocks sharing bytes, which the directory refuses.
+    std::vector<uint8_t> shared = mixed.part0;
+    const uint32_t over = mixed.resource_offsets[1] + 16;
+    std::memcpy(&shared[mixed.entry_offsets[4] + 8], &over, 4);
+    seed("pack_directory", "shared_bytes.pack", shared);
     pack_writer p;
     apk_writer a = sample_package();
     p.add("merged", 25, a.build(), true);

@@ -134,6 +134,34 @@ TEST(PackCorruption, ABlockOverTheDirectoryIsRefused) {
   EXPECT_TRUE(log.contains("overlaps the directory")) << log.text();
 }
 
+// Two blocks sharing bytes: each handler marks and fixes up its own block
+// in place, so one would rewrite the other's loaded object and the unload
+// would then release members the load never fixed up (a text freed from
+// inside the pack). Refused whether the second block starts inside the
+// first or lies wholly within it.
+TEST(PackCorruption, BlocksSharingBytesAreRefused) {
+  const pack_build pack = small_pack();
+  struct row {
+    const char* what;
+    uint32_t entry;
+    uint32_t offset;
+  };
+  const row rows[] = {
+      {"GAMMA starts inside BETA", 2, pack.resource_offsets[1] + 16},
+      {"PLAIN at ALPHA's own offset", 3, pack.resource_offsets[0]},
+  };
+  for (const row& r : rows) {
+    std::vector<uint8_t> b = pack.part0;
+    std::memcpy(&b[pack.entry_offsets[r.entry] + 8], &r.offset, 4);
+    damage::tight_buffer buf(b);
+    debug_capture log;
+    EXPECT_EQ(pack_directory_fix_up(buf.data(), buf.size(), nullptr, "shared"), nullptr) << r.what;
+    EXPECT_TRUE(log.contains("share bytes")) << r.what << ": " << log.text();
+  }
+  damage::tight_buffer intact(pack.part0);
+  EXPECT_NE(pack_directory_fix_up(intact.data(), intact.size(), nullptr, "intact"), nullptr);
+}
+
 // Headers and records are read as words where they lie: a directory or a
 // block off a word boundary is refused, not read through a misaligned
 // pointer.

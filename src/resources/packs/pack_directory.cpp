@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <cstdint>
+#include <vector>
 
 #include "core/debug/debug.h"
 #include "resources/handlers/mashable_resource_handler.h"
@@ -161,6 +163,28 @@ pack_directory* pack_directory_fix_up(uint8_t* part0, uint32_t part_size, resour
     if (e->size != 0 && !aligned4(part0 + e->offset)) {
       debug_printf("pack %s: entry %u's block at %u is not on a word boundary\n", pack_name, i, e->offset);
       return nullptr;
+    }
+  }
+  // Each handler owns its block: it marks it in use and fixes its members
+  // where they lie, so two blocks sharing bytes would rewrite each other's
+  // fixed-up objects (and release what the other never loaded).
+  {
+    std::vector<uint32_t> order;
+    order.reserve(n);
+    for (uint32_t i = 0; i < n; ++i)
+      if (d->entries[i]->size != 0) order.push_back(i);
+    std::sort(order.begin(), order.end(), [d](uint32_t a, uint32_t b) {
+      return d->entries[a]->offset < d->entries[b]->offset ||
+             (d->entries[a]->offset == d->entries[b]->offset && a < b);
+    });
+    for (size_t k = 1; k < order.size(); ++k) {
+      const resource_entry* before = d->entries[order[k - 1]];
+      const resource_entry* after = d->entries[order[k]];
+      if (static_cast<uint64_t>(before->offset) + before->size > after->offset) {
+        debug_printf("pack %s: entries %u (%u bytes at %u) and %u (%u bytes at %u) share bytes\n", pack_name,
+                     order[k - 1], before->size, before->offset, order[k], after->size, after->offset);
+        return nullptr;
+      }
     }
   }
   for (uint32_t t = 0; t < resource_type_count; ++t) {
