@@ -23,6 +23,14 @@ constexpr bool decompress_through_jobs = true;
 // event goes.
 volatile LONG jobs_waking = 0;
 
+// Written by the jobs that end a buffer and by the driver thread around its
+// sleep, on a line of its own away from the records the driver passes over.
+struct alignas(64) driver_wake_state {
+  volatile LONG freed;    // staging buffers whose last job has ended (only rises)
+  volatile LONG waiting;  // 1 while the driver thread sleeps or is about to
+};
+driver_wake_state driver_wake;
+
 // The staging buffer a block header lies in, or -1.
 int32_t buffer_of(const nfl_driver* d, const uint8_t* header) {
   for (int32_t b = 0; b < 2; ++b) {
@@ -293,13 +301,28 @@ void nfl_decompress_job(jq_job* job) {
   __atomic_store_n(&chunk->state, ended, __ATOMIC_SEQ_CST);
   // The last job of a staging buffer frees it: the driver thread can start
   // the next read (or complete the request) now rather than at its next
-  // timed pass.
+  // timed pass. Counted first, then the sleeper looked for: the driver
+  // thread marks itself asleep before it looks at the count, so either it
+  // sees this buffer freed or this job sees it asleep and wakes it.
   if (d != nullptr && b >= 0 && b < 2 && __atomic_sub_fetch(&d->buffer_jobs[b], 1, __ATOMIC_SEQ_CST) == 0) {
+    __atomic_add_fetch(&driver_wake.freed, 1, __ATOMIC_SEQ_CST);
     HANDLE wake = nfl_lib.work_event;
-    if (wake != nullptr && nfl_lib.params.thread_mode == 1) SetEvent(wake);
+    if (wake != nullptr && nfl_lib.params.thread_mode == 1 && __atomic_load_n(&driver_wake.waiting, __ATOMIC_SEQ_CST))
+      SetEvent(wake);
   }
   InterlockedDecrement(&jobs_waking);
 }
+
+uint32_t nfs_buffers_freed() { return (uint32_t)__atomic_load_n(&driver_wake.freed, __ATOMIC_SEQ_CST); }
+
+bool nfs_driver_may_sleep(uint32_t freed_seen) {
+  __atomic_store_n(&driver_wake.waiting, 1, __ATOMIC_SEQ_CST);
+  if (nfs_buffers_freed() == freed_seen) return true;
+  nfs_driver_awake();
+  return false;
+}
+
+void nfs_driver_awake() { __atomic_store_n(&driver_wake.waiting, 0, __ATOMIC_SEQ_CST); }
 
 void nfs_wait_for_decompression_wakes() {
   while (__atomic_load_n(&jobs_waking, __ATOMIC_SEQ_CST) != 0) Sleep(0);
