@@ -21,7 +21,12 @@ constexpr bool decompress_through_jobs = true;
 // Decompression jobs between marking their chunk finished and the end of
 // their wake of the driver thread; shut-down waits for them before the work
 // event goes.
-volatile LONG jobs_waking = 0;
+// Apart from the library's records, which the driver thread reads on every
+// pass: every job changes it twice.
+struct alignas(64) waking_count {
+  volatile LONG value;
+};
+waking_count jobs_waking = {0};
 
 // Written by the jobs that end a buffer and by the driver thread around its
 // sleep, on a line of its own away from the records the driver passes over.
@@ -297,7 +302,7 @@ void nfl_decompress_job(jq_job* job) {
     const int result = lzo1x_decompress_safe(source, payload, destination, &out, nullptr);
     if (result != LZO_E_OK || out != size) ended = nfl_chunk_bad;
   }
-  InterlockedIncrement(&jobs_waking);
+  InterlockedIncrement(&jobs_waking.value);
   __atomic_store_n(&chunk->state, ended, __ATOMIC_SEQ_CST);
   // The last job of a staging buffer frees it: the driver thread can start
   // the next read (or complete the request) now rather than at its next
@@ -310,7 +315,7 @@ void nfl_decompress_job(jq_job* job) {
     if (wake != nullptr && nfl_lib.params.thread_mode == 1 && __atomic_load_n(&driver_wake.waiting, __ATOMIC_SEQ_CST))
       SetEvent(wake);
   }
-  InterlockedDecrement(&jobs_waking);
+  InterlockedDecrement(&jobs_waking.value);
 }
 
 uint32_t nfs_buffers_freed() { return (uint32_t)__atomic_load_n(&driver_wake.freed, __ATOMIC_SEQ_CST); }
@@ -325,5 +330,5 @@ bool nfs_driver_may_sleep(uint32_t freed_seen) {
 void nfs_driver_awake() { __atomic_store_n(&driver_wake.waiting, 0, __ATOMIC_SEQ_CST); }
 
 void nfs_wait_for_decompression_wakes() {
-  while (__atomic_load_n(&jobs_waking, __ATOMIC_SEQ_CST) != 0) Sleep(0);
+  while (__atomic_load_n(&jobs_waking.value, __ATOMIC_SEQ_CST) != 0) Sleep(0);
 }
