@@ -1,5 +1,7 @@
 #include "win32/kernel_handles.h"
 
+#include <pthread.h>
+
 #include <cstring>
 #include <shared_mutex>
 #include <unordered_map>
@@ -30,8 +32,22 @@ const uintptr_t current_thread_pseudo = static_cast<uintptr_t>(-2);
 
 }  // namespace
 
+// Every wait, signal and release passes through it, each holding it for a
+// few hundred instructions: a thread that finds it busy spins a little
+// before it sleeps (an adaptive mutex), since sleeping and being woken costs
+// more than the holder takes to leave, and a sleeping waiter needs a second
+// wake-up from the holder.
 std::mutex& sync_mutex() {
-  static std::mutex* m = new std::mutex;
+  static std::mutex* m = [] {
+    auto* made = new std::mutex;
+    pthread_mutexattr_t attr;
+    pthread_mutexattr_init(&attr);
+    pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_ADAPTIVE_NP);
+    pthread_mutex_destroy(made->native_handle());
+    pthread_mutex_init(made->native_handle(), &attr);
+    pthread_mutexattr_destroy(&attr);
+    return made;
+  }();
   return *m;
 }
 

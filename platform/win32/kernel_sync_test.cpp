@@ -51,6 +51,44 @@ TEST(KernelEvent, PulseOnManualResetReleasesOnlyCurrentWaitersAndStaysUnsignalle
   EXPECT_TRUE(CloseHandle(e));
 }
 
+// One set releases every blocked waiter, though the setter wakes only the
+// first thread and each released thread wakes the rest on its way out. The
+// waiters block at once (their last wait timed out, so they do not watch
+// first), one of them in a wait on two objects.
+TEST(KernelEvent, SettingAManualEventWakesEveryBlockedWaiter) {
+  HANDLE e = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  HANDLE never = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  std::atomic<int> released{0};
+  std::atomic<int> failures{0};
+  std::atomic<int> timed_out{0};
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 5; ++i) {
+    threads.emplace_back([&, i] {
+      if (WaitForSingleObject(e, 1) != WAIT_TIMEOUT) ++failures;
+      ++timed_out;
+      DWORD r;
+      if (i == 2) {
+        const HANDLE both[2] = {never, e};
+        r = WaitForMultipleObjects(2, both, FALSE, INFINITE);
+        if (r != WAIT_OBJECT_0 + 1) ++failures;
+      } else {
+        r = WaitForSingleObject(e, INFINITE);
+        if (r != WAIT_OBJECT_0) ++failures;
+      }
+      ++released;
+    });
+  }
+  ASSERT_TRUE(eventually([&] { return timed_out.load() == 5 && kc::waiters_on(e) == 5; }));
+  EXPECT_EQ(released.load(), 0);
+  ASSERT_TRUE(SetEvent(e));
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(released.load(), 5);
+  EXPECT_EQ(failures.load(), 0);
+  EXPECT_EQ(kc::waiters_on(e), 0u);
+  EXPECT_TRUE(CloseHandle(never));
+  EXPECT_TRUE(CloseHandle(e));
+}
+
 TEST(KernelEvent, SettingASetEventOrResettingAResetOneChangesNothing) {
   for (BOOL manual : {FALSE, TRUE}) {
     HANDLE e = CreateEventA(nullptr, manual, FALSE, nullptr);

@@ -25,6 +25,9 @@ struct wait_block {
   bool wait_all = false;
   bool alertable = false;
   int satisfied = -1;  // index of the object that ended a wait-any; 0 for wait-all
+  // Satisfied by a change that released several waits at once, and not yet
+  // woken: the first of them to wake wakes it (see wake_waiters_locked).
+  bool wake_owed = false;
   std::condition_variable wake;
 };
 

@@ -60,6 +60,19 @@ void spin_before_block(const wait_block& wait, const thread_object& self, bool a
   }
 }
 
+// A satisfied wait on its way out wakes the waits that the same change
+// satisfied and whose thread nobody has woken yet (they are still
+// registered: a wait leaves its objects' lists only under the mutex).
+void pass_on_wakes_locked(const wait_block& wait) {
+  for (waitable_object* o : wait.objects) {
+    for (wait_block* other : o->waiters) {
+      if (!other->wake_owed) continue;
+      other->wake_owed = false;
+      other->wake.notify_one();
+    }
+  }
+}
+
 void real_sleep_ms(DWORD milliseconds) {
   if (milliseconds == INFINITE) {
     for (;;) pause();
@@ -105,6 +118,7 @@ DWORD wait_core(std::vector<waitable_object*> objects, bool wait_all, DWORD mill
       break;
     }
   }
+  if (wait.satisfied >= 0) pass_on_wakes_locked(wait);
   for (waitable_object* o : wait.objects) {
     auto& list = o->waiters;
     list.erase(std::remove(list.begin(), list.end(), &wait), list.end());
@@ -148,11 +162,22 @@ DWORD wait_handles(DWORD count, const HANDLE* handles, bool wait_all, DWORD mill
 
 void wake_waiters_locked(waitable_object& object) {
   // The list does not change here: satisfied waits stay registered until
-  // their thread wakes and removes them.
+  // their thread wakes and removes them. Every wait the change satisfies is
+  // satisfied here, in arrival order; but only the first one's thread is
+  // woken by the caller. Each wake of a blocked thread is a system call, and
+  // the caller (a thread setting an event that many workers sleep on) has
+  // better things to do: the woken thread wakes the rest as it leaves.
+  bool woken = false;
   for (wait_block* wait : object.waiters) {
     if (wait->satisfied >= 0) continue;
     if (!object.signalled_for(wait->thread_id)) continue;
-    if (try_satisfy_locked(*wait)) wait->wake.notify_one();
+    if (!try_satisfy_locked(*wait)) continue;
+    if (woken) {
+      wait->wake_owed = true;
+    } else {
+      wait->wake.notify_one();
+      woken = true;
+    }
   }
 }
 

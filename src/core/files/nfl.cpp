@@ -40,7 +40,13 @@ bool threaded() { return nfl_lib.params.thread_mode == 1 && nfl_lib.mutex != nul
 // driver pass ran, a request was cancelled). In thread mode 1 an update that
 // finds it clear has nothing to report and leaves without the mutex, so a
 // caller that updates in a loop does not contend with the driver thread.
-volatile LONG reports_due = 1;
+// On a line of its own: a caller that polls nflUpdate in a loop reads it
+// with every call, and the line must not be one the jobs or the driver
+// thread read for every block (the decompression descriptor, the driver table).
+struct alignas(64) due_flag {
+  volatile LONG value;
+};
+due_flag reports_due = {1};
 
 uint8_t* align_up(uint8_t* p, uint32_t alignment) {
   if (alignment < 2) return p;
@@ -228,7 +234,7 @@ void nfl_unlock() {
   if (threaded()) ReleaseMutex(nfl_lib.mutex);
 }
 
-void nfl_note_reports_due() { __atomic_store_n(&reports_due, 1, __ATOMIC_SEQ_CST); }
+void nfl_note_reports_due() { __atomic_store_n(&reports_due.value, 1, __ATOMIC_SEQ_CST); }
 
 bool nfl_reports_waiting() {
   for (auto* r = static_cast<const nfl_request*>(nfl_pool_first_used(&nfl_lib.requests)); r != nullptr;
@@ -304,7 +310,7 @@ uint32_t nflInit(const nflInitParams* params) {
   nfl_lib.mutex = nfl_lib.work_event = nfl_lib.thread = nullptr;
   nfl_lib.stop = 0;
   request_storage = chunk_storage = file_storage = nullptr;
-  reports_due = 1;
+  reports_due.value = 1;
 
   nfl_lib.params = params != nullptr ? *params : default_params;
   nfl_lib.drivers = driver_table;
@@ -505,7 +511,11 @@ void nfl_cancel(int32_t request) {
 
 void nflUpdate() {
   if (!nfl_lib.started) return;
-  if (threaded() && __atomic_exchange_n(&reports_due, 0, __ATOMIC_SEQ_CST) == 0) return;
+  // Read before it is cleared: a poll that finds nothing due leaves the line
+  // shared instead of taking it from the driver thread every time.
+  if (threaded() && (__atomic_load_n(&reports_due.value, __ATOMIC_ACQUIRE) == 0 ||
+                     __atomic_exchange_n(&reports_due.value, 0, __ATOMIC_SEQ_CST) == 0))
+    return;
   nfl_lock();
   uint32_t count = 0;
   nfl_report* reports = nfl_lib.reports;

@@ -21,7 +21,20 @@ constexpr bool decompress_through_jobs = true;
 // Decompression jobs between marking their chunk finished and the end of
 // their wake of the driver thread; shut-down waits for them before the work
 // event goes.
-volatile LONG jobs_waking = 0;
+// Apart from the library's records, which the driver thread reads on every
+// pass: every job changes it twice.
+struct alignas(64) waking_count {
+  volatile LONG value;
+};
+waking_count jobs_waking = {0};
+
+// Written by the jobs that end a buffer and by the driver thread around its
+// sleep, on a line of its own away from the records the driver passes over.
+struct alignas(64) driver_wake_state {
+  volatile LONG freed;    // staging buffers whose last job has ended (only rises)
+  volatile LONG waiting;  // 1 while the driver thread sleeps or is about to
+};
+driver_wake_state driver_wake;
 
 // The staging buffer a block header lies in, or -1.
 int32_t buffer_of(const nfl_driver* d, const uint8_t* header) {
@@ -289,18 +302,33 @@ void nfl_decompress_job(jq_job* job) {
     const int result = lzo1x_decompress_safe(source, payload, destination, &out, nullptr);
     if (result != LZO_E_OK || out != size) ended = nfl_chunk_bad;
   }
-  InterlockedIncrement(&jobs_waking);
+  InterlockedIncrement(&jobs_waking.value);
   __atomic_store_n(&chunk->state, ended, __ATOMIC_SEQ_CST);
   // The last job of a staging buffer frees it: the driver thread can start
   // the next read (or complete the request) now rather than at its next
-  // timed pass.
+  // timed pass. Counted first, then the sleeper looked for: the driver
+  // thread marks itself asleep before it looks at the count, so either it
+  // sees this buffer freed or this job sees it asleep and wakes it.
   if (d != nullptr && b >= 0 && b < 2 && __atomic_sub_fetch(&d->buffer_jobs[b], 1, __ATOMIC_SEQ_CST) == 0) {
+    __atomic_add_fetch(&driver_wake.freed, 1, __ATOMIC_SEQ_CST);
     HANDLE wake = nfl_lib.work_event;
-    if (wake != nullptr && nfl_lib.params.thread_mode == 1) SetEvent(wake);
+    if (wake != nullptr && nfl_lib.params.thread_mode == 1 && __atomic_load_n(&driver_wake.waiting, __ATOMIC_SEQ_CST))
+      SetEvent(wake);
   }
-  InterlockedDecrement(&jobs_waking);
+  InterlockedDecrement(&jobs_waking.value);
 }
 
+uint32_t nfs_buffers_freed() { return (uint32_t)__atomic_load_n(&driver_wake.freed, __ATOMIC_SEQ_CST); }
+
+bool nfs_driver_may_sleep(uint32_t freed_seen) {
+  __atomic_store_n(&driver_wake.waiting, 1, __ATOMIC_SEQ_CST);
+  if (nfs_buffers_freed() == freed_seen) return true;
+  nfs_driver_awake();
+  return false;
+}
+
+void nfs_driver_awake() { __atomic_store_n(&driver_wake.waiting, 0, __ATOMIC_SEQ_CST); }
+
 void nfs_wait_for_decompression_wakes() {
-  while (__atomic_load_n(&jobs_waking, __ATOMIC_SEQ_CST) != 0) Sleep(0);
+  while (__atomic_load_n(&jobs_waking.value, __ATOMIC_SEQ_CST) != 0) Sleep(0);
 }

@@ -276,6 +276,37 @@ TEST_F(NflCompressedNoWorkers, AStagingBufferIsFreedWhenItsOwnPieceIsDecompresse
   EXPECT_EQ(d.buffers[1].owner, -1);
 }
 
+// The driver thread sleeps between passes only while no staging buffer has
+// been freed since its pass began; the job that ends a buffer's last block
+// counts the buffer freed (and would wake a sleeping driver thread).
+TEST_F(NflCompressedNoWorkers, TheLastJobOfAStagingBufferCountsItFreed) {
+  start(params(0));
+  const auto data = pattern(3 * 7 * 0x10000, 5);  // three pieces of seven stored blocks
+  const lzo_section s = lzo_blocks_write(data.data(), data.size());
+  ASSERT_EQ(s.pieces, 3u);
+  guarded_buffer dest(data.size());
+  held_decompression hold;
+  const int32_t r = read_section(s.bytes, dest, s.uncompressed_size);
+  ASSERT_TRUE(pump_until([&] { return held_decompression::held().size() == 7; })) << all_messages();
+  std::vector<jq_job> jobs = held_decompression::held();
+  held_decompression::held().clear();
+
+  const uint32_t seen = nfs_buffers_freed();
+  for (size_t i = 0; i + 1 < jobs.size(); ++i) nfl_decompress_job(&jobs[i]);
+  EXPECT_EQ(nfs_buffers_freed(), seen) << "a buffer with a block still to go is not free";
+  EXPECT_TRUE(nfs_driver_may_sleep(seen));
+  nfs_driver_awake();
+  nfl_decompress_job(&jobs.back());
+  EXPECT_EQ(nfs_buffers_freed(), seen + 1);
+  EXPECT_FALSE(nfs_driver_may_sleep(seen)) << "a buffer freed during the pass brings another pass";
+  EXPECT_TRUE(nfs_driver_may_sleep(seen + 1));
+  nfs_driver_awake();
+
+  nflJqDecompressModule.callback = &nfl_decompress_job;
+  ASSERT_TRUE(pump_until_reported(r, nfl_status_done)) << all_messages();
+  EXPECT_TRUE(dest.holds(data));
+}
+
 // Decompression that records the thread it ran on.
 struct decompression_threads {
   decompression_threads() {

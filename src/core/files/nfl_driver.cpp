@@ -365,6 +365,7 @@ void nfs_drain_transfers() {
 DWORD WINAPI nfl_driver_thread(LPVOID) {
   int32_t pending = 0;
   bool helped = false;
+  uint32_t freed_seen = nfs_buffers_freed();
   for (;;) {
     if (helped) {
       // It has just decompressed a block: a staging buffer may be free now,
@@ -374,12 +375,17 @@ DWORD WINAPI nfl_driver_thread(LPVOID) {
       // Work is under way: the next pass comes as soon as there is something
       // to do, and 5 ms later at the latest. The transfer's completion
       // routine runs inside this wait and ends it; the work event ends it
-      // when a request arrives or a staging buffer's decompression ends.
-      WaitForSingleObjectEx(nfl_lib.work_event, driver_pass_wait_ms, TRUE);
+      // when a request arrives or a staging buffer's decompression ends. A
+      // buffer freed during the pass brings the next pass at once.
+      if (nfs_driver_may_sleep(freed_seen)) {
+        WaitForSingleObjectEx(nfl_lib.work_event, driver_pass_wait_ms, TRUE);
+        nfs_driver_awake();
+      }
     } else {
       WaitForSingleObject(nfl_lib.work_event, INFINITE);
     }
     if (__atomic_load_n(&nfl_lib.stop, __ATOMIC_SEQ_CST)) break;
+    freed_seen = nfs_buffers_freed();
     nfl_lock();
     pending = nfs_drive();
     nfl_note_reports_if_due();

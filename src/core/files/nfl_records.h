@@ -282,6 +282,17 @@ void nfs_settle_request(nfl_driver* driver, nfl_request* request);
 // Returns once no decompression job is still waking the driver thread (the
 // work event may then be closed).
 void nfs_wait_for_decompression_wakes();
+// The driver thread's sleep while a staging buffer decompresses. The job
+// that ends a buffer's last block counts the buffer freed and sets the work
+// event only when the driver thread is asleep (or about to be), so a wake
+// costs a kernel call only when one is needed. The thread reads the count
+// before its pass and, after it, asks whether it may sleep: false when a
+// buffer was freed since (it passes again at once); true once it is marked
+// asleep, and then a job that frees a buffer sets the event. It marks itself
+// awake again after the wait.
+uint32_t nfs_buffers_freed();
+bool nfs_driver_may_sleep(uint32_t freed_seen);
+void nfs_driver_awake();
 
 // The Win32 device (nfd_win32.cpp).
 int32_t nfd_resolve_path(uint32_t bit, const char* path, char* out, uint32_t out_size);

@@ -833,7 +833,10 @@ void jq_wait(int32_t type_id, bool set_work_event, bool set_second_event) {
       if (worker_run(&g_jq.main_record, &buffer, type_id, true)) {
         idle = 0;
       } else if (++idle < jq_waiter_spins) {
-        cpu_relax();
+        // Each look reads the lines the running threads write with every
+        // job (their finished counts, their stashes): looking less often
+        // the longer nothing is found lets them keep those lines.
+        for (int i = 0, n = idle < 6 ? 1 << idle : 64; i < n; ++i) cpu_relax();
       } else {
         SwitchToThread();
       }
