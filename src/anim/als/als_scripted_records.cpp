@@ -1,0 +1,265 @@
+#include "anim/als/als_scripted_records.h"
+
+#include <cstring>
+
+#include "core/debug/debug.h"
+#include "resources/mash/mash_memory.h"
+
+namespace als {
+
+// TODO(anim): stands in until the rule reader is linked in: only empty rule
+// lists are read.
+__attribute__((weak)) bool unmash_rule_list(rule_list& list, mash_info& info, void*, uint32_t) {
+  const uint32_t count = list.count;
+  list.rules = nullptr;
+  list.count = 0;
+  if (count == 0) return true;
+  debug_printf("ALS rule list of %u rules: no rule reader\n", count);
+  return false;
+}
+
+namespace {
+
+uint32_t extent_from(const void* self, mash_info& info, uint32_t section) {
+  return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(info.here(section)) - reinterpret_cast<uintptr_t>(self));
+}
+
+// A rule list that refused its data ends the walk: the cursor records the
+// fault (the reader reported why), so the definition is not loaded.
+bool read_rules(rule_list& list, mash_info& info, void* owner, uint32_t section) {
+  if (unmash_rule_list(list, info, owner, section)) return info.ok();
+  if (info.ok()) info.fail(mash_fault_unknown_class);
+  return false;
+}
+
+bool unmash_entry(short_entry& e, mash_info& info, void* owner, uint32_t section) {
+  return read_rules(e.rules, info, owner, section);
+}
+
+bool unmash_entry(long_entry& e, mash_info& info, void* owner, uint32_t section) {
+  if (!read_rules(e.rules, info, owner, section)) {
+    e.transitions = {};
+    return false;
+  }
+  return e.transitions.unmash(info, owner, section);
+}
+
+void release_entry(short_entry& e) { release_rule_list(e.rules); }
+
+void release_entry(long_entry& e) {
+  e.transitions.clear();
+  release_rule_list(e.rules);
+}
+
+}  // namespace
+
+void release_rule_list(rule_list& list) {
+  if (list.rules != nullptr)
+    for (uint32_t i = 0; i < list.count; ++i)
+      if (list.rules[i] != nullptr) list.rules[i]->release_members();
+  list.rules = nullptr;
+  list.count = 0;
+}
+
+// ---- transitions ----
+
+bool transition_vector::unmash(mash_info& info, void* owner, uint32_t section) {
+  bool ok = true;
+  count = info.read_prefix();
+  data = nullptr;
+  if (count != 0) {
+    data = reinterpret_cast<transition**>(info.take_array(section, 4, count, sizeof(transition*)));
+    if (data == nullptr) {
+      count = 0;
+    } else {
+      std::memset(data, 0, count * sizeof(transition*));
+      for (uint32_t i = 0; i < count; ++i) {
+        auto* t = reinterpret_cast<transition*>(info.take(section, 4, sizeof(transition)));
+        if (t == nullptr) {
+          count = i;
+          ok = false;
+          break;
+        }
+        data[i] = t;
+        if (!read_rules(t->rules, info, owner, section)) {
+          t->targets = nullptr;
+          t->target_count = 0;
+          count = i + 1;
+          ok = false;
+          break;
+        }
+        t->targets = nullptr;
+        if (t->target_count != 0) {
+          t->targets = reinterpret_cast<transition_target*>(
+              info.take_array(section, 4, t->target_count, sizeof(transition_target)));
+          if (t->targets == nullptr) {
+            t->target_count = 0;
+            count = i + 1;
+            ok = false;
+            break;
+          }
+        }
+      }
+    }
+  }
+  capacity = count;
+  in_place_extent = extent_from(this, info, section);
+  return ok && info.ok();
+}
+
+void transition_vector::clear() {
+  if (data != nullptr) {
+    while (count > 0) {
+      transition* t = data[count - 1];
+      if (t != nullptr) {
+        release_rule_list(t->rules);
+        if (!mash_lies_in_place(this, in_place_extent, t)) mash_heap_free(t);
+      }
+      data[count - 1] = nullptr;
+      --count;
+    }
+    if (!mash_lies_in_place(this, in_place_extent, data)) mash_heap_free(data);
+  }
+  in_place_extent = 0;
+  count = 0;
+  data = nullptr;
+  capacity = 0;
+}
+
+// ---- entry vectors ----
+
+template <class E>
+bool entry_vector<E>::unmash(mash_info& info, void* owner, uint32_t section) {
+  bool ok = true;
+  count = info.read_prefix();
+  data = nullptr;
+  if (count != 0) {
+    data = reinterpret_cast<E**>(info.take_array(section, 4, count, sizeof(E*)));
+    if (data == nullptr) {
+      count = 0;
+    } else {
+      std::memset(data, 0, count * sizeof(E*));
+      for (uint32_t i = 0; i < count; ++i) {
+        E* e = reinterpret_cast<E*>(info.take(section, 4, sizeof(E)));
+        if (e == nullptr) {
+          count = i;
+          ok = false;
+          break;
+        }
+        data[i] = e;
+        if (!unmash_entry(*e, info, owner, section)) {
+          count = i + 1;
+          ok = false;
+          break;
+        }
+      }
+    }
+  }
+  capacity = count;
+  owns_elements = 1;
+  in_place_extent = extent_from(this, info, section);
+  return ok && info.ok();
+}
+
+template <class E>
+void entry_vector<E>::clear() {
+  if (owns_elements && data != nullptr) {
+    while (count > 0) {
+      E* e = data[count - 1];
+      if (e != nullptr) {
+        release_entry(*e);
+        if (!mash_lies_in_place(this, in_place_extent, e)) mash_heap_free(e);
+      }
+      data[count - 1] = nullptr;
+      --count;
+    }
+  }
+  if (data != nullptr && !mash_lies_in_place(this, in_place_extent, data)) mash_heap_free(data);
+  in_place_extent = 0;
+  count = 0;
+  data = nullptr;
+  capacity = 0;
+}
+
+template struct entry_vector<short_entry>;
+template struct entry_vector<long_entry>;
+template struct entry_vector<extended_entry>;
+
+// ---- scripted state ----
+
+scripted_state::~scripted_state() {
+  rate_words.release();
+  targeted_sets.clear();
+  sets.clear();
+  group_refs.clear();
+}
+
+void scripted_state::unmash(mash_info& info, void* owner, uint32_t section) {
+  state::unmash(info, owner, section);
+  if (!info.ok()) return;
+  if (!group_refs.unmash(info, this, section)) return;
+  if (!sets.unmash(info, this, section)) return;
+  if (!targeted_sets.unmash(info, this, section)) return;
+  rate_words.unmash_count(info, this, section);
+  rate_words.unmash(info, this, section);
+}
+
+void scripted_state::post_unmash() { state::post_unmash(); }
+
+void scripted_state::release_members() {
+  group_refs.clear();
+  sets.clear();
+  targeted_sets.clear();
+  rate_words.release();
+  state::release_members();
+}
+
+// ---- scripted category ----
+
+scripted_category::~scripted_category() {
+  entry_blocks.clear();
+  targeted_sets.clear();
+  sets.clear();
+  group_refs.clear();
+}
+
+void scripted_category::unmash(mash_info& info, void* owner, uint32_t section) {
+  category::unmash(info, owner, section);
+  if (!info.ok()) return;
+  if (!group_refs.unmash(info, this, section)) return;
+  if (!sets.unmash(info, this, section)) return;
+  if (!targeted_sets.unmash(info, this, section)) return;
+  entry_blocks.unmash(info, this, section);
+}
+
+void scripted_category::post_unmash() { category::post_unmash(); }
+
+void scripted_category::release_members() {
+  group_refs.clear();
+  sets.clear();
+  targeted_sets.clear();
+  entry_blocks.clear();
+  category::release_members();
+}
+
+// ---- scripted transition group ----
+
+scripted_trans_group::~scripted_trans_group() {
+  targeted_sets.clear();
+  sets.clear();
+  links.clear();
+}
+
+void scripted_trans_group::unmash(mash_info& info, void* owner, uint32_t section) {
+  if (!links.unmash(info, this, section)) return;
+  if (!sets.unmash(info, this, section)) return;
+  targeted_sets.unmash(info, this, section);
+}
+
+void scripted_trans_group::release_members() {
+  links.clear();
+  sets.clear();
+  targeted_sets.clear();
+}
+
+}  // namespace als
