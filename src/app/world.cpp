@@ -6,6 +6,7 @@
 
 #include "anim/als/als_definition.h"
 #include "anim/als/als_meta_anim.h"
+#include "anim/als/als_rules.h"
 #include "anim/scene_anim.h"
 #include "audio/game_sound.h"
 #include "common/call_log.h"
@@ -89,6 +90,7 @@ world::world()
   bind_material_animation_mash_classes();
   als::bind_meta_anim_mash_classes();
   als::bind_als_definition_mash_classes();
+  als::bind_rule_mash_classes();
   register_mash_classes();
   register_effect_mash_classes();
   physical_interface_table_clear();
