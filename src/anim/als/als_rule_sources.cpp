@@ -32,17 +32,43 @@ actor* owner_of(const animation_logic_system* system) { return system ? system->
 }  // namespace
 
 // --- stored variables -----------------------------------------------------
-// The machine's own reading rule picks the block; these only keep each
-// kind's ids to that kind.
+// A variable set in the current block counts while the machine accepts
+// requests; otherwise the other block (last frame's values) answers.
+// TODO(anim): one reading rule with the machine's own variable reads once
+// they exist.
+
+namespace {
+
+const variable_block* block_for_number(const state_machine* machine, uint32_t id) {
+  const variable_block* current = machine->variables;
+  if (current && current->number_set[id] && machine->accepts_requests()) return current;
+  const variable_block* other = machine->other_variables;
+  if (other && other->number_set[id]) return other;
+  return nullptr;
+}
+
+// Vectors and hashes share one row of set bytes, index 141 first.
+const variable_block* block_for_vector_or_hash(const state_machine* machine, uint32_t id) {
+  uint32_t slot = id - first_stored_vector;
+  const variable_block* current = machine->variables;
+  if (current && current->vector_hash_set[slot] && machine->accepts_requests()) return current;
+  const variable_block* other = machine->other_variables;
+  if (other && other->vector_hash_set[slot]) return other;
+  return nullptr;
+}
+
+}  // namespace
 
 float als_variable_float(const state_machine* machine, uint32_t id) {
   if (!machine || id >= first_stored_vector) return 0.0f;
-  return machine->number_variable(id);
+  const variable_block* block = block_for_number(machine, id);
+  return block ? block->numbers[id] : 0.0f;
 }
 
 vector3d als_variable_vector(const state_machine* machine, uint32_t id) {
   if (!machine || id < first_stored_vector || id >= first_stored_hash) return vector3d(0, 0, 0);
-  return machine->vector_variable(id);
+  const variable_block* block = block_for_vector_or_hash(machine, id);
+  return block ? block->vectors[id - first_stored_vector] : vector3d(0, 0, 0);
 }
 
 float als_variable_vector_component(const state_machine* machine, uint32_t id, uint32_t selector) {
@@ -53,7 +79,8 @@ float als_variable_vector_component(const state_machine* machine, uint32_t id, u
 
 uint32_t als_variable_hash(const state_machine* machine, uint32_t id) {
   if (!machine || id < first_stored_hash || id >= first_computed_float) return 0;
-  return machine->hash_variable(id);
+  const variable_block* block = block_for_vector_or_hash(machine, id);
+  return block ? block->hashes[id - first_stored_hash] : 0;
 }
 
 // --- any variable -----------------------------------------------------------
