@@ -473,6 +473,9 @@ TEST(RulesOverADefinition, ALoadedTransitionFiresOnlyWhenItsRulesHold) {
   to_run.targets = {{H("Run"), 1.0f}};
   set.transitions = {to_run};
   idle.entries.longs = {set};
+  idle.params.present = true;
+  idle.params.values = {als_param_spec::of_variance("delay", 1.0f, 0.5f), als_param_spec::of_string("label", "Run"),
+                        als_param_spec::of_int("count", 3)};
   spec.base.states = {idle, plain_state("Run", 0)};
   als_category_spec loco;
   loco.name = "Loco";
@@ -487,6 +490,20 @@ TEST(RulesOverADefinition, ALoadedTransitionFiresOnlyWhenItsRulesHold) {
   system.base = &machine;
   machine.init_started(&system, als.definition->base);
   ASSERT_NE(machine.get_current_state(), nullptr);
+
+  // The state's own parameters: a float variance draws at every read, a
+  // string reads as its text's hash, an int as its number.
+  srand(11);
+  float first = als_state_param_number(&machine, H("delay"));
+  float second = als_state_param_number(&machine, H("delay"));
+  EXPECT_NE(first, second);
+  srand(11);
+  float_variance fv{1.0f, 0.5f};
+  EXPECT_EQ(first, fv.random_value());
+  EXPECT_EQ(second, fv.random_value());
+  EXPECT_EQ(als_state_param_hash(&machine, H("label")), H("run"));
+  EXPECT_EQ(als_state_param_number(&machine, H("count")), 3.0f);
+  EXPECT_EQ(als_state_param_number(&machine, H("label")), 0.0f);
 
   struct frame {
     float speed;
