@@ -11,17 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "anim/als/als_definition.h"
-#include "anim/als/als_definition_handler.h"
-#include "anim/als/als_meta_anim.h"
-#include "anim/als/als_rules.h"
+#include "anim/als/als_definition_test_support.h"
 #include "anim/als/als_state_machine.h"
 #include "anim/als/animation_logic_system.h"
 #include "fixtures/als_writer.h"
-#include "fixtures/byte_writer.h"
-#include "resources/classes/register_mash_classes.h"
-#include "resources/handlers/mashable_resource_handler.h"
-#include "resources/packs/pack_format.h"
 
 namespace {
 
@@ -74,19 +67,12 @@ als_machine_spec machine(const std::string& prefix, uint32_t layer_id) {
 }
 
 struct crowd {
-  fixture_buffer buffer;
-  resource_entry entry{};
+  als_loaded_definition image;
   animation_logic_system_shared* definition = nullptr;
   std::vector<std::unique_ptr<animation_logic_system>> logic;
   std::vector<std::unique_ptr<state_machine>> machines;
 
-  explicit crowd(const std::vector<uint8_t>& bytes) : buffer(bytes) {
-    entry.name = compute_string_hash("bench_als");
-    entry.type = als_definition_resource_type;
-    entry.size = buffer.size();
-    entry.data = buffer.data();
-    entry.object = buffer.data() + 16;
-    definition = unmash_resource<animation_logic_system_shared>(&entry);
+  explicit crowd(const std::vector<uint8_t>& bytes) : image(bytes), definition(image.definition) {
     if (!definition) return;
     for (int i = 0; i < systems; ++i) {
       auto system = std::make_unique<animation_logic_system>();
@@ -106,9 +92,9 @@ struct crowd {
     }
   }
   ~crowd() {
+    // The machines go before the definition they point into.
     machines.clear();
     logic.clear();
-    if (definition) release_resource<animation_logic_system_shared>(&entry);
   }
 
   void frame(int n) {
@@ -130,10 +116,7 @@ std::vector<uint8_t> definition_image() {
 }
 
 void BM_AlsMachinesCrowdFrame(benchmark::State& state) {
-  bind_meta_anim_mash_classes();
-  bind_als_definition_mash_classes();
-  bind_rule_mash_classes();
-  register_mash_classes();
+  als_bind_definition_classes();
   crowd c(definition_image());
   if (!c.definition) {
     state.SkipWithError("the definition did not load");

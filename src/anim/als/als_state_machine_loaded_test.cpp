@@ -5,41 +5,16 @@
 #include <string>
 #include <vector>
 
-#include "anim/als/als_definition.h"
-#include "anim/als/als_definition_handler.h"
-#include "anim/als/als_meta_anim.h"
-#include "anim/als/als_rules.h"
+#include "anim/als/als_definition_test_support.h"
 #include "anim/als/als_state_machine.h"
 #include "anim/als/animation_logic_system.h"
 #include "fixtures/als_writer.h"
-#include "fixtures/byte_writer.h"
-#include "resources/classes/register_mash_classes.h"
-#include "resources/handlers/mashable_resource_handler.h"
-#include "resources/packs/pack_format.h"
 
 namespace {
 
 using namespace als;
 
 uint32_t h(const char* s) { return compute_string_hash(s); }
-
-struct loaded_definition {
-  fixture_buffer buffer;
-  resource_entry entry{};
-  animation_logic_system_shared* definition = nullptr;
-
-  explicit loaded_definition(const std::vector<uint8_t>& bytes) : buffer(bytes) {
-    entry.name = h("machine_test_als");
-    entry.type = als_definition_resource_type;
-    entry.size = buffer.size();
-    entry.data = buffer.data();
-    entry.object = buffer.data() + 16;
-    definition = unmash_resource<animation_logic_system_shared>(&entry);
-  }
-  ~loaded_definition() {
-    if (definition) release_resource<animation_logic_system_shared>(&entry);
-  }
-};
 
 // Rule kinds of the stored lists: 0 equal, 4 greater than, of a stored float.
 als_rule_spec equals(uint32_t variable, float value) { return als_rule_spec(0, {variable, value}); }
@@ -104,16 +79,11 @@ als_definition_spec scenario() {
 
 class AlsLoadedMachines : public ::testing::Test {
  protected:
-  void SetUp() override {
-    bind_meta_anim_mash_classes();
-    bind_als_definition_mash_classes();
-    bind_rule_mash_classes();
-    register_mash_classes();
-  }
+  void SetUp() override { als_bind_definition_classes(); }
 };
 
 TEST_F(AlsLoadedMachines, FramesOfRequestsAndVariablesGiveStatesAndFlags) {
-  loaded_definition als(als_write_definition(scenario()));
+  als_loaded_definition als(als_write_definition(scenario()));
   ASSERT_NE(als.definition, nullptr);
   ASSERT_NE(als.definition->base, nullptr);
   ASSERT_EQ(als.definition->layers.count, 1u);
@@ -162,7 +132,7 @@ TEST_F(AlsLoadedMachines, FramesOfRequestsAndVariablesGiveStatesAndFlags) {
 }
 
 TEST_F(AlsLoadedMachines, LoadedParametersGiveThePlaybackSpeed) {
-  loaded_definition als(als_write_definition(scenario()));
+  als_loaded_definition als(als_write_definition(scenario()));
   ASSERT_NE(als.definition, nullptr);
   animation_logic_system system;
   base_state_machine base(&system);
