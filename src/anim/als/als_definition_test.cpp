@@ -494,6 +494,50 @@ TEST_F(AlsDefinition, RuleKindsOutside0To76RefuseTheDefinition) {
   }
 }
 
+// Group references and links must stay within the machine's group table,
+// and no group may reach itself through its links.
+TEST_F(AlsDefinition, GroupTableChecks) {
+  struct {
+    const char* what;
+    std::function<void(als_definition_spec&)> change;
+    bool loads;
+  } cases[] = {
+      {"as written", [](als_definition_spec&) {}, true},
+      {"a state's reference past the table", [](als_definition_spec& s) { s.base.states[0].entries.shorts[0].word = 2; },
+       false},
+      {"a category's reference past the table",
+       [](als_definition_spec& s) {
+         s.base.categories[1].entries.shorts.push_back({});
+         s.base.categories[1].entries.shorts.back().word = 7;
+       },
+       false},
+      {"a link past the table", [](als_definition_spec& s) { s.base.groups[0].entries.shorts[0].word = 2; }, false},
+      {"two groups linking each other",
+       [](als_definition_spec& s) {
+         s.base.groups[1].entries.shorts.push_back({});
+         s.base.groups[1].entries.shorts.back().word = 0;
+       },
+       false},
+      {"a group linking itself", [](als_definition_spec& s) { s.base.groups[0].entries.shorts[0].word = 0; }, false},
+      {"a layer's link past its own table",
+       [](als_definition_spec& s) {
+         als_group_spec g;
+         g.entries.shorts.push_back({});
+         g.entries.shorts.back().word = 1;
+         s.layers[0].groups = {g};
+       },
+       false},
+  };
+  for (const auto& c : cases) {
+    als_definition_spec spec = rich_spec();
+    c.change(spec);
+    debug_capture log;
+    loaded_als als(als_write_definition(spec));
+    EXPECT_EQ(als.definition != nullptr, c.loads) << c.what << ": " << log.text();
+    if (!c.loads) EXPECT_NE(log.text().find("left out"), std::string::npos) << c.what;
+  }
+}
+
 TEST_F(AlsDefinition, FindOnEmptyMachine) {
   als_definition_spec spec;
   loaded_als als(als_write_definition(spec));
