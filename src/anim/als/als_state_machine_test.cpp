@@ -522,6 +522,9 @@ TEST(als_state_machine, entering_a_state_keeps_the_bookkeeping) {
   string_hash name;
   EXPECT_EQ(r.base.get_state_name(&name)->value, h("jump"));
   EXPECT_EQ(r.base.get_category_name(&name)->value, h("air"));
+  EXPECT_EQ(r.base.get_state_value_count(), 0u);
+  EXPECT_EQ(r.base.get_state_value(5), nullptr) << "out of range: the default";
+  EXPECT_EQ(r.base.pick_state_reaction(false, nullptr), nullptr);
   r.base.enter_state(&r.system, keep, true);
   EXPECT_EQ(r.base.events, &jump->events) << "bit 27 keeps the previous event lists";
   r.base.enter_state(&r.system, nullptr, true);
