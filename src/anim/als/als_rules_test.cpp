@@ -129,6 +129,17 @@ TEST_F(RuleList, EveryKindSelectsItsClassWithTheWritersRecordSize) {
     EXPECT_EQ(list.rules[0]->get_size(), als_rule_kind_size(kind));
     EXPECT_EQ(list.rules[0]->operand, 101u);
     EXPECT_EQ(info->cursor[0], 4u + als_rule_kind_size(kind));
+    // Its chain of bases is the listed one, up to mash_virtual_base.
+    uint32_t chain = 0;
+    for (const mash_class_info* base = mash_class_info_base(listed); base; base = mash_class_info_base(base)) {
+      EXPECT_TRUE(list.rules[0]->derives_from(base->hash)) << base->name;
+      EXPECT_TRUE(list.rules[0]->is_a(base->hash)) << base->name;
+      ++chain;
+    }
+    EXPECT_GE(chain, 2u);
+    EXPECT_TRUE(list.rules[0]->derives_from(mash_virtual_base::mash_class_hash));
+    EXPECT_FALSE(list.rules[0]->derives_from(hash));
+    EXPECT_TRUE(list.rules[0]->is_a(hash));
   }
   EXPECT_EQ(rule_kind_class_hash(77), 0u);
   EXPECT_EQ(als_rule_kind_class_name(77), nullptr);
