@@ -45,7 +45,7 @@ scene_anim_player_host recording_host() {
     g_calls.push_back("cancel_velocity");
     return false;
   };
-  h.display_option_keeps_actors = [] { return false; };
+  h.scene_display_flag_1 = [] { return false; };
   h.set_scene_playback = [](entity_base* e, nalSceneAnimPlayback*, int32_t index) { g_bound.push_back({e, index}); };
   h.scene_anim_update = [](nalSceneAnimPlayback*, float offset) {
     g_calls.push_back("update " + std::to_string(offset));
@@ -194,7 +194,7 @@ TEST_F(SceneAnimPlayer, MembersBecomeLightsCameraAndActorsInChainOrder) {
   EXPECT_EQ(player.actors[0].scene_id, 7u);
   EXPECT_EQ(player.actors[0].was_flag_14, 1);
   EXPECT_EQ(player.actors[1].was_flag_14, 0);
-  EXPECT_NE(hero->flags2 & scene_actor_shown_flag2, 0u);
+  EXPECT_NE(hero->flags2 & scene_member_flags2_bit, 0u);
   EXPECT_EQ(g_calls.front(), "suspend_ai " + std::to_string(hero->id));
   EXPECT_EQ(g_calls.back(), "update 0.500000");
 
@@ -236,11 +236,11 @@ TEST_F(SceneAnimPlayer, DisplayOptionPhysicsAndAMemberWithoutSkeleton) {
   // over without being evaluated; "hero" (index 0) binds as usual.
   load_scene("lit", {member(desc, "lamp", true, false), member(desc, "hero", false, false)}, 0);
   actor* hero = registered_actor("hero");
-  hero->flags2 |= scene_actor_shown_flag2;
+  hero->flags2 |= scene_member_flags2_bit;
   static std::vector<std::string> calls;
   calls.clear();
   scene_anim_player_host host = recording_host();
-  host.display_option_keeps_actors = [] { return true; };
+  host.scene_display_flag_1 = [] { return true; };
   host.set_app_scene_byte = [](bool on) { calls.push_back(on ? "scene byte on" : "scene byte off"); };
   host.cancel_physical_velocity = [](entity_base*) {
     calls.push_back("cancel_velocity");
@@ -254,7 +254,7 @@ TEST_F(SceneAnimPlayer, DisplayOptionPhysicsAndAMemberWithoutSkeleton) {
   EXPECT_TRUE(player.lights.empty());
   ASSERT_EQ(g_bound.size(), 1u);
   EXPECT_EQ(g_bound[0], (std::pair<entity_base*, int32_t>{hero, 0}));
-  EXPECT_EQ(hero->flags2 & scene_actor_shown_flag2, 0u);
+  EXPECT_EQ(hero->flags2 & scene_member_flags2_bit, 0u);
   EXPECT_EQ(calls, (std::vector<std::string>{"cancel_velocity", "standing parent", "scene byte off"}));
   delete hero;
 }
