@@ -14,11 +14,17 @@ namespace als {
 
 namespace {
 
+// The record as its scripted class, or null when it is of another class.
+template <class Scripted, class Base>
+const Scripted* as_scripted(const Base* record) {
+  if (record == nullptr) return nullptr;
+  const uint32_t hash = Scripted::mash_class_hash;
+  if (record->get_class_hash() != hash && !record->derives_from(hash)) return nullptr;
+  return static_cast<const Scripted*>(record);
+}
+
 const scripted_trans_group* as_scripted_group(const transition_group_base* group) {
-  if (group == nullptr) return nullptr;
-  const uint32_t hash = scripted_trans_group::mash_class_hash;
-  if (group->get_class_hash() != hash && !group->derives_from(hash)) return nullptr;
-  return static_cast<const scripted_trans_group*>(group);
+  return as_scripted<scripted_trans_group>(group);
 }
 
 const state_machine_shared* definition_of(const rule_context& context) {
@@ -198,18 +204,15 @@ bool als_transition_groups_check(const als::state_machine_shared& machine, char*
       return false;
   }
   for (const als::state* s : machine.states) {
-    if (s == nullptr) continue;
-    const uint32_t hash = als::scripted_state::mash_class_hash;
-    if (s->get_class_hash() != hash && !s->derives_from(hash)) continue;
-    const auto* scripted = static_cast<const als::scripted_state*>(s);
-    if (!references_in_table(scripted->group_refs, count, "state 0x%08x", s->name, why, why_size)) return false;
+    const auto* scripted = als::as_scripted<als::scripted_state>(s);
+    if (scripted != nullptr && !references_in_table(scripted->group_refs, count, "state 0x%08x", s->name, why, why_size))
+      return false;
   }
   for (const als::category* c : machine.categories) {
-    if (c == nullptr) continue;
-    const uint32_t hash = als::scripted_category::mash_class_hash;
-    if (c->get_class_hash() != hash && !c->derives_from(hash)) continue;
-    const auto* scripted = static_cast<const als::scripted_category*>(c);
-    if (!references_in_table(scripted->group_refs, count, "category 0x%08x", c->name, why, why_size)) return false;
+    const auto* scripted = als::as_scripted<als::scripted_category>(c);
+    if (scripted != nullptr &&
+        !references_in_table(scripted->group_refs, count, "category 0x%08x", c->name, why, why_size))
+      return false;
   }
 
   // No group may reach itself through links: a depth-first walk over the
