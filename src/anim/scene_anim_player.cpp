@@ -65,9 +65,9 @@ scene_light_spec light_spec(uint32_t kind, const float* d) {
 
 constinit service_table<scene_anim_player_host> scene_anim_player_services{defaults};
 
-scene_anim_player::~scene_anim_player() { release_playback(); }
+scene_anim_player::~scene_anim_player() { stop(); }
 
-void scene_anim_player::release_playback() {
+void scene_anim_player::stop() {
   if (playback == nullptr) return;
   nalSceneAnimDestroyInstances(playback);
   heap_free(playback);
@@ -89,7 +89,7 @@ bool scene_anim_player::start(uint32_t id, uint16_t start_flags, float start_off
   // A restart plays a fresh chain; the lights of the old one keep their
   // entities (the scene's end releases them) but no longer follow it.
   // TODO(anim): the scene's end deletes the light entities.
-  release_playback();
+  stop();
   lights.clear();
   playback = nalSceneAnimCreateInstances(found);
   if (playback == nullptr) return false;

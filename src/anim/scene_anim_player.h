@@ -109,6 +109,9 @@ class scene_anim_player {
   // or the actor of that name.
   void add_member(int32_t index, const char* name, nalAnimInstance* instance);
   void clear_actors();
+  // Destroys the playback chain. TODO(anim): the scene's end (the actors
+  // handed back, the lights deleted) comes with the frame pass.
+  void stop();
 
   const nalSceneAnim* scene = nullptr;
   nalSceneAnimPlayback* playback = nullptr;
@@ -121,7 +124,6 @@ class scene_anim_player {
 
  private:
   void bind_actor(entity_base* entity, int32_t index, const char* name, nalAnimInstance* instance);
-  void release_playback();
 };
 
 // The light and camera flag the player sets, and the bits it reads.
