@@ -4,7 +4,9 @@
 #include <cstring>
 #include <iterator>
 
+#include "anim/als/als_definition.h"
 #include "anim/als/als_meta_anim.h"
+#include "anim/als/als_rules.h"
 #include "anim/scene_anim.h"
 #include "audio/game_sound.h"
 #include "common/call_log.h"
@@ -87,6 +89,8 @@ world::world()
   bind_interface_mash_classes();
   bind_material_animation_mash_classes();
   als::bind_meta_anim_mash_classes();
+  als::bind_rule_mash_classes();
+  als::bind_als_definition_mash_classes();
   register_mash_classes();
   register_effect_mash_classes();
   physical_interface_table_clear();

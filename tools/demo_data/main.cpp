@@ -41,6 +41,7 @@
 #include "fixtures/pack_writer.h"
 #include "fixtures/postprocess_shader_writer.h"
 #include "fixtures/path_graph_writer.h"
+#include "fixtures/als_writer.h"
 #include "fixtures/tree_collection_writer.h"
 #include "fixtures/world_data_writer.h"
 #include "twl/twl_control.h"
@@ -231,6 +232,28 @@ district_pack_contents district_contents(const std::string& name) {
   return contents;
 }
 
+// An animation logic definition of two states in one category, the walk
+// with its playback speed.
+std::vector<uint8_t> demo_animation_logic() {
+  als_definition_spec spec;
+  als_state_spec idle;
+  idle.name = "Idle";
+  idle.category = "Locomotion";
+  idle.flags = 1u << 4;  // the initial state
+  idle.anim_name = "idle_a";
+  als_state_spec walk = idle;
+  walk.name = "Walk";
+  walk.flags = 1u << 6;  // a quick blend in
+  walk.anim_name = "walk_a";
+  walk.params.present = true;
+  walk.params.values = {als_param_spec::of_float("playback_speed", 1.2f)};
+  spec.base.states = {idle, walk};
+  als_category_spec locomotion;
+  locomotion.name = "Locomotion";
+  spec.base.categories = {locomotion};
+  return als_write_definition(spec);
+}
+
 // The level's pack, which the boot requests for the level partition; the
 // level's contents join it as the engine learns to read them (its world
 // data and renderer resources here, its tree collection through
@@ -256,6 +279,8 @@ void fill_level_pack(pack_writer& w) {
   w.add(building_template, 92, conglomerate_image_write(demo_building(building_template, 0.0f, 0.0f)));
   // A patrol route round the middle district.
   add_path_graph_loop(w, "demo_patrol", 150.0f, 0.0f, 150.0f, 30.0f, 8);
+  // A small animation logic definition: one base machine, idle and walk.
+  w.add("demo_actor.ALS", 84, demo_animation_logic());
 }
 
 // A district's pack: its entity list and script, its buildings' meshes

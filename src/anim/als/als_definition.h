@@ -3,13 +3,14 @@
 // place from the pack and shared by every actor that names the definition;
 // nothing here is copied per actor.
 //
-// TODO(anim): the definition's records, readers, loading and unloading are
-// filled in with the definition loader.
+// The definition is checked once it is read (als_definition_check); the
+// ".ALS" resource handler refuses a definition that fails the check.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
+#include "anim/als/als_transitions.h"
 #include "anim/als_animation_event.h"
 #include "core/strings/hashed_name.h"
 #include "core/strings/string_hash.h"
@@ -24,8 +25,6 @@ class animation_blends_list;
 class als_meta_anim_base;
 class animation_logic_system;
 class state_machine;
-class transition_group_base;
-struct transition_result;
 
 // The bits of a state's flag word.
 enum state_flag : uint32_t {
@@ -71,6 +70,12 @@ class state : public mash_virtual_base {
   uint32_t get_size() const override { return 128; }
   explicit state(mash_in_place_t t) : mash_virtual_base(t), events(), pre_events(), fixed_40(), fixed_64_a(),
                                                           fixed_64_b() {}
+  // Clears both event lists (destroying the events they own) and the three
+  // fixed lists.
+  ~state() override;
+  void post_unmash() override;
+  void release_members() override;
+  void unmash(mash_info& info, void* owner, uint32_t section) override;
 
   // The class-name hash of the motion compensator the state plays with.
   virtual uint32_t get_mocomp_class_hash() const = 0;
@@ -116,6 +121,10 @@ class category : public mash_virtual_base {
   bool derives_from(uint32_t hash) const override { return mash_chain_has<mash_virtual_base>(hash); }
   uint32_t get_size() const override { return 12; }
   explicit category(mash_in_place_t t) : mash_virtual_base(t) {}
+  ~category() override;
+  void post_unmash() override;
+  void release_members() override;
+  void unmash(mash_info& info, void* owner, uint32_t section) override;
 
   virtual transition_result* evaluate_transitions(transition_result* out, animation_logic_system* system,
                                                   state_machine* machine) const = 0;
@@ -137,6 +146,10 @@ class state_machine_shared : public mash_virtual_base {
   MASH_CLASS(state_machine_shared, "als::state_machine_shared", mash_virtual_base)
 
  public:
+  void post_unmash() override;
+  void release_members() override;
+  void unmash(mash_info& info, void* owner, uint32_t section) override;
+
   virtual uint32_t get_layer_id() const { return 0; }
 
   // Binary search by unsigned name hash; null when absent.
@@ -167,6 +180,10 @@ static_assert(sizeof(layer_state_machine_shared) == 72);
 struct animation_set {
   mash_ptr_vector<als_meta_anim_base> meta_anims;
   uint32_t word_20;
+
+  void unmash(mash_info& info, void* owner, uint32_t section);
+  void post_unmash();
+  void release_members();
 };
 static_assert(sizeof(animation_set) == 24);
 
@@ -176,7 +193,24 @@ struct animation_logic_system_shared {
   mash_ptr_vector<layer_state_machine_shared> layers;
   state_machine_shared* base;  // null: no base machine
   animation_set* anim_set;     // null: no meta animations
+
+  void unmash(mash_info& info, void* owner, uint32_t section);
+  void post_unmash();
+  // Releases what the records acquired since loading; the bytes stay.
+  void release_members();
+  // After the walk, before post_unmash: false (with the reason) when the
+  // definition fails als_definition_check; the loader then refuses it.
+  bool check_loaded(char* why, uint32_t why_size) const;
 };
 static_assert(sizeof(animation_logic_system_shared) == 32);
+
+// The checks a definition must pass before it is used: layer ids below 15,
+// group indices within each machine's group table and no group reaching
+// itself through its links. False with the reason in `why`.
+bool als_definition_check(const animation_logic_system_shared& definition, char* why, uint32_t why_size);
+
+// Binds the definition's record classes (machines, states, categories,
+// groups, events) to the class registry.
+void bind_als_definition_mash_classes();
 
 }  // namespace als

@@ -39,6 +39,17 @@ float vector_component(const vector3d& v, uint32_t selector) {
   }
 }
 
+float als_computed_float_value(als_variable_cache* cache, als::animation_logic_system* system,
+                               als::state_machine* machine, uint32_t index) {
+  uint32_t slot = index - als_first_computed_float;
+  if (slot >= als_computed_float_count) return 0.0f;
+  if (!cache->float_set[slot]) {
+    cache->floats[slot] = als_variables().compute_float(system, machine, index);
+    cache->float_set[slot] = 1;
+  }
+  return cache->floats[slot];
+}
+
 void als_computed_vector_value(als_variable_cache* cache, vector3d* out, als::animation_logic_system* system,
                                als::state_machine* machine, uint32_t index) {
   uint32_t slot = index - als_first_computed_vector;

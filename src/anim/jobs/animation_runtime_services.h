@@ -38,8 +38,10 @@ struct als_variable_cache {
 void als_variable_cache_clear(als_variable_cache* cache);
 
 // The computers of the variables from the logic system's owner, installed by
-// the logic system. TODO(anim): until then a vector is zero and a hash 0.
+// the logic system. TODO(anim): until then a number is 0.0, a vector zero and
+// a hash 0 (each variable's typed default).
 struct als_variable_services {
+  float (*compute_float)(als::animation_logic_system* system, als::state_machine* machine, uint32_t index);
   void (*compute_vector)(als::animation_logic_system* system, als::state_machine* machine, uint32_t index,
                          vector3d* out);
   uint32_t (*compute_hash)(als::animation_logic_system* system, als::state_machine* machine, uint32_t index);
@@ -50,6 +52,10 @@ extern service_table<als_variable_services> als_variables;
 // 8 the horizontal length (x and z), 9 its square, 10 |y|; else 0.
 float vector_component(const vector3d& v, uint32_t selector);
 
+// Index 161..254: computed once, then read from the cache until it is
+// cleared; 0 for an index outside.
+float als_computed_float_value(als_variable_cache* cache, als::animation_logic_system* system,
+                               als::state_machine* machine, uint32_t index);
 // Index 255..260 (261..274 for hashes): computed once, then read from the
 // cache until it is cleared.
 void als_computed_vector_value(als_variable_cache* cache, vector3d* out, als::animation_logic_system* system,

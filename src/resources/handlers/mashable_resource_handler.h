@@ -6,6 +6,9 @@
 //   void unmash(mash_info& info, void* owner, uint32_t section);  // fixes its members in place
 //   void post_unmash();      // clears word 0, runs the members' after-load steps
 //   void release_members();  // releases what the members hold outside the block
+// and, optionally,
+//   bool check_loaded(char* why, uint32_t why_size) const;  // after the walk:
+//        false refuses the block (reported with the reason; the walk acquired nothing)
 // After a load the object's first word holds the resource's name hash for
 // as long as the entry stays loaded.
 //
@@ -55,6 +58,13 @@ T* unmash_resource(resource_entry* entry, uint32_t object_size = sizeof(T)) {
   if (!info.ok()) {
     resource_load_failed(entry, "members outside the block");
     return nullptr;
+  }
+  if constexpr (requires(const T& t, char* why, uint32_t n) { t.check_loaded(why, n); }) {
+    char why[192] = {};
+    if (!object->check_loaded(why, sizeof(why))) {
+      resource_load_failed(entry, why);
+      return nullptr;
+    }
   }
   object->post_unmash();
   *reinterpret_cast<uint32_t*>(object) = entry->name;

@@ -1,0 +1,299 @@
+#include "resources/params/param_list.h"
+
+#include <cstring>
+#include <new>
+
+#include "resources/mash/mash_info.h"
+
+namespace {
+
+// Enters the list's lock for the length of a call.
+struct list_lock {
+  recursive_lock* lock;
+  explicit list_lock(const param_list& list) : lock(&list.lock) { recursive_lock_enter(lock); }
+  ~list_lock() { recursive_lock_release(lock); }
+  list_lock(const list_lock&) = delete;
+  list_lock& operator=(const list_lock&) = delete;
+};
+
+void set_found(bool* found, bool value) {
+  if (found != nullptr) *found = value;
+}
+
+mash_ptr_vector<param_base>* new_entries() {
+  void* block = mash_heap_alloc(sizeof(mash_ptr_vector<param_base>));
+  if (block == nullptr) return nullptr;
+  auto* v = ::new (block) mash_ptr_vector<param_base>();
+  v->owns_elements = 1;
+  return v;
+}
+
+void delete_entries(mash_ptr_vector<param_base>* v) {
+  v->~mash_ptr_vector();
+  mash_heap_free(v);
+}
+
+}  // namespace
+
+param_list::~param_list() {
+  if (owned && entries != nullptr) delete_entries(entries);
+  entries = nullptr;
+  cache = nullptr;
+}
+
+void param_list::unmash(mash_info& info, void* owner, uint32_t section) {
+  entries = nullptr;
+  if (!info.read_presence()) return;
+  auto* v = reinterpret_cast<mash_ptr_vector<param_base>*>(
+      info.take(section, 4, sizeof(mash_ptr_vector<param_base>)));
+  if (v == nullptr) return;
+  v->unmash_count(info, owner, section);
+  v->unmash(info, owner, section);
+  // The vector owns the loaded values: clearing it releases their members.
+  v->owns_elements = 1;
+  entries = v;
+}
+
+void param_list::reset() {
+  lock.owner = 0;
+  lock.count = 0;
+  lock.padding = 0;
+  if (entries != nullptr) entries->post_unmash_elements();
+  cache = nullptr;
+  owned = 0;
+}
+
+void param_list::release() {
+  cache = nullptr;
+  if (entries == nullptr) return;
+  if (owned)
+    delete_entries(entries);
+  else
+    entries->clear();
+  entries = nullptr;
+  owned = 0;
+}
+
+param_base* param_list::find(uint32_t name) const {
+  if (cache != nullptr && cache->name == name) return cache;
+  if (entries == nullptr || entries->data == nullptr) return nullptr;
+  uint32_t count = entries->count;
+  uint32_t lo = 0;
+  uint32_t hi = count;
+  uint32_t mid = count / 2;
+  while (count > 0 && lo < hi) {
+    param_base* at = entries->data[mid];
+    if (at == nullptr) return nullptr;
+    if (name < at->name) {
+      hi = mid;
+    } else if (name > at->name) {
+      lo = mid + 1;
+    } else {
+      cache = at;
+      return at;
+    }
+    mid = (lo + hi) / 2;
+  }
+  return nullptr;
+}
+
+// ---- reading ----
+
+float param_list::get_float_plain(uint32_t name) const { return get_float(name, 0.0f, nullptr); }
+int32_t param_list::get_int_plain(uint32_t name) const { return get_int(name, 0, nullptr); }
+uint32_t* param_list::get_hash_plain(uint32_t* out, uint32_t name) const { return get_hash(out, name, 0, nullptr); }
+vector3d* param_list::get_vector3d_plain(vector3d* out, uint32_t name) const {
+  const vector3d zero(0.0f, 0.0f, 0.0f);
+  return get_vector3d(out, name, &zero, nullptr);
+}
+float_variance* param_list::get_float_variance_plain(float_variance* out, uint32_t name) const {
+  const float_variance zero = {0.0f, 0.0f};
+  return get_float_variance(out, name, &zero, nullptr);
+}
+const char* param_list::get_string_plain(uint32_t name) const { return get_string(name, "", nullptr); }
+param_block_creatable_class* param_list::get_class_plain(uint32_t name) const {
+  return get_class(name, nullptr, nullptr);
+}
+uint32_t* param_list::get_entity_plain(uint32_t* out, uint32_t name) const {
+  return get_entity(out, name, 0, nullptr);
+}
+
+float param_list::get_float(uint32_t name, float fallback, bool* found) const {
+  list_lock held(*this);
+  const param_base* p = find(name);
+  set_found(found, p != nullptr);
+  return p != nullptr ? p->get_float() : fallback;
+}
+
+int32_t param_list::get_int(uint32_t name, int32_t fallback, bool* found) const {
+  list_lock held(*this);
+  const param_base* p = find(name);
+  set_found(found, p != nullptr);
+  return p != nullptr ? p->get_int() : fallback;
+}
+
+uint32_t* param_list::get_hash(uint32_t* out, uint32_t name, uint32_t fallback, bool* found) const {
+  list_lock held(*this);
+  const param_base* p = find(name);
+  set_found(found, p != nullptr);
+  if (p != nullptr)
+    p->get_hash(out);
+  else
+    *out = fallback;
+  return out;
+}
+
+vector3d* param_list::get_vector3d(vector3d* out, uint32_t name, const vector3d* fallback, bool* found) const {
+  list_lock held(*this);
+  const param_base* p = find(name);
+  set_found(found, p != nullptr);
+  if (p != nullptr)
+    *out = p->get_vector3d();
+  else
+    *out = fallback != nullptr ? *fallback : vector3d(0.0f, 0.0f, 0.0f);
+  return out;
+}
+
+float_variance* param_list::get_float_variance(float_variance* out, uint32_t name, const float_variance* fallback,
+                                               bool* found) const {
+  list_lock held(*this);
+  const param_base* p = find(name);
+  set_found(found, p != nullptr);
+  if (p != nullptr)
+    *out = p->get_float_variance();
+  else
+    *out = fallback != nullptr ? *fallback : float_variance{0.0f, 0.0f};
+  return out;
+}
+
+const char* param_list::get_string(uint32_t name, const char* fallback, bool* found) const {
+  list_lock held(*this);
+  const param_base* p = find(name);
+  set_found(found, p != nullptr);
+  return p != nullptr ? p->get_string().c_str() : fallback;
+}
+
+param_block_creatable_class* param_list::get_class(uint32_t name, param_block_creatable_class* fallback,
+                                                   bool* found) const {
+  list_lock held(*this);
+  const param_base* p = find(name);
+  set_found(found, p != nullptr);
+  return p != nullptr ? p->get_class() : fallback;
+}
+
+uint32_t* param_list::get_entity(uint32_t* out, uint32_t name, uint32_t fallback, bool* found) const {
+  list_lock held(*this);
+  const param_base* p = find(name);
+  set_found(found, p != nullptr);
+  *out = p != nullptr ? p->get_entity() : fallback;
+  return out;
+}
+
+bool param_list::has(uint32_t name) const {
+  list_lock held(*this);
+  return find(name) != nullptr;
+}
+
+uint32_t param_list::get_kind(uint32_t name) const {
+  list_lock held(*this);
+  const param_base* p = find(name);
+  return p != nullptr ? p->kind : param_kind_none;
+}
+
+// ---- writing ----
+
+void param_list::set_float(uint32_t name, float value) { set(param_float(name, value), update_mode); }
+void param_list::set_int(uint32_t name, int32_t value) { set(param_int(name, value), update_mode); }
+void param_list::set_hash(uint32_t name, uint32_t value) { set(param_hash(name, value), update_mode); }
+void param_list::set_vector3d(uint32_t name, const vector3d& value) {
+  set(param_vector3d(name, value), update_mode);
+}
+void param_list::set_float_variance(uint32_t name, const float_variance& value) {
+  set(param_float_variance(name, value), update_mode);
+}
+void param_list::set_string(uint32_t name, const char* text) {
+  set(param_string(name, mString(text)), update_mode);
+}
+void param_list::set_entity(uint32_t name, uint32_t handle) { set(param_entity(name, handle), update_mode); }
+
+void param_list::set(const param_base& value, uint32_t mode) {
+  list_lock held(*this);
+  const bool update = mode != append_mode;
+  if (update) {
+    param_base* existing = find(value.name);
+    if (existing != nullptr) {
+      // Only a value of the same kind can take the new value.
+      if (existing->kind == value.kind) existing->assign(value);
+      return;
+    }
+  }
+  param_base* copy = value.clone();
+  if (copy == nullptr) return;
+  if (entries == nullptr) {
+    entries = new_entries();
+    if (entries == nullptr) {
+      delete copy;
+      return;
+    }
+    owned = 1;
+  }
+  const uint32_t count = entries->count;
+  if (update && count > 0 && entries->data[count - 1]->name > value.name) {
+    uint32_t lo = 0;
+    uint32_t hi = count;
+    uint32_t mid = (lo + hi) / 2;
+    while (lo < hi) {
+      uint32_t at = entries->data[mid]->name;
+      if (value.name < at)
+        hi = mid;
+      else if (value.name > at)
+        lo = mid + 1;
+      else
+        break;
+      mid = (lo + hi) / 2;
+    }
+    if (mid < count && entries->data[mid]->name < value.name) ++mid;
+    if (entries->push_back(copy) == nullptr) {
+      delete copy;
+      cache = nullptr;
+      return;
+    }
+    std::memmove(&entries->data[mid + 1], &entries->data[mid], (count - mid) * sizeof(param_base*));
+    entries->data[mid] = copy;
+  } else if (entries->push_back(copy) == nullptr) {
+    delete copy;
+  }
+  cache = nullptr;
+}
+
+void param_list::reserve(uint32_t count) {
+  list_lock held(*this);
+  if (entries == nullptr) {
+    entries = new_entries();
+    if (entries == nullptr) return;
+    owned = 1;
+  }
+  entries->reserve(count);
+}
+
+void param_list::copy_from(const param_list& source) {
+  if (source.entries == nullptr || &source == this) return;
+  list_lock source_held(source);
+  const uint32_t mode = (entries == nullptr || entries->count == 0) ? append_mode : update_mode;
+  reserve(source.entries->count);
+  list_lock held(*this);
+  for (uint32_t i = 0; i < source.entries->count; ++i) {
+    const param_base* v = source.entries->data[i];
+    if (v != nullptr) set(*v, mode);
+  }
+}
+
+param_block_creatable_class* create_param_block_from_hash(uint32_t class_hash) {
+  // The factory's classes, tested in this order: "als::cloned_anim_pool",
+  // "combo_move_data", "als::expression_animation_data". None is built yet,
+  // so every hash gives no block.
+  // TODO(anim): als::cloned_anim_pool and als::expression_animation_data.
+  // TODO(ai): combo_move_data.
+  (void)class_hash;
+  return nullptr;
+}

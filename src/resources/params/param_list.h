@@ -1,0 +1,105 @@
+// The named parameters of one owner (an animation state or category, an AI
+// module or state, a combat move, an entity's script data): values sorted by
+// unsigned name hash, found by binary search behind a one-entry cache and
+// guarded by the list's own recursive lock, since AI jobs and the main thread
+// read and write the same lists. Owners embed the list and call unmash,
+// reset and release from their own record steps.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "core/locks/recursive_lock.h"
+#include "core/math/vector3d.h"
+#include "resources/mash/mash_ptr_vector.h"
+#include "resources/params/param_values.h"
+
+struct mash_info;
+
+struct param_list {
+  // Modes of set(): append without a lookup, or update / insert sorted.
+  static constexpr uint32_t append_mode = 0xDEADBEEFu;
+  static constexpr uint32_t update_mode = 0xCBADF00Du;
+
+  mash_ptr_vector<param_base>* entries;  // null while empty and never set
+  uint32_t pad_4;
+  mutable recursive_lock lock;
+  mutable param_base* cache;  // the last value a search found
+  uint8_t owned;              // 1: entries was allocated at run time
+  uint8_t pad_29[3];
+
+  param_list() : entries(nullptr), pad_4(0), lock{}, cache(nullptr), owned(0), pad_29{} {}
+  ~param_list();
+  param_list(const param_list&) = delete;
+  param_list& operator=(const param_list&) = delete;
+
+  // The owner's unmash step: a 0xAF marker, then the 4-aligned vector
+  // header and the values, each read by its class hash. Without the marker
+  // the list is empty.
+  void unmash(mash_info& info, void* owner, uint32_t section);
+  // The owner's post_unmash step: lock words zeroed, each value's
+  // post_unmash, cache and owned flag cleared.
+  void reset();
+  // The owner's release_members step: the values released (run-time ones
+  // destroyed), an owned vector freed; entries becomes null.
+  void release();
+
+  // Plain getters: the value's own-kind getter, or the kind's default.
+  float get_float_plain(uint32_t name) const;
+  int32_t get_int_plain(uint32_t name) const;
+  uint32_t* get_hash_plain(uint32_t* out, uint32_t name) const;
+  vector3d* get_vector3d_plain(vector3d* out, uint32_t name) const;
+  float_variance* get_float_variance_plain(float_variance* out, uint32_t name) const;
+  const char* get_string_plain(uint32_t name) const;
+  param_block_creatable_class* get_class_plain(uint32_t name) const;
+  uint32_t* get_entity_plain(uint32_t* out, uint32_t name) const;
+
+  // With a default (a null default pointer reads as zero); *found (when
+  // given) tells whether the name exists,
+  // whatever its kind. A value of another kind reads as its getter's
+  // default (an int read as a float gives 0.0, found).
+  float get_float(uint32_t name, float fallback, bool* found) const;
+  int32_t get_int(uint32_t name, int32_t fallback, bool* found) const;
+  uint32_t* get_hash(uint32_t* out, uint32_t name, uint32_t fallback, bool* found) const;
+  vector3d* get_vector3d(vector3d* out, uint32_t name, const vector3d* fallback, bool* found) const;
+  float_variance* get_float_variance(float_variance* out, uint32_t name, const float_variance* fallback,
+                                     bool* found) const;
+  const char* get_string(uint32_t name, const char* fallback, bool* found) const;
+  param_block_creatable_class* get_class(uint32_t name, param_block_creatable_class* fallback, bool* found) const;
+  uint32_t* get_entity(uint32_t* out, uint32_t name, uint32_t fallback, bool* found) const;
+
+  bool has(uint32_t name) const;
+  // The value's kind (0-8); 13 for a name that does not exist.
+  uint32_t get_kind(uint32_t name) const;
+
+  // Setters: a temporary value of the kind, copied by set().
+  void set_float(uint32_t name, float value);
+  void set_int(uint32_t name, int32_t value);
+  void set_hash(uint32_t name, uint32_t value);
+  void set_vector3d(uint32_t name, const vector3d& value);
+  void set_float_variance(uint32_t name, const float_variance& value);
+  void set_string(uint32_t name, const char* text);
+  void set_entity(uint32_t name, uint32_t handle);
+
+  // Stores a copy of `value` under its own name (see the modes above).
+  void set(const param_base& value, uint32_t mode);
+  // Merges the other list's values into this one.
+  void copy_from(const param_list& source);
+  // Creates the entries vector when there is none and grows it to `count`.
+  void reserve(uint32_t count);
+
+  // The value of that name, or null; the caller holds the lock.
+  param_base* find(uint32_t name) const;
+  uint32_t size() const { return entries != nullptr ? entries->count : 0; }
+};
+static_assert(sizeof(param_list) == 32);
+static_assert(offsetof(param_list, lock) == 8);
+static_assert(offsetof(param_list, cache) == 24);
+static_assert(offsetof(param_list, owned) == 28);
+
+// Kind answered for a parameter that does not exist.
+inline constexpr uint32_t param_kind_none = 13;
+
+// A new parameter block of that class, or null for a class outside the
+// factory's table.
+param_block_creatable_class* create_param_block_from_hash(uint32_t class_hash);
