@@ -89,6 +89,7 @@ world::world()
   bind_interface_mash_classes();
   bind_material_animation_mash_classes();
   als::bind_meta_anim_mash_classes();
+  als::bind_rule_mash_classes();
   als::bind_als_definition_mash_classes();
   als::bind_rule_mash_classes();
   register_mash_classes();

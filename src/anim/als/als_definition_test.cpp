@@ -419,7 +419,15 @@ TEST_F(AlsDefinition, DamagedImagesAreRefused) {
   };
   const damage cases[] = {
       {"cut inside the prefix stream", [&](std::vector<uint8_t>& b) { b.resize(m_end + 20); }},
-      {"cut inside the data stream", [&](std::vector<uint8_t>& b) { b.resize(m_end - 40); }},
+      {"cut inside the data stream",
+       [&](std::vector<uint8_t>& b) {
+         // The last 64 bytes of records go; the prefix stream follows at
+         // once, as the header now says.
+         b.erase(b.begin() + (m_end - 64), b.begin() + m_end);
+         const uint32_t end = m_end - 64;
+         std::memcpy(&b[8], &end, 4);
+       }},
+      {"cut inside the header", [&](std::vector<uint8_t>& b) { b.resize(12); }},
       {"header end beyond the image", [&](std::vector<uint8_t>& b) { b[10] = 0x7F; }},
       {"unknown class of a state",
        [&](std::vector<uint8_t>& b) {
