@@ -257,6 +257,8 @@ int main(int argc, char** argv) {
   // The written linear blend (first byte even) and swing (odd), unchanged.
   seed("meta_anim", "blend", {0});
   seed("meta_anim", "swing", {1});
+  // The written definition, unchanged.
+  seed("als_definition", "written", {0});
 
   uint32_t prefix = 0;
   const std::vector<uint8_t> image = entity_image(true, nullptr);

@@ -65,9 +65,9 @@ scene_light_spec light_spec(uint32_t kind, const float* d) {
 
 constinit service_table<scene_anim_player_host> scene_anim_player_services{defaults};
 
-scene_anim_player::~scene_anim_player() { release_playback(); }
+scene_anim_player::~scene_anim_player() { stop(); }
 
-void scene_anim_player::release_playback() {
+void scene_anim_player::stop() {
   if (playback == nullptr) return;
   nalSceneAnimDestroyInstances(playback);
   heap_free(playback);
@@ -89,7 +89,7 @@ bool scene_anim_player::start(uint32_t id, uint16_t start_flags, float start_off
   // A restart plays a fresh chain; the lights of the old one keep their
   // entities (the scene's end releases them) but no longer follow it.
   // TODO(anim): the scene's end deletes the light entities.
-  release_playback();
+  stop();
   lights.clear();
   playback = nalSceneAnimCreateInstances(found);
   if (playback == nullptr) return false;
@@ -161,11 +161,11 @@ void scene_anim_player::bind_actor(entity_base* entity, int32_t index, const cha
   host.clear_standing_parent(entity);
   if (who != nullptr) who->reset_motion();
   const uint8_t was_flag_14 = (entity->flags & scene_actor_flag_14) != 0 ? 1 : 0;
-  if (host.display_option_keeps_actors()) {
-    entity->flags2 &= ~scene_actor_shown_flag2;
+  if (host.scene_display_flag_1()) {
+    entity->flags2 &= ~scene_member_flags2_bit;
     host.set_app_scene_byte(false);
   } else {
-    entity->flags2 |= scene_actor_shown_flag2;
+    entity->flags2 |= scene_member_flags2_bit;
     host.set_app_scene_byte(true);
   }
   host.set_scene_playback(entity, playback, index);

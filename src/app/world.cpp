@@ -91,7 +91,6 @@ world::world()
   als::bind_meta_anim_mash_classes();
   als::bind_rule_mash_classes();
   als::bind_als_definition_mash_classes();
-  als::bind_rule_mash_classes();
   register_mash_classes();
   register_effect_mash_classes();
   physical_interface_table_clear();

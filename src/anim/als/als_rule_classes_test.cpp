@@ -20,6 +20,11 @@
 #include "resources/classes/register_mash_classes.h"
 #include "resources/mash/mash_info.h"
 #include "resources/params/param_list.h"
+#include "resources/handlers/mashable_resource_handler.h"
+#include "resources/packs/pack_format.h"
+#include "anim/als/als_definition_handler.h"
+#include "anim/als/als_meta_anim.h"
+#include "fixtures/als_writer.h"
 #include "crt/crt.h"
 
 namespace {
@@ -416,6 +421,111 @@ TEST_F(RuleEvaluate, AFloatVarianceParameterDrawsAtEveryRead) {
   EXPECT_EQ(first, fv.random_value());
   EXPECT_EQ(second, fv.random_value());
   ai_list = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+// An ".ALS" image loaded through the resource handler's paths.
+struct loaded_definition {
+  fixture_buffer buffer;
+  resource_entry entry{};
+  animation_logic_system_shared* definition = nullptr;
+
+  explicit loaded_definition(const std::vector<uint8_t>& bytes) : buffer(bytes) {
+    entry.name = compute_string_hash("rules_e2e");
+    entry.type = als_definition_resource_type;
+    entry.size = buffer.size();
+    entry.data = buffer.data();
+    entry.object = buffer.data() + 16;
+    definition = unmash_resource<animation_logic_system_shared>(&entry);
+  }
+  ~loaded_definition() {
+    if (definition != nullptr) release_resource<animation_logic_system_shared>(&entry);
+  }
+};
+
+als_state_spec plain_state(const char* name, uint32_t flags) {
+  als_state_spec s;
+  s.name = name;
+  s.category = "Loco";
+  s.flags = flags;
+  s.anim_name = name;
+  s.mocomp_class_hash = compute_string_hash("als::use_anim_only");
+  return s;
+}
+
+TEST(RulesOverADefinition, ALoadedTransitionFiresOnlyWhenItsRulesHold) {
+  bind_meta_anim_mash_classes();
+  bind_rule_mash_classes();
+  bind_als_definition_mash_classes();
+  register_mash_classes();
+
+  // Idle goes to Run when V(3) > 0.5 (the set's rules) and the stored hash
+  // 156 is "walk" (the transition's own rules).
+  als_definition_spec spec;
+  als_state_spec idle = plain_state("Idle", INITIAL_STATE);
+  als_entry_spec set;
+  set.rules = {{4, {3u, 0.5f}}};
+  als_transition_spec to_run;
+  to_run.rules = {{16, {156u, H("walk")}}};
+  to_run.targets = {{H("Run"), 1.0f}};
+  set.transitions = {to_run};
+  idle.entries.longs = {set};
+  idle.params.present = true;
+  idle.params.values = {als_param_spec::of_variance("delay", 1.0f, 0.5f), als_param_spec::of_string("label", "Run"),
+                        als_param_spec::of_int("count", 3)};
+  spec.base.states = {idle, plain_state("Run", 0)};
+  als_category_spec loco;
+  loco.name = "Loco";
+  spec.base.categories = {loco};
+
+  loaded_definition als(als_write_definition(spec));
+  ASSERT_NE(als.definition, nullptr);
+  ASSERT_NE(als.definition->base, nullptr);
+
+  animation_logic_system system;
+  base_state_machine machine(&system);
+  system.base = &machine;
+  machine.init_started(&system, als.definition->base);
+  ASSERT_NE(machine.get_current_state(), nullptr);
+
+  // The state's own parameters: a float variance draws at every read, a
+  // string reads as its text's hash, an int as its number.
+  srand(11);
+  float first = als_state_param_number(&machine, H("delay"));
+  float second = als_state_param_number(&machine, H("delay"));
+  EXPECT_NE(first, second);
+  srand(11);
+  float_variance fv{1.0f, 0.5f};
+  EXPECT_EQ(first, fv.random_value());
+  EXPECT_EQ(second, fv.random_value());
+  EXPECT_EQ(als_state_param_hash(&machine, H("label")), H("run"));
+  EXPECT_EQ(als_state_param_number(&machine, H("count")), 3.0f);
+  EXPECT_EQ(als_state_param_number(&machine, H("label")), 0.0f);
+
+  struct frame {
+    float speed;
+    const char* gait;
+    const char* state;
+  };
+  const frame frames[] = {
+      {0.2f, "walk", "Idle"},  // the set's rule fails
+      {0.8f, "run", "Idle"},   // the transition's rule fails
+      {0.5f, "walk", "Idle"},  // 0.5 is not above 0.5
+      {0.8f, "walk", "Run"},
+  };
+  for (const frame& f : frames) {
+    SCOPED_TRACE(f.state);
+    machine.set_float_variable(3, f.speed);
+    machine.set_hash_variable(156, H(f.gait));
+    system.update_machines();
+    string_hash name;
+    machine.get_state_name(&name);
+    EXPECT_EQ(name.value, H(f.state));
+  }
+  system.base = nullptr;
 }
 
 }  // namespace

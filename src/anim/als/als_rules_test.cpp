@@ -87,6 +87,24 @@ TEST_F(RuleList, HandWrittenBytesLoadInPlace) {
   EXPECT_EQ(bounded->high, 2.0f);
 }
 
+TEST_F(RuleList, AListInsideItsOwnersRecord) {
+  // An owner record {rule list, word}, then the list where the walk reaches it.
+  mash_writer w(false);
+  size_t record = w.place(4, 12);
+  w.m.patch_u32(record + 8, 0x5EEDu);
+  als_write_rule_list_at(w, record, {{16, {156u, 0xABCDu}}});
+  buffer = std::make_unique<fixture_buffer>(w.m.bytes);
+  info = std::make_unique<mash_info>(2, buffer->data(), buffer->size(), false);
+  auto* list = reinterpret_cast<rule_list*>(info->take(0, 4, 12));
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->count, 1u);
+  ASSERT_TRUE(unmash_rule_list(*list, *info, nullptr, 0));
+  auto* rule = dynamic_cast<hash_equal_rule*>(list->rules[0]);
+  ASSERT_NE(rule, nullptr);
+  EXPECT_EQ(rule->hash, 0xABCDu);
+  EXPECT_EQ(info->cursor[0], info->size[0]);
+}
+
 TEST_F(RuleList, EveryKindSelectsItsClassWithTheWritersRecordSize) {
   for (uint32_t kind = 0; kind < rule_kind_count; ++kind) {
     SCOPED_TRACE(kind);
@@ -111,6 +129,17 @@ TEST_F(RuleList, EveryKindSelectsItsClassWithTheWritersRecordSize) {
     EXPECT_EQ(list.rules[0]->get_size(), als_rule_kind_size(kind));
     EXPECT_EQ(list.rules[0]->operand, 101u);
     EXPECT_EQ(info->cursor[0], 4u + als_rule_kind_size(kind));
+    // Its chain of bases is the listed one, up to mash_virtual_base.
+    uint32_t chain = 0;
+    for (const mash_class_info* base = mash_class_info_base(listed); base; base = mash_class_info_base(base)) {
+      EXPECT_TRUE(list.rules[0]->derives_from(base->hash)) << base->name;
+      EXPECT_TRUE(list.rules[0]->is_a(base->hash)) << base->name;
+      ++chain;
+    }
+    EXPECT_GE(chain, 2u);
+    EXPECT_TRUE(list.rules[0]->derives_from(mash_virtual_base::mash_class_hash));
+    EXPECT_FALSE(list.rules[0]->derives_from(hash));
+    EXPECT_TRUE(list.rules[0]->is_a(hash));
   }
   EXPECT_EQ(rule_kind_class_hash(77), 0u);
   EXPECT_EQ(als_rule_kind_class_name(77), nullptr);

@@ -24,28 +24,29 @@ const attack_region_names& region_names() {
   return names;
 }
 
+// A state's walk, ordinary or targeted. Whatever a transition of kind 2 or 3
+// wrote, a state that fires nothing sends the machine to its category unless
+// it fails as the default.
+transition_result* evaluate_state(const scripted_state& s, transition_result* out, animation_logic_system* system,
+                                  state_machine* machine, walk_mode mode, uint32_t requested) {
+  out->clear();
+  walk_transition_lists(s.group_refs, s.sets, s.targeted_sets, {system, machine, 0}, mode, requested, out);
+  if (!out->fired) out->check_category = (s.flags & FAIL_AS_DEFAULT) != 0 ? 0 : 1;
+  return out;
+}
+
 }  // namespace
 
 uint32_t scripted_state::get_mocomp_class_hash() const { return 0; }
 
 transition_result* scripted_state::evaluate_transitions(transition_result* out, animation_logic_system* system,
                                                         state_machine* machine) const {
-  out->clear();
-  const rule_context context{system, machine, 0};
-  walk_transition_lists(group_refs, sets, targeted_sets, context, walk_mode::ordinary, 0, out);
-  // Whatever a transition of kind 2 or 3 wrote, a state that fires nothing
-  // sends the machine to its category unless it fails as the default.
-  if (!out->fired) out->check_category = (flags & FAIL_AS_DEFAULT) != 0 ? 0 : 1;
-  return out;
+  return evaluate_state(*this, out, system, machine, walk_mode::ordinary, 0);
 }
 
 transition_result* scripted_state::evaluate_targeted_transitions(transition_result* out, animation_logic_system* system,
                                                                  state_machine* machine, uint32_t requested) const {
-  out->clear();
-  const rule_context context{system, machine, 0};
-  walk_transition_lists(group_refs, sets, targeted_sets, context, walk_mode::targeted, requested, out);
-  if (!out->fired) out->check_category = (flags & FAIL_AS_DEFAULT) != 0 ? 0 : 1;
-  return out;
+  return evaluate_state(*this, out, system, machine, walk_mode::targeted, requested);
 }
 
 hashed_name* scripted_state::get_anim_name(hashed_name* out) const {
@@ -81,19 +82,18 @@ float scripted_state::get_time_scale(float time, float length) const {
 
 uint32_t base_layer_scripted_state::get_mocomp_class_hash() const { return mocomp_class_hash; }
 
+// A category leaves check_category as its walk wrote it.
 transition_result* scripted_category::evaluate_transitions(transition_result* out, animation_logic_system* system,
                                                            state_machine* machine) const {
   out->clear();
-  const rule_context context{system, machine, 0};
-  walk_transition_lists(group_refs, sets, targeted_sets, context, walk_mode::ordinary, 0, out);
+  walk_transition_lists(group_refs, sets, targeted_sets, {system, machine, 0}, walk_mode::ordinary, 0, out);
   return out;
 }
 
 transition_result* scripted_category::evaluate_targeted_transitions(transition_result* out, animation_logic_system* system,
                                                                     state_machine* machine, uint32_t requested) const {
   out->clear();
-  const rule_context context{system, machine, 0};
-  walk_transition_lists(group_refs, sets, targeted_sets, context, walk_mode::targeted, requested, out);
+  walk_transition_lists(group_refs, sets, targeted_sets, {system, machine, 0}, walk_mode::targeted, requested, out);
   return out;
 }
 

@@ -7,17 +7,6 @@
 
 namespace als {
 
-// TODO(anim): stands in until the rule reader is linked in: only empty rule
-// lists are read.
-__attribute__((weak)) bool unmash_rule_list(rule_list& list, mash_info& info, void*, uint32_t) {
-  const uint32_t count = list.count;
-  list.rules = nullptr;
-  list.count = 0;
-  if (count == 0) return true;
-  debug_printf("ALS rule list of %u rules: no rule reader\n", count);
-  return false;
-}
-
 namespace {
 
 uint32_t extent_from(const void* self, mash_info& info, uint32_t section) {

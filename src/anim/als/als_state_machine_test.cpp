@@ -386,6 +386,18 @@ TEST(als_state_machine, requests_table) {
   }
 }
 
+TEST(als_state_machine, a_state_name_request_to_an_inactive_machine_evaluates_nothing) {
+  rig r;
+  r.base_def.add_state("idle", "ground", INITIAL_STATE);
+  r.layer_def.add_state("wave", "gesture");
+  r.start();
+  r.layer.request(h("wave"), &r.system, false);
+  r.frame();
+  EXPECT_FALSE(r.layer.is_active()) << "only forced entries and category requests start it";
+  EXPECT_FALSE(r.layer.is_state_changed());
+  EXPECT_FALSE(r.layer.request_pending);
+}
+
 TEST(als_state_machine, a_category_request_starts_an_inactive_machine_in_the_entry_state) {
   rig r;
   r.base_def.add_state("idle", "ground", INITIAL_STATE);
@@ -510,6 +522,9 @@ TEST(als_state_machine, entering_a_state_keeps_the_bookkeeping) {
   string_hash name;
   EXPECT_EQ(r.base.get_state_name(&name)->value, h("jump"));
   EXPECT_EQ(r.base.get_category_name(&name)->value, h("air"));
+  EXPECT_EQ(r.base.get_state_value_count(), 0u);
+  EXPECT_EQ(r.base.get_state_value(5), nullptr) << "out of range: the default";
+  EXPECT_EQ(r.base.pick_state_reaction(false, nullptr), nullptr);
   r.base.enter_state(&r.system, keep, true);
   EXPECT_EQ(r.base.events, &jump->events) << "bit 27 keeps the previous event lists";
   r.base.enter_state(&r.system, nullptr, true);

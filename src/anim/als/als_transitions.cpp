@@ -14,11 +14,17 @@ namespace als {
 
 namespace {
 
+// The record as its scripted class, or null when it is of another class.
+template <class Scripted, class Base>
+const Scripted* as_scripted(const Base* record) {
+  if (record == nullptr) return nullptr;
+  const uint32_t hash = Scripted::mash_class_hash;
+  if (record->get_class_hash() != hash && !record->derives_from(hash)) return nullptr;
+  return static_cast<const Scripted*>(record);
+}
+
 const scripted_trans_group* as_scripted_group(const transition_group_base* group) {
-  if (group == nullptr) return nullptr;
-  const uint32_t hash = scripted_trans_group::mash_class_hash;
-  if (group->get_class_hash() != hash && !group->derives_from(hash)) return nullptr;
-  return static_cast<const scripted_trans_group*>(group);
+  return as_scripted<scripted_trans_group>(group);
 }
 
 const state_machine_shared* definition_of(const rule_context& context) {
@@ -167,12 +173,15 @@ bool walk_transition_group(uint32_t index, const rule_context& context, walk_mod
 
 namespace {
 
-bool references_in_table(const als::entry_vector<als::short_entry>& refs, uint32_t group_count, const char* owner,
-                         uint32_t owner_name, char* why, uint32_t why_size) {
+// `owner_format` names the owner of the references from `owner_value`: a
+// group by its index, a state or category by its name hash.
+bool references_in_table(const als::entry_vector<als::short_entry>& refs, uint32_t group_count,
+                         const char* owner_format, uint32_t owner_value, char* why, uint32_t why_size) {
   for (const als::short_entry* ref : refs) {
     if (ref == nullptr || ref->group_index() < group_count) continue;
-    std::snprintf(why, why_size, "%s 0x%08x refers to transition group %u of %u", owner, owner_name,
-                  ref->group_index(), group_count);
+    char owner[48];
+    std::snprintf(owner, sizeof owner, owner_format, owner_value);
+    std::snprintf(why, why_size, "%s refers to transition group %u of %u", owner, ref->group_index(), group_count);
     return false;
   }
   return true;
@@ -191,22 +200,19 @@ bool als_transition_groups_check(const als::state_machine_shared& machine, char*
   std::vector<const als::scripted_trans_group*> groups(count, nullptr);
   for (uint32_t i = 0; i < count; ++i) {
     groups[i] = als::as_scripted_group(machine.groups.data[i]);
-    if (groups[i] != nullptr && !references_in_table(groups[i]->links, count, "transition group", i, why, why_size))
+    if (groups[i] != nullptr && !references_in_table(groups[i]->links, count, "transition group %u", i, why, why_size))
       return false;
   }
   for (const als::state* s : machine.states) {
-    if (s == nullptr) continue;
-    const uint32_t hash = als::scripted_state::mash_class_hash;
-    if (s->get_class_hash() != hash && !s->derives_from(hash)) continue;
-    const auto* scripted = static_cast<const als::scripted_state*>(s);
-    if (!references_in_table(scripted->group_refs, count, "state", s->name, why, why_size)) return false;
+    const auto* scripted = als::as_scripted<als::scripted_state>(s);
+    if (scripted != nullptr && !references_in_table(scripted->group_refs, count, "state 0x%08x", s->name, why, why_size))
+      return false;
   }
   for (const als::category* c : machine.categories) {
-    if (c == nullptr) continue;
-    const uint32_t hash = als::scripted_category::mash_class_hash;
-    if (c->get_class_hash() != hash && !c->derives_from(hash)) continue;
-    const auto* scripted = static_cast<const als::scripted_category*>(c);
-    if (!references_in_table(scripted->group_refs, count, "category", c->name, why, why_size)) return false;
+    const auto* scripted = als::as_scripted<als::scripted_category>(c);
+    if (scripted != nullptr &&
+        !references_in_table(scripted->group_refs, count, "category 0x%08x", c->name, why, why_size))
+      return false;
   }
 
   // No group may reach itself through links: a depth-first walk over the
