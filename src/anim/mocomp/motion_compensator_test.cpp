@@ -93,17 +93,22 @@ class plain_category : public category {
   }
 };
 
+// A machine definition of one state in one category.
+void one_state_definition(state_machine_shared& def, state* only, category* its) {
+  std::memset(static_cast<void*>(&def.states), 0, sizeof def.states);
+  std::memset(static_cast<void*>(&def.categories), 0, sizeof def.categories);
+  std::memset(static_cast<void*>(&def.groups), 0, sizeof def.groups);
+  def.states.push_back(only);
+  def.categories.push_back(its);
+}
+
 // An actor with a logic system whose base machine sits in one state, and a
 // controller whose root motion the test sets.
 class mocomp_test : public testing::Test {
  protected:
   void SetUp() override {
     controller_test::the_world() = {};
-    std::memset(static_cast<void*>(&def.states), 0, sizeof def.states);
-    std::memset(static_cast<void*>(&def.categories), 0, sizeof def.categories);
-    std::memset(static_cast<void*>(&def.groups), 0, sizeof def.groups);
-    def.states.push_back(&walk);
-    def.categories.push_back(&ground);
+    one_state_definition(def, &walk, &ground);
     handle.create(&owner, nullptr, 0);
     ASSERT_NE(handle.controller, nullptr);
     system.owner = &owner;
@@ -443,11 +448,7 @@ class mocomp_jobs_test : public testing::TestWithParam<int> {
   void SetUp() override {
     controller_test::the_world() = {};
     queue = std::make_unique<animation_job_queue_scope>(GetParam());
-    std::memset(static_cast<void*>(&def.states), 0, sizeof def.states);
-    std::memset(static_cast<void*>(&def.categories), 0, sizeof def.categories);
-    std::memset(static_cast<void*>(&def.groups), 0, sizeof def.groups);
-    def.states.push_back(&walk);
-    def.categories.push_back(&ground);
+    one_state_definition(def, &walk, &ground);
     animation_manager_clear();
   }
   void TearDown() override {
