@@ -1,0 +1,138 @@
+#include "anim/als/als_blends.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "anim/als/als_expression.h"
+#include "core/strings/string_hash.h"
+#include "fixtures/als_expression_writer.h"
+#include "fixtures/byte_writer.h"
+#include "resources/classes/register_mash_classes.h"
+#include "resources/mash/mash_object.h"
+
+namespace {
+
+using als::animation_blend;
+using als::animation_blends_list;
+
+static_assert(als_expression_sizes::blend == sizeof(animation_blend));
+static_assert(als_expression_sizes::blends_list == sizeof(animation_blends_list));
+
+uint32_t h(const char* s) { return compute_string_hash(s); }
+
+animation_blend* new_blend(const char* from, float blend_time, float start_offset) {
+  auto* b = new animation_blend();
+  hashed_name key(from);
+  std::memcpy(&b->from_anim, &key, sizeof key);
+  b->blend_time = blend_time;
+  b->start_offset = start_offset;
+  return b;
+}
+
+TEST(blends_list, find_compares_the_whole_name_key) {
+  animation_blends_list list;
+  list.blends.push_back(new_blend("walk_a", 0.1f, 0.0f));
+  list.blends.push_back(new_blend("run_a", 0.2f, 0.0f));
+  list.blends.push_back(new_blend("run_a", 0.3f, 0.0f));
+  EXPECT_EQ(als::animation_blends_list_find(&list, hashed_name("run_a")), list.blends[1]) << "the first match";
+  EXPECT_EQ(als::animation_blends_list_find(&list, hashed_name("idle")), nullptr);
+  // The same hash with another text is another name.
+  hashed_name forged("walk_a");
+  forged.text[0] = 'W';
+  EXPECT_EQ(als::animation_blends_list_find(&list, forged), nullptr);
+  EXPECT_EQ(als::animation_blends_list_find(nullptr, hashed_name("walk_a")), nullptr);
+}
+
+TEST(blends_list, the_blend_then_the_default_give_the_time_and_offset) {
+  struct source_case {
+    const char* what;
+    bool has_blend;
+    float blend_time, blend_offset;
+    bool has_list;
+    float default_time, default_offset;
+    bool given;
+    float time, offset;
+  } cases[] = {
+      {"a blend time of 0 cuts", true, 0.0f, 0.1f, true, 0.5f, 0.2f, true, 0.0f, 0.1f},
+      {"a negative blend time defers to the default", true, -1.0f, 0.1f, true, 0.4f, 0.2f, true, 0.4f, 0.1f},
+      {"a default of -1 is ignored", false, 0, 0, true, -1.0f, 0.3f, false, 0, 0.3f},
+      {"both not given", true, -0.5f, 0.0f, true, -1.0f, 0.0f, false, 0, 0.0f},
+      {"no list at all", false, 0, 0, false, 0, 0, false, 0, 0.0f},
+      {"the default decides without a blend", false, 0, 0, true, 0.0f, 0.25f, true, 0.0f, 0.25f},
+  };
+  for (const source_case& c : cases) {
+    animation_blends_list list;
+    list.default_blend_time = c.default_time;
+    list.default_start_offset = c.default_offset;
+    animation_blend blend;
+    blend.blend_time = c.blend_time;
+    blend.start_offset = c.blend_offset;
+    const animation_blends_list* l = c.has_list ? &list : nullptr;
+    const animation_blend* b = c.has_blend ? &blend : nullptr;
+    float t = -99.0f;
+    EXPECT_EQ(als::animation_blends_list_blend_time(l, b, &t), c.given) << c.what;
+    if (c.given) EXPECT_EQ(t, c.time) << c.what;
+    EXPECT_EQ(als::animation_blends_list_start_offset(l, b), c.offset) << c.what;
+  }
+}
+
+// A list with default blend 0.5 s, default offset 0.25 s and one blend from
+// "Walk_A" (0 s: a cut, offset 0.1 s), by hand.
+std::vector<uint8_t> hand_blends_list() {
+  byte_writer m;
+  m.zeros(16);
+  size_t list = m.zeros(32);  // 16
+  m.patch_u32(list, h("als::animation_blends_list"));
+  m.patch_f32(list + 4, 0.5f);
+  m.patch_f32(list + 8, 0.25f);
+  m.zeros(4);                 // 48: the blend slot
+  size_t blend = m.zeros(48); // 52
+  m.patch_u32(blend, h("als::animation_blend"));
+  m.patch_u32(blend + 8, h("Walk_A"));
+  m.patch(blend + 12, "walk_a", 6);
+  m.patch_f32(blend + 40, 0.0f);
+  m.patch_f32(blend + 44, 0.1f);
+  m.align(16);  // 112
+  m.patch_u32(4, 16);
+  m.patch_u32(8, static_cast<uint32_t>(m.size()));
+  std::vector<uint8_t> bytes = m.bytes;
+  bytes.insert(bytes.end(), {1, 0, 0, 0});
+  return bytes;
+}
+
+class blends_load : public testing::Test {
+ protected:
+  void SetUp() override {
+    als::bind_als_expression_mash_classes();
+    register_mash_classes();
+  }
+};
+
+TEST_F(blends_load, the_hand_image_and_the_writer_agree) {
+  als_blends_list_spec spec;
+  spec.default_blend_time = 0.5f;
+  spec.default_start_offset = 0.25f;
+  spec.blends.push_back({"Walk_A", 0.0f, 0.1f, 0});
+  mash_writer w;
+  als_write_blends_list(w, spec);
+  EXPECT_EQ(w.finish(), hand_blends_list());
+}
+
+TEST_F(blends_load, a_loaded_list_finds_its_blend) {
+  fixture_buffer buffer(hand_blends_list());
+  auto* list = mash_fixup_resource<animation_blends_list>(buffer.data(), buffer.size());
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->default_blend_time, 0.5f);
+  ASSERT_EQ(list->blends.count, 1u);
+  const animation_blend* b = als::animation_blends_list_find(list, hashed_name("Walk_A"));
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(b->get_class_hash(), h("als::animation_blend"));
+  float t = -1.0f;
+  EXPECT_TRUE(als::animation_blends_list_blend_time(list, b, &t));
+  EXPECT_EQ(t, 0.0f);
+  EXPECT_EQ(als::animation_blends_list_start_offset(list, b), 0.1f);
+  list->release_members();
+}
+
+}  // namespace
