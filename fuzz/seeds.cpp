@@ -257,6 +257,8 @@ int main(int argc, char** argv) {
   // The written linear blend (first byte even) and swing (odd), unchanged.
   seed("meta_anim", "blend", {0});
   seed("meta_anim", "swing", {1});
+  // The written definition, unchanged.
+  seed("als_definition", "written", {0});
   // The written expression data (first byte 0 mod 3), blends list and pool.
   seed("als_expression", "expression_data", {0});
   seed("als_expression", "blends_list", {1});

@@ -41,19 +41,20 @@ void scene_anim::start(uint32_t new_id, int32_t mode, float blend) {
   finished = 0;
   play_fraction = 0.0f;
   stop();
-  // Looked up again: the package found at load may have gone since.
-  if (record != nullptr) record = nalFindSceneAnim({name.c_str(), compute_string_hash(name.c_str())});
-  if (record != nullptr) playback = nalSceneAnimCreateInstances(record);
+  // Looked up again by the player: the package found at load may have gone
+  // since. The world's start gives no start offset.
+  if (record != nullptr) {
+    player.path = name;
+    record = player.start(new_id, static_cast<uint16_t>(mode), 0.0f) ? player.scene : nullptr;
+    playback = player.playback;
+  }
   // Without a loaded resource the animation only keeps its time.
   instance = playback != nullptr ? static_cast<void*>(playback) : this;
 }
 
 void scene_anim::stop() {
-  if (playback != nullptr) {
-    nalSceneAnimDestroyInstances(playback);
-    heap_free(playback);
-    playback = nullptr;
-  }
+  player.stop();
+  playback = nullptr;
   instance = nullptr;
 }
 

@@ -2,15 +2,16 @@
 // A scene animation: a recorded animation of a whole scene that the world
 // plays by name (its entities and cameras follow it while it runs).
 //
-// Loading finds the "SANM" resource of the name; starting makes its chain of
-// playback instances, whose times advancing moves on. TODO(anim): what the
-// instances move (each channel's entity, camera or light) is the scene
-// player's. An animation keeps its time: it advances by the steps it is given
+// Loading finds the "SANM" resource of the name; starting hands it to the
+// scene player, which makes its chain of playback instances and binds each
+// to the light, camera or actor it moves; advancing moves the times on. An
+// animation keeps its time: it advances by the steps it is given
 // and finishes when its time reaches its length (an animation that loaded
 // nothing has length 0).
 
 #include <cstdint>
 
+#include "anim/scene_anim_player.h"
 #include "core/strings/mstring.h"
 
 struct nalSceneAnim;
@@ -40,5 +41,6 @@ class scene_anim {
   float length;         // seconds
   void* instance;       // non-null while playing
   const nalSceneAnim* record = nullptr;      // the loaded resource, once found
-  nalSceneAnimPlayback* playback = nullptr;  // its instance chain while playing
+  nalSceneAnimPlayback* playback = nullptr;  // its instance chain while playing (the player's)
+  scene_anim_player player;
 };

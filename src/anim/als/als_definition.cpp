@@ -9,15 +9,6 @@
 #include "resources/mash/mash_object.h"
 #include "resources/params/param_list.h"
 
-// The transition groups' own check (group indices within the machine's
-// group table, no group reaching itself through its links).
-bool als_transition_groups_check(const als::state_machine_shared& machine, char* why, uint32_t why_size);
-
-// TODO(anim): stands in until the transition groups' check is linked in.
-__attribute__((weak)) bool als_transition_groups_check(const als::state_machine_shared&, char*, uint32_t) {
-  return true;
-}
-
 namespace als {
 
 namespace {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "anim/als/als_definition_handler.h"
+#include "anim/als/als_definition_test_support.h"
 #include "anim/als/als_meta_anim.h"
 #include "anim/als/als_scripted_records.h"
 #include "core/strings/mstring.h"
@@ -45,33 +46,11 @@ static_assert(als_writer_sizes::event_with_param == sizeof(als::animation_event_
 
 uint32_t h(const char* s) { return compute_string_hash(s); }
 
-// An ".ALS" entry over its own copy of the bytes, loaded and unloaded
-// through the resource handler's paths.
-struct loaded_als {
-  fixture_buffer buffer;
-  resource_entry entry{};
-  animation_logic_system_shared* definition = nullptr;
-
-  explicit loaded_als(const std::vector<uint8_t>& bytes) : buffer(bytes) {
-    entry.name = h("test_als");
-    entry.type = als_definition_resource_type;
-    entry.size = buffer.size();
-    entry.data = buffer.data();
-    entry.object = buffer.data() + 16;
-    definition = unmash_resource<animation_logic_system_shared>(&entry);
-  }
-  ~loaded_als() {
-    if (definition != nullptr) release_resource<animation_logic_system_shared>(&entry);
-  }
-};
+using loaded_als = als_loaded_definition;
 
 class AlsDefinition : public ::testing::Test {
  protected:
-  void SetUp() override {
-    als::bind_meta_anim_mash_classes();
-    als::bind_als_definition_mash_classes();
-    register_mash_classes();
-  }
+  void SetUp() override { als_bind_definition_classes(); }
 };
 
 // The minimal definition written by hand: no layers, a base machine with one
@@ -138,7 +117,7 @@ TEST_F(AlsDefinition, HandFixtureMatchesTheWriterAndLoads) {
   loaded_als als(hand_minimal());
   ASSERT_NE(als.definition, nullptr);
   const animation_logic_system_shared& d = *als.definition;
-  EXPECT_EQ(d.header, h("test_als"));
+  EXPECT_EQ(d.header, h("loaded_test_als"));
   EXPECT_EQ(d.layers.size(), 0u);
   EXPECT_EQ(d.anim_set, nullptr);
   ASSERT_NE(d.base, nullptr);
@@ -185,12 +164,14 @@ als_definition_spec rich_spec() {
   walk.windup_end = 0.5f;
   walk.attack_end = 0.75f;
   als_entry_spec ref;
+  ref.rules = {{0, {3u, 0.5f}}};  // DESIRED_SPEED... variable 3 equal to 0.5
   ref.word = 1;
   ref.priority = 3;
   walk.entries.shorts = {ref};
   als_entry_spec set;
   set.priority = 2;
-  set.transitions = {{{}, {{h("Run"), 1.0f}, {h("Idle"), 3.0f}}, 0}, {{}, {}, 3}};
+  set.transitions = {{{{20, {7u, 1.0f, 2.0f}}, {0, {1u, 0.0f}}}, {{h("Run"), 1.0f}, {h("Idle"), 3.0f}}, 0},
+                     {{}, {}, 3}};
   walk.entries.longs = {set};
   als_entry_spec targeted;
   targeted.word = h("Jump");
@@ -203,6 +184,7 @@ als_definition_spec rich_spec() {
   loco.params.present = true;
   loco.params.values = {als_param_spec::of_int("maintain_script_obj", 1)};
   als_entry_spec block;
+  block.rules = {{0, {2u, 1.0f}}};
   block.word = h("Air");
   block.extra = 1;
   block.transitions = {{{}, {{h("Fall"), 1.0f}}, 0}};
@@ -213,6 +195,7 @@ als_definition_spec rich_spec() {
 
   als_group_spec g0, g1;
   als_entry_spec link;
+  link.rules = {{20, {4u, 0.0f, 1.0f}}};
   link.word = 1;
   link.priority = 0;
   g0.entries.shorts = {link};
@@ -290,12 +273,18 @@ TEST_F(AlsDefinition, WriterRoundTrip) {
     EXPECT_STREQ(p.get_string_plain(h("script_exe")), "walk_script");
 
     ASSERT_EQ(walk->group_refs.size(), 1u);
+    ASSERT_EQ(walk->group_refs[0]->rules.count, 1u);
+    EXPECT_EQ(walk->group_refs[0]->rules.rules[0]->get_class_hash(), h("als::number_compare_equal_rule"));
     EXPECT_EQ(walk->group_refs[0]->group_index(), 1u);
     EXPECT_EQ(walk->group_refs[0]->order(), 3);
     ASSERT_EQ(walk->sets.size(), 1u);
     const als::long_entry& set = *walk->sets[0];
     EXPECT_EQ(set.order(), 2);
     ASSERT_EQ(set.transitions.size(), 2u);
+    ASSERT_EQ(set.rules.count, 0u);
+    ASSERT_EQ(set.transitions[0]->rules.count, 2u);
+    EXPECT_EQ(set.transitions[0]->rules.rules[0]->get_class_hash(), h("als::bounded_number_rule"));
+    EXPECT_EQ(set.transitions[1]->rules.count, 0u);
     ASSERT_EQ(set.transitions[0]->target_count, 2u);
     EXPECT_EQ(set.transitions[0]->targets[1].name, h("Idle"));
     EXPECT_FLOAT_EQ(set.transitions[0]->targets[1].weight, 3.0f);
@@ -315,6 +304,7 @@ TEST_F(AlsDefinition, WriterRoundTrip) {
     ASSERT_EQ(loco->entry_blocks.size(), 1u);
     EXPECT_EQ(loco->entry_blocks[0]->coming_from(), h("Air"));
     EXPECT_TRUE(loco->entry_blocks[0]->coming_from_is_category());
+    EXPECT_EQ(loco->entry_blocks[0]->rules.count, 1u);
     EXPECT_EQ(base.find_category(h("Air"))->parameters, nullptr);
 
     ASSERT_EQ(base.groups.size(), 2u);
@@ -322,6 +312,8 @@ TEST_F(AlsDefinition, WriterRoundTrip) {
     EXPECT_EQ(g0->get_class_hash(), als::scripted_trans_group::mash_class_hash);
     ASSERT_EQ(g0->links.size(), 1u);
     EXPECT_EQ(g0->links[0]->group_index(), 1u);
+    ASSERT_EQ(g0->links[0]->rules.count, 1u);
+    EXPECT_EQ(g0->links[0]->rules.rules[0]->get_class_hash(), h("als::bounded_number_rule"));
     EXPECT_EQ(static_cast<const als::scripted_trans_group*>(base.groups[1])->sets.size(), 1u);
     EXPECT_EQ(mString::live_count(), strings_before + 1);  // the loaded string parameter
   }
@@ -419,7 +411,15 @@ TEST_F(AlsDefinition, DamagedImagesAreRefused) {
   };
   const damage cases[] = {
       {"cut inside the prefix stream", [&](std::vector<uint8_t>& b) { b.resize(m_end + 20); }},
-      {"cut inside the data stream", [&](std::vector<uint8_t>& b) { b.resize(m_end - 40); }},
+      {"cut inside the data stream",
+       [&](std::vector<uint8_t>& b) {
+         // The last 64 bytes of records go; the prefix stream follows at
+         // once, as the header now says.
+         b.erase(b.begin() + (m_end - 64), b.begin() + m_end);
+         const uint32_t end = m_end - 64;
+         std::memcpy(&b[8], &end, 4);
+       }},
+      {"cut inside the header", [&](std::vector<uint8_t>& b) { b.resize(12); }},
       {"header end beyond the image", [&](std::vector<uint8_t>& b) { b[10] = 0x7F; }},
       {"unknown class of a state",
        [&](std::vector<uint8_t>& b) {
@@ -439,12 +439,12 @@ TEST_F(AlsDefinition, DamagedImagesAreRefused) {
          b[m_end + 8] = 0xFF;
          b[m_end + 11] = 0x3F;
        }},
-      {"a rule count with no rule reader behind it",
+      {"a rule count with no rules behind it",
        [&](std::vector<uint8_t>& b) {
          // The group reference of "Walk": its rule count at byte 4.
          size_t at = find_pair(1, 3);  // its group index and order
          ASSERT_NE(at, 0u);
-         b[at - 4] = 1;
+         b[at - 4] = 9;
        }},
   };
   for (const damage& d : cases) {
@@ -455,6 +455,64 @@ TEST_F(AlsDefinition, DamagedImagesAreRefused) {
     EXPECT_EQ(als.definition, nullptr) << d.what;
     EXPECT_EQ(als.entry.data, nullptr) << d.what;
     EXPECT_GT(log.messages(), 0u) << d.what;
+  }
+}
+
+TEST_F(AlsDefinition, RuleKindsOutside0To76RefuseTheDefinition) {
+  for (uint32_t kind : {76u, 77u, 200u}) {
+    als_definition_spec spec = rich_spec();
+    als_rule_spec rule(0, {3u, 0.5f});
+    rule.kind = kind;  // written with the kind's class (none above 76)
+    spec.base.categories[0].entries.shorts.push_back({});
+    spec.base.categories[0].entries.shorts.back().rules = {rule};
+    debug_capture log;
+    loaded_als als(als_write_definition(spec));
+    EXPECT_EQ(als.definition == nullptr, kind > 76) << kind;
+    EXPECT_EQ(log.text().find("outside 0-76") != std::string::npos, kind > 76) << log.text();
+  }
+}
+
+// Group references and links must stay within the machine's group table,
+// and no group may reach itself through its links.
+TEST_F(AlsDefinition, GroupTableChecks) {
+  struct {
+    const char* what;
+    std::function<void(als_definition_spec&)> change;
+    bool loads;
+  } cases[] = {
+      {"as written", [](als_definition_spec&) {}, true},
+      {"a state's reference past the table", [](als_definition_spec& s) { s.base.states[0].entries.shorts[0].word = 2; },
+       false},
+      {"a category's reference past the table",
+       [](als_definition_spec& s) {
+         s.base.categories[1].entries.shorts.push_back({});
+         s.base.categories[1].entries.shorts.back().word = 7;
+       },
+       false},
+      {"a link past the table", [](als_definition_spec& s) { s.base.groups[0].entries.shorts[0].word = 2; }, false},
+      {"two groups linking each other",
+       [](als_definition_spec& s) {
+         s.base.groups[1].entries.shorts.push_back({});
+         s.base.groups[1].entries.shorts.back().word = 0;
+       },
+       false},
+      {"a group linking itself", [](als_definition_spec& s) { s.base.groups[0].entries.shorts[0].word = 0; }, false},
+      {"a layer's link past its own table",
+       [](als_definition_spec& s) {
+         als_group_spec g;
+         g.entries.shorts.push_back({});
+         g.entries.shorts.back().word = 1;
+         s.layers[0].groups = {g};
+       },
+       false},
+  };
+  for (const auto& c : cases) {
+    als_definition_spec spec = rich_spec();
+    c.change(spec);
+    debug_capture log;
+    loaded_als als(als_write_definition(spec));
+    EXPECT_EQ(als.definition != nullptr, c.loads) << c.what << ": " << log.text();
+    if (!c.loads) EXPECT_NE(log.text().find("left out"), std::string::npos) << c.what;
   }
 }
 

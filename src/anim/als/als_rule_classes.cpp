@@ -140,68 +140,16 @@ mString class_vector_component_param_compare_rule::component_text() const {
 }
 
 // --- named sources --------------------------------------------------------------------
-// One set of bodies per source: the upgrade (U), state (S), AI (A) and
-// target-AI (T) rules differ only in where the named value comes from.
+// The state (S), AI (A) and target-AI (T) families differ only in where the
+// named value comes from, and so do the inode (N) and interface (I) ones.
 
 #define ALS_NAME_TEXTS(X, SOURCE)                                   \
   mString X::name_text() const { return name_as_text(operand); } \
   mString X::source_text() const { return mString(SOURCE); }
 
-#define ALS_SOURCE_RULES(P, NUM, COMP, HASH, SOURCE)                                                            \
-  bool P##_number_compare_rule::evaluate(const rule_context& c) const { return als_compare(op, NUM, value); } \
-  bool P##_vector_component_number_compare_rule::evaluate(const rule_context& c) const {                      \
-    return als_compare(op, COMP, value);                                                                       \
-  }                                                                                                            \
-  mString P##_vector_component_number_compare_rule::component_text() const {                                  \
-    return vector_component_text(component);                                                                   \
-  }                                                                                                            \
-  bool P##_hash_equal_rule::evaluate(const rule_context& c) const { return HASH == hash; }                    \
-  bool P##_hash_not_equal_rule::evaluate(const rule_context& c) const { return HASH != hash; }                \
-  bool P##_bounded_number_rule::evaluate(const rule_context& c) const { return als_in_bounds(NUM, low, high); } \
-  bool P##_inverse_bounded_number_rule::evaluate(const rule_context& c) const {                               \
-    return als_out_of_bounds(NUM, low, high);                                                                  \
-  }                                                                                                            \
-  bool P##_vector_component_bounded_number_rule::evaluate(const rule_context& c) const {                      \
-    return als_in_bounds(COMP, low, high);                                                                     \
-  }                                                                                                            \
-  bool P##_vector_component_inverse_bounded_number_rule::evaluate(const rule_context& c) const {              \
-    return als_out_of_bounds(COMP, low, high);                                                                 \
-  }                                                                                                            \
-  bool P##_number_param_compare_rule::evaluate(const rule_context& c) const {                                 \
-    float a = NUM;                                                                                             \
-    return als_compare(op, a, V(c, operand_b));                                                                \
-  }                                                                                                            \
-  bool P##_number_param_vector_component_compare_rule::evaluate(const rule_context& c) const {                \
-    float a = NUM;                                                                                             \
-    return als_compare(op, a, VC(c, operand_b, component));                                                    \
-  }                                                                                                            \
-  ALS_NAME_TEXTS(P##_hash_equal_rule, SOURCE)                                                                  \
-  ALS_NAME_TEXTS(P##_hash_not_equal_rule, SOURCE)                                                              \
-  ALS_NAME_TEXTS(P##_bounded_number_rule, SOURCE)                                                              \
-  ALS_NAME_TEXTS(P##_vector_component_bounded_number_rule, SOURCE)                                             \
-  ALS_NAME_TEXTS(P##_number_param_compare_rule, SOURCE)                                                        \
-  ALS_NAME_TEXTS(P##_number_param_vector_component_compare_rule, SOURCE)
-
-ALS_SOURCE_RULES(als_state, S(c, operand), SC(c, operand, component), SH(c, operand), "als_state::")
-ALS_SOURCE_RULES(ai, A(c, operand), AC(c, operand, component), AH(c, operand), "ai::")
-ALS_SOURCE_RULES(target_ai, T(c, operand), TC(c, operand, component), TH(c, operand), "target_ai::")
-#undef ALS_SOURCE_RULES
-
-bool upgrade_number_compare_rule::evaluate(const rule_context& c) const {
-  return als_compare(op, U(operand), value);
-}
-bool upgrade_bounded_number_rule::evaluate(const rule_context& c) const {
-  return als_in_bounds(U(operand), low, high);
-}
-bool upgrade_inverse_bounded_number_rule::evaluate(const rule_context& c) const {
-  return als_out_of_bounds(U(operand), low, high);
-}
-ALS_NAME_TEXTS(upgrade_bounded_number_rule, "upgrade::")
-#undef ALS_NAME_TEXTS
-
-// --- inode (N) and interface (I) rules ----------------------------------------------
-
-#define ALS_CLASS_RULES(P, NUM, COMP, HASH)                                                                   \
+// The ten rules of a family, given how the family reads a named number, a
+// named vector's component and a named hash.
+#define ALS_FAMILY_RULES(P, NUM, COMP, HASH)                                                                   \
   bool P##_number_compare_rule::evaluate(const rule_context& c) const { return als_compare(op, NUM, value); } \
   bool P##_vector_component_number_compare_rule::evaluate(const rule_context& c) const {                      \
     return als_compare(op, COMP, value);                                                                       \
@@ -227,8 +175,39 @@ ALS_NAME_TEXTS(upgrade_bounded_number_rule, "upgrade::")
     return als_compare(op, a, VC(c, operand_b, component));                                                    \
   }
 
-ALS_CLASS_RULES(ai_inode, N(c, operand, class_id), NC(c, operand, class_id, component), NH(c, operand, class_id))
-ALS_CLASS_RULES(ifc, I(c, operand, class_id), IC(c, operand, class_id, component), IH(c, operand, class_id))
-#undef ALS_CLASS_RULES
+#define ALS_SOURCE_RULES(P, NUM, COMP, HASH, SOURCE)                            \
+  ALS_FAMILY_RULES(P, NUM, COMP, HASH)                                         \
+  mString P##_vector_component_number_compare_rule::component_text() const {  \
+    return vector_component_text(component);                                   \
+  }                                                                            \
+  ALS_NAME_TEXTS(P##_hash_equal_rule, SOURCE)                                  \
+  ALS_NAME_TEXTS(P##_hash_not_equal_rule, SOURCE)                              \
+  ALS_NAME_TEXTS(P##_bounded_number_rule, SOURCE)                              \
+  ALS_NAME_TEXTS(P##_vector_component_bounded_number_rule, SOURCE)             \
+  ALS_NAME_TEXTS(P##_number_param_compare_rule, SOURCE)                        \
+  ALS_NAME_TEXTS(P##_number_param_vector_component_compare_rule, SOURCE)
+
+ALS_SOURCE_RULES(als_state, S(c, operand), SC(c, operand, component), SH(c, operand), "als_state::")
+ALS_SOURCE_RULES(ai, A(c, operand), AC(c, operand, component), AH(c, operand), "ai::")
+ALS_SOURCE_RULES(target_ai, T(c, operand), TC(c, operand, component), TH(c, operand), "target_ai::")
+#undef ALS_SOURCE_RULES
+
+bool upgrade_number_compare_rule::evaluate(const rule_context& c) const {
+  return als_compare(op, U(operand), value);
+}
+bool upgrade_bounded_number_rule::evaluate(const rule_context& c) const {
+  return als_in_bounds(U(operand), low, high);
+}
+bool upgrade_inverse_bounded_number_rule::evaluate(const rule_context& c) const {
+  return als_out_of_bounds(U(operand), low, high);
+}
+ALS_NAME_TEXTS(upgrade_bounded_number_rule, "upgrade::")
+#undef ALS_NAME_TEXTS
+
+// --- inode (N) and interface (I) rules ----------------------------------------------
+
+ALS_FAMILY_RULES(ai_inode, N(c, operand, class_id), NC(c, operand, class_id, component), NH(c, operand, class_id))
+ALS_FAMILY_RULES(ifc, I(c, operand, class_id), IC(c, operand, class_id, component), IH(c, operand, class_id))
+#undef ALS_FAMILY_RULES
 
 }  // namespace als

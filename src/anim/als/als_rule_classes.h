@@ -243,64 +243,44 @@ ALS_NAMED_COMPARE_RULE(upgrade_number_compare_rule)
 ALS_RULE(upgrade_bounded_number_rule, bounded_number_rule, ALS_RULE_NAME_TEXTS)
 ALS_RULE(upgrade_inverse_bounded_number_rule, bounded_number_rule)
 
-ALS_NAMED_COMPARE_RULE(als_state_number_compare_rule)
-ALS_NAMED_COMPONENT_COMPARE_RULE(als_state_vector_component_number_compare_rule, als_state_number_compare_rule)
-ALS_RULE(als_state_hash_equal_rule, hash_equal_rule, ALS_RULE_NAME_TEXTS)
-ALS_RULE(als_state_hash_not_equal_rule, hash_not_equal_rule, ALS_RULE_NAME_TEXTS)
-ALS_RULE(als_state_bounded_number_rule, bounded_number_rule, ALS_RULE_NAME_TEXTS)
-ALS_RULE(als_state_inverse_bounded_number_rule, bounded_number_rule)
-ALS_RULE(als_state_vector_component_bounded_number_rule, vector_component_bounded_number_rule, ALS_RULE_NAME_TEXTS)
-ALS_RULE(als_state_vector_component_inverse_bounded_number_rule, vector_component_bounded_number_rule)
-ALS_RULE(als_state_number_param_compare_rule, param_compare_rule, ALS_RULE_NAME_TEXTS)
-ALS_RULE(als_state_number_param_vector_component_compare_rule, vector_param_compare_rule, ALS_RULE_NAME_TEXTS)
+// The ten rules of a named source.
+#define ALS_SOURCE_FAMILY(P)                                                                              \
+  ALS_NAMED_COMPARE_RULE(P##_number_compare_rule)                                                         \
+  ALS_NAMED_COMPONENT_COMPARE_RULE(P##_vector_component_number_compare_rule, P##_number_compare_rule)     \
+  ALS_RULE(P##_hash_equal_rule, hash_equal_rule, ALS_RULE_NAME_TEXTS)                                     \
+  ALS_RULE(P##_hash_not_equal_rule, hash_not_equal_rule, ALS_RULE_NAME_TEXTS)                             \
+  ALS_RULE(P##_bounded_number_rule, bounded_number_rule, ALS_RULE_NAME_TEXTS)                             \
+  ALS_RULE(P##_inverse_bounded_number_rule, bounded_number_rule)                                          \
+  ALS_RULE(P##_vector_component_bounded_number_rule, vector_component_bounded_number_rule, ALS_RULE_NAME_TEXTS) \
+  ALS_RULE(P##_vector_component_inverse_bounded_number_rule, vector_component_bounded_number_rule)        \
+  ALS_RULE(P##_number_param_compare_rule, param_compare_rule, ALS_RULE_NAME_TEXTS)                        \
+  ALS_RULE(P##_number_param_vector_component_compare_rule, vector_param_compare_rule, ALS_RULE_NAME_TEXTS)
 
-ALS_NAMED_COMPARE_RULE(ai_number_compare_rule)
-ALS_NAMED_COMPONENT_COMPARE_RULE(ai_vector_component_number_compare_rule, ai_number_compare_rule)
-ALS_RULE(ai_hash_equal_rule, hash_equal_rule, ALS_RULE_NAME_TEXTS)
-ALS_RULE(ai_hash_not_equal_rule, hash_not_equal_rule, ALS_RULE_NAME_TEXTS)
-ALS_RULE(ai_bounded_number_rule, bounded_number_rule, ALS_RULE_NAME_TEXTS)
-ALS_RULE(ai_inverse_bounded_number_rule, bounded_number_rule)
-ALS_RULE(ai_vector_component_bounded_number_rule, vector_component_bounded_number_rule, ALS_RULE_NAME_TEXTS)
-ALS_RULE(ai_vector_component_inverse_bounded_number_rule, vector_component_bounded_number_rule)
-ALS_RULE(ai_number_param_compare_rule, param_compare_rule, ALS_RULE_NAME_TEXTS)
-ALS_RULE(ai_number_param_vector_component_compare_rule, vector_param_compare_rule, ALS_RULE_NAME_TEXTS)
-
-ALS_NAMED_COMPARE_RULE(target_ai_number_compare_rule)
-ALS_NAMED_COMPONENT_COMPARE_RULE(target_ai_vector_component_number_compare_rule, target_ai_number_compare_rule)
-ALS_RULE(target_ai_hash_equal_rule, hash_equal_rule, ALS_RULE_NAME_TEXTS)
-ALS_RULE(target_ai_hash_not_equal_rule, hash_not_equal_rule, ALS_RULE_NAME_TEXTS)
-ALS_RULE(target_ai_bounded_number_rule, bounded_number_rule, ALS_RULE_NAME_TEXTS)
-ALS_RULE(target_ai_inverse_bounded_number_rule, bounded_number_rule)
-ALS_RULE(target_ai_vector_component_bounded_number_rule, vector_component_bounded_number_rule, ALS_RULE_NAME_TEXTS)
-ALS_RULE(target_ai_vector_component_inverse_bounded_number_rule, vector_component_bounded_number_rule)
-ALS_RULE(target_ai_number_param_compare_rule, param_compare_rule, ALS_RULE_NAME_TEXTS)
-ALS_RULE(target_ai_number_param_vector_component_compare_rule, vector_param_compare_rule, ALS_RULE_NAME_TEXTS)
+ALS_SOURCE_FAMILY(als_state)
+ALS_SOURCE_FAMILY(ai)
+ALS_SOURCE_FAMILY(target_ai)
 
 // --- inode (class_id: the inode kind) and interface (class_id: the hash of
 // the interface's type name) rules ----------------------------------------
 
-ALS_RULE(ai_inode_number_compare_rule, class_constant_number_compare_rule)
-ALS_RULE(ai_inode_vector_component_number_compare_rule, class_vector_component_constant_number_compare_rule)
-ALS_RULE(ai_inode_hash_equal_rule, class_hash_compare_rule)
-ALS_RULE(ai_inode_hash_not_equal_rule, class_hash_compare_rule)
-ALS_RULE(ai_inode_bounded_number_rule, class_bounded_number_rule)
-ALS_RULE(ai_inode_inverse_bounded_number_rule, class_bounded_number_rule)
-ALS_RULE(ai_inode_vector_component_bounded_number_rule, class_vector_component_bounded_number_rule)
-ALS_RULE(ai_inode_vector_component_inverse_bounded_number_rule, class_vector_component_bounded_number_rule)
-ALS_RULE(ai_inode_number_param_compare_rule, class_param_compare_rule)
-ALS_RULE(ai_inode_number_param_vector_component_compare_rule, class_vector_component_param_compare_rule)
+// The ten rules of a class-keyed source.
+#define ALS_CLASS_FAMILY(P)                                                                                  \
+  ALS_RULE(P##_number_compare_rule, class_constant_number_compare_rule)                                      \
+  ALS_RULE(P##_vector_component_number_compare_rule, class_vector_component_constant_number_compare_rule)    \
+  ALS_RULE(P##_hash_equal_rule, class_hash_compare_rule)                                                     \
+  ALS_RULE(P##_hash_not_equal_rule, class_hash_compare_rule)                                                 \
+  ALS_RULE(P##_bounded_number_rule, class_bounded_number_rule)                                               \
+  ALS_RULE(P##_inverse_bounded_number_rule, class_bounded_number_rule)                                       \
+  ALS_RULE(P##_vector_component_bounded_number_rule, class_vector_component_bounded_number_rule)             \
+  ALS_RULE(P##_vector_component_inverse_bounded_number_rule, class_vector_component_bounded_number_rule)     \
+  ALS_RULE(P##_number_param_compare_rule, class_param_compare_rule)                                          \
+  ALS_RULE(P##_number_param_vector_component_compare_rule, class_vector_component_param_compare_rule)
 
-ALS_RULE(ifc_number_compare_rule, class_constant_number_compare_rule)
-ALS_RULE(ifc_vector_component_number_compare_rule, class_vector_component_constant_number_compare_rule)
-ALS_RULE(ifc_hash_equal_rule, class_hash_compare_rule)
-ALS_RULE(ifc_hash_not_equal_rule, class_hash_compare_rule)
-ALS_RULE(ifc_bounded_number_rule, class_bounded_number_rule)
-ALS_RULE(ifc_inverse_bounded_number_rule, class_bounded_number_rule)
-ALS_RULE(ifc_vector_component_bounded_number_rule, class_vector_component_bounded_number_rule)
-ALS_RULE(ifc_vector_component_inverse_bounded_number_rule, class_vector_component_bounded_number_rule)
-ALS_RULE(ifc_number_param_compare_rule, class_param_compare_rule)
-ALS_RULE(ifc_number_param_vector_component_compare_rule, class_vector_component_param_compare_rule)
+ALS_CLASS_FAMILY(ai_inode)
+ALS_CLASS_FAMILY(ifc)
 
+#undef ALS_SOURCE_FAMILY
+#undef ALS_CLASS_FAMILY
 #undef ALS_NAMED_COMPARE_RULE
 #undef ALS_NAMED_COMPONENT_COMPARE_RULE
 #undef ALS_RULE

@@ -2,8 +2,11 @@
 
 #include "anim/als/animation_logic_system.h"
 #include "anim/als/als_state_machine.h"
+#include "anim/als_variable_names.h"
 #include "anim/jobs/animation_runtime_services.h"
 #include "core/strings/string_hash.h"
+#include "resources/params/param_list.h"
+#include "resources/params/param_values.h"
 
 namespace als {
 
@@ -11,29 +14,20 @@ constinit service_table<rule_source_services> rule_sources{answering_nothing<rul
 
 namespace {
 
-constexpr uint32_t first_stored_vector = 141;
-constexpr uint32_t first_stored_hash = 156;
+constexpr uint32_t first_stored_vector = als_first_stored_vector;
+constexpr uint32_t first_stored_hash = als_first_stored_hash;
 constexpr uint32_t first_computed_float = als_first_computed_float;
 constexpr uint32_t first_computed_vector = als_first_computed_vector;
 constexpr uint32_t first_computed_hash = als_first_computed_hash;
-
-// The parameter kinds of a parameter list.
-enum param_kind : uint32_t {
-  kind_float = 0,
-  kind_int = 1,
-  kind_hash = 2,
-  kind_vector = 3,
-  kind_float_variance = 4,
-  kind_string = 5,
-};
 
 actor* owner_of(const animation_logic_system* system) { return system ? system->get_owner() : nullptr; }
 
 }  // namespace
 
 // --- stored variables -----------------------------------------------------
-// The machine's own reading rule picks the block; these only keep each
-// kind's ids to that kind.
+// The machine's own reading rule picks the block (the current one while the
+// machine accepts requests, else the other); these only keep each kind's
+// ids to that kind.
 
 float als_variable_float(const state_machine* machine, uint32_t id) {
   if (!machine || id >= first_stored_vector) return 0.0f;
@@ -74,7 +68,7 @@ float als_variable_vector_component_any(const state_machine* machine, animation_
 
 uint32_t als_variable_hash_any(const state_machine* machine, animation_logic_system* system, uint32_t id) {
   if (id < first_computed_float) return als_variable_hash(machine, id);
-  if (id < first_computed_hash || id >= als_variable_count || !system) return 0;
+  if (id < first_computed_hash || id >= als_var::variable_count || !system) return 0;
   string_hash h;
   als_computed_hash_value(system->get_cache(), &h, system, const_cast<state_machine*>(machine), id);
   return h.value;
@@ -85,13 +79,16 @@ uint32_t als_variable_hash_any(const state_machine* machine, animation_logic_sys
 float als_state_param_number(const state_machine* machine, uint32_t name) {
   if (!machine || !machine->get_current_state() || !machine->has_param(name)) return 0.0f;
   switch (machine->get_param_kind(name)) {
-    case kind_float:
+    case PARAM_FLOAT:
       return machine->get_float_param_or_default(name, 0.0f, nullptr);
-    case kind_int:
+    case PARAM_INT:
       return static_cast<float>(machine->get_int_param_or_default(name, 0, nullptr));
-    case kind_float_variance:
-      // TODO(anim): the machine's float-variance getter draws it.
-      return 0.0f;
+    case PARAM_FLOAT_VARIANCE: {
+      // Every read draws again.
+      float_variance fv{0.0f, 0.0f};
+      machine->get_float_variance_param_or_default(&fv, name, fv, nullptr);
+      return fv.random_value();
+    }
     default:
       return 0.0f;
   }
@@ -107,14 +104,13 @@ float als_state_param_vector_component(const state_machine* machine, uint32_t na
 uint32_t als_state_param_hash(const state_machine* machine, uint32_t name) {
   if (!machine || !machine->get_current_state() || !machine->has_param(name)) return 0;
   switch (machine->get_param_kind(name)) {
-    case kind_hash: {
+    case PARAM_HASH: {
       uint32_t h = 0;
       machine->get_hash_param_or_default(&h, name, 0, nullptr);
       return h;
     }
-    case kind_string:
-      // TODO(anim): the machine's string getter gives the text to hash.
-      return 0;
+    case PARAM_STRING:
+      return compute_string_hash(machine->get_string_param_or_default(name, "", nullptr));
     default:
       return 0;
   }
@@ -123,13 +119,44 @@ uint32_t als_state_param_hash(const state_machine* machine, uint32_t name) {
 // --- parameter lists --------------------------------------------------------
 
 float param_list_number(const param_list* list, uint32_t name) {
-  // TODO(anim): read through the parameter list's typed getters.
-  return 0.0f;
+  if (!list || !list->has(name)) return 0.0f;
+  switch (list->get_kind(name)) {
+    case PARAM_FLOAT:
+      return list->get_float_plain(name);
+    case PARAM_INT:
+      return static_cast<float>(list->get_int_plain(name));
+    case PARAM_FLOAT_VARIANCE: {
+      float_variance fv{0.0f, 0.0f};
+      list->get_float_variance_plain(&fv, name);
+      return fv.random_value();
+    }
+    default:
+      return 0.0f;
+  }
 }
 
-float param_list_vector_component(const param_list* list, uint32_t name, uint32_t selector) { return 0.0f; }
+float param_list_vector_component(const param_list* list, uint32_t name, uint32_t selector) {
+  if (!list) return 0.0f;
+  const vector3d zero(0, 0, 0);
+  vector3d v = zero;
+  list->get_vector3d(&v, name, &zero, nullptr);
+  return vector_component(v, selector);
+}
 
-uint32_t param_list_hash(const param_list* list, uint32_t name) { return 0; }
+uint32_t param_list_hash(const param_list* list, uint32_t name) {
+  if (!list || !list->has(name)) return 0;
+  switch (list->get_kind(name)) {
+    case PARAM_HASH: {
+      uint32_t h = 0;
+      list->get_hash_plain(&h, name);
+      return h;
+    }
+    case PARAM_STRING:
+      return compute_string_hash(list->get_string_plain(name));
+    default:
+      return 0;
+  }
+}
 
 const param_list* ai_param_list(const animation_logic_system* system) {
   actor* owner = owner_of(system);

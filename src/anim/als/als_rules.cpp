@@ -108,6 +108,9 @@ bool unmash_rule_list(rule_list& list, mash_info& info, void* owner, uint32_t se
     if (slots[i] >= rule_kind_count) {
       debug_printf("ALS rule list: rule %u of %u has kind %u, outside 0-%u\n", i, count, slots[i],
                    rule_kind_count - 1);
+      // A kind names the class to read; without one the rest of the walk
+      // cannot be trusted either.
+      info.fail(mash_fault_unknown_class);
       return false;
     }
   }

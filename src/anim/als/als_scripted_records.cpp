@@ -7,17 +7,6 @@
 
 namespace als {
 
-// TODO(anim): stands in until the rule reader is linked in: only empty rule
-// lists are read.
-__attribute__((weak)) bool unmash_rule_list(rule_list& list, mash_info& info, void*, uint32_t) {
-  const uint32_t count = list.count;
-  list.rules = nullptr;
-  list.count = 0;
-  if (count == 0) return true;
-  debug_printf("ALS rule list of %u rules: no rule reader\n", count);
-  return false;
-}
-
 namespace {
 
 uint32_t extent_from(const void* self, mash_info& info, uint32_t section) {
@@ -61,65 +50,86 @@ void release_rule_list(rule_list& list) {
   list.count = 0;
 }
 
+// ---- slot arrays ----
+
+namespace {
+
+// The slot array of `count` pointers, then each record 4-aligned followed by
+// what `read_members` reads for it. A short stream ends the array where it
+// failed; a record whose members refused their data ends it after that
+// record (the walk has failed either way). False on any failure.
+template <class E, class F>
+bool read_slots(E**& data, uint32_t& count, mash_info& info, uint32_t section, F read_members) {
+  data = nullptr;
+  if (count == 0) return info.ok();
+  data = reinterpret_cast<E**>(info.take_array(section, 4, count, sizeof(E*)));
+  if (data == nullptr) {
+    count = 0;
+    return false;
+  }
+  std::memset(data, 0, count * sizeof(E*));
+  for (uint32_t i = 0; i < count; ++i) {
+    E* e = reinterpret_cast<E*>(info.take(section, 4, sizeof(E)));
+    if (e == nullptr) {
+      count = i;
+      return false;
+    }
+    data[i] = e;
+    if (!read_members(*e)) {
+      count = i + 1;
+      return false;
+    }
+  }
+  return info.ok();
+}
+
+// From the last record down: each releases its members, and one outside
+// the owner's in-place extent is freed; then the array is freed unless in
+// place. The caller resets its words.
+template <class E, class F>
+void clear_slots(E** data, uint32_t& count, const void* owner, uint32_t extent, F release_members) {
+  if (data == nullptr) return;
+  while (count > 0) {
+    E* e = data[count - 1];
+    if (e != nullptr) {
+      release_members(*e);
+      if (!mash_lies_in_place(owner, extent, e)) mash_heap_free(e);
+    }
+    data[count - 1] = nullptr;
+    --count;
+  }
+  if (!mash_lies_in_place(owner, extent, data)) mash_heap_free(data);
+}
+
+bool read_transition_members(transition& t, mash_info& info, void* owner, uint32_t section) {
+  t.targets = nullptr;
+  if (!read_rules(t.rules, info, owner, section)) {
+    t.target_count = 0;
+    return false;
+  }
+  if (t.target_count == 0) return true;
+  t.targets =
+      reinterpret_cast<transition_target*>(info.take_array(section, 4, t.target_count, sizeof(transition_target)));
+  if (t.targets != nullptr) return true;
+  t.target_count = 0;
+  return false;
+}
+
+}  // namespace
+
 // ---- transitions ----
 
 bool transition_vector::unmash(mash_info& info, void* owner, uint32_t section) {
-  bool ok = true;
   count = info.read_prefix();
-  data = nullptr;
-  if (count != 0) {
-    data = reinterpret_cast<transition**>(info.take_array(section, 4, count, sizeof(transition*)));
-    if (data == nullptr) {
-      count = 0;
-    } else {
-      std::memset(data, 0, count * sizeof(transition*));
-      for (uint32_t i = 0; i < count; ++i) {
-        auto* t = reinterpret_cast<transition*>(info.take(section, 4, sizeof(transition)));
-        if (t == nullptr) {
-          count = i;
-          ok = false;
-          break;
-        }
-        data[i] = t;
-        if (!read_rules(t->rules, info, owner, section)) {
-          t->targets = nullptr;
-          t->target_count = 0;
-          count = i + 1;
-          ok = false;
-          break;
-        }
-        t->targets = nullptr;
-        if (t->target_count != 0) {
-          t->targets = reinterpret_cast<transition_target*>(
-              info.take_array(section, 4, t->target_count, sizeof(transition_target)));
-          if (t->targets == nullptr) {
-            t->target_count = 0;
-            count = i + 1;
-            ok = false;
-            break;
-          }
-        }
-      }
-    }
-  }
+  bool ok = read_slots(data, count, info, section,
+                       [&](transition& t) { return read_transition_members(t, info, owner, section); });
   capacity = count;
   in_place_extent = extent_from(this, info, section);
-  return ok && info.ok();
+  return ok;
 }
 
 void transition_vector::clear() {
-  if (data != nullptr) {
-    while (count > 0) {
-      transition* t = data[count - 1];
-      if (t != nullptr) {
-        release_rule_list(t->rules);
-        if (!mash_lies_in_place(this, in_place_extent, t)) mash_heap_free(t);
-      }
-      data[count - 1] = nullptr;
-      --count;
-    }
-    if (!mash_lies_in_place(this, in_place_extent, data)) mash_heap_free(data);
-  }
+  clear_slots(data, count, this, in_place_extent, [](transition& t) { release_rule_list(t.rules); });
   in_place_extent = 0;
   count = 0;
   data = nullptr;
@@ -130,51 +140,21 @@ void transition_vector::clear() {
 
 template <class E>
 bool entry_vector<E>::unmash(mash_info& info, void* owner, uint32_t section) {
-  bool ok = true;
   count = info.read_prefix();
-  data = nullptr;
-  if (count != 0) {
-    data = reinterpret_cast<E**>(info.take_array(section, 4, count, sizeof(E*)));
-    if (data == nullptr) {
-      count = 0;
-    } else {
-      std::memset(data, 0, count * sizeof(E*));
-      for (uint32_t i = 0; i < count; ++i) {
-        E* e = reinterpret_cast<E*>(info.take(section, 4, sizeof(E)));
-        if (e == nullptr) {
-          count = i;
-          ok = false;
-          break;
-        }
-        data[i] = e;
-        if (!unmash_entry(*e, info, owner, section)) {
-          count = i + 1;
-          ok = false;
-          break;
-        }
-      }
-    }
-  }
+  bool ok = read_slots(data, count, info, section, [&](E& e) { return unmash_entry(e, info, owner, section); });
   capacity = count;
   owns_elements = 1;
   in_place_extent = extent_from(this, info, section);
-  return ok && info.ok();
+  return ok;
 }
 
 template <class E>
 void entry_vector<E>::clear() {
-  if (owns_elements && data != nullptr) {
-    while (count > 0) {
-      E* e = data[count - 1];
-      if (e != nullptr) {
-        release_entry(*e);
-        if (!mash_lies_in_place(this, in_place_extent, e)) mash_heap_free(e);
-      }
-      data[count - 1] = nullptr;
-      --count;
-    }
+  if (owns_elements) {
+    clear_slots(data, count, this, in_place_extent, [](E& e) { release_entry(e); });
+  } else if (data != nullptr && !mash_lies_in_place(this, in_place_extent, data)) {
+    mash_heap_free(data);
   }
-  if (data != nullptr && !mash_lies_in_place(this, in_place_extent, data)) mash_heap_free(data);
   in_place_extent = 0;
   count = 0;
   data = nullptr;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "anim/als/als_script_binding.h"
 #include "anim/als/animation_logic_system.h"
 #include "core/debug/debug.h"
 #include "core/strings/mstring.h"
@@ -258,8 +259,8 @@ void state_machine::enter_state(animation_logic_system* system_in, state* next, 
   entered_with_flag = request_flag;
   active = next ? 1 : 0;
   previous_category_name = previous_state ? previous_state->category : 0;
-  // TODO(anim): the scripted-state binding of the entered state.
-  unbind_script(system_in, true);
+  // A state that names a script binds it; any other ends the binding.
+  als_script_bind_on_entry(system_in, this, next);
 }
 
 void state_machine::deactivate_layer() {

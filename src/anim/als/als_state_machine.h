@@ -52,18 +52,6 @@ struct event_value {
 };
 static_assert(sizeof(event_value) == 8);
 
-// The parameter kinds a machine asks for.
-enum param_kind : uint32_t {
-  PARAM_FLOAT = 0,
-  PARAM_INT = 1,
-  PARAM_HASH = 2,
-  PARAM_VECTOR = 3,
-  PARAM_FLOAT_VARIANCE = 4,
-  PARAM_STRING = 5,
-  PARAM_CLASS = 6,
-  PARAM_NONE = 13,  // get_param_kind's answer without a parameter
-};
-
 // What game code asks of any machine. The order is the order of the table.
 class state_machine_interface {
  public:
@@ -110,7 +98,7 @@ class state_machine_interface {
                                                                   param_block_creatable_class* fallback,
                                                                   bool* found) const = 0;
   virtual bool has_param(uint32_t name) const = 0;
-  virtual uint32_t get_param_kind(uint32_t name) const = 0;  // PARAM_NONE when there is none
+  virtual uint32_t get_param_kind(uint32_t name) const = 0;  // param_kind_none (13) when there is none
   // Timing of the newest animation of the machine's layer.
   virtual float get_time_remaining(bool allow_looping, bool scaled) const = 0;
   virtual float get_time_to_event(uint32_t name, bool* found, bool scaled, event_value* value) const = 0;
@@ -295,9 +283,6 @@ class state_machine : public state_machine_interface {
   void normal_evaluation(animation_logic_system* system);
   void act_on_result(animation_logic_system* system, bool transition);
   void category_request(animation_logic_system* system, category* requested);
-  // The parameter of that name and kind in the current state's list, else
-  // in its category's; null when neither has it or without a state.
-  const void* find_param(uint32_t name, uint32_t kind) const;
   const param_list* list_with(uint32_t name, uint32_t kind) const;
 };
 

@@ -4,6 +4,8 @@
 
 #include "anim/als/als_state_machine.h"
 #include "core/math/random.h"
+#include "resources/params/param_list.h"
+#include "resources/params/param_values.h"
 
 namespace als {
 
@@ -13,15 +15,24 @@ uint32_t name_hash(const char* text) { return compute_string_hash(text); }
 
 }  // namespace
 
-// TODO(anim): the parameter lists' reads; until they load every parameter is
-// absent.
 const param_list* state_machine::list_with(uint32_t name, uint32_t kind) const {
-  (void)name;
-  (void)kind;
+  if (!current_state) return nullptr;
+  if (const param_list* own = current_state->parameters; own && own->get_kind(name) == kind) return own;
+  const category* c = current_category;
+  if (!c || c->name != current_state->category) c = find_category(current_state->category);
+  if (c && c->parameters && c->parameters->get_kind(name) == kind) return c->parameters;
   return nullptr;
 }
 
-const void* state_machine::find_param(uint32_t name, uint32_t kind) const { return list_with(name, kind); }
+namespace {
+
+// The found flag, when asked for, and whether the list was found.
+bool report(const param_list* list, bool* found) {
+  if (found) *found = list != nullptr;
+  return list != nullptr;
+}
+
+}  // namespace
 
 float state_machine::get_float_param(uint32_t name) const { return get_float_param_or_default(name, 0.0f, nullptr); }
 
@@ -40,8 +51,7 @@ vector3d* state_machine::get_vector_param(vector3d* out, uint32_t name) const {
 }
 
 float_variance* state_machine::get_float_variance_param(float_variance* out, uint32_t name) const {
-  (void)name;
-  return out;
+  return get_float_variance_param_or_default(out, name, float_variance{0.0f, 0.0f}, nullptr);
 }
 
 param_block_creatable_class* state_machine::get_class_param(uint32_t name) const {
@@ -49,35 +59,32 @@ param_block_creatable_class* state_machine::get_class_param(uint32_t name) const
 }
 
 float state_machine::get_float_param_or_default(uint32_t name, float fallback, bool* found) const {
-  (void)name;
-  if (found) *found = false;
-  return fallback;
+  const param_list* list = list_with(name, PARAM_FLOAT);
+  return report(list, found) ? list->get_float_plain(name) : fallback;
 }
 
 int32_t state_machine::get_int_param_or_default(uint32_t name, int32_t fallback, bool* found) const {
-  (void)name;
-  if (found) *found = false;
-  return fallback;
+  const param_list* list = list_with(name, PARAM_INT);
+  return report(list, found) ? list->get_int_plain(name) : fallback;
 }
 
 uint32_t* state_machine::get_hash_param_or_default(uint32_t* out, uint32_t name, uint32_t fallback,
                                                    bool* found) const {
-  (void)name;
-  if (found) *found = false;
+  const param_list* list = list_with(name, PARAM_HASH);
+  if (report(list, found)) return list->get_hash_plain(out, name);
   *out = fallback;
   return out;
 }
 
 const char* state_machine::get_string_param_or_default(uint32_t name, const char* fallback, bool* found) const {
-  (void)name;
-  if (found) *found = false;
-  return fallback;
+  const param_list* list = list_with(name, PARAM_STRING);
+  return report(list, found) ? list->get_string_plain(name) : fallback;
 }
 
 vector3d* state_machine::get_vector_param_or_default(vector3d* out, uint32_t name, const vector3d& fallback,
                                                      bool* found) const {
-  (void)name;
-  if (found) *found = false;
+  const param_list* list = list_with(name, PARAM_VECTOR3D);
+  if (report(list, found)) return list->get_vector3d_plain(out, name);
   *out = fallback;
   return out;
 }
@@ -85,28 +92,31 @@ vector3d* state_machine::get_vector_param_or_default(vector3d* out, uint32_t nam
 float_variance* state_machine::get_float_variance_param_or_default(float_variance* out, uint32_t name,
                                                                    const float_variance& fallback,
                                                                    bool* found) const {
-  (void)name;
-  (void)fallback;
-  if (found) *found = false;
+  const param_list* list = list_with(name, PARAM_FLOAT_VARIANCE);
+  if (report(list, found)) return list->get_float_variance_plain(out, name);
+  *out = fallback;
   return out;
 }
 
 param_block_creatable_class* state_machine::get_class_param_or_default(uint32_t name,
                                                                        param_block_creatable_class* fallback,
                                                                        bool* found) const {
-  (void)name;
-  if (found) *found = false;
-  return fallback;
+  const param_list* list = list_with(name, PARAM_CLASS);
+  return report(list, found) ? list->get_class_plain(name) : fallback;
 }
 
-bool state_machine::has_param(uint32_t name) const {
-  (void)name;
-  return false;
-}
+bool state_machine::has_param(uint32_t name) const { return get_param_kind(name) != param_kind_none; }
 
 uint32_t state_machine::get_param_kind(uint32_t name) const {
-  (void)name;
-  return PARAM_NONE;
+  if (!current_state) return param_kind_none;
+  if (const param_list* own = current_state->parameters) {
+    uint32_t kind = own->get_kind(name);
+    if (kind != param_kind_none) return kind;
+  }
+  const category* c = current_category;
+  if (!c || c->name != current_state->category) c = find_category(current_state->category);
+  if (c && c->parameters) return c->parameters->get_kind(name);
+  return param_kind_none;
 }
 
 float state_machine::get_playback_speed() const {

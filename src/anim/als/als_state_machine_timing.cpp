@@ -1,6 +1,7 @@
 // Timing queries of a machine's newest animation, the event searches and the
 // machine's two debug texts.
 #include <cmath>
+#include <cstdio>
 
 #include "anim/als/als_state_machine.h"
 #include "anim/controller/animation_controller.h"

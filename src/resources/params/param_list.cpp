@@ -3,7 +3,6 @@
 #include <cstring>
 #include <new>
 
-#include "resources/classes/mash_name_hash.h"
 #include "resources/mash/mash_info.h"
 
 namespace {
@@ -148,7 +147,10 @@ vector3d* param_list::get_vector3d(vector3d* out, uint32_t name, const vector3d*
   list_lock held(*this);
   const param_base* p = find(name);
   set_found(found, p != nullptr);
-  *out = p != nullptr ? p->get_vector3d() : *fallback;
+  if (p != nullptr)
+    *out = p->get_vector3d();
+  else
+    *out = fallback != nullptr ? *fallback : vector3d(0.0f, 0.0f, 0.0f);
   return out;
 }
 
@@ -157,7 +159,10 @@ float_variance* param_list::get_float_variance(float_variance* out, uint32_t nam
   list_lock held(*this);
   const param_base* p = find(name);
   set_found(found, p != nullptr);
-  *out = p != nullptr ? p->get_float_variance() : *fallback;
+  if (p != nullptr)
+    *out = p->get_float_variance();
+  else
+    *out = fallback != nullptr ? *fallback : float_variance{0.0f, 0.0f};
   return out;
 }
 

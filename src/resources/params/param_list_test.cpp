@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "core/strings/string_hash.h"
 #include "crt/crt.h"
@@ -114,6 +116,25 @@ TEST(ParamList, SetKeepsTheEntriesSortedAndUpdatesInPlace) {
   EXPECT_EQ(list.get_float(h("q"), 7.0f, &found), 0.0f);
   EXPECT_TRUE(found);
   EXPECT_EQ(list.get_kind(h("q")), static_cast<uint32_t>(PARAM_INT));
+}
+
+TEST(ParamList, SortedInsertionOverManyNames) {
+  // Names from a small generator, with repeats and both ends of the
+  // unsigned range, inserted in generator order.
+  param_list list;
+  std::vector<uint32_t> names = {0u, 0xFFFFFFFFu, 0x80000000u, 0x7FFFFFFFu};
+  uint32_t x = 12345;
+  for (int i = 0; i < 300; ++i) {
+    x = x * 1103515245u + 12345u;
+    names.push_back(x % 7 == 0 ? names[x % names.size()] : x);
+  }
+  for (uint32_t n : names) list.set_int(n, static_cast<int32_t>(n ^ 0x5A5A5A5Au));
+  std::vector<uint32_t> unique = names;
+  std::sort(unique.begin(), unique.end());
+  unique.erase(std::unique(unique.begin(), unique.end()), unique.end());
+  ASSERT_EQ(list.size(), unique.size());
+  for (uint32_t i = 0; i < list.size(); ++i) EXPECT_EQ(list.entries->data[i]->name, unique[i]) << i;
+  for (uint32_t n : names) EXPECT_EQ(list.get_int(n, 0, nullptr), static_cast<int32_t>(n ^ 0x5A5A5A5Au));
 }
 
 TEST(ParamList, CacheNeverOutlivesTheEntries) {
