@@ -5,18 +5,11 @@
 namespace als {
 
 animation_blends_list::animation_blends_list() : default_blend_time(-1.0f), default_start_offset(0.0f) {
-  blends.in_place_extent = 0;
-  blends.count = 0;
-  blends.data = nullptr;
-  blends.capacity = 0;
-  blends.owns_elements = 1;
-  blends.pad[0] = blends.pad[1] = blends.pad[2] = 0;
+  init_owned_vector(blends);
 }
 
 void animation_blends_list::unmash(mash_info& info, void* owner, uint32_t section) {
-  blends.unmash_count(info, this, section);
-  blends.unmash(info, this, section);
-  blends.owns_elements = 1;
+  unmash_owning_vector(blends, info, this, section);
 }
 
 const animation_blend* animation_blends_list_find(const animation_blends_list* list, const hashed_name& anim_name) {

@@ -13,6 +13,26 @@
 
 namespace als {
 
+// The vector of a record made at run time: empty, owning what it is given.
+template <class T>
+void init_owned_vector(mash_ptr_vector<T>& v) {
+  v.in_place_extent = 0;
+  v.count = 0;
+  v.data = nullptr;
+  v.capacity = 0;
+  v.owns_elements = 1;
+  v.pad[0] = v.pad[1] = v.pad[2] = 0;
+}
+
+// A loaded vector that owns its elements: its count, its slots, then each
+// element as its own object.
+template <class T>
+void unmash_owning_vector(mash_ptr_vector<T>& v, mash_info& info, void* owner, uint32_t section) {
+  v.unmash_count(info, owner, section);
+  v.unmash(info, owner, section);
+  v.owns_elements = 1;
+}
+
 class animation_blend : public mash_virtual_base {
   MASH_CLASS(animation_blend, "als::animation_blend", mash_virtual_base)
 

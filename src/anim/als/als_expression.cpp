@@ -41,24 +41,6 @@ void copy_elements(mash_ptr_vector<T>& into, const mash_ptr_vector<T>& from) {
   }
 }
 
-template <class T>
-void init_empty(mash_ptr_vector<T>& v) {
-  v.in_place_extent = 0;
-  v.count = 0;
-  v.data = nullptr;
-  v.capacity = 0;
-  v.owns_elements = 1;
-  v.pad[0] = v.pad[1] = v.pad[2] = 0;
-}
-
-template <class T>
-void unmash_owned(mash_ptr_vector<T>& v, mash_info& info, void* owner, uint32_t section) {
-  v.unmash_count(info, owner, section);
-  v.unmash(info, owner, section);
-  v.owns_elements = 1;
-}
-
-
 }  // namespace
 
 
@@ -78,11 +60,11 @@ void expression_animation::copy_from(const mash_virtual_base& source) {
 
 expression_animation_entry::expression_animation_entry()
     : window_start(0.0f), window_end(open_end), unused_float(-1.0f) {
-  init_empty(expressions);
+  init_owned_vector(expressions);
 }
 
 void expression_animation_entry::unmash(mash_info& info, void* owner, uint32_t section) {
-  unmash_owned(expressions, info, this, section);
+  unmash_owning_vector(expressions, info, this, section);
 }
 
 void expression_animation_entry::copy_from(const mash_virtual_base& source) {
@@ -110,10 +92,10 @@ bool expression_animation_entry::window_holds(float time, float length) const {
 
 // ---- data ----
 
-expression_animation_data::expression_animation_data() { init_empty(entries); }
+expression_animation_data::expression_animation_data() { init_owned_vector(entries); }
 
 void expression_animation_data::unmash(mash_info& info, void* owner, uint32_t section) {
-  unmash_owned(entries, info, this, section);
+  unmash_owning_vector(entries, info, this, section);
 }
 
 void expression_animation_data::copy_from(const mash_virtual_base& source) {
