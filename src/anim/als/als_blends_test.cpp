@@ -4,12 +4,14 @@
 
 #include <cstring>
 
+#include "anim/als/als_definition_test_support.h"
 #include "anim/als/als_expression.h"
 #include "core/strings/string_hash.h"
 #include "fixtures/als_expression_writer.h"
 #include "fixtures/byte_writer.h"
 #include "resources/classes/register_mash_classes.h"
 #include "resources/mash/mash_object.h"
+#include "resources/params/param_list.h"
 
 namespace {
 
@@ -133,6 +135,67 @@ TEST_F(blends_load, a_loaded_list_finds_its_blend) {
   EXPECT_EQ(t, 0.0f);
   EXPECT_EQ(als::animation_blends_list_start_offset(list, b), 0.1f);
   list->release_members();
+}
+
+// A definition whose one state carries a blends list and an expression
+// parameter: the base machine's state "Idle" (animation "Idle_A").
+std::vector<uint8_t> definition_with_blends() {
+  mash_writer w;
+  w.place(4, 32);      // the definition
+  w.ptr_vector(0);     // no layers
+  w.presence(true);    // the base machine
+  w.object("als::state_machine_shared", 64);
+  w.ptr_vector(1);
+  size_t state = w.object("als::base_layer_scripted_state", 256);
+  w.m.patch_u32(state + 8, h("Idle"));
+  w.m.patch_u32(state + 16, als::INITIAL_STATE);
+  w.m.patch_u32(state + 204, h("Idle_A"));
+  w.m.patch(state + 208, "idle_a", 6);
+  w.m.patch_f32(state + 236, -1.0f);
+  w.m.patch_f32(state + 240, -1.0f);
+  w.m.patch_u32(state + 248, h("als::use_anim_only"));
+  for (int list = 0; list < 5; ++list) w.ptr_vector(0);  // events, pre-events, fixed lists
+  w.presence(true);  // the parameters: one class value
+  w.place(8, 32);
+  w.presence(true);
+  w.place(4, 20);
+  w.ptr_vector(1);
+  als_write_class_param(w, "expression_animation_data", true);
+  als_expression_data_spec data;
+  data.entries.push_back({{{0x51, 7, 1.0f}}, -0.5f, 3.4028235e38f, -1.0f});
+  als_write_expression_data(w, data);
+  als_blends_list_spec blends;
+  blends.default_blend_time = 0.4f;
+  blends.blends.push_back({"Walk_A", 0.0f, 0.2f, 0});
+  als_write_blends_list_pointer(w, &blends);
+  for (int list = 0; list < 3; ++list) w.ptr_vector(0);  // group references, sets, targeted sets
+  w.vector(0, 4, 4);                                      // raw words
+  w.ptr_vector(0);                                        // categories
+  w.ptr_vector(0);                                        // groups
+  w.presence(false);                                      // no animation set
+  return w.finish(16);
+}
+
+TEST_F(blends_load, a_state_loads_with_its_blends_list_and_expression_parameter) {
+  bind_param_mash_classes();
+  als_bind_definition_classes();
+  als_loaded_definition loaded(definition_with_blends());
+  ASSERT_NE(loaded.definition, nullptr);
+  ASSERT_NE(loaded.definition->base, nullptr);
+  als::state* idle = loaded.definition->base->find_state(h("Idle"));
+  ASSERT_NE(idle, nullptr);
+  ASSERT_NE(idle->blends, nullptr);
+  EXPECT_EQ(idle->blends->default_blend_time, 0.4f);
+  const animation_blend* walk = als::animation_blends_list_find(idle->blends, hashed_name("Walk_A"));
+  ASSERT_NE(walk, nullptr);
+  EXPECT_EQ(walk->start_offset, 0.2f);
+  ASSERT_NE(idle->parameters, nullptr);
+  param_block_creatable_class* block = idle->parameters->get_class_plain(h("expression_animation_data"));
+  ASSERT_NE(block, nullptr);
+  ASSERT_TRUE(block->is_a(als::expression_animation_data::mash_class_hash));
+  auto* expressions = static_cast<als::expression_animation_data*>(block);
+  ASSERT_NE(expressions->find_entry(2.6f, 3.0f), nullptr);
+  EXPECT_EQ(expressions->find_entry(2.4f, 3.0f), nullptr);
 }
 
 }  // namespace
