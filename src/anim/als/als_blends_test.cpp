@@ -6,6 +6,8 @@
 
 #include "anim/als/als_definition_test_support.h"
 #include "anim/als/als_expression.h"
+#include "anim/als/als_state_machine.h"
+#include "anim/controller/controller_test_support.h"
 #include "core/strings/string_hash.h"
 #include "fixtures/als_expression_writer.h"
 #include "fixtures/byte_writer.h"
@@ -196,6 +198,38 @@ TEST_F(blends_load, a_state_loads_with_its_blends_list_and_expression_parameter)
   auto* expressions = static_cast<als::expression_animation_data*>(block);
   ASSERT_NE(expressions->find_entry(2.6f, 3.0f), nullptr);
   EXPECT_EQ(expressions->find_entry(2.4f, 3.0f), nullptr);
+}
+
+TEST_F(blends_load, the_base_state_expression_follows_the_animation_time) {
+  bind_param_mash_classes();
+  als_bind_definition_classes();
+  als_loaded_definition loaded(definition_with_blends());
+  ASSERT_NE(loaded.definition, nullptr);
+  als::state* idle = loaded.definition->base->find_state(h("Idle"));
+  ASSERT_NE(idle, nullptr);
+  auto* data = static_cast<als::expression_animation_data*>(
+      idle->parameters->get_class_plain(h("expression_animation_data")));
+
+  scoped_install<controller_anim_services> fakes(controller_anim, controller_test::fakes());
+  controller_test::fake_anim anim{3.0f};
+  animation_controller_handle handle{nullptr};
+  handle.create(nullptr, nullptr, 0);
+  handle.start_animation(controller_test::as_nal(anim), nullptr, 0.0f, 0.0f, 0, 0, 0, nullptr, nullptr, 0);
+  als::base_state_machine machine{nullptr};
+  machine.controller_handle = &handle;
+  machine.current_state = idle;
+  als::als_expression_slot slot;
+
+  handle.set_layer_phase(0, 0.9f);  // 2.7 s: inside the last 0.5 s
+  als::als_update_state_expression(slot, &machine, nullptr);
+  EXPECT_EQ(slot.current, data->entries[0]);
+  handle.set_layer_phase(0, 0.5f);  // 1.5 s: no window; the entry stays
+  als::als_update_state_expression(slot, &machine, nullptr);
+  EXPECT_EQ(slot.current, data->entries[0]);
+  machine.current_state = nullptr;
+  als::als_update_state_expression(slot, &machine, nullptr);
+  EXPECT_EQ(slot.current, nullptr);
+  handle.release();
 }
 
 }  // namespace

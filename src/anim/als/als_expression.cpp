@@ -4,6 +4,8 @@
 
 #include "anim/als/als_blends.h"
 #include "anim/als/als_cloned_pool.h"
+#include "anim/als/als_state_machine.h"
+#include "core/strings/string_hash.h"
 #include "crt/crt.h"
 #include "entity/actor/actor.h"
 #include "entity/interface_tables/entity_interface_table.h"
@@ -155,6 +157,19 @@ void expression_animation_data_apply(const expression_animation_data* data, als_
     return;
   }
   if (als_owner_has_morph_interface(owner)) als_expressions().set_expression_anim(owner, resource_key());
+}
+
+void als_update_state_expression(als_expression_slot& slot, const state_machine* base, actor* owner) {
+  static const uint32_t parameter = compute_string_hash("expression_animation_data");
+  const state* current = base != nullptr ? base->get_current_state() : nullptr;
+  const param_block_creatable_class* block =
+      current != nullptr && current->parameters != nullptr ? current->parameters->get_class_plain(parameter) : nullptr;
+  if (block == nullptr || !block->is_a(expression_animation_data::mash_class_hash)) {
+    als_set_expression_data(slot, owner, nullptr);
+    return;
+  }
+  expression_animation_data_apply(static_cast<const expression_animation_data*>(block), slot, owner,
+                                  base->get_anim_time(), base->get_anim_length());
 }
 
 // ---- binding ----

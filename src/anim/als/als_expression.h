@@ -32,6 +32,7 @@ extern service_table<als_expression_services> als_expressions;
 namespace als {
 
 class animation_logic_system;
+class state_machine;
 
 class expression_animation : public mash_virtual_base {
   MASH_CLASS(expression_animation, "als::expression_animation", mash_virtual_base)
@@ -137,6 +138,12 @@ void als_set_expression_data(als_expression_slot& slot, actor* owner, const expr
 // set to null.
 void expression_animation_data_apply(const expression_animation_data* data, als_expression_slot& slot, actor* owner,
                                      float time, float length);
+
+// The frame update's expression step for the base machine: the current
+// state's own parameter "expression_animation_data", applied at the
+// machine's animation time and length; without one (or without a state)
+// the entry is set to null.
+void als_update_state_expression(als_expression_slot& slot, const state_machine* base, actor* owner);
 
 // Whether the owner has a morph interface.
 bool als_owner_has_morph_interface(actor* owner);
