@@ -295,6 +295,34 @@ TEST_F(SceneAnimationUpdate, ASceneOfNoLengthHoldsItsPhaseAndTheWorldFinishesIt)
   EXPECT_EQ(played.finished, 1);
 }
 
+TEST_F(SceneAnimationUpdate, TheWorldsSceneAnimationRunsToItsEndAndHandsItsMemberBack) {
+  load_scene("walk_on", {channel(desc, "hero", 2.0f, false)}, {placed(0, 0, 5)});
+  actor* hero = member("hero");
+  hero->add_callback(event_id::SCENE_ANIM_FINISHED, record_event, event_id::SCENE_ANIM_FINISHED, false);
+  hero->add_callback(event_id::SCENE_ANIM_ENDING, record_event, event_id::SCENE_ANIM_ENDING, false);
+  auto played = std::make_unique<scene_anim>(mString("walk_on"));
+  ASSERT_TRUE(played->load());
+  EXPECT_FLOAT_EQ(played->length, 2.0f);
+  played->start(4, 0, 0.0f);
+  ASSERT_TRUE(played->is_playing());
+  played->advance(1.0f);
+  EXPECT_FLOAT_EQ(played->play_fraction, 0.5f);
+  EXPECT_FLOAT_EQ(played->current_time(), 1.0f);
+  EXPECT_EQ(played->finished, 0);
+  EXPECT_NEAR(position_of(hero).x, 1.0f, 1e-4f);
+  played->advance(1.5f);  // past the end: the world sees the whole fraction
+  EXPECT_FLOAT_EQ(played->play_fraction, 1.0f);
+  EXPECT_EQ(played->finished, 1);
+  EXPECT_TRUE(g_calls.empty()) << "told only when the world lets it go";
+  // The world destroys a finished animation; its end tells the member.
+  played.reset();
+  EXPECT_EQ(g_calls, (std::vector<std::string>{"resume ai " + std::to_string(hero->id),
+                                               "finished " + std::to_string(hero->id),
+                                               "ending " + std::to_string(hero->id)}));
+  EXPECT_EQ(hero->anim_controller->controller->external_driver, nullptr);
+  delete hero;
+}
+
 TEST_F(SceneAnimationUpdate, MembersWithoutControllerOrWithTooManyBonesAreSkipped) {
   nal_skeleton_desc big = two_bone_skeleton("big_skel", 0);
   big.bones.resize(scene_animation_max_bones + 1);
