@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -39,6 +40,7 @@ scene_anim_player_host recording_host() {
     g_lights.push_back(std::make_unique<entity_base>(string_hash(hash), 0));
     return g_lights.back().get();
   };
+  h.destroy_light = [](entity_base* light) { g_calls.push_back("destroy light " + std::to_string(light->id)); };
   h.enable_scene_camera = []() -> entity_base* {
     g_calls.push_back("camera");
     return g_camera;
@@ -210,7 +212,12 @@ TEST_F(SceneAnimPlayer, MembersBecomeLightsCameraAndActorsInChainOrder) {
   // reused before the vector grows.
   player.actors[0].entity_id = 0;
   g_bound.clear();
+  g_calls.clear();
   ASSERT_TRUE(player.start(8, 0, 0.0f));
+  // The old chain's lights go with it.
+  EXPECT_EQ(std::count_if(g_calls.begin(), g_calls.end(),
+                          [](const std::string& c) { return c.rfind("destroy light", 0) == 0; }),
+            3);
   EXPECT_EQ(player.actors.size(), 2u);
   EXPECT_EQ(player.actors[0].scene_id, 8u);
   EXPECT_EQ(g_bound.size(), 2u);
