@@ -8,18 +8,6 @@
 #include "core/memory/heap.h"
 #include "core/strings/string_hash.h"
 
-namespace {
-
-// Poses the entities the scene moves once its time has advanced: each bound
-// member's scene pose is written into its controller's bone matrices and
-// handed to the owner at once with a forced apply_pose(true), since the
-// controller is skipped by the frame's own hand-over while the scene drives it.
-// TODO(anim): the scene player binds the members at the start; posing them
-// each frame comes with the scene update.
-void pose_scene_members(nalSceneAnimPlayback* /*playback*/) {}
-
-}  // namespace
-
 scene_anim::scene_anim(const mString& name_)
     : name(name_), id(0), finished(0), play_fraction(0.0f), length(0.0f), instance(nullptr) {}
 
@@ -29,10 +17,10 @@ bool scene_anim::load() {
   stub_call("scene_anim::load", std::string(name.c_str()));
   record = nalFindSceneAnim({name.c_str(), compute_string_hash(name.c_str())});
   if (record == nullptr) return false;
-  // The scene lasts as long as its longest channel.
+  // The scene's phase counts in lengths of its last animation (the head of
+  // the chain its player makes).
   length = 0.0f;
-  for (const nalAnim* a = record->anims; a != nullptr; a = a->next)
-    if (a->duration > length) length = a->duration;
+  for (const nalAnim* a = record->anims; a != nullptr; a = a->next) length = a->duration;
   return true;
 }
 
@@ -53,7 +41,8 @@ void scene_anim::start(uint32_t new_id, int32_t mode, float blend) {
 }
 
 void scene_anim::stop() {
-  player.stop();
+  // A stopped scene gives its members back at once.
+  player.end();
   playback = nullptr;
   instance = nullptr;
 }
@@ -61,6 +50,15 @@ void scene_anim::stop() {
 void scene_anim::advance(float dt) {
   if (frame_trace_on()) stub_call("scene_anim::advance", std::string(name.c_str()) + " " + stub_arg(dt));
   if (instance == nullptr) return;
+  if (playback != nullptr) {
+    scene_animation_update(player, dt);
+    length = scene_animation_length(playback);
+    // The world reads a fraction of [0, 1]; the scene's own phase runs on.
+    const float phase = playback->time;
+    play_fraction = phase < 0.0f ? 0.0f : phase > 1.0f ? 1.0f : phase;
+    if (phase >= 1.0f || length <= 0.0f) finished = 1;
+    return;
+  }
   float time = current_time() + dt;
   if (time < 0.0f) time = 0.0f;
   if (time >= length) {
@@ -68,10 +66,5 @@ void scene_anim::advance(float dt) {
     finished = 1;
   } else {
     play_fraction = time / length;
-  }
-  if (playback != nullptr) {
-    playback->previous_time = playback->time;
-    playback->time = play_fraction;
-    pose_scene_members(playback);
   }
 }

@@ -11,7 +11,11 @@
 #include "core/memory/heap.h"
 #include "core/strings/file_path_parts.h"
 #include "core/strings/string_hash.h"
+#include "anim/controller/animation_controller.h"
 #include "entity/actor/actor.h"
+#include "entity/frame/moved_entity_list.h"
+#include "entity/handles/entity_handle.h"
+#include "entity/model/entity_names.h"
 #include "entity/handles/entity_id.h"
 #include "entity/model/entity_base.h"
 
@@ -30,9 +34,24 @@ void give_actor_scene_playback(entity_base* entity, nalSceneAnimPlayback* playba
   if (who->anim_controller != nullptr) who->anim_controller->set_external_driver(playback, index);
 }
 
+void take_actor_scene_playback(entity_base* entity) {
+  actor* who = as_actor(entity);
+  if (who != nullptr && who->anim_controller != nullptr && who->anim_controller->controller != nullptr)
+    who->anim_controller->clear_external_driver();
+}
+
+// Flag bit 28 keeps an entity off the moved list when it is filed again.
+constexpr uint32_t flag_not_moved_when_filed = 1u << 28;
+
+void mark_filed_actor_moved(entity_base* entity) {
+  if (entity->is_actor() && (entity->flags & flag_not_moved_when_filed) == 0) entity_mark_moved(entity->handle);
+}
+
 constexpr scene_anim_player_host defaults = [] {
   scene_anim_player_host s = answering_nothing<scene_anim_player_host>();
   s.set_scene_playback = give_actor_scene_playback;
+  s.clear_scene_playback = take_actor_scene_playback;
+  s.file_in_world_list = mark_filed_actor_moved;
   return s;
 }();
 
@@ -65,7 +84,48 @@ scene_light_spec light_spec(uint32_t kind, const float* d) {
 
 constinit service_table<scene_anim_player_host> scene_anim_player_services{defaults};
 
-scene_anim_player::~scene_anim_player() { stop(); }
+scene_anim_player::~scene_anim_player() { end(); }
+
+void scene_anim_player::end() {
+  const scene_anim_player_host& host = scene_anim_player_services();
+  // The world has already taken the scene out of its maps (world.cpp).
+  for (const scene_anim_light& l : lights)
+    if (l.light != nullptr) host.destroy_light(l.light);
+  lights.clear();
+  // By index, reading the size again: the events below run handlers at once.
+  for (size_t i = 0; i < actors.size(); ++i) {
+    const uint32_t handle = actors[i].entity_id;
+    const uint8_t was_flag_14 = actors[i].was_flag_14;
+    keld_base* object = handle != 0 ? entity_from_handle(handle) : nullptr;
+    if (object == nullptr || !object->is_entity_base()) continue;
+    auto* entity = static_cast<entity_base*>(object);
+    if (actor* who = as_actor(entity)) {
+      who->reset_motion();
+      host.clear_scene_playback(who);
+      who->flags2 &= ~scene_member_flags2_bit;
+      host.set_app_scene_byte(false);
+      if (host.cancel_physical_velocity(who)) {
+        who->enable_collisions(was_flag_14, 1);
+        host.compute_sector(who);
+      }
+      host.clear_standing_parent(who);
+      host.resume_ai(who);
+      actors[i].entity_id = 0;
+      host.file_in_world_list(who);
+    }
+    if (host.end_scene_camera(entity)) {
+      entity->flags &= ~scene_camera_flag;
+      vector3d at;
+      entity->get_abs_position(at);
+      host.place_game_camera(at);
+    }
+    entity->raise_event(event_id::SCENE_ANIM_FINISHED);
+    // A handler of the first event may have destroyed the entity.
+    if (entity_base* still = entity_base_from_handle(handle)) still->raise_event(event_id::SCENE_ANIM_ENDING);
+  }
+  stop();
+  actors.clear();
+}
 
 void scene_anim_player::stop() {
   if (playback == nullptr) return;
@@ -86,10 +146,10 @@ bool scene_anim_player::start(uint32_t id, uint16_t start_flags, float start_off
   scene = found;
   clear_actors();
   scene_id = id;
-  // A restart plays a fresh chain; the lights of the old one keep their
-  // entities (the scene's end releases them) but no longer follow it.
-  // TODO(anim): the scene's end deletes the light entities.
+  // A restart plays a fresh chain with fresh lights: the old chain's go.
   stop();
+  for (const scene_anim_light& l : lights)
+    if (l.light != nullptr) scene_anim_player_services().destroy_light(l.light);
   lights.clear();
   playback = nalSceneAnimCreateInstances(found);
   if (playback == nullptr) return false;
@@ -101,7 +161,7 @@ bool scene_anim_player::start(uint32_t id, uint16_t start_flags, float start_off
   }
   flags = start_flags;
   stopped = 0;
-  scene_anim_player_services().scene_anim_update(playback, start_offset);
+  scene_animation_update(*this, start_offset);
   return true;
 }
 
@@ -171,7 +231,9 @@ void scene_anim_player::bind_actor(entity_base* entity, int32_t index, const cha
   host.set_scene_playback(entity, playback, index);
 
   scene_anim_actor entry;
-  entry.entity_id = entity->id;
+  // By handle, so that a member deleted during the scene is never taken for
+  // a newer entity of the same name.
+  entry.entity_id = entity->handle;
   if (entity->world_po != nullptr) {
     const float* row = entity->world_po->m[1];
     vector3d up(row[0], row[1], row[2]);

@@ -10,9 +10,9 @@
 // as a game without those areas would (no light made, no camera, nothing to
 // stop).
 //
-// TODO(anim): the per-frame update and the end of a scene (light and actor
-// release) come with the frame pass; the start's single advance by the start
-// offset goes through scene_anim_update below until then.
+// Each frame scene_animation_update advances the scene's phase and poses its
+// lights and members; destroying the player ends the scene: the lights go,
+// the members are handed back to the game and told that the scene ended.
 
 #include <cstdint>
 #include <vector>
@@ -72,15 +72,36 @@ struct scene_anim_player_host {
   // default gives an actor's animation controller the playback as its
   // external driver.
   void (*set_scene_playback)(entity_base* entity, nalSceneAnimPlayback* playback, int32_t index);
-  // One advance of a started scene by the start offset. TODO(anim): the
-  // scene update comes with the frame pass; the default does nothing.
-  void (*scene_anim_update)(nalSceneAnimPlayback* playback, float offset);
+  // The end of a scene gives back what the start took.
+  // Deletes a light entity the scene made. TODO(world): installed with the
+  // world's light sources; the default (which made none) does nothing.
+  void (*destroy_light)(entity_base* light);
+  // Takes the scene's playback back from the entity; the default clears an
+  // actor's controller's external driver.
+  void (*clear_scene_playback)(entity_base* entity);
+  // Refiles the entity in the sector of its position (after its collisions
+  // are back on). TODO(entity): the default does nothing.
+  void (*compute_sector)(entity_base* entity);
+  // When the actor has an AI core and is not mission-tracked: pops the AI
+  // disable the start pushed. TODO(ai): the default does nothing.
+  void (*resume_ai)(actor* who);
+  // Files the entity in the world's entity list again; the default only
+  // marks it moved (unless flag bit 28 asks not to be).
+  // TODO(world): the world's list filing.
+  void (*file_in_world_list)(entity_base* entity);
+  // When the entity is the game's scene camera: disables the scene camera
+  // (off, attach, blend time -1000, 0.0) and answers true. TODO(hero): the
+  // default answers false.
+  bool (*end_scene_camera)(entity_base* entity);
+  // When the world has a game camera: moves it to the position and raises
+  // its dirty state (2). TODO(hero): the default does nothing.
+  void (*place_game_camera)(const vector3d& position);
 };
 extern service_table<scene_anim_player_host> scene_anim_player_services;
 
 // One actor (or the camera) the scene moves.
 struct scene_anim_actor {
-  uint32_t entity_id = 0;  // 0: a free entry
+  uint32_t entity_id = 0;  // the entity's handle; 0: a free entry
   vector3d direction{0, 0, 0};
   uint32_t scene_id = 0;
   nalAnimInstance* instance = nullptr;
@@ -110,9 +131,13 @@ class scene_anim_player {
   // or the actor of that name.
   void add_member(int32_t index, const char* name, nalAnimInstance* instance);
   void clear_actors();
-  // Destroys the playback chain. TODO(anim): the scene's end (the actors
-  // handed back, the lights deleted) comes with the frame pass.
+  // Destroys the playback chain (a restart plays a fresh one).
   void stop();
+  // Ends the scene: deletes its lights, hands every member that still exists
+  // back to the game (raising SCENE_ANIM_FINISHED, then SCENE_ANIM_ENDING on
+  // it) and frees the chain. The destructor runs it; a second call finds
+  // nothing left to do.
+  void end();
 
   const nalSceneAnim* scene = nullptr;
   nalSceneAnimPlayback* playback = nullptr;
@@ -120,7 +145,7 @@ class scene_anim_player {
   uint32_t scene_id = 0;
   mString path;
   uint16_t flags = 0;
-  uint8_t stopped = 0;
+  uint8_t stopped = 0;  // held: the update does nothing while it is set
   std::vector<scene_anim_light> lights;
 
  private:
@@ -131,3 +156,18 @@ class scene_anim_player {
 inline constexpr uint32_t scene_camera_flag = 0x400000;
 inline constexpr uint32_t scene_actor_flag_14 = 1u << 14;
 inline constexpr uint32_t scene_member_flags2_bit = 0x40000;
+
+// The scene's length: the duration (seconds) of the animation at the head of
+// its instance chain; 0 without a chain.
+float scene_animation_length(const nalSceneAnimPlayback* playback);
+
+// Skeletons of more bones than this are not posed by a scene (the matrices
+// are built in fixed scratch arrays).
+inline constexpr uint32_t scene_animation_max_bones = 512;
+
+// Advances the scene by dt seconds (its phase moves by dt / length; a scene
+// of length 0 holds its phase) and poses what it drives: each light from its
+// channel's root bone and its placement, each live member from its channel
+// (its signals of the stretch raised first), handed to its controller and
+// applied to it at once. Nothing while the scene is held or has no chain.
+void scene_animation_update(scene_anim_player& scene, float dt);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -13,6 +14,9 @@
 #include "anim/nal/nal_test_support.h"
 #include "core/strings/string_hash.h"
 #include "entity/actor/actor.h"
+#include "entity/events/event_registry.h"
+#include "entity/frame/moved_entity_list.h"
+#include "entity/handles/entity_handle.h"
 #include "entity/handles/entity_id.h"
 #include "fixtures/debug_capture.h"
 
@@ -36,6 +40,7 @@ scene_anim_player_host recording_host() {
     g_lights.push_back(std::make_unique<entity_base>(string_hash(hash), 0));
     return g_lights.back().get();
   };
+  h.destroy_light = [](entity_base* light) { g_calls.push_back("destroy light " + std::to_string(light->id)); };
   h.enable_scene_camera = []() -> entity_base* {
     g_calls.push_back("camera");
     return g_camera;
@@ -47,9 +52,6 @@ scene_anim_player_host recording_host() {
   };
   h.scene_display_flag_1 = [] { return false; };
   h.set_scene_playback = [](entity_base* e, nalSceneAnimPlayback*, int32_t index) { g_bound.push_back({e, index}); };
-  h.scene_anim_update = [](nalSceneAnimPlayback*, float offset) {
-    g_calls.push_back("update " + std::to_string(offset));
-  };
   return h;
 }
 
@@ -96,12 +98,17 @@ class SceneAnimPlayer : public ::testing::Test {
     g_light_names.clear();
     g_bound.clear();
     g_lights.clear();
+    entity_handle_table_init();
+    event_registry_setup();
     g_camera = nullptr;
     skeleton = write_skeleton(desc);
   }
   void TearDown() override {
     if (scene_record != nullptr) nal_unregister_record(nal_record_type::scene_anim, scene_record);
     g_lights.clear();
+    moved_entity_list_process();
+    event_registry_shutdown();
+    entity_handle_table_free();
   }
 
   // Writes the scene of those members and registers it as loaded; the
@@ -190,20 +197,27 @@ TEST_F(SceneAnimPlayer, MembersBecomeLightsCameraAndActorsInChainOrder) {
   EXPECT_NE(camera.flags & scene_camera_flag, 0u);
   EXPECT_EQ(camera_actor->flags & scene_camera_flag, 0u);
   ASSERT_EQ(player.actors.size(), 2u);
-  EXPECT_EQ(player.actors[0].entity_id, hero->id);
+  EXPECT_EQ(player.actors[0].entity_id, hero->handle);
   EXPECT_STREQ(player.actors[0].name.c_str(), "hero");
   EXPECT_EQ(player.actors[0].scene_id, 7u);
   EXPECT_EQ(player.actors[0].was_flag_14, 1);
   EXPECT_EQ(player.actors[1].was_flag_14, 0);
   EXPECT_NE(hero->flags2 & scene_member_flags2_bit, 0u);
   EXPECT_EQ(g_calls.front(), "suspend_ai " + std::to_string(hero->id));
-  EXPECT_EQ(g_calls.back(), "update 0.500000");
+  // The start ends with one update by the start offset (of a 1 s scene).
+  EXPECT_FLOAT_EQ(player.playback->time, 0.5f);
+  EXPECT_FLOAT_EQ(player.playback->previous_time, 0.0f);
 
   // A restart erases the old entries before binding again; a freed slot is
   // reused before the vector grows.
   player.actors[0].entity_id = 0;
   g_bound.clear();
+  g_calls.clear();
   ASSERT_TRUE(player.start(8, 0, 0.0f));
+  // The old chain's lights go with it.
+  EXPECT_EQ(std::count_if(g_calls.begin(), g_calls.end(),
+                          [](const std::string& c) { return c.rfind("destroy light", 0) == 0; }),
+            3);
   EXPECT_EQ(player.actors.size(), 2u);
   EXPECT_EQ(player.actors[0].scene_id, 8u);
   EXPECT_EQ(g_bound.size(), 2u);
@@ -226,7 +240,7 @@ TEST_F(SceneAnimPlayer, FreedActorSlotIsReusedBeforeTheVectorGrows) {
   player.actors[0].entity_id = 0;
   player.add_member(4, "hero", player.playback->instances);
   EXPECT_EQ(player.actors.size(), 2u);
-  EXPECT_EQ(player.actors[0].entity_id, hero->id);
+  EXPECT_EQ(player.actors[0].entity_id, hero->handle);
   player.clear_actors();
   EXPECT_TRUE(player.actors.empty());
   delete hero;

@@ -4,6 +4,7 @@
 
 #include "anim/controller/animation_controller.h"
 #include "anim/nal/nal_data.h"
+#include "anim/nal/nal_lookups.h"
 #include "core/math/quaternion.h"
 #include "entity/actor/actor.h"
 #include "entity/conglomerate/conglomerate.h"
@@ -30,15 +31,12 @@ matrix4x4 transform_matrix(const nalTransform& t) {
 }
 
 // The scene member's placement while a scene animation drives the owner:
-// the playback record's first word is its scene record, which holds at byte
-// 36 the array of member transforms.
+// the playback record's first word is its scene record, which holds the
+// array of member transforms (an index past its count has none).
 const nalTransform* scene_member_transform(const animation_controller* c) {
   if (!c->external_driver || c->external_index < 0) return nullptr;
-  const char* scene = *static_cast<const char* const*>(c->external_driver);
-  if (!scene) return nullptr;
-  const nalTransform* members;
-  std::memcpy(&members, scene + 36, sizeof members);
-  return members ? members + c->external_index : nullptr;
+  const auto* scene = *static_cast<const nalSceneAnim* const*>(c->external_driver);
+  return nal_scene_placement(scene, c->external_index);
 }
 
 const matrix4x4* bone_matrix(const animation_controller* c, uint32_t bone, uint32_t bone_count) {

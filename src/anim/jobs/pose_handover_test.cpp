@@ -73,7 +73,7 @@ TEST_F(pose_handover_test, ADisabledOrSkippedControllerIsAppliedOnlyWhenForced) 
 
 TEST_F(pose_handover_test, ASceneDrivenOwnerIsPlacedByItsMemberTransform) {
   // The playback record's first word is the scene record; its byte 36 holds
-  // the member transforms.
+  // the member transforms, byte 32 their count.
   nalTransform members[2] = {};
   members[1].q[3] = 1.0f;
   members[1].p[0] = 7.0f;
@@ -82,6 +82,8 @@ TEST_F(pose_handover_test, ASceneDrivenOwnerIsPlacedByItsMemberTransform) {
   alignas(4) unsigned char scene[40] = {};
   nalTransform* table = members;
   std::memcpy(scene + 36, &table, sizeof table);
+  const uint32_t count = 2;
+  std::memcpy(scene + 32, &count, sizeof count);
   void* playback[1] = {scene};
   h.set_external_driver(playback, 1);
   h.apply_pose(false);

@@ -84,6 +84,16 @@ void scene_load(apk_directory* dir, apk_entry* entry, uint8_t** sections, void*)
     return;
   }
   auto* scene = static_cast<nalSceneAnim*>(const_cast<void*>(x.begin));
+  // A placement table that leaves the resource is dropped: the members are
+  // then placed at the origin rather than from bytes beyond the record.
+  if (scene->placements != nullptr &&
+      (uint64_t{scene->placement_count} * sizeof(nalTransform) > x.size ||
+       !within(x, scene->placements, scene->placement_count * static_cast<uint32_t>(sizeof(nalTransform))))) {
+    debug_printf("NAL: scene animation %s: its placement table leaves the resource; members are not placed\n",
+                 entry_text(entry));
+    scene->placements = nullptr;
+    scene->placement_count = 0;
+  }
   nalSceneAnimResolve(scene, x);
   nal_register_record(nal_record_type::scene_anim, scene->key_hash, scene);
 }

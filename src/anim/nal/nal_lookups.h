@@ -18,14 +18,28 @@ struct nalResourceKey {
 static_assert(sizeof(nalResourceKey) == 8);
 
 // The record of a "SANM" resource: its key, then (at byte 24) the first of
-// its animations, one an actor, camera or light, chained through next.
+// its animations, one an actor, camera or light, chained through next; at
+// byte 36 the placement of each member (by its index in the instance chain),
+// bounded by the count at byte 32. NAL itself reads only the key and the
+// animations; the scene update and the pose hand-over read the placements.
 struct nalSceneAnim {
   const char* key_name;
   uint32_t key_hash;
   uint32_t unread_8[4];
   nalAnim* anims;
+  uint32_t unread_28;
+  uint32_t placement_count;
+  const nalTransform* placements;  // null: every member placed at the origin
 };
-static_assert(sizeof(nalSceneAnim) == 28 && offsetof(nalSceneAnim, anims) == 24);
+static_assert(sizeof(nalSceneAnim) == 40 && offsetof(nalSceneAnim, anims) == 24);
+static_assert(offsetof(nalSceneAnim, placement_count) == 32 && offsetof(nalSceneAnim, placements) == 36);
+
+// The placement of the member at that chain index, or null when the scene
+// has none for it.
+inline const nalTransform* nal_scene_placement(const nalSceneAnim* scene, int32_t index) {
+  if (scene == nullptr || scene->placements == nullptr || index < 0) return nullptr;
+  return static_cast<uint32_t>(index) < scene->placement_count ? scene->placements + index : nullptr;
+}
 
 // A playing scene animation: the scene, its instance chain (the scene's
 // animations in reverse order) and the two normalised times its player
