@@ -1,0 +1,56 @@
+#include "anim/als/als_frame_services.h"
+
+#include "anim/als/als_meta_anim.h"
+#include "anim/als/animation_logic_system.h"
+#include "entity/actor/actor.h"
+#include "entity/model/entity_base.h"
+#include "resources/packs/resource_pack_slot.h"
+
+namespace {
+
+constexpr als_mocomp_services mocomp_defaults = [] {
+  als_mocomp_services s = answering_nothing<als_mocomp_services>();
+  return s;
+}();
+
+constexpr als_expression_services expression_defaults = [] {
+  als_expression_services s = answering_nothing<als_expression_services>();
+  s.default_blend_time = [](const als::animation_blends_list*) { return -1.0f; };
+  s.default_start_offset = [](const als::animation_blends_list*) { return -1.0f; };
+  return s;
+}();
+
+bool owner_in_world(actor* owner) {
+  return owner && (owner->flags & entity_base::flag_in_limbo) == 0 && owner->get_primary_region() != nullptr;
+}
+
+bool owner_pack_ready(actor* owner, void** slot) {
+  if (!owner || !owner->pack_slot || !owner->pack_slot->is_searchable()) return false;
+  *slot = owner->pack_slot;
+  return true;
+}
+
+void find_state_animation(als::animation_logic_system* system, const hashed_name* name, const nalAnim** anim,
+                          als::als_nal_meta_anim** meta) {
+  const als::meta_anim_wrapper_list* wrappers = als::build_meta_anim_wrappers(system->definition);
+  als::state_animation found = als::resolve_state_animation(wrappers ? wrappers->pointers : nullptr,
+                                                            wrappers ? wrappers->count : 0, *name,
+                                                            system->get_owner(), nullptr);
+  *anim = found.anim;
+  *meta = found.meta;
+}
+
+constexpr als_owner_services owner_defaults = [] {
+  als_owner_services s = answering_nothing<als_owner_services>();
+  s.in_world = owner_in_world;
+  s.pack_ready = owner_pack_ready;
+  s.find_animation = find_state_animation;
+  s.time_scale = [](actor*) { return 1.0f; };
+  return s;
+}();
+
+}  // namespace
+
+constinit service_table<als_mocomp_services> als_mocomps{mocomp_defaults};
+constinit service_table<als_expression_services> als_expressions{expression_defaults};
+constinit service_table<als_owner_services> als_owner{owner_defaults};
