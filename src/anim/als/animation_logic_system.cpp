@@ -11,6 +11,7 @@
 #include "anim/als/als_meta_anim.h"
 #include "anim/controller/animation_controller.h"
 #include "anim/controller/controller_anim_source.h"
+#include "anim/jobs/animation_jobs.h"
 #include "core/debug/debug.h"
 #include "entity/actor/actor.h"
 #include "entity/actor/actor_services.h"
@@ -427,7 +428,20 @@ void als_destroy(animation_logic_system* system) {
   delete system;
 }
 
+animation_job_services als_animation_job_services() {
+  animation_job_services s = animation_jobs();
+  s.machine_controller = [](state_machine* m) -> animation_controller_handle* {
+    return m ? m->controller_handle : nullptr;
+  };
+  s.machine_layer = [](state_machine* m) -> int32_t { return m ? static_cast<int32_t>(m->get_layer_id()) : 0; };
+  s.mocomp_update = [](motion_compensator* m, float dt) {
+    if (m) als_mocomps().update(m, dt);
+  };
+  return s;
+}
+
 void install_als_services() {
+  animation_jobs.install(als_animation_job_services());
   actor_anim_services s = actor_anim();
   s.create_als = [](actor* owner, void* shared) -> animation_logic_system* {
     return als_create(owner, static_cast<const animation_logic_system_shared*>(shared));

@@ -14,6 +14,7 @@
 
 #include "anim/als/als_definition.h"
 #include "anim/als/als_state_machine.h"
+#include "anim/jobs/animation_jobs.h"
 #include "anim/jobs/animation_runtime_services.h"
 #include "core/locks/recursive_lock.h"
 #include "resources/keys/resource_key.h"
@@ -189,8 +190,11 @@ animation_logic_system* als_create_from_key(actor* owner, const resource_key& ke
 // als_destroy).
 animation_logic_system* als_create(actor* owner, const animation_logic_system_shared* shared);
 void als_destroy(animation_logic_system* system);
-// Installs the actor's ALS creation, deletion and controller query.
+// Installs the actor's ALS creation, deletion and controller query, the
+// controller's view of logic systems, and what the animation jobs read of
+// the machines and motion compensators (als_animation_job_services).
 void install_als_services();
+animation_job_services als_animation_job_services();
 
 // ---- steps of the frame update ----
 
