@@ -14,8 +14,8 @@ namespace {
 // member's scene pose is written into its controller's bone matrices and
 // handed to the owner at once with a forced apply_pose(true), since the
 // controller is skipped by the frame's own hand-over while the scene drives it.
-// TODO(anim): nothing binds the instances' channels to entities or their
-// controllers yet; once the scene player does, it poses them here.
+// TODO(anim): the scene player binds the members at the start; posing them
+// each frame comes with the scene update.
 void pose_scene_members(nalSceneAnimPlayback* /*playback*/) {}
 
 }  // namespace

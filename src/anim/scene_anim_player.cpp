@@ -161,11 +161,11 @@ void scene_anim_player::bind_actor(entity_base* entity, int32_t index, const cha
   host.clear_standing_parent(entity);
   if (who != nullptr) who->reset_motion();
   const uint8_t was_flag_14 = (entity->flags & scene_actor_flag_14) != 0 ? 1 : 0;
-  if (host.display_option_keeps_actors()) {
-    entity->flags2 &= ~scene_actor_shown_flag2;
+  if (host.scene_display_flag_1()) {
+    entity->flags2 &= ~scene_member_flags2_bit;
     host.set_app_scene_byte(false);
   } else {
-    entity->flags2 |= scene_actor_shown_flag2;
+    entity->flags2 |= scene_member_flags2_bit;
     host.set_app_scene_byte(true);
   }
   host.set_scene_playback(entity, playback, index);

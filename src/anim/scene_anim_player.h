@@ -62,9 +62,10 @@ struct scene_anim_player_host {
   // When the entity has a standing interface: clears its standing parent.
   // TODO(interfaces): the default does nothing.
   void (*clear_standing_parent)(entity_base* entity);
-  // True when the scene display option asks the actors to stay unhidden
-  // (its flag bit 1). TODO(world): the default answers false.
-  bool (*display_option_keeps_actors)();
+  // Bit 1 of the scene display option's flag word: set, a bound actor's
+  // flags2 bit 0x40000 and the application's scene byte are cleared, else
+  // both are set. TODO(world): the default answers false.
+  bool (*scene_display_flag_1)();
   // The application's scene byte. TODO(app): the default does nothing.
   void (*set_app_scene_byte)(bool on);
   // Hands the entity the scene's playback and its instance index; the
@@ -129,4 +130,4 @@ class scene_anim_player {
 // The light and camera flag the player sets, and the bits it reads.
 inline constexpr uint32_t scene_camera_flag = 0x400000;
 inline constexpr uint32_t scene_actor_flag_14 = 1u << 14;
-inline constexpr uint32_t scene_actor_shown_flag2 = 0x40000;
+inline constexpr uint32_t scene_member_flags2_bit = 0x40000;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -44,7 +45,7 @@ scene_anim_player_host recording_host() {
     g_calls.push_back("cancel_velocity");
     return false;
   };
-  h.display_option_keeps_actors = [] { return false; };
+  h.scene_display_flag_1 = [] { return false; };
   h.set_scene_playback = [](entity_base* e, nalSceneAnimPlayback*, int32_t index) { g_bound.push_back({e, index}); };
   h.scene_anim_update = [](nalSceneAnimPlayback*, float offset) {
     g_calls.push_back("update " + std::to_string(offset));
@@ -103,11 +104,14 @@ class SceneAnimPlayer : public ::testing::Test {
     g_lights.clear();
   }
 
-  // Writes the scene of those members and registers it as loaded.
-  void load_scene(const char* name, const std::vector<nal_anim_desc>& members) {
+  // Writes the scene of those members and registers it as loaded; the
+  // member at `unbound` (in list order) keeps no skeleton.
+  void load_scene(const char* name, const std::vector<nal_anim_desc>& members, size_t unbound = SIZE_MAX) {
     scene = nal_write_scene_anim(desc, name, members);
-    for (size_t r : scene.records)
-      ASSERT_TRUE(nal_anim_bind_checked(scene.at<nalAnim>(r), skeleton.skeleton(), extent_of(scene)));
+    for (size_t i = 0; i < scene.records.size(); ++i) {
+      if (i == unbound) continue;
+      ASSERT_TRUE(nal_anim_bind_checked(scene.at<nalAnim>(scene.records[i]), skeleton.skeleton(), extent_of(scene)));
+    }
     scene_record = scene.at<nalSceneAnim>(scene.record);
     nal_register_record(nal_record_type::scene_anim, compute_string_hash(name), scene_record);
   }
@@ -191,7 +195,7 @@ TEST_F(SceneAnimPlayer, MembersBecomeLightsCameraAndActorsInChainOrder) {
   EXPECT_EQ(player.actors[0].scene_id, 7u);
   EXPECT_EQ(player.actors[0].was_flag_14, 1);
   EXPECT_EQ(player.actors[1].was_flag_14, 0);
-  EXPECT_NE(hero->flags2 & scene_actor_shown_flag2, 0u);
+  EXPECT_NE(hero->flags2 & scene_member_flags2_bit, 0u);
   EXPECT_EQ(g_calls.front(), "suspend_ai " + std::to_string(hero->id));
   EXPECT_EQ(g_calls.back(), "update 0.500000");
 
@@ -225,6 +229,34 @@ TEST_F(SceneAnimPlayer, FreedActorSlotIsReusedBeforeTheVectorGrows) {
   EXPECT_EQ(player.actors[0].entity_id, hero->id);
   player.clear_actors();
   EXPECT_TRUE(player.actors.empty());
+  delete hero;
+}
+
+TEST_F(SceneAnimPlayer, DisplayOptionPhysicsAndAMemberWithoutSkeleton) {
+  // "lamp" (index 1) has no skeleton (its package lacked it): it is passed
+  // over without being evaluated; "hero" (index 0) binds as usual.
+  load_scene("lit", {member(desc, "lamp", true, false), member(desc, "hero", false, false)}, 0);
+  actor* hero = registered_actor("hero");
+  hero->flags2 |= scene_member_flags2_bit;
+  static std::vector<std::string> calls;
+  calls.clear();
+  scene_anim_player_host host = recording_host();
+  host.scene_display_flag_1 = [] { return true; };
+  host.set_app_scene_byte = [](bool on) { calls.push_back(on ? "scene byte on" : "scene byte off"); };
+  host.cancel_physical_velocity = [](entity_base*) {
+    calls.push_back("cancel_velocity");
+    return true;
+  };
+  host.clear_standing_parent = [](entity_base*) { calls.push_back("standing parent"); };
+  scoped_install<scene_anim_player_host> scope(scene_anim_player_services, host);
+
+  scene_anim_player player(mString("lit"));
+  ASSERT_TRUE(player.start(2, 0, 0.0f));
+  EXPECT_TRUE(player.lights.empty());
+  ASSERT_EQ(g_bound.size(), 1u);
+  EXPECT_EQ(g_bound[0], (std::pair<entity_base*, int32_t>{hero, 0}));
+  EXPECT_EQ(hero->flags2 & scene_member_flags2_bit, 0u);
+  EXPECT_EQ(calls, (std::vector<std::string>{"cancel_velocity", "standing parent", "scene byte off"}));
   delete hero;
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "anim/als/als_definition_handler.h"
+#include "anim/als/als_definition_test_support.h"
 #include "anim/als/als_meta_anim.h"
 #include "anim/als/als_scripted_records.h"
 #include "core/strings/mstring.h"
@@ -45,34 +46,11 @@ static_assert(als_writer_sizes::event_with_param == sizeof(als::animation_event_
 
 uint32_t h(const char* s) { return compute_string_hash(s); }
 
-// An ".ALS" entry over its own copy of the bytes, loaded and unloaded
-// through the resource handler's paths.
-struct loaded_als {
-  fixture_buffer buffer;
-  resource_entry entry{};
-  animation_logic_system_shared* definition = nullptr;
-
-  explicit loaded_als(const std::vector<uint8_t>& bytes) : buffer(bytes) {
-    entry.name = h("test_als");
-    entry.type = als_definition_resource_type;
-    entry.size = buffer.size();
-    entry.data = buffer.data();
-    entry.object = buffer.data() + 16;
-    definition = unmash_resource<animation_logic_system_shared>(&entry);
-  }
-  ~loaded_als() {
-    if (definition != nullptr) release_resource<animation_logic_system_shared>(&entry);
-  }
-};
+using loaded_als = als_loaded_definition;
 
 class AlsDefinition : public ::testing::Test {
  protected:
-  void SetUp() override {
-    als::bind_meta_anim_mash_classes();
-    als::bind_rule_mash_classes();
-    als::bind_als_definition_mash_classes();
-    register_mash_classes();
-  }
+  void SetUp() override { als_bind_definition_classes(); }
 };
 
 // The minimal definition written by hand: no layers, a base machine with one
@@ -139,7 +117,7 @@ TEST_F(AlsDefinition, HandFixtureMatchesTheWriterAndLoads) {
   loaded_als als(hand_minimal());
   ASSERT_NE(als.definition, nullptr);
   const animation_logic_system_shared& d = *als.definition;
-  EXPECT_EQ(d.header, h("test_als"));
+  EXPECT_EQ(d.header, h("loaded_test_als"));
   EXPECT_EQ(d.layers.size(), 0u);
   EXPECT_EQ(d.anim_set, nullptr);
   ASSERT_NE(d.base, nullptr);

@@ -2,6 +2,7 @@
 
 #include "anim/als/animation_logic_system.h"
 #include "anim/als/als_state_machine.h"
+#include "anim/als_variable_names.h"
 #include "anim/jobs/animation_runtime_services.h"
 #include "core/strings/string_hash.h"
 #include "resources/params/param_list.h"
@@ -13,8 +14,8 @@ constinit service_table<rule_source_services> rule_sources{answering_nothing<rul
 
 namespace {
 
-constexpr uint32_t first_stored_vector = 141;
-constexpr uint32_t first_stored_hash = 156;
+constexpr uint32_t first_stored_vector = als_first_stored_vector;
+constexpr uint32_t first_stored_hash = als_first_stored_hash;
 constexpr uint32_t first_computed_float = als_first_computed_float;
 constexpr uint32_t first_computed_vector = als_first_computed_vector;
 constexpr uint32_t first_computed_hash = als_first_computed_hash;
@@ -67,7 +68,7 @@ float als_variable_vector_component_any(const state_machine* machine, animation_
 
 uint32_t als_variable_hash_any(const state_machine* machine, animation_logic_system* system, uint32_t id) {
   if (id < first_computed_float) return als_variable_hash(machine, id);
-  if (id < first_computed_hash || id >= als_variable_count || !system) return 0;
+  if (id < first_computed_hash || id >= als_var::variable_count || !system) return 0;
   string_hash h;
   als_computed_hash_value(system->get_cache(), &h, system, const_cast<state_machine*>(machine), id);
   return h.value;

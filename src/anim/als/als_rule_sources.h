@@ -24,10 +24,10 @@ namespace als {
 class animation_logic_system;
 class state_machine;
 
-// The ALS variable ids: numbers 0-140, vectors 141-155, hashes 156-160 are
-// stored by the machine; numbers 161-254, vectors 255-260 and hashes 261-274
-// are computed from the actor and cached for the frame.
-inline constexpr uint32_t als_variable_count = 275;
+// The ALS variable ids (als_variable_names.h): numbers 0-140, vectors
+// 141-155, hashes 156-160 are stored by the machine; numbers 161-254,
+// vectors 255-260 and hashes 261-274 are computed from the actor and cached
+// for the frame.
 
 // Stored variables: the machine's current block when the variable is set
 // there and the machine accepts requests, else its other block when set

@@ -8,17 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "anim/als/als_definition_handler.h"
-#include "anim/als/als_meta_anim.h"
+#include "anim/als/als_definition_test_support.h"
 #include "anim/als/als_state_machine.h"
 #include "anim/als/als_test_records.h"
 #include "core/strings/string_hash.h"
 #include "crt/crt.h"
 #include "fixtures/als_writer.h"
-#include "fixtures/byte_writer.h"
 #include "fixtures/debug_capture.h"
-#include "resources/classes/register_mash_classes.h"
-#include "resources/handlers/mashable_resource_handler.h"
 
 namespace {
 
@@ -268,23 +264,6 @@ using namespace als;
 
 uint32_t h(const char* s) { return compute_string_hash(s); }
 
-struct loaded_als {
-  fixture_buffer buffer;
-  resource_entry entry{};
-  animation_logic_system_shared* definition = nullptr;
-  explicit loaded_als(const std::vector<uint8_t>& bytes) : buffer(bytes) {
-    entry.name = h("trans_test_als");
-    entry.type = als_definition_resource_type;
-    entry.size = buffer.size();
-    entry.data = buffer.data();
-    entry.object = buffer.data() + 16;
-    definition = unmash_resource<animation_logic_system_shared>(&entry);
-  }
-  ~loaded_als() {
-    if (definition != nullptr) release_resource<animation_logic_system_shared>(&entry);
-  }
-};
-
 als_entry_spec link_to(uint32_t group, int32_t order) {
   als_entry_spec e;
   e.word = group;
@@ -312,15 +291,11 @@ als_definition_spec two_group_spec() {
 
 class LoadedGroups : public ::testing::Test {
  protected:
-  void SetUp() override {
-    bind_meta_anim_mash_classes();
-    bind_als_definition_mash_classes();
-    register_mash_classes();
-  }
+  void SetUp() override { als_bind_definition_classes(); }
 };
 
 TEST_F(LoadedGroups, AStateReachesATransitionThroughReferenceAndLink) {
-  loaded_als als(als_write_definition(two_group_spec()));
+  als_loaded_definition als(als_write_definition(two_group_spec()));
   ASSERT_NE(als.definition, nullptr);
   const state_machine_shared* base = als.definition->base;
   ASSERT_NE(base, nullptr);
@@ -350,7 +325,7 @@ TEST_F(LoadedGroups, BadGroupIndicesAndLinkCyclesAreRefusedAtLoad) {
     als_definition_spec spec = two_group_spec();
     d.apply(spec);
     debug_capture capture;
-    loaded_als als(als_write_definition(spec));
+    als_loaded_definition als(als_write_definition(spec));
     EXPECT_EQ(als.definition, nullptr) << d.report;
     EXPECT_NE(capture.text().find(d.report), std::string::npos) << capture.text();
   }

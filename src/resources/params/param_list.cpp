@@ -3,7 +3,6 @@
 #include <cstring>
 #include <new>
 
-#include "resources/classes/mash_name_hash.h"
 #include "resources/mash/mash_info.h"
 
 namespace {
@@ -148,7 +147,10 @@ vector3d* param_list::get_vector3d(vector3d* out, uint32_t name, const vector3d*
   list_lock held(*this);
   const param_base* p = find(name);
   set_found(found, p != nullptr);
-  *out = p != nullptr ? p->get_vector3d() : *fallback;
+  if (p != nullptr)
+    *out = p->get_vector3d();
+  else
+    *out = fallback != nullptr ? *fallback : vector3d(0.0f, 0.0f, 0.0f);
   return out;
 }
 
@@ -157,7 +159,10 @@ float_variance* param_list::get_float_variance(float_variance* out, uint32_t nam
   list_lock held(*this);
   const param_base* p = find(name);
   set_found(found, p != nullptr);
-  *out = p != nullptr ? p->get_float_variance() : *fallback;
+  if (p != nullptr)
+    *out = p->get_float_variance();
+  else
+    *out = fallback != nullptr ? *fallback : float_variance{0.0f, 0.0f};
   return out;
 }
 
@@ -284,13 +289,11 @@ void param_list::copy_from(const param_list& source) {
 }
 
 param_block_creatable_class* create_param_block_from_hash(uint32_t class_hash) {
-  // The factory's three classes, in the order they are tested. None is
-  // built yet, so each gives no block.
+  // The factory's classes, tested in this order: "als::cloned_anim_pool",
+  // "combo_move_data", "als::expression_animation_data". None is built yet,
+  // so every hash gives no block.
   // TODO(anim): als::cloned_anim_pool and als::expression_animation_data.
   // TODO(ai): combo_move_data.
-  static constexpr uint32_t known[3] = {mash_name_hash("als::cloned_anim_pool"), mash_name_hash("combo_move_data"),
-                                        mash_name_hash("als::expression_animation_data")};
-  for (uint32_t k : known)
-    if (k == class_hash) return nullptr;
+  (void)class_hash;
   return nullptr;
 }

@@ -54,7 +54,8 @@ struct param_list {
   param_block_creatable_class* get_class_plain(uint32_t name) const;
   uint32_t* get_entity_plain(uint32_t* out, uint32_t name) const;
 
-  // With a default; *found (when given) tells whether the name exists,
+  // With a default (a null default pointer reads as zero); *found (when
+  // given) tells whether the name exists,
   // whatever its kind. A value of another kind reads as its getter's
   // default (an int read as a float gives 0.0, found).
   float get_float(uint32_t name, float fallback, bool* found) const;
