@@ -2,21 +2,32 @@
 
 #include "anim/als/als_meta_anim.h"
 #include "anim/als/animation_logic_system.h"
+#include "anim/mocomp/biped_physics_mocomp.h"
+#include "anim/mocomp/mocomp_slot.h"
 #include "entity/actor/actor.h"
 #include "entity/model/entity_base.h"
 #include "resources/packs/resource_pack_slot.h"
 
 namespace {
 
+using als::motion_compensator;
+
 constexpr als_mocomp_services mocomp_defaults = [] {
   als_mocomp_services s = answering_nothing<als_mocomp_services>();
-  return s;
-}();
-
-constexpr als_expression_services expression_defaults = [] {
-  als_expression_services s = answering_nothing<als_expression_services>();
-  s.default_blend_time = [](const als::animation_blends_list*) { return -1.0f; };
-  s.default_start_offset = [](const als::animation_blends_list*) { return -1.0f; };
+  s.create = [](void* storage, als::animation_logic_system* system, const als::state* state,
+                uint32_t layer_id) -> motion_compensator* {
+    als::mocomp_slot slot{storage, nullptr};
+    return als::create_motion_compensator(slot, system, state, layer_id);
+  };
+  s.destroy = [](motion_compensator* m) { m->~motion_compensator(); };
+  s.activate = [](motion_compensator* m) { m->activate(); };
+  s.deactivate = [](motion_compensator* m) { m->deactivate(); };
+  s.pre_update = [](motion_compensator* m, float dt) { m->pre_update(dt); };
+  s.update = als::motion_compensator_job_update;
+  s.needs_fresh_instance = [](motion_compensator* m) { return m->needs_fresh_instance(); };
+  s.is_biped_physics = [](motion_compensator* m) {
+    return m->derives_from(als::biped_physics_mocomp::mash_class_hash);
+  };
   return s;
 }();
 
@@ -52,5 +63,4 @@ constexpr als_owner_services owner_defaults = [] {
 }  // namespace
 
 constinit service_table<als_mocomp_services> als_mocomps{mocomp_defaults};
-constinit service_table<als_expression_services> als_expressions{expression_defaults};
 constinit service_table<als_owner_services> als_owner{owner_defaults};

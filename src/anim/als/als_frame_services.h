@@ -1,7 +1,6 @@
 // What the logic system's frame reaches outside the logic system: the motion
-// compensators, the state's blends list and expression data, and the parts
-// of the owner that the areas above keep (its place in the world, physics,
-// standing, morphs, AI). Each table answers as a process without that part
+// compensators, and the parts of the owner that the areas above keep (its
+// place in the world, physics, standing, AI). Each table answers as a process without that part
 // until its owner installs it.
 #pragma once
 
@@ -24,15 +23,18 @@ class state;
 class state_machine;
 }  // namespace als
 
-// The motion compensators. TODO(anim): installed by the motion compensator
-// factory; until then no class hash names a class and no state has one.
+// The motion compensators, by default the classes of the motion
+// compensator factory (anim/mocomp/motion_compensator.h); tests put
+// recording stand-ins in their place.
 struct als_mocomp_services {
-  // The class of that hash built in the storage (capacity bytes); null when
-  // no class has the hash (the factory reports each unknown hash once).
-  als::motion_compensator* (*construct)(uint32_t class_hash, void* storage, uint32_t capacity);
+  // The class the state names built in the storage (motion_compensator_
+  // buffer_size bytes), initialised (system, layer id) and activated; null
+  // when no built class has the state's hash (each such hash is reported
+  // once).
+  als::motion_compensator* (*create)(void* storage, als::animation_logic_system* system, const als::state* s,
+                                     uint32_t layer_id);
   // The destructor, without freeing the storage.
   void (*destroy)(als::motion_compensator* mocomp);
-  void (*initialize)(als::motion_compensator* mocomp, als::animation_logic_system* system, uint32_t layer_id);
   void (*activate)(als::motion_compensator* mocomp);
   void (*deactivate)(als::motion_compensator* mocomp);
   void (*pre_update)(als::motion_compensator* mocomp, float dt);
@@ -42,25 +44,6 @@ struct als_mocomp_services {
   bool (*is_biped_physics)(als::motion_compensator* mocomp);
 };
 extern service_table<als_mocomp_services> als_mocomps;
-
-// The blends list a state carries and the expression data among its
-// parameters. TODO(anim): installed with the blends and expression records;
-// until then no state has either.
-struct als_expression_services {
-  // The list's entry whose from-animation is the name: its blend time and
-  // start offset; false when none.
-  bool (*find_blend)(const als::animation_blends_list* list, const hashed_name* from, float* blend_time,
-                     float* start_offset);
-  // The list's defaults (negative: none).
-  float (*default_blend_time)(const als::animation_blends_list* list);
-  float (*default_start_offset)(const als::animation_blends_list* list);
-  // The class parameter "expression_animation_data" of the state, when it is
-  // one; applied at the time within an animation of that length.
-  bool (*is_expression_data)(const param_block_creatable_class* object);
-  void (*apply_expression)(const param_block_creatable_class* data, als::animation_logic_system* system,
-                           actor* owner, float time, float length);
-};
-extern service_table<als_expression_services> als_expressions;
 
 // The owner as the areas above the animation area see it.
 struct als_owner_services {
@@ -94,9 +77,6 @@ struct als_owner_services {
   void (*update_capsule)(actor* owner, const als::state_machine* base);
   // The standing interface's floor snap. TODO(physics)
   void (*manage_standing)(actor* owner);
-  // Morphs. TODO(interfaces)
-  bool (*has_morph_interface)(actor* owner);
-  void (*set_expression_anim)(actor* owner, const resource_key* key);
   // AI. TODO(ai)
   void (*set_seated_in_car)(actor* owner, bool on);
   bool (*shield_up)(actor* owner);

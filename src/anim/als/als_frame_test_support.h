@@ -163,18 +163,17 @@ inline fake_mocomp* of(motion_compensator* m) { return reinterpret_cast<fake_moc
 
 inline als_mocomp_services mocomp_fakes() {
   als_mocomp_services s{};
-  s.construct = [](uint32_t hash, void* storage, uint32_t capacity) -> motion_compensator* {
+  s.create = [](void* storage, animation_logic_system* system, const state* st,
+                uint32_t layer) -> motion_compensator* {
     mocomp_log* log = current_mocomps();
-    if (!log || !log->known.count(hash) || capacity < sizeof(fake_mocomp)) return nullptr;
+    uint32_t hash = st ? st->get_mocomp_class_hash() : 0;
+    if (!log || !log->known.count(hash)) return nullptr;
     ++log->constructed;
-    return reinterpret_cast<motion_compensator*>(new (storage) fake_mocomp{hash, log->constructed, nullptr, 0});
+    ++log->initialized;
+    ++log->activated;
+    return reinterpret_cast<motion_compensator*>(new (storage) fake_mocomp{hash, log->constructed, system, layer});
   };
   s.destroy = [](motion_compensator*) { ++current_mocomps()->destroyed; };
-  s.initialize = [](motion_compensator* m, animation_logic_system* system, uint32_t layer) {
-    of(m)->system = system;
-    of(m)->layer = layer;
-    ++current_mocomps()->initialized;
-  };
   s.activate = [](motion_compensator*) { ++current_mocomps()->activated; };
   s.deactivate = [](motion_compensator*) { ++current_mocomps()->deactivated; };
   s.pre_update = [](motion_compensator* m, float) {

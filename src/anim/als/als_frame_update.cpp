@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "anim/als/als_blends.h"
 #include "anim/als/als_frame_services.h"
 #include "anim/als/als_meta_anim.h"
 #include "anim/als/als_script_binding.h"
@@ -35,7 +36,6 @@ struct param_keys {
   uint32_t custom_blend_time = key("custom_blend_time");
   uint32_t start_time_offset_override = key("start_time_offset_override");
   uint32_t mirrored_animation = key("mirrored_animation");
-  uint32_t expression_animation_data = key("expression_animation_data");
   uint32_t blend_in_complete_time = key("BLEND_IN_COMPLETE_TIME");
 };
 const param_keys& keys() {
@@ -71,23 +71,18 @@ uint32_t entry_flags(const state* s, const state* previous) {
 float als_entry_blend_time(state_machine* m, const state* s, const state* previous, float length) {
   const param_keys& k = keys();
   const auto* list = static_cast<const animation_blends_list*>(m->object);
-  float entry_blend = -1.0f;
-  float entry_offset = 0.0f;
-  bool have_entry = false;
+  const animation_blend* entry = nullptr;
   if (list && previous) {
     hashed_name from{};
     previous->get_anim_name(&from);
-    have_entry = als_expressions().find_blend(list, &from, &entry_blend, &entry_offset);
+    entry = animation_blends_list_find(list, from);
   }
-  float b;
+  float b = 0.0f;
   bool found = false;
   if (m->entered_with_flag) {
     b = 0.0f;
   } else if (b = m->get_float_param_or_default(k.blend_time_override, 0.0f, &found); found) {
-  } else if (have_entry && entry_blend >= 0.0f) {
-    b = entry_blend;
-  } else if (list && als_expressions().default_blend_time(list) >= 0.0f) {
-    b = als_expressions().default_blend_time(list);
+  } else if (animation_blends_list_blend_time(list, entry, &b)) {
   } else {
     b = m->get_float_param_or_default(k.custom_blend_time, default_blend_time(entry_flags(s, previous), length),
                                       nullptr);
@@ -101,23 +96,15 @@ float als_entry_blend_time(state_machine* m, const state* s, const state* previo
 // The start time of an entered state's animation, before the blend-in
 // correction.
 static float entry_start_time(state_machine* m, const state* previous) {
-  const param_keys& k = keys();
   const auto* list = static_cast<const animation_blends_list*>(m->object);
-  float fallback = 0.0f;
-  bool have_entry = false;
+  const animation_blend* entry = nullptr;
   if (list && previous) {
     hashed_name from{};
     previous->get_anim_name(&from);
-    float blend = 0.0f;
-    float offset = 0.0f;
-    have_entry = als_expressions().find_blend(list, &from, &blend, &offset);
-    if (have_entry) fallback = offset;
+    entry = animation_blends_list_find(list, from);
   }
-  if (!have_entry && list) {
-    float d = als_expressions().default_start_offset(list);
-    if (d >= 0.0f) fallback = d;
-  }
-  return m->get_start_time() + m->get_float_param_or_default(k.start_time_offset_override, fallback, nullptr);
+  float fallback = list ? animation_blends_list_start_offset(list, entry) : 0.0f;
+  return m->get_start_time() + m->get_float_param_or_default(keys().start_time_offset_override, fallback, nullptr);
 }
 
 void animation_logic_system::frame_update(float dt, bool force) {
@@ -240,14 +227,7 @@ void animation_logic_system::frame_update(float dt, bool force) {
       float weight = s->get_time_scale(m->get_anim_time(), m->get_anim_length());
       h->set_layer_speed_scale(m->get_layer_id(), non_negative(weight));
     }
-    if (k == 0) {
-      param_block_creatable_class* data = m->get_class_param_or_default(keys().expression_animation_data, nullptr,
-                                                                        nullptr);
-      if (data && als_expressions().is_expression_data(data))
-        als_expressions().apply_expression(data, this, owner, m->get_anim_time(), m->get_anim_length());
-      else
-        set_expression_data(nullptr);
-    }
+    if (k == 0) als_update_state_expression(expression, m, owner);
   }
 
   // The machine whose state drives the motion compensator.

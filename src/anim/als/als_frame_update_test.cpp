@@ -237,17 +237,17 @@ TEST(als_frame_update, mocomp_keep_rule) {
   frame_world world;
   world.mocomps.known = {a, h("als::direct_mocomp")};
   world.mocomps.fresh = {h("als::direct_mocomp")};
-  alignas(16) unsigned char storage[256];
-  motion_compensator* same = als_mocomps().construct(a, storage, sizeof storage);
   frame_state plain("s", 0, "x", a);
   frame_state forced("s", FORCE_MO_COMP_INIT, "x", a);
   frame_state other("s", 0, "x", h("als::direct_mocomp"));
+  alignas(16) unsigned char storage[256];
+  motion_compensator* same = als_mocomps().create(storage, nullptr, &plain, 0);
   EXPECT_TRUE(mocomp_keeps(same, a, &plain));
   EXPECT_FALSE(mocomp_keeps(same, a, &forced));
   EXPECT_FALSE(mocomp_keeps(same, a, &other));
   EXPECT_FALSE(mocomp_keeps(nullptr, 0, &plain));
   alignas(16) unsigned char storage2[256];
-  motion_compensator* fresh = als_mocomps().construct(h("als::direct_mocomp"), storage2, sizeof storage2);
+  motion_compensator* fresh = als_mocomps().create(storage2, nullptr, &other, 0);
   EXPECT_FALSE(mocomp_keeps(fresh, h("als::direct_mocomp"), &other)) << "a direct mocomp is always new";
 }
 

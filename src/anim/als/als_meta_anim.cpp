@@ -73,6 +73,10 @@ nalAnim* meta_entry_find(const char* text, uint32_t max_length) {
   return meta_anim().find_animation(name_key(name));
 }
 
+nalAnim* nal_find_animation_in_slot(resource_pack_slot* slot, bool* found, const char* name) {
+  return find_in_slot(slot, name_key(name ? name : ""), found);
+}
+
 nalAnim* find_animation_in_partitions(uint32_t partition, const char* name, bool every_slot, bool* ready) {
   return find_key_in_partitions(partition, name_key(name), every_slot, ready);
 }

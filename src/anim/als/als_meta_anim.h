@@ -22,6 +22,8 @@ struct nalAnim;
 struct nalSkeleton;
 struct anim_slot;
 
+class resource_pack_slot;
+
 namespace als {
 
 class animation_logic_system;
@@ -227,6 +229,10 @@ nalAnim* meta_entry_find(const char* text, uint32_t max_length);
 nalAnim* find_animation_in_partitions(uint32_t partition, const char* name, bool every_slot, bool* ready);
 // The same by the name's key.
 nalAnim* find_key_in_partitions(uint32_t partition, uint32_t key, bool every_slot, bool* ready);
+// The library animation of that name (case does not matter) among the
+// animations of one pack slot, looked up inside the slot's resource context;
+// a missing or unsearchable slot gives none and clears *found (when given).
+nalAnim* nal_find_animation_in_slot(resource_pack_slot* slot, bool* found, const char* name);
 
 // What a state names: a meta animation of the definition's list, or else a
 // library animation, or neither.

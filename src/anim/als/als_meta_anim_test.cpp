@@ -592,6 +592,23 @@ TEST_F(MetaAnimPartitions, AStateNameIsSearchedInThePartitionsInTheirOrder) {
   EXPECT_EQ(searched, expected);
 }
 
+TEST_F(MetaAnimPartitions, OnePackSlotIsSearchedInItsOwnContextByTheLowerCasedName) {
+  bool found = true;
+  EXPECT_EQ(als::nal_find_animation_in_slot(slot(7, 1), &found, "HIDDEN"), reinterpret_cast<nalAnim*>(0x7710));
+  EXPECT_TRUE(found) << "a searchable slot leaves the flag alone";
+  EXPECT_EQ(als::nal_find_animation_in_slot(slot(7, 0), &found, "hidden"), nullptr);
+  EXPECT_TRUE(found);
+  std::vector<resource_pack_slot*> expected = {slot(7, 1), slot(7, 0)};
+  EXPECT_EQ(searched, expected);
+  slot(7, 1)->state = pack_slot_empty;
+  EXPECT_EQ(als::nal_find_animation_in_slot(slot(7, 1), &found, "hidden"), nullptr);
+  EXPECT_FALSE(found);
+  found = true;
+  EXPECT_EQ(als::nal_find_animation_in_slot(nullptr, &found, "hidden"), nullptr);
+  EXPECT_FALSE(found);
+  EXPECT_EQ(searched.size(), 2u) << "unsearchable slots are not looked in";
+}
+
 TEST_F(MetaAnimPartitions, AByFileNameAnimationSearchesPartitionsThreeSixAndSeven) {
   walk_by_filename meta;
   meta.resolve_for_owner(nullptr);

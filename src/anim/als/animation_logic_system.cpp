@@ -63,7 +63,7 @@ animation_logic_system::~animation_logic_system() {
   als_registry_remove(this);
   delete lock;
   lock = nullptr;
-  expression_entry = nullptr;
+  expression.current = nullptr;
   // Layer machines made by build_layers go with destroy_layers; one left
   // behind is deleted here rather than lost.
   if (owns_layers)
@@ -199,61 +199,6 @@ void animation_logic_system::update_machines() {
   for (uint32_t k = 0; k < count; ++k) machines[k]->latch(this);
 }
 
-// ---- morphs ----
-
-namespace {
-
-resource_key pick_morph(const morph_choice_list* list) {
-  if (!list || !list->entries) return resource_key{};
-  float sum = 0.0f;
-  for (uint32_t i = 0; i < list->count; ++i)
-    if (list->entries[i].weight > 0.0f) sum += list->entries[i].weight;
-  if (!(sum > 0.0f)) return resource_key{};
-  float r = static_cast<float>(std::rand()) * (1.0f / 32767.0f) * sum;
-  float running = 0.0f;
-  const morph_choice* last = nullptr;
-  for (uint32_t i = 0; i < list->count; ++i) {
-    if (!(list->entries[i].weight > 0.0f)) continue;
-    running += list->entries[i].weight;
-    last = &list->entries[i];
-    if (running >= r) return last->key;
-  }
-  // Rounding can leave the running sum a hair short of r.
-  return last ? last->key : resource_key{};
-}
-
-}  // namespace
-
-void animation_logic_system::set_morph_choices(const morph_choice_list* list) {
-  if (list == expression_entry) return;
-  expression_entry = list;
-  if (!owner || !als_owner().has_morph_interface(owner)) return;
-  resource_key key = pick_morph(list);
-  als_owner().set_expression_anim(owner, &key);
-}
-
-void update_morph_windows(const morph_window* windows, uint32_t count, animation_logic_system* system, float time,
-                          float length) {
-  if (!system || !system->owner || !als_owner().has_morph_interface(system->owner)) return;
-  auto bound = [length](float v) {
-    if (v < 0.0f) {
-      v += length;
-      if (v < 0.0f) v = 0.0f;
-    }
-    return v;
-  };
-  for (uint32_t i = 0; windows && i < count; ++i) {
-    float start = bound(windows[i].start);
-    float end = bound(windows[i].end);
-    if (start <= time && time < end) {
-      system->set_morph_choices(windows[i].choices);
-      return;
-    }
-  }
-  resource_key empty{};
-  als_owner().set_expression_anim(system->owner, &empty);
-}
-
 // ---- motion compensation ----
 
 void animation_logic_system::create_motion_compensator(const state* s, uint32_t layer_id) {
@@ -264,13 +209,9 @@ void animation_logic_system::create_motion_compensator(const state* s, uint32_t 
     mocomp_class = 0;
   }
   if (!s) return;
-  uint32_t hash = s->get_mocomp_class_hash();
-  motion_compensator* made = als_mocomps().construct(hash, motion_compensator_buffer, motion_compensator_buffer_size);
-  if (!made) return;  // no class of that hash: the state plays without one
-  mocomp = made;
-  mocomp_class = hash;
-  als_mocomps().initialize(mocomp, this, layer_id);
-  als_mocomps().activate(mocomp);
+  // No class of the state's hash: the state plays without one.
+  mocomp = als_mocomps().create(motion_compensator_buffer, this, s, layer_id);
+  mocomp_class = mocomp ? s->get_mocomp_class_hash() : 0;
 }
 
 // ---- frame steps ----

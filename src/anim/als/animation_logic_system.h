@@ -13,9 +13,11 @@
 #include <vector>
 
 #include "anim/als/als_definition.h"
+#include "anim/als/als_expression.h"
 #include "anim/als/als_state_machine.h"
 #include "anim/jobs/animation_jobs.h"
 #include "anim/jobs/animation_runtime_services.h"
+#include "anim/mocomp/motion_compensator.h"
 #include "core/locks/recursive_lock.h"
 #include "resources/keys/resource_key.h"
 
@@ -24,32 +26,12 @@ struct animation_controller_handle;
 
 namespace als {
 
-class motion_compensator;
 class als_nal_meta_anim;
 
 // The base machine and at most this many layer machines fit the frame's
 // fixed lists of 16.
 inline constexpr uint32_t als_max_layer_machines = 15;
 inline constexpr uint32_t als_frame_list_size = als_max_layer_machines + 1;
-inline constexpr uint32_t motion_compensator_buffer_size = 256;
-
-// A weighted morph choice: {resource key, weight}.
-struct morph_choice {
-  resource_key key;
-  float weight;
-};
-// A counted list of weighted morph choices.
-struct morph_choice_list {
-  const morph_choice* entries;
-  uint32_t count;
-};
-// A window of an animation (seconds; a negative end counts from the end)
-// with the choices that play inside it.
-struct morph_window {
-  float start;
-  float end;
-  const morph_choice_list* choices;
-};
 
 class animation_logic_system {
  public:
@@ -139,10 +121,13 @@ class animation_logic_system {
   void update_machines();
 
   // ---- morphs and motion compensation ----
-  // A different list: stored, and a weighted pick of it (the empty key
-  // without one) handed to the owner's morph interface.
-  void set_morph_choices(const morph_choice_list* list);
-  void set_expression_data(const morph_choice_list* list) { set_morph_choices(list); }
+  // A different expression entry: stored, and a weighted pick of its
+  // expressions (the empty key without one) handed to the owner's morph
+  // interface.
+  void set_expression_data(const expression_animation_entry* entry) {
+    als_set_expression_data(expression, owner, entry);
+  }
+  void set_morph_choices(const expression_animation_entry* entry) { set_expression_data(entry); }
   // The previous motion compensator deactivated and destroyed in place; the
   // state's class built in the buffer, initialised and activated. A class
   // hash no factory knows leaves none.
@@ -166,7 +151,7 @@ class animation_logic_system {
   uint32_t mocomp_class = 0;
   void* motion_compensator_buffer = nullptr;
   recursive_lock* lock = nullptr;
-  const morph_choice_list* expression_entry = nullptr;
+  als_expression_slot expression;  // the entry last given to set_expression_data
   uint8_t suspended = 0;
   uint8_t resumed = 0;  // restart on resume
   uint8_t first_update_pending = 1;
@@ -205,10 +190,6 @@ float default_blend_time(uint32_t flags, float length);
 void apply_seated_in_car(animation_logic_system* system, state_machine* machine);
 // The state's int parameter "force_looping" is not 0.
 bool is_force_looping(const state_machine* machine);
-// The first window holding the time gives its choices; none: the morph
-// interface gets the empty key (the stored list stays).
-void update_morph_windows(const morph_window* windows, uint32_t count, animation_logic_system* system, float time,
-                          float length);
 // The owner's biped physics ended, under the physics lock.
 void hand_back_from_biped_physics(animation_logic_system* system);
 // The controller's level-of-detail byte for the owner's visibility.

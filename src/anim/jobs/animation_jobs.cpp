@@ -8,6 +8,7 @@
 #include "anim/controller/animation_signals.h"
 #include "anim/jobs/animation_job_module.h"
 #include "anim/jobs/animation_pose_seam.h"
+#include "anim/mocomp/motion_compensator.h"
 #include "anim/nal/nal_pose_job.h"
 #include "anim/nal/nal_data.h"
 #include "core/base/process_flags.h"
@@ -15,7 +16,14 @@
 #include "core/jobs/job_queue.h"
 #include "core/locks/recursive_lock.h"
 
-constinit service_table<animation_job_services> animation_jobs{answering_nothing<animation_job_services>()};
+// A queued motion compensator runs its own update; the rest waits for the
+// logic system's frame pass.
+constexpr animation_job_services animation_job_defaults = [] {
+  animation_job_services s = answering_nothing<animation_job_services>();
+  s.mocomp_update = als::motion_compensator_job_update;
+  return s;
+}();
+constinit service_table<animation_job_services> animation_jobs{animation_job_defaults};
 
 namespace {
 

@@ -40,7 +40,7 @@ void animation_manager_clear();
 
 // What the jobs read of the logic systems' state machines and motion
 // compensators, installed by the logic system. Until it is, a machine has no
-// controller, layer or events and a motion compensator does nothing.
+// controller, layer or events; a motion compensator runs its own update.
 // TODO(anim): the logic systems' machines, their event processing and the
 // motion compensators' update.
 struct animation_job_services {

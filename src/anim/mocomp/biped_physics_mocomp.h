@@ -1,0 +1,46 @@
+// The motion compensator of states whose body is a ragdoll: it gives the
+// ragdoll its starting impulse, feeds it the animated pose as a target and
+// keeps the animation from moving the visible body.
+#pragma once
+
+#include "anim/mocomp/motion_compensator.h"
+#include "entity/events/event_registry.h"
+
+namespace als {
+
+class biped_physics_mocomp : public motion_compensator {
+  MASH_CLASS_GLUE(biped_physics_mocomp, "als::biped_physics_mocomp", motion_compensator)
+
+ public:
+  // saved_transform the identity, the capture holder and countdown cleared,
+  // the two switches off; the rest waits for initialize.
+  biped_physics_mocomp();
+  explicit biped_physics_mocomp(mash_in_place_t t) : motion_compensator(t) {}
+  // Leaves saved_bones alone: deactivate frees them.
+  ~biped_physics_mocomp() override = default;
+  void post_unmash() override;
+
+  // A new instance every time a state names the class, so each ragdoll
+  // start gets its own impulse.
+  bool needs_fresh_instance() const override { return true; }
+  // TODO(anim): initialize's impulse, pre_update's pose capture, update's
+  // restore of the animated body and deactivate's release come with the
+  // biped physics work; until then the shell binds its fields only.
+
+  matrix4x4 saved_transform;      // the owner's transform before the animation advanced
+  matrix4x4* saved_bones;         // owned copy of the owner's bone matrices; null for a plain actor
+  event_callback_ref capture_frame_ref;  // CAPTURE_FRAME events raised on the owner
+  float capture_time;             // "capture_time"; negative: no timed capture
+  float capture_countdown;        // seconds until the next timed capture; TODO(core): a countdown_timer once it lands
+  float pose_blend_weight;        // "pose_blend_weight"
+  float time_since_capture;       // -1 before the first capture
+  uint8_t include_trajectory;     // "include_trajectory": no impulse at initialize
+  uint8_t use_internal_force_params;  // "use_internal_force_params"
+  uint8_t pad_110[2];
+};
+static_assert(offsetof(biped_physics_mocomp, saved_transform) == 16);
+static_assert(offsetof(biped_physics_mocomp, capture_frame_ref) == 84);
+static_assert(offsetof(biped_physics_mocomp, include_trajectory) == 108);
+static_assert(sizeof(biped_physics_mocomp) == 112);
+
+}  // namespace als

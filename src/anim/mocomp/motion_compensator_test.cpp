@@ -1,0 +1,506 @@
+#include "anim/mocomp/motion_compensator.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <set>
+
+#include "anim/als/als_class_names.h"
+#include "anim/als/als_state_machine.h"
+#include "anim/als/animation_logic_system.h"
+#include "anim/als_variable_names.h"
+#include "anim/controller/animation_controller.h"
+#include "anim/controller/controller_test_support.h"
+#include "anim/jobs/animation_jobs.h"
+#include "anim/jobs/animation_jobs_test_support.h"
+#include "anim/jobs/pose_handover.h"
+#include "anim/mocomp/biped_physics_mocomp.h"
+#include "anim/mocomp/flight_mocomp.h"
+#include "anim/mocomp/mocomp_slot.h"
+#include "entity/actor/actor.h"
+#include "entity/model/entity_math.h"
+#include "fixtures/debug_capture.h"
+#include "resources/params/param_list.h"
+
+using namespace als;
+
+namespace {
+
+uint32_t h(const char* text) { return compute_string_hash(text); }
+
+const char* const knock_switches[] = {
+    "mocomp_allow_knockup_scale",     "mocomp_allow_knockdown_scale",     "mocomp_allow_knockback_scale",
+    "mocomp_allow_air_knockup_scale", "mocomp_allow_air_knockdown_scale", "mocomp_allow_air_knockback_scale",
+};
+
+// A state that names a motion compensator class and carries parameters.
+class mocomp_state : public state {
+ public:
+  mocomp_state(const char* state_name, uint32_t mocomp, uint32_t state_flags = INITIAL_STATE)
+      : state(mash_in_place), mocomp_hash(mocomp) {
+    kind = 0;
+    name = h(state_name);
+    category = h("ground");
+    flags = state_flags;
+    parameters = &params;
+    blends = nullptr;
+    std::memset(static_cast<void*>(&events), 0, sizeof events);
+    std::memset(static_cast<void*>(&pre_events), 0, sizeof pre_events);
+    std::memset(static_cast<void*>(&fixed_40), 0, sizeof fixed_40);
+    std::memset(static_cast<void*>(&fixed_64_a), 0, sizeof fixed_64_a);
+    std::memset(static_cast<void*>(&fixed_64_b), 0, sizeof fixed_64_b);
+  }
+  uint32_t get_mocomp_class_hash() const override { return mocomp_hash; }
+  transition_result* evaluate_transitions(transition_result* out, animation_logic_system*,
+                                          state_machine*) const override {
+    out->clear();
+    return out;
+  }
+  transition_result* evaluate_targeted_transitions(transition_result* out, animation_logic_system*, state_machine*,
+                                                   uint32_t) const override {
+    out->clear();
+    return out;
+  }
+  hashed_name* get_anim_name(hashed_name* out) const override { return out; }
+
+  uint32_t mocomp_hash;
+  param_list params;
+};
+
+class plain_category : public category {
+ public:
+  plain_category() : category(mash_in_place) {
+    name = h("ground");
+    parameters = nullptr;
+  }
+  transition_result* evaluate_transitions(transition_result* out, animation_logic_system*,
+                                          state_machine*) const override {
+    out->clear();
+    return out;
+  }
+  transition_result* evaluate_targeted_transitions(transition_result* out, animation_logic_system*, state_machine*,
+                                                   uint32_t) const override {
+    out->clear();
+    return out;
+  }
+  transition_result* choose_entry_state(transition_result* out, animation_logic_system*, state_machine*,
+                                        bool) const override {
+    out->clear();
+    return out;
+  }
+};
+
+// A machine definition of one state in one category.
+void one_state_definition(state_machine_shared& def, state* only, category* its) {
+  std::memset(static_cast<void*>(&def.states), 0, sizeof def.states);
+  std::memset(static_cast<void*>(&def.categories), 0, sizeof def.categories);
+  std::memset(static_cast<void*>(&def.groups), 0, sizeof def.groups);
+  def.states.push_back(only);
+  def.categories.push_back(its);
+}
+
+// An actor with a logic system whose base machine sits in one state, and a
+// controller whose root motion the test sets.
+class mocomp_test : public testing::Test {
+ protected:
+  void SetUp() override {
+    controller_test::the_world() = {};
+    one_state_definition(def, &walk, &ground);
+    handle.create(&owner, nullptr, 0);
+    ASSERT_NE(handle.controller, nullptr);
+    system.owner = &owner;
+    system.controller_handle = &handle;
+    system.base = &base;
+    base.init_started(&system, &def);
+    ASSERT_EQ(base.get_current_state(), &walk);
+    matrix4x4 start;
+    start.set_identity();
+    start.m[3][0] = 5.0f;
+    owner.set_rel_po(start);
+    ASSERT_TRUE(mocomp_slot_allocate(slot));
+    mocomp_reset_unknown_reports();
+    animation_manager_clear();
+  }
+  void TearDown() override {
+    mocomp_slot_release(slot);
+    animation_manager_clear();
+    def.states.clear();
+    def.categories.clear();
+    handle.release();
+  }
+  // This frame's root motion: a step without turning.
+  void step(float x, float y, float z) {
+    float* t = handle.controller->root_transform;
+    t[0] = t[1] = t[2] = 0.0f;
+    t[3] = 1.0f;
+    t[4] = x;
+    t[5] = y;
+    t[6] = z;
+    t[7] = 0.0f;
+  }
+  vector3d position() const { return po_position(*owner.world_po); }
+  void set_variable(uint32_t id, float value) { base.set_float_variable(id, value); }
+
+  scoped_install<controller_anim_services> anims{controller_anim, controller_test::fakes()};
+  actor owner{string_hash("walker"), 0};
+  animation_controller_handle handle{nullptr};
+  mocomp_state walk{"walk", use_anim_only::mash_class_hash};
+  plain_category ground;
+  state_machine_shared def{mash_in_place};
+  animation_logic_system system;
+  base_state_machine base{&system};
+  mocomp_slot slot;
+};
+
+
+
+TEST(motion_compensator_table, FiftyDistinctClassesKnownToTheDictionaryAndTheBaseIsNotAmongThem) {
+  std::set<uint32_t> hashes;
+  std::set<uint32_t> dictionary(als_class_name_hashes, als_class_name_hashes + als_class_name_count);
+  for (const char* name : motion_compensator_class_names) {
+    hashes.insert(mash_name_hash(name));
+    EXPECT_TRUE(dictionary.count(mash_name_hash(name)) || std::strcmp(name, "flight_mocomp") == 0) << name;
+  }
+  EXPECT_EQ(hashes.size(), 50u);
+  EXPECT_FALSE(hashes.count(motion_compensator::mash_class_hash));
+  alignas(8) unsigned char memory[motion_compensator_buffer_size];
+  EXPECT_EQ(construct_motion_compensator(motion_compensator::mash_class_hash, memory, 256), nullptr);
+  EXPECT_EQ(construct_motion_compensator(use_anim_only::mash_class_hash, nullptr, 256), nullptr);
+  EXPECT_EQ(construct_motion_compensator(h("als::no_such_mocomp"), memory, 256), nullptr);
+}
+
+TEST(motion_compensator_table, EachBuiltClassIsBuiltInPlaceWithItsOwnIdentityAndAnswers) {
+  struct row {
+    const char* name;
+    bool fresh;
+    uint32_t base;
+  };
+  const row rows[] = {
+      {"als::use_anim_only", false, motion_compensator::mash_class_hash},
+      {"als::biped_physics_mocomp", true, motion_compensator::mash_class_hash},
+      {"flight_mocomp", false, simple_orientation::mash_class_hash},
+  };
+  alignas(8) unsigned char memory[motion_compensator_buffer_size];
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    const uint32_t hash = mash_name_hash(r.name);
+    EXPECT_TRUE(motion_compensator_class_built(hash));
+    motion_compensator* m = construct_motion_compensator(hash, memory, sizeof memory);
+    ASSERT_EQ(static_cast<void*>(m), static_cast<void*>(memory));
+    EXPECT_EQ(m->get_class_hash(), hash);
+    EXPECT_TRUE(m->is_a(hash));
+    EXPECT_TRUE(m->is_a(r.base));
+    EXPECT_TRUE(m->derives_from(motion_compensator::mash_class_hash));
+    EXPECT_TRUE(m->derives_from(mash_virtual_base::mash_class_hash));
+    EXPECT_FALSE(m->derives_from(hash)) << "a class is not its own ancestor";
+    EXPECT_LE(m->get_size(), motion_compensator_buffer_size);
+    EXPECT_EQ(m->needs_fresh_instance(), r.fresh);
+    EXPECT_TRUE(m->always_true());
+    EXPECT_FALSE(m->is_synchronised());
+    m->~motion_compensator();
+  }
+  // The rest report missing until their code lands.
+  EXPECT_FALSE(motion_compensator_class_built(h("als::direct_mocomp")));
+  EXPECT_FALSE(motion_compensator_class_built(h("als::simple_orientation")));
+}
+
+TEST(motion_compensator_shells, BipedPhysicsStartsFromIdentityWithItsHoldersClearedAndFlightFromAClearOrientation) {
+  alignas(8) unsigned char memory[motion_compensator_buffer_size];
+  std::memset(memory, 0xCD, sizeof memory);
+  auto* b = static_cast<biped_physics_mocomp*>(
+      construct_motion_compensator(biped_physics_mocomp::mash_class_hash, memory, sizeof memory));
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 4; ++c) EXPECT_EQ(b->saved_transform.m[r][c], r == c ? 1.0f : 0.0f);
+  EXPECT_EQ(b->saved_bones, nullptr);
+  EXPECT_EQ(b->capture_frame_ref.callback_id, 0u);
+  EXPECT_EQ(b->capture_frame_ref.count, 0u);
+  EXPECT_EQ(b->capture_countdown, 0.0f);
+  EXPECT_EQ(b->include_trajectory, 0);
+  EXPECT_EQ(b->use_internal_force_params, 0);
+  b->~biped_physics_mocomp();
+
+  std::memset(memory, 0xCD, sizeof memory);
+  auto* f = static_cast<flight_mocomp*>(construct_motion_compensator(h("flight_mocomp"), memory, sizeof memory));
+  EXPECT_EQ(f->get_class_hash(), h("flight_mocomp")) << "keyed without a namespace";
+  EXPECT_EQ(f->turn_rate, 0.0f);
+  EXPECT_EQ(f->turning | f->use_movement_window | f->in_movement_window | f->use_accel_decel_mode |
+                f->use_instant_facing,
+            0);
+  EXPECT_EQ(f->move_begin_ref.callback_id | f->move_end_ref.callback_id | f->rotate_begin_ref.callback_id |
+                f->rotate_end_ref.callback_id,
+            0u);
+  f->~flight_mocomp();
+}
+
+TEST_F(mocomp_test, InitializeBindsTheSystemTheMachineOfTheLayerIdAndTheOwner) {
+  alignas(8) unsigned char memory[motion_compensator_buffer_size];
+  motion_compensator* m = construct_motion_compensator(use_anim_only::mash_class_hash, memory, sizeof memory);
+  m->initialize(&system, 0);
+  EXPECT_EQ(m->als, &system);
+  EXPECT_EQ(m->layer, &base);
+  EXPECT_EQ(m->owner, &owner);
+  EXPECT_EQ(m->get_layer_id(), 0u);
+  m->initialize(&system, 7);
+  EXPECT_EQ(m->layer, nullptr) << "no machine has layer 7";
+  EXPECT_EQ(m->get_layer_id(), 0u);
+  m->~motion_compensator();
+}
+
+TEST_F(mocomp_test, TheAnimationDeltaFollowsTheStateSwitchesAndTheHeldKnockScales) {
+  constexpr float inf = std::numeric_limits<float>::infinity();
+  struct row {
+    const char* what;
+    vector3d motion;
+    std::initializer_list<const char*> switches;
+    std::initializer_list<std::pair<uint32_t, float>> variables;
+    vector3d expected;
+  };
+  const row rows[] = {
+      {"no switch: as animated", {1, 2, 3}, {}, {{als_var::KNOCKUP_SCALE, 9}}, {1, 2, 3}},
+      {"a switch whose variable is not held", {1, 2, 3}, {"mocomp_allow_knockup_scale"}, {}, {1, 2, 3}},
+      {"upward: the ground knock-up", {1, 2, 3}, {"mocomp_allow_knockup_scale"},
+       {{als_var::KNOCKUP_SCALE, 3}, {als_var::KNOCKDOWN_SCALE, 5}}, {1, 6, 3}},
+      {"upward: the air form wins over the ground form", {1, 2, 3},
+       {"mocomp_allow_air_knockup_scale", "mocomp_allow_knockup_scale"},
+       {{als_var::AIR_KNOCKUP_SCALE, 4}, {als_var::KNOCKUP_SCALE, 3}}, {1, 8, 3}},
+      {"downward: the knock-down scale, not the knock-up", {1, -2, 3},
+       {"mocomp_allow_knockup_scale", "mocomp_allow_knockdown_scale"},
+       {{als_var::KNOCKUP_SCALE, 3}, {als_var::KNOCKDOWN_SCALE, 5}}, {1, -10, 3}},
+      {"the air knock-back scales x and z only", {1, 2, 3},
+       {"mocomp_allow_air_knockback_scale", "mocomp_allow_knockback_scale"},
+       {{als_var::AIR_KNOCKBACK_SCALE, 2}, {als_var::KNOCKBACK_SCALE, 10}}, {2, 2, 6}},
+      {"the ground knock-back while the air one is not held", {1, 2, 3},
+       {"mocomp_allow_air_knockback_scale", "mocomp_allow_knockback_scale"}, {{als_var::KNOCKBACK_SCALE, 10}},
+       {10, 2, 30}},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    for (const char* k : knock_switches) walk.params.set_int(h(k), 0);
+    base.blocks[0] = {};
+    base.blocks[1] = {};
+    for (const char* s : r.switches) walk.params.set_int(h(s), 1);
+    for (auto [id, v] : r.variables) set_variable(id, v);
+    step(r.motion.x, r.motion.y, r.motion.z);
+    alignas(8) unsigned char memory[motion_compensator_buffer_size];
+    motion_compensator* m = construct_motion_compensator(use_anim_only::mash_class_hash, memory, sizeof memory);
+    m->initialize(&system, 0);
+    matrix4x4 po;
+    po.set_identity();
+    m->get_animation_delta(po);
+    EXPECT_FLOAT_EQ(po.m[3][0], r.expected.x);
+    EXPECT_FLOAT_EQ(po.m[3][1], r.expected.y);
+    EXPECT_FLOAT_EQ(po.m[3][2], r.expected.z);
+    m->~motion_compensator();
+  }
+
+  // A y of exactly 0 is downward: an infinite knock-down scale reaches it
+  // (0 x inf), an infinite knock-up scale does not.
+  alignas(8) unsigned char memory[motion_compensator_buffer_size];
+  motion_compensator* m = construct_motion_compensator(use_anim_only::mash_class_hash, memory, sizeof memory);
+  m->initialize(&system, 0);
+  for (bool down : {true, false}) {
+    for (const char* k : knock_switches) walk.params.set_int(h(k), 0);
+    base.blocks[0] = {};
+    base.blocks[1] = {};
+    walk.params.set_int(h(down ? "mocomp_allow_knockdown_scale" : "mocomp_allow_knockup_scale"), 1);
+    set_variable(down ? als_var::KNOCKDOWN_SCALE : als_var::KNOCKUP_SCALE, inf);
+    step(1, 0, 0);
+    matrix4x4 po;
+    po.set_identity();
+    m->get_animation_delta(po);
+    EXPECT_EQ(std::isnan(po.m[3][1]), down);
+  }
+  m->~motion_compensator();
+}
+
+TEST_F(mocomp_test, IgnoringThePositionalOffsetKeepsTheTurnDropsTheStepAndAppliesNoScale) {
+  walk.params.set_int(h("mocomp_ignore_positional_offset"), 1);
+  walk.params.set_int(h("mocomp_allow_knockup_scale"), 1);
+  set_variable(als_var::KNOCKUP_SCALE, 3);
+  float* t = handle.controller->root_transform;
+  // A quarter turn about y and a step.
+  t[0] = 0.0f;
+  t[1] = std::sqrt(0.5f);
+  t[2] = 0.0f;
+  t[3] = std::sqrt(0.5f);
+  t[4] = 1.0f;
+  t[5] = 2.0f;
+  t[6] = 3.0f;
+  t[7] = 0.0f;
+  matrix4x4 expected;
+  als_root_motion_delta(&handle, expected);
+  alignas(8) unsigned char memory[motion_compensator_buffer_size];
+  motion_compensator* m = construct_motion_compensator(use_anim_only::mash_class_hash, memory, sizeof memory);
+  m->initialize(&system, 0);
+  matrix4x4 po;
+  po.set_identity();
+  m->get_animation_delta(po);
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 4; ++c) EXPECT_EQ(po.m[r][c], expected.m[r][c]);
+  EXPECT_EQ(po.m[3][0], 0.0f);
+  EXPECT_EQ(po.m[3][1], 0.0f);
+  EXPECT_EQ(po.m[3][2], 0.0f);
+  EXPECT_NE(expected.m[0][0], 1.0f) << "the turn is really there";
+  m->~motion_compensator();
+}
+
+TEST_F(mocomp_test, UseAnimOnlyMovesByTheRootMotionAndReportsTheStepButAnIdentityDeltaDoesNothing) {
+  ASSERT_NE(create_motion_compensator(slot, &system, &walk, 0), nullptr);
+  step(0, 0, 0);
+  slot.current->update(0.5f);
+  EXPECT_FLOAT_EQ(position().x, 5.0f);
+  const motion_record* before = owner.get_motion_record();
+  EXPECT_TRUE(!before || !before->active) << "nothing reported for an identity delta";
+
+  step(1, 0, 2);
+  slot.current->update(0.5f);
+  EXPECT_FLOAT_EQ(position().x, 6.0f);
+  EXPECT_FLOAT_EQ(position().z, 2.0f);
+  const motion_record* rec = owner.get_motion_record();
+  ASSERT_NE(rec, nullptr);
+  EXPECT_TRUE(rec->active);
+  EXPECT_FLOAT_EQ(rec->duration, 0.5f);
+  EXPECT_FLOAT_EQ(rec->delta.m[3][0], 1.0f);
+  EXPECT_FLOAT_EQ(rec->delta.m[3][2], 2.0f);
+}
+
+TEST_F(mocomp_test, TheSameClassIsKeptWhileAFreshInstanceClassOrTheForceFlagOrAnotherClassReplacesIt) {
+  mocomp_state same{"walk2", use_anim_only::mash_class_hash, 0};
+  mocomp_state forced{"walk3", use_anim_only::mash_class_hash, FORCE_MO_COMP_INIT};
+  mocomp_state ragdoll{"ragdoll", biped_physics_mocomp::mash_class_hash, BIPED_PHYSICS_STATE};
+  ASSERT_EQ(create_motion_compensator(slot, &system, &walk, 0), slot.buffer);
+
+  // Kept: initialize does not run again, so a field the instance changed stays.
+  slot.current->owner = nullptr;
+  EXPECT_EQ(mocomp_keep_or_replace(slot, &system, &same, 0), mocomp_choice::kept);
+  EXPECT_EQ(slot.current->owner, nullptr);
+
+  EXPECT_EQ(mocomp_keep_or_replace(slot, &system, &forced, 0), mocomp_choice::created);
+  EXPECT_EQ(slot.current->owner, &owner) << "a new instance was initialized";
+
+  // A class that needs a fresh instance is rebuilt every time it is named.
+  EXPECT_EQ(mocomp_keep_or_replace(slot, &system, &ragdoll, 0), mocomp_choice::created);
+  EXPECT_TRUE(slot.current->is_a(biped_physics_mocomp::mash_class_hash));
+  static_cast<biped_physics_mocomp*>(slot.current)->capture_countdown = 9.0f;
+  EXPECT_EQ(mocomp_keep_or_replace(slot, &system, &ragdoll, 0), mocomp_choice::created);
+  EXPECT_EQ(static_cast<biped_physics_mocomp*>(slot.current)->capture_countdown, 0.0f);
+
+  EXPECT_EQ(mocomp_keep_or_replace(slot, &system, &same, 0), mocomp_choice::created);
+  EXPECT_EQ(slot.current->get_class_hash(), use_anim_only::mash_class_hash);
+}
+
+TEST_F(mocomp_test, AStateNamingNoBuiltClassLeavesNoMocompIsSkippedAndIsReportedOncePerHash) {
+  mocomp_state unknown{"odd", h("als::no_such_mocomp"), 0};
+  mocomp_state missing{"dash", h("als::direct_mocomp"), 0};
+  mocomp_state none{"still", 0, 0};
+  ASSERT_NE(create_motion_compensator(slot, &system, &walk, 0), nullptr);
+  debug_capture capture;
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(mocomp_keep_or_replace(slot, &system, &unknown, 0), mocomp_choice::none);
+    EXPECT_EQ(slot.current, nullptr);
+    EXPECT_EQ(mocomp_keep_or_replace(slot, &system, &missing, 0), mocomp_choice::none);
+    EXPECT_EQ(mocomp_keep_or_replace(slot, &system, &none, 0), mocomp_choice::none);
+  }
+  EXPECT_EQ(capture.count(), 2u) << capture.text();
+  EXPECT_TRUE(capture.contains("als::direct_mocomp is missing"));
+  EXPECT_TRUE(capture.contains("unknown"));
+
+  // No pre_update, no queueing, no direct run, and deactivation has nothing to do.
+  step(1, 0, 0);
+  EXPECT_FALSE(mocomp_frame_queue(slot, 0.1f));
+  mocomp_run_direct(slot);
+  animation_submit_jobs(false);
+  EXPECT_FLOAT_EQ(position().x, 5.0f);
+  destroy_motion_compensator(slot);
+}
+
+TEST_F(mocomp_test, AQueuedMocompIsUpdatedByTheMocompJobAndTheDirectRunUsesTheFixedStep) {
+  ASSERT_NE(create_motion_compensator(slot, &system, &walk, 0), nullptr);
+  step(1, 0, 0);
+  EXPECT_TRUE(mocomp_frame_queue(slot, 0.25f));
+  EXPECT_FLOAT_EQ(position().x, 5.0f) << "queued, not yet run";
+  animation_submit_jobs(false);
+  EXPECT_FLOAT_EQ(position().x, 6.0f);
+  EXPECT_FLOAT_EQ(owner.get_motion_record()->duration, 0.25f);
+  animation_submit_jobs(false);
+  EXPECT_FLOAT_EQ(position().x, 6.0f) << "the list was emptied";
+
+  mocomp_run_direct(slot);
+  EXPECT_FLOAT_EQ(position().x, 7.0f);
+  EXPECT_FLOAT_EQ(owner.get_motion_record()->duration, 0.03333334f);
+}
+
+// Many actors' queued mocomps run as als_mocomp jobs (more than twenty go
+// out as multi_ jobs of ten) on the workers, or inline; each moves its own
+// owner by its own root motion either way.
+class mocomp_jobs_test : public testing::TestWithParam<int> {
+ protected:
+  struct walker {
+    actor owner{string_hash("walker"), 0};
+    animation_controller_handle handle{nullptr};
+    animation_logic_system system;
+    base_state_machine base{&system};
+    mocomp_slot slot;
+  };
+  void SetUp() override {
+    controller_test::the_world() = {};
+    queue = std::make_unique<animation_job_queue_scope>(GetParam());
+    one_state_definition(def, &walk, &ground);
+    animation_manager_clear();
+  }
+  void TearDown() override {
+    for (auto& w : walkers) {
+      mocomp_slot_release(w->slot);
+      w->handle.release();
+    }
+    walkers.clear();
+    animation_manager_clear();
+    def.states.clear();
+    def.categories.clear();
+    queue.reset();
+  }
+  scoped_install<controller_anim_services> anims{controller_anim, controller_test::fakes()};
+  std::unique_ptr<animation_job_queue_scope> queue;
+  mocomp_state walk{"walk", use_anim_only::mash_class_hash};
+  plain_category ground;
+  state_machine_shared def{mash_in_place};
+  std::vector<std::unique_ptr<walker>> walkers;
+};
+
+TEST_P(mocomp_jobs_test, EveryQueuedMocompMovesItsOwnOwnerOnce) {
+  constexpr int count = 35;
+  for (int i = 0; i < count; ++i) {
+    walkers.push_back(std::make_unique<walker>());
+    walker& w = *walkers.back();
+    w.handle.create(&w.owner, nullptr, 0);
+    ASSERT_NE(w.handle.controller, nullptr);
+    w.system.owner = &w.owner;
+    w.system.controller_handle = &w.handle;
+    w.system.base = &w.base;
+    w.base.init_started(&w.system, &def);
+    matrix4x4 start;
+    start.set_identity();
+    w.owner.set_rel_po(start);
+    ASSERT_TRUE(mocomp_slot_allocate(w.slot));
+    ASSERT_NE(create_motion_compensator(w.slot, &w.system, &walk, 0), nullptr);
+    float* t = w.handle.controller->root_transform;
+    t[0] = t[1] = t[2] = 0.0f;
+    t[3] = 1.0f;
+    t[4] = static_cast<float>(i + 1);
+    t[5] = t[6] = t[7] = 0.0f;
+    ASSERT_TRUE(mocomp_frame_queue(w.slot, 0.1f));
+  }
+  animation_submit_jobs(GetParam() > 0);
+  for (int i = 0; i < count; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_FLOAT_EQ(po_position(*walkers[i]->owner.world_po).x, static_cast<float>(i + 1));
+    EXPECT_FLOAT_EQ(walkers[i]->owner.get_motion_record()->delta.m[3][0], static_cast<float>(i + 1));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(workers, mocomp_jobs_test, testing::Values(0, 4));
+
+}  // namespace
