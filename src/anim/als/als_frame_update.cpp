@@ -65,18 +65,23 @@ uint32_t entry_flags(const state* s, const state* previous) {
   return (flags & ~entries) | (exit >> 4);
 }
 
+// The entered state's blends list (in *list) and its entry for the previous
+// state's animation, or null.
+const animation_blend* blend_entry(state_machine* m, const state* previous, const animation_blends_list** list) {
+  *list = static_cast<const animation_blends_list*>(m->object);
+  if (!*list || !previous) return nullptr;
+  hashed_name from{};
+  previous->get_anim_name(&from);
+  return animation_blends_list_find(*list, from);
+}
+
 }  // namespace
 
 // The blend time of an entered state's animation.
 float als_entry_blend_time(state_machine* m, const state* s, const state* previous, float length) {
   const param_keys& k = keys();
-  const auto* list = static_cast<const animation_blends_list*>(m->object);
-  const animation_blend* entry = nullptr;
-  if (list && previous) {
-    hashed_name from{};
-    previous->get_anim_name(&from);
-    entry = animation_blends_list_find(list, from);
-  }
+  const animation_blends_list* list = nullptr;
+  const animation_blend* entry = blend_entry(m, previous, &list);
   float b = 0.0f;
   bool found = false;
   if (m->entered_with_flag) {
@@ -96,13 +101,8 @@ float als_entry_blend_time(state_machine* m, const state* s, const state* previo
 // The start time of an entered state's animation, before the blend-in
 // correction.
 static float entry_start_time(state_machine* m, const state* previous) {
-  const auto* list = static_cast<const animation_blends_list*>(m->object);
-  const animation_blend* entry = nullptr;
-  if (list && previous) {
-    hashed_name from{};
-    previous->get_anim_name(&from);
-    entry = animation_blends_list_find(list, from);
-  }
+  const animation_blends_list* list = nullptr;
+  const animation_blend* entry = blend_entry(m, previous, &list);
   float fallback = list ? animation_blends_list_start_offset(list, entry) : 0.0f;
   return m->get_start_time() + m->get_float_param_or_default(keys().start_time_offset_override, fallback, nullptr);
 }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "anim/als/als_blends.h"
 #include "anim/als/als_frame_registry.h"
 #include "anim/als/als_frame_test_support.h"
 #include "anim/animation_frame.h"
@@ -71,6 +72,58 @@ TEST(als_frame_update, an_entered_state_starts_its_animation_by_the_blend_rules)
     EXPECT_NEAR(r.blend_seconds(), k.blend, tolerance);
     EXPECT_NEAR(r.start_seconds(), k.start, tolerance);
     walk->parameters = nullptr;
+  }
+}
+
+// The entered state's blends list: its entry for the previous animation,
+// else its defaults, else the state's own blend kind.
+TEST(als_frame_update, the_blends_list_gives_the_blend_and_start_offset_by_the_previous_animation) {
+  struct list_case {
+    const char* from;  // the previous state
+    float entry_blend;
+    float default_blend;
+    float default_offset;
+    float blend;
+    float start;
+  } cases[] = {
+      {"idle", 0.0f, 0.5f, 0.05f, 0.0f, 0.2f},        // the entry's time 0 cuts, with its offset
+      {"run", 0.0f, 0.5f, 0.05f, 0.5f, 0.05f},        // no entry for "run_anim": the defaults
+      {"idle", -1.0f, 0.5f, 0.05f, 0.5f, 0.2f},       // the entry gives no time: the list's
+      {"run", 0.0f, -1.0f, 0.0f, 0.26666f, 0.0f},     // a default of -1 is ignored
+  };
+  for (const list_case& k : cases) {
+    SCOPED_TRACE(k.from);
+    frame_world world;
+    world.lib.add("idle_anim", 1.0f);
+    world.lib.add("run_anim", 1.0f);
+    world.lib.add("walk_anim", 1.0f);
+    definition d;
+    d.base.add("idle", INITIAL_STATE, "idle_anim");
+    d.base.add("run", 0, "run_anim");
+    frame_state* walk = d.base.add("walk", MEDIUM_BLEND, "walk_anim");
+    animation_blends_list list;
+    list.default_blend_time = k.default_blend;
+    list.default_start_offset = k.default_offset;
+    auto* blend = new animation_blend();
+    hashed_name from("idle_anim");
+    std::memcpy(&blend->from_anim, &from, sizeof from);
+    blend->blend_time = k.entry_blend;
+    blend->start_offset = 0.2f;
+    list.blends.push_back(blend);
+    walk->blends = &list;
+    system_rig r(d);
+    r.frame();
+    if (std::strcmp(k.from, "run") == 0) {
+      r.go("run");
+      r.frame();
+    }
+    r.go("walk");
+    r.frame();
+    ASSERT_EQ(r.tracks(), 2u);
+    EXPECT_NEAR(r.start_seconds(), k.start, tolerance);
+    if (k.blend > 0.0f) EXPECT_NEAR(r.blend_seconds(), k.blend, tolerance);
+    if (k.blend == 0.0f) EXPECT_EQ(r.newest()->window_end, r.newest()->window_start) << "a cut";
+    walk->blends = nullptr;
   }
 }
 
