@@ -430,3 +430,40 @@ TEST(als_frame_steps, a_reaction_is_picked_by_combat_id_then_group_then_default)
 
 }  // namespace
 }  // namespace als_frame_test
+
+namespace als_frame_test {
+namespace {
+
+TEST(als_frame_steps, animation_level_of_detail_follows_visibility_and_resets) {
+  frame_world world;
+  definition d;
+  d.base.add("idle", INITIAL_STATE, nullptr);
+  system_rig r(d);
+  animation_controller* c = r.handle.controller;
+  struct step {
+    bool animate;
+    bool force;
+    bool invalidate;
+    uint8_t lod_reduced;
+    uint8_t visible;
+  } steps[] = {
+      {false, false, false, 0, 1},  // a pending reset restores full animation first
+      {false, false, false, 1, 0},  // going invisible reduces it
+      {false, false, false, 1, 0},
+      {true, false, false, 0, 1},   // visible again: the saved byte comes back
+      {false, true, false, 0, 1},   // forced: full
+      {false, false, true, 0, 1},   // invalidated: the next call resets
+      {false, false, false, 1, 0},
+  };
+  int i = 0;
+  for (const step& s : steps) {
+    SCOPED_TRACE(i++);
+    if (s.invalidate) r.system->invalidate_lod_state();
+    update_animation_lod(r.system.get(), s.animate, s.force);
+    EXPECT_EQ(c->lod_reduced, s.lod_reduced);
+    EXPECT_EQ(r.system->visible, s.visible);
+  }
+}
+
+}  // namespace
+}  // namespace als_frame_test
