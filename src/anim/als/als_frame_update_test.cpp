@@ -5,6 +5,7 @@
 #include "anim/als/als_blends.h"
 #include "anim/als/als_frame_registry.h"
 #include "anim/als/als_frame_test_support.h"
+#include "anim/mocomp/mocomp_slot.h"
 #include "anim/animation_frame.h"
 #include "fixtures/debug_capture.h"
 #include "resources/params/param_list.h"
@@ -283,6 +284,34 @@ TEST(als_frame_update, the_motion_compensator_is_kept_for_the_same_class_and_rep
   r.frame();
   EXPECT_EQ(world.mocomps.deactivated, deactivated) << "nothing to deactivate";
   EXPECT_NE(r.system->get_motion_compensator(), nullptr);
+}
+
+TEST(als_frame_update, the_factorys_classes_are_built_in_the_buffer_and_an_unknown_class_is_reported_once) {
+  frame_world world(true);
+  mocomp_reset_unknown_reports();
+  world.lib.add("a", 1.0f);
+  definition d;
+  d.base.add("idle", INITIAL_STATE, "a", h("als::use_anim_only"));
+  d.base.add("odd", 0, "a", h("als::no_such_mocomp"));
+  system_rig r(d);
+  motion_compensator* m = r.system->get_motion_compensator();
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(static_cast<void*>(m), r.system->motion_compensator_buffer);
+  EXPECT_EQ(m->get_class_hash(), use_anim_only::mash_class_hash);
+  EXPECT_EQ(m->als, r.system.get());
+  debug_capture capture;
+  r.go("odd");
+  r.frame();
+  EXPECT_EQ(r.system->get_motion_compensator(), nullptr);
+  r.go("idle");
+  r.frame();
+  EXPECT_NE(r.system->get_motion_compensator(), nullptr);
+  r.go("odd");
+  r.frame();
+  const std::string text = capture.text();
+  size_t first = text.find("is unknown");
+  ASSERT_NE(first, std::string::npos);
+  EXPECT_EQ(text.find("is unknown", first + 1), std::string::npos) << "reported once";
 }
 
 TEST(als_frame_update, mocomp_keep_rule) {
