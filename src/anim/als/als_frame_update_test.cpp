@@ -314,6 +314,56 @@ TEST(als_frame_update, the_factorys_classes_are_built_in_the_buffer_and_an_unkno
   EXPECT_EQ(text.find("is unknown", first + 1), std::string::npos) << "reported once";
 }
 
+struct physics_log {
+  bool running = false;
+  int starts = 0;
+  int mocomp_starts = 0;
+  int stops = 0;
+};
+physics_log* g_physics = nullptr;
+
+TEST(als_frame_update, a_biped_physics_state_hands_the_body_to_physics_and_an_animated_one_takes_it_back) {
+  frame_world world;
+  physics_log physics;
+  g_physics = &physics;
+  als_owner_services s = als_owner();
+  s.has_physical_interface = [](actor*) { return true; };
+  s.biped_physics_running = [](actor*) { return g_physics->running; };
+  s.start_biped_physics = [](animation_logic_system*, state_machine**, uint32_t, bool from_mocomp) {
+    ++g_physics->starts;
+    g_physics->mocomp_starts += from_mocomp ? 1 : 0;
+    g_physics->running = true;
+  };
+  s.stop_biped_physics = [](actor*) {
+    ++g_physics->stops;
+    g_physics->running = false;
+  };
+  scoped_install<als_owner_services> owner(als_owner, s);
+  world.mocomps.known = {h("walker")};
+  world.lib.add("a", 1.0f);
+  definition d;
+  d.base.add("idle", INITIAL_STATE, "a", h("walker"));
+  d.base.add("ragdoll", BIPED_PHYSICS_STATE, "a", h("walker"));
+  d.base.add("limp", BIPED_PHYSICS_STATE | BIPED_PHYS_NO_VELOCITY | BIPED_PHYSICS_BLEND_ANIM, "a", h("walker"));
+  system_rig r(d);
+  r.frame();
+  int pre_updates = world.mocomps.pre_updates;
+  r.go("ragdoll");
+  r.frame();
+  EXPECT_EQ(physics.starts, 1);
+  EXPECT_EQ(world.mocomps.updates, 1) << "one direct step before physics takes the body";
+  EXPECT_EQ(world.mocomps.pre_updates, pre_updates + 1) << "and no frame work after it";
+  r.go("idle");
+  r.frame();
+  EXPECT_EQ(physics.stops, 1);
+  EXPECT_FALSE(physics.running);
+  r.go("limp");
+  r.frame();
+  EXPECT_EQ(physics.starts, 2);
+  EXPECT_EQ(world.mocomps.updates, 1) << "no velocity: no direct step";
+  g_physics = nullptr;
+}
+
 TEST(als_frame_update, mocomp_keep_rule) {
   const uint32_t a = h("als::use_anim_only");
   frame_world world;

@@ -190,6 +190,12 @@ float default_blend_time(uint32_t flags, float length);
 void apply_seated_in_car(animation_logic_system* system, state_machine* machine);
 // The state's int parameter "force_looping" is not 0.
 bool is_force_looping(const state_machine* machine);
+// Biped physics takes the owner's body from the animated pose; unless the
+// motion compensator asked (from_mocomp) or the base state has
+// BIPED_PHYS_NO_VELOCITY, the motion compensator first runs pre_update and
+// update with a 1/30 s step.
+void als_start_biped_physics(animation_logic_system* system, state_machine** active, uint32_t count,
+                             bool from_mocomp);
 // The owner's biped physics ended, under the physics lock.
 void hand_back_from_biped_physics(animation_logic_system* system);
 // The controller's level-of-detail byte for the owner's visibility.
