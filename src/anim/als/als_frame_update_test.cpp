@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "anim/als/als_blends.h"
+#include "anim/als/als_meta_anim.h"
 #include "anim/als/als_frame_registry.h"
 #include "anim/als/als_frame_test_support.h"
 #include "anim/mocomp/mocomp_slot.h"
@@ -542,6 +543,38 @@ TEST(als_frame_steps, animation_level_of_detail_follows_visibility_and_resets) {
     EXPECT_EQ(c->lod_reduced, s.lod_reduced);
     EXPECT_EQ(r.system->visible, s.visible);
   }
+}
+
+}  // namespace
+}  // namespace als_frame_test
+
+namespace als_frame_test {
+namespace {
+
+TEST(als_frame_steps, a_definitions_meta_animations_get_one_shared_wrapper_each) {
+  als_meta_linear_blend walk;
+  als_meta_linear_blend run;
+  walk.name = hashed_name("walk_blend");
+  run.name = hashed_name("run_blend");
+  animation_set set;
+  std::memset(static_cast<void*>(&set), 0, sizeof set);
+  set.meta_anims.push_back(&walk);
+  set.meta_anims.push_back(&run);
+  definition d;
+  EXPECT_EQ(build_meta_anim_wrappers(&d.shared), nullptr) << "no meta animations, no wrappers";
+  d.shared.anim_set = &set;
+  const meta_anim_wrapper_list* list = build_meta_anim_wrappers(&d.shared);
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(list->count, 2u);
+  EXPECT_EQ(list->pointers[1]->target, &run);
+  EXPECT_EQ(std::memcmp(&list->pointers[1]->name, &run.name, sizeof run.name), 0) << "the name copied";
+  EXPECT_EQ(build_meta_anim_wrappers(&d.shared), list) << "built once per definition";
+  EXPECT_EQ(find_meta_anim(list->pointers, list->count, hashed_name("run_blend"), nullptr), list->pointers[1]);
+  EXPECT_EQ(find_meta_anim(list->pointers, list->count, hashed_name("swim_blend"), nullptr), nullptr);
+  release_meta_anim_wrappers(&d.shared);
+  release_meta_anim_wrappers(&d.shared);  // twice is harmless
+  set.meta_anims.owns_elements = 0;
+  set.meta_anims.clear();
 }
 
 }  // namespace

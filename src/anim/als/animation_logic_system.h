@@ -15,6 +15,7 @@
 #include "anim/als/als_definition.h"
 #include "anim/als/als_expression.h"
 #include "anim/als/als_state_machine.h"
+#include "anim/als_variable_names.h"
 #include "anim/jobs/animation_jobs.h"
 #include "anim/jobs/animation_runtime_services.h"
 #include "anim/mocomp/motion_compensator.h"
@@ -180,6 +181,11 @@ void als_destroy(animation_logic_system* system);
 // the machines and motion compensators (als_animation_job_services).
 void install_als_services();
 animation_job_services als_animation_job_services();
+
+// The id of the variable (stored or computed) whose name hashes to the
+// value, 0 when none does: the name the natives setting variables by name use
+// for the dictionary's lookup.
+inline uint32_t find_als_variable_id(uint32_t name_hash) { return als_variable_index(name_hash); }
 
 // ---- steps of the frame update ----
 
