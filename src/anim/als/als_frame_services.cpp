@@ -57,6 +57,7 @@ constexpr als_owner_services owner_defaults = [] {
   s.in_world = owner_in_world;
   s.pack_ready = owner_pack_ready;
   s.find_animation = find_state_animation;
+  s.is_conglomerate = [](actor* owner) { return owner && owner->is_conglomerate(); };
   s.time_scale = [](actor*) { return 1.0f; };
   return s;
 }();

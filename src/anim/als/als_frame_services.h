@@ -59,8 +59,9 @@ struct als_owner_services {
   // wrappers, else a library animation (both null when neither is found).
   void (*find_animation)(als::animation_logic_system* system, const hashed_name* name, const nalAnim** anim,
                          als::als_nal_meta_anim** meta);
-  // Whether the owner is a conglomerate (its level of detail is managed),
-  // and whether it was not drawn last frame.
+  // Whether the owner is a conglomerate (its level of detail is managed;
+  // by default the entity's answer), and whether it was not drawn last
+  // frame (TODO(render): by default it was drawn).
   bool (*is_conglomerate)(actor* owner);
   bool (*not_rendered_last_frame)(actor* owner);
   // The owner's time scale (its time interface's, else the clock's).
