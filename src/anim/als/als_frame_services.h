@@ -65,6 +65,7 @@ struct als_owner_services {
   bool (*is_conglomerate)(actor* owner);
   bool (*not_rendered_last_frame)(actor* owner);
   // The owner's time scale (its time interface's, else the clock's).
+  // TODO(interfaces): by default 1.0.
   float (*time_scale)(actor* owner);
   // Physics. TODO(physics)
   bool (*has_physical_interface)(actor* owner);
