@@ -9,6 +9,7 @@
 #include "app/polytube_link.h"
 #include "app/entity_draw_link.h"
 #include "anim/als/als_event_raise.h"
+#include "anim/als/animation_logic_system.h"
 #include "anim/controller/animation_controller.h"
 #include "app/world_interface_link.h"
 #include "app/scene_entity_link.h"
@@ -251,6 +252,7 @@ game::game()
   install_polytube_services();
   install_entity_draw_game_services();
   install_animation_controller_services();
+  als::install_als_services();
   install_als_animation_event_processing();
   install_world_interface_managers();
   storage = new game_data();
