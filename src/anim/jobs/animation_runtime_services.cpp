@@ -4,10 +4,20 @@
 #include <cstring>
 #include <limits>
 
-constinit service_table<als_variable_services> als_variables{answering_nothing<als_variable_services>()};
+#include "anim/als/als_computed_variables.h"
+
+constinit service_table<als_variable_services> als_variables{als_variable_services{
+    als::compute_float_variable, als::compute_vector_variable, als::compute_hash_variable}};
 constinit service_table<surface_query_services> surface_queries{answering_nothing<surface_query_services>()};
 
 void als_variable_cache_clear(als_variable_cache* cache) { std::memset(cache, 0, sizeof *cache); }
+
+void als_variable_cache_reset_layer_flags(als_variable_cache* cache) {
+  static constexpr uint32_t machine_floats[][2] = {{161, 167}, {191, 192}, {199, 202}, {218, 219}};
+  for (const auto& range : machine_floats)
+    for (uint32_t id = range[0]; id <= range[1]; ++id) cache->float_set[id - als_first_computed_float] = 0;
+  for (uint32_t id = 263; id <= 266; ++id) cache->hash_set[id - als_first_computed_hash] = 0;
+}
 
 float vector_component(const vector3d& v, uint32_t selector) {
   switch (selector) {
