@@ -131,14 +131,14 @@ float locomotion_mode(ai_core* ai) {
   als_ai_locomotion loco{};
   if (!ai || !als_ai_source().locomotion(ai, &loco) || !loco.layer_class_hash) return -1.0f;
   const uint32_t c = loco.layer_class_hash;
-  if (c == string_hash("biped_layer_inode").value) return 0.0f;
-  if (c == string_hash("crawl_layer_inode").value) return 1.0f;
-  if (c == string_hash("flight_layer_inode").value || c == string_hash("swift_flight_layer_inode").value)
+  if (c == mash_name_hash("biped_layer_inode")) return 0.0f;
+  if (c == mash_name_hash("crawl_layer_inode")) return 1.0f;
+  if (c == mash_name_hash("flight_layer_inode") || c == mash_name_hash("swift_flight_layer_inode"))
     return 2.0f;
-  if (c == string_hash("hybrid_layer_inode").value) return 3.0f;
-  if (c == string_hash("swift_surface_layer_inode").value) return (loco.layer_flags & 0x2) ? 1.0f : 0.0f;
-  if (c == string_hash("swift_stationary_layer_inode").value) return loco.ignore_gravity ? 2.0f : 0.0f;
-  if (c == string_hash("teleporting_layer_inode").value) return 4.0f;
+  if (c == mash_name_hash("hybrid_layer_inode")) return 3.0f;
+  if (c == mash_name_hash("swift_surface_layer_inode")) return (loco.layer_flags & 0x2) ? 1.0f : 0.0f;
+  if (c == mash_name_hash("swift_stationary_layer_inode")) return loco.ignore_gravity ? 2.0f : 0.0f;
+  if (c == mash_name_hash("teleporting_layer_inode")) return 4.0f;
   return -1.0f;
 }
 
@@ -233,8 +233,8 @@ float roll_type(actor* owner, bool four_way) {
   vector3d v(linear.x, 0.0f, linear.z);
   vector3d d = v;
   const conglomerate* c = static_cast<const conglomerate*>(owner);
-  const int16_t head = c->find_member_index(string_hash("BIP01 HEAD").value);
-  const int16_t pelvis = c->find_member_index(string_hash("BIP01 PELVIS").value);
+  const int16_t head = c->find_member_index(mash_name_hash("BIP01 HEAD"));
+  const int16_t pelvis = c->find_member_index(mash_name_hash("BIP01 PELVIS"));
   vector3d head_position, pelvis_position;
   if (head >= 0 && pelvis >= 0 && c->get_member_abs_position(head, head_position) &&
       c->get_member_abs_position(pelvis, pelvis_position))

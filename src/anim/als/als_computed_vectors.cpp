@@ -84,7 +84,7 @@ vector3d owner_velocity(actor* owner) {
 vector3d pelvis_facing(actor* owner) {
   if (owner->is_conglomerate()) {
     const conglomerate* c = static_cast<const conglomerate*>(owner);
-    const int16_t pelvis = c->find_member_index(string_hash("BIP01 PELVIS").value);
+    const int16_t pelvis = c->find_member_index(mash_name_hash("BIP01 PELVIS"));
     matrix4x4 po;
     if (pelvis >= 0 && c->get_member_abs_po(pelvis, po)) return vector3d(-po.m[2][0], -po.m[2][1], -po.m[2][2]);
   }
@@ -105,7 +105,7 @@ uint32_t car_skeleton_name(actor* owner) {
   if (ai) {
     uint32_t name = 0;
     if (als_ai_source().has_inode(ai, ai_inode_basic)) {
-      als_ai_source().inode_hash_param(ai, ai_inode_basic, string_hash("desired_car_skeleton").value, &name);
+      als_ai_source().inode_hash_param(ai, ai_inode_basic, mash_name_hash("desired_car_skeleton"), &name);
       return name;
     }
     uint32_t car_handle = 0;
