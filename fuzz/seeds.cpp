@@ -259,6 +259,10 @@ int main(int argc, char** argv) {
   seed("meta_anim", "swing", {1});
   // The written definition, unchanged.
   seed("als_definition", "written", {0});
+  // The written expression data (first byte 0 mod 3), blends list and pool.
+  seed("als_expression", "expression_data", {0});
+  seed("als_expression", "blends_list", {1});
+  seed("als_expression", "cloned_pool", {2});
 
   uint32_t prefix = 0;
   const std::vector<uint8_t> image = entity_image(true, nullptr);

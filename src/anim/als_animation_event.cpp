@@ -1,9 +1,23 @@
 #include "anim/als_animation_event.h"
 
+#include <cstring>
+
 namespace als {
 
-string_hash animation_event::get_param_hash() const { return string_hash(0u); }
+string_hash* animation_event::get_hash_value(string_hash* out) const {
+  *out = string_hash();
+  return out;
+}
 
-string_hash animation_event_with_param::get_param_hash() const { return string_hash(value); }
+float animation_event_with_param::get_float_value() const {
+  float f;
+  std::memcpy(&f, &value, sizeof f);
+  return f;
+}
+
+string_hash* animation_event_with_param::get_hash_value(string_hash* out) const {
+  *out = string_hash(value);
+  return out;
+}
 
 }  // namespace als

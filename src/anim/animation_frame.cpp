@@ -1,5 +1,6 @@
 #include "anim/animation_frame.h"
 
+#include "anim/als/als_frame_registry.h"
 #include "anim/jobs/animation_jobs.h"
 #include "core/base/stub_log.h"
 
@@ -7,9 +8,9 @@ bool animation_step_done = false;
 
 void animation_frame_advance(float dt) {
   frame_trace("animation_frame_advance", dt);
-  // TODO(anim): the logic systems' frame pass, which fills the work lists
-  // (its groups submit their own animation jobs as they go); what it left
-  // queued goes out here.
+  // The logic systems' frame pass fills the work lists (its groups submit
+  // their own animation jobs as they go); what is left queued goes out here.
+  als::als_frame_pass(dt);
   animation_submit_jobs(true);
 }
 

@@ -2,7 +2,8 @@
 // The animation steps of the world frame.
 //
 // The animation step submits the frame's animation work lists as jobs
-// (anim/jobs/animation_jobs.h). TODO(anim): the logic systems' frame pass.
+// (anim/jobs/animation_jobs.h) after the logic systems' frame pass
+// (anim/als/als_frame_registry.h).
 
 // Cleared when a world frame begins and set right after its animation step:
 // a forced update of an animation logic system is refused while it is clear.

@@ -1,5 +1,6 @@
 #include "anim/animation_job_types.h"
 
+#include "anim/als/als_frame_registry.h"
 #include "anim/controller/animation_controller.h"
 #include "anim/jobs/animation_job_module.h"
 #include "anim/jobs/animation_jobs.h"
@@ -27,10 +28,8 @@ job_type multi_animation_signal_job_type{"multi_animation_signal_jqCallback", mu
                                          job_module_registered};
 job_type animation_pose_job_type{"animation_pose_jqCallback", nal_animation_pose_job, job_module_registered};
 
-// Logic systems and their motion compensators. TODO(anim): the logic
-// system's job (its frame update with the actor's time step) comes with the
-// logic systems' frame pass. Nothing is submitted to the multi_ motion
-// compensator type.
-job_type als_job_type{"als_jqCallback", nullptr, job_module_registered};
+// Logic systems and their motion compensators. Nothing is submitted to the
+// multi_ motion compensator type.
+job_type als_job_type{"als_jqCallback", als::als_frame_job, job_module_registered};
 job_type als_mocomp_job_type{"als_mocomp_jqCallback", als_mocomp_job, job_module_registered};
 job_type multi_als_mocomp_job_type{"multi_als_mocomp_jqCallback", nullptr, job_module_registered};

@@ -108,9 +108,10 @@ class SceneAnimPlayer : public ::testing::Test {
   // member at `unbound` (in list order) keeps no skeleton.
   void load_scene(const char* name, const std::vector<nal_anim_desc>& members, size_t unbound = SIZE_MAX) {
     scene = nal_write_scene_anim(desc, name, members);
-    for (size_t i = 0; i < scene.records.size(); ++i)
-      if (i != unbound)
-        ASSERT_TRUE(nal_anim_bind_checked(scene.at<nalAnim>(scene.records[i]), skeleton.skeleton(), extent_of(scene)));
+    for (size_t i = 0; i < scene.records.size(); ++i) {
+      if (i == unbound) continue;
+      ASSERT_TRUE(nal_anim_bind_checked(scene.at<nalAnim>(scene.records[i]), skeleton.skeleton(), extent_of(scene)));
+    }
     scene_record = scene.at<nalSceneAnim>(scene.record);
     nal_register_record(nal_record_type::scene_anim, compute_string_hash(name), scene_record);
   }

@@ -8,6 +8,8 @@
 #include "app/camera_game_link.h"
 #include "app/polytube_link.h"
 #include "app/entity_draw_link.h"
+#include "anim/als/als_event_raise.h"
+#include "anim/als/animation_logic_system.h"
 #include "anim/controller/animation_controller.h"
 #include "app/world_interface_link.h"
 #include "app/scene_entity_link.h"
@@ -138,6 +140,10 @@ void install_entity_world_services() {
   effects.hero = []() -> entity_base* { return g_world != nullptr ? g_world->hero : nullptr; };
   effects.cut_scene_playing = [] { return g_cut_scene_player != nullptr && g_cut_scene_player->is_playing(); };
   ise_game.install(effects);
+  // Animation events are held back while a cut scene plays.
+  als_event_services anim_events = {};
+  anim_events.cut_scene_playing = [] { return g_cut_scene_player != nullptr && g_cut_scene_player->is_playing(); };
+  als_events.install(anim_events);
 }
 
 // The hero's player interface, or null (no world, no hero, no interface).
@@ -246,6 +252,8 @@ game::game()
   install_polytube_services();
   install_entity_draw_game_services();
   install_animation_controller_services();
+  als::install_als_services();
+  install_als_animation_event_processing();
   install_world_interface_managers();
   storage = new game_data();
   set_default_control_bindings();
@@ -278,12 +286,14 @@ game::~game() {
   entity_world.reset();
   fakir_view.reset();
   ise_game.reset();
+  als_events.reset();
   game_packs_remove_services();
   camera_game.reset();
   remove_scene_entity_services();
   remove_polytube_services();
   remove_entity_draw_game_services();
   remove_animation_controller_services();
+  remove_als_animation_event_processing();
   remove_world_interface_managers();
   delete storage;
   storage = nullptr;

@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "anim/als/als_definition.h"
+#include "anim/als/als_expression.h"
 #include "anim/als/als_meta_anim.h"
 #include "anim/als/als_rules.h"
 #include "anim/scene_anim.h"
@@ -91,6 +92,7 @@ world::world()
   als::bind_meta_anim_mash_classes();
   als::bind_rule_mash_classes();
   als::bind_als_definition_mash_classes();
+  als::bind_als_expression_mash_classes();
   register_mash_classes();
   register_effect_mash_classes();
   physical_interface_table_clear();

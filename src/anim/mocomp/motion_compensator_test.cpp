@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <set>
 
 #include "anim/als/als_class_names.h"
@@ -14,6 +15,7 @@
 #include "anim/controller/animation_controller.h"
 #include "anim/controller/controller_test_support.h"
 #include "anim/jobs/animation_jobs.h"
+#include "anim/jobs/animation_jobs_test_support.h"
 #include "anim/jobs/pose_handover.h"
 #include "anim/mocomp/biped_physics_mocomp.h"
 #include "anim/mocomp/flight_mocomp.h"
@@ -91,17 +93,22 @@ class plain_category : public category {
   }
 };
 
+// A machine definition of one state in one category.
+void one_state_definition(state_machine_shared& def, state* only, category* its) {
+  std::memset(static_cast<void*>(&def.states), 0, sizeof def.states);
+  std::memset(static_cast<void*>(&def.categories), 0, sizeof def.categories);
+  std::memset(static_cast<void*>(&def.groups), 0, sizeof def.groups);
+  def.states.push_back(only);
+  def.categories.push_back(its);
+}
+
 // An actor with a logic system whose base machine sits in one state, and a
 // controller whose root motion the test sets.
 class mocomp_test : public testing::Test {
  protected:
   void SetUp() override {
     controller_test::the_world() = {};
-    std::memset(static_cast<void*>(&def.states), 0, sizeof def.states);
-    std::memset(static_cast<void*>(&def.categories), 0, sizeof def.categories);
-    std::memset(static_cast<void*>(&def.groups), 0, sizeof def.groups);
-    def.states.push_back(&walk);
-    def.categories.push_back(&ground);
+    one_state_definition(def, &walk, &ground);
     handle.create(&owner, nullptr, 0);
     ASSERT_NE(handle.controller, nullptr);
     system.owner = &owner;
@@ -425,5 +432,75 @@ TEST_F(mocomp_test, AQueuedMocompIsUpdatedByTheMocompJobAndTheDirectRunUsesTheFi
   EXPECT_FLOAT_EQ(position().x, 7.0f);
   EXPECT_FLOAT_EQ(owner.get_motion_record()->duration, 0.03333334f);
 }
+
+// Many actors' queued mocomps run as als_mocomp jobs (more than twenty go
+// out as multi_ jobs of ten) on the workers, or inline; each moves its own
+// owner by its own root motion either way.
+class mocomp_jobs_test : public testing::TestWithParam<int> {
+ protected:
+  struct walker {
+    actor owner{string_hash("walker"), 0};
+    animation_controller_handle handle{nullptr};
+    animation_logic_system system;
+    base_state_machine base{&system};
+    mocomp_slot slot;
+  };
+  void SetUp() override {
+    controller_test::the_world() = {};
+    queue = std::make_unique<animation_job_queue_scope>(GetParam());
+    one_state_definition(def, &walk, &ground);
+    animation_manager_clear();
+  }
+  void TearDown() override {
+    for (auto& w : walkers) {
+      mocomp_slot_release(w->slot);
+      w->handle.release();
+    }
+    walkers.clear();
+    animation_manager_clear();
+    def.states.clear();
+    def.categories.clear();
+    queue.reset();
+  }
+  scoped_install<controller_anim_services> anims{controller_anim, controller_test::fakes()};
+  std::unique_ptr<animation_job_queue_scope> queue;
+  mocomp_state walk{"walk", use_anim_only::mash_class_hash};
+  plain_category ground;
+  state_machine_shared def{mash_in_place};
+  std::vector<std::unique_ptr<walker>> walkers;
+};
+
+TEST_P(mocomp_jobs_test, EveryQueuedMocompMovesItsOwnOwnerOnce) {
+  constexpr int count = 35;
+  for (int i = 0; i < count; ++i) {
+    walkers.push_back(std::make_unique<walker>());
+    walker& w = *walkers.back();
+    w.handle.create(&w.owner, nullptr, 0);
+    ASSERT_NE(w.handle.controller, nullptr);
+    w.system.owner = &w.owner;
+    w.system.controller_handle = &w.handle;
+    w.system.base = &w.base;
+    w.base.init_started(&w.system, &def);
+    matrix4x4 start;
+    start.set_identity();
+    w.owner.set_rel_po(start);
+    ASSERT_TRUE(mocomp_slot_allocate(w.slot));
+    ASSERT_NE(create_motion_compensator(w.slot, &w.system, &walk, 0), nullptr);
+    float* t = w.handle.controller->root_transform;
+    t[0] = t[1] = t[2] = 0.0f;
+    t[3] = 1.0f;
+    t[4] = static_cast<float>(i + 1);
+    t[5] = t[6] = t[7] = 0.0f;
+    ASSERT_TRUE(mocomp_frame_queue(w.slot, 0.1f));
+  }
+  animation_submit_jobs(GetParam() > 0);
+  for (int i = 0; i < count; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_FLOAT_EQ(po_position(*walkers[i]->owner.world_po).x, static_cast<float>(i + 1));
+    EXPECT_FLOAT_EQ(walkers[i]->owner.get_motion_record()->delta.m[3][0], static_cast<float>(i + 1));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(workers, mocomp_jobs_test, testing::Values(0, 4));
 
 }  // namespace

@@ -288,12 +288,29 @@ void param_list::copy_from(const param_list& source) {
   }
 }
 
+namespace {
+
+// The factory's three classes, in the order they are tested, and the makers
+// their areas gave. TODO(ai): combo_move_data.
+constexpr uint32_t param_block_classes[3] = {mash_name_hash("als::cloned_anim_pool"),
+                                             mash_name_hash("combo_move_data"),
+                                             mash_name_hash("als::expression_animation_data")};
+param_block_maker param_block_makers[3] = {};
+
+}  // namespace
+
 param_block_creatable_class* create_param_block_from_hash(uint32_t class_hash) {
-  // The factory's classes, tested in this order: "als::cloned_anim_pool",
-  // "combo_move_data", "als::expression_animation_data". None is built yet,
-  // so every hash gives no block.
-  // TODO(anim): als::cloned_anim_pool and als::expression_animation_data.
-  // TODO(ai): combo_move_data.
-  (void)class_hash;
+  for (uint32_t i = 0; i < 3; ++i)
+    if (param_block_classes[i] == class_hash)
+      return param_block_makers[i] != nullptr ? param_block_makers[i]() : nullptr;
   return nullptr;
+}
+
+bool param_block_factory_set(uint32_t class_hash, param_block_maker make) {
+  for (uint32_t i = 0; i < 3; ++i)
+    if (param_block_classes[i] == class_hash) {
+      param_block_makers[i] = make;
+      return true;
+    }
+  return false;
 }

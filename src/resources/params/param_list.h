@@ -101,5 +101,11 @@ static_assert(offsetof(param_list, owned) == 28);
 inline constexpr uint32_t param_kind_none = 13;
 
 // A new parameter block of that class, or null for a class outside the
-// factory's table.
+// factory's table or one whose area has not given its maker yet.
 param_block_creatable_class* create_param_block_from_hash(uint32_t class_hash);
+
+// The maker of one of the factory's classes, given by the area that builds
+// the class when it binds its classes (the factory lies below them). False
+// for a class outside the table.
+using param_block_maker = param_block_creatable_class* (*)();
+bool param_block_factory_set(uint32_t class_hash, param_block_maker make);

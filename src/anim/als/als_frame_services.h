@@ -1,0 +1,88 @@
+// What the logic system's frame reaches outside the logic system: the motion
+// compensators, and the parts of the owner that the areas above keep (its
+// place in the world, physics, standing, AI). Each table answers as a process without that part
+// until its owner installs it.
+#pragma once
+
+#include <cstdint>
+
+#include "core/base/service_table.h"
+#include "core/strings/hashed_name.h"
+#include "resources/keys/resource_key.h"
+
+class actor;
+class param_block_creatable_class;
+struct nalAnim;
+
+namespace als {
+class animation_logic_system;
+class animation_blends_list;
+class als_nal_meta_anim;
+class motion_compensator;
+class state;
+class state_machine;
+}  // namespace als
+
+// The motion compensators, by default the classes of the motion
+// compensator factory (anim/mocomp/motion_compensator.h); tests put
+// recording stand-ins in their place.
+struct als_mocomp_services {
+  // The class the state names built in the storage (motion_compensator_
+  // buffer_size bytes), initialised (system, layer id) and activated; null
+  // when no built class has the state's hash (each such hash is reported
+  // once).
+  als::motion_compensator* (*create)(void* storage, als::animation_logic_system* system, const als::state* s,
+                                     uint32_t layer_id);
+  // The destructor, without freeing the storage.
+  void (*destroy)(als::motion_compensator* mocomp);
+  void (*activate)(als::motion_compensator* mocomp);
+  void (*deactivate)(als::motion_compensator* mocomp);
+  void (*pre_update)(als::motion_compensator* mocomp, float dt);
+  void (*update)(als::motion_compensator* mocomp, float dt);
+  bool (*needs_fresh_instance)(als::motion_compensator* mocomp);
+  // Whether the motion compensator is an als::biped_physics_mocomp.
+  bool (*is_biped_physics)(als::motion_compensator* mocomp);
+};
+extern service_table<als_mocomp_services> als_mocomps;
+
+// The owner as the areas above the animation area see it.
+struct als_owner_services {
+  // In the world: not in limbo with a primary region (by default), or an AI
+  // that has a region. TODO(ai): the AI's region test.
+  bool (*in_world)(actor* owner);
+  // A slim actor placed in a vehicle. TODO(ai)
+  bool (*in_vehicle)(actor* owner);
+  // The owner's pack slot holds loaded resources (states 2 to 4); the slot
+  // (null: keep the current context) in *slot.
+  bool (*pack_ready)(actor* owner, void** slot);
+  // The animation a state names: a meta animation of the definition's
+  // wrappers, else a library animation (both null when neither is found).
+  void (*find_animation)(als::animation_logic_system* system, const hashed_name* name, const nalAnim** anim,
+                         als::als_nal_meta_anim** meta);
+  // Whether the owner is a conglomerate (its level of detail is managed),
+  // and whether it was not drawn last frame.
+  bool (*is_conglomerate)(actor* owner);
+  bool (*not_rendered_last_frame)(actor* owner);
+  // The owner's time scale (its time interface's, else the clock's).
+  float (*time_scale)(actor* owner);
+  // Physics. TODO(physics)
+  bool (*has_physical_interface)(actor* owner);
+  bool (*biped_physics_running)(actor* owner);
+  void (*start_biped_physics)(als::animation_logic_system* system, als::state_machine** active, uint32_t count,
+                              bool from_mocomp);
+  void (*stop_biped_physics)(actor* owner);
+  void (*cancel_velocity)(actor* owner);
+  // The collision capsule from the base state's "capsule_base",
+  // "capsule_end" and "capsule_radius". TODO(collision)
+  void (*update_capsule)(actor* owner, const als::state_machine* base);
+  // The standing interface's floor snap. TODO(physics)
+  void (*manage_standing)(actor* owner);
+  // AI. TODO(ai)
+  void (*set_seated_in_car)(actor* owner, bool on);
+  bool (*shield_up)(actor* owner);
+  // The current camera is the animated camera. TODO(camera)
+  bool (*animated_camera_current)();
+  // The global render mode forbids animation level of detail. TODO(render)
+  bool (*lod_forbidden)();
+};
+extern service_table<als_owner_services> als_owner;
