@@ -67,7 +67,6 @@ TEST_F(computed_floats, EveryNumberHasItsDefaultWhenItsSourceIsMissing) {
   scoped_install<als_player_source_services> no_player{als_player_source, als_player_source.defaults()};
   scoped_install<als_ai_source_services> no_ai{als_ai_source, als_ai_source.defaults()};
   scoped_install<als_game_source_services> no_game{als_game_source, als_game_source.defaults()};
-  scoped_install<als_hook_source_services> no_hook{als_hook_source, als_hook_source.defaults()};
   owner->set_flags(entity_base::flag_visible, false);
   for (uint32_t id = als_first_computed_float; id < als_first_computed_vector; ++id) {
     if (id == als_var::RANDOM_ZERO_TO_ONE || id == als_var::RANDOM_PLUS_MINUS_ONE) continue;
@@ -98,7 +97,7 @@ TEST_F(computed_floats, TimingFollowsTheNewestAnimationOfTheMachinesLayer) {
   EXPECT_FLOAT_EQ(number(als_var::CURRENT_ANIM_NORMALIZED_TIME), 0.25f);
   EXPECT_FLOAT_EQ(number(als_var::FRAMES_FROM_END_OF_ANIM), -15.0f) << "(1 - 1.25) * 2 s * 30";
   handle.set_layer_phase(0, 0.5f);
-  als_variable_cache_reset_layer_flags(system.get_cache());
+  als::forget_machine_values(system.get_cache());
   EXPECT_FLOAT_EQ(number(als_var::FRAMES_FROM_END_OF_ANIM), 30.0f);
   EXPECT_FLOAT_EQ(number(als_var::CURRENT_TIME_IN_SECONDS), 1.0f);
 }
@@ -152,7 +151,7 @@ TEST_F(computed_floats, ARandomValueIsOneDrawPerFrameAndTheMachineSwitchForgetsI
   // owner's stay.
   als_variable_cache* cache = system.get_cache();
   cache->floats[als_var::SWING_ANGLE - als_first_computed_float] = 5.0f;
-  als_variable_cache_reset_layer_flags(cache);
+  als::forget_machine_values(cache);
   EXPECT_EQ(number(als_var::SWING_ANGLE), 5.0f) << "kept";
   EXPECT_NE(number(als_var::RANDOM_ZERO_TO_ONE), first) << "a new draw";
   for (uint32_t id : {161u, 167u, 191u, 192u, 199u, 202u, 218u, 219u})
@@ -342,17 +341,18 @@ TEST_F(computed_floats, SyncMasterAndCoordinatorChanges) {
   als::base_state_machine coordinator_machine{&coordinator};
   coordinator.base = &coordinator_machine;
   EXPECT_EQ(number(als_var::COORDINATOR_CHANGED_STATE), -1.0f) << "no hook";
-  world().hook = &coordinator;
-  world().hook_word = 0;
+  system.set_hook(&coordinator, 5);
   als_variable_cache_clear(system.get_cache());
   EXPECT_EQ(number(als_var::COORDINATOR_CHANGED_STATE), 0.0f);
   coordinator_machine.state_changed = 1;
   als_variable_cache_clear(system.get_cache());
-  EXPECT_EQ(number(als_var::COORDINATOR_CHANGED_STATE), 1.0f);
-  world().hook_word = 3;  // a layer the coordinator has no machine of
+  EXPECT_EQ(number(als_var::COORDINATOR_CHANGED_STATE), 1.0f) << "layer 0: the coordinator's own hook word";
+  als::animation_logic_system above;
+  coordinator.set_hook(&above, 3);  // a layer the coordinator has no machine of
   als_variable_cache_clear(system.get_cache());
   EXPECT_EQ(number(als_var::COORDINATOR_CHANGED_STATE), 0.0f);
-  world().hook = nullptr;
+  coordinator.set_hook(nullptr, 0);
+  system.set_hook(nullptr, 0);
 
   // The sync master: its owner's logic system's machine of the link's layer.
   play(1.0f, 0.0f);

@@ -8,4 +8,3 @@ constinit service_table<als_interface_source_services> als_interface_source{
 constinit service_table<als_physics_source_services> als_physics_source{
     answering_nothing<als_physics_source_services>()};
 constinit service_table<als_game_source_services> als_game_source{answering_nothing<als_game_source_services>()};
-constinit service_table<als_hook_source_services> als_hook_source{answering_nothing<als_hook_source_services>()};

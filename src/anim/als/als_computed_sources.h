@@ -20,10 +20,6 @@ class actor;
 class entity_base;
 struct ai_core;
 
-namespace als {
-class animation_logic_system;
-}
-
 // The values of the owner's player interface the variables read, filled in
 // one call.
 struct als_player_values {
@@ -191,12 +187,3 @@ struct als_game_source_services {
   bool (*stars_mode)();
 };
 extern service_table<als_game_source_services> als_game_source;
-
-// TODO(anim): the logic system's hook (its coordinator, itself a logic
-// system) and its hook word; the logic system installs these when its
-// instance work lands. The default: no hook.
-struct als_hook_source_services {
-  als::animation_logic_system* (*hook)(const als::animation_logic_system* system);
-  uint32_t (*hook_word)(const als::animation_logic_system* system);
-};
-extern service_table<als_hook_source_services> als_hook_source;

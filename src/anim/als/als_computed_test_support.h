@@ -1,6 +1,6 @@
 // Shared by the computed-variable tests: an actor with a logic system and a
 // base machine, and a fake world behind every source the variables read
-// (player, AI, interfaces, physics, camera and hero, coordinator) whose
+// (player, AI, interfaces, physics, camera and hero) whose
 // answers a test sets. Nothing is answered until a test says so.
 #pragma once
 
@@ -80,8 +80,6 @@ struct fake_world {
   bool camera = false;
   matrix4x4 camera_po{};
   entity_base* hero = nullptr;
-  als::animation_logic_system* hook = nullptr;
-  uint32_t hook_word = 0;
 };
 inline fake_world& world() {
   static fake_world w;
@@ -214,13 +212,6 @@ inline als_game_source_services game_fakes() {
   return s;
 }
 
-inline als_hook_source_services hook_fakes() {
-  als_hook_source_services s{};
-  s.hook = [](const als::animation_logic_system*) { return world().hook; };
-  s.hook_word = [](const als::animation_logic_system*) { return world().hook_word; };
-  return s;
-}
-
 inline ai_core* fake_core(void* storage) { return reinterpret_cast<ai_core*>(storage); }
 
 // An actor facing +z at the origin with an interface table, its logic
@@ -243,6 +234,7 @@ class computed_fixture : public entity_test::world_fixture {
     als_variable_cache_clear(system.get_cache());
   }
   void TearDown() override {
+    system.set_hook(nullptr, 0);
     if (handle.controller) handle.release();
     owner->ai_holder = nullptr;
     owner.reset();
@@ -284,7 +276,6 @@ class computed_fixture : public entity_test::world_fixture {
   scoped_install<actor_interface_services> physicals{actor_interfaces, physical_fakes()};
   scoped_install<als_physics_source_services> physics{als_physics_source, physics_fakes()};
   scoped_install<als_game_source_services> games{als_game_source, game_fakes()};
-  scoped_install<als_hook_source_services> hooks{als_hook_source, hook_fakes()};
   std::unique_ptr<actor> owner;
   ai_holder ai{};
   uint64_t ai_storage = 0;

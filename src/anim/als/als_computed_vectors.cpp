@@ -32,13 +32,13 @@ bool physical_state(actor* owner, uint32_t* word) {
 }
 
 animation_logic_system* coordinator_of(const animation_logic_system* system) {
-  return system ? als_hook_source().hook(system) : nullptr;
+  return system ? system->get_hook() : nullptr;
 }
 
 state_machine* coordinator_machine(const animation_logic_system* system) {
   animation_logic_system* coordinator = coordinator_of(system);
   if (!coordinator) return nullptr;
-  return coordinator->get_layer_state_machine(als_hook_source().hook_word(coordinator));
+  return coordinator->get_layer_state_machine(coordinator->get_hook_word());
 }
 
 }  // namespace computed

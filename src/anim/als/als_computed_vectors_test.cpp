@@ -98,7 +98,7 @@ TEST_F(computed_vectors, StateHashesDescribeTheEvaluatingMachineOnlyWhileItIsAct
   machine.current_state = &idle;
   EXPECT_EQ(hash(als_var::ALS_STATE), 0u) << "inactive";
   machine.active = 1;
-  als_variable_cache_reset_layer_flags(system.get_cache());
+  als::forget_machine_values(system.get_cache());
   EXPECT_EQ(hash(als_var::ALS_STATE), string_hash("idle").value);
   EXPECT_EQ(hash(als_var::ALS_PREV_STATE), 0u) << "right after the first entry";
   EXPECT_EQ(hash(als_var::ALS_CATEGORY), string_hash("ground").value);
@@ -106,7 +106,7 @@ TEST_F(computed_vectors, StateHashesDescribeTheEvaluatingMachineOnlyWhileItIsAct
   machine.previous_state = &idle;
   machine.current_state = &walk;
   EXPECT_EQ(hash(als_var::ALS_STATE), string_hash("idle").value) << "cached for the frame";
-  als_variable_cache_reset_layer_flags(system.get_cache());
+  als::forget_machine_values(system.get_cache());
   EXPECT_EQ(hash(als_var::ALS_STATE), string_hash("walk").value) << "forgotten for the next machine";
   EXPECT_EQ(hash(als_var::ALS_PREV_STATE), string_hash("idle").value);
   EXPECT_EQ(hash(als_var::ALS_CATEGORY), string_hash("moving").value);
@@ -118,14 +118,16 @@ TEST_F(computed_vectors, StateHashesDescribeTheEvaluatingMachineOnlyWhileItIsAct
   als::base_state_machine coordinator_machine{&coordinator};
   coordinator.base = &coordinator_machine;
   coordinator_machine.current_state = &walk;
-  world().hook = &coordinator;
+  system.set_hook(&coordinator, 7);
   EXPECT_EQ(hash(als_var::COORDINATOR_ALS_STATE), string_hash("walk").value);
   EXPECT_EQ(hash(als_var::COORDINATOR_ALS_PREV_STATE), 0u) << "no previous state";
   EXPECT_EQ(hash(als_var::COORDINATOR_ALS_CATEGORY), string_hash("moving").value);
-  world().hook_word = 2;
+  als::animation_logic_system above;
+  coordinator.set_hook(&above, 2);
   als_variable_cache_clear(system.get_cache());
-  EXPECT_EQ(hash(als_var::COORDINATOR_ALS_STATE), 0u) << "no machine of that layer";
-  world().hook = nullptr;
+  EXPECT_EQ(hash(als_var::COORDINATOR_ALS_STATE), 0u) << "no machine of the coordinator's own hook word";
+  coordinator.set_hook(nullptr, 0);
+  system.set_hook(nullptr, 0);
 }
 
 TEST_F(computed_vectors, WeaponsCountOnlyInTheirReadyStates) {
@@ -161,14 +163,14 @@ TEST_F(computed_vectors, TheCarriedTypeIsTheCoordinatorsWhenItsAiCarries) {
   carrier.ai_holder = &carrier_ai;
   als::animation_logic_system coordinator;
   coordinator.owner = &carrier;
-  world().hook = &coordinator;
+  system.set_hook(&coordinator, 0);
   world().carry[carrier_ai.core] = als_ai_carry{0, 1, 0, {}, 22};
   als_variable_cache_clear(system.get_cache());
   EXPECT_EQ(hash(als_var::AI_CARRY_TYPE), 22u);
   world().carry[carrier_ai.core].carrying = 0;
   als_variable_cache_clear(system.get_cache());
   EXPECT_EQ(hash(als_var::AI_CARRY_TYPE), 11u) << "the coordinator carries nothing";
-  world().hook = nullptr;
+  system.set_hook(nullptr, 0);
   carrier.ai_holder = nullptr;
 }
 

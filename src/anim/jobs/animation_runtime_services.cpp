@@ -12,13 +12,6 @@ constinit service_table<surface_query_services> surface_queries{answering_nothin
 
 void als_variable_cache_clear(als_variable_cache* cache) { std::memset(cache, 0, sizeof *cache); }
 
-void als_variable_cache_reset_layer_flags(als_variable_cache* cache) {
-  static constexpr uint32_t machine_floats[][2] = {{161, 167}, {191, 192}, {199, 202}, {218, 219}};
-  for (const auto& range : machine_floats)
-    for (uint32_t id = range[0]; id <= range[1]; ++id) cache->float_set[id - als_first_computed_float] = 0;
-  for (uint32_t id = 263; id <= 266; ++id) cache->hash_set[id - als_first_computed_hash] = 0;
-}
-
 float vector_component(const vector3d& v, uint32_t selector) {
   switch (selector) {
     case 0:

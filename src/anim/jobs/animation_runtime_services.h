@@ -35,12 +35,6 @@ struct als_variable_cache {
   uint8_t float_set[als_computed_float_count];
 };
 void als_variable_cache_clear(als_variable_cache* cache);
-// Between the updates of two machines of one logic system: forgets the
-// values that describe the evaluating machine or draw a random number
-// (numbers 161-167, 191, 192, 199-202, 218, 219; hashes 263-266), so the
-// next machine computes them afresh. TODO(anim): the frame update calls it
-// between its machines.
-void als_variable_cache_reset_layer_flags(als_variable_cache* cache);
 
 // The computers of the variables from the logic system's owner: by default
 // the animation logic system's own (anim/als/als_computed_variables.h);
