@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "anim/als/als_computed_test_support.h"
+#include "anim/als/als_rule_sources.h"
+#include "anim/als_animation_event.h"
 #include "anim/als_variable_names.h"
 #include "crt/crt.h"
 
@@ -366,6 +369,44 @@ TEST_F(computed_floats, SyncMasterAndCoordinatorChanges) {
   EXPECT_EQ(number(als_var::SYNC_MASTER_CHANGED_STATE), 0.0f) << "a master without a logic system";
   handle.set_sync_master(nullptr, 0);
   master.release();
+}
+
+TEST_F(computed_floats, RulesReadTheComputersInForceByDefault) {
+  // No computer installed: the rules' reads reach these computations.
+  EXPECT_EQ(als::als_rule_variable_value(&machine, &system, als_var::SWING_ANGLE), 270.0f);
+  EXPECT_EQ(als::als_rule_variable_value(&machine, &system, als_var::FRAMES_FROM_END_OF_ANIM), 30.0f);
+  EXPECT_EQ(als::als_variable_hash_any(&machine, &system, als_var::ENTITY_ID), string_hash("walker").value);
+  EXPECT_FLOAT_EQ(als::als_variable_vector_component_any(&machine, &system, als_var::CURRENT_FORWARD_VECTOR, 2),
+                  1.0f);
+}
+
+TEST_F(computed_floats, EventSwitchesTurnOnOnceTheEventIsReached) {
+  mash_ptr_vector<als::animation_event> events;
+  std::memset(static_cast<void*>(&events), 0, sizeof events);
+  als::animation_event block;
+  block.name = string_hash("BLOCK_EXIT_SWITCH_TIME").value;
+  block.time = 1.0f;
+  als::animation_event combo;
+  combo.name = string_hash("COMBO_NEXT_MOVE_SWITCH_TIME").value;
+  combo.time = 0.25f;
+  events.push_back(&block);
+  events.push_back(&combo);
+  machine.events = &events;
+  play(2.0f, 0.25f);  // 0.5 s into a 2 s animation that does not loop
+  EXPECT_EQ(number(als_var::BLOCK_EXIT_SWITCH), 0.0f) << "still ahead";
+  EXPECT_EQ(number(als_var::COMBO_NEXT_MOVE_SWITCH), 1.0f) << "passed";
+  EXPECT_EQ(number(als_var::NAV_EXIT_SWITCH), 0.0f) << "no such event";
+  handle.set_layer_phase(0, 0.5f);  // exactly at the block event
+  als_variable_cache_clear(system.get_cache());
+  EXPECT_EQ(number(als_var::BLOCK_EXIT_SWITCH), 1.0f);
+  events.clear();
+  combo.name = 0;
+  events.push_back(&combo);
+  als_variable_cache_clear(system.get_cache());
+  EXPECT_EQ(number(als_var::BLOCK_EXIT_SWITCH), 1.0f) << "a state without the event";
+  EXPECT_EQ(number(als_var::EARLY_EXIT_SWITCH), 0.0f);
+  machine.events = nullptr;
+  events.clear();
 }
 
 }  // namespace
