@@ -26,7 +26,8 @@ constexpr als_mocomp_services mocomp_defaults = [] {
   s.update = als::motion_compensator_job_update;
   s.needs_fresh_instance = [](motion_compensator* m) { return m->needs_fresh_instance(); };
   s.is_biped_physics = [](motion_compensator* m) {
-    return m->derives_from(als::biped_physics_mocomp::mash_class_hash);
+    constexpr uint32_t biped = als::biped_physics_mocomp::mash_class_hash;
+    return m->get_class_hash() == biped || m->derives_from(biped);
   };
   return s;
 }();

@@ -68,6 +68,8 @@ struct als_owner_services {
   // Physics. TODO(physics)
   bool (*has_physical_interface)(actor* owner);
   bool (*biped_physics_running)(actor* owner);
+  // Hands the owner's body to biped physics from the animated pose (after
+  // the motion compensator's step of als_start_biped_physics).
   void (*start_biped_physics)(als::animation_logic_system* system, als::state_machine** active, uint32_t count,
                               bool from_mocomp);
   void (*stop_biped_physics)(actor* owner);

@@ -218,16 +218,18 @@ inline controller_anim_services controller_fakes() {
 
 // The fakes in force, a library and a mocomp log for one test.
 struct frame_world {
-  scoped_install<controller_anim_services> anim_{controller_anim, controller_fakes()};
-  scoped_install<als_owner_services> owner_{als_owner, owner_fakes()};
-  scoped_install<als_mocomp_services> mocomps_{als_mocomps, mocomp_fakes()};
-  scoped_install<animation_job_services> jobs_{animation_jobs, als_animation_job_services()};
-  library lib;
-  mocomp_log mocomps;
-  frame_world() {
+  // With real_mocomps the factory's own classes are built.
+  explicit frame_world(bool real_mocomps = false)
+      : mocomps_(als_mocomps, real_mocomps ? als_mocomps.defaults() : mocomp_fakes()) {
     current_library() = &lib;
     current_mocomps() = &mocomps;
   }
+  scoped_install<controller_anim_services> anim_{controller_anim, controller_fakes()};
+  scoped_install<als_owner_services> owner_{als_owner, owner_fakes()};
+  scoped_install<als_mocomp_services> mocomps_;
+  scoped_install<animation_job_services> jobs_{animation_jobs, als_animation_job_services()};
+  library lib;
+  mocomp_log mocomps;
   ~frame_world() {
     animation_manager_clear();
     current_library() = nullptr;

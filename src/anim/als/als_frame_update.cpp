@@ -12,6 +12,7 @@
 #include "anim/als/als_meta_anim.h"
 #include "anim/als/als_script_binding.h"
 #include "anim/als/animation_logic_system.h"
+#include "anim/mocomp/mocomp_slot.h"
 #include "anim/controller/animation_controller.h"
 #include "anim/jobs/animation_jobs.h"
 #include "entity/actor/actor.h"
@@ -140,14 +141,14 @@ void animation_logic_system::frame_update(float dt, bool force) {
   for (uint32_t k = 0; k < count; ++k) als_script_frame_advance(this, active[k], dt);
 
   // The base state's physics on entry.
-  if (base && base->is_state_changed() && owner && als_owner().has_physical_interface(owner)) {
+  if (base && base->is_state_changed() && als_owner().has_physical_interface(owner)) {
     const state* s = base->current_state;
     uint32_t flags = s ? s->flags : 0;
     bool running = als_owner().biped_physics_running(owner);
     if (!(flags & BIPED_PHYSICS_STATE) && running)
       hand_back_from_biped_physics(this);
     else if ((flags & BIPED_PHYSICS_STATE) && !running)
-      als_owner().start_biped_physics(this, active, count, false);
+      als_start_biped_physics(this, active, count, false);
     als_owner().update_capsule(owner, base);
     if (flags & CANCEL_ALL_VELOCITY) als_owner().cancel_velocity(owner);
   }
@@ -249,10 +250,10 @@ void animation_logic_system::frame_update(float dt, bool force) {
       als_mocomps().activate(mocomp);
     else
       create_motion_compensator(s, m->get_layer_id());
-    bool running = owner && als_owner().biped_physics_running(owner);
+    bool running = als_owner().biped_physics_running(owner);
     if (k == 0) {
       if ((s->flags & BIPED_PHYSICS_STATE) && mocomp && als_mocomps().is_biped_physics(mocomp) && !running)
-        als_owner().start_biped_physics(this, active, count, true);
+        als_start_biped_physics(this, active, count, true);
     } else if (running) {
       hand_back_from_biped_physics(this);
     }
@@ -289,6 +290,18 @@ void animation_logic_system::frame_update(float dt, bool force) {
       if (newest_record(h, layer)) animation_manager_add_layer(&h->controller->layers[layer]);
     }
   }
+}
+
+void als_start_biped_physics(animation_logic_system* system, state_machine** active, uint32_t count,
+                             bool from_mocomp) {
+  const state* s = system->base ? system->base->current_state : nullptr;
+  // Unless the motion compensator asked for it, it moves the body once more
+  // so that the body leaves with the animation's velocity.
+  if (!from_mocomp && !(s && (s->flags & BIPED_PHYS_NO_VELOCITY)) && system->mocomp) {
+    als_mocomps().pre_update(system->mocomp, mocomp_biped_start_step);
+    als_mocomps().update(system->mocomp, mocomp_biped_start_step);
+  }
+  als_owner().start_biped_physics(system, active, count, from_mocomp);
 }
 
 bool mocomp_keeps(motion_compensator* current, uint32_t current_class, const state* s) {

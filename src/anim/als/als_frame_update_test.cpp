@@ -3,8 +3,10 @@
 #include <cmath>
 
 #include "anim/als/als_blends.h"
+#include "anim/als/als_meta_anim.h"
 #include "anim/als/als_frame_registry.h"
 #include "anim/als/als_frame_test_support.h"
+#include "anim/mocomp/mocomp_slot.h"
 #include "anim/animation_frame.h"
 #include "fixtures/debug_capture.h"
 #include "resources/params/param_list.h"
@@ -285,6 +287,84 @@ TEST(als_frame_update, the_motion_compensator_is_kept_for_the_same_class_and_rep
   EXPECT_NE(r.system->get_motion_compensator(), nullptr);
 }
 
+TEST(als_frame_update, the_factorys_classes_are_built_in_the_buffer_and_an_unknown_class_is_reported_once) {
+  frame_world world(true);
+  mocomp_reset_unknown_reports();
+  world.lib.add("a", 1.0f);
+  definition d;
+  d.base.add("idle", INITIAL_STATE, "a", h("als::use_anim_only"));
+  d.base.add("odd", 0, "a", h("als::no_such_mocomp"));
+  system_rig r(d);
+  motion_compensator* m = r.system->get_motion_compensator();
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(static_cast<void*>(m), r.system->motion_compensator_buffer);
+  EXPECT_EQ(m->get_class_hash(), use_anim_only::mash_class_hash);
+  EXPECT_EQ(m->als, r.system.get());
+  debug_capture capture;
+  r.go("odd");
+  r.frame();
+  EXPECT_EQ(r.system->get_motion_compensator(), nullptr);
+  r.go("idle");
+  r.frame();
+  EXPECT_NE(r.system->get_motion_compensator(), nullptr);
+  r.go("odd");
+  r.frame();
+  const std::string text = capture.text();
+  size_t first = text.find("is unknown");
+  ASSERT_NE(first, std::string::npos);
+  EXPECT_EQ(text.find("is unknown", first + 1), std::string::npos) << "reported once";
+}
+
+struct physics_log {
+  bool running = false;
+  int starts = 0;
+  int mocomp_starts = 0;
+  int stops = 0;
+};
+physics_log* g_physics = nullptr;
+
+TEST(als_frame_update, a_biped_physics_state_hands_the_body_to_physics_and_an_animated_one_takes_it_back) {
+  frame_world world;
+  physics_log physics;
+  g_physics = &physics;
+  als_owner_services s = als_owner();
+  s.has_physical_interface = [](actor*) { return true; };
+  s.biped_physics_running = [](actor*) { return g_physics->running; };
+  s.start_biped_physics = [](animation_logic_system*, state_machine**, uint32_t, bool from_mocomp) {
+    ++g_physics->starts;
+    g_physics->mocomp_starts += from_mocomp ? 1 : 0;
+    g_physics->running = true;
+  };
+  s.stop_biped_physics = [](actor*) {
+    ++g_physics->stops;
+    g_physics->running = false;
+  };
+  scoped_install<als_owner_services> owner(als_owner, s);
+  world.mocomps.known = {h("walker")};
+  world.lib.add("a", 1.0f);
+  definition d;
+  d.base.add("idle", INITIAL_STATE, "a", h("walker"));
+  d.base.add("ragdoll", BIPED_PHYSICS_STATE, "a", h("walker"));
+  d.base.add("limp", BIPED_PHYSICS_STATE | BIPED_PHYS_NO_VELOCITY | BIPED_PHYSICS_BLEND_ANIM, "a", h("walker"));
+  system_rig r(d);
+  r.frame();
+  int pre_updates = world.mocomps.pre_updates;
+  r.go("ragdoll");
+  r.frame();
+  EXPECT_EQ(physics.starts, 1);
+  EXPECT_EQ(world.mocomps.updates, 1) << "one direct step before physics takes the body";
+  EXPECT_EQ(world.mocomps.pre_updates, pre_updates + 1) << "and no frame work after it";
+  r.go("idle");
+  r.frame();
+  EXPECT_EQ(physics.stops, 1);
+  EXPECT_FALSE(physics.running);
+  r.go("limp");
+  r.frame();
+  EXPECT_EQ(physics.starts, 2);
+  EXPECT_EQ(world.mocomps.updates, 1) << "no velocity: no direct step";
+  g_physics = nullptr;
+}
+
 TEST(als_frame_update, mocomp_keep_rule) {
   const uint32_t a = h("als::use_anim_only");
   frame_world world;
@@ -463,6 +543,38 @@ TEST(als_frame_steps, animation_level_of_detail_follows_visibility_and_resets) {
     EXPECT_EQ(c->lod_reduced, s.lod_reduced);
     EXPECT_EQ(r.system->visible, s.visible);
   }
+}
+
+}  // namespace
+}  // namespace als_frame_test
+
+namespace als_frame_test {
+namespace {
+
+TEST(als_frame_steps, a_definitions_meta_animations_get_one_shared_wrapper_each) {
+  als_meta_linear_blend walk;
+  als_meta_linear_blend run;
+  walk.name = hashed_name("walk_blend");
+  run.name = hashed_name("run_blend");
+  animation_set set;
+  std::memset(static_cast<void*>(&set), 0, sizeof set);
+  set.meta_anims.push_back(&walk);
+  set.meta_anims.push_back(&run);
+  definition d;
+  EXPECT_EQ(build_meta_anim_wrappers(&d.shared), nullptr) << "no meta animations, no wrappers";
+  d.shared.anim_set = &set;
+  const meta_anim_wrapper_list* list = build_meta_anim_wrappers(&d.shared);
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(list->count, 2u);
+  EXPECT_EQ(list->pointers[1]->target, &run);
+  EXPECT_EQ(std::memcmp(&list->pointers[1]->name, &run.name, sizeof run.name), 0) << "the name copied";
+  EXPECT_EQ(build_meta_anim_wrappers(&d.shared), list) << "built once per definition";
+  EXPECT_EQ(find_meta_anim(list->pointers, list->count, hashed_name("run_blend"), nullptr), list->pointers[1]);
+  EXPECT_EQ(find_meta_anim(list->pointers, list->count, hashed_name("swim_blend"), nullptr), nullptr);
+  release_meta_anim_wrappers(&d.shared);
+  release_meta_anim_wrappers(&d.shared);  // twice is harmless
+  set.meta_anims.owns_elements = 0;
+  set.meta_anims.clear();
 }
 
 }  // namespace

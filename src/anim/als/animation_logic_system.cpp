@@ -238,7 +238,7 @@ bool is_force_looping(const state_machine* machine) {
 }
 
 void hand_back_from_biped_physics(animation_logic_system* system) {
-  if (system && system->owner) als_owner().stop_biped_physics(system->owner);
+  if (system) als_owner().stop_biped_physics(system->owner);
 }
 
 void update_animation_lod(animation_logic_system* system, bool animate, bool force) {

@@ -15,6 +15,7 @@
 #include "anim/als/als_definition.h"
 #include "anim/als/als_expression.h"
 #include "anim/als/als_state_machine.h"
+#include "anim/als_variable_names.h"
 #include "anim/jobs/animation_jobs.h"
 #include "anim/jobs/animation_runtime_services.h"
 #include "anim/mocomp/motion_compensator.h"
@@ -181,6 +182,11 @@ void als_destroy(animation_logic_system* system);
 void install_als_services();
 animation_job_services als_animation_job_services();
 
+// The id of the variable (stored or computed) whose name hashes to the
+// value, 0 when none does: the name the natives setting variables by name use
+// for the dictionary's lookup.
+inline uint32_t find_als_variable_id(uint32_t name_hash) { return als_variable_index(name_hash); }
+
 // ---- steps of the frame update ----
 
 // The default cross-fade of a state's animation from its flag word and the
@@ -190,6 +196,12 @@ float default_blend_time(uint32_t flags, float length);
 void apply_seated_in_car(animation_logic_system* system, state_machine* machine);
 // The state's int parameter "force_looping" is not 0.
 bool is_force_looping(const state_machine* machine);
+// Biped physics takes the owner's body from the animated pose; unless the
+// motion compensator asked (from_mocomp) or the base state has
+// BIPED_PHYS_NO_VELOCITY, the motion compensator first runs pre_update and
+// update with a 1/30 s step.
+void als_start_biped_physics(animation_logic_system* system, state_machine** active, uint32_t count,
+                             bool from_mocomp);
 // The owner's biped physics ended, under the physics lock.
 void hand_back_from_biped_physics(animation_logic_system* system);
 // The controller's level-of-detail byte for the owner's visibility.
