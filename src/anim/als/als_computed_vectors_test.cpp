@@ -4,8 +4,11 @@
 // the car's skeleton name.
 #include <gtest/gtest.h>
 
+#include <new>
+
 #include "anim/als/als_computed_test_support.h"
 #include "anim/als_variable_names.h"
+#include "entity/kinds/vehicle.h"
 
 namespace {
 
@@ -194,6 +197,31 @@ TEST_F(computed_vectors, TheCarSkeletonNameOfACarThatIsNotAVehicleOrOfThePlayers
   als_variable_cache_clear(system.get_cache());
   EXPECT_EQ(hash(als_var::AI_CAR_SKELETON_NAME), 0u) << "not a vehicle";
   car.skeleton_name = nullptr;
+}
+
+TEST_F(computed_vectors, AVehicleNamesItsVariantsSkeletonOrNothing) {
+  // A vehicle as a pack image would hold it: built in place, never torn down.
+  alignas(8) static unsigned char bytes[sizeof(vehicle)];
+  std::memset(bytes, 0, sizeof bytes);
+  vehicle* car = new (bytes) vehicle(mash_in_place);
+  car->handle = entity_handle_alloc(car);
+  mString skeleton("sedan_skel");
+  car->skeleton_name = &skeleton;
+  give_ai();
+  world().inodes[ai.core] = {ai_inode_car};
+  world().car_handle = car->handle;
+  EXPECT_EQ(hash(als_var::AI_CAR_SKELETON_NAME), 0u) << "no variant name: not the skeleton name";
+  world().vehicle_variant = "red";
+  als_variable_cache_clear(system.get_cache());
+  EXPECT_EQ(hash(als_var::AI_CAR_SKELETON_NAME), string_hash("sedan_skel_red").value);
+  // The player's vehicle gives its skeleton name as it is.
+  owner->ai_holder = nullptr;
+  add_interface(interface_type_player);
+  world().player = true;
+  world().player_values.vehicle_target_handle = car->handle;
+  als_variable_cache_clear(system.get_cache());
+  EXPECT_EQ(hash(als_var::AI_CAR_SKELETON_NAME), string_hash("sedan_skel").value);
+  entity_handle_release(&car->handle);
 }
 
 }  // namespace
