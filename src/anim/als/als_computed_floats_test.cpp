@@ -371,6 +371,37 @@ TEST_F(computed_floats, SyncMasterAndCoordinatorChanges) {
   master.release();
 }
 
+TEST_F(computed_floats, TargetsAreReadThroughTheirHandles) {
+  give_ai();
+  actor target{string_hash("target"), 0};
+  ai_holder target_ai{};
+  uint64_t storage = 0;
+  target_ai.core = fake_core(&storage);
+  target.ai_holder = &target_ai;
+  world().state_target = target.handle;
+  EXPECT_EQ(number(als_var::DVX_TARGET_IN_SYNC_ANIM), 0.0f);
+  EXPECT_EQ(number(als_var::DVX_TARGET_IS_CARRIED), 0.0f) << "its AI has no carry module";
+  target.flags2 |= 0x20000;
+  world().inodes[target_ai.core] = {ai_inode_carry, ai_inode_basic};
+  world().carry[target_ai.core] = als_ai_carry{5, 0, 0, {}, 0};
+  als_variable_cache_clear(system.get_cache());
+  EXPECT_EQ(number(als_var::DVX_TARGET_IN_SYNC_ANIM), 1.0f);
+  EXPECT_EQ(number(als_var::DVX_TARGET_IS_CARRIED), 1.0f);
+  // The player's target: its basic module's parameter of that hash.
+  add_interface(interface_type_player);
+  world().player = true;
+  world().player_values.target_entity_handle = target.handle;
+  world().inode_floats[0x6698AF55u] = 0.75f;
+  EXPECT_EQ(number(als_var::TARGET_MINI_HEAD_DAMAGE_LEVEL), 0.75f);
+  // A handle that no longer resolves reads as no target.
+  world().state_target = 0x7ffe;
+  world().player_values.target_entity_handle = 0x7ffe;
+  als_variable_cache_clear(system.get_cache());
+  EXPECT_EQ(number(als_var::DVX_TARGET_IN_SYNC_ANIM), 0.0f);
+  EXPECT_EQ(number(als_var::TARGET_MINI_HEAD_DAMAGE_LEVEL), 0.0f);
+  target.ai_holder = nullptr;
+}
+
 TEST_F(computed_floats, RulesReadTheComputersInForceByDefault) {
   // No computer installed: the rules' reads reach these computations.
   EXPECT_EQ(als::als_rule_variable_value(&machine, &system, als_var::SWING_ANGLE), 270.0f);

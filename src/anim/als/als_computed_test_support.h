@@ -64,6 +64,7 @@ struct fake_world {
   uint32_t hand_state[2] = {0, 0};
   uint32_t hand_weapon[2] = {0, 0};
   const char* vehicle_variant = nullptr;
+  uint32_t state_target = 0;  // the running AI state's first target
   uint32_t physical_word = 0;
   vector3d physical_velocity{0, 0, 0};
   bool prop_physics = false;
@@ -144,6 +145,10 @@ inline als_ai_source_services ai_fakes() {
     return true;
   };
   s.vehicle_variant_name = [](entity_base*) { return world().vehicle_variant; };
+  s.state_target = [](ai_core*, uint32_t* handle) {
+    *handle = world().state_target;
+    return world().state_target != 0;
+  };
   return s;
 }
 
