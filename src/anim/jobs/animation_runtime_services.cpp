@@ -4,7 +4,10 @@
 #include <cstring>
 #include <limits>
 
-constinit service_table<als_variable_services> als_variables{answering_nothing<als_variable_services>()};
+#include "anim/als/als_computed_variables.h"
+
+constinit service_table<als_variable_services> als_variables{als_variable_services{
+    als::compute_float_variable, als::compute_vector_variable, als::compute_hash_variable}};
 constinit service_table<surface_query_services> surface_queries{answering_nothing<surface_query_services>()};
 
 void als_variable_cache_clear(als_variable_cache* cache) { std::memset(cache, 0, sizeof *cache); }

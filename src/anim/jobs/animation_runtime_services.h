@@ -26,7 +26,6 @@ inline constexpr uint32_t als_computed_float_count = 94;
 
 // A logic system's cache of its computed variables: a value slot and a set
 // byte each, cleared at the start of each frame update.
-// TODO(anim): the logic system holds one and clears it each frame.
 struct als_variable_cache {
   vector3d vectors[als_computed_vector_count];
   string_hash hashes[als_computed_hash_count];
@@ -37,9 +36,9 @@ struct als_variable_cache {
 };
 void als_variable_cache_clear(als_variable_cache* cache);
 
-// The computers of the variables from the logic system's owner, installed by
-// the logic system. TODO(anim): until then a number is 0.0, a vector zero and
-// a hash 0 (each variable's typed default).
+// The computers of the variables from the logic system's owner: by default
+// the animation logic system's own (anim/als/als_computed_variables.h);
+// tests install others.
 struct als_variable_services {
   float (*compute_float)(als::animation_logic_system* system, als::state_machine* machine, uint32_t index);
   void (*compute_vector)(als::animation_logic_system* system, als::state_machine* machine, uint32_t index,

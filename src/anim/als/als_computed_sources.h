@@ -1,0 +1,189 @@
+// What the computed ALS variables read of the areas above animation: the
+// player interface, the AI and its behaviour modules, the entity interfaces,
+// the physics and collision worlds, the game's camera and hero, and the
+// coordinator link of a logic system.
+//
+// Every member answers "missing" (false, null, 0) until its area installs
+// it; the computation then gives the variable's own default for a missing
+// part, exactly as for an actor that lacks the part. What the entity model
+// already answers (transforms, the physical interface's state word and
+// velocity, members of conglomerates, handles, visibility) is read directly.
+#pragma once
+
+#include <cstdint>
+
+#include "core/base/service_table.h"
+#include "core/math/matrix4x4.h"
+#include "core/math/vector3d.h"
+
+class actor;
+class entity_base;
+struct ai_core;
+
+// The values of the owner's player interface the variables read, filled in
+// one call.
+struct als_player_values {
+  float jump_charge;
+  float active_jump_charge;
+  float swing_time;
+  float swing_to_anchor_angle;
+  float swing_angle;
+  float swing_side_angle;
+  int32_t swing_hand;
+  float swing_entry_speed;
+  float swing_exit_speed;
+  uint8_t trick_window;
+  uint8_t rarurored_swing_window;
+  uint8_t pad[2];
+  int32_t max_trick_combo;
+  float swing_level_rating;
+  vector3d smoothed_velocity;
+  vector3d velocity;
+  int32_t current_state_id;
+  uint32_t target_entity_handle;  // 0: none
+  uint32_t vehicle_in_handle;     // the vehicle it is in; 0: none
+  uint32_t vehicle_target_handle; // its current vehicle target; 0: none
+};
+
+// TODO(hero): the player interface installs it.
+struct als_player_source_services {
+  // False when the owner has no player interface.
+  bool (*values)(actor* owner, als_player_values* out);
+};
+extern service_table<als_player_source_services> als_player_source;
+
+// The owner's AI locomotion: the exit code of its locomotion (106: none)
+// and its active locomotion layer inode, when it has one.
+struct als_ai_locomotion {
+  uint32_t exit_code;
+  uint32_t layer_class_hash;  // 0: no active layer
+  uint8_t strafing;           // the layer's strafing byte
+  uint8_t is_flight_layer;    // the layer is a flight_layer_inode
+  uint8_t pad[2];
+  uint32_t layer_flags;       // the layer's flag word
+  int32_t ignore_gravity;     // the layer's int parameter "ignore_gravity"
+  float flight_bank;
+  float flight_pitch;
+};
+
+// The core's own bytes and answers the variables read.
+struct als_ai_core_values {
+  uint8_t on_fire;
+  uint8_t can_super_recover;
+  uint8_t can_recover_to_wall;
+  uint8_t can_recover_to_rooftop;
+  uint32_t in_water;
+  uint32_t wading;
+  int32_t idle_type;
+  int32_t walk_run_cycle;
+  int32_t walk_item;
+};
+
+// The carry module (inode kind 15).
+struct als_ai_carry {
+  uint32_t carrier;         // non-zero: the actor is being carried
+  uint8_t carrying;         // its carried-object record holds an object
+  uint8_t has_link;
+  uint8_t pad[2];
+  uint32_t carried_type;
+};
+
+// The inode kinds the variables ask for.
+inline constexpr uint32_t ai_inode_cpu_combat = 3;
+inline constexpr uint32_t ai_inode_car = 7;
+inline constexpr uint32_t ai_inode_puppet = 9;
+inline constexpr uint32_t ai_inode_als = 10;
+inline constexpr uint32_t ai_inode_carry = 15;
+inline constexpr uint32_t ai_inode_cover = 18;
+inline constexpr uint32_t ai_inode_rappel = 25;
+inline constexpr uint32_t ai_inode_weapon = 32;
+inline constexpr uint32_t ai_inode_basic = 36;
+
+// TODO(ai): the AI installs these. Each answers false when the core lacks
+// the module or record asked for.
+struct als_ai_source_services {
+  bool (*has_inode)(ai_core* ai, uint32_t kind);
+  // An inode's float parameter (its override list first), int parameter
+  // (its own list, 0 when absent), hash parameter (0 when absent) and AI
+  // flag by its index in the AI flag dictionary.
+  bool (*inode_float_param)(ai_core* ai, uint32_t kind, uint32_t name, float fallback, float* out);
+  bool (*inode_int_param)(ai_core* ai, uint32_t kind, uint32_t name, int32_t* out);
+  bool (*inode_hash_param)(ai_core* ai, uint32_t kind, uint32_t name, uint32_t* out);
+  bool (*inode_flag)(ai_core* ai, uint32_t kind, uint32_t flag_index, bool* out);
+  bool (*core_values)(ai_core* ai, als_ai_core_values* out);
+  bool (*locomotion)(ai_core* ai, als_ai_locomotion* out);
+  // The combat module's movement record: its target, time and ring index.
+  bool (*pie_ring)(ai_core* ai, uint32_t* target_handle, float* time, int32_t* ring);
+  // The car module: its car entity (0 when none) and its seat.
+  bool (*car)(ai_core* ai, uint32_t* car_handle, int32_t* seat);
+  // The rappel module's record: engaged byte and speed (false without a record).
+  bool (*rappel)(ai_core* ai, bool* engaged, float* speed);
+  // The cover module: the type word of its cover entity, -1 when it is gone.
+  bool (*cover_type)(ai_core* ai, int32_t* type);
+  bool (*carry)(ai_core* ai, als_ai_carry* out);
+  // The weapon module: the weapon state of a hand (0 right, 1 left) and the
+  // handle of that hand's weapon entity.
+  bool (*hand_weapon)(ai_core* ai, uint32_t hand, uint32_t* state, uint32_t* weapon_handle);
+  // The first target of the running AI state, when the state's 16th
+  // operation answers true and its target list is not empty.
+  bool (*state_target)(ai_core* ai, uint32_t* target_handle);
+  // The text of a vehicle's variant name in its vehicle record; null when
+  // it has none.
+  const char* (*vehicle_variant_name)(entity_base* vehicle);
+};
+extern service_table<als_ai_source_services> als_ai_source;
+
+// The damage interface's counters.
+struct als_damage_values {
+  uint8_t stunned;
+  uint8_t pad[3];
+  int32_t hit_points;
+  int32_t hit_points_min;
+  int32_t hit_points_max;
+  int32_t armor;
+  int32_t armor_min;
+  int32_t armor_max;
+};
+
+// TODO(interfaces): the entity interfaces install these. Each answers
+// false when the entity lacks the interface.
+struct als_interface_source_services {
+  // The physical interface: whether a prop-physics body runs, its last
+  // collision normal, and whether its biped physics has settled.
+  bool (*prop_physics_running)(entity_base* e);
+  bool (*last_collision_normal)(entity_base* e, vector3d* out);
+  bool (*biped_physics_settled)(entity_base* e);
+  // The standing interface: its flag byte and elevation value.
+  bool (*standing)(entity_base* e, uint8_t* flags, float* elevation);
+  bool (*damage)(entity_base* e, als_damage_values* out);
+  // The script-data interface's text value of that name (null: none).
+  bool (*script_data_text)(entity_base* e, const char* name, const char** out);
+  // The entity that the occupant interface (type 16) names; 0 without one.
+  uint32_t (*occupant_entity)(entity_base* e);
+};
+extern service_table<als_interface_source_services> als_interface_source;
+
+// TODO(physics): the physics and collision worlds install these.
+struct als_physics_source_services {
+  // The physics world's record of the entity: false without one; the
+  // linear velocity of its body (zero when the record has no body).
+  bool (*record_velocity)(entity_base* e, vector3d* out);
+  // The first hit of the segment from -> to against the world, for the
+  // entity's floor probes: its point and normal.
+  bool (*segment_hit)(entity_base* e, const vector3d& from, const vector3d& to, vector3d* point, vector3d* normal);
+};
+extern service_table<als_physics_source_services> als_physics_source;
+
+// TODO(app): the game installs the camera and the hero; TODO(world): the
+// spawn table manager's stars mode.
+struct als_game_source_services {
+  // The world transform of the game's current camera; false without the
+  // game object or a camera.
+  bool (*current_camera_po)(matrix4x4* out);
+  // The hero entity that the game's world object holds; null without one.
+  entity_base* (*hero)();
+  // True when the spawn table manager exists and its selection object's
+  // stars byte is set.
+  bool (*stars_mode)();
+};
+extern service_table<als_game_source_services> als_game_source;
