@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "anim/als/als_frame_services.h"
+#include "anim/als/als_blank_states.h"
 #include "anim/als/animation_logic_system.h"
 #include "anim/controller/animation_controller.h"
 #include "anim/controller/controller_test_support.h"
@@ -25,39 +26,13 @@ using namespace als;
 
 inline uint32_t h(const char* text) { return string_hash(text).value; }
 
-class frame_state : public state {
+class frame_state : public blank_state {
  public:
   frame_state(const char* state_name, uint32_t state_flags, const char* anim_name, uint32_t mocomp_hash)
-      : state(mash_in_place), anim(anim_name ? hashed_name(anim_name) : hashed_name()), mocomp(mocomp_hash) {
-    kind = 0;
-    name = h(state_name);
-    category = h("ground");
-    flags = state_flags;
-    parameters = nullptr;
-    blends = nullptr;
-    std::memset(static_cast<void*>(&events), 0, sizeof events);
-    std::memset(static_cast<void*>(&pre_events), 0, sizeof pre_events);
-    std::memset(static_cast<void*>(&fixed_40), 0, sizeof fixed_40);
-    std::memset(static_cast<void*>(&fixed_64_a), 0, sizeof fixed_64_a);
-    std::memset(static_cast<void*>(&fixed_64_b), 0, sizeof fixed_64_b);
-  }
-  ~frame_state() override {
-    events.owns_elements = 0;
-    pre_events.owns_elements = 0;
-    events.clear();
-    pre_events.clear();
-  }
+      : blank_state(h(state_name), h("ground"), state_flags),
+        anim(anim_name ? hashed_name(anim_name) : hashed_name()),
+        mocomp(mocomp_hash) {}
   uint32_t get_mocomp_class_hash() const override { return mocomp; }
-  transition_result* evaluate_transitions(transition_result* out, animation_logic_system*,
-                                          state_machine*) const override {
-    out->clear();
-    return out;
-  }
-  transition_result* evaluate_targeted_transitions(transition_result* out, animation_logic_system*, state_machine*,
-                                                   uint32_t) const override {
-    out->clear();
-    return out;
-  }
   hashed_name* get_anim_name(hashed_name* out) const override {
     *out = anim;
     return out;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "anim/als/als_blank_states.h"
 #include "anim/als/animation_logic_system.h"
 #include "anim/controller/animation_controller.h"
 #include "anim/controller/controller_test_support.h"
@@ -25,27 +26,10 @@ uint32_t h(const char* text) { return compute_string_hash(text); }
 
 // A state whose transitions answer what the test sets: a result, fired only
 // while the float variable `when` reads non-zero (when it is set).
-class test_state : public state {
+class test_state : public blank_state {
  public:
-  test_state(uint32_t state_name, uint32_t category_name, uint32_t state_flags) : state(mash_in_place) {
-    kind = 0;
-    name = state_name;
-    category = category_name;
-    flags = state_flags;
-    parameters = nullptr;
-    blends = nullptr;
-    std::memset(static_cast<void*>(&events), 0, sizeof events);
-    std::memset(static_cast<void*>(&pre_events), 0, sizeof pre_events);
-    std::memset(static_cast<void*>(&fixed_40), 0, sizeof fixed_40);
-    std::memset(static_cast<void*>(&fixed_64_a), 0, sizeof fixed_64_a);
-    std::memset(static_cast<void*>(&fixed_64_b), 0, sizeof fixed_64_b);
-  }
-  ~test_state() override {
-    // The tests' events are the tests' own.
-    events.owns_elements = 0;
-    pre_events.owns_elements = 0;
-  }
-  uint32_t get_mocomp_class_hash() const override { return 0; }
+  test_state(uint32_t state_name, uint32_t category_name, uint32_t state_flags)
+      : blank_state(state_name, category_name, state_flags) {}
   transition_result* evaluate_transitions(transition_result* out, animation_logic_system*,
                                           state_machine* machine) const override {
     ++evaluations;
@@ -61,7 +45,6 @@ class test_state : public state {
     if (!out->fired) out->check_category = check_category;
     return out;
   }
-  hashed_name* get_anim_name(hashed_name* out) const override { return out; }
 
   transition_result on_evaluate{};
   transition_result on_targeted{};
@@ -71,12 +54,9 @@ class test_state : public state {
   mutable int evaluations = 0;
 };
 
-class test_category : public category {
+class test_category : public blank_category {
  public:
-  explicit test_category(uint32_t category_name) : category(mash_in_place) {
-    name = category_name;
-    parameters = nullptr;
-  }
+  explicit test_category(uint32_t category_name) : blank_category(category_name) {}
   transition_result* evaluate_transitions(transition_result* out, animation_logic_system*,
                                           state_machine*) const override {
     *out = on_evaluate;

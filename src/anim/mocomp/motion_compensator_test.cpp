@@ -10,6 +10,7 @@
 
 #include "anim/als/als_class_names.h"
 #include "anim/als/als_state_machine.h"
+#include "anim/als/als_blank_states.h"
 #include "anim/als/animation_logic_system.h"
 #include "anim/als_variable_names.h"
 #include "anim/controller/animation_controller.h"
@@ -37,60 +38,21 @@ const char* const knock_switches[] = {
 };
 
 // A state that names a motion compensator class and carries parameters.
-class mocomp_state : public state {
+class mocomp_state : public blank_state {
  public:
   mocomp_state(const char* state_name, uint32_t mocomp, uint32_t state_flags = INITIAL_STATE)
-      : state(mash_in_place), mocomp_hash(mocomp) {
-    kind = 0;
-    name = h(state_name);
-    category = h("ground");
-    flags = state_flags;
+      : blank_state(h(state_name), h("ground"), state_flags), mocomp_hash(mocomp) {
     parameters = &params;
-    blends = nullptr;
-    std::memset(static_cast<void*>(&events), 0, sizeof events);
-    std::memset(static_cast<void*>(&pre_events), 0, sizeof pre_events);
-    std::memset(static_cast<void*>(&fixed_40), 0, sizeof fixed_40);
-    std::memset(static_cast<void*>(&fixed_64_a), 0, sizeof fixed_64_a);
-    std::memset(static_cast<void*>(&fixed_64_b), 0, sizeof fixed_64_b);
   }
   uint32_t get_mocomp_class_hash() const override { return mocomp_hash; }
-  transition_result* evaluate_transitions(transition_result* out, animation_logic_system*,
-                                          state_machine*) const override {
-    out->clear();
-    return out;
-  }
-  transition_result* evaluate_targeted_transitions(transition_result* out, animation_logic_system*, state_machine*,
-                                                   uint32_t) const override {
-    out->clear();
-    return out;
-  }
-  hashed_name* get_anim_name(hashed_name* out) const override { return out; }
 
   uint32_t mocomp_hash;
   param_list params;
 };
 
-class plain_category : public category {
+class plain_category : public blank_category {
  public:
-  plain_category() : category(mash_in_place) {
-    name = h("ground");
-    parameters = nullptr;
-  }
-  transition_result* evaluate_transitions(transition_result* out, animation_logic_system*,
-                                          state_machine*) const override {
-    out->clear();
-    return out;
-  }
-  transition_result* evaluate_targeted_transitions(transition_result* out, animation_logic_system*, state_machine*,
-                                                   uint32_t) const override {
-    out->clear();
-    return out;
-  }
-  transition_result* choose_entry_state(transition_result* out, animation_logic_system*, state_machine*,
-                                        bool) const override {
-    out->clear();
-    return out;
-  }
+  plain_category() : blank_category(h("ground")) {}
 };
 
 // A machine definition of one state in one category.
