@@ -98,8 +98,8 @@ void state::unmash(mash_info& info, void* owner, uint32_t section) {
   unmash_fixed_list(fixed_64_a, 64, info, section);
   unmash_fixed_list(fixed_64_b, 64, info, section);
   unmash_param_pointer(parameters, info, this, section);
-  // TODO(anim): the blends list's class comes with the blend records; until
-  // then an image that holds one is refused by the class check.
+  // The blends list is read by its class (refused when the stored class is
+  // not a blends list).
   blends = nullptr;
   if (info.read_presence())
     blends = reinterpret_cast<animation_blends_list*>(mash_read_object(info, blends_list_hash, this, section));
