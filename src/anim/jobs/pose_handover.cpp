@@ -108,7 +108,7 @@ void animation_controller_handle::apply_pose(bool force) {
   if (!owner->is_conglomerate()) {
     if (member)
       owner->set_rel_po(a);
-    else
+    else if (!owner->get_als())  // else its motion compensator moves it, once
       move_by_root_motion(this, owner, root_motion_time_actor);
     return;
   }

@@ -58,6 +58,20 @@ TEST_F(pose_handover_test, AnOwnerWithoutSkeletonOrLogicSystemMovesByTheRootMoti
   EXPECT_FLOAT_EQ(m->delta.m[3][2], 2.0f);
 }
 
+// An owner with a logic system is moved by its motion compensator from the
+// same root motion: moving it here too walked it twice as far.
+TEST_F(pose_handover_test, AnOwnerWithALogicSystemIsLeftToItsMotionCompensator) {
+  int system = 0;
+  als_holder holder{};
+  holder.object = reinterpret_cast<als::animation_logic_system*>(&system);
+  owner.ensure_extension()->als = &holder;
+  step(1.0f, 2.0f);
+  h.apply_pose(false);
+  EXPECT_FLOAT_EQ(position().x, 5.0f);
+  EXPECT_FLOAT_EQ(position().z, 0.0f);
+  owner.ensure_extension()->als = nullptr;
+}
+
 TEST_F(pose_handover_test, ADisabledOrSkippedControllerIsAppliedOnlyWhenForced) {
   step(1.0f, 0.0f);
   h.set_update_disabled(1);
