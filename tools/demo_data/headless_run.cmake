@@ -43,7 +43,7 @@ get_filename_component(parent "${FOLDER}" DIRECTORY)
 get_filename_component(name "${FOLDER}" NAME)
 function(run_game output_var errors_var result_var)
   execute_process(COMMAND "${RUVADE}" --data "${name}" --frames ${FRAMES} ${step_words}
-    WORKING_DIRECTORY "${parent}" RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE errors TIMEOUT 90)
+    WORKING_DIRECTORY "${parent}" RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE errors TIMEOUT 180)
   set(${output_var} "${output}" PARENT_SCOPE)
   set(${errors_var} "${errors}" PARENT_SCOPE)
   set(${result_var} "${result}" PARENT_SCOPE)
