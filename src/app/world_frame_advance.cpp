@@ -7,6 +7,7 @@
 #include "ai/traffic/traffic.h"
 #include "anim/animation_frame.h"
 #include "anim/ikcrawl_job_type.h"
+#include "app/animated_actor_report.h"
 #include "app/game.h"
 #include "app/district_streaming_link.h"
 #include "interfaces/manip/manip_obj_interface.h"
@@ -91,6 +92,7 @@ void world_frame_advance(world* w, float dt) {
   if (g_zombie_manager != nullptr) g_zombie_manager->frame_advance(dt);  // 7
 
   animation_frame_advance(dt);  // 8
+  animated_actor_report_sample();
 
   animation_step_done = true;  // 9
   mark("animation_step_done", 1.0f);

@@ -16,7 +16,9 @@
 // counts the districts bound and unbound (the session's end unbinds those
 // still loaded), the entity draws the visibility pass asked for, the mesh
 // sections the renderer drew through their effects, what the post-process
-// chain did (frames through it, its passes, colour copies without it), and one with the frames
+// chain did (frames through it, its passes, colour copies without it), what
+// the actors' logic systems did (how many, their state changes, how far root
+// motion moved their actors), and one with the frames
 // the device presented and its calls per frame.
 // Every 60 rendered world frames a line tells what the city's visibility did
 // in that frame ("city view: frame N, visible regions ..., occluder quads
@@ -37,6 +39,7 @@
 #include "common/call_log.h"
 #include "common/game_clock.h"
 #include "d3d9/d3d9_control.h"
+#include "app/animated_actor_report.h"
 #include "app/app.h"
 #include "app/city_view_report.h"
 #include "app/district_streaming_link.h"
@@ -128,6 +131,9 @@ void print_summary(double step, int exit_code) {
   char post_process_line[160];
   post_process_report_line(post_process_line, sizeof(post_process_line));
   printf("%s\n", post_process_line);
+  char animated_line[160];
+  animated_actor_report_line(animated_line, sizeof(animated_line));
+  printf("%s\n", animated_line);
   // What reached the Direct3D 9 stand-in: every rendered frame presents.
   const uint32_t presented = d3d9_control_presents();
   const uint64_t device_calls = d3d9_control_total_calls();

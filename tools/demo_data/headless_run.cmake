@@ -102,6 +102,18 @@ endif()
 # through the post-process chain.
 summary_count("post-process: ([0-9]+) frames through the chain" "the post-process frames"
               "no frame went through the post-process chain" post_process_frames)
+# The first district's walker has a logic system: its idle state gives way
+# to its walk within the first second of play, and the walk's root motion
+# moves it.
+if(NOT run_output MATCHES "animated actors: ([0-9]+) with a logic system, ([0-9]+) state changes, moved ([0-9]+)\\.([0-9]+) m by root motion")
+  message(FATAL_ERROR "the summary does not tell what the animated actors did:\n${run_output}")
+endif()
+if(CMAKE_MATCH_1 EQUAL 0 OR CMAKE_MATCH_2 EQUAL 0)
+  message(FATAL_ERROR "no actor's logic system changed state:\n${run_output}")
+endif()
+if(CMAKE_MATCH_3 EQUAL 0 AND CMAKE_MATCH_4 EQUAL 0)
+  message(FATAL_ERROR "root motion moved no animated actor:\n${run_output}")
+endif()
 # Every 60 rendered world frames the run tells what the city's visibility
 # did; the camera stands in a district of the demo city, so a line names at
 # least one visible region. A run of 100 or more world frames has a line.

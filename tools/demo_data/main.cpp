@@ -12,8 +12,9 @@
 // effect and material, and the level's city: a district graph of 3 x 3
 // districts and their district info, the city's LOD list and its meshes),
 // one pack per district in the district partition (each with its buildings'
-// meshes, the first one also with the mesh its two actors are drawn as), and
-// the English text pack. Later data joins here as the engine learns to read
+// meshes, the first one also with the mesh its two actors are drawn as and
+// the walker's skeleton, animations and animation logic), and the English
+// text pack. Later data joins here as the engine learns to read
 // it.
 
 #include <cstdio>
@@ -34,6 +35,7 @@
 #include "fixtures/district_pack_writer.h"
 #include "fixtures/hero_template_writer.h"
 #include "fixtures/lang_writer.h"
+#include "fixtures/nal_writer.h"
 #include "fixtures/level_descriptor_writer.h"
 #include "fixtures/ngl_fx_writer.h"
 #include "fixtures/ngl_mesh_writer.h"
@@ -149,6 +151,59 @@ std::vector<uint8_t> level_renderer_package() {
   return w.build();
 }
 
+// The walker's skeleton and animations. The skeleton: a root (its
+// trajectory bone) and a child two units above it. "idle_a" stands still;
+// "walk_a" carries the root forward along z by 0.25 units a frame, four
+// frames a one-second pass, and its loop transform carries the end of a pass
+// onto the next: one unit a second of root motion.
+constexpr const char* demo_actor_skeleton = "demo_actor_skel";
+constexpr const char* demo_actor_logic = "demo_actor";  // its .ALS
+constexpr int pose_field_position = 0;    // the pose's position field
+constexpr int pose_field_trajectory = 4;  // the pose's trajectory field
+constexpr int32_t position_units = 1024;  // a position channel's units per unit (scale 1/1024)
+constexpr int32_t walk_step = position_units / 4;
+
+nal_skeleton_desc demo_actor_skeleton_desc() {
+  nal_skeleton_desc s;
+  s.name = demo_actor_skeleton;
+  s.bones.resize(2);
+  s.bones[0].name = "root";
+  s.bones[1].name = "child";
+  s.bones[1].parent = 0;
+  s.bones[1].default_position = {0.0f, 2.0f, 0.0f, 0.0f};
+  s.counts[pose_field_trajectory] = 1;
+  s.trajectory_bone = 0;
+  s.scales[pose_field_position] = {1.0f / position_units, 1.0f / position_units};
+  return s;
+}
+
+// Every element animated but the trajectory, which the root's motion
+// yields. Channels a frame: the two positions, then the two quaternions.
+nal_anim_desc demo_actor_anim(const nal_skeleton_desc& s, const char* name, int32_t step) {
+  nal_layout_shape shape = nal_layout_of(s);
+  nal_anim_desc a;
+  a.name = name;
+  a.skeleton_name = s.name;
+  a.provided.assign(shape.total, true);
+  a.constant.assign(shape.total, false);
+  a.provided[shape.first_bits[pose_field_trajectory]] = false;
+  a.looping = true;
+  a.duration = 1.0f;
+  a.root_record = step != 0;
+  a.loop_transform = {0, 0, 0, 1, 0, 0, static_cast<float>(4 * step) / position_units, 0};
+  for (int32_t f = 0; f < 4; ++f)
+    a.frames.push_back({0, 0, step * f, 0, 2 * position_units, 0, 0, 0, 0, position_units, 0, 0, 0, position_units});
+  return a;
+}
+
+void add_demo_actor_animations(apk_writer& w) {
+  static const nal_skeleton_desc skeleton = demo_actor_skeleton_desc();
+  static const nal_memory_image skeleton_image = nal_write_skeleton(skeleton);
+  static const nal_memory_image anims_image = nal_write_anims(
+      skeleton, {demo_actor_anim(skeleton, "idle_a", 0), demo_actor_anim(skeleton, "walk_a", walk_step)});
+  nal_package_add(w, {{"ASKL", demo_actor_skeleton, &skeleton_image}, {"ANIM", "demo_actor_anims", &anims_image}});
+}
+
 // A figure two units tall: one triangle of positions standing on the
 // ground, drawn with the level's material.
 std::vector<uint8_t> district_renderer_package() {
@@ -166,6 +221,7 @@ std::vector<uint8_t> district_renderer_package() {
   std::memcpy(mesh.extents, extents, sizeof extents);
   apk_writer w;
   add_ngl_meshes(w, {mesh});
+  add_demo_actor_animations(w);
   return w.build();
 }
 
@@ -216,6 +272,19 @@ district_pack_contents district_contents(const std::string& name) {
                                         demo_entity("demo_walker", "actor", 45.0f, 60.0f)}) {
       actor.flags |= 0x100;
       actor.mesh_name = compute_string_hash(demo_mesh);
+      if (actor.name == "demo_walker") {
+        // The walker is animated: its skeleton, and its animation logic,
+        // which makes its controller when the district sets it up. It
+        // stands out of limbo, where the logic systems' frame pass updates
+        // it.
+        actor.flags &= ~0x1u;
+        actor.skeleton_name_present = true;
+        actor.skeleton_name = demo_actor_skeleton;
+        actor.extension = true;
+        actor.als_holder = true;
+        actor.als_name = compute_string_hash(demo_actor_logic);
+        actor.als_type = 84;
+      }
       c.add(actor);
     }
     return contents;
@@ -232,8 +301,23 @@ district_pack_contents district_contents(const std::string& name) {
   return contents;
 }
 
-// An animation logic definition of two states in one category, the walk
-// with its playback speed.
+// The walker's animation logic: one base machine of two states in one
+// category, both moved by their animation alone ("als::use_anim_only"). Idle
+// goes to Walk once it has played 0.5 s, Walk back to Idle after 1 s, so
+// even a short run sees the state change and the walk's root motion.
+constexpr uint32_t als_current_time_in_seconds = 161;  // the computed variable's id
+constexpr uint32_t als_rule_greater_than = 4;          // the rule kind
+
+als_entry_spec after_seconds(float seconds, const char* target) {
+  als_entry_spec e;
+  e.rules.push_back(als_rule_spec(als_rule_greater_than, {als_current_time_in_seconds, seconds}));
+  als_transition_spec t;
+  t.kind = 0;  // to a state
+  t.targets.push_back({compute_string_hash(target), 1.0f});
+  e.transitions.push_back(t);
+  return e;
+}
+
 std::vector<uint8_t> demo_animation_logic() {
   als_definition_spec spec;
   als_state_spec idle;
@@ -241,12 +325,15 @@ std::vector<uint8_t> demo_animation_logic() {
   idle.category = "Locomotion";
   idle.flags = 1u << 4;  // the initial state
   idle.anim_name = "idle_a";
+  idle.mocomp_class_hash = compute_string_hash("als::use_anim_only");
   als_state_spec walk = idle;
+  idle.entries.longs.push_back(after_seconds(0.5f, "Walk"));
   walk.name = "Walk";
   walk.flags = 1u << 6;  // a quick blend in
   walk.anim_name = "walk_a";
   walk.params.present = true;
   walk.params.values = {als_param_spec::of_float("playback_speed", 1.2f)};
+  walk.entries.longs.push_back(after_seconds(1.0f, "Idle"));
   spec.base.states = {idle, walk};
   als_category_spec locomotion;
   locomotion.name = "Locomotion";
@@ -279,8 +366,6 @@ void fill_level_pack(pack_writer& w) {
   w.add(building_template, 92, conglomerate_image_write(demo_building(building_template, 0.0f, 0.0f)));
   // A patrol route round the middle district.
   add_path_graph_loop(w, "demo_patrol", 150.0f, 0.0f, 150.0f, 30.0f, 8);
-  // A small animation logic definition: one base machine, idle and walk.
-  w.add("demo_actor.ALS", 84, demo_animation_logic());
 }
 
 // A district's pack: its entity list and script, its buildings' meshes
@@ -290,7 +375,11 @@ void fill_level_pack(pack_writer& w) {
 constexpr uint32_t environment_boxes_per_district = 2;
 pack_build city_district_pack(const std::string& name) {
   pack_writer w = city_district_pack_resources(demo_city(), *demo_city().find(name), district_contents(name));
-  if (name == first_district) w.add(name + "_renderer", 25, district_renderer_package(), true);
+  if (name == first_district) {
+    w.add(name + "_renderer", 25, district_renderer_package(), true);
+    // The walker's animation logic, beside its skeleton and animations.
+    w.add(std::string(demo_actor_logic) + ".ALS", 84, demo_animation_logic());
+  }
   add_district_world_data(w, name, environment_boxes_per_district);
   // Swing anchors and one box trigger in every district.
   add_anchor_collection(w, name, 4);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <mutex>
@@ -14,6 +15,7 @@
 #include "core/memory/mspace.h"
 #include "core/memory/small_block_cache.h"
 #include "core/memory/small_pools.h"
+#include "common/call_log.h"
 #include "win32/kernel_control.h"
 
 namespace {
@@ -501,3 +503,44 @@ TEST(HeapStress, AllocatedBytesStayExactAcrossThreads) {
   EXPECT_EQ(figure(), before);
   for (int t = 0; t < threads; ++t) EXPECT_EQ(states[t].damaged, 0) << "thread " << t;
 }
+
+namespace {
+
+// Growing the pools calls out of the heap, and the system memory stand-in
+// logs the call; with a log of one record that drops the previous record,
+// whose text is a block of the class being refilled, freed by the very
+// thread that is filling that class's cache. The block must go back without
+// upsetting the refill: every block handed out is a whole block of its class.
+TEST(SmallBlockCache, ABlockFreedWhileItsClassIsRefilledGoesBackSoundly) {
+  constexpr uint32_t size = 252;
+  std::vector<void*> blocks;
+  memory_heap* heap = memory_heap::get_default();
+  const uint32_t system_before = __atomic_load_n(&heap->system_bytes, __ATOMIC_ACQUIRE);
+  uint32_t grown = 0;
+  int bad = 0;
+  std::thread worker([&] {
+    platform::call_log_set_capacity(1);
+    const std::string text(size - 1, 'x');  // its copy in each record is a block of the class
+    // Enough blocks to use up the pages already free and grow a few times.
+    const uint32_t count = (small_pools_free_page_count() + 3 * 64) * (small_pools_page_size / size);
+    for (uint32_t i = 0; i < count && bad == 0; ++i) {
+      platform::call_log_record("heap test", "record", text);
+      void* block = heap_alloc(size);
+      small_page* page = small_pools_lookup(block);
+      if (block == nullptr || page == nullptr || page->block_size != size) ++bad;
+      blocks.push_back(block);
+    }
+    grown = __atomic_load_n(&heap->system_bytes, __ATOMIC_ACQUIRE) - system_before;
+    platform::call_log_clear();
+    platform::call_log_set_capacity(1000000);
+    for (void* block : blocks) heap_free(block);
+    small_block_cache_flush();
+  });
+  worker.join();
+  EXPECT_EQ(bad, 0);
+  EXPECT_GT(grown, 0u) << "the pools never grew: no free came back inside a refill";
+  std::sort(blocks.begin(), blocks.end());
+  EXPECT_EQ(std::adjacent_find(blocks.begin(), blocks.end()), blocks.end()) << "a block handed out twice";
+}
+
+}  // namespace

@@ -63,6 +63,7 @@ void* small_block_cache_refill_class(memory_heap* heap, uint32_t class_size) {
   small_block_cache_class& c = small_block_cache_own.classes[class_size / 4 - 1];
   if (c.count == 0) {
     // A few pages' worth at a time, each page's share taken in one step.
+    small_block_cache_own.state = small_block_cache_busy;
     while (c.count + 1 < small_block_cache_refill) {
       const uint32_t got =
           small_pools_alloc_many(heap->pools, class_size, c.blocks + c.count, small_block_cache_refill - c.count);
@@ -71,6 +72,7 @@ void* small_block_cache_refill_class(memory_heap* heap, uint32_t class_size) {
         *static_cast<uint32_t*>(c.blocks[i]) = small_block_cache_mark(c.blocks[i]);
       c.count += got;
     }
+    small_block_cache_own.state = small_block_cache_live;
   }
   // The caller's block comes straight from the pools when the cache could
   // take none, so the pools' own failure decides.
@@ -87,9 +89,13 @@ void small_block_cache_give_back(memory_heap* heap, small_block_cache_class* c, 
   // The oldest blocks go: the newest are the likeliest still in a cache line.
   const uint32_t leaving = c->count - keep;
   for (uint32_t i = 0; i < leaving; ++i) *static_cast<uint32_t*>(c->blocks[i]) = 0;
+  small_block_cache& cache = small_block_cache_own;
+  const uint32_t state = cache.state;
+  cache.state = small_block_cache_busy;
   small_pools_free_many(c->blocks, leaving);
   memmove(c->blocks, c->blocks + leaving, keep * sizeof(void*));
   c->count = keep;
+  cache.state = state;
 }
 
 void small_block_cache_free_slow(memory_heap* heap, small_page* page, void* block) {

@@ -42,6 +42,11 @@ enum small_block_cache_state : uint32_t {
   small_block_cache_unused = 0,  // the thread has not used it yet
   small_block_cache_live = 1,
   small_block_cache_gone = 2,  // the thread is ending: blocks go straight to the pools
+  // Exchanging blocks with the pools. Taking a page may call out of the heap
+  // (the system's memory stand-in logs, and its log frees old records), and a
+  // block freed there by this thread must not land in the class whose array
+  // is being filled or emptied: it goes straight to the pools as well.
+  small_block_cache_busy = 3,
 };
 
 struct small_block_cache {

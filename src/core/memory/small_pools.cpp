@@ -465,9 +465,13 @@ uint32_t small_pools_alloc_many(small_pools_directory* d, uint32_t class_size, v
       InterlockedDecrement(&page->takers);
       if (got != 0) return got;
       if (!current) continue;
-      // The active page is full.
-      if (swap_word(&page->state, small_page_active, small_page_full)) {
-        swap_page(&c->active, page, nullptr);
+      // The active page is full. The one thread that takes it out of the
+      // class marks it full, and only then: a free may queue a full page at
+      // once, and a page queued while still the active page could be marked
+      // active again by a thread that dequeued it, end up in the queue twice
+      // and be released while a thread that dequeued it takes blocks from it.
+      if (swap_page(&c->active, page, nullptr)) {
+        swap_word(&page->state, small_page_active, small_page_full);
         requeue_if_not_full(c, page);
       }
     }
@@ -501,8 +505,10 @@ namespace {
 // moves the page on (a full page is queued again, an entirely free one is
 // released).
 void after_free(small_page* p, uint32_t freed) {
-  __atomic_fetch_add(&p->free_count, freed, __ATOMIC_SEQ_CST);
+  // The class is read first: once the count is raised another thread's free
+  // may release the page, and its descriptor's first word becomes a link.
   small_class* c = class_of(p->directory, p->block_size);
+  __atomic_fetch_add(&p->free_count, freed, __ATOMIC_SEQ_CST);
   if (load(&p->state) == (uint32_t)small_page_full && swap_word(&p->state, small_page_full, small_page_queued))
     enqueue_or_strand(c, p);
   // Releasing takes the global lock; a call out of the heap may already hold it.

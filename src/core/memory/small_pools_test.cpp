@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <set>
 #include <thread>
 #include <vector>
@@ -283,6 +284,96 @@ TEST(SmallPools, BatchesTakeDistinctBlocksAndGiveEachBackOnce) {
       if (i != 3) free_block(full.blocks[i]);
     full.free_the_rest();
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Many threads take batches of one class and hand them to a neighbour, who
+// checks and gives them back in batches, as the per-thread caches do: pages
+// fill, are queued again by frees from other threads, empty, are released
+// and made again, all at once. Every block handed out must be a block of a
+// live page of the class, in use there, and held by one thread only.
+TEST(SmallPools, BatchesHandedBetweenThreadsStayDistinctWhilePagesComeAndGo) {
+  small_pools_directory* d = test_directory();
+  constexpr uint32_t size = 28;
+  constexpr int threads = 32;
+  constexpr int rounds = 20000;
+  constexpr uint32_t batch = 16;
+  struct inbox {
+    std::mutex lock;
+    std::vector<uint32_t*> blocks;
+  };
+  std::vector<inbox> inboxes(threads);
+  std::vector<int> failures(threads, 0);
+  std::vector<std::thread> workers;
+  for (int t = 0; t < threads; ++t) {
+    workers.emplace_back([&, t] {
+      uint32_t seed = 991 + 7 * t;
+      std::vector<uint32_t*> held;
+      std::vector<void*> back;
+      auto check = [&](uint32_t* block) {
+        small_page* page = small_pools_lookup(block);
+        if (block == nullptr || page == nullptr || page->block_size != size ||
+            static_cast<char*>(static_cast<void*>(block)) < page->page ||
+            static_cast<char*>(static_cast<void*>(block)) >= page->page + small_pools_page_size ||
+            !block_in_use(page, block)) {
+          ++failures[t];
+          return false;
+        }
+        for (uint32_t w = 1; w < size / 4; ++w)
+          if (block[w] != block[0]) {
+            ++failures[t];
+            return false;
+          }
+        return true;
+      };
+      for (int i = 0; i < rounds; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        void* got[batch];
+        const uint32_t want = 1 + (seed >> 24) % batch;
+        const uint32_t n = small_pools_alloc_many(d, size, got, want);
+        if (n == 0 || n > want) ++failures[t];
+        for (uint32_t k = 0; k < n && k < want; ++k) {
+          uint32_t* block = static_cast<uint32_t*>(got[k]);
+          if (block == nullptr || small_pools_lookup(block) == nullptr) {
+            ++failures[t];
+            continue;
+          }
+          const uint32_t stamp = ((uint32_t)t << 24) | ((uint32_t)i << 4) | k;
+          for (uint32_t w = 0; w < size / 4; ++w) block[w] = stamp;
+          held.push_back(block);
+        }
+        // Mostly handed on; some freed here, one at a time.
+        if ((seed >> 20) % 4 != 0) {
+          inbox& next = inboxes[(t + 1 + (seed >> 12) % (threads - 1)) % threads];
+          std::lock_guard<std::mutex> guard(next.lock);
+          next.blocks.insert(next.blocks.end(), held.begin(), held.end());
+        } else {
+          for (uint32_t* block : held)
+            if (check(block)) free_block(block);
+        }
+        held.clear();
+        // What others handed us goes back in one batch, about a page of
+        // it at once, as a cache gives back half its blocks.
+        {
+          std::lock_guard<std::mutex> guard(inboxes[t].lock);
+          if (inboxes[t].blocks.size() >= 100 + (seed >> 8) % 100) held.swap(inboxes[t].blocks);
+        }
+        for (uint32_t* block : held)
+          if (check(block)) back.push_back(block);
+        small_pools_free_many(back.data(), (uint32_t)back.size());
+        back.clear();
+        held.clear();
+      }
+    });
+  }
+  for (std::thread& w : workers) w.join();
+  for (inbox& box : inboxes) {
+    for (uint32_t* block : box.blocks) free_block(block);
+  }
+  for (int t = 0; t < threads; ++t) EXPECT_EQ(failures[t], 0) << "thread " << t;
 }
 
 }  // namespace
