@@ -512,6 +512,7 @@ namespace {
 // thread that is filling that class's cache. The block must go back without
 // upsetting the refill: every block handed out is a whole block of its class.
 TEST(SmallBlockCache, ABlockFreedWhileItsClassIsRefilledGoesBackSoundly) {
+  SKIP_WITH_SYSTEM_ALLOCATOR();
   constexpr uint32_t size = 252;
   std::vector<void*> blocks;
   memory_heap* heap = memory_heap::get_default();
