@@ -31,28 +31,28 @@ uint32_t h(const std::string& s) { return compute_string_hash(s.c_str()); }
 // Nine rules that hold on the variables written each frame, and a tenth that
 // holds only while float `trigger` is above 0.5: most frames every rule of a
 // set is read and nothing fires.
-als_rules_spec set_rules(uint32_t trigger) {
-  als_rules_spec rules;
-  for (int i = 0; i < rules_per_set - 1; ++i) rules.push_back(als_rule_spec(4, {uint32_t(10 + i % 4), -1.0f}));
-  rules.push_back(als_rule_spec(4, {trigger, 0.5f}));
+als_rules_desc set_rules(uint32_t trigger) {
+  als_rules_desc rules;
+  for (int i = 0; i < rules_per_set - 1; ++i) rules.push_back(als_rule_desc(4, {uint32_t(10 + i % 4), -1.0f}));
+  rules.push_back(als_rule_desc(4, {trigger, 0.5f}));
   return rules;
 }
 
-als_machine_spec machine(const std::string& prefix, uint32_t layer_id) {
-  als_machine_spec m;
+als_machine_desc machine(const std::string& prefix, uint32_t layer_id) {
+  als_machine_desc m;
   m.layer_id = layer_id;
   for (int s = 0; s < states_per_machine; ++s) {
-    als_state_spec st;
+    als_state_desc st;
     st.base_layer = layer_id == 0;
     st.name = prefix + std::to_string(s);
     st.category = prefix + "cat";
     st.flags = s == 0 ? INITIAL_STATE : 0;
     st.anim_name = st.name;
     for (int k = 0; k < sets_per_state; ++k) {
-      als_entry_spec set;
+      als_entry_desc set;
       set.rules = set_rules(uint32_t(20 + k));
       set.priority = k;
-      als_transition_spec t;
+      als_transition_desc t;
       t.kind = 0;
       t.targets.push_back({h(prefix + std::to_string((s + 1 + k) % states_per_machine)), 1.0f});
       set.transitions.push_back(t);
@@ -60,7 +60,7 @@ als_machine_spec machine(const std::string& prefix, uint32_t layer_id) {
     }
     m.states.push_back(st);
   }
-  als_category_spec c;
+  als_category_desc c;
   c.name = prefix + "cat";
   m.categories.push_back(c);
   return m;
@@ -109,7 +109,7 @@ struct crowd {
 };
 
 std::vector<uint8_t> definition_image() {
-  als_definition_spec d;
+  als_definition_desc d;
   d.base = machine("B", 0);
   for (int l = 0; l < layers_per_system; ++l) d.layers.push_back(machine("L" + std::to_string(l) + "_", l + 1));
   return als_write_definition(d);

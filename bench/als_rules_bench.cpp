@@ -50,7 +50,7 @@ struct bench_world {
     machine.set_hash_variable(156, walk);
     for (int l = 0; l < list_count; ++l) {
       uint32_t v = static_cast<uint32_t>(l % 10);  // variable v holds v
-      std::vector<als_rule_spec> specs = {
+      std::vector<als_rule_desc> descs = {
           {8, {v, static_cast<float>(v)}},                         // V(v) >= v
           {6, {v + 1, static_cast<float>(v) + 2}},                 // V(v+1) < v+2
           {20, {v, static_cast<float>(v) - 1, static_cast<float>(v) + 1}},  // bounded
@@ -63,7 +63,7 @@ struct bench_world {
           {4, {161u, 2.0f}},                                       // computed > 2
       };
       mash_writer w(false);
-      als_write_rule_list(w, specs);
+      als_write_rule_list(w, descs);
       buffers.push_back(std::make_unique<fixture_buffer>(w.m.bytes));
       mash_info info(2, buffers.back()->data(), buffers.back()->size(), false);
       rule_list list{nullptr, rules_per_list};

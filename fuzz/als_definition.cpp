@@ -22,41 +22,41 @@
 namespace {
 
 std::vector<uint8_t> written() {
-  als_definition_spec spec;
-  als_state_spec idle;
+  als_definition_desc desc;
+  als_state_desc idle;
   idle.name = "Idle";
   idle.category = "Ground";
   idle.anim_name = "idle";
   idle.params.present = true;
-  idle.params.values = {als_param_spec::of_float("playback_speed", 1.0f),
-                        als_param_spec::of_string("script_exe", "exe")};
+  idle.params.values = {als_param_desc::of_float("playback_speed", 1.0f),
+                        als_param_desc::of_string("script_exe", "exe")};
   idle.events = {{1, 0.5f, false, 0, 0}, {2, 0.25f, true, 1, 3}};
-  als_entry_spec ref;
+  als_entry_desc ref;
   ref.rules = {{0, {3u, 0.5f}}, {20, {7u, 1.0f, 2.0f}}};
   ref.word = 0;
   idle.entries.shorts = {ref};
-  als_entry_spec set;
+  als_entry_desc set;
   set.transitions = {{{{0, {1u, 0.0f}}}, {{compute_string_hash("Walk"), 1.0f}}, 0}};
   idle.entries.longs = {set};
   idle.rate_table = {{2.0f, 0.0f, 1.0f}};
-  als_state_spec walk = idle;
+  als_state_desc walk = idle;
   walk.name = "Walk";
   walk.base_layer = false;
-  spec.base.states = {idle, walk};
-  als_category_spec ground;
+  desc.base.states = {idle, walk};
+  als_category_desc ground;
   ground.name = "Ground";
   ground.params.present = true;
-  ground.params.values = {als_param_spec::of_int("n", 1)};
+  ground.params.values = {als_param_desc::of_int("n", 1)};
   ground.entry_blocks = {set};
-  spec.base.categories = {ground};
-  als_group_spec group;
+  desc.base.categories = {ground};
+  als_group_desc group;
   group.entries.longs = {set};
-  spec.base.groups = {group};
-  als_machine_spec layer;
+  desc.base.groups = {group};
+  als_machine_desc layer;
   layer.layer_id = 2;
   layer.states = {idle};
-  spec.layers = {layer};
-  return als_write_definition(spec);
+  desc.layers = {layer};
+  return als_write_definition(desc);
 }
 
 }  // namespace

@@ -22,9 +22,9 @@ namespace {
 std::vector<uint8_t> written(uint32_t which) {
   mash_writer w;
   if (which == 0) {
-    als_expression_data_spec data;
+    als_expression_data_desc data;
     for (int i = 0; i < 3; ++i) {
-      als_expression_entry_spec e;
+      als_expression_entry_desc e;
       e.window_start = i == 0 ? -0.5f : 0.25f * i;
       e.window_end = i == 2 ? -0.1f : 1.0f;
       e.expressions.push_back({0x100u + i, 7, 1.0f});
@@ -33,7 +33,7 @@ std::vector<uint8_t> written(uint32_t which) {
     }
     als_write_expression_data(w, data);
   } else if (which == 1) {
-    als_blends_list_spec list;
+    als_blends_list_desc list;
     list.default_blend_time = 0.2f;
     list.blends.push_back({"walk", 0.0f, 0.1f, 0});
     list.blends.push_back({"run", 0.3f, 0.0f, 0});

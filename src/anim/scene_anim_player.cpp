@@ -67,17 +67,17 @@ const float* first_light_element(const nalPose& pose, int field) {
   return nal_pose_element(&pose, field, 0);
 }
 
-scene_light_spec light_spec(uint32_t kind, const float* d) {
-  scene_light_spec spec{};
-  spec.kind = kind;
-  spec.color[0] = d[0] * inverse_255;
-  spec.color[1] = d[1] * inverse_255;
-  spec.color[2] = d[2] * inverse_255;
-  spec.color[3] = 1.0f;
-  for (float& c : spec.color2) c = 1.0f;
-  spec.near_range = 0.0f;
-  spec.far_range = d[3];
-  return spec;
+scene_light_desc light_desc(uint32_t kind, const float* d) {
+  scene_light_desc desc{};
+  desc.kind = kind;
+  desc.color[0] = d[0] * inverse_255;
+  desc.color[1] = d[1] * inverse_255;
+  desc.color[2] = d[2] * inverse_255;
+  desc.color[3] = 1.0f;
+  for (float& c : desc.color2) c = 1.0f;
+  desc.near_range = 0.0f;
+  desc.far_range = d[3];
+  return desc;
 }
 
 }  // namespace
@@ -179,13 +179,13 @@ void scene_anim_player::add_member(int32_t index, const char* name, nalAnimInsta
   const float* omni = first_light_element(pose, NAL_POSE_FIELD_OMNILIGHT_DATA);
   const float* spot = omni == nullptr ? first_light_element(pose, NAL_POSE_FIELD_SPOTLIGHT_DATA) : nullptr;
   if (omni != nullptr || spot != nullptr) {
-    scene_light_spec spec = light_spec(omni != nullptr ? 0u : 1u, omni != nullptr ? omni : spot);
+    scene_light_desc desc = light_desc(omni != nullptr ? 0u : 1u, omni != nullptr ? omni : spot);
     if (spot != nullptr) {
-      spec.extra[0] = spot[7];
-      spec.extra[1] = spot[8];
+      desc.extra[0] = spot[7];
+      desc.extra[1] = spot[8];
     }
     const std::string light_name = std::string("SCENE_ANIM_") + name;
-    entity_base* light = host.create_light(spec, light_name.c_str(), compute_string_hash(light_name.c_str()));
+    entity_base* light = host.create_light(desc, light_name.c_str(), compute_string_hash(light_name.c_str()));
     if (light != nullptr) {
       if (spot != nullptr) {
         matrix4x4 facing;

@@ -31,7 +31,7 @@ struct nalTransportDirectory;
 
 // What a scene light is made from: the light's kind (0 omni, 1 spot), its
 // two colours, its range and a spot's two cone values.
-struct scene_light_spec {
+struct scene_light_desc {
   uint32_t kind;
   float color[4];
   float color2[4];
@@ -41,10 +41,10 @@ struct scene_light_spec {
 };
 
 struct scene_anim_player_host {
-  // Makes a light entity in the world from the spec, named by the hash (the
+  // Makes a light entity in the world from the desc, named by the hash (the
   // text is the name it hashes). TODO(world): installed with the world's
   // light sources; the default makes none.
-  entity_base* (*create_light)(const scene_light_spec& spec, const char* name, uint32_t name_hash);
+  entity_base* (*create_light)(const scene_light_desc& desc, const char* name, uint32_t name_hash);
   // Enables the game's scene camera at once (enable, attach, blend time
   // -1000) and answers it. TODO(hero): installed with the game cameras; the
   // default answers none.

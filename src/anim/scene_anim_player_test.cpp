@@ -25,7 +25,7 @@ namespace {
 using namespace nal_test;
 
 std::vector<std::string> g_calls;
-std::vector<scene_light_spec> g_specs;
+std::vector<scene_light_desc> g_descs;
 std::vector<std::string> g_light_names;
 std::vector<std::pair<entity_base*, int32_t>> g_bound;
 entity_base* g_camera = nullptr;
@@ -33,9 +33,9 @@ std::vector<std::unique_ptr<entity_base>> g_lights;
 
 scene_anim_player_host recording_host() {
   scene_anim_player_host h{};
-  h.create_light = [](const scene_light_spec& spec, const char* name, uint32_t hash) -> entity_base* {
+  h.create_light = [](const scene_light_desc& desc, const char* name, uint32_t hash) -> entity_base* {
     EXPECT_EQ(hash, compute_string_hash(name));
-    g_specs.push_back(spec);
+    g_descs.push_back(desc);
     g_light_names.push_back(name);
     g_lights.push_back(std::make_unique<entity_base>(string_hash(hash), 0));
     return g_lights.back().get();
@@ -94,7 +94,7 @@ class SceneAnimPlayer : public ::testing::Test {
  protected:
   void SetUp() override {
     g_calls.clear();
-    g_specs.clear();
+    g_descs.clear();
     g_light_names.clear();
     g_bound.clear();
     g_lights.clear();
@@ -170,10 +170,10 @@ TEST_F(SceneAnimPlayer, MembersBecomeLightsCameraAndActorsInChainOrder) {
   EXPECT_EQ(player.lights[0].index, 3);
   EXPECT_EQ(player.lights[1].index, 4);
   EXPECT_EQ(player.lights[2].index, 5);
-  EXPECT_EQ(g_specs[0].kind, 0u);
-  EXPECT_EQ(g_specs[1].kind, 1u);
-  EXPECT_EQ(g_specs[2].kind, 0u);
-  const scene_light_spec& lamp = g_specs[2];
+  EXPECT_EQ(g_descs[0].kind, 0u);
+  EXPECT_EQ(g_descs[1].kind, 1u);
+  EXPECT_EQ(g_descs[2].kind, 0u);
+  const scene_light_desc& lamp = g_descs[2];
   EXPECT_FLOAT_EQ(lamp.color[0], 1.0f);
   EXPECT_FLOAT_EQ(lamp.color[1], 0.2f);
   EXPECT_FLOAT_EQ(lamp.color[2], 0.0f);
@@ -181,7 +181,7 @@ TEST_F(SceneAnimPlayer, MembersBecomeLightsCameraAndActorsInChainOrder) {
   for (float c : lamp.color2) EXPECT_FLOAT_EQ(c, 1.0f);
   EXPECT_FLOAT_EQ(lamp.near_range, 0.0f);
   EXPECT_FLOAT_EQ(lamp.far_range, 12.0f);
-  const scene_light_spec& spot = g_specs[1];
+  const scene_light_desc& spot = g_descs[1];
   EXPECT_FLOAT_EQ(spot.color[1], 1.0f);
   EXPECT_FLOAT_EQ(spot.far_range, 40.0f);
   EXPECT_FLOAT_EQ(spot.extra[0], 15.0f);

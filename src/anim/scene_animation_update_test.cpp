@@ -41,7 +41,7 @@ std::string name_of(const entity_base* e) { return e == g_camera ? std::string("
 
 scene_anim_player_host recording_host() {
   scene_anim_player_host h{};
-  h.create_light = [](const scene_light_spec&, const char*, uint32_t hash) -> entity_base* {
+  h.create_light = [](const scene_light_desc&, const char*, uint32_t hash) -> entity_base* {
     g_lights.push_back(std::make_unique<entity_base>(string_hash(hash), 0));
     return g_lights.back().get();
   };

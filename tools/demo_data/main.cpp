@@ -308,10 +308,10 @@ district_pack_contents district_contents(const std::string& name) {
 constexpr uint32_t als_current_time_in_seconds = 161;  // the computed variable's id
 constexpr uint32_t als_rule_greater_than = 4;          // the rule kind
 
-als_entry_spec after_seconds(float seconds, const char* target) {
-  als_entry_spec e;
-  e.rules.push_back(als_rule_spec(als_rule_greater_than, {als_current_time_in_seconds, seconds}));
-  als_transition_spec t;
+als_entry_desc after_seconds(float seconds, const char* target) {
+  als_entry_desc e;
+  e.rules.push_back(als_rule_desc(als_rule_greater_than, {als_current_time_in_seconds, seconds}));
+  als_transition_desc t;
   t.kind = 0;  // to a state
   t.targets.push_back({compute_string_hash(target), 1.0f});
   e.transitions.push_back(t);
@@ -319,26 +319,26 @@ als_entry_spec after_seconds(float seconds, const char* target) {
 }
 
 std::vector<uint8_t> demo_animation_logic() {
-  als_definition_spec spec;
-  als_state_spec idle;
+  als_definition_desc desc;
+  als_state_desc idle;
   idle.name = "Idle";
   idle.category = "Locomotion";
   idle.flags = 1u << 4;  // the initial state
   idle.anim_name = "idle_a";
   idle.mocomp_class_hash = compute_string_hash("als::use_anim_only");
-  als_state_spec walk = idle;
+  als_state_desc walk = idle;
   idle.entries.longs.push_back(after_seconds(0.5f, "Walk"));
   walk.name = "Walk";
   walk.flags = 1u << 6;  // a quick blend in
   walk.anim_name = "walk_a";
   walk.params.present = true;
-  walk.params.values = {als_param_spec::of_float("playback_speed", 1.2f)};
+  walk.params.values = {als_param_desc::of_float("playback_speed", 1.2f)};
   walk.entries.longs.push_back(after_seconds(1.0f, "Idle"));
-  spec.base.states = {idle, walk};
-  als_category_spec locomotion;
+  desc.base.states = {idle, walk};
+  als_category_desc locomotion;
   locomotion.name = "Locomotion";
-  spec.base.categories = {locomotion};
-  return als_write_definition(spec);
+  desc.base.categories = {locomotion};
+  return als_write_definition(desc);
 }
 
 // The level's pack, which the boot requests for the level partition; the

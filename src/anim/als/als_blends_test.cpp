@@ -114,12 +114,12 @@ class blends_load : public testing::Test {
 };
 
 TEST_F(blends_load, the_hand_image_and_the_writer_agree) {
-  als_blends_list_spec spec;
-  spec.default_blend_time = 0.5f;
-  spec.default_start_offset = 0.25f;
-  spec.blends.push_back({"Walk_A", 0.0f, 0.1f, 0});
+  als_blends_list_desc desc;
+  desc.default_blend_time = 0.5f;
+  desc.default_start_offset = 0.25f;
+  desc.blends.push_back({"Walk_A", 0.0f, 0.1f, 0});
   mash_writer w;
-  als_write_blends_list(w, spec);
+  als_write_blends_list(w, desc);
   EXPECT_EQ(w.finish(), hand_blends_list());
 }
 
@@ -163,10 +163,10 @@ std::vector<uint8_t> definition_with_blends() {
   w.place(4, 20);
   w.ptr_vector(1);
   als_write_class_param(w, "expression_animation_data", true);
-  als_expression_data_spec data;
+  als_expression_data_desc data;
   data.entries.push_back({{{0x51, 7, 1.0f}}, -0.5f, 3.4028235e38f, -1.0f});
   als_write_expression_data(w, data);
-  als_blends_list_spec blends;
+  als_blends_list_desc blends;
   blends.default_blend_time = 0.4f;
   blends.blends.push_back({"Walk_A", 0.0f, 0.2f, 0});
   als_write_blends_list_pointer(w, &blends);

@@ -100,8 +100,8 @@ std::vector<uint8_t> hand_minimal() {
   return m.bytes;
 }
 
-als_state_spec minimal_state() {
-  als_state_spec s;
+als_state_desc minimal_state() {
+  als_state_desc s;
   s.name = "Idle";
   s.flags = als::INITIAL_STATE;
   s.anim_name = "Idle_A";
@@ -110,9 +110,9 @@ als_state_spec minimal_state() {
 }
 
 TEST_F(AlsDefinition, HandFixtureMatchesTheWriterAndLoads) {
-  als_definition_spec spec;
-  spec.base.states.push_back(minimal_state());
-  EXPECT_EQ(als_write_definition(spec), hand_minimal());
+  als_definition_desc desc;
+  desc.base.states.push_back(minimal_state());
+  EXPECT_EQ(als_write_definition(desc), hand_minimal());
 
   loaded_als als(hand_minimal());
   ASSERT_NE(als.definition, nullptr);
@@ -139,62 +139,62 @@ TEST_F(AlsDefinition, HandFixtureMatchesTheWriterAndLoads) {
 }
 
 // A definition with a bit of everything.
-als_definition_spec rich_spec() {
-  als_definition_spec spec;
-  als_machine_spec& base = spec.base;
+als_definition_desc rich_desc() {
+  als_definition_desc desc;
+  als_machine_desc& base = desc.base;
   for (const char* n : {"Walk", "Run", "Idle", "Jump", "Fall"}) {
-    als_state_spec s = minimal_state();
+    als_state_desc s = minimal_state();
     s.name = n;
     s.category = "Locomotion";
     s.flags = 0;
     base.states.push_back(s);
   }
-  als_state_spec& walk = base.states[0];
+  als_state_desc& walk = base.states[0];
   walk.base_layer = false;
   walk.flags = als::QUICK_BLEND | als::FORCE_STANDING | als::USE_PREV_ANIM;
   walk.params.present = true;
-  walk.params.values = {als_param_spec::of_float("playback_speed", 1.25f), als_param_spec::of_int("force_looping", 1),
-                        als_param_spec::of_hash("script_obj", h("walker")),
-                        als_param_spec::of_vector("capsule_base", 1.0f, 2.0f, 3.0f),
-                        als_param_spec::of_variance("start_time", 0.5f, 0.25f),
-                        als_param_spec::of_string("script_exe", "walk_script")};
+  walk.params.values = {als_param_desc::of_float("playback_speed", 1.25f), als_param_desc::of_int("force_looping", 1),
+                        als_param_desc::of_hash("script_obj", h("walker")),
+                        als_param_desc::of_vector("capsule_base", 1.0f, 2.0f, 3.0f),
+                        als_param_desc::of_variance("start_time", 0.5f, 0.25f),
+                        als_param_desc::of_string("script_exe", "walk_script")};
   walk.events = {{h("FOOT_L"), 0.25f, false, 0, 0}, {h("FOOT_R"), 0.75f, true, 1, 7}};
   walk.pre_events = {{h("PRE"), 0.1f, false, 0, 0}};
   walk.rate_table = {{2.0f, 0.0f, 0.5f}, {0.5f, 0.5f, 1.0f}};
   walk.windup_end = 0.5f;
   walk.attack_end = 0.75f;
-  als_entry_spec ref;
+  als_entry_desc ref;
   ref.rules = {{0, {3u, 0.5f}}};  // DESIRED_SPEED... variable 3 equal to 0.5
   ref.word = 1;
   ref.priority = 3;
   walk.entries.shorts = {ref};
-  als_entry_spec set;
+  als_entry_desc set;
   set.priority = 2;
   set.transitions = {{{{20, {7u, 1.0f, 2.0f}}, {0, {1u, 0.0f}}}, {{h("Run"), 1.0f}, {h("Idle"), 3.0f}}, 0},
                      {{}, {}, 3}};
   walk.entries.longs = {set};
-  als_entry_spec targeted;
+  als_entry_desc targeted;
   targeted.word = h("Jump");
   targeted.priority = 5;
   targeted.transitions = {{{}, {{h("Jump"), 1.0f}}, 0}};
   walk.entries.extendeds = {targeted};
 
-  als_category_spec loco;
+  als_category_desc loco;
   loco.name = "Locomotion";
   loco.params.present = true;
-  loco.params.values = {als_param_spec::of_int("maintain_script_obj", 1)};
-  als_entry_spec block;
+  loco.params.values = {als_param_desc::of_int("maintain_script_obj", 1)};
+  als_entry_desc block;
   block.rules = {{0, {2u, 1.0f}}};
   block.word = h("Air");
   block.extra = 1;
   block.transitions = {{{}, {{h("Fall"), 1.0f}}, 0}};
   loco.entry_blocks = {block};
-  als_category_spec air;
+  als_category_desc air;
   air.name = "Air";
   base.categories = {loco, air};
 
-  als_group_spec g0, g1;
-  als_entry_spec link;
+  als_group_desc g0, g1;
+  als_entry_desc link;
   link.rules = {{20, {4u, 0.0f, 1.0f}}};
   link.word = 1;
   link.priority = 0;
@@ -202,22 +202,22 @@ als_definition_spec rich_spec() {
   g1.entries.longs = {set};
   base.groups = {g0, g1};
 
-  als_machine_spec upper;
+  als_machine_desc upper;
   upper.layer_id = 3;
-  als_state_spec aim = minimal_state();
+  als_state_desc aim = minimal_state();
   aim.name = "Aim";
   upper.states = {aim};
-  spec.layers = {upper};
+  desc.layers = {upper};
 
-  spec.has_anim_set = true;
-  spec.meta_anims = {{false, "blend", {"walk_a", "walk_b"}}};
-  return spec;
+  desc.has_anim_set = true;
+  desc.meta_anims = {{false, "blend", {"walk_a", "walk_b"}}};
+  return desc;
 }
 
 TEST_F(AlsDefinition, WriterRoundTrip) {
   const uint32_t strings_before = mString::live_count();
   {
-    loaded_als als(als_write_definition(rich_spec()));
+    loaded_als als(als_write_definition(rich_desc()));
     ASSERT_NE(als.definition, nullptr);
     const animation_logic_system_shared& d = *als.definition;
     ASSERT_EQ(d.layers.size(), 1u);
@@ -322,7 +322,7 @@ TEST_F(AlsDefinition, WriterRoundTrip) {
 }
 
 TEST_F(AlsDefinition, UnloadEmptiesTheRecords) {
-  loaded_als als(als_write_definition(rich_spec()));
+  loaded_als als(als_write_definition(rich_desc()));
   ASSERT_NE(als.definition, nullptr);
   als::state_machine_shared* base = als.definition->base;
   auto* walk = static_cast<als::scripted_state*>(base->find_state(h("walk")));
@@ -340,9 +340,9 @@ TEST_F(AlsDefinition, UnloadEmptiesTheRecords) {
 
 TEST_F(AlsDefinition, OptionalMembersByTheMarker) {
   // Any marker other than 0xAF leaves the member null.
-  als_definition_spec spec;
-  spec.base.states.push_back(minimal_state());
-  std::vector<uint8_t> image = als_write_definition(spec);
+  als_definition_desc desc;
+  desc.base.states.push_back(minimal_state());
+  std::vector<uint8_t> image = als_write_definition(desc);
   const size_t marker = image[8] /* M end */ + (size_t(image[9]) << 8) + 4;  // C: layers count, then the marker
   ASSERT_EQ(image[marker], 0xAF);
   for (uint8_t other : {0x00, 0x01, 0xAE, 0xFF}) {
@@ -361,14 +361,14 @@ TEST_F(AlsDefinition, OptionalMembersByTheMarker) {
 
 TEST_F(AlsDefinition, LayerIdsRunBelow15) {
   for (uint32_t id : {0u, 14u, 15u, 16u, 0xFFFFFFFFu}) {
-    als_definition_spec spec;
-    spec.has_base = false;
-    als_machine_spec layer;
+    als_definition_desc desc;
+    desc.has_base = false;
+    als_machine_desc layer;
     layer.layer_id = id;
     layer.states.push_back(minimal_state());
-    spec.layers.push_back(layer);
+    desc.layers.push_back(layer);
     debug_capture log;
-    loaded_als als(als_write_definition(spec));
+    loaded_als als(als_write_definition(desc));
     if (id < 15) {
       ASSERT_NE(als.definition, nullptr) << id;
       EXPECT_EQ(als.definition->layers[0]->get_layer_id(), id);
@@ -383,7 +383,7 @@ TEST_F(AlsDefinition, LayerIdsRunBelow15) {
 // One damaged field at a time: the load is refused with a report, never a
 // crash, and the entry keeps no half-fixed object.
 TEST_F(AlsDefinition, DamagedImagesAreRefused) {
-  const std::vector<uint8_t> good = als_write_definition(rich_spec());
+  const std::vector<uint8_t> good = als_write_definition(rich_desc());
   {
     loaded_als als(good);
     ASSERT_NE(als.definition, nullptr);
@@ -460,13 +460,13 @@ TEST_F(AlsDefinition, DamagedImagesAreRefused) {
 
 TEST_F(AlsDefinition, RuleKindsOutside0To76RefuseTheDefinition) {
   for (uint32_t kind : {76u, 77u, 200u}) {
-    als_definition_spec spec = rich_spec();
-    als_rule_spec rule(0, {3u, 0.5f});
+    als_definition_desc desc = rich_desc();
+    als_rule_desc rule(0, {3u, 0.5f});
     rule.kind = kind;  // written with the kind's class (none above 76)
-    spec.base.categories[0].entries.shorts.push_back({});
-    spec.base.categories[0].entries.shorts.back().rules = {rule};
+    desc.base.categories[0].entries.shorts.push_back({});
+    desc.base.categories[0].entries.shorts.back().rules = {rule};
     debug_capture log;
-    loaded_als als(als_write_definition(spec));
+    loaded_als als(als_write_definition(desc));
     EXPECT_EQ(als.definition == nullptr, kind > 76) << kind;
     EXPECT_EQ(log.text().find("outside 0-76") != std::string::npos, kind > 76) << log.text();
   }
@@ -477,29 +477,29 @@ TEST_F(AlsDefinition, RuleKindsOutside0To76RefuseTheDefinition) {
 TEST_F(AlsDefinition, GroupTableChecks) {
   struct {
     const char* what;
-    std::function<void(als_definition_spec&)> change;
+    std::function<void(als_definition_desc&)> change;
     bool loads;
   } cases[] = {
-      {"as written", [](als_definition_spec&) {}, true},
-      {"a state's reference past the table", [](als_definition_spec& s) { s.base.states[0].entries.shorts[0].word = 2; },
+      {"as written", [](als_definition_desc&) {}, true},
+      {"a state's reference past the table", [](als_definition_desc& s) { s.base.states[0].entries.shorts[0].word = 2; },
        false},
       {"a category's reference past the table",
-       [](als_definition_spec& s) {
+       [](als_definition_desc& s) {
          s.base.categories[1].entries.shorts.push_back({});
          s.base.categories[1].entries.shorts.back().word = 7;
        },
        false},
-      {"a link past the table", [](als_definition_spec& s) { s.base.groups[0].entries.shorts[0].word = 2; }, false},
+      {"a link past the table", [](als_definition_desc& s) { s.base.groups[0].entries.shorts[0].word = 2; }, false},
       {"two groups linking each other",
-       [](als_definition_spec& s) {
+       [](als_definition_desc& s) {
          s.base.groups[1].entries.shorts.push_back({});
          s.base.groups[1].entries.shorts.back().word = 0;
        },
        false},
-      {"a group linking itself", [](als_definition_spec& s) { s.base.groups[0].entries.shorts[0].word = 0; }, false},
+      {"a group linking itself", [](als_definition_desc& s) { s.base.groups[0].entries.shorts[0].word = 0; }, false},
       {"a layer's link past its own table",
-       [](als_definition_spec& s) {
-         als_group_spec g;
+       [](als_definition_desc& s) {
+         als_group_desc g;
          g.entries.shorts.push_back({});
          g.entries.shorts.back().word = 1;
          s.layers[0].groups = {g};
@@ -507,18 +507,18 @@ TEST_F(AlsDefinition, GroupTableChecks) {
        false},
   };
   for (const auto& c : cases) {
-    als_definition_spec spec = rich_spec();
-    c.change(spec);
+    als_definition_desc desc = rich_desc();
+    c.change(desc);
     debug_capture log;
-    loaded_als als(als_write_definition(spec));
+    loaded_als als(als_write_definition(desc));
     EXPECT_EQ(als.definition != nullptr, c.loads) << c.what << ": " << log.text();
     if (!c.loads) EXPECT_NE(log.text().find("left out"), std::string::npos) << c.what;
   }
 }
 
 TEST_F(AlsDefinition, FindOnEmptyMachine) {
-  als_definition_spec spec;
-  loaded_als als(als_write_definition(spec));
+  als_definition_desc desc;
+  loaded_als als(als_write_definition(desc));
   ASSERT_NE(als.definition, nullptr);
   ASSERT_NE(als.definition->base, nullptr);
   EXPECT_EQ(als.definition->base->find_state(0), nullptr);

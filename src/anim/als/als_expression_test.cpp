@@ -292,14 +292,14 @@ std::vector<uint8_t> hand_expression_data() {
 }
 
 TEST_F(expression_test, the_hand_image_and_the_writer_agree) {
-  als_expression_data_spec spec;
-  als_expression_entry_spec entry;
+  als_expression_data_desc desc;
+  als_expression_entry_desc entry;
   entry.window_start = -0.5f;
   entry.unused = 2.0f;
   entry.expressions.push_back({0x1234, 7, 2.0f});
-  spec.entries.push_back(entry);
+  desc.entries.push_back(entry);
   mash_writer w;
-  als_write_expression_data(w, spec);
+  als_write_expression_data(w, desc);
   EXPECT_EQ(w.finish(), hand_expression_data());
 }
 
@@ -339,17 +339,17 @@ TEST_F(expression_test, loaded_data_reads_in_place_and_copies_onto_the_heap) {
 }
 
 TEST_F(expression_test, a_state_parameter_holds_the_data_as_its_class_value) {
-  als_expression_data_spec spec;
-  als_expression_entry_spec entry;
+  als_expression_data_desc desc;
+  als_expression_entry_desc entry;
   entry.expressions.push_back({0x77, 7, 1.0f});
-  spec.entries.push_back(entry);
+  desc.entries.push_back(entry);
   mash_writer w;
   w.place(8, 32);  // the list
   w.presence(true);
   w.place(4, 20);
   w.ptr_vector(1);
   als_write_class_param(w, "expression_animation_data", true);
-  als_write_expression_data(w, spec);
+  als_write_expression_data(w, desc);
   fixture_buffer buffer(w.finish());
   mash_info info(2, buffer.data(), buffer.size(), true);
   debug_capture capture;

@@ -150,10 +150,10 @@ class RuleEvaluate : public ::testing::Test {
     system.owner = nullptr;
   }
 
-  // The rule the writer lays down for the spec, loaded.
-  transition_rule_base* load(const als_rule_spec& spec) {
+  // The rule the writer lays down for the desc, loaded.
+  transition_rule_base* load(const als_rule_desc& desc) {
     mash_writer w(false);
-    als_write_rule_list(w, {spec});
+    als_write_rule_list(w, {desc});
     buffers.push_back(std::make_unique<fixture_buffer>(w.m.bytes));
     mash_info info(2, buffers.back()->data(), buffers.back()->size(), false);
     rule_list list{nullptr, 1};
@@ -161,8 +161,8 @@ class RuleEvaluate : public ::testing::Test {
     return list.count ? list.rules[0] : nullptr;
   }
 
-  bool holds(const als_rule_spec& spec) {
-    transition_rule_base* rule = load(spec);
+  bool holds(const als_rule_desc& desc) {
+    transition_rule_base* rule = load(desc);
     if (!rule) return false;
     rule_context context{&system, &machine, 0};
     return rule->evaluate(context);
@@ -182,7 +182,7 @@ class RuleEvaluate : public ::testing::Test {
 
 struct rule_case {
   const char* what;
-  als_rule_spec spec;
+  als_rule_desc desc;
   bool holds;
 };
 
@@ -316,8 +316,8 @@ TEST_F(RuleEvaluate, EveryConcreteClassAsATable) {
   bool seen[rule_kind_count] = {};
   for (const rule_case& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(holds(c.spec), c.holds);
-    seen[c.spec.kind] = true;
+    EXPECT_EQ(holds(c.desc), c.holds);
+    seen[c.desc.kind] = true;
   }
   for (uint32_t kind = 0; kind < rule_kind_count; ++kind) EXPECT_TRUE(seen[kind]) << kind;
 }
@@ -376,7 +376,7 @@ TEST_F(RuleEvaluate, AiTargetAndInodeRulesReadTheirParameterLists) {
   };
   for (const rule_case& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(holds(c.spec), c.holds);
+    EXPECT_EQ(holds(c.desc), c.holds);
   }
   ai_list = target_list = inode_list = nullptr;
 }
@@ -446,8 +446,8 @@ struct loaded_definition {
   }
 };
 
-als_state_spec plain_state(const char* name, uint32_t flags) {
-  als_state_spec s;
+als_state_desc plain_state(const char* name, uint32_t flags) {
+  als_state_desc s;
   s.name = name;
   s.category = "Loco";
   s.flags = flags;
@@ -464,24 +464,24 @@ TEST(RulesOverADefinition, ALoadedTransitionFiresOnlyWhenItsRulesHold) {
 
   // Idle goes to Run when V(3) > 0.5 (the set's rules) and the stored hash
   // 156 is "walk" (the transition's own rules).
-  als_definition_spec spec;
-  als_state_spec idle = plain_state("Idle", INITIAL_STATE);
-  als_entry_spec set;
+  als_definition_desc desc;
+  als_state_desc idle = plain_state("Idle", INITIAL_STATE);
+  als_entry_desc set;
   set.rules = {{4, {3u, 0.5f}}};
-  als_transition_spec to_run;
+  als_transition_desc to_run;
   to_run.rules = {{16, {156u, H("walk")}}};
   to_run.targets = {{H("Run"), 1.0f}};
   set.transitions = {to_run};
   idle.entries.longs = {set};
   idle.params.present = true;
-  idle.params.values = {als_param_spec::of_variance("delay", 1.0f, 0.5f), als_param_spec::of_string("label", "Run"),
-                        als_param_spec::of_int("count", 3)};
-  spec.base.states = {idle, plain_state("Run", 0)};
-  als_category_spec loco;
+  idle.params.values = {als_param_desc::of_variance("delay", 1.0f, 0.5f), als_param_desc::of_string("label", "Run"),
+                        als_param_desc::of_int("count", 3)};
+  desc.base.states = {idle, plain_state("Run", 0)};
+  als_category_desc loco;
   loco.name = "Loco";
-  spec.base.categories = {loco};
+  desc.base.categories = {loco};
 
-  loaded_definition als(als_write_definition(spec));
+  loaded_definition als(als_write_definition(desc));
   ASSERT_NE(als.definition, nullptr);
   ASSERT_NE(als.definition->base, nullptr);
 

@@ -41,7 +41,7 @@ class RuleList : public ::testing::Test {
     return unmash_rule_list(list, *info, nullptr, 0);
   }
 
-  std::vector<uint8_t> written(const std::vector<als_rule_spec>& rules) {
+  std::vector<uint8_t> written(const std::vector<als_rule_desc>& rules) {
     mash_writer w(false);
     als_write_rule_list(w, rules);
     return w.m.bytes;  // a rule list has nothing in the prefix stream
@@ -120,10 +120,10 @@ TEST_F(RuleList, EveryKindSelectsItsClassWithTheWritersRecordSize) {
     // answers the record's size.
     std::vector<uint32_t> words;
     for (uint32_t i = 1; i < als_rule_kind_size(kind) / 4; ++i) words.push_back(100 + i);
-    als_rule_spec spec(kind, {});
-    spec.fields = words;
+    als_rule_desc desc(kind, {});
+    desc.fields = words;
     rule_list list;
-    ASSERT_TRUE(read(written({spec}), 1, list));
+    ASSERT_TRUE(read(written({desc}), 1, list));
     ASSERT_EQ(list.count, 1u);
     EXPECT_EQ(list.rules[0]->get_class_hash(), hash);
     EXPECT_EQ(list.rules[0]->get_size(), als_rule_kind_size(kind));
@@ -187,7 +187,7 @@ TEST_F(RuleList, EmptyListHasNoArrayAndReadsNothing) {
 TEST_F(RuleList, KindOutsideTheTableRefusesTheList) {
   for (uint32_t kind : {77u, 0xFFFFFFFFu}) {
     SCOPED_TRACE(kind);
-    als_rule_spec bad(kind, {1u, 2u});
+    als_rule_desc bad(kind, {1u, 2u});
     bad.class_hash = compute_string_hash("als::number_compare_equal_rule");
     bad.size = 12;
     debug_capture capture;

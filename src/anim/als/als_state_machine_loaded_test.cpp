@@ -17,28 +17,28 @@ using namespace als;
 uint32_t h(const char* s) { return compute_string_hash(s); }
 
 // Rule kinds of the stored lists: 0 equal, 4 greater than, of a stored float.
-als_rule_spec equals(uint32_t variable, float value) { return als_rule_spec(0, {variable, value}); }
-als_rule_spec above(uint32_t variable, float value) { return als_rule_spec(4, {variable, value}); }
+als_rule_desc equals(uint32_t variable, float value) { return als_rule_desc(0, {variable, value}); }
+als_rule_desc above(uint32_t variable, float value) { return als_rule_desc(4, {variable, value}); }
 
-als_entry_spec set_of(als_rules_spec rules, uint16_t kind, const char* target, int32_t order = 0) {
-  als_entry_spec e;
+als_entry_desc set_of(als_rules_desc rules, uint16_t kind, const char* target, int32_t order = 0) {
+  als_entry_desc e;
   e.rules = std::move(rules);
   e.priority = order;
-  als_transition_spec t;
+  als_transition_desc t;
   t.kind = kind;
   if (target) t.targets.push_back({h(target), 1.0f});
   e.transitions.push_back(t);
   return e;
 }
 
-als_entry_spec entry_block(const char* target) {
-  als_entry_spec e = set_of({}, 0, target);
+als_entry_desc entry_block(const char* target) {
+  als_entry_desc e = set_of({}, 0, target);
   e.word = 0;  // from anywhere
   return e;
 }
 
-als_state_spec state_of(const char* name, const char* category, uint32_t flags = 0) {
-  als_state_spec s;
+als_state_desc state_of(const char* name, const char* category, uint32_t flags = 0) {
+  als_state_desc s;
   s.name = name;
   s.category = category;
   s.flags = flags;
@@ -50,27 +50,27 @@ als_state_spec state_of(const char* name, const char* category, uint32_t flags =
 // above 0.5; Move enters Walk; Walk returns to Idle when float 5 is 0; Jump
 // (Air) is reached by force. Layer 2: Gesture enters Wave, which leaves the
 // layer while float 7 is above 0.
-als_definition_spec scenario() {
-  als_definition_spec d;
-  als_machine_spec& base = d.base;
-  als_state_spec idle = state_of("Idle", "Ground", INITIAL_STATE);
+als_definition_desc scenario() {
+  als_definition_desc d;
+  als_machine_desc& base = d.base;
+  als_state_desc idle = state_of("Idle", "Ground", INITIAL_STATE);
   idle.entries.longs.push_back(set_of({above(5, 0.5f)}, 1, "Move"));
-  als_state_spec walk = state_of("Walk", "Move");
+  als_state_desc walk = state_of("Walk", "Move");
   walk.entries.longs.push_back(set_of({equals(5, 0.0f)}, 0, "Idle"));
   walk.params.present = true;
-  walk.params.values.push_back(als_param_spec::of_float("playback_speed", 1.2f));
+  walk.params.values.push_back(als_param_desc::of_float("playback_speed", 1.2f));
   base.states = {idle, walk, state_of("Jump", "Air")};
-  als_category_spec ground{"Ground"}, move{"Move"}, air{"Air"};
+  als_category_desc ground{"Ground"}, move{"Move"}, air{"Air"};
   move.entry_blocks.push_back(entry_block("Walk"));
   base.categories = {ground, move, air};
 
-  als_machine_spec layer;
+  als_machine_desc layer;
   layer.layer_id = 2;
-  als_state_spec wave = state_of("Wave", "Gesture");
+  als_state_desc wave = state_of("Wave", "Gesture");
   wave.base_layer = false;
   wave.entries.longs.push_back(set_of({above(7, 0.0f)}, 4, nullptr));
   layer.states = {wave};
-  als_category_spec gesture{"Gesture"};
+  als_category_desc gesture{"Gesture"};
   gesture.entry_blocks.push_back(entry_block("Wave"));
   layer.categories = {gesture};
   d.layers.push_back(layer);

@@ -264,29 +264,29 @@ using namespace als;
 
 uint32_t h(const char* s) { return compute_string_hash(s); }
 
-als_entry_spec link_to(uint32_t group, int32_t order) {
-  als_entry_spec e;
+als_entry_desc link_to(uint32_t group, int32_t order) {
+  als_entry_desc e;
   e.word = group;
   e.priority = order;
   return e;
 }
 
-als_definition_spec two_group_spec() {
-  als_definition_spec spec;
-  als_state_spec idle;
+als_definition_desc two_group_desc() {
+  als_definition_desc desc;
+  als_state_desc idle;
   idle.name = "Idle";
   idle.flags = INITIAL_STATE;
   idle.entries.shorts = {link_to(0, 0)};
-  als_state_spec run;
+  als_state_desc run;
   run.name = "Run";
-  spec.base.states = {idle, run};
-  als_entry_spec to_run;
+  desc.base.states = {idle, run};
+  als_entry_desc to_run;
   to_run.transitions.resize(1);
   to_run.transitions[0].targets = {{h("Run"), 1.0f}};
-  spec.base.groups.resize(2);
-  spec.base.groups[0].entries.shorts = {link_to(1, 0)};
-  spec.base.groups[1].entries.longs = {to_run};
-  return spec;
+  desc.base.groups.resize(2);
+  desc.base.groups[0].entries.shorts = {link_to(1, 0)};
+  desc.base.groups[1].entries.longs = {to_run};
+  return desc;
 }
 
 class LoadedGroups : public ::testing::Test {
@@ -295,7 +295,7 @@ class LoadedGroups : public ::testing::Test {
 };
 
 TEST_F(LoadedGroups, AStateReachesATransitionThroughReferenceAndLink) {
-  als_loaded_definition als(als_write_definition(two_group_spec()));
+  als_loaded_definition als(als_write_definition(two_group_desc()));
   ASSERT_NE(als.definition, nullptr);
   const state_machine_shared* base = als.definition->base;
   ASSERT_NE(base, nullptr);
@@ -312,20 +312,20 @@ TEST_F(LoadedGroups, AStateReachesATransitionThroughReferenceAndLink) {
 TEST_F(LoadedGroups, BadGroupIndicesAndLinkCyclesAreRefusedAtLoad) {
   struct damage {
     const char* report;
-    void (*apply)(als_definition_spec&);
+    void (*apply)(als_definition_desc&);
   };
   const damage cases[] = {
-      {"state", [](als_definition_spec& s) { s.base.states[0].entries.shorts[0].word = 2; }},
+      {"state", [](als_definition_desc& s) { s.base.states[0].entries.shorts[0].word = 2; }},
       {"transition group 0 refers to transition group 5 of 2",
-       [](als_definition_spec& s) { s.base.groups[0].entries.shorts[0].word = 5; }},
+       [](als_definition_desc& s) { s.base.groups[0].entries.shorts[0].word = 5; }},
       {"transition group 0 reaches itself through its links",
-       [](als_definition_spec& s) { s.base.groups[1].entries.shorts = {link_to(0, 1)}; }},
+       [](als_definition_desc& s) { s.base.groups[1].entries.shorts = {link_to(0, 1)}; }},
   };
   for (const damage& d : cases) {
-    als_definition_spec spec = two_group_spec();
-    d.apply(spec);
+    als_definition_desc desc = two_group_desc();
+    d.apply(desc);
     debug_capture capture;
-    als_loaded_definition als(als_write_definition(spec));
+    als_loaded_definition als(als_write_definition(desc));
     EXPECT_EQ(als.definition, nullptr) << d.report;
     EXPECT_NE(capture.text().find(d.report), std::string::npos) << capture.text();
   }
