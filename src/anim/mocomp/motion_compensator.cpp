@@ -7,6 +7,7 @@
 #include "anim/jobs/pose_handover.h"
 #include "anim/mocomp/biped_physics_mocomp.h"
 #include "anim/mocomp/flight_mocomp.h"
+#include "anim/mocomp/mocomp_family.h"
 #include "anim/mocomp/mocomp_math.h"
 #include "entity/actor/actor.h"
 #include "core/math/matrix4x4_identity.h"
@@ -116,43 +117,30 @@ constexpr const char* const motion_compensator_class_names[motion_compensator_cl
     "flight_mocomp",
 };
 
+// The classes of this file and the shells; the other families list theirs
+// beside their code. TODO(anim): the combat, synchronised and crawl families
+// join as they land.
+namespace {
+constexpr motion_compensator_class_entry base_classes[] = {
+    mocomp_entry<use_anim_only>(),
+    mocomp_entry<biped_physics_mocomp>(),
+    mocomp_entry<flight_mocomp>(),
+};
+}  // namespace
+
+const motion_compensator_family base_mocomp_family = mocomp_family_of(base_classes);
+
+const motion_compensator_family* const motion_compensator_families[motion_compensator_family_count] = {
+    &base_mocomp_family, &orientation_family, &orientation_variants_family, &move_and_face_family,
+    &move_and_face_variants_family,
+};
+
 namespace {
 
-using construct_fn = motion_compensator* (*)(void* memory);
-
-template <class X>
-motion_compensator* construct_in(void* memory) {
-  static_assert(sizeof(X) <= motion_compensator_buffer_size, "a motion compensator outgrows the logic system's buffer");
-  return ::new (memory) X();
-}
-
-struct built_class {
-  uint32_t hash;
-  construct_fn construct;
-};
-
-// The classes whose code exists. TODO(anim): the orientation, move-and-face,
-// combat, synchronised and crawl families join as they land.
-constexpr built_class built_classes[] = {
-    {use_anim_only::mash_class_hash, &construct_in<use_anim_only>},
-    {biped_physics_mocomp::mash_class_hash, &construct_in<biped_physics_mocomp>},
-    {flight_mocomp::mash_class_hash, &construct_in<flight_mocomp>},
-};
-
-constexpr bool listed(uint32_t hash) {
-  for (const char* name : motion_compensator_class_names)
-    if (mash_name_hash(name) == hash) return true;
-  return false;
-}
-static_assert([] {
-  for (const built_class& c : built_classes)
-    if (!listed(c.hash)) return false;
-  return true;
-}(), "a built motion compensator is missing from the class table");
-
-const built_class* find_built(uint32_t hash) {
-  for (const built_class& c : built_classes)
-    if (c.hash == hash) return &c;
+const motion_compensator_class_entry* find_built(uint32_t hash) {
+  for (const motion_compensator_family* f : motion_compensator_families)
+    for (uint32_t i = 0; i < f->count; ++i)
+      if (f->classes[i].hash == hash) return &f->classes[i];
   return nullptr;
 }
 
@@ -163,7 +151,7 @@ bool motion_compensator_class_built(uint32_t class_hash) { return find_built(cla
 motion_compensator* construct_motion_compensator(uint32_t class_hash, void* memory, uint32_t capacity) {
   (void)capacity;
   if (!memory) return nullptr;
-  const built_class* c = find_built(class_hash);
+  const motion_compensator_class_entry* c = find_built(class_hash);
   return c ? c->construct(memory) : nullptr;
 }
 

@@ -20,6 +20,7 @@
 #include "anim/jobs/pose_handover.h"
 #include "anim/mocomp/biped_physics_mocomp.h"
 #include "anim/mocomp/flight_mocomp.h"
+#include "anim/mocomp/mocomp_family.h"
 #include "anim/mocomp/mocomp_slot.h"
 #include "entity/actor/actor.h"
 #include "entity/model/entity_math.h"
@@ -165,8 +166,28 @@ TEST(motion_compensator_table, EachBuiltClassIsBuiltInPlaceWithItsOwnIdentityAnd
     m->~motion_compensator();
   }
   // The rest report missing until their code lands.
-  EXPECT_FALSE(motion_compensator_class_built(h("als::direct_mocomp")));
-  EXPECT_FALSE(motion_compensator_class_built(h("als::simple_orientation")));
+  EXPECT_FALSE(motion_compensator_class_built(h("als::sync_move_and_face")));
+  EXPECT_FALSE(motion_compensator_class_built(h("als::ikcrawl_mocomp")));
+}
+
+TEST(motion_compensator_table, EveryFamilyRowIsAListedClassBuiltOnceAndBuildsItself) {
+  std::set<uint32_t> listed;
+  for (const char* name : motion_compensator_class_names) listed.insert(mash_name_hash(name));
+  std::set<uint32_t> seen;
+  alignas(16) unsigned char memory[motion_compensator_buffer_size];
+  for (const motion_compensator_family* f : motion_compensator_families) {
+    ASSERT_NE(f, nullptr);
+    for (uint32_t i = 0; i < f->count; ++i) {
+      const uint32_t hash = f->classes[i].hash;
+      EXPECT_TRUE(listed.count(hash)) << std::hex << hash;
+      EXPECT_TRUE(seen.insert(hash).second) << "built twice: " << std::hex << hash;
+      motion_compensator* m = construct_motion_compensator(hash, memory, sizeof memory);
+      ASSERT_NE(m, nullptr);
+      EXPECT_EQ(m->get_class_hash(), hash);
+      EXPECT_LE(m->get_size(), motion_compensator_buffer_size);
+      m->~motion_compensator();
+    }
+  }
 }
 
 TEST(motion_compensator_shells, BipedPhysicsStartsFromIdentityWithItsHoldersClearedAndFlightFromAClearOrientation) {

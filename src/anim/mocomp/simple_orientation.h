@@ -1,13 +1,13 @@
-// The orientation family's base: the animation moves the actor while the
-// code turns it toward the desired facing and up at a controlled rate.
-//
-// TODO(anim): provisional until the orientation family lands: the fields and
-// their clearing only; the turn step, its seven added operations and the
-// family's initialize, activate, deactivate and update are still to come,
-// and until then no state gets this class from the factory.
+// The orientation family's base: the animation moves the actor (its root
+// motion applied as it is) while the code turns it toward the desired facing
+// and up at a controlled rate, optionally only inside the movement window
+// the animation marks with MOVE_/ROTATE_ BEGIN and END, ramping the rate, or
+// snapping at once. The family's classes override some of the seven added
+// operations and keep the frame update.
 #pragma once
 
 #include "anim/mocomp/motion_compensator.h"
+#include "core/math/vector3d.h"
 #include "entity/events/event_registry.h"
 
 namespace als {
@@ -16,7 +16,8 @@ class simple_orientation : public motion_compensator {
   MASH_CLASS_GLUE(simple_orientation, "als::simple_orientation", motion_compensator)
 
  public:
-  // Clears the four signal holders and the five flag bytes.
+  // Clears the four signal holders, the five flag bytes and the window
+  // bounds (an accel/decel ramp without a window then has a defined start).
   simple_orientation()
       : turn_rate(0.0f),
         turning(0),
@@ -28,6 +29,41 @@ class simple_orientation : public motion_compensator {
         window_start(0.0f),
         window_end(0.0f) {}
   explicit simple_orientation(mash_in_place_t t) : motion_compensator(t) {}
+
+  // A loaded instance holds no callbacks: the four holders are cleared.
+  void post_unmash() override;
+
+  // The base binding, the turn cleared, and the four signal counters
+  // registered on the owner.
+  void initialize(animation_logic_system* system, uint32_t layer_id) override;
+  // Removes the four signal callbacks.
+  void deactivate() override;
+  // Reads the three switches of the new state; clears the window and the
+  // counters (the turn carries over).
+  void activate() override;
+  void update(float dt) override;
+
+  // The facing and up to turn toward (neither need be unit).
+  virtual void get_desired_orientation(animation_logic_system* system, state_machine* machine, vector3d& forward,
+                                       vector3d& up);
+  // Radians per second of this step; also kept in turn_rate.
+  virtual float get_turn_rate(float dt, animation_logic_system* system, state_machine* machine);
+  // The chance to change the frame's delta before it is applied; nothing here.
+  virtual void adjust_delta(float dt, matrix4x4& po) {
+    (void)dt;
+    (void)po;
+  }
+  // Turns the owner by angle about the desired up.
+  virtual void rotate_step(matrix4x4& po, float dt, float angle, const vector3d& up, const vector3d& forward,
+                           const vector3d& desired_up, const vector3d& desired_forward);
+  virtual void face_instantly();
+  // Cosines above which the owner counts as aligned.
+  virtual float get_facing_threshold() const;
+  virtual float get_up_threshold() const;
+
+  // The turn step of the frame (po is the frame's delta, handed on to
+  // rotate_step). Subclasses with their own update call it.
+  void turn_step(matrix4x4& po, float dt);
 
   float turn_rate;  // radians per second of the last step; 0 when not turning
   uint8_t turning;

@@ -1,0 +1,9 @@
+// The factory's table of the move and face variants and the hand and pole classes.
+#include "anim/mocomp/mocomp_family.h"
+
+namespace als {
+
+// TODO(anim): the classes join this table as their code lands.
+const motion_compensator_family move_and_face_variants_family = {nullptr, 0};
+
+}  // namespace als
