@@ -1,7 +1,7 @@
 // The rig the motion compensators' tests stand on: what it injects must be
 // what a compensator reads back through the logic system's machine, the
 // controller and the owner's events.
-#include "anim/mocomp/mocomp_test_rig.h"
+#include "anim/mocomp/mocomp_rig_test_support.h"
 
 #include "anim/jobs/pose_handover.h"
 #include "entity/events/event_callback.h"
