@@ -79,6 +79,20 @@ void matrix4x4::set_from_facing_up_v4(const vector3d& facing, const vector3d& up
   set_row(*this, 3, position, 1.0f);
 }
 
+matrix4x4& matrix4x4::set_from_facing_up_copy(vector3d facing, vector3d up, vector3d position) {
+  set_from_facing_up(facing, up, position);
+  return *this;
+}
+
+matrix4x4& matrix4x4::set_rotation_about_axis(const vector3d& axis, float angle) {
+  const vector4 unit = vector4_normalize3(vector4(axis));
+  vector4 rows[3];
+  rotation_about_axis(rows, unit, -angle);
+  copy_axes(rows);
+  set_row(*this, 3, 0.0f, 0.0f, 0.0f, 1.0f);
+  return *this;
+}
+
 matrix4x4& matrix4x4_copy(matrix4x4& out, const matrix4x4& in) {
   std::memmove(&out, &in, sizeof out);
   return out;
@@ -309,4 +323,28 @@ matrix4x4& matrix4x4_set_rotation_about_neg_z(matrix4x4& out, float angle) {
   out.copy_axes(rows);
   set_row(out, 3, 0.0f, 0.0f, 0.0f, 1.0f);
   return out;
+}
+
+rotation_block rotation_block_from_rows(const vector4& r0, const vector4& r1, const vector4& r2) {
+  return rotation_block{{r0, r1, r2}};
+}
+
+rotation_block rotation_block_copy(const rotation_block& source) { return source; }
+
+matrix4x4& matrix4x4_multiply_rotation(matrix4x4& out, const matrix4x4& a, const matrix4x4& b) {
+  matrix4x4 r;
+  matrix4x4_rotation_from_rows(r, b);
+  matrix4x4 left = a;
+  matrix4x4_multiply_full(left, r);
+  out = left;
+  return out;
+}
+
+matrix4x4& matrix4x4_compose_offset(matrix4x4& m, const matrix4x4& d) {
+  const float px = m.m[3][0] + d.m[3][0];
+  const float py = m.m[3][1] + d.m[3][1];
+  const float pz = m.m[3][2] + d.m[3][2];
+  matrix4x4_multiply_rotation(m, m, d);
+  set_row(m, 3, px, py, pz, 1.0f);
+  return m;
 }
