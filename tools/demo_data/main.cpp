@@ -29,13 +29,13 @@
 #include "fixtures/city_writer.h"
 #include "fixtures/conglomerate_image_writer.h"
 #include "fixtures/data_root.h"
+#include "fixtures/demo_actor_writer.h"
 #include "fixtures/demo_scripts.h"
 #include "fixtures/district_graph_writer.h"
 #include "fixtures/district_info_writer.h"
 #include "fixtures/district_pack_writer.h"
 #include "fixtures/hero_template_writer.h"
 #include "fixtures/lang_writer.h"
-#include "fixtures/nal_writer.h"
 #include "fixtures/level_descriptor_writer.h"
 #include "fixtures/ngl_fx_writer.h"
 #include "fixtures/ngl_mesh_writer.h"
@@ -43,7 +43,6 @@
 #include "fixtures/pack_writer.h"
 #include "fixtures/postprocess_shader_writer.h"
 #include "fixtures/path_graph_writer.h"
-#include "fixtures/als_writer.h"
 #include "fixtures/tree_collection_writer.h"
 #include "fixtures/world_data_writer.h"
 #include "twl/twl_control.h"
@@ -151,59 +150,6 @@ std::vector<uint8_t> level_renderer_package() {
   return w.build();
 }
 
-// The walker's skeleton and animations. The skeleton: a root (its
-// trajectory bone) and a child two units above it. "idle_a" stands still;
-// "walk_a" carries the root forward along z by 0.25 units a frame, four
-// frames a one-second pass, and its loop transform carries the end of a pass
-// onto the next: one unit a second of root motion.
-constexpr const char* demo_actor_skeleton = "demo_actor_skel";
-constexpr const char* demo_actor_logic = "demo_actor";  // its .ALS
-constexpr int pose_field_position = 0;    // the pose's position field
-constexpr int pose_field_trajectory = 4;  // the pose's trajectory field
-constexpr int32_t position_units = 1024;  // a position channel's units per unit (scale 1/1024)
-constexpr int32_t walk_step = position_units / 4;
-
-nal_skeleton_desc demo_actor_skeleton_desc() {
-  nal_skeleton_desc s;
-  s.name = demo_actor_skeleton;
-  s.bones.resize(2);
-  s.bones[0].name = "root";
-  s.bones[1].name = "child";
-  s.bones[1].parent = 0;
-  s.bones[1].default_position = {0.0f, 2.0f, 0.0f, 0.0f};
-  s.counts[pose_field_trajectory] = 1;
-  s.trajectory_bone = 0;
-  s.scales[pose_field_position] = {1.0f / position_units, 1.0f / position_units};
-  return s;
-}
-
-// Every element animated but the trajectory, which the root's motion
-// yields. Channels a frame: the two positions, then the two quaternions.
-nal_anim_desc demo_actor_anim(const nal_skeleton_desc& s, const char* name, int32_t step) {
-  nal_layout_shape shape = nal_layout_of(s);
-  nal_anim_desc a;
-  a.name = name;
-  a.skeleton_name = s.name;
-  a.provided.assign(shape.total, true);
-  a.constant.assign(shape.total, false);
-  a.provided[shape.first_bits[pose_field_trajectory]] = false;
-  a.looping = true;
-  a.duration = 1.0f;
-  a.root_record = step != 0;
-  a.loop_transform = {0, 0, 0, 1, 0, 0, static_cast<float>(4 * step) / position_units, 0};
-  for (int32_t f = 0; f < 4; ++f)
-    a.frames.push_back({0, 0, step * f, 0, 2 * position_units, 0, 0, 0, 0, position_units, 0, 0, 0, position_units});
-  return a;
-}
-
-void add_demo_actor_animations(apk_writer& w) {
-  static const nal_skeleton_desc skeleton = demo_actor_skeleton_desc();
-  static const nal_memory_image skeleton_image = nal_write_skeleton(skeleton);
-  static const nal_memory_image anims_image = nal_write_anims(
-      skeleton, {demo_actor_anim(skeleton, "idle_a", 0), demo_actor_anim(skeleton, "walk_a", walk_step)});
-  nal_package_add(w, {{"ASKL", demo_actor_skeleton, &skeleton_image}, {"ANIM", "demo_actor_anims", &anims_image}});
-}
-
 // A figure two units tall: one triangle of positions standing on the
 // ground, drawn with the level's material.
 std::vector<uint8_t> district_renderer_package() {
@@ -277,13 +223,7 @@ district_pack_contents district_contents(const std::string& name) {
         // which makes its controller when the district sets it up. It
         // stands out of limbo, where the logic systems' frame pass updates
         // it.
-        actor.flags &= ~0x1u;
-        actor.skeleton_name_present = true;
-        actor.skeleton_name = demo_actor_skeleton;
-        actor.extension = true;
-        actor.als_holder = true;
-        actor.als_name = compute_string_hash(demo_actor_logic);
-        actor.als_type = 84;
+        make_demo_walker(actor);
       }
       c.add(actor);
     }
@@ -299,46 +239,6 @@ district_pack_contents district_contents(const std::string& name) {
   gate.base.class_name = "door";
   c.add_image(conglomerate_image_write(gate));
   return contents;
-}
-
-// The walker's animation logic: one base machine of two states in one
-// category, both moved by their animation alone ("als::use_anim_only"). Idle
-// goes to Walk once it has played 0.5 s, Walk back to Idle after 1 s, so
-// even a short run sees the state change and the walk's root motion.
-constexpr uint32_t als_current_time_in_seconds = 161;  // the computed variable's id
-constexpr uint32_t als_rule_greater_than = 4;          // the rule kind
-
-als_entry_desc after_seconds(float seconds, const char* target) {
-  als_entry_desc e;
-  e.rules.push_back(als_rule_desc(als_rule_greater_than, {als_current_time_in_seconds, seconds}));
-  als_transition_desc t;
-  t.kind = 0;  // to a state
-  t.targets.push_back({compute_string_hash(target), 1.0f});
-  e.transitions.push_back(t);
-  return e;
-}
-
-std::vector<uint8_t> demo_animation_logic() {
-  als_definition_desc desc;
-  als_state_desc idle;
-  idle.name = "Idle";
-  idle.category = "Locomotion";
-  idle.flags = 1u << 4;  // the initial state
-  idle.anim_name = "idle_a";
-  idle.mocomp_class_hash = compute_string_hash("als::use_anim_only");
-  als_state_desc walk = idle;
-  idle.entries.longs.push_back(after_seconds(0.5f, "Walk"));
-  walk.name = "Walk";
-  walk.flags = 1u << 6;  // a quick blend in
-  walk.anim_name = "walk_a";
-  walk.params.present = true;
-  walk.params.values = {als_param_desc::of_float("playback_speed", 1.2f)};
-  walk.entries.longs.push_back(after_seconds(1.0f, "Idle"));
-  desc.base.states = {idle, walk};
-  als_category_desc locomotion;
-  locomotion.name = "Locomotion";
-  desc.base.categories = {locomotion};
-  return als_write_definition(desc);
 }
 
 // The level's pack, which the boot requests for the level partition; the
@@ -378,7 +278,7 @@ pack_build city_district_pack(const std::string& name) {
   if (name == first_district) {
     w.add(name + "_renderer", 25, district_renderer_package(), true);
     // The walker's animation logic, beside its skeleton and animations.
-    w.add(std::string(demo_actor_logic) + ".ALS", 84, demo_animation_logic());
+    w.add(std::string(demo_actor_logic) + ".ALS", demo_actor_logic_type, demo_actor_logic_image());
   }
   add_district_world_data(w, name, environment_boxes_per_district);
   // Swing anchors and one box trigger in every district.

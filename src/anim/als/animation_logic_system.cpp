@@ -37,6 +37,11 @@ animation_logic_system::animation_logic_system(actor* owner_actor) : base_machin
 }
 
 animation_logic_system::~animation_logic_system() {
+  // Destroyed during the frame's animation step (its owner destroyed by a
+  // callback), the steps still to run must not reach its parts.
+  animation_manager_forget_machine(&base_machine);
+  for (uint32_t i = 0; i < layer_count; ++i) animation_manager_forget_machine(layers[i]);
+  animation_manager_forget_mocomp(mocomp);
   if (mocomp) {
     als_mocomps().deactivate(mocomp);
     als_mocomps().destroy(mocomp);
@@ -135,6 +140,7 @@ void animation_logic_system::destroy_layers() {
   base_machine.definition = nullptr;
   for (uint32_t i = 0; i < layer_count; ++i) {
     if (!layers[i]) continue;
+    animation_manager_forget_machine(layers[i]);
     layers[i]->unbind_script(this, true);
     if (owns_layers) delete layers[i];
     layers[i] = nullptr;

@@ -6,6 +6,7 @@
 
 #include "anim/controller/animation_signals.h"
 #include "anim/controller/controller_anim_source.h"
+#include "anim/jobs/animation_jobs.h"
 #include "core/debug/debug.h"
 #include "core/jobs/job_queue.h"
 #include "entity/actor/actor_services.h"
@@ -254,6 +255,9 @@ void animation_controller_handle::create(actor* owner, nalSkeleton* skeleton, ui
 }
 
 void animation_controller_handle::release() {
+  // Released during the frame's animation step (its owner destroyed by a
+  // callback), the steps still to run must not reach it.
+  animation_manager_forget_controller(this);
   set_sync_master(nullptr, 0);
   if (controller) {
     // Each slave's removal shrinks the vector; a slave that no longer names

@@ -277,6 +277,37 @@ void animation_manager_add_mocomp(als::motion_compensator* mocomp, float dt) {
 
 uint32_t animation_manager_controller_count() { return lists().controllers.count; }
 
+void animation_manager_forget_controller(animation_controller_handle* handle) {
+  if (!handle) return;
+  recursive_lock_guard guard(&batch_lock());
+  work_lists& l = lists();
+  for (uint32_t i = 0; i < l.controllers.count; ++i)
+    if (l.controllers.entries[i] == handle) l.controllers.entries[i] = nullptr;
+  animation_controller* c = handle->controller;
+  if (!c) return;
+  const controller_layer* first = &c->layers[0];
+  const controller_layer* end = first + animation_controller_layer_count;
+  for (uint32_t i = 0; i < l.layers.count; ++i)
+    if (l.layers.entries[i] >= first && l.layers.entries[i] < end) l.layers.entries[i] = nullptr;
+}
+
+void animation_manager_forget_machine(als::state_machine* machine) {
+  if (!machine) return;
+  recursive_lock_guard guard(&batch_lock());
+  work_lists& l = lists();
+  for (uint32_t i = 0; i < l.pre_events.count; ++i)
+    if (l.pre_events.entries[i] == machine) l.pre_events.entries[i] = nullptr;
+  for (uint32_t i = 0; i < l.events.count; ++i)
+    if (l.events.entries[i] == machine) l.events.entries[i] = nullptr;
+}
+
+void animation_manager_forget_mocomp(als::motion_compensator* mocomp) {
+  if (!mocomp) return;
+  recursive_lock_guard guard(&batch_lock());
+  for (mocomp_entry& e : lists().mocomps)
+    if (e.mocomp == mocomp) e.mocomp = nullptr;
+}
+
 void animation_manager_clear() {
   recursive_lock_guard guard(&batch_lock());
   work_lists& l = lists();

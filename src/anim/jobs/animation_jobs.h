@@ -35,6 +35,13 @@ void animation_manager_add_layer(controller_layer* layer);  // null: the layer h
 void animation_manager_add_event(als::state_machine* machine);
 void animation_manager_add_mocomp(als::motion_compensator* mocomp, float dt);
 uint32_t animation_manager_controller_count();
+// An owner destroyed while the lists wait for their jobs (an event or signal
+// callback that destroys its actor): the entries of its controller (and of
+// the controller's layers), of a state machine or of a motion compensator
+// are cleared, so that the steps still to run pass over them.
+void animation_manager_forget_controller(animation_controller_handle* handle);
+void animation_manager_forget_machine(als::state_machine* machine);
+void animation_manager_forget_mocomp(als::motion_compensator* mocomp);
 // Empties every list (also re-arms the overflow reports).
 void animation_manager_clear();
 
