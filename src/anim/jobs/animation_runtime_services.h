@@ -15,6 +15,7 @@ namespace als {
 class animation_logic_system;
 class state_machine;
 }  // namespace als
+class entity_base;
 
 // The computed variables: numbers 161-254, vectors 255-260, hashes 261-274.
 inline constexpr uint32_t als_first_computed_float = 161;
@@ -104,7 +105,9 @@ struct crawl_surface_frame {
   vector3d forward;
   float body_height;
   float headroom;
+  entity_base* owner;  // the crawler, not owned: the surface queries leave it out
 
   // y = unit(up), x = unit(y x unit(forward)), z = x x y, at the origin.
   matrix4x4& get_orientation(matrix4x4& out) const;
 };
+static_assert(sizeof(crawl_surface_frame) == 48);

@@ -122,3 +122,22 @@ TEST(biped_rig_skeleton, BonesCarryNamesParentsAndBindOffsets) {
 }
 
 }  // namespace
+
+namespace {
+
+// Contents a test changed before loading: here a turned and moved entity,
+// whose bones follow its world transform.
+TEST_F(biped_rig_load, ChangedContentsLoadWithTheRigsBones) {
+  conglomerate_image_contents c = biped_rig_conglomerate({}, 0xB1B02, {1, 0, 0});
+  c.base.flags = entity_base::flag_visible;
+  conglomerate* g = rig_.load_image(c);
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(g->id, 0xB1B02u);
+  // A quarter turn about y (x axis to -z, z axis to x) at (1, 0, 0).
+  matrix4x4_from_vectors(*g->world_po, vector3d(0, 0, -1), vector3d(0, 1, 0), vector3d(1, 0, 0), vector3d(1, 0, 0));
+  vector3d sync;
+  ASSERT_TRUE(rig_.world_position("SYNC", sync));
+  EXPECT_TRUE(near(sync, vector3d(1.5f, 0, 0))) << sync.x << " " << sync.y << " " << sync.z;
+}
+
+}  // namespace

@@ -33,9 +33,14 @@ class biped {
   // null when the load failed.
   conglomerate* load(const biped_rig_options& options = {}, std::array<float, 3> position = {0, 0, 0},
                      uint32_t id = 0xB1B01) {
+    return load_image(biped_rig_conglomerate(options, id, position), options);
+  }
+  // The same from contents the test has added to (interfaces, a logic
+  // system holder, flags): biped_rig_conglomerate (options, ...) with changes.
+  conglomerate* load_image(const conglomerate_image_contents& contents, const biped_rig_options& options = {}) {
     release();
     options_ = options;
-    image_ = std::make_unique<fixture_buffer>(conglomerate_image_write(biped_rig_conglomerate(options, id, position)));
+    image_ = std::make_unique<fixture_buffer>(conglomerate_image_write(contents));
     skeleton_ = biped_rig_skeleton_image(options);
     g_ = as_conglomerate(
         create_entity_from_image(0, &(*image_)[0], static_cast<uint32_t>(image_->size()), nullptr, nullptr, 0));

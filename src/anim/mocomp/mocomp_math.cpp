@@ -69,6 +69,44 @@ bool matrix4x4_equal(const matrix4x4& a, const matrix4x4& b) {
 
 namespace {
 
+// The clamp of component `held` of v; `a` and `b` are the other two.
+bool clamp_component(const float* limits, float& held, float& a, float& b) {
+  const float low = limits[0];
+  const float high = limits[1];
+  bool clamped = false;
+  if (held < low) {
+    held = low;
+    clamped = true;
+  } else if (held > high) {
+    held = high;
+    clamped = true;
+  }
+  const float length_squared = held * held + a * a + b * b;
+  if (length_squared > 0.9999f && length_squared < 1.0001f) return clamped;
+  const float q = a * a + b * b;
+  if (q > 0.0001f) {
+    // A component past 1 (limits wider than a unit vector allows) leaves
+    // nothing for the other two rather than a NaN.
+    const float rest = 1.0f - held * held;
+    const float scale = std::sqrt((rest > 0.0f ? rest : 0.0f) / q);
+    a *= scale;
+    b *= scale;
+  } else {
+    held = held < 0.0f ? -1.0f : 1.0f;
+    a = 0.0f;
+    b = 0.0f;
+  }
+  return clamped;
+}
+
+}  // namespace
+
+bool clamp_direction_x(const float* limits, vector3d& v) { return clamp_component(limits, v.x, v.y, v.z); }
+bool clamp_direction_y(const float* limits, vector3d& v) { return clamp_component(limits + 2, v.y, v.x, v.z); }
+bool clamp_direction_z(const float* limits, vector3d& v) { return clamp_component(limits + 4, v.z, v.x, v.y); }
+
+namespace {
+
 // Nearer whole number, the lower one on a tie.
 int32_t grid_round(float v) {
   const float scaled = v * fixed_position_grid_scale;

@@ -46,6 +46,17 @@ void* find_name_key(void* const* objects, uint32_t count, const hashed_name& key
 // True when all sixteen floats are equal.
 bool matrix4x4_equal(const matrix4x4& a, const matrix4x4& b);
 
+// Holds one component of a unit direction inside its limits, given as six
+// floats {x min, x max, y min, y max, z min, z max} (a joint's forward, up
+// and side ranges): the component is clamped into its pair; unless the
+// vector is still of unit length (its squared length strictly between
+// 0.9999 and 1.0001) the other two are rescaled to make it so, and when they
+// are (nearly) zero the clamped component becomes -1 or 1 by its sign and
+// they 0. True when the component was outside its pair.
+bool clamp_direction_x(const float* limits, vector3d& direction);
+bool clamp_direction_y(const float* limits, vector3d& direction);
+bool clamp_direction_z(const float* limits, vector3d& direction);
+
 // The process-wide hash of grid points (spacing 0.1) that the surface field
 // cache keeps: one 32-byte entry per sampled point, chained per bucket and
 // on a most-recently-used list.

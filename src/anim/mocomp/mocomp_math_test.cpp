@@ -82,6 +82,42 @@ TEST(mocomp_math, MatrixEqualityIsExactInAllSixteenFloats) {
   EXPECT_TRUE(matrix4x4_equal(a, b));
   b.m[2][3] = 1e-30f;
   EXPECT_FALSE(matrix4x4_equal(a, b));
+  a.m[1][1] = std::nanf("");
+  EXPECT_FALSE(matrix4x4_equal(a, a)) << "a NaN is unequal even to itself";
+}
+
+// Limits {x min, x max, y min, y max, z min, z max}.
+TEST(mocomp_math, ClampDirectionHoldsOneComponentAndKeepsTheVectorUnit) {
+  const float limits[6] = {-0.5f, 0.5f, -0.1f, 0.1f, 0.6f, 1.0f};
+  const float s = 0.8660254f;  // sqrt(1 - 0.25)
+  struct row {
+    char axis;
+    vector3d in;
+    bool clamped;
+    vector3d out;
+  } rows[] = {
+      {'x', {1, 0, 0}, true, {1, 0, 0}},            // nothing left to rescale: back to +1
+      {'x', {-1, 0, 0}, true, {-1, 0, 0}},
+      {'x', {0.8f, 0.6f, 0}, true, {0.5f, s, 0}},   // the rest rescaled to unit length
+      {'x', {0.6f, 0, -0.8f}, true, {0.5f, 0, -s}},
+      {'x', {0.3f, 0.4f, 0}, false, {0.3f, 0.9539392f, 0}},  // inside, but not unit: rescaled
+      {'x', {0.28f, 0.96f, 0}, false, {0.28f, 0.96f, 0}},    // inside and unit: untouched
+      {'y', {0, 1, 0}, true, {0, 1, 0}},
+      {'y', {0.6f, 0.8f, 0}, true, {0.994987f, 0.1f, 0}},
+      {'z', {0.8f, 0, 0.6f}, false, {0.8f, 0, 0.6f}},
+      {'z', {1, 0, 0}, true, {0.8f, 0, 0.6f}},
+      {'z', {0, 0, -1}, true, {0, 0, 1}},                    // 0.6 with nothing across: +1
+  };
+  for (const row& r : rows) {
+    vector3d v = r.in;
+    const bool clamped = r.axis == 'x'   ? clamp_direction_x(limits, v)
+                         : r.axis == 'y' ? clamp_direction_y(limits, v)
+                                         : clamp_direction_z(limits, v);
+    EXPECT_EQ(clamped, r.clamped) << r.axis << " " << r.in.x << " " << r.in.y << " " << r.in.z;
+    EXPECT_NEAR(v.x, r.out.x, 1e-5f);
+    EXPECT_NEAR(v.y, r.out.y, 1e-5f);
+    EXPECT_NEAR(v.z, r.out.z, 1e-5f);
+  }
 }
 
 TEST(mocomp_math, TheFixedPositionHashRoundsHalfwayDownAndFindsPointsWithinItsTolerance) {

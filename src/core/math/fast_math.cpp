@@ -75,3 +75,5 @@ uint32_t bit_count(uint32_t x) {
   uint32_t v = x - ((x >> 1) & 0x5B6DB6DBu) - ((x >> 2) & 0x09249249u);
   return (((v >> 3) + v) & 0xC71C71C7u) % 63;
 }
+
+float floor_float(float x) { return std::floor(x); }

@@ -32,5 +32,7 @@ float float_max(float a, float b);
 bool u32_less(const uint32_t* a, const uint32_t* b);
 // Into [0, 2 pi) by fmod, negative angles counted back from 2 pi.
 float wrap_angle_2pi(float x);
+// The largest whole number not above x, as a float.
+float floor_float(float x);
 // Number of set bits.
 uint32_t bit_count(uint32_t x);

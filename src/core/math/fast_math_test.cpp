@@ -113,3 +113,13 @@ TEST(FastMath, BitCount) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FloorFloat, LargestWholeNumberNotAbove) {
+  const float rows[][2] = {{2.5f, 2.0f}, {-2.5f, -3.0f}, {-0.0f, -0.0f}, {3.0f, 3.0f}, {-1e-7f, -1.0f},
+                           {16777216.0f, 16777216.0f}};
+  for (const auto& r : rows) EXPECT_EQ(floor_float(r[0]), r[1]) << r[0];
+}
+
+}  // namespace

@@ -1,5 +1,9 @@
 #include "core/math/geometry.h"
 
+#include <cmath>
+
+#include "core/math/vector4.h"
+
 float xz_segment_distance_squared(const vector3d& point, const vector3d& a, const vector3d& b) {
   vector3d ab(b.x - a.x, b.y - a.y, b.z - a.z);
   vector3d ap(point.x - a.x, point.y - a.y, point.z - a.z);
@@ -51,4 +55,25 @@ vector3d hermite_point(const hermite_curve& curve, float t) {
   return vector3d(blend(curve.p0.x, curve.m0.x, curve.p1.x, curve.m1.x),
                   blend(curve.p0.y, curve.m0.y, curve.p1.y, curve.m1.y),
                   blend(curve.p0.z, curve.m0.z, curve.p1.z, curve.m1.z));
+}
+
+bool ray_sphere_first_hit(const vector3d& o, const vector3d& p, const vector3d& c, float radius_squared,
+                          vector3d& out) {
+  const vector4 d = vector4_normalize3(vector4(p.x - o.x, p.y - o.y, p.z - o.z, 0.0f));
+  const vector3d oc(o.x - c.x, o.y - c.y, o.z - c.z);
+  const float k = d.x * oc.x + d.y * oc.y + d.z * oc.z;
+  const float disc = k * k - (vector3d_length_squared(oc) - radius_squared);
+  if (disc < 0.0f) return false;
+  const float root = std::sqrt(disc);
+  const float t1 = -k - root;
+  const float t2 = root - k;
+  float t;
+  if (t1 > 0.0f)
+    t = t1;
+  else if (t2 > 0.0f)
+    t = t2;
+  else
+    return false;
+  out = vector3d(o.x + d.x * t, o.y + d.y * t, o.z + d.z * t);
+  return true;
 }

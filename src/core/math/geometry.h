@@ -14,6 +14,13 @@ float xz_segment_distance_squared(const vector3d& point, const vector3d& a, cons
 // when the projection had to be clamped.
 bool closest_point_on_segment(const vector3d& p, const vector3d& a, const vector3d& b, vector3d* out);
 
+// The first point where the ray from origin towards `towards` meets the
+// sphere (centre, radius squared) ahead of the origin: the entry point, or
+// the exit point when the origin lies inside. False, out unchanged, when the
+// line misses or both meetings lie behind (or at) the origin.
+bool ray_sphere_first_hit(const vector3d& origin, const vector3d& towards, const vector3d& centre,
+                          float radius_squared, vector3d& out);
+
 // A cubic Hermite segment: positions p0, p1 and tangents m0, m1.
 struct hermite_curve {
   vector3d p0;

@@ -63,3 +63,36 @@ TEST(ClosestPointOnSegment, ClampsToTheEndsAndSaysSo) {
   EXPECT_EQ(q.x, 0.0f);
   EXPECT_TRUE(closest_point_on_segment(vector3d(4, 3, 0), a, b, nullptr));
 }
+
+namespace {
+
+// A sphere of radius 2 about (0, 0, 10).
+TEST(RaySphereFirstHit, EntryPointAheadExitPointFromInsideNothingBehind) {
+  const vector3d centre(0, 0, 10);
+  struct row {
+    vector3d origin, towards;
+    bool hit;
+    vector3d at;
+  } rows[] = {
+      {{0, 0, 0}, {0, 0, 1}, true, {0, 0, 8}},      // entry
+      {{0, 0, 0}, {0, 0, 50}, true, {0, 0, 8}},     // the length of towards does not matter
+      {{0, 0, 9}, {0, 0, 20}, true, {0, 0, 12}},    // inside: the exit point
+      {{0, 0, 9}, {0, 0, 0}, true, {0, 0, 8}},      // inside, the other way
+      {{0, 0, 20}, {0, 0, 30}, false, {}},          // sphere behind
+      {{0, 3, 0}, {0, 3, 1}, false, {}},            // misses
+      {{0, 2, 0}, {0, 2, 1}, true, {0, 2, 10}},     // grazes
+  };
+  for (const row& r : rows) {
+    vector3d out(-7, -7, -7);
+    EXPECT_EQ(ray_sphere_first_hit(r.origin, r.towards, centre, 4.0f, out), r.hit);
+    if (!r.hit) {
+      EXPECT_EQ(out.x, -7.0f);  // unchanged
+      continue;
+    }
+    EXPECT_NEAR(out.x, r.at.x, 1e-4f);
+    EXPECT_NEAR(out.y, r.at.y, 1e-4f);
+    EXPECT_NEAR(out.z, r.at.z, 1e-4f);
+  }
+}
+
+}  // namespace

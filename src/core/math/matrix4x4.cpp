@@ -324,3 +324,27 @@ matrix4x4& matrix4x4_set_rotation_about_neg_z(matrix4x4& out, float angle) {
   set_row(out, 3, 0.0f, 0.0f, 0.0f, 1.0f);
   return out;
 }
+
+rotation_block rotation_block_from_rows(const vector4& r0, const vector4& r1, const vector4& r2) {
+  return rotation_block{{r0, r1, r2}};
+}
+
+rotation_block rotation_block_copy(const rotation_block& source) { return source; }
+
+matrix4x4& matrix4x4_multiply_rotation(matrix4x4& out, const matrix4x4& a, const matrix4x4& b) {
+  matrix4x4 r;
+  matrix4x4_rotation_from_rows(r, b);
+  matrix4x4 left = a;
+  matrix4x4_multiply_full(left, r);
+  out = left;
+  return out;
+}
+
+matrix4x4& matrix4x4_compose_offset(matrix4x4& m, const matrix4x4& d) {
+  const float px = m.m[3][0] + d.m[3][0];
+  const float py = m.m[3][1] + d.m[3][1];
+  const float pz = m.m[3][2] + d.m[3][2];
+  matrix4x4_multiply_rotation(m, m, d);
+  set_row(m, 3, px, py, pz, 1.0f);
+  return m;
+}

@@ -31,6 +31,15 @@ struct matrix4x4 {
 
 static_assert(sizeof(matrix4x4) == 64);
 
+// The rotation part of a matrix on its own: three 16-byte rows, w 0.
+struct rotation_block {
+  vector4 rows[3];
+};
+static_assert(sizeof(rotation_block) == 48);
+
+rotation_block rotation_block_from_rows(const vector4& r0, const vector4& r1, const vector4& r2);
+rotation_block rotation_block_copy(const rotation_block& source);
+
 matrix4x4& matrix4x4_copy(matrix4x4& out, const matrix4x4& in);
 // The sixteen floats assigned one by one.
 matrix4x4& matrix4x4_assign(matrix4x4& out, const matrix4x4& in);
@@ -70,6 +79,14 @@ matrix4x4& matrix4x4_multiply_affine(matrix4x4& out, const matrix4x4& a, const m
 // The affine product through copies of both arguments (out may be either),
 // with the w column (0, 0, 0, 1).
 matrix4x4& matrix4x4_multiply(matrix4x4& out, const matrix4x4& a, const matrix4x4& b);
+
+// out = a x R over all sixteen terms, R being b's rotation rows with w 0 and
+// the row (0, 0, 0, 1): a's position is kept, its axes turned. out may be a
+// or b.
+matrix4x4& matrix4x4_multiply_rotation(matrix4x4& out, const matrix4x4& a, const matrix4x4& b);
+// m's axes become m's axes x d's axes; m's position becomes m's position +
+// d's position (w 1): d's offset is added unturned.
+matrix4x4& matrix4x4_compose_offset(matrix4x4& m, const matrix4x4& d);
 
 // Rebuilds the three axis rows as a right-handed orthonormal frame that
 // keeps the direction of x and the plane of x and y: x = unit(x),

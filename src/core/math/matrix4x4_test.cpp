@@ -305,3 +305,36 @@ TEST(Matrix4x4SetFromFacingUpCopy, SameFrameEvenFromItsOwnRows) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Matrix4x4MultiplyRotation, TurnsTheAxesAndThePositionByBsRotationOnly) {
+  // a: axes scaled by 2 at (1, 2, 3); b: a quarter about y, moved and with
+  // non-zero w entries that must not count.
+  matrix4x4 a;
+  matrix4x4_from_vectors(a, vector3d(2, 0, 0), vector3d(0, 2, 0), vector3d(0, 0, 2), vector3d(1, 2, 3));
+  matrix4x4 b = rigid();
+  b.m[0][3] = 7.0f;
+  b.m[3][3] = 4.0f;
+  matrix4x4 out;
+  matrix4x4_multiply_rotation(out, a, b);
+  expect_row(out, 0, 0, 0, -2, 0);
+  expect_row(out, 1, 0, 2, 0, 0);
+  expect_row(out, 2, 2, 0, 0, 0);
+  expect_row(out, 3, 3, 2, -1, 1);  // (1, 2, 3) turned: x -> -z, z -> x
+  matrix4x4_multiply_rotation(a, a, b);  // in place
+  for (int i = 0; i < 4; ++i) expect_row(a, i, out.m[i][0], out.m[i][1], out.m[i][2], out.m[i][3]);
+}
+
+TEST(Matrix4x4ComposeOffset, AxesMultiplyAndTheOffsetIsAddedUnturned) {
+  matrix4x4 m = rigid();  // a quarter about y at (5, 6, 7)
+  matrix4x4 d;
+  matrix4x4_from_vectors(d, vector3d(0, 1, 0), vector3d(-1, 0, 0), vector3d(0, 0, 1), vector3d(1, 0, 0));
+  matrix4x4 axes;
+  matrix4x4_multiply_rotation(axes, m, d);
+  matrix4x4_compose_offset(m, d);
+  for (int i = 0; i < 3; ++i) expect_row(m, i, axes.m[i][0], axes.m[i][1], axes.m[i][2], 0.0f);
+  expect_row(m, 3, 6, 6, 7, 1);
+}
+
+}  // namespace

@@ -138,3 +138,27 @@ quaternion quaternion_slerp(float a, float b, const quaternion& q0, const quater
 quaternion_wxyz quaternion_wxyz_slerp(const quaternion_wxyz& q0, const quaternion_wxyz& q1, float t) {
   return to_wxyz(quaternion_slerp(1.0f - t, t, to_xyzw(q0), to_xyzw(q1)));
 }
+
+quaternion& quaternion_of_scaled_rotation(const matrix4x4& m, quaternion& out) {
+  const float scale = std::sqrt(m.m[0][0] * m.m[0][0] + m.m[0][1] * m.m[0][1] + m.m[0][2] * m.m[0][2]);
+  matrix4x4 r = m;
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) r.m[i][j] = m.m[i][j] / scale;
+  out = quaternion_from_matrix(r);
+  return out;
+}
+
+bool shortest_arc_rotation(const vector3d& to, const vector3d& from, quaternion_wxyz& out) {
+  const vector4 a = vector4_normalize3(vector4(from));
+  const vector4 b = vector4_normalize3(vector4(to));
+  const vector4 h = vector4_normalize3(vector4(a.x + b.x, a.y + b.y, a.z + b.z, 0.0f));
+  const float c = vector4_dot3(a, h);
+  const vector3d s(a.y * h.z - a.z * h.y, a.z * h.x - a.x * h.z, a.x * h.y - a.y * h.x);
+  const float length = s.length();
+  if (length < 0.0001f) return false;
+  const vector3d u(s.x / length, s.y / length, s.z / length);
+  const vector3d w(from.y * u.z - from.z * u.y, from.z * u.x - from.x * u.z, from.x * u.y - from.y * u.x);
+  const float k = vector3d_dot(to, w) > 0.0f ? -length : length;
+  out = quaternion_wxyz{c, k * u.x, k * u.y, k * u.z};
+  return true;
+}

@@ -21,6 +21,15 @@ matrix4x4& quaternion_to_matrix(matrix4x4& out, const quaternion& q);
 // From the 3x3 part of m.
 quaternion quaternion_from_matrix(const matrix4x4& m);
 
+// m's axes divided by the length of its x row (a uniformly scaled rotation
+// made a rotation again), then quaternion_from_matrix.
+quaternion& quaternion_of_scaled_rotation(const matrix4x4& m, quaternion& out);
+
+// The rotation that carries the direction `from` onto `to`, as the cosine
+// of half its angle and the axis times the sine of half its angle. False,
+// out unchanged, when the two directions (nearly) agree or are opposed.
+bool shortest_arc_rotation(const vector3d& to, const vector3d& from, quaternion_wxyz& out);
+
 // The complete matrix: row 3 = (0, 0, 0, 1), w column 0.
 matrix4x4& quaternion_wxyz_to_matrix(matrix4x4& out, const quaternion_wxyz& q);
 quaternion_wxyz quaternion_wxyz_from_matrix(const matrix4x4& m);

@@ -119,3 +119,50 @@ TEST(Quaternion, SlerpFollowsTheArc) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ShortestArcRotation, HalfAngleCosineThenAxisTimesSine) {
+  const float h = 0.70710677f;
+  struct row {
+    vector3d to, from;
+    bool ok;
+    quaternion_wxyz q;
+  } rows[] = {
+      {{0, 1, 0}, {1, 0, 0}, true, {h, 0, 0, h}},   // x onto y: a quarter about +z
+      {{0, 0, 3}, {0, 2, 0}, true, {h, h, 0, 0}},   // y onto z: about +x, lengths do not matter
+      {{1, 1, 0}, {1, 0, 0}, true, {0.9238795f, 0, 0, 0.38268343f}},
+      {{1, 0, 0}, {2, 0, 0}, false, {}},            // equal directions
+      {{-1, 0, 0}, {1, 0, 0}, false, {}},           // opposed: no single arc
+  };
+  for (const row& r : rows) {
+    quaternion_wxyz q{9, 9, 9, 9};
+    EXPECT_EQ(shortest_arc_rotation(r.to, r.from, q), r.ok);
+    if (!r.ok) {
+      EXPECT_EQ(q.w, 9.0f);  // unchanged
+      continue;
+    }
+    EXPECT_NEAR(q.w, r.q.w, 1e-5f);
+    EXPECT_NEAR(q.x, r.q.x, 1e-5f);
+    EXPECT_NEAR(q.y, r.q.y, 1e-5f);
+    EXPECT_NEAR(q.z, r.q.z, 1e-5f);
+  }
+}
+
+TEST(QuaternionOfScaledRotation, TheScaleOfTheFirstRowIsTakenOut) {
+  matrix4x4 r;
+  quaternion_wxyz_to_matrix(r, quaternion_wxyz{0.9238795f, 0, 0.38268343f, 0});
+  const quaternion expected = quaternion_from_matrix(r);
+  matrix4x4 scaled = r;
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) scaled.m[i][j] *= 3.0f;
+  scaled.m[3][0] = 5.0f;  // the position plays no part
+  quaternion q{};
+  quaternion_of_scaled_rotation(scaled, q);
+  EXPECT_NEAR(q.x, expected.x, 1e-5f);
+  EXPECT_NEAR(q.y, expected.y, 1e-5f);
+  EXPECT_NEAR(q.z, expected.z, 1e-5f);
+  EXPECT_NEAR(q.w, expected.w, 1e-5f);
+}
+
+}  // namespace

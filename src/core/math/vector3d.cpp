@@ -76,3 +76,36 @@ float vector3d_angle_between(const vector3d& a, const vector3d& b) {
   float cosine = vector3d_dot(a, b) / std::sqrt(q);
   return half_pi - fast_asin(cosine);
 }
+
+namespace {
+
+vector3d cross(const vector3d& a, const vector3d& b) {
+  return vector3d(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
+}
+
+vector3d unit(vector3d v) {
+  v.normalize();
+  return v;
+}
+
+float clamped_acos(float c) { return std::acos(c < -1.0f ? -1.0f : c > 1.0f ? 1.0f : c); }
+
+}  // namespace
+
+vector3d& triple_cross(vector3d& out, const vector3d& a, const vector3d& b) {
+  out = cross(b, cross(a, b));
+  return out;
+}
+
+float signed_angle_about_axis(const vector3d& a, const vector3d& b, const vector3d& axis) {
+  if (vector3d_length_squared(axis) >= 0.0001f) {
+    vector3d pa, pb;
+    triple_cross(pa, a, axis);
+    triple_cross(pb, b, axis);
+    pa = unit(pa);
+    pb = unit(pb);
+    const float angle = clamped_acos(vector3d_dot(pa, pb));
+    return vector3d_dot(axis, cross(pa, pb)) < 0.0f ? -angle : angle;
+  }
+  return clamped_acos(vector3d_dot(unit(a), unit(b)));
+}

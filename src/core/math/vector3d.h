@@ -40,6 +40,16 @@ bool vector3d_dot_at_least_07(const vector3d& a, const vector3d& b);
 // y < -0.7f.
 bool vector3d_points_down(const vector3d& v);
 
+// out = b x (a x b): the part of a at right angles to b, times |b|^2. out
+// may be a or b.
+vector3d& triple_cross(vector3d& out, const vector3d& a, const vector3d& b);
+
+// The angle from a to b about the axis, in [-pi, pi]: the parts of a and b
+// across the axis, normalised, give acos of their (clamped) dot product,
+// negated when (a' x b') points against the axis. With an axis shorter than
+// 0.01 it is the unsigned angle between a and b.
+float signed_angle_about_axis(const vector3d& a, const vector3d& b, const vector3d& axis);
+
 // Angle in radians through the fast arc sine; 0 when either vector is
 // (nearly) zero.
 float vector3d_angle_between(const vector3d& a, const vector3d& b);

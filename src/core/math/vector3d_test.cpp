@@ -67,3 +67,39 @@ TEST(Vector3d, AngleBetween) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TripleCross, IsThePartAcrossBTimesItsSquaredLength) {
+  vector3d out;
+  triple_cross(out, vector3d(1, 2, 3), vector3d(0, 2, 0));
+  EXPECT_FLOAT_EQ(out.x, 4.0f);  // (1, 0, 3) times |b|^2 = 4
+  EXPECT_FLOAT_EQ(out.y, 0.0f);
+  EXPECT_FLOAT_EQ(out.z, 12.0f);
+  vector3d a(1, 2, 3);
+  triple_cross(a, a, vector3d(0, 0, 1));  // out may alias an argument
+  EXPECT_FLOAT_EQ(a.x, 1.0f);
+  EXPECT_FLOAT_EQ(a.y, 2.0f);
+  EXPECT_FLOAT_EQ(a.z, 0.0f);
+}
+
+TEST(SignedAngleAboutAxis, SignFollowsTheAxisAndAZeroAxisGivesTheUnsignedAngle) {
+  const float q = 1.5707964f;
+  struct row {
+    vector3d a, b, axis;
+    float angle;
+  } rows[] = {
+      {{1, 0, 0}, {0, 0, -1}, {0, 1, 0}, q},
+      {{1, 0, 0}, {0, 0, -1}, {0, -1, 0}, -q},
+      {{1, 0, 0}, {0, 0, -1}, {0, 0, 0}, q},
+      {{1, 0, 0}, {0, 0, 1}, {0, 0, 0}, q},       // never negative without an axis
+      {{1, 0, 0}, {0, 0, 1}, {0, 1, 0}, -q},
+      {{1, 5, 0}, {0, -3, -2}, {0, 1, 0}, q},     // only the parts across the axis count
+      {{2, 0, 0}, {-1, 0, 0}, {0, 0, 1}, 3.1415927f},
+      {{1, 0, 0}, {1, 0, 0}, {0, 1, 0}, 0.0f},
+      {{1, 0, 0}, {1, 1, 0}, {0, 0.005f, 0}, 0.7853982f},  // |axis|^2 below 0.0001: unsigned
+  };
+  for (const row& r : rows) EXPECT_NEAR(signed_angle_about_axis(r.a, r.b, r.axis), r.angle, 1e-5f);
+}
+
+}  // namespace

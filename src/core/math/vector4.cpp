@@ -89,3 +89,5 @@ vector4& plane_from_point_normal(vector4& plane, const vector3d& point, const ve
   plane = vector4(unit.x, unit.y, unit.z, -sum);
   return plane;
 }
+
+bool vector4_equal(const vector4& a, const vector4& b) { return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w; }

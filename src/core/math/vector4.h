@@ -20,6 +20,9 @@ vector4 vector4_negate(const vector4& v);
 vector4 vector4_subtract(const vector4& a, const vector4& b);
 vector4 vector4_copy(const vector4& v);
 
+// All four components equal; a comparison with a NaN counts as unequal.
+bool vector4_equal(const vector4& a, const vector4& b);
+
 float vector4_dot3(const vector4& a, const vector4& b);
 // The same with a.w * 0 added (a NaN or infinite w shows through).
 float vector4_dot3_w0(const vector4& a, const vector4& b);

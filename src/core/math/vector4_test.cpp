@@ -113,3 +113,15 @@ TEST(PlaneFromPointNormal, TheNormalIsMadeUnitAndThePointLiesOnThePlane) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Vector4Equal, AllFourComponentsAndNaNIsNeverEqual) {
+  const float nan = std::nanf("");
+  EXPECT_TRUE(vector4_equal(vector4(1, 2, 3, 4), vector4(1, 2, 3, 4)));
+  EXPECT_TRUE(vector4_equal(vector4(0.0f, 0, 0, 0), vector4(-0.0f, 0, 0, 0)));
+  EXPECT_FALSE(vector4_equal(vector4(1, 2, 3, 4), vector4(1, 2, 3, 5)));  // w counts
+  EXPECT_FALSE(vector4_equal(vector4(nan, 2, 3, 4), vector4(nan, 2, 3, 4)));
+}
+
+}  // namespace
