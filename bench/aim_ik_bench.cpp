@@ -2,8 +2,8 @@
 // turned toward a target that circles the body, as an aiming node runs it
 // each frame after the animation posed the skeleton. The pose is put back
 // before every call, as the animation would; BM_repose_only times that copy
-// alone. Reported: microseconds per call and the share of a 16.6 ms frame,
-// smooth (bounded turns) and immediate.
+// alone. Reported: microseconds per call (Time), smooth (bounded turns) and
+// immediate; against a 16.6 ms frame a call takes Time / 16600 of it.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -19,8 +19,6 @@
 #include "resources/classes/register_mash_classes.h"
 
 namespace {
-
-constexpr double frame_seconds = 0.0166;
 
 struct entity_world_scope {
   entity_world_scope() {
@@ -61,12 +59,6 @@ struct posed_biped {
   }
 };
 
-void report(benchmark::State& st) {
-  const double n = static_cast<double>(st.iterations());
-  st.counters["us_per_call"] = benchmark::Counter(n * 1e-6, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-  st.counters["frame_pct"] =
-      benchmark::Counter(n * frame_seconds / 100.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-}
 
 void BM_look_at_with_spine(benchmark::State& st) {
   const bool smooth = st.range(0) != 0;
@@ -82,7 +74,6 @@ void BM_look_at_with_spine(benchmark::State& st) {
     const vector3d t(3.0f * std::sin(a), 1.6f + 0.5f * std::sin(0.3f * a), 3.0f * std::cos(a));
     benchmark::DoNotOptimize(b.rig.look_at_with_spine(t, 0.04f, smooth, false));
   }
-  report(st);
   st.SetLabel(smooth ? "smooth" : "immediate");
 }
 BENCHMARK(BM_look_at_with_spine)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
@@ -97,7 +88,6 @@ void BM_repose_only(benchmark::State& st) {
     b.repose();
     benchmark::ClobberMemory();
   }
-  report(st);
 }
 BENCHMARK(BM_repose_only)->Unit(benchmark::kMicrosecond);
 

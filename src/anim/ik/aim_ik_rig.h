@@ -7,6 +7,9 @@
 // binds it once to its actor's conglomerate on its first activation and
 // calls the look-at and arm operations each frame, after the animation posed
 // the skeleton.
+//
+// TODO(ai): aim_util_inode, which embeds the rig, binds it on its first
+// activation and chooses rate, smooth and straight ahead for its calls.
 
 #include <cstdint>
 
@@ -45,7 +48,8 @@ enum aim_ik_bone_slot : uint32_t {
 // units of pi radians per call.
 inline constexpr float aim_ik_turn_scale = 3.1415927f;
 
-// A bone's world position; the zero vector when it cannot be read.
+// A bone's world position; an absent bone (a negative index) reads as the
+// conglomerate's own position; the zero vector when nothing can be read.
 vector3d aim_ik_position(const conglomerate* g, int16_t bone);
 // The conglomerate's world rows: 0 x (its left), 1 y (up), 2 z (facing).
 vector3d aim_ik_body_row(const conglomerate* g, int row);

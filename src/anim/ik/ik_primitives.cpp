@@ -59,7 +59,13 @@ vector3d aim_ik_unit(vector3d v) {
 
 vector3d aim_ik_position(const conglomerate* g, int16_t bone) {
   vector3d p(0.0f, 0.0f, 0.0f);
-  if (g != nullptr) g->get_member_abs_position(bone, p);
+  if (g == nullptr) return p;
+  // An absent bone reads as the conglomerate itself.
+  if (bone < 0) {
+    if (g->world_po != nullptr) p = po_position(*g->world_po);
+    return p;
+  }
+  g->get_member_abs_position(bone, p);
   return p;
 }
 
@@ -98,10 +104,6 @@ vector3d vector3d_rotate_about_axis(const vector3d& v, const vector3d& axis, flo
   const float c = std::cos(angle);
   const float s = std::sin(angle);
   return v3_add(v3_add(v3_scale(v, c), v3_scale(v3_cross(v, k), s)), v3_scale(k, dot(k, v) * (1.0f - c)));
-}
-
-matrix4x4& matrix4x4_post_rotate(matrix4x4& m, const matrix4x4& rotation) {
-  return matrix4x4_compose_offset(m, rotation);
 }
 
 // ---- bones and limbs ----
@@ -147,7 +149,8 @@ bool ik_rotate_bone_about_axis(conglomerate* g, int16_t bone, const vector3d& k,
   matrix4x4 m;
   m.set_identity();
   g->get_member_abs_po(bone, m);
-  matrix4x4_post_rotate(m, r);
+  // The rotation composed in world space about the bone's own position.
+  matrix4x4_compose_offset(m, r);
   po_orthonormalize(m);
   return g->set_member_abs_po(bone, m);
 }

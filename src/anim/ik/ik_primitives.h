@@ -33,10 +33,6 @@ bool shortest_arc_quaternion(const vector3d& a, const vector3d& b, quaternion_wx
 quaternion_wxyz quaternion_from_axis_angle(const vector3d& axis, float angle);
 // v turned about unit(axis) by angle, in the sense above.
 vector3d vector3d_rotate_about_axis(const vector3d& v, const vector3d& axis, float angle);
-// The matrix's axes times the rotation's axes (the rotation applied about
-// the matrix's own position); the rotation's position added to the
-// matrix's.
-matrix4x4& matrix4x4_post_rotate(matrix4x4& m, const matrix4x4& rotation);
 
 // Turns the bone about its position so that the world direction d, taken
 // as fixed to the bone, points at t. False, nothing changed, when d already

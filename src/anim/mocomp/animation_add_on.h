@@ -45,6 +45,7 @@ void animation_add_on_update_all(float dt);
 uint32_t animation_add_on_count();
 
 // Plays on the controller's base layer (layer 0); the index of the new track.
+// TODO(ui): the 3D widgets play their animations with it.
 uint32_t animation_controller_play_base_layer(animation_controller_handle* handle, const nalAnim* anim,
                                               const als::als_meta_anim_base* meta, float start_time,
                                               float blend_time, uint32_t mirrored, uint32_t flag,
@@ -53,4 +54,6 @@ uint32_t animation_controller_play_base_layer(animation_controller_handle* handl
 
 // Advances the scene player by the full length of its animation, firing
 // what lies in between, and marks it run to the end.
+// TODO(world): the render list calls it when it retires an entry whose
+// animation must finish.
 void anim_player_run_to_end(scene_anim_player& player);
