@@ -38,13 +38,9 @@ void animation_add_on_unregister(animation_add_on* add_on) {
 void animation_add_on_update_all(float dt) {
   animation_add_on_registry& r = registry();
   recursive_lock_guard guard(&r.lock);
-  for (animation_add_on* add_on : r.add_ons) add_on->update(dt);
-}
-
-uint32_t animation_add_on_count() {
-  animation_add_on_registry& r = registry();
-  recursive_lock_guard guard(&r.lock);
-  return static_cast<uint32_t>(r.add_ons.size());
+  // By index: an add-on registered from inside an update must not leave the
+  // walk reading a moved array.
+  for (size_t i = 0; i < r.add_ons.size(); ++i) r.add_ons[i]->update(dt);
 }
 
 uint32_t animation_controller_play_base_layer(animation_controller_handle* handle, const nalAnim* anim,

@@ -41,8 +41,6 @@ void animation_add_on_unregister(animation_add_on* add_on);
 // Updates every registered add-on in the order registered. Registering or
 // unregistering from inside an update is not supported.
 void animation_add_on_update_all(float dt);
-// How many entries the registry holds.
-uint32_t animation_add_on_count();
 
 // Plays on the controller's base layer (layer 0); the index of the new track.
 // TODO(ui): the 3D widgets play their animations with it.

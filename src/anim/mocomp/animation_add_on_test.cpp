@@ -40,7 +40,9 @@ class add_on_registry : public testing::Test {
   void SetUp() override { g_updates.clear(); }
   void TearDown() override {
     for (named_add_on* a : {&a_, &b_, &c_}) animation_add_on_unregister(a);
-    EXPECT_EQ(animation_add_on_count(), 0u);
+    g_updates.clear();
+    animation_add_on_update_all(0.0f);
+    EXPECT_TRUE(g_updates.empty()) << "every entry removed";
   }
   named_add_on a_{"a"}, b_{"b"}, c_{"c"};
 };
@@ -55,13 +57,14 @@ TEST_F(add_on_registry, RegisteredTwiceIsUpdatedTwiceAndOneUnregisterRemovesBoth
 
   g_updates.clear();
   animation_add_on_unregister(&a_);
-  EXPECT_EQ(animation_add_on_count(), 2u);
   animation_add_on_update_all(0.25f);
   EXPECT_EQ(g_updates, (std::vector<std::string>{"b 0.250000", "c 0.250000"})) << "the rest keep their order";
 
+  g_updates.clear();
   named_add_on stranger("x");
   animation_add_on_unregister(&stranger);
-  EXPECT_EQ(animation_add_on_count(), 2u);
+  animation_add_on_update_all(0.25f);
+  EXPECT_EQ(g_updates, (std::vector<std::string>{"b 0.250000", "c 0.250000"})) << "nothing removed";
 }
 
 TEST_F(add_on_registry, EmptyRegistryUpdatesNothing) {
@@ -101,7 +104,9 @@ TEST_F(add_on_registry, RegisteringOnAnotherThreadWhileUpdating) {
   });
   while (!stop) animation_add_on_update_all(0.0f);
   binder.join();
-  EXPECT_EQ(animation_add_on_count(), 0u);
+  const int seen = counter.calls;
+  animation_add_on_update_all(0.0f);
+  EXPECT_EQ(counter.calls, seen) << "registered and unregistered in pairs: none left";
 }
 
 // ---- controller shortcuts ----
