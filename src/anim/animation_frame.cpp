@@ -2,6 +2,7 @@
 
 #include "anim/als/als_frame_registry.h"
 #include "anim/jobs/animation_jobs.h"
+#include "anim/mocomp/animation_add_on.h"
 #include "core/base/stub_log.h"
 
 bool animation_step_done = false;
@@ -14,4 +15,7 @@ void animation_frame_advance(float dt) {
   animation_submit_jobs(true);
 }
 
-void mocomp_frame_advance(float dt) { frame_trace("mocomp_frame_advance", dt); }
+void mocomp_frame_advance(float dt) {
+  frame_trace("mocomp_frame_advance", dt);
+  animation_add_on_update_all(dt);
+}

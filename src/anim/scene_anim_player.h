@@ -146,6 +146,7 @@ class scene_anim_player {
   mString path;
   uint16_t flags = 0;
   uint8_t stopped = 0;  // held: the update does nothing while it is set
+  uint8_t ran_to_end = 0;  // set once the player was run to the end of its animation
   std::vector<scene_anim_light> lights;
 
  private:

@@ -23,7 +23,7 @@ void expect_near(const vector3d& v, float x, float y, float z) {
 
 TEST(aim_ik_records, ResetsAndCopies) {
   aim_ik_rig rig;
-  std::memset(&rig, 0x5A, sizeof rig);
+  std::memset(static_cast<void*>(&rig), 0x5A, sizeof rig);
   ik_rig_reset(rig);
   for (int16_t b : rig.bones) EXPECT_EQ(static_cast<uint16_t>(b), 65534u);
   EXPECT_EQ(rig.no_arm_pivots, 1);
