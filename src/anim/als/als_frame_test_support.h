@@ -138,15 +138,16 @@ inline fake_mocomp* of(motion_compensator* m) { return reinterpret_cast<fake_moc
 
 inline als_mocomp_services mocomp_fakes() {
   als_mocomp_services s{};
-  s.create = [](void* storage, animation_logic_system* system, const state* st,
-                uint32_t layer) -> motion_compensator* {
+  s.construct = [](uint32_t hash, void* storage) -> motion_compensator* {
     mocomp_log* log = current_mocomps();
-    uint32_t hash = st ? st->get_mocomp_class_hash() : 0;
     if (!log || !log->known.count(hash)) return nullptr;
     ++log->constructed;
-    ++log->initialized;
-    ++log->activated;
-    return reinterpret_cast<motion_compensator*>(new (storage) fake_mocomp{hash, log->constructed, system, layer});
+    return reinterpret_cast<motion_compensator*>(new (storage) fake_mocomp{hash, log->constructed, nullptr, 0});
+  };
+  s.initialize = [](motion_compensator* m, animation_logic_system* system, uint32_t layer) {
+    ++current_mocomps()->initialized;
+    of(m)->system = system;
+    of(m)->layer = layer;
   };
   s.destroy = [](motion_compensator*) { ++current_mocomps()->destroyed; };
   s.activate = [](motion_compensator*) { ++current_mocomps()->activated; };

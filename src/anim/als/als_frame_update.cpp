@@ -12,7 +12,6 @@
 #include "anim/als/als_meta_anim.h"
 #include "anim/als/als_script_binding.h"
 #include "anim/als/animation_logic_system.h"
-#include "anim/mocomp/mocomp_slot.h"
 #include "anim/controller/animation_controller.h"
 #include "anim/jobs/animation_jobs.h"
 #include "entity/actor/actor.h"
@@ -246,10 +245,7 @@ void animation_logic_system::frame_update(float dt, bool force) {
     if (!takes) continue;
     forget_machine_values(&cache);
     mocomp_layer = static_cast<uint32_t>(k);
-    if (mocomp_keeps(mocomp, mocomp_class, s))
-      als_mocomps().activate(mocomp);
-    else
-      create_motion_compensator(s, m->get_layer_id());
+    keep_or_replace_motion_compensator(s, m->get_layer_id());
     bool running = als_owner().biped_physics_running(owner);
     if (k == 0) {
       if ((s->flags & BIPED_PHYSICS_STATE) && mocomp && als_mocomps().is_biped_physics(mocomp) && !running)
@@ -297,16 +293,9 @@ void als_start_biped_physics(animation_logic_system* system, state_machine** act
   const state* s = system->base ? system->base->current_state : nullptr;
   // Unless the motion compensator asked for it, it moves the body once more
   // so that the body leaves with the animation's velocity.
-  if (!from_mocomp && !(s && (s->flags & BIPED_PHYS_NO_VELOCITY)) && system->mocomp) {
-    als_mocomps().pre_update(system->mocomp, mocomp_biped_start_step);
-    als_mocomps().update(system->mocomp, mocomp_biped_start_step);
-  }
+  if (!from_mocomp && !(s && (s->flags & BIPED_PHYS_NO_VELOCITY)))
+    system->run_motion_compensator_now(mocomp_biped_start_step);
   als_owner().start_biped_physics(system, active, count, from_mocomp);
-}
-
-bool mocomp_keeps(motion_compensator* current, uint32_t current_class, const state* s) {
-  return current && s && !als_mocomps().needs_fresh_instance(current) && current_class == s->get_mocomp_class_hash() &&
-         !(s->flags & FORCE_MO_COMP_INIT);
 }
 
 }  // namespace als

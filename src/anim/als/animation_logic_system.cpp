@@ -5,6 +5,7 @@
 #include <map>
 #include <mutex>
 #include <new>
+#include <unordered_set>
 
 #include "anim/als/als_frame_registry.h"
 #include "anim/als/als_frame_services.h"
@@ -37,12 +38,7 @@ animation_logic_system::animation_logic_system(actor* owner_actor) : base_machin
 }
 
 animation_logic_system::~animation_logic_system() {
-  if (mocomp) {
-    als_mocomps().deactivate(mocomp);
-    als_mocomps().destroy(mocomp);
-    mocomp = nullptr;
-    mocomp_class = 0;
-  }
+  destroy_motion_compensator();
   mocomp_layer = 0;
   if (hook) {
     animation_logic_system* old = hook;
@@ -201,17 +197,87 @@ void animation_logic_system::update_machines() {
 
 // ---- motion compensation ----
 
-void animation_logic_system::create_motion_compensator(const state* s, uint32_t layer_id) {
-  if (mocomp) {
-    als_mocomps().deactivate(mocomp);
-    als_mocomps().destroy(mocomp);
-    mocomp = nullptr;
-    mocomp_class = 0;
+namespace {
+
+std::mutex& report_mutex() {
+  static std::mutex m;
+  return m;
+}
+std::unordered_set<uint32_t>& reported_hashes() {
+  static std::unordered_set<uint32_t> s;
+  return s;
+}
+
+const char* listed_mocomp_name(uint32_t hash) {
+  for (const char* name : motion_compensator_class_names)
+    if (mash_name_hash(name) == hash) return name;
+  return nullptr;
+}
+
+// A state whose hash builds nothing plays without a motion compensator; say
+// so once per hash, not every time such a state is entered. A state naming
+// no class (hash 0) is not reported.
+void report_unbuilt(uint32_t hash) {
+  if (hash == 0) return;
+  {
+    std::lock_guard<std::mutex> hold(report_mutex());
+    if (!reported_hashes().insert(hash).second) return;
   }
-  if (!s) return;
-  // No class of the state's hash: the state plays without one.
-  mocomp = als_mocomps().create(motion_compensator_buffer, this, s, layer_id);
-  mocomp_class = mocomp ? s->get_mocomp_class_hash() : 0;
+  if (const char* name = listed_mocomp_name(hash))
+    debug_printf("Motion compensator %s is missing: its states play without one\n", name);
+  else
+    debug_printf("Motion compensator class 0x%08X is unknown: its states play without one\n", hash);
+}
+
+}  // namespace
+
+void mocomp_reset_unknown_reports() {
+  std::lock_guard<std::mutex> hold(report_mutex());
+  reported_hashes().clear();
+}
+
+void animation_logic_system::destroy_motion_compensator() {
+  if (!mocomp) return;
+  motion_compensator* old = mocomp;
+  mocomp = nullptr;
+  mocomp_class = 0;
+  als_mocomps().deactivate(old);
+  als_mocomps().destroy(old);
+}
+
+motion_compensator* animation_logic_system::create_motion_compensator(const state* s, uint32_t layer_id) {
+  destroy_motion_compensator();
+  if (!s || !motion_compensator_buffer) return nullptr;
+  const uint32_t hash = s->get_mocomp_class_hash();
+  motion_compensator* made = als_mocomps().construct(hash, motion_compensator_buffer);
+  if (!made) {
+    report_unbuilt(hash);
+    return nullptr;
+  }
+  mocomp = made;
+  mocomp_class = hash;
+  als_mocomps().initialize(made, this, layer_id);
+  als_mocomps().activate(made);
+  return made;
+}
+
+bool animation_logic_system::keeps_motion_compensator(const state* s) const {
+  return mocomp && s && !als_mocomps().needs_fresh_instance(mocomp) && mocomp_class == s->get_mocomp_class_hash() &&
+         !(s->flags & FORCE_MO_COMP_INIT);
+}
+
+mocomp_choice animation_logic_system::keep_or_replace_motion_compensator(const state* s, uint32_t layer_id) {
+  if (keeps_motion_compensator(s)) {
+    als_mocomps().activate(mocomp);
+    return mocomp_choice::kept;
+  }
+  return create_motion_compensator(s, layer_id) ? mocomp_choice::created : mocomp_choice::none;
+}
+
+void animation_logic_system::run_motion_compensator_now(float dt) {
+  if (!mocomp) return;
+  als_mocomps().pre_update(mocomp, dt);
+  als_mocomps().update(mocomp, dt);
 }
 
 // ---- frame steps ----
