@@ -129,6 +129,8 @@ struct mocomp_log {
   // Called from pre_update with the system being updated (a script
   // callback of the pass, as far as the registry can tell).
   std::function<void(animation_logic_system*)> on_pre_update;
+  // Called from update with the system whose motion compensator it is.
+  std::function<void(animation_logic_system*)> on_update;
 };
 inline mocomp_log*& current_mocomps() {
   static mocomp_log* l = nullptr;
@@ -156,7 +158,10 @@ inline als_mocomp_services mocomp_fakes() {
     ++current_mocomps()->pre_updates;
     if (current_mocomps()->on_pre_update) current_mocomps()->on_pre_update(of(m)->system);
   };
-  s.update = [](motion_compensator*, float) { ++current_mocomps()->updates; };
+  s.update = [](motion_compensator* m, float) {
+    ++current_mocomps()->updates;
+    if (current_mocomps()->on_update) current_mocomps()->on_update(of(m)->system);
+  };
   s.needs_fresh_instance = [](motion_compensator* m) { return current_mocomps()->fresh.count(of(m)->hash) > 0; };
   s.is_biped_physics = [](motion_compensator* m) { return current_mocomps()->biped.count(of(m)->hash) > 0; };
   return s;

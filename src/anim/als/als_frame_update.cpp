@@ -22,6 +22,8 @@ namespace als {
 
 namespace {
 
+static_assert(animation_frame_work_machines >= als_frame_list_size, "a frame's work holds every active machine");
+
 // Held while a state's animation is looked up and started, before the
 // resource locks.
 recursive_lock animation_start_lock{};
@@ -273,19 +275,24 @@ void animation_logic_system::frame_update(float dt, bool force) {
   // A state whose class hash names no class has no motion compensator: it
   // neither prepares nor queues one.
   if (mocomp) als_mocomps().pre_update(mocomp, dt);
-  if (h && h->controller) animation_manager_add_controller(h, dt);
-  if (mocomp) animation_manager_add_mocomp(mocomp, dt);
+  // The frame's work, appended under one hold of the batch lock.
+  animation_frame_work work;
+  work.controller = h && h->controller ? h : nullptr;
+  work.mocomp = mocomp;
+  work.dt = dt;
+  work.event_count = work.pre_event_count = work.layer_count = 0;
   for (uint32_t k = 0; k < count; ++k) {
     state_machine* m = active[k];
     bool has_events = m->events && m->events->count > 0;
     bool has_pre_events = m->pre_events && m->pre_events->count > 0;
-    if (has_events) animation_manager_add_event(m);
-    if (has_pre_events) animation_manager_add_pre_event(m, dt);
+    if (has_events) work.events[work.event_count++] = m;
+    if (has_pre_events) work.pre_events[work.pre_event_count++] = m;
     if (!has_events && !has_pre_events) {
       uint32_t layer = m->get_layer_id();
-      if (newest_record(h, layer)) animation_manager_add_layer(&h->controller->layers[layer]);
+      if (newest_record(h, layer)) work.layers[work.layer_count++] = &h->controller->layers[layer];
     }
   }
+  animation_manager_add_frame_work(work);
 }
 
 void als_start_biped_physics(animation_logic_system* system, state_machine** active, uint32_t count,
