@@ -187,6 +187,27 @@ TEST(als_frame_pass, with_jobs_a_callback_on_a_worker_changes_the_registry_witho
   }
 }
 
+// A callback that destroys a system already updated in this pass: its
+// queued animation work is dropped, and no animation job reaches its motion
+// compensator or machines.
+TEST(als_frame_pass, a_callback_that_destroys_an_updated_system_leaves_no_work_of_it_queued) {
+  pass_rig p(6);
+  animation_logic_system* victim = p.system(1);
+  animation_logic_system* destroyer = p.system(4);
+  std::vector<animation_logic_system*> updated;
+  p.world.mocomps.on_update = [&](animation_logic_system* s) { updated.push_back(s); };
+  p.world.mocomps.on_pre_update = [&](animation_logic_system* s) {
+    if (s == destroyer && p.rigs[1]->system) {
+      p.rigs[1]->system->destroy_layers();
+      p.rigs[1]->system.reset();
+    }
+  };
+  als_frame_pass(1.0f / 30.0f);
+  EXPECT_EQ(updated.size(), 5u);
+  EXPECT_EQ(std::count(updated.begin(), updated.end(), victim), 0) << "the destroyed system's mocomp did not run";
+  EXPECT_EQ(als_registry_members(als_group_plain).size(), 5u);
+}
+
 // A forced update from inside the pass (a script callback) submits its own
 // animation work at once, inline and from an `als` job alike, rather than
 // leaving it with the pass's.

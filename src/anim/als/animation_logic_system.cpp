@@ -37,7 +37,20 @@ animation_logic_system::animation_logic_system(actor* owner_actor) : base_machin
   als_registry_add(this);
 }
 
+// Work of this frame still queued for the animation jobs must not reach the
+// system's machines or motion compensator once they are gone (a script
+// callback may destroy an actor in the middle of the frame pass).
+void animation_logic_system::forget_queued_work() {
+  state_machine* machines[als_frame_list_size];
+  uint32_t count = 0;
+  if (base) machines[count++] = base;
+  for (uint32_t i = 0; i < layer_count && count < als_frame_list_size; ++i)
+    if (layers[i]) machines[count++] = layers[i];
+  animation_manager_forget(controller_handle, mocomp, machines, count);
+}
+
 animation_logic_system::~animation_logic_system() {
+  forget_queued_work();
   destroy_motion_compensator();
   mocomp_layer = 0;
   if (hook) {
@@ -127,6 +140,7 @@ void animation_logic_system::build_layers(const animation_logic_system_shared* s
 }
 
 void animation_logic_system::destroy_layers() {
+  forget_queued_work();
   base_machine.unbind_script(this, true);
   base_machine.definition = nullptr;
   for (uint32_t i = 0; i < layer_count; ++i) {

@@ -191,6 +191,9 @@ class animation_logic_system {
   std::vector<animation_logic_system*> listeners;
 
   als_variable_cache* get_cache() { return &cache; }
+
+ private:
+  void forget_queued_work();
 };
 
 // ---- the creation from the actor's holder ----

@@ -303,17 +303,68 @@ void animation_manager_add_frame_work(const animation_frame_work& work) {
   append_frame_work(lists(), work);
 }
 
-animation_frame_work_gather::animation_frame_work_gather(uint32_t expected) : outer_(t_gather) {
+namespace {
+animation_frame_work_gather* open_gathers = nullptr;  // under the batch lock
+}  // namespace
+
+animation_frame_work_gather::animation_frame_work_gather(uint32_t expected)
+    : outer_(t_gather), next_open_(nullptr), previous_open_(nullptr) {
   gathered_.reserve(expected);
+  recursive_lock_guard guard(&batch_lock());
+  next_open_ = open_gathers;
+  if (open_gathers) open_gathers->previous_open_ = this;
+  open_gathers = this;
   t_gather = this;
 }
 
 animation_frame_work_gather::~animation_frame_work_gather() {
   t_gather = outer_;
-  if (gathered_.empty()) return;
   recursive_lock_guard guard(&batch_lock());
+  if (previous_open_)
+    previous_open_->next_open_ = next_open_;
+  else
+    open_gathers = next_open_;
+  if (next_open_) next_open_->previous_open_ = previous_open_;
   work_lists& l = lists();
   for (const animation_frame_work& work : gathered_) append_frame_work(l, work);
+}
+
+void animation_manager_forget(animation_controller_handle* handle, als::motion_compensator* mocomp,
+                              als::state_machine* const* machines, uint32_t machine_count) {
+  animation_controller* c = handle ? handle->controller : nullptr;
+  auto is_machine = [&](als::state_machine* m) {
+    if (!m) return false;
+    for (uint32_t i = 0; i < machine_count; ++i)
+      if (machines && machines[i] == m) return true;
+    return false;
+  };
+  auto is_layer = [&](controller_layer* layer) {
+    return c && layer >= &c->layers[0] && layer < &c->layers[0] + animation_controller_layer_count;
+  };
+  recursive_lock_guard guard(&batch_lock());
+  work_lists& l = lists();
+  for (uint32_t i = 0; i < l.controllers.count; ++i)
+    if (handle && l.controllers.entries[i] == handle) l.controllers.entries[i] = nullptr;
+  for (uint32_t i = 0; i < l.layers.count; ++i)
+    if (is_layer(l.layers.entries[i])) l.layers.entries[i] = nullptr;
+  for (uint32_t i = 0; i < l.events.count; ++i)
+    if (is_machine(l.events.entries[i])) l.events.entries[i] = nullptr;
+  for (uint32_t i = 0; i < l.pre_events.count; ++i)
+    if (is_machine(l.pre_events.entries[i])) l.pre_events.entries[i] = nullptr;
+  for (mocomp_entry& e : l.mocomps)
+    if (mocomp && e.mocomp == mocomp) e.mocomp = nullptr;
+  for (animation_frame_work_gather* g = open_gathers; g; g = g->next_open_) {
+    for (animation_frame_work& w : g->gathered_) {
+      if (handle && w.controller == handle) w.controller = nullptr;
+      if (mocomp && w.mocomp == mocomp) w.mocomp = nullptr;
+      for (uint32_t i = 0; i < w.event_count; ++i)
+        if (is_machine(w.events[i])) w.events[i] = nullptr;
+      for (uint32_t i = 0; i < w.pre_event_count; ++i)
+        if (is_machine(w.pre_events[i])) w.pre_events[i] = nullptr;
+      for (uint32_t i = 0; i < w.layer_count; ++i)
+        if (is_layer(w.layers[i])) w.layers[i] = nullptr;
+    }
+  }
 }
 
 animation_frame_work_direct::animation_frame_work_direct() : outer_(t_gather) { t_gather = nullptr; }

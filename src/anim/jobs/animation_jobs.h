@@ -64,6 +64,14 @@ struct animation_frame_work {
 };
 void animation_manager_add_frame_work(const animation_frame_work& work);
 
+// Clears every entry of a logic system that goes while its work is queued
+// (its controller and that controller's layers, its motion compensator and
+// its machines), in the lists and in every open gather, so that the steps
+// pass over them instead of reaching freed memory. Null arguments are
+// ignored.
+void animation_manager_forget(animation_controller_handle* handle, als::motion_compensator* mocomp,
+                              als::state_machine* const* machines, uint32_t machine_count);
+
 // While open on a thread, the frame work added on that thread is gathered
 // here and appended to the lists in one hold of the batch lock when it
 // closes: a run of frame updates (an `als` job) meets the other threads at
@@ -78,7 +86,12 @@ class animation_frame_work_gather {
 
  private:
   friend void animation_manager_add_frame_work(const animation_frame_work& work);
+  friend void animation_manager_forget(animation_controller_handle*, als::motion_compensator*,
+                                       als::state_machine* const*, uint32_t);
   animation_frame_work_gather* outer_;
+  // The open gathers of every thread, linked under the batch lock.
+  animation_frame_work_gather* next_open_;
+  animation_frame_work_gather* previous_open_;
   std::vector<animation_frame_work> gathered_;
 };
 // While open, the frame work added on the thread goes straight to the lists
