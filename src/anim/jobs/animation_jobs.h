@@ -28,8 +28,8 @@ inline constexpr uint32_t animation_work_list_capacity = 500;
 // entries take to run.
 inline constexpr uint32_t animation_single_job_limit = 20;
 inline constexpr uint32_t animation_multi_job_entries = 10;
-inline constexpr uint32_t animation_multi_min_jobs = 10;
-inline constexpr uint32_t animation_multi_jobs_per_thread = 2;
+inline constexpr uint32_t animation_multi_min_jobs = 5;
+inline constexpr uint32_t animation_multi_jobs_per_thread = 1;
 // The entries of each multi_ job for a step of `count` entries with that many
 // workers.
 uint32_t animation_multi_job_size(uint32_t count, int32_t workers);

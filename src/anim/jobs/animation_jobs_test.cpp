@@ -414,14 +414,14 @@ TEST(animation_work_shares, EveryEntryIsRunOnceByWhicheverThreadsComeAndOneShare
 }
 
 // Bigger steps go out as fewer, bigger multi_ jobs: ten entries each while
-// that makes at most ten jobs (or two for each thread, with more workers).
+// that makes at most five jobs (or one for each thread, with more workers).
 TEST(animation_multi_jobs, TenEntriesAJobUntilTheStepWouldTakeMoreJobsThanTheThreadsWant) {
   EXPECT_EQ(animation_multi_job_size(21, 0), 10u);
   EXPECT_EQ(animation_multi_job_size(21, 4), 10u);
-  EXPECT_EQ(animation_multi_job_size(100, 4), 10u);
-  EXPECT_EQ(animation_multi_job_size(300, 4), 30u);
-  EXPECT_EQ(animation_multi_job_size(500, 0), 50u);
-  EXPECT_EQ(animation_multi_job_size(500, 9), 25u) << "two for each of ten threads";
+  EXPECT_EQ(animation_multi_job_size(50, 4), 10u);
+  EXPECT_EQ(animation_multi_job_size(300, 4), 60u);
+  EXPECT_EQ(animation_multi_job_size(500, 0), 100u);
+  EXPECT_EQ(animation_multi_job_size(500, 9), 50u) << "one for each of ten threads";
 }
 
 }  // namespace
