@@ -114,8 +114,9 @@ void animation_manager_clear();
 // What the jobs read of the logic systems' state machines and motion
 // compensators, installed by the logic system. Until it is, a machine has no
 // controller, layer or events; a motion compensator runs its own update.
-// TODO(anim): the logic systems' machines, their event processing and the
-// motion compensators' update.
+// The logic system installs the machines' controller and layer and the
+// motion compensators' update. TODO(anim): the machines' animation event
+// processing.
 struct animation_job_services {
   animation_controller_handle* (*machine_controller)(als::state_machine* machine);
   int32_t (*machine_layer)(als::state_machine* machine);
