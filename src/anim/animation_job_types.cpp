@@ -28,8 +28,8 @@ job_type multi_animation_signal_job_type{"multi_animation_signal_jqCallback", mu
                                          job_module_registered};
 job_type animation_pose_job_type{"animation_pose_jqCallback", nal_animation_pose_job, job_module_registered};
 
-// Logic systems and their motion compensators. Nothing is submitted to the
-// multi_ motion compensator type.
+// Logic systems (a run of the registry's walked list each) and their motion
+// compensators.
 job_type als_job_type{"als_jqCallback", als::als_frame_job, job_module_registered};
 job_type als_mocomp_job_type{"als_mocomp_jqCallback", als_mocomp_job, job_module_registered};
-job_type multi_als_mocomp_job_type{"multi_als_mocomp_jqCallback", nullptr, job_module_registered};
+job_type multi_als_mocomp_job_type{"multi_als_mocomp_jqCallback", multi_als_mocomp_job, job_module_registered};

@@ -20,8 +20,8 @@ extern job_type multi_animation_controller_job_type;
 extern job_type animation_signal_job_type;
 extern job_type multi_animation_signal_job_type;
 extern job_type animation_pose_job_type;
-// One logic system's frame update, one motion compensator of the frame's
-// list; nothing is submitted to the multi_ motion compensator type.
+// A run of logic systems' frame updates; one motion compensator of the
+// frame's list, or (multi_) a run of them.
 extern job_type als_job_type;
 extern job_type als_mocomp_job_type;
 extern job_type multi_als_mocomp_job_type;

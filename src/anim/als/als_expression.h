@@ -119,9 +119,9 @@ static_assert(offsetof(expression_animation_data, entries) == 4);
 // entry, a sum that is not positive, or when nothing is reached.
 resource_key als_expression_choose(const expression_animation_entry* entry);
 
-// The owner's expression slot of a logic system: the entry last given to it
-// (not owned). TODO(anim): the logic system's own member and its
-// set_expression_data; the frame update calls these over it.
+// The expression entry last given to set_expression_data (not owned): each
+// logic system holds one (animation_logic_system::expression), over which
+// its set_expression_data and the frame update's expression step run.
 struct als_expression_slot {
   const expression_animation_entry* current = nullptr;
 };

@@ -37,6 +37,8 @@ struct registry {
   std::vector<animation_logic_system*> queued_refiles;
   std::atomic<bool> pass_running{false};
   float frame_scale = 0.0f;
+  // The walked list's shares for the group's `als` jobs.
+  animation_work_shares shares;
 };
 
 registry& the_registry() {
@@ -58,6 +60,19 @@ void erase_first(std::vector<animation_logic_system*>& list, const animation_log
 void null_all(std::vector<animation_logic_system*>& list, const animation_logic_system* system) {
   for (auto& entry : list)
     if (entry == system) entry = nullptr;
+}
+
+// The walked list keeps its size for the whole of a group's walk (a removal
+// only nulls entries), so its entries are read by the jobs and nulled by a
+// removal on any thread without the lists mutex, each as one atomic word.
+animation_logic_system* walked_entry(registry& r, size_t i) {
+  return std::atomic_ref<animation_logic_system*>(r.walked[i]).load(std::memory_order_acquire);
+}
+void null_walked(registry& r, const animation_logic_system* system) {
+  for (auto& entry : r.walked) {
+    std::atomic_ref<animation_logic_system*> e(entry);
+    if (e.load(std::memory_order_relaxed) == system) e.store(nullptr, std::memory_order_release);
+  }
 }
 
 // Unlinks the system from every list (outside a pass; lists locked).
@@ -123,7 +138,7 @@ void als_registry_remove(animation_logic_system* system) {
     // The entry is marked dead wherever it lies; the pass drops it when it
     // ends.
     std::lock_guard<std::mutex> guard(r.lists_mutex);
-    null_all(r.walked, system);
+    null_walked(r, system);
     for (group_lists& g : r.groups) {
       null_all(g.current, system);
       null_all(g.refill, system);
@@ -179,17 +194,23 @@ bool als_registry_contains(const animation_logic_system* system) {
 
 // ---- the pass ----
 
-void als_frame_job(jq_job* job) {
-  registry& r = the_registry();
-  animation_logic_system* s = nullptr;
-  {
-    std::lock_guard<std::mutex> guard(r.lists_mutex);
-    uint32_t index = job->payload[0];
-    if (index < r.walked.size()) s = r.walked[index];
+// The update of the walked entries [first, end): each live one whose owner
+// may update, in order.
+void update_walked(registry& r, uint32_t first, uint32_t end) {
+  for (uint32_t i = first; i < end; ++i) {
+    animation_logic_system* s = walked_entry(r, i);
+    if (!s || !owner_may_update(s)) continue;  // removed since the walk began, or skipped
+    float scale = std::max(als_owner().time_scale(s->get_owner()), 0.01f);
+    s->frame_update(scale * r.frame_scale, false);
   }
-  if (!s) return;  // removed since it was queued
-  float scale = std::max(als_owner().time_scale(s->get_owner()), 0.01f);
-  s->frame_update(scale * r.frame_scale, false);
+}
+
+void als_frame_job(jq_job* job) {
+  (void)job;
+  registry& r = the_registry();
+  // The job's animation work reaches the batch lists in one go.
+  animation_frame_work_gather gather(r.walked.size() / std::max(r.shares.share_count(), 1u));
+  r.shares.run([&r](uint32_t first, uint32_t end) { update_walked(r, first, end); });
 }
 
 void als_frame_pass_group(uint32_t group, float dt) {
@@ -199,8 +220,8 @@ void als_frame_pass_group(uint32_t group, float dt) {
     std::lock_guard<std::mutex> guard(r.lists_mutex);
     group_lists& g = r.groups[group];
     if (g.current.empty()) return;
-    // The former current list is walked; the other is refilled as the walk
-    // goes.
+    // The former current list is walked; the current one is refilled from
+    // it when the walk is over.
     g.current.swap(g.refill);
     r.walked.swap(g.refill);
     g.refill.clear();
@@ -209,32 +230,30 @@ void als_frame_pass_group(uint32_t group, float dt) {
   animation_job_module* module = animation_job_module_of(als_job_type);
   bool job_mode = module && jobs_enabled && als_job_type.registered() && animation_no_batch_open();
   r.frame_scale = dt;
-  if (job_mode) job_module_open(*module);
-  size_t count;
+  const uint32_t count = static_cast<uint32_t>(r.walked.size());
+  if (job_mode) {
+    // One job for each thread that runs them (fewer for a short list), each
+    // taking its share of the walked list a few instances at a time.
+    const uint32_t threads = static_cast<uint32_t>(std::max(jq_worker_count(), 0)) + 1;
+    const uint32_t jobs = std::clamp((count + als_min_instances_per_job - 1) / als_min_instances_per_job, 1u, threads);
+    r.shares.split(count, jobs, als_instances_per_chunk);
+    jq_job job{};
+    job.descriptor = &als_job_type.descriptor;
+    job_module_open(*module);
+    for (uint32_t i = 0; i < jobs; ++i) job_module_submit(*module, job);
+    job_module_end(*module);
+  } else {
+    // Inline: the walk in order on this thread.
+    animation_frame_work_gather gather(count);
+    update_walked(r, 0, count);
+  }
   {
+    // Every entry still live goes back to the group's current list, in order.
     std::lock_guard<std::mutex> guard(r.lists_mutex);
-    count = r.walked.size();
+    group_lists& g = r.groups[group];
+    for (size_t i = 0; i < r.walked.size(); ++i)
+      if (animation_logic_system* s = walked_entry(r, i)) g.current.push_back(s);
   }
-  for (size_t i = 0; i < count; ++i) {
-    animation_logic_system* s;
-    {
-      std::lock_guard<std::mutex> guard(r.lists_mutex);
-      s = r.walked[i];
-    }
-    if (!s) continue;  // removed during the pass
-    if (owner_may_update(s)) {
-      jq_job job{};
-      job.payload[0] = static_cast<uint32_t>(i);
-      job.descriptor = &als_job_type.descriptor;
-      if (job_mode)
-        job_module_submit(*module, job);
-      else
-        als_frame_job(&job);
-    }
-    std::lock_guard<std::mutex> guard(r.lists_mutex);
-    if (r.walked[i]) r.groups[group].current.push_back(r.walked[i]);
-  }
-  if (job_mode) job_module_end(*module);
   animation_submit_jobs(true);
   std::lock_guard<std::mutex> guard(r.lists_mutex);
   r.walked.clear();
@@ -244,8 +263,14 @@ void als_frame_pass(float dt) {
   registry& r = the_registry();
   recursive_lock_guard guard(&r.lock);
   r.pass_running.store(true);
+  // The workers stay awake from the first group's `als` jobs to the last
+  // group's animation jobs: the steps between would otherwise let them fall
+  // asleep and wake them again, each time.
+  const bool keep_awake = jobs_enabled && jq_worker_count() > 0;
+  if (keep_awake) jq_keep_workers_awake();
   als_frame_pass_group(als_group_dependants, dt);
   als_frame_pass_group(als_group_plain, dt);
+  if (keep_awake) jq_let_workers_sleep();
   r.pass_running.store(false);
   std::lock_guard<std::mutex> lists(r.lists_mutex);
   apply_queued(r);
@@ -256,6 +281,8 @@ bool als_force_update(animation_logic_system* system, float dt, bool force) {
   if (!force && !animation_step_done) return false;
   recursive_lock_guard instance(system->get_lock());
   recursive_lock_guard forced(&forced_update_lock);
+  // Its work is submitted below, even from inside an `als` job.
+  animation_frame_work_direct direct;
   system->frame_update(dt, true);
   animation_submit_jobs(false);
   system->updated = 1;

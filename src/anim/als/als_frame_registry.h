@@ -46,7 +46,18 @@ bool als_frame_pass_running();
 // submitted; refused (false) unforced before the frame's pass.
 bool als_force_update(animation_logic_system* system, float dt, bool force);
 
-// The `als` job: the frame update of the instance its record names.
+// The `als` job: the frame updates of the group's walked list, taken a few
+// at a time from the job's own share of the list, then from the others'
+// (anim/jobs/animation_jobs.h, animation_work_shares). Each live entry is
+// skipped while suspended or outside the world; otherwise its owner's level
+// of detail and position are refreshed and its frame update runs.
 void als_frame_job(jq_job* job);
+
+// A walk goes out as one `als` job for each thread that runs them (the
+// workers and the waiting main thread), but never more than one for each
+// als_min_instances_per_job instances; each job takes als_instances_per_chunk
+// instances at a time.
+inline constexpr uint32_t als_min_instances_per_job = 8;
+inline constexpr uint32_t als_instances_per_chunk = 4;
 
 }  // namespace als

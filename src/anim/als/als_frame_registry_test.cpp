@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <mutex>
 
@@ -151,8 +152,12 @@ TEST(als_frame_pass, a_callback_that_destroys_a_later_system_inline_never_reache
 }
 
 TEST(als_frame_pass, with_jobs_a_callback_on_a_worker_changes_the_registry_without_waiting) {
+  // One job for a short list; for a long one a job for each thread, each
+  // taking its share of the list a few systems at a time.
+  for (int count : {6, 61}) {
+  SCOPED_TRACE(count);
   animation_job_queue_scope queue(4);
-  pass_rig p(6);
+  pass_rig p(count);
   animation_logic_system* first = p.system(0);
   animation_logic_system* sleeper = p.system(1);
   sleeper->set_suspended(true);  // filed, but not updated by the pass
@@ -168,7 +173,7 @@ TEST(als_frame_pass, with_jobs_a_callback_on_a_worker_changes_the_registry_witho
     }
   };
   als_frame_pass(1.0f / 30.0f);
-  EXPECT_EQ(p.updates.size(), 5u) << "every unsuspended system was updated once";
+  EXPECT_EQ(p.updates.size(), static_cast<size_t>(count - 1)) << "every unsuspended system was updated once";
   for (auto& [system, n] : p.updates) EXPECT_EQ(n, 1);
   auto members = als_registry_members(als_group_plain);
   // The new system may take the destroyed one's address: the registry holds
@@ -179,6 +184,56 @@ TEST(als_frame_pass, with_jobs_a_callback_on_a_worker_changes_the_registry_witho
   std::sort(members.begin(), members.end());
   std::sort(live.begin(), live.end());
   EXPECT_EQ(members, live);
+  }
+}
+
+// A callback that destroys a system already updated in this pass: its
+// queued animation work is dropped, and no animation job reaches its motion
+// compensator or machines.
+TEST(als_frame_pass, a_callback_that_destroys_an_updated_system_leaves_no_work_of_it_queued) {
+  pass_rig p(6);
+  animation_logic_system* victim = p.system(1);
+  animation_logic_system* destroyer = p.system(4);
+  std::vector<animation_logic_system*> updated;
+  p.world.mocomps.on_update = [&](animation_logic_system* s) { updated.push_back(s); };
+  p.world.mocomps.on_pre_update = [&](animation_logic_system* s) {
+    if (s == destroyer && p.rigs[1]->system) {
+      p.rigs[1]->system->destroy_layers();
+      p.rigs[1]->system.reset();
+    }
+  };
+  als_frame_pass(1.0f / 30.0f);
+  EXPECT_EQ(updated.size(), 5u);
+  EXPECT_EQ(std::count(updated.begin(), updated.end(), victim), 0) << "the destroyed system's mocomp did not run";
+  EXPECT_EQ(als_registry_members(als_group_plain).size(), 5u);
+}
+
+// A forced update from inside the pass (a script callback) submits its own
+// animation work at once, inline and from an `als` job alike, rather than
+// leaving it with the pass's.
+TEST(als_frame_pass, a_forced_update_from_a_callback_runs_its_animation_work_at_once) {
+  for (int workers : {-1, 4}) {
+    SCOPED_TRACE(workers);
+    std::unique_ptr<animation_job_queue_scope> queue;
+    if (workers > 0) queue = std::make_unique<animation_job_queue_scope>(workers);
+    pass_rig p(20);
+    animation_logic_system* first = p.system(0);
+    animation_logic_system* forced = p.system(13);
+    std::atomic<int> updates_of_forced{0};
+    int forced_updates = -1;
+    p.world.mocomps.on_update = [&](animation_logic_system* s) {
+      if (s == forced) updates_of_forced.fetch_add(1);
+    };
+    p.world.mocomps.on_pre_update = [&](animation_logic_system* s) {
+      if (s != first || forced_updates >= 0) return;
+      EXPECT_TRUE(als_force_update(forced, 1.0f / 30.0f, true));
+      forced_updates = updates_of_forced.load();
+    };
+    als_frame_pass(1.0f / 30.0f);
+    // With jobs the pass's own work of the forced system may have reached
+    // the lists already (another job updated it first) and run with it.
+    EXPECT_GE(forced_updates, 1) << "the forced system's motion compensator ran before the callback returned";
+  }
 }
 
 TEST(als_frame_pass, systems_with_dependants_are_updated_before_plain_ones) {

@@ -3,7 +3,7 @@
 #include "anim/als/als_meta_anim.h"
 #include "anim/als/animation_logic_system.h"
 #include "anim/mocomp/biped_physics_mocomp.h"
-#include "anim/mocomp/mocomp_slot.h"
+#include "anim/mocomp/motion_compensator.h"
 #include "entity/actor/actor.h"
 #include "entity/model/entity_base.h"
 #include "resources/packs/resource_pack_slot.h"
@@ -14,10 +14,11 @@ using als::motion_compensator;
 
 constexpr als_mocomp_services mocomp_defaults = [] {
   als_mocomp_services s = answering_nothing<als_mocomp_services>();
-  s.create = [](void* storage, als::animation_logic_system* system, const als::state* state,
-                uint32_t layer_id) -> motion_compensator* {
-    als::mocomp_slot slot{storage, nullptr};
-    return als::create_motion_compensator(slot, system, state, layer_id);
+  s.construct = [](uint32_t class_hash, void* storage) -> motion_compensator* {
+    return als::construct_motion_compensator(class_hash, storage, als::motion_compensator_buffer_size);
+  };
+  s.initialize = [](motion_compensator* m, als::animation_logic_system* system, uint32_t layer_id) {
+    m->initialize(system, layer_id);
   };
   s.destroy = [](motion_compensator* m) { m->~motion_compensator(); };
   s.activate = [](motion_compensator* m) { m->activate(); };

@@ -23,16 +23,16 @@ class state;
 class state_machine;
 }  // namespace als
 
-// The motion compensators, by default the classes of the motion
-// compensator factory (anim/mocomp/motion_compensator.h); tests put
-// recording stand-ins in their place.
+// Every call the logic system makes on its motion compensator, by default
+// the factory's classes (anim/mocomp/motion_compensator.h) and their own
+// operations; tests put recording stand-ins in their place. The rules of
+// building, keeping and replacing one are the logic system's
+// (animation_logic_system::create_motion_compensator and its neighbours).
 struct als_mocomp_services {
-  // The class the state names built in the storage (motion_compensator_
-  // buffer_size bytes), initialised (system, layer id) and activated; null
-  // when no built class has the state's hash (each such hash is reported
-  // once).
-  als::motion_compensator* (*create)(void* storage, als::animation_logic_system* system, const als::state* s,
-                                     uint32_t layer_id);
+  // The class of the hash built in the storage (motion_compensator_buffer_
+  // size bytes); null when no built class has the hash.
+  als::motion_compensator* (*construct)(uint32_t class_hash, void* storage);
+  void (*initialize)(als::motion_compensator* mocomp, als::animation_logic_system* system, uint32_t layer_id);
   // The destructor, without freeing the storage.
   void (*destroy)(als::motion_compensator* mocomp);
   void (*activate)(als::motion_compensator* mocomp);

@@ -129,6 +129,8 @@ struct mocomp_log {
   // Called from pre_update with the system being updated (a script
   // callback of the pass, as far as the registry can tell).
   std::function<void(animation_logic_system*)> on_pre_update;
+  // Called from update with the system whose motion compensator it is.
+  std::function<void(animation_logic_system*)> on_update;
 };
 inline mocomp_log*& current_mocomps() {
   static mocomp_log* l = nullptr;
@@ -138,15 +140,16 @@ inline fake_mocomp* of(motion_compensator* m) { return reinterpret_cast<fake_moc
 
 inline als_mocomp_services mocomp_fakes() {
   als_mocomp_services s{};
-  s.create = [](void* storage, animation_logic_system* system, const state* st,
-                uint32_t layer) -> motion_compensator* {
+  s.construct = [](uint32_t hash, void* storage) -> motion_compensator* {
     mocomp_log* log = current_mocomps();
-    uint32_t hash = st ? st->get_mocomp_class_hash() : 0;
     if (!log || !log->known.count(hash)) return nullptr;
     ++log->constructed;
-    ++log->initialized;
-    ++log->activated;
-    return reinterpret_cast<motion_compensator*>(new (storage) fake_mocomp{hash, log->constructed, system, layer});
+    return reinterpret_cast<motion_compensator*>(new (storage) fake_mocomp{hash, log->constructed, nullptr, 0});
+  };
+  s.initialize = [](motion_compensator* m, animation_logic_system* system, uint32_t layer) {
+    ++current_mocomps()->initialized;
+    of(m)->system = system;
+    of(m)->layer = layer;
   };
   s.destroy = [](motion_compensator*) { ++current_mocomps()->destroyed; };
   s.activate = [](motion_compensator*) { ++current_mocomps()->activated; };
@@ -155,7 +158,10 @@ inline als_mocomp_services mocomp_fakes() {
     ++current_mocomps()->pre_updates;
     if (current_mocomps()->on_pre_update) current_mocomps()->on_pre_update(of(m)->system);
   };
-  s.update = [](motion_compensator*, float) { ++current_mocomps()->updates; };
+  s.update = [](motion_compensator* m, float) {
+    ++current_mocomps()->updates;
+    if (current_mocomps()->on_update) current_mocomps()->on_update(of(m)->system);
+  };
   s.needs_fresh_instance = [](motion_compensator* m) { return current_mocomps()->fresh.count(of(m)->hash) > 0; };
   s.is_biped_physics = [](motion_compensator* m) { return current_mocomps()->biped.count(of(m)->hash) > 0; };
   return s;

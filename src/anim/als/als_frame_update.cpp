@@ -12,7 +12,6 @@
 #include "anim/als/als_meta_anim.h"
 #include "anim/als/als_script_binding.h"
 #include "anim/als/animation_logic_system.h"
-#include "anim/mocomp/mocomp_slot.h"
 #include "anim/controller/animation_controller.h"
 #include "anim/jobs/animation_jobs.h"
 #include "entity/actor/actor.h"
@@ -22,6 +21,8 @@
 namespace als {
 
 namespace {
+
+static_assert(animation_frame_work_machines >= als_frame_list_size, "a frame's work holds every active machine");
 
 // Held while a state's animation is looked up and started, before the
 // resource locks.
@@ -246,10 +247,7 @@ void animation_logic_system::frame_update(float dt, bool force) {
     if (!takes) continue;
     forget_machine_values(&cache);
     mocomp_layer = static_cast<uint32_t>(k);
-    if (mocomp_keeps(mocomp, mocomp_class, s))
-      als_mocomps().activate(mocomp);
-    else
-      create_motion_compensator(s, m->get_layer_id());
+    keep_or_replace_motion_compensator(s, m->get_layer_id());
     bool running = als_owner().biped_physics_running(owner);
     if (k == 0) {
       if ((s->flags & BIPED_PHYSICS_STATE) && mocomp && als_mocomps().is_biped_physics(mocomp) && !running)
@@ -277,19 +275,24 @@ void animation_logic_system::frame_update(float dt, bool force) {
   // A state whose class hash names no class has no motion compensator: it
   // neither prepares nor queues one.
   if (mocomp) als_mocomps().pre_update(mocomp, dt);
-  if (h && h->controller) animation_manager_add_controller(h, dt);
-  if (mocomp) animation_manager_add_mocomp(mocomp, dt);
+  // The frame's work, appended under one hold of the batch lock.
+  animation_frame_work work;
+  work.controller = h && h->controller ? h : nullptr;
+  work.mocomp = mocomp;
+  work.dt = dt;
+  work.event_count = work.pre_event_count = work.layer_count = 0;
   for (uint32_t k = 0; k < count; ++k) {
     state_machine* m = active[k];
     bool has_events = m->events && m->events->count > 0;
     bool has_pre_events = m->pre_events && m->pre_events->count > 0;
-    if (has_events) animation_manager_add_event(m);
-    if (has_pre_events) animation_manager_add_pre_event(m, dt);
+    if (has_events) work.events[work.event_count++] = m;
+    if (has_pre_events) work.pre_events[work.pre_event_count++] = m;
     if (!has_events && !has_pre_events) {
       uint32_t layer = m->get_layer_id();
-      if (newest_record(h, layer)) animation_manager_add_layer(&h->controller->layers[layer]);
+      if (newest_record(h, layer)) work.layers[work.layer_count++] = &h->controller->layers[layer];
     }
   }
+  animation_manager_add_frame_work(work);
 }
 
 void als_start_biped_physics(animation_logic_system* system, state_machine** active, uint32_t count,
@@ -297,16 +300,9 @@ void als_start_biped_physics(animation_logic_system* system, state_machine** act
   const state* s = system->base ? system->base->current_state : nullptr;
   // Unless the motion compensator asked for it, it moves the body once more
   // so that the body leaves with the animation's velocity.
-  if (!from_mocomp && !(s && (s->flags & BIPED_PHYS_NO_VELOCITY)) && system->mocomp) {
-    als_mocomps().pre_update(system->mocomp, mocomp_biped_start_step);
-    als_mocomps().update(system->mocomp, mocomp_biped_start_step);
-  }
+  if (!from_mocomp && !(s && (s->flags & BIPED_PHYS_NO_VELOCITY)))
+    system->run_motion_compensator_now(mocomp_biped_start_step);
   als_owner().start_biped_physics(system, active, count, from_mocomp);
-}
-
-bool mocomp_keeps(motion_compensator* current, uint32_t current_class, const state* s) {
-  return current && s && !als_mocomps().needs_fresh_instance(current) && current_class == s->get_mocomp_class_hash() &&
-         !(s->flags & FORCE_MO_COMP_INIT);
 }
 
 }  // namespace als

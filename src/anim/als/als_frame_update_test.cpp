@@ -6,7 +6,6 @@
 #include "anim/als/als_meta_anim.h"
 #include "anim/als/als_frame_registry.h"
 #include "anim/als/als_frame_test_support.h"
-#include "anim/mocomp/mocomp_slot.h"
 #include "anim/animation_frame.h"
 #include "fixtures/debug_capture.h"
 #include "resources/params/param_list.h"
@@ -367,21 +366,27 @@ TEST(als_frame_update, a_biped_physics_state_hands_the_body_to_physics_and_an_an
 
 TEST(als_frame_update, mocomp_keep_rule) {
   const uint32_t a = h("als::use_anim_only");
+  const uint32_t direct = h("als::direct_mocomp");
   frame_world world;
-  world.mocomps.known = {a, h("als::direct_mocomp")};
-  world.mocomps.fresh = {h("als::direct_mocomp")};
+  world.mocomps.known = {a, direct};
+  world.mocomps.fresh = {direct};
   frame_state plain("s", 0, "x", a);
   frame_state forced("s", FORCE_MO_COMP_INIT, "x", a);
-  frame_state other("s", 0, "x", h("als::direct_mocomp"));
-  alignas(16) unsigned char storage[256];
-  motion_compensator* same = als_mocomps().create(storage, nullptr, &plain, 0);
-  EXPECT_TRUE(mocomp_keeps(same, a, &plain));
-  EXPECT_FALSE(mocomp_keeps(same, a, &forced));
-  EXPECT_FALSE(mocomp_keeps(same, a, &other));
-  EXPECT_FALSE(mocomp_keeps(nullptr, 0, &plain));
-  alignas(16) unsigned char storage2[256];
-  motion_compensator* fresh = als_mocomps().create(storage2, nullptr, &other, 0);
-  EXPECT_FALSE(mocomp_keeps(fresh, h("als::direct_mocomp"), &other)) << "a direct mocomp is always new";
+  frame_state other("s", 0, "x", direct);
+  animation_logic_system system;
+  EXPECT_FALSE(system.keeps_motion_compensator(&plain)) << "nothing to keep";
+  ASSERT_NE(system.create_motion_compensator(&plain, 0), nullptr);
+  EXPECT_TRUE(system.keeps_motion_compensator(&plain));
+  EXPECT_FALSE(system.keeps_motion_compensator(&forced));
+  EXPECT_FALSE(system.keeps_motion_compensator(&other));
+  EXPECT_FALSE(system.keeps_motion_compensator(nullptr));
+  EXPECT_EQ(system.keep_or_replace_motion_compensator(&plain, 0), mocomp_choice::kept);
+  EXPECT_EQ(world.mocomps.constructed, 1);
+  EXPECT_EQ(world.mocomps.activated, 2) << "a kept one is activated again";
+  EXPECT_EQ(system.keep_or_replace_motion_compensator(&other, 0), mocomp_choice::created);
+  EXPECT_FALSE(system.keeps_motion_compensator(&other)) << "a direct mocomp is always new";
+  EXPECT_EQ(world.mocomps.destroyed, 1);
+  EXPECT_EQ(world.mocomps.deactivated, 1);
 }
 
 TEST(als_frame_update, a_layer_with_its_own_mocomp_takes_it_and_the_base_takes_it_back) {

@@ -5,6 +5,7 @@
 #include <map>
 #include <mutex>
 #include <new>
+#include <unordered_set>
 
 #include "anim/als/als_frame_registry.h"
 #include "anim/als/als_frame_services.h"
@@ -36,18 +37,21 @@ animation_logic_system::animation_logic_system(actor* owner_actor) : base_machin
   als_registry_add(this);
 }
 
+// Work of this frame still queued for the animation jobs must not reach the
+// system's machines or motion compensator once they are gone (a script
+// callback may destroy an actor in the middle of the frame pass).
+void animation_logic_system::forget_queued_work() {
+  state_machine* machines[als_frame_list_size];
+  uint32_t count = 0;
+  if (base) machines[count++] = base;
+  for (uint32_t i = 0; i < layer_count && count < als_frame_list_size; ++i)
+    if (layers[i]) machines[count++] = layers[i];
+  animation_manager_forget(controller_handle, mocomp, machines, count);
+}
+
 animation_logic_system::~animation_logic_system() {
-  // Destroyed during the frame's animation step (its owner destroyed by a
-  // callback), the steps still to run must not reach its parts.
-  animation_manager_forget_machine(&base_machine);
-  for (uint32_t i = 0; i < layer_count; ++i) animation_manager_forget_machine(layers[i]);
-  animation_manager_forget_mocomp(mocomp);
-  if (mocomp) {
-    als_mocomps().deactivate(mocomp);
-    als_mocomps().destroy(mocomp);
-    mocomp = nullptr;
-    mocomp_class = 0;
-  }
+  forget_queued_work();
+  destroy_motion_compensator();
   mocomp_layer = 0;
   if (hook) {
     animation_logic_system* old = hook;
@@ -136,6 +140,7 @@ void animation_logic_system::build_layers(const animation_logic_system_shared* s
 }
 
 void animation_logic_system::destroy_layers() {
+  forget_queued_work();
   base_machine.unbind_script(this, true);
   base_machine.definition = nullptr;
   for (uint32_t i = 0; i < layer_count; ++i) {
@@ -207,17 +212,87 @@ void animation_logic_system::update_machines() {
 
 // ---- motion compensation ----
 
-void animation_logic_system::create_motion_compensator(const state* s, uint32_t layer_id) {
-  if (mocomp) {
-    als_mocomps().deactivate(mocomp);
-    als_mocomps().destroy(mocomp);
-    mocomp = nullptr;
-    mocomp_class = 0;
+namespace {
+
+std::mutex& report_mutex() {
+  static std::mutex m;
+  return m;
+}
+std::unordered_set<uint32_t>& reported_hashes() {
+  static std::unordered_set<uint32_t> s;
+  return s;
+}
+
+const char* listed_mocomp_name(uint32_t hash) {
+  for (const char* name : motion_compensator_class_names)
+    if (mash_name_hash(name) == hash) return name;
+  return nullptr;
+}
+
+// A state whose hash builds nothing plays without a motion compensator; say
+// so once per hash, not every time such a state is entered. A state naming
+// no class (hash 0) is not reported.
+void report_unbuilt(uint32_t hash) {
+  if (hash == 0) return;
+  {
+    std::lock_guard<std::mutex> hold(report_mutex());
+    if (!reported_hashes().insert(hash).second) return;
   }
-  if (!s) return;
-  // No class of the state's hash: the state plays without one.
-  mocomp = als_mocomps().create(motion_compensator_buffer, this, s, layer_id);
-  mocomp_class = mocomp ? s->get_mocomp_class_hash() : 0;
+  if (const char* name = listed_mocomp_name(hash))
+    debug_printf("Motion compensator %s is missing: its states play without one\n", name);
+  else
+    debug_printf("Motion compensator class 0x%08X is unknown: its states play without one\n", hash);
+}
+
+}  // namespace
+
+void mocomp_reset_unknown_reports() {
+  std::lock_guard<std::mutex> hold(report_mutex());
+  reported_hashes().clear();
+}
+
+void animation_logic_system::destroy_motion_compensator() {
+  if (!mocomp) return;
+  motion_compensator* old = mocomp;
+  mocomp = nullptr;
+  mocomp_class = 0;
+  als_mocomps().deactivate(old);
+  als_mocomps().destroy(old);
+}
+
+motion_compensator* animation_logic_system::create_motion_compensator(const state* s, uint32_t layer_id) {
+  destroy_motion_compensator();
+  if (!s || !motion_compensator_buffer) return nullptr;
+  const uint32_t hash = s->get_mocomp_class_hash();
+  motion_compensator* made = als_mocomps().construct(hash, motion_compensator_buffer);
+  if (!made) {
+    report_unbuilt(hash);
+    return nullptr;
+  }
+  mocomp = made;
+  mocomp_class = hash;
+  als_mocomps().initialize(made, this, layer_id);
+  als_mocomps().activate(made);
+  return made;
+}
+
+bool animation_logic_system::keeps_motion_compensator(const state* s) const {
+  return mocomp && s && !als_mocomps().needs_fresh_instance(mocomp) && mocomp_class == s->get_mocomp_class_hash() &&
+         !(s->flags & FORCE_MO_COMP_INIT);
+}
+
+mocomp_choice animation_logic_system::keep_or_replace_motion_compensator(const state* s, uint32_t layer_id) {
+  if (keeps_motion_compensator(s)) {
+    als_mocomps().activate(mocomp);
+    return mocomp_choice::kept;
+  }
+  return create_motion_compensator(s, layer_id) ? mocomp_choice::created : mocomp_choice::none;
+}
+
+void animation_logic_system::run_motion_compensator_now(float dt) {
+  if (!mocomp) return;
+  als_mocomps().pre_update(mocomp, dt);
+  als_mocomps().update(mocomp, dt);
 }
 
 // ---- frame steps ----

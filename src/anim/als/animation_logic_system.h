@@ -34,6 +34,12 @@ class als_nal_meta_anim;
 inline constexpr uint32_t als_max_layer_machines = 15;
 inline constexpr uint32_t als_frame_list_size = als_max_layer_machines + 1;
 
+// What keep_or_replace_motion_compensator did.
+enum class mocomp_choice : uint32_t { kept, created, none };
+// The step of the motion compensator's direct run before biped physics takes
+// the body.
+inline constexpr float mocomp_biped_start_step = 0.03333334f;
+
 class animation_logic_system {
  public:
   // A detached instance (no owner) for code that drives machines by hand;
@@ -121,7 +127,7 @@ class animation_logic_system {
   // latched; no animation work.
   void update_machines();
 
-  // ---- morphs and motion compensation ----
+  // ---- morphs ----
   // A different expression entry: stored, and a weighted pick of its
   // expressions (the empty key without one) handed to the owner's morph
   // interface.
@@ -129,10 +135,30 @@ class animation_logic_system {
     als_set_expression_data(expression, owner, entry);
   }
   void set_morph_choices(const expression_animation_entry* entry) { set_expression_data(entry); }
-  // The previous motion compensator deactivated and destroyed in place; the
-  // state's class built in the buffer, initialised and activated. A class
-  // hash no factory knows leaves none.
-  void create_motion_compensator(const state* s, uint32_t layer_id);
+
+  // ---- the motion compensator ----
+  // It lives in the system's 256-byte buffer: built for the base state's
+  // class when the layers are built, kept or replaced when a machine takes
+  // it in the frame update, destroyed with the system. Every call on it goes
+  // through als_mocomps (anim/als/als_frame_services.h).
+  //
+  // The previous one deactivated and destroyed in place; the state's class
+  // built in the buffer, initialised (this system, layer id) and activated.
+  // A hash that names no built class leaves none (each such hash is
+  // reported once).
+  motion_compensator* create_motion_compensator(const state* s, uint32_t layer_id);
+  // Whether the current one serves state s as it is: it does not ask for a
+  // fresh instance, its class is the state's and the state lacks
+  // FORCE_MO_COMP_INIT.
+  bool keeps_motion_compensator(const state* s) const;
+  // For the machine that takes the motion compensator: the current one
+  // activated again when it serves the state, else a new one created.
+  mocomp_choice keep_or_replace_motion_compensator(const state* s, uint32_t layer_id);
+  // Deactivated and destroyed in place; the buffer stays.
+  void destroy_motion_compensator();
+  // pre_update then update with the step, at once (the direct run before
+  // biped physics takes the body).
+  void run_motion_compensator_now(float dt);
   motion_compensator* get_motion_compensator() const { return mocomp; }
 
   // ---- fields ----
@@ -148,9 +174,9 @@ class animation_logic_system {
   animation_controller_handle* controller_handle = nullptr;
   vector3d owner_position{0.0f, 0.0f, 0.0f};
   uint32_t mocomp_layer = 0;
-  motion_compensator* mocomp = nullptr;
-  uint32_t mocomp_class = 0;
-  void* motion_compensator_buffer = nullptr;
+  motion_compensator* mocomp = nullptr;  // built in motion_compensator_buffer
+  uint32_t mocomp_class = 0;              // the class hash it was built for
+  void* motion_compensator_buffer = nullptr;  // motion_compensator_buffer_size bytes, owned
   recursive_lock* lock = nullptr;
   als_expression_slot expression;  // the entry last given to set_expression_data
   uint8_t suspended = 0;
@@ -165,6 +191,9 @@ class animation_logic_system {
   std::vector<animation_logic_system*> listeners;
 
   als_variable_cache* get_cache() { return &cache; }
+
+ private:
+  void forget_queued_work();
 };
 
 // ---- the creation from the actor's holder ----
@@ -216,10 +245,8 @@ void forget_machine_values(als_variable_cache* cache);
 // value lists; until then the machine's reaction pick answers none.
 const void* pick_state_reaction(const void* const* entries, uint32_t count, actor* owner);
 
-// Whether the frame update keeps the current motion compensator (of class
-// `current_class`) for state s: it does not ask for a fresh instance, its
-// class is the state's and the state does not force a new one.
-bool mocomp_keeps(motion_compensator* current, uint32_t current_class, const state* s);
+// For tests: forgets which class hashes without a built class were reported.
+void mocomp_reset_unknown_reports();
 // The cross-fade of an entered state's animation on machine m from the
 // previous state's, over an animation of that length: none for a no-blend
 // request, else the override, the blends list's entry or default, or the

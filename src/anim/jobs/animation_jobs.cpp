@@ -1,5 +1,6 @@
 #include "anim/jobs/animation_jobs.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -91,12 +92,13 @@ layer_anim_entry* newest_track(const controller_layer* layer) {
 }
 
 // Queues the entries of one list: one job each up to the single-job limit,
-// else multi_ jobs of ten (the last takes the rest).
+// else multi_ jobs of animation_multi_job_size (the last takes the rest).
 template <class T>
 void queue_list(T* entries, uint32_t count, animation_job_module& single, animation_job_module& multi) {
   if (count > animation_single_job_limit) {
-    for (uint32_t i = 0; i < count; i += animation_multi_job_entries) {
-      uint32_t n = count - i < animation_multi_job_entries ? count - i : animation_multi_job_entries;
+    const uint32_t per_job = animation_multi_job_size(count, jq_worker_count());
+    for (uint32_t i = 0; i < count; i += per_job) {
+      uint32_t n = count - i < per_job ? count - i : per_job;
       jq_job job{};
       job.payload[0] = reinterpret_cast<uintptr_t>(entries + i);
       job.payload[1] = n;
@@ -275,37 +277,112 @@ void animation_manager_add_mocomp(als::motion_compensator* mocomp, float dt) {
   lists().mocomps.push_back({mocomp, dt});
 }
 
-uint32_t animation_manager_controller_count() { return lists().controllers.count; }
+namespace {
 
-void animation_manager_forget_controller(animation_controller_handle* handle) {
-  if (!handle) return;
+// The gather open on this thread, if any.
+thread_local animation_frame_work_gather* t_gather = nullptr;
+
+// One system's work onto the lists (batch lock held).
+void append_frame_work(work_lists& l, const animation_frame_work& work) {
+  if (work.controller) l.controllers.add(work.controller, work.dt);
+  if (work.mocomp) l.mocomps.push_back({work.mocomp, work.dt});
+  for (uint32_t i = 0; i < work.event_count && i < animation_frame_work_machines; ++i) l.events.add(work.events[i], 0.0f);
+  for (uint32_t i = 0; i < work.pre_event_count && i < animation_frame_work_machines; ++i)
+    l.pre_events.add(work.pre_events[i], work.dt);
+  for (uint32_t i = 0; i < work.layer_count && i < animation_frame_work_machines; ++i) l.layers.add(work.layers[i], 0.0f);
+}
+
+}  // namespace
+
+void animation_manager_add_frame_work(const animation_frame_work& work) {
+  if (t_gather) {
+    t_gather->gathered_.push_back(work);
+    return;
+  }
+  recursive_lock_guard guard(&batch_lock());
+  append_frame_work(lists(), work);
+}
+
+namespace {
+animation_frame_work_gather* open_gathers = nullptr;  // under the batch lock
+}  // namespace
+
+animation_frame_work_gather::animation_frame_work_gather(uint32_t expected)
+    : outer_(t_gather), next_open_(nullptr), previous_open_(nullptr) {
+  gathered_.reserve(expected);
+  recursive_lock_guard guard(&batch_lock());
+  next_open_ = open_gathers;
+  if (open_gathers) open_gathers->previous_open_ = this;
+  open_gathers = this;
+  t_gather = this;
+}
+
+animation_frame_work_gather::~animation_frame_work_gather() {
+  t_gather = outer_;
+  recursive_lock_guard guard(&batch_lock());
+  if (previous_open_)
+    previous_open_->next_open_ = next_open_;
+  else
+    open_gathers = next_open_;
+  if (next_open_) next_open_->previous_open_ = previous_open_;
+  work_lists& l = lists();
+  for (const animation_frame_work& work : gathered_) append_frame_work(l, work);
+}
+
+void animation_manager_forget(animation_controller_handle* handle, als::motion_compensator* mocomp,
+                              als::state_machine* const* machines, uint32_t machine_count) {
+  animation_controller* c = handle ? handle->controller : nullptr;
+  auto is_machine = [&](als::state_machine* m) {
+    if (!m) return false;
+    for (uint32_t i = 0; i < machine_count; ++i)
+      if (machines && machines[i] == m) return true;
+    return false;
+  };
+  auto is_layer = [&](controller_layer* layer) {
+    return c && layer >= &c->layers[0] && layer < &c->layers[0] + animation_controller_layer_count;
+  };
   recursive_lock_guard guard(&batch_lock());
   work_lists& l = lists();
   for (uint32_t i = 0; i < l.controllers.count; ++i)
-    if (l.controllers.entries[i] == handle) l.controllers.entries[i] = nullptr;
-  animation_controller* c = handle->controller;
-  if (!c) return;
-  const controller_layer* first = &c->layers[0];
-  const controller_layer* end = first + animation_controller_layer_count;
+    if (handle && l.controllers.entries[i] == handle) l.controllers.entries[i] = nullptr;
   for (uint32_t i = 0; i < l.layers.count; ++i)
-    if (l.layers.entries[i] >= first && l.layers.entries[i] < end) l.layers.entries[i] = nullptr;
+    if (is_layer(l.layers.entries[i])) l.layers.entries[i] = nullptr;
+  for (uint32_t i = 0; i < l.events.count; ++i)
+    if (is_machine(l.events.entries[i])) l.events.entries[i] = nullptr;
+  for (uint32_t i = 0; i < l.pre_events.count; ++i)
+    if (is_machine(l.pre_events.entries[i])) l.pre_events.entries[i] = nullptr;
+  for (mocomp_entry& e : l.mocomps)
+    if (mocomp && e.mocomp == mocomp) e.mocomp = nullptr;
+  for (animation_frame_work_gather* g = open_gathers; g; g = g->next_open_) {
+    for (animation_frame_work& w : g->gathered_) {
+      if (handle && w.controller == handle) w.controller = nullptr;
+      if (mocomp && w.mocomp == mocomp) w.mocomp = nullptr;
+      for (uint32_t i = 0; i < w.event_count; ++i)
+        if (is_machine(w.events[i])) w.events[i] = nullptr;
+      for (uint32_t i = 0; i < w.pre_event_count; ++i)
+        if (is_machine(w.pre_events[i])) w.pre_events[i] = nullptr;
+      for (uint32_t i = 0; i < w.layer_count; ++i)
+        if (is_layer(w.layers[i])) w.layers[i] = nullptr;
+    }
+  }
+}
+
+animation_frame_work_direct::animation_frame_work_direct() : outer_(t_gather) { t_gather = nullptr; }
+
+animation_frame_work_direct::~animation_frame_work_direct() { t_gather = outer_; }
+
+uint32_t animation_manager_controller_count() { return lists().controllers.count; }
+
+void animation_manager_forget_controller(animation_controller_handle* handle) {
+  if (handle) animation_manager_forget(handle, nullptr, nullptr, 0);
 }
 
 void animation_manager_forget_machine(als::state_machine* machine) {
-  if (!machine) return;
-  recursive_lock_guard guard(&batch_lock());
-  work_lists& l = lists();
-  for (uint32_t i = 0; i < l.pre_events.count; ++i)
-    if (l.pre_events.entries[i] == machine) l.pre_events.entries[i] = nullptr;
-  for (uint32_t i = 0; i < l.events.count; ++i)
-    if (l.events.entries[i] == machine) l.events.entries[i] = nullptr;
+  if (machine) animation_manager_forget(nullptr, nullptr, &machine, 1);
 }
 
 void animation_manager_forget_mocomp(als::motion_compensator* mocomp) {
-  if (!mocomp) return;
-  recursive_lock_guard guard(&batch_lock());
-  for (mocomp_entry& e : lists().mocomps)
-    if (e.mocomp == mocomp) e.mocomp = nullptr;
+  if (mocomp) animation_manager_forget(nullptr, mocomp, nullptr, 0);
 }
 
 void animation_manager_clear() {
@@ -348,6 +425,43 @@ void als_mocomp_job(jq_job* job) {
   std::vector<mocomp_entry>& l = lists().mocomps;
   uint32_t i = job->payload[0];
   if (i < l.size() && l[i].mocomp) animation_jobs().mocomp_update(l[i].mocomp, l[i].dt);
+}
+
+void multi_als_mocomp_job(jq_job* job) {
+  std::vector<mocomp_entry>& l = lists().mocomps;
+  const size_t end = std::min<size_t>(size_t{job->payload[0]} + job->payload[1], l.size());
+  for (size_t i = job->payload[0]; i < end; ++i)
+    if (l[i].mocomp) animation_jobs().mocomp_update(l[i].mocomp, l[i].dt);
+}
+
+void animation_work_shares::split(uint32_t count, uint32_t shares, uint32_t chunk) {
+  if (shares < 1) shares = 1;
+  if (shares > max_shares) shares = max_shares;
+  if (chunk < 1) chunk = 1;
+  shares_ = shares;
+  chunk_ = chunk;
+  const uint32_t each = count / shares;
+  const uint32_t extra = count % shares;
+  uint32_t first = 0;
+  for (uint32_t i = 0; i < shares; ++i) {
+    const uint32_t n = each + (i < extra ? 1 : 0);
+    share_[i].next.store(first, std::memory_order_relaxed);
+    share_[i].end = first + n;
+    first += n;
+  }
+}
+
+uint32_t animation_work_shares::animation_thread_index() {
+  static std::atomic<uint32_t> next_index{0};
+  thread_local uint32_t index = next_index.fetch_add(1, std::memory_order_relaxed);
+  return index;
+}
+
+uint32_t animation_multi_job_size(uint32_t count, int32_t workers) {
+  const uint32_t threads = static_cast<uint32_t>(workers > 0 ? workers : 0) + 1;
+  const uint32_t jobs = std::max(threads * animation_multi_jobs_per_thread, animation_multi_min_jobs);
+  const uint32_t even = (count + jobs - 1) / jobs;
+  return even > animation_multi_job_entries ? even : animation_multi_job_entries;
 }
 
 // ---- submission ----
@@ -408,17 +522,31 @@ void animation_submit_jobs(bool use_jobs) {
   // 5. Poses, in passes through the arena.
   pose_step(use_jobs);
 
-  // 6. Motion compensators, one job each.
+  // 6. Motion compensators: by index into their list, one job each or
+  // multi_ jobs of runs of them, as the other steps.
   {
-    animation_job_module& m = module(als_mocomp_job_type);
-    bool batch = use_jobs && !l.mocomps.empty() && jobs_enabled && animation_no_batch_open();
-    if (batch) job_module_open(m);
-    for (uint32_t i = 0; i < l.mocomps.size(); ++i) {
-      jq_job job{};
-      job.payload[0] = i;
-      job_module_submit(m, job, 1);
+    const uint32_t count = static_cast<uint32_t>(l.mocomps.size());
+    animation_job_module& single = module(als_mocomp_job_type);
+    animation_job_module& multi = module(multi_als_mocomp_job_type);
+    animation_job_module& used = count > animation_single_job_limit ? multi : single;
+    bool batch = use_jobs && count > 0 && jobs_enabled && animation_no_batch_open();
+    if (batch) job_module_open(used);
+    if (count > animation_single_job_limit) {
+      const uint32_t per_job = animation_multi_job_size(count, jq_worker_count());
+      for (uint32_t i = 0; i < count; i += per_job) {
+        jq_job job{};
+        job.payload[0] = i;
+        job.payload[1] = count - i < per_job ? count - i : per_job;
+        job_module_submit(multi, job, 1);
+      }
+    } else {
+      for (uint32_t i = 0; i < count; ++i) {
+        jq_job job{};
+        job.payload[0] = i;
+        job_module_submit(single, job, 1);
+      }
     }
-    if (batch) job_module_end(m);
+    if (batch) job_module_end(used);
   }
 
   // 7. The manager's end of the animation step; the lists start afresh.

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -371,5 +373,55 @@ TEST(animation_jobs_results, ControllersAdvanceAlikeInlineAndWithFourWorkers) {
 }
 
 INSTANTIATE_TEST_SUITE_P(inline_and_workers, animation_jobs_test, testing::Values(0, 4));
+
+}  // namespace
+
+namespace {
+
+// Shares run by several threads at once hand out every entry exactly once;
+// one share runs in order; a thread that comes late finds its share taken by
+// the others and still ends.
+TEST(animation_work_shares, EveryEntryIsRunOnceByWhicheverThreadsComeAndOneShareRunsInOrder) {
+  struct table_case {
+    uint32_t count;
+    uint32_t shares;
+    uint32_t chunk;
+    int threads;
+  } cases[] = {{0, 3, 4, 3}, {1, 5, 4, 5}, {7, 5, 4, 2}, {300, 5, 4, 5}, {301, 5, 3, 1}, {1000, 32, 7, 8}};
+  for (const table_case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.count << " entries, " << c.shares << " shares, " << c.threads << " threads");
+    animation_work_shares shares;
+    shares.split(c.count, c.shares, c.chunk);
+    std::vector<std::atomic<int>> runs(c.count);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < c.threads; ++t)
+      threads.emplace_back([&] {
+        shares.run([&](uint32_t first, uint32_t end) {
+          EXPECT_LE(end - first, c.chunk);
+          for (uint32_t i = first; i < end; ++i) runs[i].fetch_add(1);
+        });
+      });
+    for (std::thread& t : threads) t.join();
+    for (uint32_t i = 0; i < c.count; ++i) EXPECT_EQ(runs[i].load(), 1) << "entry " << i;
+  }
+  animation_work_shares one;
+  one.split(10, 1, 3);
+  std::vector<uint32_t> order;
+  one.run([&](uint32_t first, uint32_t end) {
+    for (uint32_t i = first; i < end; ++i) order.push_back(i);
+  });
+  EXPECT_EQ(order, (std::vector<uint32_t>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+}
+
+// Bigger steps go out as fewer, bigger multi_ jobs: ten entries each while
+// that makes at most five jobs (or one for each thread, with more workers).
+TEST(animation_multi_jobs, TenEntriesAJobUntilTheStepWouldTakeMoreJobsThanTheThreadsWant) {
+  EXPECT_EQ(animation_multi_job_size(21, 0), 10u);
+  EXPECT_EQ(animation_multi_job_size(21, 4), 10u);
+  EXPECT_EQ(animation_multi_job_size(50, 4), 10u);
+  EXPECT_EQ(animation_multi_job_size(300, 4), 60u);
+  EXPECT_EQ(animation_multi_job_size(500, 0), 100u);
+  EXPECT_EQ(animation_multi_job_size(500, 9), 50u) << "one for each of ten threads";
+}
 
 }  // namespace

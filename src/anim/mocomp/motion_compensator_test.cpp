@@ -21,7 +21,6 @@
 #include "anim/mocomp/biped_physics_mocomp.h"
 #include "anim/mocomp/flight_mocomp.h"
 #include "anim/mocomp/mocomp_family.h"
-#include "anim/mocomp/mocomp_slot.h"
 #include "entity/actor/actor.h"
 #include "entity/model/entity_math.h"
 #include "fixtures/debug_capture.h"
@@ -32,6 +31,14 @@ using namespace als;
 namespace {
 
 uint32_t h(const char* text) { return compute_string_hash(text); }
+
+// What the frame update does with the motion compensator of the state that
+// drives the actor: pre_update here, then the instance queued for the
+// als_mocomp jobs.
+void queue_for_the_frame(motion_compensator* m, float dt) {
+  m->pre_update(dt);
+  animation_manager_add_mocomp(m, dt);
+}
 
 const char* const knock_switches[] = {
     "mocomp_allow_knockup_scale",     "mocomp_allow_knockdown_scale",     "mocomp_allow_knockback_scale",
@@ -83,12 +90,12 @@ class mocomp_test : public testing::Test {
     start.set_identity();
     start.m[3][0] = 5.0f;
     owner.set_rel_po(start);
-    ASSERT_TRUE(mocomp_slot_allocate(slot));
+    ASSERT_NE(system.motion_compensator_buffer, nullptr);
     mocomp_reset_unknown_reports();
     animation_manager_clear();
   }
   void TearDown() override {
-    mocomp_slot_release(slot);
+    system.destroy_motion_compensator();
     animation_manager_clear();
     def.states.clear();
     def.categories.clear();
@@ -115,7 +122,6 @@ class mocomp_test : public testing::Test {
   state_machine_shared def{mash_in_place};
   animation_logic_system system;
   base_state_machine base{&system};
-  mocomp_slot slot;
 };
 
 
@@ -331,15 +337,15 @@ TEST_F(mocomp_test, IgnoringThePositionalOffsetKeepsTheTurnDropsTheStepAndApplie
 }
 
 TEST_F(mocomp_test, UseAnimOnlyMovesByTheRootMotionAndReportsTheStepButAnIdentityDeltaDoesNothing) {
-  ASSERT_NE(create_motion_compensator(slot, &system, &walk, 0), nullptr);
+  ASSERT_NE(system.create_motion_compensator(&walk, 0), nullptr);
   step(0, 0, 0);
-  slot.current->update(0.5f);
+  system.mocomp->update(0.5f);
   EXPECT_FLOAT_EQ(position().x, 5.0f);
   const motion_record* before = owner.get_motion_record();
   EXPECT_TRUE(!before || !before->active) << "nothing reported for an identity delta";
 
   step(1, 0, 2);
-  slot.current->update(0.5f);
+  system.mocomp->update(0.5f);
   EXPECT_FLOAT_EQ(position().x, 6.0f);
   EXPECT_FLOAT_EQ(position().z, 2.0f);
   const motion_record* rec = owner.get_motion_record();
@@ -354,56 +360,55 @@ TEST_F(mocomp_test, TheSameClassIsKeptWhileAFreshInstanceClassOrTheForceFlagOrAn
   mocomp_state same{"walk2", use_anim_only::mash_class_hash, 0};
   mocomp_state forced{"walk3", use_anim_only::mash_class_hash, FORCE_MO_COMP_INIT};
   mocomp_state ragdoll{"ragdoll", biped_physics_mocomp::mash_class_hash, BIPED_PHYSICS_STATE};
-  ASSERT_EQ(create_motion_compensator(slot, &system, &walk, 0), slot.buffer);
+  ASSERT_EQ(static_cast<void*>(system.create_motion_compensator(&walk, 0)), system.motion_compensator_buffer);
 
   // Kept: initialize does not run again, so a field the instance changed stays.
-  slot.current->owner = nullptr;
-  EXPECT_EQ(mocomp_keep_or_replace(slot, &system, &same, 0), mocomp_choice::kept);
-  EXPECT_EQ(slot.current->owner, nullptr);
+  system.mocomp->owner = nullptr;
+  EXPECT_EQ(system.keep_or_replace_motion_compensator(&same, 0), mocomp_choice::kept);
+  EXPECT_EQ(system.mocomp->owner, nullptr);
 
-  EXPECT_EQ(mocomp_keep_or_replace(slot, &system, &forced, 0), mocomp_choice::created);
-  EXPECT_EQ(slot.current->owner, &owner) << "a new instance was initialized";
+  EXPECT_EQ(system.keep_or_replace_motion_compensator(&forced, 0), mocomp_choice::created);
+  EXPECT_EQ(system.mocomp->owner, &owner) << "a new instance was initialized";
 
   // A class that needs a fresh instance is rebuilt every time it is named.
-  EXPECT_EQ(mocomp_keep_or_replace(slot, &system, &ragdoll, 0), mocomp_choice::created);
-  EXPECT_TRUE(slot.current->is_a(biped_physics_mocomp::mash_class_hash));
-  static_cast<biped_physics_mocomp*>(slot.current)->capture_countdown = 9.0f;
-  EXPECT_EQ(mocomp_keep_or_replace(slot, &system, &ragdoll, 0), mocomp_choice::created);
-  EXPECT_EQ(static_cast<biped_physics_mocomp*>(slot.current)->capture_countdown, 0.0f);
+  EXPECT_EQ(system.keep_or_replace_motion_compensator(&ragdoll, 0), mocomp_choice::created);
+  EXPECT_TRUE(system.mocomp->is_a(biped_physics_mocomp::mash_class_hash));
+  static_cast<biped_physics_mocomp*>(system.mocomp)->capture_countdown = 9.0f;
+  EXPECT_EQ(system.keep_or_replace_motion_compensator(&ragdoll, 0), mocomp_choice::created);
+  EXPECT_EQ(static_cast<biped_physics_mocomp*>(system.mocomp)->capture_countdown, 0.0f);
 
-  EXPECT_EQ(mocomp_keep_or_replace(slot, &system, &same, 0), mocomp_choice::created);
-  EXPECT_EQ(slot.current->get_class_hash(), use_anim_only::mash_class_hash);
+  EXPECT_EQ(system.keep_or_replace_motion_compensator(&same, 0), mocomp_choice::created);
+  EXPECT_EQ(system.mocomp->get_class_hash(), use_anim_only::mash_class_hash);
 }
 
 TEST_F(mocomp_test, AStateNamingNoBuiltClassLeavesNoMocompIsSkippedAndIsReportedOncePerHash) {
   mocomp_state unknown{"odd", h("als::no_such_mocomp"), 0};
   mocomp_state missing{"dash", h("als::direct_mocomp"), 0};
   mocomp_state none{"still", 0, 0};
-  ASSERT_NE(create_motion_compensator(slot, &system, &walk, 0), nullptr);
+  ASSERT_NE(system.create_motion_compensator(&walk, 0), nullptr);
   debug_capture capture;
   for (int i = 0; i < 3; ++i) {
-    EXPECT_EQ(mocomp_keep_or_replace(slot, &system, &unknown, 0), mocomp_choice::none);
-    EXPECT_EQ(slot.current, nullptr);
-    EXPECT_EQ(mocomp_keep_or_replace(slot, &system, &missing, 0), mocomp_choice::none);
-    EXPECT_EQ(mocomp_keep_or_replace(slot, &system, &none, 0), mocomp_choice::none);
+    EXPECT_EQ(system.keep_or_replace_motion_compensator(&unknown, 0), mocomp_choice::none);
+    EXPECT_EQ(system.mocomp, nullptr);
+    EXPECT_EQ(system.keep_or_replace_motion_compensator(&missing, 0), mocomp_choice::none);
+    EXPECT_EQ(system.keep_or_replace_motion_compensator(&none, 0), mocomp_choice::none);
   }
   EXPECT_EQ(capture.count(), 2u) << capture.text();
   EXPECT_TRUE(capture.contains("als::direct_mocomp is missing"));
   EXPECT_TRUE(capture.contains("unknown"));
 
-  // No pre_update, no queueing, no direct run, and deactivation has nothing to do.
+  // No direct run, and deactivation has nothing to do.
   step(1, 0, 0);
-  EXPECT_FALSE(mocomp_frame_queue(slot, 0.1f));
-  mocomp_run_direct(slot);
+  system.run_motion_compensator_now(mocomp_biped_start_step);
   animation_submit_jobs(false);
   EXPECT_FLOAT_EQ(position().x, 5.0f);
-  destroy_motion_compensator(slot);
+  system.destroy_motion_compensator();
 }
 
 TEST_F(mocomp_test, AQueuedMocompIsUpdatedByTheMocompJobAndTheDirectRunUsesTheFixedStep) {
-  ASSERT_NE(create_motion_compensator(slot, &system, &walk, 0), nullptr);
+  ASSERT_NE(system.create_motion_compensator(&walk, 0), nullptr);
   step(1, 0, 0);
-  EXPECT_TRUE(mocomp_frame_queue(slot, 0.25f));
+  queue_for_the_frame(system.mocomp, 0.25f);
   EXPECT_FLOAT_EQ(position().x, 5.0f) << "queued, not yet run";
   animation_submit_jobs(false);
   EXPECT_FLOAT_EQ(position().x, 6.0f);
@@ -411,7 +416,7 @@ TEST_F(mocomp_test, AQueuedMocompIsUpdatedByTheMocompJobAndTheDirectRunUsesTheFi
   animation_submit_jobs(false);
   EXPECT_FLOAT_EQ(position().x, 6.0f) << "the list was emptied";
 
-  mocomp_run_direct(slot);
+  system.run_motion_compensator_now(mocomp_biped_start_step);
   EXPECT_FLOAT_EQ(position().x, 7.0f);
   EXPECT_FLOAT_EQ(owner.get_motion_record()->duration, 0.03333334f);
 }
@@ -426,7 +431,6 @@ class mocomp_jobs_test : public testing::TestWithParam<int> {
     animation_controller_handle handle{nullptr};
     animation_logic_system system;
     base_state_machine base{&system};
-    mocomp_slot slot;
   };
   void SetUp() override {
     controller_test::the_world() = {};
@@ -436,7 +440,7 @@ class mocomp_jobs_test : public testing::TestWithParam<int> {
   }
   void TearDown() override {
     for (auto& w : walkers) {
-      mocomp_slot_release(w->slot);
+      w->system.destroy_motion_compensator();
       w->handle.release();
     }
     walkers.clear();
@@ -467,14 +471,13 @@ TEST_P(mocomp_jobs_test, EveryQueuedMocompMovesItsOwnOwnerOnce) {
     matrix4x4 start;
     start.set_identity();
     w.owner.set_rel_po(start);
-    ASSERT_TRUE(mocomp_slot_allocate(w.slot));
-    ASSERT_NE(create_motion_compensator(w.slot, &w.system, &walk, 0), nullptr);
+    ASSERT_NE(w.system.create_motion_compensator(&walk, 0), nullptr);
     float* t = w.handle.controller->root_transform;
     t[0] = t[1] = t[2] = 0.0f;
     t[3] = 1.0f;
     t[4] = static_cast<float>(i + 1);
     t[5] = t[6] = t[7] = 0.0f;
-    ASSERT_TRUE(mocomp_frame_queue(w.slot, 0.1f));
+    queue_for_the_frame(w.system.mocomp, 0.1f);
   }
   animation_submit_jobs(GetParam() > 0);
   for (int i = 0; i < count; ++i) {

@@ -10,7 +10,6 @@
 #include "anim/mocomp/flight_mocomp.h"
 #include "anim/mocomp/mocomp_family.h"
 #include "anim/mocomp/mocomp_rig_test_support.h"
-#include "anim/mocomp/mocomp_slot.h"
 #include "anim/mocomp/simple_orientation_on_foot.h"
 #include "anim/mocomp/strict_simple_orientation.h"
 #include "entity/interface_tables/entity_interface_table.h"
@@ -94,28 +93,28 @@ TEST(orientation_family, TheThreeClassesAreBuiltByTheirHashesWithTheirAncestors)
 }
 
 TEST_F(orientation_rig, TheLogicSystemBuildsItByItsStateAndKeepsItForAStateOfTheSameClass) {
-  als::mocomp_slot slot;
-  ASSERT_TRUE(als::mocomp_slot_allocate(slot));
   no_ramp();
   face(170.0f);
   no_root_motion();
-  ASSERT_EQ(als::mocomp_keep_or_replace(slot, &system, &state, 0), als::mocomp_choice::created);
-  auto* m = static_cast<simple_orientation*>(slot.current);
+  ASSERT_EQ(system.keep_or_replace_motion_compensator(&state, 0), als::mocomp_choice::created);
+  auto* m = static_cast<simple_orientation*>(system.get_motion_compensator());
+  ASSERT_NE(m, nullptr);
   ASSERT_EQ(m->get_class_hash(), simple_orientation::mash_class_hash);
-  als::mocomp_run_direct(slot);
+  system.run_motion_compensator_now(als::mocomp_biped_start_step);
   EXPECT_NEAR(heading(), 24.0f, 1e-3f);
   raise(event_id::MOVE_BEGIN);
   EXPECT_EQ(m->move_begin_ref.count, 1u);
   // The same class again: only activate runs, the turn carries over.
-  ASSERT_EQ(als::mocomp_keep_or_replace(slot, &system, &state, 0), als::mocomp_choice::kept);
-  EXPECT_EQ(slot.current, m);
+  ASSERT_EQ(system.keep_or_replace_motion_compensator(&state, 0), als::mocomp_choice::kept);
+  EXPECT_EQ(system.get_motion_compensator(), m);
   EXPECT_EQ(m->move_begin_ref.count, 0u);
   EXPECT_TRUE(m->turning);
   EXPECT_NEAR(m->turn_rate, 720.0f * degree, 1e-4f);
-  als::mocomp_run_direct(slot);
+  system.run_motion_compensator_now(als::mocomp_biped_start_step);
   EXPECT_NEAR(heading(), 48.0f, 1e-3f);
-  als::mocomp_slot_release(slot);
-  raise(event_id::MOVE_BEGIN);  // no callback of the released instance is left to count
+  system.destroy_motion_compensator();
+  EXPECT_EQ(system.get_motion_compensator(), nullptr);
+  raise(event_id::MOVE_BEGIN);  // no callback of the destroyed instance is left to count
 }
 
 // ---- signals and the window ----
