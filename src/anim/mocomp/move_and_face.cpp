@@ -407,10 +407,17 @@ matrix4x4& move_and_face::step_orientation(matrix4x4& out, float dt, float fract
 namespace {
 
 // The state's time scale at the animation's point times the playback speed.
+// The time within the cycle is worked out here as get_anim_time does, from
+// one read of the length and the phase (each read takes the controller's
+// lock).
 double scaled_step(const state_machine* layer, float dt) {
   if (!layer) return dt;
-  const state* s = layer->get_current_state();
-  const double scale = s ? s->get_time_scale(layer->get_anim_time(), layer->get_anim_length()) : 1.0;
+  double scale = 1.0;
+  if (const state* s = layer->get_current_state()) {
+    const float length = layer->get_anim_length();
+    const float phase = layer->get_anim_phase();
+    scale = s->get_time_scale((phase - std::floor(phase)) * length, length);
+  }
   return scale * static_cast<double>(layer->get_playback_speed()) * dt;
 }
 
