@@ -407,6 +407,20 @@ TEST_F(move_and_face_modes, EachFacingModeTurnsTheOwnerItsOwnWay) {
   }
 }
 
+TEST_F(move_and_face_modes, WithFacingDisabledTheAnimationTurnsIt) {
+  set_vector(als_var::DESIRED_FORWARD_VECTOR, vector3d(1.0f, 0.0f, 0.0f));
+  set_number(als_var::DISABLE_MOCOMP_FACING, 1.0f);
+  play();
+  make_base();
+  no_root_motion();
+  at(0.25f);
+  expect_near(forward(), vector3d(0.0f, 0.0f, 1.0f));
+  set_number(als_var::DISABLE_MOCOMP_FACING, 0.0f);
+  at(0.5f);
+  const float a = (pi / 2.0f) / 3.0f;  // a third of the remaining window
+  expect_near(forward(), vector3d(std::sin(a), 0.0f, std::cos(a)), 2e-3f);
+}
+
 // ---- the steps ----
 
 class move_and_face_steps : public move_and_face_test {
