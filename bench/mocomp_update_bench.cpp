@@ -332,4 +332,15 @@ BENCHMARK(BM_move_and_face_tilting_anim_only)
 
 }  // namespace
 
-int main(int argc, char** argv) { return bench_ratio_main(argc, argv, {"use_anim_only"}); }
+// The cases run interleaved over repetitions by default, so that the load of
+// a shared machine falls on a class and its reference alike (flags given on
+// the command line come later and win).
+int main(int argc, char** argv) {
+  std::vector<char*> args(argv, argv + argc);
+  static char interleave[] = "--benchmark_enable_random_interleaving=true";
+  static char repetitions[] = "--benchmark_repetitions=9";
+  args.insert(args.begin() + 1, {interleave, repetitions});
+  int count = static_cast<int>(args.size());
+  args.push_back(nullptr);
+  return bench_ratio_main(count, args.data(), {"use_anim_only"});
+}

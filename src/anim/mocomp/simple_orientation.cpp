@@ -274,13 +274,13 @@ void simple_orientation::get_desired_orientation(animation_logic_system* system,
   (void)system;
   const bool inverse = int_param(machine, als_param::inverse_facing, 0) != 0;
   const bool use_x = int_param(machine, als_param::use_x_facing, 0) != 0;
-  const bool use_destination = int_param(machine, als_param::use_destination_facing, 0) != 0;
   const matrix4x4& world = *owner->world_po;
   const vector3d position = po_position(world);
 
+  // The switch is looked up only when there is a destination to face.
   vector3d destination;
-  if (use_destination && held_vector(machine, als_var::DESIRED_DESTINATION, &destination) &&
-      vector3d_not_equal(destination, position))
+  if (held_vector(machine, als_var::DESIRED_DESTINATION, &destination) && vector3d_not_equal(destination, position) &&
+      int_param(machine, als_param::use_destination_facing, 0) != 0)
     forward = unit(v3_sub(destination, position));
   else if (!held_vector(machine, als_var::DESIRED_FORWARD_VECTOR, &forward))
     forward = po_axis(world, 2);

@@ -10,6 +10,7 @@
 #include "anim/mocomp/flight_mocomp.h"
 #include "anim/mocomp/mocomp_family.h"
 #include "anim/mocomp/mocomp_rig_test_support.h"
+#include "anim/mocomp/mocomp_slot.h"
 #include "anim/mocomp/simple_orientation_on_foot.h"
 #include "anim/mocomp/strict_simple_orientation.h"
 #include "entity/interface_tables/entity_interface_table.h"
@@ -92,6 +93,31 @@ TEST(orientation_family, TheThreeClassesAreBuiltByTheirHashesWithTheirAncestors)
   foot->~simple_orientation_on_foot();
 }
 
+TEST_F(orientation_rig, TheLogicSystemBuildsItByItsStateAndKeepsItForAStateOfTheSameClass) {
+  als::mocomp_slot slot;
+  ASSERT_TRUE(als::mocomp_slot_allocate(slot));
+  no_ramp();
+  face(170.0f);
+  no_root_motion();
+  ASSERT_EQ(als::mocomp_keep_or_replace(slot, &system, &state, 0), als::mocomp_choice::created);
+  auto* m = static_cast<simple_orientation*>(slot.current);
+  ASSERT_EQ(m->get_class_hash(), simple_orientation::mash_class_hash);
+  als::mocomp_run_direct(slot);
+  EXPECT_NEAR(heading(), 24.0f, 1e-3f);
+  raise(event_id::MOVE_BEGIN);
+  EXPECT_EQ(m->move_begin_ref.count, 1u);
+  // The same class again: only activate runs, the turn carries over.
+  ASSERT_EQ(als::mocomp_keep_or_replace(slot, &system, &state, 0), als::mocomp_choice::kept);
+  EXPECT_EQ(slot.current, m);
+  EXPECT_EQ(m->move_begin_ref.count, 0u);
+  EXPECT_TRUE(m->turning);
+  EXPECT_NEAR(m->turn_rate, 720.0f * degree, 1e-4f);
+  als::mocomp_run_direct(slot);
+  EXPECT_NEAR(heading(), 48.0f, 1e-3f);
+  als::mocomp_slot_release(slot);
+  raise(event_id::MOVE_BEGIN);  // no callback of the released instance is left to count
+}
+
 // ---- signals and the window ----
 
 TEST_F(orientation_rig, TheFourSignalsAreCountedOnTheOwnerUntilDeactivate) {
@@ -161,27 +187,32 @@ TEST_F(orientation_rig, TheWindowRunsToTheEndSignalOfItsBeginElseTheOtherElseThe
     const char* what;
     uint32_t begin;
     std::vector<std::pair<const char*, float>> signals;
+    bool loops;
+    float start;
     float window_end;
   } rows[] = {
-      {"MOVE_BEGIN to MOVE_END", event_id::MOVE_BEGIN, {{"MOVE_END", 1.5f}, {"ROTATE_END", 1.0f}}, 1.5f},
-      {"ROTATE_BEGIN to ROTATE_END", event_id::ROTATE_BEGIN, {{"MOVE_END", 1.5f}, {"ROTATE_END", 1.0f}}, 1.0f},
-      {"MOVE_BEGIN, only a ROTATE_END", event_id::MOVE_BEGIN, {{"ROTATE_END", 1.2f}}, 1.2f},
-      {"no end signal", event_id::MOVE_BEGIN, {}, 2.0f},
+      {"MOVE_BEGIN to MOVE_END", event_id::MOVE_BEGIN, {{"MOVE_END", 1.5f}, {"ROTATE_END", 1.0f}}, false, 0.5f, 1.5f},
+      {"ROTATE_BEGIN to ROTATE_END", event_id::ROTATE_BEGIN, {{"MOVE_END", 1.5f}, {"ROTATE_END", 1.0f}}, false, 0.5f,
+       1.0f},
+      {"MOVE_BEGIN, only a ROTATE_END", event_id::MOVE_BEGIN, {{"ROTATE_END", 1.2f}}, false, 0.5f, 1.2f},
+      {"no end signal", event_id::MOVE_BEGIN, {}, false, 0.5f, 2.0f},
+      {"the END in the next loop", event_id::MOVE_BEGIN, {{"MOVE_END", 0.5f}}, true, 1.5f, 2.5f},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);
     anim = {};
     anim.duration = 2.0f;
+    anim.loops = r.loops;
     for (const auto& s : r.signals) add_signal(s.first, s.second);
     play();
-    set_time(0.5f);
+    set_time(r.start);
     params().set_int(h("use_movement_window"), 1);
     no_root_motion();
     simple_orientation* m = make_orientation();
     raise(r.begin);
     frame();
     EXPECT_EQ(m->in_movement_window, 1);
-    EXPECT_NEAR(m->window_start, 0.5f, 1e-4f);
+    EXPECT_NEAR(m->window_start, r.start, 1e-4f);
     EXPECT_NEAR(m->window_end, r.window_end, 0.02f);
   }
 }
