@@ -16,7 +16,7 @@
 // construction) shows that the count is live.
 //
 // A case of another class adds a configure function for its parameters and
-// variables and runs `crowd_case` with it (see the two cases below).
+// variables and runs `crowd_case` with it (see the cases below).
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -33,6 +33,7 @@
 #include "anim/controller/controller_test_support.h"
 #include "anim/jobs/animation_jobs.h"
 #include "anim/mocomp/motion_compensator.h"
+#include "anim/mocomp/move_and_face.h"
 #include "anim/mocomp/simple_orientation.h"
 #include "bench_ratio.h"
 #include "core/math/matrix4x4.h"
@@ -210,10 +211,18 @@ struct mocomp_crowd {
       members[i]->build(class_hash);
     }
   }
-  // One frame's updates.
+  // One frame's updates. An animated crowd's animations advance by dt first
+  // (the move-and-face family runs on animation time).
   void update() {
-    for (auto& m : members) m->mocomp->update(dt);
+    if (animated) anim_time += dt;
+    for (auto& m : members) {
+      if (animated) m->handle.set_layer_time(0, anim_time);
+      m->mocomp->update(dt);
+    }
   }
+
+  bool animated = false;
+  float anim_time = 0.0f;
 
   crowd_world world;
   crowd_state state;
@@ -224,9 +233,11 @@ struct mocomp_crowd {
 
 // Times one update of every actor per iteration; reports the time per
 // update and the heap allocations per update after a warm-up.
-void crowd_case(benchmark::State& st, uint32_t class_hash, mocomp_crowd::configure_fn configure) {
+void crowd_case(benchmark::State& st, uint32_t class_hash, mocomp_crowd::configure_fn configure,
+                bool animated = false) {
   const uint32_t allocations_at_start = heap_allocations.load();
   mocomp_crowd crowd;
+  crowd.animated = animated;
   crowd.build(class_hash, configure);
   // Building the crowd allocates: a figure above 0 shows the count is live.
   const uint32_t setup_allocations = heap_allocations.load() - allocations_at_start;
@@ -263,6 +274,61 @@ void BM_simple_orientation_anim_only(benchmark::State& st) {
 }
 BENCHMARK(BM_simple_orientation)->Name("simple_orientation/ruvade")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_simple_orientation_anim_only)->Name("simple_orientation/use_anim_only")->Unit(benchmark::kMicrosecond);
+
+// move_and_face: every actor plays a looping one-hour animation (so the
+// windows stay open for the whole run) and is carried toward a destination
+// 40 units ahead and turned toward a facing while its animation turns it
+// away, so the position and heading steps run on every update. The tilting
+// case also asks for an up 0.3 radians off the world's, so the tilt step
+// runs too (the most an update of the class does). The family runs on
+// animation time, so these crowds advance their animations by dt each frame,
+// and so do their use_anim_only companions: both figures carry the same time
+// setting.
+controller_test::fake_anim& crowd_animation() {
+  static controller_test::fake_anim anim = [] {
+    controller_test::fake_anim a;
+    a.duration = 3600.0f;
+    a.frames = 108000;
+    a.loops = true;
+    return a;
+  }();
+  return anim;
+}
+
+void configure_move_and_face(param_list&, als::base_state_machine& machine, int index) {
+  machine.controller_handle->start_animation(controller_test::as_nal(crowd_animation()), nullptr, 0.0f, 0.0f, 0, 0,
+                                             0, machine.system, &machine, 0);
+  const float heading = static_cast<float>(index) * 0.61f;
+  const vector3d forward(std::sin(heading), 0, std::cos(heading));
+  const vector3d start(static_cast<float>(index % 40), 0, static_cast<float>(index / 40));
+  machine.set_vector_variable(als_var::DESIRED_DESTINATION,
+                              vector3d(start.x + 40.0f * forward.x, 0, start.z + 40.0f * forward.z));
+  machine.set_vector_variable(als_var::DESIRED_FORWARD_VECTOR, forward);
+}
+
+void configure_move_and_face_tilting(param_list& params, als::base_state_machine& machine, int index) {
+  configure_move_and_face(params, machine, index);
+  machine.set_vector_variable(als_var::DESIRED_UP_VECTOR, vector3d(std::sin(0.3f), std::cos(0.3f), 0));
+}
+
+void BM_move_and_face(benchmark::State& st) {
+  crowd_case(st, als::move_and_face::mash_class_hash, configure_move_and_face, true);
+}
+void BM_move_and_face_anim_only(benchmark::State& st) {
+  crowd_case(st, als::use_anim_only::mash_class_hash, configure_move_and_face, true);
+}
+void BM_move_and_face_tilting(benchmark::State& st) {
+  crowd_case(st, als::move_and_face::mash_class_hash, configure_move_and_face_tilting, true);
+}
+void BM_move_and_face_tilting_anim_only(benchmark::State& st) {
+  crowd_case(st, als::use_anim_only::mash_class_hash, configure_move_and_face_tilting, true);
+}
+BENCHMARK(BM_move_and_face)->Name("move_and_face/ruvade")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_move_and_face_anim_only)->Name("move_and_face/use_anim_only")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_move_and_face_tilting)->Name("move_and_face_tilting/ruvade")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_move_and_face_tilting_anim_only)
+    ->Name("move_and_face_tilting/use_anim_only")
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 
 #include "anim/als/als_state_machine.h"
 #include "core/math/random.h"
+#include "resources/classes/mash_name_hash.h"
 #include "resources/params/param_list.h"
 #include "resources/params/param_values.h"
 
@@ -11,7 +12,8 @@ namespace als {
 
 namespace {
 
-uint32_t name_hash(const char* text) { return compute_string_hash(text); }
+// Every name here is a literal: hashed when compiled, not on each call.
+consteval uint32_t name_hash(const char* text) { return mash_name_hash(text); }
 
 }  // namespace
 
