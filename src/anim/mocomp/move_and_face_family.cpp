@@ -1,9 +1,15 @@
 // The factory's table of move and face itself.
 #include "anim/mocomp/mocomp_family.h"
+#include "anim/mocomp/move_and_face.h"
 
 namespace als {
 
-// TODO(anim): the classes join this table as their code lands.
-const motion_compensator_family move_and_face_family = {nullptr, 0};
+namespace {
+constexpr motion_compensator_class_entry move_and_face_classes[] = {
+    mocomp_entry<move_and_face>(),
+};
+}  // namespace
+
+const motion_compensator_family move_and_face_family = mocomp_family_of(move_and_face_classes);
 
 }  // namespace als
