@@ -43,7 +43,8 @@ constexpr double two_pi = 6.283185482025146;
 // by the right-hand rule).
 void turn_right_handed(matrix4x4& r, const dvec& axis, double angle) {
   matrix4x4 rotation;
-  matrix4x4_from_axis_angle(rotation, fv(axis), static_cast<float>(angle));
+  rotation.set_identity();
+  rotation.set_rotation_about_axis(fv(axis), static_cast<float>(-angle));
   matrix4x4_multiply(r, r, rotation);
 }
 
