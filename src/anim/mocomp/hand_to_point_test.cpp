@@ -162,6 +162,21 @@ TEST_F(hand_test, WithoutDestinationLockTheAnimationTakesOverAfterArrival) {
   EXPECT_NEAR(position().z - arrived.z, 0.5f, 1e-3f);
 }
 
+TEST_F(hand_test, AFirstHitOnATargetOverheadTurnsTheOwnerToItsHorizontalDirection) {
+  play();
+  no_root_motion();
+  make_class<attach_hand_to_point>();
+  set_number(als_var::COMBAT_FIRST_TARGET_HIT_THIS_FRAME, 1.0f);
+  set_vector(als_var::COMBAT_PRIMARY_TARGET_DELTA_NORM, vector3d(0.3f, 0.95f, 0.0f));
+  frame_at(0.1f);
+  expect_near(forward(), vector3d(1.0f, 0.0f, 0.0f), 1e-3f);
+  expect_near(up(), vector3d(0.0f, 1.0f, 0.0f), 1e-3f);
+  set_vector(als_var::COMBAT_PRIMARY_TARGET_DELTA_NORM, vector3d(0.0f, 0.5f, -0.86f));
+  frame_at(0.2f);
+  // A target not overhead leaves the facing.
+  expect_near(forward(), vector3d(1.0f, 0.0f, 0.0f), 1e-3f);
+}
+
 TEST_F(hand_test, WithoutAPlayerInterfaceTheOwnerKeepsItsPosition) {
   drop_player_interface();
   play();
