@@ -86,6 +86,7 @@ void state_machine::set_hash_variable(uint32_t index, uint32_t value) {
   uint32_t slot = index - als_first_stored_hash;
   variables->hashes[slot] = value;
   variables->vector_hash_set[als_stored_vector_count + slot] = 1;
+  variables->written = 1;
 }
 
 void state_machine::set_vector_variable(uint32_t index, const vector3d& value) {
@@ -93,12 +94,14 @@ void state_machine::set_vector_variable(uint32_t index, const vector3d& value) {
   uint32_t slot = index - als_first_stored_vector;
   variables->vectors[slot] = value;
   variables->vector_hash_set[slot] = 1;
+  variables->written = 1;
 }
 
 void state_machine::set_float_variable(uint32_t index, float value) {
   if (index >= als_stored_number_count) return;
   variables->numbers[index] = value;
   variables->number_set[index] = 1;
+  variables->written = 1;
 }
 
 float state_machine::number_variable(uint32_t index) const {
@@ -447,7 +450,13 @@ void state_machine::latch(animation_logic_system* system_in) {
     other_variables = swap;
   }
   clear_request();
-  std::memset(variables, 0, sizeof *variables);
+  // Every read goes through a value's set byte, so lowering the set bytes
+  // empties the block; the values themselves stay behind unread. Most
+  // machines set nothing in a frame, and their block is left as it is.
+  if (variables->written) {
+    std::memset(variables->vector_hash_set, 0, sizeof variables->vector_hash_set + sizeof variables->number_set);
+    variables->written = 0;
+  }
 }
 
 // ---- base and layer ----

@@ -41,8 +41,14 @@ struct variable_block {
   float numbers[141];
   uint8_t vector_hash_set[20];  // index 141 first
   uint8_t number_set[141];      // index 0 first
+  // In the padding after the stored layout: some value was set since the
+  // block was last emptied, so the latch has set bytes to lower.
+  uint8_t written;
 };
 static_assert(offsetof(variable_block, number_set) + 141 == 925);
+static_assert(offsetof(variable_block, written) == 925 && sizeof(variable_block) == 928);
+// The set bytes lie together, so one clear lowers them all.
+static_assert(offsetof(variable_block, number_set) == offsetof(variable_block, vector_hash_set) + 20);
 
 // A typed value that an event search hands back: the type code of the
 // event entries (0 none, 1 hash, 2 float, 4 int) and the value's word.
