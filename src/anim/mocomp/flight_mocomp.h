@@ -10,6 +10,7 @@ class flight_mocomp : public als::simple_orientation {
  public:
   flight_mocomp() {}
   // TODO(ai): the flight locomotion's update, reached through the common
-  // interface; until it lands a flying state leaves its owner where it is.
+  // interface; until it lands a flying state moves and turns its owner as
+  // the simple orientation does.
 };
 static_assert(sizeof(flight_mocomp) == 68);

@@ -7,8 +7,22 @@
 #pragma once
 
 #include "anim/mocomp/motion_compensator.h"
+#include "core/base/service_table.h"
 #include "core/math/vector3d.h"
 #include "entity/events/event_registry.h"
+
+class actor;
+
+// What the orientations ask of the owner's player interface (an owner
+// without one is never asked). TODO(hero): the player interface installs
+// it; until then no player holds its current up.
+struct orientation_player_services {
+  // Each true while its hold of the current up is on (its flag set and its
+  // delay run out).
+  bool (*holds_current_up_1)(actor* owner);
+  bool (*holds_current_up_2)(actor* owner);
+};
+extern service_table<orientation_player_services> orientation_player;
 
 namespace als {
 
@@ -25,7 +39,8 @@ class simple_orientation : public motion_compensator {
         in_movement_window(0),
         use_accel_decel_mode(0),
         use_instant_facing(0),
-        pad_25{},
+        ramp_window_open(0),
+        pad_26{},
         window_start(0.0f),
         window_end(0.0f) {}
   explicit simple_orientation(mash_in_place_t t) : motion_compensator(t) {}
@@ -64,6 +79,18 @@ class simple_orientation : public motion_compensator {
   // The turn step of the frame (po is the frame's delta, handed on to
   // rotate_step). Subclasses with their own update call it.
   void turn_step(matrix4x4& po, float dt);
+  // The frame after the windows: the animation's delta read, the turn (the
+  // instant facing, or the turn step; none when may_turn is false: the rate
+  // and the turn cleared), then from the owner's turned position
+  // adjust_delta when `adjust`, the delta applied unless it is the identity,
+  // and the displacement reported.
+  void orient_and_move(float dt, bool may_turn, bool adjust);
+  // Zeroes the four signal counters (their callbacks stay).
+  void clear_signal_counts();
+  // The window's bounds from now: window_start the animation's time,
+  // window_end that plus the time to the end signal (else to the other one
+  // when given), or the animation's length when neither lies ahead.
+  void open_window(uint32_t end_signal, uint32_t other_end_signal);
 
   float turn_rate;  // radians per second of the last step; 0 when not turning
   uint8_t turning;
@@ -71,7 +98,11 @@ class simple_orientation : public motion_compensator {
   uint8_t in_movement_window;
   uint8_t use_accel_decel_mode;
   uint8_t use_instant_facing;
-  uint8_t pad_25[3];
+  // The window the accel/decel ramp measures its progress in is open (the
+  // movement window here, the rotate window of the strict orientation):
+  // without it the ramp has no progress and the turn runs at the full rate.
+  uint8_t ramp_window_open;
+  uint8_t pad_26[2];
   event_callback_ref move_begin_ref;
   event_callback_ref move_end_ref;
   event_callback_ref rotate_begin_ref;

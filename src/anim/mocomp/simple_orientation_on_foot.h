@@ -23,6 +23,12 @@ class simple_orientation_on_foot : public simple_orientation {
   // about the origin.
   void rotate_step(matrix4x4& po, float dt, float angle, const vector3d& up, const vector3d& forward,
                    const vector3d& desired_up, const vector3d& desired_forward) override;
+  // Turns the owner by angle about desired_up around the pivot foot (the
+  // locked one, else the one more than 0.025 lower along the owner's up)
+  // and reports the displacement; false, nothing moved, when the owner is
+  // no conglomerate, a foot is missing, or the feet are level and none is
+  // locked.
+  bool pivot_on_foot(float dt, float angle, const vector3d& forward, const vector3d& desired_up);
 
   uint16_t r_foot_index;  // member index in the owner conglomerate; mocomp_no_member when none
   uint16_t l_foot_index;

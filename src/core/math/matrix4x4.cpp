@@ -79,6 +79,20 @@ void matrix4x4::set_from_facing_up_v4(const vector3d& facing, const vector3d& up
   set_row(*this, 3, position, 1.0f);
 }
 
+matrix4x4& matrix4x4::set_from_facing_up_copy(vector3d facing, vector3d up, vector3d position) {
+  set_from_facing_up(facing, up, position);
+  return *this;
+}
+
+matrix4x4& matrix4x4::set_rotation_about_axis(const vector3d& axis, float angle) {
+  const vector4 unit = vector4_normalize3(vector4(axis));
+  vector4 rows[3];
+  rotation_about_axis(rows, unit, -angle);
+  copy_axes(rows);
+  set_row(*this, 3, 0.0f, 0.0f, 0.0f, 1.0f);
+  return *this;
+}
+
 matrix4x4& matrix4x4_copy(matrix4x4& out, const matrix4x4& in) {
   std::memmove(&out, &in, sizeof out);
   return out;

@@ -20,6 +20,13 @@ struct matrix4x4 {
   // position row (P, 1).
   void set_from_facing_up(const vector3d& facing, const vector3d& up, const vector3d& position);
   void set_from_facing_up_v4(const vector3d& facing, const vector3d& up, const vector4& position);
+  // The same frame from copies of the three vectors, so they may be rows of
+  // this very matrix.
+  matrix4x4& set_from_facing_up_copy(vector3d facing, vector3d up, vector3d position);
+  // The rotation by -angle about the (normalised) axis, position row
+  // (0, 0, 0, 1): a row vector times the matrix built with -a turns by a
+  // about the axis by the right-hand rule.
+  matrix4x4& set_rotation_about_axis(const vector3d& axis, float angle);
 };
 
 static_assert(sizeof(matrix4x4) == 64);

@@ -244,3 +244,64 @@ TEST(Matrix4x4Orthonormalize, ParallelAxesGiveZeroRowsRatherThanNaN) {
 }
 
 }  // namespace
+
+namespace {
+
+vector3d row_times(const vector3d& v, const matrix4x4& m) {
+  return vector3d(v.x * m.m[0][0] + v.y * m.m[1][0] + v.z * m.m[2][0],
+                  v.x * m.m[0][1] + v.y * m.m[1][1] + v.z * m.m[2][1],
+                  v.x * m.m[0][2] + v.y * m.m[1][2] + v.z * m.m[2][2]);
+}
+
+// Built with angle a, the matrix turns a row vector by -a about the axis;
+// built with -a it turns by a by the right-hand rule. The axis need not be
+// unit length.
+TEST(Matrix4x4SetRotationAboutAxis, TurnsByTheNegatedAngle) {
+  const float q = 1.5707964f;
+  struct row {
+    vector3d axis;
+    float angle;
+    vector3d in, out;
+  } rows[] = {
+      {{0, 1, 0}, q, {1, 0, 0}, {0, 0, 1}},     // -90 about y: x -> +z
+      {{0, 1, 0}, -q, {1, 0, 0}, {0, 0, -1}},   // +90 about y: x -> -z
+      {{0, 0, 2}, -q, {1, 0, 0}, {0, 1, 0}},    // +90 about z: x -> y
+      {{3, 0, 0}, -q, {0, 1, 0}, {0, 0, 1}},    // +90 about x: y -> z
+      {{0, 1, 0}, 0.0f, {0.3f, -2, 5}, {0.3f, -2, 5}},
+  };
+  for (const row& r : rows) {
+    matrix4x4 m = filled(9);
+    m.set_rotation_about_axis(r.axis, r.angle);
+    const vector3d v = row_times(r.in, m);
+    EXPECT_NEAR(v.x, r.out.x, 1e-5f);
+    EXPECT_NEAR(v.y, r.out.y, 1e-5f);
+    EXPECT_NEAR(v.z, r.out.z, 1e-5f);
+    expect_row(m, 3, 0, 0, 0, 1);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(m.m[i][3], 0.0f);
+  }
+}
+
+// The copy form takes its vectors by value: rows of the matrix itself may be
+// passed, and the result is set_from_facing_up's.
+TEST(Matrix4x4SetFromFacingUpCopy, SameFrameEvenFromItsOwnRows) {
+  matrix4x4 expected;
+  expected.set_from_facing_up(vector3d(1, 0, 1), vector3d(0, 2, 0), vector3d(4, 5, 6));
+  matrix4x4 m;
+  m.set_from_facing_up_copy(vector3d(1, 0, 1), vector3d(0, 2, 0), vector3d(4, 5, 6));
+  for (int i = 0; i < 4; ++i) expect_row(m, i, expected.m[i][0], expected.m[i][1], expected.m[i][2], expected.m[i][3]);
+  expect_row(m, 1, 0, 1, 0, 0, 1e-6f);
+  expect_row(m, 3, 4, 5, 6, 1);
+
+  // Re-facing a frame along its own x row, keeping its y row and position.
+  matrix4x4 self = m;
+  const vector3d x(self.m[0][0], self.m[0][1], self.m[0][2]);
+  const vector3d& facing = *reinterpret_cast<const vector3d*>(&self.m[0][0]);
+  const vector3d& up = *reinterpret_cast<const vector3d*>(&self.m[1][0]);
+  const vector3d& at = *reinterpret_cast<const vector3d*>(&self.m[3][0]);
+  self.set_from_facing_up_copy(facing, up, at);
+  matrix4x4 want;
+  want.set_from_facing_up(x, vector3d(0, 1, 0), vector3d(4, 5, 6));
+  for (int i = 0; i < 4; ++i) expect_row(self, i, want.m[i][0], want.m[i][1], want.m[i][2], want.m[i][3], 1e-6f);
+}
+
+}  // namespace

@@ -1,0 +1,280 @@
+// Motion compensator updates over a crowd of 1,000 actors, each class against
+// als::use_anim_only on the same actors in the same run. Every actor has its
+// logic system, a controller whose root motion turns it 10 degrees and steps
+// it 0.01 forward each frame, and a base state that names the class under
+// test; each case builds its class in every actor's buffer and times one
+// update per actor per iteration.
+//
+// simple_orientation: each actor is asked to face a fixed direction at 720
+// degrees a second while its animation turns it away by 10 degrees a frame,
+// so every update takes the whole turn step (out of the thresholds, one step
+// that lands on the facing) besides the root motion.
+//
+// Heap allocations are counted through the link's wrap of the engine heap's
+// entry points (operator new goes through them): the figure
+// "allocs_per_update" must read 0; "allocs_in_setup" (the crowd's
+// construction) shows that the count is live.
+//
+// A case of another class adds a configure function for its parameters and
+// variables and runs `crowd_case` with it (see the two cases below).
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "anim/als/als_blank_states.h"
+#include "anim/als/als_state_machine.h"
+#include "anim/als/animation_logic_system.h"
+#include "anim/als_variable_names.h"
+#include "anim/controller/animation_controller.h"
+#include "anim/controller/controller_test_support.h"
+#include "anim/jobs/animation_jobs.h"
+#include "anim/mocomp/motion_compensator.h"
+#include "anim/mocomp/simple_orientation.h"
+#include "bench_ratio.h"
+#include "core/math/matrix4x4.h"
+#include "core/math/quaternion.h"
+#include "core/strings/string_hash.h"
+#include "entity/actor/actor.h"
+#include "entity/events/event_registry.h"
+#include "entity/handles/entity_handle.h"
+#include "entity/images/entity_image.h"
+#include "entity/model/entity_world_services.h"
+#include "resources/classes/register_mash_classes.h"
+#include "resources/params/param_list.h"
+
+// ---- the allocation count: the heap's entry points, wrapped by the link ----
+
+namespace {
+std::atomic<uint32_t> heap_allocations{0};
+}  // namespace
+
+extern "C" {
+void* __real__Z10heap_allocj(size_t size);
+void* __real__Z18heap_alloc_alignedjj(size_t size, size_t alignment);
+void* __real__Z12heap_reallocPvjj(void* block, size_t size, size_t alignment);
+void* __wrap__Z10heap_allocj(size_t size) {
+  heap_allocations.fetch_add(1, std::memory_order_relaxed);
+  return __real__Z10heap_allocj(size);
+}
+void* __wrap__Z18heap_alloc_alignedjj(size_t size, size_t alignment) {
+  heap_allocations.fetch_add(1, std::memory_order_relaxed);
+  return __real__Z18heap_alloc_alignedjj(size, alignment);
+}
+void* __wrap__Z12heap_reallocPvjj(void* block, size_t size, size_t alignment) {
+  heap_allocations.fetch_add(1, std::memory_order_relaxed);
+  return __real__Z12heap_reallocPvjj(block, size, alignment);
+}
+}
+
+namespace {
+
+constexpr int crowd_size = 1000;
+constexpr float dt = 1.0f / 30.0f;
+constexpr float degree = 0.017453292f;
+
+uint32_t h(const char* text) { return compute_string_hash(text); }
+
+class crowd_state : public als::blank_state {
+ public:
+  explicit crowd_state(uint32_t mocomp)
+      : als::blank_state(h("crowd"), h("ground"), als::INITIAL_STATE), mocomp_hash(mocomp) {
+    parameters = &params;
+  }
+  uint32_t get_mocomp_class_hash() const override { return mocomp_hash; }
+  uint32_t mocomp_hash;
+  param_list params;
+};
+
+class crowd_category : public als::blank_category {
+ public:
+  crowd_category() : als::blank_category(h("ground")) {}
+};
+
+// One actor of the crowd: its entity, controller, logic system with a base
+// machine, and the buffer its motion compensator lives in.
+struct crowd_member {
+  explicit crowd_member(const als::state_machine_shared* def, int index)
+      : owner(new actor(string_hash("crowd_member"), 0)) {
+    handle.create(owner, nullptr, 0);
+    system.owner = owner;
+    system.controller_handle = &handle;
+    system.base = &base;
+    base.init_started(&system, def);
+    matrix4x4 m;
+    const float heading = static_cast<float>(index) * 0.37f;
+    m.set_from_facing_up(vector3d(std::sin(heading), 0, std::cos(heading)), vector3d(0, 1, 0),
+                         vector3d(static_cast<float>(index % 40), 0, static_cast<float>(index / 40)));
+    owner->set_rel_po(m);
+  }
+  ~crowd_member() {
+    drop();
+    handle.release();
+    delete owner;
+  }
+  void build(uint32_t class_hash) {
+    drop();
+    mocomp = als::construct_motion_compensator(class_hash, buffer, sizeof buffer);
+    mocomp->initialize(&system, 0);
+    mocomp->activate();
+  }
+  void drop() {
+    if (!mocomp) return;
+    mocomp->deactivate();
+    mocomp->~motion_compensator();
+    mocomp = nullptr;
+  }
+  // This frame's root motion (rotation as the pose stores it, x y z w, then
+  // the translation), as the controller's job leaves it.
+  void set_root_motion(const matrix4x4& delta) {
+    float* t = handle.controller->root_transform;
+    const quaternion_wxyz q = quaternion_wxyz_from_matrix(delta);
+    t[0] = q.x;
+    t[1] = q.y;
+    t[2] = q.z;
+    t[3] = q.w;
+    t[4] = delta.m[3][0];
+    t[5] = delta.m[3][1];
+    t[6] = delta.m[3][2];
+    t[7] = 0.0f;
+  }
+
+  actor* owner;
+  animation_controller_handle handle{nullptr};
+  als::animation_logic_system system;
+  als::base_state_machine base{&system};
+  alignas(16) unsigned char buffer[als::motion_compensator_buffer_size];
+  als::motion_compensator* mocomp = nullptr;
+};
+
+// The process the crowd lives in: handles, events, classes, a world, and
+// the controller tests' stand-in animations.
+struct crowd_world {
+  crowd_world() {
+    entity_handle_table_init();
+    event_registry_setup();
+    register_entity_event_handlers();
+    bind_entity_mash_classes();
+    register_mash_classes();
+    entity_world_services s = {};
+    s.world_exists = [] { return true; };
+    entity_world.install(s);
+    controller_test::the_world() = {};
+    animation_manager_clear();
+  }
+  ~crowd_world() {
+    animation_manager_clear();
+    entity_world.reset();
+    event_registry_shutdown();
+    entity_handle_table_free();
+  }
+  scoped_install<controller_anim_services> anims{controller_anim, controller_test::fakes()};
+};
+
+// The crowd: `crowd_size` actors whose one state names the class under test
+// and carries the parameters `configure` sets; `configure` also sets each
+// actor's variables.
+struct mocomp_crowd {
+  using configure_fn = void (*)(param_list& state_params, als::base_state_machine& machine, int index);
+
+  mocomp_crowd() : state(0) {
+    std::memset(static_cast<void*>(&def.states), 0, sizeof def.states);
+    std::memset(static_cast<void*>(&def.categories), 0, sizeof def.categories);
+    std::memset(static_cast<void*>(&def.groups), 0, sizeof def.groups);
+    def.states.push_back(&state);
+    def.categories.push_back(&ground);
+    matrix4x4 delta;
+    delta.set_rotation_about_axis(vector3d(0, 1, 0), 10.0f * degree);
+    delta.m[3][0] = 0.0f;
+    delta.m[3][1] = 0.0f;
+    delta.m[3][2] = 0.01f;
+    for (int i = 0; i < crowd_size; ++i) {
+      members.push_back(std::make_unique<crowd_member>(&def, i));
+      members.back()->set_root_motion(delta);
+    }
+  }
+  ~mocomp_crowd() {
+    members.clear();
+    def.states.clear();
+    def.categories.clear();
+  }
+  // Every actor's motion compensator of the class, after `configure`.
+  void build(uint32_t class_hash, configure_fn configure) {
+    state.mocomp_hash = class_hash;
+    state.params.release();
+    for (int i = 0; i < crowd_size; ++i) {
+      if (configure) configure(state.params, members[i]->base, i);
+      members[i]->build(class_hash);
+    }
+  }
+  // One frame's updates.
+  void update() {
+    for (auto& m : members) m->mocomp->update(dt);
+  }
+
+  crowd_world world;
+  crowd_state state;
+  crowd_category ground;
+  als::state_machine_shared def{mash_in_place};
+  std::vector<std::unique_ptr<crowd_member>> members;
+};
+
+// Times one update of every actor per iteration; reports the time per
+// update and the heap allocations per update after a warm-up.
+void crowd_case(benchmark::State& st, uint32_t class_hash, mocomp_crowd::configure_fn configure) {
+  const uint32_t allocations_at_start = heap_allocations.load();
+  mocomp_crowd crowd;
+  crowd.build(class_hash, configure);
+  // Building the crowd allocates: a figure above 0 shows the count is live.
+  const uint32_t setup_allocations = heap_allocations.load() - allocations_at_start;
+  for (int i = 0; i < 30; ++i) crowd.update();  // warm: every lazily made record exists
+  const uint32_t allocations_before = heap_allocations.load();
+  for (auto _ : st) crowd.update();
+  const uint32_t allocations = heap_allocations.load() - allocations_before;
+  const double updates = static_cast<double>(st.iterations()) * crowd_size;
+  st.counters["us_per_crowd"] = benchmark::Counter(static_cast<double>(st.iterations()) * 1e-6,
+                                                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  st.counters["ns_per_update"] =
+      benchmark::Counter(updates * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  st.counters["allocs_per_update"] = updates > 0 ? static_cast<double>(allocations) / updates : 0.0;
+  st.counters["allocs_in_setup"] = static_cast<double>(setup_allocations);
+}
+
+// ---- the classes ----
+
+void configure_anim_only(param_list&, als::base_state_machine&, int) {}
+
+// Face a fixed heading (each actor its own) at 720 degrees a second from
+// the first frame.
+void configure_simple_orientation(param_list& params, als::base_state_machine& machine, int index) {
+  if (index == 0) params.set_float(h("turn_accel_time"), 0.0f);
+  const float heading = static_cast<float>(index) * 0.61f;
+  machine.set_vector_variable(als_var::DESIRED_FORWARD_VECTOR, vector3d(std::sin(heading), 0, std::cos(heading)));
+}
+
+void BM_simple_orientation(benchmark::State& st) {
+  crowd_case(st, als::simple_orientation::mash_class_hash, configure_simple_orientation);
+}
+void BM_simple_orientation_anim_only(benchmark::State& st) {
+  crowd_case(st, als::use_anim_only::mash_class_hash, configure_anim_only);
+}
+BENCHMARK(BM_simple_orientation)->Name("simple_orientation/ruvade")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_simple_orientation_anim_only)->Name("simple_orientation/use_anim_only")->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+// The cases run interleaved over repetitions by default, so that the load of
+// a shared machine falls on a class and its reference alike (flags given on
+// the command line come later and win).
+int main(int argc, char** argv) {
+  std::vector<char*> args(argv, argv + argc);
+  static char interleave[] = "--benchmark_enable_random_interleaving=true";
+  static char repetitions[] = "--benchmark_repetitions=9";
+  args.insert(args.begin() + 1, {interleave, repetitions});
+  int count = static_cast<int>(args.size());
+  args.push_back(nullptr);
+  return bench_ratio_main(count, args.data(), {"use_anim_only"});
+}
