@@ -1,8 +1,9 @@
-// Small readings the orientation variants share: the owner's axes and the
-// layer's variables, each used only while its set-flag is raised.
+// Small readings the orientation variants share beyond the family's own
+// helpers: the owner's axes and position, and a held variable or a fallback.
 #pragma once
 
 #include "anim/als/als_state_machine.h"
+#include "anim/mocomp/simple_orientation_support.h"
 #include "core/math/matrix4x4.h"
 #include "entity/actor/actor.h"
 #include "entity/model/entity_math.h"
@@ -20,22 +21,15 @@ inline vector3d owner_position(const actor* owner) {
   return po_position(*owner->world_po);
 }
 
-// The vector variable when the layer holds it, else the fallback.
+// The variable while the layer holds it, else the fallback.
 inline vector3d held_vector_or(const state_machine* layer, uint32_t id, const vector3d& fallback) {
-  return layer && layer->is_variable_set(id) ? layer->vector_variable(id) : fallback;
+  vector3d v = fallback;
+  orientation::held_vector(layer, id, &v);
+  return v;
 }
 inline float held_number_or(const state_machine* layer, uint32_t id, float fallback) {
-  return layer && layer->is_variable_set(id) ? layer->number_variable(id) : fallback;
-}
-inline int32_t int_param_or(const state_machine* layer, uint32_t name, int32_t fallback) {
-  return layer ? layer->get_int_param_or_default(name, fallback, nullptr) : fallback;
-}
-inline float float_param_or(const state_machine* layer, uint32_t name, float fallback) {
-  return layer ? layer->get_float_param_or_default(name, fallback, nullptr) : fallback;
-}
-
-inline vector3d unit(vector3d v) {
-  v.normalize();
+  float v = fallback;
+  orientation::held_number(layer, id, &v);
   return v;
 }
 

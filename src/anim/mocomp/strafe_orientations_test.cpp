@@ -108,6 +108,7 @@ TEST_F(strafe_test, ARelativeOrientationOnAWallKeepsItsUpTheSimpleOneDoesNot) {
     expect_near(up(), vector3d(1.0f, 0.0f, 0.0f));
     expect_near(forward(), vector3d(0.0f, 1.0f, 0.0f));
   }
+  clear_variables();  // the simple one would face along its desired up: no turn at all
   place(vector3d(0.0f, 0.0f, 0.0f), vector3d(0.0f, 0.0f, 1.0f), vector3d(1.0f, 0.0f, 0.0f));
   use_class(als::simple_orientation::mash_class_hash);
   ASSERT_NE(make(), nullptr);

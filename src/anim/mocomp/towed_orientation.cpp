@@ -24,14 +24,14 @@ void towed_orientation::update(float dt) {
   const vector3d o(-offset.x, -offset.y, -offset.z);
   const vector3d d = v3_sub(t, p);
   if (d.x * d.x + d.z * d.z <= 0.0001f) return;
-  const vector3d f = unit(d);
-  const vector3d s = unit(v3_cross(f, vector3d(0.0f, 1.0f, 0.0f)));
-  const vector3d u = unit(v3_cross(s, f));
+  const vector3d f = orientation::unit(d);
+  const vector3d s = orientation::unit(v3_cross(f, vector3d(0.0f, 1.0f, 0.0f)));
+  const vector3d u = orientation::unit(v3_cross(s, f));
   const vector3d q = v3_add(t, v3_add(v3_scale(s, o.x), v3_add(v3_scale(u, o.y), v3_scale(f, o.z))));
   matrix4x4 po;
   po.set_from_facing_up(f, u, q);
   owner->set_abs_po(po);
-  owner->apply_relative_translation(v3_sub(q, p), dt);
+  orientation::report_displacement(owner, p, dt);
 }
 
 void momentum_grapple_unsynched::initialize(animation_logic_system* system, uint32_t layer_id) {

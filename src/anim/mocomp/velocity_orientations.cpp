@@ -19,15 +19,15 @@ vector3d negated(const vector3d& v) { return vector3d(-v.x, -v.y, -v.z); }
 // and "use_x_facing" (which takes -x, after the inversion).
 vector3d sample_initial_forward(const simple_orientation& mocomp) {
   const state_machine* layer = mocomp.layer;
-  const bool inverse = int_param_or(layer, als_param::inverse_velocity, 0) != 0;
-  const bool use_x = int_param_or(layer, als_param::use_x_facing, 0) != 0;
+  const bool inverse = orientation::int_param(layer, als_param::inverse_velocity, 0) != 0;
+  const bool use_x = orientation::int_param(layer, als_param::use_x_facing, 0) != 0;
   const vector3d facing = owner_axis(mocomp.owner, 2);
   vector3d v;
   if (!mocomp_interfaces().get_velocity(mocomp.owner, &v))
     v = held_vector_or(layer, als_var::DESIRED_FORWARD_VECTOR, facing);
   v.y = 0.0f;
   if (v.x * v.x + v.z * v.z < 1.0f) v = facing;
-  v = unit(v);
+  v = orientation::unit(v);
   if (vector3d_length_squared(v3_cross(v, world_up)) < 0.01f) v = vector3d(0.0f, 0.0f, 1.0f);
   if (inverse) v = negated(v);
   if (use_x) {
@@ -52,7 +52,7 @@ void velocity_orientation::get_desired_orientation(animation_logic_system*, stat
   else
     d = held_vector_or(layer, als_var::DESIRED_FORWARD_VECTOR, facing);
   if (vector3d_length_squared(d) < 1.0f) d = facing;
-  forward = unit(d);
+  forward = orientation::unit(d);
   up = world_up;
 }
 
@@ -73,9 +73,9 @@ void initial3D_velocity_orientation::initialize(animation_logic_system* system, 
   vector3d velocity;
   if (mocomp_interfaces().get_velocity(owner, &velocity)) {
     // The up of a frame whose forward is the direction of flight.
-    const vector3d n = unit(velocity);
-    const vector3d side = unit(v3_cross(n, world_up));
-    initial_up = unit(v3_cross(side, n));
+    const vector3d n = orientation::unit(velocity);
+    const vector3d side = orientation::unit(v3_cross(n, world_up));
+    initial_up = orientation::unit(v3_cross(side, n));
   } else {
     initial_up = held_vector_or(layer, als_var::DESIRED_UP_VECTOR, world_up);
   }
