@@ -3,6 +3,7 @@
 // keep the actor's own up; the vertical form faces world up along a surface.
 #include "anim/mocomp/strafe_orientations.h"
 
+#include "anim/mocomp/biped_rig_test_support.h"
 #include "anim/mocomp/mocomp_rig_test_support.h"
 
 namespace mocomp_test {
@@ -170,6 +171,59 @@ TEST_F(strafe_test, RelativeAndVerticalDesiredOrientations) {
     m->get_desired_orientation(&system, &base, f, u);
     expect_near(f, row.forward);
     expect_near(u, row.up);
+  }
+}
+
+// The on-foot forms keep the foot pivot of their base: the lower foot stays
+// planted while they turn.
+class on_foot_variant_test : public strafe_test {
+ protected:
+  void SetUp() override {
+    strafe_test::SetUp();
+    plain = owner;
+  }
+  void TearDown() override {
+    use_owner(plain);
+    body.release();
+    strafe_test::TearDown();
+  }
+  void use_owner(actor* a) {
+    destroy();
+    owner = a;
+    system.owner = a;
+  }
+
+  biped_rig_test::biped body;
+  actor* plain = nullptr;
+};
+
+TEST_F(on_foot_variant_test, TheOnFootFormsTurnAboutThePlantedFoot) {
+  for (uint32_t cls : {als::strafe_mocomp_on_foot::mash_class_hash,
+                       als::relative_strafe_mocomp_on_foot::mash_class_hash,
+                       als::relative_orientation_on_foot::mash_class_hash}) {
+    SCOPED_TRACE(cls);
+    use_owner(plain);
+    biped_rig_options o;
+    o.left_foot_height = 0.0f;
+    o.right_foot_height = 0.2f;
+    ASSERT_NE(body.load(o), nullptr);
+    use_owner(body.get());
+    place(vector3d(0.0f, 0.0f, 0.0f), vector3d(0.0f, 0.0f, 1.0f));
+    use_class(cls);
+    params().set_float(h("turn_accel_time"), 0.0f);
+    params().set_float(h("movement_speed"), 0.0f);  // a standing strafe that does not travel
+    set_vector(als_var::DESIRED_FORWARD_VECTOR, vector3d(1.0f, 0.0f, 0.0f));
+    ASSERT_NE(make(), nullptr);
+    vector3d planted(0.0f, 0.0f, 0.0f);
+    ASSERT_TRUE(body.world_position("BIP01 L FOOT", planted));
+    no_root_motion();
+    for (int k = 0; k < 10; ++k) frame();
+    expect_near(forward(), vector3d(1.0f, 0.0f, 0.0f));
+    vector3d foot(0.0f, 0.0f, 0.0f);
+    ASSERT_TRUE(body.world_position("BIP01 L FOOT", foot));
+    expect_near(foot, planted);
+    EXPECT_GT(vector3d_length_squared(position()), 1e-4f) << "the origin swung round the foot";
+    params().release();
   }
 }
 
