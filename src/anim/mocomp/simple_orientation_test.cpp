@@ -187,27 +187,32 @@ TEST_F(orientation_rig, TheWindowRunsToTheEndSignalOfItsBeginElseTheOtherElseThe
     const char* what;
     uint32_t begin;
     std::vector<std::pair<const char*, float>> signals;
+    bool loops;
+    float start;
     float window_end;
   } rows[] = {
-      {"MOVE_BEGIN to MOVE_END", event_id::MOVE_BEGIN, {{"MOVE_END", 1.5f}, {"ROTATE_END", 1.0f}}, 1.5f},
-      {"ROTATE_BEGIN to ROTATE_END", event_id::ROTATE_BEGIN, {{"MOVE_END", 1.5f}, {"ROTATE_END", 1.0f}}, 1.0f},
-      {"MOVE_BEGIN, only a ROTATE_END", event_id::MOVE_BEGIN, {{"ROTATE_END", 1.2f}}, 1.2f},
-      {"no end signal", event_id::MOVE_BEGIN, {}, 2.0f},
+      {"MOVE_BEGIN to MOVE_END", event_id::MOVE_BEGIN, {{"MOVE_END", 1.5f}, {"ROTATE_END", 1.0f}}, false, 0.5f, 1.5f},
+      {"ROTATE_BEGIN to ROTATE_END", event_id::ROTATE_BEGIN, {{"MOVE_END", 1.5f}, {"ROTATE_END", 1.0f}}, false, 0.5f,
+       1.0f},
+      {"MOVE_BEGIN, only a ROTATE_END", event_id::MOVE_BEGIN, {{"ROTATE_END", 1.2f}}, false, 0.5f, 1.2f},
+      {"no end signal", event_id::MOVE_BEGIN, {}, false, 0.5f, 2.0f},
+      {"the END in the next loop", event_id::MOVE_BEGIN, {{"MOVE_END", 0.5f}}, true, 1.5f, 2.5f},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);
     anim = {};
     anim.duration = 2.0f;
+    anim.loops = r.loops;
     for (const auto& s : r.signals) add_signal(s.first, s.second);
     play();
-    set_time(0.5f);
+    set_time(r.start);
     params().set_int(h("use_movement_window"), 1);
     no_root_motion();
     simple_orientation* m = make_orientation();
     raise(r.begin);
     frame();
     EXPECT_EQ(m->in_movement_window, 1);
-    EXPECT_NEAR(m->window_start, 0.5f, 1e-4f);
+    EXPECT_NEAR(m->window_start, r.start, 1e-4f);
     EXPECT_NEAR(m->window_end, r.window_end, 0.02f);
   }
 }
