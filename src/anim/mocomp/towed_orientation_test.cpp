@@ -4,6 +4,7 @@
 
 #include "anim/mocomp/mocomp_interfaces_test_support.h"
 #include "anim/mocomp/mocomp_rig_test_support.h"
+#include "anim/mocomp/mocomp_slot.h"
 
 namespace mocomp_test {
 namespace {
@@ -129,6 +130,21 @@ TEST_F(grapple_test, AnOwnerWithoutTheInterfacesIsLeftAlone) {
   destroy();
   EXPECT_FALSE(interfaces.of(owner).physical);
   EXPECT_FALSE(interfaces.of(owner).standing);
+}
+
+TEST_F(grapple_test, ThroughTheLogicSystemsSlotTheNextStatesMocompTurnsPhysicsBackOn) {
+  als::mocomp_slot slot;
+  ASSERT_TRUE(als::mocomp_slot_allocate(slot));
+  interfaces.give_physical(owner, vector3d(0.0f, 0.0f, 0.0f));
+  use_class(als::momentum_grapple_unsynched::mash_class_hash);
+  ASSERT_EQ(als::mocomp_keep_or_replace(slot, &system, &state, 0), als::mocomp_choice::created);
+  EXPECT_FALSE(interfaces.of(owner).physics_enabled);
+  EXPECT_EQ(als::mocomp_keep_or_replace(slot, &system, &state, 0), als::mocomp_choice::kept);
+  EXPECT_FALSE(interfaces.of(owner).physics_enabled) << "kept: still off";
+  use_class(als::use_anim_only::mash_class_hash);
+  ASSERT_EQ(als::mocomp_keep_or_replace(slot, &system, &state, 0), als::mocomp_choice::created);
+  EXPECT_TRUE(interfaces.of(owner).physics_enabled);
+  als::mocomp_slot_release(slot);
 }
 
 }  // namespace

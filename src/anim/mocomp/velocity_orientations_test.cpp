@@ -6,6 +6,7 @@
 
 #include "anim/mocomp/mocomp_interfaces_test_support.h"
 #include "anim/mocomp/mocomp_rig_test_support.h"
+#include "anim/mocomp/mocomp_slot.h"
 
 namespace mocomp_test {
 namespace {
@@ -174,6 +175,25 @@ TEST_F(velocity_test, AnInitial3DOrientationTiltsTheActorIntoItsClimb) {
   // step of about 0.0014 radians.
   expect_near(up(), vector3d(0.0f, r2, -r2));
   expect_near(forward(), vector3d(0.0f, r2, r2), 2e-3f);
+}
+
+TEST_F(velocity_test, ThroughTheLogicSystemsSlotEachEntrySamplesAnewTheFollowingFormIsKept) {
+  als::mocomp_slot slot;
+  ASSERT_TRUE(als::mocomp_slot_allocate(slot));
+  interfaces.give_physical(owner, vector3d(4.0f, 0.0f, 0.0f));
+  use_class(als::initial_velocity_orientation::mash_class_hash);
+  ASSERT_EQ(als::mocomp_keep_or_replace(slot, &system, &state, 0), als::mocomp_choice::created);
+  expect_near(static_cast<als::initial_velocity_orientation*>(slot.current)->initial_forward,
+              vector3d(1.0f, 0.0f, 0.0f));
+  interfaces.of(owner).velocity = vector3d(0.0f, 0.0f, -4.0f);
+  ASSERT_EQ(als::mocomp_keep_or_replace(slot, &system, &state, 0), als::mocomp_choice::created);
+  expect_near(static_cast<als::initial_velocity_orientation*>(slot.current)->initial_forward,
+              vector3d(0.0f, 0.0f, -1.0f));
+
+  use_class(als::velocity_orientation::mash_class_hash);
+  EXPECT_EQ(als::mocomp_keep_or_replace(slot, &system, &state, 0), als::mocomp_choice::created);
+  EXPECT_EQ(als::mocomp_keep_or_replace(slot, &system, &state, 0), als::mocomp_choice::kept);
+  als::mocomp_slot_release(slot);
 }
 
 }  // namespace
