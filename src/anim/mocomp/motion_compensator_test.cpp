@@ -383,7 +383,7 @@ TEST_F(mocomp_test, TheSameClassIsKeptWhileAFreshInstanceClassOrTheForceFlagOrAn
 
 TEST_F(mocomp_test, AStateNamingNoBuiltClassLeavesNoMocompIsSkippedAndIsReportedOncePerHash) {
   mocomp_state unknown{"odd", h("als::no_such_mocomp"), 0};
-  mocomp_state missing{"dash", h("als::direct_mocomp"), 0};
+  mocomp_state missing{"dash", h("als::sturn_sync_move_and_face"), 0};
   mocomp_state none{"still", 0, 0};
   ASSERT_NE(system.create_motion_compensator(&walk, 0), nullptr);
   debug_capture capture;
@@ -394,7 +394,7 @@ TEST_F(mocomp_test, AStateNamingNoBuiltClassLeavesNoMocompIsSkippedAndIsReported
     EXPECT_EQ(system.keep_or_replace_motion_compensator(&none, 0), mocomp_choice::none);
   }
   EXPECT_EQ(capture.count(), 2u) << capture.text();
-  EXPECT_TRUE(capture.contains("als::direct_mocomp is missing"));
+  EXPECT_TRUE(capture.contains("als::sturn_sync_move_and_face is missing"));
   EXPECT_TRUE(capture.contains("unknown"));
 
   // No direct run, and deactivation has nothing to do.

@@ -1,0 +1,111 @@
+#pragma once
+// Stand-in physical, standing and towing interfaces for the motion
+// compensators' tests: a record per entity that has any of them, installed
+// in the mocomp_interfaces table for the life of the object.
+
+#include <vector>
+
+#include "anim/mocomp/mocomp_interfaces.h"
+
+namespace mocomp_test {
+
+class fake_interfaces {
+ public:
+  struct record {
+    entity_base* entity = nullptr;
+    bool physical = false;
+    vector3d velocity{0.0f, 0.0f, 0.0f};
+    bool physics_enabled = true;
+    bool standing = false;
+    uint32_t standing_flags = 0;
+    bool towing = false;
+    uint32_t towing_handle = 0;
+    vector3d tow_offset{0.0f, 0.0f, 0.0f};
+    vector3d attach_point{0.0f, 0.0f, 0.0f};
+  };
+
+  fake_interfaces() : previous_(current()), installed_(mocomp_interfaces, services()) { current() = this; }
+  ~fake_interfaces() { current() = previous_; }
+  fake_interfaces(const fake_interfaces&) = delete;
+  fake_interfaces& operator=(const fake_interfaces&) = delete;
+
+  // The entity's record, made on first use (with no interface yet).
+  record& of(entity_base* e) {
+    for (record& r : records_)
+      if (r.entity == e) return r;
+    records_.push_back(record{});
+    records_.back().entity = e;
+    return records_.back();
+  }
+  void give_physical(entity_base* e, const vector3d& velocity) {
+    of(e).physical = true;
+    of(e).velocity = velocity;
+  }
+  void give_standing(entity_base* e, uint32_t flags) {
+    of(e).standing = true;
+    of(e).standing_flags = flags;
+  }
+  // The towed entity's link to the towing one, and the towing entity's attach point.
+  void tow(entity_base* towed, uint32_t towing_handle, const vector3d& offset) {
+    of(towed).towing = true;
+    of(towed).towing_handle = towing_handle;
+    of(towed).tow_offset = offset;
+  }
+  void attach_at(entity_base* towing, const vector3d& point) {
+    of(towing).towing = true;
+    of(towing).attach_point = point;
+  }
+
+ private:
+  static fake_interfaces*& current() {
+    static fake_interfaces* the = nullptr;
+    return the;
+  }
+  static record* find(entity_base* e) {
+    if (!current()) return nullptr;
+    for (record& r : current()->records_)
+      if (r.entity == e) return &r;
+    return nullptr;
+  }
+  static mocomp_interface_services services() {
+    mocomp_interface_services s{};
+    s.get_velocity = [](entity_base* e, vector3d* out) {
+      record* r = find(e);
+      if (!r || !r->physical) return false;
+      *out = r->velocity;
+      return true;
+    };
+    s.set_physics_enabled = [](entity_base* e, bool on) {
+      record* r = find(e);
+      if (!r || !r->physical) return false;
+      r->physics_enabled = on;
+      return true;
+    };
+    s.set_standing_flags = [](entity_base* e, uint32_t mask, bool on) {
+      record* r = find(e);
+      if (!r || !r->standing) return false;
+      r->standing_flags = on ? (r->standing_flags | mask) : (r->standing_flags & ~mask);
+      return true;
+    };
+    s.get_tow_link = [](entity_base* e, uint32_t* handle, vector3d* offset) {
+      record* r = find(e);
+      if (!r || !r->towing) return false;
+      *handle = r->towing_handle;
+      *offset = r->tow_offset;
+      return true;
+    };
+    s.get_tow_attach_point = [](entity_base* e, vector3d* point) {
+      record* r = find(e);
+      if (!r || !r->towing) return false;
+      *point = r->attach_point;
+      return true;
+    };
+    return s;
+  }
+
+  fake_interfaces* previous_;
+  scoped_install<mocomp_interface_services> installed_;
+  std::vector<record> records_;
+};
+
+}  // namespace mocomp_test
