@@ -290,6 +290,11 @@ class state_machine : public state_machine_interface {
   void act_on_result(animation_logic_system* system, bool transition);
   void category_request(animation_logic_system* system, category* requested);
   const param_list* list_with(uint32_t name, uint32_t kind) const;
+  // The first of the state's and the category's lists that holds the name
+  // with that kind reads it (each list searched under one hold of its lock);
+  // false when neither does.
+  template <class Read>
+  bool read_param(uint32_t name, uint32_t kind, Read&& read) const;
 };
 
 class base_state_machine : public state_machine {

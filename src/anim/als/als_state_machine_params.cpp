@@ -26,6 +26,15 @@ const param_list* state_machine::list_with(uint32_t name, uint32_t kind) const {
   return nullptr;
 }
 
+template <class Read>
+bool state_machine::read_param(uint32_t name, uint32_t kind, Read&& read) const {
+  if (!current_state) return false;
+  if (const param_list* own = current_state->parameters; own && own->read_if_kind(name, kind, read)) return true;
+  const category* c = current_category;
+  if (!c || c->name != current_state->category) c = find_category(current_state->category);
+  return c && c->parameters && c->parameters->read_if_kind(name, kind, read);
+}
+
 namespace {
 
 // The found flag, when asked for, and whether the list was found.
@@ -61,20 +70,24 @@ param_block_creatable_class* state_machine::get_class_param(uint32_t name) const
 }
 
 float state_machine::get_float_param_or_default(uint32_t name, float fallback, bool* found) const {
-  const param_list* list = list_with(name, PARAM_FLOAT);
-  return report(list, found) ? list->get_float_plain(name) : fallback;
+  float value = fallback;
+  const bool hit = read_param(name, PARAM_FLOAT, [&value](const param_base& p) { value = p.get_float(); });
+  if (found) *found = hit;
+  return value;
 }
 
 int32_t state_machine::get_int_param_or_default(uint32_t name, int32_t fallback, bool* found) const {
-  const param_list* list = list_with(name, PARAM_INT);
-  return report(list, found) ? list->get_int_plain(name) : fallback;
+  int32_t value = fallback;
+  const bool hit = read_param(name, PARAM_INT, [&value](const param_base& p) { value = p.get_int(); });
+  if (found) *found = hit;
+  return value;
 }
 
 uint32_t* state_machine::get_hash_param_or_default(uint32_t* out, uint32_t name, uint32_t fallback,
                                                    bool* found) const {
-  const param_list* list = list_with(name, PARAM_HASH);
-  if (report(list, found)) return list->get_hash_plain(out, name);
   *out = fallback;
+  const bool hit = read_param(name, PARAM_HASH, [out](const param_base& p) { p.get_hash(out); });
+  if (found) *found = hit;
   return out;
 }
 
@@ -85,9 +98,9 @@ const char* state_machine::get_string_param_or_default(uint32_t name, const char
 
 vector3d* state_machine::get_vector_param_or_default(vector3d* out, uint32_t name, const vector3d& fallback,
                                                      bool* found) const {
-  const param_list* list = list_with(name, PARAM_VECTOR3D);
-  if (report(list, found)) return list->get_vector3d_plain(out, name);
   *out = fallback;
+  const bool hit = read_param(name, PARAM_VECTOR3D, [out](const param_base& p) { *out = p.get_vector3d(); });
+  if (found) *found = hit;
   return out;
 }
 

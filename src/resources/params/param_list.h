@@ -90,6 +90,20 @@ struct param_list {
 
   // The value of that name, or null; the caller holds the lock.
   param_base* find(uint32_t name) const;
+  // Under one hold of the lock: when the name exists with that kind,
+  // read(value) runs and the answer is true; otherwise false.
+  template <class Read>
+  bool read_if_kind(uint32_t name, uint32_t kind, Read&& read) const {
+    // A list that never held a value has nothing to lock for (most states
+    // and categories name few parameters, and most reads miss).
+    if (__atomic_load_n(&entries, __ATOMIC_ACQUIRE) == nullptr) return false;
+    recursive_lock_enter(&lock);
+    const param_base* p = find(name);
+    const bool hit = p != nullptr && p->kind == kind;
+    if (hit) read(*p);
+    recursive_lock_release(&lock);
+    return hit;
+  }
   uint32_t size() const { return entries != nullptr ? entries->count : 0; }
 };
 static_assert(sizeof(param_list) == 32);
