@@ -1,0 +1,39 @@
+#include "anim/ik/crawl_ik_state.h"
+
+#include <atomic>
+
+#include "entity/model/entity_math.h"
+#include "win32/win_kernel.h"
+
+crawl_limb_pose::crawl_limb_pose() {
+  for (int i = 0; i < crawl_limb_count; ++i) {
+    limb_matrices[i].set_identity();
+    root_matrices[i].set_identity();
+  }
+}
+
+crawl_ik_state crawl_ik{};
+
+constinit service_table<crawl_surface_walk_services> crawl_surface_walking{
+    answering_nothing<crawl_surface_walk_services>()};
+
+void spin_lock_acquire(uint32_t* lock) {
+  std::atomic_ref<uint32_t> word(*lock);
+  uint32_t expected = 0;
+  while (!word.compare_exchange_weak(expected, 1u, std::memory_order_acquire)) {
+    expected = 0;
+    SwitchToThread();
+  }
+  std::atomic_thread_fence(std::memory_order_seq_cst);
+}
+
+void crawl_ik_unlock() {
+  std::atomic_thread_fence(std::memory_order_seq_cst);
+  std::atomic_ref<uint32_t>(crawl_ik.crawl_ik_lock).store(0, std::memory_order_release);
+}
+
+void crawl_surface_frame_realign_forward(crawl_surface_frame& frame, const vector3d& direction) {
+  const vector3d v = v3_sub(direction, v3_scale(frame.up, vector3d_dot(frame.up, direction)));
+  const float length = v.length();
+  if (length > 0.0001f) frame.forward = v3_scale(v, 1.0f / length);
+}
