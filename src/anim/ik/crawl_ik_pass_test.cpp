@@ -166,6 +166,20 @@ TEST_F(crawl_ik_pass_test, flat_floor_wall_and_ceiling_give_limb_targets_and_rea
   }
 }
 
+TEST_F(crawl_ik_pass_test, a_foot_on_the_body_normal_is_not_walked_and_targets_the_lifted_point) {
+  // The left leg hangs straight under the body's point.
+  ASSERT_NE(load({.place = {{"BIP01 L THIGH", {0, -0.05f, 0}}}}), nullptr);
+  const vector3d p(1, 0.4f, 2);
+  crawl_on({0, 0, 1}, {0, 1, 0}, p, 0.1f);
+  run();
+  // 0.08 of animated height plus 0.1 of floor offset, over the surface 0.4
+  // below the body's point.
+  expect_near(crawl_ik.previous_pose.targets[2], v3_add(p, vector3d(0, 0.18f - 0.4f, 0)), 1e-5f);
+  // The walks: the head's, the reach's, each hand's forward and sideways
+  // steps, and the right foot's; none for the left foot.
+  EXPECT_EQ(g_walks.size(), 7u);
+}
+
 TEST_F(crawl_ik_pass_test, a_surface_falling_away_at_the_hands_reach_shortens_it) {
   struct reach_case {
     const char* what;
