@@ -11,34 +11,9 @@
 
 #include "anim/ik/aim_ik_rig.h"
 #include "anim/mocomp/biped_rig_test_support.h"
-#include "entity/events/event_registry.h"
-#include "entity/frame/moved_entity_list.h"
-#include "entity/handles/entity_handle.h"
-#include "entity/images/entity_image.h"
-#include "entity/model/entity_world_services.h"
-#include "resources/classes/register_mash_classes.h"
+#include "entity_world_bench_scope.h"
 
 namespace {
-
-struct entity_world_scope {
-  entity_world_scope() {
-    entity_handle_table_init();
-    event_registry_setup();
-    register_entity_event_handlers();
-    bind_entity_mash_classes();
-    register_mash_classes();
-    entity_world_services s = {};
-    s.world_exists = [] { return true; };
-    entity_world.install(s);
-    moved_entity_list_process();
-  }
-  ~entity_world_scope() {
-    moved_entity_list_process();
-    entity_world.reset();
-    event_registry_shutdown();
-    entity_handle_table_free();
-  }
-};
 
 struct posed_biped {
   entity_world_scope world;

@@ -1,0 +1,30 @@
+#pragma once
+// The entity world a benchmark's generated entities live in: set up for the
+// scope's life, torn down after.
+
+#include "entity/events/event_registry.h"
+#include "entity/frame/moved_entity_list.h"
+#include "entity/handles/entity_handle.h"
+#include "entity/images/entity_image.h"
+#include "entity/model/entity_world_services.h"
+#include "resources/classes/register_mash_classes.h"
+
+struct entity_world_scope {
+  entity_world_scope() {
+    entity_handle_table_init();
+    event_registry_setup();
+    register_entity_event_handlers();
+    bind_entity_mash_classes();
+    register_mash_classes();
+    entity_world_services s = {};
+    s.world_exists = [] { return true; };
+    entity_world.install(s);
+    moved_entity_list_process();
+  }
+  ~entity_world_scope() {
+    moved_entity_list_process();
+    entity_world.reset();
+    event_registry_shutdown();
+    entity_handle_table_free();
+  }
+};
