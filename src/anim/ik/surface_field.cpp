@@ -54,19 +54,39 @@ controller_element_pool& sample_pool() {
   return pool;
 }
 
-surface_distance_cache& make_cache() {
-  static surface_distance_cache cache{};
-  cache.use_list.next = cache.use_list.previous = &cache.use_list;
-  cache.keep_count = surface_distance_keep_count;
-  return cache;
+surface_distance_cache cache_storage{};
+
+bool same_key(const vector3d& a, const vector3d& b) {
+  const float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
+  return dx * dx + dy * dy + dz * dz < same_key_squared;
 }
 
+uint32_t bucket_of(int32_t ix, int32_t iy, int32_t iz) {
+  return (static_cast<uint32_t>(iz) * 1348817u + static_cast<uint32_t>(iy) * 75331u + static_cast<uint32_t>(ix)) &
+         (surface_distance_bucket_count - 1u);
+}
+
+// The last cell visited with all eight corners cached, and the count of
+// changes to the use list and the hash when it was: while no change came
+// since, its corners are the eight most recently used in visiting order, so
+// visiting it again moves nothing.
+struct last_cell_memo {
+  uint32_t changes;
+  uint32_t at_changes;
+  bool valid;
+  int32_t ix, iy, iz;
+  surface_distance_sample* corners[8];
+};
+last_cell_memo last_cell{};
+
 void unlink_use(surface_distance_sample* s) {
+  ++last_cell.changes;
   s->previous->next = s->next;
   s->next->previous = s->previous;
 }
 
 void push_most_recent(surface_distance_cache& c, surface_distance_sample* s) {
+  ++last_cell.changes;
   s->previous = &c.use_list;
   s->next = c.use_list.next;
   c.use_list.next->previous = s;
@@ -80,27 +100,26 @@ float sample_field(const vector3d& corner, const collision_object_list* query) {
   return d < surface_distance_far ? d : surface_distance_far;
 }
 
-const vector3d corner_offsets[8] = {{0, 0, 0},
-                                    {0, 0, grid_step},
-                                    {0, grid_step, 0},
-                                    {0, grid_step, grid_step},
-                                    {grid_step, 0, 0},
-                                    {grid_step, 0, grid_step},
-                                    {grid_step, grid_step, 0},
-                                    {grid_step, grid_step, grid_step}};
 
 }  // namespace
 
-float surface_distance_corner(const vector3d& corner, const collision_object_list* query) {
-  surface_distance_cache& c = surface_distance_cache_instance();
-  if (surface_distance_sample* found = fixed_position_hash_find(corner)) {
-    unlink_use(found);
-    push_most_recent(c, found);
+namespace {
+
+// The corner's value through the cache, its bucket given.
+float cached_corner(surface_distance_cache& c, const vector3d& corner, uint32_t bucket,
+                    const collision_object_list* query, surface_distance_sample** cached) {
+  for (surface_distance_sample* s = c.buckets[bucket]; s; s = s->chain_next) {
+    if (!same_key(s->position, corner)) continue;
+    if (c.use_list.next != s) {
+      unlink_use(s);
+      push_most_recent(c, s);
+    }
     ++c.hits;
-    return c.verify ? sample_field(corner, query) : found->value;
+    *cached = s;
+    return c.verify ? sample_field(corner, query) : s->value;
   }
+  *cached = nullptr;
   const float value = sample_field(corner, query);
-  const uint32_t bucket = tlFixedHash::compute_hash(corner, surface_distance_bucket_count);
   if (bucket >= surface_distance_bucket_count) {
     debug_printf("hash_index out of range in tlFixedHash::compute_hash");
     return value;
@@ -115,7 +134,16 @@ float surface_distance_corner(const vector3d& corner, const collision_object_lis
   s->chain_next = c.buckets[bucket];
   c.buckets[bucket] = s;
   ++c.created;
+  *cached = s;
   return value;
+}
+
+}  // namespace
+
+float surface_distance_corner(const vector3d& corner, const collision_object_list* query) {
+  surface_distance_sample* cached;
+  return cached_corner(surface_distance_cache_instance(), corner,
+                       tlFixedHash::compute_hash(corner, surface_distance_bucket_count), query, &cached);
 }
 
 namespace {
@@ -137,8 +165,12 @@ vector3d cell_gradient(const vector3d& f, const float v[8]) {
 }  // namespace
 
 surface_distance_cache& surface_distance_cache_instance() {
-  static surface_distance_cache& cache = make_cache();
-  return cache;
+  surface_distance_cache& c = cache_storage;
+  if (!c.use_list.next) {
+    c.use_list.next = c.use_list.previous = &c.use_list;
+    c.keep_count = surface_distance_keep_count;
+  }
+  return c;
 }
 
 uint32_t surface_distance_cache_size() {
@@ -159,7 +191,8 @@ bool tlFixedHash::remove(surface_distance_cache& c, const vector3d& p, surface_d
   const uint32_t bucket = compute_hash(p, surface_distance_bucket_count);
   for (surface_distance_sample** link = &c.buckets[bucket]; *link; link = &(*link)->chain_next) {
     surface_distance_sample* s = *link;
-    if (vector3d_length_squared(v3_sub(s->position, p)) >= same_key_squared) continue;
+    if (!same_key(s->position, p)) continue;
+    ++last_cell.changes;
     *link = s->chain_next;
     if (out)
       *out = s;
@@ -174,16 +207,37 @@ surface_distance_sample* fixed_position_hash_find(const vector3d& p) {
   surface_distance_cache& c = surface_distance_cache_instance();
   const uint32_t bucket = tlFixedHash::compute_hash(p, surface_distance_bucket_count);
   for (surface_distance_sample* s = c.buckets[bucket]; s; s = s->chain_next)
-    if (vector3d_length_squared(v3_sub(s->position, p)) < same_key_squared) return s;
+    if (same_key(s->position, p)) return s;
   return nullptr;
 }
 
 vector3d field_cell_samples(const vector3d& p, const collision_object_list* query, float values[8]) {
-  const vector3d origin(std::floor(p.x * surface_grid_scale) * grid_step,
-                        std::floor(p.y * surface_grid_scale) * grid_step,
-                        std::floor(p.z * surface_grid_scale) * grid_step);
-  for (int k = 0; k < 8; ++k) values[k] = surface_distance_corner(v3_add(origin, corner_offsets[k]), query);
-  vector3d f = v3_scale(v3_sub(p, origin), surface_grid_scale);
+  surface_distance_cache& c = surface_distance_cache_instance();
+  const float gx = std::floor(p.x * surface_grid_scale), gy = std::floor(p.y * surface_grid_scale),
+              gz = std::floor(p.z * surface_grid_scale);
+  const int32_t ix = static_cast<int32_t>(gx), iy = static_cast<int32_t>(gy), iz = static_cast<int32_t>(gz);
+  last_cell_memo& m = last_cell;
+  if (m.valid && m.at_changes == m.changes && m.ix == ix && m.iy == iy && m.iz == iz && !c.verify) {
+    for (int k = 0; k < 8; ++k) values[k] = m.corners[k]->value;
+    c.hits += 8;
+  } else {
+    // The corners' grid coordinates give their buckets without rounding again.
+    bool all_cached = true;
+    for (int k = 0; k < 8; ++k) {
+      const int32_t dx = (k >> 2) & 1, dy = (k >> 1) & 1, dz = k & 1;
+      const vector3d corner((gx + static_cast<float>(dx)) * grid_step, (gy + static_cast<float>(dy)) * grid_step,
+                            (gz + static_cast<float>(dz)) * grid_step);
+      values[k] = cached_corner(c, corner, bucket_of(ix + dx, iy + dy, iz + dz), query, &m.corners[k]);
+      all_cached = all_cached && m.corners[k];
+    }
+    m.valid = all_cached;
+    m.at_changes = m.changes;
+    m.ix = ix;
+    m.iy = iy;
+    m.iz = iz;
+  }
+  const vector3d origin(gx * grid_step, gy * grid_step, gz * grid_step);
+  const vector3d f = v3_scale(v3_sub(p, origin), surface_grid_scale);
   // The cell origin is rounded: keep the fraction inside the cell.
   auto clamp01 = [](float x) { return x < 0.0f ? 0.0f : (x > 1.0f ? 1.0f : x); };
   return vector3d(clamp01(f.x), clamp01(f.y), clamp01(f.z));

@@ -124,10 +124,20 @@ TEST_F(SurfaceField, CornersAreSampledOnceAndThenHitInUseOrder) {
   EXPECT_EQ(c.use_list.next, fixed_position_hash_find(vector3d(0.4f, 0.5f, 0.3f)));
   EXPECT_EQ(surface_distance_cache_size(), 8u);
 
+  // Emptied in between, the same cell is sampled afresh.
+  surface_distance_cache_trim(true);
+  field_cell_samples(vector3d(0.35f, 0.45f, 0.25f), world.list(), v);
+  EXPECT_EQ(c.created, 8u);
+  EXPECT_EQ(c.hits, 0u);
+  EXPECT_EQ(queries, 16);
+  EXPECT_NEAR(v[7], 0.5f, 1e-5f);
+  field_cell_samples(vector3d(0.35f, 0.45f, 0.25f), world.list(), v);
+  EXPECT_EQ(c.hits, 8u);
+
   // With verification a hit samples again; the entry keeps its value.
   c.verify = true;
   field_cell_samples(vector3d(0.35f, 0.45f, 0.25f), world.list(), v);
-  EXPECT_EQ(queries, 16);
+  EXPECT_EQ(queries, 24);
   EXPECT_EQ(c.created, 8u);
 }
 
