@@ -61,6 +61,10 @@ bool same_key(const vector3d& a, const vector3d& b) {
   return dx * dx + dy * dy + dz * dz < same_key_squared;
 }
 
+// What each corner of a cell adds to the hash of the cell's origin.
+constexpr uint32_t corner_hash_steps[8] = {0u,       1348817u,          75331u,          1348817u + 75331u,
+                                           1u,       1348817u + 1u,     75331u + 1u,     1348817u + 75331u + 1u};
+
 uint32_t bucket_of(int32_t ix, int32_t iy, int32_t iz) {
   return (static_cast<uint32_t>(iz) * 1348817u + static_cast<uint32_t>(iy) * 75331u + static_cast<uint32_t>(ix)) &
          (surface_distance_bucket_count - 1u);
@@ -222,12 +226,14 @@ vector3d field_cell_samples(const vector3d& p, const collision_object_list* quer
     c.hits += 8;
   } else {
     // The corners' grid coordinates give their buckets without rounding again.
+    const float xs[2] = {gx * grid_step, (gx + 1.0f) * grid_step}, ys[2] = {gy * grid_step, (gy + 1.0f) * grid_step},
+                zs[2] = {gz * grid_step, (gz + 1.0f) * grid_step};
+    const uint32_t base = bucket_of(ix, iy, iz);
     bool all_cached = true;
     for (int k = 0; k < 8; ++k) {
-      const int32_t dx = (k >> 2) & 1, dy = (k >> 1) & 1, dz = k & 1;
-      const vector3d corner((gx + static_cast<float>(dx)) * grid_step, (gy + static_cast<float>(dy)) * grid_step,
-                            (gz + static_cast<float>(dz)) * grid_step);
-      values[k] = cached_corner(c, corner, bucket_of(ix + dx, iy + dy, iz + dz), query, &m.corners[k]);
+      const int dx = (k >> 2) & 1, dy = (k >> 1) & 1, dz = k & 1;
+      const uint32_t bucket = (base + corner_hash_steps[k]) & (surface_distance_bucket_count - 1u);
+      values[k] = cached_corner(c, vector3d(xs[dx], ys[dy], zs[dz]), bucket, query, &m.corners[k]);
       all_cached = all_cached && m.corners[k];
     }
     m.valid = all_cached;
