@@ -1,0 +1,60 @@
+#include "app/crawl_collision_link.h"
+
+#include <new>
+#include <vector>
+
+#include "anim/ik/surface_field.h"
+#include "anim/jobs/animation_runtime_services.h"
+#include "physics/collision/local_collision.h"
+
+namespace {
+
+const colgeom::geometry* geometry_of(collision_object* object) {
+  return reinterpret_cast<const colgeom::geometry*>(object);
+}
+
+bool closest_point(collision_object* object, const surface_query* query, surface_hit* hit) {
+  vector3d point, normal;
+  float distance;
+  if (!colgeom::closest_contact(*geometry_of(object), query->point, query->range, &point, &normal, &distance))
+    return false;
+  hit->point = point;
+  hit->normal = normal;
+  hit->distance_squared = distance * distance;
+  return true;
+}
+
+// The nodes of one gather are one array, linked in order: freeing the list
+// frees its first node's array.
+collision_object_list* gather(const vector3d* centre, float radius, entity_base* exclude, uint32_t) {
+  std::vector<const colgeom::geometry*> found;
+  local_collision::gather(*centre, radius,
+                          local_collision::entfilter_NO_CAPSULES | local_collision::entfilter_EXCLUDE_ENTITY,
+                          exclude, found);
+  if (found.empty()) return nullptr;
+  auto* nodes = new (std::nothrow) collision_object_list[found.size()];
+  if (!nodes) return nullptr;
+  for (size_t i = 0; i < found.size(); ++i) {
+    nodes[i].object = reinterpret_cast<collision_object*>(const_cast<colgeom::geometry*>(found[i]));
+    nodes[i].next = i + 1 < found.size() ? &nodes[i + 1] : nullptr;
+  }
+  return nodes;
+}
+
+void list_free(collision_object_list** list) {
+  if (!list) return;
+  delete[] *list;
+  *list = nullptr;
+}
+
+}  // namespace
+
+void install_crawl_collision_services() {
+  surface_queries.install({closest_point});
+  crawl_collision.install({gather, list_free});
+}
+
+void remove_crawl_collision_services() {
+  crawl_collision.reset();
+  surface_queries.reset();
+}

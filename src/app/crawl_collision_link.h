@@ -1,0 +1,7 @@
+#pragma once
+// Lends the crawl IK's surface queries the local collision of the physics
+// area: the gathers of nearby static geometry and the closest-point test of
+// each gathered geometry.
+
+void install_crawl_collision_services();
+void remove_crawl_collision_services();

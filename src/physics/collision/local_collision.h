@@ -1,0 +1,64 @@
+#pragma once
+// Local collision: the static collision geometry near a point, gathered for
+// the motion and IK queries, and the per-geometry contact tests.
+//
+// TODO(collision): the least the crawl IK needs, over a process-wide list of
+// axis-aligned boxes, one-sided planes and capsules; the collision area
+// replaces it with its gathers over the loaded districts, its oriented
+// geometry and its entity filters (valid collision pairs among them).
+
+#include <cstdint>
+#include <vector>
+
+#include "core/math/vector3d.h"
+
+class entity_base;
+
+namespace colgeom {
+
+enum kind : uint8_t { kind_box = 0, kind_capsule = 1, kind_plane = 2 };
+
+// Bit 6 of the third flags byte: geometry a crawler cannot crawl on (it only
+// pushes the crawler out).
+inline constexpr uint8_t non_crawlable_bit = 0x40;
+
+struct geometry {
+  uint8_t kind;      // the top bit is not part of the kind
+  uint8_t flags[3];
+  vector3d a;        // box: lowest corner; capsule: one end; plane: unit normal
+  vector3d b;        // box: highest corner; capsule: the other end
+  float radius;      // capsule: radius; plane: its offset along the normal (n . p = radius on it)
+  entity_base* owner;  // the entity the geometry belongs to, or null for the static world
+};
+
+geometry box(const vector3d& lo, const vector3d& hi, bool non_crawlable = false);
+geometry plane(const vector3d& unit_normal, float offset, bool non_crawlable = false);
+geometry capsule(const vector3d& a, const vector3d& b, float radius, bool non_crawlable = false);
+
+bool is_non_crawlable(const geometry& g);
+
+// The surface point of g nearest p and the surface's unit normal there (out
+// of the solid), with the distance from p to it; false when it is farther
+// than reach. A point inside a solid gets the nearest face, so the normal
+// points at p's side away.
+bool closest_contact(const geometry& g, const vector3d& p, float reach, vector3d* point, vector3d* normal,
+                     float* distance);
+
+}  // namespace colgeom
+
+namespace local_collision {
+
+// What a gather leaves out.
+inline constexpr uint32_t entfilter_NO_CAPSULES = 1u << 0;
+inline constexpr uint32_t entfilter_EXCLUDE_ENTITY = 1u << 1;
+
+// The static world the gathers search: the caller keeps the geometry alive.
+void set_world(const std::vector<colgeom::geometry>* world);
+const std::vector<colgeom::geometry>* world();
+
+// Every geometry of the world within radius of the centre that the filter
+// lets through (exclude: the entity whose geometry is left out).
+void gather(const vector3d& centre, float radius, uint32_t filter, const entity_base* exclude,
+            std::vector<const colgeom::geometry*>& out);
+
+}  // namespace local_collision
