@@ -108,14 +108,6 @@ void lay_twist(conglomerate* g, const char* twist, const char* twist1, const cha
 
 }  // namespace
 
-vector3d vector3d_perpendicular(const vector3d& v) {
-  // Cross with the world axis least aligned with v.
-  const float ax = std::fabs(v.x), ay = std::fabs(v.y), az = std::fabs(v.z);
-  if (ax == 0.0f && ay == 0.0f && az == 0.0f) return vector3d(1, 0, 0);
-  const vector3d axis = ax <= ay && ax <= az ? vector3d(1, 0, 0) : ay <= az ? vector3d(0, 1, 0) : vector3d(0, 0, 1);
-  return unit(v3_cross(v, axis));
-}
-
 matrix4x4& matrix4x4_rotate_in_place(matrix4x4& out, const matrix4x4& a, const matrix4x4& b) {
   matrix4x4_multiply_rotation(out, a, b);
   po_set_position(out, po_position(a));

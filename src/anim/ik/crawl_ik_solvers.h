@@ -12,8 +12,6 @@
 class conglomerate;
 struct crawl_surface_frame;
 
-// A unit vector perpendicular to v (any one; a zero v gives +x).
-vector3d vector3d_perpendicular(const vector3d& v);
 
 // The rotation rows of out are those of a x b, the position row is a's with
 // w 1: a is turned about its own position. out must not be a.

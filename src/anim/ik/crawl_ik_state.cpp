@@ -1,5 +1,7 @@
 #include "anim/ik/crawl_ik_state.h"
 
+#include "anim/ik/surface_field.h"
+
 #include <atomic>
 
 #include "entity/model/entity_math.h"
@@ -14,8 +16,18 @@ crawl_limb_pose::crawl_limb_pose() {
 
 crawl_ik_state crawl_ik{};
 
+namespace {
+
+// The surface field's walker is the pass's walk; tests install their own.
+void walk_over_field(crawl_surface_frame* frame, float distance, const crawl_collision_query* query,
+                     bool keep_heading) {
+  if (frame) surface_walk(*frame, distance, query, keep_heading);
+}
+
+}  // namespace
+
 constinit service_table<crawl_surface_walk_services> crawl_surface_walking{
-    answering_nothing<crawl_surface_walk_services>()};
+    crawl_surface_walk_services{&walk_over_field}};
 
 void spin_lock_acquire(uint32_t* lock) {
   std::atomic_ref<uint32_t> word(*lock);
@@ -31,6 +43,8 @@ void crawl_ik_unlock() {
   std::atomic_thread_fence(std::memory_order_seq_cst);
   std::atomic_ref<uint32_t>(crawl_ik.crawl_ik_lock).store(0, std::memory_order_release);
 }
+
+crawl_ik_lock_guard::crawl_ik_lock_guard() { spin_lock_acquire(&crawl_ik.crawl_ik_lock); }
 
 void crawl_surface_frame_realign_forward(crawl_surface_frame& frame, const vector3d& direction) {
   const vector3d v = v3_sub(direction, v3_scale(frame.up, vector3d_dot(frame.up, direction)));

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "anim/ik/crawl_ik_lock.h"
 #include "anim/ik/crawl_ik_solvers.h"
 #include "anim/jobs/animation_runtime_services.h"
 #include "core/base/service_table.h"
@@ -66,18 +67,12 @@ struct crawl_ik_state {
 
 extern crawl_ik_state crawl_ik;
 
-// Takes a 32-bit spin lock: compare-exchange 0 to 1, yielding the processor
-// between tries, then a full barrier.
-void spin_lock_acquire(uint32_t* lock);
-// A full barrier, then releases crawl_ik_lock.
-void crawl_ik_unlock();
 
 // The walk of a crawl frame over the surface under it (the surface field's
 // walker): moves the frame's position `distance` along its forward
 // (backwards when negative), following the surface, its up the surface's
 // normal; with keep_heading the forward keeps its heading across bends.
-// TODO(anim): the surface field installs it; until then a frame does not
-// move.
+// By default the surface field's walk (anim/ik/surface_field.h).
 struct crawl_surface_walk_services {
   void (*walk)(crawl_surface_frame* frame, float distance, const crawl_collision_query* query, bool keep_heading);
 };

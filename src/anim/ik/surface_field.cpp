@@ -27,20 +27,6 @@ vector3d unit(vector3d v) {
   return v;
 }
 
-// A vector at right angles to v: v crossed with the world axis it is least
-// along. TODO(collision): the collision area's own perpendicular.
-vector3d perpendicular(const vector3d& v) {
-  const float ax = std::fabs(v.x), ay = std::fabs(v.y), az = std::fabs(v.z);
-  vector3d axis(0, 0, 0);
-  if (ax <= ay && ax <= az)
-    axis.x = 1.0f;
-  else if (ay <= az)
-    axis.y = 1.0f;
-  else
-    axis.z = 1.0f;
-  return v3_cross(v, axis);
-}
-
 // The nearer whole number, the lower one on a tie.
 int32_t grid_round(float v) {
   const float scaled = v * surface_grid_scale;
@@ -295,7 +281,7 @@ void surface_point_and_normal(const vector3d& p, float level, float offset, cons
   const vector3d q = project_to_level(p, level + offset, query);
   *point = q;
   vector3d n = v3_sub(q, p);
-  if (vector3d_length_squared(n) < 9.999999e-9f) n = perpendicular(fallback);
+  if (vector3d_length_squared(n) < 9.999999e-9f) n = vector3d_perpendicular(fallback);
   n.normalize();
   *normal = n;
 }

@@ -109,3 +109,17 @@ float signed_angle_about_axis(const vector3d& a, const vector3d& b, const vector
   }
   return clamped_acos(vector3d_dot(unit(a), unit(b)));
 }
+
+vector3d vector3d_perpendicular(const vector3d& v) {
+  const float ax = std::fabs(v.x), ay = std::fabs(v.y), az = std::fabs(v.z);
+  if (ax == 0.0f && ay == 0.0f && az == 0.0f) return vector3d(1.0f, 0.0f, 0.0f);
+  vector3d c;
+  if (ax <= ay && ax <= az)
+    c = vector3d(0.0f, v.z, -v.y);  // v x (1, 0, 0)
+  else if (ay <= az)
+    c = vector3d(-v.z, 0.0f, v.x);  // v x (0, 1, 0)
+  else
+    c = vector3d(v.y, -v.x, 0.0f);  // v x (0, 0, 1)
+  const float l = std::sqrt(c.x * c.x + c.y * c.y + c.z * c.z);
+  return vector3d(c.x / l, c.y / l, c.z / l);
+}

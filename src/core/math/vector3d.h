@@ -43,6 +43,9 @@ bool vector3d_points_down(const vector3d& v);
 // out = b x (a x b): the part of a at right angles to b, times |b|^2. out
 // may be a or b.
 vector3d& triple_cross(vector3d& out, const vector3d& a, const vector3d& b);
+// A unit vector at right angles to v: v crossed with the world axis it lies
+// least along (any such one); a zero v gives +x.
+vector3d vector3d_perpendicular(const vector3d& v);
 
 // The angle from a to b about the axis, in [-pi, pi]: the parts of a and b
 // across the axis, normalised, give acos of their (clamped) dot product,

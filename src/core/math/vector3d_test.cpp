@@ -103,3 +103,16 @@ TEST(SignedAngleAboutAxis, SignFollowsTheAxisAndAZeroAxisGivesTheUnsignedAngle) 
 }
 
 }  // namespace
+
+TEST(Vector3dPerpendicular, IsAUnitVectorAtRightAnglesAndZeroGivesX) {
+  const vector3d cases[] = {{0, 1, 0}, {0, 0, 3}, {2, 0, 0}, {1, 1, 1}, {-0.3f, 5, 0.01f}};
+  for (const vector3d& v : cases) {
+    const vector3d p = vector3d_perpendicular(v);
+    EXPECT_NEAR(p.x * p.x + p.y * p.y + p.z * p.z, 1.0f, 1e-5f);
+    EXPECT_NEAR(p.x * v.x + p.y * v.y + p.z * v.z, 0.0f, 1e-5f);
+  }
+  const vector3d z = vector3d_perpendicular(vector3d(0, 0, 0));
+  EXPECT_EQ(z.x, 1.0f);
+  EXPECT_EQ(z.y, 0.0f);
+  EXPECT_EQ(z.z, 0.0f);
+}
