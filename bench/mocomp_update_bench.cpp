@@ -36,6 +36,7 @@
 #include "anim/mocomp/move_and_face.h"
 #include "anim/mocomp/simple_orientation.h"
 #include "bench_ratio.h"
+#include "entity_world_bench_scope.h"
 #include "core/math/matrix4x4.h"
 #include "core/math/quaternion.h"
 #include "core/strings/string_hash.h"
@@ -155,23 +156,11 @@ struct crowd_member {
 // the controller tests' stand-in animations.
 struct crowd_world {
   crowd_world() {
-    entity_handle_table_init();
-    event_registry_setup();
-    register_entity_event_handlers();
-    bind_entity_mash_classes();
-    register_mash_classes();
-    entity_world_services s = {};
-    s.world_exists = [] { return true; };
-    entity_world.install(s);
     controller_test::the_world() = {};
     animation_manager_clear();
   }
-  ~crowd_world() {
-    animation_manager_clear();
-    entity_world.reset();
-    event_registry_shutdown();
-    entity_handle_table_free();
-  }
+  ~crowd_world() { animation_manager_clear(); }
+  entity_world_scope entities;
   scoped_install<controller_anim_services> anims{controller_anim, controller_test::fakes()};
 };
 

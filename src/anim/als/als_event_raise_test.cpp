@@ -24,25 +24,6 @@ uint32_t bits(float f) {
   return w;
 }
 
-struct raised {
-  uint32_t name;
-  uint32_t second_key;
-  float time;
-  std::vector<anim_event::record> entries;
-};
-
-std::vector<raised>& log() {
-  static std::vector<raised> l;
-  return l;
-}
-
-controller_anim_services recording() {
-  controller_anim_services s = fakes();
-  s.raise_event = [](actor*, anim_event* e) {
-    log().push_back({e->name, e->value, e->fvalue, {e->records, e->records + e->record_count}});
-  };
-  return s;
-}
 
 const char* const event_names[] = {"A",           "B",         "C",         "Z",
                                    "X",           "HIT_PAUSE", "PLAY_SOUND", "SET_VULNERABLE",
@@ -50,7 +31,7 @@ const char* const event_names[] = {"A",           "B",         "C",         "Z",
 
 std::string names_raised() {
   std::string out;
-  for (const raised& r : log())
+  for (const raised_event& r : raised_events())
     for (const char* t : event_names)
       if (r.name == h(t)) out += std::string(out.empty() ? "" : " ") + t;
   return out;
@@ -66,7 +47,7 @@ struct event_def {
 class event_raise : public testing::Test {
  protected:
   void SetUp() override {
-    log().clear();
+    raised_events().clear();
     the_world() = {};
     handle.create(nullptr, nullptr, 0);
     ASSERT_NE(handle.controller, nullptr);
@@ -109,12 +90,12 @@ class event_raise : public testing::Test {
   }
 
   std::string raise(float from, float to) {
-    log().clear();
+    raised_events().clear();
     raise_animation_events(&machine, to, from, nullptr, false);
     return names_raised();
   }
 
-  scoped_install<controller_anim_services> fakes_{controller_anim, recording()};
+  scoped_install<controller_anim_services> fakes_{controller_anim, recording_fakes()};
   fake_anim anim;
   animation_controller_handle handle{nullptr};
   als::base_state_machine machine{nullptr};
@@ -160,13 +141,13 @@ TEST_F(event_raise, raised_events_carry_their_time_and_typed_value) {
     uint32_t code, value;
   } expected[] = {{4, static_cast<uint32_t>(-7)}, {2, bits(2.5f)}, {1, h("bone")}};
   for (int i = 0; i < 3; ++i) {
-    ASSERT_EQ(log()[i].entries.size(), 1u);
-    EXPECT_EQ(log()[i].entries[0].name.value, expected[i].code);
-    EXPECT_EQ(log()[i].entries[0].value, expected[i].value);
-    EXPECT_EQ(log()[i].second_key, h(""));
+    ASSERT_EQ(raised_events()[i].entries.size(), 1u);
+    EXPECT_EQ(raised_events()[i].entries[0].name.value, expected[i].code);
+    EXPECT_EQ(raised_events()[i].entries[0].value, expected[i].value);
+    EXPECT_EQ(raised_events()[i].second_key, h(""));
   }
-  EXPECT_TRUE(log()[3].entries.empty());
-  EXPECT_EQ(log()[1].time, 0.2f);
+  EXPECT_TRUE(raised_events()[3].entries.empty());
+  EXPECT_EQ(raised_events()[1].time, 0.2f);
 }
 
 TEST_F(event_raise, a_hit_pause_without_a_float_pauses_for_0_15) {
@@ -178,9 +159,9 @@ TEST_F(event_raise, a_hit_pause_without_a_float_pauses_for_0_15) {
   for (const pause_case& c : cases) {
     define({{"HIT_PAUSE", 0.5f, c.kind, c.value}});
     ASSERT_EQ(raise(0.4f, 0.6f), "HIT_PAUSE");
-    ASSERT_EQ(log()[0].entries.size(), 1u);
-    EXPECT_EQ(log()[0].entries[0].name.value, 2u);
-    EXPECT_EQ(log()[0].entries[0].value, bits(c.expected)) << "kind " << c.kind;
+    ASSERT_EQ(raised_events()[0].entries.size(), 1u);
+    EXPECT_EQ(raised_events()[0].entries[0].name.value, 2u);
+    EXPECT_EQ(raised_events()[0].entries[0].value, bits(c.expected)) << "kind " << c.kind;
   }
 }
 
@@ -188,18 +169,18 @@ TEST_F(event_raise, a_dilation_start_raises_its_end_at_once) {
   play(2.0f, false, false);
   define({{"TIME_DILATION_START", 1.0f, 0, 0}, {"TIME_DILATION_END", 1.6f, 2, bits(0.5f)}});
   ASSERT_EQ(raise(0.4f, 0.55f), "TIME_DILATION_START TIME_DILATION_END");
-  EXPECT_EQ(log()[0].time, 1.0f);
-  EXPECT_FLOAT_EQ(log()[1].time, 1.6f);
-  ASSERT_EQ(log()[1].entries.size(), 1u);
-  EXPECT_EQ(log()[1].entries[0].name.value, 2u);
-  EXPECT_EQ(log()[1].entries[0].value, bits(0.5f));
-  EXPECT_EQ(raise(0.55f, 0.85f), "") << "the end is not raised again";
+  EXPECT_EQ(raised_events()[0].time, 1.0f);
+  EXPECT_FLOAT_EQ(raised_events()[1].time, 1.6f);
+  ASSERT_EQ(raised_events()[1].entries.size(), 1u);
+  EXPECT_EQ(raised_events()[1].entries[0].name.value, 2u);
+  EXPECT_EQ(raised_events()[1].entries[0].value, bits(0.5f));
+  EXPECT_EQ(raise(0.55f, 0.85f), "") << "the end is not raised_event again";
 
   // Without an end event the end goes out with the start's own time.
   define({{"TIME_DILATION_START", 1.0f, 0, 0}});
   ASSERT_EQ(raise(0.4f, 0.55f), "TIME_DILATION_START TIME_DILATION_END");
-  EXPECT_EQ(log()[1].time, 1.0f);
-  EXPECT_TRUE(log()[1].entries.empty());
+  EXPECT_EQ(raised_events()[1].time, 1.0f);
+  EXPECT_TRUE(raised_events()[1].entries.empty());
 }
 
 TEST_F(event_raise, a_sound_or_vulnerability_without_a_value_ends_the_call) {
@@ -236,7 +217,7 @@ TEST_F(event_raise, the_second_list_is_the_pre_event_list) {
   b->time = 0.2f;
   pre.push_back(b);
   machine.pre_events = &pre;
-  log().clear();
+  raised_events().clear();
   raise_animation_events(&machine, 0.5f, 0.0f, nullptr, true);
   EXPECT_EQ(names_raised(), "B");
   machine.pre_events = nullptr;
@@ -255,11 +236,11 @@ TEST_F(event_raise, the_event_jobs_reach_the_processing_once_installed) {
   play(1.0f, false, false);
   define({{"A", 0.1f, 0, 0}});
   install_als_animation_event_processing();
-  log().clear();
+  raised_events().clear();
   animation_jobs().process_events(&machine, 0, 0.0f, 0.5f, nullptr);
   EXPECT_EQ(names_raised(), "A");
   remove_als_animation_event_processing();
-  log().clear();
+  raised_events().clear();
   animation_jobs().process_events(&machine, 0, 0.0f, 0.5f, nullptr);
   EXPECT_EQ(names_raised(), "");
 }

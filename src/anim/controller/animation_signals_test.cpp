@@ -16,25 +16,6 @@ using namespace controller_test;
 
 namespace {
 
-struct raised {
-  uint32_t name;
-  uint32_t second_key;
-  float time;
-  std::vector<anim_event::record> entries;
-};
-
-std::vector<raised>& log() {
-  static std::vector<raised> l;
-  return l;
-}
-
-controller_anim_services recording() {
-  controller_anim_services s = fakes();
-  s.raise_event = [](actor*, anim_event* e) {
-    log().push_back({e->name, e->value, e->fvalue, {e->records, e->records + e->record_count}});
-  };
-  return s;
-}
 
 // Signals at frames 0, 8, 32, 56 and 64 of 64 (phases that floats hold
 // exactly); each names itself.
@@ -51,7 +32,7 @@ fake_anim signal_anim() {
 
 std::string names_raised() {
   std::string out;
-  for (const raised& r : log())
+  for (const raised_event& r : raised_events())
     for (const char* t : {"A", "B", "C", "D", "E", "PLAY_SOUND", "X"})
       if (r.name == compute_string_hash(t)) out += t;
   return out;
@@ -59,8 +40,8 @@ std::string names_raised() {
 
 class signal_test : public testing::Test {
  protected:
-  void SetUp() override { log().clear(); }
-  scoped_install<controller_anim_services> fakes_{controller_anim, recording()};
+  void SetUp() override { raised_events().clear(); }
+  scoped_install<controller_anim_services> fakes_{controller_anim, recording_fakes()};
 };
 
 struct scan_case {
@@ -83,7 +64,7 @@ TEST_F(signal_test, stretches_raise_the_signals_they_cover) {
   fake_anim a = signal_anim();
   for (const scan_case& k : cases) {
     SCOPED_TRACE(k.what);
-    log().clear();
+    raised_events().clear();
     scan_animation_signals(as_nal(a), k.from, k.to, k.include_start, k.looping, nullptr);
     EXPECT_EQ(names_raised(), k.expected);
   }
@@ -96,24 +77,24 @@ TEST_F(signal_test, an_event_carries_its_name_key_phase_and_value) {
   a.names.push_back({0x77u, nullptr});
   a.names.push_back({0x78u, "step"});
   scan_animation_signals(as_nal(a), 0.0f, 1.0f, false, false, nullptr);
-  ASSERT_EQ(log().size(), 2u);
-  EXPECT_EQ(log()[0].second_key, compute_string_hash("step"));
-  EXPECT_FLOAT_EQ(log()[0].time, 0.5f) << "the phase, not seconds";
-  ASSERT_EQ(log()[0].entries.size(), 1u);
-  EXPECT_EQ(log()[0].entries[0].name.value, 2u);
-  EXPECT_EQ(log()[0].entries[0].value, 0x3F800000u);
+  ASSERT_EQ(raised_events().size(), 2u);
+  EXPECT_EQ(raised_events()[0].second_key, compute_string_hash("step"));
+  EXPECT_FLOAT_EQ(raised_events()[0].time, 0.5f) << "the phase, not seconds";
+  ASSERT_EQ(raised_events()[0].entries.size(), 1u);
+  EXPECT_EQ(raised_events()[0].entries[0].name.value, 2u);
+  EXPECT_EQ(raised_events()[0].entries[0].value, 0x3F800000u);
   // A name without text is keyed by its id's text; a sound adds the
   // animation's key as a hash entry.
-  EXPECT_EQ(log()[1].second_key, compute_string_hash("0x00000077"));
-  ASSERT_EQ(log()[1].entries.size(), 2u);
-  EXPECT_EQ(log()[1].entries[0].value, 0xABCDu);
-  EXPECT_EQ(log()[1].entries[1].name.value, 1u);
-  EXPECT_EQ(log()[1].entries[1].value, a.key);
+  EXPECT_EQ(raised_events()[1].second_key, compute_string_hash("0x00000077"));
+  ASSERT_EQ(raised_events()[1].entries.size(), 2u);
+  EXPECT_EQ(raised_events()[1].entries[0].value, 0xABCDu);
+  EXPECT_EQ(raised_events()[1].entries[1].name.value, 1u);
+  EXPECT_EQ(raised_events()[1].entries[1].value, a.key);
 }
 
 TEST_F(signal_test, a_sound_or_vulnerability_signal_without_value_ends_the_scan) {
   for (const char* stopper : {"PLAY_SOUND", "SET_VULNERABLE"}) {
-    log().clear();
+    raised_events().clear();
     fake_anim a{1.0f, false, 10};
     a.names.push_back({1, "n"});
     a.records.push_back({compute_string_hash("A"), 2, 0, 0, 0});

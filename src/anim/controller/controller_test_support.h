@@ -9,6 +9,7 @@
 #include "anim/controller/animation_controller.h"
 #include "anim/controller/controller_anim_source.h"
 #include "core/base/service_table.h"
+#include "entity/events/event.h"
 
 namespace controller_test {
 
@@ -93,6 +94,28 @@ inline controller_anim_services fakes() {
   s.any_machine_entered_state = [](als::animation_logic_system* s) { return of(s)->entered; };
   s.has_dependants = [](als::animation_logic_system* s) { return of(s)->dependants; };
   s.registry_refile = [](als::animation_logic_system* s) { ++of(s)->refiles; };
+  return s;
+}
+
+// What the stand-ins' event raise delivered to owners, in order, when the
+// services are recording_fakes().
+struct raised_event {
+  uint32_t name;
+  uint32_t second_key;
+  float time;
+  std::vector<anim_event::record> entries;
+};
+
+inline std::vector<raised_event>& raised_events() {
+  static std::vector<raised_event> l;
+  return l;
+}
+
+inline controller_anim_services recording_fakes() {
+  controller_anim_services s = fakes();
+  s.raise_event = [](actor*, anim_event* e) {
+    raised_events().push_back({e->name, e->value, e->fvalue, {e->records, e->records + e->record_count}});
+  };
   return s;
 }
 
