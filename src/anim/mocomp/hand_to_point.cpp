@@ -28,14 +28,6 @@ vector3d normalized(vector3d v) {
 
 vector3d owner_position(const actor* owner) { return po_position(*owner->world_po); }
 
-float float_param(const move_and_face& m, uint32_t name, float fallback) {
-  return m.layer ? m.layer->get_float_param_or_default(name, fallback, nullptr) : fallback;
-}
-
-int32_t int_param(const move_and_face& m, uint32_t name, int32_t fallback) {
-  return m.layer ? m.layer->get_int_param_or_default(name, fallback, nullptr) : fallback;
-}
-
 bool held(const move_and_face& m, uint32_t index) { return m.layer && m.layer->is_variable_set(index); }
 
 bool has_player_interface(const actor* owner) { return interface_table_has_player(owner); }
@@ -54,7 +46,7 @@ bool prop_hand_position(actor* owner, bool right, vector3d& out) {
 
 void attach_hand_to_point::initialize(animation_logic_system* system, uint32_t layer_id) {
   signal_move_and_face::initialize(system, layer_id);
-  max_move_speed = float_param(*this, mash_name_hash("movement_speed"), 500.0f);
+  max_move_speed = float_param(layer, mash_name_hash("movement_speed"), 500.0f);
   anchor_position = owner_position(owner);
   hand_reached = 0;
 }
@@ -62,7 +54,7 @@ void attach_hand_to_point::initialize(animation_logic_system* system, uint32_t l
 void attach_hand_to_point::read_desired_destination() {
   if (!held(*this, als_var::DESIRED_DESTINATION)) return;
   const vector3d target = layer->vector_variable(als_var::DESIRED_DESTINATION);
-  const bool right = int_param(*this, mash_name_hash("anchor_hand"), 1) != 0;
+  const bool right = int_param(layer, mash_name_hash("anchor_hand"), 1) != 0;
   const vector3d here = owner_position(owner);
   destination = here;
   if (!has_player_interface(owner)) return;
@@ -75,7 +67,7 @@ void attach_hand_to_point::read_desired_destination() {
 
 void attach_hand_to_point::update(float dt) {
   move_and_face::update(dt);
-  if (hand_reached && int_param(*this, mash_name_hash("destination_lock"), 0) != 0) {
+  if (hand_reached && int_param(layer, mash_name_hash("destination_lock"), 0) != 0) {
     read_desired_destination();
     owner->set_abs_position(destination);
   }
@@ -179,7 +171,7 @@ void combat_pole_swing_attach::initialize(animation_logic_system* system, uint32
   const matrix4x4& po = *owner->world_po;
   pole_centre = po_position(po);
   pole_facing = vector3d(po.m[2][0], po.m[2][1], po.m[2][2]);
-  max_move_speed = float_param(*this, mash_name_hash("movement_speed"), 500.0f);
+  max_move_speed = float_param(layer, mash_name_hash("movement_speed"), 500.0f);
   if (has_player_interface(owner)) {
     vector3d a, b;
     bool steep = false;

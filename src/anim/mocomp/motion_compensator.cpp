@@ -21,13 +21,30 @@ void motion_compensator::initialize(animation_logic_system* system, uint32_t lay
   owner = system ? system->get_owner() : nullptr;
 }
 
+int32_t int_param(const state_machine* machine, uint32_t name, int32_t fallback) {
+  return machine ? machine->get_int_param_or_default(name, fallback, nullptr) : fallback;
+}
+
+float float_param(const state_machine* machine, uint32_t name, float fallback) {
+  return machine ? machine->get_float_param_or_default(name, fallback, nullptr) : fallback;
+}
+
+bool held_number(const state_machine* machine, uint32_t index, float* out) {
+  if (!machine || !machine->is_variable_set(index)) return false;
+  *out = machine->number_variable(index);
+  return true;
+}
+
+bool held_vector(const state_machine* machine, uint32_t index, vector3d* out) {
+  if (!machine || !machine->is_variable_set(index)) return false;
+  *out = machine->vector_variable(index);
+  return true;
+}
+
 uint32_t motion_compensator::get_layer_id() const { return layer ? layer->get_layer_id() : 0; }
 
 namespace {
 
-int32_t int_param(const state_machine* machine, uint32_t name) {
-  return machine ? machine->get_int_param_or_default(name, 0, nullptr) : 0;
-}
 
 // The scale of the first switch that is on and whose variable the layer
 // holds: the air form first, then the ground form. False when neither.

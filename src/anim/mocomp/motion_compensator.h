@@ -72,6 +72,15 @@ class use_anim_only : public motion_compensator {
 };
 static_assert(sizeof(use_anim_only) == 16);
 
+// What every compensator reads at each call, with the caller's default:
+// the current state's parameter of the machine (the default also without a
+// machine), and the machine's variable while its set-flag is raised (false,
+// out untouched, otherwise).
+int32_t int_param(const state_machine* machine, uint32_t name, int32_t fallback = 0);
+float float_param(const state_machine* machine, uint32_t name, float fallback);
+bool held_number(const state_machine* machine, uint32_t index, float* out);
+bool held_vector(const state_machine* machine, uint32_t index, vector3d* out);
+
 // The step every moving compensator ends with: po x the entity's local
 // transform, orthonormalised, set as its relative transform.
 void mocomp_apply_delta(entity_base* entity, matrix4x4& po);

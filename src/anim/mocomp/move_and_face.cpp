@@ -55,9 +55,6 @@ bool number_above(const state_machine* layer, uint32_t variable, float threshold
   return layer && layer->is_variable_set(variable) && layer->number_variable(variable) > threshold;
 }
 
-int32_t int_param(const state_machine* layer, uint32_t name) {
-  return layer ? layer->get_int_param_or_default(name, 0, nullptr) : 0;
-}
 
 // The phase's mode: before the window, open, closed.
 int32_t phase_mode(float start_delay, float time_left, int32_t before, int32_t during, int32_t after) {

@@ -42,9 +42,6 @@ constexpr signal_list list_of(const string_hash* const (&names)[N]) {
   return {names, N};
 }
 
-float float_param(const move_and_face& m, uint32_t name, float fallback) {
-  return m.layer ? m.layer->get_float_param_or_default(name, fallback, nullptr) : fallback;
-}
 
 void set_modes(move_and_face& m, int32_t move_after, int32_t face_after) {
   m.move_mode_before = m.face_mode_before = mocomp_animation;
@@ -57,8 +54,8 @@ void set_modes(move_and_face& m, int32_t move_after, int32_t face_after) {
 // pole classes) sets after the base initialize.
 void combat_caps(move_and_face& m) {
   const float speed_default = m.owner && m.owner->is_hero() ? 50.0f : 25.0f;
-  m.max_move_speed = float_param(m, mash_name_hash("movement_speed"), speed_default);
-  m.max_turn_rate = float_param(m, mash_name_hash("turn_rate"), 0.0f) * degrees_to_radians;
+  m.max_move_speed = float_param(m.layer, mash_name_hash("movement_speed"), speed_default);
+  m.max_turn_rate = float_param(m.layer, mash_name_hash("turn_rate"), 0.0f) * degrees_to_radians;
 }
 
 // The move-only classes leave the facing to the animation inside and after
@@ -86,10 +83,10 @@ void move_and_face_no_anim_movement::initialize(animation_logic_system* system, 
 void wall_recover_move_and_face::initialize(animation_logic_system* system, uint32_t layer_id) {
   move_and_face::initialize(system, layer_id);
   set_modes(*this, mocomp_compensate, mocomp_compensate);
-  max_move_speed = float_param(*this, mash_name_hash("movement_speed"), 20.0f);
-  max_turn_rate = float_param(*this, mash_name_hash("turn_rate"), 1000.0f) * degrees_to_radians;
-  move_speed = float_param(*this, mash_name_hash("force_move_speed"), -1.0f);
-  const float forced_turn = float_param(*this, mash_name_hash("force_turn_rate"), -1.0f);
+  max_move_speed = float_param(layer, mash_name_hash("movement_speed"), 20.0f);
+  max_turn_rate = float_param(layer, mash_name_hash("turn_rate"), 1000.0f) * degrees_to_radians;
+  move_speed = float_param(layer, mash_name_hash("force_move_speed"), -1.0f);
+  const float forced_turn = float_param(layer, mash_name_hash("force_turn_rate"), -1.0f);
   turn_speed = forced_turn <= -1.0f ? -1.0f : forced_turn * degrees_to_radians;
 }
 
@@ -178,10 +175,10 @@ void signal_face_only::initialize(animation_logic_system* system, uint32_t layer
 
 void constant_move_and_face::initialize(animation_logic_system* system, uint32_t layer_id) {
   move_and_face::initialize(system, layer_id);
-  max_move_speed = float_param(*this, mash_name_hash("movement_speed"), 5.0f);
+  max_move_speed = float_param(layer, mash_name_hash("movement_speed"), 5.0f);
   float turn_default = 720.0f;
   if (layer && layer->is_variable_set(als_var::TURN_RATE)) turn_default = layer->number_variable(als_var::TURN_RATE);
-  max_turn_rate = float_param(*this, mash_name_hash("turn_rate"), turn_default) * degrees_to_radians;
+  max_turn_rate = float_param(layer, mash_name_hash("turn_rate"), turn_default) * degrees_to_radians;
 }
 
 // Both windows are refilled so that they never close; the update's clamp

@@ -25,26 +25,6 @@ using namespace orientation;
 
 namespace orientation {
 
-int32_t int_param(const state_machine* machine, uint32_t name, int32_t fallback) {
-  return machine ? machine->get_int_param_or_default(name, fallback, nullptr) : fallback;
-}
-
-float float_param(const state_machine* machine, uint32_t name, float fallback) {
-  return machine ? machine->get_float_param_or_default(name, fallback, nullptr) : fallback;
-}
-
-bool held_number(const state_machine* machine, uint32_t index, float* out) {
-  if (!machine || !machine->is_variable_set(index)) return false;
-  *out = machine->number_variable(index);
-  return true;
-}
-
-bool held_vector(const state_machine* machine, uint32_t index, vector3d* out) {
-  if (!machine || !machine->is_variable_set(index)) return false;
-  *out = machine->vector_variable(index);
-  return true;
-}
-
 vector3d unit(const vector3d& v) {
   const vector4 u = vector4_normalize3(vector4(v));
   return vector3d(u.x, u.y, u.z);

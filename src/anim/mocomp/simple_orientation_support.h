@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "anim/mocomp/motion_compensator.h"
 #include "core/math/matrix4x4.h"
 #include "core/math/vector3d.h"
 
@@ -18,13 +19,12 @@ class state_machine;
 
 namespace orientation {
 
-// The current state's parameter, or the fallback (also without a machine).
-int32_t int_param(const state_machine* machine, uint32_t name, int32_t fallback);
-float float_param(const state_machine* machine, uint32_t name, float fallback);
-// The layer's variable while its set-flag is raised; false (out untouched)
-// otherwise.
-bool held_number(const state_machine* machine, uint32_t index, float* out);
-bool held_vector(const state_machine* machine, uint32_t index, vector3d* out);
+// The parameter and variable reads every compensator shares
+// (anim/mocomp/motion_compensator.h).
+using als::float_param;
+using als::held_number;
+using als::held_vector;
+using als::int_param;
 // Unit length; a zero vector stays zero.
 vector3d unit(const vector3d& v);
 // Seconds from the animation's time to the signal's next occurrence, scaled
