@@ -45,9 +45,13 @@ extern const motion_compensator_family orientation_family;           // orientat
 extern const motion_compensator_family orientation_variants_family;  // orientation_variants.cpp
 extern const motion_compensator_family move_and_face_family;         // move_and_face_family.cpp
 extern const motion_compensator_family move_and_face_variants_family;  // move_and_face_variants.cpp
+extern const motion_compensator_family combat_family;                 // combat_family.cpp
+extern const motion_compensator_family sync_family;                   // sync_family.cpp
+extern const motion_compensator_family input_orientation_family;      // input_orientation_family.cpp
+extern const motion_compensator_family crawl_family;                  // ikcrawl_mocomp.cpp
 
 // Every family in search order, for the factory and its tests.
-inline constexpr uint32_t motion_compensator_family_count = 5;
+inline constexpr uint32_t motion_compensator_family_count = 9;
 extern const motion_compensator_family* const motion_compensator_families[motion_compensator_family_count];
 
 }  // namespace als

@@ -28,9 +28,27 @@ struct mocomp_interface_services {
   // A towing entity's attach point in its own frame; false without a towing
   // interface.
   bool (*get_tow_attach_point)(entity_base* entity, vector3d* point);
+  // The physical interface's simulated bit (bit 0 of its flags); false
+  // without the interface.
+  bool (*get_physics_enabled)(entity_base* entity, bool* on);
+  // The standing interface's floor offset (the height of the entity's origin
+  // above the floor it stands on); false without the interface.
+  bool (*get_floor_offset)(entity_base* entity, float* out);
+  // Raises or clears the player interface's no-local-collision flag; false
+  // without a player interface.
+  bool (*set_no_local_collision)(entity_base* entity, bool on);
+  // The crawl point the player interface keeps for the crawl transitions;
+  // false without a player interface.
+  bool (*get_crawl_point)(entity_base* entity, vector3d* out);
+  // The actor that the entity's AI carry link points to, or null (no AI
+  // core, no carry link, or a link without a partner).
+  entity_base* (*carry_partner)(entity_base* entity);
+  // For a mission-tracked entity with a player interface: the actor of the
+  // pending target its player interface hands over (taking it), or null.
+  entity_base* (*take_pending_target_actor)(entity_base* entity);
 };
-// TODO(interfaces): the physical, standing and towing interfaces install
-// their answers here.
+// TODO(interfaces): the physical, standing, towing and player interfaces
+// install their answers here; TODO(ai): the carry link's partner.
 extern service_table<mocomp_interface_services> mocomp_interfaces;
 
 // Bit 0 of the standing interface's flag word: floor snapping and standing

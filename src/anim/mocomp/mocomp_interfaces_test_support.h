@@ -22,6 +22,13 @@ class fake_interfaces {
     uint32_t towing_handle = 0;
     vector3d tow_offset{0.0f, 0.0f, 0.0f};
     vector3d attach_point{0.0f, 0.0f, 0.0f};
+    float floor_offset = 0.0f;  // with standing
+    bool player = false;
+    bool no_local_collision = false;
+    bool has_crawl_point = false;
+    vector3d crawl_point{0.0f, 0.0f, 0.0f};
+    entity_base* carry_partner = nullptr;
+    entity_base* pending_target = nullptr;  // taken (cleared) by the first read
   };
 
   fake_interfaces() : previous_(current()), installed_(mocomp_interfaces, services()) { current() = this; }
@@ -99,6 +106,41 @@ class fake_interfaces {
       if (!r || !r->towing) return false;
       *point = r->attach_point;
       return true;
+    };
+    s.get_physics_enabled = [](entity_base* e, bool* on) {
+      record* r = find(e);
+      if (!r || !r->physical) return false;
+      *on = r->physics_enabled;
+      return true;
+    };
+    s.get_floor_offset = [](entity_base* e, float* out) {
+      record* r = find(e);
+      if (!r || !r->standing) return false;
+      *out = r->floor_offset;
+      return true;
+    };
+    s.set_no_local_collision = [](entity_base* e, bool on) {
+      record* r = find(e);
+      if (!r || !r->player) return false;
+      r->no_local_collision = on;
+      return true;
+    };
+    s.get_crawl_point = [](entity_base* e, vector3d* out) {
+      record* r = find(e);
+      if (!r || !r->player || !r->has_crawl_point) return false;
+      *out = r->crawl_point;
+      return true;
+    };
+    s.carry_partner = [](entity_base* e) -> entity_base* {
+      record* r = find(e);
+      return r ? r->carry_partner : nullptr;
+    };
+    s.take_pending_target_actor = [](entity_base* e) -> entity_base* {
+      record* r = find(e);
+      if (!r || !r->player) return nullptr;
+      entity_base* t = r->pending_target;
+      r->pending_target = nullptr;
+      return t;
     };
     return s;
   }

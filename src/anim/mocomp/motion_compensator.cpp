@@ -135,8 +135,7 @@ constexpr const char* const motion_compensator_class_names[motion_compensator_cl
 };
 
 // The classes of this file and the shells; the other families list theirs
-// beside their code. TODO(anim): the combat, synchronised and crawl families
-// join as they land.
+// beside their code.
 namespace {
 constexpr motion_compensator_class_entry base_classes[] = {
     mocomp_entry<use_anim_only>(),
@@ -149,7 +148,7 @@ const motion_compensator_family base_mocomp_family = mocomp_family_of(base_class
 
 const motion_compensator_family* const motion_compensator_families[motion_compensator_family_count] = {
     &base_mocomp_family, &orientation_family, &orientation_variants_family, &move_and_face_family,
-    &move_and_face_variants_family,
+    &move_and_face_variants_family, &combat_family, &sync_family, &input_orientation_family, &crawl_family,
 };
 
 namespace {
