@@ -6,6 +6,8 @@
 #include "anim/mocomp/motion_compensator.h"
 #include "entity/events/event_registry.h"
 
+class biped_physics;
+
 namespace als {
 
 class biped_physics_mocomp : public motion_compensator {
@@ -20,12 +22,28 @@ class biped_physics_mocomp : public motion_compensator {
   ~biped_physics_mocomp() override = default;
   void post_unmash() override;
 
+  // initialize, update and deactivate each hold the physics lock for their
+  // whole run, so biped physics is neither started nor stopped for the owner
+  // while they drive the ragdoll or touch its bones; pre_update copies
+  // without it.
+  //
+  // Binds the fields, starts counting CAPTURE_FRAME on the owner, reads the
+  // capture parameters, gives a running ragdoll its one impulse (unless
+  // "include_trajectory") and saves the owner's bones and local transform.
+  void initialize(animation_logic_system* system, uint32_t layer_id) override;
+  // Detaches the counter, ends the pose target, frees the bone copy.
+  void deactivate() override;
+  // Before the animation advances: saves the owner's bones and world
+  // transform.
+  void pre_update(float dt) override;
+  // Feeds the pose the animation has just produced to the ragdoll as its
+  // target (on CAPTURE_FRAME and every "capture_time" seconds), then puts the
+  // saved bones and transform back: the visible body stays as physics left
+  // it.
+  void update(float dt) override;
   // A new instance every time a state names the class, so each ragdoll
   // start gets its own impulse.
   bool needs_fresh_instance() const override { return true; }
-  // TODO(anim): initialize's impulse, pre_update's pose capture, update's
-  // restore of the animated body and deactivate's release come with the
-  // biped physics work; until then the shell binds its fields only.
 
   matrix4x4 saved_transform;      // the owner's transform before the animation advanced
   matrix4x4* saved_bones;         // owned copy of the owner's bone matrices; null for a plain actor
@@ -36,7 +54,13 @@ class biped_physics_mocomp : public motion_compensator {
   float time_since_capture;       // -1 before the first capture
   uint8_t include_trajectory;     // "include_trajectory": no impulse at initialize
   uint8_t use_internal_force_params;  // "use_internal_force_params"
-  uint8_t pad_110[2];
+  // Matrices in saved_bones, so a copy never runs past the buffer whatever
+  // the owner's count does meanwhile.
+  uint16_t saved_bone_count;
+
+ private:
+  void apply_start_impulse(biped_physics* biped);
+  void copy_bones_from_owner();
 };
 static_assert(offsetof(biped_physics_mocomp, saved_transform) == 16);
 static_assert(offsetof(biped_physics_mocomp, capture_frame_ref) == 84);

@@ -11,6 +11,7 @@
 #include "core/math/vector3d.h"
 
 class entity_base;
+class biped_physics;
 
 struct mocomp_interface_services {
   // The entity's velocity through its physical interface (its prop-physics
@@ -46,6 +47,11 @@ struct mocomp_interface_services {
   // For a mission-tracked entity with a player interface: the actor of the
   // pending target its player interface hands over (taking it), or null.
   entity_base* (*take_pending_target_actor)(entity_base* entity);
+
+  // ---- the biped physics mocomp ----
+  // The ragdoll of the entity's physical interface while biped physics runs
+  // on it; null without the interface or while it does not run.
+  biped_physics* (*get_biped_physics)(entity_base* entity);
 };
 // TODO(interfaces): the physical, standing, towing and player interfaces
 // install their answers here; TODO(ai): the carry link's partner.

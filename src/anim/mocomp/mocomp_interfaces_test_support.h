@@ -29,6 +29,8 @@ class fake_interfaces {
     vector3d crawl_point{0.0f, 0.0f, 0.0f};
     entity_base* carry_partner = nullptr;
     entity_base* pending_target = nullptr;  // taken (cleared) by the first read
+    // ---- the biped physics mocomp ----
+    biped_physics* biped = nullptr;  // with physical: biped physics runs on this ragdoll
   };
 
   fake_interfaces() : previous_(current()), installed_(mocomp_interfaces, services()) { current() = this; }
@@ -141,6 +143,11 @@ class fake_interfaces {
       entity_base* t = r->pending_target;
       r->pending_target = nullptr;
       return t;
+    };
+    // ---- the biped physics mocomp ----
+    s.get_biped_physics = [](entity_base* e) -> biped_physics* {
+      record* r = find(e);
+      return r && r->physical ? r->biped : nullptr;
     };
     return s;
   }
