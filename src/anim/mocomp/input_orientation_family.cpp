@@ -1,8 +1,17 @@
+// The factory's table of the wall sprint and input orientations.
+#include "anim/mocomp/input_orientation.h"
 #include "anim/mocomp/mocomp_family.h"
+#include "anim/mocomp/wallsprint_mocomp.h"
 
 namespace als {
 
-// The wall sprint and input orientation classes. TODO(anim): the classes join this table as they land.
-const motion_compensator_family input_orientation_family{nullptr, 0};
+namespace {
+constexpr motion_compensator_class_entry classes[] = {
+    mocomp_entry<input_orientation>(),
+    mocomp_entry<wallsprint_mocomp>(),
+};
+}  // namespace
+
+const motion_compensator_family input_orientation_family = mocomp_family_of(classes);
 
 }  // namespace als

@@ -151,6 +151,8 @@ TEST(motion_compensator_table, EachBuiltClassIsBuiltInPlaceWithItsOwnIdentityAnd
       {"als::use_anim_only", false, motion_compensator::mash_class_hash},
       {"als::biped_physics_mocomp", true, motion_compensator::mash_class_hash},
       {"flight_mocomp", false, simple_orientation::mash_class_hash},
+      {"als::input_orientation", false, h("als::relative_orientation")},
+      {"als::wallsprint_mocomp", false, h("als::relative_orientation")},
   };
   alignas(8) unsigned char memory[motion_compensator_buffer_size];
   for (const row& r : rows) {

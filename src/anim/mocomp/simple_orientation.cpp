@@ -109,6 +109,10 @@ void simple_orientation::open_window(uint32_t end_signal, uint32_t other_end_sig
 
 void simple_orientation::update(float dt) {
   if (!owner || !owner->world_po) return;
+  orient_and_move(dt, window_step(), true);
+}
+
+bool simple_orientation::window_step() {
   if (use_movement_window) {
     if (move_begin_ref.count > 0 || rotate_begin_ref.count > 0) {
       in_movement_window = 1;
@@ -122,10 +126,10 @@ void simple_orientation::update(float dt) {
   }
   clear_signal_counts();
   ramp_window_open = in_movement_window;
-  orient_and_move(dt, !use_movement_window || in_movement_window, true);
+  return !use_movement_window || in_movement_window;
 }
 
-void simple_orientation::orient_and_move(float dt, bool may_turn, bool adjust) {
+void simple_orientation::orient_and_move(float dt, bool may_turn, bool adjust, const matrix4x4* axes) {
   matrix4x4 po;
   po.set_identity();
   get_animation_delta(po);
@@ -136,7 +140,7 @@ void simple_orientation::orient_and_move(float dt, bool may_turn, bool adjust) {
   } else if (use_instant_facing) {
     face_instantly();
   } else {
-    turn_step(po, dt);
+    turn_step(po, dt, axes);
   }
 
   // The displacement is measured from after the turn.
@@ -145,11 +149,11 @@ void simple_orientation::orient_and_move(float dt, bool may_turn, bool adjust) {
   apply_frame_delta(*this, dt, po, from);
 }
 
-void simple_orientation::turn_step(matrix4x4& po, float dt) {
+void simple_orientation::turn_step(matrix4x4& po, float dt, const matrix4x4* axes) {
   if (!owner || !owner->world_po) return;
-  const matrix4x4& world = *owner->world_po;
-  const vector3d F = unit(po_axis(world, 2));
-  const vector3d U = unit(po_axis(world, 1));
+  const matrix4x4& current = axes ? *axes : *owner->world_po;
+  const vector3d F = unit(po_axis(current, 2));
+  const vector3d U = unit(po_axis(current, 1));
 
   vector3d D, DU;
   get_desired_orientation(als, layer, D, DU);
@@ -287,22 +291,30 @@ void simple_orientation::rotate_step(matrix4x4& po, float dt, float angle, const
   (void)dt;
   (void)up;
   (void)desired_forward;
+  owner->set_abs_po(turned_facing_frame(forward, desired_up, angle));
+}
+
+matrix4x4 simple_orientation::turned_facing_frame(const vector3d& forward, const vector3d& up, float angle) const {
   matrix4x4 rotation;
-  rotation.set_rotation_about_axis(desired_up, angle);
+  rotation.set_rotation_about_axis(up, angle);
   const vector3d turned = po_transform_direction(rotation, forward);
-  matrix4x4 world;
-  world.set_from_facing_up(turned, desired_up, po_position(*owner->world_po));
-  owner->set_abs_po(world);
+  matrix4x4 frame;
+  frame.set_from_facing_up(turned, up, po_position(*owner->world_po));
+  return frame;
 }
 
 void simple_orientation::face_instantly() {
-  if (!owner || !owner->world_po) return;
+  matrix4x4 world;
+  if (desired_facing_frame(world)) owner->set_abs_po(world);
+}
+
+bool simple_orientation::desired_facing_frame(matrix4x4& out) {
+  if (!owner || !owner->world_po) return false;
   vector3d D, DU;
   get_desired_orientation(als, layer, D, DU);
-  if (length_squared(v3_cross(D, DU)) < 1e-8f) return;  // along the up, or zero
-  matrix4x4 world;
-  world.set_from_facing_up(D, DU, po_position(*owner->world_po));
-  owner->set_abs_po(world);
+  if (length_squared(v3_cross(D, DU)) < 1e-8f) return false;  // along the up, or zero
+  out.set_from_facing_up(D, DU, po_position(*owner->world_po));
+  return true;
 }
 
 float simple_orientation::get_facing_threshold() const { return owner && owner->is_hero() ? 0.9999f : 0.99f; }

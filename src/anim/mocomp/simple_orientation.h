@@ -77,14 +77,25 @@ class simple_orientation : public motion_compensator {
   virtual float get_up_threshold() const;
 
   // The turn step of the frame (po is the frame's delta, handed on to
-  // rotate_step). Subclasses with their own update call it.
-  void turn_step(matrix4x4& po, float dt);
+  // rotate_step). Subclasses with their own update call it. The current
+  // forward and up are the z and y rows of `axes` when given (a frame kept
+  // apart from the owner's transform), else the owner's own.
+  void turn_step(matrix4x4& po, float dt, const matrix4x4* axes = nullptr);
+  // The movement window of the frame from the signals counted since the
+  // last update (the counters then cleared); true when the turn may run.
+  bool window_step();
   // The frame after the windows: the animation's delta read, the turn (the
-  // instant facing, or the turn step; none when may_turn is false: the rate
-  // and the turn cleared), then from the owner's turned position
-  // adjust_delta when `adjust`, the delta applied unless it is the identity,
-  // and the displacement reported.
-  void orient_and_move(float dt, bool may_turn, bool adjust);
+  // instant facing, or the turn step from `axes`; none when may_turn is
+  // false: the rate and the turn cleared), then from the owner's turned
+  // position adjust_delta when `adjust`, the delta applied unless it is the
+  // identity, and the displacement reported.
+  void orient_and_move(float dt, bool may_turn, bool adjust, const matrix4x4* axes = nullptr);
+  // The desired facing and up as a transform at the owner's position; false
+  // (out untouched) when the facing lies along the up or is zero.
+  bool desired_facing_frame(matrix4x4& out);
+  // The owner's frame at its position facing `forward` turned by angle about
+  // `up`.
+  matrix4x4 turned_facing_frame(const vector3d& forward, const vector3d& up, float angle) const;
   // Zeroes the four signal counters (their callbacks stay).
   void clear_signal_counts();
   // The window's bounds from now: window_start the animation's time,
