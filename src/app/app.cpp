@@ -15,6 +15,7 @@
 #include "audio/game_sound.h"
 #include "audio/sound_engine_statics.h"
 #include "common/call_log.h"
+#include "app/combat_collision_link.h"
 #include "app/crawl_collision_link.h"
 #include "app/game.h"
 #include "app/game_render.h"
@@ -168,6 +169,7 @@ app::app() : game_object(nullptr), render_skip_frames(0) {
   g_navmesh_obstacle_manager = new (std::nothrow) navmesh_obstacle_manager();
   collision_geometry_init();
   install_crawl_collision_services();
+  install_combat_collision_services();
 
   game_object = new (std::nothrow) game();
   g_game = game_object;
@@ -179,6 +181,7 @@ app::~app() {
   render_skip_owner = nullptr;
   light_world.reset();
   remove_crawl_collision_services();
+  remove_combat_collision_services();
   slim_system_term();
   delete game_object;
   game_object = nullptr;
