@@ -137,10 +137,7 @@ void momentum_combat_move_and_face::acquire_target(float dt, bool first) {
     if (layer && layer->has_param(als_param::target_vector)) {
       vector3d v;
       layer->get_vector_param_or_default(&v, als_param::target_vector, vector3d(0.0f, 0.0f, 1.0f), nullptr);
-      if (!target_vector_world) {
-        const matrix4x4& m = *owner->world_po;
-        v = po_transform_direction(m, v);
-      }
+      if (!target_vector_world && owner && owner->world_po) v = po_transform_direction(*owner->world_po, v);
       target_direction = v;
       across_only = true;
     } else if (held_vector(layer, als_var::DESIRED_FORWARD_VECTOR, &forward)) {
