@@ -206,11 +206,13 @@ struct mocomp_crowd {
     if (animated) anim_time += dt;
     for (auto& m : members) {
       if (animated) m->handle.set_layer_time(0, anim_time);
+      if (pre_updates) m->mocomp->pre_update(dt);
       m->mocomp->update(dt);
     }
   }
 
   bool animated = false;
+  bool pre_updates = false;  // each update follows the class's pre_update, as in the frame pass
   float anim_time = 0.0f;
 
   crowd_world world;
@@ -223,10 +225,11 @@ struct mocomp_crowd {
 // Times one update of every actor per iteration; reports the time per
 // update and the heap allocations per update after a warm-up.
 void crowd_case(benchmark::State& st, uint32_t class_hash, mocomp_crowd::configure_fn configure,
-                bool animated = false) {
+                bool animated = false, bool pre_updates = false) {
   const uint32_t allocations_at_start = heap_allocations.load();
   mocomp_crowd crowd;
   crowd.animated = animated;
+  crowd.pre_updates = pre_updates;
   crowd.build(class_hash, configure);
   // Building the crowd allocates: a figure above 0 shows the count is live.
   const uint32_t setup_allocations = heap_allocations.load() - allocations_at_start;
@@ -318,6 +321,57 @@ BENCHMARK(BM_move_and_face_tilting)->Name("move_and_face_tilting/ruvade")->Unit(
 BENCHMARK(BM_move_and_face_tilting_anim_only)
     ->Name("move_and_face_tilting/use_anim_only")
     ->Unit(benchmark::kMicrosecond);
+
+// The combat classes: each actor plays the one-hour animation (its windows
+// stay open) and runs pre_update before update, as the frame pass does, so
+// the target is taken afresh every frame; the state was entered before the
+// first frame. The momentum attack moves toward a destination 40 ahead and
+// turns toward it; the swing attack turns toward a facing at 90 degrees a
+// second and steers its velocity; the radial move circles a target 4 ahead
+// along its arc (built once, when the crowd is built) while facing it.
+void configure_combat(param_list& params, als::base_state_machine& machine, int index) {
+  configure_move_and_face(params, machine, index);
+  machine.state_changed = 0;
+}
+
+void configure_swing_attack(param_list& params, als::base_state_machine& machine, int index) {
+  if (index == 0) params.set_float(h("turn_rate"), 90.0f);
+  configure_combat(params, machine, index);
+}
+
+void configure_combat_radial(param_list& params, als::base_state_machine& machine, int index) {
+  configure_combat(params, machine, index);
+  const float heading = static_cast<float>(index) * 0.61f;
+  const vector3d forward(std::sin(heading), 0, std::cos(heading));
+  machine.set_float_variable(als_var::DESIRED_DISTANCE, 6.2831855f);
+  machine.set_vector_variable(als_var::COMBAT_PRIMARY_TARGET_DELTA, vector3d(4 * forward.x, 0, 4 * forward.z));
+  machine.set_vector_variable(als_var::COMBAT_PRIMARY_TARGET_DELTA_NORM, forward);
+}
+
+void BM_momentum_combat(benchmark::State& st) {
+  crowd_case(st, h("als::momentum_combat_move_and_face"), configure_combat, true, true);
+}
+void BM_momentum_combat_anim_only(benchmark::State& st) {
+  crowd_case(st, als::use_anim_only::mash_class_hash, configure_combat, true, true);
+}
+void BM_swing_attack(benchmark::State& st) {
+  crowd_case(st, h("als::swing_attack_move_and_face"), configure_swing_attack, true, true);
+}
+void BM_swing_attack_anim_only(benchmark::State& st) {
+  crowd_case(st, als::use_anim_only::mash_class_hash, configure_swing_attack, true, true);
+}
+void BM_combat_radial(benchmark::State& st) {
+  crowd_case(st, h("als::combat_radial_move_and_face"), configure_combat_radial, true, true);
+}
+void BM_combat_radial_anim_only(benchmark::State& st) {
+  crowd_case(st, als::use_anim_only::mash_class_hash, configure_combat_radial, true, true);
+}
+BENCHMARK(BM_momentum_combat)->Name("momentum_combat/ruvade")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_momentum_combat_anim_only)->Name("momentum_combat/use_anim_only")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_swing_attack)->Name("swing_attack/ruvade")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_swing_attack_anim_only)->Name("swing_attack/use_anim_only")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_combat_radial)->Name("combat_radial/ruvade")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_combat_radial_anim_only)->Name("combat_radial/use_anim_only")->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -16,6 +16,7 @@
 #include "audio/sound_engine_statics.h"
 #include "common/call_log.h"
 #include "app/biped_physics_link.h"
+#include "app/combat_collision_link.h"
 #include "app/crawl_collision_link.h"
 #include "app/game.h"
 #include "app/game_render.h"
@@ -170,6 +171,7 @@ app::app() : game_object(nullptr), render_skip_frames(0) {
   collision_geometry_init();
   install_crawl_collision_services();
   install_biped_physics_services();
+  install_combat_collision_services();
 
   game_object = new (std::nothrow) game();
   g_game = game_object;
@@ -182,6 +184,7 @@ app::~app() {
   light_world.reset();
   remove_crawl_collision_services();
   remove_biped_physics_services();
+  remove_combat_collision_services();
   slim_system_term();
   delete game_object;
   game_object = nullptr;

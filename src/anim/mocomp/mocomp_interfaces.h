@@ -52,6 +52,21 @@ struct mocomp_interface_services {
   // The ragdoll of the entity's physical interface while biped physics runs
   // on it; null without the interface or while it does not run.
   biped_physics* (*get_biped_physics)(entity_base* entity);
+  // ---- the combat family (momentum, swing attack and radial moves) ----
+  // Removes from the physical interface's velocity (and its stored pushes)
+  // the part along the direction when it points that way or when forced; a
+  // direction shorter than 0.01 zeroes the velocity. False without the
+  // interface.
+  bool (*cancel_velocity)(entity_base* entity, vector3d direction, bool forced);
+  // Sets the velocity through the physical interface's driver (a vector
+  // with a component outside +-1e30 becomes zero); false without the
+  // interface.
+  bool (*set_velocity)(entity_base* entity, vector3d velocity);
+  // Whether the entity has a player interface.
+  bool (*has_player_interface)(entity_base* entity);
+  // The anchor point of the first of the hero's two swing lines that is
+  // attached; false when neither is, or without a player interface.
+  bool (*get_line_anchor_point)(entity_base* entity, vector3d* out);
 };
 // TODO(interfaces): the physical, standing, towing and player interfaces
 // install their answers here; TODO(ai): the carry link's partner.

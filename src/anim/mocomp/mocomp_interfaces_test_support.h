@@ -31,6 +31,12 @@ class fake_interfaces {
     entity_base* pending_target = nullptr;  // taken (cleared) by the first read
     // ---- the biped physics mocomp ----
     biped_physics* biped = nullptr;  // with physical: biped physics runs on this ragdoll
+
+    // ---- the combat family ----
+    bool line_attached = false;  // with player: a swing line is attached at line_anchor
+    vector3d line_anchor{0.0f, 0.0f, 0.0f};
+    int velocity_cancels = 0;  // calls of cancel_velocity
+    int velocity_sets = 0;     // calls of set_velocity
   };
 
   fake_interfaces() : previous_(current()), installed_(mocomp_interfaces, services()) { current() = this; }
@@ -148,6 +154,41 @@ class fake_interfaces {
     s.get_biped_physics = [](entity_base* e) -> biped_physics* {
       record* r = find(e);
       return r && r->physical ? r->biped : nullptr;
+    };
+    // ---- the combat family ----
+    s.cancel_velocity = [](entity_base* e, vector3d direction, bool forced) {
+      record* r = find(e);
+      if (!r || !r->physical) return false;
+      ++r->velocity_cancels;
+      vector3d& v = r->velocity;
+      if (vector3d_length_squared(direction) < 0.0001f) {
+        v = vector3d(0.0f, 0.0f, 0.0f);
+        return true;
+      }
+      const float along = vector3d_dot(v, direction) / vector3d_length_squared(direction);
+      if (along > 0.0f || forced)
+        v = vector3d(v.x - direction.x * along, v.y - direction.y * along, v.z - direction.z * along);
+      return true;
+    };
+    s.set_velocity = [](entity_base* e, vector3d velocity) {
+      record* r = find(e);
+      if (!r || !r->physical) return false;
+      ++r->velocity_sets;
+      const float limit = 1e30f;
+      const bool wild = !(velocity.x >= -limit && velocity.x <= limit) || !(velocity.y >= -limit && velocity.y <= limit) ||
+                        !(velocity.z >= -limit && velocity.z <= limit);
+      r->velocity = wild ? vector3d(0.0f, 0.0f, 0.0f) : velocity;
+      return true;
+    };
+    s.has_player_interface = [](entity_base* e) {
+      record* r = find(e);
+      return r && r->player;
+    };
+    s.get_line_anchor_point = [](entity_base* e, vector3d* out) {
+      record* r = find(e);
+      if (!r || !r->player || !r->line_attached) return false;
+      *out = r->line_anchor;
+      return true;
     };
     return s;
   }

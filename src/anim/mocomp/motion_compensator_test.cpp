@@ -153,6 +153,9 @@ TEST(motion_compensator_table, EachBuiltClassIsBuiltInPlaceWithItsOwnIdentityAnd
       {"flight_mocomp", false, simple_orientation::mash_class_hash},
       {"als::input_orientation", false, h("als::relative_orientation")},
       {"als::wallsprint_mocomp", false, h("als::relative_orientation")},
+      {"als::momentum_combat_move_and_face", false, motion_compensator::mash_class_hash},
+      {"als::swing_attack_move_and_face", false, motion_compensator::mash_class_hash},
+      {"als::combat_radial_move_and_face", false, motion_compensator::mash_class_hash},
   };
   alignas(8) unsigned char memory[motion_compensator_buffer_size];
   for (const row& r : rows) {
