@@ -46,6 +46,20 @@ struct mocomp_interface_services {
   // For a mission-tracked entity with a player interface: the actor of the
   // pending target its player interface hands over (taking it), or null.
   entity_base* (*take_pending_target_actor)(entity_base* entity);
+
+  // ---- the synchronised pairs ----
+  // The physical interface's flag word; false without the interface.
+  bool (*get_physical_flags)(entity_base* entity, uint32_t* out);
+  // Sets (on) or clears the mask's bits in the physical interface's flag
+  // word; false without the interface.
+  bool (*set_physical_flags)(entity_base* entity, uint32_t mask, bool on);
+  // Removes from the velocity (and the interface's stored pushes) the part
+  // along the direction when it points that way or when forced; a direction
+  // shorter than 0.01 zeroes the velocity. False without the interface.
+  bool (*cancel_velocity)(entity_base* entity, const vector3d& direction, bool forced);
+  // The actor of the pending target as take_pending_target_actor finds it,
+  // left pending.
+  entity_base* (*peek_pending_target_actor)(entity_base* entity);
 };
 // TODO(interfaces): the physical, standing, towing and player interfaces
 // install their answers here; TODO(ai): the carry link's partner.
@@ -54,3 +68,10 @@ extern service_table<mocomp_interface_services> mocomp_interfaces;
 // Bit 0 of the standing interface's flag word: floor snapping and standing
 // management on.
 inline constexpr uint32_t standing_flag_managed = 0x1;
+
+// While an entity is synchronised (its animation controller's sync links
+// hold it), standing management and physics are suspended for it unless
+// these bits are set: the standing interface's standing-while-synchronised
+// bit and the physical interface's physics-while-synchronised bit.
+inline constexpr uint32_t standing_flag_while_synchronised = 0x4000;
+inline constexpr uint32_t physical_flag_while_synchronised = 0x800;

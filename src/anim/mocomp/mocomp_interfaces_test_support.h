@@ -29,6 +29,10 @@ class fake_interfaces {
     vector3d crawl_point{0.0f, 0.0f, 0.0f};
     entity_base* carry_partner = nullptr;
     entity_base* pending_target = nullptr;  // taken (cleared) by the first read
+    // The synchronised pairs: the physical interface's flag word, and the
+    // calls that zeroed or cut its velocity.
+    uint32_t physical_flags = 0;
+    int velocity_cancels = 0;
   };
 
   fake_interfaces() : previous_(current()), installed_(mocomp_interfaces, services()) { current() = this; }
@@ -141,6 +145,37 @@ class fake_interfaces {
       entity_base* t = r->pending_target;
       r->pending_target = nullptr;
       return t;
+    };
+    // ---- the synchronised pairs ----
+    s.get_physical_flags = [](entity_base* e, uint32_t* out) {
+      record* r = find(e);
+      if (!r || !r->physical) return false;
+      *out = r->physical_flags;
+      return true;
+    };
+    s.set_physical_flags = [](entity_base* e, uint32_t mask, bool on) {
+      record* r = find(e);
+      if (!r || !r->physical) return false;
+      r->physical_flags = on ? (r->physical_flags | mask) : (r->physical_flags & ~mask);
+      return true;
+    };
+    s.cancel_velocity = [](entity_base* e, const vector3d& d, bool forced) {
+      record* r = find(e);
+      if (!r || !r->physical) return false;
+      ++r->velocity_cancels;
+      const float dd = d.x * d.x + d.y * d.y + d.z * d.z;
+      if (dd < 0.0001f) {
+        r->velocity = vector3d(0.0f, 0.0f, 0.0f);
+        return true;
+      }
+      const float along = (r->velocity.x * d.x + r->velocity.y * d.y + r->velocity.z * d.z) / dd;
+      if (along > 0.0f || forced)
+        r->velocity = vector3d(r->velocity.x - d.x * along, r->velocity.y - d.y * along, r->velocity.z - d.z * along);
+      return true;
+    };
+    s.peek_pending_target_actor = [](entity_base* e) -> entity_base* {
+      record* r = find(e);
+      return r && r->player ? r->pending_target : nullptr;
     };
     return s;
   }

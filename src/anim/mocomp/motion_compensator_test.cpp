@@ -172,8 +172,34 @@ TEST(motion_compensator_table, EachBuiltClassIsBuiltInPlaceWithItsOwnIdentityAnd
     m->~motion_compensator();
   }
   // The rest report missing until their code lands.
-  EXPECT_FALSE(motion_compensator_class_built(h("als::sync_move_and_face")));
   EXPECT_FALSE(motion_compensator_class_built(h("als::ikcrawl_mocomp")));
+}
+
+TEST(motion_compensator_table, TheSynchronisedClassesAreBuiltSynchronisedAndFresh) {
+  struct row {
+    const char* name;
+    uint32_t base;
+  };
+  const row rows[] = {
+      {"als::sync_move_and_face", use_anim_only::mash_class_hash},
+      {"als::momentum_sync_move_and_face", h("als::sync_move_and_face")},
+      {"als::sturn_sync_move_and_face", h("als::momentum_sync_move_and_face")},
+  };
+  alignas(8) unsigned char memory[motion_compensator_buffer_size];
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    const uint32_t hash = mash_name_hash(r.name);
+    EXPECT_TRUE(motion_compensator_class_built(hash));
+    motion_compensator* m = construct_motion_compensator(hash, memory, sizeof memory);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->get_class_hash(), hash);
+    EXPECT_TRUE(m->derives_from(r.base));
+    EXPECT_TRUE(m->derives_from(use_anim_only::mash_class_hash));
+    EXPECT_TRUE(m->is_synchronised());
+    EXPECT_TRUE(m->needs_fresh_instance());
+    EXPECT_TRUE(m->always_true());
+    m->~motion_compensator();
+  }
 }
 
 TEST(motion_compensator_table, EveryFamilyRowIsAListedClassBuiltOnceAndBuildsItself) {
@@ -383,7 +409,7 @@ TEST_F(mocomp_test, TheSameClassIsKeptWhileAFreshInstanceClassOrTheForceFlagOrAn
 
 TEST_F(mocomp_test, AStateNamingNoBuiltClassLeavesNoMocompIsSkippedAndIsReportedOncePerHash) {
   mocomp_state unknown{"odd", h("als::no_such_mocomp"), 0};
-  mocomp_state missing{"dash", h("als::sturn_sync_move_and_face"), 0};
+  mocomp_state missing{"dash", h("als::ikcrawl_mocomp"), 0};
   mocomp_state none{"still", 0, 0};
   ASSERT_NE(system.create_motion_compensator(&walk, 0), nullptr);
   debug_capture capture;
@@ -394,7 +420,7 @@ TEST_F(mocomp_test, AStateNamingNoBuiltClassLeavesNoMocompIsSkippedAndIsReported
     EXPECT_EQ(system.keep_or_replace_motion_compensator(&none, 0), mocomp_choice::none);
   }
   EXPECT_EQ(capture.count(), 2u) << capture.text();
-  EXPECT_TRUE(capture.contains("als::sturn_sync_move_and_face is missing"));
+  EXPECT_TRUE(capture.contains("als::ikcrawl_mocomp is missing"));
   EXPECT_TRUE(capture.contains("unknown"));
 
   // No direct run, and deactivation has nothing to do.
