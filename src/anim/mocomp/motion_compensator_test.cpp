@@ -102,15 +102,7 @@ class mocomp_test : public testing::Test {
     handle.release();
   }
   // This frame's root motion: a step without turning.
-  void step(float x, float y, float z) {
-    float* t = handle.controller->root_transform;
-    t[0] = t[1] = t[2] = 0.0f;
-    t[3] = 1.0f;
-    t[4] = x;
-    t[5] = y;
-    t[6] = z;
-    t[7] = 0.0f;
-  }
+  void step(float x, float y, float z) { controller_test::set_root_step(handle, x, y, z); }
   vector3d position() const { return po_position(*owner.world_po); }
   void set_variable(uint32_t id, float value) { base.set_float_variable(id, value); }
 
@@ -146,11 +138,15 @@ TEST(motion_compensator_table, EachBuiltClassIsBuiltInPlaceWithItsOwnIdentityAnd
     const char* name;
     bool fresh;
     uint32_t base;
+    bool synchronised = false;
   };
   const row rows[] = {
       {"als::use_anim_only", false, motion_compensator::mash_class_hash},
       {"als::biped_physics_mocomp", true, motion_compensator::mash_class_hash},
       {"flight_mocomp", false, simple_orientation::mash_class_hash},
+      {"als::sync_move_and_face", true, use_anim_only::mash_class_hash, true},
+      {"als::momentum_sync_move_and_face", true, h("als::sync_move_and_face"), true},
+      {"als::sturn_sync_move_and_face", true, h("als::momentum_sync_move_and_face"), true},
   };
   alignas(8) unsigned char memory[motion_compensator_buffer_size];
   for (const row& r : rows) {
@@ -168,38 +164,11 @@ TEST(motion_compensator_table, EachBuiltClassIsBuiltInPlaceWithItsOwnIdentityAnd
     EXPECT_LE(m->get_size(), motion_compensator_buffer_size);
     EXPECT_EQ(m->needs_fresh_instance(), r.fresh);
     EXPECT_TRUE(m->always_true());
-    EXPECT_FALSE(m->is_synchronised());
+    EXPECT_EQ(m->is_synchronised(), r.synchronised);
     m->~motion_compensator();
   }
   // The rest report missing until their code lands.
   EXPECT_FALSE(motion_compensator_class_built(h("als::ikcrawl_mocomp")));
-}
-
-TEST(motion_compensator_table, TheSynchronisedClassesAreBuiltSynchronisedAndFresh) {
-  struct row {
-    const char* name;
-    uint32_t base;
-  };
-  const row rows[] = {
-      {"als::sync_move_and_face", use_anim_only::mash_class_hash},
-      {"als::momentum_sync_move_and_face", h("als::sync_move_and_face")},
-      {"als::sturn_sync_move_and_face", h("als::momentum_sync_move_and_face")},
-  };
-  alignas(8) unsigned char memory[motion_compensator_buffer_size];
-  for (const row& r : rows) {
-    SCOPED_TRACE(r.name);
-    const uint32_t hash = mash_name_hash(r.name);
-    EXPECT_TRUE(motion_compensator_class_built(hash));
-    motion_compensator* m = construct_motion_compensator(hash, memory, sizeof memory);
-    ASSERT_NE(m, nullptr);
-    EXPECT_EQ(m->get_class_hash(), hash);
-    EXPECT_TRUE(m->derives_from(r.base));
-    EXPECT_TRUE(m->derives_from(use_anim_only::mash_class_hash));
-    EXPECT_TRUE(m->is_synchronised());
-    EXPECT_TRUE(m->needs_fresh_instance());
-    EXPECT_TRUE(m->always_true());
-    m->~motion_compensator();
-  }
 }
 
 TEST(motion_compensator_table, EveryFamilyRowIsAListedClassBuiltOnceAndBuildsItself) {

@@ -164,15 +164,24 @@ matrix4x4& momentum_sync_move_and_face::turn_toward_slide(matrix4x4& out, float 
   return out;
 }
 
-matrix4x4& momentum_sync_move_and_face::compute_turn(matrix4x4& out, float dt, entity_base* actor_x) {
+bool momentum_sync_move_and_face::turn_start(matrix4x4& out, entity_base* actor_x) {
   entity_base* x = actor_x ? actor_x : owner;
   if (!x || !x->world_po) {
     out.set_identity();
-    return out;
+    return false;
   }
   out = *x->world_po;
-  if (preserve_y_facing) up = po_axis(out, 1);
+  return true;
+}
+
+void momentum_sync_move_and_face::tilt_onto_up(matrix4x4& out) {
   if (up.length_squared() > 0.0001f) tilt_y_onto(out, up);
+}
+
+matrix4x4& momentum_sync_move_and_face::compute_turn(matrix4x4& out, float dt, entity_base* actor_x) {
+  if (!turn_start(out, actor_x)) return out;
+  if (preserve_y_facing) up = po_axis(out, 1);
+  tilt_onto_up(out);
   if (anim_time < rotate_begin) return out;
   float p;
   if (anim_time <= rotate_end) {
@@ -189,17 +198,12 @@ matrix4x4& momentum_sync_move_and_face::compute_turn(matrix4x4& out, float dt, e
 }
 
 matrix4x4& sturn_sync_move_and_face::compute_turn(matrix4x4& out, float dt, entity_base* actor_x) {
-  entity_base* x = actor_x ? actor_x : owner;
-  if (!x || !x->world_po) {
-    out.set_identity();
-    return out;
-  }
-  out = *x->world_po;
+  if (!turn_start(out, actor_x)) return out;
   if (preserve_y_facing)
     up = po_axis(out, 1);
   else if (!no_reorient_to_vertical)
     up = world_up;
-  if (up.length_squared() > 0.0001f) tilt_y_onto(out, up);
+  tilt_onto_up(out);
   if (anim_time < rotate_begin) return out;
   float p = 1.0f;
   const float span = rotate_end - rotate_begin;

@@ -74,6 +74,11 @@ class momentum_sync_move_and_face : public sync_move_and_face {
   float turn_rate;  // radians a second; negative: no fixed rate
 
  protected:
+  // out = the actor's (null: the owner's) world transform; false (out the
+  // identity) without one.
+  bool turn_start(matrix4x4& out, entity_base* actor_x);
+  // out's y row turned onto up (unless up is about zero).
+  void tilt_onto_up(matrix4x4& out);
   // The tilted transform turned toward the slide direction: by at most
   // turn_rate x dt with a fixed rate, else by the angle x share.
   matrix4x4& turn_toward_slide(matrix4x4& out, float dt, float share);

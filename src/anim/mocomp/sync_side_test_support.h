@@ -107,15 +107,7 @@ struct side {
   vector3d axis(int row) const { return po_axis(*owner->world_po, row); }
   // This frame's root motion: none, or a step.
   void no_root_motion() { step(0.0f, 0.0f, 0.0f); }
-  void step(float x, float y, float z) {
-    float* t = handle.controller->root_transform;
-    t[0] = t[1] = t[2] = 0.0f;
-    t[3] = 1.0f;
-    t[4] = x;
-    t[5] = y;
-    t[6] = z;
-    t[7] = 0.0f;
-  }
+  void step(float x, float y, float z) { controller_test::set_root_step(handle, x, y, z); }
   void follow(side& master) { handle.set_sync_master(&master.handle, 0); }
 
   controller_test::fake_anim anim;
