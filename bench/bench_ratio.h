@@ -77,3 +77,16 @@ inline int bench_ratio_main(int argc, char** argv, std::vector<std::string> refe
   benchmark::Shutdown();
   return 0;
 }
+
+// The same with the cases interleaved over nine repetitions, so that the
+// load of a shared machine falls on a case and its reference alike (flags
+// given on the command line come later and win).
+inline int bench_ratio_interleaved_main(int argc, char** argv, std::vector<std::string> references) {
+  std::vector<char*> args(argv, argv + argc);
+  static char interleave[] = "--benchmark_enable_random_interleaving=true";
+  static char repetitions[] = "--benchmark_repetitions=9";
+  args.insert(args.begin() + 1, {interleave, repetitions});
+  int count = static_cast<int>(args.size());
+  args.push_back(nullptr);
+  return bench_ratio_main(count, args.data(), std::move(references));
+}

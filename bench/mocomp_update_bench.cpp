@@ -48,29 +48,7 @@
 #include "resources/classes/register_mash_classes.h"
 #include "resources/params/param_list.h"
 
-// ---- the allocation count: the heap's entry points, wrapped by the link ----
-
-namespace {
-std::atomic<uint32_t> heap_allocations{0};
-}  // namespace
-
-extern "C" {
-void* __real__Z10heap_allocj(size_t size);
-void* __real__Z18heap_alloc_alignedjj(size_t size, size_t alignment);
-void* __real__Z12heap_reallocPvjj(void* block, size_t size, size_t alignment);
-void* __wrap__Z10heap_allocj(size_t size) {
-  heap_allocations.fetch_add(1, std::memory_order_relaxed);
-  return __real__Z10heap_allocj(size);
-}
-void* __wrap__Z18heap_alloc_alignedjj(size_t size, size_t alignment) {
-  heap_allocations.fetch_add(1, std::memory_order_relaxed);
-  return __real__Z18heap_alloc_alignedjj(size, alignment);
-}
-void* __wrap__Z12heap_reallocPvjj(void* block, size_t size, size_t alignment) {
-  heap_allocations.fetch_add(1, std::memory_order_relaxed);
-  return __real__Z12heap_reallocPvjj(block, size, alignment);
-}
-}
+#include "heap_count_wrap.h"
 
 namespace {
 
@@ -375,15 +353,4 @@ BENCHMARK(BM_combat_radial_anim_only)->Name("combat_radial/use_anim_only")->Unit
 
 }  // namespace
 
-// The cases run interleaved over repetitions by default, so that the load of
-// a shared machine falls on a class and its reference alike (flags given on
-// the command line come later and win).
-int main(int argc, char** argv) {
-  std::vector<char*> args(argv, argv + argc);
-  static char interleave[] = "--benchmark_enable_random_interleaving=true";
-  static char repetitions[] = "--benchmark_repetitions=9";
-  args.insert(args.begin() + 1, {interleave, repetitions});
-  int count = static_cast<int>(args.size());
-  args.push_back(nullptr);
-  return bench_ratio_main(count, args.data(), {"use_anim_only"});
-}
+int main(int argc, char** argv) { return bench_ratio_interleaved_main(argc, argv, {"use_anim_only"}); }

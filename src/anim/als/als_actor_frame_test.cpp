@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "anim/als/als_actor_test_support.h"
+#include "anim/mocomp/sync_move_and_face.h"
 #include "entity/events/event.h"
 #include "entity/events/event_registry.h"
 #include "entity/model/entity_names.h"
@@ -305,6 +306,30 @@ TEST_P(ActorFrame, AWalkerWhoseLogicIsMissingOrDamagedGetsNone) {
     }
     unload();
   }
+}
+
+// A synchronised pair: two walkers whose states name als::sync_move_and_face,
+// the second following the first's controller.
+TEST_P(ActorFrame, APairMeetsInTheMiddleAndWalksOnTogetherWhileAWalkerWithoutAPartnerGoesItsOwnWay) {
+  pack_desc p;
+  for (als_state_desc& s : p.logic.base.states) s.mocomp_class_hash = als::sync_move_and_face::mash_class_hash;
+  load({{"leader", 0.0f, 0.0f}, {"partner", 4.0f, 0.0f}, {"loner", 10.0f, 0.0f}}, p);
+  actor* leader = walker_named("leader");
+  actor* partner = walker_named("partner");
+  actor* loner = walker_named("loner");
+  ASSERT_NE(leader->get_als(), nullptr);
+  ASSERT_NE(partner->anim_controller, nullptr);
+  partner->anim_controller->set_sync_master(leader->anim_controller, 0);
+  // The loner runs the class too, without a partner: its root motion alone.
+  for (int i = 0; i < 45; ++i) frame(1.0f / 30.0f);
+  ASSERT_TRUE(partner->get_als()->get_motion_compensator()->is_synchronised());
+  const vector3d a = position_of(leader);
+  const vector3d b = position_of(partner);
+  EXPECT_NEAR(a.x, 2.0f, 1e-3f);
+  EXPECT_NEAR(b.x, 2.0f, 1e-3f);
+  EXPECT_NEAR(a.z, b.z, 1e-3f);
+  EXPECT_GT(a.z, 0.1f) << "they walked on together";
+  EXPECT_FLOAT_EQ(position_of(loner).x, 10.0f);
 }
 
 }  // namespace

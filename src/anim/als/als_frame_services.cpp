@@ -30,6 +30,7 @@ constexpr als_mocomp_services mocomp_defaults = [] {
     constexpr uint32_t biped = als::biped_physics_mocomp::mash_class_hash;
     return m->get_class_hash() == biped || m->derives_from(biped);
   };
+  s.is_synchronised = [](motion_compensator* m) { return m->is_synchronised(); };
   return s;
 }();
 

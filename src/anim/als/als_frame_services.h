@@ -42,6 +42,9 @@ struct als_mocomp_services {
   bool (*needs_fresh_instance)(als::motion_compensator* mocomp);
   // Whether the motion compensator is an als::biped_physics_mocomp.
   bool (*is_biped_physics)(als::motion_compensator* mocomp);
+  // Whether it is one of the synchronised classes (its update moves its
+  // partner too: the als_mocomp step runs those in one job).
+  bool (*is_synchronised)(als::motion_compensator* mocomp);
 };
 extern service_table<als_mocomp_services> als_mocomps;
 

@@ -164,6 +164,7 @@ inline als_mocomp_services mocomp_fakes() {
   };
   s.needs_fresh_instance = [](motion_compensator* m) { return current_mocomps()->fresh.count(of(m)->hash) > 0; };
   s.is_biped_physics = [](motion_compensator* m) { return current_mocomps()->biped.count(of(m)->hash) > 0; };
+  s.is_synchronised = [](motion_compensator*) { return false; };
   return s;
 }
 

@@ -459,6 +459,7 @@ animation_job_services als_animation_job_services() {
   s.mocomp_update = [](motion_compensator* m, float dt) {
     if (m) als_mocomps().update(m, dt);
   };
+  s.mocomp_synchronised = [](motion_compensator* m) { return m && als_mocomps().is_synchronised(m); };
   return s;
 }
 

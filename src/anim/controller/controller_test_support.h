@@ -46,6 +46,18 @@ inline world& the_world() {
 }
 
 inline const nalAnim* as_nal(const fake_anim& a) { return reinterpret_cast<const nalAnim*>(&a); }
+
+// The controller's root motion of this frame, as its job leaves it: a step
+// without turning (rotation x y z w, then the translation).
+inline void set_root_step(animation_controller_handle& handle, float x, float y, float z) {
+  float* t = handle.controller->root_transform;
+  t[0] = t[1] = t[2] = 0.0f;
+  t[3] = 1.0f;
+  t[4] = x;
+  t[5] = y;
+  t[6] = z;
+  t[7] = 0.0f;
+}
 inline const fake_anim* of(const nalAnim* a) { return reinterpret_cast<const fake_anim*>(a); }
 inline fake_als* of(als::animation_logic_system* s) { return reinterpret_cast<fake_als*>(s); }
 

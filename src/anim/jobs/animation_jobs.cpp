@@ -22,6 +22,7 @@
 constexpr animation_job_services animation_job_defaults = [] {
   animation_job_services s = answering_nothing<animation_job_services>();
   s.mocomp_update = als::motion_compensator_job_update;
+  s.mocomp_synchronised = [](als::motion_compensator* m) { return m && m->is_synchronised(); };
   return s;
 }();
 constinit service_table<animation_job_services> animation_jobs{animation_job_defaults};
@@ -59,6 +60,7 @@ struct work_list {
 struct mocomp_entry {
   als::motion_compensator* mocomp;
   float dt;
+  bool synchronised;  // marked when the step is submitted
 };
 
 struct work_lists {
@@ -274,7 +276,7 @@ void animation_manager_add_event(als::state_machine* machine) {
 
 void animation_manager_add_mocomp(als::motion_compensator* mocomp, float dt) {
   recursive_lock_guard guard(&batch_lock());
-  lists().mocomps.push_back({mocomp, dt});
+  lists().mocomps.push_back({mocomp, dt, false});
 }
 
 namespace {
@@ -285,7 +287,7 @@ thread_local animation_frame_work_gather* t_gather = nullptr;
 // One system's work onto the lists (batch lock held).
 void append_frame_work(work_lists& l, const animation_frame_work& work) {
   if (work.controller) l.controllers.add(work.controller, work.dt);
-  if (work.mocomp) l.mocomps.push_back({work.mocomp, work.dt});
+  if (work.mocomp) l.mocomps.push_back({work.mocomp, work.dt, false});
   for (uint32_t i = 0; i < work.event_count && i < animation_frame_work_machines; ++i) l.events.add(work.events[i], 0.0f);
   for (uint32_t i = 0; i < work.pre_event_count && i < animation_frame_work_machines; ++i)
     l.pre_events.add(work.pre_events[i], work.dt);
@@ -424,14 +426,15 @@ void multi_animation_event_signal_job(jq_job* job) {
 void als_mocomp_job(jq_job* job) {
   std::vector<mocomp_entry>& l = lists().mocomps;
   uint32_t i = job->payload[0];
-  if (i < l.size() && l[i].mocomp) animation_jobs().mocomp_update(l[i].mocomp, l[i].dt);
+  if (i < l.size() && l[i].mocomp && !l[i].synchronised) animation_jobs().mocomp_update(l[i].mocomp, l[i].dt);
 }
 
 void multi_als_mocomp_job(jq_job* job) {
   std::vector<mocomp_entry>& l = lists().mocomps;
+  const bool synchronised = job->payload[2] != 0;
   const size_t end = std::min<size_t>(size_t{job->payload[0]} + job->payload[1], l.size());
   for (size_t i = job->payload[0]; i < end; ++i)
-    if (l[i].mocomp) animation_jobs().mocomp_update(l[i].mocomp, l[i].dt);
+    if (l[i].mocomp && l[i].synchronised == synchronised) animation_jobs().mocomp_update(l[i].mocomp, l[i].dt);
 }
 
 void animation_work_shares::split(uint32_t count, uint32_t shares, uint32_t chunk) {
@@ -523,15 +526,31 @@ void animation_submit_jobs(bool use_jobs) {
   pose_step(use_jobs);
 
   // 6. Motion compensators: by index into their list, one job each or
-  // multi_ jobs of runs of them, as the other steps.
+  // multi_ jobs of runs of them, as the other steps; the synchronised ones
+  // all in one multi_ job of their own, queued first (the longest).
   {
     const uint32_t count = static_cast<uint32_t>(l.mocomps.size());
+    uint32_t synchronised = 0;
+    for (mocomp_entry& e : l.mocomps) {
+      e.synchronised = e.mocomp && animation_jobs().mocomp_synchronised(e.mocomp);
+      synchronised += e.synchronised ? 1 : 0;
+    }
     animation_job_module& single = module(als_mocomp_job_type);
     animation_job_module& multi = module(multi_als_mocomp_job_type);
-    animation_job_module& used = count > animation_single_job_limit ? multi : single;
+    const bool runs = count > animation_single_job_limit || synchronised > 0;
+    animation_job_module& used = runs ? multi : single;
     bool batch = use_jobs && count > 0 && jobs_enabled && animation_no_batch_open();
     if (batch) job_module_open(used);
-    if (count > animation_single_job_limit) {
+    if (synchronised > 0) {
+      jq_job job{};
+      job.payload[0] = 0;
+      job.payload[1] = count;
+      job.payload[2] = 1;
+      job_module_submit(multi, job, 1);
+    }
+    if (synchronised == count) {
+      // nothing else to run
+    } else if (runs) {
       const uint32_t per_job = animation_multi_job_size(count, jq_worker_count());
       for (uint32_t i = 0; i < count; i += per_job) {
         jq_job job{};

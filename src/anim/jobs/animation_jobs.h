@@ -133,6 +133,9 @@ struct animation_job_services {
   void (*mocomp_update)(als::motion_compensator* mocomp, float dt);
   // The manager's end-of-animation step, after every step of the frame.
   void (*end_of_animation)();
+  // Whether the motion compensator is one of the synchronised classes,
+  // whose update writes its partner too (by default its own answer).
+  bool (*mocomp_synchronised)(als::motion_compensator* mocomp);
 };
 extern service_table<animation_job_services> animation_jobs;
 
@@ -197,7 +200,9 @@ void animation_event_signal_job(jq_job* job);
 void multi_animation_event_signal_job(jq_job* job);
 // One entry of the frame's motion compensator list (payload word 0: its
 // index), or (multi_) a run of them (words 0 and 1: the first index and the
-// count).
+// count). The synchronised compensators write their partners too, so they
+// all run in one multi_ job (word 2 set), in list order, and the other jobs
+// pass over them: no pair's writes race the partner's own update.
 void als_mocomp_job(jq_job* job);
 void multi_als_mocomp_job(jq_job* job);
 

@@ -68,6 +68,7 @@ animation_job_services machine_services() {
     g_record->note(text);
   };
   s.end_of_animation = [] { g_record->note("end"); };
+  s.mocomp_synchronised = [](als::motion_compensator*) { return false; };
   return s;
 }
 

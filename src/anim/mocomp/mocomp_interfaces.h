@@ -67,6 +67,16 @@ struct mocomp_interface_services {
   // The anchor point of the first of the hero's two swing lines that is
   // attached; false when neither is, or without a player interface.
   bool (*get_line_anchor_point)(entity_base* entity, vector3d* out);
+  // ---- the synchronised pairs ----
+  // The physical interface's flag word; false without the interface.
+  bool (*get_physical_flags)(entity_base* entity, uint32_t* out);
+  // Sets (on) or clears the mask's bits in the physical interface's flag
+  // word; false without the interface.
+  bool (*set_physical_flags)(entity_base* entity, uint32_t mask, bool on);
+  // (cancel_velocity: with the combat family's reads above.)
+  // The actor of the pending target as take_pending_target_actor finds it,
+  // left pending.
+  entity_base* (*peek_pending_target_actor)(entity_base* entity);
 };
 // TODO(interfaces): the physical, standing, towing and player interfaces
 // install their answers here; TODO(ai): the carry link's partner.
@@ -75,3 +85,10 @@ extern service_table<mocomp_interface_services> mocomp_interfaces;
 // Bit 0 of the standing interface's flag word: floor snapping and standing
 // management on.
 inline constexpr uint32_t standing_flag_managed = 0x1;
+
+// While an entity is synchronised (its animation controller's sync links
+// hold it), standing management and physics are suspended for it unless
+// these bits are set: the standing interface's standing-while-synchronised
+// bit and the physical interface's physics-while-synchronised bit.
+inline constexpr uint32_t standing_flag_while_synchronised = 0x4000;
+inline constexpr uint32_t physical_flag_while_synchronised = 0x800;

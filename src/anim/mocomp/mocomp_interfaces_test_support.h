@@ -37,6 +37,8 @@ class fake_interfaces {
     vector3d line_anchor{0.0f, 0.0f, 0.0f};
     int velocity_cancels = 0;  // calls of cancel_velocity
     int velocity_sets = 0;     // calls of set_velocity
+    // ---- the synchronised pairs: the physical interface's flag word ----
+    uint32_t physical_flags = 0;
   };
 
   fake_interfaces() : previous_(current()), installed_(mocomp_interfaces, services()) { current() = this; }
@@ -189,6 +191,23 @@ class fake_interfaces {
       if (!r || !r->player || !r->line_attached) return false;
       *out = r->line_anchor;
       return true;
+    };
+    // ---- the synchronised pairs ----
+    s.get_physical_flags = [](entity_base* e, uint32_t* out) {
+      record* r = find(e);
+      if (!r || !r->physical) return false;
+      *out = r->physical_flags;
+      return true;
+    };
+    s.set_physical_flags = [](entity_base* e, uint32_t mask, bool on) {
+      record* r = find(e);
+      if (!r || !r->physical) return false;
+      r->physical_flags = on ? (r->physical_flags | mask) : (r->physical_flags & ~mask);
+      return true;
+    };
+    s.peek_pending_target_actor = [](entity_base* e) -> entity_base* {
+      record* r = find(e);
+      return r && r->player ? r->pending_target : nullptr;
     };
     return s;
   }

@@ -102,15 +102,7 @@ class mocomp_test : public testing::Test {
     handle.release();
   }
   // This frame's root motion: a step without turning.
-  void step(float x, float y, float z) {
-    float* t = handle.controller->root_transform;
-    t[0] = t[1] = t[2] = 0.0f;
-    t[3] = 1.0f;
-    t[4] = x;
-    t[5] = y;
-    t[6] = z;
-    t[7] = 0.0f;
-  }
+  void step(float x, float y, float z) { controller_test::set_root_step(handle, x, y, z); }
   vector3d position() const { return po_position(*owner.world_po); }
   void set_variable(uint32_t id, float value) { base.set_float_variable(id, value); }
 
@@ -146,6 +138,7 @@ TEST(motion_compensator_table, EachBuiltClassIsBuiltInPlaceWithItsOwnIdentityAnd
     const char* name;
     bool fresh;
     uint32_t base;
+    bool synchronised = false;
   };
   const row rows[] = {
       {"als::use_anim_only", false, motion_compensator::mash_class_hash},
@@ -156,6 +149,9 @@ TEST(motion_compensator_table, EachBuiltClassIsBuiltInPlaceWithItsOwnIdentityAnd
       {"als::momentum_combat_move_and_face", false, motion_compensator::mash_class_hash},
       {"als::swing_attack_move_and_face", false, motion_compensator::mash_class_hash},
       {"als::combat_radial_move_and_face", false, motion_compensator::mash_class_hash},
+      {"als::sync_move_and_face", true, use_anim_only::mash_class_hash, true},
+      {"als::momentum_sync_move_and_face", true, h("als::sync_move_and_face"), true},
+      {"als::sturn_sync_move_and_face", true, h("als::momentum_sync_move_and_face"), true},
   };
   alignas(8) unsigned char memory[motion_compensator_buffer_size];
   for (const row& r : rows) {
@@ -173,11 +169,10 @@ TEST(motion_compensator_table, EachBuiltClassIsBuiltInPlaceWithItsOwnIdentityAnd
     EXPECT_LE(m->get_size(), motion_compensator_buffer_size);
     EXPECT_EQ(m->needs_fresh_instance(), r.fresh);
     EXPECT_TRUE(m->always_true());
-    EXPECT_FALSE(m->is_synchronised());
+    EXPECT_EQ(m->is_synchronised(), r.synchronised);
     m->~motion_compensator();
   }
   // The rest report missing until their code lands.
-  EXPECT_FALSE(motion_compensator_class_built(h("als::sync_move_and_face")));
   EXPECT_FALSE(motion_compensator_class_built(h("als::ikcrawl_mocomp")));
 }
 
@@ -388,7 +383,7 @@ TEST_F(mocomp_test, TheSameClassIsKeptWhileAFreshInstanceClassOrTheForceFlagOrAn
 
 TEST_F(mocomp_test, AStateNamingNoBuiltClassLeavesNoMocompIsSkippedAndIsReportedOncePerHash) {
   mocomp_state unknown{"odd", h("als::no_such_mocomp"), 0};
-  mocomp_state missing{"dash", h("als::sturn_sync_move_and_face"), 0};
+  mocomp_state missing{"dash", h("als::ikcrawl_mocomp"), 0};
   mocomp_state none{"still", 0, 0};
   ASSERT_NE(system.create_motion_compensator(&walk, 0), nullptr);
   debug_capture capture;
@@ -399,7 +394,7 @@ TEST_F(mocomp_test, AStateNamingNoBuiltClassLeavesNoMocompIsSkippedAndIsReported
     EXPECT_EQ(system.keep_or_replace_motion_compensator(&none, 0), mocomp_choice::none);
   }
   EXPECT_EQ(capture.count(), 2u) << capture.text();
-  EXPECT_TRUE(capture.contains("als::sturn_sync_move_and_face is missing"));
+  EXPECT_TRUE(capture.contains("als::ikcrawl_mocomp is missing"));
   EXPECT_TRUE(capture.contains("unknown"));
 
   // No direct run, and deactivation has nothing to do.
