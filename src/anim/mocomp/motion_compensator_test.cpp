@@ -171,9 +171,9 @@ TEST(motion_compensator_table, EachBuiltClassIsBuiltInPlaceWithItsOwnIdentityAnd
     EXPECT_FALSE(m->is_synchronised());
     m->~motion_compensator();
   }
+  EXPECT_TRUE(motion_compensator_class_built(h("als::ikcrawl_mocomp")));
   // The rest report missing until their code lands.
   EXPECT_FALSE(motion_compensator_class_built(h("als::sync_move_and_face")));
-  EXPECT_FALSE(motion_compensator_class_built(h("als::ikcrawl_mocomp")));
 }
 
 TEST(motion_compensator_table, EveryFamilyRowIsAListedClassBuiltOnceAndBuildsItself) {
