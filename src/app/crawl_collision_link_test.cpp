@@ -17,6 +17,8 @@
 #include "anim/mocomp/ikcrawl_mocomp.h"
 #include "anim/mocomp/mocomp_interfaces_test_support.h"
 #include "anim/mocomp/mocomp_rig_test_support.h"
+#include "app/app.h"
+#include "core/base/process_flags.h"
 #include "physics/collision/local_collision.h"
 
 namespace {
@@ -241,6 +243,20 @@ TEST_F(crawl_box_world, GeometryThatCannotBeCrawledOnPushesTheCrawlerAway) {
   expect_near(g_axis(1), neg(X), 0.01f);
   // The heading survives the push-out.
   expect_near(g_axis(2), Y, 0.01f);
+}
+
+// The application's registration of the job types gives the crawl state the
+// id of the crawl's one job type, and takes it back.
+TEST(crawl_job_type, TheAppsRegistrationKeepsItsIdInTheCrawlState) {
+  processor_count = 1;
+  const bool jobs_were_enabled = jobs_enabled;
+  app_register_job_types();
+  EXPECT_GE(ikcrawl_job_type.id, 0);
+  EXPECT_EQ(crawl_ik.job_type, ikcrawl_job_type.id);
+  app_unregister_job_types();
+  EXPECT_EQ(crawl_ik.job_type, -1);
+  EXPECT_EQ(ikcrawl_job_type.id, -1);
+  jobs_enabled = jobs_were_enabled;
 }
 
 TEST(crawl_collision_link, TheGeometryTestsReachTheCrawl) {
