@@ -75,11 +75,22 @@ void app_register_job_types() {
   jq_set_worker_count(std::min<int32_t>(processor_count, 3));
   global_recursive_locks_init();
   job_lists_start();
-  for (job_type* type : job_types) type->register_type();
+  for (job_type* type : job_types) {
+    // The crawl IK keeps its type's id in its own state.
+    if (type == &ikcrawl_job_type)
+      crawl_ik_register_job();
+    else
+      type->register_type();
+  }
 }
 
 void app_unregister_job_types() {
-  for (job_type* type : job_types) type->unregister_type();
+  for (job_type* type : job_types) {
+    if (type == &ikcrawl_job_type)
+      crawl_ik_unregister_job();
+    else
+      type->unregister_type();
+  }
   job_lists_stop();
   jq_stop();
   jq_shutdown();

@@ -3,6 +3,7 @@
 #include <new>
 #include <vector>
 
+#include "anim/ik/crawl_surface_probes.h"
 #include "anim/ik/surface_field.h"
 #include "anim/jobs/animation_runtime_services.h"
 #include "physics/collision/local_collision.h"
@@ -28,9 +29,7 @@ bool closest_point(collision_object* object, const surface_query* query, surface
 // frees its first node's array.
 collision_object_list* gather(const vector3d* centre, float radius, entity_base* exclude, uint32_t) {
   std::vector<const colgeom::geometry*> found;
-  local_collision::gather(*centre, radius,
-                          local_collision::entfilter_NO_CAPSULES | local_collision::entfilter_EXCLUDE_ENTITY,
-                          exclude, found);
+  local_collision::gather(*centre, radius, local_collision::crawl_entity_filter, exclude, found);
   if (found.empty()) return nullptr;
   auto* nodes = new (std::nothrow) collision_object_list[found.size()];
   if (!nodes) return nullptr;
@@ -47,14 +46,28 @@ void list_free(collision_object_list** list) {
   *list = nullptr;
 }
 
+entity_base* owner(collision_object* object) { return geometry_of(object)->owner; }
+
+bool is_non_crawlable(collision_object* object) { return colgeom::is_non_crawlable(*geometry_of(object)); }
+
+bool sphere_test(collision_object* object, const vector3d* centre, float radius, vector3d* contact, vector3d* push) {
+  return colgeom::sphere_test(*geometry_of(object), *centre, radius, contact, push);
+}
+
+bool point_inside(collision_object* object, const vector3d* point) {
+  return colgeom::point_inside(*geometry_of(object), *point);
+}
+
 }  // namespace
 
 void install_crawl_collision_services() {
   surface_queries.install({closest_point});
   crawl_collision.install({gather, list_free});
+  crawl_geometry.install({owner, is_non_crawlable, sphere_test, point_inside});
 }
 
 void remove_crawl_collision_services() {
+  crawl_geometry.reset();
   crawl_collision.reset();
   surface_queries.reset();
 }

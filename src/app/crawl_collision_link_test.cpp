@@ -2,13 +2,28 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <vector>
 
+#include "anim/ik/crawl_ik.h"
 #include "anim/ik/crawl_ik_lock.h"
+#include "anim/ik/crawl_ik_state.h"
+#include "anim/ik/crawl_surface_probes.h"
 #include "anim/ik/surface_field.h"
+#include "anim/ikcrawl_job_type.h"
+#include "anim/jobs/animation_jobs.h"
+#include "anim/mocomp/biped_rig_test_support.h"
+#include "anim/mocomp/ikcrawl_mocomp.h"
+#include "anim/mocomp/mocomp_interfaces_test_support.h"
+#include "anim/mocomp/mocomp_rig_test_support.h"
+#include "app/app.h"
+#include "core/base/process_flags.h"
 #include "physics/collision/local_collision.h"
 
 namespace {
+
+using mocomp_test::expect_near;
 
 // The crawl's walk, without a gather of its own, over the physics area's
 // static world: an inner corner of a floor and a wall, with a capsule the
@@ -40,6 +55,227 @@ TEST(crawl_collision_link, TheWalkGathersThePhysicsWorld) {
   }
   remove_crawl_collision_services();
   local_collision::set_world(nullptr);
+}
+
+const vector3d X(1, 0, 0), Y(0, 1, 0), Z(0, 0, 1);
+vector3d neg(const vector3d& v) { return v3_scale(v, -1.0f); }
+float distance(const vector3d& a, const vector3d& b) { return v3_sub(a, b).length(); }
+
+const char* const limb_ends[4] = {"BIP01 L HAND", "BIP01 R HAND", "BIP01 L FOOT", "BIP01 R FOOT"};
+
+// The biped on all fours: the spine along its forward 0.35 over its origin,
+// the elbows out, the knees bent back, the hands and feet 0.1 above where
+// the crawl wants them (0.3 off the surface) and within reach of it.
+biped_rig_options on_all_fours() {
+  return {.place = {
+              {"BIP01 PELVIS", {0, 0.35f, 0}},
+              {"BIP01 SPINE", {0, 0, 0.1f}},
+              {"BIP01 SPINE1", {0, 0, 0.15f}},
+              {"BIP01 SPINE2", {0, 0, 0.15f}},
+              {"BIP01 NECK", {0, 0, 0.15f}},
+              {"BIP01 HEAD", {0, 0.05f, 0.1f}},
+              {"BIP01 L FOREARM", {0.2f, -0.17f, 0.05f}},
+              {"BIP01 L HAND", {-0.15f, -0.15f, 0.1f}},
+              {"BIP01 R FOREARM", {-0.2f, -0.17f, 0.05f}},
+              {"BIP01 R HAND", {0.15f, -0.15f, 0.1f}},
+              {"BIP01 L CALF", {0, -0.25f, -0.2f}},
+              {"BIP01 L FOOT", {0, -0.05f, 0.1f}},
+              {"BIP01 R CALF", {0, -0.25f, -0.2f}},
+              {"BIP01 R FOOT", {0, -0.05f, 0.1f}},
+          }};
+}
+
+// The generated biped crawling by the crawl mocomp over the physics area's
+// boxes, one frame at a time in the world frame's order: the mocomp's update
+// from the frame's animation jobs, whose end runs the IK pass, then the
+// world frame's step that applies its bones.
+class crawl_box_world : public mocomp_test::rig {
+ protected:
+  void SetUp() override {
+    rig::SetUp();
+    g_ = biped_.load(on_all_fours());
+    ASSERT_NE(g_, nullptr);
+    animated_.assign(g_->bone_matrices.data, g_->bone_matrices.data + g_->bone_matrices.count);
+    system.owner = g_;
+    interfaces_.give_physical(g_, {0, 0, 0});
+    interfaces_.give_standing(g_, 0);
+    interfaces_.of(g_).floor_offset = 0.4f;
+    use_class(als::ikcrawl_mocomp::mash_class_hash);
+    install_crawl_collision_services();
+    crawl_ik.surface_found = false;
+  }
+  void TearDown() override {
+    destroy();
+    crawl_ik_end(nullptr);
+    crawl_ik.crawler = nullptr;
+    empty_cache();
+    remove_crawl_collision_services();
+    local_collision::set_world(nullptr);
+    system.owner = owner;
+    biped_.release();
+    rig::TearDown();
+  }
+
+  // The field's samples are of the world they were taken in: a new world
+  // starts without them.
+  static void empty_cache() {
+    crawl_ik_lock_guard lock;
+    surface_distance_cache_trim(true);
+  }
+  void put(const vector3d& forward, const vector3d& up, const vector3d& position) {
+    matrix4x4 po;
+    po.set_from_facing_up(forward, up, position);
+    g_->set_abs_po(po);
+  }
+  // One world frame with a step forward of `length` as the root motion. The
+  // bones start from the animated pose, as the pose job leaves them.
+  void world_frame(float length) {
+    std::memcpy(g_->bone_matrices.data, animated_.data(), animated_.size() * sizeof(matrix4x4));
+    step(0, 0, length);
+    animation_manager_add_mocomp(mocomp, 1.0f / 30.0f);
+    animation_submit_jobs(false);
+    ikcrawl_finish();
+  }
+  matrix4x4 bone_po(const char* name, const matrix4x4* bones) const {
+    matrix4x4 m;
+    m.set_identity();
+    g_->get_member_abs_po(biped_.index_of(name), m, bones);
+    return m;
+  }
+  vector3d posed(const char* name) const { return po_position(bone_po(name, nullptr)); }
+  vector3d animated(const char* name) const { return po_position(bone_po(name, animated_.data())); }
+  vector3d g_axis(int row) const { return po_axis(*g_->world_po, row); }
+
+  biped_rig_test::biped biped_;
+  conglomerate* g_ = nullptr;
+  std::vector<matrix4x4> animated_;
+  mocomp_test::fake_interfaces interfaces_;
+  std::vector<colgeom::geometry> boxes_;
+};
+
+// Box worlds: start pose -> start point, normal and forward; the frame and
+// the crawler after the moves; the limbs reaching for targets held 0.3 off
+// the surface they end on.
+TEST_F(crawl_box_world, CrawlsFromItsStartPoseOverWallsCeilingsAndCorners) {
+  struct box_case {
+    const char* what;
+    std::vector<colgeom::geometry> boxes;
+    vector3d forward, up, position;  // the start pose
+    bool found;
+    vector3d start_point, start_normal, start_forward;
+    std::vector<float> steps;  // the frames' root motion (the first seats the crawler)
+    vector3d end_position, end_up, end_forward;
+    float tolerance;
+    bool flat_end;  // the limbs' targets lie on one plane: the end frame's
+  };
+  const std::vector<float> five(6, 0.1f);
+  // Down the wall to where the floor comes within the body's 0.8, around
+  // the inside of the corner (cut short), then along the floor.
+  const box_case cases[] = {
+      {"a wall ahead", {colgeom::box({2, -10, -10}, {3, 10, 10})}, X, Y, {1, 0, 0}, true, {1.6f, 0, 0}, neg(X), Y,
+       five, {1.6f, 0.5f, 0}, neg(X), Y, 0.01f, true},
+      // The first step already runs along the ceiling.
+      {"a ceiling", {colgeom::box({-10, 2, -10}, {10, 3, 10})}, Z, Y, {0, 0, 0}, true, {0, 1.6f, 0}, neg(Y), Z, five,
+       {0, 1.6f, 0.6f}, neg(Y), Z, 0.01f, true},
+      {"a floor only: never a start, the crawler stays", {colgeom::box({-10, -1, -10}, {10, 0, 10})}, Z, Y,
+       {0, 0, 0}, false, {}, {}, {}, five, {0, 0, 0}, Y, Z, 0.0f, false},
+      {"an inner corner: down a wall onto the floor",
+       {colgeom::box({-10, -1, -10}, {10, 0, 10}), colgeom::box({2, -1, -10}, {3, 10, 10})}, neg(Y), neg(X),
+       {1.5f, 2, 0}, true, {1.6f, 2, 0}, neg(X), neg(Y), std::vector<float>(13, 0.2f), {0.5f, 0.4f, 0}, Y, neg(X),
+       0.06f, true},
+      // 1 up the wall, a quarter turn of radius 0.4 about its edge, 0.37 on.
+      {"an outer corner: up a wall over its top", {colgeom::box({2, -10, -10}, {5, 1, 10})}, X, Y, {1, 0, 0}, true,
+       {1.6f, 0, 0}, neg(X), Y, std::vector<float>(11, 0.2f), {2.37f, 1.4f, 0}, Y, X, 0.02f, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    boxes_ = c.boxes;
+    local_collision::set_world(&boxes_);
+    empty_cache();
+    put(c.forward, c.up, c.position);
+    ASSERT_NE(make(), nullptr);
+    EXPECT_EQ(crawl_ik.surface_found, c.found);
+    if (c.found) {
+      expect_near(crawl_ik.start_point, c.start_point, 1e-5f);
+      expect_near(crawl_ik.start_normal, c.start_normal, 1e-5f);
+      expect_near(crawl_ik.start_forward, c.start_forward, 1e-5f);
+    }
+    for (float s : c.steps) world_frame(s);
+    expect_near(po_position(*g_->world_po), c.end_position, c.tolerance);
+    expect_near(g_axis(1), c.end_up, c.tolerance);
+    expect_near(g_axis(2), c.end_forward, c.tolerance);
+    if (c.found) {
+      const crawl_surface_frame& f = *crawl_ik.surface;
+      expect_near(f.position, po_position(*g_->world_po), 0.0f);
+      EXPECT_NEAR(f.body_height, 0.4f, 1e-6f);
+      EXPECT_EQ(crawl_ik.query, nullptr) << "dropped with the applied results";
+      for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(limb_ends[i]);
+        const vector3d target = crawl_ik.previous_pose.targets[i];
+        // Every limb end lies higher than 0.3 - 0.4 over the floor offset:
+        // its target is capped at 0.3 off the surface.
+        if (c.flat_end) {
+          EXPECT_NEAR(vector3d_dot(v3_sub(target, c.end_position), c.end_up), 0.3f - 0.4f, 0.02f);
+        }
+        EXPECT_NEAR(distance(animated(limb_ends[i]), target), 0.1f, 0.02f);
+        EXPECT_LT(distance(posed(limb_ends[i]), target), 0.01f) << "the limb reaches its target";
+      }
+    } else {
+      EXPECT_FALSE(crawl_ik.request_pending);
+      for (int i = 0; i < 4; ++i) expect_near(posed(limb_ends[i]), animated(limb_ends[i]), 0.0f);
+    }
+    destroy();
+    EXPECT_TRUE(interfaces_.of(g_).physics_enabled);
+  }
+}
+
+// A wall that cannot be crawled on pushes the crawler back along its surface
+// as it climbs toward it.
+TEST_F(crawl_box_world, GeometryThatCannotBeCrawledOnPushesTheCrawlerAway) {
+  boxes_ = {colgeom::box({2, -10, -10}, {3, 10, 10}), colgeom::box({-10, 2, -10}, {10, 3, 10}, true)};
+  local_collision::set_world(&boxes_);
+  put(X, Y, {1, 0, 0});
+  ASSERT_NE(make(), nullptr);
+  ASSERT_TRUE(crawl_ik.surface_found);
+  for (int k = 0; k < 8; ++k) world_frame(0.1f);
+  // Up the wall toward the ledge above, but kept 1.45 below it.
+  EXPECT_NEAR(po_position(*g_->world_po).y, 2.0f - 1.45f, 0.02f);
+  expect_near(g_axis(1), neg(X), 0.01f);
+  // The heading survives the push-out.
+  expect_near(g_axis(2), Y, 0.01f);
+}
+
+// The application's registration of the job types gives the crawl state the
+// id of the crawl's one job type, and takes it back.
+TEST(crawl_job_type, TheAppsRegistrationKeepsItsIdInTheCrawlState) {
+  processor_count = 1;
+  const bool jobs_were_enabled = jobs_enabled;
+  app_register_job_types();
+  EXPECT_GE(ikcrawl_job_type.id, 0);
+  EXPECT_EQ(crawl_ik.job_type, ikcrawl_job_type.id);
+  app_unregister_job_types();
+  EXPECT_EQ(crawl_ik.job_type, -1);
+  EXPECT_EQ(ikcrawl_job_type.id, -1);
+  jobs_enabled = jobs_were_enabled;
+}
+
+TEST(crawl_collision_link, TheGeometryTestsReachTheCrawl) {
+  std::vector<colgeom::geometry> world = {colgeom::box({0, 0, 0}, {1, 1, 1}, true)};
+  entity_base* const owner = reinterpret_cast<entity_base*>(0x2000);
+  world[0].owner = owner;
+  install_crawl_collision_services();
+  collision_object* object = reinterpret_cast<collision_object*>(&world[0]);
+  EXPECT_EQ(crawl_geometry().owner(object), owner);
+  EXPECT_TRUE(crawl_geometry().is_non_crawlable(object));
+  const vector3d centre(0.5f, 1.5f, 0.5f), inside(0.5f, 0.5f, 0.5f);
+  vector3d contact, push;
+  ASSERT_TRUE(crawl_geometry().sphere_test(object, &centre, 1.0f, &contact, &push));
+  expect_near(contact, {0.5f, 1, 0.5f}, 1e-6f);
+  expect_near(push, Y, 1e-6f);
+  EXPECT_TRUE(crawl_geometry().point_inside(object, &inside));
+  EXPECT_FALSE(crawl_geometry().point_inside(object, &centre));
+  remove_crawl_collision_services();
+  EXPECT_FALSE(crawl_geometry().sphere_test(object, &centre, 1.0f, &contact, &push));
 }
 
 }  // namespace

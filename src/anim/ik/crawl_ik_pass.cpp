@@ -158,7 +158,11 @@ void crawl_ik_pass(crawl_ik_state& s) {
     const float yaw = to_ahead.length() > 0.0001f ? signed_angle_about_axis(f, unit(to_ahead), u) : 0.0f;
     const float roll =
         signed_angle_about_axis(po_transform_direction(rotation(side, -pitch), ahead.up), u, f);
-    const matrix4x4 r_yaw = rotation(u, 0.2f * yaw), r_roll = rotation(f, 0.2f * roll);
+    // The rotation builder turns by the negated angle: the yaw, measured from
+    // the heading to the surface ahead, is negated so that the spine turns
+    // toward the surface ahead as the pitch (negated where it is measured)
+    // and the roll do.
+    const matrix4x4 r_yaw = rotation(u, -0.2f * yaw), r_roll = rotation(f, 0.2f * roll);
     const matrix4x4 r_pitch = rotation(side, 0.95f * 0.25f * pitch), r_head = rotation(side, 0.05f * pitch);
     for (const char* bone : {"BIP01 SPINE", "BIP01 SPINE1", "BIP01 SPINE2", "BIP01 NECK"})
       bones.turn(bone, r_yaw, r_roll, r_pitch);

@@ -12,8 +12,8 @@
 struct crawl_ik_state;
 
 // Runs the pass on the process-wide state. Called with crawl_ik_lock held;
-// releases it on every path. TODO(anim): the animation frame's hook runs it
-// on the request the crawl's move leaves, after the frame's animation jobs.
+// releases it on every path. The animation frame's hook (crawl_ik_run_pending)
+// runs it on the request the crawl's move leaves.
 void crawl_ik_job();
 // The same on a given state (the process-wide one's lock is the one
 // released).

@@ -23,10 +23,20 @@ struct walk_call {
   bool keep_heading;
 };
 float g_bend = 0.0f;
+float g_curve = 0.0f;  // radians per unit walked: the surface ahead curves sideways, toward the side axis
 std::vector<walk_call> g_walks;
 
 void bending_walk(crawl_surface_frame* frame, float distance, const crawl_collision_query*, bool keep_heading) {
   g_walks.push_back({distance, keep_heading});
+  if (g_curve != 0.0f && distance != 0.0f) {
+    // An arc in the surface plane: the heading turns by g_curve per unit.
+    const vector3d f = frame->forward, side = v3_cross(frame->up, frame->forward);
+    const float t = g_curve * distance;
+    frame->position = v3_add(frame->position, v3_add(v3_scale(f, std::sin(t) / g_curve),
+                                                     v3_scale(side, (1.0f - std::cos(t)) / g_curve)));
+    frame->forward = v3_add(v3_scale(f, std::cos(t)), v3_scale(side, std::sin(t)));
+    return;
+  }
   frame->position = v3_add(frame->position, v3_scale(frame->forward, distance));
   if (g_bend == 0.0f || distance == 0.0f) return;
   const vector3d f = frame->forward, u = frame->up;
@@ -50,6 +60,7 @@ class crawl_ik_pass_test : public crawler_fixture {
     crawler_fixture::SetUp();
     walker_.emplace(crawl_surface_walking, crawl_surface_walk_services{bending_walk});
     g_bend = 0.0f;
+    g_curve = 0.0f;
     g_walks.clear();
     std::memset(static_cast<void*>(&crawl_ik.previous_pose), 0, sizeof crawl_ik.previous_pose);
     crawl_ik.previous_pose_valid = false;
@@ -231,6 +242,28 @@ TEST_F(crawl_ik_pass_test, the_spine_neck_and_head_share_the_pitch_of_the_surfac
   EXPECT_GT(distance(at("BIP01 HEAD"), head_position), 0.01f);
   // The spine's first bone turns about its own place.
   expect_near(at("BIP01 SPINE"), spine_position);
+}
+
+// The surface ahead curves sideways within its plane (toward +x of a crawler
+// facing +z on a floor): the spine, neck and head turn toward it, about the
+// normal, by the whole angle to the point under the head's reach.
+TEST_F(crawl_ik_pass_test, the_spine_turns_toward_a_surface_that_curves_sideways) {
+  ASSERT_NE(load(), nullptr);
+  const vector3d forward(0, 0, 1), up(0, 1, 0);
+  crawl_on(forward, up, {0, 0.4f, 0});
+  const matrix4x4 head = po("BIP01 HEAD");
+  const float d = distance(at("BIP01 HEAD"), {0, 0.4f, 0});
+  g_curve = 0.8f;
+  run();
+  // The point ahead lies half the arc's turn off the heading.
+  const float yaw = 0.5f * g_curve * d;
+  matrix4x4 inverse, turn;
+  matrix4x4_orthonormal_inverse(inverse, head);
+  matrix4x4_multiply_rotation(turn, inverse, po("BIP01 HEAD"));
+  const vector3d turned = po_transform_direction(turn, forward);
+  EXPECT_GT(turned.x, 0.0f) << "toward the surface ahead";
+  expect_near(turned, {std::sin(yaw), 0, std::cos(yaw)}, 1e-3f);
+  expect_near(po_transform_direction(turn, up), up, 1e-4f);
 }
 
 TEST_F(crawl_ik_pass_test, limbs_plant_from_the_second_pass_and_hold_while_their_targets_jump) {

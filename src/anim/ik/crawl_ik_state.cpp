@@ -4,6 +4,9 @@
 
 #include <atomic>
 
+#include "anim/mocomp/mocomp_interfaces.h"
+#include "core/strings/string_hash.h"
+#include "entity/conglomerate/conglomerate.h"
 #include "entity/model/entity_math.h"
 #include "win32/win_kernel.h"
 
@@ -12,6 +15,31 @@ crawl_limb_pose::crawl_limb_pose() {
     limb_matrices[i].set_identity();
     root_matrices[i].set_identity();
   }
+}
+
+void crawl_limb_pose::capture(entity_base* crawler) {
+  static const uint32_t limb_end_names[crawl_limb_count] = {
+      compute_string_hash("BIP01 L HAND"), compute_string_hash("BIP01 R HAND"), compute_string_hash("BIP01 L FOOT"),
+      compute_string_hash("BIP01 R FOOT")};
+  const matrix4x4& world = *crawler->world_po;
+  matrix4x4 inverse;
+  matrix4x4_orthonormal_inverse(inverse, world);
+  conglomerate* g = as_conglomerate(crawler);
+  for (int i = 0; i < crawl_limb_count; ++i) {
+    matrix4x4 m = world;
+    // A missing bone (a negative index other than the conglomerate's own)
+    // leaves the limb end at the crawler's origin.
+    if (g != nullptr) {
+      const int16_t index = g->find_member_index(limb_end_names[i]);
+      if (index >= 0 && !g->get_member_abs_po(index, m)) m = world;
+    }
+    limb_world_positions[i] = po_position(m);
+    matrix4x4_multiply(limb_matrices[i], m, inverse);
+    limb_local_positions[i] = po_position(limb_matrices[i]);
+  }
+  float offset = 0.0f;
+  if (!mocomp_interfaces().get_floor_offset(crawler, &offset)) offset = 0.0f;
+  floor_offset = offset;
 }
 
 crawl_ik_state crawl_ik{};

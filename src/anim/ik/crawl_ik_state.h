@@ -35,18 +35,19 @@ struct crawl_limb_pose {
   // process-wide instances).
   crawl_limb_pose();
   void assign(const crawl_limb_pose& other) { *this = other; }
-  // TODO(anim): capture (pose, crawler) from the crawler's bones and its
-  // standing interface, with the frame preparation.
+  // The crawler's hands and feet as animated this frame (from its own bone
+  // matrices, not the buffer) and its floor offset (0 without a standing
+  // interface). A crawler without bones has its limb ends at its origin.
+  void capture(entity_base* crawler);
 };
 
-// The gathered collision geometry around the crawler, rebuilt every frame.
-// TODO(anim): the frame preparation builds it from the local collision
-// gather.
+// The gathered collision geometry around the crawler, rebuilt every frame
+// by the frame preparation.
 using crawl_collision_query = collision_object_list;
 
 struct crawl_ik_state {
   uint32_t crawl_ik_lock;  // 0 free, 1 held
-  uint32_t job_type;
+  int32_t job_type = -1;  // the crawl IK's job type in the job queue; -1 while not registered
   crawl_surface_frame* surface;  // owned; null when no crawl has found a surface
   bool surface_found;
   int32_t disabled;  // the state's "disable_ik_crawl": non-zero makes the pass do nothing
@@ -61,8 +62,6 @@ struct crawl_ik_state {
   matrix4x4 bone_buffer[crawl_ik_max_bones];  // the crawler's bones in entity space
   crawl_limb_pose previous_pose, current_pose;
   crawl_hand_reference hand_reference;  // the pass's, read afresh every pass
-  // TODO(anim): the crawl's beginning and end, the job-type bookkeeping and
-  // the frame hooks fill and consume the flags above.
 };
 
 extern crawl_ik_state crawl_ik;

@@ -7,6 +7,7 @@
 #include "anim/animation_job_types.h"
 #include "anim/controller/animation_controller.h"
 #include "anim/controller/animation_signals.h"
+#include "anim/ik/crawl_ik.h"
 #include "anim/jobs/animation_job_module.h"
 #include "anim/jobs/animation_pose_seam.h"
 #include "anim/mocomp/motion_compensator.h"
@@ -569,7 +570,8 @@ void animation_submit_jobs(bool use_jobs) {
   }
 
   // 7. The manager's end of the animation step; the lists start afresh.
-  // TODO(anim): the pending crawl IK pass runs here once it exists.
   animation_jobs().end_of_animation();
   animation_manager_clear();
+  // 8. Every job of the batch has run: the crawl IK pass a move requested.
+  crawl_ik_run_pending();
 }

@@ -97,8 +97,7 @@ extern service_table<surface_query_services> surface_queries;
 float nearest_surface_distance(const collision_object_list* list, const vector3d& p, vector3d* closest);
 
 // A position on a surface with its up (the surface normal) and forward, the
-// body height and the headroom above it. TODO(anim): the crawl IK's frame
-// preparation fills it.
+// body height and the headroom above it: the crawl IK's unit of tracking.
 struct crawl_surface_frame {
   vector3d position;
   vector3d up;

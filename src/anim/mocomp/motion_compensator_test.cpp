@@ -172,8 +172,9 @@ TEST(motion_compensator_table, EachBuiltClassIsBuiltInPlaceWithItsOwnIdentityAnd
     EXPECT_EQ(m->is_synchronised(), r.synchronised);
     m->~motion_compensator();
   }
+  EXPECT_TRUE(motion_compensator_class_built(h("als::ikcrawl_mocomp")));
   // The rest report missing until their code lands.
-  EXPECT_FALSE(motion_compensator_class_built(h("als::ikcrawl_mocomp")));
+  EXPECT_FALSE(motion_compensator_class_built(h("als::dvx_crawl_transition")));
 }
 
 TEST(motion_compensator_table, EveryFamilyRowIsAListedClassBuiltOnceAndBuildsItself) {

@@ -94,9 +94,42 @@ bool closest_contact(const geometry& g, const vector3d& p, float reach, vector3d
   return *distance <= reach;
 }
 
+bool sphere_test(const geometry& g, const vector3d& centre, float radius, vector3d* contact, vector3d* push) {
+  vector3d point, normal;
+  float distance;
+  if (!closest_contact(g, centre, radius, &point, &normal, &distance)) return false;
+  *contact = point;
+  *push = normal;
+  return true;
+}
+
+bool point_inside(const geometry& g, const vector3d& p) {
+  switch (g.kind & 0x7f) {
+    case kind_box:
+      return p.x > g.a.x && p.x < g.b.x && p.y > g.a.y && p.y < g.b.y && p.z > g.a.z && p.z < g.b.z;
+    case kind_capsule: {
+      vector3d point, normal;
+      float distance;
+      if (!closest_contact(g, p, INFINITY, &point, &normal, &distance)) return false;
+      return dot(v3_sub(p, point), normal) < 0.0f;
+    }
+    case kind_plane:
+      return dot(g.a, p) < g.radius;
+    default:
+      return false;
+  }
+}
+
 }  // namespace colgeom
 
 namespace local_collision {
+
+bool entfilter_valid_collision_pair(const entity_base* entity, const entity_base* query_owner) {
+  (void)entity;
+  (void)query_owner;
+  return true;
+}
+
 
 namespace {
 const std::vector<colgeom::geometry>* static_world = nullptr;
@@ -112,6 +145,8 @@ void gather(const vector3d& centre, float radius, uint32_t filter, const entity_
   for (const colgeom::geometry& g : *static_world) {
     if ((filter & entfilter_NO_CAPSULES) && (g.kind & 0x7f) == colgeom::kind_capsule) continue;
     if ((filter & entfilter_EXCLUDE_ENTITY) && exclude && g.owner == exclude) continue;
+    if ((filter & entfilter_VALID_COLLISION_PAIR) && g.owner && !entfilter_valid_collision_pair(g.owner, exclude))
+      continue;
     vector3d point, normal;
     float distance;
     // Planes are unbounded: one counts when the centre is within reach of it

@@ -44,6 +44,16 @@ bool is_non_crawlable(const geometry& g);
 bool closest_contact(const geometry& g, const vector3d& p, float reach, vector3d* point, vector3d* normal,
                      float* distance);
 
+// Whether a sphere touches g: the contact point is g's surface point nearest
+// the centre, the push direction the unit direction that carries the centre
+// out of g (the surface normal there). False when the centre lies farther
+// than radius from g.
+bool sphere_test(const geometry& g, const vector3d& centre, float radius, vector3d* contact, vector3d* push);
+
+// Whether p lies inside g's solid: within a box (its faces excluded),
+// closer than the radius to a capsule's axis, behind a plane.
+bool point_inside(const geometry& g, const vector3d& p);
+
 }  // namespace colgeom
 
 namespace local_collision {
@@ -51,6 +61,15 @@ namespace local_collision {
 // What a gather leaves out.
 inline constexpr uint32_t entfilter_NO_CAPSULES = 1u << 0;
 inline constexpr uint32_t entfilter_EXCLUDE_ENTITY = 1u << 1;
+inline constexpr uint32_t entfilter_VALID_COLLISION_PAIR = 1u << 2;
+// The crawl's filter: no capsules, the crawler left out, and only geometry
+// whose entity may collide with the crawler.
+inline constexpr uint32_t crawl_entity_filter =
+    entfilter_NO_CAPSULES | entfilter_EXCLUDE_ENTITY | entfilter_VALID_COLLISION_PAIR;
+
+// Whether the entity may collide with the query's owner. TODO(collision): the
+// two entities' collision flags and capsule rules; until then every pair may.
+bool entfilter_valid_collision_pair(const entity_base* entity, const entity_base* query_owner);
 
 // The static world the gathers search: the caller keeps the geometry alive.
 void set_world(const std::vector<colgeom::geometry>* world);

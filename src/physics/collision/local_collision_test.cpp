@@ -55,6 +55,50 @@ TEST(colgeom, NonCrawlableIsBitSixOfTheThirdFlagsByte) {
   EXPECT_FALSE(colgeom::is_non_crawlable(colgeom::plane({0, 1, 0}, 0)));
 }
 
+// The penetration probe's two tests: a sphere touching a solid pushes out
+// along the surface normal of its nearest point (out of the solid even from
+// inside it), and a point inside a solid (not on its faces) counts as inside.
+TEST(colgeom, SphereTestAndPointInside) {
+  const colgeom::geometry box = colgeom::box({0, 0, 0}, {1, 1, 1});
+  const colgeom::geometry plane = colgeom::plane({0, 1, 0}, 2);
+  const colgeom::geometry capsule = colgeom::capsule({0, 0, 0}, {0, 2, 0}, 0.5f);
+  struct {
+    const char* name;
+    const colgeom::geometry* g;
+    vector3d centre;
+    bool hit;
+    vector3d contact, push;
+  } spheres[] = {
+      {"box, 0.5 off a face", &box, {0.5f, 1.5f, 0.5f}, true, {0.5f, 1, 0.5f}, {0, 1, 0}},
+      {"box, out of reach", &box, {0.5f, 2.5f, 0.5f}, false, {}, {}},
+      {"box, from inside", &box, {0.5f, 0.5f, 0.1f}, true, {0.5f, 0.5f, 0}, {0, 0, -1}},
+      {"plane, behind it", &plane, {3, 1.5f, 3}, true, {3, 2, 3}, {0, 1, 0}},
+      {"capsule, beside it", &capsule, {1.2f, 1, 0}, true, {0.5f, 1, 0}, {1, 0, 0}},
+  };
+  for (const auto& c : spheres) {
+    vector3d contact, push;
+    ASSERT_EQ(colgeom::sphere_test(*c.g, c.centre, 1.0f, &contact, &push), c.hit) << c.name;
+    if (!c.hit) continue;
+    expect_near(contact, c.contact, c.name);
+    expect_near(push, c.push, c.name);
+  }
+  struct {
+    const char* name;
+    const colgeom::geometry* g;
+    vector3d p;
+    bool inside;
+  } points[] = {
+      {"box, within", &box, {0.5f, 0.5f, 0.5f}, true},
+      {"box, on a face", &box, {0.5f, 1, 0.5f}, false},
+      {"box, outside", &box, {0.5f, 1.1f, 0.5f}, false},
+      {"plane, behind", &plane, {0, 1.9f, 0}, true},
+      {"plane, in front", &plane, {0, 2.1f, 0}, false},
+      {"capsule, within its radius", &capsule, {0.4f, 2.2f, 0}, true},
+      {"capsule, outside", &capsule, {0.6f, 1, 0}, false},
+  };
+  for (const auto& c : points) EXPECT_EQ(colgeom::point_inside(*c.g, c.p), c.inside) << c.name;
+}
+
 TEST(local_collision, GatherKeepsWhatIsNearAndWhatTheFilterLetsThrough) {
   entity_base* crawler = reinterpret_cast<entity_base*>(0x1000);
   std::vector<colgeom::geometry> world = {
@@ -71,6 +115,9 @@ TEST(local_collision, GatherKeepsWhatIsNearAndWhatTheFilterLetsThrough) {
   EXPECT_EQ(found, (std::vector<const colgeom::geometry*>{&world[0], &world[2], &world[3], &world[4]}));
   local_collision::gather({0, 1, 0}, 1.5f, local_collision::entfilter_NO_CAPSULES | local_collision::entfilter_EXCLUDE_ENTITY,
                           crawler, found);
+  EXPECT_EQ(found, (std::vector<const colgeom::geometry*>{&world[0], &world[4]}));
+  // The crawl's filter: the same, every pair being a valid one for now.
+  local_collision::gather({0, 1, 0}, 1.5f, local_collision::crawl_entity_filter, crawler, found);
   EXPECT_EQ(found, (std::vector<const colgeom::geometry*>{&world[0], &world[4]}));
   local_collision::set_world(nullptr);
   local_collision::gather({0, 1, 0}, 1.5f, 0, nullptr, found);
