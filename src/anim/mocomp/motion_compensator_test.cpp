@@ -151,6 +151,8 @@ TEST(motion_compensator_table, EachBuiltClassIsBuiltInPlaceWithItsOwnIdentityAnd
       {"als::use_anim_only", false, motion_compensator::mash_class_hash},
       {"als::biped_physics_mocomp", true, motion_compensator::mash_class_hash},
       {"flight_mocomp", false, simple_orientation::mash_class_hash},
+      {"als::crawl_transition", true, mash_name_hash("als::move_and_face")},
+      {"als::dvx_crawl_transition", true, mash_name_hash("als::move_and_face")},
   };
   alignas(8) unsigned char memory[motion_compensator_buffer_size];
   for (const row& r : rows) {
