@@ -223,12 +223,6 @@ std::unordered_set<uint32_t>& reported_hashes() {
   return s;
 }
 
-const char* listed_mocomp_name(uint32_t hash) {
-  for (const char* name : motion_compensator_class_names)
-    if (mash_name_hash(name) == hash) return name;
-  return nullptr;
-}
-
 // A state whose hash builds nothing plays without a motion compensator; say
 // so once per hash, not every time such a state is entered. A state naming
 // no class (hash 0) is not reported.
@@ -238,10 +232,7 @@ void report_unbuilt(uint32_t hash) {
     std::lock_guard<std::mutex> hold(report_mutex());
     if (!reported_hashes().insert(hash).second) return;
   }
-  if (const char* name = listed_mocomp_name(hash))
-    debug_printf("Motion compensator %s is missing: its states play without one\n", name);
-  else
-    debug_printf("Motion compensator class 0x%08X is unknown: its states play without one\n", hash);
+  debug_printf("Motion compensator class 0x%08X is unknown: its states play without one\n", hash);
 }
 
 }  // namespace

@@ -47,6 +47,17 @@ bool same_key(const vector3d& a, const vector3d& b) {
   return dx * dx + dy * dy + dz * dz < same_key_squared;
 }
 
+// The first sample of the chain whose key is p's, or null. A float sum of
+// squares is never below one of its terms, so a sample whose x lies the key's
+// distance from p's is passed over without the rest of the sum.
+[[gnu::always_inline]] inline surface_distance_sample* find_in_chain(surface_distance_sample* s, const vector3d& p) {
+  for (; s; s = s->chain_next) {
+    const float dx = s->position.x - p.x;
+    if (dx * dx < same_key_squared && same_key(s->position, p)) return s;
+  }
+  return nullptr;
+}
+
 // What each corner of a cell adds to the hash of the cell's origin.
 constexpr uint32_t corner_hash_steps[8] = {0u,       1348817u,          75331u,          1348817u + 75331u,
                                            1u,       1348817u + 1u,     75331u + 1u,     1348817u + 75331u + 1u};
@@ -83,6 +94,21 @@ void push_most_recent(surface_distance_cache& c, surface_distance_sample* s) {
   c.use_list.next = s;
 }
 
+// Moves a cached sample to the most recently used end of the use list, whose
+// current head the caller keeps in `head` (the list's own head is then
+// reloaded only where something else may have changed it).
+void move_to_most_recent(surface_distance_cache& c, surface_distance_sample* s, surface_distance_sample*& head) {
+  if (head == s) return;
+  ++last_cell.changes;
+  s->previous->next = s->next;
+  s->next->previous = s->previous;
+  s->previous = &c.use_list;
+  s->next = head;
+  head->previous = s;
+  c.use_list.next = s;
+  head = s;
+}
+
 // A corner's value: the distance to the nearest surface, a corner with none
 // in reach counted as far.
 float sample_field(const vector3d& corner, const collision_object_list* query) {
@@ -95,26 +121,16 @@ float sample_field(const vector3d& corner, const collision_object_list* query) {
 
 namespace {
 
-// The corner's value through the cache, its bucket given.
-float cached_corner(surface_distance_cache& c, const vector3d& corner, uint32_t bucket,
-                    const collision_object_list* query, surface_distance_sample** cached) {
-  for (surface_distance_sample* s = c.buckets[bucket]; s; s = s->chain_next) {
-    if (!same_key(s->position, corner)) continue;
-    if (c.use_list.next != s) {
-      unlink_use(s);
-      push_most_recent(c, s);
-    }
-    ++c.hits;
-    *cached = s;
-    return c.verify ? sample_field(corner, query) : s->value;
-  }
+// A corner not in the cache: sampled, and cached unless the pool is
+// exhausted (its value still serves then).
+float cache_new_corner(surface_distance_cache& c, const vector3d& corner, uint32_t bucket,
+                       const collision_object_list* query, surface_distance_sample** cached) {
   *cached = nullptr;
   const float value = sample_field(corner, query);
   if (bucket >= surface_distance_bucket_count) {
     debug_printf("hash_index out of range in tlFixedHash::compute_hash");
     return value;
   }
-  // An exhausted pool leaves the corner uncached: its value still serves.
   auto* s = static_cast<surface_distance_sample*>(sample_pool().take());
   if (!s) return value;
   s->position = corner;
@@ -128,12 +144,33 @@ float cached_corner(surface_distance_cache& c, const vector3d& corner, uint32_t 
   return value;
 }
 
+// The corner's value through the cache, its bucket given: a cached sample
+// becomes the most recently used and counts a hit (into `hits`, which the
+// caller adds to the cache's counter). `head` is the use list's head, kept
+// up to date for the next call; `verify` is the cache's flag.
+[[gnu::always_inline]] inline float cached_corner(surface_distance_cache& c, const vector3d& corner, uint32_t bucket,
+                                                  const collision_object_list* query, surface_distance_sample** cached,
+                                                  surface_distance_sample*& head, uint32_t& hits, bool verify) {
+  surface_distance_sample* s = find_in_chain(c.buckets[bucket], corner);
+  if (!s) {
+    const float value = cache_new_corner(c, corner, bucket, query, cached);
+    head = c.use_list.next;
+    return value;
+  }
+  move_to_most_recent(c, s, head);
+  ++hits;
+  *cached = s;
+  return verify ? sample_field(corner, query) : s->value;
+}
+
 }  // namespace
 
 float surface_distance_corner(const vector3d& corner, const collision_object_list* query) {
+  surface_distance_cache& c = surface_distance_cache_instance();
   surface_distance_sample* cached;
-  return cached_corner(surface_distance_cache_instance(), corner,
-                       tlFixedHash::compute_hash(corner, surface_distance_bucket_count), query, &cached);
+  surface_distance_sample* head = c.use_list.next;
+  return cached_corner(c, corner, tlFixedHash::compute_hash(corner, surface_distance_bucket_count), query, &cached,
+                       head, c.hits, c.verify);
 }
 
 namespace {
@@ -195,10 +232,7 @@ bool tlFixedHash::remove(surface_distance_cache& c, const vector3d& p, surface_d
 
 surface_distance_sample* fixed_position_hash_find(const vector3d& p) {
   surface_distance_cache& c = surface_distance_cache_instance();
-  const uint32_t bucket = tlFixedHash::compute_hash(p, surface_distance_bucket_count);
-  for (surface_distance_sample* s = c.buckets[bucket]; s; s = s->chain_next)
-    if (same_key(s->position, p)) return s;
-  return nullptr;
+  return find_in_chain(c.buckets[tlFixedHash::compute_hash(p, surface_distance_bucket_count)], p);
 }
 
 vector3d field_cell_samples(const vector3d& p, const collision_object_list* query, float values[8]) {
@@ -215,13 +249,21 @@ vector3d field_cell_samples(const vector3d& p, const collision_object_list* quer
     const float xs[2] = {gx * grid_step, (gx + 1.0f) * grid_step}, ys[2] = {gy * grid_step, (gy + 1.0f) * grid_step},
                 zs[2] = {gz * grid_step, (gz + 1.0f) * grid_step};
     const uint32_t base = bucket_of(ix, iy, iz);
+    surface_distance_sample* head = c.use_list.next;
+    const bool verify = c.verify;
+    uint32_t hits = 0;
     bool all_cached = true;
+    // Unrolled, each corner's position, bucket and slot are constants apart.
+#pragma GCC unroll 8
     for (int k = 0; k < 8; ++k) {
-      const int dx = (k >> 2) & 1, dy = (k >> 1) & 1, dz = k & 1;
+      const vector3d corner(xs[(k >> 2) & 1], ys[(k >> 1) & 1], zs[k & 1]);
       const uint32_t bucket = (base + corner_hash_steps[k]) & (surface_distance_bucket_count - 1u);
-      values[k] = cached_corner(c, vector3d(xs[dx], ys[dy], zs[dz]), bucket, query, &m.corners[k]);
-      all_cached = all_cached && m.corners[k];
+      surface_distance_sample* sample;
+      values[k] = cached_corner(c, corner, bucket, query, &sample, head, hits, verify);
+      m.corners[k] = sample;
+      all_cached = all_cached && sample;
     }
+    c.hits += hits;
     m.valid = all_cached;
     m.at_changes = m.changes;
     m.ix = ix;

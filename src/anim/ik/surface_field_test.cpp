@@ -329,6 +329,37 @@ TEST_F(SurfaceField, TrimKeepsTheMostRecentlyUsed) {
   EXPECT_EQ(c.use_list.next, &c.use_list);
 }
 
+// The key rule of a lookup: the squared distance to the stored point below
+// 1e-8, summed over all three axes.
+TEST_F(SurfaceField, ALookupFindsTheSampleWithinTheKeyDistanceOfItsPoint) {
+  box_world world({floor_box});
+  surface_distance_cache& c = surface_distance_cache_instance();
+  const vector3d at(0.3f, 0.2f, 0.1f);
+  struct row {
+    vector3d offset;
+    bool same;
+  };
+  const row rows[] = {
+      {{0.00009f, 0.0f, 0.0f}, true},          {{-0.00009f, 0.0f, 0.0f}, true},
+      {{0.00011f, 0.0f, 0.0f}, false},         {{-0.00011f, 0.0f, 0.0f}, false},
+      {{0.0f, -0.00011f, 0.0f}, false},        {{0.0f, 0.0f, 0.00011f}, false},
+      {{0.00006f, 0.00006f, 0.0f}, true},      {{0.00006f, 0.0f, -0.00006f}, true},
+      {{0.00006f, 0.00006f, 0.00006f}, false}, {{0.0f, 0.0f, 0.0f}, true},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(testing::Message() << r.offset.x << " " << r.offset.y << " " << r.offset.z);
+    surface_distance_cache_trim(true);
+    surface_distance_corner(at, world.list());
+    surface_distance_sample* stored = fixed_position_hash_find(at);
+    ASSERT_NE(stored, nullptr);
+    const vector3d q(at.x + r.offset.x, at.y + r.offset.y, at.z + r.offset.z);
+    EXPECT_EQ(fixed_position_hash_find(q) == stored, r.same);
+    surface_distance_corner(q, world.list());
+    EXPECT_EQ(c.hits, r.same ? 1u : 0u);
+    EXPECT_EQ(surface_distance_cache_size(), r.same ? 1u : 2u);
+  }
+}
+
 TEST_F(SurfaceField, RemoveMatchesWithinTheKeyTolerance) {
   box_world world({floor_box});
   surface_distance_cache& c = surface_distance_cache_instance();

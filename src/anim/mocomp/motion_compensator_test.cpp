@@ -152,6 +152,8 @@ TEST(motion_compensator_table, EachBuiltClassIsBuiltInPlaceWithItsOwnIdentityAnd
       {"als::sync_move_and_face", true, use_anim_only::mash_class_hash, true},
       {"als::momentum_sync_move_and_face", true, h("als::sync_move_and_face"), true},
       {"als::sturn_sync_move_and_face", true, h("als::momentum_sync_move_and_face"), true},
+      {"als::crawl_transition", true, mash_name_hash("als::move_and_face")},
+      {"als::dvx_crawl_transition", true, mash_name_hash("als::move_and_face")},
   };
   alignas(8) unsigned char memory[motion_compensator_buffer_size];
   for (const row& r : rows) {
@@ -172,9 +174,9 @@ TEST(motion_compensator_table, EachBuiltClassIsBuiltInPlaceWithItsOwnIdentityAnd
     EXPECT_EQ(m->is_synchronised(), r.synchronised);
     m->~motion_compensator();
   }
-  EXPECT_TRUE(motion_compensator_class_built(h("als::ikcrawl_mocomp")));
-  // The rest report missing until their code lands.
-  EXPECT_FALSE(motion_compensator_class_built(h("als::dvx_crawl_transition")));
+  // Every class the dictionary lists is built.
+  for (const char* name : motion_compensator_class_names)
+    EXPECT_TRUE(motion_compensator_class_built(mash_name_hash(name))) << name;
 }
 
 TEST(motion_compensator_table, EveryFamilyRowIsAListedClassBuiltOnceAndBuildsItself) {
@@ -384,18 +386,15 @@ TEST_F(mocomp_test, TheSameClassIsKeptWhileAFreshInstanceClassOrTheForceFlagOrAn
 
 TEST_F(mocomp_test, AStateNamingNoBuiltClassLeavesNoMocompIsSkippedAndIsReportedOncePerHash) {
   mocomp_state unknown{"odd", h("als::no_such_mocomp"), 0};
-  mocomp_state missing{"dash", h("als::ikcrawl_mocomp"), 0};
   mocomp_state none{"still", 0, 0};
   ASSERT_NE(system.create_motion_compensator(&walk, 0), nullptr);
   debug_capture capture;
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(system.keep_or_replace_motion_compensator(&unknown, 0), mocomp_choice::none);
     EXPECT_EQ(system.mocomp, nullptr);
-    EXPECT_EQ(system.keep_or_replace_motion_compensator(&missing, 0), mocomp_choice::none);
     EXPECT_EQ(system.keep_or_replace_motion_compensator(&none, 0), mocomp_choice::none);
   }
-  EXPECT_EQ(capture.count(), 2u) << capture.text();
-  EXPECT_TRUE(capture.contains("als::ikcrawl_mocomp is missing"));
+  EXPECT_EQ(capture.count(), 1u) << capture.text();
   EXPECT_TRUE(capture.contains("unknown"));
 
   // No direct run, and deactivation has nothing to do.

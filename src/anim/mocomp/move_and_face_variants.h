@@ -14,6 +14,9 @@
 //   signal (+ move/face only)    ROTATE_, TRANSLATE_, MOVE_          combat caps
 //   constant (+ move/face only)  never close: each update carries    caps 5 units/s, TURN_RATE or 720
 //                                the owner the whole remaining way   degrees/s
+//   crawl_transition             open at once, closed at MOVE_END    no caps; the target is fixed
+//   dvx_crawl_transition         ROTATE_, TRANSLATE_, MOVE_; the     no caps; the target is fixed,
+//                                move window closes at MOVE_BEGIN    the animation moves by default
 #pragma once
 
 #include "anim/mocomp/move_and_face.h"
@@ -146,6 +149,49 @@ class constant_face_only : public constant_move_and_face {
   void initialize(animation_logic_system* system, uint32_t layer_id) override;
 };
 
+// The crawl transitions carry a crawler from one surface onto the next while
+// the transition animation plays. Where the body ends up (a point set off the
+// new surface) and how it is turned (a forward and an up from the surface
+// data the crawl logic leaves in the variables) is worked out once, at
+// initialize; the desired variables are not read again, so the target stays
+// put while the windows carry the body there.
+//
+// The reads of the desired variables that initialize and every update make
+// only keep the fixed target in force.
+#define CRAWL_TRANSITION_FIXED_TARGET                               \
+  void read_desired_destination() override { has_destination = 1; } \
+  void read_desired_forward() override { has_desired_forward = 1; } \
+  void read_desired_up() override {}
+
+// crawl_transition: the destination is ATTACH_POINT (else the crawl point the
+// player interface keeps, else where the owner stands) set off along the
+// attach normal by "wall_offset" (0.4) and along the owner's up by
+// "vert_wall_offset" (0); "use_instant_facing" turns the owner at once.
+class crawl_transition : public move_and_face {
+  MASH_CLASS_GLUE(crawl_transition, "als::crawl_transition", move_and_face)
+  MOVE_AND_FACE_VARIANT_CONSTRUCTORS(crawl_transition, move_and_face)
+  void initialize(animation_logic_system* system, uint32_t layer_id) override;
+  CRAWL_TRANSITION_FIXED_TARGET
+  void set_end_signals() override;
+
+  float wall_offset;  // the destination's distance from the surface along its normal
+};
+static_assert(sizeof(crawl_transition) == sizeof(move_and_face) + 4);
+
+// dvx_crawl_transition: by default snaps the facing to the attach normal and
+// the desired forward, then leaves position and orientation to the
+// animation; the state's switches hand each channel back to compensation,
+// toward ATTACH_POINT raised by "dest_point_up_offset" along the new up.
+class dvx_crawl_transition : public move_and_face {
+  MASH_CLASS_GLUE(dvx_crawl_transition, "als::dvx_crawl_transition", move_and_face)
+  MOVE_AND_FACE_VARIANT_CONSTRUCTORS(dvx_crawl_transition, move_and_face)
+  void initialize(animation_logic_system* system, uint32_t layer_id) override;
+  CRAWL_TRANSITION_FIXED_TARGET
+  void set_end_signals() override;
+  void set_start_signals() override;
+};
+
 static_assert(sizeof(constant_face_only) == sizeof(move_and_face));
+static_assert(sizeof(dvx_crawl_transition) == sizeof(move_and_face));
 
 }  // namespace als
