@@ -55,7 +55,7 @@ vector3d vector_corrector::update(float dt) {
     reset_pending = 0;
   }
   const vector3d error = sub(target, current);
-  accelerate(dt, error);
+  integrate(dt, error);
   const vector3d next = add(current, scale(velocity, dt));
   // Reaching or passing the target stops on it, with the velocity that
   // would have carried the value there in this step.
@@ -74,7 +74,7 @@ vector3d vector_corrector::update_towards(float dt, const vector3d& target_) {
   return update(dt);
 }
 
-void vector_corrector::accelerate(float dt, const vector3d& error) {
+void vector_corrector::integrate(float dt, const vector3d& error) {
   const vector3d kept = scale(velocity, kept_fraction(friction, dt));
   velocity = add(kept, scale(sub(scale(error, stiffness), scale(kept, damping)), dt));
 }
@@ -94,7 +94,7 @@ void vector_corrector_axis::set_axis_rates(float axis_stiffness_, float axis_dam
   friction = friction_;
 }
 
-void vector_corrector_axis::accelerate(float dt, const vector3d& error) {
+void vector_corrector_axis::integrate(float dt, const vector3d& error) {
   const vector3d error_along = scale(axis, dot(error, axis));
   const vector3d error_across = sub(error, error_along);
   const vector3d velocity_along = scale(axis, dot(velocity, axis));

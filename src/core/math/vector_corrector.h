@@ -3,7 +3,7 @@
 // the cameras smooth their positions, look-at points and up vectors with it.
 // vector_corrector_axis pulls along one axis and across it with separate
 // rates. The steps reach the other operations through the virtual table, so
-// the axis form changes the update by overriding accelerate alone.
+// the axis form changes the update by overriding integrate alone.
 //
 // Correctors are members of their owners and never deleted through a
 // pointer, so there is no virtual destructor.
@@ -33,7 +33,7 @@ class vector_corrector {
   // set_target, then update.
   virtual vector3d update_towards(float dt, const vector3d& target_);
   // Changes the velocity for one step towards a target `error` away.
-  virtual void accelerate(float dt, const vector3d& error);
+  virtual void integrate(float dt, const vector3d& error);
 
   vector3d current;
   vector3d target;
@@ -58,7 +58,7 @@ class vector_corrector_axis : public vector_corrector {
   // The base rates act across the axis, the axis rates along it. The axis is
   // taken as given (the owner writes a unit vector); a zero axis leaves only
   // the base rates.
-  void accelerate(float dt, const vector3d& error) override;
+  void integrate(float dt, const vector3d& error) override;
 
   vector3d axis;
   float axis_stiffness;

@@ -85,7 +85,7 @@ TEST(VectorCorrector, AStepWithoutPositiveTimeChangesNothing) {
   }
 }
 
-// The axis form's accelerate is reached through the table from update.
+// The axis form's integrate is reached through the table from update.
 TEST(VectorCorrectorAxis, AlongAndAcrossTheAxisWithTheirOwnRates) {
   vector_corrector_axis v;
   v.reset(false);
