@@ -45,7 +45,7 @@
 #include "hero/cameras/camera_switch.h"
 #include "interfaces/default_controls.h"
 #include "hwospc/input/input_mgr.h"
-#include "hwospc/input/rumble_controller.h"
+#include "hwospc/input/rumble_request_table.h"
 #include "physics/collision_frame.h"
 #include "render/postprocess/post_process_resources.h"
 #include "render/world/camera_render_data.h"
@@ -394,7 +394,7 @@ void game::end_session() {
   world_running = false;
   world_started = false;
   sound_end_session();
-  if (g_input_mgr != nullptr && g_input_mgr->rumble != nullptr) g_input_mgr->rumble->stop_all();
+  if (g_input_mgr != nullptr && g_input_mgr->rumble != nullptr) g_input_mgr->rumble->clear();
   while (hero_freeze_count > 0) {
     --hero_freeze_count;
     if (hero_freeze_count == 0 && world_object != nullptr && world_object->hero != nullptr) {

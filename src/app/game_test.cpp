@@ -12,7 +12,7 @@
 #include "entity/events/event_registry.h"
 #include "hero/cameras/camera.h"
 #include "hwospc/input/input_mgr.h"
-#include "hwospc/input/rumble_controller.h"
+#include "hwospc/input/rumble_request_table.h"
 #include "natives/time_dilation_natives.h"
 #include "resources/packs/resource_pack_slot.h"
 #include "world/missions/mission_manager.h"
@@ -156,13 +156,13 @@ TEST_F(Game, PauseTogglesAndUnpauseRaisesTheGlobalUnpauseEvent) {
   EXPECT_TRUE(g->paused);
   EXPECT_EQ(game_flow_current_state(g), flow_state_pause);
   EXPECT_EQ(heard.paused, 1);
-  EXPECT_EQ(g_input_mgr->rumble->suspend_count(), 1);
+  EXPECT_EQ(g_input_mgr->rumble->suspend_count, 1);
 
   g->pause();  // a second pause unpauses
   EXPECT_FALSE(g->paused);
   EXPECT_EQ(heard.unpaused, 1);
   EXPECT_EQ(g->last_frame_dt, 0.0f);
-  EXPECT_EQ(g_input_mgr->rumble->suspend_count(), 0);
+  EXPECT_EQ(g_input_mgr->rumble->suspend_count, 0);
   // The pause flow's state advanced: it pops on the next frame.
   EXPECT_EQ(game_flow_current_state(g), flow_state_pop);
 

@@ -60,7 +60,7 @@ biped_physics_mocomp::biped_physics_mocomp()
     : saved_bones(nullptr),
       capture_frame_ref(),
       capture_time(0.0f),
-      capture_countdown(0.0f),
+      capture_countdown(),
       pose_blend_weight(0.0f),
       time_since_capture(0.0f),
       include_trajectory(0),
@@ -71,7 +71,7 @@ biped_physics_mocomp::biped_physics_mocomp()
 
 void biped_physics_mocomp::post_unmash() {
   capture_frame_ref = event_callback_ref();
-  capture_countdown = 0.0f;
+  capture_countdown.reset();
 }
 
 void biped_physics_mocomp::initialize(animation_logic_system* system, uint32_t layer_id) {
@@ -79,7 +79,7 @@ void biped_physics_mocomp::initialize(animation_logic_system* system, uint32_t l
   motion_compensator::initialize(system, layer_id);
   if (owner) capture_frame_ref.add(owner->handle, event_id::CAPTURE_FRAME, event_count_callback, 0);
   capture_time = float_param(layer, als_param::capture_time, -1.0f);
-  capture_countdown = 0.0f;
+  capture_countdown.reset();
   time_since_capture = -1.0f;
   pose_blend_weight = float_param(layer, als_param::pose_blend_weight, 30.0f);
   include_trajectory = int_param(layer, als_param::include_trajectory) != 0;
@@ -173,14 +173,14 @@ void biped_physics_mocomp::pre_update(float dt) {
 
 void biped_physics_mocomp::update(float dt) {
   physics_lock_scope locked;
-  capture_countdown = std::max(0.0f, capture_countdown - dt);
+  capture_countdown.remaining = std::max(0.0f, capture_countdown.remaining - dt);
   if (time_since_capture >= 0.0f) time_since_capture += dt;
 
-  if (capture_frame_ref.count > 0 || (capture_time >= 0.0f && capture_countdown <= 0.0f)) {
+  if (capture_frame_ref.count > 0 || (capture_time >= 0.0f && capture_countdown.remaining <= 0.0f)) {
     if (biped_physics* biped = running_biped(owner))
       biped_physics_ops().capture_pose(biped, pose_blend_weight, time_since_capture > 0.0f ? time_since_capture : dt);
     capture_frame_ref.count = 0;
-    capture_countdown = capture_time;
+    capture_countdown.remaining = capture_time;
     time_since_capture = 0.0f;
   }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "anim/mocomp/motion_compensator.h"
+#include "core/time/countdown_timer.h"
 #include "entity/events/event_registry.h"
 
 class biped_physics;
@@ -49,7 +50,7 @@ class biped_physics_mocomp : public motion_compensator {
   matrix4x4* saved_bones;         // owned copy of the owner's bone matrices; null for a plain actor
   event_callback_ref capture_frame_ref;  // CAPTURE_FRAME events raised on the owner
   float capture_time;             // "capture_time"; negative: no timed capture
-  float capture_countdown;        // seconds until the next timed capture; TODO(core): a countdown_timer once it lands
+  countdown_timer capture_countdown;  // seconds until the next timed capture
   float pose_blend_weight;        // "pose_blend_weight"
   float time_since_capture;       // -1 before the first capture
   uint8_t include_trajectory;     // "include_trajectory": no impulse at initialize

@@ -400,14 +400,14 @@ TEST_F(ragdoll_test, AFrameOfDtZeroMovesNoTimerAndStillKeepsTheBody) {
     expect_near(forward(), vector3d(1.0f, 0.0f, 0.0f));
   }
   EXPECT_EQ(captures().size(), 1u);
-  EXPECT_FLOAT_EQ(m->capture_countdown, 0.25f);
+  EXPECT_FLOAT_EQ(m->capture_countdown.remaining, 0.25f);
   EXPECT_FLOAT_EQ(m->time_since_capture, 0.0f);
   // An event on such a frame still captures, over no time at all.
   raise(event_id::CAPTURE_FRAME);
   frame(0.0f);
   ASSERT_EQ(captures().size(), 2u);
   EXPECT_EQ(captures()[1].span, 0.0f);
-  EXPECT_FLOAT_EQ(m->capture_countdown, 0.25f);
+  EXPECT_FLOAT_EQ(m->capture_countdown.remaining, 0.25f);
 }
 
 // ---- the body kept, the lock, the release ----

@@ -209,7 +209,7 @@ TEST(motion_compensator_shells, BipedPhysicsStartsFromIdentityWithItsHoldersClea
   EXPECT_EQ(b->saved_bones, nullptr);
   EXPECT_EQ(b->capture_frame_ref.callback_id, 0u);
   EXPECT_EQ(b->capture_frame_ref.count, 0u);
-  EXPECT_EQ(b->capture_countdown, 0.0f);
+  EXPECT_EQ(b->capture_countdown.remaining, 0.0f);
   EXPECT_EQ(b->include_trajectory, 0);
   EXPECT_EQ(b->use_internal_force_params, 0);
   b->~biped_physics_mocomp();
@@ -376,9 +376,9 @@ TEST_F(mocomp_test, TheSameClassIsKeptWhileAFreshInstanceClassOrTheForceFlagOrAn
   // A class that needs a fresh instance is rebuilt every time it is named.
   EXPECT_EQ(system.keep_or_replace_motion_compensator(&ragdoll, 0), mocomp_choice::created);
   EXPECT_TRUE(system.mocomp->is_a(biped_physics_mocomp::mash_class_hash));
-  static_cast<biped_physics_mocomp*>(system.mocomp)->capture_countdown = 9.0f;
+  static_cast<biped_physics_mocomp*>(system.mocomp)->capture_countdown.remaining = 9.0f;
   EXPECT_EQ(system.keep_or_replace_motion_compensator(&ragdoll, 0), mocomp_choice::created);
-  EXPECT_EQ(static_cast<biped_physics_mocomp*>(system.mocomp)->capture_countdown, 0.0f);
+  EXPECT_EQ(static_cast<biped_physics_mocomp*>(system.mocomp)->capture_countdown.remaining, 0.0f);
 
   EXPECT_EQ(system.keep_or_replace_motion_compensator(&same, 0), mocomp_choice::created);
   EXPECT_EQ(system.mocomp->get_class_hash(), use_anim_only::mash_class_hash);

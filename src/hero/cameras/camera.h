@@ -15,7 +15,7 @@
 #include "core/strings/string_hash.h"
 #include "entity/model/entity.h"
 #include "hero/cameras/camera_effects.h"
-#include "hero/cameras/float_blend.h"
+#include "core/math/float_blend.h"
 
 struct animation_controller_handle;
 

@@ -15,7 +15,7 @@
 #include "fixtures/seeded_noise.h"
 #include "hwospc/input/input_test_support.h"
 #include "hwospc/input/keyjoy_device.h"
-#include "hwospc/input/rumble_controller.h"
+#include "hwospc/input/rumble_request_table.h"
 #include "hwospc/input/xenon_input_device.h"
 #include "win32/user_test_window.h"
 

@@ -8,7 +8,7 @@
 #include "hwospc/input/input_device.h"
 #include "hwospc/input/input_game_services.h"
 #include "hwospc/input/keyjoy_device.h"
-#include "hwospc/input/rumble_controller.h"
+#include "hwospc/input/rumble_request_table.h"
 #include "hwospc/input/xenon_input_device.h"
 #include "xinput/xinput.h"
 
@@ -71,7 +71,7 @@ input_mgr::input_mgr()
       control_override(nullptr) {
   platform::call_log_record("engine", "input_mgr::input_mgr");
   update_devices();
-  rumble = new rumble_controller(this);
+  rumble = new rumble_request_table(this);
   current_device = 0;
   last_active_device = 0;
 }
@@ -269,5 +269,5 @@ void input_mgr::update_devices() {
 }
 
 void input_mgr::update_feedback(float dt) {
-  if (rumble != nullptr) rumble->frame_step(dt);
+  if (rumble != nullptr) rumble->update(dt);
 }

@@ -15,7 +15,7 @@
 #include "hwospc/input/control_slot.h"
 
 class input_device;
-class rumble_controller;
+class rumble_request_table;
 
 class input_mgr : public singleton {
  public:
@@ -27,9 +27,9 @@ class input_mgr : public singleton {
   static constexpr int pad_device = 1;
 
   // Empty, digital slots; creates the devices through the first upkeep and
-  // then the rumble controller.
+  // then the rumble table.
   input_mgr();
-  // Destroys the rumble controller and every device.
+  // Destroys the rumble table and every device.
   ~input_mgr() override;
 
   // The slot's bindings read on the requested device (11: any), summed and
@@ -67,8 +67,11 @@ class input_mgr : public singleton {
   // Device creation on the first run; pad hot-plug while the front-end menus
   // run on later runs. Once per game frame.
   void update_devices();
-  // The rumble controller's frame step; once per game frame.
+  // The rumble table's frame step; once per game frame.
   void update_feedback(float dt);
+  // Set and clear rumble_muted (the options screens switch rumble off and on).
+  void disable_rumble() { rumble_muted = true; }
+  void enable_rumble() { rumble_muted = false; }
 
   // One binding read on the device in slot `device` (0-9): analog values are
   // clamped to [-1, 1]; digital ones are -1 below -0.75, +1 above 0.75, else
@@ -80,12 +83,12 @@ class input_mgr : public singleton {
   // of the thresholded current minus the thresholded previous value.
   float get_device_control_change(int device, const control_binding& binding, bool analog);
 
-  rumble_controller* rumble;  // owned
+  rumble_request_table* rumble;  // owned
   control_slot control_slots[slot_count];
   // Set while a scene animation drives the game; set, cleared and read by
   // the frame step, the save dialog, AI and hero reflexes.
   bool scene_anim_active;
-  // While set, the rumble controller sends 0 to the device.
+  // While set, the rumble table sends 0 to the device.
   bool rumble_muted;
   // The device index that stands in for 11 in bindings; 12 means every device.
   int32_t current_device;

@@ -5,7 +5,7 @@
 #include "fixtures/debug_capture.h"
 #include "hwospc/input/input_test_support.h"
 #include "hwospc/input/keyjoy_device.h"
-#include "hwospc/input/rumble_controller.h"
+#include "hwospc/input/rumble_request_table.h"
 #include "hwospc/input/xenon_input_device.h"
 
 namespace {
@@ -479,14 +479,14 @@ TEST_F(InputMgr, FeedbackStepSendsToTheCurrentDeviceOnly) {
     m.update_feedback(0.016f);
   }
   EXPECT_EQ(d.pad->rumbles.size() + d.keys->rumbles.size(), 1u);
-  m.rumble->mute();
+  m.disable_rumble();
   EXPECT_TRUE(m.rumble_muted);
-  m.rumble->unmute();
+  m.enable_rumble();
   EXPECT_FALSE(m.rumble_muted);
   m.rumble->suspend();
   m.rumble->suspend();
   m.rumble->resume();
-  EXPECT_EQ(m.rumble->suspend_count(), 1);
+  EXPECT_EQ(m.rumble->suspend_count, 1);
 }
 
 TEST(ControlSlot, LayoutOfFourWords) {

@@ -1,10 +1,7 @@
 #pragma once
 // A timed blend of one float along an easing curve, embedded by cameras,
-// states and interfaces and stepped from their frame updates.
-//
-// TODO(physics): the small value types shared across the game (followers,
-// timers, blends) have their home with the collision library; this one lives
-// here until that library is built.
+// states and interfaces and stepped from their frame updates. Holds no
+// pointers and needs no destruction.
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "hero/cameras/float_blend.h"
+#include "core/math/float_blend.h"
 
 #include <cmath>
 

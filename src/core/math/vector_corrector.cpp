@@ -1,0 +1,107 @@
+#include "core/math/vector_corrector.h"
+
+#include <algorithm>
+
+namespace {
+
+vector3d add(const vector3d& a, const vector3d& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+vector3d sub(const vector3d& a, const vector3d& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+vector3d scale(const vector3d& a, float s) { return {a.x * s, a.y * s, a.z * s}; }
+float dot(const vector3d& a, const vector3d& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+float kept_fraction(float friction, float dt) { return 1.0f - std::clamp(friction * dt, 0.0f, 1.0f); }
+
+}  // namespace
+
+vector_corrector::vector_corrector()
+    : current(0.0f, 0.0f, 0.0f),
+      target(0.0f, 0.0f, 0.0f),
+      velocity(0.0f, 0.0f, 0.0f),
+      stiffness(10.0f),
+      damping(1.0f),
+      friction(0.0f),
+      reset_pending(0),
+      no_overshoot(1) {
+  snap();
+  reset_pending = 1;
+}
+
+void vector_corrector::reset(bool again) {
+  snap();
+  reset_pending = again ? 1 : 0;
+}
+
+void vector_corrector::snap() {
+  current = target;
+  velocity.set_zero();
+  reset_pending = 0;
+}
+
+void vector_corrector::set_no_overshoot(bool flag) { no_overshoot = flag ? 1 : 0; }
+
+void vector_corrector::set_rates(float stiffness_, float damping_, float friction_) {
+  stiffness = stiffness_;
+  damping = damping_;
+  friction = friction_;
+}
+
+void vector_corrector::set_target(const vector3d& target_) { target = target_; }
+
+vector3d vector_corrector::get_current() { return current; }
+
+vector3d vector_corrector::update(float dt) {
+  if (!(dt > 0.0f)) return current;
+  if (reset_pending) {
+    snap();
+    reset_pending = 0;
+  }
+  const vector3d error = sub(target, current);
+  integrate(dt, error);
+  const vector3d next = add(current, scale(velocity, dt));
+  // Reaching or passing the target stops on it, with the velocity that
+  // would have carried the value there in this step.
+  if (no_overshoot && dot(sub(target, next), error) <= 0.0f) {
+    const vector3d gap = sub(target, current);
+    velocity = vector3d(gap.x / dt, gap.y / dt, gap.z / dt);
+    current = target;
+  } else {
+    current = next;
+  }
+  return current;
+}
+
+vector3d vector_corrector::update_towards(float dt, const vector3d& target_) {
+  set_target(target_);
+  return update(dt);
+}
+
+void vector_corrector::integrate(float dt, const vector3d& error) {
+  const vector3d kept = scale(velocity, kept_fraction(friction, dt));
+  velocity = add(kept, scale(sub(scale(error, stiffness), scale(kept, damping)), dt));
+}
+
+// The axis rates have no defaults of their own; zero keeps them defined until
+// the owner sets them.
+vector_corrector_axis::vector_corrector_axis()
+    : axis(0.0f, 0.0f, 0.0f), axis_stiffness(0.0f), axis_damping(0.0f), axis_friction(0.0f) {}
+
+void vector_corrector_axis::set_axis_rates(float axis_stiffness_, float axis_damping_, float axis_friction_,
+                                           float stiffness_, float damping_, float friction_) {
+  axis_stiffness = axis_stiffness_;
+  axis_damping = axis_damping_;
+  axis_friction = axis_friction_;
+  stiffness = stiffness_;
+  damping = damping_;
+  friction = friction_;
+}
+
+void vector_corrector_axis::integrate(float dt, const vector3d& error) {
+  const vector3d error_along = scale(axis, dot(error, axis));
+  const vector3d error_across = sub(error, error_along);
+  const vector3d velocity_along = scale(axis, dot(velocity, axis));
+  const vector3d velocity_across = sub(velocity, velocity_along);
+  // Unlike the plain form, the brake acts on the velocity before friction.
+  velocity = add(scale(velocity_along, kept_fraction(axis_friction, dt)),
+                 scale(velocity_across, kept_fraction(friction, dt)));
+  velocity = add(velocity, scale(sub(scale(error_along, axis_stiffness), scale(velocity_along, axis_damping)), dt));
+  velocity = add(velocity, scale(sub(scale(error_across, stiffness), scale(velocity_across, damping)), dt));
+}
