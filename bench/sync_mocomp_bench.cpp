@@ -5,9 +5,10 @@
 // The crowd: 100 synchronised pairs (200 compensators: sync, momentum sync
 // and S-turn sync in turn; master and slave run the same class, so each
 // pair is worked on once a frame by the slave's instance, which moves both
-// actors) and 800 actors of the combat move and face classes. Every actor
-// plays a looping one-hour animation advanced by dt each frame (the move and
-// face family runs on animation time) and its root motion steps it 0.01
+// actors) and 800 actors of the combat classes (the move and face variants,
+// momentum, swing attack and radial moves). Every actor plays a looping
+// one-hour animation advanced by dt each frame (the move and face family
+// runs on animation time) and its root motion steps it 0.01
 // forward, so each frame the pairs drift apart by their root motion and the
 // alignment closes them again; the combat actors are carried toward a
 // destination 40 units ahead and turned toward a facing. The travelling
@@ -33,6 +34,9 @@
 #include "anim/jobs/animation_jobs.h"
 #include "anim/jobs/animation_jobs_test_support.h"
 #include "anim/mocomp/mocomp_interfaces_test_support.h"
+#include "anim/mocomp/combat_momentum.h"
+#include "anim/mocomp/combat_radial.h"
+#include "anim/mocomp/combat_swing.h"
 #include "anim/mocomp/move_and_face_variants.h"
 #include "anim/mocomp/sync_momentum.h"
 #include "anim/mocomp/sync_move_and_face.h"
@@ -55,16 +59,19 @@ const uint32_t sync_classes[] = {
     als::momentum_sync_move_and_face::mash_class_hash,
     als::sturn_sync_move_and_face::mash_class_hash,
 };
-// The combat move and face classes on main.
-// TODO(anim): the momentum combat, swing attack and radial move and face
-// classes join this list (and so the mix) when they land.
+// The combat classes: the move and face variants and the momentum, swing
+// attack and radial moves.
 const uint32_t combat_classes[] = {
     als::combat_move_and_face::mash_class_hash,
     als::combat_move_only::mash_class_hash,
     als::combat_face_only::mash_class_hash,
     als::combat_move_and_face_with_attack::mash_class_hash,
     als::combat_face_only_with_attack::mash_class_hash,
+    als::momentum_combat_move_and_face::mash_class_hash,
+    als::swing_attack_move_and_face::mash_class_hash,
+    als::combat_radial_move_and_face::mash_class_hash,
 };
+constexpr uint32_t combat_class_count = sizeof(combat_classes) / sizeof(combat_classes[0]);
 
 struct crowd {
   crowd() {
@@ -89,7 +96,7 @@ struct crowd {
     for (int i = 0; i < combat_count; ++i) {
       const float heading = static_cast<float>(i) * 0.61f;
       const vector3d forward(std::sin(heading), 0.0f, std::cos(heading));
-      side& s = add(combat_classes[i % 5], static_cast<float>(i % 40), 100.0f + static_cast<float>(i / 40), heading);
+      side& s = add(combat_classes[i % combat_class_count], static_cast<float>(i % 40), 100.0f + static_cast<float>(i / 40), heading);
       const vector3d at = s.position();
       s.base.set_vector_variable(als_var::DESIRED_DESTINATION,
                                  vector3d(at.x + 40.0f * forward.x, 0.0f, at.z + 40.0f * forward.z));

@@ -17,11 +17,25 @@
 
 namespace platform::win32 {
 
+// The objects of one wait, held in place: a wait never allocates, so the
+// job workers' waits cost the heap nothing.
+struct wait_objects {
+  waitable_object* items[MAXIMUM_WAIT_OBJECTS];
+  size_t count = 0;
+
+  void push_back(waitable_object* o) { items[count++] = o; }
+  bool empty() const { return count == 0; }
+  size_t size() const { return count; }
+  waitable_object* operator[](size_t i) const { return items[i]; }
+  waitable_object* const* begin() const { return items; }
+  waitable_object* const* end() const { return items + count; }
+};
+
 // One wait in progress (WaitFor*, alertable SleepEx). Lives on the waiting
 // thread's stack; guarded by sync_mutex().
 struct wait_block {
   uint32_t thread_id = 0;
-  std::vector<waitable_object*> objects;
+  wait_objects objects;
   bool wait_all = false;
   bool alertable = false;
   int satisfied = -1;  // index of the object that ended a wait-any; 0 for wait-all

@@ -6,6 +6,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 
 #include "common/game_clock.h"
@@ -84,11 +85,11 @@ void real_sleep_ms(DWORD milliseconds) {
 
 // Waits on `objects` (may be empty for an alertable sleep). The caller has
 // validated the handles and keeps the objects alive.
-DWORD wait_core(std::vector<waitable_object*> objects, bool wait_all, DWORD milliseconds, bool alertable) {
+DWORD wait_core(const wait_objects& objects, bool wait_all, DWORD milliseconds, bool alertable) {
   std::shared_ptr<thread_object> self = current_thread_object();
   wait_block wait;
   wait.thread_id = self->id;
-  wait.objects = std::move(objects);
+  wait.objects = objects;
   wait.wait_all = wait_all;
   wait.alertable = alertable;
 
@@ -140,8 +141,8 @@ DWORD wait_handles(DWORD count, const HANDLE* handles, bool wait_all, DWORD mill
     SetLastError(ERROR_INVALID_PARAMETER);
     return WAIT_FAILED;
   }
-  std::vector<std::shared_ptr<waitable_object>> held;
-  std::vector<waitable_object*> objects;
+  std::array<std::shared_ptr<waitable_object>, MAXIMUM_WAIT_OBJECTS> held;
+  wait_objects objects;
   for (DWORD i = 0; i < count; ++i) {
     auto o = handle_lookup_as<waitable_object>(handles[i]);
     if (!o) {
@@ -153,9 +154,9 @@ DWORD wait_handles(DWORD count, const HANDLE* handles, bool wait_all, DWORD mill
       return WAIT_FAILED;
     }
     objects.push_back(o.get());
-    held.push_back(std::move(o));
+    held[i] = std::move(o);
   }
-  return wait_core(std::move(objects), wait_all, milliseconds, alertable);
+  return wait_core(objects, wait_all, milliseconds, alertable);
 }
 
 }  // namespace
