@@ -31,8 +31,11 @@ inline uint16_t* leaf_node_stamp(void* leaf, uint32_t slot) {
 bool leaf_node_first_visit(void* leaf, uint32_t slot);
 // Walks holding the slot now (tests).
 uint32_t subdivision_slot_users(uint32_t slot);
+// Returns once every walk begun before the call has ended (each slot's lock
+// is taken and given back in turn; a walk holds its slot's lock throughout).
+void subdivision_walks_drain();
 
-// ---- pre-selection of loaded districts ----
+// ---- pre-selection of active regions (static_collision_world.h) ----
 
 // Up to 15 regions and their count; the caller sets the count to 0.
 struct region_hit_list {
@@ -41,8 +44,8 @@ struct region_hit_list {
   int32_t count;
 };
 
-// Appends each district of the loaded-district bounds table whose bounds
-// overlap the sphere's box (faces count), in table order.
+// Appends each region of the active region table whose bounds overlap the
+// sphere's box (faces count), in table order.
 void subdivision_traverse_sphere(const vector3d& centre, float radius, region_hit_list& out);
 void subdivision_visit_sphere(const vector3d& centre, float radius, region_hit_list& out);
 
