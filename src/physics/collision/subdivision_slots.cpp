@@ -84,6 +84,15 @@ uint32_t subdivision_slot_users(uint32_t slot) {
   return slot < subdivision_slot_count ? __atomic_load_n(&slots().slot[slot].users, __ATOMIC_SEQ_CST) : 0;
 }
 
+void subdivision_slots_set_counts(const uint32_t users[6], const uint32_t exclusive_users[6]) {
+  traversal_slots& s = slots();
+  recursive_lock_guard guard(&s.selection);
+  for (uint32_t i = 0; i < subdivision_slot_count; ++i) {
+    __atomic_store_n(&s.slot[i].users, users[i], __ATOMIC_SEQ_CST);
+    __atomic_store_n(&s.slot[i].exclusive_users, exclusive_users[i], __ATOMIC_SEQ_CST);
+  }
+}
+
 void subdivision_walks_drain() {
   traversal_slots& s = slots();
   for (traversal_slot& t : s.slot) {

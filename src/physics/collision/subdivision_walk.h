@@ -31,6 +31,9 @@ inline uint16_t* leaf_node_stamp(void* leaf, uint32_t slot) {
 bool leaf_node_first_visit(void* leaf, uint32_t slot);
 // Walks holding the slot now (tests).
 uint32_t subdivision_slot_users(uint32_t slot);
+// Sets the user and exclusive-user counts of the six slots, as walks on
+// other threads would hold them (tests of the choice; no walk may run).
+void subdivision_slots_set_counts(const uint32_t users[6], const uint32_t exclusive_users[6]);
 // Returns once every walk begun before the call has ended (each slot's lock
 // is taken and given back in turn; a walk holds its slot's lock throughout).
 void subdivision_walks_drain();
