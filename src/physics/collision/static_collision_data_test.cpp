@@ -120,6 +120,9 @@ TEST(StaticCollisionData, DamagedRootsAreRefusedAndLeftAlone) {
       {"leaf of kind 0", 224, 0, 0},
       {"leaf on the root node", 72, 96, 0},  // leaf base
       {"tree header on the root words", 8, 4, 0},
+      {"no node array", 80, 0, 0},                   // tree size
+      {"node array past the end", 80, 4096, 0},
+      {"root outside its node array", 84, 224, 0},   // node array offset
   };
   for (const row& r : rows) {
     std::vector<uint8_t> bytes = hand_tree();

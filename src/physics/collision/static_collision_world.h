@@ -48,12 +48,8 @@ void active_region_table_reset();
 
 struct subdivision_visitor;
 
-// The region pre-selection by sphere (subdivision_traverse_sphere,
-// subdivision_walk.h) and by segment: each active region whose bounds meet
-// the segment's box grown by the margin, in table order. The local segment
-// queries pass a margin of 20 on every axis.
-struct region_hit_list;
-void subdivision_visit_segment(const vector3d& p0, const vector3d& p1, region_hit_list& out, const vector3d& margin);
+// The region pre-selection by sphere and by segment over this table is
+// declared with the walks (subdivision_walk.h).
 
 // The box query of a region's static tree over the box spanned by p0 and p1
 // (or by the single point); nothing for a root without a tree.

@@ -51,6 +51,9 @@ struct region_hit_list {
 // sphere's box (faces count), in table order.
 void subdivision_traverse_sphere(const vector3d& centre, float radius, region_hit_list& out);
 void subdivision_visit_sphere(const vector3d& centre, float radius, region_hit_list& out);
+// Each active region whose bounds meet the segment's box grown by the
+// margin, in table order. The local segment queries pass 20 on every axis.
+void subdivision_visit_segment(const vector3d& p0, const vector3d& p1, region_hit_list& out, const vector3d& margin);
 
 // ---- one node ----
 
