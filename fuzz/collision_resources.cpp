@@ -9,6 +9,7 @@
 #include "fuzz_support.h"
 #include "physics/collision/box_leaf.h"
 #include "physics/collision/static_collision_data.h"
+#include "physics/collision/subdivision_methods.h"
 
 namespace {
 
@@ -21,6 +22,15 @@ struct touching_visitor : subdivision_visitor {
       vector3d lo, hi;
       leaf_node_get_world_aabb(item, lo, hi);
       sum += leaf_node_touches_sphere(item, vector3d(0, 0, 0), 10.0f) ? 1 : 0;
+      // The box kinds' collision methods on whatever the leaf holds.
+      subdivision_methods& m = subdivision_methods_of(item);
+      vector3d p, n;
+      float t;
+      sum += m.segment_test(item, vector3d(-50, 1, -50), vector3d(50, 2, 50), p, n, &t, true) ? 1 : 0;
+      closest_points_pair_t pair;
+      sum += m.capsule_test(item, {vector3d(-5, 0, 0), vector3d(5, 1, 0), 2.0f}, &pair) ? 1 : 0;
+      closest_features_record features;
+      sum += m.closest_features(item, vector3d(0, 0, 0), vector3d(100, 100, 100), features) ? features.count : 0;
     } else {
       // Every leaf record holds the common header up to its centre.
       float centre[3];

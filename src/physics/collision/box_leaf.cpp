@@ -40,15 +40,8 @@ vector3d small_half_extents(const void* node, uint32_t at) {
                   h[2] * box_small_extent_range / 65535.0f);
 }
 
-// The box in one frame: half extents, and unit axes when rotated.
-struct box_frame {
-  vector3d half;
-  vector3d axis[3];
-  bool rotated;
-};
-
-box_frame decode(const void* node) {
-  box_frame f;
+box_leaf_frame decode(const void* node) {
+  box_leaf_frame f;
   f.rotated = false;
   f.half = vector3d(0, 0, 0);
   f.axis[0] = vector3d(1, 0, 0);
@@ -100,6 +93,14 @@ void init_header(void* node, uint8_t kind, uint32_t user_word, uint16_t leaf_fla
 
 uint8_t leaf_node_kind(const void* node) { return static_cast<const uint8_t*>(node)[0] & 0x7F; }
 
+box_leaf_frame leaf_node_decode(const void* node) { return decode(node); }
+
+bool leaf_node_is_excluded(const void* node) {
+  uint16_t flags;
+  std::memcpy(&flags, static_cast<const uint8_t*>(node) + 2, 2);
+  return (flags & 0x01) != 0;
+}
+
 bool leaf_node_is_decoded_box(const void* node) {
   uint8_t k = leaf_node_kind(node);
   return k >= box_kind_aabb_small && k <= 9;
@@ -123,9 +124,7 @@ uint32_t leaf_node_box_bytes(uint8_t kind) {
 }
 
 bool leaf_node_touches_sphere(const void* node, const vector3d& centre, float radius) {
-  uint16_t flags;
-  std::memcpy(&flags, static_cast<const uint8_t*>(node) + 2, 2);
-  if (flags & 0x01) return false;
+  if (leaf_node_is_excluded(node)) return false;
   const vector3d q = leaf_node_closest_point(node, centre);
   const vector3d d = sub(centre, q);
   return dot(d, d) <= radius * radius;
@@ -156,8 +155,58 @@ bool obb_large_leaf_init(void* node, uint32_t user_word, uint16_t leaf_flags, co
 
 vector3d leaf_node_centre(const void* node) { return read_vector(node, centre_at); }
 
+bool leaf_node_get_box_frame(const void* node, vector4& half, vector4 rows[3]) {
+  const box_leaf_frame f = decode(node);
+  half = vector4(f.half.x, f.half.y, f.half.z, 0.0f);
+  if (!f.rotated) return false;
+  rows[0] = vector4(f.axis[0].x, f.axis[1].x, f.axis[2].x, 0.0f);
+  rows[1] = vector4(f.axis[0].y, f.axis[1].y, f.axis[2].y, 0.0f);
+  rows[2] = vector4(f.axis[0].z, f.axis[1].z, f.axis[2].z, 0.0f);
+  return true;
+}
+
+void leaf_node_get_matrix(const void* node, matrix4x4& out, vector3d& extents) {
+  vector3d s[3];
+  leaf_node_get_axes(node, s[0], s[1], s[2]);
+  float length[3];
+  for (uint32_t i = 0; i < 3; ++i) {
+    length[i] = s[i].length();
+    s[i].normalize();
+  }
+  matrix4x4_from_vectors(out, s[0], s[1], s[2], leaf_node_centre(node));
+  extents = vector3d(length[0], length[1], length[2]);
+}
+
+bool leaf_node_transform(const void* node, const matrix4x4& t, void* out) {
+  auto turn = [&](const vector3d& v) {
+    return vector3d(v.x * t.m[0][0] + v.y * t.m[1][0] + v.z * t.m[2][0],
+                    v.x * t.m[0][1] + v.y * t.m[1][1] + v.z * t.m[2][1],
+                    v.x * t.m[0][2] + v.y * t.m[1][2] + v.z * t.m[2][2]);
+  };
+  vector3d s[3];
+  leaf_node_get_axes(node, s[0], s[1], s[2]);
+  const vector3d c = add(turn(leaf_node_centre(node)), vector3d(t.m[3][0], t.m[3][1], t.m[3][2]));
+  const auto* b = static_cast<const uint8_t*>(node);
+  uint16_t flags;
+  uint32_t user_word;
+  uint8_t surface[6];
+  std::memcpy(&flags, b + 2, 2);
+  std::memcpy(&user_word, b + 16, 4);
+  std::memcpy(surface, b + surface_at, 6);
+  return obb_large_leaf_init(out, user_word, flags, surface, c, turn(s[0]), turn(s[1]), turn(s[2]));
+}
+
+uint8_t leaf_node_surface_byte(const void* node, uint32_t i) {
+  return i < 6 ? static_cast<const uint8_t*>(node)[surface_at + i] : 0;
+}
+
+float environment_box_volume(const void* node) {
+  const vector3d h = decode(node).half;
+  return 8.0f * h.x * h.y * h.z;
+}
+
 void leaf_node_get_axes(const void* node, vector3d& x, vector3d& y, vector3d& z) {
-  box_frame f = decode(node);
+  box_leaf_frame f = decode(node);
   x = scale(f.axis[0], f.half.x);
   y = scale(f.axis[1], f.half.y);
   z = scale(f.axis[2], f.half.z);
@@ -190,28 +239,16 @@ void leaf_node_get_corners(const void* node, vector3d out[8]) {
 }
 
 void leaf_node_world_to_local(const void* node, const vector3d& point, vector3d& local) {
-  box_frame f = decode(node);
+  box_leaf_frame f = decode(node);
   vector3d d = sub(point, leaf_node_centre(node));
   local = f.rotated ? vector3d(dot(f.axis[0], d), dot(f.axis[1], d), dot(f.axis[2], d)) : d;
 }
 
 bool leaf_node_contains_point(const void* node, const vector3d& point) {
-  box_frame f = decode(node);
+  box_leaf_frame f = decode(node);
   vector3d d = sub(point, leaf_node_centre(node));
   vector3d l = f.rotated ? vector3d(dot(f.axis[0], d), dot(f.axis[1], d), dot(f.axis[2], d)) : d;
   return std::fabs(l.x) <= f.half.x && std::fabs(l.y) <= f.half.y && std::fabs(l.z) <= f.half.z;
-}
-
-vector3d leaf_node_closest_point(const void* node, const vector3d& point) {
-  box_frame f = decode(node);
-  vector3d centre = leaf_node_centre(node);
-  vector3d d = sub(point, centre);
-  float l[3] = {dot(f.axis[0], d), dot(f.axis[1], d), dot(f.axis[2], d)};
-  if (!f.rotated) l[0] = d.x, l[1] = d.y, l[2] = d.z;
-  const float h[3] = {f.half.x, f.half.y, f.half.z};
-  for (uint32_t i = 0; i < 3; ++i) l[i] = l[i] > h[i] ? h[i] : (l[i] < -h[i] ? -h[i] : l[i]);
-  if (!f.rotated) return add(centre, vector3d(l[0], l[1], l[2]));
-  return add(add(add(centre, scale(f.axis[0], l[0])), scale(f.axis[1], l[1])), scale(f.axis[2], l[2]));
 }
 
 uint32_t leaf_node_bottom_corner_count(const void* node) {

@@ -8,7 +8,7 @@
 
 #include "fixtures/debug_capture.h"
 #include "physics/collision/box_leaf.h"
-#include "physics/collision/loaded_district_bounds.h"
+#include "physics/collision/static_collision_world.h"
 #include "physics/collision/subdivision_walk.h"
 
 namespace {
@@ -256,11 +256,10 @@ TEST_F(region_map, SpherePreselectionListsTheLoadedDistrictsItTouches) {
   fake_region* b = add(100, 0, 200, 100);
   add(0, 200, 100, 300);  // loaded but far
   ASSERT_NE(build(), nullptr);
-  loaded_district_bounds_reset();
+  active_region_table_reset();
   for (uint16_t i : {2, 1, 0}) {
     const region_bounds_record& r = region_bounds_table[i];
-    const float mn[3] = {r.min.x, r.min.y, r.min.z}, mx[3] = {r.max.x, r.max.y, r.max.z};
-    ASSERT_TRUE(loaded_district_bounds_reserve(i, mn, mx));
+    ASSERT_TRUE(active_region_take(i, r.min, r.max));
   }
   region_hit_list hits{};
   subdivision_visit_sphere(vector3d(105, 5, 50), 5, hits);
@@ -273,11 +272,11 @@ TEST_F(region_map, SpherePreselectionListsTheLoadedDistrictsItTouches) {
   EXPECT_EQ(hits.count, 0);
   subdivision_visit_sphere(vector3d(150, 5, 150), 50, hits);  // b by a face, the others by a corner
   EXPECT_EQ(hits.count, 3);
-  loaded_district_bounds_free_region(1);
+  active_region_release(1);
   hits.count = 0;
   subdivision_visit_sphere(vector3d(105, 5, 50), 5, hits);
   EXPECT_EQ(hits.count, 1);
-  loaded_district_bounds_reset();
+  active_region_table_reset();
 }
 
 }  // namespace

@@ -54,16 +54,22 @@ class block_parts {
 constexpr uint8_t part_record = 1, part_node = 2, part_leaf = 3;
 
 // The tree's nodes from the root, breadth first: each reachable child's
-// node or leaf must lie in the block apart from every other part, and a
-// node must be met at one depth only (so the walk ends).
+// node must lie in the node array, each leaf in the block, every part apart
+// from every other, and each node must be reached once (so the walk ends
+// and every leaf lies at the leaf depth).
 bool check_tree(const uint8_t* block, uint32_t size, uint32_t header_at, const char*& why) {
   subdivision_tree_header h;
   std::memcpy(&h, block + header_at, sizeof h);
   if (!finite3(h.origin) || !finite3(h.scale)) return why = "its frame is not finite", false;
   if (h.leaf_depth < 0 || h.leaf_depth > static_tree_max_leaf_depth) return why = "its leaf depth is out of range", false;
   if (h.root == 0) return true;
-  if (!within(h.root, sizeof(subdivision_tree_node), size) || h.root % 16 != 0) return why = "its root lies outside", false;
-  if (h.node_base > size || h.leaf_base > size) return why = "its node or leaf base lies outside", false;
+  // The node array: tree-size bytes from its offset; every node lies in it.
+  const uint64_t nodes_from = h.node_array_offset, nodes_to = nodes_from + uint64_t(uint32_t(h.tree_size));
+  if (h.tree_size <= 0 || h.tree_size % sizeof(subdivision_tree_node) != 0 || nodes_from % 16 != 0 ||
+      !within(nodes_from, uint64_t(uint32_t(h.tree_size)), size))
+    return why = "its node array lies outside", false;
+  auto in_node_array = [&](uint64_t at) { return at >= nodes_from && at + sizeof(subdivision_tree_node) <= nodes_to; };
+  if (!in_node_array(h.root) || h.root % 16 != 0) return why = "its root lies outside", false;
   block_parts parts(size);
   if (!parts.claim(0, sizeof(static_colgeom_root), part_record) ||
       !parts.claim(header_at, sizeof(subdivision_tree_header), part_record) ||
@@ -81,10 +87,10 @@ bool check_tree(const uint8_t* block, uint32_t size, uint32_t header_at, const c
       if (!reachable(c)) continue;
       const uint64_t target = uint64_t{depth < h.leaf_depth ? h.node_base : h.leaf_base} + c.reference;
       if (depth < h.leaf_depth) {
-        if (!within(target, sizeof(subdivision_tree_node), size) || target % 16 != 0)
-          return why = "a node lies outside", false;
+        if (!in_node_array(target) || target % 16 != 0) return why = "a node lies outside its node array", false;
         int8_t& seen = depth_of[target / 16];
-        if (seen == depth + 1) continue;
+        // A tree: each node has one parent, so a walk reaches it once.
+        if (seen == depth + 1) return why = "a node is reached twice", false;
         if (seen != -1) return why = "a node is met at two depths", false;
         if (!parts.claim(static_cast<uint32_t>(target), sizeof(subdivision_tree_node), part_node))
           return why = "a node overlaps another part", false;

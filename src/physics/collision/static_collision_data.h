@@ -15,8 +15,10 @@
 //   4  0 in the pack; the fix-up writes the root's address here
 //   8  offset of the subdivision_tree_header (0: no static geometry)
 // and in the header: root, node base and leaf base as offsets from the root
-// object; leaf depth 0 to 16. Nodes are 16-byte aligned; leaves are box
-// leaves (kinds 4 to 9) or other leaf records of at least 32 bytes.
+// object; leaf depth 0 to 16; the node array's offset (68) and its size in
+// bytes (64, the tree size word). Nodes are 16-byte aligned and lie in the
+// node array, each reached from the root once; leaves are box leaves (kinds
+// 4 to 9) or other leaf records of at least 32 bytes.
 //
 // Type 75, a lego_map_root_node: header word 0 the name hash, word 1 as word
 // 4 of type 74; extra block and lego array as offsets from the root (each

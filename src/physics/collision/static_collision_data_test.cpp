@@ -120,6 +120,9 @@ TEST(StaticCollisionData, DamagedRootsAreRefusedAndLeftAlone) {
       {"leaf of kind 0", 224, 0, 0},
       {"leaf on the root node", 72, 96, 0},  // leaf base
       {"tree header on the root words", 8, 4, 0},
+      {"no node array", 80, 0, 0},                   // tree size
+      {"node array past the end", 80, 4096, 0},
+      {"root outside its node array", 84, 224, 0},   // node array offset
   };
   for (const row& r : rows) {
     std::vector<uint8_t> bytes = hand_tree();
@@ -239,6 +242,177 @@ TEST(StaticCollisionData, WriterEncodesEveryBoxKindAsTheLeavesDecodeIt) {
     const float expect_x = kind >= 6 ? 1.5f * std::cos(0.5f) : 1.5f;
     EXPECT_NEAR(x.x, expect_x, tolerance) << int(kind);
   }
+}
+
+// ---- golden bytes of the writer ----
+
+// The common header of a hand-written leaf up to byte 40.
+void leaf_header(byte_writer& w, uint8_t kind, uint16_t flags, uint32_t user, float cx, float cy, float cz,
+                 const uint8_t surface[6]) {
+  w.u8(kind);
+  w.u8(0);
+  w.u16(flags);
+  w.zeros(12);  // the six visit stamps
+  w.u32(user);
+  w.f32(cx);
+  w.f32(cy);
+  w.f32(cz);
+  for (int i = 0; i < 6; ++i) w.u8(surface[i]);
+  w.zeros(2);
+}
+
+TEST(StaticCollisionData, GoldenBytesOfEveryBoxKind) {
+  const uint8_t surface[6] = {0x44, 0x33, 0x22, 0x11, 0x02, 0x01};
+  const uint8_t none[6] = {};
+  static_colgeom_desc desc;
+  auto leaf = [&](uint8_t kind, vector3d half, float yaw, bool with_surface) {
+    static_box_leaf_desc d;
+    d.kind = kind;
+    d.flags = 0x0231;
+    d.user_word = 0xC0DE0000u + kind;
+    d.centre = vector3d(kind, -kind, 0.5f);
+    d.half = half;
+    d.yaw = yaw;
+    if (with_surface) std::memcpy(d.surface, surface, 6);
+    desc.leaves.push_back(d);
+  };
+  leaf(4, vector3d(70, 1, 35), 0, true);
+  leaf(5, vector3d(1.5f, 2, 0.25f), 0, false);
+  leaf(6, vector3d(70, 35, 1), 3.14159265f, true);  // turned half round: axes x and z reversed
+  leaf(7, vector3d(1, 2, 3), 0, false);
+  leaf(8, vector3d(1, 2, 3), 0, true);
+  leaf(9, vector3d(1, 2, 3), 0, false);
+  static_colgeom_layout layout;
+  const std::vector<uint8_t> bytes = static_colgeom_write(desc, &layout);
+
+  std::vector<byte_writer> expected(6);
+  {
+    byte_writer& w = expected[0];  // 48 bytes
+    leaf_header(w, 4, 0x0231, 0xC0DE0004u, 4, -4, 0.5f, surface);
+    w.zeros(2);
+    for (uint16_t h : {65535, 936, 32768}) w.u16(h);  // 70 -> 65535; 1 -> 936.2; 35 -> 32767.5
+  }
+  {
+    byte_writer& w = expected[1];  // 56 bytes
+    leaf_header(w, 5, 0x0231, 0xC0DE0005u, 5, -5, 0.5f, none);
+    w.zeros(4);
+    for (float h : {1.5f, 2.0f, 0.25f}) w.f32(h);
+  }
+  {
+    byte_writer& w = expected[2];  // 64 bytes
+    leaf_header(w, 6, 0x0231, 0xC0DE0006u, 6, -6, 0.5f, surface);
+    for (int16_t a : {-32768, 0, 0, 0, 32767, 0, 0, 0, -32768}) w.u16(static_cast<uint16_t>(a));
+    for (uint16_t h : {65535, 32768, 936}) w.u16(h);
+  }
+  for (uint8_t kind = 7; kind <= 9; ++kind) {
+    byte_writer& w = expected[kind - 4];  // 88 bytes
+    leaf_header(w, kind, 0x0231, 0xC0DE0000u + kind, kind, -float(kind), 0.5f, kind == 8 ? surface : none);
+    for (float a : {1.f, 0.f, 0.f, 0.f, 1.f, 0.f, 0.f, 0.f, 1.f}) w.f32(a);
+    for (float h : {1.f, 2.f, 3.f}) w.f32(h);
+  }
+  for (uint32_t i = 0; i < 6; ++i) {
+    const byte_writer& w = expected[i];
+    ASSERT_EQ(w.size(), leaf_node_box_bytes(static_cast<uint8_t>(4 + i)));
+    const uint8_t* at = bytes.data() + collision_image_root + layout.leaf_offsets[i];
+    for (size_t k = 0; k < w.size(); ++k) ASSERT_EQ(at[k], w.bytes[k]) << "kind " << 4 + i << " byte " << k;
+  }
+  // The extremes decode exactly: 65535 is 70.0, -32768 is -1.0.
+  const uint8_t* k4 = bytes.data() + collision_image_root + layout.leaf_offsets[0];
+  const uint8_t* k6 = bytes.data() + collision_image_root + layout.leaf_offsets[2];
+  vector3d x, y, z;
+  leaf_node_get_axes(k4, x, y, z);
+  EXPECT_EQ(x.x, 70.0f);
+  leaf_node_get_axes(k6, x, y, z);
+  EXPECT_EQ(x.x, -70.0f);
+  EXPECT_EQ(z.z, -1.0f * (936 * 70 / 65535.0f));
+  EXPECT_EQ(leaf_node_surface_byte(k4, 0), 0x44);
+  EXPECT_EQ(leaf_node_surface_byte(k4, 5), 0x01);
+}
+
+// Two leaves over [-11, 11]^3: the frame's half extents are 31 on every
+// axis, so the scale is 32767 / 31 = 1057 exactly and every quantised bound
+// can be written down.
+TEST(StaticCollisionData, GoldenBytesOfASmallTree) {
+  static_colgeom_desc desc;
+  static_box_leaf_desc a;
+  a.kind = 5;
+  a.flags = 0x0010;
+  a.user_word = 0x11223344u;
+  a.centre = vector3d(-6, 0, 0);
+  a.half = vector3d(5, 11, 11);
+  const uint8_t surface[6] = {1, 2, 3, 4, 5, 6};
+  std::memcpy(a.surface, surface, 6);
+  static_box_leaf_desc b;
+  b.kind = 4;
+  b.user_word = 7;
+  b.centre = vector3d(6, 0, 0);
+  b.half = vector3d(5, 11, 11);
+  desc.leaves = {a, b};
+  const std::vector<uint8_t> bytes = static_colgeom_write(desc);
+
+  byte_writer w;
+  for (uint32_t v : {0u, 16u, 384u, 0u}) w.u32(v);  // image header: root at 16, data ends at 384
+  w.u32(0);   // root: name hash
+  w.u32(0);   // state word
+  w.u32(48);  // the tree header, from the root
+  w.zeros(36);
+  for (float f : {0.f, 0.f, 0.f, 0.f}) w.f32(f);               // origin
+  for (float f : {1057.f, 1057.f, 1057.f, 0.f}) w.f32(f);      // scale
+  for (float f : {31.f, 31.f, 31.f, 0.f}) w.f32(f);            // half extents
+  for (uint32_t v : {128u, 128u, 256u, 0u, 128u, 128u}) w.u32(v);  // root, node base, leaf base, depth, size, array
+  w.zeros(8);
+  // The root node: its children are the leaves.
+  auto child = [&](std::initializer_list<int16_t> lanes, uint32_t reference) {
+    for (int16_t v : lanes) w.u16(static_cast<uint16_t>(v));
+    w.u32(reference);
+  };
+  child({11628, -1056, 11628, 11628, 11628, 11628}, 0);   // x in [-11628, -1056]
+  child({-1056, 11628, 11628, 11628, 11628, 11628}, 64);  // x in [1056, 11628]
+  for (int c = 2; c < 8; ++c) child({-32768, -32768, -32768, -32768, -32768, -32768}, 0);
+  leaf_header(w, 5, 0x0010, 0x11223344u, -6, 0, 0, surface);
+  w.zeros(4);
+  for (float h : {5.f, 11.f, 11.f}) w.f32(h);
+  w.zeros(8);  // to 16
+  const uint8_t none[6] = {};
+  leaf_header(w, 4, 0, 7, 6, 0, 0, none);
+  w.zeros(2);
+  for (uint16_t h : {4681, 10298, 10298}) w.u16(h);
+  ASSERT_EQ(w.size(), 384u);
+  ASSERT_EQ(bytes.size(), w.size());
+  for (size_t i = 0; i < bytes.size(); ++i) ASSERT_EQ(bytes[i], w.bytes[i]) << "byte " << i;
+
+  // And the fixed-up tree answers by the quantised bounds.
+  written_image image(bytes, 128);
+  ASSERT_TRUE(static_colgeom_root_fix_up(image.data(), image.size()));
+  const subdivision_tree_header* tree = static_colgeom_root_tree(image.data());
+  collecting_visitor v;
+  subdivision_query_box(vector3d(-0.999f, 0, 0), vector3d(-0.999f, 0, 0), tree, v);  // -1055.9 -> -1055
+  EXPECT_TRUE(v.seen.empty());
+  subdivision_query_box(vector3d(-0.9f, 0, 0), vector3d(0.9f, 0, 0), tree, v);
+  EXPECT_TRUE(v.seen.empty());  // [-951, 951] lies between the two
+  subdivision_query_box(vector3d(-1.0f, 0, 0), vector3d(1.0f, 0, 0), tree, v);
+  EXPECT_EQ(v.seen, (std::vector<void*>{image.data() + 256, image.data() + 320}));
+}
+
+TEST(StaticCollisionData, ANodeReachedTwiceIsRefused) {
+  // Two interior children of the root lead to one node.
+  static_colgeom_desc desc;
+  for (int i = 0; i < 16; ++i) {
+    static_box_leaf_desc d;
+    d.centre = vector3d(float(i * 10), 0, 0);
+    desc.leaves.push_back(d);
+  }
+  static_colgeom_layout layout;
+  std::vector<uint8_t> bytes = static_colgeom_write(desc, &layout);
+  const size_t root = collision_image_root + layout.nodes;
+  uint32_t first;
+  std::memcpy(&first, &bytes[root + 12], 4);
+  std::memcpy(&bytes[root + 16 + 12], &first, 4);  // child 1 refers to child 0's node
+  written_image image(bytes, 128);
+  debug_capture capture;
+  EXPECT_FALSE(static_colgeom_root_fix_up(image.data(), image.size()));
+  EXPECT_TRUE(capture.contains("reached twice"));
+  EXPECT_EQ(static_colgeom_root_tree(image.data()), nullptr);
 }
 
 // ---- the lego map ----

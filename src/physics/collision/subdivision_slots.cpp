@@ -1,10 +1,8 @@
-// The six traversal slots and the pre-selection of loaded districts by
-// sphere. Several threads walk the collision world at once; each walk takes
+// The six traversal slots. Several threads walk the collision world at once; each walk takes
 // a slot so that the visit stamps it writes into the leaves never mix with
 // another walk's.
 
 #include "core/locks/recursive_lock.h"
-#include "physics/collision/loaded_district_bounds.h"
 #include "physics/collision/subdivision_walk.h"
 #include "win32/win_kernel.h"
 
@@ -86,6 +84,23 @@ uint32_t subdivision_slot_users(uint32_t slot) {
   return slot < subdivision_slot_count ? __atomic_load_n(&slots().slot[slot].users, __ATOMIC_SEQ_CST) : 0;
 }
 
+void subdivision_slots_set_counts(const uint32_t users[6], const uint32_t exclusive_users[6]) {
+  traversal_slots& s = slots();
+  recursive_lock_guard guard(&s.selection);
+  for (uint32_t i = 0; i < subdivision_slot_count; ++i) {
+    __atomic_store_n(&s.slot[i].users, users[i], __ATOMIC_SEQ_CST);
+    __atomic_store_n(&s.slot[i].exclusive_users, exclusive_users[i], __ATOMIC_SEQ_CST);
+  }
+}
+
+void subdivision_walks_drain() {
+  traversal_slots& s = slots();
+  for (traversal_slot& t : s.slot) {
+    recursive_lock_enter(&t.lock);
+    recursive_lock_release(&t.lock);
+  }
+}
+
 bool leaf_node_first_visit(void* leaf, uint32_t slot) {
   if (slot >= subdivision_slot_count) return true;
   uint16_t* stamp = leaf_node_stamp(leaf, slot);
@@ -93,25 +108,4 @@ bool leaf_node_first_visit(void* leaf, uint32_t slot) {
   if (*stamp == now) return false;
   *stamp = now;
   return true;
-}
-
-// ---- pre-selection of loaded districts ----
-
-void subdivision_traverse_sphere(const vector3d& centre, float radius, region_hit_list& out) {
-  const loaded_district_bounds_entry* table = loaded_district_bounds();
-  for (uint32_t i = 0; i < loaded_district_bounds_count; ++i) {
-    const loaded_district_bounds_entry& e = table[i];
-    if (e.region_index == loaded_district_bounds_free) continue;
-    const float c[3] = {centre.x, centre.y, centre.z};
-    bool touches = true;
-    for (int k = 0; k < 3 && touches; ++k) touches = c[k] - radius <= e.max[k] && e.min[k] <= c[k] + radius;
-    if (!touches) continue;
-    void* region = region_bounds_region(e.region_index);
-    if (region == nullptr || out.count < 0 || out.count >= region_hit_list::capacity) continue;
-    out.regions[out.count++] = region;
-  }
-}
-
-void subdivision_visit_sphere(const vector3d& centre, float radius, region_hit_list& out) {
-  subdivision_traverse_sphere(centre, radius, out);
 }

@@ -2,8 +2,10 @@
 
 #include <emmintrin.h>
 
+#include <atomic>
 #include <cfloat>
 #include <cmath>
+#include <vector>
 
 #include "core/debug/debug.h"
 #include "physics/collision/box_leaf.h"
@@ -17,28 +19,23 @@ int16_t quantum(float v) {
   return static_cast<int16_t>(static_cast<int32_t>(v));
 }
 
-// The query vector (-hi.x, lo.x, -hi.y, lo.y, -hi.z, lo.z, 0, 0).
-__m128i query_lanes(const vector3d& a, const vector3d& b, const subdivision_tree_header* tree) {
+// The query vector (-hi.x, lo.x, -hi.y, lo.y, -hi.z, lo.z, 0, 0); false for
+// a box with a NaN corner (it overlaps nothing that can be said).
+bool query_lanes(const vector3d& a, const vector3d& b, const subdivision_tree_header* tree, __m128i& out) {
   const float pa[3] = {a.x, a.y, a.z}, pb[3] = {b.x, b.y, b.z};
   int16_t lanes[8] = {0, 0, 0, 0, 0, 0, 0, 0};
   for (int k = 0; k < 3; ++k) {
     float qa = (pa[k] - tree->origin[k]) * tree->scale[k];
     float qb = (pb[k] - tree->origin[k]) * tree->scale[k];
-    float lo, hi;
-    if (std::isnan(qa) || std::isnan(qb)) {
-      // Nothing can be said of this axis: take the whole range.
-      lo = -subdivision_tree_quantum_limit;
-      hi = subdivision_tree_quantum_limit;
-    } else {
-      qa = std::fmin(std::fmax(qa, -subdivision_tree_quantum_limit), subdivision_tree_quantum_limit);
-      qb = std::fmin(std::fmax(qb, -subdivision_tree_quantum_limit), subdivision_tree_quantum_limit);
-      lo = std::fmin(qa, qb);
-      hi = std::fmax(qa, qb);
-    }
+    if (std::isnan(qa) || std::isnan(qb)) return false;
+    qa = std::fmin(std::fmax(qa, -subdivision_tree_quantum_limit), subdivision_tree_quantum_limit);
+    qb = std::fmin(std::fmax(qb, -subdivision_tree_quantum_limit), subdivision_tree_quantum_limit);
+    const float lo = std::fmin(qa, qb), hi = std::fmax(qa, qb);
     lanes[2 * k] = static_cast<int16_t>(-quantum(hi));
     lanes[2 * k + 1] = quantum(lo);
   }
-  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(lanes));
+  out = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lanes));
+  return true;
 }
 
 struct ring_entry {
@@ -46,55 +43,104 @@ struct ring_entry {
   int32_t depth;
 };
 
+// The breadth-first queue of open nodes: the ring in the query's frame, and,
+// once a query has more open nodes than the ring holds, a growable buffer
+// that takes over in the same order.
+class open_nodes {
+ public:
+  bool empty() const { return spilled_ ? spill_head_ == spill_.size() : count_ == 0; }
+  void push(const ring_entry& e) {
+    if (!spilled_ && count_ < subdivision_tree_ring_entries) {
+      ring_[(head_ + count_) % subdivision_tree_ring_entries] = e;
+      ++count_;
+      return;
+    }
+    if (!spilled_) {
+      spilled_ = true;
+      spill_.reserve(2 * subdivision_tree_ring_entries);
+      for (uint32_t i = 0; i < count_; ++i) spill_.push_back(ring_[(head_ + i) % subdivision_tree_ring_entries]);
+      count_ = 0;
+    }
+    spill_.push_back(e);
+  }
+  ring_entry pop() {
+    if (spilled_) return spill_[spill_head_++];
+    const ring_entry e = ring_[head_];
+    head_ = (head_ + 1) % subdivision_tree_ring_entries;
+    --count_;
+    return e;
+  }
+  // The entry pop answers next (not empty).
+  const ring_entry& front() const { return spilled_ ? spill_[spill_head_] : ring_[head_]; }
+  bool spilled() const { return spilled_; }
+
+ private:
+  ring_entry ring_[subdivision_tree_ring_entries];
+  uint32_t head_ = 0, count_ = 0;
+  bool spilled_ = false;
+  std::vector<ring_entry> spill_;
+  size_t spill_head_ = 0;
+};
+
+std::atomic<bool> beyond_buffers_reported{false};
+
 }  // namespace
+
+void subdivision_tree_header_init(subdivision_tree_header* header, const vector4& a, const vector4& b) {
+  const float lo[4] = {a.x, a.y, a.z, a.w}, hi[4] = {b.x, b.y, b.z, b.w};
+  for (int k = 0; k < 4; ++k) {
+    header->origin[k] = (lo[k] + hi[k]) * 0.5f;
+    const float half = (hi[k] - lo[k]) * 0.5f;
+    header->half_extent[k] = k < 3 ? half + 20.0f : half;
+    header->scale[k] = k < 3 ? 32767.0f / header->half_extent[k] : 0.0f;
+  }
+  header->root = 0;
+  header->node_base = 0;
+  header->leaf_base = 0;
+  header->leaf_depth = 0;
+}
 
 void subdivision_query_box(const vector3d& min, const vector3d& max, const subdivision_tree_header* tree,
                            subdivision_visitor& visitor) {
   if (tree == nullptr || tree->root == 0) return;
-  const __m128i query = query_lanes(min, max, tree);
+  __m128i query;
+  if (!query_lanes(min, max, tree, query)) return;
   const __m128i mask = _mm_set_epi32(0, -1, -1, -1);  // lanes 6 and 7 (the reference) out
   const __m128i masked_query = _mm_and_si128(query, mask);
 
-  ring_entry ring[subdivision_tree_ring_entries];
+  open_nodes open;
   uint32_t leaves[subdivision_tree_leaf_entries];
-  uint32_t head = 0, count = 0, leaf_count = 0;
-  bool dropped = false;
-  ring[0] = {reinterpret_cast<const subdivision_tree_node*>(address(tree->root)), 0};
-  count = 1;
+  uint32_t leaf_count = 0;
+  bool flushed = false;
+  open.push({reinterpret_cast<const subdivision_tree_node*>(address(tree->root)), 0});
   const uint8_t* node_base = address(tree->node_base);
-  while (count > 0) {
-    const ring_entry e = ring[head];
-    head = (head + 1) % subdivision_tree_ring_entries;
-    --count;
+  while (!open.empty()) {
+    const ring_entry e = open.pop();
     // The next node's children load while this one's are tested.
-    if (count > 0) _mm_prefetch(reinterpret_cast<const char*>(ring[head].node), _MM_HINT_T0);
+    if (!open.empty()) _mm_prefetch(reinterpret_cast<const char*>(open.front().node), _MM_HINT_T0);
     const bool leaf_children = e.depth >= tree->leaf_depth;
     for (uint32_t c = 0; c < 8; ++c) {
       const __m128i record = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&e.node->child[c])), mask);
       if (_mm_movemask_epi8(_mm_cmpgt_epi16(masked_query, record)) != 0) continue;
       const uint32_t reference = e.node->child[c].reference;
       if (!leaf_children) {
-        if (count == subdivision_tree_ring_entries) {
-          dropped = true;
-          continue;
-        }
-        ring[(head + count) % subdivision_tree_ring_entries] = {
-            reinterpret_cast<const subdivision_tree_node*>(node_base + reference), e.depth + 1};
-        ++count;
-      } else {
-        if (leaf_count == subdivision_tree_leaf_entries) {
-          // A full list is handed on early; the order stays that of the walk.
-          for (uint32_t i = 0; i < leaf_count; ++i)
-            visitor.visit(const_cast<uint8_t*>(address(tree->leaf_base + leaves[i])));
-          leaf_count = 0;
-        }
-        leaves[leaf_count++] = reference;
+        open.push({reinterpret_cast<const subdivision_tree_node*>(node_base + reference), e.depth + 1});
+        continue;
       }
+      if (leaf_count == subdivision_tree_leaf_entries) {
+        // Every leaf lies at the leaf depth, and nodes there are met in
+        // breadth-first order: handing a full list on keeps the order.
+        for (uint32_t i = 0; i < leaf_count; ++i)
+          visitor.visit(const_cast<uint8_t*>(address(tree->leaf_base + leaves[i])));
+        leaf_count = 0;
+        flushed = true;
+      }
+      leaves[leaf_count++] = reference;
     }
   }
-  if (dropped)
-    debug_printf("collision tree: a box query met more than %u open nodes; some were skipped\n",
-                 subdivision_tree_ring_entries);
+  if ((flushed || open.spilled()) && !beyond_buffers_reported.exchange(true))
+    debug_printf("collision tree: a box query met more than %u open nodes or %u leaves; the walk went on beyond them\n",
+                 subdivision_tree_ring_entries, subdivision_tree_leaf_entries);
   for (uint32_t i = 0; i < leaf_count; ++i) visitor.visit(const_cast<uint8_t*>(address(tree->leaf_base + leaves[i])));
 }
 

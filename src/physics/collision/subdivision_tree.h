@@ -9,12 +9,13 @@
 
 #include <cstdint>
 
+#include "core/math/vector4.h"
 #include "physics/collision/subdivision_walk.h"
 
 struct subdivision_tree_header {
   float origin[4];              // x, y, z; the fourth lane is not read
   float scale[4];
-  uint32_t reserved[4];
+  float half_extent[4];         // of the quantised frame; not read by the query
   uint32_t root;                // address of the root node
   uint32_t node_base;           // an interior child's reference is an offset from it
   uint32_t leaf_base;           // a leaf child's reference plus this is the leaf's address
@@ -39,3 +40,9 @@ inline constexpr int16_t subdivision_tree_empty_child = -32768;  // every lane: 
 inline constexpr float subdivision_tree_quantum_limit = 32766.0f;
 inline constexpr uint32_t subdivision_tree_ring_entries = 800;
 inline constexpr uint32_t subdivision_tree_leaf_entries = 5500;
+
+// The frame of a tree over the box from corner a to corner b: origin the
+// middle, half extents (b - a) / 2 plus a margin of 20 on x, y and z (the
+// fourth lane without), scale 32767 / half extent (fourth lane 0); root,
+// node base, leaf base and leaf depth are cleared.
+void subdivision_tree_header_init(subdivision_tree_header* header, const vector4& a, const vector4& b);

@@ -31,8 +31,14 @@ inline uint16_t* leaf_node_stamp(void* leaf, uint32_t slot) {
 bool leaf_node_first_visit(void* leaf, uint32_t slot);
 // Walks holding the slot now (tests).
 uint32_t subdivision_slot_users(uint32_t slot);
+// Sets the user and exclusive-user counts of the six slots, as walks on
+// other threads would hold them (tests of the choice; no walk may run).
+void subdivision_slots_set_counts(const uint32_t users[6], const uint32_t exclusive_users[6]);
+// Returns once every walk begun before the call has ended (each slot's lock
+// is taken and given back in turn; a walk holds its slot's lock throughout).
+void subdivision_walks_drain();
 
-// ---- pre-selection of loaded districts ----
+// ---- pre-selection of active regions (static_collision_world.h) ----
 
 // Up to 15 regions and their count; the caller sets the count to 0.
 struct region_hit_list {
@@ -41,10 +47,13 @@ struct region_hit_list {
   int32_t count;
 };
 
-// Appends each district of the loaded-district bounds table whose bounds
-// overlap the sphere's box (faces count), in table order.
+// Appends each region of the active region table whose bounds overlap the
+// sphere's box (faces count), in table order.
 void subdivision_traverse_sphere(const vector3d& centre, float radius, region_hit_list& out);
 void subdivision_visit_sphere(const vector3d& centre, float radius, region_hit_list& out);
+// Each active region whose bounds meet the segment's box grown by the
+// margin, in table order. The local segment queries pass 20 on every axis.
+void subdivision_visit_segment(const vector3d& p0, const vector3d& p1, region_hit_list& out, const vector3d& margin);
 
 // ---- one node ----
 

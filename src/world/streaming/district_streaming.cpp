@@ -14,7 +14,7 @@
 #include "entity/model/entity.h"
 #include "physics/collision/box_leaf.h"
 #include "physics/collision/lego_record.h"
-#include "physics/collision/loaded_district_bounds.h"
+#include "physics/collision/static_collision_world.h"
 #include "physics/collision/static_collision_data.h"
 #include "render/trees/tree_manager.h"
 #include "render/world_data/world_data.h"
@@ -237,10 +237,8 @@ bool pack_named_after_district(const resource_pack_slot* slot, const region* r) 
 void on_district_pack_read(region* r, worldly_pack_slot* slot) {
   vector3d min, max;
   leaf_node_get_world_aabb(r->box, min, max);
-  const float lo[3] = {min.x, min.y, min.z};
-  const float hi[3] = {max.x, max.y, max.z};
-  if (!loaded_district_bounds_reserve(static_cast<uint16_t>(r->index), lo, hi))
-    debug_printf("district %s: the table of loaded district bounds is full\n", r->name.c_str());
+  if (!active_region_take(static_cast<uint16_t>(r->index), min, max))
+    debug_printf("district %s: the table of active collision regions is full\n", r->name.c_str());
   if (r->dynamic_proximity == nullptr) r->create_dynamic_proximity();
   // The slot holds the district's pack from its read on, so the entities its
   // load walk makes are filed in the district as they come alive.
@@ -608,6 +606,9 @@ void region::set_pack_loaded(bool loaded, worldly_pack_slot* slot) {
     return;
   }
 
+  // The region leaves the collision world first: once no walk can still be
+  // in its tree, the tree's pack memory may go.
+  active_region_release(static_cast<uint16_t>(index));
   // TODO(ai): release the pathfinding data and drop the region from the path searches.
   // TODO(world): tell the region pack manager.
   pack_slot = nullptr;
@@ -626,7 +627,6 @@ void region::set_pack_loaded(bool loaded, worldly_pack_slot* slot) {
   district_streaming().regions_changed();
   flags &= ~region_flag_loaded;
   set_pathfinding_data(nullptr);
-  loaded_district_bounds_free_region(static_cast<uint16_t>(index));
   if (district_streaming().current_act() == 2) {
     // TODO(world): the region spawning's act-2 district-unloaded hook.
   }

@@ -34,7 +34,7 @@
 #include "render/world_data/city_data.h"
 #include "render/world_data/world_data.h"
 #include "physics/collision/lego_record.h"
-#include "physics/collision/loaded_district_bounds.h"
+#include "physics/collision/static_collision_world.h"
 #include "physics/collision/static_collision_data.h"
 #include "render/ngl/ngl_mesh.h"
 #include "resources/classes/register_mash_classes.h"
@@ -189,7 +189,7 @@ class CityWalk : public pack_test::system_test {
     g_hero_placed = true;
     g_has_camera = false;
     g_hook_calls = 0;
-    loaded_district_bounds_reset();
+    active_region_table_reset();
     installed = std::make_unique<scoped_install<district_streaming_services>>(district_streaming, test_game());
 
     destroy_script_library();
@@ -361,8 +361,8 @@ TEST_F(CityWalk, TheHeroWalksAcrossTheCityAndTheDistrictsFollow) {
   EXPECT_EQ(lines_of(d11), (std::vector<std::string>{"REGION_LOADED", "loaded callback"}));
 
   // A loaded district holds its bounds entry; an unloaded one gave it back.
-  EXPECT_NE(loaded_district_bounds_find(static_cast<uint16_t>(district(d22)->index)), nullptr);
-  EXPECT_EQ(loaded_district_bounds_find(static_cast<uint16_t>(district(d00)->index)), nullptr);
+  EXPECT_NE(active_region_find(static_cast<uint16_t>(district(d22)->index)), nullptr);
+  EXPECT_EQ(active_region_find(static_cast<uint16_t>(district(d00)->index)), nullptr);
   EXPECT_EQ(district(d00)->unload_state, 2u);
   EXPECT_EQ(district(d00)->pack_slot, nullptr);
   EXPECT_EQ(g_hook_calls, 0);  // the hero was placed all along
