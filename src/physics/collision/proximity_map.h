@@ -55,3 +55,33 @@ struct grid_cell_mask {
 void proximity_map_polygon_cells(const proximity_map* map, const ground_polygon& polygon, grid_cell_mask& out);
 void proximity_map_wedge_cells(const proximity_map* map, const ground_wedge& wedge, float distance,
                                grid_cell_mask& out);
+
+// ---- sphere, point and segment walks ----
+
+// The cells of the rectangle touched by [c - (r + 0.01), c + (r + 0.01)] in x
+// and z, column by column (x outer, z inner), each its sphere walk; the
+// first non-zero answer is returned at once.
+uint32_t proximity_map_visit_sphere(const proximity_map* map, const vector3d& centre, float radius,
+                                    subdivision_visitor& visitor);
+// The point's cell; an empty cell answers 0.
+uint32_t proximity_map_visit_point(const proximity_map* map, const vector3d& point, subdivision_visitor& visitor);
+// The cells along the segment in x-z (a column or a row in ascending order,
+// else the grid walk from p0's cell); the first non-zero answer. A walk that
+// needs more than 200 steps answers 0.
+uint32_t proximity_map_visit_segment(const proximity_map* map, const vector3d& p0, const vector3d& p1,
+                                     subdivision_visitor& visitor);
+// The same walks over the region map: its region lists test the sphere
+// (bounds grown by the radius) or, for a segment, nothing.
+uint32_t region_grid_visit_sphere(const region_grid* grid, const vector3d& centre, float radius,
+                                  subdivision_visitor& visitor);
+uint32_t region_grid_visit_segment(const region_grid* grid, const vector3d& p0, const vector3d& p1,
+                                   subdivision_visitor& visitor);
+
+// Any node of the collision world by its kind: maps walk their cells, region
+// lists test (sphere: bounds grown by the radius; point: bounds; segment:
+// none), the other lists visit their entries, and a leaf goes to the visitor.
+uint32_t subdivision_node_visit_sphere(const void* node, const vector3d& centre, float radius,
+                                       subdivision_visitor& visitor);
+uint32_t subdivision_node_visit_point(const void* node, const vector3d& point, subdivision_visitor& visitor);
+uint32_t subdivision_node_visit_segment(const void* node, const vector3d& p0, const vector3d& p1,
+                                        subdivision_visitor& visitor);

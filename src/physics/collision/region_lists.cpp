@@ -10,11 +10,7 @@
 
 namespace {
 
-uint32_t no_flags(const void*) { return 0; }
-bool not_loaded(const void*) { return false; }
-const void* no_leaf(const void*) { return nullptr; }
-
-constexpr region_record_services defaults = {no_flags, not_loaded, no_leaf};
+constexpr region_record_services defaults = answering_nothing<region_record_services>();
 
 // The "region_scratchpad" pool: 196-byte sets, six a block, on a free list
 // under one recursive lock. Blocks live until the process ends.

@@ -46,10 +46,17 @@ uint32_t region_scratchpads_in_use();
 
 // ---- what the visitors read of a region ----
 
+struct region_connection_groups;
 struct region_record_services {
   uint32_t (*flags)(const void* region);
   bool (*loaded)(const void* region);  // active (flag 0x8) and its pack slot loaded
   const void* (*bounding_leaf)(const void* region);  // a box leaf, or null
+  // The region numbers of its connected districts (null and 0 for none).
+  const uint16_t* (*connections)(const void* region, uint32_t* count);
+  // The connection records of its pathfinding data, null without any.
+  const region_connection_groups* (*connection_groups)(const void* region);
+  // The name hash its pathfinding node goes by.
+  uint32_t (*pathfinding_name)(const void* region);
 };
 extern service_table<region_record_services> region_records;
 

@@ -12,9 +12,13 @@
 #include "entity/model/entity.h"
 #include "entity/model/entity_world_services.h"
 #include "physics/collision/box_leaf.h"
+#include "physics/collision/proximity_sets.h"
+#include "physics/collision/region_graph.h"
 #include "physics/collision/region_lists.h"
+#include "physics/collision_frame.h"
 #include "world/objects/glass_house.h"
 #include "world/streaming/district_graph.h"
+#include "world/streaming/district_streaming.h"
 #include "world/streaming/region.h"
 #include "world/streaming/region_render_answers.h"
 
@@ -37,6 +41,21 @@ const void* record_leaf(const void* r) {
   const region* g = static_cast<const region*>(r);
   return g->box[0] != 0 ? g->box : nullptr;
 }
+const uint16_t* record_connections(const void* r, uint32_t* count) {
+  const region* g = static_cast<const region*>(r);
+  *count = static_cast<uint32_t>(g->connections.size());
+  return g->connections.empty() ? nullptr : g->connections.data();
+}
+// TODO(ai): the connection records of the district's quad paths and its
+// pathfinding node's name; until then no connection is usable to the region
+// search.
+const region_connection_groups* record_connection_groups(const void*) { return nullptr; }
+
+const entity_base* world_hero() { return district_streaming().hero(); }
+const void* world_region_map() {
+  const region_table* t = world_region_table();
+  return t != nullptr ? t->static_region_list : nullptr;
+}
 
 void entity_add(region* r, entity* e) {
   if (r != nullptr) r->add_entity(e);
@@ -51,6 +70,17 @@ uint32_t entity_region_flags(const region* r) { return r != nullptr ? r->flags :
 // holds its pack's slot counts.
 bool entity_region_has_data(const region* r) {
   return r != nullptr && (r->proximity_map_link != nullptr || r->pack_slot != nullptr);
+}
+// A district with its entity proximity set files its entities by place where
+// they now stand; one listed as moving every frame is kept out. Whether it is
+// shown is the visibility pass's to test.
+bool entity_region_has_render_data(const region* r) { return r != nullptr && r->dynamic_proximity != nullptr; }
+void entity_region_file(region* r, entity* e, bool) {
+  auto* set = static_cast<entity_proximity_set*>(r->dynamic_proximity);
+  if (e->flags & entity_base::flag_every_frame_moved)
+    entity_proximity_remove(set, e);
+  else
+    entity_proximity_update(set, e);
 }
 
 vector3d min3(const vector3d& a, const vector3d& b) {
@@ -74,13 +104,18 @@ void simple_lookup(const region_table* t, simple_region_visitor& v) {
 }  // namespace
 
 void install_region_services() {
-  region_records.install({record_flags, record_loaded, record_leaf});
+  region_records.install({record_flags, record_loaded, record_leaf, record_connections, record_connection_groups,
+                          nullptr});
+  collision_world.install({world_hero, world_region_map});
   // Keep what the game installed; only the region members are ours.
   entity_world_services s = entity_world();
   s.region_add_entity = entity_add;
   s.region_remove_entity = entity_remove;
   s.region_flags = entity_region_flags;
   s.region_has_data = entity_region_has_data;
+  s.region_has_render_data = entity_region_has_render_data;
+  s.region_file_render_entry = entity_region_file;
+  s.every_frame_moved_remove = always_moving_list_remove_handle;
   entity_world.install(s);
   install_region_render_answers();
 }
@@ -253,9 +288,7 @@ void region_table::visit_regions_at(const vector3d& point, region_list15& out) {
     if (v.regions[i] != nullptr) out.regions[out.count++] = static_cast<region*>(v.regions[i]);
 }
 
-void region_table::invalidate_viewpoint() {
-  last_viewpoint = vector3d(region_unknown_position, region_unknown_position, region_unknown_position);
-}
+void region_table::invalidate_viewpoint() { position_cache_invalidate(last_viewpoint); }
 
 region* find_district_for_point(const vector3d& point, region* hint) {
   if (hint != nullptr && hint->box[0] != 0 && leaf_node_contains_point(hint->box, point)) return hint;
