@@ -37,20 +37,6 @@ grid_frame frame_of(const proximity_map* m) {
   return f;
 }
 
-grid_frame frame_of(const region_grid* g) {
-  grid_frame f;
-  const region_grid_axis* axes[2] = {&g->x, &g->z};
-  for (int a = 0; a < 2; ++a) {
-    f.min[a] = axes[a]->min;
-    f.cell[a] = axes[a]->cell_size;
-    f.inverse[a] = axes[a]->inverse_extent;
-    f.limit[a] = axes[a]->limit;
-  }
-  f.n = g->n;
-  f.shift = g->log2_n;
-  return f;
-}
-
 int32_t cell_of(const grid_frame& f, int axis, float coordinate) {
   return static_cast<int32_t>(grid_cell_index(f.min[axis], f.limit[axis], f.inverse[axis], f.n, coordinate));
 }
@@ -207,28 +193,6 @@ void visit_map_cells(const proximity_map* map, const grid_cell_mask& m, subdivis
   });
 }
 
-bool is_region_grid(const void* node) {
-  // The region map's header keeps N in its third and fourth bytes, where a
-  // proximity map's kind word has zeros.
-  uint16_t n;
-  std::memcpy(&n, static_cast<const uint8_t*>(node) + 2, 2);
-  return n != 0;
-}
-
-uint32_t region_grid_visit_all(const region_grid* grid, subdivision_visitor& visitor) {
-  auto* rv = dynamic_cast<region_list_visitor*>(&visitor);
-  if (rv == nullptr) return visit_go_on;
-  for (uint32_t iz = 0; iz < grid->n; ++iz)
-    for (uint32_t ix = 0; ix < grid->n; ++ix) {
-      const void* node = cell_node(grid, grid->cells_offset, grid->log2_n, ix, iz);
-      if (node == nullptr) continue;
-      if (static_region_list_visit(static_cast<const uint8_t*>(node), 2, vector3d(0, 0, 0), 0.0f, rv,
-                                   grid->bounds) != visit_go_on)
-        return visit_go_on;
-    }
-  return visit_go_on;
-}
-
 }  // namespace
 
 void proximity_map_setup(proximity_map* map, uint32_t word, uint32_t n, const vector3d& min, const vector3d& max) {
@@ -291,25 +255,13 @@ void proximity_map_visit_wedge(const proximity_map* map, const ground_wedge& wed
 }
 
 void region_grid_visit_polygon(const region_grid* grid, const ground_polygon& polygon, region_list_visitor& visitor) {
-  if (grid == nullptr || polygon.count == 0 || visitor.scratchpad == nullptr) return;
-  const grid_frame f = frame_of(grid);
-  grid_cell_mask m;
-  polygon_cells(f, polygon, m);
-  visit_marked(f, m, [&](uint32_t ix, uint32_t iz) {
-    if (const void* node = cell_node(grid, grid->cells_offset, grid->log2_n, ix, iz))
-      static_region_list_visit(static_cast<const uint8_t*>(node), 2, vector3d(0, 0, 0), 0.0f, &visitor,
-                               grid->bounds);
-  });
+  if (grid == nullptr || visitor.scratchpad == nullptr) return;
+  proximity_map_visit_polygon(&grid->node, polygon, visitor);
 }
 
 void subdivision_visit_polygon(const void* tree, const ground_polygon& polygon, subdivision_visitor& visitor) {
   if (tree == nullptr || polygon.count == 0) return;
   if ((static_cast<const uint8_t*>(tree)[0] & 0x7F) != proximity_map_kind) return;
-  if (is_region_grid(tree)) {
-    if (auto* rv = dynamic_cast<region_list_visitor*>(&visitor))
-      region_grid_visit_polygon(static_cast<const region_grid*>(tree), polygon, *rv);
-    return;
-  }
   proximity_map_visit_polygon(static_cast<const proximity_map*>(tree), polygon, visitor);
 }
 
@@ -321,7 +273,6 @@ uint32_t subdivision_node_visit_all(const void* node, subdivision_visitor& visit
     case 13:
       return visit_stop;
     case proximity_map_kind:
-      if (is_region_grid(node)) return region_grid_visit_all(static_cast<const region_grid*>(node), visitor);
       return proximity_map_visit_all(static_cast<const proximity_map*>(node), visitor);
     case 2: {
       bool found = false;
@@ -366,10 +317,6 @@ uint32_t subdivision_node_visit_all(const void* node, subdivision_visitor& visit
 // ---- sphere, point and segment walks ----
 
 namespace {
-
-const void* grid_cell(const region_grid* g, uint32_t ix, uint32_t iz) {
-  return cell_node(g, g->cells_offset, g->log2_n, ix, iz);
-}
 
 // A region list cell under a region visitor (others get nothing).
 uint32_t region_cell_visit(const void* node, uint32_t mode, const vector3d& c, float r, subdivision_visitor& visitor,
@@ -444,27 +391,6 @@ uint32_t proximity_map_visit_segment(const proximity_map* map, const vector3d& p
       });
 }
 
-uint32_t region_grid_visit_sphere(const region_grid* grid, const vector3d& centre, float radius,
-                                  subdivision_visitor& visitor) {
-  if (grid == nullptr) return visit_go_on;
-  return sphere_cells(frame_of(grid), centre, radius, [&](uint32_t ix, uint32_t iz) -> uint32_t {
-    const void* node = grid_cell(grid, ix, iz);
-    return node != nullptr ? region_cell_visit(node, 0, centre, radius, visitor, grid->bounds) : visit_go_on;
-  });
-}
-
-uint32_t region_grid_visit_segment(const region_grid* grid, const vector3d& p0, const vector3d& p1,
-                                   subdivision_visitor& visitor) {
-  if (grid == nullptr) return visit_go_on;
-  return segment_cells(
-      frame_of(grid), p0, p1,
-      [&](uint32_t ix, uint32_t iz, const vector3d&, const vector3d&) -> uint32_t {
-        const void* node = grid_cell(grid, ix, iz);
-        return node != nullptr ? region_cell_visit(node, 2, vector3d(0, 0, 0), 0.0f, visitor, grid->bounds)
-                               : visit_go_on;
-      });
-}
-
 // ---- one node, by kind ----
 
 namespace {
@@ -482,8 +408,6 @@ uint32_t subdivision_node_visit_sphere(const void* node, const vector3d& centre,
   const auto* b = static_cast<const uint8_t*>(node);
   switch (b[0] & 0x7F) {
     case proximity_map_kind:
-      if (is_region_grid(node))
-        return region_grid_visit_sphere(static_cast<const region_grid*>(node), centre, radius, visitor);
       return proximity_map_visit_sphere(static_cast<const proximity_map*>(node), centre, radius, visitor);
     case region_list_kind:
       return region_cell_visit(node, 0, centre, radius, visitor, nullptr);
@@ -496,10 +420,6 @@ uint32_t subdivision_node_visit_point(const void* node, const vector3d& point, s
   const auto* b = static_cast<const uint8_t*>(node);
   switch (b[0] & 0x7F) {
     case proximity_map_kind:
-      if (is_region_grid(node)) {
-        auto* rv = dynamic_cast<region_list_visitor*>(&visitor);
-        return rv != nullptr ? region_grid_visit_point(static_cast<const region_grid*>(node), point, rv) : visit_go_on;
-      }
       return proximity_map_visit_point(static_cast<const proximity_map*>(node), point, visitor);
     case region_list_kind:
       return region_cell_visit(node, 1, point, 0.0f, visitor, nullptr);
@@ -513,8 +433,6 @@ uint32_t subdivision_node_visit_segment(const void* node, const vector3d& p0, co
   const auto* b = static_cast<const uint8_t*>(node);
   switch (b[0] & 0x7F) {
     case proximity_map_kind:
-      if (is_region_grid(node))
-        return region_grid_visit_segment(static_cast<const region_grid*>(node), p0, p1, visitor);
       return proximity_map_visit_segment(static_cast<const proximity_map*>(node), p0, p1, visitor);
     default:
       return list_or_leaf(node, visitor);

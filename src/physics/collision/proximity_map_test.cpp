@@ -426,7 +426,7 @@ TEST(RegionMapOracle, PointAndSphereLookupsFindExactlyTheRegionsTheBoundsHold) {
     if (r == 0.0f)
       region_grid_visit_point(map, vector3d(x, y, z), &v);
     else
-      region_grid_visit_sphere(map, vector3d(x, y, z), r, v);
+      subdivision_node_visit_sphere(map, vector3d(x, y, z), r, v);
     region_visitor_stack_release(&v);
     EXPECT_EQ(std::set<void*>(v.regions, v.regions + v.count), expected) << "query " << q;
     EXPECT_EQ(static_cast<size_t>(v.count), expected.size()) << "each region once";

@@ -174,7 +174,9 @@ TEST_F(region_set, SphereQueriesMissNothingThatOverlaps) {
       const double reach = items[i].r + cr - 1e-3;  // clear of float rounding at the edge
       const bool overlap = std::fabs(items[i].x - cx) <= reach && std::fabs(items[i].z - cz) <= reach;
       // Both inside the map: outside it the clamp folds everything onto the edge cells.
-      if (overlap) EXPECT_TRUE(v.seen.count(key(i))) << "query " << q << " item " << i;
+      if (overlap) {
+        EXPECT_TRUE(v.seen.count(key(i))) << "query " << q << " item " << i;
+      }
     }
     // Whatever is handed on shares a cell with the query's rectangle.
     for (void* k : v.seen) {

@@ -1,6 +1,6 @@
 #pragma once
-// The region map: a uniform grid over x and z whose cells are static region
-// lists (node kind 12: a count and the u16 indices of the regions whose
+// The region map: a proximity map (kind 1) over x and z whose cells are
+// static region lists (node kind 12: a count and the u16 indices of the regions whose
 // bounds overlap the cell), with the region bounds table the lists test
 // against, the builder that carves both from one block, the visited-region
 // scratchpads and the two region visitors with the point lookups built on
@@ -8,14 +8,16 @@
 //
 // The collision code sits below the world: a region is an opaque pointer
 // here, and what the visitors must know of one (its flags, whether its pack
-// is loaded, its bounding box leaf) comes through region_records, which the
-// region table installs.
+// is loaded, its bounding box leaf, its connections) comes through
+// region_records, which the region table installs.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "core/base/service_table.h"
 #include "core/locks/recursive_lock.h"
 #include "core/math/vector3d.h"
+#include "physics/collision/proximity_map_node.h"
 
 // ---- visitors ----
 
@@ -140,22 +142,22 @@ struct region_grid_axis {
   float limit;           // extent - half a cell: the largest offset a cell index is taken from
 };
 
+// The world's region map: a proximity map (kind 1) whose cells are static
+// region lists, and the bounds table its lists test against. Walks reach the
+// lists through the map node like any other; the lists read the process-wide
+// bounds table (region_bounds_table), which the last build set.
 struct region_grid {
-  uint8_t kind;  // 1: a proximity map
-  uint8_t log2_n;
-  uint16_t n;
-  region_grid_axis x;
-  region_grid_axis z;
+  proximity_map node;
   const region_bounds_record* bounds;
   uint32_t region_count;
-  uint32_t cells_offset;  // the n x n cell offsets (from the grid) of each cell's list; 0 for empty
 };
+static_assert(offsetof(region_grid, node) == 0);
 
 // The builder's own rule for n: the largest power of two not above the
 // truncated square root of the count, from 4 to 16.
 uint32_t region_grid_size_for(uint32_t item_count);
-// Carves the grid header, its cell table, the bounds table and a list node
-// for each cell that some item's x-z bounds overlap. Items carry each
+// Carves the map node, its cell table, the bounds table and a list node for
+// each cell that some item's x-z bounds overlap (N a power of two up to 32). Items carry each
 // region's bounds; their first words become region indices. Null (reported)
 // when the block cannot hold the grid; a full block later on leaves the
 // remaining cells empty, reported.
