@@ -436,3 +436,39 @@ TEST(RegionMapOracle, PointAndSphereLookupsFindExactlyTheRegionsTheBoundsHold) {
 }
 
 }  // namespace
+
+namespace {
+
+// A lego map of 8 x 8 cells of 10 whose every cell lists lego 0, so that a
+// walk's marked cells read back from the mask.
+TEST(ProximityMapWalks, WedgesOfPiOrMoreAndDamagedPolygonsStayInBounds) {
+  lego_grid g(8, std::vector<std::vector<uint32_t>>(64, std::vector<uint32_t>{0}));
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct row {
+    float angle;
+    float kept;
+  };
+  const row rows[] = {{3.2f, ground_wedge_max_angle}, {10.0f, ground_wedge_max_angle}, {nan, 0.0f}, {-1.0f, 0.0f},
+                      {1.0f, 1.0f}};
+  for (const row& r : rows) {
+    ground_wedge w;
+    view_wedge_build(w, vector3d(40, 0, 40), vector3d(0, 0, 1), r.angle);
+    EXPECT_EQ(w.angle, r.kept) << r.angle;
+    grid_cell_mask m;
+    proximity_map_wedge_cells(g.map(), w, 20.0f, m);
+    // Never a row behind the apex's, whatever the opening.
+    for (int iz = 0; iz < 3; ++iz) EXPECT_EQ(m.rows[iz], 0u) << r.angle << " row " << iz;
+    EXPECT_NE(m.rows[4], 0u) << r.angle;
+  }
+  // A polygon whose count was damaged walks its fourteen points, no more.
+  ground_polygon p{};
+  for (int i = 0; i < 14; ++i) ground_polygon_add(p, 5.0f + (i % 2) * 10, 5.0f + (i / 2) * 0.5f);
+  EXPECT_FALSE(ground_polygon_add(p, 70, 70));
+  p.count = 1000;
+  grid_cell_mask m;
+  proximity_map_polygon_cells(g.map(), p, m);
+  EXPECT_EQ(m.rows[0], 0x3u);
+  for (int iz = 1; iz < 8; ++iz) EXPECT_EQ(m.rows[iz], 0u);
+}
+
+}  // namespace

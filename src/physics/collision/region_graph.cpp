@@ -154,6 +154,8 @@ void nearby_hero_regions_clear() {
   list.count = 0;
 }
 
+void collision_proximity_reset() { nearby_hero_regions_clear(); }
+
 void lego_leaves_mark_locked(void* legos, uint32_t small_count, const void* region) {
   if (legos == nullptr || !nearby_hero_regions_contains(region)) return;
   auto* record = static_cast<uint8_t*>(legos);

@@ -105,6 +105,9 @@ bool nearby_hero_regions_contains(const void* region);
 int32_t nearby_hero_regions_count();
 void* nearby_hero_regions_at(int32_t i);
 void nearby_hero_regions_clear();
+// The proximity statics at a session start: the hero list names districts of
+// the session before, so it is emptied.
+void collision_proximity_reset();
 
 // Sets byte 1 of every sphere lego (kind 10) of the lego array to 255 when
 // the district is one that holds the hero: its legos draw as locked.

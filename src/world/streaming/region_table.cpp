@@ -187,6 +187,10 @@ void region_table::build_regions(const district_graph& graph) {
     }
   }
   build_static_region_list();
+  std::vector<uint32_t> name_hashes;
+  for (const region* r : regions) name_hashes.push_back(compute_string_hash(r->name.c_str()));
+  region_name_index_build(reinterpret_cast<void* const*>(regions.data()), name_hashes.data(),
+                          static_cast<uint32_t>(regions.size()));
   if (g_glass_house != nullptr)
     for (const district_graph_box& b : graph.boxes) {
       glass_house_wall wall{};
@@ -212,6 +216,8 @@ region_table::~region_table() {
     index_regions.clear();
     index_built = false;
   }
+  if (!regions.empty() && region_name_index_find(compute_string_hash(regions[0]->name.c_str())) == regions[0])
+    region_name_index_clear();
   for (size_t i = regions.size(); i-- > 0;) region_destroy(regions[i]);
   regions.clear();
   forced_regions.clear();
