@@ -125,7 +125,7 @@ cell_rect rect_of(const grid_frame& f, float lo_x, float lo_z, float hi_x, float
 void fill_rows(grid_cell_mask& m) {
   for (uint32_t& row : m.rows) {
     if (row == 0) continue;
-    const int lo = __builtin_ctz(row), hi = 31 - __builtin_clz(row);
+    const uint32_t lo = static_cast<uint32_t>(__builtin_ctz(row)), hi = bit_index_highest(row, 0);
     row = (hi == 31 ? 0xFFFFFFFFu : ((2u << hi) - 1)) & ~((1u << lo) - 1);
   }
 }
@@ -194,6 +194,11 @@ void visit_map_cells(const proximity_map* map, const grid_cell_mask& m, subdivis
 }
 
 }  // namespace
+
+uint32_t bit_index_highest(uint32_t low, uint32_t high) {
+  if (high != 0) return 63 - static_cast<uint32_t>(__builtin_clz(high));
+  return low != 0 ? 31 - static_cast<uint32_t>(__builtin_clz(low)) : 0;
+}
 
 void proximity_map_setup(proximity_map* map, uint32_t word, uint32_t n, const vector3d& min, const vector3d& max) {
   map->kind = proximity_map_kind;

@@ -7,6 +7,9 @@
 #include "physics/collision/proximity_map_node.h"
 #include "physics/collision/subdivision_walk.h"
 
+// The index of the highest set bit of the 64-bit value high:low (0 for 0).
+uint32_t bit_index_highest(uint32_t low, uint32_t high);
+
 // Fills the derived fields from N and the box (the word goes to offset 4);
 // the cell table offset is left as it is.
 void proximity_map_setup(proximity_map* map, uint32_t word, uint32_t n, const vector3d& min, const vector3d& max);

@@ -472,3 +472,14 @@ TEST(ProximityMapWalks, WedgesOfPiOrMoreAndDamagedPolygonsStayInBounds) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ProximityMapWalks, HighestBitOfASixtyFourBitValue) {
+  const struct {
+    uint32_t low, high, index;
+  } rows[] = {{0, 0, 0}, {1, 0, 0}, {0x80000000u, 0, 31}, {5, 1, 32}, {0, 0x80000000u, 63}, {0xFFFF, 0x10, 36}};
+  for (const auto& r : rows) EXPECT_EQ(bit_index_highest(r.low, r.high), r.index) << r.low << " " << r.high;
+}
+
+}  // namespace

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "entity/model/entity_base.h"
@@ -229,6 +231,38 @@ TEST_F(region_world, TheRebuildReadsTheHeroAndTheMapTheWorldInstalls) {
       collision_world, {[]() -> const entity_base* { return hero; }, []() -> const void* { return map; }});
   nearby_hero_regions_rebuild();
   EXPECT_TRUE(nearby_hero_regions_contains(home));
+  nearby_hero_regions_clear();
+}
+
+// Lookups and hero-list rebuilds on several threads at once answer as one
+// thread alone does, and every scratchpad goes back.
+TEST_F(region_world, LookupsOnSeveralThreadsAnswerAsOneThreadDoes) {
+  std::vector<graph_region*> all;
+  for (uint32_t i = 0; i < 64; ++i) {
+    all.push_back(add(i, i % 3 == 0 ? 0x80 : 0));
+    box(all.back(), vector3d(float(i % 8) * 50 + 25, 10, float(i / 8) * 50 + 25), vector3d(40, 10, 40));
+  }
+  region_grid* map = build(8);
+  std::vector<vector3d> points;
+  std::mt19937 gen(3);
+  std::uniform_real_distribution<float> along(-10.0f, 410.0f);
+  for (int i = 0; i < 256; ++i) points.push_back(vector3d(along(gen), 5, along(gen)));
+  std::vector<void*> expected;
+  for (const vector3d& p : points) expected.push_back(find_preferred_region_at_point(map, p));
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 6; ++t)
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < 20; ++round)
+        for (size_t i = 0; i < points.size(); ++i) {
+          if (find_preferred_region_at_point(map, points[i]) != expected[i]) ++wrong;
+          if ((i + t) % 64 == 0) nearby_hero_regions_rebuild_at(points[i], map);
+        }
+    });
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(wrong.load(), 0);
+  EXPECT_EQ(region_scratchpads_in_use(), 0u);
+  EXPECT_LE(nearby_hero_regions_count(), nearby_hero_regions_capacity);
   nearby_hero_regions_clear();
 }
 

@@ -2,10 +2,10 @@
 
 #include <cmath>
 #include <cstring>
-#include <memory>
 #include <vector>
 
 #include "core/debug/debug.h"
+#include "entity/model/entity_pool.h"
 #include "physics/collision/box_leaf.h"
 #include "physics/collision/proximity_map.h"
 
@@ -13,36 +13,10 @@ namespace {
 
 constexpr region_record_services defaults = answering_nothing<region_record_services>();
 
-// The "region_scratchpad" pool: 196-byte sets, six a block, on a free list
-// under one recursive lock. Blocks live until the process ends.
-struct scratchpad_pool {
-  static constexpr uint32_t per_block = 6;
-  recursive_lock lock{};
-  std::vector<std::unique_ptr<uint8_t[]>> blocks;
-  std::vector<uint8_t*> free_list;
-  uint32_t in_use = 0;
-
-  uint8_t* take() {
-    recursive_lock_guard guard(&lock);
-    if (free_list.empty()) {
-      blocks.emplace_back(new uint8_t[region_scratchpad_bytes * per_block]);
-      for (uint32_t i = per_block; i-- > 0;) free_list.push_back(blocks.back().get() + i * region_scratchpad_bytes);
-    }
-    uint8_t* set = free_list.back();
-    free_list.pop_back();
-    ++in_use;
-    std::memset(set, 0, region_scratchpad_bytes);
-    return set;
-  }
-  void give(uint8_t* set) {
-    recursive_lock_guard guard(&lock);
-    free_list.push_back(set);
-    --in_use;
-  }
-};
-
-scratchpad_pool& scratchpads() {
-  static scratchpad_pool pool;
+// The "region_scratchpad" pool: 196-byte sets, six a block, each handed out
+// zeroed. Blocks live until the process ends.
+entity_pool& scratchpads() {
+  static entity_pool pool("region_scratchpad", region_scratchpad_bytes, 6, true, 4);
   return pool;
 }
 
@@ -63,14 +37,18 @@ void* region_bounds_region(uint32_t index) {
   return region_bounds_table != nullptr && index < region_bounds_count ? region_bounds_table[index].region : nullptr;
 }
 
-void region_visitor_stack_acquire(region_list_visitor* visitor) { visitor->scratchpad = scratchpads().take(); }
+void region_visitor_stack_acquire(region_list_visitor* visitor) {
+  // Without a set (the pool could not grow) the visitor walks no region list.
+  visitor->scratchpad = static_cast<uint8_t*>(scratchpads().take());
+  if (visitor->scratchpad != nullptr) std::memset(visitor->scratchpad, 0, region_scratchpad_bytes);
+}
 
 void region_visitor_stack_release(region_list_visitor* visitor) {
-  if (visitor->scratchpad != nullptr) scratchpads().give(visitor->scratchpad);
+  if (visitor->scratchpad != nullptr) scratchpads().give_back(visitor->scratchpad);
   visitor->scratchpad = nullptr;
 }
 
-uint32_t region_scratchpads_in_use() { return scratchpads().in_use; }
+uint32_t region_scratchpads_in_use() { return scratchpads().in_use(); }
 
 void* region_list_block_carve(region_list_block* block, uint32_t size) {
   uint32_t align = block->alignment != 0 ? block->alignment : 1;
