@@ -12,6 +12,7 @@
 #include "fixtures/district_graph_writer.h"
 #include "fixtures/district_info_writer.h"
 #include "fixtures/pack_writer.h"
+#include "physics/collision/proximity_sets.h"
 #include "physics/collision/region_lists.h"
 #include "resources/packs/pack_format.h"
 #include "resources/packs/pack_test_support.h"
@@ -270,6 +271,55 @@ TEST_F(filing, AnEntityIsFiledOnceAndALightTakesTheFirstFreeSlot) {
     EXPECT_TRUE(entity_world().region_has_data(r));
     r->pack_slot = nullptr;
   }
+}
+
+// A district whose pack has been read files its entities by place in its
+// proximity set, follows them as they move and gives the set and its stack
+// back when it unloads.
+class placed : public entity {
+ public:
+  placed() : entity(string_hash("placed"), 0) {}
+  void get_visual_centre(vector3d& out) override { out = at; }
+  float get_visual_radius() override { return radius; }
+  vector3d at{5, 1, 5};
+  float radius = 1.0f;
+};
+
+TEST_F(filing, ADistrictsEntitiesAreFiledByPlaceInItsProximitySet) {
+  region_table t(read(district_grid(2, 1, 160, 10, "d")));
+  region* r = t.regions[0];
+  const uint32_t stacks = proximity_stacks_in_use();
+  r->create_dynamic_proximity();
+  ASSERT_NE(r->dynamic_proximity, nullptr);
+  EXPECT_EQ(proximity_stacks_in_use(), stacks + 1);
+  auto* set = static_cast<entity_proximity_set*>(r->dynamic_proximity);
+  auto e = std::make_unique<placed>();
+  r->add_entity(e.get());
+  const proximity_placement* p = entity_proximity_find(set, e.get());
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->map_index, 1u);  // one fine cell (of 10)
+  EXPECT_EQ(p->ix0, 0);
+  // Moved: the region-entry refresh files it where it now stands.
+  e->at = vector3d(75, 1, 75);
+  e->refresh_region_entries(nullptr);
+  p = entity_proximity_find(set, e.get());
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->ix0, 7);
+  EXPECT_EQ(p->iz1, 7);
+  // An entity listed as moving every frame is kept out.
+  e->flags |= entity_base::flag_every_frame_moved;
+  e->refresh_region_entries(nullptr);
+  EXPECT_EQ(entity_proximity_find(set, e.get()), nullptr);
+  e->flags &= ~entity_base::flag_every_frame_moved;
+  e->refresh_region_entries(nullptr);
+  ASSERT_NE(entity_proximity_find(set, e.get()), nullptr);
+  r->remove_entity(e.get());
+  EXPECT_EQ(entity_proximity_find(set, e.get()), nullptr);
+  r->add_entity(e.get());
+  EXPECT_FALSE(r->unload_step(nullptr));
+  EXPECT_EQ(r->dynamic_proximity, nullptr);
+  EXPECT_EQ(proximity_stacks_in_use(), stacks);
+  EXPECT_EQ(e->region_count, 0u);
 }
 
 // ---- the level's graph through the resource lookup ----
