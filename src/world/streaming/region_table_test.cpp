@@ -8,11 +8,13 @@
 #include "entity/handles/entity_handle.h"
 #include "entity/model/entity.h"
 #include "entity/model/entity_world_services.h"
+#include "fixtures/city_writer.h"
 #include "fixtures/debug_capture.h"
 #include "fixtures/district_graph_writer.h"
 #include "fixtures/district_info_writer.h"
 #include "fixtures/pack_writer.h"
 #include "physics/collision/proximity_sets.h"
+#include "physics/collision/region_graph.h"
 #include "physics/collision/region_lists.h"
 #include "resources/packs/pack_format.h"
 #include "resources/packs/pack_test_support.h"
@@ -320,6 +322,38 @@ TEST_F(filing, ADistrictsEntitiesAreFiledByPlaceInItsProximitySet) {
   EXPECT_EQ(r->dynamic_proximity, nullptr);
   EXPECT_EQ(proximity_stacks_in_use(), stacks);
   EXPECT_EQ(e->region_count, 0u);
+}
+
+// The demo's test city: 3 x 3 districts of box buildings. Every building and
+// lamp lies in the district it was generated for, the district under a
+// point is found by the region map, and the districts that hold the hero are
+// exactly the one it stands in.
+TEST(RegionTable, TheTestCitysDistrictsAreFoundUnderTheirBuildings) {
+  const city_layout city = city_generate(city_layout_desc{});
+  world_table w(city.graph());
+  region_table& t = w.table;
+  ASSERT_EQ(t.region_count, 9);
+  for (const city_region_layout& rl : city.regions) {
+    region* r = region_table_find(&t, h(rl.name.c_str()));
+    ASSERT_NE(r, nullptr) << rl.name;
+    for (const city_building& b : rl.buildings) {
+      const vector3d at(b.centre[0], b.centre[1], b.centre[2]);
+      EXPECT_EQ(find_district_for_point(at, nullptr), r) << b.mesh;
+      EXPECT_EQ(find_preferred_region_at_point(static_cast<const region_grid*>(t.static_region_list), at), r);
+      region_list15 out{};
+      t.visit_regions_at(at, out);
+      ASSERT_EQ(out.count, 1) << b.mesh;
+      EXPECT_EQ(out.regions[0], r);
+      nearby_hero_regions_rebuild_at(at, t.static_region_list);
+      EXPECT_EQ(nearby_hero_regions_count(), 1);
+      EXPECT_TRUE(nearby_hero_regions_contains(r));
+    }
+    for (const city_lamp& l : rl.lamps)
+      EXPECT_EQ(find_district_for_point(vector3d(l.position[0], 0.5f, l.position[2]), nullptr), r) << rl.name;
+  }
+  // Outside the city: no district.
+  EXPECT_EQ(find_district_for_point(vector3d(-20, 5, 50), nullptr), nullptr);
+  nearby_hero_regions_clear();
 }
 
 // ---- the level's graph through the resource lookup ----
