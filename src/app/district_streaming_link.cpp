@@ -54,7 +54,8 @@ void print_region_under(world* w) {
   if (!print_changes || w->regions == nullptr) return;
   vector3d at;
   w->hero->get_abs_position(at);
-  const auto* r = static_cast<const region*>(find_preferred_region_at_point(static_cast<const region_grid*>(w->regions->static_region_list), at));
+  const auto* map = static_cast<const region_grid*>(w->regions->static_region_list);
+  const auto* r = static_cast<const region*>(find_preferred_region_at_point(map, at));
   if (r == the_walk.under) return;
   the_walk.under = r;
   printf("hero region: %s\n", r != nullptr ? r->name.c_str() : "(none)");

@@ -370,7 +370,8 @@ uint32_t proximity_map_visit_sphere(const proximity_map* map, const vector3d& ce
 
 uint32_t proximity_map_visit_point(const proximity_map* map, const vector3d& point, subdivision_visitor& visitor) {
   if (map == nullptr || map->n <= 0) return visit_go_on;
-  const void* node = proximity_map_cell_node(map, proximity_map_cell(map, 0, point.x), proximity_map_cell(map, 2, point.z));
+  const uint32_t ix = proximity_map_cell(map, 0, point.x), iz = proximity_map_cell(map, 2, point.z);
+  const void* node = proximity_map_cell_node(map, ix, iz);
   return node != nullptr ? subdivision_node_visit_point(node, point, visitor) : visit_go_on;
 }
 

@@ -257,7 +257,9 @@ void entity_proximity_set_destroy(entity_proximity_set* set) {
   }
 }
 
-void entity_proximity_set_clear_buckets(entity_proximity_set* set) { std::memset(set->buckets, 0, sizeof set->buckets); }
+void entity_proximity_set_clear_buckets(entity_proximity_set* set) {
+  std::memset(set->buckets, 0, sizeof set->buckets);
+}
 
 entity_proximity_set* entity_proximity_set_create_for_region(dynamic_proximity_map_stack* stack, const vector3d& min,
                                                              const vector3d& max) {

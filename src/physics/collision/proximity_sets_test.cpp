@@ -184,8 +184,10 @@ TEST_F(region_set, SphereQueriesMissNothingThatOverlaps) {
       ASSERT_NE(p, nullptr);
       const proximity_map* m = &set->maps[p->map_index]->node;
       const float reach = float(cr) + 0.01f;
-      const uint32_t qx0 = proximity_map_cell(m, 0, float(cx) - reach), qx1 = proximity_map_cell(m, 0, float(cx) + reach);
-      const uint32_t qz0 = proximity_map_cell(m, 2, float(cz) - reach), qz1 = proximity_map_cell(m, 2, float(cz) + reach);
+      const uint32_t qx0 = proximity_map_cell(m, 0, float(cx) - reach);
+      const uint32_t qx1 = proximity_map_cell(m, 0, float(cx) + reach);
+      const uint32_t qz0 = proximity_map_cell(m, 2, float(cz) - reach);
+      const uint32_t qz1 = proximity_map_cell(m, 2, float(cz) + reach);
       EXPECT_TRUE(p->ix0 <= qx1 && qx0 <= p->ix1 && p->iz0 <= qz1 && qz0 <= p->iz1);
     }
   }

@@ -193,7 +193,8 @@ region_grid* region_grid_build(region_list_block* block, region_bounds_record* i
   for (uint32_t c = 0; c < n * n; ++c) {
     std::vector<region_bounds_record>& list = per_cell[c];
     // Regions left out of the bounds table stay out of the lists too.
-    std::erase_if(list, [made](const region_bounds_record& r) { return reinterpret_cast<uintptr_t>(r.region) >= made; });
+    std::erase_if(list,
+                  [made](const region_bounds_record& r) { return reinterpret_cast<uintptr_t>(r.region) >= made; });
     if (list.empty()) continue;
     void* node = builder.build(list.data(), static_cast<uint32_t>(list.size()));
     if (node == nullptr) {
