@@ -240,15 +240,17 @@ uint32_t region_visitor::visit(void* region) {
   return (mode & region_visit_collect_all) ? visit_go_on : visit_stop;
 }
 
+void region_map_visit_point(const region_grid* map, const vector3d& point, region_list_visitor& visitor) {
+  recursive_lock_guard guard(&region_lock);
+  ++region_lookup_count;
+  region_visitor_stack_acquire(&visitor);
+  region_grid_visit_point(map, point, &visitor);
+  region_visitor_stack_release(&visitor);
+}
+
 void* find_preferred_region_at_point(const region_grid* map, const vector3d& point) {
   simple_region_visitor v(point, true);
-  {
-    recursive_lock_guard guard(&region_lock);
-    ++region_lookup_count;
-    region_visitor_stack_acquire(&v);
-    region_grid_visit_point(map, point, &v);
-    region_visitor_stack_release(&v);
-  }
+  region_map_visit_point(map, point, v);
   if (v.count == 0) return nullptr;
   if (v.count > 1)
     for (int32_t i = 0; i < v.count; ++i)

@@ -207,6 +207,11 @@ class region_visitor : public region_list_visitor {
   uint32_t mode;
 };
 
+// A point lookup: under the region lock, counted, the visitor with a
+// scratchpad of its own over the map's cell at the point (nothing without a
+// map or when no scratchpad can be had).
+void region_map_visit_point(const region_grid* map, const vector3d& point, region_list_visitor& visitor);
+
 // The region at the point that the game prefers: with several, the first
 // listed without flag 0x80, else the first; null when none.
 void* find_preferred_region_at_point(const region_grid* map, const vector3d& point);

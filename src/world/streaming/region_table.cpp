@@ -91,15 +91,14 @@ const region_grid* grid_of(const region_table* t) {
   return t != nullptr ? static_cast<const region_grid*>(t->static_region_list) : nullptr;
 }
 
-// Runs the simple visitor over the table's map under the region lock.
-void simple_lookup(const region_table* t, simple_region_visitor& v) {
+// A point query over the table's map, raising the query stamp under the
+// region lock it runs in.
+void point_query(const region_table* t, const vector3d& point, region_list_visitor& v) {
   recursive_lock_guard guard(&region_lock);
   ++region_query_stamp;
-  ++region_lookup_count;
-  region_visitor_stack_acquire(&v);
-  region_grid_visit_point(grid_of(t), v.point, &v);
-  region_visitor_stack_release(&v);
+  region_map_visit_point(grid_of(t), point, v);
 }
+void simple_lookup(const region_table* t, simple_region_visitor& v) { point_query(t, v.point, v); }
 
 }  // namespace
 
@@ -282,14 +281,7 @@ void region_table::collect_districts_at_point(const vector3d& point, std::vector
 
 void region_table::visit_regions_at(const vector3d& point, region_list15& out) {
   region_visitor v(point, region_visit_collect_all);
-  {
-    recursive_lock_guard guard(&region_lock);
-    ++region_query_stamp;
-    ++region_lookup_count;
-    region_visitor_stack_acquire(&v);
-    region_grid_visit_point(grid_of(this), point, &v);
-    region_visitor_stack_release(&v);
-  }
+  point_query(this, point, v);
   for (int32_t i = 0; i < v.count && out.count < 15; ++i)
     if (v.regions[i] != nullptr) out.regions[out.count++] = static_cast<region*>(v.regions[i]);
 }
