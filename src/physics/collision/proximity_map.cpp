@@ -309,7 +309,7 @@ uint32_t subdivision_node_visit_all(const void* node, subdivision_visitor& visit
     case 11:
       return static_lego_list_visit(b, visitor);
     case region_list_kind: {
-      auto* rv = dynamic_cast<region_list_visitor*>(&visitor);
+      auto* rv = visitor.as_region_visitor();
       if (rv == nullptr) return visit_go_on;
       return static_region_list_visit(b, 2, vector3d(0, 0, 0), 0.0f, rv,
                                       bounds != nullptr ? bounds : region_bounds_table);
@@ -326,7 +326,7 @@ namespace {
 // A region list cell under a region visitor (others get nothing).
 uint32_t region_cell_visit(const void* node, uint32_t mode, const vector3d& c, float r, subdivision_visitor& visitor,
                            const region_bounds_record* bounds) {
-  auto* rv = dynamic_cast<region_list_visitor*>(&visitor);
+  auto* rv = visitor.as_region_visitor();
   if (rv == nullptr) return visit_go_on;
   return static_region_list_visit(static_cast<const uint8_t*>(node), mode, c, r, rv,
                                   bounds != nullptr ? bounds : region_bounds_table);
@@ -370,7 +370,9 @@ uint32_t proximity_map_visit_sphere(const proximity_map* map, const vector3d& ce
 
 uint32_t proximity_map_visit_point(const proximity_map* map, const vector3d& point, subdivision_visitor& visitor) {
   if (map == nullptr || map->n <= 0) return visit_go_on;
-  const uint32_t ix = proximity_map_cell(map, 0, point.x), iz = proximity_map_cell(map, 2, point.z);
+  const uint32_t n = static_cast<uint32_t>(map->n);
+  const uint32_t ix = grid_cell_index(map->min[0], map->limit[0], map->inverse_size[0], n, point.x);
+  const uint32_t iz = grid_cell_index(map->min[2], map->limit[2], map->inverse_size[2], n, point.z);
   const void* node = proximity_map_cell_node(map, ix, iz);
   return node != nullptr ? subdivision_node_visit_point(node, point, visitor) : visit_go_on;
 }

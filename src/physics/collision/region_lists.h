@@ -27,13 +27,19 @@ inline constexpr uint32_t visit_stop_list = 1;
 inline constexpr uint32_t visit_found = 2;
 inline constexpr uint32_t visit_stop = 3;
 
+struct region_list_visitor;
+
 struct subdivision_visitor {
   virtual ~subdivision_visitor() = default;
   virtual uint32_t visit(void* item) = 0;
+  // Region lists hand regions only to region visitors (the others pass
+  // through them untouched).
+  virtual region_list_visitor* as_region_visitor() { return nullptr; }
 };
 
 // Region visitors carry the visited-region set of their lookup.
 struct region_list_visitor : subdivision_visitor {
+  region_list_visitor* as_region_visitor() override { return this; }
   uint8_t* scratchpad = nullptr;
 };
 
