@@ -140,8 +140,13 @@ dynamic_proximity_map_stack* proximity_stack_acquire() {
   stack_pool& p = stacks();
   recursive_lock_guard guard(&p.lock);
   // Regions that load before the world's start-up made the stacks (tools,
-  // tests of the streaming) make them here.
-  if (p.stacks[0] == nullptr) proximity_stacks_create();
+  // tests of the streaming) make them here, as do those after a tear-down
+  // that kept the stacks still held.
+  for (dynamic_proximity_map_stack* s : p.stacks)
+    if (s == nullptr) {
+      proximity_stacks_create();
+      break;
+    }
   for (uint32_t i = 0; i < proximity_stack_count; ++i) {
     if (p.stacks[i] == nullptr || (p.in_use_mask & (1u << i))) continue;
     p.in_use_mask |= 1u << i;
