@@ -266,4 +266,20 @@ TEST_F(region_world, LookupsOnSeveralThreadsAnswerAsOneThreadDoes) {
   nearby_hero_regions_clear();
 }
 
+// The region visitor keeps twenty regions; the twenty-first and later are
+// ignored, never written past its list.
+TEST_F(region_world, TheRegionVisitorKeepsTwentyRegions) {
+  std::vector<graph_region*> stacked;
+  for (uint32_t i = 0; i < 24; ++i) {
+    stacked.push_back(add(i));
+    box(stacked.back(), vector3d(50, 5, 50), vector3d(10.0f + i, 5, 10.0f + i));
+  }
+  region_grid* map = build();
+  region_visitor v(vector3d(50, 5, 50), region_visit_collect_all);
+  region_map_visit_point(map, v.point, v);
+  ASSERT_EQ(v.count, region_visitor::capacity);
+  for (int32_t i = 0; i < v.count; ++i) EXPECT_EQ(v.regions[i], stacked[i]);
+  EXPECT_EQ(region_scratchpads_in_use(), 0u);
+}
+
 }  // namespace
