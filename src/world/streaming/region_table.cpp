@@ -66,8 +66,8 @@ void entity_remove(region* r, entity* e) {
 uint32_t entity_region_flags(const region* r) { return r != nullptr ? r->flags : 0; }
 // Entities are filed only in districts whose pack has been read: those with
 // the link to the world's dynamic proximity map. TODO(physics): until the
-// proximity structures exist no district gets the link, so a district that
-// holds its pack's slot counts.
+// world's dynamic proximity map exists no district gets the link, so a
+// district that holds its pack's slot counts.
 bool entity_region_has_data(const region* r) {
   return r != nullptr && (r->proximity_map_link != nullptr || r->pack_slot != nullptr);
 }
