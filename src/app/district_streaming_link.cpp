@@ -6,6 +6,7 @@
 #include "app/game.h"
 #include "app/world.h"
 #include "hero/cameras/camera.h"
+#include "physics/collision/region_lists.h"
 #include "world/streaming/district_streaming.h"
 #include "world/streaming/region.h"
 #include "world/streaming/stream_suspension.h"
@@ -45,7 +46,21 @@ struct walk {
   float speed = 0.0f;
   size_t leg = 0;       // walking from points[leg] to points[leg + 1]
   float along = 0.0f;   // units walked on this leg
+  const region* under = nullptr;  // the district under the hero at the last step
 } the_walk;
+
+// Tells which district the hero stands in each time that changes.
+void print_region_under(world* w) {
+  if (!print_changes || w->regions == nullptr) return;
+  vector3d at;
+  w->hero->get_abs_position(at);
+  const auto* map = static_cast<const region_grid*>(w->regions->static_region_list);
+  const auto* r = static_cast<const region*>(find_preferred_region_at_point(map, at));
+  if (r == the_walk.under) return;
+  the_walk.under = r;
+  printf("hero region: %s\n", r != nullptr ? r->name.c_str() : "(none)");
+  fflush(stdout);
+}
 
 }  // namespace
 
@@ -82,6 +97,7 @@ void district_streaming_walk_step(world* w, float dt) {
   walk& k = the_walk;
   if (k.leg + 1 >= k.points.size()) {
     w->hero->set_rel_position(k.points.back());
+    print_region_under(w);
     return;
   }
   k.along += k.speed * dt;
@@ -93,6 +109,7 @@ void district_streaming_walk_step(world* w, float dt) {
     if (k.along < length || k.leg + 2 >= k.points.size()) {
       float t = length > 0.0f ? std::fmin(k.along / length, 1.0f) : 1.0f;
       w->hero->set_rel_position(vector3d(a.x + dx * t, a.y + dy * t, a.z + dz * t));
+      print_region_under(w);
       return;
     }
     k.along -= length;

@@ -16,6 +16,7 @@
 #include "entity/interface_tables/entity_interface_table.h"
 #include "hero/cameras/camera.h"
 #include "hero/player_interface/player_interface_steps.h"
+#include "physics/collision/region_graph.h"
 #include "audio/game_sound.h"
 #include "render/postprocess/post_process_resources.h"
 #include "render/world/camera_render_data.h"
@@ -89,8 +90,8 @@ void start_game_session(bool request_only, bool already_requested) {
     blank_frames();
     render_skip_frames_add(session_start_hidden_frames);
     for (float& f : g->session_floats) f = 0.0f;
-    // TODO(world): the box-trigger handler's reset; TODO(physics): the
-    // collision proximity statics' reset.
+    // TODO(world): the box-trigger handler's reset.
+    collision_proximity_reset();
     // The string and array table (and the natives) before any executable loads.
     script_vm_setup();
     script_link_create();

@@ -25,6 +25,8 @@
 #include "core/strings/string_hash.h"
 #include "hero/cameras/camera.h"
 #include "physics/collision/box_leaf.h"
+#include "physics/collision/proximity_sets.h"
+#include "physics/collision_frame.h"
 #include "render/materials/cowbell_phat.h"
 #include "script/events/brisc_library_parameter_event.h"
 #include "script/script_context.h"
@@ -96,6 +98,8 @@ world::world()
   register_mash_classes();
   register_effect_mash_classes();
   physical_interface_table_clear();
+  collision_arena_create();
+  proximity_stacks_create();
 }
 
 world::~world() {
@@ -124,6 +128,7 @@ world::~world() {
   if (regions != nullptr && world_region_table() == regions) set_world_region_table(nullptr);
   delete regions;
   regions = nullptr;
+  proximity_stacks_destroy();
   delete clock.owner;
   clock.owner = nullptr;
   // TODO(script), TODO(world): the script and weapon leftovers.

@@ -4,7 +4,7 @@
 #   cmake -DDEMO=<generator> -DRUVADE=<game> -DFOLDER=<folder> -DFRAMES=<n>
 #         [-DSTEP=<seconds>] [-DMIN_WORLD_FRAMES=<n>] [-DEXPECT_FLOW=<text>]
 #         [-DEXPECT_WORLD_FRAMES=<n>] [-DEXPECT_PRESENTED=<n>] [-DEXPECT_MESH_SECTIONS=<n>] [-DREPEAT=ON]
-#         [-DDAMAGE=toc] [-DWALK=<x:z,x:z,...>] [-DEXPECT_DISTRICTS=<names>]
+#         [-DDAMAGE=toc] [-DWALK=<x:z,x:z,...>] [-DEXPECT_DISTRICTS=<names>] [-DEXPECT_HERO_REGIONS=<names>]
 #         -P headless_run.cmake
 # Without DAMAGE the run must end with exit code 0, reach play ("in game")
 # and run at least MIN_WORLD_FRAMES world frames (default 60); EXPECT_FLOW
@@ -17,7 +17,8 @@
 # with a clear error and a non-zero exit code. WALK walks the hero along the
 # points and prints the districts loaded and unloaded; EXPECT_DISTRICTS (a
 # list of names) must then each have loaded, and every "unloaded" line must
-# follow a "loaded" line of the same district.
+# follow a "loaded" line of the same district; EXPECT_HERO_REGIONS (a list)
+# must be the districts the walk prints the hero entering, in order.
 if(NOT DEFINED MIN_WORLD_FRAMES)
   set(MIN_WORLD_FRAMES 60)
 endif()
@@ -215,6 +216,19 @@ if(DEFINED WALK)
       list(REMOVE_ITEM loaded_now "${CMAKE_MATCH_1}")
     endif()
   endforeach()
+  # The districts the hero stands in, in the order it crosses them, each
+  # named once as it enters (the region point lookup under the hero).
+  if(DEFINED EXPECT_HERO_REGIONS)
+    string(REGEX MATCHALL "hero region: [^\n]*" hero_lines "${run_output}")
+    set(hero_regions)
+    foreach(line IN LISTS hero_lines)
+      string(REGEX REPLACE "^hero region: " "" hero_region "${line}")
+      list(APPEND hero_regions "${hero_region}")
+    endforeach()
+    if(NOT hero_regions STREQUAL EXPECT_HERO_REGIONS)
+      message(FATAL_ERROR "the hero crossed ${hero_regions}, expected ${EXPECT_HERO_REGIONS}:\n${run_output}")
+    endif()
+  endif()
   foreach(name IN LISTS EXPECT_DISTRICTS)
     if(NOT run_output MATCHES "district loaded: ${name}\n")
       message(FATAL_ERROR "district ${name} never loaded on the walk:\n${run_output}\n${run_errors}")

@@ -14,18 +14,12 @@ class entity;
 
 inline constexpr uint32_t entity_query_slot_count = 5;
 
-struct entity_query_slot {
-  uint32_t users;
-  uint32_t big_users;
-  recursive_lock lock;  // held by the slot's search for its whole walk
-  alignas(8) uint64_t owner;  // thread id of the first holder, 0 when none
-  uint32_t stamp;             // never 0
-};
-
 // Takes a slot: the one with the fewest users among those without a big
 // holder (slot 0 when all have one). A big acquisition also holds the
 // process-wide big-holder lock, so one big search runs at a time. The
-// slot's lock is held until the release.
+// slot's lock is held until the release. The slots follow the scheme of the
+// collision world's traversal slots (core/locks/visit_slots.h), with 32-bit
+// stamps.
 uint32_t entity_query_buffer_acquire(bool big);
 void entity_query_buffer_release(uint32_t index, bool big);
 

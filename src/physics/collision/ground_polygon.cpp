@@ -158,6 +158,10 @@ ground_wedge& wedge_build(ground_wedge& out, const vector3d& apex, const vector3
     fx /= length;
     fz /= length;
   }
+  // The far side of the wedge's walk lies at D / sqrt(1 - tan(angle / 4)^2),
+  // which has no value from pi on: the opening stays below it (and a NaN
+  // opening is none).
+  angle = std::fmin(std::fmax(angle, 0.0f), ground_wedge_max_angle);
   const float half = angle * 0.5f;
   const float c = std::cos(half), s = std::sin(half);
   out.edge1[0] = fx * c - fz * s;

@@ -46,8 +46,12 @@ struct ground_wedge {
 };
 static_assert(sizeof(ground_wedge) == 60);
 
-// Builds the wedge from an apex, a facing and an opening angle (radians).
-// A facing shorter than 0.0001 in x-z looks along +z.
+// The widest opening a wedge keeps (just below pi).
+inline constexpr float ground_wedge_max_angle = 3.14f;
+
+// Builds the wedge from an apex, a facing and an opening angle (radians,
+// kept in [0, ground_wedge_max_angle]). A facing shorter than 0.0001 in x-z
+// looks along +z.
 ground_wedge& wedge_build(ground_wedge& out, const vector3d& apex, const vector3d& facing, float angle);
 // The same build under the proximity-map code's name.
 ground_wedge& view_wedge_build(ground_wedge& out, const vector3d& apex, const vector3d& facing, float angle);

@@ -29,14 +29,19 @@ lego_table& table() {
 
 uint32_t lego_table_set(uint32_t total, uint32_t small_count, const void* base) {
   lego_table& t = table();
-  uint32_t words = total / 64 + 1;
-  if (words > arena_words) {
-    // More legos than the arena can mark: the rest stay out of this walk.
-    debug_printf("lego table: %u legos exceed the %u the marks can hold; the rest are skipped\n", total,
-                 arena_words * 64 - 1);
-    words = arena_words;
-    total = arena_words * 64 - 1;
+  const uint64_t words64 = uint64_t{total} / 64 + 1;
+  if (words64 > arena_words) {
+    // More legos than the arena can mark: the walk gets no table, so no
+    // lego list of it hands anything on.
+    debug_printf("lego table: %u legos need %llu bytes of marks, more than the %u the arena holds; refused\n",
+                 total, static_cast<unsigned long long>(words64 * 8), arena_bytes);
+    t.base = nullptr;
+    t.total = 0;
+    t.small_count = 0;
+    t.words = 0;
+    return 0;
   }
+  const uint32_t words = static_cast<uint32_t>(words64);
   t.base = static_cast<const uint8_t*>(base);
   t.small_count = small_count < total ? small_count : total;
   t.total = total;

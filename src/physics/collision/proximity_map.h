@@ -1,39 +1,14 @@
 #pragma once
-// The proximity map node (kind 1): a square grid of N x N cells over the
-// x-z plane of a box, each cell the offset of one node (a list) from the map.
-// Rows are 2^s entries apart (s = log2 N), so N is a power of two; the
-// polygon and wedge walks rasterise into a 32 x 32 mask, so maps walked that
-// way have N <= 32.
-//
-// Node layout (byte offsets): 0 kind word (1), 4 a word that maps built at
-// run time set to 1, 8 the cell table's offset from the node, 12 min, 24 max,
-// 36 size, 48 cell size, 60 1 / size, 72 clamp limit (size - half a cell),
-// each 3 x f32; 84 N (i32), 88 the row shift s, 92 1 once set up. Maps built
-// at run time carry their pools and counts after these 96 bytes.
+// The walks of proximity maps (the node: proximity_map_node.h).
 
 #include <cstdint>
 
 #include "core/math/vector3d.h"
+#include "physics/collision/proximity_map_node.h"
 #include "physics/collision/subdivision_walk.h"
 
-struct proximity_map {
-  uint32_t kind;
-  uint32_t runtime;
-  uint32_t cells_offset;
-  float min[3];
-  float max[3];
-  float size[3];
-  float cell_size[3];
-  float inverse_size[3];
-  float limit[3];
-  int32_t n;
-  uint32_t shift;
-  uint32_t ready;
-};
-static_assert(sizeof(proximity_map) == 96);
-
-inline constexpr uint32_t proximity_map_kind = 1;
-inline constexpr uint32_t proximity_map_walk_max_n = 32;
+// The index of the highest set bit of the 64-bit value high:low (0 for 0).
+uint32_t bit_index_highest(uint32_t low, uint32_t high);
 
 // Fills the derived fields from N and the box (the word goes to offset 4);
 // the cell table offset is left as it is.
@@ -55,3 +30,26 @@ struct grid_cell_mask {
 void proximity_map_polygon_cells(const proximity_map* map, const ground_polygon& polygon, grid_cell_mask& out);
 void proximity_map_wedge_cells(const proximity_map* map, const ground_wedge& wedge, float distance,
                                grid_cell_mask& out);
+
+// ---- sphere, point and segment walks ----
+
+// The cells of the rectangle touched by [c - (r + 0.01), c + (r + 0.01)] in x
+// and z, column by column (x outer, z inner), each its sphere walk; the
+// first non-zero answer is returned at once.
+uint32_t proximity_map_visit_sphere(const proximity_map* map, const vector3d& centre, float radius,
+                                    subdivision_visitor& visitor);
+// The point's cell; an empty cell answers 0.
+uint32_t proximity_map_visit_point(const proximity_map* map, const vector3d& point, subdivision_visitor& visitor);
+// The cells along the segment in x-z (a column or a row in ascending order,
+// else the grid walk from p0's cell); the first non-zero answer. A walk that
+// needs more than 200 steps answers 0.
+uint32_t proximity_map_visit_segment(const proximity_map* map, const vector3d& p0, const vector3d& p1,
+                                     subdivision_visitor& visitor);
+// Any node of the collision world by its kind: maps walk their cells, region
+// lists test (sphere: bounds grown by the radius; point: bounds; segment:
+// none), the other lists visit their entries, and a leaf goes to the visitor.
+uint32_t subdivision_node_visit_sphere(const void* node, const vector3d& centre, float radius,
+                                       subdivision_visitor& visitor);
+uint32_t subdivision_node_visit_point(const void* node, const vector3d& point, subdivision_visitor& visitor);
+uint32_t subdivision_node_visit_segment(const void* node, const vector3d& p0, const vector3d& p1,
+                                        subdivision_visitor& visitor);

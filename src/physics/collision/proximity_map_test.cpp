@@ -4,8 +4,13 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <random>
+#include <set>
 #include <vector>
 
+#include "fixtures/debug_capture.h"
+#include "physics/collision/proximity_sets.h"
 #include "physics/collision/subdivision_walk.h"
 
 namespace {
@@ -231,6 +236,250 @@ TEST(TraversalSlots, ExclusiveWalksTakeTheirOwnSlotAndStampsSkipZero) {
     ASSERT_NE(subdivision_slot_stamp(s), 0u);
     subdivision_visit_end(s, false);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A run-time map of N x N cells over [0, 10 N] whose cells hold the keys a
+// test files there by hand, and a visitor that records the keys and answers
+// as told.
+struct keyed_map {
+  dynamic_proximity_map_stack stack;
+  alignas(16) uint8_t memory[8192];
+  dynamic_proximity_map* map;
+  std::vector<dynamic_list_entry> entries;
+  bool built;
+
+  explicit keyed_map(uint32_t n) : entries(256) {
+    stack.base = stack.top = memory;
+    map = static_cast<dynamic_proximity_map*>(stack.allocate(sizeof(dynamic_proximity_map)));
+    proximity_map_init(map);
+    built = proximity_map_build_cells(map, &stack, nullptr, n, vector3d(0, 0, 0), vector3d(10.0f * n, 10, 10.0f * n),
+                                      dynamic_list_kind);
+  }
+  // The key of cell (ix, iz) is 1000 iz + ix + 1.
+  void fill() {
+    const uint32_t n = static_cast<uint32_t>(map->node.n);
+    for (uint32_t iz = 0; iz < n; ++iz)
+      for (uint32_t ix = 0; ix < n; ++ix) {
+        auto* list = static_cast<dynamic_list_node*>(const_cast<void*>(proximity_map_cell_node(&map->node, ix, iz)));
+        dynamic_list_entry& e = entries[iz * n + ix];
+        e.key = key(ix, iz);
+        e.next = nullptr;
+        list->head = &e;
+      }
+  }
+  static void* key(uint32_t ix, uint32_t iz) { return reinterpret_cast<void*>(uintptr_t{1000} * iz + ix + 1); }
+};
+
+struct answering_visitor : subdivision_visitor {
+  std::vector<void*> seen;
+  void* stop_at = nullptr;
+  uint32_t answer = visit_stop;
+  uint32_t visit(void* item) override {
+    seen.push_back(item);
+    return item == stop_at ? answer : visit_go_on;
+  }
+};
+
+using K = keyed_map;
+
+TEST(ProximityMapWalks, PointSphereAndSegmentVisitTheirCellsInOrder) {
+  keyed_map m(4);
+  ASSERT_TRUE(m.built);
+  m.fill();
+  const proximity_map* map = &m.map->node;
+  struct row {
+    const char* what;
+    int kind;  // 0 point, 1 sphere, 2 segment
+    vector3d a, b;
+    float radius;
+    std::vector<void*> cells;
+  };
+  const row rows[] = {
+      {"point", 0, {15, 0, 25}, {}, 0, {K::key(1, 2)}},
+      {"left of the map", 0, {-5, 0, 25}, {}, 0, {K::key(0, 2)}},
+      {"beyond max x", 0, {45, 0, 25}, {}, 0, {K::key(3, 2)}},
+      {"sphere of radius 0 reads 0.01 round it", 1, {20, 0, 15}, {}, 0, {K::key(1, 1), K::key(2, 1)}},
+      {"sphere, x outer and z inner", 1, {20, 0, 20}, {}, 3, {K::key(1, 1), K::key(1, 2), K::key(2, 1), K::key(2, 2)}},
+      {"column", 2, {15, 0, 35}, {15, 0, 5}, 0, {K::key(1, 0), K::key(1, 1), K::key(1, 2), K::key(1, 3)}},
+      {"row", 2, {35, 0, 5}, {5, 0, 5}, 0, {K::key(0, 0), K::key(1, 0), K::key(2, 0), K::key(3, 0)}},
+      {"diagonal from p0's cell", 2, {5, 0, 2}, {38, 0, 18}, 0,
+       {K::key(0, 0), K::key(1, 0), K::key(2, 0), K::key(2, 1), K::key(3, 1)}},
+      {"backwards", 2, {38, 0, 18}, {5, 0, 2}, 0,
+       {K::key(3, 1), K::key(2, 1), K::key(2, 0), K::key(1, 0), K::key(0, 0)}},
+  };
+  for (const row& r : rows) {
+    answering_visitor v;
+    v.stop_at = nullptr;
+    uint32_t answer = r.kind == 0   ? proximity_map_visit_point(map, r.a, v)
+                      : r.kind == 1 ? proximity_map_visit_sphere(map, r.a, r.radius, v)
+                                    : proximity_map_visit_segment(map, r.a, r.b, v);
+    EXPECT_EQ(answer, visit_go_on) << r.what;
+    EXPECT_EQ(v.seen, r.cells) << r.what;
+    // The same through the node's kind.
+    answering_visitor w;
+    answer = r.kind == 0   ? subdivision_node_visit_point(map, r.a, w)
+             : r.kind == 1 ? subdivision_node_visit_sphere(map, r.a, r.radius, w)
+                           : subdivision_node_visit_segment(map, r.a, r.b, w);
+    EXPECT_EQ(w.seen, r.cells) << r.what;
+  }
+  // The first cell whose list answers non-zero ends the walk with that answer.
+  for (uint32_t answer : {visit_found, visit_stop}) {
+    answering_visitor v;
+    v.stop_at = K::key(1, 1);
+    v.answer = answer;
+    EXPECT_EQ(proximity_map_visit_segment(map, vector3d(15, 0, 35), vector3d(15, 0, 5), v), answer);
+    EXPECT_EQ(v.seen.size(), 2u);
+    answering_visitor s;
+    s.stop_at = K::key(1, 1);
+    s.answer = answer;
+    EXPECT_EQ(proximity_map_visit_sphere(map, vector3d(20, 0, 20), 3, s), answer);
+    EXPECT_EQ(s.seen.size(), 1u);
+  }
+}
+
+TEST(ProximityMapWalks, BuildingCellsNeedsAPowerOfTwoUpToThirtyTwoAndRoom) {
+  for (uint32_t n : {0u, 3u, 64u}) {
+    keyed_map m(4);
+    EXPECT_FALSE(proximity_map_build_cells(m.map, &m.stack, nullptr, n, vector3d(0, 0, 0), vector3d(1, 1, 1),
+                                           dynamic_list_kind))
+        << n;
+    EXPECT_EQ(m.map->node.ready, 0u);
+  }
+  keyed_map m(32);  // 4 KB of table and 8 KB of cells do not fit an 8 KB stack
+  EXPECT_FALSE(m.built);
+  EXPECT_EQ(m.map->node.ready, 0u);
+}
+
+TEST(ProximityMapWalks, NotANumberQueriesReadTheFirstCell) {
+  keyed_map m(4);
+  ASSERT_TRUE(m.built);
+  m.fill();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  answering_visitor v;
+  proximity_map_visit_point(&m.map->node, vector3d(nan, 0, nan), v);
+  EXPECT_EQ(v.seen, std::vector<void*>{K::key(0, 0)});
+  answering_visitor s;
+  proximity_map_visit_sphere(&m.map->node, vector3d(35, 0, 35), nan, s);
+  EXPECT_EQ(s.seen, std::vector<void*>{K::key(0, 0)});
+}
+
+TEST(ProximityMapWalks, ALegoCountBeyondTheArenaIsRefused) {
+  alignas(16) uint8_t legos[2 * lego_small_bytes] = {};
+  debug_capture capture;
+  // 0x10000 bytes of marks hold 524287 legos.
+  EXPECT_EQ(lego_table_set(524287, 2, legos), 8192u);
+  EXPECT_EQ(lego_table_record(1), legos + 32);
+  EXPECT_EQ(lego_table_set(524288, 2, legos), 0u);
+  EXPECT_TRUE(capture.contains("lego table: 524288 legos"));
+  EXPECT_EQ(lego_table_record(0), nullptr);
+  lego_grid g(4, {{0, 1}});
+  recording_visitor v;
+  proximity_map_visit_polygon(g.map(), polygon({{5, 5}}), v);
+  EXPECT_TRUE(v.seen.empty());
+  lego_table_release();
+}
+
+// The region map against a double-precision brute force: the regions a point
+// lookup collects are those whose bounds hold the point, and a sphere walk
+// those whose bounds grown by the radius hold the centre.
+TEST(RegionMapOracle, PointAndSphereLookupsFindExactlyTheRegionsTheBoundsHold) {
+  std::mt19937 gen(29);
+  auto uniform = [&gen](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(gen); };
+  struct box {
+    float lo[3], hi[3];
+  };
+  std::vector<box> boxes;
+  std::vector<region_bounds_record> items;
+  static int regions[60];
+  for (int i = 0; i < 60; ++i) {
+    box b;
+    for (int k = 0; k < 3; ++k) {
+      const double c = uniform(0, 1000), h = uniform(5, 60);
+      b.lo[k] = float(c - h);
+      b.hi[k] = float(c + h);
+    }
+    boxes.push_back(b);
+    items.push_back({&regions[i], vector3d(b.lo[0], b.lo[1], b.lo[2]), vector3d(b.hi[0], b.hi[1], b.hi[2])});
+  }
+  alignas(16) static uint8_t memory[32768];
+  region_list_block block{sizeof memory, 8, memory, memory};
+  region_grid* map = region_grid_build(&block, items.data(), static_cast<uint32_t>(items.size()), 16);
+  ASSERT_NE(map, nullptr);
+  auto holds = [&](const box& b, double x, double y, double z, double r) {
+    return double(b.hi[0]) + r >= x && x >= double(b.lo[0]) - r && double(b.hi[1]) + r >= y &&
+           y >= double(b.lo[1]) - r && double(b.hi[2]) + r >= z && z >= double(b.lo[2]) - r;
+  };
+  int compared = 0;
+  for (int q = 0; q < 2000; ++q) {
+    const float x = float(uniform(-50, 1050)), y = float(uniform(-50, 1050)), z = float(uniform(-50, 1050));
+    const float r = q % 2 == 0 ? 0.0f : float(uniform(0, 80));
+    std::set<void*> expected;
+    for (int i = 0; i < 60; ++i)
+      if (holds(boxes[i], x, y, z, r)) expected.insert(&regions[i]);
+    if (expected.size() > 10) continue;  // past the simple visitor's room
+    simple_region_visitor v(vector3d(x, y, z), true);
+    region_visitor_stack_acquire(&v);
+    if (r == 0.0f)
+      region_grid_visit_point(map, vector3d(x, y, z), &v);
+    else
+      subdivision_node_visit_sphere(map, vector3d(x, y, z), r, v);
+    region_visitor_stack_release(&v);
+    EXPECT_EQ(std::set<void*>(v.regions, v.regions + v.count), expected) << "query " << q;
+    EXPECT_EQ(static_cast<size_t>(v.count), expected.size()) << "each region once";
+    ++compared;
+  }
+  EXPECT_GT(compared, 1900);
+}
+
+}  // namespace
+
+namespace {
+
+// A lego map of 8 x 8 cells of 10 whose every cell lists lego 0, so that a
+// walk's marked cells read back from the mask.
+TEST(ProximityMapWalks, WedgesOfPiOrMoreAndDamagedPolygonsStayInBounds) {
+  lego_grid g(8, std::vector<std::vector<uint32_t>>(64, std::vector<uint32_t>{0}));
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct row {
+    float angle;
+    float kept;
+  };
+  const row rows[] = {{3.2f, ground_wedge_max_angle}, {10.0f, ground_wedge_max_angle}, {nan, 0.0f}, {-1.0f, 0.0f},
+                      {1.0f, 1.0f}};
+  for (const row& r : rows) {
+    ground_wedge w;
+    view_wedge_build(w, vector3d(40, 0, 40), vector3d(0, 0, 1), r.angle);
+    EXPECT_EQ(w.angle, r.kept) << r.angle;
+    grid_cell_mask m;
+    proximity_map_wedge_cells(g.map(), w, 20.0f, m);
+    // Never a row behind the apex's, whatever the opening.
+    for (int iz = 0; iz < 3; ++iz) EXPECT_EQ(m.rows[iz], 0u) << r.angle << " row " << iz;
+    EXPECT_NE(m.rows[4], 0u) << r.angle;
+  }
+  // A polygon whose count was damaged walks its fourteen points, no more.
+  ground_polygon p{};
+  for (int i = 0; i < 14; ++i) ground_polygon_add(p, 5.0f + (i % 2) * 10, 5.0f + (i / 2) * 0.5f);
+  EXPECT_FALSE(ground_polygon_add(p, 70, 70));
+  p.count = 1000;
+  grid_cell_mask m;
+  proximity_map_polygon_cells(g.map(), p, m);
+  EXPECT_EQ(m.rows[0], 0x3u);
+  for (int iz = 1; iz < 8; ++iz) EXPECT_EQ(m.rows[iz], 0u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ProximityMapWalks, HighestBitOfASixtyFourBitValue) {
+  const struct {
+    uint32_t low, high, index;
+  } rows[] = {{0, 0, 0}, {1, 0, 0}, {0x80000000u, 0, 31}, {5, 1, 32}, {0, 0x80000000u, 63}, {0xFFFF, 0x10, 36}};
+  for (const auto& r : rows) EXPECT_EQ(bit_index_highest(r.low, r.high), r.index) << r.low << " " << r.high;
 }
 
 }  // namespace

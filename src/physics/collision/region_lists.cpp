@@ -2,73 +2,27 @@
 
 #include <cmath>
 #include <cstring>
-#include <memory>
 #include <vector>
 
 #include "core/debug/debug.h"
+#include "entity/model/entity_pool.h"
 #include "physics/collision/box_leaf.h"
+#include "physics/collision/proximity_map.h"
 
 namespace {
 
-uint32_t no_flags(const void*) { return 0; }
-bool not_loaded(const void*) { return false; }
-const void* no_leaf(const void*) { return nullptr; }
+constexpr region_record_services defaults = answering_nothing<region_record_services>();
 
-constexpr region_record_services defaults = {no_flags, not_loaded, no_leaf};
-
-// The "region_scratchpad" pool: 196-byte sets, six a block, on a free list
-// under one recursive lock. Blocks live until the process ends.
-struct scratchpad_pool {
-  static constexpr uint32_t per_block = 6;
-  recursive_lock lock{};
-  std::vector<std::unique_ptr<uint8_t[]>> blocks;
-  std::vector<uint8_t*> free_list;
-  uint32_t in_use = 0;
-
-  uint8_t* take() {
-    recursive_lock_guard guard(&lock);
-    if (free_list.empty()) {
-      blocks.emplace_back(new uint8_t[region_scratchpad_bytes * per_block]);
-      for (uint32_t i = per_block; i-- > 0;) free_list.push_back(blocks.back().get() + i * region_scratchpad_bytes);
-    }
-    uint8_t* set = free_list.back();
-    free_list.pop_back();
-    ++in_use;
-    std::memset(set, 0, region_scratchpad_bytes);
-    return set;
-  }
-  void give(uint8_t* set) {
-    recursive_lock_guard guard(&lock);
-    free_list.push_back(set);
-    --in_use;
-  }
-};
-
-scratchpad_pool& scratchpads() {
-  static scratchpad_pool pool;
+// The "region_scratchpad" pool: 196-byte sets, six a block, each handed out
+// zeroed. Blocks live until the process ends.
+entity_pool& scratchpads() {
+  static entity_pool pool("region_scratchpad", region_scratchpad_bytes, 6, true, 4);
   return pool;
 }
 
 bool inside(const region_bounds_record& r, const vector3d& c, float radius) {
   return r.max.x + radius >= c.x && c.x >= r.min.x - radius && r.max.z + radius >= c.z && c.z >= r.min.z - radius &&
          r.max.y + radius >= c.y && c.y >= r.min.y - radius;
-}
-
-uint32_t log2_of(uint32_t n) {
-  uint32_t l = 0;
-  while ((1u << (l + 1)) <= n) ++l;
-  return l;
-}
-
-region_grid_axis make_axis(float min, float max, uint32_t n) {
-  region_grid_axis a;
-  a.min = min;
-  a.max = max;
-  a.extent = max - min;
-  a.cell_size = a.extent / static_cast<float>(n);
-  a.inverse_extent = a.extent > 0.0f ? 1.0f / a.extent : 0.0f;
-  a.limit = a.extent - a.cell_size * 0.5f;
-  return a;
 }
 
 }  // namespace
@@ -83,14 +37,18 @@ void* region_bounds_region(uint32_t index) {
   return region_bounds_table != nullptr && index < region_bounds_count ? region_bounds_table[index].region : nullptr;
 }
 
-void region_visitor_stack_acquire(region_list_visitor* visitor) { visitor->scratchpad = scratchpads().take(); }
+void region_visitor_stack_acquire(region_list_visitor* visitor) {
+  // Without a set (the pool could not grow) the visitor walks no region list.
+  visitor->scratchpad = static_cast<uint8_t*>(scratchpads().take());
+  if (visitor->scratchpad != nullptr) std::memset(visitor->scratchpad, 0, region_scratchpad_bytes);
+}
 
 void region_visitor_stack_release(region_list_visitor* visitor) {
-  if (visitor->scratchpad != nullptr) scratchpads().give(visitor->scratchpad);
+  if (visitor->scratchpad != nullptr) scratchpads().give_back(visitor->scratchpad);
   visitor->scratchpad = nullptr;
 }
 
-uint32_t region_scratchpads_in_use() { return scratchpads().in_use; }
+uint32_t region_scratchpads_in_use() { return scratchpads().in_use(); }
 
 void* region_list_block_carve(region_list_block* block, uint32_t size) {
   uint32_t align = block->alignment != 0 ? block->alignment : 1;
@@ -198,6 +156,10 @@ uint32_t region_grid_cell(const region_grid_axis& axis, uint32_t n, float coordi
 
 region_grid* region_grid_build(region_list_block* block, region_bounds_record* items, uint32_t count, uint32_t n) {
   if (n == 0) n = region_grid_size_for(count);
+  if (n > proximity_map_walk_max_n || (n & (n - 1)) != 0) {
+    debug_printf("region map: %u cells a side is no power of two up to %u\n", n, proximity_map_walk_max_n);
+    return nullptr;
+  }
   auto* grid = static_cast<region_grid*>(region_list_block_carve(block, sizeof(region_grid)));
   auto* cells = static_cast<uint32_t*>(region_list_block_carve(block, n * n * 4));
   if (grid == nullptr || cells == nullptr) {
@@ -209,37 +171,34 @@ region_grid* region_grid_build(region_list_block* block, region_bounds_record* i
     lo = vector3d(std::fmin(lo.x, items[i].min.x), std::fmin(lo.y, items[i].min.y), std::fmin(lo.z, items[i].min.z));
     hi = vector3d(std::fmax(hi.x, items[i].max.x), std::fmax(hi.y, items[i].max.y), std::fmax(hi.z, items[i].max.z));
   }
-  grid->kind = 1;
-  grid->n = static_cast<uint16_t>(n);
-  grid->log2_n = static_cast<uint8_t>(log2_of(n));
-  grid->x = make_axis(count > 0 ? lo.x : 0.0f, count > 0 ? hi.x : 0.0f, n);
-  grid->z = make_axis(count > 0 ? lo.z : 0.0f, count > 0 ? hi.z : 0.0f, n);
-  grid->cells_offset = static_cast<uint32_t>(reinterpret_cast<uint8_t*>(cells) - reinterpret_cast<uint8_t*>(grid));
+  if (count == 0) lo = hi = vector3d(0, 0, 0);
+  proximity_map* map = &grid->node;
+  proximity_map_setup(map, 1, n, lo, hi);
+  map->cells_offset = static_cast<uint32_t>(reinterpret_cast<uint8_t*>(cells) - reinterpret_cast<uint8_t*>(grid));
 
   // Cell ranges first: the prepare step turns the items' region words into indices.
   std::vector<std::vector<region_bounds_record>> per_cell(n * n);
   for (uint32_t i = 0; i < count; ++i) {
-    uint32_t x0 = region_grid_cell(grid->x, n, items[i].min.x), x1 = region_grid_cell(grid->x, n, items[i].max.x);
-    uint32_t z0 = region_grid_cell(grid->z, n, items[i].min.z), z1 = region_grid_cell(grid->z, n, items[i].max.z);
+    const uint32_t x0 = proximity_map_cell(map, 0, items[i].min.x), x1 = proximity_map_cell(map, 0, items[i].max.x);
+    const uint32_t z0 = proximity_map_cell(map, 2, items[i].min.z), z1 = proximity_map_cell(map, 2, items[i].max.z);
     region_bounds_record r = items[i];
     r.region = reinterpret_cast<void*>(static_cast<uintptr_t>(i));
     for (uint32_t z = z0; z <= z1; ++z)
-      for (uint32_t x = x0; x <= x1; ++x) per_cell[z * n + x].push_back(r);
+      for (uint32_t x = x0; x <= x1; ++x) per_cell[(z << map->shift) + x].push_back(r);
   }
   static_region_list_builder builder(block);
   uint32_t made = builder.prepare(items, count);
   grid->bounds = builder.table();
   grid->region_count = made;
-  bool full = false;
-  for (uint32_t c = 0; c < n * n && !full; ++c) {
+  for (uint32_t c = 0; c < n * n; ++c) {
     std::vector<region_bounds_record>& list = per_cell[c];
     // Regions left out of the bounds table stay out of the lists too.
-    std::erase_if(list, [made](const region_bounds_record& r) { return reinterpret_cast<uintptr_t>(r.region) >= made; });
+    std::erase_if(list,
+                  [made](const region_bounds_record& r) { return reinterpret_cast<uintptr_t>(r.region) >= made; });
     if (list.empty()) continue;
     void* node = builder.build(list.data(), static_cast<uint32_t>(list.size()));
     if (node == nullptr) {
       debug_printf("region map: the %u-byte block is full; cells from %u on stay empty\n", block->capacity, c);
-      full = true;
       break;
     }
     cells[c] = static_cast<uint32_t>(static_cast<uint8_t*>(node) - reinterpret_cast<uint8_t*>(grid));
@@ -248,14 +207,8 @@ region_grid* region_grid_build(region_list_block* block, region_bounds_record* i
 }
 
 uint32_t region_grid_visit_point(const region_grid* grid, const vector3d& point, region_list_visitor* visitor) {
-  if (grid == nullptr) return visit_go_on;
-  uint32_t cx = region_grid_cell(grid->x, grid->n, point.x);
-  uint32_t cz = region_grid_cell(grid->z, grid->n, point.z);
-  const auto* base = reinterpret_cast<const uint8_t*>(grid);
-  uint32_t offset;
-  std::memcpy(&offset, base + grid->cells_offset + 4 * (cz * grid->n + cx), 4);
-  if (offset == 0) return visit_go_on;
-  return static_region_list_visit(base + offset, 1, point, 0.0f, visitor, grid->bounds);
+  if (grid == nullptr || visitor == nullptr) return visit_go_on;
+  return proximity_map_visit_point(&grid->node, point, *visitor);
 }
 
 // ---- visitors ----
@@ -287,15 +240,17 @@ uint32_t region_visitor::visit(void* region) {
   return (mode & region_visit_collect_all) ? visit_go_on : visit_stop;
 }
 
+void region_map_visit_point(const region_grid* map, const vector3d& point, region_list_visitor& visitor) {
+  recursive_lock_guard guard(&region_lock);
+  ++region_lookup_count;
+  region_visitor_stack_acquire(&visitor);
+  region_grid_visit_point(map, point, &visitor);
+  region_visitor_stack_release(&visitor);
+}
+
 void* find_preferred_region_at_point(const region_grid* map, const vector3d& point) {
   simple_region_visitor v(point, true);
-  {
-    recursive_lock_guard guard(&region_lock);
-    ++region_lookup_count;
-    region_visitor_stack_acquire(&v);
-    region_grid_visit_point(map, point, &v);
-    region_visitor_stack_release(&v);
-  }
+  region_map_visit_point(map, point, v);
   if (v.count == 0) return nullptr;
   if (v.count > 1)
     for (int32_t i = 0; i < v.count; ++i)

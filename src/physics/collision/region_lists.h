@@ -1,6 +1,6 @@
 #pragma once
-// The region map: a uniform grid over x and z whose cells are static region
-// lists (node kind 12: a count and the u16 indices of the regions whose
+// The region map: a proximity map (kind 1) over x and z whose cells are
+// static region lists (node kind 12: a count and the u16 indices of the regions whose
 // bounds overlap the cell), with the region bounds table the lists test
 // against, the builder that carves both from one block, the visited-region
 // scratchpads and the two region visitors with the point lookups built on
@@ -8,14 +8,16 @@
 //
 // The collision code sits below the world: a region is an opaque pointer
 // here, and what the visitors must know of one (its flags, whether its pack
-// is loaded, its bounding box leaf) comes through region_records, which the
-// region table installs.
+// is loaded, its bounding box leaf, its connections) comes through
+// region_records, which the region table installs.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "core/base/service_table.h"
 #include "core/locks/recursive_lock.h"
 #include "core/math/vector3d.h"
+#include "physics/collision/proximity_map_node.h"
 
 // ---- visitors ----
 
@@ -25,13 +27,19 @@ inline constexpr uint32_t visit_stop_list = 1;
 inline constexpr uint32_t visit_found = 2;
 inline constexpr uint32_t visit_stop = 3;
 
+struct region_list_visitor;
+
 struct subdivision_visitor {
   virtual ~subdivision_visitor() = default;
   virtual uint32_t visit(void* item) = 0;
+  // Region lists hand regions only to region visitors (the others pass
+  // through them untouched).
+  virtual region_list_visitor* as_region_visitor() { return nullptr; }
 };
 
 // Region visitors carry the visited-region set of their lookup.
 struct region_list_visitor : subdivision_visitor {
+  region_list_visitor* as_region_visitor() override { return this; }
   uint8_t* scratchpad = nullptr;
 };
 
@@ -46,10 +54,17 @@ uint32_t region_scratchpads_in_use();
 
 // ---- what the visitors read of a region ----
 
+struct region_connection_groups;
 struct region_record_services {
   uint32_t (*flags)(const void* region);
   bool (*loaded)(const void* region);  // active (flag 0x8) and its pack slot loaded
   const void* (*bounding_leaf)(const void* region);  // a box leaf, or null
+  // The region numbers of its connected districts (null and 0 for none).
+  const uint16_t* (*connections)(const void* region, uint32_t* count);
+  // The connection records of its pathfinding data, null without any.
+  const region_connection_groups* (*connection_groups)(const void* region);
+  // The name hash its pathfinding node goes by.
+  uint32_t (*pathfinding_name)(const void* region);
 };
 extern service_table<region_record_services> region_records;
 
@@ -133,22 +148,22 @@ struct region_grid_axis {
   float limit;           // extent - half a cell: the largest offset a cell index is taken from
 };
 
+// The world's region map: a proximity map (kind 1) whose cells are static
+// region lists, and the bounds table its lists test against. Walks reach the
+// lists through the map node like any other; the lists read the process-wide
+// bounds table (region_bounds_table), which the last build set.
 struct region_grid {
-  uint8_t kind;  // 1: a proximity map
-  uint8_t log2_n;
-  uint16_t n;
-  region_grid_axis x;
-  region_grid_axis z;
+  proximity_map node;
   const region_bounds_record* bounds;
   uint32_t region_count;
-  uint32_t cells_offset;  // the n x n cell offsets (from the grid) of each cell's list; 0 for empty
 };
+static_assert(offsetof(region_grid, node) == 0);
 
 // The builder's own rule for n: the largest power of two not above the
 // truncated square root of the count, from 4 to 16.
 uint32_t region_grid_size_for(uint32_t item_count);
-// Carves the grid header, its cell table, the bounds table and a list node
-// for each cell that some item's x-z bounds overlap. Items carry each
+// Carves the map node, its cell table, the bounds table and a list node for
+// each cell that some item's x-z bounds overlap (N a power of two up to 32). Items carry each
 // region's bounds; their first words become region indices. Null (reported)
 // when the block cannot hold the grid; a full block later on leaves the
 // remaining cells empty, reported.
@@ -197,6 +212,11 @@ class region_visitor : public region_list_visitor {
   vector3d point;
   uint32_t mode;
 };
+
+// A point lookup: under the region lock, counted, the visitor with a
+// scratchpad of its own over the map's cell at the point (nothing without a
+// map or when no scratchpad can be had).
+void region_map_visit_point(const region_grid* map, const vector3d& point, region_list_visitor& visitor);
 
 // The region at the point that the game prefers: with several, the first
 // listed without flag 0x80, else the first; null when none.

@@ -109,7 +109,9 @@ void region_grid_visit_polygon(const region_grid* grid, const ground_polygon& po
 
 // The lego table of one lego-map walk: lego i at base + 32 i below the small
 // count, else at base + 32 S + 144 (i - S); a visited bit per lego, cleared
-// here. Returns the number of 64-bit words of the bit set.
+// here. Returns the number of 64-bit words of the bit set; 0 (no table: the
+// walk hands on nothing) for a count whose bit set would not fit the 64 KB
+// the marks are carved from.
 uint32_t lego_table_set(uint32_t total, uint32_t small_count, const void* base);
 void lego_table_release();
 // The record of lego i in the table set last (null beyond its total or

@@ -12,6 +12,7 @@
 #include "entity/handles/entity_handle.h"
 #include "entity/model/entity.h"
 #include "entity/model/entity_math.h"
+#include "physics/collision_frame.h"
 #include "physics/collision_geometry.h"
 
 namespace {
@@ -121,6 +122,9 @@ void entity_region_job_body(jq_job* job) {
 
 void entity_sphere_regions_update(float dt) {
   frame_trace("entity_sphere_regions_update", dt);
+  // Entities listed as moving every frame join this frame's moved list.
+  always_moving_list_purge();
+  always_moving_list_mark_moved();
   const uint32_t moved = std::min<uint32_t>(moved_entity_list_count(), moved_entity_list_capacity - 1);
   uint32_t count = 0;
   for (uint32_t i = 0; i < moved; ++i) {

@@ -16,6 +16,9 @@
 #include "physics/collision/lego_record.h"
 #include "physics/collision/static_collision_world.h"
 #include "physics/collision/static_collision_data.h"
+#include "physics/collision/proximity_sets.h"
+#include "physics/collision/region_graph.h"
+#include "physics/collision_frame.h"
 #include "render/trees/tree_manager.h"
 #include "render/world_data/world_data.h"
 #include "resources/packs/pack_format.h"
@@ -255,6 +258,7 @@ void on_district_pack_loaded(region* r, worldly_pack_slot* slot) {
   if (pack_named_after_district(slot, r)) acquire_script_executable_in(r->name.c_str(), nullptr, slot);
   run_global_callback("district_loaded_callback(uint)", district_id_of(r));
   district_lod_list_set_loaded(r->name.c_str(), true);
+  nearby_hero_regions_rebuild();
 }
 
 void on_district_pack_unloaded(region* r, worldly_pack_slot* slot) {
@@ -489,15 +493,12 @@ void region_table::measure_district_distances(const vector3d& hero_position, reg
 // ---- the frame ---------------------------------------------------------------
 
 void region_table::frame_update(float dt) {
-  vector3d position = last_viewpoint;
-  if (entity* hero = district_streaming().hero()) hero->get_abs_position(position);
-  bool unknown = last_viewpoint.x == region_unknown_position;
-  float dx = position.x - last_viewpoint.x, dy = position.y - last_viewpoint.y, dz = position.z - last_viewpoint.z;
-  if (unknown || dx * dx + dy * dy + dz * dz > district_recompute_distance_squared) {
-    stream_set.run_pass();
-    last_viewpoint = position;
-  }
-  stream_set.advance(dt);
+  // The wanted districts are the stream set the collision refresh gate keeps
+  // round the hero.
+  const proximity_refresh_set wanted{
+      &stream_set, [](void* s) { static_cast<pack_stream_registry*>(s)->run_pass(); },
+      [](void* s, float step) { static_cast<pack_stream_registry*>(s)->advance(step); }};
+  proximity_refresh(last_viewpoint, wanted, district_streaming().hero(), dt);
 }
 
 void region_table_frame_update(region_table* table, float dt) {
@@ -536,9 +537,23 @@ bool district_pack_event_callback(uint32_t event, pack_streamer*, resource_pack_
 // ---- binding a district's pack -------------------------------------------
 
 void region::create_dynamic_proximity() {
-  // TODO(physics): the dynamic proximity structure over the district box's
-  // axis-aligned bounds (parameters 4 and 16) from the region's scratch
-  // allocator, linked to the world's dynamic proximity map.
+  if (dynamic_proximity != nullptr) return;
+  auto* stack = proximity_stack_acquire();
+  if (stack == nullptr) {
+    debug_printf("district %s: every proximity map stack is in use; its entities are not filed by place\n",
+                 name.c_str());
+    return;
+  }
+  vector3d min, max;
+  leaf_node_get_world_aabb(box, min, max);
+  entity_proximity_set* set = entity_proximity_set_create_for_region(stack, min, max);
+  if (set == nullptr) {
+    proximity_stack_release(stack);
+    return;
+  }
+  scratch_allocator = stack;
+  dynamic_proximity = set;
+  // TODO(physics): the link to the world's dynamic proximity map.
 }
 
 void region::bind_quad_paths() {
@@ -577,7 +592,8 @@ void region::set_pack_loaded(bool loaded, worldly_pack_slot* slot) {
                                                "static collision", this);
     lego_map = only_collision_resource(slot, type_lego_map, lego_map_fix_up, "lego map", this);
     bind_lego_render_objects(static_cast<lego_map_root_node*>(lego_map), slot);
-    // TODO(physics): build the lego map's leaf nodes into the region.
+    if (auto* legos = static_cast<lego_map_root_node*>(lego_map))
+      lego_leaves_mark_locked(reinterpret_cast<void*>(static_cast<uintptr_t>(legos->legos)), legos->small_count, this);
     if (dynamic_data == nullptr) dynamic_data = dynamic_records().take();
     if (dynamic_data != nullptr) *dynamic_data = {};
     environment_boxes = only_resource(slot, type_env_box);
@@ -657,8 +673,8 @@ bool region::unload_step(time_budget* budget) {
   light_sources.clear();
   light_containers.clear();
   proximity_map_link = nullptr;
-  // TODO(physics): destroy the dynamic proximity structure and release the
-  // region's scratch allocator.
+  entity_proximity_set_destroy(static_cast<entity_proximity_set*>(dynamic_proximity));
+  proximity_stack_release(static_cast<dynamic_proximity_map_stack*>(scratch_allocator));
   dynamic_proximity = nullptr;
   scratch_allocator = nullptr;
   return false;

@@ -20,8 +20,6 @@ class worldly_pack_slot;
 struct region;
 struct region_table;
 
-// Squared distance the hero moves before the wanted districts are recomputed.
-inline constexpr float district_recompute_distance_squared = 16.0f;
 // The district walk goes no farther than this path length.
 inline constexpr float district_walk_limit = 900.0f;
 // A parent pack is wanted this much nearer than its child.

@@ -7,6 +7,7 @@
 #include "core/debug/debug.h"
 #include "entity/model/entity.h"
 #include "entity/model/entity_names.h"
+#include "physics/collision/proximity_sets.h"
 #include "resources/packs/resource_pack_slot.h"
 #include "world/streaming/region.h"
 
@@ -77,7 +78,12 @@ region::region(const mString& district_name)
   ++live_regions;
 }
 
-region::~region() { --live_regions; }
+region::~region() {
+  // A table torn down while the district was still bound gives its set back.
+  entity_proximity_set_destroy(static_cast<entity_proximity_set*>(dynamic_proximity));
+  proximity_stack_release(static_cast<dynamic_proximity_map_stack*>(scratch_allocator));
+  --live_regions;
+}
 
 bool region::is_loaded() const {
   return (flags & region_flag_loaded) != 0 && pack_slot != nullptr && pack_slot->state == pack_slot_loaded;
@@ -104,9 +110,11 @@ void region::add_entity(entity* e) {
     // The entity's list holds eight regions; one it refuses is not filed here either.
     if (e->add_region(this)) {
       entities.insert(e);
-      // TODO(physics): the region's dynamic proximity structure and the
-      // world's dynamic proximity map take the entity (its region-list test,
-      // unless hidden; and when it asks for the map) once they exist.
+      // An entity listed as moving every frame is not filed by place.
+      if (!(e->flags & entity_base::flag_every_frame_moved))
+        entity_proximity_update(static_cast<entity_proximity_set*>(dynamic_proximity), e);
+      // TODO(physics): the world's dynamic proximity map takes the entity
+      // when it asks for it.
       // TODO(entity): a conglomerate's members follow it into the region.
     }
   }
@@ -120,7 +128,7 @@ void region::remove_entity(entity* e) {
   if (e->has_region(this)) {
     entities.erase(e);
     e->remove_region(this);
-    // TODO(physics): out of the region's dynamic proximity structure.
+    entity_proximity_remove(static_cast<entity_proximity_set*>(dynamic_proximity), e);
     // TODO(entity): a conglomerate's members follow it out of the region.
   }
   if (e->is_light_source())

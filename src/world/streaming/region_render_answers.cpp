@@ -2,6 +2,7 @@
 
 #include "entity/model/entity.h"
 #include "entity/model/entity_world_services.h"
+#include "physics/collision/proximity_sets.h"
 #include "physics/collision/region_lists.h"
 #include "physics/collision/static_collision_data.h"
 #include "physics/collision/subdivision_walk.h"
@@ -40,11 +41,16 @@ region* connected_region(const region* r, uint32_t index) {
 
 recursive_lock* entity_lock(region* r) { return r != nullptr ? &r->lock : nullptr; }
 
-// Regions keep their entities in a set, not in trees of cells: every entity
-// of the region is offered, and the visitor's own view test does the rest.
+// The entities filed in the cells under the polygon; a district without its
+// proximity set (none was free) offers every entity it holds, and the
+// visitor's own view test does the rest.
 void visit_entities_in_polygon(region* r, const ground_polygon& polygon, subdivision_visitor& visitor) {
   if (r == nullptr || polygon.count == 0) return;
   recursive_lock_guard guard(&r->lock);
+  if (r->dynamic_proximity != nullptr) {
+    entity_proximity_visit_polygon(static_cast<entity_proximity_set*>(r->dynamic_proximity), polygon, visitor);
+    return;
+  }
   for (entity* e : r->entities)
     if (visitor.visit(e) == visit_stop) return;
 }

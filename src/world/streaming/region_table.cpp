@@ -12,9 +12,13 @@
 #include "entity/model/entity.h"
 #include "entity/model/entity_world_services.h"
 #include "physics/collision/box_leaf.h"
+#include "physics/collision/proximity_sets.h"
+#include "physics/collision/region_graph.h"
 #include "physics/collision/region_lists.h"
+#include "physics/collision_frame.h"
 #include "world/objects/glass_house.h"
 #include "world/streaming/district_graph.h"
+#include "world/streaming/district_streaming.h"
 #include "world/streaming/region.h"
 #include "world/streaming/region_render_answers.h"
 
@@ -37,6 +41,21 @@ const void* record_leaf(const void* r) {
   const region* g = static_cast<const region*>(r);
   return g->box[0] != 0 ? g->box : nullptr;
 }
+const uint16_t* record_connections(const void* r, uint32_t* count) {
+  const region* g = static_cast<const region*>(r);
+  *count = static_cast<uint32_t>(g->connections.size());
+  return g->connections.empty() ? nullptr : g->connections.data();
+}
+// TODO(ai): the connection records of the district's quad paths and its
+// pathfinding node's name; until then no connection is usable to the region
+// search.
+const region_connection_groups* record_connection_groups(const void*) { return nullptr; }
+
+const entity_base* world_hero() { return district_streaming().hero(); }
+const void* world_region_map() {
+  const region_table* t = world_region_table();
+  return t != nullptr ? t->static_region_list : nullptr;
+}
 
 void entity_add(region* r, entity* e) {
   if (r != nullptr) r->add_entity(e);
@@ -47,10 +66,21 @@ void entity_remove(region* r, entity* e) {
 uint32_t entity_region_flags(const region* r) { return r != nullptr ? r->flags : 0; }
 // Entities are filed only in districts whose pack has been read: those with
 // the link to the world's dynamic proximity map. TODO(physics): until the
-// proximity structures exist no district gets the link, so a district that
-// holds its pack's slot counts.
+// world's dynamic proximity map exists no district gets the link, so a
+// district that holds its pack's slot counts.
 bool entity_region_has_data(const region* r) {
   return r != nullptr && (r->proximity_map_link != nullptr || r->pack_slot != nullptr);
+}
+// A district with its entity proximity set files its entities by place where
+// they now stand; one listed as moving every frame is kept out. Whether it is
+// shown is the visibility pass's to test.
+bool entity_region_has_render_data(const region* r) { return r != nullptr && r->dynamic_proximity != nullptr; }
+void entity_region_file(region* r, entity* e, bool) {
+  auto* set = static_cast<entity_proximity_set*>(r->dynamic_proximity);
+  if (e->flags & entity_base::flag_every_frame_moved)
+    entity_proximity_remove(set, e);
+  else
+    entity_proximity_update(set, e);
 }
 
 vector3d min3(const vector3d& a, const vector3d& b) {
@@ -61,26 +91,30 @@ const region_grid* grid_of(const region_table* t) {
   return t != nullptr ? static_cast<const region_grid*>(t->static_region_list) : nullptr;
 }
 
-// Runs the simple visitor over the table's map under the region lock.
-void simple_lookup(const region_table* t, simple_region_visitor& v) {
+// A point query over the table's map, raising the query stamp under the
+// region lock it runs in.
+void point_query(const region_table* t, const vector3d& point, region_list_visitor& v) {
   recursive_lock_guard guard(&region_lock);
   ++region_query_stamp;
-  ++region_lookup_count;
-  region_visitor_stack_acquire(&v);
-  region_grid_visit_point(grid_of(t), v.point, &v);
-  region_visitor_stack_release(&v);
+  region_map_visit_point(grid_of(t), point, v);
 }
+void simple_lookup(const region_table* t, simple_region_visitor& v) { point_query(t, v.point, v); }
 
 }  // namespace
 
 void install_region_services() {
-  region_records.install({record_flags, record_loaded, record_leaf});
+  region_records.install({record_flags, record_loaded, record_leaf, record_connections, record_connection_groups,
+                          nullptr});
+  collision_world.install({world_hero, world_region_map});
   // Keep what the game installed; only the region members are ours.
   entity_world_services s = entity_world();
   s.region_add_entity = entity_add;
   s.region_remove_entity = entity_remove;
   s.region_flags = entity_region_flags;
   s.region_has_data = entity_region_has_data;
+  s.region_has_render_data = entity_region_has_render_data;
+  s.region_file_render_entry = entity_region_file;
+  s.every_frame_moved_remove = always_moving_list_remove_handle;
   entity_world.install(s);
   install_region_render_answers();
 }
@@ -152,6 +186,10 @@ void region_table::build_regions(const district_graph& graph) {
     }
   }
   build_static_region_list();
+  std::vector<uint32_t> name_hashes;
+  for (const region* r : regions) name_hashes.push_back(compute_string_hash(r->name.c_str()));
+  region_name_index_build(reinterpret_cast<void* const*>(regions.data()), name_hashes.data(),
+                          static_cast<uint32_t>(regions.size()));
   if (g_glass_house != nullptr)
     for (const district_graph_box& b : graph.boxes) {
       glass_house_wall wall{};
@@ -177,6 +215,8 @@ region_table::~region_table() {
     index_regions.clear();
     index_built = false;
   }
+  if (!regions.empty() && region_name_index_find(compute_string_hash(regions[0]->name.c_str())) == regions[0])
+    region_name_index_clear();
   for (size_t i = regions.size(); i-- > 0;) region_destroy(regions[i]);
   regions.clear();
   forced_regions.clear();
@@ -241,21 +281,12 @@ void region_table::collect_districts_at_point(const vector3d& point, std::vector
 
 void region_table::visit_regions_at(const vector3d& point, region_list15& out) {
   region_visitor v(point, region_visit_collect_all);
-  {
-    recursive_lock_guard guard(&region_lock);
-    ++region_query_stamp;
-    ++region_lookup_count;
-    region_visitor_stack_acquire(&v);
-    region_grid_visit_point(grid_of(this), point, &v);
-    region_visitor_stack_release(&v);
-  }
+  point_query(this, point, v);
   for (int32_t i = 0; i < v.count && out.count < 15; ++i)
     if (v.regions[i] != nullptr) out.regions[out.count++] = static_cast<region*>(v.regions[i]);
 }
 
-void region_table::invalidate_viewpoint() {
-  last_viewpoint = vector3d(region_unknown_position, region_unknown_position, region_unknown_position);
-}
+void region_table::invalidate_viewpoint() { position_cache_invalidate(last_viewpoint); }
 
 region* find_district_for_point(const vector3d& point, region* hint) {
   if (hint != nullptr && hint->box[0] != 0 && leaf_node_contains_point(hint->box, point)) return hint;

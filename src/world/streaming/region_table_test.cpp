@@ -8,10 +8,13 @@
 #include "entity/handles/entity_handle.h"
 #include "entity/model/entity.h"
 #include "entity/model/entity_world_services.h"
+#include "fixtures/city_writer.h"
 #include "fixtures/debug_capture.h"
 #include "fixtures/district_graph_writer.h"
 #include "fixtures/district_info_writer.h"
 #include "fixtures/pack_writer.h"
+#include "physics/collision/proximity_sets.h"
+#include "physics/collision/region_graph.h"
 #include "physics/collision/region_lists.h"
 #include "resources/packs/pack_format.h"
 #include "resources/packs/pack_test_support.h"
@@ -270,6 +273,87 @@ TEST_F(filing, AnEntityIsFiledOnceAndALightTakesTheFirstFreeSlot) {
     EXPECT_TRUE(entity_world().region_has_data(r));
     r->pack_slot = nullptr;
   }
+}
+
+// A district whose pack has been read files its entities by place in its
+// proximity set, follows them as they move and gives the set and its stack
+// back when it unloads.
+class placed : public entity {
+ public:
+  placed() : entity(string_hash("placed"), 0) {}
+  void get_visual_centre(vector3d& out) override { out = at; }
+  float get_visual_radius() override { return radius; }
+  vector3d at{5, 1, 5};
+  float radius = 1.0f;
+};
+
+TEST_F(filing, ADistrictsEntitiesAreFiledByPlaceInItsProximitySet) {
+  region_table t(read(district_grid(2, 1, 160, 10, "d")));
+  region* r = t.regions[0];
+  const uint32_t stacks = proximity_stacks_in_use();
+  r->create_dynamic_proximity();
+  ASSERT_NE(r->dynamic_proximity, nullptr);
+  EXPECT_EQ(proximity_stacks_in_use(), stacks + 1);
+  auto* set = static_cast<entity_proximity_set*>(r->dynamic_proximity);
+  auto e = std::make_unique<placed>();
+  r->add_entity(e.get());
+  const proximity_placement* p = entity_proximity_find(set, e.get());
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->map_index, 1u);  // one fine cell (of 10)
+  EXPECT_EQ(p->ix0, 0);
+  // Moved: the region-entry refresh files it where it now stands.
+  e->at = vector3d(75, 1, 75);
+  e->refresh_region_entries(nullptr);
+  p = entity_proximity_find(set, e.get());
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->ix0, 7);
+  EXPECT_EQ(p->iz1, 7);
+  // An entity listed as moving every frame is kept out.
+  e->flags |= entity_base::flag_every_frame_moved;
+  e->refresh_region_entries(nullptr);
+  EXPECT_EQ(entity_proximity_find(set, e.get()), nullptr);
+  e->flags &= ~entity_base::flag_every_frame_moved;
+  e->refresh_region_entries(nullptr);
+  ASSERT_NE(entity_proximity_find(set, e.get()), nullptr);
+  r->remove_entity(e.get());
+  EXPECT_EQ(entity_proximity_find(set, e.get()), nullptr);
+  r->add_entity(e.get());
+  EXPECT_FALSE(r->unload_step(nullptr));
+  EXPECT_EQ(r->dynamic_proximity, nullptr);
+  EXPECT_EQ(proximity_stacks_in_use(), stacks);
+  EXPECT_EQ(e->region_count, 0u);
+}
+
+// The demo's test city: 3 x 3 districts of box buildings. Every building and
+// lamp lies in the district it was generated for, the district under a
+// point is found by the region map, and the districts that hold the hero are
+// exactly the one it stands in.
+TEST(RegionTable, TheTestCitysDistrictsAreFoundUnderTheirBuildings) {
+  const city_layout city = city_generate(city_layout_desc{});
+  world_table w(city.graph());
+  region_table& t = w.table;
+  ASSERT_EQ(t.region_count, 9);
+  for (const city_region_layout& rl : city.regions) {
+    region* r = region_table_find(&t, h(rl.name.c_str()));
+    ASSERT_NE(r, nullptr) << rl.name;
+    for (const city_building& b : rl.buildings) {
+      const vector3d at(b.centre[0], b.centre[1], b.centre[2]);
+      EXPECT_EQ(find_district_for_point(at, nullptr), r) << b.mesh;
+      EXPECT_EQ(find_preferred_region_at_point(static_cast<const region_grid*>(t.static_region_list), at), r);
+      region_list15 out{};
+      t.visit_regions_at(at, out);
+      ASSERT_EQ(out.count, 1) << b.mesh;
+      EXPECT_EQ(out.regions[0], r);
+      nearby_hero_regions_rebuild_at(at, t.static_region_list);
+      EXPECT_EQ(nearby_hero_regions_count(), 1);
+      EXPECT_TRUE(nearby_hero_regions_contains(r));
+    }
+    for (const city_lamp& l : rl.lamps)
+      EXPECT_EQ(find_district_for_point(vector3d(l.position[0], 0.5f, l.position[2]), nullptr), r) << rl.name;
+  }
+  // Outside the city: no district.
+  EXPECT_EQ(find_district_for_point(vector3d(-20, 5, 50), nullptr), nullptr);
+  nearby_hero_regions_clear();
 }
 
 // ---- the level's graph through the resource lookup ----

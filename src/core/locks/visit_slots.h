@@ -1,0 +1,42 @@
+#pragma once
+// Slots that let several threads walk one shared structure at once. Each walk
+// takes a slot and stamps what it visits with the slot's stamp, so walks in
+// different slots never disturb each other's marks, and a walk in the same
+// slot waits on the slot's lock (the same thread re-enters). Exclusive walks
+// are serialised among themselves by one lock, and the others keep off a
+// slot that has exclusive users while a slot without them exists.
+//
+// The collision world's traversal slots (six, 16-bit stamps) and the entity
+// queries' visit-stamp slots (five, 32-bit stamps) are two such sets.
+
+#include <cstdint>
+
+#include "core/locks/recursive_lock.h"
+
+struct visit_slot {
+  uint32_t users;
+  uint32_t exclusive_users;
+  uint32_t stamp;              // 1 .. the set's limit after the first walk; never 0
+  alignas(8) uint64_t owner;   // low half: the walking thread's id; 0 when none
+  recursive_lock lock;         // held by the slot's walk from begin to end
+};
+
+struct visit_slot_set {
+  visit_slot* slots;
+  uint32_t count;
+  uint32_t stamp_limit;     // the largest stamp; the next one is 1
+  uint32_t active;          // walks in flight
+  recursive_lock selection;  // the choice of a slot and its counters
+  recursive_lock exclusive;  // held by an exclusive walk for its whole walk
+};
+
+// Counts the walk, takes the exclusive lock for an exclusive one, picks the
+// slot (slot 0, then any later slot without exclusive users that has fewer
+// users, or when the pick so far has exclusive users; ties keep the lower),
+// counts its user, enters its lock, records the owner and advances its stamp
+// (past the limit or to 0 it becomes 1). Returns the slot.
+uint32_t visit_slots_begin(visit_slot_set& set, bool exclusive);
+// Undoes a begin; nothing for a slot out of range.
+void visit_slots_end(visit_slot_set& set, uint32_t slot, bool exclusive);
+// The slot's stamp now (0 for a slot out of range).
+uint32_t visit_slots_stamp(const visit_slot_set& set, uint32_t slot);
