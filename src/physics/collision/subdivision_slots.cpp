@@ -2,100 +2,39 @@
 // a slot so that the visit stamps it writes into the leaves never mix with
 // another walk's.
 
-#include "core/locks/recursive_lock.h"
+#include "core/locks/visit_slots.h"
 #include "physics/collision/subdivision_walk.h"
-#include "win32/win_kernel.h"
 
 namespace {
 
-struct traversal_slot {
-  uint32_t users = 0;
-  uint32_t exclusive_users = 0;
-  uint32_t stamp = 0;
-  uint64_t owner = 0;  // low half: the walking thread's id
-  recursive_lock lock{};
-};
-
-struct traversal_slots {
-  uint32_t active_walks = 0;
-  recursive_lock selection{};
-  recursive_lock exclusive{};
-  traversal_slot slot[subdivision_slot_count];
-};
-
-traversal_slots& slots() {
-  static traversal_slots s;
-  return s;
-}
+// Stamps run 1 to 65535: a leaf's 16-bit stamp of 0 never matches a walk.
+visit_slot g_slots[subdivision_slot_count] = {};
+visit_slot_set g_set = {g_slots, subdivision_slot_count, 0xFFFFu, 0, {}, {}};
 
 }  // namespace
 
-uint32_t subdivision_visit_begin(bool exclusive) {
-  traversal_slots& s = slots();
-  InterlockedIncrement(&s.active_walks);
-  if (exclusive) recursive_lock_enter(&s.exclusive);
-  uint32_t pick = 0;
-  {
-    recursive_lock_guard guard(&s.selection);
-    for (uint32_t i = 1; i < subdivision_slot_count; ++i) {
-      const traversal_slot& c = s.slot[i];
-      const traversal_slot& p = s.slot[pick];
-      if (c.exclusive_users == 0 && (c.users < p.users || p.exclusive_users != 0)) pick = i;
-    }
-    InterlockedIncrement(&s.slot[pick].users);
-    if (exclusive) InterlockedIncrement(&s.slot[pick].exclusive_users);
-  }
-  traversal_slot& t = s.slot[pick];
-  recursive_lock_enter(&t.lock);
-  uint64_t expected = 0;
-  __atomic_compare_exchange_n(&t.owner, &expected, static_cast<uint64_t>(GetCurrentThreadId()), false,
-                              __ATOMIC_SEQ_CST, __ATOMIC_SEQ_CST);
-  uint32_t stamp = InterlockedIncrement(&t.stamp);
-  if (stamp == 0 || stamp > 0xFFFF) {
-    // Stamps run 1 to 65535: a leaf's stamp of 0 never matches a walk.
-    InterlockedExchange(&t.stamp, 0u);
-    InterlockedIncrement(&t.stamp);
-  }
-  return pick;
-}
+uint32_t subdivision_visit_begin(bool exclusive) { return visit_slots_begin(g_set, exclusive); }
 
-void subdivision_visit_end(uint32_t slot, bool exclusive) {
-  traversal_slots& s = slots();
-  if (slot >= subdivision_slot_count) return;
-  traversal_slot& t = s.slot[slot];
-  InterlockedDecrement(&s.active_walks);
-  {
-    recursive_lock_guard guard(&s.selection);
-    InterlockedDecrement(&t.users);
-    if (exclusive) InterlockedDecrement(&t.exclusive_users);
-  }
-  uint64_t expected = GetCurrentThreadId();
-  __atomic_compare_exchange_n(&t.owner, &expected, uint64_t{0}, false, __ATOMIC_SEQ_CST, __ATOMIC_SEQ_CST);
-  recursive_lock_release(&t.lock);
-  if (exclusive) recursive_lock_release(&s.exclusive);
-}
+void subdivision_visit_end(uint32_t slot, bool exclusive) { visit_slots_end(g_set, slot, exclusive); }
 
 uint16_t subdivision_slot_stamp(uint32_t slot) {
-  if (slot >= subdivision_slot_count) return 0;
-  return static_cast<uint16_t>(__atomic_load_n(&slots().slot[slot].stamp, __ATOMIC_SEQ_CST) & 0xFFFF);
+  return static_cast<uint16_t>(visit_slots_stamp(g_set, slot) & 0xFFFF);
 }
 
 uint32_t subdivision_slot_users(uint32_t slot) {
-  return slot < subdivision_slot_count ? __atomic_load_n(&slots().slot[slot].users, __ATOMIC_SEQ_CST) : 0;
+  return slot < subdivision_slot_count ? __atomic_load_n(&g_slots[slot].users, __ATOMIC_SEQ_CST) : 0;
 }
 
 void subdivision_slots_set_counts(const uint32_t users[6], const uint32_t exclusive_users[6]) {
-  traversal_slots& s = slots();
-  recursive_lock_guard guard(&s.selection);
+  recursive_lock_guard guard(&g_set.selection);
   for (uint32_t i = 0; i < subdivision_slot_count; ++i) {
-    __atomic_store_n(&s.slot[i].users, users[i], __ATOMIC_SEQ_CST);
-    __atomic_store_n(&s.slot[i].exclusive_users, exclusive_users[i], __ATOMIC_SEQ_CST);
+    __atomic_store_n(&g_slots[i].users, users[i], __ATOMIC_SEQ_CST);
+    __atomic_store_n(&g_slots[i].exclusive_users, exclusive_users[i], __ATOMIC_SEQ_CST);
   }
 }
 
 void subdivision_walks_drain() {
-  traversal_slots& s = slots();
-  for (traversal_slot& t : s.slot) {
+  for (visit_slot& t : g_slots) {
     recursive_lock_enter(&t.lock);
     recursive_lock_release(&t.lock);
   }
