@@ -11,6 +11,7 @@
 
 #include "fixtures/debug_capture.h"
 #include "physics/collision/proximity_sets.h"
+#include "physics/collision/subdivision_methods.h"
 #include "physics/collision/subdivision_walk.h"
 
 namespace {
@@ -185,6 +186,10 @@ TEST(SubdivisionNode, ListsAnswerAsTheirKindsDo) {
     EXPECT_EQ(subdivision_node_visit_all(list, v), r.result);
     ASSERT_EQ(v.seen.size(), r.visits);
     EXPECT_EQ(v.seen[0], list + 16);
+    scripted m;
+    m.answers = r.answers;
+    EXPECT_EQ(subdivision_methods_of(list).visit_all(list, m, 0), r.result) << "through the kind's methods";
+    EXPECT_EQ(m.seen, v.seen);
   }
   // A dynamic list: its entries' keys in order.
   struct entry {
@@ -325,6 +330,14 @@ TEST(ProximityMapWalks, PointSphereAndSegmentVisitTheirCellsInOrder) {
              : r.kind == 1 ? subdivision_node_visit_sphere(map, r.a, r.radius, w)
                            : subdivision_node_visit_segment(map, r.a, r.b, w);
     EXPECT_EQ(w.seen, r.cells) << r.what;
+    // And through the kind's methods object.
+    answering_visitor x;
+    void* node = const_cast<proximity_map*>(map);
+    subdivision_methods& methods = subdivision_methods_of(node);
+    answer = r.kind == 0   ? methods.visit_point(node, r.a, x)
+             : r.kind == 1 ? methods.visit_sphere(node, r.a, r.radius, x)
+                           : methods.visit_segment(node, r.a, r.b, x);
+    EXPECT_EQ(x.seen, r.cells) << r.what;
   }
   // The first cell whose list answers non-zero ends the walk with that answer.
   for (uint32_t answer : {visit_found, visit_stop}) {

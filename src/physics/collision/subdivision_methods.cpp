@@ -1,5 +1,7 @@
 #include "physics/collision/subdivision_methods.h"
 
+#include "physics/collision/proximity_map.h"
+
 const vector3d collision_zero_vector(0.0f, 0.0f, 0.0f);
 
 // ---- the base: no tests ----
@@ -36,9 +38,26 @@ uint32_t undefined_subdivision_methods::visit_all(void*, subdivision_visitor&, u
 void undefined_subdivision_methods::grow_bounds(const void*, vector3d&, vector3d&) {}
 void undefined_subdivision_methods::fix_up(void*, int32_t) {}
 
+uint32_t list_node_methods::visit_segment(void* node, const vector3d& p0, const vector3d& p1,
+                                          subdivision_visitor& visitor) {
+  return subdivision_node_visit_segment(node, p0, p1, visitor);
+}
+uint32_t list_node_methods::visit_sphere(void* node, const vector3d& centre, float radius,
+                                         subdivision_visitor& visitor) {
+  return subdivision_node_visit_sphere(node, centre, radius, visitor);
+}
+uint32_t list_node_methods::visit_point(void* node, const vector3d& point, subdivision_visitor& visitor) {
+  return subdivision_node_visit_point(node, point, visitor);
+}
+// The flag is not read: a region list walks the process-wide bounds table.
+uint32_t list_node_methods::visit_all(void* node, subdivision_visitor& visitor, uint32_t) {
+  return subdivision_node_visit_all(node, visitor);
+}
+
 namespace {
 
 undefined_subdivision_methods undefined_methods;
+list_node_methods list_methods;
 aabb_leaf_node_methods aabb_methods;
 aabb_large_leaf_node_methods aabb_large_methods;
 obb_leaf_node_methods obb_methods;
@@ -50,15 +69,13 @@ building_leaf_node_methods building_leaf_methods;
 
 }  // namespace
 
-// The list and map kinds (1, 2, 3, 11, 12) are walked through
-// subdivision_node_visit_all for now, and the hull and snapshot kinds (15 to
-// 18) are not made yet: until their methods objects exist they read as
-// kinds without a node. TODO(physics)
+// The hull and snapshot kinds (15 to 18) are not made yet: until their
+// methods objects exist they read as kinds without a node. TODO(physics)
 subdivision_methods* const subdivision_methods_by_kind[subdivision_kind_count] = {
     &undefined_methods,      // 0
-    &undefined_methods,      // 1 proximity map
-    &undefined_methods,      // 2 static leaf list
-    &undefined_methods,      // 3 dynamic list
+    &list_methods,           // 1 proximity map
+    &list_methods,           // 2 static leaf list
+    &list_methods,           // 3 dynamic list
     &aabb_methods,           // 4
     &aabb_large_methods,     // 5
     &obb_methods,            // 6
@@ -66,8 +83,8 @@ subdivision_methods* const subdivision_methods_by_kind[subdivision_kind_count] =
     &audio_obb_methods,      // 8
     &environment_obb_methods,  // 9
     &lego_leaf_methods,      // 10
-    &undefined_methods,      // 11 static lego list
-    &undefined_methods,      // 12 static region list
+    &list_methods,           // 11 static lego list
+    &list_methods,           // 12 static region list
     &undefined_methods,      // 13
     &building_leaf_methods,  // 14
     &undefined_methods,      // 15 convex hull leaf

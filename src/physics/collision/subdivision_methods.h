@@ -88,6 +88,16 @@ class obb_leaf_node_methods final : public obb_base_methods {};
 class obb_large_leaf_node_methods final : public obb_base_methods {};
 class audio_obb_leaf_node_methods final : public obb_base_methods {};
 class environment_obb_leaf_node_methods final : public obb_base_methods {};
+// The list and map kinds (proximity map 1, static leaf list 2, dynamic list 3,
+// lego list 11, region list 12): their walks are the collision world's node
+// walks (subdivision_node_visit_*, proximity_map.h); they hold no geometry.
+class list_node_methods final : public undefined_subdivision_methods {
+ public:
+  uint32_t visit_segment(void* node, const vector3d& p0, const vector3d& p1, subdivision_visitor& visitor) override;
+  uint32_t visit_sphere(void* node, const vector3d& centre, float radius, subdivision_visitor& visitor) override;
+  uint32_t visit_point(void* node, const vector3d& point, subdivision_visitor& visitor) override;
+  uint32_t visit_all(void* node, subdivision_visitor& visitor, uint32_t flag) override;
+};
 // Lego and building leaves carry no collision tests of their own.
 class lego_leaf_node_methods final : public undefined_subdivision_methods {};
 class building_leaf_node_methods final : public undefined_subdivision_methods {};
