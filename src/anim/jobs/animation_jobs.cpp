@@ -528,7 +528,9 @@ void animation_submit_jobs(bool use_jobs) {
 
   // 6. Motion compensators: by index into their list, one job each or
   // multi_ jobs of runs of them, as the other steps; the synchronised ones
-  // all in one multi_ job of their own, queued first (the longest).
+  // all in one multi_ job of their own, run to its end before the others
+  // start: a pair's job writes both actors, and the partner's own
+  // compensator (of another class) must not run beside it.
   {
     const uint32_t count = static_cast<uint32_t>(l.mocomps.size());
     uint32_t synchronised = 0;
@@ -548,6 +550,7 @@ void animation_submit_jobs(bool use_jobs) {
       job.payload[1] = count;
       job.payload[2] = 1;
       job_module_submit(multi, job, 1);
+      if (batch && synchronised < count) job_module_wait(multi);
     }
     if (synchronised == count) {
       // nothing else to run

@@ -374,6 +374,10 @@ TEST_P(SyncPairJobs, PairsSteppedThroughTheMocompStepMatchTheInlineRunAndRunInOn
       seen.push_back(log.runs[i].second);
     }
     EXPECT_EQ(seen, listed);
+    // They ran before any other compensator of the frame started: a pair's
+    // job writes the partner, whose own compensator runs after it.
+    for (size_t i = f * sides.size(); i < f * sides.size() + listed.size(); ++i)
+      EXPECT_TRUE(log.runs[i].second->is_synchronised()) << "frame " << f << ", update " << i;
   }
   g_log = nullptr;
   // The pair whose master is position-locked closed on it.
