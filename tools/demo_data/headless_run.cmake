@@ -39,12 +39,16 @@ if(DAMAGE STREQUAL "toc")
   file(WRITE "${FOLDER}/ruvade.toc" "this is no table of contents, only a few words of text\n")
 endif()
 
+if(NOT RUN_TIMEOUT)
+  set(RUN_TIMEOUT 180)
+endif()
+
 # The folder is named relative to the working folder, as a user would type it.
 get_filename_component(parent "${FOLDER}" DIRECTORY)
 get_filename_component(name "${FOLDER}" NAME)
 function(run_game output_var errors_var result_var)
   execute_process(COMMAND "${RUVADE}" --data "${name}" --frames ${FRAMES} ${step_words}
-    WORKING_DIRECTORY "${parent}" RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE errors TIMEOUT 180)
+    WORKING_DIRECTORY "${parent}" RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE errors TIMEOUT ${RUN_TIMEOUT})
   set(${output_var} "${output}" PARENT_SCOPE)
   set(${errors_var} "${errors}" PARENT_SCOPE)
   set(${result_var} "${result}" PARENT_SCOPE)

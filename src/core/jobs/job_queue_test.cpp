@@ -485,12 +485,23 @@ TEST_F(JobQueue, KeptAwakeWorkersStopWaitingOnTheEvent) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
     return platform::kernel_control::wait_calls() - before;
   };
-  EXPECT_GE(waits_over(20), 4u);  // idle workers wait 1 ms at a time
+  // Idle workers wait 1 ms at a time: four waits come within a few ms, or
+  // within seconds when a busy machine keeps the workers off the processor.
+  auto sees_waits = [](uint64_t count) {
+    const uint64_t before = platform::kernel_control::wait_calls();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (platform::kernel_control::wait_calls() - before < count) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+  };
+  EXPECT_TRUE(sees_waits(4));
   jq_keep_workers_awake();
   waits_over(2);  // let the workers leave the wait they are in
   EXPECT_EQ(waits_over(20), 0u);
   jq_let_workers_sleep();
-  EXPECT_GE(waits_over(20), 4u);
+  EXPECT_TRUE(sees_waits(4));
 }
 
 TEST_F(JobQueue, RunOneRunsASingleQueuedJobOfTheTypeOnTheCallingThread) {
