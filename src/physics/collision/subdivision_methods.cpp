@@ -1,5 +1,7 @@
 #include "physics/collision/subdivision_methods.h"
 
+#include "physics/collision/snapshot_nodes.h"
+
 const vector3d collision_zero_vector(0.0f, 0.0f, 0.0f);
 
 // ---- the base: no tests ----
@@ -51,9 +53,7 @@ building_leaf_node_methods building_leaf_methods;
 }  // namespace
 
 // The list and map kinds (1, 2, 3, 11, 12) are walked through
-// subdivision_node_visit_all for now, and the hull and snapshot kinds (15 to
-// 18) are not made yet: until their methods objects exist they read as
-// kinds without a node. TODO(physics)
+// subdivision_node_visit_all for now. TODO(physics)
 subdivision_methods* const subdivision_methods_by_kind[subdivision_kind_count] = {
     &undefined_methods,      // 0
     &undefined_methods,      // 1 proximity map
@@ -70,10 +70,10 @@ subdivision_methods* const subdivision_methods_by_kind[subdivision_kind_count] =
     &undefined_methods,      // 12 static region list
     &undefined_methods,      // 13
     &building_leaf_methods,  // 14
-    &undefined_methods,      // 15 convex hull leaf
-    &undefined_methods,      // 16 capsule snapshot
-    &undefined_methods,      // 17 convex hull snapshot
-    &undefined_methods,      // 18 mesh convex patch snapshot
+    &convex_hull_leaf_node_methods,      // 15
+    &capsule_snapshot_node_methods,      // 16
+    &convex_hull_snapshot_node_methods,  // 17
+    &tri_snapshot_node_methods,          // 18 mesh convex patch
 };
 
 subdivision_methods& subdivision_methods_of(const void* node) {
