@@ -37,7 +37,8 @@ vector3d corner(int i, int k) { return vector3d(i * cell, height(i, k), k * cell
 struct terrain {
   std::vector<std::unique_ptr<fixture_buffer>> blocks;
   std::vector<std::unique_ptr<cg_mesh>> meshes;
-  std::vector<vector3d> starts, ends;
+  // Per slant (0: vertical probes; 20: up to 20 units aside), the segments.
+  std::vector<vector3d> starts[2], ends[2];
   size_t triangles = 0;
 #ifdef BENCH_HAVE_BULLET
   btTriangleMesh reference_mesh{true, false};
@@ -64,7 +65,7 @@ struct terrain {
       auto mesh = std::make_unique<cg_mesh>();
       if (blocks.back()->size() != 0 && collision_mesh_block_check(block, blocks.back()->size(), nullptr)) {
         collision_mesh_block_fix_up(block);
-        mesh->data = block;
+        mesh->mesh = block;
       }
       meshes.push_back(std::move(mesh));
     }
@@ -74,9 +75,11 @@ struct terrain {
     std::mt19937 rng(80);
     std::uniform_real_distribution<float> x(0, quads_x * cell), z(0, quads_z * cell), dx(-20, 20);
     for (int s = 0; s < segment_count; ++s) {
-      const float px = x(rng), pz = z(rng);
-      starts.push_back(vector3d(px, 15, pz));
-      ends.push_back(vector3d(px + dx(rng), -15, pz + dx(rng)));
+      const float px = x(rng), pz = z(rng), ox = dx(rng), oz = dx(rng);
+      starts[0].push_back(vector3d(px, 15, pz));
+      ends[0].push_back(vector3d(px, -15, pz));
+      starts[1].push_back(vector3d(px, 15, pz));
+      ends[1].push_back(vector3d(px + ox, -15, pz + oz));
     }
   }
 };
@@ -88,15 +91,17 @@ terrain& world() {
 
 void segments_ruvade(benchmark::State& state) {
   terrain& t = world();
+  const auto& starts = t.starts[state.range(0) != 0];
+  const auto& ends = t.ends[state.range(0) != 0];
   size_t i = 0, hits = 0;
   for (auto _ : state) {
     const size_t s = i++ % segment_count;
     vector3d p, n, best_p;
     float best = 3.4e38f;
     for (const auto& m : t.meshes)
-      if (segment_mesh_test(t.starts[s], t.ends[s], m.get(), p, n)) {
-        const float d = (p.x - t.starts[s].x) * (p.x - t.starts[s].x) + (p.y - t.starts[s].y) * (p.y - t.starts[s].y) +
-                        (p.z - t.starts[s].z) * (p.z - t.starts[s].z);
+      if (segment_mesh_test(starts[s], ends[s], m.get(), p, n)) {
+        const float d = (p.x - starts[s].x) * (p.x - starts[s].x) + (p.y - starts[s].y) * (p.y - starts[s].y) +
+                        (p.z - starts[s].z) * (p.z - starts[s].z);
         if (d < best) best = d, best_p = p;
       }
     hits += best < 3.4e38f;
@@ -122,10 +127,12 @@ struct nearest_hit : btTriangleRaycastCallback {
 void segments_bullet(benchmark::State& state) {
 #ifdef BENCH_HAVE_BULLET
   terrain& t = world();
+  const auto& starts = t.starts[state.range(0) != 0];
+  const auto& ends = t.ends[state.range(0) != 0];
   size_t i = 0, hits = 0;
   for (auto _ : state) {
     const size_t s = i++ % segment_count;
-    const btVector3 from(t.starts[s].x, t.starts[s].y, t.starts[s].z), to(t.ends[s].x, t.ends[s].y, t.ends[s].z);
+    const btVector3 from(starts[s].x, starts[s].y, starts[s].z), to(ends[s].x, ends[s].y, ends[s].z);
     nearest_hit cb(from, to);
     t.reference->performRaycast(&cb, from, to);
     hits += cb.hit;
@@ -140,7 +147,7 @@ void segments_bullet(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(segments_ruvade)->Name("mesh_segments/ruvade");
-BENCHMARK(segments_bullet)->Name("mesh_segments/bullet");
+BENCHMARK(segments_ruvade)->Name("mesh_segments/ruvade")->Arg(0)->Arg(20);
+BENCHMARK(segments_bullet)->Name("mesh_segments/bullet")->Arg(0)->Arg(20);
 
 int main(int argc, char** argv) { return bench_ratio_main(argc, argv, {"bullet"}); }

@@ -184,7 +184,7 @@ uint32_t query_primitives_visitor_t::visit(void* item) {
   return visit_go_on;
 }
 
-cg_mesh::cg_mesh() : data_key(), data(nullptr) {
+cg_mesh::cg_mesh() : data_key(), mesh(nullptr) {
   owner = nullptr;
   byte_8 = 0;
   dirty = 1;
@@ -195,13 +195,13 @@ cg_mesh::cg_mesh() : data_key(), data(nullptr) {
 cg_mesh::~cg_mesh() { release_data(); }
 
 void cg_mesh::release_data() {
-  if (data != nullptr && data->magic[3] == cg_mesh_heap_tag) heap_free(data);
-  data = nullptr;
+  if (mesh != nullptr && mesh->magic[3] == cg_mesh_heap_tag) heap_free(mesh);
+  mesh = nullptr;
 }
 
 void cg_mesh::post_unmash() {
   dirty = 0;
-  data = nullptr;
+  mesh = nullptr;
   bind_data();
 }
 
@@ -214,7 +214,7 @@ cg_mesh* cg_mesh::clone(entity_base* new_owner) const {
   auto* copy = new cg_mesh();
   copy->owner = new_owner;
   copy->byte_8 = byte_8;
-  copy->data = data;  // shared; the clone has no key and is never rebound
+  copy->mesh = mesh;  // shared; the clone has no key and is never rebound
   return copy;
 }
 
@@ -235,35 +235,35 @@ void cg_mesh::bind_data() {
     }
     collision_mesh_block_fix_up(block);
   }
-  data = block;
+  mesh = block;
 }
 
 vector3d cg_mesh::get_centre() const {
-  if (data == nullptr) return collision_geometry::get_centre();
-  return vector3d((data->box_min[0] + data->box_max[0]) * 0.5f, (data->box_min[1] + data->box_max[1]) * 0.5f,
-                  (data->box_min[2] + data->box_max[2]) * 0.5f);
+  if (mesh == nullptr) return collision_geometry::get_centre();
+  return vector3d((mesh->box_min[0] + mesh->box_max[0]) * 0.5f, (mesh->box_min[1] + mesh->box_max[1]) * 0.5f,
+                  (mesh->box_min[2] + mesh->box_max[2]) * 0.5f);
 }
 
 float cg_mesh::get_radius() const {
-  if (data == nullptr) return collision_geometry::get_radius();
-  const vector3d diagonal(data->box_max[0] - data->box_min[0], data->box_max[1] - data->box_min[1],
-                          data->box_max[2] - data->box_min[2]);
+  if (mesh == nullptr) return collision_geometry::get_radius();
+  const vector3d diagonal(mesh->box_max[0] - mesh->box_min[0], mesh->box_max[1] - mesh->box_min[1],
+                          mesh->box_max[2] - mesh->box_min[2]);
   return diagonal.length() * 0.5f;
 }
 
 primitive2_list_t* cg_mesh::create_snapshots(const vector3d& centre, float radius, matrix4x4& transform,
                                              uint16_t flags) const {
-  if (data == nullptr) return nullptr;
+  if (mesh == nullptr) return nullptr;
   matrix4x4 inverse;
   matrix4x4_orthonormal_inverse(inverse, transform);
   const vector3d c = mesh_math::transform(inverse, centre);
   auto* leaves = new query_primitives_visitor_t;
   cg_mesh_visit_leaves_in_box(vector3d(c.x - radius, c.y - radius, c.z - radius),
-                              vector3d(c.x + radius, c.y + radius, c.z + radius), data, *leaves);
+                              vector3d(c.x + radius, c.y + radius, c.z + radius), mesh, *leaves);
   primitive2_list_t* head = nullptr;
   for (uint32_t i = 0; i < leaves->count; ++i) {
     const uint32_t leaf = leaves->leaves[i];
-    const collision_mesh_leaf& l = data->leaves()[leaf];
+    const collision_mesh_leaf& l = mesh->leaves()[leaf];
     for (uint32_t k = l.first_index; k < uint32_t{l.first_index} + l.index_count; k += 3) {
       if (!sphere_mesh_leaf_nearest(transform, centre, radius, this, leaf, k, nullptr)) continue;
       tri_snapshot* node = tri_snapshot_alloc();

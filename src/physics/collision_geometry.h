@@ -183,6 +183,8 @@ static_assert(offsetof(collision_mesh_block, leaf_count) == 72);
 static_assert(offsetof(collision_mesh_block, tree) == 80);
 static_assert(offsetof(collision_mesh_block, tree) + offsetof(subdivision_tree_header, tree_size) == 144);
 static_assert(offsetof(collision_mesh_block, tree) + offsetof(subdivision_tree_header, node_array_offset) == 148);
+// The name the physics shapes know the block by.
+using cg_mesh_data = collision_mesh_block;
 inline constexpr char cg_mesh_heap_tag = 'A';
 inline constexpr char cg_mesh_fixed_tag = 'Z';
 
@@ -236,11 +238,11 @@ class cg_mesh : public collision_geometry {
                                       uint16_t flags) const override;
 
   resource_key data_key;        // 16: key of the loaded data
-  collision_mesh_block* data;   // 24: the bound data; null until bound
+  collision_mesh_block* mesh;   // 24: the bound data; null until bound
 };
 static_assert(sizeof(cg_mesh) == 28);
 static_assert(offsetof(cg_mesh, data_key) == 16);
-static_assert(offsetof(cg_mesh, data) == 24);
+static_assert(offsetof(cg_mesh, mesh) == 24);
 
 // ---- the convex hull ----
 

@@ -179,13 +179,13 @@ TEST(cg_mesh, the_box_gives_centre_and_radius_and_release_frees_only_owned_block
   EXPECT_FLOAT_EQ(m.mesh.get_radius(), std::sqrt(8.0f) * 0.5f);
   EXPECT_EQ(m.mesh.get_geometry_kind(), colgeom_kind_mesh);
   m.mesh.release_members();
-  EXPECT_EQ(m.mesh.data, nullptr);  // pack data: forgotten, not freed
+  EXPECT_EQ(m.mesh.mesh, nullptr);  // pack data: forgotten, not freed
 
   auto* owned = static_cast<collision_mesh_block*>(heap_alloc(sizeof(collision_mesh_block)));
   std::memcpy(owned->magic, "CVXA", 4);
-  m.mesh.data = owned;
+  m.mesh.mesh = owned;
   m.mesh.release_members();  // freed (the sanitizer build reports a leak otherwise)
-  EXPECT_EQ(m.mesh.data, nullptr);
+  EXPECT_EQ(m.mesh.mesh, nullptr);
   EXPECT_EQ(m.mesh.get_radius(), 0.0f);
 }
 
@@ -193,11 +193,11 @@ TEST(cg_mesh, a_clone_shares_the_block_and_copies_the_marked_byte) {
   test_mesh m(mesh_block_desc{two_floor_triangles()});
   m.mesh.mark(0);
   cg_mesh* copy = m.mesh.clone(fake_owner(0x2000));
-  EXPECT_EQ(copy->data, m.mesh.data);
+  EXPECT_EQ(copy->mesh, m.mesh.mesh);
   EXPECT_EQ(copy->byte_8, 1);
   EXPECT_EQ(copy->owner, fake_owner(0x2000));
   EXPECT_EQ(copy->data_key, resource_key());
-  copy->data = nullptr;
+  copy->mesh = nullptr;
   delete copy;
 }
 
@@ -311,12 +311,12 @@ TEST(cg_mesh, the_hand_written_block_is_accepted_walked_and_hit) {
   EXPECT_EQ(block->magic[3], 'Z');
   EXPECT_EQ(block->material_id, 7);
   cg_mesh mesh;
-  mesh.data = block;
+  mesh.mesh = block;
   vector3d p, n;
   ASSERT_TRUE(segment_mesh_test(vector3d(0.25f, 1, 0.25f), vector3d(0.25f, -1, 0.25f), &mesh, p, n));
   EXPECT_FLOAT_EQ(p.y, 0.0f);
   EXPECT_FLOAT_EQ(n.y, 1.0f);  // (C - A) x (B - A) = (0,0,1) x (1,0,0) = (0,1,0)
-  mesh.data = nullptr;
+  mesh.mesh = nullptr;
 
   // The writer's flat form of the same triangle matches the hand-written
   // bytes field for field.
@@ -337,4 +337,126 @@ TEST(query_primitives_visitor_t, stops_at_1024_leaves_with_one_report) {
   EXPECT_TRUE(capture.contains("more than 1024 leaves"));
   delete v;
 }
+}  // namespace
+
+#include "fixtures/pack_writer.h"
+#include "resources/packs/pack_test_support.h"
+#include "resources/packs/resource_context.h"
+#include "core/strings/string_hash.h"
+
+namespace {
+
+constexpr uint32_t collision_mesh_type = 94;
+constexpr uint32_t convex_hull_type = 27;
+
+mesh_block_desc floor_desc() {
+  mesh_block_desc d;
+  d.triangles = two_floor_triangles();
+  return d;
+}
+
+TEST(cg_mesh_binding, a_block_is_fixed_up_once_for_every_mesh_and_again_after_a_reload) {
+  for (int load = 0; load < 2; ++load) {  // the second load is a fresh block in state 'L'
+    pack_writer w;
+    w.add("crate_mesh", collision_mesh_type, mesh_block_write(floor_desc()));
+    pack_test::loaded_pack pack(w);
+    ASSERT_NE(pack.slot.directory, nullptr);
+    pack.load_in_steps();
+    resource_context_scope scope(&pack.slot);
+    cg_mesh a, b;
+    a.data_key = b.data_key = resource_key(compute_string_hash("crate_mesh"), collision_mesh_type);
+    a.post_unmash();
+    ASSERT_NE(a.mesh, nullptr) << load;
+    EXPECT_EQ(a.mesh->magic[3], 'Z');
+    const uint32_t root = a.mesh->tree.root;
+    EXPECT_EQ(root, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(a.mesh)) + a.mesh->tree.node_array_offset);
+    a.mesh->tree.root = 0x1234;  // the second binding sees 'Z' and leaves the header alone
+    b.post_unmash();
+    EXPECT_EQ(b.mesh, a.mesh);
+    EXPECT_EQ(b.mesh->tree.root, 0x1234u);
+    a.mesh->tree.root = root;
+    vector3d p, n;
+    EXPECT_TRUE(segment_mesh_test(vector3d(0.5f, 1, 0.5f), vector3d(0.5f, -1, 0.5f), &b, p, n));
+    a.mesh = b.mesh = nullptr;  // pack data: never freed by a mesh
+  }
+}
+
+TEST(cg_mesh_binding, a_block_with_another_magic_is_taken_as_a_mesh_block) {
+  mesh_block_desc d = floor_desc();
+  std::memcpy(d.magic, "QQQQ", 4);
+  pack_writer w;
+  w.add("odd_mesh", collision_mesh_type, mesh_block_write(d));
+  pack_test::loaded_pack pack(w);
+  pack.load_in_steps();
+  resource_context_scope scope(&pack.slot);
+  debug_capture capture;
+  cg_mesh m;
+  m.data_key = resource_key(compute_string_hash("odd_mesh"), collision_mesh_type);
+  m.post_unmash();
+  ASSERT_NE(m.mesh, nullptr);
+  EXPECT_EQ(std::string(m.mesh->magic, 4), "QQQZ");
+  EXPECT_EQ(capture.count(), 0u);
+  m.mesh = nullptr;
+}
+
+TEST(cg_mesh_binding, a_damaged_block_stays_unbound_with_one_report_and_a_missing_one_is_null) {
+  std::vector<uint8_t> bytes = mesh_block_write(floor_desc());
+  uint16_t bad = 60000;
+  std::memcpy(&bytes[72], &bad, 2);  // leaf count far past the block
+  pack_writer w;
+  w.add("broken_mesh", collision_mesh_type, bytes);
+  pack_test::loaded_pack pack(w);
+  pack.load_in_steps();
+  resource_context_scope scope(&pack.slot);
+  debug_capture capture;
+  cg_mesh m;
+  m.data_key = resource_key(compute_string_hash("broken_mesh"), collision_mesh_type);
+  m.post_unmash();
+  EXPECT_EQ(m.mesh, nullptr);
+  EXPECT_EQ(capture.count(), 1u);
+  EXPECT_TRUE(capture.contains("refused"));
+  cg_mesh missing;
+  missing.data_key = resource_key(compute_string_hash("no_such_mesh"), collision_mesh_type);
+  missing.post_unmash();
+  EXPECT_EQ(missing.mesh, nullptr);
+  EXPECT_EQ(capture.count(), 1u);
+}
+
+TEST(cg_convex_hull_binding, a_hull_binds_through_its_package_and_a_damaged_one_is_refused) {
+  hull_desc d;
+  for (int i = 0; i < 8; ++i) d.points.push_back(vector3d(i & 1 ? 2.f : 0.f, i & 2 ? 1.f : -1.f, i & 4 ? 1.f : -1.f));
+  d.points.push_back(vector3d(1, 0, 0));  // inside: dropped
+  d.material = 0xABCD;
+  hull_layout layout;
+  std::vector<uint8_t> good = hull_package_write(d, "crate_hull", &layout);
+  ASSERT_FALSE(good.empty());
+  std::vector<uint8_t> bad = good;
+  uint32_t faces = 5000;
+  std::memcpy(&bad[layout.section_data + 12], &faces, 4);  // face count past the section
+  pack_writer w;
+  w.add("crate_hull", convex_hull_type, good);
+  w.add("broken_hull", convex_hull_type, bad);
+  pack_test::loaded_pack pack(w);
+  pack.load_in_steps();
+  resource_context_scope scope(&pack.slot);
+  cg_convex_hull hull;
+  hull.data_key = resource_key(compute_string_hash("crate_hull"), convex_hull_type);
+  hull.post_unmash();
+  ASSERT_NE(hull.hull, nullptr);
+  EXPECT_EQ(hull.hull->vertex_count, 8u);
+  EXPECT_EQ(hull.hull->face_count, 12u);
+  EXPECT_EQ(hull.hull->material, 0xABCDu);
+  EXPECT_FLOAT_EQ(hull.get_centre().x, 1.0f);
+  EXPECT_FLOAT_EQ(hull.hull->box_max[0], 2.0f);
+  debug_capture capture;
+  cg_convex_hull broken;
+  broken.data_key = resource_key(compute_string_hash("broken_hull"), convex_hull_type);
+  broken.post_unmash();
+  EXPECT_EQ(broken.hull, nullptr);
+  EXPECT_EQ(capture.count(), 1u);
+  cg_convex_hull* copy = hull.clone(fake_owner(0x3000));
+  EXPECT_EQ(copy->hull, hull.hull);
+  delete copy;
+}
+
 }  // namespace

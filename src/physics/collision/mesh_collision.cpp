@@ -18,7 +18,7 @@ constexpr float tiny = 1e-4f;
 constexpr float piece_limit = 97.5f;
 
 mesh_visitor_arrays arrays_of(const cg_mesh* mesh) {
-  const collision_mesh_block* b = mesh != nullptr ? mesh->data : nullptr;
+  const collision_mesh_block* b = mesh != nullptr ? mesh->mesh : nullptr;
   if (b == nullptr) return {nullptr, nullptr, nullptr, 0};
   return {b->leaves(), b->vertices(), b->indices(), b->leaf_count};
 }
@@ -418,14 +418,14 @@ uint32_t line_mesh_collision_helper_t::visit(void* item) {
 // ---- mesh space ----
 
 void capsule_mesh_contacts(const float capsule[7], const cg_mesh* mesh, closest_points_pair_t** result) {
-  if (mesh == nullptr || mesh->data == nullptr) return;
+  if (mesh == nullptr || mesh->mesh == nullptr) return;
   capsule_mesh_collision_helper_t visitor(capsule, mesh, result);
   const float r = capsule[6];
   const vector3d lo(std::fmin(capsule[0], capsule[3]) - r, std::fmin(capsule[1], capsule[4]) - r,
                     std::fmin(capsule[2], capsule[5]) - r);
   const vector3d hi(std::fmax(capsule[0], capsule[3]) + r, std::fmax(capsule[1], capsule[4]) + r,
                     std::fmax(capsule[2], capsule[5]) + r);
-  cg_mesh_visit_leaves_in_box(lo, hi, mesh->data, visitor);
+  cg_mesh_visit_leaves_in_box(lo, hi, mesh->mesh, visitor);
 }
 
 closest_points_pair_t* capsule_mesh_query(const float capsule[7], const cg_mesh* mesh) {
@@ -436,8 +436,8 @@ closest_points_pair_t* capsule_mesh_query(const float capsule[7], const cg_mesh*
 
 bool sphere_mesh_nearest(const vector3d& centre, float radius, const cg_mesh* mesh, vector3d& point,
                          vector3d& normal) {
-  if (mesh == nullptr || mesh->data == nullptr) return false;
-  const collision_mesh_block* b = mesh->data;
+  if (mesh == nullptr || mesh->mesh == nullptr) return false;
+  const collision_mesh_block* b = mesh->mesh;
   const vector3d clamped(std::fmin(std::fmax(centre.x, b->box_min[0]), b->box_max[0]),
                          std::fmin(std::fmax(centre.y, b->box_min[1]), b->box_max[1]),
                          std::fmin(std::fmax(centre.z, b->box_min[2]), b->box_max[2]));
@@ -456,7 +456,7 @@ namespace {
 
 bool walk_segment(const vector3d& s, const vector3d& e, const cg_mesh* mesh, line_mesh_collision_helper_t& v) {
   cg_mesh_visit_leaves_in_box(vector3d(std::fmin(s.x, e.x), std::fmin(s.y, e.y), std::fmin(s.z, e.z)),
-                              vector3d(std::fmax(s.x, e.x), std::fmax(s.y, e.y), std::fmax(s.z, e.z)), mesh->data, v);
+                              vector3d(std::fmax(s.x, e.x), std::fmax(s.y, e.y), std::fmax(s.z, e.z)), mesh->mesh, v);
   return v.hit != 0;
 }
 
@@ -469,7 +469,7 @@ void segment_answer(const line_mesh_collision_helper_t& v, vector3d& point, vect
 
 bool segment_mesh_test(const vector3d& start, const vector3d& end, const cg_mesh* mesh, vector3d& point,
                        vector3d& normal) {
-  if (mesh == nullptr || mesh->data == nullptr) return false;
+  if (mesh == nullptr || mesh->mesh == nullptr) return false;
   if (!finite(start) || !finite(end)) return false;
   const vector3d d = sub(end, start);
   const float l2 = len2(d);

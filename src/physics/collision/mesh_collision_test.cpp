@@ -43,7 +43,7 @@ struct collecting : subdivision_visitor {
 
 TEST(mesh_collision, the_writer_faces_triangles_by_its_rule_and_refuses_degenerate_ones) {
   test_mesh m(desc_of(floor_square(0, 0, 2)));
-  ASSERT_NE(m.mesh.data, nullptr);
+  ASSERT_NE(m.mesh.mesh, nullptr);
   const float* v = m.block()->vertices();
   const uint16_t* i = m.block()->indices();
   const vector3d a(v[3 * i[0]], v[3 * i[0] + 1], v[3 * i[0] + 2]);
@@ -165,7 +165,7 @@ TEST(mesh_collision, equal_parameters_report_the_later_triangle_and_a_selector_t
   const tri down = {vector3d(-1, 0, -1), vector3d(-1, 0, 1), vector3d(1, 0, -1)};
   mesh_block_desc d = desc_of({up, down});
   test_mesh m(d);
-  ASSERT_NE(m.mesh.data, nullptr);
+  ASSERT_NE(m.mesh.mesh, nullptr);
   vector3d p, n;
   float t = 0;
   ASSERT_TRUE(segment_mesh_leaf_test(identity(), vector3d(-0.5f, 1, -0.5f), vector3d(-0.5f, -1, -0.5f), &m.mesh,
@@ -202,7 +202,7 @@ TEST(mesh_leaf_walk, flat_boxes_touching_face_in_leaf_order_and_empty_blocks) {
   EXPECT_EQ(touch.seen, (std::vector<uint32_t>{1}));
 
   test_mesh empty(desc_of({}, false));
-  ASSERT_NE(empty.mesh.data, nullptr);
+  ASSERT_NE(empty.mesh.mesh, nullptr);
   collecting none;
   cg_mesh_visit_leaves_in_box(vector3d(-1e6f, -1e6f, -1e6f), vector3d(1e6f, 1e6f, 1e6f), empty.block(), none);
   EXPECT_TRUE(none.seen.empty());
@@ -270,7 +270,7 @@ TEST(mesh_collision_oracle, capsule_sphere_and_segment_tests_match_double_precis
     const double n2 = dotd(N, N);
     if (n2 < 0.05) continue;
     test_mesh m(desc_of({t}));
-    ASSERT_NE(m.mesh.data, nullptr);
+    ASSERT_NE(m.mesh.mesh, nullptr);
     const dv unit_n = N * (1 / std::sqrt(n2));
 
     // Segment: two-sided ray against the plane within the triangle.
@@ -381,7 +381,7 @@ TEST(mesh_collision_stress, queries_from_several_threads_give_the_single_thread_
       t.insert(t.end(), sq.begin(), sq.end());
     }
   test_mesh m(desc_of(t));
-  ASSERT_NE(m.mesh.data, nullptr);
+  ASSERT_NE(m.mesh.mesh, nullptr);
   auto run = [&](int seed, std::vector<float>& out) {
     std::mt19937 rng(seed);
     std::uniform_real_distribution<float> u(0.0f, 12.0f);

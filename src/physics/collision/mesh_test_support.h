@@ -17,14 +17,14 @@ struct test_mesh {
     size = static_cast<uint32_t>(bytes.size());
     memory = static_cast<uint8_t*>(std::aligned_alloc(16, size == 0 ? 16 : size));
     std::memcpy(memory, bytes.data(), size);
-    mesh.data = nullptr;
+    mesh.mesh = nullptr;
     if (size != 0 && collision_mesh_block_check(block(), size, nullptr)) {
       collision_mesh_block_fix_up(block());
-      mesh.data = block();
+      mesh.mesh = block();
     }
   }
   ~test_mesh() {
-    mesh.data = nullptr;
+    mesh.mesh = nullptr;
     std::free(memory);
   }
   test_mesh(const test_mesh&) = delete;

@@ -295,7 +295,7 @@ void convex_hull_snapshot_methods::release(void* node) {
 
 vector3d tri_snapshot_methods::get_node_centre(const void* node) {
   const tri_snapshot& s = as<tri_snapshot>(node);
-  const collision_mesh_block* b = s.mesh != nullptr ? s.mesh->data : nullptr;
+  const collision_mesh_block* b = s.mesh != nullptr ? s.mesh->mesh : nullptr;
   if (b == nullptr) return transform(s.transform, collision_zero_vector);
   const uint16_t* i = b->indices() + s.first_index;
   const float* v = b->vertices();
