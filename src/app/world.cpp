@@ -25,6 +25,7 @@
 #include "core/strings/string_hash.h"
 #include "hero/cameras/camera.h"
 #include "physics/collision/box_leaf.h"
+#include "physics/collision_geometry.h"
 #include "render/materials/cowbell_phat.h"
 #include "script/events/brisc_library_parameter_event.h"
 #include "script/script_context.h"
@@ -88,6 +89,7 @@ world::world()
   bind_entity_mash_classes();
   bind_script_event_mash_classes();
   bind_interface_mash_classes();
+  bind_collision_geometry_mash_classes();
   bind_material_animation_mash_classes();
   als::bind_meta_anim_mash_classes();
   als::bind_rule_mash_classes();

@@ -22,6 +22,12 @@ using namespace mesh_math;
 void collision_geometry_init() { platform::call_log_record("engine", "collision_geometry_init"); }
 void collision_geometry_term() { platform::call_log_record("engine", "collision_geometry_term"); }
 
+void bind_collision_geometry_mash_classes() {
+  mash_bind_class<cg_mesh>();
+  mash_bind_class<cg_convex_hull>();
+  mash_bind_class<collision_capsule>();
+}
+
 // ---- base ----
 
 void collision_geometry::post_unmash() { dirty = 0; }
@@ -35,6 +41,14 @@ vector3d collision_geometry::get_owner_position() const {
   vector3d p(0, 0, 0);
   if (owner != nullptr) owner->get_abs_position(p);
   return p;
+}
+
+void collision_geometry::set_runtime_fields(entity_base* owner_entity) {
+  owner = owner_entity;
+  byte_8 = 0;
+  dirty = 1;
+  pad_10[0] = pad_10[1] = 0;
+  geometry_flags = collision_capsule_initial_flags;
 }
 
 primitive2_list_t* collision_geometry::create_snapshots(const vector3d&, float, matrix4x4&, uint16_t) const {
@@ -51,11 +65,7 @@ void collision_capsule_setup(collision_capsule* capsule) {
 }
 
 collision_capsule::collision_capsule(entity_base* owner_entity) {
-  owner = owner_entity;
-  byte_8 = 0;
-  dirty = 1;
-  pad_10[0] = pad_10[1] = 0;
-  geometry_flags = collision_capsule_initial_flags;
+  set_runtime_fields(owner_entity);
   collision_capsule_setup(this);
   geometry_flags |= collision_capsule_clone_flag;
 }
@@ -184,13 +194,7 @@ uint32_t query_primitives_visitor_t::visit(void* item) {
   return visit_go_on;
 }
 
-cg_mesh::cg_mesh() : data_key(), mesh(nullptr) {
-  owner = nullptr;
-  byte_8 = 0;
-  dirty = 1;
-  pad_10[0] = pad_10[1] = 0;
-  geometry_flags = collision_capsule_initial_flags;
-}
+cg_mesh::cg_mesh() : data_key(), mesh(nullptr) { set_runtime_fields(nullptr); }
 
 cg_mesh::~cg_mesh() { release_data(); }
 
@@ -304,13 +308,7 @@ bool cg_convex_hull_data_check(const cg_convex_hull_data* hull, uint32_t size, c
   return true;
 }
 
-cg_convex_hull::cg_convex_hull() : data_key(), hull(nullptr) {
-  owner = nullptr;
-  byte_8 = 0;
-  dirty = 1;
-  pad_10[0] = pad_10[1] = 0;
-  geometry_flags = collision_capsule_initial_flags;
-}
+cg_convex_hull::cg_convex_hull() : data_key(), hull(nullptr) { set_runtime_fields(nullptr); }
 
 void cg_convex_hull::post_unmash() {
   dirty = 0;
@@ -358,7 +356,12 @@ primitive2_list_t* cg_convex_hull::create_snapshots(const vector3d&, float, matr
   primitive2_list_t* element = primitive2_list_alloc();
   if (element == nullptr) return nullptr;
   hull_snapshot* node = convex_hull_snapshot_alloc();
-  if (node != nullptr) hull_snapshot_init(node, flags, transform, hull);
+  if (node == nullptr) {
+    // As for capsules: an element without a node goes back.
+    primitive2_list_free(element);
+    return nullptr;
+  }
+  hull_snapshot_init(node, flags, transform, hull);
   element->next = nullptr;
   element->node = node;
   element->zero = 0;

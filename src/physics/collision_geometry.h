@@ -7,9 +7,8 @@
 // builds, on request, the world-space snapshot nodes through which queries
 // and contacts see it.
 //
-// TODO(physics): the statics themselves; the binding of the classes into the
-// class registry together with the actor's physics services
-// (actor_services.h), which read geometry through them.
+// TODO(physics): the statics themselves, and the actor's physics services
+// (actor_services.h), which read geometry through these classes.
 
 #include <cstddef>
 #include <cstdint>
@@ -28,6 +27,9 @@ class entity_base;
 
 void collision_geometry_init();
 void collision_geometry_term();
+// The loaded geometry classes (meshes and hulls bind their blocks after
+// loading; capsules are made at run time) into the class registry.
+void bind_collision_geometry_mash_classes();
 
 inline constexpr uint32_t colgeom_kind_capsule = 1;
 inline constexpr uint32_t colgeom_kind_mesh = 2;
@@ -68,6 +70,10 @@ class collision_geometry : public mash_virtual_base {
   // caller gives the elements and nodes back (primitive2_list_release).
   virtual primitive2_list_t* create_snapshots(const vector3d& centre, float radius, matrix4x4& transform,
                                               uint16_t flags) const;
+
+  // Geometry made at run time: the owner, not marked, made at run time, the
+  // initial flags.
+  void set_runtime_fields(entity_base* owner_entity);
 
   entity_base* owner;  // 4: the entity whose geometry it is
   uint8_t byte_8;      // 8: 0 at construction; 1 once marked
