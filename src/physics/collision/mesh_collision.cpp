@@ -455,8 +455,14 @@ bool sphere_mesh_nearest(const vector3d& centre, float radius, const cg_mesh* me
 namespace {
 
 bool walk_segment(const vector3d& s, const vector3d& e, const cg_mesh* mesh, line_mesh_collision_helper_t& v) {
-  cg_mesh_visit_leaves_in_box(vector3d(std::fmin(s.x, e.x), std::fmin(s.y, e.y), std::fmin(s.z, e.z)),
-                              vector3d(std::fmax(s.x, e.x), std::fmax(s.y, e.y), std::fmax(s.z, e.z)), mesh->mesh, v);
+  const vector3d lo(std::fmin(s.x, e.x), std::fmin(s.y, e.y), std::fmin(s.z, e.z));
+  const vector3d hi(std::fmax(s.x, e.x), std::fmax(s.y, e.y), std::fmax(s.z, e.z));
+  // Every triangle lies in the block's box: a piece clear of it meets none.
+  const collision_mesh_block* b = mesh->mesh;
+  if (hi.x < b->box_min[0] || lo.x > b->box_max[0] || hi.y < b->box_min[1] || lo.y > b->box_max[1] ||
+      hi.z < b->box_min[2] || lo.z > b->box_max[2])
+    return false;
+  cg_mesh_visit_leaves_in_box(lo, hi, b, v);
   return v.hit != 0;
 }
 
