@@ -161,6 +161,9 @@ bool collision_mesh_block_check(const collision_mesh_block* block, uint32_t size
   if (has_tree) {
     if (block->tree.tree_size < 0) return reason = "its tree size is negative", false;
     const uint32_t nodes = block->tree.node_array_offset;
+    // The nodes follow the header (an offset of 0 would also read as "no
+    // root" to the tree check).
+    if (nodes < sizeof(collision_mesh_block)) return reason = "its node array overlaps its header", false;
     if ((reinterpret_cast<uintptr_t>(block) + nodes) % 16 != 0) return reason = "its node array is not 16-aligned", false;
     subdivision_tree_header h = block->tree;
     h.root = nodes;

@@ -248,6 +248,10 @@ TEST(cg_mesh, the_first_bind_check_refuses_damaged_blocks_one_field_at_a_time) {
        "aligned"},
       {"node array outside", true, [](collision_mesh_block* b, uint32_t& s) { b->tree.node_array_offset = s; },
        "node"},
+      {"node array over the header", true, [](collision_mesh_block* b, uint32_t&) { b->tree.node_array_offset = 0; },
+       "overlaps its header"},
+      {"tree size past the block", true, [](collision_mesh_block* b, uint32_t&) { b->tree.tree_size = 3211264; },
+       "node array"},
       {"tree size negative", true, [](collision_mesh_block* b, uint32_t&) { b->tree.tree_size = -128; }, "negative"},
       {"leaf number past the count", true,
        [](collision_mesh_block* b, uint32_t&) {
