@@ -15,6 +15,7 @@
 #include "fixtures/apk_writer.h"
 #include "fixtures/byte_writer.h"
 #include "fixtures/collision_writers.h"
+#include "fixtures/mesh_block_writer.h"
 #include "fixtures/conglomerate_image_writer.h"
 #include "fixtures/district_graph_writer.h"
 #include "fixtures/district_info_writer.h"
@@ -254,6 +255,15 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 6; ++i) legos.spheres.push_back({vector3d(i * 10.0f, 0.0f, i * 4.0f), 3.0f});
     legos.boxes.push_back({2, 3, 4, 0.5f, vector3d(20.0f, 5.0f, 10.0f)});
     seed("collision_resources", "legos", with_prefix({1}, from_root(lego_map_write(legos))));
+    mesh_block_desc mesh;
+    for (int i = 0; i < 6; ++i)
+      mesh.triangles.push_back({vector3d(i * 3.0f, 0, 0), vector3d(i * 3.0f + 2, 0, 0), vector3d(i * 3.0f, i % 2 ? -1.0f : 1.0f, 2)});
+    seed("collision_mesh", "tree", with_prefix({0}, mesh_block_write(mesh)));
+    mesh.tree = false;
+    seed("collision_mesh", "flat", with_prefix({0}, mesh_block_write(mesh)));
+    hull_desc hull;
+    for (int i = 0; i < 8; ++i) hull.points.push_back(vector3d(i & 1 ? 1.f : -1.f, i & 2 ? 2.f : -2.f, i & 4 ? 1.f : -1.f));
+    seed("collision_mesh", "hull", with_prefix({1}, hull_block_write(hull)));
   }
 
   // The animation records as written, then played (0xFF ends the patches).

@@ -27,6 +27,7 @@
 #include "physics/collision/box_leaf.h"
 #include "physics/collision/proximity_sets.h"
 #include "physics/collision_frame.h"
+#include "physics/collision_geometry.h"
 #include "render/materials/cowbell_phat.h"
 #include "script/events/brisc_library_parameter_event.h"
 #include "script/script_context.h"
@@ -90,6 +91,7 @@ world::world()
   bind_entity_mash_classes();
   bind_script_event_mash_classes();
   bind_interface_mash_classes();
+  bind_collision_geometry_mash_classes();
   bind_material_animation_mash_classes();
   als::bind_meta_anim_mash_classes();
   als::bind_rule_mash_classes();

@@ -9,6 +9,7 @@
 #include "entity/frame/moved_entity_list.h"
 #include "entity/model/entity_base.h"
 #include "entity/model/entity_pool.h"
+#include "physics/collision/closest_points_pair.h"
 
 namespace {
 
@@ -242,9 +243,16 @@ void region_name_index_clear() {
 
 void* pool_take(entity_pool& pool) { return pool.take(); }
 
-void* primitive2_list_alloc() { return primitive2_pool().take(); }
-void primitive2_list_free(void* element) { primitive2_pool().give_back(element); }
-void* closest_points_pair_alloc() { return closest_points_pool().take(); }
-void closest_points_pair_free(void* element) { closest_points_pool().give_back(element); }
+entity_pool& primitive2_list_pool() { return primitive2_pool(); }
+entity_pool& closest_points_pair_pool() { return closest_points_pool(); }
+
+primitive2_list_t* primitive2_list_alloc() { return static_cast<primitive2_list_t*>(primitive2_pool().take()); }
+void primitive2_list_free(primitive2_list_t* element) { primitive2_pool().give_back(element); }
+closest_points_pair_t* closest_points_pair_alloc() {
+  auto* r = static_cast<closest_points_pair_t*>(closest_points_pool().take());
+  if (r != nullptr) r->spare = 0;
+  return r;
+}
+void closest_points_pair_free(closest_points_pair_t* element) { closest_points_pool().give_back(element); }
 void* intraframe_trajectory_alloc() { return trajectory_pool().take(); }
 void intraframe_trajectory_free(void* element) { trajectory_pool().give_back(element); }

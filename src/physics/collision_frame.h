@@ -112,11 +112,25 @@ inline constexpr uint32_t primitive2_list_bytes = 12;
 inline constexpr uint32_t closest_points_pair_bytes = 60;
 inline constexpr uint32_t intraframe_trajectory_bytes = 384;
 
-// Elements are not cleared; null when a pool cannot grow (callers skip).
-void* primitive2_list_alloc();
-void primitive2_list_free(void* element);
-void* closest_points_pair_alloc();
-void closest_points_pair_free(void* element);
+// The element of a query's list of snapshot nodes: {next element, snapshot
+// node, a zero word}.
+struct primitive2_list_t {
+  primitive2_list_t* next;
+  void* node;
+  uint32_t zero;
+};
+static_assert(sizeof(void*) != 4 || sizeof(primitive2_list_t) == primitive2_list_bytes);
+struct closest_points_pair_t;
+
+// Elements are not cleared (a contact record's spare word is); null when a
+// pool cannot grow (callers skip).
+primitive2_list_t* primitive2_list_alloc();
+void primitive2_list_free(primitive2_list_t* element);
+closest_points_pair_t* closest_points_pair_alloc();
+void closest_points_pair_free(closest_points_pair_t* element);
+// The pools themselves (their counts, for tests).
+entity_pool& primitive2_list_pool();
+entity_pool& closest_points_pair_pool();
 void* intraframe_trajectory_alloc();  // 16-aligned
 void intraframe_trajectory_free(void* element);
 // An element of a pool given by address (null when it cannot grow).

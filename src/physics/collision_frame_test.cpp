@@ -163,8 +163,10 @@ TEST(ScratchPools, HandOutDistinctElementsAndTakeThemBack) {
     void (*give)(void*);
     uintptr_t alignment;
   };
-  const pool pools[] = {{primitive2_list_alloc, primitive2_list_free, 4},
-                        {closest_points_pair_alloc, closest_points_pair_free, 4},
+  const pool pools[] = {{[]() -> void* { return primitive2_list_alloc(); },
+                         [](void* e) { primitive2_list_free(static_cast<primitive2_list_t*>(e)); }, 4},
+                        {[]() -> void* { return closest_points_pair_alloc(); },
+                         [](void* e) { closest_points_pair_free(static_cast<closest_points_pair_t*>(e)); }, 4},
                         {intraframe_trajectory_alloc, intraframe_trajectory_free, 16}};
   for (const pool& p : pools) {
     std::set<void*> seen;

@@ -1,13 +1,59 @@
 #include "physics/collision_geometry.h"
 
+#include <cmath>
+#include <cstring>
+
 #include "common/call_log.h"
 #include "core/base/stub_log.h"
+#include "core/debug/debug.h"
 #include "core/memory/heap.h"
+#include "entity/actor/actor.h"
+#include "entity/model/entity_base.h"
+#include "physics/collision/collision_pools.h"
+#include "physics/collision/mesh_collision.h"
+#include "physics/collision/mesh_math.h"
+#include "physics/collision/snapshot_nodes.h"
+#include "physics/collision/static_collision_data.h"
+#include "resources/apk/apk_lookup.h"
+#include "resources/packs/resource_context.h"
+
+using namespace mesh_math;
 
 void collision_geometry_init() { platform::call_log_record("engine", "collision_geometry_init"); }
 void collision_geometry_term() { platform::call_log_record("engine", "collision_geometry_term"); }
 
+void bind_collision_geometry_mash_classes() {
+  mash_bind_class<cg_mesh>();
+  mash_bind_class<cg_convex_hull>();
+  mash_bind_class<collision_capsule>();
+}
+
+// ---- base ----
+
 void collision_geometry::post_unmash() { dirty = 0; }
+
+float collision_geometry::get_owner_collision_radius() const {
+  if (owner == nullptr || !owner->is_actor()) return 0.0f;
+  return static_cast<actor*>(owner)->get_collision_radius();
+}
+
+vector3d collision_geometry::get_owner_position() const {
+  vector3d p(0, 0, 0);
+  if (owner != nullptr) owner->get_abs_position(p);
+  return p;
+}
+
+void collision_geometry::set_runtime_fields(entity_base* owner_entity) {
+  owner = owner_entity;
+  byte_8 = 0;
+  dirty = 1;
+  pad_10[0] = pad_10[1] = 0;
+  geometry_flags = collision_capsule_initial_flags;
+}
+
+primitive2_list_t* collision_geometry::create_snapshots(const vector3d&, float, matrix4x4&, uint16_t) const {
+  return nullptr;
+}
 
 // ---- capsule ----
 
@@ -19,11 +65,7 @@ void collision_capsule_setup(collision_capsule* capsule) {
 }
 
 collision_capsule::collision_capsule(entity_base* owner_entity) {
-  owner = owner_entity;
-  byte_8 = 0;
-  dirty = 1;
-  pad_10[0] = pad_10[1] = 0;
-  geometry_flags = collision_capsule_initial_flags;
+  set_runtime_fields(owner_entity);
   collision_capsule_setup(this);
   geometry_flags |= collision_capsule_clone_flag;
 }
@@ -35,6 +77,12 @@ collision_capsule* collision_capsule::clone(entity_base* new_owner) const {
   return copy;
 }
 
+void collision_capsule::set_shape(const float shape[7]) {
+  end_a = vector3d(shape[0], shape[1], shape[2]);
+  end_b = vector3d(shape[3], shape[4], shape[5]);
+  radius = shape[6];
+}
+
 vector3d collision_capsule::get_centre() const {
   return vector3d((end_a.x + end_b.x) * 0.5f, (end_a.y + end_b.y) * 0.5f, (end_a.z + end_b.z) * 0.5f);
 }
@@ -44,99 +92,260 @@ float collision_capsule::get_radius() const {
   return d.length() * 0.5f + radius;
 }
 
+primitive2_list_t* collision_capsule::create_snapshots(const vector3d&, float, matrix4x4& transform,
+                                                       uint16_t flags) const {
+  transform.m[0][3] = transform.m[1][3] = transform.m[2][3] = 0.0f;
+  transform.m[3][3] = 1.0f;
+  primitive2_list_t* element = primitive2_list_alloc();
+  if (element == nullptr) return nullptr;
+  auto* node = capsule_snapshot_alloc();
+  if (node == nullptr) {
+    // A list element without a node helps nobody: it goes back.
+    primitive2_list_free(element);
+    return nullptr;
+  }
+  const vector3d a = mesh_math::transform(transform, end_a), b = mesh_math::transform(transform, end_b);
+  const float shape[7] = {a.x, a.y, a.z, b.x, b.y, b.z, radius};
+  capsule_snapshot_init(node, shape, flags);
+  element->next = nullptr;
+  element->node = node;
+  element->zero = 0;
+  return element;
+}
+
 // ---- mesh ----
+
+namespace {
+
+bool inside(uint64_t offset, uint64_t bytes, uint64_t size) { return offset <= size && bytes <= size - offset; }
+
+bool accepts_leaf_number(const void* context, uint64_t reference) {
+  return reference < *static_cast<const uint32_t*>(context);
+}
+
+}  // namespace
+
+bool collision_mesh_block_check(const collision_mesh_block* block, uint32_t size, const char** why) {
+  const char* unused;
+  const char*& reason = why != nullptr ? *why : unused;
+  if (size < sizeof(collision_mesh_block)) return reason = "it is shorter than its header", false;
+  const uint32_t vertices = block->vertex_count, leaves = block->leaf_count;
+  if (!inside(block->vertex_offset, 12ull * vertices, size) || block->vertex_offset % 4 != 0)
+    return reason = "its vertex array lies outside", false;
+  if (!inside(block->leaf_offset, 8ull * leaves, size) || block->leaf_offset % 2 != 0)
+    return reason = "its leaf array lies outside", false;
+  const bool has_tree = block->tree.tree_size != 0;
+  if (block->leaf_box_offset == 0) {
+    if (!has_tree && leaves != 0) return reason = "it has neither a tree nor leaf boxes", false;
+  } else if (!inside(block->leaf_box_offset, 24ull * leaves, size) || block->leaf_box_offset % 4 != 0) {
+    return reason = "its leaf boxes lie outside", false;
+  }
+  if (block->patch_material_offset != 0 && !inside(block->patch_material_offset, leaves, size))
+    return reason = "its patch materials lie outside", false;
+  // The index array holds every run the leaves name.
+  uint64_t index_end = 0;
+  for (uint32_t i = 0; i < leaves; ++i) {
+    collision_mesh_leaf leaf;
+    std::memcpy(&leaf, block->bytes() + block->leaf_offset + 8 * i, sizeof leaf);
+    if (leaf.index_count % 3 != 0) return reason = "a leaf's triangle run is not whole triangles", false;
+    index_end = std::max<uint64_t>(index_end, uint64_t{leaf.first_index} + leaf.index_count);
+    index_end = std::max<uint64_t>(index_end, uint64_t{leaf.first_hull_vertex} + leaf.hull_vertex_count);
+  }
+  if (!inside(block->index_offset, 2 * index_end, size) || block->index_offset % 2 != 0)
+    return reason = "a leaf's run lies outside its index array", false;
+  for (uint64_t k = 0; k < index_end; ++k) {
+    uint16_t v;
+    std::memcpy(&v, block->bytes() + block->index_offset + 2 * k, 2);
+    if (v >= vertices) return reason = "an index is not below the vertex count", false;
+  }
+  if (has_tree) {
+    if (block->tree.tree_size < 0) return reason = "its tree size is negative", false;
+    const uint32_t nodes = block->tree.node_array_offset;
+    // The nodes follow the header (an offset of 0 would also read as "no
+    // root" to the tree check).
+    if (nodes < sizeof(collision_mesh_block)) return reason = "its node array overlaps its header", false;
+    if ((reinterpret_cast<uintptr_t>(block) + nodes) % 16 != 0) return reason = "its node array is not 16-aligned", false;
+    subdivision_tree_header h = block->tree;
+    h.root = nodes;
+    h.node_base = nodes;
+    h.leaf_base = 0;
+    const subdivision_tree_leaf_check leaf_check{accepts_leaf_number, &leaves};
+    const char* tree_why = nullptr;
+    if (!subdivision_tree_check(block->bytes(), size, offsetof(collision_mesh_block, tree), h,
+                                offsetof(collision_mesh_block, tree), &leaf_check, tree_why))
+      return reason = tree_why, false;
+  }
+  return true;
+}
+
+void collision_mesh_block_fix_up(collision_mesh_block* block) {
+  const uint32_t base = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(block));
+  block->tree.root = base + block->tree.node_array_offset;
+  block->tree.node_base = block->tree.root;
+  block->tree.leaf_base = 0;
+  // Any magic is taken as a mesh block; the state byte marks the fix-up.
+  block->magic[3] = cg_mesh_fixed_tag;
+}
+
+uint32_t query_primitives_visitor_t::visit(void* item) {
+  if (count >= capacity) {
+    if (!overflowed) debug_printf("query_primitives_visitor_t: more than %u leaves; the rest are skipped\n", capacity);
+    overflowed = true;
+    return visit_stop;
+  }
+  leaves[count++] = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(item));
+  return visit_go_on;
+}
+
+cg_mesh::cg_mesh() : data_key(), mesh(nullptr) { set_runtime_fields(nullptr); }
+
+cg_mesh::~cg_mesh() { release_data(); }
+
+void cg_mesh::release_data() {
+  if (mesh != nullptr && mesh->magic[3] == cg_mesh_heap_tag) heap_free(mesh);
+  mesh = nullptr;
+}
+
+void cg_mesh::post_unmash() {
+  dirty = 0;
+  mesh = nullptr;
+  bind_data();
+}
+
+void cg_mesh::release_members() {
+  release_data();
+  collision_geometry::release_members();
+}
+
+cg_mesh* cg_mesh::clone(entity_base* new_owner) const {
+  auto* copy = new cg_mesh();
+  copy->owner = new_owner;
+  copy->byte_8 = byte_8;
+  copy->mesh = mesh;  // shared; the clone has no key and is never rebound
+  return copy;
+}
+
+void cg_mesh::bind_data() {
+  release_data();
+  uint32_t size = 0;
+  resource_pack_slot* slot = nullptr;
+  auto* block = static_cast<collision_mesh_block*>(resource_find(data_key, &size, &slot));
+  if (block == nullptr) return;
+  const char state = block->magic[3];
+  if (state != cg_mesh_fixed_tag && state != cg_mesh_heap_tag) {
+    // First binding: checked once, before the mark, so a bad block is
+    // refused (and reported) by every mesh that names it and never walked.
+    const char* why = nullptr;
+    if (!collision_mesh_block_check(block, size, &why)) {
+      debug_printf("cg_mesh: the %u-byte collision mesh block %08x is refused: %s\n", size, data_key.name, why);
+      return;
+    }
+    collision_mesh_block_fix_up(block);
+  }
+  mesh = block;
+}
 
 vector3d cg_mesh::get_centre() const {
   if (mesh == nullptr) return collision_geometry::get_centre();
-  const vector3d& lo = mesh->box_min;
-  const vector3d& hi = mesh->box_max;
-  return vector3d((lo.x + hi.x) * 0.5f, (lo.y + hi.y) * 0.5f, (lo.z + hi.z) * 0.5f);
+  return vector3d((mesh->box_min[0] + mesh->box_max[0]) * 0.5f, (mesh->box_min[1] + mesh->box_max[1]) * 0.5f,
+                  (mesh->box_min[2] + mesh->box_max[2]) * 0.5f);
 }
 
 float cg_mesh::get_radius() const {
   if (mesh == nullptr) return collision_geometry::get_radius();
-  const vector3d& lo = mesh->box_min;
-  const vector3d& hi = mesh->box_max;
-  const vector3d diagonal(hi.x - lo.x, hi.y - lo.y, hi.z - lo.z);
+  const vector3d diagonal(mesh->box_max[0] - mesh->box_min[0], mesh->box_max[1] - mesh->box_min[1],
+                          mesh->box_max[2] - mesh->box_min[2]);
   return diagonal.length() * 0.5f;
 }
 
-namespace {
-
-constexpr cg_mesh_query_services mesh_query_defaults = answering_nothing<cg_mesh_query_services>();
-
-}  // namespace
-
-constinit service_table<cg_mesh_query_services> cg_mesh_queries{mesh_query_defaults};
-
-void cg_mesh::release_members() {
-  if (mesh != nullptr && mesh->tag[3] == cg_mesh_heap_tag) heap_free(mesh);
-  mesh = nullptr;
-  collision_geometry::release_members();
-}
-
-namespace {
-
-struct triangle_walk {
-  const cg_mesh* mesh;
-  const vector3d* centre;
-  float radius;
-  const matrix4x4* transform;
-  uint16_t filter;
-  query_scratch* scratch;
-  query_hit_node* head;
-};
-
-void visit_leaf(void* context, uint32_t leaf) {
-  auto* w = static_cast<triangle_walk*>(context);
-  const cg_mesh_data* data = w->mesh->mesh;
-  // A leaf the table does not hold names no triangles.
-  if (leaf >= data->leaf_count || data->leaf_ranges == nullptr) return;
-  const uint32_t first = data->leaf_ranges[2 * leaf];
-  const uint32_t count = data->leaf_ranges[2 * leaf + 1];
-  for (uint32_t i = first; i + 3 <= first + count; i += 3) {
-    if (!cg_mesh_queries().sphere_triangle(*w->transform, *w->centre, w->radius, w->mesh, leaf, i)) continue;
-    auto* hit = static_cast<mesh_query_hit*>(w->scratch->take(w->scratch, sizeof(mesh_query_hit)));
-    auto* node = static_cast<query_hit_node*>(w->scratch->take(w->scratch, sizeof(query_hit_node)));
-    if (hit == nullptr || node == nullptr) return;
-    *hit = mesh_query_hit{};
-    hit->kind = mesh_query_hit_kind;
-    hit->filter = w->filter;
-    hit->transform = *w->transform;
-    hit->mesh = w->mesh;
-    hit->leaf = leaf;
-    hit->first_index = i;
-    node->next = w->head;
-    node->hit = hit;
-    node->zero = 0;
-    w->head = node;
-  }
-}
-
-}  // namespace
-
-query_hit_node* cg_mesh::query_triangles(const vector3d& centre, float radius, const matrix4x4& transform,
-                                         uint16_t filter, query_scratch& scratch) const {
+primitive2_list_t* cg_mesh::create_snapshots(const vector3d& centre, float radius, matrix4x4& transform,
+                                             uint16_t flags) const {
   if (mesh == nullptr) return nullptr;
-  const float (*m)[4] = transform.m;
-  const vector3d c(centre.x * m[0][0] + centre.y * m[1][0] + centre.z * m[2][0] + m[3][0],
-                   centre.x * m[0][1] + centre.y * m[1][1] + centre.z * m[2][1] + m[3][1],
-                   centre.x * m[0][2] + centre.y * m[1][2] + centre.z * m[2][2] + m[3][2]);
-  const vector3d lo(c.x - radius, c.y - radius, c.z - radius);
-  const vector3d hi(c.x + radius, c.y + radius, c.z + radius);
-  triangle_walk walk{this, &centre, radius, &transform, filter, &scratch, nullptr};
-  cg_mesh_queries().visit_leaves_in_box(this, lo, hi, visit_leaf, &walk);
-  return walk.head;
+  matrix4x4 inverse;
+  matrix4x4_orthonormal_inverse(inverse, transform);
+  const vector3d c = mesh_math::transform(inverse, centre);
+  auto* leaves = new query_primitives_visitor_t;
+  cg_mesh_visit_leaves_in_box(vector3d(c.x - radius, c.y - radius, c.z - radius),
+                              vector3d(c.x + radius, c.y + radius, c.z + radius), mesh, *leaves);
+  primitive2_list_t* head = nullptr;
+  for (uint32_t i = 0; i < leaves->count; ++i) {
+    const uint32_t leaf = leaves->leaves[i];
+    const collision_mesh_leaf& l = mesh->leaves()[leaf];
+    for (uint32_t k = l.first_index; k < uint32_t{l.first_index} + l.index_count; k += 3) {
+      if (!sphere_mesh_leaf_nearest(transform, centre, radius, this, leaf, k, nullptr)) continue;
+      tri_snapshot* node = tri_snapshot_alloc();
+      if (node == nullptr) continue;
+      primitive2_list_t* element = primitive2_list_alloc();
+      if (element == nullptr) {
+        tri_snapshot_free(node);
+        continue;
+      }
+      tri_snapshot_init(node, flags, transform, this, leaf, k);
+      element->next = head;
+      element->node = node;
+      element->zero = 0;
+      head = element;
+    }
+  }
+  delete leaves;
+  return head;
 }
 
 // ---- convex hull ----
 
-cg_convex_hull::cg_convex_hull() : data_key(), hull(nullptr) {
-  owner = nullptr;
-  byte_8 = 0;
-  dirty = 1;
-  pad_10[0] = pad_10[1] = 0;
-  geometry_flags = collision_capsule_initial_flags;
+bool cg_convex_hull_data_check(const cg_convex_hull_data* hull, uint32_t size, const uint8_t* lo, const uint8_t* hi,
+                               const char** why) {
+  const char* unused;
+  const char*& reason = why != nullptr ? *why : unused;
+  if (size < sizeof(cg_convex_hull_data)) return reason = "it is shorter than its header", false;
+  if (hull->vertex_count == 0) return reason = "it has no vertex", false;
+  auto array_inside = [&](const void* p, uint64_t bytes) {
+    const auto* b = static_cast<const uint8_t*>(p);
+    return b >= lo && b <= hi && bytes <= static_cast<uint64_t>(hi - b) && reinterpret_cast<uintptr_t>(b) % 4 == 0;
+  };
+  if (!array_inside(hull->vertices, 12ull * hull->vertex_count)) return reason = "its vertex array lies outside", false;
+  if (!array_inside(hull->faces, 24ull * hull->face_count)) return reason = "its face array lies outside", false;
+  for (uint32_t f = 0; f < hull->face_count; ++f)
+    for (uint16_t v : hull->faces[f].vertex)
+      if (v >= hull->vertex_count) return reason = "a face index is not below the vertex count", false;
+  return true;
+}
+
+cg_convex_hull::cg_convex_hull() : data_key(), hull(nullptr) { set_runtime_fields(nullptr); }
+
+void cg_convex_hull::post_unmash() {
+  dirty = 0;
+  bind_data();
+}
+
+cg_convex_hull* cg_convex_hull::clone(entity_base* new_owner) const {
+  auto* copy = new cg_convex_hull();
+  copy->owner = new_owner;
+  copy->hull = hull;
+  return copy;
+}
+
+void cg_convex_hull::bind_data() {
+  hull = nullptr;
+  uint32_t size = 0;
+  resource_pack_slot* slot = nullptr;
+  auto* dir = static_cast<apk_directory*>(resource_find(data_key, &size, &slot));
+  if (dir == nullptr) return;
+  const int32_t section = apk_find_section_index(dir, cg_convex_hull_image_tag);
+  if (section < 0) return;
+  apk_entry* entry = apk_find_block_entries(dir, cg_convex_hull_block_tag);
+  if (entry == nullptr) return;
+  auto* block = reinterpret_cast<cg_convex_hull_data*>(
+      apk_find_resource(entry, dir, cg_convex_hull_block_tag, static_cast<uint32_t>(section)));
+  if (block == nullptr) return;
+  const uint32_t bytes = apk_entry_size(entry, dir, static_cast<uint32_t>(section));
+  const apk_section& s = dir->sections[section];
+  const char* why = nullptr;
+  if (!cg_convex_hull_data_check(block, bytes, s.data, s.data + s.size, &why)) {
+    debug_printf("cg_convex_hull: the convex hull %08x is refused: %s\n", data_key.name, why);
+    return;
+  }
+  hull = block;
 }
 
 vector3d cg_convex_hull::get_centre() const {
@@ -144,3 +353,20 @@ vector3d cg_convex_hull::get_centre() const {
 }
 
 float cg_convex_hull::get_radius() const { return hull != nullptr ? hull->radius : collision_geometry::get_radius(); }
+
+primitive2_list_t* cg_convex_hull::create_snapshots(const vector3d&, float, matrix4x4& transform,
+                                                    uint16_t flags) const {
+  primitive2_list_t* element = primitive2_list_alloc();
+  if (element == nullptr) return nullptr;
+  hull_snapshot* node = convex_hull_snapshot_alloc();
+  if (node == nullptr) {
+    // As for capsules: an element without a node goes back.
+    primitive2_list_free(element);
+    return nullptr;
+  }
+  hull_snapshot_init(node, flags, transform, hull);
+  element->next = nullptr;
+  element->node = node;
+  element->zero = 0;
+  return element;
+}

@@ -31,6 +31,9 @@ class entity_pool {
   // anything reads through it.
   bool contains(const void* address);
 
+  // Stops or resumes growth (tests: an exhausted pool).
+  void set_grows(bool grows) { grows_ = grows; }
+
   const char* name() const { return name_; }
   uint32_t element_size() const { return element_size_; }
   uint32_t in_use() const { return in_use_; }

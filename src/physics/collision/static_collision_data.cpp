@@ -57,9 +57,10 @@ constexpr uint8_t part_record = 1, part_node = 2, part_leaf = 3;
 // node must lie in the node array, each leaf in the block, every part apart
 // from every other, and each node must be reached once (so the walk ends
 // and every leaf lies at the leaf depth).
-bool check_tree(const uint8_t* block, uint32_t size, uint32_t header_at, const char*& why) {
-  subdivision_tree_header h;
-  std::memcpy(&h, block + header_at, sizeof h);
+}  // namespace
+
+bool subdivision_tree_check(const uint8_t* block, uint32_t size, uint32_t header_at, const subdivision_tree_header& h,
+                            uint32_t reserved, const subdivision_tree_leaf_check* leaf_check, const char*& why) {
   if (!finite3(h.origin) || !finite3(h.scale)) return why = "its frame is not finite", false;
   if (h.leaf_depth < 0 || h.leaf_depth > static_tree_max_leaf_depth) return why = "its leaf depth is out of range", false;
   if (h.root == 0) return true;
@@ -71,7 +72,7 @@ bool check_tree(const uint8_t* block, uint32_t size, uint32_t header_at, const c
   auto in_node_array = [&](uint64_t at) { return at >= nodes_from && at + sizeof(subdivision_tree_node) <= nodes_to; };
   if (!in_node_array(h.root) || h.root % 16 != 0) return why = "its root lies outside", false;
   block_parts parts(size);
-  if (!parts.claim(0, sizeof(static_colgeom_root), part_record) ||
+  if (!parts.claim(0, reserved, part_record) ||
       !parts.claim(header_at, sizeof(subdivision_tree_header), part_record) ||
       !parts.claim(h.root, sizeof(subdivision_tree_node), part_node))
     return why = "its root overlaps its header", false;
@@ -96,6 +97,8 @@ bool check_tree(const uint8_t* block, uint32_t size, uint32_t header_at, const c
           return why = "a node overlaps another part", false;
         seen = static_cast<int8_t>(depth + 1);
         open.push_back(static_cast<uint32_t>(target));
+      } else if (leaf_check != nullptr) {
+        if (!leaf_check->accepts(leaf_check->context, target)) return why = "a leaf number is out of range", false;
       } else {
         if (!within(target, 32, size) || target % 4 != 0) return why = "a leaf lies outside", false;
         const uint32_t leaf = static_cast<uint32_t>(target);
@@ -109,6 +112,14 @@ bool check_tree(const uint8_t* block, uint32_t size, uint32_t header_at, const c
     }
   }
   return true;
+}
+
+namespace {
+
+bool check_tree(const uint8_t* block, uint32_t size, uint32_t header_at, const char*& why) {
+  subdivision_tree_header h;
+  std::memcpy(&h, block + header_at, sizeof h);
+  return subdivision_tree_check(block, size, header_at, h, sizeof(static_colgeom_root), nullptr, why);
 }
 
 }  // namespace

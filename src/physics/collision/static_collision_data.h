@@ -51,6 +51,18 @@ inline uint32_t collision_resource_bytes(const resource_entry& entry) {
   return entry.size - static_cast<uint32_t>(object - entry.data);
 }
 
+// A quantised tree lying in a block of `size` bytes, checked as the fix-up
+// checks a district's: h is the header (stored at header_at) with root, node
+// base and leaf base as offsets in the block; the first `reserved` bytes
+// belong to the block's own record. With a leaf check, leaf references are
+// numbers it accepts or refuses instead of box leaves in the block.
+struct subdivision_tree_leaf_check {
+  bool (*accepts)(const void* context, uint64_t reference);
+  const void* context;
+};
+bool subdivision_tree_check(const uint8_t* block, uint32_t size, uint32_t header_at, const subdivision_tree_header& h,
+                            uint32_t reserved, const subdivision_tree_leaf_check* leaf_check, const char*& why);
+
 // Checks the root and what it leads to within `size` bytes and fixes them
 // up; true when it may be walked (a root fixed up before is left as it is).
 // False, reported and unchanged for damaged data.

@@ -1,6 +1,7 @@
 #include "physics/collision/subdivision_methods.h"
 
 #include "physics/collision/proximity_map.h"
+#include "physics/collision/snapshot_nodes.h"
 
 const vector3d collision_zero_vector(0.0f, 0.0f, 0.0f);
 
@@ -69,8 +70,6 @@ building_leaf_node_methods building_leaf_methods;
 
 }  // namespace
 
-// The hull and snapshot kinds (15 to 18) are not made yet: until their
-// methods objects exist they read as kinds without a node. TODO(physics)
 subdivision_methods* const subdivision_methods_by_kind[subdivision_kind_count] = {
     &undefined_methods,      // 0
     &list_methods,           // 1 proximity map
@@ -87,10 +86,10 @@ subdivision_methods* const subdivision_methods_by_kind[subdivision_kind_count] =
     &list_methods,           // 12 static region list
     &undefined_methods,      // 13
     &building_leaf_methods,  // 14
-    &undefined_methods,      // 15 convex hull leaf
-    &undefined_methods,      // 16 capsule snapshot
-    &undefined_methods,      // 17 convex hull snapshot
-    &undefined_methods,      // 18 mesh convex patch snapshot
+    &convex_hull_leaf_node_methods,      // 15
+    &capsule_snapshot_node_methods,      // 16
+    &convex_hull_snapshot_node_methods,  // 17
+    &tri_snapshot_node_methods,          // 18 mesh convex patch
 };
 
 subdivision_methods& subdivision_methods_of(const void* node) {
