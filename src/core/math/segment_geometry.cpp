@@ -452,23 +452,3 @@ bool point_at_radius_from_segment(const vector3d& p, const vector3d& a, const ve
   }
   return radius > dist;
 }
-
-bool segment_triangle_test(const vector3d& origin, const vector3d& direction, const vector3d& a, const vector3d& b,
-                           const vector3d& c, vector3d& normal, float limit, float& t) {
-  const vector3d ab = sub(b, a), ac = sub(c, a);
-  normal = cross(ab, ac);
-  const vector3d back(-direction.x, -direction.y, -direction.z);
-  const float denominator = dot(normal, back);
-  if (std::fabs(denominator) < 1e-4f) return false;
-  const vector3d from_a = sub(origin, a);
-  const float hit = dot(from_a, normal) / denominator;
-  if (hit < 0.0f || hit > limit) return false;
-  const vector3d e = cross(from_a, back);
-  const float v = -dot(e, ac) / denominator;
-  if (v < 0.0f) return false;
-  const float w = dot(e, ab) / denominator;
-  if (!(w >= 0.0f)) return false;
-  if (!(v + w <= 1.0f)) return false;
-  t = hit;
-  return true;
-}

@@ -104,10 +104,3 @@ bool segment_intersection_2d(const float a0[2], const float a1[2], const float b
 // when p lies on the segment); true when p lies closer than radius.
 bool point_at_radius_from_segment(const vector3d& p, const vector3d& a, const vector3d& b, float radius,
                                   vector3d& q);
-
-// The segment origin + t direction (t in [0, limit]) against the triangle
-// A, B, C from either side: normal = (B - A) x (C - A), written before any
-// exit; a segment running within 1e-4 (of normal . direction) of the plane
-// is refused. On a hit t is written.
-bool segment_triangle_test(const vector3d& origin, const vector3d& direction, const vector3d& a, const vector3d& b,
-                           const vector3d& c, vector3d& normal, float limit, float& t);

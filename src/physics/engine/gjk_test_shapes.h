@@ -35,8 +35,14 @@ inline dvec to_d(const vector3d& v) { return {v.x, v.y, v.z}; }
 
 // ---- blocks ----
 
+// Binds a block to a mesh or hull: both keep its address at byte 24.
+inline void set_bound_block(collision_geometry& geometry, const void* block) {
+  std::memcpy(reinterpret_cast<uint8_t*>(&geometry) + 24, &block, sizeof block);
+}
+
 // A convex hull block over its own arrays (faces optional: the supports read
-// only the vertices, the segment test the faces).
+// only the vertices, the segment test the faces): the vertex array's address
+// and count, the face array's address and count, then zeros.
 class hull_block {
  public:
   explicit hull_block(const std::vector<vector3d>& points, std::vector<convex_hull_face> faces = {})
@@ -46,21 +52,20 @@ class hull_block {
     const uint32_t n = static_cast<uint32_t>(points.size());
     const convex_hull_face* f = faces_.empty() ? nullptr : faces_.data();
     const uint32_t fn = static_cast<uint32_t>(faces_.size());
-    std::memcpy(block_.support_head, &v, 4);
-    std::memcpy(block_.support_head + 4, &n, 4);
-    std::memcpy(block_.support_head + 8, &f, 4);
-    std::memcpy(block_.support_head + 12, &fn, 4);
-    block_.centre = vector3d(0, 0, 0);
-    block_.radius = 0;
+    std::memset(bytes_, 0, sizeof bytes_);
+    std::memcpy(bytes_, &v, 4);
+    std::memcpy(bytes_ + 4, &n, 4);
+    std::memcpy(bytes_ + 8, &f, 4);
+    std::memcpy(bytes_ + 12, &fn, 4);
   }
   hull_block(const hull_block&) = delete;
   hull_block& operator=(const hull_block&) = delete;
-  const cg_convex_hull_data* block() const { return &block_; }
+  const cg_convex_hull_data* block() const { return reinterpret_cast<const cg_convex_hull_data*>(bytes_); }
 
  private:
   std::vector<float> vertices_;
   std::vector<convex_hull_face> faces_;
-  cg_convex_hull_data block_;
+  alignas(16) uint8_t bytes_[64];
 };
 
 // The eight corners of the box [-h, h] about c and its twelve face triangles
@@ -131,7 +136,7 @@ class mesh_block {
     if (!indices.empty()) std::memcpy(b + index_offset, indices.data(), 2 * indices.size());
     if (!leaves.empty()) std::memcpy(b + leaf_offset, leaves.data(), 8 * leaves.size());
     leaf_offset_ = leaf_offset;
-    mesh_->mesh = reinterpret_cast<cg_mesh_data*>(b);
+    set_bound_block(*mesh_, b);
   }
   mesh_block(const mesh_block&) = delete;
   mesh_block& operator=(const mesh_block&) = delete;
