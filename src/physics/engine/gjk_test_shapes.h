@@ -135,6 +135,20 @@ class mesh_block {
     for (size_t i = 0; i < points.size(); ++i) std::memcpy(b + vertex_offset + 12 * i, &points[i], 12);
     if (!indices.empty()) std::memcpy(b + index_offset, indices.data(), 2 * indices.size());
     if (!leaves.empty()) std::memcpy(b + leaf_offset, leaves.data(), 8 * leaves.size());
+    // Each leaf's box holds its triangles' and its hull's vertices.
+    for (size_t l = 0; l < leaves.size(); ++l) {
+      float box[6] = {1e30f, 1e30f, 1e30f, -1e30f, -1e30f, -1e30f};
+      auto widen = [&](uint16_t first, uint16_t count) {
+        for (uint32_t i = first; i < static_cast<uint32_t>(first) + count && i < indices.size(); ++i) {
+          const vector3d& p = points[indices[i]];
+          const float c[3] = {p.x, p.y, p.z};
+          for (int k = 0; k < 3; ++k) box[k] = std::min(box[k], c[k]), box[3 + k] = std::max(box[3 + k], c[k]);
+        }
+      };
+      widen(leaves[l].first_triangle, leaves[l].triangle_count);
+      widen(leaves[l].first_hull, leaves[l].hull_count);
+      std::memcpy(b + box_offset + 24 * l, box, sizeof box);
+    }
     leaf_offset_ = leaf_offset;
     set_bound_block(*mesh_, b);
   }
