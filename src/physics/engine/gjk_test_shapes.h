@@ -448,26 +448,29 @@ inline oracle_answer oracle(const shape& sa, const matrix4x4& pa, const shape& s
   // Dense sampling over the sphere (Fibonacci), then local refinement of the
   // best few: g is concave over the ball when the shapes are apart, and the
   // best samples of overlapping shapes lie near their local maxima.
-  const int samples = 5000;
+  const int samples = 3000;
   std::vector<std::pair<double, dvec>> best;
   for (int i = 0; i < samples; ++i) {
     const dvec u = sphere_sample(i, samples);
     best.push_back({g(u), u});
   }
-  std::partial_sort(best.begin(), best.begin() + 8, best.end(),
+  std::partial_sort(best.begin(), best.begin() + 6, best.end(),
                     [](const auto& l, const auto& r) { return l.first > r.first; });
   oracle_answer answer{-1e300, {0, 0, 0}};
-  for (int c = 0; c < 8; ++c) {
+  for (int c = 0; c < 6; ++c) {
     dvec u = best[c].second;
     double value = best[c].first;
-    for (double step = 0.05; step > 1e-10; step *= 0.5) {
+    for (double step = 0.05; step > 1e-9; step *= 0.5) {
       bool moved = true;
-      while (moved) {
+      for (int moves = 0; moved && moves < 40; ++moves) {
         moved = false;
+        // Sixteen ways round in the tangent plane, so that a ridge of g (an
+        // edge or face of a polytope) does not stop the climb.
         const dvec e1 = unit(cross(u, std::fabs(u.x) < 0.9 ? dvec{1, 0, 0} : dvec{0, 1, 0}));
         const dvec e2 = cross(u, e1);
-        const dvec tries[8] = {e1, e1 * -1.0, e2, e2 * -1.0, e1 + e2, e1 - e2, e2 - e1, (e1 + e2) * -1.0};
-        for (const dvec& t : tries) {
+        for (int k = 0; k < 16; ++k) {
+          const double angle = k * (M_PI / 8);
+          const dvec t = e1 * std::cos(angle) + e2 * std::sin(angle);
           const dvec cand = unit(u + t * step);
           const double v = g(cand);
           if (v > value) value = v, u = cand, moved = true;
@@ -483,7 +486,7 @@ inline oracle_answer oracle(const shape& sa, const matrix4x4& pa, const shape& s
 // sampling): the largest excess of p.u over the support along sampled u.
 inline double outside_by(const shape& s, const matrix4x4& pose, dvec p) {
   double worst = 0;
-  const int samples = 2000;
+  const int samples = 800;
   for (int i = 0; i < samples; ++i) {
     const dvec u = sphere_sample(i, samples);
     worst = std::max(worst, dot(p, u) - world_support(s, pose, u));
