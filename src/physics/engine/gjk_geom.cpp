@@ -5,6 +5,7 @@
 
 #include "core/math/segment_geometry.h"
 #include "physics/collision/box_leaf.h"
+#include "physics/collision/mesh_collision.h"
 #include "physics/collision_geometry.h"
 
 namespace {
@@ -97,36 +98,6 @@ vertex_run mesh_run(const cg_mesh* mesh) {
   return vertex_run{arrays.vertices, nullptr, arrays.vertex_count};
 }
 
-// The segment origin + t direction (t in [0, limit]) against the triangle
-// A, B, C from either side: normal = (B - A) x (C - A), written before any
-// exit; a segment running within 1e-4 (of normal . direction) of the plane
-// is refused. On a hit t is written.
-// TODO(physics): the mesh tests' own segment-triangle test serves here once
-// they are in; this is the same test, kept here until then.
-bool patch_triangle_test(const vector3d& origin, const vector3d& direction, const vector3d& a, const vector3d& b,
-                         const vector3d& c, vector3d& normal, float limit, float& t) {
-  const vector3d ab(b.x - a.x, b.y - a.y, b.z - a.z), ac(c.x - a.x, c.y - a.y, c.z - a.z);
-  auto cross = [](const vector3d& u, const vector3d& v) {
-    return vector3d(u.y * v.z - u.z * v.y, u.z * v.x - u.x * v.z, u.x * v.y - u.y * v.x);
-  };
-  auto dot = [](const vector3d& u, const vector3d& v) { return u.x * v.x + u.y * v.y + u.z * v.z; };
-  normal = cross(ab, ac);
-  const vector3d back(-direction.x, -direction.y, -direction.z);
-  const float denominator = dot(normal, back);
-  if (std::fabs(denominator) < 1e-4f) return false;
-  const vector3d from_a(origin.x - a.x, origin.y - a.y, origin.z - a.z);
-  const float hit = dot(from_a, normal) / denominator;
-  if (hit < 0.0f || hit > limit) return false;
-  const vector3d e = cross(from_a, back);
-  const float v = -dot(e, ac) / denominator;
-  if (v < 0.0f) return false;
-  const float w = dot(e, ab) / denominator;
-  if (!(w >= 0.0f)) return false;
-  if (!(v + w <= 1.0f)) return false;
-  t = hit;
-  return true;
-}
-
 // The corners of a box in the order the bounds and the gathering use.
 constexpr float corner_signs[8][3] = {{1, 1, 1},  {1, 1, -1},  {1, -1, 1},  {1, -1, -1},
                                       {-1, 1, 1}, {-1, 1, -1}, {-1, -1, 1}, {-1, -1, -1}};
@@ -146,46 +117,15 @@ vector4 pushed(const vector4& p, float scale, const vector4& n) {
 
 // ---- what the shapes read of the collision geometry ----
 
-// Both a mesh and a hull keep the address of their bound block at byte 24.
-static const void* bound_block(const void* geometry) {
-  static_assert(sizeof(cg_mesh) == 28);
-  const void* block;
-  std::memcpy(&block, static_cast<const uint8_t*>(geometry) + 24, sizeof block);
-  return block;
-}
-
-// The collision mesh block's header as the shapes read it: the offsets (from
-// the block's first byte) of the vertex, index and leaf arrays at 52, 56 and
-// 60 and the vertex count at 68.
-// TODO(physics): read the mesh's block and its arrays through their own
-// declarations once the collision geometry binds its blocks; the layout is
-// the block's.
 gjk_mesh_arrays gjk_mesh_arrays_of(const cg_mesh* mesh) {
-  gjk_mesh_arrays arrays{nullptr, nullptr, nullptr, 0};
-  const auto* block = static_cast<const uint8_t*>(bound_block(mesh));
-  if (block == nullptr) return arrays;
-  uint32_t vertex_offset, index_offset, leaf_offset;
-  uint16_t vertex_count;
-  std::memcpy(&vertex_offset, block + 52, 4);
-  std::memcpy(&index_offset, block + 56, 4);
-  std::memcpy(&leaf_offset, block + 60, 4);
-  std::memcpy(&vertex_count, block + 68, 2);
-  arrays.vertices = reinterpret_cast<const float*>(block + vertex_offset);
-  arrays.indices = reinterpret_cast<const uint16_t*>(block + index_offset);
-  arrays.leaves = reinterpret_cast<const uint16_t*>(block + leaf_offset);
-  arrays.vertex_count = vertex_count;
-  return arrays;
+  const collision_mesh_block* block = mesh->mesh;
+  if (block == nullptr) return gjk_mesh_arrays{nullptr, nullptr, nullptr, 0};
+  return gjk_mesh_arrays{block->vertices(), block->indices(), reinterpret_cast<const uint16_t*>(block->leaves()),
+                         block->vertex_count};
 }
 
-// The hull block begins with the vertex array's address and count and the
-// face array's address and count (the centre and radius follow at 16).
-// TODO(physics): read these through the hull block's own fields once the
-// collision geometry declares them.
 gjk_hull_arrays gjk_hull_arrays_of(const cg_convex_hull_data* hull) {
-  static_assert(sizeof(gjk_hull_arrays) == offsetof(cg_convex_hull_data, centre));
-  gjk_hull_arrays arrays;
-  std::memcpy(&arrays, hull, sizeof arrays);
-  return arrays;
+  return gjk_hull_arrays{hull->vertices, hull->vertex_count, hull->faces, hull->face_count};
 }
 
 // ---- contact gathering ----
@@ -440,7 +380,7 @@ bool phys_gjk_geom_convex_patch::intersect_segment(const vector4& start, const v
     const float* b = arrays.vertices + 3 * triangle[1];
     const float* c = arrays.vertices + 3 * triangle[2];
     vector3d n;
-    if (patch_triangle_test(from, delta, vector3d(a[0], a[1], a[2]), vector3d(b[0], b[1], b[2]),
+    if (segment_triangle_test(from, delta, vector3d(a[0], a[1], a[2]), vector3d(b[0], b[1], b[2]),
                               vector3d(c[0], c[1], c[2]), n, t, t)) {
       kept = vector3d(-n.x, -n.y, -n.z);
       found = true;
@@ -487,9 +427,19 @@ void phys_gjk_geom_cg_mesh::get_bounds(vector3d& min, vector3d& max, const matri
   bounds_of_run(mesh_run(mesh), min, max, transform);
 }
 
-// TODO(physics): the segment against the mesh's leaves in the segment's box
-// (the mesh leaf walk with the line helper of the mesh tests); until those
-// exist the whole mesh answers no hit.
-bool phys_gjk_geom_cg_mesh::intersect_segment(const vector4&, const vector4&, vector4&, vector4&) const {
-  return false;
+bool phys_gjk_geom_cg_mesh::intersect_segment(const vector4& start, const vector4& end, vector4& point,
+                                              vector4& normal) const {
+  if (mesh->mesh == nullptr) return false;
+  const vector3d from = v3(start), to = v3(end);
+  line_mesh_collision_helper_t line(from, to, mesh);
+  cg_mesh_visit_leaves_in_box(vector3d(std::fmin(from.x, to.x), std::fmin(from.y, to.y), std::fmin(from.z, to.z)),
+                              vector3d(std::fmax(from.x, to.x), std::fmax(from.y, to.y), std::fmax(from.z, to.z)),
+                              mesh->mesh, line);
+  if (!line.hit) return false;
+  const float length = line.hit_normal.length();
+  if (!(length > 1e-6f)) return false;
+  normal = vector4(line.hit_normal.x / length, line.hit_normal.y / length, line.hit_normal.z / length, 0.0f);
+  point = vector4(start.x + line.direction.x * line.best_t, start.y + line.direction.y * line.best_t,
+                  start.z + line.direction.z * line.best_t, 0.0f);
+  return true;
 }

@@ -418,6 +418,16 @@ TEST(GjkGeom, SegmentIntersections) {
   ASSERT_LT(e * e, 1.1e-7f);  // |(B - A) x (C - A)|, while |normal . direction| = 2e-3 passes the grazing test
   EXPECT_FALSE(grazed.intersect_segment(vector4(e / 4, 1e4f, e / 4, 0), vector4(e / 4, -1e4f, e / 4, 0), point, normal));
 
+  // Mesh: the nearest triangle of the leaves in the segment's box.
+  mesh_block two_leaves(v, {0, 1, 2, 3, 4, 5}, {{0, 3, 0, 3}, {3, 3, 3, 3}});
+  phys_gjk_geom_cg_mesh whole(two_leaves.mesh());
+  ASSERT_TRUE(whole.intersect_segment(vector4(0.2f, 3, 0.2f, 0), vector4(0.2f, -1, 0.2f, 0), point, normal));
+  expect_vec(point, 0.2f, 1, 0.2f, 1e-5f);
+  expect_vec(normal, 0, 1, 0);
+  ASSERT_TRUE(whole.intersect_segment(vector4(0.2f, 0.5f, 0.2f, 0), vector4(0.2f, -1, 0.2f, 0), point, normal));
+  expect_vec(point, 0.2f, 0, 0.2f, 1e-5f);
+  EXPECT_FALSE(whole.intersect_segment(vector4(2, 3, 2, 0), vector4(2, -1, 2, 0), point, normal));
+
   // The round shapes answer no hit.
   auto sphere = make_sphere(1);
   auto capsule = make_capsule({0, -1, 0}, {0, 1, 0}, 1);
