@@ -105,25 +105,26 @@ void param_list::release() {
   owned = 0;
 }
 
-param_base* param_list::find(uint32_t name) const {
-  if (cache != nullptr && cache->name == name) return cache;
-  if (entries == nullptr || entries->data == nullptr) return nullptr;
-  uint32_t count = entries->count;
+param_base* param_list::search(uint32_t name) const {
+  const mash_ptr_vector<param_base>* v = entries;
+  if (v == nullptr || v->data == nullptr) return nullptr;
+  // Halving [lo, hi) over the sorted names, compared as unsigned numbers;
+  // names are unique, so the first equal one is the one.
+  param_base* const* data = v->data;
   uint32_t lo = 0;
-  uint32_t hi = count;
-  uint32_t mid = count / 2;
-  while (count > 0 && lo < hi) {
-    param_base* at = entries->data[mid];
-    if (at == nullptr) return nullptr;
-    if (name < at->name) {
-      hi = mid;
-    } else if (name > at->name) {
-      lo = mid + 1;
-    } else {
+  uint32_t hi = v->count;
+  while (lo < hi) {
+    const uint32_t mid = (lo + hi) / 2;
+    param_base* at = data[mid];
+    const uint32_t at_name = at->name;
+    if (name == at_name) {
       cache = at;
       return at;
     }
-    mid = (lo + hi) / 2;
+    if (name < at_name)
+      hi = mid;
+    else
+      lo = mid + 1;
   }
   return nullptr;
 }
@@ -153,7 +154,10 @@ float param_list::get_float(uint32_t name, float fallback, bool* found) const {
   list_lock held(*this);
   const param_base* p = find(name);
   set_found(found, p != nullptr);
-  return p != nullptr ? p->get_float() : fallback;
+  if (p == nullptr) return fallback;
+  // The commonest read of all: a float value's own field, without the call
+  // (a value's kind always names its class; loading checks it).
+  return p->kind == PARAM_FLOAT ? static_cast<const param_float*>(p)->value : p->get_float();
 }
 
 int32_t param_list::get_int(uint32_t name, int32_t fallback, bool* found) const {

@@ -97,8 +97,14 @@ struct param_list {
   // the vector (which stays); nothing for a list that never had one.
   void clear();
 
-  // The value of that name, or null; the caller holds the lock.
-  param_base* find(uint32_t name) const;
+  // The value of that name, or null; the caller holds the lock. A hit is
+  // remembered in the cache, which answers the next search of that name.
+  param_base* find(uint32_t name) const {
+    if (cache != nullptr && cache->name == name) return cache;
+    return search(name);
+  }
+  // The binary search behind the cache.
+  param_base* search(uint32_t name) const;
   // Under one hold of the lock: when the name exists with that kind,
   // read(value) runs and the answer is true; otherwise false.
   template <class Read>
