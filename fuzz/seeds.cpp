@@ -280,6 +280,8 @@ int main(int argc, char** argv) {
   seed("als_expression", "expression_data", {0});
   seed("als_expression", "blends_list", {1});
   seed("als_expression", "cloned_pool", {2});
+  // The written list of every kind, unchanged.
+  seed("param_list", "written", {0});
 
   uint32_t prefix = 0;
   const std::vector<uint8_t> image = entity_image(true, nullptr);

@@ -46,6 +46,7 @@
 #include "render/world_data/world_data.h"
 #include "script/hooks/script_resource_handlers.h"
 #include "resources/packs/pack_streaming.h"
+#include "resources/params/param_values.h"
 #include "resources/packs/resource_pack_slot_container.h"
 #include "resources/packs/resource_system.h"
 #include "natives/mission_memory_manager.h"
@@ -255,6 +256,7 @@ void app::tick() {
   g_busy_timers().advance(dt);
 
   ai_avoidance_wait_jobs_once(0, 0);
+  param_texts_frame_purge();
   nflUpdate();
   post_process_advance(dt);
   pack_streaming_step(dt, streaming_budget);

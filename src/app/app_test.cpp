@@ -14,6 +14,7 @@
 #include "entity/handles/entity_handle.h"
 #include "render/ngl/ngl.h"
 #include "resources/packs/resource_system.h"
+#include "resources/params/param_list.h"
 #include "world/missions/cut_scene_player.h"
 #include "world/objects/glass_house.h"
 #include "world/peds/region_spawn_manager.h"
@@ -205,6 +206,23 @@ TEST_F(AppTest, ARenderedTickStoresItsTimings) {
   EXPECT_EQ(g_game->last_tick_seconds, 0.0f);  // nothing moves the driven clock within the tick
   EXPECT_EQ(g_game->present_seconds, 0.0f);
   EXPECT_EQ(g_game->spare_timing_seconds, 0.0f);
+}
+
+// A string parameter's replaced text stays readable until the next tick
+// begins, which frees it.
+TEST_F(AppTest, ATickFreesTheParameterTextsReplacedBeforeIt) {
+  make_app();
+  g_game->flow_stack.clear();
+  tick_after(16);
+  param_list list;
+  list.set_string(7, "first text");
+  const char* held = list.get_string(7, "", nullptr);
+  list.set_string(7, "second");
+  EXPECT_STREQ(held, "first text");
+  EXPECT_EQ(param_texts_retired(), 1u);
+  tick_after(16);
+  EXPECT_EQ(param_texts_retired(), 0u);
+  EXPECT_STREQ(list.get_string(7, "", nullptr), "second");
 }
 
 }  // namespace

@@ -126,11 +126,14 @@ uint32_t state_machine::get_param_kind(uint32_t name) const {
   if (!current_state) return param_kind_none;
   if (const param_list* own = current_state->parameters) {
     uint32_t kind = own->get_kind(name);
-    if (kind != param_kind_none) return kind;
+    if (kind != PARAM_ABSENT) return kind;
   }
   const category* c = current_category;
   if (!c || c->name != current_state->category) c = find_category(current_state->category);
-  if (c && c->parameters) return c->parameters->get_kind(name);
+  if (c && c->parameters) {
+    uint32_t kind = c->parameters->get_kind(name);
+    if (kind != PARAM_ABSENT) return kind;
+  }
   return param_kind_none;
 }
 

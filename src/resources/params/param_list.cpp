@@ -1,8 +1,11 @@
 #include "resources/params/param_list.h"
 
 #include <cstring>
+#include <functional>
+#include <utility>
 #include <new>
 
+#include "core/debug/debug.h"
 #include "resources/mash/mash_info.h"
 
 namespace {
@@ -33,6 +36,28 @@ void delete_entries(mash_ptr_vector<param_base>* v) {
   mash_heap_free(v);
 }
 
+// The rules a loaded list keeps beyond what the walk checks: each value's
+// kind word is its class's (the getters answer by class, get_kind by the
+// word), and names rise strictly as unsigned numbers (the search relies on
+// it). The first broken rule is reported, once.
+bool loaded_entries_keep_the_rules(const mash_ptr_vector<param_base>& v) {
+  for (uint32_t i = 0; i < v.count; ++i) {
+    const param_base* p = v.data[i];
+    const uint32_t class_kind = param_kind_of_class(p->get_class_hash());
+    if (p->kind != class_kind) {
+      debug_printf("param_list: entry %u (0x%08x) has kind %u, its class kind %u\n", i, p->name, p->kind,
+                   class_kind);
+      return false;
+    }
+    if (i > 0 && !(v.data[i - 1]->name < p->name)) {
+      debug_printf("param_list: entry %u (0x%08x) does not follow 0x%08x in ascending order\n", i, p->name,
+                   v.data[i - 1]->name);
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 param_list::~param_list() {
@@ -49,6 +74,12 @@ void param_list::unmash(mash_info& info, void* owner, uint32_t section) {
   if (v == nullptr) return;
   v->unmash_count(info, owner, section);
   v->unmash(info, owner, section);
+  if (!info.ok()) return;  // the walk has reported it
+  if (!loaded_entries_keep_the_rules(*v)) {
+    // Already reported: the fault only stops the owner's load.
+    info.fault = mash_fault_bad_count;
+    return;
+  }
   // The vector owns the loaded values: clearing it releases their members.
   v->owns_elements = 1;
   entries = v;
@@ -74,25 +105,26 @@ void param_list::release() {
   owned = 0;
 }
 
-param_base* param_list::find(uint32_t name) const {
-  if (cache != nullptr && cache->name == name) return cache;
-  if (entries == nullptr || entries->data == nullptr) return nullptr;
-  uint32_t count = entries->count;
+param_base* param_list::search(uint32_t name) const {
+  const mash_ptr_vector<param_base>* v = entries;
+  if (v == nullptr || v->data == nullptr) return nullptr;
+  // Halving [lo, hi) over the sorted names, compared as unsigned numbers;
+  // names are unique, so the first equal one is the one.
+  param_base* const* data = v->data;
   uint32_t lo = 0;
-  uint32_t hi = count;
-  uint32_t mid = count / 2;
-  while (count > 0 && lo < hi) {
-    param_base* at = entries->data[mid];
-    if (at == nullptr) return nullptr;
-    if (name < at->name) {
-      hi = mid;
-    } else if (name > at->name) {
-      lo = mid + 1;
-    } else {
+  uint32_t hi = v->count;
+  while (lo < hi) {
+    const uint32_t mid = (lo + hi) / 2;
+    param_base* at = data[mid];
+    const uint32_t at_name = at->name;
+    if (name == at_name) {
       cache = at;
       return at;
     }
-    mid = (lo + hi) / 2;
+    if (name < at_name)
+      hi = mid;
+    else
+      lo = mid + 1;
   }
   return nullptr;
 }
@@ -122,7 +154,10 @@ float param_list::get_float(uint32_t name, float fallback, bool* found) const {
   list_lock held(*this);
   const param_base* p = find(name);
   set_found(found, p != nullptr);
-  return p != nullptr ? p->get_float() : fallback;
+  if (p == nullptr) return fallback;
+  // The commonest read of all: a float value's own field, without the call
+  // (a value's kind always names its class; loading checks it).
+  return p->kind == PARAM_FLOAT ? static_cast<const param_float*>(p)->value : p->get_float();
 }
 
 int32_t param_list::get_int(uint32_t name, int32_t fallback, bool* found) const {
@@ -197,7 +232,7 @@ bool param_list::has(uint32_t name) const {
 uint32_t param_list::get_kind(uint32_t name) const {
   list_lock held(*this);
   const param_base* p = find(name);
-  return p != nullptr ? p->kind : param_kind_none;
+  return p != nullptr ? p->kind : PARAM_ABSENT;
 }
 
 // ---- writing ----
@@ -222,8 +257,13 @@ void param_list::set(const param_base& value, uint32_t mode) {
   if (update) {
     param_base* existing = find(value.name);
     if (existing != nullptr) {
-      // Only a value of the same kind can take the new value.
-      if (existing->kind == value.kind) existing->assign(value);
+      // Only a value of the same kind can take the new value; the stored
+      // one keeps its value and kind.
+      if (existing->kind == value.kind)
+        existing->assign(value);
+      else
+        debug_printf("param_list: 0x%08x holds kind %u; a value of kind %u was not stored\n", value.name,
+                     existing->kind, value.kind);
       return;
     }
   }
@@ -276,16 +316,32 @@ void param_list::reserve(uint32_t count) {
   entries->reserve(count);
 }
 
-void param_list::copy_from(const param_list& source) {
-  if (source.entries == nullptr || &source == this) return;
-  list_lock source_held(source);
-  const uint32_t mode = (entries == nullptr || entries->count == 0) ? append_mode : update_mode;
-  reserve(source.entries->count);
+void param_list::clear() {
+  if (entries == nullptr) return;
   list_lock held(*this);
-  for (uint32_t i = 0; i < source.entries->count; ++i) {
-    const param_base* v = source.entries->data[i];
-    if (v != nullptr) set(*v, mode);
+  if (entries != nullptr) entries->clear();
+  cache = nullptr;
+}
+
+void param_list::copy_from(const param_list& source) {
+  if (&source == this) return;
+  // Lower address first: a merge of a into b on one thread and of b into a
+  // on another would otherwise each hold one lock and wait for the other.
+  recursive_lock* first = &lock;
+  recursive_lock* second = &source.lock;
+  if (std::less<recursive_lock*>()(second, first)) std::swap(first, second);
+  recursive_lock_enter(first);
+  recursive_lock_enter(second);
+  if (source.entries != nullptr) {
+    const uint32_t mode = (entries == nullptr || entries->count == 0) ? append_mode : update_mode;
+    reserve(source.entries->count);
+    for (uint32_t i = 0; i < source.entries->count; ++i) {
+      const param_base* v = source.entries->data[i];
+      if (v != nullptr) set(*v, mode);
+    }
   }
+  recursive_lock_release(second);
+  recursive_lock_release(first);
 }
 
 namespace {

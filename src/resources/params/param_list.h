@@ -35,7 +35,9 @@ struct param_list {
 
   // The owner's unmash step: a 0xAF marker, then the 4-aligned vector
   // header and the values, each read by its class hash. Without the marker
-  // the list is empty.
+  // the list is empty. Values whose kind word is not their class's, or whose
+  // names do not rise strictly (unsigned), fail the walk with one report;
+  // a list that fails is left empty and never searched.
   void unmash(mash_info& info, void* owner, uint32_t section);
   // The owner's post_unmash step: lock words zeroed, each value's
   // post_unmash, cache and owned flag cleared.
@@ -69,7 +71,7 @@ struct param_list {
   uint32_t* get_entity(uint32_t* out, uint32_t name, uint32_t fallback, bool* found) const;
 
   bool has(uint32_t name) const;
-  // The value's kind (0-8); 13 for a name that does not exist.
+  // The value's kind (0-8); PARAM_ABSENT (9) for a name that does not exist.
   uint32_t get_kind(uint32_t name) const;
 
   // Setters: a temporary value of the kind, copied by set().
@@ -81,15 +83,28 @@ struct param_list {
   void set_string(uint32_t name, const char* text);
   void set_entity(uint32_t name, uint32_t handle);
 
-  // Stores a copy of `value` under its own name (see the modes above).
+  // Stores a copy of `value` under its own name (see the modes above). A
+  // name held with another kind keeps its value and kind (reported).
   void set(const param_base& value, uint32_t mode);
-  // Merges the other list's values into this one.
+  // Merges the other list's values into this one: appended in the source's
+  // order into an empty list, else updated or inserted name by name. Both
+  // locks are held, taken in address order so that two merges in opposite
+  // directions cannot wait on each other.
   void copy_from(const param_list& source);
   // Creates the entries vector when there is none and grows it to `count`.
   void reserve(uint32_t count);
+  // Destroys the run-time values, releases those in pack data and empties
+  // the vector (which stays); nothing for a list that never had one.
+  void clear();
 
-  // The value of that name, or null; the caller holds the lock.
-  param_base* find(uint32_t name) const;
+  // The value of that name, or null; the caller holds the lock. A hit is
+  // remembered in the cache, which answers the next search of that name.
+  param_base* find(uint32_t name) const {
+    if (cache != nullptr && cache->name == name) return cache;
+    return search(name);
+  }
+  // The binary search behind the cache.
+  param_base* search(uint32_t name) const;
   // Under one hold of the lock: when the name exists with that kind,
   // read(value) runs and the answer is true; otherwise false.
   template <class Read>
@@ -111,7 +126,8 @@ static_assert(offsetof(param_list, lock) == 8);
 static_assert(offsetof(param_list, cache) == 24);
 static_assert(offsetof(param_list, owned) == 28);
 
-// Kind answered for a parameter that does not exist.
+// Kind an animation state machine answers for a parameter that neither its
+// state's list nor its category's holds.
 inline constexpr uint32_t param_kind_none = 13;
 
 // A new parameter block of that class, or null for a class outside the
@@ -123,3 +139,8 @@ param_block_creatable_class* create_param_block_from_hash(uint32_t class_hash);
 // for a class outside the table.
 using param_block_maker = param_block_creatable_class* (*)();
 bool param_block_factory_set(uint32_t class_hash, param_block_maker make);
+
+// TODO(ai): the animation behaviour module's four forwarding operations into
+// an actor's animation layers (set a scalar or vector variable with its set
+// flag, the layer's current state name, whether the layer has a state) come
+// with that module; its variables are numbered as the animation states'.

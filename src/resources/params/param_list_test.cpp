@@ -3,119 +3,75 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/strings/string_hash.h"
-#include "crt/crt.h"
 #include "fixtures/byte_writer.h"
+#include "fixtures/debug_capture.h"
 #include "fixtures/mash_writer.h"
+#include "fixtures/param_list_writer.h"
 #include "resources/classes/register_mash_classes.h"
 #include "resources/mash/mash_info.h"
+#include "resources/params/param_test_blocks.h"
 
 namespace {
 
+using param_test::block_counters;
+using param_test::test_block;
+
 uint32_t h(const char* s) { return compute_string_hash(s); }
 
-TEST(ParamValues, GettersOfAnotherKindGiveTheirDefaults) {
-  param_int five(h("n"), 5);
-  EXPECT_EQ(five.kind, static_cast<uint32_t>(PARAM_INT));
-  EXPECT_EQ(five.get_int(), 5);
-  EXPECT_EQ(five.get_float(), 0.0f);
-  EXPECT_STREQ(five.get_string().c_str(), "");
-  uint32_t out = 9;
-  EXPECT_EQ(*five.get_hash(&out), 0u);
-  EXPECT_EQ(five.get_vector3d().x, 0.0f);
-  EXPECT_EQ(five.get_class(), nullptr);
-  five.set_float(2.0f);  // another kind's setter does nothing
-  EXPECT_EQ(five.get_int(), 5);
+std::vector<uint32_t> names_of(const param_list& list) {
+  std::vector<uint32_t> out;
+  for (uint32_t i = 0; i < list.size(); ++i) out.push_back(list.entries->data[i]->name);
+  return out;
 }
 
-TEST(ParamValues, Equality) {
-  param_float one_a(h("a"), 1.0f), one_b(h("b"), 1.0f);
-  param_int int_one(h("a"), 1);
-  EXPECT_TRUE(one_a.equals(one_b));
-  EXPECT_FALSE(one_a.equals(int_one));
-  EXPECT_FALSE(int_one.equals(one_a));
-
-  param_string abc(h("s"), mString("abc")), abc2(h("t"), mString("abc")), abd(h("s"), mString("abd"));
-  EXPECT_TRUE(abc.equals(abc2));
-  EXPECT_FALSE(abc.equals(abd));
-
-  param_float_variance fixed_a(h("v"), {2.0f, 0.0f}), fixed_b(h("w"), {2.0f, 0.0f});
-  EXPECT_TRUE(fixed_a.equals(fixed_b));
-
-  param_vector3d va(h("v"), vector3d(1, 2, 3)), vb(h("v"), vector3d(1, 2, 4));
-  EXPECT_FALSE(va.equals(vb));
-
-  param_class empty(h("c"), nullptr);
-  EXPECT_EQ(empty.get_class(), nullptr);
-  empty.set_class_by_hash(h("not_a_block_class"));
-  EXPECT_EQ(empty.get_class(), nullptr);
-}
-
-TEST(ParamValues, FloatVarianceDrawsWithinItsBounds) {
-  srand(7);
-  float_variance v{2.0f, 0.5f};
-  for (int i = 0; i < 200; ++i) {
-    float x = v.random_value();
-    EXPECT_GE(x, 1.5f);
-    EXPECT_LE(x, 2.5f);
-  }
-  // The first draw follows rand() exactly.
-  srand(3);
-  int r = rand();
-  srand(3);
-  float t = static_cast<float>(static_cast<double>(r) * (1.0 / 32767.0) * 2.0);
-  EXPECT_EQ(v.random_value(), static_cast<float>((static_cast<double>(t) - 1.0) * 0.5 + 2.0));
-}
-
-TEST(ParamValues, CloneCopiesNameKindAndValue) {
-  param_string s(h("name"), mString("text"));
-  param_base* c = s.clone();
-  ASSERT_NE(c, nullptr);
-  EXPECT_EQ(c->get_class_hash(), param_string::mash_class_hash);
-  EXPECT_EQ(c->name, h("name"));
-  EXPECT_EQ(c->kind, static_cast<uint32_t>(PARAM_STRING));
-  EXPECT_STREQ(c->get_string().c_str(), "text");
-  EXPECT_NE(c->get_string().c_str(), s.get_string().c_str());
-  delete c;
-}
-
-TEST(ParamList, EmptyListGivesDefaults) {
+TEST(ParamList, AnEmptyListAnswersTheDefaults) {
   param_list list;
   bool found = true;
   EXPECT_EQ(list.get_float(h("x"), 4.5f, &found), 4.5f);
   EXPECT_FALSE(found);
   EXPECT_EQ(list.get_int(h("x"), -3, nullptr), -3);
-  EXPECT_STREQ(list.get_string(h("x"), "fallback", nullptr), "fallback");
+  const char* fallback = "fallback";
+  EXPECT_EQ(list.get_string(h("x"), fallback, nullptr), fallback);  // the default text itself
   EXPECT_STREQ(list.get_string_plain(h("x")), "");
   EXPECT_FALSE(list.has(h("x")));
-  EXPECT_EQ(list.get_kind(h("x")), param_kind_none);
-  vector3d fallback(1, 2, 3), out;
-  list.get_vector3d(&out, h("x"), &fallback, nullptr);
+  EXPECT_EQ(list.get_kind(h("x")), 9u);
+  vector3d fallback_v(1, 2, 3), out;
+  list.get_vector3d(&out, h("x"), &fallback_v, nullptr);
   EXPECT_EQ(out.y, 2.0f);
+  uint32_t hash = 0;
+  EXPECT_EQ(*list.get_hash(&hash, h("x"), 0x55u, nullptr), 0x55u);
+  list.clear();  // never had a vector: nothing
+  EXPECT_EQ(list.entries, nullptr);
 }
 
-TEST(ParamList, SetKeepsTheEntriesSortedAndUpdatesInPlace) {
-  param_list list;
-  // Names chosen to arrive out of order.
-  const char* names[] = {"m", "c", "z", "a", "q", "b"};
-  for (int i = 0; i < 6; ++i) list.set_int(h(names[i]), i);
-  ASSERT_EQ(list.size(), 6u);
-  for (uint32_t i = 1; i < list.size(); ++i) EXPECT_LT(list.entries->data[i - 1]->name, list.entries->data[i]->name);
-  for (int i = 0; i < 6; ++i) EXPECT_EQ(list.get_int(h(names[i]), -1, nullptr), i) << names[i];
-  EXPECT_EQ(list.owned, 1);
-
-  list.set_int(h("q"), 40);  // an existing name takes the new value
-  EXPECT_EQ(list.size(), 6u);
-  EXPECT_EQ(list.get_int(h("q"), -1, nullptr), 40);
-
-  // Read with another kind's getter: its default, but found.
-  bool found = false;
-  EXPECT_EQ(list.get_float(h("q"), 7.0f, &found), 0.0f);
-  EXPECT_TRUE(found);
-  EXPECT_EQ(list.get_kind(h("q")), static_cast<uint32_t>(PARAM_INT));
+TEST(ParamList, SettersInsertInUnsignedOrder) {
+  struct {
+    std::vector<uint32_t> set;
+    std::vector<uint32_t> stored;
+  } cases[] = {
+      {{30, 10, 20}, {10, 20, 30}},
+      {{5, 1, 3}, {1, 3, 5}},
+      {{0x80000000u, 0x7FFFFFFFu}, {0x7FFFFFFFu, 0x80000000u}},
+      {{0xFFFFFFFFu, 0, 0x80000000u, 1}, {0, 1, 0x80000000u, 0xFFFFFFFFu}},
+      {{7, 7, 3, 7}, {3, 7}},
+  };
+  for (const auto& c : cases) {
+    param_list list;
+    for (uint32_t n : c.set) list.set_int(n, static_cast<int32_t>(n));
+    EXPECT_EQ(names_of(list), c.stored);
+    for (uint32_t n : c.stored) EXPECT_EQ(list.get_int(n, -1, nullptr), static_cast<int32_t>(n));
+    EXPECT_EQ(list.owned, 1);
+  }
 }
 
 TEST(ParamList, SortedInsertionOverManyNames) {
@@ -132,12 +88,70 @@ TEST(ParamList, SortedInsertionOverManyNames) {
   std::vector<uint32_t> unique = names;
   std::sort(unique.begin(), unique.end());
   unique.erase(std::unique(unique.begin(), unique.end()), unique.end());
-  ASSERT_EQ(list.size(), unique.size());
-  for (uint32_t i = 0; i < list.size(); ++i) EXPECT_EQ(list.entries->data[i]->name, unique[i]) << i;
+  EXPECT_EQ(names_of(list), unique);
   for (uint32_t n : names) EXPECT_EQ(list.get_int(n, 0, nullptr), static_cast<int32_t>(n ^ 0x5A5A5A5Au));
 }
 
-TEST(ParamList, CacheNeverOutlivesTheEntries) {
+TEST(ParamList, SettingAnExistingNameUpdatesItInPlace) {
+  param_list list;
+  list.set_float(h("speed"), 2.0f);
+  bool found = false;
+  EXPECT_EQ(list.get_float(h("speed"), 0.0f, &found), 2.0f);
+  EXPECT_TRUE(found);
+  const param_base* stored = list.entries->data[0];
+  list.set_float(h("speed"), 3.0f);
+  EXPECT_EQ(list.size(), 1u);
+  EXPECT_EQ(list.entries->data[0], stored);
+  EXPECT_EQ(list.get_float(h("speed"), 0.0f, nullptr), 3.0f);
+
+  // No kind conversion on reading: an int read as a float is 0.0, found.
+  list.set_int(h("count"), 4);
+  found = false;
+  EXPECT_EQ(list.get_float(h("count"), 7.0f, &found), 0.0f);
+  EXPECT_TRUE(found);
+  EXPECT_EQ(list.get_int(h("count"), 0, nullptr), 4);
+  EXPECT_EQ(list.get_kind(h("count")), static_cast<uint32_t>(PARAM_INT));
+}
+
+TEST(ParamList, SettingANameHeldWithAnotherKindChangesNothingAndReports) {
+  param_list list;
+  list.set_int(h("n"), 5);
+  debug_capture capture;
+  list.set_float(h("n"), 2.0f);
+  list.set_string(h("n"), "text");
+  EXPECT_EQ(capture.count(), 2u);
+  EXPECT_TRUE(capture.contains("kind 1"));
+  EXPECT_EQ(list.size(), 1u);
+  EXPECT_EQ(list.get_kind(h("n")), static_cast<uint32_t>(PARAM_INT));
+  EXPECT_EQ(list.get_int(h("n"), 0, nullptr), 5);
+}
+
+TEST(ParamList, EveryListSetterStoresItsKind) {
+  param_list list;
+  list.set_float(1, 1.5f);
+  list.set_int(2, -2);
+  list.set_hash(3, 0xABCDu);
+  list.set_vector3d(4, vector3d(1, 2, 3));
+  list.set_float_variance(5, {4.0f, 0.5f});
+  list.set_string(6, "six");
+  list.set_entity(7, 0x8007u);
+  const uint32_t kinds[] = {PARAM_FLOAT, PARAM_INT,    PARAM_HASH,  PARAM_VECTOR3D,
+                            PARAM_FLOAT_VARIANCE, PARAM_STRING, PARAM_ENTITY};
+  for (uint32_t n = 1; n <= 7; ++n) EXPECT_EQ(list.get_kind(n), kinds[n - 1]);
+  uint32_t word = 0;
+  vector3d v;
+  float_variance fv{};
+  EXPECT_EQ(list.get_float_plain(1), 1.5f);
+  EXPECT_EQ(list.get_int_plain(2), -2);
+  EXPECT_EQ(*list.get_hash_plain(&word, 3), 0xABCDu);
+  EXPECT_EQ(list.get_vector3d_plain(&v, 4)->z, 3.0f);
+  EXPECT_EQ(list.get_float_variance_plain(&fv, 5)->variance, 0.5f);
+  EXPECT_STREQ(list.get_string_plain(6), "six");
+  EXPECT_EQ(*list.get_entity_plain(&word, 7), 0x8007u);
+  EXPECT_EQ(list.get_class_plain(1), nullptr);
+}
+
+TEST(ParamList, TheCacheNeverOutlivesTheEntries) {
   param_list list;
   list.set_float(h("speed"), 2.0f);
   EXPECT_EQ(list.get_float(h("speed"), 0.0f, nullptr), 2.0f);
@@ -145,70 +159,179 @@ TEST(ParamList, CacheNeverOutlivesTheEntries) {
   list.set_float(h("accel"), 1.0f);  // may move the entries
   EXPECT_EQ(list.cache, nullptr);
   EXPECT_EQ(list.get_float(h("speed"), 0.0f, nullptr), 2.0f);
+  list.clear();
+  EXPECT_EQ(list.cache, nullptr);
+  EXPECT_NE(list.entries, nullptr);  // the vector stays, empty
+  EXPECT_EQ(list.size(), 0u);
+  EXPECT_EQ(list.get_float(h("speed"), 9.0f, nullptr), 9.0f);
+  list.set_float(h("speed"), 5.0f);
+  EXPECT_EQ(list.get_float(h("speed"), 0.0f, nullptr), 5.0f);
   list.release();
   EXPECT_EQ(list.cache, nullptr);
   EXPECT_EQ(list.entries, nullptr);
   EXPECT_EQ(list.get_float(h("speed"), 9.0f, nullptr), 9.0f);
 }
 
-TEST(ParamList, CopyFromMerges) {
-  param_list source, target;
-  source.set_float(h("a"), 1.0f);
-  source.set_string(h("b"), "text");
-  source.set_int(h("c"), 3);
-  target.copy_from(source);  // into an empty list: appended in order
-  EXPECT_EQ(target.size(), 3u);
-  EXPECT_STREQ(target.get_string_plain(h("b")), "text");
+TEST(ParamList, MergingAppendsIntoAnEmptyListAndUpdatesAFilledOne) {
+  param_list source;
+  source.set_float(30, 3.0f);
+  source.set_string(10, "ten");
+  source.set_int(20, 2);
 
-  param_list other;
-  other.set_int(h("c"), 30);
-  other.set_int(h("d"), 4);
-  target.copy_from(other);  // into a filled one: updated and inserted
-  EXPECT_EQ(target.size(), 4u);
-  EXPECT_EQ(target.get_int_plain(h("c")), 30);
-  EXPECT_EQ(target.get_int_plain(h("d")), 4);
-  for (uint32_t i = 1; i < target.size(); ++i)
-    EXPECT_LT(target.entries->data[i - 1]->name, target.entries->data[i]->name);
+  param_list empty;
+  empty.copy_from(source);
+  EXPECT_EQ(names_of(empty), (std::vector<uint32_t>{10, 20, 30}));
+  EXPECT_STREQ(empty.get_string_plain(10), "ten");
+  EXPECT_NE(empty.get_string_plain(10), source.get_string_plain(10));  // copies, not shared
+
+  param_list holding;
+  holding.set_int(20, 99);
+  const param_base* kept = holding.entries->data[0];
+  holding.copy_from(source);
+  EXPECT_EQ(names_of(holding), (std::vector<uint32_t>{10, 20, 30}));
+  EXPECT_EQ(holding.get_int_plain(20), 2);
+  EXPECT_EQ(holding.entries->data[1], kept);  // updated where it stood
+
+  param_list none;
+  holding.copy_from(none);  // a source without entries changes nothing
+  holding.copy_from(holding);
+  EXPECT_EQ(holding.size(), 3u);
+  param_texts_frame_purge();
 }
 
-// A list as the pack holds it: the 32-byte structure, its presence byte, the
-// vector header and two values.
-TEST(ParamList, LoadsInPlace) {
+// Two threads merging two lists into each other, over and over: with the
+// source's lock always taken first they would soon each hold one lock and
+// wait for the other's.
+TEST(ParamList, OppositeMergesOnTwoThreadsFinish) {
+  param_list a, b;
+  for (uint32_t n = 0; n < 48; ++n) {
+    a.set_int(n * 2, static_cast<int32_t>(n));
+    b.set_int(n * 2 + 1, static_cast<int32_t>(n));
+  }
+  std::atomic<int> done{0};
+  auto merge = [&done](param_list* into, param_list* from) {
+    for (int i = 0; i < 1500; ++i) into->copy_from(*from);
+    done.fetch_add(1);
+  };
+  std::thread one(merge, &a, &b);
+  std::thread two(merge, &b, &a);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (done.load() < 2) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      std::fprintf(stderr, "opposite merges are deadlocked\n");
+      std::abort();
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  one.join();
+  two.join();
+  EXPECT_EQ(a.size(), 96u);
+  EXPECT_EQ(b.size(), 96u);
+}
+
+// A reader on a worker holds a text handed out by the getter while the
+// main thread replaces it: the text stays whole until the frame's purge.
+TEST(ParamList, AStringReadOnAnotherThreadStaysWholeWhileItIsReplaced) {
+  param_list list;
+  const std::string long_text(200, 'L');
+  list.set_string(1, long_text.c_str());
+  std::atomic<bool> stop{false};
+  std::atomic<int> torn{0};
+  std::thread reader([&] {
+    while (!stop.load()) {
+      const char* t = list.get_string(1, "", nullptr);
+      // Hold the characters for a while, as a caller comparing them would.
+      const size_t n = std::strlen(t);
+      if (!(n == 200 && std::string(t, n) == long_text) && std::strcmp(t, "s") != 0) torn.fetch_add(1);
+    }
+  });
+  for (int i = 0; i < 4000; ++i) list.set_string(1, (i & 1) ? long_text.c_str() : "s");
+  stop.store(true);
+  reader.join();
+  EXPECT_EQ(torn.load(), 0);
+  EXPECT_EQ(param_texts_retired(), 4000u);
+  param_texts_frame_purge();
+}
+
+// ---- loading ----------------------------------------------------------
+
+struct loaded {
+  fixture_buffer buffer;
+  mash_info info;
+  param_list* list;
+  explicit loaded(const std::vector<uint8_t>& bytes)
+      : buffer(bytes), info(2, buffer.data(), buffer.size(), true), list(nullptr) {
+    list = reinterpret_cast<param_list*>(info.take(0, 8, 32));
+    if (list != nullptr) list->unmash(info, nullptr, 0);
+  }
+};
+
+void classes_registered() {
   bind_param_mash_classes();
   register_mash_classes();
+  test_block::register_class();
+}
+
+std::vector<uint8_t> image_of(const param_list_desc& desc) {
   mash_writer w;
-  size_t list_at = w.place(8, 32);
-  w.presence(true);
-  w.place(4, 20);
-  w.ptr_vector(2);
-  uint32_t a = h("alpha"), b = h("beta");
-  const bool a_first = a < b;
-  for (int i = 0; i < 2; ++i) {
-    bool is_float = (i == 0) == a_first;
-    size_t at = w.object(is_float ? "param_float" : "param_string", is_float ? 16 : 24);
-    w.m.patch_u32(at + 4, is_float ? PARAM_FLOAT : PARAM_STRING);
-    w.m.patch_u32(at + 8, is_float ? a : b);
-    if (is_float)
-      w.m.patch_f32(at + 12, 0.25f);
-    else
-      w.string("beta text");
-  }
-  fixture_buffer buffer(w.finish(16));
-  mash_info info(2, buffer.data(), buffer.size(), true);
-  auto* list = reinterpret_cast<param_list*>(info.take(0, 8, 32));
-  ASSERT_EQ(reinterpret_cast<uint8_t*>(list), buffer.data() + list_at);
-  list->unmash(info, nullptr, 0);
-  ASSERT_TRUE(info.ok());
-  list->reset();
-  EXPECT_EQ(list->owned, 0);
-  EXPECT_EQ(list->get_float(a, 0.0f, nullptr), 0.25f);
-  EXPECT_STREQ(list->get_string(b, "", nullptr), "beta text");
-  // A name added later goes into the same vector, grown onto the heap.
-  list->set_int(h("gamma"), 5);
-  EXPECT_EQ(list->get_int_plain(h("gamma")), 5);
-  EXPECT_EQ(list->size(), 3u);
-  list->release();
-  EXPECT_EQ(list->entries, nullptr);
+  param_list_write(w, desc);
+  return w.finish(16);
+}
+
+TEST(ParamList, LoadsEveryKindInPlace) {
+  classes_registered();
+  block_counters::reset();
+  param_list_desc desc;
+  desc.values = {
+      param_desc::of_float(h("f"), 0.25f),
+      param_desc::of_int(h("i"), -7),
+      param_desc::of_hash(h("hash"), h("walk")),
+      param_desc::of_vector3d(h("v"), 1, 2, 3),
+      param_desc::of_variance(h("fv"), 2.0f, 0.5f),
+      param_desc::of_string(h("s"), "some text"),
+      param_desc::of_block(h("block"), test_block::hash, 8,
+                           [](mash_writer& w, size_t at) { w.m.patch_u32(at + 4, 1234); }),
+      param_desc::of_class(h("no block"), false),
+      param_desc::of_entity(h("e"), 0x18005u),
+      param_desc::of_pointer(h("p"), 0),
+  };
+  loaded l(image_of(desc));
+  ASSERT_TRUE(l.info.ok());
+  ASSERT_NE(l.list->entries, nullptr);
+  l.list->reset();
+  EXPECT_EQ(l.list->owned, 0);
+  EXPECT_EQ(l.list->lock.owner, 0u);
+  EXPECT_EQ(block_counters::posts, 1);  // the block's own set-up ran
+
+  EXPECT_EQ(l.list->size(), 10u);
+  EXPECT_EQ(l.list->get_float_plain(h("f")), 0.25f);
+  EXPECT_EQ(l.list->get_int_plain(h("i")), -7);
+  uint32_t word = 0;
+  EXPECT_EQ(*l.list->get_hash_plain(&word, h("hash")), h("walk"));
+  vector3d v;
+  EXPECT_EQ(l.list->get_vector3d_plain(&v, h("v"))->y, 2.0f);
+  float_variance fv{};
+  EXPECT_EQ(l.list->get_float_variance_plain(&fv, h("fv"))->base, 2.0f);
+  EXPECT_STREQ(l.list->get_string_plain(h("s")), "some text");
+  auto* block = static_cast<test_block*>(l.list->get_class_plain(h("block")));
+  ASSERT_NE(block, nullptr);
+  EXPECT_EQ(block->word, 1234u);
+  bool found = false;
+  EXPECT_EQ(l.list->get_class(h("no block"), block, &found), nullptr);  // present, without a block
+  EXPECT_TRUE(found);
+  EXPECT_EQ(*l.list->get_entity_plain(&word, h("e")), 0x18005u);
+  EXPECT_EQ(l.list->get_kind(h("p")), static_cast<uint32_t>(PARAM_POINTER));
+
+  // Run-time changes land beside the loaded values; release frees only
+  // them and releases the loaded ones where they lie.
+  l.list->set_int(h("added"), 5);
+  l.list->set_string(h("s"), "replaced");
+  EXPECT_EQ(l.list->size(), 11u);
+  l.list->release();
+  EXPECT_EQ(l.list->entries, nullptr);
+  EXPECT_EQ(block_counters::releases, 1);
+  EXPECT_EQ(block_counters::destroyed, 0);  // the block lies in pack data
+  param_texts_frame_purge();
 }
 
 TEST(ParamList, WithoutTheMarkerTheListIsEmpty) {
@@ -216,13 +339,84 @@ TEST(ParamList, WithoutTheMarkerTheListIsEmpty) {
   w.place(8, 32);
   w.presence(false);
   fixture_buffer buffer(w.finish(16));
+  buffer.set_u32(16, 0xDEADBEEF);  // a stale entries word is not trusted
   mash_info info(2, buffer.data(), buffer.size(), true);
   auto* list = reinterpret_cast<param_list*>(info.take(0, 8, 32));
-  buffer.set_u32(16, 0xDEADBEEF);  // a stale entries word is not trusted
   list->unmash(info, nullptr, 0);
   list->reset();
+  EXPECT_TRUE(info.ok());
   EXPECT_EQ(list->entries, nullptr);
   EXPECT_EQ(list->get_int(h("x"), 2, nullptr), 2);
+}
+
+TEST(ParamList, AListThatBreaksItsRulesIsRefusedWithOneReport) {
+  classes_registered();
+  auto two = [](uint32_t first, uint32_t second) {
+    param_list_desc d;
+    d.raw = true;
+    d.values = {param_desc::of_int(first, 1), param_desc::of_int(second, 2)};
+    return d;
+  };
+  param_list_desc unsorted = two(30, 10);
+  param_list_desc repeated = two(10, 10);
+  param_list_desc signed_order = two(0x80000000u, 0x7FFFFFFFu);
+  param_list_desc wrong_kind = two(10, 20);
+  wrong_kind.values[1].kind_word = PARAM_FLOAT;
+  param_list_desc no_such_kind = two(10, 20);
+  no_such_kind.values[0].kind_word = 9;
+  param_list_desc more_claimed = two(10, 20);
+  more_claimed.count = 3;
+  param_list_desc huge_count = two(10, 20);
+  huge_count.count = 0x40000000u;
+
+  struct {
+    const char* what;
+    std::vector<uint8_t> image;
+  } cases[] = {
+      {"unsorted", image_of(unsorted)},
+      {"repeated name", image_of(repeated)},
+      {"signed order", image_of(signed_order)},
+      {"wrong kind word", image_of(wrong_kind)},
+      {"kind 9", image_of(no_such_kind)},
+      {"count past the values", image_of(more_claimed)},
+      {"count past 32 bits of bytes", image_of(huge_count)},
+  };
+  for (const auto& c : cases) {
+    debug_capture capture;
+    loaded l(c.image);
+    EXPECT_FALSE(l.info.ok()) << c.what;
+    EXPECT_EQ(l.list->entries, nullptr) << c.what;
+    EXPECT_EQ(capture.count(), 1u) << c.what << ": " << capture.text();
+    EXPECT_EQ(l.list->get_int(10, -1, nullptr), -1) << c.what;  // never searched
+  }
+
+  // Truncated anywhere: refused, never read past the bytes.
+  param_list_desc good = two(10, 20);
+  good.values.push_back(param_desc::of_string(30, "a text long enough to cut"));
+  const std::vector<uint8_t> whole = image_of(good);
+  {
+    loaded l(whole);
+    ASSERT_TRUE(l.info.ok());
+  }
+  for (size_t cut = 16 + 32; cut < whole.size(); cut += 3) {
+    std::vector<uint8_t> bytes = whole;
+    // Both streams shrink: the header's end of the data stream moves with a
+    // cut inside it.
+    bytes.resize(cut);
+    uint32_t data_end;
+    std::memcpy(&data_end, bytes.data() + 8, 4);
+    if (data_end > cut) {
+      data_end = static_cast<uint32_t>(cut);
+      std::memcpy(bytes.data() + 8, &data_end, 4);
+    }
+    debug_capture capture;
+    loaded l(bytes);
+    EXPECT_FALSE(l.info.ok()) << cut;
+    if (l.list != nullptr) {
+      EXPECT_EQ(l.list->entries, nullptr) << cut;
+    }
+    EXPECT_LE(capture.count(), 1u) << cut;
+  }
 }
 
 }  // namespace

@@ -19,7 +19,8 @@ struct float_variance {
   float base;
   float variance;
 
-  // One draw of the C runtime's rand().
+  // One draw of the C runtime's rand(), whose state is the calling thread's
+  // own: a job drawing on a worker never moves the main thread's sequence.
   float random_value() const;
 };
 static_assert(sizeof(float_variance) == 8);
@@ -47,7 +48,13 @@ enum param_kind : uint32_t {
   PARAM_CLASS = 6,
   PARAM_ENTITY = 7,
   PARAM_POINTER = 8,
+  // What a list answers as the kind of a name it does not hold.
+  PARAM_ABSENT = 9,
 };
+
+// The kind of the value class with that class hash; PARAM_ABSENT for a class
+// that is not one of the nine.
+uint32_t param_kind_of_class(uint32_t class_hash);
 
 class param_base : public mash_virtual_base {
  public:
@@ -60,7 +67,9 @@ class param_base : public mash_virtual_base {
   bool derives_from(uint32_t hash) const override { return mash_chain_has<mash_virtual_base>(hash); }
   uint32_t get_size() const override { return 12; }
 
-  // Takes the value of a parameter of the same kind; name and kind stay.
+  // Takes the value of a parameter of the same kind; name and kind stay. A
+  // parameter of another kind changes nothing (its getters would only give
+  // their defaults).
   virtual void assign(const param_base& other) = 0;
   // A new value of the same class, name and value on the heap (null when
   // the heap has none).
@@ -108,7 +117,9 @@ class param_float : public param_base {
  public:
   explicit param_float(mash_in_place_t t) : param_base(t) {}
   param_float(uint32_t name_hash, float v) : param_base(name_hash), value(v) { kind = PARAM_FLOAT; }
-  void assign(const param_base& other) override { value = other.get_float(); }
+  void assign(const param_base& other) override {
+    if (other.kind == kind) value = other.get_float();
+  }
   param_base* clone() const override;
   bool equals(const param_base& other) const override;
   float get_float() const override { return value; }
@@ -123,7 +134,9 @@ class param_int : public param_base {
  public:
   explicit param_int(mash_in_place_t t) : param_base(t) {}
   param_int(uint32_t name_hash, int32_t v) : param_base(name_hash), value(v) { kind = PARAM_INT; }
-  void assign(const param_base& other) override { value = other.get_int(); }
+  void assign(const param_base& other) override {
+    if (other.kind == kind) value = other.get_int();
+  }
   param_base* clone() const override;
   bool equals(const param_base& other) const override;
   int32_t get_int() const override { return value; }
@@ -138,7 +151,9 @@ class param_hash : public param_base {
  public:
   explicit param_hash(mash_in_place_t t) : param_base(t) {}
   param_hash(uint32_t name_hash, uint32_t v) : param_base(name_hash), value(v) { kind = PARAM_HASH; }
-  void assign(const param_base& other) override { other.get_hash(&value); }
+  void assign(const param_base& other) override {
+    if (other.kind == kind) other.get_hash(&value);
+  }
   param_base* clone() const override;
   bool equals(const param_base& other) const override;
   uint32_t* get_hash(uint32_t* out) const override {
@@ -156,7 +171,9 @@ class param_vector3d : public param_base {
  public:
   explicit param_vector3d(mash_in_place_t t) : param_base(t) {}
   param_vector3d(uint32_t name_hash, const vector3d& v) : param_base(name_hash), value(v) { kind = PARAM_VECTOR3D; }
-  void assign(const param_base& other) override { value = other.get_vector3d(); }
+  void assign(const param_base& other) override {
+    if (other.kind == kind) value = other.get_vector3d();
+  }
   param_base* clone() const override;
   bool equals(const param_base& other) const override;
   const vector3d& get_vector3d() const override { return value; }
@@ -173,7 +190,9 @@ class param_float_variance : public param_base {
   param_float_variance(uint32_t name_hash, const float_variance& v) : param_base(name_hash), value(v) {
     kind = PARAM_FLOAT_VARIANCE;
   }
-  void assign(const param_base& other) override { value = other.get_float_variance(); }
+  void assign(const param_base& other) override {
+    if (other.kind == kind) value = other.get_float_variance();
+  }
   param_base* clone() const override;
   bool equals(const param_base& other) const override;
   const float_variance& get_float_variance() const override { return value; }
@@ -191,13 +210,22 @@ class param_string : public param_base {
   void unmash(mash_info& info, void* owner, uint32_t section) override;
   void post_unmash() override;
   void release_members() override;
-  void assign(const param_base& other) override { value = other.get_string(); }
+  void assign(const param_base& other) override {
+    if (other.kind == kind) replace_text(other.get_string());
+  }
   param_base* clone() const override;
   bool equals(const param_base& other) const override;
   const mString& get_string() const override { return value; }
-  void set_string(const mString& v) override { value = v; }
+  void set_string(const mString& v) override { replace_text(v); }
 
   mString value;
+
+ private:
+  // A reader on another thread may still hold the old text's characters
+  // (the list getters hand them out): an owned old text is kept until the
+  // frame ends (param_texts_frame_purge) and the new one is a fresh copy,
+  // never written over the old.
+  void replace_text(const mString& text);
 };
 
 class param_class : public param_base {
@@ -215,6 +243,7 @@ class param_class : public param_base {
   param_base* clone() const override;
   bool equals(const param_base& other) const override;
   param_block_creatable_class* get_class() const override { return value; }
+  // A value that already holds a block keeps it (it may lie in pack data).
   void set_class_by_hash(uint32_t class_hash) override;
   param_block_creatable_class* set_class_copy(const param_block_creatable_class& source) override;
 
@@ -227,7 +256,9 @@ class param_entity : public param_base {
  public:
   explicit param_entity(mash_in_place_t t) : param_base(t) {}
   param_entity(uint32_t name_hash, uint32_t v) : param_base(name_hash), value(v) { kind = PARAM_ENTITY; }
-  void assign(const param_base& other) override { value = other.get_entity(); }
+  void assign(const param_base& other) override {
+    if (other.kind == kind) value = other.get_entity();
+  }
   param_base* clone() const override;
   bool equals(const param_base& other) const override;
   const uint32_t& get_entity() const override { return value; }
@@ -242,7 +273,9 @@ class param_pointer : public param_base {
  public:
   explicit param_pointer(mash_in_place_t t) : param_base(t) {}
   param_pointer(uint32_t name_hash, void* v) : param_base(name_hash), value(v) { kind = PARAM_POINTER; }
-  void assign(const param_base& other) override { value = other.get_pointer(); }
+  void assign(const param_base& other) override {
+    if (other.kind == kind) value = other.get_pointer();
+  }
   param_base* clone() const override;
   bool equals(const param_base& other) const override;
   void* get_pointer() const override { return value; }
@@ -258,3 +291,10 @@ static_assert(sizeof(param_entity) == 16 && sizeof(param_pointer) == 16);
 
 // Binds the nine value classes to the class registry.
 void bind_param_mash_classes();
+
+// Frees the string values' texts replaced since the last call. The frame
+// calls it at its start, when no job runs and no reader of the frame before
+// holds a text any longer.
+void param_texts_frame_purge();
+// Replaced texts waiting for the purge.
+uint32_t param_texts_retired();
