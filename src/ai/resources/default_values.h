@@ -20,7 +20,8 @@ struct default_values {
   uint32_t reserved;  // serialised; nothing reads it
   param_list params;
 
-  default_values() {}  // touches nothing: loaded objects are built over their bytes
+  // Loaded ones are never constructed: the loader uses their bytes as they lie.
+  default_values() = default;
 
   // Handler steps: fix-up in place, after fix-up (word 0 cleared, the
   // parameters' run-time state reset), before unload (parameters released).
