@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "resources/packs/resource_context.h"
 #include "resources/params/param_list.h"
 
 bool ai_params_ascend(const param_list& params, const char* what, char* why, uint32_t why_size) {
@@ -29,4 +30,10 @@ bool ai_object_aligned(const void* object, uint32_t alignment, char* why, uint32
   if ((reinterpret_cast<uintptr_t>(object) & (alignment - 1)) == 0) return true;
   std::snprintf(why, why_size, "object off a %u-byte boundary", alignment);
   return false;
+}
+
+void* ai_resource_find(resource_key key, resource_pack_slot* slot) {
+  if (slot == nullptr) return resource_find(key, nullptr, nullptr);
+  resource_context_scope scope(slot);
+  return resource_find(key, nullptr, nullptr);
 }

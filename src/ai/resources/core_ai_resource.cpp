@@ -11,27 +11,9 @@ namespace {
 
 // Count, the 4-aligned slot array, then each 8-byte id 4-aligned.
 void unmash_ids(mash_ptr_vector<ai_resource_id>& v, mash_info& info, uint32_t section) {
-  v.count = info.read_prefix();
-  v.data = nullptr;
-  v.owns_elements = 1;
-  if (v.count != 0) {
-    v.data = reinterpret_cast<ai_resource_id**>(info.take_array(section, 4, v.count, 4));
-    if (v.data == nullptr) {
-      v.count = 0;
-    } else {
-      for (uint32_t i = 0; i < v.count; ++i) {
-        auto* id = reinterpret_cast<ai_resource_id*>(info.take(section, 4, sizeof(ai_resource_id)));
-        if (id == nullptr) {
-          v.count = i;
-          break;
-        }
-        v.data[i] = id;
-      }
-    }
-  }
-  v.capacity = v.count;
-  v.in_place_extent =
-      static_cast<uint32_t>(reinterpret_cast<uintptr_t>(info.here(section)) - reinterpret_cast<uintptr_t>(&v));
+  ai_unmash_records(v, info, section, [section](mash_info& in) {
+    return reinterpret_cast<ai_resource_id*>(in.take(section, 4, sizeof(ai_resource_id)));
+  });
 }
 
 resource_key first_of(const mash_ptr_vector<ai_resource_id>& v) {
@@ -86,10 +68,7 @@ resource_key core_ai_resource::default_base_machine() const { return first_of(ba
 resource_key core_ai_resource::default_locomotion() const { return first_of(locomotion); }
 
 core_ai_resource* find_core_ai_resource(uint32_t name_hash, resource_pack_slot* slot) {
-  const resource_key key(name_hash, core_ai_resource_type);
-  if (slot == nullptr) return static_cast<core_ai_resource*>(resource_find(key, nullptr, nullptr));
-  resource_context_scope scope(slot);
-  return static_cast<core_ai_resource*>(resource_find(key, nullptr, nullptr));
+  return static_cast<core_ai_resource*>(ai_resource_find(resource_key(name_hash, core_ai_resource_type), slot));
 }
 
 void install_core_ai_resource_handler() {

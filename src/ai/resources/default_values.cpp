@@ -65,10 +65,7 @@ uint32_t default_values::get_hash(uint32_t name_hash, bool* missing) const {
 }
 
 default_values* find_default_values(uint32_t name_hash, resource_pack_slot* slot) {
-  const resource_key key(name_hash, default_values_resource_type);
-  if (slot == nullptr) return static_cast<default_values*>(resource_find(key, nullptr, nullptr));
-  resource_context_scope scope(slot);
-  return static_cast<default_values*>(resource_find(key, nullptr, nullptr));
+  return static_cast<default_values*>(ai_resource_find(resource_key(name_hash, default_values_resource_type), slot));
 }
 
 void install_default_values_resource_handler() {

@@ -42,26 +42,7 @@ void state_graph_node::release_members() {
 void state_graph::unmash(mash_info& info, void* owner, uint32_t section) {
   // The empty member has nothing to fix. The node vector: its count, the
   // slot array, then each node with its own members right behind it.
-  nodes.count = info.read_prefix();
-  nodes.data = nullptr;
-  nodes.owns_elements = 1;
-  if (nodes.count != 0) {
-    nodes.data = reinterpret_cast<state_graph_node**>(info.take_array(section, 4, nodes.count, 4));
-    if (nodes.data == nullptr) {
-      nodes.count = 0;
-    } else {
-      std::memset(nodes.data, 0, nodes.count * sizeof(state_graph_node*));
-      for (uint32_t i = 0; i < nodes.count; ++i) {
-        state_graph_node* node = unmash_node(info, owner, section);
-        if (node == nullptr) {
-          nodes.count = i;
-          break;
-        }
-        nodes.data[i] = node;
-      }
-    }
-  }
-  nodes.capacity = nodes.count;
+  ai_unmash_records(nodes, info, section, [&](mash_info& in) { return unmash_node(in, owner, section); });
   start = nullptr;
   if (info.read_presence()) start = unmash_node(info, owner, section);
   // The in-place extent covers the start node too, so that its release can
@@ -122,9 +103,7 @@ const state_graph_node* state_graph::find_node(uint32_t node_name) const {
 
 state_graph* find_state_graph(resource_key machine_id, resource_pack_slot* slot) {
   if (machine_id.type != state_graph_resource_type) return nullptr;
-  if (slot == nullptr) return static_cast<state_graph*>(resource_find(machine_id, nullptr, nullptr));
-  resource_context_scope scope(slot);
-  return static_cast<state_graph*>(resource_find(machine_id, nullptr, nullptr));
+  return static_cast<state_graph*>(ai_resource_find(machine_id, slot));
 }
 
 void install_state_graph_resource_handler() {
