@@ -29,6 +29,9 @@
 #include "fixtures/ngl_texture_writer.h"
 #include "fixtures/pack_writer.h"
 #include "fixtures/path_graph_writer.h"
+#include "fixtures/state_graph_builder.h"
+#include "fixtures/core_ai_resource_builder.h"
+#include "fixtures/default_values_writer.h"
 #include "fixtures/save_writer.h"
 #include "fixtures/scene_entity_container_writer.h"
 #include "fixtures/script_assembler.h"
@@ -236,6 +239,24 @@ int main(int argc, char** argv) {
     seed("path_graph", "four.path", g.finish());
     g.nodes[3].edges.push_back(40);  // beyond the edge list: the graph stays out
     seed("path_graph", "four_bad_edge.path", g.finish());
+  }
+  {
+    // AI resources: the first byte picks the type (0 graph, 1 core, 2 defaults).
+    auto typed = [](uint8_t type, std::vector<uint8_t> bytes) {
+      bytes.insert(bytes.begin(), type);
+      return bytes;
+    };
+    seed("ai_resources", "biped.asg",
+         typed(0, state_graph_image_from_text(">idle: class=biped_idle_state on_damaged=wounded trans=[damaged,death]\n"
+                                              "wounded: class=wounded_state timeout_success=2 int:own=1\n")));
+    core_ai_resource_desc core;
+    core.params = {als_param_desc::of_float("sight", 30.0f)};
+    core.base_machines = {{0x10, 85}};
+    core.locomotion = {{0x20, 0}};
+    core.modules = {ai_module_desc{"info_node", 10, 48, {}}};
+    seed("ai_resources", "cop.bai", typed(1, core_ai_resource_image(core)));
+    seed("ai_resources", "defaults.json_def_values",
+         typed(2, default_values_image({als_param_desc::of_string("voice", "gruff")})));
   }
   {
     static_colgeom_desc tree;

@@ -9,6 +9,7 @@
 #include "ai/framework/fight_director.h"
 #include "ai/pathfinding/navmesh_obstacle_manager.h"
 #include "ai/pathfinding/path_graph.h"
+#include "ai/resources/ai_resource_handlers.h"
 #include "anim/als/als_definition_handler.h"
 #include "ai/pathfinding/pathfinder_obstacle_manager.h"
 #include "ai/slim/slim_system.h"
@@ -109,6 +110,7 @@ app::app() : game_object(nullptr), render_skip_frames(0) {
   install_world_object_resource_handlers();
   install_world_data_resource_handlers();
   install_path_graph_resource_handler();
+  install_ai_resource_handlers();
   install_als_definition_resource_handler();
   // Path graphs join the live world's list as their packs load.
   path_graph_world.install({[]() -> std::vector<path_graph*>* {

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "ai/core/info_node.h"
 #include "anim/als/als_definition.h"
 #include "anim/als/als_expression.h"
 #include "anim/als/als_meta_anim.h"
@@ -97,6 +98,7 @@ world::world()
   als::bind_rule_mash_classes();
   als::bind_als_definition_mash_classes();
   als::bind_als_expression_mash_classes();
+  bind_ai_core_mash_classes();
   register_mash_classes();
   register_effect_mash_classes();
   physical_interface_table_clear();

@@ -1,0 +1,48 @@
+#include "ai/core/info_node.h"
+
+#include <new>
+
+#include "ai/core/module_kinds.h"
+#include "ai/core/module_passes.h"
+#include "resources/classes/mash_name_hash.h"
+
+namespace {
+
+constexpr uint32_t force_out_of_frame = mash_name_hash("force_non_registration_for_frame_advance");
+constexpr uint32_t force_out_of_post_frame = mash_name_hash("force_non_registration_for_post_frame_advance");
+
+}  // namespace
+
+info_node::info_node() : serialised_word(0), param_storage{}, kind(module_kind_none), owner(nullptr) {
+  new (param_storage) param_list();
+}
+
+info_node::~info_node() {
+  unregister_frame_lists();
+  params().~param_list();
+}
+
+void info_node::post_unmash() {
+  params().reset();
+  register_frame_lists();
+}
+
+void info_node::release_members() {
+  unregister_frame_lists();
+  params().release();
+}
+
+void info_node::unmash(mash_info& info, void* owner_object, uint32_t section) {
+  params().unmash(info, owner_object, section);
+}
+
+void info_node::register_frame_lists() {
+  if (params().get_int(force_out_of_frame, 0, nullptr) == 0 && registers_for_pass(module_frame_pass))
+    module_pass_set_add(module_frame_pass, this);
+  if (params().get_int(force_out_of_post_frame, 0, nullptr) == 0 && registers_for_pass(module_post_frame_pass))
+    module_pass_set_add(module_post_frame_pass, this);
+}
+
+void info_node::unregister_frame_lists() { module_pass_sets_remove(this); }
+
+void bind_ai_core_mash_classes() { mash_bind_class<info_node>(); }

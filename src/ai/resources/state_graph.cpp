@@ -1,0 +1,112 @@
+#include "ai/resources/state_graph.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "ai/resources/ai_resource_checks.h"
+#include "resources/handlers/mashable_resource_handler.h"
+#include "resources/mash/mash_info.h"
+#include "resources/packs/resource_context.h"
+
+namespace {
+
+// A node placed 8-aligned in the section and fixed up; null on a fault.
+state_graph_node* unmash_node(mash_info& info, void* owner, uint32_t section) {
+  auto* node = reinterpret_cast<state_graph_node*>(info.take(section, 8, sizeof(state_graph_node)));
+  if (node == nullptr) return nullptr;
+  node->unmash(info, owner, section);
+  return info.ok() ? node : nullptr;
+}
+
+void release_node(state_graph_node* node, bool in_place) {
+  if (in_place)
+    node->release_members();
+  else
+    delete node;
+}
+
+}  // namespace
+
+void state_graph_node::unmash(mash_info& info, void* owner, uint32_t section) {
+  params.unmash(info, owner, section);
+  transitions.list.unmash_count(info, owner, section);
+  transitions.list.unmash(info, owner, section);
+  transitions.owns = 0;
+}
+
+void state_graph_node::release_members() {
+  params.release();
+  transitions.list.release();
+}
+
+void state_graph::unmash(mash_info& info, void* owner, uint32_t section) {
+  // The empty member has nothing to fix. The node vector: its count, the
+  // slot array, then each node with its own members right behind it.
+  ai_unmash_records(nodes, info, section, [&](mash_info& in) { return unmash_node(in, owner, section); });
+  start = nullptr;
+  if (info.read_presence()) start = unmash_node(info, owner, section);
+  // The in-place extent covers the start node too, so that its release can
+  // tell it from one made at run time.
+  nodes.in_place_extent = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(info.here(section)) -
+                                                reinterpret_cast<uintptr_t>(&nodes));
+}
+
+bool state_graph::check_loaded(char* why, uint32_t why_size) const {
+  for (uint32_t i = 0; i < nodes.count; ++i) {
+    const state_graph_node* node = nodes.data[i];
+    if (i > 0 && !(nodes.data[i - 1]->name < node->name)) {
+      std::snprintf(why, why_size, "state graph nodes out of order at %u (0x%08x after 0x%08x)", i, node->name,
+                    nodes.data[i - 1]->name);
+      return false;
+    }
+    char what[48];
+    std::snprintf(what, sizeof(what), "state graph node 0x%08x", node->name);
+    if (!ai_params_ascend(node->params, what, why, why_size)) return false;
+  }
+  if (start != nullptr && !ai_params_ascend(start->params, "state graph start node", why, why_size)) return false;
+  return true;
+}
+
+void state_graph::post_load() {
+  name = 0;
+  for (uint32_t i = 0; i < nodes.count; ++i)
+    if (nodes.data[i] != nullptr) nodes.data[i]->params.reset();
+  if (start != nullptr) start->params.reset();
+}
+
+void state_graph::release() {
+  // The vector releases loaded nodes and deletes run-time ones, last first,
+  // then frees its slot array when it grew out of the block.
+  nodes.owns_elements = 1;
+  const bool start_in_place = start != nullptr && nodes.lies_in_place(start);
+  state_graph_node* const first = start;
+  nodes.clear();
+  if (first != nullptr) release_node(first, start_in_place);
+  start = nullptr;
+}
+
+const state_graph_node* state_graph::find_node(uint32_t node_name) const {
+  state_graph_node* const* data = nodes.data;
+  uint32_t lo = 0;
+  uint32_t hi = nodes.count;
+  while (lo < hi) {
+    const uint32_t mid = lo + (hi - lo) / 2;
+    const uint32_t key = data[mid]->name;
+    if (key == node_name) return data[mid];
+    if (key < node_name)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  return nullptr;
+}
+
+state_graph* find_state_graph(resource_key machine_id, resource_pack_slot* slot) {
+  if (machine_id.type != state_graph_resource_type) return nullptr;
+  return static_cast<state_graph*>(ai_resource_find(machine_id, slot));
+}
+
+void install_state_graph_resource_handler() {
+  resource_handler_table_set(state_graph_resource_type,
+                             &make_resource_handler<mashable_resource_handler<state_graph>>);
+}
