@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ai/core/ai_root_inode.h"
@@ -174,6 +176,29 @@ TEST_F(AiFlagSet, ActorDefaultsNamedByTheModuleAndRetriedUntilFound) {
   loaded_defaults[h("boss_defaults")] = &boss;
   EXPECT_EQ(root.get_actor_defaults(), &boss);
   EXPECT_TRUE(root.get_flag(538));
+}
+
+TEST_F(AiFlagSet, ThreadsSettingBitsOfOneWordLoseNone) {
+  // AI jobs of different states set flags that share a word. Each thread
+  // owns its bits, so any bit that does not read back as written was lost
+  // to another thread's write of the same word.
+  ai_root_inode root;
+  constexpr int threads = 4;
+  std::atomic<int> lost{0};
+  std::vector<std::thread> workers;
+  for (int t = 0; t < threads; ++t)
+    workers.emplace_back([&root, &lost, t] {
+      for (int round = 0; round < 20000; ++round) {
+        const int32_t index = 12 + t * 5 + round % 5;  // bits 12-31 of word 0
+        const bool on = (round / 5) % 2 == 0;
+        root.set_flag(index, on);
+        if (root.get_flag(index) != on) lost.fetch_add(1);
+      }
+      for (int b = 0; b < 5; ++b) root.set_flag(12 + t * 5 + b, true);
+    });
+  for (auto& w : workers) w.join();
+  EXPECT_EQ(lost.load(), 0);
+  EXPECT_EQ(root.flags.words[0], 0xFFFFF000u | (1u << 2) | (1u << 3) | (1u << 4));
 }
 
 }  // namespace
