@@ -61,7 +61,8 @@ void ai_flag_set::build(const param_list* actor_defaults, const param_list* modu
 }
 
 void ai_flag_set::fill() {
-  if (owner == nullptr) {
+  // Pack building never asks for the defaults: the set stays clear anyway.
+  if (owner == nullptr || pack_mode) {
     build(nullptr, nullptr);
     return;
   }
