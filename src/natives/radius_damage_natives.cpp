@@ -1,6 +1,6 @@
 #include "natives/radius_damage_natives.h"
 
-#include "ai/framework/ai_team_names.h"
+#include "ai/names/ai_team_names.h"
 #include "core/strings/string_hash.h"
 #include "script/library/script_native_frame.h"
 #include "script/vm/script_library.h"

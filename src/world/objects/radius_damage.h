@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "ai/framework/ai_team_names.h"
+#include "ai/names/ai_team_names.h"
 #include "core/math/vector3d.h"
 
 // The damage is handed on truncated toward zero. hero_only: only the hero

@@ -1,6 +1,7 @@
 #pragma once
 // The AI teams by their bare names ("QUELLAN" ... "TRUE_NEUTRAL"): the index
-// of a team is its number and the bit of its mask.
+// of a team is its number and the bit of its mask. An actor names its team
+// through its parameter "team".
 
 #include <cstdint>
 
@@ -12,3 +13,7 @@ inline constexpr uint32_t ai_team_none = 20;
 
 // The team whose bare name has this hash (case is ignored), or 20.
 uint32_t ai_team_from_name(string_hash name);
+
+// Writes the name of team 0-19 into *out and returns out; a number outside
+// the table writes the empty name.
+string_hash* ai_team_name(string_hash* out, uint32_t team);
