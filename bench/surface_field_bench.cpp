@@ -20,7 +20,7 @@
 #include "anim/ik/surface_field.h"
 #include "app/crawl_collision_link.h"
 #include "bench_ratio.h"
-#include "physics/collision/local_collision.h"
+#include "physics/collision/box_world.h"
 
 namespace {
 
@@ -35,14 +35,14 @@ std::vector<colgeom::geometry>& world() {
 
 struct installed_world {
   installed_world() {
-    local_collision::set_world(&world());
+    box_world::set_world(&world());
     install_crawl_collision_services();
     list = crawl_collision().gather(&centre, 6.0f, nullptr, crawl_gather_query_flags);
   }
   ~installed_world() {
     crawl_collision().list_free(&list);
     remove_crawl_collision_services();
-    local_collision::set_world(nullptr);
+    box_world::set_world(nullptr);
   }
   vector3d centre{1.5f, 1.0f, 0.5f};
   collision_object_list* list = nullptr;

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "anim/mocomp/combat_line_check.h"
-#include "physics/collision/local_collision.h"
+#include "physics/collision/box_world.h"
 
 namespace {
 
@@ -15,7 +15,7 @@ namespace {
 TEST(combat_collision_link, TheLineCheckReachesThePhysicsWorld) {
   std::vector<colgeom::geometry> world = {colgeom::box({-5, -5, 2}, {5, 5, 3}),
                                           colgeom::capsule({0, -1, 1}, {0, 1, 1}, 0.3f)};
-  local_collision::set_world(&world);
+  box_world::set_world(&world);
   const vector3d from(0, 0, 0), to(0, 0, 4);
   vector3d hit(9, 9, 9), normal(9, 9, 9);
   EXPECT_FALSE(combat_collision().check_line(&from, &to, &hit, &normal));
@@ -27,7 +27,7 @@ TEST(combat_collision_link, TheLineCheckReachesThePhysicsWorld) {
   EXPECT_FALSE(combat_collision().check_line(&from, &short_of, &hit, &normal));
   remove_combat_collision_services();
   EXPECT_FALSE(combat_collision().check_line(&from, &to, &hit, &normal));
-  local_collision::set_world(nullptr);
+  box_world::set_world(nullptr);
 }
 
 }  // namespace

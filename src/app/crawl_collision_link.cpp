@@ -6,7 +6,7 @@
 #include "anim/ik/crawl_surface_probes.h"
 #include "anim/ik/surface_field.h"
 #include "anim/jobs/animation_runtime_services.h"
-#include "physics/collision/local_collision.h"
+#include "physics/collision/box_world.h"
 
 namespace {
 
@@ -29,7 +29,7 @@ bool closest_point(collision_object* object, const surface_query* query, surface
 // frees its first node's array.
 collision_object_list* gather(const vector3d* centre, float radius, entity_base* exclude, uint32_t) {
   std::vector<const colgeom::geometry*> found;
-  local_collision::gather(*centre, radius, local_collision::crawl_entity_filter, exclude, found);
+  box_world::gather(*centre, radius, box_world::crawl_entity_filter, exclude, found);
   if (found.empty()) return nullptr;
   auto* nodes = new (std::nothrow) collision_object_list[found.size()];
   if (!nodes) return nullptr;

@@ -19,7 +19,7 @@
 #include "anim/mocomp/mocomp_rig_test_support.h"
 #include "app/app.h"
 #include "core/base/process_flags.h"
-#include "physics/collision/local_collision.h"
+#include "physics/collision/box_world.h"
 
 namespace {
 
@@ -32,7 +32,7 @@ TEST(crawl_collision_link, TheWalkGathersThePhysicsWorld) {
   std::vector<colgeom::geometry> world = {colgeom::box({-20, -1, -20}, {20, 0, 20}),
                                           colgeom::box({2, -20, -20}, {3, 20, 20}),
                                           colgeom::capsule({1, 0, -1}, {1, 0, 1}, 0.3f)};
-  local_collision::set_world(&world);
+  box_world::set_world(&world);
   install_crawl_collision_services();
   {
     crawl_ik_lock_guard lock;
@@ -54,7 +54,7 @@ TEST(crawl_collision_link, TheWalkGathersThePhysicsWorld) {
     surface_distance_cache_trim(true);
   }
   remove_crawl_collision_services();
-  local_collision::set_world(nullptr);
+  box_world::set_world(nullptr);
 }
 
 const vector3d X(1, 0, 0), Y(0, 1, 0), Z(0, 0, 1);
@@ -110,7 +110,7 @@ class crawl_box_world : public mocomp_test::rig {
     crawl_ik.crawler = nullptr;
     empty_cache();
     remove_crawl_collision_services();
-    local_collision::set_world(nullptr);
+    box_world::set_world(nullptr);
     system.owner = owner;
     biped_.release();
     rig::TearDown();
@@ -190,7 +190,7 @@ TEST_F(crawl_box_world, CrawlsFromItsStartPoseOverWallsCeilingsAndCorners) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     boxes_ = c.boxes;
-    local_collision::set_world(&boxes_);
+    box_world::set_world(&boxes_);
     empty_cache();
     put(c.forward, c.up, c.position);
     ASSERT_NE(make(), nullptr);
@@ -233,7 +233,7 @@ TEST_F(crawl_box_world, CrawlsFromItsStartPoseOverWallsCeilingsAndCorners) {
 // as it climbs toward it.
 TEST_F(crawl_box_world, GeometryThatCannotBeCrawledOnPushesTheCrawlerAway) {
   boxes_ = {colgeom::box({2, -10, -10}, {3, 10, 10}), colgeom::box({-10, 2, -10}, {10, 3, 10}, true)};
-  local_collision::set_world(&boxes_);
+  box_world::set_world(&boxes_);
   put(X, Y, {1, 0, 0});
   ASSERT_NE(make(), nullptr);
   ASSERT_TRUE(crawl_ik.surface_found);

@@ -68,7 +68,7 @@ bool line_info::check_collision(uint32_t entity_filter, uint32_t static_filter, 
   (void)static_filter;
   (void)flag;
   clear_collision();
-  const std::vector<colgeom::geometry>* world = local_collision::world();
+  const std::vector<colgeom::geometry>* world = box_world::world();
   if (!world) return false;
   const vector3d d = v3_sub(end, start);
   float best = INFINITY;

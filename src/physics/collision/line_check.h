@@ -4,7 +4,7 @@
 // at an obstacle or slide it along one.
 //
 // TODO(collision): the least the combat motion needs, over the same static
-// world the local collision gathers (local_collision::world): boxes and
+// world the local collision gathers (box_world::world): boxes and
 // one-sided planes are tested, capsules are always left out (the only filter
 // in use leaves them out), and a check runs at once, so there is no list of
 // pending checks to queue on. The collision area completes it with its
@@ -13,13 +13,13 @@
 #include <cstdint>
 
 #include "core/math/vector3d.h"
-#include "physics/collision/local_collision.h"
+#include "physics/collision/box_world.h"
 
 class entity_base;
 
 // The default filters: entities' geometry without capsules, and the static
 // geometry that answers segment tests (all of it in the least world).
-inline constexpr uint32_t line_entity_filter_default = local_collision::entfilter_NO_CAPSULES;
+inline constexpr uint32_t line_entity_filter_default = box_world::entfilter_NO_CAPSULES;
 inline constexpr uint32_t static_colgeom_filter_LINE_SEGMENT_TEST = 1u << 0;
 
 struct line_info {

@@ -18,7 +18,7 @@ bool check(line_info& line, const entity_base* ignore = nullptr) {
 
 class line_check : public ::testing::Test {
  protected:
-  void TearDown() override { local_collision::set_world(nullptr); }
+  void TearDown() override { box_world::set_world(nullptr); }
 };
 
 TEST_F(line_check, TheNearestEntryOfEachKindWithItsNormal) {
@@ -49,7 +49,7 @@ TEST_F(line_check, TheNearestEntryOfEachKindWithItsNormal) {
        {0, 0, 0}, {0, 0, 10}, true, {0, 0, 2}, {0, 0, -1}},
   };
   for (auto& c : cases) {
-    local_collision::set_world(&c.world);
+    box_world::set_world(&c.world);
     line_info line(c.from, c.to);
     ASSERT_EQ(check(line), c.hits) << c.name;
     EXPECT_EQ(line.collided(), c.hits) << c.name;
@@ -68,14 +68,14 @@ TEST_F(line_check, TheIgnoredEntitysGeometryIsPassedOverAndAClearGoesBackToNoHit
   const auto* owner = reinterpret_cast<const entity_base*>(owner_bytes);
   std::vector<colgeom::geometry> world = {colgeom::box({-1, -1, 1}, {1, 1, 2}), colgeom::box({-1, -1, 4}, {1, 1, 5})};
   world[0].owner = const_cast<entity_base*>(owner);
-  local_collision::set_world(&world);
+  box_world::set_world(&world);
   line_info line({0, 0, 0}, {0, 0, 10});
   ASSERT_TRUE(check(line, owner));
   expect_near(line.hit_position, {0, 0, 4}, "behind the ignored one");
   line.clear_collision();
   EXPECT_FALSE(line.collided());
   expect_near(line.hit_normal, {0, 0, 1}, "cleared");
-  local_collision::set_world(nullptr);
+  box_world::set_world(nullptr);
   EXPECT_FALSE(check(line)) << "no world, no hit";
 }
 

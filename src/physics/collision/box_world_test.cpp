@@ -1,4 +1,4 @@
-#include "physics/collision/local_collision.h"
+#include "physics/collision/box_world.h"
 
 #include <gtest/gtest.h>
 
@@ -99,7 +99,7 @@ TEST(colgeom, SphereTestAndPointInside) {
   for (const auto& c : points) EXPECT_EQ(colgeom::point_inside(*c.g, c.p), c.inside) << c.name;
 }
 
-TEST(local_collision, GatherKeepsWhatIsNearAndWhatTheFilterLetsThrough) {
+TEST(box_world, GatherKeepsWhatIsNearAndWhatTheFilterLetsThrough) {
   entity_base* crawler = reinterpret_cast<entity_base*>(0x1000);
   std::vector<colgeom::geometry> world = {
       colgeom::box({-5, -1, -5}, {5, 0, 5}),           // 0: the floor, 1 below
@@ -109,18 +109,18 @@ TEST(local_collision, GatherKeepsWhatIsNearAndWhatTheFilterLetsThrough) {
       colgeom::plane({1, 0, 0}, -1.2f),                // 4: a plane 1.2 away
   };
   world[3].owner = crawler;
-  local_collision::set_world(&world);
+  box_world::set_world(&world);
   std::vector<const colgeom::geometry*> found;
-  local_collision::gather({0, 1, 0}, 1.5f, 0, nullptr, found);
+  box_world::gather({0, 1, 0}, 1.5f, 0, nullptr, found);
   EXPECT_EQ(found, (std::vector<const colgeom::geometry*>{&world[0], &world[2], &world[3], &world[4]}));
-  local_collision::gather({0, 1, 0}, 1.5f, local_collision::entfilter_NO_CAPSULES | local_collision::entfilter_EXCLUDE_ENTITY,
+  box_world::gather({0, 1, 0}, 1.5f, box_world::entfilter_NO_CAPSULES | box_world::entfilter_EXCLUDE_ENTITY,
                           crawler, found);
   EXPECT_EQ(found, (std::vector<const colgeom::geometry*>{&world[0], &world[4]}));
   // The crawl's filter: the same, every pair being a valid one for now.
-  local_collision::gather({0, 1, 0}, 1.5f, local_collision::crawl_entity_filter, crawler, found);
+  box_world::gather({0, 1, 0}, 1.5f, box_world::crawl_entity_filter, crawler, found);
   EXPECT_EQ(found, (std::vector<const colgeom::geometry*>{&world[0], &world[4]}));
-  local_collision::set_world(nullptr);
-  local_collision::gather({0, 1, 0}, 1.5f, 0, nullptr, found);
+  box_world::set_world(nullptr);
+  box_world::gather({0, 1, 0}, 1.5f, 0, nullptr, found);
   EXPECT_TRUE(found.empty());
 }
 

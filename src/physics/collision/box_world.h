@@ -1,11 +1,11 @@
 #pragma once
-// Local collision: the static collision geometry near a point, gathered for
-// the motion and IK queries, and the per-geometry contact tests.
+// A box world: a process-wide list of axis-aligned boxes, one-sided planes
+// and capsules with their closest-contact, sphere and point tests, gathered
+// near a point for the crawl IK.
 //
-// TODO(collision): the least the crawl IK needs, over a process-wide list of
-// axis-aligned boxes, one-sided planes and capsules; the collision area
-// replaces it with its gathers over the loaded districts, its oriented
-// geometry and its entity filters (valid collision pairs among them).
+// TODO(collision): the crawl's gathers move onto the local collision queries
+// over the loaded districts and the entity grid (local_collision_query.h);
+// this list goes with that move.
 
 #include <cstdint>
 #include <vector>
@@ -56,7 +56,7 @@ bool point_inside(const geometry& g, const vector3d& p);
 
 }  // namespace colgeom
 
-namespace local_collision {
+namespace box_world {
 
 // What a gather leaves out.
 inline constexpr uint32_t entfilter_NO_CAPSULES = 1u << 0;
@@ -80,4 +80,4 @@ const std::vector<colgeom::geometry>* world();
 void gather(const vector3d& centre, float radius, uint32_t filter, const entity_base* exclude,
             std::vector<const colgeom::geometry*>& out);
 
-}  // namespace local_collision
+}  // namespace box_world

@@ -1,4 +1,4 @@
-#include "physics/collision/local_collision.h"
+#include "physics/collision/box_world.h"
 
 #include <cmath>
 
@@ -122,7 +122,7 @@ bool point_inside(const geometry& g, const vector3d& p) {
 
 }  // namespace colgeom
 
-namespace local_collision {
+namespace box_world {
 
 bool entfilter_valid_collision_pair(const entity_base* entity, const entity_base* query_owner) {
   (void)entity;
@@ -156,4 +156,4 @@ void gather(const vector3d& centre, float radius, uint32_t filter, const entity_
   }
 }
 
-}  // namespace local_collision
+}  // namespace box_world
