@@ -10,6 +10,7 @@
 #include "physics/collision/collision_pools.h"
 #include "physics/collision/mesh_test_support.h"
 #include "physics/collision/subdivision_walk.h"
+#include "physics/engine/gjk_test_shapes.h"
 
 namespace {
 
@@ -267,35 +268,11 @@ TEST(mesh_leaf_walk, flat_boxes_touching_face_in_leaf_order_and_empty_blocks) {
 
 // ---- double-precision oracle ----
 
-struct dv {
-  double x, y, z;
-};
+using dv = gjk_test::dvec;
+using gjk_test::closest_on_triangle;
 dv D(const vector3d& v) { return {v.x, v.y, v.z}; }
-dv operator-(dv a, dv b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-dv operator+(dv a, dv b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-dv operator*(dv a, double s) { return {a.x * s, a.y * s, a.z * s}; }
-double dotd(dv a, dv b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-dv crossd(dv a, dv b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
-
-dv closest_on_triangle(dv p, dv a, dv b, dv c) {
-  const dv ab = b - a, ac = c - a, ap = p - a;
-  const double d1 = dotd(ab, ap), d2 = dotd(ac, ap);
-  if (d1 <= 0 && d2 <= 0) return a;
-  const dv bp = p - b;
-  const double d3 = dotd(ab, bp), d4 = dotd(ac, bp);
-  if (d3 >= 0 && d4 <= d3) return b;
-  const double vc = d1 * d4 - d3 * d2;
-  if (vc <= 0 && d1 >= 0 && d3 <= 0) return a + ab * (d1 / (d1 - d3));
-  const dv cp = p - c;
-  const double d5 = dotd(ab, cp), d6 = dotd(ac, cp);
-  if (d6 >= 0 && d5 <= d6) return c;
-  const double vb = d5 * d2 - d1 * d6;
-  if (vb <= 0 && d2 >= 0 && d6 <= 0) return a + ac * (d2 / (d2 - d6));
-  const double va = d3 * d6 - d5 * d4;
-  if (va <= 0 && (d4 - d3) >= 0 && (d5 - d6) >= 0) return b + (c - b) * ((d4 - d3) / ((d4 - d3) + (d5 - d6)));
-  const double den = 1 / (va + vb + vc);
-  return a + ab * (vb * den) + ac * (vc * den);
-}
+double dotd(dv a, dv b) { return gjk_test::dot(a, b); }
+dv crossd(dv a, dv b) { return gjk_test::cross(a, b); }
 
 double segment_segment_d2(dv p0, dv p1, dv q0, dv q1) {
   // Dense sampling refined by ternary search on the convex distance.

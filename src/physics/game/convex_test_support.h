@@ -1,7 +1,7 @@
 #pragma once
 // Tests: a convex hull block written by the hull writer, held 16-aligned
 // with its arrays turned into addresses as the package fix-ups do, and a
-// cg_convex_hull bound to it; double-precision closest points of the hull.
+// cg_convex_hull bound to it; double-precision distances to the hull.
 
 #include <cmath>
 #include <cstdlib>
@@ -10,6 +10,7 @@
 
 #include "fixtures/mesh_block_writer.h"
 #include "physics/collision_geometry.h"
+#include "physics/engine/gjk_test_shapes.h"
 
 struct test_hull {
   explicit test_hull(const std::vector<vector3d>& points) {
@@ -46,37 +47,11 @@ struct test_hull {
 
 namespace hull_oracle {
 
-struct dv {
-  double x, y, z;
-};
-inline dv operator+(dv a, dv b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-inline dv operator-(dv a, dv b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-inline dv operator*(dv a, double s) { return {a.x * s, a.y * s, a.z * s}; }
-inline double dot(dv a, dv b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-inline double length(dv a) { return std::sqrt(dot(a, a)); }
+using dv = gjk_test::dvec;
+using gjk_test::dot;
+using gjk_test::length;
 inline dv of(const vector3d& v) { return {v.x, v.y, v.z}; }
 inline dv of(const float* v) { return {v[0], v[1], v[2]}; }
-
-// The point of triangle a, b, c nearest to p (by its Voronoi regions).
-inline dv closest_on_triangle(dv p, dv a, dv b, dv c) {
-  const dv ab = b - a, ac = c - a, ap = p - a;
-  const double d1 = dot(ab, ap), d2 = dot(ac, ap);
-  if (d1 <= 0 && d2 <= 0) return a;
-  const dv bp = p - b;
-  const double d3 = dot(ab, bp), d4 = dot(ac, bp);
-  if (d3 >= 0 && d4 <= d3) return b;
-  const double vc = d1 * d4 - d3 * d2;
-  if (vc <= 0 && d1 >= 0 && d3 <= 0) return a + ab * (d1 / (d1 - d3));
-  const dv cp = p - c;
-  const double d5 = dot(ab, cp), d6 = dot(ac, cp);
-  if (d6 >= 0 && d5 <= d6) return c;
-  const double vb = d5 * d2 - d1 * d6;
-  if (vb <= 0 && d2 >= 0 && d6 <= 0) return a + ac * (d2 / (d2 - d6));
-  const double va = d3 * d6 - d5 * d4;
-  if (va <= 0 && (d4 - d3) >= 0 && (d5 - d6) >= 0) return b + (c - b) * ((d4 - d3) / ((d4 - d3) + (d5 - d6)));
-  const double denom = 1.0 / (va + vb + vc);
-  return a + ab * (vb * denom) + ac * (vc * denom);
-}
 
 // Distance from p to the solid hull (0 inside) and the nearest hull point.
 inline double distance(const cg_convex_hull_data& h, dv p, dv* nearest = nullptr) {
@@ -90,7 +65,7 @@ inline double distance(const cg_convex_hull_data& h, dv p, dv* nearest = nullptr
   double best = 1e300;
   for (uint32_t f = 0; f < h.face_count; ++f) {
     const convex_hull_face& face = h.faces[f];
-    const dv q = closest_on_triangle(p, of(h.vertices + 3 * face.vertex[0]), of(h.vertices + 3 * face.vertex[1]),
+    const dv q = gjk_test::closest_on_triangle(p, of(h.vertices + 3 * face.vertex[0]), of(h.vertices + 3 * face.vertex[1]),
                                      of(h.vertices + 3 * face.vertex[2]));
     const double d = length(p - q);
     if (d < best) {

@@ -72,6 +72,13 @@ void records_to_world(closest_points_pair_t* list, const matrix4x4& m) {
   }
 }
 
+// A point and normal found in the geometry's frame, given in the world.
+bool to_world(const matrix4x4& m, const vector3d& p, const vector3d& n, vector3d& out_point, vector3d& out_normal) {
+  out_point = transform(m, p);
+  out_normal = rotate(m, n);
+  return true;
+}
+
 }  // namespace
 
 bool gjk_pair_query(phys_gjk_geom& a, phys_gjk_geom& b, const matrix4x4& transform_a, const matrix4x4& transform_b,
@@ -194,9 +201,7 @@ bool segment_vs_colgeom(const vector3d& start, const vector3d& end, const collis
       const matrix4x4 inv = inverse_of(m);
       vector3d p, n;
       if (!segment_mesh_test(transform(inv, start), transform(inv, end), mesh_of(geometry), p, n)) return false;
-      out_point = transform(m, p);
-      out_normal = rotate(m, n);
-      return true;
+      return to_world(m, p, n, out_point, out_normal);
     }
     case colgeom_kind_convex_hull: {
       const cg_convex_hull_data* hull = hull_of(geometry);
@@ -206,9 +211,7 @@ bool segment_vs_colgeom(const vector3d& start, const vector3d& end, const collis
       if (!segment_convex_planes_test(transform(inv, start), transform(inv, end), hull->faces,
                                       static_cast<int32_t>(hull->face_count), &p, &n))
         return false;
-      out_point = transform(m, p);
-      out_normal = rotate(m, n);
-      return true;
+      return to_world(m, p, n, out_point, out_normal);
     }
     default:
       return false;
@@ -234,18 +237,14 @@ bool sphere_vs_colgeom(const vector3d& centre, float radius, const collision_geo
     case colgeom_kind_mesh: {
       vector3d p, n;
       if (!sphere_mesh_nearest(transform(inverse_of(m), centre), radius, mesh_of(geometry), p, n)) return false;
-      out_point = transform(m, p);
-      out_normal = rotate(m, n);
-      return true;
+      return to_world(m, p, n, out_point, out_normal);
     }
     case colgeom_kind_convex_hull: {
       const cg_convex_hull_data* hull = hull_of(geometry);
       if (hull == nullptr) return false;
       vector3d p, n;
       if (!sphere_vs_hull_test(transform(inverse_of(m), centre), radius, *hull, &p, &n)) return false;
-      out_point = transform(m, p);
-      out_normal = rotate(m, n);
-      return true;
+      return to_world(m, p, n, out_point, out_normal);
     }
     default:
       return false;

@@ -283,7 +283,7 @@ TEST(segment_vs_colgeom, random_poses_of_a_hull_and_a_mesh_match_the_double_orac
       for (const auto& tri : d.triangles) {
         const dv a = hull_oracle::of(tri[0]), b = hull_oracle::of(tri[1]), c = hull_oracle::of(tri[2]);
         const dv ab = b - a, ac = c - a;
-        const dv nrm{ac.y * ab.z - ac.z * ab.y, ac.z * ab.x - ac.x * ab.z, ac.x * ab.y - ac.y * ab.x};
+        const dv nrm = gjk_test::cross(ac, ab);
         const dv dir = e_local - s_local;
         const double den = hull_oracle::dot(nrm, dir);
         if (std::fabs(den) < 1e-12) continue;
@@ -293,7 +293,7 @@ TEST(segment_vs_colgeom, random_poses_of_a_hull_and_a_mesh_match_the_double_orac
         // Inside by the edges' sides.
         auto side = [&](dv p0, dv p1) {
           const dv x = p1 - p0, y = q - p0;
-          return hull_oracle::dot(nrm, dv{x.y * y.z - x.z * y.y, x.z * y.x - x.x * y.z, x.x * y.y - x.y * y.x});
+          return hull_oracle::dot(nrm, gjk_test::cross(x, y));
         };
         const double s0 = side(a, c), s1 = side(c, b), s2 = side(b, a);
         if (!((s0 >= 0 && s1 >= 0 && s2 >= 0) || (s0 <= 0 && s1 <= 0 && s2 <= 0))) continue;
