@@ -33,6 +33,27 @@ inline dvec cross(dvec a, dvec b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a
 inline dvec to_d(const vector4& v) { return {v.x, v.y, v.z}; }
 inline dvec to_d(const vector3d& v) { return {v.x, v.y, v.z}; }
 
+// The point of triangle a, b, c nearest to p (by its Voronoi regions).
+inline dvec closest_on_triangle(dvec p, dvec a, dvec b, dvec c) {
+  const dvec ab = b - a, ac = c - a, ap = p - a;
+  const double d1 = dot(ab, ap), d2 = dot(ac, ap);
+  if (d1 <= 0 && d2 <= 0) return a;
+  const dvec bp = p - b;
+  const double d3 = dot(ab, bp), d4 = dot(ac, bp);
+  if (d3 >= 0 && d4 <= d3) return b;
+  const double vc = d1 * d4 - d3 * d2;
+  if (vc <= 0 && d1 >= 0 && d3 <= 0) return a + ab * (d1 / (d1 - d3));
+  const dvec cp = p - c;
+  const double d5 = dot(ab, cp), d6 = dot(ac, cp);
+  if (d6 >= 0 && d5 <= d6) return c;
+  const double vb = d5 * d2 - d1 * d6;
+  if (vb <= 0 && d2 >= 0 && d6 <= 0) return a + ac * (d2 / (d2 - d6));
+  const double va = d3 * d6 - d5 * d4;
+  if (va <= 0 && (d4 - d3) >= 0 && (d5 - d6) >= 0) return b + (c - b) * ((d4 - d3) / ((d4 - d3) + (d5 - d6)));
+  const double den = 1 / (va + vb + vc);
+  return a + ab * (vb * den) + ac * (vc * den);
+}
+
 // ---- blocks ----
 
 // Binds a block to a mesh or hull: both keep its address at byte 24.
