@@ -1,7 +1,8 @@
-#include "ai/pathfinding/pathfinder_walkable.h"
+#include "app/pathfinder_collision_link.h"
 
 #include <gtest/gtest.h>
 
+#include "ai/pathfinding/pathfinder_walkable.h"
 #include "entity/handles/entity_handle.h"
 #include "entity/model/entity_base.h"
 #include "physics/collision/collision_filters.h"
@@ -13,7 +14,7 @@ class car_stand_in : public entity_base {
   bool is_vehicle() const override { return true; }
 };
 
-class PathfinderWalkable : public ::testing::Test {
+class PathfinderCollisionLink : public ::testing::Test {
  protected:
   void SetUp() override {
     if (g_entity_handle_table.slots == nullptr) entity_handle_table_init();
@@ -24,7 +25,7 @@ class PathfinderWalkable : public ::testing::Test {
   }
 };
 
-TEST_F(PathfinderWalkable, ListedTypesWithTheSurfaceFlagAndNoVehicles) {
+TEST_F(PathfinderCollisionLink, ListedTypesWithTheSurfaceFlagAndNoVehicles) {
   const uint32_t types[] = {0x1111u, 0x2222u};
   pathfinder_set_walkable_types(types, 2);
   entity_base listed, unlisted, unflagged;
