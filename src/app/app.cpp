@@ -22,6 +22,7 @@
 #include "app/game.h"
 #include "app/game_render.h"
 #include "app/input_game_link.h"
+#include "app/pathfinder_collision_link.h"
 #include "app/world.h"
 #include "core/base/process_flags.h"
 #include "core/base/render_skip.h"
@@ -175,6 +176,7 @@ app::app() : game_object(nullptr), render_skip_frames(0) {
   install_crawl_collision_services();
   install_biped_physics_services();
   install_combat_collision_services();
+  install_pathfinder_collision_services();
 
   game_object = new (std::nothrow) game();
   g_game = game_object;
@@ -188,6 +190,7 @@ app::~app() {
   remove_crawl_collision_services();
   remove_biped_physics_services();
   remove_combat_collision_services();
+  remove_pathfinder_collision_services();
   slim_system_term();
   delete game_object;
   game_object = nullptr;

@@ -1,0 +1,11 @@
+#pragma once
+// The entity types the pathfinding world lets its walkers stand on. The
+// start-up lends the collision filters a test built on it
+// (app/pathfinder_collision_link.h).
+
+#include <cstdint>
+
+// Replaces the list of walkable entity type hashes.
+// TODO(ai): the pathfinding world fills it from its data when it loads.
+void pathfinder_set_walkable_types(const uint32_t* type_hashes, uint32_t count);
+bool pathfinder_is_walkable_type(uint32_t type_hash);
