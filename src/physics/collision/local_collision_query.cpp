@@ -222,38 +222,29 @@ using local_collision::terrain_local_collision_visitor;
 
 namespace {
 
-struct entity_slot_scope {
+// A slot the query holds already is used as it is; otherwise one is taken
+// for the walk and given back after it, the field set to -1 again.
+template <int32_t local_collision_query::*field, uint32_t count, uint32_t (*begin)(bool),
+          void (*end)(uint32_t, bool)>
+struct slot_scope {
   local_collision_query& query;
   bool taken = false;
-  explicit entity_slot_scope(local_collision_query& q) : query(q) {
-    if (query.entity_stamp_slot < 0 || query.entity_stamp_slot >= static_cast<int32_t>(entity_query_slot_count)) {
-      query.entity_stamp_slot = static_cast<int32_t>(entity_query_buffer_acquire(false));
+  explicit slot_scope(local_collision_query& q) : query(q) {
+    if (query.*field < 0 || query.*field >= static_cast<int32_t>(count)) {
+      query.*field = static_cast<int32_t>(begin(false));
       taken = true;
     }
   }
-  ~entity_slot_scope() {
+  ~slot_scope() {
     if (!taken) return;
-    entity_query_buffer_release(static_cast<uint32_t>(query.entity_stamp_slot), false);
-    query.entity_stamp_slot = -1;
+    end(static_cast<uint32_t>(query.*field), false);
+    query.*field = -1;
   }
 };
-
-struct static_slot_scope {
-  local_collision_query& query;
-  bool taken = false;
-  explicit static_slot_scope(local_collision_query& q) : query(q) {
-    if (query.static_traversal_slot < 0 ||
-        query.static_traversal_slot >= static_cast<int32_t>(subdivision_slot_count)) {
-      query.static_traversal_slot = static_cast<int32_t>(subdivision_visit_begin(false));
-      taken = true;
-    }
-  }
-  ~static_slot_scope() {
-    if (!taken) return;
-    subdivision_visit_end(static_cast<uint32_t>(query.static_traversal_slot), false);
-    query.static_traversal_slot = -1;
-  }
-};
+using entity_slot_scope = slot_scope<&local_collision_query::entity_stamp_slot, entity_query_slot_count,
+                                     entity_query_buffer_acquire, entity_query_buffer_release>;
+using static_slot_scope = slot_scope<&local_collision_query::static_traversal_slot, subdivision_slot_count,
+                                     subdivision_visit_begin, subdivision_visit_end>;
 
 void gather_entities_segment(primitive_list_t& pool, local_collision_primitive** head,
                              const local_collision::entfilter_base* filter, local_collision_query& query) {
