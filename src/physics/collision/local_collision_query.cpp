@@ -181,9 +181,17 @@ class entity_local_collision_visitor final : public subdivision_visitor {
     return e->get_colgeom() != nullptr && (e->flags & entity_base::flag_collisions) != 0 &&
            (e->flags2 & local_collision_not_collidable) == 0 && filter_->accept(e, clone, query_);
   }
+  // A conglomerate's member may be reached directly too: its stamp keeps it
+  // once. A clone's members are its source's, shared by every clone of that
+  // source and placed by each at its own transform: stamping them would
+  // leave out the members of every clone but the first the walk meets. The
+  // clone's own stamp already keeps its members once per query.
   void offer_member(entity_base* m, entity_base* clone, uint32_t slot) {
-    if (m == nullptr || !accepts(m, clone) || stamp_is_current(m, slot)) return;
-    set_stamp(m, slot);
+    if (m == nullptr || !accepts(m, clone)) return;
+    if (clone == nullptr) {
+      if (stamp_is_current(m, slot)) return;
+      set_stamp(m, slot);
+    }
     push(*pool_, head_, m, clone, local_collision_primitive::kind_entity);
   }
 

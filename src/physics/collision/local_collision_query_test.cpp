@@ -311,6 +311,44 @@ TEST_F(LocalQuery, CloneMembersAreTestedAtTheirTransformComposedWithTheClones) {
   EXPECT_NEAR(m.m[0][2], -1.0f, 1e-6f);  // the member's x axis turned with the clone
 }
 
+TEST_F(LocalQuery, TwoClonesOfOneSourceEachGiveTheSourcesMembers) {
+  // A second clone of the same source, 10 along x, unturned.
+  dynamic_conglomerate_clone* second = make_in_place<dynamic_conglomerate_clone>();
+  const vector3d p(ents->clone_position.x + 10, ents->clone_position.y, ents->clone_position.z);
+  matrix4x4 at = translation(p);
+  second->world_po = second->local_po = &at;
+  clone_record record{};
+  record.source = ents->source->handle;
+  record.users = 2;
+  second->record = &record;
+  std::vector<entity_base*> members = {ents->source_capsule, ents->source_hull};
+  second->collidables = &members;
+  entity_grid_update(second);
+
+  primitive_list_t pool;
+  local_collision_primitive* head =
+      local_collision_query_sphere(pool, ents->clone_position, 20, &g_entities, nullptr, fresh_query());
+  size_t through_first = 0, through_second = 0;
+  for (const local_collision_primitive* q = head; q != nullptr; q = q->next) {
+    through_first += q->clone == ents->clone ? 1 : 0;
+    through_second += q->clone == second ? 1 : 0;
+  }
+  EXPECT_EQ(through_first, 2u);
+  EXPECT_EQ(through_second, 2u);
+  // The second clone's hull member (at x + 2 of it) stops a segment.
+  local_collision_segment seg{};
+  seg.start = vector3d(p.x + 2, p.y + 10, p.z);
+  seg.end = vector3d(p.x + 2, p.y - 10, p.z);
+  local_collision_hit hit{};
+  ASSERT_TRUE(local_collision_test_segment(head, seg, false, nullptr, nullptr, &hit));
+  EXPECT_EQ(hit.object, ents->source_hull);
+  EXPECT_EQ(hit.clone, second);
+  EXPECT_NEAR(seg.hit_point.y, p.y + 0.5f, 1e-3f);
+  local_collision_release(pool, &head);
+  entity_grid_remove(second);
+  drop_in_place(second);
+}
+
 TEST_F(LocalQuery, ThreeHundredCandidatesFillTheInlineBufferAndOneBlock) {
   const vector3d c = stand_ins::street_spot(*city, 0, 0);
   std::vector<actor*> crowd;
