@@ -49,6 +49,7 @@ class entity_grid {
   void remove(const entity_base* e);
   // Empties the grid (write lock).
   void clear();
+  // These three read without the lock: the writer's thread, or no writer.
   bool contains(const entity_base* e) const;
   // The box the entity is filed under; false when it is not filed.
   bool box_of(const entity_base* e, vector3d& min, vector3d& max) const;
