@@ -17,6 +17,7 @@
 #include "audio/sound_engine_statics.h"
 #include "common/call_log.h"
 #include "app/biped_physics_link.h"
+#include "physics/actor_collision_services.h"
 #include "app/combat_collision_link.h"
 #include "app/crawl_collision_link.h"
 #include "app/game.h"
@@ -173,6 +174,7 @@ app::app() : game_object(nullptr), render_skip_frames(0) {
   quest_name_tables_init();
   g_navmesh_obstacle_manager = new (std::nothrow) navmesh_obstacle_manager();
   collision_geometry_init();
+  install_actor_collision_services();
   install_crawl_collision_services();
   install_biped_physics_services();
   install_combat_collision_services();
@@ -189,6 +191,7 @@ app::~app() {
   light_world.reset();
   remove_crawl_collision_services();
   remove_biped_physics_services();
+  remove_actor_collision_services();
   remove_combat_collision_services();
   remove_pathfinder_collision_services();
   slim_system_term();

@@ -1,0 +1,60 @@
+#include "physics/actor_collision_services.h"
+
+#include "entity/actor/actor.h"
+#include "entity/actor/actor_services.h"
+#include "physics/collision_geometry.h"
+#include "physics/game/convex_tests.h"
+
+namespace {
+
+uint32_t kind(const collision_geometry* g) { return g->get_geometry_kind(); }
+uint32_t flag_word(const collision_geometry* g) { return g->geometry_flags; }
+void set_flag_word(collision_geometry* g, uint32_t word) { g->geometry_flags = word; }
+bool is_runtime_owned(const collision_geometry* g) { return g->is_runtime_created(); }
+void set_owner(collision_geometry* g, actor* owner) { g->owner = owner; }
+float radius(const collision_geometry* g) { return g->get_radius(); }
+void local_centre(const collision_geometry* g, vector3d& out) { out = g->get_centre(); }
+
+void capsule(const collision_geometry* g, vector3d& end_a, vector3d& end_b, float& r) {
+  if (g->get_geometry_kind() != colgeom_kind_capsule) {
+    end_a = end_b = g->get_centre();
+    r = g->get_radius();
+    return;
+  }
+  const auto* c = static_cast<const collision_capsule*>(g);
+  end_a = c->end_a;
+  end_b = c->end_b;
+  r = c->radius;
+}
+
+bool segment_test(const vector3d& p1, const vector3d& p2, actor* a, collision_geometry* g, vector3d* hit,
+                  vector3d* normal) {
+  if (a == nullptr || g == nullptr || a->world_po == nullptr) return false;
+  matrix4x4 po = *a->world_po;  // the test resets the fourth column of what it is given
+  vector3d point, n;
+  if (!segment_vs_colgeom(p1, p2, *g, po, point, n)) return false;
+  if (hit != nullptr) *hit = point;
+  if (normal != nullptr) *normal = n;
+  return true;
+}
+
+}  // namespace
+
+void install_actor_collision_services() {
+  // TODO(physics): the geometry's load and release steps, the dirty mark,
+  // the capsule updaters and the physics records join with the trajectory
+  // and rigid-body work; until then those members keep their defaults.
+  actor_physics_services s{};
+  s.kind = &kind;
+  s.flag_word = &flag_word;
+  s.set_flag_word = &set_flag_word;
+  s.is_runtime_owned = &is_runtime_owned;
+  s.set_owner = &set_owner;
+  s.radius = &radius;
+  s.local_centre = &local_centre;
+  s.capsule = &capsule;
+  s.segment_test = &segment_test;
+  actor_physics.install(s);
+}
+
+void remove_actor_collision_services() { actor_physics.reset(); }

@@ -1,0 +1,81 @@
+#include "physics/actor_collision_services.h"
+
+#include <gtest/gtest.h>
+
+#include "entity/actor/actor.h"
+#include "entity/actor/actor_services.h"
+#include "physics/collision_geometry.h"
+
+namespace {
+
+// A plain actor (its own bounding-sphere reads, not a stand-in's) carrying a
+// capsule along y from (0, -1, 0) to (0, 1, 0), radius 0.5, placed at
+// (10, 0, 0) and turned a quarter about y.
+struct capsule_actor {
+  actor a{string_hash("actor_collision_services_test"), 0};
+  collision_capsule capsule{nullptr};
+  capsule_actor() {
+    const float shape[7] = {0, -1, 0, 0, 1, 0, 0.5f};
+    capsule.set_shape(shape);
+    capsule.geometry_flags = 0x2;
+    a.colgeom = &capsule;
+    a.flags |= entity_base::flag_collisions;
+    a.world_po->set_identity();
+    a.world_po->m[0][0] = 0, a.world_po->m[0][2] = -1;
+    a.world_po->m[2][0] = 1, a.world_po->m[2][2] = 0;
+    a.world_po->m[3][0] = 10;
+  }
+  ~capsule_actor() { a.colgeom = nullptr; }
+};
+
+struct installed {
+  installed() { install_actor_collision_services(); }
+  ~installed() { remove_actor_collision_services(); }
+};
+
+TEST(actor_collision_services, ActorsReadTheirGeometryOnceInstalled) {
+  capsule_actor c;
+  {
+    installed on;
+    EXPECT_EQ(actor_physics().kind(&c.capsule), colgeom_capsule);
+    EXPECT_FLOAT_EQ(c.a.get_collision_radius(), c.capsule.get_radius());
+    EXPECT_GT(c.a.get_collision_radius(), 1.0f);
+    vector3d centre;
+    c.a.get_collision_centre(centre);
+    EXPECT_NEAR(centre.x, 10.0f, 1e-6f);
+    EXPECT_TRUE(c.a.has_dynamic_collision());
+    actor_physics().set_flag_word(&c.capsule, 0x10);
+    EXPECT_FALSE(c.a.has_dynamic_collision());
+    EXPECT_TRUE(c.a.has_door_collision());
+    vector3d a, b;
+    float r = 0;
+    actor_physics().capsule(&c.capsule, a, b, r);
+    EXPECT_FLOAT_EQ(a.y, -1.0f);
+    EXPECT_FLOAT_EQ(b.y, 1.0f);
+    EXPECT_FLOAT_EQ(r, 0.5f);
+    actor_physics().set_owner(&c.capsule, &c.a);
+    EXPECT_EQ(c.capsule.owner, &c.a);
+  }
+  // Taken back: the defaults answer as a process without collision would.
+  EXPECT_FLOAT_EQ(c.a.get_collision_radius(), 0.0f);
+  EXPECT_FALSE(c.a.has_door_collision());
+}
+
+TEST(actor_collision_services, SegmentTestUsesTheActorsWorldTransform) {
+  installed on;
+  capsule_actor c;
+  vector3d hit, normal;
+  // A segment along x through the capsule's axis at (10, 0, 0) meets the
+  // surface 0.5 before the axis.
+  ASSERT_TRUE(actor_physics().segment_test(vector3d(0, 0, 0), vector3d(20, 0, 0), &c.a, &c.capsule, &hit, &normal));
+  EXPECT_NEAR(hit.x, 9.5f, 1e-4f);
+  EXPECT_NEAR(normal.x, -1.0f, 1e-4f);
+  // Passing well beside it misses and leaves the outputs alone.
+  hit = vector3d(7, 7, 7);
+  EXPECT_FALSE(actor_physics().segment_test(vector3d(0, 0, 3), vector3d(20, 0, 3), &c.a, &c.capsule, &hit, &normal));
+  EXPECT_FLOAT_EQ(hit.x, 7.0f);
+  // The actor's own matrix keeps its fourth column untouched by the test.
+  EXPECT_FLOAT_EQ(c.a.world_po->m[3][0], 10.0f);
+}
+
+}  // namespace
