@@ -12,6 +12,7 @@
 #include "ai/resources/ai_resource_handlers.h"
 #include "anim/als/als_definition_handler.h"
 #include "ai/pathfinding/pathfinder_obstacle_manager.h"
+#include "ai/pathfinding/pathfinder_walkable.h"
 #include "ai/slim/slim_system.h"
 #include "audio/game_sound.h"
 #include "audio/sound_engine_statics.h"
@@ -175,6 +176,7 @@ app::app() : game_object(nullptr), render_skip_frames(0) {
   install_crawl_collision_services();
   install_biped_physics_services();
   install_combat_collision_services();
+  install_pathfinder_collision_services();
 
   game_object = new (std::nothrow) game();
   g_game = game_object;
@@ -188,6 +190,7 @@ app::~app() {
   remove_crawl_collision_services();
   remove_biped_physics_services();
   remove_combat_collision_services();
+  remove_pathfinder_collision_services();
   slim_system_term();
   delete game_object;
   game_object = nullptr;

@@ -350,6 +350,10 @@ static_assert(offsetof(actor, act_exclusion) == 228);
 inline ai_core* actor::get_ai_core() const { return ai_holder ? ai_holder->core : nullptr; }
 inline bool actor::has_ai() const { return ai_holder != nullptr; }
 
+// Whether the entity may collide with the entity behind the handle: an
+// actor's can_collide_with; any other entity keeps no rules against others.
+bool entity_can_collide_with(entity_base* e, uint32_t other, bool force);
+
 // The actor behind a handle, or null.
 inline actor* actor_from_handle(uint32_t handle) {
   keld_base* object = entity_from_handle(handle);

@@ -273,6 +273,10 @@ void actor::remove_collision_ignorance(uint32_t other) {
 
 // ---- the pair test ----
 
+bool entity_can_collide_with(entity_base* e, uint32_t other, bool force) {
+  return !e->is_actor() || static_cast<actor*>(e)->can_collide_with(other, force);
+}
+
 bool actor::can_collide_with(uint32_t other, bool force) {
   if (!force && is_physics_non_vehicle(this)) return false;
   entity_base* b = other ? entity_base_from_handle(other) : nullptr;

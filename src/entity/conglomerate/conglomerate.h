@@ -56,6 +56,8 @@ class conglomerate : public actor {
   void setup(uint32_t arg) override;
   bool is_shown() const override;
   bool is_collidable() const override;
+  // Walkable itself, or through any walkable member.
+  bool is_flag_7_collider() const override;
   bool is_visible_now() const override;
   float get_visual_radius() override;
   uint32_t get_state_word() const override { return static_cast<uint32_t>(state_value); }

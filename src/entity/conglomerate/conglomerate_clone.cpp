@@ -348,3 +348,10 @@ actor_kind_services conglomerate_actor_kind_services() {
   s.member_bone_matrix = bone_matrix_of;
   return s;
 }
+
+void conglomerate_clone_member_transform(matrix4x4& out, const entity_base* member, const entity_base* clone) {
+  matrix4x4 own, placed;
+  if (member->world_po != nullptr) own = *member->world_po; else own.set_identity();
+  if (clone->world_po != nullptr) placed = *clone->world_po; else placed.set_identity();
+  matrix4x4_multiply(out, own, placed);
+}

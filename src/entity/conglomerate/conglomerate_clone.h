@@ -109,6 +109,11 @@ static_assert(sizeof(dynamic_conglomerate_clone) == 264);
 static_assert(offsetof(dynamic_conglomerate_clone, member_colors) == 236);
 static_assert(offsetof(dynamic_conglomerate_clone, drawn) == 260);
 
+// The transform a member reached through a clone is at: the member's own
+// world transform times the clone's (an entity without one counts as the
+// identity).
+void conglomerate_clone_member_transform(matrix4x4& out, const entity_base* member, const entity_base* clone);
+
 // The conglomerate kinds' answers to what the actor reads of them
 // (actor_kinds), for the start-up to install.
 actor_kind_services conglomerate_actor_kind_services();

@@ -8,6 +8,7 @@
 #include "physics/collision/mesh_collision.h"
 #include "physics/collision/mesh_math.h"
 #include "physics/collision_geometry.h"
+#include "physics/game/convex_tests.h"
 
 using namespace mesh_math;
 
@@ -70,12 +71,19 @@ const T& as(const void* node) {
   return *static_cast<const T*>(node);
 }
 
-// The sphere and capsule tests against a hull answer through the convex pair
-// tests. TODO(physics): sphere_vs_hull_test and capsule_vs_hull_test; until
-// they exist a hull is met by segments only.
-bool hull_sphere(const cg_convex_hull_data*, const vector3d&, float, vector3d*, vector3d*) { return false; }
-bool hull_capsule(const cg_convex_hull_data*, const collision_capsule_shape&, closest_points_pair_t*) {
-  return false;
+// The sphere and capsule tests against a hull answer through the GJK pair
+// tests (a sphere centred inside the hull is no contact).
+bool hull_sphere(const cg_convex_hull_data* hull, const vector3d& centre, float radius, vector3d* point,
+                 vector3d* normal) {
+  if (hull == nullptr) return false;
+  return sphere_vs_hull_test(centre, radius, *hull, point, normal);
+}
+bool hull_capsule(const cg_convex_hull_data* hull, const collision_capsule_shape& capsule,
+                  closest_points_pair_t* out) {
+  if (hull == nullptr) return false;
+  const convex_test_capsule c{{capsule.a.x, capsule.a.y, capsule.a.z}, {capsule.b.x, capsule.b.y, capsule.b.z},
+                              capsule.radius};
+  return capsule_vs_hull_test(c, *hull, out);
 }
 
 bool hull_segment(const cg_convex_hull_data* hull, const vector3d& p0, const vector3d& p1, vector3d* point,
@@ -284,7 +292,16 @@ bool convex_hull_snapshot_methods::capsule_test(const void* node, const collisio
   const hull_snapshot& s = as<hull_snapshot>(node);
   const matrix4x4 inv = inverse_of(s.transform);
   const collision_capsule_shape local{transform(inv, capsule.a), transform(inv, capsule.b), capsule.radius};
-  return hull_capsule(s.hull, local, out);
+  if (!hull_capsule(s.hull, local, out)) return false;
+  // The record comes back to the world, as every other node answers.
+  if (out != nullptr) {
+    out->axis_point = transform(s.transform, out->axis_point);
+    out->triangle_point = transform(s.transform, out->triangle_point);
+    out->push_direction = rotate(s.transform, out->push_direction);
+    out->face_normal = rotate(s.transform, out->face_normal);
+    out->distance_squared = len2(sub(out->axis_point, out->triangle_point));
+  }
+  return true;
 }
 
 void convex_hull_snapshot_methods::release(void* node) {

@@ -9,6 +9,7 @@
 #include "fixtures/mesh_block_writer.h"
 #include "physics/collision/collision_pools.h"
 #include "physics/collision_geometry.h"
+#include "physics/game/convex_test_support.h"
 
 namespace {
 
@@ -18,22 +19,9 @@ matrix4x4 identity() {
   return m;
 }
 
-// The unit cube's hull block, arrays turned into addresses by hand.
-struct cube_hull {
-  cube_hull() {
-    hull_desc d;
-    for (int i = 0; i < 8; ++i) d.points.push_back(vector3d(i & 1 ? 1.f : -1.f, i & 2 ? 1.f : -1.f, i & 4 ? 1.f : -1.f));
-    bytes = hull_block_write(d, &layout);
-    memory = static_cast<uint8_t*>(std::aligned_alloc(16, bytes.size()));
-    std::memcpy(memory, bytes.data(), bytes.size());
-    block()->vertices = reinterpret_cast<const float*>(memory + layout.vertices);
-    block()->faces = reinterpret_cast<const convex_hull_face*>(memory + layout.faces);
-  }
-  ~cube_hull() { std::free(memory); }
-  cg_convex_hull_data* block() { return reinterpret_cast<cg_convex_hull_data*>(memory); }
-  std::vector<uint8_t> bytes;
-  hull_layout layout;
-  uint8_t* memory = nullptr;
+// The cube [-1, 1]^3 as a hull block.
+struct cube_hull : test_hull {
+  cube_hull() : test_hull(box(vector3d(0, 0, 0), vector3d(1, 1, 1))) {}
 };
 
 TEST(hull_writer, a_cube_has_eight_vertices_twelve_outward_faces_and_its_sphere) {
@@ -178,6 +166,74 @@ TEST(capsule_snapshot, touching_exactly_is_no_hit_with_depth_minus_one_and_overl
   capsule_snapshot* again = capsule_snapshot_alloc();
   EXPECT_EQ(again, node);
   capsule_snapshot_free(again);
+}
+
+TEST(convex_hull_leaf, spheres_and_capsules_meet_the_hull_through_the_pair_tests) {
+  cube_hull c;
+  convex_hull_leaf leaf{};
+  leaf.kind = convex_hull_leaf_kind;
+  leaf.flags = 1;  // read by closest_features only
+  leaf.hull = c.block();
+  subdivision_methods& m = subdivision_methods_of(&leaf);
+  vector3d p, n;
+  float depth = 42;
+  ASSERT_TRUE(m.sphere_test(&leaf, vector3d(0.2f, 1.5f, -0.3f), 1.0f, p, n, &depth));
+  EXPECT_NEAR(p.x, 0.2f, 1e-4f);
+  EXPECT_NEAR(p.y, 1.0f, 1e-4f);
+  EXPECT_NEAR(p.z, -0.3f, 1e-4f);
+  EXPECT_NEAR(n.y, 1.0f, 1e-4f);
+  EXPECT_EQ(depth, 42.0f);  // the leaf does not write a depth
+  EXPECT_TRUE(m.sphere_overlaps(&leaf, vector3d(0.2f, 1.5f, -0.3f), 1.0f));
+  EXPECT_FALSE(m.sphere_overlaps(&leaf, vector3d(0.2f, 2.5f, -0.3f), 1.0f));
+  // A centre inside the hull: the cores overlap, no contact.
+  EXPECT_FALSE(m.sphere_test(&leaf, vector3d(0.5f, 0, 0), 1.0f, p, n, &depth));
+  EXPECT_FALSE(m.sphere_overlaps(&leaf, vector3d(0.5f, 0, 0), 1.0f));
+
+  closest_points_pair_t r{};
+  const collision_capsule_shape lying{vector3d(-3, 1.4f, 0.5f), vector3d(3, 1.4f, 0.5f), 0.5f};
+  ASSERT_TRUE(m.capsule_test(&leaf, lying, &r));
+  EXPECT_NEAR(r.axis_point.y, 1.4f, 1e-4f);
+  EXPECT_NEAR(r.triangle_point.y, 1.0f, 1e-4f);
+  EXPECT_NEAR(r.face_normal.y, 1.0f, 1e-4f);
+  EXPECT_NEAR(r.push_direction.y, -1.0f, 1e-4f);
+  EXPECT_NEAR(r.distance_squared, 0.16f, 1e-4f);
+  const collision_capsule_shape clear{vector3d(-3, 1.6f, 0.5f), vector3d(3, 1.6f, 0.5f), 0.5f};
+  EXPECT_FALSE(m.capsule_test(&leaf, clear, nullptr));
+}
+
+TEST(convex_hull_snapshot, spheres_and_capsules_go_into_the_hull_frame_and_answer_in_the_world) {
+  cube_hull c;
+  hull_snapshot* node = convex_hull_snapshot_alloc();
+  ASSERT_NE(node, nullptr);
+  // A quarter turn about y (local x to world -z) at (10, 0, 0).
+  matrix4x4 t{};
+  t.m[0][2] = -1, t.m[1][1] = 1, t.m[2][0] = 1;
+  t.m[3][0] = 10, t.m[3][3] = 1;
+  hull_snapshot_init(node, 0, t, c.block());
+  subdivision_methods& m = subdivision_methods_of(node);
+  vector3d p, n;
+  float depth = 0;
+  // World +x is the hull's +z face.
+  ASSERT_TRUE(m.sphere_test(node, vector3d(11.75f, 0.5f, 0.25f), 1.0f, p, n, &depth));
+  EXPECT_NEAR(p.x, 11.0f, 1e-4f);
+  EXPECT_NEAR(p.y, 0.5f, 1e-4f);
+  EXPECT_NEAR(p.z, 0.25f, 1e-4f);
+  EXPECT_NEAR(n.x, 1.0f, 1e-4f);
+  EXPECT_NEAR(depth, 0.25f, 1e-4f);  // radius - distance
+  EXPECT_TRUE(m.sphere_overlaps(node, vector3d(11.75f, 0.5f, 0.25f), 1.0f));
+  EXPECT_FALSE(m.sphere_test(node, vector3d(10.5f, 0, 0), 1.0f, p, n, &depth));
+  EXPECT_EQ(depth, -1.0f);
+  EXPECT_FALSE(m.sphere_overlaps(node, vector3d(12.5f, 0, 0), 1.0f));
+
+  closest_points_pair_t r{};
+  const collision_capsule_shape standing{vector3d(11.25f, -3, 0), vector3d(11.25f, 3, 0), 0.5f};
+  ASSERT_TRUE(m.capsule_test(node, standing, &r));
+  EXPECT_NEAR(r.axis_point.x, 11.25f, 1e-4f);
+  EXPECT_NEAR(r.triangle_point.x, 11.0f, 1e-4f);
+  EXPECT_NEAR(r.face_normal.x, 1.0f, 1e-4f);
+  EXPECT_NEAR(r.push_direction.x, -1.0f, 1e-4f);
+  EXPECT_NEAR(r.distance_squared, 0.0625f, 1e-4f);
+  m.release(node);
 }
 
 }  // namespace
