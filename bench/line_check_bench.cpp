@@ -167,8 +167,25 @@ struct scene {
     // ground probe from above the roofs.
     std::uniform_real_distribution<float> eye(0.3f, 3.0f), length(10.0f, 60.0f), turn(0.0f, 6.2831853f);
     std::uniform_int_distribution<int> kind(0, 3);
-    for (int i = 0; i < segment_count; ++i) {
+    // Each starts clear of every solid (a segment that starts inside one is
+    // answered differently by design: ours passes through, a ray cast may
+    // report the solid).
+    auto clear = [&](const vector3d& p) {
+      for (const city_region_layout& r : layout.regions)
+        for (const city_building& b : r.buildings)
+          if (std::fabs(p.x - b.centre[0]) <= b.half_extents[0] + 0.1f &&
+              std::fabs(p.z - b.centre[2]) <= b.half_extents[2] + 0.1f && p.y <= 2 * b.half_extents[1] + 0.1f)
+            return false;
+      for (const vector3d& f : capsule_feet)
+        if ((p.x - f.x) * (p.x - f.x) + (p.z - f.z) * (p.z - f.z) < 1.0f) return false;
+      for (const placed_hull& h : hull_places)
+        if ((p.x - h.position.x) * (p.x - h.position.x) + (p.z - h.position.z) * (p.z - h.position.z) < 4.5f)
+          return false;
+      return true;
+    };
+    while (starts.size() < segment_count) {
       const vector3d a(across(rng), eye(rng), across(rng));
+      if (!clear(a)) continue;
       if (kind(rng) == 0) {
         starts.push_back(vector3d(a.x, 60.0f, a.z));
         ends.push_back(vector3d(a.x, -5.0f, a.z));
@@ -178,6 +195,35 @@ struct scene {
         ends.push_back(vector3d(a.x + l * std::cos(t), a.y, a.z + l * std::sin(t)));
       }
     }
+  }
+
+  // The share of segments on which ours and the reference agree (both miss,
+  // or both hit within 0.01 of each other); 1 without the reference.
+  double agreement() {
+#ifdef BENCH_HAVE_BULLET
+    const auto* entities = local_collision::shared_entfilter(local_collision::shared_entfilter_accept_all);
+    const auto* statics =
+        local_collision::shared_static_filter(local_collision::shared_static_filter_line_segment_test);
+    size_t agree = 0;
+    for (size_t k = 0; k < starts.size(); ++k) {
+      line_info line(starts[k], ends[k]);
+      const bool ours = line.check_collision(entities, statics);
+      const btVector3 from(starts[k].x, starts[k].y, starts[k].z), to(ends[k].x, ends[k].y, ends[k].z);
+      btCollisionWorld::ClosestRayResultCallback result(from, to);
+      world.rayTest(from, to, result);
+      if (ours != result.hasHit()) continue;
+      if (!ours) {
+        ++agree;
+        continue;
+      }
+      const btVector3& p = result.m_hitPointWorld;
+      const float dx = p.x() - line.hit_position.x, dy = p.y() - line.hit_position.y, dz = p.z() - line.hit_position.z;
+      if (dx * dx + dy * dy + dz * dz <= 1e-4f) ++agree;
+    }
+    return static_cast<double>(agree) / static_cast<double>(starts.size());
+#else
+    return 1.0;
+#endif
   }
 
   void place_actor(const vector3d& at, collision_geometry* g) {
@@ -218,7 +264,10 @@ void line_checks_ruvade(benchmark::State& state) {
   }
   benchmark::DoNotOptimize(hits);
   state.SetItemsProcessed(state.iterations());
-  state.counters["hit share"] = static_cast<double>(hits) / static_cast<double>(state.iterations());
+  state.counters["hit share"] = benchmark::Counter(static_cast<double>(hits), benchmark::Counter::kAvgIterations);
+  // How often the two agree on the segments (hit or not, and where within
+  // 0.01): the scenes are the same.
+  state.counters["agree"] = s.agreement();
 }
 
 void line_checks_bullet(benchmark::State& state) {
@@ -234,7 +283,7 @@ void line_checks_bullet(benchmark::State& state) {
   }
   benchmark::DoNotOptimize(hits);
   state.SetItemsProcessed(state.iterations());
-  state.counters["hit share"] = static_cast<double>(hits) / static_cast<double>(state.iterations());
+  state.counters["hit share"] = benchmark::Counter(static_cast<double>(hits), benchmark::Counter::kAvgIterations);
 #else
   for (auto _ : state) {
   }

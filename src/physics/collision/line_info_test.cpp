@@ -232,6 +232,7 @@ class line_city : public query_test::query_fixture {
   void SetUp() override {
     query_fixture::SetUp();
     ents.reset();
+    city.reset();  // before the next takes the active region table
     city_layout_desc desc;
     desc.ground_slabs = true;
     city = std::make_unique<query_test::city_world>(desc);
