@@ -46,6 +46,7 @@
 #include "interfaces/default_controls.h"
 #include "hwospc/input/input_mgr.h"
 #include "hwospc/input/rumble_request_table.h"
+#include "physics/collision/entity_grid.h"
 #include "physics/collision_frame.h"
 #include "render/postprocess/post_process_resources.h"
 #include "render/world/camera_render_data.h"
@@ -123,6 +124,8 @@ void install_entity_world_services() {
   services.find_entity_template = find_entity_template;
   services.resource_context_push = push_template_context;
   services.resource_context_pop = pop_template_context;
+  services.dynamic_collision_insert = entity_grid_file_hook;  // the queries' entity grid
+  services.dynamic_collision_remove = entity_grid_unfile_hook;
   entity_world.install(services);
   // A fakir's nearness test measures from the game's current camera.
   fakir_view_services view = {};

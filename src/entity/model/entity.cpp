@@ -60,6 +60,15 @@ entity::entity(string_hash entity_id, uint32_t initial_flags) : entity_base(enti
 
 entity::entity() : entity(string_hash(), 0) {}
 
+namespace {
+// Takes a filed entity out of the dynamic-collision structure it is in.
+void leave_dynamic_collision(entity* e, region* r) {
+  if ((e->flags & entity_base::flag_in_dynamic_collision) == 0) return;
+  e->flags &= ~entity_base::flag_in_dynamic_collision;
+  entity_world().dynamic_collision_remove(r, e);
+}
+}  // namespace
+
 entity::~entity() { tear_down_entity(false); }
 
 void entity::unmash(mash_info& info, void* owner, uint32_t section) {
@@ -93,6 +102,7 @@ void entity::tear_down_entity(bool release) {
     extra_block = nullptr;
   }
   if (entity_world().world_exists()) remove_from_all_regions(false);
+  leave_dynamic_collision(this, nullptr);
   if (flags & flag_in_limbo) {
     flags &= ~flag_in_limbo;
     entity_world().limbo_remove(this);
@@ -151,6 +161,7 @@ void entity::remove_region(region* r) {
     for (uint32_t j = i + 1; j < region_count; ++j) regions[j - 1] = regions[j];
     --region_count;
     regions[region_count] = nullptr;
+    if (region_count == 0) leave_dynamic_collision(this, r);  // out of the world: out of the queries
     return;
   }
 }

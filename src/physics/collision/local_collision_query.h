@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/base/service_table.h"
 #include "core/math/matrix4x4.h"
 #include "core/math/vector3d.h"
 
@@ -40,6 +41,12 @@ struct local_collision_query {
   int32_t entity_stamp_slot = -1;          // entity visit-stamp slot held, -1 when none
   int32_t static_traversal_slot = -1;      // static traversal slot held, -1 when none
 };
+
+// The second flag word's bit that keeps an entity out of every query.
+inline constexpr uint32_t local_collision_not_collidable = 0x40000;
+// 100 / sqrt(12): the largest radius sphere_collision_check and the cached
+// gathers collect candidates over.
+inline constexpr float local_collision_gather_radius_cap = 28.867514f;
 
 // One candidate: a static leaf node (kind 0) or an entity (kind 1).
 struct local_collision_primitive {
@@ -161,3 +168,17 @@ void primitive2_list_release(primitive2_list_t** head);
 // or for a member reached through a dynamic clone, the member's composed
 // with the clone's.
 void local_collision_primitive_transform(const local_collision_primitive& p, matrix4x4& out);
+
+// What the tests read of a primitive's trajectory record: its start
+// transform with the position moved by its velocity times t (w 1). The
+// trajectories install it; until then (false) an entity is tested at its
+// world transform. TODO(collision): the moved-entity trajectories install it.
+struct local_collision_trajectory_services {
+  bool (*transform_at)(const void* trajectory, float t, matrix4x4& out);
+};
+extern service_table<local_collision_trajectory_services> local_collision_trajectories;
+
+// The entity half's choice (tests): true when the static half runs first,
+// which it does while at least as many entity queries as static walks are
+// in flight.
+bool local_collision_static_half_first();

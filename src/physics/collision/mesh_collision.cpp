@@ -462,7 +462,12 @@ bool walk_segment(const vector3d& s, const vector3d& e, const cg_mesh* mesh, lin
   if (hi.x < b->box_min[0] || lo.x > b->box_max[0] || hi.y < b->box_min[1] || lo.y > b->box_max[1] ||
       hi.z < b->box_min[2] || lo.z > b->box_max[2])
     return false;
-  cg_mesh_visit_leaves_in_box(lo, hi, b, v);
+  // A leaf the segment does not pass through holds no triangle it crosses:
+  // the tree walk leaves those of the segment's box out.
+  if (b->tree.tree_size > 0)
+    subdivision_query_segment(s, e, &b->tree, v);
+  else
+    cg_mesh_visit_leaves_in_box(lo, hi, b, v);
   return v.hit != 0;
 }
 

@@ -9,6 +9,7 @@
 
 #include "physics/collision/collision_pools.h"
 #include "physics/collision/mesh_test_support.h"
+#include "physics/collision/subdivision_walk.h"
 
 namespace {
 
@@ -144,6 +145,62 @@ TEST(mesh_collision, a_300_unit_segment_is_walked_in_four_pieces_of_75) {
   ASSERT_TRUE(segment_mesh_test(vector3d(200, -2, -2), vector3d(150, -2, -2), &m.mesh, p, n));
   EXPECT_NEAR(p.x, 160.0f, 1e-3f);
   EXPECT_FALSE(segment_mesh_test(vector3d(0, -2, -2), vector3d(159, -2, -2), &m.mesh, p, n));
+}
+
+TEST(mesh_collision, the_segment_walk_answers_as_the_walk_of_the_segments_box_on_random_terrain) {
+  // A bumpy 40 x 40 grid of cells; segments of every slant, some along the
+  // axes and some starting or ending on the surface. The segment test leaves
+  // out leaves the segment does not pass through: its answers must be the
+  // box walk's to the bit.
+  auto height = [](int i, int k) { return 2.0f * std::sin(i * 0.7f) * std::cos(k * 0.45f); };
+  std::vector<tri> cells;
+  for (int i = 0; i < 40; ++i)
+    for (int k = 0; k < 40; ++k) {
+      const vector3d a(i, height(i, k), k), b(i + 1, height(i + 1, k), k), c(i, height(i, k + 1), k + 1),
+          e(i + 1, height(i + 1, k + 1), k + 1);
+      cells.push_back({a, b, c});
+      cells.push_back({b, e, c});
+    }
+  test_mesh m(desc_of(cells));
+  ASSERT_NE(m.mesh.mesh, nullptr);
+  ASSERT_GT(m.mesh.mesh->tree.tree_size, 0);
+  std::mt19937 rng(30);
+  std::uniform_real_distribution<float> x(-2, 42), y(-4, 4), aside(-12, 12);
+  int hits = 0, left_out = 0;
+  for (int q = 0; q < 4000; ++q) {
+    vector3d s(x(rng), y(rng) + 4, x(rng)), e(s.x + aside(rng), y(rng) - 4, s.z + aside(rng));
+    if (q % 7 == 0) e.x = s.x;                  // no x extent
+    if (q % 11 == 0) e.z = s.z, e.y = s.y - 8;  // no z extent
+    if (q % 13 == 0) s = e, s.y = height(int(e.x), int(e.z));  // a point, or near the surface
+    line_mesh_collision_helper_t box_walk(s, e, &m.mesh);
+    const vector3d lo(std::fmin(s.x, e.x), std::fmin(s.y, e.y), std::fmin(s.z, e.z));
+    const vector3d hi(std::fmax(s.x, e.x), std::fmax(s.y, e.y), std::fmax(s.z, e.z));
+    cg_mesh_visit_leaves_in_box(lo, hi, m.mesh.mesh, box_walk);
+    collecting all, crossed;
+    cg_mesh_visit_leaves_in_box(lo, hi, m.mesh.mesh, all);
+    subdivision_query_segment(s, e, &m.mesh.mesh->tree, crossed);
+    // A subsequence of the box walk's leaves.
+    size_t j = 0;
+    for (uint32_t leaf : crossed.seen) {
+      while (j < all.seen.size() && all.seen[j] != leaf) ++j;
+      ASSERT_LT(j, all.seen.size()) << q;
+      ++j;
+    }
+    left_out += static_cast<int>(all.seen.size() - crossed.seen.size());
+    vector3d p, n;
+    const bool hit = segment_mesh_test(s, e, &m.mesh, p, n);
+    ASSERT_EQ(hit, box_walk.hit != 0) << q;
+    if (!hit) continue;
+    ++hits;
+    const vector3d want = vector3d(s.x + box_walk.direction.x * box_walk.best_t,
+                                   s.y + box_walk.direction.y * box_walk.best_t,
+                                   s.z + box_walk.direction.z * box_walk.best_t);
+    EXPECT_EQ(p.x, want.x) << q;
+    EXPECT_EQ(p.y, want.y) << q;
+    EXPECT_EQ(p.z, want.z) << q;
+  }
+  EXPECT_GT(hits, 2000);
+  EXPECT_GT(left_out, 0);  // the walk did leave leaves out
 }
 
 TEST(mesh_collision, a_segment_with_a_bad_end_or_too_many_pieces_has_no_hit) {

@@ -65,6 +65,8 @@ struct region_record_services {
   const region_connection_groups* (*connection_groups)(const void* region);
   // The name hash its pathfinding node goes by.
   uint32_t (*pathfinding_name)(const void* region);
+  // Its loaded static_colgeom_root, or null (no static geometry, not loaded).
+  const void* (*static_root)(const void* region);
 };
 extern service_table<region_record_services> region_records;
 

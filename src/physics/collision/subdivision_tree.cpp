@@ -2,6 +2,7 @@
 
 #include <emmintrin.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cfloat>
 #include <cmath>
@@ -100,11 +101,13 @@ void subdivision_tree_header_init(subdivision_tree_header* header, const vector4
   header->leaf_depth = 0;
 }
 
-void subdivision_query_box(const vector3d& min, const vector3d& max, const subdivision_tree_header* tree,
-                           subdivision_visitor& visitor) {
-  if (tree == nullptr || tree->root == 0) return;
-  __m128i query;
-  if (!query_lanes(min, max, tree, query)) return;
+namespace {
+
+// The breadth-first walk of the box query: a child is opened (or its leaf
+// listed) when its box overlaps the query box and `also` accepts it.
+template <class Also>
+void walk_tree(const __m128i& query, const subdivision_tree_header* tree, subdivision_visitor& visitor,
+               const Also& also) {
   const __m128i mask = _mm_set_epi32(0, -1, -1, -1);  // lanes 6 and 7 (the reference) out
   const __m128i masked_query = _mm_and_si128(query, mask);
 
@@ -122,6 +125,7 @@ void subdivision_query_box(const vector3d& min, const vector3d& max, const subdi
     for (uint32_t c = 0; c < 8; ++c) {
       const __m128i record = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&e.node->child[c])), mask);
       if (_mm_movemask_epi8(_mm_cmpgt_epi16(masked_query, record)) != 0) continue;
+      if (!also(e.node->child[c])) continue;
       const uint32_t reference = e.node->child[c].reference;
       if (!leaf_children) {
         open.push({reinterpret_cast<const subdivision_tree_node*>(node_base + reference), e.depth + 1});
@@ -142,6 +146,65 @@ void subdivision_query_box(const vector3d& min, const vector3d& max, const subdi
     debug_printf("collision tree: a box query met more than %u open nodes or %u leaves; the walk went on beyond them\n",
                  subdivision_tree_ring_entries, subdivision_tree_leaf_entries);
   for (uint32_t i = 0; i < leaf_count; ++i) visitor.visit(const_cast<uint8_t*>(address(tree->leaf_base + leaves[i])));
+}
+
+// Whether the segment, in the tree's quantised frame, passes through a
+// child's box grown by a margin: the slab test over the three axes.
+struct segment_in_quanta {
+  float start[3];
+  float inverse[3];  // 1 / delta; unused on an axis the segment runs across
+  bool across[3];    // the segment's extent on the axis is below a quantum's millionth
+  float margin;
+
+  bool crosses(const subdivision_tree_child& child) const {
+    float t0 = 0.0f, t1 = 1.0f;
+    for (int k = 0; k < 3; ++k) {
+      const float lo = -static_cast<float>(child.bounds[2 * k]) - margin;
+      const float hi = static_cast<float>(child.bounds[2 * k + 1]) + margin;
+      if (across[k]) {
+        if (start[k] < lo || start[k] > hi) return false;
+        continue;
+      }
+      float a = (lo - start[k]) * inverse[k], b = (hi - start[k]) * inverse[k];
+      if (a > b) std::swap(a, b);
+      // Plain comparisons (no NaN can arise here): fmax and fmin are calls
+      // on this target.
+      if (a > t0) t0 = a;
+      if (b < t1) t1 = b;
+      if (t0 > t1) return false;
+    }
+    return true;
+  }
+};
+
+}  // namespace
+
+void subdivision_query_box(const vector3d& min, const vector3d& max, const subdivision_tree_header* tree,
+                           subdivision_visitor& visitor) {
+  if (tree == nullptr || tree->root == 0) return;
+  __m128i query;
+  if (!query_lanes(min, max, tree, query)) return;
+  walk_tree(query, tree, visitor, [](const subdivision_tree_child&) { return true; });
+}
+
+void subdivision_query_segment(const vector3d& p0, const vector3d& p1, const subdivision_tree_header* tree,
+                               subdivision_visitor& visitor) {
+  if (tree == nullptr || tree->root == 0) return;
+  __m128i query;
+  if (!query_lanes(p0, p1, tree, query)) return;
+  const float a[3] = {p0.x, p0.y, p0.z}, b[3] = {p1.x, p1.y, p1.z};
+  segment_in_quanta s;
+  // Two quanta: far more than the single-precision error of the tests run
+  // on the leaves, so no leaf the box walk would hand on with a hit in it
+  // is left out.
+  s.margin = 2.0f;
+  for (int k = 0; k < 3; ++k) {
+    s.start[k] = (a[k] - tree->origin[k]) * tree->scale[k];
+    const float delta = (b[k] - tree->origin[k]) * tree->scale[k] - s.start[k];
+    s.across[k] = !(std::fabs(delta) >= 1e-6f);
+    s.inverse[k] = s.across[k] ? 0.0f : 1.0f / delta;
+  }
+  walk_tree(query, tree, visitor, [&s](const subdivision_tree_child& child) { return s.crosses(child); });
 }
 
 void subdivision_visit_box(const vector3d& min, const vector3d& max, const subdivision_tree_header* tree,

@@ -76,6 +76,11 @@ struct subdivision_tree_header;
 // breadth first; the answers are not read.
 void subdivision_query_box(const vector3d& min, const vector3d& max, const subdivision_tree_header* tree,
                            subdivision_visitor& visitor);
+// The leaves of the box walk of the segment's bounding box whose boxes the
+// segment itself passes through (boxes grown by two quanta, so a leaf with
+// a hit on the segment is never left out), in the box walk's order.
+void subdivision_query_segment(const vector3d& p0, const vector3d& p1, const subdivision_tree_header* tree,
+                               subdivision_visitor& visitor);
 // The box walk with the caller's filter value (passed on to visitors that
 // read it; 0xCBADF00D from the point and box forms).
 void subdivision_visit_box(const vector3d& min, const vector3d& max, const subdivision_tree_header* tree,

@@ -50,6 +50,10 @@ const uint16_t* record_connections(const void* r, uint32_t* count) {
 // pathfinding node's name; until then no connection is usable to the region
 // search.
 const region_connection_groups* record_connection_groups(const void*) { return nullptr; }
+const void* record_static_root(const void* r) {
+  const region* g = static_cast<const region*>(r);
+  return g->static_collision != nullptr && g->is_loaded() ? g->static_collision : nullptr;
+}
 
 const entity_base* world_hero() { return district_streaming().hero(); }
 const void* world_region_map() {
@@ -104,7 +108,7 @@ void simple_lookup(const region_table* t, simple_region_visitor& v) { point_quer
 
 void install_region_services() {
   region_records.install({record_flags, record_loaded, record_leaf, record_connections, record_connection_groups,
-                          nullptr});
+                          nullptr, record_static_root});
   collision_world.install({world_hero, world_region_map});
   // Keep what the game installed; only the region members are ours.
   entity_world_services s = entity_world();
