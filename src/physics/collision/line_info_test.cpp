@@ -4,7 +4,9 @@
 
 #include <cmath>
 #include <limits>
+#include <atomic>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "core/containers/ring_queue32.h"
@@ -221,6 +223,38 @@ TEST_F(line_queue, EveryWayOutOfTheQueueMovesTheTailIntoTheGap) {
     for (const line_info* q : queued_lines()) EXPECT_NE(q, second) << way.name;
     line_check_queue_work_off(32);
   }
+}
+
+// Threads queue and withdraw their own lines (12 each, so the queue fills
+// and is worked off from inside queue_check) while another works off the
+// queue: every line ends out of the ring, once withdrawn no check is still
+// writing it, and the ring ends empty.
+TEST_F(line_queue, ThreadsQueueWithdrawAndWorkOffUnderTheOneLock) {
+  constexpr int threads = 4, rounds = 300, per_thread = 12;
+  std::atomic<bool> done{false};
+  std::atomic<int> faults{0};
+  std::thread worker([&] {
+    while (!done.load()) line_check_queue_work_off(4);
+  });
+  std::vector<std::thread> owners;
+  for (int t = 0; t < threads; ++t) {
+    owners.emplace_back([&] {
+      auto mine = lines(per_thread);
+      for (int r = 0; r < rounds; ++r) {
+        for (auto& l : mine) l->queue_check();
+        for (auto& l : mine) {
+          l->remove_from_check_list();
+          // Withdrawn: not queued, and a check that ran has finished.
+          if (l->queued != 0 || (l->has_result && l->collided)) faults.fetch_add(1);
+        }
+      }
+    });
+  }
+  for (std::thread& o : owners) o.join();
+  done.store(true);
+  worker.join();
+  EXPECT_EQ(faults.load(), 0);
+  EXPECT_TRUE(line_check_queue_ring().empty());
 }
 
 // ---- checks on the test city ----
