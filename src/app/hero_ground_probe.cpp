@@ -57,8 +57,7 @@ void hero_ground_probe_step(world* w) {
   line.start = vector3d(at.x, at.y + probe_above, at.z);
   line.end = vector3d(at.x, at.y - probe_depth, at.z);
   // Actors' capsules (the hero's own among them) are passed over.
-  line.entity_filter = local_collision::shared_entfilter(local_collision::shared_entfilter_entity_no_capsules);
-  line.static_filter = local_collision::shared_static_filter(local_collision::shared_static_filter_line_segment_test);
-  line.queue_check();
+  line.queue_check(local_collision::shared_entfilter(local_collision::shared_entfilter_entity_no_capsules),
+                   local_collision::shared_static_filter(local_collision::shared_static_filter_line_segment_test));
   printed = false;
 }

@@ -131,6 +131,13 @@ void line_info::queue_check() {
   has_result = 0;
 }
 
+void line_info::queue_check(const local_collision::entfilter_base* entity_filter_,
+                            const local_collision::static_colgeom_filter_base* static_filter_) {
+  entity_filter = entity_filter_;
+  static_filter = static_filter_;
+  queue_check();
+}
+
 void line_check_queue_work_off(uint32_t n) {
   recursive_lock_guard guard(&queue_lock);
   for (uint32_t ran = 0; ran < n && !queue.empty(); ++ran) {
