@@ -1,13 +1,16 @@
 #include "app/combat_collision_link.h"
 
 #include "anim/mocomp/combat_line_check.h"
-#include "physics/collision/line_check.h"
+#include "physics/collision/collision_filters.h"
+#include "physics/collision/line_info.h"
 
 namespace {
 
 bool check_line(const vector3d* start, const vector3d* end, vector3d* hit, vector3d* normal) {
+  using namespace local_collision;
   line_info line(*start, *end);
-  if (!line.check_collision(line_entity_filter_default, static_colgeom_filter_LINE_SEGMENT_TEST, nullptr, 0))
+  if (!line.check_collision(shared_entfilter(shared_entfilter_entity_no_capsules),
+                            shared_static_filter(shared_static_filter_line_segment_test)))
     return false;
   *hit = line.hit_position;
   *normal = line.hit_normal;

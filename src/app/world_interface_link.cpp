@@ -1,10 +1,12 @@
 #include "app/world_interface_link.h"
 
+#include "physics/collision/line_info.h"
 #include "render/world/world_render_update.h"
 #include "world/weapons/weapon_interface.h"
 
 void install_world_interface_managers() {
   world_interface_services s = {};
+  s.run_collision_requests = line_check_queue_work_off;
   s.guns = gun_weapon_interfaces_frame_advance;
   world_interface_managers.install(s);
 }

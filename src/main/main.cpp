@@ -23,6 +23,9 @@
 // Every 60 rendered world frames a line tells what the city's visibility did
 // in that frame ("city view: frame N, visible regions ..., occluder quads
 // ..., legos drawn ..., entities culled ...").
+// Every 30 world frames with a placed hero a line check runs down from the
+// hero through the line-check queue, and its result is printed ("hero
+// ground probe: hit static leaf at y=0.00").
 // With --walk the hero, once placed, walks from point to point (x and z of
 // each, at 100 units a second), and each district that loads or unloads is
 // printed as it happens ("district loaded: NAME").
@@ -46,6 +49,7 @@
 #include "app/game.h"
 #include "app/game_flow.h"
 #include "app/game_render.h"
+#include "app/hero_ground_probe.h"
 #include "app/post_process_report.h"
 #include "core/debug/debug.h"
 #include "core/debug/platform_hooks.h"
@@ -101,6 +105,7 @@ constexpr float walk_speed = 100.0f;
 
 // How often the city's visibility is reported while the world renders.
 constexpr uint32_t city_view_report_frames = 60;
+constexpr uint32_t hero_ground_probe_frames = 30;
 
 // The longest step a frame may take: the game caps a frame's time at 0.05 s
 // (0.5 s in a cut scene) anyway, and a longer step only hides a mistake on
@@ -214,6 +219,7 @@ int main(int argc, char** argv) {
   platform::game_clock_set_real_sleeps(true);
   set_fixed_frame_step(step);
   city_view_report_set_period(city_view_report_frames);
+  hero_ground_probe_set_period(hero_ground_probe_frames);
 
   std::string arguments = command_line;
   int exit_code = WinMain(GetModuleHandleA(nullptr), nullptr, arguments.data(), SW_SHOWNORMAL);

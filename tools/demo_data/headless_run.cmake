@@ -5,7 +5,7 @@
 #         [-DSTEP=<seconds>] [-DMIN_WORLD_FRAMES=<n>] [-DEXPECT_FLOW=<text>]
 #         [-DEXPECT_WORLD_FRAMES=<n>] [-DEXPECT_PRESENTED=<n>] [-DEXPECT_MESH_SECTIONS=<n>] [-DREPEAT=ON]
 #         [-DDAMAGE=toc] [-DWALK=<x:z,x:z,...>] [-DEXPECT_DISTRICTS=<names>] [-DEXPECT_HERO_REGIONS=<names>]
-#         -P headless_run.cmake
+#         [-DEXPECT_GROUND_PROBE=<text>] -P headless_run.cmake
 # Without DAMAGE the run must end with exit code 0, reach play ("in game")
 # and run at least MIN_WORLD_FRAMES world frames (default 60); EXPECT_FLOW
 # and EXPECT_WORLD_FRAMES pin the summary's game-flow line and world-frame
@@ -19,6 +19,8 @@
 # list of names) must then each have loaded, and every "unloaded" line must
 # follow a "loaded" line of the same district; EXPECT_HERO_REGIONS (a list)
 # must be the districts the walk prints the hero entering, in order.
+# EXPECT_GROUND_PROBE: the run prints the hero's ground probe, and every
+# probe line reads "hero ground probe: <text>".
 if(NOT DEFINED MIN_WORLD_FRAMES)
   set(MIN_WORLD_FRAMES 60)
 endif()
@@ -241,6 +243,18 @@ if(DEFINED WALK)
   if(run_log MATCHES "has no pack in the table of contents" OR run_log MATCHES "holds no entity list")
     message(FATAL_ERROR "the demo city's district packs are incomplete:\n${run_log}")
   endif()
+endif()
+
+if(DEFINED EXPECT_GROUND_PROBE)
+  string(REGEX MATCHALL "hero ground probe: [^\n]*" probe_lines "${run_output}")
+  if(NOT probe_lines)
+    message(FATAL_ERROR "no hero ground probe was printed:\n${run_output}")
+  endif()
+  foreach(line IN LISTS probe_lines)
+    if(NOT line STREQUAL "hero ground probe: ${EXPECT_GROUND_PROBE}")
+      message(FATAL_ERROR "the ground probe printed \"${line}\", expected \"hero ground probe: ${EXPECT_GROUND_PROBE}\":\n${run_output}")
+    endif()
+  endforeach()
 endif()
 
 if(REPEAT)

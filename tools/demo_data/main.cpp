@@ -127,6 +127,7 @@ const city_layout& demo_city() {
     desc.region_height = 50.0f;
     desc.plots_per_side = 2;
     desc.material = demo_material;
+    desc.ground_slabs = true;  // the hero's ground probe finds the street
     return city_generate(desc);
   }();
   return city;
