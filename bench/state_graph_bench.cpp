@@ -1,6 +1,8 @@
-// A state machine finds the node of each exit's target by name. Our binary
-// search over the graph's sorted node array against a hash map of the same
-// nodes, both asked for every name of a 200-node graph in a shuffled order.
+// A state machine finds the node of each exit's target by name. Our look-up
+// (the node index the graph builds when it loads) against a hash map of the
+// same nodes, both asked for every name of a 200-node graph in a shuffled
+// order; the graph's binary search over its sorted node array, which the
+// index stands in for, is shown beside them.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -61,6 +63,13 @@ void find_node_ruvade(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * node_count);
 }
 
+void find_node_binary_search(benchmark::State& state) {
+  loaded_graph& g = fixture();
+  for (auto _ : state)
+    for (uint32_t name : g.names) benchmark::DoNotOptimize(g.graph->search_nodes(name));
+  state.SetItemsProcessed(state.iterations() * node_count);
+}
+
 void find_node_unordered_map(benchmark::State& state) {
   loaded_graph& g = fixture();
   for (auto _ : state)
@@ -75,5 +84,6 @@ void find_node_unordered_map(benchmark::State& state) {
 
 BENCHMARK(find_node_ruvade)->Name("state_graph_find_node/ruvade/200_nodes");
 BENCHMARK(find_node_unordered_map)->Name("state_graph_find_node/unordered_map/200_nodes");
+BENCHMARK(find_node_binary_search)->Name("state_graph_find_node/binary_search/200_nodes");
 
-int main(int argc, char** argv) { return bench_ratio_main(argc, argv, {"unordered_map"}); }
+int main(int argc, char** argv) { return bench_ratio_main(argc, argv, {"unordered_map", "binary_search"}); }

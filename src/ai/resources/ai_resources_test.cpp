@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -10,6 +12,7 @@
 #include "ai/resources/state_graph.h"
 #include "core/strings/string_hash.h"
 #include "fixtures/ai_resource_layouts.h"
+#include "fixtures/byte_writer.h"
 #include "fixtures/core_ai_resource_builder.h"
 #include "fixtures/debug_capture.h"
 #include "fixtures/default_values_writer.h"
@@ -17,6 +20,7 @@
 #include "fixtures/state_graph_builder.h"
 #include "resources/classes/register_mash_classes.h"
 #include "resources/handlers/resource_handler.h"
+#include "resources/mash/mash_info.h"
 #include "resources/packs/pack_test_support.h"
 #include "resources/packs/resource_context.h"
 #include "resources/params/param_values.h"
@@ -391,11 +395,91 @@ TEST_F(AiResources, ReleaseFreesOnlyRunTimeStorage) {
   auto* extra = new state_graph_node();
   extra->name = 0xFFFFFFFFu;
   extra->params.set_int(h("x"), 1);
+  ASSERT_NE(grown->index, nullptr);
   ASSERT_NE(grown->nodes.push_back(extra), nullptr);  // the slot array moves too
+  // The index describes the array as it was: the grown graph is searched.
   EXPECT_EQ(grown->find_node(0xFFFFFFFFu), extra);
+  EXPECT_EQ(grown->find_node(0x80000000u), grown->nodes.data[1]);
+  EXPECT_EQ(grown->find_node(0x7FFFFFFFu), nullptr);
   p.pack.slot.unload_step(nullptr);
   EXPECT_EQ(grown->nodes.count, 0u);
   EXPECT_EQ(grown->nodes.data, nullptr);
   EXPECT_EQ(grown->start, nullptr);
+  EXPECT_EQ(grown->index, nullptr);
   EXPECT_EQ(still->nodes.count, 0u);
+  EXPECT_EQ(still->index, nullptr);
+}
+
+// Graphs of many sizes whose names crowd the index (small consecutive
+// numbers from 0, numbers evenly spaced over the unsigned range) or spread
+// over it with both ends: the index answers what the binary search answers,
+// for every name and for absent ones. The empty member's bytes in the data
+// are no pointer to load or free.
+TEST_F(AiResources, TheNodeIndexAgreesWithTheBinarySearch) {
+  std::mt19937 rng(34);
+  for (uint32_t count : {1u, 2u, 3u, 5u, 8u, 13u, 31u, 64u, 65u, 200u, 777u}) {
+    for (int family = 0; family < 3; ++family) {
+      SCOPED_TRACE(testing::Message() << count << " nodes, family " << family);
+      std::set<uint32_t> names;
+      if (family == 2) names = {0u, 0xFFFFFFFFu};  // both ends (two nodes at least)
+      for (uint32_t i = 0; names.size() < count; ++i)
+        names.insert(family == 0 ? i : family == 1 ? i * (0xFFFFFFFFu / count) : static_cast<uint32_t>(rng()));
+      state_graph_desc desc;
+      for (uint32_t n : names) {
+        state_graph_node_desc node;
+        node.name = n;
+        desc.nodes.push_back(node);
+      }
+      std::vector<uint8_t> image = state_graph_image(desc);
+      uint32_t root = 0;
+      std::memcpy(&root, &image[4], 4);
+      std::memset(&image[root + 4], 0xCD, 8);  // the empty member
+      pack_writer w;
+      w.add("many", state_graph_resource_type, image);
+      current_pack p(w);
+      ASSERT_TRUE(p.loaded);
+      const state_graph* graph = find_state_graph(resource_key(h("MANY"), 85), &p.pack.slot);
+      ASSERT_NE(graph, nullptr);
+      ASSERT_NE(graph->index, nullptr);
+      ASSERT_EQ(graph->nodes.count, names.size());
+      std::vector<uint32_t> absent = {0u, 1u, 0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFEu, 0xFFFFFFFFu};
+      for (uint32_t n : names) {
+        const state_graph_node* found = graph->find_node(n);
+        ASSERT_NE(found, nullptr) << n;
+        EXPECT_EQ(found->name, n);
+        EXPECT_EQ(found, graph->search_nodes(n));
+        absent.push_back(n + 1);
+        absent.push_back(n - 1);
+      }
+      for (int i = 0; i < 500; ++i) absent.push_back(static_cast<uint32_t>(rng()));
+      for (uint32_t n : absent) {
+        if (names.count(n) != 0) continue;
+        EXPECT_EQ(graph->find_node(n), nullptr) << n;
+        EXPECT_EQ(graph->search_nodes(n), nullptr) << n;
+      }
+    }
+  }
+}
+
+// A graph whose names do not ascend (the loader's check refuses it; here
+// its steps run without the check) gets no index: two nodes of one name
+// could be answered differently by a table and by the search.
+TEST_F(AiResources, AGraphOutOfOrderGetsNoIndexAndIsSearched) {
+  state_graph_desc desc;
+  desc.raw = true;
+  for (uint32_t n : {0x30u, 0x10u, 0x20u, 0x20u}) {
+    state_graph_node_desc node;
+    node.name = n;
+    desc.nodes.push_back(node);
+  }
+  fixture_buffer image(state_graph_image(desc));  // aligned as a pack's block is
+  mash_info info(2, image.data(), image.size(), true);
+  auto* graph = reinterpret_cast<state_graph*>(info.take(0, 4, sizeof(state_graph)));
+  ASSERT_NE(graph, nullptr);
+  graph->unmash(info, nullptr, 0);
+  ASSERT_TRUE(info.ok());
+  graph->post_load();
+  EXPECT_EQ(graph->index, nullptr);
+  for (uint32_t n : {0x10u, 0x20u, 0x30u, 0x40u}) EXPECT_EQ(graph->find_node(n), graph->search_nodes(n)) << n;
+  graph->release();
 }

@@ -2,10 +2,12 @@
 
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "ai/resources/ai_resource_checks.h"
 #include "resources/handlers/mashable_resource_handler.h"
 #include "resources/mash/mash_info.h"
+#include "resources/mash/mash_memory.h"
 #include "resources/packs/resource_context.h"
 
 namespace {
@@ -40,6 +42,7 @@ void state_graph_node::release_members() {
 }
 
 void state_graph::unmash(mash_info& info, void* owner, uint32_t section) {
+  index = nullptr;  // the member's bytes are no pointer of ours
   // The empty member has nothing to fix. The node vector: its count, the
   // slot array, then each node with its own members right behind it.
   ai_unmash_records(nodes, info, section, [&](mash_info& in) { return unmash_node(in, owner, section); });
@@ -72,9 +75,11 @@ void state_graph::post_load() {
   for (uint32_t i = 0; i < nodes.count; ++i)
     if (nodes.data[i] != nullptr) nodes.data[i]->params.reset();
   if (start != nullptr) start->params.reset();
+  build_index();
 }
 
 void state_graph::release() {
+  free_index();
   // The vector releases loaded nodes and deletes run-time ones, last first,
   // then frees its slot array when it grew out of the block.
   nodes.owns_elements = 1;
@@ -85,7 +90,41 @@ void state_graph::release() {
   start = nullptr;
 }
 
-const state_graph_node* state_graph::find_node(uint32_t node_name) const {
+void state_graph::build_index() {
+  free_index();
+  state_graph_node* const* data = nodes.data;
+  const uint32_t count = nodes.count;
+  // Past 2^26 nodes the slot count would not fit; no block holds that many.
+  if (data == nullptr || count == 0 || count > (1u << 26)) return;
+  for (uint32_t i = 0; i < count; ++i) {
+    // Names that repeat or fall could make the table and the search answer
+    // differently; such a graph (check_loaded refuses it) is only searched.
+    if (data[i] == nullptr || (i > 0 && !(data[i - 1]->name < data[i]->name))) return;
+  }
+  uint32_t bits = 1;
+  while ((1u << bits) < 2 * count) ++bits;
+  const uint32_t slot_count = 1u << bits;
+  void* block = mash_heap_alloc(sizeof(state_graph_index) + slot_count * sizeof(state_graph_index::slot));
+  if (block == nullptr) return;
+  auto* made = ::new (block) state_graph_index{count, 32 - bits, slot_count - 1, 0};
+  state_graph_index::slot* slots = made->slots();
+  std::memset(static_cast<void*>(slots), 0, slot_count * sizeof(state_graph_index::slot));
+  for (uint32_t i = 0; i < count; ++i) {
+    uint32_t at = made->home(data[i]->name);
+    while (slots[at].node != nullptr) at = (at + 1) & made->mask;
+    slots[at] = {data[i]->name, data[i]};
+  }
+  index = made;
+}
+
+void state_graph::free_index() {
+  if (index == nullptr) return;
+  index->~state_graph_index();
+  mash_heap_free(index);
+  index = nullptr;
+}
+
+const state_graph_node* state_graph::search_nodes(uint32_t node_name) const {
   state_graph_node* const* data = nodes.data;
   uint32_t lo = 0;
   uint32_t hi = nodes.count;

@@ -53,9 +53,43 @@ static_assert(offsetof(state_graph_node, flags) == 36);
 static_assert(offsetof(state_graph_node, class_hash) == 40);
 static_assert(offsetof(state_graph_node, transitions) == 44);
 
+// The nodes of a loaded graph by name, in run-time storage: an
+// open-addressed table of (name, node) slots behind this header, made after
+// fix-up and freed on release, which answers what the binary search over
+// the sorted nodes answers. Node names are string hashes, so one
+// multiplication spreads them; at most half the slots are used, so most
+// look-ups read one slot. An empty slot ends a search as a miss.
+struct state_graph_index {
+  struct slot {
+    uint32_t name;
+    state_graph_node* node;  // null: empty
+  };
+  uint32_t count;  // the node count it was made for
+  uint32_t shift;  // 32 - log2 of the slot count
+  uint32_t mask;   // slot count - 1
+  uint32_t pad;
+
+  static constexpr uint32_t spread = 0x9E3779B1u;
+  uint32_t home(uint32_t name) const { return (name * spread) >> shift; }
+  slot* slots() { return reinterpret_cast<slot*>(this + 1); }
+  const slot* slots() const { return reinterpret_cast<const slot*>(this + 1); }
+  const state_graph_node* find(uint32_t name) const {
+    const slot* s = slots();
+    for (uint32_t at = home(name);; at = (at + 1) & mask) {
+      if (s[at].node == nullptr) return nullptr;
+      if (s[at].name == name) return s[at].node;
+    }
+  }
+};
+static_assert(sizeof(state_graph_index) == 16);
+
 struct state_graph {
-  uint32_t name;             // the pack entry's name hash, written by the loader
-  uint32_t empty_member[2];  // serialised; its fix-up and release do nothing
+  uint32_t name;  // the pack entry's name hash, written by the loader
+  // An empty member in the data, whose fix-up and release do nothing and
+  // whose bytes nothing reads: loaded, its first word holds the node index
+  // (null when there is none) and its second stays as it lay.
+  state_graph_index* index;
+  uint32_t empty_member_rest;
   mash_ptr_vector<state_graph_node> nodes;  // ascending by unsigned name
   state_graph_node* start;   // null when the graph has none
 
@@ -71,10 +105,25 @@ struct state_graph {
   // parameter lists are out of order.
   bool check_loaded(char* why, uint32_t why_size) const;
 
-  // The node of that name, or null.
-  const state_graph_node* find_node(uint32_t node_name) const;
+  // The node of that name, or null: through the index, or by search_nodes
+  // when there is none or nodes were added or removed since it was made (it
+  // maps names to the node objects, so the array may move; a node replaced
+  // in place needs build_index).
+  const state_graph_node* find_node(uint32_t node_name) const {
+    const state_graph_index* table = index;
+    if (__builtin_expect(table == nullptr || table->count != nodes.count, 0)) return search_nodes(node_name);
+    return table->find(node_name);
+  }
+  // Binary search over the nodes, comparing names as unsigned numbers.
+  const state_graph_node* search_nodes(uint32_t node_name) const;
+  // The index made for the nodes as they lie now (an old one freed); none
+  // when the names do not ascend strictly, a slot is empty or the heap has
+  // no room, and then find_node searches.
+  void build_index();
+  void free_index();
 };
 static_assert(sizeof(state_graph) == 36);
+static_assert(offsetof(state_graph, index) == 4);
 static_assert(offsetof(state_graph, nodes) == 12);
 static_assert(offsetof(state_graph, start) == 32);
 

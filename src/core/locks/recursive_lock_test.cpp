@@ -91,6 +91,31 @@ TEST(RecursiveLock, SpinWaitsUntilTheOwnerLeaves) {
   EXPECT_TRUE(taken.load());
 }
 
+// The id a thread takes the lock with is its own, on its first enter and
+// after: each thread remembers its id for itself, never another's.
+TEST(RecursiveLock, EachThreadTakesTheLockWithItsOwnId) {
+  recursive_lock lock = {};
+  recursive_lock_enter(&lock);  // the main thread's id is remembered first
+  recursive_lock_release(&lock);
+  constexpr int threads = 3;
+  uint64_t seen[threads][2] = {};
+  DWORD ids[threads] = {};
+  run_threads(threads, [&](int t) {
+    ids[t] = GetCurrentThreadId();
+    for (int round = 0; round < 2; ++round) {
+      recursive_lock_guard held(&lock);
+      seen[t][round] = lock.owner;
+    }
+  });
+  for (int t = 0; t < threads; ++t) {
+    EXPECT_EQ(seen[t][0], (uint64_t)ids[t]);
+    EXPECT_EQ(seen[t][1], (uint64_t)ids[t]);
+  }
+  recursive_lock_enter(&lock);
+  EXPECT_EQ(lock.owner, (uint64_t)GetCurrentThreadId());
+  recursive_lock_release(&lock);
+}
+
 TEST(RecursiveLock, GlobalLocksInitZeroesBoth) {
   global_recursive_locks[0].owner = 77;
   global_recursive_locks[0].count = 2;

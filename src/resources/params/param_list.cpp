@@ -150,16 +150,6 @@ uint32_t* param_list::get_entity_plain(uint32_t* out, uint32_t name) const {
   return get_entity(out, name, 0, nullptr);
 }
 
-float param_list::get_float(uint32_t name, float fallback, bool* found) const {
-  list_lock held(*this);
-  const param_base* p = find(name);
-  set_found(found, p != nullptr);
-  if (p == nullptr) return fallback;
-  // The commonest read of all: a float value's own field, without the call
-  // (a value's kind always names its class; loading checks it).
-  return p->kind == PARAM_FLOAT ? static_cast<const param_float*>(p)->value : p->get_float();
-}
-
 int32_t param_list::get_int(uint32_t name, int32_t fallback, bool* found) const {
   list_lock held(*this);
   const param_base* p = find(name);

@@ -60,7 +60,7 @@ struct param_list {
   // given) tells whether the name exists,
   // whatever its kind. A value of another kind reads as its getter's
   // default (an int read as a float gives 0.0, found).
-  float get_float(uint32_t name, float fallback, bool* found) const;
+  float get_float(uint32_t name, float fallback, bool* found) const;  // written out below
   int32_t get_int(uint32_t name, int32_t fallback, bool* found) const;
   uint32_t* get_hash(uint32_t* out, uint32_t name, uint32_t fallback, bool* found) const;
   vector3d* get_vector3d(vector3d* out, uint32_t name, const vector3d* fallback, bool* found) const;
@@ -121,6 +121,21 @@ struct param_list {
   }
   uint32_t size() const { return entries != nullptr ? entries->count : 0; }
 };
+
+// The commonest read of all, written out where it is used: the lock's fast
+// path, the cache and a float value's own field, with no call on the way
+// (a value's kind always names its class; loading checks it). Only a miss
+// of the cache calls the search.
+inline float param_list::get_float(uint32_t name, float fallback, bool* found) const {
+  recursive_lock_enter(&lock);
+  const param_base* p = find(name);
+  if (found != nullptr) *found = p != nullptr;
+  float value = fallback;
+  if (p != nullptr) value = p->kind == PARAM_FLOAT ? static_cast<const param_float*>(p)->value : p->get_float();
+  recursive_lock_release(&lock);
+  return value;
+}
+
 static_assert(sizeof(param_list) == 32);
 static_assert(offsetof(param_list, lock) == 8);
 static_assert(offsetof(param_list, cache) == 24);

@@ -253,6 +253,39 @@ TEST(ParamList, AStringReadOnAnotherThreadStaysWholeWhileItIsReplaced) {
   param_texts_frame_purge();
 }
 
+// Float reads on a worker while the main thread inserts names in front of
+// them: every insertion moves the slots and growing frees the old array, so
+// a read that is not inside the list's lock sees a freed or shifted slot.
+TEST(ParamList, FloatReadsOnAnotherThreadStayWholeWhileNamesAreInserted) {
+  param_list list;
+  const uint32_t last = 0xFFFFFF00u;  // every later name sorts in front of it
+  list.set_float(last, 2.5f);
+  std::atomic<bool> stop{false};
+  std::atomic<int> wrong{0};
+  std::atomic<int> reads{0};
+  std::thread reader([&] {
+    for (uint32_t i = 0; !stop.load(); ++i) {
+      bool found = false;
+      // The fixed name from the cache, then one just inserted or still
+      // absent (its search runs while the array moves).
+      if (list.get_float(last, 0.0f, &found) != 2.5f || !found) wrong.fetch_add(1);
+      const uint32_t probe = 16 * (i % 3000 + 1) + (i / 7) % 6;
+      const float v = list.get_float(probe, -1.0f, &found);
+      if (found ? v != static_cast<float>(probe) : v != -1.0f) wrong.fetch_add(1);
+      reads.fetch_add(1);
+    }
+  });
+  // Six rounds of 3,000 names, each name in front of all the others of its
+  // round: the array is moved 18,000 times and regrown as it fills.
+  for (uint32_t round = 0; round < 6; ++round)
+    for (uint32_t n = 3000; n >= 1; --n) list.set_float(16 * n + round, static_cast<float>(16 * n + round));
+  while (reads.load() < 1000) std::this_thread::yield();
+  stop.store(true);
+  reader.join();
+  EXPECT_EQ(wrong.load(), 0);
+  EXPECT_EQ(list.size(), 18001u);
+}
+
 // ---- loading ----------------------------------------------------------
 
 struct loaded {
