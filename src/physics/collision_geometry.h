@@ -7,8 +7,9 @@
 // builds, on request, the world-space snapshot nodes through which queries
 // and contacts see it.
 //
-// TODO(physics): the statics themselves, and the actor's physics services
-// (actor_services.h), which read geometry through these classes.
+// The actors read their geometry through the collision area's answers to
+// actor_services.h (physics/actor_collision_services.h).
+// TODO(physics): the statics themselves.
 
 #include <cstddef>
 #include <cstdint>
