@@ -546,3 +546,8 @@ void phys_rotation_axis_cos_sin(matrix4x4& out, const vector4& axis, float c, fl
 // The solver's entry point: one island, after the step has filled the
 // context's stamps and counts.
 void phys_island_solve(phys_solver_context& context, rigid_body* root);
+
+// The body scratch block is missing or too small for what had to go into it
+// (island roots, solver records): one line per frame step, whoever finds it
+// first; `what` names what did not fit.
+void phys_report_scratch_full(const char* what);
