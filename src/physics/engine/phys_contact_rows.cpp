@@ -60,13 +60,7 @@ solver_contact_manifold* solver_add_contact_manifold(phys_solver_context& contex
   if (bytes > 0xFFFFFFF0u) return nullptr;
   auto* m = static_cast<solver_contact_manifold*>(phys_solver_carve(context, uint32_t(bytes), 16));
   if (m == nullptr) return nullptr;
-  m->next = nullptr;
-  if (context.manifold_tail != nullptr) {
-    context.manifold_tail->next = m;
-  } else {
-    context.manifold_head = m;
-  }
-  context.manifold_tail = m;
+  phys_solver_list_append(context.manifold_head, context.manifold_tail, m);
   m->points = reinterpret_cast<solver_contact_point*>(m + 1);
   m->count = count;
   solver_contact_manifold_init(m, a, b, block, h);

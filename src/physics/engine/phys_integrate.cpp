@@ -93,11 +93,7 @@ bool rigid_body_integrate(rigid_body* body, float h) {
 
   matrix4x4 R;
   phys_rotation_from_angular_velocity(R, body->angular_velocity, h, integrate_max_angle);
-  float rows[3][4];
-  for (int i = 0; i < 3; ++i)
-    for (int c = 0; c < 4; ++c) rows[i][c] = m.m[i][0] * R.m[0][c] + m.m[i][1] * R.m[1][c] + m.m[i][2] * R.m[2][c];
-  for (int i = 0; i < 3; ++i)
-    for (int c = 0; c < 4; ++c) m.m[i][c] = rows[i][c];
+  phys_turn_rows(m, R);
 
   if (keep_momentum) {
     vector4 w = phys_v_zero();

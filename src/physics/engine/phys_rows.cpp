@@ -13,15 +13,15 @@ const vector4 axis_y{0.0f, 1.0f, 0.0f, 0.0f};
 const vector4 axis_z{0.0f, 0.0f, 1.0f, 0.0f};
 const vector4* const world_axes[3] = {&axis_x, &axis_y, &axis_z};
 
-template <typename T>
-void append(T*& head, T*& tail, T* record) {
-  record->next = nullptr;
-  if (tail != nullptr) {
-    tail->next = record;
-  } else {
-    head = record;
+// {next stamp, lambda / h} into the pulse sum, then the bias joins the target.
+template <typename Row>
+void store_row(Row* row, uint32_t next_stamp, float h) {
+  if ((row->flags & solver_row_skipped) != 0) return;
+  if (row->pulse != nullptr) {
+    row->pulse->stamp = next_stamp;
+    row->pulse->impulse = row->lambda / h;
   }
-  tail = record;
+  row->e += row->bias;
 }
 
 // Δ velocity of a solver body at a lever arm: Δv + Δω x r.
@@ -51,7 +51,7 @@ solver_row* solver_carve_row(phys_solver_context& context) {
 solver_row* solver_add_row(phys_solver_context& context) {
   solver_row* row = solver_carve_row(context);
   if (row == nullptr) return nullptr;
-  append(context.row_head, context.row_tail, row);
+  phys_solver_list_append(context.row_head, context.row_tail, row);
   return row;
 }
 
@@ -233,14 +233,7 @@ float solver_row_predict(solver_row* row) {
   return solver_row_clamp(row, row->lambda + ((row->e - solver_row_delta_velocity(row)) - row->s * row->lambda) / row->K);
 }
 
-void solver_row_store(solver_row* row, uint32_t next_stamp, float h) {
-  if ((row->flags & solver_row_skipped) != 0) return;
-  if (row->pulse != nullptr) {
-    row->pulse->stamp = next_stamp;
-    row->pulse->impulse = row->lambda / h;
-  }
-  row->e += row->bias;
-}
+void solver_row_store(solver_row* row, uint32_t next_stamp, float h) { store_row(row, next_stamp, h); }
 
 // ---- angular rows ----
 
@@ -249,7 +242,7 @@ solver_angular_row* solver_add_angular_row(phys_solver_context& context, rigid_b
                                            phys_pulse_sum* pulse) {
   auto* row = static_cast<solver_angular_row*>(phys_solver_carve(context, sizeof(solver_angular_row), 16));
   if (row == nullptr) return nullptr;
-  append(context.angular_row_head, context.angular_row_tail, row);
+  phys_solver_list_append(context.angular_row_head, context.angular_row_tail, row);
 
   rigid_body* partner;
   if (phys_solver_body_of(a) != nullptr) {
@@ -358,12 +351,7 @@ void solver_angular_row_solve(solver_angular_row* row, float& residual) {
 }
 
 void solver_angular_row_store(solver_angular_row* row, uint32_t next_stamp, float h) {
-  if ((row->flags & solver_row_skipped) != 0) return;
-  if (row->pulse != nullptr) {
-    row->pulse->stamp = next_stamp;
-    row->pulse->impulse = row->lambda / h;
-  }
-  row->e += row->bias;
+  store_row(row, next_stamp, h);
 }
 
 // ---- point rows ----
@@ -375,7 +363,7 @@ solver_point_row* solver_add_point_row(phys_solver_context& context, rigid_body*
   if (sbA == nullptr) return nullptr;
   auto* row = static_cast<solver_point_row*>(phys_solver_carve(context, sizeof(solver_point_row), 16));
   if (row == nullptr) return nullptr;
-  append(context.point_row_head, context.point_row_tail, row);
+  phys_solver_list_append(context.point_row_head, context.point_row_tail, row);
 
   row->rA = rA;
   row->rA.w = 0.0f;
@@ -512,7 +500,7 @@ void solver_point_row_store(solver_point_row* row, uint32_t next_stamp, float h)
 solver_wheel_rows* solver_add_wheel_rows(phys_solver_context& context) {
   auto* group = static_cast<solver_wheel_rows*>(phys_solver_carve(context, sizeof(solver_wheel_rows), 16));
   if (group == nullptr) return nullptr;
-  append(context.wheel_rows_head, context.wheel_rows_tail, group);
+  phys_solver_list_append(context.wheel_rows_head, context.wheel_rows_tail, group);
   group->lateral = nullptr;
   group->longitudinal = nullptr;
   group->suspension.next = nullptr;

@@ -58,6 +58,29 @@ inline vector4 phys_body_point_velocity(const rigid_body* body, const vector4& l
   return phys_v_add(body->velocity, phys_v_cross(body->angular_velocity, lever));
 }
 
+// Rows 0-2 of the pose become the rows of pose x R (new row i = sum over k
+// of old row i [k] * R row k); the position row stays.
+inline void phys_turn_rows(matrix4x4& pose, const matrix4x4& R) {
+  float rows[3][4];
+  for (int i = 0; i < 3; ++i)
+    for (int c = 0; c < 4; ++c)
+      rows[i][c] = pose.m[i][0] * R.m[0][c] + pose.m[i][1] * R.m[1][c] + pose.m[i][2] * R.m[2][c];
+  for (int i = 0; i < 3; ++i)
+    for (int c = 0; c < 4; ++c) pose.m[i][c] = rows[i][c];
+}
+
+// Appends a record to one of the context's head/tail lists.
+template <typename T>
+inline void phys_solver_list_append(T*& head, T*& tail, T* record) {
+  record->next = nullptr;
+  if (tail != nullptr) {
+    tail->next = record;
+  } else {
+    head = record;
+  }
+  tail = record;
+}
+
 // ---- the solver body ----
 
 // One per island body per island sub-step: the velocity changes the rows

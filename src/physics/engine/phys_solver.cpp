@@ -99,13 +99,7 @@ void build_solver_bodies(phys_solver_context& context, rigid_body* root) {
       body->solver = nullptr;
       continue;
     }
-    sb->next = nullptr;
-    if (context.body_tail != nullptr) {
-      context.body_tail->next = sb;
-    } else {
-      context.body_head = sb;
-    }
-    context.body_tail = sb;
+    phys_solver_list_append(context.body_head, context.body_tail, sb);
     sb->dv = phys_v_zero();
     sb->dw = phys_v_zero();
     rigid_body_world_inverse_inertia(body->inv_inertia, body->pose, body->inv_inertia_world);
@@ -271,12 +265,7 @@ void solver_proxy_advance(solver_proxy* proxy, float h) {
   for (int c = 0; c < 4; ++c) b.pose.m[3][c] += (&b.velocity.x)[c] * h;
   matrix4x4 R;
   phys_rotation_from_angular_velocity(R, b.angular_velocity, h, proxy_max_angle);
-  float rows[3][4];
-  for (int i = 0; i < 3; ++i)
-    for (int c = 0; c < 4; ++c)
-      rows[i][c] = b.pose.m[i][0] * R.m[0][c] + b.pose.m[i][1] * R.m[1][c] + b.pose.m[i][2] * R.m[2][c];
-  for (int i = 0; i < 3; ++i)
-    for (int c = 0; c < 4; ++c) b.pose.m[i][c] = rows[i][c];
+  phys_turn_rows(b.pose, R);
 }
 
 // ---- the island solve ----

@@ -11,20 +11,17 @@
 #include "core/debug/platform_hooks.h"
 #include "physics/engine/phys_rows.h"
 #include "physics/engine/phys_solver.h"
+#include "physics/engine/phys_test_world.h"
 
 namespace solver_test {
 
-inline std::vector<std::string>& lines() {
-  static std::vector<std::string> kept;
-  return kept;
-}
-inline void keep_line(const char* text) { lines().emplace_back(text); }
+inline std::vector<std::string>& lines() { return phys_test::reports(); }
 
 // Keeps the debug output of a test.
 struct scoped_lines {
   platform_hook_table saved = platform_hooks;
   scoped_lines() {
-    platform_hooks.message_output = keep_line;
+    platform_hooks.message_output = phys_test::keep_report;
     lines().clear();
   }
   ~scoped_lines() { platform_hooks = saved; }
@@ -68,13 +65,7 @@ struct context_fixture {
   // A solver body for the body, as an island sub-step makes one.
   solver_body* add(rigid_body& b) {
     auto* sb = static_cast<solver_body*>(phys_solver_carve(context, sizeof(solver_body), 16));
-    sb->next = nullptr;
-    if (context.body_tail != nullptr) {
-      context.body_tail->next = sb;
-    } else {
-      context.body_head = sb;
-    }
-    context.body_tail = sb;
+    phys_solver_list_append(context.body_head, context.body_tail, sb);
     sb->dv = vector4(0, 0, 0, 0);
     sb->dw = vector4(0, 0, 0, 0);
     sb->inv_mass = b.inv_mass;
