@@ -10,6 +10,7 @@
 #include "physics/engine/phys_test_world.h"
 
 using phys_test::make_body;
+using phys_test::reports;
 using phys_test::scoped_world;
 
 namespace {
@@ -53,11 +54,11 @@ TEST(PhysPools, FullPoolsAnswerNullWithOneLineUnlessMayFail) {
       for (int i = 0; i < 3; ++i) got.insert(pc.alloc(may_fail));
       EXPECT_EQ(got.size(), 3u) << pc.name;
       EXPECT_FALSE(got.count(nullptr)) << pc.name;
-      EXPECT_EQ(w.log.count(), 0u) << pc.name;
+      EXPECT_TRUE(reports().empty()) << pc.name;
       EXPECT_EQ(pc.alloc(may_fail), nullptr) << pc.name;
-      ASSERT_EQ(w.log.count(), may_fail ? 0u : 1u) << pc.name;
+      ASSERT_EQ(reports().size(), may_fail ? 0u : 1u) << pc.name;
       if (!may_fail) {
-        EXPECT_EQ(debug_capture::text(), pc.message);
+        EXPECT_EQ(reports()[0], pc.message);
       }
       EXPECT_EQ((w.world->*pc.pool).count, 3) << pc.name;
     }
@@ -71,10 +72,10 @@ TEST(PhysPools, FullContactPoolReportsUnlessMayFail) {
   ASSERT_NE(phys_pool_find_or_alloc_rbc_contact(b[0], b[1], false), nullptr);
   ASSERT_NE(phys_pool_find_or_alloc_rbc_contact(b[0], b[2], false), nullptr);
   EXPECT_EQ(phys_pool_find_or_alloc_rbc_contact(b[1], b[2], true), nullptr);
-  EXPECT_EQ(w.log.count(), 0u);
+  EXPECT_TRUE(reports().empty());
   EXPECT_EQ(phys_pool_find_or_alloc_rbc_contact(b[1], b[2], false), nullptr);
-  ASSERT_EQ(w.log.count(), 1u);
-  EXPECT_EQ(debug_capture::text(), "OUT_OF_MEMORY, rbc_contact, INCREASE phys_mem_info::m_num_rbc_contact.");
+  ASSERT_EQ(reports().size(), 1u);
+  EXPECT_EQ(reports()[0], "OUT_OF_MEMORY, rbc_contact, INCREASE phys_mem_info::m_num_rbc_contact.");
   // A pair already held is found, full pool or not.
   EXPECT_NE(phys_pool_find_or_alloc_rbc_contact(b[1], b[0], false), nullptr);
 }
@@ -87,8 +88,8 @@ TEST(PhysPools, PoolWithoutCountFailsEveryAllocation) {
   EXPECT_EQ(w.world->points.storage, nullptr);
   EXPECT_EQ(phys_pool_alloc_rbc_point(nullptr, nullptr, false), nullptr);
   EXPECT_EQ(phys_pool_alloc_rbc_dist(nullptr, nullptr, true), nullptr);
-  EXPECT_EQ(w.log.count(), 1u);
-  EXPECT_TRUE(w.log.contains("OUT_OF_MEMORY, rbc_point"));
+  ASSERT_EQ(reports().size(), 1u);
+  EXPECT_EQ(reports()[0].rfind("OUT_OF_MEMORY, rbc_point", 0), 0u);
   EXPECT_NE(phys_pool_alloc_rbc_ragdoll(nullptr, nullptr, false), nullptr);
 }
 

@@ -9,17 +9,23 @@
 #include <string>
 #include <vector>
 
+#include "core/debug/platform_hooks.h"
 #include "core/math/matrix4x4.h"
-#include "fixtures/debug_capture.h"
 #include "physics/engine/phys_world.h"
 
 namespace phys_test {
 
-// How often the text appears in what debug_printf reported.
+inline std::vector<std::string>& reports() {
+  static std::vector<std::string> kept;
+  return kept;
+}
+
+inline void keep_report(const char* text) { reports().emplace_back(text); }
+
 inline int count_reports(const std::string& text) {
   int n = 0;
-  const std::string& all = debug_capture::text();
-  for (size_t at = all.find(text); at != std::string::npos; at = all.find(text, at + text.size())) ++n;
+  for (const std::string& r : reports())
+    if (r.find(text) != std::string::npos) ++n;
   return n;
 }
 
@@ -57,17 +63,20 @@ inline phys_mem_info game_info() {
 // Makes the world (and its scratch block) for the test's lifetime and keeps
 // the debug output.
 struct scoped_world {
-  debug_capture log;
+  platform_hook_table saved = platform_hooks;
   std::vector<uint8_t> scratch_block;
   phys_world* world;
 
   explicit scoped_world(const phys_mem_info& info = small_info(), uint32_t scratch_bytes = 256 * 1024)
       : scratch_block(scratch_bytes + 16) {
+    platform_hooks.message_output = keep_report;
+    reports().clear();
     world = phys_world_create(info);
     if (scratch_bytes > 0) phys_world_set_scratch(scratch(), scratch_bytes);
   }
   ~scoped_world() {
     phys_world_destroy();
+    platform_hooks = saved;
   }
   uint8_t* scratch() {
     uintptr_t p = (reinterpret_cast<uintptr_t>(scratch_block.data()) + 15) & ~uintptr_t{15};
