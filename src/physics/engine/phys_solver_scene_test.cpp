@@ -159,6 +159,28 @@ TEST(SolverScene, StackOfFiveComesToRestAndHolds) {
   }
 }
 
+// A box pushed along the ground slides to a stop where Coulomb's law puts
+// it: v^2 / (2 mu g).
+TEST(SolverScene, SlidingBoxStopsWithinTenPercentOfCoulomb) {
+  struct {
+    float speed, mu;
+  } cases[] = {{3.0f, 0.5f}, {2.0f, 0.3f}};
+  for (const auto& c : cases) {
+    scene_world sw;
+    sw.scene.friction = c.mu;
+    rigid_body* b = make_box(0, 0.5f, 0, 0.5f);
+    sw.scene.boxes.push_back(b);
+    for (int f = 0; f < 10; ++f) phys_world_step(frame);  // settle first
+    b->velocity = vector4(c.speed, 0, 0, 0);
+    const float start = b->pose.m[3][0];
+    for (int f = 0; f < 120 && b->velocity.x > 1e-3f; ++f) phys_world_step(frame);
+    const float coulomb = c.speed * c.speed / (2 * c.mu * 9.8f);
+    EXPECT_NEAR(b->pose.m[3][0] - start, coulomb, 0.1f * coulomb) << c.speed << " " << c.mu;
+    EXPECT_LT(std::fabs(b->velocity.x), 0.05f);
+    EXPECT_NEAR(b->pose.m[1][1], 1.0f, 1e-3f);  // slid, did not tip
+  }
+}
+
 // The impulses between two bodies are equal and opposite: momentum holds
 // through a bouncing impact.
 struct pair_scene {
