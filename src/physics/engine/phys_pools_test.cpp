@@ -9,7 +9,6 @@
 
 #include "physics/engine/phys_test_world.h"
 
-using phys_test::count_reports;
 using phys_test::make_body;
 using phys_test::reports;
 using phys_test::scoped_world;
@@ -58,7 +57,9 @@ TEST(PhysPools, FullPoolsAnswerNullWithOneLineUnlessMayFail) {
       EXPECT_TRUE(reports().empty()) << pc.name;
       EXPECT_EQ(pc.alloc(may_fail), nullptr) << pc.name;
       ASSERT_EQ(reports().size(), may_fail ? 0u : 1u) << pc.name;
-      if (!may_fail) EXPECT_EQ(reports()[0], pc.message);
+      if (!may_fail) {
+        EXPECT_EQ(reports()[0], pc.message);
+      }
       EXPECT_EQ((w.world->*pc.pool).count, 3) << pc.name;
     }
   }
@@ -87,7 +88,8 @@ TEST(PhysPools, PoolWithoutCountFailsEveryAllocation) {
   EXPECT_EQ(w.world->points.storage, nullptr);
   EXPECT_EQ(phys_pool_alloc_rbc_point(nullptr, nullptr, false), nullptr);
   EXPECT_EQ(phys_pool_alloc_rbc_dist(nullptr, nullptr, true), nullptr);
-  EXPECT_EQ(count_reports("rbc_point"), 1);
+  ASSERT_EQ(reports().size(), 1u);
+  EXPECT_EQ(reports()[0].rfind("OUT_OF_MEMORY, rbc_point", 0), 0u);
   EXPECT_NE(phys_pool_alloc_rbc_ragdoll(nullptr, nullptr, false), nullptr);
 }
 
@@ -158,8 +160,15 @@ TEST(PhysPools, AllocationSetsWhatItNamesAndKeepsTheRest) {
 int check_tree(const rbc_contact* n, const rbc_contact* lo, const rbc_contact* hi, int& nodes) {
   if (n == nullptr) return 0;
   ++nodes;
-  if (lo != nullptr) EXPECT_TRUE(lo->key_low < n->key_low || (lo->key_low == n->key_low && lo->key_high < n->key_high));
-  if (hi != nullptr) EXPECT_TRUE(n->key_low < hi->key_low || (n->key_low == hi->key_low && n->key_high < hi->key_high));
+  auto before = [](const rbc_contact* x, const rbc_contact* y) {
+    return x->key_low < y->key_low || (x->key_low == y->key_low && x->key_high < y->key_high);
+  };
+  if (lo != nullptr) {
+    EXPECT_TRUE(before(lo, n));
+  }
+  if (hi != nullptr) {
+    EXPECT_TRUE(before(n, hi));
+  }
   const int l = check_tree(n->left, lo, n, nodes);
   const int r = check_tree(n->right, n, hi, nodes);
   EXPECT_EQ(n->balance, r - l);

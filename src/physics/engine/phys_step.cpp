@@ -11,6 +11,7 @@
 #include "core/math/quaternion.h"
 #include "physics/collision_frame.h"
 #include "physics/engine/phys_pools.h"
+#include "physics/engine/phys_solver.h"
 
 namespace {
 
@@ -431,6 +432,7 @@ void phys_world_step(float dt) {
   phys_world* w = g_phys_world;
   if (w == nullptr || !(dt > 0.0f) || !std::isfinite(dt)) return;
   scratch_reported = false;
+  phys_solver_frame_begin();
 
   const int32_t n = phys_substep_count(dt, w->max_substep);
   const float h = dt / float(n);
@@ -468,7 +470,3 @@ void phys_world_step(float dt) {
     c->drive = c->target;
   }
 }
-
-// TODO(physics): the island solver; until it is linked in, islands are
-// built and handed over but nothing moves.
-__attribute__((weak)) void phys_island_solve(phys_solver_context&, rigid_body*) {}
