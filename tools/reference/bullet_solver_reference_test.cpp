@@ -119,17 +119,27 @@ TEST(SolverReference, PropsBounceOnlyAboveTheirGravityScale) {
 
 // Bullet's bodies never sleep here: the same rest rule is applied to its
 // velocities (|v|^2 + |w|^2 at most 0.1225 for half a second, every body).
-struct bullet_rest {
+// Steps both engines for `frames` and checks that each comes to rest within
+// twice the other's time.
+void expect_rest_within_twice(phys_scene_engine& ours, bullet_phys_scene& theirs, int first, int count,
+                              int frames) {
+  int ours_rest = -1, theirs_rest = -1;
   float slow = 0;
-  int at = -1;
-  void update(const bullet_phys_scene& s, int first, int count, int n) {
+  for (int n = 1; n <= frames; ++n) {
+    ours.step(frame);
+    theirs.step(frame);
+    if (ours_rest < 0 && all_stable(ours, first, count)) ours_rest = n;
     float e = 0;
     for (int i = first; i < first + count; ++i)
-      e = std::max(e, s.body(i)->getLinearVelocity().length2() + s.body(i)->getAngularVelocity().length2());
+      e = std::max(e, theirs.body(i)->getLinearVelocity().length2() + theirs.body(i)->getAngularVelocity().length2());
     slow = e <= 0.1225f ? slow + frame : 0.0f;
-    if (slow >= 0.5f - 1e-4f && at < 0) at = n;
+    if (theirs_rest < 0 && slow >= 0.5f - 1e-4f) theirs_rest = n;
   }
-};
+  ASSERT_GT(ours_rest, 0);
+  ASSERT_GT(theirs_rest, 0);
+  EXPECT_LE(ours_rest, 2 * theirs_rest);
+  EXPECT_LE(theirs_rest, 2 * ours_rest);
+}
 
 TEST(SolverReference, DroppedBoxComesToRestAboutWhenBulletsDoes) {
   phys_scene scene;
@@ -137,18 +147,7 @@ TEST(SolverReference, DroppedBoxComesToRestAboutWhenBulletsDoes) {
   const int box = scene.add_box(vector3d(0.5f, 0.5f, 0.5f), vector3d(0, 1.5f, 0));
   phys_scene_engine ours(scene);
   bullet_phys_scene theirs(scene, frame);
-  int ours_rest = -1;
-  bullet_rest theirs_rest;
-  for (int n = 1; n <= 600; ++n) {
-    ours.step(frame);
-    theirs.step(frame);
-    if (ours_rest < 0 && all_stable(ours, box, 1)) ours_rest = n;
-    theirs_rest.update(theirs, box, 1, n);
-  }
-  ASSERT_GT(ours_rest, 0);
-  ASSERT_GT(theirs_rest.at, 0);
-  EXPECT_LE(ours_rest, 2 * theirs_rest.at);
-  EXPECT_LE(theirs_rest.at, 2 * ours_rest);
+  expect_rest_within_twice(ours, theirs, box, 1, 600);
   // Rest heights differ by our two skins only.
   EXPECT_NEAR(ours.position(box).y - theirs.position(box).y, 0.05f, 0.005f);
 }
@@ -159,18 +158,8 @@ TEST(SolverReference, StackOfFiveComesToRestAndHoldsAsBulletsDoes) {
   const int first = scene.add_stack(5, vector3d(0.5f, 0.5f, 0.5f), vector3d(0, 0, 0), 0.1f);
   phys_scene_engine ours(scene);
   bullet_phys_scene theirs(scene, frame);
-  int ours_rest = -1;
-  bullet_rest theirs_rest;
-  for (int n = 1; n <= 300; ++n) {
-    ours.step(frame);
-    theirs.step(frame);
-    if (ours_rest < 0 && all_stable(ours, first, 5)) ours_rest = n;
-    theirs_rest.update(theirs, first, 5, n);
-  }
-  ASSERT_GT(ours_rest, 0);
-  ASSERT_GT(theirs_rest.at, 0);
-  EXPECT_LE(ours_rest, 2 * theirs_rest.at);
-  EXPECT_LE(theirs_rest.at, 2 * ours_rest);
+  expect_rest_within_twice(ours, theirs, first, 5, 300);
+  if (HasFatalFailure()) return;
   // Holds: every box stays on the one below for three more seconds, each
   // face two skins above the face under it.
   std::vector<vector3d> at_rest;
