@@ -7,6 +7,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <vector>
 
 #include "fixtures/phys_scene_builder.h"
 
@@ -105,6 +106,33 @@ TEST(BulletPhysReference, DroppedBoxAndStackRestLikeBulletsAboveTheSkins) {
     const int i = stack + k;
     EXPECT_NEAR(ours.position(i).y - theirs.position(i).y, 0.05f * (k + 1), 0.02f * (k + 1)) << k;
   }
+}
+
+// Every kind of shape the scenes make comes to rest on the ground where
+// Bullet's does, 0.05 higher (the two skins): a hull, a sphere, a capsule
+// lying on its side.
+TEST(BulletPhysReference, EveryShapeRestsWhereBulletsDoesAboveTheSkins) {
+  phys_scene scene;
+  scene.add_ground(vector3d(20, 0.5f, 20), 0.0f);
+  std::vector<vector3d> wedge = {{-0.5f, -0.4f, -0.5f}, {0.5f, -0.4f, -0.5f}, {-0.5f, -0.4f, 0.5f},
+                                 {0.5f, -0.4f, 0.5f},   {-0.3f, 0.4f, 0.0f},  {0.3f, 0.4f, 0.0f}};
+  const int hull = scene.add_hull(wedge, vector3d(-3, 1.0f, 0));
+  const int ball = scene.add_sphere(0.4f, vector3d(0, 1.0f, 0));
+  const int capsule = scene.add_capsule(0.3f, 0.6f, vector3d(3, 1.0f, 0));
+  scene.bodies[capsule].pose = phys_scene_pose(vector3d(3, 1.0f, 0), 1.5707964f);
+  phys_scene_engine ours(scene);
+  bullet_phys_scene theirs(scene, frame);
+  for (int f = 0; f < 240; ++f) {
+    ours.step(frame);
+    theirs.step(frame);
+  }
+  for (int i : {hull, ball, capsule}) {
+    EXPECT_NEAR(ours.position(i).y - theirs.position(i).y, 0.05f, 0.015f) << i;
+    EXPECT_LT(speed(ours.body(i)), 0.05f) << i;
+  }
+  EXPECT_NEAR(ours.position(ball).y, 0.45f, 0.015f);
+  EXPECT_NEAR(ours.position(capsule).y, 0.35f, 0.015f);
+  EXPECT_NEAR(ours.position(hull).y, 0.45f, 0.015f);
 }
 
 // A box sliding down a 30 degree ramp with friction 0.2 covers Coulomb's
