@@ -348,26 +348,3 @@ void rbc_wheel_pre_solve(rbc_wheel*, float) {}
 void rbc_wheel_build_rows(rbc_wheel*, phys_solver_context&, float) {}
 // TODO(physics): the wheel's spin, roll angle, shown compression, force and sliding outputs.
 void rbc_wheel_post_solve(rbc_wheel*, float) {}
-
-// The joint kinds live in their own files; until those are part of the
-// build, their entry points here build nothing. They are weak as well, so an
-// object compiled before the kinds' files arrived cannot clash with them.
-#define PHYS_KIND_STUB __attribute__((weak))
-#if !__has_include("physics/engine/phys_joints.h")
-// TODO(physics): point joints (rigid and soft) and the hinge.
-PHYS_KIND_STUB void rbc_point_build_rows(rbc_point*, phys_solver_context&, float) {}
-PHYS_KIND_STUB void rbc_point_post_solve(rbc_point*, float) {}
-PHYS_KIND_STUB void rbc_hinge_pre_solve(rbc_hinge*, float) {}
-PHYS_KIND_STUB void rbc_hinge_build_rows(rbc_hinge*, phys_solver_context&, float) {}
-#endif
-#if !__has_include("physics/engine/phys_rope.h")
-// TODO(physics): the distance constraint.
-PHYS_KIND_STUB void rbc_dist_build_rows(rbc_dist*, phys_solver_context&, float) {}
-PHYS_KIND_STUB void rbc_dist_advance_length(rbc_dist*, float) {}
-#endif
-#if !__has_include("physics/engine/phys_actuator.h")
-// TODO(physics): the angular actuator.
-PHYS_KIND_STUB void rbc_angular_actuator_build_rows(rbc_angular_actuator*, phys_solver_context&, float) {}
-PHYS_KIND_STUB void rbc_angular_actuator_advance_target(rbc_angular_actuator*, float) {}
-#endif
-#undef PHYS_KIND_STUB

@@ -25,6 +25,8 @@ struct box_scene {
   float half = 0.5f;
   float restitution = 0.0f;
   float friction = 0.5f;
+  rigid_body* ground = nullptr;  // under the lowest box: the world body (top at y = 0) when null
+  float ground_top = 0.0f;       // above the ground body's position
 };
 
 box_scene* g_scene = nullptr;
@@ -64,8 +66,9 @@ void box_contacts() {
   box_scene& s = *g_scene;
   for (size_t k = 0; k < s.boxes.size(); ++k) {
     rigid_body* top = s.boxes[k];
-    rigid_body* below = k == 0 ? phys_world_body() : s.boxes[k - 1];
-    const float surface = k == 0 ? 0.0f : below->predicted.m[3][1] + s.half;
+    rigid_body* below = k > 0 ? s.boxes[k - 1] : (s.ground != nullptr ? s.ground : phys_world_body());
+    const float surface = k > 0 ? below->predicted.m[3][1] + s.half
+                                : (s.ground != nullptr ? s.ground->predicted.m[3][1] + s.ground_top : 0.0f);
     vector4 on_top[4], on_below[4];
     uint32_t n = 0;
     for (int c = 0; c < 4; ++c) {
@@ -157,6 +160,54 @@ TEST(SolverScene, StackOfFiveComesToRestAndHolds) {
     EXPECT_NEAR(sw.scene.boxes[i]->pose.m[3][1], heights[i], 0.005f) << i;
     EXPECT_NE(sw.scene.boxes[i]->flags & rigid_body_stable, 0u) << i;
   }
+}
+
+// A box pushed along the ground slides to a stop where Coulomb's law puts
+// it: v^2 / (2 mu g).
+TEST(SolverScene, SlidingBoxStopsWithinTenPercentOfCoulomb) {
+  struct {
+    float speed, mu;
+  } cases[] = {{3.0f, 0.5f}, {2.0f, 0.3f}};
+  for (const auto& c : cases) {
+    scene_world sw;
+    sw.scene.friction = c.mu;
+    rigid_body* b = make_box(0, 0.5f, 0, 0.5f);
+    sw.scene.boxes.push_back(b);
+    for (int f = 0; f < 10; ++f) phys_world_step(frame);  // settle first
+    b->velocity = vector4(c.speed, 0, 0, 0);
+    const float start = b->pose.m[3][0];
+    for (int f = 0; f < 120 && b->velocity.x > 1e-3f; ++f) phys_world_step(frame);
+    const float coulomb = c.speed * c.speed / (2 * c.mu * 9.8f);
+    EXPECT_NEAR(b->pose.m[3][0] - start, coulomb, 0.1f * coulomb) << c.speed << " " << c.mu;
+    EXPECT_LT(std::fabs(b->velocity.x), 0.05f);
+    EXPECT_NEAR(b->pose.m[1][1], 1.0f, 1e-3f);  // slid, did not tip
+  }
+}
+
+// A box on a platform the game moves (a user body) rides up with it: the
+// island sees the platform move within the sub-step through its proxy, and
+// the platform itself only follows its pose.
+TEST(SolverScene, BoxRidesAPlatformThatTheGameMoves) {
+  scene_world sw;
+  alignas(16) matrix4x4 followed = pose_at(0, -0.25f, 0);
+  user_rigid_body* platform = phys_pool_alloc_user_rigid_body(false);
+  platform->init(&followed, vector4(0, 0, 0, 0));
+  sw.scene.ground = platform;
+  sw.scene.ground_top = 0.25f;
+  rigid_body* b = make_box(0, 0.5f, 0, 0.5f);
+  sw.scene.boxes.push_back(b);
+  for (int f = 0; f < 10; ++f) phys_world_step(frame);
+  EXPECT_NEAR(b->pose.m[3][1], 0.5f, 0.01f);
+  for (int f = 0; f < 30; ++f) {  // one second up at 1 unit/s
+    followed.m[3][1] += frame;
+    phys_world_step(frame);
+    EXPECT_EQ(platform->pose.m[3][1], followed.m[3][1]);
+  }
+  EXPECT_NEAR(b->pose.m[3][1], 1.5f, 0.02f);
+  EXPECT_NEAR(b->velocity.y, 1.0f, 0.05f);
+  rbc_contact* c = phys_world_find_contact(b, platform);
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->b, platform);  // the proxy was given back
 }
 
 // The impulses between two bodies are equal and opposite: momentum holds
