@@ -55,20 +55,42 @@ void report(benchmark::State& state, int boxes, double points, int64_t frames) {
         benchmark::Counter(double(frames) * points, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-// ---- ours ----
+// Ours and Bullet's behind one face for the runs below.
+struct ruvade_engine {
+  phys_scene_engine engine;
+  explicit ruvade_engine(const phys_scene& scene) : engine(scene) {}
+  void step() { engine.step(frame); }
+  double points() const { return engine.contact_points(); }
+};
 
-void ruvade_falling(benchmark::State& state) {
+#ifdef BENCH_HAVE_BULLET
+struct bullet_engine {
+  bullet_phys_scene scene;
+  explicit bullet_engine(const phys_scene& s) : scene(s, frame) {}
+  void step() { scene.step(frame); }
+  double points() {
+    btDispatcher* d = scene.world().getDispatcher();
+    double n = 0;
+    for (int i = 0; i < d->getNumManifolds(); ++i) n += d->getManifoldByIndexInternal(i)->getNumContacts();
+    return n;
+  }
+};
+#endif
+
+// Each iteration makes the scene (untimed) and times its first frames.
+template <typename Engine>
+void falling(benchmark::State& state) {
   const int boxes = int(state.range(0));
   const phys_scene scene = box_scene(boxes);
   double points = 0;
   int64_t frames = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    auto engine = std::make_unique<phys_scene_engine>(scene);
+    auto engine = std::make_unique<Engine>(scene);
     state.ResumeTiming();
-    for (int f = 0; f < falling_frames; ++f) engine->step(frame);
+    for (int f = 0; f < falling_frames; ++f) engine->step();
     state.PauseTiming();
-    points = engine->contact_points();
+    points = engine->points();
     engine.reset();
     state.ResumeTiming();
     frames += falling_frames;
@@ -77,50 +99,25 @@ void ruvade_falling(benchmark::State& state) {
   report(state, boxes, points, frames);
 }
 
-void ruvade_resting(benchmark::State& state) {
+// The scene settles first; then each iteration is one frame.
+template <typename Engine>
+void resting(benchmark::State& state) {
   const int boxes = int(state.range(0));
   const phys_scene scene = box_scene(boxes);
-  phys_scene_engine engine(scene);
-  for (int f = 0; f < settle_frames; ++f) engine.step(frame);
+  Engine engine(scene);
+  for (int f = 0; f < settle_frames; ++f) engine.step();
   int64_t frames = 0;
   for (auto _ : state) {
-    engine.step(frame);
+    engine.step();
     ++frames;
   }
   state.SetItemsProcessed(frames);
-  report(state, boxes, engine.contact_points(), frames);
+  report(state, boxes, engine.points(), frames);
 }
-
-// ---- Bullet ----
-
-#ifdef BENCH_HAVE_BULLET
-double bullet_points(bullet_phys_scene& scene) {
-  btDispatcher* d = scene.world().getDispatcher();
-  double points = 0;
-  for (int i = 0; i < d->getNumManifolds(); ++i) points += d->getManifoldByIndexInternal(i)->getNumContacts();
-  return points;
-}
-#endif
 
 void bullet_falling(benchmark::State& state) {
 #ifdef BENCH_HAVE_BULLET
-  const int boxes = int(state.range(0));
-  const phys_scene scene = box_scene(boxes);
-  double points = 0;
-  int64_t frames = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    auto reference = std::make_unique<bullet_phys_scene>(scene, frame);
-    state.ResumeTiming();
-    for (int f = 0; f < falling_frames; ++f) reference->step(frame);
-    state.PauseTiming();
-    points = bullet_points(*reference);
-    reference.reset();
-    state.ResumeTiming();
-    frames += falling_frames;
-  }
-  state.SetItemsProcessed(frames);
-  report(state, boxes, points, frames);
+  falling<bullet_engine>(state);
 #else
   state.SkipWithError("built without Bullet");
 #endif
@@ -128,17 +125,7 @@ void bullet_falling(benchmark::State& state) {
 
 void bullet_resting(benchmark::State& state) {
 #ifdef BENCH_HAVE_BULLET
-  const int boxes = int(state.range(0));
-  const phys_scene scene = box_scene(boxes);
-  bullet_phys_scene reference(scene, frame);
-  for (int f = 0; f < settle_frames; ++f) reference.step(frame);
-  int64_t frames = 0;
-  for (auto _ : state) {
-    reference.step(frame);
-    ++frames;
-  }
-  state.SetItemsProcessed(frames);
-  report(state, boxes, bullet_points(reference), frames);
+  resting<bullet_engine>(state);
 #else
   state.SkipWithError("built without Bullet");
 #endif
@@ -152,9 +139,9 @@ void resting_args(benchmark::internal::Benchmark* b) {
   b->Arg(50)->Arg(200)->Arg(600)->Unit(benchmark::kMillisecond);
 }
 
-BENCHMARK(ruvade_falling)->Name("phys_step/ruvade/falling40")->Apply(falling_args);
+BENCHMARK(falling<ruvade_engine>)->Name("phys_step/ruvade/falling40")->Apply(falling_args);
 BENCHMARK(bullet_falling)->Name("phys_step/bullet/falling40")->Apply(falling_args);
-BENCHMARK(ruvade_resting)->Name("phys_step/ruvade/resting")->Apply(resting_args);
+BENCHMARK(resting<ruvade_engine>)->Name("phys_step/ruvade/resting")->Apply(resting_args);
 BENCHMARK(bullet_resting)->Name("phys_step/bullet/resting")->Apply(resting_args);
 
 }  // namespace

@@ -386,7 +386,11 @@ int32_t phys_build_islands(phys_world& w, float h) {
     rigid_body* b = phys_pool_at<rigid_body>(w.bodies, i);
     if (b->island_size > 0) list[written++] = b;
   }
-  if (written > 0) sort_roots(list, 0, written);
+  // Islands of one size are common (a field of lone props, rows of equal
+  // stacks) and the sort's worst case: an order already right stays.
+  bool sorted = true;
+  for (int32_t i = 1; i < written && sorted; ++i) sorted = list[i - 1]->island_size >= list[i]->island_size;
+  if (!sorted) sort_roots(list, 0, written);
   for (int32_t i = 0; i < written; ++i) {
     list[i]->next_island = w.solver.island_list;
     w.solver.island_list = list[i];
