@@ -71,6 +71,9 @@ struct scoped_world {
       : scratch_block(scratch_bytes + 16) {
     platform_hooks.message_output = keep_report;
     reports().clear();
+    // One world at a time: a second test world in the same scope replaces
+    // the first (whose destructor then finds no world left to destroy).
+    phys_world_destroy();
     world = phys_world_create(info);
     if (scratch_bytes > 0) phys_world_set_scratch(scratch(), scratch_bytes);
   }
