@@ -2,8 +2,9 @@
 
 #include <cfloat>
 #include <cmath>
+#include <initializer_list>
 
-#include "core/base/stub_log.h"
+#include "physics/engine/phys_manifold.h"
 
 // The vertices of a regular icosahedron: the penetration search samples the
 // Minkowski difference along them. A constant table, so no query ever races
@@ -488,12 +489,29 @@ bool phys_gjk_query(phys_gjk_state& st, phys_collision_pair& pair, float margin,
   return true;
 }
 
+namespace {
+
+bool pose_finite(const matrix4x4& m) {
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 4; ++c)
+      if (!std::isfinite(m.m[r][c])) return false;
+  return true;
+}
+
+}  // namespace
+
 void phys_collide_pairs(phys_collision_pair* first) {
   for (phys_collision_pair* pair = first; pair != nullptr; pair = pair->next) {
+    // A body that blew up must not spread its NaNs into contacts with the
+    // bodies it touches.
+    if (!pose_finite(*pair->pose_a) || !pose_finite(*pair->pose_b)) continue;
     if (!phys_gjk_query(*pair->state, *pair, 0.1f, false)) continue;
     if (pair->filter != nullptr && !pair->filter->accept(*pair)) continue;
     phys_build_contact_manifold(*pair);
   }
 }
 
-void phys_build_contact_manifold(phys_collision_pair& pair) { frame_trace("phys_build_contact_manifold"); }
+void phys_build_contact_manifold(phys_collision_pair& pair) {
+  if (pair.contact_context == nullptr) return;
+  phys_build_contact_manifold(*static_cast<phys_contact_builder*>(pair.contact_context), pair);
+}

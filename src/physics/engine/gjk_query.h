@@ -136,13 +136,12 @@ int32_t phys_gjk_run(phys_gjk_state& state, phys_collision_pair& pair, const vec
 vector4 phys_penetration_direction_search(phys_gjk_state& state, const phys_collision_pair& pair);
 
 // Queries every pair of the list in order (margin 0.1) and builds the
-// contact manifold of each touching pair its filter accepts.
+// contact manifold of each touching pair its filter accepts. A pair with a
+// non-finite pose is passed over.
 void phys_collide_pairs(phys_collision_pair* first);
 
-// The contact manifold builder of a touching pair.
-// TODO(physics): the manifold builder itself (contact points gathered from
-// both shapes around the query's witness points); until it exists a touching
-// pair builds no contacts.
+// The contact manifold of a touching pair, built by the contact builder its
+// contact context points at (none: no contacts).
 void phys_build_contact_manifold(phys_collision_pair& pair);
 
 // The twelve unit directions of the penetration search (tests).

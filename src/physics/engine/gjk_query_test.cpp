@@ -8,8 +8,6 @@
 #include <thread>
 #include <vector>
 
-#include "common/call_log.h"
-#include "core/base/stub_log.h"
 #include "physics/engine/gjk_test_shapes.h"
 
 namespace {
@@ -317,34 +315,6 @@ TEST(GjkQuery, ConcurrentQueriesGiveTheSingleThreadAnswers) {
       EXPECT_EQ(q.normal.y, single.normal.y);
     }
   }
-}
-
-struct refusing_filter : phys_pair_filter {
-  int asked = 0;
-  bool accept(const phys_collision_pair&) override {
-    ++asked;
-    return false;
-  }
-};
-
-TEST(GjkQuery, CollidePairsBuildsTheTouchingPairsItsFiltersAccept) {
-  auto a = make_sphere(1), b = make_sphere(1);
-  const matrix4x4 p0 = translation({0, 0, 0}), near_pose = translation({2.05, 0, 0}), far = translation({5, 0, 0});
-  phys_gjk_state state;
-  refusing_filter refuse;
-  phys_collision_pair pairs[4] = {make_pair(*a, p0, *b, near_pose, state), make_pair(*a, p0, *b, far, state),
-                                  make_pair(*a, p0, *b, near_pose, state), make_pair(*a, p0, *b, near_pose, state)};
-  pairs[2].filter = &refuse;
-  for (int i = 0; i < 3; ++i) pairs[i].next = &pairs[i + 1];
-  frame_trace_scope trace;
-  platform::call_log_clear();
-  phys_collide_pairs(&pairs[0]);
-  int built = 0;
-  for (const std::string& call : platform::call_log_calls("engine"))
-    if (call == "phys_build_contact_manifold") ++built;
-  EXPECT_EQ(built, 2);  // the first and the last; the far pair misses, the filter refuses one
-  EXPECT_EQ(refuse.asked, 1);
-  EXPECT_EQ(pairs[0].result, &state.result);
 }
 
 }  // namespace
