@@ -8,7 +8,7 @@
 
 namespace {
 
-using joint_test::at;
+using phys_test::pose_at;
 
 // The rotation rows of a turn by angle about a unit axis (row vectors).
 matrix4x4 turned(const vector4& axis, float angle) {
@@ -22,10 +22,10 @@ matrix4x4 turned(const vector4& axis, float angle) {
 class Actuator : public joint_test::JointRig {
  protected:
   rbc_angular_actuator* actuator(const matrix4x4& pose_b, float max_torque) {
-    a = body(at(0, 0, 0));
+    a = body(pose_at(0, 0, 0));
     b = body(pose_b);
     rbc_angular_actuator* c = phys_pool_alloc_rbc_angular_actuator(a, b, false);
-    c->init(max_torque, at(0, 0, 0));
+    c->init(max_torque, pose_at(0, 0, 0));
     return c;
   }
   rigid_body* a = nullptr;
@@ -33,7 +33,7 @@ class Actuator : public joint_test::JointRig {
 };
 
 TEST_F(Actuator, StoredImpulsesFadeEveryIslandSubStepEvenWhenDisabled) {
-  rbc_angular_actuator* c = actuator(at(0, 0, 0), 10.0f);
+  rbc_angular_actuator* c = actuator(pose_at(0, 0, 0), 10.0f);
   c->enabled = 0;
   for (phys_pulse_sum& p : c->pulse) p = {4, 10.0f};
   rbc_angular_actuator_build_rows(c, context, 0.01f);
@@ -52,18 +52,13 @@ TEST_F(Actuator, EachRowSeesTheMisalignmentOfOneAxisPair) {
     float max_torque;
     float error[3];
   } cases[] = {
-      {"aligned", at(0, 0, 0), 5.0f, {0, 0, 0}},
+      {"aligned", pose_at(0, 0, 0), 5.0f, {0, 0, 0}},
       // Turned by theta about the drive's y axis (t1): row 1 alone sees it.
       {"turned about t1", turned(vector4(0, 1, 0, 0), theta), 5.0f, {-theta, 0, 0}},
       {"without torque", turned(vector4(0, 1, 0, 0), theta), 0.0f, {-theta, 0, 0}},
   };
-  bool first = true;
   for (const auto& c : cases) {
-    if (!first) {
-      TearDown();
-      SetUp();
-    }
-    first = false;
+    restart();
     rbc_angular_actuator* act = actuator(c.pose_b, c.max_torque);
     rbc_angular_actuator_build_rows(act, context, h);
     ASSERT_EQ(count(context.angular_row_head), 3) << c.what;
@@ -80,7 +75,7 @@ TEST_F(Actuator, EachRowSeesTheMisalignmentOfOneAxisPair) {
 }
 
 TEST_F(Actuator, TheDriveRateIsFollowedAndTheDriveTurnsOn) {
-  rbc_angular_actuator* act = actuator(at(0, 0, 0), 5.0f);
+  rbc_angular_actuator* act = actuator(pose_at(0, 0, 0), 5.0f);
   act->target_angular_velocity = vector4(2, 0, 0, 0);  // about A's x
   rbc_angular_actuator_build_rows(act, context, 0.01f);
   // Row 3 is measured about t0 = x: B should turn at 2 rad/s relative to A.

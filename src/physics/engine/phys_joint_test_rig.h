@@ -11,35 +11,26 @@
 
 #include "physics/engine/phys_rows.h"
 #include "physics/engine/phys_solver.h"
+#include "physics/engine/phys_test_world.h"
 #include "physics/engine/phys_world.h"
 
 namespace joint_test {
 
-inline matrix4x4 at(float x, float y, float z) {
-  matrix4x4 m;
-  m.set_identity();
-  m.m[3][0] = x, m.m[3][1] = y, m.m[3][2] = z;
-  return m;
-}
-
 class JointRig : public ::testing::Test {
  protected:
   void SetUp() override {
-    phys_mem_info info;
-    info.m_num_rigid_body = 8;
-    info.m_num_rbc_point = 4;
-    info.m_num_rbc_hinge = 4;
-    info.m_num_rbc_dist = 4;
-    info.m_num_rbc_angular_actuator = 4;
-    info.m_num_rbc_contact = 4;
-    info.m_num_pulse_sum = 4096;
-    ASSERT_NE(phys_world_create(info), nullptr);
+    ASSERT_NE(phys_world_create(phys_test::small_info()), nullptr);
     arena.assign(64 * 1024 + 16, 0);
     context = phys_solver_context{};
     phys_solver_set_arena(context, arena.data(), static_cast<uint32_t>(arena.size()));
     solver_bodies.clear();
   }
   void TearDown() override { phys_world_destroy(); }
+  // A fresh world and arena, for the next case of a table.
+  void restart() {
+    TearDown();
+    SetUp();
+  }
 
   // A unit-mass body with unit moments at the pose; it joins the "island"
   // (gets a solver body) unless asked not to.

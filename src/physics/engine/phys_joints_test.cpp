@@ -8,13 +8,13 @@
 
 namespace {
 
-using joint_test::at;
+using phys_test::pose_at;
 
 class PointJoint : public joint_test::JointRig {};
 
 TEST_F(PointJoint, ARigidPointCorrectsHalfItsSeparationInTheSecondPass) {
-  rigid_body* a = body(at(0, 0, 0));
-  rigid_body* b = body(at(0.1f, 0, 0));
+  rigid_body* a = body(pose_at(0, 0, 0));
+  rigid_body* b = body(pose_at(0.1f, 0, 0));
   rbc_point* joint = phys_pool_alloc_rbc_point(a, b, false);
   rbc_set_pivots(joint, vector4(0, 0, 0, 0), vector4(0, 0, 0, 0));
   rbc_point_build_rows(joint, context, 0.01f);
@@ -38,15 +38,10 @@ TEST_F(PointJoint, ASoftPointIsASpringAndWithoutStiffnessOrDampingHoldsRigidly) 
       {100.0f, 10.0f, 1.0f / 0.11f, 0.1f * (1.0f / 0.11f) * 0.01f * 100.0f, 0.0f},
       {0.0f, 0.0f, 0.0f, 0.0f, 5.0f},  // h c + h^2 k = 0: no softness to give
   };
-  bool first = true;
   for (const auto& c : cases) {
-    if (!first) {
-      TearDown();
-      SetUp();
-    }
-    first = false;
-    rigid_body* a = body(at(0, 0, 0));
-    rigid_body* b = body(at(0.1f, 0, 0));
+    restart();
+    rigid_body* a = body(pose_at(0, 0, 0));
+    rigid_body* b = body(pose_at(0.1f, 0, 0));
     rbc_point* joint = phys_pool_alloc_rbc_point(a, b, false);
     rbc_set_pivots(joint, vector4(0, 0, 0, 0), vector4(0, 0, 0, 0));
     joint->soft = 1;
@@ -64,7 +59,7 @@ TEST_F(PointJoint, ASoftPointIsASpringAndWithoutStiffnessOrDampingHoldsRigidly) 
 
 TEST_F(PointJoint, PivotsAreTurnedByTheBodiesAndTheFirstBodyLeads) {
   // A turned 90 degrees about z: its pivot (1, 0, 0) points along +y.
-  matrix4x4 turned = at(0, 0, 0);
+  matrix4x4 turned = pose_at(0, 0, 0);
   turned.m[0][0] = 0, turned.m[0][1] = 1, turned.m[1][0] = -1, turned.m[1][1] = 0;
   rigid_body* a = body(turned);
   rigid_body* ground = phys_world_body();
@@ -87,7 +82,7 @@ TEST_F(PointJoint, PivotsAreTurnedByTheBodiesAndTheFirstBodyLeads) {
 }
 
 TEST_F(PointJoint, ThePostSolveMeasuresTheStoredForceWhateverItsStamps) {
-  rigid_body* a = body(at(0, 0, 0));
+  rigid_body* a = body(pose_at(0, 0, 0));
   rbc_point* joint = phys_pool_alloc_rbc_point(a, phys_world_body(), false);
   joint->pulse[0] = {12, 3.0f};
   joint->pulse[1] = {phys_pulse_sum_none, 4.0f};
@@ -140,8 +135,8 @@ TEST_F(Hinge, LimitsBecomeActiveOnlyWithinTheMargin) {
       {"nearer only, the upper nearer", -40, 20, rbc_hinge_nearer_only, rbc_hinge_upper_active},
       {"nearer only, the lower nearer", -10, 20, rbc_hinge_nearer_only, rbc_hinge_lower_active},
   };
-  rigid_body* a = body(at(0, 0, 0));
-  rigid_body* b = body(at(0, 0, 0));
+  rigid_body* a = body(pose_at(0, 0, 0));
+  rigid_body* b = body(pose_at(0, 0, 0));
   for (const auto& c : cases) {
     rbc_hinge h = make_hinge(a, b);
     h.lower_limit_b = in_plane(c.lower_degrees);
@@ -161,8 +156,8 @@ TEST_F(Hinge, LimitsBecomeActiveOnlyWithinTheMargin) {
 }
 
 TEST_F(Hinge, RowsArePointAlignmentFrictionAndTheActiveLimits) {
-  rigid_body* a = body(at(0, 0, 0));
-  rigid_body* b = body(at(0, 0, 0));
+  rigid_body* a = body(pose_at(0, 0, 0));
+  rigid_body* b = body(pose_at(0, 0, 0));
   const struct {
     const char* what;
     float friction;
@@ -216,8 +211,8 @@ TEST_F(Hinge, RowsArePointAlignmentFrictionAndTheActiveLimits) {
 TEST_F(Hinge, AlignmentRowsMeasureTheTiltOfTheAxes) {
   // B's hinge axis tilted by 0.1 rad toward x: the row about A's second
   // perpendicular (y) sees it, the one about x does not.
-  rigid_body* a = body(at(0, 0, 0));
-  rigid_body* b = body(at(0, 0, 0));
+  rigid_body* a = body(pose_at(0, 0, 0));
+  rigid_body* b = body(pose_at(0, 0, 0));
   rbc_hinge h = make_hinge(a, b);
   h.axis_b = vector4(std::sin(0.1f), 0, std::cos(0.1f), 0);
   h.flags = rbc_hinge_limits_off;

@@ -66,13 +66,6 @@ bool hull_pops(gjk_contact_candidate* a, gjk_contact_candidate* b, gjk_contact_c
   return turn <= 0.0f || l1 <= short_edge_squared || l2 <= short_edge_squared || turn * turn <= sin2_1_degree * l1 * l2;
 }
 
-// The point where the segment from p (side sp) to q (side sq) meets the
-// edge line, the two sides being of different signs.
-phys_point_2d phys_edge_intersect_2d(const phys_point_2d& p, const phys_point_2d& q, float sp, float sq) {
-  const float t = sp / (sp - sq);
-  return {p.x + (q.x - p.x) * t, p.y + (q.y - p.y) * t};
-}
-
 // Signed distance of p from the edge line e0-e1, positive on the left
 // (inside a counter-clockwise polygon).
 float edge_side(const phys_point_2d& e0, const phys_point_2d& e1, const phys_point_2d& p) {
@@ -82,33 +75,114 @@ float edge_side(const phys_point_2d& e0, const phys_point_2d& e1, const phys_poi
   return cross2(e, sub2(p, e0)) / length;
 }
 
-// One clip of a convex polygon by the inside of an edge line; points on the
-// line, to the tolerance, count as inside.
-int32_t clip_by_edge(const phys_point_2d* in, int32_t n, const phys_point_2d& e0, const phys_point_2d& e1,
-                     phys_point_2d* out, int32_t capacity) {
-  int32_t m = 0;
-  auto emit = [&](const phys_point_2d& p) {
-    if (m < capacity) out[m++] = p;
+// The crossing of the segments p0-p1 and q0-q1, when they cross (ends
+// included); parallel segments do not.
+bool phys_edge_intersect_2d(const phys_point_2d& p0, const phys_point_2d& p1, const phys_point_2d& q0,
+                            const phys_point_2d& q1, phys_point_2d& out) {
+  const phys_point_2d d = sub2(p1, p0), e = sub2(q1, q0);
+  const float den = cross2(d, e);
+  if (std::fabs(den) <= clip_tolerance * std::sqrt(length2_squared(d) * length2_squared(e))) return false;
+  const phys_point_2d w = sub2(q0, p0);
+  const float s = cross2(w, e) / den, t = cross2(w, d) / den;
+  if (s < 0.0f || s > 1.0f || t < 0.0f || t > 1.0f) return false;
+  out = {p0.x + d.x * s, p0.y + d.y * s};
+  return true;
+}
+
+// A vertex lying on the other polygon's edge line is moved 0.001 off it,
+// toward that polygon's inside, so that the walk never stands on a vertex
+// that touches an edge.
+void move_off_the_line(phys_point_2d& v, const phys_point_2d& e0, const phys_point_2d& e1) {
+  constexpr float nudge = 0.001f;
+  if (std::fabs(edge_side(e0, e1, v)) >= clip_tolerance) return;
+  const phys_point_2d e = sub2(e1, e0);
+  const float length = std::sqrt(length2_squared(e));
+  if (length <= 0.0f) return;
+  v.x -= e.y / length * nudge;
+  v.y += e.x / length * nudge;
+}
+
+// Whether every vertex of p lies inside the convex polygon q (on an edge
+// line counts as inside).
+bool all_inside(const phys_point_2d* p, int32_t n, const phys_point_2d* q, int32_t m) {
+  for (int32_t i = 0; i < n; ++i)
+    for (int32_t j = 0; j < m; ++j)
+      if (edge_side(q[j], q[(j + 1) % m], p[i]) < -clip_tolerance) return false;
+  return true;
+}
+
+constexpr float repeat_squared = 1e-6f;
+
+// The intersection of two convex counter-clockwise polygons by walking both
+// boundaries together: at each step the edge that aims at the other's edge
+// line advances; the crossings, and the vertices passed while their polygon
+// is the inner one, are the result.
+int32_t boundary_walk(phys_point_2d* p, int32_t n, phys_point_2d* q, int32_t m, phys_point_2d* out, int32_t capacity) {
+  enum { unknown, p_inside, q_inside } inside = unknown;
+  int32_t a = 0, b = 0, advanced_a = 0, advanced_b = 0, k = 0;
+  auto emit = [&](const phys_point_2d& v) {
+    if (k > 0 && length2_squared(sub2(v, out[k - 1])) < repeat_squared) return;
+    if (k < capacity) out[k++] = v;
   };
-  for (int32_t i = 0; i < n; ++i) {
-    const phys_point_2d& prev = in[(i + n - 1) % n];
-    const phys_point_2d& cur = in[i];
-    const float sp = edge_side(e0, e1, prev), sc = edge_side(e0, e1, cur);
-    const bool prev_in = sp >= -clip_tolerance, cur_in = sc >= -clip_tolerance;
-    if (cur_in) {
-      if (!prev_in) emit(phys_edge_intersect_2d(prev, cur, sp, sc));
-      emit(cur);
-    } else if (prev_in) {
-      emit(phys_edge_intersect_2d(prev, cur, sp, sc));
+  auto advance_a = [&] {
+    if (inside == p_inside) emit(p[a]);
+    ++advanced_a;
+    a = (a + 1) % n;
+  };
+  auto advance_b = [&] {
+    if (inside == q_inside) emit(q[b]);
+    ++advanced_b;
+    b = (b + 1) % m;
+  };
+  do {
+    const int32_t a1 = (a + n - 1) % n, b1 = (b + m - 1) % m;
+    // Neither edge may have an end on the other's line.
+    move_off_the_line(p[a1], q[b1], q[b]);
+    move_off_the_line(p[a], q[b1], q[b]);
+    move_off_the_line(q[b1], p[a1], p[a]);
+    move_off_the_line(q[b], p[a1], p[a]);
+    const float a_side = edge_side(q[b1], q[b], p[a]);  // > 0: p's vertex inside q's edge
+    const float b_side = edge_side(p[a1], p[a], q[b]);
+    const phys_point_2d ea = sub2(p[a], p[a1]), eb = sub2(q[b], q[b1]);
+    const float turn = cross2(ea, eb);
+    const bool parallel = std::fabs(turn) <= clip_tolerance * std::sqrt(length2_squared(ea) * length2_squared(eb));
+    phys_point_2d crossing;
+    if (phys_edge_intersect_2d(p[a1], p[a], q[b1], q[b], crossing)) {
+      if (inside == unknown) advanced_a = advanced_b = 0;  // one full round from the first crossing
+      emit(crossing);
+      if (a_side > 0.0f)
+        inside = p_inside;
+      else if (b_side > 0.0f)
+        inside = q_inside;
+    }
+    if (parallel && a_side < 0.0f && b_side < 0.0f) return 0;  // parallel edges facing away: apart
+    if (turn >= 0.0f) {
+      if (b_side > 0.0f)
+        advance_a();
+      else
+        advance_b();
+    } else {
+      if (a_side > 0.0f)
+        advance_b();
+      else
+        advance_a();
+    }
+  } while ((advanced_a < n || advanced_b < m) && advanced_a < 2 * n && advanced_b < 2 * m);
+  if (inside == unknown) {
+    // The boundaries never crossed: one lies inside the other, or they are
+    // apart.
+    if (all_inside(p, n, q, m)) {
+      for (int32_t i = 0; i < n; ++i) emit(p[i]);
+    } else if (all_inside(q, m, p, n)) {
+      for (int32_t i = 0; i < m; ++i) emit(q[i]);
     }
   }
-  return m;
+  return k;
 }
 
 // Drops points that repeat their predecessor (the first counts as the last's
 // successor).
 int32_t drop_repeats(phys_point_2d* p, int32_t n) {
-  constexpr float repeat_squared = 1e-6f;
   int32_t m = 0;
   for (int32_t i = 0; i < n; ++i)
     if (m == 0 || length2_squared(sub2(p[i], p[m - 1])) >= repeat_squared) p[m++] = p[i];
@@ -391,19 +465,12 @@ int32_t phys_polygon_intersect_2d(const phys_point_2d* a, int32_t na, const phys
                                   phys_point_2d* out, phys_point_2d* scratch) {
   if (na == 2) return phys_segment_clip_2d(a[0], a[1], b, nb, out);
   if (nb == 2) return phys_segment_clip_2d(b[0], b[1], a, na, out);
-  // The first polygon clipped by each edge line of the second in turn:
-  // what remains are the crossings and the vertices of each inside the
-  // other, in boundary order; a polygon wholly inside the other stays whole.
-  const int32_t capacity = na + nb;
-  phys_point_2d* from = scratch;
-  phys_point_2d* to = out;
-  int32_t count = na;
-  std::memcpy(from, a, sizeof(phys_point_2d) * na);
-  for (int32_t i = 0; i < nb && count > 0; ++i) {
-    count = clip_by_edge(from, count, b[i], b[(i + 1) % nb], to, capacity);
-    std::swap(from, to);
-  }
-  if (from != out) std::memcpy(out, from, sizeof(phys_point_2d) * count);
+  // The walk moves vertices off edge lines: it works on copies.
+  phys_point_2d* p = scratch;
+  phys_point_2d* q = scratch + na;
+  std::memcpy(p, a, sizeof(phys_point_2d) * na);
+  std::memcpy(q, b, sizeof(phys_point_2d) * nb);
+  const int32_t count = boundary_walk(p, na, q, nb, out, na + nb);
   return drop_repeats(out, count);
 }
 

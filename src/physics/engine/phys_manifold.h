@@ -89,7 +89,8 @@ bool phys_feature_project_2d(phys_contact_feature& feature, const vector4 frame[
 // the hull's vertex count.
 int32_t phys_hull_2d(gjk_contact_candidate** points, int32_t count, gjk_contact_candidate** out);
 // The intersection of two convex counter-clockwise polygons (a 2-vertex one
-// is a segment); out needs room for count_a + count_b points. Answers the
+// is a segment), by walking both boundaries; out and scratch each need
+// room for count_a + count_b points. Answers the
 // number of points written.
 int32_t phys_polygon_intersect_2d(const phys_point_2d* a, int32_t count_a, const phys_point_2d* b, int32_t count_b,
                                   phys_point_2d* out, phys_point_2d* scratch);

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -489,9 +490,109 @@ TEST(ManifoldPlane, PolygonsIntersectToTheirCommonPart) {
     ASSERT_EQ(n, static_cast<int32_t>(c.expect.size())) << c.what;
     for (const phys_point_2d& e : c.expect) {
       bool found = false;
-      for (int32_t i = 0; i < n; ++i) found |= std::hypot(out[i].x - e.x, out[i].y - e.y) < 1e-4;
+      // A vertex on the other's edge line is moved 0.001 off it (inward).
+      for (int32_t i = 0; i < n; ++i) found |= std::hypot(out[i].x - e.x, out[i].y - e.y) < 1.5e-3;
       EXPECT_TRUE(found) << c.what << " " << e.x << "," << e.y;
     }
+  }
+}
+
+// The oracle: the first polygon clipped by each edge line of the second.
+std::vector<phys_point_2d> clipped_by(std::vector<phys_point_2d> p, const std::vector<phys_point_2d>& q) {
+  for (size_t j = 0; j < q.size() && !p.empty(); ++j) {
+    const phys_point_2d e0 = q[j], e1 = q[(j + 1) % q.size()];
+    auto side = [&](const phys_point_2d& v) {
+      return double(e1.x - e0.x) * (v.y - e0.y) - double(e1.y - e0.y) * (v.x - e0.x);
+    };
+    std::vector<phys_point_2d> next;
+    for (size_t i = 0; i < p.size(); ++i) {
+      const phys_point_2d a = p[(i + p.size() - 1) % p.size()], b = p[i];
+      const double sa = side(a), sb = side(b);
+      if ((sa >= 0) != (sb >= 0)) {
+        const double t = sa / (sa - sb);
+        next.push_back({float(a.x + (b.x - a.x) * t), float(a.y + (b.y - a.y) * t)});
+      }
+      if (sb >= 0) next.push_back(b);
+    }
+    p = next;
+  }
+  return p;
+}
+
+double area_of(const phys_point_2d* p, size_t n) {
+  double twice = 0;
+  for (size_t i = 0; i < n; ++i) twice += double(p[i].x) * p[(i + 1) % n].y - double(p[(i + 1) % n].x) * p[i].y;
+  return twice / 2;
+}
+
+// A random convex polygon: the hull of a few random points.
+std::vector<phys_point_2d> random_convex(std::mt19937& rng, float cx, float cy) {
+  std::uniform_real_distribution<float> u(-1, 1);
+  std::uniform_int_distribution<int> count(3, 8);
+  std::vector<gjk_contact_candidate> c(count(rng));
+  std::vector<gjk_contact_candidate*> list, out(2 * c.size() + 1);
+  for (auto& p : c) {
+    p.pad[0] = cx + u(rng);
+    p.pad[1] = cy + u(rng);
+    list.push_back(&p);
+  }
+  const int32_t n = phys_hull_2d(list.data(), int32_t(list.size()), out.data());
+  std::vector<phys_point_2d> poly;
+  for (int32_t i = 0; i < n; ++i) poly.push_back({out[i]->pad[0], out[i]->pad[1]});
+  return poly;
+}
+
+TEST(ManifoldPlane, TheBoundaryWalkFindsTheCommonPartOfRandomPolygons) {
+  std::mt19937 rng(31);
+  std::uniform_real_distribution<float> offset(-1.2f, 1.2f);
+  int overlapping = 0;
+  for (int trial = 0; trial < 400; ++trial) {
+    const std::vector<phys_point_2d> p = random_convex(rng, 0, 0);
+    const std::vector<phys_point_2d> q = random_convex(rng, offset(rng), offset(rng));
+    if (p.size() < 3 || q.size() < 3) continue;
+    const int32_t cap = int32_t(p.size() + q.size());
+    std::vector<phys_point_2d> out(cap), scratch(cap);
+    const int32_t n = phys_polygon_intersect_2d(p.data(), int32_t(p.size()), q.data(), int32_t(q.size()), out.data(),
+                                                scratch.data());
+    const std::vector<phys_point_2d> expect = clipped_by(p, q);
+    const double expected_area = expect.size() >= 3 ? area_of(expect.data(), expect.size()) : 0.0;
+    const double area = n >= 3 ? area_of(out.data(), size_t(n)) : 0.0;
+    EXPECT_NEAR(area, expected_area, 0.01) << trial;  // counter-clockwise, in boundary order
+    if (expected_area > 0.01) ++overlapping;
+  }
+  EXPECT_GT(overlapping, 100);
+
+  // Rectangles on a grid: edges on each other's lines, shared corners.
+  std::uniform_int_distribution<int> grid(0, 4);
+  for (int trial = 0; trial < 400; ++trial) {
+    auto rectangle = [&] {
+      int x0 = grid(rng), x1 = grid(rng), y0 = grid(rng), y1 = grid(rng);
+      if (x0 == x1) ++x1;
+      if (y0 == y1) ++y1;
+      const float l = float(std::min(x0, x1)), r = float(std::max(x0, x1));
+      const float b = float(std::min(y0, y1)), t = float(std::max(y0, y1));
+      return std::vector<phys_point_2d>{{l, b}, {r, b}, {r, t}, {l, t}};
+    };
+    const std::vector<phys_point_2d> p = rectangle(), q = rectangle();
+    std::vector<phys_point_2d> out(8), scratch(8);
+    const int32_t n = phys_polygon_intersect_2d(p.data(), 4, q.data(), 4, out.data(), scratch.data());
+    const std::vector<phys_point_2d> expect = clipped_by(p, q);
+    const double expected_area = expect.size() >= 3 ? area_of(expect.data(), expect.size()) : 0.0;
+    const double area = n >= 3 ? area_of(out.data(), size_t(n)) : 0.0;
+    ASSERT_NEAR(area, expected_area, 0.05) << trial << ": " << p[0].x << "," << p[0].y << " " << p[2].x << ","
+                                           << p[2].y << " and " << q[0].x << "," << q[0].y << " " << q[2].x << ","
+                                           << q[2].y;
+    // Its corners, and where a vertex moved off a shared edge line made its
+    // edge cross that line, a point on the common edge as well; all of them
+    // within both rectangles (to the 0.001 moves).
+    if (expected_area > 0.5) EXPECT_GE(n, 4) << trial;
+    for (int32_t i = 0; i < n; ++i)
+      for (const auto* r : {&p, &q}) {
+        EXPECT_GE(out[i].x, (*r)[0].x - 2e-3f) << trial;
+        EXPECT_LE(out[i].x, (*r)[2].x + 2e-3f) << trial;
+        EXPECT_GE(out[i].y, (*r)[0].y - 2e-3f) << trial;
+        EXPECT_LE(out[i].y, (*r)[2].y + 2e-3f) << trial;
+      }
   }
 }
 

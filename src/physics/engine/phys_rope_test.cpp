@@ -8,15 +8,15 @@
 
 namespace {
 
-using joint_test::at;
+using phys_test::pose_at;
 
 class Rope : public joint_test::JointRig {
  protected:
   // A rope from A's centre to B's centre, A at the origin and B at the given
   // distance along x.
   rbc_dist* rope(float distance, float max_length, float min_length = 0.0f) {
-    a = body(at(0, 0, 0));
-    b = body(at(distance, 0, 0));
+    a = body(pose_at(0, 0, 0));
+    b = body(pose_at(distance, 0, 0));
     rbc_dist* c = phys_pool_alloc_rbc_dist(a, b, false);
     c->init(vector4(0, 0, 0, 0), vector4(0, 0, 0, 0), min_length, max_length);
     return c;
@@ -38,13 +38,8 @@ TEST_F(Rope, ASlackRopeLetsItsEndsApproachTheMaximumAndATautOneOnlyPulls) {
       {"stretched by 0.01", 10.01f, 10.0f, 0.0f, 0.0f, -0.3f},  // 30 % of 0.01 / h
       {"stretched by 2", 12.0f, 10.0f, 0.0f, 0.0f, -50.0f},     // capped at 50
   };
-  bool first = true;
   for (const auto& c : cases) {
-    if (!first) {
-      TearDown();
-      SetUp();
-    }
-    first = false;
+    restart();
     rbc_dist* r = rope(c.distance, c.max_length);
     r->length_rate = c.rate;
     rbc_dist_build_rows(r, context, h);
@@ -61,8 +56,7 @@ TEST_F(Rope, ASlackRopeLetsItsEndsApproachTheMaximumAndATautOneOnlyPulls) {
 
 TEST_F(Rope, AMinimumAboveOneHundredthPushesTheEndsApart) {
   for (const float min_length : {0.01f, 0.02f}) {
-    TearDown();
-    SetUp();
+    restart();
     rbc_dist* r = rope(0.015f, 10.0f, min_length);
     rbc_dist_build_rows(r, context, 0.01f);
     const int rows = count(context.row_head);
@@ -89,8 +83,7 @@ TEST_F(Rope, NoRowsWhenDisabledOrWhenTheEndsMeet) {
   EXPECT_EQ(r->pulse[0].stamp, 3u);
   EXPECT_EQ(r->pulse[0].impulse, 1.5f);
 
-  TearDown();
-  SetUp();
+  restart();
   rbc_dist* close = rope(0.0009f, 10.0f);
   rbc_dist_build_rows(close, context, 0.01f);
   EXPECT_EQ(count(context.row_head), 0);
@@ -111,13 +104,8 @@ TEST_F(Rope, ATautRopeDampsTheSidewaysMotionOfItsEnds) {
       // no sideways part either.
       {"stretching along itself", 10.05f, vector4(1, 0, 0, 0), 0, false},
   };
-  bool first = true;
   for (const auto& c : cases) {
-    if (!first) {
-      TearDown();
-      SetUp();
-    }
-    first = false;
+    restart();
     rbc_dist* r = rope(c.distance, 10.0f);
     r->damping = 2.0f;
     r->flags |= c.flags;
