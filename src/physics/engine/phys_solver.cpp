@@ -3,7 +3,6 @@
 
 #include "physics/engine/phys_solver.h"
 
-#include <cstdlib>
 #include <cstring>
 
 #include "core/debug/debug.h"
