@@ -442,4 +442,32 @@ TEST(crawl_collision_link, TheGeometryTestsReachTheCrawl) {
   EXPECT_FALSE(crawl_geometry().sphere_test(nullptr, &centre, 1.0f, &contact, &push));
 }
 
+// A member reached through a dynamic conglomerate clone is tested where the
+// clone puts it, and the clone owns what the crawl touches there.
+class crawl_collision_link_entities : public query_test::query_fixture {};
+
+TEST_F(crawl_collision_link_entities, AMemberOfACloneIsTheClonesAndLiesWhereTheClonePutsIt) {
+  actor* const crawler = query_test::make_in_place<actor>();
+  crawler->flags |= entity_base::flag_collisions;
+  install_crawl_collision_services();
+  const vector3d c = ents->clone_position;
+  // The source's hull member sits 2 along the source's x, which the clone
+  // turns onto -z; its capsule member is left out.
+  const vector3d member(c.x, c.y, c.z - 2);
+  collision_object_list* list = crawl_collision().gather(&member, 1.0f, crawler, crawl_gather_query_flags);
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->next, nullptr);
+  EXPECT_EQ(crawl_geometry().owner(list->object), ents->clone);
+  EXPECT_FALSE(crawl_geometry().is_non_crawlable(list->object));
+  const vector3d above(member.x, member.y + 1.2f, member.z);
+  vector3d contact, push;
+  ASSERT_TRUE(crawl_geometry().sphere_test(list->object, &above, 1.0f, &contact, &push));
+  expect_near(contact, {member.x, member.y + 0.5f, member.z}, 1e-4f);
+  expect_near(push, Y, 1e-4f);
+  EXPECT_TRUE(crawl_geometry().point_inside(list->object, &member));
+  crawl_collision().list_free(&list);
+  remove_crawl_collision_services();
+  query_test::drop_in_place(crawler);
+}
+
 }  // namespace
