@@ -20,30 +20,28 @@
 #include "anim/ik/surface_field.h"
 #include "app/crawl_collision_link.h"
 #include "bench_ratio.h"
-#include "physics/collision/box_world.h"
+#include "physics/collision/static_world_test_support.h"
 
 namespace {
 
-// The world: a floor, a wall, a ceiling and a pillar.
-std::vector<colgeom::geometry>& world() {
-  static std::vector<colgeom::geometry> w = {colgeom::box({-20, -1, -20}, {20, 0, 20}),
-                                             colgeom::box({3, -20, -20}, {4, 20, 20}),
-                                             colgeom::box({-20, 3, -20}, {20, 4, 20}),
-                                             colgeom::box({0, 0, 1}, {0.5f, 3, 1.5f})};
-  return w;
+// The world: a floor, a wall, a ceiling and a pillar, box leaves of a
+// static tree loaded into the active region table.
+std::vector<static_box_leaf_desc> world() {
+  using static_world_test::box_leaf;
+  return {box_leaf({-20, -1, -20}, {20, 0, 20}), box_leaf({3, -20, -20}, {4, 20, 20}),
+          box_leaf({-20, 3, -20}, {20, 4, 20}), box_leaf({0, 0, 1}, {0.5f, 3, 1.5f})};
 }
 
 struct installed_world {
   installed_world() {
-    box_world::set_world(&world());
     install_crawl_collision_services();
     list = crawl_collision().gather(&centre, 6.0f, nullptr, crawl_gather_query_flags);
   }
   ~installed_world() {
     crawl_collision().list_free(&list);
     remove_crawl_collision_services();
-    box_world::set_world(nullptr);
   }
+  static_world_test::loaded_world loaded{world()};
   vector3d centre{1.5f, 1.0f, 0.5f};
   collision_object_list* list = nullptr;
 };

@@ -39,6 +39,7 @@
 #include "physics/collision/region_lists.h"
 #include "physics/collision/static_collision_data.h"
 #include "physics/collision/static_collision_world.h"
+#include "physics/collision/static_world_test_support.h"
 #include "physics/collision_geometry.h"
 
 namespace query_test {
@@ -127,46 +128,13 @@ inline void drop_in_place(entity_base* e) {
 
 class city_world {
  public:
-  explicit city_world(const city_layout_desc& desc = city_layout_desc()) : layout(city_generate(desc)) {
-    saved_table_ = region_bounds_table;
-    saved_count_ = region_bounds_count;
-    active_region_table_reset();
-    regions_.resize(layout.regions.size());
-    records_.resize(layout.regions.size());
-    for (size_t i = 0; i < layout.regions.size(); ++i) {
-      const city_region_layout& r = layout.regions[i];
-      regions_[i].image =
-          std::make_unique<fixture_buffer>(static_colgeom_write(city_region_static_collision(r), &regions_[i].layout), 128);
-      uint8_t* root = regions_[i].image->data() + collision_image_root;
-      EXPECT_TRUE(static_colgeom_root_fix_up(root, regions_[i].image->size() - collision_image_root));
-      regions_[i].root = root;
-      const vector3d min(r.centre[0] - r.half_extents[0], r.centre[1] - r.half_extents[1],
-                         r.centre[2] - r.half_extents[2]);
-      const vector3d max(r.centre[0] + r.half_extents[0], r.centre[1] + r.half_extents[1],
-                         r.centre[2] + r.half_extents[2]);
-      records_[i] = {&regions_[i], min, max};
-    }
-    region_bounds_table = records_.data();
-    region_bounds_count = static_cast<uint32_t>(records_.size());
-    region_record_services s{};
-    s.static_root = [](const void* r) -> const void* { return static_cast<const city_region*>(r)->root; };
-    records_install_ = std::make_unique<scoped_install<region_record_services>>(region_records, s);
-    for (size_t i = 0; i < records_.size(); ++i)
-      EXPECT_TRUE(active_region_take(static_cast<uint16_t>(i), records_[i].min, records_[i].max));
+  explicit city_world(const city_layout_desc& desc = city_layout_desc())
+      : layout(city_generate(desc)), world_(regions_of(layout)) {
+    EXPECT_TRUE(world_.ok());
   }
-  ~city_world() {
-    active_region_table_reset();
-    records_install_.reset();
-    region_bounds_table = saved_table_;
-    region_bounds_count = saved_count_;
-  }
-  city_world(const city_world&) = delete;
-  city_world& operator=(const city_world&) = delete;
 
   // The leaf node of building k of region i.
-  void* leaf(size_t region, size_t building) const {
-    return regions_[region].root + regions_[region].layout.leaf_offsets[building];
-  }
+  void* leaf(size_t region, size_t building) const { return world_.leaf(region, building); }
   const city_building& building(size_t region, size_t k) const { return layout.regions[region].buildings[k]; }
   // The centre district (row 1, column 1 of the 3 x 3 city).
   size_t centre_region() const { return layout.regions.size() / 2; }
@@ -174,16 +142,18 @@ class city_world {
   city_layout layout;
 
  private:
-  struct city_region {
-    std::unique_ptr<fixture_buffer> image;
-    static_colgeom_layout layout;
-    uint8_t* root = nullptr;
-  };
-  std::vector<city_region> regions_;
-  std::vector<region_bounds_record> records_;
-  std::unique_ptr<scoped_install<region_record_services>> records_install_;
-  region_bounds_record* saved_table_ = nullptr;
-  uint32_t saved_count_ = 0;
+  static std::vector<static_world_test::region_desc> regions_of(const city_layout& city) {
+    std::vector<static_world_test::region_desc> out;
+    for (const city_region_layout& r : city.regions) {
+      const vector3d min(r.centre[0] - r.half_extents[0], r.centre[1] - r.half_extents[1],
+                         r.centre[2] - r.half_extents[2]);
+      const vector3d max(r.centre[0] + r.half_extents[0], r.centre[1] + r.half_extents[1],
+                         r.centre[2] + r.half_extents[2]);
+      out.push_back({city_region_static_collision(r), min, max});
+    }
+    return out;
+  }
+  static_world_test::loaded_world world_;
 };
 
 // ---- the entity stand-ins ----
