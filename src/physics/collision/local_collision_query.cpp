@@ -11,6 +11,7 @@
 #include "entity/searches/entity_query.h"
 #include "physics/collision/collision_filters.h"
 #include "physics/collision/collision_pools.h"
+#include "physics/collision/entity_bounds_tests.h"
 #include "physics/collision/entity_grid.h"
 #include "physics/collision/region_lists.h"
 #include "physics/collision/static_collision_world.h"
@@ -362,13 +363,11 @@ local_collision_primitive* local_collision_query_sphere(primitive_list_t& pool, 
 
 void local_collision_primitive_transform(const local_collision_primitive& p, matrix4x4& out) {
   const entity_base* e = entity_of(p);
-  if (e != nullptr && p.clone != nullptr) {
-    conglomerate_clone_member_transform(out, e, p.clone);
-  } else if (e != nullptr && e->world_po != nullptr) {
-    out = *e->world_po;
-  } else {
+  if (e == nullptr) {
     out.set_identity();
+    return;
   }
+  local_collision::entity_query_transform(e, p.clone, out);
 }
 
 namespace {
