@@ -4,7 +4,7 @@
 #include "entity/model/entity_base.h"
 #include "entity/searches/entity_query.h"
 #include "physics/sweep/motion_support.h"
-#include "physics/physics_lock.h"
+#include "physics/game/physics_lock.h"
 #include "physics/sweep/trajectory_grouping.h"
 
 namespace {

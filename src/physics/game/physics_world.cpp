@@ -1,4 +1,4 @@
-#include "physics/physics_world.h"
+#include "physics/game/physics_world.h"
 
 #include "core/base/stub_log.h"
 
