@@ -11,6 +11,7 @@
 #include "entity/model/entity_test_support.h"
 #include "physics/engine/phys_test_world.h"
 #include "physics/game/phys_game_calls.h"
+#include "physics/moved_entities_trajectory.h"
 
 namespace {
 
@@ -617,6 +618,15 @@ TEST_F(PhysicsWorld, TheQueuedPropsStartAndTheClearEmptiesTheQueue) {
   EXPECT_NE(phys_entity_map_find(&b), nullptr);
   phys_start_queue_clear();
   EXPECT_EQ(phys_start_queue.count, 0);
+}
+
+TEST_F(PhysicsWorld, TheMovedEntityPassStartsOnlyWhatItQueuedItself) {
+  entity& stale = make();
+  phys_start_queue.entities[0] = &stale;  // left from an earlier frame
+  phys_start_queue.count = 1;
+  moved_entities_trajectory_pass(0.05f);
+  EXPECT_EQ(phys_start_queue.count, 0);
+  EXPECT_EQ(phys_entity_map_find(&stale), nullptr);
 }
 
 }  // namespace
