@@ -1,7 +1,7 @@
 #include "app/biped_physics_link.h"
 
 #include "anim/mocomp/biped_physics_services.h"
-#include "physics/physics_lock.h"
+#include "physics/game/physics_lock.h"
 
 void install_biped_physics_services() {
   // TODO(physics): the impulses, pose capture and release of the ragdolls.

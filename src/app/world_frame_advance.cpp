@@ -29,7 +29,7 @@
 #include "hero/cameras/camera_switch.h"
 #include "hwospc/input/input_mgr.h"
 #include "physics/moved_entities_trajectory.h"
-#include "physics/physics_world.h"
+#include "physics/game/physics_world.h"
 #include "render/world/camera_render_data.h"
 #include "render/world/entity_sphere_region_job_type.h"
 #include "render/world/world_render_update.h"
