@@ -20,8 +20,3 @@ void phys_body_release(phys_body_record* body) {
 
 void rigid_body_speed_limit(rigid_body*) {}      // TODO(physics)
 void physics_substep_collide() {}                // TODO(physics)
-void follower_frame_update(float) {}             // TODO(physics)
-void follower_prune(float) {}                    // TODO(physics)
-void key_base_sweep() {}                         // TODO(physics)
-void moving_actor_body_sweep() {}                // TODO(physics)
-void gjk_pair_cache_age() {}                     // TODO(physics)
