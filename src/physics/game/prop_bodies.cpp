@@ -70,7 +70,7 @@ phys_body_record* phys_body_create(phys_entity_record* record, entity_base* enti
   const collision_geometry* geometry = entity->get_colgeom();
   // Nothing to simulate: no vertices, or triangles of no area (no centroid,
   // no inertia). The entity stays static and keeps its body flag clear.
-  if (!prop_geometry_usable(geometry)) return nullptr;
+  if (!prop_geometry_usable(geometry) || entity->world_po == nullptr) return nullptr;
   if (g_phys_body_records.full()) return nullptr;
 
   const bool mesh = geometry->get_geometry_kind() == colgeom_kind_mesh;

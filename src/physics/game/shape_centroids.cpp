@@ -78,37 +78,48 @@ void triangle_centroid_accumulate(const vector3d& a, const vector3d& b, const ve
   area_sum += area;
 }
 
-void mesh_surface_centroid(vector3d& out, const cg_mesh* mesh) {
-  double sum[3] = {0, 0, 0};
+namespace {
+
+// The weighted sum and the area of every triangle a walker hands over.
+struct surface_sums {
+  double weighted[3] = {0, 0, 0};
   double area = 0;
-  for_each_mesh_triangle(mesh, [&](const vector3d& a, const vector3d& b, const vector3d& c) {
-    triangle_centroid_accumulate(a, b, c, sum, area);
+};
+
+template <typename Walk, typename Geometry>
+surface_sums surface_sums_of(Walk walk, const Geometry* geometry) {
+  surface_sums s;
+  walk(geometry, [&](const vector3d& a, const vector3d& b, const vector3d& c) {
+    triangle_centroid_accumulate(a, b, c, s.weighted, s.area);
   });
-  if (area > 0) {
-    out = centroid_of(sum, area);
+  return s;
+}
+
+surface_sums mesh_sums(const cg_mesh* mesh) {
+  return surface_sums_of([](const cg_mesh* m, auto&& f) { for_each_mesh_triangle(m, f); }, mesh);
+}
+surface_sums hull_sums(const cg_convex_hull_data* hull) {
+  return surface_sums_of([](const cg_convex_hull_data* h, auto&& f) { for_each_hull_triangle(h, f); }, hull);
+}
+
+}  // namespace
+
+void mesh_surface_centroid(vector3d& out, const cg_mesh* mesh) {
+  const surface_sums s = mesh_sums(mesh);
+  if (s.area > 0) {
+    out = centroid_of(s.weighted, s.area);
     return;
   }
   vector3d extent;
   mesh_vertex_bounds(mesh, extent, out);
 }
 
-float mesh_surface_area(const cg_mesh* mesh) {
-  double sum[3] = {0, 0, 0};
-  double area = 0;
-  for_each_mesh_triangle(mesh, [&](const vector3d& a, const vector3d& b, const vector3d& c) {
-    triangle_centroid_accumulate(a, b, c, sum, area);
-  });
-  return static_cast<float>(area);
-}
+float mesh_surface_area(const cg_mesh* mesh) { return static_cast<float>(mesh_sums(mesh).area); }
 
 vector3d hull_surface_centroid(const cg_convex_hull_data* hull, vector3d& out) {
-  double sum[3] = {0, 0, 0};
-  double area = 0;
-  for_each_hull_triangle(hull, [&](const vector3d& a, const vector3d& b, const vector3d& c) {
-    triangle_centroid_accumulate(a, b, c, sum, area);
-  });
-  if (area > 0) {
-    out = centroid_of(sum, area);
+  const surface_sums s = hull_sums(hull);
+  if (s.area > 0) {
+    out = centroid_of(s.weighted, s.area);
   } else {
     vector3d extent;
     vertex_array_bounds(hull ? hull->vertices : nullptr, hull ? hull->vertex_count : 0, extent, out);
@@ -116,14 +127,7 @@ vector3d hull_surface_centroid(const cg_convex_hull_data* hull, vector3d& out) {
   return out;
 }
 
-float hull_surface_area(const cg_convex_hull_data* hull) {
-  double sum[3] = {0, 0, 0};
-  double area = 0;
-  for_each_hull_triangle(hull, [&](const vector3d& a, const vector3d& b, const vector3d& c) {
-    triangle_centroid_accumulate(a, b, c, sum, area);
-  });
-  return static_cast<float>(area);
-}
+float hull_surface_area(const cg_convex_hull_data* hull) { return static_cast<float>(hull_sums(hull).area); }
 
 void sphere_merge(const vector3d& c1, float r1, const vector3d& c2, float r2, vector3d& out_centre,
                   float& out_radius) {
