@@ -65,12 +65,13 @@ void phys_entity_add_bodies(entity_base* entity, entity_base* conglomerate, phys
 
 phys_body_record* phys_body_create(phys_entity_record* record, entity_base* entity, const vector4* velocity,
                                    float spin, const vector4* reference) {
-  while (g_phys_body_records.full() && prop_physics_evict_oldest()) {
-  }
   const collision_geometry* geometry = entity->get_colgeom();
   // Nothing to simulate: no vertices, or triangles of no area (no centroid,
-  // no inertia). The entity stays static and keeps its body flag clear.
+  // no inertia). The entity stays static and keeps its body flag clear, and
+  // no other prop is evicted for it.
   if (!prop_geometry_usable(geometry) || entity->world_po == nullptr) return nullptr;
+  while (g_phys_body_records.full() && prop_physics_evict_oldest()) {
+  }
   if (g_phys_body_records.full()) return nullptr;
 
   const bool mesh = geometry->get_geometry_kind() == colgeom_kind_mesh;
@@ -182,6 +183,7 @@ phys_gjk_geom* phys_body_shape_init(phys_body_record* body_record, const collisi
 }
 
 void phys_body_release(phys_body_record* body_record) {
+  if (body_record == nullptr || !g_phys_body_records.in_use(body_record)) return;
   entity_base* entity = body_record->entity;
   entity->raise_event(event_id::PROP_PHYSICS_STOP);
   entity->flags2 &= ~entity_flags2_has_body;
