@@ -35,11 +35,13 @@
 #include "entity/events/event_registry.h"
 #include "interfaces/effects/ise_interface.h"
 #include "interfaces/interface_statics.h"
+#include "interfaces/physical/physical_interface_physics.h"
 #include "hwospc/input/dinput_mgr.h"
 #include "hwospc/input/input_game_services.h"
 #include "hwospc/input/input_mgr.h"
 #include "physics/collision_frame.h"
 #include "physics/collision_geometry.h"
+#include "physics/game/physics_world.h"
 #include "render/lights/light_services.h"
 #include "render/ngl/ngl.h"
 #include "render/postprocess/post_process.h"
@@ -174,6 +176,8 @@ app::app() : game_object(nullptr), render_skip_frames(0) {
   quest_name_tables_init();
   g_navmesh_obstacle_manager = new (std::nothrow) navmesh_obstacle_manager();
   collision_geometry_init();
+  physics_world_setup();
+  g_phys_interface_services = physical_interface_physics_services();
   install_actor_collision_services();
   install_crawl_collision_services();
   install_biped_physics_services();
@@ -232,6 +236,8 @@ app::~app() {
   ise_interface_services_remove();
   delete_and_clear(g_fight_director);
   collision_geometry_term();
+  physics_world_shutdown();
+  g_phys_interface_services = phys_interface_services{};
   // What the constructor made besides, in the reverse order of their making.
   delete_and_clear(g_igo_interface_list);
   delete_and_clear(g_summon_manager);

@@ -12,6 +12,7 @@
 #include "physics/collision/mesh_test_support.h"
 #include "physics/engine/phys_test_world.h"
 #include "physics/game/convex_test_support.h"
+#include "physics/game/physics_world.h"
 #include "physics/game/prop_stage_ops.h"
 
 namespace {
@@ -315,6 +316,46 @@ TEST_F(PropBodies, FullPoolsMakeNoBodyAndLeaveTheEntityStatic) {
   EXPECT_TRUE(g_events.empty());
   EXPECT_EQ(phys_test::count_reports("OUT_OF_MEMORY"), 0);
   for (rigid_body* rb : bodies) phys_free_rigid_body(rb);
+}
+
+std::vector<phys_body_record*> g_evictable;
+int g_evictions = 0;
+bool evict_one() {
+  ++g_evictions;
+  if (g_evictable.empty()) return false;
+  g_phys_body_records.free(g_evictable.back());
+  g_evictable.pop_back();
+  return true;
+}
+
+TEST_F(PropBodies, FullBodyPoolAsksForEvictionOnlyForUsableGeometry) {
+  const phys_interface_services saved = g_phys_interface_services;
+  g_phys_interface_services.evict_oldest = evict_one;
+  g_evictions = 0;
+  g_evictable.clear();
+  while (!g_phys_body_records.full()) g_evictable.push_back(g_phys_body_records.take());
+  g_evictable.erase(g_evictable.begin(), g_evictable.end() - 2);  // only two can go
+
+  cg_convex_hull unbound;
+  test_prop bare;
+  bare.geometry = &unbound;
+  EXPECT_EQ(phys_body_create(&record, &bare, nullptr, 0.0f, nullptr), nullptr);
+  EXPECT_EQ(g_evictions, 0);  // nothing evicted for an entity that cannot move
+
+  test_hull hull(test_hull::box(vector3d(0, 0, 0), vector3d(1, 1, 1)));
+  test_prop e;
+  e.geometry = &hull.geometry;
+  e.place(0, 0, 0);
+  phys_body_record* b = phys_body_create(&record, &e, nullptr, 0.0f, nullptr);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(g_evictions, 1);
+  phys_body_record* c = phys_body_create(&record, &e, nullptr, 0.0f, nullptr);
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(g_evictions, 2);
+  // Nothing left to evict: the loop ends and no body is made.
+  EXPECT_EQ(phys_body_create(&record, &e, nullptr, 0.0f, nullptr), nullptr);
+  EXPECT_EQ(g_evictions, 3);
+  g_phys_interface_services = saved;
 }
 
 TEST_F(PropBodies, MembersOfTheConglomerateUnlessOwnerOnly) {
