@@ -35,6 +35,7 @@
 #include "entity/events/event_registry.h"
 #include "interfaces/effects/ise_interface.h"
 #include "interfaces/interface_statics.h"
+#include "interfaces/physical/physical_interface_physics.h"
 #include "hwospc/input/dinput_mgr.h"
 #include "hwospc/input/input_game_services.h"
 #include "hwospc/input/input_mgr.h"
@@ -176,6 +177,7 @@ app::app() : game_object(nullptr), render_skip_frames(0) {
   g_navmesh_obstacle_manager = new (std::nothrow) navmesh_obstacle_manager();
   collision_geometry_init();
   physics_world_setup();
+  g_phys_interface_services = physical_interface_physics_services();
   install_actor_collision_services();
   install_crawl_collision_services();
   install_biped_physics_services();
@@ -235,6 +237,7 @@ app::~app() {
   delete_and_clear(g_fight_director);
   collision_geometry_term();
   physics_world_shutdown();
+  g_phys_interface_services = phys_interface_services{};
   // What the constructor made besides, in the reverse order of their making.
   delete_and_clear(g_igo_interface_list);
   delete_and_clear(g_summon_manager);

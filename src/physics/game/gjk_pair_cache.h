@@ -1,0 +1,20 @@
+#pragma once
+// The GJK pair cache: one record per shape pair seen in recent frames,
+// whichever order the pair is asked in, carrying the pair's last separating
+// direction and witness points from one sub-step to the next. A record that
+// no query used in a frame is dropped when the frame ends.
+
+#include <cstdint>
+
+#include "physics/game/phys_records.h"
+
+// The record of the pair (a, b), in the asked order: a record held the
+// other way round is turned first. A new record when none exists and fewer
+// than 2000 are in use; null when the pool is full (after the pool's
+// out-of-memory line unless may_fail). Callers hold the candidate lock.
+gjk_cache_record* gjk_pair_cache_get(uint32_t a, uint32_t b, bool may_fail);
+// Turns a record to the asked order (swapped: the first shape is the higher
+// key word): the direction is negated and the witness points exchanged.
+void gjk_pair_cache_orient(gjk_pair_cache& cache, bool swapped);
+// End of a frame: records used in it lose the mark, the others go.
+void gjk_pair_cache_age();
