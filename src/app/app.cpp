@@ -40,6 +40,7 @@
 #include "hwospc/input/input_mgr.h"
 #include "physics/collision_frame.h"
 #include "physics/collision_geometry.h"
+#include "physics/game/physics_world.h"
 #include "render/lights/light_services.h"
 #include "render/ngl/ngl.h"
 #include "render/postprocess/post_process.h"
@@ -174,6 +175,7 @@ app::app() : game_object(nullptr), render_skip_frames(0) {
   quest_name_tables_init();
   g_navmesh_obstacle_manager = new (std::nothrow) navmesh_obstacle_manager();
   collision_geometry_init();
+  physics_world_setup();
   install_actor_collision_services();
   install_crawl_collision_services();
   install_biped_physics_services();
@@ -232,6 +234,7 @@ app::~app() {
   ise_interface_services_remove();
   delete_and_clear(g_fight_director);
   collision_geometry_term();
+  physics_world_shutdown();
   // What the constructor made besides, in the reverse order of their making.
   delete_and_clear(g_igo_interface_list);
   delete_and_clear(g_summon_manager);

@@ -12,6 +12,8 @@
 #include "app/game_test_support.h"
 #include "core/base/process_flags.h"
 #include "entity/handles/entity_handle.h"
+#include "physics/engine/phys_world.h"
+#include "physics/game/phys_game_calls.h"
 #include "render/ngl/ngl.h"
 #include "resources/packs/resource_system.h"
 #include "resources/params/param_list.h"
@@ -96,6 +98,9 @@ TEST_F(AppTest, ConstructionCreatesTheManagersInOrderAndPublishesTheGame) {
   EXPECT_EQ(g_app->render_skip_frames, 0);
   EXPECT_NE(g_app->handle, 0u);  // the keld_base part took an entity handle
   EXPECT_TRUE(jobs_enabled);
+  // The physics world is set up with the game's sub-step stage.
+  ASSERT_NE(g_phys_world, nullptr);
+  EXPECT_EQ(g_phys_world->substep_callback, &physics_substep_collide);
 }
 
 TEST_F(AppTest, DestructionRemovesThemInItsOwnOrder) {
@@ -142,6 +147,7 @@ TEST_F(AppTest, DestructionRemovesThemInItsOwnOrder) {
   EXPECT_EQ(g_cut_scene_player, nullptr);
   EXPECT_EQ(g_glass_house, nullptr);
   EXPECT_EQ(entity_from_handle(handle), nullptr);  // the handle went with the object
+  EXPECT_EQ(g_phys_world, nullptr);
 }
 
 TEST_F(AppTest, PackModeSkipsTheRenderListsAndThePathfinderObstacles) {

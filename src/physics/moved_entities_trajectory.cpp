@@ -5,6 +5,7 @@
 #include "entity/searches/entity_query.h"
 #include "physics/sweep/motion_support.h"
 #include "physics/game/physics_lock.h"
+#include "physics/game/physics_world.h"
 #include "physics/sweep/trajectory_grouping.h"
 
 namespace {
@@ -171,5 +172,8 @@ void trajectory_pass_run(float dt, const trajectory_collision_ops& ops) {
 
 void moved_entities_trajectory_pass(float dt) {
   frame_trace("moved_entities_trajectory_pass", dt);
+  // The pass queues the props its movers touch; they start after it.
+  phys_start_queue_clear();
   trajectory_pass_run(dt, trajectory_collision_library());
+  phys_start_queued_props();
 }

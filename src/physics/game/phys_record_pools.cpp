@@ -12,6 +12,19 @@ void clear_cache_tree_root() { g_gjk_cache_tree_root = nullptr; }
 
 rigid_body*& leading_body(void* record) { return *static_cast<rigid_body**>(record); }
 
+void free_bodies_in_use(phys_dense_pool_header& p) {
+  for (int32_t i = 0; i < p.pool.count; ++i) {
+    rigid_body*& body = leading_body(p.pool.slots[i]);
+    phys_free_rigid_body(body);
+    body = nullptr;
+  }
+}
+
+void reset_storage_order(phys_dense_pool_header& p) {
+  phys_pool_reset(p.pool, p.record_size);
+  if (p.after_reset != nullptr) p.after_reset();
+}
+
 }  // namespace
 
 phys_entity_record* g_phys_entity_map_root = nullptr;
@@ -31,15 +44,8 @@ phys_start_queue_t phys_start_queue{};
 // ---- dense pools ----
 
 void phys_dense_pool_reset(phys_dense_pool_header& p) {
-  if (p.frees_rigid_body) {
-    for (int32_t i = 0; i < p.pool.count; ++i) {
-      rigid_body*& body = leading_body(p.pool.slots[i]);
-      phys_free_rigid_body(body);
-      body = nullptr;
-    }
-  }
-  phys_pool_reset(p.pool, p.record_size);
-  if (p.after_reset != nullptr) p.after_reset();
+  if (p.frees_rigid_body) free_bodies_in_use(p);
+  reset_storage_order(p);
 }
 
 void* phys_dense_pool_take(phys_dense_pool_header& p) { return phys_pool_take(p.pool); }
@@ -66,13 +72,8 @@ void phys_dense_pool_free(phys_dense_pool_header& p, void* record) {
 }
 
 void kinematic_follower_pool_release_all(phys_dense_pool_header& p) {
-  for (int32_t i = 0; i < p.pool.count; ++i) {
-    rigid_body*& body = leading_body(p.pool.slots[i]);
-    phys_free_rigid_body(body);
-    body = nullptr;
-  }
-  phys_pool_reset(p.pool, p.record_size);
-  if (p.after_reset != nullptr) p.after_reset();
+  free_bodies_in_use(p);
+  reset_storage_order(p);
 }
 
 // ---- body chains ----
