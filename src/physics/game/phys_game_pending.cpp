@@ -6,8 +6,6 @@
 #include "physics/game/physics_world.h"
 #include "entity/model/entity_base.h"
 
-void physics_substep_collide() {}                // TODO(physics)
-
 // TODO(physics): the physical interfaces' eviction (through
 // g_phys_interface_services) belongs to the physics frame; until it is in,
 // nothing can be evicted.
