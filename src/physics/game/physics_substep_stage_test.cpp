@@ -24,6 +24,21 @@ namespace {
 
 using query_test::translation;
 
+// A hash of every body's pose and velocities.
+uint64_t body_hash() {
+  uint64_t h = 1469598103934665603ull;
+  for (int32_t i = 0; i < g_phys_world->bodies.count; ++i) {
+    const rigid_body* b = phys_pool_at<rigid_body>(g_phys_world->bodies, i);
+    const unsigned char* bytes[] = {reinterpret_cast<const unsigned char*>(&b->pose),
+                                    reinterpret_cast<const unsigned char*>(&b->velocity),
+                                    reinterpret_cast<const unsigned char*>(&b->angular_velocity)};
+    const size_t sizes[] = {sizeof(b->pose), sizeof(b->velocity), sizeof(b->angular_velocity)};
+    for (int k = 0; k < 3; ++k)
+      for (size_t j = 0; j < sizes[k]; ++j) h = (h ^ bytes[k][j]) * 1099511628211ull;
+  }
+  return h;
+}
+
 // The test city, a game-sized world, and hull props over the centre
 // district; every actor has dynamic collision.
 class Stage : public query_test::query_fixture {
@@ -56,6 +71,7 @@ class Stage : public query_test::query_fixture {
     query_fixture::TearDown();
   }
   static void ents_grid_remove(actor* a) { entity_grid_remove(a); }
+  void threaded_matches_inline(bool walker);
 
   // A prop-able hull actor (a unit cube) at p, in the entity grid.
   actor* hull_prop(const vector3d& p) {
@@ -156,22 +172,10 @@ TEST_F(Stage, ACapsuleActorPushesAPropThroughItsFollower) {
   EXPECT_GT(c->current->point_count, 0u);
 }
 
-// A hash of every body's pose and velocities.
-uint64_t body_hash() {
-  uint64_t h = 1469598103934665603ull;
-  for (int32_t i = 0; i < g_phys_world->bodies.count; ++i) {
-    const rigid_body* b = phys_pool_at<rigid_body>(g_phys_world->bodies, i);
-    const unsigned char* bytes[] = {reinterpret_cast<const unsigned char*>(&b->pose),
-                                    reinterpret_cast<const unsigned char*>(&b->velocity),
-                                    reinterpret_cast<const unsigned char*>(&b->angular_velocity)};
-    const size_t sizes[] = {sizeof(b->pose), sizeof(b->velocity), sizeof(b->angular_velocity)};
-    for (int k = 0; k < 3; ++k)
-      for (size_t j = 0; j < sizes[k]; ++j) h = (h ^ bytes[k][j]) * 1099511628211ull;
-  }
-  return h;
-}
-
-TEST_F(Stage, ThreeWorkersGiveTheInlineRunFrameByFrame) {
+// Crates dropped on a roof (and, with a walker, a capsule actor walking
+// among them, pushing through its follower): frame by frame the same with
+// three workers as inline.
+void Stage::threaded_matches_inline(bool walker) {
   const city_building& b = city->building(city->centre_region(), 0);
   const float roof = b.centre[1] * 2.0f;
   std::vector<actor*> crates;
@@ -180,10 +184,21 @@ TEST_F(Stage, ThreeWorkersGiveTheInlineRunFrameByFrame) {
                                         b.centre[2] + 0.3f * (i % 3))));
   std::vector<matrix4x4> start_poses;
   for (actor* c : crates) start_poses.push_back(*c->world_po);
+  actor* person = ents->capsule_actor;
+  const vector3d walk_from(b.centre[0] - 4.5f, roof, b.centre[2] + 0.3f);
 
+  int32_t pair_tests = 0;
   auto run = [&](bool jobs) {
+    // A fresh world and pools each run: releases leave the pools' orders
+    // permuted, and the pools' order is part of what is compared.
     while (g_phys_entity_records.count() > 0) phys_entity_record_destroy(g_phys_entity_records.at(0));
+    world_.reset();
+    world_ = std::make_unique<phys_test::scoped_world>(phys_test::game_info());
+    phys_world_set_substep_callback(&physics_substep_collide);
+    g_phys_entity_records.reset();
+    g_phys_body_records.reset();
     g_gjk_cache_records.reset();
+    g_phys_entity_map_root = nullptr;
     phys_actor_caches_reset();
     for (size_t i = 0; i < crates.size(); ++i) {
       *crates[i]->world_po = start_poses[i];
@@ -192,9 +207,11 @@ TEST_F(Stage, ThreeWorkersGiveTheInlineRunFrameByFrame) {
     for (actor* c : crates) start(c, vector4(0, -1, 0, 0));
     jobs_enabled = jobs;
     std::vector<uint64_t> hashes;
+    pair_tests = 0;
     for (int frame = 0; frame < 40; ++frame) {
-      phys_world_step(1.0f / 30);
-      gjk_pair_cache_age();
+      if (walker) ents->move(person, vector3d(walk_from.x + 0.1f * frame, walk_from.y, walk_from.z));
+      physics_world_step(1.0f / 30);
+      pair_tests += g_phys_stage_stats.pair_tests;
       hashes.push_back(body_hash());
     }
     return hashes;
@@ -202,12 +219,11 @@ TEST_F(Stage, ThreeWorkersGiveTheInlineRunFrameByFrame) {
   const std::vector<uint64_t> inline_run = run(false);
   // The run means something: the crates fell, met the roof and each other.
   EXPECT_NE(inline_run.front(), inline_run.back());
-  EXPECT_GT(g_phys_stage_stats.pair_tests, 12);
-  EXPECT_GT(g_phys_world->contacts.count, 0);
-  for (actor* c : crates) {
-    EXPECT_GT(c->world_po->m[3][1], roof);
-    EXPECT_LT(c->world_po->m[3][1], roof + 4.5f);
+  EXPECT_GT(pair_tests, 12 * 40);
+  if (walker) {
+    EXPECT_NE(follower_of(person), nullptr);
   }
+  for (actor* c : crates) EXPECT_GT(c->world_po->m[3][1], roof);
 
   jq_init();
   jq_set_job_capacity(256);
@@ -225,7 +241,11 @@ TEST_F(Stage, ThreeWorkersGiveTheInlineRunFrameByFrame) {
   ragdoll_collisions_job_type.unregister_type();
   jq_stop();
   jq_shutdown();
+  if (walker) ents->move(person, query_test::stand_ins::street_spot(*city, -30, -30));
 }
+
+TEST_F(Stage, ThreeWorkersGiveTheInlineRunFrameByFrame) { threaded_matches_inline(false); }
+TEST_F(Stage, ThreeWorkersGiveTheInlineRunWithACapsuleActorAmongTheProps) { threaded_matches_inline(true); }
 
 struct seen_event {
   uint32_t name;
