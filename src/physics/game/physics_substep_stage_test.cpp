@@ -184,8 +184,13 @@ void Stage::threaded_matches_inline(bool walker) {
                                         b.centre[2] + 0.3f * (i % 3))));
   std::vector<matrix4x4> start_poses;
   for (actor* c : crates) start_poses.push_back(*c->world_po);
+  // Two walkers on either side of the pile: their followers are made in the
+  // same sub-step by different jobs.
   actor* person = ents->capsule_actor;
+  actor* other = walker ? ents->actor_at(vector3d(0, 0, 0), ents->capsule_geometry(0.5f)) : nullptr;
+  if (other != nullptr) entity_grid_update(other);
   const vector3d walk_from(b.centre[0] - 4.5f, roof, b.centre[2] + 0.3f);
+  const vector3d other_from(b.centre[0] + 1.8f, roof, b.centre[2] + 0.3f);
 
   int32_t pair_tests = 0;
   auto run = [&](bool jobs) {
@@ -209,7 +214,10 @@ void Stage::threaded_matches_inline(bool walker) {
     std::vector<uint64_t> hashes;
     pair_tests = 0;
     for (int frame = 0; frame < 40; ++frame) {
-      if (walker) ents->move(person, vector3d(walk_from.x + 0.1f * frame, walk_from.y, walk_from.z));
+      if (walker) {
+        ents->move(person, vector3d(walk_from.x + 0.1f * frame, walk_from.y, walk_from.z));
+        ents->move(other, vector3d(other_from.x - 0.1f * frame, other_from.y, other_from.z));
+      }
       physics_world_step(1.0f / 30);
       pair_tests += g_phys_stage_stats.pair_tests;
       hashes.push_back(body_hash());
@@ -222,6 +230,7 @@ void Stage::threaded_matches_inline(bool walker) {
   EXPECT_GT(pair_tests, 12 * 40);
   if (walker) {
     EXPECT_NE(follower_of(person), nullptr);
+    EXPECT_NE(follower_of(other), nullptr);
   }
   for (actor* c : crates) EXPECT_GT(c->world_po->m[3][1], roof);
 
