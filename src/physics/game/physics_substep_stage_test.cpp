@@ -50,13 +50,7 @@ class Stage : public query_test::query_fixture {
     s.local_centre = [](const collision_geometry* g, vector3d& out) { out = g->get_centre(); };
     s.flag_word = [](const collision_geometry*) -> uint32_t { return 0x2; };
     dynamic_ = std::make_unique<scoped_install<actor_physics_services>>(actor_physics, s);
-    world_ = std::make_unique<phys_test::scoped_world>(phys_test::game_info());
-    phys_world_set_substep_callback(&physics_substep_collide);
-    g_phys_entity_records.reset();
-    g_phys_body_records.reset();
-    g_gjk_cache_records.reset();
-    g_phys_entity_map_root = nullptr;
-    phys_actor_caches_reset();
+    fresh_world();
     saved_jobs_ = jobs_enabled;
   }
   void TearDown() override {
@@ -71,6 +65,18 @@ class Stage : public query_test::query_fixture {
     query_fixture::TearDown();
   }
   static void ents_grid_remove(actor* a) { entity_grid_remove(a); }
+  // A new game-sized world with the stage as its sub-step callback, and
+  // empty game-side pools.
+  void fresh_world() {
+    world_.reset();
+    world_ = std::make_unique<phys_test::scoped_world>(phys_test::game_info());
+    phys_world_set_substep_callback(&physics_substep_collide);
+    g_phys_entity_records.reset();
+    g_phys_body_records.reset();
+    g_gjk_cache_records.reset();
+    g_phys_entity_map_root = nullptr;
+    phys_actor_caches_reset();
+  }
   void threaded_matches_inline(bool walker);
 
   // A prop-able hull actor (a unit cube) at p, in the entity grid.
@@ -197,14 +203,7 @@ void Stage::threaded_matches_inline(bool walker) {
     // A fresh world and pools each run: releases leave the pools' orders
     // permuted, and the pools' order is part of what is compared.
     while (g_phys_entity_records.count() > 0) phys_entity_record_destroy(g_phys_entity_records.at(0));
-    world_.reset();
-    world_ = std::make_unique<phys_test::scoped_world>(phys_test::game_info());
-    phys_world_set_substep_callback(&physics_substep_collide);
-    g_phys_entity_records.reset();
-    g_phys_body_records.reset();
-    g_gjk_cache_records.reset();
-    g_phys_entity_map_root = nullptr;
-    phys_actor_caches_reset();
+    fresh_world();
     for (size_t i = 0; i < crates.size(); ++i) {
       *crates[i]->world_po = start_poses[i];
       entity_grid_update(crates[i]);
