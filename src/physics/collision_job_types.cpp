@@ -1,4 +1,6 @@
 #include "physics/collision_job_types.h"
 
-job_type prop_collisions_job_type{"prop_collisions_jqCallback", nullptr};
-job_type ragdoll_collisions_job_type{"ragdoll_collisions_jqCallback", nullptr};
+#include "physics/game/physics_substep_stage.h"
+
+job_type prop_collisions_job_type{"prop_collisions_jqCallback", prop_collisions_jq_callback};
+job_type ragdoll_collisions_job_type{"ragdoll_collisions_jqCallback", ragdoll_collisions_jq_callback};

@@ -1,7 +1,6 @@
 #pragma once
-// Job types of the prop and ragdoll collision passes.
-//
-// TODO(physics): the job callbacks and the passes that submit them.
+// Job types of the prop and ragdoll collision passes (the sub-step stage
+// submits them; physics_substep_stage.h).
 
 #include <cstdint>
 

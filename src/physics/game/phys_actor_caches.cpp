@@ -1,6 +1,7 @@
 #include "physics/game/phys_actor_caches.h"
 
 #include <cstring>
+#include <utility>
 
 #include "core/debug/debug.h"
 #include "entity/actor/actor.h"
@@ -145,6 +146,38 @@ kinematic_follower* follower_get_or_create(entity_base* e, bool sync) {
   }
   f->used = 1;
   return f;
+}
+
+namespace {
+constexpr int32_t follower_request_capacity = 64;
+entity_base* g_follower_requests[follower_request_capacity];
+int32_t g_follower_request_count = 0;
+}  // namespace
+
+kinematic_follower* follower_find_or_request(entity_base* e) {
+  if (e == nullptr || !e->is_actor()) return nullptr;
+  const collision_geometry* g = e->get_colgeom();
+  if (g == nullptr || g->get_geometry_kind() != colgeom_kind_capsule) return nullptr;
+  if (kinematic_follower* f = follower_of(e)) {
+    f->used = 1;
+    return f;
+  }
+  for (int32_t i = 0; i < g_follower_request_count; ++i)
+    if (g_follower_requests[i] == e) return nullptr;
+  if (g_follower_request_count < follower_request_capacity) g_follower_requests[g_follower_request_count++] = e;
+  return nullptr;
+}
+
+int32_t follower_make_requested() {
+  // Requests come in job order; the entities' handles give one order that
+  // does not depend on it.
+  entity_base** r = g_follower_requests;
+  const int32_t n = g_follower_request_count;
+  for (int32_t i = 1; i < n; ++i)
+    for (int32_t j = i; j > 0 && r[j]->handle < r[j - 1]->handle; --j) std::swap(r[j], r[j - 1]);
+  g_follower_request_count = 0;
+  for (int32_t i = 0; i < n; ++i) follower_get_or_create(r[i], true);
+  return n;
 }
 
 void follower_frame_update(float dt) {
@@ -343,4 +376,5 @@ void phys_actor_caches_reset() {
   g_followers_full_said = false;
   g_moving.reset();
   key_bases_reset();
+  g_follower_request_count = 0;
 }

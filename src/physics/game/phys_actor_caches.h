@@ -41,6 +41,15 @@ void follower_release(kinematic_follower* f);
 kinematic_follower* follower_get_or_create(entity_base* actor, bool sync);
 // The actor's follower, or null.
 kinematic_follower* follower_of(const entity_base* actor);
+// From the collision jobs (the candidate lock held): the capsule actor's
+// follower, marked used; without one a request that the main thread makes it
+// (follower_make_requested) and null for this sub-step. A follower takes a
+// rigid body from the engine's pool, whose order must not depend on which
+// job came first.
+kinematic_follower* follower_find_or_request(entity_base* actor);
+// Main thread, after a batch: the requested followers, in handle order
+// (placed at their actors at once). Answers how many were asked for.
+int32_t follower_make_requested();
 // Before the physics frame step: each follower that drives its actor steers
 // its body towards the actor.
 void follower_frame_update(float dt);

@@ -114,7 +114,7 @@ bool fill_entity(phys_collision_proxy* p, entity_base* e) {
   }
   force_affine(*e->world_po);
   p->transform = e->world_po;
-  if (kinematic_follower* f = follower_get_or_create(e, true); f != nullptr && f->body != nullptr) {
+  if (kinematic_follower* f = follower_find_or_request(e); f != nullptr && f->body != nullptr) {
     p->owner_body = f->body;
   } else if (entity_is_fixed_physics_geometry(e)) {
     p->owner_body = phys_world_body();

@@ -150,9 +150,14 @@ TEST_F(Candidates, EntitiesGetTheirShapeKindAndBody) {
     EXPECT_EQ(p->entity, r.a);
     EXPECT_EQ(p->transform, r.a->world_po);
   }
-  // The capsule actor pushes through its kinematic follower.
+  // The capsule actor's follower is made on the main thread after the batch
+  // that met it (so the engine's body pool does not follow job timing); from
+  // the next sub-step on the actor pushes through it.
+  EXPECT_EQ(follower_of(ents->capsule_actor), nullptr);
+  EXPECT_EQ(follower_make_requested(), 1);
   kinematic_follower* f = follower_of(ents->capsule_actor);
   ASSERT_NE(f, nullptr);
+  g_phys_candidates.root = nullptr;  // the next sub-step's candidates
   EXPECT_EQ(find_key(gather(vector3d(ents->capsule_actor->world_po->m[3][0], 101.0f,
                                      ents->capsule_actor->world_po->m[3][2]),
                             1.5f, 1),
@@ -230,6 +235,7 @@ TEST_F(Candidates, WithEveryFollowerTakenACapsuleActorCollidesThroughTheNextBody
   const phys_collision_proxy* p = find_key(gather(at, 1.5f, 0), object_key(ents->capsule_actor));
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(p->owner_body, phys_world_body());  // standing still: the world body
+  EXPECT_EQ(follower_make_requested(), 1);
   EXPECT_EQ(follower_of(ents->capsule_actor), nullptr);
 }
 

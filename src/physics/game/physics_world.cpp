@@ -11,6 +11,7 @@
 #include "entity/frame/moved_entity_list.h"
 #include "entity/model/entity_base.h"
 #include "physics/engine/phys_world.h"
+#include "physics/game/phys_actor_caches.h"
 #include "physics/game/phys_game_calls.h"
 
 phys_interface_services g_phys_interface_services{};
@@ -121,6 +122,7 @@ void physics_world_shutdown() {
   g_phys_entity_records.reset();
   g_phys_body_records.reset();
   g_gjk_cache_records.reset();
+  phys_actor_caches_reset();  // followers and actor bodies went with the world
 }
 
 void rigid_body_entities_frame_advance(float dt) { frame_trace("rigid_body_entities_frame_advance", dt); }

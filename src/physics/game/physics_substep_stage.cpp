@@ -1,0 +1,605 @@
+#include "physics/game/physics_substep_stage.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include "core/base/process_flags.h"
+#include "core/jobs/job_queue.h"
+#include "core/jobs/job_type.h"
+#include "core/strings/string_hash.h"
+#include "entity/events/event.h"
+#include "entity/events/event_registry.h"
+#include "entity/model/entity_base.h"
+#include "physics/collision/collision_filters.h"
+#include "physics/collision/local_collision_query.h"
+#include "physics/collision_geometry.h"
+#include "physics/collision_job_types.h"
+#include "physics/engine/gjk_geom.h"
+#include "physics/engine/gjk_query.h"
+#include "physics/engine/phys_manifold.h"
+#include "physics/engine/phys_world.h"
+#include "physics/game/gjk_pair_cache.h"
+#include "physics/game/phys_actor_caches.h"
+#include "physics/game/phys_job_batch.h"
+#include "physics/game/phys_proxy.h"
+#include "physics/game/physics_world.h"
+#include "physics/game/prop_contacts.h"
+#include "physics/game/prop_stage_ops.h"
+#include "physics/game/rigid_body_event.h"
+#include "entity/model/entity_names.h"
+#include "physics/game/shape_centroids.h"
+
+phys_stage_stats g_phys_stage_stats{};
+
+namespace {
+
+// Ragdolls meet entities with dynamic collision, never capsules (the
+// characters' own) nor entities with a prop body (the prop passes pair them).
+using ragdoll_query_filter = local_collision::entfilter<local_collision::entfilter_AND<
+    local_collision::entfilter_AND<local_collision::entfilter_NO_CAPSULES, local_collision::entfilter_ENTITY>,
+    ::ragdoll_entfilter_t>>;
+
+struct event_traits {
+  static uint64_t key(const rigid_body_event* e) { return e->key; }
+};
+
+vector3d v3(const vector4& v) { return vector3d(v.x, v.y, v.z); }
+vector3d through(const matrix4x4& m, const vector4& p) {
+  return vector3d(p.x * m.m[0][0] + p.y * m.m[1][0] + p.z * m.m[2][0] + m.m[3][0],
+                  p.x * m.m[0][1] + p.y * m.m[1][1] + p.z * m.m[2][1] + m.m[3][1],
+                  p.x * m.m[0][2] + p.y * m.m[1][2] + p.z * m.m[2][2] + m.m[3][2]);
+}
+vector3d through(const matrix4x4& m, const vector3d& p) { return through(m, vector4(p.x, p.y, p.z, 1.0f)); }
+float dot(const vector3d& a, const vector3d& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+vector3d sub(const vector3d& a, const vector3d& b) { return vector3d(a.x - b.x, a.y - b.y, a.z - b.z); }
+vector3d add(const vector3d& a, const vector3d& b) { return vector3d(a.x + b.x, a.y + b.y, a.z + b.z); }
+vector3d scale(const vector3d& a, float s) { return vector3d(a.x * s, a.y * s, a.z * s); }
+uint32_t handle_of(const entity_base* e) { return e ? e->handle : 0; }
+void store3(float* out, const vector3d& v) {
+  out[0] = v.x;
+  out[1] = v.y;
+  out[2] = v.z;
+}
+
+bool has_callback(const entity_base* e, const char* name) {
+  return e != nullptr && event_has_callbacks(e->handle, string_hash(name).value);
+}
+
+// ---- the sub-step's records ----
+
+struct stage_state {
+  phys_scratch_arena arena;
+  phys_contact_builder* builder;
+  gjk_candidate_arena candidate_arena;
+  prop_query_record* query_records;
+  prop_query_record** query_list;
+  int32_t query_count;
+  // The prop batch's items: body records [body_first, body_end) of the pool.
+  int32_t body_first;
+  int32_t body_end;
+  std::atomic<int32_t> counter0;
+  std::atomic<int32_t> counter1;
+  std::atomic<int32_t> ragdoll_counter;
+  uint32_t item_base;  // work items of earlier batches and passes
+  int32_t phase;
+};
+stage_state g_stage;
+
+phys_ragdoll_collision* g_ragdolls[phys_ragdoll_capacity];
+int32_t g_ragdoll_count = 0;
+
+const int32_t g_job_indices[5] = {0, 1, 2, 3, 4};
+
+// ---- job batches ----
+
+// One batch: on the workers when the queue is up and no other physics
+// batch is open (the queue lock held while submitting, the workers kept
+// busy-waiting), else every job's callback at once on this thread; at most
+// five jobs share the items.
+void run_batch(phys_job_batch& batch, int32_t items) {
+  const int32_t n = std::min(items, 5);
+  if (n <= 0) return;
+  job_type& type = *batch.type;
+  batch.active = jobs_enabled && type.registered() && g_phys_job_batch_guard.in_flight <= 0;
+  batch.started = 1;
+  if (batch.active) {
+    ++g_phys_job_batch_guard.in_flight;
+    jq_keep_workers_awake();
+    batch.workers_awake = 1;
+    jq_lock();
+    batch.queue_lock_held = 1;
+  }
+  for (int32_t i = 0; i < n; ++i) {
+    jq_job job{};
+    job.payload[0] = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&g_job_indices[i]));
+    job.descriptor = &type.descriptor;
+    if (batch.active) {
+      job.type_id = type.id;
+      jq_submit(job, jq_priority_normal);
+      ++batch.pending;
+    } else {
+      job.type_id = -1;
+      type.descriptor.callback(&job);
+    }
+  }
+  phys_job_batch_finish(batch, false);
+}
+
+int32_t job_index(const jq_job* job) { return *reinterpret_cast<const int32_t*>(job->payload[0]); }
+
+// ---- the prop batch ----
+
+void prop_batch(int32_t first, int32_t end) {
+  const int32_t n = std::min(end - first, phys_stage_max_query_records);
+  if (n <= 0) return;
+  g_stage.body_first = first;
+  g_stage.body_end = first + n;
+  g_stage.counter0 = 0;
+  g_stage.counter1 = 0;
+  g_stage.phase = 0;
+  g_stage.query_count = n;
+  run_batch(g_phys_prop_batch, n);
+  g_stage.query_count = prop_query_groups_merge(g_stage.query_list, n);
+  g_stage.phase = 1;
+  run_batch(g_phys_prop_batch, g_stage.query_count);
+  g_stage.item_base += static_cast<uint32_t>(n);
+  g_phys_stage_stats.query_records += g_stage.query_count;
+  ++g_phys_stage_stats.batch_rounds;
+}
+
+bool record_in_pair_passes(const phys_body_record* r) {
+  return r->record == nullptr || !(r->record->mode & phys_mode_no_prop_pairs);
+}
+
+// ---- the prop pair pass ----
+
+void prop_pair_pass() {
+  static const uint32_t settings[2] = {10, 1};
+  const int32_t n = g_phys_body_records.count();
+  for (int32_t i = 0; i < n; ++i) {
+    phys_body_record* a = g_phys_body_records.at(i);
+    if (!record_in_pair_passes(a)) continue;
+    phys_work_item_begin(g_stage.item_base++);
+    const bool listens = has_callback(a->entity, "COLLIDE_PROP") || has_callback(a->entity, "COLLIDE_VEHICLE");
+    for (int32_t j = i + 1; j < n; ++j) {
+      phys_body_record* b = g_phys_body_records.at(j);
+      if (!record_in_pair_passes(b)) continue;
+      if (!phys_bounds_overlap(a->bounds_min, a->bounds_max, b->bounds_min, b->bounds_max)) continue;
+      const bool b_listens =
+          has_callback(b->entity, "COLLIDE_PROP") || has_callback(b->entity, "COLLIDE_VEHICLE");
+      if (listens || b_listens) phys_prop_pair_add(nullptr, a, b, nullptr);
+      pair_test_prop_prop(a, b, phys_prop_coefficients, settings, 0);
+    }
+  }
+}
+
+// ---- ragdolls ----
+
+bool box_overlap(const vector3d& a0, const vector3d& a1, const vector3d& b0, const vector3d& b1) {
+  return phys_bounds_overlap(a0, a1, b0, b1);
+}
+
+uint32_t shape_key(const phys_gjk_geom* shape) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(shape)); }
+
+void queue_part_pair(phys_ragdoll_part& a, const phys_gjk_geom* shape_b, const matrix4x4* pose_b, rigid_body* body_b,
+                     uint32_t key_b, const float coefficients[2], const uint32_t settings[2], uint32_t user) {
+  phys_pair_queue(a.shape, &a.body->predicted, a.body, shape_key(a.shape), shape_b, pose_b, body_b, key_b,
+                  coefficients, settings, user, false);
+}
+
+void ragdoll_against_props(phys_ragdoll_collision* rd) {
+  static const uint32_t settings[2] = {10, 1};
+  phys_work_item_begin(g_stage.item_base++);
+  const bool listens = has_callback(rd->entity, "COLLIDE_RAGDOLL");
+  for (int32_t i = 0; i < g_phys_body_records.count(); ++i) {
+    phys_body_record* r = g_phys_body_records.at(i);
+    if (!record_in_pair_passes(r)) continue;
+    if (!box_overlap(r->bounds_min, r->bounds_max, rd->bounds_min, rd->bounds_max)) continue;
+    if (listens) phys_prop_pair_add(rd->entity, r, nullptr, nullptr);
+    for (int32_t k = 0; k < rd->part_count; ++k) {
+      phys_ragdoll_part& part = rd->parts[k];
+      if (!box_overlap(part.bounds_min, part.bounds_max, r->bounds_min, r->bounds_max)) continue;
+      queue_part_pair(part, r->shape(), &r->predicted, r->body,
+                      static_cast<uint32_t>(reinterpret_cast<uintptr_t>(r->shape())), phys_prop_coefficients,
+                      settings, 0);
+    }
+  }
+}
+
+phys_ragdoll_collision* ragdoll_of(const entity_base* e) {
+  for (int32_t i = 0; i < g_ragdoll_count; ++i)
+    if (g_ragdolls[i]->entity == e) return g_ragdolls[i];
+  return nullptr;
+}
+
+// ---- events ----
+
+const phys_contact_block* first_block_with_points(const rbc_contact* c) {
+  for (const phys_contact_block* b = c ? c->current : nullptr; b != nullptr; b = b->next)
+    if (b->point_count > 0) return b;
+  return nullptr;
+}
+
+vector4 v4(const vector3d& v, float w = 0.0f) { return vector4(v.x, v.y, v.z, w); }
+
+void pair_event_raise(const phys_prop_pair& pair) {
+  if (pair.ragdoll_entity == nullptr) {
+    entity_base* touched = pair.touched ? pair.touched->entity : nullptr;
+    phys_pair_event_raise(nullptr, pair.first, pair.second, touched,
+                          static_cast<uint32_t>(reinterpret_cast<uintptr_t>(touched)));
+    return;
+  }
+  // A ragdoll against a prop: the first of the ragdoll's part bodies that
+  // touches the prop.
+  phys_ragdoll_collision* rd = ragdoll_of(pair.ragdoll_entity);
+  if (rd == nullptr || pair.first == nullptr) return;
+  for (int32_t k = 0; k < rd->part_count; ++k) {
+    const phys_contact_block* b = first_block_with_points(phys_world_find_contact(pair.first->body, rd->parts[k].body));
+    if (b == nullptr) continue;
+    rigid_body_event ev;
+    rigid_body_event_init(ev, event_id::COLLIDE_RAGDOLL, handle_of(pair.ragdoll_entity), handle_of(pair.first->entity),
+                          v4(through(pair.first->body->predicted, b->points_a[0]), 1.0f), b->normal,
+                          pair.first->body->velocity, rd->parts[k].body->velocity);
+    pair.ragdoll_entity->raise_event_object(&ev);
+    ++g_phys_stage_stats.events;
+    return;
+  }
+}
+
+phys_body_record* body_record_of(const rigid_body* b) {
+  for (int32_t i = 0; i < g_phys_body_records.count(); ++i)
+    if (g_phys_body_records.at(i)->body == b) return g_phys_body_records.at(i);
+  return nullptr;
+}
+
+void prop_contact_event_pass() {
+  if (g_phys_world == nullptr) return;
+  const phys_pool& pool = g_phys_world->contacts;
+  const rbc_contact* best = nullptr;
+  const phys_contact_block* best_block = nullptr;
+  uint32_t best_point = 0;
+  float best_speed = 0.0f;
+  for (int32_t i = 0; i < pool.count; ++i) {
+    const rbc_contact* c = phys_pool_at<rbc_contact>(pool, i);
+    const uint32_t fa = c->a ? c->a->flags : 0, fb = c->b ? c->b->flags : 0;
+    if (!((fa | fb) & rigid_body_prop)) continue;
+    const vector3d va = c->a ? v3(c->a->velocity) : vector3d(0, 0, 0);
+    const vector3d vb = c->b ? v3(c->b->velocity) : vector3d(0, 0, 0);
+    for (const phys_contact_block* b = c->current; b != nullptr; b = b->next)
+      for (uint32_t k = 0; k < b->point_count; ++k) {
+        const float s = dot(v3(b->normal), sub(va, vb));
+        if (best == nullptr || s > best_speed) {
+          best = c;
+          best_block = b;
+          best_point = k;
+          best_speed = s;
+        }
+      }
+  }
+  if (best == nullptr) return;
+  const phys_body_record* ra = body_record_of(best->a);
+  const phys_body_record* rb = body_record_of(best->b);
+  const uint32_t first = ra ? handle_of(ra->entity) : 0;
+  const uint32_t second =
+      rb ? handle_of(rb->entity)
+         : handle_of(reinterpret_cast<const entity_base*>(static_cast<uintptr_t>(best_block->pair_word)));
+  const vector4 zero(0, 0, 0, 0);
+  rigid_body_event ev;
+  rigid_body_event_init(
+      ev, event_id::COLLIDE_PROP, first, second,
+      v4(through(best->b ? best->b->predicted : phys_identity_pose(), best_block->points_b[best_point]), 1.0f),
+      vector4(-best_block->normal.x, -best_block->normal.y, -best_block->normal.z, -best_block->normal.w),
+      best->a ? best->a->velocity : zero, best->b ? best->b->velocity : zero);
+  ev.closing_speed = best_speed;
+  // TODO(entity): the collision event handler's impact reactions; the event
+  // is delivered to the first entity meanwhile.
+  raise_event_object(&ev, first);
+  ++g_phys_stage_stats.events;
+}
+
+void ragdoll_contact_event_pass(phys_ragdoll_collision* rd) {
+  if (!has_callback(rd->entity, "COLLIDE_RAGDOLL")) return;
+  g_stage.arena.mark = g_stage.arena.current;
+  rigid_body_event* root = nullptr;
+  rigid_body_event* list = nullptr;
+  bool full = false;
+  for (int32_t k = 0; k < rd->part_count && !full; ++k) {
+    rigid_body* body = rd->parts[k].body;
+    const rbc_contact* c = phys_world_find_contact(body, phys_world_body());
+    for (const phys_contact_block* b = c ? c->current : nullptr; b != nullptr && !full; b = b->next)
+      for (uint32_t p = 0; p < b->point_count; ++p) {
+        entity_base* key = reinterpret_cast<entity_base*>(static_cast<uintptr_t>(b->pair_word));
+        const float speed = dot(v3(body->velocity), v3(b->normal));
+        const vector3d pos = through(body->predicted, b->points_a[p]);
+        rigid_body_event* found =
+            phys_avl_find<rigid_body_event, event_traits>(root, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(key)));
+        if (found != nullptr) {
+          if (speed > found->closing_speed) {
+            found->closing_speed = speed;
+            store3(found->position, pos);
+            store3(found->normal, scale(v3(b->normal), -1.0f));
+            store3(found->velocity_a, v3(body->velocity));
+          }
+          continue;
+        }
+        const uintptr_t room = uintptr_t(g_stage.arena.end) - uintptr_t(g_stage.arena.current);
+        if (room < 2 * sizeof(rigid_body_event) + 4) {
+          full = true;
+          break;
+        }
+        void* at = phys_scratch_arena_alloc(g_stage.arena, sizeof(rigid_body_event), 4);
+        auto* ev = new (at) rigid_body_event();
+        rigid_body_event_init(*ev, event_id::COLLIDE_RAGDOLL, handle_of(rd->entity), handle_of(key), v4(pos, 1.0f),
+                              vector4(-b->normal.x, -b->normal.y, -b->normal.z, -b->normal.w), body->velocity,
+                              vector4(0, 0, 0, 0));
+        ev->closing_speed = speed;
+        ev->key = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(key));
+        phys_avl_insert<rigid_body_event, event_traits>(&root, ev);
+        ev->next = list;
+        list = ev;
+      }
+  }
+  if (!full && list != nullptr) {
+    rd->was_hit = 1;
+    rd->hit_position = vector3d(list->position[0], list->position[1], list->position[2]);
+    rd->hit_normal = vector3d(list->normal[0], list->normal[1], list->normal[2]);
+    for (rigid_body_event* e = list; e != nullptr; e = e->next) {
+      rd->entity->raise_event_object(e);
+      ++g_phys_stage_stats.events;
+    }
+  }
+  for (rigid_body_event* e = list; e != nullptr;) {
+    rigid_body_event* next = e->next;
+    e->~rigid_body_event();
+    e = next;
+  }
+  g_stage.arena.current = g_stage.arena.mark;
+}
+
+template <class T>
+T* stage_carve(uint32_t count, uint32_t alignment) {
+  return static_cast<T*>(phys_scratch_arena_alloc(g_stage.arena, sizeof(T) * count, alignment));
+}
+
+}  // namespace
+
+// ---- ragdoll registry ----
+
+bool phys_ragdoll_register(phys_ragdoll_collision* ragdoll) {
+  if (g_ragdoll_count >= phys_ragdoll_capacity) return false;
+  g_ragdolls[g_ragdoll_count++] = ragdoll;
+  return true;
+}
+void phys_ragdoll_unregister(phys_ragdoll_collision* ragdoll) {
+  for (int32_t i = 0; i < g_ragdoll_count; ++i)
+    if (g_ragdolls[i] == ragdoll) {
+      std::copy(g_ragdolls + i + 1, g_ragdolls + g_ragdoll_count, g_ragdolls + i);
+      --g_ragdoll_count;
+      return;
+    }
+}
+int32_t phys_ragdoll_count() { return g_ragdoll_count; }
+
+// ---- job callbacks ----
+
+void ragdoll_collisions_jq_callback(jq_job* job) {
+  const int32_t slot = job_index(job);
+  for (int32_t i = g_stage.ragdoll_counter++; i < g_ragdoll_count; i = g_stage.ragdoll_counter++) {
+    phys_work_item_begin(g_stage.item_base + static_cast<uint32_t>(i));
+    ragdoll_collision_work(g_ragdolls[i], slot);
+  }
+}
+
+void prop_collisions_jq_callback(jq_job* job) {
+  const int32_t slot = job_index(job);
+  if (g_stage.phase == 0) {
+    const int32_t n = g_stage.body_end - g_stage.body_first;
+    for (int32_t i = g_stage.counter0++; i < n; i = g_stage.counter0++) {
+      prop_query_record_build(g_stage.query_records[i], g_phys_body_records.at(g_stage.body_first + i));
+      g_stage.query_list[i] = &g_stage.query_records[i];
+    }
+    return;
+  }
+  for (int32_t i = g_stage.counter1++; i < g_stage.query_count; i = g_stage.counter1++) {
+    phys_work_item_begin(g_stage.item_base + static_cast<uint32_t>(i));
+    prop_collision_work(g_stage.query_list[i], slot);
+  }
+}
+
+// ---- ragdoll work ----
+
+void ragdoll_parts_update(phys_ragdoll_collision* rd) {
+  if (rd->part_count <= 0) return;
+  rd->bounds_min = rd->bounds_max = rd->sphere_centre = rd->parts[0].last_centre;
+  rd->sphere_radius = 0.0f;
+  for (int32_t k = 0; k < rd->part_count; ++k) {
+    phys_ragdoll_part& p = rd->parts[k];
+    p.world_centre = through(p.body->predicted, p.bounding_centre);
+    p.shape->get_bounds(p.bounds_min, p.bounds_max, p.body->predicted);
+    p.bounds_min = sub(p.bounds_min, vector3d(0.1f, 0.1f, 0.1f));
+    p.bounds_max = add(p.bounds_max, vector3d(0.1f, 0.1f, 0.1f));
+    const vector3d d = sub(p.last_centre, p.world_centre);
+    for (const vector3d& lo : {p.bounds_min, add(p.bounds_min, d)}) {
+      rd->bounds_min = vector3d(std::min(rd->bounds_min.x, lo.x), std::min(rd->bounds_min.y, lo.y),
+                                std::min(rd->bounds_min.z, lo.z));
+    }
+    for (const vector3d& hi : {p.bounds_max, add(p.bounds_max, d)}) {
+      rd->bounds_max = vector3d(std::max(rd->bounds_max.x, hi.x), std::max(rd->bounds_max.y, hi.y),
+                                std::max(rd->bounds_max.z, hi.z));
+    }
+    sphere_merge(rd->sphere_centre, rd->sphere_radius, p.world_centre, p.bounding_radius, rd->sphere_centre,
+                 rd->sphere_radius);
+    sphere_merge(rd->sphere_centre, rd->sphere_radius, p.last_centre, p.bounding_radius, rd->sphere_centre,
+                 rd->sphere_radius);
+  }
+  const vector3d diag = sub(rd->bounds_max, rd->bounds_min);
+  const float l2 = dot(diag, diag);
+  if (l2 > 9801.0f) rd->bounds_max = add(rd->bounds_min, scale(diag, 99.0f / std::sqrt(l2)));
+  if (rd->sphere_radius > 28.578827f) rd->sphere_radius = 28.578827f;
+  rd->was_hit = 0;
+}
+
+void ragdoll_part_tunnel_guard(phys_ragdoll_collision* rd, phys_query_context& context) {
+  bool moving = false;
+  for (phys_collision_proxy* x = context.list.head; x != nullptr; x = x->links[context.list.link])
+    if (x->owner_body && (x->owner_body->flags & rigid_body_user)) moving = true;
+  const phys_proxy_list list{context.list.head, context.list.link};
+  for (int32_t k = 0; k < rd->part_count; ++k) {
+    phys_ragdoll_part& p = rd->parts[k];
+    const vector3d d = sub(p.world_centre, p.last_centre);
+    const vector3d m(p.body->predicted.m[3][0] - p.body->pose.m[3][0], p.body->predicted.m[3][1] - p.body->pose.m[3][1],
+                     p.body->predicted.m[3][2] - p.body->pose.m[3][2]);
+    if (dot(d, d) > 4.0f * dot(m, m))
+      ++p.counter;
+    else
+      p.counter = 0;
+    p.correction = vector3d(0, 0, 0);
+    if (p.counter < 31) {
+      const float limit = 0.2f * p.radius;
+      if (dot(d, d) > limit * limit || moving) {
+        const float len = std::sqrt(dot(d, d));
+        const vector3d q = len > 0.0f ? add(p.world_centre, scale(d, 0.75f * p.radius / len)) : p.world_centre;
+        vector3d push;
+        if (proxy_push_out_query(list, p.last_centre, q, push)) p.correction = push;
+      }
+    }
+    for (int a = 0; a < 3; ++a) p.body->predicted.m[3][a] += a == 0 ? p.correction.x : a == 1 ? p.correction.y : p.correction.z;
+    p.bounds_min = add(p.bounds_min, p.correction);
+    p.bounds_max = add(p.bounds_max, p.correction);
+    p.world_centre = add(p.world_centre, p.correction);
+    p.last_centre = p.world_centre;
+  }
+}
+
+void ragdoll_proxy_contacts(phys_ragdoll_collision* rd, phys_query_context& context) {
+  // TODO(interfaces): the ragdoll entity's physical interface gives the
+  // second coefficient.
+  const float second = 0.5f;
+  static const uint32_t settings[2] = {0, 0};
+  for (phys_collision_proxy* x = context.list.head; x != nullptr; x = x->links[context.list.link]) {
+    entity_base* e = x->entity;
+    if (e != nullptr && (e->flags2 & entity_flags2_has_body)) continue;
+    if (!phys_bounds_overlap(x->bounds_min, x->bounds_max, &rd->bounds_min.x, &rd->bounds_max.x)) continue;
+    const bool wake = e != nullptr && entity_physics_flag_test(e) && entity_has_mesh_or_hull(e);
+    for (int32_t k = 0; k < rd->part_count; ++k) {
+      // Ends at a started body, and at a start already requested.
+      if (e != nullptr && ((e->flags2 & entity_flags2_has_body) || phys_start_requested(e))) break;
+      phys_ragdoll_part& p = rd->parts[k];
+      if (!phys_bounds_overlap(&p.bounds_min.x, &p.bounds_max.x, x->bounds_min, x->bounds_max)) continue;
+      if (wake) {
+        if (phys_touch_test(p.shape, &p.body->predicted, p.body, x)) phys_request_start(e);
+      } else {
+        const float coefficients[2] = {p.body->param, second};
+        queue_part_pair(p, x->shape, x->transform, x->owner_body, x->key, coefficients, settings,
+                        static_cast<uint32_t>(reinterpret_cast<uintptr_t>(e)));
+      }
+    }
+  }
+}
+
+void ragdoll_collision_work(phys_ragdoll_collision* rd, int32_t slot) {
+  ragdoll_parts_update(rd);
+  primitive_list_t pool;
+  const ragdoll_query_filter filter;
+  phys_query_context context{};
+  context.box_min = rd->bounds_min;
+  context.box_max = rd->bounds_max;
+  context.centre = rd->sphere_centre;
+  context.radius = rd->sphere_radius;
+  context.list = {nullptr, slot};
+  local_collision_primitive* hits = phys_gather_candidates(pool, filter, context);
+  ragdoll_part_tunnel_guard(rd, context);
+  static const float none[2] = {0.0f, 0.0f};
+  static const uint32_t settings[2] = {10, 1};
+  phys_candidates_lock();
+  for (int32_t i = 0; i < rd->pair_count; ++i) {
+    phys_ragdoll_part& a = rd->parts[rd->pairs[i][0]];
+    phys_ragdoll_part& b = rd->parts[rd->pairs[i][1]];
+    if (!box_overlap(a.bounds_min, a.bounds_max, b.bounds_min, b.bounds_max)) continue;
+    queue_part_pair(a, b.shape, &b.body->predicted, b.body, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(b.shape)),
+                    none, settings, 0);
+  }
+  ragdoll_proxy_contacts(rd, context);
+  local_collision_release(pool, &hits);
+  phys_candidates_unlock();
+}
+
+// ---- the stage ----
+
+void physics_substep_collide() {
+  g_phys_stage_stats = phys_stage_stats{};
+  // 1. The arena over the scratch block and the sub-step's fixed records.
+  g_stage.arena.begin = g_stage.arena.current = g_stage.arena.mark = g_phys_scratch_block;
+  g_stage.arena.end = g_phys_scratch_block + phys_stage_arena_bytes;
+  g_stage.builder = stage_carve<phys_contact_builder>(1, 16);
+  auto* candidate_bytes = stage_carve<uint8_t>(phys_stage_candidate_arena_bytes, 16);
+  g_stage.candidate_arena = {candidate_bytes, candidate_bytes + phys_stage_candidate_arena_bytes};
+  std::memset(static_cast<void*>(g_stage.builder), 0, sizeof(phys_contact_builder));
+  g_stage.builder->arena = &g_stage.candidate_arena;
+  g_phys_contacts.work_block = new (stage_carve<phys_gjk_state>(1, 16)) phys_gjk_state;
+  g_stage.query_records = stage_carve<prop_query_record>(phys_stage_max_query_records, 4);
+  g_stage.query_list = stage_carve<prop_query_record*>(phys_stage_max_query_records, 4);
+  // 2. The collector's pulse buffer, empty lists, an empty candidate tree.
+  g_stage.builder->pulse_buffer = phys_world_get_pulse_sum_buffer();
+  g_phys_contacts.collector = g_stage.builder;
+  g_phys_contacts.pairs_first = g_phys_contacts.pairs_last = nullptr;
+  g_phys_contacts.prop_pairs = nullptr;
+  g_phys_contacts.request_count = 0;
+  g_phys_candidates.arena = &g_stage.arena;
+  g_phys_candidates.root = nullptr;
+  g_stage.item_base = 0;
+
+  // 3. Capsule actors stand where their followers were pushed to.
+  for (int32_t i = 0; i < follower_count(); ++i) kinematic_follower_write_position(follower_at(i));
+
+  // 4. Ragdolls.
+  g_stage.ragdoll_counter = 0;
+  run_batch(g_phys_ragdoll_batch, g_ragdoll_count);
+  g_stage.item_base += static_cast<uint32_t>(g_ragdoll_count);
+  g_phys_stage_stats.started += phys_run_start_requests();
+  follower_make_requested();
+
+  // 5. Props; then again over the bodies the requests started, so they join
+  // this sub-step.
+  int32_t first = 0;
+  for (int32_t end = g_phys_body_records.count(); end > first; end = g_phys_body_records.count()) {
+    prop_batch(first, end);
+    first = end;
+    g_phys_stage_stats.started += phys_run_start_requests();
+    follower_make_requested();
+  }
+
+  // 6, 7. The pairs among props and between ragdolls and props.
+  prop_pair_pass();
+  for (int32_t i = 0; i < g_ragdoll_count; ++i) ragdoll_against_props(g_ragdolls[i]);
+
+  // 8. The engine's collision step, in the order of the inline run.
+  phys_contacts_sort();
+  for (phys_pair_test* t = g_phys_contacts.pairs_first; t != nullptr;
+       t = reinterpret_cast<phys_pair_test*>(t->pair.next))
+    ++g_phys_stage_stats.pair_tests;
+  phys_collide_pairs(g_phys_contacts.pairs_first ? &g_phys_contacts.pairs_first->pair : nullptr);
+
+  // 9-11. Events.
+  for (phys_prop_pair* p = g_phys_contacts.prop_pairs; p != nullptr; p = p->next) {
+    ++g_phys_stage_stats.prop_pairs;
+    pair_event_raise(*p);
+  }
+  for (int32_t i = 0; i < g_ragdoll_count; ++i) ragdoll_contact_event_pass(g_ragdolls[i]);
+  prop_contact_event_pass();
+
+  // 12. Nothing of the sub-step outlives it.
+  g_phys_contacts.work_block = nullptr;
+  g_phys_contacts.collector = nullptr;
+  g_phys_contacts.pairs_first = g_phys_contacts.pairs_last = nullptr;
+  g_phys_contacts.prop_pairs = nullptr;
+  g_phys_candidates.arena = nullptr;
+  g_phys_candidates.root = nullptr;
+  g_stage.builder = nullptr;
+  g_stage.query_records = nullptr;
+  g_stage.query_list = nullptr;
+  g_stage.arena = phys_scratch_arena{};
+}
