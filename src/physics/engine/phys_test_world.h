@@ -12,6 +12,7 @@
 #include "core/debug/platform_hooks.h"
 #include "core/math/matrix4x4.h"
 #include "physics/engine/phys_world.h"
+#include "physics/game/physics_world.h"
 
 namespace phys_test {
 
@@ -44,21 +45,8 @@ inline phys_mem_info small_info(int32_t n = 8) {
   return info;
 }
 
-// The game's counts.
-inline phys_mem_info game_info() {
-  phys_mem_info info;
-  info.m_num_rigid_body = 672;
-  info.m_num_user_rigid_body = 100;
-  info.m_num_pulse_sum = 623616;
-  info.m_num_rbc_point = 100;
-  info.m_num_rbc_hinge = 0;
-  info.m_num_rbc_dist = 100;
-  info.m_num_rbc_ragdoll = 144;
-  info.m_num_rbc_wheel = 200;
-  info.m_num_rbc_angular_actuator = 144;
-  info.m_num_rbc_contact = 1856;
-  return info;
-}
+// The game's counts, the very table the game sets the world up with.
+inline phys_mem_info game_info() { return physics_world_mem_info(); }
 
 // Makes the world (and its scratch block) for the test's lifetime and keeps
 // the debug output.
