@@ -47,6 +47,7 @@ TEST(collision_geometry, resource_keys_by_class) {
   EXPECT_EQ(capsule.get_resource_key(), resource_key());
 
   cg_mesh mesh{mash_in_place};
+  mesh.mesh = nullptr;  // an image's block pointer; on the stack it is whatever was there
   mesh.data_key = resource_key(0x12345678u, 9);
   const collision_geometry& as_mesh = mesh;
   EXPECT_EQ(as_mesh.get_resource_key(), resource_key(0x12345678u, 9));

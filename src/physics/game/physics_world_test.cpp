@@ -87,8 +87,13 @@ class PhysicsWorld : public entity_test::world_fixture {
   void TearDown() override {
     // The records go before the entities they name.
     while (g_phys_entity_records.count() > 0) phys_entity_record_destroy(g_phys_entity_records.at(0));
-    for (auto& e : owned_)
+    // Members were made as plain entities and marked afterwards: unmarked
+    // again, each is taken apart the way it was put together (its own pose
+    // freed, its id unregistered).
+    for (auto& e : owned_) {
       if (e->parent != nullptr) e->set_parent(nullptr);
+      e->flags &= ~entity_base::flag_member;
+    }
     while (!owned_.empty()) owned_.pop_back();
     physics_world_shutdown();
     g_phys_interface_services = phys_interface_services{};

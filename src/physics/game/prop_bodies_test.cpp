@@ -398,6 +398,9 @@ TEST_F(PropBodies, MembersOfTheConglomerateUnlessOwnerOnly) {
   EXPECT_EQ(record.first->entity, &owner);
   phys_body_release(record.first);
   for (test_prop* p : {&owner, &a, &b, &stranger}) p->parent = p->first_child = p->next_sibling = nullptr;
+  // Made as plain entities: unmarked, they are taken apart as they were made.
+  a.flags &= ~entity_base::flag_member;
+  b.flags &= ~entity_base::flag_member;
 }
 
 }  // namespace
