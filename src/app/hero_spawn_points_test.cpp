@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "fixtures/debug_capture.h"
+#include "script/script_manager.h"
+
 namespace {
 
 TEST(hero_spawn_points, NearestByDistanceFirstWinsTies) {
@@ -17,6 +20,24 @@ TEST(hero_spawn_points, NearestByDistanceFirstWinsTies) {
   for (const row& r : rows) EXPECT_EQ(hero_spawn_point_nearest_of(points, r.at), r.expect) << r.at.x;
   points[12] = vector3d(0, 30, 0);
   EXPECT_EQ(hero_spawn_point_nearest_of(points, vector3d(0, 0, 0)), 4u);  // tie: the lower index
+}
+
+TEST(hero_spawn_points, WithoutTheScriptVariableTheAnswerIsZeroWithAReport) {
+  script_manager* saved = g_script_manager;
+  g_script_manager = nullptr;
+  {
+    debug_capture log;
+    EXPECT_EQ(hero_spawn_point_nearest(vector3d(5, 0, 5)), 0u);  // no scripts at all: quietly 0
+    EXPECT_EQ(log.count(), 0u);
+  }
+  script_manager scripts;  // no executables: no variable of that name
+  g_script_manager = &scripts;
+  {
+    debug_capture log;
+    EXPECT_EQ(hero_spawn_point_nearest(vector3d(5, 0, 5)), 0u);
+    EXPECT_TRUE(log.contains("g_hero_spawn_points"));
+  }
+  g_script_manager = saved;
 }
 
 }  // namespace

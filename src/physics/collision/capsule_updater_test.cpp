@@ -293,6 +293,20 @@ TEST_F(rigged, ActorsUpdateTheirCapsulesThroughTheCollisionServices) {
   EXPECT_FALSE(actor_physics().updater_is_loaded(g_->capsule_updater));
   actor_physics().free_updater(g_->capsule_updater);
   g_->capsule_updater = nullptr;
+
+  // A record from a pack: its pointers are bound again after loading, its
+  // mode becomes its previous mode, and it is marked as lying in the pack.
+  capsule_updater loaded{};
+  loaded.reset(false);
+  loaded.mode = 3;
+  loaded.owner = reinterpret_cast<actor*>(uintptr_t{0x1234});
+  actor_physics().updater_unmash(&loaded, nullptr, 0);
+  EXPECT_EQ(loaded.owner, nullptr);
+  actor_physics().updater_post_unmash(&loaded);
+  EXPECT_EQ(loaded.previous_mode, 3);
+  EXPECT_TRUE(actor_physics().updater_is_loaded(&loaded));
+  actor_physics().bind_updater(&loaded, g_);
+  EXPECT_EQ(loaded.capsule, &capsule_);
   remove_actor_collision_services();
 }
 
