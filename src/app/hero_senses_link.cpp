@@ -3,6 +3,7 @@
 #include "app/world.h"
 #include "entity/model/entity.h"
 #include "hero/player_interface/quell_senses_state.h"
+#include "ui/hud_senses.h"
 
 namespace {
 entity_base* world_hero_entity() { return g_world != nullptr ? g_world->hero : nullptr; }
@@ -11,6 +12,7 @@ entity_base* world_hero_entity() { return g_world != nullptr ? g_world->hero : n
 void install_hero_senses_services() {
   hero_senses_services s{};
   s.hero = &world_hero_entity;
+  s.hud_senses_start = &hud_senses_start;
   hero_senses.install(s);
 }
 

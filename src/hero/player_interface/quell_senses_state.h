@@ -25,7 +25,7 @@ class player_interface_senses {
 struct hero_senses_services {
   // The game's hero entity (null without one).
   entity_base* (*hero)();
-  // TODO(ui): the HUD's presentation of the sense mode starts.
+  // The HUD's presentation of the sense mode starts.
   void (*hud_senses_start)(bool with_shockwave);
 };
 extern service_table<hero_senses_services> hero_senses;
