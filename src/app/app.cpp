@@ -22,6 +22,7 @@
 #include "app/crawl_collision_link.h"
 #include "app/game.h"
 #include "app/game_render.h"
+#include "app/hero_senses_link.h"
 #include "app/input_game_link.h"
 #include "app/pathfinder_collision_link.h"
 #include "app/world.h"
@@ -183,6 +184,7 @@ app::app() : game_object(nullptr), render_skip_frames(0) {
   install_biped_physics_services();
   install_combat_collision_services();
   install_pathfinder_collision_services();
+  install_hero_senses_services();
 
   game_object = new (std::nothrow) game();
   g_game = game_object;
@@ -198,6 +200,7 @@ app::~app() {
   remove_actor_collision_services();
   remove_combat_collision_services();
   remove_pathfinder_collision_services();
+  remove_hero_senses_services();
   slim_system_term();
   delete game_object;
   game_object = nullptr;

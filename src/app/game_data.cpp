@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/game.h"
+#include "app/hero_spawn_points.h"
 #include "app/wide_text.h"
 #include "app/world.h"
 #include "core/base/stub_log.h"
@@ -153,11 +154,7 @@ void game_data::fill_hero_state() {
   hero.district_hash = hero_saved_state::fixed_district_hash;
   entity* e = the_hero();
   if (e != nullptr) e->get_abs_position(hero.position);
-  hero.spawn_point = 0;
-  if (g_script_manager != nullptr) {
-    if (const uint8_t* spawn_points = g_script_manager->find_var("g_hero_spawn_points"))
-      std::memcpy(&hero.spawn_point, spawn_points, 4);
-  }
+  hero.spawn_point = hero_spawn_point_nearest(hero.position);
   float hit_points = 0.0f, maximum = 0.0f;
   hero.hit_points = damage_interface_hit_points(hero_interface(interface_type_damage), &hit_points, &maximum)
                         ? hit_points

@@ -2,6 +2,7 @@
 
 #include "entity/actor/actor.h"
 #include "entity/actor/actor_services.h"
+#include "physics/collision/capsule_updater.h"
 #include "physics/collision_geometry.h"
 #include "physics/game/convex_tests.h"
 
@@ -38,12 +39,30 @@ bool segment_test(const vector3d& p1, const vector3d& p2, actor* a, collision_ge
   return true;
 }
 
+void bind_updater(capsule_updater* u, actor* owner) { u->bind(owner); }
+void update_updater(capsule_updater* u, uint32_t force) { actor_collision_capsule_update(u, force != 0); }
+// The record lies in the image as stored; its two pointers are bound again
+// after loading.
+void updater_unmash(capsule_updater* u, mash_info*, uint32_t) {
+  u->owner = nullptr;
+  u->capsule = nullptr;
+}
+void updater_post_unmash(capsule_updater* u) {
+  u->previous_mode = u->mode;
+  u->flags |= capsule_flag_loaded;
+}
+bool updater_is_loaded(const capsule_updater* u) { return (u->flags & capsule_flag_loaded) != 0; }
+void release_updater(capsule_updater* u) {
+  u->owner = nullptr;
+  u->capsule = nullptr;
+}
+
 }  // namespace
 
 void install_actor_collision_services() {
-  // TODO(physics): the geometry's load and release steps, the dirty mark,
-  // the capsule updaters and the physics records join with the trajectory
-  // and rigid-body work; until then those members keep their defaults.
+  // TODO(physics): the geometry's load and release steps, the dirty mark
+  // and the physics records join with the trajectory and rigid-body work;
+  // until then those members keep their defaults.
   actor_physics_services s{};
   s.kind = &kind;
   s.flag_word = &flag_word;
@@ -54,6 +73,14 @@ void install_actor_collision_services() {
   s.local_centre = &local_centre;
   s.capsule = &capsule;
   s.segment_test = &segment_test;
+  s.create_updater = &capsule_updater_create;
+  s.bind_updater = &bind_updater;
+  s.update_updater = &update_updater;
+  s.updater_unmash = &updater_unmash;
+  s.updater_post_unmash = &updater_post_unmash;
+  s.updater_is_loaded = &updater_is_loaded;
+  s.release_updater = &release_updater;
+  s.free_updater = &capsule_updater_free;
   actor_physics.install(s);
 }
 

@@ -38,3 +38,22 @@ bool save_slot_header_texts_ended(const save_slot_header& header) {
     if (c == 0) return true;
   return false;
 }
+
+void save_slot_header_fill_test(save_slot_header* header) {
+  std::memcpy(header->time_text, "21:38:50", 9);
+  std::memset(header->name, 0, sizeof header->name);
+  std::memcpy(header->name, "qn3_save_data", 13);
+  std::memset(header->title, 0, sizeof header->title);
+  const char* title = "TESTGARBAGE";
+  for (size_t i = 0; title[i] != 0 && i < 14; ++i) header->title[i] = static_cast<char16_t>(title[i]);
+}
+
+save_slot_header* save_headers_get(save_slot_header* headers, uint32_t i) {
+  return i < save_header_slot_count ? &headers[i] : nullptr;
+}
+
+save_slot_header* save_headers_store(save_slot_header* headers, const save_slot_header& header) {
+  save_slot_header* entry = save_headers_get(headers, header.slot);
+  if (entry != nullptr) *entry = header;
+  return entry;
+}

@@ -41,3 +41,14 @@ void save_slot_header_stamp(save_slot_header* header, const calendar_time& now, 
 // The three texts end inside their arrays (a header read from a file is
 // shown by the menus as it stands).
 bool save_slot_header_texts_ended(const save_slot_header& header);
+
+// The game's four slot headers.
+inline constexpr uint32_t save_header_slot_count = 4;
+// The fixed texts of a header made for testing the save screens: time
+// "21:38:50", name "qn3_save_data", title "TESTGARBAGE".
+void save_slot_header_fill_test(save_slot_header* header);
+// Header i of the four, or null.
+save_slot_header* save_headers_get(save_slot_header* headers, uint32_t i);
+// Copies the header into the entry of its own slot number and answers that
+// entry; a slot number of 4 or more stores nothing and answers null.
+save_slot_header* save_headers_store(save_slot_header* headers, const save_slot_header& header);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include <cstring>
 
 namespace {
@@ -54,6 +56,25 @@ TEST(SaveSlotHeader, AHeaderWhoseTextsDoNotEndIsNoticed) {
   h = save_slot_header_make(0);
   for (char16_t& c : h.title) c = u'a';
   EXPECT_FALSE(save_slot_header_texts_ended(h));
+}
+
+TEST(SaveSlotHeader, HeadersAreStoredByTheirOwnSlotNumberWithinTheFour) {
+  save_slot_header headers[save_header_slot_count];
+  for (uint32_t i = 0; i < save_header_slot_count; ++i) headers[i] = save_slot_header_make(static_cast<int32_t>(i));
+  save_slot_header h = save_slot_header_make(105);  // kept modulo 100: slot 5
+  EXPECT_EQ(h.slot, 5u);
+  save_slot_header_fill_test(&h);
+  EXPECT_STREQ(h.time_text, "21:38:50");
+  EXPECT_STREQ(h.name, "qn3_save_data");
+  EXPECT_EQ(std::u16string(h.title), u"TESTGARBAGE");
+  const save_slot_header before = headers[3];
+  EXPECT_EQ(save_headers_store(headers, h), nullptr);  // slot 5: nothing stored
+  EXPECT_EQ(std::memcmp(&headers[3], &before, sizeof before), 0);
+  h.slot = 2;
+  EXPECT_EQ(save_headers_store(headers, h), &headers[2]);
+  EXPECT_STREQ(headers[2].name, "qn3_save_data");
+  EXPECT_EQ(save_headers_get(headers, 3), &headers[3]);
+  EXPECT_EQ(save_headers_get(headers, 4), nullptr);
 }
 
 }  // namespace

@@ -220,6 +220,8 @@ struct actor_interface_services {
   float (*damage_hit_points)(const entity_base* e);
   // The simple-variant interface's two value words.
   bool (*simple_variant)(const entity_base* e, uint32_t* first, uint32_t* second);
+  // Writes the simple-variant interface's variant word.
+  void (*set_simple_variant)(entity_base* e, uint32_t word);
   // The standing interface's current floor entity.
   entity_base* (*standing_floor)(const entity_base* e);
   // Sound: events, real-time parameters, impact tuning (member -1: the

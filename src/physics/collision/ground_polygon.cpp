@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace {
 
@@ -203,5 +204,100 @@ bool segment_plane_intersect(const vector3d& a, const vector3d& b, const vector4
   const float t = -(plane.x * a.x + plane.y * a.y + plane.z * a.z + plane.w) / denominator;
   if (!std::isfinite(t)) return false;
   out = vector3d(a.x + t * dx, a.y + t * dy, a.z + t * dz);
+  return true;
+}
+
+namespace {
+
+// The arcsine as a short polynomial, folded about 0.5.
+float hull_asin(float s) {
+  const float a = std::fabs(s);
+  float r;
+  if (a < 0.5f) {
+    const float a2 = a * a;
+    r = a + a * a2 * 0.1666667f + a * a2 * a2 * 0.075f + a * a2 * a2 * a2 * 0.05398124f;
+  } else {
+    const float t = std::sqrt((1.0f - a) * 0.5f);
+    const float t2 = t * t;
+    r = 1.570796f - 2.0f * t - t * t2 * 0.3333333f - t * t2 * t2 * 0.15f - t * t2 * t2 * t2 * 0.1079625f;
+  }
+  return s < 0.0f ? -r : r;
+}
+
+struct hull_record {
+  float angle;
+  float x, z;  // from the centroid
+  hull_record* prev;
+  hull_record* next;
+};
+
+int by_decreasing_angle(const void* a, const void* b) {
+  const float x = static_cast<const hull_record*>(a)->angle, y = static_cast<const hull_record*>(b)->angle;
+  return x > y ? -1 : x < y ? 1 : 0;
+}
+
+}  // namespace
+
+bool convex_hull_2d(ground_polygon& polygon) {
+  const uint32_t count = std::min(polygon.count, ground_polygon_capacity);
+  polygon.count = count;
+  if (count == 0) return false;
+  float gx = 0.0f, gz = 0.0f;
+  for (uint32_t i = 0; i < count; ++i) {
+    gx += polygon.points[i][0];
+    gz += polygon.points[i][1];
+  }
+  gx /= static_cast<float>(count);
+  gz /= static_cast<float>(count);
+
+  hull_record records[ground_polygon_capacity];
+  uint32_t n = 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    const float ox = polygon.points[i][0] - gx, oz = polygon.points[i][1] - gz;
+    const float l = std::sqrt(ox * ox + oz * oz);
+    if (!(l >= 0.0001f)) continue;  // at the centroid (or not a number)
+    float s = ox / l;
+    s = std::max(-1.0f, std::min(1.0f, s));
+    float angle = 1.5707964f - hull_asin(s);
+    if (oz < 0.0f) angle = 6.2831855f - angle;
+    records[n++] = hull_record{angle, ox, oz, nullptr, nullptr};
+  }
+  if (n <= 2) return false;
+
+  std::qsort(records, n, sizeof(hull_record), by_decreasing_angle);
+  hull_record* start = &records[0];
+  for (uint32_t i = 0; i < n; ++i) {
+    records[i].next = &records[(i + 1) % n];
+    records[i].prev = &records[(i + n - 1) % n];
+    if (records[i].z < start->z || (records[i].z == start->z && records[i].x < start->x)) start = &records[i];
+  }
+
+  hull_record* p = start;
+  for (;;) {
+    hull_record* r = p->prev;
+    hull_record* q = p->next;
+    if ((r->z - p->z) * (p->x - q->x) - (r->x - p->x) * (p->z - q->z) >= 0.0f) {
+      p = q;
+      if (p == start) break;
+      continue;
+    }
+    if (p == start) {
+      polygon2d_make_bounding_rect(polygon);
+      return false;
+    }
+    r->next = q;
+    q->prev = r;
+    p = r;
+  }
+
+  uint32_t out = 0;
+  hull_record* h = start;
+  do {
+    polygon.points[out][0] = h->x + gx;
+    polygon.points[out][1] = h->z + gz;
+    ++out;
+    h = h->next;
+  } while (h != start);
+  polygon.count = out;
   return true;
 }

@@ -32,6 +32,14 @@ bool polygon2d_overlaps_rect(const ground_polygon& polygon, float min_x, float m
 // (min x, max z), (max x, max z), (max x, min z). Nothing for no points.
 void polygon2d_make_bounding_rect(ground_polygon& polygon);
 
+// The convex hull of the points (at most the first 14), for the occluder
+// build: points at the centroid are dropped, the rest ordered by
+// decreasing angle about it and walked from the point of smallest z
+// (then x), concave corners removed. True with the hull written in place;
+// false with the polygon unchanged when two points or fewer remain, or
+// replaced by its bounding rectangle when the walk cannot keep its start.
+bool convex_hull_2d(ground_polygon& polygon);
+
 // The ground view wedge: fifteen floats.
 struct ground_wedge {
   float edge1[2];       // first edge direction (x, z), unit

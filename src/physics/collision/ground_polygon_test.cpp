@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <initializer_list>
+#include <utility>
 
 namespace {
 
@@ -119,6 +121,58 @@ TEST(SegmentPlane, IntersectsTheLineNotOnlyTheSegment) {
   EXPECT_FLOAT_EQ(out.x, 8);  // beyond b
   EXPECT_FLOAT_EQ(out.y, 2);
   EXPECT_FALSE(segment_plane_intersect(vector3d(0, 10, 0), vector3d(4, 10, 0), ground, out));  // parallel
+}
+
+ground_polygon polygon_of(std::initializer_list<std::pair<float, float>> points) {
+  ground_polygon p{};
+  for (auto [x, z] : points) {
+    p.points[p.count][0] = x;
+    p.points[p.count][1] = z;
+    ++p.count;
+  }
+  return p;
+}
+
+void expect_points(const ground_polygon& p, std::initializer_list<std::pair<float, float>> points) {
+  ASSERT_EQ(p.count, points.size());
+  uint32_t i = 0;
+  for (auto [x, z] : points) {
+    EXPECT_NEAR(p.points[i][0], x, 1e-5f) << i;
+    EXPECT_NEAR(p.points[i][1], z, 1e-5f) << i;
+    ++i;
+  }
+}
+
+TEST(ConvexHull2d, SquareWithItsCentreGivesTheCornersByDecreasingAngle) {
+  ground_polygon p = polygon_of({{1, 1}, {0, 0}, {-1, 1}, {1, -1}, {-1, -1}});
+  ASSERT_TRUE(convex_hull_2d(p));
+  // From the corner of smallest z (then x), clockwise seen from +y.
+  expect_points(p, {{-1, -1}, {-1, 1}, {1, 1}, {1, -1}});
+}
+
+TEST(ConvexHull2d, ConcaveCornersGoAndCollinearPointsFail) {
+  // A dent in the top edge and a point inside.
+  ground_polygon p = polygon_of({{-2, -2}, {2, -2}, {2, 2}, {0, 1}, {-2, 2}, {0.5f, 0.2f}});
+  ASSERT_TRUE(convex_hull_2d(p));
+  expect_points(p, {{-2, -2}, {-2, 2}, {2, 2}, {2, -2}});
+  // Three evenly spaced points on a line: the middle lies at the centroid.
+  ground_polygon line = polygon_of({{0, 0}, {1, 1}, {2, 2}});
+  EXPECT_FALSE(convex_hull_2d(line));
+  expect_points(line, {{0, 0}, {1, 1}, {2, 2}});
+}
+
+TEST(ConvexHull2d, UsesAtMostFourteenPoints) {
+  ground_polygon p{};
+  for (int i = 0; i < 14; ++i) {
+    const float a = 6.2831855f * static_cast<float>(i) / 14.0f;
+    p.points[i][0] = 3.0f * std::cos(a);
+    p.points[i][1] = 3.0f * std::sin(a);
+  }
+  p.count = 40;  // a count past the array: only the 14 points held are read
+  ASSERT_TRUE(convex_hull_2d(p));
+  EXPECT_EQ(p.count, 14u);
+  for (uint32_t i = 0; i < p.count; ++i)
+    EXPECT_NEAR(std::hypot(p.points[i][0], p.points[i][1]), 3.0f, 1e-4f) << i;
 }
 
 }  // namespace

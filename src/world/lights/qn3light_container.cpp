@@ -19,6 +19,11 @@ qn3_light* qn3light_container::first_light() const {
   return light_set->lights.data[0];
 }
 
+float qn3light_container::get_visual_radius() {
+  const qn3_light* light = first_light();
+  return light != nullptr ? light->range[1] : 0.0f;
+}
+
 void qn3light_container::submit_light(uint32_t argument) {
   if (owner != nullptr && !owner->is_alive()) return;
   qn3_light* light = first_light();

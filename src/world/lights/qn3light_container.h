@@ -3,9 +3,9 @@
 // light set (an effect container) and submits it each frame it is drawn.
 //
 // TODO(world): its unmash (the name string) and post-load step (the light
-// set found by name, the value taken from the game), its release and
-// visual radius, and the class's binding into the registry come with the
-// world objects; what is here is the per-frame submission.
+// set found by name, the value taken from the game), its release and the
+// class's binding into the registry come with the world objects; what is
+// here is the per-frame submission and the visual radius.
 
 #include <cstddef>
 #include <cstdint>
@@ -41,6 +41,8 @@ class qn3light_container : public entity {
 
   // The first light of the light set, or null.
   qn3_light* first_light() const;
+  // The reach of the first light (0 without one).
+  float get_visual_radius() override;
 
   // Submits the light with the argument (the render region entry the light
   // pass is at): nothing when the owner is no longer alive or there is no

@@ -250,6 +250,15 @@ TEST_F(world_light_pass_test, each_light_container_submits_with_its_region_entry
   }
 }
 
+TEST_F(world_light_pass_test, a_containers_visual_radius_is_its_lights_reach) {
+  container_fixture f;
+  qn3light_container box(string_hash("box"));
+  EXPECT_EQ(box.get_visual_radius(), 0.0f);  // no light set
+  box.light_set = &f.set;
+  EXPECT_FLOAT_EQ(box.get_visual_radius(), 2.0f);
+  box.light_set = nullptr;
+}
+
 TEST_F(world_light_pass_test, a_container_whose_owner_died_submits_nothing) {
   container_fixture f;
   dead_owner owner;

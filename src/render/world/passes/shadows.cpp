@@ -6,9 +6,12 @@
 #include "entity/model/entity_math.h"
 #include "entity/searches/entity_query.h"
 #include "physics/collision/ground_polygon.h"
+#include "d3d9/d3d9.h"
+#include "render/ngl/ngl_device.h"
 #include "render/ngl/ngl_record.h"
 #include "render/ngl/ngl_scene.h"
 #include "render/ngl/ngl_texture.h"
+#include "render/ngl/ngl_view.h"
 #include "render/trees/tree_render_lists.h"
 #include "render/world/camera_render_data.h"
 #include "render/world/camera_render_services.h"
@@ -24,6 +27,8 @@ matrix4x4 shadow_matrices[shadow_cascade_count] = {};
 uint8_t shadow_pass_active = 0;
 shadow_targets g_shadow_targets = {};
 shadow_fade_values g_shadow_fade = {};
+shadow_cascade_record g_shadow_cascades[shadow_cascade_count] = {};
+matrix4x4 shadow_bias_matrices[shadow_cascade_count] = {};
 
 namespace {
 
@@ -51,8 +56,16 @@ void shadow_targets_setup() {
       g_shadow_targets.depth[k] = nglCreateTexture(ngl_texture_depth_stencil | ngl_texture_default_pool,
                                                    shadow_depth_format, shadow_map_size, shadow_map_size, 1, 1);
   }
-  // TODO(shaders): the texture-space matrices of the receiving shaders.
-  g_world_view.shadows_enabled = g_shadow_targets.colour[0] != nullptr && g_shadow_targets.colour[1] != nullptr;
+  for (matrix4x4& bias : shadow_bias_matrices) {
+    bias.set_identity();
+    bias.m[0][0] = 0.5f;
+    bias.m[1][1] = -0.5f;
+    bias.m[3][0] = 0.5f;
+    bias.m[3][1] = 0.5f;
+  }
+  // TODO(shaders): the receiving shaders' use of the bias.
+  g_world_view.shadows_enabled = g_shadow_targets.colour[0] != nullptr && g_shadow_targets.colour[1] != nullptr &&
+                                 ngl_readable_depth_format() != static_cast<uint32_t>(D3DFMT_RAWZ);
 }
 
 void shadow_targets_release() {
@@ -69,6 +82,34 @@ void shadow_fade_set(float a, float b, float c, float d, nglScene* scene) {
   g_shadow_fade.b = b;
   g_shadow_fade.scene = scene;
   g_shadow_fade.factors = vector4(1.0f / (a - c), 1.0f / (b - d), c / (a - c), d / (b - d));
+  nglSceneUpdateMatricesIfDirty(scene);
+  g_shadow_cascades[0] = shadow_cascade_record{a, scene};
+  g_shadow_cascades[1] = shadow_cascade_record{b, scene};
+}
+
+namespace {
+
+bool sphere_inside_planes(const vector4* planes, const vector3d& c, float radius) {
+  for (int i = 0; i < 6; ++i) {
+    const vector4& p = planes[i];
+    if (p.x * c.x + p.y * c.y + p.z * c.z - p.w + radius < 0.0f) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+uint32_t shadow_frusta_test_sphere(const vector3d& centre, float radius, const vector4* frustum_a,
+                                   const vector4* frustum_b) {
+  if (!g_world_view.shadows_enabled) return 0;
+  return (sphere_inside_planes(frustum_a, centre, radius) ? 1u : 0u) |
+         (sphere_inside_planes(frustum_b, centre, radius) ? 2u : 0u);
+}
+
+uint32_t shadow_cascades_test_sphere(const vector3d& centre, float radius) {
+  if (g_shadow_cascades[0].scene == nullptr || g_shadow_cascades[1].scene == nullptr) return 0;
+  return shadow_frusta_test_sphere(centre, radius, g_shadow_cascades[0].scene->frustum,
+                                   g_shadow_cascades[1].scene->frustum);
 }
 
 bool shadow_light_direction(region* r, vector3d& d) {

@@ -46,10 +46,15 @@ struct shadow_targets {
   nglTexture* depth[shadow_cascade_count];
 };
 extern shadow_targets g_shadow_targets;
-// Creates the targets of the two maps and turns the world view's shadows
-// on (they stay off when the device makes no target).
+// Creates the targets of the two maps and the texture-space bias, and
+// turns the world view's shadows on (they stay off when the device makes no
+// target, or when its readable depth format is RAWZ, whose packed depth the
+// receiving shaders cannot compare).
 void shadow_targets_setup();
 void shadow_targets_release();
+// Scales the light's clip space (x, y in -1..1, y up) into texture space
+// (0..1, v down): rows (0.5, 0), (0, -0.5), offset 0.5. One per cascade.
+extern matrix4x4 shadow_bias_matrices[shadow_cascade_count];
 
 // The fade of received shadows: a, b and the scene kept, and the vector
 // (1/(a - c), 1/(b - d), c/(a - c), d/(b - d)) the receiving shaders read.
@@ -59,7 +64,24 @@ struct shadow_fade_values {
   vector4 factors;
 };
 extern shadow_fade_values g_shadow_fade;
+// Both cascades take the scene (its matrices brought up to date) and the
+// far distances a and b.
 void shadow_fade_set(float a, float b, float c, float d, nglScene* scene);
+
+// What bounds each cascade: its far distance and the scene whose six planes
+// (normal, distance) it is culled by.
+struct shadow_cascade_record {
+  float far_distance;
+  nglScene* scene;
+};
+extern shadow_cascade_record g_shadow_cascades[shadow_cascade_count];
+// Bit 0 when the sphere lies outside none of cascade 0's planes (outside:
+// normal . centre - distance + radius < 0), bit 1 likewise for cascade 1; 0
+// while shadows are off or a cascade has no scene.
+uint32_t shadow_cascades_test_sphere(const vector3d& centre, float radius);
+// The same against two given frusta of six planes each.
+uint32_t shadow_frusta_test_sphere(const vector3d& centre, float radius, const vector4* frustum_a,
+                                   const vector4* frustum_b);
 
 // What the lighting answers at a point: an optional key light (two pairs of
 // a vector and a direction) and the lights there (each with its direction).

@@ -8,16 +8,24 @@
 #include <memory>
 #include <vector>
 
+#include "d3d9/d3d9.h"
+#include "d3d9/d3d9_control.h"
 #include "entity/handles/entity_handle.h"
 #include "entity/model/entity.h"
 #include "entity/searches/entity_query.h"
+#include "render/ngl/ngl.h"
+#include "render/ngl/ngl_device.h"
 #include "render/ngl/ngl_record.h"
+#include "render/ngl/ngl_window.h"
 #include "render/ngl/ngl_scene.h"
 #include "render/world/camera_render_data.h"
 #include "render/world/frame_render_data.h"
 #include "render/world/visibility/view_frustum.h"
 #include "render/world/world_region_services.h"
 #include "render/world/world_view.h"
+#include "twl/twl_control.h"
+#include "win32/user_control.h"
+#include "win32/user_test_window.h"
 
 namespace {
 
@@ -230,6 +238,84 @@ TEST_F(Shadows, TheSceneCallbacksMarkTheShadowPassAndKeepTheMatrix) {
   EXPECT_FLOAT_EQ(shadow_matrices[1].m[3][2], w.m[3][2]);
   shadow_scene_post_render(cascade1);
   EXPECT_EQ(shadow_pass_active, 0);
+  // Both cascades are bounded by that scene, out to the two far distances.
+  EXPECT_EQ(g_shadow_cascades[0].scene, shadow_scenes[1]);
+  EXPECT_EQ(g_shadow_cascades[1].scene, shadow_scenes[1]);
+  EXPECT_FLOAT_EQ(g_shadow_cascades[0].far_distance, 20.0f);
+  EXPECT_FLOAT_EQ(g_shadow_cascades[1].far_distance, 114.8f);
+  g_shadow_cascades[0] = g_shadow_cascades[1] = shadow_cascade_record{};
+}
+
+// The cube |x|, |y|, |z| <= 1 as six planes (normal, distance), inside when
+// normal . p >= distance; and the same cube moved 10 along x.
+void cube_planes(vector4* planes, float shift) {
+  const vector3d axes[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+  for (int i = 0; i < 3; ++i) {
+    const float along = i == 0 ? shift : 0.0f;
+    planes[2 * i] = vector4(axes[i].x, axes[i].y, axes[i].z, along - 1.0f);
+    planes[2 * i + 1] = vector4(-axes[i].x, -axes[i].y, -axes[i].z, -along - 1.0f);
+  }
+}
+
+TEST_F(Shadows, SphereTestsAnswerABitPerCascadeWhileShadowsAreOn) {
+  vector4 a[6], b[6];
+  cube_planes(a, 0.0f);
+  cube_planes(b, 10.0f);
+  g_world_view.shadows_enabled = true;
+  struct row {
+    vector3d centre;
+    float radius;
+    uint32_t bits;
+  } rows[] = {
+      {{0, 0, 0}, 0.1f, 1}, {{10, 0, 0}, 0.1f, 2}, {{5, 0, 0}, 4.0f, 3},
+      {{2, 0, 0}, 1.0f, 1},  // touching counts as not outside
+      {{2.1f, 0, 0}, 1.0f, 0}, {{0, 0, 3}, 1.5f, 0},
+  };
+  for (const row& r : rows)
+    EXPECT_EQ(shadow_frusta_test_sphere(r.centre, r.radius, a, b), r.bits) << r.centre.x << " " << r.radius;
+
+  // The cascades' test reads the planes of their scenes; without one, 0.
+  EXPECT_EQ(shadow_cascades_test_sphere(vector3d(0, 0, 0), 0.1f), 0u);
+  static nglScene scene_a, scene_b;
+  std::copy(a, a + 6, scene_a.frustum);
+  std::copy(b, b + 6, scene_b.frustum);
+  g_shadow_cascades[0] = shadow_cascade_record{20.0f, &scene_a};
+  g_shadow_cascades[1] = shadow_cascade_record{114.8f, &scene_b};
+  EXPECT_EQ(shadow_cascades_test_sphere(vector3d(5, 0, 0), 4.0f), 3u);
+  EXPECT_EQ(shadow_cascades_test_sphere(vector3d(10, 0, 0), 0.5f), 2u);
+  g_world_view.shadows_enabled = false;
+  EXPECT_EQ(shadow_cascades_test_sphere(vector3d(5, 0, 0), 4.0f), 0u);
+  EXPECT_EQ(shadow_frusta_test_sphere(vector3d(0, 0, 0), 0.1f, a, b), 0u);
+  g_shadow_cascades[0] = g_shadow_cascades[1] = shadow_cascade_record{};
+}
+
+// A device whose readable depth is RAWZ makes the targets but keeps
+// shadows off, so every sphere test answers 0.
+TEST(ShadowTargets, ARawzDepthDeviceKeepsShadowsOff) {
+  twl_control_reset();
+  user_control_reset();
+  HWND window = platform::create_test_render_window(64, "shadow targets");
+  nglSetWindowed(true);
+  nglSetVideoMode(64, 48, false);
+  const bool saved = g_world_view.shadows_enabled;
+  for (bool rawz : {false, true}) {
+    d3d9_control_set_depth_formats(rawz ? std::vector<D3DFORMAT>{D3DFMT_RAWZ} : std::vector<D3DFORMAT>{D3DFMT_INTZ});
+    ASSERT_TRUE(nglSetWindowAndInit(window));
+    shadow_targets_setup();
+    EXPECT_NE(g_shadow_targets.depth[1], nullptr);
+    EXPECT_EQ(g_world_view.shadows_enabled, !rawz);
+    EXPECT_FLOAT_EQ(shadow_bias_matrices[1].m[1][1], -0.5f);
+    EXPECT_FLOAT_EQ(shadow_bias_matrices[1].m[3][0], 0.5f);
+    vector4 all[6];
+    for (vector4& p : all) p = vector4(0, 1, 0, -1000.0f);
+    EXPECT_EQ(shadow_frusta_test_sphere(vector3d(0, 0, 0), 1.0f, all, all), rawz ? 0u : 3u);
+    shadow_targets_release();
+    nglShutdown();
+  }
+  d3d9_control_set_depth_formats({});
+  g_world_view.shadows_enabled = saved;
+  user_control_reset();
+  twl_control_reset();
 }
 
 TEST(ShadowVisitor, KeepsEachEntityOnceAndAtMost1536) {

@@ -1,0 +1,20 @@
+#include "core/containers/intrusive_list.h"
+
+intrusive_list_node* intrusive_list_unlink(intrusive_list_node* node, bool want_previous) {
+  intrusive_list_node* previous = node->previous;
+  intrusive_list_node* next = node->next;
+  if (intrusive_list* owner = node->owner) {
+    if (previous != nullptr)
+      previous->next = next;
+    else
+      owner->head = next;
+    if (next != nullptr)
+      next->previous = previous;
+    else
+      owner->tail = previous;
+    if (owner->count > 0) --owner->count;
+  }
+  node->previous = node->next = nullptr;
+  node->owner = nullptr;
+  return want_previous ? previous : next;
+}

@@ -1,0 +1,24 @@
+#pragma once
+// A doubly linked list whose nodes know their owner: the owner keeps head,
+// tail and count; each node its previous, next and owner.
+
+#include <cstdint>
+
+struct intrusive_list_node;
+
+struct intrusive_list {
+  intrusive_list_node* head;
+  intrusive_list_node* tail;
+  uint32_t count;
+};
+
+struct intrusive_list_node {
+  intrusive_list_node* previous;
+  intrusive_list_node* next;
+  intrusive_list* owner;
+};
+
+// Takes the node out of its owner's list (nothing for a node without an
+// owner), clears its three links, and answers its former previous node when
+// asked for it, else its former next one.
+intrusive_list_node* intrusive_list_unlink(intrusive_list_node* node, bool want_previous);

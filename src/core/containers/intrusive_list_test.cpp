@@ -1,0 +1,39 @@
+#include "core/containers/intrusive_list.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct three {
+  intrusive_list list{};
+  intrusive_list_node n[3]{};
+  three() {
+    for (int i = 0; i < 3; ++i) {
+      n[i].owner = &list;
+      n[i].previous = i > 0 ? &n[i - 1] : nullptr;
+      n[i].next = i < 2 ? &n[i + 1] : nullptr;
+    }
+    list = {&n[0], &n[2], 3};
+  }
+};
+
+TEST(intrusive_list, UnlinkMendsTheNeighboursAndTheEnds) {
+  three t;
+  EXPECT_EQ(intrusive_list_unlink(&t.n[1], true), &t.n[0]);
+  EXPECT_EQ(t.n[0].next, &t.n[2]);
+  EXPECT_EQ(t.n[2].previous, &t.n[0]);
+  EXPECT_EQ(t.list.count, 2u);
+  EXPECT_EQ(t.n[1].owner, nullptr);
+  EXPECT_EQ(t.n[1].next, nullptr);
+  EXPECT_EQ(intrusive_list_unlink(&t.n[0], false), &t.n[2]);  // the head
+  EXPECT_EQ(t.list.head, &t.n[2]);
+  EXPECT_EQ(t.n[2].previous, nullptr);
+  EXPECT_EQ(intrusive_list_unlink(&t.n[2], false), nullptr);  // the last one
+  EXPECT_EQ(t.list.head, nullptr);
+  EXPECT_EQ(t.list.tail, nullptr);
+  EXPECT_EQ(t.list.count, 0u);
+  EXPECT_EQ(intrusive_list_unlink(&t.n[2], true), nullptr);  // already out: nothing
+  EXPECT_EQ(t.list.count, 0u);
+}
+
+}  // namespace

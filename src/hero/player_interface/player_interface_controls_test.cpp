@@ -1,0 +1,57 @@
+#include "hero/player_interface/player_interface_controls.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+game_control busy() {
+  game_control c;
+  std::memset(&c, 0, sizeof c);
+  c.previous_value = c.value = c.analog = 1.0f;
+  c.held_time = c.last_held_time = 2.0f;
+  c.tap_count = 3;
+  c.tap_timer = 0.2f;
+  c.tap_window = 0.9f;
+  c.press_delay_timer = 0.0f;
+  c.press_delay = 0.25f;
+  c.flags = 0xFFFF;
+  return c;
+}
+
+TEST(player_interface_controls, ResetClearsEveryControlButTheFirstOfEachArray) {
+  game_control base[player_base_control_count], commands[player_command_control_count];
+  for (auto& c : base) c = busy();
+  for (auto& c : commands) c = busy();
+  player_interface_controls_reset(base, commands);
+  for (game_control* first : {&base[0], &commands[0]}) {
+    EXPECT_EQ(first->value, 1.0f);
+    EXPECT_EQ(first->flags, 0xFFFF);
+  }
+  for (const game_control* c : {&base[1], &base[24], &commands[1], &commands[88]}) {
+    EXPECT_EQ(c->value, 0.0f);
+    EXPECT_EQ(c->previous_value, 0.0f);
+    EXPECT_EQ(c->held_time, 0.0f);
+    EXPECT_EQ(c->last_held_time, 0.0f);
+    EXPECT_EQ(c->tap_count, 0);
+    EXPECT_EQ(c->tap_timer, 0.0f);
+    EXPECT_FLOAT_EQ(c->tap_window, 0.4f);
+    EXPECT_EQ(c->press_delay_timer, 0.25f);
+    EXPECT_EQ(c->flags, 0xF9FF);  // bits 9 and 10 only
+    EXPECT_EQ(c->analog, 1.0f);   // not part of the sample state
+  }
+}
+
+TEST(player_interface_controls, EnablingTogglesTheDisabledBitOfABaseControl) {
+  game_control base[player_base_control_count];
+  for (auto& c : base) c = busy();
+  base[3].flags = 0x0001;
+  player_interface_control_set_enabled(base, 3, false);
+  EXPECT_EQ(base[3].flags, 0x0011);
+  player_interface_control_set_enabled(base, 3, true);
+  EXPECT_EQ(base[3].flags, 0x0001);
+  player_interface_control_set_enabled(base, 25, false);  // outside: nothing
+}
+
+}  // namespace

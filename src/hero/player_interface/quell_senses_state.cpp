@@ -1,0 +1,41 @@
+#include "hero/player_interface/quell_senses_state.h"
+
+#include "core/strings/string_hash.h"
+#include "entity/model/entity_names.h"
+#include "entity/model/entity_base.h"
+#include "hero/cameras/camera_sense_mode.h"
+
+namespace {
+constexpr hero_senses_services senses_defaults = answering_nothing<hero_senses_services>();
+}
+
+constinit service_table<hero_senses_services> hero_senses{senses_defaults};
+
+void quell_senses_state::enter(bool with_shockwave) {
+  if (lock_state == senses_lock_off) return;
+  if (with_shockwave) {
+    if (entity_base* hero = hero_senses().hero())
+      hero->add_ise_effect_plain(string_hash("quelly_sense_shockwave"), 0);
+  }
+  on = 1;
+  current_value = stored_value;
+  timer = 0.0f;
+  if (owner != nullptr) owner->notify_senses(true);
+  hero_senses().hud_senses_start(with_shockwave);
+  camera_sense_mode_value = camera_sense_mode_on;
+}
+
+void quell_senses_state::enter_hidden() {
+  if (lock_state == senses_lock_off) return;
+  entity_base* hero = hero_senses().hero();
+  if (hero != nullptr) hero->add_ise_effect_plain(string_hash("quelly_sense_shockwave_hidden"), 0);
+  hidden_on = 1;
+  if (hero != nullptr) hero->raise_event(event_id::HIDDEN_SENSES_ENTERED);
+}
+
+void reflexes_meter::add(float amount) {
+  value += amount;
+  if (value < floor_level && owner != nullptr && owner->reflexes_meter_has_floor()) value = floor_level + 0.0001f;
+  if (value < 0.0f) value = 0.0f;
+  if (value > 1.0f) value = 1.0f;
+}
