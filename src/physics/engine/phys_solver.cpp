@@ -341,9 +341,3 @@ void phys_island_solve(phys_solver_context& context, rigid_body* root) {
 void rbc_ragdoll_pre_solve(rbc_ragdoll*, float) {}
 // TODO(physics): the ragdoll joint's ball, friction, axis-lock, cone and twist rows.
 void rbc_ragdoll_build_rows(rbc_ragdoll*, phys_solver_context&, float) {}
-// TODO(physics): the wheel's bottom-out decision from the predicted pose.
-void rbc_wheel_pre_solve(rbc_wheel*, float) {}
-// TODO(physics): the wheel's suspension, lateral and longitudinal rows.
-void rbc_wheel_build_rows(rbc_wheel*, phys_solver_context&, float) {}
-// TODO(physics): the wheel's spin, roll angle, shown compression, force and sliding outputs.
-void rbc_wheel_post_solve(rbc_wheel*, float) {}

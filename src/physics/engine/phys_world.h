@@ -384,11 +384,18 @@ struct alignas(16) rbc_wheel : rbc_base {
   float suspension_force;
   uint32_t mode;  // 0 drive, 1 brake
   uint32_t flags;
-  phys_pulse_sum pulse[4];
+  phys_pulse_sum pulse[4];  // bottom-out stop, suspension, lateral, longitudinal
+  // The rows of the island's last sub-step (arena addresses), for the
+  // outputs after the solve; cleared before every island solve.
+  solver_row* suspension_row;
+  solver_row* lateral_row;
+  solver_row* longitudinal_row;
 };
 static_assert(offsetof(rbc_wheel, radius) == 96);
 static_assert(offsetof(rbc_wheel, flags) == 168);
-static_assert(sizeof(rbc_wheel) == 208);
+static_assert(offsetof(rbc_wheel, pulse) == 172);
+static_assert(offsetof(rbc_wheel, suspension_row) == 204);
+static_assert(sizeof(rbc_wheel) == 224);
 
 struct alignas(16) rbc_angular_actuator : rbc_base {
   uint32_t word;

@@ -16,13 +16,13 @@ namespace {
 TEST(PhysWorld, BlockSizeFollowsThePieceRoundings) {
   // One record of every kind and 100 pulse bytes a buffer, worked by hand:
   // world 800 + user 440 -> 1248; bodies 424 -> 1672; contacts 52 and the
-  // buffers 200 -> 1936; then 104, 248, 104, 344, 216, 248 -> 3248.
+  // buffers 200 -> 1936; then 104, 248, 104, 344, 232, 248 -> 3264.
   phys_mem_info one;
   one.m_num_rigid_body = one.m_num_user_rigid_body = one.m_num_rbc_point = one.m_num_rbc_hinge = 1;
   one.m_num_rbc_dist = one.m_num_rbc_ragdoll = one.m_num_rbc_wheel = one.m_num_rbc_angular_actuator = 1;
   one.m_num_rbc_contact = 1;
   one.m_num_pulse_sum = 100;
-  EXPECT_EQ(phys_world_block_size(one), 3248u);
+  EXPECT_EQ(phys_world_block_size(one), 3264u);
   // Nothing but the world.
   EXPECT_EQ(phys_world_block_size(phys_mem_info{}), 800u);
 }

@@ -17,6 +17,7 @@
 #include "physics/game/phys_proxy.h"
 #include "physics/game/physics_world.h"
 #include "physics/game/prop_stage_ops.h"
+#include "physics/game/vehicle_wheels.h"
 
 phys_contact_stage g_phys_contacts{};
 
@@ -266,7 +267,11 @@ void prop_body_contacts(phys_body_record* r, phys_query_context& context) {
     }
   }
   r->reference = vector3d(p.x + c.x, p.y + c.y, p.z + c.z);
-  // TODO(physics): the vehicle wheels' suspension rays over the candidates.
+  // A vehicle finds the ground under its wheels among its own candidates.
+  if (vehicle) {
+    if (phys_vehicle* wheels = phys_vehicle_of(e))
+      phys_vehicle_wheel_rays(*wheels, rb->predicted, phys_proxy_list{context.list.head, context.list.link});
+  }
 
   const uint32_t solid_settings[2] = {0, 0};
   bool static_pair_recorded = false;

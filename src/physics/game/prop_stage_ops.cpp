@@ -10,6 +10,7 @@
 #include "physics/collision_geometry.h"
 #include "physics/game/physics_world.h"
 #include "physics/game/shape_centroids.h"
+#include "physics/game/vehicle_wheels.h"
 
 namespace {
 
@@ -91,8 +92,9 @@ void prop_query_record_build(prop_query_record& q, phys_body_record* r) {
       sphere_merge(c, radius, vector3d(c.x + d.x, c.y + d.y, c.z + d.z), radius, q.centre, q.radius);
     }
   }
-  // TODO(physics): a vehicle's wheel contact segments widen the volume once
-  // vehicles keep their wheel tables.
+  // The candidates must reach the ground under a vehicle's wheels.
+  if (const phys_vehicle* wheels = phys_vehicle_of(r->entity))
+    phys_vehicle_widen_query(*wheels, rb->predicted, q.box_min, q.box_max, q.centre, q.radius);
   const vector3d extent = sub(q.box_max, q.box_min);
   const float e2 = length_sq(extent);
   if (e2 > 99.0f * 99.0f) {

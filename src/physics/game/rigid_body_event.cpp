@@ -5,6 +5,7 @@
 #include "physics/engine/phys_world.h"
 #include "physics/game/phys_records.h"
 #include "physics/game/prop_stage_ops.h"
+#include "physics/game/vehicle_wheels.h"
 
 namespace {
 
@@ -25,11 +26,9 @@ vector4 first_point_world(const phys_contact_block& block, const rigid_body* sec
 
 vector4 negated(const vector4& v) { return vector4(-v.x, -v.y, -v.z, -v.w); }
 
-// "COLLIDE_VEHICLE" for a vehicle that is not driven as one.
-// TODO(physics): the vehicle record's mode (2: driven) once vehicles keep
-// one; until then every vehicle's contact is "COLLIDE_VEHICLE".
-uint32_t pair_event_name(const entity_base* first) {
-  return first->is_vehicle() ? event_id::COLLIDE_VEHICLE : event_id::COLLIDE_PROP;
+// "COLLIDE_VEHICLE" for a vehicle without a record driven as one.
+uint32_t pair_event_name(entity_base* first) {
+  return first->is_vehicle() && !phys_vehicle_is_driven(first) ? event_id::COLLIDE_VEHICLE : event_id::COLLIDE_PROP;
 }
 
 void raise_on(entity_base* e, rigid_body_event& ev) { e->raise_event_object(&ev); }

@@ -10,6 +10,7 @@
 #include "physics/engine/phys_test_world.h"
 #include "physics/game/convex_test_support.h"
 #include "physics/game/prop_bodies.h"
+#include "physics/game/vehicle_wheels.h"
 
 namespace {
 
@@ -106,6 +107,20 @@ TEST_F(PairEvents, PropAgainstPropRaisesOnTheFirstWithTheContactPoint) {
   phys_pair_event_raise(nullptr, ra, rb, nullptr, 0);
   ASSERT_EQ(g_seen.size(), 2u);
   EXPECT_EQ(g_seen[1].name, event_id::COLLIDE_VEHICLE);
+
+  // A vehicle whose record is in the driven mode collides as a prop; any
+  // other mode, as without a record, as a vehicle.
+  static int32_t mode = 0;
+  phys_vehicle_services services{};
+  services.mode = [](entity_base*) { return mode; };
+  scoped_install<phys_vehicle_services> vehicles(phys_vehicles, services);
+  for (int32_t m : {1, 2, 3}) {
+    mode = m;
+    g_seen.clear();
+    phys_pair_event_raise(nullptr, ra, rb, nullptr, 0);
+    ASSERT_EQ(g_seen.size(), 1u) << m;
+    EXPECT_EQ(g_seen[0].name, m == 2 ? event_id::COLLIDE_PROP : event_id::COLLIDE_VEHICLE) << m;
+  }
 }
 
 TEST_F(PairEvents, AgainstTheWorldTheBlockOfTheTouchedCandidateCounts) {
