@@ -186,7 +186,7 @@ uint32_t shape_key(const phys_gjk_geom* shape) { return static_cast<uint32_t>(re
 
 void queue_part_pair(phys_ragdoll_part& a, const phys_gjk_geom* shape_b, const matrix4x4* pose_b, rigid_body* body_b,
                      uint32_t key_b, const float coefficients[2], const uint32_t settings[2], uint32_t user) {
-  phys_pair_queue(a.shape, &a.body->predicted, a.body, shape_key(a.shape), shape_b, pose_b, body_b, key_b,
+  phys_pair_queue(a.shape, &a.body->predicted, a.body, nullptr, shape_key(a.shape), shape_b, pose_b, body_b, key_b,
                   coefficients, settings, user, false);
 }
 

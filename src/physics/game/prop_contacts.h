@@ -101,7 +101,13 @@ void phys_contacts_sort();
 // Appends one pair test (shapes, poses, bodies, the key words of the pair's
 // cache record) to the list; nothing when the arena is full. capsule_b: the
 // second shape is a capsule, onto which cached witness points are moved.
-void phys_pair_queue(const phys_gjk_geom* shape_a, const matrix4x4* pose_a, rigid_body* body_a, uint32_t key_a,
+// shape_to_body_a carries a point of the first shape's frame into the first
+// body's axes about its centre of mass, where the solver reads the
+// first-side contact points (a prop's body-record offset: its shape sits in
+// the entity's frame); null when the shape is in the body's frame already
+// (a ragdoll part).
+void phys_pair_queue(const phys_gjk_geom* shape_a, const matrix4x4* pose_a, rigid_body* body_a,
+                     const matrix4x4* shape_to_body_a, uint32_t key_a,
                      const phys_gjk_geom* shape_b, const matrix4x4* pose_b, rigid_body* body_b, uint32_t key_b,
                      const float coefficients[2], const uint32_t settings[2], uint32_t user, bool capsule_b);
 void pair_test_prop_prop(phys_body_record* a, phys_body_record* b, const float coefficients[2],

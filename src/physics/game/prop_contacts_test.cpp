@@ -37,7 +37,7 @@ TEST(ContactOrder, PairTestsAndPropPairsAreSortedByWorkItemWhateverTheThreadOrde
   for (const auto& [item, n] : finishing) {
     phys_work_item_begin(item);
     for (int k = 0; k < n; ++k) {
-      phys_pair_queue(&shape, nullptr, nullptr, 1, &shape, nullptr, nullptr, 2, coefficients, settings,
+      phys_pair_queue(&shape, nullptr, nullptr, nullptr, 1, &shape, nullptr, nullptr, 2, coefficients, settings,
                       item * 100 + k, false);
       ASSERT_NE(phys_prop_pair_add(nullptr, nullptr, nullptr, nullptr), nullptr);
     }
