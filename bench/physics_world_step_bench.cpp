@@ -12,10 +12,12 @@
 // frame, ours reports the stage's share of it (the sub-step collision
 // callback: candidates, contact jobs, pair tests and events), the pair
 // cache's hit rate (lookups that found the pair's record from an earlier
-// sub-step) and the bodies left at the end (crates resting on their own are
-// released). Bullet never puts a body to sleep here, so it keeps all of
-// them. The reference runs twice, once beside each of our modes, so that
-// every line of the summary has its ratio.
+// sub-step), the crates started and the bodies left at the end (crates
+// resting on their own are released). The game holds 192 entity records, so
+// of 300 or 500 crates 192 move and the rest stay where they were placed, as
+// static hulls, in both engines. Bullet never puts a body to sleep here, so
+// it keeps all of its moving bodies. The reference runs twice, once beside
+// each of our modes, so that every line of the summary has its ratio.
 
 #include <benchmark/benchmark.h>
 
@@ -82,6 +84,7 @@ void ours(benchmark::State& state) {
   uint64_t lookups = 0, found = 0;
   int64_t frames = 0;
   int32_t left = 0;
+  const int32_t started = g_phys_entity_records.count();
   for (auto _ : state) {
     state.PauseTiming();
     scene.restart();
@@ -108,15 +111,16 @@ void ours(benchmark::State& state) {
   state.counters["cache_hits"] = lookups > 0 ? double(found) / double(lookups) : 0.0;
   state.counters["lookups_per_frame"] = frames > 0 ? double(lookups) / double(frames) : 0.0;
   state.counters["bodies_left"] = left;
+  state.counters["started"] = started;
 }
 
 #ifdef BENCH_HAVE_BULLET
 // The scene's crates and its city's static leaves, described for the
-// reference; the placement comes from the scene builder itself (unstarted).
+// reference; the placement comes from the scene builder itself. A crate
+// whose start found the entity record pool full (192 records) stays where
+// it was placed in our world: it is a static hull in the reference too.
 phys_scene reference_scene(int crates) {
-  prop_scene::desc d = scene_desc(crates);
-  d.start = false;
-  const prop_scene::scene ours(d);
+  const prop_scene::scene ours(scene_desc(crates));
   phys_scene scene;
   for (const city_region_layout& r : ours.layout.regions) {
     for (const static_box_leaf_desc& leaf : city_region_static_collision(r).leaves) {
@@ -141,13 +145,13 @@ phys_scene reference_scene(int crates) {
   const float h = prop_scene::crate_half;
   std::vector<vector3d> corners;
   for (int k = 0; k < 8; ++k) corners.emplace_back(k & 1 ? h : -h, k & 2 ? h : -h, k & 4 ? h : -h);
-  for (const matrix4x4& pose : ours.crate_poses) {
+  for (size_t i = 0; i < ours.crates.size(); ++i) {
     phys_scene_body b;
     b.shape = phys_scene_shape::hull;
     b.points = corners;
     b.half = vector3d(h, h, h);
-    b.pose = pose;
-    b.mass = 1.0f;
+    b.pose = ours.crate_poses[i];
+    b.mass = phys_entity_map_find(ours.crates[i]) != nullptr ? 1.0f : 0.0f;
     b.friction = 0.6f;
     b.restitution = 0.3f;
     b.gravity_scale = 2.0f;
@@ -174,7 +178,10 @@ void bullet(benchmark::State& state) {
   }
   state.SetItemsProcessed(frames);
   per_frame(state, frames);
-  state.counters["bodies_left"] = crates;
+  int32_t moving = 0;
+  for (const phys_scene_body& b : scene.bodies) moving += b.is_static() ? 0 : 1;
+  state.counters["started"] = moving;
+  state.counters["bodies_left"] = moving;
 #else
   state.SkipWithError("built without Bullet");
 #endif

@@ -17,6 +17,20 @@ float length_sq(const vector3d& v) { return v.x * v.x + v.y * v.y + v.z * v.z; }
 vector3d position_of(const matrix4x4& m) { return vector3d(m.m[3][0], m.m[3][1], m.m[3][2]); }
 vector3d sub(const vector3d& a, const vector3d& b) { return vector3d(a.x - b.x, a.y - b.y, a.z - b.z); }
 
+// std::fmin and std::fmax (a NaN operand gives the other one) without the
+// library call they compile to: the group merge makes six per pair of
+// groups, and it looks at every pair.
+inline float fmin_inline(float x, float y) { return (y < x || x != x) ? y : x; }
+inline float fmax_inline(float x, float y) { return (y > x || x != x) ? y : x; }
+
+// The union of two groups' boxes along one axis, when it is not longer
+// than a group may be.
+inline bool union_fits(float a_min, float a_max, float b_min, float b_max, float& lo, float& hi) {
+  lo = fmin_inline(a_min, b_min);
+  hi = fmax_inline(a_max, b_max);
+  return !(hi - lo > prop_group_max_extent);
+}
+
 }  // namespace
 
 void vector_speed_limit(vector4& v) {
@@ -109,12 +123,11 @@ int32_t prop_query_groups_merge(prop_query_record** list, int32_t n) {
     for (int32_t j = i + 1; j < n; ++j) {
       prop_query_record* b = list[j];
       if (b->head == nullptr) continue;
-      const vector3d lo(std::fmin(a->box_min.x, b->box_min.x), std::fmin(a->box_min.y, b->box_min.y),
-                        std::fmin(a->box_min.z, b->box_min.z));
-      const vector3d hi(std::fmax(a->box_max.x, b->box_max.x), std::fmax(a->box_max.y, b->box_max.y),
-                        std::fmax(a->box_max.z, b->box_max.z));
-      if (hi.x - lo.x > prop_group_max_extent || hi.y - lo.y > prop_group_max_extent ||
-          hi.z - lo.z > prop_group_max_extent)
+      // Axis by axis, so most pairs are refused after the first.
+      vector3d lo, hi;
+      if (!union_fits(a->box_min.x, a->box_max.x, b->box_min.x, b->box_max.x, lo.x, hi.x) ||
+          !union_fits(a->box_min.y, a->box_max.y, b->box_min.y, b->box_max.y, lo.y, hi.y) ||
+          !union_fits(a->box_min.z, a->box_max.z, b->box_min.z, b->box_max.z, lo.z, hi.z))
         continue;
       vector3d c;
       float r;
