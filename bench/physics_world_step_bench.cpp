@@ -131,7 +131,8 @@ phys_scene reference_scene(int crates) {
       // turned axes, as the leaf writer lays them out.
       const float yaw = leaf.kind >= 6 ? leaf.yaw : 0.0f;
       const float c = std::cos(yaw), s = std::sin(yaw);
-      const float rows[4][4] = {{c, 0, s, 0}, {0, 1, 0, 0}, {-s, 0, c, 0}, {leaf.centre.x, leaf.centre.y, leaf.centre.z, 1}};
+      const float rows[4][4] = {
+          {c, 0, s, 0}, {0, 1, 0, 0}, {-s, 0, c, 0}, {leaf.centre.x, leaf.centre.y, leaf.centre.z, 1}};
       for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 4; ++j) b.pose.m[i][j] = rows[i][j];
       b.mass = 0.0f;

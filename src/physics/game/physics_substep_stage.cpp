@@ -158,19 +158,26 @@ bool record_in_pair_passes(const phys_body_record* r) {
 
 void prop_pair_pass() {
   static const uint32_t settings[2] = {10, 1};
+  static const uint32_t collide_prop = string_hash("COLLIDE_PROP").value;
+  static const uint32_t collide_vehicle = string_hash("COLLIDE_VEHICLE").value;
   const int32_t n = g_phys_body_records.count();
+  // Who listens for the pair events, looked up once a record rather than
+  // once a pair (no callback comes or goes during the pass).
+  bool listens[decltype(g_phys_body_records)::capacity];
+  for (int32_t i = 0; i < n; ++i) {
+    const entity_base* e = g_phys_body_records.at(i)->entity;
+    listens[i] = e != nullptr &&
+                 (event_has_callbacks(e->handle, collide_prop) || event_has_callbacks(e->handle, collide_vehicle));
+  }
   for (int32_t i = 0; i < n; ++i) {
     phys_body_record* a = g_phys_body_records.at(i);
     if (!record_in_pair_passes(a)) continue;
     phys_work_item_begin(g_stage.item_base++);
-    const bool listens = has_callback(a->entity, "COLLIDE_PROP") || has_callback(a->entity, "COLLIDE_VEHICLE");
     for (int32_t j = i + 1; j < n; ++j) {
       phys_body_record* b = g_phys_body_records.at(j);
       if (!record_in_pair_passes(b)) continue;
       if (!phys_bounds_overlap(a->bounds_min, a->bounds_max, b->bounds_min, b->bounds_max)) continue;
-      const bool b_listens =
-          has_callback(b->entity, "COLLIDE_PROP") || has_callback(b->entity, "COLLIDE_VEHICLE");
-      if (listens || b_listens) phys_prop_pair_add(nullptr, a, b, nullptr);
+      if (listens[i] || listens[j]) phys_prop_pair_add(nullptr, a, b, nullptr);
       pair_test_prop_prop(a, b, phys_prop_coefficients, settings, 0);
     }
   }

@@ -121,8 +121,9 @@ void phys_pair_queue(const phys_gjk_geom* shape_a, const matrix4x4* pose_a, rigi
 namespace {
 
 bool listens_for_contacts(const entity_base* e) {
-  return event_has_callbacks(e->handle, string_hash("COLLIDE_PROP").value) ||
-         event_has_callbacks(e->handle, string_hash("COLLIDE_VEHICLE").value);
+  static const uint32_t collide_prop = string_hash("COLLIDE_PROP").value;
+  static const uint32_t collide_vehicle = string_hash("COLLIDE_VEHICLE").value;
+  return event_has_callbacks(e->handle, collide_prop) || event_has_callbacks(e->handle, collide_vehicle);
 }
 
 }  // namespace
@@ -207,11 +208,7 @@ void pair_test_prop_proxy(phys_body_record* a, phys_collision_proxy* p, const fl
 }
 
 bool phys_touch_test(const phys_gjk_geom* shape, const matrix4x4* pose, rigid_body* body, phys_collision_proxy* p) {
-  // The cache's tree is shared by the jobs; the record itself is this
-  // pair's alone (a shape is one body's), so the query runs unlocked.
-  phys_candidates_lock();
   gjk_cache_record* cache = gjk_pair_cache_get(shape_key(shape), p->key, true);
-  phys_candidates_unlock();
   if (has_capsule_geometry(p->entity) && cache != nullptr && (cache->gjk.flags & gjk_cache_simplex))
     gjk_cache_snap_to_capsule(cache->gjk.points_b, cache->gjk.point_count,
                               *static_cast<const phys_gjk_geom_capsule*>(p->shape));
@@ -276,12 +273,9 @@ void prop_body_contacts(phys_body_record* r, phys_query_context& context) {
   r->reference = vector3d(p.x + c.x, p.y + c.y, p.z + c.z);
   // TODO(physics): the vehicle wheels' suspension rays over the candidates.
 
-  // The candidate lock is held only while the shared records change (the
-  // pair cache's tree, the arena, the pair and request lists): the walk of
-  // this job's own list and the touch tests run beside the other jobs. The
-  // pair lists are put in the inline run's order before they are used.
   const uint32_t solid_settings[2] = {0, 0};
   bool static_pair_recorded = false;
+  phys_candidates_lock();
   for (phys_collision_proxy* x = context.list.head; x != nullptr; x = x->links[context.list.link]) {
     entity_base* other = x->entity;
     if (other != nullptr && (other == e || (other->flags2 & entity_flags2_has_body) || !actors_may_collide(e, other)))
@@ -291,27 +285,19 @@ void prop_body_contacts(phys_body_record* r, phys_query_context& context) {
                        phys_entity_record_is_stable(r->record) || !entity_physics_flag_test(other) ||
                        !entity_has_mesh_or_hull(other);
     if (solid) {
-      phys_candidates_lock();
       if (listens && (other != nullptr || !static_pair_recorded)) {
         phys_prop_pair_add(nullptr, r, nullptr, x);
         if (other == nullptr) static_pair_recorded = true;
       }
       pair_test_prop_proxy(r, x, has_capsule_geometry(other) ? phys_capsule_coefficients : coefficients,
                            solid_settings, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(other)));
-      phys_candidates_unlock();
-      continue;
-    }
-    phys_candidates_lock();
-    const bool requested = phys_start_requested(other);
-    phys_candidates_unlock();
-    if (!requested && touch_test_prop_proxy(r, x)) {
+    } else if (!phys_start_requested(other) && touch_test_prop_proxy(r, x)) {
       // A prop-able entity without a body, touched by a moving prop: the
       // stage starts it after the batch, and its body joins this sub-step.
-      phys_candidates_lock();
       phys_request_start(other);
-      phys_candidates_unlock();
     }
   }
+  phys_candidates_unlock();
 }
 
 void prop_collision_work(prop_query_record* q, int32_t slot) {
