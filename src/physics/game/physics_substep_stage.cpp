@@ -493,7 +493,7 @@ void ragdoll_proxy_contacts(phys_ragdoll_collision* rd, phys_query_context& cont
     const bool wake = e != nullptr && entity_physics_flag_test(e) && entity_has_mesh_or_hull(e);
     for (int32_t k = 0; k < rd->part_count; ++k) {
       // Ends at a started body, and at a start already requested.
-      if (e != nullptr && ((e->flags2 & entity_flags2_has_body) || phys_start_requested(e))) break;
+      if (e != nullptr && ((e->flags2 & entity_flags2_has_body) || phys_start_requested_before_now(e))) break;
       phys_ragdoll_part& p = rd->parts[k];
       if (!phys_bounds_overlap(&p.bounds_min.x, &p.bounds_max.x, x->bounds_min, x->bounds_max)) continue;
       if (wake) {

@@ -141,8 +141,21 @@ bool phys_start_requested(const entity_base* e) {
   return false;
 }
 
+bool phys_start_requested_before_now(const entity_base* e) {
+  for (int32_t i = 0; i < g_phys_contacts.request_count; ++i)
+    if (g_phys_contacts.requests[i].entity == e) return order_less(g_phys_contacts.requests[i].order, t_order);
+  return false;
+}
+
 bool phys_request_start(entity_base* e) {
-  if (phys_start_requested(e)) return true;
+  for (int32_t i = 0; i < g_phys_contacts.request_count; ++i) {
+    phys_start_request& r = g_phys_contacts.requests[i];
+    if (r.entity != e) continue;
+    // A later work item that ran first asked already: the request takes
+    // this item's order, the one it has in the inline run.
+    if (order_less(t_order, r.order)) r.order = phys_work_order_next();
+    return true;
+  }
   if (g_phys_contacts.request_count >= phys_contact_stage::max_requests) {
     if (!g_requests_full_said) {
       g_requests_full_said = true;
@@ -291,7 +304,7 @@ void prop_body_contacts(phys_body_record* r, phys_query_context& context) {
       }
       pair_test_prop_proxy(r, x, has_capsule_geometry(other) ? phys_capsule_coefficients : coefficients,
                            solid_settings, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(other)));
-    } else if (!phys_start_requested(other) && touch_test_prop_proxy(r, x)) {
+    } else if (!phys_start_requested_before_now(other) && touch_test_prop_proxy(r, x)) {
       // A prop-able entity without a body, touched by a moving prop: the
       // stage starts it after the batch, and its body joins this sub-step.
       phys_request_start(other);

@@ -84,10 +84,14 @@ void phys_work_item_begin(uint32_t item);
 phys_work_order phys_work_order_next();
 
 // Records that the entity wants starting (the candidate lock held); an
-// entity already requested in this sub-step is not recorded again. False
-// when the request table is full.
+// entity already requested in this sub-step is not recorded again, but a
+// request made by a later work item (one that ran first on another thread)
+// takes the running item's order. False when the request table is full.
 bool phys_request_start(entity_base* e);
 bool phys_start_requested(const entity_base* e);
+// Requested by the running work item or one before it in work order: the
+// requests the inline run has seen by now.
+bool phys_start_requested_before_now(const entity_base* e);
 // Main thread, after a batch: the requests in work order, each started with
 // phys_start_prop (entity, 1); the table is emptied. Answers how many ran.
 int32_t phys_run_start_requests();
