@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "core/debug/debug.h"
+#include "physics/engine/phys_avl.h"
 
 namespace {
 
@@ -46,142 +47,19 @@ void clear_stamps(phys_pulse_sum (&sums)[N]) {
   for (phys_pulse_sum& s : sums) s.stamp = phys_pulse_sum_none;
 }
 
-// ---- the pair tree (AVL; balance = height of the right minus the left) ----
+// ---- the pair tree ----
 
-bool key_less(uintptr_t low_a, uintptr_t high_a, const rbc_contact* b) {
-  return low_a < b->key_low || (low_a == b->key_low && high_a < b->key_high);
-}
+// Pairs are ordered by the lower body address, then the higher: with 4-byte
+// addresses that is the order of one 64-bit key.
+static_assert(sizeof(uintptr_t) == 4, "the pair key packs two body addresses");
+uint64_t pair_key(uintptr_t low, uintptr_t high) { return uint64_t(low) << 32 | high; }
 
-// Rebalances a node of balance -2; true when the subtree got lower.
-bool rotate_left_heavy(rbc_contact*& root) {
-  rbc_contact* n = root;
-  rbc_contact* l = n->left;
-  if (l->balance <= 0) {
-    n->left = l->right;
-    l->right = n;
-    root = l;
-    if (l->balance == 0) {
-      n->balance = -1;
-      l->balance = 1;
-      return false;
-    }
-    n->balance = 0;
-    l->balance = 0;
-    return true;
-  }
-  rbc_contact* lr = l->right;
-  l->right = lr->left;
-  n->left = lr->right;
-  lr->left = l;
-  lr->right = n;
-  n->balance = lr->balance == -1 ? 1 : 0;
-  l->balance = lr->balance == 1 ? -1 : 0;
-  lr->balance = 0;
-  root = lr;
-  return true;
-}
+struct contact_tree_traits {
+  static uint64_t key(const rbc_contact* c) { return pair_key(c->key_low, c->key_high); }
+};
 
-bool rotate_right_heavy(rbc_contact*& root) {
-  rbc_contact* n = root;
-  rbc_contact* r = n->right;
-  if (r->balance >= 0) {
-    n->right = r->left;
-    r->left = n;
-    root = r;
-    if (r->balance == 0) {
-      n->balance = 1;
-      r->balance = -1;
-      return false;
-    }
-    n->balance = 0;
-    r->balance = 0;
-    return true;
-  }
-  rbc_contact* rl = r->left;
-  r->left = rl->right;
-  n->right = rl->left;
-  rl->right = r;
-  rl->left = n;
-  n->balance = rl->balance == 1 ? -1 : 0;
-  r->balance = rl->balance == -1 ? 1 : 0;
-  rl->balance = 0;
-  root = rl;
-  return true;
-}
-
-// True when the subtree grew.
-bool tree_insert(rbc_contact*& root, rbc_contact* c) {
-  if (root == nullptr) {
-    root = c;
-    return true;
-  }
-  if (key_less(c->key_low, c->key_high, root)) {
-    if (!tree_insert(root->left, c)) return false;
-    if (--root->balance == 0) return false;
-    if (root->balance == -1) return true;
-    rotate_left_heavy(root);
-    return false;
-  }
-  if (!tree_insert(root->right, c)) return false;
-  if (++root->balance == 0) return false;
-  if (root->balance == 1) return true;
-  rotate_right_heavy(root);
-  return false;
-}
-
-// After the left subtree of root got lower: true when root's subtree did.
-bool left_shrank(rbc_contact*& root) {
-  if (++root->balance == 1) return false;
-  if (root->balance == 0) return true;
-  return rotate_right_heavy(root);
-}
-
-bool right_shrank(rbc_contact*& root) {
-  if (--root->balance == -1) return false;
-  if (root->balance == 0) return true;
-  return rotate_left_heavy(root);
-}
-
-// Detaches the leftmost node of the subtree into out.
-bool tree_remove_leftmost(rbc_contact*& root, rbc_contact*& out) {
-  if (root->left == nullptr) {
-    out = root;
-    root = root->right;
-    return true;
-  }
-  return tree_remove_leftmost(root->left, out) && left_shrank(root);
-}
-
-bool tree_remove(rbc_contact*& root, rbc_contact* c) {
-  if (root == nullptr) return false;
-  if (root == c) {
-    if (c->left == nullptr) {
-      root = c->right;
-      return true;
-    }
-    if (c->right == nullptr) {
-      root = c->left;
-      return true;
-    }
-    rbc_contact* m = nullptr;
-    rbc_contact* right = c->right;
-    const bool shrank = tree_remove_leftmost(right, m);
-    m->left = c->left;
-    m->right = right;
-    m->balance = c->balance;
-    root = m;
-    return shrank && right_shrank(root);
-  }
-  if (key_less(c->key_low, c->key_high, root)) return tree_remove(root->left, c) && left_shrank(root);
-  return tree_remove(root->right, c) && right_shrank(root);
-}
-
-rbc_contact* tree_find(rbc_contact* node, uintptr_t low, uintptr_t high) {
-  while (node != nullptr) {
-    if (node->key_low == low && node->key_high == high) return node;
-    node = key_less(low, high, node) ? node->left : node->right;
-  }
-  return nullptr;
+rbc_contact* contact_tree_find(rbc_contact* root, uintptr_t low, uintptr_t high) {
+  return phys_avl_find<rbc_contact, contact_tree_traits>(root, pair_key(low, high));
 }
 
 void order_key(const rigid_body* a, const rigid_body* b, uintptr_t& low, uintptr_t& high) {
@@ -301,7 +179,7 @@ rbc_contact* phys_pool_find_or_alloc_rbc_contact(rigid_body* a, rigid_body* b, b
   if (g_phys_world == nullptr) return nullptr;
   uintptr_t low, high;
   order_key(a, b, low, high);
-  if (rbc_contact* found = tree_find(g_phys_world->contact_tree, low, high)) return found;
+  if (rbc_contact* found = contact_tree_find(g_phys_world->contact_tree, low, high)) return found;
   rbc_contact* c = alloc_constraint<rbc_contact>(&phys_world::contacts, a, b, may_fail,
                                                  "OUT_OF_MEMORY, rbc_contact, INCREASE phys_mem_info::m_num_rbc_contact.");
   if (c == nullptr) return nullptr;
@@ -310,10 +188,7 @@ rbc_contact* phys_pool_find_or_alloc_rbc_contact(rigid_body* a, rigid_body* b, b
   c->sort_key = 0;
   c->key_low = low;
   c->key_high = high;
-  c->left = nullptr;
-  c->right = nullptr;
-  c->balance = 0;
-  tree_insert(g_phys_world->contact_tree, c);
+  phys_avl_insert<rbc_contact, contact_tree_traits>(&g_phys_world->contact_tree, c);
   return c;
 }
 
@@ -321,7 +196,7 @@ rbc_contact* phys_world_find_contact(const rigid_body* a, const rigid_body* b) {
   if (g_phys_world == nullptr) return nullptr;
   uintptr_t low, high;
   order_key(a, b, low, high);
-  return tree_find(g_phys_world->contact_tree, low, high);
+  return contact_tree_find(g_phys_world->contact_tree, low, high);
 }
 
 // ---- releases ----
@@ -341,7 +216,7 @@ void phys_pool_free_rbc_angular_actuator(rbc_angular_actuator* c) {
 void phys_pool_free_rbc_contact(rbc_contact* c) {
   phys_world* w = g_phys_world;
   if (w == nullptr || !phys_pool_in_use(w->contacts, c, sizeof(rbc_contact))) return;
-  tree_remove(w->contact_tree, c);
+  phys_avl_erase<rbc_contact, contact_tree_traits>(&w->contact_tree, contact_tree_traits::key(c));
   phys_pool_release(w->contacts, c, sizeof(rbc_contact));
 }
 

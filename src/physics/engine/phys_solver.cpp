@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/debug/debug.h"
+#include "physics/engine/phys_avl.h"
 #include "physics/engine/phys_contact_rows.h"
 #include "physics/engine/phys_integrate.h"
 
@@ -25,56 +26,9 @@ T* next_of(T* c) {
   return static_cast<T*>(c->next);
 }
 
-void solver_proxy_rotate_left(solver_proxy*& link) {
-  solver_proxy* n = link;
-  solver_proxy* r = n->right;
-  n->right = r->left;
-  r->left = n;
-  link = r;
-}
-
-void solver_proxy_rotate_right(solver_proxy*& link) {
-  solver_proxy* n = link;
-  solver_proxy* l = n->left;
-  n->left = l->right;
-  l->right = n;
-  link = l;
-}
-
-// Restores the balance of the node at link, whose balance is -2 or +2 after
-// an insertion below it.
-void solver_proxy_rebalance(solver_proxy*& link) {
-  solver_proxy* n = link;
-  if (n->balance > 0) {
-    solver_proxy* r = n->right;
-    if (r->balance > 0) {
-      solver_proxy_rotate_left(link);
-      n->balance = 0;
-      r->balance = 0;
-      return;
-    }
-    solver_proxy* g = r->left;
-    solver_proxy_rotate_right(n->right);
-    solver_proxy_rotate_left(link);
-    n->balance = g->balance > 0 ? -1 : 0;
-    r->balance = g->balance < 0 ? 1 : 0;
-    g->balance = 0;
-  } else {
-    solver_proxy* l = n->left;
-    if (l->balance < 0) {
-      solver_proxy_rotate_right(link);
-      n->balance = 0;
-      l->balance = 0;
-      return;
-    }
-    solver_proxy* g = l->right;
-    solver_proxy_rotate_left(n->left);
-    solver_proxy_rotate_right(link);
-    n->balance = g->balance < 0 ? 1 : 0;
-    l->balance = g->balance > 0 ? -1 : 0;
-    g->balance = 0;
-  }
-}
+struct solver_proxy_traits {
+  static uint64_t key(const solver_proxy* p) { return reinterpret_cast<uintptr_t>(p->key); }
+};
 
 void solver_proxy_copy(solver_proxy* proxy, const rigid_body* body) {
   std::memcpy(static_cast<void*>(&proxy->body), static_cast<const void*>(body), sizeof(rigid_body));
@@ -184,47 +138,12 @@ void rigid_body_world_inverse_inertia(const vector4& inv_inertia, const matrix4x
 // ---- proxies ----
 
 solver_proxy* solver_proxy_tree_find(solver_proxy* root, const rigid_body* key) {
-  const uintptr_t k = reinterpret_cast<uintptr_t>(key);
-  solver_proxy* node = root;
-  while (node != nullptr) {
-    const uintptr_t nk = reinterpret_cast<uintptr_t>(node->key);
-    if (k == nk) return node;
-    node = k < nk ? node->left : node->right;
-  }
-  return nullptr;
+  return phys_avl_find<solver_proxy, solver_proxy_traits>(root, reinterpret_cast<uintptr_t>(key));
 }
 
 void solver_proxy_tree_insert(solver_proxy*& root, const rigid_body* key, solver_proxy* proxy) {
-  struct step {
-    solver_proxy** link;
-    int dir;
-  };
-  // An AVL tree of n nodes is below 1.45 log2(n + 2) high: 64 levels hold
-  // more proxies than any arena.
-  step path[64];
-  int depth = 0;
-  const uintptr_t k = reinterpret_cast<uintptr_t>(key);
-  solver_proxy** link = &root;
-  while (*link != nullptr && depth < 64) {
-    solver_proxy* node = *link;
-    const int dir = k < reinterpret_cast<uintptr_t>(node->key) ? -1 : 1;
-    path[depth++] = {link, dir};
-    link = dir < 0 ? &node->left : &node->right;
-  }
   proxy->key = key;
-  proxy->left = nullptr;
-  proxy->right = nullptr;
-  proxy->balance = 0;
-  *link = proxy;
-  for (int i = depth - 1; i >= 0; --i) {
-    solver_proxy* node = *path[i].link;
-    node->balance += path[i].dir;
-    if (node->balance == 0) break;
-    if (node->balance == 2 || node->balance == -2) {
-      solver_proxy_rebalance(*path[i].link);
-      break;
-    }
-  }
+  phys_avl_insert<solver_proxy, solver_proxy_traits>(&root, proxy);
 }
 
 void phys_island_proxy_partner(phys_solver_context& context, solver_island_state& state, rbc_base* constraint) {

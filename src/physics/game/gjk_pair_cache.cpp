@@ -18,11 +18,15 @@ void gjk_pair_cache_orient(gjk_pair_cache& cache, bool swapped) {
     for (int32_t i = 0; i < cache.point_count && i < 3; ++i) std::swap(cache.points_a[i], cache.points_b[i]);
 }
 
+gjk_pair_cache_counts g_gjk_pair_cache_counts{};
+
 gjk_cache_record* gjk_pair_cache_get(uint32_t a, uint32_t b, bool may_fail) {
   const bool swapped = a > b;
   const uint32_t lo = swapped ? b : a;
   const uint32_t hi = swapped ? a : b;
+  ++g_gjk_pair_cache_counts.lookups;
   if (gjk_cache_record* r = gjk_cache_tree_find(g_gjk_cache_tree_root, lo, hi)) {
+    ++g_gjk_pair_cache_counts.found;
     gjk_pair_cache_orient(r->gjk, swapped);
     return r;
   }

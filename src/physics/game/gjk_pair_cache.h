@@ -18,3 +18,12 @@ gjk_cache_record* gjk_pair_cache_get(uint32_t a, uint32_t b, bool may_fail);
 void gjk_pair_cache_orient(gjk_pair_cache& cache, bool swapped);
 // End of a frame: records used in it lose the mark, the others go.
 void gjk_pair_cache_age();
+
+// The lookups made and how many found a record (so the pair had history),
+// counted under the candidate lock with the lookups; the frame never resets
+// them, whoever reads them does (the benchmarks' hit rate).
+struct gjk_pair_cache_counts {
+  uint32_t lookups;
+  uint32_t found;
+};
+extern gjk_pair_cache_counts g_gjk_pair_cache_counts;

@@ -158,19 +158,26 @@ bool record_in_pair_passes(const phys_body_record* r) {
 
 void prop_pair_pass() {
   static const uint32_t settings[2] = {10, 1};
+  static const uint32_t collide_prop = string_hash("COLLIDE_PROP").value;
+  static const uint32_t collide_vehicle = string_hash("COLLIDE_VEHICLE").value;
   const int32_t n = g_phys_body_records.count();
+  // Who listens for the pair events, looked up once a record rather than
+  // once a pair (no callback comes or goes during the pass).
+  bool listens[decltype(g_phys_body_records)::capacity];
+  for (int32_t i = 0; i < n; ++i) {
+    const entity_base* e = g_phys_body_records.at(i)->entity;
+    listens[i] = e != nullptr &&
+                 (event_has_callbacks(e->handle, collide_prop) || event_has_callbacks(e->handle, collide_vehicle));
+  }
   for (int32_t i = 0; i < n; ++i) {
     phys_body_record* a = g_phys_body_records.at(i);
     if (!record_in_pair_passes(a)) continue;
     phys_work_item_begin(g_stage.item_base++);
-    const bool listens = has_callback(a->entity, "COLLIDE_PROP") || has_callback(a->entity, "COLLIDE_VEHICLE");
     for (int32_t j = i + 1; j < n; ++j) {
       phys_body_record* b = g_phys_body_records.at(j);
       if (!record_in_pair_passes(b)) continue;
       if (!phys_bounds_overlap(a->bounds_min, a->bounds_max, b->bounds_min, b->bounds_max)) continue;
-      const bool b_listens =
-          has_callback(b->entity, "COLLIDE_PROP") || has_callback(b->entity, "COLLIDE_VEHICLE");
-      if (listens || b_listens) phys_prop_pair_add(nullptr, a, b, nullptr);
+      if (listens[i] || listens[j]) phys_prop_pair_add(nullptr, a, b, nullptr);
       pair_test_prop_prop(a, b, phys_prop_coefficients, settings, 0);
     }
   }
@@ -186,7 +193,7 @@ uint32_t shape_key(const phys_gjk_geom* shape) { return static_cast<uint32_t>(re
 
 void queue_part_pair(phys_ragdoll_part& a, const phys_gjk_geom* shape_b, const matrix4x4* pose_b, rigid_body* body_b,
                      uint32_t key_b, const float coefficients[2], const uint32_t settings[2], uint32_t user) {
-  phys_pair_queue(a.shape, &a.body->predicted, a.body, shape_key(a.shape), shape_b, pose_b, body_b, key_b,
+  phys_pair_queue(a.shape, &a.body->predicted, a.body, nullptr, shape_key(a.shape), shape_b, pose_b, body_b, key_b,
                   coefficients, settings, user, false);
 }
 
@@ -486,7 +493,7 @@ void ragdoll_proxy_contacts(phys_ragdoll_collision* rd, phys_query_context& cont
     const bool wake = e != nullptr && entity_physics_flag_test(e) && entity_has_mesh_or_hull(e);
     for (int32_t k = 0; k < rd->part_count; ++k) {
       // Ends at a started body, and at a start already requested.
-      if (e != nullptr && ((e->flags2 & entity_flags2_has_body) || phys_start_requested(e))) break;
+      if (e != nullptr && ((e->flags2 & entity_flags2_has_body) || phys_start_requested_before_now(e))) break;
       phys_ragdoll_part& p = rd->parts[k];
       if (!phys_bounds_overlap(&p.bounds_min.x, &p.bounds_max.x, x->bounds_min, x->bounds_max)) continue;
       if (wake) {

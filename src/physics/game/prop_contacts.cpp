@@ -70,16 +70,18 @@ bool has_capsule_geometry(const entity_base* e) {
   return g != nullptr && g->get_geometry_kind() == colgeom_kind_capsule;
 }
 
-// The pose a body's contact points are expressed in: none for the world body.
+// The pose the second side's contact points are expressed relative to: the
+// second body's predicted pose, none (the world's axes) for the world body.
 const matrix4x4* contact_pose(rigid_body* b) {
   return b == nullptr || (b->flags & rigid_body_world) ? nullptr : &b->predicted;
 }
 
 }  // namespace
 
-void phys_pair_queue(const phys_gjk_geom* shape_a, const matrix4x4* pose_a, rigid_body* body_a, uint32_t key_a,
-                const phys_gjk_geom* shape_b, const matrix4x4* pose_b, rigid_body* body_b, uint32_t key_b,
-                const float coefficients[2], const uint32_t settings[2], uint32_t user, bool capsule_b) {
+void phys_pair_queue(const phys_gjk_geom* shape_a, const matrix4x4* pose_a, rigid_body* body_a,
+                     const matrix4x4* shape_to_body_a, uint32_t key_a, const phys_gjk_geom* shape_b,
+                     const matrix4x4* pose_b, rigid_body* body_b, uint32_t key_b, const float coefficients[2],
+                     const uint32_t settings[2], uint32_t user, bool capsule_b) {
   gjk_cache_record* cache = gjk_pair_cache_get(key_a, key_b, true);
   if (capsule_b && cache != nullptr && (cache->gjk.flags & gjk_cache_simplex))
     gjk_cache_snap_to_capsule(cache->gjk.points_b, cache->gjk.point_count,
@@ -91,7 +93,9 @@ void phys_pair_queue(const phys_gjk_geom* shape_a, const matrix4x4* pose_a, rigi
   p.shape_b = shape_b;
   p.pose_a = pose_a;
   p.pose_b = pose_b;
-  p.contact_pose_a = contact_pose(body_a);
+  // The first side's points stay about the first body's centre in its axes
+  // (the solver's lever arms); the second side's go into the second body's.
+  p.contact_pose_a = shape_to_body_a;
   p.contact_pose_b = contact_pose(body_b);
   p.body_a = body_a;
   p.body_b = body_b;
@@ -118,8 +122,9 @@ void phys_pair_queue(const phys_gjk_geom* shape_a, const matrix4x4* pose_a, rigi
 namespace {
 
 bool listens_for_contacts(const entity_base* e) {
-  return event_has_callbacks(e->handle, string_hash("COLLIDE_PROP").value) ||
-         event_has_callbacks(e->handle, string_hash("COLLIDE_VEHICLE").value);
+  static const uint32_t collide_prop = string_hash("COLLIDE_PROP").value;
+  static const uint32_t collide_vehicle = string_hash("COLLIDE_VEHICLE").value;
+  return event_has_callbacks(e->handle, collide_prop) || event_has_callbacks(e->handle, collide_vehicle);
 }
 
 }  // namespace
@@ -137,8 +142,21 @@ bool phys_start_requested(const entity_base* e) {
   return false;
 }
 
+bool phys_start_requested_before_now(const entity_base* e) {
+  for (int32_t i = 0; i < g_phys_contacts.request_count; ++i)
+    if (g_phys_contacts.requests[i].entity == e) return order_less(g_phys_contacts.requests[i].order, t_order);
+  return false;
+}
+
 bool phys_request_start(entity_base* e) {
-  if (phys_start_requested(e)) return true;
+  for (int32_t i = 0; i < g_phys_contacts.request_count; ++i) {
+    phys_start_request& r = g_phys_contacts.requests[i];
+    if (r.entity != e) continue;
+    // A later work item that ran first asked already: the request takes
+    // this item's order, the one it has in the inline run.
+    if (order_less(t_order, r.order)) r.order = phys_work_order_next();
+    return true;
+  }
   if (g_phys_contacts.request_count >= phys_contact_stage::max_requests) {
     if (!g_requests_full_said) {
       g_requests_full_said = true;
@@ -193,14 +211,14 @@ phys_prop_pair* phys_prop_pair_add(entity_base* ragdoll_entity, phys_body_record
 
 void pair_test_prop_prop(phys_body_record* a, phys_body_record* b, const float coefficients[2],
                          const uint32_t settings[2], uint32_t user) {
-  phys_pair_queue(a->shape(), &a->predicted, a->body, shape_key(a->shape()), b->shape(), &b->predicted, b->body,
-             shape_key(b->shape()), coefficients, settings, user, false);
+  phys_pair_queue(a->shape(), &a->predicted, a->body, &a->offset, shape_key(a->shape()), b->shape(), &b->predicted,
+                  b->body, shape_key(b->shape()), coefficients, settings, user, false);
 }
 
 void pair_test_prop_proxy(phys_body_record* a, phys_collision_proxy* p, const float coefficients[2],
                           const uint32_t settings[2], uint32_t user) {
-  phys_pair_queue(a->shape(), &a->predicted, a->body, shape_key(a->shape()), p->shape, p->transform, p->owner_body,
-             p->key, coefficients, settings, user, has_capsule_geometry(p->entity));
+  phys_pair_queue(a->shape(), &a->predicted, a->body, &a->offset, shape_key(a->shape()), p->shape, p->transform,
+                  p->owner_body, p->key, coefficients, settings, user, has_capsule_geometry(p->entity));
 }
 
 bool phys_touch_test(const phys_gjk_geom* shape, const matrix4x4* pose, rigid_body* body, phys_collision_proxy* p) {
@@ -291,7 +309,7 @@ void prop_body_contacts(phys_body_record* r, phys_query_context& context) {
       }
       pair_test_prop_proxy(r, x, has_capsule_geometry(other) ? phys_capsule_coefficients : coefficients,
                            solid_settings, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(other)));
-    } else if (!phys_start_requested(other) && touch_test_prop_proxy(r, x)) {
+    } else if (!phys_start_requested_before_now(other) && touch_test_prop_proxy(r, x)) {
       // A prop-able entity without a body, touched by a moving prop: the
       // stage starts it after the batch, and its body joins this sub-step.
       phys_request_start(other);

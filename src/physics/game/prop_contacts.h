@@ -84,10 +84,14 @@ void phys_work_item_begin(uint32_t item);
 phys_work_order phys_work_order_next();
 
 // Records that the entity wants starting (the candidate lock held); an
-// entity already requested in this sub-step is not recorded again. False
-// when the request table is full.
+// entity already requested in this sub-step is not recorded again, but a
+// request made by a later work item (one that ran first on another thread)
+// takes the running item's order. False when the request table is full.
 bool phys_request_start(entity_base* e);
 bool phys_start_requested(const entity_base* e);
+// Requested by the running work item or one before it in work order: the
+// requests the inline run has seen by now.
+bool phys_start_requested_before_now(const entity_base* e);
 // Main thread, after a batch: the requests in work order, each started with
 // phys_start_prop (entity, 1); the table is emptied. Answers how many ran.
 int32_t phys_run_start_requests();
@@ -101,7 +105,13 @@ void phys_contacts_sort();
 // Appends one pair test (shapes, poses, bodies, the key words of the pair's
 // cache record) to the list; nothing when the arena is full. capsule_b: the
 // second shape is a capsule, onto which cached witness points are moved.
-void phys_pair_queue(const phys_gjk_geom* shape_a, const matrix4x4* pose_a, rigid_body* body_a, uint32_t key_a,
+// shape_to_body_a carries a point of the first shape's frame into the first
+// body's axes about its centre of mass, where the solver reads the
+// first-side contact points (a prop's body-record offset: its shape sits in
+// the entity's frame); null when the shape is in the body's frame already
+// (a ragdoll part).
+void phys_pair_queue(const phys_gjk_geom* shape_a, const matrix4x4* pose_a, rigid_body* body_a,
+                     const matrix4x4* shape_to_body_a, uint32_t key_a,
                      const phys_gjk_geom* shape_b, const matrix4x4* pose_b, rigid_body* body_b, uint32_t key_b,
                      const float coefficients[2], const uint32_t settings[2], uint32_t user, bool capsule_b);
 void pair_test_prop_prop(phys_body_record* a, phys_body_record* b, const float coefficients[2],

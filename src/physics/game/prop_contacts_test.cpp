@@ -37,7 +37,7 @@ TEST(ContactOrder, PairTestsAndPropPairsAreSortedByWorkItemWhateverTheThreadOrde
   for (const auto& [item, n] : finishing) {
     phys_work_item_begin(item);
     for (int k = 0; k < n; ++k) {
-      phys_pair_queue(&shape, nullptr, nullptr, 1, &shape, nullptr, nullptr, 2, coefficients, settings,
+      phys_pair_queue(&shape, nullptr, nullptr, nullptr, 1, &shape, nullptr, nullptr, 2, coefficients, settings,
                       item * 100 + k, false);
       ASSERT_NE(phys_prop_pair_add(nullptr, nullptr, nullptr, nullptr), nullptr);
     }
@@ -70,6 +70,36 @@ TEST(ContactOrder, AStartIsRequestedOncePerEntityAndRunsInWorkOrder) {
   EXPECT_EQ(g_phys_contacts.request_count, 2);
   EXPECT_TRUE(phys_start_requested(a));
   EXPECT_FALSE(phys_start_requested(reinterpret_cast<entity_base*>(0x3000)));
+}
+
+// Item 3 ran first on another thread and asked for c, then a; item 1 then
+// meets a. In the inline run item 1 asks for a before item 3 runs, so a's
+// request has item 1's order and a starts before c, and item 3 finds a
+// asked for already.
+TEST(ContactOrder, AStartAskedFirstByALaterItemTakesTheEarlierItemsOrder) {
+  arena_scope scope;
+  entity_base* a = reinterpret_cast<entity_base*>(0x1000);
+  entity_base* c = reinterpret_cast<entity_base*>(0x3000);
+  phys_work_item_begin(3);
+  EXPECT_FALSE(phys_start_requested_before_now(c));
+  ASSERT_TRUE(phys_request_start(c));
+  ASSERT_TRUE(phys_request_start(a));
+  EXPECT_TRUE(phys_start_requested_before_now(a));  // its own request
+  phys_work_item_begin(1);
+  EXPECT_TRUE(phys_start_requested(a));
+  EXPECT_FALSE(phys_start_requested_before_now(a));  // the inline run has not seen it yet
+  ASSERT_TRUE(phys_request_start(a));
+  ASSERT_EQ(g_phys_contacts.request_count, 2);
+  const phys_start_request& ra = g_phys_contacts.requests[1];
+  ASSERT_EQ(ra.entity, a);
+  EXPECT_EQ(ra.order.item, 1u);
+  EXPECT_EQ(ra.order.seq, 0u);
+  EXPECT_TRUE(phys_start_requested_before_now(a));
+  // Item 3 again, later in its work: the earlier order stays.
+  phys_work_item_begin(3);
+  ASSERT_TRUE(phys_request_start(a));
+  EXPECT_EQ(g_phys_contacts.requests[1].order.item, 1u);
+  EXPECT_EQ(g_phys_contacts.requests[0].order.item, 3u);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "physics/game/prop_stage_ops.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "entity/actor/actor.h"
@@ -17,6 +18,20 @@ namespace {
 float length_sq(const vector3d& v) { return v.x * v.x + v.y * v.y + v.z * v.z; }
 vector3d position_of(const matrix4x4& m) { return vector3d(m.m[3][0], m.m[3][1], m.m[3][2]); }
 vector3d sub(const vector3d& a, const vector3d& b) { return vector3d(a.x - b.x, a.y - b.y, a.z - b.z); }
+
+// std::fmin and std::fmax (a NaN operand gives the other one) without the
+// library call they compile to: the group merge makes six per pair of
+// groups, and it looks at every pair.
+inline float fmin_inline(float x, float y) { return (y < x || x != x) ? y : x; }
+inline float fmax_inline(float x, float y) { return (y > x || x != x) ? y : x; }
+
+// The union of two groups' boxes along one axis, when it is not longer
+// than a group may be.
+inline bool union_fits(float a_min, float a_max, float b_min, float b_max, float& lo, float& hi) {
+  lo = fmin_inline(a_min, b_min);
+  hi = fmax_inline(a_max, b_max);
+  return !(hi - lo > prop_group_max_extent);
+}
 
 }  // namespace
 
@@ -104,32 +119,82 @@ void prop_query_record_build(prop_query_record& q, phys_body_record* r) {
   if (q.radius > prop_query_max_radius) q.radius = prop_query_max_radius;
 }
 
-int32_t prop_query_groups_merge(prop_query_record** list, int32_t n) {
+namespace {
+
+// Joins b's group to a's when the union stays within the group limits.
+void merge_when_it_fits(prop_query_record* a, prop_query_record* b) {
+  // Axis by axis, so most pairs are refused after the first.
+  vector3d lo, hi;
+  if (!union_fits(a->box_min.x, a->box_max.x, b->box_min.x, b->box_max.x, lo.x, hi.x) ||
+      !union_fits(a->box_min.y, a->box_max.y, b->box_min.y, b->box_max.y, lo.y, hi.y) ||
+      !union_fits(a->box_min.z, a->box_max.z, b->box_min.z, b->box_max.z, lo.z, hi.z))
+    return;
+  vector3d c;
+  float r;
+  sphere_merge(a->centre, a->radius, b->centre, b->radius, c, r);
+  if (r > prop_group_max_radius) return;
+  a->tail->next = b->head;
+  a->tail = b->tail;
+  a->box_min = lo;
+  a->box_max = hi;
+  a->centre = c;
+  a->radius = r;
+  a->count += b->count;
+  b->head = nullptr;
+}
+
+// The same merge as the plain walk over every later group, looking only at
+// the groups whose box starts within reach along x. A group only grows, so
+// one that is out of reach when a group's turn comes stays out of reach
+// (and is refused without any change, as the walk would refuse it); the
+// groups in reach are tried in list order, as the walk tries them. False,
+// with nothing done, when the list is too long for the index or a box is
+// not finite or turned inside out along x (the walk's rules keep such
+// boxes).
+constexpr int32_t sweep_capacity = 512;  // the most query records a sub-step makes
+bool merge_by_sweep(prop_query_record** list, int32_t n) {
+  if (n > sweep_capacity) return false;
+  struct start {
+    float x;
+    int32_t index;
+  };
+  start order[sweep_capacity];
+  for (int32_t k = 0; k < n; ++k) {
+    const float x = list[k]->box_min.x, x_max = list[k]->box_max.x;
+    if (!std::isfinite(x) || !std::isfinite(x_max) || x > x_max) return false;
+    order[k] = {x, k};
+  }
+  std::sort(order, order + n, [](const start& l, const start& r) { return l.x < r.x; });
+  int32_t reach[sweep_capacity];
   for (int32_t i = 0; i + 1 < n; ++i) {
     prop_query_record* a = list[i];
     if (a->head == nullptr) continue;
-    for (int32_t j = i + 1; j < n; ++j) {
-      prop_query_record* b = list[j];
-      if (b->head == nullptr) continue;
-      const vector3d lo(std::fmin(a->box_min.x, b->box_min.x), std::fmin(a->box_min.y, b->box_min.y),
-                        std::fmin(a->box_min.z, b->box_min.z));
-      const vector3d hi(std::fmax(a->box_max.x, b->box_max.x), std::fmax(a->box_max.y, b->box_max.y),
-                        std::fmax(a->box_max.z, b->box_max.z));
-      if (hi.x - lo.x > prop_group_max_extent || hi.y - lo.y > prop_group_max_extent ||
-          hi.z - lo.z > prop_group_max_extent)
-        continue;
-      vector3d c;
-      float r;
-      sphere_merge(a->centre, a->radius, b->centre, b->radius, c, r);
-      if (r > prop_group_max_radius) continue;
-      a->tail->next = b->head;
-      a->tail = b->tail;
-      a->box_min = lo;
-      a->box_max = hi;
-      a->centre = c;
-      a->radius = r;
-      a->count += b->count;
-      b->head = nullptr;
+    // A group that joins starts no further than the limit before a's end
+    // and no further than the limit after a's start; the slack covers the
+    // rounding of the limits (a candidate too many is only tried).
+    const float slack = 0.01f + 1e-5f * (std::fabs(a->box_min.x) + std::fabs(a->box_max.x));
+    const float from = a->box_max.x - prop_group_max_extent - slack;
+    const float to = a->box_min.x + prop_group_max_extent + slack;
+    const start* first =
+        std::lower_bound(order, order + n, from, [](const start& s, float v) { return s.x < v; });
+    int32_t count = 0;
+    for (const start* s = first; s != order + n && !(s->x > to); ++s)
+      if (s->index > i && list[s->index]->head != nullptr) reach[count++] = s->index;
+    std::sort(reach, reach + count);
+    for (int32_t k = 0; k < count; ++k) merge_when_it_fits(a, list[reach[k]]);
+  }
+  return true;
+}
+
+}  // namespace
+
+int32_t prop_query_groups_merge(prop_query_record** list, int32_t n) {
+  if (!merge_by_sweep(list, n)) {
+    for (int32_t i = 0; i + 1 < n; ++i) {
+      prop_query_record* a = list[i];
+      if (a->head == nullptr) continue;
+      for (int32_t j = i + 1; j < n; ++j)
+        if (list[j]->head != nullptr) merge_when_it_fits(a, list[j]);
     }
   }
   int32_t kept = 0;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <utility>
 #include <vector>
 
 #include "entity/actor/actor_services.h"
@@ -12,6 +14,7 @@
 #include "physics/engine/phys_test_world.h"
 #include "physics/game/convex_test_support.h"
 #include "physics/game/prop_bodies.h"
+#include "physics/game/shape_centroids.h"
 
 namespace {
 
@@ -108,6 +111,85 @@ TEST(PropQueryGroups, ChainsMembersAndSortsLargestFirst) {
   std::vector<prop_query_record*> members;
   for (prop_query_record* m = &q; m != nullptr; m = m->next) members.push_back(m);
   EXPECT_EQ(members, (std::vector<prop_query_record*>{&q, &r, &s}));
+}
+
+// The merge looks only at the groups in reach along x; its groups must be
+// those of the plain walk over every later group, member for member. Boxes
+// on a half-unit grid put many unions exactly at the limits, on either side
+// of the group that takes them; a non-finite box, or one inside out, takes
+// the plain walk.
+void plain_merge(std::vector<prop_query_record>& g) {
+  for (size_t i = 0; i + 1 < g.size(); ++i) {
+    prop_query_record& a = g[i];
+    if (a.head == nullptr) continue;
+    for (size_t j = i + 1; j < g.size(); ++j) {
+      prop_query_record& b = g[j];
+      if (b.head == nullptr) continue;
+      const vector3d lo(std::fmin(a.box_min.x, b.box_min.x), std::fmin(a.box_min.y, b.box_min.y),
+                        std::fmin(a.box_min.z, b.box_min.z));
+      const vector3d hi(std::fmax(a.box_max.x, b.box_max.x), std::fmax(a.box_max.y, b.box_max.y),
+                        std::fmax(a.box_max.z, b.box_max.z));
+      if (hi.x - lo.x > prop_group_max_extent || hi.y - lo.y > prop_group_max_extent ||
+          hi.z - lo.z > prop_group_max_extent)
+        continue;
+      vector3d c;
+      float r;
+      sphere_merge(a.centre, a.radius, b.centre, b.radius, c, r);
+      if (r > prop_group_max_radius) continue;
+      a.tail->next = b.head;
+      a.tail = b.tail;
+      a.box_min = lo;
+      a.box_max = hi;
+      a.centre = c;
+      a.radius = r;
+      a.count += b.count;
+      b.head = nullptr;
+    }
+  }
+}
+
+TEST(PropQueryGroups, MergeGivesThePlainWalksGroups) {
+  for (int trial = 0; trial < 40; ++trial) {
+    uint32_t seed = 12345u + 977u * trial;
+    auto draw = [&seed](int below) {
+      seed = seed * 1664525u + 1013904223u;
+      return static_cast<int>((seed >> 8) % static_cast<uint32_t>(below));
+    };
+    const int n = trial == 39 ? 512 : 20 + draw(200);
+    std::vector<prop_query_record> fast(n), plain(n);
+    for (int k = 0; k < n; ++k) {
+      const float x = 0.5f * draw(120) - 1000.0f, y = 0.5f * draw(8), z = 0.5f * draw(30);
+      const float w = 0.5f * (1 + draw(6));
+      fast[k] = group_of({x, y, z}, {x + w, y + 1, z + 1}, {x + w / 2, y + 0.5f, z + 0.5f}, 0.5f + 0.5f * draw(6));
+    }
+    if (trial % 10 == 9) fast[draw(n)].box_max.x = NAN;
+    if (trial % 10 == 4) std::swap(fast[draw(n)].box_min.x, fast[draw(n)].box_max.x);  // may turn one inside out
+    plain = fast;
+    std::vector<prop_query_record*> list;
+    for (int k = 0; k < n; ++k) {
+      fast[k].head = fast[k].tail = &fast[k];
+      plain[k].head = plain[k].tail = &plain[k];
+      list.push_back(&fast[k]);
+    }
+    const int32_t kept = prop_query_groups_merge(list.data(), n);
+    plain_merge(plain);
+    int32_t plain_kept = 0;
+    for (int k = 0; k < n; ++k) {
+      ASSERT_EQ(fast[k].head == nullptr, plain[k].head == nullptr) << trial << " " << k;
+      if (plain[k].head == nullptr) continue;
+      ++plain_kept;
+      EXPECT_EQ(fast[k].count, plain[k].count) << trial << " " << k;
+      std::vector<size_t> a, b;
+      for (prop_query_record* m = &fast[k]; m != nullptr; m = m->next) a.push_back(m - fast.data());
+      for (prop_query_record* m = &plain[k]; m != nullptr; m = m->next) b.push_back(m - plain.data());
+      EXPECT_EQ(a, b) << trial << " " << k;
+      EXPECT_EQ(std::memcmp(&fast[k].box_min, &plain[k].box_min, sizeof(vector3d)), 0) << trial << " " << k;
+      EXPECT_EQ(std::memcmp(&fast[k].box_max, &plain[k].box_max, sizeof(vector3d)), 0) << trial << " " << k;
+      EXPECT_EQ(fast[k].radius, plain[k].radius) << trial << " " << k;
+    }
+    EXPECT_EQ(kept, plain_kept) << trial;
+    EXPECT_LT(kept, n) << trial;  // the scene is dense enough to merge
+  }
 }
 
 TEST(PropQueryGroups, SortOrdersByCountLargestFirst) {
