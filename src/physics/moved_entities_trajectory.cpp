@@ -147,7 +147,9 @@ void library_prepare_groups(trajectory_group* groups) {
   query_scratch& scratch = frame_scratch().scratch;
   entries().clear();
   sweep_prepare_groups(groups, scratch);
+  static trajectory_bind_index index;
   for (trajectory_group* g = groups; g != nullptr; g = g->next) {
+    index.build(g->first);
     uint32_t n = 0;
     for (trajectory_record* r = g->first; r != nullptr; r = r->next) ++n;
     auto* pairs = static_cast<trajectory_capsule_pair*>(scratch.take(&scratch, n * sizeof(trajectory_capsule_pair)));
@@ -159,7 +161,7 @@ void library_prepare_groups(trajectory_group* groups) {
       if (!r->capsule_driven || it == entries().end()) continue;
       pairs[i].candidates = it->second->candidates;
       trajectory_world_capsules(r, pairs[i].start, pairs[i].end);
-      local_collision_bind_trajectories(pairs[i].candidates, g->first);
+      index.bind(pairs[i].candidates);
     }
     trajectory_cluster_find_first_contact(g, pairs);
   }

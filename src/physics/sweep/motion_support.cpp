@@ -242,10 +242,11 @@ motion_candidate* gather_motion_candidates(const sweep_entry& entry, const traje
   motion_candidate* first = nullptr;
   for (trajectory_record* other = group.first; other != nullptr; other = other->next) {
     entity_base* oe = other->entity;
-    if (oe == nullptr || oe == e || oe->get_colgeom() == nullptr) continue;
+    // The sphere test first: it turns most records away.
     vector3d d = sub(other->centre, c);
     float reach = other->radius + r;
     if (d.x * d.x + d.y * d.y + d.z * d.z > reach * reach) continue;
+    if (oe == nullptr || oe == e || oe->get_colgeom() == nullptr) continue;
     if (!motion_library().valid_pair(oe, e)) continue;
     if (!(oe->flags & entity_base::flag_collisions) || (oe->flags2 & flags2_no_moving_candidate)) continue;
     auto* node = static_cast<motion_candidate*>(scratch.take(&scratch, sizeof(motion_candidate)));

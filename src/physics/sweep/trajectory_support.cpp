@@ -525,6 +525,26 @@ void local_collision_bind_trajectories(local_collision_primitive* head, trajecto
   }
 }
 
+void trajectory_bind_index::build(trajectory_record* first) {
+  entries.clear();
+  for (trajectory_record* t = first; t != nullptr; t = t->next) entries.push_back({t->entity, t->parent, t});
+  // Stable: of two records for one pair the chain's first is kept first.
+  std::stable_sort(entries.begin(), entries.end(), [](const entry& a, const entry& b) {
+    return a.entity != b.entity ? a.entity < b.entity : a.clone < b.clone;
+  });
+}
+
+void trajectory_bind_index::bind(local_collision_primitive* head) const {
+  for (local_collision_primitive* p = head; p != nullptr; p = p->next) {
+    if (p->kind != local_collision_primitive::kind_entity) continue;
+    const entry key{p->object, p->clone, nullptr};
+    auto it = std::lower_bound(entries.begin(), entries.end(), key, [](const entry& a, const entry& b) {
+      return a.entity != b.entity ? a.entity < b.entity : a.clone < b.clone;
+    });
+    if (it != entries.end() && it->entity == p->object && it->clone == p->clone) p->trajectory = it->record;
+  }
+}
+
 // ---- pools and orders ----
 
 trajectory_group* trajectory_cluster_alloc() { return trajectory_group_take(); }

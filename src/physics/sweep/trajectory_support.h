@@ -8,6 +8,7 @@
 // two orders. The records are the moved-entity sweep's (trajectory_records.h).
 
 #include <cstdint>
+#include <vector>
 
 #include "core/math/matrix4x4.h"
 #include "core/math/vector3d.h"
@@ -96,6 +97,18 @@ void clip_velocity_against_normal(vector3d& v, const vector3d& n, const vector3d
 // Each entity primitive takes the trajectory of the chain whose entity and
 // clone it names (others keep theirs).
 void local_collision_bind_trajectories(local_collision_primitive* head, trajectory_record* first);
+// The same binding through an index of a chain's records by entity and
+// clone, built once for a group whose every record's candidates it binds.
+struct trajectory_bind_index {
+  struct entry {
+    const void* entity;
+    const void* clone;
+    trajectory_record* record;  // the chain's first record for the pair
+  };
+  std::vector<entry> entries;  // sorted by (entity, clone)
+  void build(trajectory_record* first);
+  void bind(local_collision_primitive* head) const;
+};
 
 // ---- pools and orders ----
 

@@ -198,6 +198,43 @@ TEST(trajectory_orders, contacts_with_fixed_candidates_first_then_by_class) {
   EXPECT_FALSE(contact_candidate_class_less(h, l));
 }
 
+// Candidates take the chain's first record of their entity and clone; the
+// group index binds exactly as the walk does.
+TEST(trajectory_binding, the_index_binds_as_the_chain_walk_does) {
+  entity_base* e1 = reinterpret_cast<entity_base*>(0x1000);
+  entity_base* e2 = reinterpret_cast<entity_base*>(0x2000);
+  entity_base* clone = reinterpret_cast<entity_base*>(0x3000);
+  trajectory_record r[4] = {};
+  r[0].entity = e2;
+  r[1].entity = e1;
+  r[1].parent = clone;
+  r[2].entity = e1;
+  r[3].entity = e2;  // a second record for e2: the first one wins
+  for (int i = 0; i < 3; ++i) r[i].next = &r[i + 1];
+  trajectory_record unrelated{};
+  local_collision_primitive walk[5] = {}, indexed[5] = {};
+  const std::pair<entity_base*, entity_base*> who[5] = {{e1, nullptr}, {e1, clone}, {e2, nullptr}, {e2, clone},
+                                                        {nullptr, nullptr}};
+  for (int i = 0; i < 5; ++i) {
+    for (local_collision_primitive* p : {&walk[i], &indexed[i]}) {
+      p->kind = i == 4 ? local_collision_primitive::kind_static_leaf : local_collision_primitive::kind_entity;
+      p->object = who[i].first;
+      p->clone = who[i].second;
+      p->trajectory = &unrelated;
+      p->next = i + 1 < 5 ? p + 1 : nullptr;
+    }
+  }
+  local_collision_bind_trajectories(walk, r);
+  trajectory_bind_index index;
+  index.build(r);
+  index.bind(indexed);
+  const void* expected[5] = {&r[2], &r[1], &r[0], &unrelated, &unrelated};
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(walk[i].trajectory, expected[i]) << i;
+    EXPECT_EQ(indexed[i].trajectory, expected[i]) << i;
+  }
+}
+
 // ---- with entities ----
 
 class trajectory_entities : public ::testing::Test {
