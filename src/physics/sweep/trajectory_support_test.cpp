@@ -332,6 +332,23 @@ TEST_F(trajectory_entities, a_turn_through_a_blocked_tip_path_keeps_the_old_orie
   }
 }
 
+TEST_F(trajectory_entities, a_full_moved_list_is_considered_to_its_last_handle) {
+  for (uint32_t i = 0; i < moved_entity_list_capacity; ++i) {
+    actor* a = actors->add({static_cast<float>(i % 40) * 3.0f, 0, static_cast<float>(i / 40) * 3.0f});
+    entity_mark_moved(a->handle);
+  }
+  trajectory_record* chain = moved_entities_build_trajectories(0.05f, collision_trajectory_filter_t{});
+  std::vector<bool> seen(moved_entity_list_capacity, false);
+  uint32_t count = 0;
+  for (trajectory_record* t = chain; t != nullptr; t = t->next, ++count)
+    for (uint32_t i = 0; i < moved_entity_list_capacity; ++i)
+      if (actors->all()[i] == t->entity) seen[i] = true;
+  EXPECT_EQ(count, moved_entity_list_capacity);
+  EXPECT_TRUE(seen.front());
+  EXPECT_TRUE(seen.back());
+  free_chain(chain);
+}
+
 TEST_F(trajectory_entities, a_step_of_zero_or_less_makes_no_trajectory) {
   actor* a = actors->add({0, 0, 0});
   trajectory_record t{};
