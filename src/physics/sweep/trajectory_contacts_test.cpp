@@ -13,6 +13,9 @@
 #include "physics/collision/collision_filters.h"
 #include "physics/collision/static_world_test_support.h"
 #include "physics/collision_frame.h"
+#include "physics/game/phys_records.h"
+#include "physics/game/physics_world.h"
+#include "entity/searches/entity_query.h"
 #include "physics/sweep/trajectory_test_support.h"
 
 namespace {
@@ -245,6 +248,38 @@ TEST(trajectory_events, the_deepest_entity_hears_of_it_only_with_its_flag_and_a_
     }
   }
   event_registry_shutdown();
+  entity_handle_table_free();
+}
+
+// An entity whose physics may start is queued once by the deepest contact.
+TEST(trajectory_events, the_deepest_entity_whose_physics_may_start_is_noticed_once) {
+  entity_handle_table_init();
+  {
+    trajectory_test::capsule_actors actors;
+    actor* mover = actors.add({0, 0, 0});
+    actor* touched = actors.add({1, 0, 0});
+    touched->flags |= 0x200;    // visible
+    touched->flags2 |= 0x800;  // its physics may start
+    ASSERT_TRUE(entity_physics_flag_test(touched));
+    local_collision_primitive p{};
+    p.kind = local_collision_primitive::kind_entity;
+    p.object = touched;
+    trajectory_record t = record({0, 0, 0}, {1, 0, 0}, 0);
+    t.entity = mover;
+    phys_start_queue_clear();
+    const uint32_t saved = trajectory_query_slot;
+    trajectory_query_slot = entity_query_buffer_acquire(true);
+    for (int pass = 0; pass < 2; ++pass) {
+      closest_points_pair_t contact = contact_with(&p, vector3d(-1, 0, 0), 0.2f);
+      trajectory_resolve_contacts(&t, &contact, motion_capsule{{0, 0, 0}, {0, 1, 0}, 0.4f});
+    }
+    entity_query_buffer_release(trajectory_query_slot, true);
+    trajectory_query_slot = saved;
+    ASSERT_EQ(phys_start_queue.count, 1);
+    EXPECT_EQ(phys_start_queue.entities[0], touched);
+    phys_start_queue_clear();
+    intraframe_collision_normals_free(t.normals);
+  }
   entity_handle_table_free();
 }
 
