@@ -7,16 +7,26 @@
 #include "physics/game/physics_lock.h"
 #include "physics/game/physics_world.h"
 #include "physics/sweep/trajectory_grouping.h"
+#include "physics/sweep/trajectory_contacts.h"
+#include "physics/sweep/trajectory_support.h"
+#include "physics/collision/closest_points_pair.h"
+#include "physics/collision/collision_filters.h"
+#include "physics/collision_frame.h"
+#include "core/memory/heap.h"
+
+#include <unordered_map>
 
 namespace {
 
 constexpr trajectory_entity_services entity_defaults = [] {
   trajectory_entity_services s = answering_nothing<trajectory_entity_services>();
   s.combat_priority = [](entity_base*) -> int32_t { return -1; };
+  s.physical_velocity = [](entity_base*) { return vector3d(0, 0, 0); };
+  s.record_collision = [](entity_base*, const vector3d&, const vector3d&, uint32_t) {};
   return s;
 }();
 
-// The frame's scratch for the sweep entries and candidates.
+// The frame's scratch for the sweep entries, candidates and hits.
 scratch_arena& frame_scratch() {
   static scratch_arena arena = [] {
     scratch_arena a;
@@ -26,32 +36,238 @@ scratch_arena& frame_scratch() {
   return arena;
 }
 
-// TODO(physics): the collision library's record builder, first-contact
-// search, sweep tests and resolver. No record is built yet, so nothing past
-// the builder and the frame's finish is reached.
-constexpr trajectory_collision_ops library_stand_in = {
-    [] {},
-    [] {},
-    [](float, const moved_entities::trajectory_filter_t&) -> trajectory_record* { return nullptr; },
-    [](trajectory_group* groups) { sweep_prepare_groups(groups, frame_scratch().scratch); },
-    [](trajectory_record*, const trajectory_group&) {},
-    [](trajectory_group*) {},
-    [](trajectory_record*, trajectory_group*, const collision_trajectory_filter_t&) -> trajectory_hit* {
-      return nullptr;
-    },
-    [](trajectory_record*, trajectory_hit*) {},
-    [](trajectory_hit*) {},
-    [](trajectory_record* records, float dt) { release_contacts_and_apply(records, dt); },
-    [](trajectory_record*, float) -> trajectory_record* { return nullptr; },
-    [](trajectory_record*) {},
-    [](trajectory_record*) {},
+// ---- the collision library's side of the pass ----
+
+// The primitives of the pass's cached sphere queries.
+primitive_list_t& query_pool() {
+  static primitive_list_t pool;
+  return pool;
+}
+
+struct query_result {
+  local_collision_primitive* head;
+};
+query_result* as_result(local_collision_result* r) { return reinterpret_cast<query_result*>(r); }
+
+using sweep_entity_predicate = local_collision::entfilter_AND<
+    local_collision::entfilter_EXCLUDE_ENTITY,
+    local_collision::entfilter_AND<local_collision::entfilter_VALID_COLLISION_PAIR,
+                                   local_collision::entfilter_SPHERE_TEST>>;
+using pair_predicate =
+    local_collision::entfilter_AND<local_collision::entfilter_EXCLUDE_ENTITY,
+                                   local_collision::entfilter_VALID_COLLISION_PAIR>;
+
+// Each record's entry of the sub-step (its capsule pair).
+std::unordered_map<const trajectory_record*, sweep_entry*>& entries() {
+  static std::unordered_map<const trajectory_record*, sweep_entry*> map;
+  return map;
+}
+
+local_collision_result* library_query_sphere(const vector3d& centre, float radius, entity_base* key) {
+  static const local_collision::entfilter<sweep_entity_predicate> entity_filter;
+  local_collision_query q{};
+  q.flags = 0x3C;
+  q.excluded_entity = key;
+  q.querying_entity = key;
+  auto* r = static_cast<query_result*>(heap_alloc(sizeof(query_result)));
+  if (r == nullptr) return nullptr;
+  r->head = local_collision_query_sphere(query_pool(), centre, radius, &entity_filter,
+                                         local_collision::shared_static_filter(
+                                             local_collision::shared_static_filter_sphere_test),
+                                         q);
+  return reinterpret_cast<local_collision_result*>(r);
+}
+
+void library_release_result(query_scratch*, local_collision_result* result) {
+  if (result == nullptr) return;
+  local_collision_release(query_pool(), &as_result(result)->head);
+  heap_free(result);
+}
+
+motion_library_services library_services() {
+  motion_library_services s{};
+  s.query_sphere = library_query_sphere;
+  s.release_result = library_release_result;
+  s.result_candidates = [](local_collision_result* r) { return r != nullptr ? as_result(r)->head : nullptr; };
+  s.valid_pair = [](entity_base* other, entity_base* subject) {
+    local_collision_query q{};
+    q.excluded_entity = subject;
+    q.querying_entity = subject;
+    return pair_predicate::test(other, other->is_dynamic_conglomerate_clone() ? other : nullptr, &q);
+  };
+  s.sweep_capsule = [](trajectory_record* r, sweep_entry* e) { entries()[r] = e; };
+  s.resolve_record = [](trajectory_record* r) {
+    // The turn is settled once, in the first sub-step.
+    if (!r->capsule_driven || r->capsule != nullptr) return;
+    auto it = entries().find(r);
+    if (it != entries().end()) trajectory_resolve_rotation(r, *it->second);
+  };
+  s.report_contact = [](entity_base*, const motion_contact*) {};
+  s.release_contact = [](motion_contact*) {};
+  return s;
+}
+
+motion_apply_services apply_services() {
+  motion_apply_services s{};
+  // The pending transform is where the next frame's trajectory starts.
+  s.set_pending_transform = [](entity_base* e, const matrix4x4& m, const motion_capsule& c) {
+    trajectory_store_previous_record(e, nullptr, m, c);
+  };
+  s.set_member_pending_transform = [](entity_base* owner, entity_base* member, const matrix4x4& m,
+                                      const motion_capsule& c) { trajectory_store_previous_record(member, owner, m, c); };
+  return s;
+}
+
+// What the queries' tests read of a candidate's trajectory: the entity's
+// transform at the time (a capsule record's frame turned back into the
+// entity's).
+bool candidate_transform_at(const void* trajectory, float time, matrix4x4& out) {
+  const auto* t = static_cast<const trajectory_record*>(trajectory);
+  trajectory_transform_at(t, time, out);
+  if (t->capsule_driven && t->capsule != nullptr) {
+    // Once the turn is settled the entity's orientation is the result's and
+    // the kept capsule's first point lies at the frame's origin.
+    const matrix4x4& r = t->result_transform;
+    for (int row = 0; row < 3; ++row)
+      for (int c = 0; c < 4; ++c) out.m[row][c] = r.m[row][c];
+    const vector3d a = t->capsule->a;
+    out.m[3][0] -= a.x * r.m[0][0] + a.y * r.m[1][0] + a.z * r.m[2][0];
+    out.m[3][1] -= a.x * r.m[0][1] + a.y * r.m[1][1] + a.z * r.m[2][1];
+    out.m[3][2] -= a.x * r.m[0][2] + a.y * r.m[1][2] + a.z * r.m[2][2];
+  } else if (t->capsule_driven) {
+    matrix4x4 frame, inverse, entity_at;
+    motion_capsule local;
+    capsule_to_local_frame(t->capsule != nullptr ? *t->capsule : t->own_capsule, local, frame);
+    matrix4x4_orthonormal_inverse(inverse, frame);
+    matrix4x4_multiply(entity_at, inverse, out);
+    out = entity_at;
+  }
+  return true;
+}
+
+struct pass_installs {
+  scoped_install<motion_library_services> library{motion_library, library_services()};
+  scoped_install<motion_apply_services> apply{motion_apply, apply_services()};
+  scoped_install<local_collision_trajectory_services> trajectories{local_collision_trajectories,
+                                                                   {candidate_transform_at}};
+};
+pass_installs* installs = nullptr;
+
+void library_prepare_groups(trajectory_group* groups) {
+  query_scratch& scratch = frame_scratch().scratch;
+  entries().clear();
+  sweep_prepare_groups(groups, scratch);
+  static trajectory_bind_index index;
+  for (trajectory_group* g = groups; g != nullptr; g = g->next) {
+    index.build(g->first);
+    uint32_t n = 0;
+    for (trajectory_record* r = g->first; r != nullptr; r = r->next) ++n;
+    auto* pairs = static_cast<trajectory_capsule_pair*>(scratch.take(&scratch, n * sizeof(trajectory_capsule_pair)));
+    if (pairs == nullptr) continue;
+    uint32_t i = 0;
+    for (trajectory_record* r = g->first; r != nullptr; r = r->next, ++i) {
+      pairs[i] = trajectory_capsule_pair{};
+      auto it = entries().find(r);
+      if (!r->capsule_driven || it == entries().end()) continue;
+      pairs[i].candidates = it->second->candidates;
+      trajectory_world_capsules(r, pairs[i].start, pairs[i].end);
+      index.bind(pairs[i].candidates);
+    }
+    trajectory_cluster_find_first_contact(g, pairs);
+  }
+}
+
+void library_update_bounds(trajectory_record* r, const trajectory_group&) {
+  float sphere[4];
+  trajectory_bounding_sphere(r, sphere);
+  r->centre = vector3d(sphere[0], sphere[1], sphere[2]);
+  r->radius = sphere[3];
+}
+
+trajectory_hit* library_sweep_test(trajectory_record* r, trajectory_group*, const collision_trajectory_filter_t&) {
+  auto it = entries().find(r);
+  motion_capsule start, end;
+  if (it == entries().end() || !trajectory_world_capsules(r, start, end)) return nullptr;
+  query_scratch& scratch = frame_scratch().scratch;
+  closest_points_pair_t* contacts =
+      local_collision_gather_capsule_contacts(it->second->candidates, start.a, start.b, start.radius, 0.0f);
+  trajectory_hit* hits = nullptr;
+  while (contacts != nullptr) {
+    closest_points_pair_t* c = contacts;
+    contacts = c->next;
+    c->next = nullptr;
+    auto* h = static_cast<trajectory_hit*>(scratch.take(&scratch, sizeof(trajectory_hit)));
+    if (h == nullptr) {
+      closest_points_pair_free(c);
+      continue;
+    }
+    const auto* p = reinterpret_cast<const local_collision_primitive*>(static_cast<uintptr_t>(c->spare));
+    h->other = p != nullptr && p->kind == local_collision_primitive::kind_entity
+                   ? static_cast<trajectory_record*>(p->trajectory)
+                   : nullptr;
+    h->contact = c;
+    h->next = hits;
+    hits = h;
+  }
+  return hits;
+}
+
+void library_resolve_hits(trajectory_record* r, trajectory_hit* hits) {
+  if (hits == nullptr) return;
+  for (trajectory_hit* h = hits; h != nullptr; h = h->next) h->contact->next = h->next ? h->next->contact : nullptr;
+  motion_capsule start, end;
+  if (!trajectory_world_capsules(r, start, end)) return;
+  trajectory_resolve_contacts(r, hits->contact, start);
+  for (trajectory_hit* h = hits; h != nullptr; h = h->next) h->contact->next = nullptr;
+}
+
+void library_release_hits(trajectory_hit* hits) {
+  for (trajectory_hit* h = hits; h != nullptr; h = h->next) closest_points_pair_free(h->contact);
+}
+
+void library_release_records(trajectory_record* records) {
+  while (records != nullptr) {
+    trajectory_record* next = records->next;
+    intraframe_collision_normals_free(records->normals);
+    intraframe_trajectory_free(records);
+    records = next;
+  }
+}
+
+constexpr trajectory_collision_ops library_ops = {
+    [] { installs = new pass_installs; },
     [] {
+      delete installs;
+      installs = nullptr;
+    },
+    moved_entities_build_trajectories,
+    library_prepare_groups,
+    library_update_bounds,
+    // The sub-step opens: each record moves to the cluster's first contact
+    // and its end to the end of the cluster's remaining time.
+    [](trajectory_group* g) { trajectory_list_set_substep(g->first, g->step, g->remaining); },
+    library_sweep_test,
+    library_resolve_hits,
+    library_release_hits,
+    [](trajectory_record* records, float dt) {
+      trajectory_list_finish_step(records);
+      release_contacts_and_apply(records, dt);
+    },
+    // TODO(physics): the prediction records of the bodies attached to the
+    // moved entities wait for the physical interface's attached bodies.
+    [](trajectory_record*, float) -> trajectory_record* { return nullptr; },
+    library_release_records,
+    library_release_records,
+    [] {
+      entries().clear();
       proximity_cache_clear(&frame_scratch().scratch);
       scratch_arena_reset(frame_scratch());
     },
 };
 
 recursive_lock moved_lock{};
+trajectory_pass_statistics last_statistics{};
+uint32_t groups_formed = 0;
 
 // Appends a list to the chain whose last link is *tail; returns the new
 // last link.
@@ -65,9 +281,11 @@ trajectory_record** append(trajectory_record** tail, trajectory_record* list) {
 
 constinit service_table<trajectory_entity_services> trajectory_entity{entity_defaults};
 
-const trajectory_collision_ops& trajectory_collision_library() { return library_stand_in; }
+const trajectory_collision_ops& trajectory_collision_library() { return library_ops; }
 
 recursive_lock* moved_entity_lock() { return &moved_lock; }
+
+trajectory_pass_statistics trajectory_pass_last_statistics() { return last_statistics; }
 
 bool attached_body_prediction(const vector3d& displacement, const vector3d& acceleration, float dt,
                               vector3d& velocity, vector3d& predicted) {
@@ -87,6 +305,8 @@ trajectory_record* trajectory_sweep_records(trajectory_record* records, float dt
   const collision_trajectory_filter_t filter{0};
 
   trajectory_group* working = trajectory_regroup(trajectory_group_all(records, dt));
+  groups_formed = 0;
+  for (trajectory_group* g = working; g != nullptr; g = g->next) ++groups_formed;
   trajectory_group* finished = nullptr;
   trajectory_record* left = nullptr;
   trajectory_record** left_tail = &left;
@@ -139,10 +359,12 @@ void trajectory_pass_run(float dt, const trajectory_collision_ops& ops) {
   ops.scratch_list_open();
   physics_lock_enter();
   uint32_t buffer = entity_query_buffer_acquire(true);
+  trajectory_query_slot = buffer;
   recursive_lock_enter(&moved_lock);
   const float saved[2] = {trajectory_sweep_params[0], trajectory_sweep_params[1]};
 
-  trajectory_record* records = ops.build_records(dt, moved_entities::trajectory_filter_t{0});
+  const collision_trajectory_filter_t build_filter{0};
+  trajectory_record* records = ops.build_records(dt, build_filter);
   for (trajectory_record* r = records; r != nullptr; r = r->next) {
     entity_base* e = r->entity;
     int32_t combat = e != nullptr ? trajectory_entity().combat_priority(e) : -1;
@@ -150,7 +372,10 @@ void trajectory_pass_run(float dt, const trajectory_collision_ops& ops) {
     uint32_t physical = e != nullptr ? trajectory_entity().physical_flags(e) : 0;
     r->priority = trajectory_record_priority(r->active != 0, combat, tracked, physical);
   }
-  records = trajectory_sweep_records(records, dt, ops, nullptr);
+  last_statistics = trajectory_pass_statistics{};
+  for (trajectory_record* r = records; r != nullptr; r = r->next) ++last_statistics.records;
+  records = trajectory_sweep_records(records, dt, ops, &last_statistics.substeps);
+  last_statistics.groups = records != nullptr ? groups_formed : 0;
 
   if (records != nullptr && dt > trajectory_prediction_min_dt) {
     trajectory_record* predictions = ops.build_predictions(records, dt);

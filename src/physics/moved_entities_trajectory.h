@@ -11,18 +11,24 @@
 
 #include "core/base/service_table.h"
 #include "core/locks/recursive_lock.h"
+#include "core/math/vector3d.h"
 #include "physics/sweep/trajectory_records.h"
 
 class entity_base;
 
 // What the priority of a record asks of the areas above physics.
 // TODO(ai): the AI installs combat_priority; TODO(interfaces): the entity
-// interfaces install physical_flags.
+// interfaces install physical_flags, physical_velocity and record_collision.
 struct trajectory_entity_services {
   // The combat priority of the entity's AI core; negative when it has none.
   int32_t (*combat_priority)(entity_base* e);
   // The flag word of the entity's physical interface; 0 without one.
   uint32_t (*physical_flags)(entity_base* e);
+  // The velocity its physical interface holds (zero without one).
+  vector3d (*physical_velocity)(entity_base* e);
+  // After a contact response: the physical interface's flags 0x40 and 0x20
+  // set and its last collision normal, point and entity (0: none) stored.
+  void (*record_collision)(entity_base* e, const vector3d& normal, const vector3d& point, uint32_t other);
 };
 extern service_table<trajectory_entity_services> trajectory_entity;
 
@@ -52,8 +58,8 @@ struct trajectory_collision_ops {
   void (*release_records)(trajectory_record* records);
   void (*finish_frame)();
 };
-// TODO(physics): the collision library's operations; until it is built no
-// record is made and the pass does nothing past taking its locks.
+// The collision library's operations: trajectories from the moved-entity
+// list, first contacts per group, contact response, write-back.
 const trajectory_collision_ops& trajectory_collision_library();
 
 // The moved-entity lock, held by the sweep for its whole run.
@@ -74,6 +80,15 @@ trajectory_record* trajectory_sweep_records(trajectory_record* records, float dt
 bool attached_body_prediction(const vector3d& displacement, const vector3d& acceleration, float dt,
                               vector3d& velocity, vector3d& predicted);
 inline constexpr float trajectory_prediction_min_dt = 0.0001f;
+
+// What the last pass did: records made, groups the first grouping formed,
+// sub-steps taken (of the moved entities, not the predictions).
+struct trajectory_pass_statistics {
+  uint32_t records;
+  uint32_t groups;
+  uint32_t substeps;
+};
+trajectory_pass_statistics trajectory_pass_last_statistics();
 
 // The whole pass with the given collision operations.
 void trajectory_pass_run(float dt, const trajectory_collision_ops& ops);

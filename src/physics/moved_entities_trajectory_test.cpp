@@ -59,6 +59,9 @@ trajectory_collision_ops fake_ops() {
       g->keep_short_steps = lib->keep_short;
     }
   };
+  // The spheres stay as each test places them; the records carry no motion.
+  ops.update_sweep_bounds = [](trajectory_record*, const trajectory_group&) {};
+  ops.set_time_window = [](trajectory_group*) {};
   ops.sweep_test = [](trajectory_record* r, trajectory_group* g,
                       const collision_trajectory_filter_t&) -> trajectory_hit* {
     ++lib->tested[r];
@@ -66,10 +69,10 @@ trajectory_collision_ops fake_ops() {
     trajectory_hit* head = nullptr;
     for (trajectory_record* o = g->first; o != nullptr; o = o->next) {
       if (o == r) continue;
-      lib->hit_nodes.push_back({head, o});
+      lib->hit_nodes.push_back({head, o, nullptr});
       head = &lib->hit_nodes.back();
     }
-    lib->hit_nodes.push_back({head, nullptr});
+    lib->hit_nodes.push_back({head, nullptr, nullptr});
     return &lib->hit_nodes.back();
   };
   ops.resolve_hits = [](trajectory_record*, trajectory_hit* hits) {
@@ -276,7 +279,7 @@ TEST(attached_body_prediction, velocity_and_predicted_displacement) {
   EXPECT_FALSE(attached_body_prediction(vector3d(1, 2, 3), vector3d(0, 0, 0), 0.0001f, v, d));
 }
 
-TEST(moved_entities_trajectory_pass, the_frame_step_records_itself_and_takes_no_record_yet) {
+TEST(moved_entities_trajectory_pass, the_frame_step_records_itself_and_without_moved_entities_makes_no_record) {
   frame_trace_scope trace;
   moved_entities_trajectory_pass(0.05f);
   EXPECT_EQ(trajectory_groups_in_use(), 0u);

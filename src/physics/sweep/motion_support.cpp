@@ -12,6 +12,7 @@
 #include "entity/model/entity_base.h"
 #include "entity/searches/entity_query.h"
 #include "physics/moved_entities_trajectory.h"
+#include "physics/sweep/trajectory_math.h"
 
 namespace {
 
@@ -28,22 +29,7 @@ constexpr motion_apply_services apply_defaults = [] {
   return s;
 }();
 
-vector3d add(const vector3d& a, const vector3d& b) { return vector3d(a.x + b.x, a.y + b.y, a.z + b.z); }
-vector3d sub(const vector3d& a, const vector3d& b) { return vector3d(a.x - b.x, a.y - b.y, a.z - b.z); }
-
-// Row vectors: p' = p.x * row 0 + p.y * row 1 + p.z * row 2 (+ row 3).
-vector3d rotate(const matrix4x4& m, const vector3d& p) {
-  return vector3d(p.x * m.m[0][0] + p.y * m.m[1][0] + p.z * m.m[2][0],
-                  p.x * m.m[0][1] + p.y * m.m[1][1] + p.z * m.m[2][1],
-                  p.x * m.m[0][2] + p.y * m.m[1][2] + p.z * m.m[2][2]);
-}
-vector3d transform(const matrix4x4& m, const vector3d& p) {
-  return add(rotate(m, p), vector3d(m.m[3][0], m.m[3][1], m.m[3][2]));
-}
-void clear_w_column(matrix4x4& m) {
-  m.m[0][3] = m.m[1][3] = m.m[2][3] = 0.0f;
-  m.m[3][3] = 1.0f;
-}
+using namespace trajectory_math;
 
 constexpr uint32_t flags2_no_moving_candidate = 0x40000;  // second flag word bit 18
 constexpr uint32_t flags_velocity_kept = 0x40;           // flag word bit 6
@@ -256,15 +242,16 @@ motion_candidate* gather_motion_candidates(const sweep_entry& entry, const traje
   motion_candidate* first = nullptr;
   for (trajectory_record* other = group.first; other != nullptr; other = other->next) {
     entity_base* oe = other->entity;
-    if (oe == nullptr || oe == e || oe->get_colgeom() == nullptr) continue;
+    // The sphere test first: it turns most records away.
     vector3d d = sub(other->centre, c);
     float reach = other->radius + r;
     if (d.x * d.x + d.y * d.y + d.z * d.z > reach * reach) continue;
+    if (oe == nullptr || oe == e || oe->get_colgeom() == nullptr) continue;
     if (!motion_library().valid_pair(oe, e)) continue;
     if (!(oe->flags & entity_base::flag_collisions) || (oe->flags2 & flags2_no_moving_candidate)) continue;
     auto* node = static_cast<motion_candidate*>(scratch.take(&scratch, sizeof(motion_candidate)));
     if (node == nullptr) break;
-    *node = motion_candidate{first, oe, other->member_owner, 1, {0, 0, 0}, other};
+    *node = motion_candidate{first, oe, other->parent, local_collision_primitive::kind_entity, other};
     first = node;
   }
   local_collision_result* cached = proximity_cache_query(&scratch, e, entry);
@@ -272,7 +259,7 @@ motion_candidate* gather_motion_candidates(const sweep_entry& entry, const traje
   // An entity the cache names too is taken from there.
   for (motion_candidate** link = &first; *link != nullptr;) {
     bool named = false;
-    for (motion_candidate* n = rest; n != nullptr && !named; n = n->next) named = n->entity == (*link)->entity;
+    for (motion_candidate* n = rest; n != nullptr && !named; n = n->next) named = n->object == (*link)->object;
     if (named)
       *link = (*link)->next;  // scratch nodes go back with the scratch
     else

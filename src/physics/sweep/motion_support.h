@@ -25,10 +25,9 @@ void motion_bounding_sphere(const sweep_entry& entry, vector3d& centre, float& r
 
 struct local_collision_result;
 
-// What these steps ask of the collision library.
-// TODO(physics): the library installs its sphere query, its results, the
-// sweep test and resolution of a record, the pair filter and the contact
-// handler; by default a query finds nothing and a record meets nothing.
+// What these steps ask of the collision library. The frame's pass installs
+// the library's own for its run (moved_entities_trajectory.cpp); by default
+// a query finds nothing and a record meets nothing.
 struct motion_library_services {
   // The sphere query around a moving entity (excluded, and the subject):
   // static sphere-test filter, entity filter EXCLUDE_ENTITY, VALID_COLLISION_PAIR
@@ -98,16 +97,17 @@ motion_candidate* gather_motion_candidates(const sweep_entry& entry, const traje
 // capsule-driven; else the start and end capsules in the world, candidates
 // gathered with both radii 0.02 larger, the end segment moved back by the
 // displacement of its first point) handed to the sweep test; then every
-// record resolved. Holds the moved-entity lock.
-// TODO(physics): the filtered form (candidates only where the collision
-// test asks for them, moving candidates bound to their records).
+// record resolved. Holds the moved-entity lock. (The first-contact pass
+// that follows it in the frame binds the moving candidates to their records
+// and searches each group: trajectory_contacts.h.)
 void sweep_prepare_groups(trajectory_group* groups, query_scratch& scratch);
 
 // ---- writing the results back ----
 
 // What writing a result back asks of the entity model and the interfaces.
-// TODO(entity): the pending transforms; TODO(interfaces): the time and
-// physical interfaces.
+// The frame's pass stores the pending transform as the entity's
+// previous-frame record; TODO(interfaces): the time and physical
+// interfaces (move_to, set_velocity, frame_delta).
 struct motion_apply_services {
   void (*set_pending_transform)(entity_base* e, const matrix4x4& m, const motion_capsule& capsule);
   void (*set_member_pending_transform)(entity_base* owner, entity_base* member, const matrix4x4& m,

@@ -210,7 +210,7 @@ TEST_F(motion_support, candidates_are_the_other_solid_moving_records_then_the_ca
     records[i].entity = order[i];
     records[i].centre = vector3d(1, 0, 0);
     records[i].radius = 1.0f;
-    records[i].member_owner = static_cast<uint32_t>(i);
+    records[i].parent = key(static_cast<uint32_t>(0x100 * (i + 1)));
     records[i].next = i + 1 < order.size() ? &records[i + 1] : nullptr;
   }
   records[2].centre = vector3d(50, 0, 0);  // far
@@ -219,16 +219,16 @@ TEST_F(motion_support, candidates_are_the_other_solid_moving_records_then_the_ca
 
   // The cache names near_b too, and a static candidate.
   motion_candidate cached[2] = {};
-  cached[0] = motion_candidate{&cached[1], &near_b, 0, 0, {0, 0, 0}, nullptr};
-  cached[1] = motion_candidate{nullptr, nullptr, 0, 0, {0, 0, 0}, nullptr};
+  cached[0] = motion_candidate{&cached[1], &near_b, nullptr, local_collision_primitive::kind_entity, nullptr};
+  cached[1] = motion_candidate{nullptr, nullptr, nullptr, local_collision_primitive::kind_static_leaf, nullptr};
   w.cached_candidates = cached;
 
   motion_candidate* list = gather_motion_candidates(entry_at({0, 0, 0}, 0.5f), g, &me, arena.scratch);
   ASSERT_NE(list, nullptr);
-  EXPECT_EQ(list->entity, &near_a);
-  EXPECT_EQ(list->moving, 1);
-  EXPECT_EQ(list->record, &records[1]);
-  EXPECT_EQ(list->member_owner, 1u);
+  EXPECT_EQ(list->object, &near_a);
+  EXPECT_EQ(list->kind, local_collision_primitive::kind_entity);
+  EXPECT_EQ(list->trajectory, &records[1]);
+  EXPECT_EQ(list->clone, key(0x200));
   ASSERT_EQ(list->next, &cached[0]);
   EXPECT_EQ(list->next->next, &cached[1]);
 
