@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "fixtures/ragdoll_stairs_scene.h"
 #include "physics/engine/phys_joint_test_rig.h"
 #include "physics/engine/phys_test_world.h"
 
@@ -281,28 +282,7 @@ TEST_F(RagdollJoint, FrictionIsCappedDryOrSoftViscousAboutTheRelativeSpin) {
 
 constexpr float frame = 1.0f / 60.0f;
 
-// Degrees between B's twist axis and A's cone axis, both in world axes.
-float swing_of(const rbc_ragdoll* j) {
-  const vector4 c = phys_v_to_world(j->a->pose, rbc_ragdoll_cone_axis(j, 0));
-  const vector4 w = phys_v_to_world(j->b->pose, j->twist_axis);
-  return std::acos(std::min(1.0f, std::max(-1.0f, phys_v_dot(c, w)))) / deg;
-}
-
-// Signed degrees of twist: B's zero direction against A's, the swing taken out.
-float twist_of(const rbc_ragdoll* j) {
-  const vector4 w = phys_v_to_world(j->b->pose, j->twist_axis);
-  matrix4x4 R;
-  rotation_between_vectors(R, phys_v_to_world(j->a->pose, j->twist_reference), w);
-  const vector4 u = phys_v_to_world(R, phys_v_to_world(j->a->pose, j->twist_zero));
-  const vector4 v = phys_v_to_world(j->b->pose, j->twist_zero);
-  return std::atan2(phys_v_dot(phys_v_cross(u, v), w), phys_v_dot(u, v)) / deg;
-}
-
-float pivot_gap(const rbc_ragdoll* j) {
-  const vector4 pa = phys_v_add(phys_v_to_world(j->a->pose, j->pivot_a), phys_body_position(j->a));
-  const vector4 pb = phys_v_add(phys_v_to_world(j->b->pose, j->pivot_b), phys_body_position(j->b));
-  return std::sqrt(phys_v_length_squared(phys_v_sub(pa, pb)));
-}
+// The limit measures are the stairs scene's (tools/fixtures).
 
 TEST(RagdollJointScene, ASpunLimbStaysInItsConeAndTwistRangeAndOnItsPivot) {
   // A heavy free "torso" and a light "limb" hung from it by a 45-degree cone
@@ -330,10 +310,10 @@ TEST(RagdollJointScene, ASpunLimbStaysInItsConeAndTwistRangeAndOnItsPivot) {
     float widest = 0, lowest = 0, highest = 0, gap = 0;
     for (int i = 0; i < 120; ++i) {
       phys_world_step(frame);
-      widest = std::max(widest, swing_of(j));
-      lowest = std::min(lowest, twist_of(j));
-      highest = std::max(highest, twist_of(j));
-      gap = std::max(gap, pivot_gap(j));
+      widest = std::max(widest, ragdoll_joint_swing_degrees(j));
+      lowest = std::min(lowest, ragdoll_joint_twist_degrees(j));
+      highest = std::max(highest, ragdoll_joint_twist_degrees(j));
+      gap = std::max(gap, ragdoll_joint_pivot_gap(j));
     }
     const float tolerance = 4.0f;  // degrees past a limit while a kick is caught
     EXPECT_LT(widest, 45.0f + tolerance) << kick.spin.x << kick.spin.y << kick.spin.z;
