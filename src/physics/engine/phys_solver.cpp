@@ -256,7 +256,5 @@ void phys_island_solve(phys_solver_context& context, rigid_body* root) {
 
 // ---- the ragdoll and wheel kinds ----
 
-// TODO(physics): the ragdoll joint's limit decision from the predicted pose.
-void rbc_ragdoll_pre_solve(rbc_ragdoll*, float) {}
-// TODO(physics): the ragdoll joint's ball, friction, axis-lock, cone and twist rows.
-void rbc_ragdoll_build_rows(rbc_ragdoll*, phys_solver_context&, float) {}
+// The ragdoll kind's operations are in phys_ragdoll_joint.cpp, the wheel's in
+// phys_wheel_rows.cpp.
