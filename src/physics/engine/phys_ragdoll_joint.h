@@ -16,6 +16,30 @@
 #include "physics/engine/phys_rows.h"
 #include "physics/engine/phys_world.h"
 
+// The joint's flags. The cone and twist "active" bits are the solver's,
+// rewritten once per world sub-step; the rest are set-up.
+inline constexpr uint32_t rbc_ragdoll_cone0_active = 0x001;
+inline constexpr uint32_t rbc_ragdoll_cone1_active = 0x002;
+inline constexpr uint32_t rbc_ragdoll_axis_lock = 0x004;  // a hinge
+inline constexpr uint32_t rbc_ragdoll_cones = 0x008;
+inline constexpr uint32_t rbc_ragdoll_lower_active = 0x010;
+inline constexpr uint32_t rbc_ragdoll_upper_active = 0x020;
+inline constexpr uint32_t rbc_ragdoll_friction_on = 0x040;
+inline constexpr uint32_t rbc_ragdoll_all_limits = 0x080;  // every limit row, whatever the pose
+inline constexpr uint32_t rbc_ragdoll_cone_rows_off = 0x100;
+inline constexpr uint32_t rbc_ragdoll_viscous = 0x200;  // friction as viscous damping
+
+// A cone limit's eight words in the joint's cone_limits[i]: the unit axis
+// (first body's axes), cos and sin of the half angle, the cosine of the
+// half angle less 2.5 degrees (never below 0), a spare word.
+inline constexpr int rbc_ragdoll_cone_cos = 4;
+inline constexpr int rbc_ragdoll_cone_sin = 5;
+inline constexpr int rbc_ragdoll_cone_cos_inner = 6;
+inline vector4 rbc_ragdoll_cone_axis(const rbc_ragdoll* c, int i) {
+  const float* w = c->cone_limits[i];
+  return vector4(w[0], w[1], w[2], w[3]);
+}
+
 // 2.5 degrees: the margin inside a cone at which its row starts (radians)
 // and its sine (the same margin for the twist limits).
 inline constexpr float rbc_ragdoll_limit_margin_angle = 0.0436332f;

@@ -337,10 +337,7 @@ void phys_island_solve(phys_solver_context& context, rigid_body* root) {
 
 // ---- the ragdoll and wheel kinds ----
 
-// TODO(physics): the ragdoll joint's limit decision from the predicted pose.
-void rbc_ragdoll_pre_solve(rbc_ragdoll*, float) {}
-// TODO(physics): the ragdoll joint's ball, friction, axis-lock, cone and twist rows.
-void rbc_ragdoll_build_rows(rbc_ragdoll*, phys_solver_context&, float) {}
+// The ragdoll kind's operations are in phys_ragdoll_joint.cpp.
 // TODO(physics): the wheel's bottom-out decision from the predicted pose.
 void rbc_wheel_pre_solve(rbc_wheel*, float) {}
 // TODO(physics): the wheel's suspension, lateral and longitudinal rows.

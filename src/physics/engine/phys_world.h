@@ -330,30 +330,6 @@ static_assert(offsetof(rbc_dist, min_length) == 48);
 static_assert(offsetof(rbc_dist, pulse) == 72);
 static_assert(sizeof(rbc_dist) == 96);
 
-// The ragdoll joint's flags. The cone and twist "active" bits are the
-// solver's, rewritten once per world sub-step; the rest are set-up.
-inline constexpr uint32_t rbc_ragdoll_cone0_active = 0x001;
-inline constexpr uint32_t rbc_ragdoll_cone1_active = 0x002;
-inline constexpr uint32_t rbc_ragdoll_axis_lock = 0x004;  // a hinge
-inline constexpr uint32_t rbc_ragdoll_cones = 0x008;
-inline constexpr uint32_t rbc_ragdoll_lower_active = 0x010;
-inline constexpr uint32_t rbc_ragdoll_upper_active = 0x020;
-inline constexpr uint32_t rbc_ragdoll_friction_on = 0x040;
-inline constexpr uint32_t rbc_ragdoll_all_limits = 0x080;  // every limit row, whatever the pose
-inline constexpr uint32_t rbc_ragdoll_cone_rows_off = 0x100;
-inline constexpr uint32_t rbc_ragdoll_viscous = 0x200;  // friction as viscous damping
-
-// A limit on the swing of the second body's twist axis about a first-body
-// axis; its row starts once the swing is within 2.5 degrees of the rim.
-struct alignas(16) rbc_ragdoll_cone {
-  vector4 axis;  // first body's axes, unit
-  float cos_angle;
-  float sin_angle;
-  float cos_inner;  // cosine of max(angle - 2.5 degrees, 0)
-  uint32_t word;
-};
-static_assert(sizeof(rbc_ragdoll_cone) == 32);
-
 struct alignas(16) rbc_ragdoll : rbc_base {
   uint32_t word;
   vector4 pivot_a;
@@ -361,14 +337,14 @@ struct alignas(16) rbc_ragdoll : rbc_base {
   uint32_t flags;
   // three point rows, friction, two axis locks, lower and upper twist, two cones
   phys_pulse_sum pulse[10];
-  vector4 twist_reference;  // first body's axes
-  vector4 twist_axis;       // second body's axes
-  vector4 perp1;            // first body's, perpendicular to the twist reference
+  vector4 twist_reference;
+  vector4 twist_axis;
+  vector4 perp1;
   vector4 perp2;
-  vector4 twist_zero;   // first body's
-  vector4 twist_lower;  // second body's
+  vector4 twist_zero;
+  vector4 twist_lower;
   vector4 twist_upper;
-  rbc_ragdoll_cone cone_limits[2];
+  float cone_limits[2][8];
   uint32_t cone_count;  // at most 2
   float friction;
 };

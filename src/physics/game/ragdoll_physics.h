@@ -47,9 +47,8 @@ struct phys_fixed_vector {
 
 inline constexpr int32_t ragdoll_max_bodies = 10;
 
-// A settled ragdoll has this share of its bodies resting for this long (or
-// all of them at once).
-inline constexpr float ragdoll_rest_share = 0.8f;
+// A settled ragdoll has 80 % of its bodies resting for this long (or all of
+// them at once).
 inline constexpr float ragdoll_settle_time = 0.25f;
 // The squared distance to its target below which a launch stops early.
 inline constexpr float ragdoll_launch_near_squared = 2.25f;
