@@ -8,6 +8,7 @@
 
 #include "core/base/process_flags.h"
 #include "entity/model/entity_test_support.h"
+#include "physics/collision/query_test_support.h"
 #include "physics/engine/phys_ragdoll_joint.h"
 #include "physics/engine/phys_test_world.h"
 #include "physics/game/physics_world.h"
@@ -627,6 +628,76 @@ TEST_F(Ragdoll, DestroyLeavesTheSkeletonOnTheBodiesAndReleasesEverything) {
   // The last write-back put the calf bone a metre lower, with its body.
   EXPECT_LT(distance(pos(man_.world_frame("BIP01 R CALF")), calf), 0.5f);
   EXPECT_LT(pos(man_.world_frame("BIP01 PELVIS")).y, 5.5f);
+}
+
+// ---- a mannequin dropped on the test city ----
+
+class RagdollCity : public Ragdoll {
+ protected:
+  void SetUp() override {
+    Ragdoll::SetUp();
+    city_layout_desc d;
+    d.ground_slabs = true;
+    city_ = std::make_unique<query_test::city_world>(d);
+    fake_.gravity = 1.0f;
+  }
+  void TearDown() override {
+    ragdolls_reset();
+    city_.reset();
+    Ragdoll::TearDown();
+  }
+  std::unique_ptr<query_test::city_world> city_;
+};
+
+// TODO(physics): the ragdoll's parts fall through the ground. Their pair
+// tests with the static boxes are queued and the contacts with the world
+// body carry points right after the sub-step's collision stage, yet the
+// bodies keep falling at free-fall speed, with the joints or with them
+// released, and also when the engine steps with a scratch block of its own.
+// Enable once the part contacts hold (and move it onto the test city's
+// stairs once the city has them).
+TEST_F(RagdollCity, DISABLED_AMannequinDroppedOnTheStreetLandsInOnePieceWithinItsLimitsAndSettles) {
+  const city_region_layout& region = city_->layout.regions[city_->centre_region()];
+  // Over the street at the region's near x edge, thrown forward.
+  conglomerate* g = actor();
+  g->world_po->m[3][0] = region.centre[0] - region.half_extents[0] + 3.0f;
+  g->world_po->m[3][1] = 1.0f;
+  g->world_po->m[3][2] = region.centre[2];
+  if (g->local_po != nullptr && g->local_po != g->world_po) *g->local_po = *g->world_po;
+  fake_.velocity = vector4(0, 0, -2.5f, 0);
+  ragdoll* r = ragdoll_create(g);
+  ASSERT_NE(r, nullptr);
+
+  float worst_gap = 0.0f;
+  float worst_swing_over = 0.0f;
+  int settled_frame = -1;
+  for (int frame = 0; frame < 600 && settled_frame < 0; ++frame) {
+    physics_world_step(1.0f / 30.0f);
+    if (frame < 30) continue;  // the start's own corrections
+    for (int32_t i = 1; i < ragdoll_part_count; ++i) {
+      const rbc_ragdoll* j = r->physics.joints[i];
+      const vector3d wa = through(j->a->pose, vector3d(j->pivot_a.x, j->pivot_a.y, j->pivot_a.z));
+      const vector3d wb = through(j->b->pose, vector3d(j->pivot_b.x, j->pivot_b.y, j->pivot_b.z));
+      worst_gap = std::max(worst_gap, distance(wa, wb));
+      // Each cone: the part's twist axis within the cone's angle of its axis.
+      const vector4 w = phys_v_to_world(j->b->pose, j->twist_axis);
+      for (uint32_t k = 0; k < j->cone_count; ++k) {
+        const vector4 c = phys_v_to_world(j->a->pose, rbc_ragdoll_cone_axis(j, int(k)));
+        const float angle = std::acos(std::min(1.0f, std::max(-1.0f, phys_v_dot(c, w)))) * 57.29578f;
+        worst_swing_over = std::max(worst_swing_over, angle - ragdoll_part_defs[i].cone_limits[k] * 57.29578f);
+      }
+    }
+    if (r->physics.settled != 0) settled_frame = frame;
+  }
+  EXPECT_GE(settled_frame, 0) << "never settled";
+  EXPECT_LT(worst_gap, 0.05f);
+  EXPECT_LT(worst_swing_over, 5.0f);
+  // It lies on the street, never through it.
+  for (int32_t i = 0; i < ragdoll_part_count; ++i) {
+    const float y = pos(r->physics.bodies[i]->pose).y;
+    EXPECT_GT(y, 0.0f) << i;
+    EXPECT_LT(y, 1.0f) << i;
+  }
 }
 
 }  // namespace
