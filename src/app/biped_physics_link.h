@@ -1,6 +1,7 @@
 #pragma once
-// Lends the biped physics motion compensator the physics area's lock. The
-// ragdoll's own operations join when the physics area builds its ragdolls.
+// Lends the biped physics motion compensator the physics area's lock and the
+// ragdoll's operations (impulses, pose drive and its release); the
+// compensator's biped is the physics area's ragdoll record.
 
 void install_biped_physics_services();
 void remove_biped_physics_services();

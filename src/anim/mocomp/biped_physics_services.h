@@ -38,8 +38,8 @@ struct biped_physics_services {
   // when none is active.
   void (*release_capture)(biped_physics* biped);
 };
-// The app lends the physics lock (app/biped_physics_link.h). TODO(physics):
-// the ragdoll installs its operations here.
+// The app installs the physics lock and the ragdoll's operations
+// (app/biped_physics_link.h).
 extern service_table<biped_physics_services> biped_physics_ops;
 
 // The ragdoll's bodies by index: a state names a body by the hash of one of

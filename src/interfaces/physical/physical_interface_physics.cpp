@@ -1,5 +1,7 @@
 #include "interfaces/physical/physical_interface_physics.h"
 
+#include "physics/game/ragdoll.h"
+
 namespace {
 
 // TODO(interfaces): interface type 1 of the entity's interface table.
@@ -17,3 +19,7 @@ phys_interface_services physical_interface_physics_services() {
   s.evict_oldest = evict_oldest_held_prop;
   return s;
 }
+
+ragdoll* physical_interface_start_biped_physics(entity_base* entity) { return ragdoll_create(entity); }
+
+void physical_interface_stop_biped_physics(ragdoll* r) { ragdoll_destroy(r); }

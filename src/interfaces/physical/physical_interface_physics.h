@@ -11,3 +11,11 @@
 // TODO(interfaces): the physical interface records, their held prop
 // physics with ages, their gravity and pendulums.
 phys_interface_services physical_interface_physics_services();
+
+// The start and stop of an entity's biped physics: the ragdoll the start
+// builds (null when it is refused, and the animation keeps the actor) and
+// the stop that releases it. TODO(interfaces): the interface's biped flag
+// 0x80000 and ragdoll record, and the calls from its driver.
+struct ragdoll;
+ragdoll* physical_interface_start_biped_physics(entity_base* entity);
+void physical_interface_stop_biped_physics(ragdoll* r);

@@ -13,6 +13,7 @@
 #include "physics/engine/phys_world.h"
 #include "physics/game/phys_actor_caches.h"
 #include "physics/game/phys_game_calls.h"
+#include "physics/game/ragdoll.h"
 
 phys_interface_services g_phys_interface_services{};
 
@@ -43,29 +44,24 @@ void force_w_column(matrix4x4* m) {
   m->m[3][3] = 1.0f;
 }
 
-// The pose relative to the parent's world pose (the parent's w column forced
-// to (0, 0, 0, 1) first).
-void relative_to_parent(matrix4x4& out, const matrix4x4& world, entity_base* parent) {
+}  // namespace
+
+void phys_pose_relative_to_parent(matrix4x4& out, const matrix4x4& world, entity_base* parent) {
   force_w_column(parent->world_po);
   matrix4x4 inverse;
   matrix4x4_orthonormal_inverse(inverse, *parent->world_po);
   matrix4x4_multiply(out, world, inverse);
 }
 
-// Refreshes the entity's attached children after its pose changed and marks
-// them moved. TODO(weapons): the parent-link lock's own walk over the
-// conglomerate members.
-void entity_update_after_move(entity_base* entity) {
+// TODO(weapons): the parent-link lock's own walk over the conglomerate
+// members.
+void phys_entity_update_after_move(entity_base* entity) {
   for (entity_base* child = entity->first_child; child != nullptr; child = child->next_sibling)
     if (!child->is_member()) child->refresh_child_transforms();
   entity->mark_attached_moved();
 }
 
-// TODO(physics): ragdoll_frame_drive and ragdoll_launch_step of every live
-// ragdoll; there are no ragdolls yet.
-void ragdolls_frame_drive(float) {}
-// TODO(physics): ragdoll_frame_after of every live ragdoll.
-void ragdolls_frame_after(float) {}
+namespace {
 
 bool frozen(entity_base* entity, const matrix4x4& world) {
   if (entity->lacks_region()) return true;
@@ -102,6 +98,7 @@ void physics_world_setup() {
   g_phys_entity_records.reset();
   g_phys_body_records.reset();
   g_gjk_cache_records.reset();
+  ragdolls_reset();
   phys_start_queue.count = 0;
 
   const phys_mem_info info = physics_world_mem_info();
@@ -122,6 +119,7 @@ void physics_world_shutdown() {
   g_phys_entity_records.reset();
   g_phys_body_records.reset();
   g_gjk_cache_records.reset();
+  ragdolls_reset();
   phys_actor_caches_reset();  // followers and actor bodies went with the world
 }
 
@@ -264,7 +262,7 @@ void phys_write_back_all() {
     phys_entity_write_back(owner, conglomerate_of(owner), record, cursor);
     entity_mark_moved(owner->handle);
     if (owner->is_actor()) owner->flags2 |= entity_base::flags2_transform_changed;  // actor::mark_displaced
-    entity_update_after_move(owner);
+    phys_entity_update_after_move(owner);
     if (record->body_count == 0 && (record->mode & phys_mode_destroy_when_empty) != 0) {
       // The last record in use moves into this position: look at it again.
       phys_entity_record_destroy(record);
@@ -316,7 +314,7 @@ void phys_body_write_back(entity_base* entity, phys_entity_record* record, phys_
       matrix4x4_multiply(world, b->offset, rb->pose);
       if (entity->local_po != nullptr && entity->local_po != entity->world_po) {
         if (has_parent)
-          relative_to_parent(*entity->local_po, world, parent);
+          phys_pose_relative_to_parent(*entity->local_po, world, parent);
         else
           std::memcpy(entity->local_po, &world, sizeof(matrix4x4));
       }
@@ -343,7 +341,7 @@ void phys_body_write_back(entity_base* entity, phys_entity_record* record, phys_
   } else if (entity->world_po != nullptr && entity->local_po != nullptr && entity->world_po != entity->local_po) {
     if (has_parent) {
       if ((record->mode & phys_mode_members_keep_world) != 0)
-        relative_to_parent(*entity->local_po, *entity->world_po, parent);
+        phys_pose_relative_to_parent(*entity->local_po, *entity->world_po, parent);
       else
         matrix4x4_multiply(*entity->world_po, *entity->local_po, *parent->world_po);
     } else {

@@ -10,6 +10,7 @@
 #include "physics/game/phys_records.h"
 
 class entity_base;
+struct matrix4x4;
 struct rigid_body;
 
 // ---- set-up, frame and shut-down ----
@@ -27,6 +28,13 @@ inline constexpr int32_t physics_world_solver_count = 8;
 void physics_world_step(float dt);
 // Destroys the engine world (the app's shut-down).
 void physics_world_shutdown();
+
+// The world pose relative to the parent's world pose (the parent's w column
+// forced to (0, 0, 0, 1) first).
+void phys_pose_relative_to_parent(matrix4x4& out, const matrix4x4& world, entity_base* parent);
+// Refreshes the entity's attached children after its pose changed and marks
+// them moved.
+void phys_entity_update_after_move(entity_base* entity);
 
 // Advances the active rigid bodies of physics-driven entities that their
 // physical interface does not hold (world frame step 22).

@@ -77,6 +77,7 @@ class prop_entfilter_t : public local_collision::entfilter_base {
 // entity query slot of the pass that touched it.
 void phys_notice_touched_entity(entity* e, uint32_t slot);
 
-// TODO(physics): the ragdoll transfers (part to bone, bone to part, entity
-// follow, post step), the pair events and their event record wait for the
-// ragdoll record and the pair records of the contact stage.
+// The ragdoll transfers (part to bone, bone to part, entity follow, post
+// step) live with the ragdoll record (ragdoll.h).
+// TODO(physics): the pair events and their event record wait for the pair
+// records of the contact stage.

@@ -5,6 +5,7 @@
 #include "core/math/segment_geometry.h"
 #include "physics/collision_geometry.h"
 #include "physics/engine/gjk_geom.h"
+#include "physics/game/physics_substep_stage.h"
 
 namespace {
 
@@ -161,4 +162,10 @@ void double_sphere_bounding_sphere(const phys_gjk_geom_double_sphere& shape, vec
     sphere_merge(c1, r1, c2, shape.margin + shape.extra_2, out_centre, out_radius);
   }
   out_radius += 0.1f;
+}
+
+void ragdoll_part_bounding_sphere(phys_ragdoll_part& part) {
+  if (part.shape == nullptr || part.shape->get_kind() != phys_gjk_kind_double_sphere) return;
+  double_sphere_bounding_sphere(*static_cast<const phys_gjk_geom_double_sphere*>(part.shape), part.bounding_centre,
+                                part.bounding_radius);
 }

@@ -42,6 +42,7 @@ void sphere_merge(const vector3d& c1, float r1, const vector3d& c2, float r2, ve
 // margin + its extra), grown by 0.1.
 void double_sphere_bounding_sphere(const phys_gjk_geom_double_sphere& shape, vector3d& out_centre,
                                    float& out_radius);
-// TODO(physics): ragdoll_part_bounding_sphere over the ragdoll part record
-// once that record exists; it is double_sphere_bounding_sphere of the part's
-// shape into the part's bounding centre and radius.
+// The bounding sphere of a ragdoll part's double-sphere shape into the
+// part's bounding centre and radius (body axes).
+struct phys_ragdoll_part;
+void ragdoll_part_bounding_sphere(phys_ragdoll_part& part);
