@@ -4,6 +4,8 @@
 #include "entity/actor/actor_services.h"
 #include "physics/collision_geometry.h"
 #include "physics/game/convex_tests.h"
+#include "physics/game/phys_actor_caches.h"
+#include "physics/game/physics_world.h"
 
 namespace {
 
@@ -38,12 +40,22 @@ bool segment_test(const vector3d& p1, const vector3d& p2, actor* a, collision_ge
   return true;
 }
 
+// A dying actor's physics record goes with it (a member's record is its
+// owner's, which outlives it); so do the caches keyed by its address.
+void destroy_entity_record(actor* a) {
+  phys_entity_record* r = phys_entity_map_find(a);
+  if (r != nullptr && r->owner == a) phys_entity_record_destroy(r);
+}
+void remove_from_world(actor* a) { phys_actor_caches_release(a); }
+// A loaded geometry binds its mesh or hull block by key.
+void post_unmash(collision_geometry* g) { g->post_unmash(); }
+
 }  // namespace
 
 void install_actor_collision_services() {
-  // TODO(physics): the geometry's load and release steps, the dirty mark,
-  // the capsule updaters and the physics records join with the trajectory
-  // and rigid-body work; until then those members keep their defaults.
+  // TODO(physics): the geometry's release step, the dirty mark,
+  // the capsule updaters and the attachment records join with the
+  // trajectory work; until then those members keep their defaults.
   actor_physics_services s{};
   s.kind = &kind;
   s.flag_word = &flag_word;
@@ -54,6 +66,9 @@ void install_actor_collision_services() {
   s.local_centre = &local_centre;
   s.capsule = &capsule;
   s.segment_test = &segment_test;
+  s.post_unmash = &post_unmash;
+  s.destroy_entity_record = &destroy_entity_record;
+  s.remove_from_world = &remove_from_world;
   actor_physics.install(s);
 }
 
