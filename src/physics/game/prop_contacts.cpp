@@ -141,7 +141,15 @@ bool phys_start_requested(const entity_base* e) {
 }
 
 bool phys_request_start(entity_base* e) {
-  if (phys_start_requested(e)) return true;
+  // An entity touched by several jobs keeps the earliest work order of those
+  // that asked: the jobs ask in whatever order they run, the inline run in
+  // work order, and the starts run in the order kept.
+  const phys_work_order order = phys_work_order_next();
+  for (int32_t i = 0; i < g_phys_contacts.request_count; ++i)
+    if (g_phys_contacts.requests[i].entity == e) {
+      if (order_less(order, g_phys_contacts.requests[i].order)) g_phys_contacts.requests[i].order = order;
+      return true;
+    }
   if (g_phys_contacts.request_count >= phys_contact_stage::max_requests) {
     if (!g_requests_full_said) {
       g_requests_full_said = true;
@@ -150,7 +158,7 @@ bool phys_request_start(entity_base* e) {
     }
     return false;
   }
-  g_phys_contacts.requests[g_phys_contacts.request_count++] = {e, phys_work_order_next()};
+  g_phys_contacts.requests[g_phys_contacts.request_count++] = {e, order};
   return true;
 }
 
@@ -290,9 +298,11 @@ void prop_body_contacts(phys_body_record* r, phys_query_context& context) {
       }
       pair_test_prop_proxy(r, x, has_capsule_geometry(other) ? phys_capsule_coefficients : coefficients,
                            solid_settings, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(other)));
-    } else if (!phys_start_requested(other) && touch_test_prop_proxy(r, x)) {
+    } else if (touch_test_prop_proxy(r, x)) {
       // A prop-able entity without a body, touched by a moving prop: the
       // stage starts it after the batch, and its body joins this sub-step.
+      // Every prop that touches it asks (its touch test warms its own pair
+      // cache whichever job asked first).
       phys_request_start(other);
     }
   }

@@ -200,10 +200,12 @@ TEST(PropScenes, AThreadedStressRunWithAWalkerMatchesTheInlineRunFrameByFrame) {
 
 // TODO(physics): with several walkers pushing crates at once the threaded
 // run drifts from the inline one (about 1e-3 in a crate's and a follower's
-// position, from frame 75 or so, in most runs); the stage's counts (query
-// records, pair tests, prop pairs, starts, followers, caches, contacts) stay
-// equal frame by frame, so the inputs of some pair test or its cache differ
-// with thread timing. Enable once that is found.
+// position, from frame 75 or so, in most runs). The stage's counts stay
+// equal frame by frame; what differs is the order of one prop's pair tests
+// within its work item (a walker's candidate and a clipped ground slab
+// change places), so the order of a job's candidate list depends on thread
+// timing somewhere between the query's hits and the list. Enable once that
+// is found.
 TEST(PropScenes, DISABLED_AThreadedStressRunWithManyWalkersMatchesTheInlineRunFrameByFrame) {
   threaded_stress_matches_inline(36);
 }
