@@ -194,20 +194,6 @@ void threaded_stress_matches_inline(uint32_t walkers) {
   }
 }
 
-TEST(PropScenes, AThreadedStressRunWithAWalkerMatchesTheInlineRunFrameByFrame) {
-  threaded_stress_matches_inline(1);
-}
-
-// TODO(physics): with several walkers pushing crates at once the threaded
-// run drifts from the inline one (about 1e-3 in a crate's and a follower's
-// position, from frame 75 or so, in most runs). The stage's counts stay
-// equal frame by frame; what differs is the order of one prop's pair tests
-// within its work item (a walker's candidate and a clipped ground slab
-// change places), so the order of a job's candidate list depends on thread
-// timing somewhere between the query's hits and the list. Enable once that
-// is found.
-TEST(PropScenes, DISABLED_AThreadedStressRunWithManyWalkersMatchesTheInlineRunFrameByFrame) {
-  threaded_stress_matches_inline(36);
-}
+TEST(PropScenes, AThreadedStressRunMatchesTheInlineRunFrameByFrame) { threaded_stress_matches_inline(36); }
 
 }  // namespace
