@@ -73,6 +73,10 @@ class Stage : public query_test::query_fixture {
     actor* a = ents->actor_at(p, &hull->geometry);
     a->flags |= entity_base::flag_visible;
     a->flags2 |= entity_base::flags2_mesh_collision;
+    // In a region, or the write-back freezes its body (the physics reads no
+    // more of the region than that there is one).
+    a->regions[0] = reinterpret_cast<region*>(&region_token_);
+    a->region_count = 1;
     entity_grid_update(a);
     hulls_.push_back(std::move(hull));
     props_.push_back(a);
@@ -95,6 +99,7 @@ class Stage : public query_test::query_fixture {
   std::vector<std::unique_ptr<test_hull>> hulls_;
   std::vector<actor*> props_;
   bool saved_jobs_ = false;
+  uint32_t region_token_ = 0;
 };
 
 TEST_F(Stage, WithNothingMovingTheStageRunsAndRaisesNothing) {
