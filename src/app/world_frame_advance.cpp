@@ -10,6 +10,7 @@
 #include "app/animated_actor_report.h"
 #include "app/game.h"
 #include "app/district_streaming_link.h"
+#include "app/demo_crate_drop.h"
 #include "app/hero_ground_probe.h"
 #include "interfaces/manip/manip_obj_interface.h"
 #include "world/streaming/region.h"
@@ -203,6 +204,7 @@ void world_frame_advance(world* w, float dt) {
 
   district_streaming_walk_step(w, dt);  // a headless run's walk, when one is set
   hero_ground_probe_step(w);            // and its ground probe
+  demo_crate_drop_step(w);              // and the demo's crates
   region_table_frame_update(w->regions, dt);  // 44
 
   ped_spawn_search();  // 45

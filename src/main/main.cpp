@@ -26,6 +26,9 @@
 // Every 30 world frames with a placed hero a line check runs down from the
 // hero through the line-check queue, and its result is printed ("hero
 // ground probe: hit static leaf at y=0.00").
+// Once the hero is placed the demo's twenty crates drop, and the frame they
+// have all come to rest a line says so ("demo crates: 20 dropped, 20 at rest
+// after N world frames").
 // With --walk the hero, once placed, walks from point to point (x and z of
 // each, at 100 units a second), and each district that loads or unloads is
 // printed as it happens ("district loaded: NAME").
@@ -49,6 +52,7 @@
 #include "app/game.h"
 #include "app/game_flow.h"
 #include "app/game_render.h"
+#include "app/demo_crate_drop.h"
 #include "app/hero_ground_probe.h"
 #include "app/post_process_report.h"
 #include "core/debug/debug.h"
@@ -220,6 +224,7 @@ int main(int argc, char** argv) {
   set_fixed_frame_step(step);
   city_view_report_set_period(city_view_report_frames);
   hero_ground_probe_set_period(hero_ground_probe_frames);
+  demo_crate_drop_enable(true);
 
   std::string arguments = command_line;
   int exit_code = WinMain(GetModuleHandleA(nullptr), nullptr, arguments.data(), SW_SHOWNORMAL);

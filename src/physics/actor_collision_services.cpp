@@ -5,6 +5,8 @@
 #include "physics/collision/capsule_updater.h"
 #include "physics/collision_geometry.h"
 #include "physics/game/convex_tests.h"
+#include "physics/game/phys_actor_caches.h"
+#include "physics/game/physics_world.h"
 
 namespace {
 
@@ -56,13 +58,21 @@ void release_updater(capsule_updater* u) {
   u->owner = nullptr;
   u->capsule = nullptr;
 }
+// A dying actor's physics record goes with it (a member's record is its
+// owner's, which outlives it); so do the caches keyed by its address.
+void destroy_entity_record(actor* a) {
+  phys_entity_record* r = phys_entity_map_find(a);
+  if (r != nullptr && r->owner == a) phys_entity_record_destroy(r);
+}
+void remove_from_world(actor* a) { phys_actor_caches_release(a); }
+// A loaded geometry binds its mesh or hull block by key.
+void post_unmash(collision_geometry* g) { g->post_unmash(); }
 
 }  // namespace
 
 void install_actor_collision_services() {
-  // TODO(physics): the geometry's load and release steps, the dirty mark
-  // and the physics records join with the trajectory and rigid-body work;
-  // until then those members keep their defaults.
+  // TODO(physics): the geometry's release step, the dirty mark and the
+  // attachment records; until then those members keep their defaults.
   actor_physics_services s{};
   s.kind = &kind;
   s.flag_word = &flag_word;
@@ -81,6 +91,9 @@ void install_actor_collision_services() {
   s.updater_is_loaded = &updater_is_loaded;
   s.release_updater = &release_updater;
   s.free_updater = &capsule_updater_free;
+  s.post_unmash = &post_unmash;
+  s.destroy_entity_record = &destroy_entity_record;
+  s.remove_from_world = &remove_from_world;
   actor_physics.install(s);
 }
 

@@ -2,9 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "entity/actor/actor.h"
 #include "entity/actor/actor_services.h"
 #include "physics/collision_geometry.h"
+#include "physics/engine/phys_test_world.h"
+#include "physics/game/convex_test_support.h"
+#include "physics/game/phys_actor_caches.h"
+#include "physics/game/physics_world.h"
 
 namespace {
 
@@ -76,6 +82,49 @@ TEST(actor_collision_services, SegmentTestUsesTheActorsWorldTransform) {
   EXPECT_FLOAT_EQ(hit.x, 7.0f);
   // The actor's own matrix keeps its fourth column untouched by the test.
   EXPECT_FLOAT_EQ(c.a.world_po->m[3][0], 10.0f);
+}
+
+// A destroyed actor leaves nothing of itself in physics: a capsule actor's
+// follower and moving-actor body, a prop's record and body all go, with
+// their engine bodies, when the actor's destructor runs.
+TEST(actor_collision_services, ADestroyedActorReleasesItsFollowerMovingBodyAndRecord) {
+  installed on;
+  phys_test::scoped_world world{phys_test::small_info(16)};
+  g_phys_entity_records.reset();
+  g_phys_body_records.reset();
+  g_phys_entity_map_root = nullptr;
+  phys_actor_caches_reset();
+
+  auto walker = std::make_unique<capsule_actor>();
+  walker->a.apply_relative_translation(vector3d(1, 0, 0), 1.0f / 30);
+  ASSERT_NE(follower_get_or_create(&walker->a, true), nullptr);
+  ASSERT_NE(moving_actor_body(&walker->a), phys_world_body());
+
+  test_hull box(test_hull::box(vector3d(0, 0, 0), vector3d(0.5f, 0.5f, 0.5f)));
+  auto crate = std::make_unique<actor>(string_hash("actor_collision_services_crate"), 0);
+  crate->world_po->set_identity();
+  crate->colgeom = &box.geometry;
+  box.geometry.owner = crate.get();
+  const vector4 still(0, 0, 0, 0);
+  ASSERT_NE(phys_entity_start(crate.get(), 3, &still, 0.0f, nullptr), nullptr);
+  // A second actor's caches stay.
+  capsule_actor other;
+  ASSERT_NE(follower_get_or_create(&other.a, true), nullptr);
+  ASSERT_EQ(world.world->bodies.count, 3);
+
+  walker.reset();
+  EXPECT_EQ(follower_count(), 1);
+  EXPECT_NE(follower_of(&other.a), nullptr);
+  EXPECT_EQ(moving_actor_body_count(), 0);
+  EXPECT_EQ(world.world->user_bodies.count, 0);
+  EXPECT_EQ(world.world->bodies.count, 2);
+
+  crate->colgeom = nullptr;  // the hull is the test's
+  crate.reset();
+  EXPECT_EQ(g_phys_entity_records.count(), 0);
+  EXPECT_EQ(g_phys_body_records.count(), 0);
+  EXPECT_EQ(world.world->bodies.count, 1);
+  phys_actor_caches_reset();
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #         [-DSTEP=<seconds>] [-DMIN_WORLD_FRAMES=<n>] [-DEXPECT_FLOW=<text>]
 #         [-DEXPECT_WORLD_FRAMES=<n>] [-DEXPECT_PRESENTED=<n>] [-DEXPECT_MESH_SECTIONS=<n>] [-DREPEAT=ON]
 #         [-DDAMAGE=toc] [-DWALK=<x:z,x:z,...>] [-DEXPECT_DISTRICTS=<names>] [-DEXPECT_HERO_REGIONS=<names>]
-#         [-DEXPECT_GROUND_PROBE=<text>] -P headless_run.cmake
+#         [-DEXPECT_GROUND_PROBE=<text>] [-DEXPECT_CRATES=<n>] -P headless_run.cmake
 # Without DAMAGE the run must end with exit code 0, reach play ("in game")
 # and run at least MIN_WORLD_FRAMES world frames (default 60); EXPECT_FLOW
 # and EXPECT_WORLD_FRAMES pin the summary's game-flow line and world-frame
@@ -21,6 +21,10 @@
 # must be the districts the walk prints the hero entering, in order.
 # EXPECT_GROUND_PROBE: the run prints the hero's ground probe, and every
 # probe line reads "hero ground probe: <text>".
+# EXPECT_CRATES: the run drops that many demo crates and prints, once, that
+# all of them came to rest ("demo crates: N dropped, N at rest after F world
+# frames, D m fallen in all"), having come down between 2.5 and 3.5 m each
+# (they start three units above where they land).
 if(NOT DEFINED MIN_WORLD_FRAMES)
   set(MIN_WORLD_FRAMES 60)
 endif()
@@ -255,6 +259,22 @@ if(DEFINED EXPECT_GROUND_PROBE)
       message(FATAL_ERROR "the ground probe printed \"${line}\", expected \"hero ground probe: ${EXPECT_GROUND_PROBE}\":\n${run_output}")
     endif()
   endforeach()
+endif()
+
+if(DEFINED EXPECT_CRATES)
+  string(REGEX MATCHALL "demo crates: [^\n]*" crate_lines "${run_output}")
+  list(LENGTH crate_lines crate_line_count)
+  if(NOT crate_line_count EQUAL 1)
+    message(FATAL_ERROR "${crate_line_count} demo crate lines, expected one:\n${run_output}")
+  endif()
+  if(NOT crate_lines MATCHES "^demo crates: ${EXPECT_CRATES} dropped, ${EXPECT_CRATES} at rest after [0-9]+ world frames, ([0-9]+)\\.[0-9] m fallen in all$")
+    message(FATAL_ERROR "the demo crates did not all settle: ${crate_lines}\n${run_output}")
+  endif()
+  math(EXPR least_fall "${EXPECT_CRATES} * 5 / 2")
+  math(EXPR most_fall "${EXPECT_CRATES} * 7 / 2")
+  if(CMAKE_MATCH_1 LESS least_fall OR NOT CMAKE_MATCH_1 LESS most_fall)
+    message(FATAL_ERROR "the demo crates came down ${CMAKE_MATCH_1} m between them, not about 3 m each: ${crate_lines}")
+  endif()
 endif()
 
 if(REPEAT)

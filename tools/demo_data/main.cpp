@@ -13,10 +13,12 @@
 // districts and their district info, the city's LOD list and its meshes),
 // one pack per district in the district partition (each with its buildings'
 // meshes, the first one also with the mesh its two actors are drawn as and
-// the walker's skeleton, animations and animation logic), and the English
+// the walker's skeleton, animations and animation logic, and twenty crates
+// with their convex hull, which a run drops), and the English
 // text pack. Later data joins here as the engine learns to read
 // it.
 
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -36,6 +38,7 @@
 #include "fixtures/district_pack_writer.h"
 #include "fixtures/hero_template_writer.h"
 #include "fixtures/lang_writer.h"
+#include "fixtures/mesh_block_writer.h"
 #include "fixtures/level_descriptor_writer.h"
 #include "fixtures/ngl_fx_writer.h"
 #include "fixtures/ngl_mesh_writer.h"
@@ -207,6 +210,44 @@ conglomerate_image_contents demo_building(const char* name, float x, float z) {
   return b;
 }
 
+// The first district's twenty crates, which a run drops as props once the
+// hero is placed: unit cubes whose collision geometry is the district's
+// convex hull "demo_crate_hull", three over each roof and eight over the
+// street along the district's south edge, each three units above where it
+// lands. Collisions on, out of limbo; never drawn (no mesh).
+constexpr const char* demo_crate_hull = "demo_crate_hull";
+constexpr uint32_t convex_hull_type = 27;
+constexpr uint32_t cg_convex_hull_size = 28;
+constexpr uint32_t colgeom_data_key_offset = 16;
+
+std::vector<uint8_t> demo_crate_hull_package() {
+  hull_desc d;
+  for (int i = 0; i < 8; ++i)
+    d.points.push_back(vector3d(i & 1 ? 0.5f : -0.5f, i & 2 ? 0.5f : -0.5f, i & 4 ? 0.5f : -0.5f));
+  return hull_package_write(d, demo_crate_hull);
+}
+
+void add_demo_crates(const city_region_layout& region, scene_entity_container_contents& c) {
+  std::vector<std::array<float, 3>> spots;
+  for (const city_building& b : region.buildings)
+    for (int k = 0; k < 3; ++k) spots.push_back({b.centre[0] - 2.0f + 2.0f * k, 2.0f * b.centre[1] + 3.5f, b.centre[2]});
+  const float x0 = region.centre[0] - region.half_extents[0], z0 = region.centre[2] - region.half_extents[2];
+  for (int k = 0; k < 8; ++k) spots.push_back({x0 + 15.0f + 2.0f * k, 3.5f, z0 + 5.0f});
+  for (size_t i = 0; i < spots.size(); ++i) {
+    char name[32];
+    snprintf(name, sizeof name, "demo_crate_%02u", static_cast<unsigned>(i));
+    entity_image_contents crate = demo_entity(name, "actor", spots[i][0], spots[i][2]);
+    crate.position[1] = spots[i][1];
+    crate.flags = 0x4000;     // collisions; out of limbo
+    crate.flags2 |= 0x800;  // collides by its mesh or hull
+    crate.colgeom.class_hash = compute_string_hash("cg_convex_hull");
+    crate.colgeom.size = cg_convex_hull_size;
+    crate.colgeom.words = {{colgeom_data_key_offset, compute_string_hash(demo_crate_hull)},
+                           {colgeom_data_key_offset + 4, convex_hull_type}};
+    c.add(crate);
+  }
+}
+
 district_pack_contents district_contents(const std::string& name) {
   district_pack_contents contents;
   scene_entity_container_contents& c = contents.entities;
@@ -228,6 +269,7 @@ district_pack_contents district_contents(const std::string& name) {
       }
       c.add(actor);
     }
+    add_demo_crates(*demo_city().find(name), c);
     return contents;
   }
   if (name != middle_district) return contents;
@@ -280,6 +322,7 @@ pack_build city_district_pack(const std::string& name) {
     w.add(name + "_renderer", 25, district_renderer_package(), true);
     // The walker's animation logic, beside its skeleton and animations.
     w.add(std::string(demo_actor_logic) + ".ALS", demo_actor_logic_type, demo_actor_logic_image());
+    w.add(demo_crate_hull, convex_hull_type, demo_crate_hull_package());
   }
   add_district_world_data(w, name, environment_boxes_per_district);
   // Swing anchors and one box trigger in every district.

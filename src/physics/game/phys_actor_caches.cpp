@@ -316,6 +316,12 @@ void moving_actor_body_remove(entity_base* e) {
   g_moving.free(n);
 }
 
+void phys_actor_caches_release(entity_base* actor) {
+  if (actor == nullptr) return;
+  if (kinematic_follower* f = follower_of(actor)) follower_release(f);
+  moving_actor_body_remove(actor);
+}
+
 void moving_actor_body_sweep() {
   for (int32_t i = 0; i < g_moving.count();) {
     moving_actor_node* n = g_moving.at(i);

@@ -98,3 +98,7 @@ int32_t key_base_count();
 
 // Empties all three caches (start-up, shut-down, tests).
 void phys_actor_caches_reset();
+// A destroyed actor's follower and moving-actor body go at once, bodies
+// with them, so that no cache keeps the address of an actor that is gone
+// (the entity layer calls it through its actor physics services).
+void phys_actor_caches_release(entity_base* actor);

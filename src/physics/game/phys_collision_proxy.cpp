@@ -245,8 +245,13 @@ void proxy_gather(local_collision_primitive* hits, phys_query_context& context) 
 
   phys_candidates_lock();
   proxy_from_patches(table, visitor.count, context);
+  // Entity hits before static ones, whichever half the query gathered
+  // first: the query orders its halves by the walks other threads have in
+  // flight, and the list's order is the order of the job's pair tests.
   for (local_collision_primitive* h = hits; h != nullptr; h = h->next)
-    if (!is_mesh_entity_hit(*h)) proxy_from_hit(*h, context);
+    if (h->kind == local_collision_primitive::kind_entity && !is_mesh_entity_hit(*h)) proxy_from_hit(*h, context);
+  for (local_collision_primitive* h = hits; h != nullptr; h = h->next)
+    if (h->kind != local_collision_primitive::kind_entity) proxy_from_hit(*h, context);
   phys_candidates_unlock();
 }
 

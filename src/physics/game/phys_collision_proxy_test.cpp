@@ -100,6 +100,31 @@ TEST_F(Candidates, ABoxLeafBecomesOneCandidateSharedByTwoJobs) {
   }
 }
 
+// The query puts its entity half or its static half first by the walks in
+// flight on other threads; a job's candidate list (the order of its pair
+// tests) is the same either way.
+TEST_F(Candidates, AJobsCandidatesComeInOneOrderWhicheverHalfTheQueryGatheredFirst) {
+  const city_building& b = city->building(city->centre_region(), 0);
+  const vector3d roof(b.centre[0], b.centre[1] * 2.0f + 0.5f, b.centre[2]);
+  ents->move(ents->capsule_actor, vector3d(roof.x, roof.y - 0.5f, roof.z));
+  auto keys = [&] {
+    candidate_scope scope;
+    std::vector<uint32_t> out;
+    for (phys_collision_proxy* p : listed(gather(roof, 1.0f, 0))) out.push_back(p->key);
+    return out;
+  };
+  ASSERT_TRUE(local_collision_static_half_first());
+  const std::vector<uint32_t> statics_first = keys();
+  const uint32_t users[6] = {1, 0, 0, 0, 0, 0}, none[6] = {};
+  subdivision_slots_set_counts(users, none);  // a static walk in flight elsewhere
+  ASSERT_FALSE(local_collision_static_half_first());
+  const std::vector<uint32_t> entities_first = keys();
+  subdivision_slots_set_counts(none, none);
+  ents->move(ents->capsule_actor, query_test::stand_ins::street_spot(*city, -30, -30));
+  ASSERT_EQ(statics_first.size(), 2u);  // the roof and the walker
+  EXPECT_EQ(entities_first, statics_first);
+}
+
 TEST_F(Candidates, ALargeBoxIsClippedToOneAndAHalfQueryRadiiAndAQueryOutsideItGetsNothing) {
   query_test::city_world slabs([] {
     city_layout_desc d;

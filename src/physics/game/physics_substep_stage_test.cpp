@@ -19,25 +19,13 @@
 #include "physics/game/phys_actor_caches.h"
 #include "physics/game/physics_world.h"
 #include "physics/game/prop_contacts.h"
+#include "physics/game/prop_scene_test_support.h"
 
 namespace {
 
 using query_test::translation;
 
-// A hash of every body's pose and velocities.
-uint64_t body_hash() {
-  uint64_t h = 1469598103934665603ull;
-  for (int32_t i = 0; i < g_phys_world->bodies.count; ++i) {
-    const rigid_body* b = phys_pool_at<rigid_body>(g_phys_world->bodies, i);
-    const unsigned char* bytes[] = {reinterpret_cast<const unsigned char*>(&b->pose),
-                                    reinterpret_cast<const unsigned char*>(&b->velocity),
-                                    reinterpret_cast<const unsigned char*>(&b->angular_velocity)};
-    const size_t sizes[] = {sizeof(b->pose), sizeof(b->velocity), sizeof(b->angular_velocity)};
-    for (int k = 0; k < 3; ++k)
-      for (size_t j = 0; j < sizes[k]; ++j) h = (h ^ bytes[k][j]) * 1099511628211ull;
-  }
-  return h;
-}
+using prop_scene::body_state_hash;
 
 // The test city, a game-sized world, and hull props over the centre
 // district; every actor has dynamic collision.
@@ -85,6 +73,10 @@ class Stage : public query_test::query_fixture {
     actor* a = ents->actor_at(p, &hull->geometry);
     a->flags |= entity_base::flag_visible;
     a->flags2 |= entity_base::flags2_mesh_collision;
+    // In a region, or the write-back freezes its body (the physics reads no
+    // more of the region than that there is one).
+    a->regions[0] = reinterpret_cast<region*>(&region_token_);
+    a->region_count = 1;
     entity_grid_update(a);
     hulls_.push_back(std::move(hull));
     props_.push_back(a);
@@ -107,6 +99,7 @@ class Stage : public query_test::query_fixture {
   std::vector<std::unique_ptr<test_hull>> hulls_;
   std::vector<actor*> props_;
   bool saved_jobs_ = false;
+  uint32_t region_token_ = 0;
 };
 
 TEST_F(Stage, WithNothingMovingTheStageRunsAndRaisesNothing) {
@@ -219,7 +212,7 @@ void Stage::threaded_matches_inline(bool walker) {
       }
       physics_world_step(1.0f / 30);
       pair_tests += g_phys_stage_stats.pair_tests;
-      hashes.push_back(body_hash());
+      hashes.push_back(body_state_hash());
     }
     return hashes;
   };

@@ -149,14 +149,15 @@ bool phys_start_requested_before_now(const entity_base* e) {
 }
 
 bool phys_request_start(entity_base* e) {
-  for (int32_t i = 0; i < g_phys_contacts.request_count; ++i) {
-    phys_start_request& r = g_phys_contacts.requests[i];
-    if (r.entity != e) continue;
-    // A later work item that ran first asked already: the request takes
-    // this item's order, the one it has in the inline run.
-    if (order_less(t_order, r.order)) r.order = phys_work_order_next();
-    return true;
-  }
+  // An entity touched by several jobs keeps the earliest work order of those
+  // that asked: the jobs ask in whatever order they run, the inline run in
+  // work order, and the starts run in the order kept.
+  const phys_work_order order = phys_work_order_next();
+  for (int32_t i = 0; i < g_phys_contacts.request_count; ++i)
+    if (g_phys_contacts.requests[i].entity == e) {
+      if (order_less(order, g_phys_contacts.requests[i].order)) g_phys_contacts.requests[i].order = order;
+      return true;
+    }
   if (g_phys_contacts.request_count >= phys_contact_stage::max_requests) {
     if (!g_requests_full_said) {
       g_requests_full_said = true;
@@ -165,7 +166,7 @@ bool phys_request_start(entity_base* e) {
     }
     return false;
   }
-  g_phys_contacts.requests[g_phys_contacts.request_count++] = {e, phys_work_order_next()};
+  g_phys_contacts.requests[g_phys_contacts.request_count++] = {e, order};
   return true;
 }
 
@@ -309,9 +310,11 @@ void prop_body_contacts(phys_body_record* r, phys_query_context& context) {
       }
       pair_test_prop_proxy(r, x, has_capsule_geometry(other) ? phys_capsule_coefficients : coefficients,
                            solid_settings, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(other)));
-    } else if (!phys_start_requested_before_now(other) && touch_test_prop_proxy(r, x)) {
+    } else if (touch_test_prop_proxy(r, x)) {
       // A prop-able entity without a body, touched by a moving prop: the
       // stage starts it after the batch, and its body joins this sub-step.
+      // Every prop that touches it asks (its touch test warms its own pair
+      // cache whichever job asked first).
       phys_request_start(other);
     }
   }

@@ -102,4 +102,26 @@ TEST(ContactOrder, AStartAskedFirstByALaterItemTakesTheEarlierItemsOrder) {
   EXPECT_EQ(g_phys_contacts.requests[0].order.item, 3u);
 }
 
+// Jobs ask in whatever order they run: the start keeps the earliest work
+// order of the items that asked, as the inline run (which asks in work
+// order) records it.
+TEST(ContactOrder, AStartKeepsTheEarliestWorkOrderWhicheverItemAskedFirst) {
+  arena_scope scope;
+  entity_base* e = reinterpret_cast<entity_base*>(0x1000);
+  entity_base* f = reinterpret_cast<entity_base*>(0x2000);
+  phys_work_item_begin(9);
+  EXPECT_TRUE(phys_request_start(e));
+  phys_work_item_begin(5);
+  EXPECT_TRUE(phys_request_start(f));
+  phys_work_item_begin(2);
+  EXPECT_TRUE(phys_request_start(e));
+  phys_work_item_begin(7);
+  EXPECT_TRUE(phys_request_start(e));  // later than the order kept: changes nothing
+  ASSERT_EQ(g_phys_contacts.request_count, 2);
+  const phys_start_request& first = g_phys_contacts.requests[0];
+  EXPECT_EQ(first.entity, e);
+  EXPECT_EQ(first.order.item, 2u);
+  EXPECT_EQ(g_phys_contacts.requests[1].order.item, 5u);
+}
+
 }  // namespace

@@ -158,6 +158,7 @@ class scene {
   // releases leave it permuted).
   void restart() {
     release_all();
+    std::srand(1);
     physics_world_setup();
     phys_actor_caches_reset();
     phys_start_queue_clear();
@@ -180,9 +181,11 @@ class scene {
   static void step(float dt = 1.0f / 30) { physics_world_step(dt); }
 
   // Moves capsule actor i (its feet) and refiles it.
-  void move_capsule(size_t i, const vector3d& feet) {
-    *capsules[i]->world_po = translation(feet);
-    entity_grid_update(capsules[i]);
+  void move_capsule(size_t i, const vector3d& feet) { move(capsules[i], feet); }
+  // Moves an actor (its turn dropped) and refiles it.
+  static void move(actor* a, const vector3d& at) {
+    *a->world_po = translation(at);
+    entity_grid_update(a);
   }
   vector3d position(const entity_base* e) const {
     return vector3d(e->world_po->m[3][0], e->world_po->m[3][1], e->world_po->m[3][2]);
@@ -208,6 +211,15 @@ class scene {
     return a;
   }
 
+  // The near corner of a building's plot, on the ground: the first
+  // `street` units in x and z from it are street.
+  vector3d plot_corner(const city_building& b) const {
+    const float plot = layout.desc.region_size / static_cast<float>(std::max<uint32_t>(layout.desc.plots_per_side, 1));
+    return vector3d(b.centre[0] - plot * 0.5f, 0.0f, b.centre[2] - plot * 0.5f);
+  }
+  // The height a crate's centre rests at on a surface (the contact skin
+  // keeps it a little above half its size).
+  static float resting_height(float surface) { return surface + crate_half + 0.05f; }
   // The roof height of a building.
   static float roof(const city_building& b) { return b.centre[1] + b.half_extents[1]; }
   const city_layout_desc& city() const { return layout.desc; }
@@ -333,18 +345,19 @@ class scene {
   }
   // Capsule actors in the street crossing at the plot corners, one plot
   // after another, then the next spot of a grid 1.5 units apart (five
-  // across, six deep: clear of the crates' strips and the buildings).
+  // across, five deep from the street crates' first row: clear of the
+  // crates' strip, which begins 7.5 in, and of the buildings).
   void place_capsules() {
     std::vector<const city_building*> buildings;
     for (const city_region_layout& r : layout.regions)
       for (const city_building& b : r.buildings) buildings.push_back(&b);
     if (buildings.empty()) return;
-    const float plot = layout.desc.region_size / static_cast<float>(std::max<uint32_t>(layout.desc.plots_per_side, 1));
     for (uint32_t i = 0; i < desc_.capsule_actors; ++i) {
       const city_building& b = *buildings[i % buildings.size()];
-      const uint32_t slot = static_cast<uint32_t>(i / buildings.size()) % 30;
-      const vector3d feet(b.centre[0] - plot * 0.5f + 0.5f + 1.5f * static_cast<float>(slot % 5), 0.0f,
-                          b.centre[2] - plot * 0.5f + 0.5f + 1.5f * static_cast<float>(slot / 5));
+      const uint32_t slot = static_cast<uint32_t>(i / buildings.size()) % 25;
+      const vector3d corner = plot_corner(b);
+      const vector3d feet(corner.x + 0.5f + 1.5f * static_cast<float>(slot % 5), 0.0f,
+                          corner.z + 2.0f + 1.5f * static_cast<float>(slot / 5));
       capsules.push_back(add_capsule(feet));
       capsule_feet.push_back(feet);
     }
