@@ -638,6 +638,7 @@ class RagdollCity : public Ragdoll {
     Ragdoll::SetUp();
     city_layout_desc d;
     d.ground_slabs = true;
+    d.stairs = true;
     city_ = std::make_unique<query_test::city_world>(d);
     fake_.gravity = 1.0f;
   }
@@ -646,31 +647,33 @@ class RagdollCity : public Ragdoll {
     city_.reset();
     Ragdoll::TearDown();
   }
+  // Drops the mannequin at (x, y, z) thrown along -z, steps whole physics
+  // frames until it settles and measures its joints on the way.
+  struct fall {
+    ragdoll* r = nullptr;
+    int settled_frame = -1;
+    float worst_gap = 0.0f;
+    float worst_swing_over = 0.0f;
+  };
+  fall drop(float x, float y, float z);
   std::unique_ptr<query_test::city_world> city_;
 };
 
-// TODO(physics): the ragdoll's parts fall through the ground. Their pair
-// tests with the static boxes are queued and the contacts with the world
-// body carry points right after the sub-step's collision stage, yet the
-// bodies keep falling at free-fall speed, with the joints or with them
-// released, and also when the engine steps with a scratch block of its own.
-// Enable once the part contacts hold (and move it onto the test city's
-// stairs once the city has them).
-TEST_F(RagdollCity, DISABLED_AMannequinDroppedOnTheStreetLandsInOnePieceWithinItsLimitsAndSettles) {
-  const city_region_layout& region = city_->layout.regions[city_->centre_region()];
-  // Over the street at the region's near x edge, thrown forward.
+RagdollCity::fall RagdollCity::drop(float x, float y, float z) {
   conglomerate* g = actor();
-  g->world_po->m[3][0] = region.centre[0] - region.half_extents[0] + 3.0f;
-  g->world_po->m[3][1] = 1.0f;
-  g->world_po->m[3][2] = region.centre[2];
+  g->world_po->m[3][0] = x;
+  g->world_po->m[3][1] = y;
+  g->world_po->m[3][2] = z;
   if (g->local_po != nullptr && g->local_po != g->world_po) *g->local_po = *g->world_po;
   fake_.velocity = vector4(0, 0, -2.5f, 0);
+  fall out;
   ragdoll* r = ragdoll_create(g);
-  ASSERT_NE(r, nullptr);
+  out.r = r;
+  if (r == nullptr) return out;
 
-  float worst_gap = 0.0f;
-  float worst_swing_over = 0.0f;
-  int settled_frame = -1;
+  float& worst_gap = out.worst_gap;
+  float& worst_swing_over = out.worst_swing_over;
+  int& settled_frame = out.settled_frame;
   for (int frame = 0; frame < 600 && settled_frame < 0; ++frame) {
     physics_world_step(1.0f / 30.0f);
     if (frame < 30) continue;  // the start's own corrections
@@ -689,14 +692,50 @@ TEST_F(RagdollCity, DISABLED_AMannequinDroppedOnTheStreetLandsInOnePieceWithinIt
     }
     if (r->physics.settled != 0) settled_frame = frame;
   }
-  EXPECT_GE(settled_frame, 0) << "never settled";
-  EXPECT_LT(worst_gap, 0.05f);
-  EXPECT_LT(worst_swing_over, 5.0f);
+  return out;
+}
+
+TEST_F(RagdollCity, AMannequinDroppedOnTheStreetLandsInOnePieceWithinItsLimitsAndSettles) {
+  const city_region_layout& region = city_->layout.regions[city_->centre_region()];
+  // Over the street at the region's near x edge, clear of the stairs.
+  const fall f = drop(region.centre[0] - region.half_extents[0] + 3.0f, 1.0f, region.centre[2]);
+  ragdoll* r = f.r;
+  ASSERT_NE(r, nullptr);
+  EXPECT_GE(f.settled_frame, 0) << "never settled";
+  EXPECT_LT(f.worst_gap, 0.05f);
+  EXPECT_LT(f.worst_swing_over, 5.0f);
   // It lies on the street, never through it.
   for (int32_t i = 0; i < ragdoll_part_count; ++i) {
     const float y = pos(r->physics.bodies[i]->pose).y;
     EXPECT_GT(y, 0.0f) << i;
     EXPECT_LT(y, 1.0f) << i;
+  }
+}
+
+TEST_F(RagdollCity, AMannequinThrownOffTheLandingTumblesDownTheStairsInOnePieceAndSettles) {
+  const city_region_layout& region = city_->layout.regions[city_->centre_region()];
+  ASSERT_FALSE(region.stairs.empty());
+  const city_box& landing = region.stairs.back();
+  const float top = landing.centre[1] + landing.half_extents[1];
+  const fall f = drop(landing.centre[0], top + 1.0f, landing.centre[2]);
+  ragdoll* r = f.r;
+  ASSERT_NE(r, nullptr);
+  EXPECT_GE(f.settled_frame, 0) << "never settled";
+  EXPECT_LT(f.worst_gap, 0.05f);
+  EXPECT_LT(f.worst_swing_over, 5.0f);
+  // Down the flight: every part below the landing's tread and in front of
+  // the landing, none inside a step or under the street.
+  for (int32_t i = 0; i < ragdoll_part_count; ++i) {
+    const vector3d p = pos(r->physics.bodies[i]->pose);
+    EXPECT_LT(p.y, top) << i;
+    EXPECT_GT(p.y, 0.0f) << i;
+    EXPECT_LT(p.z, landing.centre[2] - landing.half_extents[2]) << i;
+    for (const city_box& step : region.stairs) {
+      const bool inside = std::fabs(p.x - step.centre[0]) < step.half_extents[0] - 0.05f &&
+                          std::fabs(p.y - step.centre[1]) < step.half_extents[1] - 0.05f &&
+                          std::fabs(p.z - step.centre[2]) < step.half_extents[2] - 0.05f;
+      EXPECT_FALSE(inside) << i << " inside " << step.name;
+    }
   }
 }
 
