@@ -19,6 +19,9 @@ int thread_priority(uint32_t thread_id);
 // (at least the request; 0 for an unknown id or a thread not started here).
 size_t thread_requested_stack(uint32_t thread_id);
 size_t thread_stack_size(uint32_t thread_id);
+// Zero-length sleeps (Sleep(0), or SleepEx(0, ...) with no completion to
+// run) of the calling thread so far that gave its processor to other threads.
+size_t zero_sleep_yields();
 
 enum class thread_state { unknown, suspended, running, exited };
 thread_state state_of_thread(uint32_t thread_id);

@@ -173,6 +173,10 @@ std::shared_ptr<thread_object> current_thread_object() {
   return t;
 }
 
+int own_thread_priority() {
+  return t_slot.self ? __atomic_load_n(&t_slot.self->priority, __ATOMIC_RELAXED) : THREAD_PRIORITY_NORMAL;
+}
+
 std::shared_ptr<thread_object> thread_by_id(uint32_t id) {
   std::lock_guard<std::mutex> lock(sync_mutex());
   auto it = registry().by_id.find(id);
@@ -375,7 +379,8 @@ BOOL SetThreadPriority(HANDLE thread, int priority) {
   {
     // Recorded only: the host scheduler is left alone.
     std::lock_guard<std::mutex> lock(sync_mutex());
-    t->priority = priority;
+    // Read without the lock by the thread's own zero-length sleeps.
+    __atomic_store_n(&t->priority, priority, __ATOMIC_RELAXED);
   }
   platform::call_log_record("win32", "SetThreadPriority", "id=" + std::to_string(t->id) + " priority=" + std::to_string(priority));
   return TRUE;

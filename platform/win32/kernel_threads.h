@@ -78,6 +78,10 @@ class thread_object final : public waitable_object {
 
 // The calling thread's record (made on first use for threads not started here).
 std::shared_ptr<thread_object> current_thread_object();
+// The calling thread's recorded priority. A thread the layer has not met yet
+// is not registered by the call (it allocates nothing, so it is safe inside
+// the heap's own back-off): it runs at normal priority.
+int own_thread_priority();
 
 // The newest record with this id, or null.
 std::shared_ptr<thread_object> thread_by_id(uint32_t id);

@@ -135,6 +135,31 @@ TEST(KernelThread, NamingExceptionNamesTheCallerOrAThreadById) {
   EXPECT_EQ(kc::thread_name(GetCurrentThreadId()), "Game Master");
 }
 
+DWORD WINAPI zero_sleeps_main(LPVOID parameter) {
+  const size_t before = kc::zero_sleep_yields();
+  Sleep(0);
+  SleepEx(0, FALSE);
+  SleepEx(0, TRUE);  // no completion queued: a plain zero-length sleep
+  *static_cast<size_t*>(parameter) = kc::zero_sleep_yields() - before;
+  return 0;
+}
+
+// A zero-length sleep hands the processor only to threads of the same
+// priority or above: one raised above normal keeps it.
+TEST(KernelThread, AZeroLengthSleepYieldsOnlyFromAThreadNotRaisedAboveNormal) {
+  for (int priority : {THREAD_PRIORITY_BELOW_NORMAL, THREAD_PRIORITY_NORMAL, THREAD_PRIORITY_ABOVE_NORMAL,
+                       THREAD_PRIORITY_HIGHEST}) {
+    size_t yields = 99;
+    HANDLE thread = CreateThread(nullptr, 0, zero_sleeps_main, &yields, CREATE_SUSPENDED, nullptr);
+    ASSERT_NE(thread, nullptr);
+    ASSERT_TRUE(SetThreadPriority(thread, priority));
+    ResumeThread(thread);
+    ASSERT_EQ(WaitForSingleObject(thread, INFINITE), WAIT_OBJECT_0);
+    CloseHandle(thread);
+    EXPECT_EQ(yields, priority > THREAD_PRIORITY_NORMAL ? 0u : 3u) << "priority " << priority;
+  }
+}
+
 TEST(KernelTls, SlotsArePerThreadAndFreedSlotsComeBackEmpty) {
   DWORD slot = TlsAlloc();
   ASSERT_NE(slot, TLS_OUT_OF_INDEXES);

@@ -10,6 +10,7 @@
 #include <chrono>
 
 #include "common/game_clock.h"
+#include "win32/kernel_control.h"
 #include "win32/kernel_threads.h"
 
 namespace platform::win32 {
@@ -203,12 +204,27 @@ DWORD WaitForMultipleObjectsEx(DWORD count, const HANDLE* objects, BOOL wait_all
   return wait_handles(count, objects, wait_all != FALSE, milliseconds, alertable != FALSE);
 }
 
+namespace {
+thread_local size_t t_zero_sleep_yields = 0;
+}  // namespace
+
+size_t platform::kernel_control::zero_sleep_yields() { return t_zero_sleep_yields; }
+
 void Sleep(DWORD milliseconds) { SleepEx(milliseconds, FALSE); }
 
 DWORD SleepEx(DWORD milliseconds, BOOL alertable) {
   if (alertable && run_apcs()) return WAIT_IO_COMPLETION;
   if (milliseconds == 0) {
-    sched_yield();
+    // The rest of the time slice goes only to a ready thread of the same
+    // priority or above: a thread raised above normal, with every other one
+    // at normal or below, goes on at once. The host cannot rank this
+    // process's threads against the rest of the machine, so a raised thread
+    // does not give its processor away at all (on a busy machine a yield
+    // there costs a whole time slice).
+    if (own_thread_priority() <= THREAD_PRIORITY_NORMAL) {
+      ++t_zero_sleep_yields;
+      sched_yield();
+    }
     return 0;
   }
   if (platform::game_clock_is_driven() && platform::game_clock_is_main_thread()) {

@@ -557,7 +557,17 @@ void nflUpdate() {
     }
   }
   nfl_unlock();
-  if (nfl_lib.params.thread_mode != 1) nfs_drive();
+  if (nfl_lib.params.thread_mode == 1) return;
+  // Without the driver thread the reads move only here. When both staging
+  // buffers wait for decompression there is nothing to read until one is
+  // free: the caller decompresses one of their blocks itself (as the driver
+  // thread does), so a loop of updates is one more decompressor beside the
+  // workers instead of a thread that only watches them. With no workers the
+  // blocks are left to the waits, as before: nothing else runs them there.
+  if (nfs_drive() != 0 && jq_worker_count() > 0) {
+    const int32_t help_slot = nfs_slot_to_help();
+    if (help_slot >= 0) jq_run_one(help_slot);
+  }
 }
 
 int32_t nfl_driver_status(uint32_t* driver_count) {

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <functional>
+#include <thread>
 #include <vector>
 
 #include "core/files/nfl.h"
@@ -342,6 +345,59 @@ TEST_F(NflCompressedNoWorkers, TheDriverThreadDecompressesWhileItHasNothingToRea
   EXPECT_EQ(threads.ids().size(), 5u * 7u);
   for (DWORD id : threads.ids()) EXPECT_NE(id, GetCurrentThreadId());
   EXPECT_EQ(jq_queued_count(-1), 0);
+}
+
+// Decompression whose workers stall until the thread that pumps the library
+// has run a block itself (two seconds at most, so a library that never lets
+// it do so fails instead of hanging).
+struct workers_stall_for_the_pump {
+  explicit workers_stall_for_the_pump(DWORD pump) {
+    pump_id() = pump;
+    pump_blocks() = 0;
+    worker_blocks() = 0;
+    nflJqDecompressModule.callback = &run;
+  }
+  ~workers_stall_for_the_pump() { nflJqDecompressModule.callback = &nfl_decompress_job; }
+  static DWORD& pump_id() {
+    static DWORD id;
+    return id;
+  }
+  static std::atomic<int>& pump_blocks() {
+    static std::atomic<int> n;
+    return n;
+  }
+  static std::atomic<int>& worker_blocks() {
+    static std::atomic<int> n;
+    return n;
+  }
+  static void run(jq_job* job) {
+    if (GetCurrentThreadId() == pump_id()) {
+      ++pump_blocks();
+    } else {
+      ++worker_blocks();
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+      while (pump_blocks() == 0 && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+    }
+    nfl_decompress_job(job);
+  }
+};
+
+// Thread mode 0 with a worker: while both staging buffers wait for their
+// blocks, the caller of nflUpdate decompresses some of them instead of only
+// watching the worker.
+TEST_F(NflCompressed, NflUpdateDecompressesWhileItHasNothingToRead) {
+  start(params(0));
+  const auto data = pattern(4 * 7 * 0x10000, 11);  // four pieces of seven stored blocks
+  const lzo_section s = lzo_blocks_write(data.data(), data.size());
+  ASSERT_EQ(s.pieces, 4u);
+  guarded_buffer dest(data.size());
+  workers_stall_for_the_pump stall(GetCurrentThreadId());
+  const int32_t r = read_section(s.bytes, dest, s.uncompressed_size);
+  ASSERT_TRUE(pump_until([&] { return reported(r, nfl_status_done); }, 10.0)) << all_messages();
+  EXPECT_TRUE(dest.holds(data));
+  EXPECT_TRUE(dest.guard_intact());
+  EXPECT_GT(workers_stall_for_the_pump::pump_blocks().load(), 0);
+  EXPECT_EQ(workers_stall_for_the_pump::pump_blocks() + workers_stall_for_the_pump::worker_blocks(), 4 * 7);
 }
 
 TEST_F(NflCompressedNoWorkers, CancellingWhileBlocksDecompressWaitsForThem) {

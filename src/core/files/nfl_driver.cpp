@@ -237,7 +237,11 @@ int32_t nfs_start_request(nfl_driver* d, nfl_request* r) {
 int32_t nfsUpdateDriver(nfl_driver* d) {
   nfs_update_chunks(d);
   if (d->state == nfl_driver_idle) return 1;
-  d->poll();
+  // The poll lets the transfer's completion routine run on this thread; once
+  // it has run (done, cancelled, device error) there is nothing to poll for,
+  // and an empty poll gives the thread's processor away (a whole time slice
+  // on a busy machine).
+  if (d->state == nfl_driver_in_flight || d->state == nfl_driver_cancel_issued) d->poll();
   nfl_request* r = nfl_request_of(d->piece.request);
   if (r == nullptr) {
     reset_transfer(d);

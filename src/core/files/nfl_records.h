@@ -261,7 +261,8 @@ int32_t nfs_drive();
 void nfs_release_buffer(nfl_driver* driver, int32_t index);
 void nfs_release_request_buffers(int32_t request);
 DWORD WINAPI nfl_driver_thread(LPVOID parameter);
-// The decompression slot (job type) whose blocks the driver thread may
+// The decompression slot (job type) whose blocks the thread that drives the
+// passes (the driver thread, or nflUpdate's caller in thread mode 0) may
 // decompress itself: one a staging buffer waits on while no driver has a
 // transfer under way (so none can read before a buffer is decompressed);
 // -1 otherwise.

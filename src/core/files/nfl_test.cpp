@@ -86,6 +86,21 @@ TEST_F(NflReads, AReadTheDeviceFinishesAtItsStartCompletesWithinOneUpdate) {
   EXPECT_TRUE(again.holds(bytes));
 }
 
+// The driving thread polls the device only while a transfer is in flight:
+// after the completion has run a poll finds nothing, and its zero-length
+// sleep would only give the thread's processor away.
+TEST_F(NflReads, UpdatesPollTheDeviceOnlyWhileATransferIsInFlight) {
+  const auto bytes = pattern(4 * 0x80000 + 1000, 4);
+  const int32_t file = nfl_open_read(1, write_file("pieces", bytes).c_str());
+  guarded_buffer dest(bytes.size());
+  const size_t yields = nfl_test::kc::zero_sleep_yields();
+  const uint32_t size = static_cast<uint32_t>(bytes.size());
+  const int32_t r = submit(file, dest.data(), size, size);
+  ASSERT_TRUE(pump_until_reported(r, nfl_status_done)) << all_messages();
+  EXPECT_TRUE(dest.holds(bytes));
+  EXPECT_EQ(nfl_test::kc::zero_sleep_yields(), yields);
+}
+
 TEST_F(NflReads, ARequestOfNoBytesCompletesWithoutTheDevice) {
   const std::string path = write_file("zero", pattern(4096));
   const int32_t file = nfl_open_read(1, path.c_str());
