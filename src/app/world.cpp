@@ -32,6 +32,7 @@
 #include "render/materials/cowbell_phat.h"
 #include "script/events/brisc_library_parameter_event.h"
 #include "script/script_context.h"
+#include "world/lights/qn3light_container.h"
 #include "world/missions/cut_scene_player.h"
 #include "world/streaming/region.h"
 
@@ -99,6 +100,7 @@ world::world()
   als::bind_als_definition_mash_classes();
   als::bind_als_expression_mash_classes();
   bind_ai_core_mash_classes();
+  bind_world_light_mash_classes();
   register_mash_classes();
   register_effect_mash_classes();
   physical_interface_table_clear();

@@ -26,3 +26,5 @@ uint32_t indexed_entry_second_word(const uint32_t* const* entries, int32_t index
   if (index < 0) return 0;
   return entries[index][1];
 }
+
+void noop_twice() {}

@@ -123,3 +123,11 @@ vector3d vector3d_perpendicular(const vector3d& v) {
   const float l = std::sqrt(c.x * c.x + c.y * c.y + c.z * c.z);
   return vector3d(c.x / l, c.y / l, c.z / l);
 }
+
+int compare_third_descending(const void* a, const void* b) {
+  const float za = static_cast<const vector3d*>(a)->z;
+  const float zb = static_cast<const vector3d*>(b)->z;
+  if (za > zb) return -1;
+  if (za < zb) return 1;
+  return 0;
+}

@@ -56,3 +56,7 @@ float signed_angle_about_axis(const vector3d& a, const vector3d& b, const vector
 // Angle in radians through the fast arc sine; 0 when either vector is
 // (nearly) zero.
 float vector3d_angle_between(const vector3d& a, const vector3d& b);
+
+// A qsort comparator of vector3d by descending third component: -1 when a's
+// z is the larger, 1 when b's is, else 0 (equal, or either is a NaN).
+int compare_third_descending(const void* a, const void* b);

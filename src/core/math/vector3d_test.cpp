@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 
 namespace {
 
@@ -115,4 +116,23 @@ TEST(Vector3dPerpendicular, IsAUnitVectorAtRightAnglesAndZeroGivesX) {
   EXPECT_EQ(z.x, 1.0f);
   EXPECT_EQ(z.y, 0.0f);
   EXPECT_EQ(z.z, 0.0f);
+}
+
+TEST(compare_third_descending, OrdersByTheThirdComponentLargestFirst) {
+  struct row {
+    float za, zb;
+    int expected;
+  };
+  const row rows[] = {{2, 1, -1}, {1, 2, 1}, {3, 3, 0}, {-0.0f, 0.0f, 0}, {-1, -2, -1}};
+  for (const row& r : rows) {
+    // The other components never take part.
+    const vector3d a(100, -100, r.za), b(-100, 100, r.zb);
+    EXPECT_EQ(compare_third_descending(&a, &b), r.expected) << r.za << " vs " << r.zb;
+  }
+  vector3d points[4] = {{0, 0, 1}, {9, 0, -3}, {0, 9, 7}, {5, 5, 2}};
+  std::qsort(points, 4, sizeof(vector3d), compare_third_descending);
+  EXPECT_EQ(points[0].z, 7.0f);
+  EXPECT_EQ(points[1].z, 2.0f);
+  EXPECT_EQ(points[2].z, 1.0f);
+  EXPECT_EQ(points[3].z, -3.0f);
 }

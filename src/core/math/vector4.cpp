@@ -33,6 +33,10 @@ vector4 vector4_subtract(const vector4& a, const vector4& b) {
 
 vector4 vector4_copy(const vector4& v) { return vector4(v.x, v.y, v.z, v.w); }
 
+void vector4_copy3(vector4* to, const vector4* from) {
+  for (int i = 0; i < 3; ++i) to[i] = from[i];
+}
+
 float vector4_dot3(const vector4& a, const vector4& b) {
   float xx = a.x * b.x;
   float yy = a.y * b.y;

@@ -19,6 +19,8 @@ static_assert(alignof(vector4) == 16);
 vector4 vector4_negate(const vector4& v);
 vector4 vector4_subtract(const vector4& a, const vector4& b);
 vector4 vector4_copy(const vector4& v);
+// Copies three vector4 (a 3-row block) from `from` to `to`.
+void vector4_copy3(vector4* to, const vector4* from);
 
 // All four components equal; a comparison with a NaN counts as unequal.
 bool vector4_equal(const vector4& a, const vector4& b);

@@ -61,7 +61,8 @@ inline constexpr float ground_wedge_max_angle = 3.14f;
 // kept in [0, ground_wedge_max_angle]). A facing shorter than 0.0001 in x-z
 // looks along +z.
 ground_wedge& wedge_build(ground_wedge& out, const vector3d& apex, const vector3d& facing, float angle);
-// The same build under the proximity-map code's name.
+// The same build under the proximity-map code's name; it answers `out`, so
+// it is also the form that builds into a caller's wedge and hands it back.
 ground_wedge& view_wedge_build(ground_wedge& out, const vector3d& apex, const vector3d& facing, float angle);
 // True when (x, z) lies on the inner side of both edge lines.
 bool ground_wedge_contains(const ground_wedge& wedge, float x, float z);

@@ -74,6 +74,10 @@ void resource_renderer_lookup(void** handle, uint32_t name_hash, uint32_t tag, v
 // mesh lookup, the other renderer types to the renderer-resource lookup
 // with their code, every other type to the lookup by key.
 void* resource_get_by_type(void** handle, uint32_t type, uint32_t name_hash);
+// The lookup fixed to types 29 and 31, for the loaders that take a lookup
+// per type. TODO(resources): the loaders of those types call them.
+inline void* resource_get_type29(void** handle, uint32_t name_hash) { return resource_get_by_type(handle, 29, name_hash); }
+inline void* resource_get_type31(void** handle, uint32_t name_hash) { return resource_get_by_type(handle, 31, name_hash); }
 
 // What the renderer lends the lookups; installed by the renderer at start-up.
 struct resource_renderer_services {

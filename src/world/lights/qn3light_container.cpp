@@ -9,10 +9,41 @@
 #include "render/lights/qn3_light.h"
 #include "render/ngl/ngl_lists.h"
 #include "render/world_data/environment.h"
+#include "resources/classes/mash_class_glue.h"
+#include "resources/keys/resource_key.h"
+#include "resources/mash/mash_info.h"
+#include "resources/packs/resource_context.h"
+
+namespace {
+float no_light_value() { return 0.0f; }
+}  // namespace
+
+service_table<light_container_game_services> light_container_game(light_container_game_services{no_light_value});
+
+void bind_world_light_mash_classes() { mash_bind_class<qn3light_container>(); }
 
 qn3light_container::qn3light_container(string_hash id)
     : entity(id, 0), light_name(), light_set(nullptr), value(0.0f), owner(nullptr),
       placement_mode(light_placement_at_container) {}
+
+void qn3light_container::unmash(mash_info& info, void* owner_ptr, uint32_t section) {
+  entity::unmash(info, owner_ptr, section);
+  light_name.unmash(info, this, section);
+}
+
+void qn3light_container::post_unmash() {
+  entity::post_unmash();
+  light_name.count_instance();
+  flags |= light_container_loaded_flag;
+  light_set = static_cast<EffectContainer*>(
+      resource_find(resource_key(compute_string_hash(light_name.c_str()), light_set_resource_type), nullptr, nullptr));
+  value = light_container_game().light_value();
+}
+
+void qn3light_container::release_members() {
+  light_name.finalize();
+  entity::release_members();
+}
 
 qn3_light* qn3light_container::first_light() const {
   if (light_set == nullptr || light_set->lights.count == 0 || light_set->lights.data == nullptr) return nullptr;

@@ -1,11 +1,8 @@
 #pragma once
 // qn3light_container: a world entity that places the first light of its
 // light set (an effect container) and submits it each frame it is drawn.
-//
-// TODO(world): its unmash (the name string) and post-load step (the light
-// set found by name, the value taken from the game), its release and the
-// class's binding into the registry come with the world objects; what is
-// here is the per-frame submission and the visual radius.
+// Loaded containers find their light set by name (resource type 33) and take
+// the game's light value when they are fixed up.
 
 #include <cstddef>
 #include <cstdint>
@@ -13,6 +10,7 @@
 #include "core/math/color32.h"
 #include "core/strings/mstring.h"
 #include "entity/model/entity.h"
+#include "core/base/service_table.h"
 #include "entity/model/entity_names.h"
 
 struct EffectContainer;
@@ -34,6 +32,19 @@ class qn3light_container : public entity {
   explicit qn3light_container(string_hash id);
 
   uint32_t get_flavor() const override { return flavor_lightcontainer; }
+
+  // The name string after the entity's members.
+  void unmash(mash_info& info, void* owner, uint32_t section) override;
+  // The entity's step, then: the name counted as a live string, flag 0x100
+  // set, the light set found by the name (null when not loaded) and the
+  // game's light value taken.
+  void post_unmash() override;
+  // The name released, then the entity's run-time parts.
+  void release_members() override;
+
+  // The position row of the world transform (the origin without one); a
+  // container never answers through a conglomerate owner.
+  void get_visual_centre(vector3d& out) override { get_abs_position(out); }
 
   // A container has no colour of its own: all four bytes 0.
   // TODO(entity): this answers entity_base's colour query once it has one.
@@ -59,3 +70,19 @@ class qn3light_container : public entity {
 };
 static_assert(sizeof(qn3light_container) == 188);
 static_assert(offsetof(qn3light_container, light_name) == 160);
+
+// Flag of the entity flags word a fixed-up container sets.
+inline constexpr uint32_t light_container_loaded_flag = 0x100;
+// Resource type of the light sets.
+inline constexpr uint32_t light_set_resource_type = 33;
+
+// The game's value that loaded containers lend their light. The game object
+// is above the world, so it installs the answer. Default: 0.
+// TODO(app): the game installs the value it keeps for the light containers.
+struct light_container_game_services {
+  float (*light_value)();
+};
+extern service_table<light_container_game_services> light_container_game;
+
+// Binds the light container's class into the class registry.
+void bind_world_light_mash_classes();

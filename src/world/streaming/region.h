@@ -205,6 +205,16 @@ region* find_innermost_district_for_point(const vector3d& point, bool include_lo
 // The world's region table (the game world's), or null.
 region_table* world_region_table();
 
+// A region's world-space bounds (its box leaf's: centre -/+ the sum of the
+// absolute scaled axes) and its place in the world's region table.
+struct region_bounds_index {
+  vector3d min;
+  vector3d max;
+  int32_t index;  // -1 when the region is not in the world's table (or there is none)
+};
+// TODO(world): its caller, the world's region map set-up.
+void region_bounds_and_index(region_bounds_index& out, const region* r);
+
 // The live region records (constructions less destructions).
 uint32_t region_live_count();
 

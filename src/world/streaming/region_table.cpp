@@ -126,6 +126,18 @@ void install_region_services() {
 region_table* world_region_table() { return the_world_table; }
 void set_world_region_table(region_table* table) { the_world_table = table; }
 
+void region_bounds_and_index(region_bounds_index& out, const region* r) {
+  leaf_node_get_world_aabb(r->box, out.min, out.max);
+  out.index = -1;
+  if (the_world_table == nullptr) return;
+  const std::vector<region*>& all = the_world_table->regions;
+  for (size_t i = 0; i < all.size(); ++i)
+    if (all[i] == r) {
+      out.index = static_cast<int32_t>(i);
+      return;
+    }
+}
+
 region_table::region_table(const char* level_name) {
   install_region_services();
   const std::string file = std::string(level_name != nullptr ? level_name : "") + ".dsg";

@@ -439,3 +439,37 @@ TEST(DistrictEntry, IndexTablesComeFilledWithMinusOneAndAreReused) {
 }
 
 }  // namespace
+
+namespace {
+void expect_point(const vector3d& v, float x, float y, float z) {
+  EXPECT_FLOAT_EQ(v.x, x);
+  EXPECT_FLOAT_EQ(v.y, y);
+  EXPECT_FLOAT_EQ(v.z, z);
+}
+}  // namespace
+
+TEST(RegionTable, BoundsAndIndexOfARegion) {
+  district_graph_writer w;
+  const float diamond[12] = {10, 0, 10, 0, 20, 0, -10, 0, 10, 50, 20, 50};
+  w.add_box("square", 0, 5, 0, 4, 5, 2);
+  w.add_oriented("diamond", diamond);
+  world_table wt(w);
+  region_bounds_index out{};
+  region_bounds_and_index(out, wt.table.regions[1]);
+  EXPECT_EQ(out.index, 1);
+  // The turned box's reach is the sum of its absolute axes.
+  expect_point(out.min, 30, 0, 30);
+  expect_point(out.max, 70, 40, 70);
+  region_bounds_and_index(out, wt.table.regions[0]);
+  EXPECT_EQ(out.index, 0);
+  expect_point(out.min, -4, 0, -2);
+  expect_point(out.max, 4, 10, 2);
+
+  // A region of a table that is not the world's has no index.
+  district_graph_writer other;
+  other.add_box("elsewhere", 0, 0, 0, 1, 1, 1);
+  region_table apart(read(other));
+  region_bounds_and_index(out, apart.regions[0]);
+  EXPECT_EQ(out.index, -1);
+  expect_point(out.max, 1, 1, 1);
+}

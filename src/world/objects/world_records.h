@@ -1,0 +1,27 @@
+#pragma once
+// Two small record operations of the world objects: clearing a record kept
+// in static storage, and storing a record's payload of twelve floats (an
+// axis block and a position) into the object it is for.
+
+#include <cstring>
+#include <type_traits>
+
+// Zeroes the whole record and answers it. TODO(world): the start-up
+// initialiser of the process-wide record it clears.
+template <class T>
+T* static_record_clear(T* record) {
+  static_assert(std::is_trivially_copyable_v<T>);
+  std::memset(static_cast<void*>(record), 0, sizeof(T));
+  return record;
+}
+
+// A destination and the twelve floats that go to it.
+struct payload_record {
+  float* target;
+  float payload[12];
+};
+static_assert(sizeof(void*) != 4 || sizeof(payload_record) == 52);
+
+// Copies the payload to the target. TODO(world): its caller, the world
+// object that hands such records on.
+void payload_store(const payload_record& record);
