@@ -4,8 +4,7 @@
 #include <cstring>
 #include <memory>
 
-#include "core/locks/recursive_lock.h"
-#include "core/memory/heap.h"
+#include "physics/sweep/block_free_list.h"
 
 float trajectory_sweep_params[2] = {0.0f, 0.0f};
 
@@ -21,65 +20,20 @@ uint32_t trajectory_record_priority(bool active, int32_t combat_priority, bool m
 // ---- the group pool ----
 
 namespace {
-
-constexpr uint32_t groups_per_block = 64;
-
-struct group_block {
-  group_block* next;
-  trajectory_group groups[groups_per_block];
-};
-
-struct group_pool {
-  recursive_lock lock;
-  group_block* blocks;
-  trajectory_group* free_list;
-  uint32_t in_use;
-};
-group_pool pool{};
-
+block_free_list<trajectory_group, 64> pool;
 }  // namespace
 
 trajectory_group* trajectory_group_take() {
-  recursive_lock_guard guard(&pool.lock);
-  if (pool.free_list == nullptr) {
-    auto* block = static_cast<group_block*>(heap_alloc(sizeof(group_block)));
-    block->next = pool.blocks;
-    pool.blocks = block;
-    for (uint32_t i = 0; i < groups_per_block; ++i) {
-      block->groups[i].next = pool.free_list;
-      pool.free_list = &block->groups[i];
-    }
-  }
-  trajectory_group* g = pool.free_list;
-  pool.free_list = g->next;
-  ++pool.in_use;
-  std::memset(g, 0, sizeof *g);
+  trajectory_group* g = pool.take();
+  if (g != nullptr) std::memset(g, 0, sizeof *g);
   return g;
 }
 
-void trajectory_groups_return(trajectory_group* groups) {
-  recursive_lock_guard guard(&pool.lock);
-  while (groups != nullptr) {
-    trajectory_group* next = groups->next;
-    groups->next = pool.free_list;
-    pool.free_list = groups;
-    --pool.in_use;
-    groups = next;
-  }
-}
+void trajectory_groups_return(trajectory_group* groups) { pool.give_back(groups); }
 
-void trajectory_group_pool_release() {
-  recursive_lock_guard guard(&pool.lock);
-  while (pool.blocks != nullptr) {
-    group_block* next = pool.blocks->next;
-    heap_free(pool.blocks);
-    pool.blocks = next;
-  }
-  pool.free_list = nullptr;
-  pool.in_use = 0;
-}
+void trajectory_group_pool_release() { pool.release_all(); }
 
-uint32_t trajectory_groups_in_use() { return pool.in_use; }
+uint32_t trajectory_groups_in_use() { return pool.in_use(); }
 
 // ---- grouping ----
 

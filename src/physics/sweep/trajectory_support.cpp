@@ -19,6 +19,7 @@
 #include "physics/collision_geometry.h"
 #include "physics/game/physics_world.h"
 #include "physics/moved_entities_trajectory.h"
+#include "physics/sweep/block_free_list.h"
 #include "physics/sweep/trajectory_grouping.h"
 #include "physics/sweep/trajectory_math.h"
 
@@ -78,16 +79,7 @@ bool entity_prop_physics_running(entity_base* e) {
 
 // ---- pools ----
 
-struct normal_pool {
-  recursive_lock lock;
-  struct block {
-    block* next;
-  }* blocks = nullptr;
-  intraframe_collision_normal_t* free_list = nullptr;
-  uint32_t in_use = 0;
-};
-constexpr uint32_t normals_per_block = 1024;
-normal_pool normals{};
+block_free_list<intraframe_collision_normal_t, 1024> normals;
 
 }  // namespace
 
@@ -549,38 +541,11 @@ void trajectory_bind_index::bind(local_collision_primitive* head) const {
 
 trajectory_group* trajectory_cluster_alloc() { return trajectory_group_take(); }
 
-intraframe_collision_normal_t* intraframe_collision_normal_alloc() {
-  recursive_lock_guard guard(&normals.lock);
-  if (normals.free_list == nullptr) {
-    void* memory = heap_alloc(sizeof(normal_pool::block) + normals_per_block * sizeof(intraframe_collision_normal_t));
-    if (memory == nullptr) return nullptr;
-    auto* b = static_cast<normal_pool::block*>(memory);
-    b->next = normals.blocks;
-    normals.blocks = b;
-    auto* elements = reinterpret_cast<intraframe_collision_normal_t*>(b + 1);
-    for (uint32_t i = 0; i < normals_per_block; ++i) {
-      elements[i].next = normals.free_list;
-      normals.free_list = &elements[i];
-    }
-  }
-  intraframe_collision_normal_t* n = normals.free_list;
-  normals.free_list = n->next;
-  ++normals.in_use;
-  return n;
-}
+intraframe_collision_normal_t* intraframe_collision_normal_alloc() { return normals.take(); }
 
-void intraframe_collision_normals_free(intraframe_collision_normal_t* list) {
-  recursive_lock_guard guard(&normals.lock);
-  while (list != nullptr) {
-    intraframe_collision_normal_t* next = list->next;
-    list->next = normals.free_list;
-    normals.free_list = list;
-    --normals.in_use;
-    list = next;
-  }
-}
+void intraframe_collision_normals_free(intraframe_collision_normal_t* list) { normals.give_back(list); }
 
-uint32_t intraframe_collision_normals_in_use() { return normals.in_use; }
+uint32_t intraframe_collision_normals_in_use() { return normals.in_use(); }
 
 void trajectory_clusters_release_finished(trajectory_group** clusters, trajectory_record** finished) {
   for (trajectory_group** link = clusters; *link != nullptr;) {
