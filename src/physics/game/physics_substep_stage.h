@@ -53,8 +53,8 @@ struct phys_ragdoll_collision {
   vector3d hit_position;
 };
 
-// The live ragdolls the stage works on. TODO(physics): the ragdoll records
-// register their collision parts when they are made and leave when destroyed.
+// The live ragdolls the stage works on: a ragdoll record registers its
+// collision part when it is made and leaves when it is destroyed.
 inline constexpr int32_t phys_ragdoll_capacity = 16;
 bool phys_ragdoll_register(phys_ragdoll_collision* ragdoll);
 void phys_ragdoll_unregister(phys_ragdoll_collision* ragdoll);

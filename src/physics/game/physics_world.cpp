@@ -113,7 +113,8 @@ void physics_world_setup() {
 }
 
 void physics_world_shutdown() {
-  // TODO(physics): the shut-down hook the physics keeps empty.
+  // The shut-down hook that runs first has nothing to do: nothing is handed
+  // back before the world goes.
   phys_world_destroy();
   g_phys_entity_map_root = nullptr;
   g_phys_entity_records.reset();

@@ -78,6 +78,5 @@ class prop_entfilter_t : public local_collision::entfilter_base {
 void phys_notice_touched_entity(entity* e, uint32_t slot);
 
 // The ragdoll transfers (part to bone, bone to part, entity follow, post
-// step) live with the ragdoll record (ragdoll.h).
-// TODO(physics): the pair events and their event record wait for the pair
-// records of the contact stage.
+// step) live with the ragdoll record (ragdoll.h); the pair events with
+// their event record in rigid_body_event.h.

@@ -62,7 +62,7 @@ void ragdoll_contact_event_init(rigid_body_event& e, entity_base* ragdoll_entity
 // null: the contact with the world body whose block carries
 // `static_reference`; `static_entity` is the touched entity or null). No
 // contact, or no points, raises nothing.
-// TODO(physics): the ragdoll-against-prop half once the ragdoll record
-// (its ten part bodies) exists.
+// A ragdoll's pairs (`ragdoll_entity` set) are the stage's to raise, from
+// the ragdoll-against-prop records it keeps; this raises nothing for them.
 void phys_pair_event_raise(entity_base* ragdoll_entity, phys_body_record* first, phys_body_record* second,
                            entity_base* static_entity, uint32_t static_reference);
