@@ -43,6 +43,7 @@ primitive_list_t& query_pool() {
   static primitive_list_t pool;
   return pool;
 }
+uint32_t live_results = 0;  // results of query_pool() not yet released
 
 struct query_result {
   local_collision_primitive* head;
@@ -71,6 +72,7 @@ local_collision_result* library_query_sphere(const vector3d& centre, float radiu
   q.querying_entity = key;
   auto* r = static_cast<query_result*>(heap_alloc(sizeof(query_result)));
   if (r == nullptr) return nullptr;
+  ++live_results;
   r->head = local_collision_query_sphere(query_pool(), centre, radius, &entity_filter,
                                          local_collision::shared_static_filter(
                                              local_collision::shared_static_filter_sphere_test),
@@ -78,10 +80,14 @@ local_collision_result* library_query_sphere(const vector3d& centre, float radiu
   return reinterpret_cast<local_collision_result*>(r);
 }
 
+// Every result of the pass draws on the one pool and the proximity cache
+// keeps many at once, so a result gives back only its own primitives; the
+// pool's blocks go when the last result does.
 void library_release_result(query_scratch*, local_collision_result* result) {
   if (result == nullptr) return;
-  local_collision_release(query_pool(), &as_result(result)->head);
+  local_collision_release_primitives(query_pool(), &as_result(result)->head);
   heap_free(result);
+  if (live_results > 0 && --live_results == 0) query_pool().empty();
 }
 
 motion_library_services library_services() {
