@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <deque>
 #include <map>
 #include <vector>
 
 #include "core/base/stub_log.h"
 #include "entity/model/entity_base.h"
+#include "physics/collision/query_test_support.h"
+#include "physics/sweep/motion_support.h"
 #include "physics/sweep/trajectory_grouping.h"
 
 namespace {
@@ -284,6 +287,52 @@ TEST(moved_entities_trajectory_pass, the_frame_step_records_itself_and_without_m
   moved_entities_trajectory_pass(0.05f);
   EXPECT_EQ(trajectory_groups_in_use(), 0u);
   EXPECT_EQ(moved_entity_lock()->count, 0u);
+}
+
+}  // namespace
+
+// ---- the pass's sphere queries share one pool ----
+
+namespace {
+
+class TrajectoryQueryPool : public query_test::query_fixture {};
+
+std::vector<std::pair<void*, uint8_t>> listed(motion_candidate* c) {
+  std::vector<std::pair<void*, uint8_t>> out;
+  for (; c != nullptr; c = c->next) out.emplace_back(c->object, c->kind);
+  return out;
+}
+
+// The proximity cache keeps many results at once: giving one back must
+// leave the others' primitives alone, even when later queries reuse the
+// pool.
+TEST_F(TrajectoryQueryPool, ReleasingOneResultKeepsTheOthersWhole) {
+  const trajectory_collision_ops& ops = trajectory_collision_library();
+  ops.scratch_list_open();
+  const city_building& b0 = city->building(city->centre_region(), 0);
+  const city_building& b1 = city->building(city->centre_region(), 1);
+  const vector3d roof0(b0.centre[0], b0.centre[1] * 2.0f, b0.centre[2]);
+  const vector3d roof1(b1.centre[0], b1.centre[1] * 2.0f, b1.centre[2]);
+  const vector3d mid((roof0.x + roof1.x) * 0.5f, (roof0.y + roof1.y) * 0.5f, (roof0.z + roof1.z) * 0.5f);
+  const float dx = roof1.x - roof0.x, dy = roof1.y - roof0.y, dz = roof1.z - roof0.z;
+  const float both = std::sqrt(dx * dx + dy * dy + dz * dz) * 0.5f + 1.0f;
+
+  const motion_library_services& lib = motion_library();
+  local_collision_result* a = lib.query_sphere(roof0, 1.0f, nullptr);
+  local_collision_result* b = lib.query_sphere(mid, both, nullptr);
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  const auto before = listed(lib.result_candidates(b));
+  ASSERT_GE(before.size(), 2u);
+
+  lib.release_result(nullptr, a);
+  local_collision_result* c = lib.query_sphere(mid, both, nullptr);  // reuses what a gave back
+  EXPECT_EQ(listed(lib.result_candidates(b)), before);
+  EXPECT_EQ(listed(lib.result_candidates(c)), before);
+
+  lib.release_result(nullptr, b);
+  lib.release_result(nullptr, c);
+  ops.scratch_list_close();
 }
 
 }  // namespace
