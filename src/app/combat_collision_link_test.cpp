@@ -12,11 +12,8 @@ class combat_collision_link : public query_test::query_fixture {
   void SetUp() override {
     query_fixture::SetUp();
     // The stand-ins' geometry counts as dynamic collision.
-    actor_physics_services s{};
-    s.radius = [](const collision_geometry* g) { return g->get_radius(); };
-    s.local_centre = [](const collision_geometry* g, vector3d& out) { out = g->get_centre(); };
-    s.flag_word = [](const collision_geometry*) { return 0x2u; };
-    dynamic_ = std::make_unique<scoped_install<actor_physics_services>>(actor_physics, s);
+    dynamic_ = std::make_unique<scoped_install<actor_physics_services>>(actor_physics,
+                                                                        query_test::sphere_actor_physics(true));
   }
   void TearDown() override {
     remove_combat_collision_services();

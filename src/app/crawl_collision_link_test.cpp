@@ -43,10 +43,7 @@ class entity_stage {
   explicit entity_stage(bool own_handle_table = true) : owns_handles_(own_handle_table) {
     if (owns_handles_) entity_handle_table_init();
     the_entity_grid().clear();
-    actor_physics_services s{};
-    s.radius = [](const collision_geometry* g) { return g->get_radius(); };
-    s.local_centre = [](const collision_geometry* g, vector3d& out) { out = g->get_centre(); };
-    physics_ = std::make_unique<scoped_install<actor_physics_services>>(actor_physics, s);
+    physics_ = std::make_unique<scoped_install<actor_physics_services>>(actor_physics, query_test::sphere_actor_physics());
   }
   ~entity_stage() {
     for (entity_base* e : actors_) {

@@ -299,16 +299,23 @@ class stand_ins {
   }
 };
 
+// The actor physics the query tests install: an actor's collision sphere is
+// its geometry's bounding sphere; with `dynamic`, every actor's geometry
+// also counts as dynamic collision.
+inline actor_physics_services sphere_actor_physics(bool dynamic = false) {
+  actor_physics_services s{};
+  s.radius = [](const collision_geometry* g) { return g->get_radius(); };
+  s.local_centre = [](const collision_geometry* g, vector3d& out) { out = g->get_centre(); };
+  if (dynamic) s.flag_word = [](const collision_geometry*) -> uint32_t { return 0x2; };
+  return s;
+}
+
 // The city, the stand-ins and a handle table for them.
 class query_fixture : public ::testing::Test {
  protected:
   void SetUp() override {
     entity_handle_table_init();
-    // An actor's collision sphere is its geometry's bounding sphere.
-    actor_physics_services s{};
-    s.radius = [](const collision_geometry* g) { return g->get_radius(); };
-    s.local_centre = [](const collision_geometry* g, vector3d& out) { out = g->get_centre(); };
-    physics_install_ = std::make_unique<scoped_install<actor_physics_services>>(actor_physics, s);
+    physics_install_ = std::make_unique<scoped_install<actor_physics_services>>(actor_physics, sphere_actor_physics());
     the_entity_grid().clear();
     city = std::make_unique<city_world>();
     ents = std::make_unique<stand_ins>(*city);

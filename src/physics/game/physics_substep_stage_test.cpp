@@ -33,11 +33,8 @@ class Stage : public query_test::query_fixture {
  protected:
   void SetUp() override {
     query_fixture::SetUp();
-    actor_physics_services s{};
-    s.radius = [](const collision_geometry* g) { return g->get_radius(); };
-    s.local_centre = [](const collision_geometry* g, vector3d& out) { out = g->get_centre(); };
-    s.flag_word = [](const collision_geometry*) -> uint32_t { return 0x2; };
-    dynamic_ = std::make_unique<scoped_install<actor_physics_services>>(actor_physics, s);
+    dynamic_ = std::make_unique<scoped_install<actor_physics_services>>(actor_physics,
+                                                                     query_test::sphere_actor_physics(true));
     fresh_world();
     saved_jobs_ = jobs_enabled;
   }

@@ -38,11 +38,8 @@ class VehicleWheels : public query_test::query_fixture {
  protected:
   void SetUp() override {
     query_fixture::SetUp();
-    actor_physics_services s{};
-    s.radius = [](const collision_geometry* g) { return g->get_radius(); };
-    s.local_centre = [](const collision_geometry* g, vector3d& out) { out = g->get_centre(); };
-    s.flag_word = [](const collision_geometry*) -> uint32_t { return 0x2; };
-    dynamic_ = std::make_unique<scoped_install<actor_physics_services>>(actor_physics, s);
+    dynamic_ = std::make_unique<scoped_install<actor_physics_services>>(actor_physics,
+                                                                     query_test::sphere_actor_physics(true));
     phys_vehicle_services v{};
     v.wheels = [](entity_base* e) { return e == g_wheels_owner ? g_wheels : nullptr; };
     vehicles_ = std::make_unique<scoped_install<phys_vehicle_services>>(phys_vehicles, v);
