@@ -34,6 +34,7 @@
 #include "core/options/ini_file.h"
 #include "core/time/busy_timers.h"
 #include "entity/events/event_registry.h"
+#include "interfaces/damage/damage_interface.h"
 #include "interfaces/effects/ise_interface.h"
 #include "interfaces/interface_statics.h"
 #include "interfaces/physical/physical_interface_physics.h"
@@ -128,6 +129,7 @@ app::app() : game_object(nullptr), render_skip_frames(0) {
   g_cut_scene_player = new (std::nothrow) cut_scene_player();
   physical_interface_statics_init();
   ise_interface_services_install();
+  damage_interface_services_install();
 
   g_region_spawn_manager = new (std::nothrow) region_spawn_manager();
   g_zombie_manager = new (std::nothrow) zombie_manager();
@@ -237,6 +239,7 @@ app::~app() {
   delete_and_clear(g_mission_manager);
   entity_interface_statics_term();
   ise_interface_services_remove();
+  damage_interface_services_remove();
   delete_and_clear(g_fight_director);
   collision_geometry_term();
   physics_world_shutdown();

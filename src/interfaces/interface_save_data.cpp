@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/base/stub_log.h"
+#include "interfaces/damage/damage_interface.h"
 
 uint32_t rpg_interface_save_size(generic_interface* rpg) { return 0; }
 
@@ -12,10 +13,17 @@ void rpg_interface_read_save(generic_interface* rpg, const uint8_t* in, uint32_t
   stub_call("rpg_interface::read_save", std::to_string(size));
 }
 
-bool damage_interface_hit_points(generic_interface* damage, float* hit_points, float* maximum) { return false; }
+bool damage_interface_hit_points(generic_interface* damage, float* hit_points, float* maximum) {
+  if (damage == nullptr || damage->get_type_id() != interface_type_damage) return false;
+  const auto* d = static_cast<const damage_interface*>(damage);
+  *hit_points = static_cast<float>(d->hit_points.current);
+  *maximum = static_cast<float>(d->hit_points.maximum);
+  return true;
+}
 
 void damage_interface_set_hit_points(generic_interface* damage, float hit_points) {
-  stub_call("damage_interface::set_hit_points", stub_arg(hit_points));
+  if (damage == nullptr || damage->get_type_id() != interface_type_damage) return;
+  static_cast<damage_interface*>(damage)->set_hit_points(static_cast<int32_t>(hit_points), false, nullptr, nullptr);
 }
 
 void combo_interface_saved_words(generic_interface* combo, uint32_t out[2]) { out[0] = out[1] = 0; }

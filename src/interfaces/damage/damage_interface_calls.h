@@ -3,9 +3,9 @@
 // entity: the sixteen values of apply_damage, with the two 60-byte records
 // among them.
 //
-// TODO(interfaces): the damage interface itself (scaling, receive_damage,
-// its script callbacks and the damage event); until it exists a damage call
-// is only recorded in the call log.
+// TODO(interfaces): applying and receiving damage (scaling, armour, the
+// damage event of a hit, crediting the attacker); until they exist a damage
+// call is only recorded in the call log.
 
 #include <cstdint>
 
@@ -15,9 +15,15 @@
 class entity_base;
 class generic_interface;
 
-// A 60-byte record: a word, a float, three (1, 0, 0, 0) entries and a final 0.
+// A hit reaction, 60 bytes: a reaction id, a float, three entries of four
+// floats ((1, 0, 0, 0) by default) and a final word (0).
 struct quat3_record {
   quat3_record(uint32_t word, float value);
+  // The default reaction: id 0, value 0.
+  quat3_record() : quat3_record(0, 0.0f) {}
+  // Over bytes that already hold a record (loaded in place): touches nothing.
+  struct keep_bytes_t {};
+  explicit quat3_record(keep_bytes_t) {}
 
   uint32_t word;
   float value;

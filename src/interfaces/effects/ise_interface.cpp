@@ -8,6 +8,7 @@
 #include "entity/actor/actor.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity.h"
+#include "interfaces/damage/damage_interface.h"
 #include "entity/model/entity_effect_services.h"
 #include "entity/model/entity_math.h"
 #include "interfaces/effects/ise_effect_services.h"
@@ -405,6 +406,7 @@ void ise_interface_services_install() {
 void ise_interface_services_remove() { entity_effects.reset(); }
 
 void bind_interface_mash_classes() {
+  bind_damage_mash_classes();
   mash_bind_class<ise_interface>();
   mash_bind_class<ise_interface::effect_entry>();
   mash_bind_class<ise_variant_interface>();

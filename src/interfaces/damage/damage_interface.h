@@ -1,0 +1,199 @@
+#pragma once
+// damage_interface (interface type 0, "damage", owner level 3): an actor's hit
+// points, armour and overkill pool, stun and web-subdue state, per-class and
+// per-zone multipliers, the last damage it took, its script callbacks and
+// the flags the damage path reads. Scripts and tools read and write it by
+// name (get_num / set_num); hit points change through set_hit_points, which
+// runs the death and the revival on the crossings of 1.
+//
+// Locks: the ranged integers change under the damage lock (damage_services.h)
+// in set_hit_points and the damage path; set_num writes armour and the
+// maxima without it.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "interfaces/actor_interface.h"
+#include "interfaces/damage/damage_info.h"
+#include "interfaces/damage/damage_records.h"
+#include "interfaces/damage/damage_script_callbacks.h"
+#include "resources/classes/mash_class_glue.h"
+
+class entity_base;
+
+class damage_interface : public actor_interface {
+  MASH_CLASS(damage_interface, "damage_interface", actor_interface)
+
+ public:
+  // ---- flags ----
+  static constexpr uint32_t flag_stays_visible = 1u << 1;
+  static constexpr uint32_t flag_collisions_off_after_death = 1u << 2;
+  static constexpr uint32_t flag_collisions_stay_on = 1u << 3;
+  static constexpr uint32_t flag_damaged_last_frame = 1u << 4;
+  static constexpr uint32_t flag_damaged_this_frame = 1u << 5;
+  static constexpr uint32_t flag_armour_disallowed = 1u << 6;
+  static constexpr uint32_t flag_armour_only = 1u << 7;
+  static constexpr uint32_t flag_death_immune_a = 1u << 8;
+  static constexpr uint32_t flag_death_immune_b = 1u << 9;
+  static constexpr uint32_t flag_death_by_marked_damage = 1u << 10;
+  static constexpr uint32_t flag_stunned = 1u << 11;
+  static constexpr uint32_t flag_alive = 1u << 12;
+  static constexpr uint32_t flag_immune_takes_overkill = 1u << 14;
+  static constexpr uint32_t flag_hero_may_not_destroy = 1u << 17;
+  static constexpr uint32_t flag_killed_by_hero = 1u << 19;
+  static constexpr uint32_t flag_20 = 1u << 20;  // cleared at revival
+  static constexpr uint32_t flag_queued_for_update = 1u << 21;
+  static constexpr uint32_t flag_death_pending = 1u << 23;
+  static constexpr uint32_t flag_destroy_pending = 1u << 24;
+  static constexpr uint32_t flag_dealt_this_frame = 1u << 25;
+  static constexpr uint32_t flag_dealt_last_frame = 1u << 26;
+  static constexpr uint32_t flag_invulnerable = 1u << 28;
+  static constexpr uint32_t flag_only_hero_damages = 1u << 30;
+  // What a reset keeps: bits 0-3, 8-10, 13, 15 and 16-18.
+  static constexpr uint32_t reset_mask = 0x7a70f;
+
+  // ---- flags 2 ----
+  static constexpr uint32_t flag2_life_bar_hidden = 1u << 0;
+  static constexpr uint32_t flag2_keep_damage = (1u << 2) | (1u << 3);  // both
+  static constexpr uint32_t flag2_webcast_owned = 1u << 5;
+  static constexpr uint32_t flag2_no_ai_notification = 1u << 7;
+  static constexpr uint32_t flags2_default = 0x1a;
+
+  static constexpr uint32_t attack_class_count = 5;
+
+  // Made at run time: every field at its default, no records.
+  damage_interface();
+  ~damage_interface() override;
+
+  // ---- mash operations ----
+  void post_unmash() override;
+  void release_members() override;
+  // The optional records behind their presence bytes. A read past the
+  // section leaves every record null (the cursor reports the fault once).
+  void unmash(mash_info& info, void* owner, uint32_t section) override;
+
+  // ---- the common interface operations ----
+  bool get_num(string_hash name, float& out, uint32_t flags) override;
+  bool set_num(string_hash name, float value, uint32_t flags) override;
+  const char* get_name() const override { return "damage"; }
+  uint32_t get_type_id() const override { return interface_type_damage; }
+  // Stores the owner, rebuilds the zone table for it, rebinds the script
+  // callbacks and queues the interface for the per-frame update when the
+  // callbacks have a frame function or the owner has AI.
+  entity_base* set_owner(entity_base* e) override;
+
+  // ---- its own operations ----
+  // True, storing the three values, for "LIFE_BAR_OFFSET"; false otherwise.
+  virtual bool set_vector_by_name(string_hash name, float x, float y, float z);
+
+  // Sets hit points (raised to 0, clamped) under the damage lock; with
+  // signal, raises "DAMAGED" (and the two extended script events) on a fall
+  // and "HEALED" on a rise; runs the revival on the crossing from below 1 and
+  // the death on the crossing from 1 or more.
+  void set_hit_points(int32_t value, bool signal, entity_base* attacker, entity_base* source);
+  // The death handling, once per crossing to 0.
+  void on_death(const damage_info& info);
+  void revive();
+  void end_stun(bool restore);
+  // Called every frame by the death reaction state while dead.
+  void drain_overkill();
+
+  bool is_stunned() const;
+  bool is_alive() const { return hit_points.current >= 1; }
+  damage_zone* get_zone(uint32_t index) const;
+  void set_damage_scale(uint32_t attack_class, float value);
+  void set_damage_scale(float value);
+  // 1.0 for a class outside 0-4.
+  float get_damage_scale(uint32_t attack_class) const;
+  void cancel_web_subdue();
+  void add_hits(int32_t count);
+  float get_destroy_threshold() const { return destroy != nullptr ? destroy->threshold : 0.0f; }
+
+  // Webcast settings: made with their defaults on the first use (owned).
+  webcast_settings* get_webcast_settings();
+  void set_webcast_level(float level) { get_webcast_settings()->level = level; }
+  void set_webcast_style(int32_t style) { get_webcast_settings()->style = style; }
+  void set_webcast_sync_enabled(bool on) { get_webcast_settings()->sync_enabled = on ? 1 : 0; }
+  void set_webcast_counter_chance(float chance, bool second);
+  void set_webcast_counter_scale(float scale) { get_webcast_settings()->counter_scale = scale; }
+  // The level blend argument does not change the answer.
+  float get_webcast_level(float blend = 0.0f) const;
+  uint32_t get_webcast_style() const;
+  bool is_webcast_sync_enabled() const;
+
+  // TODO(interfaces): the damage path (apply_damage, receive_damage), the
+  // per-frame update and its registry. queue_update only marks the
+  // interface until the update's list exists.
+  void queue_update() { flags |= flag_queued_for_update; }
+
+  // ---- layout (generic_interface: table 0, constructed 4, owner 8) ----
+  damage_summary last_damage;   // 12
+  damage_info* kept_damage;     // 128: owned
+  void* life_bar;               // 132: owned; TODO(ui): the enemy life bar widget
+  vector3d life_bar_offset;     // 136
+  float life_bar_scale;         // 148
+  float unnamed_constant;       // 152: 5.0
+  uint32_t flags;               // 156
+  uint32_t flags2;              // 160
+  int32_t damage_type_number;   // 164
+  int32_t damage_dealt;         // 168
+  uint32_t handles[2];          // 172: -1 at reset
+  damage_ranged_int hit_points;     // 180
+  damage_ranged_int overkill;       // 192
+  damage_ranged_int armour;         // 204
+  float damage_modifier;        // 216
+  int32_t lock_threshold;       // 220
+  float invulnerability_timer;  // 224
+  float fall_speed_threshold;   // 228
+  float fall_per_point;         // 232
+  float wall_speed_threshold;   // 236
+  float unnamed_scale;          // 240
+  float wall_angle_threshold;   // 244: degrees
+  uint32_t name;                // 248
+  damage_asset_info* asset;     // 252
+  stun_info* stun;              // 256
+  web_subdue_info* web;         // 260
+  damage_script_callbacks* callbacks;  // 264
+  destroy_info* destroy;        // 268
+  damage_zone** zones;          // 272: ten entries
+  webcast_settings* webcast;    // 276
+  float attack_class_multipliers[attack_class_count];  // 280
+  int32_t hit_counter;          // 300
+  float hit_counter_timer;      // 304
+  float hero_scale;             // 308
+  float unnamed_scale_2;        // 312
+  uint32_t reserved_2;          // 316
+  float* tallies;               // 320: 16, owned
+
+ private:
+  void reset_fields();
+  void build_zone_table();
+  void free_zone_entries();
+  void clear_records();
+};
+static_assert(sizeof(damage_interface) == 324);
+static_assert(offsetof(damage_interface, last_damage) == 12);
+static_assert(offsetof(damage_interface, kept_damage) == 128);
+static_assert(offsetof(damage_interface, flags) == 156);
+static_assert(offsetof(damage_interface, hit_points) == 180);
+static_assert(offsetof(damage_interface, armour) == 204);
+static_assert(offsetof(damage_interface, damage_modifier) == 216);
+static_assert(offsetof(damage_interface, name) == 248);
+static_assert(offsetof(damage_interface, asset) == 252);
+static_assert(offsetof(damage_interface, webcast) == 276);
+static_assert(offsetof(damage_interface, attack_class_multipliers) == 280);
+static_assert(offsetof(damage_interface, tallies) == 320);
+
+// The entity's damage interface, made on demand.
+damage_interface* create_damage_interface_on_demand(entity_base* e);
+// The entity's damage interface, or null.
+damage_interface* damage_interface_of(const entity_base* e);
+
+// Binds the damage interface's and the damage event's classes before the
+// registry is filled.
+void bind_damage_mash_classes();
+
+// Installs the entity model's reading of an actor's hit points (its alive
+// test) and takes it back.
+void damage_interface_services_install();
+void damage_interface_services_remove();

@@ -1,0 +1,48 @@
+#pragma once
+// What the damage interface needs of the areas above it at death, revival
+// and in its webcast query. Each default records its call in the call log
+// ("engine" channel) and answers nothing, so tests can read the order.
+
+#include <cstdint>
+
+#include "core/base/service_table.h"
+
+class entity_base;
+struct damage_info;
+
+struct damage_interface_services {
+  // TODO(world): the population system's special-death handler of the hero;
+  // true when it takes this death over (nothing else of the death runs).
+  bool (*special_death_takes_over)(entity_base* owner, const damage_info& info);
+  // TODO(ai): the owner's AI is told of the hit that killed it.
+  void (*ai_notify_hit)(entity_base* owner, const damage_info& info);
+  // TODO(ai): at death, the item the AI's item holder holds (when its handle
+  // is live) is offered to the hero's player interface as a hand-off (which
+  // answers none) and released.
+  void (*ai_release_held_item)(entity_base* owner);
+  // TODO(ai): queues the AI voice line of that name (ai_core::play_voice_line).
+  void (*ai_play_voice_line)(entity_base* owner, uint32_t line);
+  // TODO(ai): whether the AI basic inode has that AI flag set.
+  bool (*ai_flag_set)(entity_base* owner, uint32_t flag);
+  // TODO(ai): whether the animation layer of the owner's AI is in the state
+  // of that name.
+  bool (*ai_animation_in_state)(entity_base* owner, uint32_t state_name);
+  // TODO(world): destroys the entity behind a live handle through the world.
+  void (*destroy_entity)(uint32_t handle);
+  // TODO(world): marks the owner's spawn record (found by its id) active
+  // again when it is not.
+  void (*population_mark_active)(uint32_t owner_id);
+};
+extern service_table<damage_interface_services> damage_services;
+
+// The one global recursive lock around every change of hit points, armour
+// and overkill points and of the global damage lists. Recursive: a callback
+// run inside it may damage other entities.
+void damage_lock_enter();
+void damage_lock_leave();
+struct damage_lock_scope {
+  damage_lock_scope() { damage_lock_enter(); }
+  ~damage_lock_scope() { damage_lock_leave(); }
+  damage_lock_scope(const damage_lock_scope&) = delete;
+  damage_lock_scope& operator=(const damage_lock_scope&) = delete;
+};
