@@ -32,6 +32,7 @@
 #include "fixtures/state_graph_builder.h"
 #include "fixtures/core_ai_resource_builder.h"
 #include "fixtures/default_values_writer.h"
+#include "fixtures/interface_writer_damage.h"
 #include "fixtures/save_writer.h"
 #include "fixtures/scene_entity_container_writer.h"
 #include "fixtures/script_assembler.h"
@@ -354,6 +355,11 @@ int main(int argc, char** argv) {
   };
   effects.interfaces = {ise};
   seed("entity_image", "effects", with_prefix({0}, entity_image_write(effects)));
+  // An entity whose damage interface carries every optional record.
+  entity_image_contents damaged;
+  damaged.interface_table = true;
+  damaged.interfaces = {damage_interface_schema(damage_interface_desc_with_every_record()).table_entry()};
+  seed("entity_image", "damage", with_prefix({0}, entity_image_write(damaged)));
   scene_entity_container_contents container;
   entity_image_contents plain;
   plain.id = 1;

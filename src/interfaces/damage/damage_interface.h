@@ -121,9 +121,27 @@ class damage_interface : public actor_interface {
   uint32_t get_webcast_style() const;
   bool is_webcast_sync_enabled() const;
 
-  // TODO(interfaces): the damage path (apply_damage, receive_damage), the
-  // per-frame update and its registry. queue_update only marks the
-  // interface until the update's list exists.
+  // Webcast setters are what the slf__entity__set_webcast_*__t natives call.
+  // TODO(natives): those natives.
+
+  // ---- the damage path and the per-frame update ----
+  // TODO(interfaces): the damage path. Until it exists a hit is recorded in
+  // the call log and deals nothing (0); *received is set to 0.
+  int32_t receive_damage(entity_base* attacker, entity_base* source, int32_t damage, float web_damage,
+                         int32_t reaction_kind, int32_t damage_kind, const quat3_record* reaction_a,
+                         const quat3_record* reaction_b, const vector3d& position, const vector3d& direction,
+                         uint32_t damage_flags, const string_hash& type, const vector3d& third_vector, int32_t zone,
+                         uint32_t attack, uint8_t* received, uint8_t force_reaction);
+  // The same without the web damage, which it works out from the attack.
+  int32_t apply_damage(entity_base* attacker, entity_base* source, int32_t damage, int32_t reaction_kind,
+                       int32_t damage_kind, const quat3_record* reaction_a, const quat3_record* reaction_b,
+                       const vector3d& position, const vector3d& direction, uint32_t damage_flags,
+                       const string_hash& type, const vector3d& third_vector, int32_t zone, uint32_t attack,
+                       uint8_t* received, uint8_t force_reaction);
+  // TODO(interfaces): the per-frame update (run as the
+  // "damage_interface_jqCallback" jobs) and its registry; queue_update only
+  // marks the interface until the update's list exists.
+  void frame_advance(float dt);
   void queue_update() { flags |= flag_queued_for_update; }
 
   // ---- layout (generic_interface: table 0, constructed 4, owner 8) ----

@@ -65,15 +65,16 @@ void damage_script_callbacks::reset_run_time() {
 }
 
 void damage_script_callbacks::release_strings() {
-  class_name.finalize();
-  object_name.finalize();
-  death_function.finalize();
-  revive_function.finalize();
+  // Texts that came with the data stay where they lie; owned ones are freed.
+  class_name.assign(nullptr, 0);
+  object_name.assign(nullptr, 0);
+  death_function.assign(nullptr, 0);
+  revive_function.assign(nullptr, 0);
 }
 
 void damage_script_callbacks::bind(entity_base* owner) {
   unbind(owner);
-  if (class_name.empty() || object_name.empty()) return;
+  if (owner == nullptr || class_name.empty() || object_name.empty()) return;
   resource_key key;
   if (!acquire_script_executable(class_name.c_str(), &key, owner)) return;
   ::script_object* object = script_find_object(compute_string_hash(object_name.c_str()), class_name.c_str());
