@@ -263,13 +263,7 @@ damage_interface::damage_interface() {
   life_bar = nullptr;
   kept_damage = nullptr;
   tallies = nullptr;
-  asset = nullptr;
-  stun = nullptr;
-  web = nullptr;
-  callbacks = nullptr;
-  destroy = nullptr;
-  zones = nullptr;
-  webcast = nullptr;
+  clear_records();
   name = 0;
   reset_fields();
 }

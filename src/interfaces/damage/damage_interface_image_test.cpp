@@ -10,6 +10,7 @@
 
 #include "core/strings/string_hash.h"
 #include "entity/conglomerate/conglomerate.h"
+#include "entity/conglomerate/conglomerate_skeleton.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_test_support.h"
 #include "fixtures/byte_writer.h"
@@ -293,8 +294,8 @@ TEST_F(DamageZones, AConglomerateOwnerGetsAllTenZones) {
     ASSERT_NE(zone, nullptr) << k;
     EXPECT_EQ(zone->size, sizes[k]);
     EXPECT_EQ(zone->multiplier, multipliers[k]);
-    EXPECT_EQ(static_cast<int16_t>(zone->member_a), g->find_member_index(0));
-    EXPECT_NE(zone->member_a, 0);
+    EXPECT_EQ(static_cast<int16_t>(zone->member_a), member_index_none) << "the empty name is not found";
+    EXPECT_EQ(static_cast<int16_t>(zone->member_b), member_index_none);
   }
   EXPECT_EQ(d->get_zone(10), nullptr) << "zone 10 is none";
   // A second owner rebuilds the table; nothing of the first is left over.

@@ -97,23 +97,19 @@ function on_revive() args=4
   return
 )asm";
 
+// A loaded pack in the current resource context whose directory names the
+// executable; the script machine's find hook hands out its image.
 struct script_pack {
-  script_pack() : build(make()), part(build.part0) {
-    slot.part_buffer[0] = part.data;
-    slot.directory = pack_directory_fix_up(part.data, part.size, &slot, "dmg_pack");
-    slot.state = pack_slot_loaded;
-  }
-  static pack_build make() {
+  script_pack() : pack(writer()) { pack.slot.state = pack_slot_loaded; }
+  static pack_writer writer() {
     pack_writer w;
     std::vector<uint8_t> block(2 * sizeof(mash_header), 0);
     const uint32_t object_offset = sizeof(mash_header);
     std::memcpy(block.data() + 4, &object_offset, 4);
     w.add_hashed(compute_string_hash("dmg_scripts"), 9, block);
-    return w.build();
+    return w;
   }
-  pack_build build;
-  pack_test::part_buffer part;
-  resource_pack_slot slot;
+  pack_test::loaded_pack pack;
 };
 
 uint32_t word_of(float f) {
@@ -143,7 +139,7 @@ class DamageScriptCallbacks : public ::testing::Test {
     std::string error;
     ASSERT_NE(machine->add(watcher_source, &error), nullptr) << error;
     pack = std::make_unique<script_pack>();
-    context = std::make_unique<resource_context_scope>(&pack->slot);
+    context = std::make_unique<resource_context_scope>(&pack->pack.slot);
     owner = std::make_unique<actor>(string_hash("spider_bot"), 0);
     callbacks.reset_run_time();
   }
