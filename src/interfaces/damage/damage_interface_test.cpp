@@ -363,6 +363,30 @@ TEST_F(DamageInterface, ADeathWithAReplacementWaitsForItsDebrisAndCreditsTheHero
   d->destroy = nullptr;
 }
 
+TEST_F(DamageInterface, AnActorWithAIHearsOfItsDeathInOrder) {
+  ai_holder holder{};
+  a->ai_holder = &holder;
+  d->set_owner(a.get());
+  EXPECT_NE(d->flags & damage_interface::flag_queued_for_update, 0u) << "an AI holder queues the update";
+  d->set_hit_points(0, false, nullptr, nullptr);
+  EXPECT_EQ(services.calls, (std::vector<std::string>{"ai_notify_hit", "ai_release_held_item", "voice death"}));
+  EXPECT_EQ(log.names, (std::vector<std::string>{"DESTROYED", "AI_SYM_ATTACHED"}));
+
+  // Hidden or suspended owners say nothing.
+  d->set_hit_points(10, false, nullptr, nullptr);
+  services.calls.clear();
+  a->flags2 |= entity_base::flags2_suspended;
+  d->set_hit_points(0, false, nullptr, nullptr);
+  EXPECT_EQ(services.calls, (std::vector<std::string>{"ai_notify_hit", "ai_release_held_item"}));
+
+  // The webcast sync is off while the AI's animation is in its sync-disabled state.
+  d->set_webcast_sync_enabled(true);
+  EXPECT_TRUE(d->is_webcast_sync_enabled());
+  services.in_sync_disabled_state = true;
+  EXPECT_FALSE(d->is_webcast_sync_enabled());
+  a->ai_holder = nullptr;
+}
+
 TEST_F(DamageInterface, TheHerosSpecialDeathTakesItsDeathOver) {
   a->set_hero(true);
   services.takes_over = true;
