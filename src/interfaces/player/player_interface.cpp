@@ -20,6 +20,7 @@ namespace {
 constexpr float radians_to_degrees = 57.29577791868205f;
 constexpr uint32_t game_axis_hash = mash_name_hash("game_axis");
 constexpr uint32_t axis_control_hash = mash_name_hash("player_axis_control");
+constexpr uint32_t jump_info_hash = mash_name_hash("player_jump_info");
 
 // The last f32 of the senses component starts at 1.
 constexpr uint32_t senses_last_float = 48 - 4;
@@ -98,6 +99,9 @@ void player_interface::unmash(mash_info& info, void* owner_object, uint32_t sect
   jump_infos.owns_elements = 1;
   jump_infos.unmash_count(info, this, 0);
   jump_infos.unmash(info, this, 0);
+  // The table takes any mashable object; only jump descriptions belong.
+  for (uint32_t i = 0; i < jump_infos.count && info.ok(); ++i)
+    if (jump_infos.data[i] != nullptr && !jump_infos.data[i]->is_a(jump_info_hash)) info.fail(mash_fault_wrong_class);
   text_a.unmash(info, this, 0);
   text_b.unmash(info, this, 0);
   for (auto& axis : game_axes)
@@ -105,7 +109,7 @@ void player_interface::unmash(mash_info& info, void* owner_object, uint32_t sect
   for (auto& control : axis_controls)
     control = read_optional_object<player_axis_control>(info, this, axis_control_hash, player_axis_control_bytes);
   if (!info.ok()) {
-    debug_printf("player_interface: the image ends before its members (fault %u)\n", info.fault);
+    debug_printf("player_interface: its image cannot be read (fault %u)\n", info.fault);
     base_controls = logical_controls = nullptr;
     jump_infos.count = 0;
     jump_infos.data = nullptr;

@@ -47,7 +47,9 @@ struct hand_image {
   byte_writer c;
   size_t object = 16;
 
-  hand_image() {
+  // jump_element: the class of one element in the jump description table
+  // (0: an empty table).
+  explicit hand_image(uint32_t jump_element = 0) {
     m.zeros(16);
     m.u32(mash_name_hash("player_interface"));
     m.zeros(1328 - 4);
@@ -71,7 +73,12 @@ struct hand_image {
       m.patch_u32(r + 0x10, 0xC1C1C1C1);
       m.patch_u16(r + 0x4A, n == 3 ? 0x0010 : 0x0100);
     }
-    c.u32(0);  // jump description count
+    c.u32(jump_element != 0 ? 1 : 0);  // jump description count
+    if (jump_element != 0) {
+      m.u32(0);  // its slot
+      m.u32(jump_element);
+      m.zeros(8);
+    }
     c.u32(2);  // text a
     m.text("hi");
     m.align(4);
@@ -177,7 +184,7 @@ TEST_F(PlayerInterface, TheOptionalObjectsAreReadBehindTheirPresenceBytes) {
   pi2->release_members();
 }
 
-TEST_F(PlayerInterface, ATruncatedImageIsRefusedAndReported) {
+TEST_F(PlayerInterface, ATruncatedOrMismatchedImageIsRefusedAndReported) {
   hand_image h;
   std::vector<uint8_t> whole = h.finish(no_objects);
   struct cut {
@@ -194,6 +201,14 @@ TEST_F(PlayerInterface, ATruncatedImageIsRefusedAndReported) {
     debug_capture capture;
     EXPECT_EQ(mash_fixup_resource<player_interface>(&buf[0], buf.size()), nullptr) << c.where;
     EXPECT_TRUE(capture.contains("player_interface")) << c.where;
+  }
+  // A jump description table holding an object of another class.
+  hand_image stranger(ise_interface::effect_entry::mash_class_hash);
+  fixture_buffer wrong(stranger.finish(no_objects));
+  {
+    debug_capture capture;
+    EXPECT_EQ(mash_fixup_resource<player_interface>(&wrong[0], wrong.size()), nullptr);
+    EXPECT_TRUE(capture.contains("player_interface"));
   }
   // A stream that stops before the presence bytes.
   fixture_buffer short_tail(h.finish({0, 0}));
