@@ -9,11 +9,6 @@
 
 inline constexpr uint32_t player_base_control_count = 25;
 inline constexpr uint32_t player_command_control_count = 89;
-inline constexpr uint16_t game_control_disabled = 0x10;
-inline constexpr uint16_t game_control_direction_bits = 0x600;  // bits 9 and 10
-
-// The values, held times, taps, press-delay timer and direction bits.
-void game_control_clear_sample_state(game_control& c);
 
 // In the base array: clears (enabled) or sets (disabled) the disabled bit;
 // an index outside the array changes nothing.
