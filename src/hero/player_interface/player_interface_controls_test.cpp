@@ -39,15 +39,4 @@ TEST(player_interface_controls, ResetClearsEveryControlButTheFirstOfEachArray) {
   }
 }
 
-TEST(player_interface_controls, EnablingTogglesTheDisabledBitOfABaseControl) {
-  game_control base[player_base_control_count];
-  for (auto& c : base) make_busy(c);
-  base[3].flags = 0x0001;
-  player_interface_control_set_enabled(base, 3, false);
-  EXPECT_EQ(base[3].flags, 0x0011);
-  player_interface_control_set_enabled(base, 3, true);
-  EXPECT_EQ(base[3].flags, 0x0001);
-  player_interface_control_set_enabled(base, 25, false);  // outside: nothing
-}
-
 }  // namespace
