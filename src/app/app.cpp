@@ -25,6 +25,7 @@
 #include "app/hero_senses_link.h"
 #include "app/input_game_link.h"
 #include "app/pathfinder_collision_link.h"
+#include "app/script_controller_link.h"
 #include "app/world.h"
 #include "core/base/process_flags.h"
 #include "core/base/render_skip.h"
@@ -187,6 +188,7 @@ app::app() : game_object(nullptr), render_skip_frames(0) {
   install_combat_collision_services();
   install_pathfinder_collision_services();
   install_hero_senses_services();
+  install_script_controller_input();  // before the game makes the controller
 
   game_object = new (std::nothrow) game();
   g_game = game_object;
@@ -206,6 +208,7 @@ app::~app() {
   slim_system_term();
   delete game_object;
   game_object = nullptr;
+  remove_script_controller_input();
   path_graph_world.reset();
   g_game = nullptr;
   if (!pack_mode) {

@@ -1,10 +1,8 @@
 #include "hero/challenges/swirling_stick_pattern_detector.h"
 
-#include <cstring>
-
 swirling_stick_pattern_detector::swirling_stick_pattern_detector()
     : axis(nullptr), last_sector(0), rotation{}, step_timer(-1.0f) {
-  std::memset(&quit_control, 0, sizeof quit_control);
+  quit_control.clear();
 }
 
 dual_swirling_stick_pattern_detector::dual_swirling_stick_pattern_detector()
@@ -16,5 +14,5 @@ dual_swirling_stick_pattern_detector::dual_swirling_stick_pattern_detector()
       right_rotation{},
       combined(0),
       pad_combined{} {
-  std::memset(&quit_control, 0, sizeof quit_control);
+  quit_control.clear();
 }

@@ -1,7 +1,8 @@
 #pragma once
 // What the player interface does to its two control arrays (25 base
-// controls and 89 command controls): one control switched on or off, and
-// every control but the first of each array cleared of its sample state.
+// controls and 89 command controls): every control but the first of each
+// array cleared of its sample state. (The interface switches single controls
+// on and off itself.)
 
 #include <cstdint>
 
@@ -9,14 +10,6 @@
 
 inline constexpr uint32_t player_base_control_count = 25;
 inline constexpr uint32_t player_command_control_count = 89;
-inline constexpr uint16_t game_control_disabled = 0x10;
-inline constexpr uint16_t game_control_direction_bits = 0x600;  // bits 9 and 10
 
-// The values, held times, taps, press-delay timer and direction bits.
-void game_control_clear_sample_state(game_control& c);
-
-// In the base array: clears (enabled) or sets (disabled) the disabled bit;
-// an index outside the array changes nothing.
-void player_interface_control_set_enabled(game_control* base_controls, uint32_t index, bool enabled);
 // Controls 1-24 of the base array and 1-88 of the command array.
 void player_interface_controls_reset(game_control* base_controls, game_control* command_controls);

@@ -2,13 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
-
 namespace {
 
-game_control busy() {
-  game_control c;
-  std::memset(&c, 0, sizeof c);
+void make_busy(game_control& c) {
+  c.clear();
   c.previous_value = c.value = c.analog = 1.0f;
   c.held_time = c.last_held_time = 2.0f;
   c.tap_count = 3;
@@ -17,13 +14,12 @@ game_control busy() {
   c.press_delay_timer = 0.0f;
   c.press_delay = 0.25f;
   c.flags = 0xFFFF;
-  return c;
 }
 
 TEST(player_interface_controls, ResetClearsEveryControlButTheFirstOfEachArray) {
   game_control base[player_base_control_count], commands[player_command_control_count];
-  for (auto& c : base) c = busy();
-  for (auto& c : commands) c = busy();
+  for (auto& c : base) make_busy(c);
+  for (auto& c : commands) make_busy(c);
   player_interface_controls_reset(base, commands);
   for (game_control* first : {&base[0], &commands[0]}) {
     EXPECT_EQ(first->value, 1.0f);
@@ -41,17 +37,6 @@ TEST(player_interface_controls, ResetClearsEveryControlButTheFirstOfEachArray) {
     EXPECT_EQ(c->flags, 0xF9FF);  // bits 9 and 10 only
     EXPECT_EQ(c->analog, 1.0f);   // not part of the sample state
   }
-}
-
-TEST(player_interface_controls, EnablingTogglesTheDisabledBitOfABaseControl) {
-  game_control base[player_base_control_count];
-  for (auto& c : base) c = busy();
-  base[3].flags = 0x0001;
-  player_interface_control_set_enabled(base, 3, false);
-  EXPECT_EQ(base[3].flags, 0x0011);
-  player_interface_control_set_enabled(base, 3, true);
-  EXPECT_EQ(base[3].flags, 0x0001);
-  player_interface_control_set_enabled(base, 25, false);  // outside: nothing
 }
 
 }  // namespace

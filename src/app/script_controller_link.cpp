@@ -1,0 +1,30 @@
+#include "app/script_controller_link.h"
+
+#include <new>
+
+#include "hero/player_interface/game_control.h"
+#include "script/script_controller.h"
+
+namespace {
+
+static_assert(sizeof(script_controller_control) == sizeof(game_control));
+static_assert(alignof(script_controller_control) >= alignof(game_control));
+
+void construct_control(script_controller_control* bytes) {
+  game_control* control = new (bytes) game_control;
+  control->clear();
+}
+
+void destroy_control(script_controller_control* bytes) { std::launder(reinterpret_cast<game_control*>(bytes))->~game_control(); }
+
+}  // namespace
+
+void install_script_controller_input() {
+  script_controller_input_services s{};
+  s.construct_control = &construct_control;
+  s.destroy_control = &destroy_control;
+  // TODO(hero): the axes stay zeroed bytes until the game axis exists.
+  script_controller_input.install(s);
+}
+
+void remove_script_controller_input() { script_controller_input.reset(); }
