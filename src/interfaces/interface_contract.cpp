@@ -5,6 +5,8 @@
 #include "core/strings/string_hash.h"
 #include "entity/actor/actor.h"
 #include "entity/interface_tables/entity_interface_table.h"
+#include "interfaces/time/time_interface.h"
+#include "physics/sweep/motion_support.h"
 
 bool interface_named_number(actor* owner, uint32_t type_name, uint32_t name, float* out) {
   generic_interface* i = entity_find_interface_by_type_name(owner, string_hash(type_name));
@@ -38,6 +40,11 @@ void interface_contract_install() {
   s.interface_vector = interface_named_vector;
   s.interface_text_hash = interface_named_text_hash;
   als::rule_sources.install(s);
+  // A moved body's step: its own time, or the world's.
+  motion_apply_services m = motion_apply();
+  m.frame_delta = [](entity_base* e) { return entity_time_frame_delta(e); };
+  m.global_time_factor = [] { return time_interface_world_factor(false); };
+  motion_apply.install(m);
 }
 
 void interface_contract_remove() {
@@ -46,4 +53,8 @@ void interface_contract_remove() {
   s.interface_vector = nullptr;
   s.interface_text_hash = nullptr;
   als::rule_sources.install(s);
+  motion_apply_services m = motion_apply();
+  m.frame_delta = nullptr;
+  m.global_time_factor = nullptr;
+  motion_apply.install(m);
 }

@@ -17,6 +17,7 @@
 #include "interfaces/tentacle_interface.h"
 #include "interfaces/time/time_interface.h"
 #include "interfaces/variant/variant_interface.h"
+#include "physics/sweep/motion_support.h"
 
 namespace {
 
@@ -136,9 +137,15 @@ TEST_F(InterfaceContract, AnimationRulesReadInterfacesByTypeName) {
   EXPECT_TRUE(als::rule_sources().interface_text_hash(a.get(), compute_string_hash("script_data"),
                                                       compute_string_hash("tag"), &text));
   EXPECT_EQ(text, compute_string_hash("blue"));
+  // The physics' move step takes the body's own time.
+  time->time_mode = 1;
+  time->dilation = 0.5f;
+  EXPECT_EQ(motion_apply().frame_delta(a.get()), 0.5f);
+  EXPECT_EQ(motion_apply().global_time_factor(), 1.0f);
   interface_contract_remove();
   EXPECT_FALSE(als::rule_sources().interface_number(a.get(), compute_string_hash("time"),
                                                     compute_string_hash("TIME_DILATION"), &n));
+  EXPECT_EQ(motion_apply().frame_delta(a.get()), 1.0f);
 }
 
 }  // namespace
