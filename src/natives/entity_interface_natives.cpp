@@ -116,6 +116,25 @@ void first_in_list(script_stack* s, const uint8_t* at) {
   script_stack_push_word(s, d != nullptr ? d->get_first_in_custom_list() : 0u);
 }
 
+// ---- which interfaces an entity has ----
+
+// These look at any entity behind the handle, entity test or not.
+entity_base* any_entity_of(const uint8_t* at) { return entity_base_from_handle(script_native_word(at, 0)); }
+
+void create_script_data(script_stack*, const uint8_t* at) {
+  entity_base* e = any_entity_of(at);
+  if (e != nullptr && e->is_actor()) create_script_data_interface_on_demand(e);
+}
+void has_script_data(script_stack* s, const uint8_t* at) {
+  script_native_push_bool(s, interface_table_has_script_data(any_entity_of(at)));
+}
+void has_damage(script_stack* s, const uint8_t* at) {
+  script_native_push_bool(s, interface_table_has_damage(any_entity_of(at)));
+}
+void has_player(script_stack* s, const uint8_t* at) {
+  script_native_push_bool(s, interface_table_has_player(any_entity_of(at)));
+}
+
 // ---- time ----
 
 void set_time_dilation(script_stack*, const uint8_t* at) {
@@ -158,6 +177,10 @@ const script_core_native all[] = {
     entry<n, has_in_list>("slf__entity__has_entity_in_custom_list__t"),
     entry<n, list_count>("slf__entity__get_custom_entity_list_count__t"),
     entry<n, first_in_list>("slf__entity__get_first_entity_from_custom_entity_list__t"),
+    entry<n, create_script_data>("slf__entity__create_script_data_interface__t"),
+    entry<n, has_script_data>("slf__entity__has_script_data_interface__t"),
+    entry<n, has_damage>("slf__entity__has_damage_interface__t"),
+    entry<n, has_player>("slf__entity__has_player_interface__t"),
     entry<2 * n, set_time_dilation>("slf__entity__set_time_dilation__num__t"),
     entry<n, get_time_dilation>("slf__entity__get_time_dilation__t"),
     entry<2 * n, set_time_mode>("slf__entity__set_time_mode__num__t"),

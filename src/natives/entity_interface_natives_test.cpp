@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "entity/actor/actor.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_test_support.h"
 #include "interfaces/script_data/script_data_interface.h"
@@ -114,6 +115,23 @@ TEST_F(EntityInterfaceNatives, CustomEntityList) {
   EXPECT_FALSE(interface_table_has_script_data(bare.get()));
   EXPECT_EQ(num(call("slf__entity__get_custom_entity_list_count__t", {bare->handle})), 0.0f);
   EXPECT_EQ(call("slf__entity__get_first_entity_from_custom_entity_list__t", {bare->handle}).at(0), 0u);
+}
+
+// Script data is made for an actor only; the presence tests read the bits.
+TEST_F(EntityInterfaceNatives, InterfacePresence) {
+  auto a = std::make_unique<actor>(string_hash("act"), 0u);
+  call("slf__entity__create_script_data_interface__t", {bare->handle});
+  EXPECT_FALSE(interface_table_has_script_data(bare.get()));
+  EXPECT_EQ(num(call("slf__entity__has_script_data_interface__t", {a->handle})), 0.0f);
+  call("slf__entity__create_script_data_interface__t", {a->handle});
+  EXPECT_EQ(num(call("slf__entity__has_script_data_interface__t", {a->handle})), 1.0f);
+  script_data_interface* made = entity_script_data(a.get());
+  call("slf__entity__create_script_data_interface__t", {a->handle});
+  EXPECT_EQ(entity_script_data(a.get()), made);
+  EXPECT_EQ(num(call("slf__entity__has_damage_interface__t", {a->handle})), 0.0f);
+  EXPECT_EQ(num(call("slf__entity__has_player_interface__t", {0xFFFFu})), 0.0f);
+  interface_table_insert(a->interfaces, new entity_test::test_interface(interface_type_player));
+  EXPECT_EQ(num(call("slf__entity__has_player_interface__t", {a->handle})), 1.0f);
 }
 
 TEST_F(EntityInterfaceNatives, TimeDilationAndMode) {
