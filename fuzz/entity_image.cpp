@@ -14,6 +14,7 @@
 #include "entity/images/entity_image.h"
 #include "entity_fuzz_setup.h"
 #include "interfaces/effects/ise_interface.h"
+#include "resources/params/param_values.h"
 
 namespace {
 
@@ -30,8 +31,10 @@ entity_base* create(fuzz_buffer& image, fuzz_buffer* shared) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   entity_fuzz_setup();
-  // The effect interfaces ride in entity images with their replacement lists.
+  // The effect interfaces ride in entity images with their replacement lists,
+  // script data with its parameter values.
   bind_interface_mash_classes();
+  bind_param_mash_classes();
   return 0;
 }
 

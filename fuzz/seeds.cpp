@@ -20,6 +20,7 @@
 #include "fixtures/district_graph_writer.h"
 #include "fixtures/district_info_writer.h"
 #include "fixtures/lang_writer.h"
+#include "fixtures/interface_writer.h"
 #include "fixtures/lzo_blocks.h"
 #include "fixtures/mash_writer.h"
 #include "fixtures/ngl_fx_writer.h"
@@ -370,6 +371,15 @@ int main(int argc, char** argv) {
   damaged.interface_table = true;
   damaged.interfaces = {damage_interface_schema(damage_interface_desc_with_every_record()).table_entry()};
   seed("entity_image", "damage", with_prefix({0}, entity_image_write(damaged)));
+  // An entity with a time interface and script data holding three values.
+  entity_image_contents timed;
+  timed.interface_table = true;
+  script_data_interface_desc data;
+  data.values.values = {param_desc::of_float(compute_string_hash("speed"), 2.0f),
+                        param_desc::of_string(compute_string_hash("tag"), "red"),
+                        param_desc::of_entity(compute_string_hash("pal"), 0x12345u)};
+  timed.interfaces = {script_data_interface_schema(data).table_entry(), time_interface_schema().table_entry()};
+  seed("entity_image", "script_data", with_prefix({0}, entity_image_write(timed)));
   scene_entity_container_contents container;
   entity_image_contents plain;
   plain.id = 1;

@@ -37,7 +37,9 @@
 #include "entity/events/event_registry.h"
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/effects/ise_interface.h"
+#include "interfaces/interface_contract.h"
 #include "interfaces/interface_statics.h"
+#include "interfaces/time/time_interface.h"
 #include "interfaces/physical/physical_interface_physics.h"
 #include "hwospc/input/dinput_mgr.h"
 #include "hwospc/input/input_game_services.h"
@@ -131,6 +133,8 @@ app::app() : game_object(nullptr), render_skip_frames(0) {
   physical_interface_statics_init();
   ise_interface_services_install();
   damage_interface_services_install();
+  interface_contract_install();
+  time_interface_world.install({[]() -> const world_clock* { return g_world != nullptr ? &g_world->clock : nullptr; }});
 
   g_region_spawn_manager = new (std::nothrow) region_spawn_manager();
   g_zombie_manager = new (std::nothrow) zombie_manager();
@@ -243,6 +247,8 @@ app::~app() {
   entity_interface_statics_term();
   ise_interface_services_remove();
   damage_interface_services_remove();
+  interface_contract_remove();
+  time_interface_world.reset();
   delete_and_clear(g_fight_director);
   collision_geometry_term();
   physics_world_shutdown();

@@ -20,6 +20,7 @@
 #include "interfaces/effects/ise_interface.h"
 #include "interfaces/interface_frames.h"
 #include "interfaces/interface_statics.h"
+#include "interfaces/time/time_interface.h"
 #include "hero/player_interface/player_interface_steps.h"
 #include "resources/classes/register_mash_classes.h"
 #include "core/debug/debug.h"
@@ -86,9 +87,9 @@ world::world()
       region_flag(0),
       override_scene(0) {
   platform::call_log_record("engine", "world::world");
-  // The clock's time source. TODO(entity): given its time interface at once,
-  // once there is a time interface to give.
+  // The clock's time source, with its time interface from the start.
   clock.owner = new entity();
+  create_time_interface_on_demand(clock.owner);
   // Every fix-up that restores a class table relies on the registry.
   bind_entity_mash_classes();
   bind_script_event_mash_classes();

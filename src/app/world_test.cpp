@@ -302,6 +302,7 @@ TEST_F(World, TheWorldBoundsHoldEveryRegionsBox) {
 
 TEST_F(World, TheClockHasItsOwnTimeSourceAndCopiesTheGamesPause) {
   ASSERT_NE(w->clock.owner, nullptr);
+  EXPECT_NE(world_clock_time_interface(&w->clock), nullptr);
   world_clock_advance(&w->clock, 0.1f);
   EXPECT_EQ(w->clock.paused, 0);
   g_game->pause();

@@ -1,9 +1,14 @@
 #include "interfaces/interface_frames.h"
 
 #include "core/base/stub_log.h"
+#include "entity/interface_tables/generic_interface.h"
 #include "interfaces/effects/ise_interface.h"
+#include "interfaces/time/time_interface.h"
 
-void time_interfaces_frame_advance(float dt) { frame_trace("time_interfaces_frame_advance", dt); }
+void time_interfaces_frame_advance(float dt) {
+  frame_trace("time_interfaces_frame_advance", dt);
+  time_interface_frame_advance_all(dt);
+}
 void ise_interfaces_frame_advance(float dt) {
   frame_trace("ise_interfaces_frame_advance", dt);
   ise_interfaces_update_trails();
@@ -13,7 +18,13 @@ void standing_interfaces_frame_advance(float dt) { frame_trace("standing_interfa
 void sound_emitters_frame_advance(float dt) { frame_trace("sound_emitters_frame_advance", dt); }
 void sound_requests_frame_advance(float dt) { frame_trace("sound_requests_frame_advance", dt); }
 
-float time_interface_get_frame_delta(generic_interface* time_interface) { return 1.0f; }
+float time_interface_get_frame_delta(generic_interface* time) {
+  if (time == nullptr) return time_interface_world_factor(false);
+  // Only a time_interface has a factor to give; anything else of its type id
+  // runs the owner at the rate it is given.
+  if (!time->is_a(time_interface::mash_class_hash)) return 1.0f;
+  return static_cast<time_interface*>(time)->get_frame_delta();
+}
 
 void combo_interface_frame_advance(generic_interface* combo_interface, float dt) {
   frame_trace("combo_interface_frame_advance", dt);

@@ -18,8 +18,7 @@ void sound_emitters_frame_advance(float dt);
 void sound_requests_frame_advance(float dt);
 
 // The time factor of the entity that owns a time interface (interface type
-// 10): its own dilated time. TODO(entity): the interface's dilation; until
-// there is one, the owner runs at the rate it is given (1).
+// 10): its own dilated time; the world's factor for anything else.
 float time_interface_get_frame_delta(generic_interface* time_interface);
 
 // The combo interface's (interface type 19) frame update.

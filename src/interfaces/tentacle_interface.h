@@ -16,7 +16,7 @@
 #include "core/base/service_table.h"
 #include "core/locks/recursive_lock.h"
 #include "core/strings/string_hash.h"
-#include "entity/interface_tables/generic_interface.h"
+#include "interfaces/conglomerate_interface.h"
 
 class polytube;
 
@@ -37,12 +37,12 @@ extern service_table<tentacle_interface_services> tentacle_interface_hooks;
 // Parameters "TENTACLE_1" to "TENTACLE_16" drive the first sixteen tentacles.
 inline constexpr uint32_t tentacle_param_count = 16;
 
-class tentacle_interface : public generic_interface {
+class tentacle_interface : public conglomerate_interface {
  public:
-  using mash_base_class = generic_interface;
+  using mash_base_class = conglomerate_interface;
   static constexpr uint32_t mash_class_hash = mash_name_hash("tentacle_interface");
   uint32_t get_class_hash() const override { return mash_class_hash; }
-  bool derives_from(uint32_t hash) const override { return mash_chain_has<generic_interface>(hash); }
+  bool derives_from(uint32_t hash) const override { return mash_chain_has<conglomerate_interface>(hash); }
   uint32_t get_size() const override { return sizeof(tentacle_interface); }
 
   // One tentacle's state.
@@ -63,9 +63,8 @@ class tentacle_interface : public generic_interface {
   tentacle_interface(const tentacle_interface&) = delete;
   tentacle_interface& operator=(const tentacle_interface&) = delete;
 
-  const char* get_name() const override { return "tentacle"; }
+  // Named as its owner kind, "conglomerate", at owner level 4.
   uint32_t get_type_id() const override { return interface_type_tentacle; }
-  uint32_t get_owner_level() const override { return 4; }
 
   // A tentacle drawn by the polytube, laid along the chain of member
   // entities (handles, the first at the polytube's first point). Its index.

@@ -85,7 +85,7 @@ void entity_interface_table::clear() {
 }
 
 generic_interface* interface_table_get(entity_interface_table* table, uint32_t type_id) {
-  if (!table || !table->has(type_id)) return nullptr;
+  if (!table || type_id >= interface_type_limit || !table->has(type_id)) return nullptr;
   entity_lock_scope guard(table->lock);
   return table->interfaces.data[index_of(table->mask, type_id)];
 }
@@ -142,12 +142,41 @@ bool interface_table_has_gun_weapon(const entity_base* e) {
 bool interface_table_has_melee_weapon(const entity_base* e) {
   return interface_table_has(e, interface_type_melee_weapon);
 }
+bool interface_table_has_switch(const entity_base* e) { return interface_table_has(e, interface_type_switch_obj); }
 bool interface_table_has_player(const entity_base* e) { return interface_table_has(e, interface_type_player); }
+bool interface_table_has_variant(const entity_base* e) { return interface_table_has(e, interface_type_variant); }
 bool interface_table_has_occupant(const entity_base* e) { return interface_table_has(e, interface_type_occupant); }
+bool interface_table_has_rpg(const entity_base* e) { return interface_table_has(e, interface_type_rpg); }
+bool interface_table_has_combo(const entity_base* e) { return interface_table_has(e, interface_type_combo); }
+bool interface_table_has_ise(const entity_base* e) { return interface_table_has(e, interface_type_ise); }
 bool interface_table_has_sound(const entity_base* e) { return interface_table_has(e, interface_type_sound); }
 
 generic_interface* entity_get_interface(const entity_base* e, uint32_t type_id) {
   return e ? interface_table_get(e->interfaces, type_id) : nullptr;
+}
+
+string_hash generic_interface::get_type_name_hash() const {
+  string_hash h;
+  interface_kind_hash(this, h);
+  return h;
+}
+
+generic_interface* interface_table_find_by_type_name(entity_interface_table* table, string_hash type_name) {
+  if (!table) return nullptr;
+  entity_lock_scope guard(table->lock);
+  for (uint32_t i = 0; i < table->interfaces.count; ++i) {
+    generic_interface* iface = table->interfaces.data[i];
+    if (iface && iface->get_type_name_hash() == type_name) return iface;
+  }
+  return nullptr;
+}
+
+generic_interface* entity_find_interface_by_type_name(const entity_base* e, string_hash type_name) {
+  return e ? interface_table_find_by_type_name(e->interfaces, type_name) : nullptr;
+}
+
+generic_interface* entity_base::find_interface_by_type_name(string_hash type_name) const {
+  return interface_table_find_by_type_name(interfaces, type_name);
 }
 
 generic_interface* interface_table_get_or_create(entity_base* e, uint32_t type_id, generic_interface* (*make)()) {

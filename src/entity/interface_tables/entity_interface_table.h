@@ -9,6 +9,7 @@
 
 #include "core/locks/recursive_lock.h"
 #include "entity/interface_tables/generic_interface.h"
+#include "entity/model/entity_names.h"
 #include "resources/mash/mash_ptr_vector.h"
 
 class entity_base;
@@ -52,8 +53,19 @@ static_assert(offsetof(entity_interface_table, lock) == 24);
 static_assert(offsetof(entity_interface_table, mask) == 40);
 static_assert(offsetof(entity_interface_table, runtime_mark) == 44);
 
-// The interface of that type, or null when the table holds none.
+// The interface of that type, or null when the table holds none (its bit is
+// clear) or the id names no type (above 22).
 generic_interface* interface_table_get(entity_interface_table* table, uint32_t type_id);
+
+// The type names by type id, as string_hash values ("damage" ... "sound"),
+// the names lookups by type name compare against. Known at compile time, so
+// no start-up order decides when they are filled.
+inline constexpr const uint32_t (&interface_type_names)[interface_type_count] = interface_name_hashes;
+// Under the table's lock, the interface whose type name hashes to the
+// argument; null without a table or a match.
+generic_interface* interface_table_find_by_type_name(entity_interface_table* table, string_hash type_name);
+// The same on an entity's table; null for a null entity.
+generic_interface* entity_find_interface_by_type_name(const entity_base* e, string_hash type_name);
 
 // The name hash of an interface's kind ("damage" for type 0 ... "sound" for
 // 22); a kind outside the table gives the empty hash.
@@ -76,8 +88,13 @@ bool interface_table_has_script_data(const entity_base* e);
 bool interface_table_has_manip_obj(const entity_base* e);
 bool interface_table_has_gun_weapon(const entity_base* e);
 bool interface_table_has_melee_weapon(const entity_base* e);
+bool interface_table_has_switch(const entity_base* e);
 bool interface_table_has_player(const entity_base* e);
+bool interface_table_has_variant(const entity_base* e);
 bool interface_table_has_occupant(const entity_base* e);
+bool interface_table_has_rpg(const entity_base* e);
+bool interface_table_has_combo(const entity_base* e);
+bool interface_table_has_ise(const entity_base* e);
 bool interface_table_has_sound(const entity_base* e);
 
 // The entity's interface of a type, or null.

@@ -116,3 +116,70 @@ TEST(InterfaceKinds, KindHashAndComparator) {
   EXPECT_EQ(interface_compare_by_kind(&sound, &other_sound), 0);
 }
 }  // namespace
+
+namespace {
+
+class InterfaceLookups : public entity_test::world_fixture {};
+
+// Each presence test reads its own bit, and only that one.
+TEST_F(InterfaceLookups, EachPresenceTestReadsItsOwnBit) {
+  struct row {
+    bool (*test)(const entity_base*);
+    uint32_t type;
+  };
+  const row rows[] = {
+      {interface_table_has_damage, interface_type_damage},         {interface_table_has_physical, interface_type_physical},
+      {interface_table_has_standing, interface_type_standing},     {interface_table_has_script_data, interface_type_script_data},
+      {interface_table_has_manip_obj, interface_type_manip_obj},   {interface_table_has_switch, interface_type_switch_obj},
+      {interface_table_has_gun_weapon, interface_type_gun_weapon}, {interface_table_has_melee_weapon, interface_type_melee_weapon},
+      {interface_table_has_player, interface_type_player},         {interface_table_has_variant, interface_type_variant},
+      {interface_table_has_occupant, interface_type_occupant},     {interface_table_has_rpg, interface_type_rpg},
+      {interface_table_has_combo, interface_type_combo},           {interface_table_has_ise, interface_type_ise},
+      {interface_table_has_sound, interface_type_sound},
+  };
+  entity bare;
+  for (const row& r : rows) EXPECT_FALSE(r.test(&bare)) << r.type;
+  for (const row& r : rows) {
+    entity e;
+    interface_table_insert(e.interfaces = new entity_interface_table(), new test_interface(r.type));
+    for (const row& other : rows) EXPECT_EQ(other.test(&e), other.type == r.type) << r.type << " " << other.type;
+  }
+}
+
+// Lookups by type name use the type names, not what get_name answers, and
+// find nothing for an id past the table.
+TEST_F(InterfaceLookups, FindByTypeName) {
+  entity e;
+  EXPECT_EQ(e.find_interface_by_type_name(string_hash("standing")), nullptr);
+  EXPECT_EQ(entity_find_interface_by_type_name(nullptr, string_hash("standing")), nullptr);
+  auto* standing = new test_interface(interface_type_standing);
+  auto* sound = new test_interface(interface_type_sound);
+  e.interfaces = new entity_interface_table();
+  interface_table_insert(e.interfaces, standing);
+  interface_table_insert(e.interfaces, sound);
+  EXPECT_EQ(standing->get_type_name_hash().value, compute_string_hash("standing"));
+  EXPECT_EQ(interface_type_names[interface_type_script_data], compute_string_hash("script_data"));
+  EXPECT_EQ(e.find_interface_by_type_name(string_hash("standing")), standing);
+  EXPECT_EQ(entity_find_interface_by_type_name(&e, string_hash("sound")), sound);
+  EXPECT_EQ(e.find_interface_by_type_name(string_hash("test")), nullptr);
+  EXPECT_EQ(e.find_interface_by_type_name(string_hash("damage")), nullptr);
+  test_interface bogus(31);
+  EXPECT_EQ(bogus.get_type_name_hash().value, 0u);
+}
+
+// A table whose mask claims a type it does not hold (a damaged image's bits)
+// still answers null for a clear bit and for ids past 22.
+TEST_F(InterfaceLookups, ClearBitsAndIdsPastTheTableAnswerNull) {
+  entity_interface_table t;
+  auto* damage = new test_interface(interface_type_damage);
+  interface_table_insert(&t, damage);
+  for (uint32_t type = 1; type < 32; ++type) EXPECT_EQ(interface_table_get(&t, type), nullptr) << type;
+  t.mask |= 1u << 25;  // a bit past the table set by hand
+  EXPECT_EQ(interface_table_get(&t, 25), nullptr);
+  EXPECT_EQ(interface_table_get(&t, 0), damage);
+  entity e;
+  EXPECT_EQ(interface_table_get_or_create(&e, 23, [] { return static_cast<generic_interface*>(nullptr); }), nullptr);
+  EXPECT_EQ(e.interfaces, nullptr);  // refused before a table was made
+}
+
+}  // namespace

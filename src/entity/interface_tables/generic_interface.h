@@ -73,6 +73,10 @@ class generic_interface : public mash_virtual_base {
   }
 
   entity_base* get_owner() const { return owner; }
+  // The name of the interface's type for lookups by name ("standing" for
+  // type 2, which answers "actor" to get_name); the empty name's hash for
+  // an id that names no type.
+  string_hash get_type_name_hash() const;
 
   uint8_t constructed;  // 1 when built by a constructor, 0 when loaded in place
   uint8_t pad_[3];

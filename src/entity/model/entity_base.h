@@ -142,6 +142,9 @@ class entity_base : public keld_base {
   // ---- construction and flags ----
   void init(bool loaded, uint32_t initial_flags, uint32_t flags2_bits, bool allocate_po);
   void get_type_hash(string_hash& out) const { out = string_hash(type_hash); }
+  // The interface whose type name ("damage", "standing", ...) hashes to the
+  // argument; null without a table or a match (entity_interface_table.cpp).
+  generic_interface* find_interface_by_type_name(string_hash type_name) const;
   entity_base* get_conglom_owner();
   bool lacks_region();
   bool is_hero() const { return (flags2 & flags2_hero) != 0; }

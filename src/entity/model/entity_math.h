@@ -55,3 +55,13 @@ inline vector3d v3_scale(const vector3d& a, float s) { return vector3d(a.x * s, 
 
 // The entity code's older name for matrix4x4_orthonormalize.
 inline void po_orthonormalize(matrix4x4& m) { matrix4x4_orthonormalize(m); }
+
+// The signed angle from a to b in the plane of a transform's side (x) and
+// facing (z) axes, with x counted leftwards: a_x = -(a . X), a_z = a . Z,
+// likewise for b; atan2(a_z b_x - a_x b_z, a_x b_x + a_z b_z).
+inline float planar_angle_between(const matrix4x4& po, const vector3d& a, const vector3d& b) {
+  const vector3d x = po_axis(po, 0), z = po_axis(po, 2);
+  const float ax = -(a.x * x.x + a.y * x.y + a.z * x.z), az = a.x * z.x + a.y * z.y + a.z * z.z;
+  const float bx = -(b.x * x.x + b.y * x.y + b.z * x.z), bz = b.x * z.x + b.y * z.y + b.z * z.z;
+  return std::atan2(az * bx - ax * bz, ax * bx + az * bz);
+}

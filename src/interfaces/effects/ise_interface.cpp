@@ -13,6 +13,8 @@
 #include "entity/model/entity_math.h"
 #include "interfaces/effects/ise_effect_services.h"
 #include "interfaces/player/player_interface.h"
+#include "interfaces/script_data/script_data_interface.h"
+#include "interfaces/time/time_interface.h"
 #include "resources/mash/mash_info.h"
 
 constinit service_table<ise_effect_services> ise_effects{answering_nothing<ise_effect_services>()};
@@ -413,4 +415,6 @@ void bind_interface_mash_classes() {
   mash_bind_class<ise_variant_interface>();
   mash_bind_class<red_and_black_ise_interface>();
   bind_player_interface_mash_classes();
+  mash_bind_class<time_interface>();
+  mash_bind_class<script_data_interface>();
 }

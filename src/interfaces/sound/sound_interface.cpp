@@ -1,5 +1,7 @@
 #include "interfaces/sound/sound_interface.h"
 
+#include "entity/interface_tables/entity_interface_table.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -79,4 +81,9 @@ void sound_interface::teardown(bool keep) {
     delete part_table;
     part_table = nullptr;
   }
+}
+
+sound_interface* create_sound_interface_on_demand(entity_base* e) {
+  return static_cast<sound_interface*>(
+      interface_table_get_or_create(e, interface_type_sound, []() -> generic_interface* { return new sound_interface(); }));
 }

@@ -85,3 +85,6 @@ static_assert(sizeof(sound_interface) == 120);
 uint32_t sound_interface_count();
 // The count of sound objects registered with the sound layer.
 uint32_t sound_registered_object_count();
+
+// The entity's sound interface, made with its defaults when it has none.
+sound_interface* create_sound_interface_on_demand(entity_base* e);

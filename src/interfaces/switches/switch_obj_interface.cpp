@@ -1,5 +1,7 @@
 #include "interfaces/switches/switch_obj_interface.h"
 
+#include "entity/interface_tables/entity_interface_table.h"
+
 #include "core/strings/string_hash.h"
 #include "entity/model/entity_base.h"
 
@@ -17,4 +19,9 @@ bool switch_obj_interface::can_be_used_by(const entity_base* user) const {
   if ((switch_flags & (flag_single_use | flag_no_use)) == (flag_single_use | flag_no_use)) return false;
   if (user == nullptr || (switch_flags & flag_ignore_hero) == 0) return true;
   return (user->flags2 & entity_base::flags2_hero) == 0;
+}
+
+switch_obj_interface* create_switch_obj_interface_on_demand(entity_base* e) {
+  return static_cast<switch_obj_interface*>(interface_table_get_or_create(
+      e, interface_type_switch_obj, []() -> generic_interface* { return new switch_obj_interface(); }));
 }

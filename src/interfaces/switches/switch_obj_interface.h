@@ -52,3 +52,6 @@ class switch_obj_interface : public entity_interface {
 static_assert(offsetof(switch_obj_interface, flick_animation) == 24);
 static_assert(offsetof(switch_obj_interface, switch_flags) == 40);
 static_assert(sizeof(switch_obj_interface) == 44);
+
+// The entity's switch interface, made with its defaults when it has none.
+switch_obj_interface* create_switch_obj_interface_on_demand(entity_base* e);

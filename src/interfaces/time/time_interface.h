@@ -1,33 +1,71 @@
 // time_interface (interface type 10): lets one entity run at its own speed.
+// Every per-entity step that honours it multiplies its frame time by
+// get_frame_delta: the entity's mode, its dilation, the world's time factors
+// and a timed slow-down (delay, ramp-in, hold, ramp-out) that hits start.
 // Every live time interface stands in one process-wide list, made with the
-// first to join and freed when the last one leaves.
-//
-// TODO(interfaces): the frame delta, the slow-down effect and its phases,
-// the named values, post-load and release, and create on demand. For now
-// the class has its fields with their defaults and keeps the list.
+// first to join and freed when the last one leaves; the world frame advances
+// them all once a frame.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "core/base/service_table.h"
 #include "interfaces/entity_interface.h"
 
+class entity_base;
+struct world_clock;
+
+// The world's five time factors live in the world object's clock, which the
+// app owns and installs here. Without a clock every factor is 1.
+struct time_interface_world_services {
+  const world_clock* (*clock)();
+};
+extern service_table<time_interface_world_services> time_interface_world;
+
+// The product of the world's five time factors (the fifth, the clock owner's
+// scale, left out when asked), never below 0.01.
+float time_interface_world_factor(bool without_last);
+
 class time_interface : public entity_interface {
+  MASH_CLASS(time_interface, "time_interface", entity_interface)
+
  public:
-  using mash_base_class = entity_interface;
-  static constexpr const char* mash_class_name = "time_interface";
-  static constexpr uint32_t mash_class_hash = mash_name_hash("time_interface");
-  uint32_t get_class_hash() const override { return mash_class_hash; }
-  bool derives_from(uint32_t hash) const override { return mash_chain_has<entity_interface>(hash); }
-  uint32_t get_size() const override { return sizeof(time_interface); }
+
+  // Effect phases, in the order an effect runs them: delay, ramp-in, hold,
+  // ramp-out, none.
+  enum : int32_t { phase_none = 0, phase_hold = 1, phase_delay = 2, phase_ramp_in = 3, phase_ramp_out = 4 };
 
   // The defaults, and a place in the list.
   time_interface();
-  explicit time_interface(mash_in_place_t t) : entity_interface(t) {}
   ~time_interface() override;
 
+  // Loaded with its entity: no owner yet, every field at its default, a
+  // place in the list. Released: out of the list, no owner.
+  void post_unmash() override;
+  void release_members() override;
+
   uint32_t get_type_id() const override { return interface_type_time; }
+
+  // "TIME_DILATION" (stored as given) and "TIME_MODE" (truncated toward 0).
+  bool get_num(string_hash name, float& out, uint32_t flags) override;
+  bool set_num(string_hash name, float value, uint32_t flags) override;
+
+  // Runs the slow-down effect on by dt.
+  void frame_advance(float dt);
+  // The factor the owner's frame step is multiplied by; with the weapon's
+  // form the world's fifth factor is left out in every mode.
+  float get_frame_delta() const;
+  float get_frame_delta_weapon() const;
+  // A slow-down to `target` held for `hold` seconds after `delay`, reached
+  // and left over the ramp times. A target within 0.0001 of 1 starts none.
+  void start_effect(float target, float hold, float delay, float ramp_in, float ramp_out);
+  // Steps the effect from `phase` by dt, through as many phases as dt
+  // covers; returns dt.
+  float advance_effect(int32_t phase, float dt);
+  // The constant factor of every mode, at least 0.0001.
+  void set_base_scale(float scale);
 
   // Joins the list, making it when there is none.
   void join_global_list();
@@ -49,10 +87,29 @@ class time_interface : public entity_interface {
   int32_t effect_phase;  // 0 none, 1 hold, 2 delay, 3 ramp-in, 4 ramp-out
   uint8_t ignore_last_world_factor;
   uint8_t pad_61[3];
+
+ private:
+  void set_defaults();
+  float frame_delta(bool without_last) const;
 };
 static_assert(offsetof(time_interface, dilation) == 12);
+static_assert(offsetof(time_interface, ramp_out_timer) == 48);
 static_assert(offsetof(time_interface, time_mode) == 52);
+static_assert(offsetof(time_interface, effect_phase) == 56);
+static_assert(offsetof(time_interface, ignore_last_world_factor) == 60);
 static_assert(sizeof(time_interface) == 64);
 
 // The process-wide list of time interfaces; null while none is registered.
 std::vector<time_interface*>* time_interface_list();
+
+// The entity's time interface, made with the defaults when it has none.
+time_interface* create_time_interface_on_demand(entity_base* e);
+// Advances every registered time interface; once per world frame.
+void time_interface_frame_advance_all(float dt);
+// What an entity's steps multiply their frame time by: its time interface's
+// factor, or the world's factor when it has none.
+float entity_time_frame_delta(const entity_base* e);
+// The damage path's slow-down of a victim: the air code when it stands on
+// no ground, else the ground code; -3 holds 0.2 for 0.2 s, -4 for 0.3 s,
+// any other code does nothing. The victim's time interface is made first.
+void apply_hit_time_effect(entity_base* victim, int32_t ground_code, int32_t air_code);

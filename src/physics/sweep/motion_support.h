@@ -106,8 +106,9 @@ void sweep_prepare_groups(trajectory_group* groups, query_scratch& scratch);
 
 // What writing a result back asks of the entity model and the interfaces.
 // The frame's pass stores the pending transform as the entity's
-// previous-frame record; TODO(interfaces): the time and physical
-// interfaces (move_to, set_velocity, frame_delta).
+// previous-frame record; the interfaces answer frame_delta and the world
+// factor; TODO(interfaces): the physical interface's move_to and
+// set_velocity.
 struct motion_apply_services {
   void (*set_pending_transform)(entity_base* e, const matrix4x4& m, const motion_capsule& capsule);
   void (*set_member_pending_transform)(entity_base* owner, entity_base* member, const matrix4x4& m,
