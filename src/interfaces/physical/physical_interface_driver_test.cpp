@@ -406,4 +406,26 @@ TEST_F(PhysicalOverTheCity, ABallDroppedOnARoofLeavesAtHalfItsSpeed) {
   EXPECT_EQ(pi->flags & physical_interface::flag_has_bounced, 0u);
 }
 
+TEST_F(PhysicalOverTheCity, AStickyDartStopsOnTheWallOfAnEntityAndHangsOnIt) {
+  actor* wall = ents->hull_actor;  // a box of half size 1
+  const vector3d side = po_position(*wall->world_po);
+  pi->set_sticky(true);
+  ball->set_rel_position(vector3d(side.x - 3.0f, side.y, side.z));
+  const matrix4x4 before = *ball->world_po;
+  const uint32_t collisions = ball->flags & entity_base::flag_collisions;
+  matrix4x4 out;
+  vector3d v;
+  ASSERT_TRUE(pi->driver->integrate(pi, 0.1f, before, vector3d(20, 0, 0), out, v));
+  ASSERT_NE(pi->flags & physical_interface::flag_is_stuck, 0u) << "the wall is hit";
+  EXPECT_EQ(pi->get_last_bounce_entity(), wall);
+  EXPECT_EQ(ball->parent, wall);
+  EXPECT_NEAR(pi->bounce_position.x, side.x - 1.0f, 1e-3f);
+  EXPECT_NEAR(pi->bounce_normal.x, -1.0f, 1e-3f);
+  EXPECT_EQ(v.x, 0.0f);
+  EXPECT_EQ(pi->flags & physical_interface::flag_gravity, 0u);
+  EXPECT_EQ(po_position(out).x, po_position(before).x) << "on an entity it stays where the step began";
+  EXPECT_EQ(ball->flags & entity_base::flag_collisions, collisions) << "its collisions are as before the test";
+  ball->set_parent(nullptr);
+}
+
 }  // namespace
