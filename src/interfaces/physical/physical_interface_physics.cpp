@@ -1,5 +1,6 @@
 #include "interfaces/physical/physical_interface_physics.h"
 
+#include "anim/mocomp/mocomp_interfaces.h"
 #include "core/math/vector4.h"
 #include "interfaces/physical/physical_interface.h"
 #include "physics/game/ragdoll.h"
@@ -44,10 +45,54 @@ ragdoll_services physical_interface_ragdoll_services() {
   return s;
 }
 
+void physical_interface_install_mocomp_services() {
+  mocomp_interface_services s = mocomp_interfaces();
+  s.get_velocity = [](entity_base* e, vector3d* out) {
+    physical_interface* pi = find_physical_interface(e);
+    if (pi == nullptr) return false;
+    pi->get_velocity(*out);
+    return true;
+  };
+  s.set_velocity = [](entity_base* e, vector3d v) {
+    physical_interface* pi = find_physical_interface(e);
+    if (pi == nullptr) return false;
+    pi->set_velocity(v);
+    return true;
+  };
+  s.set_physics_enabled = [](entity_base* e, bool on) {
+    physical_interface* pi = find_physical_interface(e);
+    if (pi == nullptr) return false;
+    pi->set_physics_enabled(on);
+    return true;
+  };
+  s.get_physics_enabled = [](entity_base* e, bool* on) {
+    physical_interface* pi = find_physical_interface(e);
+    if (pi == nullptr) return false;
+    *on = (pi->flags & physical_interface::flag_enabled) != 0;
+    return true;
+  };
+  s.get_physical_flags = [](entity_base* e, uint32_t* out) {
+    physical_interface* pi = find_physical_interface(e);
+    if (pi == nullptr) return false;
+    *out = pi->flags;
+    return true;
+  };
+  s.set_physical_flags = [](entity_base* e, uint32_t mask, bool on) {
+    physical_interface* pi = find_physical_interface(e);
+    if (pi == nullptr) return false;
+    pi->set_bit(mask, on);
+    return true;
+  };
+  // TODO(interfaces): cancel_velocity and get_biped_physics with the prop and
+  // ragdoll life cycle.
+  mocomp_interfaces.install(s);
+}
+
 void physical_interface_install_services() {
   g_phys_interface_services = physical_interface_physics_services();
   g_ragdoll_services.velocity = physical_interface_ragdoll_services().velocity;
   physical_interface_install_actor_services();
+  physical_interface_install_mocomp_services();
 }
 
 ragdoll* physical_interface_start_biped_physics(entity_base* entity) { return ragdoll_create(entity); }

@@ -14,9 +14,12 @@ phys_interface_services physical_interface_physics_services();
 // The answers to the ragdolls: the interface's velocity.
 // TODO(interfaces): the pendulum set-up and the sub-step limit.
 ragdoll_services physical_interface_ragdoll_services();
-// Installs both into the physics and the interfaces' answers to the actor
-// services (the app's start-up).
+// Installs both into the physics, and the interfaces' answers to the actor
+// services and to the motion compensators (the app's start-up).
 void physical_interface_install_services();
+// The motion compensators' physical questions (velocity, the enabled bit,
+// the flag word), installed over what is in force.
+void physical_interface_install_mocomp_services();
 
 // The start and stop of an entity's biped physics: the ragdoll the start
 // builds (null when it is refused, and the animation keeps the actor) and
