@@ -214,9 +214,19 @@ struct physical_interface : public actor_interface {
   float impact_half_life;
   limb_value_block* limb_values;
 };
+// A loaded interface keeps its tunables where the image put them.
 static_assert(offsetof(physical_interface, flags) == 12);
 static_assert(offsetof(physical_interface, mass) == 16);
 static_assert(offsetof(physical_interface, velocity) == 20);
+static_assert(offsetof(physical_interface, gravity_direction) == 56);
+static_assert(offsetof(physical_interface, slide_factor) == 104);
+static_assert(offsetof(physical_interface, bounce_factor) == 108);
+static_assert(offsetof(physical_interface, sticky_offset) == 112);
+static_assert(offsetof(physical_interface, gravity_multiplier) == 172);
+static_assert(offsetof(physical_interface, drag_coefficient) == 196);
+static_assert(offsetof(physical_interface, drag_down_scale) == 212);
+static_assert(offsetof(physical_interface, limb_values) == 260);
+static_assert(sizeof(physical_interface) == 264);
 
 // ---- the registry ----
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <new>
 #include <memory>
 #include <vector>
 
@@ -256,6 +258,41 @@ TEST_F(PhysicalInterface, TheMotionCompensatorsReachTheInterfaceOrHearNo) {
   EXPECT_TRUE(mocomp_interfaces().get_physical_flags(a, &flags));
   EXPECT_EQ(flags, pi->flags);
   EXPECT_NE(flags & physical_interface::flag_run_when_animation_driven, 0u);
+}
+
+// A loaded interface: built in place over its image bytes (written here by
+// hand: the flag word at 12, the tunables after it), then brought up by
+// post_unmash. Its kept bits and tunables survive, the run-time state and
+// the stale pointers of the image do not.
+TEST_F(PhysicalInterface, ALoadedInterfaceKeepsItsSettingsAndStartsAtRest) {
+  alignas(8) unsigned char image[sizeof(physical_interface)];
+  std::memset(image, 0xA1, sizeof(image));
+  auto put_u32 = [&](size_t at, uint32_t v) { std::memcpy(image + at, &v, 4); };
+  auto put_f32 = [&](size_t at, float v) { std::memcpy(image + at, &v, 4); };
+  put_u32(4, 0);           // constructed byte and padding
+  put_u32(8, 0x12345678);  // the owner word of the saved pack
+  put_u32(12, 0xFFFFFFFFu);
+  put_f32(16, 3.0f);    // mass
+  put_f32(104, 0.2f);   // slide factor
+  put_f32(172, 1.5f);   // gravity multiplier
+  put_u32(260, 0xDEADBEEFu);  // the limb values' pointer word
+
+  auto* pi = new (image) physical_interface(mash_in_place);
+  pi->post_unmash();
+  EXPECT_EQ(pi->constructed, 0);
+  EXPECT_EQ(pi->get_owner(), nullptr);
+  EXPECT_EQ(pi->flags, physical_interface::kept_by_reset) << "bits 3-7, 9-11, 13, 16, 17, 19 and 31 cleared";
+  EXPECT_EQ(pi->mass, 3.0f);
+  EXPECT_EQ(pi->slide_factor, 0.2f);
+  EXPECT_EQ(pi->gravity_multiplier, 1.5f);
+  EXPECT_EQ(pi->limb_values, nullptr);
+  EXPECT_EQ(pi->pendulums, nullptr);
+  EXPECT_EQ(pi->driver, physical_interface_driver_basic::instance());
+  EXPECT_EQ(pi->velocity.x, 0.0f);
+  EXPECT_EQ(pi->blur_max, 95.0f);
+  EXPECT_EQ(physical_interface_registry_copy(), (std::vector<physical_interface*>{pi}));
+  pi->release_members();
+  EXPECT_EQ(physical_interface_registry(), nullptr);
 }
 
 }  // namespace
