@@ -41,6 +41,7 @@
 #include "interfaces/interface_statics.h"
 #include "interfaces/time/time_interface.h"
 #include "interfaces/physical/physical_interface_physics.h"
+#include "world/weapons/guidance_system.h"
 #include "hwospc/input/dinput_mgr.h"
 #include "hwospc/input/input_game_services.h"
 #include "hwospc/input/input_mgr.h"
@@ -185,7 +186,8 @@ app::app() : game_object(nullptr), render_skip_frames(0) {
   g_navmesh_obstacle_manager = new (std::nothrow) navmesh_obstacle_manager();
   collision_geometry_init();
   physics_world_setup();
-  g_phys_interface_services = physical_interface_physics_services();
+  physical_interface_install_services();
+  guidance_system_install_physical_services();
   install_actor_collision_services();
   install_crawl_collision_services();
   install_biped_physics_services();

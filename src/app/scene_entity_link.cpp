@@ -6,6 +6,7 @@
 #include "entity/containers/scene_entity_container.h"
 #include "entity/handles/entity_id.h"
 #include "entity/model/entity_base.h"
+#include "interfaces/physical/physical_interface.h"
 #include "resources/handlers/resource_handlers.h"
 #include "resources/packs/resource_pack_slot.h"
 #include "world/streaming/pack_entity_list.h"
@@ -48,6 +49,7 @@ void install_scene_entity_services() {
   world.add_to_pack_group = add_to_pack_group;
   world.destroy_entity = destroy_entity;
   world.world_entities = world_entities;
+  world.set_physical_interface_flag = physical_interface_set_owner_flag;
   // TODO(world): the mission manager's current act.
   scene_entity_world.install(world);
 

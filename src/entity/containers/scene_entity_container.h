@@ -115,7 +115,8 @@ struct scene_entity_world_services {
   // The game world's entity list, where clones make their sources (null:
   // no world, no source).
   world_entity_list* (*world_entities)();
-  // TODO(interfaces): flag 0x800000 of the entity's physical interface.
+  // Sets or clears bits of the entity's physical interface flags (0x800000:
+  // automatic prop physics asked for); nothing without an interface.
   void (*set_physical_interface_flag)(entity_base* e, uint32_t mask, bool on);
 };
 extern service_table<scene_entity_world_services> scene_entity_world;

@@ -333,9 +333,8 @@ void entity_base::mark_attached_moved() {
 }
 
 // The physical interface's velocity, an actor's pending relative motion
-// and, under a parent, the top ancestor's velocity and spin.
-// TODO(interfaces): the physical interface answers through
-// actor_interfaces().physical_velocity; until it does its velocity is zero.
+// and, under a parent, the top ancestor's velocity and spin. The physical
+// interface answers through actor_interfaces().physical_velocity.
 void entity_base::get_abs_velocity(vector3d& out) {
   vector3d v(0, 0, 0), spin(0, 0, 0);
   if (interface_table_has_physical(this)) actor_interfaces().physical_velocity(this, v, spin);

@@ -5,30 +5,201 @@
 #include <cstring>
 #include <memory>
 
+#include "entity/actor/actor.h"
+#include "entity/interface_tables/entity_interface_table.h"
+#include "entity/model/entity_math.h"
 #include "entity/model/entity_test_support.h"
+#include "interfaces/physical/physical_interface.h"
+#include "interfaces/physical/physical_interface_driver.h"
+#include "physics/game/phys_records.h"
+#include "physics/game/physics_lock.h"
 
 namespace {
 
 class Pendulum : public entity_test::world_fixture {};
 
-TEST_F(Pendulum, AnchorsAtAnEntitysPositionOrAtNothing) {
+TEST_F(Pendulum, AnchorsAtAnEntitysPositionAndKeepsItWhenTheEntityIsGone) {
   pendulum p;
-  std::memset(&p, 0x5A, sizeof(p));
+  std::memset(static_cast<void*>(&p), 0x5A, sizeof(p));
   p.set_anchor_entity(nullptr);
   EXPECT_EQ(p.anchor_handle, 0u);
-  EXPECT_EQ(p.local_offset.x, 0.0f);
-  EXPECT_EQ(p.world_anchor.z, 0.0f);
-  EXPECT_EQ(p.anchor_set, 1);
+  EXPECT_EQ(p.anchor_offset.x, 0.0f);
+  EXPECT_EQ(p.anchor_position.z, 0.0f);
 
   auto e = std::make_unique<entity>();
   e->set_rel_position(vector3d(1, 2, 3));
-  std::memset(&p, 0x5A, sizeof(p));
   p.set_anchor_entity(e.get());
   EXPECT_EQ(p.anchor_handle, e->handle);
-  EXPECT_FLOAT_EQ(p.world_anchor.x, 1.0f);
-  EXPECT_FLOAT_EQ(p.world_anchor.y, 2.0f);
-  EXPECT_FLOAT_EQ(p.world_anchor.z, 3.0f);
-  EXPECT_EQ(p.anchor_set, 1);
+  EXPECT_FLOAT_EQ(p.anchor_position.y, 2.0f);
+  e->set_rel_position(vector3d(4, 5, 6));
+  EXPECT_FLOAT_EQ(p.get_anchor_position().x, 4.0f) << "follows the entity";
+  e.reset();
+  EXPECT_FLOAT_EQ(p.get_anchor_position().x, 4.0f) << "a destroyed anchor keeps its last position";
+  EXPECT_FALSE(p.anchor_is_moving_entity());
+}
+
+TEST_F(Pendulum, TheSimpleConstraintPullsByItsStiffness) {
+  const struct {
+    vector3d point;
+    float stiffness;
+    float expect_y;
+  } cases[] = {
+      {vector3d(0, -3, 0), 1.0f, -2.0f},
+      {vector3d(0, -3, 0), 0.5f, -2.4f},
+      {vector3d(0, -3, 0), 0.0f, -3.0f},
+      {vector3d(0, -2.00005f, 0), 1.0f, -2.00005f},  // within the length plus 0.0001
+      {vector3d(0, -1, 0), 1.0f, -1.0f},
+  };
+  for (const auto& c : cases) {
+    pendulum p;
+    p.length = 2.0f;
+    p.stiffness = c.stiffness;
+    p.active = 1;
+    EXPECT_FLOAT_EQ(p.constrain_position(c.point).y, c.expect_y) << c.stiffness << " " << c.point.y;
+    p.active = 0;
+    EXPECT_EQ(p.constrain_position(c.point).y, c.point.y) << "inactive";
+  }
+}
+
+TEST_F(Pendulum, AttachLimbsAreZeroToNine) {
+  pendulum p;
+  p.rebuild = 0;
+  p.set_attach_limb(10);
+  EXPECT_EQ(p.wanted_limb, 0u);
+  EXPECT_EQ(p.rebuild, 0);
+  p.set_attach_limb(0);
+  EXPECT_EQ(p.rebuild, 0) << "the same limb";
+  p.set_attach_limb(9);
+  EXPECT_EQ(p.wanted_limb, 9u);
+  EXPECT_EQ(p.rebuild, 1);
+  EXPECT_STREQ(pendulum_limb_bone_name(9), "BIP01 R CALF");
+  EXPECT_EQ(pendulum_limb_bone_name(10), nullptr);
+}
+
+TEST_F(Pendulum, DynamicIndicesAreReusedAndRemovalLeavesTheObject) {
+  physical_interface pi;
+  pendulum a, b, c, d;
+  EXPECT_EQ(pi.add_dynamic_pendulum(nullptr), -1);
+  EXPECT_EQ(pi.add_dynamic_pendulum(&a), 0);
+  EXPECT_EQ(pi.add_dynamic_pendulum(&b), 1);
+  EXPECT_EQ(pi.add_dynamic_pendulum(&c), 2);
+  EXPECT_EQ(pi.remove_dynamic_pendulum(1), &b);
+  EXPECT_EQ(pi.add_dynamic_pendulum(&d), 1);
+  EXPECT_EQ(pi.remove_dynamic_pendulum(-1), nullptr);
+  EXPECT_EQ(pi.remove_dynamic_pendulum(3), nullptr);
+  EXPECT_EQ(pi.get_dynamic_pendulum(2), &c);
+  // The table holds stack objects here: take them out before the tear-down deletes.
+  for (int i = 0; i < 3; ++i) pi.remove_dynamic_pendulum(i);
+}
+
+TEST_F(Pendulum, SimpleSlotsGrowUpTo64AndNullLeavesTheObject) {
+  physical_interface pi;
+  pendulum p;
+  p.active = 1;
+  EXPECT_FALSE(pi.set_pendulum(65, &p)) << "past 64";
+  EXPECT_FALSE(pi.set_pendulum(-1, &p));
+  EXPECT_EQ(pi.pendulums, nullptr);
+  EXPECT_TRUE(pi.set_pendulum(3, &p));
+  EXPECT_EQ(pi.pendulums->simple_list().size(), 4u);
+  EXPECT_EQ(pi.get_pendulum(3), &p);
+  EXPECT_EQ(pi.get_pendulum(0), nullptr);
+  EXPECT_EQ(pi.get_pendulum(64), nullptr);
+  EXPECT_EQ(pi.get_num_active_pendulums(), 1u);
+  EXPECT_TRUE(pi.set_pendulum(3, nullptr));
+  EXPECT_EQ(pi.get_pendulum(3), nullptr);
+  EXPECT_EQ(p.active, 1) << "the pendulum itself is the caller's";
+  EXPECT_EQ(pi.get_num_active_pendulums(), 0u);
+}
+
+TEST_F(Pendulum, TheBasicStepIsHeldOnTheSphere) {
+  actor owner(string_hash("swinger"), 0);
+  owner.flags |= 0x40;
+  region place;
+  entity_test::add_entity(&place, &owner);
+  auto* pi = create_physical_interface_on_demand(&owner);
+  pi->set_gravity_enabled(true);
+  auto* p = new pendulum();
+  p->length = 2.0f;
+  p->active = 1;
+  p->anchor_position = vector3d(0, 0, 0);
+  pi->set_pendulum(0, p);  // deleted with the interface
+  matrix4x4 m;
+  m.set_identity();
+  po_set_position(m, vector3d(0, -2, 0));
+  matrix4x4 out;
+  vector3d v;
+  pi->driver->integrate(pi, 0.1f, m, vector3d(1, 0, 0), out, v);
+  EXPECT_NEAR(po_position(out).length(), 2.0f, 1e-5f);
+  EXPECT_GT(po_position(out).x, 0.0f);
+  // The velocity is the one the pendulum left: along the arc.
+  EXPECT_NEAR(v.x, po_position(out).x / 0.1f, 1e-3f);
+  entity_test::remove_entity(&place, &owner);
+}
+
+TEST_F(Pendulum, DynamicConstraintsFollowTheLengthAndBodyPhysics) {
+  physical_interface pi;
+  phys_entity_record fake{};  // any record: only its presence is read here
+  pendulum* p = new pendulum();
+  p->active = 1;
+  p->length = 1.0f;
+  pi.add_dynamic_pendulum(p);
+  pi.update_dynamic_pendulum();
+  EXPECT_FALSE(p->has_constraints()) << "no body physics, no constraints";
+
+  pi.prop_record = &fake;
+  pi.update_dynamic_pendulum();
+  ASSERT_NE(p->distance_constraint, nullptr);
+  EXPECT_EQ(p->point_constraint, nullptr);
+  EXPECT_EQ(p->distance_constraint->length, 1.0f);
+  EXPECT_EQ(p->rebuild, 0);
+
+  p->length = 0.0f;
+  pi.update_dynamic_pendulum();
+  EXPECT_EQ(p->distance_constraint, nullptr);
+  ASSERT_NE(p->point_constraint, nullptr) << "at length 0.05 or less a point constraint";
+  EXPECT_EQ(p->orientation_constraint[0], nullptr);
+  p->maintain_absolute_orientation = 1;
+  pi.update_dynamic_pendulum();
+  EXPECT_NE(p->orientation_constraint[0], nullptr);
+  EXPECT_NE(p->orientation_constraint[1], nullptr);
+
+  pi.prop_record = nullptr;
+  pi.update_dynamic_pendulum();
+  EXPECT_FALSE(p->has_constraints()) << "released when body physics ends";
+}
+
+TEST_F(Pendulum, ThePhysicsLockComesBeforeThePendulumLock) {
+  EXPECT_TRUE(pendulum_lock_order_allows_physics_lock());
+  {
+    pendulum_lock_scope pendulums;
+    EXPECT_FALSE(pendulum_lock_order_allows_physics_lock());
+  }
+  {
+    physics_lock_scope physics;
+    pendulum_lock_scope pendulums;
+    EXPECT_TRUE(pendulum_lock_order_allows_physics_lock()) << "already held further out";
+  }
+  // Removing a pendulum takes them in that order.
+  physical_interface pi;
+  pendulum p;
+  pi.set_pendulum(0, &p);
+  pi.set_pendulum(0, nullptr);
+  EXPECT_TRUE(pendulum_lock_order_allows_physics_lock());
+}
+
+TEST_F(Pendulum, AnOwnerHangsFromItsPendulums) {
+  actor owner(string_hash("hanger"), 0);
+  owner.set_rel_position(vector3d(0, -2, 0));
+  auto* pi = create_physical_interface_on_demand(&owner);
+  auto* p = new pendulum();
+  p->active = 1;
+  p->anchor_position = vector3d(2, 0, 0);
+  pi->add_dynamic_pendulum(p);
+  pi->orient_to_pendulums();
+  const vector3d up = po_axis(*owner.world_po, 1);
+  EXPECT_NEAR(up.x, 0.70710677f, 1e-5f);
+  EXPECT_NEAR(up.y, 0.70710677f, 1e-5f);
+  EXPECT_NEAR(po_position(*owner.world_po).y, -2.0f, 1e-6f);
 }
 
 }  // namespace

@@ -1,16 +1,25 @@
 #pragma once
 // What the physics frame asks of the physical interfaces (finding an
-// entity's interface, starting its prop physics, evicting the oldest held
-// prop, gravity and pendulums), as the table the physics installs.
+// entity's interface, its flags, gravity and gravity delay, its dynamic
+// pendulums each frame), as the tables the physics installs.
 
 #include "physics/game/physics_world.h"
+#include "physics/game/ragdoll.h"
 
-// The answers of the physical interfaces. Until the physical interface
-// itself exists they are the least: no entity has one, so nothing is
-// found and no prop is held to evict.
-// TODO(interfaces): the physical interface records, their held prop
-// physics with ages, their gravity and pendulums.
+// The answers of the physical interfaces to the physics frame.
+// TODO(interfaces): starting an interface's prop physics with its own
+// options and evicting the oldest held prop answer nothing until the prop
+// and ragdoll life cycle is built.
 phys_interface_services physical_interface_physics_services();
+// The answers to the ragdolls: the interface's velocity.
+// TODO(interfaces): the pendulum set-up and the sub-step limit.
+ragdoll_services physical_interface_ragdoll_services();
+// Installs both into the physics, and the interfaces' answers to the actor
+// services and to the motion compensators (the app's start-up).
+void physical_interface_install_services();
+// The motion compensators' physical questions (velocity, the enabled bit,
+// the flag word), installed over what is in force.
+void physical_interface_install_mocomp_services();
 
 // The start and stop of an entity's biped physics: the ragdoll the start
 // builds (null when it is refused, and the animation keeps the actor) and

@@ -68,7 +68,7 @@ extern phys_dense_pool<ragdoll, ragdoll_pool_size> g_ragdolls;
 
 // What the ragdolls ask of the layers above physics. The physical-interface
 // layer installs these; null entries answer as said.
-// TODO(interfaces): the physical interface's velocity, pendulum set-up and
+// The physical interface answers the velocity. TODO(interfaces): its pendulum set-up and
 // sub-step limit; TODO(entity): the previous-frame record of a moved actor.
 inline constexpr uint32_t ragdoll_pendulum_anchored = 0x1;
 inline constexpr uint32_t ragdoll_pendulum_resolved = 0x2;

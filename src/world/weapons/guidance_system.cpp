@@ -11,6 +11,8 @@
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/interface_tables/generic_interface.h"
 #include "entity/model/entity_base.h"
+#include "interfaces/physical/physical_interface.h"
+#include "interfaces/physical/physical_interface_driver.h"
 
 namespace {
 
@@ -38,9 +40,16 @@ uint32_t aim_member_name(generic_interface* damage) {
 void guidance_system::launch(const vector3d& direction, float speed) {
   launch_direction = direction;
   launch_speed = speed;
-  // TODO(interfaces): the physical interface's velocity, its two motion
-  // vectors, the deactivation and the impulse, once the physical interface
-  // is built.
+  if (physical_interface* pi = find_physical_interface(owner)) {
+    pi->set_velocity(vector3d(0.0f, 0.0f, 0.0f));
+    pi->last_velocity = vector3d(0.0f, 0.0f, 0.0f);
+    pi->pending_velocity_change = vector3d(0.0f, 0.0f, 0.0f);
+    // TODO(interfaces): physical_interface::apply_force (flag 1); the
+    // driver's velocity change is its basic-driver path.
+    pi->driver->add_velocity_change(
+        pi, vector3d(direction.x * speed, direction.y * speed, direction.z * speed));
+  }
+  // TODO(world): entity_base::deactivate of the projectile.
   stub_call("guidance_system::launch", vector_text(direction) + " " + stub_arg(speed));
 }
 
@@ -63,8 +72,7 @@ void rocket_guidance_sys::launch(const vector3d& direction, float launch_speed_v
 
   wobble_time = 0.0f;
   wobble_rotation.set_zero();
-  // TODO(interfaces): physical_interface::set_gravity_enabled(false) on the owner.
-  stub_call("physical_interface::set_gravity_enabled", "0");
+  if (physical_interface* pi = find_physical_interface(owner)) pi->set_gravity_enabled(false);
   guidance_system::launch(direction, launch_speed_value);
 }
 
@@ -89,4 +97,12 @@ bool guidance_target_point(guidance_aim& aim, uint32_t target_handle) {
   }
   target->get_abs_position(aim.target_position);
   return is_conglomerate;
+}
+
+void guidance_system_install_physical_services() {
+  physical_guidance_services s{};
+  s.create = [](physical_interface* pi) -> guidance_system* { return new rocket_guidance_sys(pi->owner); };
+  // The interface owns the controllers it made through create.
+  s.destroy = [](guidance_system* g) { delete g; };
+  physical_guidance.install(s);
 }

@@ -76,3 +76,7 @@ struct guidance_aim {
 // (the stored position is left as it was), else whether the target is a
 // conglomerate.
 bool guidance_target_point(guidance_aim& aim, uint32_t target_handle);
+
+// The physical interface's controllers (get_guidance) are rockets made and
+// deleted here; the app installs this at start-up.
+void guidance_system_install_physical_services();

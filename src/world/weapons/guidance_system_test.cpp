@@ -7,10 +7,13 @@
 
 #include "common/call_log.h"
 #include "crt/crt.h"
+#include "entity/actor/actor.h"
+#include "entity/interface_tables/entity_interface_table.h"
 #include "entity/events/event_registry.h"
 #include "entity/handles/entity_handle.h"
 #include "entity/model/entity.h"
 #include "entity/frame/moved_entity_list.h"
+#include "interfaces/physical/physical_interface.h"
 
 namespace {
 
@@ -92,13 +95,12 @@ TEST_F(Guidance, LaunchDrawsTheWobbleAndResetsItsState) {
   EXPECT_EQ(rocket.elapsed, 0.0f);
   EXPECT_EQ(rocket.wobble_time, 0.0f);
   expect_vector(rocket.wobble_rotation, 0, 0, 0, "rotation");
-  // The base launch runs last, after the gravity is switched off.
+  // The base launch runs last.
   EXPECT_EQ(rocket.launch_speed, 35.0f);
   expect_vector(rocket.launch_direction, 0, 0, 1, "direction");
   const auto calls = engine_calls();
-  ASSERT_EQ(calls.size(), 2u);
-  EXPECT_EQ(calls[0], "physical_interface::set_gravity_enabled(0)");
-  EXPECT_EQ(calls[1].rfind("guidance_system::launch(", 0), 0u);
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].rfind("guidance_system::launch(", 0), 0u);
 
   // With no range the wobble is its base exactly.
   rocket_guidance_sys steady(nullptr);
@@ -107,6 +109,30 @@ TEST_F(Guidance, LaunchDrawsTheWobbleAndResetsItsState) {
   steady.launch(vector3d(0, 0, 1), 1.0f);
   EXPECT_EQ(steady.wobble[0], 0.125f);
   EXPECT_EQ(steady.wobble[1], -3.0f);
+}
+
+TEST_F(Guidance, ARocketLaunchTurnsGravityOffAndStartsFromRest) {
+  actor projectile(string_hash("rocket"), 0);
+  auto* pi = create_physical_interface_on_demand(&projectile);
+  pi->set_gravity_enabled(true);
+  pi->mass = 1.0f;
+  pi->set_velocity(vector3d(5, 5, 5));
+  rocket_guidance_sys rocket(&projectile);
+  rocket.launch(vector3d(0, 0, 1), 20.0f);
+  EXPECT_EQ(pi->flags & physical_interface::flag_gravity, 0u);
+  expect_vector(pi->velocity, 0, 0, 0, "velocity");
+  expect_vector(pi->pending_velocity_change, 0, 0, 20, "the launch's push");
+}
+
+TEST_F(Guidance, TheInterfaceMakesAndDeletesItsController) {
+  scoped_install<physical_guidance_services> keep(physical_guidance, physical_guidance());
+  guidance_system_install_physical_services();
+  auto* pi = new physical_interface();
+  EXPECT_EQ(pi->get_guidance(0), nullptr);
+  guidance_system* g = pi->get_guidance(1);
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(pi->get_guidance(0), g);
+  delete pi;  // deletes the controller too (a leak run would see it)
 }
 
 TEST_F(Guidance, LaunchPositionFromTheOwnerOnlyWhenAsked) {

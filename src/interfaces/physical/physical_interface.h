@@ -1,0 +1,300 @@
+// physical_interface (interface type 1): simple physical behaviour of an
+// actor without a rigid body — a velocity integrated under gravity and drag,
+// bouncing or sticking on impact, pendulums — and the switch to rigid-body
+// physics as a prop or a ragdoll. How the velocity is integrated is its
+// driver's (physical_interface_driver.h).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "core/base/service_table.h"
+#include "core/locks/recursive_lock.h"
+#include "core/math/matrix4x4.h"
+#include "entity/events/event_registry.h"
+#include "interfaces/actor_interface.h"
+#include "interfaces/physical/pendulum.h"
+
+class guidance_system;
+struct phys_entity_record;
+struct ragdoll;
+struct physical_interface_driver;
+
+// Per-limb values: value, hold countdown and half-life, indexed by limb.
+struct limb_value_block {
+  std::vector<float> arrays[3];
+};
+
+struct physical_interface : public actor_interface {
+  using mash_base_class = actor_interface;
+  static constexpr const char* mash_class_name = "physical_interface";
+  static constexpr uint32_t mash_class_hash = mash_name_hash("physical_interface");
+  uint32_t get_class_hash() const override { return mash_class_hash; }
+  bool derives_from(uint32_t hash) const override { return mash_chain_has<actor_interface>(hash); }
+  uint32_t get_size() const override { return sizeof(physical_interface); }
+
+  // ---- flag word ----
+  static constexpr uint32_t flag_enabled = 1u << 0;
+  static constexpr uint32_t flag_suspended = 1u << 1;
+  static constexpr uint32_t flag_gravity = 1u << 2;
+  static constexpr uint32_t flag_prop_started = 1u << 3;     // by start_prop_physics
+  static constexpr uint32_t flag_ragdoll_protected = 1u << 4;
+  static constexpr uint32_t flag_attached_5 = 1u << 5;       // per-frame attachment bits
+  static constexpr uint32_t flag_attached_6 = 1u << 6;
+  static constexpr uint32_t flag_has_bounced = 1u << 7;
+  static constexpr uint32_t flag_immobile = 1u << 8;
+  static constexpr uint32_t flag_gravity_suppressed = 1u << 9;
+  static constexpr uint32_t flag_run_when_animation_driven = 1u << 11;
+  static constexpr uint32_t flag_use_char_vel_physics = 1u << 16;
+  static constexpr uint32_t flag_use_pendulum_orientation = 1u << 17;
+  static constexpr uint32_t flag_biped_not_allowed = 1u << 18;
+  static constexpr uint32_t flag_biped_running = 1u << 19;
+  static constexpr uint32_t flag_prop_options = 1u << 21;
+  static constexpr uint32_t flag_auto_prop_blocked = 1u << 22;
+  static constexpr uint32_t flag_auto_prop = 1u << 23;
+  static constexpr uint32_t flag_bouncy = 1u << 28;
+  static constexpr uint32_t flag_sticky = 1u << 29;
+  static constexpr uint32_t flag_sticky_orient = 1u << 30;
+  static constexpr uint32_t flag_is_stuck = 1u << 31;
+  // What a reset keeping the settings keeps.
+  static constexpr uint32_t kept_by_reset = 0x7ff4d107u;
+
+  static constexpr float default_blur_min = 40.0f;
+  static constexpr float default_blur_max = 95.0f;
+  static constexpr float anchor_factor_default = 1.0f / 19.5f;
+  static constexpr float gravity_constant = 9.8f;
+
+  // Physics disabled, the basic driver, in the registry.
+  physical_interface();
+  explicit physical_interface(mash_in_place_t t) : actor_interface(t) {}
+  ~physical_interface() override;
+
+  // Loaded in place: the loaded flag word and tunables kept, the run-time
+  // state fresh.
+  void post_unmash() override;
+  void release_members() override;
+
+  const char* get_name() const override { return "physical"; }
+  uint32_t get_type_id() const override { return interface_type_physical; }
+  uint32_t get_owner_level() const override { return 3; }
+  entity_base* set_owner(entity_base* e) override;
+
+  bool get_num(string_hash name, float& out, uint32_t flags_word) override;
+  bool set_num(string_hash name, float value, uint32_t flags_word) override;
+  bool get_vector(string_hash name, vector3d& out, uint32_t flags_word) override;
+  bool set_vector(string_hash name, const vector3d& value, uint32_t flags_word) override;
+
+  // ---- life cycle ----
+  void reset(bool keep_settings);
+  // Automatic prop physics for a mesh or hull owner that is neither static
+  // nor a member; mirrored into the owner's second flag word bit 11.
+  void set_auto_prop_physics(bool on);
+  bool is_auto_prop_physics() const { return (flags & flag_auto_prop) != 0 && (flags & flag_auto_prop_blocked) == 0; }
+  // The tear-down of the destructor and release_members.
+  void release();
+
+  // ---- accessors ----
+  void get_velocity(vector3d& out);
+  // Components outside (-1e30, 1e30) store the zero vector.
+  void set_velocity(const vector3d& v);
+  float get_gravity() const;
+  void get_gravity_acceleration(vector3d& out);
+  void set_gravity_vector(const vector3d& v);
+  void set_physics_enabled(bool on) { set_bit(flag_enabled, on); }
+  void set_suspended(bool on) { set_bit(flag_suspended, on); }
+  // Changing the bit resets the gravity delay; setting the same value does not.
+  void set_gravity_enabled(bool on);
+  void set_bouncy(bool on) { set_bit(flag_bouncy, on); }
+  void set_sticky(bool on) { set_bit(flag_sticky, on); }
+  void set_sticky_orient(bool on) { set_bit(flag_sticky_orient, on); }
+  void set_use_char_vel_physics(bool on) { set_bit(flag_use_char_vel_physics, on); }
+  void set_use_pendulum_orientation(bool on) { set_bit(flag_use_pendulum_orientation, on); }
+  void set_immobile(bool on) { set_bit(flag_immobile, on); }
+  void set_allow_biped_physics(bool on) { set_bit(flag_biped_not_allowed, !on); }
+  void hold_gravity(bool hold);
+  bool is_prop_physics_running() const { return prop_record != nullptr; }
+  ragdoll* get_biped_physics() const { return (flags & flag_biped_running) != 0 ? ragdoll_ : nullptr; }
+  bool is_biped_physics_settled(bool strict) const;
+  bool is_prop_physics_stable(bool strict) const;
+  bool has_state_bits_20_40() const { return (flags & (flag_attached_5 | flag_attached_6)) != 0; }
+  void set_pending_velocity_change(const vector3d& v) { pending_velocity_change = v; }
+  void set_held_contact_normal(const vector3d& n) { held_contact_normal = n; }
+  void set_held_contact_point(const vector3d& p) { held_contact_point = p; }
+  void set_linked_entity(entity_base* e);
+  entity_base* get_linked_entity();
+  void set_attached_flag(bool on) { set_bit(flag_attached_5, on); }
+  // Negative values restore the defaults.
+  void set_blur_speeds(float min, float max);
+  // create 1 makes the controller first (asked only while there is none).
+  guidance_system* get_guidance(int create);
+  entity_base* get_last_bounce_entity();
+  void commit_motion(float dt, const matrix4x4& po, const vector3d& velocity);
+  void set_limb_value(uint32_t array, uint32_t limb, float value);
+  float get_limb_value(uint32_t limb) const;
+
+  // ---- drivers and motion ----
+  void set_driver(physical_interface_driver* d);
+  void apply_drag(float dt, vector3d& v) const;
+  // For BOUNCY or STICKY interfaces: the segment test of the step p -> p'
+  // and the response to its hit. po_out and v_out come in as the step's.
+  void collide_step(const matrix4x4& po, const vector3d& v, matrix4x4& po_out, vector3d& v_out);
+  void bounce_or_stick(const vector3d& hit, const vector3d& normal, entity_base* hit_entity, const matrix4x4& po,
+                       const vector3d& incoming, matrix4x4& po_out, vector3d& v_out);
+  // A hit found by other code, answered now through the driver's commit.
+  void respond_to_hit(float dt, const vector3d& hit, const vector3d& normal, entity_base* hit_entity);
+  // The basic driver's pendulum pass over p (under the pendulum lock).
+  void apply_pendulums(vector3d& p);
+
+  // ---- pendulums ----
+  // Slots above 64 are refused (false).
+  bool set_pendulum(int32_t index, pendulum* p);
+  pendulum* get_pendulum(int32_t index);
+  int32_t add_dynamic_pendulum(pendulum* p);
+  pendulum* remove_dynamic_pendulum(int32_t index);
+  pendulum* get_dynamic_pendulum(int32_t index);
+  uint32_t get_num_active_pendulums();
+  void reset_pendulum_lengths();
+  // Once a frame while body physics runs: the dynamic constraints follow
+  // their pendulums (released without body physics).
+  void update_dynamic_pendulum();
+  void orient_to_pendulums();
+
+  // ---- prop and biped physics ----
+  // TODO(interfaces): the prop and ragdoll starts and stops with their
+  // options, eviction and the weapon trigger; these only switch the state
+  // that exists (record, ragdoll, driver, pendulum constraints).
+  void stop_prop_physics(bool keep_state);
+  void stop_biped_physics(bool keep_state);
+
+  void set_bit(uint32_t bit, bool on) { flags = on ? (flags | bit) : (flags & ~bit); }
+
+  // ---- fields (after generic_interface's constructed flag and owner) ----
+  uint32_t flags;  // 12
+  float mass;
+  vector3d velocity;
+  vector3d last_velocity;
+  vector3d pending_velocity_change;
+  vector3d gravity_direction;
+  vector3d angular_velocity;
+  vector3d held_contact_normal;
+  vector3d held_contact_point;
+  float slide_factor;
+  float bounce_factor;
+  float sticky_offset;
+  float ragdoll_anchor_factor;
+  float gravity_delay;
+  vector3d bounce_position;
+  vector3d bounce_normal;
+  uint32_t last_bounce_entity;
+  float blur_default_min;
+  float blur_default_max;
+  float blur_min;
+  float blur_max;
+  uint32_t linked_entity;
+  float gravity_multiplier;
+  float timed_gravity_multiplier;
+  float timed_multiplier_timer;
+  guidance_system* guidance;
+  physical_interface_driver* driver;
+  pendulum_table* pendulums;
+  float drag_coefficient;
+  float drag_min_speed;
+  float drag_horz_scale;
+  float drag_up_scale;
+  float drag_down_scale;
+  float rest_timer;
+  phys_entity_record* prop_record;
+  ragdoll* ragdoll_;
+  event_callback_ref ragdoll_callback;
+  uint32_t weapon_trigger;
+  event_callback_ref weapon_trigger_callback;
+  float impact_value;
+  float impact_hold_time;
+  float impact_half_life;
+  limb_value_block* limb_values;
+};
+// A loaded interface keeps its tunables where the image put them.
+static_assert(offsetof(physical_interface, flags) == 12);
+static_assert(offsetof(physical_interface, mass) == 16);
+static_assert(offsetof(physical_interface, velocity) == 20);
+static_assert(offsetof(physical_interface, gravity_direction) == 56);
+static_assert(offsetof(physical_interface, slide_factor) == 104);
+static_assert(offsetof(physical_interface, bounce_factor) == 108);
+static_assert(offsetof(physical_interface, sticky_offset) == 112);
+static_assert(offsetof(physical_interface, gravity_multiplier) == 172);
+static_assert(offsetof(physical_interface, drag_coefficient) == 196);
+static_assert(offsetof(physical_interface, drag_down_scale) == 212);
+static_assert(offsetof(physical_interface, limb_values) == 260);
+static_assert(sizeof(physical_interface) == 264);
+
+// ---- the registry ----
+
+// Every live interface, and those running biped physics; both lists exist
+// while at least one interface is registered.
+struct physical_interface_registry_lists {
+  std::vector<physical_interface*> all;
+  std::vector<physical_interface*> ragdolls;
+};
+physical_interface_registry_lists* physical_interface_registry();
+recursive_lock& physical_interface_registry_lock();
+// A copy of the list in registration order (empty without).
+std::vector<physical_interface*> physical_interface_registry_copy();
+
+// The entity's physical interface, or null.
+physical_interface* find_physical_interface(const entity_base* e);
+// The entity's physical interface, made (owned by the entity) when it has none.
+physical_interface* create_physical_interface_on_demand(entity_base* e);
+
+// ---- the BOUNCED events ----
+
+// A bounce inside a batch of jobs does not raise its event on the worker:
+// it is queued with the interface's place in the batch, and the main thread
+// raises the queued events in that order once the batch is done.
+// physical_bounce_batch_scope marks the calling thread as running the entry
+// of that order; without one the event is raised at once.
+struct physical_bounce_batch_scope {
+  explicit physical_bounce_batch_scope(uint32_t order);
+  ~physical_bounce_batch_scope();
+  physical_bounce_batch_scope(const physical_bounce_batch_scope&) = delete;
+  physical_bounce_batch_scope& operator=(const physical_bounce_batch_scope&) = delete;
+  int64_t previous;
+};
+// Raises the queued events in batch order (main thread, after the batch).
+void physical_bounce_flush();
+// The number of queued events (for tests).
+uint32_t physical_bounce_pending();
+
+// ---- services of the areas above ----
+
+// The guidance controllers belong to the weapons; the interface reaches them
+// through these. Defaults: none is made, a destroy and a step do nothing.
+struct physical_guidance_services {
+  guidance_system* (*create)(physical_interface* pi);
+  // The tear-down's delete; the weapons know whether the interface owns it.
+  void (*destroy)(guidance_system* g);
+  void (*step)(guidance_system* g, float dt);
+};
+extern service_table<physical_guidance_services> physical_guidance;
+
+// What the motion step asks of the AI. Default: no ai_core.
+struct physical_ai_services {
+  // 0 without an ai_core, 1 with one whose actor has a region, 2 with one
+  // whose actor lacks a region (ai_core::actor_lacks_region).
+  uint32_t (*ai_core_region_state)(const entity_base* e);
+};
+extern service_table<physical_ai_services> physical_ai;
+
+// What the motion step asks of the standing interface: its flag word (0
+// without one). TODO(interfaces): the standing interface answers it.
+struct physical_standing_services {
+  uint32_t (*standing_flags)(const entity_base* e);
+};
+extern service_table<physical_standing_services> physical_standing;
+
+// The interfaces' answers to the entity model's actor services (mass, flag
+// word, velocity) installed over what is in force.
+void physical_interface_install_actor_services();
+// A container's placement sets or clears bits of an entity's interface flag
+// word (none without an interface).
+void physical_interface_set_owner_flag(entity_base* e, uint32_t mask, bool on);
