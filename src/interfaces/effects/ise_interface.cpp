@@ -12,6 +12,7 @@
 #include "entity/model/entity_effect_services.h"
 #include "entity/model/entity_math.h"
 #include "interfaces/effects/ise_effect_services.h"
+#include "interfaces/physical/physical_interface.h"
 #include "interfaces/player/player_interface.h"
 #include "interfaces/script_data/script_data_interface.h"
 #include "interfaces/time/time_interface.h"
@@ -415,6 +416,7 @@ void bind_interface_mash_classes() {
   mash_bind_class<ise_variant_interface>();
   mash_bind_class<red_and_black_ise_interface>();
   bind_player_interface_mash_classes();
+  mash_bind_class<physical_interface>();
   mash_bind_class<time_interface>();
   mash_bind_class<script_data_interface>();
 }

@@ -33,6 +33,7 @@ struct physical_interface : public actor_interface {
   uint32_t get_class_hash() const override { return mash_class_hash; }
   bool derives_from(uint32_t hash) const override { return mash_chain_has<actor_interface>(hash); }
   uint32_t get_size() const override { return sizeof(physical_interface); }
+  static void mash_construct_in_place(void* at) { ::new (at) physical_interface(::mash_in_place); }
 
   // ---- flag word ----
   static constexpr uint32_t flag_enabled = 1u << 0;
