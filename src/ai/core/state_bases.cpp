@@ -49,30 +49,30 @@ combat_state::~combat_state() {
 
 fall_state::fall_state() : fall_flags{}, pad_fall_{} {}
 
-string_hash* fall_state::get_fall_anim_state(string_hash* out) const {
-  *out = string_hash(mash_name_hash("Falling"));
+namespace {
+string_hash* answer_name(string_hash* out, uint32_t hash) {
+  *out = string_hash(hash);
   return out;
+}
+}  // namespace
+
+string_hash* fall_state::get_fall_anim_state(string_hash* out) const {
+  return answer_name(out, mash_name_hash("Falling"));
 }
 string_hash* fall_state::get_land_anim_state(string_hash* out) const {
-  *out = string_hash(mash_name_hash("Fall_Land"));
-  return out;
+  return answer_name(out, mash_name_hash("Fall_Land"));
 }
 string_hash* fall_state::get_hit_surface_anim_state(string_hash* out) const {
-  *out = string_hash(mash_name_hash("Fall_Hit_Surface"));
-  return out;
+  return answer_name(out, mash_name_hash("Fall_Hit_Surface"));
 }
-
 string_hash* exploded_state::get_fall_anim_state(string_hash* out) const {
-  *out = string_hash(mash_name_hash("Exploded"));
-  return out;
+  return answer_name(out, mash_name_hash("Exploded"));
 }
 string_hash* exploded_state::get_land_anim_state(string_hash* out) const {
-  *out = string_hash(mash_name_hash("Exploded_Land"));
-  return out;
+  return answer_name(out, mash_name_hash("Exploded_Land"));
 }
 string_hash* exploded_state::get_hit_surface_anim_state(string_hash* out) const {
-  *out = string_hash(mash_name_hash("Exploded_Hit_Surface"));
-  return out;
+  return answer_name(out, mash_name_hash("Exploded_Hit_Surface"));
 }
 
 // ---- launched layers ----

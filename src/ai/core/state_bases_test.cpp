@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "ai/core/ai_core.h"
 #include "ai/core/state_factory.h"
+#include "ai/core/state_machine.h"
 #include "ai/names/ai_layer_keys.h"
 #include "ai/resources/state_graph.h"
 #include "entity/actor/actor.h"
@@ -18,6 +20,7 @@ uint32_t h(const char* text) { return compute_string_hash(text); }
 template <class S>
 struct on_node : S {
   explicit on_node(const state_graph_node* n) { this->node = n; }
+  void bind_machine(state_machine* m) { this->machine = m; }
 };
 
 }  // namespace
@@ -157,6 +160,22 @@ TEST_F(hero_announce, an_actor_without_a_player_interface_is_left_alone) {
   announce_hero_state(&standing, &plain);
   announce_hero_state(&standing, nullptr);
   EXPECT_EQ(player->get_state_id(), hero_state_combat);
+}
+
+TEST_F(hero_announce, a_state_finds_its_actor_position_through_its_machine_and_core) {
+  hero->set_abs_position(vector3d(3.0f, 4.0f, -5.0f));
+  ai_core core(nullptr, nullptr, hero);
+  state_machine machine(&core, nullptr, resource_key());
+  on_node<slave_state> s(nullptr);
+  vector3d at(9, 9, 9);
+  state_actor_position(&s, at);
+  EXPECT_EQ(at.x, 0.0f) << "not bound: the origin";
+  s.bind_machine(&machine);
+  state_actor_position(&s, at);
+  EXPECT_EQ(at.x, 3.0f);
+  EXPECT_EQ(at.y, 4.0f);
+  EXPECT_EQ(at.z, -5.0f);
+  s.bind_machine(nullptr);
 }
 
 TEST(launched_layers, the_seven_launchers_answer_their_fixed_graph_whatever_the_node_says) {
