@@ -84,9 +84,8 @@ class state_machine {
 
  private:
   void finish();
-  // The state of a node, built by class hash and activated; false (the
-  // current state kept) when the factory cannot build it.
-  bool enter(const state_graph_node* node, const state_graph_node* previous, uint32_t argument);
+  // A new state for the node, or null with a report.
+  enhanced_state* make_state(const state_graph_node* node) const;
 
   uint32_t state;
   ai_core* core;

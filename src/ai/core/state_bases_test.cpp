@@ -1,0 +1,158 @@
+#include "ai/core/state_bases.h"
+
+#include <gtest/gtest.h>
+
+#include "ai/core/state_factory.h"
+#include "ai/names/ai_layer_keys.h"
+#include "ai/resources/state_graph.h"
+
+namespace {
+
+uint32_t h(const char* text) { return compute_string_hash(text); }
+
+// A state bound to a node by hand, as activation binds it.
+template <class S>
+struct on_node : S {
+  explicit on_node(const state_graph_node* n) { this->node = n; }
+};
+
+}  // namespace
+
+TEST(hero_state_ids, each_hero_class_has_its_id_and_form) {
+  struct row {
+    const char* name;
+    uint32_t id;
+    bool always;
+  } rows[] = {
+      {"plr_loco_standing_state", 1, false},
+      {"plr_loco_crawl_state", 2, false},
+      {"plr_loco_swing_launch_state", 3, false},
+      {"plr_loco_falling_state", 4, false},
+      {"plr_loco_jump_fly_state", 5, false},
+      {"plr_loco_wall_grind_state", 6, false},
+      {"plr_loco_wall_sprint_transition_state", 7, true},
+      {"plr_loco_pole_swinging_state", 8, false},
+      {"brombo_ride_state", 9, false},
+      {"plr_ranged_hit_switch_state", 10, false},
+      {"plr_loco_yoyo_state", 11, false},
+      {"plr_swim_state", 13, false},
+      {"plr_trick_state", 14, false},
+      {"plr_loco_wallplant_state", 15, true},
+      {"plr_loco_air_evade_state", 16, true},
+      {"plr_loco_wall_evade_state", 17, true},
+      {"plr_extended_prop_throw_state", 18, true},
+      {"plr_wall_blocking_state", 19, true},
+      {"plr_loco_sync_obstacle_avoid_state", 20, true},
+      {"plr_pick_up_obj_state", 21, false},
+      {"plr_put_down_ai_state", 22, false},
+      {"plr_death_state", 25, false},
+      {"plr_car_combat_wounded_state", 26, false},
+      {"plr_exploded_state", 27, false},
+      {"plr_strength_test_state", 28, false},
+      {"plr_slingshot_point_state", 29, false},
+      {"plr_agility_test_state", 30, false},
+      {"plr_car_combat_state", 31, false},
+      {"plr_loco_running_grind_state", 32, false},
+  };
+  for (const row& r : rows) {
+    const hero_state_id_entry* e = find_hero_state_id(h(r.name));
+    ASSERT_NE(e, nullptr) << r.name;
+    EXPECT_EQ(e->id, r.id) << r.name;
+    EXPECT_EQ(e->always, r.always) << r.name;
+  }
+  // Their ids depend on what they find at activation, or are not hero states.
+  for (const char* name : {"plr_stun_state", "plr_loco_crawl_transition_state", "enhanced_state", "patrol_state"})
+    EXPECT_EQ(find_hero_state_id(h(name)), nullptr) << name;
+}
+
+TEST(hero_state_ids, the_changing_form_keeps_the_previous_id_on_a_repeat_and_the_always_form_does_not) {
+  struct step {
+    uint32_t id;
+    bool always;
+    uint32_t current, previous;
+  };
+  struct script {
+    const char* what;
+    step steps[3];
+  } scripts[] = {
+      {"standing twice", {{1, false, 1, 9}, {1, false, 1, 9}, {5, false, 5, 1}}},
+      {"prop throw twice", {{18, true, 18, 9}, {18, true, 18, 18}, {1, false, 1, 18}}},
+      {"wall sprint into its transition", {{7, true, 7, 9}, {7, true, 7, 7}, {7, false, 7, 7}}},
+  };
+  for (const script& s : scripts) {
+    uint32_t current = 9, previous = 0;
+    for (const step& st : s.steps) {
+      apply_hero_state_id({&current, &previous}, st.id, st.always);
+      EXPECT_EQ(current, st.current) << s.what;
+      EXPECT_EQ(previous, st.previous) << s.what;
+    }
+  }
+}
+
+TEST(launched_layers, the_seven_launchers_answer_their_fixed_graph_whatever_the_node_says) {
+  state_graph_node node;
+  node.params.set_string(h("layer_to_launch"), "some_other_layer");
+  struct row {
+    enhanced_state* state;
+    const char* graph;
+  };
+  on_node<patrol_state> patrol(&node);
+  on_node<flee_state> flee(&node);
+  on_node<search_state> search(&node);
+  on_node<steal_car_state> steal(&node);
+  on_node<take_hostage_state> hostage(&node);
+  on_node<abduction_state> abduction(&node);
+  on_node<harassment_state> harassment(&node);
+  row rows[] = {{&patrol, "patrol_layer"},       {&flee, "flee_layer"},           {&search, "search_layer"},
+                {&steal, "steal_car_layer"},     {&hostage, "take_hostage_layer"}, {&abduction, "abduction_layer"},
+                {&harassment, "harassment_layer"}};
+  for (const row& r : rows) {
+    resource_key key(1, 1);
+    static_cast<launch_layer_state*>(r.state)->get_layer_key(&key);
+    EXPECT_EQ(key.name, h(r.graph)) << r.graph;
+    EXPECT_EQ(key.type, state_graph_resource_type) << r.graph;
+  }
+}
+
+TEST(launched_layers, the_plain_launcher_reads_its_node_and_is_empty_without_a_name) {
+  state_graph_node named;
+  named.params.set_string(h("layer_to_launch"), "Guard_Layer");
+  state_graph_node empty_text;
+  empty_text.params.set_string(h("layer_to_launch"), "");
+  state_graph_node none;
+  struct row {
+    const state_graph_node* node;
+    resource_key expected;
+  } rows[] = {
+      {&named, resource_key(h("guard_layer"), state_graph_resource_type)},
+      {&empty_text, resource_key()},
+      {&none, resource_key()},
+      {nullptr, resource_key()},
+  };
+  for (const row& r : rows) {
+    on_node<launch_layer_state> s(r.node);
+    resource_key key(7, 7);
+    s.get_layer_key(&key);
+    EXPECT_EQ(key.name, r.expected.name);
+    EXPECT_EQ(key.type, r.expected.type);
+  }
+}
+
+TEST(fall_states, answer_their_animation_states) {
+  zip_fall_state zip;
+  exploded_state exploded;
+  struct row {
+    const fall_state* state;
+    const char* fall;
+    const char* land;
+    const char* hit;
+  } rows[] = {{&zip, "Falling", "Fall_Land", "Fall_Hit_Surface"},
+              {&exploded, "Exploded", "Exploded_Land", "Exploded_Hit_Surface"}};
+  for (const row& r : rows) {
+    string_hash out;
+    EXPECT_EQ(r.state->get_fall_anim_state(&out)->value, h(r.fall));
+    EXPECT_EQ(r.state->get_land_anim_state(&out)->value, h(r.land));
+    EXPECT_EQ(r.state->get_hit_surface_anim_state(&out)->value, h(r.hit));
+  }
+  EXPECT_EQ(zip.adjust_landing(vector3d(0, 0, 0), vector3d(0, -1, 0), 37u), 37u) << "the base hands its argument back";
+}
