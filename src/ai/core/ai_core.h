@@ -26,6 +26,7 @@
 
 class info_node;
 class actor;
+class entity_base;
 class state_machine;
 class enhanced_state;
 class loco_inode;
@@ -283,10 +284,20 @@ struct ai_core {
   // slave module). TODO(ai): built with the state bases.
   bool attach_to_master(uint32_t master_handle, uint32_t layer);
 
- private:
-  void init_from_resource(core_ai_resource* r);
+  // Joins the tail of the active list (the caller holds the global AI lock).
   void link_into_active_list();
+
+ private:
+  void init_fields();
+  void init_from_resource(core_ai_resource* r);
+  void load_module_block(core_ai_resource* r);
+  bool module_in_block(const info_node* module) const;
+  void free_modules();
 };
+
+// The AI core of an entity: an actor's through its AI holder; null for any
+// other entity, for null, and for an actor without AI.
+ai_core* ai_core_of(entity_base* e);
 
 // The team of a core, 20 for null.
 uint32_t ai_core_get_team(const ai_core* core);
@@ -300,6 +311,14 @@ void ai_pop_ai_disable_all();
 // without one (reads false).
 void ai_set_ai_flag(actor* entity, uint32_t flag_name, bool value);
 bool ai_get_ai_flag(actor* entity, uint32_t flag_name);
+
+// The flag set of the basic module (kind 36) of a core, or null: timers and
+// AI flags live there. TODO(ai): the basic module class answers it; until
+// it exists a lookup can be installed (null puts the default back, which
+// answers null).
+using ai_basic_flags_lookup = struct ai_flag_set* (*)(ai_core* core);
+void ai_set_basic_flags_lookup(ai_basic_flags_lookup lookup);
+struct ai_flag_set* ai_core_basic_flags(ai_core* core);
 
 // The AI frame's hold on the global AI lock: while it is open, a core made
 // or a disable-all asked on another thread is queued and applied at close.
