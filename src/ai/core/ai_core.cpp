@@ -8,6 +8,7 @@
 #include "ai/core/info_node.h"
 #include "ai/core/module_kinds.h"
 #include "ai/core/state_machine.h"
+#include "ai/locomotion/als_inode.h"
 #include "ai/resources/core_ai_resource.h"
 #include "ai/resources/state_graph.h"
 #include "ai/slim/ai_flag_dictionary.h"
@@ -300,7 +301,8 @@ void ai_core::release_finished_machines() {
     if (machine == base_machine) base_machine = nullptr;
     if (machine == locomotion_machine) {
       locomotion_result = record.exit_code == 1 ? 1u : 2u;
-      // TODO(ai): the animation module's first layer gets DESIRED_SPEED 0.
+      // The layer stops asking its animation to move.
+      if (als_inode* als = ai_als_module(this)) als->set_float_param(0, 0.0f, 0);
       locomotion_machine = nullptr;
     }
     finished.push_back(record);
@@ -444,6 +446,12 @@ void ai_core::resume() {
     for (info_node* module : *modules)
       if (module != nullptr) module->unsuspend();
   flags &= ~ai_core_flags::suspended;
+}
+
+als_inode* ai_als_module(const ai_core* core) {
+  info_node* module = core->get_inode(10);
+  return module != nullptr && module->derives_from(als_inode::mash_class_hash) ? static_cast<als_inode*>(module)
+                                                                               : nullptr;
 }
 
 ai_core* ai_core_of(entity_base* e) {
