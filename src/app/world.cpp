@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "ai/core/info_node.h"
+#include "ai/core/state_bases.h"
 #include "anim/als/als_definition.h"
 #include "anim/als/als_expression.h"
 #include "anim/als/als_meta_anim.h"
@@ -100,6 +101,7 @@ world::world()
   als::bind_als_definition_mash_classes();
   als::bind_als_expression_mash_classes();
   bind_ai_core_mash_classes();
+  bind_ai_state_classes();
   bind_world_light_mash_classes();
   register_mash_classes();
   register_effect_mash_classes();

@@ -5,6 +5,7 @@
 #include "ai/core/info_node.h"
 #include "ai/core/state_machine.h"
 #include "ai/names/module_kinds.h"
+#include "ai/resources/state_graph.h"
 #include "entity/actor/actor.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/interface_tables/generic_interface.h"

@@ -15,7 +15,10 @@ import os
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-CLASS_LIST = os.path.join(HERE, '..', '..', 'resources', 'classes', 'mash_classes.txt')
+CLASSES = os.path.join(HERE, '..', '..', 'resources', 'classes')
+CLASS_LIST = os.path.join(CLASSES, 'mash_classes.txt')
+sys.path.insert(0, CLASSES)
+from gen_mash_class_list import string_hash  # noqa: E402  (the class list's own hash)
 
 # Construction does nothing beyond enhanced_state's for these; the fields they
 # add are first written on activation.
@@ -32,17 +35,6 @@ teleporting_locomotion_state unmoving_state wait_for_car_stop_state wander_state
 '''.split()
 
 ABSTRACT = ('combat_state', 'sync_anim_state')
-
-
-def string_hash(text):
-    h = 0
-    for b in text.encode('ascii'):
-        if 65 <= b <= 90:
-            b += 32
-        if b >= 128:
-            b -= 256
-        h = (h * 33 + b) & 0xFFFFFFFF
-    return h
 
 
 def main():

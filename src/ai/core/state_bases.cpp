@@ -8,10 +8,12 @@
 #include "ai/core/ai_core.h"
 #include "ai/core/state_factory.h"
 #include "ai/core/state_machine.h"
+#include "ai/locomotion/als_inode.h"
 #include "ai/names/ai_layer_keys.h"
 #include "ai/resources/state_graph.h"
 #include "core/memory/heap.h"
 #include "entity/actor/actor.h"
+#include "entity/handles/entity_handle.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "interfaces/player/player_interface.h"
 #include "resources/classes/mash_name_hash.h"
@@ -47,30 +49,30 @@ combat_state::~combat_state() {
 
 fall_state::fall_state() : fall_flags{}, pad_fall_{} {}
 
-string_hash* fall_state::get_fall_anim_state(string_hash* out) const {
-  *out = string_hash(mash_name_hash("Falling"));
+namespace {
+string_hash* answer_name(string_hash* out, uint32_t hash) {
+  *out = string_hash(hash);
   return out;
+}
+}  // namespace
+
+string_hash* fall_state::get_fall_anim_state(string_hash* out) const {
+  return answer_name(out, mash_name_hash("Falling"));
 }
 string_hash* fall_state::get_land_anim_state(string_hash* out) const {
-  *out = string_hash(mash_name_hash("Fall_Land"));
-  return out;
+  return answer_name(out, mash_name_hash("Fall_Land"));
 }
 string_hash* fall_state::get_hit_surface_anim_state(string_hash* out) const {
-  *out = string_hash(mash_name_hash("Fall_Hit_Surface"));
-  return out;
+  return answer_name(out, mash_name_hash("Fall_Hit_Surface"));
 }
-
 string_hash* exploded_state::get_fall_anim_state(string_hash* out) const {
-  *out = string_hash(mash_name_hash("Exploded"));
-  return out;
+  return answer_name(out, mash_name_hash("Exploded"));
 }
 string_hash* exploded_state::get_land_anim_state(string_hash* out) const {
-  *out = string_hash(mash_name_hash("Exploded_Land"));
-  return out;
+  return answer_name(out, mash_name_hash("Exploded_Land"));
 }
 string_hash* exploded_state::get_hit_surface_anim_state(string_hash* out) const {
-  *out = string_hash(mash_name_hash("Exploded_Hit_Surface"));
-  return out;
+  return answer_name(out, mash_name_hash("Exploded_Hit_Surface"));
 }
 
 // ---- launched layers ----
@@ -225,4 +227,23 @@ void bind_ai_state_classes() {
   bind_state_class<harassment_state>();
   bind_state_class<flee_state>();
   bind_state_class<slave_state>();
+  bind_als_inode_mash_class();
+}
+
+// ---- a slave of another entity ----
+
+namespace {
+constexpr uint32_t slave_module_kind = 27;
+}  // namespace
+
+bool ai_core::attach_to_master(uint32_t master_handle, uint32_t layer) {
+  (void)layer;
+  if (entity_from_handle(master_handle) == nullptr) return false;
+  if (owner == nullptr || owner->get_als() == nullptr) return false;
+  if (get_inode(slave_module_kind) == nullptr) return false;
+  // TODO(ai): the slave module (its master entries per layer, the take-over
+  // test of the layer's animation machine, and the "slave" base machine it
+  // pushes on its first entry) comes with the locomotion modules; until then
+  // no actor becomes another's slave.
+  return false;
 }

@@ -242,7 +242,9 @@ void announce_hero_state_id(actor* hero, uint32_t id, bool always);
 // the state is not bound.
 void state_actor_position(const enhanced_state* state, vector3d& out);
 
-// Binds the state classes of the AI core (the bases above and the classes
-// the factory builds without a constructor of their own that the core
-// holds: enhanced_state) to the class registry and the state factory.
+// Binds the state classes of the AI core (the bases above, and
+// enhanced_state, which the factory builds over a cleared object) to the
+// class registry and the state factory, and the animation-layer module
+// (als_inode) to the class registry. Runs at world start-up before the
+// registry is filled.
 void bind_ai_state_classes();

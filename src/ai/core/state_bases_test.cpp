@@ -2,9 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include "ai/core/ai_core.h"
 #include "ai/core/state_factory.h"
+#include "ai/core/state_machine.h"
 #include "ai/names/ai_layer_keys.h"
 #include "ai/resources/state_graph.h"
+#include "entity/actor/actor.h"
+#include "entity/interface_tables/entity_interface_table.h"
+#include "entity/model/entity_test_support.h"
+#include "interfaces/player/player_interface.h"
 
 namespace {
 
@@ -14,6 +20,7 @@ uint32_t h(const char* text) { return compute_string_hash(text); }
 template <class S>
 struct on_node : S {
   explicit on_node(const state_graph_node* n) { this->node = n; }
+  void bind_machine(state_machine* m) { this->machine = m; }
 };
 
 }  // namespace
@@ -87,6 +94,88 @@ TEST(hero_state_ids, the_changing_form_keeps_the_previous_id_on_a_repeat_and_the
       EXPECT_EQ(previous, st.previous) << s.what;
     }
   }
+}
+
+namespace {
+
+// A hero: an actor with a player interface in its table.
+class hero_announce : public entity_test::world_fixture {
+ protected:
+  void SetUp() override {
+    world_fixture::SetUp();
+    hero = new actor(string_hash("hero"), 0);
+    hero->interfaces = new entity_interface_table();
+    player = new player_interface();
+    interface_table_insert(hero->interfaces, player);
+  }
+  void TearDown() override {
+    delete hero->interfaces;
+    hero->interfaces = nullptr;
+    delete hero;
+    world_fixture::TearDown();
+  }
+  actor* hero = nullptr;
+  player_interface* player = nullptr;
+};
+
+// Hero state classes are the hero area's; these stand in for two of them.
+class test_standing : public enhanced_state {
+ public:
+  uint32_t get_class_hash() const override { return mash_name_hash("plr_loco_standing_state"); }
+};
+class test_prop_throw : public enhanced_state {
+ public:
+  uint32_t get_class_hash() const override { return mash_name_hash("plr_prop_throw_state"); }
+};
+
+}  // namespace
+
+TEST_F(hero_announce, a_hero_state_writes_its_id_into_the_player_interface) {
+  player->state_id = hero_state_jump;
+  player->previous_state_id = hero_state_none;
+  test_standing standing;
+  announce_hero_state(&standing, hero);
+  announce_hero_state(&standing, hero);
+  EXPECT_EQ(player->get_state_id(), hero_state_standing);
+  EXPECT_EQ(player->get_previous_state_id(), hero_state_jump) << "the repeat changed nothing";
+  test_prop_throw throw_state;
+  announce_hero_state(&throw_state, hero);
+  announce_hero_state(&throw_state, hero);
+  EXPECT_EQ(player->get_state_id(), hero_state_prop_throw);
+  EXPECT_EQ(player->get_previous_state_id(), hero_state_prop_throw);
+  // A state with an id of its own (the crawl transition's 2), and a class
+  // without one, which changes nothing.
+  announce_hero_state_id(hero, hero_state_crawl, false);
+  EXPECT_EQ(player->get_state_id(), hero_state_crawl);
+  slave_state other;
+  announce_hero_state(&other, hero);
+  EXPECT_EQ(player->get_state_id(), hero_state_crawl);
+  EXPECT_EQ(player->get_previous_state_id(), hero_state_prop_throw);
+}
+
+TEST_F(hero_announce, an_actor_without_a_player_interface_is_left_alone) {
+  player->state_id = hero_state_combat;
+  actor plain(string_hash("plain"), 0);
+  test_standing standing;
+  announce_hero_state(&standing, &plain);
+  announce_hero_state(&standing, nullptr);
+  EXPECT_EQ(player->get_state_id(), hero_state_combat);
+}
+
+TEST_F(hero_announce, a_state_finds_its_actor_position_through_its_machine_and_core) {
+  hero->set_abs_position(vector3d(3.0f, 4.0f, -5.0f));
+  ai_core core(nullptr, nullptr, hero);
+  state_machine machine(&core, nullptr, resource_key());
+  on_node<slave_state> s(nullptr);
+  vector3d at(9, 9, 9);
+  state_actor_position(&s, at);
+  EXPECT_EQ(at.x, 0.0f) << "not bound: the origin";
+  s.bind_machine(&machine);
+  state_actor_position(&s, at);
+  EXPECT_EQ(at.x, 3.0f);
+  EXPECT_EQ(at.y, 4.0f);
+  EXPECT_EQ(at.z, -5.0f);
+  s.bind_machine(nullptr);
 }
 
 TEST(launched_layers, the_seven_launchers_answer_their_fixed_graph_whatever_the_node_says) {

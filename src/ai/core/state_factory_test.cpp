@@ -41,7 +41,9 @@ TEST(state_class_table, holds_exactly_the_registered_classes_below_base_state_in
   for (uint32_t i = 0; i < state_class_count; ++i) {
     const state_class_row& row = state_class_table[i];
     EXPECT_EQ(row.hash, h(row.name)) << row.name;
-    if (i > 0) EXPECT_LT(state_class_table[i - 1].hash, row.hash) << "sorted, no repeats";
+    if (i > 0) {
+      EXPECT_LT(state_class_table[i - 1].hash, row.hash) << "sorted, no repeats";
+    }
     listed.insert(row.hash);
     if (row.flags & state_class_no_constructor) ++without_constructor;
   }

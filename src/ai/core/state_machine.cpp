@@ -5,6 +5,7 @@
 #include "ai/core/ai_core.h"
 #include "ai/core/enhanced_state.h"
 #include "ai/core/info_node.h"
+#include "ai/core/state_bases.h"
 #include "ai/core/state_factory.h"
 #include "ai/names/exit_records.h"
 #include "ai/resources/state_graph.h"
@@ -14,14 +15,12 @@
 namespace {
 
 constexpr uint32_t kind_als = 10;
-constexpr uint32_t launch_layer_state_hash = mash_name_hash("launch_layer_state");
 
 // Whether the state launched the layer that runs the graph `id`.
 bool launched(enhanced_state* state, resource_key id) {
-  if (state == nullptr || !state->is_a(launch_layer_state_hash)) return false;
-  std::vector<resource_key> layers;
-  state->collect_required_layers(layers);
-  return std::find(layers.begin(), layers.end(), id) != layers.end();
+  if (state == nullptr || !state->is_a(launch_layer_state::mash_class_hash)) return false;
+  resource_key layer;
+  return *static_cast<const launch_layer_state*>(state)->get_layer_key(&layer) == id;
 }
 
 bool has_node(const state_graph* graph, uint32_t name) {
@@ -268,4 +267,33 @@ void state_machine::request_shutdown() {
 
 state_machine* state_machine::launch_layer(resource_key graph_id) {
   return core != nullptr ? core->create_machine(this, graph_id, nullptr) : nullptr;
+}
+
+namespace {
+
+// A hash the factory lists, or one a test has bound (only the factory can
+// say, by making one).
+bool names_state_class(uint32_t class_hash) {
+  if (state_class_index(class_hash) >= 0) return true;
+  enhanced_state* made = create_state_from_hash(class_hash);
+  delete made;
+  return made != nullptr;
+}
+
+bool check_node(const state_graph_node* node) {
+  if (node == nullptr || names_state_class(node->class_hash)) return true;
+  debug_printf("state graph: node 0x%08x names no state class (0x%08x)\n", node->name, node->class_hash);
+  return false;
+}
+
+}  // namespace
+
+bool state_graph_check_states(const state_graph& graph) {
+  bool good = true;
+  if (graph.start == nullptr) {
+    debug_printf("state graph: no start node; a machine of it ends at once\n");
+    good = false;
+  }
+  for (uint32_t i = 0; i < graph.nodes.count; ++i) good = check_node(graph.nodes.data[i]) && good;
+  return check_node(graph.start) && good;
 }

@@ -102,3 +102,9 @@ class state_machine {
   bool finished;
 };
 
+
+// The load-time check of a graph: a start node, and a state class the
+// factory lists for every node. Reports each fault; the graph stays loaded
+// (a machine of it then ends at once, or keeps its state at a node whose
+// state cannot be made).
+bool state_graph_check_states(const state_graph& graph);

@@ -20,6 +20,17 @@ uint32_t current_state_name(const als::state_machine* m) {
   return name.value;
 }
 
+// A named value of the layer's machine, or the default (not found) when the
+// layer has none.
+template <class T, class Ask>
+T ask_layer(const als::state_machine* m, bool* found, T fallback, Ask&& ask) {
+  if (m == nullptr) {
+    if (found) *found = false;
+    return fallback;
+  }
+  return ask(m);
+}
+
 }  // namespace
 
 als_inode::als_inode() : system(nullptr), pad_als_inode_(0) {}
@@ -103,15 +114,12 @@ float als_inode::get_state_float_param(uint32_t name, int32_t layer, float fallb
 
 float als_inode::get_state_event_time(uint32_t name, int32_t layer, float fallback, bool* found,
                                       uint32_t) const {
-  const als::state_machine* m = get_layer_machine(layer);
-  if (m == nullptr) {
-    if (found) *found = false;
-    return fallback;
-  }
-  bool seen = false;
-  const float t = m->get_time_to_event(name, &seen, false, nullptr);
-  if (found) *found = seen;
-  return seen ? t : fallback;
+  return ask_layer(get_layer_machine(layer), found, fallback, [&](const als::state_machine* m) {
+    bool seen = false;
+    const float t = m->get_time_to_event(name, &seen, false, nullptr);
+    if (found) *found = seen;
+    return seen ? t : fallback;
+  });
 }
 
 float als_inode::get_layer_anim_duration(int32_t layer) const {
@@ -137,55 +145,41 @@ float als_inode::get_machine_float(uint32_t name, int32_t layer) const {
 }
 
 float als_inode::get_float_param_or_default(uint32_t name, int32_t layer, float fallback, bool* found) const {
-  const als::state_machine* m = get_layer_machine(layer);
-  if (m == nullptr) {
-    if (found) *found = false;
-    return fallback;
-  }
-  return m->get_float_param_or_default(name, fallback, found);
+  return ask_layer(get_layer_machine(layer), found, fallback, [&](const als::state_machine* m) {
+    return m->get_float_param_or_default(name, fallback, found);
+  });
 }
 
 int32_t als_inode::get_int_param(uint32_t name, int32_t layer, int32_t fallback, bool* found) const {
-  const als::state_machine* m = get_layer_machine(layer);
-  if (m == nullptr) {
-    if (found) *found = false;
-    return fallback;
-  }
-  return m->get_int_param_or_default(name, fallback, found);
+  return ask_layer(get_layer_machine(layer), found, fallback, [&](const als::state_machine* m) {
+    return m->get_int_param_or_default(name, fallback, found);
+  });
 }
 
 string_hash* als_inode::get_hash_param(string_hash* out, uint32_t name, int32_t layer, string_hash fallback,
                                        bool* found) const {
-  const als::state_machine* m = get_layer_machine(layer);
-  if (m == nullptr) {
-    if (found) *found = false;
-    *out = fallback;
-    return out;
-  }
-  uint32_t value = 0;
-  m->get_hash_param_or_default(&value, name, fallback.value, found);
-  *out = string_hash(value);
+  *out = ask_layer(get_layer_machine(layer), found, fallback, [&](const als::state_machine* m) {
+    uint32_t value = 0;
+    m->get_hash_param_or_default(&value, name, fallback.value, found);
+    return string_hash(value);
+  });
   return out;
 }
 
 const char* als_inode::get_string_param(uint32_t name, int32_t layer, const char* fallback, bool* found) const {
-  const als::state_machine* m = get_layer_machine(layer);
-  if (m == nullptr) {
-    if (found) *found = false;
-    return fallback;
-  }
-  return m->get_string_param_or_default(name, fallback, found);
+  return ask_layer(get_layer_machine(layer), found, fallback, [&](const als::state_machine* m) {
+    return m->get_string_param_or_default(name, fallback, found);
+  });
 }
 
 vector3d* als_inode::get_vector_param(vector3d* out, uint32_t name, int32_t layer, const vector3d& fallback,
                                       bool* found) const {
-  const als::state_machine* m = get_layer_machine(layer);
-  if (m == nullptr) {
-    if (found) *found = false;
-    *out = fallback;
-    return out;
-  }
-  return m->get_vector_param_or_default(out, name, fallback, found);
+  *out = ask_layer(get_layer_machine(layer), found, fallback, [&](const als::state_machine* m) {
+    vector3d value = fallback;
+    m->get_vector_param_or_default(&value, name, fallback, found);
+    return value;
+  });
+  return out;
 }
 
 void als_inode::set_float_param(uint32_t index, float value, int32_t layer) {

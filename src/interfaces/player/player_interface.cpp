@@ -1,0 +1,297 @@
+#include "interfaces/player/player_interface.h"
+
+#include <cstring>
+#include <new>
+
+#include "core/debug/debug.h"
+#include "entity/interface_tables/entity_interface_table.h"
+#include "entity/model/entity_base.h"
+#include "physics/collision/line_info.h"
+#include "resources/classes/mash_class_registry.h"
+#include "resources/mash/mash_info.h"
+#include "resources/mash/mash_object.h"
+
+static_assert(sizeof(line_info) == sizeof(player_interface::line_record));
+static_assert(alignof(line_info) <= 4);
+
+namespace {
+
+constexpr float radians_to_degrees = 57.29577791868205f;
+constexpr uint32_t game_axis_hash = mash_name_hash("game_axis");
+constexpr uint32_t axis_control_hash = mash_name_hash("player_axis_control");
+
+// The last f32 of the senses component starts at 1.
+constexpr uint32_t senses_last_float = 48 - 4;
+
+// One of the optional objects behind its presence byte. A class the registry
+// lists but has no class table for yet (the hero area builds the axes) is
+// stepped over by its stored size and left null: the run-time set-up makes
+// new ones in any case.
+template <class T>
+T* read_optional_object(mash_info& info, void* owner, uint32_t declared_hash, uint32_t stored_bytes) {
+  if (!info.read_presence()) return nullptr;
+  info.skip_padding(0);
+  if (info.room(0) >= 4) {
+    uint32_t hash;
+    std::memcpy(&hash, info.here(0), 4);
+    const mash_class_entry* entry = mash_class_registry::find(hash);
+    if (entry != nullptr && entry->vtable == nullptr && entry->info != nullptr) {
+      // TODO(hero): once the axis classes are bound this branch is not taken.
+      info.take(0, 4, stored_bytes);
+      return nullptr;
+    }
+  }
+  // The axis classes derive from mash_virtual_base alone, so the object's
+  // address is its base's; their definitions are the hero area's.
+  return reinterpret_cast<T*>(mash_read_object(info, declared_hash, owner, 0));
+}
+
+}  // namespace
+
+player_interface::player_interface() : text_a(), text_b() {
+  // Everything after the generic part up to the first string, and after the
+  // second string's number to the end, starts as zero bytes.
+  uint8_t* self = reinterpret_cast<uint8_t*>(this);
+  std::memset(self + sizeof(actor_interface), 0, offsetof(player_interface, text_a) - sizeof(actor_interface));
+  std::memset(self + offsetof(player_interface, number_a), 0, sizeof(number_a));
+  std::memset(self + offsetof(player_interface, number_b), 0,
+              sizeof(player_interface) - offsetof(player_interface, number_b));
+  ::new (line_record) line_info();
+  velocity_smoothing = 0.5f;
+  const float one = 1.0f;
+  std::memcpy(senses + senses_last_float, &one, sizeof(one));
+  aux_matrix.set_identity();
+  current_attack_index = static_cast<int32_t>(player_attack_slots);
+  current_trick_id = player_no_trick_id;
+  number_a = number_b = -1;
+  switch_flick_script_function = -1;
+  control_config = -1;
+  active = 1;
+  option_d = 1;
+}
+
+player_interface::~player_interface() {
+  // The line check keeps queued lines by address: take ours out first.
+  get_line_record()->~line_info();
+  // TODO(hero): the run-time tear-down (displays, axes, axis controls,
+  // script watch, attacks, tricks) and the destruction of the two control
+  // arrays element by element, once their classes exist here.
+}
+
+void player_interface::unmash(mash_info& info, void* owner_object, uint32_t section) {
+  // The records this area fixes up lie in the data stream (0); the control
+  // arrays are plain 76-byte records whose child words hold no meaning in
+  // the image.
+  base_controls = reinterpret_cast<game_control*>(
+      info.take_array(0, 4, player_base_controls, player_control_record_bytes));
+  logical_controls = reinterpret_cast<game_control*>(
+      info.take_array(0, 4, player_logical_controls, player_control_record_bytes));
+  if (base_controls == nullptr || logical_controls == nullptr) {
+    base_controls = logical_controls = nullptr;
+  } else {
+    auto clear_children = [this](game_control* array, uint32_t count) {
+      for (uint32_t i = 0; i < count; ++i) {
+        uint8_t* record = control_record(array, count, i);
+        std::memset(record + player_control_child_a_offset, 0, sizeof(void*));
+        std::memset(record + player_control_child_b_offset, 0, sizeof(void*));
+      }
+    };
+    clear_children(base_controls, player_base_controls);
+    clear_children(logical_controls, player_logical_controls);
+  }
+  jump_infos.owns_elements = 0;
+  jump_infos.unmash_count(info, this, 0);
+  jump_infos.unmash(info, this, 0);
+  text_a.unmash(info, this, 0);
+  text_b.unmash(info, this, 0);
+  for (auto& axis : game_axes)
+    axis = read_optional_object<game_axis>(info, this, game_axis_hash, player_game_axis_bytes);
+  for (auto& control : axis_controls)
+    control = read_optional_object<player_axis_control>(info, this, axis_control_hash, player_axis_control_bytes);
+  if (!info.ok()) {
+    debug_printf("player_interface: the image ends before its members (fault %u)\n", info.fault);
+    base_controls = logical_controls = nullptr;
+    jump_infos.count = 0;
+    jump_infos.data = nullptr;
+    for (auto& axis : game_axes) axis = nullptr;
+    for (auto& control : axis_controls) control = nullptr;
+  }
+}
+
+void player_interface::post_unmash() {
+  generic_interface::post_unmash();
+  owner = nullptr;
+  jump_infos.post_unmash_elements();
+  ::new (line_record) line_info();
+  // TODO(hero): the trick detectors and the null-move detector, reflexes and
+  // senses reset; every control reset (press-delay timer cleared first);
+  // the post-load step of each loaded axis and axis control.
+  trick_level_timer = 0.0f;
+  action_cooldown_timer = 0.0f;
+  init_runtime(true);
+}
+
+void player_interface::release_members() {
+  get_line_record()->~line_info();
+  text_a.finalize();
+  text_b.finalize();
+  jump_infos.count = 0;
+  jump_infos.data = nullptr;
+  // TODO(hero): the run-time tear-down, the null-move detector, the controls'
+  // and the loaded axes' own members.
+  for (auto& axis : game_axes) axis = nullptr;
+  for (auto& control : axis_controls) control = nullptr;
+  generic_interface::release_members();
+}
+
+void player_interface::init_runtime(bool loaded) {
+  if (!loaded) {
+    ranged_max_switch_range = 20.0f;
+    script_watch = nullptr;
+    min_target_range = 15.0f;
+  }
+  active = 1;
+  control_config = -1;
+  jump_kind = 0;
+  mode_flag = 0;
+  state_id = previous_state_id = 0;
+  puppet_control = 0;
+  lock_mode = 0;
+  // TODO(hero): the four game axes created and bound to input slot pairs
+  // (25, 26) .. (31, 32); base control n bound to source n, 0 disabled, the
+  // rest enabled; the logical controls disabled; three unbound axis
+  // controls. Until then the loaded ones are forgotten, as the set-up
+  // replaces them.
+  for (auto& axis : game_axes) axis = nullptr;
+  for (auto& control : axis_controls) control = nullptr;
+  velocity_smoothing = 0.25f;
+  average_velocity = last_position = frame_velocity = vector3d{0.0f, 0.0f, 0.0f};
+  switch_flick_script_function = -1;
+  text_a = "";
+  text_b = "";
+  number_a = number_b = -1;
+  for (uint32_t i = 0; i < 4; ++i) ability_flags[i] = 1;
+  ability_flags[4] = 0;
+  option_c = 0;
+  option_d = 1;
+  scripted_move_state = 0;
+  interaction_target = 0;
+  stored_handle = 0;
+  frame_action_bits = 0;
+  block_state_flag_a = block_state_flag_b = 0;
+  near_opponent = close_opponent = 0;
+  trick_level_timer = 0.0f;
+  action_cooldown_timer = 0.0f;
+  for (auto& attack : attacks) attack = nullptr;
+  for (auto& trick : tricks) trick = nullptr;
+  current_attack_index = static_cast<int32_t>(player_attack_slots);
+  current_trick_id = player_no_trick_id;
+  override_mode = 0;
+  sloppy_dodge_flag = tight_dodge_flag = 0;
+  leave_surface_requested = 0;
+  actor_target = object_target = 0;
+  message_display = nullptr;
+  trick_disp = nullptr;
+}
+
+entity_base* player_interface::set_owner(entity_base* e) {
+  owner = e;
+  // TODO(hero): point the detectors, latches, reflexes and senses back at
+  // the interface, attach the null-move detector, build the two displays,
+  // and unless in pack-building mode start the owner's script.
+  return e;
+}
+
+bool player_interface::can_attach_to_wall() const {
+  return is_crawling() && mode_flag != 0 && !can_wall_act_a() && !can_wall_act_b();
+}
+
+plr_combat_attack* player_interface::get_attack(int32_t index) const {
+  if (index < 0 || index >= static_cast<int32_t>(player_attack_slots)) return nullptr;
+  return attacks[index];
+}
+
+bool player_interface::has_attack_target(int32_t index) {
+  plr_combat_attack* attack = get_attack(index);
+  if (attack == nullptr) return false;
+  // TODO(hero): the attack's own has-target test on this interface.
+  return false;
+}
+
+plr_trick_move* player_interface::get_trick(int32_t id) const {
+  const int32_t i = id - player_first_trick_id;
+  if (i < 0 || i >= static_cast<int32_t>(player_trick_slots)) return nullptr;
+  return tricks[i];
+}
+
+void player_interface::set_trick_points_rate(int32_t rate) {
+  if (trick_disp != nullptr) trick_disp->points_rate = rate;
+}
+
+void player_interface::set_trick_points(int32_t points) {
+  if (trick_disp != nullptr) trick_disp->points = points;
+}
+
+line_info* player_interface::get_line_record() { return std::launder(reinterpret_cast<line_info*>(line_record)); }
+
+float player_interface::get_swing_angle() const { return get_target_bearing_side() * radians_to_degrees; }
+float player_interface::get_swing_side_angle() const { return get_target_bearing_facing() * radians_to_degrees; }
+float player_interface::get_swing_to_anchor_angle() const {
+  return get_target_heading_to_velocity() * radians_to_degrees;
+}
+float player_interface::get_hands_bearing_side_degrees() const { return get_hands_bearing_side() * radians_to_degrees; }
+
+void player_interface::get_travel_direction(vector3d& out) const {
+  if (owner == nullptr || owner->world_po == nullptr) {
+    out = vector3d{0.0f, 0.0f, 0.0f};
+    return;
+  }
+  const matrix4x4& m = *owner->world_po;
+  out = vector3d{m.m[2][0], m.m[2][1], m.m[2][2]};
+}
+
+uint8_t* player_interface::control_record(game_control* array, uint32_t count, uint32_t index) const {
+  if (array == nullptr || index >= count) return nullptr;
+  return reinterpret_cast<uint8_t*>(array) + index * player_control_record_bytes;
+}
+
+game_control* player_interface::get_base_control(int32_t i) const {
+  if (i < 0) return nullptr;
+  return reinterpret_cast<game_control*>(control_record(base_controls, player_base_controls, static_cast<uint32_t>(i)));
+}
+
+game_control* player_interface::get_logical_control(int32_t i) const {
+  if (i < 0) return nullptr;
+  return reinterpret_cast<game_control*>(
+      control_record(logical_controls, player_logical_controls, static_cast<uint32_t>(i)));
+}
+
+namespace {
+
+void set_record_enabled(uint8_t* record, bool enabled) {
+  if (record == nullptr) return;
+  uint16_t flags;
+  std::memcpy(&flags, record + player_control_flags_offset, sizeof(flags));
+  flags = enabled ? static_cast<uint16_t>(flags & ~player_control_disabled_bit)
+                  : static_cast<uint16_t>(flags | player_control_disabled_bit);
+  std::memcpy(record + player_control_flags_offset, &flags, sizeof(flags));
+}
+
+}  // namespace
+
+void player_interface::set_logical_control_enabled(uint32_t index, bool enabled) {
+  set_record_enabled(control_record(logical_controls, player_logical_controls, index), enabled);
+}
+
+void player_interface::set_base_control_enabled(uint32_t index, bool enabled) {
+  set_record_enabled(control_record(base_controls, player_base_controls, index), enabled);
+}
+
+player_interface* player_interface_of(entity_base* e) {
+  if (e == nullptr || e->interfaces == nullptr) return nullptr;
+  generic_interface* gi = interface_table_get(e->interfaces, interface_type_player);
+  if (gi == nullptr || gi->get_type_id() != interface_type_player) return nullptr;
+  return static_cast<player_interface*>(gi);
+}
+
+void bind_player_interface_mash_classes() { mash_bind_class<player_interface>(); }

@@ -1,0 +1,480 @@
+// player_interface: the interface (type 11) the hero carries. It turns the
+// controller into requests for the hero and keeps the hero's per-frame
+// movement record; hero states, cameras, the HUD and script functions read
+// the hero's situation through it. It is loaded in place from the hero's
+// data, so the class's layout is the stored image: 1328 bytes.
+//
+// The surface is wide: most operations answer a neutral default here and the
+// hero's own subclass replaces them. This class keeps the fields, the hero
+// state ids and the operations whose base body works on base fields.
+//
+// The game controls, game axes, axis controls, attacks, trick moves and the
+// jump descriptions are the hero area's classes: this area only holds their
+// pointers.
+//
+// TODO(hero): the run-time set-up that creates and binds the game axes, the
+// axis controls and the controls (and its tear-down), the owner binding that
+// builds the displays and attaches the trick detectors, the frame, the
+// tunables by name, the jump descriptions, attacks and tricks, and the hero's
+// subclass that replaces the neutral answers.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "core/math/matrix4x4.h"
+#include "core/math/vector3d.h"
+#include "core/strings/mstring.h"
+#include "entity/handles/entity_handle.h"
+#include "interfaces/actor_interface.h"
+#include "interfaces/player/trick_display.h"
+#include "resources/classes/mash_class_glue.h"
+#include "resources/mash/mash_ptr_vector.h"
+
+struct game_control;
+class game_axis;
+class player_axis_control;
+class plr_combat_attack;
+class plr_trick_move;
+struct line_info;
+
+// Hero state ids: each hero state writes its id into `state_id` when it
+// becomes active (the old id moves to `previous_state_id`).
+enum hero_state_id : int32_t {
+  hero_state_none = 0,
+  hero_state_standing = 1,
+  hero_state_crawl = 2,
+  hero_state_swing = 3,
+  hero_state_falling = 4,  // also stun in the air
+  hero_state_jump = 5,     // jump or fly
+  hero_state_wall_grind = 6,
+  hero_state_wall_sprint = 7,
+  hero_state_pole_swinging = 8,
+  hero_state_combat = 9,
+  hero_state_hit_switch = 10,
+  hero_state_yoyo = 11,
+  hero_state_swim = 13,
+  hero_state_trick = 14,
+  hero_state_wall_plant = 15,
+  hero_state_evade = 16,
+  hero_state_wall_evade = 17,
+  hero_state_prop_throw = 18,
+  hero_state_blocking = 19,
+  hero_state_obstacle_hop = 20,
+  hero_state_pick_up_ai = 21,
+  hero_state_put_down_ai = 22,
+  hero_state_death = 25,
+  hero_state_wounded = 26,
+  hero_state_exploded = 27,
+  hero_state_strength_test = 28,
+  hero_state_slingshot_point = 29,
+  hero_state_agility_test = 30,
+  hero_state_car_combat = 31,
+  hero_state_running_grind = 32,
+};
+
+inline constexpr uint32_t player_base_controls = 25;
+inline constexpr uint32_t player_logical_controls = 89;
+inline constexpr uint32_t player_game_axes = 4;
+inline constexpr uint32_t player_axis_controls = 3;
+inline constexpr uint32_t player_attack_slots = 38;  // current_attack_index 38: none
+inline constexpr uint32_t player_trick_slots = 4;
+inline constexpr int32_t player_first_trick_id = 1001;  // 1001-1004; 1005: none
+inline constexpr int32_t player_no_trick_id = 1005;
+inline constexpr uint32_t player_ability_flags = 5;
+
+// The stored game_control record as this area sees it: 76 bytes, its flag
+// word at 0x4A, bit 0x10 the disabled bit. The hero area owns the record's
+// meaning; these are the bytes the loaded image keeps.
+inline constexpr uint32_t player_control_record_bytes = 76;
+inline constexpr uint32_t player_control_child_a_offset = 0x0C;
+inline constexpr uint32_t player_control_child_b_offset = 0x10;
+inline constexpr uint32_t player_control_flags_offset = 0x4A;
+inline constexpr uint16_t player_control_disabled_bit = 0x10;
+// Stored sizes of the optional objects behind their presence bytes.
+inline constexpr uint32_t player_game_axis_bytes = 88;
+inline constexpr uint32_t player_axis_control_bytes = 232;
+
+class player_interface : public actor_interface {
+  MASH_CLASS_GLUE(player_interface, "player_interface", actor_interface)
+
+ public:
+  // The prototype: flags and handles zeroed, smoothing 0.5, the last f32 of
+  // the senses component 1.0, aux_matrix identity; usable after the owner's
+  // set-up only.
+  player_interface();
+  explicit player_interface(mash_in_place_t t)
+      : actor_interface(t), text_a(mString::in_place_tag{}), text_b(mString::in_place_tag{}) {}
+  ~player_interface() override;
+
+  // ---- mash life cycle ----
+  void unmash(mash_info& info, void* owner, uint32_t section) override;
+  void post_unmash() override;
+  void release_members() override;
+  // Run-time values of the fields (loaded: the image gave the tunables).
+  void init_runtime(bool loaded);
+
+  // ---- contract ----
+  uint32_t get_type_id() const override { return interface_type_player; }
+  entity_base* set_owner(entity_base* e) override;
+  // Does nothing in the base; the hero's subclass starts its master script.
+  virtual void start_owner_script(entity_base* e) {}
+
+  // ---- state and activity ----
+  virtual bool is_active() const { return active != 0; }
+  virtual bool set_active(bool on) {
+    active = on ? 1 : 0;
+    return on;
+  }
+  int32_t get_state_id() const { return state_id; }
+  int32_t get_previous_state_id() const { return previous_state_id; }
+  virtual void get_throw_vector(vector3d& out) const { out = vector3d{0.0f, 0.0f, 1.0f}; }
+  virtual vector3d* get_average_velocity() { return &average_velocity; }
+  virtual bool is_wall_sprinting() const { return state_id == hero_state_wall_sprint; }
+  virtual bool is_jumping_with_kind_4_or_5() const {
+    return state_id == hero_state_jump && (jump_kind == 4 || jump_kind == 5);
+  }
+  virtual bool is_wall_evading() const { return state_id == hero_state_wall_evade; }
+  virtual bool is_wall_planting() const { return state_id == hero_state_wall_plant; }
+  virtual bool is_wall_grinding() const { return state_id == hero_state_wall_grind; }
+  virtual bool get_mode_flag() const { return mode_flag != 0; }
+  virtual bool get_mode_variant_a() const { return mode_variant_a != 0; }
+  virtual bool get_mode_variant_b() const { return mode_variant_b != 0; }
+  virtual bool can_attach_to_wall() const;
+  virtual bool is_crawling() const { return state_id == hero_state_crawl; }
+  virtual bool is_swinging() const { return state_id == hero_state_swing; }
+  virtual bool is_jumping() const { return state_id == hero_state_jump; }
+  virtual bool is_falling() const { return state_id == hero_state_falling; }
+  // The two hero tests can_attach_to_wall asks; false in the base.
+  virtual bool can_wall_act_a() const { return false; }
+  virtual bool can_wall_act_b() const { return false; }
+  virtual bool is_web_0_attached() const { return false; }
+  virtual bool is_web_1_attached() const { return false; }
+  virtual bool is_any_web_attached() const { return is_web_0_attached() || is_web_1_attached(); }
+  virtual bool are_both_webs_attached() const { return is_web_0_attached() && is_web_1_attached(); }
+  virtual bool is_hand_0_busy() const { return false; }
+  virtual bool is_hand_1_busy() const { return false; }
+  virtual bool is_any_hand_busy() const { return is_hand_0_busy() || is_hand_1_busy(); }
+  virtual bool are_both_hands_busy() const { return is_hand_0_busy() && is_hand_1_busy(); }
+  virtual void set_leave_surface_requested(bool on) { leave_surface_requested = on ? 1 : 0; }
+  virtual bool is_leave_surface_requested() const { return leave_surface_requested != 0; }
+  virtual int32_t get_scripted_move_state() const { return scripted_move_state; }
+  virtual void set_scripted_move_state(int32_t s) { scripted_move_state = s; }
+  virtual int32_t get_jump_kind() const { return jump_kind; }
+  virtual void set_jump_kind(int32_t kind) { jump_kind = kind; }
+
+  // ---- ability flags ----
+  virtual bool get_ability_flag_0() const { return ability_flags[0] != 0; }
+  virtual void set_ability_flag_0(bool on) { ability_flags[0] = on ? 1 : 0; }
+  virtual bool get_ability_flag_2() const { return ability_flags[2] != 0; }
+  virtual void set_ability_flag_2(bool on) { ability_flags[2] = on ? 1 : 0; }
+  virtual bool get_ability_flag_1() const { return ability_flags[1] != 0; }
+  virtual void set_ability_flags_1_and_2(bool on) { ability_flags[1] = ability_flags[2] = on ? 1 : 0; }
+  virtual bool get_ability_flag_3() const { return ability_flags[3] != 0; }
+  virtual void set_ability_flag_3(bool on) { ability_flags[3] = on ? 1 : 0; }
+  virtual bool get_ability_flag_4() const { return ability_flags[4] != 0; }
+  virtual void set_ability_flag_4(bool on) { ability_flags[4] = on ? 1 : 0; }
+  virtual float get_jump_value() const { return 20.0f; }
+
+  // ---- attacks and tricks (indices checked: 0 <= index < bound) ----
+  virtual plr_combat_attack* get_attack(int32_t index) const;
+  virtual bool has_attack_target(int32_t index);
+  virtual int32_t get_current_attack_index() const { return current_attack_index; }
+  virtual plr_combat_attack* get_current_attack() const { return get_attack(get_current_attack_index()); }
+  virtual plr_trick_move* get_trick(int32_t id) const;
+  virtual int32_t get_current_trick_id() const { return current_trick_id; }
+  virtual plr_trick_move* get_current_trick() const { return get_trick(get_current_trick_id()); }
+  virtual int32_t get_trick_index(int32_t id) const { return id - player_first_trick_id; }
+
+  // ---- plain stored values ----
+  virtual const char* get_text_a() const { return text_a.c_str(); }
+  virtual void set_text_a(const char* text) { text_a = text != nullptr ? text : ""; }
+  virtual int32_t get_number_a() const { return number_a; }
+  virtual void set_number_a(int32_t n) { number_a = n; }
+  virtual const char* get_text_b() const { return text_b.c_str(); }
+  virtual void set_text_b(const char* text) { text_b = text != nullptr ? text : ""; }
+  virtual int32_t get_number_b() const { return number_b; }
+  virtual void set_number_b(int32_t n) { number_b = n; }
+  virtual entity_handle resolve_vehicle_target(entity_handle h) const { return h; }
+  virtual void get_actor_target(entity_handle& out) const { out = actor_target; }
+  virtual void get_object_target(entity_handle& out) const { out = object_target; }
+  virtual player_message_display* get_message_display() const { return message_display; }
+  virtual trick_display* get_trick_display() const { return trick_disp; }
+  // The display's values; without a display the setters do nothing and the
+  // getters answer 0.
+  virtual void set_trick_points_rate(int32_t rate);
+  virtual void set_trick_points(int32_t points);
+  virtual int32_t get_trick_level() const { return trick_disp != nullptr ? trick_disp->level : 0; }
+  virtual int32_t get_trick_points() const { return trick_disp != nullptr ? trick_disp->points : 0; }
+  virtual int32_t get_trick_points_rate() const { return trick_disp != nullptr ? trick_disp->points_rate : 0; }
+  virtual float get_float_a() const { return float_a; }
+  virtual void set_float_a(float v) { float_a = v; }
+  virtual float get_float_b() const { return float_b; }
+  virtual void set_float_b(float v) { float_b = v; }
+  virtual void get_vector_a(vector3d& out) const { out = vector_a; }
+  virtual void set_vector_a(float x, float y, float z) { vector_a = vector3d{x, y, z}; }
+  virtual void get_vector_b(vector3d& out) const { out = vector_b; }
+  virtual void set_vector_b(float x, float y, float z) { vector_b = vector3d{x, y, z}; }
+  virtual void set_vector_c(const vector3d* v) { vector_c = *v; }
+  virtual void get_vector_c(vector3d& out) const { out = vector_c; }
+  virtual bool is_in_sloppy_dodge() const { return sloppy_dodge_flag != 0; }
+  virtual void set_sloppy_dodge(bool on) { sloppy_dodge_flag = on ? 1 : 0; }
+  virtual bool is_in_tight_dodge() const { return tight_dodge_flag != 0; }
+  virtual void set_tight_dodge(bool on) { tight_dodge_flag = on ? 1 : 0; }
+  virtual line_info* get_line_record();
+  virtual matrix4x4* get_aux_matrix() { return &aux_matrix; }
+  virtual void set_aux_matrix(const matrix4x4& m) { aux_matrix = m; }
+
+  // ---- bearings (radians here, degrees below; the hero answers its own) ----
+  virtual float get_target_bearing_side() const { return 0.0f; }
+  virtual float get_swing_angle() const;
+  virtual float get_target_bearing_facing() const { return 0.0f; }
+  virtual float get_swing_side_angle() const;
+  virtual float get_target_heading_to_velocity() const { return 0.0f; }
+  virtual float get_swing_to_anchor_angle() const;
+  virtual float get_hands_bearing_side() const { return 0.0f; }
+  virtual float get_hands_bearing_side_degrees() const;
+  virtual void* get_current_web() const { return nullptr; }
+  virtual void* get_swing_web() const { return get_current_web(); }
+  // The owner's world forward axis (third row of its world transform); the
+  // zero vector without an owner.
+  virtual void get_travel_direction(vector3d& out) const;
+  virtual void get_stored_handle(entity_handle& out) const { out = stored_handle; }
+  virtual void set_stored_handle(entity_handle h) { stored_handle = h; }
+  virtual float get_action_cooldown() const { return action_cooldown_timer; }
+  virtual void set_action_cooldown(float t) { action_cooldown_timer = t; }
+  virtual void set_frame_action_bits(uint32_t mask, bool on) {
+    frame_action_bits = on ? (frame_action_bits | mask) : (frame_action_bits & ~mask);
+  }
+  virtual bool test_frame_action_bits(uint32_t mask) const { return (frame_action_bits & mask) != 0; }
+  virtual bool get_option_c() const { return option_c != 0; }
+  virtual void set_option_c(bool on) { option_c = on ? 1 : 0; }
+  virtual bool get_option_d() const { return option_d != 0; }
+  virtual void set_option_d(bool on) { option_d = on ? 1 : 0; }
+
+  // ---- neutral constants the hero's subclass replaces ----
+  virtual float get_swing_speed() const { return 1.0f; }
+  virtual float get_min_swing_speed() const { return 1.0f; }
+  virtual float get_swing_accel_factor() const { return 1.0f; }
+  virtual float get_swing_decel_factor() const { return 1.0f; }
+  virtual float get_max_swing_speed() const { return 2.0f; }
+  virtual float get_combat_value() const { return 10.0f; }
+  virtual float get_max_swing_boost_angle() const { return 6.2831855f; }
+  virtual int32_t get_ability_value() const { return 106; }
+  virtual bool allows_reflexes() const { return false; }
+  virtual bool allows_senses() const { return false; }
+  virtual int32_t get_player_type() const { return -1; }
+  virtual int32_t is_quellan() const { return 0; }
+  virtual float get_block_strength() const { return 0.0f; }
+  virtual float get_web_damage_multiplier() const { return 1.0f; }
+
+  // ---- what the AI and the hero's reactions ask ----
+  // The requested combat action is dodge (6) / block (7); none in the base.
+  virtual bool wants_dodge(float dt) { return false; }
+  virtual bool wants_block(float dt) { return false; }
+  virtual int32_t get_hit_react_threshold() const { return -1; }
+  // The hero stores the type of its next jump; the base does nothing.
+  virtual void set_forced_jump_type(int32_t type) {}
+  // Pending controller challenges (kept by the hero's subclass). The clear
+  // operations answer the challenge record's address (null here).
+  virtual bool is_strength_test_active() const { return false; }
+  virtual bool is_strength_test_named() const { return false; }
+  virtual bool is_strength_test_flag() const { return false; }
+  virtual void* clear_strength_test() { return nullptr; }
+  virtual void stop_strength_test() {}
+  virtual bool is_slingshot_test_active() const { return false; }
+  virtual void* clear_slingshot_test() { return nullptr; }
+  virtual void stop_slingshot_test() {}
+  virtual bool get_agility_flag() const { return false; }
+  virtual bool is_agility_test_active() const { return false; }
+  virtual void* clear_agility_test() { return nullptr; }
+  virtual void stop_agility_test() {}
+
+  // ---- controls ----
+  // Checked: null outside 0 <= i < 25 (base) / 89 (logical) or without arrays.
+  game_control* get_base_control(int32_t i) const;
+  game_control* get_logical_control(int32_t i) const;
+  // Clears (enabled) or sets the disabled bit of one control; an index
+  // outside the array changes nothing.
+  void set_logical_control_enabled(uint32_t index, bool enabled);
+  void set_base_control_enabled(uint32_t index, bool enabled);
+
+  // Item hand-offs are not kept by the interface: no hand-off is pending and
+  // cancelling does nothing.
+  static void* find_item_handoff(entity_handle giver, entity_handle item) { return nullptr; }
+  static void cancel_item_handoffs(entity_handle tag, entity_handle item, entity_handle target) {}
+
+  // ---- the stored image ----
+  uint8_t sloppy_dodge_flag;                 // 0x00C
+  uint8_t tight_dodge_flag;                  // 0x00D
+  uint8_t reserved_00e[10];
+  // The trick detectors and latches: their own records.
+  // TODO(hero): their types, with the back pointer each holds first.
+  uint8_t big_air_detector[24];              // 0x018
+  uint8_t loop_detector[12];                 // 0x030
+  uint8_t orbit_detector[40];                // 0x03C
+  uint8_t wall_jump_latch[12];               // 0x064
+  uint8_t wall_zip_latch[12];                // 0x070
+  uint8_t wall_tap_latch[12];                // 0x07C
+  uint8_t ground_bounce_latch[12];           // 0x088
+  uint8_t reserved_094[12];
+  uint8_t zip_latch[12];                     // 0x0A0
+  uint8_t wall_sprint_detector[20];          // 0x0AC
+  uint8_t reserved_0c0[124];
+  uint8_t super_speed_detector[16];          // 0x13C
+  uint8_t reserved_14c[44];
+  uint8_t null_move_detector[200];           // 0x178
+  int32_t previous_state_id;                 // 0x240
+  int32_t state_id;                          // 0x244
+  int32_t last_frame_state_id;               // 0x248
+  uint32_t puppet_control;                   // 0x24C
+  uint8_t lock_mode;                         // 0x250
+  uint8_t reserved_251[2];
+  uint8_t active;                            // 0x253
+  int32_t control_config;                    // 0x254
+  game_axis* game_axes[player_game_axes];    // 0x258
+  player_axis_control* axis_controls[player_axis_controls];  // 0x268: movement, camera, aux
+  mash_ptr_vector<mash_virtual_base> jump_infos;             // 0x274: sorted by kind
+  // A line_info (its constructor and destructor are the line check's),
+  // built over these bytes by post_unmash and the constructor.
+  alignas(4) uint8_t line_record[92];        // 0x288
+  int32_t jump_kind;                         // 0x2E4
+  uint8_t ability_flags[player_ability_flags];  // 0x2E8
+  uint8_t reserved_2ed[3];
+  vector3d average_velocity;                 // 0x2F0
+  float velocity_smoothing;                  // 0x2FC
+  vector3d last_position;                    // 0x300
+  vector3d frame_velocity;                   // 0x30C
+  uint8_t reserved_318[4];
+  plr_combat_attack* attacks[player_attack_slots];  // 0x31C
+  int32_t current_attack_index;              // 0x3B4
+  plr_trick_move* tricks[player_trick_slots];  // 0x3B8
+  int32_t current_trick_id;                  // 0x3C8
+  int32_t scripted_move_state;               // 0x3CC
+  entity_handle interaction_target;          // 0x3D0
+  // The hero's reflexes and senses components. TODO(hero): their types.
+  uint8_t reflexes[40];                      // 0x3D4
+  uint8_t senses[48];                        // 0x3FC
+  player_message_display* message_display;   // 0x42C
+  trick_display* trick_disp;                 // 0x430
+  float trick_level_timer;                   // 0x434
+  uint8_t mode_flag;                         // 0x438
+  uint8_t mode_variant_a;                    // 0x439
+  uint8_t mode_variant_b;                    // 0x43A
+  uint8_t reserved_43b;
+  int32_t switch_flick_script_function;      // 0x43C
+  float ranged_max_switch_range;             // 0x440
+  float float_a;                             // 0x444
+  float float_b;                             // 0x448
+  vector3d vector_a;                         // 0x44C
+  vector3d vector_b;                         // 0x458
+  vector3d vector_c;                         // 0x464
+  entity_handle actor_target;                // 0x470
+  entity_handle object_target;               // 0x474
+  mString text_a;                            // 0x478
+  int32_t number_a;                          // 0x484
+  mString text_b;                            // 0x488
+  int32_t number_b;                          // 0x494
+  entity_handle stored_handle;               // 0x498
+  float action_cooldown_timer;               // 0x49C
+  uint32_t frame_action_bits;                // 0x4A0
+  uint8_t reserved_4a4;
+  uint8_t block_state_flag_a;                // 0x4A5: the hero is blocking
+  uint8_t block_state_flag_b;                // 0x4A6: a counter is possible
+  uint8_t reserved_4a7[5];
+  float min_target_range;                    // 0x4AC
+  entity_handle near_opponent;               // 0x4B0
+  entity_handle close_opponent;              // 0x4B4
+  uint8_t reserved_4b8[4];
+  void* script_watch;                        // 0x4BC: owned
+  matrix4x4 aux_matrix;                      // 0x4C0
+  uint8_t override_mode;                     // 0x500
+  uint8_t leave_surface_requested;           // 0x501
+  uint8_t reserved_502[2];
+  vector3d last_safe_position;               // 0x504
+  uint8_t reserved_510[10];
+  uint8_t option_c;                          // 0x51A
+  uint8_t option_d;                          // 0x51B
+  game_control* base_controls;               // 0x51C: 25 records in the image
+  game_control* logical_controls;            // 0x520: 89 records in the image
+  uint8_t reserved_524[12];
+
+ private:
+  uint8_t* control_record(game_control* array, uint32_t count, uint32_t index) const;
+};
+
+static_assert(sizeof(player_interface) == 1328);
+static_assert(offsetof(player_interface, sloppy_dodge_flag) == 0x00C);
+static_assert(offsetof(player_interface, tight_dodge_flag) == 0x00D);
+static_assert(offsetof(player_interface, big_air_detector) == 0x018);
+static_assert(offsetof(player_interface, loop_detector) == 0x030);
+static_assert(offsetof(player_interface, orbit_detector) == 0x03C);
+static_assert(offsetof(player_interface, wall_jump_latch) == 0x064);
+static_assert(offsetof(player_interface, ground_bounce_latch) == 0x088);
+static_assert(offsetof(player_interface, zip_latch) == 0x0A0);
+static_assert(offsetof(player_interface, wall_sprint_detector) == 0x0AC);
+static_assert(offsetof(player_interface, super_speed_detector) == 0x13C);
+static_assert(offsetof(player_interface, null_move_detector) == 0x178);
+static_assert(offsetof(player_interface, previous_state_id) == 0x240);
+static_assert(offsetof(player_interface, state_id) == 0x244);
+static_assert(offsetof(player_interface, last_frame_state_id) == 0x248);
+static_assert(offsetof(player_interface, puppet_control) == 0x24C);
+static_assert(offsetof(player_interface, lock_mode) == 0x250);
+static_assert(offsetof(player_interface, active) == 0x253);
+static_assert(offsetof(player_interface, control_config) == 0x254);
+static_assert(offsetof(player_interface, game_axes) == 0x258);
+static_assert(offsetof(player_interface, axis_controls) == 0x268);
+static_assert(offsetof(player_interface, jump_infos) == 0x274);
+static_assert(offsetof(player_interface, line_record) == 0x288);
+static_assert(offsetof(player_interface, jump_kind) == 0x2E4);
+static_assert(offsetof(player_interface, ability_flags) == 0x2E8);
+static_assert(offsetof(player_interface, average_velocity) == 0x2F0);
+static_assert(offsetof(player_interface, velocity_smoothing) == 0x2FC);
+static_assert(offsetof(player_interface, last_position) == 0x300);
+static_assert(offsetof(player_interface, frame_velocity) == 0x30C);
+static_assert(offsetof(player_interface, attacks) == 0x31C);
+static_assert(offsetof(player_interface, current_attack_index) == 0x3B4);
+static_assert(offsetof(player_interface, tricks) == 0x3B8);
+static_assert(offsetof(player_interface, current_trick_id) == 0x3C8);
+static_assert(offsetof(player_interface, scripted_move_state) == 0x3CC);
+static_assert(offsetof(player_interface, interaction_target) == 0x3D0);
+static_assert(offsetof(player_interface, reflexes) == 0x3D4);
+static_assert(offsetof(player_interface, senses) == 0x3FC);
+static_assert(offsetof(player_interface, message_display) == 0x42C);
+static_assert(offsetof(player_interface, trick_disp) == 0x430);
+static_assert(offsetof(player_interface, trick_level_timer) == 0x434);
+static_assert(offsetof(player_interface, mode_flag) == 0x438);
+static_assert(offsetof(player_interface, switch_flick_script_function) == 0x43C);
+static_assert(offsetof(player_interface, ranged_max_switch_range) == 0x440);
+static_assert(offsetof(player_interface, float_a) == 0x444);
+static_assert(offsetof(player_interface, vector_a) == 0x44C);
+static_assert(offsetof(player_interface, vector_c) == 0x464);
+static_assert(offsetof(player_interface, actor_target) == 0x470);
+static_assert(offsetof(player_interface, object_target) == 0x474);
+static_assert(offsetof(player_interface, text_a) == 0x478);
+static_assert(offsetof(player_interface, number_a) == 0x484);
+static_assert(offsetof(player_interface, text_b) == 0x488);
+static_assert(offsetof(player_interface, number_b) == 0x494);
+static_assert(offsetof(player_interface, stored_handle) == 0x498);
+static_assert(offsetof(player_interface, action_cooldown_timer) == 0x49C);
+static_assert(offsetof(player_interface, frame_action_bits) == 0x4A0);
+static_assert(offsetof(player_interface, block_state_flag_a) == 0x4A5);
+static_assert(offsetof(player_interface, block_state_flag_b) == 0x4A6);
+static_assert(offsetof(player_interface, min_target_range) == 0x4AC);
+static_assert(offsetof(player_interface, near_opponent) == 0x4B0);
+static_assert(offsetof(player_interface, close_opponent) == 0x4B4);
+static_assert(offsetof(player_interface, script_watch) == 0x4BC);
+static_assert(offsetof(player_interface, aux_matrix) == 0x4C0);
+static_assert(offsetof(player_interface, override_mode) == 0x500);
+static_assert(offsetof(player_interface, leave_surface_requested) == 0x501);
+static_assert(offsetof(player_interface, last_safe_position) == 0x504);
+static_assert(offsetof(player_interface, option_c) == 0x51A);
+static_assert(offsetof(player_interface, option_d) == 0x51B);
+static_assert(offsetof(player_interface, base_controls) == 0x51C);
+static_assert(offsetof(player_interface, logical_controls) == 0x520);
+
+// The player interface of an entity's table, or null (type 11 absent or no
+// table).
+player_interface* player_interface_of(entity_base* e);
+
+void bind_player_interface_mash_classes();
