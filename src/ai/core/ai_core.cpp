@@ -5,9 +5,11 @@
 #include <cstring>
 
 #include "ai/core/ai_core_internal.h"
+#include "ai/core/enhanced_state.h"
 #include "ai/core/info_node.h"
 #include "ai/core/module_kinds.h"
 #include "ai/core/state_machine.h"
+#include "ai/locomotion/als_inode.h"
 #include "ai/resources/core_ai_resource.h"
 #include "ai/resources/state_graph.h"
 #include "ai/slim/ai_flag_dictionary.h"
@@ -253,6 +255,8 @@ void ai_core::destroy_machine(state_machine* machine) {
                  machines.end());
   if (base_machine == machine) base_machine = nullptr;
   if (locomotion_machine == machine) locomotion_machine = nullptr;
+  // The state it runs is left (with no next node) before it goes.
+  if (enhanced_state* state = machine->get_current_state()) state->deactivate(nullptr);
   delete machine;
 }
 
@@ -300,7 +304,8 @@ void ai_core::release_finished_machines() {
     if (machine == base_machine) base_machine = nullptr;
     if (machine == locomotion_machine) {
       locomotion_result = record.exit_code == 1 ? 1u : 2u;
-      // TODO(ai): the animation module's first layer gets DESIRED_SPEED 0.
+      // The layer stops asking its animation to move.
+      if (als_inode* als = ai_als_module(this)) als->set_float_param(0, 0.0f, 0);
       locomotion_machine = nullptr;
     }
     finished.push_back(record);
@@ -444,6 +449,12 @@ void ai_core::resume() {
     for (info_node* module : *modules)
       if (module != nullptr) module->unsuspend();
   flags &= ~ai_core_flags::suspended;
+}
+
+als_inode* ai_als_module(const ai_core* core) {
+  info_node* module = core->get_inode(10);
+  return module != nullptr && module->is_a(als_inode::mash_class_hash) ? static_cast<als_inode*>(module)
+                                                                               : nullptr;
 }
 
 ai_core* ai_core_of(entity_base* e) {

@@ -2,10 +2,12 @@
 // finished-machine records.
 
 #include "ai/core/ai_core.h"
+#include "ai/core/ai_core_internal.h"
 #include "ai/core/ai_flag_set.h"
 #include "ai/core/enhanced_state.h"
 #include "ai/core/info_node.h"
 #include "ai/core/state_machine.h"
+#include "ai/locomotion/als_inode.h"
 #include "ai/locomotion/loco_inode.h"
 #include "ai/names/state_exit_code.h"
 #include "ai/resources/state_graph.h"
@@ -23,6 +25,8 @@ const uint32_t std_cower_state = compute_string_hash("std_cower_state");
 const uint32_t generic_combat_idle_state = compute_string_hash("generic_combat_idle_state");
 const uint32_t is_slim_actor = compute_string_hash("is_slim_actor");
 const uint32_t is_inside_car = compute_string_hash("is_inside_car");
+const uint32_t can_be_attacked = compute_string_hash("can_be_attacked");
+constexpr uint32_t in_combat_mode_variable = 96;
 
 bool basic_flag(ai_core* core, uint32_t name) {
   ai_flag_set* f = ai_core_basic_flags(core);
@@ -68,8 +72,8 @@ void ai_core::frame_advance(float dt) {
     pending_state = ai_pending_none;
   }
   // 10: the locomotion slot is empty; the layer's machine starts.
-  // TODO(ai): with an animation module, wait until its first layer's
-  // machine can accept a request.
+  // TODO(anim): with an animation module, wait until its first layer's
+  // machine can accept a request (the layer machine's query is not built).
   if (locomotion_request == 2 && locomotion_machine == nullptr) {
     state_machine* made = nullptr;
     if (locomotion_layer != nullptr)
@@ -105,7 +109,7 @@ void ai_core::update_status(float) {
         in_car = node->params.get_int(inside_car_ai_state, 0, nullptr) != 0;
       if (in_car) flags |= ai_core_flags::inside_car;
       if (state->get_class_hash() == std_cower_state) flags |= ai_core_flags::cowering;
-      if (state->derives_from(generic_combat_idle_state)) flags |= ai_core_flags::combat_idle;
+      if (state->is_a(generic_combat_idle_state)) flags |= ai_core_flags::combat_idle;
       if (state->uses_exit_parameters()) {
         if (state->handles_exit_code(EXIT_WITH_ATTACK, false)) flags |= ai_core_flags::handles_attack;
         if (state->handles_exit_code(EXIT_WITH_DODGE, false)) flags |= ai_core_flags::handles_dodge;
@@ -114,6 +118,15 @@ void ai_core::update_status(float) {
     }
   }
   // TODO(ai): the puppet module (kind 9) is told the current-state name.
-  // TODO(ai): IN_COMBAT_MODE on the animation module's first layer from the
-  // combat-target module, and the can-be-attacked flag from "can_be_attacked".
+  als_inode* als = ai_als_module(this);
+  if (als != nullptr && als->get_layer_machine(0) != nullptr) {
+    // TODO(ai): in combat when the combat-target module (kind 30) has a
+    // target whose status is 3 or more; without that module never.
+    const bool in_combat = false;
+    als->set_float_param(in_combat_mode_variable, in_combat ? 1.0f : 0.0f, 0);
+    if (als->get_int_param(can_be_attacked, 0, 1, nullptr) != 0)
+      flags |= ai_core_flags::can_be_attacked;
+    else
+      flags &= ~ai_core_flags::can_be_attacked;
+  }
 }

@@ -22,3 +22,7 @@ struct ai_global_scope {
 // Takes the core out of whichever list holds it and out of the queue (the
 // caller holds the global AI lock).
 void ai_unlink(ai_core* core);
+
+class als_inode;
+// The animation module (kind 10) when it is one; null otherwise.
+als_inode* ai_als_module(const ai_core* core);
