@@ -433,6 +433,30 @@ TEST_F(StateMachine, GraphsAreCheckedAtLoad) {
   EXPECT_NE(capture.text().find("no start node"), std::string::npos);
 }
 
+TEST_F(StateMachine, ALaunchedLayerBelongsToTheCoreAndItsEndResumesTheWaitingParent) {
+  resource_context_scope scope(&pack->slot);  // the core finds graphs in the current pack
+  state_machine* parent = machine("PARENT");
+  parent->tick(0.1f);
+  const resource_key id(h("LAYER_EXITS"), state_graph_resource_type);
+  state_machine* layer = parent->launch_layer(id);
+  ASSERT_NE(layer, nullptr);
+  EXPECT_EQ(layer->get_parent(), parent);
+  EXPECT_EQ(core.find_machine(id), layer);
+  EXPECT_EQ(parent->launch_layer(id), nullptr);  // one machine per graph
+  parent->wait(layer);
+
+  the_script().queue(h("x"), EXIT_WITH_FAILURE);  // "exit_layer_on_failure" 5: success
+  parent->tick_tree(0.1f);
+  EXPECT_TRUE(layer->is_finished());
+  EXPECT_EQ(parent->get_state(), uint32_t{state_machine::state_waiting});
+  core.release_finished_machines();
+  EXPECT_EQ(core.get_finished_exit(id), uint32_t{EXIT_WITH_SUCCESS});
+  EXPECT_TRUE(parent->get_children().empty());
+  EXPECT_EQ(parent->get_awaited_child(), nullptr);
+  parent->tick(0.1f);
+  EXPECT_EQ(parent->get_state(), uint32_t{state_machine::state_running});
+}
+
 // A parent whose launching state launched the CHILD layer, linked by hand.
 class StateMachineLayers : public StateMachine {
  protected:
