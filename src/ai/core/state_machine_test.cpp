@@ -67,6 +67,7 @@ const graph_entry graphs[] = {
     {"EVENTS", machine_graphs::events},
     {"SYNC", machine_graphs::sync_start},
     {"PUPPET", machine_graphs::puppet},
+    {"PUPPET_TRANSITION", machine_graphs::puppet_transition},
     {"CACHE", machine_graphs::cache},
     {"ALWAYS", machine_graphs::always},
     {"BROKEN", machine_graphs::broken},
@@ -362,6 +363,29 @@ TEST_F(StateMachine, ExitWithPuppetTakesTheModulesTargetAndWithoutAModuleKeepsTh
   EXPECT_EQ(value, 0u);
   puppet->params().get_hash(&value, h("current_state"), 0, nullptr);
   EXPECT_EQ(value, h("q"));
+}
+
+TEST_F(StateMachine, APuppetSwitchTheBaseMachineCannotReachFailsOnceAndIsCleared) {
+  info_node* puppet = add_module(9);
+  event_callback_ref failures;
+  count_event(failures, "AI_PUPPET_FAILURE");
+  state_machine* m = machine("PUPPET_TRANSITION");
+  core.base_machine = m;
+  puppet->params().set_hash(h("switch_state"), h("nowhere"));
+  m->tick(0.1f);
+  m->tick(0.1f);
+  EXPECT_EQ(failures.count, 1u);
+  uint32_t value = 1;
+  puppet->params().get_hash(&value, h("switch_state"), 1, nullptr);
+  EXPECT_EQ(value, 0u);
+  EXPECT_EQ(node_name(m), h("pp"));
+  // A reachable one ends the state with EXIT_WITH_PUPPET and is taken.
+  puppet->params().set_hash(h("switch_state"), h("q"));
+  m->tick(0.1f);
+  EXPECT_EQ(node_name(m), h("q"));
+  EXPECT_EQ(failures.count, 1u);
+  core.base_machine = nullptr;
+  failures.remove(owner->handle, h("AI_PUPPET_FAILURE"));
 }
 
 TEST_F(StateMachine, HandledCodesAreCachedOnlyWithoutIncludeAlways) {
