@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "ai/core/ai_core_internal.h"
+#include "ai/core/enhanced_state.h"
 #include "ai/core/info_node.h"
 #include "ai/core/module_kinds.h"
 #include "ai/core/state_machine.h"
@@ -254,6 +255,8 @@ void ai_core::destroy_machine(state_machine* machine) {
                  machines.end());
   if (base_machine == machine) base_machine = nullptr;
   if (locomotion_machine == machine) locomotion_machine = nullptr;
+  // The state it runs is left (with no next node) before it goes.
+  if (enhanced_state* state = machine->get_current_state()) state->deactivate(nullptr);
   delete machine;
 }
 
@@ -450,7 +453,7 @@ void ai_core::resume() {
 
 als_inode* ai_als_module(const ai_core* core) {
   info_node* module = core->get_inode(10);
-  return module != nullptr && module->derives_from(als_inode::mash_class_hash) ? static_cast<als_inode*>(module)
+  return module != nullptr && module->is_a(als_inode::mash_class_hash) ? static_cast<als_inode*>(module)
                                                                                : nullptr;
 }
 

@@ -109,7 +109,7 @@ void ai_core::update_status(float) {
         in_car = node->params.get_int(inside_car_ai_state, 0, nullptr) != 0;
       if (in_car) flags |= ai_core_flags::inside_car;
       if (state->get_class_hash() == std_cower_state) flags |= ai_core_flags::cowering;
-      if (state->derives_from(generic_combat_idle_state)) flags |= ai_core_flags::combat_idle;
+      if (state->is_a(generic_combat_idle_state)) flags |= ai_core_flags::combat_idle;
       if (state->uses_exit_parameters()) {
         if (state->handles_exit_code(EXIT_WITH_ATTACK, false)) flags |= ai_core_flags::handles_attack;
         if (state->handles_exit_code(EXIT_WITH_DODGE, false)) flags |= ai_core_flags::handles_dodge;

@@ -60,7 +60,7 @@ bool ai_core::set_locomotion_layer(uint32_t name) {
   recursive_lock_guard hold(machine_lock);
   const uint32_t kind = module_kind_from_name(string_hash(name));
   info_node* module = get_inode(kind);
-  if (module == nullptr || !module->derives_from(loco_inode::mash_class_hash)) return false;
+  if (module == nullptr || !module->is_a(loco_inode::mash_class_hash)) return false;
   loco_inode* layer = static_cast<loco_inode*>(module);
   const machine_id id = layer->get_machine_id();
   if (!allows_locomotion_graph(id)) return false;

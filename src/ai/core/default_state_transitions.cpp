@@ -4,6 +4,7 @@
 #include "ai/core/enhanced_state.h"
 #include "ai/core/info_node.h"
 #include "ai/core/state_machine.h"
+#include "ai/locomotion/loco_inode.h"
 #include "ai/names/module_kinds.h"
 #include "ai/resources/state_graph.h"
 #include "entity/actor/actor.h"
@@ -43,27 +44,31 @@ constexpr uint32_t ai_puppet_failure = mash_name_hash("AI_PUPPET_FAILURE");
 
 }  // namespace
 
-// ---- rappel ----
-bool rappel_default_state_trans::evaluate(enhanced_state* state) {
-  rappel = bind_module(state, kind_rappel);
-  return default_state_transition::evaluate(state);
-}
+// The evaluate of a one-binding transition: the binding, then the base.
+#define RUVADE_EVALUATE_BINDS(X, LOOKUP)                \
+  bool X::evaluate(enhanced_state* state) {             \
+    binding = LOOKUP;                                   \
+    return default_state_transition::evaluate(state);   \
+  }
+
+// ---- kept while the module exists ----
+RUVADE_EVALUATE_BINDS(rappel_default_state_trans, bind_module(state, kind_rappel))
+bool rappel_default_state_trans::applies_to(enhanced_state*) { return binding != nullptr; }
+void rappel_default_state_trans::detach(enhanced_state*) {}
 uint32_t rappel_default_state_trans::get_exit_code(enhanced_state*) { return EXIT_WITH_RAPPEL; }
 bool rappel_default_state_trans::condition(enhanced_state*, float) {
-  if (rappel == nullptr || rappel->params().get_int(should_fire_rope, 0, nullptr) == 0) return false;
-  rappel->params().set_int(should_fire_rope, 0);
+  if (binding == nullptr || binding->params().get_int(should_fire_rope, 0, nullptr) == 0) return false;
+  binding->params().set_int(should_fire_rope, 0);
   return true;
 }
 
-// ---- puppet ----
-bool puppet_default_state_trans::evaluate(enhanced_state* state) {
-  puppet = bind_module(state, kind_puppet);
-  return default_state_transition::evaluate(state);
-}
+RUVADE_EVALUATE_BINDS(puppet_default_state_trans, bind_module(state, kind_puppet))
+bool puppet_default_state_trans::applies_to(enhanced_state*) { return binding != nullptr; }
+void puppet_default_state_trans::detach(enhanced_state*) {}
 uint32_t puppet_default_state_trans::get_exit_code(enhanced_state*) { return EXIT_WITH_PUPPET; }
 bool puppet_default_state_trans::condition(enhanced_state* state, float) {
-  if (puppet == nullptr) return false;
-  param_list& p = puppet->params();
+  if (binding == nullptr) return false;
+  param_list& p = binding->params();
   const bool ignore_same = p.get_int(ignore_same_state_switch, 0, nullptr) != 0;
   p.set_int(ignore_same_state_switch, 0);
   uint32_t target = 0;
@@ -77,20 +82,104 @@ bool puppet_default_state_trans::condition(enhanced_state* state, float) {
   ai_core* core = state != nullptr ? state->get_ai_core() : nullptr;
   state_machine* base = core != nullptr ? core->base_machine : nullptr;
   if (base != nullptr && base->can_reach(target)) return true;  // resolve_exit takes the target
-  if (actor* a = puppet->get_actor()) a->raise_event(ai_puppet_failure);
+  if (actor* a = binding->get_actor()) a->raise_event(ai_puppet_failure);
   p.set_hash(switch_state_name, 0);
   return false;
 }
 
-// ---- brombo ride ----
-bool brombo_ride_state_trans::evaluate(enhanced_state* state) {
-  puppet = bind_module(state, kind_puppet);
-  return default_state_transition::evaluate(state);
-}
+RUVADE_EVALUATE_BINDS(brombo_ride_state_trans, bind_module(state, kind_puppet))
+bool brombo_ride_state_trans::applies_to(enhanced_state*) { return binding != nullptr; }
+void brombo_ride_state_trans::detach(enhanced_state*) {}
 uint32_t brombo_ride_state_trans::get_exit_code(enhanced_state*) { return EXIT_WITH_RIDE_BROMBO; }
 bool brombo_ride_state_trans::condition(enhanced_state*, float) {
-  return puppet != nullptr && puppet->params().get_int(start_brombo_ride, 0, nullptr) != 0;
+  return binding != nullptr && binding->params().get_int(start_brombo_ride, 0, nullptr) != 0;
 }
+
+// TODO(ai): the reset request flags of the crawl and hybrid layers.
+RUVADE_EVALUATE_BINDS(crawl_reset_default_state_trans, bind_module(state, kind_crawl_layer))
+bool crawl_reset_default_state_trans::applies_to(enhanced_state*) { return binding != nullptr; }
+void crawl_reset_default_state_trans::detach(enhanced_state*) {}
+uint32_t crawl_reset_default_state_trans::get_exit_code(enhanced_state*) { return EXIT_WITH_RESET_GOTO; }
+bool crawl_reset_default_state_trans::condition(enhanced_state*, float) { return false; }
+
+RUVADE_EVALUATE_BINDS(hybrid_reset_default_state_trans, bind_module(state, kind_hybrid_layer))
+bool hybrid_reset_default_state_trans::applies_to(enhanced_state*) { return binding != nullptr; }
+void hybrid_reset_default_state_trans::detach(enhanced_state*) {}
+uint32_t hybrid_reset_default_state_trans::get_exit_code(enhanced_state*) { return EXIT_WITH_RESET_GOTO; }
+bool hybrid_reset_default_state_trans::condition(enhanced_state*, float) { return false; }
+
+// ---- combat and car modules ----
+// TODO(ai): under the combat module's lock, clear its attack and chain-clear
+// requests (elements 20 and 21 of its script array) and yield 106; fires on
+// its attack request.
+RUVADE_EVALUATE_BINDS(cpu_combat_default_state_trans, bind_module(state, kind_cpu_combat))
+bool cpu_combat_default_state_trans::applies_to(enhanced_state* state) {
+  return binding != nullptr && state_handles(state, EXIT_WITH_ATTACK);
+}
+void cpu_combat_default_state_trans::detach(enhanced_state*) {}
+uint32_t cpu_combat_default_state_trans::get_exit_code(enhanced_state*) { return NO_EXIT; }
+bool cpu_combat_default_state_trans::condition(enhanced_state*, float) { return false; }
+
+// TODO(ai): the car module's request (1 enter 64, 2 drive 66, 3 exit 65),
+// its in-car flag and target car.
+RUVADE_EVALUATE_BINDS(car_default_state_trans, bind_module(state, kind_car))
+bool car_default_state_trans::applies_to(enhanced_state* state) {
+  return binding != nullptr && (state_handles(state, EXIT_WITH_ENTER_CAR) || state_handles(state, EXIT_WITH_EXIT_CAR) ||
+                                state_handles(state, EXIT_WITH_DRIVE_CAR));
+}
+void car_default_state_trans::detach(enhanced_state*) {}
+uint32_t car_default_state_trans::get_exit_code(enhanced_state*) { return NO_EXIT; }
+bool car_default_state_trans::condition(enhanced_state*, float) { return false; }
+
+// ---- the player interface ----
+// TODO(hero): the pending strength test, slingshot point and agility test of
+// the player interface (fire, and clear on detach).
+RUVADE_EVALUATE_BINDS(strength_test_default_state_trans, bind_interface(state, interface_type_player))
+bool strength_test_default_state_trans::applies_to(enhanced_state*) { return binding != nullptr; }
+void strength_test_default_state_trans::detach(enhanced_state*) {}
+uint32_t strength_test_default_state_trans::get_exit_code(enhanced_state*) { return EXIT_WITH_STRENGTH_TEST; }
+bool strength_test_default_state_trans::condition(enhanced_state*, float) { return false; }
+
+RUVADE_EVALUATE_BINDS(slingshot_point_default_state_trans, bind_interface(state, interface_type_player))
+bool slingshot_point_default_state_trans::applies_to(enhanced_state*) { return binding != nullptr; }
+void slingshot_point_default_state_trans::detach(enhanced_state*) {}
+uint32_t slingshot_point_default_state_trans::get_exit_code(enhanced_state*) { return EXIT_WITH_SLINGSHOT_POINT; }
+bool slingshot_point_default_state_trans::condition(enhanced_state*, float) { return false; }
+
+RUVADE_EVALUATE_BINDS(agility_test_default_state_trans, bind_interface(state, interface_type_player))
+bool agility_test_default_state_trans::applies_to(enhanced_state*) { return binding != nullptr; }
+void agility_test_default_state_trans::detach(enhanced_state*) {}
+uint32_t agility_test_default_state_trans::get_exit_code(enhanced_state*) { return EXIT_WITH_AGILITY_TEST; }
+bool agility_test_default_state_trans::condition(enhanced_state*, float) { return false; }
+
+// ---- the damage interface ----
+RUVADE_EVALUATE_BINDS(web_tie_default_state_trans, bind_interface(state, interface_type_damage))
+bool web_tie_default_state_trans::applies_to(enhanced_state* state) {
+  return binding != nullptr && state_handles(state, EXIT_WITH_WEB_TIE);
+}
+void web_tie_default_state_trans::detach(enhanced_state*) {}
+uint32_t web_tie_default_state_trans::get_exit_code(enhanced_state*) { return EXIT_WITH_WEB_TIE; }
+bool web_tie_default_state_trans::condition(enhanced_state*, float) { return false; }  // never fires
+
+// TODO(ai): the stun of the damage interface, and its hit points at or
+// below 0.
+RUVADE_EVALUATE_BINDS(stunned_default_state_trans, bind_interface(state, interface_type_damage))
+bool stunned_default_state_trans::applies_to(enhanced_state* state) {
+  return binding != nullptr && state_handles(state, EXIT_WITH_STUNNED);
+}
+void stunned_default_state_trans::detach(enhanced_state*) {}
+uint32_t stunned_default_state_trans::get_exit_code(enhanced_state*) { return EXIT_WITH_STUNNED; }
+bool stunned_default_state_trans::condition(enhanced_state*, float) { return false; }
+
+RUVADE_EVALUATE_BINDS(death_default_state_trans, bind_interface(state, interface_type_damage))
+bool death_default_state_trans::applies_to(enhanced_state* state) {
+  return binding != nullptr && state_handles(state, EXIT_WITH_DEATH);
+}
+void death_default_state_trans::detach(enhanced_state*) {}
+uint32_t death_default_state_trans::get_exit_code(enhanced_state*) { return EXIT_WITH_DEATH; }
+bool death_default_state_trans::condition(enhanced_state*, float) { return false; }
+
+#undef RUVADE_EVALUATE_BINDS
 
 // ---- fear ----
 bool fear_default_state_trans::evaluate(enhanced_state* state) {
@@ -110,44 +199,6 @@ uint32_t fear_default_state_trans::get_exit_code(enhanced_state*) {
   return NO_EXIT;
 }
 bool fear_default_state_trans::condition(enhanced_state*, float) { return false; }
-
-// ---- crawl and hybrid layer resets ----
-bool crawl_reset_default_state_trans::evaluate(enhanced_state* state) {
-  crawl = bind_module(state, kind_crawl_layer);
-  return default_state_transition::evaluate(state);
-}
-uint32_t crawl_reset_default_state_trans::get_exit_code(enhanced_state*) { return EXIT_WITH_RESET_GOTO; }
-bool crawl_reset_default_state_trans::condition(enhanced_state*, float) { return false; }
-
-bool hybrid_reset_default_state_trans::evaluate(enhanced_state* state) {
-  hybrid = bind_module(state, kind_hybrid_layer);
-  return default_state_transition::evaluate(state);
-}
-uint32_t hybrid_reset_default_state_trans::get_exit_code(enhanced_state*) { return EXIT_WITH_RESET_GOTO; }
-bool hybrid_reset_default_state_trans::condition(enhanced_state*, float) { return false; }
-
-// ---- CPU combat ----
-bool cpu_combat_default_state_trans::evaluate(enhanced_state* state) {
-  combat = bind_module(state, kind_cpu_combat);
-  return default_state_transition::evaluate(state);
-}
-bool cpu_combat_default_state_trans::applies_to(enhanced_state* state) {
-  return combat != nullptr && state_handles(state, EXIT_WITH_ATTACK);
-}
-uint32_t cpu_combat_default_state_trans::get_exit_code(enhanced_state*) { return NO_EXIT; }
-bool cpu_combat_default_state_trans::condition(enhanced_state*, float) { return false; }
-
-// ---- car ----
-bool car_default_state_trans::evaluate(enhanced_state* state) {
-  car = bind_module(state, kind_car);
-  return default_state_transition::evaluate(state);
-}
-bool car_default_state_trans::applies_to(enhanced_state* state) {
-  return car != nullptr && (state_handles(state, EXIT_WITH_ENTER_CAR) || state_handles(state, EXIT_WITH_EXIT_CAR) ||
-                            state_handles(state, EXIT_WITH_DRIVE_CAR));
-}
-uint32_t car_default_state_trans::get_exit_code(enhanced_state*) { return NO_EXIT; }
-bool car_default_state_trans::condition(enhanced_state*, float) { return false; }
 
 // ---- civilian ----
 bool civilian_default_state_trans::evaluate(enhanced_state* state) {
@@ -183,50 +234,19 @@ bool car_combat_default_state_trans::condition(enhanced_state*, float) { return 
 
 uint32_t plr_combat_default_state_trans::get_exit_code(enhanced_state*) { return EXIT_WITH_ATTACK; }
 
-// ---- interface-bound ----
+// ---- the standing interface ----
 bool fall_default_state_trans::evaluate(enhanced_state* state) {
   countdown.remaining = 0.25f;
   standing = bind_interface(state, interface_type_standing);
   rappel = bind_module(state, kind_rappel);
-  // TODO(ai): the core's active locomotion layer module.
-  locomotion = nullptr;
+  ai_core* core = state != nullptr ? state->get_ai_core() : nullptr;
+  locomotion = core != nullptr ? core->locomotion_layer : nullptr;
   return default_state_transition::evaluate(state);
 }
 uint32_t fall_default_state_trans::get_exit_code(enhanced_state*) { return EXIT_WITH_FALL; }
 bool fall_default_state_trans::condition(enhanced_state*, float) { return false; }
 
-bool strength_test_default_state_trans::evaluate(enhanced_state* state) {
-  player = bind_interface(state, interface_type_player);
-  return default_state_transition::evaluate(state);
-}
-void strength_test_default_state_trans::detach(enhanced_state*) {}
-uint32_t strength_test_default_state_trans::get_exit_code(enhanced_state*) { return EXIT_WITH_STRENGTH_TEST; }
-bool strength_test_default_state_trans::condition(enhanced_state*, float) { return false; }
-
-bool slingshot_point_default_state_trans::evaluate(enhanced_state* state) {
-  player = bind_interface(state, interface_type_player);
-  return default_state_transition::evaluate(state);
-}
-uint32_t slingshot_point_default_state_trans::get_exit_code(enhanced_state*) { return EXIT_WITH_SLINGSHOT_POINT; }
-bool slingshot_point_default_state_trans::condition(enhanced_state*, float) { return false; }
-
-bool agility_test_default_state_trans::evaluate(enhanced_state* state) {
-  player = bind_interface(state, interface_type_player);
-  return default_state_transition::evaluate(state);
-}
-void agility_test_default_state_trans::detach(enhanced_state*) {}
-uint32_t agility_test_default_state_trans::get_exit_code(enhanced_state*) { return EXIT_WITH_AGILITY_TEST; }
-bool agility_test_default_state_trans::condition(enhanced_state*, float) { return false; }
-
-bool web_tie_default_state_trans::evaluate(enhanced_state* state) {
-  damage = bind_interface(state, interface_type_damage);
-  return default_state_transition::evaluate(state);
-}
-bool web_tie_default_state_trans::applies_to(enhanced_state* state) {
-  return damage != nullptr && state_handles(state, EXIT_WITH_WEB_TIE);
-}
-uint32_t web_tie_default_state_trans::get_exit_code(enhanced_state*) { return EXIT_WITH_WEB_TIE; }
-
+// ---- dodge and block: the combat module or the player interface ----
 bool dodge_default_state_trans::evaluate(enhanced_state* state) {
   combat = bind_module(state, kind_cpu_combat);
   player = bind_interface(state, interface_type_player);
@@ -248,26 +268,6 @@ bool block_default_state_trans::applies_to(enhanced_state* state) {
 }
 uint32_t block_default_state_trans::get_exit_code(enhanced_state*) { return EXIT_WITH_BLOCK; }
 bool block_default_state_trans::condition(enhanced_state*, float) { return false; }
-
-bool stunned_default_state_trans::evaluate(enhanced_state* state) {
-  damage = bind_interface(state, interface_type_damage);
-  return default_state_transition::evaluate(state);
-}
-bool stunned_default_state_trans::applies_to(enhanced_state* state) {
-  return damage != nullptr && state_handles(state, EXIT_WITH_STUNNED);
-}
-uint32_t stunned_default_state_trans::get_exit_code(enhanced_state*) { return EXIT_WITH_STUNNED; }
-bool stunned_default_state_trans::condition(enhanced_state*, float) { return false; }
-
-bool death_default_state_trans::evaluate(enhanced_state* state) {
-  damage = bind_interface(state, interface_type_damage);
-  return default_state_transition::evaluate(state);
-}
-bool death_default_state_trans::applies_to(enhanced_state* state) {
-  return damage != nullptr && state_handles(state, EXIT_WITH_DEATH);
-}
-uint32_t death_default_state_trans::get_exit_code(enhanced_state*) { return EXIT_WITH_DEATH; }
-bool death_default_state_trans::condition(enhanced_state*, float) { return false; }
 
 bool damaged_default_state_trans::evaluate(enhanced_state* state) {
   damage = bind_interface(state, interface_type_damage);

@@ -13,47 +13,51 @@
 class generic_interface;
 class info_node;
 
-// ---- module-bound, kept when the module exists ----
+// A transition with one binding (a module of the core or an interface of
+// the actor), looked up by evaluate; applies_to, detach, the exit code and
+// the condition are each class's own (default_state_transitions.cpp).
+#define RUVADE_BOUND_TRANSITION(X, BINDING)                     \
+  class X : public default_state_transition {                   \
+    MASH_CLASS(X, #X, default_state_transition)                 \
+                                                                \
+   public:                                                      \
+    X() : binding(nullptr) {}                                   \
+    bool evaluate(enhanced_state* state) override;              \
+    bool applies_to(enhanced_state* state) override;            \
+    void detach(enhanced_state* state) override;                \
+    uint32_t get_exit_code(enhanced_state* state) override;     \
+    bool condition(enhanced_state* state, float dt) override;   \
+    BINDING* binding;                                           \
+  };
 
-class rappel_default_state_trans : public default_state_transition {
-  MASH_CLASS(rappel_default_state_trans, "rappel_default_state_trans", default_state_transition)
-
- public:
-  rappel_default_state_trans() : rappel(nullptr) {}
-  bool evaluate(enhanced_state* state) override;
-  bool applies_to(enhanced_state* state) override { return rappel != nullptr; }
-  uint32_t get_exit_code(enhanced_state* state) override;
-  // "should_fire_rope" set: fires and clears it.
-  bool condition(enhanced_state* state, float dt) override;
-  info_node* rappel;  // kind 25
-};
-
-class puppet_default_state_trans : public default_state_transition {
-  MASH_CLASS(puppet_default_state_trans, "puppet_default_state_trans", default_state_transition)
-
- public:
-  puppet_default_state_trans() : puppet(nullptr) {}
-  bool evaluate(enhanced_state* state) override;
-  bool applies_to(enhanced_state* state) override { return puppet != nullptr; }
-  uint32_t get_exit_code(enhanced_state* state) override;
-  // A "switch_state" the running base machine can reach; an unreachable one
-  // raises "AI_PUPPET_FAILURE" and is cleared.
-  bool condition(enhanced_state* state, float dt) override;
-  info_node* puppet;  // kind 9
-};
-
-class brombo_ride_state_trans : public default_state_transition {
-  MASH_CLASS(brombo_ride_state_trans, "brombo_ride_state_trans", default_state_transition)
-
- public:
-  brombo_ride_state_trans() : puppet(nullptr) {}
-  bool evaluate(enhanced_state* state) override;
-  bool applies_to(enhanced_state* state) override { return puppet != nullptr; }
-  uint32_t get_exit_code(enhanced_state* state) override;
-  // "start_brombo_ride" not 0 (left set).
-  bool condition(enhanced_state* state, float dt) override;
-  info_node* puppet;  // kind 9
-};
+// Kept while the module exists: the rope of the rappel module (kind 25;
+// "should_fire_rope" fires and is cleared), the puppet module's switch
+// (kind 9; a "switch_state" the running base machine reaches, else
+// "AI_PUPPET_FAILURE" and the request cleared) and its ride request
+// ("start_brombo_ride", left set), the reset requests of the crawl (kind 19)
+// and hybrid (kind 33) layers.
+RUVADE_BOUND_TRANSITION(rappel_default_state_trans, info_node)
+RUVADE_BOUND_TRANSITION(puppet_default_state_trans, info_node)
+RUVADE_BOUND_TRANSITION(brombo_ride_state_trans, info_node)
+RUVADE_BOUND_TRANSITION(crawl_reset_default_state_trans, info_node)
+RUVADE_BOUND_TRANSITION(hybrid_reset_default_state_trans, info_node)
+// Kept with the combat module (kind 3) when the state handles an attack;
+// kept with the car module (kind 7) when the state handles entering,
+// exiting or driving a car.
+RUVADE_BOUND_TRANSITION(cpu_combat_default_state_trans, info_node)
+RUVADE_BOUND_TRANSITION(car_default_state_trans, info_node)
+// Bound to the player interface, kept while it exists: a pending strength
+// test, slingshot point or agility test (the two tests are cleared on
+// detach).
+RUVADE_BOUND_TRANSITION(strength_test_default_state_trans, generic_interface)
+RUVADE_BOUND_TRANSITION(slingshot_point_default_state_trans, generic_interface)
+RUVADE_BOUND_TRANSITION(agility_test_default_state_trans, generic_interface)
+// Bound to the damage interface, kept when the state handles the code: web
+// tie (never fires), stunned, death.
+RUVADE_BOUND_TRANSITION(web_tie_default_state_trans, generic_interface)
+RUVADE_BOUND_TRANSITION(stunned_default_state_trans, generic_interface)
+RUVADE_BOUND_TRANSITION(death_default_state_trans, generic_interface)
+#undef RUVADE_BOUND_TRANSITION
 
 class fear_default_state_trans : public default_state_transition {
   MASH_CLASS(fear_default_state_trans, "fear_default_state_trans", default_state_transition)
@@ -71,60 +75,6 @@ class fear_default_state_trans : public default_state_transition {
   uint8_t cower_wanted;
   uint8_t handles_flee;
   uint8_t handles_cower;
-};
-
-class crawl_reset_default_state_trans : public default_state_transition {
-  MASH_CLASS(crawl_reset_default_state_trans, "crawl_reset_default_state_trans", default_state_transition)
-
- public:
-  crawl_reset_default_state_trans() : crawl(nullptr) {}
-  bool evaluate(enhanced_state* state) override;
-  bool applies_to(enhanced_state* state) override { return crawl != nullptr; }
-  uint32_t get_exit_code(enhanced_state* state) override;
-  // TODO(ai): the crawl layer's reset request flag.
-  bool condition(enhanced_state* state, float dt) override;
-  info_node* crawl;  // kind 19
-};
-
-class hybrid_reset_default_state_trans : public default_state_transition {
-  MASH_CLASS(hybrid_reset_default_state_trans, "hybrid_reset_default_state_trans", default_state_transition)
-
- public:
-  hybrid_reset_default_state_trans() : hybrid(nullptr) {}
-  bool evaluate(enhanced_state* state) override;
-  bool applies_to(enhanced_state* state) override { return hybrid != nullptr; }
-  uint32_t get_exit_code(enhanced_state* state) override;
-  // TODO(ai): the hybrid layer's two reset request flags.
-  bool condition(enhanced_state* state, float dt) override;
-  info_node* hybrid;  // kind 33
-};
-
-class cpu_combat_default_state_trans : public default_state_transition {
-  MASH_CLASS(cpu_combat_default_state_trans, "cpu_combat_default_state_trans", default_state_transition)
-
- public:
-  cpu_combat_default_state_trans() : combat(nullptr) {}
-  bool evaluate(enhanced_state* state) override;
-  bool applies_to(enhanced_state* state) override;
-  // TODO(ai): clears the attack and chain-clear requests; always 106.
-  uint32_t get_exit_code(enhanced_state* state) override;
-  // TODO(ai): the combat module's attack request.
-  bool condition(enhanced_state* state, float dt) override;
-  info_node* combat;  // kind 3
-};
-
-class car_default_state_trans : public default_state_transition {
-  MASH_CLASS(car_default_state_trans, "car_default_state_trans", default_state_transition)
-
- public:
-  car_default_state_trans() : car(nullptr) {}
-  bool evaluate(enhanced_state* state) override;
-  bool applies_to(enhanced_state* state) override;
-  // TODO(ai): by the car module's request (enter 64, drive 66, exit 65).
-  uint32_t get_exit_code(enhanced_state* state) override;
-  // TODO(ai): the car module's request.
-  bool condition(enhanced_state* state, float dt) override;
-  info_node* car;  // kind 7
 };
 
 class civilian_default_state_trans : public default_state_transition {
@@ -221,118 +171,25 @@ class fall_default_state_trans : public default_state_transition {
   info_node* locomotion;  // the core's active locomotion layer
 };
 
-// Bound to the actor's player interface.
-class strength_test_default_state_trans : public default_state_transition {
-  MASH_CLASS(strength_test_default_state_trans, "strength_test_default_state_trans", default_state_transition)
-
- public:
-  strength_test_default_state_trans() : player(nullptr) {}
-  bool evaluate(enhanced_state* state) override;
-  bool applies_to(enhanced_state* state) override { return player != nullptr; }
-  // TODO(hero): clears the player interface's pending strength test.
-  void detach(enhanced_state* state) override;
-  uint32_t get_exit_code(enhanced_state* state) override;
-  // TODO(hero): a pending strength test with a name or its second flag.
-  bool condition(enhanced_state* state, float dt) override;
-  generic_interface* player;
-};
-
-class slingshot_point_default_state_trans : public default_state_transition {
-  MASH_CLASS(slingshot_point_default_state_trans, "slingshot_point_default_state_trans",
-             default_state_transition)
-
- public:
-  slingshot_point_default_state_trans() : player(nullptr) {}
-  bool evaluate(enhanced_state* state) override;
-  bool applies_to(enhanced_state* state) override { return player != nullptr; }
-  uint32_t get_exit_code(enhanced_state* state) override;
-  // TODO(hero): a pending slingshot point whose ready flag is set.
-  bool condition(enhanced_state* state, float dt) override;
-  generic_interface* player;
-};
-
-class agility_test_default_state_trans : public default_state_transition {
-  MASH_CLASS(agility_test_default_state_trans, "agility_test_default_state_trans", default_state_transition)
-
- public:
-  agility_test_default_state_trans() : player(nullptr) {}
-  bool evaluate(enhanced_state* state) override;
-  bool applies_to(enhanced_state* state) override { return player != nullptr; }
-  // TODO(hero): clears the player interface's pending agility test.
-  void detach(enhanced_state* state) override;
-  uint32_t get_exit_code(enhanced_state* state) override;
-  // TODO(hero): a pending agility test.
-  bool condition(enhanced_state* state, float dt) override;
-  generic_interface* player;
-};
-
-class web_tie_default_state_trans : public default_state_transition {
-  MASH_CLASS(web_tie_default_state_trans, "web_tie_default_state_trans", default_state_transition)
-
- public:
-  web_tie_default_state_trans() : damage(nullptr) {}
-  bool evaluate(enhanced_state* state) override;
-  bool applies_to(enhanced_state* state) override;
-  uint32_t get_exit_code(enhanced_state* state) override;
-  // Never fires.
-  generic_interface* damage;
-};
-
-// Combat module or player interface: kept when either exists and the state
-// handles the code.
-class dodge_default_state_trans : public default_state_transition {
-  MASH_CLASS(dodge_default_state_trans, "dodge_default_state_trans", default_state_transition)
-
- public:
-  dodge_default_state_trans() : combat(nullptr), player(nullptr) {}
-  bool evaluate(enhanced_state* state) override;
-  bool applies_to(enhanced_state* state) override;
-  uint32_t get_exit_code(enhanced_state* state) override;
-  // TODO(ai): the dodge wish of the combat module or the player interface.
-  bool condition(enhanced_state* state, float dt) override;
-  info_node* combat;  // kind 3
-  generic_interface* player;
-};
-
-class block_default_state_trans : public default_state_transition {
-  MASH_CLASS(block_default_state_trans, "block_default_state_trans", default_state_transition)
-
- public:
-  block_default_state_trans() : combat(nullptr), player(nullptr) {}
-  bool evaluate(enhanced_state* state) override;
-  bool applies_to(enhanced_state* state) override;
-  uint32_t get_exit_code(enhanced_state* state) override;
-  // TODO(ai): the block wish of the combat module or the player interface.
-  bool condition(enhanced_state* state, float dt) override;
-  info_node* combat;  // kind 3
-  generic_interface* player;
-};
-
-class stunned_default_state_trans : public default_state_transition {
-  MASH_CLASS(stunned_default_state_trans, "stunned_default_state_trans", default_state_transition)
-
- public:
-  stunned_default_state_trans() : damage(nullptr) {}
-  bool evaluate(enhanced_state* state) override;
-  bool applies_to(enhanced_state* state) override;
-  uint32_t get_exit_code(enhanced_state* state) override;
-  // TODO(ai): the damage interface's stun.
-  bool condition(enhanced_state* state, float dt) override;
-  generic_interface* damage;
-};
-
-class death_default_state_trans : public default_state_transition {
-  MASH_CLASS(death_default_state_trans, "death_default_state_trans", default_state_transition)
-
- public:
-  death_default_state_trans() : damage(nullptr) {}
-  bool evaluate(enhanced_state* state) override;
-  bool applies_to(enhanced_state* state) override;
-  uint32_t get_exit_code(enhanced_state* state) override;
-  // TODO(ai): hit points of the damage interface at or below 0.
-  bool condition(enhanced_state* state, float dt) override;
-  generic_interface* damage;
-};
+// Combat module (kind 3) or player interface: kept when either exists and
+// the state handles the code (dodge 84, block 85).
+#define RUVADE_DEFENCE_TRANSITION(X)                             \
+  class X : public default_state_transition {                    \
+    MASH_CLASS(X, #X, default_state_transition)                  \
+                                                                 \
+   public:                                                       \
+    X() : combat(nullptr), player(nullptr) {}                    \
+    bool evaluate(enhanced_state* state) override;               \
+    bool applies_to(enhanced_state* state) override;             \
+    uint32_t get_exit_code(enhanced_state* state) override;      \
+    /* TODO(ai): the wish of the combat module or the player. */ \
+    bool condition(enhanced_state* state, float dt) override;    \
+    info_node* combat;                                           \
+    generic_interface* player;                                   \
+  };
+RUVADE_DEFENCE_TRANSITION(dodge_default_state_trans)
+RUVADE_DEFENCE_TRANSITION(block_default_state_trans)
+#undef RUVADE_DEFENCE_TRANSITION
 
 class damaged_default_state_trans : public default_state_transition {
   MASH_CLASS(damaged_default_state_trans, "damaged_default_state_trans", default_state_transition)

@@ -160,7 +160,10 @@ bool enhanced_state::check_obstacle_hop() { return false; }
 uint32_t enhanced_state::get_category() { return 0; }
 
 bool enhanced_state::handles_exit_code(uint32_t code, bool include_always) {
+  // 106 (and anything above 105, which is taken as 106) is "no exit": no
+  // record routes it, not even an "always" one.
   code = clamp_exit_code(code);
+  if (code == NO_EXIT) return false;
   const uint32_t word = code >> 5;
   const uint32_t bit = 1u << (code & 31);
   if (known_codes[word] & bit) {

@@ -161,7 +161,7 @@ void state_machine::tick_tree(float dt) {
 
 void state_machine::handle_exit(float dt, uint32_t code) {
   code = clamp_exit_code(code);
-  if (current == nullptr) return;
+  if (current == nullptr || code == NO_EXIT) return;  // nothing to follow
   state_exit_record record;
   current->resolve_exit(record, dt, code);
   switch (record.kind) {

@@ -251,6 +251,32 @@ TEST_F(StateMachine, OnlyTransitionsThatApplyAreKept) {
   EXPECT_EQ(node_name(m), h("k"));
 }
 
+TEST_F(StateMachine, AStateObjectActivatedAgainStartsAfresh) {
+  // The machine builds a new state for every entry, but an activation
+  // itself resets everything it reads, so a state can serve again.
+  state_machine* m = machine("KEPT");
+  m->tick(0.1f);
+  const state_graph_node* k = m->get_current_node();
+  std::unique_ptr<enhanced_state> s(create_state_from_hash(h("machine_test_state")));
+  ASSERT_NE(s, nullptr);
+  s->activate(m, k, nullptr, 3);
+  s->set_hand_over(8);
+  EXPECT_EQ(s->frame_advance(0.75f), uint32_t{NO_EXIT});
+  EXPECT_FALSE(s->handles_exit_code(EXIT_WITH_SUCCESS, false));
+  s->deactivate(nullptr);
+  EXPECT_EQ(s->get_transitions(), nullptr);
+  state_machine* other = machine("TIMEOUT");
+  s->activate(other, graph("TIMEOUT")->find_node(h("wait")), k, 4);
+  EXPECT_EQ(s->get_time_in_state(), 0.0f);
+  EXPECT_EQ(s->get_argument(), 4u);
+  EXPECT_EQ(s->get_hand_over(), 0u);
+  EXPECT_EQ(s->get_timeout_code(), uint32_t{EXIT_WITH_SUCCESS});
+  EXPECT_EQ(s->get_transitions(), nullptr);  // the new node lists none
+  // The cache of the old node was cleared: success is routed here.
+  EXPECT_TRUE(s->handles_exit_code(EXIT_WITH_SUCCESS, false));
+  s->deactivate(nullptr);
+}
+
 TEST_F(StateMachine, TheFactoryMakesTheTwentyThreeTransitionClassesAndNothingElse) {
   const char* names[] = {
       "rappel_default_state_trans",        "puppet_default_state_trans",       "brombo_ride_state_trans",
