@@ -28,6 +28,7 @@
 #include "fixtures/ngl_morph_writer.h"
 #include "fixtures/ngl_texture_writer.h"
 #include "fixtures/pack_writer.h"
+#include "fixtures/player_interface_image_writer.h"
 #include "fixtures/path_graph_writer.h"
 #include "fixtures/state_graph_builder.h"
 #include "fixtures/core_ai_resource_builder.h"
@@ -333,6 +334,15 @@ int main(int argc, char** argv) {
   building.default_locals = {image_matrix_at(7, 7, 7)};
   const std::vector<uint8_t> conglomerate = conglomerate_image_write(building);
   seed("entity_image", "conglomerate", with_prefix({0}, conglomerate));
+  // An actor with the player interface, two of its axes present.
+  player_interface_image player;
+  player.game_axes[0] = player.axis_controls[1] = true;
+  player.text_a = "seed";
+  entity_image_contents hero;
+  hero.class_name = "actor";
+  hero.interface_table = true;
+  hero.interfaces = {player_interface_schema(player).table_entry()};
+  seed("entity_image", "player", with_prefix({0}, entity_image_write(hero)));
   // A fakir, and an entity whose effect interface carries two replacements.
   entity_image_contents kind;
   kind.class_name = "fakir";

@@ -18,6 +18,8 @@
 #include "ai/core/module_kinds.h"
 #include "ai/core/state_machine.h"
 #include "ai/core/state_machine_test_support.h"
+#include "ai/locomotion/als_inode.h"
+#include "ai/locomotion/als_stand_in_test_support.h"
 #include "ai/locomotion/loco_inode.h"
 #include "ai/resources/ai_resource_handlers.h"
 #include "ai/resources/core_ai_resource.h"
@@ -731,6 +733,52 @@ TEST_F(AiCoreOfActor, AnActorBuildsItsCoreFromItsHolderAndDestroysItWithItself) 
   e->release_members();
   EXPECT_EQ(ai_active_list.count, listed);
   actor_ai.reset();
+}
+
+TEST_F(AiCoreOfActor, AMachineWaitingForItsLayerGoesOnOnceTheLayerIsDestroyed) {
+  ai_core* core = make();
+  core->frame_advance(0.1f);
+  state_machine* base = core->base_machine;
+  state_machine* layer = core->create_machine(base, id("layer"), nullptr);
+  base->wait(layer);
+  EXPECT_EQ(base->get_state(), uint32_t{state_machine::state_waiting});
+  core->frame_advance(0.1f);  // the layer starts; the base still waits
+  EXPECT_EQ(base->get_state(), uint32_t{state_machine::state_waiting});
+  the_script().queue(h("run"), EXIT_WITH_FAILURE);
+  core->frame_advance(0.1f);  // the layer ends and is destroyed
+  EXPECT_EQ(base->get_awaited_child(), nullptr);
+  EXPECT_TRUE(base->get_children().empty());
+  EXPECT_EQ(core->get_finished_exit(id("layer")), 2u);
+  core->frame_advance(0.1f);
+  EXPECT_EQ(base->get_state(), uint32_t{state_machine::state_running});
+}
+
+// The animation module's first layer hears the combat mode and the end of a
+// locomotion machine, and its state says whether the actor can be attacked.
+TEST_F(AiCoreOfActor, TheAnimationLayerHearsTheStatusAndTheEndOfLocomotion) {
+  ai_core core;
+  core.owner = owner;
+  als_stand_in::scripted_system als;
+  auto* inode = new als_inode();
+  ASSERT_EQ(core.add_inode(inode), inode);
+  inode->system = &als.system;
+  core.update_status(0.1f);
+  const std::vector<std::pair<uint32_t, float>> combat_mode = {{96u, 0.0f}};
+  EXPECT_EQ(als.base.float_writes, combat_mode);
+  EXPECT_NE(core.flags & ai_core_flags::can_be_attacked, 0u);  // "can_be_attacked" defaults to 1
+  als.base.ints[h("can_be_attacked")] = 0;
+  core.update_status(0.1f);
+  EXPECT_EQ(core.flags & ai_core_flags::can_be_attacked, 0u);
+  // A finished locomotion machine stops the layer's desired speed.
+  als.base.float_writes.clear();
+  core.resource = resource("cop");
+  ASSERT_NE(core.create_machine(nullptr, id("biped_layer"), &core.locomotion_machine), nullptr);
+  core.mark_machine_finished(core.locomotion_machine);
+  core.release_finished_machines();
+  EXPECT_EQ(core.locomotion_machine, nullptr);
+  const std::vector<std::pair<uint32_t, float>> stopped = {{0u, 0.0f}};
+  EXPECT_EQ(als.base.float_writes, stopped);
+  inode->system = nullptr;
 }
 
 }  // namespace

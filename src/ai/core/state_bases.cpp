@@ -14,7 +14,6 @@
 #include "core/memory/heap.h"
 #include "entity/actor/actor.h"
 #include "entity/handles/entity_handle.h"
-#include "entity/interface_tables/entity_interface_table.h"
 #include "interfaces/player/player_interface.h"
 #include "resources/classes/mash_name_hash.h"
 
@@ -165,11 +164,6 @@ constexpr auto hero_ids = [] {
   return rows;
 }();
 
-player_interface* hero_player_interface(actor* hero) {
-  if (hero == nullptr || hero->interfaces == nullptr) return nullptr;
-  return static_cast<player_interface*>(interface_table_get(hero->interfaces, interface_type_player));
-}
-
 }  // namespace
 
 const hero_state_id_entry* find_hero_state_id(uint32_t class_hash) {
@@ -186,7 +180,7 @@ void apply_hero_state_id(hero_state_id_pair fields, uint32_t id, bool always) {
 }
 
 void announce_hero_state_id(actor* hero, uint32_t id, bool always) {
-  player_interface* player = hero_player_interface(hero);
+  player_interface* player = player_interface_of(hero);
   if (player == nullptr) return;
   apply_hero_state_id({reinterpret_cast<uint32_t*>(&player->state_id),
                        reinterpret_cast<uint32_t*>(&player->previous_state_id)},

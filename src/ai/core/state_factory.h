@@ -42,17 +42,17 @@ inline constexpr state_class_row state_class_table[] = {
 inline constexpr uint32_t state_class_count = std::size(state_class_table);
 static_assert(state_class_count == 185);
 
-// The row of a hash (binary search), or -1.
+// The row of a hash, or -1: a binary search whose steps move by a selection,
+// not a branch (the hashes a machine asks for come in no order a predictor
+// could learn).
 constexpr int32_t state_class_index(uint32_t hash) {
-  uint32_t lo = 0, hi = state_class_count;
-  while (lo < hi) {
-    const uint32_t mid = (lo + hi) / 2;
-    if (state_class_table[mid].hash < hash)
-      lo = mid + 1;
-    else
-      hi = mid;
+  uint32_t first = 0, n = state_class_count;
+  while (n > 1) {
+    const uint32_t half = n / 2;
+    first = state_class_table[first + half].hash <= hash ? first + half : first;
+    n -= half;
   }
-  return lo < state_class_count && state_class_table[lo].hash == hash ? static_cast<int32_t>(lo) : -1;
+  return state_class_table[first].hash == hash ? static_cast<int32_t>(first) : -1;
 }
 
 // Builds the object over `at` (size bytes from the slot) and answers it.

@@ -44,11 +44,19 @@ TEST(state_class_table, holds_exactly_the_registered_classes_below_base_state_in
     if (i > 0) {
       EXPECT_LT(state_class_table[i - 1].hash, row.hash) << "sorted, no repeats";
     }
+    EXPECT_EQ(state_class_index(row.hash), static_cast<int32_t>(i)) << row.name;
+    // Between two listed hashes the search misses.
+    if (i + 1 == state_class_count || state_class_table[i + 1].hash != row.hash + 1) {
+      EXPECT_EQ(state_class_index(row.hash + 1), -1) << row.name;
+    }
     listed.insert(row.hash);
     if (row.flags & state_class_no_constructor) ++without_constructor;
   }
   EXPECT_EQ(listed, expected);
   EXPECT_EQ(without_constructor, 34u);
+  EXPECT_EQ(state_class_index(0), -1);
+  EXPECT_EQ(state_class_index(state_class_table[0].hash - 1), -1);
+  EXPECT_EQ(state_class_index(0xFFFFFFFFu), -1);
   EXPECT_EQ(state_class_table[state_class_index(h("wander_state"))].flags, state_class_no_constructor);
   EXPECT_EQ(state_class_table[state_class_index(h("zip_fall_state"))].flags, 0)
       << "built over a fall_state by its own constructor";

@@ -11,6 +11,9 @@
 #include "ai/locomotion/als_stand_in_test_support.h"
 #include "anim/als/als_blank_states.h"
 #include "anim/als/animation_logic_system.h"
+#include "anim/controller/animation_controller.h"
+#include "anim/controller/controller_test_support.h"
+#include "core/base/service_table.h"
 
 namespace {
 
@@ -177,7 +180,10 @@ struct real_rig {
   als::base_state_machine base{&system};
   als_inode inode;
 
-  real_rig() {
+  // With a controller handle, the machine's animation timing reads its
+  // newest track (set before the machine starts: it takes the handle then).
+  explicit real_rig(animation_controller_handle* controller = nullptr) {
+    system.controller_handle = controller;
     std::memset(static_cast<void*>(&def.states), 0, sizeof def.states);
     std::memset(static_cast<void*>(&def.categories), 0, sizeof def.categories);
     std::memset(static_cast<void*>(&def.groups), 0, sizeof def.groups);
@@ -231,4 +237,37 @@ TEST(als_inode, on_a_real_machine_a_requested_state_not_yet_current_is_not_left)
   r.system.update_machines();
   EXPECT_EQ(r.current(), h("idle"));
   EXPECT_TRUE(r.inode.layer_leaving_state(string_hash(h("walk")), 0, false, false));
+}
+
+TEST(als_inode, on_a_real_machine_a_looping_animation_ends_only_when_cycles_count) {
+  controller_test::the_world() = {};
+  scoped_install<controller_anim_services> fakes{controller_anim, controller_test::fakes()};
+  animation_controller_handle handle{nullptr};
+  handle.create(nullptr, nullptr, 0);
+  ASSERT_NE(handle.controller, nullptr);
+  {
+    real_rig r(&handle);
+    const string_hash idle(h("idle"));
+    struct row {
+      bool loops;
+      float phase;
+      bool cycle_ends_loops;
+      bool expected;
+    } rows[] = {
+        {true, 0.998f, false, false},  // 2 ms left of the cycle: a loop never ends by itself
+        {true, 0.998f, true, true},
+        {true, 0.5f, true, false},
+        {false, 0.998f, false, true},  // a one-shot ends whatever the flag
+        {false, 0.5f, false, false},
+    };
+    for (const row& k : rows) {
+      controller_test::fake_anim anim{1.0f, k.loops};
+      handle.start_animation(controller_test::as_nal(anim), nullptr, 0.0f, 0.0f, 0, 0, 0, nullptr, nullptr, 0);
+      handle.set_layer_phase(0, k.phase);
+      EXPECT_EQ(r.inode.layer_leaving_state(idle, 0, k.cycle_ends_loops, false), k.expected)
+          << k.loops << " " << k.phase << " " << k.cycle_ends_loops;
+      EXPECT_FALSE(r.inode.layer_leaving_state(idle, 0, k.cycle_ends_loops, true)) << "staying";
+    }
+  }
+  handle.release();
 }

@@ -11,6 +11,7 @@
 #include "entity/model/entity_effect_services.h"
 #include "entity/model/entity_math.h"
 #include "interfaces/effects/ise_effect_services.h"
+#include "interfaces/player/player_interface.h"
 #include "resources/mash/mash_info.h"
 
 constinit service_table<ise_effect_services> ise_effects{answering_nothing<ise_effect_services>()};
@@ -409,4 +410,5 @@ void bind_interface_mash_classes() {
   mash_bind_class<ise_interface::effect_entry>();
   mash_bind_class<ise_variant_interface>();
   mash_bind_class<red_and_black_ise_interface>();
+  bind_player_interface_mash_classes();
 }

@@ -6,6 +6,7 @@
 #include "core/debug/debug.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_base.h"
+#include "entity/model/entity_world_services.h"
 #include "physics/collision/line_info.h"
 #include "resources/classes/mash_class_registry.h"
 #include "resources/mash/mash_info.h"
@@ -19,6 +20,7 @@ namespace {
 constexpr float radians_to_degrees = 57.29577791868205f;
 constexpr uint32_t game_axis_hash = mash_name_hash("game_axis");
 constexpr uint32_t axis_control_hash = mash_name_hash("player_axis_control");
+constexpr uint32_t jump_info_hash = mash_name_hash("player_jump_info");
 
 // The last f32 of the senses component starts at 1.
 constexpr uint32_t senses_last_float = 48 - 4;
@@ -61,13 +63,6 @@ player_interface::player_interface() : text_a(), text_b() {
   const float one = 1.0f;
   std::memcpy(senses + senses_last_float, &one, sizeof(one));
   aux_matrix.set_identity();
-  current_attack_index = static_cast<int32_t>(player_attack_slots);
-  current_trick_id = player_no_trick_id;
-  number_a = number_b = -1;
-  switch_flick_script_function = -1;
-  control_config = -1;
-  active = 1;
-  option_d = 1;
 }
 
 player_interface::~player_interface() {
@@ -99,9 +94,14 @@ void player_interface::unmash(mash_info& info, void* owner_object, uint32_t sect
     clear_children(base_controls, player_base_controls);
     clear_children(logical_controls, player_logical_controls);
   }
-  jump_infos.owns_elements = 0;
+  // The descriptions lie in the image: clearing the table releases their
+  // members and frees nothing.
+  jump_infos.owns_elements = 1;
   jump_infos.unmash_count(info, this, 0);
   jump_infos.unmash(info, this, 0);
+  // The table takes any mashable object; only jump descriptions belong.
+  for (uint32_t i = 0; i < jump_infos.count && info.ok(); ++i)
+    if (jump_infos.data[i] != nullptr && !jump_infos.data[i]->is_a(jump_info_hash)) info.fail(mash_fault_wrong_class);
   text_a.unmash(info, this, 0);
   text_b.unmash(info, this, 0);
   for (auto& axis : game_axes)
@@ -109,7 +109,7 @@ void player_interface::unmash(mash_info& info, void* owner_object, uint32_t sect
   for (auto& control : axis_controls)
     control = read_optional_object<player_axis_control>(info, this, axis_control_hash, player_axis_control_bytes);
   if (!info.ok()) {
-    debug_printf("player_interface: the image ends before its members (fault %u)\n", info.fault);
+    debug_printf("player_interface: its image cannot be read (fault %u)\n", info.fault);
     base_controls = logical_controls = nullptr;
     jump_infos.count = 0;
     jump_infos.data = nullptr;
@@ -135,8 +135,7 @@ void player_interface::release_members() {
   get_line_record()->~line_info();
   text_a.finalize();
   text_b.finalize();
-  jump_infos.count = 0;
-  jump_infos.data = nullptr;
+  jump_infos.clear();
   // TODO(hero): the run-time tear-down, the null-move detector, the controls'
   // and the loaded axes' own members.
   for (auto& axis : game_axes) axis = nullptr;
@@ -197,8 +196,8 @@ void player_interface::init_runtime(bool loaded) {
 entity_base* player_interface::set_owner(entity_base* e) {
   owner = e;
   // TODO(hero): point the detectors, latches, reflexes and senses back at
-  // the interface, attach the null-move detector, build the two displays,
-  // and unless in pack-building mode start the owner's script.
+  // the interface, attach the null-move detector and build the two displays.
+  if (!entity_world().pack_building_mode()) start_owner_script(e);
   return e;
 }
 
@@ -287,11 +286,18 @@ void player_interface::set_base_control_enabled(uint32_t index, bool enabled) {
   set_record_enabled(control_record(base_controls, player_base_controls, index), enabled);
 }
 
+player_interface* player_interface_cast(generic_interface* gi) {
+  if (gi == nullptr || !gi->is_a(player_interface::mash_class_hash)) return nullptr;
+  return static_cast<player_interface*>(gi);
+}
+
+const player_interface* player_interface_cast(const generic_interface* gi) {
+  return player_interface_cast(const_cast<generic_interface*>(gi));
+}
+
 player_interface* player_interface_of(entity_base* e) {
   if (e == nullptr || e->interfaces == nullptr) return nullptr;
-  generic_interface* gi = interface_table_get(e->interfaces, interface_type_player);
-  if (gi == nullptr || gi->get_type_id() != interface_type_player) return nullptr;
-  return static_cast<player_interface*>(gi);
+  return player_interface_cast(interface_table_get(e->interfaces, interface_type_player));
 }
 
 void bind_player_interface_mash_classes() { mash_bind_class<player_interface>(); }

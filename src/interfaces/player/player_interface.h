@@ -99,9 +99,9 @@ class player_interface : public actor_interface {
   MASH_CLASS_GLUE(player_interface, "player_interface", actor_interface)
 
  public:
-  // The prototype: flags and handles zeroed, smoothing 0.5, the last f32 of
-  // the senses component 1.0, aux_matrix identity; usable after the owner's
-  // set-up only.
+  // The prototype: every field zero except smoothing 0.5, the last f32 of
+  // the senses component 1.0 and aux_matrix identity; usable after the
+  // run-time set-up and the owner's only.
   player_interface();
   explicit player_interface(mash_in_place_t t)
       : actor_interface(t), text_a(mString::in_place_tag{}), text_b(mString::in_place_tag{}) {}
@@ -473,6 +473,10 @@ static_assert(offsetof(player_interface, option_d) == 0x51B);
 static_assert(offsetof(player_interface, base_controls) == 0x51C);
 static_assert(offsetof(player_interface, logical_controls) == 0x520);
 
+// The interface as a player interface, or null when it is none (another
+// class may sit under type 11, as test stand-ins do).
+player_interface* player_interface_cast(generic_interface* gi);
+const player_interface* player_interface_cast(const generic_interface* gi);
 // The player interface of an entity's table, or null (type 11 absent or no
 // table).
 player_interface* player_interface_of(entity_base* e);
