@@ -78,23 +78,43 @@ void tick_machines(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * machine_count * frame_count);
 }
 
-// The reference: the same calls through plain virtual objects.
+// The reference: the same calls through plain virtual objects: a state
+// frame and the conditions of three classes, as the ring keeps them, kept out
+// of line so that each stays a call through the object's table.
 struct plain_condition {
   virtual ~plain_condition() = default;
-  virtual bool condition(float step) { return false; }
+  [[gnu::noinline]] virtual bool condition(float step) { return false; }
   uint8_t active = 1;
+};
+struct plain_condition_b : plain_condition {
+  [[gnu::noinline]] bool condition(float step) override { return step < 0.0f; }
+};
+struct plain_condition_c : plain_condition {
+  [[gnu::noinline]] bool condition(float step) override {
+    pending = 106;
+    return false;
+  }
+  uint32_t pending = 106;
 };
 struct plain_state {
   virtual ~plain_state() = default;
-  virtual uint32_t frame(float step) {
+  [[gnu::noinline]] virtual uint32_t frame(float step) {
+    hand_over = 0;
     time += step;
     for (plain_condition* c : conditions)
       if (c->active && c->condition(step)) return 1;
     return 106;
   }
   float time = 0.0f;
+  uint32_t hand_over = 0;
   std::vector<plain_condition*> conditions;
 };
+
+plain_condition* make_plain_condition(int which) {
+  plain_condition* made = which == 1 ? new plain_condition_b() : which == 2 ? new plain_condition_c() : new plain_condition();
+  benchmark::DoNotOptimize(made);
+  return made;
+}
 
 void tick_plain(benchmark::State& state) {
   std::vector<std::unique_ptr<plain_condition>> pool;
@@ -102,7 +122,7 @@ void tick_plain(benchmark::State& state) {
   for (int i = 0; i < machine_count; ++i) {
     states.push_back(std::make_unique<plain_state>());
     for (int c = 0; c < 4; ++c) {
-      pool.push_back(std::make_unique<plain_condition>());
+      pool.emplace_back(make_plain_condition(c % 3));  // as the ring's nodes list them
       states.back()->conditions.push_back(pool.back().get());
     }
   }
