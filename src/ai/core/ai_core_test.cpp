@@ -733,4 +733,22 @@ TEST_F(AiCoreOfActor, AnActorBuildsItsCoreFromItsHolderAndDestroysItWithItself) 
   actor_ai.reset();
 }
 
+TEST_F(AiCoreOfActor, AMachineWaitingForItsLayerGoesOnOnceTheLayerIsDestroyed) {
+  ai_core* core = make();
+  core->frame_advance(0.1f);
+  state_machine* base = core->base_machine;
+  state_machine* layer = core->create_machine(base, id("layer"), nullptr);
+  base->wait(layer);
+  EXPECT_EQ(base->get_state(), uint32_t{state_machine::state_waiting});
+  core->frame_advance(0.1f);  // the layer starts; the base still waits
+  EXPECT_EQ(base->get_state(), uint32_t{state_machine::state_waiting});
+  the_script().queue(h("run"), EXIT_WITH_FAILURE);
+  core->frame_advance(0.1f);  // the layer ends and is destroyed
+  EXPECT_EQ(base->get_awaited_child(), nullptr);
+  EXPECT_TRUE(base->get_children().empty());
+  EXPECT_EQ(core->get_finished_exit(id("layer")), 2u);
+  core->frame_advance(0.1f);
+  EXPECT_EQ(base->get_state(), uint32_t{state_machine::state_running});
+}
+
 }  // namespace
