@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 
+#include "ai/core/ai_core.h"
 #include "ai/locomotion/ai_avoidance.h"
 #include "ai/slim/ai_flag_dictionary.h"
 #include "ai/framework/ai_statics.h"
@@ -195,6 +196,7 @@ app::app() : game_object(nullptr), render_skip_frames(0) {
   install_pathfinder_collision_services();
   install_hero_senses_services();
   install_script_controller_input();  // before the game makes the controller
+  install_actor_ai_services();
 
   game_object = new (std::nothrow) game();
   g_game = game_object;

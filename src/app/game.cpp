@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "ai/core/ai_core.h"
 #include "ai/traffic/traffic.h"
 #include "audio/game_sound.h"
 #include "common/call_log.h"
@@ -55,6 +56,7 @@
 #include "resources/packs/resource_context.h"
 #include "resources/packs/resource_pack_slot.h"
 #include "resources/text/localized_string_table.h"
+#include "natives/ai_natives.h"
 #include "natives/game_natives.h"
 #include "natives/time_dilation_natives.h"
 #include "natives/script_control_watchers.h"
@@ -172,6 +174,9 @@ void install_natives_clock() {
     if (g_world != nullptr) set_global_time_dilation(&g_world->clock, value);
   };
   natives_clock.install(s);
+  natives_ai_services ai{};
+  ai.hero_core = [] { return g_world != nullptr ? ai_core_of(g_world->hero) : nullptr; };
+  natives_ai.install(ai);
 }
 
 }  // namespace
@@ -486,8 +491,12 @@ void game::teleport_hero(world* w, const vector3d& position, bool move_camera, b
   generic_interface* player = entity_get_interface(hero, interface_type_player);
   if (player != nullptr) player_interface_reset_motion_aids(player, 0, 0);
   // TODO(entity): stop biped physics while the physical interface drives it
-  // (flag 0x80000); TODO(ai): stop the AI core's locomotion and push an AI
-  // disable.
+  // (flag 0x80000).
+  ai_core* hero_ai = ai_core_of(hero);
+  if (hero_ai != nullptr) {
+    hero_ai->stop_locomotion();
+    hero_ai->push_ai_disable();
+  }
 
   matrix4x4 placement;
   matrix4x4_copy(placement, *hero->world_po);
@@ -527,7 +536,8 @@ void game::teleport_hero(world* w, const vector3d& position, bool move_camera, b
     }
     view->raise_dirty(1);
   }
-  // TODO(entity), TODO(ai): restart biped physics, pop the AI disable.
+  // TODO(entity): restart biped physics.
+  if (hero_ai != nullptr) hero_ai->pop_ai_disable();
 }
 
 void game::set_hero_controls_enabled(bool enabled) {

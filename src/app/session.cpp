@@ -1,6 +1,7 @@
 // The start of a game session and the placement of the hero when play
 // begins.
 
+#include "ai/core/ai_core.h"
 #include "app/app.h"
 #include "app/game.h"
 #include "app/game_packs.h"
@@ -219,8 +220,12 @@ void hero_apply_freeze(entity* hero, bool freeze) {
     hero->unsuspend(0);
   generic_interface* player = entity_get_interface(hero, interface_type_player);
   if (player != nullptr) player_interface_set_controls_enabled(player, !freeze);
-  // TODO(ai): push (freeze) or pop (release) an AI disable on the hero's AI
-  // core when it has one.
+  if (ai_core* core = ai_core_of(hero)) {
+    if (freeze)
+      core->push_ai_disable();
+    else
+      core->pop_ai_disable();
+  }
 }
 
 void game::set_hero_frozen(bool freeze) {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <thread>
 
+#include "ai/core/ai_core.h"
 #include "app/game_test_support.h"
 #include "app/region_test_support.h"
 #include "hero/cameras/camera.h"
@@ -25,6 +26,7 @@
 #include "fixtures/level_descriptor_writer.h"
 #include "fixtures/pack_writer.h"
 #include "resources/packs/resource_system.h"
+#include "entity/actor/actor.h"
 #include "entity/handles/entity_handle.h"
 #include "entity/model/entity.h"
 #include "script/script_controller.h"
@@ -391,6 +393,23 @@ TEST_F(HeroFreeze, OnlyTheFirstFreezeAndTheLastReleaseAct) {
   EXPECT_EQ(g_game->hero_freeze_count, 1);
   EXPECT_EQ(hero.suspends, 2);
   g_game->set_hero_frozen(false);
+}
+
+// A hero with AI: the freeze holds one AI-disable level beside the one its
+// suspension holds, and the release gives both back.
+TEST_F(HeroFreeze, AHeroWithAiIsKeptDisabledWhileFrozen) {
+  actor hero_actor(string_hash("HERO"), actor::flag_active);
+  ai_holder holder{};
+  ai_core core;
+  holder.core = &core;
+  hero_actor.ai_holder = &holder;
+  g_game->world_object->hero = &hero_actor;
+  g_game->set_hero_frozen(true);
+  EXPECT_EQ(core.disable_count, 2);
+  g_game->set_hero_frozen(false);
+  EXPECT_EQ(core.disable_count, 0);
+  g_game->world_object->hero = &hero;
+  hero_actor.ai_holder = nullptr;
 }
 
 TEST_F(HeroFreeze, AWorldWithoutAHeroTakesNoRequests) {

@@ -4,7 +4,9 @@
 #include <cstring>
 #include <iterator>
 
+#include "ai/core/default_state_transition.h"
 #include "ai/core/info_node.h"
+#include "ai/core/state_bases.h"
 #include "anim/als/als_definition.h"
 #include "anim/als/als_expression.h"
 #include "anim/als/als_meta_anim.h"
@@ -101,6 +103,8 @@ world::world()
   als::bind_als_definition_mash_classes();
   als::bind_als_expression_mash_classes();
   bind_ai_core_mash_classes();
+  bind_ai_state_classes();
+  bind_state_transition_mash_classes();
   bind_world_light_mash_classes();
   register_mash_classes();
   register_effect_mash_classes();

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "ai/core/enhanced_state.h"
+#include "ai/core/state_factory.h"
 #include "anim/scene_anim.h"
 #include "audio/game_sound.h"
 #include "app/game_test_support.h"
@@ -201,6 +203,17 @@ TEST_F(World, AWorldRegistersTheClassesAndDestroysItsEntities) {
   EXPECT_EQ(g_world->clock.last_frame_time, -999.0f);
   // Script events stored in packs fix up as their own classes.
   for (uint32_t hash : {brisc_parameter_event::mash_class_hash, brisc_library_parameter_event::mash_class_hash}) {
+    const mash_class_entry* entry = mash_class_registry::find(hash);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_NE(entry->vtable, nullptr);
+  }
+  // The AI's state classes are bound: the factory builds them, the registry
+  // knows them and the animation-layer module.
+  enhanced_state* patrol = create_state_from_hash(compute_string_hash("patrol_state"));
+  ASSERT_NE(patrol, nullptr);
+  EXPECT_EQ(patrol->get_class_hash(), compute_string_hash("patrol_state"));
+  delete patrol;
+  for (uint32_t hash : {compute_string_hash("patrol_state"), compute_string_hash("als_inode")}) {
     const mash_class_entry* entry = mash_class_registry::find(hash);
     ASSERT_NE(entry, nullptr);
     EXPECT_NE(entry->vtable, nullptr);

@@ -5,6 +5,7 @@
 
 #include "core/debug/debug.h"
 #include "core/services/online.h"
+#include "natives/ai_natives.h"
 #include "natives/district_natives.h"
 #include "natives/entity_interface_natives.h"
 #include "natives/pack_natives.h"
@@ -101,6 +102,7 @@ std::span<const script_core_native> game_natives() {
     for (const script_core_native& native : manip_natives()) v.push_back(native);
     for (const script_core_native& native : radius_damage_natives()) v.push_back(native);
     for (const script_core_native& native : entity_interface_natives()) v.push_back(native);
+    for (const script_core_native& native : ai_natives()) v.push_back(native);
     return v;
   }();
   return every;

@@ -1,27 +1,201 @@
 #pragma once
-// The per-actor AI object. Its behaviour modules are found by kind through a
-// 64-bit presence mask over a dense table sorted by kind: the module of kind
-// k sits at the number of mask bits below k.
+// The per-actor AI object. Every AI-driven actor owns exactly one, built at
+// the actor's set-up from its core AI resource and instance parameters. It
+// holds the behaviour modules, the state machines with the stack of base
+// machines, the AI parameters, the team, 32 behaviour timers and the flags
+// that decide whether the AI runs at all.
 //
-// TODO(ai): the rest of the core (its resource, actor, machines, locks,
-// set-up and frame) comes with the AI core; only the module table is here.
+// Behaviour modules are found by kind through a 64-bit presence mask over a
+// dense table sorted by kind: the module of kind k sits at the number of mask
+// bits below k.
+//
+// Locks: the global AI lock (global_recursive_locks[1]) is held by the AI
+// frame, by construction and destruction and by the disable-all operations;
+// each core's machine lock guards its machines; its timer lock its timers.
+// Order: global AI lock, then a machine lock.
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
+#include "core/locks/recursive_lock.h"
+#include "core/math/vector3d.h"
+#include "resources/keys/resource_key.h"
 #include "resources/mash/mash_ptr_vector.h"
+#include "resources/params/param_list.h"
 
 class info_node;
+class actor;
+class entity_base;
+class state_machine;
+class enhanced_state;
+class loco_inode;
+struct core_ai_resource;
+struct state_graph;
+struct ai_core;
+
+// A machine id: {graph name hash, 85}.
+using machine_id = resource_key;
+
+// Exit code meaning "no exit" everywhere a code is passed.
+inline constexpr uint32_t ai_no_exit_code = 106;
+
+// Behaviour controllers (main, "*STRATEGY*", "*TACTICS*") belong to the
+// behaviour-scripting runtime. TODO(ai): that runtime; the core only keeps
+// the three pointers and copies the state word's bit 7.
+struct ai_behavior_controller;
+// Navigation path object. TODO(ai): pathfinding's ai_path.
+struct ai_path;
+
+// One behaviour timer, keyed by an AI flag name. The flag of that name is
+// set while the timer runs and cleared when it stops.
+// TODO(ai): the behaviour-scripting runtime gives the timer its advance.
+struct ai_timer {
+  uint32_t slot = 0;
+  uint32_t name = 0;        // the flag name hash
+  int32_t flag_index = -1;  // in the AI flag dictionary
+  float duration = 0.0f;    // first argument
+  uint32_t mode = 0;        // second argument
+  float elapsed = 0.0f;
+  ai_core* core = nullptr;
+  uint8_t running = 0;
+  uint8_t pad[3] = {};
+
+  void init(uint32_t slot_index, uint32_t flag_name, int32_t index, float a, uint32_t b, ai_core* owner);
+  void restart();
+  void stop();
+  // True while still running.
+  bool advance(float dt);
+};
+
+// An entry of the all-machines list.
+struct ai_machine_entry {
+  state_machine* machine;
+  uint8_t finished;  // set by mark_machine_finished; released by the frame
+};
+
+// A machine that ended recently: its exit code stays readable until the end
+// of the next frame's ai_core::frame_advance.
+struct ai_finished_machine {
+  machine_id id;
+  uint32_t exit_code;
+  uint32_t frames_to_keep;
+};
+
+// A link of the two global lists (active and light).
+struct ai_core_list;
+struct ai_core_link {
+  ai_core_link* next = nullptr;
+  ai_core_link* prev = nullptr;
+  ai_core_list* list = nullptr;  // null while unlinked (or queued)
+  ai_core* core = nullptr;
+};
+struct ai_core_list {
+  ai_core_link* head = nullptr;
+  ai_core_link* tail = nullptr;
+  uint32_t count = 0;
+
+  void push_back(ai_core_link* link);
+  void remove(ai_core_link* link);
+};
+// The global lists: every ai_core is in exactly one.
+extern ai_core_list ai_active_list;
+extern ai_core_list ai_light_list;
+
+// The flags word.
+namespace ai_core_flags {
+inline constexpr uint32_t light_exempt = 0x1;     // never in the light list
+inline constexpr uint32_t region_exempt = 0x2;    // not suspended for lacking a region
+inline constexpr uint32_t suspended = 0x4;
+inline constexpr uint32_t civilian = 0x8;
+inline constexpr uint32_t handles_attack = 0x10;  // status: current state handles EXIT_WITH_ATTACK
+inline constexpr uint32_t handles_dodge = 0x20;
+inline constexpr uint32_t handles_block = 0x40;
+inline constexpr uint32_t slave = 0x80;
+inline constexpr uint32_t pop_slave = 0x100;      // the next frame pops the base machine "slave"
+inline constexpr uint32_t cowering = 0x200;
+inline constexpr uint32_t fleeing = 0x400;        // a "flee_layer" machine exists
+inline constexpr uint32_t inside_car = 0x800;
+inline constexpr uint32_t combat_idle = 0x1000;
+inline constexpr uint32_t can_be_attacked = 0x8000;
+inline constexpr uint32_t status_bits = 0x10 | 0x20 | 0x40 | 0x200 | 0x400 | 0x800 | 0x1000;
+}  // namespace ai_core_flags
+
+// Pending base-machine switch.
+inline constexpr uint32_t ai_pending_none = 0;
+inline constexpr uint32_t ai_pending_requested = 1;
+inline constexpr uint32_t ai_pending_shutting_down = 2;
 
 struct ai_core {
+  static constexpr uint32_t timer_count = 32;
+
+  int32_t disable_count = 0;
+  recursive_lock* machine_lock = nullptr;
+  recursive_lock timer_lock{};
+  uint32_t control_count = 0;
+  ai_core* controlling = nullptr;
+  ai_behavior_controller* main_controller = nullptr;
+  ai_behavior_controller* strategy_controller = nullptr;
+  ai_behavior_controller* tactics_controller = nullptr;
+  uint32_t timer_slots_in_use = 0;
+  ai_timer timers[timer_count];
+  std::vector<ai_timer*> active_timers;
+  std::vector<machine_id> base_stack;  // front (index 0) is the most recent push
+  state_machine* base_machine = nullptr;
+  state_machine* locomotion_machine = nullptr;
+  std::vector<ai_machine_entry> machines;        // in creation order
+  std::vector<ai_finished_machine> finished;
+  uint32_t pending_state = ai_pending_none;
+  machine_id pending_id;
+  uint32_t locomotion_request = 0;  // 0 none, 1 requested, 2 waiting for the slot, then create
+  loco_inode* locomotion_layer = nullptr;
+  info_node* path_location = nullptr;  // the path-location driver (kind 41)
+  uint8_t created_path_location = 0;   // 1: made by this core; deleted with it
+  uint8_t alive = 0;
+  uint8_t dead_effects = 0;
+  uint8_t sound_blocking = 0;
+  uint32_t locomotion_result = 1;  // 1 success, 2 failure/other, 106 navigating
+  param_list params;
+  uint32_t team = 20;
+  uint32_t flags = 0;
+  uint32_t current_state_name = 0;  // node name hash of the base machine's current state
+  uint32_t state_category = 0;      // 0 ordinary, 1 idle family, 3 wounded, 4 death
+  uint32_t pending_sound = 0;
+  uint32_t pending_sound_anim_state = 0;
+  uint32_t lifetime_effect_handle = 0;
+  uint32_t infected_effect_handle = 0;
+  std::vector<uint32_t> water_boxes;
+  std::vector<uint32_t> water_surfaces;
   mash_ptr_vector<info_node>* modules = nullptr;  // sorted by kind; null without modules
   uint64_t module_mask = 0;                       // bit k: a module of kind k is present
   uint8_t owns_module_table = 0;                  // 1: the table was made here
+  uint8_t* module_block = nullptr;                // the 16-aligned copy the loaded modules live in
+  actor* owner = nullptr;
+  ai_path* path = nullptr;
+  core_ai_resource* resource = nullptr;
+  ai_core_link* link = nullptr;
+  // Recovery probes: found, started, computed this frame; point and normal.
+  uint8_t wall_recovery[3] = {};
+  vector3d wall_point{0, 0, 0};
+  vector3d wall_normal{0, 0, 0};
+  uint8_t rooftop_recovery[3] = {};
+  vector3d rooftop_point{0, 0, 0};
+  vector3d rooftop_normal{0, 0, 0};
+  vector3d super_recover_point{0, 0, 0};
+  int32_t super_recover_kind = -1;
 
-  ai_core() = default;
+  // A core with no resource and no actor: modules can be added with
+  // add_inode (tests and run-time cores). Joins the active list.
+  ai_core();
+  // The core of an actor, from its resource and the instance parameters
+  // (either may be null): under the global AI lock, or queued when the AI
+  // frame is open on another thread.
+  ai_core(core_ai_resource* resource, const param_list* instance, actor* owner);
   ~ai_core();
   ai_core(const ai_core&) = delete;
   ai_core& operator=(const ai_core&) = delete;
 
+  // ---- Modules.
   // Adds a module made at run time: its kind is set from its class; a
   // second module of a kind answers null and changes nothing (the caller
   // keeps it); otherwise the table (made on first use) holds it in kind
@@ -31,4 +205,134 @@ struct ai_core {
   // The module of that kind, or null.
   info_node* get_inode(uint32_t kind) const;
   bool has_inode(uint32_t kind) const { return kind < 64 && (module_mask >> kind & 1u) != 0; }
+  // Every module's set_owner.
+  void bind_modules();
+
+  actor* get_actor() const { return owner; }
+  bool is_civilian() const { return (flags & ai_core_flags::civilian) != 0; }
+  bool is_disabled() const { return disable_count > 0; }
+  bool is_suspended() const { return (flags & ai_core_flags::suspended) != 0; }
+
+  // ---- Machines (each takes the machine lock).
+  // A machine of the graph `id` (looked up in the resource's pack); null when
+  // the graph is missing or a machine of that graph exists. With a parent it
+  // becomes the parent's child, else it is stored in *out (when given).
+  state_machine* create_machine(state_machine* parent, machine_id id, state_machine** out);
+  bool set_base_machine(machine_id id, bool immediate);
+  bool push_base_machine(machine_id id, bool immediate);
+  bool pop_base_machine(machine_id id, bool immediate);
+  // Takes control of this core for `controller` (null: this core), pushes,
+  // releases; true whenever control was taken.
+  bool push_base_machine_checked(ai_core* controller, machine_id id, bool immediate);
+  bool restart_base_machine();
+  void reset();
+
+  // Machine lookups.
+  state_machine* find_machine(machine_id id) const;
+  void mark_machine_finished(const state_machine* machine);
+  // The exit code of the finished record of `id`, or 106.
+  uint32_t get_finished_exit(machine_id id) const;
+  void release_finished_machines();
+  void count_down_finished();
+  // Depth first, removes the tree's machines from the all-machines list.
+  void forget_machine_tree(state_machine* machine);
+  // Detaches and destroys a machine with its tree (taking it out of every
+  // list and slot that names it).
+  void destroy_machine(state_machine* machine);
+
+  // ---- The frame.
+  void frame_advance(float dt);
+  void update_status(float dt);
+
+  // ---- AI disable and suspension.
+  void push_ai_disable();
+  void pop_ai_disable();
+  void suspend();
+  void resume();
+
+  // ---- Timers (only with the basic module, kind 36).
+  // False when the basic module is missing or all 32 slots are busy (the
+  // flag then stays clear and one report is made).
+  bool activate_timer(uint32_t flag_name, float a, uint32_t b);
+  void restart_timer(uint32_t flag_name, bool only_if_flag_set);
+  void deactivate_timer(uint32_t flag_name);
+  // Advances the running timers (the pre-frame step); stopped ones leave.
+  void advance_timers(float dt);
+
+  // ---- Set-up and locomotion.
+  // Binds the modules, makes the path-location driver, chooses the
+  // locomotion layer.
+  void complete_setup();
+  // The layer module whose short name hashes to `name` becomes the active
+  // locomotion layer when its graph is allowed and loaded.
+  bool set_locomotion_layer(uint32_t name);
+  bool allows_locomotion_graph(machine_id id) const;
+  // True when stopped (or nothing to stop); false when another thread holds
+  // the machine lock or nothing ran.
+  bool stop_locomotion();
+  // Asks the locomotion layer to face `point`; false without a layer.
+  bool face_point(const vector3d& point, float value);
+
+  // ---- Control.
+  // Reason: 0 controller already holds another, 1 taken, 2 controller is
+  // controlled, 3 target controls the controller, 4 target controls
+  // another, 5 target controlled by another.
+  static bool take_control(ai_core* controller, ai_core* target, uint32_t* reason);
+  static void release_control(ai_core* controller, ai_core* target);
+
+  // Attaches this actor to a master entity on an animation layer (the
+  // slave module). TODO(ai): built with the state bases.
+  bool attach_to_master(uint32_t master_handle, uint32_t layer);
+
+  // Joins the tail of the active list (the caller holds the global AI lock).
+  void link_into_active_list();
+
+ private:
+  void init_fields();
+  void init_from_resource(core_ai_resource* r);
+  void load_module_block(core_ai_resource* r);
+  bool module_in_block(const info_node* module) const;
+  void free_modules();
 };
+
+// The AI core of an entity: an actor's through its AI holder; null for any
+// other entity, for null, and for an actor without AI.
+ai_core* ai_core_of(entity_base* e);
+
+// The team of a core, 20 for null.
+uint32_t ai_core_get_team(const ai_core* core);
+
+// Every core of both lists, under the global AI lock; queued while the AI
+// frame is open on another thread and applied when it closes.
+void ai_push_ai_disable_all();
+void ai_pop_ai_disable_all();
+
+// AI flags of the entity's basic module (kind 36) by name hash; nothing
+// without one (reads false).
+void ai_set_ai_flag(actor* entity, uint32_t flag_name, bool value);
+bool ai_get_ai_flag(actor* entity, uint32_t flag_name);
+
+// The flag set of the basic module (kind 36) of a core, or null: timers and
+// AI flags live there. TODO(ai): the basic module class answers it; until
+// it exists a lookup can be installed (null puts the default back, which
+// answers null).
+using ai_basic_flags_lookup = struct ai_flag_set* (*)(ai_core* core);
+void ai_set_basic_flags_lookup(ai_basic_flags_lookup lookup);
+struct ai_flag_set* ai_core_basic_flags(ai_core* core);
+
+// The AI frame's hold on the global AI lock: while it is open, a core made
+// or a disable-all asked on another thread is queued and applied at close.
+void ai_frame_open();
+void ai_frame_close();
+// How many queued requests wait for the open frame to close.
+uint32_t ai_frame_queued_count();
+
+// The child of `machine` running the graph `id`, or null.
+state_machine* find_child_machine(state_machine* machine, machine_id id);
+// Tells that child to shut down unless it is shutting down or exiting
+// already; false when there is no such child.
+bool stop_child_machine(state_machine* machine, machine_id id);
+
+// Installs the actor's AI hooks (core creation from the holder, set-up,
+// destruction, parameter storage, queries).
+void install_actor_ai_services();

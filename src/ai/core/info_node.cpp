@@ -2,7 +2,9 @@
 
 #include <new>
 
+#include "ai/core/ai_core.h"
 #include "ai/core/module_kinds.h"
+#include "ai/locomotion/loco_inode.h"
 #include "ai/core/module_passes.h"
 #include "resources/classes/mash_name_hash.h"
 
@@ -43,6 +45,11 @@ void info_node::register_frame_lists() {
     module_pass_set_add(module_post_frame_pass, this);
 }
 
+actor* info_node::get_actor() const { return owner != nullptr ? owner->get_actor() : nullptr; }
+
 void info_node::unregister_frame_lists() { module_pass_sets_remove(this); }
 
-void bind_ai_core_mash_classes() { mash_bind_class<info_node>(); }
+void bind_ai_core_mash_classes() {
+  mash_bind_class<info_node>();
+  mash_bind_class<loco_inode>();
+}

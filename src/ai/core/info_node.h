@@ -57,8 +57,8 @@ class info_node : public mash_virtual_base {
   const param_list& params() const { return *reinterpret_cast<const param_list*>(param_storage); }
   uint32_t get_kind() const { return kind; }
   ai_core* get_owner() const { return owner; }
-  // The owner's actor. TODO(ai): ai_core holds no actor yet; null until it does.
-  actor* get_actor() const { return nullptr; }
+  // The owner's actor; null without an owner.
+  actor* get_actor() const;
 
   // (Re)registration in the pass sets the module asks for, unless its
   // parameters force it out; removal from both.

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "ai/core/state_machine.h"
 #include "ai/resources/ai_resource_checks.h"
 #include "resources/handlers/mashable_resource_handler.h"
 #include "resources/mash/mash_info.h"
@@ -76,6 +77,7 @@ void state_graph::post_load() {
     if (nodes.data[i] != nullptr) nodes.data[i]->params.reset();
   if (start != nullptr) start->params.reset();
   build_index();
+  state_graph_check_states(*this);
 }
 
 void state_graph::release() {

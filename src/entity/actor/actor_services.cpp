@@ -1,5 +1,7 @@
 #include "entity/actor/actor_services.h"
 
+#include "resources/params/param_list.h"
+
 namespace {
 
 constexpr actor_anim_services anim_defaults = [] {
@@ -12,6 +14,13 @@ constexpr actor_ai_services ai_defaults = [] {
   actor_ai_services s = answering_nothing<actor_ai_services>();
   s.team = [](const ai_core*) { return 20u; };
   s.is_alive = [](const ai_core*) { return true; };
+  // The holder's parameters are a parameter list whatever the AI does with
+  // them: the image's walk reads them with the list's own steps.
+  s.params_unmash = [](void* params, mash_info* info, void* owner, uint32_t section) {
+    static_cast<param_list*>(params)->unmash(*info, owner, section);
+  };
+  s.params_reset = [](void* params) { static_cast<param_list*>(params)->reset(); };
+  s.params_release = [](void* params) { static_cast<param_list*>(params)->release(); };
   return s;
 }();
 

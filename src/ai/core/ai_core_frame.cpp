@@ -1,0 +1,132 @@
+// What one core does in its own AI job: its machines, its status and its
+// finished-machine records.
+
+#include "ai/core/ai_core.h"
+#include "ai/core/ai_core_internal.h"
+#include "ai/core/ai_flag_set.h"
+#include "ai/core/enhanced_state.h"
+#include "ai/core/info_node.h"
+#include "ai/core/state_machine.h"
+#include "ai/locomotion/als_inode.h"
+#include "ai/locomotion/loco_inode.h"
+#include "ai/names/state_exit_code.h"
+#include "ai/resources/state_graph.h"
+#include "ai/slim/ai_flag_dictionary.h"
+#include "core/strings/string_hash.h"
+#include "entity/actor/actor.h"
+
+namespace {
+
+const uint32_t disable_path_location = compute_string_hash("disable_path_location_inode");
+const uint32_t slave_machine = compute_string_hash("slave");
+const uint32_t flee_layer = compute_string_hash("flee_layer");
+const uint32_t inside_car_ai_state = compute_string_hash("inside_car_ai_state");
+const uint32_t std_cower_state = compute_string_hash("std_cower_state");
+const uint32_t generic_combat_idle_state = compute_string_hash("generic_combat_idle_state");
+const uint32_t is_slim_actor = compute_string_hash("is_slim_actor");
+const uint32_t is_inside_car = compute_string_hash("is_inside_car");
+const uint32_t can_be_attacked = compute_string_hash("can_be_attacked");
+constexpr uint32_t in_combat_mode_variable = 96;
+
+bool basic_flag(ai_core* core, uint32_t name) {
+  ai_flag_set* f = ai_core_basic_flags(core);
+  return f != nullptr && f->get(ai_flag_dictionary::instance()->find(name, true));
+}
+
+}  // namespace
+
+void ai_core::frame_advance(float dt) {
+  recursive_lock_guard hold(machine_lock);
+  // 1-2: a dead actor stops moving; the path-location driver goes on.
+  if (owner != nullptr && !owner->is_alive()) stop_locomotion();
+  if (params.get_int(disable_path_location, 0, nullptr) == 0 && path_location != nullptr)
+    path_location->frame_advance(dt);
+  // 3: the slave module asked for its machine to go.
+  if (flags & ai_core_flags::pop_slave) {
+    pop_base_machine(machine_id(slave_machine, state_graph_resource_type), false);
+    flags &= ~ai_core_flags::pop_slave;
+  }
+  // 4: a requested switch tells the running tree to shut down first.
+  if (pending_state == ai_pending_requested) {
+    if (base_machine != nullptr) base_machine->request_shutdown();
+    pending_state = ai_pending_shutting_down;
+  }
+  if (locomotion_request == 1) {
+    if (locomotion_machine != nullptr) locomotion_machine->request_shutdown();
+    locomotion_request = 2;
+  }
+  // 5-6: locomotion first, then the base machine (children first in each).
+  if (locomotion_machine != nullptr) locomotion_machine->tick_tree(dt);
+  if (base_machine != nullptr) {
+    // TODO(ai): the tactics controller (bit 7 of the main controller's
+    // state word, its update and per-frame step unless the basic module's
+    // allowed_to_tactics is clear) with the behaviour-scripting runtime.
+    base_machine->tick_tree(dt);
+  }
+  // 7-8.
+  update_status(dt);
+  release_finished_machines();
+  // 9: the old machine is gone; the pending one starts.
+  if (pending_state == ai_pending_shutting_down && base_machine == nullptr) {
+    create_machine(nullptr, pending_id, &base_machine);
+    pending_state = ai_pending_none;
+  }
+  // 10: the locomotion slot is empty; the layer's machine starts.
+  // TODO(anim): with an animation module, wait until its first layer's
+  // machine can accept a request (the layer machine's query is not built).
+  if (locomotion_request == 2 && locomotion_machine == nullptr) {
+    state_machine* made = nullptr;
+    if (locomotion_layer != nullptr)
+      made = create_machine(nullptr, locomotion_layer->get_machine_id(), &locomotion_machine);
+    if (made == nullptr) locomotion_result = 2;
+    locomotion_request = 0;
+  }
+  // 11: TODO(ai): the pending animation sound, posted on the actor's sound
+  // interface once the animation layer has moved on.
+  // 12.
+  if (owner != nullptr && owner->is_alive()) dead_effects = 0;
+  // 13: TODO(entity): the lifetime and infected looping effects, started
+  // and stopped by visibility, death and "despawn_effect_distance".
+  // 14. TODO(entity): the actor's per-frame animation upkeep for AI actors.
+  sound_blocking = 0;
+  count_down_finished();
+}
+
+void ai_core::update_status(float) {
+  recursive_lock_guard hold(machine_lock);
+  flags &= ~ai_core_flags::status_bits;
+  current_state_name = 0;
+  if (base_machine != nullptr) {
+    if (find_machine(machine_id(flee_layer, state_graph_resource_type)) != nullptr) flags |= ai_core_flags::fleeing;
+    enhanced_state* state = base_machine->get_current_state();
+    const state_graph_node* node = state != nullptr ? state->get_node() : nullptr;
+    if (state != nullptr && node != nullptr) {
+      current_state_name = node->name;
+      bool in_car;
+      if (basic_flag(this, is_slim_actor))
+        in_car = basic_flag(this, is_inside_car);
+      else
+        in_car = node->params.get_int(inside_car_ai_state, 0, nullptr) != 0;
+      if (in_car) flags |= ai_core_flags::inside_car;
+      if (state->get_class_hash() == std_cower_state) flags |= ai_core_flags::cowering;
+      if (state->is_a(generic_combat_idle_state)) flags |= ai_core_flags::combat_idle;
+      if (state->uses_exit_parameters()) {
+        if (state->handles_exit_code(EXIT_WITH_ATTACK, false)) flags |= ai_core_flags::handles_attack;
+        if (state->handles_exit_code(EXIT_WITH_DODGE, false)) flags |= ai_core_flags::handles_dodge;
+        if (state->handles_exit_code(EXIT_WITH_BLOCK, false)) flags |= ai_core_flags::handles_block;
+      }
+    }
+  }
+  // TODO(ai): the puppet module (kind 9) is told the current-state name.
+  als_inode* als = ai_als_module(this);
+  if (als != nullptr && als->get_layer_machine(0) != nullptr) {
+    // TODO(ai): in combat when the combat-target module (kind 30) has a
+    // target whose status is 3 or more; without that module never.
+    const bool in_combat = false;
+    als->set_float_param(in_combat_mode_variable, in_combat ? 1.0f : 0.0f, 0);
+    if (als->get_int_param(can_be_attacked, 0, 1, nullptr) != 0)
+      flags |= ai_core_flags::can_be_attacked;
+    else
+      flags &= ~ai_core_flags::can_be_attacked;
+  }
+}

@@ -1,0 +1,128 @@
+// The actor's set-up of its core, the locomotion layer and its machine, and
+// the actor's AI hooks.
+
+#include "ai/core/ai_core.h"
+#include "ai/core/info_node.h"
+#include "ai/core/state_machine.h"
+#include "ai/locomotion/loco_inode.h"
+#include "ai/names/module_kinds.h"
+#include "ai/resources/core_ai_resource.h"
+#include "ai/resources/state_graph.h"
+#include "core/math/matrix4x4.h"
+#include "core/strings/string_hash.h"
+#include "entity/actor/actor.h"
+#include "entity/actor/actor_services.h"
+#include "resources/mash/mash_info.h"
+
+namespace {
+
+const uint32_t base_locomotion_inode = compute_string_hash("base_locomotion_inode");
+
+// Takes the lock only when no other thread holds it.
+bool try_enter(recursive_lock* lock) {
+  const uint32_t id = recursive_lock_thread_id();
+  const uint32_t* words = reinterpret_cast<const uint32_t*>(&lock->owner);
+  if (__atomic_load_n(&words[0], __ATOMIC_RELAXED) == id && __atomic_load_n(&words[1], __ATOMIC_RELAXED) == 0) {
+    ++lock->count;
+    return true;
+  }
+  uint64_t expected = 0;
+  if (!__atomic_compare_exchange_n(&lock->owner, &expected, static_cast<uint64_t>(id), false, __ATOMIC_SEQ_CST,
+                                   __ATOMIC_SEQ_CST))
+    return false;
+  lock->count = 1;
+  return true;
+}
+
+}  // namespace
+
+void ai_core::complete_setup() {
+  bind_modules();
+  // TODO(ai): a path_location_inode made as the driver when there is none
+  // (created_path_location = 1), with the path-location module.
+  if (resource != nullptr && resource->locomotion.count != 0) {
+    bool named = false;
+    uint32_t name = 0;
+    params.get_hash(&name, base_locomotion_inode, 0, &named);
+    set_locomotion_layer(named ? name : resource->default_locomotion().name);
+  }
+  // TODO(ai): the behaviour-script controllers with the behaviour runtime.
+}
+
+bool ai_core::allows_locomotion_graph(machine_id id) const {
+  if (resource == nullptr) return false;
+  for (const ai_resource_id* allowed : resource->locomotion)
+    if (allowed != nullptr && allowed->name == id.name && allowed->type == id.type) return true;
+  return false;
+}
+
+bool ai_core::set_locomotion_layer(uint32_t name) {
+  recursive_lock_guard hold(machine_lock);
+  const uint32_t kind = module_kind_from_name(string_hash(name));
+  info_node* module = get_inode(kind);
+  if (module == nullptr || !module->is_a(loco_inode::mash_class_hash)) return false;
+  loco_inode* layer = static_cast<loco_inode*>(module);
+  const machine_id id = layer->get_machine_id();
+  if (!allows_locomotion_graph(id)) return false;
+  if (find_state_graph(id, resource->pack_context) == nullptr) return false;
+  locomotion_layer = layer;
+  // A running machine goes at the next frame and the new layer's follows;
+  // without one the next navigation request makes it.
+  if (locomotion_machine != nullptr) locomotion_request = 1;
+  layer->make_active();
+  return true;
+}
+
+bool ai_core::stop_locomotion() {
+  if (locomotion_layer == nullptr) return true;
+  // TODO(ai): a moving swift surface (kind 37) or swift flight (kind 40)
+  // layer is told to stop, and that answers true.
+  if (!try_enter(machine_lock)) return false;
+  bool stopped = true;
+  if (locomotion_machine != nullptr) {
+    locomotion_machine->request_shutdown();
+  } else if (locomotion_request == 2) {
+    locomotion_request = 0;
+    locomotion_result = 2;
+  } else {
+    stopped = false;
+  }
+  recursive_lock_release(machine_lock);
+  return stopped;
+}
+
+bool ai_core::face_point(const vector3d& point, float value) {
+  if (locomotion_layer == nullptr) return false;
+  vector3d offset = point;
+  if (owner != nullptr && owner->world_po != nullptr) {
+    const matrix4x4& po = *owner->world_po;
+    offset = vector3d(point.x - po.m[3][0], point.y - po.m[3][1], point.z - po.m[3][2]);
+  }
+  return locomotion_layer->request_facing(offset, value);
+}
+
+// ---- the actor's hooks ------------------------------------------------------------------------
+
+void install_actor_ai_services() {
+  actor_ai_services s{};
+  s.create_core = [](void* resource, void* params, actor* owner) -> ai_core* {
+    return new ai_core(static_cast<core_ai_resource*>(resource), static_cast<const param_list*>(params), owner);
+  };
+  s.setup_core = [](ai_core* core, uint32_t) { core->complete_setup(); };
+  // TODO(ai): the slim set-up (three behaviour controllers) with the
+  // behaviour runtime.
+  s.create_slim_controllers = [](ai_core*) {};
+  s.destroy_core = [](ai_core* core) { delete core; };
+  // The holder's parameter steps stay the actor's own (a parameter list's).
+  s.is_alive = [](const ai_core* core) { return core->alive != 0; };
+  s.team = [](const ai_core* core) { return ai_core_get_team(core); };
+  s.is_civilian = [](const ai_core* core) { return core->is_civilian(); };
+  s.push_disable = [](ai_core* core) { core->push_ai_disable(); };
+  s.pop_disable = [](ai_core* core) { core->pop_ai_disable(); };
+  s.flag_word = [](const ai_core* core) { return core->flags; };
+  actor_ai.install(s);
+}
+
+// The holder's parameter storage is a parameter list of this area.
+static_assert(sizeof(param_list) == sizeof(ai_holder::params));
+static_assert(alignof(param_list) <= 8 && offsetof(ai_holder, params) % 8 == 0);

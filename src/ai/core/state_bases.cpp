@@ -1,0 +1,243 @@
+#include "ai/core/state_bases.h"
+
+#include <algorithm>
+#include <array>
+#include <iterator>
+#include <new>
+
+#include "ai/core/ai_core.h"
+#include "ai/core/state_factory.h"
+#include "ai/core/state_machine.h"
+#include "ai/locomotion/als_inode.h"
+#include "ai/names/ai_layer_keys.h"
+#include "ai/resources/state_graph.h"
+#include "core/memory/heap.h"
+#include "entity/actor/actor.h"
+#include "entity/handles/entity_handle.h"
+#include "interfaces/player/player_interface.h"
+#include "resources/classes/mash_name_hash.h"
+
+// ---- the shared bases ----
+
+attack_enabled_state::attack_enabled_state() : attack_flags{}, pad_attack_{} {}
+
+biped_idle_state::biped_idle_state() : idle_flags{}, pad_idle_(0) {}
+
+combat_state::combat_state()
+    : throw_target(0),
+      move_script_instance(0),
+      sync_target(0),
+      flags_a{},
+      pad_a_(0),
+      flags_b{},
+      pad_b_{},
+      records(nullptr) {
+  void* block = heap_alloc(2 * sizeof(combat_state_record));
+  if (block != nullptr) {
+    records = static_cast<combat_state_record*>(block);
+    for (uint32_t i = 0; i < 2; ++i) ::new (&records[i]) combat_state_record();
+  }
+}
+
+combat_state::~combat_state() {
+  // The records destroy trivially: only their block is freed.
+  if (records != nullptr) heap_free(records);
+  records = nullptr;
+  attack_sound.clear();
+}
+
+fall_state::fall_state() : fall_flags{}, pad_fall_{} {}
+
+namespace {
+string_hash* answer_name(string_hash* out, uint32_t hash) {
+  *out = string_hash(hash);
+  return out;
+}
+}  // namespace
+
+string_hash* fall_state::get_fall_anim_state(string_hash* out) const {
+  return answer_name(out, mash_name_hash("Falling"));
+}
+string_hash* fall_state::get_land_anim_state(string_hash* out) const {
+  return answer_name(out, mash_name_hash("Fall_Land"));
+}
+string_hash* fall_state::get_hit_surface_anim_state(string_hash* out) const {
+  return answer_name(out, mash_name_hash("Fall_Hit_Surface"));
+}
+string_hash* exploded_state::get_fall_anim_state(string_hash* out) const {
+  return answer_name(out, mash_name_hash("Exploded"));
+}
+string_hash* exploded_state::get_land_anim_state(string_hash* out) const {
+  return answer_name(out, mash_name_hash("Exploded_Land"));
+}
+string_hash* exploded_state::get_hit_surface_anim_state(string_hash* out) const {
+  return answer_name(out, mash_name_hash("Exploded_Hit_Surface"));
+}
+
+// ---- launched layers ----
+
+resource_key* launch_layer_state::get_layer_key(resource_key* out) const {
+  *out = resource_key();
+  if (node == nullptr) return out;
+  const char* text = node->params.get_string(mash_name_hash("layer_to_launch"), nullptr, nullptr);
+  if (text != nullptr && text[0] != '\0') *out = resource_key(compute_string_hash(text), state_graph_resource_type);
+  return out;
+}
+
+#define RUVADE_FIXED_LAYER_KEY(X, LAYER)                                 \
+  resource_key* X::get_layer_key(resource_key* out) const {              \
+    *out = ai_layer_keys[ai_layer::LAYER];                               \
+    return out;                                                          \
+  }
+RUVADE_FIXED_LAYER_KEY(patrol_state, patrol_layer)
+RUVADE_FIXED_LAYER_KEY(search_state, search_layer)
+RUVADE_FIXED_LAYER_KEY(steal_car_state, steal_car_layer)
+RUVADE_FIXED_LAYER_KEY(take_hostage_state, take_hostage_layer)
+RUVADE_FIXED_LAYER_KEY(abduction_state, abduction_layer)
+RUVADE_FIXED_LAYER_KEY(harassment_state, harassment_layer)
+RUVADE_FIXED_LAYER_KEY(flee_state, flee_layer)
+#undef RUVADE_FIXED_LAYER_KEY
+
+// ---- hero state ids ----
+
+namespace {
+
+constexpr hero_state_id_entry hero_id(const char* name, uint32_t id, bool always = false) {
+  return {mash_name_hash(name), id, always};
+}
+
+// By class; plr_stun_state (4 or 26 by where it stood) and
+// plr_loco_crawl_transition_state (an id it holds) announce their own.
+constexpr hero_state_id_entry hero_state_ids_unsorted[] = {
+    hero_id("plr_loco_standing_state", hero_state_standing),
+    hero_id("plr_loco_crawl_state", hero_state_crawl),
+    hero_id("plr_loco_swing_base_state", hero_state_swing),
+    hero_id("plr_loco_swing_launch_state", hero_state_swing),
+    hero_id("plr_loco_swing_state", hero_state_swing),
+    hero_id("plr_loco_falling_state", hero_state_falling),
+    hero_id("plr_loco_jump_launch_state", hero_state_jump),
+    hero_id("plr_loco_jump_fly_state", hero_state_jump),
+    hero_id("plr_loco_wall_grind_state", hero_state_wall_grind),
+    hero_id("plr_loco_wall_sprint_base_state", hero_state_wall_sprint, true),
+    hero_id("plr_loco_wall_sprint_state", hero_state_wall_sprint, true),
+    hero_id("plr_loco_wall_sprint_transition_state", hero_state_wall_sprint, true),
+    hero_id("plr_loco_pole_swinging_state", hero_state_pole_swinging),
+    hero_id("plr_combat_state", hero_state_combat),
+    hero_id("plr_car_combat_attack_state", hero_state_combat),
+    hero_id("brombo_ride_state", hero_state_combat),
+    hero_id("plr_hit_switch_state", hero_state_hit_switch),
+    hero_id("plr_ranged_hit_switch_state", hero_state_hit_switch),
+    hero_id("plr_loco_yoyo_state", hero_state_yoyo),
+    hero_id("plr_swim_state", hero_state_swim),
+    hero_id("plr_trick_state", hero_state_trick),
+    hero_id("plr_loco_wallplant_state", hero_state_wall_plant, true),
+    hero_id("plr_loco_evade_state", hero_state_evade, true),
+    hero_id("plr_loco_air_evade_state", hero_state_evade, true),
+    hero_id("plr_loco_wall_evade_state", hero_state_wall_evade, true),
+    hero_id("plr_prop_throw_state", hero_state_prop_throw, true),
+    hero_id("plr_extended_prop_throw_state", hero_state_prop_throw, true),
+    hero_id("plr_blocking_state", hero_state_blocking, true),
+    hero_id("plr_wall_blocking_state", hero_state_blocking, true),
+    hero_id("plr_loco_obstacle_hop_state", hero_state_obstacle_hop, true),
+    hero_id("plr_loco_sync_obstacle_avoid_state", hero_state_obstacle_hop, true),
+    hero_id("plr_pick_up_ai_state", hero_state_pick_up_ai),
+    hero_id("plr_pick_up_obj_state", hero_state_pick_up_ai),
+    hero_id("plr_put_down_ai_state", hero_state_put_down_ai),
+    hero_id("plr_put_down_obj_state", hero_state_put_down_ai),
+    hero_id("plr_death_state", hero_state_death),
+    hero_id("plr_wounded_state", hero_state_wounded),
+    hero_id("plr_car_combat_wounded_state", hero_state_wounded),
+    hero_id("plr_exploded_state", hero_state_exploded),
+    hero_id("plr_strength_test_state", hero_state_strength_test),
+    hero_id("plr_slingshot_point_state", hero_state_slingshot_point),
+    hero_id("plr_agility_test_state", hero_state_agility_test),
+    hero_id("plr_car_combat_state", hero_state_car_combat),
+    hero_id("plr_loco_running_grind_state", hero_state_running_grind),
+};
+
+// Sorted by class hash at compile time for the binary search.
+constexpr auto hero_ids = [] {
+  std::array<hero_state_id_entry, std::size(hero_state_ids_unsorted)> rows{};
+  std::copy(std::begin(hero_state_ids_unsorted), std::end(hero_state_ids_unsorted), rows.begin());
+  std::sort(rows.begin(), rows.end(),
+            [](const hero_state_id_entry& a, const hero_state_id_entry& b) { return a.class_hash < b.class_hash; });
+  return rows;
+}();
+
+}  // namespace
+
+const hero_state_id_entry* find_hero_state_id(uint32_t class_hash) {
+  const auto* end = hero_ids.end();
+  const auto* it = std::lower_bound(hero_ids.begin(), end, class_hash,
+                                    [](const hero_state_id_entry& e, uint32_t h) { return e.class_hash < h; });
+  return it != end && it->class_hash == class_hash ? it : nullptr;
+}
+
+void apply_hero_state_id(hero_state_id_pair fields, uint32_t id, bool always) {
+  if (!always && *fields.current == id) return;
+  *fields.previous = *fields.current;
+  *fields.current = id;
+}
+
+void announce_hero_state_id(actor* hero, uint32_t id, bool always) {
+  player_interface* player = player_interface_of(hero);
+  if (player == nullptr) return;
+  apply_hero_state_id({reinterpret_cast<uint32_t*>(&player->state_id),
+                       reinterpret_cast<uint32_t*>(&player->previous_state_id)},
+                      id, always);
+}
+
+void announce_hero_state(const enhanced_state* state, actor* hero) {
+  if (state == nullptr) return;
+  const hero_state_id_entry* entry = find_hero_state_id(state->get_class_hash());
+  if (entry != nullptr) announce_hero_state_id(hero, entry->id, entry->always);
+}
+
+// ---- the actor's position ----
+
+void state_actor_position(const enhanced_state* state, vector3d& out) {
+  out = vector3d(0.0f, 0.0f, 0.0f);
+  actor* a = state != nullptr ? state->get_actor() : nullptr;
+  if (a != nullptr) a->get_abs_position(out);
+}
+
+// ---- binding ----
+
+void bind_ai_state_classes() {
+  bind_state_class<enhanced_state>();
+  bind_state_class<attack_enabled_state>();
+  bind_state_class<biped_idle_state>();
+  bind_state_class<generic_loco_state>();
+  bind_state_class<jump_fly_state>();
+  bind_state_class<fall_state>();
+  bind_state_class<zip_fall_state>();
+  bind_state_class<exploded_state>();
+  bind_state_class<launch_layer_state>();
+  bind_state_class<patrol_state>();
+  bind_state_class<search_state>();
+  bind_state_class<steal_car_state>();
+  bind_state_class<take_hostage_state>();
+  bind_state_class<abduction_state>();
+  bind_state_class<harassment_state>();
+  bind_state_class<flee_state>();
+  bind_state_class<slave_state>();
+  bind_als_inode_mash_class();
+}
+
+// ---- a slave of another entity ----
+
+namespace {
+constexpr uint32_t slave_module_kind = 27;
+}  // namespace
+
+bool ai_core::attach_to_master(uint32_t master_handle, uint32_t layer) {
+  (void)layer;
+  if (entity_from_handle(master_handle) == nullptr) return false;
+  if (owner == nullptr || owner->get_als() == nullptr) return false;
+  if (get_inode(slave_module_kind) == nullptr) return false;
+  // TODO(ai): the slave module (its master entries per layer, the take-over
+  // test of the layer's animation machine, and the "slave" base machine it
+  // pushes on its first entry) comes with the locomotion modules; until then
+  // no actor becomes another's slave.
+  return false;
+}

@@ -1,0 +1,250 @@
+#pragma once
+// The base classes that most AI, reaction and hero states are built on, the
+// launched-layer states, and the fixed answers of state classes (hero state
+// ids, layer keys, animation state names).
+//
+// Construction makes an inert object: every field a constructor sets is
+// false, zero, empty or null, except the tuning values of a float_spring and
+// the default points of a line_info; the values that matter are written when
+// the machine activates the state. A state object serves one activation.
+//
+// States are made by the state factory, never loaded from an image, so their
+// sub-objects (springs, timers, line records) construct normally in the
+// registry's in-place form too.
+
+#include <cstdint>
+
+#include "ai/core/enhanced_state.h"
+#include "audio/sound_response.h"
+#include "core/math/float_spring.h"
+#include "core/math/vector3d.h"
+#include "core/strings/string_hash.h"
+#include "core/time/countdown_timer.h"
+#include "resources/keys/resource_key.h"
+
+// ---- the shared bases ----
+
+// A state that an attack may interrupt: the base of most AI and reaction
+// states.
+class attack_enabled_state : public enhanced_state {
+  MASH_CLASS(attack_enabled_state, "attack_enabled_state", enhanced_state)
+
+ public:
+  attack_enabled_state();
+
+  // TODO(combat): activate, deactivate, frame_advance with the animation
+  // variables and the attack upkeep come with the combat states.
+  uint8_t attack_flags[10];
+  uint8_t pad_attack_[2];
+  float_spring attack_spring;
+};
+
+// The idle family's base.
+class biped_idle_state : public attack_enabled_state {
+  MASH_CLASS(biped_idle_state, "biped_idle_state", attack_enabled_state)
+
+ public:
+  biped_idle_state();
+
+  // TODO(ai): the idle behaviour and its animation category come with the
+  // locomotion layers.
+  uint8_t idle_flags[3];
+  uint8_t pad_idle_;
+};
+
+// One of the combat state's two heap records (its current and previous
+// target bookkeeping). TODO(combat): the records' contents come with the
+// combat states; constructed empty, destroyed trivially.
+struct combat_state_record {
+  uint32_t words[4];
+  combat_state_record() : words{} {}
+};
+
+// The shared combat state of the hero and AI fighters; abstract: the
+// factory never makes one.
+class combat_state : public enhanced_state {
+  MASH_CLASS(combat_state, "combat_state", enhanced_state)
+
+ public:
+  combat_state();
+  ~combat_state() override;
+
+  // TODO(combat): the remaining fields and every operation come with the
+  // combat states; what is here is what construction sets.
+  uint32_t throw_target;
+  resource_key move_script_key;
+  uint32_t move_script_instance;
+  sound_response attack_sound;
+  countdown_timer strength_test_timer;
+  uint32_t sync_target;
+  uint8_t flags_a[31];
+  uint8_t pad_a_;
+  float_spring facing_spring;
+  uint8_t flags_b[9];
+  uint8_t pad_b_[3];
+  combat_state_record* records;  // two, on the heap
+};
+
+// TODO(ai): the locomotion base (its bound layer, speed and route handling)
+// comes with the locomotion layers; construction adds nothing to the
+// attack_enabled_state part.
+class generic_loco_state : public attack_enabled_state {
+  MASH_CLASS(generic_loco_state, "generic_loco_state", attack_enabled_state)
+
+ public:
+  generic_loco_state() {}
+};
+
+// TODO(ai): the jump flight comes with the jump layer; construction adds
+// nothing to its base.
+class jump_fly_state : public generic_loco_state {
+  MASH_CLASS(jump_fly_state, "jump_fly_state", generic_loco_state)
+
+ public:
+  jump_fly_state() {}
+
+  // The landing-test answer: the base hands back its third argument.
+  virtual uint32_t adjust_landing(const vector3d& position, const vector3d& velocity, uint32_t value) {
+    return value;
+  }
+};
+
+// A fall: three timers and five flags; its three animation-layer states.
+class fall_state : public jump_fly_state {
+  MASH_CLASS(fall_state, "fall_state", jump_fly_state)
+
+ public:
+  fall_state();
+
+  virtual string_hash* get_fall_anim_state(string_hash* out) const;
+  virtual string_hash* get_land_anim_state(string_hash* out) const;
+  virtual string_hash* get_hit_surface_anim_state(string_hash* out) const;
+
+  countdown_timer fall_timers[3];
+  uint8_t fall_flags[5];
+  uint8_t pad_fall_[3];
+};
+
+// A fall_state with two flags of its own. TODO(ai): its zip behaviour comes
+// with the locomotion layers.
+class zip_fall_state : public fall_state {
+  MASH_CLASS(zip_fall_state, "zip_fall_state", fall_state)
+
+ public:
+  zip_fall_state() : zip_flags{}, pad_zip_{} {}
+
+  uint8_t zip_flags[2];
+  uint8_t pad_zip_[2];
+};
+
+// A blast reaction played as a fall with its own animation states.
+// TODO(combat): the reaction itself comes with the hit-reaction states.
+class exploded_state : public fall_state {
+  MASH_CLASS(exploded_state, "exploded_state", fall_state)
+
+ public:
+  exploded_state() {}
+
+  string_hash* get_fall_anim_state(string_hash* out) const override;
+  string_hash* get_land_anim_state(string_hash* out) const override;
+  string_hash* get_hit_surface_anim_state(string_hash* out) const override;
+};
+
+// ---- launched layers ----
+
+// Runs a state graph as a child machine (a layer) of its own machine.
+// TODO(ai): activation launching the layer and waiting for it comes with
+// the layer-control states.
+class launch_layer_state : public enhanced_state {
+  MASH_CLASS(launch_layer_state, "launch_layer_state", enhanced_state)
+
+ public:
+  launch_layer_state() {}
+
+  // The graph to launch: the node's string parameter "layer_to_launch" as a
+  // state-graph key (empty without a node or the parameter).
+  virtual resource_key* get_layer_key(resource_key* out) const;
+
+  resource_key layer;  // set on activation
+};
+
+// The seven launchers of a fixed layer.
+#define RUVADE_FIXED_LAYER_STATE(X, LAYER)                        \
+  class X : public launch_layer_state {                           \
+    MASH_CLASS(X, #X, launch_layer_state)                         \
+                                                                  \
+   public:                                                        \
+    X() {}                                                        \
+    resource_key* get_layer_key(resource_key* out) const override; \
+  };
+RUVADE_FIXED_LAYER_STATE(patrol_state, patrol_layer)
+RUVADE_FIXED_LAYER_STATE(search_state, search_layer)
+RUVADE_FIXED_LAYER_STATE(steal_car_state, steal_car_layer)
+RUVADE_FIXED_LAYER_STATE(take_hostage_state, take_hostage_layer)
+RUVADE_FIXED_LAYER_STATE(abduction_state, abduction_layer)
+RUVADE_FIXED_LAYER_STATE(harassment_state, harassment_layer)
+#undef RUVADE_FIXED_LAYER_STATE
+
+// Launches "flee_layer"; one flag of its own.
+class flee_state : public launch_layer_state {
+  MASH_CLASS(flee_state, "flee_state", launch_layer_state)
+
+ public:
+  flee_state() : flee_flag(0), pad_flee_{} {}
+  resource_key* get_layer_key(resource_key* out) const override;
+
+  uint8_t flee_flag;
+  uint8_t pad_flee_[3];
+};
+
+// ---- states that only wait or follow ----
+
+// A state the machine runs while another entity drives the actor; it
+// overrides none of enhanced_state's operations.
+class slave_state : public enhanced_state {
+  MASH_CLASS(slave_state, "slave_state", enhanced_state)
+
+ public:
+  slave_state() {}
+};
+
+// ---- hero state ids ----
+
+// The hero state id (1-32) a hero state class writes into the player
+// interface on activation, and whether it writes it even when it is already
+// the current id (the "always" form; otherwise the "changing" form).
+struct hero_state_id_entry {
+  uint32_t class_hash;
+  uint32_t id;
+  bool always;
+};
+// The entry of a class, or null (not a hero state with a fixed id).
+const hero_state_id_entry* find_hero_state_id(uint32_t class_hash);
+
+// The two fields of the hero's player interface.
+struct hero_state_id_pair {
+  uint32_t* current;
+  uint32_t* previous;
+};
+// Changing form: a different id moves the current one to previous; the same
+// id changes nothing. Always form: previous := current, current := id.
+void apply_hero_state_id(hero_state_id_pair fields, uint32_t id, bool always);
+// Writes the class's id into the actor's player interface (its interface of
+// type 11); nothing when the actor has none or the class has no fixed id.
+// The hero states call this from their activation.
+void announce_hero_state(const enhanced_state* state, actor* hero);
+// The same with an id the state holds itself (the crawl transition's),
+// in the changing form.
+void announce_hero_state_id(actor* hero, uint32_t id, bool always);
+
+// The position of the state's actor (row 3 of its world matrix), through
+// its machine, the machine's ai_core and that core's actor; the origin when
+// the state is not bound.
+void state_actor_position(const enhanced_state* state, vector3d& out);
+
+// Binds the state classes of the AI core (the bases above, and
+// enhanced_state, which the factory builds over a cleared object) to the
+// class registry and the state factory, and the animation-layer module
+// (als_inode) to the class registry. Runs at world start-up before the
+// registry is filled.
+void bind_ai_state_classes();

@@ -1,0 +1,85 @@
+#pragma once
+// The module (kind 10) through which an actor's AI states reach its
+// animation logic system: each operation picks one layer's state machine
+// (0: the base layer) and forwards one request or query to it. It keeps the
+// system of the owner's actor from the moment it is bound to its ai_core
+// and never takes part in a module pass.
+//
+// Requests take the system's lock; the getters read without one. A missing
+// layer machine answers each getter's default.
+
+#include <cstdint>
+
+#include "ai/core/info_node.h"
+#include "core/math/vector3d.h"
+#include "core/strings/string_hash.h"
+
+namespace als {
+class animation_logic_system;
+class state_machine;
+}  // namespace als
+class param_block_creatable_class;
+
+// The magnitude of time left in a state's animation below which the layer
+// counts as finished with it.
+inline constexpr float als_leaving_time_left = 0.0084333333f;
+
+class als_inode : public info_node {
+  MASH_CLASS_GLUE(als_inode, "als_inode", info_node)
+
+ public:
+  als_inode();
+  explicit als_inode(mash_in_place_t t) : info_node(t) {}
+
+  // After loading: the system is bound again with the owner.
+  void post_unmash() override;
+  // Stores the owner and takes its actor's system (null without one).
+  void set_owner(ai_core* core) override;
+
+  als::animation_logic_system* get_system() const { return system; }
+  // The layer's machine, or null.
+  als::state_machine* get_layer_machine(int32_t layer) const;
+
+  // Unless forced, nothing when the layer's current state already is
+  // `state`; otherwise, under the system's lock, the layer machine is asked
+  // to go to it (option handed on). The two reserved arguments do nothing.
+  void request_state(string_hash state, int32_t layer, int32_t reserved, bool reserved2, bool force,
+                     uint32_t option);
+  // Whether the layer has finished with `state`: a missing or inactive
+  // non-base layer has; a machine leaving it has; while it is current, not
+  // when `stay`, else when its animation has (nearly) no time left (a
+  // looping animation only with cycle_ends_loops); while another state is
+  // current, unless a request for `state` is pending.
+  bool layer_leaving_state(string_hash state, int32_t layer, bool cycle_ends_loops, bool stay) const;
+
+  // ---- queries of the layer's current state ----
+  string_hash* get_state_name(string_hash* out, int32_t layer) const;
+  bool has_immediate_early_exit(int32_t layer) const;
+  param_block_creatable_class* get_combo_move_data(int32_t layer) const;
+  // Tells the layer machine to stop; answers it (null when missing).
+  als::state_machine* stop_layer(int32_t layer);
+  float get_state_float_param(uint32_t name, int32_t layer, float fallback, bool* found, uint32_t option) const;
+  float get_state_event_time(uint32_t name, int32_t layer, float fallback, bool* found, uint32_t option) const;
+  float get_layer_anim_duration(int32_t layer) const;
+  float get_layer_anim_progress(int32_t layer) const;
+  // Length times the fractional part of the progress.
+  float get_layer_anim_cycle_time(int32_t layer) const;
+  float get_machine_float(uint32_t name, int32_t layer) const;
+  float get_float_param_or_default(uint32_t name, int32_t layer, float fallback, bool* found) const;
+  int32_t get_int_param(uint32_t name, int32_t layer, int32_t fallback, bool* found) const;
+  string_hash* get_hash_param(string_hash* out, uint32_t name, int32_t layer, string_hash fallback,
+                              bool* found) const;
+  const char* get_string_param(uint32_t name, int32_t layer, const char* fallback, bool* found) const;
+  vector3d* get_vector_param(vector3d* out, uint32_t name, int32_t layer, const vector3d& fallback,
+                             bool* found) const;
+  // A numbered variable, stored with its "set" flag.
+  void set_float_param(uint32_t index, float value, int32_t layer);
+  void set_vector_param(uint32_t index, const vector3d& value, int32_t layer);
+
+  als::animation_logic_system* system;
+  uint32_t pad_als_inode_;
+};
+static_assert(sizeof(als_inode) == 56);
+
+// Binds the class to the class registry (with the AI's state classes).
+void bind_als_inode_mash_class();
