@@ -732,6 +732,19 @@ TEST_F(AiCoreOfActor, AnActorBuildsItsCoreFromItsHolderAndDestroysItWithItself) 
   EXPECT_EQ(ai_active_list.count, listed + 1);
   e->release_members();
   EXPECT_EQ(ai_active_list.count, listed);
+  // A holder whose key is not of a core AI resource gets no core, whatever
+  // the resource of that name is.
+  c.ai_name = h("BASE_A");
+  c.ai_type = state_graph_resource_type;
+  fixture_buffer wrong(entity_image_write(c));
+  debug_capture capture;
+  world_push_pack(&pack->slot);
+  entity_base* other = create_entity_from_image(0, wrong.data(), wrong.size(), nullptr, nullptr, 0);
+  world_pop_pack();
+  ASSERT_NE(other, nullptr);
+  EXPECT_EQ(ai_core_of(other), nullptr);
+  EXPECT_TRUE(capture.contains("not a core AI resource"));
+  other->release_members();
   actor_ai.reset();
 }
 
