@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -537,6 +538,31 @@ TEST_F(AiCoreOfActor, ControlPairsRefuseWithTheirReasons) {
   EXPECT_EQ(b.machine_lock->count, 0u);
   EXPECT_TRUE(ai_core::take_control(&d, &c, &reason));
   ai_core::release_control(&d, &c);
+}
+
+// A take that waits for its target's machine lock does not hold the pair
+// list meanwhile: the thread holding that lock (inside the target's frame)
+// can still ask for control of another core, and one of the two wins.
+TEST_F(AiCoreOfActor, ATakeWaitingForTheTargetsLockLeavesThePairListFree) {
+  ai_core a, b, c;
+  std::atomic<int> phase{0};
+  bool inner = false;
+  std::thread frame([&] {
+    recursive_lock_enter(b.machine_lock);
+    phase = 1;
+    while (phase != 2) std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the other take is waiting by now
+    inner = ai_core::take_control(&b, &c, nullptr);
+    if (inner) ai_core::release_control(&b, &c);
+    recursive_lock_release(b.machine_lock);
+  });
+  while (phase != 1) std::this_thread::yield();
+  phase = 2;
+  const bool outer = ai_core::take_control(&a, &b, nullptr);
+  frame.join();
+  EXPECT_NE(outer, inner);
+  if (outer) ai_core::release_control(&a, &b);
+  EXPECT_EQ(b.control_count, 0u);
 }
 
 TEST_F(AiCoreOfActor, PushCheckedTakesAndGivesBackControl) {
