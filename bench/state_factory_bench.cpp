@@ -1,12 +1,14 @@
 // A state machine builds a new state object from its class hash at every
 // state change. Our factory (a binary search over the sorted constant table
 // of class hashes, then the class's constructor slot) against a hash map from
-// class hash to the same constructors; both allocate and construct the same
-// object and delete it again, for a shuffled sequence of the bound classes.
+// class hash to the same constructors; both allocate (the program heap,
+// through operator new), construct and delete the same object, for a
+// shuffled sequence of the bound classes.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <new>
 #include <random>
 #include <unordered_map>
 #include <vector>
@@ -14,7 +16,6 @@
 #include "ai/core/state_bases.h"
 #include "ai/core/state_factory.h"
 #include "bench_ratio.h"
-#include "core/memory/heap.h"
 
 namespace {
 
@@ -85,7 +86,7 @@ void create_state_unordered_map(benchmark::State& state) {
     enhanced_state* s = nullptr;
     auto it = f.by_hash.find(f.sequence[i]);
     if (it != f.by_hash.end()) {
-      void* block = heap_alloc(it->second.size);
+      void* block = ::operator new(it->second.size, std::nothrow);
       if (block != nullptr) s = it->second.construct(block);
     }
     benchmark::DoNotOptimize(s);

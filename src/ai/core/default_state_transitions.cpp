@@ -7,6 +7,7 @@
 #include "ai/locomotion/loco_inode.h"
 #include "ai/names/module_kinds.h"
 #include "ai/resources/state_graph.h"
+#include "core/locks/recursive_lock.h"
 #include "entity/actor/actor.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/interface_tables/generic_interface.h"
@@ -69,6 +70,8 @@ uint32_t puppet_default_state_trans::get_exit_code(enhanced_state*) { return EXI
 bool puppet_default_state_trans::condition(enhanced_state* state, float) {
   if (binding == nullptr) return false;
   param_list& p = binding->params();
+  // The module's reads and writes as one step: its parameter list's lock.
+  recursive_lock_guard hold(&p.lock);
   const bool ignore_same = p.get_int(ignore_same_state_switch, 0, nullptr) != 0;
   p.set_int(ignore_same_state_switch, 0);
   uint32_t target = 0;

@@ -8,6 +8,7 @@
 #include "ai/core/state_machine.h"
 #include "ai/names/exit_records.h"
 #include "ai/resources/state_graph.h"
+#include "core/locks/recursive_lock.h"
 #include "entity/actor/actor.h"
 
 void string_hash_list_add_unique(std::vector<uint32_t>& list, uint32_t hash) {
@@ -198,6 +199,7 @@ void enhanced_state::resolve_exit(state_exit_record& out, float, uint32_t code) 
     ai_core* core = get_ai_core();
     info_node* puppet = core != nullptr ? core->get_inode(kind_puppet) : nullptr;
     if (puppet == nullptr) return;
+    recursive_lock_guard hold(&puppet->params().lock);
     uint32_t target = 0;
     puppet->params().get_hash(&target, switch_state_name, 0, nullptr);
     puppet->params().set_hash(switch_state_name, 0);

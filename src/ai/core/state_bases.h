@@ -212,7 +212,7 @@ class slave_state : public enhanced_state {
 
 // The hero state id (1-32) a hero state class writes into the player
 // interface on activation, and whether it writes it even when it is already
-// the current id. 0 for classes that announce none.
+// the current id (the "always" form; otherwise the "changing" form).
 struct hero_state_id_entry {
   uint32_t class_hash;
   uint32_t id;

@@ -1,9 +1,9 @@
 #include "ai/core/state_factory.h"
 
 #include <array>
+#include <new>
 
 #include "ai/core/enhanced_state.h"
-#include "core/memory/heap.h"
 
 namespace {
 
@@ -32,7 +32,10 @@ const state_slot* find_test_slot(uint32_t hash) {
 
 enhanced_state* build(const state_slot& slot) {
   if (slot.construct == nullptr) return nullptr;
-  void* block = heap_alloc(slot.size);
+  // The program's operator new is the default heap; going through it keeps
+  // the block's release (`delete` through the state's virtual destructor)
+  // its match in every build, the sanitizer's system allocator included.
+  void* block = ::operator new(slot.size, std::nothrow);
   if (block == nullptr) return nullptr;
   return slot.construct(block);
 }

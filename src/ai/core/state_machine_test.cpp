@@ -67,6 +67,7 @@ const graph_entry graphs[] = {
     {"EVENTS", machine_graphs::events},
     {"SYNC", machine_graphs::sync_start},
     {"PUPPET", machine_graphs::puppet},
+    {"PUPPET_TRANSITION", machine_graphs::puppet_transition},
     {"CACHE", machine_graphs::cache},
     {"ALWAYS", machine_graphs::always},
     {"BROKEN", machine_graphs::broken},
@@ -364,6 +365,29 @@ TEST_F(StateMachine, ExitWithPuppetTakesTheModulesTargetAndWithoutAModuleKeepsTh
   EXPECT_EQ(value, h("q"));
 }
 
+TEST_F(StateMachine, APuppetSwitchTheBaseMachineCannotReachFailsOnceAndIsCleared) {
+  info_node* puppet = add_module(9);
+  event_callback_ref failures;
+  count_event(failures, "AI_PUPPET_FAILURE");
+  state_machine* m = machine("PUPPET_TRANSITION");
+  core.base_machine = m;
+  puppet->params().set_hash(h("switch_state"), h("nowhere"));
+  m->tick(0.1f);
+  m->tick(0.1f);
+  EXPECT_EQ(failures.count, 1u);
+  uint32_t value = 1;
+  puppet->params().get_hash(&value, h("switch_state"), 1, nullptr);
+  EXPECT_EQ(value, 0u);
+  EXPECT_EQ(node_name(m), h("pp"));
+  // A reachable one ends the state with EXIT_WITH_PUPPET and is taken.
+  puppet->params().set_hash(h("switch_state"), h("q"));
+  m->tick(0.1f);
+  EXPECT_EQ(node_name(m), h("q"));
+  EXPECT_EQ(failures.count, 1u);
+  core.base_machine = nullptr;
+  failures.remove(owner->handle, h("AI_PUPPET_FAILURE"));
+}
+
 TEST_F(StateMachine, HandledCodesAreCachedOnlyWithoutIncludeAlways) {
   state_machine* m = machine("CACHE");
   m->tick(0.1f);
@@ -431,6 +455,30 @@ TEST_F(StateMachine, GraphsAreCheckedAtLoad) {
   EXPECT_NE(capture.text().find("names no state class"), std::string::npos);
   EXPECT_FALSE(state_graph_check_states(*graph("NO_START")));
   EXPECT_NE(capture.text().find("no start node"), std::string::npos);
+}
+
+TEST_F(StateMachine, ALaunchedLayerBelongsToTheCoreAndItsEndResumesTheWaitingParent) {
+  resource_context_scope scope(&pack->slot);  // the core finds graphs in the current pack
+  state_machine* parent = machine("PARENT");
+  parent->tick(0.1f);
+  const resource_key id(h("LAYER_EXITS"), state_graph_resource_type);
+  state_machine* layer = parent->launch_layer(id);
+  ASSERT_NE(layer, nullptr);
+  EXPECT_EQ(layer->get_parent(), parent);
+  EXPECT_EQ(core.find_machine(id), layer);
+  EXPECT_EQ(parent->launch_layer(id), nullptr);  // one machine per graph
+  parent->wait(layer);
+
+  the_script().queue(h("x"), EXIT_WITH_FAILURE);  // "exit_layer_on_failure" 5: success
+  parent->tick_tree(0.1f);
+  EXPECT_TRUE(layer->is_finished());
+  EXPECT_EQ(parent->get_state(), uint32_t{state_machine::state_waiting});
+  core.release_finished_machines();
+  EXPECT_EQ(core.get_finished_exit(id), uint32_t{EXIT_WITH_SUCCESS});
+  EXPECT_TRUE(parent->get_children().empty());
+  EXPECT_EQ(parent->get_awaited_child(), nullptr);
+  parent->tick(0.1f);
+  EXPECT_EQ(parent->get_state(), uint32_t{state_machine::state_running});
 }
 
 // A parent whose launching state launched the CHILD layer, linked by hand.
