@@ -1,9 +1,12 @@
 // AI resources (".ASG" state graphs, ".BAI" core AI resources, default
 // values): the first byte picks the type, the rest is the mashed image,
-// fixed up and checked by the real loader's steps, then searched and
-// released; nothing may read outside the input.
+// fixed up and checked by the real loader's steps, then searched (a core AI
+// resource also builds an ai_core, which fixes up its copy of the module
+// block) and released; nothing may read outside the input.
 #include <cstdint>
 
+#include "ai/core/ai_core.h"
+#include "ai/core/info_node.h"
 #include "ai/resources/core_ai_resource.h"
 #include "ai/resources/default_values.h"
 #include "ai/resources/state_graph.h"
@@ -34,6 +37,7 @@ void load(uint8_t* bytes, uint32_t size, Use&& use) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz_quiet();
   bind_param_mash_classes();
+  bind_ai_core_mash_classes();
   register_mash_classes();
   return 0;
 }
@@ -53,6 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         r.allows_base_machine(resource_key(0x10, 85));
         r.default_base_machine();
         r.default_locomotion();
+        // A core built from it fixes its own copy of the module block up.
+        delete new ai_core(&r, nullptr, nullptr);
       });
       break;
     default:

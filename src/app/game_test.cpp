@@ -5,10 +5,15 @@
 #include <string>
 #include <vector>
 
+#include "ai/core/ai_core.h"
+#include "ai/locomotion/loco_inode.h"
 #include "app/game_test_support.h"
 #include "app/world.h"
 #include "core/math/matrix4x4.h"
 #include "core/strings/string_hash.h"
+#include "entity/actor/actor.h"
+#include "entity/actor/actor_services.h"
+#include "entity/events/event_callback.h"
 #include "entity/events/event_registry.h"
 #include "hero/cameras/camera.h"
 #include "hwospc/input/input_mgr.h"
@@ -320,6 +325,37 @@ TEST_F(Game, TeleportingKeepsTheHeroUnderItsParent) {
   EXPECT_EQ(hero->parent, car);
   EXPECT_FLOAT_EQ(hero->local_po->m[3][0], 5.0f);
   EXPECT_FLOAT_EQ(hero->world_po->m[3][0], 105.0f);
+}
+
+// A hero with AI: the teleport stops its locomotion and holds an AI-disable
+// level only while it moves the hero.
+TEST_F(Game, TeleportingAHeroWithAiStopsItsLocomotionAndDisablesItsAiMeanwhile) {
+  struct layer : loco_inode {};
+  auto* hero = new actor(string_hash("HERO"), entity_base::flag_visible);
+  g->world_object->entity_list.add(hero);
+  g->world_object->hero = hero;
+  ai_holder holder{};
+  ai_core core;
+  holder.core = &core;
+  hero->ai_holder = &holder;
+  core.owner = hero;
+  core.locomotion_layer = new layer();
+  core.locomotion_request = 2;  // a navigation request waits for its machine
+  event_callback_ref disabled, enabled;
+  disabled.add(hero->handle, compute_string_hash("AI_DISABLED"), event_count_callback, 0);
+  enabled.add(hero->handle, compute_string_hash("AI_ENABLED"), event_count_callback, 0);
+  g->teleport_hero(g->world_object, vector3d(3, 0, 4), false, false);
+  EXPECT_EQ(hero->world_po->m[3][0], 3.0f);
+  EXPECT_EQ(core.locomotion_request, 0u);
+  EXPECT_EQ(core.locomotion_result, 2u);
+  EXPECT_EQ(disabled.count, 1u);
+  EXPECT_EQ(enabled.count, 1u);
+  EXPECT_EQ(core.disable_count, 0);
+  disabled.remove(hero->handle, compute_string_hash("AI_DISABLED"));
+  enabled.remove(hero->handle, compute_string_hash("AI_ENABLED"));
+  delete core.locomotion_layer;
+  core.locomotion_layer = nullptr;
+  hero->ai_holder = nullptr;
 }
 
 // The steps that need a hero skip cleanly without one.

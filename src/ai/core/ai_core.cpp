@@ -47,6 +47,7 @@ void ai_core::init_fields() {
 
 ai_core::ai_core() {
   init_fields();
+  alive = 1;
   ai_global_scope global(this);
   if (global.entered) link_into_active_list();
 }

@@ -41,8 +41,8 @@ using machine_id = resource_key;
 inline constexpr uint32_t ai_no_exit_code = 106;
 
 // Behaviour controllers (main, "*STRATEGY*", "*TACTICS*") belong to the
-// behaviour-scripting runtime. TODO(ai): that runtime; the core only keeps
-// the three pointers and copies the state word's bit 7.
+// behaviour-scripting runtime. TODO(ai): that runtime; until then the core
+// only keeps the three pointers.
 struct ai_behavior_controller;
 // Navigation path object. TODO(ai): pathfinding's ai_path.
 struct ai_path;

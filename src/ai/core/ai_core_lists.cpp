@@ -170,27 +170,32 @@ std::vector<control_pair> pairs;
 
 }  // namespace
 
+// The target's machine lock is taken and given back outside the pair list's
+// lock: a thread inside the target's frame (holding its machine lock) may be
+// asking for the pair list itself, and waiting for it there would hold both.
 bool ai_core::take_control(ai_core* a, ai_core* b, uint32_t* reason) {
   if (a == nullptr || b == nullptr) return false;
-  recursive_lock_guard hold(&pair_lock);
-  uint32_t why = 1;
-  for (const control_pair& p : pairs) {
-    if (p.controller == a && p.target == b) continue;
-    if (p.target == a) {
-      why = p.controller == b ? 3 : 2;
-    } else if (p.controller == b) {
-      why = 4;
-    } else if (p.target == b && p.controller != a) {
-      why = 5;
-    } else if (p.controller == a && p.target != b) {
-      why = 0;
-    } else {
-      continue;
+  {
+    recursive_lock_guard hold(&pair_lock);
+    uint32_t why = 1;
+    for (const control_pair& p : pairs) {
+      if (p.controller == a && p.target == b) continue;
+      if (p.target == a) {
+        why = p.controller == b ? 3 : 2;
+      } else if (p.controller == b) {
+        why = 4;
+      } else if (p.target == b && p.controller != a) {
+        why = 5;
+      } else if (p.controller == a && p.target != b) {
+        why = 0;
+      } else {
+        continue;
+      }
+      if (reason != nullptr) *reason = why;
+      return false;
     }
-    if (reason != nullptr) *reason = why;
-    return false;
+    pairs.push_back(control_pair{a, b});
   }
-  pairs.push_back(control_pair{a, b});
   recursive_lock_enter(b->machine_lock);
   ++b->control_count;
   b->controlling = a;
@@ -200,13 +205,15 @@ bool ai_core::take_control(ai_core* a, ai_core* b, uint32_t* reason) {
 
 void ai_core::release_control(ai_core* a, ai_core* b) {
   if (a == nullptr || b == nullptr) return;
-  recursive_lock_guard hold(&pair_lock);
-  auto it = std::find_if(pairs.begin(), pairs.end(),
-                         [a, b](const control_pair& p) { return p.controller == a && p.target == b; });
-  // Only after a successful take of the same pair: anything else would
-  // release a machine lock level nobody took.
-  if (it == pairs.end()) return;
-  pairs.erase(it);
+  {
+    recursive_lock_guard hold(&pair_lock);
+    auto it = std::find_if(pairs.begin(), pairs.end(),
+                           [a, b](const control_pair& p) { return p.controller == a && p.target == b; });
+    // Only after a successful take of the same pair: anything else would
+    // release a machine lock level nobody took.
+    if (it == pairs.end()) return;
+    pairs.erase(it);
+  }
   if (b->control_count > 0 && --b->control_count == 0) b->controlling = nullptr;
   recursive_lock_release(b->machine_lock);
 }

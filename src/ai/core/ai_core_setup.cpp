@@ -8,6 +8,7 @@
 #include "ai/names/module_kinds.h"
 #include "ai/resources/core_ai_resource.h"
 #include "ai/resources/state_graph.h"
+#include "core/debug/debug.h"
 #include "core/math/matrix4x4.h"
 #include "core/strings/string_hash.h"
 #include "entity/actor/actor.h"
@@ -106,6 +107,14 @@ bool ai_core::face_point(const vector3d& point, float value) {
 void install_actor_ai_services() {
   actor_ai_services s{};
   s.create_core = [](void* resource, void* params, actor* owner) -> ai_core* {
+    // The holder's key names the resource the actor found: one of another
+    // type is not a core AI resource, whatever its name.
+    const ::ai_holder* holder = owner != nullptr ? owner->ai_holder : nullptr;
+    if (holder != nullptr && holder->key.type != core_ai_resource_type) {
+      debug_printf("ai_core: the AI holder of 0x%08x names a resource of type %u, not a core AI resource\n",
+                   owner->id, holder->key.type);
+      return nullptr;
+    }
     return new ai_core(static_cast<core_ai_resource*>(resource), static_cast<const param_list*>(params), owner);
   };
   s.setup_core = [](ai_core* core, uint32_t) { core->complete_setup(); };

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -539,6 +540,31 @@ TEST_F(AiCoreOfActor, ControlPairsRefuseWithTheirReasons) {
   ai_core::release_control(&d, &c);
 }
 
+// A take that waits for its target's machine lock does not hold the pair
+// list meanwhile: the thread holding that lock (inside the target's frame)
+// can still ask for control of another core, and one of the two wins.
+TEST_F(AiCoreOfActor, ATakeWaitingForTheTargetsLockLeavesThePairListFree) {
+  ai_core a, b, c;
+  std::atomic<int> phase{0};
+  bool inner = false;
+  std::thread frame([&] {
+    recursive_lock_enter(b.machine_lock);
+    phase = 1;
+    while (phase != 2) std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the other take is waiting by now
+    inner = ai_core::take_control(&b, &c, nullptr);
+    if (inner) ai_core::release_control(&b, &c);
+    recursive_lock_release(b.machine_lock);
+  });
+  while (phase != 1) std::this_thread::yield();
+  phase = 2;
+  const bool outer = ai_core::take_control(&a, &b, nullptr);
+  frame.join();
+  EXPECT_NE(outer, inner);
+  if (outer) ai_core::release_control(&a, &b);
+  EXPECT_EQ(b.control_count, 0u);
+}
+
 TEST_F(AiCoreOfActor, PushCheckedTakesAndGivesBackControl) {
   ai_core* core = make();
   ai_core other;
@@ -732,6 +758,19 @@ TEST_F(AiCoreOfActor, AnActorBuildsItsCoreFromItsHolderAndDestroysItWithItself) 
   EXPECT_EQ(ai_active_list.count, listed + 1);
   e->release_members();
   EXPECT_EQ(ai_active_list.count, listed);
+  // A holder whose key is not of a core AI resource gets no core, whatever
+  // the resource of that name is.
+  c.ai_name = h("BASE_A");
+  c.ai_type = state_graph_resource_type;
+  fixture_buffer wrong(entity_image_write(c));
+  debug_capture capture;
+  world_push_pack(&pack->slot);
+  entity_base* other = create_entity_from_image(0, wrong.data(), wrong.size(), nullptr, nullptr, 0);
+  world_pop_pack();
+  ASSERT_NE(other, nullptr);
+  EXPECT_EQ(ai_core_of(other), nullptr);
+  EXPECT_TRUE(capture.contains("not a core AI resource"));
+  other->release_members();
   actor_ai.reset();
 }
 
