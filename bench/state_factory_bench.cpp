@@ -1,8 +1,8 @@
 // A state machine builds a new state object from its class hash at every
 // state change. Our factory (a binary search over the sorted constant table
 // of class hashes, then the class's constructor slot) against a hash map from
-// class hash to the same constructors; both allocate (the program heap,
-// through operator new), construct and delete the same object, for a
+// class hash to the same constructors; both allocate (the mash heap, which
+// the states' operator delete frees), construct and delete the same object, for a
 // shuffled sequence of the bound classes.
 #include <benchmark/benchmark.h>
 
@@ -15,6 +15,7 @@
 
 #include "ai/core/state_bases.h"
 #include "ai/core/state_factory.h"
+#include "resources/mash/mash_memory.h"
 #include "bench_ratio.h"
 
 namespace {
@@ -86,7 +87,7 @@ void create_state_unordered_map(benchmark::State& state) {
     enhanced_state* s = nullptr;
     auto it = f.by_hash.find(f.sequence[i]);
     if (it != f.by_hash.end()) {
-      void* block = ::operator new(it->second.size, std::nothrow);
+      void* block = mash_heap_alloc(it->second.size);
       if (block != nullptr) s = it->second.construct(block);
     }
     benchmark::DoNotOptimize(s);

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "ai/core/enhanced_state.h"
+#include "resources/mash/mash_memory.h"
 
 namespace {
 
@@ -32,10 +33,10 @@ const state_slot* find_test_slot(uint32_t hash) {
 
 enhanced_state* build(const state_slot& slot) {
   if (slot.construct == nullptr) return nullptr;
-  // The program's operator new is the default heap; going through it keeps
-  // the block's release (`delete` through the state's virtual destructor)
-  // its match in every build, the sanitizer's system allocator included.
-  void* block = ::operator new(slot.size, std::nothrow);
+  // States are released with `delete` through their virtual destructor,
+  // which frees through the serialisable base's operator delete (the mash
+  // heap): the block must come from that heap too, in every build.
+  void* block = mash_heap_alloc(slot.size);
   if (block == nullptr) return nullptr;
   return slot.construct(block);
 }

@@ -66,8 +66,8 @@ bool state_factory_is_bound(uint32_t hash);
 
 // A new state of that class, constructed but not activated, or null (hash
 // not listed, class not bound, allocation failed). The block comes from the
-// program heap through operator new: the caller owns the state and deletes
-// it (`delete`) through its virtual destructor.
+// mash heap, which the serialisable base's operator delete frees: the caller
+// owns the state and deletes it (`delete`) through its virtual destructor.
 enhanced_state* create_state_from_hash(uint32_t class_hash);
 
 // State classes that exist only in tests (a machine's test states) bind to a

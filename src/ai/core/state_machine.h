@@ -33,8 +33,9 @@ class state_machine {
 
   // Made by ai_core::create_machine; id is the graph's key (type 85).
   state_machine(ai_core* core, state_graph* graph, resource_key id);
-  // Deactivates and deletes the current state. Children are destroyed by
-  // their core (with the tree), not here.
+  // Deletes the current state without deactivating it (the core's
+  // destroy_machine has already done that) and leaves the parent. Children
+  // are destroyed by their core (with the tree), not here.
   ~state_machine();
   state_machine(const state_machine&) = delete;
   state_machine& operator=(const state_machine&) = delete;
