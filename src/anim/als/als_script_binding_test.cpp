@@ -29,6 +29,7 @@
 #include "script/calls/script_calls.h"
 #include "script/script_instance_shadow.h"
 #include "script/script_manager.h"
+#include "script/script_scene_test_support.h"
 #include "script/vm/script_instance.h"
 #include "script/vm/script_library.h"
 
@@ -69,27 +70,6 @@ function mute() args=4
   return
 )asm";
 
-// A pack in the current resource context whose directory names the
-// executable; the script machine's find hook hands out its image.
-struct script_pack {
-  script_pack() : build(make()), part(build.part0) {
-    slot.part_buffer[0] = part.data;
-    slot.directory = pack_directory_fix_up(part.data, part.size, &slot, "als_scripts");
-    slot.state = pack_slot_loaded;
-  }
-  static pack_build make() {
-    pack_writer w;
-    std::vector<uint8_t> block(2 * sizeof(mash_header), 0);
-    const uint32_t object_offset = sizeof(mash_header);
-    std::memcpy(block.data() + 4, &object_offset, 4);
-    w.add_hashed(compute_string_hash("als_brain"), 9, block);
-    return w.build();
-  }
-  pack_build build;
-  pack_test::part_buffer part;
-  resource_pack_slot slot;
-};
-
 std::vector<float> recorded() {
   std::vector<float> out;
   for (const script_test_native_call& c : script_test_native_calls()) {
@@ -104,31 +84,15 @@ std::vector<float> recorded() {
 class AlsScriptBinding : public ::testing::Test {
  protected:
   void SetUp() override {
-    entity_handle_table_init();
-    // As in the game: a destroyed instance's handle goes stale.
-    saved_created = script_instance_created_hook();
-    saved_destroyed = script_instance_destroyed_hook();
-    set_script_instance_hooks(nullptr, script_instance_drop_shadow);
-    destroy_script_library();
-    machine_vm = std::make_unique<script_machine>();
-    ASSERT_TRUE(register_script_test_natives());
-    machine_vm->load_master_vars();
-    std::string error;
-    ASSERT_NE(machine_vm->add(brain_source, &error), nullptr) << error;
-    pack = std::make_unique<script_pack>();
-    context = std::make_unique<resource_context_scope>(&pack->slot);
+    const std::string failed = scene.start(brain_source, "als_brain");
+    ASSERT_TRUE(failed.empty()) << failed;
     system.owner = &owner;
     definition = a.object<state_machine_shared>();
     machine.definition = definition;
   }
   void TearDown() override {
     machine.unbind_script(&system, true);
-    context.reset();
-    pack.reset();
-    machine_vm.reset();
-    destroy_script_library();
-    set_script_instance_hooks(saved_created, saved_destroyed);
-    entity_handle_table_free();
+    scene.stop();
   }
 
   // A state whose list holds the script parameters.
@@ -155,11 +119,7 @@ class AlsScriptBinding : public ::testing::Test {
     return reinterpret_cast<script_instance*>(static_cast<uintptr_t>(entity_handle_get_id(machine.script_instance)));
   }
 
-  script_instance_hook saved_created = nullptr;
-  script_instance_hook saved_destroyed = nullptr;
-  std::unique_ptr<script_machine> machine_vm;
-  std::unique_ptr<script_pack> pack;
-  std::unique_ptr<resource_context_scope> context;
+  script_test_scene scene;
   als_test::arena a;
   std::vector<std::unique_ptr<param_list>> lists;
   actor owner{string_hash("hero"), 0};
@@ -179,7 +139,7 @@ TEST_F(AlsScriptBinding, MaintainedEntriesOnlyChangeStateAndPlainOnesRestartTheI
   // The instance is named after the owner, the executable and the object.
   char name[als_script_instance_name_bytes];
   script_als_state_instance_name(name, sizeof name, owner.id, "als_brain", h("brain"));
-  EXPECT_EQ(script_object_find_instance(h(name), machine_vm->object("brain")), first);
+  EXPECT_EQ(script_object_find_instance(h(name), scene.machine().object("brain")), first);
 
   // The same executable and object, maintained: change_state() only.
   machine.enter_state(&system, scripted("als_brain", "brain", false, 1), false);

@@ -29,6 +29,7 @@
 #include "script/calls/script_calls.h"
 #include "script/script_instance_shadow.h"
 #include "script/script_manager.h"
+#include "script/script_scene_test_support.h"
 #include "script/vm/script_instance.h"
 #include "script/vm/script_library.h"
 
@@ -97,20 +98,6 @@ function on_revive() args=4
   return
 )asm";
 
-// A loaded pack in the current resource context whose directory names the
-// executable; the script machine's find hook hands out its image.
-struct script_pack {
-  script_pack() : pack(writer()) { pack.slot.state = pack_slot_loaded; }
-  static pack_writer writer() {
-    pack_writer w;
-    std::vector<uint8_t> block(2 * sizeof(mash_header), 0);
-    const uint32_t object_offset = sizeof(mash_header);
-    std::memcpy(block.data() + 4, &object_offset, 4);
-    w.add_hashed(compute_string_hash("dmg_scripts"), 9, block);
-    return w;
-  }
-  pack_test::loaded_pack pack;
-};
 
 uint32_t word_of(float f) {
   uint32_t w;
@@ -128,18 +115,8 @@ std::vector<uint32_t> recorded() {
 class DamageScriptCallbacks : public ::testing::Test {
  protected:
   void SetUp() override {
-    entity_handle_table_init();
-    saved_created = script_instance_created_hook();
-    saved_destroyed = script_instance_destroyed_hook();
-    set_script_instance_hooks(nullptr, script_instance_drop_shadow);
-    destroy_script_library();
-    machine = std::make_unique<script_machine>();
-    ASSERT_TRUE(register_script_test_natives());
-    machine->load_master_vars();
-    std::string error;
-    ASSERT_NE(machine->add(watcher_source, &error), nullptr) << error;
-    pack = std::make_unique<script_pack>();
-    context = std::make_unique<resource_context_scope>(&pack->pack.slot);
+    const std::string failed = scene.start(watcher_source, "dmg_scripts");
+    ASSERT_TRUE(failed.empty()) << failed;
     owner = std::make_unique<actor>(string_hash("spider_bot"), 0);
     callbacks.reset_run_time();
   }
@@ -148,12 +125,7 @@ class DamageScriptCallbacks : public ::testing::Test {
     callbacks.unbind(owner.get());
     callbacks.release_strings();
     owner.reset();
-    context.reset();
-    pack.reset();
-    machine.reset();
-    destroy_script_library();
-    set_script_instance_hooks(saved_created, saved_destroyed);
-    entity_handle_table_free();
+    scene.stop();
   }
   void name(const char* object) {
     callbacks.class_name = "dmg_scripts";
@@ -167,11 +139,7 @@ class DamageScriptCallbacks : public ::testing::Test {
     return reinterpret_cast<script_instance*>(static_cast<uintptr_t>(entity_handle_get_id(callbacks.script_object)));
   }
 
-  script_instance_hook saved_created = nullptr;
-  script_instance_hook saved_destroyed = nullptr;
-  std::unique_ptr<script_machine> machine;
-  std::unique_ptr<script_pack> pack;
-  std::unique_ptr<resource_context_scope> context;
+  script_test_scene scene;
   std::unique_ptr<actor> owner;
   damage_script_callbacks callbacks;
   damage_interface* d = nullptr;
