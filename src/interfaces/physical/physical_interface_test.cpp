@@ -30,6 +30,9 @@ class PhysicalInterface : public entity_test::world_fixture {
   void TearDown() override {
     for (auto& a : actors_) {
       a->colgeom = nullptr;
+      // A case marks its owner static after construction; the entity made
+      // its po as a movable one, and only a movable one frees it.
+      a->flags &= ~entity_base::flag_static;
       a.reset();
     }
     entity_test::world_fixture::TearDown();

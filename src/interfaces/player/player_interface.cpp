@@ -218,8 +218,9 @@ bool player_interface::has_attack_target(int32_t index) {
 }
 
 plr_trick_move* player_interface::get_trick(int32_t id) const {
-  const int32_t i = id - player_first_trick_id;
-  if (i < 0 || i >= static_cast<int32_t>(player_trick_slots)) return nullptr;
+  // In 64 bits: an id near INT_MIN must not wrap into the slots.
+  const int64_t i = static_cast<int64_t>(id) - player_first_trick_id;
+  if (i < 0 || i >= static_cast<int64_t>(player_trick_slots)) return nullptr;
   return tricks[i];
 }
 

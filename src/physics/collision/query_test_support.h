@@ -22,6 +22,7 @@
 #include <new>
 #include <vector>
 
+#include "core/memory/heap.h"
 #include "entity/actor/actor.h"
 #include "entity/conglomerate/conglomerate.h"
 #include "entity/conglomerate/conglomerate_clone.h"
@@ -120,6 +121,11 @@ T* make_in_place() {
 }
 inline void drop_in_place(entity_base* e) {
   if (e == nullptr) return;
+  // An entity something was parented to keeps the list it made for that.
+  if (e->attached != nullptr) {
+    heap_free(e->attached->items);
+    heap_free(e->attached);
+  }
   entity_handle_release(&e->handle);
   std::free(static_cast<void*>(e));
 }
