@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -10,8 +11,14 @@
 #include "entity/model/entity_test_support.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/physical/physical_interface_driver.h"
+#include "core/base/process_flags.h"
+#include "interfaces/physical/physical_interface_physics.h"
+#include "physics/engine/phys_test_world.h"
+#include "physics/game/physics_substep_stage.h"
 #include "physics/game/physics_world.h"
 #include "physics/game/prop_scene_test_support.h"
+#include "physics/game/ragdoll.h"
+#include "physics/game/ragdoll_test_support.h"
 
 namespace {
 
@@ -419,6 +426,76 @@ TEST_F(PhysicalProps, SimulationStopsForAnimationDrivenOwnersUnlessAllowed) {
   EXPECT_EQ(v.y, 5.0f);
   EXPECT_FALSE(pi->flags & physical_interface::flag_has_bounced) << "the driver's frame clears it";
   owner->flags2 &= ~entity_base::flags2_animation_driven;
+}
+
+// ---- a real ragdoll: the mannequin in a game-sized physics world ----
+
+class RagdollStart : public entity_test::world_fixture {
+ protected:
+  void SetUp() override {
+    world_fixture::SetUp();
+    saved_jobs_ = jobs_enabled;
+    jobs_enabled = false;
+    saved_services_ = g_phys_interface_services;
+    saved_ragdoll_services_ = g_ragdoll_services;
+    g_phys_interface_services = physical_interface_physics_services();
+    g_ragdoll_services = physical_interface_ragdoll_services();
+    ragdolls_reset();
+    world_ = std::make_unique<phys_test::scoped_world>(phys_test::game_info());
+    phys_world_set_substep_callback(&physics_substep_collide);
+    body_ = man_.load({}, {0, 5, 0});
+    ASSERT_NE(body_, nullptr);
+    pi = create_physical_interface_on_demand(body_);
+  }
+  void TearDown() override {
+    if (pi != nullptr) pi->stop_biped_physics(true);
+    ragdolls_reset();
+    world_.reset();
+    man_.release();
+    g_phys_interface_services = saved_services_;
+    g_ragdoll_services = saved_ragdoll_services_;
+    jobs_enabled = saved_jobs_;
+    world_fixture::TearDown();
+  }
+  ragdoll_test::mannequin man_;
+  std::unique_ptr<phys_test::scoped_world> world_;
+  conglomerate* body_ = nullptr;
+  physical_interface* pi = nullptr;
+  bool saved_jobs_ = false;
+  phys_interface_services saved_services_{};
+  ragdoll_services saved_ragdoll_services_{};
+};
+
+TEST_F(RagdollStart, StartsOnThePhysicsWorldAndStopsWithBodyZerosVelocity) {
+  pi->set_gravity_enabled(false);
+  ASSERT_TRUE(pi->start_biped_physics());
+  ragdoll* r = pi->get_biped_physics();
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(g_ragdolls.count(), 1);
+  EXPECT_TRUE(pi->flags & physical_interface::flag_gravity) << "gravity switched on";
+  EXPECT_TRUE(pi->driver->owns_velocity()) << "a biped driver";
+  const auto& list = physical_interface_registry()->ragdolls;
+  EXPECT_EQ(std::count(list.begin(), list.end(), pi), 1);
+  EXPECT_NE(pi->ragdoll_callback.callback_id, 0u) << "the COLLIDE_RAGDOLL callback is held";
+
+  // A second start builds no second ragdoll.
+  EXPECT_TRUE(pi->start_biped_physics());
+  EXPECT_EQ(pi->get_biped_physics(), r);
+  EXPECT_EQ(g_ragdolls.count(), 1);
+
+  ASSERT_GT(r->physics.bodies.count, 0);
+  r->physics.bodies[0]->velocity = vector4(1, 2, 3, 0);
+  pi->stop_biped_physics(false);
+  EXPECT_EQ(pi->get_biped_physics(), nullptr);
+  EXPECT_EQ(g_ragdolls.count(), 0) << "the ragdoll went back to the pool";
+  EXPECT_EQ(pi->driver, physical_interface_driver_basic::instance());
+  vector3d v;
+  pi->get_velocity(v);
+  EXPECT_FLOAT_EQ(v.x, 1.0f);
+  EXPECT_FLOAT_EQ(v.y, 2.0f);
+  EXPECT_FLOAT_EQ(v.z, 3.0f);
+  EXPECT_EQ(std::count(list.begin(), list.end(), pi), 0);
+  EXPECT_EQ(pi->ragdoll_callback.callback_id, 0u);
 }
 
 }  // namespace
