@@ -13,6 +13,7 @@
 #include "interfaces/physical/physical_interface_driver.h"
 #include "core/base/process_flags.h"
 #include "interfaces/physical/physical_interface_physics.h"
+#include "interfaces/standing/standing_interface.h"
 #include "physics/engine/phys_test_world.h"
 #include "physics/game/physics_substep_stage.h"
 #include "physics/game/physics_world.h"
@@ -321,6 +322,24 @@ TEST_F(PhysicalProps, AnUpwardPushCarriesThePlatformAndReleasesStanding) {
     EXPECT_EQ(pi->rest_timer, 0.0f);
   }
   stand_world::parent = nullptr;
+}
+
+TEST_F(PhysicalProps, TheStandingInterfaceIsReleasedByAnUpwardPush) {
+  const physical_standing_services saved = physical_standing();
+  standing_interface_install_services();
+  physical_ai_services ai{};
+  ai.ai_core_region_state = [](const entity_base*) { return 1u; };
+  scoped_install<physical_ai_services> with_ai(physical_ai, ai);
+  actor* platform = add_actor();
+  standing_interface* si = create_standing_interface_on_demand(owner);
+  si->set_standing_parent(platform);
+  si->flags |= standing_interface::flag_standing;
+  pi->apply_force(vector3d(0, -1, 0), false);
+  EXPECT_EQ(si->get_standing_parent(), platform) << "a downward push keeps it";
+  pi->apply_force(vector3d(0, 4, 0), false);
+  EXPECT_FALSE(si->is_standing());
+  EXPECT_EQ(si->get_standing_parent(), nullptr);
+  physical_standing.install(saved);
 }
 
 TEST_F(PhysicalProps, APushOutsideEveryRegionNeedsForce) {
