@@ -1,6 +1,8 @@
 #include "app/biped_physics_link.h"
 
 #include "anim/mocomp/biped_physics_services.h"
+#include "app/game.h"
+#include "interfaces/physical/physical_interface_props.h"
 #include "physics/game/physics_lock.h"
 #include "physics/game/ragdoll.h"
 
@@ -50,6 +52,14 @@ void install_biped_physics_services() {
     r->pose_drive = 0;
   };
   biped_physics_ops.install(s);
+
+  // A push off an animated platform carries its motion over the game's frame.
+  physical_ragdoll_services r{};
+  r.frame_seconds = [] { return g_game != nullptr ? g_game->last_frame_dt : 0.0f; };
+  physical_ragdolls.install(r);
 }
 
-void remove_biped_physics_services() { biped_physics_ops.reset(); }
+void remove_biped_physics_services() {
+  biped_physics_ops.reset();
+  physical_ragdolls.reset();
+}
