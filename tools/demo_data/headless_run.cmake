@@ -125,6 +125,18 @@ endif()
 if(CMAKE_MATCH_3 EQUAL 0 AND CMAKE_MATCH_4 EQUAL 0)
   message(FATAL_ERROR "root motion moved no animated actor:\n${run_output}")
 endif()
+# The walker's pack image carries its damage, time, script data and physical
+# interfaces, each crate's a physical one: loading the first district makes
+# them, and the walker's hit points and its script value answer through the
+# entity's named values.
+set(interface_pattern "entity interfaces: ([0-9]+) actors with damage \\(hit points ([0-9]+)/([0-9]+)\\), ([0-9]+) with time \\(frame factor [0-9]+\\.[0-9][0-9]\\), ([0-9]+) with script data \\(demo_greeting 7 through the entity\\), ([0-9]+) physical, over ([0-9]+) world frames")
+if(NOT run_output MATCHES "${interface_pattern}")
+  message(FATAL_ERROR "the summary does not tell what the actors' entity interfaces were:\n${run_output}")
+endif()
+if(NOT CMAKE_MATCH_1 EQUAL 1 OR NOT CMAKE_MATCH_2 EQUAL 300 OR NOT CMAKE_MATCH_3 EQUAL 400 OR NOT CMAKE_MATCH_4 EQUAL 1
+   OR NOT CMAKE_MATCH_5 EQUAL 1 OR NOT CMAKE_MATCH_6 EQUAL 21 OR CMAKE_MATCH_7 EQUAL 0)
+  message(FATAL_ERROR "the demo actors' entity interfaces did not all load from their images:\n${run_output}")
+endif()
 # Every 60 rendered world frames the run tells what the city's visibility
 # did; the camera stands in a district of the demo city, so a line names at
 # least one visible region. A run of 100 or more world frames has a line.
