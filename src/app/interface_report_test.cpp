@@ -128,4 +128,58 @@ TEST_F(InterfaceReport, AnActorWithoutInterfacesReadsNothing) {
             "script data, 0 physical, over 0 world frames");
 }
 
+// A physical interface image laid out by hand: the header {0, root 16, end
+// of M 280, 0}, then the object: its class word, the common words, flags
+// (bouncy, gravity), mass 5 and the tunables at their offsets. The writer
+// gives the same bytes; a load keeps the settings and tunables, drops a
+// stale velocity, and leaves physics off.
+TEST_F(InterfaceReport, APhysicalImageByHandPinsTheSchemaAndLoads) {
+  byte_writer b;
+  b.u32(0);
+  b.u32(16);
+  b.u32(16 + pl::size);
+  b.u32(0);
+  const size_t object = b.u32(mash_name_hash("physical_interface"));
+  b.zeros(pl::size - 4);
+  b.patch_u32(object + 12, 0x10000004u);  // flags: bouncy, gravity
+  b.patch_f32(object + 16, 5.0f);
+  b.patch_f32(object + 60, -1.0f); // gravity direction y
+  b.patch_f32(object + 104, 0.25f);
+  b.patch_f32(object + 108, 0.75f);
+  b.patch_f32(object + 112, 0.125f);
+  b.patch_f32(object + 172, 1.5f);
+  b.patch_f32(object + 196, 0.5f);
+  b.patch_f32(object + 200, 2.0f);
+  b.patch_f32(object + 204, 1.0f);
+  b.patch_f32(object + 208, 1.0f);
+  b.patch_f32(object + 212, 4.0f);
+
+  physical_interface_desc d;
+  d.flags = pl::flag_bouncy | pl::flag_gravity;
+  d.mass = 5.0f;
+  d.slide = 0.25f;
+  d.bounce = 0.75f;
+  d.sticky_offset = 0.125f;
+  d.gravity_multiplier = 1.5f;
+  d.drag_coefficient = 0.5f;
+  d.drag_min_speed = 2.0f;
+  d.drag_down_scale = 4.0f;
+  EXPECT_EQ(physical_interface_schema(d).image(), b.bytes) << "nothing follows the object";
+
+  b.patch_f32(object + 24, 3.0f);  // velocity y: stale in an image
+  fixture_buffer image(b.bytes);
+  physical_interface* pi = mash_fixup_resource<physical_interface>(&image[0], static_cast<uint32_t>(image.size()));
+  ASSERT_NE(pi, nullptr);
+  EXPECT_EQ(pi->mass, 5.0f);
+  EXPECT_EQ(pi->slide_factor, 0.25f);
+  EXPECT_EQ(pi->bounce_factor, 0.75f);
+  EXPECT_EQ(pi->gravity_multiplier, 1.5f);
+  EXPECT_EQ(pi->drag_down_scale, 4.0f);
+  EXPECT_EQ(pi->gravity_direction.y, -1.0f);
+  EXPECT_NE(pi->flags & physical_interface::flag_bouncy, 0u);
+  EXPECT_EQ(pi->flags & physical_interface::flag_enabled, 0u);
+  EXPECT_EQ(pi->velocity.y, 0.0f) << "a loaded velocity is stale";
+  pi->release_members();
+}
+
 }  // namespace

@@ -25,6 +25,10 @@
 # all of them came to rest ("demo crates: N dropped, N at rest after F world
 # frames, D m fallen in all"), having come down between 2.5 and 3.5 m each
 # (they start three units above where they land).
+# Every run that plays prints what the demo actors' entity interfaces were
+# ("entity interfaces: 1 actors with damage (hit points 300/400), 1 with time
+# ..., 21 physical, over N world frames"): each must have loaded from the
+# actors' pack images.
 if(NOT DEFINED MIN_WORLD_FRAMES)
   set(MIN_WORLD_FRAMES 60)
 endif()
