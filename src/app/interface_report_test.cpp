@@ -129,18 +129,19 @@ TEST_F(InterfaceReport, AnActorWithoutInterfacesReadsNothing) {
 }
 
 // A physical interface image laid out by hand: the header {0, root 16, end
-// of M 280, 0}, then the object: its class word, the common words, flags
-// (bouncy, gravity), mass 5 and the tunables at their offsets. The writer
-// gives the same bytes; a load keeps the settings and tunables, drops a
+// of M 288, 0}, then the object: its class word, the common words, flags
+// (bouncy, gravity), mass 5 and the tunables at their offsets; M padded to
+// 16 bytes, an empty C. The writer gives the same bytes; a load keeps the settings and tunables, drops a
 // stale velocity, and leaves physics off.
 TEST_F(InterfaceReport, APhysicalImageByHandPinsTheSchemaAndLoads) {
   byte_writer b;
   b.u32(0);
   b.u32(16);
-  b.u32(16 + pl::size);
+  b.u32(288);
   b.u32(0);
   const size_t object = b.u32(mash_name_hash("physical_interface"));
   b.zeros(pl::size - 4);
+  b.zeros(8);  // M to 16 bytes
   b.patch_u32(object + 12, 0x10000004u);  // flags: bouncy, gravity
   b.patch_f32(object + 16, 5.0f);
   b.patch_f32(object + 60, -1.0f); // gravity direction y
