@@ -21,18 +21,12 @@ uint32_t count = 0;
 uint32_t crate_ids[demo_crate_count] = {};  // by id: a district that unloads takes its crates along
 float drop_heights[demo_crate_count] = {};
 
-std::string crate_name(uint32_t i) {
-  char text[32];
-  snprintf(text, sizeof text, "demo_crate_%02u", i);
-  return text;
-}
-
 // Starts each crate that is loaded as a dropped prop: no velocity, released
 // at rest and its record dropped with its last body.
 void drop() {
   count = 0;
   for (uint32_t i = 0; i < demo_crate_count; ++i) {
-    const uint32_t id = compute_string_hash(crate_name(i).c_str());
+    const uint32_t id = demo_crate_id(i);
     entity_base* e = find_entity_any_flavor(&id);
     if (e == nullptr) continue;
     const vector4 still(0, 0, 0, 0);
@@ -62,6 +56,12 @@ float fallen() {
 }
 
 }  // namespace
+
+uint32_t demo_crate_id(uint32_t i) {
+  char text[32];
+  snprintf(text, sizeof text, "demo_crate_%02u", i);
+  return compute_string_hash(text);
+}
 
 void demo_crate_drop_enable(bool on) {
   enabled = on;

@@ -15,6 +15,9 @@ class world;
 inline constexpr uint32_t demo_crate_count = 20;
 inline constexpr uint32_t demo_crate_patience_frames = 1800;
 
+// The id of crate i ("demo_crate_%02u").
+uint32_t demo_crate_id(uint32_t i);
+
 void demo_crate_drop_enable(bool on);
 // One world frame: drops the crates once, then watches them settle.
 void demo_crate_drop_step(world* w);

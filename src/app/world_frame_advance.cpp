@@ -11,6 +11,7 @@
 #include "app/game.h"
 #include "app/district_streaming_link.h"
 #include "app/demo_crate_drop.h"
+#include "app/interface_report.h"
 #include "app/hero_ground_probe.h"
 #include "interfaces/manip/manip_obj_interface.h"
 #include "world/streaming/region.h"
@@ -95,6 +96,7 @@ void world_frame_advance(world* w, float dt) {
 
   animation_frame_advance(dt);  // 8
   animated_actor_report_sample();
+  interface_report_sample();
 
   animation_step_done = true;  // 9
   mark("animation_step_done", 1.0f);

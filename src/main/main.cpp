@@ -53,6 +53,7 @@
 #include "app/game_flow.h"
 #include "app/game_render.h"
 #include "app/demo_crate_drop.h"
+#include "app/interface_report.h"
 #include "app/hero_ground_probe.h"
 #include "app/post_process_report.h"
 #include "core/debug/debug.h"
@@ -143,6 +144,9 @@ void print_summary(double step, int exit_code) {
   char animated_line[160];
   animated_actor_report_line(animated_line, sizeof(animated_line));
   printf("%s\n", animated_line);
+  char interface_line[256];
+  interface_report_line(interface_line, sizeof(interface_line));
+  printf("%s\n", interface_line);
   // What reached the Direct3D 9 stand-in: every rendered frame presents.
   const uint32_t presented = d3d9_control_presents();
   const uint64_t device_calls = d3d9_control_total_calls();

@@ -25,6 +25,10 @@
 # all of them came to rest ("demo crates: N dropped, N at rest after F world
 # frames, D m fallen in all"), having come down between 2.5 and 3.5 m each
 # (they start three units above where they land).
+# Every run that plays prints what the demo actors' entity interfaces were
+# ("entity interfaces: 1 actors with damage (hit points 300/400), 1 with time
+# ..., 21 physical, over N world frames"): each must have loaded from the
+# actors' pack images.
 if(NOT DEFINED MIN_WORLD_FRAMES)
   set(MIN_WORLD_FRAMES 60)
 endif()
@@ -124,6 +128,18 @@ if(CMAKE_MATCH_1 EQUAL 0 OR CMAKE_MATCH_2 EQUAL 0)
 endif()
 if(CMAKE_MATCH_3 EQUAL 0 AND CMAKE_MATCH_4 EQUAL 0)
   message(FATAL_ERROR "root motion moved no animated actor:\n${run_output}")
+endif()
+# The walker's pack image carries its damage, time, script data and physical
+# interfaces, each crate's a physical one: loading the first district makes
+# them, and the walker's hit points and its script value answer through the
+# entity's named values.
+set(interface_pattern "entity interfaces: ([0-9]+) actors with damage \\(hit points ([0-9]+)/([0-9]+)\\), ([0-9]+) with time \\(frame factor [0-9]+\\.[0-9][0-9]\\), ([0-9]+) with script data \\(demo_greeting 7 through the entity\\), ([0-9]+) physical, over ([0-9]+) world frames")
+if(NOT run_output MATCHES "${interface_pattern}")
+  message(FATAL_ERROR "the summary does not tell what the actors' entity interfaces were:\n${run_output}")
+endif()
+if(NOT CMAKE_MATCH_1 EQUAL 1 OR NOT CMAKE_MATCH_2 EQUAL 300 OR NOT CMAKE_MATCH_3 EQUAL 400 OR NOT CMAKE_MATCH_4 EQUAL 1
+   OR NOT CMAKE_MATCH_5 EQUAL 1 OR NOT CMAKE_MATCH_6 EQUAL 21 OR CMAKE_MATCH_7 EQUAL 0)
+  message(FATAL_ERROR "the demo actors' entity interfaces did not all load from their images:\n${run_output}")
 endif()
 # Every 60 rendered world frames the run tells what the city's visibility
 # did; the camera stands in a district of the demo city, so a line names at

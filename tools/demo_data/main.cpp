@@ -14,7 +14,8 @@
 // one pack per district in the district partition (each with its buildings'
 // meshes, the first one also with the mesh its two actors are drawn as and
 // the walker's skeleton, animations and animation logic, and twenty crates
-// with their convex hull, which a run drops), and the English
+// with their convex hull, which a run drops; the walker carries damage,
+// time, script data and physical interfaces, each crate a physical one), and the English
 // text pack. Later data joins here as the engine learns to read
 // it.
 
@@ -244,6 +245,7 @@ void add_demo_crates(const city_region_layout& region, scene_entity_container_co
     crate.colgeom.size = cg_convex_hull_size;
     crate.colgeom.words = {{colgeom_data_key_offset, compute_string_hash(demo_crate_hull)},
                            {colgeom_data_key_offset + 4, convex_hull_type}};
+    give_demo_crate_interfaces(crate);  // a physical interface
     c.add(crate);
   }
 }
@@ -266,6 +268,9 @@ district_pack_contents district_contents(const std::string& name) {
         // stands out of limbo, where the logic systems' frame pass updates
         // it.
         make_demo_walker(actor);
+        // Its entity interfaces ride in its image: damage, time, script
+        // data and a physical interface, made as the district loads.
+        give_demo_walker_interfaces(actor);
       }
       c.add(actor);
     }
