@@ -1,0 +1,190 @@
+#include "interfaces/physical/physical_interface_frame.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "core/base/process_flags.h"
+#include "core/jobs/job_queue.h"
+#include "core/memory/frame_scratch.h"
+#include "entity/actor/actor.h"
+#include "entity/model/entity_math.h"
+#include "entity/model/entity_test_support.h"
+#include "interfaces/interface_job_types.h"
+#include "interfaces/physical/physical_interface.h"
+#include "interfaces/physical/physical_interface_driver.h"
+
+namespace {
+
+constexpr uint32_t physics_active = 0x40;
+
+TEST(PhysicalJobRanges, AtMostTenAnInterfaceRangeAndTheRestLast) {
+  using r = physical_job_range;
+  const struct {
+    uint32_t n, threads;
+    std::vector<r> ranges;
+  } cases[] = {
+      {25, 4, {{0, 6}, {6, 12}, {12, 18}, {18, 24}, {24, 25}}},
+      {100, 4, {{0, 10}, {10, 20}, {20, 30}, {30, 40}, {40, 50}, {50, 60}, {60, 70}, {70, 80}, {80, 90}, {90, 100}}},
+      {3, 4, {{0, 1}, {1, 2}, {2, 3}}},
+      {1, 4, {{0, 1}}},
+      {0, 4, {}},
+      {11, 1, {{0, 10}, {10, 11}}},
+      {10, 1, {{0, 10}}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(physical_interface_job_ranges(c.n, c.threads), c.ranges) << c.n << "/" << c.threads;
+  const r wide{1234, 65535};
+  EXPECT_EQ(physical_job_payload(wide), 0xFFFF04D2u);
+  EXPECT_EQ(physical_job_range_of(physical_job_payload(wide)), wide);
+}
+
+// Bodies on the basic driver in one region: each frame update is the batch
+// the world frame runs.
+class PhysicalFrame : public entity_test::world_fixture {
+ protected:
+  void TearDown() override {
+    for (auto& a : actors) entity_test::remove_entity(&place, a.get());
+    actors.clear();
+    entity_test::world_fixture::TearDown();
+  }
+  physical_interface* add_body(const vector3d& at, const vector3d& v, bool in_region = true) {
+    actors.push_back(std::make_unique<actor>(string_hash("body"), 0));
+    actor* a = actors.back().get();
+    a->flags |= physics_active;
+    matrix4x4 po;
+    po.set_identity();
+    po_set_position(po, at);
+    a->set_rel_po(po);
+    if (in_region) entity_test::add_entity(&place, a);
+    physical_interface* pi = create_physical_interface_on_demand(a);
+    pi->set_gravity_enabled(true);
+    pi->set_physics_enabled(true);
+    pi->set_velocity(v);
+    return pi;
+  }
+  region place;
+  std::vector<std::unique_ptr<actor>> actors;
+};
+
+TEST_F(PhysicalFrame, NoInterfacesSubmitsNothing) {
+  physical_interface_frame_update(0.1f);
+  EXPECT_TRUE(physical_interface_last_batch().empty());
+}
+
+TEST_F(PhysicalFrame, OneFrameMovesEnabledBodiesAndKeepsTheTimersOfDisabledOnes) {
+  physical_interface* falling = add_body(vector3d(0, 10, 0), vector3d(0, 0, 0));
+  physical_interface* off = add_body(vector3d(5, 10, 0), vector3d(0, 0, 0));
+  off->set_physics_enabled(false);
+  for (physical_interface* pi : {falling, off}) {
+    pi->gravity_delay = 0.25f;  // held off for this frame, counting down
+    pi->timed_multiplier_timer = 0.05f;
+    pi->flags |= physical_interface::flag_attached_5 | physical_interface::flag_attached_6;
+    pi->linked_entity = 77;
+    pi->rest_timer = 3.0f;
+  }
+  physical_interface_frame_update(0.1f);
+  ASSERT_EQ(physical_interface_last_batch().size(), 1u);
+  EXPECT_FLOAT_EQ(falling->gravity_delay, 0.15f);
+  EXPECT_EQ(falling->timed_multiplier_timer, 0.0f);  // held at 0 from below
+  EXPECT_FLOAT_EQ(off->gravity_delay, 0.25f);
+  EXPECT_FLOAT_EQ(off->timed_multiplier_timer, 0.05f);
+  for (physical_interface* pi : {falling, off}) {
+    EXPECT_EQ(pi->flags & (physical_interface::flag_attached_5 | physical_interface::flag_attached_6), 0u);
+    EXPECT_EQ(pi->linked_entity, 0u);
+    EXPECT_EQ(pi->rest_timer, 0.0f);  // neither prop nor biped physics
+  }
+  // Gravity acts once the delay has run out: 0.1 s from rest falls 0.049.
+  falling->gravity_delay = 0.0f;
+  physical_interface_frame_update(0.1f);
+  EXPECT_NEAR(po_position(*actors[0]->world_po).y, 10.0f - 0.049f, 1e-5f);
+  vector3d v;
+  falling->get_velocity(v);
+  EXPECT_NEAR(v.y, -0.98f, 1e-5f);
+  EXPECT_FLOAT_EQ(po_position(*actors[1]->world_po).y, 10.0f);
+}
+
+TEST_F(PhysicalFrame, AnActorOutsideEveryRegionWithoutAiIsNotMovedButItsTimersRun) {
+  physical_interface* lost = add_body(vector3d(0, 10, 0), vector3d(3, 0, 0), false);
+  lost->gravity_delay = 0.5f;
+  physical_interface_frame_update(0.1f);
+  EXPECT_FLOAT_EQ(po_position(*actors[0]->world_po).x, 0.0f);
+  EXPECT_FLOAT_EQ(lost->gravity_delay, 0.4f);
+}
+
+TEST_F(PhysicalFrame, ArraysThatDoNotFitTheScratchComeFromTheHeapWithTheSameResult) {
+  for (int i = 0; i < 30; ++i) add_body(vector3d(float(i), 10, 0), vector3d(1, 2, 0));
+  frame_scratch_reset();
+  physical_interface_frame_update(0.05f);
+  EXPECT_TRUE(physical_interface_last_batch_in_scratch());
+  const float in_scratch = po_position(*actors[7]->world_po).x;
+  // A frame whose scratch is nearly used up: 30 × 12 bytes do not fit.
+  frame_scratch_reset();
+  ASSERT_NE(frame_scratch_alloc(frame_scratch_size - 100), nullptr);
+  physical_interface_frame_update(0.05f);
+  EXPECT_FALSE(physical_interface_last_batch_in_scratch());
+  EXPECT_NEAR(po_position(*actors[7]->world_po).x - in_scratch, in_scratch - 7.0f, 1e-5f);
+  EXPECT_GT(in_scratch, 7.0f);
+  frame_scratch_reset();
+}
+
+// The same bodies run for a number of frames, serially or as jobs on three
+// workers: the transforms and velocities come out bit for bit alike.
+std::vector<uint32_t> run_bodies(bool parallel) {
+  if (parallel) {
+    jq_init();
+    jq_set_job_capacity(256);
+    jq_set_job_type_capacity(8);
+    jq_set_worker_count(3);
+    physical_interface_job_type.register_type();
+  }
+  const bool saved = jobs_enabled;
+  jobs_enabled = parallel;
+  region place;
+  std::vector<std::unique_ptr<actor>> bodies;
+  for (int i = 0; i < 57; ++i) {
+    bodies.push_back(std::make_unique<actor>(string_hash("body"), 0));
+    actor* a = bodies.back().get();
+    a->flags |= physics_active;
+    matrix4x4 po;
+    po.set_identity();
+    po_set_position(po, vector3d(float(i), 20.0f + 0.1f * i, -float(i)));
+    a->set_rel_po(po);
+    entity_test::add_entity(&place, a);
+    physical_interface* pi = create_physical_interface_on_demand(a);
+    pi->set_gravity_enabled(true);
+    pi->set_physics_enabled(i % 7 != 0);
+    pi->drag_coefficient = 0.01f * (i % 3);
+    pi->set_velocity(vector3d(0.3f * i, 1.0f, -0.2f * i));
+  }
+  for (int f = 0; f < 12; ++f) physical_interface_frame_update(1.0f / 30.0f);
+  std::vector<uint32_t> out;
+  for (auto& a : bodies) {
+    physical_interface* pi = find_physical_interface(a.get());
+    vector3d v;
+    pi->get_velocity(v);
+    uint32_t words[16 + 3];
+    std::memcpy(words, a->world_po, sizeof(matrix4x4));
+    std::memcpy(words + 16, &v, sizeof(v));
+    out.insert(out.end(), words, words + 19);
+    entity_test::remove_entity(&place, a.get());
+  }
+  bodies.clear();
+  jobs_enabled = saved;
+  if (parallel) {
+    physical_interface_job_type.unregister_type();
+    jq_stop();
+    jq_shutdown();
+  }
+  return out;
+}
+
+TEST_F(PhysicalFrame, SerialAndParallelBatchesAreBitIdentical) {
+  const std::vector<uint32_t> serial = run_bodies(false);
+  const std::vector<uint32_t> parallel = run_bodies(true);
+  ASSERT_EQ(serial.size(), parallel.size());
+  EXPECT_EQ(std::memcmp(serial.data(), parallel.data(), serial.size() * 4), 0);
+}
+
+}  // namespace
