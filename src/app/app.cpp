@@ -42,6 +42,7 @@
 #include "interfaces/interface_statics.h"
 #include "interfaces/time/time_interface.h"
 #include "interfaces/physical/physical_interface_physics.h"
+#include "interfaces/standing/standing_interface.h"
 #include "world/weapons/guidance_system.h"
 #include "hwospc/input/dinput_mgr.h"
 #include "hwospc/input/input_game_services.h"
@@ -188,6 +189,7 @@ app::app() : game_object(nullptr), render_skip_frames(0) {
   collision_geometry_init();
   physics_world_setup();
   physical_interface_install_services();
+  standing_interface_install_services();
   guidance_system_install_physical_services();
   install_actor_collision_services();
   install_crawl_collision_services();

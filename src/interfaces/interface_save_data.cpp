@@ -4,6 +4,7 @@
 
 #include "core/base/stub_log.h"
 #include "interfaces/damage/damage_interface.h"
+#include "interfaces/standing/standing_interface.h"
 
 uint32_t rpg_interface_save_size(generic_interface* rpg) { return 0; }
 
@@ -32,4 +33,11 @@ void combo_interface_restore_words(generic_interface* combo, const uint32_t word
   stub_call("combo_interface::restore_words");
 }
 
-void standing_interface_settle_now(generic_interface* standing) { stub_call("standing_interface::settle_now"); }
+void standing_interface_settle_now(generic_interface* standing) {
+  // Recorded as well: the load's order of hero resets is checked by it.
+  stub_call("standing_interface::settle_now");
+  if (standing == nullptr || !standing->derives_from(standing_interface::mash_class_hash)) return;
+  auto* si = static_cast<standing_interface*>(standing);
+  si->clear_standing();
+  standing_update_fixed_step(si, true, -1.0f);
+}

@@ -5,7 +5,7 @@
 // two words of the combo interface (type 19), which the game's saved hero
 // state keeps; and the standing interface's settle after a load.
 //
-// TODO(interfaces): the rpg, combo and standing interfaces. Until they
+// TODO(interfaces): the rpg and combo interfaces. Until they
 // exist there is no stats block (size 0, a block read back is not applied)
 // and no combo words, and each call that would act is recorded.
 

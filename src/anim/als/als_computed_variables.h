@@ -29,8 +29,8 @@ uint32_t compute_hash_variable(animation_logic_system* system, state_machine* ma
 // position, down the world (or, with own_axis, down its own y axis); a hit
 // counts when floor_only is false or its normal's y is above 0.7. The
 // distance to the first counted hit, or -1 when none of the four gives one.
-// TODO(interfaces): the standing interface's probe_floor is this probe once
-// the standing interface lands.
+// The animation's own probe: the standing interface's floor probes snap
+// actors and answer other questions.
 float als_probe_floor(entity_base* owner, bool floor_only, bool own_axis);
 
 }  // namespace als

@@ -287,7 +287,7 @@ struct physical_ai_services {
 extern service_table<physical_ai_services> physical_ai;
 
 // What the motion step asks of the standing interface: its flag word (0
-// without one). TODO(interfaces): the standing interface answers it.
+// without one); standing_interface_install_services answers it.
 struct physical_standing_services {
   uint32_t (*standing_flags)(const entity_base* e);
 };

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/base/service_table.h"
 #include "core/locks/recursive_lock.h"
 #include "core/math/vector3d.h"
 #include "interfaces/actor_interface.h"
@@ -144,7 +145,13 @@ static_assert(offsetof(standing_interface, surface_id) == 56);
 static_assert(offsetof(standing_interface, lock) == 64);
 static_assert(sizeof(standing_interface) == 80);
 
-// settles an actor at once: manage_standing with dt 0.01.
+// The snap decision of the falling probe: the floor height and normal found,
+// the gap from the feet, the snap limit in force, the forced flag and the
+// caller's limit, gravity and the velocity along the gravity direction.
+bool standing_snap_decision(uint32_t flags, float floor_y, float normal_y, float gap, float limit, bool forced,
+                            float snap_limit, bool gravity_on, float v_dot_g);
+
+// Settles an actor at once: manage_standing with dt 0.01.
 void standing_update_fixed_step(standing_interface* si, bool forced, float snap_limit);
 
 // ---- the registry ----
@@ -155,6 +162,20 @@ std::vector<standing_interface*> standing_interface_registry_copy();
 
 standing_interface* find_standing_interface(const entity_base* e);
 standing_interface* create_standing_interface_on_demand(entity_base* e);
+
+// What managing standing asks of the AI (which lies above the interfaces).
+// Default: no ai_core. TODO(ai): the AI installs its answers.
+struct standing_ai_services {
+  bool (*has_ai_core)(const entity_base* e);
+  // The ai_core's swimming word (0 when not swimming).
+  uint32_t (*swimming_word)(const entity_base* e);
+  // The water level at the actor, -10000 or less for none.
+  float (*water_level)(const entity_base* e);
+  // The integer AI parameter "keep_at_water_level" (the hero always keeps),
+  // also handed to the owner's animation logic.
+  int32_t (*keep_at_water_level)(const entity_base* e);
+};
+extern service_table<standing_ai_services> standing_ai;
 
 // Installs the standing interface's answers to the hooks of the areas below
 // (the motion step's flag word, the capsule floor clamp).

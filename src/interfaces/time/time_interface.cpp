@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "entity/interface_tables/entity_interface_table.h"
+#include "interfaces/standing/standing_interface.h"
 #include "render/world/world_clock.h"
 
 constinit service_table<time_interface_world_services> time_interface_world{
@@ -25,9 +26,13 @@ const string_hash& time_mode_name() {
 constexpr float min_world_factor = 0.01f;
 constexpr float min_dilation = 0.0001f;
 
-// TODO(interfaces): the standing interface's ground flag (0x2); until the
-// standing interface exists every victim counts as standing on the ground.
-bool stands_on_ground(entity_base* e) { return true; }
+// A victim without a standing interface counts as on the ground.
+bool stands_on_ground(entity_base* e) {
+  standing_interface* si = find_standing_interface(e);
+  if (si == nullptr) return true;
+  recursive_lock_guard guard(&si->lock);
+  return (si->flags & standing_interface::flag_standing) != 0;
+}
 
 }  // namespace
 

@@ -84,9 +84,9 @@ struct capsule_standing_facts {
   bool standing;
 };
 
-// The standing interface lies above the collision area.
-// TODO(interfaces): the standing interface installs its answer; until then
-// no actor has floor data and the clamp is never applied.
+// The standing interface lies above the collision area and installs the
+// answer (standing_interface_install_services); without it no actor has
+// floor data and the clamp is never applied.
 struct capsule_floor_services {
   // false when the entity has no standing interface.
   bool (*standing)(entity_base* e, capsule_standing_facts* out);

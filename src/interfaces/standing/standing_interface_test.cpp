@@ -1,0 +1,426 @@
+#include "interfaces/standing/standing_interface.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+#include "entity/conglomerate/conglomerate.h"
+#include "entity/interface_tables/entity_interface_table.h"
+#include "entity/model/entity_math.h"
+#include "entity/model/entity_test_support.h"
+#include "interfaces/physical/physical_interface.h"
+#include "physics/collision/capsule_updater.h"
+#include "physics/collision/entity_grid.h"
+#include "physics/collision/query_test_support.h"
+#include "physics/collision/static_world_test_support.h"
+#include "physics/game/phys_records.h"
+
+namespace {
+
+using static_world_test::box_leaf;
+
+// The floors the probes stand on: a flat floor with its top at y = 0 over
+// x < 10, and a step 0.15 high beyond it. Face bytes of the floor 10..15.
+std::vector<static_box_leaf_desc> floors() {
+  static_box_leaf_desc floor = box_leaf(vector3d(-40, -1, -40), vector3d(10, 0, 40));
+  for (int i = 0; i < 6; ++i) floor.surface[i] = static_cast<uint8_t>(10 + i);
+  const static_box_leaf_desc step = box_leaf(vector3d(10, -1, -40), vector3d(40, 0.15f, 40));
+  return {floor, step};
+}
+
+bool g_ai_core = false;
+float g_water_level = -10000.0f;
+
+class Standing : public entity_test::world_fixture {
+ protected:
+  void SetUp() override {
+    entity_test::world_fixture::SetUp();
+    the_entity_grid().clear();
+    world = std::make_unique<static_world_test::loaded_world>(floors());
+    ASSERT_TRUE(world->ok());
+    owner = query_test::make_in_place<conglomerate>();
+    pose.set_identity();
+    owner->world_po = owner->local_po = &pose;
+    entity_test::add_entity(&place, owner);
+    si = create_standing_interface_on_demand(owner);
+    si->set_floor_offset_override(1.0f);
+    si->set_num(string_hash("ALLOW_MANAGE_STANDING"), 1.0f, 0);
+    standing_ai_services ai{};
+    ai.has_ai_core = [](const entity_base*) { return g_ai_core; };
+    ai.water_level = [](const entity_base*) { return g_water_level; };
+    ai.keep_at_water_level = [](const entity_base*) { return int32_t(1); };
+    ai_install = std::make_unique<scoped_install<standing_ai_services>>(standing_ai, ai);
+    g_ai_core = false;
+    g_water_level = -10000.0f;
+  }
+  void TearDown() override {
+    ai_install.reset();
+    if (physical_interface* pi = find_physical_interface(owner)) pi->prop_record = nullptr;
+    entity_test::remove_entity(&place, owner);
+    delete owner->interfaces;
+    owner->interfaces = nullptr;
+    query_test::drop_in_place(owner);
+    world.reset();
+    the_entity_grid().clear();
+    entity_test::world_fixture::TearDown();
+  }
+  // A falling owner: a physical interface with gravity and a downward speed.
+  physical_interface* falling() {
+    physical_interface* pi = create_physical_interface_on_demand(owner);
+    pi->set_gravity_enabled(true);
+    pi->velocity = vector3d(0, -1, 0);
+    return pi;
+  }
+  void put(const vector3d& p) { po_set_position(pose, p); }
+  float y() const { return pose.m[3][1]; }
+
+  std::unique_ptr<static_world_test::loaded_world> world;
+  region place;
+  matrix4x4 pose;
+  conglomerate* owner = nullptr;
+  standing_interface* si = nullptr;
+  std::unique_ptr<scoped_install<standing_ai_services>> ai_install;
+  phys_entity_record record{};  // a prop's record without bodies
+};
+
+TEST_F(Standing, ANewInterfaceStartsUnmanagedAndNotStanding) {
+  standing_interface fresh;
+  float v = 5.0f;
+  EXPECT_TRUE(fresh.get_num(string_hash("FLOOR_OFFSET_SCALE"), v, 0));
+  EXPECT_EQ(v, 0.0f);
+  EXPECT_FALSE(fresh.is_standing());
+  EXPECT_EQ(fresh.surface_id, -1);
+  EXPECT_EQ(fresh.get_standing_parent(), nullptr);
+}
+
+// The names as the table gives them, the two render-scale spellings and the
+// one-way "ALLOW_ADV_STANDING" pinned.
+TEST_F(Standing, NamedValues) {
+  struct row {
+    const char* name;
+    float value;
+    bool set_result;
+    uint32_t bit;  // set after the write (0: no flag)
+  };
+  const row rows[] = {
+      {"FLOOR_OFFSET_USE_RENDER_SCALE", 1.0f, false, 0},
+      {"FLOOR_OFFSET_USES_RENDER_SCALE", 0.0f, true, standing_interface::flag_uses_render_scale},
+      {"ALLOW_ADV_STANDING", 0.0f, true, standing_interface::flag_adv_standing},
+      {"ALLOW_SWIMMING", 1.0f, true, standing_interface::flag_allow_swimming},
+      {"SIMPLE_STANDING", 2.0f, true, standing_interface::flag_simple},
+      {"NOT_A_NAME", 1.0f, false, 0},
+  };
+  for (const row& r : rows) {
+    standing_interface s;
+    const uint32_t before = s.flags;
+    EXPECT_EQ(s.set_num(string_hash(r.name), r.value, 0), r.set_result) << r.name;
+    EXPECT_EQ(s.flags & ~before, r.bit) << r.name;
+  }
+  standing_interface s;
+  float out = 7.0f;
+  EXPECT_FALSE(s.get_num(string_hash("FLOOR_OFFSET_USE_RENDER_SCALE"), out, 0));
+  EXPECT_EQ(out, 7.0f);
+  EXPECT_EQ(s.flags & standing_interface::flag_uses_render_scale, 0u) << "a get changes nothing";
+  EXPECT_FALSE(s.get_num(string_hash("FLOOR_OFFSET_USES_RENDER_SCALE"), out, 0));
+  EXPECT_TRUE(s.get_num(string_hash("ALLOW_SWIMMING"), out, 0));
+  EXPECT_EQ(out, 7.0f) << "switches answer without writing";
+  s.set_num(string_hash("ALLOW_SWIMMING"), 1.0f, 0);
+  s.set_num(string_hash("ALLOW_SWIMMING"), 0.0f, 0);
+  EXPECT_EQ(s.flags & standing_interface::flag_allow_swimming, 0u);
+}
+
+TEST_F(Standing, AResetKeepsOnlyItsSettings) {
+  si->flags = 0xffffffffu;
+  si->standing_parent = 99;
+  si->hold_timer = 3.0f;
+  si->reset();
+  EXPECT_EQ(si->flags, standing_interface::kept_by_reset);
+  EXPECT_EQ(si->flags & 0x3fu, 0x11u) << "bits 0 and 4 kept, 1-3 and 5 cleared";
+  EXPECT_EQ(si->standing_parent, 0u);
+  EXPECT_EQ(si->hold_timer, 0.0f);
+  EXPECT_EQ(standing_interface_registry()->size(), 1u) << "registered once";
+}
+
+TEST_F(Standing, FloorOffsetRule) {
+  si->set_floor_offset_override(0.0f);
+  EXPECT_EQ(si->get_floor_offset(), 1.0f) << "an actor without animation answers 1";
+  si->set_floor_offset_override(1.2f);
+  physical_interface* pi = create_physical_interface_on_demand(owner);
+  pi->prop_record = &record;
+  EXPECT_EQ(si->get_floor_offset(), 1.2f) << "the override whatever the physics";
+  si->set_floor_offset_override(0.0f);
+  EXPECT_EQ(si->get_floor_offset(), 0.25f) << "body physics";
+  pi->prop_record = nullptr;
+  si->set_floor_offset_override(0.9f);
+  si->set_num(string_hash("FLOOR_OFFSET_USES_RENDER_SCALE"), 0.0f, 0);
+  owner->set_render_scale(vector3d(1, 2, 1));
+  EXPECT_FLOAT_EQ(si->get_floor_offset(), 1.8f);
+  EXPECT_FLOAT_EQ(si->floor_offset, 1.8f) << "stored";
+  EXPECT_EQ(si->get_base_floor_offset(), 1.0f) << "no override, no scale";
+}
+
+TEST_F(Standing, RegistryIsMadeByTheFirstAndFreedWithTheLast) {
+  ASSERT_NE(standing_interface_registry(), nullptr);
+  {
+    standing_interface other;
+    EXPECT_EQ(standing_interface_registry_copy().size(), 2u);
+    EXPECT_EQ(standing_interface_registry_copy()[1], &other);
+  }
+  EXPECT_EQ(standing_interface_registry_copy().size(), 1u);
+  delete owner->interfaces;
+  owner->interfaces = nullptr;
+  EXPECT_EQ(standing_interface_registry(), nullptr);
+}
+
+// The probe's edges over the floor fixture. Heights are of the feet above
+// the floor (origin = floor + offset + gap).
+TEST_F(Standing, FallingProbeSnapsWithinItsLimits) {
+  struct row {
+    const char* what;
+    float x;          // < 10 over the floor, > 10 over the step
+    float gap;        // feet above the low floor
+    float offset;     // floor offset override
+    bool stood;       // standing the frame before
+    bool forced;
+    float snap_limit;
+    uint32_t extra_flags;
+    bool stands;
+    float floor_top;  // where the feet end when it stands
+  };
+  const row rows[] = {
+      {"0.15 above, stood before (limit 1.25)", 0, 0.15f, 1.0f, true, false, -1, 0, true, 0},
+      {"0.3 above, not standing (limit 0.2)", 0, 0.3f, 1.0f, false, false, -1, 0, false, 0},
+      {"0.3 above, stood before", 0, 0.3f, 1.0f, true, false, -1, 0, true, 0},
+      {"forced with no limit snaps within reach", 0, 0.9f, 1.0f, false, true, -1, 0, true, 0},
+      {"forced with a limit below the gap", 0, 0.9f, 1.0f, false, true, 0.5f, 0, false, 0},
+      {"an offset of 0.01 is probed as 0.05", 0, 0.1f, 0.01f, false, false, -1, 0, true, 0},
+      {"up a step of 0.15", 15, 0.0f, 1.0f, true, false, -1, 0, true, 0.15f},
+      {"no snapping: never unforced", 0, 0.05f, 1.0f, true, false, -1, standing_interface::flag_no_snap, false, 0},
+      {"no snapping, forced with a limit", 0, 0.05f, 1.0f, true, true, 0.5f, standing_interface::flag_no_snap, false,
+       0},
+      {"no snapping, forced without a limit", 0, 0.05f, 1.0f, true, true, -1, standing_interface::flag_no_snap, true,
+       0},
+  };
+  for (const row& r : rows) {
+    physical_interface* pi = falling();
+    si->set_floor_offset_override(r.offset);
+    const float offset = std::max(r.offset, 0.05f);
+    put(vector3d(r.x, offset + r.gap, 0));
+    si->flags = standing_interface::flag_allow_manage | r.extra_flags | (r.stood ? standing_interface::flag_standing : 0);
+    si->manage_standing(0.01f, r.forced, r.snap_limit);
+    EXPECT_EQ(si->is_standing(), r.stands) << r.what;
+    if (r.stands) {
+      EXPECT_NEAR(y(), r.floor_top + offset, 1e-4f) << r.what;
+      EXPECT_EQ(pi->velocity.y, 0.0f) << r.what << ": the velocity stops";
+      EXPECT_NEAR(si->floor_height, r.floor_top, 1e-4f) << r.what;
+    }
+  }
+}
+
+// The decision rule on floors the box fixture cannot tilt.
+TEST_F(Standing, SnapDecision) {
+  struct row {
+    const char* what;
+    uint32_t flags;
+    float floor_y, normal_y, gap, limit;
+    bool forced;
+    float snap_limit;
+    bool gravity;
+    float v_dot_g;
+    bool snaps;
+  };
+  const uint32_t adv = standing_interface::flag_adv_standing;
+  const row rows[] = {
+      {"normal y 0.7 is too steep", 0, 0, 0.7f, 0.0f, 0.2f, false, -1, true, 1, false},
+      {"normal y 0.71 is walkable", 0, 0, 0.71f, 0.0f, 0.2f, false, -1, true, 1, true},
+      {"no floor", 0, -10000, 1, 0.0f, 0.2f, true, -1, true, 1, false},
+      {"moving up: limit 0.0001", 0, 0, 1, 0.001f, 0.0001f, false, -1, true, 1, false},
+      {"moving up, forced with no limit", 0, 0, 1, 0.5f, 0.0001f, true, -1, true, 1, true},
+      {"advanced, forced: |gap| within the limit", adv, 0, 0.2f, -0.4f, 0, true, 0.5f, true, 0, true},
+      {"advanced, forced, no limit: 100", adv, 0, 0.2f, 9.0f, 0, true, -1, true, 0, true},
+      {"advanced, no gravity: within 1", adv, 0, 0.2f, 0.9f, 0, false, -1, false, 0, true},
+      {"advanced, gravity, moving against it", adv, 0, 0.2f, 0.1f, 0, false, -1, true, -1, false},
+      {"advanced, gravity, falling, within 0.25", adv, 0, 0.2f, 0.1f, 0, false, -1, true, 1, true},
+      {"advanced, gap of 10", adv, 0, 1, 10.0f, 0, true, -1, true, 1, false},
+  };
+  for (const row& r : rows)
+    EXPECT_EQ(standing_snap_decision(r.flags, r.floor_y, r.normal_y, r.gap, r.limit, r.forced, r.snap_limit,
+                                     r.gravity, r.v_dot_g),
+              r.snaps)
+        << r.what;
+}
+
+TEST_F(Standing, NotFallingWithGravityIsNotKeptOnTheFloor) {
+  physical_interface* pi = falling();
+  pi->velocity = vector3d(0, 0, 0);
+  put(vector3d(0, 1.0f, 0));
+  si->flags |= standing_interface::flag_standing;
+  si->manage_standing(0.01f, false, -1.0f);
+  EXPECT_FALSE(si->is_standing());
+  EXPECT_EQ(si->flags & standing_interface::flag_was_standing, standing_interface::flag_was_standing);
+}
+
+TEST_F(Standing, AFloorHitCarriesTheTopFacesSurfaceId) {
+  falling();
+  put(vector3d(0, 1.1f, 0));
+  si->manage_standing(0.01f, false, -1.0f);
+  ASSERT_TRUE(si->is_standing());
+  EXPECT_EQ(si->surface_id, 12) << "face +y of the floor";
+}
+
+TEST_F(Standing, AnOwnerCarriedBySomethingElseStandsWithoutAProbe) {
+  entity_base* vehicle = query_test::make_in_place<conglomerate>();
+  matrix4x4 vehicle_pose;
+  vehicle_pose.set_identity();
+  vehicle->world_po = vehicle->local_po = &vehicle_pose;
+  put(vector3d(500, 50, 500));  // over no floor at all
+  owner->set_parent(vehicle);
+  si->manage_standing(0.01f, false, -1.0f);
+  EXPECT_TRUE(si->is_standing());
+  EXPECT_EQ(y(), 50.0f) << "not moved";
+  owner->set_parent(nullptr);
+  query_test::drop_in_place(vehicle);
+}
+
+TEST_F(Standing, StandingParentOfADestroyedOrReplacedEntity) {
+  g_ai_core = true;
+  entity_base* a = query_test::make_in_place<conglomerate>();
+  entity_base* b = query_test::make_in_place<conglomerate>();
+  matrix4x4 pa, pb;
+  pa.set_identity();
+  pb.set_identity();
+  a->world_po = a->local_po = &pa;
+  b->world_po = b->local_po = &pb;
+  si->set_standing_parent(a);
+  EXPECT_EQ(owner->parent, a);
+  EXPECT_EQ(si->get_standing_parent(), a);
+  // Meanwhile parented elsewhere: the handle goes, the parent stays.
+  owner->set_parent(b);
+  si->set_standing_parent(nullptr);
+  EXPECT_EQ(si->standing_parent, 0u);
+  EXPECT_EQ(owner->parent, b);
+  owner->set_parent(nullptr);
+  // A destroyed standing parent reads as none and its handle is cleared.
+  si->standing_parent = a->handle;
+  entity_handle_release(&a->handle);
+  EXPECT_EQ(si->get_standing_parent(), nullptr);
+  EXPECT_EQ(si->standing_parent, 0u);
+  std::free(static_cast<void*>(a));
+  query_test::drop_in_place(b);
+}
+
+TEST_F(Standing, BodyProbeWaitsForRest) {
+  physical_interface* pi = create_physical_interface_on_demand(owner);
+  pi->prop_record = &record;
+  si->set_floor_offset_override(0.0f);  // 0.25 under body physics
+  put(vector3d(0, 0.25f + 0.4f, 0));
+  pi->rest_timer = 0.2f;
+  si->manage_standing(0.01f, false, -1.0f);
+  EXPECT_FALSE(si->is_standing()) << "not probed before 0.25 s of rest";
+  EXPECT_EQ(si->floor_height, standing_interface::no_floor_height);
+  pi->rest_timer = 0.3f;
+  si->manage_standing(0.01f, false, -1.0f);
+  EXPECT_TRUE(si->is_standing());
+  EXPECT_NEAR(si->floor_height, 0.0f, 1e-5f);
+  EXPECT_NEAR(y(), 0.65f, 1e-6f) << "a body is never snapped";
+}
+
+TEST_F(Standing, KeptAtWaterLevel) {
+  g_ai_core = true;
+  g_water_level = 5.48f;  // surface height 5
+  physical_interface* pi = create_physical_interface_on_demand(owner);
+  si->set_num(string_hash("ALLOW_SWIMMING"), 1.0f, 0);
+  put(vector3d(0, 5.1f, 0));
+  si->manage_standing(0.01f, false, -1.0f);
+  EXPECT_TRUE(si->is_standing());
+  EXPECT_NEAR(y(), 5.0f, 1e-5f);
+  put(vector3d(0, 5.3f, 0));
+  pi->velocity = vector3d(0.02f, 0, 0);  // not at rest: probed
+  si->flags |= standing_interface::flag_standing;
+  si->manage_standing(0.01f, false, -1.0f);
+  EXPECT_FALSE(si->is_standing()) << "the water probe has no 1.25 case";
+}
+
+TEST_F(Standing, AHoldRunningOutInTheCallIsManagedInIt) {
+  falling();
+  put(vector3d(0, 1.1f, 0));
+  si->set_hold_timer(1.0f);
+  si->manage_standing(0.01f, false, -1.0f);
+  EXPECT_FALSE(si->is_standing()) << "held: not managed";
+  EXPECT_NEAR(y(), 1.1f, 1e-6f);
+  si->set_hold_timer(0.01f);
+  EXPECT_NE(si->flags & standing_interface::flag_held, 0u);
+  si->manage_standing(0.01f, false, -1.0f);
+  EXPECT_EQ(si->flags & standing_interface::flag_held, 0u);
+  EXPECT_TRUE(si->is_standing());
+}
+
+TEST_F(Standing, FrameJobKillsTheHorizontalVelocityOfAStandingOwner) {
+  physical_interface* pi = falling();
+  pi->velocity = vector3d(3, -1, 4);
+  put(vector3d(0, 1.1f, 0));
+  EXPECT_TRUE(si->wanted_by_frame_job());
+  si->frame_update(1.0f / 30.0f);
+  ASSERT_TRUE(si->is_standing());
+  EXPECT_EQ(pi->velocity.x, 0.0f);
+  EXPECT_EQ(pi->velocity.z, 0.0f);
+  si->set_num(string_hash("ALLOW_MANAGE_STANDING"), 0.0f, 0);
+  EXPECT_FALSE(si->wanted_by_frame_job());
+  entity_test::remove_entity(&place, owner);
+  si->set_num(string_hash("ALLOW_MANAGE_STANDING"), 1.0f, 0);
+  EXPECT_FALSE(si->wanted_by_frame_job()) << "no region";
+}
+
+TEST_F(Standing, TheLowerAreasReadTheStandingState) {
+  const physical_standing_services saved_ps = physical_standing();
+  const capsule_floor_services saved_cf = capsule_floor();
+  standing_interface_install_services();
+  si->flags |= standing_interface::flag_standing;
+  si->floor_offset = 0.8f;
+  EXPECT_EQ(physical_standing().standing_flags(owner), si->flags);
+  capsule_standing_facts facts{};
+  ASSERT_TRUE(capsule_floor().standing(owner, &facts));
+  EXPECT_TRUE(facts.standing);
+  EXPECT_EQ(facts.floor_offset, 0.8f);
+  physical_standing.install(saved_ps);
+  capsule_floor.install(saved_cf);
+}
+
+TEST(StandingSurfaceId, BoxFaces) {
+  struct row {
+    const char* what;
+    uint8_t kind;
+    vector3d point;
+    vector3d half;
+    uint16_t half16[3];
+    int32_t id;
+  };
+  const uint16_t one = 936;  // 936 * 70 / 65535 = 0.99977
+  const row rows[] = {
+      {"top of a float box", 5, vector3d(0.2f, 1, 0.1f), vector3d(1, 1, 1), {0, 0, 0}, 102},
+      {"-x of a large oriented box", 7, vector3d(-2, 0.5f, 0), vector3d(2, 1, 1), {0, 0, 0}, 101},
+      {"-z of a 16-bit box", 4, vector3d(0, 0, -0.9f), vector3d(0, 0, 0), {one, one, one}, 105},
+      {"top bit of the kind ignored", 0x85, vector3d(0, -1, 0), vector3d(1, 1, 1), {0, 0, 0}, 103},
+      {"ties go to x", 5, vector3d(1, 1, 1), vector3d(1, 1, 1), {0, 0, 0}, 100},
+      {"a flat axis never dominates", 5, vector3d(3, 0, 0.5f), vector3d(0, 1, 1), {0, 0, 0}, 104},
+      {"no extents at all", 5, vector3d(3, 1, 0.5f), vector3d(0, 0, 0), {0, 0, 0}, -1},
+      {"unknown kind", 3, vector3d(3, 1, 0.5f), vector3d(1, 1, 1), {0, 0, 0}, -1},
+  };
+  for (const row& r : rows) {
+    standing_floor_hit h{};
+    h.kind = r.kind;
+    h.point = r.point;
+    h.box_centre = vector3d(0, 0, 0);
+    h.half_extents = r.half;
+    for (int i = 0; i < 3; ++i) h.half_extents_u16[i] = r.half16[i];
+    for (int i = 0; i < 6; ++i) h.face_surface[i] = 100 + i;
+    EXPECT_EQ(standing_interface::surface_id_of_hit(h), r.id) << r.what;
+  }
+  standing_floor_hit h{};
+  h.kind = 15;
+  h.surface = 42;
+  EXPECT_EQ(standing_interface::surface_id_of_hit(h), 42) << "kind 15 carries its id";
+}
+
+}  // namespace
