@@ -638,41 +638,21 @@ void physical_interface::respond_to_hit(float dt, const vector3d& h, const vecto
   driver->commit(this, dt, po_out, v_out);
 }
 
-// ---- prop and biped physics (the state switches) ----
+// ---- the ragdoll list ----
 
-void physical_interface::stop_prop_physics(bool keep_state) {
-  pendulum_physics_lock_scope physics;
-  if (pendulums != nullptr) {
-    pendulum_lock_scope lock;
-    for (pendulum* p : pendulums->dynamic_list())
-      if (p != nullptr) p->release_constraints(this);
-  }
-  // TODO(interfaces): what keep_state keeps of the body's motion.
-  if (prop_record != nullptr) phys_entity_record_destroy(prop_record);
-  (void)keep_state;
-  prop_record = nullptr;
-  flags &= ~flag_prop_started;
-  if (driver == physical_interface_driver_prop::instance()) set_driver(physical_interface_driver_basic::instance());
+void physical_interface_registry_add_ragdoll(physical_interface* pi) {
+  recursive_lock_guard guard(&g_registry_lock);
+  if (g_registry == nullptr) g_registry = new physical_interface_registry_lists();
+  auto& rag = g_registry->ragdolls;
+  if (std::find(rag.begin(), rag.end(), pi) == rag.end()) rag.push_back(pi);
 }
 
-void physical_interface::stop_biped_physics(bool keep_state) {
-  pendulum_physics_lock_scope physics;
-  if (pendulums != nullptr) {
-    pendulum_lock_scope lock;
-    for (pendulum* p : pendulums->dynamic_list())
-      if (p != nullptr) p->release_constraints(this);
-  }
-  if (driver != nullptr && driver->owns_velocity()) set_driver(physical_interface_driver_basic::instance());
-  // TODO(interfaces): the ragdoll's release through the physics world and
-  // the collision callback; the ragdoll object stays with whoever made it.
-  ragdoll_ = nullptr;
-  flags &= ~(flag_biped_running | flag_ragdoll_protected);
+void physical_interface_registry_remove_ragdoll(physical_interface* pi) {
   recursive_lock_guard guard(&g_registry_lock);
-  if (g_registry != nullptr) {
-    auto& rag = g_registry->ragdolls;
-    rag.erase(std::remove(rag.begin(), rag.end(), this), rag.end());
-  }
-  (void)keep_state;
+  pi->flags &= ~physical_interface::flag_ragdoll_protected;
+  if (g_registry == nullptr) return;
+  auto& rag = g_registry->ragdolls;
+  rag.erase(std::remove(rag.begin(), rag.end(), pi), rag.end());
 }
 
 // ---- the entity model's services ----

@@ -161,12 +161,39 @@ struct physical_interface : public actor_interface {
   void update_dynamic_pendulum();
   void orient_to_pendulums();
 
-  // ---- prop and biped physics ----
-  // TODO(interfaces): the prop and ragdoll starts and stops with their
-  // options, eviction and the weapon trigger; these only switch the state
-  // that exists (record, ragdoll, driver, pendulum constraints).
+  // ---- prop and biped physics, forces (physical_interface_props.cpp) ----
+  // Hands the owner to the physics world as a prop (a mesh or hull owner, or
+  // a conglomerate with members; nothing when automatic props are blocked).
+  // The options compose the physics world's mode word.
+  void start_prop_physics(const vector3d& velocity, float scalar, bool option_a, bool option_b, bool option_c,
+                          uint32_t extra);
+  // Destroys the prop record (the interface's, else the one the physics
+  // world keeps for the owner); without keep_state the interface ends
+  // disabled and motionless.
   void stop_prop_physics(bool keep_state);
+  // Starts the ragdoll (at most 16 run: the first unprotected one is
+  // evicted) and sets a biped driver, which takes the current velocity.
+  // True when the ragdoll runs afterwards.
+  bool start_biped_physics();
+  // The ragdoll's body-0 velocity goes back to the basic driver.
   void stop_biped_physics(bool keep_state);
+  // On: one double-sphere trigger around the owner that hits what a fast
+  // ragdoll runs into; off: the trigger removed.
+  void set_biped_physics_is_weapon(bool on, float inner_radius, float outer_radius);
+  // A velocity change through the driver; an upward push releases an AI
+  // actor's standing and carries the platform's horizontal velocity along.
+  // Unless forced, an inactive owner or one outside every region is left alone.
+  void apply_force(const vector3d& velocity_change, bool forced);
+  void apply_force_at_pos(const vector3d& force, bool forced, const vector3d& position, float scale);
+  // Removes the velocity along the direction (when moving that way, or
+  // forced); a direction shorter than 0.01 stops everything.
+  void cancel_velocity(const vector3d& direction, bool forced);
+  // The prop's first body or the ragdoll flies towards the point.
+  void set_ballistic_target(const vector3d& point);
+  // The per-frame body step of the physical job: last velocity, impact and
+  // limb decays, when simulation stops, the out-of-world clamp, the
+  // guidance controller and pendulum orientation, prop body gravity.
+  void update_body_physics(float dt);
 
   void set_bit(uint32_t bit, bool on) { flags = on ? (flags | bit) : (flags & ~bit); }
 
@@ -241,6 +268,10 @@ physical_interface_registry_lists* physical_interface_registry();
 recursive_lock& physical_interface_registry_lock();
 // A copy of the list in registration order (empty without).
 std::vector<physical_interface*> physical_interface_registry_copy();
+// The ragdoll list: adding a listed interface does nothing; removing one
+// clears its protection bit (4).
+void physical_interface_registry_add_ragdoll(physical_interface* pi);
+void physical_interface_registry_remove_ragdoll(physical_interface* pi);
 
 // The entity's physical interface, or null.
 physical_interface* find_physical_interface(const entity_base* e);
@@ -283,6 +314,8 @@ struct physical_ai_services {
   // 0 without an ai_core, 1 with one whose actor has a region, 2 with one
   // whose actor lacks a region (ai_core::actor_lacks_region).
   uint32_t (*ai_core_region_state)(const entity_base* e);
+  // ai_core::stop_locomotion of the actor's ai_core (a ragdoll starts).
+  void (*stop_locomotion)(entity_base* e);
 };
 extern service_table<physical_ai_services> physical_ai;
 
@@ -290,6 +323,10 @@ extern service_table<physical_ai_services> physical_ai;
 // without one); standing_interface_install_services answers it.
 struct physical_standing_services {
   uint32_t (*standing_flags)(const entity_base* e);
+  // The entity it stands on (get_standing_parent), null without.
+  entity_base* (*standing_parent)(entity_base* e);
+  // clear_standing and a null standing parent; nothing without an interface.
+  void (*release_standing)(entity_base* e);
 };
 extern service_table<physical_standing_services> physical_standing;
 

@@ -1,6 +1,9 @@
 #include "interfaces/physical/physical_interface_physics.h"
 
+#include "anim/als/als_frame_services.h"
+#include "anim/als/animation_logic_system.h"
 #include "anim/mocomp/mocomp_interfaces.h"
+#include "entity/actor/actor.h"
 #include "core/math/vector4.h"
 #include "interfaces/physical/physical_interface.h"
 #include "physics/game/ragdoll.h"
@@ -9,8 +12,9 @@ namespace {
 
 physical_interface* find_interface(entity_base* e) { return find_physical_interface(e); }
 
-// TODO(interfaces): stop the held prop with the largest age and release its
-// record and bodies.
+// TODO(interfaces): the damage interface's debris list holds the props the
+// physics may take back (the oldest one stopped and its record and body
+// released); until it exists there is none to evict.
 bool evict_oldest_held_prop() { return false; }
 
 vector4 gravity_vector(physical_interface* pi) {
@@ -25,6 +29,11 @@ phys_interface_services physical_interface_physics_services() {
   phys_interface_services s{};
   s.find = find_interface;
   s.is_prop_physics_running = [](physical_interface* pi) { return pi->is_prop_physics_running(); };
+  s.start_prop_physics = [](physical_interface* pi, const vector4& v, float spin, uint32_t a, uint32_t b, uint32_t c,
+                            uint32_t extra) {
+    pi->start_prop_physics(vector3d(v.x, v.y, v.z), spin, a != 0, b != 0, c != 0, extra);
+    return pi->is_prop_physics_running();
+  };
   s.evict_oldest = evict_oldest_held_prop;
   // Every frame of body physics the dynamic pendulums follow their anchors.
   s.apply_pendulums = [](physical_interface* pi, rigid_body*) { pi->update_dynamic_pendulum(); };
@@ -83,9 +92,40 @@ void physical_interface_install_mocomp_services() {
     pi->set_bit(mask, on);
     return true;
   };
-  // TODO(interfaces): cancel_velocity and get_biped_physics with the prop and
-  // ragdoll life cycle.
+  s.cancel_velocity = [](entity_base* e, vector3d d, bool forced) {
+    physical_interface* pi = find_physical_interface(e);
+    if (pi == nullptr) return false;
+    pi->cancel_velocity(d, forced);
+    return true;
+  };
+  // The compensator's biped is the physics area's ragdoll record
+  // (app/biped_physics_link.cpp reads it back).
+  s.get_biped_physics = [](entity_base* e) {
+    physical_interface* pi = find_physical_interface(e);
+    return pi != nullptr ? reinterpret_cast<biped_physics*>(pi->get_biped_physics()) : nullptr;
+  };
   mocomp_interfaces.install(s);
+}
+
+// The animation logic's physics questions of its owner.
+void physical_interface_install_als_services() {
+  als_owner_services s = als_owner();
+  s.has_physical_interface = [](actor* owner) { return find_physical_interface(owner) != nullptr; };
+  s.biped_physics_running = [](actor* owner) {
+    physical_interface* pi = find_physical_interface(owner);
+    return pi != nullptr && pi->get_biped_physics() != nullptr;
+  };
+  s.start_biped_physics = [](als::animation_logic_system* system, als::state_machine**, uint32_t, bool) {
+    if (system == nullptr) return;
+    if (physical_interface* pi = find_physical_interface(system->get_owner())) pi->start_biped_physics();
+  };
+  s.stop_biped_physics = [](actor* owner) {
+    if (physical_interface* pi = find_physical_interface(owner)) pi->stop_biped_physics(false);
+  };
+  s.cancel_velocity = [](actor* owner) {
+    if (physical_interface* pi = find_physical_interface(owner)) pi->cancel_velocity(vector3d(0, 0, 0), true);
+  };
+  als_owner.install(s);
 }
 
 void physical_interface_install_services() {
@@ -93,8 +133,22 @@ void physical_interface_install_services() {
   g_ragdoll_services.velocity = physical_interface_ragdoll_services().velocity;
   physical_interface_install_actor_services();
   physical_interface_install_mocomp_services();
+  physical_interface_install_als_services();
 }
 
-ragdoll* physical_interface_start_biped_physics(entity_base* entity) { return ragdoll_create(entity); }
+ragdoll* physical_interface_start_biped_physics(entity_base* entity) {
+  physical_interface* pi = find_physical_interface(entity);
+  if (pi == nullptr) return nullptr;
+  pi->start_biped_physics();
+  return pi->get_biped_physics();
+}
 
-void physical_interface_stop_biped_physics(ragdoll* r) { ragdoll_destroy(r); }
+void physical_interface_stop_biped_physics(ragdoll* r) {
+  if (r == nullptr) return;
+  recursive_lock_guard guard(&physical_interface_registry_lock());
+  physical_interface_registry_lists* reg = physical_interface_registry();
+  if (reg == nullptr) return;
+  const std::vector<physical_interface*> running = reg->ragdolls;
+  for (physical_interface* pi : running)
+    if (pi->ragdoll_ == r) pi->stop_biped_physics(false);
+}

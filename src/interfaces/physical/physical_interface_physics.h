@@ -7,9 +7,8 @@
 #include "physics/game/ragdoll.h"
 
 // The answers of the physical interfaces to the physics frame.
-// TODO(interfaces): starting an interface's prop physics with its own
-// options and evicting the oldest held prop answer nothing until the prop
-// and ragdoll life cycle is built.
+// TODO(interfaces): evicting the oldest held prop answers nothing until the
+// damage debris list keeps its held props.
 phys_interface_services physical_interface_physics_services();
 // The answers to the ragdolls: the interface's velocity.
 // TODO(interfaces): the pendulum set-up and the sub-step limit.
@@ -20,11 +19,14 @@ void physical_interface_install_services();
 // The motion compensators' physical questions (velocity, the enabled bit,
 // the flag word), installed over what is in force.
 void physical_interface_install_mocomp_services();
+// The animation logic's physics questions (interface present, biped running,
+// biped start and stop, velocity cancel), installed over what is in force.
+void physical_interface_install_als_services();
 
-// The start and stop of an entity's biped physics: the ragdoll the start
-// builds (null when it is refused, and the animation keeps the actor) and
-// the stop that releases it. TODO(interfaces): the interface's biped flag
-// 0x80000 and ragdoll record, and the calls from its driver.
+// The start and stop of an entity's biped physics through its physical
+// interface: the ragdoll the start runs (null without an interface or when
+// it is refused, and the animation keeps the actor) and the stop of the
+// interface whose ragdoll it is.
 struct ragdoll;
 ragdoll* physical_interface_start_biped_physics(entity_base* entity);
 void physical_interface_stop_biped_physics(ragdoll* r);

@@ -44,10 +44,7 @@ void guidance_system::launch(const vector3d& direction, float speed) {
     pi->set_velocity(vector3d(0.0f, 0.0f, 0.0f));
     pi->last_velocity = vector3d(0.0f, 0.0f, 0.0f);
     pi->pending_velocity_change = vector3d(0.0f, 0.0f, 0.0f);
-    // TODO(interfaces): physical_interface::apply_force (flag 1); the
-    // driver's velocity change is its basic-driver path.
-    pi->driver->add_velocity_change(
-        pi, vector3d(direction.x * speed, direction.y * speed, direction.z * speed));
+    pi->apply_force(vector3d(direction.x * speed, direction.y * speed, direction.z * speed), true);
   }
   // TODO(world): entity_base::deactivate of the projectile.
   stub_call("guidance_system::launch", vector_text(direction) + " " + stub_arg(speed));

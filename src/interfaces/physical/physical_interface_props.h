@@ -1,0 +1,46 @@
+// Props, ragdolls and pushes of the physical interface: the bodies of its
+// start/stop operations, the forces the game applies to entities, and the
+// tests on an object that keeps its own prop record beside its owner. The
+// operations themselves are declared with the interface
+// (physical_interface.h).
+#pragma once
+
+#include <cstdint>
+
+#include "core/base/service_table.h"
+#include "entity/events/event_callback.h"
+
+class entity_base;
+struct phys_entity_record;
+struct physical_interface;
+
+// Ragdolls running at once; a 17th evicts the first unprotected one.
+inline constexpr uint32_t physical_ragdoll_limit = 16;
+
+// What the interface asks of the game areas above it for its ragdolls: the
+// weapons' collision reaction of a running ragdoll, the double-sphere trigger
+// of the biped-physics-is-weapon switch (its class lives with the world
+// objects) and the game clock's frame time. Defaults: the reactions do
+// nothing, no trigger is made, frame time 0.
+struct physical_ragdoll_services {
+  // The code callback of "COLLIDE_RAGDOLL" on a ragdoll's owner.
+  event_callback_function ragdoll_collided;
+  // The code callback of "ENTER" on the weapon trigger: an actor entering
+  // while the ragdoll moves faster than 5 is hit.
+  event_callback_function weapon_trigger_entered;
+  // A double-sphere trigger entity (unique id from its class name) attached
+  // to the owner with the two radii and switched on; its handle, 0 when none
+  // could be made.
+  uint32_t (*create_weapon_trigger)(entity_base* owner, float inner_radius, float outer_radius);
+  // Deletes the trigger entity of a live handle.
+  void (*delete_weapon_trigger)(uint32_t handle);
+  // The game clock's frame time in seconds.
+  float (*frame_seconds)();
+};
+extern service_table<physical_ragdoll_services> physical_ragdolls;
+
+// An object with its own prop record (null when it has none) beside its
+// owner: whether it is at rest, and whether it may be used (visible,
+// not suspended, alive, and settled when it has a body).
+bool physics_holder_is_settled(entity_base* owner, const phys_entity_record* record);
+bool physics_holder_is_usable(entity_base* owner, const phys_entity_record* record);

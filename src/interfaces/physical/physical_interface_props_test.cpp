@@ -1,0 +1,424 @@
+#include "interfaces/physical/physical_interface_props.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "entity/actor/actor.h"
+#include "entity/model/entity_math.h"
+#include "entity/model/entity_test_support.h"
+#include "interfaces/physical/physical_interface.h"
+#include "interfaces/physical/physical_interface_driver.h"
+#include "physics/game/physics_world.h"
+#include "physics/game/prop_scene_test_support.h"
+
+namespace {
+
+// ---- props on the real physics world ----
+
+// One hull crate over a roof and one capsule actor in a street, nothing
+// started; the crate's interface stands beside it (the scene takes its
+// entities apart without their destructors).
+class PropPhysics : public ::testing::Test {
+ protected:
+  static prop_scene::desc one_crate() {
+    prop_scene::desc d;
+    d.crates = 1;
+    d.capsule_actors = 1;
+    d.start = false;
+    return d;
+  }
+  void SetUp() override {
+    ASSERT_TRUE(scene.ok());
+    crate = scene.crates[0];
+    pi.set_owner(crate);
+  }
+  prop_scene::scene scene{one_crate()};
+  actor* crate = nullptr;
+  physical_interface pi;
+};
+
+TEST_F(PropPhysics, StartTwiceReusesTheRecordAndStopLeavesItDisabledAndStill) {
+  // The switch to the prop driver hands the interface's velocity to the
+  // body, over the start's own.
+  pi.set_velocity(vector3d(2, 0, 0));
+  pi.start_prop_physics(vector3d(0, 9, 0), 0.0f, false, true, true, 0);
+  phys_entity_record* record = pi.prop_record;
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(phys_entity_map_find(crate), record);
+  EXPECT_EQ(record->mode, 1u) << "option b alone, option c on: release at rest";
+  EXPECT_EQ(pi.driver, physical_interface_driver_prop::instance());
+  EXPECT_TRUE(pi.flags & physical_interface::flag_enabled);
+  EXPECT_TRUE(pi.flags & physical_interface::flag_prop_started);
+  EXPECT_TRUE(pi.flags & physical_interface::flag_gravity);
+  vector3d v;
+  pi.get_velocity(v);
+  EXPECT_FLOAT_EQ(v.x, 2.0f) << "the first body moves on as the interface did";
+  EXPECT_FLOAT_EQ(v.y, 0.0f);
+
+  // The second start is the physics world's record again, its mode the new
+  // options; the driver is not switched (its velocity hand-over would reset
+  // the body's velocity).
+  rigid_body* body = record->first->body;
+  body->velocity = vector4(0, 7, 0, 0);
+  pi.start_prop_physics(vector3d(0, 0, 0), 0.0f, true, true, false, 0);
+  EXPECT_EQ(pi.prop_record, record);
+  EXPECT_EQ(record->mode, 13u | 16u) << "options a and b, option c off";
+  pi.get_velocity(v);
+  EXPECT_FLOAT_EQ(v.y, 7.0f);
+
+  pi.stop_prop_physics(false);
+  EXPECT_EQ(pi.prop_record, nullptr);
+  EXPECT_EQ(phys_entity_map_find(crate), nullptr);
+  EXPECT_EQ(pi.driver, physical_interface_driver_basic::instance());
+  EXPECT_FALSE(pi.flags & physical_interface::flag_enabled);
+  EXPECT_FALSE(pi.flags & physical_interface::flag_prop_started);
+  pi.get_velocity(v);
+  EXPECT_EQ(v.x, 0.0f);
+  EXPECT_EQ(v.y, 0.0f);
+  EXPECT_EQ(v.z, 0.0f);
+}
+
+TEST_F(PropPhysics, OptionsComposeTheModeWord) {
+  const struct {
+    bool a, b, c, prop_options;
+    uint32_t mode;
+  } cases[] = {
+      {false, false, true, false, 0u},   {true, false, true, false, 12u},      {false, true, true, false, 1u},
+      {true, true, true, false, 13u},    {false, false, false, false, 16u},    {false, true, true, true, 1u | 16u | 32u | 64u},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    pi.set_bit(physical_interface::flag_prop_options, c.prop_options);
+    pi.start_prop_physics(vector3d(0, 0, 0), 0.0f, c.a, c.b, c.c, 0);
+    ASSERT_NE(pi.prop_record, nullptr);
+    EXPECT_EQ(pi.prop_record->mode, c.mode);
+    pi.stop_prop_physics(true);
+  }
+}
+
+TEST_F(PropPhysics, OwnersThatCannotBecomePropsAreLeftAlone) {
+  // A capsule actor that is no conglomerate.
+  physical_interface capsule_pi;
+  capsule_pi.set_owner(scene.capsules[0]);
+  const uint32_t before = capsule_pi.flags;
+  capsule_pi.start_prop_physics(vector3d(1, 0, 0), 0.0f, false, true, true, 0);
+  EXPECT_EQ(capsule_pi.prop_record, nullptr);
+  EXPECT_EQ(phys_entity_map_find(scene.capsules[0]), nullptr);
+  EXPECT_EQ(capsule_pi.flags, before);
+  EXPECT_EQ(capsule_pi.driver, physical_interface_driver_basic::instance());
+
+  // Automatic props blocked (bit 22).
+  pi.flags |= physical_interface::flag_auto_prop_blocked;
+  const uint32_t crate_before = pi.flags;
+  pi.start_prop_physics(vector3d(1, 0, 0), 0.0f, false, true, true, 0);
+  EXPECT_EQ(pi.prop_record, nullptr);
+  EXPECT_EQ(phys_entity_map_find(crate), nullptr);
+  EXPECT_EQ(pi.flags, crate_before);
+}
+
+TEST_F(PropPhysics, StopWithoutStartDestroysThePhysicsWorldsRecordAndKeepsTheDriver) {
+  const vector4 still(0, 0, 0, 0);
+  ASSERT_NE(phys_entity_start(crate, 3, &still, 0.0f, nullptr), nullptr);
+  pi.stop_prop_physics(true);
+  EXPECT_EQ(phys_entity_map_find(crate), nullptr);
+  EXPECT_EQ(g_phys_entity_records.count(), 0);
+  EXPECT_EQ(pi.driver, physical_interface_driver_basic::instance());
+  // And with nothing anywhere it does nothing at all.
+  pi.stop_prop_physics(true);
+  EXPECT_EQ(pi.prop_record, nullptr);
+}
+
+TEST_F(PropPhysics, TheHolderTests) {
+  EXPECT_TRUE(physics_holder_is_settled(crate, nullptr)) << "no body: settled";
+  const vector4 moving(0, -3, 0, 0);
+  phys_entity_record* record = phys_entity_start(crate, 1, &moving, 0.0f, nullptr);
+  ASSERT_NE(record, nullptr);
+  ASSERT_TRUE(crate->flags2 & entity_flags2_has_body);
+  EXPECT_FALSE(physics_holder_is_settled(crate, record)) << "a falling body is not at rest";
+  EXPECT_FALSE(physics_holder_is_settled(crate, nullptr)) << "a body of no interface's";
+  EXPECT_FALSE(physics_holder_is_usable(crate, record));
+  record->first->body->flags |= rigid_body_stable;
+  EXPECT_TRUE(physics_holder_is_settled(crate, record));
+  EXPECT_TRUE(physics_holder_is_usable(crate, record));
+  crate->flags2 |= entity_base::flags2_suspended;
+  EXPECT_FALSE(physics_holder_is_usable(crate, record)) << "suspended";
+  crate->flags2 &= ~entity_base::flags2_suspended;
+  phys_entity_record_destroy(record);
+}
+
+// ---- ragdolls, forces and the body step (no skeletons: a start is refused
+// by the physics, as for any owner it cannot build) ----
+
+class PhysicalProps : public entity_test::world_fixture {
+ protected:
+  void SetUp() override {
+    world_fixture::SetUp();
+    owner = add_actor();
+    pi = create_physical_interface_on_demand(owner);
+    pi->mass = 1.0f;  // the basic driver takes velocity changes of bodies with mass
+  }
+  void TearDown() override {
+    for (auto& a : actors) entity_test::remove_entity(&place, a.get());
+    actors.clear();
+    world_fixture::TearDown();
+  }
+  actor* add_actor() {
+    actors.push_back(std::make_unique<actor>(string_hash("body"), 0));
+    actor* a = actors.back().get();
+    a->flags |= entity_base::flag_visible;
+    entity_test::add_entity(&place, a);
+    return a;
+  }
+  // An interface counted as running a ragdoll.
+  physical_interface* running_ragdoll(bool protect) {
+    physical_interface* p = create_physical_interface_on_demand(add_actor());
+    p->flags |= physical_interface::flag_biped_running;
+    physical_interface_registry_add_ragdoll(p);
+    if (protect) p->flags |= physical_interface::flag_ragdoll_protected;
+    return p;
+  }
+  region place;
+  std::vector<std::unique_ptr<actor>> actors;
+  actor* owner = nullptr;
+  physical_interface* pi = nullptr;
+};
+
+TEST_F(PhysicalProps, ASeventeenthRagdollEvictsTheFirstUnprotectedOne) {
+  std::vector<physical_interface*> running;
+  for (int i = 0; i < 16; ++i) running.push_back(running_ragdoll(i < 2));
+  ASSERT_EQ(physical_interface_registry()->ragdolls.size(), 16u);
+  pi->set_velocity(vector3d(1, 2, 3));
+  pi->start_biped_physics();
+  const auto& list = physical_interface_registry()->ragdolls;
+  EXPECT_EQ(list.size(), 15u) << "the third stopped; this owner is no skeleton, so none started";
+  EXPECT_FALSE(running[2]->flags & physical_interface::flag_biped_running);
+  EXPECT_EQ(std::find(list.begin(), list.end(), running[2]), list.end());
+  for (int i : {0, 1, 3, 15}) EXPECT_TRUE(running[i]->flags & physical_interface::flag_biped_running) << i;
+  // The start still sets a biped driver (the velocity goes to it).
+  EXPECT_TRUE(pi->driver->owns_velocity());
+
+  // All sixteen protected: nothing is evicted.
+  running[2]->flags |= physical_interface::flag_biped_running;
+  physical_interface_registry_add_ragdoll(running[2]);
+  for (physical_interface* p : running) p->flags |= physical_interface::flag_ragdoll_protected;
+  physical_interface* late = create_physical_interface_on_demand(add_actor());
+  late->start_biped_physics();
+  EXPECT_EQ(list.size(), 16u);
+  for (physical_interface* p : running) EXPECT_TRUE(p->flags & physical_interface::flag_biped_running);
+
+  // Removal from the list clears the protection; a second add does nothing.
+  physical_interface_registry_add_ragdoll(running[0]);
+  EXPECT_EQ(list.size(), 16u);
+  physical_interface_registry_remove_ragdoll(running[0]);
+  EXPECT_FALSE(running[0]->flags & physical_interface::flag_ragdoll_protected);
+  for (physical_interface* p : running) p->stop_biped_physics(true);
+  pi->stop_biped_physics(true);
+  late->stop_biped_physics(true);
+  EXPECT_EQ(pi->driver, physical_interface_driver_basic::instance());
+}
+
+TEST_F(PhysicalProps, BipedPhysicsNotAllowedIsIgnored) {
+  pi->set_allow_biped_physics(false);
+  EXPECT_FALSE(pi->start_biped_physics());
+  EXPECT_EQ(pi->driver, physical_interface_driver_basic::instance());
+}
+
+// The weapon trigger as the world makes it: a counted entity.
+struct trigger_world {
+  static inline int made = 0;
+  static inline int deleted = 0;
+  static inline std::vector<std::unique_ptr<entity>> triggers;
+};
+
+TEST_F(PhysicalProps, TheWeaponTriggerIsMadeOnceAndGoesWithTheRagdoll) {
+  trigger_world::made = trigger_world::deleted = 0;
+  physical_ragdoll_services s{};
+  s.create_weapon_trigger = [](entity_base*, float inner, float outer) -> uint32_t {
+    EXPECT_EQ(inner, 1.5f);
+    EXPECT_EQ(outer, 3.0f);
+    ++trigger_world::made;
+    trigger_world::triggers.push_back(std::make_unique<entity>(string_hash("double_sphere_trigger"), 0));
+    return trigger_world::triggers.back()->handle;
+  };
+  s.delete_weapon_trigger = [](uint32_t handle) {
+    ++trigger_world::deleted;
+    for (auto& t : trigger_world::triggers)
+      if (t && t->handle == handle) t.reset();
+  };
+  scoped_install<physical_ragdoll_services> fake(physical_ragdolls, s);
+  pi->set_biped_physics_is_weapon(true, 1.5f, 3.0f);
+  pi->set_biped_physics_is_weapon(true, 1.5f, 3.0f);
+  EXPECT_EQ(trigger_world::made, 1);
+  EXPECT_NE(pi->weapon_trigger, 0u);
+  EXPECT_NE(pi->weapon_trigger_callback.callback_id, 0u);
+
+  // Stopping the ragdoll removes it.
+  pi->flags |= physical_interface::flag_biped_running;
+  physical_interface_registry_add_ragdoll(pi);
+  pi->stop_biped_physics(false);
+  EXPECT_EQ(trigger_world::deleted, 1);
+  EXPECT_EQ(pi->weapon_trigger, 0u);
+  EXPECT_EQ(pi->weapon_trigger_callback.callback_id, 0u);
+
+  // A stale handle counts as no trigger: a new one is made.
+  pi->set_biped_physics_is_weapon(true, 1.5f, 3.0f);
+  trigger_world::triggers.clear();
+  pi->set_biped_physics_is_weapon(true, 1.5f, 3.0f);
+  EXPECT_EQ(trigger_world::made, 3);
+  pi->set_biped_physics_is_weapon(false, 0.0f, 0.0f);
+  trigger_world::triggers.clear();
+}
+
+// ---- pushes ----
+
+struct stand_world {
+  static inline entity_base* parent = nullptr;
+  static inline int released = 0;
+};
+
+TEST_F(PhysicalProps, AnUpwardPushCarriesThePlatformAndReleasesStanding) {
+  actor* platform = add_actor();
+  physical_interface* platform_pi = create_physical_interface_on_demand(platform);
+  platform_pi->set_velocity(vector3d(3, 1, 4));
+  physical_standing_services st{};
+  st.standing_parent = [](entity_base*) { return stand_world::parent; };
+  st.release_standing = [](entity_base*) { ++stand_world::released; };
+  scoped_install<physical_standing_services> standing(physical_standing, st);
+  physical_ai_services ai{};
+  ai.ai_core_region_state = [](const entity_base*) { return 1u; };
+  scoped_install<physical_ai_services> with_ai(physical_ai, ai);
+
+  const struct {
+    const char* name;
+    vector3d push;
+    vector3d pending;
+    int released;
+  } cases[] = {
+      {"up: the platform's x and z come along", vector3d(0, 5, 0), vector3d(3, 5, 4), 1},
+      {"down: still standing", vector3d(0, -5, 0), vector3d(0, -5, 0), 0},
+      {"sideways: still standing", vector3d(2, 0, 0), vector3d(2, 0, 0), 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    stand_world::parent = platform;
+    stand_world::released = 0;
+    pi->pending_velocity_change = vector3d(0, 0, 0);
+    pi->rest_timer = 1.0f;
+    pi->apply_force(c.push, false);
+    EXPECT_FLOAT_EQ(pi->pending_velocity_change.x, c.pending.x);
+    EXPECT_FLOAT_EQ(pi->pending_velocity_change.y, c.pending.y);
+    EXPECT_FLOAT_EQ(pi->pending_velocity_change.z, c.pending.z);
+    EXPECT_EQ(stand_world::released, c.released);
+    EXPECT_EQ(pi->rest_timer, 0.0f);
+  }
+  stand_world::parent = nullptr;
+}
+
+TEST_F(PhysicalProps, APushOutsideEveryRegionNeedsForce) {
+  entity_test::remove_entity(&place, owner);
+  pi->apply_force(vector3d(0, 0, 2), false);
+  EXPECT_EQ(pi->pending_velocity_change.z, 0.0f);
+  pi->apply_force(vector3d(0, 0, 2), true);
+  EXPECT_EQ(pi->pending_velocity_change.z, 2.0f);
+  entity_test::add_entity(&place, owner);
+  owner->flags |= entity_base::flag_in_limbo;
+  pi->apply_force(vector3d(0, 0, 2), false);
+  EXPECT_EQ(pi->pending_velocity_change.z, 2.0f) << "inactive owner";
+  owner->flags &= ~entity_base::flag_in_limbo;
+}
+
+TEST_F(PhysicalProps, CancelVelocity) {
+  const struct {
+    const char* name;
+    vector3d v, pending, d;
+    bool forced;
+    vector3d v_out, pending_out;
+  } cases[] = {
+      {"moving up, cancelled downward: kept", vector3d(1, 3, 0), vector3d(0, 2, 0), vector3d(0, -1, 0), false,
+       vector3d(1, 3, 0), vector3d(0, 2, 0)},
+      {"forced: the upward part goes", vector3d(1, 3, 0), vector3d(0, 2, 0), vector3d(0, -1, 0), true,
+       vector3d(1, 0, 0), vector3d(0, 0, 0)},
+      {"moving along: removed", vector3d(1, 3, 0), vector3d(0, 2, 0), vector3d(0, 10, 0), false, vector3d(1, 0, 0),
+       vector3d(0, 0, 0)},
+      {"the zero vector stops everything", vector3d(1, 3, 0), vector3d(0, 2, 0), vector3d(0, 0, 0), false,
+       vector3d(0, 0, 0), vector3d(0, 0, 0)},
+      {"shorter than 0.01 stops everything", vector3d(1, 3, 0), vector3d(0, 2, 0), vector3d(0.009f, 0, 0), false,
+       vector3d(0, 0, 0), vector3d(0, 0, 0)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    pi->set_velocity(c.v);
+    pi->pending_velocity_change = c.pending;
+    pi->angular_velocity = vector3d(1, 1, 1);
+    pi->cancel_velocity(c.d, c.forced);
+    vector3d v;
+    pi->get_velocity(v);
+    EXPECT_NEAR(v.x, c.v_out.x, 1e-6f);
+    EXPECT_NEAR(v.y, c.v_out.y, 1e-6f);
+    EXPECT_NEAR(v.z, c.v_out.z, 1e-6f);
+    EXPECT_NEAR(pi->pending_velocity_change.y, c.pending_out.y, 1e-6f);
+    EXPECT_EQ(pi->angular_velocity.x, 0.0f) << "the spin always stops";
+  }
+}
+
+// ---- the body step ----
+
+TEST_F(PhysicalProps, ImpactValuesAreHeldThenHalvedEveryHalfLife) {
+  owner->world_po->set_identity();
+  pi->impact_value = 1.0f;
+  pi->impact_hold_time = 0.25f;
+  pi->impact_half_life = 0.5f;
+  pi->update_body_physics(0.25f);
+  EXPECT_FLOAT_EQ(pi->impact_value, 1.0f) << "held";
+  pi->update_body_physics(0.5f);
+  EXPECT_NEAR(pi->impact_value, 0.5f, 1e-6f);
+  pi->update_body_physics(0.5f);
+  EXPECT_NEAR(pi->impact_value, 0.25f, 1e-6f);
+  pi->update_body_physics(0.5f);
+  EXPECT_EQ(pi->impact_value, 0.0f) << "below 0.2 it is gone";
+  // A half-life of 0 ends it at once (no 0/0).
+  pi->impact_value = 1.0f;
+  pi->impact_half_life = 0.0f;
+  pi->update_body_physics(0.0f);
+  EXPECT_EQ(pi->impact_value, 0.0f);
+}
+
+TEST_F(PhysicalProps, AnOwnerBelowTheWorldIsHeldAtMinus999AndStopped) {
+  po_set_position(*owner->world_po, vector3d(4, -1001, 5));
+  pi->set_physics_enabled(true);
+  pi->set_velocity(vector3d(0, -30, 0));
+  pi->update_body_physics(0.1f);
+  const vector3d p = po_position(*owner->world_po);
+  EXPECT_EQ(p.x, 4.0f);
+  EXPECT_EQ(p.y, -999.0f);
+  EXPECT_EQ(p.z, 5.0f);
+  vector3d v;
+  pi->get_velocity(v);
+  EXPECT_EQ(v.y, 0.0f);
+  EXPECT_FLOAT_EQ(pi->last_velocity.y, -30.0f) << "the last velocity is the frame's first read";
+}
+
+TEST_F(PhysicalProps, SimulationStopsForAnimationDrivenOwnersUnlessAllowed) {
+  po_set_position(*owner->world_po, vector3d(0, 0, 0));
+  pi->set_physics_enabled(true);
+  pi->flags |= physical_interface::flag_has_bounced;
+  owner->flags2 |= entity_base::flags2_animation_driven;
+  pi->set_velocity(vector3d(0, 5, 0));
+  pi->update_body_physics(0.1f);
+  vector3d v;
+  pi->get_velocity(v);
+  EXPECT_EQ(v.y, 0.0f) << "cancelled";
+  EXPECT_TRUE(pi->flags & physical_interface::flag_has_bounced) << "nothing else ran";
+
+  pi->flags |= physical_interface::flag_run_when_animation_driven;
+  pi->set_velocity(vector3d(0, 5, 0));
+  pi->update_body_physics(0.1f);
+  pi->get_velocity(v);
+  EXPECT_EQ(v.y, 5.0f);
+  EXPECT_FALSE(pi->flags & physical_interface::flag_has_bounced) << "the driver's frame clears it";
+  owner->flags2 &= ~entity_base::flags2_animation_driven;
+}
+
+}  // namespace
