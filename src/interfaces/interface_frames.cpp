@@ -18,7 +18,10 @@ void physical_interfaces_frame_advance(float dt) {
   frame_trace("physical_interfaces_frame_advance", dt);
   physical_interface_frame_update(dt);
 }
-void standing_interfaces_frame_advance(float dt) { frame_trace("standing_interfaces_frame_advance", dt); }
+void standing_interfaces_frame_advance(float dt) {
+  frame_trace("standing_interfaces_frame_advance", dt);
+  standing_interface_frame_update(dt);
+}
 void sound_emitters_frame_advance(float dt) { frame_trace("sound_emitters_frame_advance", dt); }
 void sound_requests_frame_advance(float dt) { frame_trace("sound_requests_frame_advance", dt); }
 

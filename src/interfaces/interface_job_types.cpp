@@ -2,6 +2,6 @@
 
 #include "interfaces/physical/physical_interface_frame.h"
 
-job_type standing_job_type{"standing_jqCallback", nullptr};
+job_type standing_job_type{"standing_jqCallback", standing_jqCallback};
 job_type damage_interface_job_type{"damage_interface_jqCallback", nullptr};
 job_type physical_interface_job_type{"physical_interface_jqCallback", physical_interface_jqCallback};

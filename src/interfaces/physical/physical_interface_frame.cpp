@@ -116,10 +116,7 @@ void run_physical_range(uint32_t begin, uint32_t end) {
   for (uint32_t i = begin; i < end; ++i) advance_rest_timer(pis[i], steps[i]);
   for (uint32_t i = begin; i < end; ++i) {
     physical_bounce_batch_scope order(i);
-    // TODO(interfaces): the body-physics step of the frame (last velocity,
-    // impact and limb decays, out-of-world clamp, guidance, pendulum
-    // orientation, prop gravity) — physical_interface::update_body_physics.
-    (void)steps[i];
+    pis[i]->update_body_physics(steps[i]);
   }
   for (uint32_t i = begin; i < end; ++i) {
     if ((pis[i]->flags & physical_interface::flag_biped_running) == 0) continue;

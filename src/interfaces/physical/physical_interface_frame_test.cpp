@@ -15,6 +15,7 @@
 #include "interfaces/interface_job_types.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/physical/physical_interface_driver.h"
+#include "interfaces/standing/standing_interface.h"
 
 namespace {
 
@@ -185,6 +186,44 @@ TEST_F(PhysicalFrame, SerialAndParallelBatchesAreBitIdentical) {
   const std::vector<uint32_t> parallel = run_bodies(true);
   ASSERT_EQ(serial.size(), parallel.size());
   EXPECT_EQ(std::memcmp(serial.data(), parallel.data(), serial.size() * 4), 0);
+}
+
+// The standing batch runs the frame job of the interfaces it wants only (a
+// hold timer counts down in each managed one), as jobs or in order alike.
+TEST_F(PhysicalFrame, TheStandingBatchManagesTheInterfacesItWants) {
+  for (bool parallel : {false, true}) {
+    if (parallel) {
+      jq_init();
+      jq_set_job_capacity(256);
+      jq_set_job_type_capacity(8);
+      jq_set_worker_count(3);
+      standing_job_type.register_type();
+    }
+    const bool saved = jobs_enabled;
+    jobs_enabled = parallel;
+    std::vector<standing_interface*> sis;
+    for (int i = 0; i < 12; ++i) {
+      add_body(vector3d(float(i), 50, 0), vector3d(0, 0, 0), i % 3 != 0);  // every third has no region
+      standing_interface* si = create_standing_interface_on_demand(actors.back().get());
+      si->set_num(string_hash("ALLOW_MANAGE_STANDING"), 1.0f, 0);
+      if (i == 4) si->set_num(string_hash("ALLOW_MANAGE_STANDING"), 0.0f, 0);
+      si->set_hold_timer(1.0f);
+      sis.push_back(si);
+    }
+    standing_interface_frame_update(0.25f);
+    for (int i = 0; i < 12; ++i) {
+      const bool wanted = i % 3 != 0 && i != 4;
+      EXPECT_FLOAT_EQ(sis[i]->hold_timer, wanted ? 0.75f : 1.0f) << i << (parallel ? " parallel" : " serial");
+    }
+    jobs_enabled = saved;
+    for (auto& a : actors) entity_test::remove_entity(&place, a.get());
+    actors.clear();
+    if (parallel) {
+      standing_job_type.unregister_type();
+      jq_stop();
+      jq_shutdown();
+    }
+  }
 }
 
 }  // namespace
