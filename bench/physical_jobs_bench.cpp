@@ -15,6 +15,7 @@
 
 #include "bench_ratio.h"
 #include "core/base/process_flags.h"
+#include "core/jobs/job_batch.h"
 #include "core/jobs/job_queue.h"
 #include "core/jobs/job_section.h"
 #include "core/memory/frame_scratch.h"

@@ -3,6 +3,8 @@
 #include "core/base/process_flags.h"
 #include "core/jobs/job_section.h"
 
+int32_t jq_thread_count() { return jq_worker_count() + 1; }
+
 job_batch::job_batch(job_type& t)
     : type(t), parallel(jobs_enabled && t.registered() && jq_no_section_open()), open(true) {
   if (!parallel) return;

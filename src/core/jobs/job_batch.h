@@ -8,6 +8,10 @@
 
 #include "core/jobs/job_type.h"
 
+// The threads that run a batch's jobs: the workers and the thread that waits
+// for them. Batches size their jobs by it.
+int32_t jq_thread_count();
+
 struct job_batch {
   explicit job_batch(job_type& type);
   ~job_batch() { finish(); }

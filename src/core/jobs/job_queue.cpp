@@ -904,7 +904,6 @@ jq_worker* jq_find_worker(int32_t worker_id) {
 }
 
 int32_t jq_worker_count() { return g_jq.worker_count; }
-int32_t jq_thread_count() { return g_jq.worker_count + 1; }
 
 void jq_stop() {
   if (g_jq.worker_count <= 0) return;

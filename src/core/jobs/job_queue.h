@@ -95,9 +95,6 @@ bool jq_hold_worker(int32_t worker_id);
 void jq_release_worker(int32_t worker_id);
 jq_worker* jq_find_worker(int32_t worker_id);
 int32_t jq_worker_count();
-// The threads that run a batch's jobs: the workers and the thread that waits
-// for them. Batches size their jobs by it.
-int32_t jq_thread_count();
 
 // Names a thread for the debugger; -1 names the calling thread.
 void jq_set_thread_name(uint32_t thread_id, const char* name);

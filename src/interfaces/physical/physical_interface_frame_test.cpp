@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <future>
 #include <memory>
 #include <vector>
 
@@ -10,16 +12,44 @@
 #include "core/jobs/job_queue.h"
 #include "core/memory/frame_scratch.h"
 #include "entity/actor/actor.h"
+#include "entity/events/event_registry.h"
 #include "entity/model/entity_math.h"
 #include "entity/model/entity_test_support.h"
 #include "interfaces/interface_job_types.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/physical/physical_interface_driver.h"
+#include "interfaces/physical/physical_interface_props.h"
 #include "interfaces/standing/standing_interface.h"
+#include "physics/collision/query_test_support.h"
 
 namespace {
 
 constexpr uint32_t physics_active = 0x40;
+
+// The job queue with three workers and the type registered, or (off) the
+// queue left alone and jobs switched off: a batch then runs serially.
+struct job_queue_scope {
+  job_queue_scope(job_type& t, bool on) : type(t), parallel(on), saved(jobs_enabled) {
+    if (parallel) {
+      jq_init();
+      jq_set_job_capacity(256);
+      jq_set_job_type_capacity(8);
+      jq_set_worker_count(3);
+      type.register_type();
+    }
+    jobs_enabled = parallel;
+  }
+  ~job_queue_scope() {
+    jobs_enabled = saved;
+    if (!parallel) return;
+    type.unregister_type();
+    jq_stop();
+    jq_shutdown();
+  }
+  job_type& type;
+  bool parallel;
+  bool saved;
+};
 
 TEST(PhysicalJobRanges, AtMostTenAnInterfaceRangeAndTheRestLast) {
   using r = physical_job_range;
@@ -130,18 +160,27 @@ TEST_F(PhysicalFrame, ArraysThatDoNotFitTheScratchComeFromTheHeapWithTheSameResu
   frame_scratch_reset();
 }
 
+// A ragdoll that starts or stops inside a job changes the ragdoll list from a
+// worker while the world thread holds the registry lock for the batch: the
+// list has its own lock, so the worker does not wait for the batch's end.
+TEST_F(PhysicalFrame, TheRagdollListIsReachableFromAWorkerWhileTheBatchHoldsTheRegistry) {
+  physical_interface* pi = add_body(vector3d(0, 10, 0), vector3d(0, 0, 0));
+  recursive_lock_guard batch(&physical_interface_registry_lock());
+  auto worker = std::async(std::launch::async, [pi] {
+    physical_interface_registry_add_ragdoll(pi);
+    const bool listed = physical_interface_registry()->ragdolls.size() == 1;
+    physical_interface_registry_remove_ragdoll(pi);
+    return listed;
+  });
+  ASSERT_EQ(worker.wait_for(std::chrono::seconds(10)), std::future_status::ready) << "the worker waits on the batch";
+  EXPECT_TRUE(worker.get());
+  EXPECT_TRUE(physical_interface_registry()->ragdolls.empty());
+}
+
 // The same bodies run for a number of frames, serially or as jobs on three
 // workers: the transforms and velocities come out bit for bit alike.
 std::vector<uint32_t> run_bodies(bool parallel) {
-  if (parallel) {
-    jq_init();
-    jq_set_job_capacity(256);
-    jq_set_job_type_capacity(8);
-    jq_set_worker_count(3);
-    physical_interface_job_type.register_type();
-  }
-  const bool saved = jobs_enabled;
-  jobs_enabled = parallel;
+  job_queue_scope queue(physical_interface_job_type, parallel);
   region place;
   std::vector<std::unique_ptr<actor>> bodies;
   for (int i = 0; i < 57; ++i) {
@@ -172,12 +211,6 @@ std::vector<uint32_t> run_bodies(bool parallel) {
     entity_test::remove_entity(&place, a.get());
   }
   bodies.clear();
-  jobs_enabled = saved;
-  if (parallel) {
-    physical_interface_job_type.unregister_type();
-    jq_stop();
-    jq_shutdown();
-  }
   return out;
 }
 
@@ -192,15 +225,7 @@ TEST_F(PhysicalFrame, SerialAndParallelBatchesAreBitIdentical) {
 // hold timer counts down in each managed one), as jobs or in order alike.
 TEST_F(PhysicalFrame, TheStandingBatchManagesTheInterfacesItWants) {
   for (bool parallel : {false, true}) {
-    if (parallel) {
-      jq_init();
-      jq_set_job_capacity(256);
-      jq_set_job_type_capacity(8);
-      jq_set_worker_count(3);
-      standing_job_type.register_type();
-    }
-    const bool saved = jobs_enabled;
-    jobs_enabled = parallel;
+    job_queue_scope queue(standing_job_type, parallel);
     std::vector<standing_interface*> sis;
     for (int i = 0; i < 12; ++i) {
       add_body(vector3d(float(i), 50, 0), vector3d(0, 0, 0), i % 3 != 0);  // every third has no region
@@ -215,15 +240,61 @@ TEST_F(PhysicalFrame, TheStandingBatchManagesTheInterfacesItWants) {
       const bool wanted = i % 3 != 0 && i != 4;
       EXPECT_FLOAT_EQ(sis[i]->hold_timer, wanted ? 0.75f : 1.0f) << i << (parallel ? " parallel" : " serial");
     }
-    jobs_enabled = saved;
     for (auto& a : actors) entity_test::remove_entity(&place, a.get());
     actors.clear();
-    if (parallel) {
-      standing_job_type.unregister_type();
-      jq_stop();
-      jq_shutdown();
-    }
   }
+}
+
+// Balls dropped on a roof of the test city in one batch on three workers:
+// their BOUNCED events come after the batch, in the order of the registry.
+class PhysicalFrameOverTheCity : public query_test::query_fixture {
+ protected:
+  void SetUp() override {
+    query_test::query_fixture::SetUp();
+    event_registry_setup();
+    physical_ai_services placed{};
+    placed.ai_core_region_state = [](const entity_base*) { return uint32_t(1); };  // placed by its AI
+    physical_ai.install(placed);
+  }
+  void TearDown() override {
+    balls.clear();
+    physical_ai.reset();
+    event_registry_shutdown();
+    query_test::query_fixture::TearDown();
+  }
+  std::vector<std::unique_ptr<actor>> balls;
+};
+
+TEST_F(PhysicalFrameOverTheCity, BouncesInAParallelBatchAreRaisedInRegistryOrder) {
+  static std::vector<uint32_t> order;
+  order.clear();
+  const city_building& b = city->building(city->centre_region(), 0);
+  const float roof = b.centre[1] + b.half_extents[1];
+  std::vector<uint32_t> expected;
+  for (int i = 0; i < 25; ++i) {
+    balls.push_back(std::make_unique<actor>(string_hash("ball"), entity_base::flag_visible));
+    actor* a = balls.back().get();
+    a->flags |= physics_active;
+    matrix4x4 po;
+    po.set_identity();
+    const float x = b.centre[0] - 0.5f * b.half_extents[0] + b.half_extents[0] * float(i) / 25.0f;
+    po_set_position(po, vector3d(x, roof + 0.5f, b.centre[2]));
+    a->set_rel_po(po);
+    physical_interface* pi = create_physical_interface_on_demand(a);
+    pi->set_physics_enabled(true);
+    pi->set_bouncy(true);
+    pi->set_velocity(vector3d(0, -10, 0));
+    add_event_callback(compute_string_hash("BOUNCED"), a->handle,
+                       [](event*, uint32_t recipient, uint32_t) { order.push_back(recipient); }, 0, false);
+    expected.push_back(a->handle);
+  }
+  {
+    job_queue_scope queue(physical_interface_job_type, true);
+    physical_interface_frame_update(0.1f);
+  }
+  EXPECT_EQ(physical_interface_last_batch().size(), 5u);  // 25 on four threads
+  EXPECT_EQ(order, expected);
+  EXPECT_EQ(physical_bounce_pending(), 0u);
 }
 
 }  // namespace
