@@ -18,6 +18,7 @@
 #include "app/world.h"
 #include "app/world_hero.h"
 #include "core/base/stub_log.h"
+#include "core/memory/frame_scratch.h"
 #include "entity/model/entity.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_frame_steps.h"
@@ -74,6 +75,7 @@ void world_frame_advance(world* w, float dt) {
   const world_clock& clock = w->clock;
   entity* hero = w->hero;
 
+  frame_scratch_reset();  // the frame's passes take their arrays afresh
   animation_step_done = false;  // 0
   mark("animation_step_done", 0.0f);
 

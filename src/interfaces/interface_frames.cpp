@@ -3,6 +3,7 @@
 #include "core/base/stub_log.h"
 #include "entity/interface_tables/generic_interface.h"
 #include "interfaces/effects/ise_interface.h"
+#include "interfaces/physical/physical_interface_frame.h"
 #include "interfaces/time/time_interface.h"
 
 void time_interfaces_frame_advance(float dt) {
@@ -13,8 +14,14 @@ void ise_interfaces_frame_advance(float dt) {
   frame_trace("ise_interfaces_frame_advance", dt);
   ise_interfaces_update_trails();
 }
-void physical_interfaces_frame_advance(float dt) { frame_trace("physical_interfaces_frame_advance", dt); }
-void standing_interfaces_frame_advance(float dt) { frame_trace("standing_interfaces_frame_advance", dt); }
+void physical_interfaces_frame_advance(float dt) {
+  frame_trace("physical_interfaces_frame_advance", dt);
+  physical_interface_frame_update(dt);
+}
+void standing_interfaces_frame_advance(float dt) {
+  frame_trace("standing_interfaces_frame_advance", dt);
+  standing_interface_frame_update(dt);
+}
 void sound_emitters_frame_advance(float dt) { frame_trace("sound_emitters_frame_advance", dt); }
 void sound_requests_frame_advance(float dt) { frame_trace("sound_requests_frame_advance", dt); }
 

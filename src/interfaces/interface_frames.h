@@ -2,9 +2,8 @@
 // The per-frame steps of the entity interfaces that the world frame runs,
 // each advancing every registered interface of its kind.
 //
-// TODO(entity): the interface registries these walk and the jobs the
-// physical and standing steps submit ("physical_interface_jqCallback",
-// "standing_jqCallback").
+// The physical and standing steps run as jobs ("physical_interface_jqCallback",
+// "standing_jqCallback"; physical/physical_interface_frame.h).
 
 class generic_interface;
 

@@ -1,7 +1,7 @@
 #pragma once
 // Job types of the standing, damage and physical interfaces.
 //
-// TODO(entity): the job callbacks and the interface frames that submit them.
+// TODO(interfaces): the damage job's callback and the frame that submits it.
 
 #include <cstdint>
 

@@ -3,8 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/base/process_flags.h"
-#include "core/jobs/job_section.h"
+#include "core/jobs/job_batch.h"
 #include "core/locks/recursive_lock.h"
 #include "core/math/matrix4x4.h"
 #include "entity/actor/actor.h"
@@ -61,16 +60,25 @@ void simple_rotators_job(jq_job* job) {
   turn(record, rotators_dt);
 }
 
+// First flag word: the actor's physics runs this frame (a turned actor, or
+// the conglomerate of a turned member, is woken so its motion step sees it).
+constexpr uint32_t physics_active = 0x40;
+
 // What follows a turn, on the world thread once every job is done: the
 // systems that follow moved things hear of it when the entity (or, for a
-// member, its conglomerate) has triggers of its own, and the visual bounds
-// and collision geometry catch up.
+// member, its conglomerate) has triggers of its own, the visual bounds and
+// collision geometry catch up and an actor's physics wakes.
 void mark_turned(entity_base* e) {
   if (e->is_member()) {
     entity_base* owner = e->get_conglom_owner();
     if (owner != nullptr) {
       if (owner->first_trigger != 0) entity_mark_moved(owner->handle);
-      if (owner->is_actor()) static_cast<actor*>(owner)->mark_visual_centre_stale(0);
+      if (owner->is_actor()) {
+        static_cast<actor*>(owner)->mark_visual_centre_stale(0);
+        // TODO(entity): a woken conglomerate also marks its members for
+        // refresh (bits 0x4003 of its own flag word).
+        owner->flags |= physics_active;
+      }
     }
   } else if (e->first_trigger != 0) {
     entity_mark_moved(e->handle);
@@ -79,6 +87,7 @@ void mark_turned(entity_base* e) {
     auto* a = static_cast<actor*>(e);
     a->mark_colgeom_dirty(a->world_po);
     a->mark_visual_centre_stale(0);
+    a->flags |= physics_active;
   }
 }
 
@@ -111,34 +120,19 @@ void simple_rotators_set(uint32_t handle, const vector3d& axis, float speed) {
 void simple_rotators_frame(float dt) {
   lock_scope scope;
   rotators_dt = dt;
-  const bool as_jobs = jq_no_section_open() && jobs_enabled && simple_rotators_job_type.registered();
-  if (as_jobs) {
-    jq_open_section();
-    jq_keep_workers_awake();
-    jq_lock();
-  }
-  uint32_t submitted = 0;
-  for (uint32_t i = 0; i < rotator_count;) {
-    if (entity_from_handle(rotators[i].handle) == nullptr) {
-      remove_record(i);  // the record moved into place i is examined next
-      continue;
-    }
-    if (as_jobs) {
+  {
+    job_batch batch(simple_rotators_job_type);
+    for (uint32_t i = 0; i < rotator_count;) {
+      if (entity_from_handle(rotators[i].handle) == nullptr) {
+        remove_record(i);  // the record moved into place i is examined next
+        continue;
+      }
+      // The job carries a copy of the record: one entity per job.
       jq_job job{};
       std::memcpy(job.payload, &rotators[i], sizeof(simple_rotator));
-      job.type_id = -1;
-      simple_rotators_job_type.submit(job, jq_priority_normal);
-      ++submitted;
-    } else {
-      turn(rotators[i], dt);
+      batch.submit(job);
+      ++i;
     }
-    ++i;
-  }
-  if (as_jobs) {
-    jq_unlock();
-    if (submitted > 0) simple_rotators_job_type.wait();
-    jq_let_workers_sleep();
-    jq_close_section();
   }
   for (uint32_t i = 0; i < rotator_count; ++i)
     if (entity_base* e = entity_base_from_handle(rotators[i].handle)) mark_turned(e);

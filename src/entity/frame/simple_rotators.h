@@ -2,6 +2,7 @@
 // turned once per frame, as jobs when the job queue allows.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "core/jobs/job_type.h"
@@ -13,7 +14,10 @@ struct simple_rotator {
   float rate[4];
   uint32_t handle;
 };
+// The rate leads, the handle follows; a job's payload holds a whole copy.
 static_assert(sizeof(simple_rotator) == 20);
+static_assert(offsetof(simple_rotator, handle) == 16);
+static_assert(sizeof(simple_rotator) <= sizeof(jq_job::payload));
 
 // The table holds fewer than this many records.
 inline constexpr uint32_t simple_rotators_limit = 512;
@@ -29,8 +33,9 @@ extern job_type simple_rotators_job_type;
 // resolves and the table has room.
 void simple_rotators_set(uint32_t handle, const vector3d& axis, float speed);
 
-// The per-frame step of the world: turns every rotator's entity by dt, drops
-// the records of entities that are gone, then marks what turned as moved.
+// The per-frame step of the world: turns every rotator's entity by dt (one
+// job per record), drops the records of entities that are gone, then marks
+// what turned as moved and wakes the physics of turned actors.
 void simple_rotators_frame(float dt);
 
 // The table as it stands (for tests and diagnostics); count is set.

@@ -10,6 +10,7 @@
 
 #include "core/base/process_flags.h"
 #include "core/jobs/job_queue.h"
+#include "entity/actor/actor.h"
 #include "entity/frame/moved_entity_list.h"
 #include "entity/model/entity_math.h"
 #include "entity/model/entity_test_support.h"
@@ -159,6 +160,41 @@ TEST_F(SimpleRotators, SettingChangesRemovesOrRefuses) {
   EXPECT_EQ(count(), simple_rotators_limit - 1);
   simple_rotators_set(many[0]->handle, vector3d(1, 0, 0), 4.0f);
   EXPECT_FLOAT_EQ(simple_rotators_table(n)[0].rate[0], 4.0f);
+}
+
+TEST_F(SimpleRotators, ARateAboutUpTurnsTheForwardAxisByMinusRateTimesDt) {
+  // About (0, 1, 0) at 1 rad/s for 0.05 s: 0.05 rad, turned by −|v| in the
+  // axis-angle builder's sense, so x goes toward +z.
+  entity e;
+  simple_rotators_set(e.handle, vector3d(0, 1, 0), 1.0f);
+  simple_rotators_frame(0.05f);
+  const matrix4x4& po = *e.local_po;
+  EXPECT_NEAR(std::atan2(po.m[0][2], po.m[0][0]), 0.05f, 1e-5f);  // the builder's sine is a polynomial
+  EXPECT_NEAR(po.m[0][1], 0.0f, 1e-7f);
+  matrix4x4 expected;
+  matrix4x4_from_axis_angle(expected, vector3d(0, 1, 0), -0.05f);
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(po.m[r][c], expected.m[r][c], 1e-6f) << r << "," << c;
+}
+
+TEST_F(SimpleRotators, TurnedActorsAndTheConglomerateOfATurnedMemberWakeTheirPhysics) {
+  actor a(string_hash("rotating_actor"), 0);
+  actor owner(string_hash("rotating_owner"), 0);
+  entity member;
+  member.flags |= entity_base::flag_member;
+  member.conglom_owner = &owner;
+  constexpr uint32_t physics_active = 0x40;
+  a.flags &= ~physics_active;
+  owner.flags &= ~physics_active;
+  simple_rotators_set(a.handle, vector3d(0, 1, 0), 1.0f);
+  simple_rotators_set(member.handle, vector3d(0, 1, 0), 1.0f);
+  simple_rotators_frame(0.1f);
+  EXPECT_NE(a.flags & physics_active, 0u);
+  EXPECT_NE(owner.flags & physics_active, 0u);
+  EXPECT_EQ(member.flags & physics_active, 0u);  // not an actor
+  simple_rotators_clear();
+  member.conglom_owner = nullptr;
+  member.flags &= ~entity_base::flag_member;
 }
 
 TEST_F(SimpleRotators, MovedMarksFollowTriggers) {

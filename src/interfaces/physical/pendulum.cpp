@@ -135,8 +135,12 @@ pendulum_table* table_of(physical_interface* pi) {
 }  // namespace
 
 void physical_interface::apply_pendulums(vector3d& p) {
-  pendulum_lock_scope lock;
+  // Most bodies hang on nothing: they skip the process-wide lock, which the
+  // motion step of every body would otherwise take in turn on each worker.
+  // The table itself is made and dropped on the world thread, never while
+  // the per-frame jobs run.
   if (pendulums == nullptr) return;
+  pendulum_lock_scope lock;
   for (auto& list : pendulums->lists)
     for (pendulum* pend : list)
       if (pend != nullptr && pend->active) p = pend->constrain_position(p);

@@ -1,4 +1,5 @@
 #include "interfaces/physical/physical_interface.h"
+#include "interfaces/physical/physical_interface_props.h"
 
 #include <algorithm>
 #include <cmath>
@@ -47,9 +48,17 @@ vector3d normalised(const vector3d& v) {
 physical_interface_registry_lists* g_registry = nullptr;
 recursive_lock g_registry_lock{};
 
+// The ragdoll list has a lock of its own: ragdolls start and stop inside the
+// per-frame jobs while the world thread holds the registry lock for the whole
+// batch. Order: the registry lock before the ragdoll lock.
+recursive_lock g_ragdoll_lock{};
+
 void registry_add(physical_interface* pi) {
   recursive_lock_guard guard(&g_registry_lock);
-  if (g_registry == nullptr) g_registry = new physical_interface_registry_lists();
+  if (g_registry == nullptr) {
+    recursive_lock_guard ragdolls(&g_ragdoll_lock);
+    g_registry = new physical_interface_registry_lists();
+  }
   if (std::find(g_registry->all.begin(), g_registry->all.end(), pi) == g_registry->all.end())
     g_registry->all.push_back(pi);
 }
@@ -59,6 +68,7 @@ void registry_remove(physical_interface* pi) {
   if (g_registry == nullptr) return;
   auto& all = g_registry->all;
   all.erase(std::remove(all.begin(), all.end(), pi), all.end());
+  recursive_lock_guard ragdolls(&g_ragdoll_lock);
   auto& rag = g_registry->ragdolls;
   rag.erase(std::remove(rag.begin(), rag.end(), pi), rag.end());
   if (all.empty()) {
@@ -121,6 +131,7 @@ matrix4x4 frame_along(const vector3d& n, const vector3d& p) {
 
 physical_interface_registry_lists* physical_interface_registry() { return g_registry; }
 recursive_lock& physical_interface_registry_lock() { return g_registry_lock; }
+recursive_lock& physical_interface_ragdoll_lock() { return g_ragdoll_lock; }
 std::vector<physical_interface*> physical_interface_registry_copy() {
   recursive_lock_guard guard(&g_registry_lock);
   return g_registry != nullptr ? g_registry->all : std::vector<physical_interface*>{};
@@ -641,14 +652,14 @@ void physical_interface::respond_to_hit(float dt, const vector3d& h, const vecto
 // ---- the ragdoll list ----
 
 void physical_interface_registry_add_ragdoll(physical_interface* pi) {
-  recursive_lock_guard guard(&g_registry_lock);
+  recursive_lock_guard guard(&g_ragdoll_lock);
   if (g_registry == nullptr) g_registry = new physical_interface_registry_lists();
   auto& rag = g_registry->ragdolls;
   if (std::find(rag.begin(), rag.end(), pi) == rag.end()) rag.push_back(pi);
 }
 
 void physical_interface_registry_remove_ragdoll(physical_interface* pi) {
-  recursive_lock_guard guard(&g_registry_lock);
+  recursive_lock_guard guard(&g_ragdoll_lock);
   pi->flags &= ~physical_interface::flag_ragdoll_protected;
   if (g_registry == nullptr) return;
   auto& rag = g_registry->ragdolls;

@@ -6,6 +6,7 @@
 #include "entity/actor/actor.h"
 #include "core/math/vector4.h"
 #include "interfaces/physical/physical_interface.h"
+#include "interfaces/physical/physical_interface_props.h"
 #include "physics/game/physics_lock.h"
 #include "physics/game/ragdoll.h"
 
@@ -146,9 +147,9 @@ ragdoll* physical_interface_start_biped_physics(entity_base* entity) {
 
 void physical_interface_stop_biped_physics(ragdoll* r) {
   if (r == nullptr) return;
-  // The physics lock before the registry's, as the starts take them.
+  // The physics lock before the ragdoll list's, as the starts take them.
   physics_lock_scope physics;
-  recursive_lock_guard guard(&physical_interface_registry_lock());
+  recursive_lock_guard guard(&physical_interface_ragdoll_lock());
   physical_interface_registry_lists* reg = physical_interface_registry();
   if (reg == nullptr) return;
   const std::vector<physical_interface*> running = reg->ragdolls;

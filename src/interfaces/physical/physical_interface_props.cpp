@@ -137,7 +137,7 @@ bool physical_interface::start_biped_physics() {
   if ((flags & flag_biped_running) == 0) {
     bool room = true;
     {
-      recursive_lock_guard guard(&physical_interface_registry_lock());
+      recursive_lock_guard guard(&physical_interface_ragdoll_lock());
       physical_interface_registry_lists* reg = physical_interface_registry();
       if (reg != nullptr && reg->ragdolls.size() >= physical_ragdoll_limit) {
         const std::vector<physical_interface*> running = reg->ragdolls;

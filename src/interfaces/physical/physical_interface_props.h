@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "core/base/service_table.h"
+#include "core/locks/recursive_lock.h"
 #include "entity/events/event_callback.h"
 
 class entity_base;
@@ -38,6 +39,11 @@ struct physical_ragdoll_services {
   float (*frame_seconds)();
 };
 extern service_table<physical_ragdoll_services> physical_ragdolls;
+
+// Guards the registry's ragdoll list, apart from the registry lock that the
+// world thread holds through the per-frame batch (ragdolls stop inside its
+// jobs). Taken after the registry lock when both are.
+recursive_lock& physical_interface_ragdoll_lock();
 
 // An object with its own prop record (null when it has none) beside its
 // owner: whether it is at rest, and whether it may be used (visible,

@@ -1,0 +1,35 @@
+#include "core/jobs/job_batch.h"
+
+#include "core/base/process_flags.h"
+#include "core/jobs/job_section.h"
+
+int32_t jq_thread_count() { return jq_worker_count() + 1; }
+
+job_batch::job_batch(job_type& t)
+    : type(t), parallel(jobs_enabled && t.registered() && jq_no_section_open()), open(true) {
+  if (!parallel) return;
+  jq_open_section();
+  jq_keep_workers_awake();
+  jq_lock();
+}
+
+void job_batch::submit(const jq_job& job) {
+  if (parallel) {
+    type.submit(job, jq_priority_normal);
+    return;
+  }
+  jq_job copy = job;
+  if (copy.descriptor == nullptr) copy.descriptor = &type.descriptor;
+  copy.type_id = type.id;
+  copy.descriptor->callback(&copy);
+}
+
+void job_batch::finish() {
+  if (!open) return;
+  open = false;
+  if (!parallel) return;
+  jq_unlock();
+  type.wait();
+  jq_let_workers_sleep();
+  jq_close_section();
+}

@@ -1,0 +1,32 @@
+// The standing half of the per-frame jobs: one job per standing interface
+// that the frame job wants, after the physics step.
+#include "core/jobs/job_batch.h"
+#include "core/locks/recursive_lock.h"
+#include "interfaces/interface_job_types.h"
+#include "interfaces/physical/physical_interface_frame.h"
+#include "interfaces/standing/standing_interface.h"
+
+namespace {
+// The frame time the jobs read; written before the first job is submitted.
+float g_standing_seconds = 0.0f;
+}  // namespace
+
+void standing_jqCallback(jq_job* job) {
+  standing_interface* si = reinterpret_cast<standing_interface*>(static_cast<uintptr_t>(job->payload[0]));
+  si->frame_update(g_standing_seconds);
+}
+
+void standing_interface_frame_update(float s) {
+  recursive_lock_guard registry_lock(&standing_interface_registry_lock());
+  std::vector<standing_interface*>* registry = standing_interface_registry();
+  if (registry == nullptr || registry->empty()) return;
+  g_standing_seconds = s;
+  job_batch batch(standing_job_type);
+  for (standing_interface* si : *registry) {
+    if (!si->wanted_by_frame_job()) continue;
+    jq_job job{};
+    job.payload[0] = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(si));
+    batch.submit(job);
+  }
+}
+
