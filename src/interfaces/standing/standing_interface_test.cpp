@@ -9,7 +9,9 @@
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_math.h"
 #include "entity/model/entity_test_support.h"
+#include "interfaces/interface_save_data.h"
 #include "interfaces/physical/physical_interface.h"
+#include "interfaces/time/time_interface.h"
 #include "physics/collision/capsule_updater.h"
 #include "physics/collision/entity_grid.h"
 #include "physics/collision/query_test_support.h"
@@ -421,6 +423,33 @@ TEST(StandingSurfaceId, BoxFaces) {
   h.kind = 15;
   h.surface = 42;
   EXPECT_EQ(standing_interface::surface_id_of_hit(h), 42) << "kind 15 carries its id";
+}
+
+}  // namespace
+
+namespace {
+
+// The hit slow-down takes the air code for a victim whose standing interface
+// is not standing, the ground code once it stands.
+TEST_F(Standing, HitSlowDownsReadTheGroundFlag) {
+  apply_hit_time_effect(owner, -3, -4);
+  time_interface* t = create_time_interface_on_demand(owner);
+  EXPECT_FLOAT_EQ(t->hold_timer, 0.3f) << "in the air";
+  t->hold_timer = 0.0f;
+  t->effect_phase = time_interface::phase_none;
+  si->flags |= standing_interface::flag_standing;
+  apply_hit_time_effect(owner, -3, -4);
+  EXPECT_FLOAT_EQ(t->hold_timer, 0.2f) << "on the ground";
+}
+
+// A load settles the hero at once: forced, at any distance within reach.
+TEST_F(Standing, ALoadSettlesAtOnce) {
+  falling();
+  put(vector3d(0, 1.9f, 0));
+  si->flags |= standing_interface::flag_standing;
+  standing_interface_settle_now(si);
+  EXPECT_TRUE(si->is_standing());
+  EXPECT_NEAR(y(), 1.0f, 1e-5f);
 }
 
 }  // namespace
