@@ -326,6 +326,26 @@ TEST_F(Standing, BodyProbeWaitsForRest) {
   EXPECT_TRUE(si->is_standing());
   EXPECT_NEAR(si->floor_height, 0.0f, 1e-5f);
   EXPECT_NEAR(y(), 0.65f, 1e-6f) << "a body is never snapped";
+
+  // A conglomerate's pelvis is probed, wherever its origin stayed.
+  actor* pelvis = query_test::make_in_place<actor>();
+  matrix4x4 pelvis_pose;
+  pelvis_pose.set_identity();
+  po_set_position(pelvis_pose, vector3d(0, 0.65f, 0));
+  pelvis->world_po = pelvis->local_po = &pelvis_pose;
+  pelvis->id = string_hash("BIP01 PELVIS").value;
+  entity_base* members[1] = {pelvis};
+  owner->members.count = 1;
+  owner->members.data = members;
+  owner->bound_ = 1;
+  put(vector3d(0, 5, 0));
+  si->manage_standing(0.01f, false, -1.0f);
+  EXPECT_TRUE(si->is_standing()) << "from the pelvis";
+  owner->members.count = 0;
+  owner->members.data = nullptr;
+  si->manage_standing(0.01f, false, -1.0f);
+  EXPECT_FALSE(si->is_standing()) << "from the origin, 5 up";
+  query_test::drop_in_place(pelvis);
 }
 
 TEST_F(Standing, KeptAtWaterLevel) {
