@@ -5,6 +5,7 @@
 #include <cmath>
 #include <memory>
 
+#include "core/memory/heap.h"
 #include "entity/conglomerate/conglomerate.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_math.h"
@@ -60,6 +61,10 @@ class Standing : public entity_test::world_fixture {
     ai_install.reset();
     if (physical_interface* pi = find_physical_interface(owner)) pi->prop_record = nullptr;
     entity_test::remove_entity(&place, owner);
+    // Parenting gave the owner a world matrix of its own; it is freed with
+    // the entity, which these tests take apart by hand.
+    if (owner->world_po != owner->local_po && (owner->flags2 & entity_base::flags2_world_po_not_owned) == 0)
+      heap_free(owner->world_po);
     delete owner->interfaces;
     owner->interfaces = nullptr;
     query_test::drop_in_place(owner);
@@ -470,6 +475,37 @@ TEST_F(Standing, ALoadSettlesAtOnce) {
   standing_interface_settle_now(si);
   EXPECT_TRUE(si->is_standing());
   EXPECT_NEAR(y(), 1.0f, 1e-5f);
+}
+
+}  // namespace
+
+namespace {
+
+// An AI actor landing on a walkable platform entity stands on it and is
+// parented to it, so that it rides along.
+TEST_F(Standing, AnAIActorOnAPlatformIsParentedToIt) {
+  g_ai_core = true;
+  test_hull hull(test_hull::box(vector3d(0, 0, 0), vector3d(2, 0.25f, 2)));
+  actor* platform = query_test::make_in_place<actor>();
+  matrix4x4 platform_pose = query_test::translation(vector3d(-20, 2.0f, 0));  // top at 2.25
+  platform->world_po = platform->local_po = &platform_pose;
+  platform->colgeom = &hull.geometry;
+  hull.geometry.owner = platform;
+  platform->flags |= entity_base::flag_collisions | entity_base::flag_mesh_collider;
+  entity_grid_update(platform);
+  falling();
+  put(vector3d(-20, 2.25f + 1.1f, 0));
+  si->manage_standing(0.01f, false, -1.0f);
+  EXPECT_TRUE(si->is_standing());
+  EXPECT_NEAR(owner->world_po->m[3][1], 3.25f, 1e-4f) << "on the platform's top";
+  EXPECT_NEAR(pose.m[3][1], 1.25f, 1e-4f) << "kept relative to the platform";
+  EXPECT_EQ(si->get_standing_parent(), platform);
+  EXPECT_EQ(owner->parent, platform);
+  si->set_standing_parent(nullptr);
+  EXPECT_EQ(owner->parent, nullptr);
+  EXPECT_NEAR(owner->world_po->m[3][1], 3.25f, 1e-4f) << "the world placement kept";
+  entity_grid_remove(platform);
+  query_test::drop_in_place(platform);
 }
 
 }  // namespace
