@@ -36,7 +36,9 @@ void combo_interface_restore_words(generic_interface* combo, const uint32_t word
 void standing_interface_settle_now(generic_interface* standing) {
   // Recorded as well: the load's order of hero resets is checked by it.
   stub_call("standing_interface::settle_now");
-  if (standing == nullptr || !standing->derives_from(standing_interface::mash_class_hash)) return;
+  if (standing == nullptr || (standing->get_class_hash() != standing_interface::mash_class_hash &&
+                              !standing->derives_from(standing_interface::mash_class_hash)))
+    return;
   auto* si = static_cast<standing_interface*>(standing);
   si->clear_standing();
   standing_update_fixed_step(si, true, -1.0f);

@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "entity/actor/actor.h"
+#include "entity/conglomerate/conglomerate.h"
+#include "entity/conglomerate/conglomerate_skeleton.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity.h"
 #include "entity/model/entity_base.h"
@@ -547,7 +549,14 @@ void standing_interface::probe_body(physical_interface* pi) {
   if (!settled && pi->rest_timer < 0.25f) return;
   entity_base* o = owner;
   vector3d p = po_position(*o->world_po);
-  // TODO(entity): a conglomerate probes from its member "BIP01 PELVIS".
+  // A body's pelvis lies where the ragdoll fell; the origin may have stayed.
+  if (o->is_conglomerate()) {
+    static const string_hash pelvis("BIP01 PELVIS");
+    auto* c = static_cast<conglomerate*>(o);
+    const int16_t i = c->find_member_index(pelvis.value);
+    vector3d at;
+    if (i != member_index_none && c->get_member_abs_position(i, at)) p = at;
+  }
   previous_floor_height = floor_height;
   floor_hit_record rec{};
   uint32_t hit_entity = 0;

@@ -5,11 +5,14 @@
 #include <cmath>
 #include <memory>
 
+#include "core/memory/heap.h"
 #include "entity/conglomerate/conglomerate.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_math.h"
 #include "entity/model/entity_test_support.h"
+#include "interfaces/interface_save_data.h"
 #include "interfaces/physical/physical_interface.h"
+#include "interfaces/time/time_interface.h"
 #include "physics/collision/capsule_updater.h"
 #include "physics/collision/entity_grid.h"
 #include "physics/collision/query_test_support.h"
@@ -58,6 +61,10 @@ class Standing : public entity_test::world_fixture {
     ai_install.reset();
     if (physical_interface* pi = find_physical_interface(owner)) pi->prop_record = nullptr;
     entity_test::remove_entity(&place, owner);
+    // Parenting gave the owner a world matrix of its own; it is freed with
+    // the entity, which these tests take apart by hand.
+    if (owner->world_po != owner->local_po && (owner->flags2 & entity_base::flags2_world_po_not_owned) == 0)
+      heap_free(owner->world_po);
     delete owner->interfaces;
     owner->interfaces = nullptr;
     query_test::drop_in_place(owner);
@@ -324,6 +331,26 @@ TEST_F(Standing, BodyProbeWaitsForRest) {
   EXPECT_TRUE(si->is_standing());
   EXPECT_NEAR(si->floor_height, 0.0f, 1e-5f);
   EXPECT_NEAR(y(), 0.65f, 1e-6f) << "a body is never snapped";
+
+  // A conglomerate's pelvis is probed, wherever its origin stayed.
+  actor* pelvis = query_test::make_in_place<actor>();
+  matrix4x4 pelvis_pose;
+  pelvis_pose.set_identity();
+  po_set_position(pelvis_pose, vector3d(0, 0.65f, 0));
+  pelvis->world_po = pelvis->local_po = &pelvis_pose;
+  pelvis->id = string_hash("BIP01 PELVIS").value;
+  entity_base* members[1] = {pelvis};
+  owner->members.count = 1;
+  owner->members.data = members;
+  owner->bound_ = 1;
+  put(vector3d(0, 5, 0));
+  si->manage_standing(0.01f, false, -1.0f);
+  EXPECT_TRUE(si->is_standing()) << "from the pelvis";
+  owner->members.count = 0;
+  owner->members.data = nullptr;
+  si->manage_standing(0.01f, false, -1.0f);
+  EXPECT_FALSE(si->is_standing()) << "from the origin, 5 up";
+  query_test::drop_in_place(pelvis);
 }
 
 TEST_F(Standing, KeptAtWaterLevel) {
@@ -421,6 +448,64 @@ TEST(StandingSurfaceId, BoxFaces) {
   h.kind = 15;
   h.surface = 42;
   EXPECT_EQ(standing_interface::surface_id_of_hit(h), 42) << "kind 15 carries its id";
+}
+
+}  // namespace
+
+namespace {
+
+// The hit slow-down takes the air code for a victim whose standing interface
+// is not standing, the ground code once it stands.
+TEST_F(Standing, HitSlowDownsReadTheGroundFlag) {
+  apply_hit_time_effect(owner, -3, -4);
+  time_interface* t = create_time_interface_on_demand(owner);
+  EXPECT_FLOAT_EQ(t->hold_timer, 0.3f) << "in the air";
+  t->hold_timer = 0.0f;
+  t->effect_phase = time_interface::phase_none;
+  si->flags |= standing_interface::flag_standing;
+  apply_hit_time_effect(owner, -3, -4);
+  EXPECT_FLOAT_EQ(t->hold_timer, 0.2f) << "on the ground";
+}
+
+// A load settles the hero at once: forced, at any distance within reach.
+TEST_F(Standing, ALoadSettlesAtOnce) {
+  falling();
+  put(vector3d(0, 1.9f, 0));
+  si->flags |= standing_interface::flag_standing;
+  standing_interface_settle_now(si);
+  EXPECT_TRUE(si->is_standing());
+  EXPECT_NEAR(y(), 1.0f, 1e-5f);
+}
+
+}  // namespace
+
+namespace {
+
+// An AI actor landing on a walkable platform entity stands on it and is
+// parented to it, so that it rides along.
+TEST_F(Standing, AnAIActorOnAPlatformIsParentedToIt) {
+  g_ai_core = true;
+  test_hull hull(test_hull::box(vector3d(0, 0, 0), vector3d(2, 0.25f, 2)));
+  actor* platform = query_test::make_in_place<actor>();
+  matrix4x4 platform_pose = query_test::translation(vector3d(-20, 2.0f, 0));  // top at 2.25
+  platform->world_po = platform->local_po = &platform_pose;
+  platform->colgeom = &hull.geometry;
+  hull.geometry.owner = platform;
+  platform->flags |= entity_base::flag_collisions | entity_base::flag_mesh_collider;
+  entity_grid_update(platform);
+  falling();
+  put(vector3d(-20, 2.25f + 1.1f, 0));
+  si->manage_standing(0.01f, false, -1.0f);
+  EXPECT_TRUE(si->is_standing());
+  EXPECT_NEAR(owner->world_po->m[3][1], 3.25f, 1e-4f) << "on the platform's top";
+  EXPECT_NEAR(pose.m[3][1], 1.25f, 1e-4f) << "kept relative to the platform";
+  EXPECT_EQ(si->get_standing_parent(), platform);
+  EXPECT_EQ(owner->parent, platform);
+  si->set_standing_parent(nullptr);
+  EXPECT_EQ(owner->parent, nullptr);
+  EXPECT_NEAR(owner->world_po->m[3][1], 3.25f, 1e-4f) << "the world placement kept";
+  entity_grid_remove(platform);
+  query_test::drop_in_place(platform);
 }
 
 }  // namespace
