@@ -14,6 +14,7 @@
 #include "interfaces/effects/ise_effect_services.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/player/player_interface.h"
+#include "interfaces/standing/standing_interface.h"
 #include "interfaces/script_data/script_data_interface.h"
 #include "interfaces/time/time_interface.h"
 #include "resources/mash/mash_info.h"
@@ -417,6 +418,7 @@ void bind_interface_mash_classes() {
   mash_bind_class<red_and_black_ise_interface>();
   bind_player_interface_mash_classes();
   mash_bind_class<physical_interface>();
+  mash_bind_class<standing_interface>();
   mash_bind_class<time_interface>();
   mash_bind_class<script_data_interface>();
 }
