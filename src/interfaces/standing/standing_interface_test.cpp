@@ -67,6 +67,13 @@ class Standing : public entity_test::world_fixture {
       heap_free(owner->world_po);
     delete owner->interfaces;
     owner->interfaces = nullptr;
+    // A render scale gave the owner an extension of its own on the heap.
+    if (owner->extension != nullptr && (owner->flags2 & actor::flags2_extension_on_heap) != 0) {
+      owner->release_extension();
+      heap_free(owner->extension->script_key);
+      heap_free(owner->extension);
+      owner->extension = nullptr;
+    }
     query_test::drop_in_place(owner);
     world.reset();
     the_entity_grid().clear();
@@ -313,7 +320,9 @@ TEST_F(Standing, StandingParentOfADestroyedOrReplacedEntity) {
   entity_handle_release(&a->handle);
   EXPECT_EQ(si->get_standing_parent(), nullptr);
   EXPECT_EQ(si->standing_parent, 0u);
-  std::free(static_cast<void*>(a));
+  // Its handle is gone already (a second release does nothing); the drop
+  // also frees the list the parenting gave it.
+  query_test::drop_in_place(a);
   query_test::drop_in_place(b);
 }
 
