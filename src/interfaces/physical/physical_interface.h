@@ -27,13 +27,9 @@ struct limb_value_block {
 };
 
 struct physical_interface : public actor_interface {
-  using mash_base_class = actor_interface;
-  static constexpr const char* mash_class_name = "physical_interface";
-  static constexpr uint32_t mash_class_hash = mash_name_hash("physical_interface");
-  uint32_t get_class_hash() const override { return mash_class_hash; }
-  bool derives_from(uint32_t hash) const override { return mash_chain_has<actor_interface>(hash); }
-  uint32_t get_size() const override { return sizeof(physical_interface); }
-  static void mash_construct_in_place(void* at) { ::new (at) physical_interface(::mash_in_place); }
+  MASH_CLASS_GLUE(physical_interface, "physical_interface", actor_interface)
+
+ public:
 
   // ---- flag word ----
   static constexpr uint32_t flag_enabled = 1u << 0;

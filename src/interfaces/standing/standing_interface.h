@@ -38,14 +38,9 @@ struct standing_floor_hit {
 };
 
 class standing_interface : public actor_interface {
+  MASH_CLASS_GLUE(standing_interface, "standing_interface", actor_interface)
+
  public:
-  using mash_base_class = actor_interface;
-  static constexpr const char* mash_class_name = "standing_interface";
-  static constexpr uint32_t mash_class_hash = mash_name_hash("standing_interface");
-  uint32_t get_class_hash() const override { return mash_class_hash; }
-  bool derives_from(uint32_t hash) const override { return mash_chain_has<actor_interface>(hash); }
-  uint32_t get_size() const override { return sizeof(standing_interface); }
-  static void mash_construct_in_place(void* at) { ::new (at) standing_interface(::mash_in_place); }
 
   // ---- flag word ----
   static constexpr uint32_t flag_allow_manage = 1u << 0;      // "ALLOW_MANAGE_STANDING"
