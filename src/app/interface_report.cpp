@@ -1,6 +1,7 @@
 #include "app/interface_report.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 
 #include "app/demo_crate_drop.h"
@@ -16,6 +17,20 @@ interface_report_totals totals;
 
 bool has(const entity_base* e, uint32_t type) { return entity_get_interface(e, type) != nullptr; }
 
+// The report runs every world frame: its names are hashed once.
+const string_hash& hit_points_name() {
+  static const string_hash name("HIT_POINTS");
+  return name;
+}
+const string_hash& max_hit_points_name() {
+  static const string_hash name("MAX_HIT_POINTS");
+  return name;
+}
+const string_hash& script_value_name() {
+  static const string_hash name(interface_report_script_name);
+  return name;
+}
+
 }  // namespace
 
 void interface_report_sample_actors(entity_base* const* actors, size_t count) {
@@ -27,8 +42,8 @@ void interface_report_sample_actors(entity_base* const* actors, size_t count) {
     if (has(e, interface_type_damage)) {
       ++damage;
       float hp = 0.0f, max_hp = 0.0f;
-      if (!hit_points_read && e->get_num(string_hash("HIT_POINTS"), hp, 0) &&
-          e->get_num(string_hash("MAX_HIT_POINTS"), max_hp, 0)) {
+      if (!hit_points_read && e->get_num(hit_points_name(), hp, 0) &&
+          e->get_num(max_hit_points_name(), max_hp, 0)) {
         totals.hit_points = hp;
         totals.max_hit_points = max_hp;
         hit_points_read = true;
@@ -44,7 +59,7 @@ void interface_report_sample_actors(entity_base* const* actors, size_t count) {
     if (has(e, interface_type_script_data)) {
       ++script_data;
       float value = 0.0f;
-      if (!script_read && e->get_num(string_hash(interface_report_script_name), value, 0)) {
+      if (!script_read && e->get_num(script_value_name(), value, 0)) {
         totals.script_value = value;
         totals.script_value_read = script_read = true;
       }
@@ -59,17 +74,16 @@ void interface_report_sample_actors(entity_base* const* actors, size_t count) {
 }
 
 void interface_report_sample() {
+  static const std::array<uint32_t, 2 + demo_crate_count> ids = [] {
+    std::array<uint32_t, 2 + demo_crate_count> out{};
+    out[0] = compute_string_hash("demo_guard");
+    out[1] = compute_string_hash("demo_walker");
+    for (uint32_t i = 0; i < demo_crate_count; ++i) out[2 + i] = demo_crate_id(i);
+    return out;
+  }();
   entity_base* actors[2 + demo_crate_count];
-  size_t n = 0;
-  for (const char* name : {"demo_guard", "demo_walker"}) {
-    const uint32_t id = compute_string_hash(name);
-    actors[n++] = find_entity_any_flavor(&id);
-  }
-  for (uint32_t i = 0; i < demo_crate_count; ++i) {
-    const uint32_t id = demo_crate_id(i);
-    actors[n++] = find_entity_any_flavor(&id);
-  }
-  interface_report_sample_actors(actors, n);
+  for (size_t i = 0; i < ids.size(); ++i) actors[i] = find_entity_any_flavor(&ids[i]);
+  interface_report_sample_actors(actors, ids.size());
 }
 
 interface_report_totals interface_report_totals_get() { return totals; }
