@@ -135,6 +135,15 @@ void entity_base::update_world_transform() { refresh_child_transforms(); }
 // One entity's refresh, then its children's in list order; the actor hooks,
 // or the transform-changed bit, last.
 void entity_base::refresh_child_transforms() {
+  // A root whose world po is its local po and that has no children has no
+  // links to follow: the per-frame jobs that move thousands of such bodies
+  // at once would otherwise queue on the one link lock. The child pointer
+  // is written under the lock; a child attached while we read it was placed
+  // by its attach, as it would be had the attach come a moment later.
+  if (!has_separate_world_po() && __atomic_load_n(&first_child, __ATOMIC_ACQUIRE) == nullptr) {
+    transform_changed(this);
+    return;
+  }
   entity_lock_scope guard(entity_link_lock());
   if (has_separate_world_po() && local_po) {
     vector3d old_position = po_position(*world_po);
