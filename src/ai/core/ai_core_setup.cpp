@@ -13,6 +13,8 @@
 #include "core/strings/string_hash.h"
 #include "entity/actor/actor.h"
 #include "entity/actor/actor_services.h"
+#include "interfaces/physical/physical_interface.h"
+#include "interfaces/standing/standing_interface.h"
 #include "resources/mash/mash_info.h"
 
 namespace {
@@ -130,6 +132,32 @@ void install_actor_ai_services() {
   s.pop_disable = [](ai_core* core) { core->pop_ai_disable(); };
   s.flag_word = [](const ai_core* core) { return core->flags; };
   actor_ai.install(s);
+
+  // What the physical and standing interfaces ask of an actor's AI.
+  physical_ai_services p{};
+  p.ai_core_region_state = [](const entity_base* e) -> uint32_t {
+    auto* owner = const_cast<entity_base*>(e);
+    if (ai_core_of(owner) == nullptr) return 0;
+    return owner->lacks_region() ? 2u : 1u;
+  };
+  p.stop_locomotion = [](entity_base* e) {
+    if (ai_core* core = ai_core_of(e)) core->stop_locomotion();
+  };
+  physical_ai.install(p);
+
+  standing_ai_services st{};
+  st.has_ai_core = [](const entity_base* e) { return ai_core_of(const_cast<entity_base*>(e)) != nullptr; };
+  // TODO(ai): the locomotion's swimming state and the water volumes the
+  // core keeps; until then no AI actor swims and none has a water level.
+  st.swimming_word = [](const entity_base*) { return 0u; };
+  st.water_level = [](const entity_base*) { return -10000.0f; };
+  st.keep_at_water_level = [](const entity_base* e) -> int32_t {
+    if ((e->flags2 & entity_base::flags2_hero) != 0) return 1;
+    const ai_core* core = ai_core_of(const_cast<entity_base*>(e));
+    if (core == nullptr) return 0;
+    return core->params.get_int(string_hash("keep_at_water_level").value, 0, nullptr);
+  };
+  standing_ai.install(st);
 }
 
 // The holder's parameter storage is a parameter list of this area.

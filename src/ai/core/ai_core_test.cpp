@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "interfaces/physical/physical_interface.h"
+#include "interfaces/standing/standing_interface.h"
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -742,7 +745,7 @@ TEST_F(AiCoreOfActor, AnActorBuildsItsCoreFromItsHolderAndDestroysItWithItself) 
   c.ai_holder = true;
   c.ai_name = h("COP");
   c.ai_type = core_ai_resource_type;
-  c.ai_params = {als_param_desc::of_int("team", 9)};
+  c.ai_params = {als_param_desc::of_int("team", 9), als_param_desc::of_int("keep_at_water_level", 1)};
   fixture_buffer image(entity_image_write(c));
   const uint32_t listed = ai_active_list.count;
   world_push_pack(&pack->slot);
@@ -756,6 +759,14 @@ TEST_F(AiCoreOfActor, AnActorBuildsItsCoreFromItsHolderAndDestroysItWithItself) 
   EXPECT_EQ(core->get_inode(36)->get_actor(), e);  // bound at set-up
   EXPECT_EQ(running(core), h("base_a"));
   EXPECT_EQ(ai_active_list.count, listed + 1);
+  // The physical and standing interfaces ask the core: it has one, its
+  // actor is in no region, and it keeps its parameter's water rule.
+  EXPECT_EQ(physical_ai().ai_core_region_state(e), 2u);
+  EXPECT_TRUE(standing_ai().has_ai_core(e));
+  EXPECT_EQ(standing_ai().keep_at_water_level(e), 1);
+  EXPECT_EQ(physical_ai().ai_core_region_state(owner), 0u) << "no core";
+  EXPECT_FALSE(standing_ai().has_ai_core(owner));
+  EXPECT_EQ(standing_ai().keep_at_water_level(owner), 0);
   e->release_members();
   EXPECT_EQ(ai_active_list.count, listed);
   // A holder whose key is not of a core AI resource gets no core, whatever
@@ -772,6 +783,8 @@ TEST_F(AiCoreOfActor, AnActorBuildsItsCoreFromItsHolderAndDestroysItWithItself) 
   EXPECT_TRUE(capture.contains("not a core AI resource"));
   other->release_members();
   actor_ai.reset();
+  physical_ai.reset();
+  standing_ai.reset();
 }
 
 TEST_F(AiCoreOfActor, AMachineWaitingForItsLayerGoesOnOnceTheLayerIsDestroyed) {
