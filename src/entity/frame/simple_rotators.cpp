@@ -99,14 +99,17 @@ void simple_rotators_set(uint32_t handle, const vector3d& axis, float speed) {
   lock_scope scope;
   const bool live = entity_from_handle(handle) != nullptr;
   const bool zero_axis = axis.x == 0.0f && axis.y == 0.0f && axis.z == 0.0f;
+  // No turn at all (or a rate that is not a number) removes a record and
+  // never makes one: a NaN rate would spoil the entity's matrix each frame.
+  const bool no_turn = speed == 0.0f || std::isnan(speed) || zero_axis;
   int32_t i = find_record(handle);
   if (i >= 0) {
-    if (!live || speed == 0.0f || std::isnan(speed) || zero_axis) {
+    if (!live || no_turn) {
       remove_record(static_cast<uint32_t>(i));
       return;
     }
   } else {
-    if (!live || rotator_count + 1 >= simple_rotators_limit) return;
+    if (!live || no_turn || rotator_count + 1 >= simple_rotators_limit) return;
     i = static_cast<int32_t>(rotator_count++);
     rotators[i].handle = handle;
   }

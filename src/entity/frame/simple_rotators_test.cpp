@@ -146,6 +146,9 @@ TEST_F(SimpleRotators, SettingChangesRemovesOrRefuses) {
     ASSERT_EQ(count(), 1u);
     simple_rotators_set(e.handle, r.axis, r.speed);
     EXPECT_EQ(count(), 0u);
+    // Nor does the same call make a record for an entity without one.
+    simple_rotators_set(e.handle, r.axis, r.speed);
+    EXPECT_EQ(count(), 0u);
   }
   simple_rotators_set(0xDEAD, vector3d(0, 1, 0), 1.0f);  // no such entity
   EXPECT_EQ(count(), 0u);

@@ -187,6 +187,20 @@ TEST_F(Pendulum, ThePhysicsLockComesBeforeThePendulumLock) {
   EXPECT_TRUE(pendulum_lock_order_allows_physics_lock());
 }
 
+#ifndef NDEBUG
+// The debug build stops a thread that reaches for the physics lock while it
+// holds only the pendulum lock.
+TEST(PendulumLockRank, ThePhysicsLockUnderThePendulumLockStopsADebugBuild) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      {
+        pendulum_lock_scope pendulums;
+        pendulum_physics_lock_scope physics;
+      },
+      "physics lock taken under the pendulum lock");
+}
+#endif
+
 TEST_F(Pendulum, AnOwnerHangsFromItsPendulums) {
   actor owner(string_hash("hanger"), 0);
   owner.set_rel_position(vector3d(0, -2, 0));

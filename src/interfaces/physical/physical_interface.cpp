@@ -592,14 +592,17 @@ void physical_interface::collide_step(const matrix4x4& po, const vector3d& v, ma
                   v_out);
 }
 
-void physical_interface::bounce_or_stick(const vector3d& h, const vector3d& n, entity_base* hit_entity,
+bool physical_interface::bounce_or_stick(const vector3d& h, const vector3d& n, entity_base* hit_entity,
                                          const matrix4x4& po, const vector3d& w, matrix4x4& po_out,
                                          vector3d& v_out) {
+  // A normal of no length gives no direction to reflect from, stick along or
+  // push out by: the step goes on as if nothing was hit.
+  const float nn = vector3d_dot(n, n);
+  if (!(nn >= 1e-8f)) return false;
   v_out = w;
   bounce_position = h;
   bounce_normal = n;
   last_bounce_entity = hit_entity != nullptr ? hit_entity->handle : 0;
-  const float nn = vector3d_dot(n, n);
   if ((flags & flag_sticky) == 0 && (flags & flag_bouncy) != 0 && prop_record == nullptr) {
     const float s = w.length();
     const float radius = owner_visual_radius(owner);
@@ -609,12 +612,9 @@ void physical_interface::bounce_or_stick(const vector3d& h, const vector3d& n, e
     } else {
       const vector3d d = v3_scale(w, -1.0f / s);
       po_set_position(po_out, v3_add(h, v3_scale(d, r)));
-      // A normal of no length reflects nothing: the velocity is left as it came.
-      if (nn >= 1e-8f) {
-        const float k = 2.0f * vector3d_dot(d, n) / nn;
-        const vector3d t = v3_sub(v3_scale(n, k), d);
-        v_out = vector3d(slide_factor * t.x * s, bounce_factor * t.y * s, slide_factor * t.z * s);
-      }
+      const float k = 2.0f * vector3d_dot(d, n) / nn;
+      const vector3d t = v3_sub(v3_scale(n, k), d);
+      v_out = vector3d(slide_factor * t.x * s, bounce_factor * t.y * s, slide_factor * t.z * s);
     }
   }
   if ((flags & flag_sticky) != 0) {
@@ -636,6 +636,7 @@ void physical_interface::bounce_or_stick(const vector3d& h, const vector3d& n, e
   }
   flags |= flag_has_bounced;
   raise_bounced(owner);
+  return true;
 }
 
 void physical_interface::respond_to_hit(float dt, const vector3d& h, const vector3d& n, entity_base* hit_entity) {
@@ -645,7 +646,7 @@ void physical_interface::respond_to_hit(float dt, const vector3d& h, const vecto
   get_velocity(v);
   matrix4x4 po_out = po;
   vector3d v_out = v;
-  bounce_or_stick(h, n, hit_entity, po, v, po_out, v_out);
+  if (!bounce_or_stick(h, n, hit_entity, po, v, po_out, v_out)) return;
   driver->commit(this, dt, po_out, v_out);
 }
 

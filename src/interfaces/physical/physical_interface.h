@@ -136,7 +136,9 @@ struct physical_interface : public actor_interface {
   // For BOUNCY or STICKY interfaces: the segment test of the step p -> p'
   // and the response to its hit. po_out and v_out come in as the step's.
   void collide_step(const matrix4x4& po, const vector3d& v, matrix4x4& po_out, vector3d& v_out);
-  void bounce_or_stick(const vector3d& hit, const vector3d& normal, entity_base* hit_entity, const matrix4x4& po,
+  // False for a hit whose normal has no length (|n|^2 < 1e-8): that is no
+  // hit, and po_out, v_out, the flags and the bounce record stay as they were.
+  bool bounce_or_stick(const vector3d& hit, const vector3d& normal, entity_base* hit_entity, const matrix4x4& po,
                        const vector3d& incoming, matrix4x4& po_out, vector3d& v_out);
   // A hit found by other code, answered now through the driver's commit.
   void respond_to_hit(float dt, const vector3d& hit, const vector3d& normal, entity_base* hit_entity);

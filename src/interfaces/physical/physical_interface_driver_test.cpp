@@ -192,10 +192,27 @@ TEST_F(PhysicalMotion, ABouncyBallReflectsWithItsFactorsAndRaisesBounced) {
   EXPECT_NEAR(v.x, 0.65f * 4.0f, 1e-5f);
   EXPECT_NEAR(v.y, 0.5f * 4.0f, 1e-5f);
 
-  // A normal of no length is no reflection: the velocity comes through.
-  pi->bounce_or_stick(vector3d(0, 0, 0), vector3d(0, 0, 0), nullptr, out, vector3d(0, -10, 0), out, v);
-  EXPECT_EQ(v.y, -10.0f);
-  EXPECT_FALSE(std::isnan(po_position(out).y));
+  // A normal of no length is no hit: the step's position and velocity come
+  // through, nothing is recorded and no BOUNCED is raised; not even a sticky
+  // object sticks to it.
+  for (const bool sticky : {false, true}) {
+    pi->set_sticky(sticky);
+    pi->flags &= ~physical_interface::flag_has_bounced;
+    const int raised = bounced;
+    const vector3d recorded = pi->bounce_position;
+    matrix4x4 step = at(vector3d(3, 2, 1));
+    vector3d step_v(1, -10, 0);
+    EXPECT_FALSE(pi->bounce_or_stick(vector3d(0, 0, 0), vector3d(0, 1e-5f, 0), nullptr, out, vector3d(0, -10, 0),
+                                     step, step_v))
+        << "sticky " << sticky;
+    EXPECT_EQ(step_v.x, 1.0f);
+    EXPECT_EQ(step_v.y, -10.0f);
+    EXPECT_EQ(po_position(step).x, 3.0f);
+    EXPECT_EQ(pi->flags & (physical_interface::flag_has_bounced | physical_interface::flag_is_stuck), 0u);
+    EXPECT_EQ(bounced, raised);
+    EXPECT_EQ(pi->bounce_position.x, recorded.x);
+  }
+  pi->set_sticky(false);
 }
 
 TEST_F(PhysicalMotion, AStickyObjectStopsHangsOnTheWallAndFallsWhenItDies) {
