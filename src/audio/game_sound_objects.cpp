@@ -1,10 +1,7 @@
 #include "audio/game_sound_objects.h"
 
 #include <mutex>
-#include <string>
 
-#include "common/call_log.h"
-#include "core/base/stub_log.h"
 #include "wwise/wwise.h"
 
 bool sound_system_off = false;
@@ -59,7 +56,9 @@ bool sound_set_switch(uint32_t group_hash, uint32_t state_hash, uint32_t object)
   return true;
 }
 
-void sound_modulators_advance(float dt) { frame_trace("sound_modulators_advance", dt); }
+// TODO(audio): the modulators' own step. The world frame's order is traced
+// by the sound interfaces' step that calls this one.
+void sound_modulators_advance(float dt) {}
 
 const std::vector<sound_object_call>& sound_object_calls() {
   static const std::vector<sound_object_call> none;
