@@ -682,29 +682,6 @@ bool damage_interface::is_stunned() const {
 
 // ---- the damage path and the per-frame update ----
 
-int32_t damage_interface::receive_damage(entity_base* attacker, entity_base* source, int32_t damage, float web_damage,
-                                         int32_t, int32_t damage_kind, const quat3_record*, const quat3_record*,
-                                         const vector3d&, const vector3d&, uint32_t, const string_hash&,
-                                         const vector3d&, int32_t zone, uint32_t, uint8_t* received, uint8_t) {
-  if (received != nullptr) *received = 0;
-  stub_call("damage_interface::receive_damage",
-            std::to_string(damage) + " " + stub_arg(web_damage) + " kind " + std::to_string(damage_kind) + " zone " +
-                std::to_string(zone) + (attacker != nullptr ? " with attacker" : "") +
-                (source != nullptr ? " with source" : ""));
-  return 0;
-}
-
-int32_t damage_interface::apply_damage(entity_base* attacker, entity_base* source, int32_t damage,
-                                       int32_t reaction_kind, int32_t damage_kind, const quat3_record* reaction_a,
-                                       const quat3_record* reaction_b, const vector3d& position,
-                                       const vector3d& direction, uint32_t damage_flags, const string_hash& type,
-                                       const vector3d& third_vector, int32_t zone, uint32_t attack,
-                                       uint8_t* received, uint8_t force_reaction) {
-  // TODO(interfaces): the web damage of the attack's "web_damage" parameter.
-  return receive_damage(attacker, source, damage, 0.0f, reaction_kind, damage_kind, reaction_a, reaction_b, position,
-                        direction, damage_flags, type, third_vector, zone, attack, received, force_reaction);
-}
-
 void damage_interface::frame_advance(float dt) {
   if (callbacks != nullptr) callbacks->call_frame_advance(owner, dt);
   // TODO(interfaces): the rest of the per-frame update.
