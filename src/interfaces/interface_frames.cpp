@@ -2,7 +2,9 @@
 
 #include "core/base/stub_log.h"
 #include "entity/interface_tables/generic_interface.h"
+#include "interfaces/combo/combo_interface.h"
 #include "interfaces/effects/ise_interface.h"
+#include "interfaces/sound/sound_interface.h"
 #include "interfaces/physical/physical_interface_frame.h"
 #include "interfaces/time/time_interface.h"
 
@@ -22,7 +24,10 @@ void standing_interfaces_frame_advance(float dt) {
   frame_trace("standing_interfaces_frame_advance", dt);
   standing_interface_frame_update(dt);
 }
-void sound_emitters_frame_advance(float dt) { frame_trace("sound_emitters_frame_advance", dt); }
+void sound_emitters_frame_advance(float dt) {
+  frame_trace("sound_emitters_frame_advance", dt);
+  sound_interface_update_all_modulators(dt);
+}
 void sound_requests_frame_advance(float dt) { frame_trace("sound_requests_frame_advance", dt); }
 
 float time_interface_get_frame_delta(generic_interface* time) {
@@ -33,6 +38,8 @@ float time_interface_get_frame_delta(generic_interface* time) {
   return static_cast<time_interface*>(time)->get_frame_delta();
 }
 
-void combo_interface_frame_advance(generic_interface* combo_interface, float dt) {
+void combo_interface_frame_advance(generic_interface* combo, float dt) {
   frame_trace("combo_interface_frame_advance", dt);
+  if (combo != nullptr && combo->is_a(combo_interface::mash_class_hash))
+    static_cast<combo_interface*>(combo)->frame_advance(dt);
 }

@@ -20,6 +20,6 @@ void sound_requests_frame_advance(float dt);
 // 10): its own dilated time; the world's factor for anything else.
 float time_interface_get_frame_delta(generic_interface* time_interface);
 
-// The combo interface's (interface type 19) frame update.
-// TODO(entity): the combo interface.
+// The combo interface's (interface type 19) frame update; anything else of
+// that type id is left alone.
 void combo_interface_frame_advance(generic_interface* combo_interface, float dt);

@@ -4,16 +4,15 @@
 // with a length word; the hit points of the damage interface (type 0) and
 // two words of the combo interface (type 19), which the game's saved hero
 // state keeps; and the standing interface's settle after a load.
-//
-// TODO(interfaces): the rpg and combo interfaces. Until they
-// exist there is no stats block (size 0, a block read back is not applied)
-// and no combo words, and each call that would act is recorded.
+// An interface of another class under those type ids has no block (size
+// 0) and no words.
 
 #include <cstdint>
 
 class generic_interface;
 
-// Bytes of the stats block; 0 for a null interface.
+// Bytes of the stats block; 0 for a null interface. A block of another size
+// is not applied.
 uint32_t rpg_interface_save_size(generic_interface* rpg);
 void rpg_interface_write_save(generic_interface* rpg, uint8_t* out);
 void rpg_interface_read_save(generic_interface* rpg, const uint8_t* in, uint32_t size);

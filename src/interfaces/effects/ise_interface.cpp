@@ -11,7 +11,10 @@
 #include "interfaces/damage/damage_interface.h"
 #include "entity/model/entity_effect_services.h"
 #include "entity/model/entity_math.h"
+#include "interfaces/combo/combo_interface.h"
 #include "interfaces/effects/ise_effect_services.h"
+#include "interfaces/rpg/rpg_interface.h"
+#include "interfaces/sound/sound_interface.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/player/player_interface.h"
 #include "interfaces/standing/standing_interface.h"
@@ -421,4 +424,7 @@ void bind_interface_mash_classes() {
   mash_bind_class<standing_interface>();
   mash_bind_class<time_interface>();
   mash_bind_class<script_data_interface>();
+  bind_combo_mash_classes();
+  bind_rpg_mash_classes();
+  mash_bind_class<sound_interface>();
 }

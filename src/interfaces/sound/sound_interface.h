@@ -2,19 +2,29 @@
 // Every live sound interface stands in one process-wide list under a global
 // lock.
 //
-// TODO(interfaces): posting events, RTPCs and switches, registration of the
-// game object with the sound layer, the emitter position, modulators, the
-// part table's unmash and post-load, and create on demand. For now the class
-// has its fields with their defaults, keeps the list and tears down.
+// It owns the entity's game object in the sound layer, registered on first
+// use and placed at the entity each time an event is posted; it remaps
+// generic event names to the entity's own, sets parameters (RTPCs) and
+// switches, and holds up to two modulator links. Every operation takes the
+// interface's own recursive lock.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
+#include "core/base/service_table.h"
 #include "core/locks/recursive_lock.h"
 #include "entity/interface_tables/generic_interface.h"
 #include "interfaces/entity_base_interface.h"
+#include "core/math/vector3d.h"
 #include "resources/mash/mash_vector.h"
+
+// What the sound interface asks of the areas above it.
+struct sound_interface_services_t {
+  // TODO(world): cut_scene_player::is_playing.
+  bool (*cut_scene_playing)();
+};
+extern service_table<sound_interface_services_t> sound_interface_services;
 
 // An entity-specific event posted in place of a generic one.
 struct sound_event_remap {
@@ -32,13 +42,9 @@ struct sound_part_table {
 static_assert(sizeof(sound_part_table) == 212);
 
 class sound_interface : public entity_base_interface {
+  MASH_CLASS_GLUE(sound_interface, "sound_interface", entity_base_interface)
+
  public:
-  using mash_base_class = entity_base_interface;
-  static constexpr const char* mash_class_name = "sound_interface";
-  static constexpr uint32_t mash_class_hash = mash_name_hash("sound_interface");
-  uint32_t get_class_hash() const override { return mash_class_hash; }
-  bool derives_from(uint32_t hash) const override { return mash_chain_has<entity_base_interface>(hash); }
-  uint32_t get_size() const override { return sizeof(sound_interface); }
 
   static constexpr uint32_t no_object = 0x10000000;
 
@@ -56,9 +62,35 @@ class sound_interface : public entity_base_interface {
   // Leaves the list; releases the sound object it holds (under its own
   // lock); unless keep is set, frees the part table it owns.
   void teardown(bool keep);
-  // When the sound layer is on and the object is registered: unregisters it
-  // and lowers the count of registered objects.
-  void release_sound_object();
+  // When the sound layer is on and the object is registered: stops its
+  // sounds, unregisters it and lowers the count of registered objects.
+  void unregister_game_object();
+
+  // Loaded with its entity: the defaults, no owner, a place in the list.
+  void post_unmash() override;
+  // Out of the list, the object unregistered, owned storage freed.
+  void release_members() override;
+  // The remap pairs, then the marker byte and the optional part table.
+  void unmash(mash_info& info, void* owner, uint32_t section) override;
+  entity_base* set_owner(entity_base* e) override;
+
+  // Posts the event (or its remap) on the game object, registering it
+  // first when needed. With only_remapped an event without a remap is not
+  // posted: false.
+  bool post_event(uint32_t event, bool only_remapped);
+  // False, doing nothing, until the object is registered.
+  bool set_rtpc(uint32_t name, float value);
+  bool set_switch(uint32_t group, uint32_t state);
+  // The id, taken from the sound layer on first use.
+  uint32_t get_game_object_id();
+  bool register_game_object();
+  void stop_all();
+  void get_emitter_position(vector3d& position, vector3d& orientation);
+  // The first free slot of two; a third link is ignored.
+  void add_modulator(uint32_t link);
+  void remove_modulator(uint32_t link);
+  // A part's parameter of one of the five arrays; -1 without a table.
+  float get_part_param(int32_t array, int32_t part) const;
 
   mash_vector<sound_event_remap> remaps;
   uint32_t name;
@@ -73,6 +105,9 @@ class sound_interface : public entity_base_interface {
   uint8_t byte_116;
   uint8_t registered;
   uint8_t pad_118[2];
+
+ private:
+  void restore_defaults();
 };
 static_assert(offsetof(sound_interface, remaps) == 12);
 static_assert(offsetof(sound_interface, lock) == 32);
@@ -88,3 +123,16 @@ uint32_t sound_registered_object_count();
 
 // The entity's sound interface, made with its defaults when it has none.
 sound_interface* create_sound_interface_on_demand(entity_base* e);
+
+// Once per world frame: the sound layer's modulators, under the list's lock.
+void sound_interface_update_all_modulators(float dt);
+
+// A value that follows its target at a rate up and a rate down per second.
+struct sound_value {
+  float current;
+  float rate_up;
+  float rate_down;
+  float target;
+};
+// Moves current toward target by at most rate x dt; lands on it when closer.
+void sound_value_approach(sound_value& v, float dt);

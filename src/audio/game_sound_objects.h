@@ -1,0 +1,45 @@
+#pragma once
+// The sound layer's game objects as entities' sound interfaces use them:
+// ids, registration with the sound kit, position, events, parameters,
+// switches, and the 64 modulators.
+//
+// TODO(audio): the layer's name tables (an event, parameter or switch name
+// hash to the kit's id), the kit's event posting, RTPCs, switches and
+// positions, and the modulators' own work. Until then these calls are
+// recorded (call log, "engine" channel) and kept in a list that tests read;
+// registration goes to the sound kit.
+
+#include <cstdint>
+#include <vector>
+
+#include "core/math/vector3d.h"
+
+// True while the sound system is switched off: nothing registers.
+extern bool sound_system_off;
+
+// The next game object id (ids start at 1 and never repeat).
+uint32_t sound_new_game_object_id();
+bool sound_register_game_object(uint32_t object);
+void sound_unregister_game_object(uint32_t object);
+void sound_stop_all(uint32_t object);
+void sound_set_position(uint32_t object, const vector3d& position, const vector3d& orientation);
+
+// The playing id of the posted event; 0 when it could not be posted.
+uint32_t sound_post_event(uint32_t event_hash, uint32_t object);
+void sound_set_rtpc(uint32_t name_hash, float value, uint32_t object);
+bool sound_set_switch(uint32_t group_hash, uint32_t state_hash, uint32_t object);
+
+inline constexpr uint32_t sound_modulator_count = 64;
+// Advances the 64 modulators by dt.
+void sound_modulators_advance(float dt);
+
+// What the sound layer was asked, in order (for tests).
+struct sound_object_call {
+  enum kind_t : uint32_t { post, rtpc, set_switch, position } kind;
+  uint32_t object;
+  uint32_t name;   // event, parameter or switch group
+  uint32_t state;  // switch state
+  float value;     // parameter value
+};
+const std::vector<sound_object_call>& sound_object_calls();
+void sound_object_calls_clear();

@@ -1,0 +1,219 @@
+#include "interfaces/combo/combo_interface.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "entity/actor/actor.h"
+#include "entity/interface_tables/entity_interface_table.h"
+#include "interfaces/damage/damage_info.h"
+#include "interfaces/rpg/reward_services.h"
+#include "interfaces/rpg/rpg_interface.h"
+#include "physics/collision/query_test_support.h"
+
+namespace {
+
+std::vector<int32_t> g_achievements;
+std::vector<int32_t> g_quest_events;
+int32_t g_level_effects = 0;
+struct award {
+  float amount;
+  int32_t kind;
+};
+std::vector<award> g_orbs;
+
+class Combo : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_achievements.clear();
+    g_quest_events.clear();
+    g_orbs.clear();
+    g_level_effects = 0;
+    reward_services s{};
+    s.award_achievement = [](int32_t id) { g_achievements.push_back(id); };
+    s.quest_game_event = [](int32_t e) { g_quest_events.push_back(e); };
+    s.play_screen_point_effect = [](uint32_t, float, float, float) { ++g_level_effects; };
+    s.spawn_reward_orb = [](entity_base*, float amount, int32_t kind, const vector3d&, uint32_t) {
+      g_orbs.push_back({amount, kind});
+      return true;
+    };
+    installed = std::make_unique<scoped_install<reward_services>>(rewards, s);
+    for (auto [threshold, reward] : {std::pair{5, 10}, {20, 60}, {50, 300}}) {
+      auto* level = new combo_level_info();
+      level->threshold = threshold;
+      level->reward = reward;
+      combo.levels.push_back(level);
+    }
+  }
+  void TearDown() override { installed.reset(); }
+
+  combo_interface combo;
+  std::unique_ptr<scoped_install<reward_services>> installed;
+};
+
+TEST_F(Combo, CountedHitsAndKeepAlives) {
+  struct step {
+    float amount;
+    float timer_before;
+    int32_t hits_after;
+    float timer_after;
+  };
+  const step steps[] = {
+      {0.5f, 0.0f, 0, 0.0f},   // a keep-alive with no combo running does nothing
+      {2.5f, 0.0f, 2, 3.0f},   // truncated to 2 hits, timer restarted
+      {0.01f, 1.0f, 2, 1.03f}, // a keep-alive adds 3 x amount
+      {0.5f, 2.9f, 2, 3.0f},   // never above 3 s
+      {-1.0f, 2.0f, 2, 2.0f},  // nothing at all
+      {1.0f, 0.2f, 3, 3.0f},
+  };
+  for (const step& s : steps) {
+    combo.combo_timer = s.timer_before;
+    combo.inc_combo_counter(s.amount, combo_interface::kind_ground);
+    EXPECT_EQ(combo.hit_count, s.hits_after) << s.amount;
+    EXPECT_NEAR(combo.combo_timer, s.timer_after, 1e-5f) << s.amount;
+  }
+  EXPECT_EQ(combo.active, 1);
+  combo.inc_combo_counter(5000.0f, 6);
+  EXPECT_EQ(combo.hit_count, 999);
+}
+
+TEST_F(Combo, AchievementsAtFiftyHundredAndTwoHundredFifty) {
+  combo.set_combo_counter(49);
+  combo.inc_combo_counter(3.0f, 6);
+  EXPECT_EQ(g_achievements, (std::vector<int32_t>{77}));
+  combo.inc_combo_counter(1.0f, 6);
+  EXPECT_EQ(g_achievements.size(), 1u);
+  combo.set_combo_counter(99);
+  combo.inc_combo_counter(152.0f, 6);
+  EXPECT_EQ(g_achievements, (std::vector<int32_t>{77, 78, 79}));
+}
+
+TEST_F(Combo, ThreeDistinctKindsRaiseTheMultiplierUpToFour) {
+  combo.inc_combo_counter(1.0f, 4);
+  combo.inc_combo_counter(1.0f, 4);  // already flagged: changes nothing
+  EXPECT_EQ(combo.distinct_kinds, 1);
+  combo.inc_combo_counter(1.0f, 5);
+  combo.inc_combo_counter(1.0f, 0);  // any kind 0-7 counts towards the three
+  EXPECT_EQ(combo.multiplier, 2);
+  EXPECT_EQ(combo.distinct_kinds, 0);
+  for (int32_t kind : {4, 5, 6, 4, 5, 6, 4, 5, 6, 4, 5, 6}) combo.set_combo_stat_achieved(kind);
+  EXPECT_EQ(combo.multiplier, 4);
+  // At 4 the flags stay set: nothing clears them until the combo ends.
+  EXPECT_EQ(combo.distinct_kinds, 3);
+  combo.set_combo_stat_achieved(8);  // out of range: never reaches the flags
+  combo.set_combo_stat_achieved(-1);
+  combo.set_combo_stat_achieved(7);
+  EXPECT_EQ(combo.distinct_kinds, 4);
+}
+
+TEST_F(Combo, LevelsClimbAndNeverFallOnALowerCount) {
+  combo.inc_combo_counter(4.0f, 6);
+  EXPECT_EQ(combo.level_index, -1);
+  combo.inc_combo_counter(30.0f, 6);  // past two levels at once: one pair of effects
+  EXPECT_EQ(combo.level_index, 1);
+  EXPECT_EQ(g_level_effects, 2);
+  combo.set_combo_counter(1);
+  EXPECT_EQ(combo.level_index, 1);
+}
+
+TEST_F(Combo, HoldTimeDelaysTheEndAndTheEndResetsAndTellsTheQuests) {
+  combo.inc_combo_counter(6.0f, 6);
+  combo.set_active_value(0.5f);
+  combo.frame_advance(3.0f);  // taken from the hold time alone
+  EXPECT_EQ(combo.active, 1);
+  combo.frame_advance(2.9f);
+  EXPECT_EQ(combo.active, 1);
+  combo.frame_advance(0.2f);
+  EXPECT_EQ(combo.active, 0);
+  EXPECT_EQ(combo.last_hit_count, 6);
+  EXPECT_EQ(combo.hit_count, 0);
+  EXPECT_EQ(combo.level_index, -1);
+  EXPECT_EQ(combo.best_hit_count, 6);
+  EXPECT_EQ(combo.best_level, 0);
+  EXPECT_EQ(g_quest_events, (std::vector<int32_t>{2}));
+  // Level 0's reward without an owner: kept, but paid to nobody.
+  EXPECT_EQ(combo.last_reward, 10);
+  EXPECT_TRUE(g_orbs.empty());
+}
+
+TEST_F(Combo, MeterRisesByTheDamageValueAndEmptiesAtTheEnd) {
+  combo.inc_combo_counter(1.0f, 6);
+  combo.add_hit_to_meter(250, -1.0f);
+  EXPECT_NEAR(combo.meter, 25.0f, 1e-4f);
+  EXPECT_NEAR(combo.hold_time, 10.0f / 30.0f, 1e-6f);
+  combo.add_hit_to_meter(-5, 0.25f);
+  EXPECT_NEAR(combo.meter, 25.0f, 1e-4f);
+  EXPECT_NEAR(combo.get_meter_fraction(), 0.25f, 1e-6f);
+  combo.end_combo();
+  EXPECT_EQ(combo.meter, 0.0f);
+}
+
+TEST_F(Combo, SavedWordsRoundTrip) {
+  combo.best_hit_count = 123;
+  combo.best_level = 2;
+  uint32_t words[2];
+  combo.saved_words(words);
+  combo_interface other;
+  other.restore_words(words);
+  EXPECT_EQ(other.best_hit_count, 123);
+  EXPECT_EQ(other.best_level, 2);
+}
+
+// The reward is paid into the owner's rpg interface, split by the styles.
+class ComboReward : public Combo {
+ protected:
+  void SetUp() override {
+    Combo::SetUp();
+    owner = query_test::make_in_place<actor>();
+    rpg = static_cast<rpg_interface*>(interface_table_get_or_create(
+        owner, interface_type_rpg, []() -> generic_interface* { return new rpg_interface(); }));
+    combo.set_owner(owner);
+  }
+  void TearDown() override {
+    combo.set_owner(nullptr);
+    delete owner->interfaces;
+    owner->interfaces = nullptr;
+    query_test::drop_in_place(owner);
+    Combo::TearDown();
+  }
+  actor* owner = nullptr;
+  rpg_interface* rpg = nullptr;
+};
+
+TEST_F(ComboReward, MultiplierOneSplitsByTheKindsUsedAndPaysOnlyTheStyles) {
+  combo.inc_combo_counter(20.0f, 6);  // ground, level 1 (reward 60)
+  combo.inc_combo_counter(1.0f, 0);   // counts towards the divisor, earns nothing
+  combo.end_combo();
+  EXPECT_EQ(combo.last_reward, 60);
+  ASSERT_EQ(g_orbs.size(), 2u);  // 30 to ground: pieces of 20 and 10
+  EXPECT_EQ(g_orbs[0].kind, 6);
+  EXPECT_FLOAT_EQ(g_orbs[0].amount + g_orbs[1].amount, 30.0f);
+  EXPECT_FLOAT_EQ(rpg->experience_pool, 30.0f);
+}
+
+TEST_F(ComboReward, AHigherMultiplierSplitsInThreeOverWallAirGround) {
+  for (int32_t kind : {4, 5, 6}) combo.inc_combo_counter(7.0f, kind);  // 21 hits, level 1, x2
+  ASSERT_EQ(combo.multiplier, 2);
+  combo.end_combo();
+  EXPECT_EQ(combo.last_reward, 120);
+  std::vector<int32_t> kinds;
+  float total = 0;
+  for (const award& a : g_orbs) {
+    if (kinds.empty() || kinds.back() != a.kind) kinds.push_back(a.kind);
+    total += a.amount;
+  }
+  EXPECT_EQ(kinds, (std::vector<int32_t>{4, 5, 6}));
+  EXPECT_FLOAT_EQ(total, 120.0f);
+}
+
+TEST(ComboKind, FromTheAttackFlagsWithoutAStandingInterface) {
+  const std::pair<uint32_t, int32_t> cases[] = {
+      {0x0, 6}, {0x80000, 5}, {0x88000, 5}, {0x8000, 4}, {0x18000, 4}, {0x10000, 5}, {0x4, 6}};
+  for (auto [flags, kind] : cases) EXPECT_EQ(get_combo_kind(flags, nullptr), kind) << std::hex << flags;
+  damage_info hit;
+  hit.flags = 0x8000;
+  EXPECT_EQ(get_combo_kind(nullptr, &hit), 4);
+  EXPECT_EQ(get_combo_kind(nullptr, nullptr), 6);
+}
+
+}  // namespace
