@@ -14,6 +14,7 @@
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_base.h"
 #include "interfaces/damage/damage_event.h"
+#include "interfaces/damage/damage_frame.h"
 #include "interfaces/damage/damage_services.h"
 #include "resources/mash/mash_info.h"
 #include "resources/mash/mash_object.h"
@@ -298,7 +299,7 @@ void damage_interface::reset_fields() {
   reserved_2 = 0;
   kept_damage = nullptr;
   tallies = nullptr;
-  // TODO(interfaces): registration in the per-frame update's lists.
+  damage_interface_register(this);
 }
 
 void damage_interface::post_unmash() {
@@ -331,7 +332,7 @@ void damage_interface::post_unmash() {
   flags &= reset_mask;
   kept_damage = nullptr;
   tallies = nullptr;
-  // TODO(interfaces): registration in the per-frame update's lists.
+  damage_interface_register(this);
 }
 
 void damage_interface::clear_records() {
@@ -381,13 +382,13 @@ void damage_interface::free_zone_entries() {
 }
 
 void damage_interface::release_members() {
-  // TODO(ui): the life bar widget; none is made yet.
+  if (life_bar != nullptr) damage_frame_hooks().life_bar_free(life_bar);
   life_bar = nullptr;
   delete kept_damage;
   kept_damage = nullptr;
   delete[] tallies;
   tallies = nullptr;
-  // TODO(interfaces): leaving the per-frame update's lists.
+  damage_interface_unregister(this);
   if (asset != nullptr) asset->release();
   if (callbacks != nullptr) {
     callbacks->unbind(owner);
@@ -616,8 +617,8 @@ void damage_interface::on_death(const damage_info& info) {
     flags &= ~flag_destroy_pending;
   if ((flags & flag_destroy_pending) == 0) {
     flags |= flag_death_pending;
-    // TODO(interfaces): the destroy list of the per-frame update, for a
-    // record whose second name is set while flags bit 1 is clear.
+    if (destroy != nullptr && destroy->second.name != 0 && (flags & flag_stays_visible) == 0)
+      damage_interface_queue_destroyer(this);
   } else {
     keld_base* by = info.attacker != 0 ? entity_from_handle(info.attacker) : nullptr;
     if (by != nullptr && by->is_entity_base() && static_cast<entity_base*>(by)->is_hero()) flags |= flag_killed_by_hero;
@@ -678,13 +679,6 @@ bool damage_interface::is_stunned() const {
   if (hit_points.current < 1 || stun == nullptr) return false;
   if (hit_points.current <= stun->stun_hit_points) return true;
   return (flags & flag_stunned) != 0;
-}
-
-// ---- the damage path and the per-frame update ----
-
-void damage_interface::frame_advance(float dt) {
-  if (callbacks != nullptr) callbacks->call_frame_advance(owner, dt);
-  // TODO(interfaces): the rest of the per-frame update.
 }
 
 // ---- small operations ----

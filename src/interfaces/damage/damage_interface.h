@@ -138,11 +138,15 @@ class damage_interface : public actor_interface {
                        const vector3d& position, const vector3d& direction, uint32_t damage_flags,
                        const string_hash& type, const vector3d& third_vector, int32_t zone, uint32_t attack,
                        uint8_t* received, uint8_t force_reaction);
-  // TODO(interfaces): the per-frame update (run as the
-  // "damage_interface_jqCallback" jobs) and its registry; queue_update only
-  // marks the interface until the update's list exists.
+  // The per-frame update (damage_frame.h: one "damage_interface_jqCallback"
+  // job each); queue_update puts the interface in the pending list once.
   void frame_advance(float dt);
-  void queue_update() { flags |= flag_queued_for_update; }
+  void queue_update();
+
+  // ---- per-frame update ----
+  // Starts and stops the four webbed effects for a level of 0 to 1 and plays
+  // the spawn or despawn one-shot; nothing without a web record.
+  void update_webbed_effects(float level);
 
   // ---- receiving damage ----
   // The attack class 0-4 of an attack description (a pointer word): 1

@@ -120,9 +120,6 @@ void damage_receive_add_kill_experience(entity_base* attacker, int32_t kind, ent
   if (rpg != nullptr) rpg->add_experience(1.0f, kind, vector3d(0.0f, 0.0f, 0.0f), victim);
 }
 
-// TODO(interfaces): the per-frame update's pending list; until it is
-// merged here the interface only marks itself.
-void damage_receive_queue_update(damage_interface* d) { d->queue_update(); }
 
 }  // namespace
 
@@ -418,7 +415,7 @@ int32_t damage_interface::receive_damage(entity_base* attacker, entity_base* sou
     if (callbacks != nullptr)
       callbacks->call_on_damage(owner, last.attacker, last.source, static_cast<float>(dmg), last.position,
                                 last.direction);
-    damage_receive_queue_update(this);
+    queue_update();
     if (owner != nullptr && owner->is_vehicle()) {
       svc.vehicle_damage_parts(owner, last.position, static_cast<float>(dealt));
       if (attacker != nullptr && attacker != owner) svc.vehicle_set_last_attacker(owner, attacker->handle);
