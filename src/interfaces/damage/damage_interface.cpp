@@ -14,6 +14,7 @@
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_base.h"
 #include "interfaces/damage/damage_event.h"
+#include "interfaces/damage/damage_queries.h"
 #include "interfaces/damage/damage_frame.h"
 #include "interfaces/damage/damage_services.h"
 #include "resources/mash/mash_info.h"
@@ -49,6 +50,11 @@ constinit service_table<damage_interface_services> damage_services{service_defau
 
 void damage_lock_enter() { recursive_lock_enter(&g_damage_lock); }
 void damage_lock_leave() { recursive_lock_release(&g_damage_lock); }
+bool damage_lock_held() {
+  const uint32_t* words = reinterpret_cast<const uint32_t*>(&g_damage_lock.owner);
+  return __atomic_load_n(&words[0], __ATOMIC_RELAXED) == recursive_lock_thread_id() &&
+         __atomic_load_n(&words[1], __ATOMIC_RELAXED) == 0;
+}
 
 // ---- the records ----
 

@@ -34,6 +34,8 @@ inline constexpr float damage_query_search_cap = 28.8675f;
 uint32_t damage_radius_query(const vector3d& centre, float radius, uint32_t flags);
 // The victim list of the last radius query. The caller holds the damage lock.
 const std::vector<damage_interface*>& damage_victim_list();
+// Frees the victim list (shut-down).
+void damage_victim_list_free();
 
 // True when the calling thread holds the damage lock; the readers of the
 // victim list assert it.
