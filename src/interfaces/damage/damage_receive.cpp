@@ -45,7 +45,6 @@ constexpr damage_receive_services receive_defaults = [] {
     static_cast<vehicle*>(v)->damage_parts_in_sphere(amount, p.x, p.y, p.z);
   };
   s.vehicle_set_last_attacker = [](entity_base*, uint32_t) { stub_call("damage_receive::vehicle_set_last_attacker"); };
-  s.play_entity_effect = [](entity_base*, uint32_t) { stub_call("damage_receive::play_entity_effect"); };
   return s;
 }();
 
@@ -409,7 +408,7 @@ int32_t damage_interface::receive_damage(entity_base* attacker, entity_base* sou
       }
     }
 
-    if (owner != nullptr && owner->is_hero()) svc.play_entity_effect(owner, names().got_hit);
+    if (owner != nullptr && owner->is_hero()) owner->add_ise_effect_plain(string_hash(names().got_hit), 0);
     flags |= flag_damaged_this_frame;
     if (stun != nullptr && (flags & flag_stunned) == 0) stun->stun_timer = stun->stun_time;
     if (callbacks != nullptr)

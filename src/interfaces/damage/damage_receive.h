@@ -94,10 +94,6 @@ struct damage_receive_services {
   void (*vehicle_set_last_attacker)(entity_base* vehicle, uint32_t attacker);
   // TODO(vehicle): whether an occupant's AI team is hated by the team.
   bool (*occupant_hated_by)(entity_base* vehicle, uint32_t team);
-
-  // ---- the entity's effects ----
-  // TODO(effects): an entity one-shot effect of that name on the entity.
-  void (*play_entity_effect)(entity_base* e, uint32_t effect_name);
 };
 extern service_table<damage_receive_services> damage_receive;
 
