@@ -1,7 +1,5 @@
 #pragma once
 // Job types of the standing, damage and physical interfaces.
-//
-// TODO(interfaces): the damage job's callback and the frame that submits it.
 
 #include <cstdint>
 

@@ -14,6 +14,8 @@
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_base.h"
 #include "interfaces/damage/damage_event.h"
+#include "interfaces/damage/damage_queries.h"
+#include "interfaces/damage/damage_frame.h"
 #include "interfaces/damage/damage_services.h"
 #include "resources/mash/mash_info.h"
 #include "resources/mash/mash_object.h"
@@ -48,6 +50,11 @@ constinit service_table<damage_interface_services> damage_services{service_defau
 
 void damage_lock_enter() { recursive_lock_enter(&g_damage_lock); }
 void damage_lock_leave() { recursive_lock_release(&g_damage_lock); }
+bool damage_lock_held() {
+  const uint32_t* words = reinterpret_cast<const uint32_t*>(&g_damage_lock.owner);
+  return __atomic_load_n(&words[0], __ATOMIC_RELAXED) == recursive_lock_thread_id() &&
+         __atomic_load_n(&words[1], __ATOMIC_RELAXED) == 0;
+}
 
 // ---- the records ----
 
@@ -298,7 +305,7 @@ void damage_interface::reset_fields() {
   reserved_2 = 0;
   kept_damage = nullptr;
   tallies = nullptr;
-  // TODO(interfaces): registration in the per-frame update's lists.
+  damage_interface_register(this);
 }
 
 void damage_interface::post_unmash() {
@@ -331,7 +338,7 @@ void damage_interface::post_unmash() {
   flags &= reset_mask;
   kept_damage = nullptr;
   tallies = nullptr;
-  // TODO(interfaces): registration in the per-frame update's lists.
+  damage_interface_register(this);
 }
 
 void damage_interface::clear_records() {
@@ -381,13 +388,13 @@ void damage_interface::free_zone_entries() {
 }
 
 void damage_interface::release_members() {
-  // TODO(ui): the life bar widget; none is made yet.
+  if (life_bar != nullptr) damage_frame_hooks().life_bar_free(life_bar);
   life_bar = nullptr;
   delete kept_damage;
   kept_damage = nullptr;
   delete[] tallies;
   tallies = nullptr;
-  // TODO(interfaces): leaving the per-frame update's lists.
+  damage_interface_unregister(this);
   if (asset != nullptr) asset->release();
   if (callbacks != nullptr) {
     callbacks->unbind(owner);
@@ -616,8 +623,8 @@ void damage_interface::on_death(const damage_info& info) {
     flags &= ~flag_destroy_pending;
   if ((flags & flag_destroy_pending) == 0) {
     flags |= flag_death_pending;
-    // TODO(interfaces): the destroy list of the per-frame update, for a
-    // record whose second name is set while flags bit 1 is clear.
+    if (destroy != nullptr && destroy->second.name != 0 && (flags & flag_stays_visible) == 0)
+      damage_interface_queue_destroyer(this);
   } else {
     keld_base* by = info.attacker != 0 ? entity_from_handle(info.attacker) : nullptr;
     if (by != nullptr && by->is_entity_base() && static_cast<entity_base*>(by)->is_hero()) flags |= flag_killed_by_hero;
@@ -678,36 +685,6 @@ bool damage_interface::is_stunned() const {
   if (hit_points.current < 1 || stun == nullptr) return false;
   if (hit_points.current <= stun->stun_hit_points) return true;
   return (flags & flag_stunned) != 0;
-}
-
-// ---- the damage path and the per-frame update ----
-
-int32_t damage_interface::receive_damage(entity_base* attacker, entity_base* source, int32_t damage, float web_damage,
-                                         int32_t, int32_t damage_kind, const quat3_record*, const quat3_record*,
-                                         const vector3d&, const vector3d&, uint32_t, const string_hash&,
-                                         const vector3d&, int32_t zone, uint32_t, uint8_t* received, uint8_t) {
-  if (received != nullptr) *received = 0;
-  stub_call("damage_interface::receive_damage",
-            std::to_string(damage) + " " + stub_arg(web_damage) + " kind " + std::to_string(damage_kind) + " zone " +
-                std::to_string(zone) + (attacker != nullptr ? " with attacker" : "") +
-                (source != nullptr ? " with source" : ""));
-  return 0;
-}
-
-int32_t damage_interface::apply_damage(entity_base* attacker, entity_base* source, int32_t damage,
-                                       int32_t reaction_kind, int32_t damage_kind, const quat3_record* reaction_a,
-                                       const quat3_record* reaction_b, const vector3d& position,
-                                       const vector3d& direction, uint32_t damage_flags, const string_hash& type,
-                                       const vector3d& third_vector, int32_t zone, uint32_t attack,
-                                       uint8_t* received, uint8_t force_reaction) {
-  // TODO(interfaces): the web damage of the attack's "web_damage" parameter.
-  return receive_damage(attacker, source, damage, 0.0f, reaction_kind, damage_kind, reaction_a, reaction_b, position,
-                        direction, damage_flags, type, third_vector, zone, attack, received, force_reaction);
-}
-
-void damage_interface::frame_advance(float dt) {
-  if (callbacks != nullptr) callbacks->call_frame_advance(owner, dt);
-  // TODO(interfaces): the rest of the per-frame update.
 }
 
 // ---- small operations ----

@@ -125,8 +125,8 @@ class damage_interface : public actor_interface {
   // TODO(natives): those natives.
 
   // ---- the damage path and the per-frame update ----
-  // TODO(interfaces): the damage path. Until it exists a hit is recorded in
-  // the call log and deals nothing (0); *received is set to 0.
+  // The damage path (damage_receive.h): the damage finally taken, 0 when
+  // nothing was done; *received is 1 once the damage event was raised.
   int32_t receive_damage(entity_base* attacker, entity_base* source, int32_t damage, float web_damage,
                          int32_t reaction_kind, int32_t damage_kind, const quat3_record* reaction_a,
                          const quat3_record* reaction_b, const vector3d& position, const vector3d& direction,
@@ -138,11 +138,35 @@ class damage_interface : public actor_interface {
                        const vector3d& position, const vector3d& direction, uint32_t damage_flags,
                        const string_hash& type, const vector3d& third_vector, int32_t zone, uint32_t attack,
                        uint8_t* received, uint8_t force_reaction);
-  // TODO(interfaces): the per-frame update (run as the
-  // "damage_interface_jqCallback" jobs) and its registry; queue_update only
-  // marks the interface until the update's list exists.
+  // The per-frame update (damage_frame.h: one "damage_interface_jqCallback"
+  // job each); queue_update puts the interface in the pending list once.
   void frame_advance(float dt);
-  void queue_update() { flags |= flag_queued_for_update; }
+  void queue_update();
+
+  // ---- per-frame update ----
+  // Starts and stops the four webbed effects for a level of 0 to 1 and plays
+  // the spawn or despawn one-shot; nothing without a web record.
+  void update_webbed_effects(float level);
+
+  // ---- receiving damage ----
+  // The attack class 0-4 of an attack description (a pointer word): 1
+  // without one, else from its flag word's bits 16, 17, 19, 15 and 18.
+  static uint32_t get_attack_class(uint32_t attack);
+  // Adds to entry kind (0-7) of the dealt row or the overkill row of the
+  // tallies, made zeroed on first use; other kinds add nothing.
+  void add_dealt_tally(float amount, int32_t kind);
+  void add_overkill_tally(float amount, int32_t kind);
+  // The tally of that row (0 dealt, 1 overkill) and kind; 0 without tallies.
+  float get_tally(uint32_t row, int32_t kind) const;
+  // Copies the description into the kept damage (made on first use).
+  void keep_damage(const damage_info& info);
+  // The radius query's tests (damage_queries.h names the flags).
+  bool matches_query(const vector3d& centre, float radius, uint32_t query_flags) const;
+  // Whether a dead actor still counts as a target; hit points > 0 otherwise.
+  bool is_still_target() const;
+  // The zone a segment crosses nearest its start; false without zones.
+  bool zone_hit_test(const vector3d& start, const vector3d& end, vector3d* hit, vector3d* normal,
+                     int32_t* zone_index) const;
 
   // ---- layout (generic_interface: table 0, constructed 4, owner 8) ----
   damage_summary last_damage;   // 12

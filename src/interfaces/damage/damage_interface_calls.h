@@ -1,11 +1,8 @@
 #pragma once
 // What other areas hand the damage interface (type 0) when they hurt an
 // entity: the sixteen values of apply_damage, with the two 60-byte records
-// among them.
-//
-// TODO(interfaces): applying and receiving damage (scaling, armour, the
-// damage event of a hit, crediting the attacker); until they exist a damage
-// call is only recorded in the call log.
+// among them. Each call is recorded in the call log, then handed to
+// damage_interface::apply_damage.
 
 #include <cstdint>
 
@@ -49,5 +46,6 @@ struct damage_apply_arguments {
   uint32_t words[3];
 };
 
-// damage_interface::apply_damage on the victim's damage interface.
+// damage_interface::apply_damage on the victim's damage interface (the
+// first field is the victim; no attacker is named).
 void damage_interface_apply_damage(generic_interface* damage, const damage_apply_arguments& arguments);

@@ -2,9 +2,13 @@
 
 #include "core/base/stub_log.h"
 #include "render/ngl/ngl_record.h"
+#include "world/weapons/damage_job.h"
 
 void timed_entries_frame_advance(float dt) { frame_trace("timed_entries_frame_advance", dt); }
-void damage_interfaces_frame_advance(float dt) { frame_trace("damage_interfaces_frame_advance", dt); }
+void damage_interfaces_frame_advance(float dt) {
+  frame_trace("damage_interfaces_frame_advance", dt);
+  damage_frame_advance(dt);
+}
 void grenades_frame_advance(float dt) { frame_trace("grenades_frame_advance", dt); }
 void thrown_weapons_frame_advance(float dt) { frame_trace("thrown_weapons_frame_advance", dt); }
 void grenade_session_start() { stub_call("grenade_session_start"); }

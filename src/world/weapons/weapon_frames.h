@@ -1,8 +1,8 @@
 #pragma once
 // The weapons' steps of the world frame and their session start.
 //
-// TODO(world): timed entries, damage interfaces (with their
-// "damage_interface_jqCallback" jobs), grenades and thrown weapons. Grenades and thrown weapons take their
+// The damage interfaces' step is the damage job (damage_job.h).
+// TODO(world): timed entries, grenades and thrown weapons. Grenades and thrown weapons take their
 // aim point from guidance_target_point (world/weapons/guidance_system.h).
 
 void timed_entries_frame_advance(float dt);

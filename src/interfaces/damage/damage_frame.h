@@ -1,0 +1,174 @@
+#pragma once
+// The damage interfaces' per-frame update and the global lists it walks.
+//
+// Three lists of damage interfaces, made together on the first registration
+// and freed together when the last interface leaves, all under the damage
+// lock (damage_services.h):
+//   all      every live interface (register at reset, unregister at release);
+//            the radius queries walk it;
+//   pending  interfaces that want the per-frame update; flag bit 21 keeps an
+//            interface in it once (damage_interface::queue_update, which the
+//            damage path calls for every victim it hurts);
+//   destroy  destroyed interfaces whose destroyer entity the damage job makes
+//            next (the destroyer queue).
+// Beside them the explosion list: what destroyed entities leave behind,
+// advanced by the damage job (world/weapons/damage_job.h), which owns the
+// records' spawning and blast.
+//
+// The update of one interface is a "damage_interface_jqCallback" job. The
+// batch runs on the submitting thread (the job queue's serial path): the
+// script machine and the effect container that the update calls into are
+// not safe to enter from several workers at once.
+
+#include <cstdint>
+#include <vector>
+
+#include "core/base/service_table.h"
+#include "core/jobs/job_queue.h"
+#include "core/math/vector3d.h"
+#include "resources/keys/resource_key.h"
+
+class damage_interface;
+class entity_base;
+struct destroy_info;
+
+// What the per-frame update needs of the areas above it. Each default records
+// its call in the call log ("engine" channel) and answers nothing.
+struct damage_frame_services {
+  // TODO(hero): the fraction (0 to 1) of the hero's progression thresholds
+  // reached.
+  float (*hero_progress)(entity_base* hero);
+  // TODO(ai): clears that flag of the owner's AI basic inode.
+  void (*ai_clear_flag)(entity_base* owner, uint32_t flag);
+  // TODO(physics): under the physics lock, stops the owner's prop physics
+  // or destroys its physics record.
+  void (*stop_body_physics)(entity_base* owner);
+  // TODO(physics): under the physics lock, wakes every actor without a body
+  // found within radius of the owner whose geometry touches the owner's
+  // sphere of sphere_radius (prop physics from rest, or a zero force), when
+  // the owner's collision geometry is of a kind other than 1.
+  void (*wake_resting_on)(entity_base* owner, float radius, float sphere_radius);
+  // TODO(physics): marks the owner's physics record for removal.
+  void (*remove_physics_record)(entity_base* owner);
+  // TODO(interfaces): posts a sound event through the owner's sound interface.
+  void (*post_sound_event)(entity_base* owner, uint32_t event);
+  // TODO(ui): the enemy life bar widget: advanced with the frame time, and
+  // freed with the damage interface.
+  void (*life_bar_update)(void* widget, float dt);
+  void (*life_bar_free)(void* widget);
+};
+extern service_table<damage_frame_services> damage_frame_hooks;
+
+// ---- the lists ----
+
+// Null while no damage interface is registered. Read under the damage lock.
+std::vector<damage_interface*>* damage_interface_all_list();
+std::vector<damage_interface*>* damage_interface_pending_list();
+std::vector<damage_interface*>* damage_interface_destroyer_queue();
+
+// Joins the all list (once).
+void damage_interface_register(damage_interface* d);
+// Leaves the pending list (clearing bit 21), the all list and the destroyer
+// queue; the lists go when the all list empties.
+void damage_interface_unregister(damage_interface* d);
+// Adds the interface to the destroyer queue once (under the damage lock).
+void damage_interface_queue_destroyer(damage_interface* d);
+
+// ---- the stun pause counter ----
+// While it is above 0 no stun timer runs. The combat states push it while
+// an attack that pauses stuns is under way.
+void stun_pause_push();
+// Not below 0.
+void stun_pause_pop();
+int32_t stun_pause_count();
+
+// Keeps the lists where they are while a walker goes through them: an
+// interface released meanwhile leaves a null slot instead of shifting the
+// lists, and the lists are freed (when empty) once the last walk ends.
+struct damage_list_walk_scope {
+  damage_list_walk_scope();
+  ~damage_list_walk_scope();
+  damage_list_walk_scope(const damage_list_walk_scope&) = delete;
+  damage_list_walk_scope& operator=(const damage_list_walk_scope&) = delete;
+};
+
+// ---- the camera range ----
+// True without a current camera, false within keep_radius of it, true beyond
+// cull_radius, else true when the point is not in front of the camera.
+bool is_outside_camera_range(const vector3d& point, float keep_radius, float cull_radius);
+
+// ---- the per-frame dispatch ----
+
+// Publishes dt for the jobs, walks the pending list (dropping null slots and
+// the interfaces that need nothing, clearing their bit 21) and runs one
+// "damage_interface_jqCallback" job for each one that stays. Nothing while
+// no interface is registered.
+void damage_interface_frame_advance(float dt);
+// The job: payload word 0 is the damage interface. Scales the published
+// frame time by the owner's time factor and runs frame_advance.
+void damage_interface_jqCallback(jq_job* job);
+// The frame time the last dispatch published.
+float damage_job_frame_seconds();
+// Whether the submitter keeps the interface in the pending list.
+bool damage_interface_needs_update(const damage_interface* d);
+
+// ---- explosions ----
+
+// Where the explosion's settings lie in the destroy record's replacement
+// description (destroy_info::replacement_record::launch). The reaction kinds
+// are not among them and stay 1.
+enum explosion_setting : uint32_t {
+  explosion_setting_hold_time,
+  explosion_setting_fade_time,
+  explosion_setting_keep_radius,
+  explosion_setting_cull_radius,
+  explosion_setting_blast_radius,
+  explosion_setting_blast_damage,
+  explosion_setting_reaction_strength,
+  explosion_setting_heroic_reaction_strength,
+};
+
+// What a destroyed entity leaves behind: an entity made from the explosion
+// template at the destroyed entity's place, pushed once, centre of one blast,
+// held fully visible, then faded out.
+struct explosion {
+  resource_key template_key;  // the explosion template
+  vector3d push;              // launch velocity
+  float push_scale;
+  uint32_t source;            // handle of the destroyed entity
+  uint32_t spawned;           // handle of the explosion entity; 0 until made
+  float hold_time;            // countdown
+  float inverse_fade_time;    // 0 when the fade time is not above 0.0001
+  float fade_remaining;       // countdown, from the fade time
+  float keep_radius;
+  float cull_radius;
+  float age;
+  float blast_radius;
+  float blast_damage;
+  uint32_t reaction_kind;
+  float reaction_strength;
+  uint32_t heroic_reaction_kind;
+  float heroic_reaction_strength;
+  uint32_t instigator;        // handle; 0 when nobody
+  uint8_t all_bodies;         // push mode 15 instead of 3
+
+  // From the destroyed entity and its destroy record: the launch velocity
+  // and speed factor the per-frame update worked out.
+  explosion(entity_base* source_entity, const destroy_info& info, const vector3d& velocity, float factor);
+  // Destroys the spawned entity and its physics record.
+  ~explosion();
+  explosion(const explosion&) = delete;
+  explosion& operator=(const explosion&) = delete;
+};
+
+// Null while empty. The list owns its records.
+std::vector<explosion*>* explosion_list();
+// Appends (the list made on first use); under the damage lock.
+void explosion_list_push(explosion* e);
+// Unlinks and frees the record at that place; the list goes when it empties.
+void explosion_list_remove_at(uint32_t index);
+// When the physics needs a record: frees the explosion with the greatest age
+// (the first of equals). False when the list is empty.
+bool explosion_list_drop_oldest();
+// Frees every explosion and the list (end of a session, tests).
+void explosion_list_clear();
