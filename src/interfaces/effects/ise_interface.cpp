@@ -12,6 +12,7 @@
 #include "entity/model/entity_effect_services.h"
 #include "entity/model/entity_math.h"
 #include "interfaces/effects/ise_effect_services.h"
+#include "interfaces/occupant/occupant_interface.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/player/player_interface.h"
 #include "interfaces/standing/standing_interface.h"
@@ -421,4 +422,5 @@ void bind_interface_mash_classes() {
   mash_bind_class<standing_interface>();
   mash_bind_class<time_interface>();
   mash_bind_class<script_data_interface>();
+  mash_bind_class<occupant_interface>();
 }
