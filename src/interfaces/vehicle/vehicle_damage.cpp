@@ -6,6 +6,7 @@
 #include "entity/events/event_registry.h"
 #include "entity/handles/entity_handle.h"
 #include "entity/kinds/vehicle.h"
+#include "entity/model/entity_names.h"
 #include "interfaces/damage/damage_event.h"
 #include "interfaces/occupant/occupant_interface.h"
 #include "interfaces/vehicle/vehicle_body.h"
@@ -209,10 +210,24 @@ void on_damaged(event* e, uint32_t recipient, uint32_t) {
   raise_script_library_event<brisc_sle_VEHICLE_EXTENDED_DAMAGED_t>(recipient, {recipient, hit->info.attacker});
 }
 
+vehicle* vehicle_of(uint32_t handle);
+
 void on_destroyed(event*, uint32_t recipient, uint32_t) {
-  keld_base* object = entity_from_handle(recipient);
-  if (object == nullptr || !object->is_vehicle()) return;
-  vehicle_destroyed_handler(static_cast<vehicle*>(object));
+  if (vehicle* v = vehicle_of(recipient)) vehicle_destroyed_handler(v);
+}
+
+vehicle* vehicle_of(uint32_t handle) {
+  keld_base* object = entity_from_handle(handle);
+  return object != nullptr && object->is_vehicle() ? static_cast<vehicle*>(object) : nullptr;
+}
+
+// Switched off the body goes; switched on again a vehicle whose physics is
+// on gets it back.
+void on_limbo(event*, uint32_t recipient, uint32_t) {
+  if (vehicle* v = vehicle_of(recipient)) vehicle_on_deactivated(v);
+}
+void on_out_of_limbo(event*, uint32_t recipient, uint32_t) {
+  if (vehicle* v = vehicle_of(recipient)) vehicle_on_activated(v);
 }
 
 }  // namespace
@@ -222,6 +237,8 @@ void vehicle_register_event_handlers(vehicle* v) {
   static const uint32_t destroyed = compute_string_hash("DESTROYED");
   v->add_callback(damaged, on_damaged, 0, false);
   v->add_callback(destroyed, on_destroyed, 0, false);
+  v->add_callback(event_id::IN_LIMBO, on_limbo, 0, false);
+  v->add_callback(event_id::OUT_LIMBO, on_out_of_limbo, 0, false);
 }
 
 void vehicle_destroyed_handler(vehicle* v) {

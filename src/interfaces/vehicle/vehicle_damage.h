@@ -64,7 +64,8 @@ void vehicle_show_driver_member(vehicle* v);
 // ---- events ----
 // Registers the vehicle's handler of the events raised at it: a damage
 // event raises "VEHICLE_EXTENDED_DAMAGED(entity,entity)" (vehicle,
-// attacker) and DESTROYED ejects the occupants, then turns physics off.
+// attacker), DESTROYED ejects the occupants, then turns physics off, and
+// going into limbo and out of it releases and rebuilds the body.
 void vehicle_register_event_handlers(vehicle* v);
 // The DESTROYED handling itself.
 void vehicle_destroyed_handler(vehicle* v);
