@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -320,6 +322,37 @@ TEST_F(OccupantInterface, ADestroyedVehicleThrowsItsOccupantsOutThenStopsItsPhys
   EXPECT_EQ(seats->get_actor_in_seat(1), nullptr);
   EXPECT_EQ(seats->occupant_count, 0);
   EXPECT_EQ(car->physics_on, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(OccupantInterfaceImage, ALoadedInterfaceTakesItsDefaultsAndFreshLists) {
+  alignas(8) unsigned char bytes[sizeof(occupant_interface)];
+  std::memset(bytes, 0xA1, sizeof bytes);
+  occupant_interface::mash_construct_in_place(bytes);
+  auto* seats = std::launder(reinterpret_cast<occupant_interface*>(bytes));
+  seats->post_unmash();
+  EXPECT_EQ(seats->get_owner(), nullptr);
+  EXPECT_EQ(seats->constructed, 0);
+  EXPECT_EQ(seats->disabled_escape_enabled, 1);
+  EXPECT_EQ(seats->eject_kills_occupants, 0);
+  EXPECT_FLOAT_EQ(seats->damage_tolerance, 1.0f);
+  EXPECT_EQ(seats->occupant_count, 0);
+  for (uint32_t s = 0; s < occupant_interface::seat_count; ++s) {
+    EXPECT_EQ(seats->seats[s], 0u);
+    EXPECT_EQ(seats->reservations[s], 0u);
+  }
+  ASSERT_NE(seats->entering, nullptr);
+  EXPECT_TRUE(seats->entering->empty() && seats->inside->empty() && seats->exiting->empty());
+  EXPECT_EQ(seats->get_type_id(), 16u);
+  EXPECT_EQ(seats->get_owner_level(), 4u);
+  EXPECT_STREQ(seats->get_name(), "occupant");
+  seats->set_damage_tolerance_percentage(40);
+  EXPECT_FLOAT_EQ(seats->damage_tolerance, 0.4f);
+  seats->release_members();
+  EXPECT_EQ(seats->entering, nullptr);
 }
 
 }  // namespace
