@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "core/base/stub_log.h"
+
 #include "core/math/matrix4x4.h"
 #include "entity/events/event_registry.h"
 #include "entity/handles/entity_handle.h"
@@ -10,9 +12,29 @@
 #include "interfaces/damage/damage_event.h"
 #include "interfaces/occupant/occupant_interface.h"
 #include "interfaces/vehicle/vehicle_body.h"
+#include "interfaces/vehicle/vehicle_traffic.h"
 #include "script/events/script_event_raise.h"
 
 namespace {
+
+constexpr vehicle_traffic_services traffic_defaults = [] {
+  vehicle_traffic_services s = answering_nothing<vehicle_traffic_services>();
+  s.table_contains = [](uint32_t) {
+    stub_call("traffic_vehicle_table::contains");
+    return false;
+  };
+  s.table_set_claimed = [](uint32_t, bool) { stub_call("traffic_vehicle_table::set_claimed"); };
+  s.claim = [](entity_base*) -> entity_base* {
+    stub_call("traffic_vehicle_claim");
+    return nullptr;
+  };
+  s.convert_parked = [](entity_base* e) {
+    stub_call("traffic_vehicle_convert_parked");
+    return e;
+  };
+  s.mode = [](entity_base*) { return uint32_t(0); };
+  return s;
+}();
 
 // A vehicle counts as on screen for breaking parts while it is visible and
 // not suspended.
@@ -57,6 +79,8 @@ uint32_t driver_name() {
 uint32_t handle_of(const entity_base* e) { return e != nullptr ? e->handle : 0; }
 
 }  // namespace
+
+constinit service_table<vehicle_traffic_services> vehicle_traffic{traffic_defaults};
 
 // ---- damage ramps ----
 
@@ -156,16 +180,14 @@ vector3d& vehicle_get_rotated_wheel_position(const vehicle* v, vector3d& out, ui
   if (wheel == nullptr) return out;
   vector3d p;
   wheel->get_abs_position(p);
-  // About the vehicle's up axis by -pi/2 (Rodrigues), no translation.
+  // The engine's rotation about the vehicle's up axis by -pi/2, applied to
+  // the position as a row vector, no translation.
   vector3d u(0.0f, 1.0f, 0.0f);
   if (v->world_po != nullptr) u = vector3d(v->world_po->m[1][0], v->world_po->m[1][1], v->world_po->m[1][2]);
-  const float angle = -1.5707964f;
-  const float c = std::cos(angle);
-  const float s = std::sin(angle);
-  const float d = u.x * p.x + u.y * p.y + u.z * p.z;
-  const vector3d cross(u.y * p.z - u.z * p.y, u.z * p.x - u.x * p.z, u.x * p.y - u.y * p.x);
-  out = vector3d(p.x * c + cross.x * s + u.x * d * (1.0f - c), p.y * c + cross.y * s + u.y * d * (1.0f - c),
-                 p.z * c + cross.z * s + u.z * d * (1.0f - c));
+  matrix4x4 turn;
+  turn.set_rotation_about_axis(u, -1.5707964f);
+  const vector4 r = vector4_transform(vector4(p.x, p.y, p.z, 0.0f), turn);
+  out = vector3d(r.x, r.y, r.z);
   return out;
 }
 
@@ -189,6 +211,11 @@ void vehicle_advance_last_attacker(vehicle* v, float dt) {
   if (v->last_attacker == 0) return;
   v->last_attacker_timer -= dt;
   if (v->last_attacker_timer <= 0.0f) vehicle_set_last_attacker(v, 0);
+}
+
+void vehicle_frame_advance(vehicle* v, float dt) {
+  vehicle_advance_last_attacker(v, dt);
+  if (occupant_interface* seats = occupant_interface_of(v)) seats->align_occupants();
 }
 
 // ---- window and driver members ----

@@ -189,3 +189,24 @@ TEST_F(VehicleDamage, ADamageEventRaisesTheExtendedScriptEventWithTheAttacker) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(VehicleDamage, AWheelPositionIsTurnedAQuarterBackAboutTheUpAxis) {
+  vehicle* v = load_car();
+  ASSERT_NE(v, nullptr);
+  v->wheels.push_back(member(v, "wheel0"));  // at (-1, 0.5, 1.5)
+  vector3d out(7, 7, 7);
+  const vector3d& got = vehicle_get_rotated_wheel_position(v, out, 0);
+  EXPECT_EQ(&got, &out);
+  // A row vector through the engine's turn by -pi/2 turns by +pi/2.
+  EXPECT_NEAR(out.x, 1.5f, 1e-6f);
+  EXPECT_NEAR(out.y, 0.5f, 1e-6f);
+  EXPECT_NEAR(out.z, 1.0f, 1e-6f);
+  EXPECT_EQ(vehicle_get_wheel(v, 0), member(v, "wheel0"));
+  EXPECT_EQ(vehicle_get_wheel(v, 1), nullptr);
+  vehicle_get_rotated_wheel_position(v, out, 4);
+  EXPECT_FLOAT_EQ(out.x, 0.0f) << "an unknown wheel gives the zero vector";
+}
+
+}  // namespace
