@@ -8,6 +8,7 @@
 #include "common/call_log.h"
 #include "app/camera_game_link.h"
 #include "app/polytube_link.h"
+#include "app/vehicle_link.h"
 #include "app/entity_draw_link.h"
 #include "anim/als/als_event_raise.h"
 #include "anim/als/animation_logic_system.h"
@@ -258,6 +259,7 @@ game::game()
   install_camera_game_services();
   install_scene_entity_services();
   install_polytube_services();
+  install_vehicle_services();
   install_entity_draw_game_services();
   install_animation_controller_services();
   als::install_als_services();
@@ -299,6 +301,7 @@ game::~game() {
   camera_game.reset();
   remove_scene_entity_services();
   remove_polytube_services();
+  remove_vehicle_services();
   remove_entity_draw_game_services();
   remove_animation_controller_services();
   remove_als_animation_event_processing();

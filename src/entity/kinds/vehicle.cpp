@@ -8,6 +8,18 @@
 
 namespace {
 
+constexpr vehicle_entity_services vehicle_defaults = [] {
+  vehicle_entity_services s = answering_nothing<vehicle_entity_services>();
+  s.setup = [](vehicle*, uint32_t) {};
+  return s;
+}();
+
+}  // namespace
+
+constinit service_table<vehicle_entity_services> vehicle_hooks{vehicle_defaults};
+
+namespace {
+
 template <class T>
 void read_vector(mash_vector<T>& v, mash_info& info, void* owner, uint32_t section) {
   v.unmash_count(info, owner, section);
@@ -20,9 +32,9 @@ vehicle::~vehicle() { release_vectors(); }
 
 void vehicle::unmash(mash_info& info, void* owner, uint32_t section) {
   conglomerate::unmash(info, owner, section);
-  read_vector(handled_members, info, this, section);
-  read_vector(saved_locals, info, this, section);
-  read_vector(words_464, info, this, section);
+  read_vector(wheels, info, this, section);
+  read_vector(rest_poses, info, this, section);
+  read_vector(wheel_points, info, this, section);
   // TODO(audio): the sound block's own unmash.
   read_vector(parts, info, this, section);
   read_vector(partners, info, this, section);
@@ -34,7 +46,7 @@ void vehicle::post_unmash() {
   conglomerate::post_unmash();
   // TODO(audio): the sound block restores itself.
   std::memset(small_objects, 0, sizeof(small_objects));
-  // TODO(world): the vehicle's own set-up step with argument 1.
+  vehicle_hooks().setup(this, 1);
 }
 
 void vehicle::release_vectors() {
@@ -44,9 +56,9 @@ void vehicle::release_vectors() {
   partners.release();
   parts.release();
   // TODO(audio): the sound block is released in place.
-  words_464.release();
-  saved_locals.release();
-  handled_members.release();
+  wheel_points.release();
+  rest_poses.release();
+  wheels.release();
 }
 
 void vehicle::release_members() {
@@ -103,7 +115,7 @@ void vehicle::destroy_parts_in_sphere(float x, float y, float z, float factor) {
 bool vehicle::can_be_taken(bool force, uint32_t seat) {
   // TODO(traffic): false while any occupant record of the vehicle is busy.
   if (force) return true;
-  if (physics_record == nullptr || rigid_body == nullptr || model == nullptr) return false;
+  if (body_record == nullptr || rigid_body == nullptr || model == nullptr) return false;
   // TODO(traffic): the driver record's lock, state, disabled and ready
   // words, the "cop" model, then the occupant interface's answer for the
   // seat. Until the vehicle code exists no vehicle has a physics record, so

@@ -6,8 +6,18 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/base/service_table.h"
 #include "entity/conglomerate/conglomerate.h"
 #include "resources/mash/mash_vector.h"
+
+class vehicle;
+
+// The vehicle's own set-up after loading is the vehicle code's, above the
+// entity model; it installs it at start-up. Without it nothing runs.
+struct vehicle_entity_services {
+  void (*setup)(vehicle* v, uint32_t arg);
+};
+extern service_table<vehicle_entity_services> vehicle_hooks;
 
 class vehicle : public conglomerate {
   MASH_CLASS_GLUE(vehicle, "vehicle", conglomerate)
@@ -40,26 +50,43 @@ class vehicle : public conglomerate {
 
   uint32_t reserved_408[2];                  // 408
   void* model;                               // 416: set by the model's application
-  mash_vector<entity_base*> handled_members; // 420: the members the handling record lists
-  mash_vector<matrix4x4> saved_locals;       // 436: their local po, same order
-  uint8_t physics_byte;                      // 452
+  // The members the handling record lists, the wheels first; their local po
+  // at rest is saved beside them and put back when the body goes.
+  mash_vector<entity_base*> wheels;          // 420
+  mash_vector<matrix4x4> rest_poses;         // 436: same order
+  uint8_t physics_on;                        // 452: 1 while the body exists (apply_model builds it)
   uint8_t pad_453[3];
-  void* physics_record;                      // 456
-  void* rigid_body;                          // 460
-  mash_vector<uint32_t> words_464;           // 464
-  uint8_t sound_block[80];                   // 480: TODO(audio): the vehicle's sound block
+  void* body_record;                         // 456: the physics entity record, or null
+  void* rigid_body;                          // 460: the body inside it, or null
+  mash_vector<uint32_t> wheel_points;        // 464: the physics wheels made for the body
+  void* wheel_controller;                    // 480: the wheel controller, or null
+  uint8_t sound_block[76];                   // 484: TODO(audio): the vehicle's sound block
   float mass;                                // 560
-  uint32_t logic_564[10];                    // 564: the vehicle logic's
+  // Damage the vehicle takes itself in a crash, and deals to what it hits,
+  // as ramps over its speed.
+  float self_low_scale;                      // 564
+  float self_high_scale;                     // 568
+  float self_low_speed;                      // 572
+  float self_high_speed;                     // 576
+  float other_low_scale;                     // 580
+  float other_high_scale;                    // 584
+  float other_low_speed;                     // 588
+  float other_high_speed;                    // 592
+  int32_t claim_count;                       // 596: scripts and seated occupants holding it; 0 free
+  uint32_t last_attacker;                    // 600: entity handle, 0 none
   vector3d box_size;                         // 604
+  // The body's inertia description: reference mass, three inertia values
+  // and one further body value.
   float base_mass;                           // 616
   vector3d base_inertia;                     // 620
   float handling_value;                      // 632
   float model_value;                         // 636
-  float constants[3];                        // 640
-  uint32_t logic_652[2];                     // 652
-  void* driver_record;                       // 660
-  mash_vector<entity_base*> parts;           // 664: the damageable parts
-  mash_vector<entity_base*> partners;        // 680: each part's partner member
+  float tuning[3];                           // 640: 0.02, 5.0, 10.0; scaled by the mass for the controller
+  float last_attacker_timer;                 // 652: 1.5 s while a last attacker is set
+  uint32_t description_index;                // 656: the row of the vehicle physics descriptions
+  void* driver_record;                       // 660: the driving object (holder of the controls)
+  mash_vector<entity_base*> parts;           // 664: each damageable part's intact member
+  mash_vector<entity_base*> partners;        // 680: its damaged member, same index
   mash_vector<float> health;                 // 696
   uint32_t small_objects[6];                 // 712: three 8-byte mash objects, cleared after load
   uint32_t pad_736;
@@ -70,14 +97,23 @@ class vehicle : public conglomerate {
 };
 static_assert(sizeof(vehicle) == 788);
 static_assert(offsetof(vehicle, model) == 416);
-static_assert(offsetof(vehicle, handled_members) == 420);
-static_assert(offsetof(vehicle, saved_locals) == 436);
-static_assert(offsetof(vehicle, physics_byte) == 452);
-static_assert(offsetof(vehicle, words_464) == 464);
+static_assert(offsetof(vehicle, wheels) == 420);
+static_assert(offsetof(vehicle, rest_poses) == 436);
+static_assert(offsetof(vehicle, physics_on) == 452);
+static_assert(offsetof(vehicle, wheel_points) == 464);
+static_assert(offsetof(vehicle, wheel_controller) == 480);
+static_assert(offsetof(vehicle, sound_block) == 484);
 static_assert(offsetof(vehicle, mass) == 560);
+static_assert(offsetof(vehicle, self_low_scale) == 564);
+static_assert(offsetof(vehicle, other_high_speed) == 592);
+static_assert(offsetof(vehicle, claim_count) == 596);
+static_assert(offsetof(vehicle, last_attacker) == 600);
+static_assert(offsetof(vehicle, base_mass) == 616);
+static_assert(offsetof(vehicle, last_attacker_timer) == 652);
+static_assert(offsetof(vehicle, description_index) == 656);
 static_assert(offsetof(vehicle, box_size) == 604);
 static_assert(offsetof(vehicle, handling_value) == 632);
-static_assert(offsetof(vehicle, constants) == 640);
+static_assert(offsetof(vehicle, tuning) == 640);
 static_assert(offsetof(vehicle, driver_record) == 660);
 static_assert(offsetof(vehicle, parts) == 664);
 static_assert(offsetof(vehicle, health) == 696);

@@ -15,6 +15,7 @@
 #include "interfaces/effects/ise_effect_services.h"
 #include "interfaces/rpg/rpg_interface.h"
 #include "interfaces/sound/sound_interface.h"
+#include "interfaces/occupant/occupant_interface.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/player/player_interface.h"
 #include "interfaces/standing/standing_interface.h"
@@ -427,4 +428,5 @@ void bind_interface_mash_classes() {
   bind_combo_mash_classes();
   bind_rpg_mash_classes();
   mash_bind_class<sound_interface>();
+  mash_bind_class<occupant_interface>();
 }

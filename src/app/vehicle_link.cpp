@@ -1,0 +1,29 @@
+#include "app/vehicle_link.h"
+
+#include "ai/pathfinding/entity_orient.h"
+#include "entity/kinds/vehicle.h"
+#include "interfaces/occupant/occupant_interface.h"
+#include "interfaces/vehicle/vehicle_damage.h"
+
+namespace {
+
+void vehicle_setup(vehicle* v, uint32_t) {
+  // TODO(traffic): the rest of the vehicle's set-up step.
+  vehicle_register_event_handlers(v);
+}
+
+}  // namespace
+
+void install_vehicle_services() {
+  vehicle_entity_services vehicles{};
+  vehicles.setup = vehicle_setup;
+  vehicle_hooks.install(vehicles);
+  occupant_services seats{};
+  seats.orient_to = entity_orient_to;
+  occupant_hooks.install(seats);
+}
+
+void remove_vehicle_services() {
+  occupant_hooks.reset();
+  vehicle_hooks.reset();
+}

@@ -1,0 +1,528 @@
+#include "interfaces/occupant/occupant_interface.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/base/stub_log.h"
+#include "core/locks/recursive_lock.h"
+#include "core/math/random.h"
+#include "entity/conglomerate/conglomerate.h"
+#include "entity/events/event_registry.h"
+#include "entity/interface_tables/entity_interface_table.h"
+#include "entity/kinds/vehicle.h"
+#include "entity/model/entity_base.h"
+#include "interfaces/damage/damage_interface.h"
+#include "interfaces/damage/damage_services.h"
+#include "interfaces/physical/physical_interface.h"
+#include "interfaces/vehicle/vehicle_damage.h"
+#include "script/events/script_event_raise.h"
+
+namespace {
+
+constexpr occupant_services occupant_defaults = [] {
+  occupant_services s = answering_nothing<occupant_services>();
+  s.set_ai_flag = [](entity_base*, uint32_t, bool) { stub_call("occupant::set_ai_flag"); };
+  s.set_target_location = [](entity_base*, uint32_t, const vector3d*) { stub_call("occupant::set_target_location"); };
+  s.ai_team = [](entity_base*) { return occupant_interface::no_team; };
+  s.has_ai = [](entity_base*) { return false; };
+  s.team_likes = [](int32_t, int32_t) { return false; };
+  s.team_hates = [](int32_t, int32_t) { return false; };
+  s.behaviour_accepts_door = [](entity_base*) { return false; };
+  s.leave_vehicle = [](entity_base*, entity_base*) { stub_call("occupant::leave_vehicle"); };
+  s.remove_collision_ignorance = [](entity_base*, entity_base*) { stub_call("actor::remove_collision_ignorance"); };
+  s.sync_align = [](entity_base*, entity_base*) { stub_call("occupant::sync_align"); };
+  s.play_vehicle_animation = [](entity_base*, const char*) { stub_call("occupant::play_vehicle_animation"); };
+  s.orient_to = [](entity_base*, const vector3d&, const vector3d&, uint32_t) { stub_call("entity_orient_to"); };
+  return s;
+}();
+
+recursive_lock g_occupant_lock{};
+
+struct occupant_lock_scope {
+  occupant_lock_scope() { occupant_lock_enter(); }
+  ~occupant_lock_scope() { occupant_lock_leave(); }
+  occupant_lock_scope(const occupant_lock_scope&) = delete;
+  occupant_lock_scope& operator=(const occupant_lock_scope&) = delete;
+};
+
+entity_base* resolve(uint32_t handle) { return handle != 0 ? entity_base_from_handle(handle) : nullptr; }
+uint32_t handle_of(const entity_base* e) { return e != nullptr ? e->handle : 0; }
+
+void erase_all(std::vector<uint32_t>* list, uint32_t handle) {
+  if (list == nullptr) return;
+  list->erase(std::remove(list->begin(), list->end(), handle), list->end());
+}
+
+void set_invulnerable(entity_base* e, bool on) {
+  if (damage_interface* d = damage_interface_of(e)) {
+    if (on) d->flags |= damage_interface::flag_invulnerable;
+    else d->flags &= ~damage_interface::flag_invulnerable;
+  }
+}
+
+physical_interface* physical_of(entity_base* e) {
+  return static_cast<physical_interface*>(entity_get_interface(e, interface_type_physical));
+}
+
+// Inside a clown car the occupant is carried, not simulated: flag 0x100 on,
+// 0x1 off; out again the other way round.
+void set_carried(entity_base* e, bool carried) {
+  if (physical_interface* p = physical_of(e)) {
+    p->set_bit(0x100, carried);
+    p->set_bit(0x1, !carried);
+  }
+}
+
+vector3d position_of(const entity_base* e) {
+  vector3d p(0.0f, 0.0f, 0.0f);
+  if (e != nullptr) e->get_abs_position(p);
+  return p;
+}
+
+vector3d axis_of(const entity_base* e, int row, const vector3d& fallback) {
+  if (e == nullptr || e->world_po == nullptr) return fallback;
+  return vector3d(e->world_po->m[row][0], e->world_po->m[row][1], e->world_po->m[row][2]);
+}
+
+const uint32_t* seat_names() {
+  static const uint32_t names[occupant_interface::seat_count] = {
+      compute_string_hash("AI_DF"), compute_string_hash("AI_PF"),
+      compute_string_hash("AI_DR"), compute_string_hash("AI_PR"),
+      compute_string_hash("UNDEFINED_TURRET_1_DOOR"), 0};
+  return names;
+}
+
+}  // namespace
+
+constinit service_table<occupant_services> occupant_hooks{occupant_defaults};
+
+void occupant_lock_enter() { recursive_lock_enter(&g_occupant_lock); }
+void occupant_lock_leave() { recursive_lock_release(&g_occupant_lock); }
+
+uint32_t occupant_seat_member_name(uint32_t seat) { return seat < occupant_interface::seat_count ? seat_names()[seat] : 0; }
+uint32_t occupant_clown_door_member_name() {
+  static const uint32_t name = compute_string_hash("AI_CD");
+  return name;
+}
+
+// ---- life ----
+
+occupant_interface::occupant_interface() : entering(nullptr), inside(nullptr), exiting(nullptr) {
+  set_up(false);
+  car_combat_target = 0;
+}
+
+occupant_interface::~occupant_interface() { free_lists(); }
+
+void occupant_interface::post_unmash() {
+  constructed = 0;
+  owner = nullptr;
+  // The pack's words for the three lists are not lists.
+  entering = inside = exiting = nullptr;
+  set_up(true);
+}
+
+void occupant_interface::release_members() {
+  free_lists();
+  owner = nullptr;
+}
+
+void occupant_interface::set_up(bool) {
+  free_lists();
+  entering = new std::vector<uint32_t>();
+  inside = new std::vector<uint32_t>();
+  exiting = new std::vector<uint32_t>();
+  claims = 0;
+  occupant_count = 0;
+  eject_kills_occupants = 0;
+  door_busy = 0;
+  doors_open = 0;
+  clown_car = 0;
+  disabled_escape_enabled = 1;
+  damage_tolerance = 1.0f;
+  pad_74[0] = pad_74[1] = 0;
+  pad_83 = 0;
+  for (uint32_t i = 0; i < seat_count; ++i) reservations[i] = seats[i] = 0;
+}
+
+void occupant_interface::free_lists() {
+  for (std::vector<uint32_t>** list : {&entering, &inside, &exiting}) {
+    if (*list != nullptr) (*list)->clear();
+    delete *list;
+    *list = nullptr;
+  }
+}
+
+// ---- claims ----
+
+void occupant_interface::claim() {
+  occupant_lock_scope lock;
+  ++claims;
+  if (owner != nullptr && owner->is_vehicle()) vehicle_claim(static_cast<vehicle*>(owner));
+}
+
+void occupant_interface::release_claim() {
+  occupant_lock_scope lock;
+  --claims;
+  if (owner != nullptr && owner->is_vehicle()) vehicle_release_claim(static_cast<vehicle*>(owner));
+}
+
+// ---- members of the vehicle ----
+
+namespace {
+
+bool owner_has_member(const entity_base* owner, uint32_t name) {
+  if (owner == nullptr || name == 0 || !owner->is_conglomerate()) return false;
+  return static_cast<const conglomerate*>(owner)->find_member_index(name) != -2;
+}
+
+bool member_position(const entity_base* owner, uint32_t name, vector3d& out) {
+  if (!owner_has_member(owner, name)) return false;
+  const auto* c = static_cast<const conglomerate*>(owner);
+  const int16_t index = c->find_member_index(name);
+  if (index == -1) {
+    out = position_of(owner);
+    return true;
+  }
+  return c->get_member_abs_position(index, out);
+}
+
+}  // namespace
+
+bool occupant_interface::seat_free(uint32_t seat) const {
+  return resolve(seats[seat]) == nullptr && resolve(reservations[seat]) == nullptr;
+}
+
+bool occupant_interface::is_seat_taken(uint32_t seat) const {
+  if (seat >= seat_count) return false;
+  occupant_lock_scope lock;
+  return !seat_free(seat);
+}
+
+entity_base* occupant_interface::get_actor_in_seat(uint32_t seat) const {
+  if (seat >= seat_count) return nullptr;
+  occupant_lock_scope lock;
+  return resolve(seats[seat]);
+}
+
+uint32_t occupant_interface::find_best_seat(uint32_t preferred) const {
+  occupant_lock_scope lock;
+  const uint32_t* names = seat_names();
+  if (clown_car != 0 && owner_has_member(owner, names[0])) return 0;
+  if (preferred < seat_count && seat_free(preferred) && owner_has_member(owner, names[preferred])) return preferred;
+  for (uint32_t s = 0; s < 3; ++s)
+    if (seat_free(s) && owner_has_member(owner, names[s])) return s;
+  if (resolve(seats[3]) != nullptr) return no_seat;
+  if (resolve(reservations[3]) == nullptr && owner_has_member(owner, names[3])) return 3;
+  return no_seat;
+}
+
+// ---- seat operations ----
+
+void occupant_interface::reserve_seat(entity_base* e, uint32_t seat) {
+  if (e == nullptr) return;
+  occupant_lock_scope lock;
+  if (clown_car == 0 && seat >= seat_count) return;
+  // Nobody is hurt on the way to a seat.
+  set_invulnerable(e, true);
+  vector3d approach = position_of(e);
+  if (clown_car != 0) {
+    entering->push_back(e->handle);
+    member_position(owner, occupant_clown_door_member_name(), approach);
+    advance_door_queue();
+  } else {
+    reservations[seat] = e->handle;
+    member_position(owner, seat_names()[seat], approach);
+    occupant_hooks().set_ai_flag(e, ai_flag_entering, true);
+  }
+  update_doors(0);
+  occupant_hooks().set_target_location(e, 1, &approach);
+}
+
+void occupant_interface::add_occupant(entity_base* e, uint32_t seat) {
+  if (e == nullptr) return;
+  occupant_lock_scope lock;
+  if (clown_car == 0 && seat >= seat_count) return;
+  if (seat == 0 && owner != nullptr && owner->is_vehicle()) vehicle_hide_driver_member(static_cast<vehicle*>(owner));
+  occupant_hooks().set_ai_flag(e, ai_flag_inside, true);
+  ++occupant_count;
+  cancel_reservation(e);
+  if (clown_car != 0) {
+    inside->push_back(e->handle);
+    e->set_visible(false, false);
+    e->enable_collisions(0, 1);
+    set_carried(e, true);
+    advance_door_queue();
+  } else {
+    seats[seat] = e->handle;
+  }
+  if (seat == 0 || clown_car != 0) occupant_hooks().set_ai_flag(e, ai_flag_passenger, true);
+  update_doors(0);
+}
+
+void occupant_interface::remove_occupant(entity_base* e, uint32_t seat) {
+  if (e == nullptr) return;
+  occupant_lock_scope lock;
+  cancel_exit(e);
+  cancel_reservation(e);
+  occupant_hooks().set_ai_flag(e, ai_flag_inside, false);
+  if (clown_car != 0) {
+    const auto n = std::count(inside->begin(), inside->end(), e->handle);
+    for (auto i = 0; i < n; ++i) {
+      e->set_visible(true, false);
+      e->enable_collisions(1, 1);
+      set_carried(e, false);
+      --occupant_count;
+    }
+    erase_all(inside, e->handle);
+    door_busy = 0;
+    advance_door_queue();
+  } else if (seat < seat_count && seats[seat] != 0) {
+    seats[seat] = 0;
+    --occupant_count;
+  }
+  update_doors(0);
+}
+
+void occupant_interface::begin_exit(entity_base* e, uint32_t seat) {
+  if (e == nullptr) return;
+  occupant_lock_scope lock;
+  if (clown_car == 0 && seat >= seat_count) return;
+  cancel_reservation(e);
+  if (clown_car != 0) {
+    exiting->push_back(e->handle);
+    advance_door_queue();
+  } else {
+    occupant_hooks().set_ai_flag(e, ai_flag_exiting, true);
+  }
+  update_doors(0);
+}
+
+void occupant_interface::cancel_reservation(entity_base* e) {
+  if (e == nullptr) return;
+  occupant_lock_scope lock;
+  set_invulnerable(e, false);
+  if (clown_car != 0) {
+    erase_all(entering, e->handle);
+  } else {
+    for (uint32_t& r : reservations)
+      if (r == e->handle) r = 0;
+  }
+  occupant_hooks().set_ai_flag(e, ai_flag_entering, false);
+  occupant_hooks().set_target_location(e, 1, nullptr);
+}
+
+void occupant_interface::cancel_exit(entity_base* e) {
+  if (e == nullptr) return;
+  occupant_lock_scope lock;
+  if (clown_car != 0) erase_all(exiting, e->handle);
+  occupant_hooks().set_ai_flag(e, ai_flag_exiting, false);
+}
+
+// ---- doors ----
+
+void occupant_interface::update_doors(uint8_t force) {
+  occupant_lock_scope lock;
+  // Open while somebody is on the way in or out, or when forced.
+  bool open = force != 0;
+  if (clown_car != 0) {
+    open = open || door_busy != 0 || !entering->empty() || !exiting->empty();
+  } else {
+    for (uint32_t i = 0; i < seat_count && !open; ++i) open = resolve(reservations[i]) != nullptr;
+  }
+  const uint8_t now = open ? 1 : 0;
+  if (now == doors_open) return;
+  doors_open = now;
+  if (clown_car != 0 && owner != nullptr)
+    occupant_hooks().play_vehicle_animation(owner, open ? "OPEN_CLOWN_DOORS" : "CLOSE_CLOWN_DOORS");
+}
+
+void occupant_interface::advance_door_queue() {
+  occupant_lock_scope lock;
+  if (door_busy != 0) return;
+  // Those leaving go first.
+  for (std::vector<uint32_t>* queue : {exiting, entering}) {
+    while (!queue->empty()) {
+      entity_base* head = resolve(queue->front());
+      if (head == nullptr) {
+        queue->erase(queue->begin());
+        continue;
+      }
+      occupant_hooks().set_ai_flag(head, queue == exiting ? ai_flag_exiting : ai_flag_entering, true);
+      if (occupant_hooks().behaviour_accepts_door(head)) door_busy = 1;
+      return;
+    }
+  }
+}
+
+// ---- teams ----
+
+bool occupant_interface::accepts_team(int32_t team) const {
+  occupant_lock_scope lock;
+  if (occupant_count <= 0 || team == no_team) return true;
+  for (uint32_t h : seats) {
+    entity_base* e = resolve(h);
+    if (e == nullptr || !occupant_hooks().has_ai(e)) continue;
+    const int32_t t = occupant_hooks().ai_team(e);
+    if (t == no_team) continue;
+    if (t != 3 && !occupant_hooks().team_likes(team, t)) return false;
+  }
+  return true;
+}
+
+bool occupant_interface::has_hated_occupant(int32_t team) const {
+  occupant_lock_scope lock;
+  if (occupant_count <= 0 || team == no_team) return false;
+  for (uint32_t h : seats) {
+    entity_base* e = resolve(h);
+    if (e == nullptr || !occupant_hooks().has_ai(e)) continue;
+    const int32_t t = occupant_hooks().ai_team(e);
+    if (t != no_team && occupant_hooks().team_hates(team, t)) return true;
+  }
+  return false;
+}
+
+// ---- car combat ----
+
+namespace {
+
+void tell_car_combat(entity_base* target, entity_base* car, bool engaged) {
+  if (target == nullptr) return;
+  static const uint32_t engaged_name = compute_string_hash("CAR_COMBAT_ENGAGED");
+  static const uint32_t disengaged_name = compute_string_hash("CAR_COMBAT_DISENGAGED");
+  target->raise_event(engaged ? engaged_name : disengaged_name);
+  if (engaged)
+    raise_script_library_event<brisc_sle_EXTENDED_CAR_COMBAT_ENGAGED_t>(target->handle, {handle_of(car)});
+  else
+    raise_script_library_event<brisc_sle_EXTENDED_CAR_COMBAT_DISENGAGED_t>(target->handle, {handle_of(car)});
+}
+
+}  // namespace
+
+void occupant_interface::set_car_combat_target(entity_base* e, bool on) {
+  occupant_lock_scope lock;
+  if (on && e != nullptr) {
+    if (e->handle == car_combat_target) return;
+    // The old target lets go before the new one hears of it.
+    tell_car_combat(resolve(car_combat_target), owner, false);
+    tell_car_combat(e, owner, true);
+    car_combat_target = e->handle;
+    return;
+  }
+  tell_car_combat(resolve(car_combat_target), owner, false);
+  car_combat_target = 0;
+}
+
+// ---- alignment, ejection and killing ----
+
+void occupant_interface::align_occupants() {
+  occupant_lock_scope lock;
+  for (uint32_t h : seats)
+    if (entity_base* e = resolve(h)) occupant_hooks().sync_align(e, owner);
+}
+
+void occupant_interface::kill_all_occupants() {
+  occupant_lock_scope lock;
+  for (uint32_t i = 0; i < seat_count; ++i) {
+    if (entity_base* e = resolve(seats[i])) {
+      occupant_hooks().leave_vehicle(e, owner);
+      if (damage_interface* d = damage_interface_of(e)) {
+        damage_lock_scope damage_lock;
+        const int32_t before = d->hit_points.current;
+        damage_info death;
+        death.position = position_of(e);
+        const vector3d z = axis_of(e, 2, vector3d(0.0f, 0.0f, 1.0f));
+        death.direction = vector3d(-z.x, -z.y, -z.z);
+        death.damage_kind = 2;
+        death.damage = before;
+        d->hit_points.set(0);
+        if (before >= 1) d->on_death(death);
+        d->overkill.set(0);
+      }
+    }
+    seats[i] = 0;
+    reservations[i] = 0;
+  }
+}
+
+void occupant_interface::eject_occupant(entity_base* e, uint32_t seat_code) {
+  if (e == nullptr || resolve(e->handle) == nullptr) return;
+  occupant_lock_scope lock;
+  entity_base* car = owner;
+
+  occupant_hooks().leave_vehicle(e, car);
+  remove_occupant(e, seat_code);
+  if (car != nullptr) occupant_hooks().remove_collision_ignorance(car, e);
+
+  e->enable_collisions(1, 1);
+  set_carried(e, false);
+  e->set_parent_rel(nullptr);
+  occupant_hooks().orient_to(e, vector3d(0.0f, 0.0f, 0.0f), vector3d(0.0f, 1.0f, 0.0f), 0);
+
+  damage_interface* d = damage_interface_of(e);
+  if (d == nullptr) return;
+  const vector3d direction = occupant_eject_direction(car, seat_code);
+  const int32_t damage = occupant_eject_damage(*d, eject_kills_occupants != 0);
+  const quat3_record reaction(4, 0.0f);
+  d->receive_damage(nullptr, nullptr, damage, 0.0f, 8, 3, &reaction, &reaction, position_of(e), direction, 0,
+                    string_hash(), direction, damage_zone_none, 0, nullptr, 0);
+
+  // A short grace so the landing does not hurt again at once.
+  const bool running = d->invulnerability_timer > 0.0f;
+  d->invulnerability_timer = 0.16666667f;
+  if (!running) d->flags |= damage_interface::flag_invulnerable;
+}
+
+void occupant_interface::eject_all_occupants() {
+  occupant_lock_scope lock;
+  if (clown_car != 0) {
+    // Each ejection takes its entry out of the list; the dead are dropped.
+    while (!inside->empty()) {
+      const uint32_t h = inside->front();
+      entity_base* e = resolve(h);
+      if (e == nullptr) {
+        inside->erase(inside->begin());
+        continue;
+      }
+      eject_occupant(e, clown_door_seat);
+      erase_all(inside, h);
+    }
+    return;
+  }
+  for (uint32_t i = 0; i < seat_count; ++i)
+    if (entity_base* e = resolve(seats[i])) eject_occupant(e, i);
+}
+
+vector3d occupant_eject_direction(const entity_base* car, uint32_t seat_code) {
+  const vector3d a = axis_of(car, 0, vector3d(1.0f, 0.0f, 0.0f));
+  const vector3d c = axis_of(car, 2, vector3d(0.0f, 0.0f, 1.0f));
+  switch (seat_code) {
+    case 1: return a;
+    case 2: return vector3d(-a.x, -a.y, -a.z);
+    case 3: return vector3d(-c.x, -c.y, -c.z);
+    case occupant_interface::clown_door_seat: {
+      const float s = random_range(-1.0f, 1.0f);
+      const float t = random_range(-1.0f, 1.0f);
+      vector3d d(s * c.x + t * a.x, s * c.y + t * a.y, s * c.z + t * a.z);
+      const float len = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+      if (len > 0.0f) d = vector3d(d.x / len, d.y / len, d.z / len);
+      return d;
+    }
+    default: return c;
+  }
+}
+
+int32_t occupant_eject_damage(const damage_interface& d, bool kills) {
+  return kills ? d.hit_points.current + d.overkill.current : 1;
+}
+
+// ---- lookups ----
+
+occupant_interface* occupant_interface_of(const entity_base* e) {
+  return static_cast<occupant_interface*>(entity_get_interface(e, interface_type_occupant));
+}
+
+occupant_interface* create_occupant_interface_on_demand(entity_base* e) {
+  return static_cast<occupant_interface*>(interface_table_get_or_create(
+      e, interface_type_occupant, []() -> generic_interface* { return new occupant_interface(); }));
+}

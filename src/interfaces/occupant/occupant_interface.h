@@ -1,0 +1,184 @@
+#pragma once
+// occupant_interface (interface type 16, "occupant", owner level 4): the seat
+// map of a vehicle. Six seats (0 the driver's) with a reservation each for
+// whoever is on the way to it, the count of characters inside, whom the car
+// fights, and the vehicle-wide rules for its occupants. In clown-car mode the
+// occupants are bound to no seat: they queue through the door one at a time.
+//
+// Every operation runs under one global recursive occupant lock. Handles
+// that no longer resolve are skipped and cleared where they are met.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "core/base/service_table.h"
+#include "interfaces/conglomerate_interface.h"
+#include "resources/classes/mash_class_glue.h"
+
+class entity_base;
+class vehicle;
+
+// What the seats need of the AI, the behaviour scripts, the animation system
+// and the script events above them. Each default records its call in the call
+// log ("engine" channel) and answers nothing.
+struct occupant_services {
+  // TODO(ai): sets or clears an AI flag on the entity's behaviour-script
+  // node (965 entering, 966 exiting, 967 inside, 1016 seated as passenger).
+  void (*set_ai_flag)(entity_base* e, uint32_t flag, bool on);
+  // TODO(ai): the AI target location of a type (1 approach, 4 the vehicle)
+  // set to a point, or cleared.
+  void (*set_target_location)(entity_base* e, uint32_t type, const vector3d* point);
+  // TODO(ai): the entity's AI team; 20 (none) without an AI.
+  int32_t (*ai_team)(entity_base* e);
+  // TODO(ai): whether the AI of `e` has a team at all (has an AI).
+  bool (*has_ai)(entity_base* e);
+  // TODO(ai): team relations: `team` likes / hates `other`.
+  bool (*team_likes)(int32_t team, int32_t other);
+  bool (*team_hates)(int32_t team, int32_t other);
+  // TODO(ai): the behaviour node of the entity accepts the door (query 2).
+  bool (*behaviour_accepts_door)(entity_base* e);
+  // TODO(ai): makes the entity leave the vehicle now: a slim actor stops
+  // playing its car animation, runs away and targets the vehicle's
+  // position; any other actor's car node leaves the car at once and its
+  // wander node is reset.
+  void (*leave_vehicle)(entity_base* e, entity_base* vehicle);
+  // TODO(world): the vehicle's collision-ignorance entry for the entity is
+  // removed.
+  void (*remove_collision_ignorance)(entity_base* vehicle, entity_base* e);
+  // TODO(anim): keeps the seated entity aligned to the vehicle (sync-align).
+  void (*sync_align)(entity_base* e, entity_base* vehicle);
+  // TODO(anim): plays a named animation on the vehicle ("OPEN_CLOWN_DOORS",
+  // "CLOSE_CLOWN_DOORS").
+  void (*play_vehicle_animation)(entity_base* vehicle, const char* name);
+  // TODO(ai): the pathfinder's entity_orient_to: the entity's orientation
+  // from a forward and an up direction, keeping its position.
+  void (*orient_to)(entity_base* e, const vector3d& forward, const vector3d& up, uint32_t flag);
+};
+extern service_table<occupant_services> occupant_hooks;
+
+// The global recursive lock every seat operation takes.
+void occupant_lock_enter();
+void occupant_lock_leave();
+
+class occupant_interface : public conglomerate_interface {
+  MASH_CLASS_GLUE(occupant_interface, "occupant_interface", conglomerate_interface)
+
+ public:
+  static constexpr uint32_t seat_count = 6;
+  static constexpr uint32_t no_seat = 6;
+  static constexpr uint32_t clown_door_seat = 5;  // the eject code through the clown-car door
+  static constexpr int32_t no_team = 20;
+
+  static constexpr uint32_t ai_flag_entering = 965;
+  static constexpr uint32_t ai_flag_exiting = 966;
+  static constexpr uint32_t ai_flag_inside = 967;
+  static constexpr uint32_t ai_flag_passenger = 1016;
+
+  occupant_interface();
+  // Loaded in place: nothing is touched.
+  explicit occupant_interface(mash_in_place_t t) : conglomerate_interface(t) {}
+  ~occupant_interface() override;
+
+  void post_unmash() override;
+  void release_members() override;
+
+  const char* get_name() const override { return "occupant"; }
+  uint32_t get_type_id() const override { return interface_type_occupant; }
+
+  // ---- claims ----
+  void claim();
+  void release_claim();
+
+  // ---- seats (seat numbers outside 0-5 do nothing or answer none) ----
+  void reserve_seat(entity_base* e, uint32_t seat);
+  void add_occupant(entity_base* e, uint32_t seat);
+  void remove_occupant(entity_base* e, uint32_t seat);
+  void begin_exit(entity_base* e, uint32_t seat);
+  void cancel_reservation(entity_base* e);
+  void cancel_exit(entity_base* e);
+  // Seat 0-3, or no_seat.
+  uint32_t find_best_seat(uint32_t preferred) const;
+  // Seat codes 0-5, 5 through the clown-car door.
+  void eject_occupant(entity_base* e, uint32_t seat_code);
+  void eject_all_occupants();
+  void kill_all_occupants();
+  void align_occupants();
+  // Whether the seat or its reservation holds a live entity; false outside 0-5.
+  bool is_seat_taken(uint32_t seat) const;
+  // The live entity in the seat; null when free or outside 0-5.
+  entity_base* get_actor_in_seat(uint32_t seat) const;
+  bool is_occupied() const { return occupant_count > 0; }
+
+  // ---- teams ----
+  bool accepts_team(int32_t team) const;
+  // True when a seated occupant with an AI has a team other than none that
+  // the given team hates.
+  bool has_hated_occupant(int32_t team) const;
+
+  // ---- car combat ----
+  void set_car_combat_target(entity_base* e, bool on);
+
+  // ---- the doors ----
+  // After every seat operation: whether the doors stand open.
+  void update_doors(uint8_t force);
+  // Clown-car mode: who takes the door next.
+  void advance_door_queue();
+
+  // ---- settings (the script functions) ----
+  void set_clown_car(bool on) { clown_car = on ? 1 : 0; }
+  void set_disabled_escape_enabled(bool on) { disabled_escape_enabled = on ? 1 : 0; }
+  void set_eject_kills_occupants(bool on) { eject_kills_occupants = on ? 1 : 0; }
+  void set_damage_tolerance_percentage(float percent) { damage_tolerance = percent * 0.01f; }
+
+  // ---- layout (generic_interface: table 0, constructed 4, owner 8) ----
+  uint32_t reservations[seat_count];  // 12
+  uint32_t seats[seat_count];         // 36
+  int32_t claims;                     // 60
+  int32_t occupant_count;             // 64
+  uint32_t car_combat_target;         // 68
+  uint8_t disabled_escape_enabled;    // 72
+  uint8_t eject_kills_occupants;      // 73
+  uint8_t pad_74[2];
+  float damage_tolerance;             // 76: the fraction of damage occupants accept
+  uint8_t clown_car;                  // 80
+  uint8_t door_busy;                  // 81
+  uint8_t doors_open;                 // 82: what the last door update decided
+  uint8_t pad_83;
+  std::vector<uint32_t>* entering;    // 84: clown-car queue, handles
+  std::vector<uint32_t>* inside;      // 88: clown-car occupants, handles
+  std::vector<uint32_t>* exiting;     // 92: clown-car queue, handles
+
+ private:
+  void set_up(bool loaded);
+  void free_lists();
+  bool seat_free(uint32_t seat) const;
+};
+static_assert(offsetof(occupant_interface, reservations) == 12);
+static_assert(offsetof(occupant_interface, seats) == 36);
+static_assert(offsetof(occupant_interface, claims) == 60);
+static_assert(offsetof(occupant_interface, car_combat_target) == 68);
+static_assert(offsetof(occupant_interface, damage_tolerance) == 76);
+static_assert(offsetof(occupant_interface, clown_car) == 80);
+static_assert(offsetof(occupant_interface, entering) == 84);
+static_assert(sizeof(occupant_interface) == 96);
+
+// The entity's occupant interface, or null.
+occupant_interface* occupant_interface_of(const entity_base* e);
+// The entity's occupant interface, made with its defaults when it has none.
+occupant_interface* create_occupant_interface_on_demand(entity_base* e);
+
+class damage_interface;
+
+// The push of an ejection by seat code, from the vehicle's first (A) and
+// third (C) axes: 1 A, 2 -A, 3 -C, 5 a random mix of C and A (normalised),
+// any other C. Without a vehicle A = (1, 0, 0) and C = (0, 0, 1).
+vector3d occupant_eject_direction(const entity_base* vehicle, uint32_t seat_code);
+// What the ejection's hit asks for: 1, or every hit point and overkill point
+// when ejection kills.
+int32_t occupant_eject_damage(const damage_interface& d, bool kills);
+
+// The seat member names: "AI_DF", "AI_PF", "AI_DR", "AI_PR",
+// "UNDEFINED_TURRET_1_DOOR", and for the clown-car door "AI_CD".
+uint32_t occupant_seat_member_name(uint32_t seat);
+uint32_t occupant_clown_door_member_name();

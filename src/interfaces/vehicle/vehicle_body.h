@@ -1,0 +1,71 @@
+#pragma once
+// A vehicle's physics body: one chassis rigid body on its wheel members,
+// built from the vehicle's row of the vehicle physics descriptions when its
+// physics is switched on, and released (the wheels back at their rest poses)
+// when it is switched off. The solver, the wheel model and the driving belong
+// to physics and to the traffic code; the vehicle only passes its values on.
+// Build and release take the one vehicle-physics recursive lock and run on
+// the game thread.
+
+#include <cstdint>
+#include <vector>
+
+#include "core/base/service_table.h"
+
+class vehicle;
+struct matrix4x4;
+
+// One wheel of a description, by word.
+struct vehicle_wheel_description {
+  uint32_t flags;           // 0: 1 driven, 2 steerable, 4 foot brake, 8 handbrake
+  float suspension_length;  // 1: taken off the member's height for the rest point
+  float radius;             // 2
+  float travel;             // 3
+  uint32_t wheel_value;     // 4: handed to the wheel object
+  float shown_compression;  // 5: goes into the wheel
+  float spring[2];          // 6, 7: times the vehicle's mass
+  float friction[2];        // 8, 9
+};
+
+// One row of the global table.
+struct vehicle_physics_description {
+  std::vector<vehicle_wheel_description> wheels;
+  float wheel_value;       // word 16: handed to every wheel
+  float controller_value;  // the fourth field's first float: handed to the controller
+  uint32_t body_value;     // copied into the rigid body
+};
+
+// TODO(physics): the table is filled where the vehicle physics descriptions
+// are loaded; until then tests and tools fill it.
+std::vector<vehicle_physics_description>& vehicle_physics_descriptions();
+
+// What the body hands to the traffic code and the audio above it. Each
+// default records its call in the call log ("engine" channel).
+struct vehicle_body_services {
+  // TODO(traffic): the driving object takes the body record, the rigid body
+  // and the wheel controller (null, null, null when the body goes).
+  void (*hand_to_controls)(vehicle* v, void* record, void* body, void* controller);
+  // TODO(audio): the vehicle's sound stops (vehicle_sound_stop).
+  void (*sound_stop)(vehicle* v);
+};
+extern service_table<vehicle_body_services> vehicle_body_hooks;
+
+// Off: the body goes (when there is one). On: built at the vehicle's world
+// po once; a second call builds nothing. A vehicle whose description index
+// names no row gets no body and stays off.
+void vehicle_enable_physics(vehicle* v, bool on);
+// Builds the body at the po; false (nothing built) for an unknown description.
+bool vehicle_build_physics_body(vehicle* v, const matrix4x4& po);
+void vehicle_release_physics_body(vehicle* v);
+// The entity switched off (limbo) or on again.
+void vehicle_on_deactivated(vehicle* v);
+void vehicle_on_activated(vehicle* v);
+
+// Puts the wheel members back to their stored rest poses (as many as both
+// lists hold).
+void vehicle_restore_rest_poses(vehicle* v);
+
+// The shape kind the vehicle's physics record starts with.
+inline constexpr uint32_t vehicle_body_shape_kind = 24;
+// The chassis body's flag set at build.
+inline constexpr uint32_t vehicle_body_flag = 0x400;

@@ -1,0 +1,191 @@
+#include "interfaces/vehicle/vehicle_body.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <optional>
+
+#include "physics/engine/phys_test_world.h"
+#include "physics/engine/phys_vehicle.h"
+#include "physics/game/phys_records.h"
+#include "entity/model/entity_names.h"
+#include "interfaces/vehicle/vehicle_damage.h"
+#include "interfaces/vehicle/vehicle_test_support.h"
+
+namespace {
+
+int g_handed = 0;
+
+class VehicleBody : public vehicle_test::car_fixture {
+ protected:
+  void SetUp() override {
+    car_fixture::SetUp();
+    world_.emplace(phys_test::small_info(8));
+    g_handed = 0;
+    vehicle_body_services s{};
+    s.hand_to_controls = [](vehicle*, void*, void* body, void*) { g_handed += body != nullptr ? 1 : -1; };
+    s.sound_stop = [](vehicle*) {};
+    hooks_.emplace(vehicle_body_hooks, s);
+    // Row 0: six wheels, each its own flags; suspension 0.25.
+    vehicle_physics_description row;
+    for (uint32_t i = 0; i < 6; ++i) {
+      vehicle_wheel_description w{};
+      w.flags = 1u << (i % 4);
+      w.suspension_length = 0.25f;
+      w.radius = 0.35f;
+      w.travel = 0.2f;
+      w.shown_compression = 0.05f;
+      w.spring[0] = 40.0f;
+      w.spring[1] = 3.0f;
+      w.friction[0] = 1.2f;
+      w.friction[1] = 1.0f;
+      row.wheels.push_back(w);
+    }
+    row.wheel_value = 0.1f;
+    row.controller_value = 0.35f;
+    row.body_value = 1;
+    vehicle_physics_descriptions() = {row};
+  }
+  void TearDown() override {
+    for (vehicle* v : cars_) vehicle_release_physics_body(v);
+    vehicle_physics_descriptions().clear();
+    hooks_.reset();
+    world_.reset();
+    car_fixture::TearDown();
+  }
+  // A car whose wheel members are its wheels, each at rest where it was loaded.
+  vehicle* car(uint32_t wheels, uint32_t description = 0) {
+    vehicle_image_fields fields;
+    fields.mass = 1500;
+    fields.base_mass = 1000;
+    fields.base_inertia[0] = 2, fields.base_inertia[1] = 4, fields.base_inertia[2] = 8;
+    fields.description_index = description;
+    vehicle* v = load_car(fields, wheels);
+    if (v == nullptr) return nullptr;
+    for (uint32_t i = 0; i < wheels; ++i) {
+      entity_base* w = member(v, ("wheel" + std::to_string(i)).c_str());
+      v->wheels.push_back(w);
+      v->rest_poses.push_back(*w->local_po);
+    }
+    return v;
+  }
+  static vector3d rel(const entity_base* e) { return vector3d(e->local_po->m[3][0], e->local_po->m[3][1], e->local_po->m[3][2]); }
+
+  std::optional<phys_test::scoped_world> world_;
+  std::optional<scoped_install<vehicle_body_services>> hooks_;
+};
+
+TEST_F(VehicleBody, SixWheelsMakeSixWheelsOfWhichTheControllerDrivesFour) {
+  vehicle* v = car(6);
+  ASSERT_NE(v, nullptr);
+  vehicle_enable_physics(v, true);
+  ASSERT_EQ(v->physics_on, 1);
+  auto* body = static_cast<rigid_body*>(v->rigid_body);
+  ASSERT_NE(body, nullptr);
+  EXPECT_EQ(g_handed, 1);
+  EXPECT_NE(body->flags & vehicle_body_flag, 0u);
+  EXPECT_NEAR(body->inv_mass, 1.0f / 1500.0f, 1e-9f);
+  // The inertia scaled by mass over the reference mass (1.5).
+  EXPECT_NEAR(body->inv_inertia.x, 1.0f / 3.0f, 1e-6f);
+  EXPECT_NEAR(body->inv_inertia.y, 1.0f / 6.0f, 1e-6f);
+  EXPECT_NEAR(body->inv_inertia.z, 1.0f / 12.0f, 1e-6f);
+  EXPECT_EQ(v->flags & 0x40B0u, 0x40B0u);
+
+  EXPECT_EQ(v->wheel_points.count, 6u);
+  auto* controller = static_cast<phys_vehicle*>(v->wheel_controller);
+  ASSERT_NE(controller, nullptr);
+  EXPECT_EQ(controller->wheel_count, 4);
+  // Axle centre between wheels 0 and 1, lowered by the suspension; wheelbase 0 to 2.
+  EXPECT_NEAR(controller->reference_point.x, 0.0f, 1e-6f);
+  EXPECT_NEAR(controller->reference_point.y, 0.25f, 1e-6f);
+  EXPECT_NEAR(controller->reference_point.z, 1.5f, 1e-6f);
+  EXPECT_NEAR(controller->wheelbase, 1.5f, 1e-6f);
+  EXPECT_FLOAT_EQ(controller->handbrake_strength, 10.0f * 1500.0f);
+  EXPECT_FLOAT_EQ(controller->foot_brake_strength, 5.0f * 1500.0f);
+  EXPECT_FLOAT_EQ(controller->drive_strength, 0.02f * 1500.0f);
+  EXPECT_FLOAT_EQ(controller->reference_radius, 0.35f);
+  const uint32_t bits[4] = {rbc_wheel_driven, rbc_wheel_steerable, rbc_wheel_foot_brake, rbc_wheel_handbrake};
+  for (uint32_t i = 0; i < 6; ++i) {
+    auto* w = reinterpret_cast<rbc_wheel*>(uintptr_t(v->wheel_points.data[i]));
+    EXPECT_EQ(w->flags & 0x78u, bits[i % 4]) << i;
+  }
+  EXPECT_EQ(controller->slots[3], reinterpret_cast<rbc_wheel*>(uintptr_t(v->wheel_points.data[3])));
+
+  // A second switch-on builds nothing more.
+  vehicle_enable_physics(v, true);
+  EXPECT_EQ(v->rigid_body, body);
+  EXPECT_EQ(v->wheel_points.count, 6u);
+  EXPECT_EQ(g_handed, 1);
+}
+
+TEST_F(VehicleBody, ReleasingPutsTheWheelsBackAtRest) {
+  vehicle* v = car(4);
+  ASSERT_NE(v, nullptr);
+  vehicle_enable_physics(v, false);
+  EXPECT_EQ(g_handed, 0) << "off without physics does nothing";
+
+  vehicle_enable_physics(v, true);
+  entity_base* w = v->wheels.data[2];
+  const vector3d rest = rel(w);
+  w->set_rel_position(vector3d(9, 9, 9));
+  vehicle_enable_physics(v, false);
+  EXPECT_EQ(v->physics_on, 0);
+  EXPECT_EQ(v->rigid_body, nullptr);
+  EXPECT_EQ(v->body_record, nullptr);
+  EXPECT_EQ(v->wheel_controller, nullptr);
+  EXPECT_EQ(v->wheel_points.count, 0u);
+  EXPECT_FLOAT_EQ(rel(w).x, rest.x);
+  EXPECT_FLOAT_EQ(rel(w).y, rest.y);
+  EXPECT_FLOAT_EQ(rel(w).z, rest.z);
+  EXPECT_EQ(g_handed, 0);
+  EXPECT_EQ(world_->world->bodies.count, 0) << "the chassis went back";
+  EXPECT_EQ(world_->world->wheels.count, 0) << "and its wheels with it";
+
+  // Fewer stored poses than wheels: those covered are restored, no more.
+  v->rest_poses.count = 1;
+  v->wheels.data[0]->set_rel_position(vector3d(5, 5, 5));
+  v->wheels.data[3]->set_rel_position(vector3d(5, 5, 5));
+  vehicle_restore_rest_poses(v);
+  EXPECT_NE(rel(v->wheels.data[0]).x, 5.0f);
+  EXPECT_FLOAT_EQ(rel(v->wheels.data[3]).x, 5.0f);
+}
+
+TEST_F(VehicleBody, TooFewWheelsOrNoDescriptionLimitTheBody) {
+  vehicle* two = car(2);
+  ASSERT_NE(two, nullptr);
+  vehicle_enable_physics(two, true);
+  EXPECT_NE(two->rigid_body, nullptr);
+  EXPECT_EQ(two->wheel_controller, nullptr) << "no axle to steer by";
+  EXPECT_EQ(two->wheel_points.count, 2u);
+
+  vehicle* unknown = car(4, 3);
+  ASSERT_NE(unknown, nullptr);
+  vehicle_enable_physics(unknown, true);
+  EXPECT_EQ(unknown->physics_on, 0);
+  EXPECT_EQ(unknown->rigid_body, nullptr);
+  EXPECT_EQ(unknown->wheel_points.count, 0u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(VehicleBody, LimboTakesTheBodyAndBringsItBack) {
+  vehicle* v = car(4);
+  ASSERT_NE(v, nullptr);
+  vehicle_register_event_handlers(v);
+  vehicle_enable_physics(v, true);
+  ASSERT_NE(v->rigid_body, nullptr);
+  v->raise_event(event_id::IN_LIMBO);
+  EXPECT_EQ(v->rigid_body, nullptr);
+  EXPECT_EQ(v->physics_on, 1) << "still meant to drive";
+  v->raise_event(event_id::OUT_LIMBO);
+  EXPECT_NE(v->rigid_body, nullptr);
+  EXPECT_EQ(v->wheel_points.count, 4u);
+
+  vehicle_enable_physics(v, false);
+  v->raise_event(event_id::OUT_LIMBO);
+  EXPECT_EQ(v->rigid_body, nullptr) << "physics off: nothing comes back";
+}
+
+}  // namespace

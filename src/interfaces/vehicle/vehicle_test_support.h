@@ -1,0 +1,55 @@
+#pragma once
+// A loaded test car (tools' vehicle image) in a world fixture with the
+// interface classes bound, and the member lookups the vehicle tests share.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "core/strings/string_hash.h"
+#include "entity/images/entity_image.h"
+#include "entity/kinds/vehicle.h"
+#include "entity/model/entity_test_support.h"
+#include "fixtures/byte_writer.h"
+#include "fixtures/interface_writer_vehicle.h"
+#include "interfaces/effects/ise_interface.h"
+#include "resources/classes/register_mash_classes.h"
+
+namespace vehicle_test {
+
+class car_fixture : public entity_test::world_fixture {
+ protected:
+  void SetUp() override {
+    world_fixture::SetUp();
+    bind_interface_mash_classes();
+    register_mash_classes();
+  }
+  void TearDown() override {
+    for (vehicle* v : cars_) v->release_members();
+    cars_.clear();
+    world_fixture::TearDown();
+  }
+  vehicle* load_car(const vehicle_image_fields& fields = {}, uint32_t wheel_count = 4) {
+    return load_car_with(vehicle_test_car_members(wheel_count), fields);
+  }
+  vehicle* load_car_with(const std::vector<vehicle_image_member>& members, const vehicle_image_fields& fields) {
+    images_.push_back(std::make_unique<fixture_buffer>(conglomerate_image_write(vehicle_image(members, fields))));
+    fixture_buffer& b = *images_.back();
+    entity_base* e = create_entity_from_image(0, &b[0], b.size(), nullptr, nullptr, 0);
+    EXPECT_NE(e, nullptr);
+    if (e == nullptr || !e->is_vehicle()) return nullptr;
+    auto* v = static_cast<vehicle*>(e);
+    cars_.push_back(v);
+    return v;
+  }
+  static entity_base* member(vehicle* v, const char* name) {
+    return v->get_member_entity(v->find_member_index(compute_string_hash(name)));
+  }
+  static bool visible(const entity_base* e) { return (e->flags & entity_base::flag_visible) != 0; }
+
+  std::vector<std::unique_ptr<fixture_buffer>> images_;
+  std::vector<vehicle*> cars_;
+};
+
+}  // namespace vehicle_test

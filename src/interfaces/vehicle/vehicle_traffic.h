@@ -1,0 +1,24 @@
+#pragma once
+// What the vehicles and the hero's car moves need of the traffic code above
+// them. Each default records its call in the call log ("engine" channel) and
+// answers nothing: no traffic record, no claim, no conversion, mode 0.
+
+#include <cstdint>
+
+#include "core/base/service_table.h"
+
+class entity_base;
+
+struct vehicle_traffic_services {
+  // TODO(traffic): whether the traffic table holds a record for the entity.
+  bool (*table_contains)(uint32_t handle);
+  // TODO(traffic): sets or clears the claimed flag of its traffic record.
+  void (*table_set_claimed)(uint32_t handle, bool claimed);
+  // TODO(traffic): the spawned full entity of a traffic vehicle, or null.
+  entity_base* (*claim)(entity_base* e);
+  // TODO(traffic): a parked-vehicle entity turned into a traffic vehicle.
+  entity_base* (*convert_parked)(entity_base* e);
+  // TODO(traffic): the vehicle's 32-bit mode word (0 ordinary, 2 driven).
+  uint32_t (*mode)(entity_base* vehicle);
+};
+extern service_table<vehicle_traffic_services> vehicle_traffic;
