@@ -35,6 +35,7 @@
 #include "fixtures/core_ai_resource_builder.h"
 #include "fixtures/default_values_writer.h"
 #include "fixtures/interface_writer_damage.h"
+#include "fixtures/interface_writer_rewards.h"
 #include "fixtures/save_writer.h"
 #include "fixtures/scene_entity_container_writer.h"
 #include "fixtures/script_assembler.h"
@@ -371,6 +372,14 @@ int main(int argc, char** argv) {
   damaged.interface_table = true;
   damaged.interfaces = {damage_interface_schema(damage_interface_desc_with_every_record()).table_entry()};
   seed("entity_image", "damage", with_prefix({0}, entity_image_write(damaged)));
+  // A hero's reward interfaces: combo levels, rpg stats, and a sound
+  // interface with remaps and a part table.
+  entity_image_contents rewarded;
+  rewarded.interface_table = true;
+  rewarded.interfaces = {combo_interface_schema(combo_interface_desc_with_levels()).table_entry(),
+                         rpg_interface_schema(rpg_interface_desc_with_stats()).table_entry(),
+                         sound_interface_schema(sound_interface_desc_with_part_table()).table_entry()};
+  seed("entity_image", "rewards", with_prefix({0}, entity_image_write(rewarded)));
   // An entity with a time interface and script data holding three values.
   entity_image_contents timed;
   timed.interface_table = true;

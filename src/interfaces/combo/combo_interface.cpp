@@ -71,6 +71,9 @@ void combo_interface::reset_state() {
 
 void combo_interface::post_unmash() {
   generic_interface::post_unmash();
+  // The owner word of an image is whatever the data tool left there; the
+  // entity that loads it sets its own.
+  owner = nullptr;
   levels.post_unmash_elements();
   reset_state();
 }

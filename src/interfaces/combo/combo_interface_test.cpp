@@ -9,6 +9,8 @@
 #include "interfaces/damage/damage_info.h"
 #include "interfaces/rpg/reward_services.h"
 #include "interfaces/rpg/rpg_interface.h"
+#include "interfaces/player/player_interface.h"
+#include "interfaces/standing/standing_interface.h"
 #include "physics/collision/query_test_support.h"
 
 namespace {
@@ -214,6 +216,78 @@ TEST(ComboKind, FromTheAttackFlagsWithoutAStandingInterface) {
   hit.flags = 0x8000;
   EXPECT_EQ(get_combo_kind(nullptr, &hit), 4);
   EXPECT_EQ(get_combo_kind(nullptr, nullptr), 6);
+}
+
+
+// How fast the combo timer runs down for each hero state: a combo started
+// (timer 3.0) and one second advanced leaves 3.0 - rate.
+bool g_combat_pulse = false;
+
+class ComboDecay : public Combo {
+ protected:
+  void SetUp() override {
+    Combo::SetUp();
+    reward_services s = rewards();
+    s.hero_combat_pulse_on = [](entity_base*) { return g_combat_pulse; };
+    decay_rewards = std::make_unique<scoped_install<reward_services>>(rewards, s);
+    g_combat_pulse = false;
+  }
+  void TearDown() override {
+    combo.set_owner(nullptr);
+    decay_rewards.reset();
+    Combo::TearDown();
+  }
+  std::unique_ptr<scoped_install<reward_services>> decay_rewards;
+};
+
+TEST_F(ComboDecay, TheTimerRunsByTheHeroStateThenByWhereTheHeroStands) {
+  constexpr int32_t no_player = -1;
+  constexpr int32_t no_standing = -1;
+  struct row {
+    int32_t state;     // no_player: the owner has no player interface
+    bool pulse;
+    int32_t standing;  // standing flags; no_standing: no standing interface
+    float rate;
+  };
+  const row rows[] = {
+      {6, false, 0x2, 0.75f},  {8, false, 0x2, 0.75f},  {16, false, 0x2, 0.75f}, {32, false, 0x2, 0.75f},
+      {6, false, 0x0, 0.75f},  // the state wins over an airborne hero
+      {2, false, 0x2, 0.5f},   {3, false, 0x0, 0.5f},
+      {9, true, 0x0, 0.5f},    {9, false, 0x0, 0.9f},   {9, false, 0x2, 1.0f},
+      {1, false, 0x0, 0.9f},   {1, false, 0x8, 1.0f},   {1, false, 0xA, 1.0f},   {1, false, no_standing, 1.0f},
+      {7, false, 0x4, 0.9f},   // a flag that is neither ground nor wall
+      {no_player, false, 0x0, 0.9f}, {no_player, false, 0x2, 1.0f}, {no_player, false, no_standing, 1.0f},
+  };
+  for (const row& r : rows) {
+    actor* owner = query_test::make_in_place<actor>();
+    owner->interfaces = new entity_interface_table();
+    if (r.state != no_player) {
+      auto* player = new player_interface();
+      player->state_id = r.state;
+      interface_table_insert(owner->interfaces, player);
+    }
+    if (r.standing != no_standing) {
+      auto* standing = new standing_interface();
+      standing->flags = static_cast<uint32_t>(r.standing);
+      interface_table_insert(owner->interfaces, standing);
+    }
+    g_combat_pulse = r.pulse;
+    combo.set_owner(owner);
+    combo.inc_combo_counter(1.0f, combo_interface::kind_ground);
+    combo.frame_advance(1.0f);
+    EXPECT_NEAR(combo.combo_timer, 3.0f - r.rate, 1e-5f) << r.state << " " << r.pulse << " " << r.standing;
+    // The hold time is spent first, at the same rate.
+    combo.set_active_value(1.0f);
+    const float timer = combo.combo_timer;
+    combo.frame_advance(1.0f);
+    EXPECT_NEAR(combo.hold_time, 1.0f - r.rate, 1e-5f) << r.state;
+    EXPECT_EQ(combo.combo_timer, timer) << r.state;
+    combo.end_combo();
+    combo.set_owner(nullptr);
+    delete owner->interfaces;
+    owner->interfaces = nullptr;
+    query_test::drop_in_place(owner);
+  }
 }
 
 }  // namespace

@@ -141,6 +141,9 @@ rpg_interface::~rpg_interface() { release_members(); }
 
 void rpg_interface::post_unmash() {
   generic_interface::post_unmash();
+  // The owner word of an image is whatever the data tool left there; the
+  // entity that loads it sets its own.
+  owner = nullptr;
   stats.post_unmash_elements();
 }
 
