@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -47,6 +48,7 @@
 #include "script/executable/script_executable_format.h"
 #include "script/script_scene_test_support.h"
 #include "world/weapons/damage_job.h"
+#include "wwise/wwise_control.h"
 
 namespace {
 
@@ -329,9 +331,16 @@ TEST_F(ExplosionLink, TheBurstGetsItsPhysicsRecordAndBlastsTheVictimsInRange) {
   dead->hit_points.set(0);
   dead->overkill.set(0);
 
+  sound_interface* sound = create_sound_interface_on_demand(source.get());
+  sound->set_owner(source.get());
+  ASSERT_TRUE(sound->post_event(h("engine_loop"), false));
+
   explosion* x = queue_explosion();
   damage_frame_advance(1.0f / 30);
   ASSERT_NE(x->spawned, 0u);
+  const std::vector<AkGameObjectID> stopped = wwise_control_stop_all_calls();
+  EXPECT_NE(std::find(stopped.begin(), stopped.end(), AkGameObjectID(sound->object_id)), stopped.end())
+      << "the source's sounds stop with the blast";
   keld_base* made = entity_from_handle(x->spawned);
   ASSERT_NE(made, nullptr);
   const phys_entity_record* record = phys_entity_map_find(static_cast<entity_base*>(made));
