@@ -25,6 +25,7 @@
 #include "world/streaming/region.h"
 #include "app/world.h"
 #include "app/world_hero.h"
+#include "app/damage_frame_link.h"
 #include "core/base/process_flags.h"
 #include "core/base/stub_log.h"
 #include "core/math/matrix4x4.h"
@@ -265,6 +266,7 @@ game::game()
   als::install_als_services();
   install_als_animation_event_processing();
   install_world_interface_managers();
+  install_damage_frame_services();
   storage = new game_data();
   set_default_control_bindings();
   game_flow_reset_process_state();
@@ -306,6 +308,7 @@ game::~game() {
   remove_animation_controller_services();
   remove_als_animation_event_processing();
   remove_world_interface_managers();
+  remove_damage_frame_services();
   delete storage;
   storage = nullptr;
   flow_stack.clear();

@@ -18,6 +18,7 @@
 #include "interfaces/damage/damage_services.h"
 #include "interfaces/effects/ise_effect_services.h"
 #include "interfaces/interface_job_types.h"
+#include "interfaces/physical/physical_interface.h"
 #include "interfaces/time/time_interface.h"
 
 // ---- the services ----
@@ -434,6 +435,7 @@ explosion::~explosion() {
   keld_base* k = entity_from_handle(spawned);
   if (k != nullptr && k->is_entity_base()) {
     entity_base* e = static_cast<entity_base*>(k);
+    recursive_lock_guard physical(&physical_interface_registry_lock());
     damage_frame_hooks().remove_physics_record(e);
     scene_entity_world().destroy_entity(e);
   }

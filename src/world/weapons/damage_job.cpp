@@ -18,8 +18,13 @@
 #include "interfaces/damage/damage_frame.h"
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/damage/damage_interface_calls.h"
+#include "interfaces/damage/damage_queries.h"
 #include "interfaces/damage/damage_services.h"
+#include "interfaces/physical/physical_interface.h"
+#include "interfaces/script_data/script_data_interface.h"
 #include "interfaces/time/time_interface.h"
+#include "physics/game/phys_records.h"
+#include "physics/game/physics_world.h"
 #include "resources/packs/resource_context.h"
 
 namespace {
@@ -117,11 +122,22 @@ void advance_explosions(float dt) {
   }
 }
 
+// Victims whose script data names the hit-reaction group "heroic" take the
+// explosion's heroic reaction.
 bool is_heroic(entity_base* victim) {
-  // TODO(interfaces): the script-data interface's string parameter
-  // "hit_react_group"; until it answers, no victim is of the heroic group.
-  (void)victim;
-  return false;
+  script_data_interface* data = entity_script_data(victim);
+  if (data == nullptr) return false;
+  const char* group = "";
+  if (!data->get_string(string_hash("hit_react_group"), group, 0) || group == nullptr) return false;
+  static const string_hash heroic("heroic");
+  return string_hash(group) == heroic;
+}
+
+// The first rigid body of the source's physics record, when it has a body.
+void* first_body_of(entity_base* source) {
+  if (source == nullptr || (source->flags2 & flags2_has_body) == 0) return nullptr;
+  phys_entity_record* record = phys_entity_map_find(source);
+  return record != nullptr && record->first != nullptr ? static_cast<void*>(record->first->body) : nullptr;
 }
 
 }  // namespace
@@ -167,7 +183,7 @@ bool explosion_frame_advance(explosion* x, float dt) {
   if (made == nullptr) return true;
   const matrix4x4 po = transform_of(source);
   {
-    // TODO(interfaces): the physical interface's lock around the spawn.
+    recursive_lock_guard physical(&physical_interface_registry_lock());
     if (made->is_conglomerate())
       static_cast<conglomerate*>(made)->enable_collisions_with_members(false);
     else
@@ -177,9 +193,7 @@ bool explosion_frame_advance(explosion* x, float dt) {
   }
   take_over_from(made, source);
   entity_mark_moved(made->handle);
-  // TODO(physics): the source's first rigid body when it has a body.
-  void* body = nullptr;
-  (void)flags2_has_body;
+  void* body = first_body_of(source);
   damage_job_hooks().apply_force(made, x->all_bodies != 0 ? 15 : 3, explosion_capped_push(x->push), x->push_scale,
                                  body);
   x->spawned = made->handle;
@@ -198,10 +212,9 @@ void explosion_apply_blast_damage(explosion* x) {
   damage_lock_scope lock;
   vector3d at;
   made->get_abs_position(at);
-  // TODO(interfaces): the damage radius query (flags 0x113) fills the
-  // victim list; until it exists the blast finds nobody.
-  std::vector<damage_interface*> victims;
-  (void)blast_query_flags;
+  // A copy: a victim's death can run callbacks that query again.
+  damage_radius_query(at, x->blast_radius, blast_query_flags);
+  const std::vector<damage_interface*> victims = damage_victim_list();
   entity_base* source = resolve(x->source);
   entity_base* instigator = resolve(x->instigator);
   const int32_t damage = static_cast<int32_t>(x->blast_damage);

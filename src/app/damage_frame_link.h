@@ -1,0 +1,8 @@
+#pragma once
+// The damage interfaces' per-frame update and the damage job, joined to the
+// areas that answer them: the AI's basic flags, the physics records and
+// prop physics, the collision queries that find what rested on a body, the
+// sound interfaces, the vehicles' parts and the entities' own scripts.
+
+void install_damage_frame_services();
+void remove_damage_frame_services();
