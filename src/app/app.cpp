@@ -21,6 +21,7 @@
 #include "physics/actor_collision_services.h"
 #include "app/combat_collision_link.h"
 #include "app/crawl_collision_link.h"
+#include "app/damage_receive_link.h"
 #include "app/game.h"
 #include "app/game_render.h"
 #include "app/hero_senses_link.h"
@@ -199,6 +200,7 @@ app::app() : game_object(nullptr), render_skip_frames(0) {
   install_hero_senses_services();
   install_script_controller_input();  // before the game makes the controller
   install_actor_ai_services();
+  install_damage_receive_services();
 
   game_object = new (std::nothrow) game();
   g_game = game_object;
@@ -253,6 +255,7 @@ app::~app() {
   entity_interface_statics_term();
   ise_interface_services_remove();
   damage_interface_services_remove();
+  remove_damage_receive_services();
   interface_contract_remove();
   time_interface_world.reset();
   delete_and_clear(g_fight_director);

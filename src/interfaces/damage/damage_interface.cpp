@@ -1,5 +1,6 @@
 #include "interfaces/damage/damage_interface.h"
 
+#include <cassert>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -48,7 +49,10 @@ recursive_lock g_damage_lock{};
 
 constinit service_table<damage_interface_services> damage_services{service_defaults};
 
-void damage_lock_enter() { recursive_lock_enter(&g_damage_lock); }
+void damage_lock_enter() {
+  assert(damage_lock_order_allows_entry() && "damage lock taken under the AI actor-list lock or the seat lock");
+  recursive_lock_enter(&g_damage_lock);
+}
 void damage_lock_leave() { recursive_lock_release(&g_damage_lock); }
 bool damage_lock_held() {
   const uint32_t* words = reinterpret_cast<const uint32_t*>(&g_damage_lock.owner);

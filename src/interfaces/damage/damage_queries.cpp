@@ -5,6 +5,7 @@
 #include <map>
 
 #include "core/debug/debug.h"
+#include "core/locks/recursive_lock.h"
 #include "entity/actor/actor.h"
 #include "entity/actor/actor_services.h"
 #include "entity/conglomerate/conglomerate.h"
@@ -14,6 +15,7 @@
 #include "interfaces/damage/damage_frame.h"
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/damage/damage_services.h"
+#include "interfaces/occupant/occupant_interface.h"
 #include "physics/collision/entity_grid.h"
 #include "physics/collision/region_lists.h"
 
@@ -176,6 +178,22 @@ void damage_victim_list_free() {
 
 namespace {
 
+bool held_here(const recursive_lock& lock) {
+  const uint32_t* words = reinterpret_cast<const uint32_t*>(&lock.owner);
+  return __atomic_load_n(&words[0], __ATOMIC_RELAXED) == recursive_lock_thread_id() &&
+         __atomic_load_n(&words[1], __ATOMIC_RELAXED) == 0;
+}
+
+}  // namespace
+
+bool damage_lock_order_allows_entry() {
+  if (damage_lock_held()) return true;
+  // The AI's actor lists are guarded by the second process-wide lock.
+  return !held_here(global_recursive_locks[1]) && !occupant_lock_held();
+}
+
+namespace {
+
 // The live owners of interfaces with the type number, in the all list's
 // order.
 template <class F>
@@ -222,15 +240,35 @@ bool damage_zone_hit_test(damage_zone* const* zones, const entity_base* owner, c
     const vector3d a = world_position(ma);
     const vector3d b = world_position(mb);
     float s = 0.0f, t = 0.0f;
-    if (segment_segment(start, seg_end, a, b, s, t) > squared(z->size)) continue;
-    // The entry point along the segment: back from the nearest point by the
-    // depth the capsule's radius leaves.
+    const float r2 = squared(z->size);
+    if (segment_segment(start, seg_end, a, b, s, t) > r2) continue;
+    // The hit is where the segment enters the capsule. The distance to the
+    // capsule along the segment is convex, so it falls until the nearest
+    // point at s: the entry lies in [0, s] and halving finds it.
     const vector3d dir(seg_end.x - start.x, seg_end.y - start.y, seg_end.z - start.z);
-    const vector3d p(start.x + dir.x * s, start.y + dir.y * s, start.z + dir.z * s);
+    const auto at_param = [&](float u) { return vector3d(start.x + dir.x * u, start.y + dir.y * u, start.z + dir.z * u); };
+    const auto inside = [&](float u) {
+      const vector3d q = at_param(u);
+      return distance_squared(q, closest_on_segment(a, b, q)) <= r2;
+    };
+    float entry = 0.0f;
+    if (!inside(0.0f)) {
+      float lo = 0.0f, hi = s;
+      for (int step = 0; step < 32; ++step) {
+        const float mid = 0.5f * (lo + hi);
+        (inside(mid) ? hi : lo) = mid;
+      }
+      entry = hi;
+    }
+    const vector3d p = at_param(entry);
     const vector3d axis_point = closest_on_segment(a, b, p);
     vector3d n(p.x - axis_point.x, p.y - axis_point.y, p.z - axis_point.z);
     const float len = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
-    n = len > 0.0f ? vector3d(n.x / len, n.y / len, n.z / len) : vector3d(-dir.x, -dir.y, -dir.z);
+    const float dir_len = std::sqrt(dir.x * dir.x + dir.y * dir.y + dir.z * dir.z);
+    if (len > 0.0f)
+      n = vector3d(n.x / len, n.y / len, n.z / len);
+    else if (dir_len > 0.0f)
+      n = vector3d(-dir.x / dir_len, -dir.y / dir_len, -dir.z / dir_len);
     seg_end = p;
     if (hit != nullptr) *hit = p;
     if (normal != nullptr) *normal = n;

@@ -40,6 +40,14 @@ void damage_victim_list_free();
 // True when the calling thread holds the damage lock; the readers of the
 // victim list assert it.
 bool damage_lock_held();
+// The damage lock ranks before the AI actor-list lock and the seat lock:
+// the damage path takes both under it (the AI is told of the hit, a vehicle
+// destroyed in a death empties its seats), so a thread that held either and
+// only then took the damage lock could deadlock with one in the damage
+// path. False when the calling thread holds one of them and not yet the
+// damage lock; damage_lock_enter asserts it. Entering again is always
+// allowed.
+bool damage_lock_order_allows_entry();
 
 // The handles of live actors whose damage type number matches, in the world
 // lists' order, and the same sorted by increasing squared distance from the

@@ -1,11 +1,13 @@
 // The damage queries: the radius query over the entity grid (search cap,
-// flags, each entity once, the lock), entities of a type plain and sorted.
+// flags, each entity once, the lock), entities of a type plain and sorted,
+// the zone a segment enters first on a car's members.
 
 #include "interfaces/damage/damage_queries.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -15,6 +17,7 @@
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/damage/damage_services.h"
 #include "interfaces/effects/ise_interface.h"
+#include "interfaces/vehicle/vehicle_test_support.h"
 #include "physics/collision/entity_grid.h"
 
 namespace {
@@ -159,6 +162,105 @@ TEST_F(DamageQueries, EntitiesOfATypeInListOrderAndByDistance) {
   std::vector<uint32_t> by_distance;
   damage_get_sorted_entities_of_type(by_distance, 4, vector3d(0, 0, 0));
   EXPECT_EQ(by_distance, (std::vector<uint32_t>{near->handle, far->handle}));
+}
+
+vector3d plus(const vector3d& a, const vector3d& b) { return vector3d(a.x + b.x, a.y + b.y, a.z + b.z); }
+vector3d times(const vector3d& v, float k) { return vector3d(v.x * k, v.y * k, v.z * k); }
+vector3d position_of(const entity_base* e) {
+  vector3d p(0.0f, 0.0f, 0.0f);
+  e->get_abs_position(p);
+  return p;
+}
+
+// Two zones on the test car, capsules of radius 0.5 around the driver's
+// side and the passenger's side members, and a segment across the car.
+class DamageZoneHitTest : public vehicle_test::car_fixture {
+ protected:
+  void SetUp() override {
+    car_fixture::SetUp();
+    car = load_car();
+    ASSERT_NE(car, nullptr);
+    driver_side = {index_of("AI_DF"), index_of("AI_DR"), 0.5f, 2.0f};
+    passenger_side = {index_of("AI_PF"), index_of("AI_PR"), 0.5f, 3.0f};
+    zones[3] = &driver_side;
+    zones[7] = &passenger_side;
+    driver_mid = mid(member(car, "AI_DF"), member(car, "AI_DR"));
+    passenger_mid = mid(member(car, "AI_PF"), member(car, "AI_PR"));
+    const vector3d d = plus(passenger_mid, times(driver_mid, -1.0f));
+    across = times(d, 1.0f / std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z));
+    // The car's sphere, as its mesh would give it.
+    car->set_fixed_bound_radius(4.0f);
+  }
+  uint16_t index_of(const char* name) const {
+    return static_cast<uint16_t>(car->find_member_index(compute_string_hash(name)));
+  }
+  static vector3d mid(entity_base* a, entity_base* b) {
+    return times(plus(position_of(a), position_of(b)), 0.5f);
+  }
+  static void expect_near(const vector3d& got, const vector3d& want, const char* what) {
+    EXPECT_NEAR(got.x, want.x, 1e-3f) << what;
+    EXPECT_NEAR(got.y, want.y, 1e-3f) << what;
+    EXPECT_NEAR(got.z, want.z, 1e-3f) << what;
+  }
+
+  vehicle* car = nullptr;
+  damage_zone driver_side{}, passenger_side{};
+  damage_zone* zones[damage_zone_count] = {};
+  vector3d driver_mid, passenger_mid, across;
+};
+
+// Along the segment the first zone entered wins: from the driver's side the
+// driver's zone, whose surface is met half a unit before its axis; from the
+// passenger's side the passenger's, even though the driver's is tested
+// first. The hit is the entry, not the point nearest the axis.
+TEST_F(DamageZoneHitTest, TheZoneEnteredNearestTheStartWins) {
+  const struct {
+    bool from_driver;
+    int32_t zone;
+  } cases[] = {{true, 3}, {false, 7}};
+  for (const auto& c : cases) {
+    const vector3d start = c.from_driver ? plus(driver_mid, times(across, -8.0f)) : plus(passenger_mid, times(across, 8.0f));
+    const vector3d end = c.from_driver ? plus(passenger_mid, times(across, 8.0f)) : plus(driver_mid, times(across, -8.0f));
+    vector3d hit, normal;
+    int32_t zone = -1;
+    ASSERT_TRUE(damage_zone_hit_test(zones, car, start, end, &hit, &normal, &zone)) << c.from_driver;
+    EXPECT_EQ(zone, c.zone);
+    const vector3d facing = c.from_driver ? times(across, -1.0f) : across;
+    expect_near(hit, plus(c.from_driver ? driver_mid : passenger_mid, times(facing, 0.5f)), "entry point");
+    expect_near(normal, facing, "surface normal");
+  }
+}
+
+TEST_F(DamageZoneHitTest, MissesAnswerFalseAndLeaveTheOutputs) {
+  const vector3d up(0.0f, 1.0f, 0.0f);
+  const vector3d centre = times(plus(driver_mid, passenger_mid), 0.5f);
+  const struct {
+    const char* name;
+    vector3d start, end;
+  } cases[] = {
+      // Beside the car's visual sphere.
+      {"outside the visual radius", plus(plus(driver_mid, times(across, -8.0f)), times(up, 50.0f)),
+       plus(plus(passenger_mid, times(across, 8.0f)), times(up, 50.0f))},
+      // Through the car between the zones, up and down.
+      {"between the zones", plus(centre, times(up, -8.0f)), plus(centre, times(up, 8.0f))},
+      // Stopping short of the driver's zone.
+      {"short of the zone", plus(driver_mid, times(across, -8.0f)), plus(driver_mid, times(across, -1.0f))},
+  };
+  for (const auto& c : cases) {
+    vector3d hit(9, 9, 9), normal(9, 9, 9);
+    int32_t zone = -5;
+    EXPECT_FALSE(damage_zone_hit_test(zones, car, c.start, c.end, &hit, &normal, &zone)) << c.name;
+    EXPECT_EQ(zone, -5) << c.name;
+    expect_near(hit, vector3d(9, 9, 9), c.name);
+  }
+  // A zone naming a member the car lacks is skipped.
+  driver_side.member_b = 200;
+  int32_t zone = -1;
+  EXPECT_TRUE(damage_zone_hit_test(zones, car, plus(driver_mid, times(across, -8.0f)), plus(passenger_mid, times(across, 8.0f)), nullptr,
+                                   nullptr, &zone));
+  EXPECT_EQ(zone, 7);
+  // Only conglomerates have zones.
+  EXPECT_FALSE(damage_zone_hit_test(zones, nullptr, driver_mid, passenger_mid, nullptr, nullptr, &zone));
 }
 
 }  // namespace

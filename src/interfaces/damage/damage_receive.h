@@ -8,7 +8,9 @@
 // What the damage path needs of the areas above it (summons, quests, the
 // AI, weapons' hit reactions) goes through the table below. Every default
 // answers as a process without that area would: no summon manager, no AI
-// core, no quest manager, and records its call in the call log.
+// core, no quest manager, and records its call in the call log. The app
+// installs the answers of the areas that exist at start-up; the members
+// still marked TODO keep their defaults until their areas can answer.
 
 #include <cstdint>
 
@@ -45,7 +47,7 @@ inline const damage_attack_description* damage_attack_of(uint32_t attack) {
 
 struct damage_receive_services {
   // ---- the summon manager (null answers: none exists) ----
-  // TODO(world): the summon manager; true while one exists.
+  // True while the summon manager exists.
   bool (*summon_manager_exists)();
   // TODO(world): whether the entity is the running summon's ally.
   bool (*is_summoned_ally)(const entity_base* e);
@@ -54,13 +56,14 @@ struct damage_receive_services {
   void (*summon_add_meter)(bool dealt, float amount);
 
   // ---- the AI ----
-  // TODO(ai): the holder of a source that carries a weapon, else null.
+  // The holder of a source that carries a weapon, else null.
   entity_base* (*weapon_holder_of)(entity_base* source);
-  // TODO(ai): true with the factor when the core's combat modifier is active.
+  // TODO(ai): true with the factor when the core's combat modifier is active
+  // (the AI core has no combat modifier yet).
   bool (*combat_modifier)(entity_base* holder, float* factor);
   // TODO(ai): the AI is told that it was damaged.
   void (*ai_notify_damaged)(entity_base* victim, const damage_info& info);
-  // TODO(ai): sets the AI basic inode's flag of that number.
+  // Sets the AI basic inode's flag of that number.
   void (*ai_set_flag)(entity_base* victim, uint32_t flag);
 
   // ---- weapons ----
@@ -80,19 +83,18 @@ struct damage_receive_services {
   void (*quest_experience_pools)(entity_base* victim, int32_t* pools);
 
   // ---- vehicles ----
-  // TODO(vehicle): the vehicle's mode word (2: a vehicle attack the quests
-  // count).
+  // The vehicle's mode word (2: a vehicle attack the quests count).
   uint32_t (*vehicle_mode)(entity_base* vehicle);
   // TODO(vehicle): the attacker's hit on another entity: true when its two
   // drive records are present, its impact record then set from the
   // normalised direction times its impact strength.
   bool (*vehicle_set_impact)(entity_base* vehicle, const vector3d& direction);
-  // TODO(vehicle): the vehicle's damage parts within their radius of the
-  // point lose the amount.
+  // The vehicle's damage parts within their radius of the point lose the
+  // amount.
   void (*vehicle_damage_parts)(entity_base* vehicle, const vector3d& point, float amount);
-  // TODO(vehicle): the vehicle's last attacker, kept for 1.5 seconds.
+  // The vehicle's last attacker, kept for 1.5 seconds.
   void (*vehicle_set_last_attacker)(entity_base* vehicle, uint32_t attacker);
-  // TODO(vehicle): whether an occupant's AI team is hated by the team.
+  // Whether an occupant's AI team is hated by the team.
   bool (*occupant_hated_by)(entity_base* vehicle, uint32_t team);
 };
 extern service_table<damage_receive_services> damage_receive;

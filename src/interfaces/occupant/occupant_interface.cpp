@@ -98,6 +98,11 @@ constinit service_table<occupant_services> occupant_hooks{occupant_defaults};
 
 void occupant_lock_enter() { recursive_lock_enter(&g_occupant_lock); }
 void occupant_lock_leave() { recursive_lock_release(&g_occupant_lock); }
+bool occupant_lock_held() {
+  const uint32_t* words = reinterpret_cast<const uint32_t*>(&g_occupant_lock.owner);
+  return __atomic_load_n(&words[0], __ATOMIC_RELAXED) == recursive_lock_thread_id() &&
+         __atomic_load_n(&words[1], __ATOMIC_RELAXED) == 0;
+}
 
 uint32_t occupant_seat_member_name(uint32_t seat) { return seat < occupant_interface::seat_count ? seat_names()[seat] : 0; }
 uint32_t occupant_clown_door_member_name() {
@@ -422,12 +427,14 @@ void occupant_interface::align_occupants() {
 }
 
 void occupant_interface::kill_all_occupants() {
+  // The damage lock ranks before the seat lock (a vehicle destroyed in a
+  // death empties its seats under the damage lock).
+  damage_lock_scope damage_lock;
   occupant_lock_scope lock;
   for (uint32_t i = 0; i < seat_count; ++i) {
     if (entity_base* e = resolve(seats[i])) {
       occupant_hooks().leave_vehicle(e, owner);
       if (damage_interface* d = damage_interface_of(e)) {
-        damage_lock_scope damage_lock;
         const int32_t before = d->hit_points.current;
         damage_info death;
         death.position = position_of(e);
@@ -447,6 +454,8 @@ void occupant_interface::kill_all_occupants() {
 
 void occupant_interface::eject_occupant(entity_base* e, uint32_t seat_code) {
   if (e == nullptr || resolve(e->handle) == nullptr) return;
+  // The ejection's hit takes the damage lock: before the seat lock.
+  damage_lock_scope damage_lock;
   occupant_lock_scope lock;
   entity_base* car = owner;
 
@@ -474,6 +483,7 @@ void occupant_interface::eject_occupant(entity_base* e, uint32_t seat_code) {
 }
 
 void occupant_interface::eject_all_occupants() {
+  damage_lock_scope damage_lock;
   occupant_lock_scope lock;
   if (clown_car != 0) {
     // Each ejection takes its entry out of the list; the dead are dropped.

@@ -57,9 +57,13 @@ struct occupant_services {
 };
 extern service_table<occupant_services> occupant_hooks;
 
-// The global recursive lock every seat operation takes.
+// The global recursive lock every seat operation takes. The damage lock
+// ranks before it: a seat operation that hurts its occupants takes the
+// damage lock first, as a vehicle destroyed in a death already holds it.
 void occupant_lock_enter();
 void occupant_lock_leave();
+// True when the calling thread holds it.
+bool occupant_lock_held();
 
 class occupant_interface : public conglomerate_interface {
   MASH_CLASS_GLUE(occupant_interface, "occupant_interface", conglomerate_interface)

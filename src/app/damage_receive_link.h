@@ -1,0 +1,11 @@
+#pragma once
+// What the damage path asks of the areas above it, answered at start-up by
+// the areas that exist: the summon manager's presence, a weapon's holder,
+// the AI basic module's flags, the vehicles' mode, parts, last attacker and
+// hated occupants. The rest keep the damage code's defaults until their
+// areas can answer.
+
+void install_damage_receive_services();
+// Puts the defaults back and frees the damage queries' victim list
+// (shut-down, once no entity is left to be found).
+void remove_damage_receive_services();
