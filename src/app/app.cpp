@@ -44,6 +44,7 @@
 #include "interfaces/time/time_interface.h"
 #include "interfaces/physical/physical_interface_physics.h"
 #include "interfaces/standing/standing_interface.h"
+#include "interfaces/sound/sound_interface.h"
 #include "world/weapons/guidance_system.h"
 #include "hwospc/input/dinput_mgr.h"
 #include "hwospc/input/input_game_services.h"
@@ -191,6 +192,7 @@ app::app() : game_object(nullptr), render_skip_frames(0) {
   physics_world_setup();
   physical_interface_install_services();
   standing_interface_install_services();
+  sound_interface_install_actor_services();
   guidance_system_install_physical_services();
   install_actor_collision_services();
   install_crawl_collision_services();

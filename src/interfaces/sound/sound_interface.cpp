@@ -1,7 +1,5 @@
 #include "interfaces/sound/sound_interface.h"
 
-#include "entity/interface_tables/entity_interface_table.h"
-
 #include <algorithm>
 #include <vector>
 
@@ -9,7 +7,9 @@
 #include "core/debug/debug.h"
 #include "core/base/stub_log.h"
 #include "core/strings/string_hash.h"
+#include "entity/actor/actor_services.h"
 #include "entity/conglomerate/conglomerate.h"
+#include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity.h"
 #include "resources/mash/mash_info.h"
 
@@ -268,4 +268,17 @@ void sound_interface::teardown(bool keep) {
 sound_interface* create_sound_interface_on_demand(entity_base* e) {
   return static_cast<sound_interface*>(
       interface_table_get_or_create(e, interface_type_sound, []() -> generic_interface* { return new sound_interface(); }));
+}
+
+void sound_interface_install_actor_services() {
+  actor_interface_services s = actor_interfaces();
+  s.sound_post_event = [](entity_base* e, uint32_t event_name) {
+    if (auto* si = dynamic_cast<sound_interface*>(entity_get_interface(e, interface_type_sound)))
+      si->post_event(event_name, false);
+  };
+  s.sound_set_rtpc = [](entity_base* e, uint32_t name, float value) {
+    if (auto* si = dynamic_cast<sound_interface*>(entity_get_interface(e, interface_type_sound)))
+      si->set_rtpc(name, value);
+  };
+  actor_interfaces.install(s);
 }

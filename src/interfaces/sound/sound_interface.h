@@ -124,6 +124,11 @@ uint32_t sound_registered_object_count();
 // The entity's sound interface, made with its defaults when it has none.
 sound_interface* create_sound_interface_on_demand(entity_base* e);
 
+// The entity model's sound services ("pain", "start_hero", collision sounds,
+// the "damage" parameter) answered by the entity's own sound interface;
+// nothing for an entity without one. Installed over what is in force.
+void sound_interface_install_actor_services();
+
 // Once per world frame: the sound layer's modulators, under the list's lock.
 void sound_interface_update_all_modulators(float dt);
 

@@ -144,3 +144,35 @@ TEST(SoundValue, ApproachesByTheRateAndLandsOnTheTarget) {
 }
 
 }  // namespace
+
+// The entity model's sound calls ("pain" at a hit, the hero's start sound)
+// reach the entity's own sound interface once it answers them.
+TEST(SoundInterface, TheEntityModelsSoundCallsReachTheEntitysInterface) {
+  actor* owner = query_test::make_in_place<actor>();
+  matrix4x4 pose;
+  pose.set_identity();
+  owner->world_po = owner->local_po = &pose;
+  const actor_interface_services saved = actor_interfaces();
+  sound_interface_install_actor_services();
+  sound_object_calls_clear();
+  actor_interfaces().sound_post_event(owner, compute_string_hash("pain"));  // no sound interface: nothing
+  EXPECT_TRUE(sound_object_calls().empty());
+
+  sound_interface* si = create_sound_interface_on_demand(owner);
+  ASSERT_NE(si, nullptr);
+  actor_interfaces().sound_post_event(owner, compute_string_hash("pain"));
+  actor_interfaces().sound_set_rtpc(owner, compute_string_hash("damage"), 40.0f);
+  int posted = 0, parameters = 0;
+  for (const sound_object_call& c : sound_object_calls()) {
+    posted += c.kind == sound_object_call::post;
+    parameters += c.kind == sound_object_call::rtpc;
+  }
+  EXPECT_EQ(posted, 1);
+  EXPECT_EQ(parameters, 1) << "after the post registered the object";
+  EXPECT_EQ(si->object_id, si->get_game_object_id());
+
+  actor_interfaces.install(saved);
+  delete owner->interfaces;  // the table owns what it made on demand
+  owner->interfaces = nullptr;
+  query_test::drop_in_place(owner);
+}
