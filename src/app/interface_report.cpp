@@ -3,17 +3,30 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <vector>
 
 #include "app/demo_crate_drop.h"
 #include "core/strings/string_hash.h"
 #include "entity/handles/entity_id.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_base.h"
+#include "interfaces/damage/damage_frame.h"
+#include "interfaces/damage/damage_interface.h"
+#include "interfaces/damage/damage_services.h"
 #include "interfaces/time/time_interface.h"
 
 namespace {
 
 interface_report_totals totals;
+damage_path_totals damage_path;
+
+// What the damage line remembers of each followed actor, by its place in
+// the sampled list.
+struct followed_damage {
+  int32_t last_counter = 0;
+  uint32_t hits = 0;
+};
+std::vector<followed_damage> followed;
 
 bool has(const entity_base* e, uint32_t type) { return entity_get_interface(e, type) != nullptr; }
 
@@ -31,6 +44,52 @@ const string_hash& script_value_name() {
   return name;
 }
 
+uint32_t pending_count() {
+  damage_lock_scope hold;
+  const std::vector<damage_interface*>* pending = damage_interface_pending_list();
+  if (pending == nullptr) return 0;
+  uint32_t n = 0;
+  for (const damage_interface* d : *pending) n += d != nullptr ? 1u : 0u;
+  return n;
+}
+
+void sample_damage_path(entity_base* const* actors, size_t count) {
+  if (followed.size() < count) followed.resize(count);
+  uint32_t actors_hit = 0, died = 0, hidden = 0;
+  bool hit_points_read = false;
+  for (size_t i = 0; i < count; ++i) {
+    followed_damage& f = followed[i];
+    const damage_interface* d = actors[i] != nullptr ? damage_interface_of(actors[i]) : nullptr;
+    if (d == nullptr) continue;
+    // A counter below the last sample was cleared since: what it holds now
+    // are new hits.
+    const int32_t counter = d->hit_counter;
+    if (counter > f.last_counter)
+      f.hits += static_cast<uint32_t>(counter - f.last_counter);
+    else if (counter < f.last_counter && counter > 0)
+      f.hits += static_cast<uint32_t>(counter);
+    f.last_counter = counter;
+    if (f.hits == 0) continue;
+    ++actors_hit;
+    if (!hit_points_read) {
+      damage_path.hit_points = static_cast<float>(d->hit_points.current);
+      damage_path.max_hit_points = static_cast<float>(d->hit_points.maximum);
+      hit_points_read = true;
+    }
+    if (!d->is_alive()) {
+      ++died;
+      if ((actors[i]->flags & entity_base::flag_visible) == 0) ++hidden;
+    }
+  }
+  uint32_t hits = 0;
+  for (const followed_damage& f : followed) hits += f.hits;
+  damage_path.hits = hits;
+  damage_path.actors_hit = std::max(damage_path.actors_hit, actors_hit);
+  damage_path.died = std::max(damage_path.died, died);
+  damage_path.hidden = std::max(damage_path.hidden, hidden);
+  damage_path.most_pending = std::max(damage_path.most_pending, pending_count());
+}
+
 }  // namespace
 
 void interface_report_sample_actors(entity_base* const* actors, size_t count) {
@@ -42,11 +101,11 @@ void interface_report_sample_actors(entity_base* const* actors, size_t count) {
     if (has(e, interface_type_damage)) {
       ++damage;
       float hp = 0.0f, max_hp = 0.0f;
-      if (!hit_points_read && e->get_num(hit_points_name(), hp, 0) &&
+      if (!hit_points_read && !totals.hit_points_read && e->get_num(hit_points_name(), hp, 0) &&
           e->get_num(max_hit_points_name(), max_hp, 0)) {
         totals.hit_points = hp;
         totals.max_hit_points = max_hp;
-        hit_points_read = true;
+        hit_points_read = totals.hit_points_read = true;
       }
     }
     if (has(e, interface_type_time)) {
@@ -71,6 +130,7 @@ void interface_report_sample_actors(entity_base* const* actors, size_t count) {
   totals.script_data = std::max(totals.script_data, script_data);
   totals.physical = std::max(totals.physical, physical);
   if (damage + time + script_data + physical != 0) ++totals.frames;
+  sample_damage_path(actors, count);
 }
 
 void interface_report_sample() {
@@ -88,7 +148,13 @@ void interface_report_sample() {
 
 interface_report_totals interface_report_totals_get() { return totals; }
 
-void interface_report_reset() { totals = {}; }
+damage_path_totals interface_report_damage_path_get() { return damage_path; }
+
+void interface_report_reset() {
+  totals = {};
+  damage_path = {};
+  followed.clear();
+}
 
 int interface_report_line(char* out, size_t size) {
   char script[96];
@@ -101,5 +167,14 @@ int interface_report_line(char* out, size_t size) {
                    "%.2f), %u with script data%s, %u physical, over %u world frames",
                    totals.damage, totals.hit_points, totals.max_hit_points, totals.time, totals.time_factor,
                    totals.script_data, script, totals.physical, totals.frames);
+  return n < 0 ? 0 : n;
+}
+
+int interface_report_damage_path_line(char* out, size_t size) {
+  const damage_path_totals& t = damage_path;
+  int n = snprintf(out, size,
+                   "damage path: %u hits received by %u actors (hit points %.0f/%.0f), at most %u interfaces in the "
+                   "per-frame update, %u died, %u hidden",
+                   t.hits, t.actors_hit, t.hit_points, t.max_hit_points, t.most_pending, t.died, t.hidden);
   return n < 0 ? 0 : n;
 }

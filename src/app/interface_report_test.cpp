@@ -17,6 +17,8 @@
 #include "fixtures/byte_writer.h"
 #include "fixtures/demo_actor_writer.h"
 #include "fixtures/interface_writer_physical.h"
+#include "interfaces/damage/damage_frame.h"
+#include "interfaces/damage/damage_interface.h"
 #include "interfaces/effects/ise_interface.h"
 #include "interfaces/physical/physical_interface.h"
 #include "resources/params/param_values.h"
@@ -126,6 +128,66 @@ TEST_F(InterfaceReport, AnActorWithoutInterfacesReadsNothing) {
   EXPECT_EQ(line(),
             "entity interfaces: 0 actors with damage (hit points 0/0), 0 with time (frame factor 0.00), 0 with "
             "script data, 0 physical, over 0 world frames");
+}
+
+// The demo's blows on the walker as its image loads it: each goes through
+// the damage path and into the per-frame update; the line counts every blow
+// from the hit counter (two in a row as two, one after a clear as one), the
+// hit points they left, the update's pending list and the death the last
+// blow brings, with the hiding that follows it.
+TEST_F(InterfaceReport, TheDamageLineFollowsTheBlowsToTheWalkersDeath) {
+  entity_image_contents walker_image = actor_image(0x74);
+  give_demo_walker_interfaces(walker_image);
+  entity_base* walker = load(walker_image);
+  ASSERT_NE(walker, nullptr);
+  walker->flags |= entity_base::flag_visible;
+  damage_interface* d = damage_interface_of(walker);
+  ASSERT_NE(d, nullptr);
+  entity_base* sampled[] = {nullptr, walker};
+  const auto blow = [&](int32_t damage) {
+    uint8_t received = 0;
+    d->apply_damage(nullptr, nullptr, damage, 8, 3, nullptr, nullptr, vector3d(0, 0, 0), vector3d(0, 0, 1), 0,
+                    string_hash(), vector3d(0, 0, 0), damage_zone_none, 0, &received, 0);
+    EXPECT_EQ(received, 1);
+  };
+  const auto frames = [&](int count) {
+    for (int i = 0; i < count; ++i) {
+      interface_report_sample_actors(sampled, 2);
+      damage_interface_frame_advance(0.25f);
+    }
+  };
+  frames(2);
+  EXPECT_EQ(interface_report_damage_path_get().hits, 0u);
+  EXPECT_EQ(interface_report_damage_path_get().actors_hit, 0u) << "an actor not hit is not counted";
+
+  blow(50);
+  frames(1);
+  blow(50);
+  frames(6);
+  // The update leaves an actor without AI two frames after its hit, its
+  // counter still at 2; one kept in the update has it cleared after a
+  // second, and the next hit counts from 0 again.
+  EXPECT_EQ(d->hit_counter, 2);
+  d->hit_counter = 0;
+  d->hit_counter_timer = 0.0f;
+  blow(100);
+  frames(1);
+  damage_path_totals t = interface_report_damage_path_get();
+  EXPECT_EQ(t.hits, 3u);
+  EXPECT_EQ(t.hit_points, 100.0f);
+  EXPECT_EQ(t.died, 0u);
+  EXPECT_EQ(t.most_pending, 1u);
+
+  blow(100);
+  frames(2);
+  EXPECT_NE(line().find("1 actors with damage (hit points 300/400)"), std::string::npos) << "as loaded: " << line();
+  char out[256];
+  interface_report_damage_path_line(out, sizeof out);
+  EXPECT_STREQ(out,
+               "damage path: 4 hits received by 1 actors (hit points 0/400), at most 1 interfaces in the per-frame "
+               "update, 1 died, 1 hidden");
+  frames(8);
+  EXPECT_EQ(interface_report_damage_path_get().hits, 4u) << "a cleared counter adds nothing";
 }
 
 // A physical interface image laid out by hand: the header {0, root 16, end

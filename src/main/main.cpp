@@ -147,6 +147,9 @@ void print_summary(double step, int exit_code) {
   char interface_line[256];
   interface_report_line(interface_line, sizeof(interface_line));
   printf("%s\n", interface_line);
+  char damage_path_line[256];
+  interface_report_damage_path_line(damage_path_line, sizeof(damage_path_line));
+  printf("%s\n", damage_path_line);
   // What reached the Direct3D 9 stand-in: every rendered frame presents.
   const uint32_t presented = d3d9_control_presents();
   const uint64_t device_calls = d3d9_control_total_calls();

@@ -5,7 +5,7 @@
 #         [-DSTEP=<seconds>] [-DMIN_WORLD_FRAMES=<n>] [-DEXPECT_FLOW=<text>]
 #         [-DEXPECT_WORLD_FRAMES=<n>] [-DEXPECT_PRESENTED=<n>] [-DEXPECT_MESH_SECTIONS=<n>] [-DREPEAT=ON]
 #         [-DDAMAGE=toc] [-DWALK=<x:z,x:z,...>] [-DEXPECT_DISTRICTS=<names>] [-DEXPECT_HERO_REGIONS=<names>]
-#         [-DEXPECT_GROUND_PROBE=<text>] [-DEXPECT_CRATES=<n>] -P headless_run.cmake
+#         [-DEXPECT_GROUND_PROBE=<text>] [-DEXPECT_CRATES=<n>] [-DEXPECT_WALKER_KILLED=ON] -P headless_run.cmake
 # Without DAMAGE the run must end with exit code 0, reach play ("in game")
 # and run at least MIN_WORLD_FRAMES world frames (default 60); EXPECT_FLOW
 # and EXPECT_WORLD_FRAMES pin the summary's game-flow line and world-frame
@@ -29,6 +29,14 @@
 # ("entity interfaces: 1 actors with damage (hit points 300/400), 1 with time
 # ..., 21 physical, over N world frames"): each must have loaded from the
 # actors' pack images.
+# Every run that plays also prints what the damage path did ("damage path: N
+# hits received by A actors (hit points X/400), at most M interfaces in the
+# per-frame update, D died, H hidden"): the first district's script deals
+# the walker blows of 100 through the script radius damage, the first 1.5 s
+# after the district loads and then every 1.25 s, three in all. Each blow
+# seen took 100 hit points and put the walker in the per-frame update.
+# EXPECT_WALKER_KILLED: the run is long enough for all three, the third of
+# which kills the walker, and the per-frame update then hides it.
 if(NOT DEFINED MIN_WORLD_FRAMES)
   set(MIN_WORLD_FRAMES 60)
 endif()
@@ -140,6 +148,39 @@ endif()
 if(NOT CMAKE_MATCH_1 EQUAL 1 OR NOT CMAKE_MATCH_2 EQUAL 300 OR NOT CMAKE_MATCH_3 EQUAL 400 OR NOT CMAKE_MATCH_4 EQUAL 1
    OR NOT CMAKE_MATCH_5 EQUAL 1 OR NOT CMAKE_MATCH_6 EQUAL 21 OR CMAKE_MATCH_7 EQUAL 0)
   message(FATAL_ERROR "the demo actors' entity interfaces did not all load from their images:\n${run_output}")
+endif()
+# The damage path: the blows the walker took, each through the damage
+# path and into the per-frame update.
+if(NOT run_output MATCHES "damage path: ([0-9]+) hits received by ([0-9]+) actors \\(hit points (-?[0-9]+)/([0-9]+)\\), at most ([0-9]+) interfaces in the per-frame update, ([0-9]+) died, ([0-9]+) hidden")
+  message(FATAL_ERROR "the summary does not tell what the damage path did:\n${run_output}")
+endif()
+set(damage_hits ${CMAKE_MATCH_1})
+set(damage_actors ${CMAKE_MATCH_2})
+set(damage_hit_points ${CMAKE_MATCH_3})
+set(damage_max ${CMAKE_MATCH_4})
+set(damage_pending ${CMAKE_MATCH_5})
+set(damage_died ${CMAKE_MATCH_6})
+set(damage_hidden ${CMAKE_MATCH_7})
+if(damage_hits GREATER 3)
+  message(FATAL_ERROR "the walker took ${damage_hits} hits; the demo script deals three:\n${run_output}")
+endif()
+if(damage_hits GREATER 0)
+  math(EXPR left "300 - 100 * ${damage_hits}")
+  if(NOT damage_actors EQUAL 1 OR NOT damage_hit_points EQUAL left OR NOT damage_max EQUAL 400
+     OR damage_pending EQUAL 0)
+    message(FATAL_ERROR "${damage_hits} blows of 100 on the walker did not each go through the damage path into the per-frame update:\n${run_output}")
+  endif()
+endif()
+if(damage_hits EQUAL 3)
+  set(killed 1)
+else()
+  set(killed 0)
+endif()
+if(NOT damage_died EQUAL killed OR NOT damage_hidden EQUAL killed)
+  message(FATAL_ERROR "${damage_hits} blows, ${damage_died} died and ${damage_hidden} hidden:\n${run_output}")
+endif()
+if(EXPECT_WALKER_KILLED AND NOT damage_hits EQUAL 3)
+  message(FATAL_ERROR "the walker took ${damage_hits} of the three blows, not all:\n${run_output}")
 endif()
 # Every 60 rendered world frames the run tells what the city's visibility
 # did; the camera stands in a district of the demo city, so a line names at

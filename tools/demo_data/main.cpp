@@ -254,6 +254,9 @@ district_pack_contents district_contents(const std::string& name) {
   district_pack_contents contents;
   scene_entity_container_contents& c = contents.entities;
   if (name == first_district) {
+    // Its script is the demo's own (add_demo_district_script), not the
+    // empty one every other district has.
+    contents.script = false;
     // Both actors are drawn as the demo figure; an actor draws its mesh only
     // while its shown bit (0x100) is set.
     // They stand in the streets round the district's plots, where no
@@ -328,6 +331,8 @@ pack_build city_district_pack(const std::string& name) {
     // The walker's animation logic, beside its skeleton and animations.
     w.add(std::string(demo_actor_logic) + ".ALS", demo_actor_logic_type, demo_actor_logic_image());
     w.add(demo_crate_hull, convex_hull_type, demo_crate_hull_package());
+    // Its script, which deals the walker a few blows once play has begun.
+    add_demo_district_script(w, name);
   }
   add_district_world_data(w, name, environment_boxes_per_district);
   // Swing anchors and one box trigger in every district.
