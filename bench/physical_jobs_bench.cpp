@@ -25,6 +25,7 @@
 #include "core/memory/frame_scratch.h"
 #include "entity/actor/actor.h"
 #include "entity/conglomerate/conglomerate.h"
+#include "entity/frame/moved_entity_list.h"
 #include "entity/handles/entity_handle.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_math.h"
@@ -192,8 +193,10 @@ scene* g_scene = nullptr;
 
 enum halves { both = 3, physical_half = 1, standing_half = 2 };
 
-// One frame the world's way: serial when a section is already open.
+// One frame the world's way: serial when a section is already open. The
+// world empties the moved-entity list early in its frame.
 void frame(bool parallel, int which = both) {
+  moved_entity_list_process();
   frame_scratch_reset();
   if (!parallel) jq_open_section();
   if (which & physical_half) physical_interface_frame_update(frame_seconds);

@@ -23,14 +23,20 @@ void entity_mark_moved(uint32_t handle) {
   }
   if (!e->try_mark_queued()) return;
   __atomic_or_fetch(&e->flags2, entity_base::flags2_transform_changed, __ATOMIC_RELAXED);
-  uint32_t n = __atomic_fetch_add(&g_moved_count, 1, __ATOMIC_ACQ_REL);
+  // Once the list is full every later mover of the frame lands here, from
+  // every worker at once: a plain look at the count and at the report flag
+  // keeps them off the shared lines that the interlocked steps would bounce.
+  uint32_t n = __atomic_load_n(&g_moved_count, __ATOMIC_RELAXED) < moved_entity_list_capacity
+                   ? __atomic_fetch_add(&g_moved_count, 1, __ATOMIC_ACQ_REL)
+                   : moved_entity_list_capacity;
   if (n < moved_entity_list_capacity) {
     moved_entity_list[n] = e->handle;
   } else {
     // Not stored: let a later frame record it instead of leaving it marked
     // (and so never recorded again).
     __atomic_and_fetch(&e->flags2, ~entity_base::flags2_queued_moved, __ATOMIC_ACQ_REL);
-    if (__atomic_exchange_n(&g_overflow_reported, 1, __ATOMIC_ACQ_REL) == 0)
+    if (__atomic_load_n(&g_overflow_reported, __ATOMIC_RELAXED) == 0 &&
+        __atomic_exchange_n(&g_overflow_reported, 1, __ATOMIC_ACQ_REL) == 0)
       debug_printf("moved entity list full (%u entities): later moves this frame are dropped\n",
                    moved_entity_list_capacity);
   }
