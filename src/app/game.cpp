@@ -26,6 +26,7 @@
 #include "app/world.h"
 #include "app/world_hero.h"
 #include "app/damage_frame_link.h"
+#include "app/reward_link.h"
 #include "core/base/process_flags.h"
 #include "core/base/stub_log.h"
 #include "core/math/matrix4x4.h"
@@ -267,6 +268,7 @@ game::game()
   install_als_animation_event_processing();
   install_world_interface_managers();
   install_damage_frame_services();
+  install_reward_services();
   storage = new game_data();
   set_default_control_bindings();
   game_flow_reset_process_state();
@@ -309,6 +311,7 @@ game::~game() {
   remove_als_animation_event_processing();
   remove_world_interface_managers();
   remove_damage_frame_services();
+  remove_reward_services();
   delete storage;
   storage = nullptr;
   flow_stack.clear();
