@@ -8,6 +8,7 @@
 #include "core/math/matrix4x4.h"
 #include "core/strings/string_hash.h"
 #include "entity/actor/actor.h"
+#include "entity/interface_tables/entity_interface_table.h"
 #include "physics/collision/query_test_support.h"
 
 namespace {
