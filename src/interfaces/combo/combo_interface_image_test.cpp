@@ -16,6 +16,7 @@
 #include "fixtures/interface_writer_rewards.h"
 #include "interfaces/combo/combo_interface.h"
 #include "interfaces/effects/ise_interface.h"
+#include "interfaces/interface_image_test_support.h"
 #include "resources/classes/register_mash_classes.h"
 #include "resources/mash/mash_object.h"
 
@@ -23,24 +24,9 @@ namespace {
 
 namespace l = combo_interface_layout;
 
-struct loaded {
-  explicit loaded(const std::vector<uint8_t>& bytes) : buffer(bytes) {
-    c = mash_fixup_resource<combo_interface>(&buffer[0], buffer.size());
-  }
-  ~loaded() {
-    if (c != nullptr) c->release_members();
-  }
-  fixture_buffer buffer;
-  combo_interface* c = nullptr;
-};
+using loaded = loaded_interface_image<combo_interface>;
 
-class ComboImage : public ::testing::Test {
- protected:
-  void SetUp() override {
-    bind_interface_mash_classes();
-    register_mash_classes();
-  }
-};
+using ComboImage = interface_image_test;
 
 TEST_F(ComboImage, TheLevelTableLoadsInPlaceAndTheRunTimeStateIsReset) {
   interface_schema schema = combo_interface_schema(combo_interface_desc_with_levels());
@@ -57,7 +43,7 @@ TEST_F(ComboImage, TheLevelTableLoadsInPlaceAndTheRunTimeStateIsReset) {
       .i32(l::distinct_kinds, 1)
       .u32(interface_image_layout::owner, 0x1234);
   loaded image(schema.image());
-  combo_interface* c = image.c;
+  combo_interface* c = image.object;
   ASSERT_NE(c, nullptr);
   EXPECT_EQ(c->owner, nullptr);
   EXPECT_EQ(c->active, 0);
@@ -91,13 +77,13 @@ TEST_F(ComboImage, TheLevelTableLoadsInPlaceAndTheRunTimeStateIsReset) {
 
 TEST_F(ComboImage, AnEmptyTableLoadsAndCountsWithoutLevels) {
   loaded image(combo_interface_schema().image());
-  ASSERT_NE(image.c, nullptr);
-  EXPECT_TRUE(image.c->levels.empty());
-  image.c->inc_combo_counter(60.0f, combo_interface::kind_air);
-  EXPECT_EQ(image.c->hit_count, 60);
-  EXPECT_EQ(image.c->level_index, -1);
-  image.c->end_combo();
-  EXPECT_EQ(image.c->last_reward, 0);
+  ASSERT_NE(image.object, nullptr);
+  EXPECT_TRUE(image.object->levels.empty());
+  image.object->inc_combo_counter(60.0f, combo_interface::kind_air);
+  EXPECT_EQ(image.object->hit_count, 60);
+  EXPECT_EQ(image.object->level_index, -1);
+  image.object->end_combo();
+  EXPECT_EQ(image.object->last_reward, 0);
 }
 
 // Two levels written by hand; the second behind five fill bytes (eight with
@@ -137,16 +123,16 @@ TEST_F(ComboImage, AHandWrittenImagePinsTheLayout) {
   b.u32(5);  // "great"
 
   loaded hand(b.bytes);
-  ASSERT_NE(hand.c, nullptr);
-  ASSERT_EQ(hand.c->levels.size(), 2u);
-  const uint8_t* base = reinterpret_cast<const uint8_t*>(hand.c) - 16;
-  EXPECT_EQ(reinterpret_cast<const uint8_t*>(hand.c->levels[0]) - base, static_cast<ptrdiff_t>(first));
-  EXPECT_EQ(reinterpret_cast<const uint8_t*>(hand.c->levels[1]) - base, static_cast<ptrdiff_t>(second));
-  EXPECT_EQ(hand.c->levels[1]->threshold, 20);
-  EXPECT_EQ(hand.c->levels[1]->reward, 60);
-  EXPECT_STREQ(hand.c->levels[0]->name.c_str(), "good");
-  EXPECT_STREQ(hand.c->levels[1]->name.c_str(), "great");
-  EXPECT_EQ(hand.c->levels.in_place_extent, 184u - 16u - 68u) << "to the end of what was read";
+  ASSERT_NE(hand.object, nullptr);
+  ASSERT_EQ(hand.object->levels.size(), 2u);
+  const uint8_t* base = reinterpret_cast<const uint8_t*>(hand.object) - 16;
+  EXPECT_EQ(reinterpret_cast<const uint8_t*>(hand.object->levels[0]) - base, static_cast<ptrdiff_t>(first));
+  EXPECT_EQ(reinterpret_cast<const uint8_t*>(hand.object->levels[1]) - base, static_cast<ptrdiff_t>(second));
+  EXPECT_EQ(hand.object->levels[1]->threshold, 20);
+  EXPECT_EQ(hand.object->levels[1]->reward, 60);
+  EXPECT_STREQ(hand.object->levels[0]->name.c_str(), "good");
+  EXPECT_STREQ(hand.object->levels[1]->name.c_str(), "great");
+  EXPECT_EQ(hand.object->levels.in_place_extent, 184u - 16u - 68u) << "to the end of what was read";
 
   combo_interface_desc desc;
   desc.levels = {{5, 10, "good", 0}, {20, 60, "great", 5}};
@@ -173,19 +159,12 @@ TEST_F(ComboImage, BadImagesAreReportedAndLoadNothing) {
   for (size_t k = 0; k < bad.size(); ++k) {
     debug_capture capture;
     loaded image(bad[k]);
-    EXPECT_EQ(image.c, nullptr) << k;
+    EXPECT_EQ(image.object, nullptr) << k;
     EXPECT_GE(capture.count(), 1u) << k;
   }
 }
 
-class ComboWithItsEntity : public entity_test::world_fixture {
- protected:
-  void SetUp() override {
-    world_fixture::SetUp();
-    bind_interface_mash_classes();
-    register_mash_classes();
-  }
-};
+using ComboWithItsEntity = interface_entity_image_test;
 
 TEST_F(ComboWithItsEntity, TheInterfaceComesWithItsEntityOrTheEntityIsRefused) {
   entity_image_contents c;

@@ -19,23 +19,14 @@
 #include "fixtures/interface_writer_damage.h"
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/effects/ise_interface.h"
+#include "interfaces/interface_image_test_support.h"
 #include "resources/mash/mash_object.h"
 
 namespace {
 
 namespace l = damage_interface_layout;
 
-// An image loaded where it lies (post_unmash run), kept with its bytes.
-struct loaded {
-  explicit loaded(const std::vector<uint8_t>& bytes) : buffer(bytes) {
-    d = mash_fixup_resource<damage_interface>(&buffer[0], static_cast<uint32_t>(buffer.size()));
-  }
-  ~loaded() {
-    if (d != nullptr) d->release_members();
-  }
-  fixture_buffer buffer;
-  damage_interface* d = nullptr;
-};
+using loaded = loaded_interface_image<damage_interface>;
 
 enum record_kind { asset, stun, web, callbacks, destroy, zones, webcast, record_count };
 
@@ -78,16 +69,16 @@ TEST(DamageInterfaceImage, EachRecordLoadsAloneAndAnyOtherMarkerIsAbsence) {
       damage_interface_desc desc = with_record(static_cast<record_kind>(k));
       desc.absent_marker = absent;
       loaded image(damage_interface_schema(desc).image());
-      ASSERT_NE(image.d, nullptr) << k;
+      ASSERT_NE(image.object, nullptr) << k;
       for (int other = 0; other < record_count; ++other)
-        EXPECT_EQ(present(*image.d, static_cast<record_kind>(other)), other == k) << k << " " << other;
-      EXPECT_EQ(image.d->hit_points.current, 1000);
-      EXPECT_EQ(image.d->constructed, 0);
+        EXPECT_EQ(present(*image.object, static_cast<record_kind>(other)), other == k) << k << " " << other;
+      EXPECT_EQ(image.object->hit_points.current, 1000);
+      EXPECT_EQ(image.object->constructed, 0);
     }
   }
   loaded none(damage_interface_schema().image());
-  ASSERT_NE(none.d, nullptr);
-  for (int k = 0; k < record_count; ++k) EXPECT_FALSE(present(*none.d, static_cast<record_kind>(k)));
+  ASSERT_NE(none.object, nullptr);
+  for (int k = 0; k < record_count; ++k) EXPECT_FALSE(present(*none.object, static_cast<record_kind>(k)));
 }
 
 TEST(DamageInterfaceImage, ALoadResetsTheRunTimePartsOfEveryRecord) {
@@ -127,7 +118,7 @@ TEST(DamageInterfaceImage, ALoadResetsTheRunTimePartsOfEveryRecord) {
   }
 
   loaded image(damage_interface_schema(desc).image());
-  damage_interface* d = image.d;
+  damage_interface* d = image.object;
   ASSERT_NE(d, nullptr);
   EXPECT_EQ(d->hit_points.current, 600);
   EXPECT_EQ(d->hit_points.maximum, 800);
@@ -213,16 +204,16 @@ TEST(DamageInterfaceImage, AHandWrittenStunImagePinsTheLayout) {
   b.raw(presence, sizeof presence);
 
   loaded hand(b.bytes);
-  ASSERT_NE(hand.d, nullptr);
-  EXPECT_EQ(hand.d->hit_points.current, 500);
-  EXPECT_EQ(hand.d->hit_points.maximum, 800);
-  EXPECT_EQ(hand.d->flags, 0u);
-  ASSERT_NE(hand.d->stun, nullptr);
-  EXPECT_EQ(reinterpret_cast<uint8_t*>(hand.d->stun) - reinterpret_cast<uint8_t*>(hand.d), 324);
-  EXPECT_EQ(hand.d->stun->stun_hit_points, 10);
-  EXPECT_EQ(hand.d->stun->restore_hit_points, 11);
-  EXPECT_EQ(hand.d->stun->stun_timer, 2.0f);
-  EXPECT_EQ(hand.d->web, nullptr);
+  ASSERT_NE(hand.object, nullptr);
+  EXPECT_EQ(hand.object->hit_points.current, 500);
+  EXPECT_EQ(hand.object->hit_points.maximum, 800);
+  EXPECT_EQ(hand.object->flags, 0u);
+  ASSERT_NE(hand.object->stun, nullptr);
+  EXPECT_EQ(reinterpret_cast<uint8_t*>(hand.object->stun) - reinterpret_cast<uint8_t*>(hand.object), 324);
+  EXPECT_EQ(hand.object->stun->stun_hit_points, 10);
+  EXPECT_EQ(hand.object->stun->restore_hit_points, 11);
+  EXPECT_EQ(hand.object->stun->stun_timer, 2.0f);
+  EXPECT_EQ(hand.object->web, nullptr);
 
   damage_interface_desc desc;
   desc.hit_points = {500, 0, 800};
@@ -244,7 +235,7 @@ TEST(DamageInterfaceImage, ATruncatedImageLoadsNoDamageStateAndSaysSoOnce) {
     std::vector<uint8_t> shorter(whole.begin(), whole.end() - static_cast<std::ptrdiff_t>(cut));
     debug_capture capture;
     loaded image(shorter);
-    EXPECT_EQ(image.d, nullptr) << cut;
+    EXPECT_EQ(image.object, nullptr) << cut;
     EXPECT_EQ(capture.count(), 1u) << cut;
   }
   // The records a walk read before its fault are not kept.
@@ -318,14 +309,7 @@ TEST_F(DamageZones, AnyOtherOwnerKeepsTenEmptyEntries) {
 
 namespace {
 
-class DamageWithItsEntity : public entity_test::world_fixture {
- protected:
-  void SetUp() override {
-    world_fixture::SetUp();
-    bind_interface_mash_classes();
-    register_mash_classes();
-  }
-};
+using DamageWithItsEntity = interface_entity_image_test;
 
 TEST_F(DamageWithItsEntity, TheInterfaceComesAliveWithItsEntityOrNotAtAll) {
   entity_image_contents c;

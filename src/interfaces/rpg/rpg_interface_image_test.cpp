@@ -15,6 +15,7 @@
 #include "fixtures/entity_image_writer.h"
 #include "fixtures/interface_writer_rewards.h"
 #include "interfaces/effects/ise_interface.h"
+#include "interfaces/interface_image_test_support.h"
 #include "interfaces/rpg/rpg_interface.h"
 #include "resources/classes/register_mash_classes.h"
 #include "resources/mash/mash_object.h"
@@ -23,31 +24,16 @@ namespace {
 
 namespace l = rpg_interface_layout;
 
-struct loaded {
-  explicit loaded(const std::vector<uint8_t>& bytes) : buffer(bytes) {
-    r = mash_fixup_resource<rpg_interface>(&buffer[0], buffer.size());
-  }
-  ~loaded() {
-    if (r != nullptr) r->release_members();
-  }
-  fixture_buffer buffer;
-  rpg_interface* r = nullptr;
-};
+using loaded = loaded_interface_image<rpg_interface>;
 
-class RpgImage : public ::testing::Test {
- protected:
-  void SetUp() override {
-    bind_interface_mash_classes();
-    register_mash_classes();
-  }
-};
+using RpgImage = interface_image_test;
 
 TEST_F(RpgImage, StatsTakeTheirTailNotTheirStaleWords) {
   const rpg_interface_desc desc = rpg_interface_desc_with_stats();
   interface_schema schema = rpg_interface_schema(desc);
   schema.u32(interface_image_layout::owner, 0x4321).u8(interface_image_layout::constructed, 1);
   loaded image(schema.image());
-  rpg_interface* r = image.r;
+  rpg_interface* r = image.object;
   ASSERT_NE(r, nullptr);
   EXPECT_EQ(r->owner, nullptr);
   EXPECT_EQ(r->constructed, 0);
@@ -116,17 +102,17 @@ TEST_F(RpgImage, AHandWrittenImagePinsTheLayout) {
   b.u32(5);  // "speed"
 
   loaded hand(b.bytes);
-  ASSERT_NE(hand.r, nullptr);
-  EXPECT_EQ(hand.r->experience_pool, 40.0f);
-  rpg_stat* s = hand.r->stat(0);
+  ASSERT_NE(hand.object, nullptr);
+  EXPECT_EQ(hand.object->experience_pool, 40.0f);
+  rpg_stat* s = hand.object->stat(0);
   ASSERT_NE(s, nullptr);
-  EXPECT_EQ(reinterpret_cast<const uint8_t*>(s) - reinterpret_cast<const uint8_t*>(hand.r), 48);
+  EXPECT_EQ(reinterpret_cast<const uint8_t*>(s) - reinterpret_cast<const uint8_t*>(hand.object), 48);
   EXPECT_EQ(s->value, 4.0f);
   EXPECT_EQ(s->maximum, 20.0f);
   EXPECT_STREQ(s->name.c_str(), "speed");
   EXPECT_EQ(s->level, 1);
   EXPECT_EQ(s->maximum_level, 6);
-  EXPECT_EQ(hand.r->stat(1), nullptr);
+  EXPECT_EQ(hand.object->stat(1), nullptr);
 
   rpg_interface_desc desc;
   desc.experience_pool = 40.0f;
@@ -145,7 +131,7 @@ TEST_F(RpgImage, BadImagesAreReportedAndLoadNothing) {
   for (size_t cut : {size_t{1}, size_t{4}, size_t{17}, size_t{40}}) {
     debug_capture capture;
     loaded image(std::vector<uint8_t>(whole.begin(), whole.end() - cut));
-    EXPECT_EQ(image.r, nullptr) << cut;
+    EXPECT_EQ(image.object, nullptr) << cut;
     EXPECT_GE(capture.count(), 1u) << cut;
   }
   // A stat count far beyond the data.
@@ -156,13 +142,13 @@ TEST_F(RpgImage, BadImagesAreReportedAndLoadNothing) {
   std::memcpy(&huge[data_end], &count, 4);
   debug_capture capture;
   loaded image(huge);
-  EXPECT_EQ(image.r, nullptr);
+  EXPECT_EQ(image.object, nullptr);
   EXPECT_GE(capture.count(), 1u);
 }
 
 TEST_F(RpgImage, ASavedRecordAppliesToTheLoadedStatsWithinTheirLevels) {
   loaded image(rpg_interface_schema(rpg_interface_desc_with_stats()).image());
-  rpg_interface* r = image.r;
+  rpg_interface* r = image.object;
   ASSERT_NE(r, nullptr);
   ASSERT_EQ(r->save_record_size(), 8u + 8u * 4u);
   // Levels beyond each stat's range come back clamped to it.
@@ -186,14 +172,7 @@ TEST_F(RpgImage, ASavedRecordAppliesToTheLoadedStatsWithinTheirLevels) {
   EXPECT_EQ(r->experience_pool, 75.0f);
 }
 
-class RpgWithItsEntity : public entity_test::world_fixture {
- protected:
-  void SetUp() override {
-    world_fixture::SetUp();
-    bind_interface_mash_classes();
-    register_mash_classes();
-  }
-};
+using RpgWithItsEntity = interface_entity_image_test;
 
 TEST_F(RpgWithItsEntity, TheInterfaceComesWithItsEntityOrTheEntityIsRefused) {
   entity_image_contents c;

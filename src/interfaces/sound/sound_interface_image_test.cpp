@@ -17,6 +17,7 @@
 #include "fixtures/interface_writer_rewards.h"
 #include "interfaces/combo/combo_interface.h"
 #include "interfaces/effects/ise_interface.h"
+#include "interfaces/interface_image_test_support.h"
 #include "interfaces/rpg/rpg_interface.h"
 #include "interfaces/sound/sound_interface.h"
 #include "resources/classes/register_mash_classes.h"
@@ -26,24 +27,9 @@ namespace {
 
 namespace l = sound_interface_layout;
 
-struct loaded {
-  explicit loaded(const std::vector<uint8_t>& bytes) : buffer(bytes) {
-    s = mash_fixup_resource<sound_interface>(&buffer[0], buffer.size(), l::align);
-  }
-  ~loaded() {
-    if (s != nullptr) s->release_members();
-  }
-  fixture_buffer buffer;
-  sound_interface* s = nullptr;
-};
+using loaded = loaded_interface_image<sound_interface>;
 
-class SoundImage : public ::testing::Test {
- protected:
-  void SetUp() override {
-    bind_interface_mash_classes();
-    register_mash_classes();
-  }
-};
+using SoundImage = interface_image_test;
 
 TEST_F(SoundImage, RemapsAndThePartTableLoadAndEveryOtherFieldTakesItsDefault) {
   const sound_interface_desc desc = sound_interface_desc_with_part_table();
@@ -57,8 +43,8 @@ TEST_F(SoundImage, RemapsAndThePartTableLoadAndEveryOtherFieldTakesItsDefault) {
       .u32(l::lock, 0x1111);
   const uint32_t listed = sound_interface_count();
   {
-    loaded image(schema.image());
-    sound_interface* s = image.s;
+    loaded image(schema.image(), l::align);
+    sound_interface* s = image.object;
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(sound_interface_count(), listed + 1);
     EXPECT_EQ(s->name, 0u);
@@ -97,11 +83,11 @@ TEST_F(SoundImage, AnyMarkerButTheOneOfPresenceMeansNoPartTable) {
     desc.remaps = {{1, 2}};
     desc.absent_marker = marker;
     debug_capture capture;
-    loaded image(sound_interface_schema(desc).image());
-    ASSERT_NE(image.s, nullptr) << int{marker};
-    EXPECT_EQ(image.s->part_table, nullptr) << int{marker};
-    EXPECT_EQ(image.s->get_part_param(0, 0), -1.0f);
-    EXPECT_EQ(image.s->remaps.size(), 1u);
+    loaded image(sound_interface_schema(desc).image(), l::align);
+    ASSERT_NE(image.object, nullptr) << int{marker};
+    EXPECT_EQ(image.object->part_table, nullptr) << int{marker};
+    EXPECT_EQ(image.object->get_part_param(0, 0), -1.0f);
+    EXPECT_EQ(image.object->remaps.size(), 1u);
     EXPECT_EQ(capture.count(), 0u) << "absence is no fault";
   }
 }
@@ -110,10 +96,10 @@ TEST_F(SoundImage, APartCountAboveTenIsReportedAndClamped) {
   sound_interface_desc desc = sound_interface_desc_with_part_table();
   desc.part_table->part_count = 11;
   debug_capture capture;
-  loaded image(sound_interface_schema(desc).image());
-  ASSERT_NE(image.s, nullptr);
-  ASSERT_NE(image.s->part_table, nullptr);
-  EXPECT_EQ(image.s->part_table->part_count, 10u);
+  loaded image(sound_interface_schema(desc).image(), l::align);
+  ASSERT_NE(image.object, nullptr);
+  ASSERT_NE(image.object->part_table, nullptr);
+  EXPECT_EQ(image.object->part_table->part_count, 10u);
   EXPECT_EQ(capture.count(), 1u);
 }
 
@@ -149,18 +135,18 @@ TEST_F(SoundImage, AHandWrittenImagePinsTheLayout) {
   b.align(4);
   for (uint32_t part = 0; part < 10; ++part) b.u32(part == 1 ? 1 : 0);
 
-  loaded hand(b.bytes);
-  ASSERT_NE(hand.s, nullptr);
-  ASSERT_EQ(hand.s->remaps.size(), 1u);
-  EXPECT_EQ(hand.s->remaps[0].replacement, 8u);
-  sound_part_table* t = hand.s->part_table;
+  loaded hand(b.bytes, l::align);
+  ASSERT_NE(hand.object, nullptr);
+  ASSERT_EQ(hand.object->remaps.size(), 1u);
+  EXPECT_EQ(hand.object->remaps[0].replacement, 8u);
+  sound_part_table* t = hand.object->part_table;
   ASSERT_NE(t, nullptr);
-  const uint8_t* base = reinterpret_cast<const uint8_t*>(hand.s) - 16;
+  const uint8_t* base = reinterpret_cast<const uint8_t*>(hand.object) - 16;
   EXPECT_EQ(reinterpret_cast<const uint8_t*>(t) - base, static_cast<ptrdiff_t>(table));
   EXPECT_EQ(reinterpret_cast<const uint8_t*>(t->remaps) - base, 356);
   EXPECT_EQ(reinterpret_cast<const uint8_t*>(t->part_names) - base, static_cast<ptrdiff_t>(names));
   EXPECT_EQ(t->part_count, 2u);
-  EXPECT_EQ(hand.s->get_part_param(1, 3), 2.0f);
+  EXPECT_EQ(hand.object->get_part_param(1, 3), 2.0f);
   ASSERT_EQ(t->remaps[1].size(), 1u);
   EXPECT_EQ(t->remaps[1][0].replacement, 22u);
   EXPECT_EQ(t->part_names[1], 0xBBBBu);
@@ -184,19 +170,17 @@ TEST_F(SoundImage, ATruncatedImageIsReportedAndLoadsNothing) {
   const std::vector<uint8_t> whole = sound_interface_schema(sound_interface_desc_with_part_table()).image();
   for (size_t cut : {size_t{1}, size_t{4}, size_t{41}, size_t{100}}) {
     debug_capture capture;
-    loaded image(std::vector<uint8_t>(whole.begin(), whole.end() - cut));
-    EXPECT_EQ(image.s, nullptr) << cut;
+    loaded image(std::vector<uint8_t>(whole.begin(), whole.end() - cut), l::align);
+    EXPECT_EQ(image.object, nullptr) << cut;
     EXPECT_GE(capture.count(), 1u) << cut;
   }
   EXPECT_EQ(sound_interface_count(), listed) << "a failed load joins no list";
 }
 
-class SoundWithItsEntity : public entity_test::world_fixture {
+class SoundWithItsEntity : public interface_entity_image_test {
  protected:
   void SetUp() override {
-    world_fixture::SetUp();
-    bind_interface_mash_classes();
-    register_mash_classes();
+    interface_entity_image_test::SetUp();
     sound_object_calls_clear();
   }
 };
