@@ -12,14 +12,17 @@ quat3_record::quat3_record(uint32_t w, float v) : word(w), value(v), last(0) {
 }
 
 void damage_interface_apply_damage(generic_interface* damage, const damage_apply_arguments& a) {
-  char text[192];
-  std::snprintf(text, sizeof text, "victim %08X %d %u %u point %.9g %.9g %.9g direction %.9g %.9g %.9g",
-                a.source != nullptr ? a.source->id : 0u, a.damage, a.kind, a.second, a.hit_point.x, a.hit_point.y,
-                a.hit_point.z, a.hit_direction.x, a.hit_direction.y, a.hit_direction.z);
-  stub_call("damage_interface::apply_damage", std::string(text));
-  // A stand-in interface of the damage type (tests) only records the call.
   auto* d = dynamic_cast<damage_interface*>(damage);
-  if (d == nullptr) return;
+  if (d == nullptr) {
+    // A stand-in interface of the damage type (tests) has no damage path:
+    // the call is recorded for them to read.
+    char text[192];
+    std::snprintf(text, sizeof text, "victim %08X %d %u %u point %.9g %.9g %.9g direction %.9g %.9g %.9g",
+                  a.source != nullptr ? a.source->id : 0u, a.damage, a.kind, a.second, a.hit_point.x, a.hit_point.y,
+                  a.hit_point.z, a.hit_direction.x, a.hit_direction.y, a.hit_direction.z);
+    stub_call("damage_interface::apply_damage", std::string(text));
+    return;
+  }
   // The caller names no attacker: the hit comes from the world.
   d->apply_damage(
       nullptr, nullptr, a.damage, static_cast<int32_t>(a.kind), static_cast<int32_t>(a.second), &a.first_record,
