@@ -5,6 +5,7 @@
 // in a death; and the damage lock's rank against the AI and seat locks.
 
 #include "app/damage_receive_link.h"
+#include "app/vehicle_link.h"
 
 #include <gtest/gtest.h>
 
@@ -186,6 +187,19 @@ TEST_F(damage_receive_link, ACarKeepsItsLastAttackerAndTheHeroIsCreditedOnlyWith
   seats->add_occupant(make_actor("enemy", 2, 100), 1);
   hit(car, hero, 10);
   EXPECT_GT(hero_damage->damage_dealt, 0);
+}
+
+// The game's seats ask the AI core whether an occupant has AI and its team;
+// a plain entity has neither.
+TEST_F(damage_receive_link, TheSeatsReadAnOccupantsAiAndTeamFromItsCore) {
+  install_vehicle_services();
+  ai_actor* rider = make_actor("rider", 2, 100);
+  actor plain(string_hash("plain"), 0);
+  EXPECT_TRUE(occupant_hooks().has_ai(rider));
+  EXPECT_EQ(occupant_hooks().ai_team(rider), 2);
+  EXPECT_FALSE(occupant_hooks().has_ai(&plain));
+  EXPECT_EQ(occupant_hooks().ai_team(&plain), occupant_interface::no_team);
+  remove_vehicle_services();
 }
 
 // A car destroyed in a death empties its seats under the damage lock: the

@@ -1,5 +1,6 @@
 #include "app/vehicle_link.h"
 
+#include "ai/core/ai_core.h"
 #include "ai/pathfinding/entity_orient.h"
 #include "entity/kinds/vehicle.h"
 #include "interfaces/occupant/occupant_interface.h"
@@ -20,6 +21,13 @@ void install_vehicle_services() {
   vehicle_hooks.install(vehicles);
   occupant_services seats{};
   seats.orient_to = entity_orient_to;
+  // The AI core knows whether an occupant has AI and its team; how teams
+  // regard each other is still the AI's to answer (team relations).
+  seats.has_ai = [](entity_base* e) { return ai_core_of(e) != nullptr; };
+  seats.ai_team = [](entity_base* e) -> int32_t {
+    const ai_core* core = ai_core_of(e);
+    return core != nullptr ? static_cast<int32_t>(ai_core_get_team(core)) : occupant_interface::no_team;
+  };
   occupant_hooks.install(seats);
 }
 

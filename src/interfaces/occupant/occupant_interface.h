@@ -29,9 +29,10 @@ struct occupant_services {
   // TODO(ai): the AI target location of a type (1 approach, 4 the vehicle)
   // set to a point, or cleared.
   void (*set_target_location)(entity_base* e, uint32_t type, const vector3d* point);
-  // TODO(ai): the entity's AI team; 20 (none) without an AI.
+  // The entity's AI team; 20 (none) without an AI (the app answers from the
+  // AI core).
   int32_t (*ai_team)(entity_base* e);
-  // TODO(ai): whether the AI of `e` has a team at all (has an AI).
+  // Whether the entity has an AI (the app answers from the AI core).
   bool (*has_ai)(entity_base* e);
   // TODO(ai): team relations: `team` likes / hates `other`.
   bool (*team_likes)(int32_t team, int32_t other);
