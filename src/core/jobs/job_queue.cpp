@@ -630,8 +630,11 @@ bool worker_run(jq_worker* worker, jq_job* buffer, int32_t filter, bool once) {
   }
 }
 
+thread_local bool t_on_worker = false;
+
 DWORD WINAPI worker_proc(LPVOID parameter) {
   auto* worker = static_cast<jq_worker*>(parameter);
+  t_on_worker = true;
   worker_run(worker, worker->buffer, -1, false);
   return 0;
 }
@@ -773,6 +776,8 @@ void jq_start_workers() {
   main->worker_id = -1;
   jq_set_thread_name(static_cast<uint32_t>(-1), "Game Master");
 }
+
+bool jq_on_worker_thread() { return t_on_worker; }
 
 void jq_submit(const jq_job& job, int32_t priority) { submit_to_set(&g_jq.shared, job, priority); }
 

@@ -96,5 +96,10 @@ void jq_release_worker(int32_t worker_id);
 jq_worker* jq_find_worker(int32_t worker_id);
 int32_t jq_worker_count();
 
+// Whether the calling thread is one of the queue's workers. Code whose
+// order of random draws matters runs on the game's own thread; debug builds
+// check it with assert(!jq_on_worker_thread()).
+bool jq_on_worker_thread();
+
 // Names a thread for the debugger; -1 names the calling thread.
 void jq_set_thread_name(uint32_t thread_id, const char* name);

@@ -215,6 +215,7 @@ struct rendezvous {
   int expected = 0;
   std::mutex mutex;
   std::set<DWORD> threads;
+  std::atomic<int> off_worker{0};
 };
 
 // Each job waits until `expected` jobs run at the same moment.
@@ -224,6 +225,7 @@ void rendezvous_callback(jq_job* job) {
     std::lock_guard<std::mutex> lock(r->mutex);
     r->threads.insert(GetCurrentThreadId());
   }
+  if (!jq_on_worker_thread()) r->off_worker.fetch_add(1);
   r->arrived.fetch_add(1);
   eventually([&] { return r->arrived.load() >= r->expected; });
 }
@@ -259,6 +261,8 @@ TEST_F(JobQueue, WorkersAreNamedAndRunJobsSideBySide) {
     EXPECT_TRUE(eventually([&] { return r.arrived.load() == n; }));
     jq_wait(-1, false, false);
     EXPECT_EQ(r.threads, worker_threads);
+    EXPECT_EQ(r.off_worker.load(), 0);
+    EXPECT_FALSE(jq_on_worker_thread());
   }
   platform::kernel_control::set_processor_count(0);
   EXPECT_EQ(jq_worker_count(), 3);
