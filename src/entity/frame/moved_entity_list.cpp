@@ -11,7 +11,59 @@ namespace {
 uint32_t g_moved_count = 0;
 uint8_t g_overflow_reported = 0;
 
+void report_overflow() {
+  if (__atomic_load_n(&g_overflow_reported, __ATOMIC_RELAXED) == 0 &&
+      __atomic_exchange_n(&g_overflow_reported, 1, __ATOMIC_ACQ_REL) == 0)
+    debug_printf("moved entity list full (%u entities): later moves this frame are dropped\n",
+                 moved_entity_list_capacity);
+}
+
+// Not stored: let a later frame record it instead of leaving it marked (and
+// so never recorded again).
+void drop_mark(entity_base* e) {
+  __atomic_and_fetch(&e->flags2, ~entity_base::flags2_queued_moved, __ATOMIC_ACQ_REL);
+  report_overflow();
+}
+
+// Slots for n more handles: the first index, or the capacity when the list
+// is full. Once it is full every later mover of the frame lands here, from
+// every worker at once: a plain look at the count keeps them off the shared
+// line that the interlocked step would bounce.
+uint32_t reserve(uint32_t n) {
+  return __atomic_load_n(&g_moved_count, __ATOMIC_RELAXED) < moved_entity_list_capacity
+             ? __atomic_fetch_add(&g_moved_count, n, __ATOMIC_ACQ_REL)
+             : moved_entity_list_capacity;
+}
+
+struct run_buffer {
+  static constexpr uint32_t size = 64;
+  entity_base* entities[size];
+  uint32_t count = 0;
+  bool open = false;
+
+  void flush() {
+    if (count == 0) return;
+    const uint32_t first = reserve(count);
+    for (uint32_t i = 0; i < count; ++i) {
+      if (first + i < moved_entity_list_capacity)
+        moved_entity_list[first + i] = entities[i]->handle;
+      else
+        drop_mark(entities[i]);
+    }
+    count = 0;
+  }
+};
+thread_local run_buffer t_run;
+
 }  // namespace
+
+moved_entity_run::moved_entity_run() : opened(!t_run.open) { t_run.open = true; }
+
+moved_entity_run::~moved_entity_run() {
+  if (!opened) return;
+  t_run.flush();
+  t_run.open = false;
+}
 
 void entity_mark_moved(uint32_t handle) {
   entity_base* e = entity_base_from_handle(handle);
@@ -23,22 +75,15 @@ void entity_mark_moved(uint32_t handle) {
   }
   if (!e->try_mark_queued()) return;
   __atomic_or_fetch(&e->flags2, entity_base::flags2_transform_changed, __ATOMIC_RELAXED);
-  // Once the list is full every later mover of the frame lands here, from
-  // every worker at once: a plain look at the count and at the report flag
-  // keeps them off the shared lines that the interlocked steps would bounce.
-  uint32_t n = __atomic_load_n(&g_moved_count, __ATOMIC_RELAXED) < moved_entity_list_capacity
-                   ? __atomic_fetch_add(&g_moved_count, 1, __ATOMIC_ACQ_REL)
-                   : moved_entity_list_capacity;
-  if (n < moved_entity_list_capacity) {
-    moved_entity_list[n] = e->handle;
+  if (t_run.open) {
+    if (t_run.count == run_buffer::size) t_run.flush();
+    t_run.entities[t_run.count++] = e;
   } else {
-    // Not stored: let a later frame record it instead of leaving it marked
-    // (and so never recorded again).
-    __atomic_and_fetch(&e->flags2, ~entity_base::flags2_queued_moved, __ATOMIC_ACQ_REL);
-    if (__atomic_load_n(&g_overflow_reported, __ATOMIC_RELAXED) == 0 &&
-        __atomic_exchange_n(&g_overflow_reported, 1, __ATOMIC_ACQ_REL) == 0)
-      debug_printf("moved entity list full (%u entities): later moves this frame are dropped\n",
-                   moved_entity_list_capacity);
+    const uint32_t n = reserve(1);
+    if (n < moved_entity_list_capacity)
+      moved_entity_list[n] = e->handle;
+    else
+      drop_mark(e);
   }
   if (e->attached && e->attached->count > 0) e->mark_attached_moved();
 }

@@ -15,6 +15,22 @@ extern uint32_t moved_entity_list[moved_entity_list_capacity];
 // it. With the list full the entity is not stored and its queued mark is
 // cleared again, so a move in a later frame records it; one report per frame.
 void entity_mark_moved(uint32_t handle);
+// A batch job's marks, kept by its thread and published in one step when the
+// run ends (or its buffer fills): the jobs of a batch would otherwise bounce
+// the shared count between processors once per moved entity. Marks made
+// inside a run are not in the list until it ends; a run inside a run is the
+// same run. Only a thread that runs the batch's jobs should open one.
+class moved_entity_run {
+ public:
+  moved_entity_run();
+  ~moved_entity_run();
+  moved_entity_run(const moved_entity_run&) = delete;
+  moved_entity_run& operator=(const moved_entity_run&) = delete;
+
+ private:
+  bool opened;
+};
+
 // The number of valid handles: the count, clamped to the capacity.
 uint32_t moved_entity_list_count();
 // The frame consumer: clears the queued mark of every recorded entity, resets

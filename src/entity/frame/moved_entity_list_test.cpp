@@ -95,4 +95,47 @@ TEST_F(MovedEntityList, OverflowClearsTheMarkAndReportsOncePerFrame) {
   EXPECT_EQ(moved_entity_list[0], late.handle);
 }
 
+// A batch job's run publishes its marks when it ends, once each, in the
+// order they were made; a run inside it changes nothing.
+TEST_F(MovedEntityList, ARunPublishesItsMarksWhenItEnds) {
+  std::vector<std::unique_ptr<entity>> many;
+  for (uint32_t i = 0; i < 70; ++i) many.push_back(std::make_unique<entity>());
+  {
+    moved_entity_run run;
+    entity_mark_moved(many[0]->handle);
+    {
+      moved_entity_run inner;
+      entity_mark_moved(many[1]->handle);
+    }
+    EXPECT_EQ(moved_entity_list_count(), 0u);
+    entity_mark_moved(many[0]->handle);  // already marked this frame
+    for (uint32_t i = 2; i < 70; ++i) entity_mark_moved(many[i]->handle);  // fills the run's buffer once
+    EXPECT_GT(moved_entity_list_count(), 0u);
+  }
+  ASSERT_EQ(moved_entity_list_count(), 70u);
+  for (uint32_t i = 0; i < 70; ++i) EXPECT_EQ(moved_entity_list[i], many[i]->handle) << i;
+  entity_mark_moved(many[0]->handle);
+  EXPECT_EQ(moved_entity_list_count(), 70u);
+}
+
+// A run that meets a full list drops what does not fit, clears those marks
+// so a later frame records them, and reports once.
+TEST_F(MovedEntityList, ARunThatOverflowsDropsTheRestAndReportsOnce) {
+  std::vector<std::unique_ptr<entity>> many;
+  for (uint32_t i = 0; i < moved_entity_list_capacity + 5; ++i) many.push_back(std::make_unique<entity>());
+  debug_capture reports;
+  for (uint32_t i = 0; i < moved_entity_list_capacity - 2; ++i) entity_mark_moved(many[i]->handle);
+  {
+    moved_entity_run run;
+    for (uint32_t i = moved_entity_list_capacity - 2; i < moved_entity_list_capacity + 5; ++i)
+      entity_mark_moved(many[i]->handle);
+  }
+  EXPECT_EQ(moved_entity_list_count(), moved_entity_list_capacity);
+  EXPECT_EQ(moved_entity_list[moved_entity_list_capacity - 1], many[moved_entity_list_capacity - 1]->handle);
+  for (uint32_t i = moved_entity_list_capacity; i < moved_entity_list_capacity + 5; ++i)
+    EXPECT_EQ(many[i]->flags2 & entity_base::flags2_queued_moved, 0u) << i;
+  EXPECT_EQ(reports.count(), 1u);
+  moved_entity_list_process();
+}
+
 }  // namespace

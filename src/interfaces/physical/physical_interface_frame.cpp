@@ -7,6 +7,7 @@
 #include "core/locks/recursive_lock.h"
 #include "core/memory/frame_scratch.h"
 #include "entity/actor/actor.h"
+#include "entity/frame/moved_entity_list.h"
 #include "entity/model/entity_base.h"
 #include "interfaces/interface_job_types.h"
 #include "interfaces/physical/physical_interface.h"
@@ -155,6 +156,7 @@ physical_job_range physical_job_range_of(uint32_t payload) { return {payload & 0
 
 void physical_interface_jqCallback(jq_job* job) {
   const physical_job_range r = physical_job_range_of(job->payload[0]);
+  moved_entity_run moved;
   run_physical_range(r.begin, r.end);
 }
 

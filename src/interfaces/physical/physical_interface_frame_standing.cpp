@@ -1,6 +1,7 @@
 // The standing half of the per-frame jobs: one job per standing interface
 // that the frame job wants, after the physics step.
 #include "core/jobs/job_batch.h"
+#include "entity/frame/moved_entity_list.h"
 #include "core/locks/recursive_lock.h"
 #include "interfaces/interface_job_types.h"
 #include "interfaces/physical/physical_interface_frame.h"
@@ -13,6 +14,7 @@ float g_standing_seconds = 0.0f;
 
 void standing_jqCallback(jq_job* job) {
   standing_interface* si = reinterpret_cast<standing_interface*>(static_cast<uintptr_t>(job->payload[0]));
+  moved_entity_run moved;
   si->frame_update(g_standing_seconds);
 }
 
