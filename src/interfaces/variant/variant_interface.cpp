@@ -370,8 +370,7 @@ void variant_interface::apply_variant(variant_record* variant) {
     }
   }
   variant_world().ai_set_variant(owner, variant->ai_value);
-  // TODO(interfaces): the tentacle interface's style index (word 4) once
-  // tentacle_interface::set_style_index exists.
+  if (tentacle_interface* t = entity_tentacle_interface(owner)) t->set_style_index(variant->tentacle_value);
   if (auto* ise = static_cast<ise_interface*>(entity_get_interface(owner, interface_type_ise)))
     ise->set_variant(variant->name);
   if (auto* sound = static_cast<sound_interface*>(entity_get_interface(owner, interface_type_sound))) {

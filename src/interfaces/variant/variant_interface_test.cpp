@@ -19,6 +19,7 @@
 #include "interfaces/effects/ise_interface.h"
 #include "interfaces/interface_image_test_support.h"
 #include "interfaces/morph/morph_interface.h"
+#include "interfaces/tentacle_interface.h"
 #include "interfaces/variant/variant_services.h"
 #include "render/ngl/ngl_mesh.h"
 #include "resources/mash/mash_memory.h"
@@ -236,9 +237,12 @@ TEST_F(VariantOwner, ApplyMergesTheFoundGroupsAndTellsTheOwnersInterfaces) {
       owner_.get(), interface_type_ise, []() -> generic_interface* { return new ise_variant_interface(); }));
   auto* morph = static_cast<morph_interface*>(interface_table_get_or_create(
       owner_.get(), interface_type_morph, []() -> generic_interface* { return new morph_interface(); }));
+  auto* tentacles = static_cast<tentacle_interface*>(interface_table_get_or_create(
+      owner_.get(), interface_type_tentacle, []() -> generic_interface* { return new tentacle_interface(); }));
 
   variant_record* v = add("thug", 1, {"torso", "+", "arms", "hat", "head"});
   v->ai_value = 0x1234;
+  v->tentacle_value = 3;
   v->min_textures = 0x21;
   v->max_textures = 0x43;
   part_lists_.back()[3].morph_part = 1;  // "head"
@@ -262,6 +266,7 @@ TEST_F(VariantOwner, ApplyMergesTheFoundGroupsAndTellsTheOwnersInterfaces) {
   EXPECT_EQ(world_log::ai_values, std::vector<uint32_t>{0x1234});
   EXPECT_EQ(ise->variant, h("thug"));
   EXPECT_STREQ(morph->morph_name.c_str(), "head");
+  EXPECT_EQ(tentacles->style_index, 3u);
 
   // A second apply lets the first mesh go: it waits while the renderer
   // still draws it.
