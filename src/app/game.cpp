@@ -9,6 +9,7 @@
 #include "app/camera_game_link.h"
 #include "app/polytube_link.h"
 #include "app/vehicle_link.h"
+#include "app/variant_link.h"
 #include "app/entity_draw_link.h"
 #include "anim/als/als_event_raise.h"
 #include "anim/als/animation_logic_system.h"
@@ -269,6 +270,7 @@ game::game()
   install_world_interface_managers();
   install_damage_frame_services();
   install_reward_services();
+  install_variant_services();
   storage = new game_data();
   set_default_control_bindings();
   game_flow_reset_process_state();
@@ -312,6 +314,7 @@ game::~game() {
   remove_world_interface_managers();
   remove_damage_frame_services();
   remove_reward_services();
+  remove_variant_services();
   delete storage;
   storage = nullptr;
   flow_stack.clear();

@@ -8,6 +8,7 @@
 #include "ai/traffic/traffic.h"
 #include "app/city_view_report.h"
 #include "app/game.h"
+#include "app/variant_link.h"
 #include "app/world.h"
 #include "core/base/stub_log.h"
 #include "core/strings/string_hash.h"
@@ -176,6 +177,7 @@ void game_render(game* g) {
   // Cards queued by last frame's draws get their materials and textures
   // before anything of this frame draws them.
   card_texture_pass();
+  variant_link_render_frame();
   if (g->current_camera != nullptr) camera_render_data_update(render_data_caller_frame_render, g->current_camera);
 
   nglSetClearFlags(0);

@@ -92,6 +92,8 @@ polytube* tentacle_interface::tube(uint32_t i) const {
   return e != nullptr && e->is_polytube() ? static_cast<polytube*>(e) : nullptr;
 }
 
+void tentacle_interface::set_style_index(uint32_t index) { style_index = index; }
+
 // ---- the frame ----
 
 void tentacle_interface::frame_advance(float dt) {

@@ -88,12 +88,17 @@ class tentacle_interface : public conglomerate_interface {
   // The tentacle's polytube, or null when it is gone.
   polytube* tube(uint32_t i) const;
 
+  // Which tentacle's styling style_web_tube dresses tubes with; an applied
+  // variant replaces it with its own tentacle value.
+  void set_style_index(uint32_t index);
+
   std::vector<tentacle_info> infos;
   std::vector<uint32_t> tubes;                 // polytube handles
   std::vector<std::vector<uint32_t>> chains;   // member-entity handles per tentacle
   std::vector<uint32_t> end_targets;           // entity handles
   std::vector<uint32_t> effect_ids;            // 0 = none playing
   uint8_t retract = 0;
+  uint32_t style_index = 0;
   uint32_t kept_first = 0;
   uint32_t kept_count = 0;
 };

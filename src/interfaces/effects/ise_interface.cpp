@@ -1,4 +1,5 @@
 #include "interfaces/effects/ise_interface.h"
+#include "interfaces/variant/variant_mash_classes.h"
 
 #include <algorithm>
 #include <cstring>
@@ -429,4 +430,5 @@ void bind_interface_mash_classes() {
   bind_rpg_mash_classes();
   mash_bind_class<sound_interface>();
   mash_bind_class<occupant_interface>();
+  bind_variant_mash_classes();
 }

@@ -1,5 +1,7 @@
 #include "interfaces/morph/morph_interface.h"
 
+#include "interfaces/towing/live_registry.h"
+#include "render/entity_draw/morph_weights.h"
 #include "resources/keys/resource_key.h"
 #include "resources/packs/resource_context.h"
 #include "resources/packs/resource_pack_slot.h"
@@ -8,6 +10,8 @@
 namespace {
 constexpr uint32_t viseme_stream_type = 73;
 constexpr uint32_t region_partition = 3;
+
+live_registry<morph_interface> registry;
 }  // namespace
 
 morph_interface::morph_interface()
@@ -21,7 +25,48 @@ morph_interface::morph_interface()
       blink_amount(0),
       blink_pause(0),
       active(0),
-      pad_{} {}
+      pad_{} {
+  registry.add(this);
+}
+
+morph_interface::~morph_interface() {
+  destroy_objects();
+  registry.remove(this);
+}
+
+void morph_interface::destroy_objects() {
+  if (primary != nullptr) morph_render().destroy_animation(primary);
+  if (blink != nullptr) morph_render().destroy_animation(blink);
+  primary = nullptr;
+  blink = nullptr;
+}
+
+void morph_interface::start() {
+  destroy_objects();
+  target_set = nullptr;
+  track = nullptr;
+  track_time = 0;
+  blink_amount = 0;
+  blink_pause = 0;
+  active = 0;
+  registry.add(this);
+}
+
+void morph_interface::post_unmash() {
+  conglomerate_interface::post_unmash();
+  owner = nullptr;
+  start();
+}
+
+void morph_interface::release_members() {
+  destroy_objects();
+  registry.remove(this);
+  owner = nullptr;
+}
+
+void morph_interface::set_member_name(const char* name) {
+  morph_name = name != nullptr ? name : "";
+}
 
 bool morph_interface::set_viseme_stream(uint32_t name_hash) {
   resource_pack_slot* slot = resource_partition_first_slot(region_partition);
@@ -29,3 +74,6 @@ bool morph_interface::set_viseme_stream(uint32_t name_hash) {
   track = resource_find(resource_key(name_hash, viseme_stream_type), nullptr, nullptr);
   return track != nullptr;
 }
+
+uint32_t morph_interface_registry_count() { return registry.count(); }
+morph_interface* morph_interface_registry_at(uint32_t index) { return registry.at(index); }

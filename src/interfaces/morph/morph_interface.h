@@ -2,11 +2,13 @@
 // conglomerate's mesh, driven by lip movement, the animation logic system,
 // the conglomerate frame and cut scenes.
 //
-// TODO(interfaces): start and tear-down (the morph controller), the morph
-// registry the world frame walks for blinks, the render weights, blink and
-// expression animations, and the places of the remaining fields. For now the
-// class has the fields the drawing reads, in their order, and sets its track
-// by name.
+// Every live morph interface stands in one process-wide registry from its
+// start to its destruction.
+//
+// TODO(render): the drawing reads these fields through
+// entity_draw().morph_source, whose view has text pointers for the names;
+// the link between the two is still to be made. TODO(anim): the blink and
+// expression animations the world frame runs over the registry.
 #pragma once
 
 #include <cstdint>
@@ -15,17 +17,24 @@
 #include "interfaces/conglomerate_interface.h"
 
 class morph_interface : public conglomerate_interface {
- public:
-  using mash_base_class = conglomerate_interface;
-  static constexpr const char* mash_class_name = "morph_interface";
-  static constexpr uint32_t mash_class_hash = mash_name_hash("morph_interface");
-  uint32_t get_class_hash() const override { return mash_class_hash; }
-  bool derives_from(uint32_t hash) const override { return mash_chain_has<conglomerate_interface>(hash); }
-  uint32_t get_size() const override { return sizeof(morph_interface); }
+  MASH_CLASS_GLUE(morph_interface, "morph_interface", conglomerate_interface)
 
+ public:
+
+  // Built at run time: cleared and registered.
   morph_interface();
   explicit morph_interface(mash_in_place_t t)
       : conglomerate_interface(t), morph_name(mString::in_place_tag{}), blink_name(mString::in_place_tag{}) {}
+  // Out of the registry, its animation objects destroyed.
+  ~morph_interface() override;
+
+  // Loaded in place: no owner, then the start step: the animation objects
+  // destroyed, the run-time fields cleared, registered.
+  void post_unmash() override;
+  // The animation objects destroyed, out of the registry, no owner.
+  void release_members() override;
+  // The member whose mesh carries the morph targets (a variant names it).
+  void set_member_name(const char* name);
 
   const char* get_name() const override { return "morph"; }
   uint32_t get_type_id() const override { return interface_type_morph; }
@@ -46,4 +55,12 @@ class morph_interface : public conglomerate_interface {
   float blink_pause;  // seconds
   uint8_t active;
   uint8_t pad_[3];
+
+ private:
+  void start();
+  void destroy_objects();
 };
+
+// The live morph interfaces, in registration order.
+uint32_t morph_interface_registry_count();
+morph_interface* morph_interface_registry_at(uint32_t index);

@@ -1,0 +1,14 @@
+#pragma once
+// What the game wires for the variant, card, morph and towing interfaces:
+// the drawing's reads of an entity's variant and card interfaces, the
+// actors' simple-variant and random-variant answers, the motion
+// compensators' tow points, and the renderer's per-frame passes over the
+// queued cards and the merged meshes waiting to be freed.
+
+void install_variant_services();
+void remove_variant_services();
+
+// Once per rendered frame, before anything draws: the queued cards get
+// their render data and textures; merged meshes the renderer has let go
+// are freed.
+void variant_link_render_frame();

@@ -1,0 +1,35 @@
+#pragma once
+// What the variant interface needs of the areas around it when it applies a
+// variant: the owner's mesh set and its part meshes, the render override, the
+// owner's AI, the renderer's view of a merged mesh (still drawn, palette
+// shader). Each owner installs its answers; until then the defaults answer
+// as a process without that area would: no mesh set (so nothing merges), no
+// AI, every mesh drawable and released at once.
+
+#include <cstdint>
+
+#include "core/base/service_table.h"
+
+class entity_base;
+class nglMaterial;
+struct nglMesh;
+
+struct variant_services {
+  // TODO(entity): the owner's mesh set (actor::get_mesh_set); null when none.
+  void* (*mesh_set)(entity_base* owner);
+  // TODO(resources): the "MESH" resource of that name hash in the mesh set.
+  nglMesh* (*find_mesh)(void* mesh_set, uint32_t name_hash);
+  // TODO(entity): the owner's render override word (null clears it).
+  void (*set_render_override)(entity_base* owner, nglMesh* mesh);
+  // TODO(ai): the variant's AI value handed to the owner's AI.
+  void (*ai_set_variant)(entity_base* owner, uint32_t value);
+  // TODO(render): whether the renderer no longer uses the mesh's render data.
+  bool (*render_data_released)(const nglMesh* mesh);
+  // TODO(render): the palette character shader's index test of a mesh; true
+  // when every section can be drawn.
+  bool (*mesh_palette_usable)(const nglMesh* mesh);
+  // TODO(render): the palette index a material of the palette character
+  // shader carries (its material value); false for other materials.
+  bool (*material_palette_value)(const nglMaterial* material, uint32_t* value);
+};
+extern service_table<variant_services> variant_world;
