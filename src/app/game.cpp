@@ -20,6 +20,7 @@
 #include "app/wide_text.h"
 #include "app/game_packs.h"
 #include "app/game_render.h"
+#include "app/fakir_link.h"
 #include "app/district_streaming_link.h"
 #include "app/pending_services.h"
 #include "world/streaming/region.h"
@@ -140,6 +141,7 @@ void install_entity_world_services() {
     return true;
   };
   fakir_view.install(view);
+  install_fakir_view_services();
   // The effect interfaces' camera, hero and cut-scene answers. TODO(hero):
   // the game camera's add-shake, the hero's standing and suit; TODO(anim):
   // the animation state's trail parameters and upgrade level.
