@@ -25,6 +25,7 @@
 #include "app/game.h"
 #include "app/game_render.h"
 #include "app/hero_senses_link.h"
+#include "app/water_link.h"
 #include "app/input_game_link.h"
 #include "app/pathfinder_collision_link.h"
 #include "app/script_controller_link.h"
@@ -200,6 +201,7 @@ app::app() : game_object(nullptr), render_skip_frames(0) {
   install_combat_collision_services();
   install_pathfinder_collision_services();
   install_hero_senses_services();
+  install_water_services();
   install_script_controller_input();  // before the game makes the controller
   install_actor_ai_services();
   install_damage_receive_services();
@@ -219,6 +221,7 @@ app::~app() {
   remove_combat_collision_services();
   remove_pathfinder_collision_services();
   remove_hero_senses_services();
+  remove_water_services();
   slim_system_term();
   delete game_object;
   game_object = nullptr;

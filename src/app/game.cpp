@@ -21,6 +21,7 @@
 #include "app/wide_text.h"
 #include "app/game_packs.h"
 #include "app/game_render.h"
+#include "app/fakir_link.h"
 #include "app/district_streaming_link.h"
 #include "app/pending_services.h"
 #include "world/streaming/region.h"
@@ -133,14 +134,8 @@ void install_entity_world_services() {
   services.dynamic_collision_insert = entity_grid_file_hook;  // the queries' entity grid
   services.dynamic_collision_remove = entity_grid_unfile_hook;
   entity_world.install(services);
-  // A fakir's nearness test measures from the game's current camera.
-  fakir_view_services view = {};
-  view.camera_position = [](vector3d& out) {
-    if (g_game == nullptr || g_game->current_camera == nullptr) return false;
-    g_game->current_camera->get_abs_position(out);
-    return true;
-  };
-  fakir_view.install(view);
+  // A fakir's view tests and its nearness to the game's current camera.
+  install_fakir_view_services();
   // The effect interfaces' camera, hero and cut-scene answers. TODO(hero):
   // the game camera's add-shake, the hero's standing and suit; TODO(anim):
   // the animation state's trail parameters and upgrade level.

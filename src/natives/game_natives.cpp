@@ -8,6 +8,7 @@
 #include "natives/ai_natives.h"
 #include "natives/district_natives.h"
 #include "natives/entity_interface_natives.h"
+#include "natives/fakir_natives.h"
 #include "natives/pack_natives.h"
 #include "natives/radius_damage_natives.h"
 #include "natives/manip_natives.h"
@@ -103,6 +104,7 @@ std::span<const script_core_native> game_natives() {
     for (const script_core_native& native : radius_damage_natives()) v.push_back(native);
     for (const script_core_native& native : entity_interface_natives()) v.push_back(native);
     for (const script_core_native& native : ai_natives()) v.push_back(native);
+    for (const script_core_native& native : fakir_natives()) v.push_back(native);
     return v;
   }();
   return every;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <memory>
 #include <optional>
@@ -143,8 +144,15 @@ TEST_F(EntityKinds, AWaterBoxMakesItsTwoTriggersAtSetUpAndDeletesThemAtRelease) 
   entity_image_contents base;
   base.id = 0xAA;
   const float a[3] = {4, 0, 0}, b[3] = {0, 20, 0}, c[3] = {0, 0, 4};
+  // The water events hear of each trigger with the box and which one it is.
+  static std::vector<std::array<uint32_t, 3>> made;
+  made.clear();
+  scoped_install<water_box_services> hooks(water_box_hooks, {[](uint32_t t, uint32_t box, bool surface) {
+                                             made.push_back({t, box, surface ? 1u : 0u});
+                                           }});
   auto* w = static_cast<water_box*>(load(water_box_image_write(base, a, b, c)));
   ASSERT_NE(w, nullptr);
+  EXPECT_EQ(made, (std::vector<std::array<uint32_t, 3>>{{1, w->handle, 0}, {2, w->handle, 1}}));
   ASSERT_TRUE(w->is_water_box());
   EXPECT_EQ(w->get_flavor(), 0u);
   ASSERT_EQ(g_requests.size(), 2u);

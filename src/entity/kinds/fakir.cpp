@@ -12,7 +12,15 @@
 
 namespace {
 
-constexpr fakir_view_services view_defaults = answering_nothing<fakir_view_services>();
+constexpr fakir_view_services view_defaults = [] {
+  fakir_view_services s = answering_nothing<fakir_view_services>();
+  s.is_sphere_culled = [](const vector3d&, float, uint32_t) { return true; };
+  return s;
+}();
+
+// The flag that asks the renderer's culling for the view and the occluders.
+constexpr uint32_t cull_with_occluders = 1;
+constexpr uint32_t fade_faded_out = 1;
 
 constinit entity_pool node_pool("fakir_node", sizeof(fakir_node), 64, true);
 
@@ -145,10 +153,18 @@ vector3d fakir::node_position(const fakir_node& n, entity_base* member) const {
 }
 
 bool fakir::any_node_in_view() {
+  const fakir_view_services& view = fakir_view();
   scope s(&node_lock);
   for (fakir_node* n = nodes; n != nullptr; n = n->next) {
     entity* e = live_member(n->handle);
-    if (e != nullptr && fakir_view().sphere_in_view(e, node_position(*n, e), n->radius)) return true;
+    if (e == nullptr) continue;
+    const vector3d p = node_position(*n, e);
+    // A conglomerate the hero has in focus shows through occluders: only the
+    // view frustum counts for it.
+    const bool seen = e->is_conglomerate() && view.hero_focus_near(n->handle, p)
+                          ? view.is_sphere_in_view(p, n->radius)
+                          : !view.is_sphere_culled(p, n->radius, cull_with_occluders);
+    if (seen && view.entity_fade_query(e, p, n->radius) != fade_faded_out) return true;
   }
   return false;
 }

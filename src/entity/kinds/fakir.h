@@ -58,6 +58,7 @@ class fakir : public entity {
   // Takes out the first member with that handle.
   void remove_entity(uint32_t member);
   void drop_dead_nodes();
+  // The first live member whose sphere is seen and not faded out.
   bool any_node_in_view();
   bool any_node_near();
   // 1 sleeps the members, 2 wakes them; nothing when the mode is the same.
@@ -91,13 +92,21 @@ void fakir_frame_advance(float dt);
 uint32_t fakir_list_count();
 
 // What a fakir asks of the renderer and the game, which sit above the entity
-// model. TODO(render): the renderer installs its visibility tests; until then
-// no member is ever in view, and a fakir wakes only by nearness.
+// model. Without them no member is ever in view (every sphere is culled), and
+// a fakir wakes only by nearness.
 struct fakir_view_services {
-  // The world renderer's visibility tests for an entity's sphere: the view
-  // frustum (for a conglomerate member the hero's player interface chooses
-  // the variant), then the culling and fade test.
-  bool (*sphere_in_view)(entity* member, const vector3d& centre, float radius);
+  // The sphere lies at least partly inside the current view frustum
+  // (occluders are not consulted).
+  bool (*is_sphere_in_view)(const vector3d& centre, float radius);
+  // The sphere is outside the view or hidden by occluders (the fakir asks
+  // with flag 1).
+  bool (*is_sphere_culled)(const vector3d& centre, float radius, uint32_t flag);
+  // The renderer's fade of the member for that sphere as seen from the game
+  // camera: 1 faded out, 0 or 2 otherwise.
+  uint32_t (*entity_fade_query)(entity* member, const vector3d& centre, float radius);
+  // The hero's player interface's focus test of the member at that position:
+  // its near answer (a conglomerate in focus is seen through occluders).
+  bool (*hero_focus_near)(uint32_t member, const vector3d& position);
   // The current camera's world position; false when the game has no camera.
   bool (*camera_position)(vector3d& out);
 };

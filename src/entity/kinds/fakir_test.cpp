@@ -15,30 +15,67 @@
 
 namespace {
 
-// What the view tests answer: the handles whose spheres are in view, and the
-// camera's position (none when unset).
-std::set<uint32_t> g_in_view;
+// What the view tests answer: the sphere centres seen past the occluders,
+// those inside the frustum, the members faded out and those the hero has in
+// focus, and the camera's position (none when unset).
+std::vector<vector3d> g_unculled;
+std::vector<vector3d> g_in_frustum;
+std::set<uint32_t> g_faded, g_focus;
 std::optional<vector3d> g_camera;
 std::vector<vector3d> g_asked;  // the sphere centres asked about
+
+bool listed(const std::vector<vector3d>& list, const vector3d& c) {
+  for (const vector3d& p : list)
+    if (v3_sub(p, c).length_squared() < 1e-6f) return true;
+  return false;
+}
+
+// A member of a given visual radius, optionally taken for a conglomerate.
+class sized_member : public entity {
+ public:
+  sized_member(float r, bool conglomerate) : radius(r), conglomerate(conglomerate) {}
+  float get_visual_radius() override { return radius; }
+  bool is_conglomerate() const override { return conglomerate; }
+  float radius;
+  bool conglomerate;
+};
 
 class Fakirs : public entity_test::world_fixture {
  protected:
   void SetUp() override {
     world_fixture::SetUp();
-    g_in_view.clear();
+    g_unculled.clear();
+    g_in_frustum.clear();
+    g_faded.clear();
+    g_focus.clear();
     g_camera.reset();
     g_asked.clear();
     fakir_view_services s = {};
-    s.sphere_in_view = [](entity* e, const vector3d& c, float) {
+    s.is_sphere_culled = [](const vector3d& c, float, uint32_t flag) {
+      EXPECT_EQ(flag, 1u);
       g_asked.push_back(c);
-      return g_in_view.count(e->handle) != 0;
+      return !listed(g_unculled, c);
     };
+    s.is_sphere_in_view = [](const vector3d& c, float) {
+      g_asked.push_back(c);
+      return listed(g_in_frustum, c);
+    };
+    s.entity_fade_query = [](entity* e, const vector3d&, float) -> uint32_t {
+      return g_faded.count(e->handle) != 0 ? 1u : 2u;
+    };
+    s.hero_focus_near = [](uint32_t member, const vector3d&) { return g_focus.count(member) != 0; };
     s.camera_position = [](vector3d& out) {
       if (!g_camera) return false;
       out = *g_camera;
       return true;
     };
     view_.emplace(fakir_view, s);
+  }
+  // The member's sphere is seen where it stands now.
+  static void see(const entity& e) {
+    vector3d p;
+    e.get_abs_position(p);
+    g_unculled.push_back(p);
   }
   void TearDown() override {
     for (fakir* f : loaded_) f->release_members();
@@ -61,8 +98,8 @@ class Fakirs : public entity_test::world_fixture {
     loaded_.push_back(static_cast<fakir*>(e));
     return static_cast<fakir*>(e);
   }
-  std::unique_ptr<entity> member(float x, float y, float z) {
-    auto e = std::make_unique<entity>();
+  std::unique_ptr<entity> member(float x, float y, float z, float radius = 0.0f, bool conglomerate = false) {
+    std::unique_ptr<entity> e = std::make_unique<sized_member>(radius, conglomerate);
     matrix4x4 po;
     po.set_identity();
     po_set_position(po, vector3d(x, y, z));
@@ -111,12 +148,12 @@ TEST_F(Fakirs, MembersSleepAfterTwoUnseenSecondsAndWakeWhenOneIsSeen) {
   EXPECT_FLOAT_EQ(g_asked[1].x, 10.0f);
   EXPECT_FLOAT_EQ(g_asked[0].z, 20.0f);
   // One member seen wakes all of them at once and resets the clock.
-  g_in_view.insert(b->handle);
+  see(*b);
   fakir_frame_advance(0.5f);
   EXPECT_EQ(f->mode, 2u);
   EXPECT_EQ(f->unseen_time, 0.0f);
   for (auto* e : {a.get(), b.get(), c.get()}) EXPECT_FALSE(e->is_suspended());
-  g_in_view.clear();
+  g_unculled.clear();
   for (int i = 0; i < 3; ++i) fakir_frame_advance(0.5f);
   EXPECT_EQ(f->mode, 2u);
   fakir_frame_advance(0.5f);
@@ -143,6 +180,103 @@ TEST_F(Fakirs, NearnessIsStrictAtSeventyFiveMetres) {
   }
 }
 
+TEST_F(Fakirs, AGroupThatLeavesTheViewAtAHundredSleepsTwoSecondsLater) {
+  fakir* f = load();
+  auto m = member(0, 0, 100);
+  f->add_entity(m->handle);
+  g_camera = vector3d(0, 0, 0);
+  see(*m);
+  fakir_frame_advance(0.5f);
+  EXPECT_EQ(f->mode, 2u);
+  g_unculled.clear();  // out of view from here on, and too far to count as near
+  const uint32_t modes[] = {2, 2, 2, 1};
+  for (uint32_t mode : modes) {
+    fakir_frame_advance(0.5f);
+    EXPECT_EQ(f->mode, mode) << f->unseen_time;
+  }
+  EXPECT_FLOAT_EQ(f->unseen_time, 2.0f);
+  EXPECT_TRUE(m->is_suspended());
+}
+
+TEST_F(Fakirs, NearnessTakesTheMembersRadiusOff) {
+  struct row {
+    float distance, radius;
+    bool awake;
+  };
+  // d^2 - r^2 against 75^2 = 5625.
+  const row rows[] = {{84, 10, false}, {80, 30, true}, {100, 66.2f, true}, {100, 66.1f, false}};
+  for (const row& r : rows) {
+    fakir* f = load();
+    auto m = member(0, 0, r.distance, r.radius);
+    f->add_entity(m->handle);
+    g_camera = vector3d(0, 0, 0);
+    fakir_frame_advance(2.5f);
+    EXPECT_EQ(f->mode, r.awake ? 2u : 1u) << r.distance << " r " << r.radius;
+    f->release_members();
+    loaded_.pop_back();
+  }
+}
+
+// Which test a member's sphere must pass: a conglomerate the hero has in
+// focus only the frustum, anything else the culling; a faded-out member is
+// never seen.
+TEST_F(Fakirs, TheVisibleTestFollowsFocusCullingAndFade) {
+  struct row {
+    bool conglomerate, in_focus, in_frustum, unculled, faded, seen;
+  };
+  const row rows[] = {
+      {true, true, true, false, false, true},    // behind occluders but in focus
+      {true, true, false, true, false, false},   // in focus: only the frustum counts
+      {true, false, true, false, false, false},  // not in focus: culled
+      {false, true, true, false, false, false},  // focus counts for conglomerates only
+      {false, false, false, true, false, true},
+      {false, false, false, true, true, false},  // faded out
+      {true, true, true, false, true, false},
+  };
+  for (const row& r : rows) {
+    fakir* f = load();
+    auto m = member(3, 0, 40, 0, r.conglomerate);
+    f->add_entity(m->handle);
+    g_unculled.clear();
+    g_in_frustum.clear();
+    g_faded.clear();
+    g_focus.clear();
+    if (r.unculled) g_unculled.push_back(vector3d(3, 0, 40));
+    if (r.in_frustum) g_in_frustum.push_back(vector3d(3, 0, 40));
+    if (r.faded) g_faded.insert(m->handle);
+    if (r.in_focus) g_focus.insert(m->handle);
+    EXPECT_EQ(f->any_node_in_view(), r.seen)
+        << r.conglomerate << r.in_focus << r.in_frustum << r.unculled << r.faded;
+    f->release_members();
+    loaded_.pop_back();
+  }
+}
+
+TEST_F(Fakirs, WithoutTheRendererNoMemberIsSeen) {
+  view_.reset();
+  fakir* f = load();
+  auto m = member(0, 0, 10);
+  f->add_entity(m->handle);
+  EXPECT_FALSE(f->any_node_in_view());
+}
+
+TEST_F(Fakirs, AGroupWhoseMembersAllDiedEndsEmptyAndSleeps) {
+  fakir* f = load();
+  auto a = member(0, 0, 0), b = member(1, 0, 0);
+  f->add_entity(a->handle);
+  f->add_entity(b->handle);
+  g_camera = vector3d(0, 0, 0);
+  fakir_frame_advance(0.5f);
+  EXPECT_EQ(f->mode, 2u);
+  a.reset();
+  b.reset();
+  fakir_frame_advance(0.5f);
+  EXPECT_EQ(f->nodes, nullptr);
+  EXPECT_EQ(f->mode, 2u);
+  for (int i = 0; i < 3; ++i) fakir_frame_advance(0.5f);
+  EXPECT_EQ(f->mode, 1u);
+}
+
 TEST_F(Fakirs, AFakirWithoutMembersSleepsAndStaysAsleep) {
   fakir* f = load(3, 4, 5);
   g_camera = vector3d(3, 4, 5);  // right on it, but nothing to be near
@@ -165,7 +299,7 @@ TEST_F(Fakirs, ADeadMemberIsDroppedBeforeTheTestsOfTheFrame) {
   auto doomed = member(5, 0, 0);
   f->add_entity(alive->handle);
   f->add_entity(doomed->handle);
-  g_in_view.insert(doomed->handle);
+  see(*doomed);
   fakir_frame_advance(0.1f);
   EXPECT_EQ(f->mode, 2u);
   doomed.reset();

@@ -64,13 +64,20 @@ class line_marker_base : public marker {
   vector3d& get_abs_end_a(vector3d& out) const;
   vector3d& get_abs_end_b(vector3d& out) const;
 
-  vector3d end_a;     // 164: in the marker's local frame
-  vector3d end_b;     // 176
-  uint32_t line_word;  // 188
+  // The line's elevation above the horizontal plane, 0 to pi/2 radians,
+  // whichever end is higher; kept in `slope` and returned. A line of zero
+  // length lies flat (0). TODO(hero): the pole swinging and the swing-anchor
+  // search read it once the hero's traversal states exist.
+  float compute_slope();
+
+  vector3d end_a;  // 164: in the marker's local frame
+  vector3d end_b;  // 176
+  float slope;     // 188: the last compute_slope
 };
 static_assert(sizeof(line_marker_base) == 192);
 static_assert(offsetof(line_marker_base, end_a) == 164);
 static_assert(offsetof(line_marker_base, end_b) == 176);
+static_assert(offsetof(line_marker_base, slope) == 188);
 
 class line_anchor : public line_marker_base {
   MASH_CLASS(line_anchor, "line_anchor", line_marker_base)

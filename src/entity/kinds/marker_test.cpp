@@ -105,6 +105,40 @@ TEST_F(Markers, LineEndsAreInTheMarkersWorldFrame) {
   EXPECT_FLOAT_EQ(b.y, 0.0f);
 }
 
+TEST_F(Markers, SlopeIsTheLinesElevationWhicheverEndIsHigher) {
+  struct row {
+    vector3d a, b;
+    float slope;
+  };
+  const row rows[] = {
+      {{0, 0, 0}, {4, 0, 3}, 0.0f},                           // horizontal
+      {{0, 0, 0}, {0, 6, 0}, 1.5707964f},                     // vertical
+      {{0, 6, 0}, {0, 0, 0}, 1.5707964f},                     // the same, listed top first
+      {{0, 0, 0}, {3, 3, 0}, 0.7853982f},                     // 45 degrees (the fast arc-sine is good to 2e-5)
+      {{3, 3, 0}, {0, 0, 0}, 0.7853982f},                     // end B below end A
+      {{1, 2, 3}, {1, 2, 3}, 0.0f},                           // no length
+  };
+  for (const row& r : rows) {
+    auto* l = static_cast<line_marker_base*>(load("line_marker_base", 192, r.a, r.b));
+    ASSERT_NE(l, nullptr);
+    l->slope = -1.0f;
+    EXPECT_NEAR(l->compute_slope(), r.slope, 2e-5f) << r.b.x << "," << r.b.y;
+    EXPECT_EQ(l->slope, l->compute_slope());
+  }
+  // The ends are taken through the marker's transform: a vertical pole on a
+  // marker laid over a quarter turn about z is horizontal.
+  auto* pole = static_cast<line_anchor*>(load("line_anchor", 192, vector3d(0, 0, 0), vector3d(0, 5, 0)));
+  ASSERT_NE(pole, nullptr);
+  matrix4x4 po;
+  po.set_identity();
+  po.m[0][0] = 0;
+  po.m[0][1] = 1;
+  po.m[1][0] = -1;
+  po.m[1][1] = 0;
+  pole->set_rel_po(po);
+  EXPECT_NEAR(pole->compute_slope(), 0.0f, 1e-6f);
+}
+
 TEST_F(Markers, AnAnchorIsAlwaysShownWithAHalfMetreSphereAtItsPosition) {
   auto* m = static_cast<entity*>(load("marker", 164));
   auto* anchor = static_cast<entity*>(load("anchor_marker", 172));

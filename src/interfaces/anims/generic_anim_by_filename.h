@@ -4,25 +4,20 @@
 #pragma once
 
 #include "anim/als/als_meta_anim.h"
+#include "resources/classes/mash_class_glue.h"
 
+// Loading, fix-up and release are the base's: the class adds no fields.
 class generic_anim_by_filename : public als::als_meta_anim_by_filename {
- public:
-  using mash_base_class = als::als_meta_anim_by_filename;
-  static constexpr const char* mash_class_name = "generic_anim_by_filename";
-  static constexpr uint32_t mash_class_hash = mash_name_hash("generic_anim_by_filename");
-  uint32_t get_class_hash() const override { return mash_class_hash; }
-  bool derives_from(uint32_t hash) const override { return mash_chain_has<als::als_meta_anim_by_filename>(hash); }
-  uint32_t get_size() const override { return sizeof(generic_anim_by_filename); }
+  MASH_CLASS_GLUE(generic_anim_by_filename, "generic_anim_by_filename", als::als_meta_anim_by_filename)
 
+ public:
   generic_anim_by_filename() = default;
   explicit generic_anim_by_filename(mash_in_place_t t) : als::als_meta_anim_by_filename(t) {}
 
-  // The empty key unless the owner has script data; then the prefix (only
-  // when "als_anim_filename_use_prefix" is exactly 1) followed by
-  // "als_anim_filename".
-  // TODO(interfaces): the class's own description reads the flag as "above
-  // 0.5" and answers a resource key; settle which holds with the animation
-  // look-up that consumes it.
+  // The empty name unless the owner has script data; then the prefix (only
+  // when "als_anim_filename_use_prefix" is above 0.5) followed by
+  // "als_anim_filename". The answer is the hashed name the animation look-up
+  // turns into the resource key it loads.
   void resolve_filename(hashed_name& out, entity_base* owner) override;
 };
 static_assert(sizeof(generic_anim_by_filename) == 56);

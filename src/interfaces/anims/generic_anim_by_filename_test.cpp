@@ -7,6 +7,9 @@
 
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_test_support.h"
+#include "interfaces/effects/ise_interface.h"
+#include "resources/classes/mash_class_registry.h"
+#include "resources/classes/register_mash_classes.h"
 
 namespace {
 
@@ -49,8 +52,10 @@ TEST_F(GenericAnimByFilename, NameComesFromTheOwnersScriptData) {
       {true, false, 0, nullptr, ""},               // nothing set
       {true, false, 0, "Run_Fast", "run_fast"},    // no flag: no prefix
       {true, true, 1.0f, "Run_Fast", "civ_run_fast"},
-      {true, true, 0.6f, "Run_Fast", "run_fast"},  // only exactly 1 takes the prefix
-      {true, true, 2.0f, "Run_Fast", "run_fast"},
+      {true, true, 0.5f, "Run_Fast", "run_fast"},  // the switch is on only above 0.5
+      {true, true, 0.6f, "Run_Fast", "civ_run_fast"},
+      {true, true, 2.0f, "Run_Fast", "civ_run_fast"},
+      {true, true, -1.0f, "Run_Fast", "run_fast"},
       {true, true, 1.0f, nullptr, "civ_"},         // the prefix alone
   };
   for (const name_case& c : cases) {
@@ -77,6 +82,16 @@ TEST_F(GenericAnimByFilename, NoOwnerGivesTheEmptyName) {
   anim.resolve_filename(out, nullptr);
   EXPECT_EQ(out.hash, 0u);
   EXPECT_STREQ(out.text, "");
+}
+
+// Animation data names the class; loading it needs the class bound with
+// the interface classes.
+TEST_F(GenericAnimByFilename, IsBoundWithTheInterfaceClasses) {
+  bind_interface_mash_classes();
+  register_mash_classes();
+  const mash_class_entry* e = mash_class_registry::find(compute_string_hash("generic_anim_by_filename"));
+  ASSERT_NE(e, nullptr);
+  EXPECT_NE(e->vtable, nullptr);
 }
 
 }  // namespace

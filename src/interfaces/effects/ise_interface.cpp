@@ -10,6 +10,7 @@
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity.h"
 #include "interfaces/damage/damage_interface.h"
+#include "interfaces/anims/generic_anim_by_filename.h"
 #include "entity/model/entity_effect_services.h"
 #include "entity/model/entity_math.h"
 #include "interfaces/combo/combo_interface.h"
@@ -431,4 +432,5 @@ void bind_interface_mash_classes() {
   mash_bind_class<sound_interface>();
   mash_bind_class<occupant_interface>();
   bind_variant_mash_classes();
+  mash_bind_class<generic_anim_by_filename>();
 }

@@ -71,20 +71,7 @@ void entity_visibility_test(entity* e, const matrix4x4& m) {
   const float r = e->get_visual_radius();
 
   float f = 1.0f;
-  const bool never_fades = (e->flags2 & entity_base::flags2_far_clip) != 0 ||
-                           (e->flags2 & entity_base::flags2_clip_class_mask) == fade_class_never;
-  if (!never_fades && r < fade_radius_limit && g_world_view.distance_fade_enabled && !g_world_view.far_cut_scene) {
-    float start = 0.0f;
-    float end = 0.0f;
-    e->get_clip_distances(start, end);
-    const float dx = c.x - m.m[3][0];
-    const float dy = c.y - m.m[3][1];
-    const float dz = c.z - m.m[3][2];
-    const float d = std::sqrt(dx * dx + dy * dy + dz * dz);
-    // start == end gives a division by zero: the sign of (d - end) decides.
-    f = std::clamp((d - end) / (start - end), 0.0f, 1.0f);
-    if (std::isnan(f)) f = d < end ? 1.0f : 0.0f;
-  }
+  entity_fade_query(e, c, r, f, m);
   e->fade_alpha = static_cast<uint8_t>(static_cast<int>(f * 255.0f));
   if (f == 0.0f) {
     e->set_culled(true);
@@ -106,6 +93,27 @@ void entity_visibility_test(entity* e, const matrix4x4& m) {
   e->set_culled(false);
   ++totals.drawn;
   e->render(f);
+}
+
+uint32_t entity_fade_query(const entity* e, const vector3d& c, float r, float& fade, const matrix4x4& m) {
+  fade = 1.0f;
+  const bool never_fades = (e->flags2 & entity_base::flags2_far_clip) != 0 ||
+                           (e->flags2 & entity_base::flags2_clip_class_mask) == fade_class_never;
+  if (never_fades || !(r < fade_radius_limit) || !g_world_view.distance_fade_enabled || g_world_view.far_cut_scene)
+    return entity_fade_none;
+  float start = 0.0f;
+  float end = 0.0f;
+  e->get_clip_distances(start, end);
+  const float dx = c.x - m.m[3][0];
+  const float dy = c.y - m.m[3][1];
+  const float dz = c.z - m.m[3][2];
+  const float d = std::sqrt(dx * dx + dy * dy + dz * dz);
+  // start == end gives a division by zero: the sign of (d - end) decides.
+  float f = std::clamp((d - end) / (start - end), 0.0f, 1.0f);
+  if (std::isnan(f)) f = d < end ? 1.0f : 0.0f;
+  fade = f;
+  if (f == 0.0f) return entity_fade_out;
+  return f == 1.0f ? entity_fade_none : entity_fade_partial;
 }
 
 void entity_visibility_update(frame_render_data& data) {

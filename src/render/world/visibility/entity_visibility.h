@@ -32,6 +32,16 @@ struct visibility_visitor : subdivision_visitor {
 // The test of one entity against the view (entity e seen from camera m).
 void entity_visibility_test(entity* e, const matrix4x4& m);
 
+// How far the entity's sphere has faded with its distance from the camera
+// (camera: the camera's matrix, position row last), the fade the entity pass
+// draws it with: 0 not faded (fade 1), 1 faded out (fade 0), 2 fading (fade
+// between). Spheres of radius 20 or more, entities that never fade (far clip
+// or fade class 15) and any entity while distance fading is off or a far cut
+// scene plays answer 0.
+enum : uint32_t { entity_fade_none = 0, entity_fade_out = 1, entity_fade_partial = 2 };
+uint32_t entity_fade_query(const entity* e, const vector3d& centre, float radius, float& fade,
+                           const matrix4x4& camera);
+
 void entity_visibility_update(frame_render_data& data);
 
 // Start-up: fade classes 6, 10 and 13 fade from 60 to 80, from 90 to 110 and

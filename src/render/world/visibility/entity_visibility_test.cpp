@@ -144,6 +144,40 @@ TEST_F(entity_visibility_test, large_and_never_fading_entities_are_drawn_whole_a
   EXPECT_EQ(far.fade_alpha, 255);
 }
 
+// The query other code asks (a group that sleeps while unseen) answers what
+// the pass draws with, for the sphere it is given.
+TEST_F(entity_visibility_test, the_fade_query_answers_faded_out_fading_or_whole) {
+  struct row {
+    float distance;
+    float radius;
+    uint32_t clip_class;
+    uint32_t answer;
+    float fade;
+  };
+  // Fade class 0: from 40 to 50.
+  const row rows[] = {
+      {30, 1, 0, entity_fade_none, 1.0f},   {45, 1, 0, entity_fade_partial, 0.5f},
+      {50, 1, 0, entity_fade_out, 0.0f},    {60, 1, 0, entity_fade_out, 0.0f},
+      {60, 20, 0, entity_fade_none, 1.0f},  // a large sphere never fades
+      {60, 1, 15, entity_fade_none, 1.0f},  // nor a never-fading class
+  };
+  for (const row& c : rows) {
+    probe_entity e(vector3d(0, 0, 0));
+    e.set_distance_clip(c.clip_class, 0);
+    float fade = -1.0f;
+    EXPECT_EQ(entity_fade_query(&e, vector3d(0, 2, c.distance), c.radius, fade, g_world_view.camera), c.answer)
+        << c.distance << " r " << c.radius;
+    EXPECT_FLOAT_EQ(fade, c.fade) << c.distance;
+  }
+  probe_entity far_clip(vector3d(0, 0, 0));
+  far_clip.flags2 |= entity_base::flags2_far_clip;
+  float fade = -1.0f;
+  EXPECT_EQ(entity_fade_query(&far_clip, vector3d(0, 2, 60), 1, fade, g_world_view.camera), entity_fade_none);
+  probe_entity plain(vector3d(0, 0, 0));
+  g_world_view.distance_fade_enabled = false;
+  EXPECT_EQ(entity_fade_query(&plain, vector3d(0, 2, 60), 1, fade, g_world_view.camera), entity_fade_none);
+}
+
 TEST_F(entity_visibility_test, hidden_or_unshown_entities_are_not_drawn) {
   region r;
   visible = {&r};

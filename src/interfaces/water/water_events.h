@@ -1,0 +1,44 @@
+// The water events: what happens when an entity leaves a water box's volume
+// and when it enters or leaves the box's surface band. Each raises a script
+// event at the entity with the water height there and the water box, and
+// keeps the actor's AI lists of the volumes and bands it is in; leaving the
+// water also raises "WATER_LEAVE", and "HERO_DIED_WATER_LEAVE" for a hero
+// that leaves it dead.
+//
+// The callbacks are filed on a water box's triggers as it makes them
+// (water_box_hooks); the triggers' "EXTENDED_LEAVE" / "EXTENDED_ENTER"
+// events carry the entity that crossed them.
+#pragma once
+
+#include <cstdint>
+
+#include "core/base/service_table.h"
+
+class entity_base;
+class event;
+
+// The AI's side of the water lists, which sits above the interfaces. The
+// default answers as an entity without AI: nothing is kept.
+struct water_ai_services {
+  // Whether the entity is an actor with an AI core.
+  bool (*has_ai)(entity_base* e);
+  // The AI's integer parameter "allow_swimming" (0 when not set).
+  int32_t (*allow_swimming)(entity_base* e);
+  // Takes the water box out of the AI's list of volumes it is in; answers
+  // how many volumes are left.
+  uint32_t (*remove_volume)(entity_base* e, uint32_t water_box);
+  // Appends the water box to / takes it out of the AI's list of bands.
+  void (*add_surface)(entity_base* e, uint32_t water_box);
+  void (*remove_surface)(entity_base* e, uint32_t water_box);
+};
+extern service_table<water_ai_services> water_ai;
+
+// The three callbacks: (the trigger's event, the trigger, the water box's
+// handle). A stale entity handle makes them do nothing.
+void water_volume_leave(event* e, uint32_t trigger, uint32_t water_box);
+void water_surface_enter(event* e, uint32_t trigger, uint32_t water_box);
+void water_surface_leave(event* e, uint32_t trigger, uint32_t water_box);
+
+// Files the callbacks of one trigger of a water box: the volume's leave, or
+// the band's enter and leave. What water_box_hooks' trigger_made does.
+void water_register_trigger_callbacks(uint32_t trigger, uint32_t water_box, bool surface);

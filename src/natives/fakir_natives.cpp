@@ -1,0 +1,55 @@
+#include "natives/fakir_natives.h"
+
+#include "core/debug/debug.h"
+#include "entity/kinds/fakir.h"
+#include "entity/model/entity_base.h"
+#include "script/library/script_native_frame.h"
+#include "script/vm/script_library.h"
+
+namespace {
+
+constexpr uint32_t n = script_slot_bytes;
+
+// The member call's fakir (its first argument); null, with a report, for an
+// entity of any other kind.
+fakir* fakir_of(const uint8_t* at, const char* what) {
+  entity_base* e = entity_base_from_handle(script_native_word(at, 0));
+  if (e == nullptr) return nullptr;
+  if (!e->is_fakir()) {
+    debug_printf("%s: the target is not a fakir\n", what);
+    return nullptr;
+  }
+  return static_cast<fakir*>(e);
+}
+
+class slf__entity__add_fakir_entity__entity__t final : public script_library_function {
+ public:
+  explicit slf__entity__add_fakir_entity__entity__t(script_library_class* owner) : script_library_function(owner) {}
+  bool body(script_stack* stack) override {
+    const uint8_t* at = script_native_pop_arguments(stack, 2 * n);
+    if (at == nullptr) return true;
+    if (fakir* f = fakir_of(at, "add_fakir_entity")) f->add_entity(script_native_word(at, n));
+    return true;
+  }
+};
+
+class slf__entity__remove_fakir_entity__entity__t final : public script_library_function {
+ public:
+  explicit slf__entity__remove_fakir_entity__entity__t(script_library_class* owner)
+      : script_library_function(owner) {}
+  bool body(script_stack* stack) override {
+    const uint8_t* at = script_native_pop_arguments(stack, 2 * n);
+    if (at == nullptr) return true;
+    if (fakir* f = fakir_of(at, "remove_fakir_entity")) f->remove_entity(script_native_word(at, n));
+    return true;
+  }
+};
+
+const script_core_native all[] = {
+    script_native_entry<slf__entity__add_fakir_entity__entity__t>("slf__entity__add_fakir_entity__entity__t"),
+    script_native_entry<slf__entity__remove_fakir_entity__entity__t>("slf__entity__remove_fakir_entity__entity__t"),
+};
+
+}  // namespace
+
+std::span<const script_core_native> fakir_natives() { return all; }
