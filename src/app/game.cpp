@@ -1,4 +1,5 @@
 #include "app/game.h"
+#include "app/effects_link.h"
 
 #include <cstring>
 
@@ -269,6 +270,7 @@ game::game()
   install_world_interface_managers();
   install_damage_frame_services();
   install_reward_services();
+  install_effects_link();
   storage = new game_data();
   set_default_control_bindings();
   game_flow_reset_process_state();
@@ -300,6 +302,7 @@ game::~game() {
   entity_world.reset();
   fakir_view.reset();
   ise_game.reset();
+  remove_effects_link();
   als_events.reset();
   game_packs_remove_services();
   camera_game.reset();

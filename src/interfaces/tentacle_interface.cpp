@@ -186,7 +186,7 @@ void tentacle_interface::update_tentacle(uint32_t i, bool visible) {
   }
   if (visible && out) {
     if (infos[i].effect_name.value != 0 && effect_ids[i] == 0)
-      effect_ids[i] = p->add_looping_ise_effect(infos[i].effect_name, 0);
+      effect_ids[i] = p->add_ise_effect_on_kind2(infos[i].effect_name, string_hash());
   } else if (effect_ids[i] != 0) {
     p->stop_ise_effect(effect_ids[i]);
     effect_ids[i] = 0;
