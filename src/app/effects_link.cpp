@@ -101,8 +101,13 @@ void effects_world_end(world* w) {
   entity_base* e = ise_world_entity;
   if (e == nullptr) return;
   ise_world_entity = nullptr;
-  if (w != nullptr && w->entity_list.contains(e))
+  if (w != nullptr) {
+    // Out of the list when filed there; deleted when made on the heap, its
+    // members released when it lives in pack memory.
     world_destroy_entity(&w->entity_list, e);
-  else
+  } else if (e->flags2 & entity_base::flags2_constructed) {
     delete e;
+  } else {
+    e->release_members();
+  }
 }

@@ -1,7 +1,7 @@
 // ise_interface (interface type 20): how an entity owns effects. It holds the
 // entity's effect instances in an Ise::Container, the listener through which
-// the effects ask their owner for positions and camera shakes, the
-// effect-name replacements loaded with the entity, and four trail slots that
+// the effects ask their owner for places, lights, rumble, shakes and the rest
+// (ise_listeners.cpp), the effect-name replacements loaded with the entity, and four trail slots that
 // last as long as the owner's animation states name their parameters
 // ("TRAIL_1" to "TRAIL_4"). Entities reach it through their effect calls
 // (entity_base::add_ise_effect, stop_ise_effect), which make it on demand.
