@@ -1,4 +1,5 @@
 #include "app/game.h"
+#include "app/effects_link.h"
 
 #include <cstring>
 
@@ -136,14 +137,6 @@ void install_entity_world_services() {
   entity_world.install(services);
   // A fakir's view tests and its nearness to the game's current camera.
   install_fakir_view_services();
-  // The effect interfaces' camera, hero and cut-scene answers. TODO(hero):
-  // the game camera's add-shake, the hero's standing and suit; TODO(anim):
-  // the animation state's trail parameters and upgrade level.
-  ise_game_services effects = {};
-  effects.current_camera = []() -> keld_base* { return g_game != nullptr ? g_game->current_camera : nullptr; };
-  effects.hero = []() -> entity_base* { return g_world != nullptr ? g_world->hero : nullptr; };
-  effects.cut_scene_playing = [] { return g_cut_scene_player != nullptr && g_cut_scene_player->is_playing(); };
-  ise_game.install(effects);
   // Animation events are held back while a cut scene plays.
   als_event_services anim_events = {};
   anim_events.cut_scene_playing = [] { return g_cut_scene_player != nullptr && g_cut_scene_player->is_playing(); };
@@ -266,6 +259,7 @@ game::game()
   install_damage_frame_services();
   install_reward_services();
   install_variant_services();
+  install_effects_link();
   storage = new game_data();
   set_default_control_bindings();
   game_flow_reset_process_state();
@@ -297,6 +291,7 @@ game::~game() {
   entity_world.reset();
   fakir_view.reset();
   ise_game.reset();
+  remove_effects_link();
   als_events.reset();
   game_packs_remove_services();
   camera_game.reset();

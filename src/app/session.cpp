@@ -3,6 +3,7 @@
 
 #include "ai/core/ai_core.h"
 #include "app/app.h"
+#include "app/effects_link.h"
 #include "app/game.h"
 #include "app/game_packs.h"
 #include "app/world.h"
@@ -160,6 +161,7 @@ void start_game_session(bool request_only, bool already_requested) {
   g->load_timer.restart();
   // TODO(entity): the interfaces' static pool of 200 entries.
   grenade_session_start();
+  effects_world_start(w);
   world_started = true;
 }
 

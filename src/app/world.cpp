@@ -12,6 +12,7 @@
 #include "anim/als/als_meta_anim.h"
 #include "anim/als/als_rules.h"
 #include "anim/scene_anim.h"
+#include "app/effects_link.h"
 #include "audio/game_sound.h"
 #include "common/call_log.h"
 #include "app/game.h"
@@ -115,6 +116,8 @@ world::world()
 
 world::~world() {
   platform::call_log_record("engine", "world::~world");
+  // The world entity first: effects redirected to it stop with it.
+  effects_world_end(this);
   for (auto& entry : scene_anims_by_id) {
     scene_anims_by_name.erase(entry.second->name);
     delete entry.second;

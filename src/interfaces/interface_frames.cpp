@@ -14,7 +14,7 @@ void time_interfaces_frame_advance(float dt) {
 }
 void ise_interfaces_frame_advance(float dt) {
   frame_trace("ise_interfaces_frame_advance", dt);
-  ise_interfaces_update_trails();
+  ise_interfaces_frame_update();
 }
 void physical_interfaces_frame_advance(float dt) {
   frame_trace("physical_interfaces_frame_advance", dt);

@@ -451,7 +451,7 @@ void tentacle_interface::update_tentacle(uint32_t i, bool visible) {
   }
   if (visible && out) {
     if (info.effect_name != 0 && effect_ids[i] == 0)
-      effect_ids[i] = p->add_looping_ise_effect(string_hash(info.effect_name), 0);
+      effect_ids[i] = p->add_ise_effect_on_kind2(string_hash(info.effect_name), string_hash());
   } else if (effect_ids[i] != 0) {
     p->stop_ise_effect(effect_ids[i]);
     effect_ids[i] = 0;

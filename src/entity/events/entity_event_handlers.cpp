@@ -142,7 +142,7 @@ void on_play_effect(event* ev, uint32_t recipient, uint32_t) {
   if (!e) return;
   event_params p = params_of(ev);
   if (p.count != 1) return;
-  e->add_ise_effect_plain(string_hash(p.value(0)), 0);
+  e->add_ise_effect_on(string_hash(p.value(0)), string_hash());
 }
 
 // The data word is the tentacle's index (0 to 15). The interface's first

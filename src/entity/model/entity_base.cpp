@@ -253,10 +253,17 @@ void entity_base::unregister_by_id() {
 
 // ---- effects ----
 
-uint32_t entity_base::add_ise_effect(string_hash name, const matrix4x4* po, uint32_t param, string_hash member,
-                                     bool looping, bool world_space, bool on_global) {
-  ise_effect_request request{name, 0, looping ? 2u : 1u, po, member, param,
-                             static_cast<uint8_t>(world_space), static_cast<uint8_t>(on_global)};
+uint32_t entity_base::add_ise_effect(string_hash name, const matrix4x4* offset_po, string_hash attach_member,
+                                     string_hash attach_value, bool kind2, bool use_world_listener,
+                                     bool redirect_to_world) {
+  ise_effect_request request{name,
+                             0,
+                             kind2 ? 2u : 1u,
+                             offset_po,
+                             attach_value,
+                             attach_member,
+                             static_cast<uint8_t>(use_world_listener),
+                             static_cast<uint8_t>(redirect_to_world)};
   return entity_effects().ise_request(this, request);
 }
 
@@ -277,38 +284,40 @@ matrix4x4 identity_po() {
 
 }  // namespace
 
-uint32_t entity_base::add_ise_effect_at_position(string_hash name, const vector4& position, uint32_t param) {
+uint32_t entity_base::add_ise_effect_at(string_hash name, const vector4& position, string_hash attach_member) {
   matrix4x4 po = po_at(position);
-  return add_ise_effect(name, &po, param, string_hash(), false, false, false);
+  return add_ise_effect(name, &po, attach_member, string_hash(), false, false, false);
 }
-uint32_t entity_base::add_ise_effect_plain(string_hash name, uint32_t param) {
+uint32_t entity_base::add_ise_effect_on(string_hash name, string_hash attach_member) {
   matrix4x4 po = identity_po();
-  return add_ise_effect(name, &po, param, string_hash(), false, false, false);
+  return add_ise_effect(name, &po, attach_member, string_hash(), false, false, false);
 }
-uint32_t entity_base::add_ise_effect_at_world_position(string_hash name, const vector4& position, uint32_t param) {
+uint32_t entity_base::add_ise_effect_at_world_listened(string_hash name, const vector4& position,
+                                                       string_hash attach_member) {
   matrix4x4 po = po_at(position);
-  return add_ise_effect(name, &po, param, string_hash(), false, true, false);
+  return add_ise_effect(name, &po, attach_member, string_hash(), false, true, false);
 }
-uint32_t entity_base::add_ise_effect_world(string_hash name, uint32_t param) {
+uint32_t entity_base::add_ise_effect_on_world_listened(string_hash name, string_hash attach_member) {
   matrix4x4 po = identity_po();
-  return add_ise_effect(name, &po, param, string_hash(), false, true, false);
+  return add_ise_effect(name, &po, attach_member, string_hash(), false, true, false);
 }
-uint32_t entity_base::add_looping_ise_effect_at_position(string_hash name, const vector4& position, uint32_t param) {
+uint32_t entity_base::add_ise_effect_at_kind2(string_hash name, const vector4& position, string_hash attach_member) {
   matrix4x4 po = po_at(position);
-  return add_ise_effect(name, &po, param, string_hash(), true, false, false);
+  return add_ise_effect(name, &po, attach_member, string_hash(), true, false, false);
 }
-uint32_t entity_base::add_looping_ise_effect(string_hash name, uint32_t param) {
+uint32_t entity_base::add_ise_effect_on_kind2(string_hash name, string_hash attach_member) {
   matrix4x4 po = identity_po();
-  return add_ise_effect(name, &po, param, string_hash(), true, false, false);
+  return add_ise_effect(name, &po, attach_member, string_hash(), true, false, false);
 }
-uint32_t entity_base::add_global_ise_effect_at_position(string_hash name, const vector4& position, uint32_t param) {
+uint32_t entity_base::add_world_ise_effect_at(string_hash name, const vector4& position, string_hash attach_member) {
   matrix4x4 po = po_at(position);
-  return add_ise_effect(name, &po, param, string_hash(), false, true, true);
+  return add_ise_effect(name, &po, attach_member, string_hash(), false, true, true);
 }
 
+// The request's name field carries the id as its hash value.
 void entity_base::stop_ise_effect(uint32_t effect_id) {
   if (!interface_table_has(this, interface_type_ise)) return;
-  ise_effect_request request{string_hash(), effect_id, 3, nullptr, string_hash(), 0, 0, 0};
+  ise_effect_request request{string_hash(effect_id), effect_id, 3, nullptr, string_hash(), string_hash(), 0, 0};
   entity_effects().ise_request(this, request);
 }
 

@@ -102,15 +102,21 @@ class entity_base : public keld_base {
   // ---- virtual operations ----
   virtual void get_abs_position(vector3d& out) const;
   virtual uint32_t reserved_hook() { return 0; }
-  virtual uint32_t add_ise_effect(string_hash name, const matrix4x4* po, uint32_t param, string_hash member,
-                                  bool looping, bool world_space, bool on_global);
-  virtual uint32_t add_ise_effect_at_position(string_hash name, const vector4& position, uint32_t param);
-  virtual uint32_t add_ise_effect_plain(string_hash name, uint32_t param);
-  virtual uint32_t add_ise_effect_at_world_position(string_hash name, const vector4& position, uint32_t param);
-  virtual uint32_t add_ise_effect_world(string_hash name, uint32_t param);
-  virtual uint32_t add_looping_ise_effect_at_position(string_hash name, const vector4& position, uint32_t param);
-  virtual uint32_t add_looping_ise_effect(string_hash name, uint32_t param);
-  virtual uint32_t add_global_ise_effect_at_position(string_hash name, const vector4& position, uint32_t param);
+  // The effect request of the entity's effect interface (made on demand):
+  // kind 2 when kind2, else 1; the effect's id, or 0 for none.
+  virtual uint32_t add_ise_effect(string_hash name, const matrix4x4* offset_po, string_hash attach_member,
+                                  string_hash attach_value, bool kind2, bool use_world_listener,
+                                  bool redirect_to_world);
+  // The seven short forms: an offset built here (identity, or a translation
+  // to the position), no attach value.
+  virtual uint32_t add_ise_effect_at(string_hash name, const vector4& position, string_hash attach_member);
+  virtual uint32_t add_ise_effect_on(string_hash name, string_hash attach_member);
+  virtual uint32_t add_ise_effect_at_world_listened(string_hash name, const vector4& position,
+                                                    string_hash attach_member);
+  virtual uint32_t add_ise_effect_on_world_listened(string_hash name, string_hash attach_member);
+  virtual uint32_t add_ise_effect_at_kind2(string_hash name, const vector4& position, string_hash attach_member);
+  virtual uint32_t add_ise_effect_on_kind2(string_hash name, string_hash attach_member);
+  virtual uint32_t add_world_ise_effect_at(string_hash name, const vector4& position, string_hash attach_member);
   virtual void stop_ise_effect(uint32_t effect_id);
   virtual void set_flags(uint32_t mask, bool on);
   virtual void set_flags2(uint32_t mask, bool on);
@@ -280,11 +286,11 @@ recursive_lock& entity_link_lock();
 // entity_effects (entity/model/entity_effect_services.h).
 struct ise_effect_request {
   string_hash name;
-  uint32_t id;
-  uint32_t kind;  // 1 once, 2 looping, 3 stop
-  const matrix4x4* po;
-  string_hash member;
-  uint32_t param;
-  uint8_t world_space;
-  uint8_t on_global;
+  uint32_t id;    // kind 3: the effect to stop
+  uint32_t kind;  // 1 or 2 start, 3 stop
+  const matrix4x4* offset_po;
+  string_hash attach_value;
+  string_hash attach_member;
+  uint8_t use_world_listener;
+  uint8_t redirect_to_world;
 };

@@ -15,7 +15,7 @@ void quell_senses_state::enter(bool with_shockwave) {
   if (lock_state == senses_lock_off) return;
   if (with_shockwave) {
     if (entity_base* hero = hero_senses().hero())
-      hero->add_ise_effect_plain(string_hash("quelly_sense_shockwave"), 0);
+      hero->add_ise_effect_on(string_hash("quelly_sense_shockwave"), string_hash());
   }
   on = 1;
   current_value = stored_value;
@@ -28,7 +28,7 @@ void quell_senses_state::enter(bool with_shockwave) {
 void quell_senses_state::enter_hidden() {
   if (lock_state == senses_lock_off) return;
   entity_base* hero = hero_senses().hero();
-  if (hero != nullptr) hero->add_ise_effect_plain(string_hash("quelly_sense_shockwave_hidden"), 0);
+  if (hero != nullptr) hero->add_ise_effect_on(string_hash("quelly_sense_shockwave_hidden"), string_hash());
   hidden_on = 1;
   if (hero != nullptr) hero->raise_event(event_id::HIDDEN_SENSES_ENTERED);
 }

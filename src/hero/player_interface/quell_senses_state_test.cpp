@@ -15,7 +15,7 @@ namespace {
 class test_hero : public entity_base {
  public:
   test_hero() : entity_base(string_hash("test_hero"), 0) {}
-  uint32_t add_ise_effect_plain(string_hash name, uint32_t) override {
+  uint32_t add_ise_effect_on(string_hash name, string_hash) override {
     effects.push_back(name.value);
     return 1;
   }

@@ -388,7 +388,7 @@ void damage_interface::update_webbed_effects(float level) {
     const bool on = i == 0 ? level > 0.0f : level >= starts[i];
     uint32_t& handle = web->effects[i];
     if (on && handle == 0) {
-      handle = owner->add_looping_ise_effect(string_hash(n.loops[i]), 0);
+      handle = owner->add_ise_effect_on_kind2(string_hash(n.loops[i]), string_hash());
       started = i;
     } else if (!on && handle != 0) {
       owner->stop_ise_effect(handle);
@@ -399,9 +399,9 @@ void damage_interface::update_webbed_effects(float level) {
     }
   }
   if (started >= 0)
-    owner->add_ise_effect_plain(string_hash(n.spawns[started]), 0);
+    owner->add_ise_effect_on(string_hash(n.spawns[started]), string_hash());
   else if (stopped >= 0)
-    owner->add_ise_effect_plain(string_hash(n.despawns[stopped]), 0);
+    owner->add_ise_effect_on(string_hash(n.despawns[stopped]), string_hash());
 }
 
 // ---- explosions ----

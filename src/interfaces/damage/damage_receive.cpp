@@ -408,7 +408,8 @@ int32_t damage_interface::receive_damage(entity_base* attacker, entity_base* sou
       }
     }
 
-    if (owner != nullptr && owner->is_hero()) owner->add_ise_effect_plain(string_hash(names().got_hit), 0);
+    if (owner != nullptr && owner->is_hero())
+      owner->add_ise_effect_on(string_hash(names().got_hit), string_hash());
     flags |= flag_damaged_this_frame;
     if (stun != nullptr && (flags & flag_stunned) == 0) stun->stun_timer = stun->stun_time;
     if (callbacks != nullptr)

@@ -15,8 +15,10 @@
 class actor;
 class entity_base;
 class keld_base;
+class rumble_request_table;
 
-// TODO(world): the effects runtime installs these with its Ise::Container.
+// TODO(world): the effects runtime installs these with its Ise::Container;
+// until then the app installs a recording container (world/effects/ise_container.h).
 struct ise_effect_services {
   // A container with the listener as its callbacks and room for `capacity`
   // instances.
@@ -28,34 +30,35 @@ struct ise_effect_services {
   void (*stop_all)(Ise::Container* container);
   // Spawns the named effect under the id; 0 when the container is full or
   // no loaded library defines the name, else the id.
-  uint32_t (*spawn)(Ise::Container* container, uint32_t id, uint32_t name, const matrix4x4* po, uint32_t param,
-                    uint32_t member, Ise::Listener* listener_override);
+  uint32_t (*spawn)(Ise::Container* container, uint32_t id, uint32_t name, const matrix4x4* offset_po,
+                    uint32_t attach_value, uint32_t attach_member, Ise::Listener* listener_override);
   // Asks the effect of that id to stop; nothing when it is not held.
   void (*stop)(Ise::Container* container, uint32_t id);
 };
 extern service_table<ise_effect_services> ise_effects;
 
-// The game installs these. TODO(hero): the game camera's add-shake, the
-// hero's standing and suit. TODO(anim): the animation state's questions and
-// the upgrade level.
+// The game installs these (app/effects_link.h).
 struct ise_game_services {
   // The game's current camera, or null.
   keld_base* (*current_camera)();
-  // The game camera's add-shake: a shake id, or 0.
+  // The game camera's effect records: add answers a handle or 0.
   uint32_t (*add_camera_shake)(keld_base* camera, const Ise::cam_shake_params& params);
-  // The hero, or null.
+  bool (*is_camera_shake_active)(keld_base* camera, uint32_t handle);
+  void (*remove_camera_shake)(keld_base* camera, uint32_t handle);
+  // The game object's hero, or null.
   entity_base* (*hero)();
-  // Whether the hero stands (bit 0 or 1 of his standing interface's flags).
-  bool (*hero_stands)(entity_base* hero);
   bool (*cut_scene_playing)();
-  // The actor's animation layer has a current state (and the trail check is
-  // open for it).
-  bool (*has_animation_state)(actor* a);
-  // The current state defines the float parameter of that name.
+  // The trail check is open for the actor: its animation logic system's
+  // layer 0 entered a new state this frame, or the system's first flag
+  // byte is set.
+  bool (*trail_check_open)(actor* a);
+  // The current state of the actor's layer 0 defines the float parameter.
   bool (*state_has_float_param)(actor* a, uint32_t name);
   // The owner's animation parameter "upgrade_level" (0 without an AI) and
   // whether its player interface says it wears the black suit.
   int32_t (*upgrade_level)(entity_base* owner);
   bool (*in_black_suit)(entity_base* owner);
+  // The application's rumble requests, or null.
+  rumble_request_table* (*rumble_table)();
 };
 extern service_table<ise_game_services> ise_game;

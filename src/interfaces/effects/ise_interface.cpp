@@ -166,17 +166,17 @@ uint32_t ise_interface::next_effect_id() {
 
 uint32_t ise_interface::handle_request(const ise_effect_request& request) {
   const uint32_t resolved = request.kind == 3 ? request.name.value : resolve_effect_name(request.name.value);
-  if (request.on_global) {
+  if (request.redirect_to_world) {
     if (resolved == 0) return 0;
     ise_interface* world_effects = create_ise_interface_on_demand(ise_world_entity);
     if (world_effects == nullptr) return 0;
     ise_effect_request redirected = request;
     redirected.name = string_hash(resolved);
-    redirected.on_global = 0;
+    redirected.redirect_to_world = 0;
     return world_effects->handle_request(redirected);
   }
   Ise::Listener* override_listener = nullptr;
-  if (request.world_space) {
+  if (request.use_world_listener) {
     if (ise_interface* world_effects = create_ise_interface_on_demand(ise_world_entity))
       override_listener = world_effects->get_listener();
   }
@@ -184,8 +184,8 @@ uint32_t ise_interface::handle_request(const ise_effect_request& request) {
     case 1:
     case 2:
       if (resolved == 0 || container == nullptr) return 0;
-      return ise_effects().spawn(container, next_effect_id(), resolved, request.po, request.param,
-                                 request.member.value, override_listener);
+      return ise_effects().spawn(container, next_effect_id(), resolved, request.offset_po, request.attach_value.value,
+                                 request.attach_member.value, override_listener);
     case 3:
       if (container != nullptr) ise_effects().stop(container, request.id);
       return 0;
@@ -226,7 +226,7 @@ void ise_interface::set_trail_effect(uint32_t name, uint32_t k) {
     trail_ids[k] = 0;
   }
   if (name != 0 && owner != nullptr) {
-    trail_ids[k] = owner->add_looping_ise_effect(string_hash(name), 0);
+    trail_ids[k] = owner->add_ise_effect_on_kind2(string_hash(name), string_hash());
     trail_keep[k] = 1;
   }
 }
@@ -245,23 +245,26 @@ void ise_interface::stop_all_trails() {
 }
 
 // A trail lasts as long as the animation states its owner passes through
-// name its parameter; a trail started this frame is kept once whatever the
-// state says, and a hidden owner loses every trail.
+// name its parameter. The parameters are tested only when the owner's layer
+// 0 has just entered a state (or its animation system asks for the test)
+// and no cut scene plays; a trail started this frame is kept once whatever
+// the state says, and a hidden actor loses every trail. Owners that are not
+// actors keep their trails until stopped.
 void ise_interface::update_trails() {
   if (owner != nullptr && owner->is_actor()) {
     auto* a = static_cast<actor*>(owner);
-    if (ise_game().has_animation_state(a) && !ise_game().cut_scene_playing()) {
+    if (ise_game().trail_check_open(a) && !ise_game().cut_scene_playing()) {
       for (uint32_t k = 0; k < trail_count; ++k)
         if (trail_ids[k] != 0 && !trail_keep[k] && !ise_game().state_has_float_param(a, trail_names[k]))
           stop_trail(k);
     }
+    if (!a->is_visible_now())
+      for (uint32_t k = 0; k < trail_count; ++k) stop_trail(k);
   }
-  if (owner != nullptr && owner->is_entity() && !static_cast<entity*>(owner)->is_visible_now())
-    for (uint32_t k = 0; k < trail_count; ++k) stop_trail(k);
   std::memset(trail_keep, 0, sizeof(trail_keep));
 }
 
-void ise_interfaces_update_trails() {
+void ise_interfaces_frame_update() {
   lock_scope scope(&trail_lock);
   if (trail_list == nullptr) return;
   for (size_t i = 0; i < trail_list->size(); ++i) {
@@ -275,31 +278,7 @@ uint32_t ise_trail_list_count() {
   return trail_list != nullptr ? static_cast<uint32_t>(trail_list->size()) : 0;
 }
 
-// ---- camera shakes ----
-
-float ise_hero_falloff(const vector3d& position, bool stand, float near_distance, float far_distance) {
-  entity_base* hero = ise_game().hero();
-  if (hero == nullptr) return 0.0f;
-  if (stand && !ise_game().hero_stands(hero)) return 0.0f;
-  vector3d at;
-  hero->get_abs_position(at);
-  const float d = v3_sub(position, at).length();
-  if (d > far_distance) return 0.0f;
-  if (d <= near_distance) return 1.0f;
-  return (far_distance - d) / (far_distance - near_distance);
-}
-
-uint32_t ise_interface::IseConglomerateListener::on_camera_shake(const Ise::cam_shake_request& request) {
-  keld_base* camera = ise_game().current_camera();
-  if (camera == nullptr || !camera->is_game_camera()) return 0;
-  Ise::cam_shake_params params{request, request.intensity};
-  if (request.positional && owner != nullptr) {
-    vector3d at;
-    owner->get_abs_position(at);
-    params.intensity *= ise_hero_falloff(at, request.stand != 0, request.near_distance, request.far_distance);
-  }
-  return ise_game().add_camera_shake(camera, params);
-}
+// The listeners live in ise_listeners.cpp.
 
 // ---- variants ----
 

@@ -1,7 +1,7 @@
 // ise_interface (interface type 20): how an entity owns effects. It holds the
 // entity's effect instances in an Ise::Container, the listener through which
-// the effects ask their owner for positions and camera shakes, the
-// effect-name replacements loaded with the entity, and four trail slots that
+// the effects ask their owner for places, lights, rumble, shakes and the rest
+// (ise_listeners.cpp), the effect-name replacements loaded with the entity, and four trail slots that
 // last as long as the owner's animation states name their parameters
 // ("TRAIL_1" to "TRAIL_4"). Entities reach it through their effect calls
 // (entity_base::add_ise_effect, stop_ise_effect), which make it on demand.
@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "core/math/matrix4x4.h"
+#include "core/math/vector3d.h"
 #include "entity/model/entity_base.h"
 #include "interfaces/effects/ise_listener.h"
 #include "interfaces/entity_base_interface.h"
@@ -37,16 +38,60 @@ class ise_interface : public entity_base_interface {
     uint32_t to;
   };
 
-  // The listeners hold the owner; a conglomerate's answers camera shakes.
+  // The listeners hold the owner and answer a running effect's asks; a
+  // conglomerate's resolves member names against its members.
   class IseEntityBaseListener : public Ise::Listener {
    public:
     explicit IseEntityBaseListener(entity_base* e) : owner(e) {}
+
+    void get_camera_po(matrix4x4& out) override;
+    void get_member_position(vector3d& out, uint32_t member) override {}
+    void get_member_po(matrix4x4& out, uint32_t member) override {}
+    void get_entity_po(matrix4x4& out, uint32_t entity_id) override;
+    void get_owner_po(matrix4x4& out) override;
+    void post_sound(uint32_t name, bool only_if_present) override;
+    uint32_t add_light(const Ise::point_light_params& params) override;
+    void update_light(float intensity, const Ise::point_light_params& params, effect_light_record& out) override;
+    bool remove_light(uint32_t handle) override;
+    uint32_t add_rumble(const Ise::rumble_params& params) override;
+    bool is_rumble_active(uint32_t handle) override;
+    void remove_rumble(uint32_t handle) override;
+    uint32_t add_camera_shake(const Ise::cam_shake_params& params) override;
+    bool is_camera_shake_active(uint32_t handle) override;
+    void remove_camera_shake(uint32_t handle) override;
+    uint32_t add_post_process(uint32_t kind, float strength, bool owner_relative,
+                              const Ise::post_process_params& params) override;
+    void set_post_process(uint32_t kind, uint32_t handle, float strength) override;
+    void remove_post_process(uint32_t kind, uint32_t handle) override;
+    int32_t add_tentacle_orbiter(const Ise::ise_tentacle_orbiter_params& params, uint32_t attach_a,
+                                 uint32_t attach_b) override;
+    void add_tentacle_strands(int32_t handle, const Ise::ise_tentacle_orbiter_params& params, uint32_t attach_a,
+                              uint32_t attach_b) override;
+    void release_tentacle_orbiter(int32_t handle) override;
+    void reserved() override {}
+    bool probe_surface(matrix4x4& placement, const vector3d& direction, float length) override;
+    // Null: a plain entity has no attach nodes.
+    virtual void* get_attach_node() { return nullptr; }
+
     entity_base* owner;
+
+   protected:
+    // The world po of the light's frame: the owner's here.
+    virtual void light_frame_po(const Ise::point_light_params& params, matrix4x4& out);
+    bool conglomerate_owner() const;
   };
   class IseConglomerateListener : public IseEntityBaseListener {
    public:
     explicit IseConglomerateListener(entity_base* e) : IseEntityBaseListener(e) {}
-    uint32_t on_camera_shake(const Ise::cam_shake_request& request) override;
+
+    void get_member_position(vector3d& out, uint32_t member) override;
+    void get_member_po(matrix4x4& out, uint32_t member) override;
+    // TODO(world): the owner's keyed list of attach nodes; none is kept yet.
+    void* get_attach_node() override { return nullptr; }
+
+   protected:
+    // The named member's world po, the owner's when it has no such member.
+    void light_frame_po(const Ise::point_light_params& params, matrix4x4& out) override;
   };
 
   ise_interface();
@@ -157,13 +202,14 @@ class red_and_black_ise_interface : public ise_interface {
 };
 static_assert(sizeof(red_and_black_ise_interface) == 212);
 
-// The entity every world-placed effect is redirected to ("the_world_entity").
-// TODO(world): the world's start-up makes it with its ise interface.
+// The entity every world-placed effect is redirected to ("the_world_entity"),
+// made at world start (app/effects_link.h); null outside a world.
 extern entity_base* ise_world_entity;
 
 // The frame's walk of the interfaces registered for trails: update_trails
-// for each whose owner is not in limbo, under the trail-list lock.
-void ise_interfaces_update_trails();
+// for each whose owner is not in limbo, under the trail-list lock (the
+// world frame's trail pass, ise_interfaces_frame_advance).
+void ise_interfaces_frame_update();
 // How many interfaces are registered for trails.
 uint32_t ise_trail_list_count();
 
@@ -175,9 +221,15 @@ ise_interface* create_ise_interface_on_demand(entity_base* e);
 void ise_interface_services_install();
 void ise_interface_services_remove();
 
-// The distance falloff of a shake about the hero: 0 with the stand flag
-// while the hero does not stand, 0 beyond far, 1 within near, linear between.
-float ise_hero_falloff(const vector3d& position, bool stand, float near_distance, float far_distance);
+// How much of a rumble or shake at the point reaches the hero: 0 with
+// ground_only while the hero does not stand, 0 beyond far, 1 within near,
+// linear between (0 without a hero).
+float effect_distance_weight(float x, float y, float z, bool ground_only, float near_distance, float far_distance);
+
+// Turns the placement's axes by the rotation that takes the reversed probe
+// direction onto the surface normal (about their cross product); nothing
+// when they are already (nearly) parallel, dot 0.9999 or more.
+void effect_face_surface(matrix4x4& placement, const vector3d& normal, const vector3d& direction);
 
 // Binds the interfaces' mashable classes before the registry is filled.
 void bind_interface_mash_classes();

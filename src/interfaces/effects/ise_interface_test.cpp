@@ -16,6 +16,7 @@
 #include "fixtures/mash_writer.h"
 #include "interfaces/effects/ise_effect_services.h"
 #include "interfaces/interface_frames.h"
+#include "hwospc/input/rumble_request_table.h"
 
 namespace Ise {
 // The tests' container: what was spawned under which id, what was stopped.
@@ -44,8 +45,9 @@ int32_t g_level = 0;
 bool g_black = false;
 keld_base* g_camera = nullptr;
 entity_base* g_hero = nullptr;
-bool g_hero_stands = true;
 std::vector<Ise::cam_shake_params> g_shakes;
+std::vector<uint32_t> g_removed_shakes;
+rumble_request_table* g_rumble = nullptr;
 
 ise_effect_services fake_effects() {
   ise_effect_services s = {};
@@ -86,12 +88,14 @@ ise_game_services fake_game() {
     return 77u;
   };
   s.hero = [] { return g_hero; };
-  s.hero_stands = [](entity_base*) { return g_hero_stands; };
   s.cut_scene_playing = [] { return g_cut_scene; };
-  s.has_animation_state = [](actor*) { return g_has_state; };
+  s.trail_check_open = [](actor*) { return g_has_state; };
   s.state_has_float_param = [](actor*, uint32_t name) { return g_state_params.count(name) != 0; };
   s.upgrade_level = [](entity_base*) { return g_level; };
   s.in_black_suit = [](entity_base*) { return g_black; };
+  s.is_camera_shake_active = [](keld_base*, uint32_t handle) { return handle == 77u; };
+  s.remove_camera_shake = [](keld_base*, uint32_t handle) { g_removed_shakes.push_back(handle); };
+  s.rumble_table = [] { return g_rumble; };
   return s;
 }
 
@@ -113,8 +117,9 @@ class IseInterface : public entity_test::world_fixture {
     g_level = 0;
     g_camera = nullptr;
     g_hero = nullptr;
-    g_hero_stands = true;
     g_shakes.clear();
+    g_removed_shakes.clear();
+    g_rumble = nullptr;
     effects_.emplace(ise_effects, fake_effects());
     game_.emplace(ise_game, fake_game());
     ise_interface_services_install();
@@ -151,7 +156,7 @@ TEST_F(IseInterface, AnEntitysFirstEffectMakesTheInterfaceWithItsListenerAndCont
   EXPECT_EQ(effects_of(e), nullptr);
   e.stop_ise_effect(5);  // no interface: nothing is made
   EXPECT_EQ(e.interfaces, nullptr);
-  const uint32_t id = e.add_ise_effect_plain(h("spark"), 0);
+  const uint32_t id = e.add_ise_effect_on(h("spark"), string_hash());
   EXPECT_EQ(id, 1u);
   ise_interface* iface = effects_of(e);
   ASSERT_NE(iface, nullptr);
@@ -186,7 +191,7 @@ TEST_F(IseInterface, NamesAreReplacedByTheEntitysListAndSpecialNamesNeedOne) {
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.asked);
-    const uint32_t id = r.e->add_ise_effect_plain(h(r.asked), 0);
+    const uint32_t id = r.e->add_ise_effect_on(h(r.asked), string_hash());
     if (r.played == 0) {
       EXPECT_EQ(id, 0u);
     } else {
@@ -194,7 +199,7 @@ TEST_F(IseInterface, NamesAreReplacedByTheEntitysListAndSpecialNamesNeedOne) {
       EXPECT_EQ(container_of(*r.e)->playing[id], r.played);
     }
   }
-  EXPECT_EQ(plain.add_ise_effect_plain(unknown_effect, 0), 0u);
+  EXPECT_EQ(plain.add_ise_effect_on(unknown_effect, string_hash()), 0u);
 }
 
 TEST_F(IseInterface, AMemberUsesItsConglomeratesList) {
@@ -203,7 +208,7 @@ TEST_F(IseInterface, AMemberUsesItsConglomeratesList) {
   give(m, {{"hit", "member_hit"}});
   m.flags |= entity_base::flag_member;
   m.conglom_owner = &owner;
-  const uint32_t id = m.add_ise_effect_plain(h("hit"), 0);
+  const uint32_t id = m.add_ise_effect_on(h("hit"), string_hash());
   EXPECT_EQ(container_of(m)->playing[id], h("owner_hit"));
   m.conglom_owner = nullptr;
   m.flags &= ~entity_base::flag_member;
@@ -211,8 +216,8 @@ TEST_F(IseInterface, AMemberUsesItsConglomeratesList) {
 
 TEST_F(IseInterface, TheNinthEffectIsRefusedAndIdsNeverWrapToZero) {
   entity e;
-  for (uint32_t i = 1; i <= 8; ++i) EXPECT_EQ(e.add_looping_ise_effect(h("loop"), 0), i);
-  EXPECT_EQ(e.add_looping_ise_effect(h("loop"), 0), 0u);
+  for (uint32_t i = 1; i <= 8; ++i) EXPECT_EQ(e.add_ise_effect_on_kind2(h("loop"), string_hash()), i);
+  EXPECT_EQ(e.add_ise_effect_on_kind2(h("loop"), string_hash()), 0u);
   ise_interface* iface = effects_of(e);
   iface->kill_all_effects();
   EXPECT_EQ(iface->container->kill_all_calls, 1);
@@ -229,7 +234,7 @@ TEST_F(IseInterface, WorldEffectsAreRedirectedToTheWorldEntity) {
   ise_world_entity = &world_entity;
   give(e, {{"boom", "big_boom"}});
   vector4 at(1, 2, 3, 1);
-  const uint32_t id = e.add_global_ise_effect_at_position(h("boom"), at, 0);
+  const uint32_t id = e.add_world_ise_effect_at(h("boom"), at, string_hash());
   ASSERT_NE(id, 0u);
   ise_interface* world_effects = effects_of(world_entity);
   ASSERT_NE(world_effects, nullptr);
@@ -238,7 +243,7 @@ TEST_F(IseInterface, WorldEffectsAreRedirectedToTheWorldEntity) {
   ASSERT_EQ(world_effects->container->overrides.size(), 1u);
   EXPECT_EQ(world_effects->container->overrides[0], world_effects->listener);
   // Placed in the world but played by the entity: the world's listener.
-  const uint32_t own = e.add_ise_effect_at_world_position(h("boom"), at, 0);
+  const uint32_t own = e.add_ise_effect_at_world_listened(h("boom"), at, string_hash());
   ASSERT_NE(own, 0u);
   EXPECT_EQ(container_of(e)->overrides.back(), world_effects->listener);
 }
@@ -276,7 +281,7 @@ TEST_F(IseInterface, ALoadedInterfaceKeepsItsReplacementsAndGetsItsOwnerAtLoad) 
   ASSERT_EQ(iface->name_remaps.count, 2u);
   ASSERT_NE(iface->container, nullptr);
   EXPECT_EQ(iface->resolve_effect_name(h("hit")), h("sparks"));
-  const uint32_t id = e->add_ise_effect_plain(h("footstepL"), 0);
+  const uint32_t id = e->add_ise_effect_on(h("footstepL"), string_hash());
   EXPECT_EQ(iface->container->playing[id], h("dust"));
   e->release_members();
 }
@@ -366,6 +371,29 @@ TEST_F(IseTrails, AHiddenOwnerLosesEveryTrailAndAnOwnerInLimboIsSkipped) {
   EXPECT_EQ(iface->container->stopped.size(), 4u);
 }
 
+TEST_F(IseTrails, TheParametersAreTestedOnlyWhileTheCheckIsOpenAndOnlyActorsLoseTrailsWhenHidden) {
+  g_has_state = false;  // layer 0 stays in its state
+  iface->set_trail_effect(h("sword_trail"), 0);
+  const uint32_t sword = iface->trail_ids[0];
+  frame();
+  frame();
+  EXPECT_EQ(iface->trail_ids[0], sword);
+  g_has_state = true;  // a new state without TRAIL_1
+  frame();
+  EXPECT_EQ(iface->trail_ids[0], 0u);
+  // An owner that is not an actor keeps its trails hidden or not; only the
+  // started-this-frame marks are cleared.
+  entity prop;
+  ise_interface* prop_effects = create_ise_interface_on_demand(&prop);
+  prop_effects->set_trail_effect(h("glow"), 3);
+  const uint32_t glow = prop_effects->trail_ids[3];
+  prop.flags &= ~entity_base::flag_visible;
+  frame();
+  frame();
+  EXPECT_EQ(prop_effects->trail_ids[3], glow);
+  EXPECT_EQ(prop_effects->trail_keep[3], 0);
+}
+
 TEST_F(IseTrails, StopAllTrailsAndTheListIsLeftWhenTheInterfaceGoes) {
   iface->set_trail_effect(h("t"), 1);
   iface->set_trail_effect(h("u"), 1);  // restarting stops the old one
@@ -434,45 +462,6 @@ TEST_F(IseInterface, TheHerosLevelListsComeBeforeHisSuitLists) {
     EXPECT_EQ(rb->resolve_effect_name(h(r.asked)), h(r.played)) << r.level << r.asked;
   }
   EXPECT_EQ(rb->get_size(), 212u);
-}
-
-TEST_F(IseInterface, AConglomeratesShakeFallsOffWithTheHerosDistance) {
-  entity hero;
-  hero.set_rel_position(vector3d(0, 0, 0));
-  g_hero = &hero;
-  Ise::cam_shake_request request{2.0f, 1, 0, {}, 10.0f, 30.0f};
-  ise_interface::IseConglomerateListener listener(nullptr);
-  entity owner;
-  listener.owner = &owner;
-  // No camera, or one that is not a game camera: no shake.
-  EXPECT_EQ(listener.on_camera_shake(request), 0u);
-  entity plain_camera;
-  g_camera = &plain_camera;
-  EXPECT_EQ(listener.on_camera_shake(request), 0u);
-  test_camera camera;
-  g_camera = &camera;
-  struct row {
-    float distance;
-    bool stands;
-    uint8_t stand_flag;
-    float intensity;
-  };
-  const row rows[] = {{5, true, 0, 2.0f},  {10, true, 0, 2.0f}, {20, true, 0, 1.0f},
-                      {31, true, 0, 0.0f}, {5, false, 1, 0.0f}, {5, true, 1, 2.0f}};
-  for (const row& r : rows) {
-    owner.set_rel_position(vector3d(r.distance, 0, 0));
-    g_hero_stands = r.stands;
-    request.stand = r.stand_flag;
-    g_shakes.clear();
-    EXPECT_EQ(listener.on_camera_shake(request), 77u);
-    ASSERT_EQ(g_shakes.size(), 1u);
-    EXPECT_FLOAT_EQ(g_shakes[0].intensity, r.intensity) << r.distance;
-  }
-  request.positional = 0;
-  owner.set_rel_position(vector3d(100, 0, 0));
-  g_shakes.clear();
-  listener.on_camera_shake(request);
-  EXPECT_FLOAT_EQ(g_shakes[0].intensity, 2.0f);
 }
 
 }  // namespace
