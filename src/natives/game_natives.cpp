@@ -10,6 +10,7 @@
 #include "natives/entity_interface_natives.h"
 #include "natives/fakir_natives.h"
 #include "natives/pack_natives.h"
+#include "natives/progression_natives.h"
 #include "natives/radius_damage_natives.h"
 #include "natives/manip_natives.h"
 #include "natives/tentacle_natives.h"
@@ -105,6 +106,7 @@ std::span<const script_core_native> game_natives() {
     for (const script_core_native& native : entity_interface_natives()) v.push_back(native);
     for (const script_core_native& native : ai_natives()) v.push_back(native);
     for (const script_core_native& native : fakir_natives()) v.push_back(native);
+    for (const script_core_native& native : progression_natives()) v.push_back(native);
     return v;
   }();
   return every;
