@@ -5,6 +5,7 @@
 #include "app/app.h"
 #include "app/game.h"
 #include "app/game_packs.h"
+#include "app/orbiter_link.h"
 #include "app/world.h"
 #include "app/world_hero.h"
 #include "core/base/render_skip.h"
@@ -158,7 +159,7 @@ void start_game_session(bool request_only, bool already_requested) {
   sound_start_session();
   post_process_build();
   g->load_timer.restart();
-  // TODO(entity): the interfaces' static pool of 200 entries.
+  orbiter_world_start(w);
   grenade_session_start();
   world_started = true;
 }

@@ -15,6 +15,7 @@
 #include "audio/game_sound.h"
 #include "common/call_log.h"
 #include "app/game.h"
+#include "app/orbiter_link.h"
 #include "core/locks/recursive_lock.h"
 #include "entity/model/entity.h"
 #include "entity/images/entity_image.h"
@@ -115,6 +116,8 @@ world::world()
 
 world::~world() {
   platform::call_log_record("engine", "world::~world");
+  // The strand tubes are filed in the entity list that goes below.
+  orbiter_world_end(this);
   for (auto& entry : scene_anims_by_id) {
     scene_anims_by_name.erase(entry.second->name);
     delete entry.second;

@@ -188,7 +188,7 @@ Ise::ise_tentacle_orbiter_params Ise::default_tentacle_orbiter_params() {
   p.width_pass_2 = 1;
   p.layer_width_scale = 1.0f;
   p.layer.pointed_tip = 1.0f;
-  p.layer.further_a = 1.0f;
+  p.layer.radius_factor = 1.0f;
   p.layer_flags[0] = 1;
   p.strand_count = 1;
   return p;
@@ -468,23 +468,27 @@ void tentacle_orbiter_manager::init_strand(orbiter_strand& s, const vector3d& he
   for (int32_t l = 0; l < tube->strands_used; ++l) {
     polytube_strand* layer = tube->strand_ptrs[l];
     if (layer == nullptr) continue;
+    // The layer's width terms: its base twice, the share of the tube radius
+    // and the share of the point width.
     layer->base_a = layer->base_b = L.width;
-    layer->width_scale_a = L.further_a;
-    layer->width_scale_b = L.further_b;
+    layer->width_scale_a = L.radius_factor;
+    layer->width_scale_b = L.width_factor;
     layer->taper_end = L.pointed_tip != 0.0f ? 1 : 0;
     float cu = draw() * full_turn;
     float cv = draw() * full_turn;
-    const size_t n = layer->widths.size();
+    // The drawn widths start as the layer's animation would make them with
+    // a fresh draw in place of its noise; the point widths stay the pass's.
+    const size_t n = std::min(layer->animated.size(), layer->angles.size());
     for (size_t k = 0; k < n; ++k) {
       layer->angles[k] = polytube_pair{cu, cv};
       const float wa = (L.width + draw() * L.width_range) * R;
       const float wb = (L.width + draw() * L.width_range) * R;
-      layer->widths[k] = polytube_pair{wa, wb};
+      layer->animated[k] = polytube_pair{wa, wb};
       cu = cu + L.coord_step + draw() * L.coord_step_range;
       cv = cv + L.coord_step + draw() * L.coord_step_range;
     }
     if (L.pointed_tip != 0.0f)
-      for (size_t k = n >= 2 ? n - 2 : 0; k < n; ++k) layer->widths[k] = polytube_pair{0.0f, 0.0f};
+      for (size_t k = n >= 2 ? n - 2 : 0; k < n; ++k) layer->animated[k] = polytube_pair{0.0f, 0.0f};
     if (L.scale > 0.0001f) {
       // TODO(entity): the layer's 17 texture parameters, scaled by 1 / scale
       // and offset by scale_offset (identity otherwise), once the polytube's

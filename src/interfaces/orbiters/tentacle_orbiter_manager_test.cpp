@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -296,6 +298,60 @@ TEST_F(Orbiters, WidthsFollowTheTrailAndTheTaper) {
       }
     }
   }
+}
+
+TEST_F(Orbiters, StrandLayersAreSetUpFromTheLayerBlock) {
+  Ise::ise_tentacle_orbiter_params p = params();
+  p.layer_count = 2;
+  p.start_width = Ise::orbiter_range{0.04f, 0.0f};
+  p.layer.width = 0.5f;
+  p.layer.scale = 1.0f;
+  p.layer_flags[1] = 1;
+  ASSERT_EQ(mgr().create_orbiter(0, target_->handle, 0, p, 0u), -1);
+  const orbiter_strand& s = mgr().strands[mgr().orbiters[0].strand_index[0]];
+  EXPECT_FLOAT_EQ(s.tube->tube_radius, 0.04f);
+  ASSERT_EQ(s.tube->strands_used, 2);
+  for (int l = 0; l < 2; ++l) {
+    const polytube_strand& layer = *s.tube->strand_ptrs[l];
+    ASSERT_EQ(layer.animated.size(), 12u);
+    for (uint32_t k = 0; k < 10; ++k) EXPECT_FLOAT_EQ(layer.animated[k].a, 0.02f) << k;  // 0.5 of the radius
+    EXPECT_EQ(layer.animated[10].a, 0.0f);  // the pointed tip
+    EXPECT_EQ(layer.animated[11].b, 0.0f);
+    EXPECT_EQ(layer.taper_end, 1);
+    EXPECT_FLOAT_EQ(layer.base_a, 0.5f);
+    EXPECT_FLOAT_EQ(layer.width_scale_a, 1.0f);
+    EXPECT_EQ(layer.v_window_back, 1);
+    EXPECT_EQ(layer.v_flip, 1);
+    EXPECT_FLOAT_EQ(layer.widths[10].a, 0.0f) << "no tip byte: the point widths start at 0";
+  }
+  // The noise step never walks every point onto one oscillator.
+  bool replaced = false;
+  for (unsigned seed = 1; seed <= 300; ++seed) {
+    std::srand(seed);
+    mgr().reset();
+    ASSERT_EQ(mgr().create_orbiter(0, target_->handle, 0, p, 0u), -1);
+    const polytube_strand& layer = *mgr().strands[mgr().orbiters[0].strand_index[0]].tube->strand_ptrs[0];
+    EXPECT_NE(layer.noise_step % 23u, 0u) << seed;
+    replaced = replaced || layer.noise_step == 7919u;
+  }
+  EXPECT_TRUE(replaced);
+}
+
+// Colours blend group A into group B with the progress, and the minimum into
+// the maximum with the trail's length.
+TEST_F(Orbiters, ColoursFollowProgressAndTrailLength) {
+  Ise::ise_tentacle_orbiter_params p = params();
+  p.fixed_step = 1;
+  const float colours[16] = {0, 0, 0, 0, 0.7f, 0.7f, 0.7f, 7.0f, 1, 1, 1, 1, 1, 1, 1, 1};
+  std::copy(std::begin(colours), std::end(colours), p.colour_ranges);
+  ASSERT_EQ(mgr().create_orbiter(0, target_->handle, 0, p, 0u), -1);
+  const orbiter_strand& s = mgr().strands[mgr().orbiters[0].strand_index[0]];
+  ASSERT_EQ(s.point_limit, 7);
+  mgr().frame_advance(1.0f / 30.0f);  // progress 0, one sample of seven
+  const polytube_strand& layer = *s.tube->strand_ptrs[0];
+  EXPECT_FLOAT_EQ(layer.colour_start.r, 0.0f);
+  EXPECT_FLOAT_EQ(layer.colour_end.r, 0.1f);
+  EXPECT_FLOAT_EQ(layer.colour_end.alpha, 1.0f);
 }
 
 TEST_F(Orbiters, RewardStrandsFinishingTogetherAreAnnouncedOncePerKind) {

@@ -28,8 +28,10 @@ struct orbiter_layer_block {
   float scale_offset;
   uint32_t word_24;    // not read
   float pointed_tip;   // not 0: the last two points get no width
-  float further_a;
-  float further_b;
+  // The layer's share of the tube radius and of each point's own width in
+  // the widths it draws.
+  float radius_factor;
+  float width_factor;
 };
 static_assert(sizeof(orbiter_layer_block) == 40);
 
