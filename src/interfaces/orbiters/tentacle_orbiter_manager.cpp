@@ -37,13 +37,17 @@ vector3d lerp(const vector3d& a, const vector3d& b, float t) {
   return vector3d(a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t);
 }
 
-float length(const vector3d& v) { return std::sqrt(vector3d_length_squared(v)); }
+// Inline forms of the vector helpers: the frame pass runs them for every
+// strand point.
+inline float dot3(const vector3d& a, const vector3d& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+inline float length_squared(const vector3d& v) { return dot3(v, v); }
+float length(const vector3d& v) { return std::sqrt(length_squared(v)); }
 
 // v turned about a unit axis by an angle (Rodrigues).
 vector3d rotate_about(const vector3d& v, const vector3d& axis, float angle) {
   const float c = std::cos(angle), s = std::sin(angle);
   const vector3d k_cross_v = v3_cross(axis, v);
-  const float k_dot_v = vector3d_dot(axis, v);
+  const float k_dot_v = dot3(axis, v);
   return vector3d(v.x * c + k_cross_v.x * s + axis.x * k_dot_v * (1.0f - c),
                   v.y * c + k_cross_v.y * s + axis.y * k_dot_v * (1.0f - c),
                   v.z * c + k_cross_v.z * s + axis.z * k_dot_v * (1.0f - c));
@@ -51,7 +55,7 @@ vector3d rotate_about(const vector3d& v, const vector3d& axis, float angle) {
 
 // The unit vector along v, or `fallback` when v has no length.
 vector3d unit_or(const vector3d& v, const vector3d& fallback) {
-  const float l2 = vector3d_length_squared(v);
+  const float l2 = length_squared(v);
   if (!(l2 > 1e-12f) || !std::isfinite(l2)) return fallback;
   return v3_scale(v, 1.0f / std::sqrt(l2));
 }
@@ -68,23 +72,22 @@ polytube* as_polytube(entity_base* e) {
   return e != nullptr && e->get_flavor() == polytube_flavor ? static_cast<polytube*>(e) : nullptr;
 }
 
-// The world po with its w column reset, so a point goes through it as a
-// rigid transform.
-matrix4x4 rigid_po(const entity_base* e) {
-  matrix4x4 m;
-  if (e->world_po != nullptr)
-    m = *e->world_po;
-  else
+// An entity's world po. Points and directions go through its axes and
+// position rows only, so its fourth column (reset to 0, 0, 0, 1 for the
+// purpose) is never read.
+const matrix4x4& rigid_po(const entity_base* e) {
+  static const matrix4x4 identity = [] {
+    matrix4x4 m;
     m.set_identity();
-  m.m[0][3] = m.m[1][3] = m.m[2][3] = 0.0f;
-  m.m[3][3] = 1.0f;
-  return m;
+    return m;
+  }();
+  return e->world_po != nullptr ? *e->world_po : identity;
 }
 
 // A polytube's end, in world space: its last control point when `last`,
 // else its first.
 vector3d tube_end(const polytube* tube, bool last) {
-  const matrix4x4 m = rigid_po(tube);
+  const matrix4x4& m = rigid_po(tube);
   if (tube->geometry.points.empty()) return po_position(m);
   return po_transform_point(m, last ? tube->geometry.points.back() : tube->geometry.points.front());
 }
@@ -116,14 +119,14 @@ vector3d tube_spline_point(const polytube* tube, float t) {
 
 // The frame a strand's travel direction is kept in: the target's parent's
 // unless the record's frame byte says the target's own.
-matrix4x4 travel_frame(const orbiter_record& record, const entity_base* target) {
+const matrix4x4& travel_frame(const orbiter_record& record, const entity_base* target) {
   if (target->parent != nullptr && record.params.frame_byte == 0) return rigid_po(target->parent);
   return rigid_po(target);
 }
 
 // The transpose of the axes turns a world direction into the frame.
 vector3d to_frame(const matrix4x4& m, const vector3d& v) {
-  return vector3d(vector3d_dot(v, po_axis(m, 0)), vector3d_dot(v, po_axis(m, 1)), vector3d_dot(v, po_axis(m, 2)));
+  return vector3d(dot3(v, po_axis(m, 0)), dot3(v, po_axis(m, 1)), dot3(v, po_axis(m, 2)));
 }
 
 struct reward_sound_names {
@@ -382,7 +385,7 @@ int32_t tentacle_orbiter_manager::add_strands(int32_t record_index, uint32_t att
       across = vector3d(0.0f, 0.0f, 1.0f);
     }
   }
-  const matrix4x4 frame = travel_frame(record, target);
+  const matrix4x4& frame = travel_frame(record, target);
 
   for (int32_t n = 0; n < count; ++n) {
     const float tilt = p.angle_min_deg + draw() * (p.angle_max_deg - p.angle_min_deg);
@@ -614,7 +617,7 @@ bool orbiter_strand::update(float dt, const orbiter_record& record) {
   // The head rides along with a moving target, and with its own travel.
   vector3d displacement(0.0f, 0.0f, 0.0f);
   if (has_last_target) displacement = v3_scale(v3_sub(target_point, last_target), blend(follow, t));
-  const matrix4x4 frame = travel_frame(record, target_entity);
+  const matrix4x4& frame = travel_frame(record, target_entity);
   displacement = v3_add(displacement, v3_scale(po_transform_direction(frame, travel_dir), blend(travel_speed, t) * step));
   const vector3d before = head;
   head = v3_add(head, displacement);
@@ -643,17 +646,26 @@ bool orbiter_strand::update(float dt, const orbiter_record& record) {
   const vector3d filler = p.entity_follow && have_source ? source_point : oldest;
   std::vector<vector3d>& points = tube->geometry.points;
   if (points.size() >= orbiter_tube_points) {
+    // Into the tube's own frame (the transpose of its axes), as
+    // polytube::world_to_local does, with the frame read once.
+    const matrix4x4& tube_po = rigid_po(tube);
+    const vector3d origin = po_position(tube_po), x = po_axis(tube_po, 0), y = po_axis(tube_po, 1),
+                   z = po_axis(tube_po, 2);
+    const auto to_local = [&](const vector3d& w) {
+      const vector3d d = v3_sub(w, origin);
+      return vector3d(dot3(d, x), dot3(d, y), dot3(d, z));
+    };
     for (int32_t j = 0; j < 10; ++j) {
       const vector3d& world_point =
           j < drawn ? history[(ring_index + orbiter_history - static_cast<uint32_t>(j)) % orbiter_history] : filler;
-      points[static_cast<size_t>(9 - j)] = tube->world_to_local(world_point);
+      points[static_cast<size_t>(9 - j)] = to_local(world_point);
     }
     vector3d tip_point;
     if (p.tip)
       tip_point = v3_add(head, v3_scale(head_dir, last_step * 0.5f));
     else
       tip_point = drawn > 1 ? history[(ring_index + orbiter_history - 1) % orbiter_history] : head;
-    points[10] = points[11] = tube->world_to_local(tip_point);
+    points[10] = points[11] = to_local(tip_point);
   }
 
   // Colours follow the progress and the trail's length.
@@ -676,8 +688,10 @@ bool orbiter_strand::update(float dt, const orbiter_record& record) {
     layer->colour_start = first;
   }
   if ((tube->flags & entity_base::flag_visible) == 0) tube->set_visible(true, false);
+  // The bounds are rebuilt by the first reader that needs them (the
+  // polytube pass, the draw), once per frame however many steps ran.
   tube->geometry.shape_changed = 1;
-  tube->geometry.update_bounds();
+  tube->geometry.bounds_dirty = 1;
   entity_mark_moved(tube->handle);
 
   apply_widths(record);
@@ -720,7 +734,7 @@ bool orbiter_strand::steer_head(float step, const vector3d& target_point, const 
 
   const vector3d towards = unit_or(to_target, head_dir);
   // Rounding can put the dot product just outside [-1, 1].
-  const float a = std::acos(std::clamp(vector3d_dot(head_dir, towards), -1.0f, 1.0f));
+  const float a = std::acos(std::clamp(dot3(head_dir, towards), -1.0f, 1.0f));
   const float min_turn_deg = std::max(blend(min_turn, t), 0.0001f);
   vector3d turned;
   if (a <= min_turn_deg * degrees_to_radians) {
@@ -728,7 +742,7 @@ bool orbiter_strand::steer_head(float step, const vector3d& target_point, const 
   } else {
     const float angle = std::min(blend(turn_rate, t) * degrees_to_radians * step, a);
     vector3d axis = v3_cross(head_dir, towards);
-    axis = vector3d_length_squared(axis) < 0.0001f ? orbit_axis : unit_or(axis, orbit_axis);
+    axis = length_squared(axis) < 0.0001f ? orbit_axis : unit_or(axis, orbit_axis);
     turned = rotate_about(head_dir, axis, angle);
   }
   // A direction that lost its length keeps the previous one.
@@ -766,16 +780,33 @@ void orbiter_strand::apply_widths(const orbiter_record& record) {
     // No steps to spread over: the widths stay as they start.
     if (c != 0) width_step = (end_width * g - start_width * g) / static_cast<float>(c);
   }
+  // The widths first, then one walk per layer; a point the pass does not
+  // reach keeps what it had.
+  float widths[orbiter_tube_points];
+  bool written[orbiter_tube_points] = {};
+  const auto put = [&](int32_t point, float width) {
+    widths[point] = width;
+    written[point] = true;
+  };
   if (p.tip) {
-    if (p.width_pass_2 == 0) set_point_width(11, w - width_step, scale);
-    set_point_width(10, w + width_step, scale);
+    if (p.width_pass_2 == 0) put(11, w - width_step);
+    put(10, w + width_step);
     w += 2.0f * width_step;
   } else if (p.width_pass_2 == 0) {
-    set_point_width(10, w, scale);
+    put(10, w);
   }
   for (int32_t i = 1; i <= K - 1; ++i) {
-    set_point_width(static_cast<uint32_t>(10 - i), (i < A && i < B && i > z) ? w : 0.0f, scale);
+    put(10 - i, (i < A && i < B && i > z) ? w : 0.0f);
     w += width_step;
+  }
+  if (tube == nullptr) return;
+  for (int32_t l = 0; l < tube->strands_used; ++l) {
+    polytube_strand* layer = tube->strand_ptrs[l];
+    if (layer == nullptr) continue;
+    const uint32_t n = std::min(static_cast<uint32_t>(layer->widths.size()), orbiter_tube_points);
+    polytube_pair* out = layer->widths.data();
+    for (uint32_t k = 0; k < n; ++k)
+      if (written[k]) out[k] = polytube_pair{widths[k], widths[k] * scale};
   }
 }
 
