@@ -300,6 +300,32 @@ TEST_F(Orbiters, WidthsFollowTheTrailAndTheTaper) {
   }
 }
 
+// A polytube attach is one of its ends: a strand leaves from the first point
+// and heads for the last, the other way round when the record's reverse
+// byte and the tube's own reversed byte differ.
+TEST_F(Orbiters, APolytubeAttachIsTheEndItsDirectionSays) {
+  polytube tube(string_hash("web_line"), 0u);
+  tube.set_abs_position(vector3d(0.0f, 2.0f, 0.0f));
+  for (float x : {1.0f, 2.0f, 3.0f}) tube.add_control_pt(vector3d(x, 0.0f, 0.0f));
+  struct row {
+    uint8_t reverse, reversed;
+    float source_x, target_x;
+  } rows[] = {{0, 0, 1.0f, 3.0f}, {1, 0, 3.0f, 1.0f}, {1, 1, 1.0f, 3.0f}, {0, 1, 3.0f, 1.0f}};
+  for (const row& r : rows) {
+    mgr().reset();
+    Ise::ise_tentacle_orbiter_params p = params();
+    p.reverse = r.reverse;
+    p.endless = 1;
+    tube.reversed = r.reversed;
+    ASSERT_EQ(mgr().create_orbiter(tube.handle, tube.handle, 0, p, 0u), -1);
+    orbiter_strand& s = mgr().strands[mgr().orbiters[0].strand_index[0]];
+    EXPECT_FLOAT_EQ(s.head.x, r.source_x) << int(r.reverse) << int(r.reversed);
+    EXPECT_FLOAT_EQ(s.head.y, 2.0f);
+    mgr().frame_advance(1.0f / 30.0f);
+    EXPECT_FLOAT_EQ(s.last_target.x, r.target_x) << int(r.reverse) << int(r.reversed);
+  }
+}
+
 TEST_F(Orbiters, StrandLayersAreSetUpFromTheLayerBlock) {
   Ise::ise_tentacle_orbiter_params p = params();
   p.layer_count = 2;
