@@ -36,6 +36,7 @@
 #include "fixtures/default_values_writer.h"
 #include "fixtures/interface_writer_damage.h"
 #include "fixtures/interface_writer_rewards.h"
+#include "fixtures/interface_writer_tentacle.h"
 #include "fixtures/save_writer.h"
 #include "fixtures/scene_entity_container_writer.h"
 #include "fixtures/script_assembler.h"
@@ -380,6 +381,18 @@ int main(int argc, char** argv) {
                          rpg_interface_schema(rpg_interface_desc_with_stats()).table_entry(),
                          sound_interface_schema(sound_interface_desc_with_part_table()).table_entry()};
   seed("entity_image", "rewards", with_prefix({0}, entity_image_write(rewarded)));
+  // Tentacles: two descriptions, the second with two tube layers.
+  entity_image_contents tentacled;
+  tentacled.interface_table = true;
+  tentacle_interface_desc tentacles;
+  tentacles.tentacles.resize(2);
+  tentacles.tentacles[0].material = "skin";
+  tentacles.tentacles[0].point_names = {"root", "tip"};
+  tentacles.tentacles[1].point_names = {"a", "b", "c"};
+  tentacles.tentacles[1].layers.resize(2);
+  tentacles.tentacles[1].fill = 2;
+  tentacled.interfaces = {tentacle_interface_schema(tentacles).table_entry()};
+  seed("entity_image", "tentacles", with_prefix({0}, entity_image_write(tentacled)));
   // An entity with a time interface and script data holding three values.
   entity_image_contents timed;
   timed.interface_table = true;

@@ -15,6 +15,8 @@ float polytube_time_factor(entity_base* e) {
 
 bool cut_scene_playing() { return g_cut_scene_player != nullptr && g_cut_scene_player->is_playing(); }
 
+world_entity_list* world_entities() { return g_world != nullptr ? &g_world->entity_list : nullptr; }
+
 }  // namespace
 
 void install_polytube_services() {
@@ -24,6 +26,7 @@ void install_polytube_services() {
   polytube_world.install(world);
   tentacle_interface_services tentacles{};
   tentacles.cut_scene_playing = cut_scene_playing;
+  tentacles.world_entities = world_entities;
   tentacle_interface_hooks.install(tentacles);
   // The entity layer's tentacle events write the records; the rest of the
   // actor's interface answers stay as they are.

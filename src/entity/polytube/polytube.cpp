@@ -112,7 +112,10 @@ polytube::polytube(string_hash entity_id, uint32_t initial_flags)
       mesh_segments_index(-1),
       lod_enabled(0),
       mesh(nullptr),
-      width_scale(1.0f) {
+      width_scale(1.0f),
+      render_kind_a(0),
+      render_kind_b(0),
+      collide(0) {
   init_defaults();
 }
 
@@ -153,9 +156,36 @@ polytube::~polytube() {
 
 // ---- set-up and points ----
 
-void polytube::set_material(const char* name) {
-  void* material = polytube_render().find_material(string_hash(name).value);
+void polytube::set_material(const char* name) { set_material_hash(string_hash(name).value); }
+
+void polytube::set_material_hash(uint32_t name_hash) {
+  void* material = polytube_render().find_material(name_hash);
   if (material != nullptr && mesh != nullptr) polytube_render().set_mesh_material(mesh, material);
+}
+
+bool polytube::set_render_kinds(uint32_t kind_a, uint32_t kind_b) {
+  if (kind_a == render_kind_a && kind_b == render_kind_b) return false;
+  render_kind_a = kind_a;
+  render_kind_b = kind_b;
+  // A fresh mesh of the same counts, keeping the material.
+  const int32_t sides = mesh_sides_index, segments = mesh_segments_index;
+  mesh_sides_index = mesh_segments_index = -1;
+  set_mesh(sides < 0 ? initial_side_index : sides, segments < 0 ? initial_segment_index : segments);
+  return true;
+}
+
+void polytube::set_tube_radius(float radius) {
+  if (radius == tube_radius) return;
+  tube_radius = radius;
+  geometry.bounds_dirty = 1;
+  geometry.shape_changed = 1;
+}
+
+void polytube::set_geometry_mode(uint32_t mode) {
+  if (mode == geometry.mode) return;
+  geometry.mode = mode;
+  geometry.bounds_dirty = 1;
+  geometry.shape_changed = 1;
 }
 
 void polytube::set_mesh(int32_t side_index, int32_t segment_index) {

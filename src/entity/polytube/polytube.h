@@ -127,6 +127,18 @@ class polytube : public entity {
   void destroy_tentacle();
   void set_tentacle(tentacle_state* state);
 
+  // ---- styling ----
+  // The material by its name's hash; nothing changes when it is not found.
+  void set_material_hash(uint32_t name_hash);
+  // The indices into the two render tables (shader, texture set). False
+  // when both are the current ones; else the render data are rebuilt.
+  bool set_render_kinds(uint32_t kind_a, uint32_t kind_b);
+  // The tube's radius; the shape is marked when it changes.
+  void set_tube_radius(float radius);
+  // The drawing mode of the geometry (1 to 4); the shape is marked when it
+  // changes.
+  void set_geometry_mode(uint32_t mode);
+
   // ---- strands ----
   // At most four strands: a larger count is taken as four.
   void set_strand_count(int32_t n);
@@ -180,6 +192,11 @@ class polytube : public entity {
   uint8_t lod_enabled;
   nglMesh* mesh;
   float width_scale;
+  // Indices into the renderer's two polytube tables. TODO(render): the
+  // tables themselves; the draw does not read them yet.
+  uint32_t render_kind_a;
+  uint32_t render_kind_b;
+  uint8_t collide;  // the tube takes part in collision queries
 
  private:
   void advance_wobble(polytube_wobble_point& w, vector3d& point, float dt);

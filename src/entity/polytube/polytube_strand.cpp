@@ -29,7 +29,11 @@ polytube_strand::polytube_strand()
       base_a(0.0f),
       base_b(0.0f),
       width_scale_a(0.0f),
-      width_scale_b(0.0f) {}
+      width_scale_b(0.0f),
+      layer_parameters{},
+      layer_value(0.0f),
+      seed_a(0),
+      seed_b(0) {}
 
 void polytube_strand::resize(uint32_t point_count, float radius) {
   widths.resize(point_count, polytube_pair{radius, radius});

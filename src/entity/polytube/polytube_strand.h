@@ -21,6 +21,7 @@ struct polytube_rgba {
 };
 
 inline constexpr float polytube_half_pi = 1.57079637f;
+inline constexpr uint32_t polytube_layer_parameter_count = 17;
 
 struct polytube_strand {
   std::vector<polytube_pair> widths;    // the tube's width at each point
@@ -45,6 +46,13 @@ struct polytube_strand {
   float base_b;
   float width_scale_a;
   float width_scale_b;
+  // What a tube layer description gives besides the widths: its parameter
+  // block kept as it came, its random range as the layer's value, and two
+  // random words the layer's variation is seeded by.
+  float layer_parameters[17];
+  float layer_value;
+  uint32_t seed_a;
+  uint32_t seed_b;
 
   // Vectors empty, colours white, noise generators reset, not animated, no
   // speeds; the animation terms zero.

@@ -391,3 +391,36 @@ TEST_F(Polytube, NodesLinkOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+// New render kinds rebuild the mesh (same counts, the old one released);
+// the same kinds keep it.
+TEST_F(Polytube, NewRenderKindsRebuildTheMesh) {
+  static int made = 0, released = 0;
+  made = released = 0;
+  polytube_render_services render = polytube_render();
+  render.create_mesh = [](uint32_t, uint32_t, nglMesh*) {
+    ++made;
+    return reinterpret_cast<nglMesh*>(static_cast<uintptr_t>(0x1000 + made * 16));
+  };
+  render.release_mesh = [](nglMesh*) { ++released; };
+  scoped_install<polytube_render_services> drawing(polytube_render, render);
+  auto p = make({{0, 0, 0}, {1, 0, 0}});
+  ASSERT_EQ(made, 1);
+  nglMesh* first = p->mesh;
+  EXPECT_FALSE(p->set_render_kinds(0, 0));
+  EXPECT_EQ(p->mesh, first);
+  EXPECT_TRUE(p->set_render_kinds(3, 1));
+  EXPECT_EQ(made, 2);
+  EXPECT_EQ(released, 1);
+  EXPECT_NE(p->mesh, first);
+  EXPECT_EQ(p->mesh_sides_index, 4);
+  EXPECT_EQ(p->mesh_segments_index, 4);
+  EXPECT_FALSE(p->set_render_kinds(3, 1));
+  EXPECT_EQ(made, 2);
+  p.reset();
+  EXPECT_EQ(released, 2);
+}
+
+}  // namespace

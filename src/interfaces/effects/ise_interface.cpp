@@ -21,6 +21,7 @@
 #include "interfaces/standing/standing_interface.h"
 #include "interfaces/script_data/script_data_interface.h"
 #include "interfaces/time/time_interface.h"
+#include "interfaces/tentacle_interface.h"
 #include "resources/mash/mash_info.h"
 
 constinit service_table<ise_effect_services> ise_effects{answering_nothing<ise_effect_services>()};
@@ -429,4 +430,5 @@ void bind_interface_mash_classes() {
   bind_rpg_mash_classes();
   mash_bind_class<sound_interface>();
   mash_bind_class<occupant_interface>();
+  bind_tentacle_mash_classes();
 }
