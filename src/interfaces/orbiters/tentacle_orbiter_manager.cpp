@@ -15,6 +15,7 @@
 #include "entity/model/entity_base.h"
 #include "entity/model/entity_math.h"
 #include "entity/polytube/polytube.h"
+#include "entity/polytube/tube_layer.h"
 #include "interfaces/rpg/rpg_interface.h"
 #include "interfaces/sound/sound_interface.h"
 
@@ -215,7 +216,7 @@ void tentacle_orbiter_manager::create_strand_pool(world_entity_list* list) {
     entity_id_family_next_id(&id, family, "");
     auto* tube = new polytube(string_hash(id), 0u);
     tube->set_material("mfx_tendril_thin");
-    tube->tube_radius = strand_tube_radius;
+    tube->set_tube_radius(strand_tube_radius);
     tube->set_render_color(0xFFFFFFFFu);
     // TODO(entity): the tube value that tentacle tubes set to 5.0 is 1.0
     // here, and the further strand value 1.0, once the polytube has them.
@@ -455,17 +456,15 @@ void tentacle_orbiter_manager::init_strand(orbiter_strand& s, const vector3d& he
   polytube* tube = s.tube;
   if (tube == nullptr) return;
   // Layers first, so every width below has a place to go.
+  tube->set_render_kinds(p.render_kind_a, p.render_kind_b);
+  tube->collide = p.collide;
   tube->set_strand_count(static_cast<int32_t>(p.layer_count));
   tube->fit_strands_to_points();
   for (uint32_t k = 0; k < orbiter_tube_points; ++k) s.set_point_width(k, 0.0f, p.layer_width_scale);
   if (p.tip) s.set_point_width(10, s.start_width, p.layer_width_scale);
-  if (tube->tube_radius != p.start_width.base) {
-    tube->tube_radius = p.start_width.base;
-    tube->geometry.shape_changed = 1;
-  }
-  // TODO(entity): the render kinds, the collision flag (byte 245), the tube
-  // setting (byte 244), the render data word (448) and the flagged-layer byte
-  // once the polytube carries them.
+  tube->set_tube_radius(p.start_width.base);
+  // TODO(entity): the tube setting (byte 244) and the render data word (448)
+  // once the polytube says what it keeps them in.
   const Ise::orbiter_layer_block& L = p.layer;
   const float R = tube->tube_radius;
   for (int32_t l = 0; l < tube->strands_used; ++l) {
@@ -481,9 +480,9 @@ void tentacle_orbiter_manager::init_strand(orbiter_strand& s, const vector3d& he
     float cv = draw() * full_turn;
     // The drawn widths start as the layer's animation would make them with
     // a fresh draw in place of its noise; the point widths stay the pass's.
-    const size_t n = std::min(layer->animated.size(), layer->angles.size());
+    const size_t n = std::min(layer->animated.size(), layer->offsets.size());
     for (size_t k = 0; k < n; ++k) {
-      layer->angles[k] = polytube_pair{cu, cv};
+      layer->offsets[k] = polytube_pair{cu, cv};
       const float wa = (L.width + draw() * L.width_range) * R;
       const float wb = (L.width + draw() * L.width_range) * R;
       layer->animated[k] = polytube_pair{wa, wb};
@@ -493,20 +492,19 @@ void tentacle_orbiter_manager::init_strand(orbiter_strand& s, const vector3d& he
     if (L.pointed_tip != 0.0f)
       for (size_t k = n >= 2 ? n - 2 : 0; k < n; ++k) layer->animated[k] = polytube_pair{0.0f, 0.0f};
     if (L.scale > 0.0001f) {
-      // TODO(entity): the layer's 17 texture parameters, scaled by 1 / scale
-      // and offset by scale_offset (identity otherwise), once the polytube's
-      // strand carries them.
-      layer->amplitude = L.width_range;
-      layer->noise_index = static_cast<uint32_t>(std::rand());
-      layer->noise_step = static_cast<uint32_t>(std::rand());
-      // A step that is a multiple of the oscillator count would give every
-      // point the same oscillator.
-      if (layer->noise_step % 23u == 0) layer->noise_step = 7919u;
+      // TODO(render): the 17 layer parameters as a texture transform scaled
+      // by 1 / scale and offset by scale_offset (an identity transform
+      // otherwise), once the renderer says how it reads them.
+      layer->layer_value = L.width_range;
+      layer->seed_a = tube_layer_random_word();
+      layer->seed_b = tube_layer_random_seed();
     }
-    layer->v_window_back = p.layer_flags[0];
-    layer->v_flip = p.layer_flags[1];
-    layer->v_window_alt = p.layer_flags[2];
+    layer->animated_flag = p.layer_flags[0];
+    layer->v_window_back = p.layer_flags[1];
+    layer->v_flip = p.layer_flags[2];
   }
+  // A layer with the first flag makes the tube one that animates.
+  tube->refresh_strands_animated();
   tube->geometry.shape_changed = 1;
   tube->geometry.bounds_dirty = 1;
 }

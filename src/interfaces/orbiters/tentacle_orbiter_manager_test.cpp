@@ -331,11 +331,15 @@ TEST_F(Orbiters, StrandLayersAreSetUpFromTheLayerBlock) {
   p.layer_count = 2;
   p.start_width = Ise::orbiter_range{0.04f, 0.0f};
   p.layer.width = 0.5f;
+  p.layer.width_range = 0.0f;
   p.layer.scale = 1.0f;
   p.layer_flags[1] = 1;
   ASSERT_EQ(mgr().create_orbiter(0, target_->handle, 0, p, 0u), -1);
   const orbiter_strand& s = mgr().strands[mgr().orbiters[0].strand_index[0]];
   EXPECT_FLOAT_EQ(s.tube->tube_radius, 0.04f);
+  EXPECT_EQ(s.tube->render_kind_a, 3u);
+  EXPECT_EQ(s.tube->render_kind_b, 1u);
+  EXPECT_EQ(s.tube->strands_animated, 1);
   ASSERT_EQ(s.tube->strands_used, 2);
   for (int l = 0; l < 2; ++l) {
     const polytube_strand& layer = *s.tube->strand_ptrs[l];
@@ -346,19 +350,21 @@ TEST_F(Orbiters, StrandLayersAreSetUpFromTheLayerBlock) {
     EXPECT_EQ(layer.taper_end, 1);
     EXPECT_FLOAT_EQ(layer.base_a, 0.5f);
     EXPECT_FLOAT_EQ(layer.width_scale_a, 1.0f);
+    EXPECT_EQ(layer.animated_flag, 1);  // the first flag byte's default
     EXPECT_EQ(layer.v_window_back, 1);
-    EXPECT_EQ(layer.v_flip, 1);
+    EXPECT_EQ(layer.v_flip, 0);
+    EXPECT_FLOAT_EQ(layer.layer_value, p.layer.width_range);
     EXPECT_FLOAT_EQ(layer.widths[10].a, 0.0f) << "no tip byte: the point widths start at 0";
   }
-  // The noise step never walks every point onto one oscillator.
+  // The layer's second random word is never a multiple of 23.
   bool replaced = false;
   for (unsigned seed = 1; seed <= 300; ++seed) {
     std::srand(seed);
     mgr().reset();
     ASSERT_EQ(mgr().create_orbiter(0, target_->handle, 0, p, 0u), -1);
     const polytube_strand& layer = *mgr().strands[mgr().orbiters[0].strand_index[0]].tube->strand_ptrs[0];
-    EXPECT_NE(layer.noise_step % 23u, 0u) << seed;
-    replaced = replaced || layer.noise_step == 7919u;
+    EXPECT_NE(layer.seed_b % 23u, 0u) << seed;
+    replaced = replaced || layer.seed_b == 7919u;
   }
   EXPECT_TRUE(replaced);
 }
