@@ -14,6 +14,10 @@
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_test_support.h"
 #include "entity/polytube/polytube.h"
+#include "entity/conglomerate/conglomerate.h"
+#include "entity/images/entity_image.h"
+#include "fixtures/byte_writer.h"
+#include "fixtures/conglomerate_image_writer.h"
 #include "fixtures/orbiter_params_writer.h"
 #include "interfaces/orbiters/orbiter_listener_ops.h"
 #include "interfaces/rpg/rpg_interface.h"
@@ -458,6 +462,40 @@ TEST_F(Orbiters, AListenerOrbitsItsOwnerAndReleasesThroughTheRecord) {
   EXPECT_EQ(mgr().orbiters_in_use, 0);
   // A conglomerate listener whose members are missing has no target.
   EXPECT_EQ(orbiter_listener_add(owner, true, p, string_hash("a").value, string_hash("b").value), -2);
+}
+
+// A conglomerate listener flies from one named member to another; the
+// third member "entity_is_parent" is the conglomerate itself.
+TEST_F(Orbiters, AConglomerateListenerResolvesItsMembersByName) {
+  conglomerate_image_contents c;
+  c.base.id = 5000;
+  c.base.flags = entity_base::flag_visible;
+  for (uint32_t id : {150u, 250u}) {
+    conglomerate_image_member m;
+    m.contents.id = id;
+    m.contents.flags = entity_base::flag_visible;
+    m.local_index = id == 150 ? 0 : 1;
+    c.members.push_back(m);
+  }
+  c.member_world = {image_matrix_at(-3, 0, 0), image_matrix_at(4, 0, 0)};
+  c.member_local = {image_matrix_at(-3, 0, 0), image_matrix_at(4, 0, 0)};
+  fixture_buffer image(conglomerate_image_write(c));
+  conglomerate* body =
+      as_conglomerate(create_entity_from_image(0, &image[0], static_cast<uint32_t>(image.size()), nullptr, nullptr, 0));
+  ASSERT_NE(body, nullptr);
+
+  Ise::ise_tentacle_orbiter_params p = params();
+  p.third_member = string_hash("entity_is_parent");
+  ASSERT_EQ(orbiter_listener_add(body, true, p, 150, 250), -1);
+  const orbiter_strand& s = mgr().strands[mgr().orbiters[0].strand_index[0]];
+  EXPECT_EQ(s.source, body->get_member(0)->handle);
+  EXPECT_EQ(s.target, body->get_member(1)->handle);
+  EXPECT_EQ(s.third, body->handle);
+  EXPECT_EQ(s.owner, body->handle);
+  EXPECT_FLOAT_EQ(s.head.x, -3.0f);  // leaves from member 150
+  EXPECT_EQ(orbiter_listener_add(body, true, p, 150, 999), -2) << "no member of that name";
+  mgr().reset();
+  body->release_members();
 }
 
 }  // namespace
