@@ -30,6 +30,7 @@
 #include "app/world_hero.h"
 #include "app/damage_frame_link.h"
 #include "app/reward_link.h"
+#include "app/orbiter_link.h"
 #include "core/base/process_flags.h"
 #include "core/base/stub_log.h"
 #include "core/math/matrix4x4.h"
@@ -260,6 +261,7 @@ game::game()
   install_reward_services();
   install_variant_services();
   install_effects_link();
+  install_orbiter_services();
   storage = new game_data();
   set_default_control_bindings();
   game_flow_reset_process_state();
@@ -303,6 +305,7 @@ game::~game() {
   remove_als_animation_event_processing();
   remove_world_interface_managers();
   remove_damage_frame_services();
+  remove_orbiter_services();
   remove_reward_services();
   remove_variant_services();
   delete storage;

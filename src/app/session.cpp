@@ -6,6 +6,7 @@
 #include "app/effects_link.h"
 #include "app/game.h"
 #include "app/game_packs.h"
+#include "app/orbiter_link.h"
 #include "app/world.h"
 #include "app/world_hero.h"
 #include "core/base/render_skip.h"
@@ -159,7 +160,7 @@ void start_game_session(bool request_only, bool already_requested) {
   sound_start_session();
   post_process_build();
   g->load_timer.restart();
-  // TODO(entity): the interfaces' static pool of 200 entries.
+  orbiter_world_start(w);
   grenade_session_start();
   effects_world_start(w);
   world_started = true;

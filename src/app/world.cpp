@@ -16,6 +16,7 @@
 #include "audio/game_sound.h"
 #include "common/call_log.h"
 #include "app/game.h"
+#include "app/orbiter_link.h"
 #include "core/locks/recursive_lock.h"
 #include "entity/model/entity.h"
 #include "entity/images/entity_image.h"
@@ -118,6 +119,8 @@ world::~world() {
   platform::call_log_record("engine", "world::~world");
   // The world entity first: effects redirected to it stop with it.
   effects_world_end(this);
+  // The strand tubes are filed in the entity list that goes below.
+  orbiter_world_end(this);
   for (auto& entry : scene_anims_by_id) {
     scene_anims_by_name.erase(entry.second->name);
     delete entry.second;

@@ -23,6 +23,7 @@
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_frame_steps.h"
 #include "interfaces/interface_frames.h"
+#include "interfaces/orbiters/tentacle_orbiter_manager.h"
 #include "interfaces/tentacle_interface.h"
 #include "hero/player_interface/player_interface_steps.h"
 #include "entity/frame/moved_entity_list.h"
@@ -169,6 +170,8 @@ void world_frame_advance(world* w, float dt) {
   polytube_list_frame_advance(dt);
 
   damage_interfaces_frame_advance(dt);  // 31
+  mark("tentacle_orbiter_manager::frame_advance", dt);
+  tentacle_orbiter_manager::instance().frame_advance(dt);
 
   grenades_frame_advance(dt);  // 32
 
