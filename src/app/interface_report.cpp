@@ -6,19 +6,27 @@
 #include <vector>
 
 #include "app/demo_crate_drop.h"
+#include "app/world.h"
+#include "audio/game_sound_objects.h"
 #include "core/strings/string_hash.h"
 #include "entity/handles/entity_id.h"
 #include "entity/interface_tables/entity_interface_table.h"
+#include "entity/model/entity.h"
 #include "entity/model/entity_base.h"
 #include "interfaces/damage/damage_frame.h"
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/damage/damage_services.h"
+#include "interfaces/effects/ise_interface.h"
+#include "interfaces/orbiters/tentacle_orbiter_manager.h"
+#include "interfaces/rpg/rpg_interface.h"
+#include "interfaces/sound/sound_interface.h"
 #include "interfaces/time/time_interface.h"
 
 namespace {
 
 interface_report_totals totals;
 damage_path_totals damage_path;
+orbiter_report_totals orbiters;
 
 // What the damage line remembers of each followed actor, by its place in
 // the sampled list.
@@ -133,7 +141,46 @@ void interface_report_sample_actors(entity_base* const* actors, size_t count) {
   sample_damage_path(actors, count);
 }
 
+namespace {
+
+void sample_orbiters() {
+  if (ise_world_entity != nullptr) {
+    orbiters.world_entity = true;
+    auto* effects = static_cast<ise_interface*>(entity_get_interface(ise_world_entity, interface_type_ise));
+    if (effects != nullptr && effects->container != nullptr) orbiters.world_container = true;
+  }
+  const tentacle_orbiter_manager& m = tentacle_orbiter_manager::instance();
+  const uint32_t in_use = m.strands_in_use > 0 ? static_cast<uint32_t>(m.strands_in_use) : 0u;
+  if (in_use > orbiters.in_flight) orbiters.orbs += in_use - orbiters.in_flight;
+  orbiters.in_flight = in_use;
+  orbiters.most_in_flight = std::max(orbiters.most_in_flight, in_use);
+  entity_base* hero = g_world != nullptr ? g_world->hero : nullptr;
+  if (auto* rpg = hero != nullptr ? dynamic_cast<rpg_interface*>(entity_get_interface(hero, interface_type_rpg))
+                                  : nullptr)
+    orbiters.hero_experience = rpg->experience_pool;
+  // The sound calls made since the last sample lie at the end of the list.
+  const uint32_t made = sound_object_calls_made();
+  const uint32_t fresh = made - orbiters.sound_calls_seen;
+  orbiters.sound_calls_seen = made;
+  auto* sound = hero != nullptr ? dynamic_cast<sound_interface*>(entity_get_interface(hero, interface_type_sound))
+                                : nullptr;
+  if (sound == nullptr || !sound->registered || fresh == 0) return;
+  static const uint32_t event = compute_string_hash(orbiter_reward_event_name(3));
+  static const uint32_t parameter = compute_string_hash(orbiter_reward_rtpc_name(3));
+  const std::vector<sound_object_call>& calls = sound_object_calls();
+  const size_t first = calls.size() > fresh ? calls.size() - fresh : 0;
+  for (size_t i = first; i < calls.size(); ++i) {
+    const sound_object_call& c = calls[i];
+    if (c.object != sound->object_id) continue;
+    if (c.kind == sound_object_call::post && c.name == event) ++orbiters.reward_sounds;
+    if (c.kind == sound_object_call::rtpc && c.name == parameter) orbiters.reward_amount = c.value;
+  }
+}
+
+}  // namespace
+
 void interface_report_sample() {
+  sample_orbiters();
   static const std::array<uint32_t, 2 + demo_crate_count> ids = [] {
     std::array<uint32_t, 2 + demo_crate_count> out{};
     out[0] = compute_string_hash("demo_guard");
@@ -153,6 +200,7 @@ damage_path_totals interface_report_damage_path_get() { return damage_path; }
 void interface_report_reset() {
   totals = {};
   damage_path = {};
+  orbiters = {};
   followed.clear();
 }
 
@@ -176,5 +224,20 @@ int interface_report_damage_path_line(char* out, size_t size) {
                    "damage path: %u hits received by %u actors (hit points %.0f/%.0f), at most %u interfaces in the "
                    "per-frame update, %u died, %u hidden",
                    t.hits, t.actors_hit, t.hit_points, t.max_hit_points, t.most_pending, t.died, t.hidden);
+  return n < 0 ? 0 : n;
+}
+
+orbiter_report_totals interface_report_orbiters_get() { return orbiters; }
+
+int interface_report_orbiter_line(char* out, size_t size) {
+  const orbiter_report_totals& t = orbiters;
+  const uint32_t events = t.reward_sounds;
+  const float amount = t.reward_amount;
+  int n = snprintf(out, size,
+                   "effects and orbiters: world entity %s, %u orbs flown to the hero (at most %u in flight), %u "
+                   "arrived, hero experience %.0f, %u reward sound%s (%s %.0f)",
+                   !t.world_entity ? "missing" : t.world_container ? "with its effect container" : "without a container",
+                   t.orbs, t.most_in_flight, t.orbs - std::min(t.orbs, t.in_flight), t.hero_experience, events,
+                   events == 1 ? "" : "s", orbiter_reward_event_name(3), amount);
   return n < 0 ? 0 : n;
 }

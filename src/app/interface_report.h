@@ -28,6 +28,18 @@
 // list held at a sample; "died" are the followed actors hit whose hit points
 // are below 1, "hidden" those of them no longer visible.
 
+// A third follows the effects and the orbs the demo sends the hero:
+//
+//   effects and orbiters: world entity with its effect container, 3 orbs
+//   flown to the hero (at most 3 in flight), 3 arrived, hero experience 60,
+//   1 reward sound (orb_xp_proportional 60)
+//
+// The orbs are the orbiter manager's strands, counted as the number in use
+// rises between samples; "arrived" are those no longer in use; the
+// experience is the hero's rpg pool; the reward sounds are the events of the
+// proportional kind posted on the hero's sound object, with the last amount
+// its parameter was given.
+
 #include <cstddef>
 #include <cstdint>
 
@@ -57,6 +69,18 @@ struct damage_path_totals {
   uint32_t hidden = 0;
 };
 
+struct orbiter_report_totals {
+  bool world_entity = false;       // "the_world_entity" exists ...
+  bool world_container = false;    // ... and its effect interface holds a container
+  uint32_t orbs = 0;
+  uint32_t most_in_flight = 0;
+  uint32_t in_flight = 0;
+  float hero_experience = 0.0f;
+  uint32_t reward_sounds = 0;
+  float reward_amount = 0.0f;
+  uint32_t sound_calls_seen = 0;
+};
+
 // The script data name whose value the line gives.
 inline constexpr const char* interface_report_script_name = "demo_greeting";
 
@@ -70,3 +94,5 @@ void interface_report_reset();
 // The summary lines (no newline) into out; the characters written.
 int interface_report_line(char* out, size_t size);
 int interface_report_damage_path_line(char* out, size_t size);
+orbiter_report_totals interface_report_orbiters_get();
+int interface_report_orbiter_line(char* out, size_t size);

@@ -16,7 +16,10 @@ world* pool_world = nullptr;
 void install_orbiter_services() {
   reward_services s = rewards();
   previous_spawn = s.spawn_reward_orb;
-  s.spawn_reward_orb = [](entity_base*, float amount, int32_t kind, const vector3d& start, uint32_t target) {
+  // A hero whose body lacks the orbs' target bones still draws his orbs:
+  // they fly to him, not to nothing (a strand without a target ends at once).
+  s.spawn_reward_orb = [](entity_base* owner, float amount, int32_t kind, const vector3d& start, uint32_t target) {
+    if (target == 0 && owner != nullptr) target = owner->handle;
     return spawn_reward_orbs(amount, kind, start, target);
   };
   rewards.install(s);

@@ -36,6 +36,16 @@ TEST_F(OrbiterLink, RewardOrbsFlyInTheWorldsPoolAndTheFrameStepsThem) {
   EXPECT_EQ(s.live_count, 1);
   EXPECT_TRUE(s.tube->is_visible_now());
 
+  // A hero without the target bones (no target member) is himself the target.
+  ASSERT_TRUE(rewards().spawn_reward_orb(target.get(), 5.0f, 3, vector3d(0, 0, 0), 0));
+  ASSERT_EQ(m.strands_in_use, 2);
+  bool aimed_at_owner = false;
+  for (const orbiter_record& r : m.orbiters)
+    for (uint32_t i = 0; r.in_use && i < r.strand_count; ++i)
+      if (m.strands[r.strand_index[i]].reward_kind == 3)
+        aimed_at_owner = m.strands[r.strand_index[i]].target == target->handle;
+  EXPECT_TRUE(aimed_at_owner);
+
   orbiter_world_end(g_world);
   EXPECT_FALSE(m.has_pool());
 }

@@ -12,6 +12,7 @@ std::mutex g_calls_lock;
 std::vector<sound_object_call>* g_calls = nullptr;
 uint32_t g_next_object_id = 1;
 uint32_t g_next_playing_id = 1;
+uint32_t g_calls_made = 0;
 
 void keep(const sound_object_call& call) {
   std::lock_guard<std::mutex> guard(g_calls_lock);
@@ -20,6 +21,7 @@ void keep(const sound_object_call& call) {
   // A long run keeps only the recent calls.
   if (calls.size() >= 1024) calls.erase(calls.begin(), calls.begin() + 512);
   calls.push_back(call);
+  ++g_calls_made;
 }
 
 }  // namespace
@@ -64,6 +66,11 @@ const std::vector<sound_object_call>& sound_object_calls() {
   static const std::vector<sound_object_call> none;
   std::lock_guard<std::mutex> guard(g_calls_lock);
   return g_calls != nullptr ? *g_calls : none;
+}
+
+uint32_t sound_object_calls_made() {
+  std::lock_guard<std::mutex> guard(g_calls_lock);
+  return g_calls_made;
 }
 
 void sound_object_calls_clear() {

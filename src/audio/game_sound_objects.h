@@ -41,5 +41,9 @@ struct sound_object_call {
   uint32_t state;  // switch state
   float value;     // parameter value
 };
+// The recent calls (a long run keeps only the latest few hundred).
 const std::vector<sound_object_call>& sound_object_calls();
+// How many calls were made in all, so a reader that looks every frame knows
+// how many at the end of the list are new to it.
+uint32_t sound_object_calls_made();
 void sound_object_calls_clear();

@@ -150,6 +150,9 @@ void print_summary(double step, int exit_code) {
   char damage_path_line[256];
   interface_report_damage_path_line(damage_path_line, sizeof(damage_path_line));
   printf("%s\n", damage_path_line);
+  char orbiter_line[256];
+  interface_report_orbiter_line(orbiter_line, sizeof(orbiter_line));
+  printf("%s\n", orbiter_line);
   // What reached the Direct3D 9 stand-in: every rendered frame presents.
   const uint32_t presented = d3d9_control_presents();
   const uint64_t device_calls = d3d9_control_total_calls();

@@ -5,7 +5,8 @@
 #         [-DSTEP=<seconds>] [-DMIN_WORLD_FRAMES=<n>] [-DEXPECT_FLOW=<text>]
 #         [-DEXPECT_WORLD_FRAMES=<n>] [-DEXPECT_PRESENTED=<n>] [-DEXPECT_MESH_SECTIONS=<n>] [-DREPEAT=ON]
 #         [-DDAMAGE=toc] [-DWALK=<x:z,x:z,...>] [-DEXPECT_DISTRICTS=<names>] [-DEXPECT_HERO_REGIONS=<names>]
-#         [-DEXPECT_GROUND_PROBE=<text>] [-DEXPECT_CRATES=<n>] [-DEXPECT_WALKER_KILLED=ON] -P headless_run.cmake
+#         [-DEXPECT_GROUND_PROBE=<text>] [-DEXPECT_CRATES=<n>] [-DEXPECT_WALKER_KILLED=ON] [-DEXPECT_ORBS=ON]
+#         -P headless_run.cmake
 # Without DAMAGE the run must end with exit code 0, reach play ("in game")
 # and run at least MIN_WORLD_FRAMES world frames (default 60); EXPECT_FLOW
 # and EXPECT_WORLD_FRAMES pin the summary's game-flow line and world-frame
@@ -37,6 +38,11 @@
 # seen took 100 hit points and put the walker in the per-frame update.
 # EXPECT_WALKER_KILLED: the run is long enough for all three, the third of
 # which kills the walker, and the per-frame update then hides it.
+# Every run that plays prints what the effects and orbiters did ("effects and
+# orbiters: world entity with its effect container, N orbs flown to the hero
+# (at most M in flight), A arrived, hero experience X, S reward sounds
+# (orb_xp_proportional Y)"); EXPECT_ORBS: the run is long enough for the
+# three orbs the script sends after the last blow to reach the hero.
 if(NOT DEFINED MIN_WORLD_FRAMES)
   set(MIN_WORLD_FRAMES 60)
 endif()
@@ -181,6 +187,34 @@ if(NOT damage_died EQUAL killed OR NOT damage_hidden EQUAL killed)
 endif()
 if(EXPECT_WALKER_KILLED AND NOT damage_hits EQUAL 3)
   message(FATAL_ERROR "the walker took ${damage_hits} of the three blows, not all:\n${run_output}")
+endif()
+# The effects and orbiters: the world entity that world-placed effects go to
+# exists with its effect container, and half a second after the last blow
+# the district's script sends the hero 60 experience in orbs of 20, which
+# fly to him as tentacle orbiter strands; each arrival is announced on his
+# sound object.
+if(NOT run_output MATCHES "effects and orbiters: world entity ([a-z ]+), ([0-9]+) orbs flown to the hero \\(at most ([0-9]+) in flight\\), ([0-9]+) arrived, hero experience ([0-9]+), ([0-9]+) reward sounds? \\(orb_xp_proportional ([0-9]+)\\)")
+  message(FATAL_ERROR "the summary does not tell what the effects and orbiters did:\n${run_output}")
+endif()
+set(orb_world "${CMAKE_MATCH_1}")
+set(orb_flown ${CMAKE_MATCH_2})
+set(orb_most ${CMAKE_MATCH_3})
+set(orb_arrived ${CMAKE_MATCH_4})
+set(orb_experience ${CMAKE_MATCH_5})
+set(orb_sounds ${CMAKE_MATCH_6})
+if(NOT orb_world STREQUAL "with its effect container")
+  message(FATAL_ERROR "the world entity is ${orb_world}:\n${run_output}")
+endif()
+if(orb_flown GREATER 3 OR orb_arrived GREATER orb_flown OR orb_most GREATER orb_flown)
+  message(FATAL_ERROR "the demo sends three orbs; the summary tells otherwise:\n${run_output}")
+endif()
+if(NOT orb_flown EQUAL 0 AND NOT orb_experience EQUAL 60)
+  message(FATAL_ERROR "${orb_flown} orbs flew but the hero's experience is ${orb_experience}, not 60:\n${run_output}")
+endif()
+if(EXPECT_ORBS)
+  if(NOT orb_flown EQUAL 3 OR NOT orb_arrived EQUAL 3 OR orb_sounds LESS 1 OR orb_sounds GREATER 3)
+    message(FATAL_ERROR "the three orbs did not all fly to the hero and pay out:\n${run_output}")
+  endif()
 endif()
 # Every 60 rendered world frames the run tells what the city's visibility
 # did; the camera stands in a district of the demo city, so a line names at
