@@ -192,18 +192,7 @@ TEST_F(TentacleWithItsCreature, TheLoadedInterfaceLaysItsTubesAlongTheMembers) {
   c.base.interfaces = {tentacle_interface_schema(d).table_entry()};
   std::vector<std::pair<uint32_t, float>> members = {{string_hash("root").value, 1.0f},
                                                      {string_hash("tip").value, 4.0f}};
-  std::sort(members.begin(), members.end());
-  c.has_parents = true;
-  for (uint16_t i = 0; i < members.size(); ++i) {
-    conglomerate_image_member m;
-    m.contents.id = members[i].first;
-    m.contents.flags = entity_base::flag_visible;
-    m.local_index = i;
-    c.members.push_back(m);
-    c.member_world.push_back(image_matrix_at(0, 0, 0));
-    c.member_local.push_back(image_matrix_at(members[i].second, 0, 0));
-    c.parents.push_back(255);
-  }
+  conglomerate_image_add_flat_members(c, members);
   fixture_buffer image(conglomerate_image_write(c));
   entity_base* e = create_entity_from_image(0, &image[0], image.size(), nullptr, nullptr, 0);
   ASSERT_NE(e, nullptr);

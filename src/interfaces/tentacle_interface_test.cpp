@@ -57,18 +57,7 @@ conglomerate_image_contents four_member_body() {
     const std::string name = "t" + std::to_string(i);
     members.emplace_back(string_hash(name.c_str()).value, static_cast<float>(i));
   }
-  std::sort(members.begin(), members.end());
-  c.has_parents = true;
-  for (uint16_t i = 0; i < members.size(); ++i) {
-    conglomerate_image_member m;
-    m.contents.id = members[i].first;
-    m.contents.flags = entity_base::flag_visible;
-    m.local_index = i;
-    c.members.push_back(m);
-    c.member_world.push_back(image_matrix_at(0, 0, 0));
-    c.member_local.push_back(image_matrix_at(members[i].second, 0, 0));
-    c.parents.push_back(255);
-  }
+  conglomerate_image_add_flat_members(c, members);
   return c;
 }
 
