@@ -669,13 +669,10 @@ bool orbiter_strand::update(float dt, const orbiter_record& record) {
   // Colours follow the progress and the trail's length.
   const float* c = p.colour_ranges;
   const float f = point_limit > 0 ? static_cast<float>(drawn) / static_cast<float>(point_limit) : 1.0f;
-  polytube_rgba first, second;
-  float* const first_v[4] = {&first.r, &first.g, &first.b, &first.alpha};
-  float* const second_v[4] = {&second.r, &second.g, &second.b, &second.alpha};
-  for (int k = 0; k < 4; ++k) {
-    *first_v[k] = c[k] * (1.0f - t) + c[8 + k] * t;
-    *second_v[k] = c[4 + k] * (1.0f - t) + c[12 + k] * t;
-  }
+  const float u = 1.0f - t;
+  const polytube_rgba first{c[0] * u + c[8] * t, c[1] * u + c[9] * t, c[2] * u + c[10] * t, c[3] * u + c[11] * t};
+  const polytube_rgba second{c[4] * u + c[12] * t, c[5] * u + c[13] * t, c[6] * u + c[14] * t,
+                             c[7] * u + c[15] * t};
   const int32_t layers = std::min(static_cast<int32_t>(p.layer_count), tube->strands_used);
   for (int32_t l = 0; l < layers; ++l) {
     polytube_strand* layer = tube->strand_ptrs[l];
