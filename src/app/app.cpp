@@ -47,6 +47,7 @@
 #include "interfaces/standing/standing_interface.h"
 #include "interfaces/sound/sound_interface.h"
 #include "world/weapons/guidance_system.h"
+#include "hero/player_interface/trick_events.h"
 #include "hwospc/input/dinput_mgr.h"
 #include "hwospc/input/input_game_services.h"
 #include "hwospc/input/input_mgr.h"
@@ -141,6 +142,7 @@ app::app() : game_object(nullptr), render_skip_frames(0) {
   damage_interface_services_install();
   interface_contract_install();
   time_interface_world.install({[]() -> const world_clock* { return g_world != nullptr ? &g_world->clock : nullptr; }});
+  trick_events.install({[] { return g_world != nullptr ? g_world->clock.get_scaled_time() : 0.0f; }});
 
   g_region_spawn_manager = new (std::nothrow) region_spawn_manager();
   g_zombie_manager = new (std::nothrow) zombie_manager();
@@ -263,6 +265,7 @@ app::~app() {
   remove_damage_receive_services();
   interface_contract_remove();
   time_interface_world.reset();
+  trick_events.reset();
   delete_and_clear(g_fight_director);
   collision_geometry_term();
   physics_world_shutdown();

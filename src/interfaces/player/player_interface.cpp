@@ -68,12 +68,19 @@ player_interface::player_interface() : text_a(), text_b() {
 player_interface::~player_interface() {
   // The line check keeps queued lines by address: take ours out first.
   get_line_record()->~line_info();
-  // TODO(hero): the run-time tear-down (displays, axes, axis controls,
+  release_owner_binding();
+  // TODO(hero): the run-time tear-down (axes, axis controls,
   // script watch, attacks, tricks) and the destruction of the two control
   // arrays element by element, once their classes exist here.
 }
 
 void player_interface::unmash(mash_info& info, void* owner_object, uint32_t section) {
+  // The image's display pointers and listener records mean nothing in this
+  // run: a tear-down after a failed load must not free or remove them.
+  std::memset(&null_move_detector.listeners, 0, sizeof(null_move_detector.listeners));
+  null_move_detector.attached_handle = 0;
+  message_display = nullptr;
+  trick_disp = nullptr;
   // The records this area fixes up lie in the data stream (0); the control
   // arrays are plain 76-byte records whose child words hold no meaning in
   // the image.
@@ -123,8 +130,7 @@ void player_interface::post_unmash() {
   owner = nullptr;
   jump_infos.post_unmash_elements();
   ::new (line_record) line_info();
-  // TODO(hero): the trick detectors and the null-move detector, reflexes and
-  // senses reset; every control reset (press-delay timer cleared first);
+  // TODO(hero): reflexes and senses reset; every control reset (press-delay timer cleared first);
   // the post-load step of each loaded axis and axis control.
   trick_level_timer = 0.0f;
   action_cooldown_timer = 0.0f;
@@ -133,6 +139,7 @@ void player_interface::post_unmash() {
 
 void player_interface::release_members() {
   get_line_record()->~line_info();
+  release_owner_binding();
   text_a.finalize();
   text_b.finalize();
   jump_infos.clear();
@@ -181,6 +188,8 @@ void player_interface::init_runtime(bool loaded) {
   near_opponent = close_opponent = 0;
   trick_level_timer = 0.0f;
   action_cooldown_timer = 0.0f;
+  trick_detectors_reset(*this);
+  null_move_detector.reset();
   for (auto& attack : attacks) attack = nullptr;
   for (auto& trick : tricks) trick = nullptr;
   current_attack_index = static_cast<int32_t>(player_attack_slots);
@@ -194,11 +203,39 @@ void player_interface::init_runtime(bool loaded) {
 }
 
 entity_base* player_interface::set_owner(entity_base* e) {
+  // A second binding must not leave the first one's listeners counting into
+  // this interface, nor its displays behind.
+  release_owner_binding();
   owner = e;
-  // TODO(hero): point the detectors, latches, reflexes and senses back at
-  // the interface, attach the null-move detector and build the two displays.
+  for (player_interface** back :
+       {&big_air_detector.owner, &loop_detector.owner, &orbit_detector.owner, &wall_jump_latch.owner,
+        &wall_zip_latch.owner, &wall_tap_latch.owner, &ground_bounce_latch.owner, &zip_latch.owner,
+        &wall_sprint_detector.owner, &super_speed_detector.owner})
+    *back = this;
+  // TODO(hero): the back pointers of the reflexes and senses components, and
+  // of the records in the reserved runs, once their types are built.
+  null_move_detector.attach(this);
+  message_display = new (std::nothrow) player_message_display();
+  trick_disp = new (std::nothrow) trick_display();
+  if (trick_disp != nullptr) {
+    const uint8_t resting[4] = {196, 255, 196, 255};
+    std::memcpy(trick_disp->colour, resting, sizeof(resting));
+    trick_disp->base_scale[0] = trick_disp->base_scale[1] = 0.9f;
+  }
   if (!entity_world().pack_building_mode()) start_owner_script(e);
   return e;
+}
+
+void player_interface::release_owner_binding() {
+  null_move_detector.detach();
+  delete message_display;
+  message_display = nullptr;
+  delete trick_disp;
+  trick_disp = nullptr;
+}
+
+void player_interface::set_trick_level(int32_t level) {
+  if (trick_disp != nullptr) trick_disp->set_level(level);
 }
 
 bool player_interface::can_attach_to_wall() const {

@@ -13,8 +13,7 @@
 // pointers.
 //
 // TODO(hero): the run-time set-up that creates and binds the game axes, the
-// axis controls and the controls (and its tear-down), the owner binding that
-// builds the displays and attaches the trick detectors, the frame, the
+// axis controls and the controls (and its tear-down), the frame, the
 // tunables by name, the jump descriptions, attacks and tricks, and the hero's
 // subclass that replaces the neutral answers.
 #pragma once
@@ -116,7 +115,13 @@ class player_interface : public actor_interface {
 
   // ---- contract ----
   uint32_t get_type_id() const override { return interface_type_player; }
+  // Binds the interface to its owner: the detectors' back pointers, the
+  // null-move listeners on the owner and both displays. A second binding
+  // first undoes the first (listeners off the old owner, old displays gone).
   entity_base* set_owner(entity_base* e) override;
+  // Undoes the owner binding's run-time part: the 22 listeners come off and
+  // both displays are deleted.
+  void release_owner_binding();
   // Does nothing in the base; the hero's subclass starts its master script.
   virtual void start_owner_script(entity_base* e) {}
 
@@ -207,6 +212,9 @@ class player_interface : public actor_interface {
   virtual int32_t get_trick_level() const { return trick_disp != nullptr ? trick_disp->level : 0; }
   virtual int32_t get_trick_points() const { return trick_disp != nullptr ? trick_disp->points : 0; }
   virtual int32_t get_trick_points_rate() const { return trick_disp != nullptr ? trick_disp->points_rate : 0; }
+  // The trick display's flash and fade toward the new level; nothing
+  // without a display.
+  virtual void set_trick_level(int32_t level);
   virtual float get_float_a() const { return float_a; }
   virtual void set_float_a(float v) { float_a = v; }
   virtual float get_float_b() const { return float_b; }
@@ -308,22 +316,23 @@ class player_interface : public actor_interface {
   uint8_t sloppy_dodge_flag;                 // 0x00C
   uint8_t tight_dodge_flag;                  // 0x00D
   uint8_t reserved_00e[10];
-  // The trick detectors and latches: their own records.
-  // TODO(hero): their types, with the back pointer each holds first.
-  uint8_t big_air_detector[24];              // 0x018
-  uint8_t loop_detector[12];                 // 0x030
-  uint8_t orbit_detector[40];                // 0x03C
-  uint8_t wall_jump_latch[12];               // 0x064
-  uint8_t wall_zip_latch[12];                // 0x070
-  uint8_t wall_tap_latch[12];                // 0x07C
-  uint8_t ground_bounce_latch[12];           // 0x088
+  // The trick detectors and latches (hero/player_interface/trick_events.h
+  // runs them); the reserved runs between them keep records no operation
+  // reads.
+  trick_big_air_detector big_air_detector;   // 0x018
+  trick_loop_detector loop_detector;         // 0x030
+  trick_orbit_detector orbit_detector;       // 0x03C
+  trick_latch wall_jump_latch;               // 0x064
+  trick_latch wall_zip_latch;                // 0x070
+  trick_latch wall_tap_latch;                // 0x07C
+  trick_latch ground_bounce_latch;           // 0x088
   uint8_t reserved_094[12];
-  uint8_t zip_latch[12];                     // 0x0A0
-  uint8_t wall_sprint_detector[20];          // 0x0AC
+  trick_latch zip_latch;                     // 0x0A0
+  trick_wall_sprint_detector wall_sprint_detector;  // 0x0AC
   uint8_t reserved_0c0[124];
-  uint8_t super_speed_detector[16];          // 0x13C
+  trick_super_speed_detector super_speed_detector;  // 0x13C
   uint8_t reserved_14c[44];
-  uint8_t null_move_detector[200];           // 0x178
+  trick_null_move_detector null_move_detector;      // 0x178
   int32_t previous_state_id;                 // 0x240
   int32_t state_id;                          // 0x244
   int32_t last_frame_state_id;               // 0x248
