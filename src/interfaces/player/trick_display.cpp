@@ -85,14 +85,17 @@ void trick_display::update(float dt) {
     hud.set_text(points_text, text);
   }
 
-  const float flash = flash_timer.remaining > 0.0f ? flash_timer.remaining / flash_duration : 0.0f;
+  // A timer running without its duration (written from outside) counts as
+  // no flash / no fade rather than dividing by zero.
+  const float flash =
+      flash_timer.remaining > 0.0f && flash_duration > 0.0f ? flash_timer.remaining / flash_duration : 0.0f;
   const float scale[2] = {base_scale[0] + scale_pulse[0] * flash, base_scale[1] + scale_pulse[1] * flash};
 
   // Resting bytes are blue, green, red, alpha; the delta runs red, green,
   // blue, alpha.
   uint8_t shown[4];
   std::memcpy(shown, colour, sizeof(shown));
-  if (fade_timer.remaining > 0.0f) {
+  if (fade_timer.remaining > 0.0f && fade_duration > 0.0f) {
     const float t = fade_timer.remaining / fade_duration;
     static constexpr int delta_of_byte[4] = {2, 1, 0, 3};
     for (int b = 0; b < 4; ++b)
