@@ -447,4 +447,33 @@ TEST_F(PlayerInterface, AnActorLoadedWithThePlayerInterfaceIsItsOwner) {
   e->release_members();
 }
 
+// The display pointers and listener records of a stored image are stale:
+// neither a load nor the tear-down after a good or a failed load uses them.
+TEST_F(PlayerInterface, StaleDisplaysAndListenersInAnImageAreForgotten) {
+  hand_image h;
+  h.m.patch_u32(h.object + 0x42C, 0xDEADBEE0);  // message display
+  h.m.patch_u32(h.object + 0x430, 0xDEADBEE4);  // trick display
+  for (uint32_t i = 0; i < 22; ++i) h.m.patch_u32(h.object + 0x178 + 20 + 8 * i, 0x7000 + i);  // callback ids
+  fixture_buffer bytes(h.finish(no_objects));
+  player_interface* pi = mash_fixup_resource<player_interface>(&bytes[0], bytes.size());
+  ASSERT_NE(pi, nullptr);
+  EXPECT_EQ(pi->get_message_display(), nullptr);
+  EXPECT_EQ(pi->get_trick_display(), nullptr);
+  EXPECT_FALSE(pi->null_move_detector.attached());
+  EXPECT_FLOAT_EQ(pi->null_move_detector.long_idle, 1.5f);
+  EXPECT_FLOAT_EQ(pi->big_air_detector.min_rise, 10.0f);
+  EXPECT_FLOAT_EQ(pi->orbit_detector.min_radius, 1.5f);
+  EXPECT_FLOAT_EQ(pi->super_speed_detector.speed_threshold, 40.0f);
+  pi->release_members();
+
+  std::vector<uint8_t> cut = h.finish(no_objects);
+  cut.resize(16 + 1328 + 10 * 76);
+  byte_writer w;
+  w.bytes = cut;
+  w.patch_u32(8, static_cast<uint32_t>(cut.size()));
+  fixture_buffer truncated(w.bytes);
+  debug_capture capture;
+  EXPECT_EQ(mash_fixup_resource<player_interface>(&truncated[0], truncated.size()), nullptr);
+}
+
 }  // namespace
