@@ -26,6 +26,7 @@
 #include "interfaces/interface_statics.h"
 #include "interfaces/time/time_interface.h"
 #include "hero/player_interface/player_interface_steps.h"
+#include "hero/player_interface/player_jump_info.h"
 #include "resources/classes/register_mash_classes.h"
 #include "core/debug/debug.h"
 #include "core/strings/string_hash.h"
@@ -106,6 +107,7 @@ world::world()
   als::bind_als_expression_mash_classes();
   bind_ai_core_mash_classes();
   bind_ai_state_classes();
+  bind_player_jump_info_mash_classes();
   bind_state_transition_mash_classes();
   bind_world_light_mash_classes();
   register_mash_classes();

@@ -48,6 +48,19 @@ T* read_optional_object(mash_info& info, void* owner, uint32_t declared_hash, ui
   return reinterpret_cast<T*>(mash_read_object(info, declared_hash, owner, 0));
 }
 
+bool jump_kinds_ascend(const mash_ptr_vector<mash_virtual_base>& table) {
+  for (uint32_t i = 0; i < table.count; ++i) {
+    if (table.data[i] == nullptr) return false;
+    if (i == 0) continue;
+    int32_t before;
+    int32_t kind;
+    std::memcpy(&before, reinterpret_cast<const uint8_t*>(table.data[i - 1]) + player_jump_info_kind_offset, 4);
+    std::memcpy(&kind, reinterpret_cast<const uint8_t*>(table.data[i]) + player_jump_info_kind_offset, 4);
+    if (kind <= before) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 player_interface::player_interface() : text_a(), text_b() {
@@ -102,6 +115,14 @@ void player_interface::unmash(mash_info& info, void* owner_object, uint32_t sect
   // The table takes any mashable object; only jump descriptions belong.
   for (uint32_t i = 0; i < jump_infos.count && info.ok(); ++i)
     if (jump_infos.data[i] != nullptr && !jump_infos.data[i]->is_a(jump_info_hash)) info.fail(mash_fault_wrong_class);
+  // The lookups bisect over the kinds: a table whose kinds do not rise
+  // strictly would answer wrong descriptions, so it is not taken at all and
+  // every kind answers the shared default description.
+  if (info.ok() && !jump_kinds_ascend(jump_infos)) {
+    debug_printf("player_interface: its jump descriptions are not sorted by kind; none is used\n");
+    jump_infos.count = 0;
+    jump_infos.data = nullptr;
+  }
   text_a.unmash(info, this, 0);
   text_b.unmash(info, this, 0);
   for (auto& axis : game_axes)
@@ -248,6 +269,22 @@ void player_interface::get_travel_direction(vector3d& out) const {
   }
   const matrix4x4& m = *owner->world_po;
   out = vector3d{m.m[2][0], m.m[2][1], m.m[2][2]};
+}
+
+void player_interface::test_entity_focus(bool* near, bool* designated, entity_handle h,
+                                         const vector3d* position) const {
+  *near = *designated = false;
+  entity_handle target = 0;
+  if (h == *get_designated_target(&target)) {
+    *near = *designated = true;
+    return;
+  }
+  if (h == *get_combat_target(&target)) return;
+  float reach = 0.0f;
+  if (!get_senses_reach(reach) || owner == nullptr || owner->world_po == nullptr) return;
+  const matrix4x4& m = *owner->world_po;
+  const vector3d d{position->x - m.m[3][0], position->y - m.m[3][1], position->z - m.m[3][2]};
+  *near = d.length() < reach;
 }
 
 uint8_t* player_interface::control_record(game_control* array, uint32_t count, uint32_t index) const {

@@ -94,6 +94,9 @@ inline constexpr uint16_t player_control_disabled_bit = 0x10;
 // Stored sizes of the optional objects behind their presence bytes.
 inline constexpr uint32_t player_game_axis_bytes = 88;
 inline constexpr uint32_t player_axis_control_bytes = 232;
+// Where a jump description keeps its kind (the table's sort key); the
+// descriptions are the hero area's classes.
+inline constexpr uint32_t player_jump_info_kind_offset = 4;
 
 class player_interface : public actor_interface {
   MASH_CLASS_GLUE(player_interface, "player_interface", actor_interface)
@@ -289,6 +292,38 @@ class player_interface : public actor_interface {
   virtual bool is_agility_test_active() const { return false; }
   virtual void* clear_agility_test() { return nullptr; }
   virtual void stop_agility_test() {}
+
+  // ---- small modes and the focus test ----
+  // The first mode byte := on; on: the others := (variant, not variant);
+  // off: both false.
+  virtual void set_mode_flags(bool on, bool variant) {
+    mode_flag = on ? 1 : 0;
+    mode_variant_a = on && variant ? 1 : 0;
+    mode_variant_b = on && !variant ? 1 : 0;
+  }
+  virtual void set_ability_flag_0_virtual(bool on) { set_ability_flag_0(on); }
+  // A negative value stands for 1 s; the timer is only lengthened, unless
+  // forced.
+  virtual void raise_trick_level_timer(float seconds, bool force) {
+    if (seconds < 0.0f) seconds = 1.0f;
+    if (seconds > trick_level_timer || force) trick_level_timer = seconds;
+  }
+  // The two targets the hero keeps; the null handle in the base.
+  virtual entity_handle* get_designated_target(entity_handle* out) const {
+    *out = 0;
+    return out;
+  }
+  virtual entity_handle* get_combat_target(entity_handle* out) const {
+    *out = 0;
+    return out;
+  }
+  // The senses component's reach radius while it is on; false when off.
+  // TODO(hero): the senses component's type answers its on flag and reach.
+  virtual bool get_senses_reach(float& reach) const { return false; }
+  // How code treats an entity relative to the player: the designated target
+  // is near and designated; the combat target neither; any other entity is
+  // near while the senses are on and it lies within their reach of the owner.
+  void test_entity_focus(bool* near, bool* designated, entity_handle h, const vector3d* position) const;
 
   // ---- controls ----
   // Checked: null outside 0 <= i < 25 (base) / 89 (logical) or without arrays.

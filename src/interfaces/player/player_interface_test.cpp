@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "entity/images/entity_image.h"
+#include "entity/model/entity.h"
 #include "fixtures/byte_writer.h"
 #include "fixtures/debug_capture.h"
 #include "fixtures/entity_image_writer.h"
@@ -445,6 +446,99 @@ TEST_F(PlayerInterface, AnActorLoadedWithThePlayerInterfaceIsItsOwner) {
   EXPECT_EQ(record_u32(pi->get_base_control(12), 0x08), 12u);
   EXPECT_EQ(player_interface_of(nullptr), nullptr);
   e->release_members();
+}
+
+}  // namespace
+
+namespace {
+
+// The hero's answers the focus test reads: two targets and the senses.
+class focus_interface : public player_interface {
+ public:
+  entity_handle designated = 0;
+  entity_handle combat = 0;
+  bool senses_on = false;
+  float reach = 0.0f;
+  entity_handle* get_designated_target(entity_handle* out) const override {
+    *out = designated;
+    return out;
+  }
+  entity_handle* get_combat_target(entity_handle* out) const override {
+    *out = combat;
+    return out;
+  }
+  bool get_senses_reach(float& r) const override {
+    r = reach;
+    return senses_on;
+  }
+};
+
+TEST_F(PlayerInterface, TheFocusTestPutsTheTargetsFirstThenTheSensesReach) {
+  entity owner;
+  owner.world_po->m[3][0] = 1.0f;
+  owner.world_po->m[3][1] = 2.0f;
+  owner.world_po->m[3][2] = 3.0f;
+  struct row {
+    entity_handle h;
+    bool senses_on;
+    vector3d at;
+    bool near, designated;
+  };
+  const vector3d far_off{1.0f, 2.0f, 13.0f};
+  const vector3d close_by{1.0f, 2.0f, 7.9f};
+  for (const row& r : {
+           row{7, false, far_off, true, true},     // designated, wherever it is
+           row{9, true, close_by, false, false},   // the combat target, even within reach
+           row{5, true, close_by, true, false},    // within reach while the senses are on
+           row{5, true, {1.0f, 2.0f, 8.0f}, false, false},  // reach is exclusive
+           row{5, false, close_by, false, false},  // senses off
+           row{5, true, far_off, false, false},
+       }) {
+    focus_interface pi;
+    pi.owner = &owner;
+    pi.designated = 7;
+    pi.combat = 9;
+    pi.senses_on = r.senses_on;
+    pi.reach = 5.0f;
+    bool near = !r.near;
+    bool designated = !r.designated;
+    pi.test_entity_focus(&near, &designated, r.h, &r.at);
+    EXPECT_EQ(near, r.near) << r.h << " " << r.at.z;
+    EXPECT_EQ(designated, r.designated) << r.h << " " << r.at.z;
+  }
+  // The base answers null targets and no senses: a null handle is the
+  // designated one.
+  player_interface base;
+  base.owner = &owner;
+  bool near = false;
+  bool designated = false;
+  base.test_entity_focus(&near, &designated, 5, &close_by);
+  EXPECT_FALSE(near);
+  EXPECT_FALSE(designated);
+}
+
+TEST_F(PlayerInterface, SmallModesAndTheTrickLevelTimer) {
+  player_interface pi;
+  struct mode_row {
+    bool on, variant;
+    uint8_t a, b, c;
+  };
+  for (const mode_row& r : {mode_row{true, true, 1, 1, 0}, mode_row{true, false, 1, 0, 1},
+                            mode_row{false, true, 0, 0, 0}, mode_row{false, false, 0, 0, 0}}) {
+    pi.set_mode_flags(r.on, r.variant);
+    EXPECT_EQ(pi.mode_flag, r.a);
+    EXPECT_EQ(pi.mode_variant_a, r.b);
+    EXPECT_EQ(pi.mode_variant_b, r.c);
+  }
+  pi.trick_level_timer = 0.5f;
+  pi.raise_trick_level_timer(-3.0f, false);
+  EXPECT_EQ(pi.trick_level_timer, 1.0f);
+  pi.raise_trick_level_timer(0.2f, false);
+  EXPECT_EQ(pi.trick_level_timer, 1.0f);
+  pi.raise_trick_level_timer(0.2f, true);
+  EXPECT_EQ(pi.trick_level_timer, 0.2f);
+  pi.set_ability_flag_0_virtual(false);
+  EXPECT_FALSE(pi.get_ability_flag_0());
 }
 
 }  // namespace
