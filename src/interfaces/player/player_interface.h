@@ -91,6 +91,10 @@ inline constexpr uint32_t player_control_child_a_offset = 0x0C;
 inline constexpr uint32_t player_control_child_b_offset = 0x10;
 inline constexpr uint32_t player_control_flags_offset = 0x4A;
 inline constexpr uint16_t player_control_disabled_bit = 0x10;
+// The hand record's target position and weight.
+inline constexpr uint32_t player_hand_record_bytes = 32;
+inline constexpr uint32_t player_hand_target_offset = 16;
+inline constexpr uint32_t player_hand_weight_offset = 28;
 // Stored sizes of the optional objects behind their presence bytes.
 inline constexpr uint32_t player_game_axis_bytes = 88;
 inline constexpr uint32_t player_axis_control_bytes = 232;
@@ -229,13 +233,18 @@ class player_interface : public actor_interface {
   virtual void set_aux_matrix(const matrix4x4& m) { aux_matrix = m; }
 
   // ---- bearings (radians here, degrees below; the hero answers its own) ----
-  virtual float get_target_bearing_side() const { return 0.0f; }
+  // Where the current target lies around the body, in [0, 2 pi): about
+  // the side axis / the facing axis; 3 pi / 2 without a target.
+  virtual float get_target_bearing_side() const;
   virtual float get_swing_angle() const;
-  virtual float get_target_bearing_facing() const { return 0.0f; }
+  virtual float get_target_bearing_facing() const;
   virtual float get_swing_side_angle() const;
-  virtual float get_target_heading_to_velocity() const { return 0.0f; }
+  // The planar angle in (0, 2 pi] from the direction to the target to the
+  // velocity; 0 without a target or a physical interface.
+  virtual float get_target_heading_to_velocity() const;
   virtual float get_swing_to_anchor_angle() const;
-  virtual float get_hands_bearing_side() const { return 0.0f; }
+  // The bearing of the hands' midpoint about the side axis.
+  virtual float get_hands_bearing_side() const;
   virtual float get_hands_bearing_side_degrees() const;
   virtual void* get_current_web() const { return nullptr; }
   virtual void* get_swing_web() const { return get_current_web(); }
@@ -292,6 +301,15 @@ class player_interface : public actor_interface {
   virtual bool is_agility_test_active() const { return false; }
   virtual void* clear_agility_test() { return nullptr; }
   virtual void stop_agility_test() {}
+
+  // The 32-byte record of the current swing hand (target position at 16,
+  // weight at 28; a target counts while the weight is above 0): none in the
+  // base.
+  virtual const uint8_t* get_current_hand_record() const { return nullptr; }
+  // The facing to use under a new up direction, turned gradually when the
+  // two ups are more than 60 degrees apart; with apply the owner is turned
+  // onto it. Writes out and returns it.
+  virtual vector3d* align_to_up(vector3d* out, const vector3d* new_up, bool apply);
 
   // ---- small modes and the focus test ----
   // The first mode byte := on; on: the others := (variant, not variant);
