@@ -6,7 +6,9 @@
 #include "ai/locomotion/als_inode.h"
 #include "entity/model/entity_base.h"
 #include "hero/player_interface/game_control.h"
+#include "entity/interface_tables/entity_interface_table.h"
 #include "interfaces/player/player_interface.h"
+#include "interfaces/switches/switch_obj_interface.h"
 
 void player_interface_idle_frame(player_interface& pi) {
   entity_base* owner = pi.owner;
@@ -33,4 +35,10 @@ void angle_with_sin_cos::set(float a) {
   angle = a;
   cosine = static_cast<float>(std::cos(static_cast<double>(a)));
   sine = static_cast<float>(std::sin(static_cast<double>(a)));
+}
+
+bool switch_reach_filter(void* context, entity_base* e, uint32_t, uint32_t, float threshold) {
+  generic_interface* g = e != nullptr ? entity_get_interface(e, interface_type_switch_obj) : nullptr;
+  if (g == nullptr) return false;
+  return !(static_cast<const switch_obj_interface*>(g)->radius_mod < threshold);
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+class entity_base;
 class generic_interface;
 class player_interface;
 
@@ -25,3 +26,9 @@ struct angle_with_sin_cos {
   void set(float a);
 };
 static_assert(sizeof(angle_with_sin_cos) == 12);
+
+// The filter the player interface's switch searches hand the entity search:
+// true when the entity's switch reaches the tested distance (its radius mod
+// is not below the threshold). An entity without a switch interface is
+// refused.
+bool switch_reach_filter(void* context, entity_base* e, uint32_t, uint32_t, float threshold);

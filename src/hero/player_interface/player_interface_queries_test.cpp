@@ -4,7 +4,9 @@
 
 #include <cmath>
 
+#include "entity/model/entity.h"
 #include "hero/player_interface/game_control.h"
+#include "interfaces/switches/switch_obj_interface.h"
 #include "hero/player_interface/player_interface_steps.h"
 #include "interfaces/player/player_interface.h"
 
@@ -60,6 +62,20 @@ TEST(AngleWithSinCos, KeepsTheCosineAndSine) {
     EXPECT_EQ(r.cosine, static_cast<float>(std::cos(static_cast<double>(a))));
     EXPECT_EQ(r.sine, static_cast<float>(std::sin(static_cast<double>(a))));
   }
+}
+
+TEST(SwitchReachFilter, PassesSwitchesThatReachTheTestedDistance) {
+  entity with_switch;
+  create_switch_obj_interface_on_demand(&with_switch)->radius_mod = 2.5f;
+  struct row {
+    float threshold;
+    bool passes;
+  };
+  for (const row& r : {row{2.0f, true}, row{2.5f, true}, row{2.6f, false}})
+    EXPECT_EQ(switch_reach_filter(nullptr, &with_switch, 0, 0, r.threshold), r.passes) << r.threshold;
+  entity without;
+  EXPECT_FALSE(switch_reach_filter(nullptr, &without, 0, 0, 0.0f));
+  EXPECT_FALSE(switch_reach_filter(nullptr, nullptr, 0, 0, 0.0f));
 }
 
 }  // namespace

@@ -287,6 +287,29 @@ void player_interface::test_entity_focus(bool* near, bool* designated, entity_ha
   *near = d.length() < reach;
 }
 
+float movement_speed_from(float magnitude, bool sprint_down) {
+  return magnitude > 0.55f && sprint_down ? 2.0f : magnitude;
+}
+
+float player_interface::get_movement_speed_input() const {
+  // TODO(hero): the movement axis control's magnitude, once the axis
+  // control class exists; no movement until then.
+  const float magnitude = 0.0f;
+  bool sprint = false;
+  if (const uint8_t* record = control_record(logical_controls, player_logical_controls, player_control_sprint)) {
+    uint16_t flags;
+    std::memcpy(&flags, record + player_control_flags_offset, sizeof(flags));
+    // Down while neither disabled nor suppressed.
+    sprint = (flags & player_control_down_bit) != 0 && (flags & player_control_inactive_bits) == 0;
+  }
+  return movement_speed_from(magnitude, sprint);
+}
+
+vector3d* player_interface::get_jump_launch_vector(vector3d* out) const {
+  get_travel_direction(*out);
+  return out;
+}
+
 uint8_t* player_interface::control_record(game_control* array, uint32_t count, uint32_t index) const {
   if (array == nullptr || index >= count) return nullptr;
   return reinterpret_cast<uint8_t*>(array) + index * player_control_record_bytes;

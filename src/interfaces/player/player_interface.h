@@ -82,6 +82,7 @@ inline constexpr uint32_t player_trick_slots = 4;
 inline constexpr int32_t player_first_trick_id = 1001;  // 1001-1004; 1005: none
 inline constexpr int32_t player_no_trick_id = 1005;
 inline constexpr uint32_t player_ability_flags = 5;
+inline constexpr int32_t player_control_sprint = 6;  // logical control SPRINT
 
 // The stored game_control record as this area sees it: 76 bytes, its flag
 // word at 0x4A, bit 0x10 the disabled bit. The hero area owns the record's
@@ -91,6 +92,9 @@ inline constexpr uint32_t player_control_child_a_offset = 0x0C;
 inline constexpr uint32_t player_control_child_b_offset = 0x10;
 inline constexpr uint32_t player_control_flags_offset = 0x4A;
 inline constexpr uint16_t player_control_disabled_bit = 0x10;
+inline constexpr uint16_t player_control_down_bit = 0x01;
+// Disabled, second disabled and suppressed: a control reads up while any is set.
+inline constexpr uint16_t player_control_inactive_bits = 0x10 | 0x800 | 0x1000;
 // The hand record's target position and weight.
 inline constexpr uint32_t player_hand_record_bytes = 32;
 inline constexpr uint32_t player_hand_target_offset = 16;
@@ -310,6 +314,15 @@ class player_interface : public actor_interface {
   // two ups are more than 60 degrees apart; with apply the owner is turned
   // onto it. Writes out and returns it.
   virtual vector3d* align_to_up(vector3d* out, const vector3d* new_up, bool apply);
+
+  // ---- movement input ----
+  // The movement axis control's magnitude; 2 (a sprint) when it is above
+  // 0.55 and logical control 6 (SPRINT) is down. The hero replaces it.
+  virtual float get_movement_speed_input() const;
+  float get_movement_speed_input_virtual() const { return get_movement_speed_input(); }
+  // The owner's facing (third axis row) in the base; the hero answers its
+  // jump launch vector.
+  virtual vector3d* get_jump_launch_vector(vector3d* out) const;
 
   // ---- small modes and the focus test ----
   // The first mode byte := on; on: the others := (variant, not variant);
@@ -533,5 +546,9 @@ const player_interface* player_interface_cast(const generic_interface* gi);
 // The player interface of an entity's table, or null (type 11 absent or no
 // table).
 player_interface* player_interface_of(entity_base* e);
+
+// The movement speed input from the movement magnitude and the sprint
+// control: above 0.55 with sprint down, 2.
+float movement_speed_from(float magnitude, bool sprint_down);
 
 void bind_player_interface_mash_classes();

@@ -542,3 +542,29 @@ TEST_F(PlayerInterface, SmallModesAndTheTrickLevelTimer) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PlayerInterface, MovementSpeedSprintsOnlyAbove055) {
+  struct row {
+    float magnitude;
+    bool sprint;
+    float speed;
+  };
+  for (const row& r : {row{0.55f, true, 0.55f}, row{0.56f, true, 2.0f}, row{0.9f, false, 0.9f}, row{0.0f, true, 0.0f}})
+    EXPECT_EQ(movement_speed_from(r.magnitude, r.sprint), r.speed) << r.magnitude << " " << r.sprint;
+  // Without an axis control the interface reports no movement, sprint or
+  // not; its launch vector in the base is the owner's facing.
+  player_interface pi;
+  EXPECT_EQ(pi.get_movement_speed_input_virtual(), 0.0f);
+  entity owner;
+  owner.world_po->m[2][0] = 0.6f;
+  owner.world_po->m[2][2] = 0.8f;
+  pi.owner = &owner;
+  vector3d out{};
+  EXPECT_EQ(pi.get_jump_launch_vector(&out), &out);
+  EXPECT_EQ(out.x, 0.6f);
+  EXPECT_EQ(out.z, 0.8f);
+}
+
+}  // namespace
