@@ -3,7 +3,9 @@
 #include <cstring>
 #include <new>
 
+#include "core/base/stub_log.h"
 #include "core/debug/debug.h"
+#include "entity/handles/entity_handle.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_base.h"
 #include "entity/model/entity_world_services.h"
@@ -285,6 +287,37 @@ void player_interface::test_entity_focus(bool* near, bool* designated, entity_ha
   const matrix4x4& m = *owner->world_po;
   const vector3d d{position->x - m.m[3][0], position->y - m.m[3][1], position->z - m.m[3][2]};
   *near = d.length() < reach;
+}
+
+namespace {
+
+// TODO(ai): the AI core's control counter and puppet node (kind 9) and the
+// hero's combat state answer these once they exist.
+constexpr player_interface_ai_services ai_defaults = [] {
+  player_interface_ai_services s = answering_nothing<player_interface_ai_services>();
+  s.puppet_control_allowed = [](entity_base*) {
+    stub_call("player_interface::puppet_control_allowed");
+    return false;
+  };
+  s.in_combat_targets = [](entity_base*, entity_handle) {
+    stub_call("player_interface::in_combat_targets");
+    return false;
+  };
+  return s;
+}();
+
+}  // namespace
+
+constinit service_table<player_interface_ai_services> player_interface_ai{ai_defaults};
+
+void player_interface::set_puppet_control(uint32_t on) {
+  if (on != 0 && !player_interface_ai().puppet_control_allowed(owner)) return;
+  puppet_control = on;
+}
+
+bool player_interface::is_combat_target(entity_handle h) const {
+  if (entity_from_handle(h) == nullptr) return false;
+  return player_interface_ai().in_combat_targets(owner, h);
 }
 
 float movement_speed_from(float magnitude, bool sprint_down) {

@@ -23,6 +23,7 @@
 #include <cstdint>
 
 #include "core/math/matrix4x4.h"
+#include "core/base/service_table.h"
 #include "core/math/vector3d.h"
 #include "core/strings/mstring.h"
 #include "entity/handles/entity_handle.h"
@@ -324,6 +325,14 @@ class player_interface : public actor_interface {
   // jump launch vector.
   virtual vector3d* get_jump_launch_vector(vector3d* out) const;
 
+  // ---- puppet control and the combat target ----
+  // Turning puppet control on is refused unless the owner's AI allows it;
+  // turning it off always holds.
+  virtual void set_puppet_control(uint32_t on);
+  // Whether the entity is among the targets of the owner's current combat
+  // state; false for a handle that resolves to nothing, without asking.
+  virtual bool is_combat_target(entity_handle h) const;
+
   // ---- small modes and the focus test ----
   // The first mode byte := on; on: the others := (variant, not variant);
   // off: both false.
@@ -546,6 +555,19 @@ const player_interface* player_interface_cast(const generic_interface* gi);
 // The player interface of an entity's table, or null (type 11 absent or no
 // table).
 player_interface* player_interface_of(entity_base* e);
+
+// What the player interface asks of the owner's AI. The defaults record the
+// call and answer no: puppet control is refused and no entity is a combat
+// target.
+struct player_interface_ai_services {
+  // The owner's AI core has a positive control counter, or its puppet node
+  // reports "puppet_generic_in_service" or "combat_react_in_service".
+  bool (*puppet_control_allowed)(entity_base* owner);
+  // The owner's current AI state is the hero's combat state and the entity
+  // is in its target list.
+  bool (*in_combat_targets)(entity_base* owner, entity_handle target);
+};
+extern service_table<player_interface_ai_services> player_interface_ai;
 
 // The movement speed input from the movement magnitude and the sprint
 // control: above 0.55 with sprint down, 2.

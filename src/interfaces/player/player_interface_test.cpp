@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "entity/handles/entity_handle.h"
 #include "entity/images/entity_image.h"
 #include "entity/model/entity.h"
 #include "fixtures/byte_writer.h"
@@ -565,6 +566,50 @@ TEST_F(PlayerInterface, MovementSpeedSprintsOnlyAbove055) {
   EXPECT_EQ(pi.get_jump_launch_vector(&out), &out);
   EXPECT_EQ(out.x, 0.6f);
   EXPECT_EQ(out.z, 0.8f);
+}
+
+}  // namespace
+
+namespace {
+
+void puppet_and_combat_target();
+
+TEST_F(PlayerInterface, PuppetControlAndTheCombatTargetAskTheOwnersAI) {
+  const bool own_table = g_entity_handle_table.slots == nullptr;
+  if (own_table) entity_handle_table_init();
+  puppet_and_combat_target();
+  if (own_table) entity_handle_table_free();
+}
+
+void puppet_and_combat_target() {
+  entity owner;
+  entity other;
+  ASSERT_NE(other.handle, 0u);
+  static bool allowed = false;
+  static int asked = 0;
+  player_interface_ai_services s{};
+  s.puppet_control_allowed = [](entity_base*) { return allowed; };
+  s.in_combat_targets = [](entity_base*, entity_handle) {
+    ++asked;
+    return true;
+  };
+  scoped_install<player_interface_ai_services> installed(player_interface_ai, s);
+  player_interface pi;
+  pi.owner = &owner;
+  pi.set_puppet_control(1);
+  EXPECT_EQ(pi.puppet_control, 0u) << "refused";
+  allowed = true;
+  pi.set_puppet_control(1);
+  EXPECT_EQ(pi.puppet_control, 1u);
+  allowed = false;
+  pi.set_puppet_control(0);
+  EXPECT_EQ(pi.puppet_control, 0u) << "off always holds";
+  // A handle that resolves to nothing is no target, and the AI is not asked.
+  EXPECT_FALSE(pi.is_combat_target(0));
+  EXPECT_FALSE(pi.is_combat_target(other.handle ^ 0x8000u));
+  EXPECT_EQ(asked, 0);
+  EXPECT_TRUE(pi.is_combat_target(other.handle));
+  EXPECT_EQ(asked, 1);
 }
 
 }  // namespace
