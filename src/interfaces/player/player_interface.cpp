@@ -276,12 +276,14 @@ void player_interface::get_travel_direction(vector3d& out) const {
 void player_interface::test_entity_focus(bool* near, bool* designated, entity_handle h,
                                          const vector3d* position) const {
   *near = *designated = false;
+  // The null handle is no target: with nothing designated it must not count
+  // as the designated entity.
   entity_handle target = 0;
-  if (h == *get_designated_target(&target)) {
+  if (h != 0 && h == *get_designated_target(&target)) {
     *near = *designated = true;
     return;
   }
-  if (h == *get_combat_target(&target)) return;
+  if (h != 0 && h == *get_combat_target(&target)) return;
   float reach = 0.0f;
   if (!get_senses_reach(reach) || owner == nullptr || owner->world_po == nullptr) return;
   const matrix4x4& m = *owner->world_po;

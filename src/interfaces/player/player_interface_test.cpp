@@ -507,15 +507,17 @@ TEST_F(PlayerInterface, TheFocusTestPutsTheTargetsFirstThenTheSensesReach) {
     EXPECT_EQ(near, r.near) << r.h << " " << r.at.z;
     EXPECT_EQ(designated, r.designated) << r.h << " " << r.at.z;
   }
-  // The base answers null targets and no senses: a null handle is the
-  // designated one.
+  // The base answers null targets and no senses: nothing is in focus, not
+  // even the null handle its null targets would match.
   player_interface base;
   base.owner = &owner;
-  bool near = false;
-  bool designated = false;
-  base.test_entity_focus(&near, &designated, 5, &close_by);
-  EXPECT_FALSE(near);
-  EXPECT_FALSE(designated);
+  for (entity_handle h : {5u, 0u}) {
+    bool near = true;
+    bool designated = true;
+    base.test_entity_focus(&near, &designated, h, &close_by);
+    EXPECT_FALSE(near) << h;
+    EXPECT_FALSE(designated) << h;
+  }
 }
 
 TEST_F(PlayerInterface, SmallModesAndTheTrickLevelTimer) {
