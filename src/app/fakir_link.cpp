@@ -1,8 +1,10 @@
 #include "app/fakir_link.h"
 
 #include "app/game.h"
+#include "app/world.h"
 #include "entity/kinds/fakir.h"
 #include "hero/cameras/camera.h"
+#include "interfaces/player/player_interface.h"
 #include "render/lights/view_culling.h"
 #include "render/world/occlusion/occlusion_queries.h"
 #include "render/world/visibility/entity_visibility.h"
@@ -15,11 +17,16 @@ uint32_t member_fade(entity* member, const vector3d& centre, float radius) {
   return entity_fade_query(member, centre, radius, fade, g_world_view.camera);
 }
 
-// TODO(hero): the hero's player interface's test_entity_focus (its
-// designated and combat targets and the senses component's reach); until it
-// exists no member is in the hero's focus and every member is culled with
-// the occluders.
-bool hero_focus_near(uint32_t, const vector3d&) { return false; }
+// The hero's focus: a conglomerate the hero has designated, or one within
+// his senses' reach while they are on, shows through occluders.
+bool hero_focus_near(uint32_t member, const vector3d& position) {
+  const player_interface* pi = player_interface_of(g_world != nullptr ? g_world->hero : nullptr);
+  if (pi == nullptr) return false;
+  bool near = false;
+  bool designated = false;
+  pi->test_entity_focus(&near, &designated, member, &position);
+  return near;
+}
 
 bool game_camera_position(vector3d& out) {
   if (g_game == nullptr || g_game->current_camera == nullptr) return false;

@@ -27,6 +27,7 @@
 #include "interfaces/time/time_interface.h"
 #include "hero/player_interface/player_interface_steps.h"
 #include "hero/player_interface/trick_moves.h"
+#include "hero/player_interface/player_jump_info.h"
 #include "resources/classes/register_mash_classes.h"
 #include "core/debug/debug.h"
 #include "core/strings/string_hash.h"
@@ -108,6 +109,7 @@ world::world()
   bind_ai_core_mash_classes();
   bind_trick_move_mash_classes();
   bind_ai_state_classes();
+  bind_player_jump_info_mash_classes();
   bind_state_transition_mash_classes();
   bind_world_light_mash_classes();
   register_mash_classes();

@@ -5,6 +5,7 @@
 #include "core/base/stub_log.h"
 #include "hero/player_interface/trick_events.h"
 #include "hero/player_interface/trick_moves.h"
+#include "hero/player_interface/player_interface_queries.h"
 #include "interfaces/player/player_interface.h"
 
 bool player_interface_control_test(generic_interface* player) { return true; }
@@ -22,6 +23,7 @@ void player_interface_frame_update(generic_interface* player, float dt) {
 
 void player_interface_idle_frame_update(generic_interface* player, float dt) {
   frame_trace("player_interface::idle_frame_update", dt);
+  if (player_interface* pi = player_interface_cast(player)) player_interface_idle_frame(*pi);
 }
 
 void player_interface_post_camera_update(generic_interface* player, float dt) {

@@ -1,87 +1,168 @@
-// The hero's jump parameter sets: two sets of five values (the second one
-// chosen by the getters' `second` argument) and a flag, loaded as mashed
-// objects. The charged and rorev variants keep more values behind them.
+// The hero's jump descriptions: how high and how far the hero jumps in one
+// situation (its jump kind), loaded in place with the player interface's
+// data. Each description carries two value sets; every getter takes a flag
+// that selects the second. The charged description grows its height and
+// distance linearly with the charge fraction the caller passes; the rorev
+// description grows them along a power curve of the hold time over its own
+// maximum charge time.
 //
-// TODO(hero): what each value means to the jump states, the fix-up of the
-// unknown trailing words, and binding the classes to the class registry.
+// The player interface holds the descriptions in a table sorted by strictly
+// ascending kind; a kind without a description answers one shared default
+// description (kind 42), so a write to a missing kind changes what every
+// missing kind reads.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
+#include "core/math/vector3d.h"
 #include "resources/classes/mash_class_glue.h"
+
+class entity_base;
+class player_interface;
+
+// Jump kinds 0 to 41; the kind of the shared default description.
+inline constexpr int32_t jump_kind_count = 42;
+inline constexpr int32_t jump_kind_default = 42;
+// The word of a kind that tunable names use ("IDLE" .. "NO_JUMP"); null for
+// a number outside 0 to 41.
+const char* jump_kind_name(int32_t kind);
 
 class player_jump_info : public mash_virtual_base {
   MASH_CLASS(player_jump_info, "player_jump_info", mash_virtual_base)
 
  public:
-  player_jump_info() : a{}, b{}, flag(0), pad_{}, reserved_(0) {}
+  struct value_set {
+    float height;
+    float distance;
+    float value_c;
+    float value_d;
+    float value_e;
+  };
 
-  virtual bool get_flag() const { return flag != 0; }
-  virtual bool set_flag(bool on) {
-    flag = on;
+  // The default record: kind 42, heights and distances 0, values c/d/e
+  // 0, 1, -1 in both sets, enabled.
+  player_jump_info();
+
+  virtual bool is_enabled() const { return enabled != 0; }
+  virtual bool set_enabled(bool on) {
+    enabled = on ? 1 : 0;
     return on;
   }
-  // Three getters of the first value; the first ignores its leading argument.
-  virtual float get_first_value(uint32_t ignored, bool second) const { return pick(0, second); }
-  virtual float get_first_value_b(bool second) const { return pick(0, second); }
-  virtual float get_first_value_c(bool second) const { return pick(0, second); }
-  // Three getters of the second value, likewise.
-  virtual float get_second_value(uint32_t ignored, bool second) const { return pick(1, second); }
-  virtual float get_second_value_b(bool second) const { return pick(1, second); }
-  virtual float get_second_value_c(bool second) const { return pick(1, second); }
-  virtual void set_first_value(float value, float value2) { a[0] = value; }
-  virtual void set_second_value(float value, float value2) { a[1] = value; }
-  // Only the rorev set has a value here.
-  virtual float get_extra_value() const { return 0.0f; }
-  virtual float get_third_value(bool second) const { return pick(2, second); }
-  virtual float get_fourth_value(bool second) const { return pick(3, second); }
-  virtual float get_fifth_value(bool second) const { return pick(4, second); }
+  virtual float get_height(float charge, bool second) const { return set(second).height; }
+  virtual float get_distance(float charge, bool second) const { return set(second).distance; }
+  virtual float get_base_height(bool second) const { return set(second).height; }
+  virtual float get_charged_height(bool second) const { return set(second).height; }
+  virtual float get_base_distance(bool second) const { return set(second).distance; }
+  virtual float get_charged_distance(bool second) const { return set(second).distance; }
+  // First set only; the charged value is the subclasses'.
+  virtual void set_height(float height, float charged_height) { values[0].height = height; }
+  virtual void set_distance(float distance, float charged_distance) { values[0].distance = distance; }
+  virtual float get_max_charge_time() const { return 0.0f; }
+  virtual float get_value_c(bool second) const { return set(second).value_c; }
+  virtual float get_value_d(bool second) const { return set(second).value_d; }
+  virtual float get_value_e(bool second) const { return set(second).value_e; }
+  virtual bool is_charged() const { return false; }
+  virtual bool is_rorev() const { return false; }
+  // The launch velocity of this jump from the entity along direction (its
+  // facing when direction is about zero, (0, 0, 1) when that is too), the
+  // first set's height and distance at the charge plus the extras, under the
+  // entity's gravity multiplier and drag (1 and 0 without a physical
+  // interface). Writes out and returns it.
+  virtual vector3d* get_launch_velocity(vector3d* out, entity_base* e, float charge, const vector3d& direction,
+                                        const vector3d* gravity_direction, float extra_height,
+                                        float extra_distance) const;
 
-  float pick(int i, bool second) const { return second ? b[i] : a[i]; }
+  const value_set& set(bool second) const { return values[second ? 1 : 0]; }
 
-  float a[5];
-  float b[5];
-  uint8_t flag;
-  uint8_t pad_[3];
-  uint32_t reserved_;
+  int32_t kind;          // 4: the table's sort key
+  value_set values[2];   // 8, 28
+  uint8_t enabled;       // 48
+  uint8_t pad_049[3];
 };
 
 class player_charged_jump_info : public player_jump_info {
   MASH_CLASS(player_charged_jump_info, "player_charged_jump_info", player_jump_info)
 
  public:
-  player_charged_jump_info() : c{}, reserved_charged_{} {}
+  struct charged_set {
+    float height;
+    float distance;
+  };
 
-  void set_first_value(float value, float value2) override {
-    a[0] = value;
-    c[0] = value2;
-  }
-  void set_second_value(float value, float value2) override {
-    a[1] = value;
-    c[1] = value2;
-  }
+  player_charged_jump_info() : charged{} {}
 
-  float c[2];
-  uint32_t reserved_charged_[2];
+  // Linear in the charge, which is not clamped: above 1 it extrapolates.
+  float get_height(float charge, bool second) const override;
+  float get_distance(float charge, bool second) const override;
+  float get_charged_height(bool second) const override { return charged[second ? 1 : 0].height; }
+  float get_charged_distance(bool second) const override { return charged[second ? 1 : 0].distance; }
+  void set_height(float height, float charged_height) override {
+    values[0].height = height;
+    charged[0].height = charged_height;
+  }
+  void set_distance(float distance, float charged_distance) override {
+    values[0].distance = distance;
+    charged[0].distance = charged_distance;
+  }
+  bool is_charged() const override { return true; }
+
+  charged_set charged[2];  // 52, 60
 };
 
 class player_rorev_jump_info : public player_jump_info {
   MASH_CLASS(player_rorev_jump_info, "player_rorev_jump_info", player_jump_info)
 
  public:
-  player_rorev_jump_info() : m{} {}
+  player_rorev_jump_info() : charged{}, max_charge_time(0.0f) {}
 
-  float get_first_value_c(bool second) const override { return second ? m[2] : m[0]; }
-  float get_second_value_c(bool second) const override { return second ? m[3] : m[1]; }
-  void set_first_value(float value, float value2) override {
-    a[0] = value;
-    m[0] = value2;
+  // get_height and get_distance stay the plain description's.
+  float get_charged_height(bool second) const override { return charged[second ? 1 : 0].height; }
+  float get_charged_distance(bool second) const override { return charged[second ? 1 : 0].distance; }
+  void set_height(float height, float charged_height) override {
+    values[0].height = height;
+    charged[0].height = charged_height;
   }
-  void set_second_value(float value, float value2) override {
-    a[1] = value;
-    m[1] = value2;
+  void set_distance(float distance, float charged_distance) override {
+    values[0].distance = distance;
+    charged[0].distance = charged_distance;
   }
-  float get_extra_value() const override { return m[4]; }
+  float get_max_charge_time() const override { return max_charge_time; }
+  bool is_rorev() const override { return true; }
 
-  float m[5];
+  // The first set's height and distance after a hold of t seconds: the
+  // growth is f^(0.5 + 0.25 f) with f = t / max charge time. A maximum of
+  // 0 or less counts as full charge (f = 1); a negative hold as none.
+  float get_height_at(float t) const;
+  float get_distance_at(float t) const;
+  float charge_growth(float t) const;
+
+  player_charged_jump_info::charged_set charged[2];  // 52, 60
+  float max_charge_time;                             // 68
 };
+
+static_assert(sizeof(player_jump_info) == 52);
+static_assert(sizeof(player_charged_jump_info) == 68);
+static_assert(sizeof(player_rorev_jump_info) == 72);
+static_assert(offsetof(player_jump_info, kind) == 4);
+static_assert(offsetof(player_jump_info, values) == 8);
+static_assert(offsetof(player_jump_info, values) + sizeof(player_jump_info::value_set) == 28);
+static_assert(offsetof(player_jump_info, enabled) == 48);
+static_assert(offsetof(player_charged_jump_info, charged) == 52);
+static_assert(offsetof(player_rorev_jump_info, charged) == 52);
+static_assert(offsetof(player_rorev_jump_info, max_charge_time) == 68);
+
+// Bisection over a table sorted by ascending kind (compared as signed
+// numbers): true with *index at the key's entry, else false with *index (when
+// given) at the insertion position.
+bool jump_info_table_search(const player_jump_info& key, player_jump_info* const* table, uint32_t count,
+                            uint32_t* index);
+
+// The player interface's table lookups: whether the table holds the kind,
+// and its description or the shared default one (never null).
+bool player_interface_has_jump_info(const player_interface& pi, uint32_t kind);
+player_jump_info* player_interface_get_jump_info(const player_interface& pi, uint32_t kind);
+// The shared default description, made on first need, kept to the end.
+player_jump_info* player_jump_info_default();
+
+void bind_player_jump_info_mash_classes();

@@ -3,7 +3,9 @@
 #include <cstring>
 #include <new>
 
+#include "core/base/stub_log.h"
 #include "core/debug/debug.h"
+#include "entity/handles/entity_handle.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_base.h"
 #include "entity/model/entity_world_services.h"
@@ -46,6 +48,19 @@ T* read_optional_object(mash_info& info, void* owner, uint32_t declared_hash, ui
   // The axis classes derive from mash_virtual_base alone, so the object's
   // address is its base's; their definitions are the hero area's.
   return reinterpret_cast<T*>(mash_read_object(info, declared_hash, owner, 0));
+}
+
+bool jump_kinds_ascend(const mash_ptr_vector<mash_virtual_base>& table) {
+  for (uint32_t i = 0; i < table.count; ++i) {
+    if (table.data[i] == nullptr) return false;
+    if (i == 0) continue;
+    int32_t before;
+    int32_t kind;
+    std::memcpy(&before, reinterpret_cast<const uint8_t*>(table.data[i - 1]) + player_jump_info_kind_offset, 4);
+    std::memcpy(&kind, reinterpret_cast<const uint8_t*>(table.data[i]) + player_jump_info_kind_offset, 4);
+    if (kind <= before) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -109,6 +124,14 @@ void player_interface::unmash(mash_info& info, void* owner_object, uint32_t sect
   // The table takes any mashable object; only jump descriptions belong.
   for (uint32_t i = 0; i < jump_infos.count && info.ok(); ++i)
     if (jump_infos.data[i] != nullptr && !jump_infos.data[i]->is_a(jump_info_hash)) info.fail(mash_fault_wrong_class);
+  // The lookups bisect over the kinds: a table whose kinds do not rise
+  // strictly would answer wrong descriptions, so it is not taken at all and
+  // every kind answers the shared default description.
+  if (info.ok() && !jump_kinds_ascend(jump_infos)) {
+    debug_printf("player_interface: its jump descriptions are not sorted by kind; none is used\n");
+    jump_infos.count = 0;
+    jump_infos.data = nullptr;
+  }
   text_a.unmash(info, this, 0);
   text_b.unmash(info, this, 0);
   for (auto& axis : game_axes)
@@ -285,6 +308,78 @@ void player_interface::get_travel_direction(vector3d& out) const {
   }
   const matrix4x4& m = *owner->world_po;
   out = vector3d{m.m[2][0], m.m[2][1], m.m[2][2]};
+}
+
+void player_interface::test_entity_focus(bool* near, bool* designated, entity_handle h,
+                                         const vector3d* position) const {
+  *near = *designated = false;
+  // The null handle is no target: with nothing designated it must not count
+  // as the designated entity.
+  entity_handle target = 0;
+  if (h != 0 && h == *get_designated_target(&target)) {
+    *near = *designated = true;
+    return;
+  }
+  if (h != 0 && h == *get_combat_target(&target)) return;
+  float reach = 0.0f;
+  if (!get_senses_reach(reach) || owner == nullptr || owner->world_po == nullptr) return;
+  const matrix4x4& m = *owner->world_po;
+  const vector3d d{position->x - m.m[3][0], position->y - m.m[3][1], position->z - m.m[3][2]};
+  *near = d.length() < reach;
+}
+
+namespace {
+
+// TODO(ai): the AI core's control counter and puppet node (kind 9) and the
+// hero's combat state answer these once they exist.
+constexpr player_interface_ai_services ai_defaults = [] {
+  player_interface_ai_services s = answering_nothing<player_interface_ai_services>();
+  s.puppet_control_allowed = [](entity_base*) {
+    stub_call("player_interface::puppet_control_allowed");
+    return false;
+  };
+  s.in_combat_targets = [](entity_base*, entity_handle) {
+    stub_call("player_interface::in_combat_targets");
+    return false;
+  };
+  return s;
+}();
+
+}  // namespace
+
+constinit service_table<player_interface_ai_services> player_interface_ai{ai_defaults};
+
+void player_interface::set_puppet_control(uint32_t on) {
+  if (on != 0 && !player_interface_ai().puppet_control_allowed(owner)) return;
+  puppet_control = on;
+}
+
+bool player_interface::is_combat_target(entity_handle h) const {
+  if (entity_from_handle(h) == nullptr) return false;
+  return player_interface_ai().in_combat_targets(owner, h);
+}
+
+float movement_speed_from(float magnitude, bool sprint_down) {
+  return magnitude > 0.55f && sprint_down ? 2.0f : magnitude;
+}
+
+float player_interface::get_movement_speed_input() const {
+  // TODO(hero): the movement axis control's magnitude, once the axis
+  // control class exists; no movement until then.
+  const float magnitude = 0.0f;
+  bool sprint = false;
+  if (const uint8_t* record = control_record(logical_controls, player_logical_controls, player_control_sprint)) {
+    uint16_t flags;
+    std::memcpy(&flags, record + player_control_flags_offset, sizeof(flags));
+    // Down while neither disabled nor suppressed.
+    sprint = (flags & player_control_down_bit) != 0 && (flags & player_control_inactive_bits) == 0;
+  }
+  return movement_speed_from(magnitude, sprint);
+}
+
+vector3d* player_interface::get_jump_launch_vector(vector3d* out) const {
+  get_travel_direction(*out);
+  return out;
 }
 
 uint8_t* player_interface::control_record(game_control* array, uint32_t count, uint32_t index) const {

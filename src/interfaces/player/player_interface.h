@@ -22,6 +22,7 @@
 #include <cstdint>
 
 #include "core/math/matrix4x4.h"
+#include "core/base/service_table.h"
 #include "core/math/vector3d.h"
 #include "core/strings/mstring.h"
 #include "entity/handles/entity_handle.h"
@@ -81,6 +82,7 @@ inline constexpr uint32_t player_trick_slots = 4;
 inline constexpr int32_t player_first_trick_id = 1001;  // 1001-1004; 1005: none
 inline constexpr int32_t player_no_trick_id = 1005;
 inline constexpr uint32_t player_ability_flags = 5;
+inline constexpr int32_t player_control_sprint = 6;  // logical control SPRINT
 
 // The stored game_control record as this area sees it: 76 bytes, its flag
 // word at 0x4A, bit 0x10 the disabled bit. The hero area owns the record's
@@ -90,9 +92,19 @@ inline constexpr uint32_t player_control_child_a_offset = 0x0C;
 inline constexpr uint32_t player_control_child_b_offset = 0x10;
 inline constexpr uint32_t player_control_flags_offset = 0x4A;
 inline constexpr uint16_t player_control_disabled_bit = 0x10;
+inline constexpr uint16_t player_control_down_bit = 0x01;
+// Disabled, second disabled and suppressed: a control reads up while any is set.
+inline constexpr uint16_t player_control_inactive_bits = 0x10 | 0x800 | 0x1000;
+// The hand record's target position and weight.
+inline constexpr uint32_t player_hand_record_bytes = 32;
+inline constexpr uint32_t player_hand_target_offset = 16;
+inline constexpr uint32_t player_hand_weight_offset = 28;
 // Stored sizes of the optional objects behind their presence bytes.
 inline constexpr uint32_t player_game_axis_bytes = 88;
 inline constexpr uint32_t player_axis_control_bytes = 232;
+// Where a jump description keeps its kind (the table's sort key); the
+// descriptions are the hero area's classes.
+inline constexpr uint32_t player_jump_info_kind_offset = 4;
 
 class player_interface : public actor_interface {
   MASH_CLASS_GLUE(player_interface, "player_interface", actor_interface)
@@ -234,13 +246,18 @@ class player_interface : public actor_interface {
   virtual void set_aux_matrix(const matrix4x4& m) { aux_matrix = m; }
 
   // ---- bearings (radians here, degrees below; the hero answers its own) ----
-  virtual float get_target_bearing_side() const { return 0.0f; }
+  // Where the current target lies around the body, in [0, 2 pi): about
+  // the side axis / the facing axis; 3 pi / 2 without a target.
+  virtual float get_target_bearing_side() const;
   virtual float get_swing_angle() const;
-  virtual float get_target_bearing_facing() const { return 0.0f; }
+  virtual float get_target_bearing_facing() const;
   virtual float get_swing_side_angle() const;
-  virtual float get_target_heading_to_velocity() const { return 0.0f; }
+  // The planar angle in (0, 2 pi] from the direction to the target to the
+  // velocity; 0 without a target or a physical interface.
+  virtual float get_target_heading_to_velocity() const;
   virtual float get_swing_to_anchor_angle() const;
-  virtual float get_hands_bearing_side() const { return 0.0f; }
+  // The bearing of the hands' midpoint about the side axis.
+  virtual float get_hands_bearing_side() const;
   virtual float get_hands_bearing_side_degrees() const;
   virtual void* get_current_web() const { return nullptr; }
   virtual void* get_swing_web() const { return get_current_web(); }
@@ -297,6 +314,64 @@ class player_interface : public actor_interface {
   virtual bool is_agility_test_active() const { return false; }
   virtual void* clear_agility_test() { return nullptr; }
   virtual void stop_agility_test() {}
+
+  // The 32-byte record of the current swing hand (target position at 16,
+  // weight at 28; a target counts while the weight is above 0): none in the
+  // base.
+  virtual const uint8_t* get_current_hand_record() const { return nullptr; }
+  // The facing to use under a new up direction, turned gradually when the
+  // two ups are more than 60 degrees apart; with apply the owner is turned
+  // onto it. Writes out and returns it.
+  virtual vector3d* align_to_up(vector3d* out, const vector3d* new_up, bool apply);
+
+  // ---- movement input ----
+  // The movement axis control's magnitude; 2 (a sprint) when it is above
+  // 0.55 and logical control 6 (SPRINT) is down. The hero replaces it.
+  virtual float get_movement_speed_input() const;
+  float get_movement_speed_input_virtual() const { return get_movement_speed_input(); }
+  // The owner's facing (third axis row) in the base; the hero answers its
+  // jump launch vector.
+  virtual vector3d* get_jump_launch_vector(vector3d* out) const;
+
+  // ---- puppet control and the combat target ----
+  // Turning puppet control on is refused unless the owner's AI allows it;
+  // turning it off always holds.
+  virtual void set_puppet_control(uint32_t on);
+  // Whether the entity is among the targets of the owner's current combat
+  // state; false for a handle that resolves to nothing, without asking.
+  virtual bool is_combat_target(entity_handle h) const;
+
+  // ---- small modes and the focus test ----
+  // The first mode byte := on; on: the others := (variant, not variant);
+  // off: both false.
+  virtual void set_mode_flags(bool on, bool variant) {
+    mode_flag = on ? 1 : 0;
+    mode_variant_a = on && variant ? 1 : 0;
+    mode_variant_b = on && !variant ? 1 : 0;
+  }
+  virtual void set_ability_flag_0_virtual(bool on) { set_ability_flag_0(on); }
+  // A negative value stands for 1 s; the timer is only lengthened, unless
+  // forced.
+  virtual void raise_trick_level_timer(float seconds, bool force) {
+    if (seconds < 0.0f) seconds = 1.0f;
+    if (seconds > trick_level_timer || force) trick_level_timer = seconds;
+  }
+  // The two targets the hero keeps; the null handle in the base.
+  virtual entity_handle* get_designated_target(entity_handle* out) const {
+    *out = 0;
+    return out;
+  }
+  virtual entity_handle* get_combat_target(entity_handle* out) const {
+    *out = 0;
+    return out;
+  }
+  // The senses component's reach radius while it is on; false when off.
+  // TODO(hero): the senses component's type answers its on flag and reach.
+  virtual bool get_senses_reach(float& reach) const { return false; }
+  // How code treats an entity relative to the player: the designated target
+  // is near and designated; the combat target neither; any other entity is
+  // near while the senses are on and it lies within their reach of the owner.
+  void test_entity_focus(bool* near, bool* designated, entity_handle h, const vector3d* position) const;
 
   // ---- controls ----
   // Checked: null outside 0 <= i < 25 (base) / 89 (logical) or without arrays.
@@ -489,5 +564,22 @@ const player_interface* player_interface_cast(const generic_interface* gi);
 // The player interface of an entity's table, or null (type 11 absent or no
 // table).
 player_interface* player_interface_of(entity_base* e);
+
+// What the player interface asks of the owner's AI. The defaults record the
+// call and answer no: puppet control is refused and no entity is a combat
+// target.
+struct player_interface_ai_services {
+  // The owner's AI core has a positive control counter, or its puppet node
+  // reports "puppet_generic_in_service" or "combat_react_in_service".
+  bool (*puppet_control_allowed)(entity_base* owner);
+  // The owner's current AI state is the hero's combat state and the entity
+  // is in its target list.
+  bool (*in_combat_targets)(entity_base* owner, entity_handle target);
+};
+extern service_table<player_interface_ai_services> player_interface_ai;
+
+// The movement speed input from the movement magnitude and the sprint
+// control: above 0.55 with sprint down, 2.
+float movement_speed_from(float magnitude, bool sprint_down);
 
 void bind_player_interface_mash_classes();

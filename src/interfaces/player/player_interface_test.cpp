@@ -6,7 +6,9 @@
 #include <cstring>
 #include <vector>
 
+#include "entity/handles/entity_handle.h"
 #include "entity/images/entity_image.h"
+#include "entity/model/entity.h"
 #include "fixtures/byte_writer.h"
 #include "fixtures/debug_capture.h"
 #include "fixtures/entity_image_writer.h"
@@ -474,6 +476,171 @@ TEST_F(PlayerInterface, StaleDisplaysAndListenersInAnImageAreForgotten) {
   fixture_buffer truncated(w.bytes);
   debug_capture capture;
   EXPECT_EQ(mash_fixup_resource<player_interface>(&truncated[0], truncated.size()), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The hero's answers the focus test reads: two targets and the senses.
+class focus_interface : public player_interface {
+ public:
+  entity_handle designated = 0;
+  entity_handle combat = 0;
+  bool senses_on = false;
+  float reach = 0.0f;
+  entity_handle* get_designated_target(entity_handle* out) const override {
+    *out = designated;
+    return out;
+  }
+  entity_handle* get_combat_target(entity_handle* out) const override {
+    *out = combat;
+    return out;
+  }
+  bool get_senses_reach(float& r) const override {
+    r = reach;
+    return senses_on;
+  }
+};
+
+TEST_F(PlayerInterface, TheFocusTestPutsTheTargetsFirstThenTheSensesReach) {
+  entity owner;
+  owner.world_po->m[3][0] = 1.0f;
+  owner.world_po->m[3][1] = 2.0f;
+  owner.world_po->m[3][2] = 3.0f;
+  struct row {
+    entity_handle h;
+    bool senses_on;
+    vector3d at;
+    bool near, designated;
+  };
+  const vector3d far_off{1.0f, 2.0f, 13.0f};
+  const vector3d close_by{1.0f, 2.0f, 7.9f};
+  for (const row& r : {
+           row{7, false, far_off, true, true},     // designated, wherever it is
+           row{9, true, close_by, false, false},   // the combat target, even within reach
+           row{5, true, close_by, true, false},    // within reach while the senses are on
+           row{5, true, {1.0f, 2.0f, 8.0f}, false, false},  // reach is exclusive
+           row{5, false, close_by, false, false},  // senses off
+           row{5, true, far_off, false, false},
+       }) {
+    focus_interface pi;
+    pi.owner = &owner;
+    pi.designated = 7;
+    pi.combat = 9;
+    pi.senses_on = r.senses_on;
+    pi.reach = 5.0f;
+    bool near = !r.near;
+    bool designated = !r.designated;
+    pi.test_entity_focus(&near, &designated, r.h, &r.at);
+    EXPECT_EQ(near, r.near) << r.h << " " << r.at.z;
+    EXPECT_EQ(designated, r.designated) << r.h << " " << r.at.z;
+  }
+  // The base answers null targets and no senses: nothing is in focus, not
+  // even the null handle its null targets would match.
+  player_interface base;
+  base.owner = &owner;
+  for (entity_handle h : {5u, 0u}) {
+    bool near = true;
+    bool designated = true;
+    base.test_entity_focus(&near, &designated, h, &close_by);
+    EXPECT_FALSE(near) << h;
+    EXPECT_FALSE(designated) << h;
+  }
+}
+
+TEST_F(PlayerInterface, SmallModesAndTheTrickLevelTimer) {
+  player_interface pi;
+  struct mode_row {
+    bool on, variant;
+    uint8_t a, b, c;
+  };
+  for (const mode_row& r : {mode_row{true, true, 1, 1, 0}, mode_row{true, false, 1, 0, 1},
+                            mode_row{false, true, 0, 0, 0}, mode_row{false, false, 0, 0, 0}}) {
+    pi.set_mode_flags(r.on, r.variant);
+    EXPECT_EQ(pi.mode_flag, r.a);
+    EXPECT_EQ(pi.mode_variant_a, r.b);
+    EXPECT_EQ(pi.mode_variant_b, r.c);
+  }
+  pi.trick_level_timer = 0.5f;
+  pi.raise_trick_level_timer(-3.0f, false);
+  EXPECT_EQ(pi.trick_level_timer, 1.0f);
+  pi.raise_trick_level_timer(0.2f, false);
+  EXPECT_EQ(pi.trick_level_timer, 1.0f);
+  pi.raise_trick_level_timer(0.2f, true);
+  EXPECT_EQ(pi.trick_level_timer, 0.2f);
+  pi.set_ability_flag_0_virtual(false);
+  EXPECT_FALSE(pi.get_ability_flag_0());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PlayerInterface, MovementSpeedSprintsOnlyAbove055) {
+  struct row {
+    float magnitude;
+    bool sprint;
+    float speed;
+  };
+  for (const row& r : {row{0.55f, true, 0.55f}, row{0.56f, true, 2.0f}, row{0.9f, false, 0.9f}, row{0.0f, true, 0.0f}})
+    EXPECT_EQ(movement_speed_from(r.magnitude, r.sprint), r.speed) << r.magnitude << " " << r.sprint;
+  // Without an axis control the interface reports no movement, sprint or
+  // not; its launch vector in the base is the owner's facing.
+  player_interface pi;
+  EXPECT_EQ(pi.get_movement_speed_input_virtual(), 0.0f);
+  entity owner;
+  owner.world_po->m[2][0] = 0.6f;
+  owner.world_po->m[2][2] = 0.8f;
+  pi.owner = &owner;
+  vector3d out{};
+  EXPECT_EQ(pi.get_jump_launch_vector(&out), &out);
+  EXPECT_EQ(out.x, 0.6f);
+  EXPECT_EQ(out.z, 0.8f);
+}
+
+}  // namespace
+
+namespace {
+
+void puppet_and_combat_target();
+
+TEST_F(PlayerInterface, PuppetControlAndTheCombatTargetAskTheOwnersAI) {
+  const bool own_table = g_entity_handle_table.slots == nullptr;
+  if (own_table) entity_handle_table_init();
+  puppet_and_combat_target();
+  if (own_table) entity_handle_table_free();
+}
+
+void puppet_and_combat_target() {
+  entity owner;
+  entity other;
+  ASSERT_NE(other.handle, 0u);
+  static bool allowed = false;
+  static int asked = 0;
+  player_interface_ai_services s{};
+  s.puppet_control_allowed = [](entity_base*) { return allowed; };
+  s.in_combat_targets = [](entity_base*, entity_handle) {
+    ++asked;
+    return true;
+  };
+  scoped_install<player_interface_ai_services> installed(player_interface_ai, s);
+  player_interface pi;
+  pi.owner = &owner;
+  pi.set_puppet_control(1);
+  EXPECT_EQ(pi.puppet_control, 0u) << "refused";
+  allowed = true;
+  pi.set_puppet_control(1);
+  EXPECT_EQ(pi.puppet_control, 1u);
+  allowed = false;
+  pi.set_puppet_control(0);
+  EXPECT_EQ(pi.puppet_control, 0u) << "off always holds";
+  // A handle that resolves to nothing is no target, and the AI is not asked.
+  EXPECT_FALSE(pi.is_combat_target(0));
+  EXPECT_FALSE(pi.is_combat_target(other.handle ^ 0x8000u));
+  EXPECT_EQ(asked, 0);
+  EXPECT_TRUE(pi.is_combat_target(other.handle));
+  EXPECT_EQ(asked, 1);
 }
 
 }  // namespace

@@ -1,0 +1,34 @@
+// What the hero's player interface does in a frame it is not driven, and the
+// small records and filters its queries use.
+#pragma once
+
+#include <cstdint>
+
+class entity_base;
+class generic_interface;
+class player_interface;
+
+// The input reset of a frame in which the interface does not run: the
+// owner's animation layer 0 is given the facing (vector parameter 143) and
+// speed 0 (float parameter 0), and every base and logical control forgets
+// its samples (value, held times, taps, direction bits; the press-delay
+// timer full again). Down, edge and enable bits, bindings and thresholds
+// stay.
+void player_interface_idle_frame(player_interface& pi);
+
+// An angle in radians kept with its cosine and sine.
+struct angle_with_sin_cos {
+  float angle;
+  float cosine;
+  float sine;
+
+  // Cosine and sine in double precision, rounded to f32.
+  void set(float a);
+};
+static_assert(sizeof(angle_with_sin_cos) == 12);
+
+// The filter the player interface's switch searches hand the entity search:
+// true when the entity's switch reaches the tested distance (its radius mod
+// is not below the threshold). An entity without a switch interface is
+// refused.
+bool switch_reach_filter(void* context, entity_base* e, uint32_t, uint32_t, float threshold);
