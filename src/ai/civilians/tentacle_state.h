@@ -17,6 +17,7 @@
 #include "entity/handles/entity_handle.h"
 
 class ai_tentacle_engine;
+class entity;
 class entity_base;
 
 struct tentacle_state {
@@ -70,7 +71,7 @@ struct tentacle_state {
 
   uint32_t flags;
   entity_handle owner;
-  entity_base* tube;  // the polytube that draws it, null until set up
+  entity* tube;  // the polytube that draws it, null until set up
   uint32_t render_mode;
   std::vector<engine_slot> engines;
   uint32_t next_engine_id;

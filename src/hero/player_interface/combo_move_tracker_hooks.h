@@ -5,6 +5,9 @@
 // The hooks read their own copy of the tracker pointer; both are null while
 // no world runs, and every hook is then a no-op, as it is for a negative
 // index (a state that has no move to report passes -1).
+//
+// TODO(hero): the hero states that report moves (combat, pole swing, wall
+// plant, trick, wall sprint) are not built yet.
 
 #include <cstdint>
 

@@ -9,6 +9,11 @@
 // class lacks the function, and after shut-down. Shut-down happens once: the
 // hero's interface runs it when it releases its members and again from its
 // destructor, and the second run does nothing.
+//
+// TODO(hero): the hero's interface owns the shooter (post_unmash, set_up
+// with "QN_web_shooter" and "Quellan_dvx" at set owner, run_frame_advance
+// from its frame, shut_down from its release and destructor); it is not
+// built yet.
 
 #include <cstddef>
 #include <cstdint>
