@@ -18,6 +18,7 @@
 #include "entity/handles/entity_id.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "hero/cameras/camera.h"
+#include "hero/player_interface/combo_move_tracker_hooks.h"
 #include "hero/player_interface/player_interface_steps.h"
 #include "physics/collision/region_graph.h"
 #include "audio/game_sound.h"
@@ -132,6 +133,8 @@ void start_game_session(bool request_only, bool already_requested) {
   // and the rest of the world's set-up with the hero's start transform and
   // the name kept in the save-game storage.
   debug_cameras_create(w);
+  // The hero states report their moves from the hero's first frame on.
+  combo_move_tracker_start();
   world_start_hero(w, g->hero_character, 0);
   // Districts stream around the hero: a level with no district that
   // streams, or a session without a hero, loads none, so no district-loaded

@@ -25,6 +25,7 @@
 #include "interfaces/interface_frames.h"
 #include "interfaces/interface_statics.h"
 #include "interfaces/time/time_interface.h"
+#include "hero/player_interface/combo_move_tracker_hooks.h"
 #include "hero/player_interface/player_interface_steps.h"
 #include "hero/player_interface/trick_moves.h"
 #include "hero/player_interface/player_jump_info.h"
@@ -125,6 +126,7 @@ world::~world() {
   effects_world_end(this);
   // The strand tubes are filed in the entity list that goes below.
   orbiter_world_end(this);
+  combo_move_tracker_end();
   for (auto& entry : scene_anims_by_id) {
     scene_anims_by_name.erase(entry.second->name);
     delete entry.second;

@@ -9,17 +9,32 @@
 
 #include <cstdint>
 
+#include "core/math/vector3d.h"
+
+class entity_base;
+
 class ai_tentacle_engine {
  public:
   virtual ~ai_tentacle_engine() = default;
   virtual int32_t get_kind() const = 0;
+  // The engine's length setting. TODO(ai): what each engine makes of it.
+  virtual void set_length(float length) { length_setting = length; }
+
+  float length_setting = 0.0f;
 };
 
 // A strike that swirls on its way to the target.
+// TODO(ai): the flight, and the end that takes the engine off its tentacle.
 class ai_tentacle_swirl_strike : public ai_tentacle_engine {
  public:
   static constexpr int32_t kind = 2;
   int32_t get_kind() const override;
+  void configure(const vector3d& target_point, float a, float b, float c);
+  // The target can move while the strike runs.
+  void set_target(const vector3d& target_point) { target = target_point; }
+
+  vector3d target{0.0f, 0.0f, 0.0f};
+  float values[3] = {0.0f, 0.0f, 0.0f};
 };
 
 // The dangles these ropes build on.
@@ -34,6 +49,12 @@ class ai_tentacle_slack : public ai_tentacle_follow {
  public:
   static constexpr int32_t kind = 7;
   int32_t get_kind() const override;
+  // TODO(ai): the meaning of the first two values.
+  void configure(float a, float b, const vector3d& gravity_vector);
+
+  float settings[2] = {0.0f, 0.0f};
+  vector3d gravity{0.0f, 0.0f, 0.0f};
+  float second_setting = 0.0f;  // set directly by its users
 };
 
 // The curl of a web line.
@@ -41,4 +62,12 @@ class ai_tentacle_web_curly : public ai_tentacle_dangle_old {
  public:
   static constexpr int32_t kind = 8;
   int32_t get_kind() const override;
+  // Bound to the entity with the curl's own two constants.
+  void bind(entity_base* e);
+  // TODO(ai): the curl started again from the strand's points.
+  void reset() { ++resets; }
+
+  entity_base* entity = nullptr;
+  float constants[2] = {0.0f, 0.0f};
+  uint32_t resets = 0;
 };

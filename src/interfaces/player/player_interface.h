@@ -292,6 +292,15 @@ class player_interface : public actor_interface {
   virtual int32_t is_quellan() const { return 0; }
   virtual float get_block_strength() const { return 0.0f; }
   virtual float get_web_damage_multiplier() const { return 1.0f; }
+  // The swing web's limits: how long the rope may be obstructed, the
+  // distances within which it sticks to the obstruction or breaks, the
+  // height margin above the ground, and the web's time.
+  virtual float get_swing_collision_min_time() const { return 0.0f; }
+  virtual float get_swing_collision_stick_length() const { return 0.0f; }
+  virtual float get_swing_collision_break_length() const { return 0.0f; }
+  virtual float get_swing_param_value_l() const { return 1.0f; }
+  virtual float get_web_state_time() const { return 0.0f; }
+  virtual bool has_target_slot_3() const { return false; }
 
   // ---- what the AI and the hero's reactions ask ----
   // The requested combat action is dodge (6) / block (7); none in the base.

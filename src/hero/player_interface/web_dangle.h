@@ -1,0 +1,56 @@
+#pragma once
+// A web dangle: a web left hanging in the world after a swing, fixed at an
+// anchor. It shows fully for its hold time (2 s) from take_over, then fades
+// over its fade time (1 s) and hides; hide ends it at once. The hero's
+// interface owns eight and reuses them in a ring.
+//
+// TODO(hero): the hero's interface drives the ring (attach at set owner,
+// take_over when a released web is left hanging, fade_update and update from
+// its frame, hide from hide_web_dangles); it is not built yet.
+
+#include <cstdint>
+
+#include "ai/civilians/tentacle_state.h"
+#include "interfaces/physical/pendulum.h"
+
+class entity_base;
+struct web_line;
+
+// A countdown with its full value; its fraction is value / scale.
+struct web_dangle_timer {
+  float value;
+  float scale;
+  // Moves the value with the scale: value += new scale - scale.
+  void rescale(float new_scale) {
+    value += new_scale - scale;
+    scale = new_scale;
+  }
+  float fraction() const { return scale != 0.0f ? value / scale : 0.0f; }
+};
+
+struct web_dangle {
+  static constexpr float hold_seconds = 2.0f;
+  static constexpr float fade_seconds = 1.0f;
+
+  web_dangle();
+  web_dangle(const web_dangle&) = delete;
+  web_dangle& operator=(const web_dangle&) = delete;
+
+  void post_unmash();
+  void release_members() { strand.release_members(); }
+  // Ties the strand to the entity, faded out and hidden.
+  void attach(entity_base* e);
+  // Takes the released web over where it hangs, fully shown.
+  void take_over(const web_line& w);
+  // The hold, then the fade; hidden at its end or when the tube entity has
+  // left the world.
+  void fade_update(float dt);
+  void hide();
+  // While shown, the strand follows the anchor.
+  void update(float dt);
+
+  pendulum anchor;
+  tentacle_state strand;
+  web_dangle_timer hold;
+  web_dangle_timer fade;
+};

@@ -1,0 +1,89 @@
+#pragma once
+// A web line: a web shot from one of the hero's hands. A pendulum ties the
+// hero to the web's anchor while he swings; a strand hangs slack from the
+// hand; a curly strand curls; while a shot flies, a swirl-strike engine
+// carries the strand to its target. The hero's interface owns two, one per
+// hand.
+//
+// The hero's web attachment operations name the same operations otherwise:
+// begin_attach is prime, tension is shoot (its last argument the rope mode,
+// which is the instant flag), release is retract; the line-out flag (the
+// pendulum's active byte) is the swing-active flag, and the length limit the
+// target length the rope settles at.
+//
+// A line goes idle (0) -> primed (1) -> shooting (2) -> attached (3, once
+// the strike engine is gone) -> idle by retract.
+//
+// TODO(hero): the hero's interface drives the two lines (attach at set
+// owner, post_unmash, release of members, update per hand from its
+// post-frame step, update_swing from its frame, the shots); it is not built
+// yet, and the unmash of the strands waits for the tentacle's mash fix-up.
+
+#include <cstdint>
+
+#include "ai/civilians/tentacle_state.h"
+#include "core/base/service_table.h"
+#include "core/math/vector3d.h"
+#include "interfaces/physical/pendulum.h"
+
+class ai_tentacle_slack;
+class ai_tentacle_web_curly;
+class entity_base;
+class player_interface;
+
+// What the swing asks of collision and the world.
+struct web_line_services {
+  // A line check from `from` to `to` with the two standard line filters;
+  // on a hit, true with its point and normal.
+  bool (*line_check)(const vector3d& from, const vector3d& to, vector3d* hit, vector3d* normal);
+  // The ground height below the point within `depth`, in the owner's region.
+  float (*ground_height)(const vector3d& point, float depth, entity_base* owner);
+};
+extern service_table<web_line_services> web_line_world;
+
+struct web_line {
+  enum state_t : uint32_t { idle = 0, primed = 1, shooting = 2, attached = 3 };
+
+  web_line();
+  ~web_line() { release_members(); }
+  web_line(const web_line&) = delete;
+  web_line& operator=(const web_line&) = delete;
+
+  // Pendulum and strands reset, no strike engine, idle, target at the origin.
+  void post_unmash();
+  void release_members();
+  // Ties both strands to the entity and gives them their slack and curly
+  // engines; hidden, idle.
+  void attach(entity_base* e);
+  void prime() { state = primed; }
+  // Starts a shot to the target (a, b, c configure the strike); true unless
+  // instant.
+  bool shoot(float a, float b, float c, bool instant_shot);
+  void retract();
+  // The hand's strands each frame: the strike follows the target until it
+  // is gone, then the line is attached and the slack takes the distance.
+  void update(player_interface* p, float dt, bool left_hand);
+  // The swing on the line each frame; true when the swing web breaks.
+  bool update_swing(player_interface* p, float dt, int32_t hand_index);
+
+  // The hero's web attachment names.
+  void begin_attach() { prime(); }
+  // TODO(hero): the spring constraint that pulls the hero towards the hook
+  // point, rebuilt from a, b, c.
+  bool tension(float a, float b, float c, bool rope) { return shoot(a, b, c, rope); }
+  void release() { retract(); }
+  bool line_out() const { return anchor.active != 0; }
+
+  uint32_t state;
+  pendulum anchor;  // its active byte is the line-out flag
+  vector3d target;
+  float length_limit;
+  float shot_value;
+  float obstruction_time;
+  tentacle_state strand;
+  tentacle_state curl;
+  uint32_t strike_engine_id;
+  ai_tentacle_web_curly* curly_engine;  // owned by the curl
+  ai_tentacle_slack* slack_engine;      // owned by the strand
+  uint8_t instant;
+};

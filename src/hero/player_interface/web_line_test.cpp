@@ -1,0 +1,402 @@
+#include "hero/player_interface/web_line.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "ai/civilians/ai_tentacle_engine.h"
+#include "core/strings/string_hash.h"
+#include "entity/model/entity.h"
+#include "hero/player_interface/web_dangle.h"
+#include "interfaces/player/player_interface.h"
+
+namespace {
+
+// A hero standing at a set point.
+class test_hero : public entity {
+ public:
+  test_hero() : entity(string_hash("test_hero"), 0) {}
+  void get_abs_position(vector3d& out) const override { out = position; }
+  vector3d position{0.0f, 0.0f, 0.0f};
+};
+
+// The hero's swing limits.
+class swing_interface : public player_interface {
+ public:
+  float get_swing_collision_min_time() const override { return min_time; }
+  float get_swing_collision_stick_length() const override { return stick; }
+  float get_swing_collision_break_length() const override { return break_length; }
+  float get_swing_param_value_l() const override { return margin; }
+  float get_web_state_time() const override { return web_time; }
+  bool has_target_slot_3() const override { return slot_3; }
+  int32_t is_quellan() const override { return quellan; }
+
+  float min_time = 0.1f;
+  float stick = 20.0f;
+  float break_length = 4.0f;
+  float margin = 1.0f;
+  float web_time = 0.0f;
+  bool slot_3 = false;
+  int32_t quellan = 0;
+};
+
+// The one line check the swing makes, answered by the test.
+struct scripted_world {
+  bool hit = false;
+  vector3d point{0.0f, 0.0f, 0.0f};
+  vector3d normal{0.0f, 1.0f, 0.0f};
+  float ground = 0.0f;
+  int checks = 0;
+};
+scripted_world* world_now = nullptr;
+
+bool scripted_check(const vector3d&, const vector3d&, vector3d* hit, vector3d* normal) {
+  ++world_now->checks;
+  if (!world_now->hit) return false;
+  *hit = world_now->point;
+  *normal = world_now->normal;
+  return true;
+}
+float scripted_ground(const vector3d&, float, entity_base*) { return world_now->ground; }
+
+web_line_services scripted_services() {
+  web_line_services s{};
+  s.line_check = scripted_check;
+  s.ground_height = scripted_ground;
+  return s;
+}
+
+class WebLine : public ::testing::Test {
+ protected:
+  WebLine() : install(web_line_world, scripted_services()) {
+    world_now = &world;
+    p.owner = &hero;
+    line.post_unmash();
+    line.attach(&hero);
+  }
+  ~WebLine() override {
+    p.owner = nullptr;
+    world_now = nullptr;
+  }
+  // A swing web fixed at the point with a rope of that length.
+  void swing_from(const vector3d& anchor, float rope) {
+    line.target = anchor;
+    line.anchor.anchor_position = anchor;
+    line.anchor.length = rope;
+    line.prime();
+    ASSERT_TRUE(line.shoot(50.0f, 50.0f, 1.8f, false));
+  }
+  ai_tentacle_swirl_strike* strike() {
+    return static_cast<ai_tentacle_swirl_strike*>(line.strand.find_engine(line.strike_engine_id));
+  }
+
+  scripted_world world;
+  scoped_install<web_line_services> install;
+  test_hero hero;
+  swing_interface p;
+  web_line line;
+};
+
+TEST_F(WebLine, AttachTiesBothStrandsHiddenWithTheirEngines) {
+  for (const tentacle_state* s : {&line.strand, &line.curl}) {
+    EXPECT_EQ(s->owner, hero.handle);
+    EXPECT_EQ(s->flags & (tentacle_state::flag_29 | tentacle_state::flag_30),
+              tentacle_state::flag_29 | tentacle_state::flag_30);
+    EXPECT_EQ(s->flags & tentacle_state::flag_2, 0u);
+    EXPECT_EQ(s->render_mode, 3u);
+    EXPECT_EQ(s->engine_count(), 1u);
+    EXPECT_FLOAT_EQ(s->code_blend, 1.0f);
+    EXPECT_FALSE(s->is_visible());
+  }
+  ASSERT_NE(line.slack_engine, nullptr);
+  EXPECT_FLOAT_EQ(line.slack_engine->settings[1], 1.0f);
+  EXPECT_FLOAT_EQ(line.slack_engine->gravity.y, -9.8f);
+  ASSERT_NE(line.curly_engine, nullptr);
+  EXPECT_EQ(line.curly_engine->entity, &hero);
+  EXPECT_EQ(line.state, web_line::idle);
+  EXPECT_FALSE(line.line_out());
+}
+
+TEST_F(WebLine, ShootingTwiceLeavesOneStrikeEngine) {
+  line.target = vector3d(0.0f, 10.0f, 5.0f);
+  EXPECT_TRUE(line.shoot(1.0f, 10.0f, 3.0f, false));
+  const uint32_t first = line.strike_engine_id;
+  EXPECT_TRUE(line.shoot(2.0f, 50.0f, 1.0f, false));
+  EXPECT_EQ(line.strand.find_engine(first), nullptr);
+  EXPECT_EQ(line.strand.engine_count(), 2u) << "the slack and one strike";
+  ASSERT_NE(strike(), nullptr);
+  EXPECT_FLOAT_EQ(strike()->values[1], 50.0f);
+  EXPECT_FLOAT_EQ(strike()->target.z, 5.0f);
+  EXPECT_TRUE(line.strand.is_visible());
+  EXPECT_FALSE(line.curl.is_visible());
+  EXPECT_TRUE(line.line_out());
+  EXPECT_FLOAT_EQ(line.shot_value, -1.0f);
+  EXPECT_EQ(line.state, web_line::shooting);
+}
+
+TEST_F(WebLine, AnInstantShotKeepsNoLineOutAndNeverSwings) {
+  EXPECT_FALSE(line.shoot(1.0f, 10.0f, 3.0f, true));
+  EXPECT_FALSE(line.line_out());
+  EXPECT_EQ(line.instant, 1);
+  EXPECT_EQ(line.state, web_line::shooting);
+  EXPECT_FALSE(line.update_swing(&p, 0.1f, 0));
+  EXPECT_EQ(world.checks, 0);
+  // The instant strike still flies; when it has gone the curl stays hidden.
+  line.strand.kill_engine(line.strike_engine_id);
+  line.update(&p, 0.016f, true);
+  EXPECT_EQ(line.state, web_line::attached);
+  EXPECT_FALSE(line.curl.is_visible());
+}
+
+TEST_F(WebLine, TheStrikeFollowsTheTargetThenTheSlackTakesTheDistance) {
+  hero.position = vector3d(1.0f, 2.0f, 3.0f);
+  line.target = vector3d(1.0f, 2.0f, 10.0f);
+  line.shoot(1.0f, 10.0f, 3.0f, false);
+  line.target = vector3d(1.0f, 2.0f, 13.0f);
+  line.update(&p, 0.016f, true);
+  ASSERT_NE(strike(), nullptr);
+  EXPECT_FLOAT_EQ(strike()->target.z, 13.0f);
+  EXPECT_EQ(line.state, web_line::shooting);
+  // A hero without the hand bone shoots from where he stands.
+  EXPECT_FLOAT_EQ(line.strand.anchor.z, 3.0f);
+
+  const struct {
+    int32_t state_id;
+    float curl_length;
+  } cases[] = {{hero_state_swing, 1.0f}, {hero_state_yoyo, 0.1f}};
+  for (const auto& c : cases) {
+    line.shoot(1.0f, 10.0f, 3.0f, false);
+    p.state_id = c.state_id;
+    line.strand.kill_engine(line.strike_engine_id);  // the strike arrives
+    line.update(&p, 0.016f, false);
+    EXPECT_EQ(line.strike_engine_id, 0u);
+    EXPECT_EQ(line.state, web_line::attached);
+    EXPECT_TRUE(line.curl.is_visible());
+    EXPECT_FLOAT_EQ(line.curly_engine->length_setting, c.curl_length) << c.state_id;
+    EXPECT_FLOAT_EQ(line.slack_engine->length_setting, 10.0f);
+    EXPECT_FLOAT_EQ(line.slack_engine->second_setting, 1000.0f);
+  }
+}
+
+TEST_F(WebLine, WithoutALineOutUpdatesRetractUnlessPrimed) {
+  line.prime();
+  line.update(&p, 0.016f, true);
+  EXPECT_EQ(line.state, web_line::primed);
+  EXPECT_FALSE(line.update_swing(&p, 0.016f, 0));
+  EXPECT_EQ(line.state, web_line::primed);
+  line.shoot(1.0f, 1.0f, 1.0f, false);
+  line.anchor.active = 0;
+  line.update(&p, 0.016f, true);
+  EXPECT_EQ(line.state, web_line::idle);
+  EXPECT_FALSE(line.strand.is_visible());
+}
+
+TEST_F(WebLine, AnObstructionNearTheAnchorOrAtTheHeroNeverCounts) {
+  swing_from(vector3d(0.0f, 30.0f, 0.0f), 30.0f);
+  world.hit = true;
+  const vector3d near_hits[] = {
+      {0.0f, 25.1f, 0.0f},     // 4.9 from the anchor
+      {0.0f, 0.00005f, 0.0f},  // at the hero
+  };
+  for (const vector3d& h : near_hits) {
+    world.point = h;
+    for (int frame = 0; frame < 60; ++frame) {
+      EXPECT_FALSE(line.update_swing(&p, 0.1f, 0));
+      EXPECT_FLOAT_EQ(line.obstruction_time, 0.0f);
+    }
+  }
+  EXPECT_FLOAT_EQ(line.anchor.anchor_position.y, 30.0f);
+}
+
+TEST_F(WebLine, AnObstructionOutlastingItsTimeReAnchorsOrBreaksTheWeb) {
+  // Hits 15 above the hero on a rope to 30: within the stick length 20 the
+  // web re-anchors; between the stick and break lengths it breaks; beyond
+  // the break length the swing goes on.
+  const struct {
+    float stick, break_length;
+    int32_t state_id;
+    bool breaks, re_anchors;
+  } cases[] = {
+      {20.0f, 4.0f, hero_state_swing, false, true},
+      {10.0f, 16.0f, hero_state_swing, true, false},
+      {10.0f, 14.0f, hero_state_swing, false, false},
+      {10.0f, 16.0f, hero_state_combat, false, false},  // never in combat
+  };
+  for (const auto& c : cases) {
+    line.post_unmash();
+    line.attach(&hero);
+    swing_from(vector3d(0.0f, 30.0f, 0.0f), 30.0f);
+    p.stick = c.stick;
+    p.break_length = c.break_length;
+    p.state_id = c.state_id;
+    world.hit = true;
+    world.point = vector3d(1.0f, 15.0f, 0.0f);
+    EXPECT_FALSE(line.update_swing(&p, 0.05f, 0)) << "not yet past the time limit";
+    EXPECT_FLOAT_EQ(line.obstruction_time, 0.05f);
+    EXPECT_EQ(line.update_swing(&p, 0.1f, 0), c.breaks) << c.stick << " " << c.break_length;
+    const bool moved = line.anchor.anchor_position.y != 30.0f;
+    EXPECT_EQ(moved, c.re_anchors);
+    if (c.re_anchors) {
+      // 0.01 from the hit towards the hero, on the line of the rope.
+      const vector3d w(-1.0f, -15.0f, 0.0f);
+      const float len = w.length();
+      EXPECT_NEAR(line.anchor.anchor_position.x, 1.0f + 0.01f * w.x / len, 1e-5f);
+      EXPECT_NEAR(line.anchor.anchor_position.y, 15.0f + 0.01f * w.y / len, 1e-5f);
+      EXPECT_EQ(line.anchor.anchor_handle, 0u);
+      EXPECT_FLOAT_EQ(line.target.y, line.anchor.anchor_position.y);
+      EXPECT_FLOAT_EQ(line.strand.end_position.y, line.anchor.anchor_position.y);
+      // The limit: min(d, height above the ground less the margin).
+      EXPECT_NEAR(line.length_limit, 14.0f, 1e-5f);
+      EXPECT_NEAR(line.anchor.length, line.anchor.anchor_position.length(), 1e-4f) << "taken in at once";
+    }
+  }
+}
+
+TEST_F(WebLine, ReAnchoringBelowTheBreakLengthBreaks) {
+  swing_from(vector3d(0.0f, 30.0f, 0.0f), 30.0f);
+  p.break_length = 4.0f;
+  world.hit = true;
+  world.point = vector3d(1.0f, 15.0f, 0.0f);
+  world.ground = 12.0f;  // 3 above the ground, 2 after the margin
+  line.update_swing(&p, 0.05f, 0);
+  EXPECT_TRUE(line.update_swing(&p, 0.1f, 0));
+  EXPECT_NEAR(line.length_limit, 2.0f, 1e-5f);
+}
+
+TEST_F(WebLine, ALongRopeTakesInTwentyDtOfItsExcess) {
+  // Hero at the origin, anchor 10 above: rope r = 10.
+  const struct {
+    float rope, dt, break_length;
+    bool slot_3;
+    float expected;
+    bool breaks;
+  } cases[] = {
+      {20.0f, 0.01f, 4.0f, false, 18.0f, false},    // 0.2 of the excess
+      {20.0f, 0.05f, 4.0f, false, 10.0f, false},    // all at once
+      {20.0f, 0.2f, 4.0f, false, 10.0f, false},
+      {20.0f, 0.05f, 12.0f, false, 12.0001f, false},  // never below the break length
+      {10.9f, 0.05f, 4.0f, false, 10.9f, false},    // within 1.0 of r: kept
+      {20.0f, 0.05f, 4.0f, true, 20.0f, false},     // the hero keeps its rope
+      {0.5f, 0.05f, 4.0f, false, 1.0f, true},       // never below 1.0; below 3 breaks
+  };
+  for (const auto& c : cases) {
+    swing_from(vector3d(0.0f, 10.0f, 0.0f), c.rope);
+    p.break_length = c.break_length;
+    p.slot_3 = c.slot_3;
+    EXPECT_EQ(line.update_swing(&p, c.dt, 0), c.breaks) << c.rope << " " << c.dt;
+    EXPECT_NEAR(line.anchor.length, c.expected, 1e-4f) << c.rope << " " << c.dt;
+  }
+}
+
+TEST_F(WebLine, TheRopeStiffensLessAsTheWebAges) {
+  const float times[] = {0.0f, 1.0f, 2.0f, 5.0f, -1.0f};
+  const float stiffness[] = {0.9f, 0.7f, 0.5f, 0.5f, 0.9f};
+  for (int i = 0; i < 5; ++i) {
+    swing_from(vector3d(0.0f, 10.0f, 0.0f), 10.0f);
+    p.web_time = times[i];
+    line.update_swing(&p, 0.016f, 0);
+    EXPECT_NEAR(line.anchor.stiffness, stiffness[i], 1e-6f) << times[i];
+  }
+}
+
+// ---- dangles ----
+
+class WebDangle : public WebLine {
+ protected:
+  WebDangle() {
+    tube.region_count = 1;
+    tube.regions[0] = reinterpret_cast<region*>(&fake_region);
+    dangle.post_unmash();
+    dangle.attach(&hero);
+    dangle.strand.tube = &tube;
+  }
+  ~WebDangle() override { tube.region_count = 0; }
+  class test_tube : public entity {
+   public:
+    test_tube() : entity(string_hash("web_tube"), 0) {}
+    void set_render_color(uint32_t c) override { colour = c; }
+    uint32_t get_render_color() const override { return colour; }
+    uint32_t colour = 0;
+  };
+  uint32_t fake_region = 0;
+  test_tube tube;
+  web_dangle dangle;
+};
+
+TEST_F(WebDangle, ConstructionAndPostUnmashMoveValuesWithTheirScales) {
+  web_dangle fresh;
+  EXPECT_FLOAT_EQ(fresh.hold.value, 2.0f);
+  EXPECT_FLOAT_EQ(fresh.hold.scale, 2.0f);
+  EXPECT_FLOAT_EQ(fresh.fade.value, 1.0f);
+  EXPECT_FLOAT_EQ(fresh.fade.scale, 1.0f);
+  const struct {
+    float value, scale, after_value, after_scale;
+  } holds[] = {{0.5f, 1.0f, 1.0f, 2.0f}, {0.7f, 2.0f, 0.0f, 2.0f}};
+  for (const auto& c : holds) {
+    fresh.hold = {c.value, c.scale};
+    fresh.post_unmash();
+    EXPECT_FLOAT_EQ(fresh.hold.value, c.after_value);
+    EXPECT_FLOAT_EQ(fresh.hold.scale, c.after_scale);
+  }
+}
+
+TEST_F(WebDangle, AttachLeavesTheStrandTiedAndHidden) {
+  EXPECT_EQ(dangle.strand.owner, hero.handle);
+  EXPECT_NE(dangle.strand.flags & tentacle_state::flag_29, 0u);
+  EXPECT_NE(dangle.strand.flags & tentacle_state::flag_30, 0u);
+  EXPECT_EQ(dangle.strand.render_mode, 3u);
+  EXPECT_FALSE(dangle.strand.is_visible());
+  EXPECT_FLOAT_EQ(dangle.strand.code_blend, 0.0f);
+}
+
+TEST_F(WebDangle, ATakenOverWebHoldsOpaqueForTwoSecondsAndIsGoneAtThree) {
+  swing_from(vector3d(3.0f, 20.0f, 4.0f), 20.0f);
+  hero.position = vector3d(0.0f, 2.0f, 0.0f);
+  line.update(&p, 0.016f, true);
+  dangle.take_over(line);
+  EXPECT_TRUE(dangle.strand.is_visible());
+  EXPECT_EQ(tube.colour, 0xFFFFFFFFu);
+  EXPECT_FLOAT_EQ(dangle.anchor.get_anchor_position().y, 20.0f);
+  EXPECT_FLOAT_EQ(dangle.strand.first_point().y, 20.0f);
+  EXPECT_FLOAT_EQ(dangle.strand.last_point().y, 2.0f) << "laid to the web's first point, at the hand";
+  EXPECT_NEAR(dangle.strand.rest_length, std::sqrt(9.0f + 18.0f * 18.0f + 16.0f), 1e-4f);
+
+  // 0.25 s steps (exact in binary): opaque through 2.0 s, then the alpha
+  // byte is 1 - value / scale, and at 3.0 s the dangle is hidden.
+  const struct {
+    float time;
+    bool visible;
+    uint32_t alpha;
+  } timeline[] = {{0.25f, true, 0xFF}, {2.0f, true, 0xFF},  {2.25f, true, 63},
+                  {2.5f, true, 127},   {2.75f, true, 191}, {3.0f, false, 191}};
+  float t = 0.0f;
+  for (const auto& step : timeline) {
+    while (t < step.time) {
+      dangle.fade_update(0.25f);
+      dangle.update(0.25f);
+      t += 0.25f;
+    }
+    EXPECT_EQ(dangle.strand.is_visible(), step.visible) << step.time;
+    EXPECT_EQ(tube.colour >> 24, step.alpha) << step.time;
+  }
+}
+
+TEST_F(WebDangle, ATubeOutOfTheWorldHidesAtOnce) {
+  swing_from(vector3d(0.0f, 20.0f, 0.0f), 20.0f);
+  const struct {
+    uint32_t flags;
+    uint32_t regions;
+  } cases[] = {{entity_base::flag_in_limbo, 1}, {0, 0}};
+  for (const auto& c : cases) {
+    dangle.take_over(line);
+    tube.flags |= c.flags;
+    tube.region_count = c.regions;
+    dangle.fade_update(0.1f);
+    EXPECT_FALSE(dangle.strand.is_visible());
+    EXPECT_FLOAT_EQ(dangle.hold.value, 2.0f) << "no time taken";
+    tube.flags &= ~c.flags;
+    tube.region_count = 1;
+  }
+}
+
+}  // namespace
