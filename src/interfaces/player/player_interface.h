@@ -22,6 +22,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/base/service_table.h"
 #include "core/math/matrix4x4.h"
 #include "core/math/vector3d.h"
 #include "core/strings/mstring.h"
@@ -268,6 +269,15 @@ class player_interface : public actor_interface {
   virtual float get_block_strength() const { return 0.0f; }
   virtual float get_web_damage_multiplier() const { return 1.0f; }
 
+  // ---- what the attack searches ask ----
+  // The target the interface prefers for this attack, tried before the
+  // general search: none in the base.
+  virtual entity_handle get_preferred_attack_target(const plr_combat_attack* attack) const { return 0; }
+  // Whether the entity is in the target list of the hero's combat state:
+  // false when the handle resolves to nothing. TODO(ai): the combat state's
+  // target list (the owner's AI state compared with the combat state class).
+  virtual bool is_combat_target(entity_handle h) const;
+
   // ---- what the AI and the hero's reactions ask ----
   // The requested combat action is dodge (6) / block (7); none in the base.
   virtual bool wants_dodge(float dt) { return false; }
@@ -482,3 +492,10 @@ const player_interface* player_interface_cast(const generic_interface* gi);
 player_interface* player_interface_of(entity_base* e);
 
 void bind_player_interface_mash_classes();
+
+// What the interface asks of its attack objects, whose class lives with the
+// hero's controller (installed at start-up). The default answers no target.
+struct player_attack_services {
+  bool (*has_target)(plr_combat_attack* attack, player_interface* pi, bool check_allowed);
+};
+extern service_table<player_attack_services> player_attacks;
