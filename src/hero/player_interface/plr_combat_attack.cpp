@@ -71,6 +71,39 @@ float anim_time(als_inode* anim) { return anim != nullptr ? anim->get_layer_anim
 // the full score exceeds 19.
 float reduced_score(float s) { return static_cast<float>((static_cast<double>(s) + 1.0) * 0.05 - 0.9999); }
 
+// The damage interfaces of the last radius query, for the AI walk: one that
+// the query listed has passed the very test the walk would repeat (same
+// centre, radius and flags, under the same hold of the damage lock).
+class victim_set {
+ public:
+  void fill(const std::vector<damage_interface*>& victims) {
+    uint32_t size = 16;
+    while (size < victims.size() * 2) size <<= 1;
+    mask_ = size - 1;
+    slots_.assign(size, nullptr);
+    for (damage_interface* d : victims) {
+      uint32_t i = slot(d);
+      while (slots_[i] != nullptr && slots_[i] != d) i = (i + 1) & mask_;
+      slots_[i] = d;
+    }
+  }
+  bool contains(const damage_interface* d) const {
+    if (slots_.empty()) return false;
+    for (uint32_t i = slot(d);; i = (i + 1) & mask_) {
+      if (slots_[i] == d) return true;
+      if (slots_[i] == nullptr) return false;
+    }
+  }
+  void clear() { slots_.clear(); }
+
+ private:
+  uint32_t slot(const damage_interface* d) const {
+    return (static_cast<uint32_t>(reinterpret_cast<uintptr_t>(d) >> 3) * 2654435761u) >> 7 & mask_;
+  }
+  std::vector<const damage_interface*> slots_;
+  uint32_t mask_ = 0;
+};
+
 bool player_has_target(plr_combat_attack* attack, player_interface* pi, bool check_allowed) {
   return attack->has_target(pi, check_allowed);
 }
@@ -238,6 +271,12 @@ bool plr_combat_attack::find_targets(player_interface* pi, const vector3d* direc
     const float radius = std::sqrt(h * h + max_distance * max_distance);
     const uint32_t query = ((target_mask & mask_changes_search) | 0x81800u) >> 11;
     const uint32_t victims = damage_radius_query(at, radius, query);
+    // Used only under the damage lock; kept to spare the allocation each search.
+    static victim_set listed;
+    if (victims > 0)
+      listed.fill(damage_victim_list());
+    else
+      listed.clear();
 
     // One walk: with collect off it stops at its first hit.
     auto consider = [&](entity_base* e) {
@@ -254,7 +293,7 @@ bool plr_combat_attack::find_targets(player_interface* pi, const vector3d* direc
         actor* a = l->core != nullptr ? l->core->get_actor() : nullptr;
         if (a == nullptr) continue;
         damage_interface* d = damage_interface_of(a);
-        if (d == nullptr || !d->matches_query(at, radius, query)) continue;
+        if (d == nullptr || (!listed.contains(d) && !d->matches_query(at, radius, query))) continue;
         if (consider(a)) break;
       }
     }
