@@ -273,7 +273,11 @@ plr_combat_attack* player_interface::get_attack(int32_t index) const {
 bool player_interface::has_attack_target(int32_t index) {
   plr_combat_attack* attack = get_attack(index);
   if (attack == nullptr) return false;
-  // TODO(hero): the attack's own has-target test on this interface.
+  return player_attacks().has_target(attack, this, true);
+}
+
+bool player_interface::is_combat_target(entity_handle h) const {
+  if (entity_from_handle(h) == nullptr) return false;
   return false;
 }
 
@@ -434,3 +438,5 @@ player_interface* player_interface_of(entity_base* e) {
 }
 
 void bind_player_interface_mash_classes() { mash_bind_class<player_interface>(); }
+
+constinit service_table<player_attack_services> player_attacks{answering_nothing<player_attack_services>()};

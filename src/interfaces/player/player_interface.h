@@ -21,6 +21,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/base/service_table.h"
 #include "core/math/matrix4x4.h"
 #include "core/base/service_table.h"
 #include "core/math/vector3d.h"
@@ -301,6 +302,15 @@ class player_interface : public actor_interface {
   virtual float get_swing_param_value_l() const { return 1.0f; }
   virtual float get_web_state_time() const { return 0.0f; }
   virtual bool has_target_slot_3() const { return false; }
+
+  // ---- what the attack searches ask ----
+  // The target the interface prefers for this attack, tried before the
+  // general search: none in the base.
+  virtual entity_handle get_preferred_attack_target(const plr_combat_attack* attack) const { return 0; }
+  // Whether the entity is in the target list of the hero's combat state:
+  // false when the handle resolves to nothing. TODO(ai): the combat state's
+  // target list (the owner's AI state compared with the combat state class).
+  virtual bool is_combat_target(entity_handle h) const;
 
   // ---- what the AI and the hero's reactions ask ----
   // The requested combat action is dodge (6) / block (7); none in the base.
@@ -592,3 +602,10 @@ extern service_table<player_interface_ai_services> player_interface_ai;
 float movement_speed_from(float magnitude, bool sprint_down);
 
 void bind_player_interface_mash_classes();
+
+// What the interface asks of its attack objects, whose class lives with the
+// hero's controller (installed at start-up). The default answers no target.
+struct player_attack_services {
+  bool (*has_target)(plr_combat_attack* attack, player_interface* pi, bool check_allowed);
+};
+extern service_table<player_attack_services> player_attacks;

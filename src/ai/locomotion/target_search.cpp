@@ -1,0 +1,96 @@
+// The provisional target evaluation: the region tests and the score.
+
+#include "ai/locomotion/target_search.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "entity/handles/entity_handle.h"
+#include "entity/model/entity_base.h"
+
+namespace {
+
+entity_base* resolve(uint32_t handle) {
+  keld_base* k = entity_from_handle(handle);
+  return k != nullptr && k->is_entity_base() ? static_cast<entity_base*>(k) : nullptr;
+}
+
+float clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
+
+}  // namespace
+
+float target_search_results::collect(target_hit_info* record, entity_base* searcher, const vector3d& position,
+                                     const vector3d& facing, const vector3d& up, float min_distance,
+                                     float max_distance, float min_height, float max_height, float cone_cosine,
+                                     float elevation_limit, uint32_t flags, target_search_filter filter,
+                                     target_search_results* collector, const target_hit_info* candidate_entry,
+                                     uint32_t last) {
+  static_cast<void>(last);
+  entity_base* candidate = record != nullptr ? resolve(record->handle) : nullptr;
+  if (candidate == nullptr || candidate == searcher) return -1.0f;
+  if (filter != nullptr && !filter(searcher, candidate)) return -1.0f;
+
+  vector3d at;
+  candidate->get_abs_position(at);
+  const vector3d d{at.x - position.x, at.y - position.y, at.z - position.z};
+  const float height = vector3d_dot(d, up);
+  const vector3d across{d.x - up.x * height, d.y - up.y * height, d.z - up.z * height};
+  const float distance = across.length();
+  const float cosine =
+      distance > 1e-4f ? vector3d_dot(across, facing) / distance : 1.0f;  // straight above: on the facing
+
+  // The near end of the band, and how far the candidate sits from it.
+  float near_end = min_distance;
+  const bool close_in = min_distance < 0.0f && d.length() < -min_distance;
+  if (!close_in) {
+    if (height < min_height || height > max_height) return -1.0f;
+    if (distance < min_distance || distance > max_distance) return -1.0f;
+    if (cosine < cone_cosine) return -1.0f;
+    if (elevation_limit >= -1.0f) {
+      const float rise = std::fabs(height);
+      if (rise > 1e-6f && distance / rise < elevation_limit) return -1.0f;
+    }
+  }
+  if (near_end < 0.0f) near_end = 0.0f;
+
+  const float band = max_distance - near_end;
+  const float nearness = band > 1e-4f ? 1.0f - clamp01((distance - near_end) / band) : 1.0f;
+  const float span = 1.0f - cone_cosine;
+  const float towards = span > 1e-4f ? clamp01((cosine - cone_cosine) / span) : 1.0f;
+  // 0.01 .. 10.01: above the attack's threshold even at the band's corners.
+  const float score = 0.01f + 5.0f * towards + 5.0f * nearness;
+  record->value = score;
+
+  if (collector != nullptr && (flags & 0xC0u) != 0) {
+    target_hit_info hit = candidate_entry != nullptr ? *candidate_entry : *record;
+    hit.handle = record->handle;
+    hit.value = score;
+    hit.score = score;
+    collector->add(hit);
+  }
+  return score;
+}
+
+void target_search_results::add(const target_hit_info& hit) {
+  if (entries.size() < capacity) entries.push_back(hit);
+}
+
+uint8_t target_search_results::best_index() const {
+  uint8_t best = none;
+  for (uint32_t i = 0; i < entries.size(); ++i) {
+    if (resolve(entries[i].handle) == nullptr) continue;
+    if (best == none || entries[i].score > entries[best].score) best = static_cast<uint8_t>(i);
+  }
+  return best;
+}
+
+bool is_valid_target(entity_base* attacker, const target_hit_info* record, uint32_t flags, uint32_t reserved,
+                     uint32_t last) {
+  static_cast<void>(flags);
+  static_cast<void>(reserved);
+  static_cast<void>(last);
+  if (record == nullptr) return false;
+  entity_base* e = resolve(record->handle);
+  if (e == nullptr || e == attacker) return false;
+  return (e->flags & entity_base::flag_in_limbo) == 0;
+}
