@@ -276,11 +276,6 @@ bool player_interface::has_attack_target(int32_t index) {
   return player_attacks().has_target(attack, this, true);
 }
 
-bool player_interface::is_combat_target(entity_handle h) const {
-  if (entity_from_handle(h) == nullptr) return false;
-  return false;
-}
-
 plr_trick_move* player_interface::get_trick(int32_t id) const {
   // In 64 bits: an id near INT_MIN must not wrap into the slots.
   const int64_t i = static_cast<int64_t>(id) - player_first_trick_id;

@@ -307,11 +307,6 @@ class player_interface : public actor_interface {
   // The target the interface prefers for this attack, tried before the
   // general search: none in the base.
   virtual entity_handle get_preferred_attack_target(const plr_combat_attack* attack) const { return 0; }
-  // Whether the entity is in the target list of the hero's combat state:
-  // false when the handle resolves to nothing. TODO(ai): the combat state's
-  // target list (the owner's AI state compared with the combat state class).
-  virtual bool is_combat_target(entity_handle h) const;
-
   // ---- what the AI and the hero's reactions ask ----
   // The requested combat action is dodge (6) / block (7); none in the base.
   virtual bool wants_dodge(float dt) { return false; }
