@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "hero/player_interface/game_control.h"
 #include "hwospc/input/input_device.h"
 #include "hwospc/input/input_mgr.h"
 
@@ -80,3 +81,17 @@ class scripted_input {
   input_mgr* saved_manager_;
   bool saved_created_;
 };
+
+// A control with every sample and timer set away from rest, for tests of
+// the resets that must clear them.
+inline void make_busy(game_control& c) {
+  c.clear();
+  c.previous_value = c.value = c.analog = 1.0f;
+  c.held_time = c.last_held_time = 2.0f;
+  c.tap_count = 3;
+  c.tap_timer = 0.2f;
+  c.tap_window = 0.9f;
+  c.press_delay_timer = 0.0f;
+  c.press_delay = 0.25f;
+  c.flags = 0xFFFF;
+}

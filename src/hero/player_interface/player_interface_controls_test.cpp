@@ -2,19 +2,9 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+#include "hero/player_interface/game_control_test_support.h"
 
-void make_busy(game_control& c) {
-  c.clear();
-  c.previous_value = c.value = c.analog = 1.0f;
-  c.held_time = c.last_held_time = 2.0f;
-  c.tap_count = 3;
-  c.tap_timer = 0.2f;
-  c.tap_window = 0.9f;
-  c.press_delay_timer = 0.0f;
-  c.press_delay = 0.25f;
-  c.flags = 0xFFFF;
-}
+namespace {
 
 TEST(player_interface_controls, ResetClearsEveryControlButTheFirstOfEachArray) {
   game_control base[player_base_control_count], commands[player_command_control_count];

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "hero/player_interface/game_control_test_support.h"
+
 #include <cmath>
 
 #include "entity/model/entity.h"
@@ -11,18 +13,6 @@
 #include "interfaces/player/player_interface.h"
 
 namespace {
-
-void make_busy(game_control& c) {
-  c.clear();
-  c.previous_value = c.value = c.analog = 1.0f;
-  c.held_time = c.last_held_time = 2.0f;
-  c.tap_count = 3;
-  c.tap_timer = 0.2f;
-  c.tap_window = 0.9f;
-  c.press_delay_timer = 0.0f;
-  c.press_delay = 0.25f;
-  c.flags = 0xFFFF;
-}
 
 TEST(PlayerInterfaceIdleFrame, TheWorldsIdleStepClearsEveryControlsSamples) {
   game_control base[player_base_controls];
