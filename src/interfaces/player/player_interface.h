@@ -123,8 +123,12 @@ class player_interface : public actor_interface {
   void unmash(mash_info& info, void* owner, uint32_t section) override;
   void post_unmash() override;
   void release_members() override;
-  // Run-time values of the fields (loaded: the image gave the tunables).
+  // Run-time values of the fields (loaded: the image gave the tunables),
+  // and the controls, game axes and axis controls made anew.
   void init_runtime(bool loaded);
+  // Deletes what the run-time set-up and the owner binding made: displays,
+  // game axes and axis controls, the script watch, attacks and trick moves.
+  void release_runtime(bool loaded);
 
   // ---- contract ----
   uint32_t get_type_id() const override { return interface_type_player; }
@@ -604,3 +608,32 @@ struct player_attack_services {
   bool (*has_target)(plr_combat_attack* attack, player_interface* pi, bool check_allowed);
 };
 extern service_table<player_attack_services> player_attacks;
+
+// The control layer of the player interface: its 25 base and 89 command
+// controls, four game axes and three axis controls are the hero area's
+// classes, so the set-up and tear-down that build, reset, bind and destroy
+// them are installed by that area at start-up
+// (hero/player_interface/player_interface_setup.h). The defaults record the
+// call and do nothing: without them the interface keeps no axes and its
+// controls stay as the image left them.
+struct player_interface_setup_services {
+  // The run-time set-up's control steps: the heap-made game axes and axis
+  // controls go first (loaded ones stay in pack memory), then four new axes
+  // on the slot pairs (25, 26) .. (31, 32), base control n on source n (0
+  // disabled), every command disabled and three unbound, disabled axis
+  // controls.
+  void (*create_controls)(player_interface& pi);
+  // After loading: every control cleared and reset, and each loaded axis and
+  // axis control's own post-load step.
+  void (*reset_loaded_controls)(player_interface& pi);
+  // The run-time tear-down's control part: heap-made axes and axis controls
+  // deleted, loaded ones release their members; every pointer nulled.
+  void (*release_axes)(player_interface& pi);
+  // Every base and command control destroyed (their owned children freed).
+  void (*destroy_controls)(player_interface& pi);
+  // Applies a control configuration (the hero's binding table for the
+  // hero's interface): false when the number is the present one and force
+  // is clear. Whoever applies a configuration goes through this one entry.
+  bool (*set_control_config)(player_interface& pi, int32_t config, bool force);
+};
+extern service_table<player_interface_setup_services> player_interface_setup;
