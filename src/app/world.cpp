@@ -33,6 +33,7 @@
 #include "core/debug/debug.h"
 #include "core/strings/string_hash.h"
 #include "hero/cameras/camera.h"
+#include "hero/cameras/game_axis.h"
 #include "physics/collision/box_leaf.h"
 #include "physics/collision/proximity_sets.h"
 #include "physics/collision_frame.h"
@@ -109,6 +110,7 @@ world::world()
   als::bind_als_expression_mash_classes();
   bind_ai_core_mash_classes();
   bind_trick_move_mash_classes();
+  bind_game_axis_mash_classes();
   bind_ai_state_classes();
   bind_player_jump_info_mash_classes();
   bind_state_transition_mash_classes();

@@ -11,6 +11,8 @@
 #include "entity/model/entity.h"
 #include "hero/cameras/camera.h"
 #include "hero/cameras/camera_switch.h"
+#include "hero/player_interface/player_interface_setup.h"
+#include "interfaces/player/player_interface.h"
 #include "interfaces/time/time_interface.h"
 #include "resources/packs/resource_context.h"
 #include "resources/packs/resource_partition.h"
@@ -52,6 +54,9 @@ void world_start_hero(world* w, const mString& name, uint32_t spawn_argument) {
   w->hero = hero;
   // The hero is the entity the missions follow.
   hero->set_flags2(entity_base::flags2_hero, true);
+  // The hero's controls: every button and stick on any device, the binding
+  // table applied.
+  if (player_interface* pi = player_interface_of(hero)) player_interface_prepare_controls(*pi);
   vector3d at;
   hero->get_abs_position(at);
   hero->set_rel_position(vector3d(at.x + hero_start_offset.x, at.y + hero_start_offset.y, at.z + hero_start_offset.z));

@@ -12,7 +12,11 @@
 #include "entity/events/event_registry.h"
 #include "entity/handles/entity_handle.h"
 #include "entity/interface_tables/entity_interface_table.h"
+#include "fixtures/hero_template_writer.h"
 #include "hero/cameras/camera.h"
+#include "hero/cameras/game_axis.h"
+#include "hero/player_interface/game_control.h"
+#include "interfaces/player/player_interface.h"
 #include "interfaces/time/time_interface.h"
 #include "resources/packs/resource_context.h"
 
@@ -266,6 +270,58 @@ TEST_F(DebugCameras, TheGamesSwitchActsOnlyOnAChangeAndNotWhileSuppressed) {
   animated->set_held(true);
   g_game->set_animated_camera_enabled(false, 0, 0.0f);  // already off: the hold stays
   EXPECT_TRUE(animated->is_held());
+}
+
+// The demo's hero, whose template carries a player interface.
+struct hero_pack {
+  hero_pack() : build(make()), part(build.part0) {
+    slot.part_buffer[0] = part.data;
+    slot.directory = pack_directory_fix_up(part.data, part.size, &slot, "heroes");
+    slot.state = pack_slot_loaded;
+  }
+  static pack_build make() {
+    pack_writer w;
+    w.add("note.TXT", 3, text_resource_image("note"));
+    add_hero_template(w);
+    return w.build();
+  }
+  pack_build build;
+  pack_test::part_buffer part;
+  worldly_pack_slot slot;
+};
+
+class WorldHeroControls : public game_test::app_fixture {
+ protected:
+  void SetUp() override {
+    app_fixture::SetUp();
+    w = g_game->world_object;
+    resource_context_push(&heroes.slot);
+  }
+  void TearDown() override {
+    world_remove_hero(w, false);
+    resource_context_pop();
+    app_fixture::TearDown();
+  }
+  world* w = nullptr;
+  hero_pack heroes;
+};
+
+TEST_F(WorldHeroControls, TheStartedHerosCommandsAreBoundToThePad) {
+  world_start_hero(w, mString("ch_test"), 0);
+  ASSERT_NE(w->hero, nullptr);
+  player_interface* pi = player_interface_of(w->hero);
+  ASSERT_NE(pi, nullptr);
+  // The first configuration was applied with the hero's table.
+  EXPECT_EQ(pi->control_config, 0);
+  const game_control* jump = pi->get_logical_control(0);
+  ASSERT_NE(jump, nullptr);
+  EXPECT_EQ(jump->flags & game_control::flag_disabled, 0);
+  EXPECT_EQ(jump->child_a, pi->get_base_control(1));  // X
+  for (uint32_t i = 0; i < player_axis_controls; ++i) {
+    ASSERT_NE(pi->axis_controls[i], nullptr);
+    EXPECT_EQ(pi->axis_controls[i]->enabled, 1);
+    EXPECT_EQ(pi->axis_controls[i]->x_control, pi->game_axes[i]->x_control);
+  }
 }
 
 }  // namespace

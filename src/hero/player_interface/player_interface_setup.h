@@ -25,6 +25,7 @@
 
 struct game_control;
 class player_interface;
+struct player_interface_setup_services;
 
 // Combine modes of a command's two children (game_control::update).
 enum command_combine_mode : uint32_t {
@@ -53,7 +54,7 @@ enum player_button : int32_t {
 // The run-time set-up's control steps (see player_interface_setup_services).
 void player_interface_create_controls(player_interface& pi);
 void player_interface_reset_loaded_controls(player_interface& pi);
-void player_interface_release_axes(player_interface& pi);
+void player_interface_release_runtime_objects(player_interface& pi);
 void player_interface_destroy_controls(player_interface& pi);
 
 // Once at world start-up, after the hero's interface is fetched: the
@@ -85,6 +86,9 @@ game_control* player_interface_add_command_binding(player_interface& pi, int32_t
 // missing.
 void player_interface_bind_axis_control(player_interface& pi, int32_t axis_control, int32_t game_axis_index);
 
+// What install_player_interface_setup_services installs (tests install it
+// scoped).
+player_interface_setup_services player_interface_setup_answers();
 // Installs and removes player_interface_setup (start-up and shut-down).
 void install_player_interface_setup_services();
 void remove_player_interface_setup_services();

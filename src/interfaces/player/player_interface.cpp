@@ -83,10 +83,9 @@ player_interface::player_interface() : text_a(), text_b() {
 player_interface::~player_interface() {
   // The line check keeps queued lines by address: take ours out first.
   get_line_record()->~line_info();
-  release_owner_binding();
-  // TODO(hero): the run-time tear-down (axes, axis controls,
-  // script watch, attacks, tricks) and the destruction of the two control
-  // arrays element by element, once their classes exist here.
+  // The control arrays are the loaded image's: release_members destroys
+  // them, the destructor of an interface made at run time has none.
+  release_runtime(false);
 }
 
 void player_interface::unmash(mash_info& info, void* owner_object, uint32_t section) {
@@ -151,26 +150,49 @@ void player_interface::unmash(mash_info& info, void* owner_object, uint32_t sect
 void player_interface::post_unmash() {
   generic_interface::post_unmash();
   owner = nullptr;
-  jump_infos.post_unmash_elements();
-  ::new (line_record) line_info();
-  // TODO(hero): reflexes and senses reset; every control reset (press-delay timer cleared first);
-  // the post-load step of each loaded axis and axis control.
   trick_level_timer = 0.0f;
   action_cooldown_timer = 0.0f;
+  trick_detectors_reset(*this);
+  null_move_detector.reset();
+  // The image's attack and trick words are stale pointers of another run:
+  // nothing of this run is behind them.
+  for (auto& attack : attacks) attack = nullptr;
+  for (auto& trick : tricks) trick = nullptr;
+  script_watch = nullptr;
+  player_interface_setup().reset_loaded_controls(*this);
+  jump_infos.post_unmash_elements();
+  ::new (line_record) line_info();
+  // TODO(hero): the reflexes and senses components' reset, once their types
+  // are built.
+  // The axis classes derive from mash_virtual_base alone, so the object's
+  // address is its base's.
+  for (auto* axis : game_axes)
+    if (axis != nullptr) reinterpret_cast<mash_virtual_base*>(axis)->post_unmash();
+  for (auto* control : axis_controls)
+    if (control != nullptr) reinterpret_cast<mash_virtual_base*>(control)->post_unmash();
   init_runtime(true);
 }
 
 void player_interface::release_members() {
+  release_runtime(true);
+  null_move_detector.detach();
+  player_interface_setup().destroy_controls(*this);
+  base_controls = logical_controls = nullptr;
+  jump_infos.clear();
   get_line_record()->~line_info();
-  release_owner_binding();
+  // TODO(hero): the reflexes and senses components release theirs, once
+  // their types are built.
   text_a.finalize();
   text_b.finalize();
-  jump_infos.clear();
-  // TODO(hero): the run-time tear-down, the null-move detector, the controls'
-  // and the loaded axes' own members.
-  for (auto& axis : game_axes) axis = nullptr;
-  for (auto& control : axis_controls) control = nullptr;
   generic_interface::release_members();
+}
+
+void player_interface::release_runtime(bool) {
+  release_owner_binding();
+  player_interface_setup().release_runtime_objects(*this);
+  // TODO(world): the script watch's class; nothing makes one yet, so there
+  // is none to delete.
+  script_watch = nullptr;
 }
 
 void player_interface::init_runtime(bool loaded) {
@@ -186,13 +208,10 @@ void player_interface::init_runtime(bool loaded) {
   state_id = previous_state_id = 0;
   puppet_control = 0;
   lock_mode = 0;
-  // TODO(hero): the four game axes created and bound to input slot pairs
-  // (25, 26) .. (31, 32); base control n bound to source n, 0 disabled, the
-  // rest enabled; the logical controls disabled; three unbound axis
-  // controls. Until then the loaded ones are forgotten, as the set-up
-  // replaces them.
-  for (auto& axis : game_axes) axis = nullptr;
-  for (auto& control : axis_controls) control = nullptr;
+  // Whatever axes the interface holds are replaced: those of an earlier
+  // set-up are deleted, loaded ones stay in pack memory.
+  player_interface_setup().release_runtime_objects(*this);
+  player_interface_setup().create_controls(*this);
   velocity_smoothing = 0.25f;
   average_velocity = last_position = frame_velocity = vector3d{0.0f, 0.0f, 0.0f};
   switch_flick_script_function = -1;
@@ -363,9 +382,11 @@ float movement_speed_from(float magnitude, bool sprint_down) {
 }
 
 float player_interface::get_movement_speed_input() const {
-  // TODO(hero): the movement axis control's magnitude, once the axis
-  // control class exists; no movement until then.
-  const float magnitude = 0.0f;
+  // The movement axis control's magnitude (none without one).
+  float magnitude = 0.0f;
+  if (axis_controls[0] != nullptr)
+    std::memcpy(&magnitude, reinterpret_cast<const uint8_t*>(axis_controls[0]) + player_axis_magnitude_offset,
+                sizeof(magnitude));
   bool sprint = false;
   if (const uint8_t* record = control_record(logical_controls, player_logical_controls, player_control_sprint)) {
     uint16_t flags;
@@ -435,3 +456,27 @@ player_interface* player_interface_of(entity_base* e) {
 void bind_player_interface_mash_classes() { mash_bind_class<player_interface>(); }
 
 constinit service_table<player_attack_services> player_attacks{answering_nothing<player_attack_services>()};
+
+namespace {
+
+// Without the hero area the interface keeps no axes, axis controls, attacks
+// or tricks (it cannot make or free them) and applies no configuration.
+constexpr player_interface_setup_services setup_defaults = [] {
+  player_interface_setup_services s = answering_nothing<player_interface_setup_services>();
+  s.create_controls = [](player_interface&) { stub_call("player_interface::create_controls"); };
+  s.release_runtime_objects = [](player_interface& pi) {
+    for (auto& axis : pi.game_axes) axis = nullptr;
+    for (auto& control : pi.axis_controls) control = nullptr;
+    for (auto& attack : pi.attacks) attack = nullptr;
+    for (auto& trick : pi.tricks) trick = nullptr;
+  };
+  s.set_control_config = [](player_interface&, int32_t, bool) {
+    stub_call("player_interface::set_control_config");
+    return false;
+  };
+  return s;
+}();
+
+}  // namespace
+
+constinit service_table<player_interface_setup_services> player_interface_setup{setup_defaults};

@@ -10,12 +10,11 @@
 //
 // The game controls, game axes, axis controls, attacks, trick moves and the
 // jump descriptions are the hero area's classes: this area only holds their
-// pointers.
+// pointers, and makes, binds and frees them through player_interface_setup
+// (below), which the hero area installs.
 //
-// TODO(hero): the run-time set-up that creates and binds the game axes, the
-// axis controls and the controls (and its tear-down), the frame, the
-// tunables by name, the jump descriptions, attacks and tricks, and the hero's
-// subclass that replaces the neutral answers.
+// TODO(hero): the frame, the tunables by name, and the hero's subclass that
+// replaces the neutral answers.
 #pragma once
 
 #include <cstddef>
@@ -103,6 +102,8 @@ inline constexpr uint32_t player_hand_weight_offset = 28;
 // Stored sizes of the optional objects behind their presence bytes.
 inline constexpr uint32_t player_game_axis_bytes = 88;
 inline constexpr uint32_t player_axis_control_bytes = 232;
+// Where an axis (and an axis control) keeps its stick magnitude (f32, 0..1).
+inline constexpr uint32_t player_axis_magnitude_offset = 0x1C;
 // Where a jump description keeps its kind (the table's sort key); the
 // descriptions are the hero area's classes.
 inline constexpr uint32_t player_jump_info_kind_offset = 4;
@@ -617,18 +618,18 @@ extern service_table<player_attack_services> player_attacks;
 // call and do nothing: without them the interface keeps no axes and its
 // controls stay as the image left them.
 struct player_interface_setup_services {
-  // The run-time set-up's control steps: the heap-made game axes and axis
-  // controls go first (loaded ones stay in pack memory), then four new axes
-  // on the slot pairs (25, 26) .. (31, 32), base control n on source n (0
+  // The run-time set-up's control steps, after the run-time objects of an
+  // earlier set-up went (release_runtime_objects): four new game axes on the
+  // slot pairs (25, 26) .. (31, 32), base control n on source n (0
   // disabled), every command disabled and three unbound, disabled axis
   // controls.
   void (*create_controls)(player_interface& pi);
-  // After loading: every control cleared and reset, and each loaded axis and
-  // axis control's own post-load step.
+  // After loading: every base and command control cleared and reset.
   void (*reset_loaded_controls)(player_interface& pi);
-  // The run-time tear-down's control part: heap-made axes and axis controls
-  // deleted, loaded ones release their members; every pointer nulled.
-  void (*release_axes)(player_interface& pi);
+  // Heap-made game axes and axis controls deleted, loaded ones (in pack
+  // memory) release their members; the attacks and trick moves deleted;
+  // every pointer nulled.
+  void (*release_runtime_objects)(player_interface& pi);
   // Every base and command control destroyed (their owned children freed).
   void (*destroy_controls)(player_interface& pi);
   // Applies a control configuration (the hero's binding table for the
