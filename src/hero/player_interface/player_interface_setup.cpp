@@ -12,8 +12,10 @@
 #include "interfaces/player/player_interface.h"
 #include "script/calls/script_calls.h"
 
-#if __has_include("hero/player_interface/attack_roster.h")
-#include "hero/player_interface/attack_roster.h"
+// TODO(hero): a plain include once the attack roster is in the tree.
+#define PLAYER_SETUP_ROSTER_HEADER "hero/player_interface/attack_roster.h"
+#if __has_include(PLAYER_SETUP_ROSTER_HEADER)
+#include PLAYER_SETUP_ROSTER_HEADER
 #define PLAYER_SETUP_HAS_ROSTER 1
 #endif
 
