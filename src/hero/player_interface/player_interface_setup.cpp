@@ -30,8 +30,9 @@ namespace {
 constexpr float config_dead_zone = 0.2f;
 constexpr uint32_t first_axis_slot = 25;  // axis n samples slots 25 + 2n, 26 + 2n
 
-// The hero's binding table. Later rows win where two bind one command: row
-// 44 binds JUMP to plain X again after row 28 bound it to X without L1.
+// The hero's binding table, applied in order. A later row wins where two
+// bind one command: JUMP is bound to plain X again after an earlier row bound
+// it to X without L1.
 enum binding_op : uint8_t { op_bind, op_pair, op_add };
 struct binding_row {
   binding_op op;

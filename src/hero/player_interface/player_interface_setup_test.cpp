@@ -242,7 +242,7 @@ TEST_F(PlayerInterfaceSetup, ButtonsPressedThroughTheInputGiveTheHerosCommands) 
     std::vector<int32_t> up;
   } rows[] = {
       {"X", {{1, 1.0f}}, {JUMP, DOUBLE_JUMP, SWING_BOOST, COMBAT_BRANCH_A}, {COMBAT_BOOST_AIR_ATTACK, EVADE}},
-      // Row 44 re-binds JUMP to plain X: it reads down with L1 as well.
+      // JUMP's later plain-X binding wins: it reads down with L1 as well.
       {"L1+X", {{8, 1.0f}, {1, 1.0f}}, {JUMP, COMBAT_BOOST_AIR_ATTACK, PARKOUR}, {DOUBLE_JUMP, EVADE}},
       {"R1+X", {{5, 1.0f}, {1, 1.0f}}, {EVADE, AIR_EVADE, JUMP, RECOVER, BLOCK, SPRINT}, {COMBAT_BOOST_AIR_ATTACK}},
       {"R1", {{5, 1.0f}}, {RECOVER, BLOCK, SPRINT}, {EVADE, JUMP}},
