@@ -6,8 +6,11 @@
 
 #include "interfaces/player/player_tunables.h"
 
+#include <atomic>
+#include <climits>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 #include "core/base/stub_log.h"
 #include "core/strings/string_hash.h"
@@ -111,20 +114,44 @@ int32_t find(const name_hashes<count>& table, uint32_t first, uint32_t name) {
   return -1;
 }
 
-// The jump name that the name is, as kind * 4 + pattern, or -1. Each name is
-// formatted with the kind word and hashed on every call: the words are the
-// hero area's and may be installed at any time.
-int32_t find_jump_name(uint32_t name) {
-  const player_tunable_services& s = player_tunables();
-  char text[96];
-  for (int32_t kind = 0; kind < jump_name_kinds; ++kind) {
-    const char* word = s.jump_kind_word(kind);
-    if (word == nullptr) continue;
-    for (int32_t pattern = 0; pattern < 4; ++pattern) {
-      std::snprintf(text, sizeof(text), jump_patterns[pattern], word);
-      if (compute_string_hash(text) == name) return kind * 4 + pattern;
+// The hashes of the 168 jump names, made from the kind words in force and
+// kept until another table of words is installed. Formatting and hashing
+// every name on each call cost several hundred times the comparisons alone,
+// and the words never change while a table is installed.
+struct jump_name_table {
+  using words_fn = const char* (*)(int32_t);
+  std::atomic<words_fn> made_from{nullptr};
+  std::mutex making;
+  uint32_t hash[jump_name_kinds * 4] = {};
+  bool named[jump_name_kinds] = {};  // false: the kind has no word, hence no names
+};
+
+const jump_name_table& jump_names() {
+  static jump_name_table table;
+  const jump_name_table::words_fn words = player_tunables().jump_kind_word;
+  if (table.made_from.load(std::memory_order_acquire) == words) return table;
+  std::lock_guard<std::mutex> hold(table.making);
+  if (table.made_from.load(std::memory_order_relaxed) != words) {
+    char text[96];
+    for (int32_t kind = 0; kind < jump_name_kinds; ++kind) {
+      const char* word = words(kind);
+      table.named[kind] = word != nullptr;
+      for (int32_t pattern = 0; pattern < 4; ++pattern) {
+        if (word != nullptr) std::snprintf(text, sizeof(text), jump_patterns[pattern], word);
+        table.hash[kind * 4 + pattern] = word != nullptr ? compute_string_hash(text) : 0;
+      }
     }
+    table.made_from.store(words, std::memory_order_release);
   }
+  return table;
+}
+
+// The jump name that the name is, as kind * 4 + pattern, or -1; kinds in
+// ascending order, the four patterns of each in order.
+int32_t find_jump_name(uint32_t name) {
+  const jump_name_table& t = jump_names();
+  for (int32_t i = 0; i < jump_name_kinds * 4; ++i)
+    if (t.hash[i] == name && t.named[i / 4]) return i;
   return -1;
 }
 
@@ -135,6 +162,14 @@ bool record_enabled(const uint8_t* record) {
 }
 
 float as_num(bool on) { return on ? 1.0f : 0.0f; }
+
+// Truncation toward zero as the processor does it: a value outside the i32
+// range (or NaN) gives the "integer indefinite", INT32_MIN, instead of
+// undefined behaviour.
+int32_t truncate_to_i32(float v) {
+  if (!(v > -2147483904.0f && v < 2147483648.0f)) return INT32_MIN;
+  return static_cast<int32_t>(v);
+}
 
 }  // namespace
 
@@ -210,7 +245,7 @@ bool player_interface::set_num(string_hash name, float value, uint32_t flags) {
   const uint32_t h = name.value;
   const bool on = value > switch_threshold;
   if (h == n.control_config) {
-    player_tunables().set_control_config(*this, static_cast<int32_t>(value + 0.5f), false);
+    player_tunables().set_control_config(*this, truncate_to_i32(value + 0.5f), false);
     return true;
   }
   if (const int32_t jump = find_jump_name(h); jump >= 0) {

@@ -28,7 +28,8 @@ enum player_jump_value : int32_t {
 
 struct player_tunable_services {
   // The word of jump kind 0..41 in tunable names ("IDLE" .. "NO_JUMP"); null
-  // gives the kind no names.
+  // gives the kind no names. The words must not change while the table is
+  // installed: the names' hashes are made once per installed function.
   const char* (*jump_kind_word)(int32_t kind);
   // One value of the kind's description (the shared default one for a kind
   // without its own). False when nothing is read or written: no description,
