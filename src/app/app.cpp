@@ -27,6 +27,7 @@
 #include "app/hero_senses_link.h"
 #include "hero/player_interface/player_interface_setup.h"
 #include "hero/player_interface/plr_combat_attack.h"
+#include "hero/player_interface/player_tunable_hooks.h"
 #include "app/water_link.h"
 #include "app/input_game_link.h"
 #include "app/pathfinder_collision_link.h"
@@ -211,6 +212,7 @@ app::app() : game_object(nullptr), render_skip_frames(0) {
   install_actor_ai_services();
   install_damage_receive_services();
   install_plr_combat_attack_services();
+  install_player_tunable_services();
   bind_plr_combat_attack_mash_class();
 
   game_object = new (std::nothrow) game();
@@ -230,6 +232,7 @@ app::~app() {
   remove_hero_senses_services();
   remove_player_interface_setup_services();
   remove_plr_combat_attack_services();
+  remove_player_tunable_services();
   remove_water_services();
   slim_system_term();
   delete game_object;

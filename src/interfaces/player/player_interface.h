@@ -406,6 +406,26 @@ class player_interface : public actor_interface {
   static void* find_item_handoff(entity_handle giver, entity_handle item) { return nullptr; }
   static void cancel_item_handoffs(entity_handle tag, entity_handle item, entity_handle target) {}
 
+  // ---- what the attack selection and the tunables ask (the hero answers) ----
+  // True makes roster slot 5 the current attack.
+  virtual bool wants_forced_attack() { return false; }
+  // The two combat counters the attack animations read (plus 1).
+  virtual int32_t get_combat_counter_a() const { return 0; }
+  virtual int32_t get_combat_counter_b() const { return 0; }
+  // The base keeps no puny-human flag: it reads false and ignores writes.
+  virtual bool get_puny_human() const { return false; }
+  virtual void set_puny_human(bool on) {}
+  virtual float get_jump_charge_fraction() const { return 0.0f; }
+
+  // ---- tunables by name (interfaces/player/player_tunables.h) ----
+  // The control configuration, the jump values of every kind, the enable
+  // switches of the commands, buttons and axes, and a few combat values. A
+  // name not known answers false with out untouched; the flags are not read.
+  bool get_num(string_hash name, float& out, uint32_t flags) override;
+  bool set_num(string_hash name, float value, uint32_t flags) override;
+  // "PLAYER_AVERGAGE_VELOCITY" (spelt so) only.
+  bool get_vector(string_hash name, vector3d& out, uint32_t flags) override;
+
   // ---- the stored image ----
   uint8_t sloppy_dodge_flag;                 // 0x00C
   uint8_t tight_dodge_flag;                  // 0x00D

@@ -1,0 +1,93 @@
+#include "hero/player_interface/player_tunable_hooks.h"
+
+#include <cstring>
+
+#include "hero/player_interface/player_jump_info.h"
+#include "interfaces/player/player_interface.h"
+#include "interfaces/player/player_tunables.h"
+
+#if __has_include("hero/cameras/game_axis.h")
+#include "hero/cameras/game_axis.h"
+#define RUVADE_HAS_GAME_AXIS 1
+#endif
+#if __has_include("hero/player_interface/player_interface_setup.h")
+#include "hero/player_interface/player_interface_setup.h"
+#define RUVADE_HAS_CONTROL_SETUP 1
+#endif
+
+namespace {
+
+// Where the reflexes component keeps its level: after its owner and six
+// tuning values. TODO(hero): the component's class answers its level and
+// owns the add.
+constexpr uint32_t reflexes_level_offset = 28;
+
+bool read_jump_value(const player_interface& pi, int32_t kind, int32_t which, float* out) {
+  const player_jump_info* j = player_interface_get_jump_info(pi, static_cast<uint32_t>(kind));
+  if (j == nullptr) return false;
+  switch (which) {
+    case player_jump_height: *out = j->get_base_height(false); return true;
+    case player_jump_distance: *out = j->get_base_distance(false); return true;
+    case player_jump_charged_height:
+      if (!j->is_charged()) return false;
+      *out = j->get_charged_height(false);
+      return true;
+    case player_jump_charged_distance:
+      if (!j->is_charged()) return false;
+      *out = j->get_charged_distance(false);
+      return true;
+    default: return false;
+  }
+}
+
+// The setters take a value and its charged twin: the twin not named is
+// written back as it was.
+bool write_jump_value(player_interface& pi, int32_t kind, int32_t which, float value) {
+  player_jump_info* j = player_interface_get_jump_info(pi, static_cast<uint32_t>(kind));
+  if (j == nullptr) return false;
+  const bool charged = which == player_jump_charged_height || which == player_jump_charged_distance;
+  if (charged && !j->is_charged()) return false;
+  switch (which) {
+    case player_jump_height: j->set_height(value, j->get_charged_height(false)); return true;
+    case player_jump_distance: j->set_distance(value, j->get_charged_distance(false)); return true;
+    case player_jump_charged_height: j->set_height(j->get_base_height(false), value); return true;
+    case player_jump_charged_distance: j->set_distance(j->get_base_distance(false), value); return true;
+    default: return false;
+  }
+}
+
+float reflexes_level(const player_interface& pi) {
+  float level;
+  std::memcpy(&level, pi.reflexes + reflexes_level_offset, sizeof(level));
+  return level;
+}
+
+void reflexes_add(player_interface& pi, float amount) {
+  float level = static_cast<float>(static_cast<double>(reflexes_level(pi)) + amount);
+  if (level < 0.0f) level = 0.0f;
+  if (level > 1.0f) level = 1.0f;
+  std::memcpy(pi.reflexes + reflexes_level_offset, &level, sizeof(level));
+}
+
+}  // namespace
+
+void install_player_tunable_services() {
+  player_tunable_services s{};
+  s.jump_kind_word = jump_kind_name;
+  s.read_jump_value = read_jump_value;
+  s.write_jump_value = write_jump_value;
+  s.reflexes_level = reflexes_level;
+  s.reflexes_add = reflexes_add;
+#ifdef RUVADE_HAS_GAME_AXIS
+  s.game_axis_enabled = [](game_axis* axis) { return &axis->enabled; };
+  s.axis_control_enabled = [](player_axis_control* control) { return &control->enabled; };
+#endif
+#ifdef RUVADE_HAS_CONTROL_SETUP
+  s.set_control_config = [](player_interface& pi, int32_t config, bool force) {
+    return player_interface_setup().set_control_config(pi, config, force);
+  };
+#endif
+  player_tunables.install(s);
+}
+
+void remove_player_tunable_services() { player_tunables.reset(); }
