@@ -38,8 +38,9 @@ manip_obj_interface::manip_obj_interface()
       holder(0),
       float_44(0),
       callbacks{},
-      start_words{},
-      rest_point(0, 0, 0),
+      ignore_timer(0),
+      target(0),
+      target_point(0, 0, 0),
       float_84(0.5f),
       mashed_floats{},
       throw_velocity(15.0f),
@@ -47,7 +48,8 @@ manip_obj_interface::manip_obj_interface()
       push_scale(10.0f),
       vertical_push(10.0f),
       manip_flags(default_flags),
-      words_116{},
+      homing_time(0),
+      words_120{},
       contacts(nullptr),
       words_136{-3, -3},
       reaction(0),
@@ -140,8 +142,8 @@ void manip_obj_interface::disarm() {
     stop_ignoring(o, *handle);
     *handle = 0;
   }
-  start_words[0] = 0;
-  start_words[1] = 0;
+  ignore_timer = 0;
+  target = 0;
   callbacks[1].remove(o != nullptr ? o->handle : 0, string_hash("COLLIDE_PROP").value);
   if (contacts != nullptr) {
     for (const manip_contact& c : *contacts) stop_ignoring(o, c.handle);
@@ -149,3 +151,8 @@ void manip_obj_interface::disarm() {
     contacts = nullptr;
   }
 }
+
+// TODO(interfaces): the start, the tear-down and the set registration.
+void manip_obj_interface::post_unmash() { actor_interface::post_unmash(); }
+void manip_obj_interface::release_members() { actor_interface::release_members(); }
+entity_base* manip_obj_interface::set_owner(entity_base* e) { return actor_interface::set_owner(e); }

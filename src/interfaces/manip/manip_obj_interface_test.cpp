@@ -60,15 +60,15 @@ TEST_F(ManipObjInterface, DisarmStopsIgnoringOnlyLiveActors) {
   m.set_owner(&owner);
   m.thrower_handle = thrower.handle;
   m.throwee_handle = throwee.handle;
-  m.start_words[0] = 5;
-  m.start_words[1] = 6;
+  m.ignore_timer = 5;
+  m.target = 6;
   m.contacts = new manip_contact_list{{0.0f, touched.handle}, {1.5f, gone_handle}};
 
   m.disarm();
   EXPECT_EQ(m.thrower_handle, 0u);
   EXPECT_EQ(m.throwee_handle, 0u);
-  EXPECT_EQ(m.start_words[0], 0u);
-  EXPECT_EQ(m.start_words[1], 0u);
+  EXPECT_EQ(m.ignore_timer, 0.0f);
+  EXPECT_EQ(m.target, 0u);
   EXPECT_EQ(m.contacts, nullptr);
   // The throwee (no actor) and the bystander (never held) stay in the list;
   // the thrower and the touched actor are gone from it.
