@@ -238,12 +238,18 @@ const std::vector<manip_obj_interface*>& find_manip_objects(const vector3d& poin
 const std::vector<manip_obj_interface*>& find_stacked_manip_objects(const vector3d& point, float radius,
                                                                    uint32_t flags);
 
-// ---- the frame ----
+// ---- throws ----
 
-// TODO(interfaces): folded into the frame pass below.
-void manip_prompt_join(manip_obj_interface* object);
-void manip_prompt_leave(manip_obj_interface* object);
-void manip_prompts_frame_advance(float dt);
+// The launch of an aimed throw from `from` at `aim`: the aim pulled back to
+// max_distance along the line when that is positive and nearer; a straight
+// throw along the thrower-to-aim direction (the line itself without a
+// thrower) when that differs from the line by 60 degrees or more, else the
+// arc that reaches the aim at the speed under the gravity multiplier. True
+// for an arc.
+bool manip_throw_launch(const vector3d& from, const vector3d* thrower_at, const vector3d& aim, float speed,
+                        float gravity, float max_distance, vector3d& velocity, vector3d& aim_out);
+
+// ---- the frame ----
 
 // Once per world frame: re-sorts set D, throws flung objects of the flagged
 // list, flies, steers and lands the thrown ones, and keeps the auto list and
