@@ -36,9 +36,6 @@ constinit service_table<manip_services> manip{[] {
   return s;
 }()};
 
-constinit service_table<manip_list_search_services> manip_list_search{
-    answering_nothing<manip_list_search_services>()};
-
 namespace {
 
 constexpr uint32_t search_flag_word = 0x20C0;

@@ -10,6 +10,7 @@
 #include "core/base/service_table.h"
 #include "core/math/vector3d.h"
 #include "entity/handles/entity_handle.h"
+#include "interfaces/target_list_search_args.h"
 
 class entity_base;
 struct world_entity_list;
@@ -22,37 +23,6 @@ struct target_hit_info {
   uint32_t flags;
 };
 static_assert(sizeof(target_hit_info) == 16);
-
-class generic_interface;
-
-// The search volume and scoring limits of a best-of-list search (the hero's
-// interaction, grab and throw-target searches, manip_set_find_best): a
-// distance band, a height band, a facing cone and an elevation limit around
-// a position, a flag word handed to the target evaluation, and the optional
-// filter, output, position/facing/up overrides and exclusion list. The
-// searches over lists of interfaces live with the hero's searches; this
-// record sits here so that the interfaces below them can pass it on.
-struct target_list_search_args {
-  float min_distance, max_distance, min_height, max_height, cone_cosine, elevation_limit;
-  uint32_t flags;
-  bool (*filter)(const generic_interface* item, float value);  // may be null
-  target_hit_info* out;                                         // may be null
-  const vector3d* position;                                     // null: the searcher's
-  const vector3d* facing;                                       // null: the searcher's
-  const vector3d* up;                                           // null: the searcher's
-  const std::vector<entity_handle>* exclusion;                  // may be null
-  float last;                                                   // handed to the evaluation (20)
-};
-
-// The best-of-list search itself runs the combat code's target evaluation,
-// which lives above the interfaces: the hero's searches install it.
-// TODO(hero): installed with the hero's list searches.
-struct manip_list_search_services {
-  // The best interface of the list by the target evaluation; null for none.
-  generic_interface* (*find_best_in_list)(entity_base* searcher, generic_interface* const* items, uint32_t count,
-                                          const target_list_search_args& args);
-};
-extern service_table<manip_list_search_services> manip_list_search;
 
 // The search frame: forward, side, and the position.
 struct manip_search_frame {

@@ -186,24 +186,15 @@ void manip_owner_bounds(entity_base* owner, vector3d& centre, float& radius) {
 // ---- the best of a set ----
 
 manip_obj_interface* manip_set_find_best(manip_set_id set, entity_base* searcher, const target_list_search_args& args) {
-  std::vector<generic_interface*> items;
+  // A copy: the search runs the combat code's evaluation, which may reach
+  // code that changes the sets.
+  std::vector<manip_obj_interface*> items;
   {
     manip_lock_scope guard;
-    for (manip_obj_interface* m : manip_set(set)) {
-      entity_base* o = m->get_owner();
-      if (o == nullptr) continue;
-      if (args.exclusion != nullptr &&
-          std::find(args.exclusion->begin(), args.exclusion->end(), o->handle) != args.exclusion->end())
-        continue;
-      items.push_back(m);
-    }
+    items = manip_set(set);
   }
   if (items.empty()) return nullptr;
-  // The exclusion list is applied above; the search itself scores.
-  target_list_search_args scored = args;
-  scored.exclusion = nullptr;
-  generic_interface* best =
-      manip_list_search().find_best_in_list(searcher, items.data(), static_cast<uint32_t>(items.size()), scored);
+  generic_interface* best = target_list_searches().find_best_entity_in_list(searcher, interface_list_view::of(items), args);
   return static_cast<manip_obj_interface*>(best);
 }
 
