@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "entity/actor/actor.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity.h"
 #include "entity/model/entity_base.h"
@@ -173,6 +174,14 @@ bool manip_owner_is_visible_now(const entity_base* owner) {
 bool manip_owner_is_living(entity_base* owner) { return manip_owner_is_visible_now(owner) && owner->is_alive(); }
 
 void manip_owner_bounds(entity_base* owner, vector3d& centre, float& radius) {
+  // An actor with collision geometry is bounded by the geometry's sphere;
+  // anything else by what it draws.
+  if (owner->is_actor() && owner->get_colgeom() != nullptr) {
+    auto* a = static_cast<actor*>(owner);
+    a->get_collision_centre(centre);
+    radius = a->get_collision_radius();
+    return;
+  }
   if (owner->is_entity()) {
     auto* e = static_cast<entity*>(owner);
     e->get_visual_centre(centre);
