@@ -183,6 +183,9 @@ static_assert(offsetof(manip_obj_interface, contacts) == 132);
 static_assert(offsetof(manip_obj_interface, throwee_handle) == 156);
 static_assert(offsetof(manip_obj_interface, thrower_handle) == 168);
 static_assert(offsetof(manip_obj_interface, lock) == 184);
+static_assert(offsetof(manip_obj_interface, indicator_id) == 204);
+static_assert(offsetof(manip_obj_interface, mass) == 212);
+static_assert(sizeof(manip_obj_interface) == 272);
 
 // ---- the sets and lists, under one recursive lock ----
 
