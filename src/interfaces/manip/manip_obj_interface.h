@@ -113,6 +113,11 @@ class manip_obj_interface : public actor_interface {
   // straight or along an arc; a speed of 0 or less throws nothing.
   void throw_at(entity_base* thrower, float speed, entity_base* target, const vector3d& spin, float gravity,
                 float max_distance);
+  // TODO(weapons): the weapons' own throw of an object at a point or target
+  // (its speed factor for vehicles, horizontal minimum, flight timer and
+  // the prop collision callback with its collision pairs) acts on these
+  // same fields.
+
   // Where a throw at the target aims (its aim bone when it has one); the
   // object's own position without a target.
   vector3d& get_throw_target_point(vector3d& out, entity_base* target) const;

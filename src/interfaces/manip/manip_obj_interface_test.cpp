@@ -11,6 +11,8 @@
 #include "interfaces/damage/damage_event.h"
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/effects/ise_interface.h"
+#include "interfaces/player/player_interface.h"
+#include "physics/collision_geometry.h"
 #include "resources/classes/register_mash_classes.h"
 
 namespace {
@@ -307,6 +309,43 @@ TEST_F(ManipObjects, ASelfDestructingObjectDamagesItselfWithItsOwnKind) {
   EXPECT_GE(g_hits[1].damage, 100) << "enough to destroy it";
 }
 
+// The player whose thrown props blow up on a solid hit.
+class exploding_props_player : public player_interface {
+ public:
+  bool get_thrown_props_explode() const override { return true; }
+};
+
+TEST_F(ManipObjects, APropThrownByAPlayerWhosePropsExplodeDiesOnACharacter) {
+  actor* player = make("PLAYER", vector3d(-3, 0, 0));
+  player->interfaces = new entity_interface_table();
+  interface_table_insert(player->interfaces, new exploding_props_player());
+  actor* rock = victim("ROCK", vector3d(0, 0, 0));
+  actor* wall = victim("WALL", vector3d(0, 0, 3));
+  actor* person = victim("PERSON", vector3d(3, 0, 0));
+  collision_capsule capsule(nullptr);
+  const float shape[7] = {0, 0.5f, 0, 0, 1.5f, 0, 0.5f};
+  capsule.set_shape(shape);
+  person->colgeom = &capsule;
+  manip_obj_interface* m = manip_on(rock);
+  m->manip_flags |= manip_obj_interface::flag_self_destruct;
+  m->holder = player->handle;
+  manip_set_join(m, manip_set_c);
+  damage_interface* own = damage_interface_of(rock);
+
+  // Against something that is no character it lives on (no self-damage kind).
+  m->on_impact(wall, nullptr, vector3d(0, 0, 1), 8.0f, false);
+  EXPECT_EQ(own->hit_points.current, 100);
+  // A character's capsule: its hit points go to 0 first, then kind 2.
+  g_hits.clear();
+  m->on_impact(person, nullptr, vector3d(1, 0, 0), 8.0f, false);
+  EXPECT_EQ(own->hit_points.current, 0);
+  ASSERT_FALSE(g_hits.empty());
+  EXPECT_EQ(g_hits[0].victim, person->handle);
+  for (const hit_seen& h : g_hits)
+    if (h.victim == rock->handle) EXPECT_EQ(h.kind, 2);
+  person->colgeom = nullptr;
+}
+
 TEST_F(ManipObjects, TheFramePassKeepsTheAutoList) {
   actor* crate = make("CRATE");
   manip_obj_interface* m = manip_on(crate);
@@ -323,6 +362,14 @@ TEST_F(ManipObjects, TheFramePassKeepsTheAutoList) {
   manip_set_join(m, manip_set_b);
   manip_objects_frame_update(0.016f);
   EXPECT_TRUE(manip_auto_list().empty());  // no longer resting in set A
+
+  // An object that goes leaves the list at once, not a frame later.
+  manip_set_join(m, manip_set_a);
+  manip_objects_frame_update(0.016f);
+  ASSERT_EQ(manip_auto_list().size(), 1u);
+  actors_.clear();
+  EXPECT_TRUE(manip_auto_list().empty());
+  manip_objects_frame_update(0.016f);
 }
 
 }  // namespace

@@ -205,6 +205,17 @@ TEST_F(ManipThrow, TheAimedThrowFliesAtItsTargetAndASpeedOfZeroThrowsNothing) {
   aim->interfaces = nullptr;
 }
 
+TEST_F(ManipThrow, AnAimedThrowWithoutATargetAimsAtForwardTimesSpeedAsAWorldPoint) {
+  // The thrower stands at (58, 0, 60) facing +z; the aim is (0, 0, 10), not
+  // ten units in front of it.
+  rock->throw_at(thrower, 10.0f, nullptr, vector3d(0, 0, 0), 0.0f, 0.0f);
+  EXPECT_TRUE(rock->is_thrown());
+  EXPECT_EQ(rock->target, 0u);
+  EXPECT_FLOAT_EQ(rock->target_point.x, 0.0f);
+  EXPECT_FLOAT_EQ(rock->target_point.y, 0.0f);
+  EXPECT_FLOAT_EQ(rock->target_point.z, 10.0f);
+}
+
 TEST_F(ManipThrow, AFlungObjectRestingInTheFirstSetIsThrownByTheNextFramePass) {
   physical_interface* pi = create_physical_interface_on_demand(rock_actor);
   rock->manip_flags |= manip_obj_interface::flag_listed;
