@@ -12,6 +12,7 @@
 #include "natives/pack_natives.h"
 #include "natives/progression_natives.h"
 #include "natives/player_natives.h"
+#include "natives/switch_natives.h"
 #include "natives/radius_damage_natives.h"
 #include "natives/manip_natives.h"
 #include "natives/tentacle_natives.h"
@@ -109,6 +110,7 @@ std::span<const script_core_native> game_natives() {
     for (const script_core_native& native : fakir_natives()) v.push_back(native);
     for (const script_core_native& native : progression_natives()) v.push_back(native);
     for (const script_core_native& native : player_natives()) v.push_back(native);
+    for (const script_core_native& native : switch_natives()) v.push_back(native);
     return v;
   }();
   return every;
