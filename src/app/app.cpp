@@ -4,6 +4,7 @@
 #include <new>
 
 #include "ai/core/ai_core.h"
+#include "ai/core/ai_framework_nodes.h"
 #include "ai/locomotion/ai_avoidance.h"
 #include "ai/slim/ai_flag_dictionary.h"
 #include "ai/framework/ai_statics.h"
@@ -26,6 +27,7 @@
 #include "app/game_render.h"
 #include "app/hero_senses_link.h"
 #include "hero/player_interface/plr_combat_attack.h"
+#include "hero/player_interface/target_list_search.h"
 #include "app/water_link.h"
 #include "app/input_game_link.h"
 #include "app/pathfinder_collision_link.h"
@@ -210,6 +212,8 @@ app::app() : game_object(nullptr), render_skip_frames(0) {
   install_damage_receive_services();
   install_plr_combat_attack_services();
   bind_plr_combat_attack_mash_class();
+  install_target_list_search_services();
+  install_ai_framework_node_services();
 
   game_object = new (std::nothrow) game();
   g_game = game_object;
@@ -227,6 +231,8 @@ app::~app() {
   remove_pathfinder_collision_services();
   remove_hero_senses_services();
   remove_plr_combat_attack_services();
+  remove_target_list_search_services();
+  remove_ai_framework_node_services();
   remove_water_services();
   slim_system_term();
   delete game_object;

@@ -7,6 +7,7 @@
 
 #include "ai/core/ai_core.h"
 #include "ai/core/ai_core_internal.h"
+#include "interfaces/player/player_interface.h"
 
 bool ai_core_is_controlled(const ai_core* core) {
   return core != nullptr && static_cast<int32_t>(core->control_count) > 0;
@@ -141,3 +142,18 @@ recursive_lock* ai_core_lists_lock() { return ai_global_lock(); }
 ai_core_list* ai_core_lists(uint32_t index) {
   return index == 0 ? &ai_active_list : index == 1 ? &ai_light_list : nullptr;
 }
+
+// ---- the player interface's questions -----------------------------------------------------------
+
+void install_ai_framework_node_services() {
+  player_interface_ai_services s{};
+  s.puppet_control_allowed = [](entity_base* owner) {
+    const ai_core* core = ai_core_of(owner);
+    if (ai_core_is_controlled(core)) return true;
+    const std_puppet_inode* puppet = ai_puppet_of(core);
+    return puppet != nullptr && puppet->is_driving();
+  };
+  player_interface_ai.install(s);
+}
+
+void remove_ai_framework_node_services() { player_interface_ai.reset(); }

@@ -224,3 +224,9 @@ recursive_lock* ai_core_lists_lock();
 // List 0 (the active cores) or 1 (the light ones); null for any other.
 ai_core_list* ai_core_lists(uint32_t index);
 
+
+// What the player interface asks of its owner's AI that these modules
+// answer: puppet control is allowed while an outside controller or the
+// puppet module drives the owner.
+void install_ai_framework_node_services();
+void remove_ai_framework_node_services();

@@ -11,8 +11,22 @@
 // hero's subclass keeps these bodies); they move to its class when the
 // hero's subclass is built. Their unread u32 arguments are left out.
 
+#include <cstdint>
+
 class player_interface;
 class keld_base;
+
+// The player commands (logical controls) these actions and the interaction
+// searches read.
+inline constexpr uint32_t player_command_grab_civilian = 41;  // COMBAT_GRAB_CIV
+inline constexpr uint32_t player_command_grab_object = 65;    // COMBAT_GRAB_OBJ
+inline constexpr uint32_t player_command_interact = 71;       // INTERACT
+inline constexpr uint32_t player_command_ranged_interact = 75;  // RANGED_INTERACT
+
+// The command is enabled (neither disable bit; the suppressed bit is not
+// looked at) and was pressed this frame or let go inside its press delay.
+// False for an index without a control.
+bool player_command_shows_press(const player_interface& pi, uint32_t index);
 
 // The owner's carry module exists and carries an actor or is held.
 bool player_interface_is_carrying(const player_interface& pi);
