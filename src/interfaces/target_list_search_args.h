@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/base/service_table.h"
+#include "core/base/stub_log.h"
 #include "core/math/vector3d.h"
 #include "entity/handles/entity_handle.h"
 
@@ -69,9 +70,20 @@ struct interface_list_view {
 
 // The best entry of a list of interfaces (the entity evaluated for an entry
 // is its owner), or null. The default, without the hero area, records the
-// call and finds nothing.
+// call and finds nothing. (Defined here, so that this header is all a user
+// needs.)
 struct target_list_search_services {
   generic_interface* (*find_best_entity_in_list)(entity_base* searcher, const interface_list_view& items,
                                                  const target_list_search_args& args);
 };
-extern service_table<target_list_search_services> target_list_searches;
+
+namespace target_list_search_detail {
+inline generic_interface* find_nothing(entity_base*, const interface_list_view&, const target_list_search_args&) {
+  stub_call("find_best_entity_in_list");
+  return nullptr;
+}
+inline constexpr target_list_search_services defaults{&find_nothing};
+}  // namespace target_list_search_detail
+
+inline constinit service_table<target_list_search_services> target_list_searches{
+    target_list_search_detail::defaults};
