@@ -161,7 +161,7 @@ void world_frame_advance(world* w, float dt) {
   physics_world_step(clock.scaled(dt));  // 27
 
   world_interface_frame_step(dt);  // 28
-  manip_prompts_frame_advance(dt);  // and the manipulable objects' prompts
+  manip_objects_frame_update(dt);  // inside it, the manipulable objects fly, land and prompt
 
   particles_frame_advance(clock.scaled(dt));  // 29
 

@@ -11,6 +11,7 @@
 #include "natives/fakir_natives.h"
 #include "natives/pack_natives.h"
 #include "natives/progression_natives.h"
+#include "natives/switch_natives.h"
 #include "natives/radius_damage_natives.h"
 #include "natives/manip_natives.h"
 #include "natives/tentacle_natives.h"
@@ -107,6 +108,7 @@ std::span<const script_core_native> game_natives() {
     for (const script_core_native& native : ai_natives()) v.push_back(native);
     for (const script_core_native& native : fakir_natives()) v.push_back(native);
     for (const script_core_native& native : progression_natives()) v.push_back(native);
+    for (const script_core_native& native : switch_natives()) v.push_back(native);
     return v;
   }();
   return every;

@@ -1,7 +1,8 @@
 #pragma once
-// The script function that finds the best manipulable object in front of a
-// point: position, direction, the two ranges and a cone angle in degrees;
-// it answers the object's entity (0 when there is none).
+// The script functions of manipulable objects: the search for the best one
+// in front of a point (position, direction, the two ranges and a cone angle
+// in degrees; it answers the object's entity, 0 when there is none), the
+// four pick-up and put-down permissions, and the throws.
 
 #include <span>
 

@@ -7,6 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "entity/actor/actor.h"
+#include "entity/interface_tables/entity_interface_table.h"
+#include "entity/model/entity_test_support.h"
+#include "interfaces/manip/manip_obj_interface.h"
 #include "interfaces/manip/manip_search.h"
 #include "script/library/script_native_test_support.h"
 
@@ -59,6 +63,78 @@ TEST(ManipNatives, FindsTheBestObjectWithTheScriptsHeightsAndConeCosines) {
     EXPECT_FLOAT_EQ(c.position.y, 2.0f);
     EXPECT_FLOAT_EQ(c.forward.z, 1.0f);
   }
+}
+
+}  // namespace
+
+namespace {
+
+class ManipMemberNatives : public entity_test::world_fixture {
+ protected:
+  void SetUp() override {
+    world_fixture::SetUp();
+    rock = std::make_unique<actor>(string_hash("ROCK"), 0);
+    rock->flags |= entity_base::flag_visible;
+    thrower = std::make_unique<actor>(string_hash("THROWER"), 0);
+    m = static_cast<manip_obj_interface*>(interface_table_get_or_create(
+        rock.get(), interface_type_manip_obj, []() -> generic_interface* { return new manip_obj_interface(); }));
+  }
+  void TearDown() override {
+    rock.reset();
+    thrower.reset();
+    world_fixture::TearDown();
+  }
+  std::vector<uint32_t> call(const char* name, const std::vector<uint32_t>& args) {
+    std::unique_ptr<script_library_function> native;
+    for (const script_core_native& entry : manip_natives())
+      if (std::string(entry.name) == name) native.reset(entry.make(nullptr));
+    EXPECT_NE(native, nullptr) << name;
+    if (!native) return {};
+    native_test_thread t;
+    t.word(0x5A5A5A5A);
+    for (uint32_t w : args) t.word(w);
+    EXPECT_TRUE(t.call(native.get()));
+    std::vector<uint32_t> out = t.words();
+    out.erase(out.begin());
+    return out;
+  }
+  std::unique_ptr<actor> rock, thrower;
+  manip_obj_interface* m = nullptr;
+};
+
+TEST_F(ManipMemberNatives, ThePermissionsReadTheFourFlagBits) {
+  const struct {
+    const char* name;
+    uint32_t bit;
+  } rows[] = {{"slf__entity__get_manip_allow_pickup__t", 0x400},
+              {"slf__entity__get_manip_allow_putdown__t", 0x800},
+              {"slf__entity__get_manip_allow_auto_pickup__t", 0x1000},
+              {"slf__entity__get_manip_allow_auto_putdown__t", 0x2000}};
+  for (const auto& r : rows) {
+    m->manip_flags = 0x63;
+    EXPECT_EQ(call(r.name, {rock->handle}), std::vector<uint32_t>{float_word(0.0f)}) << r.name;
+    m->manip_flags = 0x63 | r.bit;
+    EXPECT_EQ(call(r.name, {rock->handle}), std::vector<uint32_t>{float_word(1.0f)}) << r.name;
+  }
+  // An entity without the interface answers 0.
+  EXPECT_EQ(call(rows[0].name, {thrower->handle}), std::vector<uint32_t>{float_word(0.0f)});
+}
+
+TEST_F(ManipMemberNatives, TheThrowsReachTheObject) {
+  call("slf__entity__manip_obj_ifc_throw_it_velocity__entity__vector3d__t",
+       {rock->handle, thrower->handle, float_word(1.0f), float_word(2.0f), float_word(3.0f)});
+  EXPECT_TRUE(m->is_thrown());
+  EXPECT_EQ(m->holder, thrower->handle);
+  EXPECT_FLOAT_EQ(m->target_point.z, 3.0f);
+
+  manip_set_join(m, manip_set_a);
+  call("slf__entity__manip_obj_ifc_throw_it_with_speed__entity__entity__num__vector3d__t",
+       {rock->handle, 0, thrower->handle, float_word(0.0f), float_word(0.0f), float_word(0.0f), float_word(0.0f)});
+  EXPECT_FALSE(m->is_thrown()) << "speed 0 throws nothing";
+  call("slf__entity__manip_obj_ifc_throw_it_with_speed__entity__entity__num__vector3d__t",
+       {rock->handle, 0, thrower->handle, float_word(10.0f), float_word(0.0f), float_word(0.0f), float_word(0.0f)});
+  EXPECT_TRUE(m->is_thrown());
+  EXPECT_EQ(m->target, thrower->handle);
 }
 
 }  // namespace

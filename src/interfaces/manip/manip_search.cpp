@@ -3,12 +3,35 @@
 #include <cfloat>
 
 #include "core/strings/string_hash.h"
+#include "interfaces/manip/manip_obj_interface.h"
 #include "entity/conglomerate/conglomerate.h"
 #include "entity/model/entity_math.h"
 #include "render/entity_draw/camera_render_globals.h"
 
+namespace {
+
+// The search over one set: the best object of the set by the combat code's
+// evaluation, from the frame's position along its forward axis.
+// TODO(hero): the filter the callers hand in is the hero's; it is not read.
+bool search_set(uint32_t list, entity_base* searcher, const manip_search_frame& frame, float distance, float range,
+                float min_height, float max_height, float cone_1, float cone_2, uint32_t flag_word, const void*,
+                target_hit_info* out) {
+  if (list >= manip_set_count) return false;
+  target_hit_info hit{0, -1.0f, -10000.0f, 0};
+  target_list_search_args args{distance, range, min_height, max_height, cone_1, cone_2, flag_word, nullptr, &hit,
+                               &frame.position, &frame.forward, nullptr, nullptr, 20.0f};
+  manip_obj_interface* best = manip_set_find_best(static_cast<manip_set_id>(list), searcher, args);
+  if (best == nullptr || best->get_owner() == nullptr) return false;
+  if (hit.handle == 0) hit.handle = best->get_owner()->handle;
+  if (out != nullptr) *out = hit;
+  return true;
+}
+
+}  // namespace
+
 constinit service_table<manip_services> manip{[] {
   manip_services s = answering_nothing<manip_services>();
+  s.search = search_set;
   s.show_glyph = [](uint32_t, float) { return int32_t{-1}; };
   return s;
 }()};

@@ -5,11 +5,15 @@
 // player to pick one up.
 
 #include <cstdint>
+#include <vector>
 
 #include "core/base/service_table.h"
 #include "core/math/vector3d.h"
+#include "entity/handles/entity_handle.h"
+#include "interfaces/target_list_search_args.h"
 
 class entity_base;
+struct world_entity_list;
 
 // One search result.
 struct target_hit_info {
@@ -36,8 +40,11 @@ struct manip_prompt_object {
   int32_t glyph;       // -1 = none
 };
 
-inline constexpr uint32_t manip_list_first = 0;
-inline constexpr uint32_t manip_list_prompted = 1;  // the list the prompt walks
+// The searched lists are sets of manipulable objects: the resting ones with
+// a living owner and the thrown ones.
+inline constexpr uint32_t manip_list_first = 0;     // set A
+inline constexpr uint32_t manip_list_prompted = 2;  // set C: offered again once it lands
+inline constexpr uint32_t manip_list_none = 0xFFFFFFFFu;
 inline constexpr uint32_t manip_glyph_pick_up = 11;
 
 // TODO(interfaces): the manipulable-object search, its scoring and its two
@@ -60,6 +67,13 @@ struct manip_services {
   entity_base* (*hero)();
   uint32_t (*hero_may_grab)();
   bool (*ai_flag_set)(const entity_base* owner, uint32_t flag);
+  // TODO(world): the game world's entity list, where the pick-up's spawns
+  // are made and removed (null: none are made).
+  world_entity_list* (*world_entities)();
+  // TODO(ai): the AI's list of thrown objects gets the owner's handle.
+  void (*ai_note_thrown)(uint32_t handle);
+  // TODO(ai): the owner's AI link hears that its object left the sets.
+  void (*ai_link_released)(void* ai_link, const void* object);
 };
 extern service_table<manip_services> manip;
 

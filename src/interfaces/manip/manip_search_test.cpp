@@ -34,8 +34,9 @@ manip_services services() {
                 float, uint32_t flag_word, const void*, target_hit_info* out) {
     g_frame = frame;
     g_flag_word = flag_word;
-    *out = g_answers[list].hit;
-    return g_answers[list].found;
+    const search_answer& a = g_answers[list == manip_list_prompted ? 1 : 0];
+    *out = a.hit;
+    return a.found;
   };
   s.can_be_taken = [](const manip_prompt_object*) { return true; };
   s.line_hits_world = [](const vector3d&, const vector3d&) { return g_wall; };
@@ -180,26 +181,32 @@ TEST_F(ManipSearch, HeldObjectShowsItsGlyphOnlyWhileForced) {
 
 namespace {
 
-// The world frame's walk: only objects offered by distance are updated, and
-// the glyph an update shows stays with the object.
-TEST_F(ManipSearch, TheFrameWalkUpdatesObjectsOfferedByDistance) {
+// The world frame's pass: only resting objects offered by distance are
+// updated, and the glyph an update shows stays with the object.
+TEST_F(ManipSearch, TheFramePassUpdatesObjectsOfferedByDistance) {
   set_at(*prop_, 2.0f);
+  prop_->flags |= entity_base::flag_visible;
+  actor plain(string_hash("plain"), 0);
+  plain.flags |= entity_base::flag_visible;
+  set_at(plain, 2.0f);
   auto offered = std::make_unique<manip_obj_interface>();
-  offered->owner = prop_.get();
   offered->manip_flags |= 1u << 10;
+  offered->set_owner(prop_.get());
   auto other = std::make_unique<manip_obj_interface>();
-  other->owner = prop_.get();
   other->manip_flags &= ~(1u << 10);
+  other->set_owner(&plain);
 
-  manip_prompts_frame_advance(0.016f);
+  manip_objects_frame_update(0.016f);
   EXPECT_EQ(offered->indicator_id, 3);
   EXPECT_EQ(other->indicator_id, -1);
 
-  // A destroyed object leaves the walk.
+  // A destroyed object leaves the pass, its glyph with it.
   offered.reset();
+  EXPECT_EQ(g_glyph_log.back(), "remove 3");
   g_glyph_log.clear();
-  manip_prompts_frame_advance(0.016f);
+  manip_objects_frame_update(0.016f);
   EXPECT_TRUE(g_glyph_log.empty());
+  other.reset();
 }
 
 }  // namespace

@@ -382,6 +382,9 @@ class player_interface : public actor_interface {
   // The senses component's reach radius while it is on; false when off.
   // TODO(hero): the senses component's type answers its on flag and reach.
   virtual bool get_senses_reach(float& reach) const { return false; }
+  // Whether props the player throws blow up on a solid hit.
+  // TODO(hero): the hero's interface answers its own setting.
+  virtual bool get_thrown_props_explode() const { return false; }
   // How code treats an entity relative to the player: the designated target
   // is near and designated; the combat target neither; any other entity is
   // near while the senses are on and it lies within their reach of the owner.

@@ -2,7 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "audio/game_sound_objects.h"
+#include "core/math/matrix4x4.h"
+#include "core/strings/string_hash.h"
+#include "entity/events/event_registry.h"
 #include "entity/model/entity_test_support.h"
+#include "interfaces/sound/sound_interface.h"
 
 namespace {
 
@@ -36,6 +48,124 @@ TEST_F(SwitchObjInterface, WhoMayUseIt) {
     EXPECT_EQ(s.can_be_used_by(c.user), c.usable) << "flags 0x" << std::hex << c.flags << " user "
                                                   << (c.user == nullptr ? "none" : c.user == &hero ? "hero" : "other");
   }
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::string> g_events;
+
+void note_event(event*, uint32_t, uint32_t data) {
+  g_events.push_back(data == 1 ? "SWITCH_TOGGLE" : data == 2 ? "SWITCH_ON" : "SWITCH_OFF");
+}
+
+class SwitchUse : public entity_test::world_fixture {
+ protected:
+  void SetUp() override {
+    world_fixture::SetUp();
+    g_events.clear();
+    sound_object_calls_clear();
+    owner_ = std::make_unique<entity>(string_hash("LEVER"), 0);
+    user_ = std::make_unique<entity>(string_hash("USER"), 0);
+    for (auto [name, tag] : {std::pair{"SWITCH_TOGGLE", 1u}, {"SWITCH_ON", 2u}, {"SWITCH_OFF", 3u}})
+      add_event_callback(string_hash(name).value, owner_->handle, note_event, tag, false);
+  }
+  void TearDown() override {
+    owner_.reset();
+    user_.reset();
+    world_fixture::TearDown();
+  }
+  std::vector<uint32_t> sounds() const {
+    std::vector<uint32_t> out;
+    for (const sound_object_call& c : sound_object_calls())
+      if (c.kind == sound_object_call::post) out.push_back(c.name);
+    return out;
+  }
+
+  std::unique_ptr<entity> owner_, user_;
+};
+
+TEST_F(SwitchUse, ToggleRaisesTheEventsAndSoundsAndMarksItUsed) {
+  switch_obj_interface* s = create_switch_obj_interface_on_demand(owner_.get());
+  create_sound_interface_on_demand(owner_.get());
+  EXPECT_NE(owner_->flags & switch_obj_interface::owner_flag_switch, 0u);
+
+  s->use(user_.get());
+  EXPECT_EQ(s->state, 1);
+  EXPECT_EQ(s->last_user, user_->handle);
+  EXPECT_NE(s->switch_flags & switch_obj_interface::flag_no_use, 0u);
+  s->use(nullptr);
+  EXPECT_EQ(s->state, 0);
+  EXPECT_EQ(s->last_user, 0u);
+  EXPECT_EQ(g_events, (std::vector<std::string>{"SWITCH_TOGGLE", "SWITCH_ON", "SWITCH_TOGGLE", "SWITCH_OFF"}));
+  EXPECT_EQ(sounds(), (std::vector<uint32_t>{compute_string_hash("switch_on"), compute_string_hash("switch_off")}));
+
+  // Used stays set until a script makes it usable again; any state but 1
+  // toggles to on.
+  EXPECT_NE(s->switch_flags & switch_obj_interface::flag_no_use, 0u);
+  s->switch_flags &= ~switch_obj_interface::flag_no_use;
+  s->state = 7;
+  s->use(user_.get());
+  EXPECT_EQ(s->state, 1);
+}
+
+TEST_F(SwitchUse, ADisabledSwitchIgnoresUseAndRaisesNothing) {
+  switch_obj_interface* s = create_switch_obj_interface_on_demand(owner_.get());
+  s->switch_flags = switch_obj_interface::flag_web_targetable;
+  s->use(user_.get());
+  EXPECT_EQ(s->state, 0);
+  EXPECT_EQ(s->last_user, 0u);
+  EXPECT_EQ(s->switch_flags, switch_obj_interface::flag_web_targetable);
+  EXPECT_TRUE(g_events.empty());
+}
+
+TEST_F(SwitchUse, WithoutASoundInterfaceOnlyTheEventsGo) {
+  switch_obj_interface* s = create_switch_obj_interface_on_demand(owner_.get());
+  s->use(user_.get());
+  EXPECT_EQ(g_events.size(), 2u);
+  EXPECT_TRUE(sounds().empty());
+}
+
+TEST(SwitchRegistry, LiveSwitchesInOrderLoadedOnesResetAndTheLastLeaverFreesIt) {
+  const size_t before = switch_obj_registry().size();
+  auto a = std::make_unique<switch_obj_interface>();
+  auto b = std::make_unique<switch_obj_interface>();
+  ASSERT_EQ(switch_obj_registry().size(), before + 2);
+  EXPECT_EQ(switch_obj_registry()[before], a.get());
+  EXPECT_EQ(switch_obj_registry()[before + 1], b.get());
+
+  // A switch loaded in place: whatever it was saved with, it starts off,
+  // unused and unlinked, and keeps its flick animation and radius.
+  alignas(8) unsigned char bytes[sizeof(switch_obj_interface)];
+  std::memset(bytes, 0, sizeof bytes);
+  auto* loaded = new (bytes) switch_obj_interface(mash_in_place);
+  loaded->ai_link = bytes;
+  loaded->words_16[0] = loaded->words_16[1] = 9;
+  loaded->state = 1;
+  loaded->last_user = 0x1234;
+  loaded->switch_flags = 0x2D;
+  loaded->flick_animation = 77;
+  loaded->radius_mod = 4.0f;
+  loaded->post_unmash();
+  EXPECT_EQ(loaded->state, 0);
+  EXPECT_EQ(loaded->last_user, 0u);
+  EXPECT_EQ(loaded->ai_link, nullptr);
+  EXPECT_EQ(loaded->words_16[0] | loaded->words_16[1], 0u);
+  EXPECT_EQ(loaded->switch_flags, 0x2Cu);
+  EXPECT_EQ(loaded->flick_animation, 77u);
+  EXPECT_EQ(loaded->radius_mod, 4.0f);
+  EXPECT_EQ(loaded->constructed, 0);
+  ASSERT_EQ(switch_obj_registry().size(), before + 3);
+  EXPECT_EQ(switch_obj_registry().back(), loaded);
+
+  loaded->release_members();
+  EXPECT_EQ(switch_obj_registry().size(), before + 2);
+  a.reset();
+  EXPECT_EQ(switch_obj_registry().size(), before + 1);
+  EXPECT_EQ(switch_obj_registry()[before], b.get());
+  b.reset();
+  EXPECT_EQ(switch_obj_registry().size(), before);
 }
 
 }  // namespace
