@@ -42,7 +42,7 @@ class TargetListSearch : public entity_test::world_fixture {
   }
   // Straight ahead along +z from the origin, any height within 5.
   static target_list_search_args ahead(float max_distance, uint32_t flags = 0) {
-    target_list_search_args a;
+    target_list_search_args a{};
     a.min_distance = 0.0f;
     a.max_distance = max_distance;
     a.min_height = -5.0f;
@@ -50,6 +50,7 @@ class TargetListSearch : public entity_test::world_fixture {
     a.cone_cosine = 0.5f;
     a.elevation_limit = -1.1f;
     a.flags = flags;
+    a.last = 20.0f;
     return a;
   }
 
@@ -189,11 +190,14 @@ TEST_F(FindBestAiInList, AnswersTheCoreOfTheBestActorOfTheList) {
   actors.add({0, 0, 12});
   auto* near = actors.add({0, 0, 4});
   actors.add({0, 0, 40});
-  target_list_search_args a;
+  target_list_search_args a{};
   a.min_distance = 0.5f;
   a.max_distance = 30.0f;
   a.min_height = -30.0f;
   a.max_height = 30.0f;
+  a.cone_cosine = -1.0f;
+  a.elevation_limit = -1.0f;
+  a.last = 20.0f;
   for (uint32_t flags : {0x10051u, 0x44u}) {
     a.flags = flags;
     EXPECT_EQ(find_best_ai_in_list(hero, 0, a), near->core.get()) << flags;
@@ -209,10 +213,13 @@ TEST_F(FindBestAiInList, AnswersTheCoreOfTheBestActorOfTheList) {
 TEST_F(FindBestAiInList, RunsUnderTheListsLockWhichItGivesBack) {
   auto* hero = actors.add({0, 0, 0});
   actors.add({0, 0, 3});
-  target_list_search_args a;
+  target_list_search_args a{};
   a.max_distance = 10.0f;
   a.min_height = -10.0f;
   a.max_height = 10.0f;
+  a.cone_cosine = -1.0f;
+  a.elevation_limit = -1.0f;
+  a.last = 20.0f;
   // Re-entered by a caller that already holds it.
   recursive_lock_enter(ai_core_lists_lock());
   EXPECT_NE(find_best_ai_in_list(hero, 0, a), nullptr);
