@@ -10,6 +10,8 @@
 // TODO(hero): these are virtual operations of the player interface (the
 // hero's subclass keeps these bodies); they move to its class when the
 // hero's subclass is built. Their unread u32 arguments are left out.
+// TODO(hero): the hero's states call the prepares and starts (the grab in
+// combat, pick-up and put-down); the roster reads is_carrying.
 
 #include <cstdint>
 

@@ -7,7 +7,9 @@
 //
 // TODO(hero): these are virtual operations of the player interface; they
 // move to its class when the hero's subclass is built (which runs its own
-// per-frame updates after update_nearby_targets).
+// per-frame updates after update_nearby_targets). The frame runs the
+// opponents and the either-switch search; TODO(hero): the hero's states run
+// the near and ranged searches on their buttons.
 
 #include <cstdint>
 
