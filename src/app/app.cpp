@@ -4,6 +4,7 @@
 #include <new>
 
 #include "ai/core/ai_core.h"
+#include "ai/core/ai_framework_nodes.h"
 #include "ai/locomotion/ai_avoidance.h"
 #include "ai/slim/ai_flag_dictionary.h"
 #include "ai/framework/ai_statics.h"
@@ -28,6 +29,7 @@
 #include "hero/player_interface/player_interface_setup.h"
 #include "hero/player_interface/plr_combat_attack.h"
 #include "hero/player_interface/player_tunable_hooks.h"
+#include "hero/player_interface/target_list_search.h"
 #include "app/water_link.h"
 #include "app/input_game_link.h"
 #include "app/pathfinder_collision_link.h"
@@ -214,6 +216,8 @@ app::app() : game_object(nullptr), render_skip_frames(0) {
   install_plr_combat_attack_services();
   install_player_tunable_services();
   bind_plr_combat_attack_mash_class();
+  install_target_list_search_services();
+  install_ai_framework_node_services();
 
   game_object = new (std::nothrow) game();
   g_game = game_object;
@@ -233,6 +237,8 @@ app::~app() {
   remove_player_interface_setup_services();
   remove_plr_combat_attack_services();
   remove_player_tunable_services();
+  remove_target_list_search_services();
+  remove_ai_framework_node_services();
   remove_water_services();
   slim_system_term();
   delete game_object;

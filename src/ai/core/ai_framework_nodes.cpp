@@ -1,0 +1,159 @@
+// The action processor, the carry, puppet and combat-target modules as the
+// player's controller uses them, and the access to the global core lists.
+
+#include "ai/core/ai_framework_nodes.h"
+
+#include <algorithm>
+
+#include "ai/core/ai_core.h"
+#include "ai/core/ai_core_internal.h"
+#include "interfaces/player/player_interface.h"
+
+bool ai_core_is_controlled(const ai_core* core) {
+  return core != nullptr && static_cast<int32_t>(core->control_count) > 0;
+}
+
+// ---- the action processor -----------------------------------------------------------------------
+
+ai_action_processor_inode::~ai_action_processor_inode() {
+  for (ai_action_nugget* a : actions) delete a;
+  actions.clear();
+  current = nullptr;
+}
+
+bool ai_action_processor_inode::is_busy() {
+  recursive_lock_guard hold(&lock);
+  return current != nullptr && current->running;
+}
+
+uint32_t ai_action_processor_inode::add_action(ai_action_nugget* action) {
+  if (action == nullptr) return 0;
+  recursive_lock_guard hold(&lock);
+  action->id = next_id++;
+  actions.push_back(action);
+  return action->id;
+}
+
+// ---- the carry module ---------------------------------------------------------------------------
+
+std_carry_inode::~std_carry_inode() {
+  drop_all();
+  if (carried_by != nullptr) {
+    std_carry_inode* carrier = carried_by;
+    recursive_lock_guard hold(&carrier->lock);
+    auto& list = carrier->carried_actors;
+    list.erase(std::remove(list.begin(), list.end(), this), list.end());
+    if (carrier->target_actor == this) carrier->target_actor = nullptr;
+    carried_by = nullptr;
+  }
+}
+
+void std_carry_inode::drop_all() {
+  recursive_lock_guard hold(&lock);
+  for (std_carry_inode* c : carried_actors)
+    if (c != nullptr && c->carried_by == this) c->carried_by = nullptr;
+  carried_actors.clear();
+  carried_objects.clear();
+  target_actor = nullptr;
+  target_object = nullptr;
+}
+
+void std_carry_inode::link_actor(std_carry_inode* other) {
+  if (other == nullptr || other == this) return;
+  recursive_lock_guard hold(&lock);
+  carried_actors.push_back(other);
+  other->carried_by = this;
+}
+
+void std_carry_inode::link_object(manip_obj_interface* object) {
+  if (object == nullptr) return;
+  recursive_lock_guard hold(&lock);
+  carried_objects.push_back(object);
+}
+
+bool carry_inode_has_links(const std_carry_inode* carry) {
+  return carry != nullptr && (!carry->carried_actors.empty() || !carry->carried_objects.empty());
+}
+
+// ---- the puppet module --------------------------------------------------------------------------
+
+bool std_puppet_inode::get_generic_in_service() const {
+  static const uint32_t name = string_hash("puppet_generic_in_service").value;
+  return params().get_int(name, 0, nullptr) != 0;
+}
+
+bool std_puppet_inode::get_combat_react_in_service() const {
+  static const uint32_t name = string_hash("combat_react_in_service").value;
+  return params().get_int(name, 0, nullptr) != 0;
+}
+
+// ---- the combat-target module -------------------------------------------------------------------
+
+void combat_target_inode::add(combat_target_inode* other) {
+  recursive_lock_guard hold(&lock);
+  list.push_back(other);
+}
+
+bool combat_target_inode::remove(combat_target_inode* other) {
+  recursive_lock_guard hold(&lock);
+  auto it = std::find(list.begin(), list.end(), other);
+  if (it == list.end()) return false;
+  list.erase(it);
+  return true;
+}
+
+uint32_t combat_target_inode::count() {
+  recursive_lock_guard hold(&lock);
+  return static_cast<uint32_t>(list.size());
+}
+
+void combat_target_inode::frame_advance(float dt) {
+  static_cast<void>(dt);
+  recursive_lock_guard hold(&lock);
+  ++frames_advanced;
+}
+
+// ---- lookups ------------------------------------------------------------------------------------
+
+namespace {
+
+template <class T>
+T* module_of(const ai_core* core, uint32_t kind) {
+  if (core == nullptr) return nullptr;
+  info_node* m = core->get_inode(kind);
+  return m != nullptr && m->is_a(T::mash_class_hash) ? static_cast<T*>(m) : nullptr;
+}
+
+}  // namespace
+
+ai_action_processor_inode* ai_action_processor_of(const ai_core* core) {
+  return module_of<ai_action_processor_inode>(core, ai_inode_action_processor);
+}
+std_carry_inode* ai_carry_of(const ai_core* core) { return module_of<std_carry_inode>(core, ai_inode_carry); }
+std_puppet_inode* ai_puppet_of(const ai_core* core) { return module_of<std_puppet_inode>(core, ai_inode_puppet); }
+combat_target_inode* ai_combat_target_of(const ai_core* core) {
+  return module_of<combat_target_inode>(core, ai_inode_combat_target);
+}
+
+// ---- the global lists ---------------------------------------------------------------------------
+
+recursive_lock* ai_core_lists_lock() { return ai_global_lock(); }
+
+ai_core_list* ai_core_lists(uint32_t index) {
+  return index == 0 ? &ai_active_list : index == 1 ? &ai_light_list : nullptr;
+}
+
+// ---- the player interface's questions -----------------------------------------------------------
+
+void install_ai_framework_node_services() {
+  player_interface_ai_services s{};
+  s.puppet_control_allowed = [](entity_base* owner) {
+    const ai_core* core = ai_core_of(owner);
+    if (ai_core_is_controlled(core)) return true;
+    const std_puppet_inode* puppet = ai_puppet_of(core);
+    return puppet != nullptr && puppet->is_driving();
+  };
+  player_interface_ai.install(s);
+}
+
+void remove_ai_framework_node_services() { player_interface_ai.reset(); }

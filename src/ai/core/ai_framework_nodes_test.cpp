@@ -1,0 +1,180 @@
+// The modules the player's controller reaches: found by kind on a core,
+// the processor's busy test and ids, the carry links, the puppet's service
+// parameters and the combat-target list.
+
+#include "ai/core/ai_framework_nodes.h"
+
+#include <gtest/gtest.h>
+
+#include "ai/core/ai_core.h"
+#include "ai/locomotion/ai_actor_list_test_support.h"
+#include "entity/model/entity_test_support.h"
+#include "interfaces/player/player_interface.h"
+
+namespace {
+
+TEST(AiFrameworkNodes, EachModuleIsFoundByItsKindAndClassOnly) {
+  ai_core core;
+  EXPECT_EQ(ai_action_processor_of(&core), nullptr);
+  EXPECT_EQ(ai_carry_of(nullptr), nullptr);
+  auto* processor = new ai_action_processor_inode();
+  auto* carry = new std_carry_inode();
+  auto* puppet = new std_puppet_inode();
+  auto* combat = new combat_target_inode();
+  for (info_node* m : std::initializer_list<info_node*>{processor, carry, puppet, combat})
+    ASSERT_NE(core.add_inode(m), nullptr);
+  EXPECT_EQ(processor->get_kind(), ai_inode_action_processor);
+  EXPECT_EQ(carry->get_kind(), ai_inode_carry);
+  EXPECT_EQ(puppet->get_kind(), ai_inode_puppet);
+  EXPECT_EQ(combat->get_kind(), ai_inode_combat_target);
+  EXPECT_EQ(ai_action_processor_of(&core), processor);
+  EXPECT_EQ(ai_carry_of(&core), carry);
+  EXPECT_EQ(ai_puppet_of(&core), puppet);
+  EXPECT_EQ(ai_combat_target_of(&core), combat);
+  EXPECT_EQ(carry->get_owner(), &core);
+}
+
+TEST(AiActionProcessor, IsBusyOnlyWhileItsCurrentActionRuns) {
+  ai_action_processor_inode p;
+  EXPECT_FALSE(p.is_busy());
+  auto* a = new put_down_obj_action(nullptr, string_hash());
+  auto* b = new pick_up_obj_action(nullptr, string_hash());
+  EXPECT_EQ(p.add_action(a), 1u);
+  EXPECT_EQ(p.add_action(b), 2u);
+  EXPECT_EQ(p.add_action(nullptr), 0u);
+  ASSERT_EQ(p.actions.size(), 2u);
+  EXPECT_EQ(b->id, 2u);
+  // Queued actions alone do not make it busy.
+  EXPECT_FALSE(p.is_busy());
+  p.current = a;
+  EXPECT_FALSE(p.is_busy());
+  a->running = true;
+  EXPECT_TRUE(p.is_busy());
+  // The processor frees what it was given.
+}
+
+TEST(StdCarryInode, LinksDropAndOutliveEachOther) {
+  std_carry_inode carrier;
+  auto* first = new std_carry_inode();
+  std_carry_inode second;
+  EXPECT_FALSE(carry_inode_has_links(&carrier));
+  EXPECT_FALSE(carry_inode_has_links(nullptr));
+  carrier.link_actor(first);
+  carrier.link_actor(&second);
+  carrier.link_actor(&carrier);  // never itself
+  EXPECT_TRUE(carrier.holds_actor());
+  EXPECT_TRUE(carry_inode_has_links(&carrier));
+  EXPECT_EQ(second.carried_by, &carrier);
+  // A carried module that goes leaves its carrier's links.
+  carrier.target_actor = first;
+  delete first;
+  ASSERT_EQ(carrier.carried_actors.size(), 1u);
+  EXPECT_EQ(carrier.carried_actors[0], &second);
+  EXPECT_EQ(carrier.target_actor, nullptr);
+  // Objects alone are links but no actor held.
+  carrier.drop_all();
+  EXPECT_EQ(second.carried_by, nullptr);
+  carrier.link_object(reinterpret_cast<manip_obj_interface*>(&second));
+  EXPECT_FALSE(carrier.holds_actor());
+  EXPECT_TRUE(carry_inode_has_links(&carrier));
+  carrier.drop_all();
+  EXPECT_FALSE(carry_inode_has_links(&carrier));
+}
+
+TEST(StdPuppetInode, EitherServiceParameterDrivesTheActor) {
+  struct row {
+    int32_t generic, combat;
+    bool driving;
+  };
+  for (const row& r : {row{0, 0, false}, row{1, 0, true}, row{0, 3, true}, row{-1, 1, true}}) {
+    std_puppet_inode p;
+    p.params().set_int(string_hash("puppet_generic_in_service").value, r.generic);
+    p.params().set_int(string_hash("combat_react_in_service").value, r.combat);
+    EXPECT_EQ(p.get_generic_in_service(), r.generic != 0);
+    EXPECT_EQ(p.get_combat_react_in_service(), r.combat != 0);
+    EXPECT_EQ(p.is_driving(), r.driving) << r.generic << " " << r.combat;
+  }
+  std_puppet_inode none;
+  EXPECT_FALSE(none.is_driving());
+}
+
+TEST(CombatTargetInode, RemoveUnlinksTheFirstEqualEntryOnly) {
+  combat_target_inode owner, a, b;
+  owner.add(&a);
+  owner.add(&b);
+  owner.add(&a);
+  EXPECT_FALSE(owner.remove(&owner));
+  EXPECT_EQ(owner.count(), 3u);
+  EXPECT_TRUE(owner.remove(&a));
+  ASSERT_EQ(owner.count(), 2u);
+  EXPECT_EQ(owner.list[0], &b);
+  EXPECT_EQ(owner.list[1], &a);
+  owner.frame_advance(0.016f);
+  EXPECT_EQ(owner.frames_advanced, 1u);
+}
+
+TEST(AiCoreControl, ControlledWhileAnotherCoreHoldsControl) {
+  ai_core controller, target;
+  EXPECT_FALSE(ai_core_is_controlled(&target));
+  EXPECT_FALSE(ai_core_is_controlled(nullptr));
+  ASSERT_TRUE(ai_core::take_control(&controller, &target, nullptr));
+  EXPECT_TRUE(ai_core_is_controlled(&target));
+  ai_core::release_control(&controller, &target);
+  EXPECT_FALSE(ai_core_is_controlled(&target));
+}
+
+TEST(AiCoreLists, TheTwoListsAndTheirLock) {
+  EXPECT_EQ(ai_core_lists(0), &ai_active_list);
+  EXPECT_EQ(ai_core_lists(1), &ai_light_list);
+  EXPECT_EQ(ai_core_lists(2), nullptr);
+  ai_core core;
+  bool listed = false;
+  {
+    recursive_lock_guard hold(ai_core_lists_lock());
+    for (ai_core_link* l = ai_core_lists(0)->head; l != nullptr; l = l->next) listed |= l->core == &core;
+  }
+  EXPECT_TRUE(listed);
+}
+
+}  // namespace
+
+namespace {
+
+class PuppetControlAllowed : public entity_test::world_fixture {
+ protected:
+  void SetUp() override {
+    world_fixture::SetUp();
+    install_ai_framework_node_services();
+  }
+  void TearDown() override {
+    remove_ai_framework_node_services();
+    world_fixture::TearDown();
+  }
+};
+
+TEST_F(PuppetControlAllowed, WhileAControllerOrThePuppetModuleDrivesTheOwner) {
+  ai_actor_list_test::fake_actor hero({0, 0, 0}, true);
+  player_interface pi;
+  pi.owner = &hero;
+  pi.puppet_control = 0;
+  pi.set_puppet_control(1);
+  EXPECT_EQ(pi.puppet_control, 0u);
+
+  ai_core controller;
+  ASSERT_TRUE(ai_core::take_control(&controller, hero.core.get(), nullptr));
+  pi.set_puppet_control(1);
+  EXPECT_EQ(pi.puppet_control, 1u);
+  ai_core::release_control(&controller, hero.core.get());
+  pi.set_puppet_control(0);
+
+  auto* puppet = new std_puppet_inode();
+  hero.core->add_inode(puppet);
+  pi.set_puppet_control(1);
+  EXPECT_EQ(pi.puppet_control, 0u);
+  puppet->params().set_int(string_hash("combat_react_in_service").value, 1);
+  pi.set_puppet_control(1);
+  EXPECT_EQ(pi.puppet_control, 1u);
+  pi.owner = nullptr;
+}
+
+}  // namespace

@@ -1,0 +1,54 @@
+#pragma once
+// The best-entry searches over lists: of interfaces (each naming its owner
+// entity, which is what gets evaluated) and of AI cores (their actors). Each
+// candidate goes through the AI's target evaluation
+// (ai/locomotion/target_search.h) with the region of the arguments; see
+// target_list_search_args for the two ways the winner is chosen.
+//
+// Lower areas reach find_best_entity_in_list through target_list_searches
+// (interfaces/target_list_search_args.h), installed by
+// install_target_list_search_services at start-up.
+
+#include <cstdint>
+#include <vector>
+
+#include "interfaces/manip/manip_search.h"
+#include "interfaces/target_list_search_args.h"
+
+class entity_base;
+class generic_interface;
+struct ai_core;
+
+// The best entry, or null (an empty list, nothing scoring above 0 or, with
+// the collector, nothing the collector keeps). A null searcher searches from
+// the origin along +z with +y up unless the arguments override them.
+generic_interface* find_best_entity_in_list(entity_base* searcher, const interface_list_view& items,
+                                            const target_list_search_args& args);
+inline generic_interface* find_best_entity_in_list(entity_base* searcher, generic_interface* const* items,
+                                                   uint32_t count, const target_list_search_args& args) {
+  return find_best_entity_in_list(searcher, interface_list_view::of(items, count), args);
+}
+template <class T>
+generic_interface* find_best_entity_in_list(entity_base* searcher, const std::vector<T*>& items,
+                                            const target_list_search_args& args) {
+  return find_best_entity_in_list(searcher, interface_list_view::of(items), args);
+}
+
+// The same search over the switch registry's interfaces (or any list of
+// interfaces); the answer is the chosen interface.
+generic_interface* find_best_interface_in_list(entity_base* searcher, const interface_list_view& items,
+                                               const target_list_search_args& args);
+template <class T>
+generic_interface* find_best_interface_in_list(entity_base* searcher, const std::vector<T*>& items,
+                                               const target_list_search_args& args) {
+  return find_best_interface_in_list(searcher, interface_list_view::of(items), args);
+}
+
+// The same search over one of the two global AI core lists (0 active,
+// 1 light), evaluating each core's actor; the answer is the chosen core, or
+// null (also for a list other than 0 and 1). Takes the lists' lock.
+ai_core* find_best_ai_in_list(entity_base* searcher, uint32_t list, const target_list_search_args& args);
+
+// Makes find_best_entity_in_list reachable from the lower areas.
+void install_target_list_search_services();
+void remove_target_list_search_services();

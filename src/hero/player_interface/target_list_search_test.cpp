@@ -1,0 +1,238 @@
+// The list searches: the two ways of choosing, the search frame and its
+// overrides, the exclusions, the filter's value, and the AI core lists.
+
+#include "hero/player_interface/target_list_search.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "ai/core/ai_core.h"
+#include "ai/core/ai_framework_nodes.h"
+#include "ai/locomotion/ai_actor_list_test_support.h"
+#include "entity/actor/actor_services.h"
+#include "entity/model/entity.h"
+#include "entity/model/entity_test_support.h"
+#include "interfaces/damage/damage_services.h"
+#include "interfaces/effects/ise_interface.h"
+#include "resources/classes/register_mash_classes.h"
+
+namespace {
+
+using entity_test::test_interface;
+
+// Entities with one interface each, at the positions given.
+class TargetListSearch : public entity_test::world_fixture {
+ protected:
+  test_interface* add(const vector3d& at) {
+    owners.push_back(std::make_unique<entity>());
+    owners.back()->set_abs_position(at);
+    items.push_back(std::make_unique<test_interface>(3u));
+    items.back()->set_owner(owners.back().get());
+    list.push_back(items.back().get());
+    return items.back().get();
+  }
+  void TearDown() override {
+    list.clear();
+    items.clear();
+    owners.clear();
+    world_fixture::TearDown();
+  }
+  // Straight ahead along +z from the origin, any height within 5.
+  static target_list_search_args ahead(float max_distance, uint32_t flags = 0) {
+    target_list_search_args a{};
+    a.min_distance = 0.0f;
+    a.max_distance = max_distance;
+    a.min_height = -5.0f;
+    a.max_height = 5.0f;
+    a.cone_cosine = 0.5f;
+    a.elevation_limit = -1.1f;
+    a.flags = flags;
+    a.last = 20.0f;
+    return a;
+  }
+
+  std::vector<std::unique_ptr<entity>> owners;
+  std::vector<std::unique_ptr<test_interface>> items;
+  std::vector<test_interface*> list;
+};
+
+TEST_F(TargetListSearch, BothFormsTakeTheBestScoreAndCopyItsRecord) {
+  add({0, 0, 6});
+  test_interface* nearest = add({0, 0, 2});
+  add({0, 0, 4});
+  add({0, 0, -2});  // behind: outside the cone
+  for (uint32_t flags : {0x0u, 0x40u, 0x80u, 0x100140u}) {
+    target_hit_info out{0, 0, 0, 0};
+    target_list_search_args a = ahead(8.0f, flags);
+    a.out = &out;
+    EXPECT_EQ(find_best_entity_in_list(nullptr, list, a), nearest) << flags;
+    EXPECT_EQ(out.handle, nearest->get_owner()->handle) << flags;
+    EXPECT_GT(out.score, 0.0f) << flags;
+  }
+}
+
+TEST_F(TargetListSearch, NothingInTheRegionOrAnEmptyListFindsNullAndLeavesTheOutput) {
+  add({0, 0, 9});     // beyond the band
+  add({0, 7, 2});     // above the height band
+  add({3, 0, 0.5f});  // outside the cone
+  for (uint32_t flags : {0x0u, 0x44u}) {
+    target_hit_info out{77, 1.0f, 2.0f, 3};
+    target_list_search_args a = ahead(8.0f, flags);
+    a.out = &out;
+    EXPECT_EQ(find_best_entity_in_list(nullptr, list, a), nullptr) << flags;
+    EXPECT_EQ(out.handle, 77u) << flags;
+    const std::vector<test_interface*> none;
+    EXPECT_EQ(find_best_entity_in_list(nullptr, none, a), nullptr) << flags;
+  }
+}
+
+TEST_F(TargetListSearch, WithoutTheCollectorTheFirstOfEqualScoresWins) {
+  test_interface* first = add({0, 0, 3});
+  add({0, 0, 3});
+  EXPECT_EQ(find_best_entity_in_list(nullptr, list, ahead(8.0f)), first);
+}
+
+TEST_F(TargetListSearch, ExcludedOwnersAndTheSearcherItselfAreNotCandidates) {
+  test_interface* near = add({0, 0, 2});
+  test_interface* far = add({0, 0, 5});
+  const std::vector<entity_handle> exclusion{near->get_owner()->handle};
+  for (uint32_t flags : {0x0u, 0x40u}) {
+    target_list_search_args a = ahead(8.0f, flags);
+    a.exclusion = &exclusion;
+    EXPECT_EQ(find_best_entity_in_list(nullptr, list, a), far) << flags;
+  }
+  // Searching from the nearer owner: it does not find itself, and the frame
+  // is its own (position, forward +z).
+  EXPECT_EQ(find_best_entity_in_list(near->get_owner(), list, ahead(8.0f)), far);
+}
+
+TEST_F(TargetListSearch, TheOverridesReplaceTheSearchersFrame) {
+  test_interface* behind = add({0, 0, -3});
+  test_interface* beside = add({10, 0, 0});
+  target_list_search_args a = ahead(4.0f);
+  const vector3d back{0, 0, -1};
+  a.facing = &back;
+  EXPECT_EQ(find_best_entity_in_list(nullptr, list, a), behind);
+  a.facing = nullptr;
+  const vector3d from{10, 0, -2};
+  a.position = &from;
+  EXPECT_EQ(find_best_entity_in_list(nullptr, list, a), beside);
+  // With x as up the height band is measured along x: the entity 10 along
+  // x is out of it.
+  const vector3d x_up{1, 0, 0};
+  a.position = nullptr;
+  a.up = &x_up;
+  a.cone_cosine = -1.0f;
+  a.max_distance = 20.0f;
+  EXPECT_EQ(find_best_entity_in_list(nullptr, list, a), behind);
+}
+
+// The filter is handed the distance across the up axis.
+std::vector<float> filter_values;
+bool within_two(const generic_interface*, float value) {
+  filter_values.push_back(value);
+  return value <= 2.0f;
+}
+
+TEST_F(TargetListSearch, TheFilterIsHandedTheDistanceAndMayRefuse) {
+  add({0, 3, 1.5f});
+  test_interface* farther = add({0, 0, 2.0f});
+  add({0, 0, 2.5f});
+  filter_values.clear();
+  target_list_search_args a = ahead(8.0f, 0x40);
+  a.filter = within_two;
+  // The first would score best but lies higher: its distance is 1.5, and
+  // the height band refuses it after the filter passed it.
+  a.max_height = 2.0f;
+  EXPECT_EQ(find_best_interface_in_list(nullptr, list, a), farther);
+  ASSERT_EQ(filter_values.size(), 3u);
+  EXPECT_FLOAT_EQ(filter_values[0], 1.5f);
+  EXPECT_FLOAT_EQ(filter_values[1], 2.0f);
+  EXPECT_FLOAT_EQ(filter_values[2], 2.5f);
+}
+
+TEST_F(TargetListSearch, TheInstalledServiceAnswersForTheLowerAreas) {
+  test_interface* only = add({0, 0, 2});
+  const interface_list_view view = interface_list_view::of(list);
+  EXPECT_EQ(target_list_searches().find_best_entity_in_list(nullptr, view, ahead(8.0f)), nullptr);
+  install_target_list_search_services();
+  EXPECT_EQ(target_list_searches().find_best_entity_in_list(nullptr, view, ahead(8.0f)), only);
+  remove_target_list_search_services();
+}
+
+// ---- over the AI core lists ---------------------------------------------------------------------
+
+using ai_actor_list_test::fake_actor_list;
+
+class FindBestAiInList : public entity_test::world_fixture {
+ protected:
+  void SetUp() override {
+    world_fixture::SetUp();
+    bind_interface_mash_classes();
+    register_mash_classes();
+    install_actor_ai_services();
+    damage_interface_services_install();
+  }
+  void TearDown() override {
+    actors.clear();
+    actor_ai.reset();
+    damage_interface_services_remove();
+    world_fixture::TearDown();
+  }
+  fake_actor_list actors;
+};
+
+TEST_F(FindBestAiInList, AnswersTheCoreOfTheBestActorOfTheList) {
+  auto* hero = actors.add({0, 0, 0});
+  actors.add({0, 0, 12});
+  auto* near = actors.add({0, 0, 4});
+  actors.add({0, 0, 40});
+  target_list_search_args a{};
+  a.min_distance = 0.5f;
+  a.max_distance = 30.0f;
+  a.min_height = -30.0f;
+  a.max_height = 30.0f;
+  a.cone_cosine = -1.0f;
+  a.elevation_limit = -1.0f;
+  a.last = 20.0f;
+  for (uint32_t flags : {0x10051u, 0x44u}) {
+    a.flags = flags;
+    EXPECT_EQ(find_best_ai_in_list(hero, 0, a), near->core.get()) << flags;
+    // The cores are all in the first list.
+    EXPECT_EQ(find_best_ai_in_list(hero, 1, a), nullptr) << flags;
+    EXPECT_EQ(find_best_ai_in_list(hero, 2, a), nullptr) << flags;
+  }
+  const std::vector<entity_handle> skip{near->handle};
+  a.exclusion = &skip;
+  EXPECT_NE(find_best_ai_in_list(hero, 0, a), near->core.get());
+}
+
+TEST_F(FindBestAiInList, RunsUnderTheListsLockWhichItGivesBack) {
+  auto* hero = actors.add({0, 0, 0});
+  actors.add({0, 0, 3});
+  target_list_search_args a{};
+  a.max_distance = 10.0f;
+  a.min_height = -10.0f;
+  a.max_height = 10.0f;
+  a.cone_cosine = -1.0f;
+  a.elevation_limit = -1.0f;
+  a.last = 20.0f;
+  // Re-entered by a caller that already holds it.
+  recursive_lock_enter(ai_core_lists_lock());
+  EXPECT_NE(find_best_ai_in_list(hero, 0, a), nullptr);
+  recursive_lock_release(ai_core_lists_lock());
+  // Free again: another thread can take it.
+  bool taken = false;
+  std::thread other([&] {
+    recursive_lock_enter(ai_core_lists_lock());
+    taken = true;
+    recursive_lock_release(ai_core_lists_lock());
+  });
+  other.join();
+  EXPECT_TRUE(taken);
+}
+
+}  // namespace
