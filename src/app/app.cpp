@@ -31,6 +31,7 @@
 #include "hero/player_interface/player_tunable_hooks.h"
 #include "hero/player_interface/target_list_search.h"
 #include "app/water_link.h"
+#include "app/manip_link.h"
 #include "app/input_game_link.h"
 #include "app/pathfinder_collision_link.h"
 #include "app/script_controller_link.h"
@@ -210,6 +211,7 @@ app::app() : game_object(nullptr), render_skip_frames(0) {
   install_hero_senses_services();
   install_player_interface_setup_services();
   install_water_services();
+  install_manip_services();
   install_script_controller_input();  // before the game makes the controller
   install_actor_ai_services();
   install_damage_receive_services();
@@ -240,6 +242,7 @@ app::~app() {
   remove_target_list_search_services();
   remove_ai_framework_node_services();
   remove_water_services();
+  remove_manip_services();
   slim_system_term();
   delete game_object;
   game_object = nullptr;

@@ -245,6 +245,9 @@ struct actor_interface_services {
   // and the write of one record (two floats, a third cleared, changed mark).
   bool (*tentacle_span)(entity_base* e, uint32_t* first, uint32_t* count);
   void (*tentacle_write)(entity_base* e, uint32_t record, float value);
+  // The entity was shown or hidden: its manipulable object, if any, is
+  // sorted again by the next frame pass.
+  void (*visibility_changed)(entity_base* e);
 };
 extern service_table<actor_interface_services> actor_interfaces;
 

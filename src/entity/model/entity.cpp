@@ -5,6 +5,7 @@
 #include "core/debug/debug.h"
 #include "core/memory/heap.h"
 #include "entity/actor/actor.h"
+#include "entity/actor/actor_services.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_effect_services.h"
 #include "entity/model/entity_lock.h"
@@ -272,7 +273,7 @@ void entity::visibility_changed(bool keep) {
   }
   // TODO(entity): a conglomerate marks itself for a visual refresh.
   refresh_region_entries(nullptr);
-  // TODO(interfaces): queue a manipulable-object interface for its update.
+  actor_interfaces().visibility_changed(this);
 }
 
 void entity::set_visible(bool on, bool keep) {

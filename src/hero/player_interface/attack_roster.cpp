@@ -11,12 +11,7 @@
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/player/player_interface.h"
 
-#if __has_include("hero/player_interface/carry_actions.h")
 #include "hero/player_interface/carry_actions.h"
-#else
-// TODO(hero): the carry actions answer whether the hero carries something.
-static bool player_interface_is_carrying(const player_interface&) { return false; }
-#endif
 
 namespace {
 

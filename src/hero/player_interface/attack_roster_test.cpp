@@ -24,10 +24,7 @@
 #include "interfaces/player/player_interface.h"
 #include "resources/classes/register_mash_classes.h"
 
-#if __has_include("hero/player_interface/carry_actions.h") && __has_include("ai/core/ai_framework_nodes.h")
 #include "ai/core/ai_framework_nodes.h"
-#define ROSTER_TEST_CARRY 1
-#endif
 
 namespace {
 
@@ -258,7 +255,6 @@ TEST_F(AttackRoster, TheCombatCountersGoToTheAnimationPlusOne) {
   EXPECT_EQ(als.base.float_writes, (std::vector<write>{{76, 3.0f}, {77, 1.0f}}));
 }
 
-#ifdef ROSTER_TEST_CARRY
 // A hero who carries something (or is held) has no hand for a pressed
 // attack: only the forced attack and the outside one can be chosen.
 TEST_F(AttackRoster, CarryingLeavesOnlyTheForcedAndTheOutsideAttack) {
@@ -288,7 +284,6 @@ TEST_F(AttackRoster, CarryingLeavesOnlyTheForcedAndTheOutsideAttack) {
   frame(0.5f);
   EXPECT_EQ(pi.current_attack_index, 2);
 }
-#endif
 
 // Without the hero's animation node no press has a time to be weighed by:
 // nothing is chosen but the forced attack.

@@ -3,21 +3,14 @@
 #include <algorithm>
 #include <cstddef>
 
-#include "core/base/stub_log.h"
 #include "core/strings/string_hash.h"
 #include "hero/cameras/game_axis.h"
+#include "hero/player_interface/attack_roster.h"
 #include "hero/player_interface/game_control.h"
 #include "hero/player_interface/plr_combat_attack.h"
 #include "hero/player_interface/trick_moves.h"
 #include "interfaces/player/player_interface.h"
 #include "script/calls/script_calls.h"
-
-// TODO(hero): a plain include once the attack roster is in the tree.
-#define PLAYER_SETUP_ROSTER_HEADER "hero/player_interface/attack_roster.h"
-#if __has_include(PLAYER_SETUP_ROSTER_HEADER)
-#include PLAYER_SETUP_ROSTER_HEADER
-#define PLAYER_SETUP_HAS_ROSTER 1
-#endif
 
 // The interface reads these bytes without seeing the axis classes: keep the
 // two readings one.
@@ -202,12 +195,7 @@ bool apply_config(player_interface& pi, int32_t config, bool force, void (*creat
       control->enabled = 0;
       control->set_dead_zone(config_dead_zone);
     }
-#ifdef PLAYER_SETUP_HAS_ROSTER
   player_interface_create_attacks(pi);
-#else
-  // TODO(hero): the attack roster's creation, once it is built.
-  stub_call("player_interface::create_attacks");
-#endif
   create_tricks(pi);
   return true;
 }
@@ -232,14 +220,7 @@ void player_interface_release_runtime_objects(player_interface& pi) {
     control = nullptr;
   }
   for (auto& axis : pi.game_axes) let_go(axis);
-#ifdef PLAYER_SETUP_HAS_ROSTER
   player_interface_delete_attacks(pi);
-#else
-  for (auto& attack : pi.attacks) {
-    delete attack;
-    attack = nullptr;
-  }
-#endif
   for (auto& trick : pi.tricks) {
     delete trick;
     trick = nullptr;

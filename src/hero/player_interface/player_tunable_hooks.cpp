@@ -6,14 +6,8 @@
 #include "interfaces/player/player_interface.h"
 #include "interfaces/player/player_tunables.h"
 
-#if __has_include("hero/cameras/game_axis.h")
 #include "hero/cameras/game_axis.h"
-#define RUVADE_HAS_GAME_AXIS 1
-#endif
-#if __has_include("hero/player_interface/player_interface_setup.h")
 #include "hero/player_interface/player_interface_setup.h"
-#define RUVADE_HAS_CONTROL_SETUP 1
-#endif
 
 namespace {
 
@@ -78,15 +72,11 @@ void install_player_tunable_services() {
   s.write_jump_value = write_jump_value;
   s.reflexes_level = reflexes_level;
   s.reflexes_add = reflexes_add;
-#ifdef RUVADE_HAS_GAME_AXIS
   s.game_axis_enabled = [](game_axis* axis) { return &axis->enabled; };
   s.axis_control_enabled = [](player_axis_control* control) { return &control->enabled; };
-#endif
-#ifdef RUVADE_HAS_CONTROL_SETUP
   s.set_control_config = [](player_interface& pi, int32_t config, bool force) {
     return player_interface_setup().set_control_config(pi, config, force);
   };
-#endif
   player_tunables.install(s);
 }
 
