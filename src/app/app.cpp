@@ -25,6 +25,7 @@
 #include "app/game.h"
 #include "app/game_render.h"
 #include "app/hero_senses_link.h"
+#include "app/player_frame_link.h"
 #include "hero/player_interface/plr_combat_attack.h"
 #include "app/water_link.h"
 #include "app/input_game_link.h"
@@ -204,6 +205,7 @@ app::app() : game_object(nullptr), render_skip_frames(0) {
   install_combat_collision_services();
   install_pathfinder_collision_services();
   install_hero_senses_services();
+  install_player_frame_services();
   install_water_services();
   install_script_controller_input();  // before the game makes the controller
   install_actor_ai_services();
@@ -226,6 +228,7 @@ app::~app() {
   remove_combat_collision_services();
   remove_pathfinder_collision_services();
   remove_hero_senses_services();
+  remove_player_frame_services();
   remove_plr_combat_attack_services();
   remove_water_services();
   slim_system_term();
