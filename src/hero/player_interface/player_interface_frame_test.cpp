@@ -20,6 +20,13 @@
 #include "hero/cameras/game_axis.h"
 #include "hero/player_interface/game_control.h"
 #include "hero/player_interface/game_control_test_support.h"
+#include "hero/player_interface/player_interface_setup.h"
+#include "hero/player_interface/player_interface_steps.h"
+#include "hwospc/input/input_game_services.h"
+#include "hwospc/input/input_mgr.h"
+#include "fixtures/pad_script_writer.h"
+#include "interfaces/default_controls.h"
+#include "xinput/xinput_control.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/player/player_interface.h"
 #include "interfaces/standing/standing_interface.h"
@@ -218,7 +225,7 @@ class PlayerInterfaceFrame : public entity_test::world_fixture {
 
   std::unique_ptr<scoped_install<player_frame_services>> services;
   std::unique_ptr<scoped_install<actor_ai_services>> ai;
-  entity_test::region place;
+  region place;
   std::unique_ptr<hero_actor> hero;
   recording_interface pi;
   game_control base[player_base_controls];
@@ -230,6 +237,7 @@ class PlayerInterfaceFrame : public entity_test::world_fixture {
 
 TEST_F(PlayerInterfaceFrame, AButtonHeldWhenAnOutsideControllerTakesOverStaysDown) {
   input.set(1, 1.0f);
+  frame();
   frame();
   ASSERT_TRUE(base[1].is_down(false));
   ASSERT_TRUE(logical[0].is_down(false));
@@ -638,6 +646,14 @@ TEST_F(PlayerInterfaceFrame, ADeadHeroDropsWhomItCarries) {
   EXPECT_EQ(pi.hand_1, (std::vector<bool>{true, false}));
 }
 
+// The stick's two numbers (the attack selection writes numbers of its own).
+std::vector<std::pair<uint32_t, float>> speed_writes(const als_stand_in::scripted_layer& layer) {
+  std::vector<std::pair<uint32_t, float>> out;
+  for (const auto& w : layer.float_writes)
+    if (w.first <= 1) out.push_back(w);
+  return out;
+}
+
 TEST_F(PlayerInterfaceFrame, TheAnimationLogicHearsTheStickOrTheOutsideController) {
   als_stand_in::scripted_system system(0);
   auto* als = new als_inode();
@@ -650,7 +666,7 @@ TEST_F(PlayerInterfaceFrame, TheAnimationLogicHearsTheStickOrTheOutsideControlle
   ASSERT_EQ(layer.vector_writes.size(), 2u);
   EXPECT_EQ(layer.vector_writes[0].first, 144u);
   EXPECT_EQ(layer.vector_writes[1].first, 143u);
-  EXPECT_EQ(layer.float_writes, (std::vector<std::pair<uint32_t, float>>{{0u, 0.75f}, {1u, 0.75f}}));
+  EXPECT_EQ(speed_writes(layer), (std::vector<std::pair<uint32_t, float>>{{0u, 0.75f}, {1u, 0.75f}}));
   EXPECT_TRUE(pi.releases.empty());
 
   layer.vector_writes.clear();
@@ -660,7 +676,7 @@ TEST_F(PlayerInterfaceFrame, TheAnimationLogicHearsTheStickOrTheOutsideControlle
   ASSERT_EQ(layer.vector_writes.size(), 1u);
   EXPECT_EQ(layer.vector_writes[0].first, 143u);
   EXPECT_NEAR(layer.vector_writes[0].second.y, row_of(*hero->world_po, 2).y, 1e-6f);
-  EXPECT_EQ(layer.float_writes, (std::vector<std::pair<uint32_t, float>>{{0u, 0.0f}}));
+  EXPECT_EQ(speed_writes(layer), (std::vector<std::pair<uint32_t, float>>{{0u, 0.0f}}));
   EXPECT_EQ(pi.releases, std::vector<bool>{false});
   als->system = nullptr;
 }
@@ -699,6 +715,148 @@ TEST(PlayerInterfaceGrabBoxes, SearchByState) {
     }
     EXPECT_EQ(player_interface_object_grab_reach(r.state), r.object_reach) << r.state;
   }
+}
+
+// ---- a scripted run ----------------------------------------------------------------------------
+
+// The hero's controller for 120 frames as the game sets it up (the hero's
+// binding table), fed by a pad script through the pad stand-in and the input
+// manager with the default bindings, while the hero walks, is teleported 12
+// units, and strays out of the allowed volume high up for three frames: what
+// the commands read, the movement record and the events, frame by frame.
+class PlayerInterfaceScriptedRun : public PlayerInterfaceFrame {
+ protected:
+  void SetUp() override {
+    PlayerInterfaceFrame::SetUp();
+    pi.base_controls = pi.logical_controls = nullptr;
+    saved_manager = g_input_mgr;
+    saved_created = input_devices_created;
+    input_game_services game{};
+    game.game_exists = [] { return true; };
+    game_services = std::make_unique<scoped_install<input_game_services>>(input_game, game);
+    xinput_control_reset();
+    xinput_control_set_connected(0, true);
+    input_devices_created = false;
+    manager = new input_mgr();
+    g_input_mgr = manager;
+    set_default_control_bindings();
+    set_default_control_analog();
+    setup = std::make_unique<scoped_install<player_interface_setup_services>>(player_interface_setup,
+                                                                              player_interface_setup_answers());
+    pi.init_runtime(false);
+    player_interface_prepare_controls(pi);
+  }
+  void TearDown() override {
+    player_interface_setup().release_runtime_objects(pi);
+    player_interface_setup().destroy_controls(pi);
+    setup.reset();
+    g_input_mgr = saved_manager;
+    delete manager;
+    input_devices_created = saved_created;
+    xinput_control_reset();
+    game_services.reset();
+    PlayerInterfaceFrame::TearDown();
+  }
+
+  bool pressed(int32_t command) const {
+    const game_control* c = pi.get_logical_control(command);
+    return c != nullptr && c->is_active() && (c->flags & game_control::flag_pressed) != 0;
+  }
+  bool down(int32_t command) const {
+    const game_control* c = pi.get_logical_control(command);
+    return c != nullptr && c->is_down(false);
+  }
+
+  std::unique_ptr<scoped_install<input_game_services>> game_services;
+  std::unique_ptr<scoped_install<player_interface_setup_services>> setup;
+  input_mgr* manager = nullptr;
+  input_mgr* saved_manager = nullptr;
+  bool saved_created = false;
+};
+
+TEST_F(PlayerInterfaceScriptedRun, AHundredAndTwentyFramesOfPadAndMovement) {
+  constexpr int32_t jump = 0, evade = 13, light_melee = 28, boost_air_attack = 46;
+  pad_script_state stick_up;
+  stick_up.left_y = 32767;
+  pad_script_writer script;
+  script.rest(10).press(3, "X").rest(16);                    // 11-13
+  script.press(5, "L1").press(3, "L1+X").press(3, "L1").rest(9);  // 30-40, X at 35-37
+  script.press(3, "R1+X").rest(7);                           // 50-52
+  script.press(3, "SQUARE").rest(7);                         // 60-62
+  script.hold(31, stick_up).rest(20);                        // 70-100
+  ASSERT_EQ(script.frame_count(), 120u);
+  const std::vector<pad_script_state> pad = script.frames();
+
+  physical_interface* physical = give_physics();
+  world_state().half = 50.0f;
+  struct record {
+    bool jump, jump_down, evade, light_melee, boost;
+    vector3d average, velocity, direction;
+    uint32_t out_of_bounds, events;
+    vector3d impulse;
+  };
+  std::vector<record> run(121);
+  vector3d position{0.0f, 0.0f, 0.0f};
+  for (int32_t f = 1; f <= 120; ++f) {
+    const pad_script_state& p = pad[f - 1];
+    XINPUT_GAMEPAD g{};
+    g.wButtons = p.buttons;
+    g.sThumbLY = p.left_y;
+    xinput_control_set_gamepad(0, g);
+    manager->poll_devices();
+    // The walk, the teleport and the stray out of the volume.
+    if (f == 45)
+      position.x += 12.0f;
+    else
+      position.z += 0.1f;
+    vector3d at = position;
+    if (f >= 80 && f <= 82) at = vector3d{60.0f + (f - 80), 80.0f, position.z};
+    place_hero(at);
+    physical->pending_velocity_change = vector3d{0, 0, 0};
+    player_interface_frame_update(&pi, dt);
+    record& r = run[f];
+    r = record{pressed(jump), down(jump),  pressed(evade), pressed(light_melee), pressed(boost_air_attack),
+               pi.average_velocity, pi.frame_velocity, *pi.get_movement_direction(),
+               player_interface_out_of_bounds_count(), events(0), physical->pending_velocity_change};
+  }
+
+  // The commands read pressed on the frames their buttons went down, and
+  // only there.
+  for (int32_t f = 1; f <= 120; ++f) {
+    EXPECT_EQ(run[f].jump, f == 11 || f == 50) << f;  // R1+X is an evade and a jump
+    EXPECT_EQ(run[f].boost, f == 35) << f;
+    EXPECT_EQ(run[f].evade, f == 50) << f;
+    EXPECT_EQ(run[f].light_melee, f == 60) << f;
+  }
+  EXPECT_TRUE(run[12].jump_down && run[13].jump_down && !run[14].jump_down);
+  EXPECT_FALSE(run[35].jump_down) << "X with L1 held is the boost attack, not a jump";
+
+  // The walk enters the average; the teleport does not, but the frame
+  // velocity shows it.
+  EXPECT_NEAR(run[44].average.z, 3.0f, 0.05f);
+  EXPECT_EQ(run[45].average.x, run[44].average.x);
+  EXPECT_EQ(run[45].average.z, run[44].average.z);
+  EXPECT_NEAR(run[45].velocity.x, 12.0f / dt, 1e-2f);
+  EXPECT_NEAR(run[46].velocity.x, 0.0f, 1e-4f);
+
+  // Out of the volume high up: one event on the first frame, a push down and
+  // back in on each frame outside, the count back to 0 once inside.
+  for (int32_t f = 79; f <= 83; ++f) {
+    const bool outside = f >= 80 && f <= 82;
+    EXPECT_EQ(run[f].events, f >= 80 ? 1u : 0u) << f;
+    EXPECT_EQ(run[f].out_of_bounds, outside ? static_cast<uint32_t>(f - 79) : 0u) << f;
+    EXPECT_EQ(run[f].impulse.y < 0.0f, outside) << f;
+    if (outside) EXPECT_LT(run[f].impulse.x, 0.0f) << f;
+  }
+  EXPECT_EQ(run[120].events, 1u);
+
+  // The stick pushed up steers the hero straight ahead of the camera.
+  EXPECT_NEAR(run[90].direction.z, 1.0f, 1e-4f);
+  EXPECT_NEAR(run[90].direction.x, 0.0f, 1e-4f);
+  EXPECT_NEAR(run[105].direction.z, run[101].direction.z, 1e-6f);
+
+  EXPECT_EQ(world_state().meter_steps, 120);
+  EXPECT_EQ(world_state().blur_writes, 120);
 }
 
 }  // namespace
