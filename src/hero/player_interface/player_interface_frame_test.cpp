@@ -717,6 +717,50 @@ TEST(PlayerInterfaceGrabBoxes, SearchByState) {
   }
 }
 
+// A civilian stands where the grab can reach it; only the states with a
+// grab box search, only a press searches, and only a living actor is taken.
+// Every other frame ends with no actor target.
+TEST_F(PlayerInterfaceFrame, GrabbingACivilianSearchesByState) {
+  hero_actor civilian;
+  matrix4x4 po;
+  po.set_identity();
+  civilian.set_rel_po(po);
+  entity_test::add_entity(&place, &civilian);
+  struct row {
+    int32_t state;
+    vector3d at;
+    bool press;
+    bool alive;
+    bool taken;
+  } rows[] = {
+      {hero_state_standing, {0.0f, 0.0f, 1.5f}, true, true, true},
+      {hero_state_standing, {0.0f, 0.0f, 1.5f}, false, true, false},
+      {hero_state_standing, {0.0f, 0.0f, 1.5f}, true, false, false},
+      {hero_state_combat, {0.0f, 0.0f, 1.5f}, true, true, false},
+      {hero_state_trick, {0.0f, 0.0f, 1.5f}, true, true, false},
+      // Behind the hero at 3: out of reach standing (2.5 ahead), in reach
+      // swinging (4 all round) and falling (3 all round).
+      {hero_state_standing, {0.0f, 0.0f, -3.0f}, true, true, false},
+      {hero_state_swing, {0.0f, 0.0f, -3.0f}, true, true, true},
+      {hero_state_falling, {0.0f, 0.0f, -2.9f}, true, true, true},
+      {hero_state_falling, {0.0f, 0.0f, -3.5f}, true, true, false},
+  };
+  for (const row& r : rows) {
+    pi.state_id = r.state;
+    civilian.set_abs_position(r.at);
+    civilian.core->alive = r.alive ? 1 : 0;
+    input.set(3, 0.0f);
+    frame();
+    input.set(3, r.press ? 1.0f : 0.0f);
+    frame();
+    EXPECT_EQ(pi.actor_target, r.taken ? civilian.handle : 0u) << r.state << " " << r.at.z;
+    input.set(3, 0.0f);
+    frame();
+    EXPECT_EQ(pi.actor_target, 0u) << "the target lasts one frame";
+  }
+  entity_test::remove_entity(&place, &civilian);
+}
+
 // ---- a scripted run ----------------------------------------------------------------------------
 
 // The hero's controller for 120 frames as the game sets it up (the hero's
@@ -728,7 +772,9 @@ class PlayerInterfaceScriptedRun : public PlayerInterfaceFrame {
  protected:
   void SetUp() override {
     PlayerInterfaceFrame::SetUp();
-    pi.base_controls = pi.logical_controls = nullptr;
+    // The control records are the image's; the set-up binds them afresh.
+    for (game_control& c : base) c.clear();
+    for (game_control& c : logical) c.clear();
     saved_manager = g_input_mgr;
     saved_created = input_devices_created;
     input_game_services game{};
@@ -748,7 +794,6 @@ class PlayerInterfaceScriptedRun : public PlayerInterfaceFrame {
   }
   void TearDown() override {
     player_interface_setup().release_runtime_objects(pi);
-    player_interface_setup().destroy_controls(pi);
     setup.reset();
     g_input_mgr = saved_manager;
     delete manager;
@@ -775,7 +820,7 @@ class PlayerInterfaceScriptedRun : public PlayerInterfaceFrame {
 };
 
 TEST_F(PlayerInterfaceScriptedRun, AHundredAndTwentyFramesOfPadAndMovement) {
-  constexpr int32_t jump = 0, evade = 13, light_melee = 28, boost_air_attack = 46;
+  constexpr int32_t jump = 0, double_jump = 1, evade = 13, light_melee = 28, boost_air_attack = 46;
   pad_script_state stick_up;
   stick_up.left_y = 32767;
   pad_script_writer script;
@@ -790,7 +835,7 @@ TEST_F(PlayerInterfaceScriptedRun, AHundredAndTwentyFramesOfPadAndMovement) {
   physical_interface* physical = give_physics();
   world_state().half = 50.0f;
   struct record {
-    bool jump, jump_down, evade, light_melee, boost;
+    bool jump, jump_down, double_jump, evade, light_melee, boost;
     vector3d average, velocity, direction;
     uint32_t out_of_bounds, events;
     vector3d impulse;
@@ -815,21 +860,23 @@ TEST_F(PlayerInterfaceScriptedRun, AHundredAndTwentyFramesOfPadAndMovement) {
     physical->pending_velocity_change = vector3d{0, 0, 0};
     player_interface_frame_update(&pi, dt);
     record& r = run[f];
-    r = record{pressed(jump), down(jump),  pressed(evade), pressed(light_melee), pressed(boost_air_attack),
+    r = record{pressed(jump),        down(jump),          pressed(double_jump),
+               pressed(evade),       pressed(light_melee), pressed(boost_air_attack),
                pi.average_velocity, pi.frame_velocity, *pi.get_movement_direction(),
                player_interface_out_of_bounds_count(), events(0), physical->pending_velocity_change};
   }
 
   // The commands read pressed on the frames their buttons went down, and
-  // only there.
+  // only there. JUMP follows X whatever else is held (its last binding is
+  // plain X); the double jump is X without L1.
   for (int32_t f = 1; f <= 120; ++f) {
-    EXPECT_EQ(run[f].jump, f == 11 || f == 50) << f;  // R1+X is an evade and a jump
+    EXPECT_EQ(run[f].jump, f == 11 || f == 35 || f == 50) << f;
+    EXPECT_EQ(run[f].double_jump, f == 11 || f == 50) << f;
     EXPECT_EQ(run[f].boost, f == 35) << f;
     EXPECT_EQ(run[f].evade, f == 50) << f;
     EXPECT_EQ(run[f].light_melee, f == 60) << f;
   }
   EXPECT_TRUE(run[12].jump_down && run[13].jump_down && !run[14].jump_down);
-  EXPECT_FALSE(run[35].jump_down) << "X with L1 held is the boost attack, not a jump";
 
   // The walk enters the average; the teleport does not, but the frame
   // velocity shows it.
