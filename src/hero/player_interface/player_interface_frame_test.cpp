@@ -22,11 +22,10 @@
 #include "hero/player_interface/game_control_test_support.h"
 #include "hero/player_interface/player_interface_setup.h"
 #include "hero/player_interface/player_interface_steps.h"
-#include "hwospc/input/input_game_services.h"
-#include "hwospc/input/input_mgr.h"
+#include "hwospc/input/pad_script.h"
+#include "hwospc/input/scripted_pad_test_support.h"
 #include "fixtures/pad_script_writer.h"
 #include "interfaces/default_controls.h"
-#include "xinput/xinput_control.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/player/player_interface.h"
 #include "interfaces/standing/standing_interface.h"
@@ -775,16 +774,7 @@ class PlayerInterfaceScriptedRun : public PlayerInterfaceFrame {
     // The control records are the image's; the set-up binds them afresh.
     for (game_control& c : base) c.clear();
     for (game_control& c : logical) c.clear();
-    saved_manager = g_input_mgr;
-    saved_created = input_devices_created;
-    input_game_services game{};
-    game.game_exists = [] { return true; };
-    game_services = std::make_unique<scoped_install<input_game_services>>(input_game, game);
-    xinput_control_reset();
-    xinput_control_set_connected(0, true);
-    input_devices_created = false;
-    manager = new input_mgr();
-    g_input_mgr = manager;
+    pad = std::make_unique<scripted_pad>();
     set_default_control_bindings();
     set_default_control_analog();
     setup = std::make_unique<scoped_install<player_interface_setup_services>>(player_interface_setup,
@@ -795,11 +785,7 @@ class PlayerInterfaceScriptedRun : public PlayerInterfaceFrame {
   void TearDown() override {
     player_interface_setup().release_runtime_objects(pi);
     setup.reset();
-    g_input_mgr = saved_manager;
-    delete manager;
-    input_devices_created = saved_created;
-    xinput_control_reset();
-    game_services.reset();
+    pad.reset();
     PlayerInterfaceFrame::TearDown();
   }
 
@@ -812,11 +798,8 @@ class PlayerInterfaceScriptedRun : public PlayerInterfaceFrame {
     return c != nullptr && c->is_down(false);
   }
 
-  std::unique_ptr<scoped_install<input_game_services>> game_services;
+  std::unique_ptr<scripted_pad> pad;
   std::unique_ptr<scoped_install<player_interface_setup_services>> setup;
-  input_mgr* manager = nullptr;
-  input_mgr* saved_manager = nullptr;
-  bool saved_created = false;
 };
 
 TEST_F(PlayerInterfaceScriptedRun, AHundredAndTwentyFramesOfPadAndMovement) {
@@ -829,8 +812,12 @@ TEST_F(PlayerInterfaceScriptedRun, AHundredAndTwentyFramesOfPadAndMovement) {
   script.press(3, "R1+X").rest(7);                           // 50-52
   script.press(3, "SQUARE").rest(7);                         // 60-62
   script.hold(31, stick_up).rest(20);                        // 70-100
-  ASSERT_EQ(script.frame_count(), 120u);
-  const std::vector<pad_script_state> pad = script.frames();
+  // The script goes the way the headless runner takes it: as its text.
+  const std::string text = script.text();
+  std::vector<pad_script_frame> frames;
+  std::string error;
+  ASSERT_TRUE(pad_script_parse(text.data(), text.size(), frames, error)) << error;
+  ASSERT_EQ(frames.size(), 120u);
 
   physical_interface* physical = give_physics();
   world_state().half = 50.0f;
@@ -843,12 +830,7 @@ TEST_F(PlayerInterfaceScriptedRun, AHundredAndTwentyFramesOfPadAndMovement) {
   std::vector<record> run(121);
   vector3d position{0.0f, 0.0f, 0.0f};
   for (int32_t f = 1; f <= 120; ++f) {
-    const pad_script_state& p = pad[f - 1];
-    XINPUT_GAMEPAD g{};
-    g.wButtons = p.buttons;
-    g.sThumbLY = p.left_y;
-    xinput_control_set_gamepad(0, g);
-    manager->poll_devices();
+    pad->show(frames[f - 1]);
     // The walk, the teleport and the stray out of the volume.
     if (f == 45)
       position.x += 12.0f;
