@@ -20,6 +20,7 @@
 #include "fixtures/district_graph_writer.h"
 #include "fixtures/district_info_writer.h"
 #include "fixtures/lang_writer.h"
+#include "fixtures/pad_script_writer.h"
 #include "fixtures/interface_writer.h"
 #include "fixtures/lzo_blocks.h"
 #include "fixtures/mash_writer.h"
@@ -160,6 +161,7 @@ int main(int argc, char** argv) {
        text("; options\n[Fuzz]\nFLAG = 1\nCOUNT = -12\nSCALE = 2.5\nNAME = hero\n// comment\n# more\n"));
   seed("ini_file", "include.ini", text("[Fuzz]\ninclude = other.ini\nNAME = x\n[Fuzz]\nCOUNT=3\n"));
   seed("ini_file", "legacy.ini", text("STARTING_ACT = 2\n[Audio]\nVOLUME_MASTER = 100\n"));
+  seed("pad_script", "demo.txt", text(demo_pad_script().text()));
 
   for (uint32_t n : {0u, 1u, 300u, 4000u}) {
     save_writer w;

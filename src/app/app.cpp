@@ -27,6 +27,7 @@
 #include "app/game_render.h"
 #include "app/hero_senses_link.h"
 #include "hero/player_interface/player_interface_setup.h"
+#include "app/player_frame_link.h"
 #include "hero/player_interface/plr_combat_attack.h"
 #include "hero/player_interface/player_tunable_hooks.h"
 #include "hero/player_interface/target_list_search.h"
@@ -210,6 +211,7 @@ app::app() : game_object(nullptr), render_skip_frames(0) {
   install_pathfinder_collision_services();
   install_hero_senses_services();
   install_player_interface_setup_services();
+  install_player_frame_services();
   install_water_services();
   install_manip_services();
   install_script_controller_input();  // before the game makes the controller
@@ -237,6 +239,7 @@ app::~app() {
   remove_pathfinder_collision_services();
   remove_hero_senses_services();
   remove_player_interface_setup_services();
+  remove_player_frame_services();
   remove_plr_combat_attack_services();
   remove_player_tunable_services();
   remove_target_list_search_services();

@@ -134,6 +134,10 @@ class game {
   void* level_data;          // the level's resource of type 7; null when absent
   float session_floats[3];
   bool session_bytes[2];
+
+  // Written once a world frame by the hero's player interface from how fast
+  // the hero goes (0 to 0.5); the renderer's to use.
+  float speed_blur_level = 0.0f;
 };
 
 // The process-wide game, set by the app constructor, cleared by its destructor.

@@ -11,6 +11,7 @@
 #include "app/game.h"
 #include "app/district_streaming_link.h"
 #include "app/demo_crate_drop.h"
+#include "app/demo_pad_script.h"
 #include "app/interface_report.h"
 #include "app/hero_ground_probe.h"
 #include "interfaces/manip/manip_obj_interface.h"
@@ -126,12 +127,12 @@ void world_frame_advance(world* w, float dt) {
   pending_variants_apply();  // 16
 
   // 17: a world in play has a hero; one that has none (or a hero without a
-  // player interface) skips the step.
+  // player interface) skips the step. The hero's meters advance once, at the
+  // end of the interface's frame and on the hero's step, not again here.
   generic_interface* player = hero != nullptr ? entity_get_interface(hero, interface_type_player) : nullptr;
   if (player != nullptr) {
     if (player_interface_control_test(player)) {
       player_interface_frame_update(player, world_hero_time_step(w, dt));
-      hero_meters_frame_advance(hero, dt);
     } else {
       player_interface_idle_frame_update(player, world_hero_time_step(w, dt));
     }
@@ -212,6 +213,7 @@ void world_frame_advance(world* w, float dt) {
   district_streaming_walk_step(w, dt);  // a headless run's walk, when one is set
   hero_ground_probe_step(w);            // and its ground probe
   demo_crate_drop_step(w);              // and the demo's crates
+  demo_pad_script_step(w);              // and its pad script
   region_table_frame_update(w->regions, dt);  // 44
 
   ped_spawn_search();  // 45

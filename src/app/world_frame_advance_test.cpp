@@ -15,6 +15,7 @@
 #include "core/math/matrix4x4.h"
 #include "hero/cameras/camera.h"
 #include "hero/cameras/camera_switch.h"
+#include "interfaces/player/player_interface.h"
 #include "render/world/camera_render_data.h"
 #include "world/effects/particle_job_type.h"
 #include "world/peds/ped_frame.h"
@@ -50,7 +51,6 @@ std::vector<std::string> full_frame(float dt, float scaled, float hero_dt) {
     step("vehicle_lod_update", dt),
     "pending_variants_apply",                      // 16
     step("player_interface::frame_update", hero_dt),  // 17
-    step("hero_meters_frame_advance", dt),
     step("ai_frame_advance", dt),                  // 18
     step("ise_interfaces_frame_advance", scaled),  // 19
     step("simple_rotators_frame", dt),             // 20
@@ -191,7 +191,7 @@ TEST_F(WorldFrameAdvance, AWorldWithoutHeroCameraZombiesOrSceneAnimationsRunsEve
   render_data_update_point = render_data_caller_world_frame;
   const std::vector<std::string> skipped = {
       "zombie_manager::frame_advance",       "world::advance_scene_anims",    "scene_anim::advance",
-      "camera_render_data_update",           "player_interface::frame_update", "hero_meters_frame_advance",
+      "camera_render_data_update",           "player_interface::frame_update",
       "player_interface::post_camera_update", "combo_interface_frame_advance", "pin_hero"};
   std::vector<std::string> expected;
   for (const std::string& record : full_frame(0.04f, 0.04f, 0.04f)) {
@@ -214,6 +214,30 @@ TEST_F(WorldFrameAdvance, TheHeroStepComesFromItsTimeInterfaceWhenItHasOne) {
   EXPECT_EQ(game_test::calls_named({"player_interface::frame_update", "player_interface::post_camera_update"}),
             (std::vector<std::string>{step("player_interface::frame_update", 0.04f),
                                       step("player_interface::post_camera_update", 0.04f)}));
+}
+
+// The hero's meters advance once a frame, at the end of its player
+// interface's frame and on the hero's step (here half the frame, the clock
+// running at half speed), never again after it with the raw step; a frame in
+// which the interface is off runs its idle step and no meters.
+TEST_F(WorldFrameAdvance, TheHerosMetersAdvanceOnceInsideItsPlayerInterfacesFrame) {
+  entity* hero = make_hero();
+  auto* pi = static_cast<player_interface*>(interface_table_get_or_create(
+      hero, interface_type_player, [] { return static_cast<generic_interface*>(new player_interface()); }));
+  pi->init_runtime(false);
+  pi->set_owner(hero);
+  w->clock.factor_a = 0.5f;
+  frame(0.05f);
+  const std::vector<std::string> watched = {"player_interface::frame_update", "player_interface::idle_frame_update",
+                                            "hero_meters_frame_advance", "ai_frame_advance"};
+  EXPECT_EQ(game_test::calls_named(watched),
+            (std::vector<std::string>{step("player_interface::frame_update", 0.025f),
+                                      step("hero_meters_frame_advance", 0.025f), step("ai_frame_advance", 0.05f)}));
+  pi->set_active(false);
+  frame(0.05f);
+  EXPECT_EQ(game_test::calls_named(watched),
+            (std::vector<std::string>{step("player_interface::idle_frame_update", 0.025f),
+                                      step("ai_frame_advance", 0.05f)}));
 }
 
 // The global time scale: d × dilation × clock entity × a, rounded, × c,

@@ -32,6 +32,10 @@
 // With --walk the hero, once placed, walks from point to point (x and z of
 // each, at 100 units a second), and each district that loads or unloads is
 // printed as it happens ("district loaded: NAME").
+// A data folder with a "pad_script.txt" has pad 0 plugged in from the start
+// and plays the script on it, one frame per frame of the hero's controller;
+// the summary then tells what the controller saw ("player controller: N
+// frames, X pressed as JUMP on frame a, ..., average speed s").
 
 #include <cmath>
 #include <cstdio>
@@ -53,6 +57,7 @@
 #include "app/game_flow.h"
 #include "app/game_render.h"
 #include "app/demo_crate_drop.h"
+#include "app/demo_pad_script.h"
 #include "app/interface_report.h"
 #include "app/hero_ground_probe.h"
 #include "app/post_process_report.h"
@@ -63,6 +68,7 @@
 #include "win32/kernel_control.h"
 #include "win32/user_control.h"
 #include "win32/windows.h"
+#include "xinput/xinput_control.h"
 
 namespace {
 
@@ -117,6 +123,24 @@ constexpr uint32_t hero_ground_probe_frames = 30;
 // the command line.
 constexpr double longest_step = 1.0;
 
+// The pad script of the data folder, when it has one: pad 0 is plugged in
+// from the start and plays it.
+void apply_pad_frame(const pad_script_frame& f) {
+  XINPUT_GAMEPAD pad{};
+  pad.wButtons = f.buttons;
+  pad.bLeftTrigger = f.left_trigger;
+  pad.bRightTrigger = f.right_trigger;
+  pad.sThumbLX = f.left_x;
+  pad.sThumbLY = f.left_y;
+  pad.sThumbRX = f.right_x;
+  pad.sThumbRY = f.right_y;
+  xinput_control_set_gamepad(0, pad);
+}
+
+void load_pad_script(const std::string& data_folder) {
+  if (demo_pad_script_load(data_folder + "/pad_script.txt", &apply_pad_frame)) xinput_control_set_connected(0, true);
+}
+
 void print_summary(double step, int exit_code) {
   printf("ruvade: %.7g s of game time a frame\n", step);
   const game_flow_trace& trace = game_flow_trace_get();
@@ -153,6 +177,9 @@ void print_summary(double step, int exit_code) {
   char orbiter_line[256];
   interface_report_orbiter_line(orbiter_line, sizeof(orbiter_line));
   printf("%s\n", orbiter_line);
+  char controller_line[512];
+  demo_pad_script_line(controller_line, sizeof(controller_line));
+  printf("%s\n", controller_line);
   // What reached the Direct3D 9 stand-in: every rendered frame presents.
   const uint32_t presented = d3d9_control_presents();
   const uint64_t device_calls = d3d9_control_total_calls();
@@ -235,6 +262,7 @@ int main(int argc, char** argv) {
   city_view_report_set_period(city_view_report_frames);
   hero_ground_probe_set_period(hero_ground_probe_frames);
   demo_crate_drop_enable(true);
+  load_pad_script(data_folder);
 
   std::string arguments = command_line;
   int exit_code = WinMain(GetModuleHandleA(nullptr), nullptr, arguments.data(), SW_SHOWNORMAL);

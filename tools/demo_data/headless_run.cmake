@@ -216,6 +216,41 @@ if(EXPECT_ORBS)
     message(FATAL_ERROR "the three orbs did not all fly to the hero and pay out:\n${run_output}")
   endif()
 endif()
+# Every run that plays has the hero's controller play the demo's pad script
+# ("pad_script.txt", tools/fixtures/pad_script_writer.cpp: demo_pad_script)
+# on pad 0, one script frame per frame of the controller, and prints what the
+# controller made of it ("player controller: N frames, X pressed as JUMP on
+# frame 31, L1+X as COMBAT_BOOST_AIR_ATTACK on frame 65, R1+X as EVADE on
+# frame 99, SQUARE as COMBAT_LIGHT_MELEE on frame 129, average speed S").
+# The controller runs once a world frame. Each press must be seen on its
+# script frame with its buttons once the run is that long, and not before.
+if(NOT run_output MATCHES "player controller: ([0-9]+) frames((, [^,\n]+)*), average speed ([0-9]+\\.[0-9][0-9])\n")
+  message(FATAL_ERROR "the summary does not tell what the hero's controller saw:\n${run_output}")
+endif()
+set(controller_frames ${CMAKE_MATCH_1})
+set(controller_presses "${CMAKE_MATCH_2}")
+if(controller_frames EQUAL 0)
+  message(FATAL_ERROR "the hero's controller ran no frame:\n${run_output}")
+endif()
+set(first_press TRUE)
+foreach(press "X|JUMP|31" "L1+X|COMBAT_BOOST_AIR_ATTACK|65" "R1+X|EVADE|99" "SQUARE|COMBAT_LIGHT_MELEE|129")
+  string(REPLACE "|" ";" press_fields "${press}")
+  list(GET press_fields 0 press_buttons)
+  list(GET press_fields 1 press_command)
+  list(GET press_fields 2 press_frame)
+  if(controller_frames LESS press_frame)
+    set(expected_press ", ${press_command} never pressed")
+  elseif(first_press)
+    set(expected_press ", ${press_buttons} pressed as ${press_command} on frame ${press_frame}")
+    set(first_press FALSE)
+  else()
+    set(expected_press ", ${press_buttons} as ${press_command} on frame ${press_frame}")
+  endif()
+  string(FIND "${controller_presses}" "${expected_press}" press_at)
+  if(press_at LESS 0)
+    message(FATAL_ERROR "after ${controller_frames} frames the controller should read \"${expected_press}\":\n${run_output}")
+  endif()
+endforeach()
 # Every 60 rendered world frames the run tells what the city's visibility
 # did; the camera stands in a district of the demo city, so a line names at
 # least one visible region. A run of 100 or more world frames has a line.

@@ -38,6 +38,7 @@
 #include "fixtures/district_info_writer.h"
 #include "fixtures/district_pack_writer.h"
 #include "fixtures/hero_template_writer.h"
+#include "fixtures/pad_script_writer.h"
 #include "fixtures/lang_writer.h"
 #include "fixtures/mesh_block_writer.h"
 #include "fixtures/level_descriptor_writer.h"
@@ -369,6 +370,12 @@ int main(int argc, char** argv) {
   }
   if (!write_text(folder / "game_shared.ini", game_shared_ini)) {
     fprintf(stderr, "ruvade_demo_data: cannot write %s\n", (folder / "game_shared.ini").c_str());
+    return 1;
+  }
+  // What pad 0 does in a headless run: the hero's controller presses a few
+  // commands, which the run's summary reports.
+  if (!write_text(folder / "pad_script.txt", demo_pad_script().text())) {
+    fprintf(stderr, "ruvade_demo_data: cannot write %s\n", (folder / "pad_script.txt").c_str());
     return 1;
   }
 

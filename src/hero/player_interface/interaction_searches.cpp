@@ -11,7 +11,6 @@
 #include "entity/model/entity_base.h"
 #include "hero/player_interface/carry_actions.h"
 #include "hero/player_interface/player_interface_queries.h"
-#include "hero/player_interface/plr_combat_attack.h"
 #include "hero/player_interface/target_list_search.h"
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/damage/damage_queries.h"
@@ -121,10 +120,7 @@ bool player_interface_find_flickable_switch(player_interface& pi, switch_obj_int
 
 void player_interface_update_nearby_targets(player_interface& pi, float dt) {
   static_cast<void>(dt);
-  // TODO(hero): the movement axis control's world direction through
-  // player_interface::get_movement_direction once the interface answers it.
-  vector3d facing{0, 0, 0};
-  plr_combat_attack_hooks().movement_axis(&pi, &facing);
+  const vector3d facing = *pi.get_movement_direction();
 
   target_list_search_args near{};
   near.min_distance = 0.5f;

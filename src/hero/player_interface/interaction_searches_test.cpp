@@ -16,7 +16,7 @@
 #include "entity/model/entity_test_support.h"
 #include "hero/player_interface/carry_actions.h"
 #include "hero/player_interface/game_control.h"
-#include "hero/player_interface/plr_combat_attack.h"
+#include "hero/cameras/game_axis.h"
 #include "interfaces/damage/damage_services.h"
 #include "interfaces/effects/ise_interface.h"
 #include "interfaces/player/player_interface.h"
@@ -33,11 +33,6 @@ constexpr uint32_t web_targetable = switch_obj_interface::flag_web_targetable;
 constexpr uint32_t web_target_only = switch_obj_interface::flag_web_target_only;
 constexpr uint32_t enabled = switch_obj_interface::flag_enabled;
 
-vector3d stick{0, 0, 1};
-float read_stick(const player_interface*, vector3d* direction) {
-  if (direction != nullptr) *direction = stick;
-  return 1.0f;
-}
 
 class InteractionSearches : public entity_test::world_fixture {
  protected:
@@ -55,10 +50,13 @@ class InteractionSearches : public entity_test::world_fixture {
     pi.logical_controls = logical;
     pi.state_id = hero_state_standing;
     pi.ranged_max_switch_range = 20.0f;
-    stick = vector3d{0, 0, 1};
+    // The opponents are weighed along the movement stick's world direction.
+    pi.axis_controls[0] = &movement;
+    movement.ground_direction = vector3d{0, 0, 1};
   }
   void TearDown() override {
     pi.owner = nullptr;
+    pi.axis_controls[0] = nullptr;
     pi.base_controls = pi.logical_controls = nullptr;
     switches.clear();
     actors.clear();
@@ -75,7 +73,7 @@ class InteractionSearches : public entity_test::world_fixture {
   }
   entity_handle handle_of(const switch_obj_interface* s) const { return s->get_owner()->handle; }
 
-  scoped_install<plr_combat_attack_services> stick_hook{plr_combat_attack_hooks, {read_stick}};
+  player_axis_control movement;
   game_control base[player_base_controls];
   game_control logical[player_logical_controls];
   fake_actor_list actors;
@@ -214,7 +212,7 @@ TEST_F(InteractionSearches, NearbyOpponentsAtThirtyAndTenMetresFromTheFirstList)
   EXPECT_EQ(pi.near_opponent, ahead->handle);
   EXPECT_EQ(pi.close_opponent, behind->handle);
   // With the stick turned round the nearer one wins both.
-  stick = vector3d{0, 0, -1};
+  movement.ground_direction = vector3d{0, 0, -1};
   player_interface_update_nearby_targets(pi, 0.016f);
   EXPECT_EQ(pi.near_opponent, behind->handle);
   // An actor in the second list is not looked at.

@@ -15,6 +15,7 @@
 // The interface reads these bytes without seeing the axis classes: keep the
 // two readings one.
 static_assert(offsetof(game_axis, magnitude) == player_axis_magnitude_offset);
+static_assert(offsetof(player_axis_control, ground_direction) == player_axis_control_direction_offset);
 static_assert(sizeof(game_axis) == player_game_axis_bytes);
 static_assert(sizeof(player_axis_control) == player_axis_control_bytes);
 
@@ -370,6 +371,26 @@ player_interface_setup_services player_interface_setup_answers() {
   return s;
 }
 
-void install_player_interface_setup_services() { player_interface_setup.install(player_interface_setup_answers()); }
+namespace {
 
-void remove_player_interface_setup_services() { player_interface_setup.reset(); }
+// The combat attack reads the stick through the movement axis control.
+float movement_axis(const player_interface* pi, vector3d* world_direction) {
+  const player_axis_control* control = pi != nullptr ? pi->axis_controls[0] : nullptr;
+  if (control == nullptr) return 0.0f;
+  if (world_direction != nullptr) *world_direction = control->ground_direction;
+  return control->magnitude;
+}
+
+}  // namespace
+
+void install_player_interface_setup_services() {
+  player_interface_setup.install(player_interface_setup_answers());
+  plr_combat_attack_services attack = plr_combat_attack_hooks();
+  attack.movement_axis = movement_axis;
+  plr_combat_attack_hooks.install(attack);
+}
+
+void remove_player_interface_setup_services() {
+  player_interface_setup.reset();
+  plr_combat_attack_hooks.reset();
+}

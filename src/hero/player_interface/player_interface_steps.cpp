@@ -3,22 +3,24 @@
 #include <string>
 
 #include "core/base/stub_log.h"
-#include "hero/player_interface/trick_events.h"
+#include "hero/player_interface/player_interface_frame.h"
 #include "hero/player_interface/trick_moves.h"
 #include "hero/player_interface/player_interface_queries.h"
 #include "interfaces/player/player_interface.h"
 
-bool player_interface_control_test(generic_interface* player) { return true; }
+bool player_interface_control_test(generic_interface* player) {
+  const player_interface* pi = player_interface_cast(player);
+  return pi == nullptr || pi->is_active();
+}
 
 void player_interface_frame_update(generic_interface* player, float dt) {
   frame_trace("player_interface::frame_update", dt);
   player_interface* pi = player_interface_cast(player);
   if (pi == nullptr) return;
-  // TODO(hero): the rest of the frame around these steps. The trick buttons
+  player_interface_frame_advance(*pi, dt);
+  // TODO(hero): the hero's own frame wraps the base one; its trick buttons
   // run down their buffered requests once a frame, after the controls.
   player_interface_update_tricks(*pi, dt);
-  player_interface_update_trick_events(*pi, dt);
-  if (trick_display* display = pi->get_trick_display(); display != nullptr) display->update(dt);
 }
 
 void player_interface_idle_frame_update(generic_interface* player, float dt) {

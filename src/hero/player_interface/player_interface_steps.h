@@ -8,8 +8,8 @@
 
 class generic_interface;
 
-// The control test (its control byte). Without the byte to read, controls
-// are taken to be on.
+// The control test: the interface's active flag. An interface of another
+// class under type 11 has no flag to read and counts as on.
 bool player_interface_control_test(generic_interface* player);
 void player_interface_frame_update(generic_interface* player, float dt);
 void player_interface_idle_frame_update(generic_interface* player, float dt);

@@ -25,9 +25,8 @@ class player_interface;
 class als_inode;
 class entity_base;
 
-// What the attack reads of the player interface's movement axis control.
-// TODO(camera): the axis control class answers its world direction and
-// magnitude; until then the stick reads idle.
+// What the attack reads of the player interface's movement axis control
+// (installed with the player interface's set-up; the default reads idle).
 struct plr_combat_attack_services {
   // The magnitude of the movement axis control (0 without one); its world
   // direction is written when the pointer is given.

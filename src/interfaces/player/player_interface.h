@@ -104,6 +104,9 @@ inline constexpr uint32_t player_game_axis_bytes = 88;
 inline constexpr uint32_t player_axis_control_bytes = 232;
 // Where an axis (and an axis control) keeps its stick magnitude (f32, 0..1).
 inline constexpr uint32_t player_axis_magnitude_offset = 0x1C;
+// Where an axis control keeps its ground direction (a vector3d): the
+// movement's world direction.
+inline constexpr uint32_t player_axis_control_direction_offset = 0x64;
 // Where a jump description keeps its kind (the table's sort key); the
 // descriptions are the hero area's classes.
 inline constexpr uint32_t player_jump_info_kind_offset = 4;
@@ -351,6 +354,18 @@ class player_interface : public actor_interface {
   // The owner's facing (third axis row) in the base; the hero answers its
   // jump launch vector.
   virtual vector3d* get_jump_launch_vector(vector3d* out) const;
+
+  // ---- what the frame asks (the hero answers) ----
+  // The address of the movement axis control's world direction (the first
+  // axis control's ground direction); a zero vector without axis controls.
+  virtual vector3d* get_movement_direction();
+  // The hero keeps its jump charge (keep) or drops it; nothing in the base.
+  virtual void release_jump_charge(bool keep) {}
+  // The hero lets go of both webs (the first argument is not read); false,
+  // nothing let go, in the base.
+  virtual bool break_web(uint32_t ignored, bool leave_dangle) { return false; }
+  // Marks the second hand as holding something; nothing in the base.
+  virtual void set_hand_1_busy(bool busy) {}
 
   // ---- puppet control and the combat target ----
   // Turning puppet control on is refused unless the owner's AI allows it;
