@@ -126,15 +126,7 @@ constexpr double longest_step = 1.0;
 // The pad script of the data folder, when it has one: pad 0 is plugged in
 // from the start and plays it.
 void apply_pad_frame(const pad_script_frame& f) {
-  XINPUT_GAMEPAD pad{};
-  pad.wButtons = f.buttons;
-  pad.bLeftTrigger = f.left_trigger;
-  pad.bRightTrigger = f.right_trigger;
-  pad.sThumbLX = f.left_x;
-  pad.sThumbLY = f.left_y;
-  pad.sThumbRX = f.right_x;
-  pad.sThumbRY = f.right_y;
-  xinput_control_set_gamepad(0, pad);
+  xinput_control_set_gamepad(0, pad_script_gamepad(f));
 }
 
 void load_pad_script(const std::string& data_folder) {

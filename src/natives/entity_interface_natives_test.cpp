@@ -12,7 +12,7 @@
 #include "interfaces/script_data/script_data_interface.h"
 #include "interfaces/time/time_interface.h"
 #include "natives/time_dilation_natives.h"
-#include "script/library/script_native_test_support.h"
+#include "natives/native_call_test_support.h"
 
 namespace {
 
@@ -38,19 +38,7 @@ class EntityInterfaceNatives : public entity_test::world_fixture {
   // Calls the native over the argument words; the words it leaves above the
   // marker (its result).
   std::vector<uint32_t> call(const char* name, std::initializer_list<uint32_t> args) {
-    std::unique_ptr<script_library_function> native;
-    for (const script_core_native& entry : entity_interface_natives())
-      if (std::string(entry.name) == name) native.reset(entry.make(nullptr));
-    EXPECT_NE(native, nullptr) << name;
-    if (!native) return {};
-    native_test_thread t;
-    t.word(0x5A5A5A5A);
-    for (uint32_t w : args) t.word(w);
-    EXPECT_TRUE(t.call(native.get()));
-    std::vector<uint32_t> out = t.words();
-    EXPECT_EQ(out.at(0), 0x5A5A5A5Au) << name;
-    out.erase(out.begin());
-    return out;
+    return call_listed_native(entity_interface_natives(), name, args);
   }
   float num(const std::vector<uint32_t>& w) {
     float f;

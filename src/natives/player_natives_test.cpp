@@ -10,7 +10,7 @@
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_test_support.h"
 #include "interfaces/player/player_interface.h"
-#include "script/library/script_native_test_support.h"
+#include "natives/native_call_test_support.h"
 
 namespace {
 
@@ -34,19 +34,7 @@ class PlayerNatives : public entity_test::world_fixture {
   }
   // The native's result words above the marker.
   std::vector<uint32_t> call(const char* name, std::initializer_list<uint32_t> args) {
-    std::unique_ptr<script_library_function> native;
-    for (const script_core_native& entry : player_natives())
-      if (std::string(entry.name) == name) native.reset(entry.make(nullptr));
-    EXPECT_NE(native, nullptr) << name;
-    if (!native) return {};
-    native_test_thread t;
-    t.word(0x5A5A5A5A);
-    for (uint32_t w : args) t.word(w);
-    EXPECT_TRUE(t.call(native.get()));
-    std::vector<uint32_t> out = t.words();
-    EXPECT_EQ(out.at(0), 0x5A5A5A5Au) << name;
-    out.erase(out.begin());
-    return out;
+    return call_listed_native(player_natives(), name, args);
   }
   float get(uint32_t handle, const char* name) {
     const std::vector<uint32_t> w = call("slf__player_entity__get_player_num__str__t", {handle, text_word(name)});

@@ -4,31 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "xinput/xinput.h"
+#include "xinput/xinput_button_names.h"
 
 namespace {
-
-struct named_bit {
-  const char* name;
-  uint16_t bit;
-};
-
-constexpr named_bit pad_names[] = {
-    {"A", XINPUT_GAMEPAD_A},
-    {"B", XINPUT_GAMEPAD_B},
-    {"X", XINPUT_GAMEPAD_X},
-    {"Y", XINPUT_GAMEPAD_Y},
-    {"LB", XINPUT_GAMEPAD_LEFT_SHOULDER},
-    {"RB", XINPUT_GAMEPAD_RIGHT_SHOULDER},
-    {"LS", XINPUT_GAMEPAD_LEFT_THUMB},
-    {"RS", XINPUT_GAMEPAD_RIGHT_THUMB},
-    {"START", XINPUT_GAMEPAD_START},
-    {"BACK", XINPUT_GAMEPAD_BACK},
-    {"UP", XINPUT_GAMEPAD_DPAD_UP},
-    {"DOWN", XINPUT_GAMEPAD_DPAD_DOWN},
-    {"LEFT", XINPUT_GAMEPAD_DPAD_LEFT},
-    {"RIGHT", XINPUT_GAMEPAD_DPAD_RIGHT},
-};
 
 constexpr char header[] = "ruvade pad script 1";
 
@@ -64,7 +42,7 @@ bool buttons_of(const std::string& word, uint16_t& out) {
     if (end == std::string::npos) end = word.size();
     const std::string name = word.substr(start, end - start);
     bool known = false;
-    for (const named_bit& n : pad_names) {
+    for (const xinput_button_name& n : xinput_button_names) {
       if (name == n.name) {
         out = static_cast<uint16_t>(out | n.bit);
         known = true;
@@ -128,4 +106,16 @@ bool pad_script_parse(const char* text, size_t size, std::vector<pad_script_fram
   }
   if (!saw_header) return fail(1, "empty text");
   return true;
+}
+
+XINPUT_GAMEPAD pad_script_gamepad(const pad_script_frame& f) {
+  XINPUT_GAMEPAD pad{};
+  pad.wButtons = f.buttons;
+  pad.bLeftTrigger = f.left_trigger;
+  pad.bRightTrigger = f.right_trigger;
+  pad.sThumbLX = f.left_x;
+  pad.sThumbLY = f.left_y;
+  pad.sThumbRX = f.right_x;
+  pad.sThumbRY = f.right_y;
+  return pad;
 }

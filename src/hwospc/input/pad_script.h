@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "xinput/xinput.h"
+
 struct pad_script_frame {
   uint16_t buttons;  // XInput button bits
   int16_t left_x;
@@ -36,3 +38,6 @@ inline constexpr uint32_t pad_script_max_frames = 1u << 20;
 // script, with `error` naming the line and what is wrong; `out` is then
 // empty.
 bool pad_script_parse(const char* text, size_t size, std::vector<pad_script_frame>& out, std::string& error);
+
+// The pad state a script frame shows (what the pad stand-in is given).
+XINPUT_GAMEPAD pad_script_gamepad(const pad_script_frame& f);

@@ -36,15 +36,7 @@ class scripted_pad {
   input_mgr& manager() { return *manager_; }
 
   void show(const pad_script_frame& f) {
-    XINPUT_GAMEPAD pad{};
-    pad.wButtons = f.buttons;
-    pad.bLeftTrigger = f.left_trigger;
-    pad.bRightTrigger = f.right_trigger;
-    pad.sThumbLX = f.left_x;
-    pad.sThumbLY = f.left_y;
-    pad.sThumbRX = f.right_x;
-    pad.sThumbRY = f.right_y;
-    xinput_control_set_gamepad(0, pad);
+    xinput_control_set_gamepad(0, pad_script_gamepad(f));
     manager_->poll_devices();
   }
 
