@@ -238,17 +238,19 @@ app::~app() {
   remove_combat_collision_services();
   remove_pathfinder_collision_services();
   remove_hero_senses_services();
-  remove_player_interface_setup_services();
-  remove_player_frame_services();
   remove_plr_combat_attack_services();
-  remove_player_tunable_services();
-  remove_target_list_search_services();
-  remove_ai_framework_node_services();
   remove_water_services();
-  remove_manip_services();
   slim_system_term();
   delete game_object;
   game_object = nullptr;
+  // The world and its packs went with the game: what their tear-down asked
+  // of these (the hero's controls, the manipulable objects' lists) is done.
+  remove_player_interface_setup_services();
+  remove_player_frame_services();
+  remove_player_tunable_services();
+  remove_target_list_search_services();
+  remove_ai_framework_node_services();
+  remove_manip_services();
   remove_script_controller_input();
   path_graph_world.reset();
   g_game = nullptr;

@@ -7,6 +7,7 @@
 
 #include "ai/core/ai_core.h"
 #include "ai/core/ai_core_internal.h"
+#include "interfaces/manip/manip_search.h"
 #include "interfaces/player/player_interface.h"
 
 bool ai_core_is_controlled(const ai_core* core) {
@@ -145,7 +146,18 @@ ai_core_list* ai_core_lists(uint32_t index) {
 
 // ---- the player interface's questions -----------------------------------------------------------
 
+namespace {
+
+std::vector<uint32_t> thrown_objects;
+
+}  // namespace
+
+const std::vector<uint32_t>& ai_thrown_object_list() { return thrown_objects; }
+
 void install_ai_framework_node_services() {
+  manip_services m = manip();
+  m.ai_note_thrown = [](uint32_t handle) { thrown_objects.push_back(handle); };
+  manip.install(m);
   player_interface_ai_services s{};
   s.puppet_control_allowed = [](entity_base* owner) {
     const ai_core* core = ai_core_of(owner);
@@ -156,4 +168,11 @@ void install_ai_framework_node_services() {
   player_interface_ai.install(s);
 }
 
-void remove_ai_framework_node_services() { player_interface_ai.reset(); }
+void remove_ai_framework_node_services() {
+  player_interface_ai.reset();
+  manip_services m = manip();
+  m.ai_note_thrown = [](uint32_t) {};
+  manip.install(m);
+  thrown_objects.clear();
+  thrown_objects.shrink_to_fit();
+}

@@ -224,9 +224,15 @@ recursive_lock* ai_core_lists_lock();
 // List 0 (the active cores) or 1 (the light ones); null for any other.
 ai_core_list* ai_core_lists(uint32_t index);
 
+// ---- thrown objects ------------------------------------------------------------------------------
+
+// The handles of the owners of thrown manipulable objects, in throw order:
+// every throw appends its object's owner. Emptied when these services go.
+// TODO(ai): the AI's reactions to thrown objects read it.
+const std::vector<uint32_t>& ai_thrown_object_list();
 
 // What the player interface asks of its owner's AI that these modules
-// answer: puppet control is allowed while an outside controller or the
-// puppet module drives the owner.
+// answer (puppet control is allowed while an outside controller or the
+// puppet module drives the owner), and the thrown objects' note.
 void install_ai_framework_node_services();
 void remove_ai_framework_node_services();

@@ -9,6 +9,7 @@
 #include "ai/core/ai_core.h"
 #include "ai/locomotion/ai_actor_list_test_support.h"
 #include "entity/model/entity_test_support.h"
+#include "interfaces/manip/manip_search.h"
 #include "interfaces/player/player_interface.h"
 
 namespace {
@@ -178,3 +179,17 @@ TEST_F(PuppetControlAllowed, WhileAControllerOrThePuppetModuleDrivesTheOwner) {
 }
 
 }  // namespace
+
+// A throw tells the AI through the manipulable objects' hook: the owners
+// stand in the list in throw order until the AI's services go.
+TEST(AiThrownObjects, EachThrowAppendsItsOwnerUntilTheServicesGo) {
+  install_ai_framework_node_services();
+  manip().ai_note_thrown(41);
+  manip().ai_note_thrown(7);
+  manip().ai_note_thrown(41);
+  EXPECT_EQ(ai_thrown_object_list(), (std::vector<uint32_t>{41, 7, 41}));
+  remove_ai_framework_node_services();
+  EXPECT_TRUE(ai_thrown_object_list().empty());
+  manip().ai_note_thrown(9);
+  EXPECT_TRUE(ai_thrown_object_list().empty());
+}

@@ -7,11 +7,24 @@
 #include <string>
 #include <vector>
 
+#include "core/memory/heap.h"
 #include "entity/actor/actor.h"
 #include "entity/actor/actor_services.h"
 #include "entity/model/entity_test_support.h"
 
 namespace actor_test {
+
+// Stand-in actors are dropped without their destructors: an extension a test
+// made for one on the heap (collision ignorance, a render scale, moves) is
+// freed here, with its run-time parts.
+inline void free_heap_extension(actor* a) {
+  if (a == nullptr || a->extension == nullptr || (a->flags2 & actor::flags2_extension_on_heap) == 0) return;
+  a->release_extension();
+  heap_free(a->extension->script_key);  // both plain records
+  heap_free(a->extension);
+  a->extension = nullptr;
+  a->flags2 &= ~actor::flags2_extension_on_heap;
+}
 
 inline std::vector<std::string> g_log;
 inline void note(const std::string& s) { g_log.push_back(s); }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "entity/actor/actor.h"
+#include "entity/actor/actor_test_support.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/manip/manip_obj_interface.h"
@@ -103,6 +104,8 @@ class ManipThrow : public ::testing::Test {
     for (actor* a : {rock_actor, thrower}) {
       delete a->interfaces;
       a->interfaces = nullptr;
+      // The throws' collision ignorance gave the actors extensions.
+      actor_test::free_heap_extension(a);
     }
   }
   rigid_body* body() const { return static_cast<rigid_body*>(rock->rigid_body); }

@@ -159,6 +159,8 @@ void player_interface::post_unmash() {
   for (auto& attack : attacks) attack = nullptr;
   for (auto& trick : tricks) trick = nullptr;
   script_watch = nullptr;
+  message_display = nullptr;
+  trick_disp = nullptr;
   player_interface_setup().reset_loaded_controls(*this);
   jump_infos.post_unmash_elements();
   ::new (line_record) line_info();
@@ -240,7 +242,10 @@ void player_interface::init_runtime(bool loaded) {
   sloppy_dodge_flag = tight_dodge_flag = 0;
   leave_surface_requested = 0;
   actor_target = object_target = 0;
+  // The displays of an earlier owner binding go (a fresh set-up has none).
+  delete message_display;
   message_display = nullptr;
+  delete trick_disp;
   trick_disp = nullptr;
 }
 

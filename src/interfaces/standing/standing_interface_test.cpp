@@ -5,6 +5,7 @@
 #include <cmath>
 #include <memory>
 
+#include "entity/actor/actor_test_support.h"
 #include "core/memory/heap.h"
 #include "entity/conglomerate/conglomerate.h"
 #include "entity/interface_tables/entity_interface_table.h"
@@ -68,12 +69,7 @@ class Standing : public entity_test::world_fixture {
     delete owner->interfaces;
     owner->interfaces = nullptr;
     // A render scale gave the owner an extension of its own on the heap.
-    if (owner->extension != nullptr && (owner->flags2 & actor::flags2_extension_on_heap) != 0) {
-      owner->release_extension();
-      heap_free(owner->extension->script_key);
-      heap_free(owner->extension);
-      owner->extension = nullptr;
-    }
+    actor_test::free_heap_extension(owner);
     query_test::drop_in_place(owner);
     world.reset();
     the_entity_grid().clear();

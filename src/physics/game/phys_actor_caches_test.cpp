@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "entity/actor/actor_test_support.h"
 #include "core/memory/heap.h"
 #include "physics/collision/query_test_support.h"
 #include "physics/engine/phys_test_world.h"
@@ -18,14 +19,7 @@ class ActorCaches : public query_test::query_fixture {
     phys_actor_caches_reset();
     // The stand-ins are dropped without their destructors; the extension
     // the moves gave the capsule actor is the one thing a test gave it.
-    actor* a = ents->capsule_actor;
-    if (a->extension != nullptr) {
-      a->release_extension();
-      heap_free(a->extension->script_key);  // both plain records
-      heap_free(a->extension);
-      a->extension = nullptr;
-      a->flags2 &= ~actor::flags2_extension_on_heap;
-    }
+    actor_test::free_heap_extension(ents->capsule_actor);
     query_fixture::TearDown();
   }
   phys_test::scoped_world world{phys_test::small_info(16)};
