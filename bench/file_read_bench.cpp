@@ -8,8 +8,10 @@
 //   library/thread_mode:0/workers:W nflUpdate drives the reads (as the loading waits do)
 //   library/thread_mode:1/workers:W the driver thread reads
 //
-// Each library run also times the reference with its own thread count
-// (best of three, untimed) and reports raw_GBps and ratio_to_raw beside it.
+// Each library iteration follows one of the reference on as many threads
+// (outside the benchmark's timing): raw_GBps and ratio_to_raw compare their
+// totals over the same iterations, median_ratio_to_raw is the median of the
+// iterations' own ratios, best_ratio_to_raw the fastest of each.
 #include <benchmark/benchmark.h>
 #include <lzo/lzo1x.h>
 #include <unistd.h>
@@ -118,22 +120,22 @@ void BM_raw_decompress(benchmark::State& state) {
 }
 BENCHMARK(BM_raw_decompress)->ArgName("threads")->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 
-// Bytes per second of the reference on `threads` threads: best of three.
-double raw_rate(const lzo_section& s, uint8_t* out, int threads) {
-  double best = 1e30;
-  for (int i = 0; i < 3; ++i) {
-    auto t0 = std::chrono::steady_clock::now();
-    raw_decode(s, out, threads);
-    benchmark::ClobberMemory();
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    best = std::min(best, seconds);
-  }
-  return double(s.uncompressed_size) / best;
+double seconds_since(std::chrono::steady_clock::time_point t0) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+double median(std::vector<double> v) {
+  if (v.empty()) return 0.0;
+  std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+  return v[v.size() / 2];
 }
 
 int32_t finished_status = -1;
 void on_done(int32_t status, int32_t, void*) { finished_status = status; }
 
+// Each iteration decodes the section with the reference on W threads
+// (outside the benchmark's timing, timed here) and then reads it through the
+// library, so the two alternate and see the same state of the machine.
 void BM_library(benchmark::State& state) {
   const lzo_section& s = data().section;
   const uint32_t thread_mode = static_cast<uint32_t>(state.range(0));
@@ -149,25 +151,45 @@ void BM_library(benchmark::State& state) {
   std::vector<uint8_t> out(s.uncompressed_size);
   nfl_request_params request = {file, on_done, 0, 2, 0, out.data(), 1, s.uncompressed_size,
                                 static_cast<uint32_t>(s.bytes.size()), 0, nullptr};
-  const double reference = raw_rate(s, out.data(), workers);
-  const auto t0 = std::chrono::steady_clock::now();
+  raw_decode(s, out.data(), workers);  // the output touched once before either is timed
+  double library_seconds = 0.0, raw_seconds = 0.0;
+  double best_library = 1e30, best_raw = 1e30;
+  std::vector<double> ratios;  // per iteration: reference time over library time
   for (auto _ : state) {
+    state.PauseTiming();
+    const auto r0 = std::chrono::steady_clock::now();
+    raw_decode(s, out.data(), workers);
+    benchmark::ClobberMemory();
+    const double raw = seconds_since(r0);
+    state.ResumeTiming();
+    const auto t0 = std::chrono::steady_clock::now();
     finished_status = -1;
     if (nfl_submit(&request) < 0) {
       state.SkipWithError("nfl_submit refused the request");
       break;
     }
     while (finished_status < 0) nflUpdate();
+    const double library = seconds_since(t0);
     if (finished_status != nfl_status_done) {
       state.SkipWithError("the request failed");
       break;
     }
+    raw_seconds += raw;
+    library_seconds += library;
+    best_raw = std::min(best_raw, raw);
+    best_library = std::min(best_library, library);
+    ratios.push_back(raw / library);
   }
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  const double rate = double(state.iterations()) * s.uncompressed_size / seconds;
   state.SetBytesProcessed(int64_t(state.iterations()) * s.uncompressed_size);
-  state.counters["raw_GBps"] = reference / 1e9;
-  state.counters["ratio_to_raw"] = rate / reference;
+  if (library_seconds > 0.0) {
+    state.counters["raw_GBps"] = double(ratios.size()) * s.uncompressed_size / raw_seconds / 1e9;
+    // The totals of the same iterations, the median of the iterations' own
+    // ratios (which a few disturbed iterations do not move), and the fastest
+    // iteration of each against each other.
+    state.counters["ratio_to_raw"] = raw_seconds / library_seconds;
+    state.counters["median_ratio_to_raw"] = median(ratios);
+    state.counters["best_ratio_to_raw"] = best_raw / best_library;
+  }
   nfl_close(file);
   for (int i = 0; i < 4; ++i) nflUpdate();
   nflShutdown();

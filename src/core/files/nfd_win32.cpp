@@ -40,6 +40,8 @@ HANDLE handle_in(void* device_data) {
 
 }  // namespace
 
+static_assert(nfl_staging_count == 4, "every staging buffer starts free");
+
 nfl_driver nfd_win32_driver = {
     "PC(Win32)",
     2,
@@ -59,14 +61,14 @@ nfl_driver nfd_win32_driver = {
     0x1000,
     0x800,
     0,
-    {{-1, nullptr}, {-1, nullptr}},
+    {{-1, nullptr}, {-1, nullptr}, {-1, nullptr}, {-1, nullptr}},
     0,
     0,
     0,
     0,
     {0, 0, nullptr, -1, nullptr, 0, 0xFFFFFFFFu, -1},
     nfl_driver_idle,
-    {{0, 0}, {0, 0}},
+    {},
 };
 
 int32_t nfd_resolve_path(uint32_t bit, const char* path, char* out, uint32_t out_size) {

@@ -94,12 +94,13 @@ uint32_t preallocate(void* block, uint32_t block_size, bool* all_placed) {
     return at;
   };
 
-  uint8_t* staging[driver_table_count][2] = {};
+  uint8_t* staging[driver_table_count][nfl_staging_count] = {};
   for (uint32_t i = 0; i < nfl_lib.driver_count; ++i) {
     const nfl_driver* d = nfl_lib.drivers[i];
     if (!uses_staging_buffers(d)) continue;
     const uint32_t alignment = staging_alignment(d);
-    for (int b = 0; b < 2; ++b) staging[i][b] = place(uint64_t(nfl_staging_size(d)) + alignment - 1, alignment);
+    for (int b = 0; b < nfl_staging_count; ++b)
+      staging[i][b] = place(uint64_t(nfl_staging_size(d)) + alignment - 1, alignment);
   }
   const nflInitParams& p = nfl_lib.params;
   uint8_t* requests = place(uint64_t(p.max_requests) * sizeof(nfl_request) + 63, 64);
@@ -119,7 +120,7 @@ uint32_t preallocate(void* block, uint32_t block_size, bool* all_placed) {
     nfl_lib.device_data_stride = slot_size;
     for (uint32_t i = 0; i < nfl_lib.driver_count; ++i) {
       nfl_driver* d = nfl_lib.drivers[i];
-      for (int b = 0; b < 2; ++b) {
+      for (int b = 0; b < nfl_staging_count; ++b) {
         d->buffers[b].owner = -1;
         d->buffers[b].address = staging[i][b];
       }
@@ -136,7 +137,7 @@ void reset_driver(nfl_driver* d) {
   d->transfer_size = 0;
   d->piece = {0, 0, nullptr, -1, nullptr, 0, 0xFFFFFFFFu, -1};
   d->state = nfl_driver_idle;
-  for (int b = 0; b < 2; ++b) {
+  for (int b = 0; b < nfl_staging_count; ++b) {
     d->buffers[b] = {-1, nullptr};
     d->cursors[b] = {0, 0};
     d->buffer_chunks[b] = 0;
@@ -148,7 +149,7 @@ void take_slot(nfl_request* r) {
   r->slot = -1;
   for (auto& s : nfl_lib.slots) {
     if (s.type.registered() && !s.in_use) {
-      s.in_use = 1;
+      __atomic_store_n(&s.in_use, 1u, __ATOMIC_RELEASE);  // read without the lock by nfs_run_queued_block
       r->slot = s.type.id;
       return;
     }
@@ -158,7 +159,7 @@ void take_slot(nfl_request* r) {
 void free_slot(nfl_request* r) {
   if (r->slot < 0) return;
   for (auto& s : nfl_lib.slots) {
-    if (s.type.id == r->slot) s.in_use = 0;
+    if (s.type.id == r->slot) __atomic_store_n(&s.in_use, 0u, __ATOMIC_RELEASE);
   }
   r->slot = -1;
 }
@@ -311,6 +312,7 @@ uint32_t nflInit(const nflInitParams* params) {
   nfl_lib.stop = 0;
   request_storage = chunk_storage = file_storage = nullptr;
   reports_due.value = 1;
+  nfs_reset_blocks_queued();
 
   nfl_lib.params = params != nullptr ? *params : default_params;
   nfl_lib.drivers = driver_table;
@@ -514,8 +516,15 @@ void nflUpdate() {
   // Read before it is cleared: a poll that finds nothing due leaves the line
   // shared instead of taking it from the driver thread every time.
   if (threaded() && (__atomic_load_n(&reports_due.value, __ATOMIC_ACQUIRE) == 0 ||
-                     __atomic_exchange_n(&reports_due.value, 0, __ATOMIC_SEQ_CST) == 0))
+                     __atomic_exchange_n(&reports_due.value, 0, __ATOMIC_SEQ_CST) == 0)) {
+    // Nothing to report. A caller that updates in a loop while blocks of a
+    // read wait for the workers decompresses one of them: the workers may
+    // take a long while to wake on a busy machine, and the staging buffer
+    // they hold up is the driver thread's next read. Without workers the
+    // driver thread runs the blocks (and the waits do).
+    if (jq_worker_count() > 0 && nfs_blocks_queued() != 0) nfs_run_queued_block();
     return;
+  }
   nfl_lock();
   uint32_t count = 0;
   nfl_report* reports = nfl_lib.reports;
@@ -558,8 +567,8 @@ void nflUpdate() {
   }
   nfl_unlock();
   if (nfl_lib.params.thread_mode == 1) return;
-  // Without the driver thread the reads move only here. When both staging
-  // buffers wait for decompression there is nothing to read until one is
+  // Without the driver thread the reads move only here. When every staging
+  // buffer waits for decompression there is nothing to read until one is
   // free: the caller decompresses one of their blocks itself (as the driver
   // thread does), so a loop of updates is one more decompressor beside the
   // workers instead of a thread that only watches them. With no workers the

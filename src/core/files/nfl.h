@@ -5,7 +5,7 @@
 // destination, sizes, compressed or not, a priority and a completion
 // callback) and learns each request's outcome through its callback, which
 // nflUpdate calls on the main thread. Underneath, a driver reads the data in
-// pieces of at most 512 KB into two staging buffers (on the driver thread in
+// pieces of at most 512 KB into four staging buffers (on the driver thread in
 // thread mode 1, inside nflUpdate in thread mode 0); compressed data is a run
 // of LZO1X blocks decompressed straight into the destination as jobs on the
 // job queue. All records come from one memory block sized at start-up; files
@@ -77,6 +77,9 @@ uint32_t nflInit(const nflInitParams* params);
 bool nfl_start(void* block);
 // Reports finished requests to their callbacks and releases them; in thread
 // mode 0 it also advances the drivers. Once per frame, and in loading waits.
+// With job workers it may decompress one block of a read before it returns
+// (thread mode 0: when every staging buffer waits for its blocks; thread
+// mode 1: when there is nothing to report and a block waits in the queue).
 void nflUpdate();
 // Stops and joins the driver thread, lets transfers in flight and running
 // decompression end, and undoes nflInit. The caller then frees the block.

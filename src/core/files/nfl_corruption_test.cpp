@@ -93,8 +93,7 @@ class NflCorruption : public nfl_test::library_test {
   void expect_library_idle() {
     EXPECT_TRUE(pump_until([] { return nfl_pool_used_count(&nfl_lib.chunks) == 0; }));
     EXPECT_EQ(nfd_win32_driver.pending_chunks, 0u);
-    EXPECT_EQ(nfd_win32_driver.buffers[0].owner, -1);
-    EXPECT_EQ(nfd_win32_driver.buffers[1].owner, -1);
+    for (const nfl_staging_buffer& b : nfd_win32_driver.buffers) EXPECT_EQ(b.owner, -1);
     EXPECT_EQ(nfl_pool_used_count(&nfl_lib.requests), 0u);
   }
 

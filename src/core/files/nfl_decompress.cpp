@@ -28,6 +28,14 @@ struct alignas(64) waking_count {
 };
 waking_count jobs_waking = {0};
 
+// Blocks handed to the job queue whose jobs have not started: the thread
+// that polls nflUpdate in thread mode 1 reads it on every call, so it sits on
+// a line that only the submit and the start of each job write.
+struct alignas(64) queued_count {
+  volatile LONG value;
+};
+queued_count blocks_queued = {0};
+
 // Written by the jobs that end a buffer and by the driver thread around its
 // sleep, on a line of its own away from the records the driver passes over.
 struct alignas(64) driver_wake_state {
@@ -38,7 +46,7 @@ driver_wake_state driver_wake;
 
 // The staging buffer a block header lies in, or -1.
 int32_t buffer_of(const nfl_driver* d, const uint8_t* header) {
-  for (int32_t b = 0; b < 2; ++b) {
+  for (int32_t b = 0; b < nfl_staging_count; ++b) {
     const uint8_t* start = d->buffers[b].address;
     if (start != nullptr && header >= start && header < start + nfl_staging_size(d)) return b;
   }
@@ -67,7 +75,7 @@ void bad_block(const nfl_request* r, uint32_t block, const char* what, uint32_t 
 uint64_t next_destination(const nfl_driver* d, const nfl_request* r, int32_t index) {
   uint64_t end = r->bytes_queued;
   const int32_t handle = nfl_pool_handle(&nfl_lib.requests, r);
-  for (int32_t b = 0; b < 2; ++b) {
+  for (int32_t b = 0; b < nfl_staging_count; ++b) {
     if (b == index || d->buffers[b].owner != handle) continue;
     uint32_t at = d->cursors[b].next_header;
     for (uint32_t i = 0; i < d->cursors[b].blocks_left; ++i) {
@@ -156,7 +164,7 @@ void queue_from_cursor(nfl_driver* d, int32_t index, nfl_request* r) {
 }
 
 bool blocks_left_for(const nfl_driver* d, int32_t request) {
-  for (int b = 0; b < 2; ++b) {
+  for (int b = 0; b < nfl_staging_count; ++b) {
     if (d->buffers[b].owner == request && d->cursors[b].blocks_left != 0) return true;
   }
   return false;
@@ -180,6 +188,7 @@ void start_chunk(nfl_driver* d, nfl_chunk* c, const nfl_request* r) {
   // Marked first: the job may run, and mark its end, before submit returns.
   __atomic_store_n(&c->state, nfl_chunk_decompressing, __ATOMIC_SEQ_CST);
   if (decompress_through_jobs) {
+    __atomic_add_fetch(&blocks_queued.value, 1, __ATOMIC_SEQ_CST);
     jq_submit_deferred(job, jq_priority_high);
   } else {
     nfl_decompress_job(&job);
@@ -238,7 +247,7 @@ bool nfs_queue_chunks(nfl_driver* d, nfl_request* r, int32_t index, uint32_t pie
 void nfs_settle_request(nfl_driver* d, nfl_request* r) {
   const int32_t handle = nfl_pool_handle(&nfl_lib.requests, r);
   if (r->chunks_outstanding != 0 || blocks_left_for(d, handle)) return;
-  for (int32_t b = 0; b < 2; ++b) {
+  for (int32_t b = 0; b < nfl_staging_count; ++b) {
     if ((r->buffer_flags & (1u << b)) && b != r->current_buffer && d->buffers[b].owner == handle) {
       nfs_release_buffer(d, b);
     }
@@ -258,7 +267,7 @@ void nfs_settle_request(nfl_driver* d, nfl_request* r) {
 
 void nfs_update_chunks(nfl_driver* d) {
   // Blocks that found no free chunk record earlier.
-  for (int32_t b = 0; b < 2; ++b) {
+  for (int32_t b = 0; b < nfl_staging_count; ++b) {
     if (d->cursors[b].blocks_left == 0) continue;
     nfl_request* owner = nfl_request_of(d->buffers[b].owner);
     if (owner != nullptr && (owner->state == nfl_request_waiting || owner->state == nfl_request_reading)) {
@@ -285,6 +294,7 @@ void nfs_update_chunks(nfl_driver* d) {
 }
 
 void nfl_decompress_job(jq_job* job) {
+  if (decompress_through_jobs) __atomic_sub_fetch(&blocks_queued.value, 1, __ATOMIC_SEQ_CST);
   const auto* header = reinterpret_cast<const uint8_t*>(job->payload[0]);
   auto* destination = reinterpret_cast<uint8_t*>(job->payload[1]);
   auto* chunk = reinterpret_cast<nfl_chunk*>(job->payload[2]);
@@ -309,13 +319,30 @@ void nfl_decompress_job(jq_job* job) {
   // timed pass. Counted first, then the sleeper looked for: the driver
   // thread marks itself asleep before it looks at the count, so either it
   // sees this buffer freed or this job sees it asleep and wakes it.
-  if (d != nullptr && b >= 0 && b < 2 && __atomic_sub_fetch(&d->buffer_jobs[b], 1, __ATOMIC_SEQ_CST) == 0) {
+  if (d != nullptr && b >= 0 && b < nfl_staging_count &&
+      __atomic_sub_fetch(&d->buffer_jobs[b], 1, __ATOMIC_SEQ_CST) == 0) {
     __atomic_add_fetch(&driver_wake.freed, 1, __ATOMIC_SEQ_CST);
     HANDLE wake = nfl_lib.work_event;
     if (wake != nullptr && nfl_lib.params.thread_mode == 1 && __atomic_load_n(&driver_wake.waiting, __ATOMIC_SEQ_CST))
       SetEvent(wake);
   }
   InterlockedDecrement(&jobs_waking.value);
+}
+
+uint32_t nfs_blocks_queued() {
+  const LONG n = __atomic_load_n(&blocks_queued.value, __ATOMIC_ACQUIRE);
+  return n > 0 ? static_cast<uint32_t>(n) : 0;
+}
+
+void nfs_reset_blocks_queued() { __atomic_store_n(&blocks_queued.value, 0, __ATOMIC_SEQ_CST); }
+
+bool nfs_run_queued_block() {
+  // The slots' job types are registered for the library's life; a slot read
+  // while a request takes or frees it names a decompression type either way.
+  for (const nfl_decompression_slot& s : nfl_lib.slots) {
+    if (__atomic_load_n(&s.in_use, __ATOMIC_ACQUIRE) != 0 && s.type.registered() && jq_run_one(s.type.id)) return true;
+  }
+  return false;
 }
 
 uint32_t nfs_buffers_freed() { return (uint32_t)__atomic_load_n(&driver_wake.freed, __ATOMIC_SEQ_CST); }

@@ -151,8 +151,7 @@ TEST_F(NflCompressed, EachBadHeaderFieldFailsTheRequestCleanly) {
   const int32_t r = read_section(good.bytes, dest, good.uncompressed_size, 0, "good");
   ASSERT_TRUE(pump_until_reported(r, nfl_status_done)) << all_messages();
   EXPECT_TRUE(dest.holds(data));
-  EXPECT_EQ(nfd_win32_driver.buffers[0].owner, -1);
-  EXPECT_EQ(nfd_win32_driver.buffers[1].owner, -1);
+  for (const nfl_staging_buffer& b : nfd_win32_driver.buffers) EXPECT_EQ(b.owner, -1);
 }
 
 // A piece with more blocks than chunk records: the rest of the piece waits
@@ -198,12 +197,12 @@ class NflCompressedNoWorkers : public NflCompressed {
   int32_t worker_count() const override { return 0; }
 };
 
-TEST_F(NflCompressedNoWorkers, BothStagingBuffersHeldForDecompressionStopNewReads) {
+TEST_F(NflCompressedNoWorkers, EveryStagingBufferHeldForDecompressionStopsNewReads) {
   start(params(0));
   run_jobs_in_pump_ = false;
-  const auto data = pattern(3 * 7 * 0x10000, 2);  // three pieces of seven stored blocks
+  const auto data = pattern(5 * 7 * 0x10000, 2);  // five pieces of seven stored blocks
   const lzo_section s = lzo_blocks_write(data.data(), data.size());
-  ASSERT_EQ(s.pieces, 3u);
+  ASSERT_EQ(s.pieces, 5u);
   guarded_buffer dest(data.size());
   const int32_t r = read_section(s.bytes, dest, s.uncompressed_size);
   const auto plain = pattern(4096);
@@ -211,12 +210,17 @@ TEST_F(NflCompressedNoWorkers, BothStagingBuffersHeldForDecompressionStopNewRead
   guarded_buffer other(4096);
   const int32_t waiting = submit(other_file, other.data(), 4096, 4096);
   nfl_driver& d = nfd_win32_driver;
-  ASSERT_TRUE(pump_until([&] { return d.buffers[0].owner == r && d.buffers[1].owner == r && d.state == 0; }));
+  auto all_held = [&] {
+    for (const nfl_staging_buffer& b : d.buffers)
+      if (b.owner != r) return false;
+    return d.state == nfl_driver_idle;
+  };
+  ASSERT_TRUE(pump_until(all_held));
   for (int i = 0; i < 20; ++i) nflUpdate();
   EXPECT_EQ(d.state, nfl_driver_idle);
   EXPECT_EQ(nfl_test::kc::pending_transfers(), 0u);
   EXPECT_EQ(status_of(waiting), -1);
-  EXPECT_EQ(nfl_request_of(r)->bytes_read, 2 * 0x80000u);
+  EXPECT_EQ(nfl_request_of(r)->bytes_read, nfl_staging_count * 0x80000u);
 
   run_jobs_in_pump_ = true;
   ASSERT_TRUE(pump_until_reported(r, nfl_status_done)) << all_messages();
@@ -255,17 +259,18 @@ struct held_decompression {
 
 TEST_F(NflCompressedNoWorkers, AStagingBufferIsFreedWhenItsOwnPieceIsDecompressed) {
   start(params(0));
-  const auto data = pattern(4 * 7 * 0x10000, 3);  // four pieces of seven stored blocks
+  const auto data = pattern(6 * 7 * 0x10000, 3);  // six pieces of seven stored blocks
   const lzo_section s = lzo_blocks_write(data.data(), data.size());
-  ASSERT_EQ(s.pieces, 4u);
+  ASSERT_EQ(s.pieces, 6u);
   guarded_buffer dest(data.size());
   nfl_driver& d = nfd_win32_driver;
   held_decompression hold;
   const int32_t r = read_section(s.bytes, dest, s.uncompressed_size);
   // The first piece (buffer 0) decompresses while the second (buffer 1) is
-  // held: buffer 0 is read into again, the request's other piece still
+  // held: buffer 0 is read into again, the request's other pieces still
   // decompressing meanwhile.
-  ASSERT_TRUE(pump_until([&] { return nfl_request_of(r)->bytes_read >= 3 * 0x80000u; })) << all_messages();
+  ASSERT_TRUE(pump_until([&] { return nfl_request_of(r)->bytes_read >= (nfl_staging_count + 1) * 0x80000u; }))
+      << all_messages();
   EXPECT_EQ(d.buffers[1].owner, r);
   EXPECT_FALSE(held_decompression::held().empty());
   EXPECT_NE(nfl_request_of(r)->chunks_outstanding, 0u);
@@ -275,8 +280,7 @@ TEST_F(NflCompressedNoWorkers, AStagingBufferIsFreedWhenItsOwnPieceIsDecompresse
   ASSERT_TRUE(pump_until_reported(r, nfl_status_done)) << all_messages();
   EXPECT_TRUE(dest.holds(data));
   EXPECT_TRUE(dest.guard_intact());
-  EXPECT_EQ(d.buffers[0].owner, -1);
-  EXPECT_EQ(d.buffers[1].owner, -1);
+  for (const nfl_staging_buffer& b : d.buffers) EXPECT_EQ(b.owner, -1);
 }
 
 // The driver thread sleeps between passes only while no staging buffer has
@@ -382,22 +386,29 @@ struct workers_stall_for_the_pump {
   }
 };
 
-// Thread mode 0 with a worker: while both staging buffers wait for their
-// blocks, the caller of nflUpdate decompresses some of them instead of only
-// watching the worker.
-TEST_F(NflCompressed, NflUpdateDecompressesWhileItHasNothingToRead) {
-  start(params(0));
-  const auto data = pattern(4 * 7 * 0x10000, 11);  // four pieces of seven stored blocks
-  const lzo_section s = lzo_blocks_write(data.data(), data.size());
-  ASSERT_EQ(s.pieces, 4u);
-  guarded_buffer dest(data.size());
-  workers_stall_for_the_pump stall(GetCurrentThreadId());
-  const int32_t r = read_section(s.bytes, dest, s.uncompressed_size);
-  ASSERT_TRUE(pump_until([&] { return reported(r, nfl_status_done); }, 10.0)) << all_messages();
-  EXPECT_TRUE(dest.holds(data));
-  EXPECT_TRUE(dest.guard_intact());
-  EXPECT_GT(workers_stall_for_the_pump::pump_blocks().load(), 0);
-  EXPECT_EQ(workers_stall_for_the_pump::pump_blocks() + workers_stall_for_the_pump::worker_blocks(), 4 * 7);
+// With workers, the caller of nflUpdate decompresses some blocks itself
+// instead of only watching the workers: in thread mode 0 while every staging
+// buffer waits for its blocks, in thread mode 1 (the driver thread reads)
+// whenever a block waits in the queue and there is nothing to report.
+TEST_F(NflCompressed, NflUpdateDecompressesWhileBlocksWait) {
+  for (uint32_t mode : {0u, 1u}) {
+    SCOPED_TRACE(testing::Message() << "thread mode " << mode);
+    done_.clear();  // handles start over with the library
+    start(params(mode));
+    const auto data = pattern(6 * 7 * 0x10000, 11);  // six pieces of seven stored blocks
+    const lzo_section s = lzo_blocks_write(data.data(), data.size());
+    ASSERT_EQ(s.pieces, 6u);
+    guarded_buffer dest(data.size());
+    workers_stall_for_the_pump stall(GetCurrentThreadId());
+    const int32_t r = read_section(s.bytes, dest, s.uncompressed_size, 0, "pieces" + std::to_string(mode));
+    ASSERT_TRUE(pump_until([&] { return reported(r, nfl_status_done); }, 10.0)) << all_messages();
+    EXPECT_TRUE(dest.holds(data));
+    EXPECT_TRUE(dest.guard_intact());
+    EXPECT_GT(workers_stall_for_the_pump::pump_blocks().load(), 0);
+    EXPECT_EQ(workers_stall_for_the_pump::pump_blocks() + workers_stall_for_the_pump::worker_blocks(), 6 * 7);
+    nfl_close(file_);
+    stop();
+  }
 }
 
 TEST_F(NflCompressedNoWorkers, CancellingWhileBlocksDecompressWaitsForThem) {
@@ -415,8 +426,7 @@ TEST_F(NflCompressedNoWorkers, CancellingWhileBlocksDecompressWaitsForThem) {
   run_jobs_in_pump_ = true;
   ASSERT_TRUE(pump_until_reported(r, nfl_status_cancelled));
   EXPECT_TRUE(dest.guard_intact());
-  EXPECT_EQ(nfd_win32_driver.buffers[0].owner, -1);
-  EXPECT_EQ(nfd_win32_driver.buffers[1].owner, -1);
+  for (const nfl_staging_buffer& b : nfd_win32_driver.buffers) EXPECT_EQ(b.owner, -1);
 }
 
 TEST_F(NflCompressedNoWorkers, ShutdownLetsQueuedDecompressionEndFirst) {

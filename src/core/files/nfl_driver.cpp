@@ -1,6 +1,8 @@
 // The driver's state machine and the scheduler: one device transfer at a
 // time per driver, a piece of at most one staging buffer, the waiting request
 // of highest priority first.
+#include <emmintrin.h>
+
 #include <cstring>
 
 #include "core/debug/debug.h"
@@ -36,6 +38,27 @@ bool has_bytes_to_go(const nfl_request* r) {
 // A cancelling request that holds no transfer and no chunks is cancelled.
 void finish_cancel(nfl_request* r) {
   if (r->state == nfl_request_cancelling && r->chunks_outstanding == 0) r->state = nfl_request_cancelled;
+}
+
+// A staging buffer's lines are still in the caches of the cores that
+// decompressed its last piece (the workers read it there). Copied into as
+// they are, each line would first have to be taken back from those caches,
+// one at a time as the copy reaches it: on a machine of many cores that made
+// a read several times slower than a copy into memory no other core holds.
+// Evicting the buffer before the read, in one sweep of flushes that the
+// processor overlaps, leaves the device a buffer only memory holds.
+void evict_from_caches(const uint8_t* buffer, uint32_t size) {
+  constexpr uintptr_t line = 64;
+  const uintptr_t end = reinterpret_cast<uintptr_t>(buffer) + size;
+  for (uintptr_t at = reinterpret_cast<uintptr_t>(buffer) & ~(line - 1); at < end; at += line)
+    _mm_clflush(reinterpret_cast<const void*>(at));
+}
+
+bool has_free_buffer(const nfl_driver* d) {
+  for (int32_t b = 0; b < nfl_staging_count; ++b) {
+    if (d->buffers[b].owner == -1) return true;
+  }
+  return false;
 }
 
 const char* path_of(const nfl_request* r) {
@@ -123,7 +146,7 @@ const char* nfs_state_name(uint32_t state) {
 }
 
 void nfs_release_buffer(nfl_driver* d, int32_t index) {
-  if (index < 0 || index > 1) return;
+  if (index < 0 || index >= nfl_staging_count) return;
   nfl_staging_buffer& b = d->buffers[index];
   if (b.owner != -1) {
     if (nfl_request* r = nfl_request_of(b.owner)) {
@@ -138,7 +161,7 @@ void nfs_release_buffer(nfl_driver* d, int32_t index) {
 void nfs_release_request_buffers(int32_t request) {
   for (uint32_t i = 0; i < nfl_lib.driver_count; ++i) {
     nfl_driver* d = nfl_lib.drivers[i];
-    for (int32_t b = 0; b < 2; ++b) {
+    for (int32_t b = 0; b < nfl_staging_count; ++b) {
       if (d->buffers[b].owner == request) nfs_release_buffer(d, b);
     }
   }
@@ -163,6 +186,7 @@ int32_t nfs_start_io(nfl_driver* d, const nfl_piece* piece) {
                           piece->size % d->size_granularity != 0 || piece->file_offset % d->offset_granularity != 0;
       if (misses && mode == 1) return 3;
     }
+    if (piece->buffer != nullptr) evict_from_caches(piece->buffer, piece->size);
   } else if (piece->direction != 1) {
     return 8;
   }
@@ -184,7 +208,7 @@ int32_t nfs_start_io(nfl_driver* d, const nfl_piece* piece) {
 int32_t nfs_start_request(nfl_driver* d, nfl_request* r) {
   if (d->state != nfl_driver_idle) return 5;
   int32_t index = -1;
-  for (int32_t b = 0; b < 2 && index < 0; ++b) {
+  for (int32_t b = 0; b < nfl_staging_count && index < 0; ++b) {
     if (d->buffers[b].owner == -1) index = b;
   }
   if (index < 0) return 5;
@@ -309,7 +333,7 @@ int32_t nfs_update_all() {
   const uint32_t n = nfl_lib.driver_count < 8 ? nfl_lib.driver_count : 8;
   for (uint32_t i = 0; i < n; ++i) {
     nfl_driver* d = nfl_lib.drivers[i];
-    ready[i] = nfsUpdateDriver(d) == 1 && (d->buffers[0].owner == -1 || d->buffers[1].owner == -1);
+    ready[i] = nfsUpdateDriver(d) == 1 && has_free_buffer(d);
   }
   for (uint32_t i = 0; i < n; ++i) {
     if (!ready[i]) continue;
@@ -349,7 +373,7 @@ int32_t nfs_slot_to_help() {
     // A pass that could start a read has started it: a driver with no
     // transfer under way has no buffer free or nothing to read into one.
     if (d->state != nfl_driver_idle) return -1;
-    for (int32_t b = 0; b < 2 && slot < 0; ++b) {
+    for (int32_t b = 0; b < nfl_staging_count && slot < 0; ++b) {
       if (d->buffer_chunks[b] == 0) continue;
       if (const nfl_request* r = nfl_request_of(d->buffers[b].owner)) slot = r->slot;
     }

@@ -75,7 +75,7 @@ struct nfl_request {
   uint32_t bytes_queued;  // handed to decompression
   uint32_t chunks_outstanding;
   uint32_t buffer_flags;  // bit b: holds staging buffer b
-  int32_t current_buffer;  // the staging buffer being read into, -1 none
+  int32_t current_buffer;  // the staging buffer being read into (0 to nfl_staging_count - 1), -1 none
   int32_t slot;            // decompression slot's job type, -1 none
   nfl_pool_node node;
 };
@@ -138,6 +138,13 @@ struct nfl_block_cursor {
   uint32_t blocks_left;
 };
 
+// Staging buffers per driver. With two, the reading thread could be one
+// piece ahead of the decompression at most, and every stall of a worker (a
+// late wake, a slow block) stopped the reads; with four it reads up to three
+// pieces ahead and the workers find the next blocks queued when they finish.
+constexpr int32_t nfl_staging_count = 4;
+static_assert(nfl_staging_count <= 32, "a request flags the staging buffers it holds in one word");
+
 struct nfl_driver {
   const char* name;
   // File-type hooks.
@@ -163,20 +170,20 @@ struct nfl_driver {
   uint32_t size_granularity;
   uint32_t offset_granularity;
   uint32_t buffer_size;  // 0: the library's 512 KB
-  nfl_staging_buffer buffers[2];
+  nfl_staging_buffer buffers[nfl_staging_count];
   uint32_t pending_chunks;
   uint32_t transfer_offset;
   uint32_t bytes_transferred;
   uint32_t transfer_size;
   nfl_piece piece;
   uint32_t state;
-  nfl_block_cursor cursors[2];
+  nfl_block_cursor cursors[nfl_staging_count];
   // Per staging buffer: chunks of the piece in it not yet finished (a buffer
   // is released as soon as its own piece is decompressed), and decompression
   // jobs of it still running (the job that ends the last one wakes the
   // driver thread).
-  uint32_t buffer_chunks[2];
-  uint32_t buffer_jobs[2];
+  uint32_t buffer_chunks[nfl_staging_count];
+  uint32_t buffer_jobs[nfl_staging_count];
 };
 
 constexpr uint32_t nfl_default_staging_size = 0x80000;
@@ -267,6 +274,14 @@ DWORD WINAPI nfl_driver_thread(LPVOID parameter);
 // transfer under way (so none can read before a buffer is decompressed);
 // -1 otherwise.
 int32_t nfs_slot_to_help();
+// Decompression blocks handed to the job queue whose jobs have not started
+// yet (read without the library's lock), and one of them run on the calling
+// thread: false when none was there to take. nflUpdate's caller in thread
+// mode 1 runs one rather than return with nothing done.
+uint32_t nfs_blocks_queued();
+bool nfs_run_queued_block();
+// Forgets the count (at start-up: no job of the library is queued then).
+void nfs_reset_blocks_queued();
 // Lets the calling thread's transfer in flight end (cancelling it) so that no
 // device writes into the staging buffers afterwards.
 void nfs_drain_transfers();

@@ -209,8 +209,7 @@ TEST_F(NflReads, CancellingATransferInFlightPassesThroughCancelIssuedAndCancelle
   EXPECT_EQ(driver().state, nfl_driver_idle);
   ASSERT_TRUE(pump_until_reported(r, nfl_status_cancelled));
   EXPECT_EQ(dest.bytes[1], guarded_buffer::guard);  // nothing was copied
-  EXPECT_EQ(driver().buffers[0].owner, -1);
-  EXPECT_EQ(driver().buffers[1].owner, -1);
+  for (const nfl_staging_buffer& b : driver().buffers) EXPECT_EQ(b.owner, -1);
 }
 
 // A failure that arrives after the request was cancelled ends it cancelled:
@@ -408,7 +407,7 @@ TEST(NflResolvePath, OnlyBitValuesOneAndTwoAreAccepted) {
 class NflLayout : public nfl_test::library_test {};
 
 TEST_F(NflLayout, TheBlockHoldsStagingBuffersRecordsReportsFilesAndDeviceSlots) {
-  const uint32_t staging = 2 * (0x80000 + 0xFFF);
+  const uint32_t staging = 4 * (0x80000 + 0xFFF);
   auto expected = [&](uint32_t files, uint32_t requests, uint32_t chunks) {
     return staging + (requests * 96 + 63) + (chunks * 60 + 63) + (requests * 20 + 3) + (files * 288 + 63) +
            (files * 4 + 3);
