@@ -8,6 +8,7 @@
 #include "interfaces/script_data/script_data_interface.h"
 #include "interfaces/time/time_interface.h"
 #include "natives/time_dilation_natives.h"
+#include "script/library/script_argument_native.h"
 #include "script/library/script_native_frame.h"
 #include "script/vm/script_library.h"
 
@@ -30,18 +31,6 @@ string_hash name_of(const uint8_t* at) { return string_hash(script_native_str(at
 void push_str(script_stack* stack, const char* text) {
   script_stack_push_word(stack, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(text ? text : empty_text)));
 }
-
-// One class per native: its argument bytes and its body over them.
-template <uint32_t bytes, auto run>
-class native final : public script_library_function {
- public:
-  explicit native(script_library_class* owner) : script_library_function(owner) {}
-  bool body(script_stack* stack) override {
-    const uint8_t* at = script_native_pop_arguments(stack, bytes);
-    if (at != nullptr) run(stack, at);
-    return true;
-  }
-};
 
 // ---- custom values ----
 
@@ -157,7 +146,7 @@ void set_time_mode(script_stack*, const uint8_t* at) {
 
 template <uint32_t bytes, auto run>
 constexpr script_core_native entry(const char* name) {
-  return script_native_entry<native<bytes, run>>(name);
+  return script_argument_entry<bytes, run>(name);
 }
 
 const script_core_native all[] = {

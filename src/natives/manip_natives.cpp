@@ -6,6 +6,7 @@
 #include "entity/model/entity_base.h"
 #include "interfaces/manip/manip_obj_interface.h"
 #include "interfaces/manip/manip_search.h"
+#include "script/library/script_argument_native.h"
 #include "script/library/script_native_frame.h"
 #include "script/vm/script_library.h"
 
@@ -72,19 +73,8 @@ void throw_with_speed(script_stack*, const uint8_t* at) {
 }
 
 template <uint32_t bytes, auto run>
-class member_native final : public script_library_function {
- public:
-  explicit member_native(script_library_class* owner) : script_library_function(owner) {}
-  bool body(script_stack* stack) override {
-    const uint8_t* at = script_native_pop_arguments(stack, bytes);
-    if (at != nullptr) run(stack, at);
-    return true;
-  }
-};
-
-template <uint32_t bytes, auto run>
 constexpr script_core_native member(const char* name) {
-  return script_native_entry<member_native<bytes, run>>(name);
+  return script_argument_entry<bytes, run>(name);
 }
 
 using mo = manip_obj_interface;

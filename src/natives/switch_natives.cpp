@@ -4,6 +4,7 @@
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_base.h"
 #include "interfaces/switches/switch_obj_interface.h"
+#include "script/library/script_argument_native.h"
 #include "script/library/script_native_frame.h"
 #include "script/vm/script_library.h"
 
@@ -61,19 +62,8 @@ void set_radius_mod(script_stack*, const uint8_t* at) {
 }
 
 template <uint32_t bytes, auto run>
-class native final : public script_library_function {
- public:
-  explicit native(script_library_class* owner) : script_library_function(owner) {}
-  bool body(script_stack* stack) override {
-    const uint8_t* at = script_native_pop_arguments(stack, bytes);
-    if (at != nullptr) run(stack, at);
-    return true;
-  }
-};
-
-template <uint32_t bytes, auto run>
 constexpr script_core_native entry(const char* name) {
-  return script_native_entry<native<bytes, run>>(name);
+  return script_argument_entry<bytes, run>(name);
 }
 
 using sw = switch_obj_interface;
