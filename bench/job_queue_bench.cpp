@@ -6,6 +6,7 @@
 // reference runs in an arena of workers + 1 threads.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -59,14 +60,26 @@ void per_job(benchmark::State& state, int jobs) {
 
 // Batches of 1024 empty jobs at normal priority, then a wait for the type;
 // the time per item is the cost of one job from submission to return.
+// "submit" is the part of it the submitter spent queueing the batch, and
+// "wait" the part spent waiting for it (running jobs meanwhile).
 void ruvade_empty_jobs(benchmark::State& state) {
   queue_scope queue(static_cast<int32_t>(state.range(0)));
   const jq_job job = empty_job(queue.type);
+  double submitting = 0;
+  double waiting = 0;
   for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < batch; ++i) jq_submit(job, 1);
+    const auto submitted = std::chrono::steady_clock::now();
     jq_wait(queue.type, false, false);
+    const auto done = std::chrono::steady_clock::now();
+    submitting += std::chrono::duration<double>(submitted - start).count();
+    waiting += std::chrono::duration<double>(done - submitted).count();
   }
   per_job(state, batch);
+  const double jobs = static_cast<double>(state.iterations()) * batch;
+  state.counters["submit"] = benchmark::Counter(submitting / jobs);
+  state.counters["wait"] = benchmark::Counter(waiting / jobs);
 }
 
 // One job at a time: the round trip of a single submission and wait.

@@ -13,83 +13,143 @@
 namespace {
 
 // The flow of jobs through the queue as three counters that only rise:
-// jobs submitted, taken and finished. Every step of a job is one interlocked
-// increment, and the counts are differences: queued = submitted - taken,
-// running = taken - finished. Each difference reads the later counter first,
-// so it never comes out below the truth. A waiter reads finished before
-// submitted: every job it saw finish was submitted before that read, so the
-// two are equal only when every job submitted by then has finished, even one
-// that a finishing job (or a thread it waited for) submitted just before.
+// jobs submitted, taken and finished. The counts are differences:
+// queued = submitted - taken, running = taken - finished. Each difference
+// reads the later counter first, so it never comes out below the truth. A
+// waiter reads finished before submitted: every job it saw finish was
+// submitted before that read, so the two are equal only when every job
+// submitted by then has finished, even one that a finishing job (or a
+// thread it waited for) submitted just before.
 //
-// A type's submitted counter sits apart from its taken and finished pair:
-// the submitting thread changes the one and the running threads the other,
-// so the two sides never write to one line. The taken and finished counters
-// are kept in shards, one row of them per thread slot, each row from a line
-// of its own: every thread that runs jobs changes its own row and no line
-// passes between the runners with every job. A count reads every shard of
-// the later counter before any of the earlier one, so the sums keep the
-// order above.
-struct jq_done {
+// Every thread that submits or runs jobs counts them in a slot of its own:
+// a row of counters that only it writes, each step a plain add published by
+// a release store, so no counter line passes between threads with every
+// job and no step needs an interlocked instruction. A count sums the slots
+// in use, reading every slot of the later counter before any of the
+// earlier one. Threads beyond the slots share one more row, which they
+// change by interlocked steps. A slot goes back when its thread ends: its
+// counts move to a row of their own (the departed threads'), under a
+// sequence word that the sums read before and after, so that no sum sees
+// them twice or not at all.
+enum { jq_slot_count = 32, jq_shared_slot = jq_slot_count, jq_departed_slot = jq_slot_count + 1, jq_rows = jq_slot_count + 2 };
+
+struct alignas(64) jq_flow {
+  volatile LONG submitted;
   volatile LONG taken;
   volatile LONG finished;
 };
 
-// Four: the application runs three workers beside the main thread, and a
-// waiter sums every shard at each poll, so more would cost the round trip.
-enum { jq_shard_count = 4 };
-
-struct alignas(64) jq_total_shard {
+// A type's counters in one slot (the rows of all types of a slot lie side
+// by side beside the job-type table).
+struct jq_type_flow {
+  volatile LONG submitted;
   volatile LONG taken;
   volatile LONG finished;
 };
 
 inline LONG read_counter(const volatile LONG* counter) { return __atomic_load_n(counter, __ATOMIC_SEQ_CST); }
 
-// The calling thread's shard, handed out in turn the first time it asks.
-volatile LONG g_next_shard;
-thread_local int t_shard = -1;
-inline int own_shard() {
-  if (t_shard < 0) t_shard = static_cast<int>((uint32_t)InterlockedIncrement(&g_next_shard) % jq_shard_count);
-  return t_shard;
+inline void cpu_relax() { __builtin_ia32_pause(); }
+
+// Counted by the only thread that changes it (a slot's counters, and the
+// counts kept under a queue's or an inbox's word): a plain add, published
+// with a release store.
+inline void count_up(volatile LONG* counter, LONG n) {
+  const uint32_t value = (uint32_t)__atomic_load_n(counter, __ATOMIC_RELAXED) + (uint32_t)n;
+  __atomic_store_n(counter, (LONG)value, __ATOMIC_RELEASE);
 }
 
-// The flow over all jobs, typed or not, with each counter on a line of its
-// own: the submitter, the takers and the finishers each change a different one.
-struct jq_total_flow {
-  alignas(64) volatile LONG submitted;
-  jq_total_shard shards[jq_shard_count];
-};
+inline void count_in_slot(volatile LONG* counter, int slot, LONG n) {
+  if (slot == jq_shared_slot) {
+    InterlockedExchangeAdd(counter, n);
+  } else {
+    count_up(counter, n);
+  }
+}
 
-// A worker's stash: when many jobs wait on a shared queue of normal or low
-// priority, a worker that holds it takes its share of them in one go (at
-// most jq_stash_size beside the one it runs), so the takers meet at the
-// shared queue once for many jobs instead of once for each. The stashed jobs
-// are still queued: counted as such, run by their worker next, and taken by
-// any other thread that finds nothing else to run (the idle workers and the
-// waiting threads look in every stash), so no job waits for a busy worker.
-// Guarded by its own word; a bit per stash and priority says which hold jobs.
-enum { jq_stash_size = 16, jq_stash_workers = 32 };
+// A slot's stash: a thread that takes from a shared queue of normal or low
+// priority with other threads running jobs beside it takes the jobs behind
+// the one it runs in one go (at most jq_stash_size), so the takers meet at
+// the shared queue once for many jobs instead of once for each. The stashed
+// jobs are still queued: counted as such, run by their thread next, and
+// taken by any other thread that finds nothing else to run when the stash
+// holds more work than its owner gets through soon, or its owner is stuck
+// in a job (see worth_stealing; such a thief takes half), so no job waits
+// for a busy thread. Guarded by its own word; a bit per slot and priority
+// says which hold jobs. Only the slot's thread adds to its stash, and only
+// while it is empty.
+enum { jq_stash_size = 32 };
 
 struct alignas(64) jq_stash {
   volatile LONG owner;  // 1 while a thread holds it
   volatile LONG count;  // jobs from jobs[head] on
   uint32_t head;
+  volatile LONG version;  // raised by every fill and every take
   jq_job jobs[jq_stash_size];
 };
 
-// Kept for the life of the process: a waiting thread may look at a stash
-// while the workers are being stopped.
-jq_stash g_stashes[jq_stash_workers][jq_priority_count];
-alignas(64) volatile LONG g_stashed[jq_priority_count];  // bit i: stash of worker i holds jobs
+// Kept for the life of the process, like the slots they belong to.
+volatile LONG g_slot_owner[jq_slot_count];  // thread id, 0 while free
+alignas(64) volatile LONG g_slots_held;     // bit k: slot k has a thread
+volatile LONG g_fold_sequence;              // odd while a slot's counts move
+jq_flow g_flows[jq_rows];
+jq_stash g_stashes[jq_slot_count][jq_priority_count];
+// How long the callbacks of jobs from each shared queue take, as sampled
+// (processor clock ticks; 0 until a job has been timed). Written by any
+// thread that times one: a lost update only leaves an older figure.
+alignas(64) volatile LONG g_job_ticks[jq_priority_count];
+
+// Each slot's lanes into the shared queues (see jq_lane), and per priority
+// a bit for each lane that has had a job (set once, when the lane starts).
+jq_lane g_lanes[jq_slot_count][jq_priority_count];
+alignas(64) volatile LONG g_lanes_started[jq_priority_count];
+
+inline uint32_t lanes_started(int32_t priority) {
+  return (uint32_t)__atomic_load_n(&g_lanes_started[priority], __ATOMIC_ACQUIRE);
+}
+alignas(64) volatile LONG g_stashed[jq_priority_count];  // bit k: slot k's stash holds jobs
+
+thread_local int t_slot = -1;
+
+void release_slot();
+
+// Gives the slot back when the thread ends (workers give theirs back
+// themselves, before the thread is seen to end).
+struct slot_release {
+  bool armed = false;
+  ~slot_release() { release_slot(); }
+};
+thread_local slot_release t_slot_release;
+
+int acquire_slot() {
+  t_slot_release.armed = true;
+  const LONG id = static_cast<LONG>(GetCurrentThreadId());
+  for (int k = 0; k < jq_slot_count; ++k) {
+    if (g_slot_owner[k] != 0 || InterlockedCompareExchange(&g_slot_owner[k], id, 0) != 0) continue;
+    __atomic_fetch_or(&g_slots_held, (LONG)(1u << k), __ATOMIC_SEQ_CST);
+    t_slot = k;
+    return k;
+  }
+  t_slot = jq_shared_slot;
+  return t_slot;
+}
+
+// The calling thread's slot, taken the first time it asks.
+inline int own_slot() {
+  const int slot = t_slot;
+  return slot >= 0 ? slot : acquire_slot();
+}
+
+inline uint32_t slots_held() { return (uint32_t)read_counter(&g_slots_held); }
 
 struct jq_state;
-jq_done* type_shard(int shard, int32_t type_id);
+jq_type_flow* type_flow(int slot, int32_t type_id);
 
 struct jq_state {
   int32_t worker_count;
   jq_worker* workers;
   jq_worker main_record;
-  // On a line of its own: its owner words and counts change with every job.
+  // On a line of its own: its owner words and counts change with every take.
   alignas(64) jq_queue_set shared;
   // The submitters' side of each queue: of the shared set, of the waiting
   // threads' record and of each worker record (worker_count * 3 of them).
@@ -98,14 +158,12 @@ struct jq_state {
   jq_queue_inbox* worker_inboxes;
 
   alignas(64) jq_job_type* types;
-  // Each type's flow, beside the table (the records' count words stay 0).
-  volatile LONG* type_submitted;
-  jq_done* type_done;     // jq_shard_count rows of type_capacity pairs
-  size_t type_row_bytes;  // a whole number of lines
+  // Each type's flow, beside the table (the records' count words stay 0):
+  // one row per slot and the shared row, each a whole number of lines.
+  jq_type_flow* type_flows;
+  size_t type_row_bytes;
   int32_t type_capacity;
   int32_t free_type_head;
-
-  jq_total_flow totals;
 
   alignas(64) volatile LONG workers_asleep;
   // 1 from the wake that sets the work event until a worker about to sleep
@@ -118,6 +176,10 @@ struct jq_state {
   volatile LONG keep_awake;
   volatile LONG stop;
   uint32_t spin_lock;  // guards the job-type table; jq_lock lets callers share it
+  // Guards the counter rows beside the table while a departing thread's
+  // counts move, a type's are cleared or the table changes: a thread can
+  // end while another holds the job-queue lock.
+  uint32_t rows_lock;
 
   HANDLE work_event;
   HANDLE second_event;
@@ -125,63 +187,125 @@ struct jq_state {
 
 jq_state g_jq;
 
-jq_done* type_shard(int shard, int32_t type_id) {
-  return reinterpret_cast<jq_done*>(reinterpret_cast<char*>(g_jq.type_done) + shard * g_jq.type_row_bytes) + type_id;
+jq_type_flow* type_flow(int slot, int32_t type_id) {
+  return reinterpret_cast<jq_type_flow*>(reinterpret_cast<char*>(g_jq.type_flows) + slot * g_jq.type_row_bytes) +
+         type_id;
 }
 
-// Sums over the shards of a known type (type_id >= 0) or of the totals (-1).
-LONG sum_taken(int32_t type_id) {
-  uint32_t sum = 0;
-  for (int k = 0; k < jq_shard_count; ++k)
-    sum += (uint32_t)read_counter(type_id < 0 ? &g_jq.totals.shards[k].taken : &type_shard(k, type_id)->taken);
-  return (LONG)sum;
+// Sums one counter over every slot in use and the shared row, for a known
+// type (type_id >= 0) or the totals (-1).
+LONG sum_counter(int32_t type_id, size_t offset) {
+  for (;;) {
+    const LONG sequence = read_counter(&g_fold_sequence);
+    if (sequence & 1) {
+      cpu_relax();
+      continue;
+    }
+    uint32_t sum = 0;
+    auto add = [&](int slot) {
+      const char* row = type_id < 0 ? reinterpret_cast<const char*>(&g_flows[slot])
+                                    : reinterpret_cast<const char*>(type_flow(slot, type_id));
+      sum += (uint32_t)read_counter(reinterpret_cast<const volatile LONG*>(row + offset));
+    };
+    for (uint32_t held = slots_held(); held != 0; held &= held - 1) add(__builtin_ctz(held));
+    add(jq_shared_slot);
+    add(jq_departed_slot);
+    if (read_counter(&g_fold_sequence) == sequence) return (LONG)sum;
+  }
 }
-LONG sum_finished(int32_t type_id) {
-  uint32_t sum = 0;
-  for (int k = 0; k < jq_shard_count; ++k)
-    sum += (uint32_t)read_counter(type_id < 0 ? &g_jq.totals.shards[k].finished : &type_shard(k, type_id)->finished);
-  return (LONG)sum;
-}
-LONG read_submitted(int32_t type_id) {
-  return read_counter(type_id < 0 ? &g_jq.totals.submitted : &g_jq.type_submitted[type_id]);
-}
+LONG sum_submitted(int32_t type_id) { return sum_counter(type_id, offsetof(jq_flow, submitted)); }
+LONG sum_taken(int32_t type_id) { return sum_counter(type_id, offsetof(jq_flow, taken)); }
+LONG sum_finished(int32_t type_id) { return sum_counter(type_id, offsetof(jq_flow, finished)); }
+static_assert(offsetof(jq_flow, taken) == offsetof(jq_type_flow, taken), "one reader for both rows");
+static_assert(offsetof(jq_flow, finished) == offsetof(jq_type_flow, finished), "one reader for both rows");
 
 enum {
   jq_wait_polls = 10000,
-  // Rounds a worker with nothing to do looks at the queued count before it
-  // sleeps on the work event (a few microseconds).
+  // Rounds a worker with nothing to do looks for work before it sleeps on
+  // the work event (a few microseconds).
   jq_idle_spins = 48,
   // Most pauses between two of those looks.
   jq_idle_backoff = 8,
-  // Tries at a busy queue before the thread gives way to another.
+  // Pauses at a busy queue before the thread gives way to another.
   jq_queue_spins = 1000,
-  // Longest back-off of a taker at a busy queue, in pauses.
-  jq_taker_backoff = 1024,
+  // Longest back-off of a taker at a busy queue, in pauses. The holder
+  // leaves within a few hundred nanoseconds, even with a share to copy.
+  jq_taker_backoff = 32,
   // Empty polls a waiting thread watches before it gives way between polls.
   jq_waiter_spins = 64,
+  // How long a worker that found a shared queue short leaves it alone, in
+  // processor clock ticks (about 1.5 us at 2.6 GHz).
+  jq_dry_ticks = 4096,
+  // The work a stash must still hold, at its owner's pace, to be worth
+  // taking from: about 1.5 us, a few times what moving it costs.
+  jq_steal_ticks = 4096,
+  // Most pauses between two looks of a worker that finds nothing it may
+  // take while the queues still show work.
+  jq_retry_backoff = 64,
+  // A job whose callback takes less than this (processor clock ticks, about
+  // 100 ns at 2.6 GHz) costs more to hand to another processor than to run
+  // where it is: its record and the lines it was read from pass between the
+  // processors twice.
+  jq_short_job_ticks = 256,
+  // How long short jobs may wait with no thread taking any before the
+  // workers take them after all (about 50 us at 2.6 GHz).
+  jq_unattended_ticks = 131072,
+  // One job in this many has its callback timed.
+  jq_sample_every = 8,
+  // Most pauses between two looks of a worker that leaves short jobs to
+  // others (a fraction of jq_unattended_ticks).
+  jq_short_backoff = 512,
 };
-
-inline void cpu_relax() { __builtin_ia32_pause(); }
 
 jq_job_type* type_record(int32_t type_id) {
   if (type_id < 0 || type_id >= g_jq.type_capacity || g_jq.types == nullptr) return nullptr;
   return &g_jq.types[type_id];
 }
 
-// Pushed less taken. Taken is read first: both only rise, so the result is
-// never below what could be taken when the first read was made.
-inline LONG queued_in(const jq_queue_set* set, const jq_queue_inbox* inbox, int32_t priority) {
+inline jq_queue_inbox* inbox_of(jq_queue_set* set, int32_t priority);
+
+// Pushed less taken, over the chain and, for the shared set, the lanes.
+// Taken is read first: both only rise, so the result is never below what
+// could be taken when the first read was made.
+inline LONG queued_in(jq_queue_set* set, int32_t priority) {
   const LONG taken = __atomic_load_n(&set->taken[priority], __ATOMIC_SEQ_CST);
-  return (LONG)((uint32_t)__atomic_load_n(&inbox->pushed, __ATOMIC_SEQ_CST) - (uint32_t)taken);
+  uint32_t pushed = (uint32_t)__atomic_load_n(&inbox_of(set, priority)->pushed, __ATOMIC_SEQ_CST);
+  if (set == &g_jq.shared) {
+    for (uint32_t lanes = lanes_started(priority); lanes != 0; lanes &= lanes - 1)
+      pushed += (uint32_t)__atomic_load_n(&g_lanes[__builtin_ctz(lanes)][priority].pushed, __ATOMIC_SEQ_CST);
+  }
+  return (LONG)(pushed - (uint32_t)taken);
 }
 
-// Counted by the side that holds the word guarding it, so a plain add,
-// published with the release that lets the word go. A release store is no
-// barrier: each caller makes an interlocked step after it (the push's
-// compare-exchange, the taker's counts) before it reads what the sleepers
-// and the waiters write, so the count is seen before those reads.
-inline void count_up(volatile LONG* counter, LONG n) {
-  __atomic_store_n(counter, __atomic_load_n(counter, __ATOMIC_RELAXED) + n, __ATOMIC_RELEASE);
+// The first job of a lane: the one after its last taken item.
+inline jq_queue_item* lane_first(const jq_lane* lane) {
+  const jq_queue_item* done = __atomic_load_n(&lane->done, __ATOMIC_ACQUIRE);
+  return done != nullptr ? __atomic_load_n(&done->next, __ATOMIC_ACQUIRE) : nullptr;
+}
+
+// Whether a queue holds no job, from the lines that change only when a
+// taker takes and when a submitter finds its chain or lane empty: the
+// chain's first item and the stub's link, and each lane's last taken item.
+inline bool queue_empty(jq_queue_set* set, int32_t priority) {
+  const jq_queue_inbox* inbox = inbox_of(set, priority);
+  const jq_queue_item* first = __atomic_load_n(&set->queues[priority].first, __ATOMIC_ACQUIRE);
+  if (first != &inbox->stub) {
+    if (first != nullptr) return false;
+  } else if (__atomic_load_n(&inbox->stub.next, __ATOMIC_ACQUIRE) != nullptr) {
+    return false;
+  }
+  if (set == &g_jq.shared) {
+    for (uint32_t lanes = lanes_started(priority); lanes != 0; lanes &= lanes - 1)
+      if (lane_first(&g_lanes[__builtin_ctz(lanes)][priority]) != nullptr) return false;
+  }
+  return true;
+}
+
+// The calling thread's id, as the owner words hold it.
+thread_local LONG t_thread_id;
+inline LONG own_thread_id() {
+  if (t_thread_id == 0) t_thread_id = static_cast<LONG>(GetCurrentThreadId());
+  return t_thread_id;
 }
 
 // A queue is held through its takers' word, on a line of its own beside the
@@ -189,22 +313,17 @@ inline void count_up(volatile LONG* counter, LONG n) {
 // and the holder then writes its thread id into the queue's owner word and
 // clears it again before it lets go (a release store). Threads waiting for
 // the queue watch the takers' word, not the queue's line, so the holder's
-// changes to the list and the counts are not slowed by their reads. A busy
-// queue is watched with plain reads for a while (its holder is a few
-// instructions from leaving) before the thread gives way; takers back off
-// longer after each lost try (up to about a thousand pauses), so a submitter
-// among many takers still gets its turn. A taker given the pushed count it
-// saw gives up as soon as the takers have taken that many: it watches only
-// the takers' count, not the line the submitters write with every job.
-bool queue_enter(jq_queue* queue, jq_queue_inbox* inbox, const jq_queue_set* taker_set = nullptr,
-                 int32_t priority = 0, LONG pushed_seen = 0) {
-  const LONG id = static_cast<LONG>(GetCurrentThreadId());
+// changes to the queue and the counts are not slowed by their reads. A busy
+// queue is watched with plain reads, backing off longer after each lost try
+// (so a submitter taking items among many takers still gets its turn), and
+// after a while the thread gives way. A taker (given its set) gives up as
+// soon as the queue shows no job.
+bool queue_enter(jq_queue* queue, jq_queue_inbox* inbox, jq_queue_set* taker_set = nullptr, int32_t priority = 0) {
+  const LONG id = own_thread_id();
   int spins = 0;
   int backoff = 1;
   while (inbox->taker_owner != 0 || InterlockedCompareExchange(&inbox->taker_owner, id, 0) != 0) {
-    if (taker_set != nullptr &&
-        (LONG)((uint32_t)pushed_seen - (uint32_t)__atomic_load_n(&taker_set->taken[priority], __ATOMIC_SEQ_CST)) < 1)
-      return false;
+    if (taker_set != nullptr && queue_empty(taker_set, priority)) return false;
     if (spins < jq_queue_spins) {
       for (int i = 0; i < backoff; ++i) cpu_relax();
       spins += backoff;
@@ -245,16 +364,16 @@ void rearm_wake() {
   InterlockedExchange(&g_jq.wake_pending, 0);
 }
 
-jq_queue_inbox* inbox_of(jq_queue_set* set, int32_t priority) {
+inline jq_queue_inbox* inbox_of(jq_queue_set* set, int32_t priority) {
   if (set == &g_jq.shared) return &g_jq.shared_inboxes[priority];
   auto* worker = reinterpret_cast<jq_worker*>(reinterpret_cast<char*>(set) - offsetof(jq_worker, queues));
   if (worker == &g_jq.main_record) return &g_jq.main_inboxes[priority];
   return &g_jq.worker_inboxes[(worker - g_jq.workers) * jq_priority_count + priority];
 }
 
-
-// The submitters' own word, held only while one takes a spare item and
-// pushes it: submitters never wait for the takers, only for each other.
+// The submitters' own word over the spare items and the pushed count, held
+// for a few instructions (also by a taker putting a refused job back):
+// submitters never wait for a taker's work on the queue.
 void inbox_enter(jq_queue_inbox* inbox) {
   int spins = 0;
   while (inbox->owner != 0 || InterlockedCompareExchange(&inbox->owner, 1, 0) != 0) {
@@ -268,18 +387,89 @@ void inbox_enter(jq_queue_inbox* inbox) {
 }
 void inbox_leave(jq_queue_inbox* inbox) { __atomic_store_n(&inbox->owner, 0, __ATOMIC_RELEASE); }
 
-// Pushes a copy of the job onto the queue's inbox, counting it as pushed
-// first (the count never shows fewer than can be taken); false when no item
-// could be had. Spare items come from the queue's free list, which the
-// takers fill, a whole list at a time under the queue's owner word, so the
-// owner word is taken once for many jobs, not once for each.
-inline __attribute__((always_inline)) bool queue_append(jq_queue* queue, jq_queue_inbox* inbox, const jq_job& job) {
-  inbox_enter(inbox);
-  if (inbox->spare == nullptr && queue->free_items != nullptr) {
+// Puts a chain of items, linked first to last, at the tail of the queue's
+// free list (held by the caller): items go back to the submitters in the
+// order they were used, so a submitter fills them one after another in
+// memory, as they were allocated.
+void free_chain(jq_queue* queue, jq_queue_inbox* inbox, jq_queue_item* first, jq_queue_item* last) {
+  last->next = nullptr;
+  if (queue->free_items == nullptr) {
+    queue->free_items = first;
+  } else {
+    inbox->free_last->next = first;
+  }
+  inbox->free_last = last;
+}
+
+// Gives the submitters more spare items: the queue's whole free list, taken
+// under the queue's word, or a new block of 32 when the list is empty. Done
+// outside the inbox's word: a taker holding the queue takes that word to
+// put a refused job back. False when no item could be had.
+bool refill_spares(jq_queue* queue, jq_queue_inbox* inbox) {
+  jq_queue_item* first = nullptr;
+  jq_queue_item* last = nullptr;
+  if (queue->free_items != nullptr) {
     queue_enter(queue, inbox);
-    inbox->spare = queue->free_items;
+    first = queue->free_items;
+    last = inbox->free_last;
     queue->free_items = nullptr;
     queue_leave(queue, inbox);
+  }
+  if (first == nullptr) {
+    auto* block = static_cast<jq_queue_item*>(
+        default_heap_mspace_alloc(jq_items_per_block * sizeof(jq_queue_item), 8));
+    if (block == nullptr) return false;
+    for (int i = 0; i < jq_items_per_block - 1; ++i) block[i].next = &block[i + 1];
+    first = block;
+    last = &block[jq_items_per_block - 1];
+  }
+  inbox_enter(inbox);
+  last->next = inbox->spare;
+  inbox->spare = first;
+  inbox_leave(inbox);
+  return true;
+}
+
+// Links an item at the tail of the queue's chain: an interlocked exchange of
+// the chain's last item (a full barrier), then the link from it. Returns the
+// item it was linked behind.
+inline jq_queue_item* link_at_tail(jq_queue_inbox* inbox, jq_queue_item* item) {
+  item->next = nullptr;
+  auto* before = static_cast<jq_queue_item*>(
+      InterlockedExchangePointer(reinterpret_cast<PVOID volatile*>(&inbox->newest), item));
+  __atomic_store_n(&before->next, item, __ATOMIC_RELEASE);
+  return before;
+}
+
+// Appends a copy of the job to the queue, counting it as pushed; false when
+// no item could be had. Only the spares and the count are under the
+// submitters' word. Linked behind the stub, the job is the only one: a full
+// barrier then makes the link seen before the submitter looks for sleeping
+// workers, as a worker counts itself asleep before it looks for jobs
+// (behind any other item, the queue already showed a job).
+inline __attribute__((always_inline)) bool queue_append(jq_queue* queue, jq_queue_inbox* inbox, const jq_job& job) {
+  for (;;) {
+    inbox_enter(inbox);
+    if (inbox->spare != nullptr) break;
+    inbox_leave(inbox);
+    if (!refill_spares(queue, inbox)) return false;
+  }
+  jq_queue_item* item = inbox->spare;
+  inbox->spare = item->next;
+  count_up(&inbox->pushed, 1);
+  inbox_leave(inbox);
+  item->job = job;
+  if (link_at_tail(inbox, item) == &inbox->stub) __atomic_thread_fence(__ATOMIC_SEQ_CST);
+  return true;
+}
+
+// Appends a copy of the job to the chain while holding the queue: spare
+// items come straight from the free list. Counted as pushed when `count`.
+bool chain_append_held(jq_queue* queue, jq_queue_inbox* inbox, const jq_job& job, bool count) {
+  inbox_enter(inbox);
+  if (inbox->spare == nullptr) {
+    inbox->spare = queue->free_items;
+    queue->free_items = nullptr;
   }
   if (inbox->spare == nullptr) {
     auto* block = static_cast<jq_queue_item*>(
@@ -294,44 +484,83 @@ inline __attribute__((always_inline)) bool queue_append(jq_queue* queue, jq_queu
   }
   jq_queue_item* item = inbox->spare;
   inbox->spare = item->next;
-  item->job = job;
-  count_up(&inbox->pushed, 1);
-  // A compare-exchange against a taker that swaps the whole inbox out; it
-  // publishes the item's contents with it (a full barrier).
-  jq_queue_item* newest = inbox->newest;
-  for (;;) {
-    item->next = newest;
-    jq_queue_item* seen = static_cast<jq_queue_item*>(
-        InterlockedCompareExchangePointer(reinterpret_cast<PVOID volatile*>(&inbox->newest), item, newest));
-    if (seen == newest) break;
-    newest = seen;
-  }
+  if (count) count_up(&inbox->pushed, 1);
   inbox_leave(inbox);
+  item->job = job;
+  link_at_tail(inbox, item);
   return true;
 }
 
-// Moves what the submitters pushed (newest first) to the tail of the queue's
-// list, oldest first, while the queue is held: everything already in the
-// list came before it.
-void queue_drain(jq_queue* queue, jq_queue_inbox* inbox) {
-  if (inbox->newest == nullptr) return;
-  jq_queue_item* item = static_cast<jq_queue_item*>(
-      InterlockedExchangePointer(reinterpret_cast<PVOID volatile*>(&inbox->newest), nullptr));
-  jq_queue_item* oldest_first = nullptr;
-  jq_queue_item* tail = item;
-  while (item != nullptr) {
-    jq_queue_item* next = item->next;
-    item->next = oldest_first;
-    oldest_first = item;
-    item = next;
+// An item for the lane's next job: the oldest one whose job was taken,
+// else a spare one, else one of a new block of 32. Only the lane's
+// submitter calls it. Null when no memory is left.
+jq_queue_item* lane_item(jq_lane* lane) {
+  if (lane->reuse_next == lane->reuse_end) lane->reuse_end = __atomic_load_n(&lane->done, __ATOMIC_ACQUIRE);
+  jq_queue_item* item = lane->reuse_next;
+  if (item != lane->reuse_end) {
+    lane->reuse_next = item->next;
+    return item;
   }
-  if (oldest_first == nullptr) return;
-  if (queue->last != nullptr) {
-    queue->last->next = oldest_first;
-  } else {
-    queue->first = oldest_first;
+  if (lane->spare == nullptr) {
+    auto* block = static_cast<jq_queue_item*>(
+        default_heap_mspace_alloc(jq_items_per_block * sizeof(jq_queue_item), 8));
+    if (block == nullptr) return nullptr;
+    for (int i = 0; i < jq_items_per_block - 1; ++i) block[i].next = &block[i + 1];
+    block[jq_items_per_block - 1].next = nullptr;
+    lane->spare = block;
   }
-  queue->last = tail;
+  item = lane->spare;
+  lane->spare = item->next;
+  return item;
+}
+
+// Appends a copy of the job to the calling thread's lane, counting it as
+// pushed first; false when no item could be had. The lane's first item
+// stands before its jobs: taken items are reused only once a later one has
+// been taken.
+inline __attribute__((always_inline)) bool lane_append(jq_lane* lane, const jq_job& job) {
+  if (lane->last == nullptr) {
+    jq_queue_item* first = lane_item(lane);
+    if (first == nullptr) return false;
+    first->next = nullptr;
+    lane->last = first;
+    lane->reuse_next = first;
+    lane->reuse_end = first;
+    __atomic_store_n(&lane->done, first, __ATOMIC_RELEASE);
+    const int32_t index = static_cast<int32_t>(lane - &g_lanes[0][0]);
+    __atomic_fetch_or(&g_lanes_started[index % jq_priority_count], (LONG)(1u << (index / jq_priority_count)),
+                      __ATOMIC_SEQ_CST);
+  }
+  jq_queue_item* item = lane_item(lane);
+  if (item == nullptr) return false;
+  item->job = job;
+  item->next = nullptr;
+  count_up(&lane->pushed, 1);
+  __atomic_store_n(&lane->last->next, item, __ATOMIC_RELEASE);
+  lane->last = item;
+  return true;
+}
+
+// The queue's oldest job, ready to be unlinked by the holder of the queue:
+// the chain's first item moves past the stub, and the last item gets the
+// stub linked behind it so that it can leave. Null when the queue shows no
+// job, when the only one left is the chain's last item and `last_too` is
+// false, or when a submitter is between its exchange and its link behind
+// it (its job is not seen yet).
+jq_queue_item* ready_first(jq_queue* queue, jq_queue_inbox* inbox, bool last_too) {
+  jq_queue_item* const stub = &inbox->stub;
+  jq_queue_item* first = queue->first;
+  if (first == stub) {
+    jq_queue_item* next = __atomic_load_n(&stub->next, __ATOMIC_ACQUIRE);
+    if (next == nullptr) return nullptr;
+    __atomic_store_n(&queue->first, next, __ATOMIC_RELEASE);
+    first = next;
+  }
+  if (__atomic_load_n(&first->next, __ATOMIC_ACQUIRE) != nullptr) return first;
+  // The chain's last item: the submitters' line is read only here.
+  if (!last_too || __atomic_load_n(&inbox->newest, __ATOMIC_ACQUIRE) != first) return nullptr;
+  link_at_tail(inbox, stub);
+  return __atomic_load_n(&first->next, __ATOMIC_ACQUIRE) != nullptr ? first : nullptr;
 }
 
 void submit_to_set(jq_queue_set* set, const jq_job& job, int32_t priority, bool wake = true) {
@@ -340,36 +569,50 @@ void submit_to_set(jq_queue_set* set, const jq_job& job, int32_t priority, bool 
   jq_job_type* type = job.type_id != -1 ? type_record(job.type_id) : nullptr;
 
   // Counted before it can be taken: a job is never taken before it is submitted.
-  InterlockedIncrement(&g_jq.totals.submitted);
-  if (type != nullptr) InterlockedIncrement(&g_jq.type_submitted[job.type_id]);
+  const int slot = own_slot();
+  count_in_slot(&g_flows[slot].submitted, slot, 1);
+  if (type != nullptr) count_in_slot(&type_flow(slot, job.type_id)->submitted, slot, 1);
 
-  if (!queue_append(&set->queues[priority], inbox_of(set, priority), job)) {
+  // A thread's submissions to the shared queues go down its own lane; a
+  // thread with no lane and a worker's own queues use the chain.
+  const bool own_lane = set == &g_jq.shared && slot < jq_slot_count;
+  jq_queue_inbox* inbox = inbox_of(set, priority);
+  if (!(own_lane ? lane_append(&g_lanes[slot][priority], job) : queue_append(&set->queues[priority], inbox, job))) {
     debug_printf("jq_submit: no memory for queue items, job dropped\n");
     // Taken back: a waiter may have seen it, which only makes it wait longer.
-    if (type != nullptr) InterlockedDecrement(&g_jq.type_submitted[job.type_id]);
-    InterlockedDecrement(&g_jq.totals.submitted);
+    if (type != nullptr) count_in_slot(&type_flow(slot, job.type_id)->submitted, slot, -1);
+    count_in_slot(&g_flows[slot].submitted, slot, -1);
     return;
   }
 
   // Urgent work wakes the sleepers at once. Otherwise a worker that is not
-  // asleep finds the job by itself (it looks at the queued count while idle),
+  // asleep finds the job by itself (it looks at the queues while idle),
   // so the submitter makes the kernel call only when every worker sleeps and
   // the job is not alone on its queue (a lone job is left to the thread that
   // waits for it). A thread that waits wakes the sleepers too when more than
   // one job of its type is queued. Workers do not wake each other: with a
   // burst nearly done, the sleepers they woke would find nothing and go back
   // to sleep through the kernel, a job at a time.
-  if (wake && (priority == jq_priority_high ||
-               (g_jq.workers_asleep >= g_jq.worker_count && queued_in(set, inbox_of(set, priority), priority) > 1)))
+  // A job down a lane is linked by a plain store: an urgent one is seen
+  // before the sleepers are looked for through a full barrier. For others a
+  // worker counting itself asleep just then may miss it and sleep out its
+  // time-out (at most 1 ms, as with a missed pulse), unless the waiting
+  // thread takes the job first.
+  if (!wake || g_jq.worker_count == 0) return;
+  if (priority == jq_priority_high) {
+    if (own_lane) __atomic_thread_fence(__ATOMIC_SEQ_CST);
     wake_sleepers();
+  } else if (g_jq.workers_asleep >= g_jq.worker_count && queued_in(set, priority) > 1) {
+    wake_sleepers();
+  }
 }
 
 inline __attribute__((always_inline)) void count_taken(const jq_job* job) {
   // One step from queued to running.
-  const int shard = own_shard();
-  InterlockedIncrement(&g_jq.totals.shards[shard].taken);
+  const int slot = own_slot();
+  count_in_slot(&g_flows[slot].taken, slot, 1);
   if (job->type_id != -1 && type_record(job->type_id) != nullptr)
-    InterlockedIncrement(&type_shard(shard, job->type_id)->taken);
+    count_in_slot(&type_flow(slot, job->type_id)->taken, slot, 1);
 }
 
 void stash_enter(jq_stash* stash) {
@@ -385,31 +628,55 @@ void stash_enter(jq_stash* stash) {
 }
 void stash_leave(jq_stash* stash) { __atomic_store_n(&stash->owner, 0, __ATOMIC_RELEASE); }
 
-// Puts jobs taken from a shared queue into the worker's empty stash.
-void stash_fill(jq_stash* stash, int32_t priority, int32_t worker_index, const jq_job* jobs, LONG n) {
+// Shows the n jobs its thread wrote into its empty stash from jobs[0] on.
+// While the count is 0 no other thread reads the jobs, so they were copied
+// in without the stash's word.
+void stash_publish(jq_stash* stash, int32_t priority, int slot, LONG n) {
   stash_enter(stash);
-  for (LONG i = 0; i < n; ++i) stash->jobs[i] = jobs[i];
   stash->head = 0;
+  count_up(&stash->version, 1);
   __atomic_store_n(&stash->count, n, __ATOMIC_RELEASE);
-  __atomic_fetch_or(&g_stashed[priority], 1L << worker_index, __ATOMIC_SEQ_CST);
+  __atomic_fetch_or(&g_stashed[priority], (LONG)(1u << slot), __ATOMIC_SEQ_CST);
   stash_leave(stash);
 }
 
 // Takes the first job the filter accepts from a stash (its order past that
-// is not kept: stashed jobs run on whichever thread finds them).
-bool take_from_stash(jq_stash* stash, int32_t priority, int32_t worker_index, int32_t filter, jq_job* out) {
+// is not kept: stashed jobs run on whichever thread finds them). A thief
+// given a stash of its own (its thread's, empty) takes the later half of
+// what the stash holds when the filter accepts all of it, runs the first of
+// it and keeps the rest.
+bool take_from_stash(int victim, int32_t priority, int32_t filter, jq_job* out, int thief = -1) {
+  jq_stash* stash = &g_stashes[victim][priority];
   if (__atomic_load_n(&stash->count, __ATOMIC_ACQUIRE) < 1) return false;
   stash_enter(stash);
   const LONG n = stash->count;
+  jq_job* first = &stash->jobs[stash->head];
+  if (thief >= 0 && n > 1 && __atomic_load_n(&g_stashes[thief][priority].count, __ATOMIC_ACQUIRE) == 0) {
+    // The later half: the owner runs on from the head.
+    const LONG taken = (n + 1) / 2;
+    const LONG left = n - taken;
+    bool all = true;
+    for (LONG i = left; all && filter != -1 && i < n; ++i) all = first[i].type_id == filter;
+    if (all) {
+      *out = first[left];
+      jq_stash* own = &g_stashes[thief][priority];
+      for (LONG i = 1; i < taken; ++i) own->jobs[i - 1] = first[left + i];
+      count_up(&stash->version, 1);
+      __atomic_store_n(&stash->count, left, __ATOMIC_RELEASE);
+      stash_leave(stash);
+      if (taken > 1) stash_publish(own, priority, thief, taken - 1);
+      count_taken(out);
+      return true;
+    }
+  }
   LONG found = 0;
   if (filter != -1) {
-    while (found < n && stash->jobs[stash->head + found].type_id != filter) ++found;
+    while (found < n && first[found].type_id != filter) ++found;
   }
   if (n < 1 || found == n) {
     stash_leave(stash);
     return false;
   }
-  jq_job* first = &stash->jobs[stash->head];
   if (found != 0) {
     const jq_job refused = *first;
     *first = first[found];
@@ -417,166 +684,412 @@ bool take_from_stash(jq_stash* stash, int32_t priority, int32_t worker_index, in
   }
   *out = *first;
   ++stash->head;
+  count_up(&stash->version, 1);
   __atomic_store_n(&stash->count, n - 1, __ATOMIC_RELEASE);
-  if (n == 1) __atomic_fetch_and(&g_stashed[priority], ~(1L << worker_index), __ATOMIC_SEQ_CST);
+  if (n == 1) __atomic_fetch_and(&g_stashed[priority], ~(LONG)(1u << victim), __ATOMIC_SEQ_CST);
   stash_leave(stash);
   count_taken(out);
   return true;
 }
 
-// Takes the first job the filter accepts from queue `priority` of the set.
-// Jobs the filter refuses go to the tail of the same queue, still queued.
-// Given an empty stash (a worker taking any job from a shared queue), the
-// taker also moves its share of a long queue into it.
-bool take_from_queue(jq_queue_set* set, int32_t priority, int32_t filter, jq_job* out,
-                     jq_stash* stash = nullptr, int32_t worker_index = -1) {
-  jq_queue_inbox* inbox = inbox_of(set, priority);
-  LONG pushed_seen = 0;
-  auto queued_now = [&] {
-    const LONG taken = __atomic_load_n(&set->taken[priority], __ATOMIC_SEQ_CST);
-    pushed_seen = __atomic_load_n(&inbox->pushed, __ATOMIC_SEQ_CST);
-    return (LONG)((uint32_t)pushed_seen - (uint32_t)taken);
-  };
-  LONG n = queued_now();
-  if (n < 1) return false;
+// Prefetches the lines of the items behind `item` that the jobs queued there
+// fill (at most a stash's worth): items of a block lie one after another,
+// so they are fetched together, not one link at a time. Only as far as the
+// queued jobs reach: the items past the last one are the submitters' to
+// write next.
+inline void prefetch_behind(const jq_queue_item* item, LONG behind) {
+  if (behind > jq_stash_size) behind = jq_stash_size;
+  for (LONG k = 1; k <= (behind * (LONG)sizeof(jq_queue_item)) / 64; ++k)
+    __builtin_prefetch(reinterpret_cast<const char*>(item) + 64 * k);
+}
+
+// The first job of the queue's chain or of a lane, looked for in turn from
+// the one after where the last was found (the chain counts as the first of
+// them), so that neither the chain nor any lane waits for the others to run
+// dry. A taker that refuses jobs looks in the lanes first: the jobs it
+// refuses join the chain in the order they came, and the chain goes round
+// only once the lanes are empty, as one queue would. `lane` is the lane
+// the job is in, or null for the chain; null when no job shows.
+jq_queue_item* next_job(jq_queue_set* set, int32_t priority, jq_lane** lane, bool lanes_first) {
   jq_queue* queue = &set->queues[priority];
-  LONG tries = 0;
-  while (n > 0) {
-    if (tries >= n + 1) return false;
-    // The items next in line were written by the submitter's processor:
-    // fetched while this thread waits for the queue, they are at hand once
-    // it holds it (items of a block lie one after another).
-    if (const char* head = reinterpret_cast<const char*>(queue->first)) {
-      __builtin_prefetch(head);
-      __builtin_prefetch(head + 64);
+  jq_queue_inbox* inbox = inbox_of(set, priority);
+  *lane = nullptr;
+  if (set != &g_jq.shared) return ready_first(queue, inbox, true);
+  // Source 0 is the chain and 1 + k lane k: from `next_lane` on, then from
+  // the start.
+  const int32_t start = lanes_first ? 1 : inbox->next_lane;
+  const uint32_t lanes = lanes_started(priority);
+  const uint32_t later = start <= 1 ? lanes : start - 1 < 32 ? lanes & (~0u << (start - 1)) : 0;
+  auto look = [&](int32_t source) -> jq_queue_item* {
+    jq_queue_item* item;
+    if (source == 0) {
+      item = ready_first(queue, inbox, true);
+    } else if ((item = lane_first(&g_lanes[source - 1][priority])) != nullptr) {
+      *lane = &g_lanes[source - 1][priority];
     }
-    if (!queue_enter(queue, inbox, set, priority, pushed_seen)) return false;
-    if (queue->first == nullptr) queue_drain(queue, inbox);
-    jq_queue_item* item = queue->first;
+    if (item != nullptr) inbox->next_lane = source + 1;
+    return item;
+  };
+  jq_queue_item* item = nullptr;
+  if (start == 0 && (item = look(0)) != nullptr) return item;
+  for (uint32_t k = later; k != 0; k &= k - 1)
+    if ((item = look(__builtin_ctz(k) + 1)) != nullptr) return item;
+  if (start != 0 && (item = look(0)) != nullptr) return item;
+  for (uint32_t k = lanes & ~later; k != 0; k &= k - 1)
+    if ((item = look(__builtin_ctz(k) + 1)) != nullptr) return item;
+  return nullptr;
+}
+
+// Takes the first job the filter accepts from queue `priority` of the set,
+// from its chain and its lanes in turn. Jobs the filter refuses go to the
+// tail of the chain, still queued.
+// Given the taker's slot (its stash empty), the taker also moves the jobs
+// right behind the one it runs into its stash, as long as the filter
+// accepts them, up to a stash: the other threads take what it leaves on the
+// queue, and half of its stash when they find nothing else. In the chain it
+// stops short of the last item, which the submitters may be linking
+// behind. `dry` is set when it ran out of jobs before the stash was full.
+bool take_from_queue(jq_queue_set* set, int32_t priority, int32_t filter, jq_job* out, int stash_slot = -1,
+                     bool* dry = nullptr) {
+  jq_queue_inbox* inbox = inbox_of(set, priority);
+  jq_queue* queue = &set->queues[priority];
+  if (queue_empty(set, priority)) return false;
+  LONG tries = 0;
+  for (;;) {
+    if (!queue_enter(queue, inbox, set, priority)) return false;
+    jq_lane* lane = nullptr;
+    jq_queue_item* item = next_job(set, priority, &lane, filter != -1);
     if (item == nullptr) {
       queue_leave(queue, inbox);
       return false;
     }
-    ++tries;
     const bool runnable = filter == -1 || item->job.type_id == filter;
     if (runnable) {
-      queue->first = item->next;
-      if (queue->first == nullptr) queue->last = nullptr;
       *out = item->job;
-      jq_queue_item* freed_last = item;
-      // Half of what waits, at most a stash: the other takers find the
-      // rest here, and what they miss in the stash.
-      jq_job share[jq_stash_size];
       LONG moved = 0;
-      // Only the worker adds to its stash, so one found empty stays so.
-      if (stash != nullptr && __atomic_load_n(&stash->count, __ATOMIC_ACQUIRE) == 0) {
-        LONG room = (queued_in(set, inbox, priority) - 1) / 2;
-        if (room > jq_stash_size) room = jq_stash_size;
-        while (moved < room) {
-          if (queue->first == nullptr) queue_drain(queue, inbox);
-          jq_queue_item* next = queue->first;
-          if (next == nullptr) break;
-          queue->first = next->next;
-          if (queue->first == nullptr) queue->last = nullptr;
-          share[moved++] = next->job;
-          next->next = item;
-          item = next;
+      jq_stash* stash = stash_slot >= 0 ? &g_stashes[stash_slot][priority] : nullptr;
+      const bool share = stash != nullptr && __atomic_load_n(&stash->count, __ATOMIC_ACQUIRE) == 0;
+      if (lane != nullptr) {
+        // A lane's taken items stay where they are: its submitter reuses
+        // them. The next ones are usually next in memory.
+        __builtin_prefetch(reinterpret_cast<const char*>(item) + 2 * 64);
+        __atomic_store_n(&lane->done, item, __ATOMIC_RELEASE);
+        if (share) {
+          while (moved < jq_stash_size) {
+            jq_queue_item* next = lane_first(lane);
+            if (next == nullptr) {
+              if (dry != nullptr) *dry = true;
+              break;
+            }
+            if (filter != -1 && next->job.type_id != filter) break;
+            stash->jobs[moved++] = next->job;
+            __atomic_store_n(&lane->done, next, __ATOMIC_RELEASE);
+          }
         }
+        count_up(&lane->taken, 1 + moved);
+      } else {
+        __atomic_store_n(&queue->first, item->next, __ATOMIC_RELEASE);
+        // The chain's taken items go to the free list in runs linked as
+        // they were.
+        jq_queue_item* run_first = item;
+        jq_queue_item* run_last = item;
+        if (share) {
+          prefetch_behind(item, queued_in(set, priority) - 1);
+          while (moved < jq_stash_size) {
+            jq_queue_item* next = ready_first(queue, inbox, false);
+            if (next == nullptr) {
+              if (dry != nullptr) *dry = true;
+              break;
+            }
+            if (filter != -1 && next->job.type_id != filter) break;
+            stash->jobs[moved++] = next->job;
+            __atomic_store_n(&queue->first, next->next, __ATOMIC_RELEASE);
+            if (run_last->next != next) {
+              free_chain(queue, inbox, run_first, run_last);
+              run_first = next;
+            }
+            run_last = next;
+          }
+        }
+        free_chain(queue, inbox, run_first, run_last);
       }
-      freed_last->next = queue->free_items;
-      queue->free_items = item;
       count_up(&set->taken[priority], 1 + moved);
       queue_leave(queue, inbox);
-      if (moved != 0) stash_fill(stash, priority, worker_index, share, moved);
+      if (moved != 0) stash_publish(stash, priority, stash_slot, moved);
       count_taken(out);
       return true;
     }
-    // Back to the tail, behind everything submitted so far: the same item
-    // moves, so the job never leaves the queue and no count changes.
-    queue_drain(queue, inbox);
-    if (item->next != nullptr) {
-      queue->first = item->next;
-      item->next = nullptr;
-      queue->last->next = item;
-      queue->last = item;
+    // Back to the tail of the chain, behind everything submitted so far,
+    // still queued: no count changes. A chain item moves as it is; a lane's
+    // job is copied into a chain item (and stays in its lane when there is
+    // no memory for one: the taker then gives up).
+    if (lane != nullptr) {
+      if (!chain_append_held(queue, inbox, item->job, false)) {
+        queue_leave(queue, inbox);
+        return false;
+      }
+      __atomic_store_n(&lane->done, item, __ATOMIC_RELEASE);
+      count_up(&lane->taken, 1);
+    } else {
+      __atomic_store_n(&queue->first, item->next, __ATOMIC_RELEASE);
+      link_at_tail(inbox, item);
     }
     queue_leave(queue, inbox);
-    n = queued_now();
+    // Tried once for every job queued, each refused one moved to the tail:
+    // none of them is for this taker.
+    if (++tries >= queued_in(set, priority) + 1) return false;
   }
-  return false;
 }
 
-// The index of a worker record among the workers, or -1 (the waiting
-// threads' record).
-int32_t worker_index_of(const jq_worker* worker) {
-  if (worker == &g_jq.main_record || g_jq.workers == nullptr) return -1;
-  return static_cast<int32_t>(worker - g_jq.workers);
+// What the thread saw of each stash when it last looked: the stash's
+// version and the processor clock.
+struct jq_stash_look {
+  uint32_t version;
+  uint32_t ticks;
+};
+thread_local jq_stash_look t_looks[jq_slot_count][jq_priority_count];
+
+// Whether a stash holds more work than its owner gets through soon: from the
+// owner's pace since this thread last looked, what it holds lasts longer
+// than jq_steal_ticks, or the owner took nothing meanwhile (it is running a
+// long job, or waiting). Taking from a stash whose owner moves through it
+// quickly only pulls its lines back and forth.
+bool worth_stealing(int victim, int32_t priority) {
+  const jq_stash* stash = &g_stashes[victim][priority];
+  const uint32_t version = (uint32_t)__atomic_load_n(&stash->version, __ATOMIC_RELAXED);
+  const uint32_t held = (uint32_t)__atomic_load_n(&stash->count, __ATOMIC_RELAXED);
+  const uint32_t now = (uint32_t)__builtin_ia32_rdtsc();
+  jq_stash_look& look = t_looks[victim][priority];
+  const uint32_t moved = version - look.version;
+  const uint32_t ticks = now - look.ticks;
+  // The pace is judged over a while: a look soon after the last one keeps
+  // the last one as the start.
+  if (look.ticks != 0 && ticks < jq_steal_ticks / 4) return false;
+  const bool first = look.ticks == 0 || ticks > 64 * jq_steal_ticks;
+  look = {version, now};
+  if (first) return false;
+  if (moved == 0) return true;
+  // The owner is moving: worth it when what it holds takes long to run, by
+  // the callbacks' sampled time (the owner's pace also counts the lines its
+  // thieves pull away), or by its pace until a callback has been timed.
+  const LONG job_ticks = __atomic_load_n(&g_job_ticks[priority], __ATOMIC_RELAXED);
+  if (job_ticks != 0) return (uint64_t)held * (uint32_t)job_ticks > (uint64_t)jq_steal_ticks;
+  return (uint64_t)held * ticks > (uint64_t)jq_steal_ticks * moved;
 }
 
-// A job from another worker's stash of that priority.
-bool steal(int32_t own_index, int32_t priority, int32_t filter, jq_job* out) {
+// A job from another thread's stash of that priority; with a thief slot,
+// half of what it holds. Unless eager, only from a stash that is worth it.
+bool steal(int own, int32_t priority, int32_t filter, jq_job* out, int thief, bool eager) {
   uint32_t holders = (uint32_t)__atomic_load_n(&g_stashed[priority], __ATOMIC_ACQUIRE);
-  if (own_index >= 0 && own_index < jq_stash_workers) holders &= ~(1u << own_index);
+  if (own < jq_slot_count) holders &= ~(1u << own);
   while (holders != 0) {
-    const int32_t i = __builtin_ctz(holders);
+    const int victim = __builtin_ctz(holders);
     holders &= holders - 1;
-    if (take_from_stash(&g_stashes[i][priority], priority, i, filter, out)) return true;
+    if ((eager || worth_stealing(victim, priority)) && take_from_stash(victim, priority, filter, out, thief))
+      return true;
   }
   return false;
 }
 
-bool fetch(jq_worker* worker, int32_t filter, jq_job* out) {
-  const int32_t index = worker_index_of(worker);
-  const bool stashing = index >= 0 && index < jq_stash_workers;
+// Whether a worker record's own queues are in use: only a worker that bears
+// an id can be sent jobs of its own.
+inline bool has_own_queues(const jq_worker* worker) { return worker != &g_jq.main_record; }
+
+// Set on the queue's workers.
+thread_local bool t_on_worker = false;
+// When a worker last found a shared queue short (processor clock ticks).
+thread_local uint32_t t_dry_at[jq_priority_count];
+
+// The shared queue the job a thread runs next came from, or -1.
+thread_local int32_t t_job_priority = -1;
+// Set by fetch when it left short jobs to others.
+thread_local bool t_left_short;
+thread_local uint32_t t_jobs_run;
+
+// Whether the jobs of a shared queue are short (see jq_short_job_ticks).
+inline bool short_jobs(int32_t priority) {
+  const LONG ticks = __atomic_load_n(&g_job_ticks[priority], __ATOMIC_RELAXED);
+  return ticks != 0 && ticks < jq_short_job_ticks;
+}
+
+// What a worker last saw of a shared queue's taken count, and when it
+// first saw it so.
+struct jq_progress_look {
+  LONG taken;
+  uint32_t ticks;
+};
+thread_local jq_progress_look t_progress[jq_priority_count];
+
+// Whether no thread has taken a job from the shared queue for a while, as
+// far as the calling worker has watched it.
+bool unattended(int32_t priority) {
+  const LONG taken = __atomic_load_n(&g_jq.shared.taken[priority], __ATOMIC_RELAXED);
+  const uint32_t now = (uint32_t)__builtin_ia32_rdtsc();
+  jq_progress_look& look = t_progress[priority];
+  if (look.ticks == 0 || look.taken != taken) {
+    look = {taken, now};
+    return false;
+  }
+  return now - look.ticks > jq_unattended_ticks;
+}
+
+bool fetch(jq_worker* worker, int32_t filter, jq_job* out, bool may_stash = true) {
+  t_left_short = false;
+  const int slot = own_slot();
+  const bool stashing = may_stash && slot < jq_slot_count;
+  const LONG runners = g_jq.worker_count + 1;
   for (int32_t p = 0; p < jq_priority_count; ++p) {
     // The own stash first: its jobs came before those still on the queue.
-    if (stashing && g_stashes[index][p].count > 0 && take_from_stash(&g_stashes[index][p], p, index, filter, out))
+    if (slot < jq_slot_count && g_stashes[slot][p].count > 0 && take_from_stash(slot, p, filter, out)) {
+      t_job_priority = p;
       return true;
-    // The waiting threads' record has no queues of its own in use: no
-    // worker id names it.
-    const bool own = worker != &g_jq.main_record;
-    const LONG own_queued = own ? queued_in(&worker->queues, inbox_of(&worker->queues, p), p) : 0;
-    if (own_queued + queued_in(&g_jq.shared, &g_jq.shared_inboxes[p], p) > 0) {
-      if (own_queued > 0 && take_from_queue(&worker->queues, p, filter, out)) return true;
-      // Urgent jobs are taken one at a time: every worker gets its own. A
-      // stopping worker stashes nothing more.
-      const bool share = stashing && filter == -1 && p != jq_priority_high && g_jq.stop == 0;
-      if (take_from_queue(&g_jq.shared, p, filter, out, share ? &g_stashes[index][p] : nullptr, index)) return true;
     }
-    if (__atomic_load_n(&g_stashed[p], __ATOMIC_ACQUIRE) != 0 && steal(index, p, filter, out)) return true;
+    // The waiting threads' record has no queues of its own in use: no
+    // worker id names it. A worker's own jobs are taken one at a time:
+    // they are for it alone, and a stash is open to every thread.
+    if (has_own_queues(worker) && !queue_empty(&worker->queues, p) &&
+        take_from_queue(&worker->queues, p, filter, out)) {
+      t_job_priority = -1;
+      return true;
+    }
+    // Urgent jobs are taken one at a time: every worker gets its own. A
+    // stopping worker stashes nothing more, and a thread alone takes no
+    // share.
+    const bool share = stashing && p != jq_priority_high && runners > 1 && g_jq.stop == 0;
+    // Workers hold back where waiting threads never do. Short jobs are left
+    // to the threads that take them already (the thread that waits for
+    // them, their submitter once it comes to wait), unless nobody has taken
+    // any for a while. And a worker that found the queue short comes back
+    // for more only after a while: meanwhile the submitters queue more, and
+    // the takers meet at the queue once for many jobs, not for every few.
+    const bool patient = share && t_on_worker;
+    if (patient && short_jobs(p) && !queue_empty(&g_jq.shared, p) && !unattended(p)) {
+      t_left_short = true;
+    } else if (patient && (uint32_t)(__builtin_ia32_rdtsc() - t_dry_at[p]) < jq_dry_ticks) {
+      // Still holding back.
+    } else {
+      bool dry = false;
+      if (take_from_queue(&g_jq.shared, p, filter, out, share ? slot : -1, patient ? &dry : nullptr)) {
+        if (dry) t_dry_at[p] = (uint32_t)__builtin_ia32_rdtsc();
+        // Its own take is no sign of anyone attending to the queue.
+        if (patient && short_jobs(p)) t_progress[p].taken = __atomic_load_n(&g_jq.shared.taken[p], __ATOMIC_RELAXED);
+        t_job_priority = p;
+        return true;
+      }
+    }
+    if (__atomic_load_n(&g_stashed[p], __ATOMIC_ACQUIRE) != 0 &&
+        steal(slot, p, filter, out, share ? slot : -1, !may_stash)) {
+      t_job_priority = p;
+      return true;
+    }
   }
   return false;
 }
 
 inline __attribute__((always_inline)) void count_finished(const jq_job* job) {
   const int32_t type_id = job->type_id;
-  const int shard = own_shard();
-  if (type_id != -1 && type_record(type_id) != nullptr) InterlockedIncrement(&type_shard(shard, type_id)->finished);
-  InterlockedIncrement(&g_jq.totals.shards[shard].finished);
+  const int slot = own_slot();
+  if (type_id != -1 && type_record(type_id) != nullptr) count_in_slot(&type_flow(slot, type_id)->finished, slot, 1);
+  count_in_slot(&g_flows[slot].finished, slot, 1);
 }
 
+// Runs the job's callback; with workers running, one job in
+// jq_sample_every from the shared queues has its callback timed (a wait
+// inside it times too: the figure is a guide, capped).
 void run_job(jq_job* job) {
-  job->descriptor->callback(job);
+  const int32_t priority = t_job_priority;
+  if (priority >= 0 && g_jq.worker_count > 0 && ++t_jobs_run % jq_sample_every == 0) {
+    const uint32_t start = (uint32_t)__builtin_ia32_rdtsc();
+    job->descriptor->callback(job);
+    LONG ticks = (LONG)((uint32_t)__builtin_ia32_rdtsc() - start);
+    if (ticks > 64 * jq_short_job_ticks) ticks = 64 * jq_short_job_ticks;
+    if (ticks < 1) ticks = 1;
+    const LONG before = __atomic_load_n(&g_job_ticks[priority], __ATOMIC_RELAXED);
+    __atomic_store_n(&g_job_ticks[priority], before == 0 ? ticks : before + (ticks - before) / 4, __ATOMIC_RELAXED);
+  } else {
+    job->descriptor->callback(job);
+  }
   count_finished(job);
 }
 
-// Whether the worker has nothing to take: its own queues and the shared ones
-// count no job and no stash holds one. These are the counts fetch looks at (two lines), where the
-// total would read every shard; jobs on another worker's own queues are no
-// work for this one.
-bool nothing_for(const jq_worker* worker) {
-  LONG n = 0;
+// Puts what a thread stashed and did not run back at the tail of its shared
+// queue, still queued, for whoever looks next.
+void return_stash(int slot) {
+  if (slot < 0 || slot >= jq_slot_count) return;
   for (int32_t p = 0; p < jq_priority_count; ++p) {
-    n += queued_in(&worker->queues, inbox_of(const_cast<jq_queue_set*>(&worker->queues), p), p) +
-         queued_in(&g_jq.shared, &g_jq.shared_inboxes[p], p);
-    if (__atomic_load_n(&g_stashed[p], __ATOMIC_SEQ_CST) != 0) return false;
+    jq_stash* stash = &g_stashes[slot][p];
+    if (__atomic_load_n(&stash->count, __ATOMIC_ACQUIRE) == 0) continue;
+    stash_enter(stash);
+    for (LONG k = 0; k < stash->count; ++k) {
+      const jq_job& job = stash->jobs[stash->head + k];
+      if (!queue_append(&g_jq.shared.queues[p], &g_jq.shared_inboxes[p], job)) {
+        // Counted through to its end, so no wait is left waiting for it.
+        debug_printf("jq: no memory for queue items, a stashed job was dropped\n");
+        count_taken(&job);
+        count_finished(&job);
+      }
+    }
+    stash->count = 0;
+    stash->head = 0;
+    __atomic_fetch_and(&g_stashed[p], ~(LONG)(1u << slot), __ATOMIC_SEQ_CST);
+    stash_leave(stash);
   }
-  return n <= 0;
 }
 
-// Watches the counts for a short while, looking less often the longer it
-// watches: every look pulls in the lines the submitters write.
-void watch_for_work(const jq_worker* worker) {
+// Moves a departing thread's counts to the departed threads' row: its jobs
+// are all counted through (it runs none now, and its submissions stay
+// counted there), and the sums stop reading its slot.
+void fold_slot(int slot) {
+  auto move = [](volatile LONG* from, volatile LONG* to) {
+    const LONG n = __atomic_load_n(from, __ATOMIC_RELAXED);
+    if (n == 0) return;
+    InterlockedExchangeAdd(to, n);
+    __atomic_store_n(from, 0, __ATOMIC_RELAXED);
+  };
+  spin_lock_enter(&g_jq.rows_lock);
+  InterlockedIncrement(&g_fold_sequence);
+  move(&g_flows[slot].submitted, &g_flows[jq_departed_slot].submitted);
+  move(&g_flows[slot].taken, &g_flows[jq_departed_slot].taken);
+  move(&g_flows[slot].finished, &g_flows[jq_departed_slot].finished);
+  if (g_jq.type_flows != nullptr) {
+    for (int32_t t = 0; t < g_jq.type_capacity; ++t) {
+      move(&type_flow(slot, t)->submitted, &type_flow(jq_departed_slot, t)->submitted);
+      move(&type_flow(slot, t)->taken, &type_flow(jq_departed_slot, t)->taken);
+      move(&type_flow(slot, t)->finished, &type_flow(jq_departed_slot, t)->finished);
+    }
+  }
+  __atomic_fetch_and(&g_slots_held, ~(LONG)(1u << slot), __ATOMIC_SEQ_CST);
+  InterlockedIncrement(&g_fold_sequence);
+  spin_lock_leave(&g_jq.rows_lock);
+}
+
+void release_slot() {
+  const int slot = t_slot;
+  if (slot < 0) return;
+  t_slot = -1;
+  if (slot == jq_shared_slot) return;
+  return_stash(slot);
+  fold_slot(slot);
+  __atomic_store_n(&g_slot_owner[slot], 0, __ATOMIC_RELEASE);
+}
+
+// Whether the worker has nothing to take: its own queues and the shared ones
+// hold no job and no stash holds one. These are lines that change only when
+// a queue is taken from or a submitter found it empty, not with every job
+// submitted; jobs on another worker's own queues are no work for this one.
+bool nothing_for(jq_worker* worker) {
+  for (int32_t p = 0; p < jq_priority_count; ++p) {
+    if (__atomic_load_n(&g_stashed[p], __ATOMIC_SEQ_CST) != 0) return false;
+    if (!queue_empty(&g_jq.shared, p)) return false;
+    if (has_own_queues(worker) && !queue_empty(&worker->queues, p))
+      return false;
+  }
+  return true;
+}
+
+// Watches the queues for a short while, looking less often the longer it
+// watches.
+void watch_for_work(jq_worker* worker) {
   int pauses = 1;
   for (int round = 0; round < jq_idle_spins && nothing_for(worker); ++round) {
     if (g_jq.stop != 0 || g_jq.keep_awake != 0) return;
@@ -586,18 +1099,18 @@ void watch_for_work(const jq_worker* worker) {
 }
 
 // Waits while the worker has nothing to take; false when the workers are to
-// stop. A worker first watches the counts for a short while, then sleeps on
+// stop. A worker first watches the queues for a short while, then sleeps on
 // the work event for at most 1 ms at a time. Counting itself asleep is an
-// interlocked step (a full barrier) before it looks at the counts once more,
-// and a submitter counts its job in its queue's count (an interlocked step)
-// before it looks for sleepers, so a job is either seen here or its
-// submitter wakes this worker.
-bool wait_for_work(const jq_worker* worker) {
+// interlocked step (a full barrier) before it looks at the queues once more,
+// and a submitter makes a full barrier between making an urgent job or a
+// job of the chain seen and looking for sleepers, so such a job is either
+// seen here or its submitter wakes this worker.
+bool wait_for_work(jq_worker* worker) {
   watch_for_work(worker);
   while (nothing_for(worker)) {
     if (g_jq.stop != 0) break;
     if (g_jq.keep_awake != 0) {
-      // Kept awake: the worker looks again at once, but lets the line it
+      // Kept awake: the worker looks again at once, but lets the lines it
       // watches rest between looks.
       for (int i = 0; i < jq_idle_backoff; ++i) cpu_relax();
       break;
@@ -618,25 +1131,47 @@ bool worker_run(jq_worker* worker, jq_job* buffer, int32_t filter, bool once) {
   const bool own_buffer = buffer == worker->buffer;
   bool ran = false;
   for (;;) {
+    int pauses = 1;
     // A stopping worker leaves the jobs still queued to whoever waits next.
-    while ((once || g_jq.stop == 0) && fetch(worker, filter, buffer)) {
-      if (own_buffer) worker->jobs_in_buffer = 1;
-      run_job(buffer);
-      ran = true;
-      if (own_buffer) worker->jobs_in_buffer = 0;
+    while (once || g_jq.stop == 0) {
+      if (fetch(worker, filter, buffer)) {
+        if (own_buffer) worker->jobs_in_buffer = 1;
+        run_job(buffer);
+        ran = true;
+        if (own_buffer) worker->jobs_in_buffer = 0;
+        pauses = 1;
+        continue;
+      }
+      if (once || nothing_for(worker)) break;
+      // Work it may not take yet (a queue it holds back from, stashes their
+      // owners move through quickly): it looks again after a pause that
+      // doubles each time. Every look reads lines the threads taking those
+      // jobs write: short jobs left to them are looked at seldom.
+      for (int i = 0; i < pauses; ++i) cpu_relax();
+      if (pauses < (t_left_short ? jq_short_backoff : jq_retry_backoff)) pauses *= 2;
     }
     if (once) return ran;
     if (!wait_for_work(worker)) return ran;
   }
 }
 
-thread_local bool t_on_worker = false;
-
+// A worker gives back its stash and its slot before it ends: the thread is
+// seen to end as soon as this returns, and its record goes with it.
 DWORD WINAPI worker_proc(LPVOID parameter) {
   auto* worker = static_cast<jq_worker*>(parameter);
   t_on_worker = true;
   worker_run(worker, worker->buffer, -1, false);
+  release_slot();
   return 0;
+}
+
+// An empty queue is its stub alone; set once, as the items stay with it.
+void queue_start(jq_queue* queue, jq_queue_inbox* inbox) {
+  if (inbox->newest != nullptr) return;
+  inbox->stub.next = nullptr;
+  inbox->newest = &inbox->stub;
+  queue->first = &inbox->stub;
+  queue->last = nullptr;
 }
 
 jq_job* new_job_buffer() { return static_cast<jq_job*>(default_heap_mspace_alloc(sizeof(jq_job), 8)); }
@@ -644,14 +1179,21 @@ jq_job* new_job_buffer() { return static_cast<jq_job*>(default_heap_mspace_alloc
 }  // namespace
 
 void jq_init() {
-  g_jq.totals.submitted = 0;
-  for (jq_total_shard& shard : g_jq.totals.shards) {
-    shard.taken = 0;
-    shard.finished = 0;
+  for (jq_flow& flow : g_flows) {
+    flow.submitted = 0;
+    flow.taken = 0;
+    flow.finished = 0;
   }
   for (int32_t p = 0; p < jq_priority_count; ++p) {
+    g_job_ticks[p] = 0;
     g_jq.shared.taken[p] = 0;
     g_jq.shared_inboxes[p].pushed = 0;
+    queue_start(&g_jq.shared.queues[p], &g_jq.shared_inboxes[p]);
+    for (jq_lane (&lanes)[jq_priority_count] : g_lanes) {
+      lanes[p].pushed = 0;
+      lanes[p].taken = 0;
+    }
+    queue_start(&g_jq.main_record.queues.queues[p], &g_jq.main_inboxes[p]);
   }
   g_jq.workers_asleep = 0;
   g_jq.wake_pending = 0;
@@ -663,31 +1205,30 @@ void jq_init() {
 void jq_set_job_type_capacity(int32_t capacity) {
   jq_wait(-1, true, true);
   spin_lock_enter(&g_jq.spin_lock);
+  spin_lock_enter(&g_jq.rows_lock);
   if (g_jq.types != nullptr) aligned_free(g_jq.types);
   g_jq.types = nullptr;
-  g_jq.type_submitted = nullptr;
-  g_jq.type_done = nullptr;
+  g_jq.type_flows = nullptr;
   g_jq.type_capacity = 0;
   g_jq.free_type_head = -1;
   if (capacity > 0) {
-    // The flows ride in the same block after the records, the submitted
-    // counters and the taken and finished pairs each from a line of their own.
-    const size_t records = capacity * sizeof(jq_job_type);
-    const size_t done_at = (records + capacity * sizeof(LONG) + 63) & ~size_t(63);
-    const size_t row_bytes = (capacity * sizeof(jq_done) + 63) & ~size_t(63);
-    const size_t bytes = done_at + jq_shard_count * row_bytes;
+    // The flows ride in the same block after the records, one row per slot
+    // and the shared row, each from a line of its own.
+    const size_t flows_at = (capacity * sizeof(jq_job_type) + 63) & ~size_t(63);
+    const size_t row_bytes = (capacity * sizeof(jq_type_flow) + 63) & ~size_t(63);
+    const size_t bytes = flows_at + jq_rows * row_bytes;
     auto* types = static_cast<jq_job_type*>(aligned_alloc(bytes, 128, 0));
     if (types != nullptr) {
       memset(types, 0, bytes);
       for (int32_t i = 0; i < capacity; ++i) types[i].next_free = i + 1 < capacity ? i + 1 : -1;
       g_jq.types = types;
-      g_jq.type_submitted = reinterpret_cast<volatile LONG*>(types + capacity);
-      g_jq.type_done = reinterpret_cast<jq_done*>(reinterpret_cast<char*>(types) + done_at);
+      g_jq.type_flows = reinterpret_cast<jq_type_flow*>(reinterpret_cast<char*>(types) + flows_at);
       g_jq.type_row_bytes = row_bytes;
       g_jq.type_capacity = capacity;
       g_jq.free_type_head = 0;
     }
   }
+  spin_lock_leave(&g_jq.rows_lock);
   spin_lock_leave(&g_jq.spin_lock);
 }
 
@@ -701,11 +1242,15 @@ int32_t jq_register_job_type() {
     type->queued = 0;
     type->cleared = 0;
     type->running = 0;
-    g_jq.type_submitted[id] = 0;
-    for (int k = 0; k < jq_shard_count; ++k) {
-      type_shard(k, id)->taken = 0;
-      type_shard(k, id)->finished = 0;
+    // No job of the type is in flight: the slots' threads leave its
+    // counters alone until its first job is submitted.
+    spin_lock_enter(&g_jq.rows_lock);
+    for (int k = 0; k < jq_rows; ++k) {
+      type_flow(k, id)->submitted = 0;
+      type_flow(k, id)->taken = 0;
+      type_flow(k, id)->finished = 0;
     }
+    spin_lock_leave(&g_jq.rows_lock);
   }
   spin_lock_leave(&g_jq.spin_lock);
   if (id < 0) debug_printf("jq_register_job_type: the job-type table is full\n");
@@ -747,6 +1292,8 @@ void jq_set_worker_count(int32_t count) {
     }
     memset(workers, 0, count * sizeof(jq_worker));
     memset(inboxes, 0, inbox_bytes);
+    for (int32_t i = 0; i < count * jq_priority_count; ++i)
+      queue_start(&workers[i / jq_priority_count].queues.queues[i % jq_priority_count], &inboxes[i]);
     g_jq.workers = workers;
     g_jq.worker_inboxes = inboxes;
     g_jq.worker_count = count;
@@ -798,7 +1345,7 @@ static void release_work_event() {
   ResetEvent(g_jq.work_event);
   InterlockedExchange(&g_jq.wake_pending, 0);
   for (int32_t p = 0; p < jq_priority_count; ++p) {
-    if (queued_in(&g_jq.shared, &g_jq.shared_inboxes[p], p) > 0) {
+    if (!queue_empty(&g_jq.shared, p)) {
       wake_sleepers();
       break;
     }
@@ -827,7 +1374,7 @@ void jq_wait(int32_t type_id, bool set_work_event, bool set_second_event) {
   for (;;) {
     for (int poll = 0; poll < jq_wait_polls; ++poll) {
       const LONG done = known ? sum_finished(type_id) : 0;
-      if (!known || read_submitted(type_id) == done) {
+      if (!known || sum_submitted(type_id) == done) {
         if (set_work_event) release_work_event();
         if (set_second_event) ResetEvent(g_jq.second_event);
         return;
@@ -855,7 +1402,9 @@ bool jq_run_one(int32_t type_id) {
   // A buffer of its own, as in jq_wait: the job may start a wait that runs
   // other jobs on this thread.
   jq_job buffer;
-  if (!fetch(&g_jq.main_record, type_id, &buffer)) return false;
+  // It takes no share along: the thread may not look at the queue again
+  // for a while.
+  if (!fetch(&g_jq.main_record, type_id, &buffer, false)) return false;
   run_job(&buffer);
   return true;
 }
@@ -863,7 +1412,7 @@ bool jq_run_one(int32_t type_id) {
 int32_t jq_queued_count(int32_t type_id) {
   if (type_id != -1 && type_record(type_id) == nullptr) return 0;
   const LONG taken = sum_taken(type_id);
-  return (int32_t)((uint32_t)read_submitted(type_id) - (uint32_t)taken);
+  return (int32_t)((uint32_t)sum_submitted(type_id) - (uint32_t)taken);
 }
 
 int32_t jq_running_count(int32_t type_id) {
@@ -929,29 +1478,10 @@ void jq_stop_workers() {
     worker->thread = nullptr;
     if (worker->buffer != nullptr) heap_free(worker->buffer);
     worker->buffer = nullptr;
-    // What the worker stashed and did not run goes back to the tail of its
-    // shared queue, still queued, for whoever waits next.
-    if (i < jq_stash_workers) {
-      for (int32_t p = 0; p < jq_priority_count; ++p) {
-        jq_stash* stash = &g_stashes[i][p];
-        stash_enter(stash);
-        for (LONG k = 0; k < stash->count; ++k) {
-          if (!queue_append(&g_jq.shared.queues[p], &g_jq.shared_inboxes[p], stash->jobs[stash->head + k]))
-          {
-            // Counted through to its end, so no wait is left waiting for it.
-            debug_printf("jq_stop_workers: no memory for queue items, job dropped\n");
-            count_taken(&stash->jobs[stash->head + k]);
-            count_finished(&stash->jobs[stash->head + k]);
-          }
-        }
-        stash->count = 0;
-        stash->head = 0;
-        __atomic_fetch_and(&g_stashed[p], ~(1L << i), __ATOMIC_SEQ_CST);
-        stash_leave(stash);
-      }
-    }
-    // Items are never given back; a worker's free ones join the shared
-    // queue of their priority so they stay in use after its record goes.
+    // What the worker stashed and did not run it put back on the shared
+    // queues as it ended. Items are never given back; a worker's free ones
+    // join the shared queue of their priority so they stay in use after its
+    // record goes.
     for (int32_t p = 0; p < jq_priority_count; ++p) {
       jq_queue* own = &worker->queues.queues[p];
       jq_queue* shared = &g_jq.shared.queues[p];
@@ -960,8 +1490,7 @@ void jq_stop_workers() {
         while (jq_queue_item* item = *list) {
           *list = item->next;
           queue_enter(shared, &g_jq.shared_inboxes[p]);
-          item->next = shared->free_items;
-          shared->free_items = item;
+          free_chain(shared, &g_jq.shared_inboxes[p], item, item);
           queue_leave(shared, &g_jq.shared_inboxes[p]);
         }
       }
@@ -982,12 +1511,13 @@ void jq_shutdown() {
   if (g_jq.worker_count > 0) jq_stop_workers();
   jq_wait(-1, true, true);
   spin_lock_enter(&g_jq.spin_lock);
+  spin_lock_enter(&g_jq.rows_lock);
   if (g_jq.types != nullptr) aligned_free(g_jq.types);
   g_jq.types = nullptr;
-  g_jq.type_submitted = nullptr;
-  g_jq.type_done = nullptr;
+  g_jq.type_flows = nullptr;
   g_jq.type_capacity = 0;
   g_jq.free_type_head = 0;
+  spin_lock_leave(&g_jq.rows_lock);
   spin_lock_leave(&g_jq.spin_lock);
   if (g_jq.main_record.buffer != nullptr) heap_free(g_jq.main_record.buffer);
   g_jq.main_record.buffer = nullptr;
@@ -1014,9 +1544,16 @@ jq_worker* jq_worker_records() { return g_jq.workers; }
 jq_worker* jq_main_record() { return &g_jq.main_record; }
 jq_queue_set* jq_shared_queues() { return &g_jq.shared; }
 jq_queue_inbox* jq_shared_inbox(int32_t priority) { return &g_jq.shared_inboxes[priority]; }
+jq_lane* jq_own_lane(int32_t priority) {
+  const int slot = own_slot();
+  return slot < jq_slot_count ? &g_lanes[slot][priority] : nullptr;
+}
 int32_t jq_queued_on(jq_queue_set* set, int32_t priority) {
   if (set == nullptr || priority < 0 || priority >= jq_priority_count) return 0;
-  return queued_in(set, inbox_of(set, priority), priority);
+  return queued_in(set, priority);
 }
 bool jq_workers_stopping() { return g_jq.stop != 0; }
+bool jq_short_jobs(int32_t priority) {
+  return priority >= 0 && priority < jq_priority_count && short_jobs(priority);
+}
 HANDLE jq_work_event() { return g_jq.work_event; }

@@ -144,30 +144,36 @@ TEST_F(JobQueue, WaitWithNothingOfTheTypeInFlightReturnsAtOnce) {
 
 TEST_F(JobQueue, AFullQueueTakesOneMoreBlockOfItemsAndKeepsIt) {
   jq_set_worker_count(0);
-  jq_queue& queue = jq_shared_queues()->queues[2];
-  jq_queue_inbox& inbox = *jq_shared_inbox(2);
-  auto length = [](jq_queue_item* item) {
+  order_log log;
+  // This thread's jobs go down its own lane; the first one sets the lane up
+  // (its first item then stands before its jobs).
+  jq_submit(make_job(&log_jqCallback, -1, &log, 0), 2);
+  jq_wait(-1, false, false);
+  jq_lane* lane = jq_own_lane(2);
+  ASSERT_NE(lane, nullptr);
+  auto length = [](jq_queue_item* item, const jq_queue_item* end) {
     int n = 0;
-    for (; item != nullptr; item = item->next) ++n;
+    for (; item != end; item = item->next) ++n;
     return n;
   };
-  // A queued job is in the queue's list or its inbox; a free item on the
-  // free list or among the submitters' spares.
-  auto queued = [&] { return length(queue.first) + length(inbox.newest); };
-  auto free_items = [&] { return length(queue.free_items) + length(inbox.spare); };
+  // A queued job follows the last taken item; a free item comes before it
+  // or is a spare.
+  auto queued = [&] { return length(lane->done->next, nullptr); };
+  auto free_items = [&] { return length(lane->reuse_next, lane->done) + length(lane->spare, nullptr); };
   const int free_before = free_items();
   ASSERT_EQ(queued(), 0);
 
-  order_log log;
+  log.ran.clear();
   for (int i = 0; i < free_before + 1; ++i) jq_submit(make_job(&log_jqCallback, -1, &log, i), 2);
   EXPECT_EQ(queued(), free_before + 1);
+  EXPECT_EQ(jq_queued_on(jq_shared_queues(), 2), free_before + 1);
   EXPECT_EQ(free_items(), jq_items_per_block - 1);
 
   jq_wait(-1, false, false);
   EXPECT_EQ(static_cast<int>(log.ran.size()), free_before + 1);
   EXPECT_EQ(queued(), 0);
   EXPECT_EQ(free_items(), free_before + jq_items_per_block);
-  // Still in submission order after passing through the inbox.
+  // Still in submission order.
   for (int i = 0; i < free_before + 1; ++i) EXPECT_EQ(log.ran[i], static_cast<uint32_t>(i));
 }
 
@@ -681,6 +687,134 @@ TEST_F(JobQueue, JobsTakenAlongByABusyWorkerAreRunByTheWaiterAndSurviveItsStop) 
   }
 }
 
+// ---- stashes, slots and short jobs ------------------------------------------------
+
+// Each job counts its own runs and notes whether a worker ran it.
+struct run_record {
+  std::vector<std::atomic<int>> runs;
+  std::atomic<int> off_worker{0};
+  explicit run_record(size_t n) : runs(n) {}
+  int wrong() const {
+    int n = 0;
+    for (const auto& r : runs) n += r.load() != 1;
+    return n;
+  }
+};
+void record_callback(jq_job* job) {
+  auto* r = context_of<run_record>(job);
+  r->runs[job->payload[1]].fetch_add(1);
+  if (!jq_on_worker_thread()) r->off_worker.fetch_add(1);
+}
+jq_job_descriptor record_jqCallback = {record_callback};
+
+// A worker stuck in a job holds a share of the queue in its stash; the other
+// worker, with nothing else to do and no thread waiting, takes those jobs
+// from it (half at a time) and runs each once; the counts come back to zero
+// while the stuck job still runs.
+TEST_F(JobQueue, JobsStolenFromAStuckWorkersStashRunOnceAndTheirCountsComeBack) {
+  jq_set_worker_count(2);
+  const int32_t type = jq_register_job_type();
+  gate busy;
+  std::atomic<bool> release{false};
+  static jq_job_descriptor block_jqCallback = {[](jq_job* job) {
+    eventually([&] { return reinterpret_cast<std::atomic<bool>*>(job->payload[0])->load(); });
+  }};
+  // Both workers held, then a blocking job with 60 jobs behind it: the
+  // worker that takes it stashes a share of them.
+  jq_submit(make_job(&gate_jqCallback, -1, &busy), 0);
+  jq_submit(make_job(&gate_jqCallback, -1, &busy), 0);
+  ASSERT_TRUE(eventually([&] { return busy.entered.load() == 2; }));
+  constexpr int n = 60;
+  run_record r(n);
+  jq_submit(make_job(&block_jqCallback, -1, &release), 1);
+  for (int i = 0; i < n; ++i) jq_submit(make_job(&record_jqCallback, type, &r, i), 1);
+  busy.open = true;
+
+  ASSERT_TRUE(eventually([&] { return jq_queued_count(type) == 0 && jq_running_count(type) == 0; }));
+  EXPECT_EQ(r.wrong(), 0);
+  EXPECT_EQ(r.off_worker.load(), 0);
+  EXPECT_EQ(jq_running_count(-1), 1);  // the blocking job
+  for (int p = 0; p < jq_priority_count; ++p) EXPECT_EQ(jq_queued_on(jq_shared_queues(), p), 0) << p;
+  release = true;
+  jq_wait(-1, false, false);
+  EXPECT_EQ(jq_queued_count(-1), 0);
+  EXPECT_EQ(jq_running_count(-1), 0);
+  jq_unregister_job_type(type);
+}
+
+// The jobs a thread submitted stay counted after it ends (its counts move
+// out of its slot) and run once; a thread that takes the slot after it goes
+// on from where the lane was left.
+TEST_F(JobQueue, JobsOfAThreadThatHasEndedStayCountedAndRun) {
+  jq_set_worker_count(0);
+  const int32_t type = jq_register_job_type();
+  constexpr int per_thread = 45;  // more than a block of items
+  run_record r(3 * per_thread);
+  for (int t = 0; t < 3; ++t) {
+    SCOPED_TRACE(t);
+    std::thread submitter([&, t] {
+      for (int i = 0; i < per_thread; ++i) jq_submit(make_job(&record_jqCallback, type, &r, t * per_thread + i), 1);
+    });
+    submitter.join();
+    EXPECT_EQ(jq_queued_count(type), per_thread);
+    EXPECT_EQ(jq_queued_count(-1), per_thread);
+    jq_wait(type, false, false);
+    EXPECT_EQ(jq_queued_count(type), 0);
+    EXPECT_EQ(jq_running_count(type), 0);
+    EXPECT_EQ(jq_running_count(-1), 0);
+  }
+  EXPECT_EQ(r.wrong(), 0);
+  jq_unregister_job_type(type);
+}
+
+// More threads than there are slots submit at once: those without a slot
+// count through the shared row and queue on the chain; every job runs once
+// and every count comes back to zero.
+TEST_F(JobQueue, ThreadsBeyondTheSlotsSubmitThroughTheSharedRow) {
+  jq_set_worker_count(2);
+  const int32_t type = jq_register_job_type();
+  constexpr int threads = 40;
+  constexpr int per_thread = 400;
+  run_record r(threads * per_thread);
+  std::atomic<int> submitted{0};
+  std::vector<std::thread> submitters;
+  for (int t = 0; t < threads; ++t) {
+    submitters.emplace_back([&, t] {
+      for (int i = 0; i < per_thread; ++i) jq_submit(make_job(&record_jqCallback, type, &r, t * per_thread + i), i % 3);
+      // Every thread keeps its slot until all have submitted.
+      submitted.fetch_add(1);
+      eventually([&] { return submitted.load() == threads; });
+    });
+  }
+  for (auto& s : submitters) s.join();
+  jq_wait(type, false, false);
+  EXPECT_EQ(r.wrong(), 0);
+  EXPECT_EQ(jq_queued_count(-1), 0);
+  EXPECT_EQ(jq_running_count(-1), 0);
+  for (int p = 0; p < jq_priority_count; ++p) EXPECT_EQ(jq_queued_on(jq_shared_queues(), p), 0) << p;
+  jq_unregister_job_type(type);
+}
+
+// Short jobs are left to the thread that waits for them; queued with no
+// thread waiting, the workers still run them all.
+TEST_F(JobQueue, ShortJobsNobodyWaitsForStillRunOnTheWorkers) {
+  jq_set_worker_count(2);
+  const int32_t type = jq_register_job_type();
+  // The queue learns how long these jobs take from the ones it runs.
+  for (int round = 0; round < 200 && !jq_short_jobs(1); ++round) {
+    for (int i = 0; i < 64; ++i) jq_submit(make_job(&nothing_jqCallback, type), 1);
+    jq_wait(type, false, false);
+  }
+  if (!jq_short_jobs(1)) GTEST_SKIP() << "empty callbacks timed as long on this machine";
+  constexpr int n = 300;
+  run_record r(n);
+  for (int i = 0; i < n; ++i) jq_submit(make_job(&record_jqCallback, type, &r, i), 1);
+  ASSERT_TRUE(eventually([&] { return jq_queued_count(type) == 0 && jq_running_count(type) == 0; }));
+  EXPECT_EQ(r.wrong(), 0);
+  EXPECT_EQ(r.off_worker.load(), 0);
+  jq_unregister_job_type(type);
+}
+
 }  // namespace
 
 // ---- stress: the queue and the heap from many threads at once ---------------------
@@ -768,7 +902,9 @@ TEST_F(JobQueue, StressEveryJobRunsOnceAndEveryCountComesBackToZero) {
   }
   for (int p = 0; p < jq_priority_count; ++p) {
     EXPECT_EQ(jq_queued_on(jq_shared_queues(), p), 0) << p;
-    EXPECT_EQ(jq_shared_queues()->queues[p].first, nullptr) << p;
+    // Only the stub is left in the chain.
+    EXPECT_EQ(jq_shared_queues()->queues[p].first, &jq_shared_inbox(p)->stub) << p;
+    EXPECT_EQ(jq_shared_inbox(p)->stub.next, nullptr) << p;
   }
   for (auto& slot : context.slots) heap->free(slot.exchange(nullptr));
   EXPECT_EQ(__atomic_load_n(&heap->allocated_bytes, __ATOMIC_SEQ_CST), heap_start);
