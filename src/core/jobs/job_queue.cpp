@@ -214,15 +214,42 @@ LONG sum_counter(int32_t type_id, size_t offset) {
   }
 }
 LONG sum_submitted(int32_t type_id) { return sum_counter(type_id, offsetof(jq_flow, submitted)); }
+
+// Whether every job of the type (every job, for -1) submitted so far has
+// finished: finished read from every row before submitted from any, in one
+// look at the rows.
+bool flow_settled(int32_t type_id) {
+  for (;;) {
+    const LONG sequence = read_counter(&g_fold_sequence);
+    if (sequence & 1) {
+      cpu_relax();
+      continue;
+    }
+    const uint32_t held = slots_held();
+    auto row = [&](int slot) -> const jq_type_flow* {
+      return type_id < 0 ? reinterpret_cast<const jq_type_flow*>(&g_flows[slot]) : type_flow(slot, type_id);
+    };
+    uint32_t finished = (uint32_t)read_counter(&row(jq_shared_slot)->finished) +
+                        (uint32_t)read_counter(&row(jq_departed_slot)->finished);
+    for (uint32_t k = held; k != 0; k &= k - 1) finished += (uint32_t)read_counter(&row(__builtin_ctz(k))->finished);
+    uint32_t submitted = (uint32_t)read_counter(&row(jq_shared_slot)->submitted) +
+                         (uint32_t)read_counter(&row(jq_departed_slot)->submitted);
+    for (uint32_t k = slots_held(); k != 0; k &= k - 1)
+      submitted += (uint32_t)read_counter(&row(__builtin_ctz(k))->submitted);
+    if (read_counter(&g_fold_sequence) == sequence) return submitted == finished;
+  }
+}
 LONG sum_taken(int32_t type_id) { return sum_counter(type_id, offsetof(jq_flow, taken)); }
 LONG sum_finished(int32_t type_id) { return sum_counter(type_id, offsetof(jq_flow, finished)); }
 static_assert(offsetof(jq_flow, taken) == offsetof(jq_type_flow, taken), "one reader for both rows");
 static_assert(offsetof(jq_flow, finished) == offsetof(jq_type_flow, finished), "one reader for both rows");
+static_assert(offsetof(jq_flow, submitted) == offsetof(jq_type_flow, submitted), "one reader for both rows");
 
 enum {
   jq_wait_polls = 10000,
   // Rounds a worker with nothing to do looks for work before it sleeps on
-  // the work event (a few microseconds).
+  // the work event (a few microseconds): its pauses add up to this many
+  // rounds of the longest pause.
   jq_idle_spins = 48,
   // Most pauses between two of those looks.
   jq_idle_backoff = 8,
@@ -257,10 +284,11 @@ enum {
   jq_short_backoff = 512,
 };
 
-jq_job_type* type_record(int32_t type_id) {
-  if (type_id < 0 || type_id >= g_jq.type_capacity || g_jq.types == nullptr) return nullptr;
-  return &g_jq.types[type_id];
-}
+// Whether the id names a record of the table (the capacity is 0 while there
+// is no table).
+inline bool known_type(int32_t type_id) { return (uint32_t)type_id < (uint32_t)g_jq.type_capacity; }
+
+jq_job_type* type_record(int32_t type_id) { return known_type(type_id) ? &g_jq.types[type_id] : nullptr; }
 
 inline jq_queue_inbox* inbox_of(jq_queue_set* set, int32_t priority);
 
@@ -287,7 +315,7 @@ inline jq_queue_item* lane_first(const jq_lane* lane) {
 // taker takes and when a submitter finds its chain or lane empty: the
 // chain's first item and the stub's link, and each lane's last taken item.
 inline bool queue_empty(jq_queue_set* set, int32_t priority) {
-  const jq_queue_inbox* inbox = inbox_of(set, priority);
+  const jq_queue_inbox* inbox = set == &g_jq.shared ? &g_jq.shared_inboxes[priority] : inbox_of(set, priority);
   const jq_queue_item* first = __atomic_load_n(&set->queues[priority].first, __ATOMIC_ACQUIRE);
   if (first != &inbox->stub) {
     if (first != nullptr) return false;
@@ -566,12 +594,12 @@ jq_queue_item* ready_first(jq_queue* queue, jq_queue_inbox* inbox, bool last_too
 void submit_to_set(jq_queue_set* set, const jq_job& job, int32_t priority, bool wake = true) {
   if (priority < 0) priority = 0;
   if (priority >= jq_priority_count) priority = jq_priority_count - 1;
-  jq_job_type* type = job.type_id != -1 ? type_record(job.type_id) : nullptr;
+  const bool typed = known_type(job.type_id);
 
   // Counted before it can be taken: a job is never taken before it is submitted.
   const int slot = own_slot();
   count_in_slot(&g_flows[slot].submitted, slot, 1);
-  if (type != nullptr) count_in_slot(&type_flow(slot, job.type_id)->submitted, slot, 1);
+  if (typed) count_in_slot(&type_flow(slot, job.type_id)->submitted, slot, 1);
 
   // A thread's submissions to the shared queues go down its own lane; a
   // thread with no lane and a worker's own queues use the chain.
@@ -580,7 +608,7 @@ void submit_to_set(jq_queue_set* set, const jq_job& job, int32_t priority, bool 
   if (!(own_lane ? lane_append(&g_lanes[slot][priority], job) : queue_append(&set->queues[priority], inbox, job))) {
     debug_printf("jq_submit: no memory for queue items, job dropped\n");
     // Taken back: a waiter may have seen it, which only makes it wait longer.
-    if (type != nullptr) count_in_slot(&type_flow(slot, job.type_id)->submitted, slot, -1);
+    if (typed) count_in_slot(&type_flow(slot, job.type_id)->submitted, slot, -1);
     count_in_slot(&g_flows[slot].submitted, slot, -1);
     return;
   }
@@ -611,8 +639,7 @@ inline __attribute__((always_inline)) void count_taken(const jq_job* job) {
   // One step from queued to running.
   const int slot = own_slot();
   count_in_slot(&g_flows[slot].taken, slot, 1);
-  if (job->type_id != -1 && type_record(job->type_id) != nullptr)
-    count_in_slot(&type_flow(slot, job->type_id)->taken, slot, 1);
+  if (known_type(job->type_id)) count_in_slot(&type_flow(slot, job->type_id)->taken, slot, 1);
 }
 
 void stash_enter(jq_stash* stash) {
@@ -751,9 +778,9 @@ jq_queue_item* next_job(jq_queue_set* set, int32_t priority, jq_lane** lane, boo
 // behind. `dry` is set when it ran out of jobs before the stash was full.
 bool take_from_queue(jq_queue_set* set, int32_t priority, int32_t filter, jq_job* out, int stash_slot = -1,
                      bool* dry = nullptr) {
+  // The callers have seen the queue show a job.
   jq_queue_inbox* inbox = inbox_of(set, priority);
   jq_queue* queue = &set->queues[priority];
-  if (queue_empty(set, priority)) return false;
   LONG tries = 0;
   for (;;) {
     if (!queue_enter(queue, inbox, set, priority)) return false;
@@ -936,49 +963,52 @@ bool unattended(int32_t priority) {
 bool fetch(jq_worker* worker, int32_t filter, jq_job* out, bool may_stash = true) {
   t_left_short = false;
   const int slot = own_slot();
-  const bool stashing = may_stash && slot < jq_slot_count;
-  const LONG runners = g_jq.worker_count + 1;
+  jq_stash* const own_stashes = slot < jq_slot_count ? g_stashes[slot] : nullptr;
+  const bool own_queues = has_own_queues(worker);
+  // A stopping worker stashes nothing more. A thread alone stashes too: a
+  // job from its stash costs less than one from the queue.
+  const bool stashing = may_stash && own_stashes != nullptr && g_jq.stop == 0;
   for (int32_t p = 0; p < jq_priority_count; ++p) {
     // The own stash first: its jobs came before those still on the queue.
-    if (slot < jq_slot_count && g_stashes[slot][p].count > 0 && take_from_stash(slot, p, filter, out)) {
+    if (own_stashes != nullptr && own_stashes[p].count > 0 && take_from_stash(slot, p, filter, out)) {
       t_job_priority = p;
       return true;
     }
     // The waiting threads' record has no queues of its own in use: no
     // worker id names it. A worker's own jobs are taken one at a time:
     // they are for it alone, and a stash is open to every thread.
-    if (has_own_queues(worker) && !queue_empty(&worker->queues, p) &&
-        take_from_queue(&worker->queues, p, filter, out)) {
+    if (own_queues && !queue_empty(&worker->queues, p) && take_from_queue(&worker->queues, p, filter, out)) {
       t_job_priority = -1;
       return true;
     }
-    // Urgent jobs are taken one at a time: every worker gets its own. A
-    // stopping worker stashes nothing more, and a thread alone takes no
-    // share.
-    const bool share = stashing && p != jq_priority_high && runners > 1 && g_jq.stop == 0;
-    // Workers hold back where waiting threads never do. Short jobs are left
-    // to the threads that take them already (the thread that waits for
-    // them, their submitter once it comes to wait), unless nobody has taken
-    // any for a while. And a worker that found the queue short comes back
-    // for more only after a while: meanwhile the submitters queue more, and
-    // the takers meet at the queue once for many jobs, not for every few.
-    const bool patient = share && t_on_worker;
-    if (patient && short_jobs(p) && !queue_empty(&g_jq.shared, p) && !unattended(p)) {
-      t_left_short = true;
-    } else if (patient && (uint32_t)(__builtin_ia32_rdtsc() - t_dry_at[p]) < jq_dry_ticks) {
-      // Still holding back.
-    } else {
-      bool dry = false;
-      if (take_from_queue(&g_jq.shared, p, filter, out, share ? slot : -1, patient ? &dry : nullptr)) {
-        if (dry) t_dry_at[p] = (uint32_t)__builtin_ia32_rdtsc();
-        // Its own take is no sign of anyone attending to the queue.
-        if (patient && short_jobs(p)) t_progress[p].taken = __atomic_load_n(&g_jq.shared.taken[p], __ATOMIC_RELAXED);
-        t_job_priority = p;
-        return true;
+    if (!queue_empty(&g_jq.shared, p)) {
+      // Urgent jobs are taken one at a time: every worker gets its own.
+      const bool share = stashing && p != jq_priority_high;
+      // Workers hold back where waiting threads never do. Short jobs are
+      // left to the threads that take them already (the thread that waits
+      // for them, their submitter once it comes to wait), unless nobody has
+      // taken any for a while. And a worker that found the queue short
+      // comes back for more only after a while: meanwhile the submitters
+      // queue more, and the takers meet at the queue once for many jobs,
+      // not for every few.
+      const bool patient = share && t_on_worker;
+      if (patient && short_jobs(p) && !unattended(p)) {
+        t_left_short = true;
+      } else if (patient && (uint32_t)(__builtin_ia32_rdtsc() - t_dry_at[p]) < jq_dry_ticks) {
+        // Still holding back.
+      } else {
+        bool dry = false;
+        if (take_from_queue(&g_jq.shared, p, filter, out, share ? slot : -1, patient ? &dry : nullptr)) {
+          if (dry) t_dry_at[p] = (uint32_t)__builtin_ia32_rdtsc();
+          // Its own take is no sign of anyone attending to the queue.
+          if (patient && short_jobs(p)) t_progress[p].taken = __atomic_load_n(&g_jq.shared.taken[p], __ATOMIC_RELAXED);
+          t_job_priority = p;
+          return true;
+        }
       }
     }
     if (__atomic_load_n(&g_stashed[p], __ATOMIC_ACQUIRE) != 0 &&
-        steal(slot, p, filter, out, share ? slot : -1, !may_stash)) {
+        steal(slot, p, filter, out, stashing && p != jq_priority_high ? slot : -1, !may_stash)) {
       t_job_priority = p;
       return true;
     }
@@ -989,7 +1019,7 @@ bool fetch(jq_worker* worker, int32_t filter, jq_job* out, bool may_stash = true
 inline __attribute__((always_inline)) void count_finished(const jq_job* job) {
   const int32_t type_id = job->type_id;
   const int slot = own_slot();
-  if (type_id != -1 && type_record(type_id) != nullptr) count_in_slot(&type_flow(slot, type_id)->finished, slot, 1);
+  if (known_type(type_id)) count_in_slot(&type_flow(slot, type_id)->finished, slot, 1);
   count_in_slot(&g_flows[slot].finished, slot, 1);
 }
 
@@ -1088,13 +1118,15 @@ bool nothing_for(jq_worker* worker) {
 }
 
 // Watches the queues for a short while, looking less often the longer it
-// watches.
+// watches. A worker that last left short jobs to others looks seldom: each
+// look reads lines that the thread running them writes with every job.
 void watch_for_work(jq_worker* worker) {
+  const int longest = t_left_short ? jq_short_backoff : jq_idle_backoff;
   int pauses = 1;
-  for (int round = 0; round < jq_idle_spins && nothing_for(worker); ++round) {
+  for (int spent = 0; spent < jq_idle_spins * jq_idle_backoff && nothing_for(worker); spent += pauses) {
     if (g_jq.stop != 0 || g_jq.keep_awake != 0) return;
     for (int i = 0; i < pauses; ++i) cpu_relax();
-    if (pauses < jq_idle_backoff) pauses *= 2;
+    if (pauses < longest) pauses *= 2;
   }
 }
 
@@ -1373,8 +1405,9 @@ void jq_wait(int32_t type_id, bool set_work_event, bool set_second_event) {
   int idle = 0;
   for (;;) {
     for (int poll = 0; poll < jq_wait_polls; ++poll) {
-      const LONG done = known ? sum_finished(type_id) : 0;
-      if (!known || sum_submitted(type_id) == done) {
+      // The queued jobs it can run first, then the counts.
+      const bool ran = known && worker_run(&g_jq.main_record, &buffer, type_id, true);
+      if (!known || flow_settled(type_id)) {
         if (set_work_event) release_work_event();
         if (set_second_event) ResetEvent(g_jq.second_event);
         return;
@@ -1382,7 +1415,7 @@ void jq_wait(int32_t type_id, bool set_work_event, bool set_second_event) {
       // Nothing to run here: the awaited jobs run elsewhere. After a short
       // watch the waiter gives its time to them (on a busy machine they
       // may be waiting for a processor).
-      if (worker_run(&g_jq.main_record, &buffer, type_id, true)) {
+      if (ran) {
         idle = 0;
       } else if (++idle < jq_waiter_spins) {
         // Each look reads the lines the running threads write with every
