@@ -68,9 +68,10 @@ inline void count_in_slot(volatile LONG* counter, int slot, LONG n) {
 }
 
 // A slot's stash: a thread that takes from a shared queue of normal or low
-// priority with other threads running jobs beside it takes the jobs behind
-// the one it runs in one go (at most jq_stash_size), so the takers meet at
-// the shared queue once for many jobs instead of once for each. The stashed
+// priority takes the jobs behind the one it runs in one go (at most
+// jq_stash_size), so the takers meet at the shared queue once for many
+// jobs instead of once for each (and a thread alone takes its jobs from an
+// array rather than through the queue). The stashed
 // jobs are still queued: counted as such, run by their thread next, and
 // taken by any other thread that finds nothing else to run when the stash
 // holds more work than its owner gets through soon, or its owner is stuck
