@@ -96,6 +96,29 @@ TEST(PlayerInterfaceIdleFrame, TheWorldsIdleStepClearsEveryControlsSamples) {
   for (auto& c : logical) c.release_children();
 }
 
+// A level moved by a delta flashes and fades as a level set directly: a
+// rise to 1 or more and a drop to -1 or less start the flash, 0 and an
+// unchanged level start nothing.
+TEST(AddTrickLevel, MovesTheLevelThroughTheDisplay) {
+  struct row {
+    int32_t start, delta, level;
+    bool flashes;
+  };
+  for (const row& r : {row{0, 2, 2, true}, row{2, 1, 3, true}, row{2, 0, 2, false}, row{2, -3, -1, true},
+                       row{2, -2, 0, false}}) {
+    player_interface pi;
+    pi.trick_disp = new trick_display();  // the interface deletes it
+    pi.trick_disp->level = r.start;
+    pi.add_trick_level(r.delta);
+    EXPECT_EQ(pi.get_trick_level(), r.level) << r.start << " " << r.delta;
+    EXPECT_EQ(pi.trick_disp->flash_duration, r.flashes ? 0.75f : 0.0f) << r.start << " " << r.delta;
+  }
+  // Without a display the level stays 0.
+  player_interface bare;
+  bare.add_trick_level(4);
+  EXPECT_EQ(bare.get_trick_level(), 0);
+}
+
 TEST(AngleWithSinCos, KeepsTheCosineAndSine) {
   for (float a : {0.0f, 1.0f, -2.5f, 3.1415927f}) {
     angle_with_sin_cos r{};
