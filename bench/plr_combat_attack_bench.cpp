@@ -155,8 +155,12 @@ void find_targets_brute_force(benchmark::State& state) {
   state.counters["targets per search"] = static_cast<double>(found) / static_cast<double>(state.iterations());
 }
 
-BENCHMARK(find_targets_ruvade)->Name("plr_combat_attack_find_targets/ruvade")->Arg(8)->Arg(30);
-BENCHMARK(find_targets_brute_force)->Name("plr_combat_attack_find_targets/brute_force")->Arg(8)->Arg(30);
+// Each arrangement's pair runs on the one arena built for it: rebuilding it
+// in between would compare two layouts of the same actors in memory.
+BENCHMARK(find_targets_ruvade)->Name("plr_combat_attack_find_targets/ruvade")->Arg(8);
+BENCHMARK(find_targets_brute_force)->Name("plr_combat_attack_find_targets/brute_force")->Arg(8);
+BENCHMARK(find_targets_ruvade)->Name("plr_combat_attack_find_targets/ruvade")->Arg(30);
+BENCHMARK(find_targets_brute_force)->Name("plr_combat_attack_find_targets/brute_force")->Arg(30);
 
 }  // namespace
 

@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 
+#include "ai/core/ai_actor_test_support.h"
 #include "ai/core/ai_core.h"
 #include "ai/core/ai_flag_set.h"
 #include "ai/core/info_node.h"
@@ -47,23 +48,14 @@ std::map<ai_core*, ai_flag_set>& flag_sets() {
 }
 ai_flag_set* basic_flags(ai_core* core) { return &flag_sets()[core]; }
 
+using ai_test::ai_actor;
+
 // An actor with a real AI core of a team and a basic module.
-class ai_actor : public actor {
- public:
-  ai_actor(const char* name, uint32_t team) : actor(string_hash(name), 0) {
-    core = new ai_core();
-    core->team = team;
-    core->add_inode(new basic_module());
-    holder.core = core;
-    ai_holder = &holder;
-  }
-  ~ai_actor() override {
-    ai_holder = nullptr;
-    delete core;
-  }
-  ::ai_holder holder{};
-  ai_core* core = nullptr;
-};
+std::unique_ptr<ai_actor> basic_ai_actor(const char* name, uint32_t team) {
+  auto a = std::make_unique<ai_actor>(name, team);
+  a->core->add_inode(new basic_module());
+  return a;
+}
 
 class damage_receive_link : public vehicle_test::car_fixture {
  protected:
@@ -83,7 +75,7 @@ class damage_receive_link : public vehicle_test::car_fixture {
   }
 
   ai_actor* make_actor(const char* name, uint32_t team, int32_t hit_points) {
-    actors.push_back(std::make_unique<ai_actor>(name, team));
+    actors.push_back(basic_ai_actor(name, team));
     ai_actor* a = actors.back().get();
     a->flags |= entity_base::flag_visible;
     damage_interface* d = create_damage_interface_on_demand(a);
@@ -142,7 +134,7 @@ TEST_F(damage_receive_link, TheLockThresholdHoldsOnceTheSummonManagerExists) {
 TEST_F(damage_receive_link, AWeaponNamesTheCharacterHoldingIt) {
   install_damage_receive_services();
   ai_actor* holder = make_actor("holder", 5, 100);
-  actors.push_back(std::make_unique<ai_actor>("gun", 20));
+  actors.push_back(basic_ai_actor("gun", 20));
   entity_base* gun = actors.back().get();
   weapon_interface* w = create_weapon_interface_on_demand(gun);
   ASSERT_NE(w, nullptr);

@@ -8,6 +8,7 @@
 
 #include <vector>
 
+#include "ai/core/ai_actor_test_support.h"
 #include "ai/core/ai_core.h"
 #include "entity/actor/actor.h"
 #include "entity/events/event_registry.h"
@@ -20,21 +21,7 @@
 
 namespace {
 
-// An actor with a real AI core.
-class ai_actor : public actor {
- public:
-  ai_actor() : actor(string_hash("swimmer"), 0) {
-    core = new ai_core();
-    holder.core = core;
-    ai_holder = &holder;
-  }
-  ~ai_actor() override {
-    ai_holder = nullptr;
-    delete core;
-  }
-  ::ai_holder holder{};
-  ai_core* core = nullptr;
-};
+using ai_test::ai_actor;
 
 class water_link : public entity_test::world_fixture {
  protected:
@@ -55,7 +42,7 @@ TEST_F(water_link, LeavingTheLastVolumeEmptiesTheAiListAndEndsSwimming) {
   water_box_hooks().trigger_made(volume_trigger.handle, box, false);
   water_box_hooks().trigger_made(band_trigger.handle, box, true);
 
-  ai_actor a;
+  ai_actor a("swimmer");
   auto* standing = static_cast<standing_interface*>(interface_table_get_or_create(
       &a, interface_type_standing, []() -> generic_interface* { return new standing_interface(); }));
   standing->flags = standing_interface::flag_allow_swimming;
@@ -75,7 +62,7 @@ TEST_F(water_link, AnActorNotAllowedToSwimKeepsItsList) {
   constexpr uint32_t box = 0xB0C;
   entity volume_trigger(string_hash("volume"), 0);
   water_box_hooks().trigger_made(volume_trigger.handle, box, false);
-  ai_actor a;
+  ai_actor a("swimmer");
   a.core->water_boxes = {box};
   raise_script_library_event<brisc_sle_EXTENDED_LEAVE_t>(volume_trigger.handle, {a.handle});
   EXPECT_EQ(a.core->water_boxes, std::vector<uint32_t>{box});

@@ -4,9 +4,11 @@
 
 #include "ai/core/ai_core.h"
 #include "ai/locomotion/als_inode.h"
-#include "entity/model/entity_base.h"
-#include "hero/player_interface/game_control.h"
 #include "entity/interface_tables/entity_interface_table.h"
+#include "entity/model/entity_base.h"
+#include "hero/cameras/game_axis.h"
+#include "hero/challenges/controller_button_pattern_detector_service.h"
+#include "hero/player_interface/game_control.h"
 #include "interfaces/player/player_interface.h"
 #include "interfaces/switches/switch_obj_interface.h"
 
@@ -21,14 +23,15 @@ void player_interface_idle_frame(player_interface& pi) {
       als->set_float_param(0, 0.0f, 0);
     }
   }
-  // TODO(hero): the four game axes and the three axis controls are reset
-  // with their own reset operations once their classes exist (the set-up
-  // leaves them null until then), and the button-pattern detector is told
-  // to reset.
   for (uint32_t i = 0; i < player_base_controls; ++i)
     if (game_control* c = pi.get_base_control(static_cast<int32_t>(i))) c->clear_sample_state();
+  for (game_axis* axis : pi.game_axes)
+    if (axis != nullptr) axis->reset();
   for (uint32_t i = 0; i < player_logical_controls; ++i)
     if (game_control* c = pi.get_logical_control(static_cast<int32_t>(i))) c->clear_sample_state();
+  for (player_axis_control* control : pi.axis_controls)
+    if (control != nullptr) control->reset();
+  controller_button_pattern_detector_service().reset();
 }
 
 void angle_with_sin_cos::set(float a) {

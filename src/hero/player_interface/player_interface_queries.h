@@ -10,10 +10,12 @@ class player_interface;
 
 // The input reset of a frame in which the interface does not run: the
 // owner's animation layer 0 is given the facing (vector parameter 143) and
-// speed 0 (float parameter 0), and every base and logical control forgets
-// its samples (value, held times, taps, direction bits; the press-delay
-// timer full again). Down, edge and enable bits, bindings and thresholds
-// stay.
+// speed 0 (float parameter 0); every base control, then every logical
+// control, forgets its samples (value, held times, taps, direction bits; the
+// press-delay timer full again; down, edge and enable bits, bindings and
+// thresholds stay), the four game axes between them and the three axis
+// controls after them go back to rest, and the challenges' button pattern
+// detector service is reset.
 void player_interface_idle_frame(player_interface& pi);
 
 // An angle in radians kept with its cosine and sine.

@@ -7,6 +7,8 @@
 #include <cmath>
 
 #include "entity/model/entity.h"
+#include "hero/cameras/game_axis.h"
+#include "hero/challenges/controller_button_pattern_detector_service.h"
 #include "hero/player_interface/game_control.h"
 #include "interfaces/switches/switch_obj_interface.h"
 #include "hero/player_interface/player_interface_steps.h"
@@ -14,14 +16,41 @@
 
 namespace {
 
+// A stick held away from rest, with its taps and hold time counting.
+void make_busy(game_axis& axis) {
+  axis.magnitude = axis.previous_magnitude = 0.8f;
+  axis.stick[0] = axis.previous_stick[0] = 0.6f;
+  axis.stick[1] = axis.previous_stick[1] = -0.5f;
+  axis.angle = axis.previous_angle = 2.0f;
+  axis.hold_time = 1.5f;
+  axis.tap_timer = 0.1f;
+  axis.tap_count = 2;
+  axis.last_tap_angle = 1.0f;
+}
+
 TEST(PlayerInterfaceIdleFrame, TheWorldsIdleStepClearsEveryControlsSamples) {
   game_control base[player_base_controls];
   game_control logical[player_logical_controls];
   for (auto& c : base) make_busy(c);
   for (auto& c : logical) make_busy(c);
+  // A stick axis with its own two controls, and the movement axis control
+  // that reads them.
+  game_axis stick_axis;
+  stick_axis.bind_controls(25, 26);
+  make_busy(*stick_axis.x_control);
+  make_busy(stick_axis);
+  player_axis_control movement;
+  movement.bind_to_axis(&stick_axis);
+  make_busy(movement);
   player_interface pi;
   pi.base_controls = base;
   pi.logical_controls = logical;
+  pi.game_axes[0] = &stick_axis;
+  pi.axis_controls[0] = &movement;
+  static int detector_resets;
+  detector_resets = 0;
+  scoped_install<controller_button_pattern_detector_services> detectors{controller_button_pattern_detector_service,
+                                                                       {[] { ++detector_resets; }}};
   // The step the world frame runs for an interface it does not drive.
   player_interface_idle_frame_update(&pi, 0.016f);
   for (const game_control* c : {&base[0], &base[24], &logical[0], &logical[6], &logical[88]}) {
@@ -37,11 +66,57 @@ TEST(PlayerInterfaceIdleFrame, TheWorldsIdleStepClearsEveryControlsSamples) {
     EXPECT_EQ(c->flags, 0xF9FF);
     EXPECT_EQ(c->analog, 1.0f);
   }
+  // Both axes read a centred stick with nothing counting; the axis's own
+  // control lost its sample too, the borrowed ones of the axis control stay
+  // the axis's.
+  for (const game_axis* axis : {static_cast<const game_axis*>(&stick_axis), static_cast<const game_axis*>(&movement)}) {
+    EXPECT_EQ(axis->magnitude, 0.0f);
+    EXPECT_EQ(axis->previous_magnitude, 0.0f);
+    EXPECT_EQ(axis->stick[0], 0.0f);
+    EXPECT_EQ(axis->stick[1], 0.0f);
+    EXPECT_EQ(axis->previous_stick[0], 0.0f);
+    EXPECT_EQ(axis->angle, 0.0f);
+    EXPECT_EQ(axis->hold_time, 0.0f);
+    EXPECT_EQ(axis->tap_count, 0);
+    EXPECT_EQ(axis->last_tap_angle, -1.0f);
+  }
+  EXPECT_EQ(stick_axis.x_control->value, 0.0f);
+  EXPECT_EQ(stick_axis.x_control->held_time, 0.0f);
+  EXPECT_EQ(movement.x_control, stick_axis.x_control);
+  EXPECT_EQ(pi.get_movement_speed_input(), 0.0f);
+  // The challenges' pattern detectors forget their input too.
+  EXPECT_EQ(detector_resets, 1);
+
   pi.base_controls = pi.logical_controls = nullptr;
-  // Without control arrays and without an owner nothing is touched.
+  pi.game_axes[0] = nullptr;
+  pi.axis_controls[0] = nullptr;
+  // Without control arrays, axes and an owner nothing is touched.
   player_interface_idle_frame(pi);
   for (auto& c : base) c.release_children();
   for (auto& c : logical) c.release_children();
+}
+
+// A level moved by a delta flashes and fades as a level set directly: a
+// rise to 1 or more and a drop to -1 or less start the flash, 0 and an
+// unchanged level start nothing.
+TEST(AddTrickLevel, MovesTheLevelThroughTheDisplay) {
+  struct row {
+    int32_t start, delta, level;
+    bool flashes;
+  };
+  for (const row& r : {row{0, 2, 2, true}, row{2, 1, 3, true}, row{2, 0, 2, false}, row{2, -3, -1, true},
+                       row{2, -2, 0, false}}) {
+    player_interface pi;
+    pi.trick_disp = new trick_display();  // the interface deletes it
+    pi.trick_disp->level = r.start;
+    pi.add_trick_level(r.delta);
+    EXPECT_EQ(pi.get_trick_level(), r.level) << r.start << " " << r.delta;
+    EXPECT_EQ(pi.trick_disp->flash_duration, r.flashes ? 0.75f : 0.0f) << r.start << " " << r.delta;
+  }
+  // Without a display the level stays 0.
+  player_interface bare;
+  bare.add_trick_level(4);
+  EXPECT_EQ(bare.get_trick_level(), 0);
 }
 
 TEST(AngleWithSinCos, KeepsTheCosineAndSine) {

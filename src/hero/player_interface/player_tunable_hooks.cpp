@@ -1,8 +1,7 @@
 #include "hero/player_interface/player_tunable_hooks.h"
 
-#include <cstring>
-
 #include "hero/player_interface/player_jump_info.h"
+#include "hero/player_interface/quell_senses_state.h"
 #include "interfaces/player/player_interface.h"
 #include "interfaces/player/player_tunables.h"
 
@@ -10,11 +9,6 @@
 #include "hero/player_interface/player_interface_setup.h"
 
 namespace {
-
-// Where the reflexes component keeps its level: after its owner and six
-// tuning values. TODO(hero): the component's class answers its level and
-// owns the add.
-constexpr uint32_t reflexes_level_offset = 28;
 
 bool read_jump_value(const player_interface& pi, int32_t kind, int32_t which, float* out) {
   const player_jump_info* j = player_interface_get_jump_info(pi, static_cast<uint32_t>(kind));
@@ -50,18 +44,9 @@ bool write_jump_value(player_interface& pi, int32_t kind, int32_t which, float v
   }
 }
 
-float reflexes_level(const player_interface& pi) {
-  float level;
-  std::memcpy(&level, pi.reflexes + reflexes_level_offset, sizeof(level));
-  return level;
-}
+float reflexes_level(const player_interface& pi) { return player_reflexes(pi).meter; }
 
-void reflexes_add(player_interface& pi, float amount) {
-  float level = static_cast<float>(static_cast<double>(reflexes_level(pi)) + amount);
-  if (level < 0.0f) level = 0.0f;
-  if (level > 1.0f) level = 1.0f;
-  std::memcpy(pi.reflexes + reflexes_level_offset, &level, sizeof(level));
-}
+void reflexes_add(player_interface& pi, float amount) { player_reflexes(pi).add(amount); }
 
 }  // namespace
 

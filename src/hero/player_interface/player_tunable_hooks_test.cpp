@@ -8,11 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "core/strings/string_hash.h"
 #include "hero/player_interface/player_jump_info.h"
+#include "hero/player_interface/quell_senses_state.h"
 #include "interfaces/player/player_interface.h"
 #include "interfaces/player/player_tunables.h"
 
@@ -50,18 +50,18 @@ class PlayerTunableHooks : public ::testing::Test {
     return {r, out};
   }
   bool set(const std::string& name, float v) { return pi.set_num(string_hash(name.c_str()), v, 0); }
-  float reflexes_level() {
-    float level;
-    std::memcpy(&level, pi.reflexes + 28, 4);
-    return level;
-  }
+  float reflexes_level() { return player_reflexes(pi).meter; }
 
   player_jump_info plain;
   player_charged_jump_info charged;
   player_rorev_jump_info rorev;
   mash_virtual_base* table[3];
   player_jump_info::value_set saved_default;
-  player_interface pi;
+  // The hero's interface may lift the reflexes meter to its floor.
+  struct floored_interface : player_interface {
+    bool reflexes_meter_has_floor() const override { return true; }
+  };
+  floored_interface pi;
 };
 
 // Every kind word fills all four patterns; a kind without a description
@@ -115,6 +115,19 @@ TEST_F(PlayerTunableHooks, TheReflexesLevelBecomesTheValueClamped) {
     EXPECT_FLOAT_EQ(reflexes_level(), r.level) << r.value;
     EXPECT_EQ(get("PLR_REFLEXES_PERCENT"), std::make_pair(true, reflexes_level())) << r.value;
   }
+}
+
+// The name reaches the reflexes' own meter and its add: once the block
+// knows its interface, a value below the engage level is lifted to it.
+TEST_F(PlayerTunableHooks, TheReflexesLevelIsTheReflexesMeter) {
+  quell_reflexes& reflexes = player_reflexes(pi);
+  reflexes.min_engage_percent = 0.3f;
+  EXPECT_TRUE(set("PLR_REFLEXES_PERCENT", 0.1f));
+  EXPECT_FLOAT_EQ(reflexes.meter, 0.1f);  // no owner yet: no floor
+  reflexes.owner = &pi;
+  EXPECT_TRUE(set("PLR_REFLEXES_PERCENT", 0.1f));
+  EXPECT_FLOAT_EQ(reflexes.meter, 0.3001f);
+  EXPECT_EQ(get("PLR_REFLEXES_PERCENT"), std::make_pair(true, reflexes.meter));
 }
 
 }  // namespace

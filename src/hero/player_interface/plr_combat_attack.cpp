@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "ai/core/ai_core.h"
-#include "ai/core/ai_core_internal.h"
+#include "ai/core/info_node.h"
 #include "ai/locomotion/als_inode.h"
 #include "core/debug/debug.h"
 #include "core/locks/recursive_lock.h"
@@ -65,42 +65,65 @@ float stick(const player_interface* pi, vector3d* direction) {
   return plr_combat_attack_hooks().movement_axis(pi, direction);
 }
 
+// The AI core's lists are guarded by the global AI lock, the second of the
+// process-wide recursive locks.
+recursive_lock* ai_lists_lock() { return &global_recursive_locks[1]; }
+
 float anim_time(als_inode* anim) { return anim != nullptr ? anim->get_layer_anim_cycle_time(0) : 0.0f; }
 
 // Ranks such candidates far below full scores: under the threshold unless
 // the full score exceeds 19.
 float reduced_score(float s) { return static_cast<float>((static_cast<double>(s) + 1.0) * 0.05 - 0.9999); }
 
-// The damage interfaces of the last radius query, for the AI walk: one that
-// the query listed has passed the very test the walk would repeat (same
-// centre, radius and flags, under the same hold of the damage lock).
-class victim_set {
+// The radius query's victims split for the two walks that read them: the
+// actors with AI it listed, which the AI walk takes without repeating the
+// test the query has just passed them on (same centre, radius and flags,
+// under the same hold of the damage lock), and, in the list's order, the
+// entities without AI that the last walk considers.
+class victim_split {
  public:
   void fill(const std::vector<damage_interface*>& victims) {
-    uint32_t size = 16;
-    while (size < victims.size() * 2) size <<= 1;
-    mask_ = size - 1;
-    slots_.assign(size, nullptr);
+    plain_.clear();
+    uint32_t bits = 4;
+    while ((1u << bits) < victims.size() * 2) ++bits;
+    shift_ = 32 - bits;
+    mask_ = (1u << bits) - 1;
+    slots_.assign(size_t{1} << bits, nullptr);
     for (damage_interface* d : victims) {
-      uint32_t i = slot(d);
-      while (slots_[i] != nullptr && slots_[i] != d) i = (i + 1) & mask_;
-      slots_[i] = d;
+      entity_base* e = d != nullptr ? d->owner : nullptr;
+      if (e == nullptr) continue;
+      if (ai_core_of(e) == nullptr) {
+        plain_.push_back(e);
+        continue;
+      }
+      uint32_t i = slot(e);
+      while (slots_[i] != nullptr && slots_[i] != e) i = (i + 1) & mask_;
+      slots_[i] = e;
     }
   }
-  bool contains(const damage_interface* d) const {
+  void clear() {
+    slots_.clear();
+    plain_.clear();
+  }
+  // A listed actor with AI.
+  bool listed(const entity_base* e) const {
     if (slots_.empty()) return false;
-    for (uint32_t i = slot(d);; i = (i + 1) & mask_) {
-      if (slots_[i] == d) return true;
+    for (uint32_t i = slot(e);; i = (i + 1) & mask_) {
+      if (slots_[i] == e) return true;
       if (slots_[i] == nullptr) return false;
     }
   }
-  void clear() { slots_.clear(); }
+  const std::vector<entity_base*>& plain() const { return plain_; }
 
  private:
-  uint32_t slot(const damage_interface* d) const {
-    return (static_cast<uint32_t>(reinterpret_cast<uintptr_t>(d) >> 3) * 2654435761u) >> 7 & mask_;
+  // Multiplicative hashing by the golden ratio, the top bits as the slot:
+  // objects allocated at a fixed stride spread over the whole table.
+  uint32_t slot(const entity_base* e) const {
+    return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(e)) * 2654435769u >> shift_;
   }
-  std::vector<const damage_interface*> slots_;
+  std::vector<const entity_base*> slots_;
+  std::vector<entity_base*> plain_;
+  uint32_t shift_ = 28;
   uint32_t mask_ = 0;
 };
 
@@ -114,7 +137,8 @@ constinit service_table<plr_combat_attack_services> plr_combat_attack_hooks{hook
 
 als_inode* plr_hero_anim_node(player_interface* pi) {
   ai_core* core = ai_core_of(hero_of(pi));
-  return core != nullptr ? ai_als_module(core) : nullptr;
+  info_node* module = core != nullptr ? core->get_inode(10) : nullptr;
+  return module != nullptr && module->is_a(als_inode::mash_class_hash) ? static_cast<als_inode*>(module) : nullptr;
 }
 
 plr_combat_attack::plr_combat_attack() : tag(0) {
@@ -265,18 +289,19 @@ bool plr_combat_attack::find_targets(player_interface* pi, const vector3d* direc
       return false;
     }
     damage_lock_enter();
-    recursive_lock_enter(ai_global_lock());
+    recursive_lock_enter(ai_lists_lock());
     const vector3d at = hero_position(hero);
     const float h = std::max(std::fabs(min_height), std::fabs(max_height));
     const float radius = std::sqrt(h * h + max_distance * max_distance);
     const uint32_t query = ((target_mask & mask_changes_search) | 0x81800u) >> 11;
     const uint32_t victims = damage_radius_query(at, radius, query);
-    // Used only under the damage lock; kept to spare the allocation each search.
-    static victim_set listed;
+    // Used only under the damage lock; kept to spare the allocations of
+    // each search.
+    static victim_split victims_found;
     if (victims > 0)
-      listed.fill(damage_victim_list());
+      victims_found.fill(damage_victim_list());
     else
-      listed.clear();
+      victims_found.clear();
 
     // One walk: with collect off it stops at its first hit.
     auto consider = [&](entity_base* e) {
@@ -292,20 +317,19 @@ bool plr_combat_attack::find_targets(player_interface* pi, const vector3d* direc
       for (ai_core_link* l = list->head; l != nullptr; l = l->next) {
         actor* a = l->core != nullptr ? l->core->get_actor() : nullptr;
         if (a == nullptr) continue;
-        damage_interface* d = damage_interface_of(a);
-        if (d == nullptr || (!listed.contains(d) && !d->matches_query(at, radius, query))) continue;
+        if (!victims_found.listed(a)) {
+          // Not filed where the query looked, or refused by it: only the
+          // test itself tells.
+          const damage_interface* d = damage_interface_of(a);
+          if (d == nullptr || !d->matches_query(at, radius, query)) continue;
+        }
         if (consider(a)) break;
       }
     }
-    if (victims > 0) {
-      for (damage_interface* d : damage_victim_list()) {
-        entity_base* e = d != nullptr ? d->owner : nullptr;
-        if (e == nullptr || ai_core_of(e) != nullptr) continue;
-        if (consider(e)) break;
-      }
-    }
+    for (entity_base* e : victims_found.plain())
+      if (consider(e)) break;
     damage_lock_leave();
-    recursive_lock_release(ai_global_lock());
+    recursive_lock_release(ai_lists_lock());
   }
 
   if (collect && !hits.empty() && targets != nullptr) {

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "ai/core/ai_core.h"
-#include "ai/core/ai_core_internal.h"
 #include "ai/locomotion/ai_actor_list_test_support.h"
 #include "ai/locomotion/als_inode.h"
 #include "ai/locomotion/als_stand_in_test_support.h"
@@ -25,6 +24,7 @@
 #include "interfaces/damage/damage_services.h"
 #include "interfaces/effects/ise_interface.h"
 #include "interfaces/player/player_interface.h"
+#include "physics/collision/entity_grid.h"
 
 namespace {
 
@@ -32,6 +32,9 @@ using ai_actor_list_test::fake_actor;
 using ai_actor_list_test::fake_actor_list;
 
 uint32_t h(const char* s) { return compute_string_hash(s); }
+
+// The AI core's lists' lock: the global AI lock, the second process-wide one.
+recursive_lock* ai_lists_lock() { return &global_recursive_locks[1]; }
 
 bool held_here(recursive_lock* lock) {
   const uint32_t* words = reinterpret_cast<const uint32_t*>(&lock->owner);
@@ -354,6 +357,25 @@ TEST_F(PlrCombatAttack, HitsAreSortedBestFirstAndEqualScoresKeepTheWalkOrder) {
   EXPECT_EQ(std::vector<uint32_t>(order.begin() + 4, order.end()), crowd);
 }
 
+// The AI walk does not lean on the radius query alone: an actor with AI
+// that the entity grid does not hold (so the query never meets it) is still
+// a candidate, while an object without AI is found through the query only.
+TEST_F(PlrCombatAttack, AnActorWithAiOutsideTheGridIsStillACandidate) {
+  fake_actor* unfiled = actors.add({0, 0, 3});
+  fake_actor* filed = actors.add({0.5f, 0, 4});
+  fake_actor* object = actors.add({0, 0, 2}, false);
+  object->flags |= entity_base::flag_12;
+  the_entity_grid().remove(unfiled);
+  the_entity_grid().remove(object);
+  stick_magnitude = 1.0f;
+  plr_combat_attack a;
+  setup(a, false);
+  ASSERT_TRUE(a.find_targets(&pi, nullptr, true, true));
+  std::vector<uint32_t> order;
+  for (const target_hit_info& t : *a.get_targets()) order.push_back(t.handle);
+  EXPECT_EQ(order, (std::vector<uint32_t>{unfiled->handle, filed->handle}));
+}
+
 TEST_F(PlrCombatAttack, APreferredTargetThatScoresIsTheOnlyHit) {
   fake_actor* near = actors.add({0, 0, 1});
   fake_actor* far = actors.add({0, 0, 5});
@@ -469,7 +491,7 @@ struct lock_watch : plr_combat_attack {
   int under_both = 0;
   float score_target(target_hit_info* hit, player_interface* pi, uint32_t mask) override {
     ++scored;
-    if (damage_lock_held() && held_here(ai_global_lock())) ++under_both;
+    if (damage_lock_held() && held_here(ai_lists_lock())) ++under_both;
     return plr_combat_attack::score_target(hit, pi, mask);
   }
 };
@@ -484,7 +506,7 @@ TEST_F(PlrCombatAttack, TheSearchRunsUnderTheDamageLockThenTheListLock) {
   EXPECT_GE(a.scored, 2);
   EXPECT_EQ(a.under_both, a.scored);
   EXPECT_FALSE(damage_lock_held());
-  EXPECT_FALSE(held_here(ai_global_lock()));
+  EXPECT_FALSE(held_here(ai_lists_lock()));
 }
 
 TEST_F(PlrCombatAttack, ASearchUnderTheListLockIsRefusedAndReported) {
@@ -493,16 +515,16 @@ TEST_F(PlrCombatAttack, ASearchUnderTheListLockIsRefusedAndReported) {
   plr_combat_attack a;
   setup(a, false);
   debug_capture capture;
-  recursive_lock_enter(ai_global_lock());
+  recursive_lock_enter(ai_lists_lock());
   EXPECT_FALSE(a.find_targets(&pi, nullptr, true, true));
   EXPECT_FALSE(damage_lock_held());
-  recursive_lock_release(ai_global_lock());
+  recursive_lock_release(ai_lists_lock());
   EXPECT_TRUE(capture.contains("under the AI actor-list lock"));
   // Under the damage lock the list lock may be held already: the order holds.
   damage_lock_enter();
-  recursive_lock_enter(ai_global_lock());
+  recursive_lock_enter(ai_lists_lock());
   EXPECT_TRUE(a.find_targets(&pi, nullptr, true, true));
-  recursive_lock_release(ai_global_lock());
+  recursive_lock_release(ai_lists_lock());
   damage_lock_leave();
 }
 
@@ -524,7 +546,7 @@ TEST_F(PlrCombatAttack, SearchesAndTheDamagePathShareTheLocksWithoutDeadlock) {
     // The damage path's order: the damage lock, then the AI's list lock.
     for (int i = 0; i < 400; ++i) {
       damage_lock_scope hold;
-      recursive_lock_guard list(ai_global_lock());
+      recursive_lock_guard list(ai_lists_lock());
     }
   });
   for (std::thread& t : threads) t.join();

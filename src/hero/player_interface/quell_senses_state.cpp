@@ -33,9 +33,10 @@ void quell_senses_state::enter_hidden() {
   if (hero != nullptr) hero->raise_event(event_id::HIDDEN_SENSES_ENTERED);
 }
 
-void reflexes_meter::add(float amount) {
-  value += amount;
-  if (value < floor_level && owner != nullptr && owner->reflexes_meter_has_floor()) value = floor_level + 0.0001f;
-  if (value < 0.0f) value = 0.0f;
-  if (value > 1.0f) value = 1.0f;
+void quell_reflexes::add(float amount) {
+  meter = static_cast<float>(static_cast<double>(meter) + amount);
+  if (meter < min_engage_percent && owner != nullptr && owner->reflexes_meter_has_floor())
+    meter = min_engage_percent + 0.0001f;
+  if (meter < 0.0f) meter = 0.0f;
+  if (meter > 1.0f) meter = 1.0f;
 }

@@ -1,24 +1,25 @@
 #pragma once
-// The hero's sense mode (and its hidden variant) and the reflexes meter of
-// the hero's player interface: entering the mode starts the shockwave
-// effect, tells the player interface, the HUD and the cameras; the meter
-// takes additions subject to its floor and the range 0 to 1.
+// The hero's sense mode (and its hidden variant) and the hero's reflexes
+// kept in the player interface: entering the sense mode starts the
+// shockwave effect, tells the player interface, the HUD and the cameras;
+// the reflexes meter takes additions subject to its floor and the range 0
+// to 1.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "core/base/service_table.h"
+#include "interfaces/player/player_interface.h"
 
 class entity_base;
 
-// What the sense mode and the meter ask of their owning player interface.
-// TODO(hero): the player interface class answers these.
+// What the sense mode asks of its owning player interface.
+// TODO(hero): the player interface class answers it.
 class player_interface_senses {
  public:
   virtual ~player_interface_senses() = default;
   // On: the sense-mode value from the current level; off: 0.
   virtual void notify_senses(bool on) = 0;
-  // Whether the reflexes meter is lifted to its floor.
-  virtual bool reflexes_meter_has_floor() = 0;
 };
 
 // What the sense mode reaches above the hero's controller.
@@ -50,10 +51,42 @@ struct quell_senses_state {
   void enter_hidden();
 };
 
-struct reflexes_meter {
-  player_interface_senses* owner;
-  float floor_level;
-  float value;  // 0 to 1
+// The hero's reflexes, the slowed-time mode: its tuning, the meter it
+// drains while running and recharges after, and the script lock. It is the
+// player interface's 40-byte reflexes block: the level scripts read and
+// write by name is its meter.
+// TODO(hero): entering, ending and the frame step.
+struct quell_reflexes {
+  player_interface* owner;
+  float world_time_dilation;
+  float quellan_time_dilation;
+  float depletion_rate;         // per second while running
+  float recharge_rate;          // per second while not
+  float max_recharge_percent;   // recharges only below this
+  float min_engage_percent;     // needed to start; the meter's floor
+  float meter;                  // 0 to 1
+  uint32_t lock;                // 0 free, 1 locked on, 2 locked off
+  uint8_t active;
+  uint8_t ready;
+  uint8_t reserved_26[2];
 
+  // meter + amount (in double precision); when that falls below the floor
+  // and the owner asks for one, the floor plus 0.0001; then clamped to
+  // [0, 1].
   void add(float amount);
 };
+static_assert(sizeof(quell_reflexes) == sizeof(player_interface::reflexes));
+static_assert(offsetof(quell_reflexes, min_engage_percent) == 24);
+static_assert(offsetof(quell_reflexes, meter) == 28);
+static_assert(offsetof(quell_reflexes, lock) == 32);
+static_assert(offsetof(quell_reflexes, active) == 36);
+static_assert(offsetof(quell_reflexes, ready) == 37);
+static_assert(offsetof(player_interface, reflexes) % alignof(quell_reflexes) == 0);
+
+// The reflexes the player interface keeps in its block.
+inline quell_reflexes& player_reflexes(player_interface& pi) {
+  return *reinterpret_cast<quell_reflexes*>(pi.reflexes);
+}
+inline const quell_reflexes& player_reflexes(const player_interface& pi) {
+  return *reinterpret_cast<const quell_reflexes*>(pi.reflexes);
+}

@@ -24,8 +24,12 @@ class test_hero : public entity_base {
 
 struct test_owner : player_interface_senses {
   void notify_senses(bool on) override { told.push_back(on); }
-  bool reflexes_meter_has_floor() override { return has_floor; }
   std::vector<bool> told;
+};
+
+// A player interface that answers the floor query as told.
+struct floor_interface : player_interface {
+  bool reflexes_meter_has_floor() const override { return has_floor; }
   bool has_floor = false;
 };
 
@@ -98,7 +102,7 @@ TEST_F(senses, LockedOffChangesNothing) {
   }
 }
 
-TEST(reflexes_meter, AddsWithinTheRangeAndTheFloor) {
+TEST(quell_reflexes, AddsWithinTheRangeAndTheFloor) {
   struct row {
     float start, floor, amount;
     bool has_floor;
@@ -109,14 +113,25 @@ TEST(reflexes_meter, AddsWithinTheRangeAndTheFloor) {
       {0.1f, 0.25f, -0.3f, true, 0.2501f},  // the floor applies
       {0.1f, 0.25f, -0.3f, false, 0.0f},    // the owner says no floor
       {0.3f, 0.25f, 0.1f, true, 0.4f},      // above the floor: as added
+      {0.0f, 1.0f, 0.0f, true, 1.0f},       // a floor at the top still clamps
   };
   for (const row& r : rows) {
-    test_owner owner;
+    floor_interface owner;
     owner.has_floor = r.has_floor;
-    reflexes_meter m{&owner, r.floor, r.start};
+    quell_reflexes& m = player_reflexes(owner);
+    m.owner = &owner;
+    m.min_engage_percent = r.floor;
+    m.meter = r.start;
     m.add(r.amount);
-    EXPECT_NEAR(m.value, r.expect, 1e-6f) << r.start << " " << r.amount;
+    EXPECT_NEAR(m.meter, r.expect, 1e-6f) << r.start << " " << r.amount;
   }
+  // Without an owner nothing asks for the floor.
+  floor_interface pi;
+  quell_reflexes& m = player_reflexes(pi);
+  m.min_engage_percent = 0.5f;
+  m.meter = 0.2f;
+  m.add(0.0f);
+  EXPECT_EQ(m.meter, 0.2f);
 }
 
 }  // namespace

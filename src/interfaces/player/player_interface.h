@@ -542,6 +542,14 @@ class player_interface : public actor_interface {
 
  private:
   uint8_t* control_record(game_control* array, uint32_t count, uint32_t index) const;
+
+ public:
+  // Moves the trick level by delta through set_trick_level, so the display
+  // flashes as for any new level (nothing happens without a display).
+  virtual void add_trick_level(int32_t delta) { set_trick_level(get_trick_level() + delta); }
+  // Whether the reflexes meter is lifted to its floor when it falls below
+  // it; the base keeps no floor.
+  virtual bool reflexes_meter_has_floor() const { return false; }
 };
 
 static_assert(sizeof(player_interface) == 1328);
