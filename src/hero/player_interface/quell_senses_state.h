@@ -76,6 +76,7 @@ struct quell_reflexes {
   void add(float amount);
 };
 static_assert(sizeof(quell_reflexes) == sizeof(player_interface::reflexes));
+static_assert(offsetof(quell_reflexes, owner) == 0);  // set_owner writes it
 static_assert(offsetof(quell_reflexes, min_engage_percent) == 24);
 static_assert(offsetof(quell_reflexes, meter) == 28);
 static_assert(offsetof(quell_reflexes, lock) == 32);

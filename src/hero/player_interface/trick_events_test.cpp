@@ -11,6 +11,7 @@
 #include "entity/actor/actor_services.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_test_support.h"
+#include "hero/player_interface/quell_senses_state.h"
 #include "interfaces/player/player_interface.h"
 #include "interfaces/player/trick_display_test_support.h"
 
@@ -115,6 +116,14 @@ class TrickEvents : public entity_test::world_fixture {
 
 // A jump from height 2 climbing to a peak; big air counts every rising
 // frame at least the rise above the start.
+// Binding points every embedded detector and the reflexes back at the
+// interface: the reflexes' floor asks its owner.
+TEST_F(TrickEvents, BindingPointsTheDetectorsAndTheReflexesAtTheInterface) {
+  EXPECT_EQ(pi.big_air_detector.owner, &pi);
+  EXPECT_EQ(pi.super_speed_detector.owner, &pi);
+  EXPECT_EQ(player_reflexes(pi).owner, &pi);
+}
+
 TEST_F(TrickEvents, BigAirNeedsARiseOfTenFromTheJumpStart) {
   struct row {
     float peak;
