@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/base/service_table.h"
 #include "core/math/vector3d.h"
 #include "entity/handles/entity_handle.h"
 #include "hero/player_interface/player_interface_queries.h"
@@ -289,6 +290,9 @@ class quellan_dvx_player_interface : public player_interface {
   // ---- tunables by name: the hero's names first, then the base ----
   bool get_num(string_hash name, float& out, uint32_t flags) override;
   bool set_num(string_hash name, float value, uint32_t flags) override;
+
+  // Takes the seven registrations of the owner binding off its owner.
+  void remove_owner_callbacks();
 
   // A line block of the image as the line record built over it.
   static line_info* line_block(uint8_t* block);
@@ -584,6 +588,26 @@ static_assert(offsetof(quellan_dvx_player_interface, anchor_values) == 0xC60);
 static_assert(offsetof(quellan_dvx_player_interface, noone_attack_me_time) == 0xCA0);
 static_assert(offsetof(quellan_dvx_player_interface, frame_word_g) == 0xCA4);
 static_assert(offsetof(quellan_dvx_player_interface, hand_records) == 0xCA8);
+
+// The parameters a "REMOVE_SCENE_ENTITY" event carries after its event part.
+struct hero_remove_scene_entity_parameters {
+  uint32_t kind;  // 1: remove the entity named by the hash
+  uint32_t name_hash;
+};
+
+// What the hero's interface asks of the hero's states and scripts. The
+// defaults record the call and do nothing.
+struct hero_interface_services {
+  // TODO(hero): the controller challenges' request handlers, each with its
+  // challenge record (strength test, slingshot point, agility test).
+  void (*strength_test_request)(quellan_dvx_player_interface& pi, event* e);
+  void (*slingshot_point_request)(quellan_dvx_player_interface& pi, event* e);
+  void (*agility_test_request)(quellan_dvx_player_interface& pi, event* e);
+  // TODO(hero): makes the hero's master script object for the owner; its
+  // watch (or null), which the interface keeps in script_watch.
+  void* (*start_master_script)(quellan_dvx_player_interface& pi, entity_base* owner);
+};
+extern service_table<hero_interface_services> hero_interface;
 
 // The interface as the hero's, or null (another class under type 11).
 quellan_dvx_player_interface* quellan_dvx_cast(generic_interface* gi);
