@@ -542,6 +542,12 @@ class player_interface : public actor_interface {
 
  private:
   uint8_t* control_record(game_control* array, uint32_t count, uint32_t index) const;
+
+ public:
+  // ---- operations the hero's subclass replaces ----
+  // Applies a control configuration through player_interface_setup (below):
+  // false when the number is the present one and force is clear.
+  virtual bool set_control_config(int32_t config, bool force);
 };
 
 static_assert(sizeof(player_interface) == 1328);

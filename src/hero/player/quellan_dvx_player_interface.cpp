@@ -1,0 +1,1 @@
+#include "hero/player/quellan_dvx_player_interface.h"

@@ -1,0 +1,593 @@
+// quellan_dvx_player_interface: the hero's own player interface. It adds to
+// the base the red and black suits, the web shooter, the two swinging webs
+// (one per hand) and the ring of eight web dangles, the swing parameter
+// object, jump charging, the orientation filters, three point-or-entity
+// target slots, the controller challenges, the cooldown bank, the webcast
+// approach and the flags and vectors the hero's states, cameras and frame
+// read and write through the interface.
+//
+// Like every interface it is loaded in place with the hero's entity: the
+// class's layout is the stored image, 3248 bytes, the base's 1328 followed
+// by the fields below. The prototype constructor is the only code that
+// writes fields on construction; everything else comes from the image,
+// post_unmash and the hero's set-up and frame.
+//
+// Members are public: the hero's states and frame read them directly.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "core/math/vector3d.h"
+#include "entity/handles/entity_handle.h"
+#include "hero/player_interface/player_interface_queries.h"
+#include "hero/player_interface/web_shooter.h"
+#include "interfaces/player/player_interface.h"
+#include "resources/classes/mash_class_glue.h"
+
+class entity_base;
+class event;
+struct line_info;
+struct swing_param_block;
+struct web_dangle;
+struct web_line;
+
+// Stored sizes of the optional objects behind their presence bytes: the
+// swing parameter object, each web line and each dangle.
+inline constexpr uint32_t hero_swing_params_bytes = 240;
+inline constexpr uint32_t hero_web_line_bytes = 732;
+inline constexpr uint32_t hero_web_dangle_bytes = 400;
+inline constexpr uint32_t hero_web_count = 2;
+inline constexpr uint32_t hero_dangle_count = 8;
+inline constexpr uint32_t hero_line_block_bytes = 92;
+
+// The suit-change logic's seven fields after the suit flags.
+struct hero_suit_change_state {
+  int32_t mode_lock_state;   // state id when the mode lock was taken
+  uint8_t mode_lock_buffers; // the mode lock keeps a suit press for later
+  uint8_t press_this_frame;  // pressed this frame while mode-locked
+  uint8_t reserved_06[2];
+  float buffer_time;         // how long a kept press stays valid (< 0: until unlocked)
+  float buffer_timer;        // above 0: a kept change is pending
+  uint8_t flag;
+  uint8_t reserved_11[3];
+  uint32_t word;
+};
+static_assert(sizeof(hero_suit_change_state) == 24);
+static_assert(offsetof(hero_suit_change_state, buffer_time) == 8);
+static_assert(offsetof(hero_suit_change_state, word) == 20);
+
+// A smoothed axis: a header, two entries (their flag bytes cleared by the
+// prototype) and two default vectors.
+struct hero_orientation_filter_entry {
+  vector3d value;
+  float weight;
+  uint8_t valid;
+  uint8_t reserved_11[3];
+};
+static_assert(sizeof(hero_orientation_filter_entry) == 20);
+
+struct hero_orientation_filter {
+  uint32_t count;
+  float window;
+  hero_orientation_filter_entry entries[2];
+  vector3d defaults[2];
+
+  // Both entries cleared, the default vectors zero.
+  void reset();
+  // The filter started from one axis.
+  void start(const vector3d& axis);
+};
+static_assert(sizeof(hero_orientation_filter) == 72);
+static_assert(offsetof(hero_orientation_filter, entries) == 8);
+static_assert(offsetof(hero_orientation_filter, defaults) == 48);
+
+// A point to go to or face, fixed or following an entity. Kind 0 is empty;
+// the meaning of kinds 1-3 and of the second word depends on the slot
+// (slot 2 keeps its tuning-curve use code there).
+struct hero_target_slot {
+  int32_t kind;
+  union {
+    uint32_t extra;
+    int32_t use;
+  };
+  vector3d point;  // the point, or the offset in the entity's frame
+  entity_handle entity;
+};
+static_assert(sizeof(hero_target_slot) == 24);
+static_assert(offsetof(hero_target_slot, point) == 8);
+static_assert(offsetof(hero_target_slot, entity) == 20);
+
+// The cooldown bank, in stored order: seven timers and the landing
+// recovery's total. The hero's frame counts them down.
+struct hero_cooldown_bank {
+  float cooldown_1;
+  float cooldown_2;
+  float cooldown_3;
+  float cooldown_5;
+  float landing_recovery;        // remaining
+  float landing_recovery_total;  // set with the remaining time
+  float cooldown_7;
+  float cooldown_6;
+};
+static_assert(sizeof(hero_cooldown_bank) == 32);
+static_assert(offsetof(hero_cooldown_bank, landing_recovery) == 16);
+static_assert(offsetof(hero_cooldown_bank, cooldown_6) == 28);
+
+// One hand's anchor record (the hands' array of two follows the image): the
+// anchor entity, the anchor point, the hook point and the web length.
+struct hero_hand_record {
+  entity_handle entity;
+  vector3d anchor_point;
+  vector3d hook_point;
+  float web_length;
+};
+static_assert(sizeof(hero_hand_record) == player_hand_record_bytes);
+static_assert(offsetof(hero_hand_record, hook_point) == player_hand_target_offset);
+static_assert(offsetof(hero_hand_record, web_length) == player_hand_weight_offset);
+
+// The four zip-jump tunables (angles in radians).
+struct hero_zipjump_tunables {
+  float ground_angle;
+  float air_angle;
+  float length;
+  float boost_force;
+};
+static_assert(sizeof(hero_zipjump_tunables) == 16);
+
+// An evade forced by script, with its direction.
+struct hero_forced_evade {
+  uint8_t active;
+  uint8_t reserved_01[3];
+  vector3d direction;
+};
+static_assert(sizeof(hero_forced_evade) == 16);
+
+// The pole spin: its active test and angle.
+struct hero_pole_spin {
+  uint32_t active;
+  float angle;
+};
+static_assert(sizeof(hero_pole_spin) == 8);
+
+// The wall-sprint record: its tunables among words of the wall-sprint
+// states.
+struct hero_wall_sprint_block {
+  uint32_t word_00;
+  float velocity;
+  float velocity_up;
+  float velocity_down;
+  float velocity_cap;
+  uint32_t words_14[5];
+  float infinite_velocity_factor;
+  uint32_t words_2c[2];
+  float wall_jump_velocity_factor;
+  float cooloff_period;
+  uint32_t words_3c[9];
+  float min_start_distance;
+  float min_height;
+  float max_start_cos;  // the cosine of the start angle
+  float detection_length;
+  uint32_t words_70[4];
+};
+static_assert(sizeof(hero_wall_sprint_block) == 128);
+static_assert(offsetof(hero_wall_sprint_block, infinite_velocity_factor) == 0x28);
+static_assert(offsetof(hero_wall_sprint_block, wall_jump_velocity_factor) == 0x34);
+static_assert(offsetof(hero_wall_sprint_block, cooloff_period) == 0x38);
+static_assert(offsetof(hero_wall_sprint_block, min_start_distance) == 0x60);
+static_assert(offsetof(hero_wall_sprint_block, detection_length) == 0x6C);
+
+// The jump pair: defaults, a value, the current pair.
+struct hero_jump_pairs {
+  float default_pair[2];
+  float value;
+  float current_pair[2];
+};
+static_assert(sizeof(hero_jump_pairs) == 20);
+
+// Two flags set for a time.
+struct hero_timed_flags {
+  float timer_a;
+  float timer_b;
+  uint8_t flag_a;
+  uint8_t flag_b;
+  uint8_t reserved_0a[6];
+};
+static_assert(sizeof(hero_timed_flags) == 16);
+
+// A controller challenge's record: its first byte is the active flag; the
+// rest belongs to the challenge's state.
+template <uint32_t Bytes>
+struct hero_challenge_record {
+  uint8_t active;
+  uint8_t reserved_01[3];
+  uint32_t words[(Bytes - 4) / 4];
+};
+using hero_strength_test = hero_challenge_record<12>;
+using hero_slingshot_test = hero_challenge_record<32>;
+using hero_agility_test = hero_challenge_record<92>;
+static_assert(sizeof(hero_strength_test) == 12);
+static_assert(sizeof(hero_slingshot_test) == 32);
+static_assert(sizeof(hero_agility_test) == 92);
+
+class quellan_dvx_player_interface : public player_interface {
+  MASH_CLASS_GLUE(quellan_dvx_player_interface, "quellan_dvx_player_interface", player_interface)
+
+ public:
+  // The prototype: the base prototype, then 0 in the handles, the marked
+  // member words and flag bytes. Nothing else.
+  quellan_dvx_player_interface();
+  explicit quellan_dvx_player_interface(mash_in_place_t t) : player_interface(t) {}
+  // The release step in its deleting form, the hand records given back, the
+  // members in reverse order, the web shooter last.
+  ~quellan_dvx_player_interface() override;
+
+  // ---- mash life cycle ----
+  // The base first; then the hand records (two 32-byte records, 4-aligned),
+  // then the swing parameter object, the two web lines (hand 0, hand 1) and
+  // the eight dangles, each behind its presence byte, 4-aligned.
+  void unmash(mash_info& info, void* owner, uint32_t section) override;
+  // The base first; then the members, the swing parameter object, the webs
+  // and the dangles, then the hero's reset.
+  void post_unmash() override;
+  void release_members() override;
+  // The hero's release step. keep_owned false (the destructor's form)
+  // destroys the swing parameter object, the web lines and the dangles and
+  // clears their pointers; both forms let go of the three axis controls and
+  // the callbacks registered on the owner.
+  void release_hero_members(bool keep_owned);
+  // The run-time values every load and reset writes.
+  void hero_reset();
+
+  // ---- owner binding ----
+  // The base binding; the webs and dangles attached to the owner, the web
+  // shooter set up, the seven callbacks registered (a second binding first
+  // takes the earlier ones off the earlier owner).
+  entity_base* set_owner(entity_base* e) override;
+  // Starts the hero's master script object; its watch goes to script_watch.
+  void start_owner_script(entity_base* e) override;
+  // Kind 1: the entity named by the hash is destroyed when found.
+  static void on_remove_scene_entity(event* e, uint32_t recipient, uint32_t data);
+
+  // ---- frame ----
+  // The hero's frame: the base frame, the web shooter's frame, the cooldown
+  // bank and the countdowns, the target slots and the first active web.
+  virtual void frame_advance(float dt);
+  // Later in the world frame: both web lines (hand index as the left-hand
+  // flag), then the eight dangles.
+  virtual void post_frame_advance(float dt);
+  // Target slot 1's follow step, then whether the slot is still set.
+  bool update_target_slot_1(float dt);
+  // Target slot 3's follow step; the slot is cleared when it fails.
+  void update_target_slot_3(float dt);
+  // The first web line that is not idle (hand 0, then 1) runs its step.
+  void update_first_active_web(float dt);
+  // The hero's follow steps of target slots 1 and 3.
+  bool follow_target_slot_1();
+  bool follow_target_slot_3();
+  // The frame step of one web line.
+  void update_web(float dt, web_line* w);
+  // Detaches one web line.
+  void detach_web(web_line* w, uint32_t mode);
+  // The release that release_web_kept asks for with keep true.
+  bool release_web_with_mode(int32_t hand, uint32_t mode, bool keep);
+  // Changes to the other suit.
+  void toggle_suit();
+  // Exchanges the two web slots and the two hand records; the swing hand
+  // becomes the other hand; with refresh the new current web line is
+  // primed again.
+  void swap_hands(bool refresh);
+
+  // ---- controls and roster ----
+  // The base body, then the axis controls and the hero's binding table.
+  bool set_control_config(int32_t config, bool force) override;
+  // The base roster, then the hero's attack classes.
+  void create_attacks();
+  // The base trick moves, then the hero's four on controls 66-69.
+  void create_tricks();
+
+  // ---- tunables by name: the hero's names first, then the base ----
+  bool get_num(string_hash name, float& out, uint32_t flags) override;
+  bool set_num(string_hash name, float value, uint32_t flags) override;
+
+  // A line block of the image as the line record built over it.
+  static line_info* line_block(uint8_t* block);
+  static const line_info* line_block(const uint8_t* block);
+
+  // --- accessors (h61) ---
+  // --- accessors (h61) ---
+
+  // --- upgrades (h62) ---
+  // --- upgrades (h62) ---
+
+  // --- attacks (h62) ---
+  // --- attacks (h62) ---
+
+  // --- webs and suits (h63) ---
+  // --- webs and suits (h63) ---
+
+  // --- timers (h63) ---
+  // --- timers (h63) ---
+
+  // --- targets (h63) ---
+  // --- targets (h63) ---
+
+  // ---- the stored image ----
+  uint8_t black_suit;                        // 0x530
+  uint8_t suit_locked;                       // 0x531
+  uint8_t suit_mode_locked;                  // 0x532
+  uint8_t reserved_533;
+  hero_suit_change_state suit_change_state;  // 0x534
+  ::web_shooter web_shooter;                 // 0x54C
+  uint32_t trick_begin_callback;             // 0x574
+  uint32_t trick_end_callback;               // 0x578
+  uint32_t frame_word_a;                     // 0x57C
+  uint8_t reserved_580[4];
+  float jump_charge;                         // 0x584
+  float jump_min_charge_time;                // 0x588
+  float jump_max_charge_time;                // 0x58C
+  float sweet_manual_dodge_time;             // 0x590
+  float released_jump_charge;                // 0x594
+  int32_t loco_request_id;                   // 0x598
+  int32_t loco_request_id_copy;              // 0x59C
+  hero_orientation_filter facing_filter;     // 0x5A0
+  hero_orientation_filter up_filter;         // 0x5E8
+  float swing_state_value;                   // 0x630
+  swing_param_block* swing_params;           // 0x634: null when absent
+  web_line* webs[hero_web_count];            // 0x638: hand 0 (right), hand 1 (left)
+  int32_t swing_hand;                        // 0x640
+  uint32_t frame_word_b;                     // 0x644
+  web_dangle* web_dangles[hero_dangle_count];  // 0x648
+  int32_t next_dangle;                       // 0x668: ring index of the dangle used last
+  float web_state_time;                      // 0x66C
+  float web_value_b;                         // 0x670
+  uint8_t web_flag;                          // 0x674
+  uint8_t reserved_675[3];
+  uint32_t web_word;                         // 0x678
+  float web_value_c;                         // 0x67C
+  angle_with_sin_cos hook_angle;             // 0x680
+  hero_target_slot target_slot_1;            // 0x68C
+  hero_target_slot target_slot_2;            // 0x6A4
+  vector3d position_snapshot;                // 0x6BC
+  hero_target_slot target_slot_3;            // 0x6C8
+  entity_handle swing_override_anchor;       // 0x6E0
+  entity_handle zip_override_anchor;         // 0x6E4
+  int32_t combat_target_kind;                // 0x6E8
+  float combat_target_value;                 // 0x6EC
+  entity_handle combat_target;               // 0x6F0
+  uint8_t reserved_6f4[8];
+  uint8_t frame_flags_b[2];                  // 0x6FC
+  uint8_t zlock_control;                     // 0x6FE
+  uint8_t reserved_6ff;
+  uint32_t frame_word_h;                     // 0x700
+  float zlock_time;                          // 0x704
+  float frame_timer;                         // 0x708
+  uint32_t frame_words_i[3];                 // 0x70C
+  entity_handle combat_handles[4];           // 0x718
+  entity_handle throw_target;                // 0x728
+  uint32_t throw_words[2];                   // 0x72C
+  uint32_t throw_word;                       // 0x734
+  vector3d throw_vector;                     // 0x738
+  vector3d prop_attach_point;                // 0x744
+  entity_handle prop_to_throw;               // 0x750
+  entity_handle prop_other;                  // 0x754
+  uint32_t prop_word;                        // 0x758
+  uint8_t thrown_props_explode;              // 0x75C
+  uint8_t reserved_75d[3];
+  entity_handle block_handles[2];            // 0x760
+  uint32_t block_word;                       // 0x768
+  float block_values[2];                     // 0x76C
+  float block_limits[2];                     // 0x774
+  uint8_t block_flags[3];                    // 0x77C
+  uint8_t reserved_77f;
+  entity_handle block_entity;                // 0x780
+  uint8_t sync_flags[2];                     // 0x784
+  uint8_t reserved_786[2];
+  float sync_value;                          // 0x788
+  vector3d sync_vectors[2];                  // 0x78C
+  uint8_t reserved_7a4[12];
+  uint32_t frame_words_c[3];                 // 0x7B0
+  uint8_t reserved_7bc[12];
+  int32_t webcast_range;                     // 0x7C8
+  int32_t approach_counter;                  // 0x7CC
+  uint8_t reserved_7d0[16];
+  float approach_norm_to_crit_percent;       // 0x7E0
+  float webcast_blend;                       // 0x7E4
+  float combat_pulse;                        // 0x7E8
+  int32_t combat_counters[2];                // 0x7EC
+  uint32_t combat_counter_words[2];          // 0x7F4
+  uint8_t combat_flag;                       // 0x7FC
+  uint8_t reserved_7fd[3];
+  float jump_timer;                          // 0x800
+  vector3d jump_launch_vector;               // 0x804
+  uint8_t combat_flags[7];                   // 0x810
+  uint8_t reserved_817;
+  uint32_t frame_word_d;                     // 0x818
+  float combat_value;                        // 0x81C
+  hero_zipjump_tunables zipjump_tunables;    // 0x820
+  hero_cooldown_bank cooldowns;              // 0x830
+  hero_forced_evade forced_evade;            // 0x850
+  uint8_t grind_flags[3];                    // 0x860
+  uint8_t reserved_863;
+  vector3d grind_vector;                     // 0x864
+  // The line blocks are line records (their constructor and destructor are
+  // the line check's), built over these bytes by post_unmash.
+  alignas(4) uint8_t line_block_a[hero_line_block_bytes];  // 0x870
+  hero_pole_spin pole_spin;                  // 0x8CC
+  hero_wall_sprint_block wall_sprint_block;  // 0x8D4
+  alignas(4) uint8_t line_block_b[hero_line_block_bytes];  // 0x954
+  uint8_t pole_swing_block[80];              // 0x9B0
+  hero_jump_pairs jump_pairs;                // 0xA00
+  uint8_t surface_enables[3];                // 0xA14
+  uint8_t reserved_a17;
+  uint32_t ability_mask;                     // 0xA18
+  int32_t ability_value;                     // 0xA1C
+  uint8_t puny_human;                        // 0xA20
+  uint8_t reserved_a21[3];
+  hero_strength_test strength_test;          // 0xA24
+  uint8_t strength_test_flag;                // 0xA30
+  uint8_t reserved_a31[19];
+  hero_slingshot_test slingshot_test;        // 0xA44
+  uint8_t agility_flag;                      // 0xA64
+  uint8_t reserved_a65[3];
+  hero_agility_test agility_test;            // 0xA68
+  uint8_t frame_flag;                        // 0xAC4
+  uint8_t reserved_ac5[3];
+  uint32_t meter_block;                      // 0xAC8
+  uint8_t wallplant_block[32];               // 0xACC
+  uint32_t frame_word_e;                     // 0xAEC
+  uint8_t wall_hold_flag;                    // 0xAF0
+  uint8_t reserved_af1[3];
+  float frame_values[24];                    // 0xAF4
+  hero_timed_flags timed_flags;              // 0xB54
+  uint8_t move_flag;                         // 0xB64
+  uint8_t movement_speed_input_set;          // 0xB65
+  uint8_t reserved_b66[2];
+  float movement_speed_input;                // 0xB68
+  uint8_t combo_blocks[2][28];               // 0xB6C
+  uint32_t mode_bits;                        // 0xBA4
+  alignas(4) uint8_t line_block_c[hero_line_block_bytes];  // 0xBA8
+  uint32_t frame_words_f[3];                 // 0xC04
+  entity_handle frame_handle_f_a;            // 0xC10
+  uint32_t frame_word_f_a;                   // 0xC14
+  entity_handle frame_handle_f_b;            // 0xC18
+  uint32_t frame_word_f_b;                   // 0xC1C
+  uint32_t attack_owner;                     // 0xC20
+  float frame_vector_block[13];              // 0xC24
+  float suit_change_time_left;               // 0xC58
+  float suit_change_time;                    // 0xC5C
+  float anchor_values[4];                    // 0xC60
+  vector3d anchor_vectors[4];                // 0xC70
+  float noone_attack_me_time;                // 0xCA0
+  uint32_t frame_word_g;                     // 0xCA4
+  hero_hand_record* hand_records;            // 0xCA8: two records
+  uint8_t reserved_cac[4];
+};
+
+static_assert(sizeof(quellan_dvx_player_interface) == 3248);
+static_assert(offsetof(quellan_dvx_player_interface, black_suit) == 0x530);
+static_assert(offsetof(quellan_dvx_player_interface, suit_locked) == 0x531);
+static_assert(offsetof(quellan_dvx_player_interface, suit_mode_locked) == 0x532);
+static_assert(offsetof(quellan_dvx_player_interface, suit_change_state) == 0x534);
+static_assert(offsetof(quellan_dvx_player_interface, web_shooter) == 0x54C);
+static_assert(offsetof(quellan_dvx_player_interface, trick_begin_callback) == 0x574);
+static_assert(offsetof(quellan_dvx_player_interface, trick_end_callback) == 0x578);
+static_assert(offsetof(quellan_dvx_player_interface, frame_word_a) == 0x57C);
+static_assert(offsetof(quellan_dvx_player_interface, jump_charge) == 0x584);
+static_assert(offsetof(quellan_dvx_player_interface, jump_min_charge_time) == 0x588);
+static_assert(offsetof(quellan_dvx_player_interface, jump_max_charge_time) == 0x58C);
+static_assert(offsetof(quellan_dvx_player_interface, sweet_manual_dodge_time) == 0x590);
+static_assert(offsetof(quellan_dvx_player_interface, released_jump_charge) == 0x594);
+static_assert(offsetof(quellan_dvx_player_interface, loco_request_id) == 0x598);
+static_assert(offsetof(quellan_dvx_player_interface, loco_request_id_copy) == 0x59C);
+static_assert(offsetof(quellan_dvx_player_interface, facing_filter) == 0x5A0);
+static_assert(offsetof(quellan_dvx_player_interface, up_filter) == 0x5E8);
+static_assert(offsetof(quellan_dvx_player_interface, swing_state_value) == 0x630);
+static_assert(offsetof(quellan_dvx_player_interface, swing_params) == 0x634);
+static_assert(offsetof(quellan_dvx_player_interface, webs) == 0x638);
+static_assert(offsetof(quellan_dvx_player_interface, swing_hand) == 0x640);
+static_assert(offsetof(quellan_dvx_player_interface, frame_word_b) == 0x644);
+static_assert(offsetof(quellan_dvx_player_interface, web_dangles) == 0x648);
+static_assert(offsetof(quellan_dvx_player_interface, next_dangle) == 0x668);
+static_assert(offsetof(quellan_dvx_player_interface, web_state_time) == 0x66C);
+static_assert(offsetof(quellan_dvx_player_interface, web_value_b) == 0x670);
+static_assert(offsetof(quellan_dvx_player_interface, web_flag) == 0x674);
+static_assert(offsetof(quellan_dvx_player_interface, web_word) == 0x678);
+static_assert(offsetof(quellan_dvx_player_interface, web_value_c) == 0x67C);
+static_assert(offsetof(quellan_dvx_player_interface, hook_angle) == 0x680);
+static_assert(offsetof(quellan_dvx_player_interface, target_slot_1) == 0x68C);
+static_assert(offsetof(quellan_dvx_player_interface, target_slot_2) == 0x6A4);
+static_assert(offsetof(quellan_dvx_player_interface, position_snapshot) == 0x6BC);
+static_assert(offsetof(quellan_dvx_player_interface, target_slot_3) == 0x6C8);
+static_assert(offsetof(quellan_dvx_player_interface, swing_override_anchor) == 0x6E0);
+static_assert(offsetof(quellan_dvx_player_interface, zip_override_anchor) == 0x6E4);
+static_assert(offsetof(quellan_dvx_player_interface, combat_target_kind) == 0x6E8);
+static_assert(offsetof(quellan_dvx_player_interface, combat_target_value) == 0x6EC);
+static_assert(offsetof(quellan_dvx_player_interface, combat_target) == 0x6F0);
+static_assert(offsetof(quellan_dvx_player_interface, frame_flags_b) == 0x6FC);
+static_assert(offsetof(quellan_dvx_player_interface, zlock_control) == 0x6FE);
+static_assert(offsetof(quellan_dvx_player_interface, frame_word_h) == 0x700);
+static_assert(offsetof(quellan_dvx_player_interface, zlock_time) == 0x704);
+static_assert(offsetof(quellan_dvx_player_interface, frame_timer) == 0x708);
+static_assert(offsetof(quellan_dvx_player_interface, frame_words_i) == 0x70C);
+static_assert(offsetof(quellan_dvx_player_interface, combat_handles) == 0x718);
+static_assert(offsetof(quellan_dvx_player_interface, throw_target) == 0x728);
+static_assert(offsetof(quellan_dvx_player_interface, throw_words) == 0x72C);
+static_assert(offsetof(quellan_dvx_player_interface, throw_word) == 0x734);
+static_assert(offsetof(quellan_dvx_player_interface, throw_vector) == 0x738);
+static_assert(offsetof(quellan_dvx_player_interface, prop_attach_point) == 0x744);
+static_assert(offsetof(quellan_dvx_player_interface, prop_to_throw) == 0x750);
+static_assert(offsetof(quellan_dvx_player_interface, prop_other) == 0x754);
+static_assert(offsetof(quellan_dvx_player_interface, prop_word) == 0x758);
+static_assert(offsetof(quellan_dvx_player_interface, thrown_props_explode) == 0x75C);
+static_assert(offsetof(quellan_dvx_player_interface, block_handles) == 0x760);
+static_assert(offsetof(quellan_dvx_player_interface, block_word) == 0x768);
+static_assert(offsetof(quellan_dvx_player_interface, block_values) == 0x76C);
+static_assert(offsetof(quellan_dvx_player_interface, block_limits) == 0x774);
+static_assert(offsetof(quellan_dvx_player_interface, block_flags) == 0x77C);
+static_assert(offsetof(quellan_dvx_player_interface, block_entity) == 0x780);
+static_assert(offsetof(quellan_dvx_player_interface, sync_flags) == 0x784);
+static_assert(offsetof(quellan_dvx_player_interface, sync_value) == 0x788);
+static_assert(offsetof(quellan_dvx_player_interface, sync_vectors) == 0x78C);
+static_assert(offsetof(quellan_dvx_player_interface, frame_words_c) == 0x7B0);
+static_assert(offsetof(quellan_dvx_player_interface, webcast_range) == 0x7C8);
+static_assert(offsetof(quellan_dvx_player_interface, approach_counter) == 0x7CC);
+static_assert(offsetof(quellan_dvx_player_interface, approach_norm_to_crit_percent) == 0x7E0);
+static_assert(offsetof(quellan_dvx_player_interface, webcast_blend) == 0x7E4);
+static_assert(offsetof(quellan_dvx_player_interface, combat_pulse) == 0x7E8);
+static_assert(offsetof(quellan_dvx_player_interface, combat_counters) == 0x7EC);
+static_assert(offsetof(quellan_dvx_player_interface, combat_flag) == 0x7FC);
+static_assert(offsetof(quellan_dvx_player_interface, jump_timer) == 0x800);
+static_assert(offsetof(quellan_dvx_player_interface, jump_launch_vector) == 0x804);
+static_assert(offsetof(quellan_dvx_player_interface, combat_flags) == 0x810);
+static_assert(offsetof(quellan_dvx_player_interface, frame_word_d) == 0x818);
+static_assert(offsetof(quellan_dvx_player_interface, combat_value) == 0x81C);
+static_assert(offsetof(quellan_dvx_player_interface, zipjump_tunables) == 0x820);
+static_assert(offsetof(quellan_dvx_player_interface, cooldowns) == 0x830);
+static_assert(offsetof(quellan_dvx_player_interface, forced_evade) == 0x850);
+static_assert(offsetof(quellan_dvx_player_interface, grind_flags) == 0x860);
+static_assert(offsetof(quellan_dvx_player_interface, grind_vector) == 0x864);
+static_assert(offsetof(quellan_dvx_player_interface, line_block_a) == 0x870);
+static_assert(offsetof(quellan_dvx_player_interface, pole_spin) == 0x8CC);
+static_assert(offsetof(quellan_dvx_player_interface, wall_sprint_block) == 0x8D4);
+static_assert(offsetof(quellan_dvx_player_interface, line_block_b) == 0x954);
+static_assert(offsetof(quellan_dvx_player_interface, pole_swing_block) == 0x9B0);
+static_assert(offsetof(quellan_dvx_player_interface, jump_pairs) == 0xA00);
+static_assert(offsetof(quellan_dvx_player_interface, surface_enables) == 0xA14);
+static_assert(offsetof(quellan_dvx_player_interface, ability_mask) == 0xA18);
+static_assert(offsetof(quellan_dvx_player_interface, ability_value) == 0xA1C);
+static_assert(offsetof(quellan_dvx_player_interface, puny_human) == 0xA20);
+static_assert(offsetof(quellan_dvx_player_interface, strength_test) == 0xA24);
+static_assert(offsetof(quellan_dvx_player_interface, strength_test_flag) == 0xA30);
+static_assert(offsetof(quellan_dvx_player_interface, slingshot_test) == 0xA44);
+static_assert(offsetof(quellan_dvx_player_interface, agility_flag) == 0xA64);
+static_assert(offsetof(quellan_dvx_player_interface, agility_test) == 0xA68);
+static_assert(offsetof(quellan_dvx_player_interface, frame_flag) == 0xAC4);
+static_assert(offsetof(quellan_dvx_player_interface, meter_block) == 0xAC8);
+static_assert(offsetof(quellan_dvx_player_interface, wallplant_block) == 0xACC);
+static_assert(offsetof(quellan_dvx_player_interface, frame_word_e) == 0xAEC);
+static_assert(offsetof(quellan_dvx_player_interface, wall_hold_flag) == 0xAF0);
+static_assert(offsetof(quellan_dvx_player_interface, frame_values) == 0xAF4);
+static_assert(offsetof(quellan_dvx_player_interface, timed_flags) == 0xB54);
+static_assert(offsetof(quellan_dvx_player_interface, move_flag) == 0xB64);
+static_assert(offsetof(quellan_dvx_player_interface, movement_speed_input_set) == 0xB65);
+static_assert(offsetof(quellan_dvx_player_interface, movement_speed_input) == 0xB68);
+static_assert(offsetof(quellan_dvx_player_interface, combo_blocks) == 0xB6C);
+static_assert(offsetof(quellan_dvx_player_interface, mode_bits) == 0xBA4);
+static_assert(offsetof(quellan_dvx_player_interface, line_block_c) == 0xBA8);
+static_assert(offsetof(quellan_dvx_player_interface, frame_words_f) == 0xC04);
+static_assert(offsetof(quellan_dvx_player_interface, attack_owner) == 0xC20);
+static_assert(offsetof(quellan_dvx_player_interface, frame_vector_block) == 0xC24);
+static_assert(offsetof(quellan_dvx_player_interface, suit_change_time_left) == 0xC58);
+static_assert(offsetof(quellan_dvx_player_interface, suit_change_time) == 0xC5C);
+static_assert(offsetof(quellan_dvx_player_interface, anchor_values) == 0xC60);
+static_assert(offsetof(quellan_dvx_player_interface, noone_attack_me_time) == 0xCA0);
+static_assert(offsetof(quellan_dvx_player_interface, frame_word_g) == 0xCA4);
+static_assert(offsetof(quellan_dvx_player_interface, hand_records) == 0xCA8);
+
+// The interface as the hero's, or null (another class under type 11).
+quellan_dvx_player_interface* quellan_dvx_cast(generic_interface* gi);
+const quellan_dvx_player_interface* quellan_dvx_cast(const generic_interface* gi);
+
+// Registers the hero's interface class with the class registry.
+void bind_hero_player_mash_classes();
