@@ -548,6 +548,14 @@ class player_interface : public actor_interface {
   // Applies a control configuration through player_interface_setup (below):
   // false when the number is the present one and force is clear.
   virtual bool set_control_config(int32_t config, bool force);
+
+  // ---- upgrades (the hero answers) ----
+  // The script's progress fraction made an upgrade level and applied;
+  // nothing in the base.
+  virtual void set_rpg_progress(float fraction) {}
+  // Every upgrade of the hero put into the state the level gives it;
+  // nothing in the base.
+  virtual void set_upgrade_level(int32_t level) {}
 };
 
 static_assert(sizeof(player_interface) == 1328);
