@@ -561,9 +561,22 @@ class quellan_dvx_player_interface : public player_interface {
   // --- accessors (h61) ---
 
   // --- upgrades (h62) ---
+  // The upgrade store through hero/player/hero_upgrades.h.
+  // The fraction clamped to [0, 1] (not a number counts as 0), times 5,
+  // truncated: the level set through the virtual set_upgrade_level.
+  void set_rpg_progress(float fraction) override;
+  // Nothing unless the owner carries an rpg interface. Above 5 every upgrade
+  // is purchased; below 1 the free ones are purchased and the rest locked;
+  // 1 to 5 the level table's names are purchased from their first level and
+  // locked below it.
+  void set_upgrade_level(int32_t level) override;
+  // 2.0, 1.6 or 1.3 by the strongest web power upgrade purchased; else 1.0.
+  float get_web_damage_multiplier() const override;
   // --- upgrades (h62) ---
 
   // --- attacks (h62) ---
+  // The roster's classes and the roster table: hero/player/hero_attack_classes.h
+  // (create_attacks runs hero_create_attacks).
   // --- attacks (h62) ---
 
   // --- webs and suits (h63) ---
