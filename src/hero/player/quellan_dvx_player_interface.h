@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/base/service_table.h"
 #include "core/math/vector3d.h"
 #include "entity/handles/entity_handle.h"
 #include "hero/player_interface/player_interface_queries.h"
@@ -290,17 +291,292 @@ class quellan_dvx_player_interface : public player_interface {
   bool get_num(string_hash name, float& out, uint32_t flags) override;
   bool set_num(string_hash name, float value, uint32_t flags) override;
 
+  // Takes the seven registrations of the owner binding off its owner.
+  void remove_owner_callbacks();
+
   // A line block of the image as the line record built over it.
   static line_info* line_block(uint8_t* block);
   static const line_info* line_block(const uint8_t* block);
 
   // --- accessors (h61) ---
+  // The hero's answers to the base's accessor surface, backed by the fields
+  // below (bodies in quellan_dvx_player_interface_accessors.cpp). The rows
+  // that read the swing parameter object answer the base's neutral value,
+  // and write nothing, while the object is absent.
+  bool allows_reflexes() const override { return true; }
+  bool allows_senses() const override { return true; }
+  int32_t get_player_type() const override { return 0; }
+  int32_t is_quellan() const override { return 1; }
+  float get_block_strength() const override { return 1.0f; }
+
+  bool get_sync_flag_a() const override;
+  void set_sync_flag_a(uint8_t on) override;
+  void set_sync_flag_b(uint8_t on) override;
+  bool get_sync_flag_b() const override;
+  float get_sync_value() const override;
+  vector3d* get_sync_vector_a(vector3d* out) const override;
+  vector3d* get_sync_vector_b(vector3d* out) const override;
+  bool is_frame_timer_running() const override;
+  void set_zlock_control(uint8_t on) override;
+  bool get_zlock_control() const override;
+  entity_handle* get_combat_target(entity_handle* out) const override;
+  float get_combat_target_value() const override;
+  int32_t get_combat_target_kind() const override;
+  void set_throw_target_entity(entity_handle h) override;
+  entity_handle* get_throw_target_entity(entity_handle* out) const override;
+  void set_throw_vector(const vector3d* v) override;
+  void get_throw_vector(vector3d& out) const override;
+  void set_prop_to_throw(entity_handle h) override;
+  entity_handle* get_prop_to_throw(entity_handle* out) const override;
+  void set_prop_attach_point(float x, float y, float z) override;
+  vector3d* get_prop_attach_point(vector3d* out) const override;
+  void set_thrown_props_explode(uint8_t on) override;
+  bool get_thrown_props_explode() const override;
+  void set_prop_other(entity_handle h) override;
+  entity_handle* get_prop_other(entity_handle* out) const override;
+  void set_swing_override_anchor(entity_handle h) override;
+  void set_zip_override_anchor(entity_handle h) override;
+  entity_handle* get_zip_override_anchor(entity_handle* out) const override;
+  float get_movement_speed_input() const override;
+  void set_movement_speed_input(float speed) override;
+  bool get_move_flag() const override;
+  void set_move_flag(uint8_t on) override;
+  bool has_ability_bits(uint32_t mask) const override;
+  bool get_puny_human() const override;
+  void set_puny_human(bool on) override;
+  // Speed bands of get_movement_speed_input: 0.5 is both walking and
+  // running; 1.0 is running, not sprinting.
+  bool is_walking() const override;
+  bool is_running() const override;
+  bool is_sprinting() const override;
+  uint32_t get_attack_owner() const override;
+  void set_attack_owner(uint32_t owner_word) override;
+  // Enabled, crawling or wall-sprinting, and the mode flag on; the enable
+  // flag is tested first.
+  bool can_wall_act_a() const override;
+  void set_wall_act_a_enabled(bool on) override;
+  bool can_wall_act_b() const override;
+  void set_wall_act_b_enabled(bool on) override;
+  bool can_ceiling_act() const override;
+  void set_ceiling_act_enabled(bool on) override;
+  bool is_web_0_attached() const override;
+  bool is_web_1_attached() const override;
+  bool is_hand_0_busy() const override;
+  bool is_hand_1_busy() const override;
+  // The owner's up axis: above 0.7 upright is ground, below -0.7 ceiling,
+  // between a wall.
+  bool is_on_ground() const override;
+  bool is_on_ceiling() const override;
+  const vector3d* store_position_snapshot() override;
+  float get_released_jump_charge() const override;
+  bool get_frame_flag() const override;
+  void set_frame_flag(bool on) override;
+  void set_loco_request_id(int32_t id) override;
+  int32_t get_combat_counter_a() const override;
+  int32_t get_combat_counter_b() const override;
+  void set_combat_flag_1(uint8_t on) override;
+  bool get_combat_flag_1() const override;
+  void set_combat_flag_2(uint8_t on) override;
+  bool get_combat_flag_2() const override;
+  void set_combat_flag_3(uint8_t on) override;
+  bool get_combat_flag_3() const override;
+  void set_combat_flag_4(uint8_t on) override;
+  bool get_combat_flag_4() const override;
+  void set_combat_flag_5(uint8_t on) override;
+  bool get_combat_flag_5() const override;
+  void set_combat_flag_6(uint8_t on) override;
+  bool get_combat_flag_6() const override;
+  void set_combat_flag_7(uint8_t on) override;
+  bool get_combat_flag_7() const override;
+  // Off while cooldown 3 runs, else the base's flag.
+  bool get_ability_flag_3() const override;
+  bool get_block_flag_b() const override;
+  void set_block_flag_b(uint8_t on) override;
+  void copy_jump_pair() override;
+  void set_jump_pair_a(float v) override;
+  void set_jump_pair_b(float v) override;
+  float get_jump_value() const override;
+  int32_t get_frame_word_f() const override;
+  entity_handle* get_block_handle_a(entity_handle* out) const override;
+  entity_handle* get_block_handle_b(entity_handle* out) const override;
+  uint32_t get_block_word() const override;
+  float get_block_value_a() const override;
+  float get_block_value_b() const override;
+  bool get_block_flag_a() const override;
+  void set_block_flag_a(uint8_t on) override;
+  float get_block_limit_a() const override;
+  void set_block_limit_a(float v) override;
+  float get_block_limit_b() const override;
+  void set_block_limit_b(float v) override;
+  void reset_block_limits() override;
+  bool get_block_flag_c() const override;
+  entity_handle* get_block_entity(entity_handle* out) const override;
+  void force_evade(float x, float y, float z) override;
+  void clear_forced_evade() override;
+  bool is_evade_forced() const override;
+  vector3d* get_forced_evade_direction(vector3d* out) const override;
+  bool is_in_black_mode() const override;
+  bool is_focus_bit() const override;
+  bool is_meter_bit() const override;
+  float get_suit_change_time_left() const override;
+  float get_suit_change_time() const override;
+  float get_sweet_manual_dodge_time() const override;
+  line_info* get_line_record() override;
+  void clear_line_block_b() override;
+  // Also clears the request's companion flag.
+  void set_landing_recovery_requested(bool on) override;
+  void set_grind_vector(const vector3d* v) override;
+  vector3d* get_grind_vector(vector3d* out) const override;
+  bool get_grind_flag_a() const override;
+  void set_grind_flag_a(bool on) override;
+  void set_sweet_spot_incline_angle(float degrees) override;
+  void set_sweet_spot_distance(float v) override;
+  void set_sweet_cone_angle(float degrees) override;
+  void set_max_swing_web_length(float length) override;
+  void set_min_swing_web_length(float length) override;
+  void set_min_dynamic_sweet_length(float v) override;
+  void set_max_dynamic_sweet_length(float v) override;
+  void set_max_high_speed_sweet_length(float v) override;
+  void set_max_no_anchor_sweet_length(float v) override;
+  void set_sweet_spot_overdrive_velocity(float v) override;
+  void set_min_dynamic_sweet_angle(float radians) override;
+  void set_max_dynamic_sweet_angle(float radians) override;
+  void set_swing_param_value_l(float v) override;
+  void set_swing_extra_a(float v) override;
+  void set_swing_extra_b(float v) override;
+  void set_swing_extra_c(float v) override;
+  void set_swing_extra_d(float v) override;
+  void set_swing_extra_e(float v) override;
+  void get_sweet_spot_params(float* incline_sin, float* incline_cos, float* cone_cos, float* distance,
+                             float* min_length_sq, float* max_length_sq) const override;
+  void get_dynamic_sweet_params(float* min_length, float* max_length, float* max_high_speed_length,
+                                float* overdrive_velocity, float* max_no_anchor_length, float* min_angle,
+                                float* max_angle) const override;
+  void get_swing_params_c(float* first, float* second) const override;
+  void get_swing_extra_params(float* a, float* b, float* c, float* d) const override;
+  void get_swing_params_e(float* first, float* second) const override;
+  float get_web_state_time() const override;
+  float get_web_value_c() const override;
+  ::web_shooter* get_web_shooter() override;
+  const uint8_t* get_current_hand_record() const override;
+  const uint8_t* get_hand_record(int32_t hand) const override;
+  line_info* get_jump_line_block() override;
+  line_info* get_yoyo_line_block() override;
+  hero_pole_spin* get_pole_spin() override;
+  // Active and past a quarter turn.
+  bool is_pole_spin_fast() const override;
+  void* get_current_web() const override;
+  int32_t get_swing_hand() const override;
+  int32_t get_other_hand(int32_t hand) const override;
+  web_line* get_web(int32_t hand) const override;
+  float get_swing_speed() const override;
+  float get_swing_collision_break_length() const override;
+  float get_swing_collision_stick_length() const override;
+  float get_swing_collision_min_time() const override;
+  hero_orientation_filter* get_facing_filter() override;
+  hero_orientation_filter* get_up_filter() override;
+  angle_with_sin_cos* get_hook_angle() override;
+  hero_wall_sprint_block* get_wall_sprint_block() override;
+  void* get_wallplant_block() override;
+  void* get_pole_swing_block() override;
+  float get_swing_angle() const override;
+  float get_swing_side_angle() const override;
+  float get_swing_to_anchor_angle() const override;
+  float get_swing_param_value_d() const override;
+  float get_swing_param_value_e() const override;
+  float get_swing_state_value() const override;
+  float get_combat_value() const override;
+  void set_noone_attack_me_time(float seconds) override;
+  float get_swing_boost_cooldown_time() const override;
+  float get_min_swing_boost_angle() const override;
+  float get_max_swing_boost_angle() const override;
+  // The level-scaled pairs: base + rate * the current swing speed.
+  float get_swing_scaled_a() const override;
+  float get_zipjump_boost_force() const override;
+  float get_swing_jump_boost() const override;
+  float get_swing_scaled_c() const override;
+  float get_swing_scaled_d() const override;
+  float get_swing_param_value_i() const override;
+  float get_swing_param_value_j() const override;
+  float get_swing_param_value_k() const override;
+  float get_swing_param_value_l() const override;
+  float get_swing_param_value_m() const override;
+  void set_swing_angles(float third, float to_anchor, float sixth) override;
+  float get_swing_min_angle_for_velocity_preservation() const override;
+  void set_swing_min_angle_for_velocity_preservation(float v) override;
+  bool get_swing_avoid_ground() const override;
+  void set_swing_avoid_ground(bool on) override;
+  int32_t get_ability_value() const override;
+  bool is_strength_test_active() const override;
+  bool is_strength_test_named() const override;
+  bool is_strength_test_flag() const override;
+  void* clear_strength_test() override;
+  void stop_strength_test() override;
+  bool is_slingshot_test_active() const override;
+  void* clear_slingshot_test() override;
+  void stop_slingshot_test() override;
+  bool get_agility_flag() const override;
+  bool is_agility_test_active() const override;
+  void* clear_agility_test() override;
+  void stop_agility_test() override;
+  // False while the flag's timer runs, whatever the flag.
+  bool is_timed_flag_a() const override;
+  void set_timed_flag_a(bool on, float seconds) override;
+  bool is_timed_flag_b() const override;
+  void set_timed_flag_b(bool on, float seconds) override;
+  bool is_webcast_blend_full() const override;
+  bool is_webcast_blend_on() const override;
+  float get_webcast_blend() const override;
+  void set_webcast_blend(bool on) override;
+  bool is_combat_pulse_strong() const override;
+  bool is_combat_pulse_on() const override;
+  bool is_in_webcast_approach_normal_hit_range() const override;
+  bool is_in_webcast_approach_critical_hit_range() const override;
+  bool is_in_approach_counter() const override;
+  bool is_in_webcast_approach_early_range() const override;
+  float get_approach_norm_to_crit_percent() const override;
+  int32_t get_approach_counter() const override;
+  void set_combat_pulse(bool on) override;
+  void set_jump_launch_vector(const vector3d* v) override;
+  vector3d* get_jump_launch_vector(vector3d* out) const override;
+  bool is_jump_timer_running() const override;
+  void start_jump_timer(bool on) override;
+  bool get_combat_flag() const override;
+  void set_combat_flag(uint8_t on) override;
+  void set_wall_hold_flag(uint8_t on) override;
+  bool get_wall_hold_flag() const override;
+  uint32_t get_prop_word() const override;
+  bool is_suit_mode_locked() const override;
+  line_info* get_line_block_c() override;
+  // The class's own: not in the base.
+  virtual float get_web_value_b() const;
+  // Indices 0-3; any other answers 0 and the zero vector.
+  virtual float get_anchor_value(int32_t i) const;
+  virtual vector3d* get_anchor_vector(vector3d* out, int32_t i) const;
+  virtual float get_zlock_time() const;
+  virtual void set_prop_word(uint32_t word);
+  virtual bool is_landing_recovery_requested() const;
+  // The combat pulse as a fraction of its full 0.033 s, in [0, 1].
+  virtual float get_combat_pulse_fraction() const;
   // --- accessors (h61) ---
 
   // --- upgrades (h62) ---
+  // The upgrade store through hero/player/hero_upgrades.h.
+  // The fraction clamped to [0, 1] (not a number counts as 0), times 5,
+  // truncated: the level set through the virtual set_upgrade_level.
+  void set_rpg_progress(float fraction) override;
+  // Nothing unless the owner carries an rpg interface. Above 5 every upgrade
+  // is purchased; below 1 the free ones are purchased and the rest locked;
+  // 1 to 5 the level table's names are purchased from their first level and
+  // locked below it.
+  void set_upgrade_level(int32_t level) override;
+  // 2.0, 1.6 or 1.3 by the strongest web power upgrade purchased; else 1.0.
+  float get_web_damage_multiplier() const override;
   // --- upgrades (h62) ---
 
   // --- attacks (h62) ---
+  // The roster's classes and the roster table: hero/player/hero_attack_classes.h
+  // (create_attacks runs hero_create_attacks).
   // --- attacks (h62) ---
 
   // --- webs and suits (h63) ---
@@ -682,6 +958,26 @@ static_assert(offsetof(quellan_dvx_player_interface, anchor_values) == 0xC60);
 static_assert(offsetof(quellan_dvx_player_interface, noone_attack_me_time) == 0xCA0);
 static_assert(offsetof(quellan_dvx_player_interface, frame_word_g) == 0xCA4);
 static_assert(offsetof(quellan_dvx_player_interface, hand_records) == 0xCA8);
+
+// The parameters a "REMOVE_SCENE_ENTITY" event carries after its event part.
+struct hero_remove_scene_entity_parameters {
+  uint32_t kind;  // 1: remove the entity named by the hash
+  uint32_t name_hash;
+};
+
+// What the hero's interface asks of the hero's states and scripts. The
+// defaults record the call and do nothing.
+struct hero_interface_services {
+  // TODO(hero): the controller challenges' request handlers, each with its
+  // challenge record (strength test, slingshot point, agility test).
+  void (*strength_test_request)(quellan_dvx_player_interface& pi, event* e);
+  void (*slingshot_point_request)(quellan_dvx_player_interface& pi, event* e);
+  void (*agility_test_request)(quellan_dvx_player_interface& pi, event* e);
+  // TODO(hero): makes the hero's master script object for the owner; its
+  // watch (or null), which the interface keeps in script_watch.
+  void* (*start_master_script)(quellan_dvx_player_interface& pi, entity_base* owner);
+};
+extern service_table<hero_interface_services> hero_interface;
 
 // The interface as the hero's, or null (another class under type 11).
 quellan_dvx_player_interface* quellan_dvx_cast(generic_interface* gi);

@@ -206,10 +206,6 @@ bool apply_config(player_interface& pi, int32_t config, bool force, void (*creat
 // then no class is known and the flick test stays unset (-1).
 script_object* hero_script_class(const player_interface&) { return nullptr; }
 
-bool installed_set_control_config(player_interface& pi, int32_t config, bool force) {
-  // Only the hero carries a player interface.
-  return hero_apply_control_bindings(pi, config, force);
-}
 
 }  // namespace
 
@@ -286,7 +282,7 @@ void player_interface_prepare_controls(player_interface& pi) {
       clear_samples(*c);
     }
   }
-  player_interface_setup().set_control_config(pi, std::max(pi.control_config, 0), true);
+  pi.set_control_config(std::max(pi.control_config, 0), true);
 }
 
 bool player_interface_set_control_config(player_interface& pi, int32_t config, bool force) {
@@ -367,7 +363,7 @@ player_interface_setup_services player_interface_setup_answers() {
   s.reset_loaded_controls = player_interface_reset_loaded_controls;
   s.release_runtime_objects = player_interface_release_runtime_objects;
   s.destroy_controls = player_interface_destroy_controls;
-  s.set_control_config = installed_set_control_config;
+  s.set_control_config = player_interface_set_control_config;
   return s;
 }
 

@@ -11,15 +11,11 @@
 // player_interface_setup (interfaces/player/player_interface.h), which
 // install_player_interface_setup_services() fills at start-up.
 //
-// Applying a configuration: whoever applies one for the hero (the world
-// start-up's prepare_controls, the "PLR_CONTROL_CONFIG" tunable) calls
-// player_interface_setup().set_control_config(pi, config, force). Installed,
-// that entry is hero_apply_control_bindings: only the hero carries a player
-// interface. Tests of the base body call player_interface_set_control_config.
-//
-// TODO(hero): these become the class's own (virtual where the hero's
-// subclass extends them: set_control_config) once the hero's subclass is
-// built.
+// Applying a configuration: whoever applies one (the world start-up's
+// prepare_controls, the "PLR_CONTROL_CONFIG" tunable) calls the interface's
+// set_control_config. The base class's reaches the base body here through
+// player_interface_setup; the hero's class applies the base body with its
+// own trick moves and then its binding table (hero_apply_control_bindings).
 
 #include <cstdint>
 

@@ -830,6 +830,14 @@ class player_interface : public actor_interface {
   }
   virtual void reset_orientation_filters() {}
   virtual bool is_immune_to_gunfire() const { return false; }
+
+  // ---- upgrades (the hero answers) ----
+  // The script's progress fraction made an upgrade level and applied;
+  // nothing in the base.
+  virtual void set_rpg_progress(float fraction) {}
+  // Every upgrade of the hero put into the state the level gives it;
+  // nothing in the base.
+  virtual void set_upgrade_level(int32_t level) {}
 };
 
 static_assert(sizeof(player_interface) == 1328);
