@@ -228,7 +228,7 @@ bool quellan_dvx_player_interface::is_immune_to_gunfire() const {
       if (als::state_machine* machine = system->get_layer_state_machine(0))
         if (machine->get_int_param_or_default(immune.value, 0, nullptr) != 0) return true;
   }
-  return sync_value > 20.0f;
+  return get_sync_value() > 20.0f;
 }
 
 entity_handle quellan_dvx_player_interface::resolve_vehicle_target(entity_handle h) const {

@@ -16,11 +16,6 @@ constexpr hero_webs_services webs_defaults = [] {
   return s;
 }();
 
-// The web line of a hand; callers pass hand indices, anything else has none.
-web_line* hand_web(const quellan_dvx_player_interface& q, int32_t hand) {
-  return hand == 0 || hand == 1 ? q.webs[hand] : nullptr;
-}
-
 bool line_out_or_instant(const web_line& w) { return w.line_out() || w.instant != 0; }
 
 // The next dangle of the ring takes the web over where it hangs. The cursor
@@ -44,7 +39,7 @@ web_line* quellan_dvx_player_interface::select_swing_hand(int32_t hand) {
   } else if (!is_hand_0_busy()) {
     swing_hand = 0;
   }
-  return hand_web(*this, swing_hand);
+  return get_web(swing_hand);
 }
 
 int32_t quellan_dvx_player_interface::get_active_webs() const {
@@ -81,7 +76,7 @@ void quellan_dvx_player_interface::set_hand_1_busy(bool busy) {
 }
 
 bool quellan_dvx_player_interface::release_web(int32_t hand, uint32_t, bool leave) {
-  web_line* w = hand_web(*this, hand);
+  web_line* w = get_web(hand);
   if (w == nullptr || !line_out_or_instant(*w)) return false;
   if (leave) leave_dangle(*this, *w);
   detach_web(w, 0);
@@ -89,7 +84,7 @@ bool quellan_dvx_player_interface::release_web(int32_t hand, uint32_t, bool leav
 }
 
 void quellan_dvx_player_interface::retract_web(int32_t hand, bool reset) {
-  web_line* w = hand_web(*this, hand);
+  web_line* w = get_web(hand);
   if (w == nullptr || !w->line_out()) return;
   leave_dangle(*this, *w);
   if (reset) w->retract();
