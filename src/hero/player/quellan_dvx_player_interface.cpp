@@ -433,16 +433,16 @@ void quellan_dvx_player_interface::detach_web(web_line* w, uint32_t) {
 }
 
 bool quellan_dvx_player_interface::release_web_with_mode(int32_t hand, uint32_t mode, bool keep) {
-  // TODO(hero): the kept release of the hero's web logic; until then the
-  // web is let go as a dangle.
-  return break_web(mode, keep);
+  // TODO(hero): what the kept mode changes in the hero's web logic; until
+  // then the hand's web is let go, leaving a dangle when kept.
+  return release_web(hand, mode, keep);
 }
 
 void quellan_dvx_player_interface::toggle_suit() {
-  // TODO(hero): the suit change's sounds and effect and its health test.
+  // TODO(hero): the suit change's sounds and effect and its test that the
+  // hero is alive.
   if (suit_locked != 0 || suit_mode_locked != 0) return;
-  black_suit = black_suit != 0 ? 0 : 1;
-  suit_change_time = suit_change_time_left = 0.333f;
+  set_suit_mode(0.333f, black_suit == 0);
 }
 
 void quellan_dvx_player_interface::swap_hands(bool refresh) {
