@@ -765,6 +765,9 @@ class player_interface : public actor_interface {
     return out;
   }
 
+  // Blocks appended after this one stay public.
+ public:
+
   // ---- upgrades (the hero answers) ----
   // The script's progress fraction made an upgrade level and applied;
   // nothing in the base.
