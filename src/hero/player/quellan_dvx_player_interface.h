@@ -580,12 +580,110 @@ class quellan_dvx_player_interface : public player_interface {
   // --- attacks (h62) ---
 
   // --- webs and suits (h63) ---
+  // Hand 0 is the right hand, hand 1 the left. A busy hand (holding
+  // something) is free of web duty: it lets its web go as a dangle, or the
+  // hands change over.
+  void set_hand_0_busy(bool busy) override;
+  void set_hand_1_busy(bool busy) override;
+  // The hand asked for, unless it is busy (any hand but 0 asks for hand 1);
+  // its web line. Null while both hands are busy.
+  web_line* select_swing_hand(int32_t hand) override;
+  // -1 neither web line in use (not idle), 0 or 1 that hand's only, 2 both.
+  int32_t get_active_webs() const override;
+  // A web with its line out (or an instant shot) is let go, and with
+  // leave_dangle the next dangle of the ring takes it over; false otherwise.
+  bool release_web(int32_t hand, uint32_t ignored, bool leave_dangle) override;
+  // A web with its line out leaves a dangle; with reset it is retracted.
+  void retract_web(int32_t hand, bool reset) override;
+  // Both hands let go; the web state time starts again.
+  bool break_web(uint32_t ignored, bool leave_dangle) override;
+  void release_web_kept(int32_t hand, uint32_t mode) override;
+  void hide_web_dangles() override;
+  bool get_out_web_target(vector3d* out) const override;
+  // The polytube dressed as the hand-0 web's strand.
+  void set_up_web_polytube(entity_base* polytube, float length) override;
+  // Wears the suit: its blend time starts, the meters take the suit's
+  // behaviours and the quest manager is told.
+  virtual void set_suit_mode(float change_time, bool black);
+  // Locking onto the other suit changes to it; unlocking never changes it.
+  void lock_suit(bool lock, bool black) override;
+  // Counts the suit blend down to 0; a dt of 0 or less changes nothing.
+  virtual void tick_suit_change(float dt);
   // --- webs and suits (h63) ---
 
   // --- timers (h63) ---
+  // The charge runs from 0 up to the maximum time while the jump is held; its
+  // fraction counts from the minimum time.
+  void add_jump_charge(float dt) override;
+  void set_jump_charge_fraction(float f) override;
+  void release_jump_charge(bool keep) override;
+  float get_jump_charge_fraction() const override;
+  // A negative time starts the timer's default; a start shorter than what
+  // remains is ignored unless forced.
+  void start_cooldown_1(float time, bool force) override;
+  void start_cooldown_2(float time, bool force) override;
+  void start_cooldown_3(float time, bool force) override;
+  void start_cooldown_5(float time, bool force) override;
+  void start_cooldown_6(float time, bool force) override;
+  void start_cooldown_7(float time, bool force) override;
+  bool is_cooldown_1() const override;
+  bool is_cooldown_2() const override;
+  bool is_cooldown_3() const override;
+  bool is_cooldown_5() const override;
+  bool is_cooldown_6() const override;
+  bool is_cooldown_7() const override;
+  // Requests the landing recovery and starts it as a cooldown, keeping the
+  // time it started with as its total.
+  void start_landing_recovery(float time, bool force) override;
+  bool is_landing_recovery() const override;
+  // The square root of the share left: 1 at the start, 0 at the end.
+  float get_landing_recovery() const override;
+  // The swing speed limits grow with the progress fraction (negative: the
+  // hero's own progression); without a fraction they use the hero's own.
+  float get_max_swing_speed(float progress) const override;
+  float get_min_swing_speed(float progress) const override;
+  float get_swing_accel_factor(float progress) const override;
+  float get_swing_decel_factor(float progress) const override;
+  float get_max_swing_speed() const override;
+  float get_min_swing_speed() const override;
+  float get_swing_accel_factor() const override;
+  float get_swing_decel_factor() const override;
+  void get_swing_speed_range(float* min_out, float* max_out, float progress) const override;
+  // Eases the swing speed towards its limits by input × dt.
+  void update_swing_speed(float input, float dt) override;
   // --- timers (h63) ---
 
   // --- targets (h63) ---
+  // Three points to go to or face: kind 0 empty, 1 a fixed point; the
+  // entity kinds are set by the hero's frame.
+  bool has_target_slot_1() const override;
+  bool has_target_slot_2() const override;
+  bool has_target_slot_3() const override;
+  virtual void clear_target_slot_1();
+  void clear_target_slot_2() override;
+  void clear_target_slot_3() override;
+  virtual void set_target_slot_1_point(const vector3d* p, uint32_t extra);
+  virtual void set_target_slot_2_point(const vector3d* p, int32_t use);
+  virtual void set_target_slot_3_point(const vector3d* p, uint32_t extra);
+  // Where each slot is now; the zero vector when it names nothing. Slot 2
+  // leads a moving car by lead_time; kind 3 answers a direction.
+  vector3d* get_target_slot_1_position(vector3d* out) const override;
+  virtual vector3d* get_target_slot_2_position(vector3d* out, float lead_time) const;
+  vector3d* get_target_slot_3_position(vector3d* out) const override;
+  // Tuning curves chosen by target slot 2's use code.
+  virtual float get_target_curve_a(float x) const;
+  virtual float get_target_curve_b(float x) const;
+  using player_interface::get_travel_direction;
+  // The smoothed velocity's direction, unless it runs along the reference;
+  // then the way to the current hand's hook point, or the forward axis.
+  vector3d* get_travel_direction(vector3d* out, uint32_t ignored, const vector3d* reference) const override;
+  // Both filters cleared and started from the owner's forward and up axes.
+  void reset_orientation_filters() override;
+  // The animation state says so, or the sync value is above 20.
+  bool is_immune_to_gunfire() const override;
+  // A traffic car is claimed as a full entity, a parked placeholder
+  // converted; anything else is its own answer.
+  entity_handle resolve_vehicle_target(entity_handle h) const override;
   // --- targets (h63) ---
 
   // ---- the stored image ----

@@ -765,8 +765,71 @@ class player_interface : public actor_interface {
     return out;
   }
 
-  // Blocks appended after this one stay public.
  public:
+  // ---- webs, suits, timers and target slots (the hero answers) ----
+  // Marks the first hand as holding something; nothing in the base.
+  virtual void set_hand_0_busy(bool busy) {}
+  // The web line of the hand chosen for the next swing; none in the base.
+  virtual web_line* select_swing_hand(int32_t hand) { return nullptr; }
+  // Which web lines are in use: -1 none, 0 or 1 that hand's only, 2 both.
+  virtual int32_t get_active_webs() const { return 0; }
+  // One hand lets its web go (the second argument is not read); false,
+  // nothing let go, in the base.
+  virtual bool release_web(int32_t hand, uint32_t ignored, bool leave_dangle) { return false; }
+  virtual void retract_web(int32_t hand, bool reset) {}
+  virtual void release_web_kept(int32_t hand, uint32_t mode) {}
+  virtual void hide_web_dangles() {}
+  // Where the first web with its line out is going; false without one.
+  virtual bool get_out_web_target(vector3d* out) const { return false; }
+  virtual void set_up_web_polytube(entity_base* polytube, float length) {}
+  virtual void lock_suit(bool lock, bool black) {}
+  virtual void add_jump_charge(float dt) {}
+  virtual void set_jump_charge_fraction(float f) {}
+  // The cooldowns started by the hero's states, and their tests.
+  virtual void start_cooldown_1(float time, bool force) {}
+  virtual void start_cooldown_2(float time, bool force) {}
+  virtual void start_cooldown_3(float time, bool force) {}
+  virtual void start_landing_recovery(float time, bool force) {}
+  virtual void start_cooldown_5(float time, bool force) {}
+  virtual void start_cooldown_6(float time, bool force) {}
+  virtual void start_cooldown_7(float time, bool force) {}
+  virtual bool is_cooldown_1() const { return false; }
+  virtual bool is_cooldown_2() const { return false; }
+  virtual bool is_cooldown_3() const { return false; }
+  virtual bool is_landing_recovery() const { return false; }
+  virtual bool is_cooldown_5() const { return false; }
+  virtual bool is_cooldown_7() const { return false; }
+  virtual bool is_cooldown_6() const { return false; }
+  // How far the landing recovery still holds the hero, 1 to 0.
+  virtual float get_landing_recovery() const { return 0.0f; }
+  // The swing speed limits at a progress fraction (negative: the hero's
+  // own progression).
+  virtual float get_max_swing_speed(float progress) const { return 2.0f; }
+  virtual float get_min_swing_speed(float progress) const { return 1.0f; }
+  virtual float get_swing_accel_factor(float progress) const { return 1.0f; }
+  virtual float get_swing_decel_factor(float progress) const { return 1.0f; }
+  virtual void get_swing_speed_range(float* min_out, float* max_out, float progress) const {}
+  virtual void update_swing_speed(float input, float dt) {}
+  virtual bool has_target_slot_1() const { return false; }
+  virtual bool has_target_slot_2() const { return false; }
+  virtual void clear_target_slot_2() {}
+  virtual void clear_target_slot_3() {}
+  virtual vector3d* get_target_slot_1_position(vector3d* out) const {
+    *out = vector3d{0.0f, 0.0f, 0.0f};
+    return out;
+  }
+  virtual vector3d* get_target_slot_3_position(vector3d* out) const {
+    *out = vector3d{0.0f, 0.0f, 0.0f};
+    return out;
+  }
+  // The direction the hero travels in, told from a reference direction
+  // (the second argument is not read); the owner's forward axis here.
+  virtual vector3d* get_travel_direction(vector3d* out, uint32_t ignored, const vector3d* reference) const {
+    get_travel_direction(*out);
+    return out;
+  }
+  virtual void reset_orientation_filters() {}
+  virtual bool is_immune_to_gunfire() const { return false; }
 
   // ---- upgrades (the hero answers) ----
   // The script's progress fraction made an upgrade level and applied;
