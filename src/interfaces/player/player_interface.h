@@ -765,6 +765,7 @@ class player_interface : public actor_interface {
     return out;
   }
 
+ public:
   // ---- upgrades (the hero answers) ----
   // The script's progress fraction made an upgrade level and applied;
   // nothing in the base.
