@@ -14,7 +14,8 @@
 #include "entity/handles/entity_id.h"
 #include "entity/model/entity_base.h"
 #include "entity/model/entity_names.h"
-#include "hero/player_interface/attack_roster.h"
+#include "hero/player/hero_attack_classes.h"
+#include "hero/player/swing_param_block.h"
 #include "hero/player_interface/player_interface_frame.h"
 #include "hero/player_interface/player_interface_setup.h"
 #include "hero/player_interface/trick_moves.h"
@@ -200,8 +201,8 @@ void quellan_dvx_player_interface::post_unmash() {
   clear_flag_bytes(agility_test);
   for (uint8_t* block : {line_block_a, line_block_b, line_block_c}) ::new (block) line_info();
   web_shooter.post_unmash();
-  // TODO(hero): the swing parameter object's own post-load step (its hand
-  // blocks cleared), with its class.
+  // Both hands may hold a web again.
+  if (swing_params != nullptr) swing_params->clear_hand_blocks();
   for (web_line* w : webs)
     if (w != nullptr) w->post_unmash();
   for (web_dangle* d : web_dangles)
@@ -432,16 +433,16 @@ void quellan_dvx_player_interface::detach_web(web_line* w, uint32_t) {
 }
 
 bool quellan_dvx_player_interface::release_web_with_mode(int32_t hand, uint32_t mode, bool keep) {
-  // TODO(hero): the kept release of the hero's web logic; until then the
-  // web is let go as a dangle.
-  return break_web(mode, keep);
+  // TODO(hero): what the kept mode changes in the hero's web logic; until
+  // then the hand's web is let go, leaving a dangle when kept.
+  return release_web(hand, mode, keep);
 }
 
 void quellan_dvx_player_interface::toggle_suit() {
-  // TODO(hero): the suit change's sounds and effect and its health test.
+  // TODO(hero): the suit change's sounds and effect and its test that the
+  // hero is alive.
   if (suit_locked != 0 || suit_mode_locked != 0) return;
-  black_suit = black_suit != 0 ? 0 : 1;
-  suit_change_time = suit_change_time_left = 0.333f;
+  set_suit_mode(0.333f, black_suit == 0);
 }
 
 void quellan_dvx_player_interface::swap_hands(bool refresh) {
@@ -460,10 +461,14 @@ void quellan_dvx_player_interface::swap_hands(bool refresh) {
 // ---- controls and roster ----
 
 bool quellan_dvx_player_interface::set_control_config(int32_t config, bool force) {
-  return hero_apply_control_bindings(*this, config, force);
+  auto attacks = [](player_interface& pi) { static_cast<quellan_dvx_player_interface&>(pi).create_attacks(); };
+  auto tricks = [](player_interface& pi) { static_cast<quellan_dvx_player_interface&>(pi).create_tricks(); };
+  if (!player_interface_apply_config(*this, config, force, attacks, tricks)) return false;
+  hero_bind_controls(*this);
+  return true;
 }
 
-void quellan_dvx_player_interface::create_attacks() { player_interface_create_attacks(*this); }
+void quellan_dvx_player_interface::create_attacks() { hero_create_attacks(*this); }
 
 void quellan_dvx_player_interface::create_tricks() { player_interface_create_hero_tricks(*this); }
 
@@ -573,7 +578,8 @@ bool quellan_dvx_player_interface::get_num(string_hash name, float& out, uint32_
     out = static_cast<float>(swing_hand);
     return true;
   }
-  // TODO(hero): the swing parameter object's names, with its class.
+  // Then the swing parameter object's names; a hero without one has none.
+  if (swing_params != nullptr && swing_params->get_swing_param(name, out, flags)) return true;
   return player_interface::get_num(name, out, flags);
 }
 
@@ -634,8 +640,9 @@ bool quellan_dvx_player_interface::set_num(string_hash name, float value, uint32
       *row.field = value;
       return true;
     }
-  // TODO(hero): the swing parameter object's names (the sweet-spot and web
-  // length setters among them), with its class.
+  // Then the swing parameter object's names (the sweet-spot angles and the
+  // web lengths among them); a hero without one has none.
+  if (swing_params != nullptr && swing_params->set_swing_param(name, value, flags)) return true;
   return player_interface::set_num(name, value, flags);
 }
 

@@ -20,6 +20,7 @@
 #include "fixtures/hero_image_writer.h"
 #include "hero/cameras/game_axis.h"
 #include "hero/player_interface/game_control.h"
+#include "hero/player_interface/plr_combat_attack.h"
 #include "hero/player_interface/player_interface_setup.h"
 #include "hero/player_interface/player_interface_steps.h"
 #include "hero/player_interface/trick_moves.h"
@@ -190,7 +191,8 @@ TEST_F(HeroInterface, TheSwingObjectsNamedFieldsAndTheHandRecordsArriveAsWritten
   std::memcpy(&min_length, swing + 0x1C, 4);
   EXPECT_FLOAT_EQ(speed, 12.5f);
   EXPECT_FLOAT_EQ(min_length, 25.0f);
-  EXPECT_EQ(swing[0x19], 1);
+  // Loading lets both hands hold a web again.
+  EXPECT_EQ(swing[0x19], 0);
   EXPECT_EQ(h.pi->hand_records[1].entity, 77u);
   EXPECT_FLOAT_EQ(h.pi->hand_records[1].hook_point.y, 3.0f);
   EXPECT_FLOAT_EQ(h.pi->hand_records[1].web_length, 9.0f);
@@ -417,6 +419,9 @@ TEST_F(HeroInterface, TheHeroAppliesItsBindingTableWhereThePlainInterfaceApplies
   EXPECT_EQ(jump->flags & game_control::flag_disabled, 0);
   EXPECT_EQ(jump->child_a, h.pi->get_base_control(1));
   EXPECT_NE(h.pi->get_trick(player_first_trick_id), nullptr);
+  // The roster is the hero's: slot 5 holds the counter attack.
+  ASSERT_NE(h.pi->get_attack(5), nullptr);
+  EXPECT_TRUE(h.pi->get_attack(5)->is_a(compute_string_hash("quellan_dvx_counter_attack")));
   EXPECT_FALSE(h.pi->set_control_config(0, false));
   // The world start-up goes through the same entry.
   h.pi->control_config = 3;
@@ -491,6 +496,28 @@ TEST_F(HeroInterface, TunablesByNameAnswerTheHerosFieldsFirstAndPassTheRestOn) {
   float untouched = 42.0f;
   EXPECT_FALSE(pi.get_num(string_hash("NOT_A_TUNABLE"), untouched, 0));
   EXPECT_EQ(untouched, 42.0f);
+
+  // The swing parameter object's names come after the hero's own.
+  float min_time = 0.0f;
+  EXPECT_TRUE(pi.get_num(string_hash("PLR_SWING_COLLISION_MIN_TIME"), min_time, 0));
+  EXPECT_FLOAT_EQ(min_time, 0.25f);
+  EXPECT_TRUE(pi.set_num(string_hash("PLR_SWING_COLLISION_MIN_TIME"), 0.5f, 0));
+  EXPECT_TRUE(pi.get_num(string_hash("PLR_SWING_COLLISION_MIN_TIME"), min_time, 0));
+  EXPECT_FLOAT_EQ(min_time, 0.5f);
+}
+
+TEST_F(HeroInterface, WithoutASwingObjectItsNamesAreNobodysAndTheHerosOwnStillAnswer) {
+  hero_image img;
+  img.swing_params = false;
+  loaded_hero h(img);
+  ASSERT_NE(h.pi, nullptr);
+  float out = 7.0f;
+  EXPECT_FALSE(h.pi->get_num(string_hash("PLR_SWING_COLLISION_MIN_TIME"), out, 0));
+  EXPECT_FALSE(h.pi->set_num(string_hash("PLR_SWEET_CONE_ANGLE"), 30.0f, 0));
+  EXPECT_EQ(out, 7.0f);
+  EXPECT_TRUE(h.pi->set_num(string_hash("PLR_JUMP_MAX_CHARGE_TIME"), 0.9f, 0));
+  EXPECT_TRUE(h.pi->get_num(string_hash("PLR_JUMP_MAX_CHARGE_TIME"), out, 0));
+  EXPECT_FLOAT_EQ(out, 0.9f);
 }
 
 }  // namespace
