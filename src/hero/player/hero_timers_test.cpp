@@ -138,6 +138,9 @@ TEST_F(HeroTimers, TheLandingRecoveryKeepsItsTotalAndIsRequested) {
   q().start_landing_recovery(0.1f, false);
   EXPECT_FLOAT_EQ(q().cooldowns.landing_recovery, 0.3f);
   EXPECT_FLOAT_EQ(q().cooldowns.landing_recovery_total, 1.0f / 3.0f);
+  // An equal start is no longer one: the total stays too.
+  q().start_landing_recovery(0.3f, false);
+  EXPECT_FLOAT_EQ(q().cooldowns.landing_recovery_total, 1.0f / 3.0f);
   q().start_landing_recovery(1.0f, false);
   EXPECT_FLOAT_EQ(q().cooldowns.landing_recovery_total, 1.0f);
 }

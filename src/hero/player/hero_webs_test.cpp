@@ -149,7 +149,9 @@ TEST_F(HeroWebs, ReleaseRetractAndBreakLeaveDanglesInTheRing) {
     EXPECT_EQ(web(0).line_out(), r.out_0_after);
     EXPECT_EQ(web(1).line_out(), r.out_1_after);
     EXPECT_EQ(q().next_dangle, r.cursor_after);
-    if (r.op == break_both || r.op == break_plain) EXPECT_EQ(q().web_state_time, 0.0f);
+    if (r.op == break_both || r.op == break_plain) {
+      EXPECT_EQ(q().web_state_time, 0.0f);
+    }
   }
 }
 
@@ -277,7 +279,9 @@ TEST_F(HeroWebs, ABusyHandGivesItsWebUpOrTheHandsChangeOver) {
       q().set_hand_0_busy(r.busy);
     EXPECT_EQ(r.left ? q().swing_params->hand_blocked_1 : q().swing_params->hand_blocked_0, r.busy ? 1 : 0);
     EXPECT_EQ(dangle(0).strand.is_visible(), r.dangle_left);
-    if (r.dangle_left) EXPECT_EQ(dangle(0).anchor.anchor_position.y, 20.0f);
+    if (r.dangle_left) {
+      EXPECT_EQ(dangle(0).anchor.anchor_position.y, 20.0f);
+    }
     EXPECT_EQ(busy_web->line_out(), !r.dangle_left);
     EXPECT_EQ(q().swing_hand, r.hand_after);
   }
@@ -310,22 +314,25 @@ TEST_F(HeroWebs, LockingKeepsOrChangesTheSuit) {
     bool black_before, locked_before;
     bool lock, black;
     bool black_after, locked_after;
+    std::vector<bool> suit_changes;  // told to the quest manager
   };
   const row rows[] = {
-      {"lock the red suit worn", false, false, true, false, false, true},
-      {"unlock the black suit worn", true, true, false, true, true, false},
-      {"unlock black while red keeps red", false, true, false, true, false, false},
-      {"unlock red while black keeps black", true, true, false, false, true, false},
-      {"lock black while red changes to black", false, true, true, true, true, true},
-      {"lock red while black changes to red", true, false, true, false, false, true},
+      {"lock the red suit worn", false, false, true, false, false, true, {}},
+      {"unlock the black suit worn", true, true, false, true, true, false, {}},
+      {"unlock black while red keeps red", false, true, false, true, false, false, {}},
+      {"unlock red while black keeps black", true, true, false, false, true, false, {}},
+      {"lock black while red changes to black", false, true, true, true, true, true, {true}},
+      {"lock red while black changes to red", true, false, true, false, false, true, {false}},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.name);
+    calls = {};
     q().black_suit = r.black_before;
     q().suit_locked = r.locked_before;
     q().lock_suit(r.lock, r.black);
     EXPECT_EQ(q().black_suit != 0, r.black_after);
     EXPECT_EQ(q().suit_locked != 0, r.locked_after);
+    EXPECT_EQ(calls.quest_suits, r.suit_changes);
   }
 }
 
