@@ -26,6 +26,8 @@
 #include "app/game.h"
 #include "app/game_render.h"
 #include "app/hero_senses_link.h"
+#include "app/hero_upgrades_link.h"
+#include "hero/player/hero_attack_classes.h"
 #include "hero/player_interface/player_interface_setup.h"
 #include "app/player_frame_link.h"
 #include "hero/player_interface/plr_combat_attack.h"
@@ -222,6 +224,8 @@ app::app() : game_object(nullptr), render_skip_frames(0) {
   bind_plr_combat_attack_mash_class();
   install_target_list_search_services();
   install_ai_framework_node_services();
+  install_hero_upgrade_services();
+  bind_hero_attack_mash_classes();
 
   game_object = new (std::nothrow) game();
   g_game = game_object;
@@ -250,6 +254,7 @@ app::~app() {
   remove_player_tunable_services();
   remove_target_list_search_services();
   remove_ai_framework_node_services();
+  remove_hero_upgrade_services();
   remove_manip_services();
   remove_script_controller_input();
   path_graph_world.reset();

@@ -15,7 +15,11 @@
 #include "fixtures/hero_template_writer.h"
 #include "hero/cameras/camera.h"
 #include "hero/cameras/game_axis.h"
+#include "entity/model/entity_names.h"
+#include "hero/player/quellan_dvx_player_interface.h"
 #include "hero/player_interface/game_control.h"
+#include "hero/player_interface/web_dangle.h"
+#include "hero/player_interface/web_line.h"
 #include "interfaces/player/player_interface.h"
 #include "interfaces/time/time_interface.h"
 #include "resources/packs/resource_context.h"
@@ -322,6 +326,17 @@ TEST_F(WorldHeroControls, TheStartedHerosCommandsAreBoundToThePad) {
     EXPECT_EQ(pi->axis_controls[i]->enabled, 1);
     EXPECT_EQ(pi->axis_controls[i]->x_control, pi->game_axes[i]->x_control);
   }
+  // It is the hero's own interface, bound to him with its webs and dangles.
+  quellan_dvx_player_interface* hero = quellan_dvx_cast(pi);
+  ASSERT_NE(hero, nullptr);
+  for (web_line* web : hero->webs) {
+    ASSERT_NE(web, nullptr);
+    EXPECT_EQ(web->strand.owner, w->hero->handle);
+  }
+  for (web_dangle* dangle : hero->web_dangles) ASSERT_NE(dangle, nullptr);
+  EXPECT_EQ(hero->web_shooter.owner, w->hero->handle);
+  EXPECT_TRUE(w->hero->has_callbacks(event_id::REMOVE_SCENE_ENTITY));
+  EXPECT_NE(hero->trick_begin_callback, 0u);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "natives/district_natives.h"
 #include "natives/entity_interface_natives.h"
 #include "natives/fakir_natives.h"
+#include "natives/hero_natives.h"
 #include "natives/pack_natives.h"
 #include "natives/progression_natives.h"
 #include "natives/player_natives.h"
@@ -111,6 +112,7 @@ std::span<const script_core_native> game_natives() {
     for (const script_core_native& native : progression_natives()) v.push_back(native);
     for (const script_core_native& native : player_natives()) v.push_back(native);
     for (const script_core_native& native : switch_natives()) v.push_back(native);
+    for (const script_core_native& native : hero_natives()) v.push_back(native);
     return v;
   }();
   return every;

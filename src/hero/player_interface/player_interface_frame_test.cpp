@@ -777,8 +777,11 @@ class PlayerInterfaceScriptedRun : public PlayerInterfaceFrame {
     pad = std::make_unique<scripted_pad>();
     set_default_control_bindings();
     set_default_control_analog();
-    setup = std::make_unique<scoped_install<player_interface_setup_services>>(player_interface_setup,
-                                                                              player_interface_setup_answers());
+    // A base-class interface with the hero's binding table as its
+    // configuration entry.
+    player_interface_setup_services answers = player_interface_setup_answers();
+    answers.set_control_config = hero_apply_control_bindings;
+    setup = std::make_unique<scoped_install<player_interface_setup_services>>(player_interface_setup, answers);
     pi.init_runtime(false);
     player_interface_prepare_controls(pi);
   }

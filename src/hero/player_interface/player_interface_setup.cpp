@@ -184,8 +184,9 @@ void finish_binding(player_interface& pi, game_control* c, int32_t command, floa
   pi.set_logical_control_enabled(static_cast<uint32_t>(command), true);
 }
 
-// The base body with the trick roster the caller's class builds.
-bool apply_config(player_interface& pi, int32_t config, bool force, void (*create_tricks)(player_interface&)) {
+// The base body with the attack and trick rosters the caller's class builds.
+bool apply_config(player_interface& pi, int32_t config, bool force, void (*create_attacks)(player_interface&),
+                  void (*create_tricks)(player_interface&)) {
   if (config == pi.control_config && !force) return false;
   pi.control_config = config;
   for (uint32_t i = 0; i < player_game_axes; ++i)
@@ -196,7 +197,7 @@ bool apply_config(player_interface& pi, int32_t config, bool force, void (*creat
       control->enabled = 0;
       control->set_dead_zone(config_dead_zone);
     }
-  player_interface_create_attacks(pi);
+  create_attacks(pi);
   create_tricks(pi);
   return true;
 }
@@ -206,10 +207,6 @@ bool apply_config(player_interface& pi, int32_t config, bool force, void (*creat
 // then no class is known and the flick test stays unset (-1).
 script_object* hero_script_class(const player_interface&) { return nullptr; }
 
-bool installed_set_control_config(player_interface& pi, int32_t config, bool force) {
-  // Only the hero carries a player interface.
-  return hero_apply_control_bindings(pi, config, force);
-}
 
 }  // namespace
 
@@ -286,15 +283,27 @@ void player_interface_prepare_controls(player_interface& pi) {
       clear_samples(*c);
     }
   }
-  player_interface_setup().set_control_config(pi, std::max(pi.control_config, 0), true);
+  pi.set_control_config(std::max(pi.control_config, 0), true);
 }
 
 bool player_interface_set_control_config(player_interface& pi, int32_t config, bool force) {
-  return apply_config(pi, config, force, player_interface_create_tricks);
+  return apply_config(pi, config, force, player_interface_create_attacks, player_interface_create_tricks);
+}
+
+bool player_interface_apply_config(player_interface& pi, int32_t config, bool force,
+                                   void (*create_attacks)(player_interface&),
+                                   void (*create_tricks)(player_interface&)) {
+  return apply_config(pi, config, force, create_attacks, create_tricks);
 }
 
 bool hero_apply_control_bindings(player_interface& pi, int32_t config, bool force) {
-  if (!apply_config(pi, config, force, player_interface_create_hero_tricks)) return false;
+  if (!apply_config(pi, config, force, player_interface_create_attacks, player_interface_create_hero_tricks))
+    return false;
+  hero_bind_controls(pi);
+  return true;
+}
+
+void hero_bind_controls(player_interface& pi) {
   for (int32_t i = 0; i < static_cast<int32_t>(player_axis_controls); ++i) player_interface_bind_axis_control(pi, i, i);
   for (const binding_row& r : hero_bindings) {
     switch (r.op) {
@@ -309,7 +318,6 @@ bool hero_apply_control_bindings(player_interface& pi, int32_t config, bool forc
         break;
     }
   }
-  return true;
 }
 
 game_control* player_interface_bind_command(player_interface& pi, int32_t command, int32_t button, float press_delay) {
@@ -367,7 +375,7 @@ player_interface_setup_services player_interface_setup_answers() {
   s.reset_loaded_controls = player_interface_reset_loaded_controls;
   s.release_runtime_objects = player_interface_release_runtime_objects;
   s.destroy_controls = player_interface_destroy_controls;
-  s.set_control_config = installed_set_control_config;
+  s.set_control_config = player_interface_set_control_config;
   return s;
 }
 

@@ -11,15 +11,11 @@
 // player_interface_setup (interfaces/player/player_interface.h), which
 // install_player_interface_setup_services() fills at start-up.
 //
-// Applying a configuration: whoever applies one for the hero (the world
-// start-up's prepare_controls, the "PLR_CONTROL_CONFIG" tunable) calls
-// player_interface_setup().set_control_config(pi, config, force). Installed,
-// that entry is hero_apply_control_bindings: only the hero carries a player
-// interface. Tests of the base body call player_interface_set_control_config.
-//
-// TODO(hero): these become the class's own (virtual where the hero's
-// subclass extends them: set_control_config) once the hero's subclass is
-// built.
+// Applying a configuration: whoever applies one (the world start-up's
+// prepare_controls, the "PLR_CONTROL_CONFIG" tunable) calls the interface's
+// set_control_config. The base class's reaches the base body here through
+// player_interface_setup; the hero's class applies the base body with its
+// own trick moves and then its binding table (hero_apply_control_bindings).
 
 #include <cstdint>
 
@@ -68,9 +64,15 @@ void player_interface_prepare_controls(player_interface& pi);
 // the dead zone 0.2, every command and axis control disabled, the attack
 // roster and trick moves rebuilt; true.
 bool player_interface_set_control_config(player_interface& pi, int32_t config, bool force);
-// The hero's: the base body (with the hero's trick moves), then axis
-// controls 0-2 bound to game axes 0-2 and the hero's 57 bindings.
+// The base body with the rosters a class builds (its create_attacks and
+// create_tricks).
+bool player_interface_apply_config(player_interface& pi, int32_t config, bool force,
+                                   void (*create_attacks)(player_interface&),
+                                   void (*create_tricks)(player_interface&));
+// The base body (with the hero's trick moves), then hero_bind_controls.
 bool hero_apply_control_bindings(player_interface& pi, int32_t config, bool force);
+// Axis controls 0-2 bound to game axes 0-2, then the hero's 57 bindings.
+void hero_bind_controls(player_interface& pi);
 
 // Command <- one shared base control; enabled. Null for an index out of
 // range (or without control arrays).

@@ -51,6 +51,15 @@ enum : int32_t {
   PAUSE_GAME = 88,
 };
 
+// The set-up as installed, with the hero's binding table as the
+// configuration entry (the hero's class applies it through its own
+// set_control_config).
+player_interface_setup_services hero_bound_setup() {
+  player_interface_setup_services s = player_interface_setup_answers();
+  s.set_control_config = hero_apply_control_bindings;
+  return s;
+}
+
 // The input slots the pad's buttons are read from; the pad's up reads the
 // negative half of slot 29.
 constexpr uint32_t d_pad_vertical_slot = 29;
@@ -64,7 +73,9 @@ class PlayerInterfaceSetup : public ::testing::Test {
     bind_trick_move_mash_classes();
     register_mash_classes();
   }
-  scoped_install<player_interface_setup_services> setup{player_interface_setup, player_interface_setup_answers()};
+  // These interfaces are of the base class: the hero's binding table
+  // stands in their configuration entry.
+  scoped_install<player_interface_setup_services> setup{player_interface_setup, hero_bound_setup()};
 };
 
 // A player interface loaded in place from its image, torn down at the end.

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/base/stub_log.h"
+#include "hero/player/quellan_dvx_player_interface.h"
 #include "hero/player_interface/player_interface_frame.h"
 #include "hero/player_interface/trick_moves.h"
 #include "hero/player_interface/player_interface_queries.h"
@@ -17,9 +18,13 @@ void player_interface_frame_update(generic_interface* player, float dt) {
   frame_trace("player_interface::frame_update", dt);
   player_interface* pi = player_interface_cast(player);
   if (pi == nullptr) return;
-  player_interface_frame_advance(*pi, dt);
-  // TODO(hero): the hero's own frame wraps the base one; its trick buttons
-  // run down their buffered requests once a frame, after the controls.
+  // The hero's own frame wraps the base one.
+  if (quellan_dvx_player_interface* hero = quellan_dvx_cast(pi))
+    hero->frame_advance(dt);
+  else
+    player_interface_frame_advance(*pi, dt);
+  // The trick buttons run down their buffered requests once a frame, after
+  // the controls.
   player_interface_update_tricks(*pi, dt);
 }
 
@@ -30,6 +35,8 @@ void player_interface_idle_frame_update(generic_interface* player, float dt) {
 
 void player_interface_post_camera_update(generic_interface* player, float dt) {
   frame_trace("player_interface::post_camera_update", dt);
+  // The hero's webs and dangles follow his hands after the camera moved.
+  if (quellan_dvx_player_interface* hero = quellan_dvx_cast(player)) hero->post_frame_advance(dt);
 }
 
 void player_interface_scene_anim_reset(generic_interface* player) { stub_call("player_interface::scene_anim_reset"); }

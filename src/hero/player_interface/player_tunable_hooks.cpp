@@ -60,7 +60,7 @@ void install_player_tunable_services() {
   s.game_axis_enabled = [](game_axis* axis) { return &axis->enabled; };
   s.axis_control_enabled = [](player_axis_control* control) { return &control->enabled; };
   s.set_control_config = [](player_interface& pi, int32_t config, bool force) {
-    return player_interface_setup().set_control_config(pi, config, force);
+    return pi.set_control_config(config, force);
   };
   player_tunables.install(s);
 }

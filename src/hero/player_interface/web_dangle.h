@@ -4,9 +4,10 @@
 // over its fade time (1 s) and hides; hide ends it at once. The hero's
 // interface owns eight and reuses them in a ring.
 //
-// TODO(hero): the hero's interface drives the ring (attach at set owner,
-// take_over when a released web is left hanging, fade_update and update from
-// its frame, hide from hide_web_dangles); it is not built yet.
+// The hero's interface (hero/player/quellan_dvx_player_interface.h) drives
+// the ring: attach at set owner, take_over when a released web is left
+// hanging, fade_update from its frame and update from its post-frame step,
+// hide from hide_web_dangles.
 
 #include <cstdint>
 

@@ -14,10 +14,11 @@
 // A line goes idle (0) -> primed (1) -> shooting (2) -> attached (3, once
 // the strike engine is gone) -> idle by retract.
 //
-// TODO(hero): the hero's interface drives the two lines (attach at set
-// owner, post_unmash, release of members, update per hand from its
-// post-frame step, update_swing from its frame, the shots); it is not built
-// yet, and the unmash of the strands waits for the tentacle's mash fix-up.
+// The hero's interface (hero/player/quellan_dvx_player_interface.h) drives
+// the two lines: attach at set owner, post_unmash, release of members,
+// update per hand from its post-frame step, update_swing from its frame.
+// TODO(hero): the shots, with the hero's swing states; the unmash of the
+// strands waits for the tentacle's mash fix-up.
 
 #include <cstdint>
 

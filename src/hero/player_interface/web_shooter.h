@@ -10,10 +10,10 @@
 // hero's interface runs it when it releases its members and again from its
 // destructor, and the second run does nothing.
 //
-// TODO(hero): the hero's interface owns the shooter (post_unmash, set_up
-// with "QN_web_shooter" and "Quellan_dvx" at set owner, run_frame_advance
-// from its frame, shut_down from its release and destructor); it is not
-// built yet.
+// The hero's interface (hero/player/quellan_dvx_player_interface.h) owns
+// the shooter: post_unmash, set_up with "QN_web_shooter" and "Quellan_dvx"
+// at set owner, run_frame_advance from its frame, shut_down from its release
+// and destructor.
 
 #include <cstddef>
 #include <cstdint>

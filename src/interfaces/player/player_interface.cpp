@@ -489,3 +489,7 @@ constexpr player_interface_setup_services setup_defaults = [] {
 }  // namespace
 
 constinit service_table<player_interface_setup_services> player_interface_setup{setup_defaults};
+
+bool player_interface::set_control_config(int32_t config, bool force) {
+  return player_interface_setup().set_control_config(*this, config, force);
+}

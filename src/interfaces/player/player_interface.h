@@ -37,6 +37,12 @@ class player_axis_control;
 class plr_combat_attack;
 class plr_trick_move;
 struct line_info;
+struct angle_with_sin_cos;
+struct hero_orientation_filter;
+struct hero_pole_spin;
+struct hero_wall_sprint_block;
+struct web_line;
+struct web_shooter;
 
 // Hero state ids: each hero state writes its id into `state_id` when it
 // becomes active (the old id moves to `previous_state_id`).
@@ -550,6 +556,282 @@ class player_interface : public actor_interface {
   // Whether the reflexes meter is lifted to its floor when it falls below
   // it; the base keeps no floor.
   virtual bool reflexes_meter_has_floor() const { return false; }
+  // ---- operations the hero's subclass replaces ----
+  // Applies a control configuration through player_interface_setup (below):
+  // false when the number is the present one and force is clear.
+  virtual bool set_control_config(int32_t config, bool force);
+
+ public:
+  // ---- the hero's accessor surface: neutral answers here ----
+  // The hero's states, cameras, combat code and script functions read and
+  // write the hero's state through these; only the hero's subclass keeps
+  // the fields. Getters of a vector or a handle write through the out
+  // pointer and return it; the base writes the neutral value.
+  virtual bool get_sync_flag_a() const { return false; }
+  virtual void set_sync_flag_a(uint8_t on) {}
+  virtual void set_sync_flag_b(uint8_t on) {}
+  virtual bool get_sync_flag_b() const { return false; }
+  virtual float get_sync_value() const { return 0.0f; }
+  virtual vector3d* get_sync_vector_a(vector3d* out) const { return zero_vector_out(out); }
+  virtual vector3d* get_sync_vector_b(vector3d* out) const { return zero_vector_out(out); }
+  virtual bool is_frame_timer_running() const { return false; }
+  virtual void set_zlock_control(uint8_t on) {}
+  virtual bool get_zlock_control() const { return true; }
+  virtual float get_combat_target_value() const { return 0.0f; }
+  virtual int32_t get_combat_target_kind() const { return 0; }
+  virtual void set_throw_target_entity(entity_handle h) {}
+  virtual entity_handle* get_throw_target_entity(entity_handle* out) const { return null_handle_out(out); }
+  virtual void set_throw_vector(const vector3d* v) {}
+  virtual void set_prop_to_throw(entity_handle h) {}
+  virtual entity_handle* get_prop_to_throw(entity_handle* out) const { return null_handle_out(out); }
+  virtual void set_prop_attach_point(float x, float y, float z) {}
+  virtual vector3d* get_prop_attach_point(vector3d* out) const { return zero_vector_out(out); }
+  virtual void set_thrown_props_explode(uint8_t on) {}
+  virtual void set_prop_other(entity_handle h) {}
+  virtual entity_handle* get_prop_other(entity_handle* out) const { return null_handle_out(out); }
+  virtual void set_swing_override_anchor(entity_handle h) {}
+  virtual void set_zip_override_anchor(entity_handle h) {}
+  virtual entity_handle* get_zip_override_anchor(entity_handle* out) const { return null_handle_out(out); }
+  virtual void set_movement_speed_input(float speed) {}
+  virtual bool get_move_flag() const { return false; }
+  virtual void set_move_flag(uint8_t on) {}
+  virtual bool has_ability_bits(uint32_t mask) const { return false; }
+  virtual bool is_walking() const { return false; }
+  virtual bool is_running() const { return false; }
+  virtual bool is_sprinting() const { return false; }
+  virtual uint32_t get_attack_owner() const { return 0; }
+  virtual void set_attack_owner(uint32_t owner_word) {}
+  virtual void set_wall_act_a_enabled(bool on) {}
+  virtual void set_wall_act_b_enabled(bool on) {}
+  virtual bool can_ceiling_act() const { return false; }
+  virtual void set_ceiling_act_enabled(bool on) {}
+  virtual bool is_on_ground() const { return true; }
+  virtual bool is_on_ceiling() const { return false; }
+  // Keeps the owner's position; answers the owner's own position (null in
+  // the base).
+  virtual const vector3d* store_position_snapshot() { return nullptr; }
+  virtual float get_released_jump_charge() const { return 0.0f; }
+  virtual bool get_frame_flag() const { return false; }
+  virtual void set_frame_flag(bool on) {}
+  virtual void set_loco_request_id(int32_t id) {}
+  virtual void set_combat_flag_1(uint8_t on) {}
+  virtual bool get_combat_flag_1() const { return false; }
+  virtual void set_combat_flag_2(uint8_t on) {}
+  virtual bool get_combat_flag_2() const { return false; }
+  virtual void set_combat_flag_3(uint8_t on) {}
+  virtual bool get_combat_flag_3() const { return false; }
+  virtual void set_combat_flag_4(uint8_t on) {}
+  virtual bool get_combat_flag_4() const { return false; }
+  virtual void set_combat_flag_5(uint8_t on) {}
+  virtual bool get_combat_flag_5() const { return false; }
+  virtual void set_combat_flag_6(uint8_t on) {}
+  virtual bool get_combat_flag_6() const { return false; }
+  virtual void set_combat_flag_7(uint8_t on) {}
+  virtual bool get_combat_flag_7() const { return false; }
+  virtual bool get_block_flag_b() const { return false; }
+  virtual void set_block_flag_b(uint8_t on) {}
+  virtual void copy_jump_pair() {}
+  virtual void set_jump_pair_a(float v) {}
+  virtual void set_jump_pair_b(float v) {}
+  virtual int32_t get_frame_word_f() const { return -1; }
+  virtual entity_handle* get_block_handle_a(entity_handle* out) const { return null_handle_out(out); }
+  virtual entity_handle* get_block_handle_b(entity_handle* out) const { return null_handle_out(out); }
+  virtual uint32_t get_block_word() const { return 0; }
+  virtual float get_block_value_a() const { return 0.0f; }
+  virtual float get_block_value_b() const { return 0.0f; }
+  virtual bool get_block_flag_a() const { return false; }
+  virtual void set_block_flag_a(uint8_t on) {}
+  virtual float get_block_limit_a() const { return 0.0f; }
+  virtual void set_block_limit_a(float v) {}
+  virtual float get_block_limit_b() const { return 0.0f; }
+  virtual void set_block_limit_b(float v) {}
+  virtual void reset_block_limits() {}
+  virtual bool get_block_flag_c() const { return false; }
+  virtual entity_handle* get_block_entity(entity_handle* out) const { return null_handle_out(out); }
+  virtual void force_evade(float x, float y, float z) {}
+  virtual void clear_forced_evade() {}
+  virtual bool is_evade_forced() const { return false; }
+  virtual vector3d* get_forced_evade_direction(vector3d* out) const { return zero_vector_out(out); }
+  virtual bool is_in_black_mode() const { return false; }
+  virtual bool is_focus_bit() const { return false; }
+  virtual bool is_meter_bit() const { return false; }
+  virtual float get_suit_change_time_left() const { return 0.0f; }
+  virtual float get_suit_change_time() const { return 0.0f; }
+  virtual float get_sweet_manual_dodge_time() const { return 0.0f; }
+  virtual void clear_line_block_b() {}
+  virtual void set_landing_recovery_requested(bool on) {}
+  virtual void set_grind_vector(const vector3d* v) {}
+  virtual vector3d* get_grind_vector(vector3d* out) const { return zero_vector_out(out); }
+  virtual bool get_grind_flag_a() const { return false; }
+  virtual void set_grind_flag_a(bool on) {}
+  // The swing tunables the anchor choice and the swing states use. Angles
+  // given in degrees are kept as cosines (and sines); the web lengths are
+  // kept squared.
+  virtual void set_sweet_spot_incline_angle(float degrees) {}
+  virtual void set_sweet_spot_distance(float v) {}
+  virtual void set_sweet_cone_angle(float degrees) {}
+  virtual void set_max_swing_web_length(float length) {}
+  virtual void set_min_swing_web_length(float length) {}
+  virtual void set_min_dynamic_sweet_length(float v) {}
+  virtual void set_max_dynamic_sweet_length(float v) {}
+  virtual void set_max_high_speed_sweet_length(float v) {}
+  virtual void set_max_no_anchor_sweet_length(float v) {}
+  virtual void set_sweet_spot_overdrive_velocity(float v) {}
+  virtual void set_min_dynamic_sweet_angle(float radians) {}
+  virtual void set_max_dynamic_sweet_angle(float radians) {}
+  virtual void set_swing_param_value_l(float v) {}
+  virtual void set_swing_extra_a(float v) {}
+  virtual void set_swing_extra_b(float v) {}
+  virtual void set_swing_extra_c(float v) {}
+  virtual void set_swing_extra_d(float v) {}
+  virtual void set_swing_extra_e(float v) {}
+  // The grouped reads write their outputs in argument order; the base
+  // writes none.
+  virtual void get_sweet_spot_params(float* incline_sin, float* incline_cos, float* cone_cos, float* distance,
+                                     float* min_length_sq, float* max_length_sq) const {}
+  virtual void get_dynamic_sweet_params(float* min_length, float* max_length, float* max_high_speed_length,
+                                        float* overdrive_velocity, float* max_no_anchor_length, float* min_angle,
+                                        float* max_angle) const {}
+  virtual void get_swing_params_c(float* first, float* second) const {}
+  virtual void get_swing_extra_params(float* a, float* b, float* c, float* d) const {}
+  virtual void get_swing_params_e(float* first, float* second) const {}
+  virtual float get_web_value_c() const { return 0.0f; }
+  virtual ::web_shooter* get_web_shooter() { return nullptr; }
+  // Hand 0 or 1 only: null for any other index.
+  virtual const uint8_t* get_hand_record(int32_t hand) const { return nullptr; }
+  virtual line_info* get_jump_line_block() { return nullptr; }
+  virtual line_info* get_yoyo_line_block() { return nullptr; }
+  virtual hero_pole_spin* get_pole_spin() { return nullptr; }
+  virtual bool is_pole_spin_fast() const { return false; }
+  virtual int32_t get_swing_hand() const { return -1; }
+  virtual int32_t get_other_hand(int32_t hand) const { return -1; }
+  // Hand 0 (right) or 1 (left) only: null for any other index.
+  virtual web_line* get_web(int32_t hand) const { return nullptr; }
+  virtual hero_orientation_filter* get_facing_filter() { return nullptr; }
+  virtual hero_orientation_filter* get_up_filter() { return nullptr; }
+  virtual angle_with_sin_cos* get_hook_angle() { return nullptr; }
+  virtual hero_wall_sprint_block* get_wall_sprint_block() { return nullptr; }
+  virtual void* get_wallplant_block() { return nullptr; }
+  virtual void* get_pole_swing_block() { return nullptr; }
+  virtual float get_swing_param_value_d() const { return 0.0f; }
+  virtual float get_swing_param_value_e() const { return 0.0f; }
+  virtual float get_swing_state_value() const { return 0.0f; }
+  virtual void set_noone_attack_me_time(float seconds) {}
+  virtual float get_swing_boost_cooldown_time() const { return 0.0f; }
+  virtual float get_min_swing_boost_angle() const { return 0.0f; }
+  virtual float get_swing_scaled_a() const { return 0.0f; }
+  virtual float get_zipjump_boost_force() const { return 0.0f; }
+  virtual float get_swing_jump_boost() const { return 1.0f; }
+  virtual float get_swing_scaled_c() const { return 0.0f; }
+  virtual float get_swing_scaled_d() const { return 0.0f; }
+  virtual float get_swing_param_value_i() const { return 1.0f; }
+  virtual float get_swing_param_value_j() const { return 1.0f; }
+  virtual float get_swing_param_value_k() const { return 1.0f; }
+  virtual float get_swing_param_value_m() const { return 0.0f; }
+  virtual void set_swing_angles(float third, float to_anchor, float sixth) {}
+  virtual float get_swing_min_angle_for_velocity_preservation() const { return -1.0f; }
+  virtual void set_swing_min_angle_for_velocity_preservation(float v) {}
+  virtual bool get_swing_avoid_ground() const { return false; }
+  virtual void set_swing_avoid_ground(bool on) {}
+  virtual bool is_timed_flag_a() const { return false; }
+  virtual void set_timed_flag_a(bool on, float seconds) {}
+  virtual bool is_timed_flag_b() const { return false; }
+  virtual void set_timed_flag_b(bool on, float seconds) {}
+  virtual bool is_webcast_blend_full() const { return false; }
+  virtual bool is_webcast_blend_on() const { return false; }
+  virtual float get_webcast_blend() const { return 0.0f; }
+  virtual void set_webcast_blend(bool on) {}
+  virtual bool is_combat_pulse_strong() const { return false; }
+  virtual bool is_combat_pulse_on() const { return false; }
+  virtual bool is_in_webcast_approach_normal_hit_range() const { return false; }
+  virtual bool is_in_webcast_approach_critical_hit_range() const { return false; }
+  virtual bool is_in_approach_counter() const { return false; }
+  virtual bool is_in_webcast_approach_early_range() const { return false; }
+  virtual float get_approach_norm_to_crit_percent() const { return 0.0f; }
+  virtual int32_t get_approach_counter() const { return 0; }
+  virtual void set_combat_pulse(bool on) {}
+  virtual void set_jump_launch_vector(const vector3d* v) {}
+  virtual bool is_jump_timer_running() const { return false; }
+  virtual void start_jump_timer(bool on) {}
+  virtual bool get_combat_flag() const { return false; }
+  virtual void set_combat_flag(uint8_t on) {}
+  virtual void set_wall_hold_flag(uint8_t on) {}
+  virtual bool get_wall_hold_flag() const { return false; }
+  virtual uint32_t get_prop_word() const { return 0; }
+  virtual bool is_suit_mode_locked() const { return false; }
+  virtual line_info* get_line_block_c() { return nullptr; }
+
+ protected:
+  static vector3d* zero_vector_out(vector3d* out) {
+    *out = vector3d{0.0f, 0.0f, 0.0f};
+    return out;
+  }
+  static entity_handle* null_handle_out(entity_handle* out) {
+    *out = 0;
+
+  // ---- webs, suits, timers and target slots (the hero answers) ----
+  // Marks the first hand as holding something; nothing in the base.
+  virtual void set_hand_0_busy(bool busy) {}
+  // The web line of the hand chosen for the next swing; none in the base.
+  virtual web_line* select_swing_hand(int32_t hand) { return nullptr; }
+  // Which web lines are in use: -1 none, 0 or 1 that hand's only, 2 both.
+  virtual int32_t get_active_webs() const { return 0; }
+  // One hand lets its web go (the second argument is not read); false,
+  // nothing let go, in the base.
+  virtual bool release_web(int32_t hand, uint32_t ignored, bool leave_dangle) { return false; }
+  virtual void retract_web(int32_t hand, bool reset) {}
+  virtual void release_web_kept(int32_t hand, uint32_t mode) {}
+  virtual void hide_web_dangles() {}
+  // Where the first web with its line out is going; false without one.
+  virtual bool get_out_web_target(vector3d* out) const { return false; }
+  virtual void set_up_web_polytube(entity_base* polytube, float length) {}
+  virtual void lock_suit(bool lock, bool black) {}
+  virtual void add_jump_charge(float dt) {}
+  virtual void set_jump_charge_fraction(float f) {}
+  // The cooldowns started by the hero's states, and their tests.
+  virtual void start_cooldown_1(float time, bool force) {}
+  virtual void start_cooldown_2(float time, bool force) {}
+  virtual void start_cooldown_3(float time, bool force) {}
+  virtual void start_landing_recovery(float time, bool force) {}
+  virtual void start_cooldown_5(float time, bool force) {}
+  virtual void start_cooldown_6(float time, bool force) {}
+  virtual void start_cooldown_7(float time, bool force) {}
+  virtual bool is_cooldown_1() const { return false; }
+  virtual bool is_cooldown_2() const { return false; }
+  virtual bool is_cooldown_3() const { return false; }
+  virtual bool is_landing_recovery() const { return false; }
+  virtual bool is_cooldown_5() const { return false; }
+  virtual bool is_cooldown_7() const { return false; }
+  virtual bool is_cooldown_6() const { return false; }
+  // How far the landing recovery still holds the hero, 1 to 0.
+  virtual float get_landing_recovery() const { return 0.0f; }
+  // The swing speed limits at a progress fraction (negative: the hero's
+  // own progression).
+  virtual float get_max_swing_speed(float progress) const { return 2.0f; }
+  virtual float get_min_swing_speed(float progress) const { return 1.0f; }
+  virtual float get_swing_accel_factor(float progress) const { return 1.0f; }
+  virtual float get_swing_decel_factor(float progress) const { return 1.0f; }
+  virtual void get_swing_speed_range(float* min_out, float* max_out, float progress) const {}
+  virtual void update_swing_speed(float input, float dt) {}
+  virtual bool has_target_slot_1() const { return false; }
+  virtual bool has_target_slot_2() const { return false; }
+  virtual void clear_target_slot_2() {}
+  virtual void clear_target_slot_3() {}
+  virtual vector3d* get_target_slot_1_position(vector3d* out) const {
+  virtual vector3d* get_target_slot_3_position(vector3d* out) const {
+  // The direction the hero travels in, told from a reference direction
+  // (the second argument is not read); the owner's forward axis here.
+  virtual vector3d* get_travel_direction(vector3d* out, uint32_t ignored, const vector3d* reference) const {
+    get_travel_direction(*out);
+  virtual void reset_orientation_filters() {}
+  virtual bool is_immune_to_gunfire() const { return false; }
+
+  // ---- upgrades (the hero answers) ----
+  // The script's progress fraction made an upgrade level and applied;
+  // nothing in the base.
+  virtual void set_rpg_progress(float fraction) {}
+  // Every upgrade of the hero put into the state the level gives it;
+  virtual void set_upgrade_level(int32_t level) {}
 };
 
 static_assert(sizeof(player_interface) == 1328);

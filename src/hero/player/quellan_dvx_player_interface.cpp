@@ -1,0 +1,661 @@
+#include "hero/player/quellan_dvx_player_interface.h"
+
+#include <cmath>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "core/base/stub_log.h"
+#include "core/debug/debug.h"
+#include "core/math/fast_math.h"
+#include "core/strings/string_hash.h"
+#include "entity/containers/scene_entity_container.h"
+#include "entity/events/event.h"
+#include "entity/handles/entity_id.h"
+#include "entity/model/entity_base.h"
+#include "entity/model/entity_names.h"
+#include "hero/player/hero_attack_classes.h"
+#include "hero/player/swing_param_block.h"
+#include "hero/player_interface/player_interface_frame.h"
+#include "hero/player_interface/player_interface_setup.h"
+#include "hero/player_interface/trick_moves.h"
+#include "hero/player_interface/web_dangle.h"
+#include "hero/player_interface/web_line.h"
+#include "physics/collision/line_info.h"
+#include "resources/classes/mash_class_registry.h"
+#include "resources/mash/mash_info.h"
+
+// The stored objects are larger than the run-time ones built over them.
+static_assert(sizeof(web_line) <= hero_web_line_bytes && alignof(web_line) <= 4);
+static_assert(sizeof(web_dangle) <= hero_web_dangle_bytes && alignof(web_dangle) <= 4);
+static_assert(sizeof(line_info) == hero_line_block_bytes && alignof(line_info) <= 4);
+
+namespace {
+
+constexpr float radians_to_degrees = 57.295776f;
+constexpr double radians_to_degrees_acos = 57.29577791868205;
+constexpr float degrees_to_radians = 0.017453292f;
+
+constexpr hero_interface_services service_defaults = [] {
+  hero_interface_services s = answering_nothing<hero_interface_services>();
+  s.strength_test_request = [](quellan_dvx_player_interface&, event*) {
+    stub_call("quellan_dvx_player_interface::strength_test_request");
+  };
+  s.slingshot_point_request = [](quellan_dvx_player_interface&, event*) {
+    stub_call("quellan_dvx_player_interface::slingshot_point_request");
+  };
+  s.agility_test_request = [](quellan_dvx_player_interface&, event*) {
+    stub_call("quellan_dvx_player_interface::agility_test_request");
+  };
+  s.start_master_script = [](quellan_dvx_player_interface&, entity_base*) -> void* {
+    stub_call("quellan_dvx_player_interface::start_master_script");
+    return nullptr;
+  };
+  return s;
+}();
+
+// The five registrations beside the two trick ones, in registration order.
+enum owner_callback : uint32_t {
+  callback_strength_test,
+  callback_slingshot_point,
+  callback_agility_test,
+  callback_als_state_change,
+  callback_remove_scene_entity,
+  owner_callback_count
+};
+
+// The owner binding's registrations that the image has no words for: the
+// interface, the owner's handle and the five ids. The hero is one entity,
+// so the list stays short.
+struct owner_binding {
+  const quellan_dvx_player_interface* pi;
+  entity_handle owner;
+  uint32_t ids[owner_callback_count];
+};
+std::vector<owner_binding>& owner_bindings() {
+  static std::vector<owner_binding> list;
+  return list;
+}
+
+uint32_t interface_word(quellan_dvx_player_interface* pi) {
+  return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(pi));
+}
+quellan_dvx_player_interface* interface_of(uint32_t word) {
+  return reinterpret_cast<quellan_dvx_player_interface*>(static_cast<uintptr_t>(word));
+}
+
+void on_strength_test_request(event* e, uint32_t, uint32_t data) {
+  hero_interface().strength_test_request(*interface_of(data), e);
+}
+void on_slingshot_point_request(event* e, uint32_t, uint32_t data) {
+  hero_interface().slingshot_point_request(*interface_of(data), e);
+}
+void on_agility_test_request(event* e, uint32_t, uint32_t data) {
+  hero_interface().agility_test_request(*interface_of(data), e);
+}
+void ignore_event(event*, uint32_t, uint32_t) {}
+
+// An optional object behind its presence byte: 4-aligned in the data
+// stream, of its stored size; null when absent or when the stream ends.
+uint8_t* read_tail_object(mash_info& info, uint32_t stored_bytes) {
+  if (!info.read_presence()) return nullptr;
+  return info.take(0, 4, stored_bytes);
+}
+
+template <class T>
+void clear_flag_bytes(T& record) {
+  record.active = 0;
+}
+
+}  // namespace
+
+constinit service_table<hero_interface_services> hero_interface{service_defaults};
+
+// ---- records ----
+
+void hero_orientation_filter::reset() {
+  for (hero_orientation_filter_entry& e : entries) {
+    e.value = vector3d{0.0f, 0.0f, 0.0f};
+    e.weight = 0.0f;
+    e.valid = 0;
+  }
+  defaults[0] = defaults[1] = vector3d{0.0f, 0.0f, 0.0f};
+  count = 0;
+}
+
+void hero_orientation_filter::start(const vector3d& axis) {
+  entries[0].value = axis;
+  entries[0].weight = 1.0f;
+  entries[0].valid = 1;
+  count = 1;
+}
+
+// ---- construction ----
+
+quellan_dvx_player_interface::quellan_dvx_player_interface() : player_interface() {
+  // Every byte of the hero's own part starts as zero: the marked words and
+  // flags, and the pointers a destructor of the prototype must not follow.
+  uint8_t* self = reinterpret_cast<uint8_t*>(this);
+  std::memset(self + sizeof(player_interface), 0, sizeof(*this) - sizeof(player_interface));
+  ::new (&web_shooter)::web_shooter();
+  for (uint8_t* block : {line_block_a, line_block_b, line_block_c}) ::new (block) line_info();
+}
+
+quellan_dvx_player_interface::~quellan_dvx_player_interface() {
+  release_hero_members(false);
+  // The hand records lie in pack memory with the image.
+  hand_records = nullptr;
+  // The members in reverse order: the line records leave the line-check
+  // queue, the web shooter ends its script instance last.
+  for (uint8_t* block : {line_block_c, line_block_b, line_block_a}) line_block(block)->~line_info();
+  web_shooter.shut_down(0);
+}
+
+line_info* quellan_dvx_player_interface::line_block(uint8_t* block) {
+  return std::launder(reinterpret_cast<line_info*>(block));
+}
+const line_info* quellan_dvx_player_interface::line_block(const uint8_t* block) {
+  return std::launder(reinterpret_cast<const line_info*>(block));
+}
+
+// ---- mash life cycle ----
+
+void quellan_dvx_player_interface::unmash(mash_info& info, void* owner_object, uint32_t section) {
+  player_interface::unmash(info, owner_object, section);
+  // The image's pointers and registrations are another run's.
+  swing_params = nullptr;
+  for (web_line*& w : webs) w = nullptr;
+  for (web_dangle*& d : web_dangles) d = nullptr;
+  hand_records = nullptr;
+  trick_begin_callback = trick_end_callback = 0;
+  web_shooter.instance = nullptr;
+  if (!info.ok()) return;
+
+  hand_records = reinterpret_cast<hero_hand_record*>(info.take_array(0, 4, 2, sizeof(hero_hand_record)));
+  uint8_t* swing = read_tail_object(info, hero_swing_params_bytes);
+  uint8_t* lines[hero_web_count];
+  for (uint8_t*& at : lines) at = read_tail_object(info, hero_web_line_bytes);
+  uint8_t* dangles[hero_dangle_count];
+  for (uint8_t*& at : dangles) at = read_tail_object(info, hero_web_dangle_bytes);
+  if (!info.ok()) {
+    debug_printf("quellan_dvx_player_interface: its image cannot be read (fault %u)\n", info.fault);
+    hand_records = nullptr;
+    return;
+  }
+  // The swing parameter object is read where it lies; the web lines and
+  // dangles are built over their stored bytes (their constructors take
+  // nothing from the heap, so an abandoned load leaves nothing to free).
+  swing_params = reinterpret_cast<swing_param_block*>(swing);
+  for (uint32_t i = 0; i < hero_web_count; ++i)
+    if (lines[i] != nullptr) webs[i] = ::new (lines[i]) web_line();
+  for (uint32_t i = 0; i < hero_dangle_count; ++i)
+    if (dangles[i] != nullptr) web_dangles[i] = ::new (dangles[i]) web_dangle();
+}
+
+void quellan_dvx_player_interface::post_unmash() {
+  player_interface::post_unmash();
+  facing_filter.reset();
+  up_filter.reset();
+  clear_flag_bytes(strength_test);
+  clear_flag_bytes(slingshot_test);
+  clear_flag_bytes(agility_test);
+  for (uint8_t* block : {line_block_a, line_block_b, line_block_c}) ::new (block) line_info();
+  web_shooter.post_unmash();
+  // Both hands may hold a web again.
+  if (swing_params != nullptr) swing_params->clear_hand_blocks();
+  for (web_line* w : webs)
+    if (w != nullptr) w->post_unmash();
+  for (web_dangle* d : web_dangles)
+    if (d != nullptr) d->post_unmash();
+  // A ring index or a hand outside its range would index past the arrays.
+  // The ring goes on from where the image left it; only a later reset
+  // starts it over.
+  const int32_t ring = next_dangle & static_cast<int32_t>(hero_dangle_count - 1);
+  swing_hand &= 1;
+  hero_reset();
+  next_dangle = ring;
+}
+
+void quellan_dvx_player_interface::hero_reset() {
+  suit_locked = 0;
+  suit_mode_locked = 0;
+  suit_change_state.mode_lock_state = 0;
+  suit_change_state.mode_lock_buffers = 0;
+  suit_change_state.press_this_frame = 0;
+  suit_change_state.buffer_time = 0.0f;
+  suit_change_state.buffer_timer = 0.0f;
+  jump_charge = 0.0f;
+  released_jump_charge = 0.0f;
+  loco_request_id = loco_request_id_copy = 42;
+  for (hero_target_slot* slot : {&target_slot_1, &target_slot_2, &target_slot_3}) {
+    slot->kind = 0;
+    slot->entity = 0;
+  }
+  combat_target = 0;
+  combat_target_kind = 0;
+  for (entity_handle& h : combat_handles) h = 0;
+  cooldowns = hero_cooldown_bank{};
+  jump_timer = 0.0f;
+  combat_pulse = 0.0f;
+  frame_timer = 0.0f;
+  timed_flags.timer_a = timed_flags.timer_b = 0.0f;
+  timed_flags.flag_a = timed_flags.flag_b = 0;
+  forced_evade.active = 0;
+  forced_evade.direction = vector3d{0.0f, 0.0f, 0.0f};
+  web_state_time = 0.0f;
+  suit_change_time_left = 0.0f;
+  suit_change_time = 0.333f;
+  // After a reset no dangle has been used yet: the first release takes 0.
+  next_dangle = -1;
+  // TODO(hero): the rest of the frame logic's reset (axis controls made
+  // anew, camera hints, webcast and health values), with the hero's frame.
+}
+
+void quellan_dvx_player_interface::release_members() {
+  release_hero_members(true);
+  for (uint8_t* block : {line_block_c, line_block_b, line_block_a}) line_block(block)->~line_info();
+  swing_params = nullptr;
+  for (web_line*& w : webs) {
+    if (w != nullptr) w->release_members();
+    w = nullptr;
+  }
+  for (web_dangle*& d : web_dangles) {
+    if (d != nullptr) d->release_members();
+    d = nullptr;
+  }
+  hand_records = nullptr;
+  web_shooter.shut_down(0);
+  player_interface::release_members();
+}
+
+void quellan_dvx_player_interface::release_hero_members(bool keep_owned) {
+  if (!keep_owned) {
+    // The objects lie in the image's memory: ending them gives back what
+    // they took since loading, and the pointers go.
+    swing_params = nullptr;
+    for (web_line*& w : webs) {
+      if (w != nullptr) w->~web_line();
+      w = nullptr;
+    }
+    for (web_dangle*& d : web_dangles) {
+      if (d != nullptr) d->~web_dangle();
+      d = nullptr;
+    }
+  }
+  // The axis controls, attacks and trick moves of the run-time set-up.
+  player_interface_setup().release_runtime_objects(*this);
+  remove_owner_callbacks();
+}
+
+void quellan_dvx_player_interface::remove_owner_callbacks() {
+  auto& list = owner_bindings();
+  for (auto it = list.begin(); it != list.end(); ++it) {
+    if (it->pi != this) continue;
+    if (entity_base* e = entity_base_from_handle(it->owner)) {
+      static constexpr uint32_t events[owner_callback_count] = {
+          event_id::STRENGTH_TEST_REQUEST, event_id::SLINGSHOT_POINT_REQUEST, event_id::AGILITY_TEST_REQUEST,
+          event_id::ALS_STATE_CHANGE, event_id::REMOVE_SCENE_ENTITY};
+      for (uint32_t i = 0; i < owner_callback_count; ++i)
+        if (it->ids[i] != 0) e->remove_callback(it->ids[i], events[i]);
+      if (trick_begin_callback != 0) e->remove_callback(trick_begin_callback, event_id::TRICK_BEGIN);
+      if (trick_end_callback != 0) e->remove_callback(trick_end_callback, event_id::TRICK_END);
+    }
+    list.erase(it);
+    break;
+  }
+  trick_begin_callback = trick_end_callback = 0;
+}
+
+// ---- owner binding ----
+
+entity_base* quellan_dvx_player_interface::set_owner(entity_base* e) {
+  // A second binding takes the first one's callbacks off the earlier owner.
+  remove_owner_callbacks();
+  player_interface::set_owner(e);
+  for (web_line* w : webs)
+    if (w != nullptr) w->attach(owner);
+  for (web_dangle* d : web_dangles)
+    if (d != nullptr) d->attach(owner);
+  web_shooter.set_up(owner, "QN_web_shooter", "Quellan_dvx");
+  if (owner == nullptr) return e;
+
+  const uint32_t self = interface_word(this);
+  owner_binding binding{this, owner->handle, {}};
+  binding.ids[callback_strength_test] =
+      owner->add_callback(event_id::STRENGTH_TEST_REQUEST, on_strength_test_request, self, false);
+  binding.ids[callback_slingshot_point] =
+      owner->add_callback(event_id::SLINGSHOT_POINT_REQUEST, on_slingshot_point_request, self, false);
+  binding.ids[callback_agility_test] =
+      owner->add_callback(event_id::AGILITY_TEST_REQUEST, on_agility_test_request, self, false);
+  binding.ids[callback_als_state_change] = owner->add_callback(event_id::ALS_STATE_CHANGE, ignore_event, self, false);
+  binding.ids[callback_remove_scene_entity] =
+      owner->add_callback(event_id::REMOVE_SCENE_ENTITY, on_remove_scene_entity, self, false);
+  owner_bindings().push_back(binding);
+  trick_begin_callback = owner->add_callback(event_id::TRICK_BEGIN, ignore_event, self, false);
+  trick_end_callback = owner->add_callback(event_id::TRICK_END, ignore_event, self, false);
+  return e;
+}
+
+void quellan_dvx_player_interface::start_owner_script(entity_base* e) {
+  script_watch = hero_interface().start_master_script(*this, e);
+}
+
+void quellan_dvx_player_interface::on_remove_scene_entity(event* e, uint32_t, uint32_t) {
+  // The parameters follow the event part: a kind word and a name hash. An
+  // event without them is not one of ours.
+  if (e == nullptr || e->get_size() < sizeof(event) + sizeof(hero_remove_scene_entity_parameters)) return;
+  hero_remove_scene_entity_parameters p;
+  std::memcpy(&p, reinterpret_cast<const uint8_t*>(e) + sizeof(event), sizeof(p));
+  if (p.kind != 1) return;
+  if (entity_base* found = find_entity_any_flavor(&p.name_hash)) scene_entity_world().destroy_entity(found);
+}
+
+// ---- frame ----
+
+void quellan_dvx_player_interface::frame_advance(float dt) {
+  player_interface_frame_advance(*this, dt);
+  web_shooter.run_frame_advance(dt);
+  // The bank runs on below 0: a start compares against what is left, and
+  // a timer below 0 is replaced by any start. The landing recovery's total
+  // stays as it was started.
+  for (float* timer : {&cooldowns.cooldown_1, &cooldowns.cooldown_2, &cooldowns.cooldown_3, &cooldowns.cooldown_5,
+                       &cooldowns.landing_recovery, &cooldowns.cooldown_7, &cooldowns.cooldown_6})
+    *timer -= dt;
+  for (float* timer : {&jump_timer, &combat_pulse, &frame_timer})
+    if (*timer > 0.0f) *timer = dt < *timer ? *timer - dt : 0.0f;
+  // A timed flag switches on when its running timer drops below 0 (landing
+  // exactly on 0 does not).
+  auto run_timed = [dt](float& timer, uint8_t& flag) {
+    if (timer <= 0.0f) return;
+    timer -= dt;
+    if (timer < 0.0f) {
+      flag = 1;
+      timer = 0.0f;
+    }
+  };
+  run_timed(timed_flags.timer_a, timed_flags.flag_a);
+  run_timed(timed_flags.timer_b, timed_flags.flag_b);
+  for (web_dangle* d : web_dangles)
+    if (d != nullptr) d->fade_update(dt);
+  update_target_slot_1(dt);
+  update_target_slot_3(dt);
+  update_first_active_web(dt);
+  // TODO(hero): the rest of the hero's frame (suit changes, gravity by
+  // state, air control, swing level, travel heading, focus mode).
+}
+
+void quellan_dvx_player_interface::post_frame_advance(float dt) {
+  for (uint32_t hand = 0; hand < hero_web_count; ++hand)
+    if (webs[hand] != nullptr) webs[hand]->update(this, dt, hand == 1);
+  for (web_dangle* d : web_dangles)
+    if (d != nullptr) d->update(dt);
+}
+
+bool quellan_dvx_player_interface::update_target_slot_1(float dt) {
+  follow_target_slot_1();
+  return target_slot_1.kind != 0;
+}
+
+void quellan_dvx_player_interface::update_target_slot_3(float dt) {
+  if (!follow_target_slot_3()) target_slot_3.kind = 0;
+}
+
+void quellan_dvx_player_interface::update_first_active_web(float dt) {
+  for (web_line* w : webs)
+    if (w != nullptr && w->state != web_line::idle) {
+      update_web(dt, w);
+      return;
+    }
+}
+
+bool quellan_dvx_player_interface::follow_target_slot_1() {
+  // TODO(hero): the follow step of the hero's target logic; a slot keeps
+  // what it holds until then.
+  return target_slot_1.kind != 0;
+}
+
+bool quellan_dvx_player_interface::follow_target_slot_3() {
+  // TODO(hero): the follow step of the hero's target logic.
+  return target_slot_3.kind != 0;
+}
+
+void quellan_dvx_player_interface::update_web(float dt, web_line* w) {
+  if (w == nullptr) return;
+  const int32_t hand = w == webs[1] ? 1 : 0;
+  // TODO(hero): a web that breaks here is let go with a dangle and the
+  // swing is ended, by the hero's frame logic.
+  w->update_swing(this, dt, hand);
+}
+
+void quellan_dvx_player_interface::detach_web(web_line* w, uint32_t) {
+  // The line is no longer out: nothing hangs from the hand any more.
+  if (w != nullptr) w->retract();
+}
+
+bool quellan_dvx_player_interface::release_web_with_mode(int32_t hand, uint32_t mode, bool keep) {
+  // TODO(hero): what the kept mode changes in the hero's web logic; until
+  // then the hand's web is let go, leaving a dangle when kept.
+  return release_web(hand, mode, keep);
+}
+
+void quellan_dvx_player_interface::toggle_suit() {
+  // TODO(hero): the suit change's sounds and effect and its test that the
+  // hero is alive.
+  if (suit_locked != 0 || suit_mode_locked != 0) return;
+  set_suit_mode(0.333f, black_suit == 0);
+}
+
+void quellan_dvx_player_interface::swap_hands(bool refresh) {
+  web_line* w = webs[0];
+  webs[0] = webs[1];
+  webs[1] = w;
+  if (hand_records != nullptr) {
+    const hero_hand_record r = hand_records[0];
+    hand_records[0] = hand_records[1];
+    hand_records[1] = r;
+  }
+  swing_hand = swing_hand == 1 ? 0 : 1;
+  if (refresh && webs[swing_hand] != nullptr) webs[swing_hand]->prime();
+}
+
+// ---- controls and roster ----
+
+bool quellan_dvx_player_interface::set_control_config(int32_t config, bool force) {
+  auto attacks = [](player_interface& pi) { static_cast<quellan_dvx_player_interface&>(pi).create_attacks(); };
+  auto tricks = [](player_interface& pi) { static_cast<quellan_dvx_player_interface&>(pi).create_tricks(); };
+  if (!player_interface_apply_config(*this, config, force, attacks, tricks)) return false;
+  hero_bind_controls(*this);
+  return true;
+}
+
+void quellan_dvx_player_interface::create_attacks() { hero_create_attacks(*this); }
+
+void quellan_dvx_player_interface::create_tricks() { player_interface_create_hero_tricks(*this); }
+
+// ---- tunables by name ----
+
+namespace {
+
+struct hero_names {
+  uint32_t jump_min_charge_time = compute_string_hash("PLR_JUMP_MIN_CHARGE_TIME");
+  uint32_t jump_max_charge_time = compute_string_hash("PLR_JUMP_MAX_CHARGE_TIME");
+  uint32_t sweet_manual_dodge_time = compute_string_hash("PLR_SWEET_MANUAL_DODGE_TIME");
+  uint32_t hook_angle = compute_string_hash("PLR_VERTICAL_LINE_ANCHOR_HOOK_ANGLE");
+  uint32_t zipjump_ground_angle = compute_string_hash("PLR_ZIPJUMP_GROUND_ANGLE");
+  uint32_t zipjump_air_angle = compute_string_hash("PLR_ZIPJUMP_AIR_ANGLE");
+  uint32_t zipjump_length = compute_string_hash("PLR_ZIPJUMP_LENGTH");
+  uint32_t zipjump_boost_force = compute_string_hash("PLR_ZIPJUMP_BOOST_FORCE");
+  uint32_t detection_length = compute_string_hash("PLR_WALLSPRINT_DETECTION_LENGTH");
+  uint32_t wall_jump_velocity_factor = compute_string_hash("PLR_WALLSPRINT_WALL_JUMP_VELOCITY_FACTOR");
+  uint32_t min_height = compute_string_hash("PLR_WALLSPRINT_MIN_HEIGHT");
+  uint32_t cooloff_period = compute_string_hash("PLR_WALLSPRINT_COOLOFF_PERIOD");
+  uint32_t velocity = compute_string_hash("PLR_WALLSPRINT_VELOCITY");
+  uint32_t max_start_angle = compute_string_hash("PLR_WALLSPRINT_MAX_START_ANGLE");
+  uint32_t min_start_distance = compute_string_hash("PLR_WALLSPRINT_MIN_START_DISTANCE");
+  uint32_t velocity_up = compute_string_hash("PLR_WALLSPRINT_VELOCITY_UP");
+  uint32_t velocity_down = compute_string_hash("PLR_WALLSPRINT_VELOCITY_DOWN");
+  uint32_t velocity_cap = compute_string_hash("PLR_WALLSPRINT_VELOCITY_CAP");
+  uint32_t infinite_velocity_factor = compute_string_hash("PLR_WALLSPRINT_INFINITE_VELOCITY_FACTOR");
+  uint32_t swing_hand = compute_string_hash("SWING_HAND");
+};
+
+const hero_names& names() {
+  static const hero_names n;
+  return n;
+}
+
+}  // namespace
+
+bool quellan_dvx_player_interface::get_num(string_hash name, float& out, uint32_t flags) {
+  const hero_names& n = names();
+  const uint32_t h = name.value;
+  hero_wall_sprint_block& ws = wall_sprint_block;
+  const struct {
+    uint32_t name;
+    const float* field;
+  } plain[] = {
+      {n.jump_min_charge_time, &jump_min_charge_time},
+      {n.jump_max_charge_time, &jump_max_charge_time},
+      {n.sweet_manual_dodge_time, &sweet_manual_dodge_time},
+  };
+  for (const auto& row : plain)
+    if (h == row.name) {
+      out = *row.field;
+      return true;
+    }
+  const struct {
+    uint32_t name;
+    const float* radians;
+  } angles[] = {
+      {n.hook_angle, &hook_angle.angle},
+      {n.zipjump_ground_angle, &zipjump_tunables.ground_angle},
+      {n.zipjump_air_angle, &zipjump_tunables.air_angle},
+  };
+  for (const auto& row : angles)
+    if (h == row.name) {
+      out = *row.radians * radians_to_degrees;
+      return true;
+    }
+  const struct {
+    uint32_t name;
+    const float* field;
+  } rest[] = {
+      {n.zipjump_length, &zipjump_tunables.length},
+      {n.zipjump_boost_force, &zipjump_tunables.boost_force},
+      {n.detection_length, &ws.detection_length},
+      {n.wall_jump_velocity_factor, &ws.wall_jump_velocity_factor},
+      {n.min_height, &ws.min_height},
+      {n.cooloff_period, &ws.cooloff_period},
+      {n.velocity, &ws.velocity},
+  };
+  for (const auto& row : rest)
+    if (h == row.name) {
+      out = *row.field;
+      return true;
+    }
+  if (h == n.max_start_angle) {
+    // The full arc cosine: a start angle past 90 degrees has a negative cosine.
+    const float radians = half_pi - fast_asin(ws.max_start_cos);
+    out = static_cast<float>(static_cast<double>(radians) * radians_to_degrees_acos);
+    return true;
+  }
+  const struct {
+    uint32_t name;
+    const float* field;
+  } tail[] = {
+      {n.min_start_distance, &ws.min_start_distance},
+      {n.velocity_up, &ws.velocity_up},
+      {n.velocity_down, &ws.velocity_down},
+      {n.velocity_cap, &ws.velocity_cap},
+      {n.infinite_velocity_factor, &ws.infinite_velocity_factor},
+  };
+  for (const auto& row : tail)
+    if (h == row.name) {
+      out = *row.field;
+      return true;
+    }
+  if (h == n.swing_hand) {
+    out = static_cast<float>(swing_hand);
+    return true;
+  }
+  // Then the swing parameter object's names; a hero without one has none.
+  if (swing_params != nullptr && swing_params->get_swing_param(name, out, flags)) return true;
+  return player_interface::get_num(name, out, flags);
+}
+
+bool quellan_dvx_player_interface::set_num(string_hash name, float value, uint32_t flags) {
+  const hero_names& n = names();
+  const uint32_t h = name.value;
+  hero_wall_sprint_block& ws = wall_sprint_block;
+  const struct {
+    uint32_t name;
+    float* field;
+  } plain[] = {
+      {n.jump_min_charge_time, &jump_min_charge_time},
+      {n.jump_max_charge_time, &jump_max_charge_time},
+      {n.sweet_manual_dodge_time, &sweet_manual_dodge_time},
+  };
+  for (const auto& row : plain)
+    if (h == row.name) {
+      *row.field = value;
+      return true;
+    }
+  if (h == n.hook_angle) {
+    hook_angle.set(value * degrees_to_radians);
+    return true;
+  }
+  if (h == n.zipjump_ground_angle) {
+    zipjump_tunables.ground_angle = value * degrees_to_radians;
+    return true;
+  }
+  if (h == n.zipjump_air_angle) {
+    zipjump_tunables.air_angle = value * degrees_to_radians;
+    return true;
+  }
+  // The detection length is read from the loaded data only: the name is
+  // known and the write is taken without storing it.
+  if (h == n.detection_length) return true;
+  if (h == n.max_start_angle) {
+    ws.max_start_cos = static_cast<float>(std::cos(static_cast<double>(value * degrees_to_radians)));
+    return true;
+  }
+  const struct {
+    uint32_t name;
+    float* field;
+  } rest[] = {
+      {n.zipjump_length, &zipjump_tunables.length},
+      {n.zipjump_boost_force, &zipjump_tunables.boost_force},
+      {n.wall_jump_velocity_factor, &ws.wall_jump_velocity_factor},
+      {n.min_height, &ws.min_height},
+      {n.cooloff_period, &ws.cooloff_period},
+      {n.velocity, &ws.velocity},
+      {n.min_start_distance, &ws.min_start_distance},
+      {n.velocity_up, &ws.velocity_up},
+      {n.velocity_down, &ws.velocity_down},
+      {n.velocity_cap, &ws.velocity_cap},
+      {n.infinite_velocity_factor, &ws.infinite_velocity_factor},
+  };
+  for (const auto& row : rest)
+    if (h == row.name) {
+      *row.field = value;
+      return true;
+    }
+  // Then the swing parameter object's names (the sweet-spot angles and the
+  // web lengths among them); a hero without one has none.
+  if (swing_params != nullptr && swing_params->set_swing_param(name, value, flags)) return true;
+  return player_interface::set_num(name, value, flags);
+}
+
+// ---- class ----
+
+quellan_dvx_player_interface* quellan_dvx_cast(generic_interface* gi) {
+  return gi != nullptr && gi->is_a(quellan_dvx_player_interface::mash_class_hash)
+             ? static_cast<quellan_dvx_player_interface*>(gi)
+             : nullptr;
+}
+
+const quellan_dvx_player_interface* quellan_dvx_cast(const generic_interface* gi) {
+  return quellan_dvx_cast(const_cast<generic_interface*>(gi));
+}
+
+void bind_hero_player_mash_classes() { mash_bind_class<quellan_dvx_player_interface>(); }

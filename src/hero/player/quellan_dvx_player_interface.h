@@ -1,0 +1,987 @@
+// quellan_dvx_player_interface: the hero's own player interface. It adds to
+// the base the red and black suits, the web shooter, the two swinging webs
+// (one per hand) and the ring of eight web dangles, the swing parameter
+// object, jump charging, the orientation filters, three point-or-entity
+// target slots, the controller challenges, the cooldown bank, the webcast
+// approach and the flags and vectors the hero's states, cameras and frame
+// read and write through the interface.
+//
+// Like every interface it is loaded in place with the hero's entity: the
+// class's layout is the stored image, 3248 bytes, the base's 1328 followed
+// by the fields below. The prototype constructor is the only code that
+// writes fields on construction; everything else comes from the image,
+// post_unmash and the hero's set-up and frame.
+//
+// Members are public: the hero's states and frame read them directly.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "core/base/service_table.h"
+#include "core/math/vector3d.h"
+#include "entity/handles/entity_handle.h"
+#include "hero/player_interface/player_interface_queries.h"
+#include "hero/player_interface/web_shooter.h"
+#include "interfaces/player/player_interface.h"
+#include "resources/classes/mash_class_glue.h"
+
+class entity_base;
+class event;
+struct line_info;
+struct swing_param_block;
+struct web_dangle;
+struct web_line;
+
+// Stored sizes of the optional objects behind their presence bytes: the
+// swing parameter object, each web line and each dangle.
+inline constexpr uint32_t hero_swing_params_bytes = 240;
+inline constexpr uint32_t hero_web_line_bytes = 732;
+inline constexpr uint32_t hero_web_dangle_bytes = 400;
+inline constexpr uint32_t hero_web_count = 2;
+inline constexpr uint32_t hero_dangle_count = 8;
+inline constexpr uint32_t hero_line_block_bytes = 92;
+
+// The suit-change logic's seven fields after the suit flags.
+struct hero_suit_change_state {
+  int32_t mode_lock_state;   // state id when the mode lock was taken
+  uint8_t mode_lock_buffers; // the mode lock keeps a suit press for later
+  uint8_t press_this_frame;  // pressed this frame while mode-locked
+  uint8_t reserved_06[2];
+  float buffer_time;         // how long a kept press stays valid (< 0: until unlocked)
+  float buffer_timer;        // above 0: a kept change is pending
+  uint8_t flag;
+  uint8_t reserved_11[3];
+  uint32_t word;
+};
+static_assert(sizeof(hero_suit_change_state) == 24);
+static_assert(offsetof(hero_suit_change_state, buffer_time) == 8);
+static_assert(offsetof(hero_suit_change_state, word) == 20);
+
+// A smoothed axis: a header, two entries (their flag bytes cleared by the
+// prototype) and two default vectors.
+struct hero_orientation_filter_entry {
+  vector3d value;
+  float weight;
+  uint8_t valid;
+  uint8_t reserved_11[3];
+};
+static_assert(sizeof(hero_orientation_filter_entry) == 20);
+
+struct hero_orientation_filter {
+  uint32_t count;
+  float window;
+  hero_orientation_filter_entry entries[2];
+  vector3d defaults[2];
+
+  // Both entries cleared, the default vectors zero.
+  void reset();
+  // The filter started from one axis.
+  void start(const vector3d& axis);
+};
+static_assert(sizeof(hero_orientation_filter) == 72);
+static_assert(offsetof(hero_orientation_filter, entries) == 8);
+static_assert(offsetof(hero_orientation_filter, defaults) == 48);
+
+// A point to go to or face, fixed or following an entity. Kind 0 is empty;
+// the meaning of kinds 1-3 and of the second word depends on the slot
+// (slot 2 keeps its tuning-curve use code there).
+struct hero_target_slot {
+  int32_t kind;
+  union {
+    uint32_t extra;
+    int32_t use;
+  };
+  vector3d point;  // the point, or the offset in the entity's frame
+  entity_handle entity;
+};
+static_assert(sizeof(hero_target_slot) == 24);
+static_assert(offsetof(hero_target_slot, point) == 8);
+static_assert(offsetof(hero_target_slot, entity) == 20);
+
+// The cooldown bank, in stored order: seven timers and the landing
+// recovery's total. The hero's frame counts them down.
+struct hero_cooldown_bank {
+  float cooldown_1;
+  float cooldown_2;
+  float cooldown_3;
+  float cooldown_5;
+  float landing_recovery;        // remaining
+  float landing_recovery_total;  // set with the remaining time
+  float cooldown_7;
+  float cooldown_6;
+};
+static_assert(sizeof(hero_cooldown_bank) == 32);
+static_assert(offsetof(hero_cooldown_bank, landing_recovery) == 16);
+static_assert(offsetof(hero_cooldown_bank, cooldown_6) == 28);
+
+// One hand's anchor record (the hands' array of two follows the image): the
+// anchor entity, the anchor point, the hook point and the web length.
+struct hero_hand_record {
+  entity_handle entity;
+  vector3d anchor_point;
+  vector3d hook_point;
+  float web_length;
+};
+static_assert(sizeof(hero_hand_record) == player_hand_record_bytes);
+static_assert(offsetof(hero_hand_record, hook_point) == player_hand_target_offset);
+static_assert(offsetof(hero_hand_record, web_length) == player_hand_weight_offset);
+
+// The four zip-jump tunables (angles in radians).
+struct hero_zipjump_tunables {
+  float ground_angle;
+  float air_angle;
+  float length;
+  float boost_force;
+};
+static_assert(sizeof(hero_zipjump_tunables) == 16);
+
+// An evade forced by script, with its direction.
+struct hero_forced_evade {
+  uint8_t active;
+  uint8_t reserved_01[3];
+  vector3d direction;
+};
+static_assert(sizeof(hero_forced_evade) == 16);
+
+// The pole spin: its active test and angle.
+struct hero_pole_spin {
+  uint32_t active;
+  float angle;
+};
+static_assert(sizeof(hero_pole_spin) == 8);
+
+// The wall-sprint record: its tunables among words of the wall-sprint
+// states.
+struct hero_wall_sprint_block {
+  uint32_t word_00;
+  float velocity;
+  float velocity_up;
+  float velocity_down;
+  float velocity_cap;
+  uint32_t words_14[5];
+  float infinite_velocity_factor;
+  uint32_t words_2c[2];
+  float wall_jump_velocity_factor;
+  float cooloff_period;
+  uint32_t words_3c[9];
+  float min_start_distance;
+  float min_height;
+  float max_start_cos;  // the cosine of the start angle
+  float detection_length;
+  uint32_t words_70[4];
+};
+static_assert(sizeof(hero_wall_sprint_block) == 128);
+static_assert(offsetof(hero_wall_sprint_block, infinite_velocity_factor) == 0x28);
+static_assert(offsetof(hero_wall_sprint_block, wall_jump_velocity_factor) == 0x34);
+static_assert(offsetof(hero_wall_sprint_block, cooloff_period) == 0x38);
+static_assert(offsetof(hero_wall_sprint_block, min_start_distance) == 0x60);
+static_assert(offsetof(hero_wall_sprint_block, detection_length) == 0x6C);
+
+// The jump pair: defaults, a value, the current pair.
+struct hero_jump_pairs {
+  float default_pair[2];
+  float value;
+  float current_pair[2];
+};
+static_assert(sizeof(hero_jump_pairs) == 20);
+
+// Two flags set for a time.
+struct hero_timed_flags {
+  float timer_a;
+  float timer_b;
+  uint8_t flag_a;
+  uint8_t flag_b;
+  uint8_t reserved_0a[6];
+};
+static_assert(sizeof(hero_timed_flags) == 16);
+
+// A controller challenge's record: its first byte is the active flag; the
+// rest belongs to the challenge's state.
+template <uint32_t Bytes>
+struct hero_challenge_record {
+  uint8_t active;
+  uint8_t reserved_01[3];
+  uint32_t words[(Bytes - 4) / 4];
+};
+using hero_strength_test = hero_challenge_record<12>;
+using hero_slingshot_test = hero_challenge_record<32>;
+using hero_agility_test = hero_challenge_record<92>;
+static_assert(sizeof(hero_strength_test) == 12);
+static_assert(sizeof(hero_slingshot_test) == 32);
+static_assert(sizeof(hero_agility_test) == 92);
+
+class quellan_dvx_player_interface : public player_interface {
+  MASH_CLASS_GLUE(quellan_dvx_player_interface, "quellan_dvx_player_interface", player_interface)
+
+ public:
+  // The prototype: the base prototype, then 0 in the handles, the marked
+  // member words and flag bytes. Nothing else.
+  quellan_dvx_player_interface();
+  explicit quellan_dvx_player_interface(mash_in_place_t t) : player_interface(t) {}
+  // The release step in its deleting form, the hand records given back, the
+  // members in reverse order, the web shooter last.
+  ~quellan_dvx_player_interface() override;
+
+  // ---- mash life cycle ----
+  // The base first; then the hand records (two 32-byte records, 4-aligned),
+  // then the swing parameter object, the two web lines (hand 0, hand 1) and
+  // the eight dangles, each behind its presence byte, 4-aligned.
+  void unmash(mash_info& info, void* owner, uint32_t section) override;
+  // The base first; then the members, the swing parameter object, the webs
+  // and the dangles, then the hero's reset.
+  void post_unmash() override;
+  void release_members() override;
+  // The hero's release step. keep_owned false (the destructor's form)
+  // destroys the swing parameter object, the web lines and the dangles and
+  // clears their pointers; both forms let go of the three axis controls and
+  // the callbacks registered on the owner.
+  void release_hero_members(bool keep_owned);
+  // The run-time values every load and reset writes.
+  void hero_reset();
+
+  // ---- owner binding ----
+  // The base binding; the webs and dangles attached to the owner, the web
+  // shooter set up, the seven callbacks registered (a second binding first
+  // takes the earlier ones off the earlier owner).
+  entity_base* set_owner(entity_base* e) override;
+  // Starts the hero's master script object; its watch goes to script_watch.
+  void start_owner_script(entity_base* e) override;
+  // Kind 1: the entity named by the hash is destroyed when found.
+  static void on_remove_scene_entity(event* e, uint32_t recipient, uint32_t data);
+
+  // ---- frame ----
+  // The hero's frame: the base frame, the web shooter's frame, the cooldown
+  // bank and the countdowns, the target slots and the first active web.
+  virtual void frame_advance(float dt);
+  // Later in the world frame: both web lines (hand index as the left-hand
+  // flag), then the eight dangles.
+  virtual void post_frame_advance(float dt);
+  // Target slot 1's follow step, then whether the slot is still set.
+  bool update_target_slot_1(float dt);
+  // Target slot 3's follow step; the slot is cleared when it fails.
+  void update_target_slot_3(float dt);
+  // The first web line that is not idle (hand 0, then 1) runs its step.
+  void update_first_active_web(float dt);
+  // The hero's follow steps of target slots 1 and 3.
+  bool follow_target_slot_1();
+  bool follow_target_slot_3();
+  // The frame step of one web line.
+  void update_web(float dt, web_line* w);
+  // Detaches one web line.
+  void detach_web(web_line* w, uint32_t mode);
+  // The release that release_web_kept asks for with keep true.
+  bool release_web_with_mode(int32_t hand, uint32_t mode, bool keep);
+  // Changes to the other suit.
+  void toggle_suit();
+  // Exchanges the two web slots and the two hand records; the swing hand
+  // becomes the other hand; with refresh the new current web line is
+  // primed again.
+  void swap_hands(bool refresh);
+
+  // ---- controls and roster ----
+  // The base body, then the axis controls and the hero's binding table.
+  bool set_control_config(int32_t config, bool force) override;
+  // The base roster, then the hero's attack classes.
+  void create_attacks();
+  // The base trick moves, then the hero's four on controls 66-69.
+  void create_tricks();
+
+  // ---- tunables by name: the hero's names first, then the base ----
+  bool get_num(string_hash name, float& out, uint32_t flags) override;
+  bool set_num(string_hash name, float value, uint32_t flags) override;
+
+  // Takes the seven registrations of the owner binding off its owner.
+  void remove_owner_callbacks();
+
+  // A line block of the image as the line record built over it.
+  static line_info* line_block(uint8_t* block);
+  static const line_info* line_block(const uint8_t* block);
+
+  // --- accessors (h61) ---
+  // The hero's answers to the base's accessor surface, backed by the fields
+  // below (bodies in quellan_dvx_player_interface_accessors.cpp). The rows
+  // that read the swing parameter object answer the base's neutral value,
+  // and write nothing, while the object is absent.
+  bool allows_reflexes() const override { return true; }
+  bool allows_senses() const override { return true; }
+  int32_t get_player_type() const override { return 0; }
+  int32_t is_quellan() const override { return 1; }
+  float get_block_strength() const override { return 1.0f; }
+
+  bool get_sync_flag_a() const override;
+  void set_sync_flag_a(uint8_t on) override;
+  void set_sync_flag_b(uint8_t on) override;
+  bool get_sync_flag_b() const override;
+  float get_sync_value() const override;
+  vector3d* get_sync_vector_a(vector3d* out) const override;
+  vector3d* get_sync_vector_b(vector3d* out) const override;
+  bool is_frame_timer_running() const override;
+  void set_zlock_control(uint8_t on) override;
+  bool get_zlock_control() const override;
+  entity_handle* get_combat_target(entity_handle* out) const override;
+  float get_combat_target_value() const override;
+  int32_t get_combat_target_kind() const override;
+  void set_throw_target_entity(entity_handle h) override;
+  entity_handle* get_throw_target_entity(entity_handle* out) const override;
+  void set_throw_vector(const vector3d* v) override;
+  void get_throw_vector(vector3d& out) const override;
+  void set_prop_to_throw(entity_handle h) override;
+  entity_handle* get_prop_to_throw(entity_handle* out) const override;
+  void set_prop_attach_point(float x, float y, float z) override;
+  vector3d* get_prop_attach_point(vector3d* out) const override;
+  void set_thrown_props_explode(uint8_t on) override;
+  bool get_thrown_props_explode() const override;
+  void set_prop_other(entity_handle h) override;
+  entity_handle* get_prop_other(entity_handle* out) const override;
+  void set_swing_override_anchor(entity_handle h) override;
+  void set_zip_override_anchor(entity_handle h) override;
+  entity_handle* get_zip_override_anchor(entity_handle* out) const override;
+  float get_movement_speed_input() const override;
+  void set_movement_speed_input(float speed) override;
+  bool get_move_flag() const override;
+  void set_move_flag(uint8_t on) override;
+  bool has_ability_bits(uint32_t mask) const override;
+  bool get_puny_human() const override;
+  void set_puny_human(bool on) override;
+  // Speed bands of get_movement_speed_input: 0.5 is both walking and
+  // running; 1.0 is running, not sprinting.
+  bool is_walking() const override;
+  bool is_running() const override;
+  bool is_sprinting() const override;
+  uint32_t get_attack_owner() const override;
+  void set_attack_owner(uint32_t owner_word) override;
+  // Enabled, crawling or wall-sprinting, and the mode flag on; the enable
+  // flag is tested first.
+  bool can_wall_act_a() const override;
+  void set_wall_act_a_enabled(bool on) override;
+  bool can_wall_act_b() const override;
+  void set_wall_act_b_enabled(bool on) override;
+  bool can_ceiling_act() const override;
+  void set_ceiling_act_enabled(bool on) override;
+  bool is_web_0_attached() const override;
+  bool is_web_1_attached() const override;
+  bool is_hand_0_busy() const override;
+  bool is_hand_1_busy() const override;
+  // The owner's up axis: above 0.7 upright is ground, below -0.7 ceiling,
+  // between a wall.
+  bool is_on_ground() const override;
+  bool is_on_ceiling() const override;
+  const vector3d* store_position_snapshot() override;
+  float get_released_jump_charge() const override;
+  bool get_frame_flag() const override;
+  void set_frame_flag(bool on) override;
+  void set_loco_request_id(int32_t id) override;
+  int32_t get_combat_counter_a() const override;
+  int32_t get_combat_counter_b() const override;
+  void set_combat_flag_1(uint8_t on) override;
+  bool get_combat_flag_1() const override;
+  void set_combat_flag_2(uint8_t on) override;
+  bool get_combat_flag_2() const override;
+  void set_combat_flag_3(uint8_t on) override;
+  bool get_combat_flag_3() const override;
+  void set_combat_flag_4(uint8_t on) override;
+  bool get_combat_flag_4() const override;
+  void set_combat_flag_5(uint8_t on) override;
+  bool get_combat_flag_5() const override;
+  void set_combat_flag_6(uint8_t on) override;
+  bool get_combat_flag_6() const override;
+  void set_combat_flag_7(uint8_t on) override;
+  bool get_combat_flag_7() const override;
+  // Off while cooldown 3 runs, else the base's flag.
+  bool get_ability_flag_3() const override;
+  bool get_block_flag_b() const override;
+  void set_block_flag_b(uint8_t on) override;
+  void copy_jump_pair() override;
+  void set_jump_pair_a(float v) override;
+  void set_jump_pair_b(float v) override;
+  float get_jump_value() const override;
+  int32_t get_frame_word_f() const override;
+  entity_handle* get_block_handle_a(entity_handle* out) const override;
+  entity_handle* get_block_handle_b(entity_handle* out) const override;
+  uint32_t get_block_word() const override;
+  float get_block_value_a() const override;
+  float get_block_value_b() const override;
+  bool get_block_flag_a() const override;
+  void set_block_flag_a(uint8_t on) override;
+  float get_block_limit_a() const override;
+  void set_block_limit_a(float v) override;
+  float get_block_limit_b() const override;
+  void set_block_limit_b(float v) override;
+  void reset_block_limits() override;
+  bool get_block_flag_c() const override;
+  entity_handle* get_block_entity(entity_handle* out) const override;
+  void force_evade(float x, float y, float z) override;
+  void clear_forced_evade() override;
+  bool is_evade_forced() const override;
+  vector3d* get_forced_evade_direction(vector3d* out) const override;
+  bool is_in_black_mode() const override;
+  bool is_focus_bit() const override;
+  bool is_meter_bit() const override;
+  float get_suit_change_time_left() const override;
+  float get_suit_change_time() const override;
+  float get_sweet_manual_dodge_time() const override;
+  line_info* get_line_record() override;
+  void clear_line_block_b() override;
+  // Also clears the request's companion flag.
+  void set_landing_recovery_requested(bool on) override;
+  void set_grind_vector(const vector3d* v) override;
+  vector3d* get_grind_vector(vector3d* out) const override;
+  bool get_grind_flag_a() const override;
+  void set_grind_flag_a(bool on) override;
+  void set_sweet_spot_incline_angle(float degrees) override;
+  void set_sweet_spot_distance(float v) override;
+  void set_sweet_cone_angle(float degrees) override;
+  void set_max_swing_web_length(float length) override;
+  void set_min_swing_web_length(float length) override;
+  void set_min_dynamic_sweet_length(float v) override;
+  void set_max_dynamic_sweet_length(float v) override;
+  void set_max_high_speed_sweet_length(float v) override;
+  void set_max_no_anchor_sweet_length(float v) override;
+  void set_sweet_spot_overdrive_velocity(float v) override;
+  void set_min_dynamic_sweet_angle(float radians) override;
+  void set_max_dynamic_sweet_angle(float radians) override;
+  void set_swing_param_value_l(float v) override;
+  void set_swing_extra_a(float v) override;
+  void set_swing_extra_b(float v) override;
+  void set_swing_extra_c(float v) override;
+  void set_swing_extra_d(float v) override;
+  void set_swing_extra_e(float v) override;
+  void get_sweet_spot_params(float* incline_sin, float* incline_cos, float* cone_cos, float* distance,
+                             float* min_length_sq, float* max_length_sq) const override;
+  void get_dynamic_sweet_params(float* min_length, float* max_length, float* max_high_speed_length,
+                                float* overdrive_velocity, float* max_no_anchor_length, float* min_angle,
+                                float* max_angle) const override;
+  void get_swing_params_c(float* first, float* second) const override;
+  void get_swing_extra_params(float* a, float* b, float* c, float* d) const override;
+  void get_swing_params_e(float* first, float* second) const override;
+  float get_web_state_time() const override;
+  float get_web_value_c() const override;
+  ::web_shooter* get_web_shooter() override;
+  const uint8_t* get_current_hand_record() const override;
+  const uint8_t* get_hand_record(int32_t hand) const override;
+  line_info* get_jump_line_block() override;
+  line_info* get_yoyo_line_block() override;
+  hero_pole_spin* get_pole_spin() override;
+  // Active and past a quarter turn.
+  bool is_pole_spin_fast() const override;
+  void* get_current_web() const override;
+  int32_t get_swing_hand() const override;
+  int32_t get_other_hand(int32_t hand) const override;
+  web_line* get_web(int32_t hand) const override;
+  float get_swing_speed() const override;
+  float get_swing_collision_break_length() const override;
+  float get_swing_collision_stick_length() const override;
+  float get_swing_collision_min_time() const override;
+  hero_orientation_filter* get_facing_filter() override;
+  hero_orientation_filter* get_up_filter() override;
+  angle_with_sin_cos* get_hook_angle() override;
+  hero_wall_sprint_block* get_wall_sprint_block() override;
+  void* get_wallplant_block() override;
+  void* get_pole_swing_block() override;
+  float get_swing_angle() const override;
+  float get_swing_side_angle() const override;
+  float get_swing_to_anchor_angle() const override;
+  float get_swing_param_value_d() const override;
+  float get_swing_param_value_e() const override;
+  float get_swing_state_value() const override;
+  float get_combat_value() const override;
+  void set_noone_attack_me_time(float seconds) override;
+  float get_swing_boost_cooldown_time() const override;
+  float get_min_swing_boost_angle() const override;
+  float get_max_swing_boost_angle() const override;
+  // The level-scaled pairs: base + rate * the current swing speed.
+  float get_swing_scaled_a() const override;
+  float get_zipjump_boost_force() const override;
+  float get_swing_jump_boost() const override;
+  float get_swing_scaled_c() const override;
+  float get_swing_scaled_d() const override;
+  float get_swing_param_value_i() const override;
+  float get_swing_param_value_j() const override;
+  float get_swing_param_value_k() const override;
+  float get_swing_param_value_l() const override;
+  float get_swing_param_value_m() const override;
+  void set_swing_angles(float third, float to_anchor, float sixth) override;
+  float get_swing_min_angle_for_velocity_preservation() const override;
+  void set_swing_min_angle_for_velocity_preservation(float v) override;
+  bool get_swing_avoid_ground() const override;
+  void set_swing_avoid_ground(bool on) override;
+  int32_t get_ability_value() const override;
+  bool is_strength_test_active() const override;
+  bool is_strength_test_named() const override;
+  bool is_strength_test_flag() const override;
+  void* clear_strength_test() override;
+  void stop_strength_test() override;
+  bool is_slingshot_test_active() const override;
+  void* clear_slingshot_test() override;
+  void stop_slingshot_test() override;
+  bool get_agility_flag() const override;
+  bool is_agility_test_active() const override;
+  void* clear_agility_test() override;
+  void stop_agility_test() override;
+  // False while the flag's timer runs, whatever the flag.
+  bool is_timed_flag_a() const override;
+  void set_timed_flag_a(bool on, float seconds) override;
+  bool is_timed_flag_b() const override;
+  void set_timed_flag_b(bool on, float seconds) override;
+  bool is_webcast_blend_full() const override;
+  bool is_webcast_blend_on() const override;
+  float get_webcast_blend() const override;
+  void set_webcast_blend(bool on) override;
+  bool is_combat_pulse_strong() const override;
+  bool is_combat_pulse_on() const override;
+  bool is_in_webcast_approach_normal_hit_range() const override;
+  bool is_in_webcast_approach_critical_hit_range() const override;
+  bool is_in_approach_counter() const override;
+  bool is_in_webcast_approach_early_range() const override;
+  float get_approach_norm_to_crit_percent() const override;
+  int32_t get_approach_counter() const override;
+  void set_combat_pulse(bool on) override;
+  void set_jump_launch_vector(const vector3d* v) override;
+  vector3d* get_jump_launch_vector(vector3d* out) const override;
+  bool is_jump_timer_running() const override;
+  void start_jump_timer(bool on) override;
+  bool get_combat_flag() const override;
+  void set_combat_flag(uint8_t on) override;
+  void set_wall_hold_flag(uint8_t on) override;
+  bool get_wall_hold_flag() const override;
+  uint32_t get_prop_word() const override;
+  bool is_suit_mode_locked() const override;
+  line_info* get_line_block_c() override;
+  // The class's own: not in the base.
+  virtual float get_web_value_b() const;
+  // Indices 0-3; any other answers 0 and the zero vector.
+  virtual float get_anchor_value(int32_t i) const;
+  virtual vector3d* get_anchor_vector(vector3d* out, int32_t i) const;
+  virtual float get_zlock_time() const;
+  virtual void set_prop_word(uint32_t word);
+  virtual bool is_landing_recovery_requested() const;
+  // The combat pulse as a fraction of its full 0.033 s, in [0, 1].
+  virtual float get_combat_pulse_fraction() const;
+  // --- accessors (h61) ---
+
+  // --- upgrades (h62) ---
+  // The upgrade store through hero/player/hero_upgrades.h.
+  // The fraction clamped to [0, 1] (not a number counts as 0), times 5,
+  // truncated: the level set through the virtual set_upgrade_level.
+  void set_rpg_progress(float fraction) override;
+  // Nothing unless the owner carries an rpg interface. Above 5 every upgrade
+  // is purchased; below 1 the free ones are purchased and the rest locked;
+  // 1 to 5 the level table's names are purchased from their first level and
+  // locked below it.
+  void set_upgrade_level(int32_t level) override;
+  // 2.0, 1.6 or 1.3 by the strongest web power upgrade purchased; else 1.0.
+  float get_web_damage_multiplier() const override;
+  // --- upgrades (h62) ---
+
+  // --- attacks (h62) ---
+  // The roster's classes and the roster table: hero/player/hero_attack_classes.h
+  // (create_attacks runs hero_create_attacks).
+  // --- attacks (h62) ---
+
+  // --- webs and suits (h63) ---
+  // Hand 0 is the right hand, hand 1 the left. A busy hand (holding
+  // something) is free of web duty: it lets its web go as a dangle, or the
+  // hands change over.
+  void set_hand_0_busy(bool busy) override;
+  void set_hand_1_busy(bool busy) override;
+  // The hand asked for, unless it is busy (any hand but 0 asks for hand 1);
+  // its web line. Null while both hands are busy.
+  web_line* select_swing_hand(int32_t hand) override;
+  // -1 neither web line in use (not idle), 0 or 1 that hand's only, 2 both.
+  int32_t get_active_webs() const override;
+  // A web with its line out (or an instant shot) is let go, and with
+  // leave_dangle the next dangle of the ring takes it over; false otherwise.
+  bool release_web(int32_t hand, uint32_t ignored, bool leave_dangle) override;
+  // A web with its line out leaves a dangle; with reset it is retracted.
+  void retract_web(int32_t hand, bool reset) override;
+  // Both hands let go; the web state time starts again.
+  bool break_web(uint32_t ignored, bool leave_dangle) override;
+  void release_web_kept(int32_t hand, uint32_t mode) override;
+  void hide_web_dangles() override;
+  bool get_out_web_target(vector3d* out) const override;
+  // The polytube dressed as the hand-0 web's strand.
+  void set_up_web_polytube(entity_base* polytube, float length) override;
+  // Wears the suit: its blend time starts, the meters take the suit's
+  // behaviours and the quest manager is told.
+  virtual void set_suit_mode(float change_time, bool black);
+  // Locking onto the other suit changes to it; unlocking never changes it.
+  void lock_suit(bool lock, bool black) override;
+  // Counts the suit blend down to 0; a dt of 0 or less changes nothing.
+  virtual void tick_suit_change(float dt);
+  // --- webs and suits (h63) ---
+
+  // --- timers (h63) ---
+  // The charge runs from 0 up to the maximum time while the jump is held; its
+  // fraction counts from the minimum time.
+  void add_jump_charge(float dt) override;
+  void set_jump_charge_fraction(float f) override;
+  void release_jump_charge(bool keep) override;
+  float get_jump_charge_fraction() const override;
+  // A negative time starts the timer's default; a start shorter than what
+  // remains is ignored unless forced.
+  void start_cooldown_1(float time, bool force) override;
+  void start_cooldown_2(float time, bool force) override;
+  void start_cooldown_3(float time, bool force) override;
+  void start_cooldown_5(float time, bool force) override;
+  void start_cooldown_6(float time, bool force) override;
+  void start_cooldown_7(float time, bool force) override;
+  bool is_cooldown_1() const override;
+  bool is_cooldown_2() const override;
+  bool is_cooldown_3() const override;
+  bool is_cooldown_5() const override;
+  bool is_cooldown_6() const override;
+  bool is_cooldown_7() const override;
+  // Requests the landing recovery and starts it as a cooldown, keeping the
+  // time it started with as its total.
+  void start_landing_recovery(float time, bool force) override;
+  bool is_landing_recovery() const override;
+  // The square root of the share left: 1 at the start, 0 at the end.
+  float get_landing_recovery() const override;
+  // The swing speed limits grow with the progress fraction (negative: the
+  // hero's own progression); without a fraction they use the hero's own.
+  float get_max_swing_speed(float progress) const override;
+  float get_min_swing_speed(float progress) const override;
+  float get_swing_accel_factor(float progress) const override;
+  float get_swing_decel_factor(float progress) const override;
+  float get_max_swing_speed() const override;
+  float get_min_swing_speed() const override;
+  float get_swing_accel_factor() const override;
+  float get_swing_decel_factor() const override;
+  void get_swing_speed_range(float* min_out, float* max_out, float progress) const override;
+  // Eases the swing speed towards its limits by input × dt.
+  void update_swing_speed(float input, float dt) override;
+  // --- timers (h63) ---
+
+  // --- targets (h63) ---
+  // Three points to go to or face: kind 0 empty, 1 a fixed point; the
+  // entity kinds are set by the hero's frame.
+  bool has_target_slot_1() const override;
+  bool has_target_slot_2() const override;
+  bool has_target_slot_3() const override;
+  virtual void clear_target_slot_1();
+  void clear_target_slot_2() override;
+  void clear_target_slot_3() override;
+  virtual void set_target_slot_1_point(const vector3d* p, uint32_t extra);
+  virtual void set_target_slot_2_point(const vector3d* p, int32_t use);
+  virtual void set_target_slot_3_point(const vector3d* p, uint32_t extra);
+  // Where each slot is now; the zero vector when it names nothing. Slot 2
+  // leads a moving car by lead_time; kind 3 answers a direction.
+  vector3d* get_target_slot_1_position(vector3d* out) const override;
+  virtual vector3d* get_target_slot_2_position(vector3d* out, float lead_time) const;
+  vector3d* get_target_slot_3_position(vector3d* out) const override;
+  // Tuning curves chosen by target slot 2's use code.
+  virtual float get_target_curve_a(float x) const;
+  virtual float get_target_curve_b(float x) const;
+  using player_interface::get_travel_direction;
+  // The smoothed velocity's direction, unless it runs along the reference;
+  // then the way to the current hand's hook point, or the forward axis.
+  vector3d* get_travel_direction(vector3d* out, uint32_t ignored, const vector3d* reference) const override;
+  // Both filters cleared and started from the owner's forward and up axes.
+  void reset_orientation_filters() override;
+  // The animation state says so, or the sync value is above 20.
+  bool is_immune_to_gunfire() const override;
+  // A traffic car is claimed as a full entity, a parked placeholder
+  // converted; anything else is its own answer.
+  entity_handle resolve_vehicle_target(entity_handle h) const override;
+  // --- targets (h63) ---
+
+  // ---- the stored image ----
+  uint8_t black_suit;                        // 0x530
+  uint8_t suit_locked;                       // 0x531
+  uint8_t suit_mode_locked;                  // 0x532
+  uint8_t reserved_533;
+  hero_suit_change_state suit_change_state;  // 0x534
+  ::web_shooter web_shooter;                 // 0x54C
+  uint32_t trick_begin_callback;             // 0x574
+  uint32_t trick_end_callback;               // 0x578
+  uint32_t frame_word_a;                     // 0x57C
+  uint8_t reserved_580[4];
+  float jump_charge;                         // 0x584
+  float jump_min_charge_time;                // 0x588
+  float jump_max_charge_time;                // 0x58C
+  float sweet_manual_dodge_time;             // 0x590
+  float released_jump_charge;                // 0x594
+  int32_t loco_request_id;                   // 0x598
+  int32_t loco_request_id_copy;              // 0x59C
+  hero_orientation_filter facing_filter;     // 0x5A0
+  hero_orientation_filter up_filter;         // 0x5E8
+  float swing_state_value;                   // 0x630
+  swing_param_block* swing_params;           // 0x634: null when absent
+  web_line* webs[hero_web_count];            // 0x638: hand 0 (right), hand 1 (left)
+  int32_t swing_hand;                        // 0x640
+  uint32_t frame_word_b;                     // 0x644
+  web_dangle* web_dangles[hero_dangle_count];  // 0x648
+  int32_t next_dangle;                       // 0x668: ring index of the dangle used last
+  float web_state_time;                      // 0x66C
+  float web_value_b;                         // 0x670
+  uint8_t web_flag;                          // 0x674
+  uint8_t reserved_675[3];
+  uint32_t web_word;                         // 0x678
+  float web_value_c;                         // 0x67C
+  angle_with_sin_cos hook_angle;             // 0x680
+  hero_target_slot target_slot_1;            // 0x68C
+  hero_target_slot target_slot_2;            // 0x6A4
+  vector3d position_snapshot;                // 0x6BC
+  hero_target_slot target_slot_3;            // 0x6C8
+  entity_handle swing_override_anchor;       // 0x6E0
+  entity_handle zip_override_anchor;         // 0x6E4
+  int32_t combat_target_kind;                // 0x6E8
+  float combat_target_value;                 // 0x6EC
+  entity_handle combat_target;               // 0x6F0
+  uint8_t reserved_6f4[8];
+  uint8_t frame_flags_b[2];                  // 0x6FC
+  uint8_t zlock_control;                     // 0x6FE
+  uint8_t reserved_6ff;
+  uint32_t frame_word_h;                     // 0x700
+  float zlock_time;                          // 0x704
+  float frame_timer;                         // 0x708
+  uint32_t frame_words_i[3];                 // 0x70C
+  entity_handle combat_handles[4];           // 0x718
+  entity_handle throw_target;                // 0x728
+  uint32_t throw_words[2];                   // 0x72C
+  uint32_t throw_word;                       // 0x734
+  vector3d throw_vector;                     // 0x738
+  vector3d prop_attach_point;                // 0x744
+  entity_handle prop_to_throw;               // 0x750
+  entity_handle prop_other;                  // 0x754
+  uint32_t prop_word;                        // 0x758
+  uint8_t thrown_props_explode;              // 0x75C
+  uint8_t reserved_75d[3];
+  entity_handle block_handles[2];            // 0x760
+  uint32_t block_word;                       // 0x768
+  float block_values[2];                     // 0x76C
+  float block_limits[2];                     // 0x774
+  uint8_t block_flags[3];                    // 0x77C
+  uint8_t reserved_77f;
+  entity_handle block_entity;                // 0x780
+  uint8_t sync_flags[2];                     // 0x784
+  uint8_t reserved_786[2];
+  float sync_value;                          // 0x788
+  vector3d sync_vectors[2];                  // 0x78C
+  uint8_t reserved_7a4[12];
+  uint32_t frame_words_c[3];                 // 0x7B0
+  uint8_t reserved_7bc[12];
+  int32_t webcast_range;                     // 0x7C8
+  int32_t approach_counter;                  // 0x7CC
+  uint8_t reserved_7d0[16];
+  float approach_norm_to_crit_percent;       // 0x7E0
+  float webcast_blend;                       // 0x7E4
+  float combat_pulse;                        // 0x7E8
+  int32_t combat_counters[2];                // 0x7EC
+  uint32_t combat_counter_words[2];          // 0x7F4
+  uint8_t combat_flag;                       // 0x7FC
+  uint8_t reserved_7fd[3];
+  float jump_timer;                          // 0x800
+  vector3d jump_launch_vector;               // 0x804
+  uint8_t combat_flags[7];                   // 0x810
+  uint8_t reserved_817;
+  uint32_t frame_word_d;                     // 0x818
+  float combat_value;                        // 0x81C
+  hero_zipjump_tunables zipjump_tunables;    // 0x820
+  hero_cooldown_bank cooldowns;              // 0x830
+  hero_forced_evade forced_evade;            // 0x850
+  uint8_t grind_flags[3];                    // 0x860
+  uint8_t reserved_863;
+  vector3d grind_vector;                     // 0x864
+  // The line blocks are line records (their constructor and destructor are
+  // the line check's), built over these bytes by post_unmash.
+  alignas(4) uint8_t line_block_a[hero_line_block_bytes];  // 0x870
+  hero_pole_spin pole_spin;                  // 0x8CC
+  hero_wall_sprint_block wall_sprint_block;  // 0x8D4
+  alignas(4) uint8_t line_block_b[hero_line_block_bytes];  // 0x954
+  uint8_t pole_swing_block[80];              // 0x9B0
+  hero_jump_pairs jump_pairs;                // 0xA00
+  uint8_t surface_enables[3];                // 0xA14
+  uint8_t reserved_a17;
+  uint32_t ability_mask;                     // 0xA18
+  int32_t ability_value;                     // 0xA1C
+  uint8_t puny_human;                        // 0xA20
+  uint8_t reserved_a21[3];
+  hero_strength_test strength_test;          // 0xA24
+  uint8_t strength_test_flag;                // 0xA30
+  uint8_t reserved_a31[19];
+  hero_slingshot_test slingshot_test;        // 0xA44
+  uint8_t agility_flag;                      // 0xA64
+  uint8_t reserved_a65[3];
+  hero_agility_test agility_test;            // 0xA68
+  uint8_t frame_flag;                        // 0xAC4
+  uint8_t reserved_ac5[3];
+  uint32_t meter_block;                      // 0xAC8
+  uint8_t wallplant_block[32];               // 0xACC
+  uint32_t frame_word_e;                     // 0xAEC
+  uint8_t wall_hold_flag;                    // 0xAF0
+  uint8_t reserved_af1[3];
+  float frame_values[24];                    // 0xAF4
+  hero_timed_flags timed_flags;              // 0xB54
+  uint8_t move_flag;                         // 0xB64
+  uint8_t movement_speed_input_set;          // 0xB65
+  uint8_t reserved_b66[2];
+  float movement_speed_input;                // 0xB68
+  uint8_t combo_blocks[2][28];               // 0xB6C
+  uint32_t mode_bits;                        // 0xBA4
+  alignas(4) uint8_t line_block_c[hero_line_block_bytes];  // 0xBA8
+  uint32_t frame_words_f[3];                 // 0xC04
+  entity_handle frame_handle_f_a;            // 0xC10
+  uint32_t frame_word_f_a;                   // 0xC14
+  entity_handle frame_handle_f_b;            // 0xC18
+  uint32_t frame_word_f_b;                   // 0xC1C
+  uint32_t attack_owner;                     // 0xC20
+  float frame_vector_block[13];              // 0xC24
+  float suit_change_time_left;               // 0xC58
+  float suit_change_time;                    // 0xC5C
+  float anchor_values[4];                    // 0xC60
+  vector3d anchor_vectors[4];                // 0xC70
+  float noone_attack_me_time;                // 0xCA0
+  uint32_t frame_word_g;                     // 0xCA4
+  hero_hand_record* hand_records;            // 0xCA8: two records
+  uint8_t reserved_cac[4];
+};
+
+static_assert(sizeof(quellan_dvx_player_interface) == 3248);
+static_assert(offsetof(quellan_dvx_player_interface, black_suit) == 0x530);
+static_assert(offsetof(quellan_dvx_player_interface, suit_locked) == 0x531);
+static_assert(offsetof(quellan_dvx_player_interface, suit_mode_locked) == 0x532);
+static_assert(offsetof(quellan_dvx_player_interface, suit_change_state) == 0x534);
+static_assert(offsetof(quellan_dvx_player_interface, web_shooter) == 0x54C);
+static_assert(offsetof(quellan_dvx_player_interface, trick_begin_callback) == 0x574);
+static_assert(offsetof(quellan_dvx_player_interface, trick_end_callback) == 0x578);
+static_assert(offsetof(quellan_dvx_player_interface, frame_word_a) == 0x57C);
+static_assert(offsetof(quellan_dvx_player_interface, jump_charge) == 0x584);
+static_assert(offsetof(quellan_dvx_player_interface, jump_min_charge_time) == 0x588);
+static_assert(offsetof(quellan_dvx_player_interface, jump_max_charge_time) == 0x58C);
+static_assert(offsetof(quellan_dvx_player_interface, sweet_manual_dodge_time) == 0x590);
+static_assert(offsetof(quellan_dvx_player_interface, released_jump_charge) == 0x594);
+static_assert(offsetof(quellan_dvx_player_interface, loco_request_id) == 0x598);
+static_assert(offsetof(quellan_dvx_player_interface, loco_request_id_copy) == 0x59C);
+static_assert(offsetof(quellan_dvx_player_interface, facing_filter) == 0x5A0);
+static_assert(offsetof(quellan_dvx_player_interface, up_filter) == 0x5E8);
+static_assert(offsetof(quellan_dvx_player_interface, swing_state_value) == 0x630);
+static_assert(offsetof(quellan_dvx_player_interface, swing_params) == 0x634);
+static_assert(offsetof(quellan_dvx_player_interface, webs) == 0x638);
+static_assert(offsetof(quellan_dvx_player_interface, swing_hand) == 0x640);
+static_assert(offsetof(quellan_dvx_player_interface, frame_word_b) == 0x644);
+static_assert(offsetof(quellan_dvx_player_interface, web_dangles) == 0x648);
+static_assert(offsetof(quellan_dvx_player_interface, next_dangle) == 0x668);
+static_assert(offsetof(quellan_dvx_player_interface, web_state_time) == 0x66C);
+static_assert(offsetof(quellan_dvx_player_interface, web_value_b) == 0x670);
+static_assert(offsetof(quellan_dvx_player_interface, web_flag) == 0x674);
+static_assert(offsetof(quellan_dvx_player_interface, web_word) == 0x678);
+static_assert(offsetof(quellan_dvx_player_interface, web_value_c) == 0x67C);
+static_assert(offsetof(quellan_dvx_player_interface, hook_angle) == 0x680);
+static_assert(offsetof(quellan_dvx_player_interface, target_slot_1) == 0x68C);
+static_assert(offsetof(quellan_dvx_player_interface, target_slot_2) == 0x6A4);
+static_assert(offsetof(quellan_dvx_player_interface, position_snapshot) == 0x6BC);
+static_assert(offsetof(quellan_dvx_player_interface, target_slot_3) == 0x6C8);
+static_assert(offsetof(quellan_dvx_player_interface, swing_override_anchor) == 0x6E0);
+static_assert(offsetof(quellan_dvx_player_interface, zip_override_anchor) == 0x6E4);
+static_assert(offsetof(quellan_dvx_player_interface, combat_target_kind) == 0x6E8);
+static_assert(offsetof(quellan_dvx_player_interface, combat_target_value) == 0x6EC);
+static_assert(offsetof(quellan_dvx_player_interface, combat_target) == 0x6F0);
+static_assert(offsetof(quellan_dvx_player_interface, frame_flags_b) == 0x6FC);
+static_assert(offsetof(quellan_dvx_player_interface, zlock_control) == 0x6FE);
+static_assert(offsetof(quellan_dvx_player_interface, frame_word_h) == 0x700);
+static_assert(offsetof(quellan_dvx_player_interface, zlock_time) == 0x704);
+static_assert(offsetof(quellan_dvx_player_interface, frame_timer) == 0x708);
+static_assert(offsetof(quellan_dvx_player_interface, frame_words_i) == 0x70C);
+static_assert(offsetof(quellan_dvx_player_interface, combat_handles) == 0x718);
+static_assert(offsetof(quellan_dvx_player_interface, throw_target) == 0x728);
+static_assert(offsetof(quellan_dvx_player_interface, throw_words) == 0x72C);
+static_assert(offsetof(quellan_dvx_player_interface, throw_word) == 0x734);
+static_assert(offsetof(quellan_dvx_player_interface, throw_vector) == 0x738);
+static_assert(offsetof(quellan_dvx_player_interface, prop_attach_point) == 0x744);
+static_assert(offsetof(quellan_dvx_player_interface, prop_to_throw) == 0x750);
+static_assert(offsetof(quellan_dvx_player_interface, prop_other) == 0x754);
+static_assert(offsetof(quellan_dvx_player_interface, prop_word) == 0x758);
+static_assert(offsetof(quellan_dvx_player_interface, thrown_props_explode) == 0x75C);
+static_assert(offsetof(quellan_dvx_player_interface, block_handles) == 0x760);
+static_assert(offsetof(quellan_dvx_player_interface, block_word) == 0x768);
+static_assert(offsetof(quellan_dvx_player_interface, block_values) == 0x76C);
+static_assert(offsetof(quellan_dvx_player_interface, block_limits) == 0x774);
+static_assert(offsetof(quellan_dvx_player_interface, block_flags) == 0x77C);
+static_assert(offsetof(quellan_dvx_player_interface, block_entity) == 0x780);
+static_assert(offsetof(quellan_dvx_player_interface, sync_flags) == 0x784);
+static_assert(offsetof(quellan_dvx_player_interface, sync_value) == 0x788);
+static_assert(offsetof(quellan_dvx_player_interface, sync_vectors) == 0x78C);
+static_assert(offsetof(quellan_dvx_player_interface, frame_words_c) == 0x7B0);
+static_assert(offsetof(quellan_dvx_player_interface, webcast_range) == 0x7C8);
+static_assert(offsetof(quellan_dvx_player_interface, approach_counter) == 0x7CC);
+static_assert(offsetof(quellan_dvx_player_interface, approach_norm_to_crit_percent) == 0x7E0);
+static_assert(offsetof(quellan_dvx_player_interface, webcast_blend) == 0x7E4);
+static_assert(offsetof(quellan_dvx_player_interface, combat_pulse) == 0x7E8);
+static_assert(offsetof(quellan_dvx_player_interface, combat_counters) == 0x7EC);
+static_assert(offsetof(quellan_dvx_player_interface, combat_flag) == 0x7FC);
+static_assert(offsetof(quellan_dvx_player_interface, jump_timer) == 0x800);
+static_assert(offsetof(quellan_dvx_player_interface, jump_launch_vector) == 0x804);
+static_assert(offsetof(quellan_dvx_player_interface, combat_flags) == 0x810);
+static_assert(offsetof(quellan_dvx_player_interface, frame_word_d) == 0x818);
+static_assert(offsetof(quellan_dvx_player_interface, combat_value) == 0x81C);
+static_assert(offsetof(quellan_dvx_player_interface, zipjump_tunables) == 0x820);
+static_assert(offsetof(quellan_dvx_player_interface, cooldowns) == 0x830);
+static_assert(offsetof(quellan_dvx_player_interface, forced_evade) == 0x850);
+static_assert(offsetof(quellan_dvx_player_interface, grind_flags) == 0x860);
+static_assert(offsetof(quellan_dvx_player_interface, grind_vector) == 0x864);
+static_assert(offsetof(quellan_dvx_player_interface, line_block_a) == 0x870);
+static_assert(offsetof(quellan_dvx_player_interface, pole_spin) == 0x8CC);
+static_assert(offsetof(quellan_dvx_player_interface, wall_sprint_block) == 0x8D4);
+static_assert(offsetof(quellan_dvx_player_interface, line_block_b) == 0x954);
+static_assert(offsetof(quellan_dvx_player_interface, pole_swing_block) == 0x9B0);
+static_assert(offsetof(quellan_dvx_player_interface, jump_pairs) == 0xA00);
+static_assert(offsetof(quellan_dvx_player_interface, surface_enables) == 0xA14);
+static_assert(offsetof(quellan_dvx_player_interface, ability_mask) == 0xA18);
+static_assert(offsetof(quellan_dvx_player_interface, ability_value) == 0xA1C);
+static_assert(offsetof(quellan_dvx_player_interface, puny_human) == 0xA20);
+static_assert(offsetof(quellan_dvx_player_interface, strength_test) == 0xA24);
+static_assert(offsetof(quellan_dvx_player_interface, strength_test_flag) == 0xA30);
+static_assert(offsetof(quellan_dvx_player_interface, slingshot_test) == 0xA44);
+static_assert(offsetof(quellan_dvx_player_interface, agility_flag) == 0xA64);
+static_assert(offsetof(quellan_dvx_player_interface, agility_test) == 0xA68);
+static_assert(offsetof(quellan_dvx_player_interface, frame_flag) == 0xAC4);
+static_assert(offsetof(quellan_dvx_player_interface, meter_block) == 0xAC8);
+static_assert(offsetof(quellan_dvx_player_interface, wallplant_block) == 0xACC);
+static_assert(offsetof(quellan_dvx_player_interface, frame_word_e) == 0xAEC);
+static_assert(offsetof(quellan_dvx_player_interface, wall_hold_flag) == 0xAF0);
+static_assert(offsetof(quellan_dvx_player_interface, frame_values) == 0xAF4);
+static_assert(offsetof(quellan_dvx_player_interface, timed_flags) == 0xB54);
+static_assert(offsetof(quellan_dvx_player_interface, move_flag) == 0xB64);
+static_assert(offsetof(quellan_dvx_player_interface, movement_speed_input_set) == 0xB65);
+static_assert(offsetof(quellan_dvx_player_interface, movement_speed_input) == 0xB68);
+static_assert(offsetof(quellan_dvx_player_interface, combo_blocks) == 0xB6C);
+static_assert(offsetof(quellan_dvx_player_interface, mode_bits) == 0xBA4);
+static_assert(offsetof(quellan_dvx_player_interface, line_block_c) == 0xBA8);
+static_assert(offsetof(quellan_dvx_player_interface, frame_words_f) == 0xC04);
+static_assert(offsetof(quellan_dvx_player_interface, attack_owner) == 0xC20);
+static_assert(offsetof(quellan_dvx_player_interface, frame_vector_block) == 0xC24);
+static_assert(offsetof(quellan_dvx_player_interface, suit_change_time_left) == 0xC58);
+static_assert(offsetof(quellan_dvx_player_interface, suit_change_time) == 0xC5C);
+static_assert(offsetof(quellan_dvx_player_interface, anchor_values) == 0xC60);
+static_assert(offsetof(quellan_dvx_player_interface, noone_attack_me_time) == 0xCA0);
+static_assert(offsetof(quellan_dvx_player_interface, frame_word_g) == 0xCA4);
+static_assert(offsetof(quellan_dvx_player_interface, hand_records) == 0xCA8);
+
+// The parameters a "REMOVE_SCENE_ENTITY" event carries after its event part.
+struct hero_remove_scene_entity_parameters {
+  uint32_t kind;  // 1: remove the entity named by the hash
+  uint32_t name_hash;
+};
+
+// What the hero's interface asks of the hero's states and scripts. The
+// defaults record the call and do nothing.
+struct hero_interface_services {
+  // TODO(hero): the controller challenges' request handlers, each with its
+  // challenge record (strength test, slingshot point, agility test).
+  void (*strength_test_request)(quellan_dvx_player_interface& pi, event* e);
+  void (*slingshot_point_request)(quellan_dvx_player_interface& pi, event* e);
+  void (*agility_test_request)(quellan_dvx_player_interface& pi, event* e);
+  // TODO(hero): makes the hero's master script object for the owner; its
+  // watch (or null), which the interface keeps in script_watch.
+  void* (*start_master_script)(quellan_dvx_player_interface& pi, entity_base* owner);
+};
+extern service_table<hero_interface_services> hero_interface;
+
+// The interface as the hero's, or null (another class under type 11).
+quellan_dvx_player_interface* quellan_dvx_cast(generic_interface* gi);
+const quellan_dvx_player_interface* quellan_dvx_cast(const generic_interface* gi);
+
+// Registers the hero's interface class with the class registry.
+void bind_hero_player_mash_classes();
