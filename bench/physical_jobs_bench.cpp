@@ -10,6 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <cstdlib>
@@ -193,14 +194,30 @@ scene* g_scene = nullptr;
 
 enum halves { both = 3, physical_half = 1, standing_half = 2 };
 
+// The time each half took inside the timed frames, to show the whole
+// frame's real split (the standing half does more once the bodies moved).
+struct half_times {
+  double physical = 0.0;
+  double standing = 0.0;
+};
+half_times g_half_times;
+
+double seconds_since(std::chrono::steady_clock::time_point t) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+}
+
 // One frame the world's way: serial when a section is already open. The
 // world empties the moved-entity list early in its frame.
 void frame(bool parallel, int which = both) {
   moved_entity_list_process();
   frame_scratch_reset();
   if (!parallel) jq_open_section();
+  auto t = std::chrono::steady_clock::now();
   if (which & physical_half) physical_interface_frame_update(frame_seconds);
+  g_half_times.physical += seconds_since(t);
+  t = std::chrono::steady_clock::now();
   if (which & standing_half) standing_interface_frame_update(frame_seconds);
+  g_half_times.standing += seconds_since(t);
   if (!parallel) jq_close_section();
 }
 
@@ -221,7 +238,11 @@ void run(benchmark::State& state, bool parallel, int which = both) {
     return;
   }
   g_scene->b->reset();
+  g_half_times = {};
   for (auto _ : state) frame(parallel, which);
+  const double frames = static_cast<double>(state.iterations());
+  state.counters["physical_us"] = frames > 0 ? 1e6 * g_half_times.physical / frames : 0.0;
+  state.counters["standing_us"] = frames > 0 ? 1e6 * g_half_times.standing / frames : 0.0;
   state.counters["threads"] = static_cast<double>(jq_thread_count());
   state.counters["interfaces"] = body_count;
   state.counters["standing"] = standing_count;
