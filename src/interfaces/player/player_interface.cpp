@@ -181,7 +181,9 @@ void player_interface::release_members() {
   player_interface_setup().destroy_controls(*this);
   base_controls = logical_controls = nullptr;
   jump_infos.clear();
-  get_line_record()->~line_info();
+  // Our own record: a subclass answers get_line_record with one of its own,
+  // which it releases itself.
+  player_interface::get_line_record()->~line_info();
   // TODO(hero): the reflexes and senses components release theirs, once
   // their types are built.
   text_a.finalize();

@@ -13,8 +13,8 @@
 // pointers, and makes, binds and frees them through player_interface_setup
 // (below), which the hero area installs.
 //
-// TODO(hero): the frame, the tunables by name, and the hero's subclass that
-// replaces the neutral answers.
+// The hero's subclass (hero/player/quellan_dvx_player_interface.h) replaces
+// the neutral answers.
 #pragma once
 
 #include <cstddef>
@@ -409,7 +409,6 @@ class player_interface : public actor_interface {
   // TODO(hero): the senses component's type answers its on flag and reach.
   virtual bool get_senses_reach(float& reach) const { return false; }
   // Whether props the player throws blow up on a solid hit.
-  // TODO(hero): the hero's interface answers its own setting.
   virtual bool get_thrown_props_explode() const { return false; }
   // How code treats an entity relative to the player: the designated target
   // is near and designated; the combat target neither; any other entity is
@@ -768,7 +767,10 @@ class player_interface : public actor_interface {
   }
   static entity_handle* null_handle_out(entity_handle* out) {
     *out = 0;
+    return out;
+  }
 
+ public:
   // ---- webs, suits, timers and target slots (the hero answers) ----
   // Marks the first hand as holding something; nothing in the base.
   virtual void set_hand_0_busy(bool busy) {}
@@ -818,11 +820,19 @@ class player_interface : public actor_interface {
   virtual void clear_target_slot_2() {}
   virtual void clear_target_slot_3() {}
   virtual vector3d* get_target_slot_1_position(vector3d* out) const {
+    *out = vector3d{0.0f, 0.0f, 0.0f};
+    return out;
+  }
   virtual vector3d* get_target_slot_3_position(vector3d* out) const {
+    *out = vector3d{0.0f, 0.0f, 0.0f};
+    return out;
+  }
   // The direction the hero travels in, told from a reference direction
   // (the second argument is not read); the owner's forward axis here.
   virtual vector3d* get_travel_direction(vector3d* out, uint32_t ignored, const vector3d* reference) const {
     get_travel_direction(*out);
+    return out;
+  }
   virtual void reset_orientation_filters() {}
   virtual bool is_immune_to_gunfire() const { return false; }
 
@@ -831,6 +841,7 @@ class player_interface : public actor_interface {
   // nothing in the base.
   virtual void set_rpg_progress(float fraction) {}
   // Every upgrade of the hero put into the state the level gives it;
+  // nothing in the base.
   virtual void set_upgrade_level(int32_t level) {}
 };
 
