@@ -3,8 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 
+#include "core/strings/string_hash.h"
+#include "entity/conglomerate/conglomerate.h"
+#include "entity/images/entity_image.h"
 #include "entity/model/entity.h"
+#include "entity/model/entity_test_support.h"
+#include "fixtures/byte_writer.h"
+#include "fixtures/conglomerate_image_writer.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/player/player_interface.h"
 
@@ -152,6 +159,67 @@ TEST(TargetBearings, AlignToUpTurnsTheFacingOntoTheNewUp) {
   pi.align_to_up(&out, &up, false);
   EXPECT_NEAR(out.y, 1.0f, 1e-4f);
   EXPECT_EQ(owner.world_po->m[1][1], 1.0f) << "not applied";
+}
+
+// The hands' bearing looks at the midpoint of the two prop-hand members from
+// the owner's position, about its side axis: level ahead is half a turn,
+// straight up three quarters, halfway between five eighths; without both
+// members there is no bearing.
+class HandsBearing : public entity_test::world_fixture {
+ protected:
+  conglomerate* make_body(bool both_hands) {
+    conglomerate_image_contents c;
+    c.base.id = string_hash("hands_body").value;
+    std::vector<std::pair<uint32_t, float>> members{{string_hash("BIP01 PROP L HAND").value, -0.25f}};
+    if (both_hands) members.emplace_back(string_hash("BIP01 PROP R HAND").value, 0.25f);
+    members.emplace_back(string_hash("BIP01 HEAD").value, 0.0f);
+    conglomerate_image_add_flat_members(c, members);
+    image_ = std::make_unique<fixture_buffer>(conglomerate_image_write(c));
+    body_ = as_conglomerate(
+        create_entity_from_image(0, &(*image_)[0], static_cast<uint32_t>(image_->size()), nullptr, nullptr, 0));
+    return body_;
+  }
+  void place_hands(const vector3d& left, const vector3d& right) {
+    body_->set_member_abs_position(body_->find_member_index(string_hash("BIP01 PROP L HAND").value), left);
+    body_->set_member_abs_position(body_->find_member_index(string_hash("BIP01 PROP R HAND").value), right);
+  }
+  void TearDown() override {
+    if (body_ != nullptr) body_->release_members();
+    world_fixture::TearDown();
+  }
+  std::unique_ptr<fixture_buffer> image_;
+  conglomerate* body_ = nullptr;
+};
+
+TEST_F(HandsBearing, TheMidpointOfTheHandsAboutTheSideAxis) {
+  ASSERT_NE(make_body(true), nullptr);
+  player_interface pi;
+  pi.owner = body_;
+  struct row {
+    vector3d left, right;
+    float bearing;
+  } rows[] = {
+      {{-0.3f, 0.0f, 2.0f}, {0.3f, 0.0f, 2.0f}, 3.1415927f},  // level, ahead
+      {{-0.3f, 2.0f, 0.0f}, {0.3f, 2.0f, 0.0f}, 4.712389f},   // straight up
+      {{-0.3f, 1.0f, 1.0f}, {0.3f, 1.0f, 1.0f}, 3.9269908f},  // up and ahead
+      {{-0.3f, 0.0f, 2.0f}, {0.3f, 2.0f, 0.0f}, 3.9269908f},  // the midpoint, not either hand
+  };
+  for (const row& r : rows) {
+    place_hands(r.left, r.right);
+    EXPECT_NEAR(pi.get_hands_bearing_side(), r.bearing, 1e-3f) << r.bearing;
+    EXPECT_NEAR(pi.get_hands_bearing_side_degrees(), r.bearing * 57.29578f, 0.1f) << r.bearing;
+  }
+}
+
+TEST_F(HandsBearing, WithoutBothHandsOrAnOwnerThereIsNoBearing) {
+  ASSERT_NE(make_body(false), nullptr);
+  player_interface pi;
+  EXPECT_EQ(pi.get_hands_bearing_side(), bearing_no_target);  // no owner
+  pi.owner = body_;
+  EXPECT_EQ(pi.get_hands_bearing_side(), bearing_no_target);  // one hand only
+  entity plain;
+  pi.owner = &plain;
+  EXPECT_EQ(pi.get_hands_bearing_side(), bearing_no_target);  // not a conglomerate
 }
 
 }  // namespace
