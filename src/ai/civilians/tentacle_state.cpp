@@ -30,7 +30,9 @@ void tentacle_state::post_unmash() {
 
 void tentacle_state::release_members() {
   for (engine_slot& s : engines) delete s.engine;
-  engines.clear();
+  // A state inside loaded data is never destroyed: its list's storage goes
+  // back here too, not only its engines.
+  std::vector<engine_slot>().swap(engines);
 }
 
 void tentacle_state::attach_to_entity(entity_base* e) { owner = e != nullptr ? e->handle : 0; }

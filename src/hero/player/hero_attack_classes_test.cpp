@@ -168,6 +168,9 @@ TEST_F(HeroAttackClasses, TheCarFinishAndPropThrowForgetTheirHandleOnResetAndLoa
   EXPECT_EQ(throw_prop.thrown_prop, 0u);
   finish.finish_vehicle = 0x1234;
   throw_prop.thrown_prop = 0x5678;
+  // As a loaded attack would, these hold no list of their own when fixed up.
+  finish.release_members();
+  throw_prop.release_members();
   finish.post_unmash();
   throw_prop.post_unmash();
   EXPECT_EQ(finish.finish_vehicle, 0u);

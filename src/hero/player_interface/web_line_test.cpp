@@ -117,6 +117,18 @@ TEST_F(WebLine, AttachTiesBothStrandsHiddenWithTheirEngines) {
   EXPECT_FALSE(line.line_out());
 }
 
+// A web line inside loaded data is released, never destroyed: its release
+// must leave nothing held, the strands' engine lists included.
+TEST_F(WebLine, ReleaseGivesBackTheStrandsEnginesAndTheirLists) {
+  line.release_members();
+  for (const tentacle_state* s : {&line.strand, &line.curl}) {
+    EXPECT_EQ(s->engine_count(), 0u);
+    EXPECT_EQ(s->engines.capacity(), 0u);
+  }
+  EXPECT_EQ(line.slack_engine, nullptr);
+  EXPECT_EQ(line.curly_engine, nullptr);
+}
+
 TEST_F(WebLine, ShootingTwiceLeavesOneStrikeEngine) {
   line.target = vector3d(0.0f, 10.0f, 5.0f);
   EXPECT_TRUE(line.shoot(1.0f, 10.0f, 3.0f, false));
