@@ -3,20 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/base/stub_log.h"
+#include "hero/player/hero_upgrades.h"
 #include "hero/player/quellan_dvx_player_interface.h"
 #include "hero/player/swing_param_block.h"
 
 namespace {
-
-constexpr hero_progression_services progression_defaults = [] {
-  hero_progression_services s = answering_nothing<hero_progression_services>();
-  s.progress_fraction = [] {
-    stub_call("upgrade_manager::get_progress_fraction");
-    return 0.0f;
-  };
-  return s;
-}();
 
 // A negative time asks for the timer's default; a shorter start never cuts
 // a running timer unless forced. True when the time was stored. The frame
@@ -30,13 +21,11 @@ bool start_timer(float& timer, float time, bool force, float default_time) {
 }
 
 // The progress asked for, or the hero's own when negative.
-float progress_or_own(float p) { return p < 0.0f ? hero_progression().progress_fraction() : p; }
+float progress_or_own(float p) { return p < 0.0f ? hero_upgrades().progress_fraction() : p; }
 
 float blend(float p, float a, float b) { return (1.0f - p) * a + p * b; }
 
 }  // namespace
-
-constinit service_table<hero_progression_services> hero_progression{progression_defaults};
 
 // ---- jump charge ----
 

@@ -1,22 +1,12 @@
 #pragma once
-// What the hero's charged jump, cooldown bank and swing speed ask of the
-// areas above the hero: the hero's progression through the story, which
-// raises the swing speed limits. The default records the call in the call
-// log ("engine" channel) and answers 0 (the start of the story).
+// The hero's charged jump, cooldown bank and swing speed. The swing speed
+// limits follow the hero's progression through the story, which the upgrade
+// store answers (`hero_upgrades`, hero/player/hero_upgrades.h).
 //
 // The operations themselves are the hero interface's
 // (hero/player/quellan_dvx_player_interface.h, "timers"). Timers are seconds
 // that the hero's frame counts down; a start never shortens a running timer
 // unless it is forced.
-
-#include "core/base/service_table.h"
-
-struct hero_progression_services {
-  // The share of the progression thresholds the story has reached, 0 to 1.
-  // TODO(world): upgrade_manager::get_progress_fraction.
-  float (*progress_fraction)();
-};
-extern service_table<hero_progression_services> hero_progression;
 
 // The time a start with a negative time gives each timer.
 inline constexpr float hero_cooldown_1_default = 0.2f;

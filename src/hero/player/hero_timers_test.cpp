@@ -7,14 +7,15 @@
 #include <cmath>
 
 #include "hero/player/hero_player_test_support.h"
+#include "hero/player/hero_upgrades.h"
 
 namespace {
 
 float progression_now = 0.0f;
 int progression_asks = 0;
 
-hero_progression_services fixed_progression() {
-  hero_progression_services s{};
+hero_upgrade_services fixed_progression() {
+  hero_upgrade_services s{};
   s.progress_fraction = [] {
     ++progression_asks;
     return progression_now;
@@ -24,13 +25,13 @@ hero_progression_services fixed_progression() {
 
 class HeroTimers : public hero_test::hero_fixture<> {
  protected:
-  HeroTimers() : install(hero_progression, fixed_progression()) {
+  HeroTimers() : install(hero_upgrades, fixed_progression()) {
     progression_now = 0.0f;
     progression_asks = 0;
   }
   quellan_dvx_player_interface& q() { return *hero; }
 
-  scoped_install<hero_progression_services> install;
+  scoped_install<hero_upgrade_services> install;
 };
 
 TEST_F(HeroTimers, JumpChargeIsCappedAndCountsFromTheMinimum) {

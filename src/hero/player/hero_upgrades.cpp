@@ -28,6 +28,10 @@ constexpr hero_upgrade_services upgrade_defaults = [] {
     stub_call("upgrade_manager::set_upgrade_state");
     return false;
   };
+  s.progress_fraction = [] {
+    stub_call("upgrade_manager::get_progress_fraction");
+    return 0.0f;
+  };
   s.is_upgrade_purchased = [](int32_t) {
     stub_call("upgrade_manager::is_upgrade_purchased");
     return false;

@@ -7,7 +7,7 @@
 // The store sits above this area: the app installs `hero_upgrades` over it
 // at start-up. Without it every default records its call in the call log
 // ("engine" channel) and answers as an empty store: no upgrades, no index,
-// no cost, no change, nothing purchased.
+// no cost, no change, nothing purchased, no progress.
 
 #include <cstdint>
 
@@ -23,6 +23,9 @@ struct hero_upgrade_services {
   bool (*set_upgrade_state)(int32_t index, int32_t state);
   // States 2 (temporarily) and 3; false for a bad index.
   bool (*is_upgrade_purchased)(int32_t index);
+  // The share of the progression thresholds the story has reached, 0 to 1:
+  // the swing speed limits follow it. TODO(world): the store's progress.
+  float (*progress_fraction)();
 };
 extern service_table<hero_upgrade_services> hero_upgrades;
 
