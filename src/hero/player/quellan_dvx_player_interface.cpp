@@ -504,76 +504,69 @@ const hero_names& names() {
   return n;
 }
 
+// How a hero tunable is stored: as given, in radians (read and written in
+// degrees), as the cosine of an angle in degrees, or read only from the
+// loaded data (a write is taken without storing it).
+enum class tunable_unit : uint8_t { plain, radians, start_cosine, loaded_only };
+
+struct hero_tunable {
+  uint32_t name;
+  float* field;
+  tunable_unit how;
+};
+
+// The hero's own tunables, each name once; get_num and set_num share it.
+template <class F>
+bool find_hero_tunable(quellan_dvx_player_interface& q, uint32_t h, F&& use) {
+  const hero_names& n = names();
+  hero_wall_sprint_block& ws = q.wall_sprint_block;
+  const hero_tunable rows[] = {
+      {n.jump_min_charge_time, &q.jump_min_charge_time, tunable_unit::plain},
+      {n.jump_max_charge_time, &q.jump_max_charge_time, tunable_unit::plain},
+      {n.sweet_manual_dodge_time, &q.sweet_manual_dodge_time, tunable_unit::plain},
+      {n.hook_angle, &q.hook_angle.angle, tunable_unit::radians},
+      {n.zipjump_ground_angle, &q.zipjump_tunables.ground_angle, tunable_unit::radians},
+      {n.zipjump_air_angle, &q.zipjump_tunables.air_angle, tunable_unit::radians},
+      {n.zipjump_length, &q.zipjump_tunables.length, tunable_unit::plain},
+      {n.zipjump_boost_force, &q.zipjump_tunables.boost_force, tunable_unit::plain},
+      {n.detection_length, &ws.detection_length, tunable_unit::loaded_only},
+      {n.wall_jump_velocity_factor, &ws.wall_jump_velocity_factor, tunable_unit::plain},
+      {n.min_height, &ws.min_height, tunable_unit::plain},
+      {n.cooloff_period, &ws.cooloff_period, tunable_unit::plain},
+      {n.velocity, &ws.velocity, tunable_unit::plain},
+      {n.max_start_angle, &ws.max_start_cos, tunable_unit::start_cosine},
+      {n.min_start_distance, &ws.min_start_distance, tunable_unit::plain},
+      {n.velocity_up, &ws.velocity_up, tunable_unit::plain},
+      {n.velocity_down, &ws.velocity_down, tunable_unit::plain},
+      {n.velocity_cap, &ws.velocity_cap, tunable_unit::plain},
+      {n.infinite_velocity_factor, &ws.infinite_velocity_factor, tunable_unit::plain},
+  };
+  for (const hero_tunable& row : rows)
+    if (h == row.name) {
+      use(row);
+      return true;
+    }
+  return false;
+}
+
 }  // namespace
 
 bool quellan_dvx_player_interface::get_num(string_hash name, float& out, uint32_t flags) {
   const hero_names& n = names();
   const uint32_t h = name.value;
-  hero_wall_sprint_block& ws = wall_sprint_block;
-  const struct {
-    uint32_t name;
-    const float* field;
-  } plain[] = {
-      {n.jump_min_charge_time, &jump_min_charge_time},
-      {n.jump_max_charge_time, &jump_max_charge_time},
-      {n.sweet_manual_dodge_time, &sweet_manual_dodge_time},
-  };
-  for (const auto& row : plain)
-    if (h == row.name) {
-      out = *row.field;
-      return true;
+  const bool found = find_hero_tunable(*this, h, [&out](const hero_tunable& row) {
+    switch (row.how) {
+      case tunable_unit::radians: out = *row.field * radians_to_degrees; break;
+      case tunable_unit::start_cosine: {
+        // The full arc cosine: a start angle past 90 degrees has a negative cosine.
+        const float radians = half_pi - fast_asin(*row.field);
+        out = static_cast<float>(static_cast<double>(radians) * radians_to_degrees_acos);
+        break;
+      }
+      default: out = *row.field; break;
     }
-  const struct {
-    uint32_t name;
-    const float* radians;
-  } angles[] = {
-      {n.hook_angle, &hook_angle.angle},
-      {n.zipjump_ground_angle, &zipjump_tunables.ground_angle},
-      {n.zipjump_air_angle, &zipjump_tunables.air_angle},
-  };
-  for (const auto& row : angles)
-    if (h == row.name) {
-      out = *row.radians * radians_to_degrees;
-      return true;
-    }
-  const struct {
-    uint32_t name;
-    const float* field;
-  } rest[] = {
-      {n.zipjump_length, &zipjump_tunables.length},
-      {n.zipjump_boost_force, &zipjump_tunables.boost_force},
-      {n.detection_length, &ws.detection_length},
-      {n.wall_jump_velocity_factor, &ws.wall_jump_velocity_factor},
-      {n.min_height, &ws.min_height},
-      {n.cooloff_period, &ws.cooloff_period},
-      {n.velocity, &ws.velocity},
-  };
-  for (const auto& row : rest)
-    if (h == row.name) {
-      out = *row.field;
-      return true;
-    }
-  if (h == n.max_start_angle) {
-    // The full arc cosine: a start angle past 90 degrees has a negative cosine.
-    const float radians = half_pi - fast_asin(ws.max_start_cos);
-    out = static_cast<float>(static_cast<double>(radians) * radians_to_degrees_acos);
-    return true;
-  }
-  const struct {
-    uint32_t name;
-    const float* field;
-  } tail[] = {
-      {n.min_start_distance, &ws.min_start_distance},
-      {n.velocity_up, &ws.velocity_up},
-      {n.velocity_down, &ws.velocity_down},
-      {n.velocity_cap, &ws.velocity_cap},
-      {n.infinite_velocity_factor, &ws.infinite_velocity_factor},
-  };
-  for (const auto& row : tail)
-    if (h == row.name) {
-      out = *row.field;
-      return true;
-    }
+  });
+  if (found) return true;
   if (h == n.swing_hand) {
     out = static_cast<float>(swing_hand);
     return true;
@@ -584,62 +577,23 @@ bool quellan_dvx_player_interface::get_num(string_hash name, float& out, uint32_
 }
 
 bool quellan_dvx_player_interface::set_num(string_hash name, float value, uint32_t flags) {
-  const hero_names& n = names();
-  const uint32_t h = name.value;
-  hero_wall_sprint_block& ws = wall_sprint_block;
-  const struct {
-    uint32_t name;
-    float* field;
-  } plain[] = {
-      {n.jump_min_charge_time, &jump_min_charge_time},
-      {n.jump_max_charge_time, &jump_max_charge_time},
-      {n.sweet_manual_dodge_time, &sweet_manual_dodge_time},
-  };
-  for (const auto& row : plain)
-    if (h == row.name) {
-      *row.field = value;
-      return true;
+  const bool found = find_hero_tunable(*this, name.value, [this, value](const hero_tunable& row) {
+    switch (row.how) {
+      case tunable_unit::radians:
+        // The hook angle keeps its cosine and sine beside it.
+        if (row.field == &hook_angle.angle)
+          hook_angle.set(value * degrees_to_radians);
+        else
+          *row.field = value * degrees_to_radians;
+        break;
+      case tunable_unit::start_cosine:
+        *row.field = static_cast<float>(std::cos(static_cast<double>(value * degrees_to_radians)));
+        break;
+      case tunable_unit::loaded_only: break;
+      default: *row.field = value; break;
     }
-  if (h == n.hook_angle) {
-    hook_angle.set(value * degrees_to_radians);
-    return true;
-  }
-  if (h == n.zipjump_ground_angle) {
-    zipjump_tunables.ground_angle = value * degrees_to_radians;
-    return true;
-  }
-  if (h == n.zipjump_air_angle) {
-    zipjump_tunables.air_angle = value * degrees_to_radians;
-    return true;
-  }
-  // The detection length is read from the loaded data only: the name is
-  // known and the write is taken without storing it.
-  if (h == n.detection_length) return true;
-  if (h == n.max_start_angle) {
-    ws.max_start_cos = static_cast<float>(std::cos(static_cast<double>(value * degrees_to_radians)));
-    return true;
-  }
-  const struct {
-    uint32_t name;
-    float* field;
-  } rest[] = {
-      {n.zipjump_length, &zipjump_tunables.length},
-      {n.zipjump_boost_force, &zipjump_tunables.boost_force},
-      {n.wall_jump_velocity_factor, &ws.wall_jump_velocity_factor},
-      {n.min_height, &ws.min_height},
-      {n.cooloff_period, &ws.cooloff_period},
-      {n.velocity, &ws.velocity},
-      {n.min_start_distance, &ws.min_start_distance},
-      {n.velocity_up, &ws.velocity_up},
-      {n.velocity_down, &ws.velocity_down},
-      {n.velocity_cap, &ws.velocity_cap},
-      {n.infinite_velocity_factor, &ws.infinite_velocity_factor},
-  };
-  for (const auto& row : rest)
-    if (h == row.name) {
-      *row.field = value;
-      return true;
-    }
+  });
+  if (found) return true;
   // Then the swing parameter object's names (the sweet-spot angles and the
   // web lengths among them); a hero without one has none.
   if (swing_params != nullptr && swing_params->set_swing_param(name, value, flags)) return true;
