@@ -212,11 +212,11 @@ vector3d* quellan_dvx_player_interface::get_travel_direction(vector3d* out, uint
 }
 
 void quellan_dvx_player_interface::reset_orientation_filters() {
-  facing_filter.reset();
-  up_filter.reset();
+  facing_filter.clear();
+  up_filter.clear();
   if (owner == nullptr || owner->world_po == nullptr) return;
-  facing_filter.start(matrix_row(*owner->world_po, 2));
-  up_filter.start(matrix_row(*owner->world_po, 1));
+  facing_filter.reset(matrix_row(*owner->world_po, 2));
+  up_filter.reset(matrix_row(*owner->world_po, 1));
 }
 
 // ---- gunfire and vehicle targets ----

@@ -238,19 +238,20 @@ TEST_F(HeroTargets, TravelDirection) {
 TEST_F(HeroTargets, OrientationFiltersStartFromTheOwnersAxes) {
   owner->set_axis(1, vector3d(0.0f, 0.0f, 1.0f));
   owner->set_axis(2, vector3d(0.0f, -1.0f, 0.0f));
-  for (hero_orientation_filter* f : {&q().facing_filter, &q().up_filter}) {
-    f->defaults[0] = vector3d(7.0f, 7.0f, 7.0f);
-    f->defaults[1] = vector3d(7.0f, 7.0f, 7.0f);
+  // Stale averages from an earlier life must not survive the re-seeding.
+  for (axis_filter* f : {&q().facing_filter, &q().up_filter}) {
+    f->last_average = vector3d(7.0f, 7.0f, 7.0f);
+    f->reset_value = vector3d(7.0f, 7.0f, 7.0f);
   }
-  hero_orientation_filter facing = q().facing_filter;
-  hero_orientation_filter up = q().up_filter;
-  facing.reset();
-  facing.start(vector3d(0.0f, -1.0f, 0.0f));
-  up.reset();
-  up.start(vector3d(0.0f, 0.0f, 1.0f));
   q().reset_orientation_filters();
-  EXPECT_EQ(std::memcmp(&q().facing_filter, &facing, sizeof(facing)), 0);
-  EXPECT_EQ(std::memcmp(&q().up_filter, &up, sizeof(up)), 0);
+  const vector3d facing = q().facing_filter.average(0.5f);
+  const vector3d up = q().up_filter.average(0.5f);
+  EXPECT_EQ(facing.x, 0.0f);
+  EXPECT_EQ(facing.y, -1.0f);
+  EXPECT_EQ(facing.z, 0.0f);
+  EXPECT_EQ(up.z, 1.0f);
+  EXPECT_EQ(q().facing_filter.reset_value.y, -1.0f);
+  EXPECT_EQ(q().up_filter.reset_value.z, 1.0f);
 }
 
 class test_actor : public actor {

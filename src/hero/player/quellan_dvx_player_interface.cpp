@@ -111,25 +111,6 @@ void clear_flag_bytes(T& record) {
 
 constinit service_table<hero_interface_services> hero_interface{service_defaults};
 
-// ---- records ----
-
-void hero_orientation_filter::reset() {
-  for (hero_orientation_filter_entry& e : entries) {
-    e.value = vector3d{0.0f, 0.0f, 0.0f};
-    e.weight = 0.0f;
-    e.valid = 0;
-  }
-  defaults[0] = defaults[1] = vector3d{0.0f, 0.0f, 0.0f};
-  count = 0;
-}
-
-void hero_orientation_filter::start(const vector3d& axis) {
-  entries[0].value = axis;
-  entries[0].weight = 1.0f;
-  entries[0].valid = 1;
-  count = 1;
-}
-
 // ---- construction ----
 
 quellan_dvx_player_interface::quellan_dvx_player_interface() : player_interface() {
@@ -167,6 +148,9 @@ void quellan_dvx_player_interface::unmash(mash_info& info, void* owner_object, u
   for (web_line*& w : webs) w = nullptr;
   for (web_dangle*& d : web_dangles) d = nullptr;
   hand_records = nullptr;
+  hit_list = nullptr;
+  for (axis_filter* f : {&facing_filter, &up_filter})
+    for (averaging_channel& c : f->channels) c.ring = nullptr;
   trick_begin_callback = trick_end_callback = 0;
   web_shooter.instance = nullptr;
   if (!info.ok()) return;
@@ -194,8 +178,8 @@ void quellan_dvx_player_interface::unmash(mash_info& info, void* owner_object, u
 
 void quellan_dvx_player_interface::post_unmash() {
   player_interface::post_unmash();
-  facing_filter.reset();
-  up_filter.reset();
+  facing_filter.clear();
+  up_filter.clear();
   clear_flag_bytes(strength_test);
   clear_flag_bytes(slingshot_test);
   clear_flag_bytes(agility_test);
@@ -233,7 +217,9 @@ void quellan_dvx_player_interface::hero_reset() {
   }
   combat_target = 0;
   combat_target_kind = 0;
-  for (entity_handle& h : combat_handles) h = 0;
+  lock_target = 0;
+  side_targets[0] = side_targets[1] = 0;
+  webcast_target = 0;
   cooldowns = hero_cooldown_bank{};
   jump_timer = 0.0f;
   combat_pulse = 0.0f;

@@ -22,6 +22,7 @@
 #include "core/math/vector3d.h"
 #include "entity/handles/entity_handle.h"
 #include "hero/player_interface/player_interface_queries.h"
+#include "hero/interface/axis_filter.h"
 #include "hero/player_interface/web_shooter.h"
 #include "interfaces/player/player_interface.h"
 #include "resources/classes/mash_class_glue.h"
@@ -32,6 +33,7 @@ struct line_info;
 struct swing_param_block;
 struct web_dangle;
 struct web_line;
+struct hero_hit_list;
 
 // Stored sizes of the optional objects behind their presence bytes: the
 // swing parameter object, each web line and each dangle.
@@ -57,31 +59,6 @@ struct hero_suit_change_state {
 static_assert(sizeof(hero_suit_change_state) == 24);
 static_assert(offsetof(hero_suit_change_state, buffer_time) == 8);
 static_assert(offsetof(hero_suit_change_state, word) == 20);
-
-// A smoothed axis: a header, two entries (their flag bytes cleared by the
-// prototype) and two default vectors.
-struct hero_orientation_filter_entry {
-  vector3d value;
-  float weight;
-  uint8_t valid;
-  uint8_t reserved_11[3];
-};
-static_assert(sizeof(hero_orientation_filter_entry) == 20);
-
-struct hero_orientation_filter {
-  uint32_t count;
-  float window;
-  hero_orientation_filter_entry entries[2];
-  vector3d defaults[2];
-
-  // Both entries cleared, the default vectors zero.
-  void reset();
-  // The filter started from one axis.
-  void start(const vector3d& axis);
-};
-static_assert(sizeof(hero_orientation_filter) == 72);
-static_assert(offsetof(hero_orientation_filter, entries) == 8);
-static_assert(offsetof(hero_orientation_filter, defaults) == 48);
 
 // A point to go to or face, fixed or following an entity. Kind 0 is empty;
 // the meaning of kinds 1-3 and of the second word depends on the slot
@@ -211,6 +188,67 @@ static_assert(sizeof(hero_strength_test) == 12);
 static_assert(sizeof(hero_slingshot_test) == 32);
 static_assert(sizeof(hero_agility_test) == 92);
 
+// ---- one thing, one name ----
+// The hero's states, frame and scripts know several of the fields and
+// operations below by a second name. The field or operation named on the
+// right is the only one; the name on the left is how the other code speaks
+// of it:
+//   fields
+//     suit_lock                = suit_locked
+//     suit_mode_lock           = suit_mode_locked
+//     suit_mode_lock_state     = suit_change_state.mode_lock_state
+//     suit_mode_lock_buffers   = suit_change_state.mode_lock_buffers
+//     suit_press_this_frame    = suit_change_state.press_this_frame
+//     suit_buffer_time         = suit_change_state.buffer_time
+//     suit_buffer_timer        = suit_change_state.buffer_timer
+//     suit_blend_time          = suit_change_time_left
+//     suit_blend_duration      = suit_change_time
+//     frame_script_callback    = web_shooter (its number, owner and frame function)
+//     owner_callback_a, _b     = trick_begin_callback, trick_end_callback
+//     last_action_request      = loco_request_id
+//     action_request           = loco_request_id_copy
+//     horizontal_speed         = swing_state_value
+//     web_lines                = webs
+//     released_webs            = web_dangles
+//     released_web_cursor      = next_dangle
+//     swing_time               = web_state_time
+//     air_time                 = web_value_b
+//     anchor_miss_time         = web_value_c
+//     vertical_line_anchor_hook_angle = hook_angle
+//     last_position            = position_snapshot (the base's own last_position is another record)
+//     soft_target, soft_target_kind, soft_target_timeout
+//                              = combat_target, combat_target_kind, combat_target_value
+//     current_target_age       = zlock_time
+//     zlock_control_enabled    = zlock_control
+//     target_timer             = frame_timer
+//     left_steps, right_steps  = combat_counters[0], combat_counters[1]
+//     left_step_weight, right_step_weight = step_weights[0], step_weights[1]
+//     secondary_a, secondary_b = secondary_words[0], secondary_words[1]
+//     reattach_delay           = cooldowns.cooldown_1
+//     zip_lockout              = cooldowns.cooldown_2
+//     swing_delay              = cooldowns.cooldown_3
+//     evade_lockout            = cooldowns.cooldown_5
+//     jump_timer (a countdown) = cooldowns.landing_recovery (the field jump_timer
+//                                below is the jump-timer flag's own time)
+//     jump_timer_start         = cooldowns.landing_recovery_total
+//     countdown_7, countdown_8 = cooldowns.cooldown_7, cooldowns.cooldown_6
+//     web_shot_suppress_mask   = ability_mask
+//     frame_started            = frame_flag
+//     timed_enable_a, _b       = timed_flags.flag_a, flag_b (timers timer_a, timer_b)
+//     focus_mode_flags         = mode_bits (bit 0 active, bit 1 ending)
+//     capacity_restore_timer   = noone_attack_me_time
+//     anchor_records           = hand_records
+//   operations
+//     set_suit                 = set_suit_mode
+//     update_suit_blend        = tick_suit_change
+//     swap_swing_hands         = swap_hands
+//     web_shot_suppresses      = has_ability_bits
+//     set_frame_started, has_frame_started = set_frame_flag, get_frame_flag
+//     is_timed_enable_a/b, set_timed_enable_a/b = is_timed_flag_a/b, set_timed_flag_a/b
+//     wants_jump               = frame_input_query
+//     set_action_request       = set_jump_kind (writes both request fields)
+//     set_player_state         = register_state_id
+//     swing_parameters         = swing_param_block
 class quellan_dvx_player_interface : public player_interface {
   MASH_CLASS_GLUE(quellan_dvx_player_interface, "quellan_dvx_player_interface", player_interface)
 
@@ -473,8 +511,8 @@ class quellan_dvx_player_interface : public player_interface {
   float get_swing_collision_break_length() const override;
   float get_swing_collision_stick_length() const override;
   float get_swing_collision_min_time() const override;
-  hero_orientation_filter* get_facing_filter() override;
-  hero_orientation_filter* get_up_filter() override;
+  axis_filter* get_facing_filter() override;
+  axis_filter* get_up_filter() override;
   angle_with_sin_cos* get_hook_angle() override;
   hero_wall_sprint_block* get_wall_sprint_block() override;
   void* get_wallplant_block() override;
@@ -686,6 +724,18 @@ class quellan_dvx_player_interface : public player_interface {
   entity_handle resolve_vehicle_target(entity_handle h) const override;
   // --- targets (h63) ---
 
+  // --- suit (h72) ---
+  // --- suit (h72) ---
+
+  // --- target records (h72) ---
+  // --- target records (h72) ---
+
+  // --- jump (h72) ---
+  // --- jump (h72) ---
+
+  // --- life cycle and frame (h71) ---
+  // --- life cycle and frame (h71) ---
+
   // ---- the stored image ----
   uint8_t black_suit;                        // 0x530
   uint8_t suit_locked;                       // 0x531
@@ -695,29 +745,29 @@ class quellan_dvx_player_interface : public player_interface {
   ::web_shooter web_shooter;                 // 0x54C
   uint32_t trick_begin_callback;             // 0x574
   uint32_t trick_end_callback;               // 0x578
-  uint32_t frame_word_a;                     // 0x57C
+  float pole_timer;                          // 0x57C: runs down every frame; held at 0 on a pole
   uint8_t reserved_580[4];
   float jump_charge;                         // 0x584
   float jump_min_charge_time;                // 0x588
   float jump_max_charge_time;                // 0x58C
   float sweet_manual_dodge_time;             // 0x590
   float released_jump_charge;                // 0x594
-  int32_t loco_request_id;                   // 0x598
-  int32_t loco_request_id_copy;              // 0x59C
-  hero_orientation_filter facing_filter;     // 0x5A0
-  hero_orientation_filter up_filter;         // 0x5E8
+  int32_t loco_request_id;                   // 0x598: the jump kind asked for last frame (42 none)
+  int32_t loco_request_id_copy;              // 0x59C: the jump kind asked for now (42 none)
+  axis_filter facing_filter;                 // 0x5A0: the smoothed forward axis
+  axis_filter up_filter;                     // 0x5E8: the smoothed up axis
   float swing_state_value;                   // 0x630
   swing_param_block* swing_params;           // 0x634: null when absent
   web_line* webs[hero_web_count];            // 0x638: hand 0 (right), hand 1 (left)
   int32_t swing_hand;                        // 0x640
-  uint32_t frame_word_b;                     // 0x644
+  int32_t current_anchor_index;              // 0x644: the hand whose anchor a web shot is choosing, else -1
   web_dangle* web_dangles[hero_dangle_count];  // 0x648
   int32_t next_dangle;                       // 0x668: ring index of the dangle used last
   float web_state_time;                      // 0x66C
   float web_value_b;                         // 0x670
-  uint8_t web_flag;                          // 0x674
+  uint8_t no_anchor_this_frame;              // 0x674: a swing was asked for and no anchor found
   uint8_t reserved_675[3];
-  uint32_t web_word;                         // 0x678
+  float no_anchor_time;                      // 0x678: how long that has held, frame after frame
   float web_value_c;                         // 0x67C
   angle_with_sin_cos hook_angle;             // 0x680
   hero_target_slot target_slot_1;            // 0x68C
@@ -729,15 +779,19 @@ class quellan_dvx_player_interface : public player_interface {
   int32_t combat_target_kind;                // 0x6E8
   float combat_target_value;                 // 0x6EC
   entity_handle combat_target;               // 0x6F0
-  uint8_t reserved_6f4[8];
-  uint8_t frame_flags_b[2];                  // 0x6FC
+  entity_handle focus_target;                // 0x6F4
+  entity_handle current_target;              // 0x6F8: the lock-on target
+  uint8_t airborne_hint;                     // 0x6FC
+  uint8_t off_ground;                        // 0x6FD
   uint8_t zlock_control;                     // 0x6FE
   uint8_t reserved_6ff;
-  uint32_t frame_word_h;                     // 0x700
+  float travel_speed;                        // 0x700
   float zlock_time;                          // 0x704
   float frame_timer;                         // 0x708
-  uint32_t frame_words_i[3];                 // 0x70C
-  entity_handle combat_handles[4];           // 0x718
+  vector3d travel_heading;                   // 0x70C
+  entity_handle lock_target;                 // 0x718
+  entity_handle side_targets[2];             // 0x71C
+  entity_handle webcast_target;              // 0x724
   entity_handle throw_target;                // 0x728
   uint32_t throw_words[2];                   // 0x72C
   uint32_t throw_word;                       // 0x734
@@ -759,24 +813,31 @@ class quellan_dvx_player_interface : public player_interface {
   uint8_t reserved_786[2];
   float sync_value;                          // 0x788
   vector3d sync_vectors[2];                  // 0x78C
-  uint8_t reserved_7a4[12];
-  uint32_t frame_words_c[3];                 // 0x7B0
-  uint8_t reserved_7bc[12];
+  vector3d travel_velocity;                  // 0x7A4
+  float hit_list_timer;                      // 0x7B0
+  float attack_timer_b;                      // 0x7B4
+  float attack_timer_c;                      // 0x7B8
+  float target_score;                        // 0x7BC
+  float off_ground_time;                     // 0x7C0
+  uint8_t reserved_7c4[4];
   int32_t webcast_range;                     // 0x7C8
   int32_t approach_counter;                  // 0x7CC
-  uint8_t reserved_7d0[16];
+  int32_t webcast_approach;                  // 0x7D0
+  int32_t webcast_result;                    // 0x7D4
+  int32_t webcast_branch;                    // 0x7D8
+  int32_t webcast_counter_range;             // 0x7DC
   float approach_norm_to_crit_percent;       // 0x7E0
   float webcast_blend;                       // 0x7E4
   float combat_pulse;                        // 0x7E8
-  int32_t combat_counters[2];                // 0x7EC
-  uint32_t combat_counter_words[2];          // 0x7F4
+  int32_t combat_counters[2];                // 0x7EC: the left and right step counts
+  float step_weights[2];                     // 0x7F4: left, right
   uint8_t combat_flag;                       // 0x7FC
   uint8_t reserved_7fd[3];
   float jump_timer;                          // 0x800
   vector3d jump_launch_vector;               // 0x804
   uint8_t combat_flags[7];                   // 0x810
   uint8_t reserved_817;
-  uint32_t frame_word_d;                     // 0x818
+  hero_hit_list* hit_list;                   // 0x818: made by every reset
   float combat_value;                        // 0x81C
   hero_zipjump_tunables zipjump_tunables;    // 0x820
   hero_cooldown_bank cooldowns;              // 0x830
@@ -809,10 +870,11 @@ class quellan_dvx_player_interface : public player_interface {
   uint8_t reserved_ac5[3];
   uint32_t meter_block;                      // 0xAC8
   uint8_t wallplant_block[32];               // 0xACC
-  uint32_t frame_word_e;                     // 0xAEC
+  int32_t pending_exit_code;                 // 0xAEC: the late frame's verdict for the swing state (106 none)
   uint8_t wall_hold_flag;                    // 0xAF0
   uint8_t reserved_af1[3];
-  float frame_values[24];                    // 0xAF4
+  float run_speed_pct;                       // 0xAF4: how hard the stick drives the run, 0 up to above 1
+  float frame_values[23];                    // 0xAF8
   hero_timed_flags timed_flags;              // 0xB54
   uint8_t move_flag;                         // 0xB64
   uint8_t movement_speed_input_set;          // 0xB65
@@ -821,19 +883,22 @@ class quellan_dvx_player_interface : public player_interface {
   uint8_t combo_blocks[2][28];               // 0xB6C
   uint32_t mode_bits;                        // 0xBA4
   alignas(4) uint8_t line_block_c[hero_line_block_bytes];  // 0xBA8
-  uint32_t frame_words_f[3];                 // 0xC04
-  entity_handle frame_handle_f_a;            // 0xC10
-  uint32_t frame_word_f_a;                   // 0xC14
-  entity_handle frame_handle_f_b;            // 0xC18
-  uint32_t frame_word_f_b;                   // 0xC1C
+  uint32_t secondary_words[2];               // 0xC04: the secondary target's two words
+  uint32_t frame_word_f;                     // 0xC0C
+  entity_handle secondary_target;            // 0xC10
+  float secondary_timer;                     // 0xC14
+  entity_handle grab_target;                 // 0xC18
+  float grab_time;                           // 0xC1C
   uint32_t attack_owner;                     // 0xC20
-  float frame_vector_block[13];              // 0xC24
+  entity_handle collision_restore_entity;    // 0xC24
+  float collision_restore_timer;             // 0xC28
+  float frame_vector_block[11];              // 0xC2C
   float suit_change_time_left;               // 0xC58
   float suit_change_time;                    // 0xC5C
   float anchor_values[4];                    // 0xC60
   vector3d anchor_vectors[4];                // 0xC70
   float noone_attack_me_time;                // 0xCA0
-  uint32_t frame_word_g;                     // 0xCA4
+  float below_world_timer;                   // 0xCA4
   hero_hand_record* hand_records;            // 0xCA8: two records
   uint8_t reserved_cac[4];
 };
@@ -846,7 +911,7 @@ static_assert(offsetof(quellan_dvx_player_interface, suit_change_state) == 0x534
 static_assert(offsetof(quellan_dvx_player_interface, web_shooter) == 0x54C);
 static_assert(offsetof(quellan_dvx_player_interface, trick_begin_callback) == 0x574);
 static_assert(offsetof(quellan_dvx_player_interface, trick_end_callback) == 0x578);
-static_assert(offsetof(quellan_dvx_player_interface, frame_word_a) == 0x57C);
+static_assert(offsetof(quellan_dvx_player_interface, pole_timer) == 0x57C);
 static_assert(offsetof(quellan_dvx_player_interface, jump_charge) == 0x584);
 static_assert(offsetof(quellan_dvx_player_interface, jump_min_charge_time) == 0x588);
 static_assert(offsetof(quellan_dvx_player_interface, jump_max_charge_time) == 0x58C);
@@ -860,13 +925,13 @@ static_assert(offsetof(quellan_dvx_player_interface, swing_state_value) == 0x630
 static_assert(offsetof(quellan_dvx_player_interface, swing_params) == 0x634);
 static_assert(offsetof(quellan_dvx_player_interface, webs) == 0x638);
 static_assert(offsetof(quellan_dvx_player_interface, swing_hand) == 0x640);
-static_assert(offsetof(quellan_dvx_player_interface, frame_word_b) == 0x644);
+static_assert(offsetof(quellan_dvx_player_interface, current_anchor_index) == 0x644);
 static_assert(offsetof(quellan_dvx_player_interface, web_dangles) == 0x648);
 static_assert(offsetof(quellan_dvx_player_interface, next_dangle) == 0x668);
 static_assert(offsetof(quellan_dvx_player_interface, web_state_time) == 0x66C);
 static_assert(offsetof(quellan_dvx_player_interface, web_value_b) == 0x670);
-static_assert(offsetof(quellan_dvx_player_interface, web_flag) == 0x674);
-static_assert(offsetof(quellan_dvx_player_interface, web_word) == 0x678);
+static_assert(offsetof(quellan_dvx_player_interface, no_anchor_this_frame) == 0x674);
+static_assert(offsetof(quellan_dvx_player_interface, no_anchor_time) == 0x678);
 static_assert(offsetof(quellan_dvx_player_interface, web_value_c) == 0x67C);
 static_assert(offsetof(quellan_dvx_player_interface, hook_angle) == 0x680);
 static_assert(offsetof(quellan_dvx_player_interface, target_slot_1) == 0x68C);
@@ -878,13 +943,18 @@ static_assert(offsetof(quellan_dvx_player_interface, zip_override_anchor) == 0x6
 static_assert(offsetof(quellan_dvx_player_interface, combat_target_kind) == 0x6E8);
 static_assert(offsetof(quellan_dvx_player_interface, combat_target_value) == 0x6EC);
 static_assert(offsetof(quellan_dvx_player_interface, combat_target) == 0x6F0);
-static_assert(offsetof(quellan_dvx_player_interface, frame_flags_b) == 0x6FC);
+static_assert(offsetof(quellan_dvx_player_interface, focus_target) == 0x6F4);
+static_assert(offsetof(quellan_dvx_player_interface, current_target) == 0x6F8);
+static_assert(offsetof(quellan_dvx_player_interface, airborne_hint) == 0x6FC);
+static_assert(offsetof(quellan_dvx_player_interface, off_ground) == 0x6FD);
 static_assert(offsetof(quellan_dvx_player_interface, zlock_control) == 0x6FE);
-static_assert(offsetof(quellan_dvx_player_interface, frame_word_h) == 0x700);
+static_assert(offsetof(quellan_dvx_player_interface, travel_speed) == 0x700);
 static_assert(offsetof(quellan_dvx_player_interface, zlock_time) == 0x704);
 static_assert(offsetof(quellan_dvx_player_interface, frame_timer) == 0x708);
-static_assert(offsetof(quellan_dvx_player_interface, frame_words_i) == 0x70C);
-static_assert(offsetof(quellan_dvx_player_interface, combat_handles) == 0x718);
+static_assert(offsetof(quellan_dvx_player_interface, travel_heading) == 0x70C);
+static_assert(offsetof(quellan_dvx_player_interface, lock_target) == 0x718);
+static_assert(offsetof(quellan_dvx_player_interface, side_targets) == 0x71C);
+static_assert(offsetof(quellan_dvx_player_interface, webcast_target) == 0x724);
 static_assert(offsetof(quellan_dvx_player_interface, throw_target) == 0x728);
 static_assert(offsetof(quellan_dvx_player_interface, throw_words) == 0x72C);
 static_assert(offsetof(quellan_dvx_player_interface, throw_word) == 0x734);
@@ -903,7 +973,17 @@ static_assert(offsetof(quellan_dvx_player_interface, block_entity) == 0x780);
 static_assert(offsetof(quellan_dvx_player_interface, sync_flags) == 0x784);
 static_assert(offsetof(quellan_dvx_player_interface, sync_value) == 0x788);
 static_assert(offsetof(quellan_dvx_player_interface, sync_vectors) == 0x78C);
-static_assert(offsetof(quellan_dvx_player_interface, frame_words_c) == 0x7B0);
+static_assert(offsetof(quellan_dvx_player_interface, travel_velocity) == 0x7A4);
+static_assert(offsetof(quellan_dvx_player_interface, hit_list_timer) == 0x7B0);
+static_assert(offsetof(quellan_dvx_player_interface, attack_timer_b) == 0x7B4);
+static_assert(offsetof(quellan_dvx_player_interface, attack_timer_c) == 0x7B8);
+static_assert(offsetof(quellan_dvx_player_interface, target_score) == 0x7BC);
+static_assert(offsetof(quellan_dvx_player_interface, off_ground_time) == 0x7C0);
+static_assert(offsetof(quellan_dvx_player_interface, webcast_approach) == 0x7D0);
+static_assert(offsetof(quellan_dvx_player_interface, webcast_result) == 0x7D4);
+static_assert(offsetof(quellan_dvx_player_interface, webcast_branch) == 0x7D8);
+static_assert(offsetof(quellan_dvx_player_interface, webcast_counter_range) == 0x7DC);
+static_assert(offsetof(quellan_dvx_player_interface, step_weights) == 0x7F4);
 static_assert(offsetof(quellan_dvx_player_interface, webcast_range) == 0x7C8);
 static_assert(offsetof(quellan_dvx_player_interface, approach_counter) == 0x7CC);
 static_assert(offsetof(quellan_dvx_player_interface, approach_norm_to_crit_percent) == 0x7E0);
@@ -914,7 +994,7 @@ static_assert(offsetof(quellan_dvx_player_interface, combat_flag) == 0x7FC);
 static_assert(offsetof(quellan_dvx_player_interface, jump_timer) == 0x800);
 static_assert(offsetof(quellan_dvx_player_interface, jump_launch_vector) == 0x804);
 static_assert(offsetof(quellan_dvx_player_interface, combat_flags) == 0x810);
-static_assert(offsetof(quellan_dvx_player_interface, frame_word_d) == 0x818);
+static_assert(offsetof(quellan_dvx_player_interface, hit_list) == 0x818);
 static_assert(offsetof(quellan_dvx_player_interface, combat_value) == 0x81C);
 static_assert(offsetof(quellan_dvx_player_interface, zipjump_tunables) == 0x820);
 static_assert(offsetof(quellan_dvx_player_interface, cooldowns) == 0x830);
@@ -939,9 +1019,10 @@ static_assert(offsetof(quellan_dvx_player_interface, agility_test) == 0xA68);
 static_assert(offsetof(quellan_dvx_player_interface, frame_flag) == 0xAC4);
 static_assert(offsetof(quellan_dvx_player_interface, meter_block) == 0xAC8);
 static_assert(offsetof(quellan_dvx_player_interface, wallplant_block) == 0xACC);
-static_assert(offsetof(quellan_dvx_player_interface, frame_word_e) == 0xAEC);
+static_assert(offsetof(quellan_dvx_player_interface, pending_exit_code) == 0xAEC);
 static_assert(offsetof(quellan_dvx_player_interface, wall_hold_flag) == 0xAF0);
-static_assert(offsetof(quellan_dvx_player_interface, frame_values) == 0xAF4);
+static_assert(offsetof(quellan_dvx_player_interface, run_speed_pct) == 0xAF4);
+static_assert(offsetof(quellan_dvx_player_interface, frame_values) == 0xAF8);
 static_assert(offsetof(quellan_dvx_player_interface, timed_flags) == 0xB54);
 static_assert(offsetof(quellan_dvx_player_interface, move_flag) == 0xB64);
 static_assert(offsetof(quellan_dvx_player_interface, movement_speed_input_set) == 0xB65);
@@ -949,14 +1030,20 @@ static_assert(offsetof(quellan_dvx_player_interface, movement_speed_input) == 0x
 static_assert(offsetof(quellan_dvx_player_interface, combo_blocks) == 0xB6C);
 static_assert(offsetof(quellan_dvx_player_interface, mode_bits) == 0xBA4);
 static_assert(offsetof(quellan_dvx_player_interface, line_block_c) == 0xBA8);
-static_assert(offsetof(quellan_dvx_player_interface, frame_words_f) == 0xC04);
+static_assert(offsetof(quellan_dvx_player_interface, secondary_words) == 0xC04);
+static_assert(offsetof(quellan_dvx_player_interface, frame_word_f) == 0xC0C);
+static_assert(offsetof(quellan_dvx_player_interface, secondary_target) == 0xC10);
+static_assert(offsetof(quellan_dvx_player_interface, secondary_timer) == 0xC14);
+static_assert(offsetof(quellan_dvx_player_interface, grab_target) == 0xC18);
+static_assert(offsetof(quellan_dvx_player_interface, grab_time) == 0xC1C);
 static_assert(offsetof(quellan_dvx_player_interface, attack_owner) == 0xC20);
-static_assert(offsetof(quellan_dvx_player_interface, frame_vector_block) == 0xC24);
+static_assert(offsetof(quellan_dvx_player_interface, collision_restore_entity) == 0xC24);
+static_assert(offsetof(quellan_dvx_player_interface, collision_restore_timer) == 0xC28);
 static_assert(offsetof(quellan_dvx_player_interface, suit_change_time_left) == 0xC58);
 static_assert(offsetof(quellan_dvx_player_interface, suit_change_time) == 0xC5C);
 static_assert(offsetof(quellan_dvx_player_interface, anchor_values) == 0xC60);
 static_assert(offsetof(quellan_dvx_player_interface, noone_attack_me_time) == 0xCA0);
-static_assert(offsetof(quellan_dvx_player_interface, frame_word_g) == 0xCA4);
+static_assert(offsetof(quellan_dvx_player_interface, below_world_timer) == 0xCA4);
 static_assert(offsetof(quellan_dvx_player_interface, hand_records) == 0xCA8);
 
 // The parameters a "REMOVE_SCENE_ENTITY" event carries after its event part.

@@ -272,7 +272,7 @@ void quellan_dvx_player_interface::copy_jump_pair() {
 void quellan_dvx_player_interface::set_jump_pair_a(float v) { jump_pairs.current_pair[0] = v; }
 void quellan_dvx_player_interface::set_jump_pair_b(float v) { jump_pairs.current_pair[1] = v; }
 float quellan_dvx_player_interface::get_jump_value() const { return jump_pairs.value; }
-int32_t quellan_dvx_player_interface::get_frame_word_f() const { return static_cast<int32_t>(frame_words_f[2]); }
+int32_t quellan_dvx_player_interface::get_frame_word_f() const { return static_cast<int32_t>(frame_word_f); }
 void quellan_dvx_player_interface::set_landing_recovery_requested(bool on) {
   grind_flags[1] = on ? 1 : 0;
   grind_flags[2] = 0;
@@ -370,8 +370,8 @@ hero_pole_spin* quellan_dvx_player_interface::get_pole_spin() { return &pole_spi
 bool quellan_dvx_player_interface::is_pole_spin_fast() const {
   return pole_spin.active != 0 && pole_spin.angle > quarter_turn;
 }
-hero_orientation_filter* quellan_dvx_player_interface::get_facing_filter() { return &facing_filter; }
-hero_orientation_filter* quellan_dvx_player_interface::get_up_filter() { return &up_filter; }
+axis_filter* quellan_dvx_player_interface::get_facing_filter() { return &facing_filter; }
+axis_filter* quellan_dvx_player_interface::get_up_filter() { return &up_filter; }
 angle_with_sin_cos* quellan_dvx_player_interface::get_hook_angle() { return &hook_angle; }
 hero_wall_sprint_block* quellan_dvx_player_interface::get_wall_sprint_block() { return &wall_sprint_block; }
 void* quellan_dvx_player_interface::get_wallplant_block() { return wallplant_block; }

@@ -38,7 +38,7 @@ class plr_combat_attack;
 class plr_trick_move;
 struct line_info;
 struct angle_with_sin_cos;
-struct hero_orientation_filter;
+struct axis_filter;
 struct hero_pole_spin;
 struct hero_wall_sprint_block;
 struct web_line;
@@ -706,8 +706,8 @@ class player_interface : public actor_interface {
   virtual int32_t get_other_hand(int32_t hand) const { return -1; }
   // Hand 0 (right) or 1 (left) only: null for any other index.
   virtual web_line* get_web(int32_t hand) const { return nullptr; }
-  virtual hero_orientation_filter* get_facing_filter() { return nullptr; }
-  virtual hero_orientation_filter* get_up_filter() { return nullptr; }
+  virtual axis_filter* get_facing_filter() { return nullptr; }
+  virtual axis_filter* get_up_filter() { return nullptr; }
   virtual angle_with_sin_cos* get_hook_angle() { return nullptr; }
   virtual hero_wall_sprint_block* get_wall_sprint_block() { return nullptr; }
   virtual void* get_wallplant_block() { return nullptr; }

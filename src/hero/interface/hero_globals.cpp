@@ -1,0 +1,25 @@
+#include "hero/interface/hero_globals.h"
+
+namespace {
+
+constexpr hero_globals start_values{3.75f, 0.0035f, true, nullptr};
+hero_globals values = start_values;
+
+constexpr uint32_t max_hooks = 16;
+void (*hooks[max_hooks])() = {};
+uint32_t hook_count = 0;
+
+}  // namespace
+
+hero_globals& hero_global_values() { return values; }
+
+void reset_hero_globals() {
+  values = start_values;
+  for (uint32_t i = 0; i < hook_count; ++i) hooks[i]();
+}
+
+void add_hero_globals_reset_hook(void (*hook)()) {
+  for (uint32_t i = 0; i < hook_count; ++i)
+    if (hooks[i] == hook) return;
+  if (hook_count < max_hooks) hooks[hook_count++] = hook;
+}

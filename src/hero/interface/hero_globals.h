@@ -1,0 +1,30 @@
+// Values the hero's code keeps once for the whole process rather than in
+// the hero's interface: the frame writes the default gravity multiplier and
+// drag coefficient that the jump, fly, trick and swing states read, and the
+// jump press keeps its hold-to-rise latch here. One record, so that a test
+// (or a new session of the game) can put every one of them back at once.
+#pragma once
+
+#include <cstdint>
+
+class player_jump_info;
+
+struct hero_globals {
+  // The hero's default gravity multiplier; the frame writes 3.25 each frame.
+  float default_gravity_multiplier;
+  // The hero's default drag coefficient; the frame writes 0.002 each frame.
+  float default_drag_coefficient;
+  // The hold-to-rise jump's press latch: a press sets it, firing clears it.
+  bool hold_to_rise_latch;
+  // The description a jump of a kind the hero's table lacks falls back on.
+  player_jump_info* default_jump_info;
+};
+
+hero_globals& hero_global_values();
+
+// Every value back at its start: 3.75, 0.0035, latch set, no description.
+void reset_hero_globals();
+
+// Later additions register a reset of their own, run by reset_hero_globals
+// after the record's own values (at most a few: the array is fixed).
+void add_hero_globals_reset_hook(void (*hook)());
