@@ -5,6 +5,8 @@
 #include "entity/model/entity.h"
 #include "hero/cameras/camera.h"
 #include "hero/player_interface/player_interface_frame.h"
+#include "hero/player_interface/player_interface_queries.h"
+#include "world/streaming/region.h"
 #include "world/peds/meter_manager.h"
 #include "world/peds/summon_manager.h"
 
@@ -34,6 +36,8 @@ void advance_meters(entity_base* owner, float dt) {
   if (owner != nullptr && owner->is_entity()) hero_meters_frame_advance(static_cast<entity*>(owner), dt);
 }
 
+float region_ground_height(const region* r) { return r != nullptr ? r->get_ground_height() : 0.0f; }
+
 }  // namespace
 
 void install_player_frame_services() {
@@ -44,6 +48,10 @@ void install_player_frame_services() {
   s.clock_frame_time = &clock_frame_time;
   s.advance_meters = &advance_meters;
   player_frame.install(s);
+  ground_probe_world.install({&region_ground_height});
 }
 
-void remove_player_frame_services() { player_frame.reset(); }
+void remove_player_frame_services() {
+  player_frame.reset();
+  ground_probe_world.reset();
+}

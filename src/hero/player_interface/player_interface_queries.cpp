@@ -11,6 +11,16 @@
 #include "hero/player_interface/game_control.h"
 #include "interfaces/player/player_interface.h"
 #include "interfaces/switches/switch_obj_interface.h"
+#include "physics/collision/collision_filters.h"
+#include "physics/collision/line_info.h"
+
+namespace {
+
+constexpr ground_probe_services ground_probe_defaults = answering_nothing<ground_probe_services>();
+
+}  // namespace
+
+constinit service_table<ground_probe_services> ground_probe_world{ground_probe_defaults};
 
 void player_interface_idle_frame(player_interface& pi) {
   entity_base* owner = pi.owner;
@@ -44,4 +54,17 @@ bool switch_reach_filter(void* context, entity_base* e, uint32_t, uint32_t, floa
   generic_interface* g = e != nullptr ? entity_get_interface(e, interface_type_switch_obj) : nullptr;
   if (g == nullptr) return false;
   return !(static_cast<const switch_obj_interface*>(g)->radius_mod < threshold);
+}
+
+float probe_ground_height(const vector3d& position, float depth, const region* r) {
+  {
+    // The line leaves the pending list with its destructor, before the
+    // answer.
+    line_info line(position, vector3d(position.x, position.y - depth, position.z));
+    if (line.check_collision(
+            local_collision::shared_entfilter(local_collision::shared_entfilter_entity_lineseg),
+            local_collision::shared_static_filter(local_collision::shared_static_filter_line_segment_test)))
+      return line.hit_position.y;
+  }
+  return r != nullptr ? ground_probe_world().region_ground_height(r) : 0.0f;
 }

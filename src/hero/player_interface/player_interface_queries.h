@@ -4,9 +4,13 @@
 
 #include <cstdint>
 
+#include "core/base/service_table.h"
+#include "core/math/vector3d.h"
+
 class entity_base;
 class generic_interface;
 class player_interface;
+struct region;
 
 // The input reset of a frame in which the interface does not run: the
 // owner's animation layer 0 is given the facing (vector parameter 143) and
@@ -34,3 +38,18 @@ static_assert(sizeof(angle_with_sin_cos) == 12);
 // is not below the threshold). An entity without a switch interface is
 // refused.
 bool switch_reach_filter(void* context, entity_base* e, uint32_t, uint32_t, float threshold);
+
+// What the ground probe needs of the world, which lies above the hero: a
+// region's ground height, 0 for a region without ground. The default
+// answers 0; the app installs the world's answer.
+struct ground_probe_services {
+  float (*region_ground_height)(const region* r);
+};
+extern service_table<ground_probe_services> ground_probe_world;
+
+// The height of the ground straight below the position within depth: a line
+// down by depth (same x and z) checked with the two standard line filters;
+// on a hit, the hit point's height, else the region's ground height (0
+// without a region). The line has left the pending line checks when this
+// answers.
+float probe_ground_height(const vector3d& position, float depth, const region* r);

@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "core/containers/ring_queue32.h"
 #include "entity/model/entity.h"
 #include "hero/cameras/game_axis.h"
 #include "hero/challenges/controller_button_pattern_detector_service.h"
@@ -13,6 +14,8 @@
 #include "interfaces/switches/switch_obj_interface.h"
 #include "hero/player_interface/player_interface_steps.h"
 #include "interfaces/player/player_interface.h"
+#include "physics/collision/line_info.h"
+#include "physics/collision/query_test_support.h"
 
 namespace {
 
@@ -141,6 +144,58 @@ TEST(SwitchReachFilter, PassesSwitchesThatReachTheTestedDistance) {
   entity without;
   EXPECT_FALSE(switch_reach_filter(nullptr, &without, 0, 0, 0.0f));
   EXPECT_FALSE(switch_reach_filter(nullptr, nullptr, 0, 0, 0.0f));
+}
+
+// The ground probe over the test city (no ground slabs: the street is
+// empty space): a roof within the depth, else the region's ground height
+// from the world, else 0.
+class ground_probe : public query_test::query_fixture {
+ protected:
+  void SetUp() override {
+    query_fixture::SetUp();
+    // Regions stand in by address; the world answers for one of them.
+    ground_probe_world.install({[](const region* r) { return r == with_ground() ? 7.5f : 0.0f; }});
+  }
+  void TearDown() override {
+    ground_probe_world.reset();
+    query_fixture::TearDown();
+  }
+  static const region* with_ground() { return reinterpret_cast<const region*>(&ground_word); }
+  static const region* without_ground() { return reinterpret_cast<const region*>(&ground_word + 1); }
+  static inline uint32_t ground_word[2] = {};
+};
+
+TEST_F(ground_probe, TheRoofBelowElseTheRegionsGroundElseZero) {
+  const city_building& b = city->building(city->centre_region(), 0);
+  const float roof = 2 * b.centre[1];
+  const vector3d over_roof(b.centre[0], 60, b.centre[2]);
+  // The centre district's middle is a street crossing.
+  const city_region_layout& centre = city->layout.regions[city->centre_region()];
+  const vector3d over_street(centre.centre[0], 60, centre.centre[2]);
+  for (const city_building& other : centre.buildings)
+    ASSERT_FALSE(std::fabs(over_street.x - other.centre[0]) <= other.half_extents[0] &&
+                 std::fabs(over_street.z - other.centre[2]) <= other.half_extents[2]);
+  struct row {
+    const char* what;
+    vector3d at;
+    float depth;
+    const region* r;
+    float height;
+  };
+  const row rows[] = {
+      {"roof within the depth", over_roof, 70, with_ground(), roof},
+      {"roof beyond the depth", over_roof, 60 - roof - 1, with_ground(), 7.5f},
+      {"street, region with ground", over_street, 70, with_ground(), 7.5f},
+      {"street, region without ground", over_street, 70, without_ground(), 0},
+      {"street, no region", over_street, 70, nullptr, 0},
+  };
+  for (const row& r : rows) {
+    EXPECT_NEAR(probe_ground_height(r.at, r.depth, r.r), r.height, 1e-4f) << r.what;
+    EXPECT_TRUE(line_check_queue_ring().empty()) << r.what;
+  }
+  // Without the world's answer a region has no ground.
+  ground_probe_world.reset();
+  EXPECT_EQ(probe_ground_height(over_street, 70, with_ground()), 0.0f);
 }
 
 }  // namespace

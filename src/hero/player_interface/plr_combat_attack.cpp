@@ -75,56 +75,41 @@ float anim_time(als_inode* anim) { return anim != nullptr ? anim->get_layer_anim
 // the full score exceeds 19.
 float reduced_score(float s) { return static_cast<float>((static_cast<double>(s) + 1.0) * 0.05 - 0.9999); }
 
-// The radius query's victims split for the two walks that read them: the
-// actors with AI it listed, which the AI walk takes without repeating the
-// test the query has just passed them on (same centre, radius and flags,
-// under the same hold of the damage lock), and, in the list's order, the
-// entities without AI that the last walk considers.
-class victim_split {
+// What the radius query's walk met in the current search, for the AI walk:
+// an actor it listed is taken without repeating the test the query has just
+// passed it on (same centre, radius and flags, under the same hold of the
+// damage lock), one it refused is skipped for the same reason, and only one
+// it did not meet is tested. One word per handle slot holds the search's
+// serial and the query's answer, so nothing is cleared between searches: a
+// new serial makes every older word stale. Only an entity that its own
+// handle resolves to is marked or read, so no two share a word.
+class query_marks {
  public:
-  void fill(const std::vector<damage_interface*>& victims) {
-    plain_.clear();
-    uint32_t bits = 4;
-    while ((1u << bits) < victims.size() * 2) ++bits;
-    shift_ = 32 - bits;
-    mask_ = (1u << bits) - 1;
-    slots_.assign(size_t{1} << bits, nullptr);
-    for (damage_interface* d : victims) {
-      entity_base* e = d != nullptr ? d->owner : nullptr;
-      if (e == nullptr) continue;
-      if (ai_core_of(e) == nullptr) {
-        plain_.push_back(e);
-        continue;
-      }
-      uint32_t i = slot(e);
-      while (slots_[i] != nullptr && slots_[i] != e) i = (i + 1) & mask_;
-      slots_[i] = e;
+  enum answer : uint32_t { unmet = 0, listed = 1, refused = 2 };
+
+  void begin() {
+    if (words_.empty()) words_.assign(entity_handle_index_mask + 1, 0);
+    if (++serial_ == serial_limit) {
+      std::fill(words_.begin(), words_.end(), 0);
+      serial_ = 1;
     }
   }
-  void clear() {
-    slots_.clear();
-    plain_.clear();
+  void mark(const entity_base* e, answer how) {
+    if (owns_handle(e)) words_[e->handle & entity_handle_index_mask] = serial_ << 2 | how;
   }
-  // A listed actor with AI.
-  bool listed(const entity_base* e) const {
-    if (slots_.empty()) return false;
-    for (uint32_t i = slot(e);; i = (i + 1) & mask_) {
-      if (slots_[i] == e) return true;
-      if (slots_[i] == nullptr) return false;
-    }
+  answer of(const entity_base* e) const {
+    if (!owns_handle(e)) return unmet;
+    const uint32_t w = words_[e->handle & entity_handle_index_mask];
+    return w >> 2 == serial_ ? static_cast<answer>(w & 3) : unmet;
   }
-  const std::vector<entity_base*>& plain() const { return plain_; }
 
  private:
-  // Multiplicative hashing by the golden ratio, the top bits as the slot:
-  // objects allocated at a fixed stride spread over the whole table.
-  uint32_t slot(const entity_base* e) const {
-    return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(e)) * 2654435769u >> shift_;
+  static constexpr uint32_t serial_limit = 1u << 30;
+  static bool owns_handle(const entity_base* e) {
+    return e->handle != 0 && entity_from_handle(e->handle) == static_cast<const keld_base*>(e);
   }
-  std::vector<const entity_base*> slots_;
-  std::vector<entity_base*> plain_;
-  uint32_t shift_ = 28;
-  uint32_t mask_ = 0;
+  std::vector<uint32_t> words_;
+  uint32_t serial_ = 0;
 };
 
 bool player_has_target(plr_combat_attack* attack, player_interface* pi, bool check_allowed) {
@@ -294,14 +279,25 @@ bool plr_combat_attack::find_targets(player_interface* pi, const vector3d* direc
     const float h = std::max(std::fabs(min_height), std::fabs(max_height));
     const float radius = std::sqrt(h * h + max_distance * max_distance);
     const uint32_t query = ((target_mask & mask_changes_search) | 0x81800u) >> 11;
-    const uint32_t victims = damage_radius_query(at, radius, query);
     // Used only under the damage lock; kept to spare the allocations of
     // each search.
-    static victim_split victims_found;
-    if (victims > 0)
-      victims_found.fill(damage_victim_list());
-    else
-      victims_found.clear();
+    static std::vector<entity_base*> refused;
+    static std::vector<entity_base*> plain;
+    static query_marks met;
+    plain.clear();
+    met.begin();
+    // The victims are split before any score is asked: scoring may run
+    // queries of its own, which refill the victim list.
+    if (damage_radius_query(at, radius, query, &refused) > 0)
+      for (damage_interface* d : damage_victim_list()) {
+        entity_base* e = d != nullptr ? d->owner : nullptr;
+        if (e == nullptr) continue;
+        if (ai_core_of(e) == nullptr)
+          plain.push_back(e);
+        else
+          met.mark(e, query_marks::listed);
+      }
+    for (entity_base* e : refused) met.mark(e, query_marks::refused);
 
     // One walk: with collect off it stops at its first hit.
     auto consider = [&](entity_base* e) {
@@ -317,16 +313,17 @@ bool plr_combat_attack::find_targets(player_interface* pi, const vector3d* direc
       for (ai_core_link* l = list->head; l != nullptr; l = l->next) {
         actor* a = l->core != nullptr ? l->core->get_actor() : nullptr;
         if (a == nullptr) continue;
-        if (!victims_found.listed(a)) {
-          // Not filed where the query looked, or refused by it: only the
-          // test itself tells.
+        const query_marks::answer said = met.of(a);
+        if (said == query_marks::refused) continue;
+        if (said == query_marks::unmet) {
+          // Not filed where the query looked: only the test itself tells.
           const damage_interface* d = damage_interface_of(a);
           if (d == nullptr || !d->matches_query(at, radius, query)) continue;
         }
         if (consider(a)) break;
       }
     }
-    for (entity_base* e : victims_found.plain())
+    for (entity_base* e : plain)
       if (consider(e)) break;
     damage_lock_leave();
     recursive_lock_release(ai_lists_lock());

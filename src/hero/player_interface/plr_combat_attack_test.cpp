@@ -376,6 +376,34 @@ TEST_F(PlrCombatAttack, AnActorWithAiOutsideTheGridIsStillACandidate) {
   EXPECT_EQ(order, (std::vector<uint32_t>{unfiled->handle, filed->handle}));
 }
 
+// What the radius query refused is no candidate, whether the walk met it
+// or not; and what one search's query listed counts for that search only.
+TEST_F(PlrCombatAttack, WhatTheQueryRefusesIsNoCandidateInThisSearchOrTheNext) {
+  // Hidden: refused by the query's test, though in the attack's region.
+  fake_actor* hidden_filed = actors.add({0, 0, 3});
+  fake_actor* hidden_unfiled = actors.add({0.5f, 0, 3});
+  fake_actor* shown = actors.add({0, 0, 4});
+  for (fake_actor* a : {hidden_filed, hidden_unfiled}) a->flags &= ~entity_base::flag_visible;
+  the_entity_grid().remove(hidden_unfiled);
+  stick_magnitude = 1.0f;
+  plr_combat_attack a;
+  setup(a, false);
+  const auto found = [&a] {
+    std::vector<uint32_t> order;
+    for (const target_hit_info& t : *a.get_targets()) order.push_back(t.handle);
+    return order;
+  };
+  ASSERT_TRUE(a.find_targets(&pi, nullptr, true, true));
+  EXPECT_EQ(found(), std::vector<uint32_t>{shown->handle});
+
+  // Listed by the first search; hidden and out of the grid for the second,
+  // which never meets it and must test it afresh.
+  shown->flags &= ~entity_base::flag_visible;
+  the_entity_grid().remove(shown);
+  EXPECT_FALSE(a.find_targets(&pi, nullptr, true, true));
+  EXPECT_TRUE(found().empty());
+}
+
 TEST_F(PlrCombatAttack, APreferredTargetThatScoresIsTheOnlyHit) {
   fake_actor* near = actors.add({0, 0, 1});
   fake_actor* far = actors.add({0, 0, 5});

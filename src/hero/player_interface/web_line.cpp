@@ -7,7 +7,9 @@
 #include "ai/civilians/ai_tentacle_engine.h"
 #include "anim/mocomp/hand_to_point.h"
 #include "entity/actor/actor.h"
+#include "entity/model/entity.h"
 #include "entity/model/entity_base.h"
+#include "hero/player_interface/player_interface_queries.h"
 #include "hero/states/pendulum_fixed_anchor.h"
 #include "interfaces/player/player_interface.h"
 #include "physics/collision/collision_filters.h"
@@ -36,13 +38,14 @@ bool standard_line_check(const vector3d& from, const vector3d& to, vector3d* hit
   return true;
 }
 
-float ground_below(const vector3d& point, float depth, entity_base*) {
-  vector3d hit, normal;
-  if (web_line_world().line_check(point, vector3d(point.x, point.y - depth, point.z), &hit, &normal)) return hit.y;
-  // TODO(world): the ground height of the owner's region (0 without one),
-  // and TODO(hero): the player interface queries' probe_ground_height in
-  // place of this copy once they are in.
-  return 0.0f;
+// In the owner's primary region.
+float ground_below(const vector3d& point, float depth, entity_base* owner) {
+  const region* r = nullptr;
+  if (owner != nullptr && owner->is_entity()) {
+    const entity* e = static_cast<const entity*>(owner);
+    if (e->region_count > 0) r = e->regions[0];
+  }
+  return probe_ground_height(point, depth, r);
 }
 
 constexpr web_line_services defaults = [] {

@@ -7,6 +7,7 @@
 #include "ai/civilians/ai_tentacle_engine.h"
 #include "core/strings/string_hash.h"
 #include "entity/model/entity.h"
+#include "hero/player_interface/player_interface_queries.h"
 #include "hero/player_interface/web_dangle.h"
 #include "interfaces/player/player_interface.h"
 
@@ -409,6 +410,25 @@ TEST_F(WebDangle, ATubeOutOfTheWorldHidesAtOnce) {
     tube.flags &= ~c.flags;
     tube.region_count = 1;
   }
+}
+
+// Without a script, the ground below a web's anchor is the ground probe's
+// in the owner's primary region: here over empty space, so the region's.
+TEST(WebLineGround, TheProbeAnswersInTheOwnersPrimaryRegion) {
+  static uint32_t words[2] = {};
+  region* primary = reinterpret_cast<region*>(&words[0]);
+  region* other = reinterpret_cast<region*>(&words[1]);
+  scoped_install<ground_probe_services> world(ground_probe_world, {[](const region* r) {
+                                                 return r == reinterpret_cast<const region*>(&words[0]) ? 4.0f : 9.0f;
+                                               }});
+  entity owner;
+  const vector3d anchor(0, 50, 0);
+  EXPECT_EQ(web_line_world.defaults().ground_height(anchor, 20, &owner), 0.0f) << "in no region";
+  owner.regions[0] = primary;
+  owner.regions[1] = other;
+  owner.region_count = 2;
+  EXPECT_EQ(web_line_world.defaults().ground_height(anchor, 20, &owner), 4.0f);
+  owner.region_count = 0;
 }
 
 }  // namespace

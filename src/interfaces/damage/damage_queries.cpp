@@ -11,7 +11,6 @@
 #include "entity/conglomerate/conglomerate.h"
 #include "entity/handles/entity_handle.h"
 #include "entity/model/entity.h"
-#include "entity/searches/entity_query.h"
 #include "interfaces/damage/damage_frame.h"
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/damage/damage_services.h"
@@ -124,44 +123,26 @@ bool world_capsule(entity_base* e, vector3d& a, vector3d& b, float& radius) {
   return true;
 }
 
-// Visits the grid's entities once each (the query slot's stamps) and lists
-// the damage interfaces that pass the tests.
-struct damage_interface_search_visitor : subdivision_visitor {
-  damage_interface_search_visitor(const vector3d& c, float r, uint32_t f, std::vector<damage_interface*>& out,
-                                  uint32_t s)
-      : centre(c), radius(r), flags(f), list(out), slot(s) {}
-
-  uint32_t visit(void* item) override {
-    auto* e = static_cast<entity_base*>(item);
-    if (e == nullptr || !e->is_entity()) return 0;
-    if (!entity_query_visit(static_cast<entity*>(e), slot)) return 0;
-    damage_interface* d = damage_interface_of(e);
-    if (d != nullptr && d->matches_query(centre, radius, flags)) list.push_back(d);
-    return 0;
-  }
-
-  vector3d centre;
-  float radius;
-  uint32_t flags;
-  std::vector<damage_interface*>& list;
-  uint32_t slot;
-};
-
 }  // namespace
 
-uint32_t damage_radius_query(const vector3d& centre, float radius, uint32_t flags) {
+uint32_t damage_radius_query(const vector3d& centre, float radius, uint32_t flags,
+                             std::vector<entity_base*>* refused) {
   std::vector<damage_interface*>& list = victims();
-  if (!lock_checked("damage_radius_query")) {
-    list.clear();
-    return 0;
-  }
   list.clear();
+  if (refused != nullptr) refused->clear();
+  if (!lock_checked("damage_radius_query")) return 0;
   const std::vector<damage_interface*>* all = damage_interface_all_list();
   if (all == nullptr || all->empty()) return 0;
-  const uint32_t slot = entity_query_buffer_acquire(false);
-  damage_interface_search_visitor visitor(centre, radius, flags, list, slot);
-  subdivision_visit_sphere_box(the_entity_grid(), centre, std::min(radius, damage_query_search_cap), visitor, 0);
-  entity_query_buffer_release(slot, false);
+  // The grid offers each entity once, so the walk needs no visit stamps.
+  entity_grid_each_in_sphere_box(the_entity_grid(), centre, std::min(radius, damage_query_search_cap),
+                                 [&](entity_base* e) __attribute__((always_inline)) {
+                                   if (e == nullptr || !e->is_entity()) return;
+                                   damage_interface* d = damage_interface_of(e);
+                                   if (d != nullptr && d->matches_query(centre, radius, flags))
+                                     list.push_back(d);
+                                   else if (refused != nullptr)
+                                     refused->push_back(e);
+                                 });
   return static_cast<uint32_t>(list.size());
 }
 

@@ -30,8 +30,17 @@ inline constexpr float damage_query_search_cap = 28.8675f;
 
 // Empties the victim list, fills it with every registered damage interface
 // within the radius that passes matches_query, and answers the count. The
-// caller holds the damage lock.
-uint32_t damage_radius_query(const vector3d& centre, float radius, uint32_t flags);
+// caller holds the damage lock. The victims come in the entity grid's walk
+// order, each once.
+//
+// With a refused list, the query also empties it and lists there, in the
+// same order, every other entity its walk met: those without a damage
+// interface and those matches_query refused. A caller that must test
+// entities the walk may not have met (an AI actor the grid does not hold)
+// can take an entity absent from both lists as untested, and need not test
+// again one refused here under the same hold of the damage lock.
+uint32_t damage_radius_query(const vector3d& centre, float radius, uint32_t flags,
+                             std::vector<entity_base*>* refused = nullptr);
 // The victim list of the last radius query. The caller holds the damage lock.
 const std::vector<damage_interface*>& damage_victim_list();
 // Frees the victim list (shut-down).

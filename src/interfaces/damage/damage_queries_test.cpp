@@ -135,6 +135,32 @@ TEST_F(DamageQueries, AnEntityFiledInSeveralCellsIsListedOnce) {
   EXPECT_EQ(query({0, 0, 0}, 28.0f, 0), std::vector<entity_base*>{wide}) << "a second query starts afresh";
 }
 
+// The refused list holds what the walk met and did not list, so a caller
+// can tell an entity the query refused from one it never met.
+TEST_F(DamageQueries, TheRefusedListHoldsWhatTheWalkMetAndDidNotList) {
+  target* near = add({1, 0, 0});
+  target* dead = add({2, 0, 0});
+  damage_interface_of(dead)->hit_points.set(0);
+  target* beyond = add({4, 0, 4});  // in the searched box, beyond the radius
+  add({0, 0, 30});                  // not in the searched box: never met
+  // Filed, without a damage interface.
+  actors.push_back(std::make_unique<target>(vector3d{0, 0, 2}));
+  target* plain = actors.back().get();
+  the_entity_grid().place(plain, vector3d(-0.5f, -0.5f, 1.5f), vector3d(0.5f, 0.5f, 2.5f));
+
+  std::vector<entity_base*> refused{near};  // emptied by the query
+  {
+    damage_lock_scope lock;
+    EXPECT_EQ(damage_radius_query({0, 0, 0}, 5.0f, damage_query_alive, &refused), 1u);
+    EXPECT_EQ(damage_victim_list(), std::vector<damage_interface*>{damage_interface_of(near)});
+  }
+  EXPECT_EQ(sorted(refused), sorted({dead, beyond, plain}));
+  // Without the lock nothing is met.
+  debug_capture capture;
+  EXPECT_EQ(damage_radius_query({0, 0, 0}, 5.0f, damage_query_alive, &refused), 0u);
+  EXPECT_TRUE(refused.empty());
+}
+
 TEST_F(DamageQueries, TheQueryAndItsListAskForTheDamageLock) {
   add({1, 0, 0});
   debug_capture capture;

@@ -19,11 +19,6 @@ struct read_scope {
   ~read_scope() { lock.unlock_read(); }
 };
 
-bool boxes_overlap(const float* amin, const float* amax, const float* bmin, const float* bmax) {
-  return amin[0] <= bmax[0] && bmin[0] <= amax[0] && amin[1] <= bmax[1] && bmin[1] <= amax[1] &&
-         amin[2] <= bmax[2] && bmin[2] <= amax[2];
-}
-
 vector3d transform_point(const vector3d& p, const matrix4x4& m) {
   return vector3d(p.x * m.m[0][0] + p.y * m.m[1][0] + p.z * m.m[2][0] + m.m[3][0],
                   p.x * m.m[0][1] + p.y * m.m[1][1] + p.z * m.m[2][1] + m.m[3][1],
@@ -59,16 +54,6 @@ bool grow_by_geometry(const entity_base* e, const matrix4x4& m, vector3d& min, v
 }  // namespace
 
 // ---- the grid ----
-
-int32_t entity_grid::cell_of(float v) {
-  const float c = std::floor(v / cell_size);
-  return static_cast<int32_t>(std::clamp(c, -1.0e6f, 1.0e6f));
-}
-
-uint32_t entity_grid::bucket_of(int32_t cx, int32_t cz) {
-  const uint32_t h = static_cast<uint32_t>(cx) * 73856093u ^ static_cast<uint32_t>(cz) * 19349663u;
-  return h & (bucket_count - 1);
-}
 
 int32_t entity_grid::find(const entity_base* e) const {
   const auto it = index_.find(e);
@@ -182,26 +167,7 @@ bool entity_grid::box_of(const entity_base* e, vector3d& min, vector3d& max) con
 uint32_t entity_grid::count() const { return static_cast<uint32_t>(index_.size()); }
 
 void entity_grid::visit_box(const vector3d& a, const vector3d& b, subdivision_visitor& visitor) const {
-  const float qmin[3] = {std::min(a.x, b.x), std::min(a.y, b.y), std::min(a.z, b.z)};
-  const float qmax[3] = {std::max(a.x, b.x), std::max(a.y, b.y), std::max(a.z, b.z)};
-  // NaN corners overlap nothing.
-  if (!(qmin[0] <= qmax[0] && qmin[1] <= qmax[1] && qmin[2] <= qmax[2])) return;
-  auto offer = [&](uint32_t index) {
-    const entry& n = entries_[index];
-    if (n.e != nullptr && boxes_overlap(n.min, n.max, qmin, qmax)) visitor.visit(n.e);
-  };
-  for (uint32_t index : large_) offer(index);
-  const int32_t x0 = cell_of(qmin[0]), x1 = cell_of(qmax[0]);
-  const int32_t z0 = cell_of(qmin[2]), z1 = cell_of(qmax[2]);
-  const int64_t cells = (static_cast<int64_t>(x1) - x0 + 1) * (static_cast<int64_t>(z1) - z0 + 1);
-  if (cells > scan_all_cells) {
-    for (uint32_t index = 0; index < entries_.size(); ++index)
-      if (!entries_[index].large) offer(index);
-    return;
-  }
-  for (int32_t cx = x0; cx <= x1; ++cx)
-    for (int32_t cz = z0; cz <= z1; ++cz)
-      for (uint32_t index : buckets_[bucket_of(cx, cz)]) offer(index);
+  each_in_box(a, b, [&visitor](entity_base* e) { visitor.visit(e); });
 }
 
 entity_grid& the_entity_grid() {

@@ -7,17 +7,19 @@
 // x and z that the box covers; an entity whose box covers too many cells
 // lives in one list of large entries that every walk scans.
 //
-// A walk visits at least every entity whose box overlaps the walk's box; an
-// entity filed in several cells the walk covers may be visited more than
-// once (the queries' visit stamps keep each once per query). Walks hold the
-// grid's read lock; filing and removal hold its write lock and so wait for
-// the walks in flight.
+// A walk visits every entity whose box overlaps the walk's box, once: an
+// entity filed in several cells the walk covers is offered only at the first
+// of them in the walk's order (x, then z), so a walk's visitor needs no visit
+// stamps of its own. Walks hold the grid's read lock; filing and removal hold
+// its write lock and so wait for the walks in flight.
 //
 // TODO(render): the renderer's entity pass fills the grid with the entities
 // it places; until it does, the world frame files the collidable entities
 // that moved (moved_entities_render_update) and entities leave the grid when
 // they leave their last region or are destroyed.
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <unordered_map>
 #include <vector>
@@ -59,6 +61,10 @@ class entity_grid {
   // max] (corners in any order, faces count); the answers are not read. The
   // caller holds the read lock.
   void visit_box(const vector3d& a, const vector3d& b, subdivision_visitor& visitor) const;
+  // The same walk calling f(entity_base*) inline, for searches that visit
+  // many entities. The caller holds the read lock.
+  template <class F>
+  void each_in_box(const vector3d& a, const vector3d& b, F&& f) const;
 
   recursive_rw_lock lock{};
 
@@ -75,8 +81,14 @@ class entity_grid {
   int32_t find(const entity_base* e) const;
   void unlink(uint32_t index);
   void link(uint32_t index);
-  static uint32_t bucket_of(int32_t cx, int32_t cz);
-  static int32_t cell_of(float v);
+  static uint32_t bucket_of(int32_t cx, int32_t cz) {
+    const uint32_t h = static_cast<uint32_t>(cx) * 73856093u ^ static_cast<uint32_t>(cz) * 19349663u;
+    return h & (bucket_count - 1);
+  }
+  static int32_t cell_of(float v) {
+    const float c = std::floor(v / cell_size);
+    return static_cast<int32_t>(std::clamp(c, -1.0e6f, 1.0e6f));
+  }
 
   std::vector<entry> entries_;
   std::vector<uint32_t> free_;
@@ -84,6 +96,42 @@ class entity_grid {
   std::vector<uint32_t> buckets_[bucket_count];
   std::vector<uint32_t> large_;
 };
+
+template <class F>
+void entity_grid::each_in_box(const vector3d& a, const vector3d& b, F&& f) const {
+  const float qmin[3] = {std::min(a.x, b.x), std::min(a.y, b.y), std::min(a.z, b.z)};
+  const float qmax[3] = {std::max(a.x, b.x), std::max(a.y, b.y), std::max(a.z, b.z)};
+  // NaN corners overlap nothing.
+  if (!(qmin[0] <= qmax[0] && qmin[1] <= qmax[1] && qmin[2] <= qmax[2])) return;
+  const auto overlaps = [&qmin, &qmax](const entry& n) {
+    return n.min[0] <= qmax[0] && qmin[0] <= n.max[0] && n.min[1] <= qmax[1] && qmin[1] <= n.max[1] &&
+           n.min[2] <= qmax[2] && qmin[2] <= n.max[2];
+  };
+  for (uint32_t index : large_) {
+    const entry& n = entries_[index];
+    if (n.e != nullptr && overlaps(n)) f(n.e);
+  }
+  const int32_t x0 = cell_of(qmin[0]), x1 = cell_of(qmax[0]);
+  const int32_t z0 = cell_of(qmin[2]), z1 = cell_of(qmax[2]);
+  const int64_t cells = (static_cast<int64_t>(x1) - x0 + 1) * (static_cast<int64_t>(z1) - z0 + 1);
+  if (cells > scan_all_cells) {
+    for (const entry& n : entries_)
+      if (n.e != nullptr && !n.large && overlaps(n)) f(n.e);
+    return;
+  }
+  for (int32_t cx = x0; cx <= x1; ++cx)
+    for (int32_t cz = z0; cz <= z1; ++cz)
+      for (uint32_t index : buckets_[bucket_of(cx, cz)]) {
+        const entry& n = entries_[index];
+        // An entry whose box overlaps the walk's has cells inside the walk's
+        // range, and is listed in each of their buckets: it is taken at the
+        // first of them only (and not at another cell hashing to one of its
+        // buckets).
+        if (n.e != nullptr && std::max(n.cell_min[0], x0) == cx && std::max(n.cell_min[1], z0) == cz &&
+            overlaps(n))
+          f(n.e);
+      }
+}
 
 // The process-wide grid of dynamic entities.
 entity_grid& the_entity_grid();
@@ -95,6 +143,18 @@ void subdivision_visit_segment_box(entity_grid& grid, const vector3d& start, con
 // (the marker is handed on to visitors that read it; none does yet).
 void subdivision_visit_sphere_box(entity_grid& grid, const vector3d& centre, float radius,
                                   subdivision_visitor& visitor, uint32_t marker);
+// The same box walked with f(entity_base*) inline, under the read lock.
+template <class F>
+void entity_grid_each_in_sphere_box(entity_grid& grid, const vector3d& centre, float radius, F&& f) {
+  struct read_hold {
+    recursive_rw_lock& lock;
+    ~read_hold() { lock.unlock_read(); }
+  };
+  grid.lock.lock_read();
+  const read_hold hold{grid.lock};
+  grid.each_in_box(vector3d(centre.x - radius, centre.y - radius, centre.z - radius),
+                   vector3d(centre.x + radius, centre.y + radius, centre.z + radius), f);
+}
 
 // The box round an entity's collision geometry in the world (its members'
 // too, for a conglomerate or a dynamic clone); false without geometry.

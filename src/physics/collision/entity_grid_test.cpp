@@ -39,7 +39,7 @@ bool overlaps(const box& a, const box& b) {
          a.min.z <= b.max.z && b.min.z <= a.max.z;
 }
 
-TEST(EntityGrid, AWalkVisitsEveryEntityWhoseBoxOverlapsAndNoOther) {
+TEST(EntityGrid, AWalkVisitsEveryEntityWhoseBoxOverlapsOnceAndNoOther) {
   entity_grid grid;
   std::mt19937 rng(7);
   std::uniform_real_distribution<float> place(-500, 500), size(0.1f, 20), large(100, 600);
@@ -53,10 +53,13 @@ TEST(EntityGrid, AWalkVisitsEveryEntityWhoseBoxOverlapsAndNoOther) {
   }
   EXPECT_EQ(grid.count(), ents.size());
   // Small queries (cells), wide ones (every entry scanned), degenerate ones
-  // (a vertical segment), and one on a cell face.
+  // (a vertical segment), ones of up to 16 x 16 cells (whose cells share
+  // buckets, so an entry turns up in cells that are not its own), and one on
+  // a cell face.
+  std::uniform_real_distribution<float> many_cells(50, 230);
   std::vector<box> queries;
-  for (int q = 0; q < 200; ++q) {
-    const float s = q % 3 == 0 ? 0.0f : (q % 3 == 1 ? size(rng) : large(rng));
+  for (int q = 0; q < 300; ++q) {
+    const float s = q % 4 == 0 ? 0.0f : (q % 4 == 1 ? size(rng) : (q % 4 == 2 ? large(rng) : many_cells(rng)));
     const vector3d c(place(rng), 0, place(rng));
     queries.push_back({vector3d(c.x - s, -100, c.z - s), vector3d(c.x + s, 100, c.z + s)});
   }
@@ -65,6 +68,7 @@ TEST(EntityGrid, AWalkVisitsEveryEntityWhoseBoxOverlapsAndNoOther) {
     collector c;
     grid.visit_box(q.max, q.min, c);
     const std::set<entity_base*> seen(c.seen.begin(), c.seen.end());
+    ASSERT_EQ(seen.size(), c.seen.size()) << "an entity visited twice";
     for (size_t i = 0; i < ents.size(); ++i)
       ASSERT_EQ(seen.count(ents[i]) != 0, overlaps(boxes[i], q)) << i;
   }
