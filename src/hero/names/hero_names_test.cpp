@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/strings/string_hash.h"
+#include "resources/classes/mash_class_table.h"
 
 namespace {
 
@@ -97,6 +98,10 @@ TEST(HeroNames, ClassNamesInModuleOrder) {
   for (const hero_name& n : classes) {
     EXPECT_EQ(n.hash, string_hash(n.text)) << n.text;
     EXPECT_TRUE(hashes.insert(n.hash.value).second) << "hash shared by " << n.text;
+    // The loader makes each state by this hash: the class registry must know it.
+    const mash_class_info* info = mash_class_info_find(n.hash.value);
+    ASSERT_NE(info, nullptr) << n.text;
+    EXPECT_STREQ(info->hash_text, n.text);
   }
   EXPECT_FALSE(classes.contains(string_hash("plr_loco_bogus_state")));
   EXPECT_EQ(hero_class_hash(hero_class(49)), string_hash());
