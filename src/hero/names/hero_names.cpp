@@ -9,7 +9,7 @@ const char* als_param_name(int32_t id) {
   return als_variable_names[id];
 }
 
-int32_t als_param_id(string_hash name) {
+int32_t als_param_find(string_hash name) {
   // The dictionary's hashes are the case-folded string_hash of each name.
   for (int32_t id = 0; id < als_param_count; ++id)
     if (als_variable_hashes[id] == name.value) return id;

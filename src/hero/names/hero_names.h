@@ -5,10 +5,12 @@
 // things by the string_hash of their text (case folded), so a state, the
 // content kit and the data all go through the one list here.
 //
-// ALS parameters read at a call site as `als_param::DESIRED_SPEED` and pass
-// as the id the setters take (`set_float_param(als_param::JUMP_TYPE, ...)`).
+// ALS parameters read at a call site as `als_param_id::DESIRED_SPEED` and pass
+// as the id the setters take (`set_float_param(als_param_id::JUMP_TYPE, ...)`).
 // Their names come from the animation logic variable dictionary, the one
-// table of those names; ids 0-160 are its stored variables.
+// table of those names; ids 0-160 are its stored variables. (`als_param` is
+// the animation logic's namespace of state parameter name hashes, such as
+// `als_param::turn_rate`: a name hash, never an id.)
 #pragma once
 
 #include <cstdint>
@@ -19,11 +21,11 @@
 // Each enum's enumerators live in a namespace of their own so that
 // `DESIRED_SPEED` and its kin neither leak into the global scope nor meet
 // another list's names; the enums are brought out below and are addressed as
-// `als_param::X`, `hero_class::X`, `hero_anim::X`, ...
+// `als_param_id::X`, `hero_class::X`, `hero_anim::X`, ...
 namespace hero_names {
 
-namespace als_param_scope {
-enum als_param : int32_t {
+namespace als_param_id_scope {
+enum als_param_id : int32_t {
 #define ALS_NUM(name) name,
 #define ALS_VEC(name) name,
 #define ALS_ID(name) name,
@@ -37,9 +39,9 @@ enum als_param : int32_t {
 #undef ALS_CNUM
 #undef ALS_CVEC
 #undef ALS_CID
-  als_param_end,
+  als_param_id_end,
 };
-}  // namespace als_param_scope
+}  // namespace als_param_id_scope
 
 namespace hero_class_scope {
 enum hero_class : int32_t {
@@ -93,7 +95,7 @@ enum hero_other_name : int32_t {
 
 }  // namespace hero_names
 
-using hero_names::als_param_scope::als_param;
+using hero_names::als_param_id_scope::als_param_id;
 using hero_names::hero_anim_scope::hero_anim;
 using hero_names::hero_anim_family_scope::hero_anim_family;
 using hero_names::hero_class_scope::hero_class;
@@ -109,17 +111,17 @@ inline constexpr int32_t als_hash_param_count = 5;      // ids 156-160
 inline constexpr int32_t als_first_vector_param = als_float_param_count;
 inline constexpr int32_t als_first_hash_param = als_first_vector_param + als_vector_param_count;
 
-static_assert(als_param::als_param_end == als_param_count);
+static_assert(als_param_id::als_param_id_end == als_param_count);
 static_assert(als_float_param_count + als_vector_param_count + als_hash_param_count == als_param_count);
-static_assert(als_param::WALL_TRANSITION_DIRECTION == als_float_param_count - 1);
-static_assert(als_param::ATTACH_NORMAL == als_first_vector_param);
-static_assert(als_param::COMBAT_PRIMARY_TARGET_ID == als_first_hash_param);
-static_assert(als_param::HOP_OBJECT_SKELETON_TYPE == als_param_count - 1);
+static_assert(als_param_id::WALL_TRANSITION_DIRECTION == als_float_param_count - 1);
+static_assert(als_param_id::ATTACH_NORMAL == als_first_vector_param);
+static_assert(als_param_id::COMBAT_PRIMARY_TARGET_ID == als_first_hash_param);
+static_assert(als_param_id::HOP_OBJECT_SKELETON_TYPE == als_param_count - 1);
 // The same numbering as the dictionary the animation logic reads.
 static_assert(static_cast<uint32_t>(als_param_count) == als_var::stored_count);
 static_assert(static_cast<uint32_t>(als_first_vector_param) == als_first_vector_variable);
 static_assert(static_cast<uint32_t>(als_first_hash_param) == als_first_id_variable);
-static_assert(static_cast<uint32_t>(als_param::META_LINEAR_BLEND_AMOUNT) == als_var::META_LINEAR_BLEND_AMOUNT);
+static_assert(static_cast<uint32_t>(als_param_id::META_LINEAR_BLEND_AMOUNT) == als_var::META_LINEAR_BLEND_AMOUNT);
 
 enum class als_param_kind : int32_t { none = -1, float_value = 0, vector_value = 1, hash_value = 2 };
 
@@ -135,7 +137,7 @@ constexpr als_param_kind als_param_kind_of(int32_t id) {
 const char* als_param_name(int32_t id);
 
 // The id whose name hashes to `name` (any case); -1 when no parameter has it.
-int32_t als_param_id(string_hash name);
+int32_t als_param_find(string_hash name);
 
 // ---- Name constants --------------------------------------------------------
 

@@ -6,7 +6,9 @@
 #include <set>
 #include <string>
 
+#include "anim/als/als_class_names.h"
 #include "core/strings/string_hash.h"
+#include "resources/classes/mash_class_table.h"
 
 namespace {
 
@@ -21,19 +23,19 @@ std::string lower(const char* text) {
 TEST(HeroNames, AlsParamIdsNameTheirKindsBoundaries) {
   struct {
     int32_t id;
-    als_param param;
+    als_param_id param;
     const char* name;
     als_param_kind kind;
   } cases[] = {
-      {0, als_param::DESIRED_SPEED, "DESIRED_SPEED", als_param_kind::float_value},
-      {106, als_param::META_LINEAR_BLEND_AMOUNT, "META_LINEAR_BLEND_AMOUNT", als_param_kind::float_value},
-      {140, als_param::WALL_TRANSITION_DIRECTION, "WALL_TRANSITION_DIRECTION", als_param_kind::float_value},
-      {141, als_param::ATTACH_NORMAL, "ATTACH_NORMAL", als_param_kind::vector_value},
-      {142, als_param::DESIRED_UP_VECTOR, "DESIRED_UP_VECTOR", als_param_kind::vector_value},
-      {155, als_param::HOP_OBJECT_REL_COLLISION_POINT, "HOP_OBJECT_REL_COLLISION_POINT", als_param_kind::vector_value},
-      {156, als_param::COMBAT_PRIMARY_TARGET_ID, "COMBAT_PRIMARY_TARGET_ID", als_param_kind::hash_value},
-      {158, als_param::COMBAT_NEXT_PRIMARY_TARGET_ID, "COMBAT_NEXT_PRIMARY_TARGET_ID", als_param_kind::hash_value},
-      {160, als_param::HOP_OBJECT_SKELETON_TYPE, "HOP_OBJECT_SKELETON_TYPE", als_param_kind::hash_value},
+      {0, als_param_id::DESIRED_SPEED, "DESIRED_SPEED", als_param_kind::float_value},
+      {106, als_param_id::META_LINEAR_BLEND_AMOUNT, "META_LINEAR_BLEND_AMOUNT", als_param_kind::float_value},
+      {140, als_param_id::WALL_TRANSITION_DIRECTION, "WALL_TRANSITION_DIRECTION", als_param_kind::float_value},
+      {141, als_param_id::ATTACH_NORMAL, "ATTACH_NORMAL", als_param_kind::vector_value},
+      {142, als_param_id::DESIRED_UP_VECTOR, "DESIRED_UP_VECTOR", als_param_kind::vector_value},
+      {155, als_param_id::HOP_OBJECT_REL_COLLISION_POINT, "HOP_OBJECT_REL_COLLISION_POINT", als_param_kind::vector_value},
+      {156, als_param_id::COMBAT_PRIMARY_TARGET_ID, "COMBAT_PRIMARY_TARGET_ID", als_param_kind::hash_value},
+      {158, als_param_id::COMBAT_NEXT_PRIMARY_TARGET_ID, "COMBAT_NEXT_PRIMARY_TARGET_ID", als_param_kind::hash_value},
+      {160, als_param_id::HOP_OBJECT_SKELETON_TYPE, "HOP_OBJECT_SKELETON_TYPE", als_param_kind::hash_value},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(int32_t(c.param), c.id) << c.name;
@@ -44,6 +46,13 @@ TEST(HeroNames, AlsParamIdsNameTheirKindsBoundaries) {
     EXPECT_EQ(als_param_name(outside), nullptr) << outside;
     EXPECT_EQ(als_param_kind_of(outside), als_param_kind::none) << outside;
   }
+}
+
+TEST(HeroNames, ParameterIdsAndParameterNameHashesLiveSideBySide) {
+  // A state writes numbered parameters and reads its animation state's
+  // parameters by name hash; both headers serve one file.
+  EXPECT_EQ(int32_t(als_param_id::TURN_RATE), 2);
+  EXPECT_EQ(als_param::turn_rate, string_hash("turn_rate").value);
 }
 
 TEST(HeroNames, AlsParamCountsByKind) {
@@ -61,8 +70,8 @@ TEST(HeroNames, EveryAlsParamNameAndIdRoundTrip) {
     const char* name = als_param_name(id);
     ASSERT_NE(name, nullptr) << id;
     EXPECT_TRUE(seen.insert(name).second) << "two ids named " << name;
-    EXPECT_EQ(als_param_id(string_hash(name)), id) << name;
-    EXPECT_EQ(als_param_id(string_hash(lower(name).c_str())), id) << "any case: " << name;
+    EXPECT_EQ(als_param_find(string_hash(name)), id) << name;
+    EXPECT_EQ(als_param_find(string_hash(lower(name).c_str())), id) << "any case: " << name;
   }
 }
 
@@ -70,7 +79,7 @@ TEST(HeroNames, AlsParamIdOfAnUnknownOrComputedNameIsMinusOne) {
   // The computed variables share the dictionary but are no parameter a state
   // can set.
   for (const char* name : {"NOT_A_PARAMETER", "", "CURRENT_TIME_IN_SECONDS", "SWING_HAND", "AI_CAR_SKELETON_NAME"})
-    EXPECT_EQ(als_param_id(string_hash(name)), -1) << name;
+    EXPECT_EQ(als_param_find(string_hash(name)), -1) << name;
 }
 
 TEST(HeroNames, ClassNamesInModuleOrder) {
@@ -97,6 +106,10 @@ TEST(HeroNames, ClassNamesInModuleOrder) {
   for (const hero_name& n : classes) {
     EXPECT_EQ(n.hash, string_hash(n.text)) << n.text;
     EXPECT_TRUE(hashes.insert(n.hash.value).second) << "hash shared by " << n.text;
+    // The loader makes each state by this hash: the class registry must know it.
+    const mash_class_info* info = mash_class_info_find(n.hash.value);
+    ASSERT_NE(info, nullptr) << n.text;
+    EXPECT_STREQ(info->hash_text, n.text);
   }
   EXPECT_FALSE(classes.contains(string_hash("plr_loco_bogus_state")));
   EXPECT_EQ(hero_class_hash(hero_class(49)), string_hash());
