@@ -33,6 +33,8 @@ T ask_layer(const als::state_machine* m, bool* found, T fallback, Ask&& ask) {
 
 }  // namespace
 
+constinit service_table<als_inode_watch_services> als_inode_watch{answering_nothing<als_inode_watch_services>()};
+
 als_inode::als_inode() : system(nullptr), pad_als_inode_(0) {}
 
 void als_inode::post_unmash() {
@@ -52,6 +54,7 @@ als::state_machine* als_inode::get_layer_machine(int32_t layer) const {
 }
 
 void als_inode::request_state(string_hash state, int32_t layer, int32_t, bool, bool force, uint32_t option) {
+  als_inode_watch().state_requested(this, state, layer, force, option);
   als::state_machine* m = get_layer_machine(layer);
   if (!force && m != nullptr && current_state_name(m) == state.value) return;
   if (m == nullptr || system == nullptr) return;
@@ -183,10 +186,12 @@ vector3d* als_inode::get_vector_param(vector3d* out, uint32_t name, int32_t laye
 }
 
 void als_inode::set_float_param(uint32_t index, float value, int32_t layer) {
+  als_inode_watch().float_written(this, index, value, layer);
   if (als::state_machine* m = get_layer_machine(layer)) m->set_float_variable(index, value);
 }
 
 void als_inode::set_vector_param(uint32_t index, const vector3d& value, int32_t layer) {
+  als_inode_watch().vector_written(this, index, value, layer);
   if (als::state_machine* m = get_layer_machine(layer)) m->set_vector_variable(index, value);
 }
 

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "ai/core/info_node.h"
+#include "core/base/service_table.h"
 #include "core/math/vector3d.h"
 #include "core/strings/string_hash.h"
 
@@ -83,3 +84,14 @@ static_assert(sizeof(als_inode) == 56);
 
 // Binds the class to the class registry (with the AI's state classes).
 void bind_als_inode_mash_class();
+
+// What code asks of an ALS inode, shown to whoever watches it (the hero's
+// tests record the requests and parameter writes their states make). Each
+// call is shown before the inode acts on it, whatever the inode then does
+// with it; a watcher changes nothing. By default nothing watches.
+struct als_inode_watch_services {
+  void (*state_requested)(const als_inode* inode, string_hash state, int32_t layer, bool force, uint32_t option);
+  void (*float_written)(const als_inode* inode, uint32_t index, float value, int32_t layer);
+  void (*vector_written)(const als_inode* inode, uint32_t index, const vector3d& value, int32_t layer);
+};
+extern service_table<als_inode_watch_services> als_inode_watch;
