@@ -39,3 +39,15 @@ void store_u16_for_platform(uint16_t* destination, uint16_t value, int platform)
   if (platform == 0 || platform == 2) value = static_cast<uint16_t>((value >> 8) | (value << 8));
   *destination = value;
 }
+
+std::vector<std::string> split_words(const std::string& line) {
+  std::vector<std::string> words;
+  size_t i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r')) ++i;
+    const size_t start = i;
+    while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') ++i;
+    if (i > start) words.push_back(line.substr(start, i - start));
+  }
+  return words;
+}

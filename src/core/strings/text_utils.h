@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 // Allocates a copy of text from the default heap with A-Z lowered and stores
 // the pointer in the holder's first word (a null text stores null).
@@ -17,3 +19,7 @@ void zero_pair_reset(void* pair);
 // Platform 0 and 2 store the two bytes swapped; 1 (the PC) and any other
 // index store the value unchanged.
 void store_u16_for_platform(uint16_t* destination, uint16_t value, int platform);
+
+// The words of a line of text: runs of characters between spaces, tabs and
+// carriage returns (a file written on another system keeps its line ends).
+std::vector<std::string> split_words(const std::string& line);

@@ -24,24 +24,6 @@
 // `als_param_id::X`, `hero_class::X`, `hero_anim::X`, ...
 namespace hero_names {
 
-namespace als_param_id_scope {
-enum als_param_id : int32_t {
-#define ALS_NUM(name) name,
-#define ALS_VEC(name) name,
-#define ALS_ID(name) name,
-#define ALS_CNUM(name)
-#define ALS_CVEC(name)
-#define ALS_CID(name)
-#include "anim/als_variable_names.inc"
-#undef ALS_NUM
-#undef ALS_VEC
-#undef ALS_ID
-#undef ALS_CNUM
-#undef ALS_CVEC
-#undef ALS_CID
-  als_param_id_end,
-};
-}  // namespace als_param_id_scope
 
 namespace hero_class_scope {
 enum hero_class : int32_t {
@@ -95,7 +77,6 @@ enum hero_other_name : int32_t {
 
 }  // namespace hero_names
 
-using hero_names::als_param_id_scope::als_param_id;
 using hero_names::hero_anim_scope::hero_anim;
 using hero_names::hero_anim_family_scope::hero_anim_family;
 using hero_names::hero_class_scope::hero_class;
@@ -104,33 +85,17 @@ using hero_names::hero_other_name_scope::hero_other_name;
 
 // ---- ALS parameters ------------------------------------------------------
 
-inline constexpr int32_t als_param_count = 161;
-inline constexpr int32_t als_float_param_count = 141;   // ids 0-140
-inline constexpr int32_t als_vector_param_count = 15;   // ids 141-155
-inline constexpr int32_t als_hash_param_count = 5;      // ids 156-160
-inline constexpr int32_t als_first_vector_param = als_float_param_count;
-inline constexpr int32_t als_first_hash_param = als_first_vector_param + als_vector_param_count;
+// The parameters a hero state sets are the stored variables of the animation
+// logic's dictionary, ids 0-160: the dictionary's own enum, under the name
+// the hero's code speaks (`als_param_id::DESIRED_SPEED`).
+using als_param_id = als_var::id;
+inline constexpr int32_t als_param_count = static_cast<int32_t>(als_var::stored_count);
+static_assert(als_param_count == 161);
 
-static_assert(als_param_id::als_param_id_end == als_param_count);
-static_assert(als_float_param_count + als_vector_param_count + als_hash_param_count == als_param_count);
-static_assert(als_param_id::WALL_TRANSITION_DIRECTION == als_float_param_count - 1);
-static_assert(als_param_id::ATTACH_NORMAL == als_first_vector_param);
-static_assert(als_param_id::COMBAT_PRIMARY_TARGET_ID == als_first_hash_param);
-static_assert(als_param_id::HOP_OBJECT_SKELETON_TYPE == als_param_count - 1);
-// The same numbering as the dictionary the animation logic reads.
-static_assert(static_cast<uint32_t>(als_param_count) == als_var::stored_count);
-static_assert(static_cast<uint32_t>(als_first_vector_param) == als_first_vector_variable);
-static_assert(static_cast<uint32_t>(als_first_hash_param) == als_first_id_variable);
-static_assert(static_cast<uint32_t>(als_param_id::META_LINEAR_BLEND_AMOUNT) == als_var::META_LINEAR_BLEND_AMOUNT);
-
-enum class als_param_kind : int32_t { none = -1, float_value = 0, vector_value = 1, hash_value = 2 };
-
-// The kind of value an id holds; none outside 0-160.
-constexpr als_param_kind als_param_kind_of(int32_t id) {
-  if (id < 0 || id >= als_param_count) return als_param_kind::none;
-  if (id < als_first_vector_param) return als_param_kind::float_value;
-  if (id < als_first_hash_param) return als_param_kind::vector_value;
-  return als_param_kind::hash_value;
+// The kind of value a parameter holds (number, vector, hash); none outside
+// 0-160, where the dictionary's computed variables are no parameter.
+constexpr als_variable_kind_t als_param_kind_of(int32_t id) {
+  return id < 0 || id >= als_param_count ? ALS_VARIABLE_NONE : als_variable_kind(static_cast<uint32_t>(id));
 }
 
 // The name of an id ("DESIRED_SPEED" for 0); null outside 0-160.

@@ -25,17 +25,17 @@ TEST(HeroNames, AlsParamIdsNameTheirKindsBoundaries) {
     int32_t id;
     als_param_id param;
     const char* name;
-    als_param_kind kind;
+    als_variable_kind_t kind;
   } cases[] = {
-      {0, als_param_id::DESIRED_SPEED, "DESIRED_SPEED", als_param_kind::float_value},
-      {106, als_param_id::META_LINEAR_BLEND_AMOUNT, "META_LINEAR_BLEND_AMOUNT", als_param_kind::float_value},
-      {140, als_param_id::WALL_TRANSITION_DIRECTION, "WALL_TRANSITION_DIRECTION", als_param_kind::float_value},
-      {141, als_param_id::ATTACH_NORMAL, "ATTACH_NORMAL", als_param_kind::vector_value},
-      {142, als_param_id::DESIRED_UP_VECTOR, "DESIRED_UP_VECTOR", als_param_kind::vector_value},
-      {155, als_param_id::HOP_OBJECT_REL_COLLISION_POINT, "HOP_OBJECT_REL_COLLISION_POINT", als_param_kind::vector_value},
-      {156, als_param_id::COMBAT_PRIMARY_TARGET_ID, "COMBAT_PRIMARY_TARGET_ID", als_param_kind::hash_value},
-      {158, als_param_id::COMBAT_NEXT_PRIMARY_TARGET_ID, "COMBAT_NEXT_PRIMARY_TARGET_ID", als_param_kind::hash_value},
-      {160, als_param_id::HOP_OBJECT_SKELETON_TYPE, "HOP_OBJECT_SKELETON_TYPE", als_param_kind::hash_value},
+      {0, als_param_id::DESIRED_SPEED, "DESIRED_SPEED", ALS_VARIABLE_NUMBER},
+      {106, als_param_id::META_LINEAR_BLEND_AMOUNT, "META_LINEAR_BLEND_AMOUNT", ALS_VARIABLE_NUMBER},
+      {140, als_param_id::WALL_TRANSITION_DIRECTION, "WALL_TRANSITION_DIRECTION", ALS_VARIABLE_NUMBER},
+      {141, als_param_id::ATTACH_NORMAL, "ATTACH_NORMAL", ALS_VARIABLE_VECTOR},
+      {142, als_param_id::DESIRED_UP_VECTOR, "DESIRED_UP_VECTOR", ALS_VARIABLE_VECTOR},
+      {155, als_param_id::HOP_OBJECT_REL_COLLISION_POINT, "HOP_OBJECT_REL_COLLISION_POINT", ALS_VARIABLE_VECTOR},
+      {156, als_param_id::COMBAT_PRIMARY_TARGET_ID, "COMBAT_PRIMARY_TARGET_ID", ALS_VARIABLE_HASH},
+      {158, als_param_id::COMBAT_NEXT_PRIMARY_TARGET_ID, "COMBAT_NEXT_PRIMARY_TARGET_ID", ALS_VARIABLE_HASH},
+      {160, als_param_id::HOP_OBJECT_SKELETON_TYPE, "HOP_OBJECT_SKELETON_TYPE", ALS_VARIABLE_HASH},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(int32_t(c.param), c.id) << c.name;
@@ -44,7 +44,7 @@ TEST(HeroNames, AlsParamIdsNameTheirKindsBoundaries) {
   }
   for (int32_t outside : {-1, 161, 274, INT32_MIN, INT32_MAX}) {
     EXPECT_EQ(als_param_name(outside), nullptr) << outside;
-    EXPECT_EQ(als_param_kind_of(outside), als_param_kind::none) << outside;
+    EXPECT_EQ(als_param_kind_of(outside), ALS_VARIABLE_NONE) << outside;
   }
 }
 

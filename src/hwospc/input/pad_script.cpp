@@ -4,23 +4,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/strings/text_utils.h"
+
 #include "xinput/xinput_button_names.h"
 
 namespace {
 
 constexpr char header[] = "ruvade pad script 1";
-
-std::vector<std::string> words_of(const std::string& line) {
-  std::vector<std::string> words;
-  size_t i = 0;
-  while (i < line.size()) {
-    while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r')) ++i;
-    size_t start = i;
-    while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') ++i;
-    if (i > start) words.push_back(line.substr(start, i - start));
-  }
-  return words;
-}
 
 // A whole word of decimal digits (with an optional '-') inside [low, high].
 bool number_in(const std::string& word, long low, long high, long& out) {
@@ -75,7 +65,7 @@ bool pad_script_parse(const char* text, size_t size, std::vector<pad_script_fram
     at = end + 1;
     ++line_number;
     if (line.find('\0') != std::string::npos) return fail(line_number, "holds a zero byte");
-    const std::vector<std::string> words = words_of(line);
+    const std::vector<std::string> words = split_words(line);
     if (!saw_header) {
       std::string joined;
       for (const std::string& w : words) joined += (joined.empty() ? "" : " ") + w;
