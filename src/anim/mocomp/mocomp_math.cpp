@@ -10,8 +10,6 @@
 #include "entity/interface_tables/generic_interface.h"
 #include "entity/model/entity_base.h"
 
-float fast_acos(float x) { return half_pi - fast_asin(x); }
-
 float signed_angle_degrees(const vector3d& forward, const vector3d& right, const vector3d& direction) {
   float angle = fast_atan2(vector3d_dot(right, direction), vector3d_dot(direction, forward));
   if (angle < 0.0f) angle = two_pi - std::fmod(-angle, two_pi);

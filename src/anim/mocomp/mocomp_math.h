@@ -6,15 +6,13 @@
 
 #include <cstdint>
 
+#include "core/math/fast_math.h"
 #include "core/math/matrix4x4.h"
 #include "core/math/vector3d.h"
 #include "core/strings/hashed_name.h"
 
 class entity_base;
 class generic_interface;
-
-// half_pi minus the fast arc sine of x.
-float fast_acos(float x);
 
 // The heading of direction measured from forward towards right, in degrees
 // in (-180, 180]: 190 degrees comes back as -170, 180 stays 180.

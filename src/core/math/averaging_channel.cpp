@@ -63,8 +63,10 @@ float averaging_channel::average(float window) const {
   if (reset_pending || !ring) return 0.0f;
   if (window > 1.0f) window = 1.0f;
   float need = window;
-  float sum_value = 0.0f;
-  float sum_weight = 0.0f;
+  // Summed in double: thirty-one float terms would drift several units in
+  // the last place, and a constant input should come back as itself.
+  double sum_value = 0.0;
+  double sum_weight = 0.0;
   uint32_t index = cursor;
   for (uint32_t i = 0; i < ring_buckets && need > 0.0f; ++i) {
     const averaging_bucket& bucket = ring[index];
@@ -73,12 +75,12 @@ float averaging_channel::average(float window) const {
       // window; value and weight are scaled alike so a constant input comes
       // back exactly.
       const float fraction = bucket.weight <= need ? 1.0f : need / bucket.weight;
-      sum_value += bucket.value * fraction;
-      sum_weight += bucket.weight * fraction;
+      sum_value += static_cast<double>(bucket.value) * fraction;
+      sum_weight += static_cast<double>(bucket.weight) * fraction;
       need -= bucket.weight;
     }
     index = index > 0 ? index - 1 : ring_buckets - 1;
   }
-  if (!(sum_weight > 0.0f)) return std::numeric_limits<float>::quiet_NaN();
-  return sum_value / sum_weight;
+  if (!(sum_weight > 0.0)) return std::numeric_limits<float>::quiet_NaN();
+  return static_cast<float>(sum_value / sum_weight);
 }

@@ -29,9 +29,14 @@ float asin_polynomial(float x) {
 }
 
 float fast_asin(float x) {
+  // Written as comparisons so a NaN passes through unchanged.
+  if (x > 1.0f) x = 1.0f;
+  if (x < -1.0f) x = -1.0f;
   float angle = asin_polynomial(std::fabs(x));
   return x < 0.0f ? -angle : angle;
 }
+
+float fast_acos(float x) { return half_pi - fast_asin(x); }
 
 float fast_acos_positive(float x) { return half_pi - asin_polynomial(x); }
 

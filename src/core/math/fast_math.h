@@ -14,8 +14,12 @@ inline constexpr float inverse_two_pi = 0.15915494f;
 // The arc-sine polynomial without a sign step: below 0.5 (negative values
 // included) an odd polynomial in x, from 0.5 on one in sqrt(|(1 - x) / 2|).
 float asin_polynomial(float x);
-// asin_polynomial of |x| with the sign of x.
+// asin_polynomial of |x| with the sign of x, x first clamped to [-1, 1]:
+// rounding puts dot products of unit vectors a hair outside, where the
+// polynomial's square root of |1 - x| would fold back to a wrong angle.
 float fast_asin(float x);
+// half_pi - fast_asin(x): arc cosine in [0, pi], clamped like fast_asin.
+float fast_acos(float x);
 // half_pi - asin_polynomial(x), for x in [0, 1].
 float fast_acos_positive(float x);
 // Angle of (x, y) in (-pi, pi]; 0 for (0, 0).

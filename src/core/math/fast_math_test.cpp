@@ -77,6 +77,25 @@ TEST(FastMath, EdgeCases) {
   EXPECT_EQ(asin_polynomial(-0.25f), -asin_polynomial(0.25f));
 }
 
+// Unit-vector dot products land a hair outside [-1, 1]; without the clamp
+// the polynomial's sqrt(|1 - x| / 2) would fold them back from the end of
+// the range (1.0001 gave about 1.5566 instead of pi / 2).
+TEST(FastMath, ArcSineAndCosineClampTheirArgument) {
+  const struct {
+    float outside;
+    float edge;
+  } cases[] = {{1.0001f, 1.0f}, {1.5f, 1.0f}, {1e30f, 1.0f}, {-1.0001f, -1.0f}, {-7.0f, -1.0f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.outside);
+    EXPECT_EQ(bits(fast_asin(c.outside)), bits(fast_asin(c.edge)));
+    EXPECT_EQ(bits(fast_acos(c.outside)), bits(fast_acos(c.edge)));
+  }
+  EXPECT_EQ(fast_acos(1.0f), half_pi - 1.570796012878418f);
+  EXPECT_EQ(fast_acos(-1.0f), half_pi + 1.570796012878418f);
+  EXPECT_TRUE(std::isnan(fast_asin(std::nanf(""))));
+  EXPECT_TRUE(std::isnan(fast_acos(std::nanf(""))));
+}
+
 TEST(FastMath, Scalars) {
   EXPECT_EQ(reciprocal_or_zero(0.0f), 0.0f);
   EXPECT_EQ(reciprocal_or_zero(-0.0f), 0.0f);

@@ -486,49 +486,49 @@ void quellan_dvx_player_interface::set_sweet_cone_angle(float degrees) {
   if (swing_params != nullptr) swing_params->set_sweet_cone_angle(degrees);
 }
 void quellan_dvx_player_interface::set_max_swing_web_length(float length) {
-  if (swing_params != nullptr) swing_params->max_web_length_sq = length * length;
+  if (swing_params != nullptr) swing_params->set_max_web_length(length);
 }
 void quellan_dvx_player_interface::set_min_swing_web_length(float length) {
-  if (swing_params != nullptr) swing_params->min_web_length_sq = length * length;
+  if (swing_params != nullptr) swing_params->set_min_web_length(length);
 }
 void quellan_dvx_player_interface::set_min_dynamic_sweet_length(float v) {
   if (swing_params != nullptr) swing_params->min_dynamic_sweet_length = v;
 }
 void quellan_dvx_player_interface::set_max_dynamic_sweet_length(float v) {
-  if (swing_params != nullptr) swing_params->max_dynamic_sweet_length = v;
+  if (swing_params != nullptr) swing_params->set_max_dynamic_sweet_length(v);
 }
 void quellan_dvx_player_interface::set_max_high_speed_sweet_length(float v) {
-  if (swing_params != nullptr) swing_params->max_high_speed_sweet_length = v;
+  if (swing_params != nullptr) swing_params->set_max_high_speed_sweet_length(v);
 }
 void quellan_dvx_player_interface::set_max_no_anchor_sweet_length(float v) {
-  if (swing_params != nullptr) swing_params->max_no_anchor_sweet_length = v;
+  if (swing_params != nullptr) swing_params->set_max_no_anchor_sweet_length(v);
 }
 void quellan_dvx_player_interface::set_sweet_spot_overdrive_velocity(float v) {
   if (swing_params != nullptr) swing_params->sweet_spot_overdrive_velocity = v;
 }
 void quellan_dvx_player_interface::set_min_dynamic_sweet_angle(float radians) {
-  if (swing_params != nullptr) swing_params->min_dynamic_sweet_angle = radians;
+  if (swing_params != nullptr) swing_params->set_min_dynamic_sweet_angle(radians);
 }
 void quellan_dvx_player_interface::set_max_dynamic_sweet_angle(float radians) {
-  if (swing_params != nullptr) swing_params->max_dynamic_sweet_angle = radians;
+  if (swing_params != nullptr) swing_params->set_max_dynamic_sweet_angle(radians);
 }
 void quellan_dvx_player_interface::set_swing_param_value_l(float v) {
-  if (swing_params != nullptr) swing_params->ground_clearance = v;
+  if (swing_params != nullptr) swing_params->set_ground_clearance(v);
 }
 void quellan_dvx_player_interface::set_swing_extra_a(float v) {
-  if (swing_params != nullptr) swing_params->tuning_c = v;
+  if (swing_params != nullptr) swing_params->set_tuning_c(v);
 }
 void quellan_dvx_player_interface::set_swing_extra_b(float v) {
-  if (swing_params != nullptr) swing_params->tuning_d = v;
+  if (swing_params != nullptr) swing_params->set_tuning_d(v);
 }
 void quellan_dvx_player_interface::set_swing_extra_c(float v) {
-  if (swing_params != nullptr) swing_params->tuning_e = v;
+  if (swing_params != nullptr) swing_params->set_tuning_e(v);
 }
 void quellan_dvx_player_interface::set_swing_extra_d(float v) {
-  if (swing_params != nullptr) swing_params->tuning_f = v;
+  if (swing_params != nullptr) swing_params->set_tuning_f(v);
 }
 void quellan_dvx_player_interface::set_swing_extra_e(float v) {
-  if (swing_params != nullptr) swing_params->tuning_g = v;
+  if (swing_params != nullptr) swing_params->set_tuning_g(v);
 }
 
 void quellan_dvx_player_interface::get_sweet_spot_params(float* incline_sin, float* incline_cos, float* cone_cos,

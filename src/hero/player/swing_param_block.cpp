@@ -3,6 +3,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/math/fast_math.h"
+#include "interfaces/player/player_interface.h"
+
 namespace {
 
 constexpr float degrees_to_radians = 0.017453293f;
@@ -10,9 +13,13 @@ constexpr double radians_to_degrees = 57.29577791868205;
 // A written switch counts as on above this.
 constexpr float switch_threshold = 0.0001f;
 
+// Not swinging: the pose the animation expects of a hero hanging straight
+// under no web.
+constexpr float idle_swing_angle = 270.0f;
+
 float to_degrees(float radians) { return static_cast<float>(radians * radians_to_degrees); }
-float cos_of_degrees(float degrees) { return static_cast<float>(std::cos(static_cast<double>(degrees * degrees_to_radians))); }
-float acos_degrees(float cosine) { return to_degrees(static_cast<float>(std::acos(static_cast<double>(cosine)))); }
+float cos_of_degrees(float degrees) { return fast_cos(degrees * degrees_to_radians); }
+float acos_degrees(float cosine) { return to_degrees(fast_acos(cosine)); }
 
 // How a name reaches its field: as stored, as an angle kept in radians, as
 // an angle kept as its cosine, as a length kept squared, or as a switch.
@@ -74,12 +81,15 @@ const swing_name* find_name(string_hash name) {
 swing_param_block::swing_param_block() {
   hand_blocked_0 = hand_blocked_1 = 0;
   std::memset(&avoid_ground, 0, 4);
+  // Not among the defaults (a loaded block keeps what it was given), but a
+  // new block must not start with whatever the heap held.
+  tuning_g = 0.0f;
   reset_swing_params(false);
 }
 
 void swing_param_block::reset_swing_params(bool keep) {
   if (!keep) {
-    swing_angle = 270.0f;
+    swing_angle = idle_swing_angle;
     swing_side_angle = 0.0f;
     start_horizontal_speed = 0.0f;
     swing_horizontal_speed = 0.0f;
@@ -139,9 +149,9 @@ void swing_param_block::reset_swing_params(bool keep) {
 }
 
 void swing_param_block::set_sweet_incline_angle(float degrees) {
-  const double radians = degrees * degrees_to_radians;
-  sweet_incline_cos = static_cast<float>(std::cos(radians));
-  sweet_incline_sin = static_cast<float>(std::sin(radians));
+  const float radians = degrees * degrees_to_radians;
+  sweet_incline_cos = fast_cos(radians);
+  sweet_incline_sin = fast_sin(radians);
 }
 
 void swing_param_block::set_sweet_cone_angle(float degrees) { sweet_cone_cos = cos_of_degrees(degrees); }
@@ -183,4 +193,25 @@ bool swing_param_block::set_swing_param(string_hash name, float value, uint32_t)
   }
   std::memcpy(at, &stored, sizeof(stored));
   return true;
+}
+
+void swing_param_block::capture_swing_angles(entity_base* actor) {
+  const player_interface* player = player_interface_of(actor);
+  if (player == nullptr) return;
+  swing_angle = to_degrees(player->get_target_bearing_side());
+  swing_side_angle = to_degrees(player->get_target_bearing_facing());
+  start_web_angle = to_degrees(player->get_target_heading_to_velocity());
+}
+
+void swing_param_block::sample_pose(entity_base* actor, float) {
+  const player_interface* player = player_interface_of(actor);
+  if (player == nullptr) return;
+  if (player->get_state_id() == hero_state_swing) {
+    swing_horizontal_speed = player->get_swing_state_value();
+    capture_swing_angles(actor);
+    return;
+  }
+  swing_angle = idle_swing_angle;
+  swing_side_angle = 0.0f;
+  start_web_angle = 0.0f;
 }

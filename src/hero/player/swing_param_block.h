@@ -17,8 +17,11 @@
 
 #include "core/strings/string_hash.h"
 
+class entity_base;
+
 struct swing_param_block {
-  // Hand blocks and the avoid-ground word cleared, then every default.
+  // Hand blocks and the avoid-ground word cleared, then every default, and
+  // tuning_g, which no default covers, 0.
   swing_param_block();
 
   // keep false writes every default (the level from initial_swing_level;
@@ -35,6 +38,34 @@ struct swing_param_block {
   // and leaves out (or the block) untouched; the flags are not read.
   bool get_swing_param(string_hash name, float& out, uint32_t flags) const;
   bool set_swing_param(string_hash name, float value, uint32_t flags);
+
+  // Single fields, as the hero's accessors hand them on. Web lengths are kept
+  // squared; the two sweet angles take radians as they are (the by-name
+  // setter of the same tunables converts degrees).
+  void set_max_web_length(float value) { max_web_length_sq = value * value; }
+  void set_min_web_length(float value) { min_web_length_sq = value * value; }
+  void set_max_dynamic_sweet_length(float value) { max_dynamic_sweet_length = value; }
+  void set_max_high_speed_sweet_length(float value) { max_high_speed_sweet_length = value; }
+  void set_max_no_anchor_sweet_length(float value) { max_no_anchor_sweet_length = value; }
+  void set_min_dynamic_sweet_angle(float radians) { min_dynamic_sweet_angle = radians; }
+  void set_max_dynamic_sweet_angle(float radians) { max_dynamic_sweet_angle = radians; }
+  void set_ground_clearance(float value) { ground_clearance = value; }
+  void set_tuning_c(float value) { tuning_c = value; }
+  void set_tuning_d(float value) { tuning_d = value; }
+  void set_tuning_e(float value) { tuning_e = value; }
+  void set_tuning_f(float value) { tuning_f = value; }
+  void set_tuning_g(float value) { tuning_g = value; }
+
+  // The actor's player interface's three angles about the current anchor
+  // (its side and facing bearings and the heading to its velocity, radians)
+  // into swing_angle, swing_side_angle and start_web_angle, in degrees. An
+  // actor without a player interface changes nothing.
+  void capture_swing_angles(entity_base* actor);
+  // The hero frame's pose cache: while the actor's player interface is in
+  // the swing state, swing_horizontal_speed takes its horizontal speed (as
+  // stored last frame) and the angles are captured; in any other state the
+  // angles read 270, 0, 0 and the speed keeps its last value. dt is unused.
+  void sample_pose(entity_base* actor, float dt);
 
   // Values derived from the level: base + swing_level * rate.
   float boost_impulse() const { return boost_impulse_base + swing_level * boost_impulse_rate; }
@@ -76,7 +107,7 @@ struct swing_param_block {
   float tuning_d;                  // 0x74
   float tuning_e;                  // 0x78
   float tuning_f;                  // 0x7C
-  float tuning_g;                  // 0x80: no default
+  float tuning_g;                  // 0x80: no default; 0 in a block built at run time
   float tuning_h;                  // 0x84
   float tuning_i;                  // 0x88
   float boost_cooldown_time;       // 0x8C

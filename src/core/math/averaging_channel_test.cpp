@@ -1,0 +1,147 @@
+#include "core/math/averaging_channel.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+// A channel as the loaded image holds it: header bytes from the image, its
+// ring placed from a buffer with a guard band behind it.
+struct placed_channel {
+  placed_channel() {
+    std::memset(&channel, 0xCD, sizeof(channel));
+    channel.clear();
+    std::memset(storage, 0xEE, sizeof(storage));
+    EXPECT_TRUE(channel.place(storage));
+  }
+  bool guard_intact() const {
+    for (size_t i = averaging_channel::ring_bytes; i < sizeof(storage); ++i)
+      if (storage[i] != 0xEE) return false;
+    return true;
+  }
+  averaging_channel channel;
+  alignas(4) unsigned char storage[averaging_channel::ring_bytes + 16];
+};
+
+constexpr float bucket = averaging_channel::bucket_seconds;
+
+TEST(AveragingChannel, PlacingTakesTheRingAndMendsADamagedHeader) {
+  placed_channel p;
+  EXPECT_EQ(static_cast<void*>(p.channel.ring), static_cast<void*>(p.storage));
+  EXPECT_EQ(p.channel.bucket_count, 30u);
+  EXPECT_EQ(p.channel.reset_pending, 1);
+
+  const struct {
+    const char* what;
+    uint32_t cursor, bucket_count;
+    bool accepted;
+  } cases[] = {
+      {"last ring bucket", 30, 30, true},
+      {"cursor past the ring", 31, 30, false},
+      {"huge cursor", 0xFFFFFFFFu, 30, false},
+      {"no buckets", 0, 0, false},
+      {"more buckets than the ring holds", 0, 31, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    averaging_channel ch;
+    std::memset(&ch, 0, sizeof(ch));
+    ch.cursor = c.cursor;
+    ch.bucket_count = c.bucket_count;
+    ch.reset_pending = 0;
+    EXPECT_EQ(ch.place(p.storage), c.accepted);
+    EXPECT_EQ(static_cast<void*>(ch.ring), static_cast<void*>(p.storage));
+    EXPECT_LT(ch.cursor, averaging_channel::ring_buckets);
+    EXPECT_EQ(ch.bucket_count, 30u);
+    EXPECT_EQ(ch.reset_pending, c.accepted ? 0 : 1);
+  }
+}
+
+TEST(AveragingChannel, AResetAnswersItsValueForEveryWindow) {
+  placed_channel p;
+  p.channel.reset(0.75f);
+  EXPECT_EQ(p.channel.reset_pending, 0);
+  for (float window : {0.0006f, 0.01f, bucket, 0.3f, 0.99f, 1.0f, 5.0f})
+    EXPECT_FLOAT_EQ(p.channel.average(window), 0.75f) << window;
+  EXPECT_TRUE(p.guard_intact());
+}
+
+TEST(AveragingChannel, AStepIsSpreadOverTheBucketsItsTimeCovers) {
+  placed_channel p;
+  p.channel.reset(0.0f);
+  // A bucket of 1, two of 3, then half a bucket of 5 (the one being filled).
+  p.channel.add(bucket, 1.0f);
+  p.channel.add(2.0f * bucket, 3.0f);
+  p.channel.add(0.5f * bucket, 5.0f);
+  const struct {
+    float window;  // in buckets
+    float mean;
+  } cases[] = {
+      {0.5f, 5.0f},                              // the partial bucket alone
+      {1.0f, (2.5f + 0.5f * 3.0f) / 1.0f},       // and half of the one before
+      {1.5f, (2.5f + 3.0f) / 1.5f},
+      {3.5f, (2.5f + 6.0f + 1.0f) / 3.5f},
+      {4.5f, (2.5f + 6.0f + 1.0f) / 4.5f},       // a bucket of the reset's zeros
+      {30.0f, (2.5f + 6.0f + 1.0f) / 30.0f},     // one second
+  };
+  for (const auto& c : cases) EXPECT_NEAR(p.channel.average(c.window * bucket), c.mean, 1e-4f) << c.window;
+  EXPECT_TRUE(p.guard_intact());
+}
+
+TEST(AveragingChannel, TheWindowIsCutToOneSecond) {
+  placed_channel p;
+  p.channel.reset(0.0f);
+  // Two seconds of 1 after a second of 0: only the last second is kept,
+  // and longer windows see no more of it.
+  for (int i = 0; i < 60; ++i) p.channel.add(1.0f / 60.0f, i < 30 ? 0.0f : 1.0f);
+  EXPECT_NEAR(p.channel.average(0.5f), 1.0f, 1e-5f);
+  EXPECT_NEAR(p.channel.average(1.0f), 0.5f, 1e-4f);
+  EXPECT_EQ(p.channel.average(1.5f), p.channel.average(1.0f));
+  EXPECT_EQ(p.channel.average(100.0f), p.channel.average(1.0f));
+  // A step longer than the ring leaves only itself.
+  p.channel.add(3.0f, -2.0f);
+  EXPECT_EQ(p.channel.average(1.0f), -2.0f);
+  EXPECT_TRUE(p.guard_intact());
+}
+
+TEST(AveragingChannel, WindowsTooShortGiveNoNumber) {
+  placed_channel p;
+  p.channel.reset(2.0f);
+  for (float window : {0.0f, -1.0f, 0.0005f, std::nanf("")}) EXPECT_TRUE(std::isnan(p.channel.average(window))) << window;
+  EXPECT_EQ(p.channel.average(0.00051f), 2.0f);
+}
+
+TEST(AveragingChannel, StepsTooShortAreDropped) {
+  placed_channel p;
+  p.channel.reset(0.0f);
+  for (int i = 0; i < 1000; ++i) p.channel.add(0.0004f, 100.0f);
+  p.channel.add(0.0f, 100.0f);
+  p.channel.add(-1.0f, 100.0f);
+  p.channel.add(std::nanf(""), 100.0f);
+  EXPECT_EQ(p.channel.average(1.0f), 0.0f);
+  p.channel.add(0.0005f, 100.0f);
+  EXPECT_GT(p.channel.average(1.0f), 0.0f);
+}
+
+TEST(AveragingChannel, APendingResetAnswersZeroUntilTheFirstStepSeedsIt) {
+  placed_channel p;
+  EXPECT_EQ(p.channel.average(0.5f), 0.0f);
+  // The first step's value fills the whole history, even a step too short
+  // to count.
+  p.channel.add(0.0001f, 4.0f);
+  EXPECT_EQ(p.channel.reset_pending, 0);
+  EXPECT_EQ(p.channel.average(1.0f), 4.0f);
+  p.channel.clear();
+  EXPECT_EQ(p.channel.average(0.5f), 0.0f);
+  // Without a ring nothing is written anywhere, and nothing is answered.
+  averaging_channel bare;
+  std::memset(&bare, 0, sizeof(bare));
+  bare.clear();
+  bare.add(0.1f, 1.0f);
+  bare.reset(1.0f);
+  EXPECT_EQ(bare.average(0.5f), 0.0f);
+}
+
+}  // namespace
