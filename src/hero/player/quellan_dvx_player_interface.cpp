@@ -439,13 +439,6 @@ bool quellan_dvx_player_interface::release_web_with_mode(int32_t hand, uint32_t 
   return release_web(hand, mode, keep);
 }
 
-void quellan_dvx_player_interface::toggle_suit() {
-  // TODO(hero): the suit change's sounds and effect and its test that the
-  // hero is alive.
-  if (suit_locked != 0 || suit_mode_locked != 0) return;
-  set_suit_mode(0.333f, black_suit == 0);
-}
-
 void quellan_dvx_player_interface::swap_hands(bool refresh) {
   web_line* w = webs[0];
   webs[0] = webs[1];
@@ -456,7 +449,12 @@ void quellan_dvx_player_interface::swap_hands(bool refresh) {
     hand_records[1] = r;
   }
   swing_hand = swing_hand == 1 ? 0 : 1;
-  if (refresh && webs[swing_hand] != nullptr) webs[swing_hand]->prime();
+  if (refresh && webs[swing_hand] != nullptr) {
+    web_line* w = webs[swing_hand];
+    const float length = w->length_limit;
+    detach_web(w, 0);
+    reattach_web(w, length, 10.0f, 3.0f);
+  }
 }
 
 // ---- controls and roster ----
@@ -477,99 +475,120 @@ void quellan_dvx_player_interface::create_tricks() { player_interface_create_her
 
 namespace {
 
-struct hero_names {
-  uint32_t jump_min_charge_time = compute_string_hash("PLR_JUMP_MIN_CHARGE_TIME");
-  uint32_t jump_max_charge_time = compute_string_hash("PLR_JUMP_MAX_CHARGE_TIME");
-  uint32_t sweet_manual_dodge_time = compute_string_hash("PLR_SWEET_MANUAL_DODGE_TIME");
-  uint32_t hook_angle = compute_string_hash("PLR_VERTICAL_LINE_ANCHOR_HOOK_ANGLE");
-  uint32_t zipjump_ground_angle = compute_string_hash("PLR_ZIPJUMP_GROUND_ANGLE");
-  uint32_t zipjump_air_angle = compute_string_hash("PLR_ZIPJUMP_AIR_ANGLE");
-  uint32_t zipjump_length = compute_string_hash("PLR_ZIPJUMP_LENGTH");
-  uint32_t zipjump_boost_force = compute_string_hash("PLR_ZIPJUMP_BOOST_FORCE");
-  uint32_t detection_length = compute_string_hash("PLR_WALLSPRINT_DETECTION_LENGTH");
-  uint32_t wall_jump_velocity_factor = compute_string_hash("PLR_WALLSPRINT_WALL_JUMP_VELOCITY_FACTOR");
-  uint32_t min_height = compute_string_hash("PLR_WALLSPRINT_MIN_HEIGHT");
-  uint32_t cooloff_period = compute_string_hash("PLR_WALLSPRINT_COOLOFF_PERIOD");
-  uint32_t velocity = compute_string_hash("PLR_WALLSPRINT_VELOCITY");
-  uint32_t max_start_angle = compute_string_hash("PLR_WALLSPRINT_MAX_START_ANGLE");
-  uint32_t min_start_distance = compute_string_hash("PLR_WALLSPRINT_MIN_START_DISTANCE");
-  uint32_t velocity_up = compute_string_hash("PLR_WALLSPRINT_VELOCITY_UP");
-  uint32_t velocity_down = compute_string_hash("PLR_WALLSPRINT_VELOCITY_DOWN");
-  uint32_t velocity_cap = compute_string_hash("PLR_WALLSPRINT_VELOCITY_CAP");
-  uint32_t infinite_velocity_factor = compute_string_hash("PLR_WALLSPRINT_INFINITE_VELOCITY_FACTOR");
-  uint32_t swing_hand = compute_string_hash("SWING_HAND");
+// How a hero tunable is reached: a float kept as given, in radians (read
+// and written in degrees), as the cosine of an angle in degrees, read from
+// the loaded data only (a write is taken without storing it), the swing
+// hand (read only), or a write handed to one of the hero's swing setters.
+enum class tunable_unit : uint8_t {
+  plain,
+  radians,
+  hook_angle,
+  start_cosine,
+  loaded_only,
+  hand,
+  sweet_incline,
+  sweet_cone,
+  max_web_length,
+  min_web_length,
 };
-
-const hero_names& names() {
-  static const hero_names n;
-  return n;
-}
-
-// How a hero tunable is stored: as given, in radians (read and written in
-// degrees), as the cosine of an angle in degrees, or read only from the
-// loaded data (a write is taken without storing it).
-enum class tunable_unit : uint8_t { plain, radians, start_cosine, loaded_only };
 
 struct hero_tunable {
-  uint32_t name;
-  float* field;
+  const char* text;
+  uint32_t offset;
   tunable_unit how;
+  bool readable;  // get_num knows it
+  bool writable;  // set_num knows it
 };
 
-// The hero's own tunables, each name once; get_num and set_num share it.
-template <class F>
-bool find_hero_tunable(quellan_dvx_player_interface& q, uint32_t h, F&& use) {
-  const hero_names& n = names();
-  hero_wall_sprint_block& ws = q.wall_sprint_block;
-  const hero_tunable rows[] = {
-      {n.jump_min_charge_time, &q.jump_min_charge_time, tunable_unit::plain},
-      {n.jump_max_charge_time, &q.jump_max_charge_time, tunable_unit::plain},
-      {n.sweet_manual_dodge_time, &q.sweet_manual_dodge_time, tunable_unit::plain},
-      {n.hook_angle, &q.hook_angle.angle, tunable_unit::radians},
-      {n.zipjump_ground_angle, &q.zipjump_tunables.ground_angle, tunable_unit::radians},
-      {n.zipjump_air_angle, &q.zipjump_tunables.air_angle, tunable_unit::radians},
-      {n.zipjump_length, &q.zipjump_tunables.length, tunable_unit::plain},
-      {n.zipjump_boost_force, &q.zipjump_tunables.boost_force, tunable_unit::plain},
-      {n.detection_length, &ws.detection_length, tunable_unit::loaded_only},
-      {n.wall_jump_velocity_factor, &ws.wall_jump_velocity_factor, tunable_unit::plain},
-      {n.min_height, &ws.min_height, tunable_unit::plain},
-      {n.cooloff_period, &ws.cooloff_period, tunable_unit::plain},
-      {n.velocity, &ws.velocity, tunable_unit::plain},
-      {n.max_start_angle, &ws.max_start_cos, tunable_unit::start_cosine},
-      {n.min_start_distance, &ws.min_start_distance, tunable_unit::plain},
-      {n.velocity_up, &ws.velocity_up, tunable_unit::plain},
-      {n.velocity_down, &ws.velocity_down, tunable_unit::plain},
-      {n.velocity_cap, &ws.velocity_cap, tunable_unit::plain},
-      {n.infinite_velocity_factor, &ws.infinite_velocity_factor, tunable_unit::plain},
-  };
-  for (const hero_tunable& row : rows)
-    if (h == row.name) {
-      use(row);
-      return true;
-    }
-  return false;
+using hero_class = quellan_dvx_player_interface;
+
+// One table in the order both operations compare: get_num's names with
+// set_num's four swing setters among them, each only where the operation
+// that knows it looks.
+constexpr hero_tunable hero_tunables[] = {
+    {"PLR_JUMP_MIN_CHARGE_TIME", offsetof(hero_class, jump_min_charge_time), tunable_unit::plain, true, true},
+    {"PLR_JUMP_MAX_CHARGE_TIME", offsetof(hero_class, jump_max_charge_time), tunable_unit::plain, true, true},
+    {"PLR_SWEET_MANUAL_DODGE_TIME", offsetof(hero_class, sweet_manual_dodge_time), tunable_unit::plain, true, true},
+    // Read through the swing parameter object's own names.
+    {"PLR_SWEET_SPOT_INCLINE_ANGLE", 0, tunable_unit::sweet_incline, false, true},
+    {"PLR_SWEET_CONE_ANGLE", 0, tunable_unit::sweet_cone, false, true},
+    {"PLR_MAX_SWING_WEB_LENGTH", 0, tunable_unit::max_web_length, false, true},
+    {"PLR_MIN_SWING_WEB_LENGTH", 0, tunable_unit::min_web_length, false, true},
+    {"PLR_VERTICAL_LINE_ANCHOR_HOOK_ANGLE", offsetof(hero_class, hook_angle.angle), tunable_unit::hook_angle, true,
+     true},
+    {"PLR_ZIPJUMP_GROUND_ANGLE", offsetof(hero_class, zipjump_tunables.ground_angle), tunable_unit::radians, true,
+     true},
+    {"PLR_ZIPJUMP_AIR_ANGLE", offsetof(hero_class, zipjump_tunables.air_angle), tunable_unit::radians, true, true},
+    {"PLR_ZIPJUMP_LENGTH", offsetof(hero_class, zipjump_tunables.length), tunable_unit::plain, true, true},
+    {"PLR_ZIPJUMP_BOOST_FORCE", offsetof(hero_class, zipjump_tunables.boost_force), tunable_unit::plain, true, true},
+    // Left open whether a write should store: it is accepted and the loaded
+    // value stays.
+    {"PLR_WALLSPRINT_DETECTION_LENGTH", offsetof(hero_class, wall_sprint_block.detection_length),
+     tunable_unit::loaded_only, true, true},
+    {"PLR_WALLSPRINT_WALL_JUMP_VELOCITY_FACTOR", offsetof(hero_class, wall_sprint_block.wall_jump_velocity_factor),
+     tunable_unit::plain, true, true},
+    {"PLR_WALLSPRINT_MIN_HEIGHT", offsetof(hero_class, wall_sprint_block.min_height), tunable_unit::plain, true,
+     true},
+    {"PLR_WALLSPRINT_COOLOFF_PERIOD", offsetof(hero_class, wall_sprint_block.cooloff_period), tunable_unit::plain,
+     true, true},
+    {"PLR_WALLSPRINT_VELOCITY", offsetof(hero_class, wall_sprint_block.velocity), tunable_unit::plain, true, true},
+    {"PLR_WALLSPRINT_MAX_START_ANGLE", offsetof(hero_class, wall_sprint_block.max_start_cos),
+     tunable_unit::start_cosine, true, true},
+    {"PLR_WALLSPRINT_MIN_START_DISTANCE", offsetof(hero_class, wall_sprint_block.min_start_distance),
+     tunable_unit::plain, true, true},
+    {"PLR_WALLSPRINT_VELOCITY_UP", offsetof(hero_class, wall_sprint_block.velocity_up), tunable_unit::plain, true,
+     true},
+    {"PLR_WALLSPRINT_VELOCITY_DOWN", offsetof(hero_class, wall_sprint_block.velocity_down), tunable_unit::plain,
+     true, true},
+    {"PLR_WALLSPRINT_VELOCITY_CAP", offsetof(hero_class, wall_sprint_block.velocity_cap), tunable_unit::plain, true,
+     true},
+    {"PLR_WALLSPRINT_INFINITE_VELOCITY_FACTOR", offsetof(hero_class, wall_sprint_block.infinite_velocity_factor),
+     tunable_unit::plain, true, true},
+    // Read only: a write goes on to the swing parameter object and the base.
+    {"SWING_HAND", offsetof(hero_class, swing_hand), tunable_unit::hand, true, false},
+};
+constexpr uint32_t hero_tunable_count = sizeof(hero_tunables) / sizeof(hero_tunables[0]);
+
+// The names' hashes, made once on first use.
+struct hero_tunable_hashes {
+  uint32_t value[hero_tunable_count];
+  hero_tunable_hashes() {
+    for (uint32_t i = 0; i < hero_tunable_count; ++i) value[i] = compute_string_hash(hero_tunables[i].text);
+  }
+};
+
+// The first row whose name matches and that the operation knows, or null.
+const hero_tunable* find_hero_tunable(uint32_t h, bool writing) {
+  static const hero_tunable_hashes hashes;
+  for (uint32_t i = 0; i < hero_tunable_count; ++i) {
+    if (hashes.value[i] != h) continue;
+    const hero_tunable& row = hero_tunables[i];
+    if (writing ? row.writable : row.readable) return &row;
+  }
+  return nullptr;
+}
+
+template <class T>
+T& tunable_field(quellan_dvx_player_interface& q, const hero_tunable& row) {
+  return *reinterpret_cast<T*>(reinterpret_cast<uint8_t*>(&q) + row.offset);
 }
 
 }  // namespace
 
 bool quellan_dvx_player_interface::get_num(string_hash name, float& out, uint32_t flags) {
-  const hero_names& n = names();
-  const uint32_t h = name.value;
-  const bool found = find_hero_tunable(*this, h, [&out](const hero_tunable& row) {
-    switch (row.how) {
-      case tunable_unit::radians: out = *row.field * radians_to_degrees; break;
-      case tunable_unit::start_cosine: {
-        // The full arc cosine: a start angle past 90 degrees has a negative cosine.
-        const float radians = half_pi - fast_asin(*row.field);
-        out = static_cast<float>(static_cast<double>(radians) * radians_to_degrees_acos);
+  if (const hero_tunable* row = find_hero_tunable(name.value, false)) {
+    const float stored = row->how == tunable_unit::hand ? 0.0f : tunable_field<float>(*this, *row);
+    switch (row->how) {
+      case tunable_unit::radians:
+      case tunable_unit::hook_angle: out = stored * radians_to_degrees; break;
+      case tunable_unit::start_cosine:
+        // The full arc cosine: a start angle past 90 degrees has a negative
+        // cosine.
+        out = static_cast<float>(static_cast<double>(fast_acos(stored)) * radians_to_degrees_acos);
         break;
-      }
-      default: out = *row.field; break;
+      case tunable_unit::hand: out = static_cast<float>(tunable_field<int32_t>(*this, *row)); break;
+      default: out = stored; break;
     }
-  });
-  if (found) return true;
-  if (h == n.swing_hand) {
-    out = static_cast<float>(swing_hand);
     return true;
   }
   // Then the swing parameter object's names; a hero without one has none.
@@ -578,25 +597,27 @@ bool quellan_dvx_player_interface::get_num(string_hash name, float& out, uint32_
 }
 
 bool quellan_dvx_player_interface::set_num(string_hash name, float value, uint32_t flags) {
-  const bool found = find_hero_tunable(*this, name.value, [this, value](const hero_tunable& row) {
-    switch (row.how) {
-      case tunable_unit::radians:
-        // The hook angle keeps its cosine and sine beside it.
-        if (row.field == &hook_angle.angle)
-          hook_angle.set(value * degrees_to_radians);
-        else
-          *row.field = value * degrees_to_radians;
-        break;
+  if (const hero_tunable* row = find_hero_tunable(name.value, true)) {
+    switch (row->how) {
+      case tunable_unit::radians: tunable_field<float>(*this, *row) = value * degrees_to_radians; break;
+      // The hook angle keeps its cosine and sine beside it.
+      case tunable_unit::hook_angle: hook_angle.set(value * degrees_to_radians); break;
       case tunable_unit::start_cosine:
-        *row.field = static_cast<float>(std::cos(static_cast<double>(value * degrees_to_radians)));
+        tunable_field<float>(*this, *row) =
+            static_cast<float>(std::cos(static_cast<double>(value * degrees_to_radians)));
         break;
       case tunable_unit::loaded_only: break;
-      default: *row.field = value; break;
+      // The hero's swing setters, which write nothing without a swing
+      // parameter object.
+      case tunable_unit::sweet_incline: set_sweet_spot_incline_angle(value); break;
+      case tunable_unit::sweet_cone: set_sweet_cone_angle(value); break;
+      case tunable_unit::max_web_length: set_max_swing_web_length(value); break;
+      case tunable_unit::min_web_length: set_min_swing_web_length(value); break;
+      default: tunable_field<float>(*this, *row) = value; break;
     }
-  });
-  if (found) return true;
-  // Then the swing parameter object's names (the sweet-spot angles and the
-  // web lengths among them); a hero without one has none.
+    return true;
+  }
+  // Then the swing parameter object's names; a hero without one has none.
   if (swing_params != nullptr && swing_params->set_swing_param(name, value, flags)) return true;
   return player_interface::set_num(name, value, flags);
 }

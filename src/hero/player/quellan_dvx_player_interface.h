@@ -37,6 +37,7 @@ struct swing_param_block;
 struct web_dangle;
 struct web_line;
 struct hero_hit_list;
+class player_jump_info;
 
 // Stored sizes of the optional objects behind their presence bytes: the
 // swing parameter object, each web line and each dangle.
@@ -335,11 +336,9 @@ class quellan_dvx_player_interface : public player_interface {
   void detach_web(web_line* w, uint32_t mode);
   // The release that release_web_kept asks for with keep true.
   bool release_web_with_mode(int32_t hand, uint32_t mode, bool keep);
-  // Changes to the other suit.
-  void toggle_suit();
   // Exchanges the two web slots and the two hand records; the swing hand
   // becomes the other hand; with refresh the new current web line is
-  // primed again.
+  // detached and fastened again at its own length, speed 10 and 3.
   void swap_hands(bool refresh);
 
   // ---- controls and roster ----
@@ -750,12 +749,194 @@ class quellan_dvx_player_interface : public player_interface {
   // --- targets (h63) ---
 
   // --- suit (h72) ---
+  // Names settled here (each the one operation that is the thing):
+  //   is_black_suit           = is_in_black_mode
+  //   change_suit             (the former toggle_suit: one function)
+  // Switches to the other suit, unless the hero is dead or a script lock
+  // or mode lock holds the suit: the suit's sound (and, in music mode 0,
+  // its gain sound) on the hero, the change effect at the hero's origin,
+  // then the suit worn with a blend of 0.333 s.
+  virtual void change_suit();
+  // Takes the temporary lock; with buffers a press made while it holds is
+  // kept for buffer_time seconds (negative: until the lock ends) and carried
+  // out when it ends.
+  void lock_suit_mode(bool buffers, float buffer_time) override;
+  // Ends the lock; a kept press still valid is carried out.
+  void unlock_suit_mode() override;
+  // The frame's step of the lock: the press of this frame noted, the kept
+  // press counted down, and the lock ended when the state has changed.
+  virtual void update_suit_mode_lock(float dt);
+  // The suit-change command was pressed this frame and is not disabled.
+  bool is_suit_change_pressed() const;
+  // A kept press waits to be carried out (no script lock, a buffering mode
+  // lock, its timer above 0).
+  bool is_suit_change_pending() const;
+  int32_t get_player_kind() const override { return 1; }
   // --- suit (h72) ---
 
   // --- target records (h72) ---
+  // Names settled here (each the one field or operation that is the thing):
+  //   get_soft_target            = get_combat_target
+  //   has_target_timer           = is_frame_timer_running
+  //   is_zlock_control_enabled   = get_zlock_control
+  //   get_zlock_entity           = get_current_target
+  //   get_swing_time, get_air_time = get_web_state_time, get_web_value_b
+  //   set_capacity_restore_timer = set_noone_attack_me_time
+  //   get_remembered_target (0, 1) = the base's near_opponent, close_opponent
+  //   other_hand                 = get_other_hand
+  //
+  // The base frame's targeting step: the base's own (the nearby opponents),
+  // then the target timers, the soft target, the current and grab targets,
+  // the focus and side-target searches, the target's animation values and
+  // the attack timers, in that order.
+  void update_targeting(float dt) override;
+  // TODO(hero): the target timers, the lock-on target, the grab target's
+  // age, the two lock-on searches, the target's animation values and the
+  // webcast approach are the hero's lock-on and webcast logic; each keeps
+  // its place in the order above.
+  virtual void update_target_timers(float dt) {}
+  virtual void update_current_target(float dt) {}
+  virtual void update_grab_target(float dt) {}
+  virtual void choose_focus_target(uint32_t ignored) {}
+  virtual void choose_side_targets(float dt) {}
+  virtual void update_target_anim_params() {}
+  virtual void update_webcast(float dt) {}
+  // While a soft target is set its time runs out: cleared at 0, else it is
+  // the base's first remembered target.
+  virtual void update_soft_target(float dt);
+  // The webcast approach's step, then the attack timers; the hit list is
+  // emptied when its timer runs out.
+  virtual void update_attack_timers(float dt);
+
+  virtual void set_focus_target(entity_handle h) { focus_target = h; }
+  virtual entity_handle get_focus_target() const { return focus_target; }
+  // A new lock-on target (the trackers told, its age back to 0); the same
+  // handle again changes nothing.
+  void set_current_target(entity_handle h) override;
+  // The same, and for a new target the hero's "FOCUS_TARGET_ACQUIRED" and
+  // the targets' "button_targeted" marks (old 0, new 1).
+  virtual void set_current_target_ex(entity_handle h);
+  entity_handle get_current_target() const override { return current_target; }
+  // The new target's entity tracker is made when it has none, and marked
+  // as targeted.
+  virtual void on_target_changed(entity_handle old_target, entity_handle new_target, entity_handle other);
+  // A live entity with a tracker that may be locked on to, in sight of the
+  // current camera (or the base's line record says it was hit).
+  bool is_valid_zlock_target(entity_handle h) override;
+  virtual void set_lock_target(entity_handle h) { lock_target = h; }
+  virtual entity_handle get_lock_target() const { return lock_target; }
+  // Side target 0 or 1; 0 for any other index.
+  virtual entity_handle* get_side_target(entity_handle* out, int32_t i) const;
+  // The lock target (when set) and the two side targets, then zeros: never
+  // more than n entries.
+  virtual void get_target_list(entity_handle* out, int32_t n) const;
+  // The throw target, then zeros, at most n entries.
+  virtual void get_target_list_b(entity_handle* out, int32_t n) const;
+  // The current target when set, else the base's answer.
+  virtual entity_handle* get_target_or_base(entity_handle* out) const;
+  virtual void set_webcast_target(entity_handle h) { webcast_target = h; }
+  virtual entity_handle get_webcast_target() const { return webcast_target; }
+  // A set target keeps its two words for 1.5 s.
+  virtual void set_secondary_target(entity_handle h, uint32_t a, uint32_t b);
+  virtual entity_handle get_secondary_target() const { return secondary_target; }
+  virtual void get_secondary_extra(uint32_t* a, uint32_t* b) const;
+  // Remembered for 3, 0.5, 3 or 5 s by kind 0-3 (any other kind: until the
+  // next update).
+  virtual void set_soft_target(entity_handle h, int32_t kind);
+  virtual void set_grab_target(entity_handle h);
+  virtual entity_handle get_grab_target() const { return grab_target; }
+  void set_target_score(float score) override { target_score = score; }
+  virtual float get_target_score() const { return target_score; }
+  // On: 6 s at combat level 1 down to 2 s from level 11 (4 s without a
+  // level); off: 0.
+  virtual void set_target_timer(bool on);
+  virtual entity_handle get_remembered_target(int32_t i) const;
+
+  // Webcast results: 0 unresolved, 1 at a junction, 2 normal hit, 3
+  // critical hit, 4 blocked, 5 countered; branches 0 Y, 1 X, 2 B.
+  bool is_in_webcast_approach_counter_range() const override { return webcast_counter_range == 3; }
+  int32_t get_webcast_result() const override { return webcast_result; }
+  int32_t get_webcast_branch() const override { return webcast_branch; }
+  int32_t get_webcast_approach() const override { return webcast_approach; }
+  bool is_webcasting_entity(entity_handle h) const override;
+
+  // The attack's hit list (nothing without one).
+  virtual bool is_in_hit_list(uint32_t v) const;
+  virtual void add_to_hit_list(uint32_t v);
+  virtual bool is_attack_timer_a_running() const { return hit_list_timer > 0.0f; }
+  virtual bool is_attack_timer_b_running() const { return attack_timer_b > 0.0f; }
+  virtual void note_left_step();
+  virtual void note_right_step();
+
+  // The entity's collision is switched off for the time (one still waiting
+  // gets its collision back first); the frame's restore step switches it
+  // on again when the time is up, and release does at once.
+  virtual void set_collision_restore(entity_handle h, float time);
+  void update_collision_restore(float dt);
+  void cancel_collision_restore();
+
+  // The press phase a caller keeps for one control (0 and 2 wait for the
+  // control up, 1 and 3 for it down): 1 when it is first seen up, 2 once
+  // per press after that, else 0.
+  static int32_t step_button_phase(const game_control* control, int32_t& phase);
+  // How strongly a reaction plays across a level gap a - b: 1.0 far below,
+  // down to 0.0 far above.
+  static float reaction_scale_for_level_gap(float a, float b);
+
+  virtual bool get_airborne_hint() const { return airborne_hint != 0; }
+  virtual void set_airborne_hint(bool on) { airborne_hint = on ? 1 : 0; }
+  virtual void set_off_ground(bool on) { off_ground = on ? 1 : 0; }
+  virtual bool get_off_ground() const { return off_ground != 0; }
+  virtual float get_travel_speed() const { return travel_speed; }
+  virtual vector3d* get_travel_heading(vector3d* out) const;
+  virtual vector3d* get_travel_velocity(vector3d* out) const;
+  virtual int32_t get_pending_exit_code() const { return pending_exit_code; }
+  // The line detached is fastened again at the length, speed and rate
+  // given (swap_hands with refresh: its own length, 10 and 3).
+  virtual void reattach_web(web_line* w, float length, float speed, float rate);
   // --- target records (h72) ---
 
   // --- jump (h72) ---
+  // Names settled here (each the one field or operation that is the thing):
+  //   set_action_request = set_loco_request_id (both request fields; set_jump_kind
+  //                        stays the base's setter of the running jump's kind)
+  //   wants_jump         = frame_input_query
+  //   charge_jump        = add_jump_charge
+  //   reset_jump_charge  = release_jump_charge
+  //   set_charge_blend   = set_jump_charge_fraction
+  //   get_jump_charge    = get_jump_charge_fraction
+  //   is_hold_to_rise    = player_jump_info::is_rorev
+  //   surface_line       = line_block_b (get_line_record)
+  //   get_current_anchor = get_current_anchor_record = hand_records[swing_hand]
+  //
+  // Whether a jump fires this frame: the jump command charges while held
+  // and fires on its release, or, for a hold-to-rise kind, once it has been
+  // held past 0.125 s after a press.
+  bool frame_input_query(float dt) override;
+  // The press is armed once the command has been seen up.
+  virtual bool is_jump_press_taken() const;
+  // Both latches.
+  virtual void set_jump_press_taken(bool on);
+  virtual void set_jump_press_taken_b(bool on);
+  // The description of a kind (the shared default one for a kind without).
+  player_jump_info* get_jump_info(int32_t kind) const;
+  // The kind of jump the hero makes now: a pending request (taken, so both
+  // request fields go back to none), else by state, stick, lock-on target,
+  // swing anchor, pole, wall and the animation's forced type.
+  virtual int32_t choose_jump_kind();
+  // The rules of the standing and combat states, of the swing (and of a
+  // swing hold on the ground) and of the wall sprint.
+  int32_t choose_ground_jump_kind();
+  int32_t choose_swing_jump_kind();
+  int32_t choose_wall_sprint_jump_kind();
+  virtual float get_run_speed_pct() const { return run_speed_pct; }
+  // The swing hand's anchor record; null without records.
+  const hero_hand_record* get_current_anchor() const;
+  // The pole target resolves and its line rises more than 45 degrees.
+  virtual bool is_pole_steep() const;
+  // TODO(hero): the pole search's kept result; none until the pole starts
+  // keep it.
+  virtual entity_handle get_pole_target() const { return 0; }
   // --- jump (h72) ---
 
   // --- life cycle and frame (h71) ---

@@ -663,7 +663,9 @@ TEST_F(HeroInterface, WithoutASwingObjectItsNamesAreNobodysAndTheHerosOwnStillAn
   ASSERT_NE(h.pi, nullptr);
   float out = 7.0f;
   EXPECT_FALSE(h.pi->get_num(string_hash("PLR_SWING_COLLISION_MIN_TIME"), out, 0));
-  EXPECT_FALSE(h.pi->set_num(string_hash("PLR_SWEET_CONE_ANGLE"), 30.0f, 0));
+  // The cone angle is the hero's own write, handed to a swing setter that
+  // has nothing to write to.
+  EXPECT_TRUE(h.pi->set_num(string_hash("PLR_SWEET_CONE_ANGLE"), 30.0f, 0));
   EXPECT_EQ(out, 7.0f);
   EXPECT_TRUE(h.pi->set_num(string_hash("PLR_JUMP_MAX_CHARGE_TIME"), 0.9f, 0));
   EXPECT_TRUE(h.pi->get_num(string_hash("PLR_JUMP_MAX_CHARGE_TIME"), out, 0));
