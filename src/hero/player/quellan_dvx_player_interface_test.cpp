@@ -109,7 +109,7 @@ TEST_F(HeroInterface, TheWritersRowsCoverTheImageEndToEndAtTheClassOffsets) {
   img.floats.push_back({hero_image_row_of("jump_min_charge_time")->offset, 0.2f});
   img.floats.push_back({hero_image_row_of("jump_max_charge_time")->offset, 1.0f});
   img.floats.push_back({hero_image_row_of("sync_value")->offset, 21.5f});
-  img.words.push_back({hero_image_row_of("ability_mask")->offset, 0xA5A5u});
+  img.words.push_back({hero_image_row_of("ability_value")->offset, 0xA5A5u});
   img.bytes.push_back({hero_image_row_of("black_suit")->offset, 1});
   img.floats.push_back({hero_image_row_of("wall_sprint_block")->offset + 0x6C, 7.5f});
   loaded_hero h(img);
@@ -117,7 +117,7 @@ TEST_F(HeroInterface, TheWritersRowsCoverTheImageEndToEndAtTheClassOffsets) {
   EXPECT_FLOAT_EQ(h.pi->jump_min_charge_time, 0.2f);
   EXPECT_FLOAT_EQ(h.pi->jump_max_charge_time, 1.0f);
   EXPECT_FLOAT_EQ(h.pi->sync_value, 21.5f);
-  EXPECT_EQ(h.pi->ability_mask, 0xA5A5u);
+  EXPECT_EQ(h.pi->ability_value, 0xA5A5);
   EXPECT_EQ(h.pi->black_suit, 1);
   EXPECT_FLOAT_EQ(h.pi->wall_sprint_block.detection_length, 7.5f);
 }
@@ -229,7 +229,7 @@ struct loaded_image {
   ~loaded_image() {
     if (pi != nullptr) pi->release_members();
   }
-  const uint8_t* at(uint32_t offset) const { return bytes.data() + offset; }
+  const uint8_t* at(uint32_t offset) { return bytes.data() + offset; }
 };
 
 TEST_F(HeroInterface, EveryOutOfLinePartIsTakenWhereTheWriterPutItInTheLoadsOrder) {
