@@ -765,11 +765,12 @@ class quellan_dvx_player_interface : public player_interface {
   // the focus and side-target searches, the target's animation values and
   // the attack timers, in that order.
   void update_targeting(float dt) override;
-  // TODO(hero): the target timers, the lock-on target, the grab target's
-  // age, the two lock-on searches, the target's animation values and the
-  // webcast approach are the hero's lock-on and webcast logic; each keeps
-  // its place in the order above.
-  virtual void update_target_timers(float dt) {}
+  // The target timer runs down to 0. TODO(hero): the rest of the target
+  // timers (the secondary target's, the combo counter, the branch buffer),
+  // the lock-on target, the grab target's age, the two lock-on searches, the
+  // target's animation values and the webcast approach are the hero's
+  // lock-on and webcast logic; each keeps its place in the order above.
+  virtual void update_target_timers(float dt);
   virtual void update_current_target(float dt) {}
   virtual void update_grab_target(float dt) {}
   virtual void choose_focus_target(uint32_t ignored) {}
@@ -847,7 +848,7 @@ class quellan_dvx_player_interface : public player_interface {
   // gets its collision back first); the frame's restore step switches it
   // on again when the time is up, and release does at once.
   virtual void set_collision_restore(entity_handle h, float time);
-  void update_collision_restore(float dt);
+  virtual void update_collision_restore(float dt);
   void cancel_collision_restore();
 
   // The press phase a caller keeps for one control (0 and 2 wait for the
