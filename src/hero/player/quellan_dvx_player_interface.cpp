@@ -16,6 +16,7 @@
 #include "entity/model/entity_base.h"
 #include "entity/model/entity_names.h"
 #include "hero/player/hero_attack_classes.h"
+#include "hero/interface/hero_hit_list.h"
 #include "hero/player/swing_param_block.h"
 #include "hero/player_interface/player_interface_frame.h"
 #include "hero/player_interface/player_interface_setup.h"
@@ -52,6 +53,10 @@ constexpr hero_interface_services service_defaults = [] {
     stub_call("quellan_dvx_player_interface::start_master_script");
     return nullptr;
   };
+  s.master_script_frame = [](quellan_dvx_player_interface&, float dt) {
+    frame_trace("quellan_dvx_master_object::frame_advance", dt);
+  };
+  s.unmash_challenge_records = [](quellan_dvx_player_interface&, mash_info&) {};
   return s;
 }();
 
@@ -156,7 +161,15 @@ void quellan_dvx_player_interface::unmash(mash_info& info, void* owner_object, u
   web_shooter.instance = nullptr;
   if (!info.ok()) return;
 
-  hand_records = reinterpret_cast<hero_hand_record*>(info.take_array(0, 4, 2, sizeof(hero_hand_record)));
+  // In the order the image was written: the filters' six rings, the hand
+  // records, the challenge records' own parts, then the optional objects
+  // behind their presence bytes. Every placement is checked against what
+  // the data stream has left; nothing is attached before all are in.
+  uint8_t* rings[2][3];
+  for (auto& filter : rings)
+    for (uint8_t*& at : filter) at = info.take(0, 4, averaging_channel::ring_bytes);
+  uint8_t* records = info.take_array(0, 4, 2, sizeof(hero_hand_record));
+  hero_interface().unmash_challenge_records(*this, info);
   uint8_t* swing = read_tail_object(info, hero_swing_params_bytes);
   uint8_t* lines[hero_web_count];
   for (uint8_t*& at : lines) at = read_tail_object(info, hero_web_line_bytes);
@@ -164,9 +177,16 @@ void quellan_dvx_player_interface::unmash(mash_info& info, void* owner_object, u
   for (uint8_t*& at : dangles) at = read_tail_object(info, hero_web_dangle_bytes);
   if (!info.ok()) {
     debug_printf("quellan_dvx_player_interface: its image cannot be read (fault %u)\n", info.fault);
-    hand_records = nullptr;
     return;
   }
+  axis_filter* filters[2] = {&facing_filter, &up_filter};
+  for (uint32_t f = 0; f < 2; ++f)
+    for (uint32_t c = 0; c < 3; ++c)
+      if (!filters[f]->channels[c].place(rings[f][c]))
+        // post_unmash starts both filters over in any case.
+        debug_printf("quellan_dvx_player_interface: the %s filter's channel %u was damaged and is reset\n",
+                     f == 0 ? "facing" : "up", c);
+  hand_records = reinterpret_cast<hero_hand_record*>(records);
   // The swing parameter object is read where it lies; the web lines and
   // dangles are built over their stored bytes (their constructors take
   // nothing from the heap, so an abandoned load leaves nothing to free).
@@ -179,29 +199,28 @@ void quellan_dvx_player_interface::unmash(mash_info& info, void* owner_object, u
 
 void quellan_dvx_player_interface::post_unmash() {
   player_interface::post_unmash();
+  web_shooter.post_unmash();
   facing_filter.clear();
   up_filter.clear();
   clear_flag_bytes(strength_test);
   clear_flag_bytes(slingshot_test);
   clear_flag_bytes(agility_test);
   for (uint8_t* block : {line_block_a, line_block_b, line_block_c}) ::new (block) line_info();
-  web_shooter.post_unmash();
+  block_handles[0] = block_handles[1] = 0;
+  for (uint8_t* block : spring_blocks) ::new (block) float_spring();
   // Both hands may hold a web again.
   if (swing_params != nullptr) swing_params->clear_hand_blocks();
   for (web_line* w : webs)
     if (w != nullptr) w->post_unmash();
   for (web_dangle* d : web_dangles)
     if (d != nullptr) d->post_unmash();
-  // A ring index or a hand outside its range would index past the arrays.
-  // The ring goes on from where the image left it; only a later reset
-  // starts it over.
-  const int32_t ring = next_dangle & static_cast<int32_t>(hero_dangle_count - 1);
+  // A hand outside its range would index past the arrays.
   swing_hand &= 1;
   hero_reset();
-  next_dangle = ring;
 }
 
 void quellan_dvx_player_interface::hero_reset() {
+  // The suit stays as loaded; its locks and a kept press go.
   suit_locked = 0;
   suit_mode_locked = 0;
   suit_change_state.mode_lock_state = 0;
@@ -209,37 +228,104 @@ void quellan_dvx_player_interface::hero_reset() {
   suit_change_state.press_this_frame = 0;
   suit_change_state.buffer_time = 0.0f;
   suit_change_state.buffer_timer = 0.0f;
+  suit_change_time_left = 0.0f;
+  suit_change_time = 0.333f;
   jump_charge = 0.0f;
   released_jump_charge = 0.0f;
+  jump_press_taken_a = jump_press_taken_b = 0;
   loco_request_id = loco_request_id_copy = 42;
+  facing_filter.clear();
+  up_filter.clear();
+  swing_state_value = 0.0f;
+  // After a reset no strand has been released yet: the first release takes
+  // ring slot 0.
+  next_dangle = -1;
+  web_state_time = 0.0f;
+  web_value_b = 0.0f;
+  no_anchor_this_frame = 0;
+  no_anchor_time = 0.0f;
+  position_snapshot = vector3d{0.0f, 0.0f, 0.0f};
+  off_ground = 0;
+  off_ground_time = 0.0f;
+  travel_speed = 0.0f;
+  travel_heading = vector3d{0.0f, 0.0f, 1.0f};
+  travel_velocity = vector3d{0.0f, 0.0f, 0.0f};
+  hero_hit_list_destroy(hit_list);
+  hit_list = hero_hit_list_create();
+  cooldowns = hero_cooldown_bank{};
+  jump_timer = 0.0f;
+  ability_mask = 3;
+  pending_exit_code = 106;
+  timed_flags.timer_a = timed_flags.timer_b = 0.0f;
+  timed_flags.flag_a = timed_flags.flag_b = 0;
+  mode_bits = 0;
+  collision_restore_entity = 0;
+  collision_restore_timer = 0.0f;
+  noone_attack_me_time = 0.0f;
+  below_world_timer = 0.0f;
+  clear_forced_evade();
+
+  // The targets: all gone, the lock-on controls on, the zip margin 5.
   for (hero_target_slot* slot : {&target_slot_1, &target_slot_2, &target_slot_3}) {
     slot->kind = 0;
     slot->entity = 0;
   }
   combat_target = 0;
   combat_target_kind = 0;
+  combat_target_value = 0.0f;
+  focus_target = 0;
+  current_target = 0;
+  zlock_time = 0.0f;
+  zlock_control = 1;
+  frame_timer = 0.0f;
   lock_target = 0;
   side_targets[0] = side_targets[1] = 0;
   webcast_target = 0;
-  cooldowns = hero_cooldown_bank{};
-  jump_timer = 0.0f;
+  secondary_target = 0;
+  secondary_timer = 0.0f;
+  secondary_words[0] = secondary_words[1] = 0;
+  grab_target = 0;
+  grab_time = 0.0f;
+  buffered_branch = -1;
+  target_score = 5.0f;
+  // The attack bookkeeping and the webcast approach: none running, the last
+  // result a normal hit, every press phase at rest, sync allowed.
+  hit_list_timer = attack_timer_b = attack_timer_c = 0.0f;
   combat_pulse = 0.0f;
-  frame_timer = 0.0f;
-  timed_flags.timer_a = timed_flags.timer_b = 0.0f;
-  timed_flags.flag_a = timed_flags.flag_b = 0;
-  forced_evade.active = 0;
-  forced_evade.direction = vector3d{0.0f, 0.0f, 0.0f};
-  web_state_time = 0.0f;
-  suit_change_time_left = 0.0f;
-  suit_change_time = 0.333f;
-  // After a reset no dangle has been used yet: the first release takes 0.
-  next_dangle = -1;
-  // TODO(hero): the rest of the frame logic's reset (axis controls made
-  // anew, camera hints, webcast and health values), with the hero's frame.
+  combat_counters[0] = combat_counters[1] = 0;
+  step_weights[0] = step_weights[1] = 0.0f;
+  webcast_range = 0;
+  approach_counter = 0;
+  webcast_approach = 0;
+  webcast_result = 2;
+  webcast_branch = 0;
+  webcast_counter_range = 0;
+  approach_norm_to_crit_percent = 0.0f;
+  webcast_blend = 0.0f;
+  for (int32_t& phase : webcast_button_phases) phase = 4;
+  webcast_sync_enabled = 1;
+  // Blocking armed; the air thrust back at its base values; the swing
+  // thrust scale.
+  block_armed = 1;
+  air_thrust_base_force = 35.0f;
+  air_thrust_base_speed = 8.0f;
+  swing_thrust_scale = 10.0f;
+  // The look and turn springs at rest in the middle, snapping to their
+  // first target.
+  for (float_spring* spring : {&turn_spring(), &look_spring()}) {
+    spring->value = spring->target = 0.5f;
+    spring->reset_pending = 1;
+  }
+  // TODO(hero): the seven camera hints false, and the health step's
+  // remembered level -1 (with its hit points and time since a hit 0), once
+  // the animation drive and the health logic give them their place.
 }
 
 void quellan_dvx_player_interface::release_members() {
   release_hero_members(true);
+  cancel_collision_restore();
+  for (axis_filter* f : {&facing_filter, &up_filter})
+    for (averaging_channel& c : f->channels) c.ring = nullptr;
   for (uint8_t* block : {line_block_c, line_block_b, line_block_a}) line_block(block)->~line_info();
   swing_params = nullptr;
   for (web_line*& w : webs) {
@@ -271,6 +357,8 @@ void quellan_dvx_player_interface::release_hero_members(bool keep_owned) {
   }
   // The axis controls, attacks and trick moves of the run-time set-up.
   player_interface_setup().release_runtime_objects(*this);
+  hero_hit_list_destroy(hit_list);
+  hit_list = nullptr;
   remove_owner_callbacks();
 }
 
@@ -339,80 +427,7 @@ void quellan_dvx_player_interface::on_remove_scene_entity(event* e, uint32_t, ui
 
 // ---- frame ----
 
-void quellan_dvx_player_interface::frame_advance(float dt) {
-  player_interface_frame_advance(*this, dt);
-  web_shooter.run_frame_advance(dt);
-  // The bank runs on below 0: a start compares against what is left, and
-  // a timer below 0 is replaced by any start. The landing recovery's total
-  // stays as it was started.
-  for (float* timer : {&cooldowns.cooldown_1, &cooldowns.cooldown_2, &cooldowns.cooldown_3, &cooldowns.cooldown_5,
-                       &cooldowns.landing_recovery, &cooldowns.cooldown_7, &cooldowns.cooldown_6})
-    *timer -= dt;
-  for (float* timer : {&jump_timer, &combat_pulse, &frame_timer})
-    if (*timer > 0.0f) *timer = dt < *timer ? *timer - dt : 0.0f;
-  // A timed flag switches on when its running timer drops below 0 (landing
-  // exactly on 0 does not).
-  auto run_timed = [dt](float& timer, uint8_t& flag) {
-    if (timer <= 0.0f) return;
-    timer -= dt;
-    if (timer < 0.0f) {
-      flag = 1;
-      timer = 0.0f;
-    }
-  };
-  run_timed(timed_flags.timer_a, timed_flags.flag_a);
-  run_timed(timed_flags.timer_b, timed_flags.flag_b);
-  for (web_dangle* d : web_dangles)
-    if (d != nullptr) d->fade_update(dt);
-  update_target_slot_1(dt);
-  update_target_slot_3(dt);
-  update_first_active_web(dt);
-  // TODO(hero): the rest of the hero's frame (suit changes, gravity by
-  // state, air control, swing level, travel heading, focus mode).
-}
-
-void quellan_dvx_player_interface::post_frame_advance(float dt) {
-  for (uint32_t hand = 0; hand < hero_web_count; ++hand)
-    if (webs[hand] != nullptr) webs[hand]->update(this, dt, hand == 1);
-  for (web_dangle* d : web_dangles)
-    if (d != nullptr) d->update(dt);
-}
-
-bool quellan_dvx_player_interface::update_target_slot_1(float dt) {
-  follow_target_slot_1();
-  return target_slot_1.kind != 0;
-}
-
-void quellan_dvx_player_interface::update_target_slot_3(float dt) {
-  if (!follow_target_slot_3()) target_slot_3.kind = 0;
-}
-
-void quellan_dvx_player_interface::update_first_active_web(float dt) {
-  for (web_line* w : webs)
-    if (w != nullptr && w->state != web_line::idle) {
-      update_web(dt, w);
-      return;
-    }
-}
-
-bool quellan_dvx_player_interface::follow_target_slot_1() {
-  // TODO(hero): the follow step of the hero's target logic; a slot keeps
-  // what it holds until then.
-  return target_slot_1.kind != 0;
-}
-
-bool quellan_dvx_player_interface::follow_target_slot_3() {
-  // TODO(hero): the follow step of the hero's target logic.
-  return target_slot_3.kind != 0;
-}
-
-void quellan_dvx_player_interface::update_web(float dt, web_line* w) {
-  if (w == nullptr) return;
-  const int32_t hand = w == webs[1] ? 1 : 0;
-  // TODO(hero): a web that breaks here is let go with a dangle and the
-  // swing is ended, by the hero's frame logic.
-  w->update_swing(this, dt, hand);
-}
+// The frame and the late frame: hero/interface/hero_frame.cpp.
 
 void quellan_dvx_player_interface::detach_web(web_line* w, uint32_t) {
   // The line is no longer out: nothing hangs from the hand any more.

@@ -17,8 +17,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
 
 #include "core/base/service_table.h"
+#include "core/math/float_spring.h"
 #include "core/math/vector3d.h"
 #include "entity/handles/entity_handle.h"
 #include "hero/player_interface/player_interface_queries.h"
@@ -29,6 +31,7 @@
 
 class entity_base;
 class event;
+struct mash_info;
 struct line_info;
 struct swing_param_block;
 struct web_dangle;
@@ -239,6 +242,19 @@ static_assert(sizeof(hero_agility_test) == 92);
 //     focus_mode_flags         = mode_bits (bit 0 active, bit 1 ending)
 //     capacity_restore_timer   = noone_attack_me_time
 //     anchor_records           = hand_records
+//     frame_state_id           = last_frame_state_id (the base's)
+//     input_record             = average_velocity, its weight velocity_smoothing (the base's)
+//     request_flags            = frame_action_bits (the base's; bit 0 the late frame's web
+//                                shot, bit 1 the swing's ground avoidance; the base frame
+//                                clears them, so a state asks again every frame it wants one)
+//     master_script_object     = script_watch (the base's)
+//     swing_hold, swing_released = swing_hold(), swing_released(): the base's bytes 0x00E, 0x00F
+//     surface-transition flag and its two sub-flags
+//                              = mode_flag, mode_variant_a, mode_variant_b (the base's)
+//     swing level              = the swing block's current swing speed
+//     air_target_a, air_target_b, web_target = target_slot_1, target_slot_2, target_slot_3
+//     last_position (the frame's) = position_snapshot
+//     turn and look springs    = turn_spring(), look_spring() (spring_blocks)
 //   operations
 //     set_suit                 = set_suit_mode
 //     update_suit_blend        = tick_suit_change
@@ -250,6 +266,19 @@ static_assert(sizeof(hero_agility_test) == 92);
 //     set_action_request       = set_jump_kind (writes both request fields)
 //     set_player_state         = register_state_id
 //     swing_parameters         = swing_param_block
+//     get_input_record         = get_average_velocity
+//     set_request_flag, has_request_flag = set_frame_action_bits, test_frame_action_bits
+//     set_surface_transition, is_in_surface_transition = set_mode_flags, get_mode_flag
+//     the hand lock of select_swing_hand = are_both_hands_busy
+//     is_focus_mode_active, is_focus_mode_ending = is_focus_bit, is_meter_bit
+//     charge_swing_level       = update_swing_speed
+//     start_swing_delay        = start_cooldown_3
+//     clear_evade_request      = clear_forced_evade
+//     clear_air_target_b, clear_web_target, has_web_target
+//                              = clear_target_slot_2, clear_target_slot_3, has_target_slot_3
+//     get_web_line             = get_web
+//     late_frame_advance       (the former post_frame_advance: one function)
+//     storing last_position    = store_position_snapshot
 class quellan_dvx_player_interface : public player_interface {
   MASH_CLASS_GLUE(quellan_dvx_player_interface, "quellan_dvx_player_interface", player_interface)
 
@@ -263,9 +292,12 @@ class quellan_dvx_player_interface : public player_interface {
   ~quellan_dvx_player_interface() override;
 
   // ---- mash life cycle ----
-  // The base first; then the hand records (two 32-byte records, 4-aligned),
-  // then the swing parameter object, the two web lines (hand 0, hand 1) and
-  // the eight dangles, each behind its presence byte, 4-aligned.
+  // The base first; then, each 4-aligned and checked against the data
+  // stream's remaining bytes, the filters' six channel rings, the hand
+  // records (two 32-byte records), the challenge records' own parts, and
+  // the swing parameter object, the two web lines (hand 0, hand 1) and the
+  // eight dangles, each behind its presence byte. A short image is reported
+  // and leaves every pointer null.
   void unmash(mash_info& info, void* owner, uint32_t section) override;
   // The base first; then the members, the swing parameter object, the webs
   // and the dangles, then the hero's reset.
@@ -276,7 +308,9 @@ class quellan_dvx_player_interface : public player_interface {
   // clears their pointers; both forms let go of the three axis controls and
   // the callbacks registered on the owner.
   void release_hero_members(bool keep_owned);
-  // The run-time values every load and reset writes.
+  // The run-time values every load writes: the suit's locks, requests,
+  // timers, targets, the travel record, a new hit list and the strand ring
+  // from the start (the suit itself stays as loaded).
   void hero_reset();
 
   // ---- owner binding ----
@@ -290,23 +324,14 @@ class quellan_dvx_player_interface : public player_interface {
   static void on_remove_scene_entity(event* e, uint32_t recipient, uint32_t data);
 
   // ---- frame ----
-  // The hero's frame: the base frame, the web shooter's frame, the cooldown
-  // bank and the countdowns, the target slots and the first active web.
+  // The hero's frame, once per world frame before the AI: the steps below
+  // (the life cycle and frame region), in their order, the base frame among
+  // them.
   virtual void frame_advance(float dt);
-  // Later in the world frame: both web lines (hand index as the left-hand
-  // flag), then the eight dangles.
-  virtual void post_frame_advance(float dt);
-  // Target slot 1's follow step, then whether the slot is still set.
-  bool update_target_slot_1(float dt);
-  // Target slot 3's follow step; the slot is cleared when it fails.
-  void update_target_slot_3(float dt);
-  // The first web line that is not idle (hand 0, then 1) runs its step.
-  void update_first_active_web(float dt);
-  // The hero's follow steps of target slots 1 and 3.
-  bool follow_target_slot_1();
-  bool follow_target_slot_3();
-  // The frame step of one web line.
-  void update_web(float dt, web_line* w);
+  // Later in the world frame, after the camera: both web lines follow the
+  // hands (the hand index as the left-hand flag), then the eight dangles;
+  // then the web shot and the ground avoidance the states asked for.
+  virtual void late_frame_advance(float dt);
   // Detaches one web line.
   void detach_web(web_line* w, uint32_t mode);
   // The release that release_web_kept asks for with keep true.
@@ -916,6 +941,112 @@ class quellan_dvx_player_interface : public player_interface {
   // --- jump (h72) ---
 
   // --- life cycle and frame (h71) ---
+  // Two flags the hero's states keep in the base's image, in bytes that the
+  // base's own code leaves alone: the swing hold (set while a swing attack
+  // keeps the webs attached; it counts as swinging) and the swing released
+  // flag (the swing command has been let go since the last swing; the
+  // frame also sets it when a web breaks).
+  uint8_t& swing_hold() { return reserved_00e[0]; }
+  uint8_t swing_hold() const { return reserved_00e[0]; }
+  uint8_t& swing_released() { return reserved_00e[1]; }
+  uint8_t swing_released() const { return reserved_00e[1]; }
+  void set_swing_released(bool on) { reserved_00e[1] = on ? 1 : 0; }
+  // The hero's look and turn springs, which live in the image as two plain
+  // blocks (loading must not construct over them): post_unmash builds them.
+  float_spring& turn_spring() { return *std::launder(reinterpret_cast<float_spring*>(spring_blocks[0])); }
+  float_spring& look_spring() { return *std::launder(reinterpret_cast<float_spring*>(spring_blocks[1])); }
+
+  // The frame's steps, in the order frame_advance runs them. Each step is a
+  // virtual of its own (and so is each operation a step calls that the
+  // hero's other parts provide) so that those parts fill their operations
+  // in without the order moving.
+  //
+  // Off the ground below height -8 for more than 2 s: the hero dies and is
+  // put back at height 1.5 over the same spot.
+  virtual void recover_below_world(float dt);
+  // The development switch "RELOAD_CURRENT_UPGRADE_SETTINGS" (read and
+  // cleared) reapplies the web upgrades.
+  virtual void reload_upgrade_settings();
+  // A suit-change press of this frame changes the suit (unless a lock
+  // holds it).
+  virtual void take_suit_press();
+  // The suit, the suit the hero is heading for, the combat timer and the
+  // lock-on target, as the animation's four mode values.
+  virtual void update_mode_anim_values();
+  // The hero's default gravity multiplier and drag coefficient.
+  virtual void write_frame_globals();
+  // The swing block's pose cache (nothing without the block).
+  virtual void sample_swing_pose(float dt);
+  // The length of the input record's horizontal part.
+  virtual void update_horizontal_speed();
+  // The swing level charged or drained at the state's rate.
+  virtual void update_swing_level(float dt);
+  // Airborne unless swinging or fighting.
+  virtual void update_airborne_hint();
+  // In the crawl, falling, jump and trick states: the jump assist.
+  virtual void run_jump_assist(float dt);
+  // The air targets kept, followed or dropped by what the hero does.
+  virtual void update_air_targets(float dt);
+  // The gravity multiplier of the hero's physical interface by state, then
+  // the current animation's gravity filters.
+  virtual void update_gravity(float dt);
+  // Each web line's swing; a broken one is let go, and an attached one
+  // writes its hand's anchor record.
+  virtual void update_web_lines(float dt);
+  // The eight released strands fade.
+  virtual void update_released_webs(float dt);
+  // The countdowns run on below 0; the landing recovery's total stays.
+  virtual void run_countdowns(float dt);
+  // How long every frame has asked for a swing without finding an anchor.
+  virtual void update_no_anchor_time(float dt);
+  // Held at 0 on a pole, else running down.
+  virtual void update_pole_timer(float dt);
+  // A timed enable whose timer drops below 0 switches on (landing exactly
+  // on 0 does not).
+  virtual void run_timed_enables(float dt);
+  // This frame's jump kind request becomes last frame's; no request and no
+  // verdict for the swing state are pending any more.
+  virtual void roll_frame_requests();
+  // The web shooter's script runs its frame with dt.
+  virtual void run_frame_script(float dt);
+  // The master script object's "frame_advance(num)" with dt, while it exists.
+  virtual void run_master_script(float dt);
+  // The focus mode command against the type-0 meter: on, off, and the one
+  // frame of ending between.
+  virtual void update_focus_mode();
+  // The base player interface's frame (controls, axes, records).
+  virtual void run_base_frame(float dt);
+  // The smoothed heading and speed of travel, and whether the hero is off
+  // the ground.
+  virtual void update_travel_heading(float dt);
+  // The combat-target capacities come back when their timer runs out.
+  virtual void restore_capacity(float dt);
+  // Clears the swing command's suppression (the web has attached).
+  virtual void on_web_attached();
+  // The late frame's web shot for the swing hand: the hand's web line, the
+  // anchor choice, then the line's state and the swing command's
+  // suppression.
+  virtual void shoot_web();
+  // The jump assist's target search; without a target the web target goes.
+  virtual void update_jump_assist(float dt);
+
+  // What the frame and the late frame call of the hero's other parts.
+  // TODO(hero): each is filled in by the part of the hero that owns it; the
+  // neutral answers here do nothing.
+  virtual void update_web_upgrades(bool reload) {}
+  virtual bool find_jump_assist_target() { return false; }
+  virtual bool is_jump_action() const { return false; }
+  virtual void update_air_homing(float dt) {}
+  virtual void update_collision_capsule(float dt) {}
+  virtual void update_run_speed(float dt) {}
+  virtual void update_look_and_turn(float dt) {}
+  virtual void update_camera_hints() {}
+  virtual void keep_block_timers() {}
+  virtual void update_health(float dt) {}
+  virtual bool choose_swing_anchor() { return false; }
+  virtual void avoid_ground_while_swinging(float boost) {}
+  // A hook of the base frame's debug output: nothing.
+  virtual void post_frame_debug() {}
   // --- life cycle and frame (h71) ---
 
   // ---- the stored image ----
@@ -1058,13 +1189,23 @@ class quellan_dvx_player_interface : public player_interface {
   uint8_t wall_hold_flag;                    // 0xAF0
   uint8_t reserved_af1[3];
   float run_speed_pct;                       // 0xAF4: how hard the stick drives the run, 0 up to above 1
-  float frame_values[23];                    // 0xAF8
+  // Run-time values of the webcast, lock-on, block and air control logic
+  // that every reset writes (the loaded bytes are never read).
+  int32_t webcast_button_phases[3];          // 0xAF8: light melee, heavy melee, grapple; 4 when no approach runs
+  int32_t buffered_branch;                   // 0xB04: -1 none
+  float air_thrust_base_force;               // 0xB08
+  float air_thrust_base_speed;               // 0xB0C
+  float swing_thrust_scale;                  // 0xB10
+  uint8_t webcast_sync_enabled;              // 0xB14
+  uint8_t block_armed;                       // 0xB15
+  uint8_t reserved_b16[2];
+  float frame_values[15];                    // 0xB18
   hero_timed_flags timed_flags;              // 0xB54
   uint8_t move_flag;                         // 0xB64
   uint8_t movement_speed_input_set;          // 0xB65
   uint8_t reserved_b66[2];
   float movement_speed_input;                // 0xB68
-  uint8_t combo_blocks[2][28];               // 0xB6C
+  alignas(4) uint8_t spring_blocks[2][sizeof(float_spring)];  // 0xB6C: the turn and look springs
   uint32_t mode_bits;                        // 0xBA4
   alignas(4) uint8_t line_block_c[hero_line_block_bytes];  // 0xBA8
   uint32_t secondary_words[2];               // 0xC04: the secondary target's two words
@@ -1088,6 +1229,8 @@ class quellan_dvx_player_interface : public player_interface {
 };
 
 static_assert(sizeof(quellan_dvx_player_interface) == 3248);
+// The base's two bytes that keep the swing hold and swing released flags.
+static_assert(offsetof(player_interface, reserved_00e) == 0x00E);
 static_assert(offsetof(quellan_dvx_player_interface, black_suit) == 0x530);
 static_assert(offsetof(quellan_dvx_player_interface, suit_locked) == 0x531);
 static_assert(offsetof(quellan_dvx_player_interface, suit_mode_locked) == 0x532);
@@ -1097,6 +1240,7 @@ static_assert(offsetof(quellan_dvx_player_interface, trick_begin_callback) == 0x
 static_assert(offsetof(quellan_dvx_player_interface, trick_end_callback) == 0x578);
 static_assert(offsetof(quellan_dvx_player_interface, pole_timer) == 0x57C);
 static_assert(offsetof(quellan_dvx_player_interface, jump_press_taken_a) == 0x580);
+static_assert(offsetof(quellan_dvx_player_interface, jump_press_taken_b) == 0x581);
 static_assert(offsetof(quellan_dvx_player_interface, jump_charge) == 0x584);
 static_assert(offsetof(quellan_dvx_player_interface, jump_min_charge_time) == 0x588);
 static_assert(offsetof(quellan_dvx_player_interface, jump_max_charge_time) == 0x58C);
@@ -1207,12 +1351,20 @@ static_assert(offsetof(quellan_dvx_player_interface, wallplant_block) == 0xACC);
 static_assert(offsetof(quellan_dvx_player_interface, pending_exit_code) == 0xAEC);
 static_assert(offsetof(quellan_dvx_player_interface, wall_hold_flag) == 0xAF0);
 static_assert(offsetof(quellan_dvx_player_interface, run_speed_pct) == 0xAF4);
-static_assert(offsetof(quellan_dvx_player_interface, frame_values) == 0xAF8);
+static_assert(offsetof(quellan_dvx_player_interface, webcast_button_phases) == 0xAF8);
+static_assert(offsetof(quellan_dvx_player_interface, buffered_branch) == 0xB04);
+static_assert(offsetof(quellan_dvx_player_interface, air_thrust_base_force) == 0xB08);
+static_assert(offsetof(quellan_dvx_player_interface, air_thrust_base_speed) == 0xB0C);
+static_assert(offsetof(quellan_dvx_player_interface, swing_thrust_scale) == 0xB10);
+static_assert(offsetof(quellan_dvx_player_interface, webcast_sync_enabled) == 0xB14);
+static_assert(offsetof(quellan_dvx_player_interface, block_armed) == 0xB15);
+static_assert(offsetof(quellan_dvx_player_interface, frame_values) == 0xB18);
 static_assert(offsetof(quellan_dvx_player_interface, timed_flags) == 0xB54);
 static_assert(offsetof(quellan_dvx_player_interface, move_flag) == 0xB64);
 static_assert(offsetof(quellan_dvx_player_interface, movement_speed_input_set) == 0xB65);
 static_assert(offsetof(quellan_dvx_player_interface, movement_speed_input) == 0xB68);
-static_assert(offsetof(quellan_dvx_player_interface, combo_blocks) == 0xB6C);
+static_assert(offsetof(quellan_dvx_player_interface, spring_blocks) == 0xB6C);
+static_assert(sizeof(float_spring) == 28 && alignof(float_spring) <= 4);
 static_assert(offsetof(quellan_dvx_player_interface, mode_bits) == 0xBA4);
 static_assert(offsetof(quellan_dvx_player_interface, line_block_c) == 0xBA8);
 static_assert(offsetof(quellan_dvx_player_interface, secondary_words) == 0xC04);
@@ -1248,6 +1400,14 @@ struct hero_interface_services {
   // TODO(hero): makes the hero's master script object for the owner; its
   // watch (or null), which the interface keeps in script_watch.
   void* (*start_master_script)(quellan_dvx_player_interface& pi, entity_base* owner);
+  // TODO(hero): calls the master script object's "frame_advance(num)" with
+  // dt; the frame asks only while the object exists (script_watch set).
+  void (*master_script_frame)(quellan_dvx_player_interface& pi, float dt);
+  // TODO(hero): the strength-test event record's and the strength-test
+  // record's own parts of the image, read where the load reaches them
+  // (after the hand records, before the optional objects); their records
+  // keep nothing out of line yet, so the default reads nothing.
+  void (*unmash_challenge_records)(quellan_dvx_player_interface& pi, mash_info& info);
 };
 extern service_table<hero_interface_services> hero_interface;
 
