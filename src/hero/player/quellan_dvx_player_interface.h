@@ -263,7 +263,7 @@ static_assert(sizeof(hero_agility_test) == 92);
 //     set_frame_started, has_frame_started = set_frame_flag, get_frame_flag
 //     is_timed_enable_a/b, set_timed_enable_a/b = is_timed_flag_a/b, set_timed_flag_a/b
 //     wants_jump               = frame_input_query
-//     set_action_request       = set_jump_kind (writes both request fields)
+//     set_action_request       = set_loco_request_id (writes both request fields)
 //     set_player_state         = register_state_id
 //     swing_parameters         = swing_param_block
 //     get_input_record         = get_average_velocity
@@ -892,6 +892,8 @@ class quellan_dvx_player_interface : public player_interface {
   virtual vector3d* get_travel_heading(vector3d* out) const;
   virtual vector3d* get_travel_velocity(vector3d* out) const;
   virtual int32_t get_pending_exit_code() const { return pending_exit_code; }
+  // In the swing state, or held on a swing web by a move of another state.
+  bool is_swinging() const override { return state_id == hero_state_swing || swing_hold() != 0; }
   // The line detached is fastened again at the length, speed and rate
   // given (swap_hands with refresh: its own length, 10 and 3).
   virtual void reattach_web(web_line* w, float length, float speed, float rate);
