@@ -129,6 +129,10 @@ void quellan_dvx_player_interface::update_targeting(float dt) {
   update_attack_timers(dt);
 }
 
+void quellan_dvx_player_interface::update_target_timers(float dt) {
+  frame_timer = dt < frame_timer ? frame_timer - dt : 0.0f;
+}
+
 void quellan_dvx_player_interface::update_soft_target(float dt) {
   if (combat_target == 0) return;
   combat_target_value -= dt;

@@ -290,6 +290,11 @@ TEST_F(HeroTargetRecords, TheTargetTimerFollowsTheCombatLevel) {
     EXPECT_FLOAT_EQ(q().frame_timer, r.seconds) << r.level;
     EXPECT_TRUE(q().is_frame_timer_running());
   }
+  q().update_target_timers(1.5f);
+  EXPECT_FLOAT_EQ(q().frame_timer, 0.5f);
+  q().update_target_timers(1.0f);
+  EXPECT_EQ(q().frame_timer, 0.0f);
+  q().set_target_timer(true);
   q().set_target_timer(false);
   EXPECT_EQ(q().frame_timer, 0.0f);
 }

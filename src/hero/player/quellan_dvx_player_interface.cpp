@@ -8,6 +8,7 @@
 #include "core/base/stub_log.h"
 #include "core/debug/debug.h"
 #include "core/math/fast_math.h"
+#include "core/strings/name_hash_index.h"
 #include "core/strings/string_hash.h"
 #include "entity/containers/scene_entity_container.h"
 #include "entity/events/event.h"
@@ -549,23 +550,24 @@ constexpr hero_tunable hero_tunables[] = {
 };
 constexpr uint32_t hero_tunable_count = sizeof(hero_tunables) / sizeof(hero_tunables[0]);
 
-// The names' hashes, made once on first use.
+// The names' hashes, filed once on first use. Each name is in the table
+// once, so the first match in the order of comparison is the only one.
 struct hero_tunable_hashes {
-  uint32_t value[hero_tunable_count];
+  name_hash_index<64> index;
   hero_tunable_hashes() {
-    for (uint32_t i = 0; i < hero_tunable_count; ++i) value[i] = compute_string_hash(hero_tunables[i].text);
+    for (uint32_t i = 0; i < hero_tunable_count; ++i)
+      index.add(compute_string_hash(hero_tunables[i].text), static_cast<int32_t>(i));
   }
 };
 
-// The first row whose name matches and that the operation knows, or null.
-const hero_tunable* find_hero_tunable(uint32_t h, bool writing) {
+// The row of the name when the operation knows it, or null. Asked on every
+// get_num and set_num, so it stays in line with them.
+[[gnu::always_inline]] inline const hero_tunable* find_hero_tunable(uint32_t h, bool writing) {
   static const hero_tunable_hashes hashes;
-  for (uint32_t i = 0; i < hero_tunable_count; ++i) {
-    if (hashes.value[i] != h) continue;
-    const hero_tunable& row = hero_tunables[i];
-    if (writing ? row.writable : row.readable) return &row;
-  }
-  return nullptr;
+  const int32_t i = hashes.index.find(h);
+  if (i < 0) return nullptr;
+  const hero_tunable& row = hero_tunables[i];
+  return (writing ? row.writable : row.readable) ? &row : nullptr;
 }
 
 template <class T>
@@ -577,17 +579,19 @@ T& tunable_field(quellan_dvx_player_interface& q, const hero_tunable& row) {
 
 bool quellan_dvx_player_interface::get_num(string_hash name, float& out, uint32_t flags) {
   if (const hero_tunable* row = find_hero_tunable(name.value, false)) {
-    const float stored = row->how == tunable_unit::hand ? 0.0f : tunable_field<float>(*this, *row);
-    switch (row->how) {
-      case tunable_unit::radians:
-      case tunable_unit::hook_angle: out = stored * radians_to_degrees; break;
-      case tunable_unit::start_cosine:
-        // The full arc cosine: a start angle past 90 degrees has a negative
-        // cosine.
-        out = static_cast<float>(static_cast<double>(fast_acos(stored)) * radians_to_degrees_acos);
-        break;
-      case tunable_unit::hand: out = static_cast<float>(tunable_field<int32_t>(*this, *row)); break;
-      default: out = stored; break;
+    const tunable_unit how = row->how;
+    if (how == tunable_unit::hand) {
+      out = static_cast<float>(tunable_field<int32_t>(*this, *row));
+    } else if (how == tunable_unit::start_cosine) {
+      // The full arc cosine: a start angle past 90 degrees has a negative
+      // cosine.
+      out = static_cast<float>(static_cast<double>(fast_acos(tunable_field<float>(*this, *row))) *
+                               radians_to_degrees_acos);
+    } else {
+      // Stored values and stored radians alike: a factor of 1 leaves a
+      // value exactly as it is.
+      const bool angle = how == tunable_unit::radians || how == tunable_unit::hook_angle;
+      out = tunable_field<float>(*this, *row) * (angle ? radians_to_degrees : 1.0f);
     }
     return true;
   }

@@ -263,7 +263,7 @@ static_assert(sizeof(hero_agility_test) == 92);
 //     set_frame_started, has_frame_started = set_frame_flag, get_frame_flag
 //     is_timed_enable_a/b, set_timed_enable_a/b = is_timed_flag_a/b, set_timed_flag_a/b
 //     wants_jump               = frame_input_query
-//     set_action_request       = set_jump_kind (writes both request fields)
+//     set_action_request       = set_loco_request_id (writes both request fields)
 //     set_player_state         = register_state_id
 //     swing_parameters         = swing_param_block
 //     get_input_record         = get_average_velocity
@@ -790,11 +790,12 @@ class quellan_dvx_player_interface : public player_interface {
   // the focus and side-target searches, the target's animation values and
   // the attack timers, in that order.
   void update_targeting(float dt) override;
-  // TODO(hero): the target timers, the lock-on target, the grab target's
-  // age, the two lock-on searches, the target's animation values and the
-  // webcast approach are the hero's lock-on and webcast logic; each keeps
-  // its place in the order above.
-  virtual void update_target_timers(float dt) {}
+  // The target timer runs down to 0. TODO(hero): the rest of the target
+  // timers (the secondary target's, the combo counter, the branch buffer),
+  // the lock-on target, the grab target's age, the two lock-on searches, the
+  // target's animation values and the webcast approach are the hero's
+  // lock-on and webcast logic; each keeps its place in the order above.
+  virtual void update_target_timers(float dt);
   virtual void update_current_target(float dt) {}
   virtual void update_grab_target(float dt) {}
   virtual void choose_focus_target(uint32_t ignored) {}
@@ -872,7 +873,7 @@ class quellan_dvx_player_interface : public player_interface {
   // gets its collision back first); the frame's restore step switches it
   // on again when the time is up, and release does at once.
   virtual void set_collision_restore(entity_handle h, float time);
-  void update_collision_restore(float dt);
+  virtual void update_collision_restore(float dt);
   void cancel_collision_restore();
 
   // The press phase a caller keeps for one control (0 and 2 wait for the
@@ -891,6 +892,8 @@ class quellan_dvx_player_interface : public player_interface {
   virtual vector3d* get_travel_heading(vector3d* out) const;
   virtual vector3d* get_travel_velocity(vector3d* out) const;
   virtual int32_t get_pending_exit_code() const { return pending_exit_code; }
+  // In the swing state, or held on a swing web by a move of another state.
+  bool is_swinging() const override { return state_id == hero_state_swing || swing_hold() != 0; }
   // The line detached is fastened again at the length, speed and rate
   // given (swap_hands with refresh: its own length, 10 and 3).
   virtual void reattach_web(web_line* w, float length, float speed, float rate);
