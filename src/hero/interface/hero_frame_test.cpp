@@ -85,6 +85,7 @@ class spy_hero : public quellan_dvx_player_interface {
   SPY_DT(update_travel_heading)
   SPY_DT(update_run_speed)
   SPY_DT(update_look_and_turn)
+  SPY_DT(update_collision_restore)
   SPY(update_camera_hints)
   SPY(keep_block_timers)
   SPY_DT(update_health)
@@ -146,7 +147,7 @@ TEST_F(HeroFrameOrder, TheFrameRunsItsStepsInTheirOrderAndTheUpgradeSwitchOnce) 
       "roll_frame_requests",     "update_collision_capsule", "run_frame_script",
       "set_frame_flag",          "run_master_script",       "update_focus_mode",
       "run_base_frame",          "update_travel_heading",   "update_run_speed",
-      "update_look_and_turn",    "update_camera_hints",
+      "update_look_and_turn",    "update_collision_restore", "update_camera_hints",
       "keep_block_timers",       "update_health",           "restore_capacity",
       "store_position_snapshot",
   };

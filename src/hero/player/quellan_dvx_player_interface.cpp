@@ -316,6 +316,9 @@ void quellan_dvx_player_interface::hero_reset() {
     spring->value = spring->target = 0.5f;
     spring->reset_pending = 1;
   }
+  // The three axis controls are new already: the base's run-time set-up made
+  // them just before, in post_unmash (the hero's own kind of axis control
+  // is the cameras' to come).
   // TODO(hero): the seven camera hints false, and the health step's
   // remembered level -1 (with its hit points and time since a hit 0), once
   // the animation drive and the health logic give them their place.

@@ -253,7 +253,6 @@ static_assert(sizeof(hero_agility_test) == 92);
 //                              = mode_flag, mode_variant_a, mode_variant_b (the base's)
 //     swing level              = the swing block's current swing speed
 //     air_target_a, air_target_b, web_target = target_slot_1, target_slot_2, target_slot_3
-//     last_position (the frame's) = position_snapshot
 //     turn and look springs    = turn_spring(), look_spring() (spring_blocks)
 //   operations
 //     set_suit                 = set_suit_mode
