@@ -8,6 +8,7 @@
 #include "audio/game_sound.h"
 #include "common/call_log.h"
 #include "app/camera_game_link.h"
+#include "app/hero_frame_link.h"
 #include "app/polytube_link.h"
 #include "app/vehicle_link.h"
 #include "app/variant_link.h"
@@ -249,6 +250,7 @@ game::game()
   install_district_streaming_services();
   game_packs_install_services();
   install_camera_game_services();
+  install_hero_frame_services();
   install_scene_entity_services();
   install_polytube_services();
   install_vehicle_services();
@@ -297,6 +299,7 @@ game::~game() {
   als_events.reset();
   game_packs_remove_services();
   camera_game.reset();
+  remove_hero_frame_services();
   remove_scene_entity_services();
   remove_polytube_services();
   remove_vehicle_services();

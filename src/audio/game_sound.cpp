@@ -52,3 +52,10 @@ void game_sound_submit_job() { frame_trace("game_sound_submit_job"); }
 void sound_post_event(const char* name) { stub_call("sound_post_event", std::string(name)); }
 void sound_start_session() { stub_call("sound_start_session"); }
 void sound_end_session() { stub_call("sound_end_session"); }
+
+namespace {
+int32_t music_mode = 0;
+}  // namespace
+
+int32_t sound_music_mode() { return music_mode; }
+void sound_set_music_mode(int32_t mode) { music_mode = mode; }

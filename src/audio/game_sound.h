@@ -42,4 +42,10 @@ void sound_end_session();
 // True while a cut scene's sound plays.
 extern bool sound_cut_scene_playing;
 
+// The music mode the scripts choose; 0 (the default) lets the hero's suit
+// change post its gain sound. TODO(audio): the script function that sets
+// it, with the music it selects.
+int32_t sound_music_mode();
+void sound_set_music_mode(int32_t mode);
+
 extern job_type game_sound_job_type;

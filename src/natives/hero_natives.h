@@ -1,7 +1,8 @@
 #pragma once
 // The global natives that steer the hero through its player interface,
 // reached through the game's hero: the upgrade level from the story's
-// progress.
+// progress, the suit's script and mode locks, the lock-on target and the
+// webcast approach's results; and the player entity's zip override anchor.
 
 #include <span>
 

@@ -31,6 +31,11 @@ struct wall_sprint_services {
   // x row = normalise(up x forward), y row = up, z row = forward, both as
   // passed; the position row becomes the inode's fixed one.
   void (*set_frame)(wall_sprint_inode* inode, const vector3d& forward, const vector3d& up);
+  // The sprint's mode and its surface transition's type, which the
+  // wall-sprint states write and the hero's jump choice reads (0 without
+  // an inode's answer).
+  int32_t (*get_mode)(wall_sprint_inode* inode);
+  int32_t (*get_transition_type)(wall_sprint_inode* inode);
 };
 extern service_table<wall_sprint_services> wall_sprint;
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/base/stub_log.h"
 #include "core/memory/heap.h"
 #include "crt/crt.h"
 #include "entity/actor/actor.h"
@@ -349,4 +350,8 @@ void entity_base::remove_script_callbacks_by_signature(uint32_t signature_hash) 
 }
 void entity_base::remove_script_callback_by_id(uint32_t callback_id) {
   remove_script_event_callback_by_id(handle, callback_id);
+}
+
+void entity_deactivate(entity_base* e) {
+  if (e != nullptr) stub_call("entity_base::deactivate");
 }

@@ -294,3 +294,9 @@ struct ise_effect_request {
   uint8_t use_world_listener;
   uint8_t redirect_to_world;
 };
+
+// Clears the entity's active flag (the hero's frame deactivates a hero it
+// finds below the world without a region).
+// TODO(entity): the active flag and what an inactive entity skips; until
+// then the call is recorded and nothing changes.
+void entity_deactivate(entity_base* e);

@@ -140,7 +140,7 @@ void quellan_dvx_player_interface::lock_suit(bool lock, bool black) {
   if (lock) {
     // The change itself is refused while locked.
     suit_locked = 0;
-    toggle_suit();
+    change_suit();
     suit_locked = 1;
     return;
   }

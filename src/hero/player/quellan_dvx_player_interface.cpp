@@ -8,6 +8,7 @@
 #include "core/base/stub_log.h"
 #include "core/debug/debug.h"
 #include "core/math/fast_math.h"
+#include "core/strings/name_hash_index.h"
 #include "core/strings/string_hash.h"
 #include "entity/containers/scene_entity_container.h"
 #include "entity/events/event.h"
@@ -15,6 +16,7 @@
 #include "entity/model/entity_base.h"
 #include "entity/model/entity_names.h"
 #include "hero/player/hero_attack_classes.h"
+#include "hero/interface/hero_hit_list.h"
 #include "hero/player/swing_param_block.h"
 #include "hero/player_interface/player_interface_frame.h"
 #include "hero/player_interface/player_interface_setup.h"
@@ -51,6 +53,10 @@ constexpr hero_interface_services service_defaults = [] {
     stub_call("quellan_dvx_player_interface::start_master_script");
     return nullptr;
   };
+  s.master_script_frame = [](quellan_dvx_player_interface&, float dt) {
+    frame_trace("quellan_dvx_master_object::frame_advance", dt);
+  };
+  s.unmash_challenge_records = [](quellan_dvx_player_interface&, mash_info&) {};
   return s;
 }();
 
@@ -155,7 +161,15 @@ void quellan_dvx_player_interface::unmash(mash_info& info, void* owner_object, u
   web_shooter.instance = nullptr;
   if (!info.ok()) return;
 
-  hand_records = reinterpret_cast<hero_hand_record*>(info.take_array(0, 4, 2, sizeof(hero_hand_record)));
+  // In the order the image was written: the filters' six rings, the hand
+  // records, the challenge records' own parts, then the optional objects
+  // behind their presence bytes. Every placement is checked against what
+  // the data stream has left; nothing is attached before all are in.
+  uint8_t* rings[2][3];
+  for (auto& filter : rings)
+    for (uint8_t*& at : filter) at = info.take(0, 4, averaging_channel::ring_bytes);
+  uint8_t* records = info.take_array(0, 4, 2, sizeof(hero_hand_record));
+  hero_interface().unmash_challenge_records(*this, info);
   uint8_t* swing = read_tail_object(info, hero_swing_params_bytes);
   uint8_t* lines[hero_web_count];
   for (uint8_t*& at : lines) at = read_tail_object(info, hero_web_line_bytes);
@@ -163,9 +177,16 @@ void quellan_dvx_player_interface::unmash(mash_info& info, void* owner_object, u
   for (uint8_t*& at : dangles) at = read_tail_object(info, hero_web_dangle_bytes);
   if (!info.ok()) {
     debug_printf("quellan_dvx_player_interface: its image cannot be read (fault %u)\n", info.fault);
-    hand_records = nullptr;
     return;
   }
+  axis_filter* filters[2] = {&facing_filter, &up_filter};
+  for (uint32_t f = 0; f < 2; ++f)
+    for (uint32_t c = 0; c < 3; ++c)
+      if (!filters[f]->channels[c].place(rings[f][c]))
+        // post_unmash starts both filters over in any case.
+        debug_printf("quellan_dvx_player_interface: the %s filter's channel %u was damaged and is reset\n",
+                     f == 0 ? "facing" : "up", c);
+  hand_records = reinterpret_cast<hero_hand_record*>(records);
   // The swing parameter object is read where it lies; the web lines and
   // dangles are built over their stored bytes (their constructors take
   // nothing from the heap, so an abandoned load leaves nothing to free).
@@ -178,29 +199,28 @@ void quellan_dvx_player_interface::unmash(mash_info& info, void* owner_object, u
 
 void quellan_dvx_player_interface::post_unmash() {
   player_interface::post_unmash();
+  web_shooter.post_unmash();
   facing_filter.clear();
   up_filter.clear();
   clear_flag_bytes(strength_test);
   clear_flag_bytes(slingshot_test);
   clear_flag_bytes(agility_test);
   for (uint8_t* block : {line_block_a, line_block_b, line_block_c}) ::new (block) line_info();
-  web_shooter.post_unmash();
+  block_handles[0] = block_handles[1] = 0;
+  for (uint8_t* block : spring_blocks) ::new (block) float_spring();
   // Both hands may hold a web again.
   if (swing_params != nullptr) swing_params->clear_hand_blocks();
   for (web_line* w : webs)
     if (w != nullptr) w->post_unmash();
   for (web_dangle* d : web_dangles)
     if (d != nullptr) d->post_unmash();
-  // A ring index or a hand outside its range would index past the arrays.
-  // The ring goes on from where the image left it; only a later reset
-  // starts it over.
-  const int32_t ring = next_dangle & static_cast<int32_t>(hero_dangle_count - 1);
+  // A hand outside its range would index past the arrays.
   swing_hand &= 1;
   hero_reset();
-  next_dangle = ring;
 }
 
 void quellan_dvx_player_interface::hero_reset() {
+  // The suit stays as loaded; its locks and a kept press go.
   suit_locked = 0;
   suit_mode_locked = 0;
   suit_change_state.mode_lock_state = 0;
@@ -208,37 +228,107 @@ void quellan_dvx_player_interface::hero_reset() {
   suit_change_state.press_this_frame = 0;
   suit_change_state.buffer_time = 0.0f;
   suit_change_state.buffer_timer = 0.0f;
+  suit_change_time_left = 0.0f;
+  suit_change_time = 0.333f;
   jump_charge = 0.0f;
   released_jump_charge = 0.0f;
+  jump_press_taken_a = jump_press_taken_b = 0;
   loco_request_id = loco_request_id_copy = 42;
+  facing_filter.clear();
+  up_filter.clear();
+  swing_state_value = 0.0f;
+  // After a reset no strand has been released yet: the first release takes
+  // ring slot 0.
+  next_dangle = -1;
+  web_state_time = 0.0f;
+  web_value_b = 0.0f;
+  no_anchor_this_frame = 0;
+  no_anchor_time = 0.0f;
+  position_snapshot = vector3d{0.0f, 0.0f, 0.0f};
+  off_ground = 0;
+  off_ground_time = 0.0f;
+  travel_speed = 0.0f;
+  travel_heading = vector3d{0.0f, 0.0f, 1.0f};
+  travel_velocity = vector3d{0.0f, 0.0f, 0.0f};
+  hero_hit_list_destroy(hit_list);
+  hit_list = hero_hit_list_create();
+  cooldowns = hero_cooldown_bank{};
+  jump_timer = 0.0f;
+  ability_mask = 3;
+  pending_exit_code = 106;
+  timed_flags.timer_a = timed_flags.timer_b = 0.0f;
+  timed_flags.flag_a = timed_flags.flag_b = 0;
+  mode_bits = 0;
+  collision_restore_entity = 0;
+  collision_restore_timer = 0.0f;
+  noone_attack_me_time = 0.0f;
+  below_world_timer = 0.0f;
+  clear_forced_evade();
+
+  // The targets: all gone, the lock-on controls on, the zip margin 5.
   for (hero_target_slot* slot : {&target_slot_1, &target_slot_2, &target_slot_3}) {
     slot->kind = 0;
     slot->entity = 0;
   }
   combat_target = 0;
   combat_target_kind = 0;
+  combat_target_value = 0.0f;
+  focus_target = 0;
+  current_target = 0;
+  zlock_time = 0.0f;
+  zlock_control = 1;
+  frame_timer = 0.0f;
   lock_target = 0;
   side_targets[0] = side_targets[1] = 0;
   webcast_target = 0;
-  cooldowns = hero_cooldown_bank{};
-  jump_timer = 0.0f;
+  secondary_target = 0;
+  secondary_timer = 0.0f;
+  secondary_words[0] = secondary_words[1] = 0;
+  grab_target = 0;
+  grab_time = 0.0f;
+  buffered_branch = -1;
+  target_score = 5.0f;
+  // The attack bookkeeping and the webcast approach: none running, the last
+  // result a normal hit, every press phase at rest, sync allowed.
+  hit_list_timer = attack_timer_b = attack_timer_c = 0.0f;
   combat_pulse = 0.0f;
-  frame_timer = 0.0f;
-  timed_flags.timer_a = timed_flags.timer_b = 0.0f;
-  timed_flags.flag_a = timed_flags.flag_b = 0;
-  forced_evade.active = 0;
-  forced_evade.direction = vector3d{0.0f, 0.0f, 0.0f};
-  web_state_time = 0.0f;
-  suit_change_time_left = 0.0f;
-  suit_change_time = 0.333f;
-  // After a reset no dangle has been used yet: the first release takes 0.
-  next_dangle = -1;
-  // TODO(hero): the rest of the frame logic's reset (axis controls made
-  // anew, camera hints, webcast and health values), with the hero's frame.
+  combat_counters[0] = combat_counters[1] = 0;
+  step_weights[0] = step_weights[1] = 0.0f;
+  webcast_range = 0;
+  approach_counter = 0;
+  webcast_approach = 0;
+  webcast_result = 2;
+  webcast_branch = 0;
+  webcast_counter_range = 0;
+  approach_norm_to_crit_percent = 0.0f;
+  webcast_blend = 0.0f;
+  for (int32_t& phase : webcast_button_phases) phase = 4;
+  webcast_sync_enabled = 1;
+  // Blocking armed; the air thrust back at its base values; the swing
+  // thrust scale.
+  block_armed = 1;
+  air_thrust_base_force = 35.0f;
+  air_thrust_base_speed = 8.0f;
+  swing_thrust_scale = 10.0f;
+  // The look and turn springs at rest in the middle, snapping to their
+  // first target.
+  for (float_spring* spring : {&turn_spring(), &look_spring()}) {
+    spring->value = spring->target = 0.5f;
+    spring->reset_pending = 1;
+  }
+  // The three axis controls are new already: the base's run-time set-up made
+  // them just before, in post_unmash (the hero's own kind of axis control
+  // is the cameras' to come).
+  // TODO(hero): the seven camera hints false, and the health step's
+  // remembered level -1 (with its hit points and time since a hit 0), once
+  // the animation drive and the health logic give them their place.
 }
 
 void quellan_dvx_player_interface::release_members() {
   release_hero_members(true);
+  cancel_collision_restore();
+  for (axis_filter* f : {&facing_filter, &up_filter})
+    for (averaging_channel& c : f->channels) c.ring = nullptr;
   for (uint8_t* block : {line_block_c, line_block_b, line_block_a}) line_block(block)->~line_info();
   swing_params = nullptr;
   for (web_line*& w : webs) {
@@ -270,6 +360,8 @@ void quellan_dvx_player_interface::release_hero_members(bool keep_owned) {
   }
   // The axis controls, attacks and trick moves of the run-time set-up.
   player_interface_setup().release_runtime_objects(*this);
+  hero_hit_list_destroy(hit_list);
+  hit_list = nullptr;
   remove_owner_callbacks();
 }
 
@@ -338,80 +430,7 @@ void quellan_dvx_player_interface::on_remove_scene_entity(event* e, uint32_t, ui
 
 // ---- frame ----
 
-void quellan_dvx_player_interface::frame_advance(float dt) {
-  player_interface_frame_advance(*this, dt);
-  web_shooter.run_frame_advance(dt);
-  // The bank runs on below 0: a start compares against what is left, and
-  // a timer below 0 is replaced by any start. The landing recovery's total
-  // stays as it was started.
-  for (float* timer : {&cooldowns.cooldown_1, &cooldowns.cooldown_2, &cooldowns.cooldown_3, &cooldowns.cooldown_5,
-                       &cooldowns.landing_recovery, &cooldowns.cooldown_7, &cooldowns.cooldown_6})
-    *timer -= dt;
-  for (float* timer : {&jump_timer, &combat_pulse, &frame_timer})
-    if (*timer > 0.0f) *timer = dt < *timer ? *timer - dt : 0.0f;
-  // A timed flag switches on when its running timer drops below 0 (landing
-  // exactly on 0 does not).
-  auto run_timed = [dt](float& timer, uint8_t& flag) {
-    if (timer <= 0.0f) return;
-    timer -= dt;
-    if (timer < 0.0f) {
-      flag = 1;
-      timer = 0.0f;
-    }
-  };
-  run_timed(timed_flags.timer_a, timed_flags.flag_a);
-  run_timed(timed_flags.timer_b, timed_flags.flag_b);
-  for (web_dangle* d : web_dangles)
-    if (d != nullptr) d->fade_update(dt);
-  update_target_slot_1(dt);
-  update_target_slot_3(dt);
-  update_first_active_web(dt);
-  // TODO(hero): the rest of the hero's frame (suit changes, gravity by
-  // state, air control, swing level, travel heading, focus mode).
-}
-
-void quellan_dvx_player_interface::post_frame_advance(float dt) {
-  for (uint32_t hand = 0; hand < hero_web_count; ++hand)
-    if (webs[hand] != nullptr) webs[hand]->update(this, dt, hand == 1);
-  for (web_dangle* d : web_dangles)
-    if (d != nullptr) d->update(dt);
-}
-
-bool quellan_dvx_player_interface::update_target_slot_1(float dt) {
-  follow_target_slot_1();
-  return target_slot_1.kind != 0;
-}
-
-void quellan_dvx_player_interface::update_target_slot_3(float dt) {
-  if (!follow_target_slot_3()) target_slot_3.kind = 0;
-}
-
-void quellan_dvx_player_interface::update_first_active_web(float dt) {
-  for (web_line* w : webs)
-    if (w != nullptr && w->state != web_line::idle) {
-      update_web(dt, w);
-      return;
-    }
-}
-
-bool quellan_dvx_player_interface::follow_target_slot_1() {
-  // TODO(hero): the follow step of the hero's target logic; a slot keeps
-  // what it holds until then.
-  return target_slot_1.kind != 0;
-}
-
-bool quellan_dvx_player_interface::follow_target_slot_3() {
-  // TODO(hero): the follow step of the hero's target logic.
-  return target_slot_3.kind != 0;
-}
-
-void quellan_dvx_player_interface::update_web(float dt, web_line* w) {
-  if (w == nullptr) return;
-  const int32_t hand = w == webs[1] ? 1 : 0;
-  // TODO(hero): a web that breaks here is let go with a dangle and the
-  // swing is ended, by the hero's frame logic.
-  w->update_swing(this, dt, hand);
-}
+// The frame and the late frame: hero/interface/hero_frame.cpp.
 
 void quellan_dvx_player_interface::detach_web(web_line* w, uint32_t) {
   // The line is no longer out: nothing hangs from the hand any more.
@@ -424,13 +443,6 @@ bool quellan_dvx_player_interface::release_web_with_mode(int32_t hand, uint32_t 
   return release_web(hand, mode, keep);
 }
 
-void quellan_dvx_player_interface::toggle_suit() {
-  // TODO(hero): the suit change's sounds and effect and its test that the
-  // hero is alive.
-  if (suit_locked != 0 || suit_mode_locked != 0) return;
-  set_suit_mode(0.333f, black_suit == 0);
-}
-
 void quellan_dvx_player_interface::swap_hands(bool refresh) {
   web_line* w = webs[0];
   webs[0] = webs[1];
@@ -441,7 +453,12 @@ void quellan_dvx_player_interface::swap_hands(bool refresh) {
     hand_records[1] = r;
   }
   swing_hand = swing_hand == 1 ? 0 : 1;
-  if (refresh && webs[swing_hand] != nullptr) webs[swing_hand]->prime();
+  if (refresh && webs[swing_hand] != nullptr) {
+    web_line* w = webs[swing_hand];
+    const float length = w->length_limit;
+    detach_web(w, 0);
+    reattach_web(w, length, 10.0f, 3.0f);
+  }
 }
 
 // ---- controls and roster ----
@@ -462,99 +479,123 @@ void quellan_dvx_player_interface::create_tricks() { player_interface_create_her
 
 namespace {
 
-struct hero_names {
-  uint32_t jump_min_charge_time = compute_string_hash("PLR_JUMP_MIN_CHARGE_TIME");
-  uint32_t jump_max_charge_time = compute_string_hash("PLR_JUMP_MAX_CHARGE_TIME");
-  uint32_t sweet_manual_dodge_time = compute_string_hash("PLR_SWEET_MANUAL_DODGE_TIME");
-  uint32_t hook_angle = compute_string_hash("PLR_VERTICAL_LINE_ANCHOR_HOOK_ANGLE");
-  uint32_t zipjump_ground_angle = compute_string_hash("PLR_ZIPJUMP_GROUND_ANGLE");
-  uint32_t zipjump_air_angle = compute_string_hash("PLR_ZIPJUMP_AIR_ANGLE");
-  uint32_t zipjump_length = compute_string_hash("PLR_ZIPJUMP_LENGTH");
-  uint32_t zipjump_boost_force = compute_string_hash("PLR_ZIPJUMP_BOOST_FORCE");
-  uint32_t detection_length = compute_string_hash("PLR_WALLSPRINT_DETECTION_LENGTH");
-  uint32_t wall_jump_velocity_factor = compute_string_hash("PLR_WALLSPRINT_WALL_JUMP_VELOCITY_FACTOR");
-  uint32_t min_height = compute_string_hash("PLR_WALLSPRINT_MIN_HEIGHT");
-  uint32_t cooloff_period = compute_string_hash("PLR_WALLSPRINT_COOLOFF_PERIOD");
-  uint32_t velocity = compute_string_hash("PLR_WALLSPRINT_VELOCITY");
-  uint32_t max_start_angle = compute_string_hash("PLR_WALLSPRINT_MAX_START_ANGLE");
-  uint32_t min_start_distance = compute_string_hash("PLR_WALLSPRINT_MIN_START_DISTANCE");
-  uint32_t velocity_up = compute_string_hash("PLR_WALLSPRINT_VELOCITY_UP");
-  uint32_t velocity_down = compute_string_hash("PLR_WALLSPRINT_VELOCITY_DOWN");
-  uint32_t velocity_cap = compute_string_hash("PLR_WALLSPRINT_VELOCITY_CAP");
-  uint32_t infinite_velocity_factor = compute_string_hash("PLR_WALLSPRINT_INFINITE_VELOCITY_FACTOR");
-  uint32_t swing_hand = compute_string_hash("SWING_HAND");
+// How a hero tunable is reached: a float kept as given, in radians (read
+// and written in degrees), as the cosine of an angle in degrees, read from
+// the loaded data only (a write is taken without storing it), the swing
+// hand (read only), or a write handed to one of the hero's swing setters.
+enum class tunable_unit : uint8_t {
+  plain,
+  radians,
+  hook_angle,
+  start_cosine,
+  loaded_only,
+  hand,
+  sweet_incline,
+  sweet_cone,
+  max_web_length,
+  min_web_length,
 };
-
-const hero_names& names() {
-  static const hero_names n;
-  return n;
-}
-
-// How a hero tunable is stored: as given, in radians (read and written in
-// degrees), as the cosine of an angle in degrees, or read only from the
-// loaded data (a write is taken without storing it).
-enum class tunable_unit : uint8_t { plain, radians, start_cosine, loaded_only };
 
 struct hero_tunable {
-  uint32_t name;
-  float* field;
+  const char* text;
+  uint32_t offset;
   tunable_unit how;
+  bool readable;  // get_num knows it
+  bool writable;  // set_num knows it
 };
 
-// The hero's own tunables, each name once; get_num and set_num share it.
-template <class F>
-bool find_hero_tunable(quellan_dvx_player_interface& q, uint32_t h, F&& use) {
-  const hero_names& n = names();
-  hero_wall_sprint_block& ws = q.wall_sprint_block;
-  const hero_tunable rows[] = {
-      {n.jump_min_charge_time, &q.jump_min_charge_time, tunable_unit::plain},
-      {n.jump_max_charge_time, &q.jump_max_charge_time, tunable_unit::plain},
-      {n.sweet_manual_dodge_time, &q.sweet_manual_dodge_time, tunable_unit::plain},
-      {n.hook_angle, &q.hook_angle.angle, tunable_unit::radians},
-      {n.zipjump_ground_angle, &q.zipjump_tunables.ground_angle, tunable_unit::radians},
-      {n.zipjump_air_angle, &q.zipjump_tunables.air_angle, tunable_unit::radians},
-      {n.zipjump_length, &q.zipjump_tunables.length, tunable_unit::plain},
-      {n.zipjump_boost_force, &q.zipjump_tunables.boost_force, tunable_unit::plain},
-      {n.detection_length, &ws.detection_length, tunable_unit::loaded_only},
-      {n.wall_jump_velocity_factor, &ws.wall_jump_velocity_factor, tunable_unit::plain},
-      {n.min_height, &ws.min_height, tunable_unit::plain},
-      {n.cooloff_period, &ws.cooloff_period, tunable_unit::plain},
-      {n.velocity, &ws.velocity, tunable_unit::plain},
-      {n.max_start_angle, &ws.max_start_cos, tunable_unit::start_cosine},
-      {n.min_start_distance, &ws.min_start_distance, tunable_unit::plain},
-      {n.velocity_up, &ws.velocity_up, tunable_unit::plain},
-      {n.velocity_down, &ws.velocity_down, tunable_unit::plain},
-      {n.velocity_cap, &ws.velocity_cap, tunable_unit::plain},
-      {n.infinite_velocity_factor, &ws.infinite_velocity_factor, tunable_unit::plain},
-  };
-  for (const hero_tunable& row : rows)
-    if (h == row.name) {
-      use(row);
-      return true;
-    }
-  return false;
+using hero_class = quellan_dvx_player_interface;
+
+// One table in the order both operations compare: get_num's names with
+// set_num's four swing setters among them, each only where the operation
+// that knows it looks.
+constexpr hero_tunable hero_tunables[] = {
+    {"PLR_JUMP_MIN_CHARGE_TIME", offsetof(hero_class, jump_min_charge_time), tunable_unit::plain, true, true},
+    {"PLR_JUMP_MAX_CHARGE_TIME", offsetof(hero_class, jump_max_charge_time), tunable_unit::plain, true, true},
+    {"PLR_SWEET_MANUAL_DODGE_TIME", offsetof(hero_class, sweet_manual_dodge_time), tunable_unit::plain, true, true},
+    // Read through the swing parameter object's own names.
+    {"PLR_SWEET_SPOT_INCLINE_ANGLE", 0, tunable_unit::sweet_incline, false, true},
+    {"PLR_SWEET_CONE_ANGLE", 0, tunable_unit::sweet_cone, false, true},
+    {"PLR_MAX_SWING_WEB_LENGTH", 0, tunable_unit::max_web_length, false, true},
+    {"PLR_MIN_SWING_WEB_LENGTH", 0, tunable_unit::min_web_length, false, true},
+    {"PLR_VERTICAL_LINE_ANCHOR_HOOK_ANGLE", offsetof(hero_class, hook_angle.angle), tunable_unit::hook_angle, true,
+     true},
+    {"PLR_ZIPJUMP_GROUND_ANGLE", offsetof(hero_class, zipjump_tunables.ground_angle), tunable_unit::radians, true,
+     true},
+    {"PLR_ZIPJUMP_AIR_ANGLE", offsetof(hero_class, zipjump_tunables.air_angle), tunable_unit::radians, true, true},
+    {"PLR_ZIPJUMP_LENGTH", offsetof(hero_class, zipjump_tunables.length), tunable_unit::plain, true, true},
+    {"PLR_ZIPJUMP_BOOST_FORCE", offsetof(hero_class, zipjump_tunables.boost_force), tunable_unit::plain, true, true},
+    // Left open whether a write should store: it is accepted and the loaded
+    // value stays.
+    {"PLR_WALLSPRINT_DETECTION_LENGTH", offsetof(hero_class, wall_sprint_block.detection_length),
+     tunable_unit::loaded_only, true, true},
+    {"PLR_WALLSPRINT_WALL_JUMP_VELOCITY_FACTOR", offsetof(hero_class, wall_sprint_block.wall_jump_velocity_factor),
+     tunable_unit::plain, true, true},
+    {"PLR_WALLSPRINT_MIN_HEIGHT", offsetof(hero_class, wall_sprint_block.min_height), tunable_unit::plain, true,
+     true},
+    {"PLR_WALLSPRINT_COOLOFF_PERIOD", offsetof(hero_class, wall_sprint_block.cooloff_period), tunable_unit::plain,
+     true, true},
+    {"PLR_WALLSPRINT_VELOCITY", offsetof(hero_class, wall_sprint_block.velocity), tunable_unit::plain, true, true},
+    {"PLR_WALLSPRINT_MAX_START_ANGLE", offsetof(hero_class, wall_sprint_block.max_start_cos),
+     tunable_unit::start_cosine, true, true},
+    {"PLR_WALLSPRINT_MIN_START_DISTANCE", offsetof(hero_class, wall_sprint_block.min_start_distance),
+     tunable_unit::plain, true, true},
+    {"PLR_WALLSPRINT_VELOCITY_UP", offsetof(hero_class, wall_sprint_block.velocity_up), tunable_unit::plain, true,
+     true},
+    {"PLR_WALLSPRINT_VELOCITY_DOWN", offsetof(hero_class, wall_sprint_block.velocity_down), tunable_unit::plain,
+     true, true},
+    {"PLR_WALLSPRINT_VELOCITY_CAP", offsetof(hero_class, wall_sprint_block.velocity_cap), tunable_unit::plain, true,
+     true},
+    {"PLR_WALLSPRINT_INFINITE_VELOCITY_FACTOR", offsetof(hero_class, wall_sprint_block.infinite_velocity_factor),
+     tunable_unit::plain, true, true},
+    // Read only: a write goes on to the swing parameter object and the base.
+    {"SWING_HAND", offsetof(hero_class, swing_hand), tunable_unit::hand, true, false},
+};
+constexpr uint32_t hero_tunable_count = sizeof(hero_tunables) / sizeof(hero_tunables[0]);
+
+// The names' hashes, filed once on first use. Each name is in the table
+// once, so the first match in the order of comparison is the only one.
+struct hero_tunable_hashes {
+  name_hash_index<64> index;
+  hero_tunable_hashes() {
+    for (uint32_t i = 0; i < hero_tunable_count; ++i)
+      index.add(compute_string_hash(hero_tunables[i].text), static_cast<int32_t>(i));
+  }
+};
+
+// The row of the name when the operation knows it, or null. Asked on every
+// get_num and set_num, so it stays in line with them.
+[[gnu::always_inline]] inline const hero_tunable* find_hero_tunable(uint32_t h, bool writing) {
+  static const hero_tunable_hashes hashes;
+  const int32_t i = hashes.index.find(h);
+  if (i < 0) return nullptr;
+  const hero_tunable& row = hero_tunables[i];
+  return (writing ? row.writable : row.readable) ? &row : nullptr;
+}
+
+template <class T>
+T& tunable_field(quellan_dvx_player_interface& q, const hero_tunable& row) {
+  return *reinterpret_cast<T*>(reinterpret_cast<uint8_t*>(&q) + row.offset);
 }
 
 }  // namespace
 
 bool quellan_dvx_player_interface::get_num(string_hash name, float& out, uint32_t flags) {
-  const hero_names& n = names();
-  const uint32_t h = name.value;
-  const bool found = find_hero_tunable(*this, h, [&out](const hero_tunable& row) {
-    switch (row.how) {
-      case tunable_unit::radians: out = *row.field * radians_to_degrees; break;
-      case tunable_unit::start_cosine: {
-        // The full arc cosine: a start angle past 90 degrees has a negative cosine.
-        const float radians = half_pi - fast_asin(*row.field);
-        out = static_cast<float>(static_cast<double>(radians) * radians_to_degrees_acos);
-        break;
-      }
-      default: out = *row.field; break;
+  if (const hero_tunable* row = find_hero_tunable(name.value, false)) {
+    const tunable_unit how = row->how;
+    if (how == tunable_unit::hand) {
+      out = static_cast<float>(tunable_field<int32_t>(*this, *row));
+    } else if (how == tunable_unit::start_cosine) {
+      // The full arc cosine: a start angle past 90 degrees has a negative
+      // cosine.
+      out = static_cast<float>(static_cast<double>(fast_acos(tunable_field<float>(*this, *row))) *
+                               radians_to_degrees_acos);
+    } else {
+      // Stored values and stored radians alike: a factor of 1 leaves a
+      // value exactly as it is.
+      const bool angle = how == tunable_unit::radians || how == tunable_unit::hook_angle;
+      out = tunable_field<float>(*this, *row) * (angle ? radians_to_degrees : 1.0f);
     }
-  });
-  if (found) return true;
-  if (h == n.swing_hand) {
-    out = static_cast<float>(swing_hand);
     return true;
   }
   // Then the swing parameter object's names; a hero without one has none.
@@ -563,25 +604,27 @@ bool quellan_dvx_player_interface::get_num(string_hash name, float& out, uint32_
 }
 
 bool quellan_dvx_player_interface::set_num(string_hash name, float value, uint32_t flags) {
-  const bool found = find_hero_tunable(*this, name.value, [this, value](const hero_tunable& row) {
-    switch (row.how) {
-      case tunable_unit::radians:
-        // The hook angle keeps its cosine and sine beside it.
-        if (row.field == &hook_angle.angle)
-          hook_angle.set(value * degrees_to_radians);
-        else
-          *row.field = value * degrees_to_radians;
-        break;
+  if (const hero_tunable* row = find_hero_tunable(name.value, true)) {
+    switch (row->how) {
+      case tunable_unit::radians: tunable_field<float>(*this, *row) = value * degrees_to_radians; break;
+      // The hook angle keeps its cosine and sine beside it.
+      case tunable_unit::hook_angle: hook_angle.set(value * degrees_to_radians); break;
       case tunable_unit::start_cosine:
-        *row.field = static_cast<float>(std::cos(static_cast<double>(value * degrees_to_radians)));
+        tunable_field<float>(*this, *row) =
+            static_cast<float>(std::cos(static_cast<double>(value * degrees_to_radians)));
         break;
       case tunable_unit::loaded_only: break;
-      default: *row.field = value; break;
+      // The hero's swing setters, which write nothing without a swing
+      // parameter object.
+      case tunable_unit::sweet_incline: set_sweet_spot_incline_angle(value); break;
+      case tunable_unit::sweet_cone: set_sweet_cone_angle(value); break;
+      case tunable_unit::max_web_length: set_max_swing_web_length(value); break;
+      case tunable_unit::min_web_length: set_min_swing_web_length(value); break;
+      default: tunable_field<float>(*this, *row) = value; break;
     }
-  });
-  if (found) return true;
-  // Then the swing parameter object's names (the sweet-spot angles and the
-  // web lengths among them); a hero without one has none.
+    return true;
+  }
+  // Then the swing parameter object's names; a hero without one has none.
   if (swing_params != nullptr && swing_params->set_swing_param(name, value, flags)) return true;
   return player_interface::set_num(name, value, flags);
 }

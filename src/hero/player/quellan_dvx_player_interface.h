@@ -17,8 +17,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
 
 #include "core/base/service_table.h"
+#include "core/math/float_spring.h"
 #include "core/math/vector3d.h"
 #include "entity/handles/entity_handle.h"
 #include "hero/player_interface/player_interface_queries.h"
@@ -29,11 +31,13 @@
 
 class entity_base;
 class event;
+struct mash_info;
 struct line_info;
 struct swing_param_block;
 struct web_dangle;
 struct web_line;
 struct hero_hit_list;
+class player_jump_info;
 
 // Stored sizes of the optional objects behind their presence bytes: the
 // swing parameter object, each web line and each dangle.
@@ -238,6 +242,18 @@ static_assert(sizeof(hero_agility_test) == 92);
 //     focus_mode_flags         = mode_bits (bit 0 active, bit 1 ending)
 //     capacity_restore_timer   = noone_attack_me_time
 //     anchor_records           = hand_records
+//     frame_state_id           = last_frame_state_id (the base's)
+//     input_record             = average_velocity, its weight velocity_smoothing (the base's)
+//     request_flags            = frame_action_bits (the base's; bit 0 the late frame's web
+//                                shot, bit 1 the swing's ground avoidance; the base frame
+//                                clears them, so a state asks again every frame it wants one)
+//     master_script_object     = script_watch (the base's)
+//     swing_hold, swing_released = swing_hold(), swing_released(): the base's bytes 0x00E, 0x00F
+//     surface-transition flag and its two sub-flags
+//                              = mode_flag, mode_variant_a, mode_variant_b (the base's)
+//     swing level              = the swing block's current swing speed
+//     air_target_a, air_target_b, web_target = target_slot_1, target_slot_2, target_slot_3
+//     turn and look springs    = turn_spring(), look_spring() (spring_blocks)
 //   operations
 //     set_suit                 = set_suit_mode
 //     update_suit_blend        = tick_suit_change
@@ -246,9 +262,22 @@ static_assert(sizeof(hero_agility_test) == 92);
 //     set_frame_started, has_frame_started = set_frame_flag, get_frame_flag
 //     is_timed_enable_a/b, set_timed_enable_a/b = is_timed_flag_a/b, set_timed_flag_a/b
 //     wants_jump               = frame_input_query
-//     set_action_request       = set_jump_kind (writes both request fields)
+//     set_action_request       = set_loco_request_id (writes both request fields)
 //     set_player_state         = register_state_id
 //     swing_parameters         = swing_param_block
+//     get_input_record         = get_average_velocity
+//     set_request_flag, has_request_flag = set_frame_action_bits, test_frame_action_bits
+//     set_surface_transition, is_in_surface_transition = set_mode_flags, get_mode_flag
+//     the hand lock of select_swing_hand = are_both_hands_busy
+//     is_focus_mode_active, is_focus_mode_ending = is_focus_bit, is_meter_bit
+//     charge_swing_level       = update_swing_speed
+//     start_swing_delay        = start_cooldown_3
+//     clear_evade_request      = clear_forced_evade
+//     clear_air_target_b, clear_web_target, has_web_target
+//                              = clear_target_slot_2, clear_target_slot_3, has_target_slot_3
+//     get_web_line             = get_web
+//     late_frame_advance       (the former post_frame_advance: one function)
+//     storing last_position    = store_position_snapshot
 class quellan_dvx_player_interface : public player_interface {
   MASH_CLASS_GLUE(quellan_dvx_player_interface, "quellan_dvx_player_interface", player_interface)
 
@@ -262,9 +291,12 @@ class quellan_dvx_player_interface : public player_interface {
   ~quellan_dvx_player_interface() override;
 
   // ---- mash life cycle ----
-  // The base first; then the hand records (two 32-byte records, 4-aligned),
-  // then the swing parameter object, the two web lines (hand 0, hand 1) and
-  // the eight dangles, each behind its presence byte, 4-aligned.
+  // The base first; then, each 4-aligned and checked against the data
+  // stream's remaining bytes, the filters' six channel rings, the hand
+  // records (two 32-byte records), the challenge records' own parts, and
+  // the swing parameter object, the two web lines (hand 0, hand 1) and the
+  // eight dangles, each behind its presence byte. A short image is reported
+  // and leaves every pointer null.
   void unmash(mash_info& info, void* owner, uint32_t section) override;
   // The base first; then the members, the swing parameter object, the webs
   // and the dangles, then the hero's reset.
@@ -275,7 +307,9 @@ class quellan_dvx_player_interface : public player_interface {
   // clears their pointers; both forms let go of the three axis controls and
   // the callbacks registered on the owner.
   void release_hero_members(bool keep_owned);
-  // The run-time values every load and reset writes.
+  // The run-time values every load writes: the suit's locks, requests,
+  // timers, targets, the travel record, a new hit list and the strand ring
+  // from the start (the suit itself stays as loaded).
   void hero_reset();
 
   // ---- owner binding ----
@@ -289,32 +323,21 @@ class quellan_dvx_player_interface : public player_interface {
   static void on_remove_scene_entity(event* e, uint32_t recipient, uint32_t data);
 
   // ---- frame ----
-  // The hero's frame: the base frame, the web shooter's frame, the cooldown
-  // bank and the countdowns, the target slots and the first active web.
+  // The hero's frame, once per world frame before the AI: the steps below
+  // (the life cycle and frame region), in their order, the base frame among
+  // them.
   virtual void frame_advance(float dt);
-  // Later in the world frame: both web lines (hand index as the left-hand
-  // flag), then the eight dangles.
-  virtual void post_frame_advance(float dt);
-  // Target slot 1's follow step, then whether the slot is still set.
-  bool update_target_slot_1(float dt);
-  // Target slot 3's follow step; the slot is cleared when it fails.
-  void update_target_slot_3(float dt);
-  // The first web line that is not idle (hand 0, then 1) runs its step.
-  void update_first_active_web(float dt);
-  // The hero's follow steps of target slots 1 and 3.
-  bool follow_target_slot_1();
-  bool follow_target_slot_3();
-  // The frame step of one web line.
-  void update_web(float dt, web_line* w);
+  // Later in the world frame, after the camera: both web lines follow the
+  // hands (the hand index as the left-hand flag), then the eight dangles;
+  // then the web shot and the ground avoidance the states asked for.
+  virtual void late_frame_advance(float dt);
   // Detaches one web line.
   void detach_web(web_line* w, uint32_t mode);
   // The release that release_web_kept asks for with keep true.
   bool release_web_with_mode(int32_t hand, uint32_t mode, bool keep);
-  // Changes to the other suit.
-  void toggle_suit();
   // Exchanges the two web slots and the two hand records; the swing hand
   // becomes the other hand; with refresh the new current web line is
-  // primed again.
+  // detached and fastened again at its own length, speed 10 and 3.
   void swap_hands(bool refresh);
 
   // ---- controls and roster ----
@@ -725,15 +748,306 @@ class quellan_dvx_player_interface : public player_interface {
   // --- targets (h63) ---
 
   // --- suit (h72) ---
+  // Names settled here (each the one operation that is the thing):
+  //   is_black_suit           = is_in_black_mode
+  //   change_suit             (the former toggle_suit: one function)
+  // Switches to the other suit, unless the hero is dead or a script lock
+  // or mode lock holds the suit: the suit's sound (and, in music mode 0,
+  // its gain sound) on the hero, the change effect at the hero's origin,
+  // then the suit worn with a blend of 0.333 s.
+  virtual void change_suit();
+  // Takes the temporary lock; with buffers a press made while it holds is
+  // kept for buffer_time seconds (negative: until the lock ends) and carried
+  // out when it ends.
+  void lock_suit_mode(bool buffers, float buffer_time) override;
+  // Ends the lock; a kept press still valid is carried out.
+  void unlock_suit_mode() override;
+  // The frame's step of the lock: the press of this frame noted, the kept
+  // press counted down, and the lock ended when the state has changed.
+  virtual void update_suit_mode_lock(float dt);
+  // The suit-change command was pressed this frame and is not disabled.
+  bool is_suit_change_pressed() const;
+  // A kept press waits to be carried out (no script lock, a buffering mode
+  // lock, its timer above 0).
+  bool is_suit_change_pending() const;
+  int32_t get_player_kind() const override { return 1; }
   // --- suit (h72) ---
 
   // --- target records (h72) ---
+  // Names settled here (each the one field or operation that is the thing):
+  //   get_soft_target            = get_combat_target
+  //   has_target_timer           = is_frame_timer_running
+  //   is_zlock_control_enabled   = get_zlock_control
+  //   get_zlock_entity           = get_current_target
+  //   get_swing_time, get_air_time = get_web_state_time, get_web_value_b
+  //   set_capacity_restore_timer = set_noone_attack_me_time
+  //   get_remembered_target (0, 1) = the base's near_opponent, close_opponent
+  //   other_hand                 = get_other_hand
+  //
+  // The base frame's targeting step: the base's own (the nearby opponents),
+  // then the target timers, the soft target, the current and grab targets,
+  // the focus and side-target searches, the target's animation values and
+  // the attack timers, in that order.
+  void update_targeting(float dt) override;
+  // The target timer runs down to 0. TODO(hero): the rest of the target
+  // timers (the secondary target's, the combo counter, the branch buffer),
+  // the lock-on target, the grab target's age, the two lock-on searches, the
+  // target's animation values and the webcast approach are the hero's
+  // lock-on and webcast logic; each keeps its place in the order above.
+  virtual void update_target_timers(float dt);
+  virtual void update_current_target(float dt) {}
+  virtual void update_grab_target(float dt) {}
+  virtual void choose_focus_target(uint32_t ignored) {}
+  virtual void choose_side_targets(float dt) {}
+  virtual void update_target_anim_params() {}
+  virtual void update_webcast(float dt) {}
+  // While a soft target is set its time runs out: cleared at 0, else it is
+  // the base's first remembered target.
+  virtual void update_soft_target(float dt);
+  // The webcast approach's step, then the attack timers; the hit list is
+  // emptied when its timer runs out.
+  virtual void update_attack_timers(float dt);
+
+  virtual void set_focus_target(entity_handle h) { focus_target = h; }
+  virtual entity_handle get_focus_target() const { return focus_target; }
+  // A new lock-on target (the trackers told, its age back to 0); the same
+  // handle again changes nothing.
+  void set_current_target(entity_handle h) override;
+  // The same, and for a new target the hero's "FOCUS_TARGET_ACQUIRED" and
+  // the targets' "button_targeted" marks (old 0, new 1).
+  virtual void set_current_target_ex(entity_handle h);
+  entity_handle get_current_target() const override { return current_target; }
+  // The new target's entity tracker is made when it has none, and marked
+  // as targeted.
+  virtual void on_target_changed(entity_handle old_target, entity_handle new_target, entity_handle other);
+  // A live entity with a tracker that may be locked on to, in sight of the
+  // current camera (or the base's line record says it was hit).
+  bool is_valid_zlock_target(entity_handle h) override;
+  virtual void set_lock_target(entity_handle h) { lock_target = h; }
+  virtual entity_handle get_lock_target() const { return lock_target; }
+  // Side target 0 or 1; 0 for any other index.
+  virtual entity_handle* get_side_target(entity_handle* out, int32_t i) const;
+  // The lock target (when set) and the two side targets, then zeros: never
+  // more than n entries.
+  virtual void get_target_list(entity_handle* out, int32_t n) const;
+  // The throw target, then zeros, at most n entries.
+  virtual void get_target_list_b(entity_handle* out, int32_t n) const;
+  // The current target when set, else the base's answer.
+  virtual entity_handle* get_target_or_base(entity_handle* out) const;
+  virtual void set_webcast_target(entity_handle h) { webcast_target = h; }
+  virtual entity_handle get_webcast_target() const { return webcast_target; }
+  // A set target keeps its two words for 1.5 s.
+  virtual void set_secondary_target(entity_handle h, uint32_t a, uint32_t b);
+  virtual entity_handle get_secondary_target() const { return secondary_target; }
+  virtual void get_secondary_extra(uint32_t* a, uint32_t* b) const;
+  // Remembered for 3, 0.5, 3 or 5 s by kind 0-3 (any other kind: until the
+  // next update).
+  virtual void set_soft_target(entity_handle h, int32_t kind);
+  virtual void set_grab_target(entity_handle h);
+  virtual entity_handle get_grab_target() const { return grab_target; }
+  void set_target_score(float score) override { target_score = score; }
+  virtual float get_target_score() const { return target_score; }
+  // On: 6 s at combat level 1 down to 2 s from level 11 (4 s without a
+  // level); off: 0.
+  virtual void set_target_timer(bool on);
+  virtual entity_handle get_remembered_target(int32_t i) const;
+
+  // Webcast results: 0 unresolved, 1 at a junction, 2 normal hit, 3
+  // critical hit, 4 blocked, 5 countered; branches 0 Y, 1 X, 2 B.
+  bool is_in_webcast_approach_counter_range() const override { return webcast_counter_range == 3; }
+  int32_t get_webcast_result() const override { return webcast_result; }
+  int32_t get_webcast_branch() const override { return webcast_branch; }
+  int32_t get_webcast_approach() const override { return webcast_approach; }
+  bool is_webcasting_entity(entity_handle h) const override;
+
+  // The attack's hit list (nothing without one).
+  virtual bool is_in_hit_list(uint32_t v) const;
+  virtual void add_to_hit_list(uint32_t v);
+  virtual bool is_attack_timer_a_running() const { return hit_list_timer > 0.0f; }
+  virtual bool is_attack_timer_b_running() const { return attack_timer_b > 0.0f; }
+  virtual void note_left_step();
+  virtual void note_right_step();
+
+  // The entity's collision is switched off for the time (one still waiting
+  // gets its collision back first); the frame's restore step switches it
+  // on again when the time is up, and release does at once.
+  virtual void set_collision_restore(entity_handle h, float time);
+  virtual void update_collision_restore(float dt);
+  void cancel_collision_restore();
+
+  // The press phase a caller keeps for one control (0 and 2 wait for the
+  // control up, 1 and 3 for it down): 1 when it is first seen up, 2 once
+  // per press after that, else 0.
+  static int32_t step_button_phase(const game_control* control, int32_t& phase);
+  // How strongly a reaction plays across a level gap a - b: 1.0 far below,
+  // down to 0.0 far above.
+  static float reaction_scale_for_level_gap(float a, float b);
+
+  virtual bool get_airborne_hint() const { return airborne_hint != 0; }
+  virtual void set_airborne_hint(bool on) { airborne_hint = on ? 1 : 0; }
+  virtual void set_off_ground(bool on) { off_ground = on ? 1 : 0; }
+  virtual bool get_off_ground() const { return off_ground != 0; }
+  virtual float get_travel_speed() const { return travel_speed; }
+  virtual vector3d* get_travel_heading(vector3d* out) const;
+  virtual vector3d* get_travel_velocity(vector3d* out) const;
+  virtual int32_t get_pending_exit_code() const { return pending_exit_code; }
+  // In the swing state, or held on a swing web by a move of another state.
+  bool is_swinging() const override { return state_id == hero_state_swing || swing_hold() != 0; }
+  // The line detached is fastened again at the length, speed and rate
+  // given (swap_hands with refresh: its own length, 10 and 3).
+  virtual void reattach_web(web_line* w, float length, float speed, float rate);
   // --- target records (h72) ---
 
   // --- jump (h72) ---
+  // Names settled here (each the one field or operation that is the thing):
+  //   set_action_request = set_loco_request_id (both request fields; set_jump_kind
+  //                        stays the base's setter of the running jump's kind)
+  //   wants_jump         = frame_input_query
+  //   charge_jump        = add_jump_charge
+  //   reset_jump_charge  = release_jump_charge
+  //   set_charge_blend   = set_jump_charge_fraction
+  //   get_jump_charge    = get_jump_charge_fraction
+  //   is_hold_to_rise    = player_jump_info::is_rorev
+  //   surface_line       = line_block_b (get_line_record)
+  //   get_current_anchor = get_current_anchor_record = hand_records[swing_hand]
+  //
+  // Whether a jump fires this frame: the jump command charges while held
+  // and fires on its release, or, for a hold-to-rise kind, once it has been
+  // held past 0.125 s after a press.
+  bool frame_input_query(float dt) override;
+  // The press is armed once the command has been seen up.
+  virtual bool is_jump_press_taken() const;
+  // Both latches.
+  virtual void set_jump_press_taken(bool on);
+  virtual void set_jump_press_taken_b(bool on);
+  // The description of a kind (the shared default one for a kind without).
+  player_jump_info* get_jump_info(int32_t kind) const;
+  // The kind of jump the hero makes now: a pending request (taken, so both
+  // request fields go back to none), else by state, stick, lock-on target,
+  // swing anchor, pole, wall and the animation's forced type.
+  virtual int32_t choose_jump_kind();
+  // The rules of the standing and combat states, of the swing (and of a
+  // swing hold on the ground) and of the wall sprint.
+  int32_t choose_ground_jump_kind();
+  int32_t choose_swing_jump_kind();
+  int32_t choose_wall_sprint_jump_kind();
+  virtual float get_run_speed_pct() const { return run_speed_pct; }
+  // The swing hand's anchor record; null without records.
+  const hero_hand_record* get_current_anchor() const;
+  // The pole target resolves and its line rises more than 45 degrees.
+  virtual bool is_pole_steep() const;
+  // TODO(hero): the pole search's kept result; none until the pole starts
+  // keep it.
+  virtual entity_handle get_pole_target() const { return 0; }
   // --- jump (h72) ---
 
   // --- life cycle and frame (h71) ---
+  // Two flags the hero's states keep in the base's image, in bytes that the
+  // base's own code leaves alone: the swing hold (set while a swing attack
+  // keeps the webs attached; it counts as swinging) and the swing released
+  // flag (the swing command has been let go since the last swing; the
+  // frame also sets it when a web breaks).
+  uint8_t& swing_hold() { return reserved_00e[0]; }
+  uint8_t swing_hold() const { return reserved_00e[0]; }
+  uint8_t& swing_released() { return reserved_00e[1]; }
+  uint8_t swing_released() const { return reserved_00e[1]; }
+  void set_swing_released(bool on) { reserved_00e[1] = on ? 1 : 0; }
+  // The hero's look and turn springs, which live in the image as two plain
+  // blocks (loading must not construct over them): post_unmash builds them.
+  float_spring& turn_spring() { return *std::launder(reinterpret_cast<float_spring*>(spring_blocks[0])); }
+  float_spring& look_spring() { return *std::launder(reinterpret_cast<float_spring*>(spring_blocks[1])); }
+
+  // The frame's steps, in the order frame_advance runs them. Each step is a
+  // virtual of its own (and so is each operation a step calls that the
+  // hero's other parts provide) so that those parts fill their operations
+  // in without the order moving.
+  //
+  // Off the ground below height -8 for more than 2 s: the hero dies and is
+  // put back at height 1.5 over the same spot.
+  virtual void recover_below_world(float dt);
+  // The development switch "RELOAD_CURRENT_UPGRADE_SETTINGS" (read and
+  // cleared) reapplies the web upgrades.
+  virtual void reload_upgrade_settings();
+  // A suit-change press of this frame changes the suit (unless a lock
+  // holds it).
+  virtual void take_suit_press();
+  // The suit, the suit the hero is heading for, the combat timer and the
+  // lock-on target, as the animation's four mode values.
+  virtual void update_mode_anim_values();
+  // The hero's default gravity multiplier and drag coefficient.
+  virtual void write_frame_globals();
+  // The swing block's pose cache (nothing without the block).
+  virtual void sample_swing_pose(float dt);
+  // The length of the input record's horizontal part.
+  virtual void update_horizontal_speed();
+  // The swing level charged or drained at the state's rate.
+  virtual void update_swing_level(float dt);
+  // Airborne unless swinging or fighting.
+  virtual void update_airborne_hint();
+  // In the crawl, falling, jump and trick states: the jump assist.
+  virtual void run_jump_assist(float dt);
+  // The air targets kept, followed or dropped by what the hero does.
+  virtual void update_air_targets(float dt);
+  // The gravity multiplier of the hero's physical interface by state, then
+  // the current animation's gravity filters.
+  virtual void update_gravity(float dt);
+  // Each web line's swing; a broken one is let go, and an attached one
+  // writes its hand's anchor record.
+  virtual void update_web_lines(float dt);
+  // The eight released strands fade.
+  virtual void update_released_webs(float dt);
+  // The countdowns run on below 0; the landing recovery's total stays.
+  virtual void run_countdowns(float dt);
+  // How long every frame has asked for a swing without finding an anchor.
+  virtual void update_no_anchor_time(float dt);
+  // Held at 0 on a pole, else running down.
+  virtual void update_pole_timer(float dt);
+  // A timed enable whose timer drops below 0 switches on (landing exactly
+  // on 0 does not).
+  virtual void run_timed_enables(float dt);
+  // This frame's jump kind request becomes last frame's; no request and no
+  // verdict for the swing state are pending any more.
+  virtual void roll_frame_requests();
+  // The web shooter's script runs its frame with dt.
+  virtual void run_frame_script(float dt);
+  // The master script object's "frame_advance(num)" with dt, while it exists.
+  virtual void run_master_script(float dt);
+  // The focus mode command against the type-0 meter: on, off, and the one
+  // frame of ending between.
+  virtual void update_focus_mode();
+  // The base player interface's frame (controls, axes, records).
+  virtual void run_base_frame(float dt);
+  // The smoothed heading and speed of travel, and whether the hero is off
+  // the ground.
+  virtual void update_travel_heading(float dt);
+  // The combat-target capacities come back when their timer runs out.
+  virtual void restore_capacity(float dt);
+  // Clears the swing command's suppression (the web has attached).
+  virtual void on_web_attached();
+  // The late frame's web shot for the swing hand: the hand's web line, the
+  // anchor choice, then the line's state and the swing command's
+  // suppression.
+  virtual void shoot_web();
+  // The jump assist's target search; without a target the web target goes.
+  virtual void update_jump_assist(float dt);
+
+  // What the frame and the late frame call of the hero's other parts.
+  // TODO(hero): each is filled in by the part of the hero that owns it; the
+  // neutral answers here do nothing.
+  virtual void update_web_upgrades(bool reload) {}
+  virtual bool find_jump_assist_target() { return false; }
+  virtual bool is_jump_action() const { return false; }
+  virtual void update_air_homing(float dt) {}
+  virtual void update_collision_capsule(float dt) {}
+  virtual void update_run_speed(float dt) {}
+  virtual void update_look_and_turn(float dt) {}
+  virtual void update_camera_hints() {}
+  virtual void keep_block_timers() {}
+  virtual void update_health(float dt) {}
+  virtual bool choose_swing_anchor() { return false; }
+  virtual void avoid_ground_while_swinging(float boost) {}
+  // A hook of the base frame's debug output: nothing.
+  virtual void post_frame_debug() {}
   // --- life cycle and frame (h71) ---
 
   // ---- the stored image ----
@@ -746,7 +1060,9 @@ class quellan_dvx_player_interface : public player_interface {
   uint32_t trick_begin_callback;             // 0x574
   uint32_t trick_end_callback;               // 0x578
   float pole_timer;                          // 0x57C: runs down every frame; held at 0 on a pole
-  uint8_t reserved_580[4];
+  uint8_t jump_press_taken_a;                // 0x580: the jump press latches
+  uint8_t jump_press_taken_b;                // 0x581
+  uint8_t reserved_582[2];
   float jump_charge;                         // 0x584
   float jump_min_charge_time;                // 0x588
   float jump_max_charge_time;                // 0x58C
@@ -874,13 +1190,23 @@ class quellan_dvx_player_interface : public player_interface {
   uint8_t wall_hold_flag;                    // 0xAF0
   uint8_t reserved_af1[3];
   float run_speed_pct;                       // 0xAF4: how hard the stick drives the run, 0 up to above 1
-  float frame_values[23];                    // 0xAF8
+  // Run-time values of the webcast, lock-on, block and air control logic
+  // that every reset writes (the loaded bytes are never read).
+  int32_t webcast_button_phases[3];          // 0xAF8: light melee, heavy melee, grapple; 4 when no approach runs
+  int32_t buffered_branch;                   // 0xB04: -1 none
+  float air_thrust_base_force;               // 0xB08
+  float air_thrust_base_speed;               // 0xB0C
+  float swing_thrust_scale;                  // 0xB10
+  uint8_t webcast_sync_enabled;              // 0xB14
+  uint8_t block_armed;                       // 0xB15
+  uint8_t reserved_b16[2];
+  float frame_values[15];                    // 0xB18
   hero_timed_flags timed_flags;              // 0xB54
   uint8_t move_flag;                         // 0xB64
   uint8_t movement_speed_input_set;          // 0xB65
   uint8_t reserved_b66[2];
   float movement_speed_input;                // 0xB68
-  uint8_t combo_blocks[2][28];               // 0xB6C
+  alignas(4) uint8_t spring_blocks[2][sizeof(float_spring)];  // 0xB6C: the turn and look springs
   uint32_t mode_bits;                        // 0xBA4
   alignas(4) uint8_t line_block_c[hero_line_block_bytes];  // 0xBA8
   uint32_t secondary_words[2];               // 0xC04: the secondary target's two words
@@ -904,6 +1230,8 @@ class quellan_dvx_player_interface : public player_interface {
 };
 
 static_assert(sizeof(quellan_dvx_player_interface) == 3248);
+// The base's two bytes that keep the swing hold and swing released flags.
+static_assert(offsetof(player_interface, reserved_00e) == 0x00E);
 static_assert(offsetof(quellan_dvx_player_interface, black_suit) == 0x530);
 static_assert(offsetof(quellan_dvx_player_interface, suit_locked) == 0x531);
 static_assert(offsetof(quellan_dvx_player_interface, suit_mode_locked) == 0x532);
@@ -912,6 +1240,8 @@ static_assert(offsetof(quellan_dvx_player_interface, web_shooter) == 0x54C);
 static_assert(offsetof(quellan_dvx_player_interface, trick_begin_callback) == 0x574);
 static_assert(offsetof(quellan_dvx_player_interface, trick_end_callback) == 0x578);
 static_assert(offsetof(quellan_dvx_player_interface, pole_timer) == 0x57C);
+static_assert(offsetof(quellan_dvx_player_interface, jump_press_taken_a) == 0x580);
+static_assert(offsetof(quellan_dvx_player_interface, jump_press_taken_b) == 0x581);
 static_assert(offsetof(quellan_dvx_player_interface, jump_charge) == 0x584);
 static_assert(offsetof(quellan_dvx_player_interface, jump_min_charge_time) == 0x588);
 static_assert(offsetof(quellan_dvx_player_interface, jump_max_charge_time) == 0x58C);
@@ -1022,12 +1352,20 @@ static_assert(offsetof(quellan_dvx_player_interface, wallplant_block) == 0xACC);
 static_assert(offsetof(quellan_dvx_player_interface, pending_exit_code) == 0xAEC);
 static_assert(offsetof(quellan_dvx_player_interface, wall_hold_flag) == 0xAF0);
 static_assert(offsetof(quellan_dvx_player_interface, run_speed_pct) == 0xAF4);
-static_assert(offsetof(quellan_dvx_player_interface, frame_values) == 0xAF8);
+static_assert(offsetof(quellan_dvx_player_interface, webcast_button_phases) == 0xAF8);
+static_assert(offsetof(quellan_dvx_player_interface, buffered_branch) == 0xB04);
+static_assert(offsetof(quellan_dvx_player_interface, air_thrust_base_force) == 0xB08);
+static_assert(offsetof(quellan_dvx_player_interface, air_thrust_base_speed) == 0xB0C);
+static_assert(offsetof(quellan_dvx_player_interface, swing_thrust_scale) == 0xB10);
+static_assert(offsetof(quellan_dvx_player_interface, webcast_sync_enabled) == 0xB14);
+static_assert(offsetof(quellan_dvx_player_interface, block_armed) == 0xB15);
+static_assert(offsetof(quellan_dvx_player_interface, frame_values) == 0xB18);
 static_assert(offsetof(quellan_dvx_player_interface, timed_flags) == 0xB54);
 static_assert(offsetof(quellan_dvx_player_interface, move_flag) == 0xB64);
 static_assert(offsetof(quellan_dvx_player_interface, movement_speed_input_set) == 0xB65);
 static_assert(offsetof(quellan_dvx_player_interface, movement_speed_input) == 0xB68);
-static_assert(offsetof(quellan_dvx_player_interface, combo_blocks) == 0xB6C);
+static_assert(offsetof(quellan_dvx_player_interface, spring_blocks) == 0xB6C);
+static_assert(sizeof(float_spring) == 28 && alignof(float_spring) <= 4);
 static_assert(offsetof(quellan_dvx_player_interface, mode_bits) == 0xBA4);
 static_assert(offsetof(quellan_dvx_player_interface, line_block_c) == 0xBA8);
 static_assert(offsetof(quellan_dvx_player_interface, secondary_words) == 0xC04);
@@ -1063,6 +1401,14 @@ struct hero_interface_services {
   // TODO(hero): makes the hero's master script object for the owner; its
   // watch (or null), which the interface keeps in script_watch.
   void* (*start_master_script)(quellan_dvx_player_interface& pi, entity_base* owner);
+  // TODO(hero): calls the master script object's "frame_advance(num)" with
+  // dt; the frame asks only while the object exists (script_watch set).
+  void (*master_script_frame)(quellan_dvx_player_interface& pi, float dt);
+  // TODO(hero): the strength-test event record's and the strength-test
+  // record's own parts of the image, read where the load reaches them
+  // (after the hand records, before the optional objects); their records
+  // keep nothing out of line yet, so the default reads nothing.
+  void (*unmash_challenge_records)(quellan_dvx_player_interface& pi, mash_info& info);
 };
 extern service_table<hero_interface_services> hero_interface;
 

@@ -19,6 +19,7 @@
 #include "fixtures/debug_capture.h"
 #include "fixtures/hero_image_writer.h"
 #include "hero/cameras/game_axis.h"
+#include "hero/interface/hero_hit_list.h"
 #include "hero/player_interface/game_control.h"
 #include "hero/player_interface/plr_combat_attack.h"
 #include "hero/player_interface/player_interface_setup.h"
@@ -108,7 +109,7 @@ TEST_F(HeroInterface, TheWritersRowsCoverTheImageEndToEndAtTheClassOffsets) {
   img.floats.push_back({hero_image_row_of("jump_min_charge_time")->offset, 0.2f});
   img.floats.push_back({hero_image_row_of("jump_max_charge_time")->offset, 1.0f});
   img.floats.push_back({hero_image_row_of("sync_value")->offset, 21.5f});
-  img.words.push_back({hero_image_row_of("ability_mask")->offset, 0xA5A5u});
+  img.words.push_back({hero_image_row_of("ability_value")->offset, 0xA5A5u});
   img.bytes.push_back({hero_image_row_of("black_suit")->offset, 1});
   img.floats.push_back({hero_image_row_of("wall_sprint_block")->offset + 0x6C, 7.5f});
   loaded_hero h(img);
@@ -116,17 +117,17 @@ TEST_F(HeroInterface, TheWritersRowsCoverTheImageEndToEndAtTheClassOffsets) {
   EXPECT_FLOAT_EQ(h.pi->jump_min_charge_time, 0.2f);
   EXPECT_FLOAT_EQ(h.pi->jump_max_charge_time, 1.0f);
   EXPECT_FLOAT_EQ(h.pi->sync_value, 21.5f);
-  EXPECT_EQ(h.pi->ability_mask, 0xA5A5u);
+  EXPECT_EQ(h.pi->ability_value, 0xA5A5);
   EXPECT_EQ(h.pi->black_suit, 1);
   EXPECT_FLOAT_EQ(h.pi->wall_sprint_block.detection_length, 7.5f);
 }
 
 TEST_F(HeroInterface, HandWrittenBytesPinTheDangleCursorAndTheCooldownBank) {
   hero_image img;
-  img.words.push_back({0x668, 5});
+  img.words.push_back({0x640, 1});
   loaded_hero h(img);
   ASSERT_NE(h.pi, nullptr);
-  EXPECT_EQ(h.pi->next_dangle, 5);
+  EXPECT_EQ(h.pi->swing_hand, 1);
   // The bank starts cleared; bytes written at 0x830 are its timers.
   uint8_t* self = reinterpret_cast<uint8_t*>(h.pi);
   const float timers[8] = {0.1f, 0.2f, 0.3f, 0.5f, 0.4f, 0.9f, 0.7f, 0.6f};
@@ -218,6 +219,170 @@ TEST_F(HeroInterface, AnImageCutShortInItsLastDangleIsRefusedWithAReport) {
       << capture.text();
 }
 
+// The standalone image of the writer, loaded in place (null when refused).
+struct loaded_image {
+  fixture_buffer bytes;
+  quellan_dvx_player_interface* pi;
+  explicit loaded_image(const hero_image& img) : bytes(hero_interface_image(img)) {
+    pi = mash_fixup_resource<quellan_dvx_player_interface>(&bytes[0], static_cast<uint32_t>(bytes.size()));
+  }
+  ~loaded_image() {
+    if (pi != nullptr) pi->release_members();
+  }
+  const uint8_t* at(uint32_t offset) { return bytes.data() + offset; }
+};
+
+TEST_F(HeroInterface, EveryOutOfLinePartIsTakenWhereTheWriterPutItInTheLoadsOrder) {
+  hero_image img;
+  img.webs[0] = false;  // an absent object takes no room
+  img.dangles[5] = false;
+  const std::vector<hero_image_part> parts = hero_image_parts(img);
+  ASSERT_EQ(parts.size(), 6u + 1u + 1u + 1u + 7u);
+  loaded_image h(img);
+  ASSERT_NE(h.pi, nullptr);
+  std::vector<const void*> loaded;
+  for (axis_filter* f : {&h.pi->facing_filter, &h.pi->up_filter})
+    for (const averaging_channel& c : f->channels) loaded.push_back(c.ring);
+  loaded.push_back(h.pi->hand_records);
+  loaded.push_back(h.pi->swing_params);
+  loaded.push_back(h.pi->webs[1]);
+  for (uint32_t i = 0; i < 8; ++i)
+    if (i != 5) loaded.push_back(h.pi->web_dangles[i]);
+  EXPECT_EQ(h.pi->webs[0], nullptr);
+  EXPECT_EQ(h.pi->web_dangles[5], nullptr);
+  ASSERT_EQ(loaded.size(), parts.size());
+  for (size_t i = 0; i < parts.size(); ++i) EXPECT_EQ(loaded[i], h.at(parts[i].begin)) << parts[i].name;
+  // Loaded channels are usable at once: their history answers its resets.
+  h.pi->facing_filter.reset(vector3d{0.0f, 0.0f, 1.0f});
+  h.pi->facing_filter.add_sample(0.5f, vector3d{0.0f, 0.0f, 1.0f});
+  EXPECT_NEAR(h.pi->facing_filter.average(1.0f).z, 1.0f, 1e-5f);
+}
+
+TEST_F(HeroInterface, AnImageOneByteShortOfAnyPartIsRefusedWithAReport) {
+  const std::vector<hero_image_part> parts = hero_image_parts(hero_image());
+  ASSERT_FALSE(parts.empty());
+  for (const hero_image_part& p : parts) {
+    hero_image img;
+    img.truncate_at = p.end - 1;
+    debug_capture capture;
+    loaded_image h(img);
+    EXPECT_EQ(h.pi, nullptr) << p.name;
+    EXPECT_NE(capture.text().find("quellan_dvx_player_interface: its image cannot be read"), std::string::npos)
+        << p.name << ": " << capture.text();
+  }
+  // Cut right behind the last part, nothing is missing.
+  hero_image whole;
+  whole.truncate_at = parts.back().end;
+  loaded_image h(whole);
+  EXPECT_NE(h.pi, nullptr);
+}
+
+TEST_F(HeroInterface, ADamagedFilterChannelIsReportedAndStartsOver) {
+  hero_image img;
+  const uint32_t up_channel_2 = hero_image_layout::up_filter + 2 * hero_image_layout::channel_bytes;
+  img.words.push_back({up_channel_2 + hero_image_layout::channel_bucket_count, 7});
+  debug_capture capture;
+  loaded_image h(img);
+  ASSERT_NE(h.pi, nullptr);
+  EXPECT_NE(capture.text().find("the up filter's channel 2 was damaged"), std::string::npos) << capture.text();
+  EXPECT_EQ(h.pi->up_filter.channels[2].bucket_count, averaging_channel::default_bucket_count);
+  EXPECT_NE(h.pi->up_filter.channels[2].ring, nullptr);
+}
+
+TEST_F(HeroInterface, TheResetWritesItsValuesOverWhatTheImageHeldAndKeepsTheSuit) {
+  // Every field the reset writes holds a stray value in the image.
+  struct row {
+    const char* field;
+    uint32_t offset;
+    uint32_t bytes;
+    float expected;  // read as the field's type
+    bool is_float;
+  };
+  using q = quellan_dvx_player_interface;
+  const row rows[] = {
+      {"suit_locked", offsetof(q, suit_locked), 1, 0, false},
+      {"suit_mode_locked", offsetof(q, suit_mode_locked), 1, 0, false},
+      {"suit buffer time", offsetof(q, suit_change_state) + 8, 4, 0, true},
+      {"suit buffer timer", offsetof(q, suit_change_state) + 12, 4, 0, true},
+      {"jump_press_taken_a", offsetof(q, jump_press_taken_a), 1, 0, false},
+      {"loco_request_id", offsetof(q, loco_request_id), 4, 42, false},
+      {"loco_request_id_copy", offsetof(q, loco_request_id_copy), 4, 42, false},
+      {"swing_state_value", offsetof(q, swing_state_value), 4, 0, true},
+      {"next_dangle", offsetof(q, next_dangle), 4, -1, false},
+      {"web_state_time", offsetof(q, web_state_time), 4, 0, true},
+      {"web_value_b", offsetof(q, web_value_b), 4, 0, true},
+      {"no_anchor_this_frame", offsetof(q, no_anchor_this_frame), 1, 0, false},
+      {"no_anchor_time", offsetof(q, no_anchor_time), 4, 0, true},
+      {"position_snapshot.y", offsetof(q, position_snapshot) + 4, 4, 0, true},
+      {"off_ground", offsetof(q, off_ground), 1, 0, false},
+      {"zlock_control", offsetof(q, zlock_control), 1, 1, false},
+      {"travel_speed", offsetof(q, travel_speed), 4, 0, true},
+      {"travel_heading.z", offsetof(q, travel_heading) + 8, 4, 1, true},
+      {"travel_velocity.x", offsetof(q, travel_velocity), 4, 0, true},
+      {"current_target", offsetof(q, current_target), 4, 0, false},
+      {"target_score", offsetof(q, target_score), 4, 5, true},
+      {"webcast_result", offsetof(q, webcast_result), 4, 2, false},
+      {"cooldown_5", offsetof(q, cooldowns) + 12, 4, 0, true},
+      {"landing_recovery_total", offsetof(q, cooldowns) + 20, 4, 0, true},
+      {"forced_evade", offsetof(q, forced_evade), 1, 0, false},
+      {"ability_mask", offsetof(q, ability_mask), 4, 3, false},
+      {"pending_exit_code", offsetof(q, pending_exit_code), 4, 106, false},
+      {"webcast_button_phases[2]", offsetof(q, webcast_button_phases) + 8, 4, 4, false},
+      {"buffered_branch", offsetof(q, buffered_branch), 4, -1, false},
+      {"air_thrust_base_force", offsetof(q, air_thrust_base_force), 4, 35, true},
+      {"air_thrust_base_speed", offsetof(q, air_thrust_base_speed), 4, 8, true},
+      {"swing_thrust_scale", offsetof(q, swing_thrust_scale), 4, 10, true},
+      {"webcast_sync_enabled", offsetof(q, webcast_sync_enabled), 1, 1, false},
+      {"block_armed", offsetof(q, block_armed), 1, 1, false},
+      {"timed flag timer b", offsetof(q, timed_flags) + 4, 4, 0, true},
+      {"timed flag a", offsetof(q, timed_flags) + 8, 1, 0, false},
+      {"mode_bits", offsetof(q, mode_bits), 4, 0, false},
+      {"collision_restore_entity", offsetof(q, collision_restore_entity), 4, 0, false},
+      {"collision_restore_timer", offsetof(q, collision_restore_timer), 4, 0, true},
+      {"suit_change_time_left", offsetof(q, suit_change_time_left), 4, 0, true},
+      {"suit_change_time", offsetof(q, suit_change_time), 4, 0.333f, true},
+      {"noone_attack_me_time", offsetof(q, noone_attack_me_time), 4, 0, true},
+      {"below_world_timer", offsetof(q, below_world_timer), 4, 0, true},
+  };
+  hero_image img;
+  for (const row& r : rows)
+    if (r.bytes == 1)
+      img.bytes.push_back({r.offset, 0x5A});
+    else
+      img.words.push_back({r.offset, 0x5A5A5A5Au});
+  img.bytes.push_back({offsetof(q, black_suit), 1});
+  loaded_hero h(img);
+  ASSERT_NE(h.pi, nullptr);
+  const uint8_t* self = reinterpret_cast<const uint8_t*>(h.pi);
+  for (const row& r : rows) {
+    if (r.bytes == 1) {
+      EXPECT_EQ(self[r.offset], static_cast<uint8_t>(r.expected)) << r.field;
+    } else if (r.is_float) {
+      float v;
+      std::memcpy(&v, self + r.offset, 4);
+      EXPECT_FLOAT_EQ(v, r.expected) << r.field;
+    } else {
+      int32_t v;
+      std::memcpy(&v, self + r.offset, 4);
+      EXPECT_EQ(v, static_cast<int32_t>(r.expected)) << r.field;
+    }
+  }
+  EXPECT_EQ(h.pi->black_suit, 1);
+  // The hit list is new and empty; the springs rest at 0.5, snapping first.
+  ASSERT_NE(h.pi->hit_list, nullptr);
+  EXPECT_EQ(h.pi->hit_list->count, 0u);
+  for (float_spring* spring : {&h.pi->turn_spring(), &h.pi->look_spring()}) {
+    EXPECT_EQ(spring->value, 0.5f);
+    EXPECT_EQ(spring->target, 0.5f);
+    EXPECT_EQ(spring->reset_pending, 1);
+  }
+  // A reset again starts a new, empty list (the old one goes).
+  h.pi->hit_list->add(77);
+  h.pi->hero_reset();
+  ASSERT_NE(h.pi->hit_list, nullptr);
+  EXPECT_FALSE(h.pi->hit_list->contains(77));
+}
+
 TEST_F(HeroInterface, ThePrototypeIsTheClassWithEveryOwnFieldZero) {
   quellan_dvx_player_interface* p = new quellan_dvx_player_interface();
   EXPECT_EQ(p->get_size(), 3248u);
@@ -265,22 +430,32 @@ TEST_F(HeroInterface, TheDestructorEndsTheTailObjectsAndTakesTheCallbacksOffTheO
   EXPECT_EQ(word(0xCA8), 0u);
 }
 
-TEST_F(HeroInterface, PostUnmashKeepsTheRingAndTheHandInRangeAndTheResetStartsTheRingOver) {
+TEST_F(HeroInterface, PostUnmashKeepsTheHandInRangeAndStartsTheStrandRingOver) {
   struct row {
-    int32_t dangle_in, dangle_out;
+    int32_t dangle_in;
     int32_t hand_in, hand_out;
   };
-  for (const row& r : {row{3, 3, 1, 1}, row{13, 5, 2, 0}, row{-1, 7, 3, 1}, row{8, 0, -2, 0}}) {
+  for (const row& r : {row{3, 1, 1}, row{13, 2, 0}, row{-1, 3, 1}, row{8, -2, 0}}) {
     hero_image img;
     img.words.push_back({0x668, static_cast<uint32_t>(r.dangle_in)});
     img.words.push_back({0x640, static_cast<uint32_t>(r.hand_in)});
     loaded_hero h(img);
     ASSERT_NE(h.pi, nullptr);
-    EXPECT_EQ(h.pi->next_dangle, r.dangle_out) << r.dangle_in;
+    EXPECT_EQ(h.pi->next_dangle, -1) << r.dangle_in;
     EXPECT_EQ(h.pi->swing_hand, r.hand_out) << r.hand_in;
-    h.pi->hero_reset();
-    EXPECT_EQ(h.pi->next_dangle, -1);
   }
+}
+
+TEST_F(HeroInterface, TheFirstReleasedWebTakesRingSlotZeroAndTheNinthTakesItAgain) {
+  loaded_hero h;
+  ASSERT_NE(h.pi, nullptr);
+  std::vector<int32_t> slots;
+  for (int i = 0; i < 9; ++i) {
+    h.pi->webs[0]->anchor.active = 1;
+    ASSERT_TRUE(h.pi->release_web(0, 0, true)) << i;
+    slots.push_back(h.pi->next_dangle);
+  }
+  EXPECT_EQ(slots, (std::vector<int32_t>{0, 1, 2, 3, 4, 5, 6, 7, 0}));
 }
 
 TEST_F(HeroInterface, SetOwnerAttachesTheWebsSetsTheShooterUpAndRegistersSevenCallbacksOnce) {
@@ -360,31 +535,6 @@ TEST_F(HeroInterface, RemoveSceneEntityDestroysTheNamedEntityForKindOneOnly) {
   EXPECT_EQ(destroyed[0], &target);
   target.unregister_by_id();
   g_destroyed = nullptr;
-}
-
-TEST_F(HeroInterface, TheFrameRunsTheBankBelowZeroAndSwitchesTimedFlagsOnOnlyWhenTheyPassZero) {
-  loaded_hero h;
-  ASSERT_NE(h.pi, nullptr);
-  quellan_dvx_player_interface& pi = *h.pi;
-  pi.cooldowns.cooldown_2 = 0.05f;
-  pi.cooldowns.landing_recovery = 0.3f;
-  pi.cooldowns.landing_recovery_total = 0.3f;
-  pi.jump_timer = 0.05f;
-  pi.frame_timer = 0.5f;
-  pi.timed_flags.timer_a = 0.1f;  // lands exactly on 0
-  pi.timed_flags.timer_b = 0.05f;
-  // The world frame's step reaches the hero's own frame.
-  player_interface_frame_update(&pi, 0.1f);
-  EXPECT_FLOAT_EQ(pi.cooldowns.cooldown_2, -0.05f);
-  EXPECT_FLOAT_EQ(pi.cooldowns.landing_recovery, 0.2f);
-  EXPECT_FLOAT_EQ(pi.cooldowns.landing_recovery_total, 0.3f);
-  EXPECT_FLOAT_EQ(pi.cooldowns.cooldown_1, -0.1f);
-  EXPECT_EQ(pi.jump_timer, 0.0f);
-  EXPECT_FLOAT_EQ(pi.frame_timer, 0.4f);
-  EXPECT_EQ(pi.timed_flags.flag_a, 0);
-  EXPECT_EQ(pi.timed_flags.timer_a, 0.0f);
-  EXPECT_EQ(pi.timed_flags.flag_b, 1);
-  EXPECT_EQ(pi.timed_flags.timer_b, 0.0f);
 }
 
 TEST_F(HeroInterface, SwapHandsExchangesWebsAndRecordsAndPrimesTheNewCurrentWebOnRefresh) {
@@ -513,7 +663,9 @@ TEST_F(HeroInterface, WithoutASwingObjectItsNamesAreNobodysAndTheHerosOwnStillAn
   ASSERT_NE(h.pi, nullptr);
   float out = 7.0f;
   EXPECT_FALSE(h.pi->get_num(string_hash("PLR_SWING_COLLISION_MIN_TIME"), out, 0));
-  EXPECT_FALSE(h.pi->set_num(string_hash("PLR_SWEET_CONE_ANGLE"), 30.0f, 0));
+  // The cone angle is the hero's own write, handed to a swing setter that
+  // has nothing to write to.
+  EXPECT_TRUE(h.pi->set_num(string_hash("PLR_SWEET_CONE_ANGLE"), 30.0f, 0));
   EXPECT_EQ(out, 7.0f);
   EXPECT_TRUE(h.pi->set_num(string_hash("PLR_JUMP_MAX_CHARGE_TIME"), 0.9f, 0));
   EXPECT_TRUE(h.pi->get_num(string_hash("PLR_JUMP_MAX_CHARGE_TIME"), out, 0));

@@ -448,7 +448,7 @@ void player_interface_frame_advance(player_interface& pi, float dt) {
   update_input(pi, owner, core, dt);                     // 1, 2
   update_ability_flag_0(pi, owner);                      // 3
   player_interface_update_attack_selection(pi, dt);      // 4
-  player_interface_update_nearby_targets(pi, dt);        // 5
+  pi.update_targeting(dt);                               // 5
   offer_switch_flick(pi, owner);                         // 6
   player_interface_update_trick_events(pi, dt);          // 7
   update_movement_record(pi, owner, core, dt);           // 8, 9

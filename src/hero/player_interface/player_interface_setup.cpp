@@ -7,6 +7,7 @@
 #include "hero/cameras/game_axis.h"
 #include "hero/player_interface/attack_roster.h"
 #include "hero/player_interface/game_control.h"
+#include "hero/player_interface/interaction_searches.h"
 #include "hero/player_interface/plr_combat_attack.h"
 #include "hero/player_interface/trick_moves.h"
 #include "interfaces/player/player_interface.h"
@@ -376,6 +377,7 @@ player_interface_setup_services player_interface_setup_answers() {
   s.release_runtime_objects = player_interface_release_runtime_objects;
   s.destroy_controls = player_interface_destroy_controls;
   s.set_control_config = player_interface_set_control_config;
+  s.update_nearby_targets = player_interface_update_nearby_targets;
   return s;
 }
 

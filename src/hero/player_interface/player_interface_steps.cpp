@@ -36,7 +36,7 @@ void player_interface_idle_frame_update(generic_interface* player, float dt) {
 void player_interface_post_camera_update(generic_interface* player, float dt) {
   frame_trace("player_interface::post_camera_update", dt);
   // The hero's webs and dangles follow his hands after the camera moved.
-  if (quellan_dvx_player_interface* hero = quellan_dvx_cast(player)) hero->post_frame_advance(dt);
+  if (quellan_dvx_player_interface* hero = quellan_dvx_cast(player)) hero->late_frame_advance(dt);
 }
 
 void player_interface_scene_anim_reset(generic_interface* player) { stub_call("player_interface::scene_anim_reset"); }

@@ -24,6 +24,55 @@ class player_interface;
 // Jump kinds 0 to 41; the kind of the shared default description.
 inline constexpr int32_t jump_kind_count = 42;
 inline constexpr int32_t jump_kind_default = 42;
+
+// The jump kinds by name (jump_kind_name gives their words); 42 in a jump
+// request means none.
+enum jump_kind : int32_t {
+  jump_kind_idle = 0,
+  jump_kind_jog = 1,
+  jump_kind_run = 2,
+  jump_kind_crawl = 3,
+  jump_kind_crawl_lateral = 4,
+  jump_kind_wallsprint_blend = 5,
+  jump_kind_wallsprint_away = 6,
+  jump_kind_swing_launch = 7,
+  jump_kind_swing = 8,
+  jump_kind_wall = 9,
+  jump_kind_zip = 10,
+  jump_kind_pole_h = 11,
+  jump_kind_pole_v = 12,
+  jump_kind_double = 13,
+  jump_kind_yoyo = 14,
+  jump_kind_run_bounce = 15,
+  jump_kind_sprint_bounce = 16,
+  jump_kind_wall_bounce = 17,
+  jump_kind_wall_bounce_vert = 18,
+  jump_kind_ground_zip_up = 19,
+  jump_kind_ground_zip_move = 20,
+  jump_kind_air_zip_up = 21,
+  jump_kind_air_zip_move = 22,
+  jump_kind_adv_swing_trick_h = 23,
+  jump_kind_adv_swing_trick_v = 24,
+  jump_kind_adv_swing_trick_zip = 25,
+  jump_kind_splat_save = 26,
+  jump_kind_swing_vert = 27,
+  jump_kind_swing_turnaround = 28,
+  jump_kind_dash = 29,
+  jump_kind_crawl_zip_to_wall = 30,
+  jump_kind_corner_vault = 31,
+  jump_kind_run_grind_back = 32,
+  jump_kind_run_grind = 33,
+  jump_kind_idle_left = 34,
+  jump_kind_idle_right = 35,
+  jump_kind_idle_back = 36,
+  jump_kind_wall_zip = 37,
+  jump_kind_wall_release_up = 38,
+  jump_kind_wall_release_down = 39,
+  jump_kind_wall_to_swing = 40,
+  jump_kind_no_jump = 41,
+  jump_kind_none = 42,
+};
+static_assert(jump_kind_no_jump + 1 == jump_kind_count);
 // The word of a kind that tunable names use ("IDLE" .. "NO_JUMP"); null for
 // a number outside 0 to 41.
 const char* jump_kind_name(int32_t kind);

@@ -485,6 +485,7 @@ constexpr player_interface_setup_services setup_defaults = [] {
     stub_call("player_interface::set_control_config");
     return false;
   };
+  s.update_nearby_targets = [](player_interface&, float) { stub_call("player_interface::update_nearby_targets"); };
   return s;
 }();
 
@@ -495,3 +496,5 @@ constinit service_table<player_interface_setup_services> player_interface_setup{
 bool player_interface::set_control_config(int32_t config, bool force) {
   return player_interface_setup().set_control_config(*this, config, force);
 }
+
+void player_interface::update_targeting(float dt) { player_interface_setup().update_nearby_targets(*this, dt); }

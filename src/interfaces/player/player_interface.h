@@ -843,6 +843,33 @@ class player_interface : public actor_interface {
   // Every upgrade of the hero put into the state the level gives it;
   // nothing in the base.
   virtual void set_upgrade_level(int32_t level) {}
+
+  // ---- suit locks, lock-on target, webcast results and the jump (the hero answers) ----
+  // 0 here, 1 for the hero's interface.
+  virtual int32_t get_player_kind() const { return 0; }
+  // The temporary suit lock taken and ended; nothing in the base.
+  virtual void lock_suit_mode(bool buffers, float buffer_time) {}
+  virtual void unlock_suit_mode() {}
+  // The frame's targeting step: the nearby opponents, found through the
+  // control layer's hook; the hero's interface adds its own target upkeep.
+  virtual void update_targeting(float dt);
+  // The lock-on target; none in the base.
+  virtual void set_current_target(entity_handle h) {}
+  virtual entity_handle get_current_target() const { return 0; }
+  virtual bool is_valid_zlock_target(entity_handle h) { return false; }
+  // The height margin of a zip to the zip override anchor.
+  virtual void set_target_score(float score) {}
+  // The webcast approach's records; no approach in the base.
+  virtual bool is_in_webcast_approach_counter_range() const { return false; }
+  virtual int32_t get_webcast_result() const { return 0; }
+  virtual int32_t get_webcast_branch() const { return 0; }
+  virtual int32_t get_webcast_approach() const { return 0; }
+  virtual bool is_webcasting_entity(entity_handle h) const { return false; }
+  // Whether holding the jump command may charge the jump.
+  virtual bool can_charge_jump() const { return true; }
+  // Whether a jump fires this frame (the combat states ask it as
+  // wants_jump); never in the base.
+  virtual bool frame_input_query(float dt) { return false; }
 };
 
 static_assert(sizeof(player_interface) == 1328);
@@ -975,5 +1002,8 @@ struct player_interface_setup_services {
   // hero's interface): false when the number is the present one and force
   // is clear. Whoever applies a configuration goes through this one entry.
   bool (*set_control_config)(player_interface& pi, int32_t config, bool force);
+  // The base's targeting step of the frame: the opponents within 30 and
+  // within 10 of the owner (update_targeting's base body).
+  void (*update_nearby_targets)(player_interface& pi, float dt);
 };
 extern service_table<player_interface_setup_services> player_interface_setup;

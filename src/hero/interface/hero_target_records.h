@@ -1,0 +1,51 @@
+#pragma once
+// What the hero's target records ask of the areas above the hero, and the
+// two candidate filters of the hero's lock-on searches.
+//
+// The target records themselves (focus, lock-on, lock and side, webcast,
+// secondary, soft and grab targets, the target timer, the hit list, the
+// collision restore and the small operations beside them) are operations of
+// the hero's interface (hero/player/quellan_dvx_player_interface.h, "target
+// records"), with their bodies in hero_target_records.cpp.
+
+#include <cstdint>
+
+#include "core/base/service_table.h"
+#include "core/math/vector3d.h"
+#include "entity/handles/entity_handle.h"
+
+class entity_base;
+struct entity_tracker;
+
+// The HUD's entity trackers and the camera's combat level, which the UI
+// installs. The defaults record the call and answer nothing: no tracker, no
+// level.
+struct hero_target_services {
+  // TODO(ui): entity_tracker_find: the entity's tracker, or null.
+  entity_tracker* (*find_tracker)(entity_handle h);
+  // TODO(ui): entity_tracker_get_or_create: the entity's tracker, made when
+  // it has none; kind 5 lets the tracker choose its kind from the entity's
+  // relation to the hero.
+  entity_tracker* (*get_or_create_tracker)(entity_handle h, int32_t kind);
+  // TODO(ui): the tracker's targeting flag.
+  void (*set_tracker_targeting)(entity_tracker* tracker, bool on);
+  // TODO(ui): entity_tracker_is_valid_target: registered, its entity alive,
+  // and it may be locked on to.
+  bool (*is_valid_tracker_target)(entity_tracker* tracker);
+  // TODO(ui): where the tracker shows its entity; false without a place.
+  bool (*tracker_position)(entity_tracker* tracker, vector3d* out);
+  // TODO(ui): the camera's combat level number (0 or less: none).
+  int32_t (*combat_level)();
+};
+extern service_table<hero_target_services> hero_target_world;
+
+// The kind an entity's tracker is made with when it decides itself.
+inline constexpr int32_t tracker_kind_by_relation = 5;
+
+// The lock-on searches' candidate filters (true: the candidate may be
+// chosen). A candidate fails when it is an actor inside a car; when the hero
+// has a player interface, an actor that does not stand on the ground fails
+// while it is in the hero's hit list, and either side target fails. The
+// second filter also fails the current lock target.
+bool hero_target_filter(entity_base* hero, entity_base* candidate);
+bool hero_target_filter_not_lock_target(entity_base* hero, entity_base* candidate);
