@@ -203,7 +203,7 @@ void quellan_dvx_player_interface::update_mode_anim_values() {
 
 void quellan_dvx_player_interface::write_frame_globals() {
   hero_globals& g = hero_global_values();
-  g.default_gravity_multiplier = frame_gravity_multiplier;
+  ragdoll_gravity_floor() = frame_gravity_multiplier;
   g.default_drag_coefficient = frame_drag_coefficient;
 }
 
@@ -292,7 +292,7 @@ void quellan_dvx_player_interface::update_air_targets(float dt) {
 }
 
 void quellan_dvx_player_interface::update_gravity(float dt) {
-  const float standard = hero_global_values().default_gravity_multiplier;
+  const float standard = ragdoll_gravity_floor();
   const float vy = average_velocity.y;
   float multiplier = standard;
   bool keep_multiplier = false;

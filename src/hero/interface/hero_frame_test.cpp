@@ -402,7 +402,7 @@ TEST_F(HeroFrame, TheBankRunsOnBelowZeroAndTheRequestsAndTheVerdictRollOver) {
   pi.frame_advance(0.1f);
   EXPECT_EQ(pi.loco_request_id, 42);
   // The frame's globals.
-  EXPECT_EQ(hero_global_values().default_gravity_multiplier, 3.25f);
+  EXPECT_EQ(ragdoll_gravity_floor(), 3.25f);
   EXPECT_EQ(hero_global_values().default_drag_coefficient, 0.002f);
 }
 

@@ -1,8 +1,10 @@
 #include "hero/interface/hero_globals.h"
 
+#include "interfaces/physical/physical_interface.h"
+
 namespace {
 
-constexpr hero_globals start_values{3.75f, 0.0035f, true, nullptr};
+constexpr hero_globals start_values{0.0035f, true, nullptr};
 hero_globals values = start_values;
 
 constexpr uint32_t max_hooks = 16;
@@ -15,6 +17,7 @@ hero_globals& hero_global_values() { return values; }
 
 void reset_hero_globals() {
   values = start_values;
+  ragdoll_gravity_floor() = 3.75f;
   for (uint32_t i = 0; i < hook_count; ++i) hooks[i]();
 }
 

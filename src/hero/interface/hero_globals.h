@@ -1,7 +1,8 @@
 // Values the hero's code keeps once for the whole process rather than in
-// the hero's interface: the frame writes the default gravity multiplier and
-// drag coefficient that the jump, fly, trick and swing states read, and the
-// jump press keeps its hold-to-rise latch here. One record, so that a test
+// the hero's interface: the frame writes the default drag coefficient that
+// the jump, fly, trick and swing states read, and the jump press keeps its
+// hold-to-rise latch here (the default gravity multiplier lives with the
+// physical interface, which reads it as the ragdoll gravity floor). One record, so that a test
 // (or a new session of the game) can put every one of them back at once.
 #pragma once
 
@@ -10,8 +11,6 @@
 class player_jump_info;
 
 struct hero_globals {
-  // The hero's default gravity multiplier; the frame writes 3.25 each frame.
-  float default_gravity_multiplier;
   // The hero's default drag coefficient; the frame writes 0.002 each frame.
   float default_drag_coefficient;
   // The hold-to-rise jump's press latch: a press sets it, firing clears it.
@@ -22,7 +21,9 @@ struct hero_globals {
 
 hero_globals& hero_global_values();
 
-// Every value back at its start: 3.75, 0.0035, latch set, no description.
+// Every value back at its start: 0.0035, latch set, no description, and the
+// hero's default gravity multiplier (the physical interface's ragdoll gravity
+// floor, where it lives) 3.75.
 void reset_hero_globals();
 
 // Later additions register a reset of their own, run by reset_hero_globals

@@ -28,8 +28,8 @@ constinit service_table<physical_standing_services> physical_standing{
 
 namespace {
 
-// The hero's controller sets the floor of a ragdoll's gravity; the scale is fixed.
 float g_ragdoll_gravity_floor = 3.75f;
+// The floor moves with the hero's controller; the scale is fixed.
 constexpr float ragdoll_gravity_scale = 1.0f;
 
 bool finite_vector(const vector3d& v) {
@@ -428,6 +428,8 @@ void physical_interface::get_velocity(vector3d& out) {
 void physical_interface::set_velocity(const vector3d& v) {
   driver->set_velocity(this, finite_vector(v) ? v : vector3d(0, 0, 0));
 }
+
+float& ragdoll_gravity_floor() { return g_ragdoll_gravity_floor; }
 
 float physical_interface::get_gravity() const {
   float g = timed_multiplier_timer > 0.0f ? timed_gravity_multiplier : gravity_multiplier;

@@ -268,6 +268,11 @@ recursive_lock& physical_interface_registry_lock();
 std::vector<physical_interface*> physical_interface_registry_copy();
 // The ragdoll list: adding a listed interface does nothing; removing one
 // clears its protection bit (4).
+// The process-wide floor of a ragdoll's gravity multiplier, which is also the
+// hero's default gravity multiplier: 3.75 at start; the hero's frame writes
+// it every frame and the hero's jump, fly, trick and swing states read it.
+float& ragdoll_gravity_floor();
+
 void physical_interface_registry_add_ragdoll(physical_interface* pi);
 void physical_interface_registry_remove_ragdoll(physical_interface* pi);
 
