@@ -53,30 +53,35 @@ void leave_walk(visit_slot& s) {
 }
 
 // A kept slot's user count goes back under the selection lock, like every
-// change of the counts the choice reads.
+// change of the counts the choice reads; the keep's walk in flight ends.
 void give_back(visit_slot_set& set, uint32_t slot) {
-  recursive_lock_guard guard(&set.selection);
-  __atomic_sub_fetch(&set.slots[slot].users, 1, __ATOMIC_ACQ_REL);
+  {
+    recursive_lock_guard guard(&set.selection);
+    __atomic_sub_fetch(&set.slots[slot].users, 1, __ATOMIC_ACQ_REL);
+  }
+  __atomic_sub_fetch(&set.active, 1, __ATOMIC_ACQ_REL);
 }
 
 }  // namespace
 
 uint32_t visit_slots_begin(visit_slot_set& set, bool exclusive) {
-  __atomic_add_fetch(&set.active, 1, __ATOMIC_ACQ_REL);
   int32_t dropped = -1;
   if (!exclusive && t_keep_depth != 0) {
     if (kept_slot* k = kept_in(set); k != nullptr && !k->walking) {
       visit_slot& s = set.slots[k->slot];
+      // Counted in flight since the keep began.
       if (try_enter(&s.lock)) {
         k->walking = true;
         start_walk(set, s);
         return k->slot;
       }
-      // Another walk is in it: the thread gives it back as it chooses anew.
+      // Another walk is in it: the thread gives it back as it chooses anew,
+      // and the keep's count in flight becomes this walk's.
       dropped = static_cast<int32_t>(k->slot);
       forget(k);
     }
   }
+  if (dropped < 0) __atomic_add_fetch(&set.active, 1, __ATOMIC_ACQ_REL);
   if (exclusive) recursive_lock_enter(&set.exclusive);
   uint32_t pick = 0;
   {
@@ -99,7 +104,6 @@ uint32_t visit_slots_begin(visit_slot_set& set, bool exclusive) {
 void visit_slots_end(visit_slot_set& set, uint32_t slot, bool exclusive) {
   if (slot >= set.count) return;
   visit_slot& s = set.slots[slot];
-  __atomic_sub_fetch(&set.active, 1, __ATOMIC_ACQ_REL);
   if (!exclusive && t_kept_count + t_keep_depth != 0) {
     kept_slot* k = kept_in(set);
     if (k != nullptr && k->walking && k->slot == slot) {
@@ -112,12 +116,13 @@ void visit_slots_end(visit_slot_set& set, uint32_t slot, bool exclusive) {
     }
     if (k == nullptr && t_keep_depth != 0 && t_kept_count < keep_capacity) {
       // The thread's first walk in the set inside the keep: its slot stays
-      // counted as the thread's.
+      // counted as the thread's, and in flight.
       t_kept[t_kept_count++] = {&set, slot, false};
       leave_walk(s);
       return;
     }
   }
+  __atomic_sub_fetch(&set.active, 1, __ATOMIC_ACQ_REL);
   {
     recursive_lock_guard guard(&set.selection);
     __atomic_sub_fetch(&s.users, 1, __ATOMIC_ACQ_REL);

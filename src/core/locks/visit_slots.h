@@ -14,32 +14,36 @@
 // walk ends in stays counted as used by the thread, with its lock free, and
 // the thread's next walk in the set takes it back with a new stamp without
 // the selection lock, unless another walk has entered it meanwhile (then the
-// thread gives it back and chooses anew). Kept slots hold no lock between
-// walks, so a keep adds no lock to any order; the outermost keep's end gives
-// them back. Exclusive walks never keep a slot.
+// thread gives it back and chooses anew). A kept slot counts as a walk in
+// flight and as a user until it is given back; the thread's walks in it
+// touch only the slot's own line. Kept slots hold no lock between walks, so
+// a keep adds no lock to any order; the outermost keep's end gives them
+// back. Exclusive walks never keep a slot.
 
 #include <cstdint>
 
 #include "core/locks/recursive_lock.h"
 
-// A line each: the threads keeping slots write their own slot's lock and
-// stamp with every walk.
-struct alignas(64) visit_slot {
-  uint32_t users;              // walks in the slot and keeps of it
+// The counts the choice reads lie on a line apart from what a walk writes:
+// every local query sums the counts of all slots, while a thread that keeps
+// its slot writes the slot's lock and stamp with every walk.
+struct visit_slot {
+  alignas(64) uint32_t users;  // walks in the slot and keeps of it
   uint32_t exclusive_users;
-  uint32_t stamp;              // 1 .. the set's limit after the first walk; never 0
+  alignas(64) uint32_t stamp;  // 1 .. the set's limit after the first walk; never 0
   alignas(8) uint64_t owner;   // low half: the walking thread's id; 0 when none
   recursive_lock lock;         // held by the slot's walk from begin to end
 };
-static_assert(sizeof(visit_slot) == 64, "one slot a cache line");
+static_assert(sizeof(visit_slot) == 128, "a line for the counts, one for the walk");
 
+// What every walk reads lies apart from the counters and locks of the choice.
 struct visit_slot_set {
   visit_slot* slots;
   uint32_t count;
-  uint32_t stamp_limit;     // the largest stamp; the next one is 1
-  uint32_t active;          // walks in flight
-  recursive_lock selection;  // the choice of a slot and its counters
-  recursive_lock exclusive;  // held by an exclusive walk for its whole walk
+  uint32_t stamp_limit;              // the largest stamp; the next one is 1
+  alignas(64) uint32_t active;       // walks in flight, and slots kept (below)
+  recursive_lock selection;          // the choice of a slot and its counters
+  recursive_lock exclusive;          // held by an exclusive walk for its whole walk
 };
 
 // Counts the walk, takes the exclusive lock for an exclusive one, picks the

@@ -133,7 +133,7 @@ TEST(VisitSlots, AKeepReusesTheThreadsSlotUntilTheOutermostKeepEnds) {
   EXPECT_EQ(s.slots[1].users, 1u);  // kept
   EXPECT_EQ(s.slots[1].lock.owner, 0u);  // but free for any walk
   EXPECT_EQ(s.slots[1].owner, 0u);
-  EXPECT_EQ(s.set.active, 0u);
+  EXPECT_EQ(s.set.active, 1u);  // the keep counts in flight
 
   s.users({0, 1, 0, 0, 0, 0});  // slot 0 is free now: the keep still comes back to 1
   visit_slots_keep_begin();  // nested
@@ -145,8 +145,10 @@ TEST(VisitSlots, AKeepReusesTheThreadsSlotUntilTheOutermostKeepEnds) {
   // A walk nested in the kept one takes a slot of its own and keeps none.
   const uint32_t nested = visit_slots_begin(s.set, false);
   EXPECT_EQ(nested, 0u);
+  EXPECT_EQ(s.set.active, 2u);
   visit_slots_end(s.set, nested, false);
   EXPECT_EQ(s.slots[0].users, 0u);
+  EXPECT_EQ(s.set.active, 1u);
   visit_slots_end(s.set, slot, false);
   const uint32_t x = visit_slots_begin(s.set, true);
   EXPECT_EQ(x, 0u);
@@ -156,8 +158,10 @@ TEST(VisitSlots, AKeepReusesTheThreadsSlotUntilTheOutermostKeepEnds) {
   EXPECT_EQ(s.slots[1].users, 1u);  // only the outermost end gives it back
   visit_slots_keep_end();
   EXPECT_EQ(s.slots[1].users, 0u);
+  EXPECT_EQ(s.set.active, 0u);
   visit_slots_keep_end();  // unbalanced: nothing
   EXPECT_EQ(s.slots[1].users, 0u);
+  EXPECT_EQ(s.set.active, 0u);
 
   // Outside a keep nothing is kept.
   slot = visit_slots_begin(s.set, false);
@@ -220,8 +224,10 @@ TEST(VisitSlots, AKeptSlotAnotherWalkEnteredIsGivenBack) {
   visit_slots_end(s.set, slot, false);
   EXPECT_EQ(s.slots[0].users, 0u);
   EXPECT_EQ(s.slots[1].users, 1u);  // kept in its place
+  EXPECT_EQ(s.set.active, 1u);
   visit_slots_keep_end();
   for (const visit_slot& v : s.slots) EXPECT_EQ(v.users, 0u);
+  EXPECT_EQ(s.set.active, 0u);
 }
 
 // A keep that ends while its walk is still in the slot leaves the slot to
@@ -237,6 +243,7 @@ TEST(VisitSlots, AKeepEndingDuringItsWalkGivesTheSlotBackAtTheWalksEnd) {
   visit_slots_end(s.set, slot, false);
   EXPECT_EQ(s.slots[slot].users, 0u);
   EXPECT_EQ(s.slots[slot].lock.owner, 0u);
+  EXPECT_EQ(s.set.active, 0u);
   // Nothing is left kept: a new keep chooses afresh.
   s.users({0, 0, 0, 0, 0, 0});
   s.slots[0].users = 3;
