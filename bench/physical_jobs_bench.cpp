@@ -195,8 +195,11 @@ scene* g_scene = nullptr;
 enum halves { both = 3, physical_half = 1, standing_half = 2 };
 
 // The time each half took inside the timed frames, to show the whole
-// frame's real split (the standing half does more once the bodies moved).
+// frame's real split (the standing half does more once the bodies moved),
+// and the moved-entity list's emptying before them, which runs on the
+// world's thread alone and costs more once the jobs marked on other threads.
 struct half_times {
+  double world = 0.0;  // the world's own start of the frame, on its thread
   double physical = 0.0;
   double standing = 0.0;
 };
@@ -209,10 +212,12 @@ double seconds_since(std::chrono::steady_clock::time_point t) {
 // One frame the world's way: serial when a section is already open. The
 // world empties the moved-entity list early in its frame.
 void frame(bool parallel, int which = both) {
+  auto t = std::chrono::steady_clock::now();
   moved_entity_list_process();
   frame_scratch_reset();
+  g_half_times.world += seconds_since(t);
   if (!parallel) jq_open_section();
-  auto t = std::chrono::steady_clock::now();
+  t = std::chrono::steady_clock::now();
   if (which & physical_half) physical_interface_frame_update(frame_seconds);
   g_half_times.physical += seconds_since(t);
   t = std::chrono::steady_clock::now();
@@ -241,6 +246,7 @@ void run(benchmark::State& state, bool parallel, int which = both) {
   g_half_times = {};
   for (auto _ : state) frame(parallel, which);
   const double frames = static_cast<double>(state.iterations());
+  state.counters["world_us"] = frames > 0 ? 1e6 * g_half_times.world / frames : 0.0;
   state.counters["physical_us"] = frames > 0 ? 1e6 * g_half_times.physical / frames : 0.0;
   state.counters["standing_us"] = frames > 0 ? 1e6 * g_half_times.standing / frames : 0.0;
   state.counters["threads"] = static_cast<double>(jq_thread_count());

@@ -2,12 +2,18 @@
 
 #include "core/base/process_flags.h"
 #include "core/jobs/job_section.h"
+#include "core/locks/visit_slots.h"
 
 int32_t jq_thread_count() { return jq_worker_count() + 1; }
 
 job_batch::job_batch(job_type& t)
     : type(t), parallel(jobs_enabled && t.registered() && jq_no_section_open()), open(true) {
-  if (!parallel) return;
+  if (!parallel) {
+    // The callbacks run here one after another: like a worker's run of
+    // them, they keep their visit slots until the batch finishes.
+    visit_slots_keep_begin();
+    return;
+  }
   jq_open_section();
   jq_keep_workers_awake();
   jq_lock();
@@ -27,7 +33,10 @@ void job_batch::submit(const jq_job& job) {
 void job_batch::finish() {
   if (!open) return;
   open = false;
-  if (!parallel) return;
+  if (!parallel) {
+    visit_slots_keep_end();
+    return;
+  }
   jq_unlock();
   type.wait();
   jq_let_workers_sleep();

@@ -7,6 +7,7 @@
 #include "core/debug/debug.h"
 #include "core/jobs/job_queue_records.h"
 #include "core/locks/spin_lock.h"
+#include "core/locks/visit_slots.h"
 #include "core/memory/heap.h"
 #include "win32/windows.h"
 
@@ -1158,12 +1159,15 @@ bool wait_for_work(jq_worker* worker) {
 
 // Runs jobs through `buffer` until none is found; `once` returns then (a
 // waiting thread) with whether it ran any, otherwise the worker waits for
-// more until told to stop.
+// more until told to stop. A run of jobs keeps the visit slots its walks
+// take (core/locks/visit_slots.h) until it finds nothing more to run: the
+// thread gives them back before it waits or returns.
 bool worker_run(jq_worker* worker, jq_job* buffer, int32_t filter, bool once) {
   if (!once && !wait_for_work(worker)) return false;
   const bool own_buffer = buffer == worker->buffer;
   bool ran = false;
   for (;;) {
+    visit_slots_keep_begin();
     int pauses = 1;
     // A stopping worker leaves the jobs still queued to whoever waits next.
     while (once || g_jq.stop == 0) {
@@ -1183,6 +1187,7 @@ bool worker_run(jq_worker* worker, jq_job* buffer, int32_t filter, bool once) {
       for (int i = 0; i < pauses; ++i) cpu_relax();
       if (pauses < (t_left_short ? jq_short_backoff : jq_retry_backoff)) pauses *= 2;
     }
+    visit_slots_keep_end();
     if (once) return ran;
     if (!wait_for_work(worker)) return ran;
   }
@@ -1404,6 +1409,8 @@ void jq_wait(int32_t type_id, bool set_work_event, bool set_second_event) {
   // wait that one of its callbacks starts.
   jq_job buffer;
   int idle = 0;
+  // The jobs it runs keep their visit slots across the whole wait.
+  visit_slots_keep_scope keep;
   for (;;) {
     for (int poll = 0; poll < jq_wait_polls; ++poll) {
       // The queued jobs it can run first, then the counts.

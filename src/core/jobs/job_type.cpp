@@ -27,7 +27,9 @@ void job_type::submit(const jq_job& job, int32_t priority) {
     return;
   }
   jq_submit(copy, priority);
-  submitted.store(true);
+  // Written once per wait, not with every job: the flag shares its line
+  // with the descriptor, which every thread running the type's jobs reads.
+  if (!submitted.load()) submitted.store(true);
 }
 
 void job_type::wait(bool set_work_event, bool set_second_event) {

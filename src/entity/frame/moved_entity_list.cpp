@@ -94,12 +94,24 @@ uint32_t moved_entity_list_count() {
 }
 
 void moved_entity_list_process() {
-  uint32_t n = moved_entity_list_count();
-  for (uint32_t i = 0; i < n; ++i) {
-    entity_base* e = entity_base_from_handle(moved_entity_list[i]);
-    if (!e) continue;
-    __atomic_and_fetch(&e->flags2, ~entity_base::flags2_queued_moved, __ATOMIC_ACQ_REL);
-    if (e->is_actor()) static_cast<actor*>(e)->reset_motion();
+  const uint32_t n = moved_entity_list_count();
+  // The entities were marked on the threads that moved them: each clear is
+  // an interlocked step that waits for its line, so a block's lines are
+  // asked for first, all at once.
+  constexpr uint32_t block = 64;
+  entity_base* entities[block];
+  for (uint32_t first = 0; first < n; first += block) {
+    const uint32_t count = n - first < block ? n - first : block;
+    for (uint32_t i = 0; i < count; ++i) {
+      entities[i] = entity_base_from_handle(moved_entity_list[first + i]);
+      if (entities[i] != nullptr) __builtin_prefetch(&entities[i]->flags2, 1);
+    }
+    for (uint32_t i = 0; i < count; ++i) {
+      entity_base* e = entities[i];
+      if (!e) continue;
+      __atomic_and_fetch(&e->flags2, ~entity_base::flags2_queued_moved, __ATOMIC_ACQ_REL);
+      if (e->is_actor()) static_cast<actor*>(e)->reset_motion();
+    }
   }
   g_moved_count = 0;
   g_overflow_reported = 0;

@@ -74,6 +74,15 @@ void entity_base::set_rel_position(const vector3d& position) {
 }
 
 void entity_base::set_abs_po(const matrix4x4& po) {
+  // A root's absolute matrix is its local one, and the refresh takes the
+  // link lock itself where there are links to follow: the standing jobs
+  // that place hundreds of roots at once would otherwise queue on the one
+  // lock. The parent is written under the lock; should one be linked while
+  // this places the entity, the entity is placed again below, under it.
+  if (__atomic_load_n(&parent, __ATOMIC_ACQUIRE) == nullptr) {
+    set_rel_po(po);
+    if (__atomic_load_n(&parent, __ATOMIC_ACQUIRE) == nullptr) return;
+  }
   entity_lock_scope guard(entity_link_lock());
   if (!parent || !parent->world_po) {
     set_rel_po(po);

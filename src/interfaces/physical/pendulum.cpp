@@ -219,8 +219,12 @@ uint32_t physical_interface::get_num_active_pendulums() {
 }
 
 void physical_interface::reset_pendulum_lengths() {
-  pendulum_lock_scope lock;
+  // Every body the standing jobs snap comes here: one without a table, or
+  // that is not the hero, skips the process-wide lock (as apply_pendulums
+  // does: the table is made and dropped on the world thread, never while
+  // those jobs run, and the lock never guarded the owner's flags).
   if (pendulums == nullptr || owner == nullptr || (owner->flags2 & entity_base::flags2_hero) == 0) return;
+  pendulum_lock_scope lock;
   vector3d here;
   owner->get_abs_position(here);
   for (pendulum* p : pendulums->dynamic_list())

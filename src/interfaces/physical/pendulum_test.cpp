@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <memory>
+#include <thread>
 
 #include "entity/actor/actor.h"
 #include "entity/interface_tables/entity_interface_table.h"
@@ -166,6 +169,58 @@ TEST_F(Pendulum, DynamicConstraintsFollowTheLengthAndBodyPhysics) {
   pi.prop_record = nullptr;
   pi.update_dynamic_pendulum();
   EXPECT_FALSE(p->has_constraints()) << "released when body physics ends";
+}
+
+// The hero's dynamic pendulums take the distance to their anchors; any
+// other body, or one with no pendulum, is left alone without the
+// process-wide lock, which another thread holds here throughout.
+TEST_F(Pendulum, ResettingTheLengthsTouchesOnlyTheHerosPendulums) {
+  auto anchor = std::make_unique<entity>();
+  anchor->set_rel_position(vector3d(0, 10, 0));
+  struct row {
+    bool hero;
+    bool with_pendulum;
+    bool lock_held_elsewhere;
+    float length_after;
+  };
+  const row rows[] = {
+      {true, true, false, 8.0f},
+      {false, true, true, 1.0f},
+      {true, false, true, 0.0f},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(testing::Message() << "hero " << r.hero << " pendulum " << r.with_pendulum);
+    auto body = std::make_unique<actor>(string_hash("body"), 0);
+    body->set_rel_position(vector3d(0, 2, 0));
+    if (r.hero) body->flags2 |= entity_base::flags2_hero;
+    physical_interface* pi = create_physical_interface_on_demand(body.get());
+    pendulum* p = nullptr;
+    if (r.with_pendulum) {
+      p = new pendulum();
+      p->active = 1;
+      p->length = 1.0f;
+      p->set_anchor_entity(anchor.get());
+      pi->add_dynamic_pendulum(p);
+    }
+    std::atomic<bool> held{false};
+    std::atomic<bool> done{false};
+    bool waited_out = false;
+    std::thread holder;
+    if (r.lock_held_elsewhere) {
+      holder = std::thread([&] {
+        recursive_lock_guard guard(&pendulum_lock());
+        held = true;
+        for (int i = 0; i < 5000 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        waited_out = !done;
+      });
+      while (!held) std::this_thread::yield();
+    }
+    pi->reset_pendulum_lengths();
+    done = true;
+    if (holder.joinable()) holder.join();
+    EXPECT_FALSE(waited_out) << "waited for the pendulum lock";
+    if (p != nullptr) EXPECT_FLOAT_EQ(p->length, r.length_after);
+  }
 }
 
 TEST_F(Pendulum, ThePhysicsLockComesBeforeThePendulumLock) {

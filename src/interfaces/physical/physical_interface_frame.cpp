@@ -96,12 +96,33 @@ void motion_step(physical_interface* pi, entity_base* owner, float dt) {
   pi->timed_multiplier_timer = std::max(0.0f, pi->timed_multiplier_timer - dt);
 }
 
+// Asks for the lines the passes write, all of them at once: the range's
+// bodies were last moved and snapped on whichever threads ran them then, and
+// the passes would otherwise wait for each line in turn.
+void prefetch_range(physical_interface** pis, uint32_t begin, uint32_t end) {
+  for (uint32_t i = begin; i < end; ++i) {
+    const char* p = reinterpret_cast<const char*>(pis[i]);
+    for (uint32_t at = 0; at < sizeof(physical_interface); at += 64) __builtin_prefetch(p + at, 1);
+  }
+  for (uint32_t i = begin; i < end; ++i) {
+    const char* o = reinterpret_cast<const char*>(pis[i]->owner);
+    if (o == nullptr) continue;
+    __builtin_prefetch(o, 1);
+    __builtin_prefetch(o + 64, 1);
+  }
+  for (uint32_t i = begin; i < end; ++i) {
+    const entity_base* o = pis[i]->owner;
+    if (o != nullptr && o->world_po != nullptr) __builtin_prefetch(o->world_po, 1);
+  }
+}
+
 // The six passes over one range; each pass finishes for the whole range
 // before the next starts.
 void run_physical_range(uint32_t begin, uint32_t end) {
   physical_interface** pis = g_frame.interfaces;
   entity_base** owners = g_frame.owners;
   float* steps = g_frame.steps;
+  prefetch_range(pis, begin, end);
   for (uint32_t i = begin; i < end; ++i) {
     owners[i] = pis[i]->owner;
     // The entity's own time: its time interface's factor, else the world's.
