@@ -378,6 +378,23 @@ constexpr player_interface_ai_services ai_defaults = [] {
 
 constinit service_table<player_interface_ai_services> player_interface_ai{ai_defaults};
 
+namespace {
+
+constexpr player_ui_root_services ui_root_defaults = [] {
+  player_ui_root_services s{};
+  s.global_handler = []() -> uint32_t {
+    stub_call("ui_root_object::global_handler");
+    return 0;
+  };
+  return s;
+}();
+
+}  // namespace
+
+constinit service_table<player_ui_root_services> player_ui_root{ui_root_defaults};
+
+uint32_t player_interface::forward_to_global_handler() { return player_ui_root().global_handler(); }
+
 void player_interface::set_puppet_control(uint32_t on) {
   if (on != 0 && !player_interface_ai().puppet_control_allowed(owner)) return;
   puppet_control = on;

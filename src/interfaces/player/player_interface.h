@@ -357,6 +357,9 @@ class player_interface : public actor_interface {
   // 0.55 and logical control 6 (SPRINT) is down. The hero replaces it.
   virtual float get_movement_speed_input() const;
   float get_movement_speed_input_virtual() const { return get_movement_speed_input(); }
+  // Passes the call on to the handler of the process-wide user-interface
+  // object and answers what it answers; the hero's subclass keeps this body.
+  virtual uint32_t forward_to_global_handler();
   // The owner's facing (third axis row) in the base; the hero answers its
   // jump launch vector.
   virtual vector3d* get_jump_launch_vector(vector3d* out) const;
@@ -962,6 +965,14 @@ struct player_interface_ai_services {
   bool (*in_combat_targets)(entity_base* owner, entity_handle target);
 };
 extern service_table<player_interface_ai_services> player_interface_ai;
+
+// The process-wide user-interface object lives above the interface, which
+// reaches its handler through this table. TODO(ui): the user interface
+// installs it; until then the call is recorded and answers 0.
+struct player_ui_root_services {
+  uint32_t (*global_handler)();
+};
+extern service_table<player_ui_root_services> player_ui_root;
 
 // The movement speed input from the movement magnitude and the sprint
 // control: above 0.55 with sprint down, 2.

@@ -644,3 +644,15 @@ void puppet_and_combat_target() {
 }
 
 }  // namespace
+
+TEST(PlayerInterfaceUiRoot, TheGlobalHandlerCallIsPassedOnAndItsAnswerReturned) {
+  player_interface pi;
+  EXPECT_EQ(pi.forward_to_global_handler(), 0u);  // nothing installed yet
+  player_ui_root_services s{};
+  static int calls = 0;
+  calls = 0;
+  s.global_handler = []() -> uint32_t { return ++calls == 1 ? 77u : 0u; };
+  scoped_install<player_ui_root_services> installed(player_ui_root, s);
+  EXPECT_EQ(pi.forward_to_global_handler(), 77u);
+  EXPECT_EQ(calls, 1);
+}
