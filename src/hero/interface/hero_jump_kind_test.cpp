@@ -95,6 +95,8 @@ TEST_F(HeroJumpKind, TheKindFollowsStateStickTargetSpeedAndHook) {
       {"crawl", hero_state_crawl, 0.1f, ahead, none, 0.1f, -1, false, jump_kind_crawl},
       {"crawl moving", hero_state_crawl, 0.5f, ahead, none, 0.2f, -1, false, jump_kind_crawl_lateral},
       {"swing without an anchor", hero_state_swing, 0, ahead, none, 0.0f, -1, false, jump_kind_swing},
+      {"standing on a held swing: the hook decides", hero_state_standing, 1, ahead, none, 1.5f, 90, false,
+       jump_kind_swing_vert},
       {"swing, hook 60 off vertical", hero_state_swing, 0, ahead, none, 0.0f, 60, false, jump_kind_swing},
       {"swing, hook 90 off vertical", hero_state_swing, 0, ahead, none, 0.0f, 90, false, jump_kind_swing_vert},
       {"swing, hook 130 off vertical, not rising", hero_state_swing, 0, ahead, none, 0.0f, 130, false,
@@ -128,6 +130,7 @@ TEST_F(HeroJumpKind, TheKindFollowsStateStickTargetSpeedAndHook) {
       hand_records[1].hook_point = vector3d{0.0f, 20.0f * std::cos(a), 20.0f * std::sin(a)};
       hand_records[1].web_length = 20.0f;
     }
+    q().swing_hold() = r.state == hero_state_standing && r.hook_degrees >= 0.0f ? 1 : 0;
     EXPECT_EQ(q().choose_jump_kind(), r.kind) << jump_kind_name(r.kind);
   }
 }

@@ -12,6 +12,7 @@
 #include "entity/model/entity_names.h"
 #include "hero/interface/hero_records_test_support.h"
 #include "hero/player_interface/player_interface_frame.h"
+#include "hero/player_interface/web_line.h"
 #include "interfaces/effects/ise_effect_services.h"
 #include "physics/collision_geometry.h"
 
@@ -360,6 +361,31 @@ TEST_F(HeroTargetRecords, SecondaryAndGrabTargets) {
   q().set_grab_target(b->handle);
   EXPECT_EQ(q().get_grab_target(), b->handle);
   EXPECT_EQ(q().grab_time, 0.0f);
+}
+
+// The lines and anchor records trade hands and the swing hand changes; with
+// reattach the new hand's line is detached and readied again at its own
+// length.
+TEST_F(HeroTargetRecords, SwappingHandsReattachesTheNewHandsLine) {
+  web_line* right = q().webs[0];
+  web_line* left = q().webs[1];
+  hand_records[0].web_length = 10.0f;
+  hand_records[1].web_length = 20.0f;
+  right->length_limit = 33.0f;
+  right->state = web_line::attached;
+  q().swing_hand = 0;
+  q().swap_hands(true);
+  EXPECT_EQ(q().webs[0], left);
+  EXPECT_EQ(q().webs[1], right);
+  EXPECT_EQ(hand_records[0].web_length, 20.0f);
+  EXPECT_EQ(hand_records[1].web_length, 10.0f);
+  EXPECT_EQ(q().swing_hand, 1);
+  EXPECT_EQ(right->state, web_line::primed);
+  EXPECT_EQ(right->length_limit, 33.0f);
+  left->state = web_line::attached;
+  q().swap_hands(false);
+  EXPECT_EQ(q().swing_hand, 0);
+  EXPECT_EQ(left->state, web_line::attached);
 }
 
 class filtered_actor : public actor {
