@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/math/fast_math.h"
+#include "core/strings/name_hash_index.h"
 #include "interfaces/player/player_interface.h"
 
 namespace {
@@ -61,19 +62,21 @@ constexpr swing_name swing_names[] = {
 constexpr uint32_t swing_name_count = sizeof(swing_names) / sizeof(swing_names[0]);
 static_assert(swing_name_count == 23);
 
-// The names' hashes, made once on first use.
+// The names' hashes, filed once on first use: every get_num and set_num of
+// the hero that its own names do not answer asks here, so a name is found,
+// or known not to be one of these, in a probe or two.
 struct swing_name_hashes {
-  uint32_t value[swing_name_count];
+  name_hash_index<64> index;
   swing_name_hashes() {
-    for (uint32_t i = 0; i < swing_name_count; ++i) value[i] = compute_string_hash(swing_names[i].text);
+    for (uint32_t i = 0; i < swing_name_count; ++i)
+      index.add(compute_string_hash(swing_names[i].text), static_cast<int32_t>(i));
   }
 };
 
 const swing_name* find_name(string_hash name) {
   static const swing_name_hashes hashes;
-  for (uint32_t i = 0; i < swing_name_count; ++i)
-    if (hashes.value[i] == name.value) return &swing_names[i];
-  return nullptr;
+  const int32_t i = hashes.index.find(name.value);
+  return i < 0 ? nullptr : &swing_names[i];
 }
 
 }  // namespace
