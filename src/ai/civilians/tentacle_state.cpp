@@ -35,6 +35,11 @@ void tentacle_state::release_members() {
   std::vector<engine_slot>().swap(engines);
 }
 
+void tentacle_state::release_all() {
+  release_members();
+  std::vector<vector3d>().swap(points);
+}
+
 void tentacle_state::attach_to_entity(entity_base* e) { owner = e != nullptr ? e->handle : 0; }
 
 uint32_t tentacle_state::add_engine(ai_tentacle_engine* engine) {

@@ -36,6 +36,9 @@ struct tentacle_state {
   void post_unmash();
   // Frees the engines.
   void release_members();
+  // Frees the engines and gives back the line's storage too: a state inside
+  // loaded data is released, never destroyed, so nothing of it may stay.
+  void release_all();
 
   void attach_to_entity(entity_base* e);
   void set_render_mode(uint32_t mode) { render_mode = mode; }

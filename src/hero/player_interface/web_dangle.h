@@ -38,7 +38,7 @@ struct web_dangle {
   web_dangle& operator=(const web_dangle&) = delete;
 
   void post_unmash();
-  void release_members() { strand.release_members(); }
+  void release_members() { strand.release_all(); }
   // Ties the strand to the entity, faded out and hidden.
   void attach(entity_base* e);
   // Takes the released web over where it hangs, fully shown.

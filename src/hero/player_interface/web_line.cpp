@@ -102,8 +102,8 @@ void web_line::post_unmash() {
 }
 
 void web_line::release_members() {
-  strand.release_members();
-  curl.release_members();
+  strand.release_all();
+  curl.release_all();
   curly_engine = nullptr;
   slack_engine = nullptr;
   strike_engine_id = 0;
