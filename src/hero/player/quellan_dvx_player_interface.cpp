@@ -553,24 +553,36 @@ constexpr hero_tunable hero_tunables[] = {
 };
 constexpr uint32_t hero_tunable_count = sizeof(hero_tunables) / sizeof(hero_tunables[0]);
 
-// The names' hashes, filed once on first use. Each name is in the table
-// once, so the first match in the order of comparison is the only one.
+// Where a name is answered, filed once on first use: the hero's own rows
+// at their positions, then the swing parameter object's names at
+// hero_tunable_count + their position. A name in both keeps the hero's row
+// where the hero's operation knows it (the first match in the order of
+// comparison); where it does not (set_num's four swing names are write-only
+// rows), the read index files the swing object's position. So one probe
+// finds which layer answers, and the swing object needs no lookup of its own.
 struct hero_tunable_hashes {
-  name_hash_index<64> index;
+  name_hash_index<128> read;
+  name_hash_index<128> write;
   hero_tunable_hashes() {
-    for (uint32_t i = 0; i < hero_tunable_count; ++i)
-      index.add(compute_string_hash(hero_tunables[i].text), static_cast<int32_t>(i));
+    for (uint32_t i = 0; i < hero_tunable_count; ++i) {
+      const uint32_t h = compute_string_hash(hero_tunables[i].text);
+      if (hero_tunables[i].readable) read.add(h, static_cast<int32_t>(i));
+      if (hero_tunables[i].writable) write.add(h, static_cast<int32_t>(i));
+    }
+    for (uint32_t j = 0; j < swing_param_block::swing_param_count; ++j) {
+      const uint32_t h = compute_string_hash(swing_param_block::swing_param_name(j));
+      read.add(h, static_cast<int32_t>(hero_tunable_count + j));
+      write.add(h, static_cast<int32_t>(hero_tunable_count + j));
+    }
   }
 };
 
-// The row of the name when the operation knows it, or null. Asked on every
+// The position where the operation finds the name (a hero row below
+// hero_tunable_count, a swing object name above), or -1. Asked on every
 // get_num and set_num, so it stays in line with them.
-[[gnu::always_inline]] inline const hero_tunable* find_hero_tunable(uint32_t h, bool writing) {
+[[gnu::always_inline]] inline int32_t find_tunable(uint32_t h, bool writing) {
   static const hero_tunable_hashes hashes;
-  const int32_t i = hashes.index.find(h);
-  if (i < 0) return nullptr;
-  const hero_tunable& row = hero_tunables[i];
-  return (writing ? row.writable : row.readable) ? &row : nullptr;
+  return writing ? hashes.write.find(h) : hashes.read.find(h);
 }
 
 template <class T>
@@ -581,7 +593,9 @@ T& tunable_field(quellan_dvx_player_interface& q, const hero_tunable& row) {
 }  // namespace
 
 bool quellan_dvx_player_interface::get_num(string_hash name, float& out, uint32_t flags) {
-  if (const hero_tunable* row = find_hero_tunable(name.value, false)) {
+  const int32_t at = find_tunable(name.value, false);
+  if (at >= 0 && at < static_cast<int32_t>(hero_tunable_count)) {
+    const hero_tunable* row = &hero_tunables[at];
     const tunable_unit how = row->how;
     if (how == tunable_unit::hand) {
       out = static_cast<float>(tunable_field<int32_t>(*this, *row));
@@ -599,12 +613,15 @@ bool quellan_dvx_player_interface::get_num(string_hash name, float& out, uint32_
     return true;
   }
   // Then the swing parameter object's names; a hero without one has none.
-  if (swing_params != nullptr && swing_params->get_swing_param(name, out, flags)) return true;
+  if (at >= 0 && swing_params != nullptr && swing_params->get_swing_param_at(at - hero_tunable_count, out))
+    return true;
   return player_interface::get_num(name, out, flags);
 }
 
 bool quellan_dvx_player_interface::set_num(string_hash name, float value, uint32_t flags) {
-  if (const hero_tunable* row = find_hero_tunable(name.value, true)) {
+  const int32_t at = find_tunable(name.value, true);
+  if (at >= 0 && at < static_cast<int32_t>(hero_tunable_count)) {
+    const hero_tunable* row = &hero_tunables[at];
     switch (row->how) {
       case tunable_unit::radians: tunable_field<float>(*this, *row) = value * degrees_to_radians; break;
       // The hook angle keeps its cosine and sine beside it.
@@ -625,7 +642,8 @@ bool quellan_dvx_player_interface::set_num(string_hash name, float value, uint32
     return true;
   }
   // Then the swing parameter object's names; a hero without one has none.
-  if (swing_params != nullptr && swing_params->set_swing_param(name, value, flags)) return true;
+  if (at >= 0 && swing_params != nullptr && swing_params->set_swing_param_at(at - hero_tunable_count, value))
+    return true;
   return player_interface::set_num(name, value, flags);
 }
 

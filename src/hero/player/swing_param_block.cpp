@@ -60,7 +60,7 @@ constexpr swing_name swing_names[] = {
     {"PLR_SWING_AVOID_GROUND", offsetof(swing_param_block, avoid_ground), unit::flag},
 };
 constexpr uint32_t swing_name_count = sizeof(swing_names) / sizeof(swing_names[0]);
-static_assert(swing_name_count == 23);
+static_assert(swing_name_count == swing_param_block::swing_param_count);
 
 // The names' hashes, filed once on first use: every get_num and set_num of
 // the hero that its own names do not answer asks here, so a name is found,
@@ -159,9 +159,23 @@ void swing_param_block::set_sweet_incline_angle(float degrees) {
 
 void swing_param_block::set_sweet_cone_angle(float degrees) { sweet_cone_cos = cos_of_degrees(degrees); }
 
+const char* swing_param_block::swing_param_name(uint32_t position) {
+  return position < swing_name_count ? swing_names[position].text : nullptr;
+}
+
 bool swing_param_block::get_swing_param(string_hash name, float& out, uint32_t) const {
   const swing_name* n = find_name(name);
-  if (n == nullptr) return false;
+  return n != nullptr && get_swing_param_at(static_cast<uint32_t>(n - swing_names), out);
+}
+
+bool swing_param_block::set_swing_param(string_hash name, float value, uint32_t) {
+  const swing_name* n = find_name(name);
+  return n != nullptr && set_swing_param_at(static_cast<uint32_t>(n - swing_names), value);
+}
+
+bool swing_param_block::get_swing_param_at(uint32_t position, float& out) const {
+  if (position >= swing_name_count) return false;
+  const swing_name* n = &swing_names[position];
   const uint8_t* at = reinterpret_cast<const uint8_t*>(this) + n->offset;
   if (n->how == unit::flag) {
     out = *at != 0 ? 1.0f : 0.0f;
@@ -180,9 +194,9 @@ bool swing_param_block::get_swing_param(string_hash name, float& out, uint32_t) 
   return true;
 }
 
-bool swing_param_block::set_swing_param(string_hash name, float value, uint32_t) {
-  const swing_name* n = find_name(name);
-  if (n == nullptr) return false;
+bool swing_param_block::set_swing_param_at(uint32_t position, float value) {
+  if (position >= swing_name_count) return false;
+  const swing_name* n = &swing_names[position];
   uint8_t* at = reinterpret_cast<uint8_t*>(this) + n->offset;
   float stored = value;
   switch (n->how) {

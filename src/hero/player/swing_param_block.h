@@ -38,6 +38,13 @@ struct swing_param_block {
   // and leaves out (or the block) untouched; the flags are not read.
   bool get_swing_param(string_hash name, float& out, uint32_t flags) const;
   bool set_swing_param(string_hash name, float value, uint32_t flags);
+  // The same names by their position in the order of comparison, for an
+  // owner that files them in its own lookup: the text of each, and the two
+  // operations once the name is found (false for a position out of range).
+  static constexpr uint32_t swing_param_count = 23;
+  static const char* swing_param_name(uint32_t position);
+  bool get_swing_param_at(uint32_t position, float& out) const;
+  bool set_swing_param_at(uint32_t position, float value);
 
   // Single fields, as the hero's accessors hand them on. Web lengths are kept
   // squared; the two sweet angles take radians as they are (the by-name
