@@ -31,7 +31,10 @@ uint32_t num_word(float v) {
   return w;
 }
 
-class HeroNatives : public entity_test::world_fixture {
+// A world with a game hero whose player interface is I (the game's hero
+// is g_hero, null until a test names it).
+template <class I>
+class hero_natives_fixture : public entity_test::world_fixture {
  protected:
   void SetUp() override {
     world_fixture::SetUp();
@@ -40,21 +43,28 @@ class HeroNatives : public entity_test::world_fixture {
     g.hero = [] { return g_hero; };
     game = std::make_unique<scoped_install<ise_game_services>>(ise_game, g);
     hero = std::make_unique<entity>(string_hash("hero"), 0u);
-    pi = static_cast<progress_interface*>(interface_table_get_or_create(
-        hero.get(), interface_type_player, []() -> generic_interface* { return new progress_interface(); }));
+    pi = static_cast<I*>(interface_table_get_or_create(hero.get(), interface_type_player,
+                                                       []() -> generic_interface* { return new I(); }));
   }
   void TearDown() override {
     hero.reset();
     game.reset();
     world_fixture::TearDown();
   }
-  void set_progress(float v) {
-    EXPECT_TRUE(call_listed_native(hero_natives(), "slf__quellan_set_rpg_progress__num__t", {num_word(v)}).empty());
+  std::vector<uint32_t> call(const char* name, std::initializer_list<uint32_t> args = {}) {
+    return call_listed_native(hero_natives(), name, args);
   }
 
   std::unique_ptr<scoped_install<ise_game_services>> game;
   std::unique_ptr<entity> hero;
-  progress_interface* pi = nullptr;
+  I* pi = nullptr;
+};
+
+class HeroNatives : public hero_natives_fixture<progress_interface> {
+ protected:
+  void set_progress(float v) {
+    EXPECT_TRUE(call("slf__quellan_set_rpg_progress__num__t", {num_word(v)}).empty());
+  }
 };
 
 // The fraction reaches the game hero's interface as the script gave it;
@@ -99,31 +109,7 @@ class hero_kind_interface : public player_interface {
   void set_target_score(float v) override { calls.push_back("score " + std::to_string(int(v))); }
 };
 
-class HeroSuitNatives : public entity_test::world_fixture {
- protected:
-  void SetUp() override {
-    world_fixture::SetUp();
-    g_hero = nullptr;
-    ise_game_services g{};
-    g.hero = [] { return g_hero; };
-    game = std::make_unique<scoped_install<ise_game_services>>(ise_game, g);
-    hero = std::make_unique<entity>(string_hash("hero"), 0u);
-    pi = static_cast<hero_kind_interface*>(interface_table_get_or_create(
-        hero.get(), interface_type_player, []() -> generic_interface* { return new hero_kind_interface(); }));
-  }
-  void TearDown() override {
-    hero.reset();
-    game.reset();
-    world_fixture::TearDown();
-  }
-  std::vector<uint32_t> call(const char* name, std::initializer_list<uint32_t> args = {}) {
-    return call_listed_native(hero_natives(), name, args);
-  }
-
-  std::unique_ptr<scoped_install<ise_game_services>> game;
-  std::unique_ptr<entity> hero;
-  hero_kind_interface* pi = nullptr;
-};
+class HeroSuitNatives : public hero_natives_fixture<hero_kind_interface> {};
 
 const uint32_t one = num_word(1.0f);
 const uint32_t zero = num_word(0.0f);
