@@ -2,9 +2,9 @@
 // both sticks rotated together (or as two independent rotations, each
 // watched by an embedded single-stick detector).
 //
-// TODO(hero): start, stop, the detection steps, the rotation tables' set-up,
-// the prompts, the forwarding of the settings to the embedded detectors and
-// the combined reads, their fix-up, and binding them to the class registry.
+// TODO(hero): the dual detector's start, stop, detection steps, the
+// forwarding of the settings to the embedded detectors and the combined
+// reads.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +17,21 @@ class swirling_stick_pattern_detector : public controller_button_pattern_detecto
 
  public:
   swirling_stick_pattern_detector();
+  ~swirling_stick_pattern_detector() override;
+  void post_unmash() override;
+  void release_members() override;
+
+  // Counter-clockwise fills the table with {right, left, up, down},
+  // clockwise with {left, right, down, up}.
+  static void fill_rotation(int32_t table[4], bool counter_clockwise);
+  void set_rotation(bool counter_clockwise) { fill_rotation(rotation, counter_clockwise); }
+
+  void start(generic_interface* new_owner) override;
+  void stop() override;
+  void update(float dt) override;
+  void set_button(int32_t role, uint32_t control_id) override;
+  // The base decay, held at -max.
+  void on_miss(float dt) override;
 
   game_axis* axis;  // one of the base's axes while started; not owned
   game_control quit_control;
@@ -31,6 +46,7 @@ class dual_swirling_stick_pattern_detector : public controller_button_pattern_de
 
  public:
   dual_swirling_stick_pattern_detector();
+  ~dual_swirling_stick_pattern_detector() override { quit_control.release_children(); }
 
   // Marks its own progress, then both embedded detectors' alike, so the
   // independent rotations read as progressed together.
