@@ -64,13 +64,13 @@ class controller_button_pattern_detector : public mash_virtual_base {
 
   virtual void set_progress(float value, bool mark);
   virtual void set_max_progress(float value);
-  void set_progress_step(float v) { progress_step = v; }
-  void set_decay_base(float v) { decay_base = v; }
-  void set_decay_scale(float v) { decay_scale = v; }
-  void set_idle_time(float v) { idle_time = v; }
-  void set_idle_limit(float v) { idle_limit = v; }
-  void set_hold_time(float v) { hold_time = v; }
-  void set_hold_limit(float v) { hold_limit = v; }
+  virtual void set_progress_step(float v) { progress_step = v; }
+  virtual void set_decay_base(float v) { decay_base = v; }
+  virtual void set_decay_scale(float v) { decay_scale = v; }
+  virtual void set_idle_time(float v) { idle_time = v; }
+  virtual void set_idle_limit(float v) { idle_limit = v; }
+  virtual void set_hold_time(float v) { hold_time = v; }
+  virtual void set_hold_limit(float v) { hold_limit = v; }
 
   // The four axes' frame step; each kind adds its detection.
   virtual void update(float dt);

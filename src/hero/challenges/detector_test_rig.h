@@ -12,6 +12,7 @@
 struct pad_frame {
   float x = 0.0f, y = 0.0f;  // left stick, y grows downward
   std::vector<uint32_t> pressed = {};  // slots down this frame (up the next)
+  float rx = 0.0f, ry = 0.0f;          // right stick
 };
 
 // Frames named by letters: c centre, u d l r the four sectors, and pressed
@@ -35,6 +36,8 @@ struct detector_rig {
     down.clear();
     input.set(26, f.x);
     input.set(25, f.y);
+    input.set(28, f.rx);
+    input.set(27, f.ry);
     for (uint32_t slot : f.pressed) {
       input.set(slot, 1.0f);
       down.push_back(slot);
@@ -50,6 +53,19 @@ struct detector_rig {
       trace += after > before ? '+' : after < before ? '-' : '.';
     }
     return trace;
+  }
+  // Two strings of sectors, the left stick's and the right stick's.
+  std::string run_pairs(controller_button_pattern_detector& d, const std::string& left, const std::string& right,
+                        float dt) {
+    std::vector<pad_frame> frames;
+    for (size_t i = 0; i < left.size(); ++i) {
+      pad_frame f = stick_at(left[i]);
+      const pad_frame r = stick_at(right[i]);
+      f.rx = r.x;
+      f.ry = r.y;
+      frames.push_back(f);
+    }
+    return run(d, frames, dt);
   }
   std::string run_sticks(controller_button_pattern_detector& d, const std::string& sectors, float dt) {
     std::vector<pad_frame> frames;

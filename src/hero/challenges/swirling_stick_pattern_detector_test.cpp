@@ -122,4 +122,64 @@ TEST(swirling_stick_pattern_detector, stop_unbinds_and_disables_the_quit_control
   EXPECT_FALSE(d.is_started());
 }
 
+// Left stick counter-clockwise, right stick clockwise (the default mirror),
+// judged together; frames of 0.125 s.
+TEST(dual_swirling_stick_pattern_detector, combined_streams_give_their_traces) {
+  struct row {
+    const char* what;
+    bool left_ccw, right_ccw;
+    const char* left;
+    const char* right;
+    const char* trace;
+  } rows[] = {
+      {"mirrored turns step together", true, false, "cldrul", "crdlur", ".-++++"},
+      {"the right stick leading steps too", true, false, "cud", "crd", ".-+"},
+      {"a wrong right stick decays", true, false, "cld", "cru", ".--"},
+      {"one stick staying is a hold", true, false, "cldd", "crrr", ".-.."},
+      {"one stick back to the centre decays", true, false, "cldc", "crdd", ".-+-"},
+      {"the same rotation steps when both show one sector", false, false, "clur", "clur", ".-++"},
+      {"the same rotation, different sectors, decays", false, false, "clu", "clr", ".--"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    detector_rig rig;
+    dual_swirling_stick_pattern_detector d;
+    d.start(nullptr);
+    d.set_left_rotation(r.left_ccw);
+    d.set_right_rotation(r.right_ccw);
+    EXPECT_EQ(rig.run_pairs(d, r.left, r.right, 0.125f), r.trace);
+  }
+}
+
+TEST(dual_swirling_stick_pattern_detector, independent_rotations_read_as_the_slower_of_the_two) {
+  detector_rig rig;
+  dual_swirling_stick_pattern_detector d;
+  d.start(nullptr);
+  d.combined = 0;
+  d.set_progress_step(0.1f);
+  EXPECT_FLOAT_EQ(d.left_child.get_progress_step(), 0.1f);
+  // Only the left stick turns (counter-clockwise): the right one idles.
+  rig.run_pairs(d, "cldru", "ccccc", 0.016f);
+  EXPECT_FLOAT_EQ(d.left_child.get_progress(), 0.3f);
+  EXPECT_FALSE(d.has_progressed());
+  EXPECT_FLOAT_EQ(d.get_progress(), d.right_child.get_progress());
+  // Now both turn, the right one clockwise.
+  rig.run_pairs(d, "ldr", "lur", 0.016f);
+  EXPECT_TRUE(d.has_progressed());
+  EXPECT_FLOAT_EQ(d.get_progress(), d.right_child.get_progress());
+  EXPECT_GT(d.get_progress(), 0.0f);
+}
+
+TEST(dual_swirling_stick_pattern_detector, stop_releases_both_embedded_detectors) {
+  dual_swirling_stick_pattern_detector d;
+  d.start(nullptr);
+  EXPECT_EQ(d.left_child.axis, d.left_child.axes[0]);
+  EXPECT_EQ(d.right_child.axis, d.right_child.axes[1]);
+  d.stop();
+  EXPECT_EQ(d.left_axis, nullptr);
+  EXPECT_EQ(d.left_child.axis, nullptr);
+  EXPECT_EQ(d.right_child.axis, nullptr);
+  EXPECT_NE(d.quit_control.flags & game_control::flag_disabled, 0);
+}
+
 }  // namespace
