@@ -1,8 +1,7 @@
 #include "hero/challenges/button_masher_pattern_detector.h"
 
+#include <cstdlib>
 #include <initializer_list>
-
-#include "crt/crt.h"
 
 button_masher_pattern_detector::button_masher_pattern_detector()
     : cycling(0), pad_cycling{}, cycle_interval(1.0f), cycle_timer(0.0f) {

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <set>
 
-#include "crt/crt.h"
-#include "hero/challenges/detector_test_rig.h"
+#include "hero/challenges/detector_test_support.h"
 #include "interfaces/player/player_interface.h"
 
 namespace {

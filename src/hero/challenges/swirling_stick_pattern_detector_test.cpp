@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "hero/challenges/detector_test_rig.h"
+#include "hero/challenges/detector_test_support.h"
 
 namespace {
 
