@@ -25,6 +25,7 @@
 #include "interfaces/interface_frames.h"
 #include "interfaces/interface_statics.h"
 #include "interfaces/time/time_interface.h"
+#include "hero/challenges/controller_button_pattern_detector.h"
 #include "hero/player/quellan_dvx_player_interface.h"
 #include "hero/player_interface/combo_move_tracker_hooks.h"
 #include "hero/player_interface/player_interface_steps.h"
@@ -112,6 +113,7 @@ world::world()
   bind_ai_core_mash_classes();
   bind_trick_move_mash_classes();
   bind_game_axis_mash_classes();
+  bind_challenge_mash_classes();
   bind_hero_player_mash_classes();
   bind_ai_state_classes();
   bind_player_jump_info_mash_classes();

@@ -2,9 +2,6 @@
 // both sticks rotated together (or as two independent rotations, each
 // watched by an embedded single-stick detector).
 //
-// TODO(hero): start, stop, the detection steps, the rotation tables' set-up,
-// the prompts, the forwarding of the settings to the embedded detectors and
-// the combined reads, their fix-up, and binding them to the class registry.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +14,21 @@ class swirling_stick_pattern_detector : public controller_button_pattern_detecto
 
  public:
   swirling_stick_pattern_detector();
+  ~swirling_stick_pattern_detector() override;
+  void post_unmash() override;
+  void release_members() override;
+
+  // Counter-clockwise fills the table with {right, left, up, down},
+  // clockwise with {left, right, down, up}.
+  static void fill_rotation(int32_t table[4], bool counter_clockwise);
+  void set_rotation(bool counter_clockwise) { fill_rotation(rotation, counter_clockwise); }
+
+  void start(generic_interface* new_owner) override;
+  void stop() override;
+  void update(float dt) override;
+  void set_button(int32_t role, uint32_t control_id) override;
+  // The base decay, held at -max.
+  void on_miss(float dt) override;
 
   game_axis* axis;  // one of the base's axes while started; not owned
   game_control quit_control;
@@ -31,6 +43,46 @@ class dual_swirling_stick_pattern_detector : public controller_button_pattern_de
 
  public:
   dual_swirling_stick_pattern_detector();
+  ~dual_swirling_stick_pattern_detector() override { quit_control.release_children(); }
+  void post_unmash() override;
+  void release_members() override;
+  void unmash(mash_info& info, void* owner, uint32_t section) override;
+
+  // A table together with the matching embedded detector's.
+  void set_left_rotation(bool counter_clockwise);
+  void set_right_rotation(bool counter_clockwise);
+
+  void start(generic_interface* new_owner) override;
+  void stop() override;
+  void update(float dt) override;
+  // Role 5 rebinds its own quit button; every role passes on to both
+  // embedded detectors.
+  void set_button(int32_t role, uint32_t control_id) override;
+
+  // The settings reach both embedded detectors too.
+  void set_progress(float value, bool mark) override;
+  void set_max_progress(float value) override;
+  void set_progress_step(float v) override;
+  void set_decay_base(float v) override;
+  void set_decay_scale(float v) override;
+  void set_idle_time(float v) override;
+  void set_idle_limit(float v) override;
+  void set_hold_time(float v) override;
+  void set_hold_limit(float v) override;
+  void set_quit_allowed(const bool* on) override {
+    quit_allowed = *on;
+    left_child.set_quit_allowed(on);
+    right_child.set_quit_allowed(on);
+  }
+
+  // Not combined, the reads join the embedded detectors: the smaller
+  // progress and timers, progressed when both progressed, quit when either
+  // wants to.
+  float get_progress() const override;
+  float get_idle_time() const override;
+  float get_hold_time() const override;
+  bool has_progressed() const override;
+  bool wants_to_quit() const override;
 
   // Marks its own progress, then both embedded detectors' alike, so the
   // independent rotations read as progressed together.
