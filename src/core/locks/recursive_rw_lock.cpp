@@ -39,13 +39,19 @@ void recursive_rw_lock::unlock_write() {
 
 void recursive_rw_lock::lock_read() {
   uint64_t mine = current_owner_value();
-  if (is_owner(this, mine)) {
+  for (;;) {
+    // Count in first, then look at the owner word. Both this increment and the
+    // writer's exchange on the owner word are full barriers, so of a reader and
+    // a writer arriving together at least one sees the other: either the
+    // reader sees the owner and backs out, or the writer sees the count and
+    // waits for it to drain.
     InterlockedIncrement(&reader_count);
-    return;
+    uint64_t owner_now = __atomic_load_n(&owner, __ATOMIC_SEQ_CST);
+    if (owner_now == 0 || owner_now == mine) return;
+    InterlockedDecrement(&reader_count);
+    // Wait outside the count, so the writer's drain is not held up by us.
+    while (__atomic_load_n(&owner, __ATOMIC_SEQ_CST) != 0) Sleep(0);
   }
-  take_owner(this, mine);
-  InterlockedIncrement(&reader_count);
-  give_owner_back(this, mine);
 }
 
 void recursive_rw_lock::unlock_read() { InterlockedDecrement(&reader_count); }

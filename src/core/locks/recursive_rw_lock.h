@@ -13,9 +13,10 @@ struct recursive_rw_lock {
 
   void lock_write();
   void unlock_write();
-  // Readers announce themselves while holding the owner word for a moment
-  // (unless the calling thread is the writer), so no reader slips in while a
-  // writer waits for the count to drain.
+  // Readers count themselves in and then check the owner word; one that finds
+  // another thread's writer there counts itself out again and waits for the
+  // word to clear, so no reader slips in while a writer waits for the count to
+  // drain, and readers never touch the owner word's line with a write.
   void lock_read();
   void unlock_read();
 };

@@ -83,4 +83,82 @@ TEST(RecursiveRwLock, ReadersNeverSeeAHalfWrittenPair) {
   EXPECT_EQ(lock.owner, 0u);
 }
 
+// Each row mixes readers and writers; writers also re-enter and read inside
+// their write. Inside the lock, writers see no one else, and readers see no
+// writer but their own thread.
+struct exclusion_row {
+  int readers;
+  int writers;
+  int rounds;
+};
+
+TEST(RecursiveRwLock, ReadersAndWritersExcludeEachOtherUnderStress) {
+  const exclusion_row rows[] = {{3, 1, 4000}, {1, 3, 3000}, {2, 2, 3000}, {6, 2, 1500}};
+  for (const exclusion_row& row : rows) {
+    SCOPED_TRACE(testing::Message() << row.readers << " readers, " << row.writers << " writers");
+    recursive_rw_lock lock = {};
+    std::atomic<int> readers_inside{0};
+    std::atomic<int> writers_inside{0};
+    std::atomic<int> faults{0};
+    std::atomic<int> reads{0};
+    fragile_counter writes;
+    run_threads(row.readers + row.writers, [&](int index) {
+      bool writer = index < row.writers;
+      for (int i = 0; i < row.rounds; ++i) {
+        if (writer) {
+          lock.lock_write();
+          if (writers_inside.fetch_add(1) != 0 || readers_inside.load() != 0) ++faults;
+          if ((i & 7) == 0) {
+            // Re-entry and a read by the writer itself never wait.
+            lock.lock_write();
+            lock.lock_read();
+            lock.unlock_read();
+            lock.unlock_write();
+          }
+          writes.bump();
+          if (readers_inside.load() != 0) ++faults;
+          writers_inside.fetch_sub(1);
+          lock.unlock_write();
+        } else {
+          lock.lock_read();
+          readers_inside.fetch_add(1);
+          if (writers_inside.load() != 0) ++faults;
+          for (int spin = 0; spin < (i & 3) * 4; ++spin) __asm__ volatile("pause" ::: "memory");
+          if (writers_inside.load() != 0) ++faults;
+          readers_inside.fetch_sub(1);
+          ++reads;
+          lock.unlock_read();
+        }
+      }
+    });
+    EXPECT_EQ(faults.load(), 0);
+    EXPECT_EQ(writes.value, (uint32_t)(row.writers * row.rounds));
+    EXPECT_EQ(reads.load(), row.readers * row.rounds);
+    EXPECT_EQ(lock.owner, 0u);
+    EXPECT_EQ(lock.reader_count, 0u);
+    EXPECT_EQ(lock.writer_count, 0u);
+  }
+}
+
+TEST(RecursiveRwLock, AReaderThatMeetsAWriterWaitsOutsideTheCount) {
+  recursive_rw_lock lock = {};
+  lock.lock_write();
+  std::atomic<bool> reading{false};
+  std::thread reader([&] {
+    lock.lock_read();
+    reading = true;
+    lock.unlock_read();
+  });
+  // The reader may count itself in for a moment, but it backs out and waits
+  // with the count at zero, so a writer's drain never waits on it.
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_FALSE(reading.load());
+  EXPECT_EQ(__atomic_load_n(&lock.reader_count, __ATOMIC_SEQ_CST), 0u);
+  lock.unlock_write();
+  reader.join();
+  EXPECT_TRUE(reading.load());
+  EXPECT_EQ(lock.owner, 0u);
+  EXPECT_EQ(lock.reader_count, 0u);
+}
+
 }  // namespace
