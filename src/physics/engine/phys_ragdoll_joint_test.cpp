@@ -87,11 +87,14 @@ TEST_F(RagdollJoint, TheRangesTurnTheLimitVectorAboutTheAxisAndTheHingeAddsPerpe
   EXPECT_NEAR(phys_v_length_squared(hinge->perp2), 1.0f, 1e-5);
 
   rbc_ragdoll* twist = joint(body(pose_at(0, 0, 0)), body(pose_at(0, 1, 0)));
+  // A pooled joint may hold an earlier joint's axes: the twist range leaves
+  // them as they are (only the axis lock reads them).
+  twist->perp1 = vector4(7, 7, 7, 0);
   rbc_ragdoll_set_twist_range(twist, vector4(0, 0, 2, 0), vector4(0, 0, 3, 0), vector4(5, 0, 0, 0),
                               vector4(2, 0, 0, 0), -30.0f * deg, 45.0f * deg);
   EXPECT_EQ(twist->flags, rbc_ragdoll_cones);
   expect_vec(twist->twist_upper, std::cos(45 * deg), std::sin(45 * deg), 0, 1e-5f, "twist upper");
-  expect_vec(twist->perp1, 0, 0, 0, 0.0f, "no axis lock");
+  expect_vec(twist->perp1, 7, 7, 7, 0.0f, "no axis lock: the axes are not written");
 
   for (const auto& [f, on] : {std::pair{2.0f, true}, {0.0f, false}, {-1.0f, false}}) {
     rbc_ragdoll_set_friction(twist, f);
