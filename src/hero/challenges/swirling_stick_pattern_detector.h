@@ -38,10 +38,14 @@ class swirling_stick_pattern_detector : public controller_button_pattern_detecto
 };
 
 class dual_swirling_stick_pattern_detector : public controller_button_pattern_detector {
-  MASH_CLASS(dual_swirling_stick_pattern_detector, "dual_swirling_stick_pattern_detector",
-             controller_button_pattern_detector)
+  MASH_CLASS_GLUE(dual_swirling_stick_pattern_detector, "dual_swirling_stick_pattern_detector",
+                  controller_button_pattern_detector)
 
  public:
+  // Over loaded bytes (and for the class registry's prototype) the embedded
+  // detectors are built in place too: nothing is made on the heap.
+  explicit dual_swirling_stick_pattern_detector(mash_in_place_t t)
+      : controller_button_pattern_detector(t), left_child(t), right_child(t) {}
   dual_swirling_stick_pattern_detector();
   ~dual_swirling_stick_pattern_detector() override { quit_control.release_children(); }
   void post_unmash() override;
