@@ -51,3 +51,30 @@ std::vector<std::string> split_words(const std::string& line) {
   }
   return words;
 }
+
+word_lines_fault for_each_word_line(const char* text, size_t size, const char* header, uint32_t& line_number,
+                                    const std::function<bool(const std::vector<std::string>& words)>& on_line) {
+  line_number = 0;
+  if (text == nullptr) size = 0;
+  size_t at = 0;
+  bool saw_header = false;
+  while (at < size) {
+    const char* newline = static_cast<const char*>(std::memchr(text + at, '\n', size - at));
+    const size_t end = newline != nullptr ? static_cast<size_t>(newline - text) : size;
+    const std::string line(text + at, end - at);
+    at = end + 1;
+    ++line_number;
+    if (line.find('\0') != std::string::npos) return word_lines_fault::zero_byte;
+    const std::vector<std::string> words = split_words(line);
+    if (!saw_header) {
+      std::string joined;
+      for (const std::string& w : words) joined += (joined.empty() ? "" : " ") + w;
+      if (joined != header) return word_lines_fault::bad_header;
+      saw_header = true;
+      continue;
+    }
+    if (words.empty() || words[0][0] == '#') continue;
+    if (!on_line(words)) return word_lines_fault::refused_by_caller;
+  }
+  return saw_header ? word_lines_fault::none : word_lines_fault::no_header;
+}

@@ -1,7 +1,9 @@
 // Small text and word helpers shared across the engine.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,3 +25,15 @@ void store_u16_for_platform(uint16_t* destination, uint16_t value, int platform)
 // The words of a line of text: runs of characters between spaces, tabs and
 // carriage returns (a file written on another system keeps its line ends).
 std::vector<std::string> split_words(const std::string& line);
+
+// Why a text of word lines was refused by for_each_word_line.
+enum class word_lines_fault { none, zero_byte, bad_header, no_header, refused_by_caller };
+
+// Walks a text of word lines (split_words): its first line must be the
+// header (its words joined by single spaces), later lines that are blank or
+// whose first word starts with '#' are skipped, and each other line is given
+// to on_line with its number (counted from 1); on_line answers false to stop
+// the walk. A line holding a zero byte stops it too. line_number is the line
+// the walk stopped at (or the last line read).
+word_lines_fault for_each_word_line(const char* text, size_t size, const char* header, uint32_t& line_number,
+                                    const std::function<bool(const std::vector<std::string>& words)>& on_line);

@@ -49,53 +49,48 @@ bool buttons_of(const std::string& word, uint16_t& out) {
 bool pad_script_parse(const char* text, size_t size, std::vector<pad_script_frame>& out, std::string& error) {
   out.clear();
   error.clear();
-  auto fail = [&](uint32_t line, const std::string& what) {
-    out.clear();
-    error = "pad script line " + std::to_string(line) + ": " + what;
-    return false;
-  };
-  if (text == nullptr) size = 0;
+  std::string why;
   uint32_t line_number = 0;
-  size_t at = 0;
-  bool saw_header = false;
-  while (at < size) {
-    const char* newline = static_cast<const char*>(std::memchr(text + at, '\n', size - at));
-    const size_t end = newline != nullptr ? static_cast<size_t>(newline - text) : size;
-    const std::string line(text + at, end - at);
-    at = end + 1;
-    ++line_number;
-    if (line.find('\0') != std::string::npos) return fail(line_number, "holds a zero byte");
-    const std::vector<std::string> words = split_words(line);
-    if (!saw_header) {
-      std::string joined;
-      for (const std::string& w : words) joined += (joined.empty() ? "" : " ") + w;
-      if (joined != header) return fail(line_number, "does not begin with \"" + std::string(header) + "\"");
-      saw_header = true;
-      continue;
-    }
-    if (words.empty() || words[0][0] == '#') continue;
-    if (words.size() != 8) return fail(line_number, "needs 8 words, has " + std::to_string(words.size()));
-    long frames = 0;
-    if (!number_in(words[0], 1, pad_script_max_frames, frames)) return fail(line_number, "bad frame count");
-    pad_script_frame f{};
-    if (!buttons_of(words[1], f.buttons)) return fail(line_number, "unknown button in \"" + words[1] + "\"");
-    long v[6];
-    for (int i = 0; i < 4; ++i)
-      if (!number_in(words[2 + i], -32768, 32767, v[i])) return fail(line_number, "bad stick value");
-    for (int i = 4; i < 6; ++i)
-      if (!number_in(words[2 + i], 0, 255, v[i])) return fail(line_number, "bad trigger value");
-    f.left_x = static_cast<int16_t>(v[0]);
-    f.left_y = static_cast<int16_t>(v[1]);
-    f.right_x = static_cast<int16_t>(v[2]);
-    f.right_y = static_cast<int16_t>(v[3]);
-    f.left_trigger = static_cast<uint8_t>(v[4]);
-    f.right_trigger = static_cast<uint8_t>(v[5]);
-    if (out.size() + static_cast<size_t>(frames) > pad_script_max_frames)
-      return fail(line_number, "the script is longer than " + std::to_string(pad_script_max_frames) + " frames");
-    out.insert(out.end(), static_cast<size_t>(frames), f);
+  const word_lines_fault fault =
+      for_each_word_line(text, size, header, line_number, [&](const std::vector<std::string>& words) {
+        auto refuse = [&](const std::string& what) {
+          why = what;
+          return false;
+        };
+        if (words.size() != 8) return refuse("needs 8 words, has " + std::to_string(words.size()));
+        long frames = 0;
+        if (!number_in(words[0], 1, pad_script_max_frames, frames)) return refuse("bad frame count");
+        pad_script_frame f{};
+        if (!buttons_of(words[1], f.buttons)) return refuse("unknown button in \"" + words[1] + "\"");
+        long v[6];
+        for (int i = 0; i < 4; ++i)
+          if (!number_in(words[2 + i], -32768, 32767, v[i])) return refuse("bad stick value");
+        for (int i = 4; i < 6; ++i)
+          if (!number_in(words[2 + i], 0, 255, v[i])) return refuse("bad trigger value");
+        f.left_x = static_cast<int16_t>(v[0]);
+        f.left_y = static_cast<int16_t>(v[1]);
+        f.right_x = static_cast<int16_t>(v[2]);
+        f.right_y = static_cast<int16_t>(v[3]);
+        f.left_trigger = static_cast<uint8_t>(v[4]);
+        f.right_trigger = static_cast<uint8_t>(v[5]);
+        if (out.size() + static_cast<size_t>(frames) > pad_script_max_frames)
+          return refuse("the script is longer than " + std::to_string(pad_script_max_frames) + " frames");
+        out.insert(out.end(), static_cast<size_t>(frames), f);
+        return true;
+      });
+  switch (fault) {
+    case word_lines_fault::none: return true;
+    case word_lines_fault::zero_byte: why = "holds a zero byte"; break;
+    case word_lines_fault::bad_header: why = "does not begin with \"" + std::string(header) + "\""; break;
+    case word_lines_fault::no_header:
+      why = "empty text";
+      line_number = 1;
+      break;
+    case word_lines_fault::refused_by_caller: break;
   }
-  if (!saw_header) return fail(1, "empty text");
-  return true;
+  out.clear();
+  error = "pad script line " + std::to_string(line_number) + ": " + why;
+  return false;
 }
 
 XINPUT_GAMEPAD pad_script_gamepad(const pad_script_frame& f) {
