@@ -84,7 +84,7 @@
 #include "world/objects/box_trigger_info.h"
 #include "world/objects/glass_house.h"
 #include "world/objects/trigger_manager.h"
-#include "world/peds/meter_manager.h"
+#include "hero/progression/meter_manager.h"
 #include "world/missions/mission_manager.h"
 #include "world/peds/ped_manager_statics.h"
 #include "world/missions/quest_giver_status.h"

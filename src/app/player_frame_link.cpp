@@ -7,7 +7,7 @@
 #include "hero/player_interface/player_interface_frame.h"
 #include "hero/player_interface/player_interface_queries.h"
 #include "world/streaming/region.h"
-#include "world/peds/meter_manager.h"
+#include "hero/progression/meter_manager.h"
 #include "world/peds/summon_manager.h"
 
 namespace {

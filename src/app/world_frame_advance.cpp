@@ -40,7 +40,7 @@
 #include "render/world/world_render_update.h"
 #include "script/script_manager.h"
 #include "world/effects/ise_manager.h"
-#include "world/peds/meter_manager.h"
+#include "hero/progression/meter_manager.h"
 #include "world/effects/particle_job_type.h"
 #include "world/peds/ped_frame.h"
 #include "world/missions/quest_giver_status.h"

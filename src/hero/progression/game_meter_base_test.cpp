@@ -1,4 +1,4 @@
-#include "hero/meters/game_meter_base.h"
+#include "hero/progression/game_meter_base.h"
 
 #include <gtest/gtest.h>
 

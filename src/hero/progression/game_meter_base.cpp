@@ -1,4 +1,4 @@
-#include "hero/meters/game_meter_base.h"
+#include "hero/progression/game_meter_base.h"
 
 void game_meter_base::clamp() {
   if (value > max_value) value = max_value;
