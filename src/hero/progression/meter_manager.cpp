@@ -1,12 +1,11 @@
 #include "hero/progression/meter_manager.h"
 
-#include "common/call_log.h"
 #include "core/base/stub_log.h"
 
 meter_manager* g_meter_manager = nullptr;
 
-meter_manager::meter_manager() { platform::call_log_record("engine", "meter_manager::meter_manager"); }
-meter_manager::~meter_manager() { platform::call_log_record("engine", "meter_manager::~meter_manager"); }
+meter_manager::meter_manager() { stub_call("meter_manager::meter_manager"); }
+meter_manager::~meter_manager() { stub_call("meter_manager::~meter_manager"); }
 
 // TODO(hero): the meters and their behaviours.
 void meter_manager::frame_advance(float dt) { frame_trace("meter_manager::frame_advance", dt); }
