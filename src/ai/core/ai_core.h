@@ -34,6 +34,10 @@ struct core_ai_resource;
 struct state_graph;
 struct ai_core;
 
+// The global AI lock (recursive): it guards the two global core lists.
+// Order: the damage lock first, then this one, then a machine lock.
+recursive_lock* ai_global_lock();
+
 // A machine id: {graph name hash, 85}.
 using machine_id = resource_key;
 

@@ -5,8 +5,6 @@
 
 struct ai_core;
 
-// The global AI lock (recursive).
-recursive_lock* ai_global_lock();
 
 // Construction's hold on the global AI lock. When the AI frame is open on
 // another thread the core's joining of the lists is queued instead (entered

@@ -138,8 +138,6 @@ combat_target_inode* ai_combat_target_of(const ai_core* core) {
 
 // ---- the global lists ---------------------------------------------------------------------------
 
-recursive_lock* ai_core_lists_lock() { return ai_global_lock(); }
-
 ai_core_list* ai_core_lists(uint32_t index) {
   return index == 0 ? &ai_active_list : index == 1 ? &ai_light_list : nullptr;
 }

@@ -218,9 +218,7 @@ combat_target_inode* ai_combat_target_of(const ai_core* core);
 
 // ---- the two global core lists ------------------------------------------------------------------
 
-// The recursive lock that guards both lists (the global AI lock). Order:
-// the damage lock first, then this one.
-recursive_lock* ai_core_lists_lock();
+// Both lists are guarded by the global AI lock (ai_global_lock, ai_core.h).
 // List 0 (the active cores) or 1 (the light ones); null for any other.
 ai_core_list* ai_core_lists(uint32_t index);
 

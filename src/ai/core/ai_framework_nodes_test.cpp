@@ -131,7 +131,7 @@ TEST(AiCoreLists, TheTwoListsAndTheirLock) {
   ai_core core;
   bool listed = false;
   {
-    recursive_lock_guard hold(ai_core_lists_lock());
+    recursive_lock_guard hold(ai_global_lock());
     for (ai_core_link* l = ai_core_lists(0)->head; l != nullptr; l = l->next) listed |= l->core == &core;
   }
   EXPECT_TRUE(listed);

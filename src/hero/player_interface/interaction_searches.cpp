@@ -139,7 +139,7 @@ void player_interface_update_nearby_targets(player_interface& pi, float dt) {
   close.max_height = 10.0f;
   close.flags = 0x10050;
 
-  recursive_lock_guard hold(ai_core_lists_lock());
+  recursive_lock_guard hold(ai_global_lock());
   const ai_core* n = find_best_ai_in_list(pi.owner, 0, near);
   pi.near_opponent = n != nullptr ? handle_of(n->get_actor()) : 0;
   const ai_core* c = find_best_ai_in_list(pi.owner, 0, close);

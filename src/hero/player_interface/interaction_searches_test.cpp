@@ -235,9 +235,9 @@ TEST_F(InteractionSearches, BestDamageTargetIsTheBestScoringVictimInTheRadius) {
   const vector3d elsewhere{50, 0, 50};
   EXPECT_EQ(player_interface_find_best_damage_target(pi, elsewhere, 0.0f, 6.0f, 0.5f, forward, up), nullptr);
   // A caller holding the AI's list lock is refused: the damage lock comes first.
-  recursive_lock_enter(ai_core_lists_lock());
+  recursive_lock_enter(ai_global_lock());
   EXPECT_EQ(player_interface_find_best_damage_target(pi, at, 0.0f, 6.0f, 0.5f, forward, up), nullptr);
-  recursive_lock_release(ai_core_lists_lock());
+  recursive_lock_release(ai_global_lock());
 }
 
 }  // namespace

@@ -301,7 +301,7 @@ void find_civilian_target(player_interface& pi, entity_base* owner) {
   ai_core* found = nullptr;
   {
     // Both lists are searched under one hold of their lock.
-    recursive_lock_guard guard(ai_core_lists_lock());
+    recursive_lock_guard guard(ai_global_lock());
     found = find_best_ai_in_list(owner, 0, args);
     if (found == nullptr) found = find_best_ai_in_list(owner, 1, args);
   }

@@ -126,7 +126,7 @@ generic_interface* find_best_interface_in_list(entity_base* searcher, const inte
 ai_core* find_best_ai_in_list(entity_base* searcher, uint32_t list, const target_list_search_args& args) {
   ai_core_list* cores = ai_core_lists(list);
   if (cores == nullptr) return nullptr;
-  recursive_lock_guard hold(ai_core_lists_lock());
+  recursive_lock_guard hold(ai_global_lock());
   const auto for_each = [cores](auto&& visit) {
     for (ai_core_link* l = cores->head; l != nullptr; l = l->next) visit(l->core);
   };

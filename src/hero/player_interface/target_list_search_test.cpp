@@ -221,15 +221,15 @@ TEST_F(FindBestAiInList, RunsUnderTheListsLockWhichItGivesBack) {
   a.elevation_limit = -1.0f;
   a.last = 20.0f;
   // Re-entered by a caller that already holds it.
-  recursive_lock_enter(ai_core_lists_lock());
+  recursive_lock_enter(ai_global_lock());
   EXPECT_NE(find_best_ai_in_list(hero, 0, a), nullptr);
-  recursive_lock_release(ai_core_lists_lock());
+  recursive_lock_release(ai_global_lock());
   // Free again: another thread can take it.
   bool taken = false;
   std::thread other([&] {
-    recursive_lock_enter(ai_core_lists_lock());
+    recursive_lock_enter(ai_global_lock());
     taken = true;
-    recursive_lock_release(ai_core_lists_lock());
+    recursive_lock_release(ai_global_lock());
   });
   other.join();
   EXPECT_TRUE(taken);
