@@ -27,6 +27,7 @@
 #include "app/game_render.h"
 #include "app/hero_senses_link.h"
 #include "app/hero_upgrades_link.h"
+#include "hero/challenges/controller_button_pattern_detector_service.h"
 #include "hero/player/hero_attack_classes.h"
 #include "hero/player_interface/player_interface_setup.h"
 #include "app/player_frame_link.h"
@@ -226,6 +227,8 @@ app::app() : game_object(nullptr), render_skip_frames(0) {
   install_ai_framework_node_services();
   install_hero_upgrade_services();
   bind_hero_attack_mash_classes();
+  // The challenges' shared detectors, one of each kind, live as long as the app.
+  challenge_detectors_create();
 
   game_object = new (std::nothrow) game();
   g_game = game_object;
@@ -300,6 +303,7 @@ app::~app() {
   physics_world_shutdown();
   g_phys_interface_services = phys_interface_services{};
   // What the constructor made besides, in the reverse order of their making.
+  challenge_detectors_destroy();
   delete_and_clear(g_igo_interface_list);
   delete_and_clear(g_summon_manager);
   delete_and_clear(g_upgrade_manager);

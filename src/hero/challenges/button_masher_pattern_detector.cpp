@@ -3,6 +3,9 @@
 #include <cstdlib>
 #include <initializer_list>
 
+#include "hero/challenges/face_button_system.h"
+#include "hero/challenges/pad_control_ids.h"
+
 button_masher_pattern_detector::button_masher_pattern_detector()
     : cycling(0), pad_cycling{}, cycle_interval(1.0f), cycle_timer(0.0f) {
   action_control.clear();
@@ -64,6 +67,14 @@ void button_masher_pattern_detector::update(float dt) {
   } else {
     tick_idle(dt);
   }
+}
+
+void button_masher_pattern_detector::create_prompts() {
+  const int32_t glyph = face_button_glyph_for_control(action_control.source);
+  if (!face_buttons_exist() || glyph < 0) return;
+  face_button_system().remove_all_game_buttons();
+  const bool inverted = (action_control.flags & game_control::flag_inverted) != 0;
+  show_prompt(0, glyph, face_button_anim_for_control(action_control.source, inverted), prompt_x, prompt_y);
 }
 
 void button_masher_pattern_detector::update_prompts(float dt) {

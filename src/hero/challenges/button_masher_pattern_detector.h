@@ -1,8 +1,5 @@
 // The detector of one button pressed repeatedly; while cycling, the button
 // asked for changes at each cycle interval.
-//
-// TODO(ui): the prompts it re-creates while cycling show nothing until the
-// face-button system exists.
 #pragma once
 
 #include <cstdint>
@@ -21,9 +18,12 @@ class button_masher_pattern_detector : public controller_button_pattern_detector
 
   void start(generic_interface* new_owner) override;
   void stop() override;
+  bool is_button_masher() const override { return true; }
   void update(float dt) override;
   // Role 4 the action button, role 5 the quit button.
   void set_button(int32_t role, uint32_t control_id) override;
+  // The action button's glyph; nothing for a button without one.
+  void create_prompts() override;
   // While cycling, at each interval the action button moves to another
   // face button.
   void update_prompts(float dt) override;

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "hero/challenges/detector_test_support.h"
+#include "hero/challenges/pad_control_ids.h"
 #include "interfaces/player/player_interface.h"
 
 namespace {
@@ -187,6 +188,47 @@ TEST(button_masher_pattern_detector, starting_a_started_detector_stops_it_first)
   d.stop();
   d.start(&owner.pi);  // an idle detector starts without a stop
   EXPECT_EQ(d.stops, 2);
+}
+
+TEST(button_masher_pattern_detector, prompts_show_the_action_buttons_glyph) {
+  struct row {
+    uint32_t button;
+    const char* calls;
+  } rows[] = {
+      {1, "remove all; show 0; play 1 0 loop"},   // X
+      {4, "remove all; show 1; play 1 0 loop"},   // triangle
+      {8, "remove all; show 4; play 1 0 loop"},   // L1
+      {15, "remove all; show 9; play 1 1 loop"},  // left stick left: its slot's inverted half
+      {16, "remove all; show 9; play 1 2 loop"},  // left stick right
+      {7, ""},                                    // R3 has no glyph
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.button);
+    fake_face_buttons buttons;
+    button_masher_pattern_detector d;
+    d.start(nullptr);
+    d.set_button(4, r.button);
+    d.create_prompts();
+    EXPECT_EQ(fake_face_buttons::take_calls(), r.calls);
+  }
+}
+
+TEST(button_masher_pattern_detector, cycling_shows_the_new_button) {
+  srand(11);
+  fake_face_buttons buttons;
+  button_masher_pattern_detector d;
+  d.start(nullptr);
+  d.set_button(4, 1);
+  d.create_prompts();
+  fake_face_buttons::take_calls();
+  const bool yes = true;
+  d.set_cycling(&yes);
+  const float interval = 0.25f;
+  d.set_cycle_interval(&interval);
+  d.update_prompts(0.25f);
+  const int32_t glyph = face_button_glyph_for_control(d.action_control.source);
+  EXPECT_NE(d.action_control.source, 1u);
+  EXPECT_EQ(fake_face_buttons::take_calls(), "remove all; show " + std::to_string(glyph) + "; play 2 0 loop");
 }
 
 }  // namespace

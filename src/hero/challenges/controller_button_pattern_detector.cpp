@@ -4,8 +4,15 @@
 
 #include "core/debug/debug.h"
 #include "hero/cameras/game_axis.h"
+#include "hero/challenges/bi_directional_swirling_stick_pattern_detector.h"
 #include "hero/challenges/button_masher_pattern_detector.h"
+#include "hero/challenges/face_button_system.h"
+#include "hero/challenges/pad_control_ids.h"
+#include "hero/challenges/pull_back_pattern_detector.h"
+#include "hero/challenges/push_away_pattern_detector.h"
+#include "hero/challenges/square_circle_alternator_pattern_detector.h"
 #include "hero/challenges/swirling_stick_pattern_detector.h"
+#include "hero/challenges/wiggle_stick_pattern_detector.h"
 #include "hero/player_interface/game_control.h"
 #include "interfaces/player/player_interface.h"
 #include "resources/classes/mash_class_registry.h"
@@ -158,10 +165,43 @@ void controller_button_pattern_detector::update(float dt) {
 
 void controller_button_pattern_detector::set_button(int32_t, uint32_t) {}
 
-// TODO(ui): the glyphs go through the face-button system; until it exists
-// there is nothing shown, and hiding keeps the ids as it does without it.
-void controller_button_pattern_detector::hide_prompts() {}
-void controller_button_pattern_detector::update_prompts(float) {}
+bool controller_button_pattern_detector::face_buttons_exist() { return face_button_system().exists(); }
+
+void controller_button_pattern_detector::hide_prompts() {
+  if (!face_buttons_exist()) return;
+  const face_button_system_services& fb = face_button_system();
+  for (int i = 0; i < 2; ++i) {
+    if (prompt_ids[i] >= 0 && fb.is_game_button_shown(prompt_ids[i])) fb.remove_game_button(prompt_ids[i]);
+    prompt_ids[i] = -1;
+    prompt_anims[i] = -1;
+  }
+}
+
+void controller_button_pattern_detector::update_prompts(float) {
+  for (int i = 0; i < 2; ++i) {
+    if (prompt_ids[i] < 0 || !face_buttons_exist()) continue;
+    const face_button_system_services& fb = face_button_system();
+    if (!fb.is_game_button_anim_playing(prompt_ids[i])) fb.play_game_button_anim(prompt_ids[i], prompt_anims[i], true, 0);
+  }
+}
+
+int32_t controller_button_pattern_detector::show_prompt(int slot, int32_t glyph_type, int32_t anim, float x, float y) {
+  const face_button_system_services& fb = face_button_system();
+  const int32_t id = fb.show_game_button(glyph_type, -1.0f, 0.0f);
+  prompt_ids[slot] = id;
+  prompt_anims[slot] = anim;
+  fb.play_game_button_anim(id, anim, true, 0);
+  fb.set_game_button_pos(id, x, y);
+  fb.set_game_button_anim_speed(id, prompt_anim_speed);
+  fb.set_game_button_scale(id, 1.0f);
+  return id;
+}
+
+void controller_button_pattern_detector::create_stick_prompt(const game_axis* stick, int32_t anim) {
+  if (!face_buttons_exist()) return;
+  face_button_system().remove_all_game_buttons();
+  show_prompt(0, stick == axes[0] ? glyph_left_stick : glyph_right_stick, anim, prompt_x, prompt_y);
+}
 
 void controller_button_pattern_detector::on_step() {
   last_step_hold_time = hold_time;
@@ -222,14 +262,19 @@ void controller_button_pattern_detector::bind_to_command(game_control& control, 
     return;
   }
   const game_control& cmd = pi->logical_controls[command];
-  const game_control& bound = cmd.child_a != nullptr ? *cmd.child_a : cmd;
-  // The same slot and half as the command's input, so an id's inverted
-  // half stays inverted.
+  copy_binding(control, cmd.child_a != nullptr ? *cmd.child_a : cmd, cmd.press_delay);
+}
+
+void controller_button_pattern_detector::copy_binding(game_control& control, const game_control& from, float delay) {
+  // The same slot and half as the other's input, so an id's inverted half
+  // stays inverted.
+  const uint32_t source = from.source;
+  const uint16_t half = static_cast<uint16_t>(from.flags & (game_control::flag_inverted | game_control::flag_full_range));
   control.release_children();
   control.reset();
-  control.source = bound.source;
-  control.flags = static_cast<uint16_t>(bound.flags & (game_control::flag_inverted | game_control::flag_full_range));
-  control.press_delay = cmd.press_delay;
+  control.source = source;
+  control.flags = half;
+  control.press_delay = delay;
 }
 
 void controller_button_pattern_detector::unbind_control(game_control& control) {
@@ -242,4 +287,9 @@ void bind_challenge_mash_classes() {
   mash_bind_class<swirling_stick_pattern_detector>();
   mash_bind_class<dual_swirling_stick_pattern_detector>();
   mash_bind_class<button_masher_pattern_detector>();
+  mash_bind_class<bi_directional_swirling_stick_pattern_detector>();
+  mash_bind_class<square_circle_alternator_pattern_detector>();
+  mash_bind_class<push_away_pattern_detector>();
+  mash_bind_class<pull_back_pattern_detector>();
+  mash_bind_class<wiggle_stick_pattern_detector>();
 }

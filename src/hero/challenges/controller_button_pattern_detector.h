@@ -1,9 +1,13 @@
 // The input challenges' detectors of button and stick patterns: a progress
-// value that correct steps raise and idling lets decay.
+// value that correct steps raise and idling lets decay, and the button
+// glyphs that tell the player what to do (through the face-button system,
+// hero/challenges/face_button_system.h).
 //
-// TODO(hero): the alternator, push away, pull back, wiggle and
-// bi-directional kinds, and the face-button prompts (no face-button system
-// exists yet, so the prompt operations change nothing).
+// Eight kinds: swirling stick, bi-directional swirling stick, dual swirling
+// stick, square/circle alternator, push away, button masher, pull back and
+// wiggle stick. The user's order: stop a started detector, start it with the
+// owner, configure it, create_prompts, then each frame update and
+// update_prompts and the reads, at the end hide_prompts and stop.
 #pragma once
 
 #include <cstddef>
@@ -62,6 +66,15 @@ class controller_button_pattern_detector : public mash_virtual_base {
   virtual void stop();
   bool is_started() const { return owner != nullptr; }
 
+  // Each kind answers true for its own test.
+  virtual bool is_swirling_stick() const { return false; }
+  virtual bool is_bi_directional_swirling_stick() const { return false; }
+  virtual bool is_dual_swirling_stick() const { return false; }
+  virtual bool is_square_circle_alternator() const { return false; }
+  virtual bool is_push_away() const { return false; }
+  virtual bool is_button_masher() const { return false; }
+  virtual bool is_pull_back() const { return false; }
+
   virtual void set_progress(float value, bool mark);
   virtual void set_max_progress(float value);
   virtual void set_progress_step(float v) { progress_step = v; }
@@ -100,7 +113,10 @@ class controller_button_pattern_detector : public mash_virtual_base {
   // Rebinds a control by role (1, 2 alternating buttons, 4 action, 5 quit).
   virtual void set_button(int32_t role, uint32_t control_id);
   virtual void create_prompts() {}
+  // Removes the glyphs still shown and forgets both prompts; without the
+  // face-button system nothing changes (the ids stay).
   virtual void hide_prompts();
+  // A prompt whose animation has ended plays it again, looped.
   virtual void update_prompts(float dt);
 
   virtual void on_step();
@@ -117,6 +133,9 @@ class controller_button_pattern_detector : public mash_virtual_base {
   void bind_to_command(game_control& control, uint32_t command) const;
   // Control id 0 and disabled, so a shared control stops reacting.
   static void unbind_control(game_control& control);
+  // The control reads what the other reads: its slot, its half and the
+  // given delay (children are not copied).
+  static void copy_binding(game_control& control, const game_control& from, float delay);
 
   float progress_step;
   float decay_base;
@@ -146,6 +165,13 @@ class controller_button_pattern_detector : public mash_virtual_base {
   }
   void delete_axes();
   void make_axes();
+
+  static bool face_buttons_exist();
+  // Shows a glyph of the type as prompt `slot` (0 or 1) with the animation
+  // played looped, at the place, at prompt_anim_speed and scale 1; its id.
+  int32_t show_prompt(int slot, int32_t glyph_type, int32_t anim, float x, float y);
+  // The stick kinds' one glyph: left stick for axis 0, else right stick.
+  void create_stick_prompt(const game_axis* stick, int32_t anim);
 };
 static_assert(sizeof(controller_button_pattern_detector) == 88);
 static_assert(offsetof(controller_button_pattern_detector, progress) == 0x14);

@@ -3,11 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <memory>
 
 #include "fixtures/byte_writer.h"
 #include "fixtures/detector_writer.h"
 #include "hero/cameras/game_axis.h"
+#include "hero/challenges/bi_directional_swirling_stick_pattern_detector.h"
 #include "hero/challenges/button_masher_pattern_detector.h"
+#include "hero/challenges/pull_back_pattern_detector.h"
+#include "hero/challenges/push_away_pattern_detector.h"
+#include "hero/challenges/square_circle_alternator_pattern_detector.h"
+#include "hero/challenges/wiggle_stick_pattern_detector.h"
 #include "hero/player_interface/player_jump_info.h"
 #include "resources/classes/register_mash_classes.h"
 #include "resources/mash/mash_info.h"
@@ -207,6 +214,68 @@ TEST_F(detector_load, the_fix_up_keeps_the_loaded_settings_and_resets_the_run_ti
   EXPECT_FALSE(d.has_progressed());
   EXPECT_EQ(d.owner, nullptr);
   EXPECT_EQ(d.get_last_step_hold_time(), -1.0f);
+}
+
+// A loaded image's control words (children, the stick in use) are pointers
+// of the run that wrote it: the fix-up must drop them, never follow or free
+// them, and keep the loaded settings.
+TEST_F(detector_load, each_kind_drops_the_loaded_pointers_of_its_controls) {
+  auto* stale = reinterpret_cast<game_control*>(0x1234);
+  auto* stale_axis = reinterpret_cast<game_axis*>(0x5678);
+  struct row {
+    const char* what;
+    std::function<controller_button_pattern_detector*()> make;
+    std::function<std::vector<game_control*>(controller_button_pattern_detector&)> controls;
+    std::function<game_axis**(controller_button_pattern_detector&)> stick;
+  } rows[] = {
+      {"bi-directional", [] { return new bi_directional_swirling_stick_pattern_detector(); },
+       [](controller_button_pattern_detector& d) {
+         return std::vector<game_control*>{&static_cast<bi_directional_swirling_stick_pattern_detector&>(d).quit_control};
+       },
+       [](controller_button_pattern_detector& d) {
+         return &static_cast<bi_directional_swirling_stick_pattern_detector&>(d).axis;
+       }},
+      {"alternator", [] { return new square_circle_alternator_pattern_detector(); },
+       [](controller_button_pattern_detector& d) {
+         auto& a = static_cast<square_circle_alternator_pattern_detector&>(d);
+         std::vector<game_control*> v{&a.first_control, &a.second_control, &a.quit_control};
+         for (auto& c : a.unused_controls) v.push_back(&c);
+         return v;
+       },
+       nullptr},
+      {"push away", [] { return new push_away_pattern_detector(); },
+       [](controller_button_pattern_detector& d) {
+         return std::vector<game_control*>{&static_cast<push_away_pattern_detector&>(d).quit_control};
+       },
+       [](controller_button_pattern_detector& d) { return &static_cast<push_away_pattern_detector&>(d).axis; }},
+      {"pull back", [] { return new pull_back_pattern_detector(); },
+       [](controller_button_pattern_detector& d) {
+         auto& p = static_cast<pull_back_pattern_detector&>(d);
+         return std::vector<game_control*>{&p.pull_control, &p.hold_control};
+       },
+       nullptr},
+      {"wiggle", [] { return new wiggle_stick_pattern_detector(); },
+       [](controller_button_pattern_detector& d) {
+         return std::vector<game_control*>{&static_cast<wiggle_stick_pattern_detector&>(d).quit_control};
+       },
+       [](controller_button_pattern_detector& d) { return &static_cast<wiggle_stick_pattern_detector&>(d).axis; }},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    std::unique_ptr<controller_button_pattern_detector> d(r.make());
+    d->set_progress_step(0.3f);
+    d->release_members();  // as a loaded image holds no run-time axes
+    for (game_control* c : r.controls(*d)) c->child_a = c->child_b = stale;
+    if (r.stick) *r.stick(*d) = stale_axis;
+    d->post_unmash();
+    for (game_control* c : r.controls(*d)) {
+      EXPECT_EQ(c->child_a, nullptr);
+      EXPECT_EQ(c->child_b, nullptr);
+    }
+    if (r.stick) EXPECT_EQ(*r.stick(*d), nullptr);
+    EXPECT_FLOAT_EQ(d->get_progress_step(), 0.3f);
+    for (auto* a : d->axes) EXPECT_NE(a, nullptr);
+  }
 }
 
 }  // namespace

@@ -26,6 +26,13 @@ uint32_t gamepad_button_from_name(const char* name);
 // The table's entry of an id, or null outside 1-24.
 const pad_control_id_entry* pad_control_for_id(uint32_t id);
 
+// The glyph types and animations the detectors name themselves.
+inline constexpr int32_t glyph_left_stick = 9;
+inline constexpr int32_t glyph_right_stick = 10;
+inline constexpr int32_t glyph_anim_down = 4;
+inline constexpr int32_t glyph_anim_clockwise = 5;
+inline constexpr int32_t glyph_anim_counter_clockwise = 6;
+
 // Control id -> face-button glyph type, -1 for none.
 int32_t face_button_glyph_for_control(uint32_t id);
 // Control id and the control's inverted flag -> glyph animation index, -1

@@ -1,5 +1,12 @@
 #include "hero/challenges/swirling_stick_pattern_detector.h"
 
+#include "hero/challenges/face_button_system.h"
+#include "hero/challenges/pad_control_ids.h"
+
+int32_t rotation_prompt_anim(const int32_t table[4]) {
+  return table[sector_up] == sector_left ? glyph_anim_clockwise : glyph_anim_counter_clockwise;
+}
+
 swirling_stick_pattern_detector::swirling_stick_pattern_detector()
     : axis(nullptr), last_sector(0), rotation{}, step_timer(-1.0f) {
   quit_control.clear();
@@ -67,6 +74,8 @@ void swirling_stick_pattern_detector::update(float dt) {
   last_sector = s;
   if (step_timer >= 0.0f) step_timer += dt;
 }
+
+void swirling_stick_pattern_detector::create_prompts() { create_stick_prompt(axis, rotation_prompt_anim(rotation)); }
 
 void swirling_stick_pattern_detector::on_miss(float dt) {
   progress -= (progress / max_progress * decay_scale + decay_base) * dt;
@@ -144,6 +153,13 @@ void dual_swirling_stick_pattern_detector::set_button(int32_t role, uint32_t con
   if (role == 5) bind_control(quit_control, control_id, quit_control.press_delay);
   left_child.set_button(role, control_id);
   right_child.set_button(role, control_id);
+}
+
+void dual_swirling_stick_pattern_detector::create_prompts() {
+  if (!face_buttons_exist()) return;
+  face_button_system().remove_all_game_buttons();
+  show_prompt(0, glyph_left_stick, rotation_prompt_anim(left_rotation), prompt_x, prompt_y);
+  show_prompt(1, glyph_right_stick, rotation_prompt_anim(right_rotation), prompt_x, prompt_y);
 }
 
 namespace {

@@ -25,8 +25,11 @@ class swirling_stick_pattern_detector : public controller_button_pattern_detecto
 
   void start(generic_interface* new_owner) override;
   void stop() override;
+  bool is_swirling_stick() const override { return true; }
   void update(float dt) override;
   void set_button(int32_t role, uint32_t control_id) override;
+  // The stick's glyph with the clockwise or counter-clockwise animation.
+  void create_prompts() override;
   // The base decay, held at -max.
   void on_miss(float dt) override;
 
@@ -36,6 +39,10 @@ class swirling_stick_pattern_detector : public controller_button_pattern_detecto
   int32_t rotation[4];  // per sector up, down, left, right: the sector before it
   float step_timer;     // seconds since the last correct step; -1 while none
 };
+static_assert(sizeof(swirling_stick_pattern_detector) == 192);
+
+// The rotation animation of a table: clockwise when up follows left.
+int32_t rotation_prompt_anim(const int32_t table[4]);
 
 class dual_swirling_stick_pattern_detector : public controller_button_pattern_detector {
   MASH_CLASS_GLUE(dual_swirling_stick_pattern_detector, "dual_swirling_stick_pattern_detector",
@@ -58,10 +65,13 @@ class dual_swirling_stick_pattern_detector : public controller_button_pattern_de
 
   void start(generic_interface* new_owner) override;
   void stop() override;
+  bool is_dual_swirling_stick() const override { return true; }
   void update(float dt) override;
   // Role 5 rebinds its own quit button; every role passes on to both
   // embedded detectors.
   void set_button(int32_t role, uint32_t control_id) override;
+  // Both sticks' glyphs, each with its rotation's animation.
+  void create_prompts() override;
 
   // The settings reach both embedded detectors too.
   void set_progress(float value, bool mark) override;
@@ -109,3 +119,4 @@ class dual_swirling_stick_pattern_detector : public controller_button_pattern_de
   swirling_stick_pattern_detector left_child;
   swirling_stick_pattern_detector right_child;
 };
+static_assert(sizeof(dual_swirling_stick_pattern_detector) == 600);

@@ -182,4 +182,66 @@ TEST(dual_swirling_stick_pattern_detector, stop_releases_both_embedded_detectors
   EXPECT_NE(d.quit_control.flags & game_control::flag_disabled, 0);
 }
 
+// The stick kinds' glyphs: the stick of the axis in use, the animation of
+// the rotation asked for.
+TEST(swirling_stick_pattern_detector, prompts_show_the_stick_and_its_rotation) {
+  struct row {
+    const char* what;
+    int axis;
+    bool counter_clockwise;
+    const char* calls;
+  } rows[] = {
+      {"left stick clockwise", 0, false, "remove all; show 9; play 1 5 loop"},
+      {"left stick counter-clockwise", 0, true, "remove all; show 9; play 1 6 loop"},
+      {"right stick clockwise", 1, false, "remove all; show 10; play 1 5 loop"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    fake_face_buttons buttons;
+    swirling_stick_pattern_detector d;
+    d.start(nullptr);
+    d.axis = d.get_axis(r.axis);
+    d.set_rotation(r.counter_clockwise);
+    d.create_prompts();
+    EXPECT_EQ(fake_face_buttons::take_calls(), r.calls);
+    EXPECT_EQ(d.prompt_ids[0], 1);
+    const auto& g = fake_face_buttons::glyphs[1];
+    EXPECT_EQ(g.x, 320.0f);
+    EXPECT_EQ(g.y, 368.0f);
+    EXPECT_EQ(g.speed, 6.0f);
+    EXPECT_EQ(g.scale, 1.0f);
+    // Stopping hides the glyph and forgets the prompt.
+    d.stop();
+    EXPECT_EQ(fake_face_buttons::take_calls(), "remove 1");
+    EXPECT_EQ(d.prompt_ids[0], -1);
+    EXPECT_EQ(d.prompt_anims[0], -1);
+  }
+}
+
+TEST(swirling_stick_pattern_detector, without_the_face_button_system_the_prompts_keep_their_state) {
+  swirling_stick_pattern_detector d;
+  d.start(nullptr);
+  d.create_prompts();
+  EXPECT_EQ(d.prompt_ids[0], -1);
+  d.prompt_ids[0] = 3;  // a glyph of an earlier run of the system
+  d.prompt_anims[0] = 5;
+  d.update_prompts(0.1f);
+  d.hide_prompts();
+  EXPECT_EQ(d.prompt_ids[0], 3);
+  EXPECT_EQ(d.prompt_anims[0], 5);
+}
+
+TEST(dual_swirling_stick_pattern_detector, prompts_show_both_sticks_with_their_rotations) {
+  fake_face_buttons buttons;
+  dual_swirling_stick_pattern_detector d;
+  d.start(nullptr);  // left counter-clockwise, right clockwise
+  d.create_prompts();
+  EXPECT_EQ(fake_face_buttons::take_calls(), "remove all; show 9; play 1 6 loop; show 10; play 2 5 loop");
+  fake_face_buttons::glyphs[2].playing = false;
+  d.update_prompts(0.1f);
+  EXPECT_EQ(fake_face_buttons::take_calls(), "play 2 5 loop");
+  d.stop();
+  EXPECT_EQ(fake_face_buttons::take_calls(), "remove 1; remove 2");
+}
+
 }  // namespace
