@@ -29,6 +29,7 @@
 #include "app/hero_upgrades_link.h"
 #include "hero/challenges/controller_button_pattern_detector_service.h"
 #include "hero/player/hero_attack_classes.h"
+#include "hero/progression/combo_move_type_file.h"
 #include "hero/player_interface/player_interface_setup.h"
 #include "app/player_frame_link.h"
 #include "hero/player_interface/plr_combat_attack.h"
@@ -138,6 +139,7 @@ app::app() : game_object(nullptr), render_skip_frames(0) {
   install_path_graph_resource_handler();
   install_ai_resource_handlers();
   install_als_definition_resource_handler();
+  install_combo_move_resource_handler();
   // Path graphs join the live world's list as their packs load.
   path_graph_world.install({[]() -> std::vector<path_graph*>* {
     return g_world != nullptr ? &g_world->path_graphs : nullptr;

@@ -31,6 +31,7 @@
 #include "hero/player_interface/player_interface_steps.h"
 #include "hero/player_interface/trick_moves.h"
 #include "hero/player_interface/player_jump_info.h"
+#include "hero/progression/combo_move_type_file.h"
 #include "resources/classes/register_mash_classes.h"
 #include "core/debug/debug.h"
 #include "core/strings/string_hash.h"
@@ -119,6 +120,7 @@ world::world()
   bind_player_jump_info_mash_classes();
   bind_state_transition_mash_classes();
   bind_world_light_mash_classes();
+  bind_combo_move_mash_classes();
   register_mash_classes();
   register_effect_mash_classes();
   physical_interface_table_clear();

@@ -17,6 +17,7 @@
 #include "hero/player/quellan_dvx_player_interface.h"
 #include "hero/player/swing_param_block.h"
 #include "hero/player_interface/carry_actions.h"
+#include "hero/player_interface/combo_move_tracker_hooks.h"
 #include "hero/player_interface/game_control.h"
 #include "hero/player_interface/player_interface_frame.h"
 #include "hero/player_interface/web_dangle.h"
@@ -143,6 +144,7 @@ void quellan_dvx_player_interface::frame_advance(float dt) {
   keep_block_timers();
   update_health(dt);
   restore_capacity(dt);
+  combo_move_tracker_hero_frame(owner, dt);
   store_position_snapshot();
 }
 

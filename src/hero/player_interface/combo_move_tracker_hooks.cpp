@@ -4,7 +4,7 @@
 
 #include "core/memory/heap.h"
 #include "core/strings/string_hash.h"
-#include "hero/states/combo_move_tracker.h"
+#include "hero/progression/combo_move_tracker.h"
 
 namespace {
 combo_move_tracker* tracker = nullptr;
@@ -22,7 +22,7 @@ void combo_move_tracker_start() {
   combo_move_tracker_end();
   combo_move_tracker_create();
   report_tracker = tracker;
-  if (tracker != nullptr) tracker->load_move_table(compute_string_hash("common_combo_moves"));
+  if (tracker != nullptr) tracker->load_move_types(compute_string_hash("common_combo_moves"));
 }
 
 void combo_move_tracker_end() {
@@ -37,17 +37,27 @@ void combo_move_tracker_end() {
 
 combo_move_tracker* combo_move_tracker_get() { return tracker; }
 
-void report_combo_move_a(int32_t move_index, float value) {
-  if (move_index < 0 || report_tracker == nullptr) return;
-  report_tracker->note_move(move_index, value);
+void combo_move_tracker_hero_frame(entity_base* hero, float dt) {
+  if (tracker == nullptr) return;
+  if (tracker->get_owner() != hero) tracker->set_owner(hero);
+  tracker->frame_advance(dt);
 }
 
-void report_combo_move_b(int32_t move_index, float value) {
-  if (move_index < 0 || report_tracker == nullptr) return;
-  report_tracker->award_move(move_index, value);
+void combo_move_tracker_table_released(const combo_move_type_file* table) {
+  if (tracker != nullptr) tracker->forget_table(table);
 }
 
-void report_combo_move_c(int32_t move_index, float value) {
-  if (move_index < 0 || report_tracker == nullptr) return;
-  report_tracker->report_move(move_index, value);
+void report_combo_move_a(int32_t move_id, float value) {
+  if (move_id < 0 || report_tracker == nullptr) return;
+  report_tracker->note_move(move_id, value);
+}
+
+void report_combo_move_b(int32_t move_id, float value) {
+  if (move_id < 0 || report_tracker == nullptr) return;
+  report_tracker->note_instant_trick(move_id, value);
+}
+
+void report_combo_move_c(int32_t move_id, float value) {
+  if (move_id < 0 || report_tracker == nullptr) return;
+  report_tracker->note_holdable_trick(move_id, value);
 }
