@@ -26,6 +26,8 @@
 #include "app/game.h"
 #include "app/game_render.h"
 #include "app/hero_senses_link.h"
+#include "app/hero_meters_link.h"
+#include "hero/progression/meter_data_file.h"
 #include "app/hero_upgrades_link.h"
 #include "hero/player/hero_attack_classes.h"
 #include "hero/player_interface/player_interface_setup.h"
@@ -137,6 +139,7 @@ app::app() : game_object(nullptr), render_skip_frames(0) {
   install_path_graph_resource_handler();
   install_ai_resource_handlers();
   install_als_definition_resource_handler();
+  install_meter_resource_handlers();
   // Path graphs join the live world's list as their packs load.
   path_graph_world.install({[]() -> std::vector<path_graph*>* {
     return g_world != nullptr ? &g_world->path_graphs : nullptr;
@@ -226,6 +229,7 @@ app::app() : game_object(nullptr), render_skip_frames(0) {
   install_ai_framework_node_services();
   install_hero_upgrade_services();
   bind_hero_attack_mash_classes();
+  install_hero_meter_services();
 
   game_object = new (std::nothrow) game();
   g_game = game_object;
@@ -255,6 +259,7 @@ app::~app() {
   remove_target_list_search_services();
   remove_ai_framework_node_services();
   remove_hero_upgrade_services();
+  remove_hero_meter_services();
   remove_manip_services();
   remove_script_controller_input();
   path_graph_world.reset();
