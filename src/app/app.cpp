@@ -26,6 +26,8 @@
 #include "app/game.h"
 #include "app/game_render.h"
 #include "app/hero_senses_link.h"
+#include "app/hero_meters_link.h"
+#include "hero/progression/meter_data_file.h"
 #include "app/hero_upgrades_link.h"
 #include "hero/challenges/controller_button_pattern_detector_service.h"
 #include "hero/player/hero_attack_classes.h"
@@ -140,6 +142,7 @@ app::app() : game_object(nullptr), render_skip_frames(0) {
   install_ai_resource_handlers();
   install_als_definition_resource_handler();
   install_combo_move_resource_handler();
+  install_meter_resource_handlers();
   // Path graphs join the live world's list as their packs load.
   path_graph_world.install({[]() -> std::vector<path_graph*>* {
     return g_world != nullptr ? &g_world->path_graphs : nullptr;
@@ -231,6 +234,7 @@ app::app() : game_object(nullptr), render_skip_frames(0) {
   bind_hero_attack_mash_classes();
   // The challenges' shared detectors, one of each kind, live as long as the app.
   challenge_detectors_create();
+  install_hero_meter_services();
 
   game_object = new (std::nothrow) game();
   g_game = game_object;
@@ -260,6 +264,7 @@ app::~app() {
   remove_target_list_search_services();
   remove_ai_framework_node_services();
   remove_hero_upgrade_services();
+  remove_hero_meter_services();
   remove_manip_services();
   remove_script_controller_input();
   path_graph_world.reset();

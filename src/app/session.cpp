@@ -20,6 +20,7 @@
 #include "hero/cameras/camera.h"
 #include "hero/player_interface/combo_move_tracker_hooks.h"
 #include "hero/player_interface/player_interface_steps.h"
+#include "hero/progression/progression_messages.h"
 #include "physics/collision/region_graph.h"
 #include "audio/game_sound.h"
 #include "render/postprocess/post_process_resources.h"
@@ -135,6 +136,8 @@ void start_game_session(bool request_only, bool already_requested) {
   debug_cameras_create(w);
   // The hero states report their moves from the hero's first frame on.
   combo_move_tracker_start();
+  // The progression messages start over with the world's "global" list.
+  if (g_progression_message_tracker != nullptr) g_progression_message_tracker->load();
   world_start_hero(w, g->hero_character, 0);
   // Districts stream around the hero: a level with no district that
   // streams, or a session without a hero, loads none, so no district-loaded

@@ -32,6 +32,9 @@
 #include "hero/player_interface/trick_moves.h"
 #include "hero/player_interface/player_jump_info.h"
 #include "hero/progression/combo_move_type_file.h"
+#include "hero/progression/game_meter_base.h"
+#include "hero/progression/meter_manager.h"
+#include "hero/progression/progression_messages.h"
 #include "resources/classes/register_mash_classes.h"
 #include "core/debug/debug.h"
 #include "core/strings/string_hash.h"
@@ -121,6 +124,7 @@ world::world()
   bind_state_transition_mash_classes();
   bind_world_light_mash_classes();
   bind_combo_move_mash_classes();
+  bind_meter_mash_classes();
   register_mash_classes();
   register_effect_mash_classes();
   physical_interface_table_clear();
@@ -135,6 +139,8 @@ world::~world() {
   // The strand tubes are filed in the entity list that goes below.
   orbiter_world_end(this);
   combo_move_tracker_end();
+  // The messages lie in a pack that may go with the world.
+  if (g_progression_message_tracker != nullptr) g_progression_message_tracker->messages = nullptr;
   for (auto& entry : scene_anims_by_id) {
     scene_anims_by_name.erase(entry.second->name);
     delete entry.second;
@@ -154,6 +160,9 @@ world::~world() {
   if (camera_object == hero_camera) camera_object = nullptr;
   delete hero_camera;
   hero_camera = nullptr;
+  // The meters let the hero go before he does.
+  if (g_meter_manager != nullptr && hero != nullptr && g_meter_manager->get_owner() == hero)
+    g_meter_manager->set_owner(nullptr);
   destroy_entities(entity_list);
   hero = nullptr;
   if (regions != nullptr && world_region_table() == regions) set_world_region_table(nullptr);

@@ -11,6 +11,7 @@
 #include "entity/model/entity.h"
 #include "hero/cameras/camera.h"
 #include "hero/cameras/camera_switch.h"
+#include "hero/progression/meter_manager.h"
 #include "hero/player_interface/player_interface_setup.h"
 #include "interfaces/player/player_interface.h"
 #include "interfaces/time/time_interface.h"
@@ -75,6 +76,9 @@ void world_start_hero(world* w, const mString& name, uint32_t spawn_argument) {
   if (interface_table_has_sound(hero)) actor_interfaces().sound_post_event(hero, string_hash("start_hero").value);
 
   world_hero_restore_state(hero, w->saved_hero);
+  // The meters serve the hero from his first frame (the health meter sets
+  // his hit points).
+  if (g_meter_manager != nullptr) g_meter_manager->set_owner(hero);
   // TODO(interfaces): the role-playing interface's start step; TODO(world):
   // the mission manager learns of the hero.
 }
@@ -85,7 +89,8 @@ void world_remove_hero(world* w, bool release_pack) {
   if (hero != nullptr) {
     // TODO(interfaces): the role-playing interface's end step.
     world_hero_keep_state(hero, w->saved_hero);
-    // TODO(ui): the user interface lets the hero go; TODO(hero): the meters.
+    // TODO(ui): the user interface lets the hero go.
+    if (g_meter_manager != nullptr && g_meter_manager->get_owner() == hero) g_meter_manager->set_owner(nullptr);
   }
   if (g_game != nullptr && g_game->world_object == w) {
     if (w->director.animated_enabled) g_game->set_animated_camera_enabled(false, 0, 0.0f);

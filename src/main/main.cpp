@@ -61,6 +61,7 @@
 #include "app/interface_report.h"
 #include "app/hero_ground_probe.h"
 #include "app/post_process_report.h"
+#include "app/hero_meters_link.h"
 #include "core/debug/debug.h"
 #include "core/debug/platform_hooks.h"
 #include "shell/shell.h"
@@ -169,6 +170,9 @@ void print_summary(double step, int exit_code) {
   char orbiter_line[256];
   interface_report_orbiter_line(orbiter_line, sizeof(orbiter_line));
   printf("%s\n", orbiter_line);
+  char meters_line[160];
+  hero_meters_report_line(meters_line, sizeof(meters_line));
+  printf("%s\n", meters_line);
   char controller_line[512];
   demo_pad_script_line(controller_line, sizeof(controller_line));
   printf("%s\n", controller_line);

@@ -118,6 +118,11 @@ function(summary_count pattern what none_drawn out_var)
   endif()
   set(${out_var} ${CMAKE_MATCH_1} PARENT_SCOPE)
 endfunction()
+# The game pack's meter data registers the hero's meters as it loads, and
+# their behaviours run every frame the hero has them.
+summary_count("hero meters: ([0-9]+) registered" "the hero's meters" "no meter was registered" meters_registered)
+summary_count("hero meters: [0-9]+ registered, advanced in ([0-9]+) frames with the hero" "the meters' frames"
+              "the meters never ran with the hero" meter_frames)
 # The world's entities are filed into the districts they stand in and the
 # frame's visibility pass asks the visible ones to draw.
 summary_count("entities drawn ([0-9]+) times" "the entity draws" "no entity was drawn" entity_draws)

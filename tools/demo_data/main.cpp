@@ -41,6 +41,7 @@
 #include "fixtures/pad_script_writer.h"
 #include "fixtures/lang_writer.h"
 #include "fixtures/mesh_block_writer.h"
+#include "fixtures/meters_writer.h"
 #include "fixtures/level_descriptor_writer.h"
 #include "fixtures/ngl_fx_writer.h"
 #include "fixtures/ngl_mesh_writer.h"
@@ -89,6 +90,33 @@ toc_layout demo_layout() {
 // The world the game loads unless the front end chooses another.
 const char* const level_name = "rovuvura";
 
+// The hero's meters, which register as the game pack loads: the red suit's
+// quell meter, full so the reflexes can start, and the alignment and
+// experience meters; and the progression messages, one without a condition.
+void add_demo_meters(pack_writer& w) {
+  meter_desc quell;
+  quell.class_name = "quell_meter";
+  quell.value = 100.0f;
+  quell.max_value = 100.0f;
+  quell.extra_words = {meter_word(1.0f)};
+  quell.has_behavior = true;
+  quell.behavior = {"red_quell_meter_behavior", {0, meter_word(10.0f), meter_word(0.5f), meter_word(0.8f)}};
+  meter_desc dvx;
+  dvx.class_name = "dvx_meter";
+  dvx.value = 50.0f;
+  dvx.max_value = 100.0f;
+  dvx.has_behavior = true;
+  dvx.behavior = {"dvx_meter_behavior", {meter_word(0.1f)}};
+  meter_desc xp;
+  xp.class_name = "unified_xp_meter";
+  xp.max_value = 1000.0f;
+  xp.extra_words = {meter_word(1.0f), 0};
+  xp.has_behavior = true;
+  xp.behavior = {"unified_xp_meter_behavior", {}};
+  w.add("hero_meters.JSON_METERDATA", 54, meter_data_image({quell, dvx, xp}));
+  w.add("global.JSON_PROGRESSMESSAGES", 65, progression_messages_image({"demo_welcome"}));
+}
+
 // The "game" pack: what the boot load reads first. Its level set names the
 // level the boot selects: its pack and the memory layout it plays in. The
 // trees' seeds, wind and models join it (add_demo_trees).
@@ -101,6 +129,7 @@ void fill_game_pack(pack_writer& w) {
   w.add("readme.TXT", 3, text_resource_image("Ruvade demo data"));
   w.add("level.DESC", 1, levels.finish());
   postprocess_shader_writer::add_to_pack(w);
+  add_demo_meters(w);
 }
 
 // The city: 3 x 3 districts of 100 x 100 units from the origin, each

@@ -22,6 +22,7 @@
 #include "hero/player_interface/player_interface_frame.h"
 #include "hero/player_interface/web_dangle.h"
 #include "hero/player_interface/web_line.h"
+#include "hero/progression/meter_manager.h"
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/standing/standing_interface.h"
@@ -31,13 +32,13 @@ namespace {
 constexpr hero_frame_services frame_defaults = [] {
   hero_frame_services s = answering_nothing<hero_frame_services>();
   s.teleport_hero = [](const vector3d&, bool, bool) { stub_call("game::teleport_hero"); };
-  s.is_meter_full = [](int32_t) {
+  s.is_meter_full = [](int32_t type) {
     frame_trace("meter_manager::is_meter_full");
-    return false;
+    return g_meter_manager != nullptr && g_meter_manager->is_meter_full(static_cast<uint32_t>(type));
   };
-  s.is_meter_empty = [](int32_t) {
+  s.is_meter_empty = [](int32_t type) {
     frame_trace("meter_manager::is_meter_empty");
-    return false;
+    return g_meter_manager != nullptr && g_meter_manager->is_meter_empty(static_cast<uint32_t>(type));
   };
   return s;
 }();

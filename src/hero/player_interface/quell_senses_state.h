@@ -54,18 +54,21 @@ struct quell_senses_state {
 // The hero's reflexes, the slowed-time mode: its tuning, the meter it
 // drains while running and recharges after, and the script lock. It is the
 // player interface's 40-byte reflexes block: the level scripts read and
-// write by name is its meter.
-// TODO(hero): entering, ending and the frame step.
+// write by name is its meter. (That 0..1 meter is the block's own; the
+// quell meter the suits' behaviours drain is a game_meter_base of type 0.)
+// The red quell behaviour starts and ends it with quell_reflexes_begin and
+// quell_reflexes_end, and keeps it at its own time scales through lock.
+// TODO(hero): the frame step.
 struct quell_reflexes {
   player_interface* owner;
-  float world_time_dilation;
-  float quellan_time_dilation;
+  float world_time_dilation;    // the world's time scale while active
+  float quellan_time_dilation;  // the hero's, relative to the real time
   float depletion_rate;         // per second while running
   float recharge_rate;          // per second while not
   float max_recharge_percent;   // recharges only below this
   float min_engage_percent;     // needed to start; the meter's floor
   float meter;                  // 0 to 1
-  uint32_t lock;                // 0 free, 1 locked on, 2 locked off
+  uint32_t lock;                // reflexes_lock_*
   uint8_t active;
   uint8_t ready;
   uint8_t reserved_26[2];
@@ -83,6 +86,30 @@ static_assert(offsetof(quell_reflexes, lock) == 32);
 static_assert(offsetof(quell_reflexes, active) == 36);
 static_assert(offsetof(quell_reflexes, ready) == 37);
 static_assert(offsetof(player_interface, reflexes) % alignof(quell_reflexes) == 0);
+
+enum : uint32_t {
+  reflexes_lock_free = 0,
+  reflexes_lock_on = 1,   // ending needs force
+  reflexes_lock_off = 2,  // starting does nothing
+};
+
+// What the reflexes reach above the hero.
+struct hero_reflexes_services {
+  // The game clock's time scale (1.0 normal time).
+  void (*set_game_time_scale)(float scale);
+};
+extern service_table<hero_reflexes_services> hero_reflexes;
+
+// Unless active or locked off: the game clock at the record's world scale,
+// the hero's time interface at hero / world scale (at least 0.0001) in mode
+// 2, "enter_reflexes" on the global sound object, REFLEXES_ENTERED on the
+// hero; the record active.
+void quell_reflexes_begin(quell_reflexes& record);
+// Only when active and, unless forced, not locked on: inactive, the game
+// clock and the hero's time interface back at 1.0 (the interface in mode
+// 2), "exit_reflexes" on the global sound object, REFLEXES_EXITED on the
+// hero.
+void quell_reflexes_end(quell_reflexes& record, bool force);
 
 // The reflexes the player interface keeps in its block.
 inline quell_reflexes& player_reflexes(player_interface& pi) {

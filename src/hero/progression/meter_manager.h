@@ -2,16 +2,15 @@
 // The meter manager: the hero's meters by meter type (0 quell, 1 red versus
 // black, 2 health, 3 unified experience; dual experience meters carry their
 // type in their data). Created by the app and reached through a process-wide
-// pointer; changed on the main thread only.
-//
-// TODO(hero): loading the meter data file, the behaviours' frame and the
-// owner hand-out; until then the manager holds no meters and every accessor
-// answers its default (0, not full, empty).
+// pointer; the meter data file fills it when it loads and empties it when it
+// goes. Changed on the main thread only.
 
 #include <cstdint>
+#include <map>
 
 class entity_base;
 class game_meter_base;
+struct meter_data_file;
 
 class meter_manager {
  public:
@@ -25,6 +24,14 @@ class meter_manager {
   // Stores the hero and hands him to every meter.
   void set_owner(entity_base* owner);
   entity_base* get_owner() const { return owner; }
+
+  // Every meter of the file under its type, in file order: a later meter of
+  // a type replaces an earlier one.
+  void register_meters(meter_data_file* file);
+  // Forgets every meter (the file that held them is going).
+  void clear_meters();
+  const meter_data_file* get_data_file() const { return data_file; }
+  uint32_t meter_count() const { return static_cast<uint32_t>(meters.size()); }
 
   // The meter of a type, or null. A type with no meter answers the defaults
   // below and changes nothing.
@@ -43,6 +50,8 @@ class meter_manager {
 
  private:
   entity_base* owner = nullptr;
+  meter_data_file* data_file = nullptr;
+  std::map<uint32_t, game_meter_base*> meters;  // not owned: the file's
 };
 
 extern meter_manager* g_meter_manager;
@@ -51,3 +60,11 @@ class entity;
 
 // The hero's meters' frame, once per world frame after the hero's own.
 void hero_meters_frame_advance(entity* hero, float dt);
+
+// What the meters did over the run, for the headless run's summary: the
+// most meters registered at once and the frames their behaviours ran.
+struct hero_meters_tally {
+  uint32_t most_registered;
+  uint32_t frames_with_owner;
+};
+const hero_meters_tally& hero_meters_tally_get();

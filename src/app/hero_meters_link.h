@@ -1,0 +1,13 @@
+#pragma once
+// The hero's meters and reflexes reach the game clock and the summon manager
+// through the services installed here.
+
+#include <cstddef>
+
+void install_hero_meter_services();
+void remove_hero_meter_services();
+
+// The headless run's summary line (no newline) into out; the characters
+// written:
+//   hero meters: 3 registered, advanced in 295 frames with the hero
+int hero_meters_report_line(char* out, size_t size);
