@@ -114,7 +114,7 @@ float hero_turn_amount(float stick, const vector3d& input_direction, const matri
 }
 
 float hero_look_amount(const vector3d& to_target, const matrix4x4& hero) {
-  return (facing_angle(to_target, hero) + 180.0f) / 360.0f;
+  return (signed_angle_degrees(row(hero, 2), row(hero, 0), to_target) + 180.0f) / 360.0f;
 }
 
 float hero_turn_spring_step(float_spring& s, float dt, float amount) {

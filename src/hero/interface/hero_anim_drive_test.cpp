@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "ai/locomotion/als_inode.h"
 #include "ai/locomotion/als_stand_in_test_support.h"
@@ -304,6 +305,41 @@ TEST_F(HeroAnimDrive, TheAnimationsIntsOverrideTheBlendAmountsAndDriveTheCameraH
   EXPECT_FALSE(pi.has_wall_explode_recovery());
   als.base.ints[compute_string_hash("wall_explode_recovery")] = 1;
   EXPECT_TRUE(pi.has_wall_explode_recovery());
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<int32_t>* g_look_modes = nullptr;
+
+TEST_F(HeroAnimDrive, ARememberedOpponentsHeadHighAndNearIsLookedUpAtTheLockOnTargetPlainly) {
+  quellan_dvx_player_interface& pi = make();
+  test_hero_options other;
+  other.id = 0x4E51;
+  other.position = {0.0f, 0.0f, 2.0f};
+  std::unique_ptr<test_hero> target = make_test_hero(other);
+  ASSERT_NE(target->entity, nullptr);
+  ASSERT_GT(target->bind_position("BIP01 HEAD").y, 1.4f) << "the kit's head stands above 1.4";
+  std::vector<int32_t> modes;
+  g_look_modes = &modes;
+  hero_look_services s{};
+  s.set_look_mode = [](ai_core*, int32_t mode) { g_look_modes->push_back(mode); };
+  scoped_install<hero_look_services> looks(hero_look, s);
+
+  pi.update_look_and_turn(1.0f / 30.0f);
+  pi.near_opponent = target->entity->handle;
+  pi.update_look_and_turn(1.0f / 30.0f);
+  target->entity->world_po->m[3][2] = 6.0f;  // now 6 away
+  pi.update_look_and_turn(1.0f / 30.0f);
+  target->entity->world_po->m[3][2] = 2.0f;
+  pi.set_current_target(target->entity->handle);
+  pi.update_look_and_turn(1.0f / 30.0f);
+  const std::vector<int32_t> expected{hero_look_mode_none, hero_look_mode_up, hero_look_mode_at, hero_look_mode_at};
+  EXPECT_EQ(modes, expected);
+  pi.set_current_target(0);
+  pi.near_opponent = 0;
+  g_look_modes = nullptr;
 }
 
 }  // namespace

@@ -949,12 +949,14 @@ class quellan_dvx_player_interface : public player_interface {
   //   desired_orientation      = the base's aux_matrix (get_aux_matrix, set_aux_matrix)
   //   set_surface_transition, is_in_surface_transition = set_mode_flags, get_mode_flag
   //   crawl_transition_flag_1..3 = crawl_transition_flags[0..2]
-  //   wants_crawl_attach       = try_attach_crawl
+  //   wants_crawl_attach       = try_attach_crawl (the leading dt there is the unread word)
+  //   set_in_surface_transition = set_mode_flags
+  //   get_desired_speed_pct    = get_run_speed_pct
   //   zip_record, zip_line     = line_block_a (get_jump_line_block)
   //   wants_prop_throw         = find_prop_throw_target
   //   prop_throw_target        = prop_to_throw (set_prop_throw_target = set_prop_to_throw)
   //   obstacle_hop_line        = line_block_c (get_obstacle_hop_line = get_line_block_c;
-  //                              the obstacle probe record)
+  //                              the obstacle probe record, get_obstacle_record)
   //   wants_sync_obstacle_avoid = update_obstacle_hop
   //   start_sync_obstacle_avoid = try_sync_obstacle_hop
   //   zip_blocked, is_zip_locked = is_cooldown_2
