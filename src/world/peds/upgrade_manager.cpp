@@ -150,8 +150,10 @@ void upgrade_manager::frame(float dt) {
   if (!upgrades.empty()) {
     ++pass_depth;
     ++pass_stamp;
+    pass_rpg = rpg;
     for (size_t i = 0; i < upgrades.size(); ++i)
-      if (upgrades[i] != nullptr) update_availability(static_cast<int32_t>(i));
+      if (upgrades[i] != nullptr && visit_stamp[i] != pass_stamp) update_one(static_cast<int32_t>(i));
+    pass_rpg = nullptr;
     --pass_depth;
   }
   advance_cursors();
@@ -414,11 +416,13 @@ void upgrade_manager::try_to_purchase(int32_t index, bool skip_quest_check) {
 
 void upgrade_manager::update_availability(int32_t index) {
   // A call from outside a pass is a pass of its own.
-  const bool own_pass = pass_depth == 0;
-  if (own_pass) ++pass_stamp;
+  if (pass_depth == 0) {
+    ++pass_stamp;
+    pass_rpg = upgrade_store().hero_rpg();
+  }
   ++pass_depth;
   update_one(index);
-  --pass_depth;
+  if (--pass_depth == 0) pass_rpg = nullptr;
 }
 
 void upgrade_manager::update_one(int32_t index) {
@@ -428,7 +432,10 @@ void upgrade_manager::update_one(int32_t index) {
   // Worked out already in this pass: the prerequisites it saw have not
   // changed since, and the orbs only went down, so it would come out the same.
   if (visit_stamp[at] == pass_stamp) return;
-  if (upgrade_store().hero_rpg() == nullptr || get_kind_stat_number(index) < 0) return;
+  // The hero's stat for the upgrade's kind must be there (its level is
+  // never below 0 for an upgrade that can be had).
+  const rpg_stat* stat = pass_rpg != nullptr ? pass_rpg->stat(r->kind) : nullptr;
+  if (stat == nullptr || stat->level < 0) return;
   visit_stamp[at] = pass_stamp;
   in_progress[at] = 1;
   const bool has_prerequisites = r->prerequisites.count != 0;
@@ -526,9 +533,12 @@ bool upgrade_manager::is_quest_requirement_met(int32_t index) const {
 
 bool upgrade_manager::is_purchasable(int32_t index) const {
   const rpg_upgrade* r = entry(index);
-  if (r == nullptr || !is_quest_requirement_met(index)) return false;
-  if (r->cost == 0.0f) return true;
-  if (!auto_upgrade) return false;
+  if (r == nullptr) return false;
+  const bool free = r->cost == 0.0f;
+  // Outside the auto-upgrade mode only a free upgrade can be had.
+  if (!free && !auto_upgrade) return false;
+  if (!is_quest_requirement_met(index)) return false;
+  if (free) return true;
   const rpg_interface* rpg = upgrade_store().hero_rpg();
   if (!(hero_orbs(rpg) >= r->cost)) return false;
   switch (r->kind) {

@@ -216,6 +216,7 @@ class upgrade_manager {
   uint32_t pass_depth = 0;
   std::vector<uint32_t> visit_stamp;
   std::vector<uint8_t> in_progress;
+  rpg_interface* pass_rpg = nullptr;  // the hero's, for the pass under way
   bool cycle_reported = false;
   std::vector<uint32_t> name_hashes;  // string_hash of each upgrade's name, by index
 };
