@@ -432,8 +432,8 @@ void upgrade_manager::update_one(int32_t index) {
   // Worked out already in this pass: the prerequisites it saw have not
   // changed since, and the orbs only went down, so it would come out the same.
   if (visit_stamp[at] == pass_stamp) return;
-  // The hero's stat for the upgrade's kind must be there (its level is
-  // never below 0 for an upgrade that can be had).
+  // Only upgrades of a kind the hero has a stat for (at a level of 0 or
+  // more) are worked out.
   const rpg_stat* stat = pass_rpg != nullptr ? pass_rpg->stat(r->kind) : nullptr;
   if (stat == nullptr || stat->level < 0) return;
   visit_stamp[at] = pass_stamp;
