@@ -32,6 +32,7 @@
 #include "fixtures/pack_writer.h"
 #include "fixtures/player_interface_image_writer.h"
 #include "fixtures/path_graph_writer.h"
+#include "fixtures/upgrades_writer.h"
 #include "fixtures/state_graph_builder.h"
 #include "fixtures/core_ai_resource_builder.h"
 #include "fixtures/default_values_writer.h"
@@ -235,6 +236,28 @@ int main(int argc, char** argv) {
   seed("apk_package", "sample.apk", sample_package().build());
   seed("ngl_morph", "two_sets.apk", ngl_morph_package({ngl_morph_sample_set("face"), ngl_morph_sample_set("brow", 9)}));
   seed("lang_table", "five.lang", lang_table());
+  {
+    upgrades_writer u;
+    upgrade_entry a, b, c, r;
+    a.name = "A";
+    a.cost = 10.0f;
+    b.name = "B";
+    b.kind = 1;
+    b.prerequisites = {0, 2};
+    b.required_quest = "quest";
+    c.name = "C";
+    c.kind = 2;
+    c.cost = 5.0f;
+    c.prerequisites = {1};  // a cycle with B
+    r.name = "R";
+    r.kind = 3;
+    r.reward_level = 1;
+    u.upgrades = {a, b, c, r};
+    u.thresholds = {2, 4, 6};
+    seed("rpg_upgrades", "four.upgrades", u.finish());
+    u.damage = upgrades_damage::prerequisite_count_past_end;
+    seed("rpg_upgrades", "four_bad_count.upgrades", u.finish());
+  }
   {
     path_graph_writer g;
     g.name = "seed";

@@ -97,6 +97,7 @@
 #include "world/peds/region_spawn_manager.h"
 #include "world/peds/summon_manager.h"
 #include "world/peds/upgrade_manager.h"
+#include "world/peds/rpg_upgrades.h"
 #include "world/zombies/zombie_manager.h"
 
 app* g_app = nullptr;
@@ -143,6 +144,7 @@ app::app() : game_object(nullptr), render_skip_frames(0) {
   install_als_definition_resource_handler();
   install_combo_move_resource_handler();
   install_meter_resource_handlers();
+  install_upgrade_resource_handler();
   // Path graphs join the live world's list as their packs load.
   path_graph_world.install({[]() -> std::vector<path_graph*>* {
     return g_world != nullptr ? &g_world->path_graphs : nullptr;

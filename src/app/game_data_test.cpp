@@ -20,6 +20,8 @@
 #include "fixtures/save_writer.h"
 #include "fixtures/script_machine.h"
 #include "fixtures/script_test_natives.h"
+#include "fixtures/upgrades_writer.h"
+#include "resources/mash/mash_object.h"
 #include "script/calls/script_calls.h"
 #include "script/executable/script_executable_format.h"
 #include "script/script_manager.h"
@@ -28,6 +30,7 @@
 #include "world/missions/achievement_tracker.h"
 #include "world/missions/mission_manager.h"
 #include "world/missions/quest_manager.h"
+#include "world/peds/rpg_upgrades.h"
 #include "world/peds/upgrade_manager.h"
 
 namespace {
@@ -101,11 +104,24 @@ class GameData : public game_test::app_fixture {
     ASSERT_NE(data, nullptr);
     g_quest_manager->saved_quest_data = {1, 2, 3};
     for (uint8_t i = 0; i < 20; ++i) g_mission_manager->save_block[i] = static_cast<uint8_t>(40 + i);
-    g_upgrade_manager->saved_progression = {9, 8};
+    // Two upgrades, the first purchased and the second available.
+    upgrades_writer list_writer;
+    list_writer.upgrades.resize(2);
+    list_writer.upgrades[0].name = "WEB_UPGRADE_RANGE_1";
+    list_writer.upgrades[0].cost = 10.0f;
+    list_writer.upgrades[1].name = "COUNTER_ATTACK";
+    list_writer.upgrades[1].cost = 20.0f;
+    upgrade_bytes = std::make_unique<fixture_buffer>(list_writer.finish());
+    upgrade_list = mash_fixup_resource<rpg_upgrades>(upgrade_bytes->data(), upgrade_bytes->size());
+    ASSERT_NE(upgrade_list, nullptr);
+    g_upgrade_manager->load_from(upgrade_list, "docks");
+    g_upgrade_manager->set_state_saving(0, upgrade_manager::state_purchased);
+    g_upgrade_manager->set_state_saving(1, upgrade_manager::state_available);
     platform::call_log_clear();
   }
 
   void TearDown() override {
+    if (upgrade_list != nullptr) upgrade_list->release_members();
     script_clear_global_object();
     machine.reset();
     destroy_script_library();
@@ -133,13 +149,17 @@ class GameData : public game_test::app_fixture {
     write_float("gv_score", 99.0f);
     g_quest_manager->saved_quest_data = {7};
     std::memset(g_mission_manager->save_block, 0xEE, 20);
-    g_upgrade_manager->saved_progression.clear();
+    g_upgrade_manager->set_state_saving(0, upgrade_manager::state_locked);
+    g_upgrade_manager->set_state_saving(1, upgrade_manager::state_locked);
+    g_upgrade_manager->auto_upgrade = true;
     achievement_tracker::get()->award(achievement_known_numbers()[0]);
   }
 
   std::string folder;
   std::unique_ptr<script_machine> machine;
   game_data* data = nullptr;
+  std::unique_ptr<fixture_buffer> upgrade_bytes;
+  rpg_upgrades* upgrade_list = nullptr;
 };
 
 // ---- the slots' names ----
@@ -214,13 +234,43 @@ TEST_F(GameData, ASaveWritesTheSlotFileAndALoadBringsTheGameBackAndRunsTheSoftLo
   EXPECT_EQ(read_float("gv_score"), 12.0f);
   EXPECT_EQ(g_quest_manager->saved_quest_data, (std::vector<uint8_t>{1, 2, 3}));
   EXPECT_EQ(g_mission_manager->save_block[19], 59);
-  EXPECT_EQ(g_upgrade_manager->saved_progression, (std::vector<uint8_t>{9, 8}));
+  EXPECT_EQ(g_upgrade_manager->get_state(0), upgrade_manager::state_purchased);
+  EXPECT_EQ(g_upgrade_manager->get_state(1), upgrade_manager::state_available);
+  EXPECT_FALSE(g_upgrade_manager->auto_upgrade);
   EXPECT_FALSE(achievement_tracker::get()->is_awarded(achievement_known_numbers()[0]));
   EXPECT_EQ(calls_named({"reset_game_systems", "spawn_table_selector_reselect"}),
             (std::vector<std::string>{"reset_game_systems", "spawn_table_selector_reselect"}));
   // The soft load ran "on_soft_load()" at once.
   ASSERT_EQ(soft_load_runs(), 1u);
   EXPECT_EQ(script_test_native_calls().back().argument, 0x40E00000u);  // 7.0f
+}
+
+// The payload ends with the upgrade states' block as the save writer lays
+// it out; a block cut short on load keeps the states it lacks and says so.
+TEST_F(GameData, ThePayloadEndsWithTheUpgradeStatesAndAShortBlockKeepsTheRest) {
+  g_upgrade_manager->auto_upgrade = true;
+  ASSERT_TRUE(save_to(1));
+  std::vector<uint8_t> payload = data->state.save_buffer;
+  save_writer expected;
+  expected.upgrade_state_block({3, 1}, true);
+  ASSERT_GE(payload.size(), expected.payload.size());
+  EXPECT_EQ(std::vector<uint8_t>(payload.end() - expected.payload.size(), payload.end()), expected.payload.bytes);
+
+  // One state word left of three: the first upgrade loads, the second and
+  // the mode stay as the game has them.
+  const size_t block = payload.size() - 12;
+  payload.resize(block + 4);
+  const uint32_t length = 4;
+  std::memcpy(payload.data() + block - 4, &length, 4);
+  const int32_t locked = upgrade_manager::state_locked;
+  std::memcpy(payload.data() + block, &locked, 4);
+  g_upgrade_manager->set_state_saving(1, upgrade_manager::state_purchased);
+  debug_capture report;
+  ASSERT_TRUE(data->restore_payload(payload.data(), static_cast<uint32_t>(payload.size())));
+  EXPECT_EQ(g_upgrade_manager->get_state(0), upgrade_manager::state_locked);
+  EXPECT_EQ(g_upgrade_manager->get_state(1), upgrade_manager::state_purchased);
+  EXPECT_TRUE(g_upgrade_manager->auto_upgrade);
+  EXPECT_NE(report.text().find("hold 1 words where 3 are due"), std::string::npos) << report.text();
 }
 
 TEST_F(GameData, TheSoftLoadMakesTheHerosStateNeutral) {

@@ -31,6 +31,7 @@
 #include "world/streaming/district_info.h"
 #include "world/streaming/region.h"
 #include "world/weapons/weapon_frames.h"
+#include "world/peds/upgrade_manager.h"
 
 bool world_started = false;
 mString start_region_name;
@@ -134,6 +135,9 @@ void start_game_session(bool request_only, bool already_requested) {
   // and the rest of the world's set-up with the hero's start transform and
   // the name kept in the save-game storage.
   debug_cameras_create(w);
+  // The upgrade store from the level's "global_upgrades", before the hero
+  // that asks it.
+  if (g_upgrade_manager != nullptr) g_upgrade_manager->load_global_upgrades(g->level_name.c_str());
   // The hero states report their moves from the hero's first frame on.
   combo_move_tracker_start();
   // The progression messages start over with the world's "global" list.

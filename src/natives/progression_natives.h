@@ -1,6 +1,7 @@
 #pragma once
 // The natives of the hero's progression that scripts call: experience orbs
-// worth an amount, flying to the hero from a point.
+// worth an amount, flying to the hero from a point, and the upgrade store's
+// lookups and purchases (each does nothing without the store).
 
 #include <span>
 

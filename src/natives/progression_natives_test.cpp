@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,7 +13,13 @@
 #include "interfaces/effects/ise_effect_services.h"
 #include "interfaces/rpg/reward_services.h"
 #include "interfaces/rpg/rpg_interface.h"
+#include "fixtures/byte_writer.h"
+#include "fixtures/upgrades_writer.h"
+#include "resources/mash/mash_object.h"
 #include "script/library/script_native_test_support.h"
+#include "world/missions/quest_manager.h"
+#include "world/peds/rpg_upgrades.h"
+#include "world/peds/upgrade_manager.h"
 
 namespace {
 
@@ -95,6 +103,111 @@ TEST_F(ProgressionNatives, NoHeroOrAHeroWithoutExperienceMakesNoOrbs) {
   g_hero = &hero;
   call(20.0f, 0, vector3d(0, 0, 0));
   EXPECT_TRUE(g_orbs.empty());
+}
+
+// ---- the upgrade natives ----
+
+std::unique_ptr<script_library_function> progression_native(const char* name) {
+  for (const script_core_native& entry : progression_natives())
+    if (std::string(entry.name) == name) return std::unique_ptr<script_library_function>(entry.make(nullptr));
+  return nullptr;
+}
+
+// The natives' results (the stack above a guard word) for one call.
+std::vector<float> call_native(const char* name, const std::vector<uint32_t>& arguments) {
+  std::unique_ptr<script_library_function> native = progression_native(name);
+  EXPECT_NE(native, nullptr) << name;
+  if (native == nullptr) return {};
+  native_test_thread t;
+  t.word(0x5A5A5A5A);
+  for (uint32_t a : arguments) t.word(a);
+  EXPECT_TRUE(t.call(native.get())) << name;
+  std::vector<float> out = t.nums();
+  EXPECT_EQ(float_word(out.front()), 0x5A5A5A5Au) << name;
+  out.erase(out.begin());
+  return out;
+}
+
+class UpgradeNatives : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    upgrades_writer w;
+    upgrade_entry a, b;
+    a.name = "WEB_UPGRADE_RANGE_1";
+    a.cost = 10.0f;
+    b.name = "COUNTER_ATTACK";
+    b.cost = 20.0f;
+    b.prerequisites = {0};
+    w.upgrades = {a, b};
+    w.thresholds = {10, 25, 50};
+    buffer = std::make_unique<fixture_buffer>(w.finish());
+    list = mash_fixup_resource<rpg_upgrades>(buffer->data(), buffer->size());
+    ASSERT_NE(list, nullptr);
+    store.load_from(list, "docks");
+    saved_store = g_upgrade_manager;
+    g_upgrade_manager = &store;
+    saved_quests = g_quest_manager;
+    g_quest_manager = &quests;
+  }
+  void TearDown() override {
+    list->release_members();
+    g_upgrade_manager = saved_store;
+    g_quest_manager = saved_quests;
+  }
+  upgrade_manager store;
+  quest_manager quests;
+  std::unique_ptr<fixture_buffer> buffer;
+  rpg_upgrades* list = nullptr;
+  upgrade_manager* saved_store = nullptr;
+  quest_manager* saved_quests = nullptr;
+};
+
+TEST_F(UpgradeNatives, ScriptsFindBuyAndLendUpgradesByTheStore) {
+  const char* counter = "COUNTER_ATTACK";
+  const char* unknown = "NO_SUCH_UPGRADE";
+  EXPECT_EQ(call_native("slf__get_upgrade_id__str__t", {static_cast<uint32_t>(reinterpret_cast<uintptr_t>(counter))}),
+            std::vector<float>{1.0f});
+  EXPECT_EQ(call_native("slf__get_upgrade_id__str__t", {static_cast<uint32_t>(reinterpret_cast<uintptr_t>(unknown))}),
+            std::vector<float>{-1.0f});
+  EXPECT_EQ(call_native("slf__is_upgrade_purchased__num__t", {float_word(1.0f)}), std::vector<float>{0.0f});
+
+  call_native("slf__temporarily_purchase_upgrade__num__t", {float_word(1.0f)});
+  EXPECT_EQ(store.get_state(1), upgrade_manager::state_temporarily_purchased);
+  EXPECT_EQ(call_native("slf__is_upgrade_purchased__num__t", {float_word(1.0f)}), std::vector<float>{1.0f});
+  // Negative, fractional below zero, and not-a-number ids name no upgrade.
+  for (float bad : {-1.0f, -0.5f, std::nanf("")})
+    EXPECT_EQ(call_native("slf__is_upgrade_purchased__num__t", {float_word(bad)}), std::vector<float>{0.0f}) << bad;
+
+  call_native("slf__try_to_purchase_upgrade__num__t", {float_word(0.0f)});
+  EXPECT_EQ(store.get_state(0), upgrade_manager::state_purchased);
+  store.revert_temporary_purchases();
+  // Its prerequisite is purchased now: the script's purchase is refused.
+  call_native("slf__try_to_purchase_upgrade__num__t", {float_word(1.0f)});
+  EXPECT_EQ(store.get_state(1), upgrade_manager::state_locked);
+
+  call_native("slf__temporarily_purchase_all_upgrades__t", {});
+  EXPECT_EQ(store.get_state(0), upgrade_manager::state_purchased);
+  EXPECT_EQ(store.get_state(1), upgrade_manager::state_temporarily_purchased);
+
+  for (int32_t taken : {9, 10, 49, 50}) {
+    quests.collected_count = taken;
+    EXPECT_EQ(call_native("slf__get_collectible_level__t", {}),
+              std::vector<float>{static_cast<float>(taken < 10 ? 0 : taken < 25 ? 1 : taken < 50 ? 2 : 3)})
+        << taken;
+  }
+}
+
+TEST_F(UpgradeNatives, WithoutAStoreTheyAnswerNothingAndChangeNothing) {
+  g_upgrade_manager = nullptr;
+  const char* counter = "COUNTER_ATTACK";
+  EXPECT_EQ(call_native("slf__get_upgrade_id__str__t", {static_cast<uint32_t>(reinterpret_cast<uintptr_t>(counter))}),
+            std::vector<float>{-1.0f});
+  EXPECT_EQ(call_native("slf__is_upgrade_purchased__num__t", {float_word(0.0f)}), std::vector<float>{0.0f});
+  EXPECT_EQ(call_native("slf__get_collectible_level__t", {}), std::vector<float>{0.0f});
+  call_native("slf__try_to_purchase_upgrade__num__t", {float_word(0.0f)});
+  call_native("slf__temporarily_purchase_upgrade__num__t", {float_word(0.0f)});
+  call_native("slf__temporarily_purchase_all_upgrades__t", {});
+  EXPECT_EQ(store.get_state(0), upgrade_manager::state_locked);
 }
 
 }  // namespace

@@ -50,6 +50,7 @@
 #include "fixtures/postprocess_shader_writer.h"
 #include "fixtures/path_graph_writer.h"
 #include "fixtures/tree_collection_writer.h"
+#include "fixtures/upgrades_writer.h"
 #include "fixtures/world_data_writer.h"
 #include "twl/twl_control.h"
 
@@ -347,6 +348,27 @@ void fill_level_pack(pack_writer& w) {
   w.add(building_template, 92, conglomerate_image_write(demo_building(building_template, 0.0f, 0.0f)));
   // A patrol route round the middle district.
   add_path_graph_loop(w, "demo_patrol", 150.0f, 0.0f, 150.0f, 30.0f, 8);
+  // The upgrade store's list: a free one the hero owns at once, a red and a
+  // black one behind it, and a collectible-level reward.
+  {
+    upgrades_writer upgrades;
+    upgrade_entry web, red, black, reward;
+    web.name = "WEB_UPGRADE";
+    web.kind = 2;
+    red.name = "WEB_UPGRADE_RANGE_1";
+    red.cost = 100.0f;
+    red.prerequisites = {0};
+    black.name = "COUNTER_ATTACK";
+    black.kind = 1;
+    black.cost = 150.0f;
+    black.prerequisites = {0};
+    reward.name = "WEB_UPGRADE_POWER_1";
+    reward.kind = 3;
+    reward.reward_level = 1;
+    upgrades.upgrades = {web, red, black, reward};
+    upgrades.thresholds = {5, 10, 20};
+    w.add("global_upgrades", 67, upgrades.finish());
+  }
 }
 
 // A district's pack: its entity list and script, its buildings' meshes

@@ -23,8 +23,8 @@ struct hero_upgrade_services {
   bool (*set_upgrade_state)(int32_t index, int32_t state);
   // States 2 (temporarily) and 3; false for a bad index.
   bool (*is_upgrade_purchased)(int32_t index);
-  // The share of the progression thresholds the story has reached, 0 to 1:
-  // the swing speed limits follow it. TODO(world): the store's progress.
+  // The share of the collectible levels reached, 0 to 1: the swing speed
+  // limits follow it.
   float (*progress_fraction)();
 };
 extern service_table<hero_upgrade_services> hero_upgrades;

@@ -199,3 +199,12 @@ worldly_pack_slot* find_loaded_pack(resource_key key, uint32_t partition) {
   }
   return nullptr;
 }
+
+worldly_pack_slot* find_named_pack(const char* name) {
+  if (name == nullptr) return nullptr;
+  const uint32_t hash = compute_string_hash(name);
+  for (uint32_t index : {3u, 10u})
+    if (resource_partition* part = resource_partition_get(index))
+      if (worldly_pack_slot* s = part->find_loaded_slot(hash)) return s;
+  return nullptr;
+}

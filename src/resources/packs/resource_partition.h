@@ -84,3 +84,8 @@ worldly_pack_slot* resource_partition_first_slot(uint32_t index);
 int32_t resource_partition_fallback(uint32_t index);
 // The loaded slot of the key's pack in the partition or along its chain.
 worldly_pack_slot* find_loaded_pack(resource_key key, uint32_t partition);
+
+// The loaded pack of that name among the mission and script packs
+// (partition 3), then among the packs that spawning pushed (partition 10);
+// null in neither (or for a null name).
+worldly_pack_slot* find_named_pack(const char* name);

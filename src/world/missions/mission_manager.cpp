@@ -5,6 +5,7 @@
 
 #include "common/call_log.h"
 #include "core/base/stub_log.h"
+#include "world/peds/upgrade_manager.h"
 
 mission_manager* g_mission_manager = nullptr;
 
@@ -19,6 +20,8 @@ void mission_manager::restart_mission(int flag) { stub_call("mission_manager::re
 
 void mission_manager::end_mission(int a, int b) {
   stub_call("mission_manager::end_mission", std::to_string(a) + " " + std::to_string(b));
+  // Upgrades lent for the mission go back with it.
+  if (g_upgrade_manager != nullptr) g_upgrade_manager->revert_temporary_purchases();
 }
 
 void mission_manager::place_hero() { stub_call("mission_manager::place_hero"); }

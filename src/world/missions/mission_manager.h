@@ -22,8 +22,9 @@ class mission_manager {
 
   // A mission is running.
   bool is_in_mission() const { return !between_missions; }
-  // Ends the running mission. TODO(world): the mission's end itself; until
-  // missions run only the call is recorded.
+  // Ends the running mission: the upgrades purchased for it only go back.
+  // TODO(world): the mission's end itself; until missions run only the call
+  // is recorded.
   void end_mission(int a, int b);
   // Places the hero when a loaded save holds no position for it.
   // TODO(world): the act's start placement.

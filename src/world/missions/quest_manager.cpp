@@ -4,6 +4,7 @@
 
 #include "common/call_log.h"
 #include "core/base/stub_log.h"
+#include "world/peds/upgrade_manager.h"
 
 quest_manager* g_quest_manager = nullptr;
 
@@ -17,3 +18,15 @@ void quest_manager::write_save_data(uint8_t* out) const {
 }
 
 void quest_manager::read_save_data(const uint8_t* in, uint32_t size) { saved_quest_data.assign(in, in + size); }
+
+const quest_manager::quest_record* quest_manager::find_quest(const char* name) const {
+  if (name == nullptr) return nullptr;
+  for (const quest_record& q : quests)
+    if (q.name == name) return &q;
+  return nullptr;
+}
+
+void quest_manager::on_collectible_collected() {
+  ++collected_count;
+  if (g_upgrade_manager != nullptr) g_upgrade_manager->set_collected_count(collected_count);
+}

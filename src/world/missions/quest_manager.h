@@ -5,6 +5,7 @@
 // TODO(world): everything the manager does.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class quest_manager {
@@ -22,6 +23,23 @@ class quest_manager {
   void read_save_data(const uint8_t* in, uint32_t size);
 
   std::vector<uint8_t> saved_quest_data;
+
+  // ---- quest progress and collectibles, as the upgrade store reads them ----
+  // TODO(world): filled from the quest table and the collectibles' flags
+  // once they load; until then their callers set them.
+  static constexpr uint32_t quest_completed = 16;
+  struct quest_record {
+    std::string name;
+    uint32_t progress;  // quest_completed once done
+  };
+  std::vector<quest_record> quests;  // table order
+  int32_t collected_count = 0;       // collectibles picked up
+  int32_t total_collectibles = 0;
+  // The first quest of exactly that name, or null.
+  const quest_record* find_quest(const char* name) const;
+  // A collectible picked up: the count rises and the upgrade store hears the
+  // new count. TODO(world): the collectible's own flag.
+  void on_collectible_collected();
 };
 
 extern quest_manager* g_quest_manager;
