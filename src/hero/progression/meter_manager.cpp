@@ -2,7 +2,6 @@
 
 #include <cassert>
 
-#include "common/call_log.h"
 #include "core/base/stub_log.h"
 #include "hero/progression/game_meter_base.h"
 #include "hero/progression/meter_behavior.h"
@@ -16,8 +15,8 @@ hero_meters_tally tally{};
 
 const hero_meters_tally& hero_meters_tally_get() { return tally; }
 
-meter_manager::meter_manager() { platform::call_log_record("engine", "meter_manager::meter_manager"); }
-meter_manager::~meter_manager() { platform::call_log_record("engine", "meter_manager::~meter_manager"); }
+meter_manager::meter_manager() { stub_call("meter_manager::meter_manager"); }
+meter_manager::~meter_manager() { stub_call("meter_manager::~meter_manager"); }
 
 void meter_manager::frame_advance(float dt) {
   assert(meter_thread_ok());
