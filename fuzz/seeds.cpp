@@ -33,6 +33,7 @@
 #include "fixtures/player_interface_image_writer.h"
 #include "fixtures/path_graph_writer.h"
 #include "fixtures/upgrades_writer.h"
+#include "fixtures/combo_moves_writer.h"
 #include "fixtures/state_graph_builder.h"
 #include "fixtures/core_ai_resource_builder.h"
 #include "fixtures/default_values_writer.h"
@@ -269,6 +270,17 @@ int main(int argc, char** argv) {
     seed("path_graph", "four.path", g.finish());
     g.nodes[3].edges.push_back(40);  // beyond the edge list: the graph stays out
     seed("path_graph", "four_bad_edge.path", g.finish());
+  }
+  {
+    // Every move kind, unsorted, an id twice, kinds in each other's lists.
+    combo_moves_writer w;
+    w.tricks = {combo_moves_writer::holdable(9, "spin", 1, 20, 4, 5, 0.1f), combo_moves_writer::instant(3, "tap", 10, 2, 0.1f),
+                combo_moves_writer::instant(3, "tap_again", 8, 2, 0.1f), combo_moves_writer::combat_move(4, "stray", 1, 1)};
+    w.moves = {combo_moves_writer::power_move(30, "power", 25), combo_moves_writer::combat_move(20, "punch", 2, 8),
+               combo_moves_writer::focus_move(40, "focus"), combo_moves_writer::holdable(50, "stray_hold", 1, 20, 4, 5, 0)};
+    w.decay_enabled = 1;
+    w.max_chain = 2;
+    seed("combo_moves", "kinds.combo", w.finish());
   }
   {
     // AI resources: the first byte picks the type (0 graph, 1 core, 2 defaults).
