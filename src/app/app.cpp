@@ -27,6 +27,7 @@
 #include "app/game_render.h"
 #include "app/hero_senses_link.h"
 #include "app/hero_upgrades_link.h"
+#include "app/health_screen_effect_link.h"
 #include "hero/player/hero_attack_classes.h"
 #include "hero/player_interface/player_interface_setup.h"
 #include "app/player_frame_link.h"
@@ -225,6 +226,7 @@ app::app() : game_object(nullptr), render_skip_frames(0) {
   install_target_list_search_services();
   install_ai_framework_node_services();
   install_hero_upgrade_services();
+  install_health_screen_effect_services();
   bind_hero_attack_mash_classes();
 
   game_object = new (std::nothrow) game();
@@ -255,6 +257,7 @@ app::~app() {
   remove_target_list_search_services();
   remove_ai_framework_node_services();
   remove_hero_upgrade_services();
+  remove_health_screen_effect_services();
   remove_manip_services();
   remove_script_controller_input();
   path_graph_world.reset();
