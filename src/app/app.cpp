@@ -30,6 +30,7 @@
 #include "hero/progression/meter_data_file.h"
 #include "app/hero_upgrades_link.h"
 #include "hero/challenges/controller_button_pattern_detector_service.h"
+#include "app/health_screen_effect_link.h"
 #include "hero/player/hero_attack_classes.h"
 #include "hero/progression/combo_move_type_file.h"
 #include "hero/player_interface/player_interface_setup.h"
@@ -233,6 +234,7 @@ app::app() : game_object(nullptr), render_skip_frames(0) {
   install_target_list_search_services();
   install_ai_framework_node_services();
   install_hero_upgrade_services();
+  install_health_screen_effect_services();
   bind_hero_attack_mash_classes();
   // The challenges' shared detectors, one of each kind, live as long as the app.
   challenge_detectors_create();
@@ -267,6 +269,7 @@ app::~app() {
   remove_ai_framework_node_services();
   remove_hero_upgrade_services();
   remove_hero_meter_services();
+  remove_health_screen_effect_services();
   remove_manip_services();
   remove_script_controller_input();
   path_graph_world.reset();

@@ -17,6 +17,7 @@
 #include "entity/model/entity.h"
 #include "entity/searches/entity_query.h"
 #include "hero/cameras/camera.h"
+#include "hero/progression/health_screen_effect.h"
 #include "hero/player_interface/player_interface_steps.h"
 #include "interfaces/interface_statics.h"
 #include "render/entity_draw/card_impostor.h"
@@ -287,6 +288,9 @@ void world_render() {
   for (int slot = 1; slot <= 3; ++slot) nglSetSceneCallback(slot, render_data_empty_callback, nullptr);
   nglSetSceneTargetFlagsA(false, true, false);
   nglSetSceneTargetFlagsB(true, true, false);
+  // The low-health effect hands its strength to the mixer before the
+  // chain reads its tuning.
+  health_screen_effect::get().apply();
   render_data_post_process_setup();
   nglSetSceneCallback(4, world_scene_post_render, nullptr);
 

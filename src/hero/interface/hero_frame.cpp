@@ -23,6 +23,7 @@
 #include "hero/player_interface/web_dangle.h"
 #include "hero/player_interface/web_line.h"
 #include "hero/progression/meter_manager.h"
+#include "hero/progression/health_screen_effect.h"
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/standing/standing_interface.h"
@@ -144,6 +145,7 @@ void quellan_dvx_player_interface::frame_advance(float dt) {
   update_camera_hints();
   keep_block_timers();
   update_health(dt);
+  health_screen_effect::get().update(owner, dt);
   restore_capacity(dt);
   combo_move_tracker_hero_frame(owner, dt);
   store_position_snapshot();

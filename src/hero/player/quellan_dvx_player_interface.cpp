@@ -23,6 +23,7 @@
 #include "hero/player_interface/trick_moves.h"
 #include "hero/player_interface/web_dangle.h"
 #include "hero/player_interface/web_line.h"
+#include "hero/progression/health_screen_effect.h"
 #include "physics/collision/line_info.h"
 #include "resources/classes/mash_class_registry.h"
 #include "resources/mash/mash_info.h"
@@ -325,9 +326,13 @@ void quellan_dvx_player_interface::hero_reset() {
   // The three axis controls are new already: the base's run-time set-up made
   // them just before, in post_unmash (the hero's own kind of axis control
   // is the cameras' to come).
-  // TODO(hero): the seven camera hints false, and the health step's
-  // remembered level -1 (with its hit points and time since a hit 0), once
-  // the animation drive and the health logic give them their place.
+  // The health step applies itself (and fills the hero up) on the first
+  // frame, which also takes the hit points over; the low-health screen
+  // effect lets its channels go.
+  health_level = -1.0f;
+  health_value = 0.0f;
+  time_since_hit = 0.0f;
+  health_screen_effect::get().reset();
 }
 
 void quellan_dvx_player_interface::release_members() {

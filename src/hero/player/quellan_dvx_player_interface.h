@@ -1138,7 +1138,9 @@ class quellan_dvx_player_interface : public player_interface {
   virtual bool is_jump_action() const { return false; }
   virtual void update_air_homing(float dt) {}
   virtual void keep_block_timers() {}
-  virtual void update_health(float dt) {}
+  // The maximum hit points and special meter by the progress fraction's
+  // step, and regeneration by suit (hero/interface/hero_health.cpp).
+  virtual void update_health(float dt);
   virtual bool choose_swing_anchor() { return false; }
   virtual void avoid_ground_while_swinging(float boost) {}
   // A hook of the base frame's debug output: nothing.
@@ -1300,7 +1302,14 @@ class quellan_dvx_player_interface : public player_interface {
   uint8_t crawl_transition_flags[3];         // 0xB20
   uint8_t reserved_b23;
   float obstacle_hop_time;                   // 0xB24: how long the hero has pushed against the obstacle
-  float frame_values[11];                    // 0xB28
+  // The health step's remembered progress fraction (-1 after a reset, so
+  // the first frame applies a step), the hit points as a float so that
+  // fractions of a point add up, and the time since the hero was last hit
+  // while hurt.
+  float health_level;                        // 0xB28
+  float health_value;                        // 0xB2C
+  float time_since_hit;                      // 0xB30
+  float frame_values[8];                     // 0xB34
   hero_timed_flags timed_flags;              // 0xB54
   uint8_t move_flag;                         // 0xB64
   uint8_t movement_speed_input_set;          // 0xB65
@@ -1318,7 +1327,20 @@ class quellan_dvx_player_interface : public player_interface {
   uint32_t attack_owner;                     // 0xC20
   entity_handle collision_restore_entity;    // 0xC24
   float collision_restore_timer;             // 0xC28
-  float frame_vector_block[11];              // 0xC2C
+  // The regeneration tuning, loaded with the hero's data: the delays after
+  // a hit (seconds), the rates at progress 0 and 1 (hit points per second)
+  // and the black suit's hit points per point of damage dealt.
+  float red_regen_delay_full_combo;          // 0xC2C
+  float red_regen_delay;                     // 0xC30
+  float black_regen_delay;                   // 0xC34
+  float red_full_combo_regen_scale;          // 0xC38
+  float red_regen_rate_min;                  // 0xC3C
+  float red_regen_rate_max;                  // 0xC40
+  float black_regen_rate_min;                // 0xC44
+  float black_regen_rate_max;                // 0xC48
+  float black_life_steal_full_combo;         // 0xC4C
+  float black_life_steal;                    // 0xC50
+  float frame_vector_word;                   // 0xC54
   float suit_change_time_left;               // 0xC58
   float suit_change_time;                    // 0xC5C
   float anchor_values[4];                    // 0xC60
@@ -1463,7 +1485,10 @@ static_assert(offsetof(quellan_dvx_player_interface, cam_hints) == 0xB18);
 static_assert(offsetof(quellan_dvx_player_interface, run_speed_pct_set) == 0xB1F);
 static_assert(offsetof(quellan_dvx_player_interface, crawl_transition_flags) == 0xB20);
 static_assert(offsetof(quellan_dvx_player_interface, obstacle_hop_time) == 0xB24);
-static_assert(offsetof(quellan_dvx_player_interface, frame_values) == 0xB28);
+static_assert(offsetof(quellan_dvx_player_interface, health_level) == 0xB28);
+static_assert(offsetof(quellan_dvx_player_interface, health_value) == 0xB2C);
+static_assert(offsetof(quellan_dvx_player_interface, time_since_hit) == 0xB30);
+static_assert(offsetof(quellan_dvx_player_interface, frame_values) == 0xB34);
 static_assert(offsetof(quellan_dvx_player_interface, timed_flags) == 0xB54);
 static_assert(offsetof(quellan_dvx_player_interface, move_flag) == 0xB64);
 static_assert(offsetof(quellan_dvx_player_interface, movement_speed_input_set) == 0xB65);
@@ -1481,6 +1506,8 @@ static_assert(offsetof(quellan_dvx_player_interface, grab_time) == 0xC1C);
 static_assert(offsetof(quellan_dvx_player_interface, attack_owner) == 0xC20);
 static_assert(offsetof(quellan_dvx_player_interface, collision_restore_entity) == 0xC24);
 static_assert(offsetof(quellan_dvx_player_interface, collision_restore_timer) == 0xC28);
+static_assert(offsetof(quellan_dvx_player_interface, red_regen_delay_full_combo) == 0xC2C);
+static_assert(offsetof(quellan_dvx_player_interface, black_life_steal) == 0xC50);
 static_assert(offsetof(quellan_dvx_player_interface, suit_change_time_left) == 0xC58);
 static_assert(offsetof(quellan_dvx_player_interface, suit_change_time) == 0xC5C);
 static_assert(offsetof(quellan_dvx_player_interface, anchor_values) == 0xC60);
