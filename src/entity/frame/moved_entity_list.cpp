@@ -116,3 +116,8 @@ void moved_entity_list_process() {
   g_moved_count = 0;
   g_overflow_reported = 0;
 }
+
+void moved_entity_list_discard() {
+  __atomic_store_n(&g_moved_count, 0, __ATOMIC_RELEASE);
+  g_overflow_reported = 0;
+}
