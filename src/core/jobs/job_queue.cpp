@@ -544,10 +544,6 @@ jq_queue_item* lane_item(jq_lane* lane) {
   return item;
 }
 
-// Appends a copy of the job to the calling thread's lane, counting it as
-// pushed first; false when no item could be had. The lane's first item
-// stands before its jobs: taken items are reused only once a later one has
-// been taken.
 // A lane's first item, the one that stands before its jobs, when it has
 // none yet; false when no item could be had.
 inline bool lane_start(jq_lane* lane) {
@@ -565,6 +561,10 @@ inline bool lane_start(jq_lane* lane) {
   return true;
 }
 
+// Appends a copy of the job to the calling thread's lane, counting it as
+// pushed first; false when no item could be had. The lane's first item
+// stands before its jobs: taken items are reused only once a later one has
+// been taken.
 inline __attribute__((always_inline)) bool lane_append(jq_lane* lane, const jq_job& job) {
   if (!lane_start(lane)) return false;
   jq_queue_item* item = lane_item(lane);
