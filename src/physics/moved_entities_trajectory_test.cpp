@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/base/stub_log.h"
+#include "entity/frame/moved_entity_list.h"
 #include "entity/model/entity_base.h"
 #include "physics/collision/query_test_support.h"
 #include "physics/sweep/motion_support.h"
@@ -283,6 +284,8 @@ TEST(attached_body_prediction, velocity_and_predicted_displacement) {
 }
 
 TEST(moved_entities_trajectory_pass, the_frame_step_records_itself_and_without_moved_entities_makes_no_record) {
+  // Whatever an earlier test left recorded belongs to entities gone by now.
+  moved_entity_list_discard();
   frame_trace_scope trace;
   moved_entities_trajectory_pass(0.05f);
   EXPECT_EQ(trajectory_groups_in_use(), 0u);

@@ -21,13 +21,20 @@ job_batch::job_batch(job_type& t)
 
 void job_batch::submit(const jq_job& job) {
   if (parallel) {
-    type.submit(job, jq_priority_normal);
+    pending[pending_count++] = job;
+    if (pending_count >= run_length) queue_pending();
     return;
   }
   jq_job copy = job;
   if (copy.descriptor == nullptr) copy.descriptor = &type.descriptor;
   copy.type_id = type.id;
   copy.descriptor->callback(&copy);
+}
+
+void job_batch::queue_pending() {
+  type.submit_run(pending, pending_count, jq_priority_normal);
+  pending_count = 0;
+  if (run_length < pending_capacity) run_length *= 2;
 }
 
 void job_batch::finish() {
@@ -37,6 +44,7 @@ void job_batch::finish() {
     visit_slots_keep_end();
     return;
   }
+  if (pending_count > 0) queue_pending();
   jq_unlock();
   type.wait();
   jq_let_workers_sleep();

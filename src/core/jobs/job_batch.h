@@ -18,7 +18,9 @@ struct job_batch {
   job_batch(const job_batch&) = delete;
   job_batch& operator=(const job_batch&) = delete;
 
-  // Queues a copy of the job (parallel) or runs its callback now (serial).
+  // Queues a copy of the job (parallel; it reaches the queue with the batch's
+  // next run, at the latest when the batch finishes) or runs its callback
+  // now (serial).
   void submit(const jq_job& job);
   // Waits for the batch's jobs, running queued ones on this thread, and lets
   // the workers sleep again; nothing the second time.
@@ -27,4 +29,15 @@ struct job_batch {
   job_type& type;
   bool parallel;
   bool open;
+
+ private:
+  // Parallel: the jobs not queued yet. They go to the queue in runs, the
+  // first short so that the workers start at once, each next one twice as
+  // long up to the whole buffer: a run costs the submitter about what one
+  // job did, as the workers' watched lines pass over once for it.
+  enum { pending_capacity = 32 };
+  void queue_pending();
+  int32_t pending_count = 0;
+  int32_t run_length = 1;
+  jq_job pending[pending_capacity];
 };

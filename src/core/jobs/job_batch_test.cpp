@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <vector>
 
 #include "common/test_eventually.h"
 #include "core/base/process_flags.h"
@@ -90,6 +91,54 @@ TEST_F(JobBatch, JobsKeepTheirVisitSlotsThroughTheirRunAndGiveThemBackAfter) {
     if (!r.jobs_on) EXPECT_TRUE(all_slots_given_back());
     EXPECT_TRUE(eventually(all_slots_given_back));
     type.unregister_type();
+  }
+}
+
+// Each job of the batch counts its own runs.
+std::atomic<int> g_runs[256];
+std::vector<uint32_t> g_serial_order;
+void count_run(jq_job* job) {
+  ++g_runs[job->payload[0]];
+  if (!jq_on_worker_thread()) g_serial_order.push_back(job->payload[0]);
+}
+
+// A parallel batch hands its jobs to the queue in runs of growing length:
+// whatever the count, around and across those lengths, every job runs once
+// and none is left queued; a serial one runs them at once, in order.
+TEST_F(JobBatch, EveryJobRunsOnceWhateverTheBatchsLength) {
+  job_type counted{"count_jqCallback", count_run};
+  const int counts[] = {1, 2, 3, 4, 31, 32, 33, 63, 64, 65, 200, 256};
+  for (bool parallel : {false, true}) {
+    jobs_enabled = parallel;
+    jq_set_worker_count(parallel ? 3 : 0);
+    counted.register_type();
+    for (int n : counts) {
+      SCOPED_TRACE(testing::Message() << (parallel ? "parallel " : "serial ") << n);
+      for (std::atomic<int>& r : g_runs) r = 0;
+      g_serial_order.clear();
+      {
+        job_batch batch(counted);
+        EXPECT_EQ(batch.parallel, parallel);
+        for (int i = 0; i < n; ++i) {
+          jq_job job{};
+          job.payload[0] = static_cast<uint32_t>(i);
+          batch.submit(job);
+          // A serial job has run by now.
+          if (!parallel) {
+            EXPECT_EQ(g_runs[i].load(), 1);
+          }
+        }
+      }
+      for (int i = 0; i < 256; ++i) EXPECT_EQ(g_runs[i].load(), i < n ? 1 : 0) << i;
+      EXPECT_EQ(jq_queued_count(counted.id), 0);
+      EXPECT_EQ(jq_running_count(counted.id), 0);
+      if (!parallel) {
+        std::vector<uint32_t> in_order;
+        for (int i = 0; i < n; ++i) in_order.push_back(static_cast<uint32_t>(i));
+        EXPECT_EQ(g_serial_order, in_order);
+      }
+    }
+    counted.unregister_type();
   }
 }
 

@@ -544,23 +544,29 @@ jq_queue_item* lane_item(jq_lane* lane) {
   return item;
 }
 
+// A lane's first item, the one that stands before its jobs, when it has
+// none yet; false when no item could be had.
+inline bool lane_start(jq_lane* lane) {
+  if (lane->last != nullptr) return true;
+  jq_queue_item* first = lane_item(lane);
+  if (first == nullptr) return false;
+  first->next = nullptr;
+  lane->last = first;
+  lane->reuse_next = first;
+  lane->reuse_end = first;
+  __atomic_store_n(&lane->done, first, __ATOMIC_RELEASE);
+  const int32_t index = static_cast<int32_t>(lane - &g_lanes[0][0]);
+  __atomic_fetch_or(&g_lanes_started[index % jq_priority_count], (LONG)(1u << (index / jq_priority_count)),
+                    __ATOMIC_SEQ_CST);
+  return true;
+}
+
 // Appends a copy of the job to the calling thread's lane, counting it as
 // pushed first; false when no item could be had. The lane's first item
 // stands before its jobs: taken items are reused only once a later one has
 // been taken.
 inline __attribute__((always_inline)) bool lane_append(jq_lane* lane, const jq_job& job) {
-  if (lane->last == nullptr) {
-    jq_queue_item* first = lane_item(lane);
-    if (first == nullptr) return false;
-    first->next = nullptr;
-    lane->last = first;
-    lane->reuse_next = first;
-    lane->reuse_end = first;
-    __atomic_store_n(&lane->done, first, __ATOMIC_RELEASE);
-    const int32_t index = static_cast<int32_t>(lane - &g_lanes[0][0]);
-    __atomic_fetch_or(&g_lanes_started[index % jq_priority_count], (LONG)(1u << (index / jq_priority_count)),
-                      __ATOMIC_SEQ_CST);
-  }
+  if (!lane_start(lane)) return false;
   jq_queue_item* item = lane_item(lane);
   if (item == nullptr) return false;
   item->job = job;
@@ -569,6 +575,36 @@ inline __attribute__((always_inline)) bool lane_append(jq_lane* lane, const jq_j
   __atomic_store_n(&lane->last->next, item, __ATOMIC_RELEASE);
   lane->last = item;
   return true;
+}
+
+// Appends copies of the jobs to the calling thread's lane as one run: the
+// items are filled and linked to each other first, out of the takers'
+// sight, then counted as pushed and linked behind the lane's last item by
+// one store. The takers watch that link while the lane is empty, so it
+// passes between the processors once for the run, not once for each job.
+// Returns how many were appended (fewer only when no item could be had).
+int32_t lane_append_run(jq_lane* lane, const jq_job* jobs, int32_t count) {
+  if (count <= 0 || !lane_start(lane)) return 0;
+  jq_queue_item* first = nullptr;
+  jq_queue_item* last = nullptr;
+  int32_t n = 0;
+  for (; n < count; ++n) {
+    jq_queue_item* item = lane_item(lane);
+    if (item == nullptr) break;
+    item->job = jobs[n];
+    if (last == nullptr) {
+      first = item;
+    } else {
+      last->next = item;
+    }
+    last = item;
+  }
+  if (n == 0) return 0;
+  last->next = nullptr;
+  count_up(&lane->pushed, n);
+  __atomic_store_n(&lane->last->next, first, __ATOMIC_RELEASE);
+  lane->last = last;
+  return n;
 }
 
 // The queue's oldest job, ready to be unlinked by the holder of the queue:
@@ -591,6 +627,17 @@ jq_queue_item* ready_first(jq_queue* queue, jq_queue_inbox* inbox, bool last_too
   if (!last_too || __atomic_load_n(&inbox->newest, __ATOMIC_ACQUIRE) != first) return nullptr;
   link_at_tail(inbox, stub);
   return __atomic_load_n(&first->next, __ATOMIC_ACQUIRE) != nullptr ? first : nullptr;
+}
+
+// The look for sleeping workers after a submission to the set's queue of
+// that priority (see submit_to_set).
+inline void wake_for(jq_queue_set* set, int32_t priority, bool own_lane) {
+  if (priority == jq_priority_high) {
+    if (own_lane) __atomic_thread_fence(__ATOMIC_SEQ_CST);
+    wake_sleepers();
+  } else if (g_jq.workers_asleep >= g_jq.worker_count && queued_in(set, priority) > 1) {
+    wake_sleepers();
+  }
 }
 
 void submit_to_set(jq_queue_set* set, const jq_job& job, int32_t priority, bool wake = true) {
@@ -629,12 +676,44 @@ void submit_to_set(jq_queue_set* set, const jq_job& job, int32_t priority, bool 
   // time-out (at most 1 ms, as with a missed pulse), unless the waiting
   // thread takes the job first.
   if (!wake || g_jq.worker_count == 0) return;
-  if (priority == jq_priority_high) {
-    if (own_lane) __atomic_thread_fence(__ATOMIC_SEQ_CST);
-    wake_sleepers();
-  } else if (g_jq.workers_asleep >= g_jq.worker_count && queued_in(set, priority) > 1) {
-    wake_sleepers();
+  wake_for(set, priority, own_lane);
+}
+
+// Counts a run of jobs as submitted in the slot (`sign` -1 takes them back):
+// the totals once, each type once for each stretch of jobs of that type.
+void count_run_submitted(int slot, const jq_job* jobs, int32_t count, LONG sign) {
+  count_in_slot(&g_flows[slot].submitted, slot, sign * count);
+  for (int32_t i = 0; i < count;) {
+    const int32_t type_id = jobs[i].type_id;
+    int32_t j = i + 1;
+    while (j < count && jobs[j].type_id == type_id) ++j;
+    if (known_type(type_id)) count_in_slot(&type_flow(slot, type_id)->submitted, slot, sign * (j - i));
+    i = j;
   }
+}
+
+// A run of jobs for the shared queue of one priority, as that many
+// submit_to_set calls would queue them: down the thread's lane in one step,
+// counted first, with one look for sleepers after.
+void submit_run(const jq_job* jobs, int32_t count, int32_t priority) {
+  if (count <= 0) return;
+  if (priority < 0) priority = 0;
+  if (priority >= jq_priority_count) priority = jq_priority_count - 1;
+  const int slot = own_slot();
+  if (slot >= jq_slot_count) {
+    // No lane: one at a time through the chain.
+    for (int32_t i = 0; i < count; ++i) submit_to_set(&g_jq.shared, jobs[i], priority);
+    return;
+  }
+  // Counted before any can be taken.
+  count_run_submitted(slot, jobs, count, 1);
+  const int32_t appended = lane_append_run(&g_lanes[slot][priority], jobs, count);
+  if (appended < count) {
+    debug_printf("jq_submit: no memory for queue items, %d jobs dropped\n", static_cast<int>(count - appended));
+    count_run_submitted(slot, jobs + appended, count - appended, -1);
+  }
+  if (appended == 0 || g_jq.worker_count == 0) return;
+  wake_for(&g_jq.shared, priority, true);
 }
 
 inline __attribute__((always_inline)) void count_taken(const jq_job* job) {
@@ -1369,6 +1448,8 @@ void jq_submit(const jq_job& job, int32_t priority) { submit_to_set(&g_jq.shared
 // Each wake of a sleeping worker can hand it the submitter's own processor;
 // a burst woken once lets the submitter queue all of it first.
 void jq_submit_deferred(const jq_job& job, int32_t priority) { submit_to_set(&g_jq.shared, job, priority, false); }
+
+void jq_submit_run(const jq_job* jobs, int32_t count, int32_t priority) { submit_run(jobs, count, priority); }
 
 void jq_submit_to_worker(const jq_job& job, int32_t priority, int32_t worker_id) {
   jq_worker* worker = jq_find_worker(worker_id);

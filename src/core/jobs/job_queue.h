@@ -58,6 +58,12 @@ void jq_unregister_job_type(int32_t type_id);
 
 // Queues a copy of the job at priority 0-2 on the shared queues.
 void jq_submit(const jq_job& job, int32_t priority);
+// Queues copies of `count` jobs at one priority on the shared queues, as
+// that many jq_submit calls would, in their order, but in one step: the
+// threads taking jobs see the whole run at once, and the submitter passes
+// the lines they watch back and forth once for the run instead of once for
+// each job.
+void jq_submit_run(const jq_job* jobs, int32_t count, int32_t priority);
 // Queues on the own queues of the worker with that id; the shared queues when
 // no worker bears it.
 void jq_submit_to_worker(const jq_job& job, int32_t priority, int32_t worker_id);

@@ -133,6 +133,39 @@ TEST_F(JobQueue, WaitForOneTypeRunsOnlyThatTypeAndLeavesOthersQueued) {
   EXPECT_EQ(jq_queued_count(-1), 0);
 }
 
+// A run goes down the submitter's lane in one step, between single jobs,
+// longer than a block of items, with a stretch of each of two types: it is
+// counted and run as that many single submits would be.
+TEST_F(JobQueue, ARunOfJobsIsCountedAndRunAsItsSingleSubmitsWouldBe) {
+  jq_set_worker_count(0);
+  order_log log;
+  const int32_t a = jq_register_job_type();
+  const int32_t b = jq_register_job_type();
+  jq_submit(make_job(&log_jqCallback, a, &log, 0), 1);
+  std::vector<jq_job> run;
+  for (uint32_t tag = 1; tag <= 70; ++tag) run.push_back(make_job(&log_jqCallback, tag <= 40 ? a : b, &log, tag));
+  jq_submit_run(run.data(), static_cast<int32_t>(run.size()), 1);
+  jq_submit_run(run.data(), 0, 1);
+  jq_submit(make_job(&log_jqCallback, a, &log, 71), 1);
+  EXPECT_EQ(jq_queued_count(a), 42);
+  EXPECT_EQ(jq_queued_count(b), 30);
+  EXPECT_EQ(jq_queued_count(-1), 72);
+
+  jq_wait(b, false, false);
+  std::vector<uint32_t> expected;
+  for (uint32_t tag = 41; tag <= 70; ++tag) expected.push_back(tag);
+  EXPECT_EQ(log.ran, expected);
+  EXPECT_EQ(jq_queued_count(b), 0);
+  EXPECT_EQ(jq_queued_count(a), 42);
+
+  jq_wait(-1, false, false);
+  for (uint32_t tag = 0; tag <= 40; ++tag) expected.push_back(tag);
+  expected.push_back(71);
+  EXPECT_EQ(log.ran, expected);
+  EXPECT_EQ(jq_queued_count(-1), 0);
+  EXPECT_EQ(jq_running_count(-1), 0);
+}
+
 TEST_F(JobQueue, WaitWithNothingOfTheTypeInFlightReturnsAtOnce) {
   jq_set_worker_count(2);
   const int32_t a = jq_register_job_type();

@@ -32,6 +32,20 @@ void job_type::submit(const jq_job& job, int32_t priority) {
   if (!submitted.load()) submitted.store(true);
 }
 
+void job_type::submit_run(jq_job* jobs, int32_t count, int32_t priority) {
+  if (count <= 0) return;
+  for (int32_t i = 0; i < count; ++i) {
+    if (jobs[i].descriptor == nullptr) jobs[i].descriptor = &descriptor;
+    jobs[i].type_id = id;
+  }
+  if (!jobs_enabled || id < 0) {
+    for (int32_t i = 0; i < count; ++i) jobs[i].descriptor->callback(&jobs[i]);
+    return;
+  }
+  jq_submit_run(jobs, count, priority);
+  if (!submitted.load()) submitted.store(true);
+}
+
 void job_type::wait(bool set_work_event, bool set_second_event) {
   if (!submitted.exchange(false)) return;
   jq_wait(id, set_work_event, set_second_event);

@@ -44,6 +44,10 @@ struct job_type {
   // job names none. While jobs are off (`jobs_enabled`) or the type has no
   // id, runs the callback at once on the calling thread instead.
   void submit(const jq_job& job, int32_t priority = jq_priority_normal);
+  // Queues the jobs as one run (jq_submit_run), each as submit would queue
+  // it; the descriptor and the id are filled into the given records. While
+  // jobs are off or the type has no id, runs their callbacks in order.
+  void submit_run(jq_job* jobs, int32_t count, int32_t priority = jq_priority_normal);
   // Waits for the jobs queued through submit since the last wait, running
   // them on the calling thread meanwhile; returns at once when none were.
   // The flags are jq_wait's.

@@ -1,6 +1,9 @@
 #include "entity/frame/moved_entity_list.h"
 
+#include <cstddef>
+
 #include "core/debug/debug.h"
+#include "core/memory/prefetch.h"
 #include "entity/actor/actor.h"
 #include "entity/model/entity_base.h"
 
@@ -95,24 +98,36 @@ uint32_t moved_entity_list_count() {
 
 void moved_entity_list_process() {
   const uint32_t n = moved_entity_list_count();
-  // The entities were marked on the threads that moved them: each clear is
-  // an interlocked step that waits for its line, so a block's lines are
-  // asked for first, all at once.
+  // The entities were marked on the threads that moved them, and each clear
+  // is an interlocked step that waits for its line. So a block's lines are
+  // asked for first, all at once and owned, from the handle table alone
+  // (telling an entity from another object reads the entity's own line):
+  // the clears then find them here instead of taking each over in turn.
   constexpr uint32_t block = 64;
-  entity_base* entities[block];
+  keld_base* objects[block];
   for (uint32_t first = 0; first < n; first += block) {
     const uint32_t count = n - first < block ? n - first : block;
     for (uint32_t i = 0; i < count; ++i) {
-      entities[i] = entity_base_from_handle(moved_entity_list[first + i]);
-      if (entities[i] != nullptr) __builtin_prefetch(&entities[i]->flags2, 1);
+      objects[i] = entity_from_handle(moved_entity_list[first + i]);
+      if (objects[i] == nullptr) continue;
+      // Only a hint: an object that is no entity is left alone below.
+      const char* at = reinterpret_cast<const char*>(objects[i]);
+      prefetch_for_write(at);
+      prefetch_for_write(at + offsetof(entity_base, flags2));
     }
     for (uint32_t i = 0; i < count; ++i) {
-      entity_base* e = entities[i];
-      if (!e) continue;
+      keld_base* object = objects[i];
+      if (object == nullptr || !object->is_entity_base()) continue;
+      entity_base* e = static_cast<entity_base*>(object);
       __atomic_and_fetch(&e->flags2, ~entity_base::flags2_queued_moved, __ATOMIC_ACQ_REL);
       if (e->is_actor()) static_cast<actor*>(e)->reset_motion();
     }
   }
   g_moved_count = 0;
+  g_overflow_reported = 0;
+}
+
+void moved_entity_list_discard() {
+  __atomic_store_n(&g_moved_count, 0, __ATOMIC_RELEASE);
   g_overflow_reported = 0;
 }

@@ -38,3 +38,8 @@ uint32_t moved_entity_list_count();
 // to frame) and empties the list. TODO(collision): the collision world's own
 // update of moved actors.
 void moved_entity_list_process();
+// Forgets every recorded handle without looking at the entities, for a world
+// whose entities and handle table are gone already (a test's teardown): their
+// marks went with them. A live world empties the list with
+// moved_entity_list_process, which also clears the marks.
+void moved_entity_list_discard();

@@ -32,6 +32,18 @@ TEST_F(MovedEntityList, MovingTwiceInAFrameRecordsOnce) {
   EXPECT_EQ(moved_entity_list_count(), 1u);
 }
 
+// A test's teardown drops what its entities left recorded once they and the
+// handle table are gone: the entities are not looked at (this one keeps its
+// mark, which processing the list would have cleared).
+TEST_F(MovedEntityList, DiscardForgetsTheHandlesWithoutTouchingTheEntities) {
+  entity e;
+  e.set_rel_position(vector3d(1, 0, 0));
+  ASSERT_EQ(moved_entity_list_count(), 1u);
+  moved_entity_list_discard();
+  EXPECT_EQ(moved_entity_list_count(), 0u);
+  EXPECT_NE(e.flags2 & entity_base::flags2_queued_moved, 0u);
+}
+
 TEST_F(MovedEntityList, SamePoTwiceMarksOnlyTheFirstTime) {
   entity e;
   matrix4x4 po;

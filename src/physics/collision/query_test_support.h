@@ -26,6 +26,7 @@
 #include "entity/actor/actor.h"
 #include "entity/conglomerate/conglomerate.h"
 #include "entity/conglomerate/conglomerate_clone.h"
+#include "entity/frame/moved_entity_list.h"
 #include "entity/handles/entity_handle.h"
 #include "fixtures/byte_writer.h"
 #include "fixtures/city_writer.h"
@@ -331,6 +332,9 @@ class query_fixture : public ::testing::Test {
     city.reset();
     the_entity_grid().clear();
     physics_install_.reset();
+    // The stand-ins a test moved stay recorded by handle: the handles die
+    // with the table.
+    moved_entity_list_discard();
     entity_handle_table_free();
   }
 
