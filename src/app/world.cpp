@@ -31,6 +31,7 @@
 #include "hero/player_interface/player_interface_steps.h"
 #include "hero/player_interface/trick_moves.h"
 #include "hero/player_interface/player_jump_info.h"
+#include "hero/states/hero_state_classes.h"
 #include "resources/classes/register_mash_classes.h"
 #include "core/debug/debug.h"
 #include "core/strings/string_hash.h"
@@ -116,6 +117,7 @@ world::world()
   bind_challenge_mash_classes();
   bind_hero_player_mash_classes();
   bind_ai_state_classes();
+  bind_hero_state_classes();
   bind_player_jump_info_mash_classes();
   bind_state_transition_mash_classes();
   bind_world_light_mash_classes();
