@@ -316,6 +316,12 @@ void quellan_dvx_player_interface::hero_reset() {
     spring->value = spring->target = 0.5f;
     spring->reset_pending = 1;
   }
+  // No camera hint, no run speed kept from a setter, no crawl transition
+  // and no obstacle pushed against yet.
+  clear_cam_hints();
+  run_speed_pct_set = 0;
+  for (uint8_t& f : crawl_transition_flags) f = 0;
+  obstacle_hop_time = 0.0f;
   // The three axis controls are new already: the base's run-time set-up made
   // them just before, in post_unmash (the hero's own kind of axis control
   // is the cameras' to come).

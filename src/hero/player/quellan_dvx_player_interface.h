@@ -941,6 +941,103 @@ class quellan_dvx_player_interface : public player_interface {
   virtual entity_handle get_pole_target() const { return 0; }
   // --- jump (h72) ---
 
+  // --- anim drive, crawl, prop and hop (h90) ---
+  // Names settled here (each the one field or operation that is the thing):
+  //   create_master_script_object = start_owner_script
+  //   run speed skip flag      = run_speed_pct_set (raised by set_run_speed_pct)
+  //   camera hints 1-7         = cam_hints[0..6]
+  //   desired_orientation      = the base's aux_matrix (get_aux_matrix, set_aux_matrix)
+  //   set_surface_transition, is_in_surface_transition = set_mode_flags, get_mode_flag
+  //   crawl_transition_flag_1..3 = crawl_transition_flags[0..2]
+  //   wants_crawl_attach       = try_attach_crawl
+  //   zip_record, zip_line     = line_block_a (get_jump_line_block)
+  //   wants_prop_throw         = find_prop_throw_target
+  //   prop_throw_target        = prop_to_throw (set_prop_throw_target = set_prop_to_throw)
+  //   obstacle_hop_line        = line_block_c (get_obstacle_hop_line = get_line_block_c;
+  //                              the obstacle probe record)
+  //   wants_sync_obstacle_avoid = update_obstacle_hop
+  //   start_sync_obstacle_avoid = try_sync_obstacle_hop
+  //   zip_blocked, is_zip_locked = is_cooldown_2
+  //
+  // The animation drive (hero/interface/hero_anim_drive.cpp). The capsule's
+  // ends from the skeleton by state, rebuilt when the state changes.
+  virtual void update_collision_capsule(float dt);
+  // The stick (or the animation's forced and bounding values) as
+  // run_speed_pct and "DESIRED_SPEED"; a frame after set_run_speed_pct keeps
+  // the value it was given.
+  virtual void update_run_speed(float dt);
+  // The turn and look springs toward the stick's and the look target's
+  // angles, as the animation's two blend amounts.
+  virtual void update_look_and_turn(float dt);
+  // Outside combat the animation's five camera hints.
+  virtual void update_camera_hints();
+  virtual bool has_wall_explode_recovery() const;
+  // Stores the fraction and skips the next run speed update.
+  virtual void set_run_speed_pct(float pct);
+  virtual void set_cam_focus_on_next_webcast_target(bool on) { cam_hints[0] = on ? 1 : 0; }
+  virtual bool get_cam_focus_on_next_webcast_target() const { return cam_hints[0] != 0; }
+  virtual void set_cam_ignore_sync(bool on) { cam_hints[1] = on ? 1 : 0; }
+  virtual bool get_cam_ignore_sync() const { return cam_hints[1] != 0; }
+  virtual void set_cam_use_hero_only(bool on) { cam_hints[2] = on ? 1 : 0; }
+  virtual bool get_cam_use_hero_only() const { return cam_hints[2] != 0; }
+  virtual void set_cam_use_anchor(bool on) { cam_hints[3] = on ? 1 : 0; }
+  virtual bool get_cam_use_anchor() const { return cam_hints[3] != 0; }
+  virtual void set_cam_use_midpoint(bool on) { cam_hints[4] = on ? 1 : 0; }
+  virtual bool get_cam_use_midpoint() const { return cam_hints[4] != 0; }
+  virtual void set_cam_hint_6(bool on) { cam_hints[5] = on ? 1 : 0; }
+  virtual bool get_cam_hint_6() const { return cam_hints[5] != 0; }
+  virtual void set_cam_hint_7(bool on) { cam_hints[6] = on ? 1 : 0; }
+  virtual bool get_cam_hint_7() const { return cam_hints[6] != 0; }
+  // All seven hints off (the reset's).
+  void clear_cam_hints();
+
+  // The crawl surface search and attach (hero/interface/hero_crawl_search.cpp).
+  virtual void set_crawl_transition_flag_1(bool on) { crawl_transition_flags[0] = on ? 1 : 0; }
+  virtual void set_crawl_transition_flag_2(bool on) { crawl_transition_flags[1] = on ? 1 : 0; }
+  virtual void set_crawl_transition_flag_3(bool on) { crawl_transition_flags[2] = on ? 1 : 0; }
+  virtual bool is_crawl_transition_1() const;
+  virtual bool is_crawl_transition_2() const;
+  virtual bool is_crawl_transition_3() const;
+  // The nearest crawlable surface within range around the hero; out (when
+  // given) holds its probe line, cleared when nothing is found.
+  virtual bool find_crawl_surface(line_info* out, float range);
+  // Whether the hero attaches to a crawlable surface now (then the attach
+  // has begun): the held surface in the wall states, else the given probe
+  // line or one along the stick, a sphere search, and the edge attach from
+  // standing. The word is not read; probe may be null.
+  virtual bool try_attach_crawl(uint32_t ignored, const line_info* probe, bool force, bool allow_sphere,
+                                bool large_range);
+  // The attach onto a surface: surface_line takes the line.
+  // TODO(hero): the attach animation values and the transition flags are
+  // the hero's surface operations.
+  virtual void begin_surface_attach(const line_info& line, bool from_transition);
+  // A zip point ahead along the desired orientation, left in the zip record.
+  virtual bool find_surface_zip_point();
+  virtual bool probe_surface_zip(line_info& out, const vector3d& up, const vector3d& direction, float length,
+                                 vector3d origin, bool return_hit_ok);
+
+  // The prop throw target and the obstacle hop checks
+  // (hero/interface/hero_prop_hop_checks.cpp).
+  // In the black suit and carrying nothing: an object ahead that may be
+  // thrown becomes prop_to_throw. The red suit leaves it as it was.
+  virtual bool find_prop_throw_target();
+  virtual void set_prop_throw_target(entity_handle h) { prop_to_throw = h; }
+  virtual entity_handle get_prop_throw_target() const { return prop_to_throw; }
+  // A new obstacle entity restarts the push time; null clears both.
+  virtual void set_obstacle_hop_line(const line_info* line);
+  virtual line_info* get_obstacle_hop_line() { return get_line_block_c(); }
+  // Pushing against a hop obstacle: true after 0.75 s or with PARKOUR down.
+  virtual bool update_obstacle_hop(float dt);
+  // A vehicle, or an actor whose mesh is named as one (null: the kept line).
+  virtual bool is_hop_obstacle(const line_info* line);
+  // The obstacle stands level with the hero and plays its hop reaction in
+  // step with the hero's hop (null: the kept line).
+  virtual bool try_sync_obstacle_hop(const line_info* line);
+  // The entity a hit applies to: the entity itself, or the owner of the
+  // part that was hit.
+  virtual entity_handle resolve_hit_target(entity_handle h) const;
+  // --- anim drive, crawl, prop and hop (h90) ---
+
   // --- life cycle and frame (h71) ---
   // Two flags the hero's states keep in the base's image, in bytes that the
   // base's own code leaves alone: the swing hold (set while a swing attack
@@ -1038,10 +1135,6 @@ class quellan_dvx_player_interface : public player_interface {
   virtual bool find_jump_assist_target() { return false; }
   virtual bool is_jump_action() const { return false; }
   virtual void update_air_homing(float dt) {}
-  virtual void update_collision_capsule(float dt) {}
-  virtual void update_run_speed(float dt) {}
-  virtual void update_look_and_turn(float dt) {}
-  virtual void update_camera_hints() {}
   virtual void keep_block_timers() {}
   virtual void update_health(float dt) {}
   virtual bool choose_swing_anchor() { return false; }
@@ -1200,7 +1293,12 @@ class quellan_dvx_player_interface : public player_interface {
   uint8_t webcast_sync_enabled;              // 0xB14
   uint8_t block_armed;                       // 0xB15
   uint8_t reserved_b16[2];
-  float frame_values[15];                    // 0xB18
+  uint8_t cam_hints[7];                      // 0xB18: the camera hints 1-7
+  uint8_t run_speed_pct_set;                 // 0xB1F: the next run speed update is skipped
+  uint8_t crawl_transition_flags[3];         // 0xB20
+  uint8_t reserved_b23;
+  float obstacle_hop_time;                   // 0xB24: how long the hero has pushed against the obstacle
+  float frame_values[11];                    // 0xB28
   hero_timed_flags timed_flags;              // 0xB54
   uint8_t move_flag;                         // 0xB64
   uint8_t movement_speed_input_set;          // 0xB65
@@ -1359,7 +1457,11 @@ static_assert(offsetof(quellan_dvx_player_interface, air_thrust_base_speed) == 0
 static_assert(offsetof(quellan_dvx_player_interface, swing_thrust_scale) == 0xB10);
 static_assert(offsetof(quellan_dvx_player_interface, webcast_sync_enabled) == 0xB14);
 static_assert(offsetof(quellan_dvx_player_interface, block_armed) == 0xB15);
-static_assert(offsetof(quellan_dvx_player_interface, frame_values) == 0xB18);
+static_assert(offsetof(quellan_dvx_player_interface, cam_hints) == 0xB18);
+static_assert(offsetof(quellan_dvx_player_interface, run_speed_pct_set) == 0xB1F);
+static_assert(offsetof(quellan_dvx_player_interface, crawl_transition_flags) == 0xB20);
+static_assert(offsetof(quellan_dvx_player_interface, obstacle_hop_time) == 0xB24);
+static_assert(offsetof(quellan_dvx_player_interface, frame_values) == 0xB28);
 static_assert(offsetof(quellan_dvx_player_interface, timed_flags) == 0xB54);
 static_assert(offsetof(quellan_dvx_player_interface, move_flag) == 0xB64);
 static_assert(offsetof(quellan_dvx_player_interface, movement_speed_input_set) == 0xB65);

@@ -1,0 +1,279 @@
+#include "hero/interface/hero_prop_hop_checks.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+#include "ai/locomotion/als_inode.h"
+#include "ai/locomotion/als_stand_in_test_support.h"
+#include "core/base/service_table.h"
+#include "core/strings/named_hash.h"
+#include "core/strings/string_hash.h"
+#include "entity/actor/actor.h"
+#include "entity/conglomerate/conglomerate.h"
+#include "entity/interface_tables/entity_interface_table.h"
+#include "entity/model/entity_test_support.h"
+#include "fixtures/hero_kit/hero_kit.h"
+#include "hero/player/quellan_dvx_player_interface.h"
+#include "hero/player_interface/game_control.h"
+#include "interfaces/manip/manip_obj_interface.h"
+#include "interfaces/manip/manip_search.h"
+#include "physics/collision/line_info.h"
+
+namespace {
+
+constexpr int32_t parkour = 17;
+
+// A layer machine that also records the play speed it is given.
+class speed_layer : public als_stand_in::scripted_layer {
+ public:
+  speed_layer() : scripted_layer(0) {}
+  void set_anim_speed(float s) override { speed = s; }
+  float speed = 1.0f;
+};
+
+// An obstacle's logic system: its layer 0 is a speed_layer.
+struct obstacle_als {
+  als::animation_logic_system system;
+  speed_layer layer;
+  als_holder holder{};
+  obstacle_als() {
+    system.base = nullptr;
+    system.add_layer(&layer);
+    holder.object = &system;
+  }
+  ~obstacle_als() {
+    system.layers[0] = nullptr;
+    system.layer_count = 0;
+    system.base = &system.base_machine;
+  }
+};
+
+uint32_t g_search_result = 0;
+uint32_t g_rank = 0;
+bool g_vehicle_throwable = false;
+
+class HeroPropHop : public entity_test::world_fixture {
+ protected:
+  void SetUp() override {
+    world_fixture::SetUp();
+    hero_kit_bind_classes();
+    arena = make_hero_arena();
+    ASSERT_TRUE(arena->ok());
+    hero = make_test_hero();
+    ASSERT_NE(hero->player, nullptr);
+    g_search_result = 0;
+    g_rank = 0;
+    g_vehicle_throwable = false;
+    manip_services m{};
+    m.search = [](uint32_t, entity_base*, const manip_search_frame&, float, float, float, float, float, float,
+                  uint32_t, const void*, target_hit_info* out) {
+      out->handle = g_search_result;
+      out->value = 1.0f;
+      return g_search_result != 0;
+    };
+    manip_on = std::make_unique<scoped_install<manip_services>>(manip, m);
+    hero_prop_services p{};
+    p.vehicle_throwable = [](const entity_base*) { return g_vehicle_throwable; };
+    p.manip_rank = [](const entity_base*) { return static_cast<int32_t>(g_rank); };
+    props_on = std::make_unique<scoped_install<hero_prop_services>>(hero_props, p);
+  }
+  void TearDown() override {
+    for (auto& [a, e] : restore_extension) a->extension = e;
+    for (auto& [a, m] : restore_mesh) a->mesh = m;
+    if (hero != nullptr && hero->als != nullptr) hero->als->system = nullptr;
+    props_on.reset();
+    manip_on.reset();
+    hero.reset();
+    arena.reset();
+    world_fixture::TearDown();
+  }
+  quellan_dvx_player_interface& pi() { return *hero->player; }
+  line_info line_at(entity_base* e) {
+    line_info l(vector3d{0, 1, 0}, vector3d{0, 1, 4});
+    l.hit_entity = e != nullptr ? e->handle : 0;
+    l.collided = e != nullptr ? 1 : 0;
+    return l;
+  }
+  // The actor's logic system for the test's length.
+  void give_als(entity_base* e, obstacle_als& als) {
+    actor* a = static_cast<actor*>(e);
+    restore_extension.emplace_back(a, a->extension);
+    extension = a->extension != nullptr ? *a->extension : actor_extension{};
+    extension.als = &als.holder;
+    a->extension = &extension;
+  }
+  void name_mesh(entity_base* e, const char* text) {
+    actor* a = static_cast<actor*>(e);
+    restore_mesh.emplace_back(a, a->mesh);
+    mesh_name.text = const_cast<char*>(text);
+    a->mesh = reinterpret_cast<nglMesh*>(&mesh_name);
+  }
+  game_control& command(int32_t i) { return *pi().get_logical_control(i); }
+
+  std::unique_ptr<hero_arena> arena;
+  std::unique_ptr<test_hero> hero;
+  std::unique_ptr<scoped_install<manip_services>> manip_on;
+  std::unique_ptr<scoped_install<hero_prop_services>> props_on;
+  std::vector<std::pair<actor*, actor_extension*>> restore_extension;
+  std::vector<std::pair<actor*, nglMesh*>> restore_mesh;
+  actor_extension extension{};
+  struct {
+    char* text;
+    uint32_t hash;
+  } mesh_name{};
+};
+
+TEST_F(HeroPropHop, TheRedSuitAnswersFalseAndKeepsThePropThrowTarget) {
+  pi().black_suit = 0;
+  pi().set_prop_throw_target(arena->prop->handle);
+  g_search_result = arena->prop->handle;
+  EXPECT_FALSE(pi().find_prop_throw_target());
+  EXPECT_EQ(pi().get_prop_throw_target(), arena->prop->handle);
+}
+
+TEST_F(HeroPropHop, InTheBlackSuitTheSearchsObjectIsTakenAndNothingClearsTheTarget) {
+  pi().black_suit = 1;
+  g_search_result = arena->prop->handle;
+  EXPECT_TRUE(pi().find_prop_throw_target());
+  EXPECT_EQ(pi().get_prop_throw_target(), arena->prop->handle);
+  // Nothing found (the probes meet only the open floor round the hero).
+  g_search_result = 0;
+  EXPECT_FALSE(pi().find_prop_throw_target());
+  EXPECT_EQ(pi().get_prop_throw_target(), 0u);
+  // The entity the hero is linked under is never thrown.
+  g_search_result = arena->vehicle->handle;
+  entity_base* const saved = hero->entity->parent;
+  hero->entity->parent = arena->vehicle;
+  EXPECT_FALSE(pi().find_prop_throw_target());
+  hero->entity->parent = saved;
+}
+
+TEST_F(HeroPropHop, OnlyMarkedVehiclesAndThrowableObjectsOfRankThreeAreTaken) {
+  auto* manip = static_cast<manip_obj_interface*>(entity_get_interface(arena->prop, interface_type_manip_obj));
+  ASSERT_NE(manip, nullptr);
+  const struct {
+    const char* what;
+    entity_base* e;
+    bool marked;
+    uint32_t rank;
+    bool expected;
+  } rows[] = {
+      {"unmarked vehicle", arena->vehicle, false, 5, false},
+      {"marked vehicle", arena->vehicle, true, 0, true},
+      {"prop of rank 3", arena->prop, false, 3, true},
+      {"prop of rank 2", arena->prop, false, 2, false},
+      {"actor", arena->enemy, true, 5, false},
+      {"none", nullptr, true, 5, false},
+  };
+  for (const auto& r : rows) {
+    g_vehicle_throwable = r.marked;
+    g_rank = r.rank;
+    EXPECT_EQ(hero_may_throw(r.e), r.expected) << r.what;
+  }
+  g_vehicle_throwable = true;
+  arena->vehicle->flags2 |= 0x4000;
+  EXPECT_FALSE(hero_may_throw(arena->vehicle)) << "marked against throwing";
+  arena->vehicle->flags2 &= ~0x4000u;
+  g_rank = 3;
+  manip->manip_flags &= ~manip_obj_interface::flag_throwable;
+  EXPECT_FALSE(hero_may_throw(arena->prop)) << "not throwable";
+  manip->manip_flags |= manip_obj_interface::flag_throwable;
+}
+
+TEST_F(HeroPropHop, AVehicleOrAnActorWhoseMeshIsNamedAsOneIsAHopObstacle) {
+  line_info car = line_at(arena->vehicle);
+  EXPECT_TRUE(pi().is_hop_obstacle(&car));
+  line_info fighter = line_at(arena->enemy);
+  EXPECT_FALSE(pi().is_hop_obstacle(&fighter));
+  name_mesh(arena->enemy, "Parked_Vehicle");
+  EXPECT_FALSE(pi().is_hop_obstacle(&fighter)) << "the name is matched as it is spelled";
+  mesh_name.text = const_cast<char*>("parked_vehicle_02");
+  EXPECT_TRUE(pi().is_hop_obstacle(&fighter));
+  line_info stale = line_at(nullptr);
+  stale.hit_entity = 0x7FFF1234;
+  EXPECT_FALSE(pi().is_hop_obstacle(&stale));
+  // Null asks the kept line.
+  pi().set_obstacle_hop_line(&car);
+  EXPECT_TRUE(pi().is_hop_obstacle(nullptr));
+}
+
+TEST_F(HeroPropHop, ANewObstacleRestartsThePushTimeAndNullClearsIt) {
+  line_info car = line_at(arena->vehicle);
+  pi().set_obstacle_hop_line(&car);
+  pi().obstacle_hop_time = 0.5f;
+  pi().set_obstacle_hop_line(&car);
+  EXPECT_FLOAT_EQ(pi().obstacle_hop_time, 0.5f) << "the same obstacle";
+  line_info fighter = line_at(arena->enemy);
+  pi().set_obstacle_hop_line(&fighter);
+  EXPECT_FLOAT_EQ(pi().obstacle_hop_time, 0.0f);
+  EXPECT_EQ(pi().get_obstacle_hop_line()->hit_entity, arena->enemy->handle);
+  pi().obstacle_hop_time = 0.5f;
+  pi().set_obstacle_hop_line(nullptr);
+  EXPECT_FLOAT_EQ(pi().obstacle_hop_time, 0.0f);
+  EXPECT_EQ(pi().get_obstacle_hop_line()->hit_entity, 0u);
+}
+
+TEST_F(HeroPropHop, PushingAHopObstacleForThreeQuartersOfASecondOrPressingParkourHops) {
+  line_info car = line_at(arena->vehicle);
+  pi().set_obstacle_hop_line(&car);
+  command(parkour).flags = 0;
+  EXPECT_FALSE(pi().update_obstacle_hop(0.5f));
+  EXPECT_TRUE(pi().update_obstacle_hop(0.25f));
+  pi().set_obstacle_hop_line(nullptr);
+  pi().set_obstacle_hop_line(&car);
+  command(parkour).flags = game_control::flag_down;
+  EXPECT_TRUE(pi().update_obstacle_hop(0.01f)) << "at once";
+  // Not a hop obstacle: false, and the time stays.
+  command(parkour).flags = 0;
+  line_info fighter = line_at(arena->enemy);
+  pi().set_obstacle_hop_line(&fighter);
+  pi().obstacle_hop_time = 0.3f;
+  EXPECT_FALSE(pi().update_obstacle_hop(0.5f));
+  EXPECT_FLOAT_EQ(pi().obstacle_hop_time, 0.3f);
+}
+
+TEST_F(HeroPropHop, TheHopSyncsOnlyWithALevelObstacleInItsReactionAndHurriesARunningOne) {
+  obstacle_als obstacle;
+  give_als(arena->enemy, obstacle);
+  als_stand_in::scripted_system hero_als;
+  hero->als->system = &hero_als.system;
+  hero_als.base.current = compute_string_hash("Obstacle_Hop_Sync");
+  obstacle.layer.current = compute_string_hash("Obstacle_Hop_React");
+  obstacle.layer.time_left = 0.0f;
+  line_info fighter = line_at(arena->enemy);
+  EXPECT_TRUE(pi().try_sync_obstacle_hop(&fighter));
+
+  // Still playing the reaction: hurried, and no sync this frame.
+  obstacle.layer.time_left = 0.4f;
+  EXPECT_FALSE(pi().try_sync_obstacle_hop(&fighter));
+  EXPECT_FLOAT_EQ(obstacle.layer.speed, 1.5f);
+  obstacle.layer.current = compute_string_hash("AI_Obstacle_Hop_React");
+  obstacle.layer.speed = 1.0f;
+  EXPECT_FALSE(pi().try_sync_obstacle_hop(&fighter));
+  EXPECT_FLOAT_EQ(obstacle.layer.speed, 1.5f);
+
+  // Tilted: 10 degrees syncs, 20 never does.
+  obstacle.layer.current = compute_string_hash("Obstacle_Hop_React");
+  obstacle.layer.time_left = 0.0f;
+  matrix4x4& m = *arena->enemy->world_po;
+  const matrix4x4 saved = m;
+  for (const auto& [degrees, expected] : {std::pair{10.0f, true}, std::pair{20.0f, false}}) {
+    const float a = degrees * 3.14159265f / 180.0f;
+    m.m[1][0] = std::sin(a);
+    m.m[1][1] = std::cos(a);
+    m.m[1][2] = 0.0f;
+    EXPECT_EQ(pi().try_sync_obstacle_hop(&fighter), expected) << degrees;
+  }
+  m = saved;
+
+  // The hero not in his sync state, or no logic system on the obstacle.
+  hero_als.base.current = compute_string_hash("Idle_Walk_Run");
+  EXPECT_FALSE(pi().try_sync_obstacle_hop(&fighter));
+  hero_als.base.current = compute_string_hash("Obstacle_Hop_Sync");
+  line_info car = line_at(arena->vehicle);
+  EXPECT_FALSE(pi().try_sync_obstacle_hop(&car));
+}
+
+}  // namespace
