@@ -10,6 +10,15 @@ namespace {
 
 using pi_t = quellan_dvx_player_interface;
 
+// The automatic attach needs no button; neither form probes a line of its
+// own, takes the sphere search or the large range here.
+bool crawl_attach(pi_t& pi, float, bool automatic) { return pi.try_attach_crawl(0, nullptr, automatic, false, false); }
+bool prop_throw(pi_t& pi) { return pi.find_prop_throw_target(); }
+bool sync_avoid(pi_t& pi, float dt) { return pi.update_obstacle_hop(dt); }
+bool sync_avoid_start(pi_t& pi, bool) { return pi.try_sync_obstacle_hop(nullptr); }
+bool hop_obstacle(pi_t& pi, const line_info* line) { return pi.is_hop_obstacle(line); }
+void set_hop_line(pi_t& pi, const line_info* line) { pi.set_obstacle_hop_line(line); }
+const line_info* hop_line(pi_t& pi) { return pi.get_obstacle_hop_line(); }
 bool pick_up_ai(pi_t& pi, float) { return player_interface_prepare_grab_civilian(pi); }
 bool put_down_ai(pi_t& pi, float) { return player_interface_prepare_put_down_civilian(pi); }
 bool pick_up_obj(pi_t& pi, float) { return player_interface_prepare_pick_up_object(pi); }
@@ -36,6 +45,13 @@ void reset_controls(pi_t& pi, bool) {
 
 constexpr hero_ground_services defaults = [] {
   hero_ground_services s = answering_nothing<hero_ground_services>();
+  s.wants_crawl_attach = crawl_attach;
+  s.wants_prop_throw = prop_throw;
+  s.wants_sync_obstacle_avoid = sync_avoid;
+  s.start_sync_obstacle_avoid = sync_avoid_start;
+  s.is_hop_obstacle = hop_obstacle;
+  s.set_obstacle_hop_line = set_hop_line;
+  s.get_obstacle_hop_line = hop_line;
   s.wants_pick_up_ai = pick_up_ai;
   s.wants_put_down_ai = put_down_ai;
   s.wants_pick_up_obj = pick_up_obj;

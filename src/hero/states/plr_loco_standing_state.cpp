@@ -311,7 +311,7 @@ void plr_loco_standing_state::update_run_speed(float dt) {
               run_speed_pct == 0.0f ? 0.0f : (1.0f - run_speed_pct) * vmin + run_speed_pct * vmax);
   }
   set_float(als, als_param_id::DESIRED_SPEED_PCT, run_speed_pct);
-  if (pi != nullptr) pi->run_speed_pct = run_speed_pct;
+  if (pi != nullptr) pi->set_run_speed_pct(run_speed_pct);
 }
 
 void plr_loco_standing_state::update_blend(float dt) {
