@@ -29,6 +29,9 @@ struct scene {
     // Open floor ahead (-x from the origin): nothing within reach.
     rig->place(vector3d(0.0f, 1.0f, -30.0f), vector3d(-1.0f, 0.0f, 0.0f));
     state = rig->enter<plr_loco_standing_state>("standing", "falling");
+    // The first frame's one-off steps (the upright turn, the forced standing
+    // update) out of the measured frames.
+    if (state != nullptr) state->frame_advance(frame_time);
     rig->hero->standing->flags |= standing_interface::flag_standing | standing_interface::flag_was_standing;
     rig->stick(1.0f, vector3d(-1.0f, 0.0f, 0.0f));
     rig->hero->player->average_velocity = vector3d(-6.0f, 0.0f, 0.0f);
@@ -37,10 +40,9 @@ struct scene {
     rig.reset();
     reset_hero_globals();
   }
-  // Where the hero is put back before each frame (the frame does not move
-  // him; his standing is kept).
+  // The frame moves nothing here (no wall is met); his floor contact is
+  // kept as the standing update would leave it.
   void hold() {
-    rig->place(vector3d(0.0f, 1.0f, -30.0f), vector3d(-1.0f, 0.0f, 0.0f));
     rig->hero->standing->flags |= standing_interface::flag_standing | standing_interface::flag_was_standing;
   }
   entity_world_scope world;

@@ -5,9 +5,11 @@
 #include "ai/core/ai_core.h"
 #include "ai/core/enhanced_state.h"
 #include "ai/locomotion/als_inode.h"
+#include "anim/als/als_state_machine.h"
 #include "core/math/matrix4x4.h"
 #include "entity/actor/actor.h"
 #include "hero/player/quellan_dvx_player_interface.h"
+#include "hero/player_interface/carry_actions.h"
 #include "hero/player_interface/game_control.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/player/player_interface.h"
@@ -30,6 +32,72 @@ als_inode* als_of(const enhanced_state& s) {
   ai_core* core = s.get_ai_core();
   info_node* module = core != nullptr ? core->get_inode(10) : nullptr;
   return module != nullptr && module->is_a(als_inode::mash_class_hash) ? static_cast<als_inode*>(module) : nullptr;
+}
+
+namespace {
+thread_local const state_refs* current_refs = nullptr;
+
+const state_refs* refs_of(const enhanced_state& s) {
+  return current_refs != nullptr && current_refs->state == &s ? current_refs : nullptr;
+}
+}  // namespace
+
+frame_refs_scope::frame_refs_scope(const enhanced_state& s) : saved_(current_refs) {
+  refs_.state = &s;
+  refs_.a = s.get_actor();
+  refs_.pi = player_of(refs_.a);
+  refs_.ph = physical_of(refs_.a);
+  refs_.si = standing_of(refs_.a);
+  refs_.als = als_of(s);
+  refs_.layer0 = refs_.als != nullptr ? refs_.als->get_layer_machine(0) : nullptr;
+  current_refs = &refs_;
+}
+
+frame_refs_scope::~frame_refs_scope() { current_refs = saved_; }
+
+quellan_dvx_player_interface* player_for(const enhanced_state& s) {
+  const state_refs* r = refs_of(s);
+  return r != nullptr ? r->pi : player_of(s.get_actor());
+}
+physical_interface* physical_for(const enhanced_state& s) {
+  const state_refs* r = refs_of(s);
+  return r != nullptr ? r->ph : physical_of(s.get_actor());
+}
+standing_interface* standing_for(const enhanced_state& s) {
+  const state_refs* r = refs_of(s);
+  return r != nullptr ? r->si : standing_of(s.get_actor());
+}
+als_inode* als_for(const enhanced_state& s) {
+  const state_refs* r = refs_of(s);
+  return r != nullptr ? r->als : als_of(s);
+}
+
+float als_float_param(const enhanced_state& s, uint32_t name, float fallback) {
+  const state_refs* r = refs_of(s);
+  if (r == nullptr) {
+    const als_inode* als = als_of(s);
+    return als != nullptr ? als->get_float_param_or_default(name, 0, fallback, nullptr) : fallback;
+  }
+  return r->layer0 != nullptr ? r->layer0->get_float_param_or_default(name, fallback, nullptr) : fallback;
+}
+
+int32_t als_int_param(const enhanced_state& s, uint32_t name, int32_t fallback) {
+  const state_refs* r = refs_of(s);
+  if (r == nullptr) {
+    const als_inode* als = als_of(s);
+    return als != nullptr ? als->get_int_param(name, 0, fallback, nullptr) : fallback;
+  }
+  return r->layer0 != nullptr ? r->layer0->get_int_param_or_default(name, fallback, nullptr) : fallback;
+}
+
+bool carrying_for(const enhanced_state& s) {
+  const state_refs* r = refs_of(s);
+  if (r == nullptr) {
+    const quellan_dvx_player_interface* pi = player_of(s.get_actor());
+    return pi != nullptr && player_interface_is_carrying(*pi);
+  }
+  if (r->carrying < 0) r->carrying = r->pi != nullptr && player_interface_is_carrying(*r->pi) ? 1 : 0;
+  return r->carrying != 0;
 }
 
 vector3d row(const actor* a, int r) {
@@ -67,12 +135,15 @@ vector3d move_direction(quellan_dvx_player_interface* pi) {
 }
 
 bool probe(const vector3d& from, const vector3d& to, line_info* out) {
-  line_info line(from, to);
+  line_info local;
+  line_info& line = out != nullptr ? *out : local;
+  line.clear_collision();
+  line.start = from;
+  line.end = to;
   const bool hit = line.check_collision(
       local_collision::shared_entfilter(local_collision::shared_entfilter_entity_no_capsules),
       local_collision::shared_static_filter(local_collision::shared_static_filter_line_segment_test));
   line.remove_from_check_list();
-  if (out != nullptr) *out = line;
   return hit;
 }
 

@@ -11,6 +11,9 @@
 
 class actor;
 class als_inode;
+namespace als {
+class state_machine;
+}
 class enhanced_state;
 class game_control;
 class quellan_dvx_player_interface;
@@ -27,6 +30,42 @@ physical_interface* physical_of(actor* a);
 standing_interface* standing_of(actor* a);
 // The ALS module (kind 10) of the actor's AI core, or null.
 als_inode* als_of(const enhanced_state& s);
+
+// A state's actor's interfaces and ALS module, found once for one frame of
+// the state: while a scope lives (on the AI job's thread that runs the
+// frame), the *_for lookups of that state answer from it; otherwise, and for
+// any other state, they look afresh. Nothing is kept across frames.
+struct state_refs {
+  const enhanced_state* state = nullptr;
+  actor* a = nullptr;
+  quellan_dvx_player_interface* pi = nullptr;
+  physical_interface* ph = nullptr;
+  standing_interface* si = nullptr;
+  als_inode* als = nullptr;
+  als::state_machine* layer0 = nullptr;  // the ALS layer 0's machine
+  mutable int8_t carrying = -1;         // asked once a frame: -1 not yet asked
+};
+class frame_refs_scope {
+ public:
+  explicit frame_refs_scope(const enhanced_state& s);
+  ~frame_refs_scope();
+  frame_refs_scope(const frame_refs_scope&) = delete;
+  frame_refs_scope& operator=(const frame_refs_scope&) = delete;
+
+ private:
+  state_refs refs_;
+  const state_refs* saved_;
+};
+quellan_dvx_player_interface* player_for(const enhanced_state& s);
+physical_interface* physical_for(const enhanced_state& s);
+standing_interface* standing_for(const enhanced_state& s);
+als_inode* als_for(const enhanced_state& s);
+// A named parameter of ALS layer 0's current state (the fallback without
+// the module, the layer or the parameter).
+float als_float_param(const enhanced_state& s, uint32_t name, float fallback);
+int32_t als_int_param(const enhanced_state& s, uint32_t name, int32_t fallback);
+// The hero carries a person or an object.
+bool carrying_for(const enhanced_state& s);
 
 // The world transform's rows: 0 side, 1 up, 2 facing, 3 position. The
 // identity's rows when the actor has no transform.

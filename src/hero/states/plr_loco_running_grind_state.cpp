@@ -84,7 +84,7 @@ void plr_loco_running_grind_state::activate(state_machine* m, const state_graph_
                                             const state_graph_node* previous, uint32_t arg) {
   attack_enabled_state::activate(m, n, previous, arg);
   actor* a = get_actor();
-  quellan_dvx_player_interface* pi = player_of(a);
+  quellan_dvx_player_interface* pi = player_for(*this);
   if (is_down(command(pi, command_wall_sprint_attach)))
     wall_sprint_allowed = 1;
   else
@@ -98,7 +98,7 @@ void plr_loco_running_grind_state::activate(state_machine* m, const state_graph_
   rotate_span = 1.0f;
   find_wall();
   if (no_wall != 0) return;
-  als_inode* als = als_of(*this);
+  als_inode* als = als_for(*this);
   if (als != nullptr) {
     static const string_hash grind = hero_anim_hash(hero_anim::RUN_GRIND);
     als->request_state(grind, 0, 1, false, false, 0);
@@ -110,7 +110,7 @@ void plr_loco_running_grind_state::activate(state_machine* m, const state_graph_
     if (e < 0.0f) e = als->get_layer_anim_duration(0);
     rotate_span = e - b;
   }
-  physical_interface* ph = physical_of(a);
+  physical_interface* ph = physical_for(*this);
   if (ph != nullptr) {
     ph->set_gravity_enabled(false);
     ph->drag_coefficient = 0.0f;
@@ -119,7 +119,7 @@ void plr_loco_running_grind_state::activate(state_machine* m, const state_graph_
     ph->drag_up_scale = 1.0f;
     ph->drag_down_scale = 1.0f;
   }
-  standing_interface* si = standing_of(a);
+  standing_interface* si = standing_for(*this);
   if (si != nullptr) {
     si->set_bit(standing_interface::flag_allow_manage, false);
     si->manage_standing(0.01f, false, 1.0f);
@@ -128,19 +128,18 @@ void plr_loco_running_grind_state::activate(state_machine* m, const state_graph_
 }
 
 void plr_loco_running_grind_state::deactivate(const state_graph_node* next) {
-  actor* a = get_actor();
-  physical_interface* ph = physical_of(a);
+  physical_interface* ph = physical_for(*this);
   if (ph != nullptr) ph->set_gravity_enabled(true);
-  standing_interface* si = standing_of(a);
+  standing_interface* si = standing_for(*this);
   if (si != nullptr) si->set_bit(standing_interface::flag_allow_manage, true);
-  quellan_dvx_player_interface* pi = player_of(a);
+  quellan_dvx_player_interface* pi = player_for(*this);
   if (pi != nullptr) pi->set_timed_flag_b(false, 0.0f);
   attack_enabled_state::deactivate(next);
 }
 
 void plr_loco_running_grind_state::find_wall() {
   actor* a = get_actor();
-  quellan_dvx_player_interface* pi = player_of(a);
+  quellan_dvx_player_interface* pi = player_for(*this);
   const vector3d p = position(a);
   const vector3d facing = row(a, 2);
   const vector3d side = row(a, 0);
@@ -162,12 +161,12 @@ void plr_loco_running_grind_state::classify_wall_side() {
     approach_side = 1;
   else
     approach_side = wall_angle < 0.0f ? 2 : 3;
-  set_float(als_of(*this), als_param_id::TO_WALL_ANGLE, wall_angle);
+  set_float(als_for(*this), als_param_id::TO_WALL_ANGLE, wall_angle);
 }
 
 bool plr_loco_running_grind_state::track_wall(float dt) {
   actor* a = get_actor();
-  quellan_dvx_player_interface* pi = player_of(a);
+  quellan_dvx_player_interface* pi = player_for(*this);
   if (pi == nullptr) return false;
   line_info* surface = pi->get_line_record();
   const bool head_on = approach_side == 1;
@@ -185,7 +184,7 @@ bool plr_loco_running_grind_state::track_wall(float dt) {
   vector3d f = row(a, 2);
   if (head_on) {
     wall_angle = 0.0f;
-    als_inode* als = als_of(*this);
+    als_inode* als = als_for(*this);
     static const uint32_t begin = hero_anim_hash(hero_anim::ROTATE_BEGIN).value;
     static const uint32_t end = hero_anim_hash(hero_anim::ROTATE_END).value;
     const float w = rotate_weight(marker_left(als, begin, 0.0f), marker_left(als, end, 0.0f), rotate_span);
@@ -200,7 +199,7 @@ bool plr_loco_running_grind_state::track_wall(float dt) {
   }
   classify_wall_side();
   a->set_abs_position(q);
-  als_inode* als = als_of(*this);
+  als_inode* als = als_for(*this);
   set_vector(als, als_param_id::DESIRED_FORWARD_VECTOR, f);
   set_vector(als, als_param_id::DESIRED_UP_VECTOR, u);
   set_vector(als, als_param_id::DESIRED_DESTINATION, q);
@@ -209,10 +208,10 @@ bool plr_loco_running_grind_state::track_wall(float dt) {
 
 uint32_t plr_loco_running_grind_state::leave_wall_jump() {
   actor* a = get_actor();
-  quellan_dvx_player_interface* pi = player_of(a);
+  quellan_dvx_player_interface* pi = player_for(*this);
   if (pi == nullptr || hero_ground().is_mode_locked(*pi)) return NO_EXIT;
   hero_ground().rearm_double_jump(*pi);
-  als_inode* als = als_of(*this);
+  als_inode* als = als_for(*this);
   if (approach_side == 1) {
     pi->set_loco_request_id(jump_run_grind_back);
     set_float(als, als_param_id::JUMP_DIRECTION, 9.0f);
@@ -243,8 +242,8 @@ uint32_t plr_loco_running_grind_state::leave_wall_jump() {
 }
 
 uint32_t plr_loco_running_grind_state::frame_advance(float dt) {
-  actor* a = get_actor();
-  quellan_dvx_player_interface* pi = player_of(a);
+  const frame_refs_scope refs(*this);
+  quellan_dvx_player_interface* pi = player_for(*this);
   uint32_t code = attack_enabled_state::frame_advance(dt);
   if (code == NO_EXIT) {
     if (no_wall != 0 || !follow_wall(dt)) code = jump_off();
@@ -260,7 +259,7 @@ uint32_t plr_loco_running_grind_state::frame_advance(float dt) {
     }
     if (leave) code = jump_off();
     if (code == NO_EXIT) {
-      als_inode* als = als_of(*this);
+      als_inode* als = als_for(*this);
       als::state_machine* layer = als != nullptr ? als->get_layer_machine(0) : nullptr;
       // The other ways off wait for the grind animation to play out.
       if (layer != nullptr && layer->get_time_remaining(false, true) > 0.0001f) return NO_EXIT;

@@ -38,8 +38,8 @@ int32_t side_of(float angle) {
 
 void plr_loco_standing_state::detect_obstacle(float dt) {
   actor* a = get_actor();
-  quellan_dvx_player_interface* pi = player_of(a);
-  als_inode* als = als_of(*this);
+  quellan_dvx_player_interface* pi = player_for(*this);
+  als_inode* als = als_for(*this);
   const float m = move_magnitude(pi);
   const vector3d d = move_direction(pi);
   const vector3d facing_axis = row(a, 2);
@@ -49,7 +49,7 @@ void plr_loco_standing_state::detect_obstacle(float dt) {
     const vector3d v = pi != nullptr ? *pi->get_average_velocity() : vector3d(0.0f, 0.0f, 0.0f);
     if (v.length() >= 5.0f) rushing = dot(d, unit(v)) >= std::cos(0.523599f);
   }
-  physical_interface* ph = physical_of(a);
+  physical_interface* ph = physical_for(*this);
   const bool airborne = ph != nullptr && ph->has_state_bits_20_40();
   line_info hit;
   bool found = false;
@@ -116,7 +116,7 @@ void plr_loco_standing_state::detect_obstacle(float dt) {
 
 void plr_loco_standing_state::classify_obstacle(float angle, const line_info& hit) {
   actor* a = get_actor();
-  quellan_dvx_player_interface* pi = player_of(a);
+  quellan_dvx_player_interface* pi = player_for(*this);
   approach_side = side_of(angle);
   if (approach_side != 1) {
     // Sliding along the wall would run into another one: a corner that
@@ -146,20 +146,20 @@ void plr_loco_standing_state::orient_to_obstacle(const vector3d& n) {
     // Against a high wall the hero steps up to it.
     if (obstacle_kind == 2 && a != nullptr) a->set_abs_position(add_scaled(position(a), n, -0.25f));
   } else {
-    forward = slide(move_direction(player_of(a)), n);
+    forward = slide(move_direction(player_for(*this)), n);
   }
-  set_vector(als_of(*this), als_param_id::DESIRED_FORWARD_VECTOR, forward);
+  set_vector(als_for(*this), als_param_id::DESIRED_FORWARD_VECTOR, forward);
 }
 
 void plr_loco_standing_state::check_ledge_idle(float) {
   actor* a = get_actor();
   ai_core* core = get_ai_core();
-  quellan_dvx_player_interface* pi = player_of(a);
+  quellan_dvx_player_interface* pi = player_for(*this);
   if (core == nullptr || pi == nullptr) return;
   if (core->locomotion_result == NO_EXIT) return;
   if (pi->get_average_velocity()->length_squared() >= 0.01f) return;
   const uint32_t remembered = core->idle_type;
-  standing_interface* si = standing_of(a);
+  standing_interface* si = standing_for(*this);
   bool ledge = false;
   if (si != nullptr) {
     entity_base* parent = si->get_standing_parent();

@@ -124,8 +124,7 @@ void plr_loco_standing_state::collect_required_inodes(std::vector<uint32_t>& lis
 void plr_loco_standing_state::set_player_state(actor* hero) { announce_hero_state_id(hero, hero_state_standing, false); }
 
 bool plr_loco_standing_state::is_landing_entry() {
-  actor* a = get_actor();
-  quellan_dvx_player_interface* pi = player_of(a);
+  quellan_dvx_player_interface* pi = player_for(*this);
   if (pi == nullptr) return false;
   switch (pi->previous_state_id) {
     case hero_state_swing:
@@ -135,7 +134,7 @@ bool plr_loco_standing_state::is_landing_entry() {
     case hero_state_trick:
       return true;
     case hero_state_combat: {
-      const standing_interface* si = standing_of(a);
+      const standing_interface* si = standing_for(*this);
       if (si == nullptr || (si->flags & standing_interface::flag_allow_manage) == 0) return false;
       const uint32_t firm = standing_interface::flag_standing | standing_interface::flag_was_standing;
       return (si->flags & firm) != firm;
@@ -152,7 +151,7 @@ string_hash plr_loco_standing_state::get_entry_anim() {
 }
 
 void plr_loco_standing_state::bind_exit_commands(uint32_t) {
-  quellan_dvx_player_interface* pi = player_of(get_actor());
+  quellan_dvx_player_interface* pi = player_for(*this);
   zip_command = handles_exit_code(EXIT_WITH_ZIP, false) ? command(pi, command_zip) : nullptr;
   wall_sprint_command =
       handles_exit_code(EXIT_WITH_WALL_SPRINT, false) ? command(pi, command_wall_sprint_attach) : nullptr;
@@ -180,13 +179,13 @@ void plr_loco_standing_state::activate(state_machine* m, const state_graph_node*
   // The move queued for the hero's arrival is carried out only when the
   // machine starts here afresh (no state led here).
   process_queued_move = fresh_start;
-  physical_interface* ph = physical_of(a);
+  physical_interface* ph = physical_for(*this);
   // The landing's speed: the velocity of the last physics step, before the
   // contact took its downward part away.
   entry_motion = ph != nullptr ? ph->last_velocity : vector3d(0.0f, 0.0f, 0.0f);
   obstacle_time.reset();
   facing_wall_time.reset();
-  quellan_dvx_player_interface* pi = player_of(a);
+  quellan_dvx_player_interface* pi = player_for(*this);
   const int32_t previous_id = pi != nullptr ? pi->previous_state_id : 0;
   if (pi != nullptr && previous_id != hero_state_standing) {
     pi->set_timed_flag_a(false, 0.0f);
@@ -213,7 +212,7 @@ void plr_loco_standing_state::activate(state_machine* m, const state_graph_node*
   }
   ai_core* core = get_ai_core();
   if (core != nullptr && core->idle_type == 2) core->idle_type = 0;
-  als_inode* als = als_of(*this);
+  als_inode* als = als_for(*this);
   const string_hash entry = get_entry_anim();
   if (als != nullptr) {
     als->request_state(entry, 0, 1, false, fresh_start != 0, fresh_start);
@@ -228,12 +227,11 @@ void plr_loco_standing_state::activate(state_machine* m, const state_graph_node*
 }
 
 void plr_loco_standing_state::deactivate(const state_graph_node* next) {
-  actor* a = get_actor();
-  quellan_dvx_player_interface* pi = player_of(a);
+  quellan_dvx_player_interface* pi = player_for(*this);
   if (pi != nullptr) hero_ground().set_dash_active(*pi, false);
-  set_float(als_of(*this), als_param_id::DASH_ACTIVE,
+  set_float(als_for(*this), als_param_id::DASH_ACTIVE,
             dash_time > 0.0f ? 1.0f : (dash_recover_time > 0.0f ? -1.0f : 0.0f));
-  physical_interface* ph = physical_of(a);
+  physical_interface* ph = physical_for(*this);
   if (ph != nullptr) ph->set_blur_speeds(-1.0f, -1.0f);
   attack_enabled_state::deactivate(next);
 }
@@ -241,7 +239,7 @@ void plr_loco_standing_state::deactivate(const state_graph_node* next) {
 // ---- speed ----
 
 void plr_loco_standing_state::update_dash(float dt) {
-  quellan_dvx_player_interface* pi = player_of(get_actor());
+  quellan_dvx_player_interface* pi = player_for(*this);
   if (sprint_hold_time > 0.0f) sprint_hold_time = is_down(command(pi, command_sprint)) ? sprint_hold_time + dt : 0.0f;
   if (dash_time > 0.0f) {
     dash_time -= dt;
@@ -261,8 +259,8 @@ void plr_loco_standing_state::update_dash(float dt) {
 
 void plr_loco_standing_state::update_run_speed(float dt) {
   actor* a = get_actor();
-  quellan_dvx_player_interface* pi = player_of(a);
-  als_inode* als = als_of(*this);
+  quellan_dvx_player_interface* pi = player_for(*this);
+  als_inode* als = als_for(*this);
   const bool blocked = obstacle_kind == 1 || (obstacle_kind != 2 && approach_side == 1);
   const float m = move_magnitude(pi);
   const vector3d d = move_direction(pi);
@@ -277,9 +275,9 @@ void plr_loco_standing_state::update_run_speed(float dt) {
   static const uint32_t pct_min = hero_anim_hash(hero_anim::force_run_speed_pct_min).value;
   static const uint32_t pct_max = hero_anim_hash(hero_anim::force_run_speed_pct_max).value;
   static const uint32_t pct = hero_anim_hash(hero_anim::force_run_speed_pct).value;
-  const float force_min = als != nullptr ? als->get_float_param_or_default(pct_min, 0, -1.0f, nullptr) : -1.0f;
-  const float force_max = als != nullptr ? als->get_float_param_or_default(pct_max, 0, -1.0f, nullptr) : -1.0f;
-  const float force = als != nullptr ? als->get_float_param_or_default(pct, 0, -1.0f, nullptr) : -1.0f;
+  const float force_min = als_float_param(*this, pct_min, -1.0f);
+  const float force_max = als_float_param(*this, pct_max, -1.0f);
+  const float force = als_float_param(*this, pct, -1.0f);
   if (target > 0.0001f && force >= 0.0f) target = force;
   if (force_min >= 0.0f && force_min > target) target = force_min;
   if (force_max >= 0.0f && force_max < target) target = force_max;
@@ -304,8 +302,8 @@ void plr_loco_standing_state::update_run_speed(float dt) {
   }
   static const uint32_t min_velocity = hero_anim_hash(hero_anim::min_velocity).value;
   static const uint32_t max_velocity = hero_anim_hash(hero_anim::max_velocity).value;
-  const float vmin = als != nullptr ? als->get_float_param_or_default(min_velocity, 0, -1.0f, nullptr) : -1.0f;
-  const float vmax = als != nullptr ? als->get_float_param_or_default(max_velocity, 0, -1.0f, nullptr) : -1.0f;
+  const float vmin = als_float_param(*this, min_velocity, -1.0f);
+  const float vmax = als_float_param(*this, max_velocity, -1.0f);
   if (vmin >= 0.0f && vmax >= 0.0f) {
     set_float(als, als_param_id::DESIRED_SPEED,
               run_speed_pct == 0.0f ? 0.0f : (1.0f - run_speed_pct) * vmin + run_speed_pct * vmax);
@@ -315,17 +313,17 @@ void plr_loco_standing_state::update_run_speed(float dt) {
 }
 
 void plr_loco_standing_state::update_blend(float dt) {
-  als_inode* als = als_of(*this);
+  als_inode* als = als_for(*this);
   static const uint32_t delay_frames = hero_anim_hash(hero_anim::delay_blending_frames).value;
   static const uint32_t collide = hero_anim_hash(hero_anim::meta_type_collide).value;
-  const int32_t frames = als != nullptr ? als->get_int_param(delay_frames, 0, 0, nullptr) : 0;
+  const int32_t frames = als_int_param(*this, delay_frames, 0);
   if (time_in_state < static_cast<float>(frames) / 30.0f || dt == 0.0f) {
     set_float(als, als_param_id::META_LINEAR_BLEND_AMOUNT, 0.5f);
     set_float(als, als_param_id::META_LINEAR_BLEND_AMOUNT_4, 0.5f);
     return;
   }
   const float w = std::clamp((90.0f - std::fabs(obstacle_angle)) / 70.0f, 0.0f, 1.0f);
-  const bool collide_type = als != nullptr && als->get_int_param(collide, 0, 0, nullptr) != 0;
+  const bool collide_type = als_int_param(*this, collide, 0) != 0;
   const float amount = collide_type ? 0.5f : run_speed_pct;
   wall_angle_spring.stiffness = 70.0f;
   wall_angle_spring.damping = 10.0f;
@@ -340,7 +338,7 @@ void plr_loco_standing_state::update_blend(float dt) {
 uint32_t plr_loco_standing_state::finish(uint32_t code) {
   crawl_check_time.reset();
   if (code == EXIT_WITH_CRAWL) {
-    quellan_dvx_player_interface* pi = player_of(get_actor());
+    quellan_dvx_player_interface* pi = player_for(*this);
     if (pi != nullptr) hero_ground().set_crawl_entry_flag(*pi, false);
   }
   return code;
@@ -348,14 +346,14 @@ uint32_t plr_loco_standing_state::finish(uint32_t code) {
 
 uint32_t plr_loco_standing_state::run_queued_move() {
   actor* a = get_actor();
-  quellan_dvx_player_interface* pi = player_of(a);
+  quellan_dvx_player_interface* pi = player_for(*this);
   if (pi == nullptr) return NO_EXIT;
   int32_t move = hero_ground().get_queued_move(*pi);
   if (move == 0) move = queued_plain_landing;
   uint32_t code = NO_EXIT;
   if (move == queued_plain_landing) {
     if (pi->override_mode == 0) hero_ground().reset_controls(*pi, true);
-    standing_interface* si = standing_of(a);
+    standing_interface* si = standing_for(*this);
     if (si != nullptr) si->set_bit(standing_interface::flag_allow_swimming, false);
     ai_core* core = get_ai_core();
     if (core != nullptr) {
@@ -375,7 +373,7 @@ uint32_t plr_loco_standing_state::run_queued_move() {
           hero_ground().find_best_surface_pos(position(a), 5.0f, vector3d(0.0f, 1.0f, 0.0f), surface);
       if (!found || !(surface.hit_normal.y <= 0.7f || hero_ground().is_mode_locked(*pi))) break;
       if (crawl) {
-        als_inode* als = als_of(*this);
+        als_inode* als = als_for(*this);
         vector3d scale3(1.0f, 1.0f, 1.0f);
         a->get_render_scale(scale3);
         set_float(als, als_param_id::CRAWL_TYPE, 0.0f);
@@ -414,8 +412,8 @@ uint32_t plr_loco_standing_state::run_queued_move() {
   if (code != NO_EXIT) return code;
   // The ground check: settle the hero on the floor now, and fall when there
   // is none.
-  standing_interface* si = standing_of(a);
-  physical_interface* ph = physical_of(a);
+  standing_interface* si = standing_for(*this);
+  physical_interface* ph = physical_for(*this);
   const bool biped = ph != nullptr && (ph->flags & physical_interface::flag_biped_running) != 0;
   if (si != nullptr && (si->flags & standing_interface::flag_allow_manage) != 0 && !biped) {
     const bool held = (si->flags & standing_interface::flag_manage_animation_driven) != 0;
@@ -431,8 +429,9 @@ uint32_t plr_loco_standing_state::run_queued_move() {
 }
 
 uint32_t plr_loco_standing_state::frame_advance(float dt) {
+  const frame_refs_scope refs(*this);
   actor* a = get_actor();
-  quellan_dvx_player_interface* pi = player_of(a);
+  quellan_dvx_player_interface* pi = player_for(*this);
   uint32_t code = NO_EXIT;
   if (process_queued_move != 0) {
     code = run_queued_move();
@@ -455,8 +454,8 @@ uint32_t plr_loco_standing_state::frame_advance(float dt) {
   if (started == 0) {
     started = 1;
     entity_orient_to(a, vector3d(0.0f, 0.0f, 0.0f), vector3d(0.0f, 1.0f, 0.0f), 0);
-    if (landing != 0) set_float(als_of(*this), als_param_id::FALL_SPEED, -entry_motion.y);
-    standing_interface* si = standing_of(a);
+    if (landing != 0) set_float(als_for(*this), als_param_id::FALL_SPEED, -entry_motion.y);
+    standing_interface* si = standing_for(*this);
     if (si != nullptr) {
       const uint32_t both = standing_interface::flag_manage_animation_driven | standing_interface::flag_allow_manage;
       const uint32_t kept = si->flags & both;
@@ -473,7 +472,7 @@ uint32_t plr_loco_standing_state::frame_advance(float dt) {
 
 uint32_t plr_loco_standing_state::fall_exits(float dt) {
   actor* a = get_actor();
-  quellan_dvx_player_interface* pi = player_of(a);
+  quellan_dvx_player_interface* pi = player_for(*this);
   if (pi == nullptr) return EXIT_WITH_FALL;
   if (hero_ground().wants_wall_sprint(*pi, dt, wall_sprint_command, false)) return wall_sprint_exit(a, false);
   if (handles_crawl != 0 && hero_ground().wants_crawl_attach(*pi, dt, false)) return EXIT_WITH_CRAWL;
@@ -482,9 +481,9 @@ uint32_t plr_loco_standing_state::fall_exits(float dt) {
 
 uint32_t plr_loco_standing_state::obstacle_exits(float dt) {
   actor* a = get_actor();
-  quellan_dvx_player_interface* pi = player_of(a);
-  als_inode* als = als_of(*this);
-  standing_interface* si = standing_of(a);
+  quellan_dvx_player_interface* pi = player_for(*this);
+  als_inode* als = als_for(*this);
+  standing_interface* si = standing_for(*this);
   if (als != nullptr) {
     als::state_machine* layer = als->get_layer_machine(0);
     static const uint32_t delay = hero_anim_hash(hero_anim::delay_standing_frames).value;
@@ -497,7 +496,7 @@ uint32_t plr_loco_standing_state::obstacle_exits(float dt) {
     }
   }
   if (pi == nullptr) return finish(NO_EXIT);
-  const bool carrying = player_interface_is_carrying(*pi);
+  const bool carrying = carrying_for(*this);
   // Wall grind from the ground: the graph is asked about the transition,
   // the wall grind is what leaves.
   if (handles_exit_code(EXIT_WITH_TRANSITION, false) && obstacle_kind == 2 && !carrying &&
@@ -532,20 +531,20 @@ uint32_t plr_loco_standing_state::obstacle_exits(float dt) {
 
 uint32_t plr_loco_standing_state::check_input_exits(float dt) {
   actor* a = get_actor();
-  quellan_dvx_player_interface* pi = player_of(a);
+  quellan_dvx_player_interface* pi = player_for(*this);
   if (pi == nullptr) return NO_EXIT;
   ++exit_counter;
   ai_core* core = get_ai_core();
   info_node* processor = core != nullptr ? core->get_inode(0) : nullptr;
   // A hero without an action processor is never busy.
   const bool busy = processor != nullptr && static_cast<ai_action_processor_inode*>(processor)->is_busy();
-  const standing_interface* si = standing_of(a);
+  const standing_interface* si = standing_for(*this);
   if (si != nullptr && (si->flags & standing_interface::flag_standing) == 0)
     ++airborne_frames;
   else
     airborne_frames = 0;
   const hero_ground_services& g = hero_ground();
-  const bool carrying = player_interface_is_carrying(*pi);
+  const bool carrying = carrying_for(*this);
   if (g.wants_wall_sprint(*pi, dt, wall_sprint_command, false)) {
     if (handles_exit_code(EXIT_WITH_WALL_GRIND, false) && !carrying && obstacle_kind == 2) {
       pi->set_timed_flag_b(true, 0.0f);
