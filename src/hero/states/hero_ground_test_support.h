@@ -127,7 +127,8 @@ class ground_rig {
   scoped_install<player_interface_setup_services> setup{player_interface_setup, player_interface_setup_answers()};
 
   bool ok() const {
-    return hero != nullptr && hero->player != nullptr && hero->player->axis_controls[0] != nullptr && pack != nullptr && pack->loaded && machine != nullptr && als != nullptr && als->ok();
+    return hero != nullptr && hero->player != nullptr && hero->player->axis_controls[0] != nullptr &&
+           pack != nullptr && pack->loaded && machine != nullptr && als != nullptr && als->ok();
   }
 
   const state_graph_node* node(const char* name) const {

@@ -116,7 +116,8 @@ game_control* command(quellan_dvx_player_interface* pi, uint32_t index) {
 bool freshly_pressed(const game_control* c, bool pulse) {
   if (c == nullptr) return false;
   if ((c->flags & (game_control::flag_disabled | game_control::flag_disabled_2)) != 0) return false;
-  const uint16_t mask = pulse ? (game_control::flag_pressed | game_control::flag_let_go_early) : game_control::flag_pressed;
+  const uint16_t mask =
+      pulse ? (game_control::flag_pressed | game_control::flag_let_go_early) : game_control::flag_pressed;
   return (c->flags & mask) != 0;
 }
 

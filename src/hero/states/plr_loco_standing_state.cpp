@@ -121,7 +121,9 @@ void plr_loco_standing_state::collect_required_inodes(std::vector<uint32_t>& lis
 
 // ---- activation ----
 
-void plr_loco_standing_state::set_player_state(actor* hero) { announce_hero_state_id(hero, hero_state_standing, false); }
+void plr_loco_standing_state::set_player_state(actor* hero) {
+  announce_hero_state_id(hero, hero_state_standing, false);
+}
 
 bool plr_loco_standing_state::is_landing_entry() {
   quellan_dvx_player_interface* pi = player_for(*this);
@@ -358,7 +360,8 @@ uint32_t plr_loco_standing_state::run_queued_move() {
     ai_core* core = get_ai_core();
     if (core != nullptr) {
       hero_ground().clear_pending_buffer(core);
-      const machine_id react(hero_graph_hash(hero_graph::sync_controlled_combat_react).value, state_graph_resource_type);
+      const machine_id react(hero_graph_hash(hero_graph::sync_controlled_combat_react).value,
+                             state_graph_resource_type);
       if (core->find_machine(react) != nullptr) core->pop_base_machine(react, true);
     }
     return NO_EXIT;
@@ -511,7 +514,8 @@ uint32_t plr_loco_standing_state::obstacle_exits(float dt) {
   if (!carrying) {
     if (approach_side != 1) return finish(NO_EXIT);
     if (obstacle_kind == 5 && hero_ground().wants_sync_obstacle_avoid(*pi, dt)) {
-      if (handles_exit_code(EXIT_WITH_SYNC_OBSTACLE_AVOID, false) && hero_ground().start_sync_obstacle_avoid(*pi, false))
+      if (handles_exit_code(EXIT_WITH_SYNC_OBSTACLE_AVOID, false) &&
+          hero_ground().start_sync_obstacle_avoid(*pi, false))
         return finish(EXIT_WITH_SYNC_OBSTACLE_AVOID);
     } else if (handles_exit_code(EXIT_WITH_OBSTACLE_HOP, false) && obstacle_kind == 4) {
       const line_info* record = hero_ground().get_obstacle_hop_line(*pi);
@@ -590,7 +594,8 @@ uint32_t plr_loco_standing_state::check_input_exits(float dt) {
     pi->set_jump_kind(still ? jump_idle : jump_run);
     return EXIT_WITH_JUMP;
   }
-  if (freshly_pressed(yoyo_command, false) && !g.charge_in_range(*pi) && !g.charge_over_full(*pi) && g.wants_yoyo(*pi)) {
+  if (freshly_pressed(yoyo_command, false) && !g.charge_in_range(*pi) && !g.charge_over_full(*pi) &&
+      g.wants_yoyo(*pi)) {
     info_node* module = core != nullptr ? core->get_inode(15) : nullptr;
     std_carry_inode* carry = module != nullptr && module->is_a(std_carry_inode::mash_class_hash)
                                  ? static_cast<std_carry_inode*>(module)

@@ -708,7 +708,8 @@ TEST_F(StandingState, RequestChecksInOrderFirstMatchWins) {
     return yes;
   };
   const row rows[] = {
-      {"wall sprint on a high wall", {"running_grind", "wall_sprint"}, from("wall_sprint"), EXIT_WITH_WALL_GRIND, {}, 2},
+      {"wall sprint on a high wall", {"running_grind", "wall_sprint"}, from("wall_sprint"), EXIT_WITH_WALL_GRIND, {},
+       2},
       {"wall sprint", {"running_grind", "wall_sprint"}, from("wall_sprint"), EXIT_WITH_WALL_SPRINT, {}, 0},
       {"wall sprint without its follow-up", {}, {"wall_sprint"}, EXIT_WITH_WALL_SPRINT, {}, 0},
       {"crawl press answers the wall grind", {"crawl", "jump_launch"}, from("crawl_attach"), EXIT_WITH_WALL_GRIND, {5}},
