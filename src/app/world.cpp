@@ -35,6 +35,7 @@
 #include "hero/progression/game_meter_base.h"
 #include "hero/progression/meter_manager.h"
 #include "hero/progression/progression_messages.h"
+#include "hero/states/hero_state_classes.h"
 #include "resources/classes/register_mash_classes.h"
 #include "core/debug/debug.h"
 #include "core/strings/string_hash.h"
@@ -120,6 +121,7 @@ world::world()
   bind_challenge_mash_classes();
   bind_hero_player_mash_classes();
   bind_ai_state_classes();
+  bind_hero_state_classes();
   bind_player_jump_info_mash_classes();
   bind_state_transition_mash_classes();
   bind_world_light_mash_classes();

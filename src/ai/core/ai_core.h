@@ -164,6 +164,9 @@ struct ai_core {
   uint32_t flags = 0;
   uint32_t current_state_name = 0;  // node name hash of the base machine's current state
   uint32_t state_category = 0;      // 0 ordinary, 1 idle family, 3 wounded, 4 death
+  // How the actor idles, for the animation rules and scripts: 2 on a vehicle
+  // or at a ledge (set by the hero's standing state), 0 otherwise.
+  uint32_t idle_type = 0;
   uint32_t pending_sound = 0;
   uint32_t pending_sound_anim_state = 0;
   uint32_t lifetime_effect_handle = 0;

@@ -19,8 +19,6 @@
 
 // ---- the shared bases ----
 
-attack_enabled_state::attack_enabled_state() : attack_flags{}, pad_attack_{} {}
-
 biped_idle_state::biped_idle_state() : idle_flags{}, pad_idle_(0) {}
 
 combat_state::combat_state()

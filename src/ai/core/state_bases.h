@@ -14,6 +14,7 @@
 
 #include <cstdint>
 
+#include "ai/core/attack_enabled_state.h"
 #include "ai/core/enhanced_state.h"
 #include "audio/sound_response.h"
 #include "core/math/float_spring.h"
@@ -23,21 +24,6 @@
 #include "resources/keys/resource_key.h"
 
 // ---- the shared bases ----
-
-// A state that an attack may interrupt: the base of most AI and reaction
-// states.
-class attack_enabled_state : public enhanced_state {
-  MASH_CLASS(attack_enabled_state, "attack_enabled_state", enhanced_state)
-
- public:
-  attack_enabled_state();
-
-  // TODO(combat): activate, deactivate, frame_advance with the animation
-  // variables and the attack upkeep come with the combat states.
-  uint8_t attack_flags[10];
-  uint8_t pad_attack_[2];
-  float_spring attack_spring;
-};
 
 // The idle family's base.
 class biped_idle_state : public attack_enabled_state {

@@ -1,0 +1,76 @@
+#include "hero/states/hero_ground_services.h"
+
+#include "hero/player/quellan_dvx_player_interface.h"
+#include "hero/player_interface/attack_roster.h"
+#include "hero/player_interface/carry_actions.h"
+#include "hero/player_interface/interaction_searches.h"
+#include "hero/player_interface/player_interface_controls.h"
+
+namespace {
+
+using pi_t = quellan_dvx_player_interface;
+
+// The automatic attach needs no button; neither form probes a line of its
+// own, takes the sphere search or the large range here.
+bool crawl_attach(pi_t& pi, float, bool automatic) { return pi.try_attach_crawl(0, nullptr, automatic, false, false); }
+bool prop_throw(pi_t& pi) { return pi.find_prop_throw_target(); }
+bool sync_avoid(pi_t& pi, float dt) { return pi.update_obstacle_hop(dt); }
+bool sync_avoid_start(pi_t& pi, bool) { return pi.try_sync_obstacle_hop(nullptr); }
+bool hop_obstacle(pi_t& pi, const line_info* line) { return pi.is_hop_obstacle(line); }
+void set_hop_line(pi_t& pi, const line_info* line) { pi.set_obstacle_hop_line(line); }
+const line_info* hop_line(pi_t& pi) { return pi.get_obstacle_hop_line(); }
+bool pick_up_ai(pi_t& pi, float) { return player_interface_prepare_grab_civilian(pi); }
+bool put_down_ai(pi_t& pi, float) { return player_interface_prepare_put_down_civilian(pi); }
+bool pick_up_obj(pi_t& pi, float) { return player_interface_prepare_pick_up_object(pi); }
+bool put_down_obj(pi_t& pi, float) { return player_interface_prepare_put_down_object(pi); }
+bool hit_switch(pi_t& pi, float) { return player_interface_find_near_switch(pi); }
+bool ranged_hit_switch(pi_t& pi, float) { return player_interface_find_ranged_switch(pi); }
+bool strength_test_request(pi_t& pi) { return pi.is_strength_test_active(); }
+bool strength_test_named(pi_t& pi) { return pi.is_strength_test_named(); }
+bool dodge(pi_t& pi, float dt) { return pi.wants_dodge(dt); }
+bool block(pi_t& pi) { return pi.wants_block(0.0f); }
+bool attack(pi_t& pi, float, float) { return pi.get_current_attack_index() != roster_no_attack; }
+bool jump(pi_t& pi, float dt) { return pi.frame_input_query(dt); }
+// The zip lockout runs.
+bool zip_locked(pi_t& pi) { return pi.is_cooldown_2(); }
+bool charge_in_range(pi_t& pi) {
+  const float c = pi.get_jump_charge_fraction();
+  return c >= 0.5f && c <= 1.0f;
+}
+bool charge_over_full(pi_t& pi) { return pi.get_jump_charge_fraction() > 1.0f; }
+void reset_controls(pi_t& pi, bool) {
+  if (pi.base_controls != nullptr && pi.logical_controls != nullptr)
+    player_interface_controls_reset(pi.base_controls, pi.logical_controls);
+}
+
+constexpr hero_ground_services defaults = [] {
+  hero_ground_services s = answering_nothing<hero_ground_services>();
+  s.wants_crawl_attach = crawl_attach;
+  s.wants_prop_throw = prop_throw;
+  s.wants_sync_obstacle_avoid = sync_avoid;
+  s.start_sync_obstacle_avoid = sync_avoid_start;
+  s.is_hop_obstacle = hop_obstacle;
+  s.set_obstacle_hop_line = set_hop_line;
+  s.get_obstacle_hop_line = hop_line;
+  s.wants_pick_up_ai = pick_up_ai;
+  s.wants_put_down_ai = put_down_ai;
+  s.wants_pick_up_obj = pick_up_obj;
+  s.wants_put_down_obj = put_down_obj;
+  s.wants_hit_switch = hit_switch;
+  s.wants_ranged_hit_switch = ranged_hit_switch;
+  s.has_strength_test_request = strength_test_request;
+  s.strength_test_request_is_named = strength_test_named;
+  s.is_dodge_requested = dodge;
+  s.wants_block = block;
+  s.wants_attack = attack;
+  s.wants_jump = jump;
+  s.is_zip_locked = zip_locked;
+  s.charge_in_range = charge_in_range;
+  s.charge_over_full = charge_over_full;
+  s.reset_controls = reset_controls;
+  return s;
+}();
+
+}  // namespace
+
+constinit service_table<hero_ground_services> hero_ground{defaults};

@@ -1,0 +1,196 @@
+#pragma once
+// A rig for the hero's ground states in tests and benchmarks: the kit's test
+// hero in the kit's arena, his logic system playing the kit's clips, a state
+// graph that names exactly the nodes a test keeps (the kit's reference graph
+// cut down), a machine of it on the hero's AI core, and the state under test
+// made by the factory and activated on a node of it. The rig needs the
+// entity world of a fixture (built after its set-up, gone before its
+// tear-down) and the hero kit's classes bound.
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ai/core/ai_core.h"
+#include "ai/core/enhanced_state.h"
+#include "ai/core/state_factory.h"
+#include "ai/core/state_machine.h"
+#include "ai/resources/ai_resource_handlers.h"
+#include "ai/resources/state_graph.h"
+#include "core/math/matrix4x4.h"
+#include "core/memory/heap.h"
+#include "core/strings/string_hash.h"
+#include "entity/conglomerate/conglomerate.h"
+#include "fixtures/hero_kit/hero_graphs.h"
+#include "fixtures/hero_kit/hero_kit.h"
+#include "fixtures/pack_writer.h"
+#include "fixtures/state_graph_builder.h"
+#include "hero/player/quellan_dvx_player_interface.h"
+#include "hero/player_interface/game_control.h"
+#include "hero/player_interface/player_interface_setup.h"
+#include "interfaces/physical/physical_interface.h"
+#include "interfaces/player/player_interface.h"
+#include "interfaces/standing/standing_interface.h"
+#include "resources/classes/register_mash_classes.h"
+#include "resources/handlers/resource_handler.h"
+#include "resources/packs/pack_format.h"
+#include "resources/packs/resource_context.h"
+#include "resources/packs/resource_pack_slot.h"
+#include "resources/params/param_values.h"
+
+namespace hero_ground_test {
+
+// One state graph in a loaded pack slot. The graph is written as the text
+// has it, without the kit's validation: tests leave out on purpose the
+// follow-ups of exits a state takes whatever its node says.
+class graph_pack {
+ public:
+  explicit graph_pack(const std::string& text) {
+    pack_writer w;
+    w.add("GROUND.ASG", state_graph_resource_type, state_graph_image_from_text(text));
+    build_ = w.build();
+    size_ = static_cast<uint32_t>(build_.part0.size());
+    data_ = static_cast<uint8_t*>(aligned_alloc((size_ + 4095) & ~4095u, 4096, 0));
+    std::memcpy(data_, build_.part0.data(), size_);
+    slot.part_buffer[0] = data_;
+    slot.part_capacity[0] = size_;
+    slot.name = "ground";
+    slot.key = resource_key(compute_string_hash("ground"), packfile_type);
+    slot.directory = pack_directory_fix_up(data_, size_, &slot, "ground");
+    slot.state = pack_slot_read;
+    resource_context_scope scope(&slot);
+    loaded = slot.directory != nullptr && !slot.load_step(nullptr);
+  }
+  ~graph_pack() {
+    slot.unload_step(nullptr);
+    aligned_free(data_);
+  }
+  graph_pack(const graph_pack&) = delete;
+  graph_pack& operator=(const graph_pack&) = delete;
+
+  resource_key key() const { return resource_key(compute_string_hash("GROUND"), state_graph_resource_type); }
+  state_graph* graph() { return find_state_graph(key(), &slot); }
+
+  bool loaded = false;
+  worldly_pack_slot slot;
+
+ private:
+  pack_build build_;
+  uint8_t* data_ = nullptr;
+  uint32_t size_ = 0;
+};
+
+// Binds what the rig loads; once per process is enough, again is harmless.
+inline void bind_rig_classes() {
+  hero_kit_bind_classes();
+  bind_param_mash_classes();
+  register_mash_classes();
+  resource_handler_table_reset();
+  install_ai_resource_handlers();
+}
+
+class ground_rig {
+ public:
+  // The graph: the reference graph's named nodes (the first is the node the
+  // state under test runs on).
+  explicit ground_rig(const std::vector<std::string>& nodes, const test_hero_options& hero_options = {},
+                      const std::vector<hero_als_state>& als_states = hero_als_states(),
+                      const hero_arena_options& arena_options = {}) {
+    arena = make_hero_arena(arena_options);
+    hero = make_test_hero(hero_options);
+    pack = std::make_unique<graph_pack>(hero_graph_subset(nodes));
+    if (hero == nullptr || hero->entity == nullptr || hero->ai == nullptr) return;
+    hero_als_rig_options o;
+    o.owner = hero->entity;
+    o.states = als_states;
+    als = std::make_unique<hero_als_rig>(o);
+    if (hero->als != nullptr) als->bind(*hero->als);
+    als->frame();
+    machine = std::make_unique<state_machine>(hero->ai, pack->graph(), pack->key());
+    hero->ai->locomotion_result = 1;
+  }
+  ~ground_rig() {
+    leave();
+    machine.reset();
+    als.reset();
+    hero.reset();
+    pack.reset();
+    arena.reset();
+  }
+  ground_rig(const ground_rig&) = delete;
+  ground_rig& operator=(const ground_rig&) = delete;
+
+  // The interface's controls made as the game makes them (the hero's
+  // axis controls, the movement stick among them).
+  scoped_install<player_interface_setup_services> setup{player_interface_setup, player_interface_setup_answers()};
+
+  bool ok() const {
+    return hero != nullptr && hero->player != nullptr && hero->player->axis_controls[0] != nullptr &&
+           pack != nullptr && pack->loaded && machine != nullptr && als != nullptr && als->ok();
+  }
+
+  const state_graph_node* node(const char* name) const {
+    state_graph* g = pack->graph();
+    return g != nullptr ? g->find_node(compute_string_hash(name)) : nullptr;
+  }
+
+  // Makes the node's state and activates it, coming from `previous` (a node
+  // of the graph) or from nowhere.
+  template <class S>
+  S* enter(const char* at, const char* previous = nullptr) {
+    leave();
+    const state_graph_node* n = node(at);
+    if (n == nullptr) return nullptr;
+    enhanced_state* s = create_state_from_hash(n->class_hash);
+    if (s == nullptr) return nullptr;
+    state.reset(s);
+    state->activate(machine.get(), n, previous != nullptr ? node(previous) : nullptr, 0);
+    active = true;
+    return static_cast<S*>(s);
+  }
+  void leave() {
+    if (state != nullptr && active) state->deactivate(nullptr);
+    active = false;
+    state.reset();
+  }
+
+  // One AI frame of the state, after the logic system's frame.
+  uint32_t frame(float dt = 1.0f / 30.0f) {
+    als->frame(dt);
+    return state->frame_advance(dt);
+  }
+
+  // The hero's pose: position and facing (levelled), world up.
+  void place(const vector3d& at, const vector3d& facing) {
+    matrix4x4 m;
+    m.set_from_facing_up(facing, vector3d(0.0f, 1.0f, 0.0f), at);
+    hero->entity->set_abs_po(m);
+  }
+  // The movement stick as the interface's frame leaves it.
+  void stick(float magnitude, const vector3d& direction) {
+    uint8_t* axis = reinterpret_cast<uint8_t*>(hero->player->axis_controls[0]);
+    std::memcpy(axis + player_axis_magnitude_offset, &magnitude, sizeof magnitude);
+    std::memcpy(axis + player_axis_control_direction_offset, &direction, sizeof direction);
+  }
+  game_control& command(uint32_t index) { return hero->player->logical_controls[index]; }
+  // Down and pressed in this frame (or only down, or up).
+  void press(uint32_t index) { command(index).flags = game_control::flag_down | game_control::flag_pressed; }
+  void hold(uint32_t index) { command(index).flags = game_control::flag_down; }
+  void release(uint32_t index) { command(index).flags = 0; }
+  void standing_on_floor(bool on) {
+    hero->standing->flags = on ? (hero->standing->flags | standing_interface::flag_standing)
+                               : (hero->standing->flags & ~standing_interface::flag_standing);
+  }
+
+  std::unique_ptr<hero_arena> arena;
+  std::unique_ptr<test_hero> hero;
+  std::unique_ptr<graph_pack> pack;
+  std::unique_ptr<hero_als_rig> als;
+  std::unique_ptr<state_machine> machine;
+  std::unique_ptr<enhanced_state> state;
+  bool active = false;
+};
+
+}  // namespace hero_ground_test

@@ -1,0 +1,116 @@
+#pragma once
+// What the hero's ground states share: their actor's interfaces and ALS
+// module reached afresh at each use, the rows of its world transform, the
+// vector arithmetic of their probes and the one probe form they use (entity
+// colliders that are not capsules, and static geometry under the
+// line-segment test).
+
+#include <cstdint>
+
+#include "core/math/vector3d.h"
+
+class actor;
+class als_inode;
+namespace als {
+class state_machine;
+}
+class enhanced_state;
+class game_control;
+class quellan_dvx_player_interface;
+class standing_interface;
+struct ai_core;
+struct line_info;
+struct matrix4x4;
+struct physical_interface;
+
+namespace hero_state {
+
+quellan_dvx_player_interface* player_of(actor* a);
+physical_interface* physical_of(actor* a);
+standing_interface* standing_of(actor* a);
+// The ALS module (kind 10) of the actor's AI core, or null.
+als_inode* als_of(const enhanced_state& s);
+
+// A state's actor's interfaces and ALS module, found once for one frame of
+// the state: while a scope lives (on the AI job's thread that runs the
+// frame), the *_for lookups of that state answer from it; otherwise, and for
+// any other state, they look afresh. Nothing is kept across frames.
+struct state_refs {
+  const enhanced_state* state = nullptr;
+  actor* a = nullptr;
+  quellan_dvx_player_interface* pi = nullptr;
+  physical_interface* ph = nullptr;
+  standing_interface* si = nullptr;
+  als_inode* als = nullptr;
+  als::state_machine* layer0 = nullptr;  // the ALS layer 0's machine
+  mutable int8_t carrying = -1;         // asked once a frame: -1 not yet asked
+};
+class frame_refs_scope {
+ public:
+  explicit frame_refs_scope(const enhanced_state& s);
+  ~frame_refs_scope();
+  frame_refs_scope(const frame_refs_scope&) = delete;
+  frame_refs_scope& operator=(const frame_refs_scope&) = delete;
+
+ private:
+  state_refs refs_;
+  const state_refs* saved_;
+};
+quellan_dvx_player_interface* player_for(const enhanced_state& s);
+physical_interface* physical_for(const enhanced_state& s);
+standing_interface* standing_for(const enhanced_state& s);
+als_inode* als_for(const enhanced_state& s);
+// A named parameter of ALS layer 0's current state (the fallback without
+// the module, the layer or the parameter).
+float als_float_param(const enhanced_state& s, uint32_t name, float fallback);
+int32_t als_int_param(const enhanced_state& s, uint32_t name, int32_t fallback);
+// The hero carries a person or an object.
+bool carrying_for(const enhanced_state& s);
+
+// The world transform's rows: 0 side, 1 up, 2 facing, 3 position. The
+// identity's rows when the actor has no transform.
+vector3d row(const actor* a, int r);
+inline vector3d position(const actor* a) { return row(a, 3); }
+
+// The command control of that index (null without the array).
+game_control* command(quellan_dvx_player_interface* pi, uint32_t index);
+// Neither disable bit, and pressed this frame (or its one-frame pulse when
+// `pulse` counts).
+bool freshly_pressed(const game_control* c, bool pulse = true);
+// The control's down state (false for null).
+bool is_down(const game_control* c);
+
+// The movement stick: its magnitude (0..1) and world direction.
+float move_magnitude(quellan_dvx_player_interface* pi);
+vector3d move_direction(quellan_dvx_player_interface* pi);
+
+// The probe from `from` to `to`; true on a hit, the whole record in *out.
+// The record is out of the pending list before this returns.
+bool probe(const vector3d& from, const vector3d& to, line_info* out);
+
+// A float or vector variable of ALS layer 0 (nothing without the module).
+void set_float(als_inode* als, uint32_t id, float value);
+void set_vector(als_inode* als, uint32_t id, const vector3d& value);
+
+inline vector3d add(const vector3d& a, const vector3d& b) { return vector3d(a.x + b.x, a.y + b.y, a.z + b.z); }
+inline vector3d sub(const vector3d& a, const vector3d& b) { return vector3d(a.x - b.x, a.y - b.y, a.z - b.z); }
+inline vector3d scale(const vector3d& a, float s) { return vector3d(a.x * s, a.y * s, a.z * s); }
+inline vector3d add_scaled(const vector3d& a, const vector3d& b, float s) {
+  return vector3d(a.x + b.x * s, a.y + b.y * s, a.z + b.z * s);
+}
+inline float dot(const vector3d& a, const vector3d& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+inline vector3d cross(const vector3d& a, const vector3d& b) {
+  return vector3d(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
+}
+inline vector3d unit(vector3d v) {
+  v.normalize();
+  return v;
+}
+// A hit normal whose vertical part lies within [-0.7, 0.7]: a wall (above
+// it a floor, below it a ceiling).
+inline bool is_wall_normal(const vector3d& n) { return n.y >= -0.7f && n.y <= 0.7f; }
+
+// a minus its component along n, normalised.
+inline vector3d slide(const vector3d& a, const vector3d& n) { return unit(add_scaled(a, n, -dot(a, n))); }
+
+}  // namespace hero_state
