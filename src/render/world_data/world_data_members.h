@@ -10,6 +10,7 @@
 #include "resources/mash/mash_memory.h"
 #include "resources/mash/mash_vector.h"
 #include "resources/packs/pack_format.h"
+#include "resources/packs/record_vector_unmash.h"
 
 // Resource types that the world data classes refer to by name.
 inline constexpr uint32_t world_mesh_type = 17;
@@ -42,41 +43,6 @@ struct plain_bytes {
   uint8_t bytes[N];
 };
 static_assert(sizeof(plain_bytes<48>) == 48);
-
-// A pointer vector of plain records: the count from stream 1, count slots
-// in `section`, then each record at `align`, its own out-of-line members
-// (read by `each(record)`) right behind it. A fault ends the vector at the
-// last whole record.
-template <class T, class F>
-void unmash_record_vector(mash_record_vector<T>& v, mash_info& info, uint32_t section, uint32_t align, F&& each) {
-  v.count = info.read_prefix();
-  v.data = nullptr;
-  if (v.count != 0) {
-    v.data = reinterpret_cast<T**>(info.take_array(section, 4, v.count, sizeof(T*)));
-    if (v.data == nullptr) {
-      v.count = 0;
-    } else {
-      std::memset(v.data, 0, v.count * sizeof(T*));
-      for (uint32_t i = 0; i < v.count; ++i) {
-        T* record = reinterpret_cast<T*>(info.take(section, align, sizeof(T)));
-        if (record != nullptr) each(*record);
-        if (record == nullptr || !info.ok()) {
-          v.count = i;
-          break;
-        }
-        v.data[i] = record;
-      }
-    }
-  }
-  v.capacity = v.count;
-  v.in_place_extent =
-      static_cast<uint32_t>(reinterpret_cast<uintptr_t>(info.here(section)) - reinterpret_cast<uintptr_t>(&v));
-}
-
-template <class T>
-void unmash_record_vector(mash_record_vector<T>& v, mash_info& info, uint32_t section, uint32_t align = 4) {
-  unmash_record_vector(v, info, section, align, [](T&) {});
-}
 
 template <class T>
 bool record_lies_in_place(const mash_record_vector<T>& v, const void* p) {

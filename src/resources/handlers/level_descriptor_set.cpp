@@ -7,41 +7,17 @@
 #include "resources/mash/mash_info.h"
 #include "resources/mash/mash_memory.h"
 #include "resources/mash/mash_vector.h"
+#include "resources/packs/record_vector_unmash.h"
 
 void level_descriptor_set::unmash(mash_info& info, void* owner, uint32_t section) {
-  mash_record_vector<level_descriptor>& v = descriptors;
-  v.count = info.read_prefix();
-  v.data = nullptr;
-  if (v.count != 0) {
-    v.data = reinterpret_cast<level_descriptor**>(info.take_array(section, 4, v.count, sizeof(level_descriptor*)));
-    if (v.data == nullptr) {
-      v.count = 0;
-    } else {
-      for (uint32_t i = 0; i < v.count; ++i) v.data[i] = nullptr;
-      for (uint32_t i = 0; i < v.count; ++i) {
-        auto* record = reinterpret_cast<level_descriptor*>(info.take(section, 4, sizeof(level_descriptor)));
-        if (record == nullptr) {
-          v.count = i;
-          break;
-        }
-        record->name.unmash(info, record, section);
-        record->texts[0].unmash(info, record, section);
-        record->texts[1].unmash(info, record, section);
-        record->lookups[0] = nullptr;
-        record->lookups[1] = nullptr;
-        v.data[i] = record;
-        if (!info.ok()) {
-          // The record's texts did not fit: it never becomes reachable.
-          v.data[i] = nullptr;
-          v.count = i;
-          break;
-        }
-      }
-    }
-  }
-  v.capacity = v.count;
-  v.in_place_extent =
-      static_cast<uint32_t>(reinterpret_cast<uintptr_t>(info.here(section)) - reinterpret_cast<uintptr_t>(&v));
+  // A record whose texts do not fit never becomes reachable.
+  unmash_record_vector(descriptors, info, section, 4, [&](level_descriptor& record) {
+    record.name.unmash(info, &record, section);
+    record.texts[0].unmash(info, &record, section);
+    record.texts[1].unmash(info, &record, section);
+    record.lookups[0] = nullptr;
+    record.lookups[1] = nullptr;
+  });
 }
 
 void level_descriptor_set::post_unmash() {

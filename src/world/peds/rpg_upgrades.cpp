@@ -4,6 +4,7 @@
 #include "resources/handlers/resource_handler.h"
 #include "resources/mash/mash_info.h"
 #include "resources/mash/mash_memory.h"
+#include "resources/packs/record_vector_unmash.h"
 #include "world/peds/upgrade_manager.h"
 
 void rpg_upgrade::unmash(mash_info& info, void* owner, uint32_t section) {
@@ -40,35 +41,10 @@ void rpg_upgrade::release_members() {
 }
 
 void rpg_upgrades::unmash(mash_info& info, void* owner, uint32_t section) {
-  mash_record_vector<rpg_upgrade>& v = records;
-  v.count = info.read_prefix();
-  v.data = nullptr;
-  v.owns_elements = 1;
-  if (v.count != 0) {
-    v.data = reinterpret_cast<rpg_upgrade**>(info.take_array(section, 4, v.count, sizeof(rpg_upgrade*)));
-    if (v.data == nullptr) {
-      v.count = 0;
-    } else {
-      for (uint32_t i = 0; i < v.count; ++i) v.data[i] = nullptr;
-      for (uint32_t i = 0; i < v.count; ++i) {
-        auto* record = reinterpret_cast<rpg_upgrade*>(info.take(section, 4, sizeof(rpg_upgrade)));
-        if (record == nullptr) {
-          v.count = i;
-          break;
-        }
-        record->unmash(info, record, section);
-        if (!info.ok()) {
-          // Its members did not fit: it never becomes reachable.
-          v.count = i;
-          break;
-        }
-        v.data[i] = record;
-      }
-    }
-  }
-  v.capacity = v.count;
-  v.in_place_extent =
-      static_cast<uint32_t>(reinterpret_cast<uintptr_t>(info.here(section)) - reinterpret_cast<uintptr_t>(&v));
+  // A record whose members do not fit never becomes reachable.
+  records.owns_elements = 1;
+  unmash_record_vector(records, info, section, 4,
+                       [&](rpg_upgrade& record) { record.unmash(info, &record, section); });
   if (!info.ok()) {
     level_thresholds.in_place_extent = 0;
     level_thresholds.count = 0;
