@@ -4,6 +4,7 @@
 
 #include "app/game.h"
 #include "app/world.h"
+#include "hero/player_interface/combo_move_tracker_hooks.h"
 #include "hero/player_interface/quell_senses_state.h"
 #include "hero/progression/meter_behavior.h"
 #include "hero/progression/meter_manager.h"
@@ -38,5 +39,12 @@ int hero_meters_report_line(char* out, size_t size) {
   const hero_meters_tally& t = hero_meters_tally_get();
   const int n = snprintf(out, size, "hero meters: %u registered, advanced in %u frames with the hero", t.most_registered,
                          t.frames_with_owner);
+  return n < 0 ? 0 : n;
+}
+
+int combo_tracker_report_line(char* out, size_t size) {
+  const combo_tracker_tally& t = combo_tracker_tally_get();
+  const int n = snprintf(out, size, "combo tracker: %u tables found (%u moves, %u tricks), stepped %u frames with the hero",
+                         t.tables_found, t.moves, t.tricks, t.frames_with_hero);
   return n < 0 ? 0 : n;
 }

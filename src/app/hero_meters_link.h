@@ -11,3 +11,5 @@ void remove_hero_meter_services();
 // written:
 //   hero meters: 3 registered, advanced in 295 frames with the hero
 int hero_meters_report_line(char* out, size_t size);
+// The same for the combo tracker: the table its start found and its frames.
+int combo_tracker_report_line(char* out, size_t size);

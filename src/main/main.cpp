@@ -173,6 +173,9 @@ void print_summary(double step, int exit_code) {
   char meters_line[160];
   hero_meters_report_line(meters_line, sizeof(meters_line));
   printf("%s\n", meters_line);
+  char combo_line[160];
+  combo_tracker_report_line(combo_line, sizeof(combo_line));
+  printf("%s\n", combo_line);
   char controller_line[512];
   demo_pad_script_line(controller_line, sizeof(controller_line));
   printf("%s\n", controller_line);

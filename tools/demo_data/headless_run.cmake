@@ -123,6 +123,12 @@ endfunction()
 summary_count("hero meters: ([0-9]+) registered" "the hero's meters" "no meter was registered" meters_registered)
 summary_count("hero meters: [0-9]+ registered, advanced in ([0-9]+) frames with the hero" "the meters' frames"
               "the meters never ran with the hero" meter_frames)
+# The level pack's combo move table is the one the session's tracker finds,
+# and the tracker steps with the hero.
+summary_count("combo tracker: ([0-9]+) tables found" "the combo tracker's table" "no combo move table was found"
+              combo_tables)
+summary_count("combo tracker: [0-9]+ tables found [(][0-9]+ moves, [0-9]+ tricks[)], stepped ([0-9]+) frames with the hero"
+              "the combo tracker's frames" "the combo tracker never stepped with the hero" combo_frames)
 # The world's entities are filed into the districts they stand in and the
 # frame's visibility pass asks the visible ones to draw.
 summary_count("entities drawn ([0-9]+) times" "the entity draws" "no entity was drawn" entity_draws)

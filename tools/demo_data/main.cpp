@@ -51,6 +51,7 @@
 #include "fixtures/path_graph_writer.h"
 #include "fixtures/tree_collection_writer.h"
 #include "fixtures/upgrades_writer.h"
+#include "fixtures/combo_moves_writer.h"
 #include "fixtures/world_data_writer.h"
 #include "twl/twl_control.h"
 
@@ -368,6 +369,16 @@ void fill_level_pack(pack_writer& w) {
     upgrades.upgrades = {web, red, black, reward};
     upgrades.thresholds = {5, 10, 20};
     w.add("global_upgrades", 67, upgrades.finish());
+  }
+  {
+    // The combo tracker's move types: a punch, a kick, a held web trick and
+    // one power move, so the session's tracker has its table.
+    using C = combo_moves_writer;
+    C moves;
+    moves.moves = {C::combat_move(1, "PUNCH", 10.0f, 0.0f), C::combat_move(2, "KICK", 15.0f, 0.0f),
+                   C::power_move(3, "WEB_BLAST", 50.0f)};
+    moves.tricks = {C::instant(10, "FLIP", 20.0f, 5.0f, 0.5f), C::holdable(11, "WEB_HANG", 5.0f, 40.0f, 10.0f, 5.0f, 0.5f)};
+    add_combo_moves(w, "common_combo_moves", moves);
   }
 }
 

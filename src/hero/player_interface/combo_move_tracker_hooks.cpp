@@ -5,11 +5,13 @@
 #include "core/memory/heap.h"
 #include "core/strings/string_hash.h"
 #include "hero/progression/combo_move_tracker.h"
+#include "hero/progression/combo_move_type_file.h"
 
 namespace {
 combo_move_tracker* tracker = nullptr;
 // The hooks' own copy, set once the tracker has been started.
 combo_move_tracker* report_tracker = nullptr;
+combo_tracker_tally tally{};
 }  // namespace
 
 void combo_move_tracker_create() {
@@ -22,7 +24,13 @@ void combo_move_tracker_start() {
   combo_move_tracker_end();
   combo_move_tracker_create();
   report_tracker = tracker;
-  if (tracker != nullptr) tracker->load_move_types(compute_string_hash("common_combo_moves"));
+  if (tracker == nullptr) return;
+  tracker->load_move_types(compute_string_hash("common_combo_moves"));
+  if (const combo_move_type_file* table = tracker->move_types) {
+    ++tally.tables_found;
+    tally.moves = table->moves.count;
+    tally.tricks = table->tricks.count;
+  }
 }
 
 void combo_move_tracker_end() {
@@ -37,10 +45,13 @@ void combo_move_tracker_end() {
 
 combo_move_tracker* combo_move_tracker_get() { return tracker; }
 
+const combo_tracker_tally& combo_tracker_tally_get() { return tally; }
+
 void combo_move_tracker_hero_frame(entity_base* hero, float dt) {
   if (tracker == nullptr) return;
   if (tracker->get_owner() != hero) tracker->set_owner(hero);
   tracker->frame_advance(dt);
+  if (hero != nullptr) ++tally.frames_with_hero;
 }
 
 void combo_move_tracker_table_released(const combo_move_type_file* table) {

@@ -35,6 +35,17 @@ void combo_move_tracker_end();
 // The tracker (null without a world).
 combo_move_tracker* combo_move_tracker_get();
 
+// What the trackers did over the run, for the headless run's summary: the
+// move and trick counts of the last table a starting tracker found (0 when
+// none was found) and the frames a tracker stepped with the hero.
+struct combo_tracker_tally {
+  uint32_t tables_found;
+  uint32_t moves;
+  uint32_t tricks;
+  uint32_t frames_with_hero;
+};
+const combo_tracker_tally& combo_tracker_tally_get();
+
 // The hero's player-interface frame: the tracker learns the hero it serves
 // (the hero placed in the world) and takes its frame step.
 void combo_move_tracker_hero_frame(entity_base* hero, float dt);
