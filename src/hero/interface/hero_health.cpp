@@ -9,8 +9,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
+#include "core/math/saturating_trunc.h"
 #include "hero/player/hero_upgrades.h"
 #include "hero/player/quellan_dvx_player_interface.h"
 #include "hero/progression/meter_manager.h"
@@ -27,13 +27,6 @@ constexpr hero_health_meter_services meter_defaults = [] {
   return s;
 }();
 
-// trunc toward zero, held inside the integers (a float past them is the
-// nearest end, not undefined).
-int32_t truncated(float v) {
-  if (!(v > static_cast<float>(std::numeric_limits<int32_t>::min()))) return std::numeric_limits<int32_t>::min();
-  if (!(v < static_cast<float>(std::numeric_limits<int32_t>::max()))) return std::numeric_limits<int32_t>::max();
-  return static_cast<int32_t>(v);
-}
 
 }  // namespace
 
@@ -53,7 +46,7 @@ float hero_health_fraction(float fraction) {
 const hero_health_step& hero_health_step_for(float fraction) {
   // Row 0 is step 1 and below; the index is held to the table whatever the
   // fraction.
-  const int32_t n = std::isnan(fraction) ? 0 : truncated(fraction * 10.0f);
+  const int32_t n = std::isnan(fraction) ? 0 : saturating_trunc(fraction * 10.0f);
   const int32_t row = std::clamp(n, 1, hero_health_step_count) - 1;
   return hero_health_steps[row];
 }
@@ -67,7 +60,7 @@ void quellan_dvx_player_interface::update_health(float dt) {
   if (std::fabs(v - health_level) > hero_health_level_change) {
     health_level = v;
     const hero_health_step& step = hero_health_step_for(v);
-    const int32_t max_hit_points = truncated(step.max_hit_points);
+    const int32_t max_hit_points = saturating_trunc(step.max_hit_points);
     damage->hit_points.set_maximum(max_hit_points);
     // A new step fills the hero up.
     damage->set_hit_points(max_hit_points, false, nullptr, nullptr);
@@ -79,7 +72,7 @@ void quellan_dvx_player_interface::update_health(float dt) {
   const int32_t max = damage->hit_points.maximum;
   // Damage and healing from elsewhere are taken over; the fraction of a
   // point stays while the whole part agrees.
-  if (truncated(health_value) != hp) health_value = static_cast<float>(hp);
+  if (saturating_trunc(health_value) != hp) health_value = static_cast<float>(hp);
   // The dead and the unhurt do not regenerate, and the delay counts only
   // once the hero is hurt and alive.
   if (hp <= 0 || hp >= max) {
@@ -111,5 +104,5 @@ void quellan_dvx_player_interface::update_health(float dt) {
   if (!(std::fabs(r) >= hero_health_least_gain)) return;
   health_value += r;
   if (health_value > static_cast<float>(max)) health_value = static_cast<float>(max);
-  damage->set_hit_points(truncated(health_value), false, nullptr, nullptr);
+  damage->set_hit_points(saturating_trunc(health_value), false, nullptr, nullptr);
 }

@@ -7,6 +7,7 @@
 #include "core/debug/debug.h"
 #include "core/jobs/job_queue.h"
 #include "core/locks/recursive_lock.h"
+#include "core/math/saturating_trunc.h"
 #include "core/strings/string_hash.h"
 #include "entity/model/entity_base.h"
 #include "hero/progression/combo_move_type_file.h"
@@ -49,7 +50,8 @@ constexpr combo_tracker_meter_services meter_defaults = {
 
 uint32_t name_hash_of(const combo_move_track_info* record) { return compute_string_hash(record->name.c_str()); }
 
-int32_t whole(float points) { return static_cast<int32_t>(points); }
+// The HUD shows whole points; a table may hold any float.
+int32_t whole(float points) { return saturating_trunc(points); }
 
 // ---- notes made off the main thread ----
 

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 #include <thread>
@@ -330,6 +331,21 @@ TEST_F(ComboMoveTracker, EndingPaysAQuarterIntoTheMeterAndClearsTheCounters) {
   tracker.move_types = nullptr;
   tracker.frame_advance(10.0f);
   EXPECT_EQ(chain(), (std::vector<int32_t>{3}));
+}
+
+// A table can hold any float: points past the integers are shown as the
+// nearest end, not converted with undefined behaviour.
+TEST_F(ComboMoveTracker, PointsPastTheIntegersShowAsTheNearestEnd) {
+  W w = table_writer();
+  w.tricks[0] = W::instant(1, "A", -3.0e32f, -3.0e32f, 0.1f);
+  use(w);
+  tracker.note_instant_trick(1, 0.0f);
+  tracker.frame_advance(0.1f);
+  hud_calls().clear();
+  tracker.end_combo();
+  ASSERT_EQ(hud_calls().size(), 1u);
+  EXPECT_EQ(hud_calls()[0].what, "end");
+  EXPECT_EQ(hud_calls()[0].b, std::numeric_limits<int32_t>::min());
 }
 
 TEST_F(ComboMoveTracker, ARecordOfAnotherKindIsIgnoredLikeAnUnknownId) {

@@ -1,0 +1,20 @@
+#include "core/math/saturating_trunc.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+TEST(SaturatingTrunc, TruncatesTowardZeroAndHoldsTheEnds) {
+  constexpr int32_t lo = std::numeric_limits<int32_t>::min();
+  constexpr int32_t hi = std::numeric_limits<int32_t>::max();
+  const struct {
+    float in;
+    int32_t out;
+  } cases[] = {
+      {2.9f, 2},      {-2.9f, -2},  {0.0f, 0},      {-2.201e32f, lo},
+      {3.0e9f, hi},   {2147483648.0f, hi},          {-2147483648.0f, lo},
+      {INFINITY, hi}, {-INFINITY, lo},              {std::nanf(""), 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(saturating_trunc(c.in), c.out) << c.in;
+}
