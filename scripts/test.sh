@@ -48,6 +48,14 @@ for log in "$logs"/*.log; do
   failed=$((failed + f)); skipped=$((skipped + s)); passed=$((passed + t - f - s))
 done
 [ "$failed" -eq 0 ] || status=1
+# The failing tests again at the very end, where a short excerpt of the log
+# still shows them.
+for log in "$logs"/*.log; do
+  if grep -q 'The following tests FAILED' "$log"; then
+    echo "failed in the $(basename "$log" .log) run:"
+    sed -n '/The following tests FAILED/,$p' "$log" | grep -E '^[[:space:]]*[0-9]+ - ' || true
+  fi
+done
 echo "fuzz targets: $fuzz_status"
 echo "tests: $passed passed, $failed failed, $skipped skipped"
 exit $status

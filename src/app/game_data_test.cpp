@@ -351,20 +351,26 @@ TEST_F(GameData, ASecondSaveBeforeTheFirstHasEndedIsRefused) {
 TEST_F(GameData, AnAutosaveWritesSlotZeroAndLeavesTheCurrentSlot) {
   time_zone_scope utc("UTC");
   data->state.current_slot = 2;
+  const time_t before = _time32(nullptr);
   ASSERT_TRUE(data->save_game(true, true));
+  const time_t after = _time32(nullptr);
   EXPECT_TRUE(data->state.autosave);
   EXPECT_EQ(data->state.current_slot, 2u);
   EXPECT_TRUE(slot_file_exists(0));
   EXPECT_FALSE(slot_file_exists(2));
   const save_slot_header& h = data->state.slot_headers[0];
-  time_t now = _time32(nullptr);
-  struct tm expected {};
-  gmtime_r(&now, &expected);
-  char text[16];
-  snprintf(text, sizeof text, "%02d:%02d:%02d", expected.tm_hour, expected.tm_min, expected.tm_sec);
-  EXPECT_STREQ(h.time_text, text);
-  EXPECT_EQ(h.time_stamp.year, expected.tm_year);
-  EXPECT_EQ(h.time_stamp.day, expected.tm_mday);
+  // The stamp is the clock's second while the save ran: on a slow machine
+  // the save can span a second boundary.
+  bool stamped = false;
+  for (time_t at = before; at <= after && !stamped; ++at) {
+    struct tm expected {};
+    gmtime_r(&at, &expected);
+    char text[16];
+    snprintf(text, sizeof text, "%02d:%02d:%02d", expected.tm_hour, expected.tm_min, expected.tm_sec);
+    stamped = std::strcmp(h.time_text, text) == 0 && h.time_stamp.year == expected.tm_year &&
+              h.time_stamp.day == expected.tm_mday;
+  }
+  EXPECT_TRUE(stamped) << h.time_text;
   EXPECT_EQ(h.slot, 0u);
   EXPECT_EQ(h.valid, 1u);
   EXPECT_EQ(data->state.slot_headers[2].valid, 0u);

@@ -323,6 +323,9 @@ void quellan_dvx_player_interface::hero_reset() {
   run_speed_pct_set = 0;
   for (uint8_t& f : crawl_transition_flags) f = 0;
   obstacle_hop_time = 0.0f;
+  carried_velocity = vector3d{0.0f, 0.0f, 0.0f};
+  crawl_entry_flag = 0;
+  dash_active = 0;
   // The three axis controls are new already: the base's run-time set-up made
   // them just before, in post_unmash (the hero's own kind of axis control
   // is the cameras' to come).

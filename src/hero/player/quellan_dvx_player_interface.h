@@ -960,6 +960,11 @@ class quellan_dvx_player_interface : public player_interface {
   //   wants_sync_obstacle_avoid = update_obstacle_hop
   //   start_sync_obstacle_avoid = try_sync_obstacle_hop
   //   zip_blocked, is_zip_locked = is_cooldown_2
+  //   start_carried_velocity_timer = start_landing_recovery (the jump timer)
+  //   set_transition_request_a, _b, _c = set_transition_request(0, 1, 2): the base's mode bytes
+  //   mode_locked              = the base's lock_mode (is_mode_locked)
+  //   ground_bounce_pending    = the base's ground_bounce_latch (player_interface_set_trick_latch)
+  //   rearm_double_jump        = set_double_jump_available(true)
   //
   // The animation drive (hero/interface/hero_anim_drive.cpp). The capsule's
   // ends from the skeleton by state, rebuilt when the state changes.
@@ -1028,6 +1033,17 @@ class quellan_dvx_player_interface : public player_interface {
   // A new obstacle entity restarts the push time; null clears both.
   virtual void set_obstacle_hop_line(const line_info* line);
   virtual line_info* get_obstacle_hop_line() { return get_line_block_c(); }
+  // The records the ground states hand on to the next state.
+  void set_carried_velocity(const vector3d& v) { carried_velocity = v; }
+  vector3d* get_carried_velocity(vector3d* out) const {
+    *out = carried_velocity;
+    return out;
+  }
+  void set_crawl_entry_flag(bool on) { crawl_entry_flag = on ? 1 : 0; }
+  bool get_crawl_entry_flag() const { return crawl_entry_flag != 0; }
+  void set_dash_active(bool on) { dash_active = on ? 1 : 0; }
+  bool is_dash_active() const { return dash_active != 0; }
+  void rearm_double_jump() { set_double_jump_available(true); }
   // Pushing against a hop obstacle: true after 0.75 s or with PARKOUR down.
   virtual bool update_obstacle_hop(float dt);
   // A vehicle, or an actor whose mesh is named as one (null: the kept line).
@@ -1309,7 +1325,14 @@ class quellan_dvx_player_interface : public player_interface {
   float health_level;                        // 0xB28
   float health_value;                        // 0xB2C
   float time_since_hit;                      // 0xB30
-  float frame_values[8];                     // 0xB34
+  // The velocity the hero carries into the next state (its countdown is
+  // the landing recovery's), the crawl-entry byte the states clear when they
+  // leave into a crawl, and the dash flag.
+  vector3d carried_velocity;                 // 0xB34
+  uint8_t crawl_entry_flag;                  // 0xB40
+  uint8_t dash_active;                       // 0xB41
+  uint8_t reserved_b42[2];
+  float frame_values[4];                     // 0xB44
   hero_timed_flags timed_flags;              // 0xB54
   uint8_t move_flag;                         // 0xB64
   uint8_t movement_speed_input_set;          // 0xB65
@@ -1488,7 +1511,10 @@ static_assert(offsetof(quellan_dvx_player_interface, obstacle_hop_time) == 0xB24
 static_assert(offsetof(quellan_dvx_player_interface, health_level) == 0xB28);
 static_assert(offsetof(quellan_dvx_player_interface, health_value) == 0xB2C);
 static_assert(offsetof(quellan_dvx_player_interface, time_since_hit) == 0xB30);
-static_assert(offsetof(quellan_dvx_player_interface, frame_values) == 0xB34);
+static_assert(offsetof(quellan_dvx_player_interface, carried_velocity) == 0xB34);
+static_assert(offsetof(quellan_dvx_player_interface, crawl_entry_flag) == 0xB40);
+static_assert(offsetof(quellan_dvx_player_interface, dash_active) == 0xB41);
+static_assert(offsetof(quellan_dvx_player_interface, frame_values) == 0xB44);
 static_assert(offsetof(quellan_dvx_player_interface, timed_flags) == 0xB54);
 static_assert(offsetof(quellan_dvx_player_interface, move_flag) == 0xB64);
 static_assert(offsetof(quellan_dvx_player_interface, movement_speed_input_set) == 0xB65);

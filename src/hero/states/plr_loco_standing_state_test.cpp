@@ -847,6 +847,57 @@ TEST_F(StandingState, YoyoPressPutsACarriedPersonDown) {
   carry->drop_all();
 }
 
+TEST_F(StandingState, TheHandedOnRecordsLandInTheInterfaceByDefault) {
+  install.reset();  // the defaults
+  ground_rig rig({"standing", "falling"});
+  ASSERT_TRUE(rig.ok());
+  quellan_dvx_player_interface& pi = *rig.hero->player;
+  rig.hero->physical->last_velocity = vector3d(1.0f, -7.0f, 2.0f);
+
+  // From the crawl the carried velocity holds for a third of a second ...
+  pi.state_id = hero_state_crawl;
+  ASSERT_NE(stand(rig, "falling"), nullptr);
+  vector3d carried;
+  EXPECT_FLOAT_EQ(pi.get_carried_velocity(&carried)->y, -7.0f);
+  EXPECT_FLOAT_EQ(pi.cooldowns.landing_recovery, 1.0f / 3.0f);
+  EXPECT_TRUE(pi.is_landing_recovery_requested());
+  // ... and from combat it clears at once.
+  rig.leave();
+  pi.state_id = hero_state_combat;
+  ASSERT_NE(stand(rig, "falling"), nullptr);
+  EXPECT_FLOAT_EQ(pi.get_carried_velocity(&carried)->y, 0.0f);
+  EXPECT_FLOAT_EQ(pi.cooldowns.landing_recovery, 0.0f);
+
+  const hero_ground_services& g = hero_ground();
+  pi.set_queued_move(5);
+  EXPECT_EQ(g.get_queued_move(pi), 5);
+  g.set_queued_move(pi, 0);
+  EXPECT_EQ(pi.queued_move, 0);
+  EXPECT_FALSE(g.is_mode_locked(pi));
+  pi.set_mode_locked(true);
+  EXPECT_TRUE(g.is_mode_locked(pi));
+  // Each request is one of the base's mode bytes.
+  pi.mode_flag = pi.mode_variant_a = pi.mode_variant_b = 1;
+  g.set_transition_request(pi, 1, false);
+  EXPECT_EQ(pi.mode_flag, 1);
+  EXPECT_EQ(pi.mode_variant_a, 0);
+  EXPECT_EQ(pi.mode_variant_b, 1);
+  g.set_transition_request(pi, 3, false);  // no fourth request
+  EXPECT_EQ(pi.mode_variant_b, 1);
+  g.set_crawl_entry_flag(pi, true);
+  EXPECT_TRUE(pi.get_crawl_entry_flag());
+  g.set_dash_active(pi, true);
+  EXPECT_TRUE(pi.is_dash_active());
+  pi.set_double_jump_available(false);
+  g.rearm_double_jump(pi);
+  EXPECT_TRUE(pi.is_double_jump_available());
+  // The bounce is raised by the interface's next trick update.
+  pi.ground_bounce_latch.pending = 0;
+  g.raise_ground_bounce(pi);
+  EXPECT_EQ(pi.ground_bounce_latch.pending, 1);
+  install = std::make_unique<scoped_install<hero_ground_services>>(hero_ground, fake_services());
+}
+
 TEST_F(StandingState, ChecksOfLaterAreasAnswerFalseByDefault) {
   install.reset();  // the defaults
   ground_rig rig({"standing"});

@@ -212,6 +212,8 @@ void player_interface::init_runtime(bool loaded) {
   state_id = previous_state_id = 0;
   puppet_control = 0;
   lock_mode = 0;
+  queued_move = 0;
+  double_jump_available = 1;
   // Whatever axes the interface holds are replaced: those of an earlier
   // set-up are deleted, loaded ones stay in pack memory.
   player_interface_setup().release_runtime_objects(*this);

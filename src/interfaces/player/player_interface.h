@@ -392,6 +392,20 @@ class player_interface : public actor_interface {
     mode_variant_a = on && variant ? 1 : 0;
     mode_variant_b = on && !variant ? 1 : 0;
   }
+  // The three surface-transition requests are the mode bytes one by one
+  // (0: the flag itself, 1 and 2: its two sub-flags).
+  void set_transition_request(int32_t which, bool on) {
+    uint8_t* const bytes[3] = {&mode_flag, &mode_variant_a, &mode_variant_b};
+    if (which >= 0 && which < 3) *bytes[which] = on ? 1 : 0;
+  }
+  // The script's mode lock: a locked hero also takes steep surfaces for
+  // a queued crawl or wall sprint.
+  bool is_mode_locked() const { return lock_mode != 0; }
+  void set_mode_locked(bool on) { lock_mode = on ? 1 : 0; }
+  int32_t get_queued_move() const { return queued_move; }
+  void set_queued_move(int32_t move) { queued_move = move; }
+  bool is_double_jump_available() const { return double_jump_available != 0; }
+  void set_double_jump_available(bool on) { double_jump_available = on ? 1 : 0; }
   virtual void set_ability_flag_0_virtual(bool on) { set_ability_flag_0(on); }
   // A negative value stands for 1 s; the timer is only lengthened, unless
   // forced.
@@ -477,8 +491,9 @@ class player_interface : public actor_interface {
   int32_t state_id;                          // 0x244
   int32_t last_frame_state_id;               // 0x248
   uint32_t puppet_control;                   // 0x24C
-  uint8_t lock_mode;                         // 0x250
-  uint8_t reserved_251[2];
+  uint8_t lock_mode;                         // 0x250: the script's mode lock
+  uint8_t double_jump_available;             // 0x251
+  uint8_t reserved_252;
   uint8_t active;                            // 0x253
   int32_t control_config;                    // 0x254
   game_axis* game_axes[player_game_axes];    // 0x258
@@ -494,7 +509,9 @@ class player_interface : public actor_interface {
   float velocity_smoothing;                  // 0x2FC
   vector3d last_position;                    // 0x300
   vector3d frame_velocity;                   // 0x30C
-  uint8_t reserved_318[4];
+  // What the hero does on arriving in the standing state: 0 or 1 a plain
+  // landing, 2 crawl attach, 3 swing, 4 fall, 5 jump, 7 wall sprint, 11 yoyo.
+  int32_t queued_move;                       // 0x318
   plr_combat_attack* attacks[player_attack_slots];  // 0x31C
   int32_t current_attack_index;              // 0x3B4
   plr_trick_move* tricks[player_trick_slots];  // 0x3B8
@@ -892,6 +909,8 @@ static_assert(offsetof(player_interface, state_id) == 0x244);
 static_assert(offsetof(player_interface, last_frame_state_id) == 0x248);
 static_assert(offsetof(player_interface, puppet_control) == 0x24C);
 static_assert(offsetof(player_interface, lock_mode) == 0x250);
+static_assert(offsetof(player_interface, double_jump_available) == 0x251);
+static_assert(offsetof(player_interface, queued_move) == 0x318);
 static_assert(offsetof(player_interface, active) == 0x253);
 static_assert(offsetof(player_interface, control_config) == 0x254);
 static_assert(offsetof(player_interface, game_axes) == 0x258);
