@@ -547,14 +547,27 @@ TEST_F(AiCoreOfActor, ControlPairsRefuseWithTheirReasons) {
 // list meanwhile: the thread holding that lock (inside the target's frame)
 // can still ask for control of another core, and one of the two wins.
 TEST_F(AiCoreOfActor, ATakeWaitingForTheTargetsLockLeavesThePairListFree) {
-  ai_core a, b, c;
+  ai_core a, b, c, d;
   std::atomic<int> phase{0};
+  std::atomic<bool> outer_done{false};
   bool inner = false;
   std::thread frame([&] {
     recursive_lock_enter(b.machine_lock);
     phase = 1;
     while (phase != 2) std::this_thread::yield();
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the other take is waiting by now
+    // Until the other take has listed its pair (then it is waiting for
+    // this lock), a probe of the pair list succeeds; it could only block
+    // here if the waiting take held the list. No fixed sleep: on a loaded
+    // machine the other thread may take any time to get there.
+    while (!outer_done) {
+      uint32_t why = 0;
+      if (!ai_core::take_control(&d, &b, &why)) {
+        if (why == 5) break;
+      } else {
+        ai_core::release_control(&d, &b);
+      }
+      std::this_thread::yield();
+    }
     inner = ai_core::take_control(&b, &c, nullptr);
     if (inner) ai_core::release_control(&b, &c);
     recursive_lock_release(b.machine_lock);
@@ -562,6 +575,7 @@ TEST_F(AiCoreOfActor, ATakeWaitingForTheTargetsLockLeavesThePairListFree) {
   while (phase != 1) std::this_thread::yield();
   phase = 2;
   const bool outer = ai_core::take_control(&a, &b, nullptr);
+  outer_done = true;
   frame.join();
   EXPECT_NE(outer, inner);
   if (outer) ai_core::release_control(&a, &b);

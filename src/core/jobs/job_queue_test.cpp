@@ -541,8 +541,14 @@ TEST_F(JobQueue, KeptAwakeWorkersStopWaitingOnTheEvent) {
   };
   EXPECT_TRUE(sees_waits(4));
   jq_keep_workers_awake();
-  waits_over(2);  // let the workers leave the wait they are in
-  EXPECT_EQ(waits_over(20), 0u);
+  // A worker may still finish the wait it is in, or one it was about to
+  // start when the machine took it off the processor; after that none
+  // waits again: a quiet stretch comes (workers that kept waiting would
+  // never give one).
+  bool quiet = false;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!quiet && std::chrono::steady_clock::now() < deadline) quiet = waits_over(20) == 0;
+  EXPECT_TRUE(quiet);
   jq_let_workers_sleep();
   EXPECT_TRUE(sees_waits(4));
 }
