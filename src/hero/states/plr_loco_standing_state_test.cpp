@@ -309,6 +309,37 @@ TEST_F(StandingState, TheAnimationsRunSpeedOverridesAndSpeedLimits) {
   }
 }
 
+TEST_F(StandingState, TheOverridesFollowTheAnimationStateAsItChanges) {
+  std::vector<hero_als_state> states = hero_als_states();
+  bool marked = false;
+  for (hero_als_state& st : states)
+    if (st.state == "Fall_Land") {
+      st.clip.values = {{"force_run_speed_pct_min", 0.3f}};
+      marked = true;
+    }
+  ASSERT_TRUE(marked);
+  ground_rig rig({"standing"}, {}, states);
+  ASSERT_TRUE(rig.ok());
+  plr_loco_standing_state* s = stand(rig);
+  ASSERT_NE(s, nullptr);
+  rig.stick(0.0f, vector3d(0.0f, 0.0f, 1.0f));
+  auto play = [&](const char* name) {
+    rig.hero->als->request_state(string_hash(name), 0, 1, false, true, 1);
+    rig.als->frame(frame_time);
+    string_hash now;
+    rig.hero->als->get_state_name(&now, 0);
+    return now == string_hash(name);
+  };
+  s->update_run_speed(10.0f);
+  EXPECT_FLOAT_EQ(s->run_speed_pct, 0.0f) << "Idle_Walk_Run names no minimum";
+  ASSERT_TRUE(play("Fall_Land"));
+  s->update_run_speed(10.0f);
+  EXPECT_FLOAT_EQ(s->run_speed_pct, 0.3f) << "the new state's minimum from its first frame";
+  ASSERT_TRUE(play("Idle_Walk_Run"));
+  s->update_run_speed(10.0f);
+  EXPECT_FLOAT_EQ(s->run_speed_pct, 0.0f) << "and gone with it";
+}
+
 TEST_F(StandingState, TheDashNeverStarts) {
   ground_rig rig({"standing"});
   ASSERT_TRUE(rig.ok());
