@@ -71,6 +71,64 @@ uint32_t wall_sprint_exit(actor* a, bool also_12) {
   return EXIT_WITH_WALL_SPRINT;
 }
 
+// The named parameters the frame reads from the current animation state
+// of ALS layer 0 (the fallbacks without the module, the layer, the state or
+// the parameter). A state's parameters are part of the loaded animation data
+// and fixed while it plays, so they are read again only when the layer's
+// machine or its current state is another than at the last read. The state
+// class's layout is fixed, so the values are kept per thread (the hero's
+// states run on his AI job's thread), for the one state that read them last;
+// that state forgets them at each activation, deactivation and release.
+struct anim_state_params {
+  const void* owner = nullptr;
+  const void* machine = nullptr;
+  const void* state = nullptr;
+  float min_velocity = -1.0f;
+  float max_velocity = -1.0f;
+  float force_run_speed_pct = -1.0f;
+  float force_run_speed_pct_min = -1.0f;
+  float force_run_speed_pct_max = -1.0f;
+  int32_t delay_blending_frames = 0;
+  int32_t meta_type_collide = 0;
+  int32_t delay_standing_frames = 0;  // 0 also while the layer plays no state
+};
+thread_local anim_state_params kept_params;
+
+void forget_anim_params(const void* owner) {
+  if (kept_params.owner == owner) kept_params = anim_state_params();
+}
+
+const anim_state_params& anim_params(const enhanced_state& owner) {
+  const als_inode* als = als_for(owner);
+  const als::state_machine* layer = als != nullptr ? als->get_layer_machine(0) : nullptr;
+  const void* playing = layer != nullptr ? layer->get_current_state() : nullptr;
+  anim_state_params& p = kept_params;
+  if (p.owner == &owner && p.machine == layer && p.state == playing) return p;
+  static const uint32_t min_velocity = hero_anim_hash(hero_anim::min_velocity).value;
+  static const uint32_t max_velocity = hero_anim_hash(hero_anim::max_velocity).value;
+  static const uint32_t pct = hero_anim_hash(hero_anim::force_run_speed_pct).value;
+  static const uint32_t pct_min = hero_anim_hash(hero_anim::force_run_speed_pct_min).value;
+  static const uint32_t pct_max = hero_anim_hash(hero_anim::force_run_speed_pct_max).value;
+  static const uint32_t delay_blending = hero_anim_hash(hero_anim::delay_blending_frames).value;
+  static const uint32_t collide = hero_anim_hash(hero_anim::meta_type_collide).value;
+  static const uint32_t delay_standing = hero_anim_hash(hero_anim::delay_standing_frames).value;
+  p = anim_state_params();
+  p.owner = &owner;
+  p.machine = layer;
+  p.state = playing;
+  if (layer != nullptr) {
+    p.min_velocity = layer->get_float_param_or_default(min_velocity, -1.0f, nullptr);
+    p.max_velocity = layer->get_float_param_or_default(max_velocity, -1.0f, nullptr);
+    p.force_run_speed_pct = layer->get_float_param_or_default(pct, -1.0f, nullptr);
+    p.force_run_speed_pct_min = layer->get_float_param_or_default(pct_min, -1.0f, nullptr);
+    p.force_run_speed_pct_max = layer->get_float_param_or_default(pct_max, -1.0f, nullptr);
+    p.delay_blending_frames = layer->get_int_param_or_default(delay_blending, 0, nullptr);
+    p.meta_type_collide = layer->get_int_param_or_default(collide, 0, nullptr);
+    if (playing != nullptr) p.delay_standing_frames = layer->get_int_param_or_default(delay_standing, 0, nullptr);
+  }
+  return p;
+}
+
 }  // namespace
 
 plr_loco_standing_state::plr_loco_standing_state()
@@ -102,12 +160,16 @@ plr_loco_standing_state::plr_loco_standing_state()
 
 void plr_loco_standing_state::post_unmash() {
   attack_enabled_state::post_unmash();
+  forget_anim_params(this);
   wall_angle_spring.reset();
   obstacle_time.reset();
   facing_wall_time.reset();
 }
 
-void plr_loco_standing_state::release_members() { attack_enabled_state::release_members(); }
+void plr_loco_standing_state::release_members() {
+  forget_anim_params(this);
+  attack_enabled_state::release_members();
+}
 
 void plr_loco_standing_state::unmash(mash_info& info, void* owner, uint32_t section) {
   // The spring and the timers have nothing of their own to fix up.
@@ -170,6 +232,7 @@ void plr_loco_standing_state::bind_exit_commands(uint32_t) {
 void plr_loco_standing_state::activate(state_machine* m, const state_graph_node* n, const state_graph_node* previous,
                                        uint32_t arg) {
   attack_enabled_state::activate(m, n, previous, arg);
+  forget_anim_params(this);
   wall_angle_spring.value = 0.0f;
   wall_angle_spring.target = 0.0f;
   wall_angle_spring.velocity = 0.0f;
@@ -235,6 +298,7 @@ void plr_loco_standing_state::deactivate(const state_graph_node* next) {
             dash_time > 0.0f ? 1.0f : (dash_recover_time > 0.0f ? -1.0f : 0.0f));
   physical_interface* ph = physical_for(*this);
   if (ph != nullptr) ph->set_blur_speeds(-1.0f, -1.0f);
+  forget_anim_params(this);
   attack_enabled_state::deactivate(next);
 }
 
@@ -274,12 +338,10 @@ void plr_loco_standing_state::update_run_speed(float dt) {
     target = s + (1.0f - s) * 0.1f;
     if (target > 0.4f) target = std::max(m * turn, 0.4f);
   }
-  static const uint32_t pct_min = hero_anim_hash(hero_anim::force_run_speed_pct_min).value;
-  static const uint32_t pct_max = hero_anim_hash(hero_anim::force_run_speed_pct_max).value;
-  static const uint32_t pct = hero_anim_hash(hero_anim::force_run_speed_pct).value;
-  const float force_min = als_float_param(*this, pct_min, -1.0f);
-  const float force_max = als_float_param(*this, pct_max, -1.0f);
-  const float force = als_float_param(*this, pct, -1.0f);
+  const anim_state_params params = anim_params(*this);
+  const float force_min = params.force_run_speed_pct_min;
+  const float force_max = params.force_run_speed_pct_max;
+  const float force = params.force_run_speed_pct;
   if (target > 0.0001f && force >= 0.0f) target = force;
   if (force_min >= 0.0f && force_min > target) target = force_min;
   if (force_max >= 0.0f && force_max < target) target = force_max;
@@ -302,10 +364,8 @@ void plr_loco_standing_state::update_run_speed(float dt) {
     if (pi != nullptr) hero_ground().set_dash_active(*pi, false);
     set_float(als, als_param_id::DASH_ACTIVE, dash_recover_time > 0.0f ? -1.0f : 0.0f);
   }
-  static const uint32_t min_velocity = hero_anim_hash(hero_anim::min_velocity).value;
-  static const uint32_t max_velocity = hero_anim_hash(hero_anim::max_velocity).value;
-  const float vmin = als_float_param(*this, min_velocity, -1.0f);
-  const float vmax = als_float_param(*this, max_velocity, -1.0f);
+  const float vmin = params.min_velocity;
+  const float vmax = params.max_velocity;
   if (vmin >= 0.0f && vmax >= 0.0f) {
     set_float(als, als_param_id::DESIRED_SPEED,
               run_speed_pct == 0.0f ? 0.0f : (1.0f - run_speed_pct) * vmin + run_speed_pct * vmax);
@@ -316,16 +376,15 @@ void plr_loco_standing_state::update_run_speed(float dt) {
 
 void plr_loco_standing_state::update_blend(float dt) {
   als_inode* als = als_for(*this);
-  static const uint32_t delay_frames = hero_anim_hash(hero_anim::delay_blending_frames).value;
-  static const uint32_t collide = hero_anim_hash(hero_anim::meta_type_collide).value;
-  const int32_t frames = als_int_param(*this, delay_frames, 0);
+  const anim_state_params params = anim_params(*this);
+  const int32_t frames = params.delay_blending_frames;
   if (time_in_state < static_cast<float>(frames) / 30.0f || dt == 0.0f) {
     set_float(als, als_param_id::META_LINEAR_BLEND_AMOUNT, 0.5f);
     set_float(als, als_param_id::META_LINEAR_BLEND_AMOUNT_4, 0.5f);
     return;
   }
   const float w = std::clamp((90.0f - std::fabs(obstacle_angle)) / 70.0f, 0.0f, 1.0f);
-  const bool collide_type = als_int_param(*this, collide, 0) != 0;
+  const bool collide_type = params.meta_type_collide != 0;
   const float amount = collide_type ? 0.5f : run_speed_pct;
   wall_angle_spring.stiffness = 70.0f;
   wall_angle_spring.damping = 10.0f;
@@ -488,22 +547,17 @@ uint32_t plr_loco_standing_state::obstacle_exits(float dt) {
   als_inode* als = als_for(*this);
   standing_interface* si = standing_for(*this);
   if (als != nullptr) {
-    als::state_machine* layer = als->get_layer_machine(0);
-    static const uint32_t delay = hero_anim_hash(hero_anim::delay_standing_frames).value;
-    const int32_t frames = layer != nullptr && layer->get_current_state() != nullptr
-                               ? als->get_int_param(delay, 0, 0, nullptr)
-                               : 0;
+    const int32_t frames = anim_params(*this).delay_standing_frames;
     if (frames != 0 && si != nullptr) {
       si->set_bit(standing_interface::flag_allow_manage, true);
       si->set_hold_timer(static_cast<float>(frames) / 30.0f);
     }
   }
   if (pi == nullptr) return finish(NO_EXIT);
-  const bool carrying = carrying_for(*this);
   // Wall grind from the ground: the graph is asked about the transition,
   // the wall grind is what leaves.
-  if (handles_exit_code(EXIT_WITH_TRANSITION, false) && obstacle_kind == 2 && !carrying &&
-      freshly_pressed(command(pi, command_crawl_attach))) {
+  if (handles_exit_code(EXIT_WITH_TRANSITION, false) && obstacle_kind == 2 &&
+      freshly_pressed(command(pi, command_crawl_attach)) && !carrying_for(*this)) {
     bool covered = false;
     if (approach_side == 1) {
       const vector3d p = position(a);
@@ -511,8 +565,10 @@ uint32_t plr_loco_standing_state::obstacle_exits(float dt) {
     }
     if (!covered) return finish(EXIT_WITH_WALL_GRIND);
   }
-  if (!carrying) {
-    if (approach_side != 1) return finish(NO_EXIT);
+  // The hop, the avoid and the timed crawl all need a head-on approach
+  // (carrying or not).
+  if (approach_side != 1) return finish(NO_EXIT);
+  if (!carrying_for(*this)) {
     if (obstacle_kind == 5 && hero_ground().wants_sync_obstacle_avoid(*pi, dt)) {
       if (handles_exit_code(EXIT_WITH_SYNC_OBSTACLE_AVOID, false) &&
           hero_ground().start_sync_obstacle_avoid(*pi, false))
@@ -539,18 +595,24 @@ uint32_t plr_loco_standing_state::check_input_exits(float dt) {
   if (pi == nullptr) return NO_EXIT;
   ++exit_counter;
   ai_core* core = get_ai_core();
-  info_node* processor = core != nullptr ? core->get_inode(0) : nullptr;
-  // A hero without an action processor is never busy.
-  const bool busy = processor != nullptr && static_cast<ai_action_processor_inode*>(processor)->is_busy();
+  // Asked once, when a check first needs it. A hero without an action
+  // processor is never busy.
+  int8_t busy_answer = -1;
+  auto busy = [core, &busy_answer] {
+    if (busy_answer < 0) {
+      info_node* processor = core != nullptr ? core->get_inode(0) : nullptr;
+      busy_answer = processor != nullptr && static_cast<ai_action_processor_inode*>(processor)->is_busy() ? 1 : 0;
+    }
+    return busy_answer != 0;
+  };
   const standing_interface* si = standing_for(*this);
   if (si != nullptr && (si->flags & standing_interface::flag_standing) == 0)
     ++airborne_frames;
   else
     airborne_frames = 0;
   const hero_ground_services& g = hero_ground();
-  const bool carrying = carrying_for(*this);
   if (g.wants_wall_sprint(*pi, dt, wall_sprint_command, false)) {
-    if (handles_exit_code(EXIT_WITH_WALL_GRIND, false) && !carrying && obstacle_kind == 2) {
+    if (handles_exit_code(EXIT_WITH_WALL_GRIND, false) && obstacle_kind == 2 && !carrying_for(*this)) {
       pi->set_timed_flag_b(true, 0.0f);
       return EXIT_WITH_WALL_GRIND;
     }
@@ -565,16 +627,16 @@ uint32_t plr_loco_standing_state::check_input_exits(float dt) {
   if (g.wants_put_down_ai(*pi, dt)) return EXIT_WITH_PUT_DOWN_AI;
   if (g.wants_pick_up_obj(*pi, dt)) return EXIT_WITH_PICK_UP_OBJ;
   if (g.wants_put_down_obj(*pi, dt)) return EXIT_WITH_PUT_DOWN_OBJ;
-  if (!busy) {
+  if ((handles_hit_switch != 0 || handles_ranged_hit_switch != 0) && !busy()) {
     if (handles_hit_switch != 0 && g.wants_hit_switch(*pi, dt)) return EXIT_WITH_HIT_SWITCH;
     if (handles_ranged_hit_switch != 0 && g.wants_ranged_hit_switch(*pi, dt)) return EXIT_WITH_RANGED_HIT_SWITCH;
   }
   if (g.has_strength_test_request(*pi) && !g.strength_test_request_is_named(*pi) &&
       handles_exit_code(EXIT_WITH_STRENGTH_TEST, false))
     return EXIT_WITH_STRENGTH_TEST;
-  if (!busy && freshly_pressed(command(pi, command_prop_throw)) && g.wants_prop_throw(*pi)) return EXIT_WITH_PROP_THROW;
+  if (freshly_pressed(command(pi, command_prop_throw)) && !busy() && g.wants_prop_throw(*pi)) return EXIT_WITH_PROP_THROW;
   if (handles_dodge != 0 && g.is_dodge_requested(*pi, dt)) return EXIT_WITH_DODGE;
-  if (!busy && handles_attack != 0 && g.wants_attack(*pi, dt, 0.0f)) return EXIT_WITH_ATTACK;
+  if (handles_attack != 0 && !busy() && g.wants_attack(*pi, dt, 0.0f)) return EXIT_WITH_ATTACK;
   if (handles_exit_code(EXIT_WITH_JUMP, false) && g.wants_jump_pressed(*pi, false)) {
     g.raise_ground_bounce(*pi);
     return EXIT_WITH_JUMP;

@@ -15,6 +15,7 @@
 #include "core/strings/string_hash.h"
 #include "entity/actor/actor.h"
 #include "entity/model/entity_test_support.h"
+#include "fixtures/hero_kit/hero_arena.h"
 #include "hero/names/hero_names.h"
 #include "hero/states/hero_ground_services.h"
 #include "hero/states/hero_ground_test_support.h"
@@ -308,6 +309,37 @@ TEST_F(StandingState, TheAnimationsRunSpeedOverridesAndSpeedLimits) {
   }
 }
 
+TEST_F(StandingState, TheOverridesFollowTheAnimationStateAsItChanges) {
+  std::vector<hero_als_state> states = hero_als_states();
+  bool marked = false;
+  for (hero_als_state& st : states)
+    if (st.state == "Fall_Land") {
+      st.clip.values = {{"force_run_speed_pct_min", 0.3f}};
+      marked = true;
+    }
+  ASSERT_TRUE(marked);
+  ground_rig rig({"standing"}, {}, states);
+  ASSERT_TRUE(rig.ok());
+  plr_loco_standing_state* s = stand(rig);
+  ASSERT_NE(s, nullptr);
+  rig.stick(0.0f, vector3d(0.0f, 0.0f, 1.0f));
+  auto play = [&](const char* name) {
+    rig.hero->als->request_state(string_hash(name), 0, 1, false, true, 1);
+    rig.als->frame(frame_time);
+    string_hash now;
+    rig.hero->als->get_state_name(&now, 0);
+    return now == string_hash(name);
+  };
+  s->update_run_speed(10.0f);
+  EXPECT_FLOAT_EQ(s->run_speed_pct, 0.0f) << "Idle_Walk_Run names no minimum";
+  ASSERT_TRUE(play("Fall_Land"));
+  s->update_run_speed(10.0f);
+  EXPECT_FLOAT_EQ(s->run_speed_pct, 0.3f) << "the new state's minimum from its first frame";
+  ASSERT_TRUE(play("Idle_Walk_Run"));
+  s->update_run_speed(10.0f);
+  EXPECT_FLOAT_EQ(s->run_speed_pct, 0.0f) << "and gone with it";
+}
+
 TEST_F(StandingState, TheDashNeverStarts) {
   ground_rig rig({"standing"});
   ASSERT_TRUE(rig.ok());
@@ -450,6 +482,90 @@ TEST_F(StandingState, WallNormalsUpTo07AreWalls) {
   EXPECT_FALSE(hero_state::is_wall_normal(vector3d(0.0f, 0.71f, 0.70410f)));
   EXPECT_TRUE(hero_state::is_wall_normal(vector3d(0.0f, -0.7f, 0.71414f)));
   EXPECT_FALSE(hero_state::is_wall_normal(vector3d(0.0f, -0.71f, 0.70410f)));
+}
+
+// Running from `at` along +z at full stick and full speed.
+void run_at(ground_rig& rig, const vector3d& at) {
+  rig.place(at, vector3d(0.0f, 0.0f, 1.0f));
+  rig.stick(1.0f, vector3d(0.0f, 0.0f, 1.0f));
+  rig.hero->player->average_velocity = vector3d(0.0f, 0.0f, 6.0f);
+}
+
+TEST_F(StandingState, AnAIActorsBodyNeverEngagesTheTrackerWhereAnEntityWallDoes) {
+  for (const bool with_ai : {true, false}) {
+    SCOPED_TRACE(with_ai ? "an actor with an AI core" : "the same actor without one");
+    hero_arena_options arena;
+    arena.wall_actor = true;
+    arena.wall_actor_ai = with_ai;
+    ground_rig rig({"standing"}, {}, hero_als_states(), arena);
+    ASSERT_TRUE(rig.ok());
+    ASSERT_NE(rig.arena->wall_actor, nullptr);
+    EXPECT_EQ(rig.arena->wall_actor_ai != nullptr, with_ai);
+    const vector3d at(layout::wall_actor_at.x, 1.0f, layout::wall_actor_face_z - 1.0f);
+    // The probes' own line check meets the actor's body, not the floor.
+    line_info seen;
+    ASSERT_TRUE(hero_state::probe(vector3d(at.x, 1.5f, at.z), vector3d(at.x, 1.5f, at.z + 1.5f), &seen));
+    EXPECT_EQ(seen.hit_entity, rig.arena->wall_actor->handle);
+    EXPECT_NEAR(seen.hit_normal.z, -1.0f, 1e-5f);
+
+    run_at(rig, at);
+    plr_loco_standing_state* s = stand(rig);
+    ASSERT_NE(s, nullptr);
+    als_recorder rec(rig.hero->als);
+    for (int frame = 0; frame < 2; ++frame) s->detect_obstacle(frame_time);
+    float had = -1.0f;
+    ASSERT_TRUE(rec.last_float(als_param_id::HAD_WALL_COLLISION, &had));
+    if (with_ai) {
+      EXPECT_EQ(s->obstacle_engaged, 0);
+      EXPECT_EQ(s->obstacle_kind, 0);
+      EXPECT_EQ(s->approach_side, 0);
+      EXPECT_FLOAT_EQ(s->obstacle_time.remaining, 0.0f);
+      EXPECT_FLOAT_EQ(had, 0.0f);
+      EXPECT_NEAR(hero_state::position(rig.hero->entity).z, at.z, 1e-5f) << "not stepped to the wall";
+    } else {
+      EXPECT_EQ(s->obstacle_engaged, 1);
+      EXPECT_EQ(s->obstacle_kind, 2);
+      EXPECT_EQ(s->approach_side, 1);
+      EXPECT_FLOAT_EQ(s->obstacle_time.remaining, 2.0f * frame_time);
+      EXPECT_FLOAT_EQ(had, 1.0f);
+      EXPECT_NEAR(hero_state::position(rig.hero->entity).z, at.z + 0.5f, 1e-5f) << "stepped to the wall twice";
+    }
+  }
+}
+
+TEST_F(StandingState, ARampWithNormalY071IsNoWallAndTheNextProbeRuns) {
+  struct row {
+    const char* what;
+    float ramp_x;
+    float normal_y;
+    int32_t kind;
+  };
+  // Each ramp's surface starts on a step 1 high: the top probe meets the
+  // ramp, the middle one the step's face.
+  const row rows[] = {{"normal y 0.71: the step's face below", layout::ramp_flat_x, 0.71f, 3},
+                      {"normal y 0.699: the ramp is the wall", layout::ramp_steep_x, 0.699f, 2}};
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    hero_arena_options arena;
+    arena.ramps = true;
+    ground_rig rig({"standing"}, {}, hero_als_states(), arena);
+    ASSERT_TRUE(rig.ok());
+    const vector3d at(r.ramp_x, 1.0f, layout::ramp_step_face_z - 0.6f);
+    // The ramp's surface as the line check sees it.
+    vector3d point, normal;
+    ASSERT_TRUE(rig.arena->line_check(vector3d(at.x, 1.5f, at.z), vector3d(at.x, 1.5f, at.z + 1.5f), point, normal));
+    EXPECT_NEAR(normal.y, r.normal_y, 1e-5f);
+    EXPECT_NEAR(normal.x, 0.0f, 1e-5f);
+    EXPECT_GT(point.z, layout::ramp_step_face_z) << "on the ramp, over the step";
+
+    run_at(rig, at);
+    plr_loco_standing_state* s = stand(rig);
+    ASSERT_NE(s, nullptr);
+    s->detect_obstacle(frame_time);
+    EXPECT_EQ(s->obstacle_kind, r.kind);
+    EXPECT_EQ(s->obstacle_engaged, 1);
+    EXPECT_EQ(s->approach_side, 1);
+  }
 }
 
 TEST_F(StandingState, NothingAheadClearsTheTracker) {
