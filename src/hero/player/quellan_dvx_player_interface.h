@@ -1056,6 +1056,37 @@ class quellan_dvx_player_interface : public player_interface {
   virtual entity_handle resolve_hit_target(entity_handle h) const;
   // --- anim drive, crawl, prop and hop (h90) ---
 
+  // --- web attachment (h94) ---
+  // Names settled here (each the one field or operation that is the thing):
+  //   release_webs             = break_web (both hands, then web_state_time 0)
+  //   swing_anchor_record      = hero_hand_record
+  //   web_line::begin_attach, tension, release = prime, shoot, retract
+  //   a web line's hook_point, target_length, length, swing_active, rope_mode
+  //                            = target, length_limit, anchor.length, the line-out
+  //                              flag, instant (hero/player_interface/web_line.h)
+  //
+  // The web attachment (hero/interface/hero_web_attach.cpp). Each fastens a
+  // web line (null: nothing happens); an empty target lets the line go.
+  // A swing web onto the anchor of a hand record: the line's hand becomes
+  // the swing hand, a line still swinging leaves its old web behind as a
+  // released strand, the rope is as long as the way to the anchor and
+  // settles at the record's length (no longer than that way, no shorter
+  // than 4), swing_time starts again, and the swing block keeps the mean,
+  // count and deviation of the web lengths and the shot is shown (neither
+  // without a swing block).
+  virtual void attach_swing_web(web_line* line, const hero_hand_record* record);
+  // After both hands' webs are let go as strands: a rope web onto the
+  // check's hit (its entity, when it hit one); swing says whether it holds
+  // the hero in a swing.
+  virtual void attach_web_line(web_line* line, const line_info* check, bool swing);
+  // Both hands at once, a then b, each onto its own check's hit, neither
+  // swinging; the webs are let go first unless both checks are null.
+  virtual void attach_web_pair(web_line* a, web_line* b, const line_info* check_a, const line_info* check_b);
+  // After both hands' webs are let go as strands: a web onto the world
+  // point on the entity (null: a fixed point), tensioned as a swing line.
+  virtual void attach_web_to_entity(web_line* line, entity_base* e, float x, float y, float z, bool swing);
+  // --- web attachment (h94) ---
+
   // --- life cycle and frame (h71) ---
   // Two flags the hero's states keep in the base's image, in bytes that the
   // base's own code leaves alone: the swing hold (set while a swing attack

@@ -9,6 +9,7 @@
 #include "entity/actor/actor.h"
 #include "entity/model/entity.h"
 #include "entity/model/entity_base.h"
+#include "entity/model/entity_math.h"
 #include "hero/player_interface/player_interface_queries.h"
 #include "hero/states/pendulum_fixed_anchor.h"
 #include "interfaces/player/player_interface.h"
@@ -74,6 +75,22 @@ vector3d hand_point(const player_interface* p, bool left_hand) {
 }  // namespace
 
 constinit service_table<web_line_services> web_line_world{defaults};
+
+void pendulum_set_anchor(pendulum* p, entity_base* e, const vector3d& point) {
+  if (e == nullptr) {
+    pendulum_set_fixed_anchor(p, point);
+    return;
+  }
+  p->anchor_handle = e->handle;
+  p->anchor_position = point;
+  // An entity not yet placed has no frame: the point stands as given.
+  p->anchor_offset = point;
+  if (e->world_po != nullptr) {
+    matrix4x4 to_local;
+    matrix4x4_orthonormal_inverse(to_local, *e->world_po);
+    p->anchor_offset = po_transform_point(to_local, point);
+  }
+}
 
 web_line::web_line()
     : state(idle),

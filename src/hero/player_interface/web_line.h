@@ -8,8 +8,11 @@
 // The hero's web attachment operations name the same operations otherwise:
 // begin_attach is prime, tension is shoot (its last argument the rope mode,
 // which is the instant flag), release is retract; the line-out flag (the
-// pendulum's active byte) is the swing-active flag, and the length limit the
-// target length the rope settles at.
+// pendulum's active byte) is the swing-active flag, the length limit the
+// target length the rope settles at, the target the hook point the hand
+// aims at, and the pendulum's length the rope's length. In those names a
+// line is free (0), being attached (1), a swing web (2: tensioned, not yet
+// a rope) or a rope web (3).
 //
 // A line goes idle (0) -> primed (1) -> shooting (2) -> attached (3, once
 // the strike engine is gone) -> idle by retract.
@@ -42,6 +45,11 @@ struct web_line_services {
 };
 extern service_table<web_line_services> web_line_world;
 
+// Anchors the pendulum at a world point on the entity: kept in the
+// entity's frame, so the anchor moves with it, and the entity's handle
+// kept; without an entity (null) the point is a fixed world anchor.
+void pendulum_set_anchor(pendulum* p, entity_base* e, const vector3d& point);
+
 struct web_line {
   enum state_t : uint32_t { idle = 0, primed = 1, shooting = 2, attached = 3 };
 
@@ -69,11 +77,14 @@ struct web_line {
 
   // The hero's web attachment names.
   void begin_attach() { prime(); }
-  // TODO(hero): the spring constraint that pulls the hero towards the hook
-  // point, rebuilt from a, b, c.
+  // The pull towards the hook point is the strike engine the shot builds
+  // from the target and a, b, c; a new tension replaces the old one.
   bool tension(float a, float b, float c, bool rope) { return shoot(a, b, c, rope); }
   void release() { retract(); }
   bool line_out() const { return anchor.active != 0; }
+  bool swing_active() const { return line_out(); }
+  void set_swing_active(bool on) { anchor.active = on ? 1 : 0; }
+  bool rope_mode() const { return instant != 0; }
 
   uint32_t state;
   pendulum anchor;  // its active byte is the line-out flag
