@@ -341,8 +341,11 @@ TEST_F(ManipObjects, APropThrownByAPlayerWhosePropsExplodeDiesOnACharacter) {
   EXPECT_EQ(own->hit_points.current, 0);
   ASSERT_FALSE(g_hits.empty());
   EXPECT_EQ(g_hits[0].victim, person->handle);
-  for (const hit_seen& h : g_hits)
-    if (h.victim == rock->handle) EXPECT_EQ(h.kind, 2);
+  for (const hit_seen& h : g_hits) {
+    if (h.victim == rock->handle) {
+      EXPECT_EQ(h.kind, 2);
+    }
+  }
   person->colgeom = nullptr;
 }
 

@@ -31,8 +31,6 @@ bool in_set(manip_set_id set, const manip_obj_interface* m) {
   return std::find(s.begin(), s.end(), m) != s.end();
 }
 
-float dot(const vector3d& a, const vector3d& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-
 // ---- the launch ----
 
 TEST(ManipThrowLaunch, StraightAtSixtyDegreesOrMoreElseAnArcThatArrives) {

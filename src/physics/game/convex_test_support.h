@@ -1,49 +1,16 @@
 #pragma once
-// Tests: a convex hull block written by the hull writer, held 16-aligned
-// with its arrays turned into addresses as the package fix-ups do, and a
-// cg_convex_hull bound to it; double-precision distances to the hull.
+// Tests: the kit's hull block (fixtures/hull_fixture.h) and
+// double-precision distances to the hull.
 
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "fixtures/hull_fixture.h"
 #include "fixtures/mesh_block_writer.h"
 #include "physics/collision_geometry.h"
 #include "physics/engine/gjk_test_shapes.h"
-
-struct test_hull {
-  explicit test_hull(const std::vector<vector3d>& points) {
-    hull_desc d;
-    d.points = points;
-    bytes = hull_block_write(d, &layout);
-    memory = static_cast<uint8_t*>(std::aligned_alloc(16, bytes.empty() ? 16 : (bytes.size() + 15) & ~size_t{15}));
-    std::memcpy(memory, bytes.data(), bytes.size());
-    block()->vertices = reinterpret_cast<const float*>(memory + layout.vertices);
-    block()->faces = reinterpret_cast<const convex_hull_face*>(memory + layout.faces);
-    geometry.hull = block();
-  }
-  ~test_hull() {
-    geometry.hull = nullptr;
-    std::free(memory);
-  }
-  test_hull(const test_hull&) = delete;
-  test_hull& operator=(const test_hull&) = delete;
-  cg_convex_hull_data* block() { return reinterpret_cast<cg_convex_hull_data*>(memory); }
-
-  // The box [-h, h] about c.
-  static std::vector<vector3d> box(const vector3d& c, const vector3d& h) {
-    std::vector<vector3d> p;
-    for (int i = 0; i < 8; ++i)
-      p.emplace_back(c.x + (i & 1 ? h.x : -h.x), c.y + (i & 2 ? h.y : -h.y), c.z + (i & 4 ? h.z : -h.z));
-    return p;
-  }
-
-  std::vector<uint8_t> bytes;
-  hull_layout layout;
-  uint8_t* memory = nullptr;
-  cg_convex_hull geometry;
-};
 
 namespace hull_oracle {
 
