@@ -138,6 +138,27 @@ TEST_F(MeterEdges, EachEdgeCase) {
          b.update(0.5f);
          EXPECT_FLOAT_EQ(m.value, 24) << "the hit's damage times the fill factor";
        }},
+      {"a black quell hit fills on the frame it lands and again on the next",
+       [](MeterEdges& f) {
+         quell_meter m;
+         set_range(m, 10, 0, 100);
+         black_quell_meter_behavior b;
+         b.drain_rate = 0;
+         b.fill_factor = 2;
+         m.owner = f.owner;
+         b.attach(&m);
+         f.damage->last_damage.damage = 7;
+         f.damage->flags |= damage_interface::flag_damaged_this_frame;
+         b.update(0.1f);
+         EXPECT_FLOAT_EQ(m.value, 24);
+         f.damage->flags &= ~damage_interface::flag_damaged_this_frame;
+         f.damage->flags |= damage_interface::flag_damaged_last_frame;
+         b.update(0.1f);
+         EXPECT_FLOAT_EQ(m.value, 38) << "the same hit, seen as last frame's";
+         f.damage->flags &= ~damage_interface::flag_damaged_last_frame;
+         b.update(0.1f);
+         EXPECT_FLOAT_EQ(m.value, 38);
+       }},
       {"the black quell meter gains nothing once the hero has no hit points",
        [](MeterEdges& f) {
          quell_meter m;

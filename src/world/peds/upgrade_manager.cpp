@@ -380,6 +380,9 @@ void upgrade_manager::temporarily_purchase(int32_t index) {
   rpg_upgrade* r = entry(index);
   if (r == nullptr || r->state == state_purchased) return;
   r->is_new = 0;
+  // A second loan keeps the state the first one saved: taking the loan's own
+  // state as the one to go back to would make it permanent.
+  if (r->state == state_temporarily_purchased) return;
   r->previous_state = r->state;
   r->state = state_temporarily_purchased;
 }

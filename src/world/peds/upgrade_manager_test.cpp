@@ -436,6 +436,19 @@ TEST_F(UpgradeStore, TemporaryPurchasesGoBackWhenTheMissionEnds) {
   EXPECT_EQ(state(2), upgrade_manager::state_purchased);
 }
 
+// A script that lends every upgrade twice in one mission (two calls of
+// temporarily_purchase_all_upgrades) must not make the loan permanent.
+TEST_F(UpgradeStore, ASecondLoanKeepsTheStateTheMissionEndGivesBack) {
+  load({u("A", 0, 5.0f), u("B", 0, 5.0f)});
+  store.set_state_saving(1, upgrade_manager::state_available);
+  for (int round = 0; round < 2; ++round)
+    for (int32_t i = 0; i < 2; ++i) store.temporarily_purchase(i);
+  EXPECT_EQ(state(0), upgrade_manager::state_temporarily_purchased);
+  store.revert_temporary_purchases();
+  EXPECT_EQ(state(0), upgrade_manager::state_locked);
+  EXPECT_EQ(state(1), upgrade_manager::state_available);
+}
+
 // ---- collectible levels ----
 
 TEST_F(UpgradeStore, CrossingThresholdsGrantsThoseLevelsRewardsOnly) {
