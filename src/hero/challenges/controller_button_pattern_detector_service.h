@@ -3,6 +3,9 @@
 // challenge (one at a time) and addressed by kind index. The player
 // interface resets them through the service in every frame it is not
 // driven, as it resets its own input.
+// TODO(hero): the strength, agility and slingshot challenge states drive the
+// detectors (start, update, prompts, stop); until they exist only the reset
+// runs in the game.
 #pragma once
 
 #include <cstdint>
