@@ -47,6 +47,15 @@ bool quellan_dvx_player_interface::frame_input_query(float dt) {
       add_jump_charge(dt);
     return false;
   }
+  // The command at rest with nothing charged or requested and no hold long
+  // enough for a latched hold-to-rise jump: every kind answers no and leaves
+  // everything as it is, so the kind (which costs the animation's
+  // parameters) is not worked out. A waiting request is still taken below,
+  // as the kind choice takes it.
+  if (!down && !pressed && !released && jump_charge == 0.0f && released_jump_charge == 0.0f &&
+      loco_request_id == jump_kind_none && loco_request_id_copy == jump_kind_none &&
+      !(hero_global_values().hold_to_rise_latch && c->get_value(false) > hold_to_rise_time))
+    return false;
   const player_jump_info* info = get_jump_info(choose_jump_kind());
   if (info == nullptr || !info->is_enabled()) {
     release_jump_charge(false);

@@ -114,6 +114,23 @@ TEST_F(HeroJumpPress, ADisabledJumpOrCommandNeverFires) {
   EXPECT_EQ(run("v-^"), "...");
 }
 
+// Up and idle, the command still takes a waiting request, and a charge
+// left from an earlier kind is still dropped (a hold-to-rise kind keeps it).
+TEST_F(HeroJumpPress, AnIdleCommandStillTakesARequestAndDropsACharge) {
+  q().set_jump_press_taken(true);
+  q().loco_request_id = jump_kind_wall;
+  EXPECT_EQ(run("."), ".");
+  EXPECT_EQ(q().loco_request_id, jump_kind_none) << "the request is taken";
+  q().jump_charge = 0.3f;
+  EXPECT_EQ(run("."), ".");
+  EXPECT_EQ(q().jump_charge, 0.0f);
+  q().state_id = hero_state_yoyo;
+  hero_global_values().hold_to_rise_latch = false;
+  q().jump_charge = 0.3f;
+  EXPECT_EQ(run("."), ".");
+  EXPECT_FLOAT_EQ(q().jump_charge, 0.3f);
+}
+
 // The two latches: the first arms the press, the setter writes both and
 // the second alone leaves the first.
 TEST_F(HeroJumpPress, TheSecondLatchIsSetAlone) {
