@@ -88,4 +88,6 @@ worldly_pack_slot* find_loaded_pack(resource_key key, uint32_t partition);
 // The loaded pack of that name among the mission and script packs
 // (partition 3), then among the packs that spawning pushed (partition 10);
 // null in neither (or for a null name).
+// TODO(world): asked by the spawners and the mission scripts' loading,
+// which are not built yet.
 worldly_pack_slot* find_named_pack(const char* name);
