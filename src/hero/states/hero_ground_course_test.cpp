@@ -269,8 +269,10 @@ TEST_F(GroundCourse, FirstLegStandRunALapStopRunUpTheWallAndJumpOff) {
     EXPECT_NEAR(a.positions[i].y, start_at.y, 1e-3f) << "on the floor";
   }
   EXPECT_LT(flat_distance(a.positions[stop_from - 1], start_at), 1.0f);
-  for (size_t i = stop_from + 2; i < stop_from + 20; ++i)
-    EXPECT_LT(flat_distance(a.positions[i], a.positions[stop_from + 1]), 1e-3f) << "still at frame " << i;
+  // The run speed falls at 100 a second: he stops on the frame the stick
+  // lets go, and holds still while it rests.
+  for (size_t i = stop_from; i < stop_from + 20; ++i)
+    EXPECT_LT(flat_distance(a.positions[i], a.positions[stop_from - 1]), 1e-4f) << "still at frame " << i;
   // He left the wall on the stick pushed away from it, before the run's
   // clip (1 s) had played out.
   EXPECT_GT(input.frames.back().axes[0], 0.5f) << "the stick pulled back, away from the wall";
