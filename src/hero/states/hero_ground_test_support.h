@@ -7,6 +7,7 @@
 // entity world of a fixture (built after its set-up, gone before its
 // tear-down) and the hero kit's classes bound.
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -15,6 +16,7 @@
 
 #include "ai/core/ai_core.h"
 #include "ai/core/enhanced_state.h"
+#include "ai/core/state_bases.h"
 #include "ai/core/state_factory.h"
 #include "ai/core/state_machine.h"
 #include "ai/resources/ai_resource_handlers.h"
@@ -25,11 +27,14 @@
 #include "entity/conglomerate/conglomerate.h"
 #include "fixtures/hero_kit/hero_graphs.h"
 #include "fixtures/hero_kit/hero_kit.h"
+#include "fixtures/hero_kit/input_replay.h"
 #include "fixtures/pack_writer.h"
 #include "fixtures/state_graph_builder.h"
 #include "hero/player/quellan_dvx_player_interface.h"
 #include "hero/player_interface/game_control.h"
+#include "hero/player_interface/player_interface_frame.h"
 #include "hero/player_interface/player_interface_setup.h"
+#include "hero/states/hero_state_support.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/player/player_interface.h"
 #include "interfaces/standing/standing_interface.h"
@@ -191,6 +196,93 @@ class ground_rig {
   std::unique_ptr<state_machine> machine;
   std::unique_ptr<enhanced_state> state;
   bool active = false;
+};
+
+}  // namespace hero_ground_test
+
+// ---- the hero driven through his state machine by recorded input ----
+
+
+namespace hero_ground_test {
+
+// How the kit's hero covers ground. In the game the locomotion animation
+// turns the hero toward the stick and carries him by its root motion at the
+// run speed the standing state hands it; the kit's "Idle_Walk_Run" is one
+// clip without root motion and its logic has no turn blends, and the logic
+// system plays a state at a fixed rate (it cannot pace a clip by a
+// variable). So while the hero stands or runs in that animation the course
+// turns him toward the stick at turn_rate (radians a second) and moves him
+// along his facing at the run speed fraction times run_speed. Every other
+// state moves him itself (the running grind glues him to the wall).
+struct course_pace {
+  float run_speed = 6.0f;
+  float turn_rate = 12.0f;
+};
+
+// One world frame of the hero as the game runs it, on a rig: the recorded
+// frame fed into the interface's controls and the interface's frame (which
+// builds the commands and the movement stick from them and keeps the
+// movement record), the logic pass, then the AI frame through the rig's
+// machine (the graph's start node first; each exit followed through the
+// node's follow-ups), then the pace above. The rig's machine is used, not
+// its single state: don't mix frame() and enter() with a driver.
+class course_driver {
+ public:
+  // The hero's controls set up as at world start-up (the binding table:
+  // commands on their buttons, the movement stick on the left stick).
+  explicit course_driver(ground_rig& r, const course_pace& p = {}) : rig(r), pace(p) {
+    player_interface_prepare_controls(*rig.hero->player);
+  }
+
+  // The exit code the machine's state gave this frame (NO_EXIT for none;
+  // the first frame, which starts the machine, reports NO_EXIT).
+  uint32_t frame(const input_frame& in) {
+    quellan_dvx_player_interface& pi = *rig.hero->player;
+    input_replay_feed_player(pi, in);
+    player_interface_frame_advance(pi, in.dt);
+    // The floor is flat and the hero keeps to it while he stands or runs
+    // (and before the machine starts him standing): the world's standing
+    // update would find him standing. Off the ground the states say.
+    if (pi.state_id == hero_state_standing || pi.state_id == hero_state_none) rig.standing_on_floor(true);
+    rig.als->frame(in.dt);
+    uint32_t code = NO_EXIT;
+    state_machine& m = *rig.machine;
+    enhanced_state* s = m.get_current_state();
+    if (m.get_state() == state_machine::state_running && s != nullptr) {
+      code = clamp_exit_code(s->frame_advance(in.dt));
+      if (code != NO_EXIT) m.handle_exit(in.dt, code);
+    } else {
+      m.tick(in.dt);
+    }
+    move(in.dt);
+    return code;
+  }
+
+  void move(float dt) {
+    quellan_dvx_player_interface* pi = rig.hero->player;
+    static const uint32_t idle_walk_run = compute_string_hash("Idle_Walk_Run");
+    if (pi->state_id != hero_state_standing || rig.als->state() != idle_walk_run) return;
+    actor* a = rig.hero->entity;
+    vector3d facing = hero_state::row(a, 2);
+    facing = hero_state::unit(vector3d(facing.x, 0.0f, facing.z));
+    const float m = hero_state::move_magnitude(pi);
+    const vector3d d = hero_state::move_direction(pi);
+    if (m >= 0.05f) {
+      const vector3d want = hero_state::unit(vector3d(d.x, 0.0f, d.z));
+      const float have = std::atan2(facing.x, facing.z);
+      float turn = std::atan2(want.x, want.z) - have;
+      if (turn > 3.14159265f) turn -= 6.2831853f;
+      if (turn < -3.14159265f) turn += 6.2831853f;
+      const float most = pace.turn_rate * dt;
+      turn = turn > most ? most : (turn < -most ? -most : turn);
+      facing = vector3d(std::sin(have + turn), 0.0f, std::cos(have + turn));
+    }
+    const vector3d at = hero_state::add_scaled(hero_state::position(a), facing, pi->get_run_speed_pct() * pace.run_speed * dt);
+    rig.place(at, facing);
+  }
+
+  ground_rig& rig;
+  course_pace pace;
 };
 
 }  // namespace hero_ground_test
