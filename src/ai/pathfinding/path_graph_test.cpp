@@ -516,7 +516,9 @@ TEST_F(PathGraphPack, ABrokenGraphIsReportedAndLeftOut) {
     EXPECT_FALSE(pack.slot.load_step(nullptr));
     EXPECT_TRUE(world_list.empty());
     EXPECT_TRUE(capture.contains("it is left out")) << capture.text();
-    if (d.report != nullptr) EXPECT_TRUE(capture.contains(d.report)) << capture.text();
+    if (d.report != nullptr) {
+      EXPECT_TRUE(capture.contains(d.report)) << capture.text();
+    }
     EXPECT_FALSE(pack.slot.unload_step(nullptr));
   }
 }
