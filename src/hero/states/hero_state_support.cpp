@@ -72,6 +72,13 @@ als_inode* als_for(const enhanced_state& s) {
   return r != nullptr ? r->als : als_of(s);
 }
 
+als::state_machine* als_layer0_for(const enhanced_state& s) {
+  const state_refs* r = refs_of(s);
+  if (r != nullptr) return r->layer0;
+  als_inode* als = als_of(s);
+  return als != nullptr ? als->get_layer_machine(0) : nullptr;
+}
+
 float als_float_param(const enhanced_state& s, uint32_t name, float fallback) {
   const state_refs* r = refs_of(s);
   if (r == nullptr) {

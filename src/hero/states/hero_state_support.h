@@ -60,6 +60,8 @@ quellan_dvx_player_interface* player_for(const enhanced_state& s);
 physical_interface* physical_for(const enhanced_state& s);
 standing_interface* standing_for(const enhanced_state& s);
 als_inode* als_for(const enhanced_state& s);
+// ALS layer 0's machine (null without the module or the layer).
+als::state_machine* als_layer0_for(const enhanced_state& s);
 // A named parameter of ALS layer 0's current state (the fallback without
 // the module, the layer or the parameter).
 float als_float_param(const enhanced_state& s, uint32_t name, float fallback);

@@ -99,8 +99,7 @@ void forget_anim_params(const void* owner) {
 }
 
 const anim_state_params& anim_params(const enhanced_state& owner) {
-  const als_inode* als = als_for(owner);
-  const als::state_machine* layer = als != nullptr ? als->get_layer_machine(0) : nullptr;
+  const als::state_machine* layer = als_layer0_for(owner);
   const void* playing = layer != nullptr ? layer->get_current_state() : nullptr;
   anim_state_params& p = kept_params;
   if (p.owner == &owner && p.machine == layer && p.state == playing) return p;
