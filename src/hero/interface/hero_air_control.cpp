@@ -191,6 +191,12 @@ void quellan_dvx_player_interface::update_air_homing(float dt) {
   if (!has_target_slot_2()) return;
   physical_interface* physical = owner != nullptr ? find_physical_interface(owner) : nullptr;
   if (physical == nullptr || owner->world_po == nullptr) return;
+  // An entity target that is gone would read as the world's origin and
+  // bend the flight toward it.
+  if ((target_slot_2.kind == 2 || target_slot_2.kind == 3) && entity_base_from_handle(target_slot_2.entity) == nullptr) {
+    clear_target_slot_2();
+    return;
+  }
   vector3d v;
   physical->get_velocity(v);
   if (v.length() < hero_homing_min_speed) {

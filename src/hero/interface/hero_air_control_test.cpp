@@ -291,6 +291,16 @@ TEST_F(HeroAirControl, AnEntityTargetIsFollowedWhereItStands) {
   pi().update_air_homing(1.0f);
   EXPECT_TRUE(pi().has_target_slot_2());
   EXPECT_NEAR(velocity().z, 4.0f, 2e-3f);
+
+  // The target gone: its handle no longer resolves, and the record is let
+  // go rather than read as the world's origin.
+  target.reset();
+  ASSERT_EQ(entity_base_from_handle(pi().target_slot_2.entity), nullptr);
+  set_velocity({6, 0, 0});
+  pi().update_air_homing(1.0f);
+  EXPECT_FALSE(pi().has_target_slot_2());
+  EXPECT_FLOAT_EQ(velocity().x, 6.0f);
+  EXPECT_FLOAT_EQ(velocity().z, 0.0f);
 }
 
 // ---- the records ----
