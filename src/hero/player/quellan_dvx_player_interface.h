@@ -253,6 +253,13 @@ static_assert(sizeof(hero_agility_test) == 92);
 //                              = mode_flag, mode_variant_a, mode_variant_b (the base's)
 //     swing level              = the swing block's current swing speed
 //     air_target_a, air_target_b, web_target = target_slot_1, target_slot_2, target_slot_3
+//     air_target_record        = hero_target_slot (target_kind, target_mode, target_point,
+//                                target_entity = kind, extra (use on slot 2), point, entity)
+//     web_target_kind, web_target_height_mode, web_target_offset, web_target_entity
+//                              = target_slot_3.kind, .extra, .point, .entity
+//     air_thrust_force_base, air_thrust_speed_max_base
+//                              = air_thrust_base_force, air_thrust_base_speed
+//     guard_sphere_radius, guard_sphere_centre = anchor_values, anchor_vectors
 //     turn and look springs    = turn_spring(), look_spring() (spring_blocks)
 //   operations
 //     set_suit                 = set_suit_mode
@@ -275,6 +282,13 @@ static_assert(sizeof(hero_agility_test) == 92);
 //     clear_evade_request      = clear_forced_evade
 //     clear_air_target_b, clear_web_target, has_web_target
 //                              = clear_target_slot_2, clear_target_slot_3, has_target_slot_3
+//     set_air_target_a_point, clear_air_target_a = set_target_slot_1_point, clear_target_slot_1
+//     set_air_target_b_point, has_air_target_b, get_air_target_b_position
+//                              = set_target_slot_2_point, has_target_slot_2, get_target_slot_2_position
+//     set_web_target_point, get_web_target_point = set_target_slot_3_point, get_target_slot_3_position
+//     get_air_homing_gain, get_air_homing_speed_limit = get_target_curve_a, get_target_curve_b
+//     time_to_height           = time_to_descend (hero/player/hero_targets.h)
+//     get_guard_sphere_radius, get_guard_sphere_centre = get_anchor_value, get_anchor_vector
 //     get_web_line             = get_web
 //     late_frame_advance       (the former post_frame_advance: one function)
 //     storing last_position    = store_position_snapshot
@@ -1087,6 +1101,41 @@ class quellan_dvx_player_interface : public player_interface {
   virtual void attach_web_to_entity(web_line* line, entity_base* e, float x, float y, float z, bool swing);
   // --- web attachment (h94) ---
 
+  // --- air control (h93) ---
+  // The air targets, homing, thrust and launch clearance
+  // (hero/interface/hero_air_control.cpp).
+  // An entity target: its handle, kind 2 and the mode (null: handle 0).
+  virtual void set_air_target_a_entity(entity_base* e, uint32_t mode);
+  virtual void set_air_target_b_entity(entity_base* e, uint32_t mode);
+  // The record's entity while its kind is 2 or 3, else 0.
+  virtual entity_handle get_air_target_a() const;
+  virtual entity_handle get_air_target_b() const;
+  virtual entity_handle get_web_target_entity() const;
+  // The web target on the entity where it will be after lead_time: mode 3
+  // leads a vehicle by its velocity, mode 2 an entity with a physical
+  // interface by its velocity and pull; other modes keep its position.
+  virtual void set_web_target_predicted(entity_base* e, uint32_t mode, float lead_time);
+  // TODO(hero): the landing search of the jump assist refreshes air_target_b
+  // (an entity, mode 3, or a pole's midpoint, mode 1); the hook keeps the
+  // record as it is.
+  virtual void find_landing_target() {}
+  // The stick's thrust on the horizontal velocity, with the current
+  // animation's thrust and speed limit (28 and 12 without). The entity and
+  // the flag are not read.
+  virtual void air_control(float dt, entity_base* unused_entity, bool unused_flag);
+  // Whether the rise of the jump carries the hero past the top of the
+  // surface he leaves; stored in launch_clear and answered.
+  virtual bool check_launch_clearance();
+  virtual void set_launch_clear(bool on) { launch_clear = on ? 1 : 0; }
+  virtual bool get_launch_clear() const { return launch_clear != 0; }
+  // The two thrust values back to their bases (a jump has ended).
+  virtual void restore_air_thrust();
+  virtual void set_hold_jump_height(float h) { hold_jump_height = h; }
+  virtual float get_hold_jump_height() const { return hold_jump_height; }
+  virtual void set_hold_jump_distance(float d) { hold_jump_distance = d; }
+  virtual float get_hold_jump_distance() const { return hold_jump_distance; }
+  // --- air control (h93) ---
+
   // --- life cycle and frame (h71) ---
   // Two flags the hero's states keep in the base's image, in bytes that the
   // base's own code leaves alone: the swing hold (set while a swing attack
@@ -1183,7 +1232,9 @@ class quellan_dvx_player_interface : public player_interface {
   virtual void update_web_upgrades(bool reload) {}
   virtual bool find_jump_assist_target() { return false; }
   virtual bool is_jump_action() const { return false; }
-  virtual void update_air_homing(float dt) {}
+  // Bends the horizontal velocity toward air_target_b
+  // (hero/interface/hero_air_control.cpp).
+  virtual void update_air_homing(float dt);
   virtual void keep_block_timers() {}
   // The maximum hit points and special meter by the progress fraction's
   // step, and regeneration by suit (hero/interface/hero_health.cpp).
@@ -1321,7 +1372,12 @@ class quellan_dvx_player_interface : public player_interface {
   uint8_t reserved_a21[3];
   hero_strength_test strength_test;          // 0xA24
   uint8_t strength_test_flag;                // 0xA30
-  uint8_t reserved_a31[19];
+  uint8_t launch_clear;                      // 0xA31: the last launch clearance answer
+  uint8_t reserved_a32[2];
+  float air_thrust_force;                    // 0xA34: set by each air_control
+  float air_thrust_speed_max;                // 0xA38
+  float hold_jump_height;                    // 0xA3C: the hold jump's current height
+  float hold_jump_distance;                  // 0xA40: and distance
   hero_slingshot_test slingshot_test;        // 0xA44
   uint8_t agility_flag;                      // 0xA64
   uint8_t reserved_a65[3];
@@ -1519,6 +1575,12 @@ static_assert(offsetof(quellan_dvx_player_interface, ability_value) == 0xA1C);
 static_assert(offsetof(quellan_dvx_player_interface, puny_human) == 0xA20);
 static_assert(offsetof(quellan_dvx_player_interface, strength_test) == 0xA24);
 static_assert(offsetof(quellan_dvx_player_interface, strength_test_flag) == 0xA30);
+static_assert(offsetof(quellan_dvx_player_interface, launch_clear) == 0xA31);
+static_assert(offsetof(quellan_dvx_player_interface, air_thrust_force) == 0xA34);
+static_assert(offsetof(quellan_dvx_player_interface, air_thrust_speed_max) == 0xA38);
+static_assert(offsetof(quellan_dvx_player_interface, hold_jump_height) == 0xA3C);
+static_assert(offsetof(quellan_dvx_player_interface, hold_jump_distance) == 0xA40);
+static_assert(offsetof(quellan_dvx_player_interface, anchor_vectors) == 0xC70);
 static_assert(offsetof(quellan_dvx_player_interface, slingshot_test) == 0xA44);
 static_assert(offsetof(quellan_dvx_player_interface, agility_flag) == 0xA64);
 static_assert(offsetof(quellan_dvx_player_interface, agility_test) == 0xA68);
