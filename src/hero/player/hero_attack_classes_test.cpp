@@ -270,8 +270,11 @@ TEST_F(HeroAttackClasses, TheHerosRosterIsMadeFromItsTable) {
     EXPECT_EQ(a->ties_win, r.ties ? 1 : 0) << r.slot;
     EXPECT_FLOAT_EQ(a->press_time, -1.0f) << r.slot;  // reset after filling
   }
-  for (int32_t i = 0; i < 38; ++i)
-    if (!filled[i]) EXPECT_EQ(pi.attacks[i], nullptr) << i;
+  for (int32_t i = 0; i < 38; ++i) {
+    if (!filled[i]) {
+      EXPECT_EQ(pi.attacks[i], nullptr) << i;
+    }
+  }
   // A second run replaces the roster (the sanitizer build sees any leak).
   hero_create_attacks(pi);
   ASSERT_NE(pi.attacks[0], nullptr);

@@ -168,7 +168,9 @@ TEST_F(HeroInterface, PresenceBytesDecideWhichTailObjectsExistAndEachLiesFourAli
       EXPECT_EQ(reinterpret_cast<uintptr_t>(objects[i]) % 4, 0u) << r.name << ": object " << i;
       const uint8_t* at = static_cast<const uint8_t*>(objects[i]);
       // In stored order, one after the other.
-      if (last_end != nullptr) EXPECT_GE(at, last_end) << r.name << ": object " << i;
+      if (last_end != nullptr) {
+        EXPECT_GE(at, last_end) << r.name << ": object " << i;
+      }
       last_end = at + sizes[i];
     }
     ASSERT_NE(h.pi->hand_records, nullptr) << r.name;
