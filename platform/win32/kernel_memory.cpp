@@ -51,10 +51,16 @@ namespace platform::kernel_control {
 
 std::vector<reservation> reservations() {
   memory_state& m = memory();
-  std::lock_guard<std::mutex> lock(m.mutex);
-  std::vector<reservation> out;
-  for (const auto& [base, record] : m.reservations) out.push_back({base, record.size, record.top_down});
-  return out;
+  // Copied under the mutex into C library memory only: the caller's vector
+  // comes from the engine's heap, which may grow through VirtualAlloc and so
+  // want the mutex this thread would be holding.
+  std::vector<reservation, platform::system_allocator<reservation>> held;
+  {
+    std::lock_guard<std::mutex> lock(m.mutex);
+    held.reserve(m.reservations.size());
+    for (const auto& [base, record] : m.reservations) held.push_back({base, record.size, record.top_down});
+  }
+  return std::vector<reservation>(held.begin(), held.end());
 }
 
 }  // namespace platform::kernel_control
@@ -102,17 +108,23 @@ LPVOID VirtualAlloc(LPVOID address, SIZE_T size, DWORD allocation_type, DWORD pr
 BOOL VirtualFree(LPVOID address, SIZE_T size, DWORD free_type) {
   uintptr_t base = reinterpret_cast<uintptr_t>(address);
   size_t length = 0;
+  bool known = false;
   {
     memory_state& m = memory();
     std::lock_guard<std::mutex> lock(m.mutex);
     auto it = m.reservations.find(base);
-    if (free_type != MEM_RELEASE || size != 0 || it == m.reservations.end()) {
-      platform::call_log_record("win32", "VirtualFree", "refused " + hex(base) + " size=" + std::to_string(size));
-      SetLastError(ERROR_INVALID_PARAMETER);
-      return FALSE;
+    if (free_type == MEM_RELEASE && size == 0 && it != m.reservations.end()) {
+      known = true;
+      length = it->second.size;
+      m.reservations.erase(it);
     }
-    length = it->second.size;
-    m.reservations.erase(it);
+  }
+  // Logged outside the mutex: the log's text comes from the engine's heap,
+  // which may grow through VirtualAlloc.
+  if (!known) {
+    platform::call_log_record("win32", "VirtualFree", "refused " + hex(base) + " size=" + std::to_string(size));
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
   }
   munmap(address, length);
   platform::call_log_record("win32", "VirtualFree", hex(base) + " size=" + std::to_string(length));
