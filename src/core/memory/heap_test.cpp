@@ -16,6 +16,7 @@
 #include "core/memory/small_block_cache.h"
 #include "core/memory/small_pools.h"
 #include "common/call_log.h"
+#include "common/system_allocator.h"
 #include "win32/kernel_control.h"
 
 namespace {
@@ -94,6 +95,24 @@ TEST(Heap, TopDownHeapsReserveTopDown) {
     }
   }
   EXPECT_TRUE(found);
+}
+
+// The reservation list may be asked while the heap is about to grow: here
+// 12-byte blocks are held until the small pools take a fresh page, so the
+// allocation that needs it is the list's own (each call's first block is
+// that size and the thread's cache is empty just then). The fresh page
+// comes through VirtualAlloc, which must not wait on a lock the list holds.
+TEST(Heap, TheReservationListCanBeTakenWhileTheHeapGrows) {
+  SKIP_WITH_SYSTEM_ALLOCATOR();
+  std::vector<void*, platform::system_allocator<void*>> held;
+  const size_t before = platform::kernel_control::reservations().size();
+  bool grew = false;
+  for (int i = 0; i < 200000 && !grew; ++i) {
+    grew = platform::kernel_control::reservations().size() > before;
+    held.push_back(::operator new(12));
+  }
+  for (void* p : held) ::operator delete(p);
+  EXPECT_TRUE(grew) << "the pools never took a fresh page";
 }
 
 TEST(Heap, FixedHeapsUseTheirBlockAndNeverTheSystem) {
