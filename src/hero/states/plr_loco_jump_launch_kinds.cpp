@@ -257,7 +257,8 @@ void plr_loco_jump_launch_state::launch_by_kind(int32_t kind, float charge, bool
       break;
     }
     case jump_kind_swing: {
-      const float angle = pi->get_swing_angle();
+      // The interface keeps the swing angle in degrees (270 without a swing).
+      const float angle = pi->get_swing_angle() * degrees;
       if (charge == 0.0f) {
         const float t = std::clamp(horizontal_length(u), 0.0f, swing_full_speed) / swing_full_speed;
         h *= t;

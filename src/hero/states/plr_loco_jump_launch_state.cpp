@@ -257,7 +257,7 @@ uint32_t plr_loco_jump_launch_state::frame_advance(float dt) {
   }
   // A take-off that never reaches its moment waits for its node's time-out;
   // say so once, when it has waited long.
-  if (result == NO_EXIT && time_in_state >= stuck_warning_time && time_in_state - dt < stuck_warning_time) {
+  if (result != EXIT_WITH_SUCCESS && time_in_state >= stuck_warning_time && time_in_state - dt < stuck_warning_time) {
     debug_printf("jump launch: jump kind %d has waited %.1f s for its take-off moment (\"ANIM_ACTION\" of \"jump\")\n",
                  static_cast<int>(kind), static_cast<double>(time_in_state));
   }
