@@ -18,9 +18,11 @@
 #include "hero/names/hero_names.h"
 #include "hero/player/hero_upgrades.h"
 #include "hero/player/swing_param_block.h"
+#include "hero/player_interface/game_control.h"
 #include "hero/player_interface/player_jump_info.h"
 #include "hero/states/hero_ground_test_support.h"
 #include "hero/states/hero_state_support.h"
+#include "hero/states/plr_loco_standing_state.h"
 #include "interfaces/physical/launch_arcs.h"
 #include "physics/collision/line_info.h"
 
@@ -268,6 +270,29 @@ int frames_until_exit(ground_rig& rig, uint32_t& code, int most) {
   return most;
 }
 
+TEST_F(JumpLaunch, TheJumpPressInStandingFiresOnItsReleaseAndTheLaunchTakesTheKind) {
+  ground_rig rig(launch_nodes);
+  ASSERT_TRUE(rig.ok());
+  rig.place(vector3d(0.0f, 1.0f, 0.0f), vector3d(0.0f, 0.0f, 1.0f));
+  rig.standing_on_floor(true);
+  describe(rig, jump_kind_idle, 2.0f, 1.0f);
+  ASSERT_NE(rig.enter<plr_loco_standing_state>("standing"), nullptr);
+  rig.release(0);
+  EXPECT_EQ(rig.frame(frame_time), NO_EXIT) << "the command seen up arms the press";
+  rig.press(0);
+  EXPECT_EQ(rig.frame(frame_time), NO_EXIT) << "pressed: charging";
+  rig.hold(0);
+  EXPECT_EQ(rig.frame(frame_time), NO_EXIT) << "held: charging";
+  rig.command(0).flags = game_control::flag_released;
+  EXPECT_EQ(rig.frame(frame_time), EXIT_WITH_JUMP) << "fires on the release";
+  rig.release(0);
+  ASSERT_NE(rig.enter<plr_loco_jump_launch_state>("jump_launch", "standing"), nullptr);
+  EXPECT_EQ(rig.hero->player->get_jump_kind(), jump_kind_idle);
+  EXPECT_EQ(rig.hero->player->state_id, hero_state_jump);
+  EXPECT_EQ(rig.hero->player->previous_state_id, hero_state_standing);
+  EXPECT_GT(layer(rig)->get_launch_velocity().y, 0.0f);
+}
+
 TEST_F(JumpLaunch, ThePlainJumpLaunchesAtTheAnimationsActionMoment) {
   ground_rig rig(launch_nodes);
   ASSERT_TRUE(rig.ok());
@@ -294,22 +319,33 @@ TEST_F(JumpLaunch, ThePlainJumpLaunchesAtTheAnimationsActionMoment) {
   EXPECT_VEC_NEAR(kept, expected, 0.0f);
 }
 
+// The kit's states without "jump": the take-off request is refused.
+std::vector<hero_als_state> without_jump() {
+  std::vector<hero_als_state> states;
+  for (const hero_als_state& s : hero_als_states())
+    if (s.state != "jump") states.push_back(s);
+  return states;
+}
+
 TEST_F(JumpLaunch, ATakeOffWithoutItsActionMomentWaitsForTheTimeoutAndSaysSo) {
-  ground_rig rig(launch_nodes, {}, jump_with({}));
-  ASSERT_TRUE(rig.ok());
-  rig.place(vector3d(0.0f, 1.0f, 0.0f), vector3d(0.0f, 0.0f, 1.0f));
-  plr_loco_jump_launch_state* s = launch(rig, jump_kind_idle);
-  ASSERT_NE(s, nullptr);
-  debug_capture capture;
-  uint32_t code = NO_EXIT;
-  const int frames = frames_until_exit(rig, code, 120);
-  // Stuck on the ground until the kit's node times out into the fall.
-  EXPECT_EQ(code, EXIT_WITH_FAILURE);
-  EXPECT_GT(frames * frame_time, 2.0f);
-  EXPECT_TRUE(s->handles_exit_code(EXIT_WITH_FAILURE, false));
-  EXPECT_EQ(capture.messages(), 1);
-  EXPECT_NE(capture.text().find("waited"), std::string::npos);
-  EXPECT_FLOAT_EQ(length(rig.hero->physical->pending_velocity_change), 0.0f) << "no launch";
+  for (const bool refused : {false, true}) {
+    SCOPED_TRACE(refused ? "no \"jump\" state" : "no \"ANIM_ACTION\" event");
+    ground_rig rig(launch_nodes, {}, refused ? without_jump() : jump_with({}));
+    ASSERT_TRUE(rig.ok());
+    rig.place(vector3d(0.0f, 1.0f, 0.0f), vector3d(0.0f, 0.0f, 1.0f));
+    plr_loco_jump_launch_state* s = launch(rig, jump_kind_idle);
+    ASSERT_NE(s, nullptr);
+    debug_capture capture;
+    uint32_t code = NO_EXIT;
+    const int frames = frames_until_exit(rig, code, 120);
+    // Stuck on the ground until the kit's node times out into the fall.
+    EXPECT_EQ(code, EXIT_WITH_FAILURE);
+    EXPECT_GT(frames * frame_time, 2.0f);
+    EXPECT_TRUE(s->handles_exit_code(EXIT_WITH_FAILURE, false));
+    EXPECT_EQ(capture.messages(), 1);
+    EXPECT_NE(capture.text().find("waited"), std::string::npos);
+    EXPECT_FLOAT_EQ(length(rig.hero->physical->pending_velocity_change), 0.0f) << "no launch";
+  }
 }
 
 TEST_F(JumpLaunch, TwoWebShotsInAFrameFireTheWebsOnce) {
