@@ -20,6 +20,7 @@
 #include "hero/player/swing_param_block.h"
 #include "hero/player_interface/game_control.h"
 #include "hero/player_interface/player_jump_info.h"
+#include "hero/player_interface/web_line.h"
 #include "hero/states/hero_ground_test_support.h"
 #include "hero/states/hero_state_support.h"
 #include "hero/states/plr_loco_standing_state.h"
@@ -374,6 +375,48 @@ TEST_F(JumpLaunch, TwoWebShotsInAFrameFireTheWebsOnce) {
   EXPECT_GT(web_frame, 0);
   EXPECT_EQ(code, EXIT_WITH_SUCCESS);
   EXPECT_EQ(rig.hero->player->next_dangle, dangles) << "a second shot would have left the first web behind";
+}
+
+TEST_F(JumpLaunch, ZipWebsGoFromOneHandOrBothByTheAnimationsHands) {
+  const std::string web_shoot = hero_anim_text(hero_anim::WEB_SHOOT);
+  const std::string anim_action = hero_anim_text(hero_anim::ANIM_ACTION);
+  const std::string swing_hand = hero_anim_text(hero_anim::swing_hand);
+  const std::string to_side = hero_anim_text(hero_anim::fire_webs_to_side);
+  for (const int hands : {1, 2}) {
+    SCOPED_TRACE(hands);
+    std::vector<hero_als_state> states = jump_with({{web_shoot, 0.1f}, {anim_action, 0.25f}});
+    for (hero_als_state& st : states)
+      if (st.state == "jump") {
+        // One hand: the left (1), the other than the current; both: to the sides.
+        st.clip.values.push_back({swing_hand, hands == 1 ? 1.0f : 2.0f, true});
+        st.clip.values.push_back({to_side, 1.0f, true});
+      }
+    ground_rig rig(launch_nodes, {}, states);
+    ASSERT_TRUE(rig.ok());
+    rig.place(vector3d(0.0f, 1.0f, 0.0f), vector3d(0.0f, 0.0f, 1.0f));
+    quellan_dvx_player_interface& pi = *rig.hero->player;
+    line_info* zip = pi.get_jump_line_block();
+    ASSERT_NE(zip, nullptr);
+    zip->end = zip->hit_position = vector3d(0.0f, 6.0f, 8.0f);
+    ASSERT_EQ(pi.get_swing_hand(), 0);
+    ASSERT_NE(launch(rig, jump_kind_ground_zip_up), nullptr);
+    for (int i = 0; i < 30 && rig.als->events_named(web_shoot.c_str()).empty(); ++i)
+      ASSERT_EQ(rig.frame(frame_time), NO_EXIT);
+    ASSERT_NE(pi.get_web(0), nullptr);
+    ASSERT_NE(pi.get_web(1), nullptr);
+    const vector3d at = hero_state::position(rig.hero->entity);
+    if (hands == 1) {
+      EXPECT_EQ(pi.get_swing_hand(), 1) << "the hands traded";
+      EXPECT_VEC_NEAR(pi.get_web(1)->target, zip->hit_position, 1e-4f);  // fastened at the zip point
+    } else {
+      // Up and to the hero's right, and up and to his left.
+      const vector3d x = hero_state::row(rig.hero->entity, 0), y = hero_state::row(rig.hero->entity, 1);
+      EXPECT_VEC_NEAR(hero_state::unit(hero_state::sub(pi.get_web(0)->target, at)),
+                      hero_state::unit(hero_state::add(y, x)), 1e-3f);
+      EXPECT_VEC_NEAR(hero_state::unit(hero_state::sub(pi.get_web(1)->target, at)),
+                      hero_state::unit(hero_state::sub(y, x)), 1e-3f);
+    }
+  }
 }
 
 TEST_F(JumpLaunch, AZipWhoseJumpEndsBeforeTheEventStillLaunches) {
