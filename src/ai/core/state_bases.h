@@ -266,6 +266,6 @@ void state_actor_position(const enhanced_state* state, vector3d& out);
 // Binds the state classes of the AI core (the bases above, and
 // enhanced_state, which the factory builds over a cleared object) to the
 // class registry and the state factory, and the animation-layer module
-// (als_inode) to the class registry. Runs at world start-up before the
-// registry is filled.
+// (als_inode) and the jump layer (jump_layer_inode) to the class registry.
+// Runs at world start-up before the registry is filled.
 void bind_ai_state_classes();
