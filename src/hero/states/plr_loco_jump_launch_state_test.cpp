@@ -148,6 +148,8 @@ TEST_F(JumpLaunch, KindsGiveTheirHeightDistanceAndLaunch) {
       {"swing angle 200 launches flat", jump_kind_swing, 0.0f, 200.0f, {40.0f, 0.0f, 0.0f}, -1, 4.0f, 8.0f, false,
        true},
       {"wall sprint away in mode 8 drops", jump_kind_wallsprint_away, 0.0f, 270.0f, {}, 8, 4.0f, 8.0f, true, false},
+      {"wall sprint away in mode 0 leaves the wall", jump_kind_wallsprint_away, 0.0f, 270.0f, {}, 0, 4.0f, 8.0f,
+       false, false},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);
