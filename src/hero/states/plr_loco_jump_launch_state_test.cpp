@@ -185,6 +185,50 @@ TEST_F(JumpLaunch, KindsGiveTheirHeightDistanceAndLaunch) {
   }
 }
 
+TEST_F(JumpLaunch, EachKindLaunchesAlongItsOwnDirection) {
+  struct row {
+    const char* what;
+    int32_t kind;
+    bool upside_down;
+    vector3d carried;  // the velocity carried into the jump
+    vector3d along;    // the launch's direction, horizontal only when flat
+    bool flat;         // compare only the horizontal heading
+  };
+  // The hero faces +z; the surface he leaves faces -z (its normal).
+  const row rows[] = {
+      {"a run jump along the facing", jump_kind_run, false, {}, {0.0f, 0.0f, 1.0f}, true},
+      {"a wall jump off the surface", jump_kind_wall, false, {}, {0.0f, 0.0f, -1.0f}, true},
+      {"a splat save along the facing", jump_kind_splat_save, false, {}, {0.0f, 0.0f, 1.0f}, true},
+      {"a wall bounce up goes straight up", jump_kind_wall_bounce_vert, false, {}, {0.0f, 1.0f, 0.0f}, false},
+      {"upside down to a swing drops", jump_kind_wall_to_swing, true, {}, {0.0f, -1.0f, 0.0f}, false},
+      {"a bounce keeps the facing", jump_kind_run_bounce, false, {30.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f}, true},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    ground_rig rig(launch_nodes);
+    ASSERT_TRUE(rig.ok());
+    if (r.upside_down) {
+      matrix4x4 m;
+      m.set_from_facing_up(vector3d(0.0f, 0.0f, 1.0f), vector3d(0.0f, -1.0f, 0.0f), vector3d(0.0f, 5.0f, 0.0f));
+      rig.hero->entity->set_abs_po(m);
+    } else {
+      rig.place(vector3d(0.0f, 1.0f, 0.0f), vector3d(0.0f, 0.0f, 1.0f));
+    }
+    rig.hero->player->get_line_record()->hit_normal = vector3d(0.0f, 0.0f, -1.0f);
+    rig.hero->player->set_carried_velocity(r.carried);
+    describe(rig, r.kind, 2.0f, 4.0f);
+    ASSERT_NE(launch(rig, r.kind), nullptr);
+    vector3d l = layer(rig)->get_launch_velocity();
+    if (r.flat) {
+      EXPECT_GT(l.y, 0.0f) << "it rises";
+      l.y = 0.0f;
+    }
+    ASSERT_GT(length(l), 0.1f);
+    EXPECT_VEC_NEAR(hero_state::unit(l), r.along, 1e-4f);
+    if (r.kind == jump_kind_wall_to_swing) EXPECT_NEAR(length(l), 6.0f, 1e-4f) << "the height and distance added";
+  }
+}
+
 TEST_F(JumpLaunch, NoJumpHandsOnTheLastFramesVelocity) {
   ground_rig rig(launch_nodes);
   ASSERT_TRUE(rig.ok());
