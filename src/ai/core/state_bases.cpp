@@ -9,6 +9,7 @@
 #include "ai/core/state_factory.h"
 #include "ai/core/state_machine.h"
 #include "ai/locomotion/als_inode.h"
+#include "ai/locomotion/jump_layer_inode.h"
 #include "ai/names/ai_layer_keys.h"
 #include "ai/resources/state_graph.h"
 #include "core/memory/heap.h"
@@ -207,6 +208,7 @@ void bind_ai_state_classes() {
   bind_state_class<biped_idle_state>();
   bind_state_class<generic_loco_state>();
   bind_state_class<jump_fly_state>();
+  bind_state_class<jump_launch_state>();
   bind_state_class<fall_state>();
   bind_state_class<zip_fall_state>();
   bind_state_class<exploded_state>();
@@ -220,6 +222,7 @@ void bind_ai_state_classes() {
   bind_state_class<flee_state>();
   bind_state_class<slave_state>();
   bind_als_inode_mash_class();
+  bind_jump_layer_inode_mash_class();
 }
 
 // ---- a slave of another entity ----

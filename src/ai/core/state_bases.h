@@ -95,6 +95,41 @@ class jump_fly_state : public generic_loco_state {
   }
 };
 
+// The take-off of a jump: the actor waits in the take-off animation ("jump"
+// or "double_jump" on animation layer 0) and, at its action moment, gets the
+// launch velocity that the jump layer holds. Whoever starts the jump fills
+// the layer first.
+// TODO(ai): the AI's own launch (its animation request and the hybrid
+// launch) comes with the locomotion layers; what is here is what the hero's
+// launch state builds on.
+class jump_launch_state : public generic_loco_state {
+  MASH_CLASS(jump_launch_state, "jump_launch_state", generic_loco_state)
+
+ public:
+  jump_launch_state() {}
+
+  // The attack-enabled activation; the jump layer's start point becomes the
+  // actor's position and its peak point zero (no descent seen yet).
+  void activate(state_machine* machine, const state_graph_node* node, const state_graph_node* previous,
+                uint32_t argument) override;
+  // launch_frame without a moment of the caller's.
+  uint32_t frame_advance(float dt) override { return launch_frame(dt, false); }
+  // The animation layer and the jump layer.
+  void collect_required_inodes(std::vector<uint32_t>& list) override;
+
+  // The attack-enabled step; when it gives no exit and this is the launch
+  // moment (`at_moment`: the caller has seen it; otherwise layer 0 plays
+  // "jump" or "double_jump" and its "ANIM_ACTION" lies at most dt ahead):
+  // the jump layer's launch velocity is added to the actor's velocity, his
+  // standing on the floor ends, the player interface (when he has one) keeps
+  // the launch velocity, and the answer is EXIT_WITH_SUCCESS. Otherwise the
+  // step's code.
+  uint32_t launch_frame(float dt, bool at_moment);
+  // The launch of that moment (nothing without a jump layer or a physical
+  // interface).
+  void launch();
+};
+
 // A fall: three timers and five flags; its three animation-layer states.
 class fall_state : public jump_fly_state {
   MASH_CLASS(fall_state, "fall_state", jump_fly_state)
@@ -231,6 +266,6 @@ void state_actor_position(const enhanced_state* state, vector3d& out);
 // Binds the state classes of the AI core (the bases above, and
 // enhanced_state, which the factory builds over a cleared object) to the
 // class registry and the state factory, and the animation-layer module
-// (als_inode) to the class registry. Runs at world start-up before the
-// registry is filled.
+// (als_inode) and the jump layer (jump_layer_inode) to the class registry.
+// Runs at world start-up before the registry is filled.
 void bind_ai_state_classes();

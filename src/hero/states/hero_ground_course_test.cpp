@@ -31,9 +31,10 @@ using hero_ground_test::ground_rig;
 
 constexpr float frame_time = 1.0f / 30.0f;
 
-// The jump launch is a later state: a plain state stands in for it on the
-// graph's jump node, so that the machine's follow-up of the jump-off can be
-// seen. It announces the jump's hero state id and stays.
+// The course's first leg ends at the jump-off: a plain state stands in for
+// the launch on the graph's jump node (bound over the launch state's own
+// binding), so that the machine's follow-up of the jump-off can be seen. It
+// announces the jump's hero state id and stays.
 class jump_stand_in : public enhanced_state {
  public:
   void activate(state_machine* machine, const state_graph_node* node, const state_graph_node* previous,

@@ -1,0 +1,55 @@
+#include "ai/locomotion/jump_layer_inode.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "ai/core/ai_core.h"
+#include "interfaces/physical/launch_arcs.h"
+
+namespace {
+
+void expect_near(const vector3d& a, const vector3d& b, float tol) {
+  EXPECT_NEAR(a.x, b.x, tol);
+  EXPECT_NEAR(a.y, b.y, tol);
+  EXPECT_NEAR(a.z, b.z, tol);
+}
+
+// Without an actor the layer flies under plain gravity (multiplier 1) and
+// no drag.
+TEST(JumpLayer, TheLaunchOperationsKeepTheirVelocityAndTheLastWins) {
+  jump_layer_inode layer;
+  vector3d expected;
+  calc_jump_arc(expected, vector3d(1.0f, 0.0f, 0.0f), 2.0f, 6.0f, 1.0f, vector3d(0.0f, -1.0f, 0.0f), 0.0f, 0.0f);
+  expect_near(layer.launch_with_arc(vector3d(5.0f, 0.0f, 0.0f), 2.0f, 6.0f, vector3d(0.0f, -1.0f, 0.0f)), expected,
+              1e-5f);
+  expect_near(layer.get_launch_velocity(), expected, 0.0f);
+  // An apex 2 up: sqrt(2 g 2), about 6.26 up.
+  EXPECT_NEAR(expected.y, std::sqrt(2.0f * 9.8f * 2.0f), 1e-4f);
+
+  // No direction and no actor: world z.
+  calc_jump_arc(expected, vector3d(0.0f, 0.0f, 1.0f), 2.0f, 6.0f, 1.0f, vector3d(0.0f, -1.0f, 0.0f), 0.0f, 0.0f);
+  expect_near(layer.launch_with_arc(vector3d(0.0f, 0.0f, 0.0f), 2.0f, 6.0f, vector3d(0.0f, -1.0f, 0.0f)), expected,
+              1e-5f);
+
+  // Reaches the target in one second.
+  const vector3d& to = layer.launch_from_to(vector3d(0.0f, 0.0f, 0.0f), vector3d(3.0f, 1.0f, -2.0f),
+                                            vector3d(0.0f, -1.0f, 0.0f));
+  expect_near(to, vector3d(3.0f, 1.0f + 0.5f * 9.8f, -2.0f), 1e-4f);
+
+  expect_near(layer.launch_along(vector3d(0.0f, -1.0f, 0.0f), 7.0f), vector3d(0.0f, -7.0f, 0.0f), 0.0f);
+  layer.set_launch_velocity(vector3d(1.0f, 2.0f, 3.0f));
+  expect_near(layer.get_launch_velocity(), vector3d(1.0f, 2.0f, 3.0f), 0.0f);
+}
+
+TEST(JumpLayer, TheCoreFindsItsLayerByKind) {
+  ai_core core;
+  EXPECT_EQ(find_jump_layer(&core), nullptr);
+  EXPECT_EQ(find_jump_layer(nullptr), nullptr);
+  jump_layer_inode* layer = new jump_layer_inode();
+  ASSERT_EQ(core.add_inode(layer), layer);
+  EXPECT_EQ(find_jump_layer(&core), layer);
+  EXPECT_EQ(layer->get_jump_info(), nullptr);
+}
+
+}  // namespace
