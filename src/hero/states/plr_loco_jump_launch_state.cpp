@@ -33,6 +33,12 @@ vector3d own_facing(actor* hero, int32_t) { return row(hero, 2); }
 
 constexpr jump_launch_services defaults = [] {
   jump_launch_services s = answering_nothing<jump_launch_services>();
+  // The hero's air control keeps these.
+  s.set_hold_jump_height = [](quellan_dvx_player_interface& pi, float h) { pi.set_hold_jump_height(h); };
+  s.set_hold_jump_distance = [](quellan_dvx_player_interface& pi, float d) { pi.set_hold_jump_distance(d); };
+  s.check_launch_clearance = [](quellan_dvx_player_interface& pi) { pi.check_launch_clearance(); };
+  s.set_launch_clear = [](quellan_dvx_player_interface& pi, bool on) { pi.set_launch_clear(on); };
+  s.restore_air_thrust = [](quellan_dvx_player_interface& pi) { pi.restore_air_thrust(); };
   s.camera_forward = own_forward;
   s.progression_fraction = store_progression;
   s.wall_sprint_progress = no_progress;

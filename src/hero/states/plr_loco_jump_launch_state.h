@@ -84,7 +84,8 @@ class plr_loco_jump_launch_state : public jump_launch_state {
 // Tests install answers of their own.
 struct jump_launch_services {
   using pi_t = quellan_dvx_player_interface;
-  // TODO(hero): the hold jump's height and distance, read by the flight.
+  // The hold jump's height and distance, read by the flight (the hero's air
+  // control keeps them).
   void (*set_hold_jump_height)(pi_t& pi, float h);
   void (*set_hold_jump_distance)(pi_t& pi, float d);
   // TODO(hero): the air-turn help of the next flight (0.75 when on).
@@ -94,11 +95,10 @@ struct jump_launch_services {
   void (*set_wall_jump_flag)(pi_t& pi, bool on);
   void (*set_zip_flag)(pi_t& pi, bool on);
   void (*set_zip_wall_flag)(pi_t& pi, bool on);
-  // TODO(hero): the launch clearance check of the air targets, and the
-  // answer it leaves.
+  // The launch clearance check of the air control, and the answer it leaves.
   void (*check_launch_clearance)(pi_t& pi);
   void (*set_launch_clear)(pi_t& pi, bool on);
-  // TODO(hero): both air thrust values back to their base values.
+  // Both air thrust values back to their base values.
   void (*restore_air_thrust)(pi_t& pi);
   // The current camera's forward axis. TODO(hero): the camera's; until then
   // the hero's own facing.
