@@ -1,0 +1,48 @@
+#include "hero/states/hero_flight_services.h"
+
+#include <string>
+
+#include "core/base/stub_log.h"
+#include "entity/actor/actor.h"
+#include "hero/player/quellan_dvx_player_interface.h"
+#include "hero/player_interface/carry_actions.h"
+#include "physics/collision/collision_filters.h"
+#include "physics/collision/local_collision_query.h"
+
+namespace {
+
+using pi_t = quellan_dvx_player_interface;
+
+void pick_up_ai(pi_t& pi, ai_core*) { player_interface_start_pick_up_civilian(pi); }
+void pick_up_obj(pi_t& pi, ai_core*) { player_interface_start_pick_up_object(pi); }
+
+bool sphere_touches(actor* hero, const vector3d& centre, float radius, vector3d* point) {
+  const local_collision::exclude_entfilter_t<
+      local_collision::entfilter_AND<local_collision::entfilter_ENTITY, local_collision::entfilter_NO_CAPSULES>>
+      not_the_hero(hero);
+  vector3d p, n;
+  if (!sphere_collision_check(centre, radius, &not_the_hero,
+                              local_collision::shared_static_filter(local_collision::shared_static_filter_sphere_test),
+                              p, n))
+    return false;
+  if (point != nullptr) *point = p;
+  return true;
+}
+
+bool impact_damage(actor*, float speed, float angle) {
+  stub_call("damage_interface::apply_impact_damage", std::to_string(speed) + " " + std::to_string(angle));
+  return false;
+}
+
+constexpr hero_flight_services defaults = [] {
+  hero_flight_services s = answering_nothing<hero_flight_services>();
+  s.queue_pick_up_ai = pick_up_ai;
+  s.queue_pick_up_obj = pick_up_obj;
+  s.sphere_touches = sphere_touches;
+  s.apply_impact_damage = impact_damage;
+  return s;
+}();
+
+}  // namespace
+
+constinit service_table<hero_flight_services> hero_flight{defaults};
