@@ -13,6 +13,7 @@ namespace {
 
 using pi_t = quellan_dvx_player_interface;
 
+bool attach_crawl(pi_t& pi, const line_info* probe) { return pi.try_attach_crawl(0, probe, false, false, false); }
 void pick_up_ai(pi_t& pi, ai_core*) { player_interface_start_pick_up_civilian(pi); }
 void pick_up_obj(pi_t& pi, ai_core*) { player_interface_start_pick_up_object(pi); }
 
@@ -36,6 +37,7 @@ bool impact_damage(actor*, float speed, float angle) {
 
 constexpr hero_flight_services defaults = [] {
   hero_flight_services s = answering_nothing<hero_flight_services>();
+  s.try_attach_crawl = attach_crawl;
   s.queue_pick_up_ai = pick_up_ai;
   s.queue_pick_up_obj = pick_up_obj;
   s.sphere_touches = sphere_touches;

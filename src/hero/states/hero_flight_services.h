@@ -19,6 +19,7 @@ class entity_base;
 class player_jump_info;
 class quellan_dvx_player_interface;
 struct ai_core;
+struct line_info;
 
 struct hero_flight_services {
   using pi_t = quellan_dvx_player_interface;
@@ -31,6 +32,9 @@ struct hero_flight_services {
   void (*set_jump_info)(ai_core* core, player_jump_info* info);
 
   // ---- checks of the moves that end a flight ----
+  // The crawl attach from the air: along the probe line when one is given
+  // (null: the interface's own probes).
+  bool (*try_attach_crawl)(pi_t& pi, const line_info* probe);
   // TODO(hero): the swing start check (an anchor found for a web).
   bool (*try_start_swing)(pi_t& pi);
   // TODO(hero): the pole swing start (force skips the button).

@@ -277,7 +277,7 @@ uint32_t plr_loco_jump_fly_state::frame_advance(float dt) {
 
   if (code != NO_EXIT && code != EXIT_WITH_LAND) goto tail;
 
-  if (pi->frame_input_query(dt)) {
+  if (hero_ground().wants_jump(*pi, dt)) {
     if (handles_exit_code(EXIT_WITH_JUMP, false))
       code = EXIT_WITH_JUMP;
     else
@@ -326,7 +326,7 @@ uint32_t plr_loco_jump_fly_state::frame_advance(float dt) {
     if (handles_exit_code(EXIT_WITH_EVADE, false) && hero_ground().wants_evade(*pi)) return EXIT_WITH_EVADE;
 
     if (can_crawl()) {
-      if (pi->try_attach_crawl(0, nullptr, false, false, false)) {
+      if (hero_flight().try_attach_crawl(*pi, nullptr)) {
         code = EXIT_WITH_CRAWL;
         goto done;
       }
@@ -340,7 +340,7 @@ uint32_t plr_loco_jump_fly_state::frame_advance(float dt) {
         line_info line;
         line.start = position(a);
         line.end = add_scaled(line.start, world_up, length);
-        if (pi->try_attach_crawl(0, &line, false, false, false)) {
+        if (hero_flight().try_attach_crawl(*pi, &line)) {
           code = EXIT_WITH_CRAWL;
           goto done;
         }
