@@ -9,6 +9,7 @@
 #include "ai/names/state_exit_code.h"
 #include "core/math/matrix4x4.h"
 #include "entity/actor/actor.h"
+#include "entity/model/entity_names.h"
 #include "hero/names/hero_names.h"
 #include "hero/player/quellan_dvx_player_interface.h"
 #include "hero/player_interface/game_control.h"
@@ -176,10 +177,7 @@ void plr_loco_jump_fly_state::start_double_jump() {
     info->get_launch_velocity(&launch, a, 0.0f, row(a, 2), &g, 0.0f, 0.0f);
     ph->apply_force(launch, false);
   }
-  if (a != nullptr) {
-    static const uint32_t flip = string_hash("TD_DOUBLE_JUMP_FLIP").value;
-    a->raise_event(flip);
-  }
+  if (a != nullptr) a->raise_event(event_id::TD_DOUBLE_JUMP_FLIP);
 }
 
 bool plr_loco_jump_fly_state::find_wall_grind() {

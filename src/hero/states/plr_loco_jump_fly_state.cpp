@@ -325,25 +325,27 @@ uint32_t plr_loco_jump_fly_state::frame_advance(float dt) {
     if (hero_ground().wants_wall_sprint(*pi, dt, wall_sprint_command, false)) return EXIT_WITH_WALL_SPRINT;
     if (handles_exit_code(EXIT_WITH_EVADE, false) && hero_ground().wants_evade(*pi)) return EXIT_WITH_EVADE;
 
+    // Onto a crawlable surface: the interface's own probes first, then,
+    // with the crawl control down, a probe straight up (longer under a
+    // ceiling he touches than while he rises).
     if (can_crawl()) {
-      if (hero_flight().try_attach_crawl(*pi, nullptr)) {
+      bool attached = hero_flight().try_attach_crawl(*pi, nullptr);
+      if (!attached && ph != nullptr && is_down(command(pi, command_crawl_attach))) {
+        float length = 0.0f;
+        if (ph->has_state_bits_20_40() && ph->held_contact_normal.y < -0.7f)
+          length = 3.0f;
+        else if (ph->velocity.y > 0.0001f)
+          length = 1.5f;
+        if (length > 0.0f) {
+          line_info line;
+          line.start = position(a);
+          line.end = add_scaled(line.start, world_up, length);
+          attached = hero_flight().try_attach_crawl(*pi, &line);
+        }
+      }
+      if (attached) {
         code = EXIT_WITH_CRAWL;
         goto done;
-      }
-    } else if (ph != nullptr && is_down(command(pi, command_crawl_attach))) {
-      float length = 0.0f;
-      if (ph->has_state_bits_20_40() && ph->held_contact_normal.y < -0.7f)
-        length = 3.0f;
-      else if (ph->velocity.y > 0.0001f)
-        length = 1.5f;
-      if (length > 0.0f) {
-        line_info line;
-        line.start = position(a);
-        line.end = add_scaled(line.start, world_up, length);
-        if (hero_flight().try_attach_crawl(*pi, &line)) {
-          code = EXIT_WITH_CRAWL;
-          goto done;
-        }
       }
     }
 

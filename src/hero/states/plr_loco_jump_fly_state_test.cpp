@@ -48,6 +48,7 @@ struct fake_flight {
   bool sphere_hit = false;
   vector3d sphere_point{0.0f, 0.0f, 0.0f};
   int nearest_lookups = 0;
+  std::vector<float> crawl_probes;  // the probe lengths the crawl attach was given (0: none)
 
   bool says(const char* name) {
     calls.push_back(name);
@@ -77,7 +78,10 @@ hero_flight_services fake_flight_services() {
   hero_flight_services s{};
   s.jump_info = [](ai_core*) { return the_fake->info; };
   s.set_jump_info = [](ai_core*, player_jump_info* info) { the_fake->info = info; };
-  s.try_attach_crawl = [](pi_t&, const line_info*) { return the_fake->says("crawl"); };
+  s.try_attach_crawl = [](pi_t&, const line_info* probe) {
+    the_fake->crawl_probes.push_back(probe != nullptr ? probe->end.y - probe->start.y : 0.0f);
+    return the_fake->says(probe != nullptr ? "crawl_probe" : "crawl");
+  };
   s.try_start_swing = [](pi_t&) { return the_fake->says("swing"); };
   s.try_pole_swing = [](pi_t&, bool) { return the_fake->says("pole_swing"); };
   s.can_wallplant = [](pi_t&) { return the_fake->says("wallplant"); };
@@ -334,6 +338,82 @@ TEST_F(JumpFly, ALandingSplatsUnlessThrownByASlingshotPoint) {
       EXPECT_FLOAT_EQ(speed, 30.0f);
     }
     EXPECT_EQ(fake.asked("fall_damage"), r.fall_speed_written);
+  }
+}
+
+TEST_F(JumpFly, WithTheCrawlControlDownASecondAttachProbesUpward) {
+  struct row {
+    const char* what;
+    bool control_down;
+    bool ceiling;
+    float rise;
+    std::vector<float> probes;
+  };
+  const row rows[] = {
+      {"under a ceiling", true, true, 0.0f, {0.0f, 3.0f}},
+      {"rising", true, false, 2.0f, {0.0f, 1.5f}},
+      {"falling, nothing above", true, false, -2.0f, {0.0f}},
+      {"control up", false, false, 2.0f, {0.0f}},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    ground_rig rig({"jump_fly", "crawl"});
+    ASSERT_TRUE(rig.ok());
+    region_member member(rig);
+    plr_loco_jump_fly_state* s = fly(rig);
+    ASSERT_NE(s, nullptr);
+    physical_interface& ph = *rig.hero->physical;
+    ph.velocity = vector3d(0.0f, r.rise, 0.0f);
+    if (r.ceiling) {
+      // A ceiling is a surface hit, which the state plays on; it does not end the flight.
+      ph.set_attached_flag(true);
+      ph.set_held_contact_normal(vector3d(0.0f, -1.0f, 0.0f));
+    }
+    if (r.control_down) rig.hold(5);
+    fake.yes = {"crawl_probe"};
+    EXPECT_EQ(s->frame_advance(frame_time), r.probes.size() == 2 ? EXIT_WITH_CRAWL : NO_EXIT);
+    ASSERT_EQ(fake.crawl_probes.size(), r.probes.size());
+    for (size_t i = 0; i < r.probes.size(); ++i) EXPECT_NEAR(fake.crawl_probes[i], r.probes[i], 1e-5f);
+  }
+}
+
+TEST_F(JumpFly, ASurfaceHitTellsTheAnimationHowAndSplatsWhenItHurts) {
+  struct row {
+    const char* what;
+    vector3d velocity;
+    bool hurts;
+    float angle;  // degrees: 0 head-on, signed by the side
+    uint32_t code;
+  };
+  // The wall faces -z; the hero flies into it.
+  const row rows[] = {
+      {"head-on", {0.0f, 0.0f, 10.0f}, false, 0.0f, NO_EXIT},
+      {"from the left", {10.0f, 0.0f, 10.0f}, false, -45.0f, NO_EXIT},
+      {"from the right", {-10.0f, 0.0f, 10.0f}, false, 45.0f, NO_EXIT},
+      {"hard enough to hurt", {0.0f, 0.0f, 30.0f}, true, 0.0f, EXIT_WITH_WALL_SPLAT},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    ground_rig rig({"jump_fly", "wounded"});
+    ASSERT_TRUE(rig.ok());
+    region_member member(rig);
+    plr_loco_jump_fly_state* s = fly(rig);
+    ASSERT_NE(s, nullptr);
+    physical_interface& ph = *rig.hero->physical;
+    ph.set_attached_flag(true);
+    ph.set_held_contact_normal(vector3d(0.0f, 0.0f, -1.0f));
+    ph.last_velocity = r.velocity;
+    if (r.hurts) fake.yes = {"impact_damage"};
+    als_recorder rec(rig.hero->als);
+    EXPECT_EQ(s->frame_advance(frame_time), r.code);
+    float speed = 0.0f, angle = 99.0f, vertical = 99.0f;
+    ASSERT_TRUE(rec.last_float(als_param_id::COLLISION_LATERAL_SPEED, &speed));
+    ASSERT_TRUE(rec.last_float(als_param_id::COLLISION_LATERAL_ANGLE, &angle));
+    ASSERT_TRUE(rec.last_float(als_param_id::COLLISION_VERTICAL_ANGLE, &vertical));
+    EXPECT_NEAR(speed, r.velocity.z, 1e-4f) << "the speed into the wall";
+    EXPECT_NEAR(angle, r.angle, 0.01f);
+    EXPECT_NEAR(vertical, 0.0f, 1e-6f);
+    EXPECT_EQ(rec.requests_of("Fall_Hit_Surface").size(), 1u);
   }
 }
 
