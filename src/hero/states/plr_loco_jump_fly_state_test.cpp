@@ -725,6 +725,103 @@ TEST_F(JumpFly, AStuckHeroIsPushedAwayAfterAMomentHarderUpToTwoSeconds) {
   EXPECT_EQ(s->stuck_time, 0.0f);
 }
 
+TEST_F(JumpFly, AWallToGrindNeedsASlideAlongItAndWallAhead) {
+  // The block's face toward the origin: z = 10 for x in [10, 40].
+  struct row {
+    const char* what;
+    vector3d at;
+    float stick;  // toward the wall (+z)
+    vector3d velocity;
+    int32_t kind;
+    bool touching;  // a contact with the wall's normal
+    bool found;
+  };
+  const row rows[] = {
+      {"sliding along it", {25.0f, 5.0f, 9.0f}, 1.0f, {10.0f, 0.0f, 0.0f}, jump_kind_run, false, true},
+      {"a slow slide still counts", {25.0f, 5.0f, 9.0f}, 1.0f, {0.1f, 0.0f, 0.0f}, jump_kind_run, false, true},
+      {"straight into it", {25.0f, 5.0f, 9.0f}, 1.0f, {0.0f, 0.0f, 5.0f}, jump_kind_run, false, false},
+      {"the wall ends ahead", {38.0f, 5.0f, 9.0f}, 1.0f, {10.0f, 0.0f, 0.0f}, jump_kind_run, false, false},
+      {"out of reach", {25.0f, 5.0f, 8.0f}, 1.0f, {10.0f, 0.0f, 0.0f}, jump_kind_run, false, false},
+      {"stick still", {25.0f, 5.0f, 9.0f}, 0.0f, {10.0f, 0.0f, 0.0f}, jump_kind_run, false, false},
+      {"web jump along its contact", {25.0f, 5.0f, 9.0f}, 0.0f, {10.0f, 0.0f, 0.0f}, jump_kind_wall_zip, true, true},
+      {"web jump without a contact", {25.0f, 5.0f, 9.0f}, 0.0f, {10.0f, 0.0f, 0.0f}, jump_kind_wall_zip, false,
+       false},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    ground_rig rig({"jump_fly", "wall_grind"});
+    ASSERT_TRUE(rig.ok());
+    region_member member(rig);
+    plr_loco_jump_fly_state* s = fly(rig);
+    ASSERT_NE(s, nullptr);
+    rig.place(r.at, vector3d(1.0f, 0.0f, 0.0f));
+    rig.stick(r.stick, vector3d(0.0f, 0.0f, 1.0f));
+    physical_interface& ph = *rig.hero->physical;
+    ph.velocity = r.velocity;
+    if (r.touching) {
+      ph.set_attached_flag(true);
+      ph.set_held_contact_normal(vector3d(0.0f, 0.0f, -1.0f));
+    }
+    rig.hero->player->set_jump_kind(r.kind);
+    line_info* surface = rig.hero->player->get_line_record();
+    surface->hit_position = vector3d(0.0f, 0.0f, 0.0f);
+    EXPECT_EQ(s->find_wall_grind(), r.found);
+    if (!r.found) continue;
+    EXPECT_NEAR(surface->hit_position.z, 10.0f, 1e-4f) << "the wall is the surface";
+    EXPECT_NEAR(surface->hit_normal.z, -1.0f, 1e-4f);
+  }
+}
+
+TEST_F(JumpFly, AHoldToRiseJumpRisesWhileHeldUntilReleasedOrUnderACeiling) {
+  struct row {
+    const char* what;
+    bool held;
+    bool ceiling;
+    bool rises;
+  };
+  const row rows[] = {
+      {"held", true, false, true},
+      {"released", false, false, false},
+      {"held under a ceiling", true, true, false},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    ground_rig rig({"jump_fly"});
+    ASSERT_TRUE(rig.ok());
+    region_member member(rig);
+    plr_loco_jump_fly_state* s = fly(rig);
+    ASSERT_NE(s, nullptr);
+    player_rorev_jump_info rise;
+    rise.values[0].height = 4.0f;
+    rise.values[0].distance = 2.0f;
+    rise.max_charge_time = 0.5f;
+    fake.info = &rise;
+    s->flight_time = 0.1f;
+    physical_interface& ph = *rig.hero->physical;
+    ph.velocity = vector3d(0.0f, -5.0f, 0.0f);
+    ph.pending_velocity_change = vector3d(0.0f, 0.0f, 0.0f);
+    if (r.ceiling) {
+      ph.set_attached_flag(true);
+      ph.set_held_contact_normal(vector3d(0.0f, -1.0f, 0.0f));
+    }
+    if (r.held) rig.hold(0);
+    quellan_dvx_player_interface& pi = *rig.hero->player;
+    pi.set_hold_jump_height(0.0f);
+    EXPECT_EQ(s->frame_advance(frame_time), NO_EXIT);
+    if (r.rises) {
+      EXPECT_FLOAT_EQ(ph.velocity.y, 0.0f) << "the fall taken away";
+      EXPECT_GT(ph.pending_velocity_change.y, 0.0f) << "the rise given";
+      EXPECT_FLOAT_EQ(pi.get_hold_jump_height(), 4.0f);
+      EXPECT_FLOAT_EQ(s->hold_distance_mark, 2.0f);
+      EXPECT_NEAR(s->flight_time, 0.2f, 1e-6f);
+    } else {
+      EXPECT_FLOAT_EQ(ph.velocity.y, -5.0f);
+      EXPECT_FLOAT_EQ(ph.pending_velocity_change.y, 0.0f);
+      EXPECT_FLOAT_EQ(s->flight_time, 0.5f) << "the hold is over";
+    }
+  }
+}
+
 TEST_F(JumpFly, ActivationAndDeactivationSetTheFlightUpAndPutTheGroundBack) {
   ground_rig rig({"jump_fly"});
   ASSERT_TRUE(rig.ok());
