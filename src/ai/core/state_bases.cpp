@@ -4,7 +4,6 @@
 #include <array>
 #include <iterator>
 #include <new>
-#include <string>
 
 #include "ai/core/ai_core.h"
 #include "ai/core/state_factory.h"
@@ -62,8 +61,10 @@ constexpr float floor_normal_y = 0.7f;
 
 constexpr jump_fly_state::services fly_defaults = [] {
   jump_fly_state::services s = answering_nothing<jump_fly_state::services>();
+  // A landing may come every frame a floor is touched: recorded with the
+  // frame trace only.
   s.apply_fall_damage = [](actor*, float fall_speed) {
-    stub_call("damage_interface::apply_fall_damage", std::to_string(fall_speed));
+    if (frame_trace_on()) stub_call("damage_interface::apply_fall_damage", stub_arg(fall_speed));
     return false;
   };
   return s;

@@ -90,7 +90,8 @@ class generic_loco_state : public attack_enabled_state {
 // hit (on_surface_hit) and marks the jump's peak once the actor starts to
 // fall. The hero's jump flight, fall and wall grind build on it. It keeps
 // nothing of its own: the jump's points live in the actor's jump layer
-// module (kind 22), found afresh at each use.
+// module (kind 22), found afresh at each use. TODO(ai): its required
+// modules name the jump layer's class once that module exists.
 class jump_fly_state : public generic_loco_state {
   MASH_CLASS(jump_fly_state, "jump_fly_state", generic_loco_state)
 

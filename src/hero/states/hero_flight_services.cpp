@@ -1,7 +1,5 @@
 #include "hero/states/hero_flight_services.h"
 
-#include <string>
-
 #include "core/base/stub_log.h"
 #include "entity/actor/actor.h"
 #include "hero/player/quellan_dvx_player_interface.h"
@@ -30,8 +28,10 @@ bool sphere_touches(actor* hero, const vector3d& centre, float radius, vector3d*
   return true;
 }
 
+// A surface may be hit on many frames in a row: recorded with the frame
+// trace only.
 bool impact_damage(actor*, float speed, float angle) {
-  stub_call("damage_interface::apply_impact_damage", std::to_string(speed) + " " + std::to_string(angle));
+  if (frame_trace_on()) stub_call("damage_interface::apply_impact_damage", stub_arg(speed) + " " + stub_arg(angle));
   return false;
 }
 

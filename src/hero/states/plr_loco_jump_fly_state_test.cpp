@@ -11,7 +11,9 @@
 
 #include "ai/locomotion/als_inode.h"
 #include "ai/names/state_exit_code.h"
+#include "core/base/stub_log.h"
 #include "core/math/matrix4x4.h"
+#include "common/call_log.h"
 #include "core/strings/string_hash.h"
 #include "entity/model/entity_test_support.h"
 #include "hero/interface/hero_globals.h"
@@ -820,6 +822,33 @@ TEST_F(JumpFly, AHoldToRiseJumpRisesWhileHeldUntilReleasedOrUnderACeiling) {
       EXPECT_FLOAT_EQ(s->flight_time, 0.5f) << "the hold is over";
     }
   }
+}
+
+TEST_F(JumpFly, ChecksOfLaterAreasAnswerFalseAndTheDamageStubsRecord) {
+  flight.reset();  // the defaults
+  layer.reset();
+  ground_rig rig({"jump_fly"});
+  ASSERT_TRUE(rig.ok());
+  quellan_dvx_player_interface& pi = *rig.hero->player;
+  const hero_flight_services& f = hero_flight();
+  EXPECT_FALSE(f.try_start_swing(pi));
+  EXPECT_FALSE(f.try_pole_swing(pi, true));
+  EXPECT_FALSE(f.can_wallplant(pi));
+  EXPECT_FALSE(f.can_yoyo(pi));
+  EXPECT_EQ(f.jump_info(rig.hero->ai), nullptr);
+  EXPECT_EQ(f.find_nearest_registered_entity(vector3d(0.0f, 0.0f, 0.0f), 50.0f), nullptr);
+  vector3d start, peak;
+  EXPECT_FALSE(jump_fly_state::flight().get_points(nullptr, &start, &peak));
+  platform::call_log_clear();
+  {
+    frame_trace_scope trace;
+    EXPECT_FALSE(f.apply_impact_damage(rig.hero->entity, 12.0f, -30.0f));
+    EXPECT_FALSE(jump_fly_state::flight().apply_fall_damage(rig.hero->entity, 20.0f));
+  }
+  EXPECT_EQ(platform::call_log_calls("engine"),
+            (std::vector<std::string>{"damage_interface::apply_impact_damage", "damage_interface::apply_fall_damage"}));
+  flight = std::make_unique<scoped_install<hero_flight_services>>(hero_flight, fake_flight_services());
+  layer = std::make_unique<scoped_install<jump_fly_state::services>>(jump_fly_state::flight, fake_layer());
 }
 
 TEST_F(JumpFly, ActivationAndDeactivationSetTheFlightUpAndPutTheGroundBack) {
