@@ -824,6 +824,61 @@ TEST_F(JumpFly, AHoldToRiseJumpRisesWhileHeldUntilReleasedOrUnderACeiling) {
   }
 }
 
+TEST_F(JumpFly, ACrawlJumpFollowsTheWallItAimsAtAndFallsWithout) {
+  // The hero lies with his up axis toward the block's face (z = 10), his
+  // crawl jump aiming beyond it.
+  struct row {
+    const char* what;
+    float x;
+    vector3d velocity;
+    bool floor_contact;
+    uint32_t code_in;
+    uint32_t code;
+    vector3d forward;  // DESIRED_FORWARD_VECTOR when the wall is followed
+  };
+  const row rows[] = {
+      {"sliding along the wall", 25.0f, {5.0f, 0.0f, 2.0f}, false, NO_EXIT, NO_EXIT, {1.0f, 0.0f, 0.0f}},
+      {"moving straight at it", 25.0f, {0.0f, 0.0f, 2.0f}, false, NO_EXIT, NO_EXIT, {0.0f, 1.0f, 0.0f}},
+      {"on a floor as well", 25.0f, {5.0f, 0.0f, 0.0f}, true, NO_EXIT, EXIT_WITH_LAND, {1.0f, 0.0f, 0.0f}},
+      {"past the wall's end", 50.0f, {5.0f, 0.0f, 0.0f}, false, NO_EXIT, EXIT_WITH_FALL, {}},
+      {"another exit already", 25.0f, {5.0f, 0.0f, 0.0f}, false, EXIT_WITH_JUMP, EXIT_WITH_JUMP, {}},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    ground_rig rig({"jump_fly", "falling", "standing"});
+    ASSERT_TRUE(rig.ok());
+    region_member member(rig);
+    plr_loco_jump_fly_state* s = fly(rig);
+    ASSERT_NE(s, nullptr);
+    matrix4x4 pose;
+    pose.set_from_facing_up(vector3d(0.0f, 1.0f, 0.0f), vector3d(0.0f, 0.0f, 1.0f), vector3d(r.x, 5.0f, 7.0f));
+    rig.hero->entity->set_abs_po(pose);
+    matrix4x4 aim;
+    aim.set_from_facing_up(vector3d(0.0f, 1.0f, 0.0f), vector3d(0.0f, 0.0f, 1.0f), vector3d(r.x, 5.0f, 14.0f));
+    rig.hero->player->set_aux_matrix(aim);
+    physical_interface& ph = *rig.hero->physical;
+    ph.velocity = r.velocity;
+    if (r.floor_contact) {
+      ph.set_attached_flag(true);
+      ph.set_held_contact_normal(vector3d(0.0f, 1.0f, 0.0f));
+    }
+    als_recorder rec(rig.hero->als);
+    EXPECT_EQ(s->follow_crawl_jump_wall(frame_time, r.code_in, true), r.code);
+    vector3d forward, up;
+    const bool followed = rec.last_vector(als_param_id::DESIRED_FORWARD_VECTOR, &forward);
+    EXPECT_EQ(followed, r.code == NO_EXIT || r.code == EXIT_WITH_LAND);
+    if (!followed) continue;
+    EXPECT_NEAR(forward.x, r.forward.x, 1e-4f);
+    EXPECT_NEAR(forward.y, r.forward.y, 1e-4f);
+    EXPECT_NEAR(forward.z, r.forward.z, 1e-4f);
+    ASSERT_TRUE(rec.last_vector(als_param_id::DESIRED_UP_VECTOR, &up));
+    EXPECT_NEAR(up.z, -1.0f, 1e-4f) << "the wall's normal";
+    float facing_off = 0.0f;
+    ASSERT_TRUE(rec.last_float(als_param_id::DISABLE_MOCOMP_FACING, &facing_off));
+    EXPECT_FLOAT_EQ(facing_off, 1.0f);
+  }
+}
+
 TEST_F(JumpFly, ChecksOfLaterAreasAnswerFalseAndTheDamageStubsRecord) {
   flight.reset();  // the defaults
   layer.reset();
