@@ -11,11 +11,16 @@
 #include "ai/locomotion/als_inode.h"
 #include "ai/locomotion/jump_layer_inode.h"
 #include "ai/names/ai_layer_keys.h"
+#include "ai/names/state_exit_code.h"
 #include "ai/resources/state_graph.h"
+#include "anim/als_variable_names.h"
+#include "core/base/stub_log.h"
 #include "core/memory/heap.h"
 #include "entity/actor/actor.h"
 #include "entity/handles/entity_handle.h"
+#include "interfaces/physical/physical_interface.h"
 #include "interfaces/player/player_interface.h"
+#include "interfaces/standing/standing_interface.h"
 #include "resources/classes/mash_name_hash.h"
 
 // ---- the shared bases ----
@@ -43,6 +48,122 @@ combat_state::~combat_state() {
   if (records != nullptr) heap_free(records);
   records = nullptr;
   attack_sound.clear();
+}
+
+// ---- the shared flight ----
+
+namespace {
+
+// The jump layer's module kind.
+constexpr uint32_t jump_layer_module_kind = 22;
+constexpr uint32_t als_module_kind = 10;
+// A contact normal above this vertical part is a floor.
+constexpr float floor_normal_y = 0.7f;
+
+constexpr jump_fly_state::services fly_defaults = [] {
+  jump_fly_state::services s = answering_nothing<jump_fly_state::services>();
+  // The points live in the jump layer module; another module under its kind
+  // keeps none.
+  s.set_points = [](info_node* layer, const vector3d& start, const vector3d& peak) {
+    if (layer == nullptr || !layer->is_a(jump_layer_inode::mash_class_hash)) return;
+    jump_layer_inode* j = static_cast<jump_layer_inode*>(layer);
+    j->set_jump_start_pos(start);
+    j->set_jump_peak_pos(peak);
+  };
+  s.get_points = [](info_node* layer, vector3d* start, vector3d* peak) {
+    if (layer == nullptr || !layer->is_a(jump_layer_inode::mash_class_hash)) return false;
+    const jump_layer_inode* j = static_cast<const jump_layer_inode*>(layer);
+    *start = j->get_jump_start_pos();
+    *peak = j->get_jump_peak_pos();
+    return true;
+  };
+  // A landing may come every frame a floor is touched: recorded with the
+  // frame trace only.
+  s.apply_fall_damage = [](actor*, float fall_speed) {
+    if (frame_trace_on()) stub_call("damage_interface::apply_fall_damage", stub_arg(fall_speed));
+    return false;
+  };
+  return s;
+}();
+
+bool is_zero(const vector3d& v) { return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f; }
+
+}  // namespace
+
+constinit service_table<jump_fly_state::services> jump_fly_state::flight{fly_defaults};
+
+info_node* jump_fly_state::loco_layer() const {
+  ai_core* core = get_ai_core();
+  return core != nullptr ? core->get_inode(jump_layer_module_kind) : nullptr;
+}
+
+void jump_fly_state::set_jump_points(const vector3d& start, const vector3d& peak) {
+  info_node* layer = loco_layer();
+  if (layer != nullptr) flight().set_points(layer, start, peak);
+}
+
+bool jump_fly_state::get_start_point(vector3d& out) const {
+  info_node* layer = loco_layer();
+  vector3d peak;
+  return layer != nullptr && flight().get_points(layer, &out, &peak);
+}
+
+bool jump_fly_state::get_peak_point(vector3d& out) const {
+  info_node* layer = loco_layer();
+  vector3d start;
+  return layer != nullptr && flight().get_points(layer, &start, &out);
+}
+
+void jump_fly_state::activate(state_machine* m, const state_graph_node* n, const state_graph_node* previous,
+                              uint32_t arg) {
+  attack_enabled_state::activate(m, n, previous, arg);
+  request_air_animation();
+  if (loco_layer() != nullptr) {
+    vector3d at;
+    state_actor_position(this, at);
+    set_jump_points(at, vector3d(0.0f, 0.0f, 0.0f));
+  }
+}
+
+uint32_t jump_fly_state::frame_advance(float dt) {
+  uint32_t code = attack_enabled_state::frame_advance(dt);
+  actor* a = get_actor();
+  physical_interface* ph = a != nullptr ? find_physical_interface(a) : nullptr;
+  if (code == NO_EXIT) {
+    standing_interface* si = a != nullptr ? find_standing_interface(a) : nullptr;
+    // The contact's speed: the velocity of the last physics step, before
+    // the contact took its part into the surface away.
+    const vector3d contact_velocity = ph != nullptr ? ph->last_velocity : vector3d(0.0f, 0.0f, 0.0f);
+    if (si != nullptr && (si->flags & standing_interface::flag_standing) != 0) {
+      code = on_landed(-contact_velocity.y, EXIT_WITH_LAND);
+    } else if (ph != nullptr && ph->has_state_bits_20_40()) {
+      if (ph->held_contact_normal.y > floor_normal_y)
+        code = on_landed(-contact_velocity.y, NO_EXIT);
+      else
+        code = on_surface_hit(ph->held_contact_normal, contact_velocity, NO_EXIT);
+    }
+  }
+  vector3d start, peak;
+  info_node* layer = ph != nullptr && ph->velocity.y < 0.0f ? loco_layer() : nullptr;
+  if (layer != nullptr && flight().get_points(layer, &start, &peak) && is_zero(peak)) {
+    vector3d at;
+    state_actor_position(this, at);
+    flight().set_points(layer, start, at);
+  }
+  return code;
+}
+
+uint32_t jump_fly_state::on_landed(float fall_speed, uint32_t code) {
+  actor* a = get_actor();
+  physical_interface* ph = a != nullptr ? find_physical_interface(a) : nullptr;
+  if (ph != nullptr && ph->get_num_active_pendulums() == 0 && flight().apply_fall_damage(a, fall_speed) &&
+      handles_exit_code(EXIT_WITH_GROUND_SPLAT, false))
+    code = EXIT_WITH_GROUND_SPLAT;
+  ai_core* core = get_ai_core();
+  info_node* module = core != nullptr ? core->get_inode(als_module_kind) : nullptr;
+  if (module != nullptr && module->is_a(als_inode::mash_class_hash))
+    static_cast<als_inode*>(module)->set_float_param(als_var::FALL_SPEED, fall_speed, 0);
+  return code;
 }
 
 fall_state::fall_state() : fall_flags{}, pad_fall_{} {}

@@ -17,11 +17,15 @@
 #include "ai/core/attack_enabled_state.h"
 #include "ai/core/enhanced_state.h"
 #include "audio/sound_response.h"
+#include "core/base/service_table.h"
 #include "core/math/float_spring.h"
 #include "core/math/vector3d.h"
 #include "core/strings/string_hash.h"
 #include "core/time/countdown_timer.h"
 #include "resources/keys/resource_key.h"
+
+class actor;
+class info_node;
 
 // ---- the shared bases ----
 
@@ -81,8 +85,12 @@ class generic_loco_state : public attack_enabled_state {
   generic_loco_state() {}
 };
 
-// TODO(ai): the jump flight comes with the jump layer; construction adds
-// nothing to its base.
+// The shared flight of a jumping or falling actor: each frame it turns the
+// contacts of the actor's physics into a landing (on_landed) or a surface
+// hit (on_surface_hit) and marks the jump's peak once the actor starts to
+// fall. The hero's jump flight, fall and wall grind build on it. It keeps
+// nothing of its own: the jump's points live in the actor's jump layer
+// module (kind 22), found afresh at each use.
 class jump_fly_state : public generic_loco_state {
   MASH_CLASS(jump_fly_state, "jump_fly_state", generic_loco_state)
 
@@ -93,6 +101,47 @@ class jump_fly_state : public generic_loco_state {
   virtual uint32_t adjust_landing(const vector3d& position, const vector3d& velocity, uint32_t value) {
     return value;
   }
+
+  // The attack-enabled activation, the air animation asked for and, with a
+  // jump layer, the jump started at the actor's position with no peak yet.
+  void activate(state_machine* machine, const state_graph_node* node, const state_graph_node* previous,
+                uint32_t argument) override;
+  // The attack-enabled step; without an exit, standing on the ground lands
+  // (EXIT_WITH_LAND), a contact whose normal points up (y above 0.7) lands
+  // without an exit and any other contact hits a surface. Then the peak is
+  // marked at the first falling frame.
+  uint32_t frame_advance(float dt) override;
+
+  // The animation of the flight; the base asks for none.
+  virtual void request_air_animation() {}
+  // Fall damage that hurts the actor gives EXIT_WITH_GROUND_SPLAT when the
+  // node routes it (never while a contact constraint holds him); the
+  // animation learns the fall speed.
+  virtual uint32_t on_landed(float fall_speed, uint32_t code);
+  // The base leaves the code alone.
+  virtual uint32_t on_surface_hit(const vector3d& normal, const vector3d& velocity, uint32_t code) {
+    return code;
+  }
+
+  // The actor's jump layer module, or null.
+  info_node* loco_layer() const;
+  // The jump's start and peak points in the layer (nothing without one; a
+  // zero peak: not reached yet); the getters answer false without a layer
+  // or while the layer keeps no points.
+  void set_jump_points(const vector3d& start, const vector3d& peak);
+  bool get_start_point(vector3d& out) const;
+  bool get_peak_point(vector3d& out) const;
+
+  // What the flight asks of the modules and interfaces of other areas: the
+  // jump's points (by default kept in the jump layer module) and, TODO(weapons),
+  // the damage interface's fall damage (the default records the call and
+  // deals no damage).
+  struct services {
+    void (*set_points)(info_node* layer, const vector3d& start, const vector3d& peak);
+    bool (*get_points)(info_node* layer, vector3d* start, vector3d* peak);
+    bool (*apply_fall_damage)(actor* a, float fall_speed);
+  };
+  static service_table<services> flight;
 };
 
 // The take-off of a jump: the actor waits in the take-off animation ("jump"

@@ -1136,6 +1136,12 @@ class quellan_dvx_player_interface : public player_interface {
   virtual float get_hold_jump_distance() const { return hold_jump_distance; }
   // --- air control (h93) ---
 
+  // --- jump flight (h96) ---
+  // The drag of a swing at the current swing level (the swing block's base
+  // plus level times rate); the default drag coefficient without the block.
+  virtual float get_swing_drag() const;
+  // --- jump flight (h96) ---
+
   // --- life cycle and frame (h71) ---
   // Two flags the hero's states keep in the base's image, in bytes that the
   // base's own code leaves alone: the swing hold (set while a swing attack
