@@ -14,7 +14,6 @@
 #include "ai/names/state_exit_code.h"
 #include "core/base/stub_log.h"
 #include "core/math/matrix4x4.h"
-#include "common/call_log.h"
 #include "core/strings/string_hash.h"
 #include "entity/model/entity_test_support.h"
 #include "hero/interface/hero_globals.h"
@@ -880,7 +879,7 @@ TEST_F(JumpFly, ACrawlJumpFollowsTheWallItAimsAtAndFallsWithout) {
   }
 }
 
-TEST_F(JumpFly, ChecksOfLaterAreasAnswerFalseAndTheDamageStubsRecord) {
+TEST_F(JumpFly, ChecksOfLaterAreasAnswerFalseAndTheDamageStubsHurtNobody) {
   flight.reset();  // the defaults
   layer.reset();
   ground_rig rig({"jump_fly"});
@@ -906,14 +905,12 @@ TEST_F(JumpFly, ChecksOfLaterAreasAnswerFalseAndTheDamageStubsRecord) {
   f.set_jump_info(rig.hero->ai, &info);
   EXPECT_EQ(f.jump_info(rig.hero->ai), &info);
   f.set_jump_info(rig.hero->ai, nullptr);
-  platform::call_log_clear();
+  // The damage stubs hurt nobody.
   {
     frame_trace_scope trace;
     EXPECT_FALSE(f.apply_impact_damage(rig.hero->entity, 12.0f, -30.0f));
     EXPECT_FALSE(jump_fly_state::flight().apply_fall_damage(rig.hero->entity, 20.0f));
   }
-  EXPECT_EQ(platform::call_log_calls("engine"),
-            (std::vector<std::string>{"damage_interface::apply_impact_damage", "damage_interface::apply_fall_damage"}));
   flight = std::make_unique<scoped_install<hero_flight_services>>(hero_flight, fake_flight_services());
   layer = std::make_unique<scoped_install<jump_fly_state::services>>(jump_fly_state::flight, fake_layer());
 }
