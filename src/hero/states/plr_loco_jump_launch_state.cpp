@@ -60,8 +60,6 @@ bool is_zip_kind(int32_t k) {
          k == jump_kind_wall_zip;
 }
 
-float length_squared(const vector3d& v) { return dot(v, v); }
-
 uint32_t name(hero_anim a) { return hero_anim_hash(a).value; }
 
 }  // namespace
@@ -215,7 +213,7 @@ void plr_loco_jump_launch_state::wind_up(int32_t kind) {
   } else if (kind == jump_kind_ground_zip_move || kind == jump_kind_ground_zip_up || kind == jump_kind_air_zip_up ||
              kind == jump_kind_air_zip_move || kind == jump_kind_splat_save) {
     d = row(a, 2);
-  } else if (length_squared(d) < small_length) {
+  } else if (d.length_squared() < small_length) {
     d = row(a, 2);
   }
   d = unit(d);
