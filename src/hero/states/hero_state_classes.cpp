@@ -1,6 +1,7 @@
 #include "hero/states/hero_state_classes.h"
 
 #include "ai/core/state_factory.h"
+#include "hero/states/plr_loco_falling_state.h"
 #include "hero/states/plr_loco_jump_fly_state.h"
 #include "hero/states/plr_loco_jump_launch_state.h"
 #include "hero/states/plr_loco_running_grind_state.h"
@@ -11,4 +12,5 @@ void bind_hero_state_classes() {
   bind_state_class<plr_loco_running_grind_state>();
   bind_state_class<plr_loco_jump_launch_state>();
   bind_state_class<plr_loco_jump_fly_state>();
+  bind_state_class<plr_loco_falling_state>();
 }
