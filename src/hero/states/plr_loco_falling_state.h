@@ -29,5 +29,7 @@ class plr_loco_falling_state : public plr_loco_jump_fly_state {
   // Falling: hero state id 4.
   void set_player_state(actor* hero) override;
 
+  // Loaded with the flight's unmash: the command pointer is not data
+  // (activation binds it).
   game_control* recover_command;
 };

@@ -94,6 +94,10 @@ void plr_loco_jump_fly_state::post_unmash() {
   flight_time = 0.0f;
 }
 
+void plr_loco_jump_fly_state::unmash(mash_info& info, void* owner, uint32_t section) {
+  jump_fly_state::unmash(info, owner, section);
+}
+
 void plr_loco_jump_fly_state::release_members() {
   spare_line.reset();
   jump_fly_state::release_members();

@@ -28,6 +28,9 @@ class plr_loco_jump_fly_state : public jump_fly_state {
   // The base's fix-up, then the spare line reset and the flight clock at 0.
   void post_unmash() override;
   void release_members() override;
+  // The base first; the spare line and the members behind it have nothing of
+  // their own to fix up. The falling state loads with this one too.
+  void unmash(mash_info& info, void* owner, uint32_t section) override;
 
   void activate(state_machine* machine, const state_graph_node* node, const state_graph_node* previous,
                 uint32_t argument) override;

@@ -19,6 +19,7 @@
 #include "hero/states/hero_state_support.h"
 #include "interfaces/physical/physical_interface.h"
 #include "physics/collision/line_info.h"
+#include "resources/mash/mash_object.h"
 
 using namespace hero_state;
 
@@ -71,6 +72,33 @@ plr_loco_jump_launch_state::~plr_loco_jump_launch_state() { drop_override(); }
 void plr_loco_jump_launch_state::drop_override() {
   delete override_jump_info;
   override_jump_info = nullptr;
+}
+
+void plr_loco_jump_launch_state::unmash(mash_info& info, void* owner, uint32_t section) {
+  jump_launch_state::unmash(info, owner, section);
+  player_jump_info* block = nullptr;
+  mash_read_object_pointer(block, info, this, section);
+  if (block != nullptr && block->get_size() < sizeof(player_jump_info)) {
+    // A table that calls itself a jump description but is smaller than one
+    // would have its fields read past its end.
+    debug_printf("jump launch image: override block of class %08x has %u bytes, under %u\n",
+                 block->get_class_hash(), block->get_size(), static_cast<uint32_t>(sizeof(player_jump_info)));
+    info.fail(mash_fault_wrong_class);
+  }
+  // The stored pointer word is the saving program's and is never kept. A
+  // block is kept only when its whole load went through (its own members
+  // included): an image given up half-way leaves nothing to delete here.
+  override_jump_info = info.ok() ? block : nullptr;
+}
+
+void plr_loco_jump_launch_state::post_unmash() {
+  jump_launch_state::post_unmash();
+  web_shoot_events = event_callback_ref();
+  anim_action_events = event_callback_ref();
+  if (override_jump_info != nullptr) {
+    mash_construct_loaded(override_jump_info);
+    override_jump_info = nullptr;
+  }
 }
 
 void plr_loco_jump_launch_state::count_events(bool on) {

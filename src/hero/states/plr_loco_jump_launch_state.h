@@ -37,6 +37,17 @@ class plr_loco_jump_launch_state : public jump_launch_state {
 
   // Both counters let go, the override block destroyed, then the base's.
   void release_members() override;
+  // Loaded in place: the base first (the two counters have nothing of their
+  // own to fix up), then the override block's presence byte from the prefix
+  // stream and, when it is 0xAF, the block where it lies. The block must be
+  // a jump description at least as large as the plain one and end inside its
+  // stream; anything else faults the load. Whatever the load's outcome, the
+  // pointer holds only a block this load checked, or null.
+  void unmash(mash_info& info, void* owner, uint32_t section) override;
+  // The base's step, both counters empty; a loaded override block gets its
+  // own post-load step and is then let go: it lives in pack memory, which
+  // neither the destructor nor release_members may delete.
+  void post_unmash() override;
   void activate(state_machine* machine, const state_graph_node* node, const state_graph_node* previous,
                 uint32_t argument) override;
   void deactivate(const state_graph_node* next) override;
