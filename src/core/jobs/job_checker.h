@@ -14,8 +14,8 @@
 // are hidden from the checker: their lock-free handovers are the queue's
 // tests' business, and callers' code is checked on the edges above.
 //
-// Without the valgrind headers, and outside valgrind, each hook is at most
-// a few instructions that do nothing.
+// Without the valgrind headers each hook is empty; outside valgrind it is a
+// branch on a flag set once.
 
 #if defined(__has_include)
 #if __has_include(<valgrind/drd.h>)
@@ -27,31 +27,41 @@
 namespace jq_checker {
 
 #if defined(RUVADE_JOB_CHECKER)
-inline void happens_before(const void* key) { ANNOTATE_HAPPENS_BEFORE(key); }
-inline void happens_after(const void* key) { ANNOTATE_HAPPENS_AFTER(key); }
+// Whether the program runs under valgrind, asked once: outside it each hook
+// is one load and a branch that is never taken (the requests themselves, a
+// few dependent instructions each, would add up on the queue's short paths).
+inline const bool active = [] { return RUNNING_ON_VALGRIND != 0; }();
+inline void happens_before(const void* key) {
+  if (__builtin_expect(active, 0)) ANNOTATE_HAPPENS_BEFORE(key);
+}
+inline void happens_after(const void* key) {
+  if (__builtin_expect(active, 0)) ANNOTATE_HAPPENS_AFTER(key);
+}
 // How deep the calling thread is in the queue's own steps; the checker skips
 // its accesses while above 0.
 inline thread_local int t_hidden_depth = 0;
 inline void hide() {
-  if (t_hidden_depth++ == 0) ANNOTATE_IGNORE_READS_AND_WRITES_BEGIN();
+  if (__builtin_expect(active, 0) && t_hidden_depth++ == 0) ANNOTATE_IGNORE_READS_AND_WRITES_BEGIN();
 }
 inline void unhide() {
-  if (--t_hidden_depth == 0) ANNOTATE_IGNORE_READS_AND_WRITES_END();
+  if (__builtin_expect(active, 0) && --t_hidden_depth == 0) ANNOTATE_IGNORE_READS_AND_WRITES_END();
 }
 // The checker's own wrappers of the system's waits can turn its skipping
 // back off: a step that follows a wait says again that it is hidden.
 inline void still_hidden() {
-  if (t_hidden_depth > 0) ANNOTATE_IGNORE_READS_AND_WRITES_BEGIN();
+  if (__builtin_expect(active, 0) && t_hidden_depth > 0) ANNOTATE_IGNORE_READS_AND_WRITES_BEGIN();
 }
 // Around a callback run from inside the queue's steps: the callback is
 // seen whole, and the steps are hidden again after it.
 inline int show_callback() {
+  if (__builtin_expect(!active, 1)) return 0;
   const int depth = t_hidden_depth;
   if (depth > 0) ANNOTATE_IGNORE_READS_AND_WRITES_END();
   t_hidden_depth = 0;
   return depth;
 }
 inline void callback_done(int depth) {
+  if (__builtin_expect(!active, 1)) return;
   t_hidden_depth = depth;
   if (depth > 0) ANNOTATE_IGNORE_READS_AND_WRITES_BEGIN();
 }
