@@ -131,6 +131,8 @@ struct threaded_course {
   std::mutex handover_lock;
   std::condition_variable handed_over;
   bool taken_by_worker = false;
+  // Cleared once a worker let the while go by: the later frames do not wait.
+  bool await_handover = true;
 };
 
 threaded_course* course_of(const jq_job* job) {
@@ -230,7 +232,8 @@ class GroundCourseThreaded : public entity_test::world_fixture {
   // checker, which runs one thread at a time, it would run them all: the
   // AI step gives the workers a generous while to take the hero's job first,
   // so that his frame runs on another thread than the one that reads him
-  // between the steps. Once the while is up the waiting thread runs it.
+  // between the steps. Once the while is up the waiting thread runs it, and
+  // the frames after it do not wait again.
   uint32_t threaded_frame(threaded_course& c, course_run& seen, const input_frame& in) {
     const size_t frame = seen.ids.size();
     read_pass(c, seen, frame);
@@ -242,8 +245,11 @@ class GroundCourseThreaded : public entity_test::world_fixture {
       jq_job job{};
       job.payload[0] = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&c));
       batch.submit(job);  // a batch's first job goes to the queue at once
-      std::unique_lock<std::mutex> hold(c.handover_lock);
-      c.handed_over.wait_for(hold, std::chrono::seconds(5), [&] { return c.taken_by_worker; });
+      if (c.await_handover) {
+        std::unique_lock<std::mutex> hold(c.handover_lock);
+        c.await_handover =
+            c.handed_over.wait_for(hold, std::chrono::seconds(5), [&] { return c.taken_by_worker; });
+      }
     }
     if (c.hero_on_worker) ++seen.hero_frames_on_workers;
     read_pass(c, seen, frame);
