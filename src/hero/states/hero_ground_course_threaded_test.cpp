@@ -5,10 +5,11 @@
 // hands its jobs to the queue and waits for them before the next step starts.
 // Here each world frame is three passes of that order on the engine's job
 // queue with two workers:
-//   - the jobs that read the hero before the AI step (the sphere-region and
-//     animation steps read his transform, velocity and state id),
+//   - jobs that read the hero's transform, velocity and state id, as the
+//     world's steps before the AI step read him,
 //   - the AI step: the hero's AI job,
-//   - the jobs that read him after it (the physical and standing steps).
+//   - the same readers again, as the steps after it (the physical and
+//     standing steps among them) read him.
 // Every pass is a job batch, finished before the next one starts, as the
 // world frame's steps are; nothing else of the world frame runs across the
 // AI step (the jobs that run on past their step are waited for before it or
