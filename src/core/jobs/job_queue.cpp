@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "core/debug/debug.h"
+#include "core/jobs/job_checker.h"
 #include "core/jobs/job_queue_records.h"
 #include "core/locks/spin_lock.h"
 #include "core/locks/visit_slots.h"
@@ -12,6 +13,26 @@
 #include "win32/windows.h"
 
 namespace {
+
+// The system's waits and events, for the queue's steps: after each the
+// thread checker is told again that the steps are hidden (its wrappers of
+// the system's calls can turn the skipping off).
+inline void yield_thread() {
+  SwitchToThread();
+  jq_checker::still_hidden();
+}
+inline void set_event(HANDLE event) {
+  SetEvent(event);
+  jq_checker::still_hidden();
+}
+inline void reset_event(HANDLE event) {
+  ResetEvent(event);
+  jq_checker::still_hidden();
+}
+inline void wait_for(HANDLE handle, DWORD milliseconds) {
+  WaitForSingleObject(handle, milliseconds);
+  jq_checker::still_hidden();
+}
 
 // The flow of jobs through the queue as three counters that only rise:
 // jobs submitted, taken and finished. The counts are differences:
@@ -126,6 +147,7 @@ thread_local slot_release t_slot_release;
 int acquire_slot() {
   t_slot_release.armed = true;
   const LONG id = static_cast<LONG>(GetCurrentThreadId());
+  jq_checker::still_hidden();
   for (int k = 0; k < jq_slot_count; ++k) {
     if (g_slot_owner[k] != 0 || InterlockedCompareExchange(&g_slot_owner[k], id, 0) != 0) continue;
     __atomic_fetch_or(&g_slots_held, (LONG)(1u << k), __ATOMIC_SEQ_CST);
@@ -292,6 +314,18 @@ inline bool known_type(int32_t type_id) { return (uint32_t)type_id < (uint32_t)g
 
 jq_job_type* type_record(int32_t type_id) { return known_type(type_id) ? &g_jq.types[type_id] : nullptr; }
 
+// The thread checker's keys (see job_checker.h): a type's submits and its
+// callbacks' ends, on two words of its record that the queue leaves alone;
+// jobs of no type and the ends of every callback on keys of their own.
+char g_untyped_submit_key;
+char g_all_finished_key;
+inline const void* submit_key(int32_t type_id) {
+  return known_type(type_id) ? static_cast<const void*>(&g_jq.types[type_id].unused[0]) : &g_untyped_submit_key;
+}
+inline const void* finish_key(int32_t type_id) {
+  return known_type(type_id) ? static_cast<const void*>(&g_jq.types[type_id].unused[1]) : &g_all_finished_key;
+}
+
 inline jq_queue_inbox* inbox_of(jq_queue_set* set, int32_t priority);
 
 // Pushed less taken, over the chain and, for the shared set, the lanes.
@@ -334,7 +368,10 @@ inline bool queue_empty(jq_queue_set* set, int32_t priority) {
 // The calling thread's id, as the owner words hold it.
 thread_local LONG t_thread_id;
 inline LONG own_thread_id() {
-  if (t_thread_id == 0) t_thread_id = static_cast<LONG>(GetCurrentThreadId());
+  if (t_thread_id == 0) {
+    t_thread_id = static_cast<LONG>(GetCurrentThreadId());
+    jq_checker::still_hidden();
+  }
   return t_thread_id;
 }
 
@@ -360,7 +397,7 @@ bool queue_enter(jq_queue* queue, jq_queue_inbox* inbox, jq_queue_set* taker_set
       if (taker_set != nullptr && backoff < jq_taker_backoff) backoff *= 2;
     } else {
       spins = 0;
-      SwitchToThread();
+      yield_thread();
     }
   }
   queue->owner = id;
@@ -381,7 +418,7 @@ void queue_leave(jq_queue* queue, jq_queue_inbox* inbox) {
 // would have slept its whole time-out).
 void wake_sleepers() {
   if (g_jq.workers_asleep > 0 && g_jq.wake_pending == 0 && InterlockedExchange(&g_jq.wake_pending, 1) == 0)
-    SetEvent(g_jq.work_event);
+    set_event(g_jq.work_event);
 }
 
 // Before a worker counts itself asleep: the event set by an earlier wake is
@@ -390,7 +427,7 @@ void wake_sleepers() {
 // counts once more). Left alone while a wait keeps it set.
 void rearm_wake() {
   if (g_jq.wake_pending == 0 || g_jq.event_holds != 0) return;
-  ResetEvent(g_jq.work_event);
+  reset_event(g_jq.work_event);
   InterlockedExchange(&g_jq.wake_pending, 0);
 }
 
@@ -411,7 +448,7 @@ void inbox_enter(jq_queue_inbox* inbox) {
       cpu_relax();
     } else {
       spins = 0;
-      SwitchToThread();
+      yield_thread();
     }
   }
 }
@@ -730,7 +767,7 @@ void stash_enter(jq_stash* stash) {
       cpu_relax();
     } else {
       spins = 0;
-      SwitchToThread();
+      yield_thread();
     }
   }
 }
@@ -1042,6 +1079,7 @@ bool unattended(int32_t priority) {
 }
 
 bool fetch(jq_worker* worker, int32_t filter, jq_job* out, bool may_stash = true) {
+  jq_checker::still_hidden();
   t_left_short = false;
   const int slot = own_slot();
   jq_stash* const own_stashes = slot < jq_slot_count ? g_stashes[slot] : nullptr;
@@ -1107,18 +1145,31 @@ inline __attribute__((always_inline)) void count_finished(const jq_job* job) {
 // Runs the job's callback; with workers running, one job in
 // jq_sample_every from the shared queues has its callback timed (a wait
 // inside it times too: the figure is a guide, capped).
+// The callback is seen by the thread checker, after every submit of its type
+// so far and before every wait that sees it finished.
+void run_callback(jq_job* job) {
+  const void* submitted = submit_key(job->type_id);
+  const void* finished = finish_key(job->type_id);
+  const int depth = jq_checker::show_callback();
+  jq_checker::happens_after(submitted);
+  job->descriptor->callback(job);
+  jq_checker::happens_before(finished);
+  jq_checker::happens_before(&g_all_finished_key);
+  jq_checker::callback_done(depth);
+}
+
 void run_job(jq_job* job) {
   const int32_t priority = t_job_priority;
   if (priority >= 0 && g_jq.worker_count > 0 && ++t_jobs_run % jq_sample_every == 0) {
     const uint32_t start = (uint32_t)__builtin_ia32_rdtsc();
-    job->descriptor->callback(job);
+    run_callback(job);
     LONG ticks = (LONG)((uint32_t)__builtin_ia32_rdtsc() - start);
     if (ticks > 64 * jq_short_job_ticks) ticks = 64 * jq_short_job_ticks;
     if (ticks < 1) ticks = 1;
     const LONG before = __atomic_load_n(&g_job_ticks[priority], __ATOMIC_RELAXED);
     __atomic_store_n(&g_job_ticks[priority], before == 0 ? ticks : before + (ticks - before) / 4, __ATOMIC_RELAXED);
   } else {
-    job->descriptor->callback(job);
+    run_callback(job);
   }
   count_finished(job);
 }
@@ -1175,6 +1226,7 @@ void fold_slot(int slot) {
 }
 
 void release_slot() {
+  jq_checker::hidden_scope hidden;
   const int slot = t_slot;
   if (slot < 0) return;
   t_slot = -1;
@@ -1230,7 +1282,7 @@ bool wait_for_work(jq_worker* worker) {
     }
     rearm_wake();
     InterlockedIncrement(&g_jq.workers_asleep);
-    if (nothing_for(worker) && g_jq.stop == 0) WaitForSingleObject(g_jq.work_event, 1);
+    if (nothing_for(worker) && g_jq.stop == 0) wait_for(g_jq.work_event, 1);
     InterlockedDecrement(&g_jq.workers_asleep);
   }
   return g_jq.stop == 0;
@@ -1275,6 +1327,7 @@ bool worker_run(jq_worker* worker, jq_job* buffer, int32_t filter, bool once) {
 // A worker gives back its stash and its slot before it ends: the thread is
 // seen to end as soon as this returns, and its record goes with it.
 DWORD WINAPI worker_proc(LPVOID parameter) {
+  jq_checker::hidden_scope hidden;
   auto* worker = static_cast<jq_worker*>(parameter);
   t_on_worker = true;
   worker_run(worker, worker->buffer, -1, false);
@@ -1296,6 +1349,7 @@ jq_job* new_job_buffer() { return static_cast<jq_job*>(default_heap_mspace_alloc
 }  // namespace
 
 void jq_init() {
+  jq_checker::hidden_scope hidden;
   for (jq_flow& flow : g_flows) {
     flow.submitted = 0;
     flow.taken = 0;
@@ -1317,9 +1371,14 @@ void jq_init() {
   g_jq.event_holds = 0;
   g_jq.work_event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   g_jq.second_event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  // Every key has an edge before anyone waits on it.
+  jq_checker::happens_before(&g_untyped_submit_key);
+  jq_checker::happens_before(&g_all_finished_key);
+  jq_checker::happens_before(&g_jq.spin_lock);
 }
 
 void jq_set_job_type_capacity(int32_t capacity) {
+  jq_checker::hidden_scope hidden;
   jq_wait(-1, true, true);
   spin_lock_enter(&g_jq.spin_lock);
   spin_lock_enter(&g_jq.rows_lock);
@@ -1350,6 +1409,7 @@ void jq_set_job_type_capacity(int32_t capacity) {
 }
 
 int32_t jq_register_job_type() {
+  jq_checker::hidden_scope hidden;
   spin_lock_enter(&g_jq.spin_lock);
   int32_t id = g_jq.free_type_head;
   if (id >= g_jq.type_capacity) id = -1;  // no table (capacity 0)
@@ -1371,10 +1431,15 @@ int32_t jq_register_job_type() {
   }
   spin_lock_leave(&g_jq.spin_lock);
   if (id < 0) debug_printf("jq_register_job_type: the job-type table is full\n");
+  if (id >= 0) {
+    jq_checker::happens_before(submit_key(id));
+    jq_checker::happens_before(finish_key(id));
+  }
   return id;
 }
 
 void jq_unregister_job_type(int32_t type_id) {
+  jq_checker::hidden_scope hidden;
   jq_wait(-1, true, true);
   spin_lock_enter(&g_jq.spin_lock);
   if (jq_job_type* type = type_record(type_id)) {
@@ -1385,12 +1450,14 @@ void jq_unregister_job_type(int32_t type_id) {
 }
 
 void jq_set_job_capacity(int32_t capacity) {
+  jq_checker::hidden_scope hidden;
   // Queue items grow on demand, so the capacity sets no limit; the call only
   // makes sure nothing is in flight.
   jq_wait(-1, true, true);
 }
 
 void jq_set_worker_count(int32_t count) {
+  jq_checker::hidden_scope hidden;
   if (g_jq.worker_count > 0) {
     jq_wait(-1, true, true);
     jq_stop_workers();
@@ -1419,6 +1486,7 @@ void jq_set_worker_count(int32_t count) {
 }
 
 void jq_start_workers() {
+  jq_checker::hidden_scope hidden;
   char name[24];
   for (int32_t i = 0; i < g_jq.worker_count; ++i) {
     jq_worker* worker = &g_jq.workers[i];
@@ -1432,6 +1500,7 @@ void jq_start_workers() {
     snprintf(name, sizeof name, "JQ worker %d", static_cast<int>(i));
     jq_set_thread_name(thread_id, name);
     ResumeThread(worker->thread);
+    jq_checker::still_hidden();
   }
   jq_worker* main = &g_jq.main_record;
   main->batch_size = 1;
@@ -1443,15 +1512,29 @@ void jq_start_workers() {
 
 bool jq_on_worker_thread() { return t_on_worker; }
 
-void jq_submit(const jq_job& job, int32_t priority) { submit_to_set(&g_jq.shared, job, priority); }
+void jq_submit(const jq_job& job, int32_t priority) {
+  jq_checker::happens_before(submit_key(job.type_id));
+  jq_checker::hidden_scope hidden;
+  submit_to_set(&g_jq.shared, job, priority);
+}
 
 // Each wake of a sleeping worker can hand it the submitter's own processor;
 // a burst woken once lets the submitter queue all of it first.
-void jq_submit_deferred(const jq_job& job, int32_t priority) { submit_to_set(&g_jq.shared, job, priority, false); }
+void jq_submit_deferred(const jq_job& job, int32_t priority) {
+  jq_checker::happens_before(submit_key(job.type_id));
+  jq_checker::hidden_scope hidden;
+  submit_to_set(&g_jq.shared, job, priority, false);
+}
 
-void jq_submit_run(const jq_job* jobs, int32_t count, int32_t priority) { submit_run(jobs, count, priority); }
+void jq_submit_run(const jq_job* jobs, int32_t count, int32_t priority) {
+  for (int32_t i = 0; i < count; ++i) jq_checker::happens_before(submit_key(jobs[i].type_id));
+  jq_checker::hidden_scope hidden;
+  submit_run(jobs, count, priority);
+}
 
 void jq_submit_to_worker(const jq_job& job, int32_t priority, int32_t worker_id) {
+  jq_checker::happens_before(submit_key(job.type_id));
+  jq_checker::hidden_scope hidden;
   jq_worker* worker = jq_find_worker(worker_id);
   submit_to_set(worker != nullptr ? &worker->queues : &g_jq.shared, job, priority);
 }
@@ -1461,7 +1544,7 @@ void jq_submit_to_worker(const jq_job& job, int32_t priority, int32_t worker_id)
 // worker gets its wake now.
 static void release_work_event() {
   if (InterlockedDecrement(&g_jq.event_holds) != 0) return;
-  ResetEvent(g_jq.work_event);
+  reset_event(g_jq.work_event);
   InterlockedExchange(&g_jq.wake_pending, 0);
   for (int32_t p = 0; p < jq_priority_count; ++p) {
     if (!queue_empty(&g_jq.shared, p)) {
@@ -1474,13 +1557,14 @@ static void release_work_event() {
 // No thread ever waits on the second event, so pulsing it releases no one:
 // the wait only sets and resets it when asked to keep it set.
 void jq_wait(int32_t type_id, bool set_work_event, bool set_second_event) {
+  jq_checker::hidden_scope hidden;
   if (set_work_event) {
     InterlockedIncrement(&g_jq.event_holds);
-    SetEvent(g_jq.work_event);
+    set_event(g_jq.work_event);
   } else if (g_jq.workers_asleep > 0 && jq_queued_count(type_id) > 1) {
     wake_sleepers();
   }
-  if (set_second_event) SetEvent(g_jq.second_event);
+  if (set_second_event) set_event(g_jq.second_event);
 
   // An unknown type has nothing in flight.
   const bool known = type_id == -1 || type_record(type_id) != nullptr;
@@ -1497,8 +1581,10 @@ void jq_wait(int32_t type_id, bool set_work_event, bool set_second_event) {
       // The queued jobs it can run first, then the counts.
       const bool ran = known && worker_run(&g_jq.main_record, &buffer, type_id, true);
       if (!known || flow_settled(type_id)) {
+        // What the awaited callbacks did is this thread's to read now.
+        jq_checker::happens_after(type_id == -1 ? &g_all_finished_key : finish_key(type_id));
         if (set_work_event) release_work_event();
-        if (set_second_event) ResetEvent(g_jq.second_event);
+        if (set_second_event) reset_event(g_jq.second_event);
         return;
       }
       // Nothing to run here: the awaited jobs run elsewhere. After a short
@@ -1512,7 +1598,7 @@ void jq_wait(int32_t type_id, bool set_work_event, bool set_second_event) {
         // the longer nothing is found lets them keep those lines.
         for (int i = 0, n = idle < 6 ? 1 << idle : 64; i < n; ++i) cpu_relax();
       } else {
-        SwitchToThread();
+        yield_thread();
       }
     }
     if (!set_work_event) wake_sleepers();
@@ -1520,6 +1606,7 @@ void jq_wait(int32_t type_id, bool set_work_event, bool set_second_event) {
 }
 
 bool jq_run_one(int32_t type_id) {
+  jq_checker::hidden_scope hidden;
   if (type_record(type_id) == nullptr) return false;
   // A buffer of its own, as in jq_wait: the job may start a wait that runs
   // other jobs on this thread.
@@ -1532,46 +1619,65 @@ bool jq_run_one(int32_t type_id) {
 }
 
 int32_t jq_queued_count(int32_t type_id) {
+  jq_checker::hidden_scope hidden;
   if (type_id != -1 && type_record(type_id) == nullptr) return 0;
   const LONG taken = sum_taken(type_id);
   return (int32_t)((uint32_t)sum_submitted(type_id) - (uint32_t)taken);
 }
 
 int32_t jq_running_count(int32_t type_id) {
+  jq_checker::hidden_scope hidden;
   if (type_id != -1 && type_record(type_id) == nullptr) return 0;
   const LONG finished = sum_finished(type_id);
   return (int32_t)((uint32_t)sum_taken(type_id) - (uint32_t)finished);
 }
 
+// The callers' sections under the lock follow one another.
 void jq_lock() {
-  spin_lock_enter(&g_jq.spin_lock);
-  InterlockedIncrement(&g_jq.lock_holders);
+  {
+    jq_checker::hidden_scope hidden;
+    spin_lock_enter(&g_jq.spin_lock);
+    InterlockedIncrement(&g_jq.lock_holders);
+  }
+  jq_checker::happens_after(&g_jq.spin_lock);
 }
 
 void jq_unlock() {
+  jq_checker::happens_before(&g_jq.spin_lock);
+  jq_checker::hidden_scope hidden;
   if (InterlockedDecrement(&g_jq.lock_holders) == 0) wake_sleepers();
   spin_lock_leave(&g_jq.spin_lock);
 }
 
 void jq_keep_workers_awake() {
+  jq_checker::hidden_scope hidden;
   if (InterlockedIncrement(&g_jq.keep_awake) > 0) wake_sleepers();
 }
 
-void jq_let_workers_sleep() { InterlockedDecrement(&g_jq.keep_awake); }
+void jq_let_workers_sleep() {
+  jq_checker::hidden_scope hidden;
+  InterlockedDecrement(&g_jq.keep_awake);
+}
 
-void jq_wake_workers() { wake_sleepers(); }
+void jq_wake_workers() {
+  jq_checker::hidden_scope hidden;
+  wake_sleepers();
+}
 
 bool jq_hold_worker(int32_t worker_id) {
+  jq_checker::hidden_scope hidden;
   jq_worker* worker = jq_find_worker(worker_id);
   if (worker == nullptr) return false;
   return InterlockedIncrement(&worker->hold_count) > 0;
 }
 
 void jq_release_worker(int32_t worker_id) {
+  jq_checker::hidden_scope hidden;
   if (jq_worker* worker = jq_find_worker(worker_id)) InterlockedDecrement(&worker->hold_count);
 }
 
 jq_worker* jq_find_worker(int32_t worker_id) {
+  jq_checker::hidden_scope hidden;
   if (worker_id < 1) return nullptr;
   for (int32_t i = 0; i < g_jq.worker_count; ++i) {
     if (g_jq.workers[i].worker_id == worker_id) return &g_jq.workers[i];
@@ -1582,6 +1688,7 @@ jq_worker* jq_find_worker(int32_t worker_id) {
 int32_t jq_worker_count() { return g_jq.worker_count; }
 
 void jq_stop() {
+  jq_checker::hidden_scope hidden;
   if (g_jq.worker_count <= 0) return;
   jq_wait(-1, true, true);
   spin_lock_enter(&g_jq.spin_lock);
@@ -1590,12 +1697,13 @@ void jq_stop() {
 }
 
 void jq_stop_workers() {
+  jq_checker::hidden_scope hidden;
   g_jq.stop = 1;
-  SetEvent(g_jq.work_event);
-  SetEvent(g_jq.second_event);
+  set_event(g_jq.work_event);
+  set_event(g_jq.second_event);
   for (int32_t i = 0; i < g_jq.worker_count; ++i) {
     jq_worker* worker = &g_jq.workers[i];
-    WaitForSingleObject(worker->thread, INFINITE);
+    wait_for(worker->thread, INFINITE);
     CloseHandle(worker->thread);
     worker->thread = nullptr;
     if (worker->buffer != nullptr) heap_free(worker->buffer);
@@ -1619,9 +1727,9 @@ void jq_stop_workers() {
     }
   }
   g_jq.stop = 0;
-  ResetEvent(g_jq.work_event);
+  reset_event(g_jq.work_event);
   g_jq.wake_pending = 0;
-  ResetEvent(g_jq.second_event);
+  reset_event(g_jq.second_event);
   if (g_jq.workers != nullptr) aligned_free(g_jq.workers);
   if (g_jq.worker_inboxes != nullptr) aligned_free(g_jq.worker_inboxes);
   g_jq.workers = nullptr;
@@ -1630,6 +1738,7 @@ void jq_stop_workers() {
 }
 
 void jq_shutdown() {
+  jq_checker::hidden_scope hidden;
   if (g_jq.worker_count > 0) jq_stop_workers();
   jq_wait(-1, true, true);
   spin_lock_enter(&g_jq.spin_lock);
@@ -1650,6 +1759,7 @@ void jq_shutdown() {
 }
 
 void jq_set_thread_name(uint32_t thread_id, const char* name) {
+  jq_checker::hidden_scope hidden;
   // The debugger's naming record; with no debugger attached the exception is
   // swallowed by the frame around it (the kernel layer returns from it).
   struct {
@@ -1667,15 +1777,21 @@ jq_worker* jq_main_record() { return &g_jq.main_record; }
 jq_queue_set* jq_shared_queues() { return &g_jq.shared; }
 jq_queue_inbox* jq_shared_inbox(int32_t priority) { return &g_jq.shared_inboxes[priority]; }
 jq_lane* jq_own_lane(int32_t priority) {
+  jq_checker::hidden_scope hidden;
   const int slot = own_slot();
   return slot < jq_slot_count ? &g_lanes[slot][priority] : nullptr;
 }
 int32_t jq_queued_on(jq_queue_set* set, int32_t priority) {
+  jq_checker::hidden_scope hidden;
   if (set == nullptr || priority < 0 || priority >= jq_priority_count) return 0;
   return queued_in(set, priority);
 }
-bool jq_workers_stopping() { return g_jq.stop != 0; }
+bool jq_workers_stopping() {
+  jq_checker::hidden_scope hidden;
+  return g_jq.stop != 0;
+}
 bool jq_short_jobs(int32_t priority) {
+  jq_checker::hidden_scope hidden;
   return priority >= 0 && priority < jq_priority_count && short_jobs(priority);
 }
 HANDLE jq_work_event() { return g_jq.work_event; }
