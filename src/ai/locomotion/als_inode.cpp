@@ -193,13 +193,17 @@ void als_inode::set_vector_param(uint32_t index, const vector3d& value, int32_t 
   set_vector_param_on(get_layer_machine(layer), index, value, layer);
 }
 
+// The parameter writes are the frame's most frequent calls: the watcher is
+// called only when one is installed.
 void als_inode::set_float_param_on(als::state_machine* m, uint32_t index, float value, int32_t layer) {
-  als_inode_watch().float_written(this, index, value, layer);
+  const auto shown = als_inode_watch().float_written;
+  if (shown != als_inode_watch.defaults().float_written) shown(this, index, value, layer);
   if (m != nullptr) m->set_float_variable(index, value);
 }
 
 void als_inode::set_vector_param_on(als::state_machine* m, uint32_t index, const vector3d& value, int32_t layer) {
-  als_inode_watch().vector_written(this, index, value, layer);
+  const auto shown = als_inode_watch().vector_written;
+  if (shown != als_inode_watch.defaults().vector_written) shown(this, index, value, layer);
   if (m != nullptr) m->set_vector_variable(index, value);
 }
 
