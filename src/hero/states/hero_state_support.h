@@ -1,6 +1,7 @@
 #pragma once
 // What the hero's ground states share: their actor's interfaces and ALS
-// module reached afresh at each use, the rows of its world transform, the
+// module (found once a frame, and kept while nothing they came from
+// changed), the rows of its world transform, the
 // vector arithmetic of their probes and the one probe form they use (entity
 // colliders that are not capsules, and static geometry under the
 // line-segment test).
