@@ -1,6 +1,7 @@
 #include "ai/core/ai_core.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstring>
 
@@ -133,6 +134,7 @@ void ai_core::load_module_block(core_ai_resource* r) {
   }
   std::stable_sort(modules->begin(), modules->end(),
                    [](const info_node* a, const info_node* b) { return a->kind < b->kind; });
+  renew_module_generation();
 }
 
 bool ai_core::module_in_block(const info_node* module) const {
@@ -142,6 +144,7 @@ bool ai_core::module_in_block(const info_node* module) const {
 }
 
 void ai_core::free_modules() {
+  renew_module_generation();
   module_mask = 0;
   if (modules != nullptr && owns_module_table) {
     // From the last to the first: loaded ones release what they hold in
@@ -197,6 +200,16 @@ ai_core::~ai_core() {
 
 // ---- modules ------------------------------------------------------------------------------------
 
+namespace {
+std::atomic<uint32_t> module_generations{0};
+}  // namespace
+
+void ai_core::renew_module_generation() {
+  uint32_t g = module_generations.fetch_add(1, std::memory_order_relaxed) + 1;
+  if (g == 0) g = module_generations.fetch_add(1, std::memory_order_relaxed) + 1;
+  module_generation = g;
+}
+
 info_node* ai_core::add_inode(info_node* module) {
   if (module == nullptr) return nullptr;
   const uint32_t kind = kind_from_class_hash(module->get_class_hash());
@@ -210,15 +223,38 @@ info_node* ai_core::add_inode(info_node* module) {
   std::stable_sort(modules->begin(), modules->end(),
                    [](const info_node* a, const info_node* b) { return a->kind < b->kind; });
   module_mask |= uint64_t{1} << kind;
+  renew_module_generation();
   module->set_owner(this);
   module->register_frame_lists();
   return get_inode(kind);
 }
 
+namespace {
+// The set bits of a word in a few shifts and adds: the target has no
+// population-count instruction, and the library's routine costs a call and
+// several times the work on every module look-up.
+inline uint32_t bits_set(uint32_t x) {
+  x = x - ((x >> 1) & 0x55555555u);
+  x = (x & 0x33333333u) + ((x >> 2) & 0x33333333u);
+  x = (x + (x >> 4)) & 0x0f0f0f0fu;
+  return (x * 0x01010101u) >> 24;
+}
+}  // namespace
+
 info_node* ai_core::get_inode(uint32_t kind) const {
-  if (!has_inode(kind) || modules == nullptr) return nullptr;
-  const uint64_t below = module_mask & ((uint64_t{1} << kind) - 1);
-  const uint32_t index = static_cast<uint32_t>(std::popcount(below));
+  if (kind >= 64 || modules == nullptr) return nullptr;
+  // The mask's two words apart: 64-bit shifts are several instructions each
+  // here.
+  const uint32_t low = static_cast<uint32_t>(module_mask);
+  const uint32_t high = static_cast<uint32_t>(module_mask >> 32);
+  uint32_t index;
+  if (kind < 32) {
+    if ((low >> kind & 1u) == 0) return nullptr;
+    index = bits_set(low & ((1u << kind) - 1u));
+  } else {
+    if ((high >> (kind - 32) & 1u) == 0) return nullptr;
+    index = bits_set(low) + bits_set(high & ((1u << (kind - 32)) - 1u));
+  }
   return index < modules->count ? modules->data[index] : nullptr;
 }
 

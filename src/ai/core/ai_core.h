@@ -176,6 +176,10 @@ struct ai_core {
   mash_ptr_vector<info_node>* modules = nullptr;  // sorted by kind; null without modules
   uint64_t module_mask = 0;                       // bit k: a module of kind k is present
   uint8_t owns_module_table = 0;                  // 1: the table was made here
+  // Renewed at every change of the modules (loaded, added, freed) from one
+  // count shared by every core, so a module pointer kept across frames is
+  // good while the core and this value are the same as when it was found.
+  uint32_t module_generation = 0;
   uint8_t* module_block = nullptr;                // the 16-aligned copy the loaded modules live in
   actor* owner = nullptr;
   ai_path* path = nullptr;
@@ -300,6 +304,7 @@ struct ai_core {
   void load_module_block(core_ai_resource* r);
   bool module_in_block(const info_node* module) const;
   void free_modules();
+  void renew_module_generation();
 };
 
 // The AI core of an entity: an actor's through its AI holder; null for any

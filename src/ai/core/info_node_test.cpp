@@ -4,6 +4,7 @@
 #include <chrono>
 #include <future>
 #include <thread>
+#include <vector>
 
 #include "ai/core/ai_core.h"
 #include "ai/core/info_node.h"
@@ -179,6 +180,36 @@ TEST(AiCore, AddInodeSortsByKindAndRefusesASecondOfAKind) {
   EXPECT_EQ(core.add_inode(&second), nullptr);  // the caller keeps it
   EXPECT_EQ(core.modules->count, 3u);
   EXPECT_EQ(second.get_owner(), nullptr);
+}
+
+// Kinds on both sides of the mask's word boundary are found at their place in
+// the table; a module kept across frames is looked up again whenever the
+// generation moves, so every add moves it and a refused add does not.
+TEST(AiCore, ModulesAcrossTheMasksWordBoundaryAndTheGenerationOfEachAdd) {
+  ai_core core;
+  ai_core other;
+  uint32_t seen = core.module_generation;
+  const struct {
+    const char* class_name;
+    uint32_t kind;
+  } added[] = {{"swift_flight_layer_inode", 40}, {"voice_box_inode", 31}, {"ai_action_processor_inode", 0},
+               {"ai_weapon_inode", 32},          {"ai_basic_inode", 36}};
+  std::vector<test_module*> modules;
+  for (const auto& a : added) {
+    auto* m = new test_module(a.class_name, false, false);
+    ASSERT_EQ(core.add_inode(m), m) << a.class_name;
+    EXPECT_EQ(m->kind, a.kind);
+    EXPECT_NE(core.module_generation, seen) << a.class_name;
+    seen = core.module_generation;
+    modules.push_back(m);
+  }
+  for (size_t i = 0; i < modules.size(); ++i) EXPECT_EQ(core.get_inode(added[i].kind), modules[i]) << added[i].kind;
+  for (uint32_t absent : {1u, 30u, 33u, 39u, 41u, 63u, 64u, 200u}) EXPECT_EQ(core.get_inode(absent), nullptr) << absent;
+  test_module second("ai_weapon_inode", false, false);
+  EXPECT_EQ(core.add_inode(&second), nullptr);
+  EXPECT_EQ(core.module_generation, seen);
+  other.add_inode(new test_module("ai_weapon_inode", false, false));
+  EXPECT_NE(other.module_generation, core.module_generation);
 }
 
 // A module of the block as the core AI resource writer lays it out, read

@@ -186,13 +186,25 @@ vector3d* als_inode::get_vector_param(vector3d* out, uint32_t name, int32_t laye
 }
 
 void als_inode::set_float_param(uint32_t index, float value, int32_t layer) {
-  als_inode_watch().float_written(this, index, value, layer);
-  if (als::state_machine* m = get_layer_machine(layer)) m->set_float_variable(index, value);
+  set_float_param_on(get_layer_machine(layer), index, value, layer);
 }
 
 void als_inode::set_vector_param(uint32_t index, const vector3d& value, int32_t layer) {
-  als_inode_watch().vector_written(this, index, value, layer);
-  if (als::state_machine* m = get_layer_machine(layer)) m->set_vector_variable(index, value);
+  set_vector_param_on(get_layer_machine(layer), index, value, layer);
+}
+
+// The parameter writes are the frame's most frequent calls: the watcher is
+// called only when one is installed.
+void als_inode::set_float_param_on(als::state_machine* m, uint32_t index, float value, int32_t layer) {
+  const auto shown = als_inode_watch().float_written;
+  if (shown != als_inode_watch.defaults().float_written) shown(this, index, value, layer);
+  if (m != nullptr) m->set_float_variable(index, value);
+}
+
+void als_inode::set_vector_param_on(als::state_machine* m, uint32_t index, const vector3d& value, int32_t layer) {
+  const auto shown = als_inode_watch().vector_written;
+  if (shown != als_inode_watch.defaults().vector_written) shown(this, index, value, layer);
+  if (m != nullptr) m->set_vector_variable(index, value);
 }
 
 void bind_als_inode_mash_class() { mash_bind_class<als_inode>(); }

@@ -76,6 +76,11 @@ class als_inode : public info_node {
   // A numbered variable, stored with its "set" flag.
   void set_float_param(uint32_t index, float value, int32_t layer);
   void set_vector_param(uint32_t index, const vector3d& value, int32_t layer);
+  // The same writes on the machine get_layer_machine(layer) gave the caller
+  // earlier (nothing is written for null; the watcher sees them all), for
+  // callers that write several parameters of one layer in a frame.
+  void set_float_param_on(als::state_machine* machine, uint32_t index, float value, int32_t layer);
+  void set_vector_param_on(als::state_machine* machine, uint32_t index, const vector3d& value, int32_t layer);
 
   als::animation_logic_system* system;
   uint32_t pad_als_inode_;

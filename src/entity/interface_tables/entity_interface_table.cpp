@@ -1,6 +1,7 @@
 #include "entity/interface_tables/entity_interface_table.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <new>
 
@@ -18,15 +19,26 @@ uint32_t index_of(uint32_t mask, uint32_t type_id) {
 
 bool by_type(const generic_interface* a, const generic_interface* b) { return interface_compare_by_kind(a, b) < 0; }
 
+// The count every table's generation is drawn from (0 is never drawn: it
+// stands for no table).
+std::atomic<uint32_t> generations{0};
+
+void renew_generation(entity_interface_table* table) {
+  uint32_t g = generations.fetch_add(1, std::memory_order_relaxed) + 1;
+  if (g == 0) g = generations.fetch_add(1, std::memory_order_relaxed) + 1;
+  std::atomic_ref<uint32_t>(table->generation).store(g, std::memory_order_release);
+}
+
 }  // namespace
 
-entity_interface_table::entity_interface_table() : pad_20(0), lock{}, mask(0), runtime_mark(1), pad_45{} {
+entity_interface_table::entity_interface_table() : generation(0), lock{}, mask(0), runtime_mark(1), pad_45{} {
   interfaces.in_place_extent = 0;
   interfaces.count = 0;
   interfaces.data = nullptr;
   interfaces.capacity = 0;
   interfaces.owns_elements = 1;
   std::memset(interfaces.pad, 0, sizeof(interfaces.pad));
+  renew_generation(this);
 }
 
 entity_interface_table::~entity_interface_table() { clear(); }
@@ -48,6 +60,7 @@ void entity_interface_table::post_unmash() {
   interfaces.post_unmash_elements();
   lock = recursive_lock{};
   runtime_mark = 0;
+  renew_generation(this);
   // Every interface of the table is bound to its entity when the entity comes
   // alive (and may then hold what it made at run time), so the table releases
   // them with the entity whatever the stored byte says.
@@ -82,6 +95,7 @@ void entity_interface_table::clear() {
   while (interfaces.count > 0) interface_table_remove(this, interfaces.data[0]);
   interfaces.clear();
   mask = 0;
+  renew_generation(this);
 }
 
 generic_interface* interface_table_get(entity_interface_table* table, uint32_t type_id) {
@@ -103,6 +117,7 @@ uint32_t interface_table_insert(entity_interface_table* table, generic_interface
   if (table->interfaces.count > 1)
     std::sort(table->interfaces.data, table->interfaces.data + table->interfaces.count, by_type);
   table->mask |= 1u << type;
+  renew_generation(table);
   return type;
 }
 
@@ -116,6 +131,7 @@ void interface_table_remove(entity_interface_table* table, generic_interface* if
     std::memmove(v.data + i, v.data + i + 1, (v.count - i - 1) * sizeof(generic_interface*));
     --v.count;
     if (type < 32) table->mask &= ~(1u << type);
+    renew_generation(table);
     if (v.owns_elements) {
       if (v.lies_in_place(iface))
         iface->release_members();

@@ -4,6 +4,7 @@
 // entities from packs bring theirs, with its interfaces, in the pack image.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -40,7 +41,12 @@ class entity_interface_table {
   bool has(uint32_t type_id) const { return type_id < 32 && (mask & (1u << type_id)) != 0; }
 
   mash_ptr_vector<generic_interface> interfaces;  // sorted by ascending type id
-  uint32_t pad_20;
+  // Renewed whenever the set of interfaces may have changed (made, loaded,
+  // an insert, a remove, a clear), from one count shared by every table, so
+  // no two states of any tables share a value: whoever keeps an interface
+  // pointer across frames keeps the table and this value with it, and looks
+  // again when either differs. Read with interface_table_generation.
+  uint32_t generation;
   recursive_lock lock;  // guards the vector and the mask
   uint32_t mask;        // bit n set exactly when an interface of type n is held
   uint8_t runtime_mark;  // 1 when made by the program, 0 when from pack data
@@ -52,6 +58,12 @@ static_assert(offsetof(entity_interface_table, interfaces) == 0);
 static_assert(offsetof(entity_interface_table, lock) == 24);
 static_assert(offsetof(entity_interface_table, mask) == 40);
 static_assert(offsetof(entity_interface_table, runtime_mark) == 44);
+
+// The table's generation, safe to read without its lock.
+inline uint32_t interface_table_generation(const entity_interface_table* table) {
+  if (table == nullptr) return 0u;
+  return std::atomic_ref<uint32_t>(const_cast<uint32_t&>(table->generation)).load(std::memory_order_acquire);
+}
 
 // The interface of that type, or null when the table holds none (its bit is
 // clear) or the id names no type (above 22).

@@ -56,6 +56,41 @@ TEST_F(InterfaceTable, OrderedByTypeAndFoundByBitCount) {
   EXPECT_EQ(interface_table_get(&t, 22), sound);
 }
 
+// Whoever keeps an interface across frames looks again when the generation
+// moves: every change to the set moves it, a refused insert or a remove of
+// something not held leaves it, and no two tables ever share one.
+TEST_F(InterfaceTable, GenerationMovesWithEveryChangeOfTheSet) {
+  entity_interface_table t;
+  entity_interface_table other;
+  EXPECT_NE(interface_table_generation(&t), 0u);
+  EXPECT_NE(interface_table_generation(&t), interface_table_generation(&other));
+  EXPECT_EQ(interface_table_generation(nullptr), 0u);
+
+  uint32_t seen = interface_table_generation(&t);
+  auto moved = [&] {
+    const uint32_t now = interface_table_generation(&t);
+    const bool changed = now != seen;
+    seen = now;
+    return changed;
+  };
+  auto* sound = new test_interface(interface_type_sound);
+  interface_table_insert(&t, sound);
+  EXPECT_TRUE(moved());
+  test_interface second_sound(interface_type_sound);
+  interface_table_insert(&t, &second_sound);  // refused: the type is held
+  EXPECT_FALSE(moved());
+  test_interface stranger(interface_type_damage);
+  interface_table_remove(&t, &stranger);  // not in the table
+  EXPECT_FALSE(moved());
+  interface_table_insert(&t, new test_interface(interface_type_damage));
+  EXPECT_TRUE(moved());
+  interface_table_remove(&t, sound);
+  EXPECT_TRUE(moved());
+  t.clear();
+  EXPECT_TRUE(moved());
+  EXPECT_NE(seen, interface_table_generation(&other));
+}
+
 generic_interface* make_time() { return new test_interface(interface_type_time); }
 generic_interface* make_wrong() { return new test_interface(interface_type_card); }
 

@@ -8,6 +8,7 @@
 #include "anim/als/als_state_machine.h"
 #include "core/math/matrix4x4.h"
 #include "entity/actor/actor.h"
+#include "entity/interface_tables/entity_interface_table.h"
 #include "hero/player/quellan_dvx_player_interface.h"
 #include "hero/player_interface/carry_actions.h"
 #include "hero/player_interface/game_control.h"
@@ -34,47 +35,70 @@ als_inode* als_of(const enhanced_state& s) {
   return module != nullptr && module->is_a(als_inode::mash_class_hash) ? static_cast<als_inode*>(module) : nullptr;
 }
 
-namespace {
-thread_local const state_refs* current_refs = nullptr;
+thread_local constinit const state_refs* current_frame_refs = nullptr;
 
-const state_refs* refs_of(const enhanced_state& s) {
-  return current_refs != nullptr && current_refs->state == &s ? current_refs : nullptr;
-}
+namespace {
+
+const state_refs* refs_of(const enhanced_state& s) { return frame_refs_of(s); }
+
+// The last actor's interfaces and ALS module, with what they were found
+// under: the actor's interface table and its generation, the AI core and its
+// module generation. Any change to either set renews its generation, so
+// while all four are the same the look-ups would answer the same.
+struct kept_lookups {
+  const actor* a = nullptr;
+  const entity_interface_table* table = nullptr;
+  uint32_t table_generation = 0;
+  const ai_core* core = nullptr;
+  uint32_t module_generation = 0;
+  quellan_dvx_player_interface* pi = nullptr;
+  physical_interface* ph = nullptr;
+  standing_interface* si = nullptr;
+  als_inode* als = nullptr;
+  bool valid = false;
+};
+thread_local kept_lookups kept;
 }  // namespace
 
-frame_refs_scope::frame_refs_scope(const enhanced_state& s) : saved_(current_refs) {
+frame_refs_scope::frame_refs_scope(const enhanced_state& s) : saved_(current_frame_refs) {
   refs_.state = &s;
-  refs_.a = s.get_actor();
-  refs_.pi = player_of(refs_.a);
-  refs_.ph = physical_of(refs_.a);
-  refs_.si = standing_of(refs_.a);
-  refs_.als = als_of(s);
+  actor* a = s.get_actor();
+  ai_core* core = s.get_ai_core();
+  const entity_interface_table* table = a != nullptr ? a->interfaces : nullptr;
+  const uint32_t table_generation = interface_table_generation(table);
+  const uint32_t module_generation = core != nullptr ? core->module_generation : 0;
+  kept_lookups& k = kept;
+  if (!k.valid || k.a != a || k.table != table || k.table_generation != table_generation || k.core != core ||
+      k.module_generation != module_generation) {
+    k.a = a;
+    k.table = table;
+    k.table_generation = table_generation;
+    k.core = core;
+    k.module_generation = module_generation;
+    k.pi = player_of(a);
+    k.ph = physical_of(a);
+    k.si = standing_of(a);
+    k.als = als_of(s);
+    k.valid = true;
+  }
+  refs_.a = a;
+  refs_.pi = k.pi;
+  refs_.ph = k.ph;
+  refs_.si = k.si;
+  refs_.als = k.als;
   refs_.layer0 = refs_.als != nullptr ? refs_.als->get_layer_machine(0) : nullptr;
-  current_refs = &refs_;
+  current_frame_refs = &refs_;
 }
 
-frame_refs_scope::~frame_refs_scope() { current_refs = saved_; }
+void forget_kept_lookups() { kept = kept_lookups(); }
 
-quellan_dvx_player_interface* player_for(const enhanced_state& s) {
-  const state_refs* r = refs_of(s);
-  return r != nullptr ? r->pi : player_of(s.get_actor());
-}
-physical_interface* physical_for(const enhanced_state& s) {
-  const state_refs* r = refs_of(s);
-  return r != nullptr ? r->ph : physical_of(s.get_actor());
-}
-standing_interface* standing_for(const enhanced_state& s) {
-  const state_refs* r = refs_of(s);
-  return r != nullptr ? r->si : standing_of(s.get_actor());
-}
-als_inode* als_for(const enhanced_state& s) {
-  const state_refs* r = refs_of(s);
-  return r != nullptr ? r->als : als_of(s);
-}
+frame_refs_scope::~frame_refs_scope() { current_frame_refs = saved_; }
 
-als::state_machine* als_layer0_for(const enhanced_state& s) {
-  const state_refs* r = refs_of(s);
-  if (r != nullptr) return r->layer0;
+quellan_dvx_player_interface* player_afresh(const enhanced_state& s) { return player_of(s.get_actor()); }
+physical_interface* physical_afresh(const enhanced_state& s) { return physical_of(s.get_actor()); }
+standing_interface* standing_afresh(const enhanced_state& s) { return standing_of(s.get_actor()); }
+als_inode* als_afresh(const enhanced_state& s) { return als_of(s); }
+als::state_machine* als_layer0_afresh(const enhanced_state& s) {
   als_inode* als = als_of(s);
   return als != nullptr ? als->get_layer_machine(0) : nullptr;
 }
@@ -142,10 +166,8 @@ vector3d move_direction(quellan_dvx_player_interface* pi) {
   return *pi->get_movement_direction();
 }
 
-bool probe(const vector3d& from, const vector3d& to, line_info* out) {
-  line_info local;
-  line_info& line = out != nullptr ? *out : local;
-  line.clear_collision();
+namespace {
+bool probe_on(line_info& line, const vector3d& from, const vector3d& to) {
   line.start = from;
   line.end = to;
   const bool hit = line.check_collision(
@@ -154,13 +176,34 @@ bool probe(const vector3d& from, const vector3d& to, line_info* out) {
   line.remove_from_check_list();
   return hit;
 }
+}  // namespace
 
+bool probe(const vector3d& from, const vector3d& to, line_info* out) {
+  if (out == nullptr) {
+    line_info line;
+    return probe_on(line, from, to);
+  }
+  out->clear_collision();
+  return probe_on(*out, from, to);
+}
+
+// Within a frame scope the writes go to the layer the scope found.
 void set_float(als_inode* als, uint32_t id, float value) {
-  if (als != nullptr) als->set_float_param(id, value, 0);
+  if (als == nullptr) return;
+  const state_refs* r = current_frame_refs;
+  if (r != nullptr && r->als == als)
+    als->set_float_param_on(r->layer0, id, value, 0);
+  else
+    als->set_float_param(id, value, 0);
 }
 
 void set_vector(als_inode* als, uint32_t id, const vector3d& value) {
-  if (als != nullptr) als->set_vector_param(id, value, 0);
+  if (als == nullptr) return;
+  const state_refs* r = current_frame_refs;
+  if (r != nullptr && r->als == als)
+    als->set_vector_param_on(r->layer0, id, value, 0);
+  else
+    als->set_vector_param(id, value, 0);
 }
 
 }  // namespace hero_state

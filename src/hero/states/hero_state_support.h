@@ -1,6 +1,7 @@
 #pragma once
 // What the hero's ground states share: their actor's interfaces and ALS
-// module reached afresh at each use, the rows of its world transform, the
+// module (found once a frame, and kept while nothing they came from
+// changed), the rows of its world transform, the
 // vector arithmetic of their probes and the one probe form they use (entity
 // colliders that are not capsules, and static geometry under the
 // line-segment test).
@@ -34,7 +35,11 @@ als_inode* als_of(const enhanced_state& s);
 // A state's actor's interfaces and ALS module, found once for one frame of
 // the state: while a scope lives (on the AI job's thread that runs the
 // frame), the *_for lookups of that state answer from it; otherwise, and for
-// any other state, they look afresh. Nothing is kept across frames.
+// any other state, they look afresh. The scope reuses what the last scope on
+// its thread found while the actor, its interface table, the table's
+// generation, the AI core and the core's module generation are all the
+// same; an interface or module added or removed in between is looked up
+// afresh. The ALS layer 0's machine is found anew by every scope.
 struct state_refs {
   const enhanced_state* state = nullptr;
   actor* a = nullptr;
@@ -56,12 +61,42 @@ class frame_refs_scope {
   state_refs refs_;
   const state_refs* saved_;
 };
-quellan_dvx_player_interface* player_for(const enhanced_state& s);
-physical_interface* physical_for(const enhanced_state& s);
-standing_interface* standing_for(const enhanced_state& s);
-als_inode* als_for(const enhanced_state& s);
+// Drops what the scopes on this thread kept (the next scope looks afresh).
+void forget_kept_lookups();
+// The scope open on this thread (null outside one).
+extern thread_local constinit const state_refs* current_frame_refs;
+inline const state_refs* frame_refs_of(const enhanced_state& s) {
+  const state_refs* r = current_frame_refs;
+  return r != nullptr && r->state == &s ? r : nullptr;
+}
+// The look-ups outside a scope of that state.
+quellan_dvx_player_interface* player_afresh(const enhanced_state& s);
+physical_interface* physical_afresh(const enhanced_state& s);
+standing_interface* standing_afresh(const enhanced_state& s);
+als_inode* als_afresh(const enhanced_state& s);
+als::state_machine* als_layer0_afresh(const enhanced_state& s);
+
+inline quellan_dvx_player_interface* player_for(const enhanced_state& s) {
+  const state_refs* r = frame_refs_of(s);
+  return r != nullptr ? r->pi : player_afresh(s);
+}
+inline physical_interface* physical_for(const enhanced_state& s) {
+  const state_refs* r = frame_refs_of(s);
+  return r != nullptr ? r->ph : physical_afresh(s);
+}
+inline standing_interface* standing_for(const enhanced_state& s) {
+  const state_refs* r = frame_refs_of(s);
+  return r != nullptr ? r->si : standing_afresh(s);
+}
+inline als_inode* als_for(const enhanced_state& s) {
+  const state_refs* r = frame_refs_of(s);
+  return r != nullptr ? r->als : als_afresh(s);
+}
 // ALS layer 0's machine (null without the module or the layer).
-als::state_machine* als_layer0_for(const enhanced_state& s);
+inline als::state_machine* als_layer0_for(const enhanced_state& s) {
+  const state_refs* r = frame_refs_of(s);
+  return r != nullptr ? r->layer0 : als_layer0_afresh(s);
+}
 // A named parameter of ALS layer 0's current state (the fallback without
 // the module, the layer or the parameter).
 float als_float_param(const enhanced_state& s, uint32_t name, float fallback);
@@ -90,7 +125,8 @@ vector3d move_direction(quellan_dvx_player_interface* pi);
 // The record is out of the pending list before this returns.
 bool probe(const vector3d& from, const vector3d& to, line_info* out);
 
-// A float or vector variable of ALS layer 0 (nothing without the module).
+// A float or vector variable of ALS layer 0 (nothing without the module);
+// inside a frame scope on that module, written to the layer the scope found.
 void set_float(als_inode* als, uint32_t id, float value);
 void set_vector(als_inode* als, uint32_t id, const vector3d& value);
 

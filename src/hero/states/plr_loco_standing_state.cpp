@@ -395,6 +395,13 @@ void plr_loco_standing_state::update_blend(float dt) {
 
 // ---- the frame ----
 
+inline bool plr_loco_standing_state::handles(uint32_t code) {
+  const uint32_t word = code >> 5;
+  const uint32_t bit = 1u << (code & 31);
+  if (code < NO_EXIT && (known_codes[word] & bit) != 0) return (handled_codes[word] & bit) != 0;
+  return handles_exit_code(code, false);
+}
+
 uint32_t plr_loco_standing_state::finish(uint32_t code) {
   crawl_check_time.reset();
   if (code == EXIT_WITH_CRAWL) {
@@ -428,7 +435,7 @@ uint32_t plr_loco_standing_state::run_queued_move() {
     case queued_crawl_attach:
     case queued_wall_sprint: {
       const bool crawl = move == queued_crawl_attach;
-      if (crawl ? handles_crawl == 0 : !handles_exit_code(EXIT_WITH_WALL_SPRINT, false)) break;
+      if (crawl ? handles_crawl == 0 : !handles(EXIT_WITH_WALL_SPRINT)) break;
       line_info surface;
       const bool found =
           hero_ground().find_best_surface_pos(position(a), 5.0f, vector3d(0.0f, 1.0f, 0.0f), surface);
@@ -456,16 +463,16 @@ uint32_t plr_loco_standing_state::run_queued_move() {
       break;
     }
     case queued_swing:
-      if (handles_exit_code(EXIT_WITH_SWING, false) && hero_ground().wants_swing(*pi)) code = EXIT_WITH_SWING;
+      if (handles(EXIT_WITH_SWING) && hero_ground().wants_swing(*pi)) code = EXIT_WITH_SWING;
       break;
     case queued_fall:
-      if (handles_exit_code(EXIT_WITH_FALL, false)) code = EXIT_WITH_FALL;
+      if (handles(EXIT_WITH_FALL)) code = EXIT_WITH_FALL;
       break;
     case queued_jump:
-      if (handles_exit_code(EXIT_WITH_JUMP, false)) code = EXIT_WITH_JUMP;
+      if (handles(EXIT_WITH_JUMP)) code = EXIT_WITH_JUMP;
       break;
     case queued_yoyo:
-      if (handles_exit_code(EXIT_WITH_YOYO, false) && hero_ground().wants_yoyo(*pi)) code = EXIT_WITH_YOYO;
+      if (handles(EXIT_WITH_YOYO) && hero_ground().wants_yoyo(*pi)) code = EXIT_WITH_YOYO;
       break;
     default:
       break;  // 6, 8 to 10 and above 11 ask nothing
@@ -482,7 +489,7 @@ uint32_t plr_loco_standing_state::run_queued_move() {
     standing_update_fixed_step(si, true, 0.25f);
     si->set_bit(standing_interface::flag_manage_animation_driven, held);
   }
-  if (handles_exit_code(EXIT_WITH_FALL, false)) {
+  if (handles(EXIT_WITH_FALL)) {
     if (si != nullptr && (si->flags & standing_interface::flag_standing) == 0) return EXIT_WITH_FALL;
     if (biped && !ph->is_biped_physics_settled(false)) return EXIT_WITH_FALL;
   }
@@ -555,7 +562,7 @@ uint32_t plr_loco_standing_state::obstacle_exits(float dt) {
   if (pi == nullptr) return finish(NO_EXIT);
   // Wall grind from the ground: the graph is asked about the transition,
   // the wall grind is what leaves.
-  if (handles_exit_code(EXIT_WITH_TRANSITION, false) && obstacle_kind == 2 &&
+  if (handles(EXIT_WITH_TRANSITION) && obstacle_kind == 2 &&
       freshly_pressed(command(pi, command_crawl_attach)) && !carrying_for(*this)) {
     bool covered = false;
     if (approach_side == 1) {
@@ -569,17 +576,17 @@ uint32_t plr_loco_standing_state::obstacle_exits(float dt) {
   if (approach_side != 1) return finish(NO_EXIT);
   if (!carrying_for(*this)) {
     if (obstacle_kind == 5 && hero_ground().wants_sync_obstacle_avoid(*pi, dt)) {
-      if (handles_exit_code(EXIT_WITH_SYNC_OBSTACLE_AVOID, false) &&
+      if (handles(EXIT_WITH_SYNC_OBSTACLE_AVOID) &&
           hero_ground().start_sync_obstacle_avoid(*pi, false))
         return finish(EXIT_WITH_SYNC_OBSTACLE_AVOID);
-    } else if (handles_exit_code(EXIT_WITH_OBSTACLE_HOP, false) && obstacle_kind == 4) {
+    } else if (handles(EXIT_WITH_OBSTACLE_HOP) && obstacle_kind == 4) {
       const line_info* record = hero_ground().get_obstacle_hop_line(*pi);
       if (record == nullptr || entity_from_handle(record->hit_entity) == nullptr) return finish(EXIT_WITH_OBSTACLE_HOP);
     }
   }
   // The timed crawl attach: pushing head-on into a wall long enough climbs
   // it. Its own returns keep the push timer.
-  if (!(approach_side == 1 && obstacle_kind == 2 && handles_exit_code(EXIT_WITH_CRAWL, false))) return finish(NO_EXIT);
+  if (!(approach_side == 1 && obstacle_kind == 2 && handles(EXIT_WITH_CRAWL))) return finish(NO_EXIT);
   crawl_check_time.remaining += dt;
   if (crawl_check_time.remaining > timed_crawl_push && hero_ground().wants_crawl_attach(*pi, dt, true)) {
     hero_ground().set_crawl_entry_flag(*pi, false);
@@ -611,7 +618,7 @@ uint32_t plr_loco_standing_state::check_input_exits(float dt) {
     airborne_frames = 0;
   const hero_ground_services& g = hero_ground();
   if (g.wants_wall_sprint(*pi, dt, wall_sprint_command, false)) {
-    if (handles_exit_code(EXIT_WITH_WALL_GRIND, false) && obstacle_kind == 2 && !carrying_for(*this)) {
+    if (handles(EXIT_WITH_WALL_GRIND) && obstacle_kind == 2 && !carrying_for(*this)) {
       pi->set_timed_flag_b(true, 0.0f);
       return EXIT_WITH_WALL_GRIND;
     }
@@ -620,7 +627,7 @@ uint32_t plr_loco_standing_state::check_input_exits(float dt) {
   // The crawl press answers the wall grind (kept as the data has it).
   if (handles_crawl != 0 && freshly_pressed(command(pi, command_crawl_attach)) && g.wants_crawl_attach(*pi, dt, false))
     return EXIT_WITH_WALL_GRIND;
-  if (airborne_frames > 1 && handles_exit_code(EXIT_WITH_FALL, false)) return EXIT_WITH_FALL;
+  if (airborne_frames > 1 && handles(EXIT_WITH_FALL)) return EXIT_WITH_FALL;
   // The carry requests ask the interface alone.
   if (g.wants_pick_up_ai(*pi, dt)) return EXIT_WITH_PICK_UP_AI;
   if (g.wants_put_down_ai(*pi, dt)) return EXIT_WITH_PUT_DOWN_AI;
@@ -631,19 +638,19 @@ uint32_t plr_loco_standing_state::check_input_exits(float dt) {
     if (handles_ranged_hit_switch != 0 && g.wants_ranged_hit_switch(*pi, dt)) return EXIT_WITH_RANGED_HIT_SWITCH;
   }
   if (g.has_strength_test_request(*pi) && !g.strength_test_request_is_named(*pi) &&
-      handles_exit_code(EXIT_WITH_STRENGTH_TEST, false))
+      handles(EXIT_WITH_STRENGTH_TEST))
     return EXIT_WITH_STRENGTH_TEST;
   if (freshly_pressed(command(pi, command_prop_throw)) && !busy() && g.wants_prop_throw(*pi)) return EXIT_WITH_PROP_THROW;
   if (handles_dodge != 0 && g.is_dodge_requested(*pi, dt)) return EXIT_WITH_DODGE;
   if (handles_attack != 0 && !busy() && g.wants_attack(*pi, dt, 0.0f)) return EXIT_WITH_ATTACK;
-  if (handles_exit_code(EXIT_WITH_JUMP, false) && g.wants_jump_pressed(*pi, false)) {
+  if (handles(EXIT_WITH_JUMP) && g.wants_jump_pressed(*pi, false)) {
     g.raise_ground_bounce(*pi);
     return EXIT_WITH_JUMP;
   }
-  if (handles_exit_code(EXIT_WITH_EVADE, false) && g.wants_evade(*pi)) return EXIT_WITH_EVADE;
-  if (handles_exit_code(EXIT_WITH_BLOCK, false) && g.wants_block(*pi)) return EXIT_WITH_BLOCK;
-  if (g.wants_jump(*pi, dt) && handles_exit_code(EXIT_WITH_JUMP, false)) return EXIT_WITH_JUMP;
-  if (handles_exit_code(EXIT_WITH_ZIP, false) && zip_command != nullptr && is_down(zip_command) &&
+  if (handles(EXIT_WITH_EVADE) && g.wants_evade(*pi)) return EXIT_WITH_EVADE;
+  if (handles(EXIT_WITH_BLOCK) && g.wants_block(*pi)) return EXIT_WITH_BLOCK;
+  if (g.wants_jump(*pi, dt) && handles(EXIT_WITH_JUMP)) return EXIT_WITH_JUMP;
+  if (handles(EXIT_WITH_ZIP) && zip_command != nullptr && is_down(zip_command) &&
       !g.is_zip_locked(*pi)) {
     const bool still = move_magnitude(pi) < 0.1f;
     if (g.wants_zip(*pi, true, false)) {

@@ -107,6 +107,9 @@ class plr_loco_standing_state : public attack_enabled_state {
   game_control* yoyo_command;
 
  private:
+  // handles_exit_code(code, false), answered from the base's cache once it
+  // holds the code.
+  bool handles(uint32_t code);
   uint32_t run_queued_move();
   uint32_t obstacle_exits(float dt);
   uint32_t finish(uint32_t code);

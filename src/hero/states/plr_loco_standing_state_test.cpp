@@ -14,6 +14,7 @@
 #include "anim/mocomp/wallsprint_mocomp.h"
 #include "core/strings/string_hash.h"
 #include "entity/actor/actor.h"
+#include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_test_support.h"
 #include "fixtures/hero_kit/hero_arena.h"
 #include "hero/names/hero_names.h"
@@ -721,6 +722,29 @@ TEST_F(StandingState, TwoFramesOffTheFloorFall) {
   rig.standing_on_floor(true);
   EXPECT_EQ(s->check_transitions(frame_time), NO_EXIT);
   EXPECT_EQ(s->airborne_frames, 0);
+}
+
+// A frame reuses the interfaces an earlier frame found only while the hero's
+// interface table is unchanged: one taken away in between is not used.
+TEST_F(StandingState, AStandingInterfaceRemovedBetweenFramesIsNotUsed) {
+  ground_rig rig({"standing", "falling"});
+  ASSERT_TRUE(rig.ok());
+  plr_loco_standing_state* s = stand(rig, "falling");
+  ASSERT_NE(s, nullptr);
+  rig.standing_on_floor(false);
+  {
+    const hero_state::frame_refs_scope refs(*s);
+    EXPECT_EQ(hero_state::standing_for(*s), rig.hero->standing);
+    EXPECT_EQ(s->check_transitions(frame_time), NO_EXIT) << "one frame off the floor";
+  }
+  interface_table_remove(rig.hero->entity->interfaces, rig.hero->standing);
+  {
+    const hero_state::frame_refs_scope refs(*s);
+    EXPECT_EQ(hero_state::standing_for(*s), nullptr);
+    EXPECT_EQ(s->check_transitions(frame_time), NO_EXIT) << "no standing interface: never off the floor";
+    EXPECT_EQ(s->airborne_frames, 0);
+  }
+  rig.hero->standing = nullptr;
 }
 
 TEST_F(StandingState, AFallFromTheBaseFrameLooksForAWallOrASurfaceFirst) {
