@@ -652,4 +652,27 @@ TEST_F(GroundCourseSecondLeg, OffTheLedgeThroughTheFallThenIdleRunAndDoubleJumps
   EXPECT_EQ(a.seen.ids, recorded.seen.ids);
 }
 
+
+// Kept as the standing frame does it (the course lets go itself): a hero
+// standing past the ledge's edge, 4 above the floor and so beyond the floor
+// probe's reach (floor offset and 1 more), keeps standing on the air and
+// only sinks by the half frame of gravity the motion step gives each frame.
+TEST_F(GroundCourseSecondLeg, TheStandingFrameKeepsAHeroPastAHighEdgeStanding) {
+  auto rig = make_rig();
+  ASSERT_TRUE(rig->ok());
+  region place;
+  entity_test::add_entity(&place, rig->hero->entity);
+  rig->place(vector3d(ledge_start.x, ledge_start.y, hero_arena_layout::ledge_min.z - 0.5f), off_the_ledge);
+  rig->standing_on_floor(true);
+  rig->hero->physical->set_gravity_enabled(true);
+  const float sink = 0.5f * 9.8f * frame_time * frame_time;
+  for (int i = 1; i <= 10; ++i) {
+    physical_interface_frame_update(frame_time);
+    standing_interface_frame_update(frame_time);
+    EXPECT_TRUE(rig->hero->standing->is_standing()) << "frame " << i;
+    EXPECT_NEAR(where(*rig).y, ledge_start.y - i * sink, 1e-4f) << "frame " << i;
+  }
+  entity_test::remove_entity(&place, rig->hero->entity);
+}
+
 }  // namespace
