@@ -650,6 +650,12 @@ TEST_F(GroundCourseSecondLeg, OffTheLedgeThroughTheFallThenIdleRunAndDoubleJumps
   EXPECT_EQ(a.seen.digest, b.seen.digest);
   EXPECT_EQ(a.seen.digest, recorded.seen.digest);
   EXPECT_EQ(a.seen.ids, recorded.seen.ids);
+  // Without the double-jump press the flight is another one.
+  input_replay changed = input;
+  changed.frames[press] = rest();
+  const leg_run c = replay(changed);
+  EXPECT_NE(c.seen.digest, a.seen.digest);
+  EXPECT_EQ(std::count(c.kinds.begin(), c.kinds.end(), jump_kind_double), 0);
 }
 
 
