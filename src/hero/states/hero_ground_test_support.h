@@ -26,11 +26,11 @@
 #include "core/memory/heap.h"
 #include "core/strings/string_hash.h"
 #include "entity/conglomerate/conglomerate.h"
+#include "entity/model/entity_test_support.h"
 #include "fixtures/hero_kit/hero_graphs.h"
 #include "fixtures/hero_kit/hero_kit.h"
 #include "fixtures/hero_kit/input_replay.h"
 #include "fixtures/pack_writer.h"
-#include "entity/model/entity_test_support.h"
 #include "fixtures/state_graph_builder.h"
 #include "hero/interface/hero_globals.h"
 #include "hero/player/quellan_dvx_player_interface.h"
@@ -222,8 +222,9 @@ namespace hero_ground_test {
 // With physics on, the world's own steps follow the AI frame: the physical
 // interfaces' frame (which carries a launched or falling hero along his
 // velocity under gravity and drag) and the standing interfaces' frame
-// (which finds the floor under him, lands him and lets him go off an edge),
-// instead of keeping him on a flat floor. The hero is then a member of a
+// (which finds the floor under him and lands him), instead of keeping him
+// on a flat floor; two stand-ins fill what the kit and the standing frame
+// lack (back_from_landing, let_go_off_an_edge). The hero is then a member of a
 // region of the driver's while it lives (the world leaves a body outside
 // every region alone). A drag of 0 or more is the default air drag the
 // jump states hand the hero, written each frame as the hero's frame would.
