@@ -326,25 +326,14 @@ TEST_F(GroundCourse, FirstLegStandRunALapStopRunUpTheWallAndJumpOff) {
 // each flight is the ballistic arc of the launch velocity the jump layer
 // holds.
 
-// The kit's hero with a jump table of his own for the three kinds (a kind
-// without a description answers the shared default, which every missing
-// kind shares).
+// The kit's hero carries the jump table the leg flies by (hero_kit.h): the
+// first value set of a kind's row.
 struct jump_row {
-  int32_t kind;
   float height, distance;
 };
-constexpr jump_row jump_table[] = {{jump_kind_idle, 2.0f, 1.0f}, {jump_kind_run, 2.5f, 6.0f}, {jump_kind_double, 1.5f, 2.0f}};
-
-test_hero_options hero_with_jumps() {
-  test_hero_options o;
-  for (const jump_row& r : jump_table) {
-    player_jump_fields j;
-    j.kind = r.kind;
-    j.values[0][0] = r.height;
-    j.values[0][1] = r.distance;
-    o.image.base.jumps.push_back(j);
-  }
-  return o;
+jump_row kit_jump(int32_t kind) {
+  const player_jump_fields* j = hero_kit_jump(kind);
+  return j != nullptr ? jump_row{j->values[0][0], j->values[0][1]} : jump_row{0.0f, 0.0f};
 }
 
 // The standing probe takes a body coming down once its origin is less than
@@ -384,8 +373,6 @@ class GroundCourseSecondLeg : public entity_test::world_fixture {
  protected:
   void SetUp() override {
     world_fixture::SetUp();
-    // The jump table's descriptions load with the hero's image.
-    bind_player_jump_info_mash_classes();
     hero_ground_test::bind_rig_classes();
   }
   void TearDown() override {
@@ -397,7 +384,7 @@ class GroundCourseSecondLeg : public entity_test::world_fixture {
   std::unique_ptr<ground_rig> make_rig() {
     hero_arena_options arena;
     arena.enemy = arena.prop = arena.vehicle = false;
-    auto rig = std::make_unique<ground_rig>(second_leg_nodes, hero_with_jumps(), take_offs_without_root_motion(), arena);
+    auto rig = std::make_unique<ground_rig>(second_leg_nodes, test_hero_options{}, take_offs_without_root_motion(), arena);
     if (rig->ok()) rig->place(ledge_start, off_the_ledge);
     return rig;
   }
@@ -542,6 +529,13 @@ TEST_F(GroundCourseSecondLeg, OffTheLedgeThroughTheFallThenIdleRunAndDoubleJumps
   ASSERT_EQ(input.frames, made.frames);
   const leg_run a = replay(input);
   const leg_run b = replay(input);
+  // The three kinds flown are plain rows of the kit's table.
+  for (int32_t kind : {jump_kind_idle, jump_kind_run, jump_kind_double}) {
+    const player_jump_fields* row = hero_kit_jump(kind);
+    ASSERT_NE(row, nullptr) << kind;
+    ASSERT_EQ(row->cls, player_jump_fields::plain) << kind;
+    ASSERT_GT(row->values[0][0], 0.0f) << kind;
+  }
   ASSERT_EQ(a.seen.ids.size(), input.frames.size());
   const size_t n = a.seen.ids.size();
 
@@ -586,7 +580,7 @@ TEST_F(GroundCourseSecondLeg, OffTheLedgeThroughTheFallThenIdleRunAndDoubleJumps
     for (size_t i = f.launch; i < f.landing; ++i) EXPECT_EQ(a.drags[i], 0.0f) << "frame " << i;
     // The launch the jump layer holds is the table's arc for the kind along
     // the facing he left with.
-    const jump_row& row = k == 0 ? jump_table[0] : jump_table[1];
+    const jump_row row = kit_jump(asked[k]);
     const vector3d v = a.launches[f.launch];
     vector3d arc;
     calc_jump_arc(arc, hero_state::unit(a.seen.facings[f.launch]), row.height, row.distance, g / 9.8f,
@@ -637,7 +631,8 @@ TEST_F(GroundCourseSecondLeg, OffTheLedgeThroughTheFallThenIdleRunAndDoubleJumps
     EXPECT_EQ(a.seen.ids[i], hero_state_jump) << "the same flight, frame " << i;
   }
   vector3d dbl;
-  calc_jump_arc(dbl, hero_state::unit(a.seen.facings[press]), jump_table[2].height, jump_table[2].distance, g / 9.8f,
+  const jump_row second = kit_jump(jump_kind_double);
+  calc_jump_arc(dbl, hero_state::unit(a.seen.facings[press]), second.height, second.distance, g / 9.8f,
                 vector3d(0.0f, -1.0f, 0.0f), 0.0f, 0.0f);
   const vector3d before = a.velocities[press - 1];
   const vector3d after = a.velocities[press];
