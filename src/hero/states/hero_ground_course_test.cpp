@@ -593,6 +593,14 @@ TEST_F(GroundCourseSecondLeg, OffTheLedgeThroughTheFallThenIdleRunAndDoubleJumps
     EXPECT_EQ(a.seen.ids[f.landing + 1], hero_state_standing);
     EXPECT_EQ(a.seen.codes[f.landing + 1], EXIT_WITH_LAND);
   }
+  // Each landing clip hands back to the locomotion by itself once played
+  // out, and the locomotion carries him on the run-up that follows: the RUN
+  // jumps leave well ahead of where the flight before came down (60 frames
+  // from rest toward the run speed of 6).
+  for (size_t k = 1; k < flights.size(); ++k) {
+    const float covered = flat_distance(flights[k].from, a.seen.positions[flights[k - 1].landing]);
+    EXPECT_GT(covered, 4.0f) << "run-up before flight " << k;
+  }
 
   // The IDLE and RUN flights: the apex and the landing distance against the
   // ballistic values of the launch. The floor is flat, so he comes back to

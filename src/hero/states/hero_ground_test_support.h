@@ -223,10 +223,10 @@ namespace hero_ground_test {
 // interfaces' frame (which carries a launched or falling hero along his
 // velocity under gravity and drag) and the standing interfaces' frame
 // (which finds the floor under him and lands him), instead of keeping him
-// on a flat floor; two stand-ins fill what the kit and the standing frame
-// lack (back_from_landing, let_go_off_an_edge). The hero is then a member of a
-// region of the driver's while it lives (the world leaves a body outside
-// every region alone). A drag of 0 or more is the default air drag the
+// on a flat floor; one stand-in lets a hero run off an edge higher than the
+// standing frame's floor probe reaches go (let_go_off_an_edge). The hero is
+// then a member of a region of the driver's while it lives (the world
+// leaves a body outside every region alone). A drag of 0 or more is the default air drag the
 // jump states hand the hero, written each frame as the hero's frame would.
 struct course_pace {
   float run_speed = 6.0f;
@@ -270,7 +270,6 @@ class course_driver {
       rig.standing_on_floor(true);
     if (pace.drag >= 0.0f) hero_global_values().default_drag_coefficient = pace.drag;
     rig.als->frame(in.dt);
-    if (pace.physics) back_from_landing();
     uint32_t code = NO_EXIT;
     state_machine& m = *rig.machine;
     enhanced_state* s = m.get_current_state();
@@ -289,24 +288,11 @@ class course_driver {
     return code;
   }
 
-  // The kit's logic has no way out of the landing clip ("Fall_Land", which
-  // the standing state plays after a flight) once it has played out, where
-  // the game's logic goes back to the locomotion. The course asks for the
-  // locomotion state then, while the hero stands.
-  void back_from_landing() {
-    static const uint32_t fall_land = compute_string_hash("Fall_Land");
-    static const string_hash idle_walk_run("Idle_Walk_Run");
-    if (rig.hero->player->state_id != hero_state_standing || rig.als->state() != fall_land) return;
-    float length = 0.0f;
-    for (const hero_als_state& s : hero_als_states())
-      if (s.state == "Fall_Land") length = s.clip.length;
-    if (rig.als->anim_time() >= length) rig.hero->als->request_state(idle_walk_run, 0, 1, false, false, 0);
-  }
-
-  // The standing frame keeps a standing body standing when its floor probe
-  // (the floor offset and 1 more down) finds nothing, so a hero run off an
-  // edge higher than that would stand on the air. The course lets him go
-  // there: standing with no floor within reach below, he no longer stands.
+  // The standing frame, by its design, takes a floor to lie right under a
+  // standing body whose floor probe (the floor offset and 1 more down) finds
+  // nothing, so a hero run off an edge higher than that would stand on the
+  // air. The course lets him go there itself: standing with no floor within
+  // reach below, he no longer stands.
   void let_go_off_an_edge() {
     standing_interface* si = rig.hero->standing;
     if (!si->is_standing()) return;
