@@ -346,16 +346,6 @@ const vector3d ledge_start(-20.0f, 5.0f, 22.0f);
 const vector3d off_the_ledge(0.0f, 0.0f, -1.0f);
 constexpr float floor_height = 1.0f;  // the hero's origin stands 1 above the floor's top
 
-// The kit's clips with the take-offs' root motion left out: the flight is
-// then the physics' alone (the kit's "jump" carries the hero up and on by
-// its root, "Double_Jump" up).
-std::vector<hero_als_state> take_offs_without_root_motion() {
-  std::vector<hero_als_state> states = hero_als_states();
-  for (hero_als_state& s : states)
-    if (s.state == "jump" || s.state == hero_anim_text(hero_anim::Double_Jump)) s.clip.root_motion = {0.0f, 0.0f, 0.0f};
-  return states;
-}
-
 const std::vector<std::string> second_leg_nodes = {"standing", "jump_launch", "jump_fly", "falling"};
 
 // What the second leg saw, frame by frame, beyond the first leg's record.
@@ -384,7 +374,7 @@ class GroundCourseSecondLeg : public entity_test::world_fixture {
   std::unique_ptr<ground_rig> make_rig() {
     hero_arena_options arena;
     arena.enemy = arena.prop = arena.vehicle = false;
-    auto rig = std::make_unique<ground_rig>(second_leg_nodes, test_hero_options{}, take_offs_without_root_motion(), arena);
+    auto rig = std::make_unique<ground_rig>(second_leg_nodes, test_hero_options{}, hero_als_states(), arena);
     if (rig->ok()) rig->place(ledge_start, off_the_ledge);
     return rig;
   }
