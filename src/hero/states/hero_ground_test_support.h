@@ -19,23 +19,27 @@
 #include "ai/core/state_bases.h"
 #include "ai/core/state_factory.h"
 #include "ai/core/state_machine.h"
+#include "ai/locomotion/als_inode.h"
 #include "ai/resources/ai_resource_handlers.h"
 #include "ai/resources/state_graph.h"
 #include "core/math/matrix4x4.h"
 #include "core/memory/heap.h"
 #include "core/strings/string_hash.h"
 #include "entity/conglomerate/conglomerate.h"
+#include "entity/model/entity_test_support.h"
 #include "fixtures/hero_kit/hero_graphs.h"
 #include "fixtures/hero_kit/hero_kit.h"
 #include "fixtures/hero_kit/input_replay.h"
 #include "fixtures/pack_writer.h"
 #include "fixtures/state_graph_builder.h"
+#include "hero/interface/hero_globals.h"
 #include "hero/player/quellan_dvx_player_interface.h"
 #include "hero/player_interface/game_control.h"
 #include "hero/player_interface/player_interface_frame.h"
 #include "hero/player_interface/player_interface_setup.h"
 #include "hero/states/hero_state_support.h"
 #include "interfaces/physical/physical_interface.h"
+#include "interfaces/physical/physical_interface_frame.h"
 #include "interfaces/player/player_interface.h"
 #include "interfaces/standing/standing_interface.h"
 #include "resources/classes/register_mash_classes.h"
@@ -214,9 +218,21 @@ namespace hero_ground_test {
 // turns him toward the stick at turn_rate (radians a second) and moves him
 // along his facing at the run speed fraction times run_speed. Every other
 // state moves him itself (the running grind glues him to the wall).
+//
+// With physics on, the world's own steps follow the AI frame: the physical
+// interfaces' frame (which carries a launched or falling hero along his
+// velocity under gravity and drag) and the standing interfaces' frame
+// (which finds the floor under him and lands him), instead of keeping him
+// on a flat floor; one stand-in lets a hero run off an edge higher than the
+// standing frame's floor probe reaches go (let_go_off_an_edge). The hero is
+// then a member of a region of the driver's while it lives (the world
+// leaves a body outside every region alone). A drag of 0 or more is the default air drag the
+// jump states hand the hero, written each frame as the hero's frame would.
 struct course_pace {
   float run_speed = 6.0f;
   float turn_rate = 12.0f;
+  bool physics = false;
+  float drag = -1.0f;
 };
 
 // One world frame of the hero as the game runs it, on a rig: the recorded
@@ -224,7 +240,8 @@ struct course_pace {
 // builds the commands and the movement stick from them and keeps the
 // movement record), the logic pass, then the AI frame through the rig's
 // machine (the graph's start node first; each exit followed through the
-// node's follow-ups), then the pace above. The rig's machine is used, not
+// node's follow-ups), then the pace above (and with physics on, the
+// physical and standing frames). The rig's machine is used, not
 // its single state: don't mix frame() and enter() with a driver.
 class course_driver {
  public:
@@ -232,7 +249,13 @@ class course_driver {
   // commands on their buttons, the movement stick on the left stick).
   explicit course_driver(ground_rig& r, const course_pace& p = {}) : rig(r), pace(p) {
     player_interface_prepare_controls(*rig.hero->player);
+    if (pace.physics) entity_test::add_entity(&place, rig.hero->entity);
   }
+  ~course_driver() {
+    if (pace.physics) entity_test::remove_entity(&place, rig.hero->entity);
+  }
+  course_driver(const course_driver&) = delete;
+  course_driver& operator=(const course_driver&) = delete;
 
   // The exit code the machine's state gave this frame (NO_EXIT for none;
   // the first frame, which starts the machine, reports NO_EXIT).
@@ -243,7 +266,9 @@ class course_driver {
     // The floor is flat and the hero keeps to it while he stands or runs
     // (and before the machine starts him standing): the world's standing
     // update would find him standing. Off the ground the states say.
-    if (pi.state_id == hero_state_standing || pi.state_id == hero_state_none) rig.standing_on_floor(true);
+    if (!pace.physics && (pi.state_id == hero_state_standing || pi.state_id == hero_state_none))
+      rig.standing_on_floor(true);
+    if (pace.drag >= 0.0f) hero_global_values().default_drag_coefficient = pace.drag;
     rig.als->frame(in.dt);
     uint32_t code = NO_EXIT;
     state_machine& m = *rig.machine;
@@ -255,7 +280,26 @@ class course_driver {
       m.tick(in.dt);
     }
     move(in.dt);
+    if (pace.physics) {
+      physical_interface_frame_update(in.dt);
+      standing_interface_frame_update(in.dt);
+      let_go_off_an_edge();
+    }
     return code;
+  }
+
+  // The standing frame, by its design, takes a floor to lie right under a
+  // standing body whose floor probe (the floor offset and 1 more down) finds
+  // nothing, so a hero run off an edge higher than that would stand on the
+  // air. The course lets him go there itself: standing with no floor within
+  // reach below, he no longer stands.
+  void let_go_off_an_edge() {
+    standing_interface* si = rig.hero->standing;
+    if (!si->is_standing()) return;
+    const vector3d at = hero_state::position(rig.hero->entity);
+    const float reach = rig.hero->entity->get_floor_offset() + 1.0f;
+    vector3d point, normal;
+    if (!rig.arena->line_check(at, vector3d(at.x, at.y - reach, at.z), point, normal)) rig.standing_on_floor(false);
   }
 
   void move(float dt) {
@@ -283,6 +327,7 @@ class course_driver {
 
   ground_rig& rig;
   course_pace pace;
+  region place;
 };
 
 }  // namespace hero_ground_test
