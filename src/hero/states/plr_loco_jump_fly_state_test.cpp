@@ -689,7 +689,7 @@ TEST_F(JumpFly, AStuckHeroIsPushedAwayAfterAMomentHarderUpToTwoSeconds) {
   rig.frame(0.0f);
   const vector3d at = hero_state::position(rig.hero->entity);
   fake.sphere_hit = true;
-  fake.sphere_point = hero_state::add(at, vector3d(-1.0f, 0.0f, 0.0f));  // the wall on his left
+  fake.sphere_point = vector3d_add(at, vector3d(-1.0f, 0.0f, 0.0f));  // the wall on his left
   vector3d& pushed = rig.hero->physical->pending_velocity_change;
   const float dt = 0.125f;
   s->last_position = at;
@@ -716,7 +716,7 @@ TEST_F(JumpFly, AStuckHeroIsPushedAwayAfterAMomentHarderUpToTwoSeconds) {
   EXPECT_NEAR(pushed.x, 20.0f, 1e-5f) << "10 again, added";
   // Moving at exactly 2 a second is not stuck: the time starts over.
   pushed = vector3d(0.0f, 0.0f, 0.0f);
-  rig.place(hero_state::add(at, vector3d(0.0f, 0.0f, 0.25f)), vector3d(0.0f, 0.0f, 1.0f));
+  rig.place(vector3d_add(at, vector3d(0.0f, 0.0f, 0.25f)), vector3d(0.0f, 0.0f, 1.0f));
   s->push_out_of_obstruction(dt);
   EXPECT_EQ(s->stuck_time, 0.0f);
   EXPECT_EQ(pushed.x, 0.0f);

@@ -105,12 +105,10 @@ float gravity_multiplier(ground_rig& rig) { return rig.hero->physical->get_gravi
 // physics would fly it (the launch state's drag).
 vector3d arc(ground_rig& rig, const vector3d& direction, float height, float distance) {
   vector3d out;
-  calc_jump_arc(out, hero_state::unit(direction), height, distance, gravity_multiplier(rig),
+  calc_jump_arc(out, vector3d_unit(direction), height, distance, gravity_multiplier(rig),
                 vector3d(0.0f, -1.0f, 0.0f), rig.hero->physical->drag_coefficient, 0.0f);
   return out;
 }
-
-float length(const vector3d& v) { return std::sqrt(hero_state::dot(v, v)); }
 
 #define EXPECT_VEC_NEAR(a, b, tol)  \
   do {                              \
@@ -171,9 +169,9 @@ TEST_F(JumpLaunch, KindsGiveTheirHeightDistanceAndLaunch) {
     if (r.zero_launch) {
       // At rest the arc is empty (its floor of a height is 0.0001): nothing
       // but a tiny lift is left.
-      EXPECT_LT(length(l), 0.1f);
+      EXPECT_LT(l.length(), 0.1f);
     } else {
-      EXPECT_GT(length(l), 1.0f);
+      EXPECT_GT(l.length(), 1.0f);
     }
     if (r.flat_launch) EXPECT_FLOAT_EQ(l.y, 0.0f);
     if (r.kind == jump_kind_swing && !r.zero_launch && !r.flat_launch) {
@@ -223,9 +221,9 @@ TEST_F(JumpLaunch, EachKindLaunchesAlongItsOwnDirection) {
       EXPECT_GT(l.y, 0.0f) << "it rises";
       l.y = 0.0f;
     }
-    ASSERT_GT(length(l), 0.1f);
-    EXPECT_VEC_NEAR(hero_state::unit(l), r.along, 1e-4f);
-    if (r.kind == jump_kind_wall_to_swing) EXPECT_NEAR(length(l), 6.0f, 1e-4f) << "the height and distance added";
+    ASSERT_GT(l.length(), 0.1f);
+    EXPECT_VEC_NEAR(vector3d_unit(l), r.along, 1e-4f);
+    if (r.kind == jump_kind_wall_to_swing) EXPECT_NEAR(l.length(), 6.0f, 1e-4f) << "the height and distance added";
   }
 }
 
@@ -256,10 +254,10 @@ TEST_F(JumpLaunch, CrawlLateralLaunchesAtHalfSpeedFortyFiveDegreesDown) {
                            vector3d(0.0f, 0.0f, 0.0f));
     rig.hero->player->set_aux_matrix(aim);
     ASSERT_NE(launch(rig, jump_kind_crawl_lateral), nullptr);
-    const float full = length(arc(rig, vector3d(0.0f, 0.0f, 1.0f), 2.0f, 3.0f));
+    const float full = arc(rig, vector3d(0.0f, 0.0f, 1.0f), 2.0f, 3.0f).length();
     const vector3d l = layer(rig)->get_launch_velocity();
-    EXPECT_NEAR(length(l), full * r.share, 1e-3f);
-    EXPECT_NEAR(l.y / length(l), -std::sin(a), 1e-4f) << "along the hero's facing";
+    EXPECT_NEAR(l.length(), full * r.share, 1e-3f);
+    EXPECT_NEAR(l.y / l.length(), -std::sin(a), 1e-4f) << "along the hero's facing";
   }
 }
 
@@ -391,7 +389,7 @@ TEST_F(JumpLaunch, ATakeOffWithoutItsActionMomentWaitsForTheTimeoutAndSaysSo) {
     EXPECT_TRUE(s->handles_exit_code(EXIT_WITH_FAILURE, false));
     EXPECT_EQ(capture.messages(), 1);
     EXPECT_NE(capture.text().find("waited"), std::string::npos);
-    EXPECT_FLOAT_EQ(length(rig.hero->physical->pending_velocity_change), 0.0f) << "no launch";
+    EXPECT_FLOAT_EQ(rig.hero->physical->pending_velocity_change.length(), 0.0f) << "no launch";
   }
 }
 
@@ -457,10 +455,10 @@ TEST_F(JumpLaunch, ZipWebsGoFromOneHandOrBothByTheAnimationsHands) {
     } else {
       // Up and to the hero's right, and up and to his left.
       const vector3d x = hero_state::row(rig.hero->entity, 0), y = hero_state::row(rig.hero->entity, 1);
-      EXPECT_VEC_NEAR(hero_state::unit(hero_state::sub(pi.get_web(0)->target, at)),
-                      hero_state::unit(hero_state::add(y, x)), 1e-3f);
-      EXPECT_VEC_NEAR(hero_state::unit(hero_state::sub(pi.get_web(1)->target, at)),
-                      hero_state::unit(hero_state::sub(y, x)), 1e-3f);
+      EXPECT_VEC_NEAR(vector3d_unit(vector3d_sub(pi.get_web(0)->target, at)),
+                      vector3d_unit(vector3d_add(y, x)), 1e-3f);
+      EXPECT_VEC_NEAR(vector3d_unit(vector3d_sub(pi.get_web(1)->target, at)),
+                      vector3d_unit(vector3d_sub(y, x)), 1e-3f);
     }
   }
 }
@@ -498,7 +496,7 @@ TEST_F(JumpLaunch, TheStickTurnsAGroundZipMoveDuringTheWindUpKeepingItsSpeed) {
   EXPECT_GT(after.x, 0.0f) << "toward the stick";
   vector3d facing;
   ASSERT_TRUE(rec.last_vector(als_param_id::DESIRED_FORWARD_VECTOR, &facing));
-  EXPECT_VEC_NEAR(facing, hero_state::unit(after), 1e-4f);  // along the turned launch
+  EXPECT_VEC_NEAR(facing, vector3d_unit(after), 1e-4f);  // along the turned launch
   // Released: the launch stays, the hero faces his own forward.
   rig.stick(0.0f, vector3d(0.0f, 0.0f, 0.0f));
   ASSERT_EQ(rig.frame(frame_time), NO_EXIT);
