@@ -51,6 +51,7 @@ struct fake_flight {
   vector3d sphere_point{0.0f, 0.0f, 0.0f};
   int nearest_lookups = 0;
   std::vector<float> crawl_probes;  // the probe lengths the crawl attach was given (0: none)
+  bool air_turn_boost = false;
 
   bool says(const char* name) {
     calls.push_back(name);
@@ -99,6 +100,7 @@ hero_flight_services fake_flight_services() {
     return the_fake->sphere_hit;
   };
   s.apply_impact_damage = [](actor*, float, float) { return the_fake->says("impact_damage"); };
+  s.set_air_turn_boost = [](pi_t&, bool on) { the_fake->air_turn_boost = on; };
   return s;
 }
 
@@ -930,7 +932,9 @@ TEST_F(JumpFly, ActivationAndDeactivationSetTheFlightUpAndPutTheGroundBack) {
   EXPECT_FLOAT_EQ(rig.hero->physical->drag_coefficient, 0.002f);
   EXPECT_EQ(s->double_jump_used, 0);
   fake.info = pi.get_jump_info(jump_kind_run);
+  fake.air_turn_boost = true;  // as a zip's launch leaves it
   rig.leave();
+  EXPECT_FALSE(fake.air_turn_boost) << "the air-turn help ends with the flight";
   EXPECT_FLOAT_EQ(rig.hero->physical->drag_coefficient, 0.0f);
   EXPECT_EQ(pi.get_jump_kind(), 0);
   EXPECT_EQ(fake.info, nullptr) << "the jump ended";

@@ -16,6 +16,7 @@
 #include "hero/player/quellan_dvx_player_interface.h"
 #include "hero/player_interface/game_control.h"
 #include "hero/player_interface/player_jump_info.h"
+#include "hero/states/hero_flight_services.h"
 #include "hero/states/hero_state_support.h"
 #include "hero/states/plr_loco_jump_launch_state.h"
 #include "interfaces/physical/physical_interface.h"
@@ -313,8 +314,8 @@ void plr_loco_jump_launch_state::launch_by_kind(int32_t kind, float charge, bool
       pi->start_cooldown_3(zip_swing_delay, false);
       jump_launch().set_zip_wall_flag(*pi, true);
       jump_launch().set_zip_flag(*pi, true);
-      jump_launch().set_air_turn_boost(*pi, true);
-      jump_launch().set_air_turn_direction(*pi, up_dir);
+      hero_flight().set_air_turn_boost(*pi, true);
+      hero_flight().set_air_turn_direction(*pi, up_dir);
       if (ph != nullptr) {
         vector3d vv = v;
         const float along = vector3d_dot(vv, up_dir);
@@ -403,8 +404,8 @@ void plr_loco_jump_launch_state::launch_by_kind(int32_t kind, float charge, bool
         }
       }
       if (kind == jump_kind_zip || kind == jump_kind_air_zip_move) {
-        jump_launch().set_air_turn_boost(*pi, true);
-        jump_launch().set_air_turn_direction(*pi, dir);
+        hero_flight().set_air_turn_boost(*pi, true);
+        hero_flight().set_air_turn_direction(*pi, dir);
       }
       break;
     }
@@ -455,8 +456,8 @@ void plr_loco_jump_launch_state::launch_by_kind(int32_t kind, float charge, bool
           vector3d_unit_or_zero(vector3d_add(vector3d_scale(along, std::cos(tilt)), vector3d_scale(n, std::sin(tilt))),
                                 direction_floor_squared);
       jl->set_launch_velocity(vector3d(dir.x * speed, l.y, dir.z * speed));
-      jump_launch().set_air_turn_boost(*pi, true);
-      jump_launch().set_air_turn_direction(*pi, dir);
+      hero_flight().set_air_turn_boost(*pi, true);
+      hero_flight().set_air_turn_direction(*pi, dir);
       break;
     }
     case jump_kind_wall_bounce_vert: {

@@ -21,6 +21,7 @@
 #include "hero/player_interface/game_control.h"
 #include "hero/player_interface/player_jump_info.h"
 #include "hero/player_interface/web_line.h"
+#include "hero/states/hero_flight_services.h"
 #include "hero/states/hero_ground_test_support.h"
 #include "hero/states/hero_state_support.h"
 #include "hero/states/plr_loco_standing_state.h"
@@ -57,11 +58,14 @@ class JumpLaunch : public entity_test::world_fixture {
     using pi_t = quellan_dvx_player_interface;
     s.set_hold_jump_height = [](pi_t&, float h) { the_record->hold_height = h; };
     s.set_hold_jump_distance = [](pi_t&, float d) { the_record->hold_distance = d; };
-    s.set_air_turn_boost = [](pi_t&, bool on) { the_record->air_turn_boost = on; };
-    s.set_air_turn_direction = [](pi_t&, const vector3d& d) { the_record->air_turn_direction = d; };
     s.progression_fraction = [] { return the_record->progression; };
     s.camera_forward = [](pi_t&) { return the_record->camera_forward; };
     install = std::make_unique<scoped_install<jump_launch_services>>(jump_launch, s);
+    // The air-turn help is the flight's: the launch hands it on there.
+    hero_flight_services f{};
+    f.set_air_turn_boost = [](pi_t&, bool on) { the_record->air_turn_boost = on; };
+    f.set_air_turn_direction = [](pi_t&, const vector3d& d) { the_record->air_turn_direction = d; };
+    flight = std::make_unique<scoped_install<hero_flight_services>>(hero_flight, f);
     wall_sprint_services w{};
     w.find_inode = [](actor*) {
       return the_record->wall_sprint_mode < 0 ? nullptr : reinterpret_cast<wall_sprint_inode*>(&fake_inode);
@@ -71,6 +75,7 @@ class JumpLaunch : public entity_test::world_fixture {
   }
   void TearDown() override {
     sprint.reset();
+    flight.reset();
     install.reset();
     the_record = nullptr;
     resource_handler_table_reset();
@@ -78,6 +83,7 @@ class JumpLaunch : public entity_test::world_fixture {
   }
   launch_record record;
   std::unique_ptr<scoped_install<jump_launch_services>> install;
+  std::unique_ptr<scoped_install<hero_flight_services>> flight;
   std::unique_ptr<scoped_install<wall_sprint_services>> sprint;
 };
 
@@ -215,7 +221,9 @@ TEST_F(JumpLaunch, EachKindLaunchesAlongItsOwnDirection) {
     rig.hero->player->get_line_record()->hit_normal = vector3d(0.0f, 0.0f, -1.0f);
     rig.hero->player->set_carried_velocity(r.carried);
     describe(rig, r.kind, 2.0f, 4.0f);
+    record.air_turn_boost = false;
     ASSERT_NE(launch(rig, r.kind), nullptr);
+    EXPECT_FALSE(record.air_turn_boost) << "the air-turn help is the zips' alone";
     vector3d l = layer(rig)->get_launch_velocity();
     if (r.flat) {
       EXPECT_GT(l.y, 0.0f) << "it rises";
@@ -279,6 +287,7 @@ TEST_F(JumpLaunch, AZipAtATargetTakesTheTargetsHeightAndRange) {
   const vector3d l = layer(rig)->get_launch_velocity();
   EXPECT_GT(l.x, 0.0f) << "toward the target";
   EXPECT_TRUE(record.air_turn_boost);
+  EXPECT_VEC_NEAR(record.air_turn_direction, vector3d(0.8f, 0.6f, 0.0f), 1e-4f);  // toward the target
 }
 
 TEST_F(JumpLaunch, ThePoleReleaseBoostsOnlyAVelocityOfExactlyStraightUp) {
