@@ -34,6 +34,24 @@ float vector3d_dot(const vector3d& a, const vector3d& b) {
   return sum + zz;
 }
 
+float vector3d_distance(const vector3d& a, const vector3d& b) { return vector3d_sub(a, b).length(); }
+
+vector3d vector3d_unit(vector3d v) {
+  v.normalize();
+  return v;
+}
+
+vector3d vector3d_unit_or_zero(const vector3d& v, float min_length_squared) {
+  const float l2 = vector3d_length_squared(v);
+  if (!(l2 > min_length_squared)) return vector3d(0.0f, 0.0f, 0.0f);
+  return vector3d_scale(v, 1.0f / std::sqrt(l2));
+}
+
+vector3d vector3d_unit_or_self(const vector3d& v) {
+  const float l = v.length();
+  return l > 0.0f ? vector3d_scale(v, 1.0f / l) : v;
+}
+
 bool vector3d_within(const vector3d& a, const vector3d& b, float r) {
   vector3d d(a.x - b.x, a.y - b.y, a.z - b.z);
   float distance_squared = vector3d_length_squared(d);
@@ -56,8 +74,7 @@ bool vector3d_not_equal(const vector3d& a, const vector3d& b) {
 }
 
 bool vector3d_nearly_parallel(const vector3d& a, const vector3d& b, float epsilon) {
-  vector3d cross(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
-  return vector3d_length_squared(cross) < epsilon;
+  return vector3d_length_squared(vector3d_cross(a, b)) < epsilon;
 }
 
 bool vector3d_dot_at_least_07(const vector3d& a, const vector3d& b) {
@@ -79,21 +96,12 @@ float vector3d_angle_between(const vector3d& a, const vector3d& b) {
 
 namespace {
 
-vector3d cross(const vector3d& a, const vector3d& b) {
-  return vector3d(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
-}
-
-vector3d unit(vector3d v) {
-  v.normalize();
-  return v;
-}
-
 float clamped_acos(float c) { return std::acos(c < -1.0f ? -1.0f : c > 1.0f ? 1.0f : c); }
 
 }  // namespace
 
 vector3d& triple_cross(vector3d& out, const vector3d& a, const vector3d& b) {
-  out = cross(b, cross(a, b));
+  out = vector3d_cross(b, vector3d_cross(a, b));
   return out;
 }
 
@@ -102,12 +110,12 @@ float signed_angle_about_axis(const vector3d& a, const vector3d& b, const vector
     vector3d pa, pb;
     triple_cross(pa, a, axis);
     triple_cross(pb, b, axis);
-    pa = unit(pa);
-    pb = unit(pb);
+    pa = vector3d_unit(pa);
+    pb = vector3d_unit(pb);
     const float angle = clamped_acos(vector3d_dot(pa, pb));
-    return vector3d_dot(axis, cross(pa, pb)) < 0.0f ? -angle : angle;
+    return vector3d_dot(axis, vector3d_cross(pa, pb)) < 0.0f ? -angle : angle;
   }
-  return clamped_acos(vector3d_dot(unit(a), unit(b)));
+  return clamped_acos(vector3d_dot(vector3d_unit(a), vector3d_unit(b)));
 }
 
 vector3d vector3d_perpendicular(const vector3d& v) {

@@ -22,6 +22,35 @@ static_assert(alignof(vector3d) == 4);
 float vector3d_length_squared(const vector3d& v);
 float vector3d_dot(const vector3d& a, const vector3d& b);
 
+constexpr vector3d vector3d_add(const vector3d& a, const vector3d& b) {
+  return vector3d(a.x + b.x, a.y + b.y, a.z + b.z);
+}
+constexpr vector3d vector3d_sub(const vector3d& a, const vector3d& b) {
+  return vector3d(a.x - b.x, a.y - b.y, a.z - b.z);
+}
+constexpr vector3d vector3d_scale(const vector3d& v, float s) { return vector3d(v.x * s, v.y * s, v.z * s); }
+// a + b * s, each component rounded once after the product.
+constexpr vector3d vector3d_add_scaled(const vector3d& a, const vector3d& b, float s) {
+  return vector3d(a.x + b.x * s, a.y + b.y * s, a.z + b.z * s);
+}
+constexpr vector3d vector3d_cross(const vector3d& a, const vector3d& b) {
+  return vector3d(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
+}
+// The part on the ground plane: y set to zero.
+constexpr vector3d vector3d_flat(const vector3d& v) { return vector3d(v.x, 0.0f, v.z); }
+
+float vector3d_distance(const vector3d& a, const vector3d& b);
+
+// Three ways of asking for a direction; they differ only for a vector too
+// short to have one (or with a NaN in it).
+// A normalised copy, as normalize() makes it: zero for a zero or NaN length.
+vector3d vector3d_unit(vector3d v);
+// The unit vector when |v|^2 is above min_length_squared, else zero.
+vector3d vector3d_unit_or_zero(const vector3d& v, float min_length_squared);
+// The unit vector when |v| is above zero, else v itself unchanged (a vector
+// whose square underflows to zero, or one with a NaN, comes back as it is).
+vector3d vector3d_unit_or_self(const vector3d& v);
+
 // True when r * r (in double) is at least |a - b|^2 (in float).
 bool vector3d_within(const vector3d& a, const vector3d& b, float r);
 

@@ -33,6 +33,42 @@ TEST(Vector3d, NormalizeAndSetLength) {
   EXPECT_EQ(zero.length(), 0.0f);
 }
 
+// The three direction helpers agree on an ordinary vector and part ways on
+// the short ones: a vector whose square underflows, one below the caller's
+// threshold, and one with a NaN.
+TEST(Vector3d, UnitVariantsDifferOnlyForVectorsWithoutADirection) {
+  const float nan = std::nanf("");
+  const float tiny = 1e-30f;  // squares to zero
+  struct row {
+    vector3d v;
+    float min_length_squared;
+    vector3d unit, or_zero, or_self;
+  };
+  const row rows[] = {
+      {{3, 0, 4}, 1e-8f, {0.6f, 0, 0.8f}, {0.6f, 0, 0.8f}, {0.6f, 0, 0.8f}},
+      {{0, 0, 0}, 0.0f, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}},
+      {{tiny, 0, 0}, 0.0f, {0, 0, 0}, {0, 0, 0}, {tiny, 0, 0}},
+      // Above zero but not above the threshold: only or_zero gives up.
+      {{0, 0.001f, 0}, 1e-4f, {0, 1, 0}, {0, 0, 0}, {0, 1, 0}},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(testing::Message() << r.v.x << ", " << r.v.y << ", " << r.v.z);
+    const vector3d got[] = {vector3d_unit(r.v), vector3d_unit_or_zero(r.v, r.min_length_squared),
+                            vector3d_unit_or_self(r.v)};
+    const vector3d want[] = {r.unit, r.or_zero, r.or_self};
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_FLOAT_EQ(got[i].x, want[i].x) << i;
+      EXPECT_FLOAT_EQ(got[i].y, want[i].y) << i;
+      EXPECT_FLOAT_EQ(got[i].z, want[i].z) << i;
+    }
+  }
+  const vector3d with_nan(nan, 1, 0);
+  EXPECT_EQ(vector3d_unit(with_nan).y, 0.0f);
+  EXPECT_EQ(vector3d_unit_or_zero(with_nan, 0.0f).y, 0.0f);
+  EXPECT_EQ(vector3d_unit_or_self(with_nan).y, 1.0f);
+  EXPECT_TRUE(std::isnan(vector3d_unit_or_self(with_nan).x));
+}
+
 TEST(Vector3d, Within) {
   vector3d a(0, 0, 0), b(3, 4, 0);
   EXPECT_TRUE(vector3d_within(a, b, 5.0f));   // on the boundary

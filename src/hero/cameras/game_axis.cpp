@@ -20,21 +20,10 @@ float capped(float dead_zone) { return std::min(dead_zone, game_control::max_dea
 
 vector3d row(const matrix4x4& m, int r) { return vector3d(m.m[r][0], m.m[r][1], m.m[r][2]); }
 
-float dot(const vector3d& a, const vector3d& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-
-vector3d cross(const vector3d& a, const vector3d& b) {
-  return vector3d(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
-}
-
-vector3d unit(const vector3d& v) {
-  const vector4 u = vector4_normalize3(vector4(v.x, v.y, v.z, 0.0f));
-  return vector3d(u.x, u.y, u.z);
-}
-
-// unit(sx * a - sy * b)
+// vector3d_unit(sx * a - sy * b)
 vector3d stick_in_plane(const vector3d& a, const vector3d& b, const float stick_xy[2]) {
   const float sx = stick_xy[0], sy = stick_xy[1];
-  return unit(vector3d(sx * a.x - sy * b.x, sx * a.y - sy * b.y, sx * a.z - sy * b.z));
+  return vector3d_unit(vector3d(sx * a.x - sy * b.x, sx * a.y - sy * b.y, sx * a.z - sy * b.z));
 }
 
 // The row vector v turned by m's 3x3 part.
@@ -279,9 +268,9 @@ void player_axis_control::track_view(const matrix4x4& camera, const matrix4x4& o
   previous_screen_direction = screen_direction;
 
   if (magnitude <= tiny) {
-    ground_direction = unit(row(owner, 2));
-    view_plane_direction = unit(row(camera, 2));
-    screen_direction = unit(row(camera, 1));
+    ground_direction = vector3d_unit(row(owner, 2));
+    view_plane_direction = vector3d_unit(row(camera, 2));
+    screen_direction = vector3d_unit(row(camera, 1));
     return;
   }
 
@@ -291,19 +280,19 @@ void player_axis_control::track_view(const matrix4x4& camera, const matrix4x4& o
     stick[0] = previous_stick[0];
     stick[1] = previous_stick[1];
     angle = previous_angle;
-    const float d = dot(previous_owner_up, owner_up);
+    const float d = vector3d_dot(previous_owner_up, owner_up);
     if (d > 0.9999f) {
       view_up = previous_view_up;
       view_facing = previous_view_facing;
     } else {
       // The owner's up turned (a wall, a ceiling): the held camera turns
       // along with it.
-      vector3d axis = cross(previous_owner_up, owner_up);
-      float a = std::sqrt(dot(axis, axis));
+      vector3d axis = vector3d_cross(previous_owner_up, owner_up);
+      float a = std::sqrt(vector3d_dot(axis, axis));
       if (d < 0.0f) a += 1.5708f;
       if (a < tiny) axis = row(owner, 0);
       matrix4x4 r;
-      matrix4x4_from_axis_angle(r, unit(axis), a);
+      matrix4x4_from_axis_angle(r, vector3d_unit(axis), a);
       view_up = turned(previous_view_up, r);
       view_facing = turned(previous_view_facing, r);
     }
@@ -319,7 +308,7 @@ void player_axis_control::track_view(const matrix4x4& camera, const matrix4x4& o
 
 vector3d* stick_world_direction(vector3d* out, const matrix4x4& view, const matrix4x4& owner, const float stick_xy[2]) {
   const vector3d owner_up = row(owner, 1);
-  const float c = dot(row(view, 2), owner_up);
+  const float c = vector3d_dot(row(view, 2), owner_up);
   vector3d forward = row(view, 2);
   if (c > steep_view_cosine) {
     const vector3d y = row(view, 1);

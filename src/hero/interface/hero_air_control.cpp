@@ -25,6 +25,8 @@
 namespace {
 
 constexpr float degenerate = 0.0001f;
+// Shorter vectors than degenerate have no direction to speak of.
+constexpr float degenerate_squared = degenerate * degenerate;
 constexpr float earth_gravity = 9.8f;
 // Where the clearance probes run: out from the surface, above the apex,
 // and back toward the surface at the top.
@@ -37,16 +39,6 @@ constexpr float heading_gain_max = 1.01f;
 constexpr float heading_loss_max = 0.02f;
 
 vector3d row(const matrix4x4& m, int r) { return vector3d{m.m[r][0], m.m[r][1], m.m[r][2]}; }
-vector3d add(const vector3d& a, const vector3d& b) { return vector3d{a.x + b.x, a.y + b.y, a.z + b.z}; }
-vector3d sub(const vector3d& a, const vector3d& b) { return vector3d{a.x - b.x, a.y - b.y, a.z - b.z}; }
-vector3d mul(const vector3d& a, float s) { return vector3d{a.x * s, a.y * s, a.z * s}; }
-float dot(const vector3d& a, const vector3d& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-vector3d flat(const vector3d& v) { return vector3d{v.x, 0.0f, v.z}; }
-// The unit vector, or zero for a vector too short to have a direction.
-vector3d unit(const vector3d& v) {
-  const float l2 = dot(v, v);
-  return l2 > degenerate * degenerate ? mul(v, 1.0f / std::sqrt(l2)) : vector3d{0.0f, 0.0f, 0.0f};
-}
 
 als_inode* als_of(entity_base* e) {
   ai_core* core = e != nullptr ? ai_core_of(e) : nullptr;
@@ -99,8 +91,8 @@ bool hero_spheres_contain(const entity_base* searcher, const entity_base* candid
     const float r = hero->get_anchor_value(i);
     vector3d centre;
     hero->get_anchor_vector(&centre, i);
-    const vector3d d = sub(centre, at);
-    if (r * r > dot(d, d)) return true;
+    const vector3d d = vector3d_sub(centre, at);
+    if (r * r > vector3d_dot(d, d)) return true;
   }
   return false;
 }
@@ -129,7 +121,8 @@ void quellan_dvx_player_interface::set_web_target_predicted(entity_base* e, uint
   if (mode == 3) {
     if (e->is_vehicle()) {
       const auto* body = static_cast<const rigid_body*>(static_cast<vehicle*>(e)->rigid_body);
-      if (body != nullptr) point = add(point, mul(vector3d{body->velocity.x, body->velocity.y, body->velocity.z}, t));
+      if (body != nullptr)
+        point = vector3d_add(point, vector3d_scale(vector3d{body->velocity.x, body->velocity.y, body->velocity.z}, t));
     }
   } else if (mode == 2) {
     if (physical_interface* physical = find_physical_interface(e)) {
@@ -137,10 +130,10 @@ void quellan_dvx_player_interface::set_web_target_predicted(entity_base* e, uint
       physical->get_velocity(v);
       vector3d a{0.0f, 0.0f, 0.0f};
       if ((physical->flags & physical_interface::flag_gravity) != 0)
-        a = mul(physical->gravity_direction, physical->get_gravity());
+        a = vector3d_scale(physical->gravity_direction, physical->get_gravity());
       // The pull is added over t squared whole, without the half: the aim
       // leads a falling target a little further.
-      point = add(point, add(mul(v, t), mul(a, t * t)));
+      point = vector3d_add(point, vector3d_add(vector3d_scale(v, t), vector3d_scale(a, t * t)));
     }
   }
   target_slot_3.point = point;
@@ -167,16 +160,16 @@ void quellan_dvx_player_interface::air_control(float dt, entity_base*, bool) {
   if (physical == nullptr) return;
   vector3d v;
   physical->get_velocity(v);
-  const float h0 = flat(v).length();
-  vector3d h = flat(v);
+  const float h0 = vector3d_flat(v).length();
+  vector3d h = vector3d_flat(v);
   if (const player_axis_control* stick = axis_controls[0])
-    h = add(h, mul(stick->ground_direction, stick->magnitude * air_thrust_force * dt));
+    h = vector3d_add(h, vector3d_scale(stick->ground_direction, stick->magnitude * air_thrust_force * dt));
   // The cap is measured on the whole push, a stick direction off the level
   // included; only the horizontal parts are kept.
   // Steering is free at any speed; only speeding up stops at the limit.
   const float cap = h0 > air_thrust_speed_max ? h0 : air_thrust_speed_max;
   const float l = h.length();
-  if (l > cap) h = mul(h, cap / l);
+  if (l > cap) h = vector3d_scale(h, cap / l);
   physical->set_velocity(vector3d{h.x, v.y, h.z});
 }
 
@@ -219,40 +212,40 @@ void quellan_dvx_player_interface::update_air_homing(float dt) {
     clear_target_slot_2();
     return;
   }
-  vector3d c = mul(miss, 1.0f / t);
-  c = mul(c, std::clamp(get_target_curve_a(t) * dt, 0.0f, 1.0f));
+  vector3d c = vector3d_scale(miss, 1.0f / t);
+  c = vector3d_scale(c, std::clamp(get_target_curve_a(t) * dt, 0.0f, 1.0f));
   const float limit = get_target_curve_b(t) * dt;
   const float cl = c.length();
-  if (cl > limit) c = mul(c, limit / cl);
+  if (cl > limit) c = vector3d_scale(c, limit / cl);
 
   const player_axis_control* stick = axis_controls[0];
   if (stick != nullptr && stick->magnitude > hero_homing_stick_threshold) {
-    const vector3d d = unit(flat(sub(q, p)));
-    const float f = std::clamp((dot(stick->ground_direction, d) + 0.5f) / 1.5f, 0.05f, 1.05f);
-    c = mul(c, f);
+    const vector3d d = vector3d_unit_or_zero(vector3d_flat(vector3d_sub(q, p)), degenerate_squared);
+    const float f = std::clamp((vector3d_dot(stick->ground_direction, d) + 0.5f) / 1.5f, 0.05f, 1.05f);
+    c = vector3d_scale(c, f);
   }
 
-  const vector3d hv = flat(v);
-  if (dot(hv, hv) > degenerate) {
-    const vector3d u = unit(hv);
-    const float along = dot(c, u);
+  const vector3d hv = vector3d_flat(v);
+  if (vector3d_dot(hv, hv) > degenerate) {
+    const vector3d u = vector3d_unit_or_zero(hv, degenerate_squared);
+    const float along = vector3d_dot(c, u);
     const uint32_t mode = target_slot_2.extra;
     if (mode == 3) {
       // A correction never brakes: only its sideways part remains.
-      if (dot(c, v) < 0.0f) c = sub(c, mul(u, along));
+      if (vector3d_dot(c, v) < 0.0f) c = vector3d_sub(c, vector3d_scale(u, along));
     } else if (mode == 1) {
-      const float speed = dot(v, u);
+      const float speed = vector3d_dot(v, u);
       const float r = along / speed;
       if (r > heading_gain_max)
-        c = add(sub(c, mul(u, along)), mul(u, heading_gain_max * speed));
+        c = vector3d_add(vector3d_sub(c, vector3d_scale(u, along)), vector3d_scale(u, heading_gain_max * speed));
       else if (r < -heading_loss_max)
-        c = sub(sub(c, mul(u, along)), mul(u, heading_loss_max * speed));
+        c = vector3d_sub(vector3d_sub(c, vector3d_scale(u, along)), vector3d_scale(u, heading_loss_max * speed));
     }
   }
 
-  vector3d w = add(v, c);
+  vector3d w = vector3d_add(v, c);
   const float h0 = hv.length();
-  const float h1 = flat(w).length();
+  const float h1 = vector3d_flat(w).length();
   const float cap = std::max(hero_homing_speed_floor, h0);
   if (h1 > cap && h1 > degenerate) {
     w.x *= cap / h1;
@@ -275,17 +268,18 @@ bool quellan_dvx_player_interface::check_launch_clearance() {
     // it is up, starting behind the hero.
     if (b.y > r.y) {
       r = row(m, 1);
-      b = mul(row(m, 2), -1.0f);
+      b = vector3d_scale(row(m, 2), -1.0f);
     }
     vector3d v;
     physical->get_velocity(v);
-    if (r.y > hero_launch_clearance_min_rise && unit(v).y > hero_launch_clearance_min_rise) {
+    if (r.y > hero_launch_clearance_min_rise &&
+        vector3d_unit_or_zero(v, degenerate_squared).y > hero_launch_clearance_min_rise) {
       const float apex = apex_height(hero_prediction_gravity(physical), v.y);
-      const vector3d s = add(row(m, 3), mul(b, clearance_out));
-      const vector3d e = add(s, mul(r, apex + get_hold_jump_height() + clearance_above));
+      const vector3d s = vector3d_add(row(m, 3), vector3d_scale(b, clearance_out));
+      const vector3d e = vector3d_add(s, vector3d_scale(r, apex + get_hold_jump_height() + clearance_above));
       // Something in the way of the rise, or the surface going on above
       // its top: the jump does not clear it.
-      clear = !line_hits(s, e) && !line_hits(e, sub(e, mul(b, clearance_back)));
+      clear = !line_hits(s, e) && !line_hits(e, vector3d_sub(e, vector3d_scale(b, clearance_back)));
     }
   }
   set_launch_clear(clear);

@@ -24,7 +24,6 @@ namespace {
 constexpr hero_look_services look_defaults = answering_nothing<hero_look_services>();
 
 vector3d row(const matrix4x4& m, int r) { return vector3d{m.m[r][0], m.m[r][1], m.m[r][2]}; }
-float dot(const vector3d& a, const vector3d& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
 constexpr float rad_to_deg = 57.29577951f;
 
@@ -36,9 +35,9 @@ float facing_angle(const vector3d& direction, const matrix4x4& hero) {
   float d = direction.length();
   float f = forward.length();
   if (d <= 0.0f || f <= 0.0f) return 0.0f;
-  const float c = std::clamp(dot(direction, forward) / (d * f), -1.0f, 1.0f);
+  const float c = std::clamp(vector3d_dot(direction, forward) / (d * f), -1.0f, 1.0f);
   float a = std::acos(c) * rad_to_deg;
-  return dot(direction, side) < 0.0f ? -a : a;
+  return vector3d_dot(direction, side) < 0.0f ? -a : a;
 }
 
 void set_spring_constants(float_spring& s) {

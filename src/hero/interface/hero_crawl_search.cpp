@@ -32,14 +32,6 @@ constexpr uint32_t command_wall_sprint_attach = 9;
 constexpr uint32_t not_crawlable_flags2 = 0x100 | 0x800 | 0x8000;
 
 vector3d row(const matrix4x4& m, int r) { return vector3d{m.m[r][0], m.m[r][1], m.m[r][2]}; }
-vector3d add(const vector3d& a, const vector3d& b) { return vector3d{a.x + b.x, a.y + b.y, a.z + b.z}; }
-vector3d sub(const vector3d& a, const vector3d& b) { return vector3d{a.x - b.x, a.y - b.y, a.z - b.z}; }
-vector3d mul(const vector3d& a, float s) { return vector3d{a.x * s, a.y * s, a.z * s}; }
-float dot(const vector3d& a, const vector3d& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-vector3d unit(const vector3d& v) {
-  const float l = v.length();
-  return l > 0.0f ? mul(v, 1.0f / l) : v;
-}
 
 // The sphere probes: entities that are not capsules, the static sphere test.
 bool crawl_sphere_check(const vector3d& centre, float radius, vector3d& point, vector3d& normal) {
@@ -105,15 +97,15 @@ bool quellan_dvx_player_interface::find_crawl_surface(line_info* out, float rang
   // Each probe reaches only as far as the nearest surface so far, so a
   // later probe can only find a nearer one.
   auto probe = [&](const vector3d& direction, const vector3d* contact_normal) {
-    line_info line(at, add(at, mul(direction, best)));
+    line_info line(at, vector3d_add(at, vector3d_scale(direction, best)));
     if (hero_crawl_line_check(line) && hero_hit_is_crawl_surface(line) &&
-        (contact_normal == nullptr || dot(line.hit_normal, *contact_normal) > 0.9f)) {
-      best = sub(line.hit_position, at).length();
+        (contact_normal == nullptr || vector3d_dot(line.hit_normal, *contact_normal) > 0.9f)) {
+      best = vector3d_sub(line.hit_position, at).length();
       found = true;
       if (out != nullptr) *out = line;
     }
   };
-  if (!(up.y > hero_floor_normal_y)) probe(mul(up, -1.0f), nullptr);
+  if (!(up.y > hero_floor_normal_y)) probe(vector3d_scale(up, -1.0f), nullptr);
   probe(vector3d{0.0f, 1.0f, 0.0f}, nullptr);
   probe(vector3d{1.0f, 0.0f, 0.0f}, nullptr);
   probe(vector3d{-1.0f, 0.0f, 0.0f}, nullptr);
@@ -122,7 +114,7 @@ bool quellan_dvx_player_interface::find_crawl_surface(line_info* out, float rang
   if (best >= 0.25f) {
     vector3d point, normal;
     const float radius = std::min(best - 0.15f, local_collision_gather_radius_cap);
-    if (crawl_sphere_check(at, radius, point, normal)) probe(unit(sub(point, at)), &normal);
+    if (crawl_sphere_check(at, radius, point, normal)) probe(vector3d_unit_or_self(vector3d_sub(point, at)), &normal);
   }
   return found;
 }
@@ -144,7 +136,7 @@ bool quellan_dvx_player_interface::try_attach_crawl(uint32_t, const line_info* p
     uint8_t flags[3] = {0, 0, 0};
     if (!hero_crawl_layer().outer_corner_probe(owner, transition, flags) || !transition.collided) return false;
     if (transition.hit_normal.y > hero_floor_normal_y) return false;
-    if (flags[1] == 0 && !(dot(transition.hit_normal, input) > 0.0f)) return false;
+    if (flags[1] == 0 && !(vector3d_dot(transition.hit_normal, input) > 0.0f)) return false;
     *get_line_record() = transition;
     set_crawl_transition_flag_1(flags[0] != 0);
     set_crawl_transition_flag_2(flags[1] != 0);
@@ -175,17 +167,18 @@ bool quellan_dvx_player_interface::try_attach_crawl(uint32_t, const line_info* p
     vector3d scale{1.0f, 1.0f, 1.0f};
     if (owner->is_actor()) static_cast<const actor*>(owner)->get_render_scale(scale);
     const float offset = standing != nullptr ? const_cast<standing_interface*>(standing)->get_floor_offset() : 0.0f;
-    line = line_info(at, sub(at, mul(unit(row(m, 1)), (offset + 0.5f) * scale.y)));
+    line = line_info(at, vector3d_sub(at, vector3d_scale(vector3d_unit_or_self(row(m, 1)), (offset + 0.5f) * scale.y)));
   } else if (physical_interface* physical = find_physical_interface(owner)) {
     // Bent toward the way the hero moves, and longer the faster he goes.
     vector3d velocity;
     physical->get_velocity(velocity);
     const float speed = velocity.length();
     const float w = std::clamp(speed / 4.0f, 1.0f, 5.0f);
-    const vector3d direction = unit(add(input, mul(unit(velocity), w)));
-    line = line_info(at, add(at, mul(direction, std::clamp(speed / 4.0f, 2.0f, 5.0f))));
+    const vector3d direction =
+        vector3d_unit_or_self(vector3d_add(input, vector3d_scale(vector3d_unit_or_self(velocity), w)));
+    line = line_info(at, vector3d_add(at, vector3d_scale(direction, std::clamp(speed / 4.0f, 2.0f, 5.0f))));
   } else {
-    line = line_info(at, add(at, mul(input, 2.0f)));
+    line = line_info(at, vector3d_add(at, vector3d_scale(input, 2.0f)));
   }
   const bool line_hit = hero_crawl_line_check(line);
   if (line_hit && hero_hit_is_crawl_surface(line)) {
@@ -200,7 +193,7 @@ bool quellan_dvx_player_interface::try_attach_crawl(uint32_t, const line_info* p
     const float radius = large_range || large_anim ? 6.0f : 3.0f;
     vector3d point, normal;
     if (crawl_sphere_check(at, radius, point, normal) && (!line_hit || hero_hit_is_crawl_surface(line))) {
-      line_info toward(at, add(at, mul(sub(point, at), 1.25f)));
+      line_info toward(at, vector3d_add(at, vector3d_scale(vector3d_sub(point, at), 1.25f)));
       if (hero_crawl_line_check(toward) && hero_hit_is_crawl_surface(toward)) {
         begin_surface_attach(toward, true);
         return true;
@@ -219,13 +212,13 @@ bool quellan_dvx_player_interface::find_surface_zip_point() {
   line_info* zip = get_jump_line_block();
   const matrix4x4& d = *get_aux_matrix();
   const vector3d up = row(d, 1);
-  const vector3d direction = unit(row(d, 2));
+  const vector3d direction = vector3d_unit_or_self(row(d, 2));
   const vector3d at = row(d, 3);
   // A point nearer than this (squared) is where the hero is already.
   constexpr float too_near = 2.0f;
   for (float length : {45.0f, 90.0f}) {
     if (probe_surface_zip(*zip, up, direction, length, at, false) &&
-        !(sub(zip->hit_position, at).length_squared() < too_near)) {
+        !(vector3d_sub(zip->hit_position, at).length_squared() < too_near)) {
       zip->end = zip->hit_position;
       return true;
     }
@@ -235,9 +228,9 @@ bool quellan_dvx_player_interface::find_surface_zip_point() {
 
 bool quellan_dvx_player_interface::probe_surface_zip(line_info& out, const vector3d& up, const vector3d& direction,
                                                      float length, vector3d origin, bool return_hit_ok) {
-  const vector3d a = add(origin, mul(up, 2.0f));
-  const vector3d b = add(a, mul(direction, length));
-  const vector3d c = sub(b, mul(up, 10.0f));
+  const vector3d a = vector3d_add(origin, vector3d_scale(up, 2.0f));
+  const vector3d b = vector3d_add(a, vector3d_scale(direction, length));
+  const vector3d c = vector3d_sub(b, vector3d_scale(up, 10.0f));
   out.clear_collision();
   // Ahead, then down from the far end, then back to the hero.
   out.start = a;
@@ -251,7 +244,7 @@ bool quellan_dvx_player_interface::probe_surface_zip(line_info& out, const vecto
   if (!hero_crawl_line_check(out)) return false;
   if (return_hit_ok) return true;
   const vector3d h = out.hit_position;
-  const vector3d centre = sub(h, mul(up, dot(up, sub(h, a))));
+  const vector3d centre = vector3d_sub(h, vector3d_scale(up, vector3d_dot(up, vector3d_sub(h, a))));
   const local_collision::exclude_entfilter_t<
       local_collision::entfilter_AND<local_collision::entfilter_ENTITY, local_collision::entfilter_NO_CAPSULES>>
       not_the_hero(owner);

@@ -104,8 +104,6 @@ bool in_air_state(int32_t state) {
   return state == hero_state_falling || state == hero_state_jump || state == hero_state_trick;
 }
 
-float length_of(const vector3d& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
-
 }  // namespace
 
 constinit service_table<hero_frame_services> hero_frame{frame_defaults};
@@ -476,10 +474,10 @@ void quellan_dvx_player_interface::update_travel_heading(float dt) {
     vector3d h{a * stick * move.x + a * forward[0] + b * average_velocity.x + c * travel_velocity.x,
                a * stick * move.y + a * forward[1] + b * average_velocity.y + c * travel_velocity.y,
                a * stick * move.z + a * forward[2] + b * average_velocity.z + c * travel_velocity.z};
-    const float length = length_of(h);
+    const float length = h.length();
     // Opposite pulls that cancel out keep the last heading.
     if (length > 1e-6f) travel_heading = vector3d{h.x / length, h.y / length, h.z / length};
-    const float s = 0.25f * length_of(average_velocity) + 0.5f * length_of(travel_velocity);
+    const float s = 0.25f * average_velocity.length() + 0.5f * travel_velocity.length();
     travel_speed = s;
     travel_velocity = vector3d{travel_heading.x * s, travel_heading.y * s, travel_heading.z * s};
   }

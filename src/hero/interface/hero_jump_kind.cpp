@@ -40,14 +40,6 @@ constexpr float into_wall_cosine = -0.707f;
 constexpr float steep_pole_elevation = 0.7854f;  // 45 degrees
 constexpr double radians_to_degrees = 57.29577791868205;
 
-vector3d sub(const vector3d& a, const vector3d& b) { return vector3d{a.x - b.x, a.y - b.y, a.z - b.z}; }
-vector3d cross(const vector3d& a, const vector3d& b) {
-  return vector3d{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-vector3d unit(vector3d v) {
-  v.normalize();
-  return v;
-}
 vector3d row(const matrix4x4& m, int r) { return vector3d{m.m[r][0], m.m[r][1], m.m[r][2]}; }
 
 // The move stick: its deflection and its world direction.
@@ -114,13 +106,13 @@ int32_t quellan_dvx_player_interface::choose_ground_jump_kind() {
     if (entity_base* target = entity_base_from_handle(get_current_target())) {
       vector3d target_at;
       target->get_abs_position(target_at);
-      const vector3d to_target = sub(target_at, at);
+      const vector3d to_target = vector3d_sub(target_at, at);
       if (to_target.length() <= target_range) {
-        const vector3d t = unit(to_target);
+        const vector3d t = vector3d_unit(to_target);
         const float a = fast_acos(vector3d_dot(t, m.direction));
         if (a > back_jump_angle) return jump_kind_idle_back;
         if (a > side_jump_angle) {
-          const vector3d c = unit(cross(m.direction, row(*po, 1)));
+          const vector3d c = vector3d_unit(vector3d_cross(m.direction, row(*po, 1)));
           return vector3d_dot(c, t) < 0.0f ? jump_kind_idle_left : jump_kind_idle_right;
         }
       }
@@ -152,7 +144,7 @@ int32_t quellan_dvx_player_interface::choose_swing_jump_kind() {
   const hero_hand_record* anchor = get_current_anchor();
   const matrix4x4* po = owner != nullptr ? owner->world_po : nullptr;
   if (anchor == nullptr || !(anchor->web_length > 0.0f) || po == nullptr) return jump_kind_swing;
-  const vector3d t = unit(sub(anchor->hook_point, row(*po, 3)));
+  const vector3d t = vector3d_unit(vector3d_sub(anchor->hook_point, row(*po, 3)));
   // 0 with the hook straight above.
   const float a = static_cast<float>(static_cast<double>(fast_acos(t.y)) * radians_to_degrees);
   if (a < swing_vertical_degrees) return jump_kind_swing;

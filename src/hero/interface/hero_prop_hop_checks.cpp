@@ -34,9 +34,6 @@ constexpr uint32_t command_parkour = 17;
 constexpr uint32_t not_throwable_flags2 = 0x4000;
 
 vector3d row(const matrix4x4& m, int r) { return vector3d{m.m[r][0], m.m[r][1], m.m[r][2]}; }
-vector3d add(const vector3d& a, const vector3d& b) { return vector3d{a.x + b.x, a.y + b.y, a.z + b.z}; }
-vector3d mul(const vector3d& a, float s) { return vector3d{a.x * s, a.y * s, a.z * s}; }
-float dot(const vector3d& a, const vector3d& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
 }  // namespace
 
@@ -91,7 +88,7 @@ bool quellan_dvx_player_interface::find_prop_throw_target() {
   if (entity_base_from_handle(prop_to_throw) == nullptr) {
     const player_axis_control* stick = axis_controls[0];
     const vector3d direction = stick != nullptr && stick->magnitude > 0.1f ? stick->ground_direction : facing;
-    line_info line(at, add(at, mul(direction, 4.0f)));
+    line_info line(at, vector3d_add(at, vector3d_scale(direction, 4.0f)));
     const bool hit =
         line.check_collision(local_collision::shared_entfilter(local_collision::shared_entfilter_entity_no_capsules),
                              local_collision::shared_static_filter(local_collision::shared_static_filter_line_segment_test));
@@ -104,8 +101,8 @@ bool quellan_dvx_player_interface::find_prop_throw_target() {
           local_collision::entfilter_AND<local_collision::entfilter_ENTITY, local_collision::entfilter_NO_CAPSULES>>
           not_the_hero(owner);
       vector3d point, normal;
-      sphere_collision_check(add(at, mul(facing, 1.5f)), 1.5f, &not_the_hero, local_collision::static_filter_reject_all(),
-                             point, normal, &candidate);
+      sphere_collision_check(vector3d_add(at, vector3d_scale(facing, 1.5f)), 1.5f, &not_the_hero,
+                             local_collision::static_filter_reject_all(), point, normal, &candidate);
     }
     if (hero_may_throw(candidate)) prop_to_throw = candidate->handle;
   }
@@ -149,7 +146,7 @@ bool quellan_dvx_player_interface::try_sync_obstacle_hop(const line_info* line) 
   entity_base* obstacle = entity_base_from_handle(probe.hit_entity);
   if (obstacle == nullptr || owner == nullptr || obstacle->world_po == nullptr || owner->world_po == nullptr)
     return false;
-  const float c = std::clamp(dot(row(*obstacle->world_po, 1), row(*owner->world_po, 1)), -1.0f, 1.0f);
+  const float c = std::clamp(vector3d_dot(row(*obstacle->world_po, 1), row(*owner->world_po, 1)), -1.0f, 1.0f);
   if (std::acos(c) > hero_obstacle_hop_max_tilt) return false;
   if (!obstacle->is_actor()) return false;
   als::state_machine* machine = layer_0(static_cast<const actor*>(obstacle));

@@ -28,10 +28,6 @@ vector3d hero_position(const quellan_dvx_player_interface& q) {
   return x;
 }
 
-float distance(const vector3d& a, const vector3d& b) {
-  return vector3d(a.x - b.x, a.y - b.y, a.z - b.z).length();
-}
-
 actor* hero_actor(const quellan_dvx_player_interface& q) {
   entity_base* owner = q.get_owner();
   return owner != nullptr && owner->is_actor() ? static_cast<actor*>(owner) : nullptr;
@@ -42,7 +38,7 @@ actor* hero_actor(const quellan_dvx_player_interface& q) {
 void fasten(quellan_dvx_player_interface& q, web_line* line, entity_base* e, const vector3d& point, bool rope,
             bool swing) {
   pendulum_set_anchor(&line->anchor, e, point);
-  const float d = distance(hero_position(q), line->anchor.get_anchor_position());
+  const float d = vector3d_distance(hero_position(q), line->anchor.get_anchor_position());
   line->length_limit = d;
   line->anchor.length = d;
   line->target = point;
@@ -80,7 +76,7 @@ void quellan_dvx_player_interface::attach_swing_web(web_line* line, const hero_h
   }
   pendulum_set_anchor(&line->anchor, entity_base_from_handle(record->entity), record->anchor_point);
   const vector3d a = line->anchor.get_anchor_position();
-  const float length = distance(hero_position(*this), a);
+  const float length = vector3d_distance(hero_position(*this), a);
   line->anchor.length = length;
   line->target = record->hook_point;
   // The rope never starts out longer than the way to the anchor, and

@@ -62,16 +62,6 @@ vector3d row(const matrix4x4& m, int r) { return vector3d{m.m[r][0], m.m[r][1], 
 
 vector3d position_of(const entity_base* owner) { return row(*owner->world_po, 3); }
 
-float length_squared(const vector3d& v) { return v.x * v.x + v.y * v.y + v.z * v.z; }
-
-// A unit vector; a zero vector stays zero.
-vector3d unit_or_zero(const vector3d& v) {
-  const float l2 = length_squared(v);
-  if (!(l2 > 0.0f)) return vector3d{0.0f, 0.0f, 0.0f};
-  const float inv = 1.0f / std::sqrt(l2);
-  return vector3d{v.x * inv, v.y * inv, v.z * inv};
-}
-
 // Pressed this frame, or let go before its press delay ran out.
 bool command_pressed(const player_interface& pi, int32_t index) {
   const game_control* c = pi.get_logical_control(index);
@@ -177,13 +167,13 @@ void recover_out_of_bounds(player_interface& pi, entity_base* owner, ai_core* co
   const vector3d position = position_of(owner);
   if (++statics.out_of_bounds_count == 1) {
     const vector3d back{position.x - pi.last_safe_position.x, 0.0f, position.z - pi.last_safe_position.z};
-    statics.push = length_squared(back) <= 0.0001f ? d : unit_or_zero(back);
+    statics.push = vector3d_length_squared(back) <= 0.0001f ? d : vector3d_unit(back);
     raise_event(compute_string_hash("FAILED_GLASS_HOUSE_CHECK"), 0);
   }
   const vector3d& push = statics.push;
   physical_interface* physical = find_physical_interface(owner);
   if (physical == nullptr) {
-    const vector3d in = unit_or_zero(vector3d{-push.x, -push.y, -push.z});
+    const vector3d in = vector3d_unit(vector3d{-push.x, -push.y, -push.z});
     owner->set_abs_position(vector3d{pi.last_position.x + 5.0f * in.x, pi.last_position.y + 5.0f * in.y,
                                      pi.last_position.z + 5.0f * in.z});
     return;
@@ -197,7 +187,7 @@ void recover_out_of_bounds(player_interface& pi, entity_base* owner, ai_core* co
   }
   if (pi.state_id == hero_state_crawl || pi.state_id == hero_state_wall_sprint || pi.state_id == hero_state_wall_evade)
     pi.set_leave_surface_requested(true);
-  const vector3d across = unit_or_zero(vector3d{-push.x, 0.0f, -push.z});
+  const vector3d across = vector3d_unit(vector3d{-push.x, 0.0f, -push.z});
   vector3d direction;
   float magnitude;
   if (position.y >= 75.0f) {
@@ -210,7 +200,7 @@ void recover_out_of_bounds(player_interface& pi, entity_base* owner, ai_core* co
     direction = vector3d{across.x, 1.0f, across.z};  // low: up and back in
     magnitude = 40.0f;
   }
-  const vector3d u = unit_or_zero(direction);
+  const vector3d u = vector3d_unit(direction);
   physical->apply_force(vector3d{u.x * magnitude, u.y * magnitude, u.z * magnitude}, false);
 }
 
@@ -220,9 +210,9 @@ void update_movement_record(player_interface& pi, entity_base* owner, ai_core* c
   if (dt > least_frame_time) {
     const vector3d d{position.x - pi.last_position.x, position.y - pi.last_position.y,
                      position.z - pi.last_position.z};
-    if (length_squared(d) < teleport_distance_squared) {
+    if (vector3d_length_squared(d) < teleport_distance_squared) {
       const vector3d v{d.x / dt, d.y / dt, d.z / dt};
-      if (length_squared(v) < teleport_speed_squared) {
+      if (vector3d_length_squared(v) < teleport_speed_squared) {
         const float k = pi.velocity_smoothing;
         vector3d& a = pi.average_velocity;
         a = vector3d{k * v.x + (1.0f - k) * a.x, k * v.y + (1.0f - k) * a.y, k * v.z + (1.0f - k) * a.z};
@@ -418,7 +408,7 @@ void player_interface_update_speed_blur(player_interface& pi, float dt) {
   // An empty or inverted band gives no level to scale: the blur stays as it
   // is this call.
   if (range > 0.0f) {
-    const float s = std::sqrt(length_squared(pi.average_velocity)) - minimum;
+    const float s = std::sqrt(vector3d_length_squared(pi.average_velocity)) - minimum;
     if (s > 0.0f) {
       const float r = s / range;
       if (r > statics.blur_level) {

@@ -56,11 +56,6 @@ vector3d hero_position(const entity_base* hero) {
   return p;
 }
 
-vector3d unit(vector3d v) {
-  v.normalize();
-  return v;
-}
-
 float stick(const player_interface* pi, vector3d* direction) {
   return plr_combat_attack_hooks().movement_axis(pi, direction);
 }
@@ -386,7 +381,7 @@ void plr_combat_attack::start_with_target(player_interface* pi, const target_hit
 
 vector3d* plr_combat_attack::get_facing(vector3d* out, player_interface* pi, const vector3d* direction) {
   entity_base* hero = hero_of(pi);
-  const vector3d u = unit(world_row(hero, 1));
+  const vector3d u = vector3d_unit(world_row(hero, 1));
   vector3d f;
   vector3d axis{0, 0, 0};
   if (direction != nullptr)
@@ -395,10 +390,10 @@ vector3d* plr_combat_attack::get_facing(vector3d* out, player_interface* pi, con
     f = axis;
   else
     f = world_row(hero, 2);
-  f = unit(f);
+  f = vector3d_unit(f);
   if (std::fabs(vector3d_dot(f, u)) >= 0.9999f) {
-    f = unit(world_row(hero, 2));
-    if (std::fabs(vector3d_dot(f, u)) >= 0.9999f) f = unit(world_row(hero, 1));
+    f = vector3d_unit(world_row(hero, 2));
+    if (std::fabs(vector3d_dot(f, u)) >= 0.9999f) f = vector3d_unit(world_row(hero, 1));
   }
   matrix4x4 frame;
   frame.set_from_facing_up(f, u, vector3d{0, 0, 0});
@@ -408,7 +403,7 @@ vector3d* plr_combat_attack::get_facing(vector3d* out, player_interface* pi, con
 
 vector3d* plr_combat_attack::get_up(vector3d* out, player_interface* pi, const vector3d* direction) {
   static_cast<void>(direction);
-  *out = unit(world_row(hero_of(pi), 1));
+  *out = vector3d_unit(world_row(hero_of(pi), 1));
   return out;
 }
 

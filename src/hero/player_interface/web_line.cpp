@@ -22,11 +22,6 @@ constexpr float world_gravity = 9.8f;
 // How fast a rope longer than the way to its anchor takes in the excess.
 constexpr float rope_take_in_rate = 20.0f;
 
-vector3d sub(const vector3d& a, const vector3d& b) { return vector3d(a.x - b.x, a.y - b.y, a.z - b.z); }
-vector3d add_scaled(const vector3d& a, const vector3d& b, float s) {
-  return vector3d(a.x + b.x * s, a.y + b.y * s, a.z + b.z * s);
-}
-float distance(const vector3d& a, const vector3d& b) { return sub(a, b).length(); }
 
 bool standard_line_check(const vector3d& from, const vector3d& to, vector3d* hit, vector3d* normal) {
   // The line leaves the pending list with its destructor.
@@ -205,7 +200,7 @@ void web_line::update(player_interface* p, float dt, bool left_hand) {
   if (strike_engine_id == 0) {
     state = attached;
     if (slack_engine != nullptr) {
-      slack_engine->set_length(distance(hand, target));
+      slack_engine->set_length(vector3d_distance(hand, target));
       slack_engine->second_setting = 1000.0f;
     }
   }
@@ -223,9 +218,9 @@ bool web_line::update_swing(player_interface* p, float dt, int32_t) {
   }
   const vector3d a = anchor.get_anchor_position();
   const vector3d x = owner_position(p);
-  vector3d u = sub(a, x);
+  vector3d u = vector3d_sub(a, x);
   u.normalize();
-  const vector3d q = add_scaled(a, u, -0.01f);
+  const vector3d q = vector3d_add_scaled(a, u, -0.01f);
   const float r2 = p->get_swing_collision_break_length();
   bool re_anchored = false;
 
@@ -233,8 +228,8 @@ bool web_line::update_swing(player_interface* p, float dt, int32_t) {
   if (!web_line_world().line_check(x, q, &h, &normal)) {
     obstruction_time = 0.0f;
   } else {
-    const float to_anchor = distance(h, a);
-    const float to_hero = distance(h, x);
+    const float to_anchor = vector3d_distance(h, a);
+    const float to_hero = vector3d_distance(h, x);
     // A hit at the hero himself is no obstruction of the rope (and no
     // ratio is taken of a zero distance).
     if (to_anchor < 5.0f || to_hero < 0.0001f || to_anchor / to_hero < 0.3f) {
@@ -245,13 +240,13 @@ bool web_line::update_swing(player_interface* p, float dt, int32_t) {
         const float d = to_hero;
         const float r1 = p->get_swing_collision_stick_length();
         if (d < r1) {
-          vector3d w = sub(x, h);
+          vector3d w = vector3d_sub(x, h);
           if (p->is_quellan() == 1) {
             w.y = 0.0f;
-            if (w.length() < 0.0001f) w = add_scaled(w, normal, 1.0f);
+            if (w.length() < 0.0001f) w = vector3d_add_scaled(w, normal, 1.0f);
           }
           w.normalize();
-          const vector3d c = add_scaled(h, w, 0.01f);
+          const vector3d c = vector3d_add_scaled(h, w, 0.01f);
           pendulum_set_fixed_anchor(&anchor, c);
           target = c;
           strand.set_end_position(c);
@@ -269,7 +264,7 @@ bool web_line::update_swing(player_interface* p, float dt, int32_t) {
 
   float length = anchor.length;
   // Measured from the anchor in force: the obstruction's once re-anchored.
-  const float r = distance(re_anchored ? anchor.get_anchor_position() : a, x);
+  const float r = vector3d_distance(re_anchored ? anchor.get_anchor_position() : a, x);
   if (!p->has_target_slot_3() && length - 1.0f > r) {
     if (re_anchored) {
       length = r;

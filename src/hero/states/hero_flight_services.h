@@ -50,14 +50,17 @@ struct hero_flight_services {
   void (*queue_pick_up_obj)(pi_t& pi, ai_core* core);
 
   // ---- flags handed on ----
-  // TODO(hero): the flag that makes the crawl and wall states fall, the
-  // surface-launch flag the zip reads and the launch's air-turn help (0.75
-  // when on, 0 when off); nothing keeps them until those states do. The
-  // launch sets the same air-turn help through its own row
-  // (jump_launch_services): one goes when the help gets its field.
+  // TODO(hero): the flag that makes the crawl and wall states fall and the
+  // surface-launch flag the zip reads; nothing keeps them until those
+  // states do.
   void (*set_fall_request)(pi_t& pi, bool on);
   void (*set_surface_launch)(pi_t& pi, bool on);
+  // TODO(hero): the air-turn help of the next flight (a boost of 0.75 when
+  // on, 0 when off, and the direction it turns toward). The launch turns it
+  // on for the zips and zip moves, the end of every flight turns it off;
+  // nothing keeps it until the air control steers with it.
   void (*set_air_turn_boost)(pi_t& pi, bool on);
+  void (*set_air_turn_direction)(pi_t& pi, const vector3d& d);
 
   // ---- neighbours ----
   // TODO(ai): the nearest live registered entity closer than radius (none:

@@ -74,7 +74,7 @@ constexpr uint32_t button_r1 = 5;  // CRAWL_ATTACH
 // The left stick pushed fully toward a world direction on the floor (the
 // interface's frame has no camera: the stick reads in the world's axes).
 input_frame toward(const vector3d& d) {
-  const vector3d u = hero_state::unit(vector3d(d.x, 0.0f, d.z));
+  const vector3d u = vector3d_unit(vector3d(d.x, 0.0f, d.z));
   input_frame f;
   f.dt = frame_time;
   f.axis(25, -u.z);  // stick y, up negative
@@ -151,13 +151,13 @@ class GroundCourse : public entity_test::world_fixture {
     for (int i = 0; i < 15; ++i) play(rest());
     for (const vector3d& corner : lap) {
       for (int i = 0; i < 300 && flat_distance(where(*rig), corner) > 0.5f; ++i)
-        play(toward(hero_state::sub(corner, where(*rig))));
+        play(toward(vector3d_sub(corner, where(*rig))));
     }
     for (int i = 0; i < 20; ++i) play(rest());
     const vector3d at_wall(start_at.x, start_at.y, wall_z);
     bool pressed = false;
     for (int i = 0; i < 300 && state_id(*rig) == hero_state_standing; ++i) {
-      input_frame f = toward(hero_state::sub(at_wall, where(*rig)));
+      input_frame f = toward(vector3d_sub(at_wall, where(*rig)));
       if (!pressed && wall_z - where(*rig).z < 1.4f) {
         f.hold(button_r1);
         pressed = true;

@@ -308,11 +308,11 @@ class course_driver {
     if (pi->state_id != hero_state_standing || rig.als->state() != idle_walk_run) return;
     actor* a = rig.hero->entity;
     vector3d facing = hero_state::row(a, 2);
-    facing = hero_state::unit(vector3d(facing.x, 0.0f, facing.z));
+    facing = vector3d_unit(vector3d(facing.x, 0.0f, facing.z));
     const float m = hero_state::move_magnitude(pi);
     const vector3d d = hero_state::move_direction(pi);
     if (m >= 0.05f) {
-      const vector3d want = hero_state::unit(vector3d(d.x, 0.0f, d.z));
+      const vector3d want = vector3d_unit(vector3d(d.x, 0.0f, d.z));
       const float have = std::atan2(facing.x, facing.z);
       float turn = std::atan2(want.x, want.z) - have;
       if (turn > 3.14159265f) turn -= 6.2831853f;
@@ -321,7 +321,8 @@ class course_driver {
       turn = turn > most ? most : (turn < -most ? -most : turn);
       facing = vector3d(std::sin(have + turn), 0.0f, std::cos(have + turn));
     }
-    const vector3d at = hero_state::add_scaled(hero_state::position(a), facing, pi->get_run_speed_pct() * pace.run_speed * dt);
+    const vector3d at =
+        vector3d_add_scaled(hero_state::position(a), facing, pi->get_run_speed_pct() * pace.run_speed * dt);
     rig.place(at, facing);
   }
 

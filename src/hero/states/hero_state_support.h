@@ -130,25 +130,13 @@ bool probe(const vector3d& from, const vector3d& to, line_info* out);
 void set_float(als_inode* als, uint32_t id, float value);
 void set_vector(als_inode* als, uint32_t id, const vector3d& value);
 
-inline vector3d add(const vector3d& a, const vector3d& b) { return vector3d(a.x + b.x, a.y + b.y, a.z + b.z); }
-inline vector3d sub(const vector3d& a, const vector3d& b) { return vector3d(a.x - b.x, a.y - b.y, a.z - b.z); }
-inline vector3d scale(const vector3d& a, float s) { return vector3d(a.x * s, a.y * s, a.z * s); }
-inline vector3d add_scaled(const vector3d& a, const vector3d& b, float s) {
-  return vector3d(a.x + b.x * s, a.y + b.y * s, a.z + b.z * s);
-}
-inline float dot(const vector3d& a, const vector3d& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-inline vector3d cross(const vector3d& a, const vector3d& b) {
-  return vector3d(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
-}
-inline vector3d unit(vector3d v) {
-  v.normalize();
-  return v;
-}
 // A hit normal whose vertical part lies within [-0.7, 0.7]: a wall (above
 // it a floor, below it a ceiling).
 inline bool is_wall_normal(const vector3d& n) { return n.y >= -0.7f && n.y <= 0.7f; }
 
 // a minus its component along n, normalised.
-inline vector3d slide(const vector3d& a, const vector3d& n) { return unit(add_scaled(a, n, -dot(a, n))); }
+inline vector3d slide(const vector3d& a, const vector3d& n) {
+  return vector3d_unit(vector3d_add_scaled(a, n, -vector3d_dot(a, n)));
+}
 
 }  // namespace hero_state

@@ -33,12 +33,7 @@ constexpr float push_end = 10.0f;
 
 const vector3d world_up(0.0f, 1.0f, 0.0f);
 
-float length(const vector3d& v) { return std::sqrt(dot(v, v)); }
-
-vector3d with_length(const vector3d& v, float l) {
-  const float have = length(v);
-  return have > 0.0f ? scale(v, l / have) : v;
-}
+vector3d with_length(vector3d v, float l) { return vector3d_set_length(v, l); }
 
 }  // namespace
 
@@ -48,23 +43,23 @@ uint32_t plr_loco_jump_fly_state::follow_crawl_jump_wall(float, uint32_t code, b
   quellan_dvx_player_interface* pi = player_for(*this);
   if (a == nullptr || pi == nullptr) return code;
   const vector3d up = row(a, 1);
-  const vector3d start = add(position(a), up);
+  const vector3d start = vector3d_add(position(a), up);
   const matrix4x4& desired = *pi->get_aux_matrix();
   const vector3d aim(desired.m[3][0], desired.m[3][1], desired.m[3][2]);
-  const float d = dot(sub(aim, start), up);
+  const float d = vector3d_dot(vector3d_sub(aim, start), up);
   const float probe_length = d > 0.0f ? std::max(d - 3.0f, -1000.0f) : std::min(d + 3.0f, 1000.0f);
   line_info line;
-  if (!probe(start, add_scaled(start, up, probe_length), &line) || !is_wall_normal(line.hit_normal))
+  if (!probe(start, vector3d_add_scaled(start, up, probe_length), &line) || !is_wall_normal(line.hit_normal))
     return EXIT_WITH_FALL;
   const vector3d n = line.hit_normal;
   vector3d along;
   physical_interface* ph = physical_for(*this);
   const vector3d v = ph != nullptr ? ph->velocity : vector3d(0.0f, 0.0f, 0.0f);
-  const vector3d flat = add_scaled(v, n, -dot(v, n));
-  if (follow && dot(flat, flat) > 0.01f) {
-    along = unit(flat);
+  const vector3d flat = vector3d_add_scaled(v, n, -vector3d_dot(v, n));
+  if (follow && vector3d_dot(flat, flat) > 0.01f) {
+    along = vector3d_unit(flat);
   } else {
-    along = unit(cross(n, cross(row(a, 2), n)));
+    along = vector3d_unit(vector3d_cross(n, vector3d_cross(row(a, 2), n)));
   }
   als_inode* als = als_for(*this);
   set_vector(als, als_param_id::DESIRED_FORWARD_VECTOR, along);
@@ -95,7 +90,7 @@ bool plr_loco_jump_fly_state::update_hold_jump(float dt) {
     if (ph != nullptr) ph->cancel_velocity(g, true);
     vector3d start = position(a);
     get_start_point(start);
-    const float r = dot(sub(start, position(a)), g);
+    const float r = vector3d_dot(vector3d_sub(start, position(a)), g);
     const int32_t kind = pi->get_jump_kind();
     vector3d facing;
     if (kind == jump_kind_crawl_lateral || kind == jump_kind_wallsprint_blend) {
@@ -103,7 +98,7 @@ bool plr_loco_jump_fly_state::update_hold_jump(float dt) {
     } else {
       const vector3d m = move_direction(pi);
       const vector3d level(m.x, 0.0f, m.z);
-      facing = dot(level, level) > 0.0001f ? unit(level) : m;
+      facing = vector3d_dot(level, level) > 0.0001f ? vector3d_unit(level) : m;
     }
     // Near the top the rise may not carry the hero further forward than
     // half of what is left to climb.
@@ -123,7 +118,7 @@ void plr_loco_jump_fly_state::push_out_of_obstruction(float dt) {
   if (dt <= 0.0001f) return;
   actor* a = get_actor();
   const vector3d at = position(a);
-  const float speed = length(sub(last_position, at)) / dt;
+  const float speed = vector3d_sub(last_position, at).length() / dt;
   last_position = at;
   static const uint32_t allow_push = hero_anim_hash(hero_anim::allow_obstructed_fall_push).value;
   vector3d hit;
@@ -134,7 +129,8 @@ void plr_loco_jump_fly_state::push_out_of_obstruction(float dt) {
       const float f = std::clamp((stuck_time - obstruction_delay) / obstruction_ramp, 0.0f, 1.0f);
       physical_interface* ph = physical_for(*this);
       if (ph != nullptr)
-        ph->apply_force(scale(unit(sub(at, hit)), push_start * (1.0f - f) + push_end * f), false);
+        ph->apply_force(vector3d_scale(vector3d_unit(vector3d_sub(at, hit)), push_start * (1.0f - f) + push_end * f),
+                        false);
     }
     return;
   }
@@ -192,33 +188,33 @@ bool plr_loco_jump_fly_state::find_wall_grind() {
 
   vector3d direction;
   if (move_magnitude(pi) > 0.2f) {
-    direction = unit(move_direction(pi));
+    direction = vector3d_unit(move_direction(pi));
   } else if (web_kind) {
     const vector3d level(v.x, 0.0f, v.z);
-    direction = length(level) < 0.01f ? row(a, 2) : unit(level);
+    direction = level.length() < 0.01f ? row(a, 2) : vector3d_unit(level);
   } else {
     return false;
   }
 
   line_info first;
-  if (!probe(at, add_scaled(at, direction, 1.15f), &first)) {
+  if (!probe(at, vector3d_add_scaled(at, direction, 1.15f), &first)) {
     if (!web_kind || ph == nullptr || !ph->has_state_bits_20_40() || !is_wall_normal(ph->held_contact_normal))
       return false;
-    if (!probe(at, add_scaled(at, ph->held_contact_normal, -2.0f), &first)) return false;
+    if (!probe(at, vector3d_add_scaled(at, ph->held_contact_normal, -2.0f), &first)) return false;
   }
   const vector3d n = first.hit_normal;
   if (!is_wall_normal(n)) return false;
 
-  vector3d w = scale(add_scaled(v, n, -dot(v, n)), 0.75f);
-  const float w_length = length(w);
+  vector3d w = vector3d_scale(vector3d_add_scaled(v, n, -vector3d_dot(v, n)), 0.75f);
+  const float w_length = w.length();
   if (w_length <= 0.0001f) return false;
   w = with_length(w, std::clamp(w_length, 1.5f, 25.0f));
-  if (length(w) > 0.01f && probe(at, add(at, w), nullptr)) return false;
+  if (w.length() > 0.01f && probe(at, vector3d_add(at, w), nullptr)) return false;
 
-  const float l = length(w);
+  const float l = w.length();
   const vector3d ahead = l < 2.0f ? with_length(w, 2.0f) : (l > 10.0f ? with_length(w, 10.0f) : w);
-  const vector3d from = add(at, ahead);
-  if (!probe(from, add_scaled(from, n, -2.0f), nullptr)) return false;
+  const vector3d from = vector3d_add(at, ahead);
+  if (!probe(from, vector3d_add_scaled(from, n, -2.0f), nullptr)) return false;
 
   line_info* surface = pi->get_line_record();
   if (surface != nullptr) {

@@ -210,14 +210,14 @@ uint32_t plr_loco_jump_fly_state::on_surface_hit(const vector3d& n, const vector
   als_inode* als = als_for(*this);
   if (!layer_plays(als, hit_surface)) {
     actor* a = get_actor();
-    const float into = dot(v, n);
+    const float into = vector3d_dot(v, n);
     if (into < -0.0001f) {
       const float speed = -into;
-      const vector3d u = unit(vector3d(v.x, 0.75f * v.y, v.z));
-      const float c = std::clamp(-dot(u, n), -1.0f, 1.0f);
+      const vector3d u = vector3d_unit(vector3d(v.x, 0.75f * v.y, v.z));
+      const float c = std::clamp(-vector3d_dot(u, n), -1.0f, 1.0f);
       float angle = (1.5707964f - std::asin(c)) * 57.29578f;
-      const vector3d side = unit(cross(world_up, n));
-      if (dot(u, side) < 0.0f) angle = -angle;
+      const vector3d side = vector3d_unit(vector3d_cross(world_up, n));
+      if (vector3d_dot(u, side) < 0.0f) angle = -angle;
       set_float(als, als_param_id::COLLISION_LATERAL_SPEED, speed);
       set_float(als, als_param_id::COLLISION_LATERAL_ANGLE, angle);
       set_float(als, als_param_id::COLLISION_VERTICAL_ANGLE, std::asin(std::min(1.0f, std::fabs(n.y))));
@@ -227,15 +227,15 @@ uint32_t plr_loco_jump_fly_state::on_surface_hit(const vector3d& n, const vector
         als->request_state(string_hash(hit_surface), 0, 0, false, false, 0);
         als_force_update(als->get_system(), 0.0001f, true);
         if (layer_plays(als, hit_surface)) {
-          set_vector(als, als_param_id::DESIRED_FORWARD_VECTOR, scale(n, -1.0f));
+          set_vector(als, als_param_id::DESIRED_FORWARD_VECTOR, vector3d_scale(n, -1.0f));
           set_vector(als, als_param_id::DESIRED_UP_VECTOR, world_up);
           static const uint32_t force_wall_face = name("force_wall_face");
-          const vector3d across = cross(n, world_up);
-          if (als_int_param(*this, force_wall_face, 0) != 0 && dot(across, across) >= 0.01f && dot(n, n) > 0.0001f &&
-              a != nullptr) {
+          const vector3d across = vector3d_cross(n, world_up);
+          if (als_int_param(*this, force_wall_face, 0) != 0 && vector3d_dot(across, across) >= 0.01f &&
+              vector3d_dot(n, n) > 0.0001f && a != nullptr) {
             const float half_radius = 0.5f * a->get_collision_radius();
             matrix4x4 m;
-            m.set_from_facing_up(scale(n, -1.0f), world_up, add_scaled(position(a), n, -half_radius));
+            m.set_from_facing_up(vector3d_scale(n, -1.0f), world_up, vector3d_add_scaled(position(a), n, -half_radius));
             a->set_abs_po(m);
           }
         }
@@ -343,7 +343,7 @@ uint32_t plr_loco_jump_fly_state::frame_advance(float dt) {
         if (length > 0.0f) {
           line_info line;
           line.start = position(a);
-          line.end = add_scaled(line.start, world_up, length);
+          line.end = vector3d_add_scaled(line.start, world_up, length);
           attached = hero_flight().try_attach_crawl(*pi, &line);
         }
       }
@@ -370,7 +370,7 @@ uint32_t plr_loco_jump_fly_state::frame_advance(float dt) {
     } else if (hero_ground().wants_pick_up_obj(*pi, dt)) {
       if (ph != nullptr) {
         ph->cancel_velocity(ph->gravity_direction, true);
-        ph->apply_force(scale(world_up, hop_up_push), false);
+        ph->apply_force(vector3d_scale(world_up, hop_up_push), false);
       }
       hero_flight().queue_pick_up_obj(*pi, core);
     }
@@ -431,7 +431,7 @@ uint32_t plr_loco_jump_fly_state::frame_advance(float dt) {
       pi->set_double_jump_available(true);
       if (ph != nullptr) {
         ph->cancel_velocity(ph->gravity_direction, true);
-        ph->apply_force(scale(world_up, hop_up_push), false);
+        ph->apply_force(vector3d_scale(world_up, hop_up_push), false);
         ph->flags |= physical_interface::flag_run_when_animation_driven;
       }
       return EXIT_WITH_PUT_DOWN_AI;
@@ -440,7 +440,7 @@ uint32_t plr_loco_jump_fly_state::frame_advance(float dt) {
       pi->set_double_jump_available(true);
       if (ph != nullptr) {
         ph->cancel_velocity(ph->gravity_direction, true);
-        ph->apply_force(scale(world_up, hop_up_push), false);
+        ph->apply_force(vector3d_scale(world_up, hop_up_push), false);
       }
       return EXIT_WITH_PUT_DOWN_OBJ;
     }
@@ -463,7 +463,7 @@ uint32_t plr_loco_jump_fly_state::frame_advance(float dt) {
 
     static const uint32_t hit_surface = name("Fall_Hit_Surface");
     if (ph != nullptr && layer_plays(als, hit_surface))
-      set_vector(als, als_param_id::DESIRED_FORWARD_VECTOR, scale(ph->held_contact_normal, -1.0f));
+      set_vector(als, als_param_id::DESIRED_FORWARD_VECTOR, vector3d_scale(ph->held_contact_normal, -1.0f));
   }
 
 tail:

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -51,6 +52,7 @@ struct fake_flight {
   vector3d sphere_point{0.0f, 0.0f, 0.0f};
   int nearest_lookups = 0;
   std::vector<float> crawl_probes;  // the probe lengths the crawl attach was given (0: none)
+  bool air_turn_boost = false;
 
   bool says(const char* name) {
     calls.push_back(name);
@@ -99,6 +101,7 @@ hero_flight_services fake_flight_services() {
     return the_fake->sphere_hit;
   };
   s.apply_impact_damage = [](actor*, float, float) { return the_fake->says("impact_damage"); };
+  s.set_air_turn_boost = [](pi_t&, bool on) { the_fake->air_turn_boost = on; };
   return s;
 }
 
@@ -133,6 +136,16 @@ struct region_member {
   entity* hero;
 };
 
+// One case's rig, its hero in a region once the rig is whole.
+struct flight_case {
+  flight_case(const std::vector<std::string>& nodes, const std::vector<hero_als_state>& als_states)
+      : rig(nodes, {}, als_states) {
+    if (rig.ok()) member.emplace(rig);
+  }
+  ground_rig rig;
+  std::optional<region_member> member;
+};
+
 class JumpFly : public entity_test::world_fixture {
  protected:
   void SetUp() override {
@@ -145,6 +158,7 @@ class JumpFly : public entity_test::world_fixture {
     hero_global_values().default_drag_coefficient = 0.002f;
   }
   void TearDown() override {
+    flying.reset();  // its state leaves through the fakes
     layer.reset();
     flight.reset();
     ground.reset();
@@ -182,7 +196,29 @@ class JumpFly : public entity_test::world_fixture {
     fake = fake_flight();
   }
 
+  // The rig of one case, the case before it gone first: a graph of `nodes`,
+  // its hero in a region while it lives. Null when the rig cannot be made.
+  ground_rig* ground_for(const std::vector<std::string>& nodes,
+                         const std::vector<hero_als_state>& als_states = hero_als_states()) {
+    flying.reset();
+    flying = std::make_unique<flight_case>(nodes, als_states);
+    return flying->rig.ok() ? &flying->rig : nullptr;
+  }
+  // The same rig with its hero in the air (see fly); null when either
+  // cannot be made.
+  plr_loco_jump_fly_state* take_off(const std::vector<std::string>& nodes, uint32_t previous_id = hero_state_jump,
+                                    const std::vector<hero_als_state>& als_states = hero_als_states()) {
+    ground_rig* rig = ground_for(nodes, als_states);
+    return rig != nullptr ? fly(*rig, previous_id) : nullptr;
+  }
+  fake_wall_fly* take_off_by_fake_wall(const std::vector<std::string>& nodes,
+                                       const std::vector<hero_als_state>& als_states = hero_als_states()) {
+    ground_rig* rig = ground_for(nodes, als_states);
+    return rig != nullptr ? fly_fake_wall(*rig) : nullptr;
+  }
+
   fake_flight fake;
+  std::unique_ptr<flight_case> flying;  // the rig of the case running
   std::unique_ptr<scoped_install<hero_ground_services>> ground;
   std::unique_ptr<scoped_install<hero_flight_services>> flight;
   std::unique_ptr<scoped_install<jump_fly_state::services>> layer;
@@ -229,10 +265,9 @@ TEST_F(JumpFly, ExitsInOrderWithEveryExitNamed) {
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.first);
-    ground_rig rig(every_follow_up);
-    ASSERT_TRUE(rig.ok());
-    region_member member(rig);
-    fake_wall_fly* s = fly_fake_wall(rig);
+    fake_wall_fly* s = take_off_by_fake_wall(every_follow_up);
+    ASSERT_NE(s, nullptr);
+    ground_rig& rig = flying->rig;
     rig.hero->player->block_armed = 1;
     rig.hold(0);   // the wall plant wants the jump control down
     rig.press(11);  // and the yoyo its press
@@ -248,10 +283,9 @@ TEST_F(JumpFly, ExitsInOrderWithEveryExitNamed) {
 }
 
 TEST_F(JumpFly, WithNoExitNamedOnlyTheUnaskedOnesAreTaken) {
-  ground_rig rig({"jump_fly"});
-  ASSERT_TRUE(rig.ok());
-  region_member member(rig);
-  fake_wall_fly* s = fly_fake_wall(rig);
+  fake_wall_fly* s = take_off_by_fake_wall({"jump_fly"});
+  ASSERT_NE(s, nullptr);
+  ground_rig& rig = flying->rig;
   rig.hold(0);
   rig.press(11);
   // The wall sprint is asked whatever the node names.
@@ -271,11 +305,9 @@ TEST_F(JumpFly, WithNoExitNamedOnlyTheUnaskedOnesAreTaken) {
 }
 
 TEST_F(JumpFly, TheRoutedPutDownHopsTheHeroUpOnce) {
-  ground_rig rig(every_follow_up);
-  ASSERT_TRUE(rig.ok());
-  region_member member(rig);
-  plr_loco_jump_fly_state* s = fly(rig);
+  plr_loco_jump_fly_state* s = take_off(every_follow_up);
   ASSERT_NE(s, nullptr);
+  ground_rig& rig = flying->rig;
   rig.hero->physical->velocity = vector3d(1.0f, -8.0f, 0.0f);
   rig.hero->physical->pending_velocity_change = vector3d(0.0f, 0.0f, 0.0f);
   rig.hero->player->set_double_jump_available(false);
@@ -300,11 +332,9 @@ TEST_F(JumpFly, ALandingWithAJumpInTheSameFrameJumpsWhenRouted) {
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.nodes.size() * 10 + r.jump);
-    ground_rig rig(r.nodes);
-    ASSERT_TRUE(rig.ok());
-    region_member member(rig);
-    plr_loco_jump_fly_state* s = fly(rig);
+    plr_loco_jump_fly_state* s = take_off(r.nodes);
     ASSERT_NE(s, nullptr);
+    ground_rig& rig = flying->rig;
     rig.standing_on_floor(true);
     if (r.jump) fake.yes = {"jump"};
     EXPECT_EQ(s->frame_advance(frame_time), r.code);
@@ -324,11 +354,9 @@ TEST_F(JumpFly, ALandingSplatsUnlessThrownByASlingshotPoint) {
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.previous_id);
-    ground_rig rig({"jump_fly", "standing", "wounded"});
-    ASSERT_TRUE(rig.ok());
-    region_member member(rig);
-    plr_loco_jump_fly_state* s = fly(rig, r.previous_id);
+    plr_loco_jump_fly_state* s = take_off({"jump_fly", "standing", "wounded"}, r.previous_id);
     ASSERT_NE(s, nullptr);
+    ground_rig& rig = flying->rig;
     als_recorder rec(rig.hero->als);
     rig.hero->physical->last_velocity = vector3d(0.0f, -30.0f, 0.0f);
     rig.standing_on_floor(true);
@@ -359,11 +387,9 @@ TEST_F(JumpFly, WithTheCrawlControlDownASecondAttachProbesUpward) {
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);
-    ground_rig rig({"jump_fly", "crawl"});
-    ASSERT_TRUE(rig.ok());
-    region_member member(rig);
-    plr_loco_jump_fly_state* s = fly(rig);
+    plr_loco_jump_fly_state* s = take_off({"jump_fly", "crawl"});
     ASSERT_NE(s, nullptr);
+    ground_rig& rig = flying->rig;
     physical_interface& ph = *rig.hero->physical;
     ph.velocity = vector3d(0.0f, r.rise, 0.0f);
     if (r.ceiling) {
@@ -396,11 +422,9 @@ TEST_F(JumpFly, ASurfaceHitTellsTheAnimationHowAndSplatsWhenItHurts) {
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);
-    ground_rig rig({"jump_fly", "wounded"});
-    ASSERT_TRUE(rig.ok());
-    region_member member(rig);
-    plr_loco_jump_fly_state* s = fly(rig);
+    plr_loco_jump_fly_state* s = take_off({"jump_fly", "wounded"});
     ASSERT_NE(s, nullptr);
+    ground_rig& rig = flying->rig;
     physical_interface& ph = *rig.hero->physical;
     ph.set_attached_flag(true);
     ph.set_held_contact_normal(vector3d(0.0f, 0.0f, -1.0f));
@@ -444,10 +468,10 @@ TEST_F(JumpFly, TheAnimationHoldsTheThrustersAndTheWallGrindOff) {
   for (const char* param : {"disable_flight_thrusters", "disable_wall_grind"}) {
     for (const row& r : rows) {
       SCOPED_TRACE(std::string(param) + " " + std::to_string(r.value) + (r.present ? "" : " absent"));
-      ground_rig rig({"jump_fly", "wall_grind"}, {}, r.present ? jump_with(param, r.value) : hero_als_states());
-      ASSERT_TRUE(rig.ok());
-      region_member member(rig);
-      fake_wall_fly* s = fly_fake_wall(rig);
+      fake_wall_fly* s =
+          take_off_by_fake_wall({"jump_fly", "wall_grind"}, r.present ? jump_with(param, r.value) : hero_als_states());
+      ASSERT_NE(s, nullptr);
+      ground_rig& rig = flying->rig;
       rig.frame(0.0f);  // the "jump" the activation asked for begins
       const bool thrusters = std::string(param) == "disable_flight_thrusters";
       for (size_t i = 0; i < r.allowed.size(); ++i) {
@@ -482,9 +506,8 @@ TEST_F(JumpFly, AFlightFromASwingStartsWithAQuarterOfItsDragAndDecaysToTheDefaul
   };
   for (const row& r : rows) {
     SCOPED_TRACE(std::to_string(r.previous_id) + " " + std::to_string(r.swing_drag));
-    ground_rig rig({"jump_fly"});
-    ASSERT_TRUE(rig.ok());
-    region_member member(rig);
+    ASSERT_NE(ground_for({"jump_fly"}), nullptr);
+    ground_rig& rig = flying->rig;
     swing_param_block* block = rig.hero->player->swing_params;
     ASSERT_NE(block, nullptr);
     block->drag_base = r.swing_drag;
@@ -530,11 +553,9 @@ TEST_F(JumpFly, ZipKindByStickTargetAndReattachDelay) {
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);
-    ground_rig rig(every_follow_up);
-    ASSERT_TRUE(rig.ok());
-    region_member member(rig);
-    plr_loco_jump_fly_state* s = fly(rig);
+    plr_loco_jump_fly_state* s = take_off(every_follow_up);
     ASSERT_NE(s, nullptr);
+    ground_rig& rig = flying->rig;
     quellan_dvx_player_interface& pi = *rig.hero->player;
     rig.stick(r.stick, vector3d(0.0f, 0.0f, 1.0f));
     if (r.focus) pi.set_focus_target(rig.hero->entity->handle);
@@ -568,11 +589,9 @@ TEST_F(JumpFly, SplatSaveOnAFastFallWithAFreshDoubleJumpPress) {
     SCOPED_TRACE(r.what);
     std::vector<std::string> nodes = {"jump_fly"};
     if (r.zip_routed) nodes.push_back("jump_launch");
-    ground_rig rig(nodes);
-    ASSERT_TRUE(rig.ok());
-    region_member member(rig);
-    plr_loco_jump_fly_state* s = fly(rig);
+    plr_loco_jump_fly_state* s = take_off(nodes);
     ASSERT_NE(s, nullptr);
+    ground_rig& rig = flying->rig;
     quellan_dvx_player_interface& pi = *rig.hero->player;
     pi.state_id = static_cast<int32_t>(r.state_id);
     pi.average_velocity = vector3d(0.0f, r.fall, 0.0f);
@@ -608,11 +627,9 @@ TEST_F(JumpFly, JumpDirectionByTheHerosRoll) {
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);
-    ground_rig rig({"jump_fly"});
-    ASSERT_TRUE(rig.ok());
-    region_member member(rig);
-    plr_loco_jump_fly_state* s = fly(rig);
+    plr_loco_jump_fly_state* s = take_off({"jump_fly"});
     ASSERT_NE(s, nullptr);
+    ground_rig& rig = flying->rig;
     matrix4x4 m;
     const vector3d axes[4] = {r.x, r.y, r.z, {0, 20, 0}};
     for (int i = 0; i < 4; ++i) {
@@ -647,11 +664,9 @@ TEST_F(JumpFly, OneDoubleJumpPerFlightAndNoneDuringADoubleOrSplatSave) {
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);
-    ground_rig rig({"jump_fly"});
-    ASSERT_TRUE(rig.ok());
-    region_member member(rig);
-    plr_loco_jump_fly_state* s = fly(rig);
+    plr_loco_jump_fly_state* s = take_off({"jump_fly"});
     ASSERT_NE(s, nullptr);
+    ground_rig& rig = flying->rig;
     quellan_dvx_player_interface& pi = *rig.hero->player;
     pi.set_jump_kind(r.kind);
     pi.set_double_jump_available(r.allowed);
@@ -681,15 +696,13 @@ TEST_F(JumpFly, AStuckHeroIsPushedAwayAfterAMomentHarderUpToTwoSeconds) {
   std::vector<hero_als_state> states = hero_als_states();
   for (hero_als_state& st : states)
     if (st.state == "jump") st.clip.values.push_back({"allow_obstructed_fall_push", 1.0f, true});
-  ground_rig rig({"jump_fly"}, {}, states);
-  ASSERT_TRUE(rig.ok());
-  region_member member(rig);
-  plr_loco_jump_fly_state* s = fly(rig);
+  plr_loco_jump_fly_state* s = take_off({"jump_fly"}, hero_state_jump, states);
   ASSERT_NE(s, nullptr);
+  ground_rig& rig = flying->rig;
   rig.frame(0.0f);
   const vector3d at = hero_state::position(rig.hero->entity);
   fake.sphere_hit = true;
-  fake.sphere_point = hero_state::add(at, vector3d(-1.0f, 0.0f, 0.0f));  // the wall on his left
+  fake.sphere_point = vector3d_add(at, vector3d(-1.0f, 0.0f, 0.0f));  // the wall on his left
   vector3d& pushed = rig.hero->physical->pending_velocity_change;
   const float dt = 0.125f;
   s->last_position = at;
@@ -716,7 +729,7 @@ TEST_F(JumpFly, AStuckHeroIsPushedAwayAfterAMomentHarderUpToTwoSeconds) {
   EXPECT_NEAR(pushed.x, 20.0f, 1e-5f) << "10 again, added";
   // Moving at exactly 2 a second is not stuck: the time starts over.
   pushed = vector3d(0.0f, 0.0f, 0.0f);
-  rig.place(hero_state::add(at, vector3d(0.0f, 0.0f, 0.25f)), vector3d(0.0f, 0.0f, 1.0f));
+  rig.place(vector3d_add(at, vector3d(0.0f, 0.0f, 0.25f)), vector3d(0.0f, 0.0f, 1.0f));
   s->push_out_of_obstruction(dt);
   EXPECT_EQ(s->stuck_time, 0.0f);
   EXPECT_EQ(pushed.x, 0.0f);
@@ -751,11 +764,9 @@ TEST_F(JumpFly, AWallToGrindNeedsASlideAlongItAndWallAhead) {
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);
-    ground_rig rig({"jump_fly", "wall_grind"});
-    ASSERT_TRUE(rig.ok());
-    region_member member(rig);
-    plr_loco_jump_fly_state* s = fly(rig);
+    plr_loco_jump_fly_state* s = take_off({"jump_fly", "wall_grind"});
     ASSERT_NE(s, nullptr);
+    ground_rig& rig = flying->rig;
     rig.place(r.at, vector3d(1.0f, 0.0f, 0.0f));
     rig.stick(r.stick, vector3d(0.0f, 0.0f, 1.0f));
     physical_interface& ph = *rig.hero->physical;
@@ -788,11 +799,9 @@ TEST_F(JumpFly, AHoldToRiseJumpRisesWhileHeldUntilReleasedOrUnderACeiling) {
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);
-    ground_rig rig({"jump_fly"});
-    ASSERT_TRUE(rig.ok());
-    region_member member(rig);
-    plr_loco_jump_fly_state* s = fly(rig);
+    plr_loco_jump_fly_state* s = take_off({"jump_fly"});
     ASSERT_NE(s, nullptr);
+    ground_rig& rig = flying->rig;
     player_rorev_jump_info rise;
     rise.values[0].height = 4.0f;
     rise.values[0].distance = 2.0f;
@@ -845,11 +854,9 @@ TEST_F(JumpFly, ACrawlJumpFollowsTheWallItAimsAtAndFallsWithout) {
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);
-    ground_rig rig({"jump_fly", "falling", "standing"});
-    ASSERT_TRUE(rig.ok());
-    region_member member(rig);
-    plr_loco_jump_fly_state* s = fly(rig);
+    plr_loco_jump_fly_state* s = take_off({"jump_fly", "falling", "standing"});
     ASSERT_NE(s, nullptr);
+    ground_rig& rig = flying->rig;
     matrix4x4 pose;
     pose.set_from_facing_up(vector3d(0.0f, 1.0f, 0.0f), vector3d(0.0f, 0.0f, 1.0f), vector3d(r.x, 5.0f, 7.0f));
     rig.hero->entity->set_abs_po(pose);
@@ -916,9 +923,8 @@ TEST_F(JumpFly, ChecksOfLaterAreasAnswerFalseAndTheDamageStubsHurtNobody) {
 }
 
 TEST_F(JumpFly, ActivationAndDeactivationSetTheFlightUpAndPutTheGroundBack) {
-  ground_rig rig({"jump_fly"});
-  ASSERT_TRUE(rig.ok());
-  region_member member(rig);
+  ASSERT_NE(ground_for({"jump_fly"}), nullptr);
+  ground_rig& rig = flying->rig;
   rig.hero->player->set_jump_kind(jump_kind_run);
   plr_loco_jump_fly_state* s = fly(rig, hero_state_combat);
   ASSERT_NE(s, nullptr);
@@ -930,7 +936,9 @@ TEST_F(JumpFly, ActivationAndDeactivationSetTheFlightUpAndPutTheGroundBack) {
   EXPECT_FLOAT_EQ(rig.hero->physical->drag_coefficient, 0.002f);
   EXPECT_EQ(s->double_jump_used, 0);
   fake.info = pi.get_jump_info(jump_kind_run);
+  fake.air_turn_boost = true;  // as a zip's launch leaves it
   rig.leave();
+  EXPECT_FALSE(fake.air_turn_boost) << "the air-turn help ends with the flight";
   EXPECT_FLOAT_EQ(rig.hero->physical->drag_coefficient, 0.0f);
   EXPECT_EQ(pi.get_jump_kind(), 0);
   EXPECT_EQ(fake.info, nullptr) << "the jump ended";

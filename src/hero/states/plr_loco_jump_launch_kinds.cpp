@@ -16,6 +16,7 @@
 #include "hero/player/quellan_dvx_player_interface.h"
 #include "hero/player_interface/game_control.h"
 #include "hero/player_interface/player_jump_info.h"
+#include "hero/states/hero_flight_services.h"
 #include "hero/states/hero_state_support.h"
 #include "hero/states/plr_loco_jump_launch_state.h"
 #include "interfaces/physical/physical_interface.h"
@@ -52,14 +53,12 @@ const vector3d world_up(0.0f, 1.0f, 0.0f);
 const vector3d world_down(0.0f, -1.0f, 0.0f);
 const vector3d world_forward(0.0f, 0.0f, 1.0f);
 
-float length(const vector3d& v) { return std::sqrt(dot(v, v)); }
-float horizontal_length(const vector3d& v) { return std::sqrt(v.x * v.x + v.z * v.z); }
-vector3d flatten(vector3d v) {
-  v.y = 0.0f;
-  return dot(v, v) > 0.0f ? unit(v) : v;
-}
-// A unit vector, or the zero vector for one too short to have a direction.
-vector3d unit_or_zero(const vector3d& v) { return dot(v, v) > 1e-12f ? unit(v) : vector3d(0.0f, 0.0f, 0.0f); }
+// Shorter vectors than this (squared) have no direction to launch along.
+constexpr float direction_floor_squared = 1e-12f;
+
+// The ground direction of v: its level part normalised, or that part as it
+// is when it has no length.
+vector3d flatten(const vector3d& v) { return vector3d_unit_or_self(vector3d_flat(v)); }
 
 bool in(int32_t k, std::initializer_list<int32_t> kinds) { return std::find(kinds.begin(), kinds.end(), k) != kinds.end(); }
 
@@ -85,7 +84,7 @@ vector3d wall_normal(quellan_dvx_player_interface& pi, actor* a) {
 }
 
 vector3d gravity_direction(physical_interface* ph, actor* a) {
-  return ph != nullptr ? ph->gravity_direction : scale(row(a, 1), -1.0f);
+  return ph != nullptr ? ph->gravity_direction : vector3d_scale(row(a, 1), -1.0f);
 }
 
 vector3d velocity_of(physical_interface* ph) {
@@ -127,7 +126,7 @@ void plr_loco_jump_launch_state::orient_for_launch(int32_t kind) {
     case jump_kind_wallsprint_blend: {
       const int32_t mode = wall_sprint_mode(a);
       if (mode == 0 || mode == 2) {
-        if (physical_interface* ph = physical_for(*this)) ph->set_gravity_vector(scale(row(a, 1), -1.0f));
+        if (physical_interface* ph = physical_for(*this)) ph->set_gravity_vector(vector3d_scale(row(a, 1), -1.0f));
         break;
       }
       entity_orient_to(a, upside_down ? row(a, 2) : row(a, 1), world_up, 0);
@@ -153,8 +152,8 @@ void plr_loco_jump_launch_state::orient_for_launch(int32_t kind) {
       break;
     case jump_kind_wall_bounce_vert: {
       const line_info* surface = pi->get_line_record();
-      const vector3d n = surface != nullptr ? surface->hit_normal : scale(row(a, 2), -1.0f);
-      entity_orient_to(a, scale(n, -1.0f), world_up, 0);
+      const vector3d n = surface != nullptr ? surface->hit_normal : vector3d_scale(row(a, 2), -1.0f);
+      entity_orient_to(a, vector3d_scale(n, -1.0f), world_up, 0);
       break;
     }
     case jump_kind_yoyo:
@@ -188,14 +187,16 @@ void plr_loco_jump_launch_state::launch_by_kind(int32_t kind, float charge, bool
     case jump_kind_idle_back: {
       const vector3d up = row(a, 1);
       const vector3d stick = move_direction(pi);
-      const vector3d j = unit_or_zero(add_scaled(stick, up, -dot(stick, up)));
+      const vector3d j =
+          vector3d_unit_or_zero(vector3d_add_scaled(stick, up, -vector3d_dot(stick, up)), direction_floor_squared);
       jl->launch_with_arc(j, h, d, world_down);
-      if (dot(j, j) < small_length) break;
-      vector3d facing = kind == jump_kind_idle_left    ? cross(scale(j, -1.0f), up)
-                        : kind == jump_kind_idle_right ? cross(j, up)
-                                                       : scale(j, -1.0f);
-      facing = unit_or_zero(add_scaled(facing, up, -dot(facing, up)));
-      if (dot(facing, facing) >= small_length) face(a, facing, up);
+      if (vector3d_dot(j, j) < small_length) break;
+      vector3d facing = kind == jump_kind_idle_left    ? vector3d_cross(vector3d_scale(j, -1.0f), up)
+                        : kind == jump_kind_idle_right ? vector3d_cross(j, up)
+                                                       : vector3d_scale(j, -1.0f);
+      facing =
+          vector3d_unit_or_zero(vector3d_add_scaled(facing, up, -vector3d_dot(facing, up)), direction_floor_squared);
+      if (vector3d_dot(facing, facing) >= small_length) face(a, facing, up);
       break;
     }
     case jump_kind_no_jump:
@@ -206,25 +207,27 @@ void plr_loco_jump_launch_state::launch_by_kind(int32_t kind, float charge, bool
       const vector3d w = wall_normal(*pi, a);
       if (m < 4 || m > 7) {
         const vector3d l = jl->launch_with_arc(forward, h, d, gravity_direction(ph, a));
-        float floor = length(u);
+        float floor = u.length();
         if (m == 2) floor = std::max(floor, wall_sprint_min_speed_mode_2);
         if (m == 0) floor = std::max(floor, wall_sprint_min_speed_mode_0);
         vector3d n = m == 2 || m == 3 ? world_down : world_up;
-        if (dot(n, u) < 0.0f) n = scale(n, -1.0f);
-        const vector3d r = add(scale(w, std::sin(wall_sprint_tilt)), scale(n, std::cos(wall_sprint_tilt)));
-        const float speed = std::max(floor, length(l));
-        jl->set_launch_velocity(sub(scale(r, speed), v));
+        if (vector3d_dot(n, u) < 0.0f) n = vector3d_scale(n, -1.0f);
+        const vector3d r =
+            vector3d_add(vector3d_scale(w, std::sin(wall_sprint_tilt)), vector3d_scale(n, std::cos(wall_sprint_tilt)));
+        const float speed = std::max(floor, l.length());
+        jl->set_launch_velocity(vector3d_sub(vector3d_scale(r, speed), v));
       } else {
         const vector3d l = jl->launch_with_arc(world_forward, h, d, world_down);
-        vector3d c = unit_or_zero(cross(w, world_up));
-        if (m == 4 || m == 5) c = scale(c, -1.0f);
-        if (dot(c, u) < 0.0f) c = scale(c, -1.0f);
-        vector3d r = add(scale(c, std::cos(wall_sprint_tilt)), scale(w, std::sin(wall_sprint_tilt)));
+        vector3d c = vector3d_unit_or_zero(vector3d_cross(w, world_up), direction_floor_squared);
+        if (m == 4 || m == 5) c = vector3d_scale(c, -1.0f);
+        if (vector3d_dot(c, u) < 0.0f) c = vector3d_scale(c, -1.0f);
+        vector3d r =
+            vector3d_add(vector3d_scale(c, std::cos(wall_sprint_tilt)), vector3d_scale(w, std::sin(wall_sprint_tilt)));
         r.y = 0.0f;
-        const float speed = std::max(horizontal_length(u), horizontal_length(l));
+        const float speed = std::max(vector3d_flat(u).length(), vector3d_flat(l).length());
         const vector3d across(r.x * speed, 0.0f, r.z * speed);
-        jl->set_launch_velocity(sub(vector3d(across.x, l.y, across.z), v));
-        if (length(across) > small_length) face(a, unit(across), world_up);
+        jl->set_launch_velocity(vector3d_sub(vector3d(across.x, l.y, across.z), v));
+        if (across.length() > small_length) face(a, vector3d_unit(across), world_up);
       }
       break;
     }
@@ -242,7 +245,7 @@ void plr_loco_jump_launch_state::launch_by_kind(int32_t kind, float charge, bool
     case jump_kind_wall_release_up:
     case jump_kind_wall_release_down: {
       const line_info* surface = pi->get_line_record();
-      const vector3d n = surface != nullptr ? surface->hit_normal : scale(forward, -1.0f);
+      const vector3d n = surface != nullptr ? surface->hit_normal : vector3d_scale(forward, -1.0f);
       vector3d l = jl->launch_with_arc(n, h, d, gravity_direction(ph, a));
       if (l.y < 0.0f) {
         l.y *= 0.5f;
@@ -260,7 +263,7 @@ void plr_loco_jump_launch_state::launch_by_kind(int32_t kind, float charge, bool
       // The interface keeps the swing angle in degrees (270 without a swing).
       const float angle = pi->get_swing_angle() * degrees;
       if (charge == 0.0f) {
-        const float t = std::clamp(horizontal_length(u), 0.0f, swing_full_speed) / swing_full_speed;
+        const float t = std::clamp(vector3d_flat(u).length(), 0.0f, swing_full_speed) / swing_full_speed;
         h *= t;
         if (h < small_length) {
           h = 0.0f;
@@ -272,7 +275,7 @@ void plr_loco_jump_launch_state::launch_by_kind(int32_t kind, float charge, bool
       const vector3d l = jl->launch_with_arc(world_forward, h, d, world_down);
       const vector3d c = flatten(jump_launch().camera_forward(*pi));
       const float s = std::fabs(std::sin(angle));
-      vector3d launch = add(scale(c, s * horizontal_length(l)), vector3d(0.0f, l.y, 0.0f));
+      vector3d launch = vector3d_add(vector3d_scale(c, s * vector3d_flat(l).length()), vector3d(0.0f, l.y, 0.0f));
       if (angle > pi_f && angle < 1.5f * pi_f) {
         launch.y = 0.0f;
       } else if (launch.y < 0.0f) {
@@ -290,36 +293,38 @@ void plr_loco_jump_launch_state::launch_by_kind(int32_t kind, float charge, bool
         d = 0.0f;
       }
       const vector3d l = jl->launch_with_arc(flatten(v), h, d, world_down);
-      const float arc = length(l);
-      const float q = length(carried);
-      if (q > arc && arc > 0.0f) jl->set_launch_velocity(scale(l, blend_speed(arc, q, timer_fraction) / arc));
+      const float arc = l.length();
+      const float q = carried.length();
+      if (q > arc && arc > 0.0f) jl->set_launch_velocity(vector3d_scale(l, blend_speed(arc, q, timer_fraction) / arc));
       break;
     }
     case jump_kind_wall_zip: {
       const matrix4x4& o = *pi->get_aux_matrix();
       const vector3d n(o.m[1][0], o.m[1][1], o.m[1][2]);
       const vector3d f(o.m[2][0], o.m[2][1], o.m[2][2]);
-      const vector3d dir = unit_or_zero(add(scale(f, std::cos(wall_zip_tilt)), scale(n, std::sin(wall_zip_tilt))));
-      const vector3d offset = add(scale(dir, d), vector3d(0.0f, h, 0.0f));
-      const vector3d up_dir = unit_or_zero(offset);
-      const vector3d l = jl->launch_from_to(at, add(at, offset), world_down);
+      const vector3d dir = vector3d_unit_or_zero(
+          vector3d_add(vector3d_scale(f, std::cos(wall_zip_tilt)), vector3d_scale(n, std::sin(wall_zip_tilt))),
+          direction_floor_squared);
+      const vector3d offset = vector3d_add(vector3d_scale(dir, d), vector3d(0.0f, h, 0.0f));
+      const vector3d up_dir = vector3d_unit_or_zero(offset, direction_floor_squared);
+      const vector3d l = jl->launch_from_to(at, vector3d_add(at, offset), world_down);
       set_vector(als, als_param_id::DESIRED_FORWARD_VECTOR, up_dir);
       set_vector(als, als_param_id::DESIRED_UP_VECTOR, n);
       pi->start_cooldown_2(zip_lockout_time, false);
       pi->start_cooldown_3(zip_swing_delay, false);
       jump_launch().set_zip_wall_flag(*pi, true);
       jump_launch().set_zip_flag(*pi, true);
-      jump_launch().set_air_turn_boost(*pi, true);
-      jump_launch().set_air_turn_direction(*pi, up_dir);
+      hero_flight().set_air_turn_boost(*pi, true);
+      hero_flight().set_air_turn_direction(*pi, up_dir);
       if (ph != nullptr) {
         vector3d vv = v;
-        const float along = dot(vv, up_dir);
+        const float along = vector3d_dot(vv, up_dir);
         if (along < 0.0f) {
-          vv = add_scaled(vv, up_dir, -along);
+          vv = vector3d_add_scaled(vv, up_dir, -along);
           ph->set_velocity(vv);
         }
-        const float speed = std::max(dot(vv, up_dir), length(l));
-        jl->set_launch_velocity(sub(scale(up_dir, speed), scale(vv, 0.5f)));
+        const float speed = std::max(vector3d_dot(vv, up_dir), l.length());
+        jl->set_launch_velocity(vector3d_sub(vector3d_scale(up_dir, speed), vector3d_scale(vv, 0.5f)));
       }
       break;
     }
@@ -331,15 +336,15 @@ void plr_loco_jump_launch_state::launch_by_kind(int32_t kind, float charge, bool
         dir = forward;
         k = dir.y >= 0.0f ? 1.0f : (dir.y <= -0.5f ? 0.5f : 0.5f + 0.5f * (dir.y + 0.5f) / 0.5f);
       }
-      const float speed = length(jl->launch_with_arc(world_forward, h, d, world_down));
-      jl->set_launch_velocity(scale(dir, speed * k));
+      const float speed = jl->launch_with_arc(world_forward, h, d, world_down).length();
+      jl->set_launch_velocity(vector3d_scale(dir, speed * k));
       set_vector(als, als_param_id::DESIRED_FORWARD_VECTOR, dir);
       set_vector(als, als_param_id::DESIRED_UP_VECTOR, row(a, 1));
       break;
     }
     case jump_kind_splat_save: {
       vector3d f = forward;
-      if (std::fabs(f.y) > 0.9999f) f = scale(row(a, 1), -1.0f);
+      if (std::fabs(f.y) > 0.9999f) f = vector3d_scale(row(a, 1), -1.0f);
       jl->launch_with_arc(flatten(f), h, d, world_down);
       break;
     }
@@ -358,12 +363,12 @@ void plr_loco_jump_launch_state::launch_by_kind(int32_t kind, float charge, bool
       if (e != nullptr) {
         vector3d where;
         e->get_abs_position(where);
-        const vector3d delta = sub(where, at);
+        const vector3d delta = vector3d_sub(where, at);
         h = std::max(h, pi->get_target_score() + delta.y);
-        d = std::max(d, horizontal_length(delta));
+        d = std::max(d, vector3d_flat(delta).length());
         dir = delta;
       } else if (kind == jump_kind_zip) {
-        dir = sub(zip_point, at);
+        dir = vector3d_sub(zip_point, at);
       } else {
         dir = move_magnitude(pi) > small_length ? move_direction(pi) : forward;
       }
@@ -371,7 +376,7 @@ void plr_loco_jump_launch_state::launch_by_kind(int32_t kind, float charge, bool
       const bool on_wall = previous_id == hero_state_crawl || previous_id == hero_state_wall_sprint;
       if (on_wall) jump_launch().set_zip_wall_flag(*pi, true);
       if (!on_wall && e == nullptr) dir.y = 0.0f;
-      dir = dot(dir, dir) < small_length ? forward : unit(dir);
+      dir = vector3d_dot(dir, dir) < small_length ? forward : vector3d_unit(dir);
       if (on_wall) {
         jl->launch_from_to(at, zip_point, world_down);
       } else if (kind == jump_kind_zip) {
@@ -385,7 +390,8 @@ void plr_loco_jump_launch_state::launch_by_kind(int32_t kind, float charge, bool
         pi->start_cooldown_3(zip_swing_delay, false);
       }
       set_vector(als, als_param_id::DESIRED_FORWARD_VECTOR, dir);
-      set_vector(als, als_param_id::DESIRED_UP_VECTOR, e != nullptr ? cross(cross(dir, world_up), dir) : world_up);
+      set_vector(als, als_param_id::DESIRED_UP_VECTOR,
+                 e != nullptr ? vector3d_cross(vector3d_cross(dir, world_up), dir) : world_up);
       if (ph != nullptr && v.y < 0.0f) ph->set_velocity(vector3d(v.x, v.y * zip_fall_damping, v.z));
       if (kind == jump_kind_zip || kind == jump_kind_ground_zip_move) {
         standing_interface* si = standing_for(*this);
@@ -398,8 +404,8 @@ void plr_loco_jump_launch_state::launch_by_kind(int32_t kind, float charge, bool
         }
       }
       if (kind == jump_kind_zip || kind == jump_kind_air_zip_move) {
-        jump_launch().set_air_turn_boost(*pi, true);
-        jump_launch().set_air_turn_direction(*pi, dir);
+        hero_flight().set_air_turn_boost(*pi, true);
+        hero_flight().set_air_turn_direction(*pi, dir);
       }
       break;
     }
@@ -414,8 +420,8 @@ void plr_loco_jump_launch_state::launch_by_kind(int32_t kind, float charge, bool
     case jump_kind_run_bounce:
     case jump_kind_sprint_bounce: {
       const vector3d l = jl->launch_with_arc(forward, h, d, world_down);
-      const float arc = horizontal_length(l);
-      const float q = horizontal_length(carried);
+      const float arc = vector3d_flat(l).length();
+      const float q = vector3d_flat(carried).length();
       const float speed = arc > q ? arc : blend_speed(arc, q, timer_fraction);
       const vector3d f = flatten(forward);
       jl->set_launch_velocity(vector3d(f.x * speed, l.y, f.z * speed));
@@ -424,39 +430,43 @@ void plr_loco_jump_launch_state::launch_by_kind(int32_t kind, float charge, bool
     case jump_kind_wall_bounce: {
       const vector3d l = jl->launch_with_arc(world_forward, h, d, world_down);
       const line_info* surface = pi->get_line_record();
-      const vector3d n = surface != nullptr ? surface->hit_normal : scale(forward, -1.0f);
+      const vector3d n = surface != nullptr ? surface->hit_normal : vector3d_scale(forward, -1.0f);
       vector3d s;
       float limit, tilt;
       if (move_magnitude(pi) > 0.01f) {
         s = move_direction(pi);
         limit = 0.8f;
         tilt = 20.0f * degrees;
-        if (dot(s, carried) < 0.0f) {
+        if (vector3d_dot(s, carried) < 0.0f) {
           limit = 0.25f;
           tilt = 60.0f * degrees;
         }
-        if (dot(s, n) > 0.707f) tilt = 60.0f * degrees;
+        if (vector3d_dot(s, n) > 0.707f) tilt = 60.0f * degrees;
       } else {
         s = jump_launch().camera_forward(*pi);
         tilt = 30.0f * degrees;
         limit = 0.25f;
       }
-      const float arc = length(l), q = length(carried);
-      const float speed =
-          dot(l, l) > dot(carried, carried) ? arc : blend_speed(arc, q, std::clamp(timer_fraction, 0.0f, limit));
-      const vector3d along = flatten(add_scaled(s, n, -dot(s, n)));
-      const vector3d dir = unit_or_zero(add(scale(along, std::cos(tilt)), scale(n, std::sin(tilt))));
+      const float arc = l.length(), q = carried.length();
+      const float speed = vector3d_dot(l, l) > vector3d_dot(carried, carried)
+                              ? arc
+                              : blend_speed(arc, q, std::clamp(timer_fraction, 0.0f, limit));
+      const vector3d along = flatten(vector3d_add_scaled(s, n, -vector3d_dot(s, n)));
+      const vector3d dir =
+          vector3d_unit_or_zero(vector3d_add(vector3d_scale(along, std::cos(tilt)), vector3d_scale(n, std::sin(tilt))),
+                                direction_floor_squared);
       jl->set_launch_velocity(vector3d(dir.x * speed, l.y, dir.z * speed));
-      jump_launch().set_air_turn_boost(*pi, true);
-      jump_launch().set_air_turn_direction(*pi, dir);
+      hero_flight().set_air_turn_boost(*pi, true);
+      hero_flight().set_air_turn_direction(*pi, dir);
       break;
     }
     case jump_kind_wall_bounce_vert: {
       const vector3d l = jl->launch_with_arc(world_forward, h, d, world_down);
-      const float arc = length(l), q = length(carried);
-      const float speed =
-          dot(l, l) > dot(carried, carried) ? arc : blend_speed(arc, q, std::clamp(timer_fraction, 0.0f, 0.5f));
-      jl->set_launch_velocity(scale(world_up, speed));
+      const float arc = l.length(), q = carried.length();
+      const float speed = vector3d_dot(l, l) > vector3d_dot(carried, carried)
+                              ? arc
+                              : blend_speed(arc, q, std::clamp(timer_fraction, 0.0f, 0.5f));
+      jl->set_launch_velocity(vector3d_scale(world_up, speed));
       break;
     }
     default:
@@ -481,7 +491,7 @@ void plr_loco_jump_launch_state::finish_launch(int32_t kind, float h, float d) {
   const player_jump_info* block =
       kept != nullptr && kept->is_a(player_jump_info::mash_class_hash) ? static_cast<player_jump_info*>(kept) : nullptr;
   const vector3d& l = jl->get_launch_velocity();
-  if (block != nullptr && block->is_rorev() && dot(l, l) < small_length) {
+  if (block != nullptr && block->is_rorev() && vector3d_dot(l, l) < small_length) {
     physical_interface* ph = physical_for(*this);
     const vector3d g = gravity_direction(ph, a);
     vector3d out(0.0f, 0.0f, 0.0f);

@@ -16,6 +16,7 @@
 #include "hero/player/hero_upgrades.h"
 #include "hero/player/quellan_dvx_player_interface.h"
 #include "hero/player_interface/player_jump_info.h"
+#include "hero/states/hero_flight_services.h"
 #include "hero/states/hero_state_support.h"
 #include "interfaces/physical/physical_interface.h"
 #include "physics/collision/line_info.h"
@@ -136,8 +137,8 @@ void plr_loco_jump_launch_state::request_launch_animation() {
 void plr_loco_jump_launch_state::update_wall_angle_params(als_inode* als) {
   actor* a = get_actor();
   const vector3d up(0.0f, 1.0f, 0.0f);
-  const float across = dot(up, row(a, 0));
-  const float along = dot(up, row(a, 2));
+  const float across = vector3d_dot(up, row(a, 0));
+  const float along = vector3d_dot(up, row(a, 2));
   float angle = across == 0.0f && along == 0.0f ? 0.0f : std::atan2(across, along) * 57.29578f;
   set_float(als, als_param_id::TO_WALL_ANGLE, angle);
   if (angle < 0.0f) angle += 360.0f;
@@ -197,20 +198,20 @@ void plr_loco_jump_launch_state::shoot_zip_webs() {
     const vector3d x = row(a, 0), y = row(a, 1), z = row(a, 2);
     vector3d da, db;
     if (als_int_param(*this, name(hero_anim::fire_webs_to_side), 0) != 0) {
-      da = unit(add(y, x));
-      db = unit(sub(y, x));
+      da = vector3d_unit(vector3d_add(y, x));
+      db = vector3d_unit(vector3d_sub(y, x));
     } else if (als_int_param(*this, name(hero_anim::fire_webs_crossed_to_side), 0) != 0) {
-      da = unit(sub(y, x));
-      db = unit(add(y, x));
+      da = vector3d_unit(vector3d_sub(y, x));
+      db = vector3d_unit(vector3d_add(y, x));
     } else if (als_int_param(*this, name(hero_anim::fire_webs_forward), 0) != 0) {
-      da = db = unit(add(z, y));
+      da = db = vector3d_unit(vector3d_add(z, y));
     } else {
-      da = db = unit(sub(zip != nullptr ? zip->end : add(at, z), at));
+      da = db = vector3d_unit(vector3d_sub(zip != nullptr ? zip->end : vector3d_add(at, z), at));
     }
-    line_info check_a(at, add_scaled(at, da, web_line_length));
-    line_info check_b(at, add_scaled(at, db, web_line_length));
-    probe(at, add_scaled(at, da, web_line_length), &check_a);
-    probe(at, add_scaled(at, db, web_line_length), &check_b);
+    line_info check_a(at, vector3d_add_scaled(at, da, web_line_length));
+    line_info check_b(at, vector3d_add_scaled(at, db, web_line_length));
+    probe(at, vector3d_add_scaled(at, da, web_line_length), &check_a);
+    probe(at, vector3d_add_scaled(at, db, web_line_length), &check_b);
     pi->attach_web_pair(pi->get_web(0), pi->get_web(1), &check_a, &check_b);
   } else {
     if (hand != previous_hand) pi->swap_hands(false);
@@ -225,14 +226,14 @@ void plr_loco_jump_launch_state::wind_up(int32_t kind) {
   jump_layer_inode* jl = find_jump_layer(get_ai_core());
   if (a == nullptr || pi == nullptr) return;
   const line_info* zip = pi->get_jump_line_block();
-  vector3d d = zip != nullptr ? sub(zip->hit_position, position(a)) : vector3d(0.0f, 0.0f, 0.0f);
+  vector3d d = zip != nullptr ? vector3d_sub(zip->hit_position, position(a)) : vector3d(0.0f, 0.0f, 0.0f);
   const int32_t previous_id = pi->previous_state_id;
   if (previous_id != hero_state_crawl && previous_id != hero_state_wall_sprint) d.y = 0.0f;
   const float stick = move_magnitude(pi);
   if (kind == jump_kind_ground_zip_move && stick > small_length && jl != nullptr) {
     vector3d s = move_direction(pi);
     s.y = 0.0f;
-    s = unit(s);
+    s = vector3d_unit(s);
     vector3d l = jl->get_launch_velocity();
     const float across = std::sqrt(l.x * l.x + l.z * l.z);
     l = vector3d(s.x * across, l.y, s.z * across);
@@ -244,7 +245,7 @@ void plr_loco_jump_launch_state::wind_up(int32_t kind) {
   } else if (d.length_squared() < small_length) {
     d = row(a, 2);
   }
-  d = unit(d);
+  d = vector3d_unit(d);
   if (kind != jump_kind_wall_zip) {
     als_inode* als = als_for(*this);
     set_vector(als, als_param_id::DESIRED_FORWARD_VECTOR, d);
@@ -268,8 +269,8 @@ uint32_t plr_loco_jump_launch_state::frame_advance(float dt) {
     if (web_shoot_events.count > 0 || leaving) shoot_zip_webs();
     if (anim_action_events.count > 0 || leaving) {
       if (kind == jump_kind_ground_zip_move && pi != nullptr) {
-        jump_launch().set_air_turn_boost(*pi, true);
-        jump_launch().set_air_turn_direction(*pi, row(get_actor(), 2));
+        hero_flight().set_air_turn_boost(*pi, true);
+        hero_flight().set_air_turn_direction(*pi, row(get_actor(), 2));
       }
       if (kind != jump_kind_wall_zip) {
         if (physical_interface* ph = physical_for(*this)) ph->cancel_velocity(vector3d(0.0f, 0.0f, 0.0f), true);

@@ -99,9 +99,6 @@ struct jump_launch_services {
   // control keeps them).
   void (*set_hold_jump_height)(pi_t& pi, float h);
   void (*set_hold_jump_distance)(pi_t& pi, float d);
-  // TODO(hero): the air-turn help of the next flight (0.75 when on).
-  void (*set_air_turn_boost)(pi_t& pi, bool on);
-  void (*set_air_turn_direction)(pi_t& pi, const vector3d& d);
   // TODO(hero): the flags the flight reads: a wall jump, a zip, a zip off a wall.
   void (*set_wall_jump_flag)(pi_t& pi, bool on);
   void (*set_zip_flag)(pi_t& pi, bool on);

@@ -21,6 +21,7 @@
 #include "hero/player_interface/game_control.h"
 #include "hero/player_interface/player_jump_info.h"
 #include "hero/player_interface/web_line.h"
+#include "hero/states/hero_flight_services.h"
 #include "hero/states/hero_ground_test_support.h"
 #include "hero/states/hero_state_support.h"
 #include "hero/states/plr_loco_standing_state.h"
@@ -57,11 +58,14 @@ class JumpLaunch : public entity_test::world_fixture {
     using pi_t = quellan_dvx_player_interface;
     s.set_hold_jump_height = [](pi_t&, float h) { the_record->hold_height = h; };
     s.set_hold_jump_distance = [](pi_t&, float d) { the_record->hold_distance = d; };
-    s.set_air_turn_boost = [](pi_t&, bool on) { the_record->air_turn_boost = on; };
-    s.set_air_turn_direction = [](pi_t&, const vector3d& d) { the_record->air_turn_direction = d; };
     s.progression_fraction = [] { return the_record->progression; };
     s.camera_forward = [](pi_t&) { return the_record->camera_forward; };
     install = std::make_unique<scoped_install<jump_launch_services>>(jump_launch, s);
+    // The air-turn help is the flight's: the launch hands it on there.
+    hero_flight_services f{};
+    f.set_air_turn_boost = [](pi_t&, bool on) { the_record->air_turn_boost = on; };
+    f.set_air_turn_direction = [](pi_t&, const vector3d& d) { the_record->air_turn_direction = d; };
+    flight = std::make_unique<scoped_install<hero_flight_services>>(hero_flight, f);
     wall_sprint_services w{};
     w.find_inode = [](actor*) {
       return the_record->wall_sprint_mode < 0 ? nullptr : reinterpret_cast<wall_sprint_inode*>(&fake_inode);
@@ -71,6 +75,7 @@ class JumpLaunch : public entity_test::world_fixture {
   }
   void TearDown() override {
     sprint.reset();
+    flight.reset();
     install.reset();
     the_record = nullptr;
     resource_handler_table_reset();
@@ -78,6 +83,7 @@ class JumpLaunch : public entity_test::world_fixture {
   }
   launch_record record;
   std::unique_ptr<scoped_install<jump_launch_services>> install;
+  std::unique_ptr<scoped_install<hero_flight_services>> flight;
   std::unique_ptr<scoped_install<wall_sprint_services>> sprint;
 };
 
@@ -105,12 +111,10 @@ float gravity_multiplier(ground_rig& rig) { return rig.hero->physical->get_gravi
 // physics would fly it (the launch state's drag).
 vector3d arc(ground_rig& rig, const vector3d& direction, float height, float distance) {
   vector3d out;
-  calc_jump_arc(out, hero_state::unit(direction), height, distance, gravity_multiplier(rig),
+  calc_jump_arc(out, vector3d_unit(direction), height, distance, gravity_multiplier(rig),
                 vector3d(0.0f, -1.0f, 0.0f), rig.hero->physical->drag_coefficient, 0.0f);
   return out;
 }
-
-float length(const vector3d& v) { return std::sqrt(hero_state::dot(v, v)); }
 
 #define EXPECT_VEC_NEAR(a, b, tol)  \
   do {                              \
@@ -171,9 +175,9 @@ TEST_F(JumpLaunch, KindsGiveTheirHeightDistanceAndLaunch) {
     if (r.zero_launch) {
       // At rest the arc is empty (its floor of a height is 0.0001): nothing
       // but a tiny lift is left.
-      EXPECT_LT(length(l), 0.1f);
+      EXPECT_LT(l.length(), 0.1f);
     } else {
-      EXPECT_GT(length(l), 1.0f);
+      EXPECT_GT(l.length(), 1.0f);
     }
     if (r.flat_launch) EXPECT_FLOAT_EQ(l.y, 0.0f);
     if (r.kind == jump_kind_swing && !r.zero_launch && !r.flat_launch) {
@@ -217,15 +221,17 @@ TEST_F(JumpLaunch, EachKindLaunchesAlongItsOwnDirection) {
     rig.hero->player->get_line_record()->hit_normal = vector3d(0.0f, 0.0f, -1.0f);
     rig.hero->player->set_carried_velocity(r.carried);
     describe(rig, r.kind, 2.0f, 4.0f);
+    record.air_turn_boost = false;
     ASSERT_NE(launch(rig, r.kind), nullptr);
+    EXPECT_FALSE(record.air_turn_boost) << "the air-turn help is the zips' alone";
     vector3d l = layer(rig)->get_launch_velocity();
     if (r.flat) {
       EXPECT_GT(l.y, 0.0f) << "it rises";
       l.y = 0.0f;
     }
-    ASSERT_GT(length(l), 0.1f);
-    EXPECT_VEC_NEAR(hero_state::unit(l), r.along, 1e-4f);
-    if (r.kind == jump_kind_wall_to_swing) EXPECT_NEAR(length(l), 6.0f, 1e-4f) << "the height and distance added";
+    ASSERT_GT(l.length(), 0.1f);
+    EXPECT_VEC_NEAR(vector3d_unit(l), r.along, 1e-4f);
+    if (r.kind == jump_kind_wall_to_swing) EXPECT_NEAR(l.length(), 6.0f, 1e-4f) << "the height and distance added";
   }
 }
 
@@ -256,10 +262,10 @@ TEST_F(JumpLaunch, CrawlLateralLaunchesAtHalfSpeedFortyFiveDegreesDown) {
                            vector3d(0.0f, 0.0f, 0.0f));
     rig.hero->player->set_aux_matrix(aim);
     ASSERT_NE(launch(rig, jump_kind_crawl_lateral), nullptr);
-    const float full = length(arc(rig, vector3d(0.0f, 0.0f, 1.0f), 2.0f, 3.0f));
+    const float full = arc(rig, vector3d(0.0f, 0.0f, 1.0f), 2.0f, 3.0f).length();
     const vector3d l = layer(rig)->get_launch_velocity();
-    EXPECT_NEAR(length(l), full * r.share, 1e-3f);
-    EXPECT_NEAR(l.y / length(l), -std::sin(a), 1e-4f) << "along the hero's facing";
+    EXPECT_NEAR(l.length(), full * r.share, 1e-3f);
+    EXPECT_NEAR(l.y / l.length(), -std::sin(a), 1e-4f) << "along the hero's facing";
   }
 }
 
@@ -281,6 +287,7 @@ TEST_F(JumpLaunch, AZipAtATargetTakesTheTargetsHeightAndRange) {
   const vector3d l = layer(rig)->get_launch_velocity();
   EXPECT_GT(l.x, 0.0f) << "toward the target";
   EXPECT_TRUE(record.air_turn_boost);
+  EXPECT_VEC_NEAR(record.air_turn_direction, vector3d(0.8f, 0.6f, 0.0f), 1e-4f);  // toward the target
 }
 
 TEST_F(JumpLaunch, ThePoleReleaseBoostsOnlyAVelocityOfExactlyStraightUp) {
@@ -391,7 +398,7 @@ TEST_F(JumpLaunch, ATakeOffWithoutItsActionMomentWaitsForTheTimeoutAndSaysSo) {
     EXPECT_TRUE(s->handles_exit_code(EXIT_WITH_FAILURE, false));
     EXPECT_EQ(capture.messages(), 1);
     EXPECT_NE(capture.text().find("waited"), std::string::npos);
-    EXPECT_FLOAT_EQ(length(rig.hero->physical->pending_velocity_change), 0.0f) << "no launch";
+    EXPECT_FLOAT_EQ(rig.hero->physical->pending_velocity_change.length(), 0.0f) << "no launch";
   }
 }
 
@@ -457,10 +464,10 @@ TEST_F(JumpLaunch, ZipWebsGoFromOneHandOrBothByTheAnimationsHands) {
     } else {
       // Up and to the hero's right, and up and to his left.
       const vector3d x = hero_state::row(rig.hero->entity, 0), y = hero_state::row(rig.hero->entity, 1);
-      EXPECT_VEC_NEAR(hero_state::unit(hero_state::sub(pi.get_web(0)->target, at)),
-                      hero_state::unit(hero_state::add(y, x)), 1e-3f);
-      EXPECT_VEC_NEAR(hero_state::unit(hero_state::sub(pi.get_web(1)->target, at)),
-                      hero_state::unit(hero_state::sub(y, x)), 1e-3f);
+      EXPECT_VEC_NEAR(vector3d_unit(vector3d_sub(pi.get_web(0)->target, at)),
+                      vector3d_unit(vector3d_add(y, x)), 1e-3f);
+      EXPECT_VEC_NEAR(vector3d_unit(vector3d_sub(pi.get_web(1)->target, at)),
+                      vector3d_unit(vector3d_sub(y, x)), 1e-3f);
     }
   }
 }
@@ -498,7 +505,7 @@ TEST_F(JumpLaunch, TheStickTurnsAGroundZipMoveDuringTheWindUpKeepingItsSpeed) {
   EXPECT_GT(after.x, 0.0f) << "toward the stick";
   vector3d facing;
   ASSERT_TRUE(rec.last_vector(als_param_id::DESIRED_FORWARD_VECTOR, &facing));
-  EXPECT_VEC_NEAR(facing, hero_state::unit(after), 1e-4f);  // along the turned launch
+  EXPECT_VEC_NEAR(facing, vector3d_unit(after), 1e-4f);  // along the turned launch
   // Released: the launch stays, the hero faces his own forward.
   rig.stick(0.0f, vector3d(0.0f, 0.0f, 0.0f));
   ASSERT_EQ(rig.frame(frame_time), NO_EXIT);

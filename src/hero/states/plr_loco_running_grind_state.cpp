@@ -77,7 +77,7 @@ float plr_loco_running_grind_state::rotate_weight(float begin_left, float end_le
 
 vector3d plr_loco_running_grind_state::wall_hold_position(const vector3d& hit, const vector3d& normal,
                                                            float distance) {
-  return add_scaled(hit, normal, std::clamp(distance, 0.5f, 1.0f));
+  return vector3d_add_scaled(hit, normal, std::clamp(distance, 0.5f, 1.0f));
 }
 
 void plr_loco_running_grind_state::activate(state_machine* m, const state_graph_node* n,
@@ -144,15 +144,15 @@ void plr_loco_running_grind_state::find_wall() {
   const vector3d facing = row(a, 2);
   const vector3d side = row(a, 0);
   line_info hit;
-  const bool found = probe(p, add_scaled(p, facing, wall_reach), &hit) ||
-                     probe(p, add_scaled(p, side, wall_reach), &hit) ||
-                     probe(p, add_scaled(p, side, -wall_reach), &hit);
+  const bool found = probe(p, vector3d_add_scaled(p, facing, wall_reach), &hit) ||
+                     probe(p, vector3d_add_scaled(p, side, wall_reach), &hit) ||
+                     probe(p, vector3d_add_scaled(p, side, -wall_reach), &hit);
   if (!found) {
     no_wall = 1;
     return;
   }
   if (pi != nullptr) *pi->get_line_record() = hit;
-  wall_angle = signed_angle_degrees(facing, side, scale(hit.hit_normal, -1.0f));
+  wall_angle = signed_angle_degrees(facing, side, vector3d_scale(hit.hit_normal, -1.0f));
   classify_wall_side();
 }
 
@@ -170,15 +170,15 @@ bool plr_loco_running_grind_state::track_wall(float dt) {
   if (pi == nullptr) return false;
   line_info* surface = pi->get_line_record();
   const bool head_on = approach_side == 1;
-  const vector3d n = head_on ? scale(entry_facing, -1.0f) : surface->hit_normal;
+  const vector3d n = head_on ? vector3d_scale(entry_facing, -1.0f) : surface->hit_normal;
   const vector3d p = position(a);
   const vector3d up = row(a, 1);
-  const vector3d start = add_scaled(add_scaled(p, n, 2.0f), up, rise_speed * dt);
+  const vector3d start = vector3d_add_scaled(vector3d_add_scaled(p, n, 2.0f), up, rise_speed * dt);
   line_info hit;
-  if (!probe(start, add_scaled(start, n, -3.75f), &hit)) return false;
+  if (!probe(start, vector3d_add_scaled(start, n, -3.75f), &hit)) return false;
   *surface = hit;
-  const vector3d n2 = head_on ? scale(entry_facing, -1.0f) : hit.hit_normal;
-  const float k = dot(sub(p, hit.hit_position), n2);
+  const vector3d n2 = head_on ? vector3d_scale(entry_facing, -1.0f) : hit.hit_normal;
+  const float k = vector3d_dot(vector3d_sub(p, hit.hit_position), n2);
   const vector3d q = wall_hold_position(hit.hit_position, n2, k);
   vector3d u = slide(up, n2);
   vector3d f = row(a, 2);
@@ -188,14 +188,14 @@ bool plr_loco_running_grind_state::track_wall(float dt) {
     static const uint32_t begin = hero_anim_hash(hero_anim::ROTATE_BEGIN).value;
     static const uint32_t end = hero_anim_hash(hero_anim::ROTATE_END).value;
     const float w = rotate_weight(marker_left(als, begin, 0.0f), marker_left(als, end, 0.0f), rotate_span);
-    const vector3d wall_up = scale(entry_facing, -1.0f);
+    const vector3d wall_up = vector3d_scale(entry_facing, -1.0f);
     const vector3d wall_forward(0.0f, 1.0f, 0.0f);
-    u = add(scale(entry_up, 1.0f - w), scale(wall_up, w));
-    f = add(scale(entry_facing, 1.0f - w), scale(wall_forward, w));
+    u = vector3d_add(vector3d_scale(entry_up, 1.0f - w), vector3d_scale(wall_up, w));
+    f = vector3d_add(vector3d_scale(entry_facing, 1.0f - w), vector3d_scale(wall_forward, w));
   } else {
     f = slide(f, n2);
-    const vector3d r = unit(cross(f, u));
-    wall_angle = signed_angle_degrees(f, r, scale(n2, -1.0f));
+    const vector3d r = vector3d_unit(vector3d_cross(f, u));
+    wall_angle = signed_angle_degrees(f, r, vector3d_scale(n2, -1.0f));
   }
   classify_wall_side();
   a->set_abs_position(q);
@@ -226,7 +226,7 @@ uint32_t plr_loco_running_grind_state::leave_wall_jump() {
   const vector3d up = row(a, 1);
   vector3d turned;
   if (approach_side == 1) {
-    turned = scale(facing, -1.0f);
+    turned = vector3d_scale(facing, -1.0f);
   } else {
     matrix4x4 r;
     r.set_rotation_about_axis(up, approach_side == 3 ? turn_off_wall : -turn_off_wall);
@@ -235,7 +235,7 @@ uint32_t plr_loco_running_grind_state::leave_wall_jump() {
                       facing.x * r.m[0][2] + facing.y * r.m[1][2] + facing.z * r.m[2][2]);
   }
   matrix4x4 po;
-  po.set_from_facing_up(unit(turned), up, position(a));
+  po.set_from_facing_up(vector3d_unit(turned), up, position(a));
   a->set_abs_po(po);
   pi->start_cooldown_7(-1.0f, false);
   return EXIT_WITH_JUMP;
@@ -254,8 +254,8 @@ uint32_t plr_loco_running_grind_state::frame_advance(float dt) {
     bool leave = handles_exit_code(EXIT_WITH_JUMP, false) && g.wants_jump(*pi, dt);
     if (!leave && move_magnitude(pi) > 0.5f) {
       // Pushing the stick away from the wall.
-      const vector3d d = unit(move_direction(pi));
-      leave = dot(d, pi->get_line_record()->hit_normal) > fast_cos(1.047198f);
+      const vector3d d = vector3d_unit(move_direction(pi));
+      leave = vector3d_dot(d, pi->get_line_record()->hit_normal) > fast_cos(1.047198f);
     }
     if (leave) code = jump_off();
     if (code == NO_EXIT) {

@@ -45,9 +45,9 @@ void plr_loco_standing_state::detect_obstacle(float dt) {
   const vector3d facing_axis = row(a, 2);
   bool facing = false, rushing = false;
   if (m > 0.2f) {
-    facing = dot(d, facing_axis) >= 0.0f;
+    facing = vector3d_dot(d, facing_axis) >= 0.0f;
     const vector3d v = pi != nullptr ? *pi->get_average_velocity() : vector3d(0.0f, 0.0f, 0.0f);
-    if (v.length() >= 5.0f) rushing = dot(d, unit(v)) >= std::cos(0.523599f);
+    if (v.length() >= 5.0f) rushing = vector3d_dot(d, vector3d_unit(v)) >= std::cos(0.523599f);
   }
   physical_interface* ph = physical_for(*this);
   const bool airborne = ph != nullptr && ph->has_state_bits_20_40();
@@ -71,8 +71,8 @@ void plr_loco_standing_state::detect_obstacle(float dt) {
     };
     const level levels[] = {{2, 0.5f, reach}, {3, -0.175f, 1.5f}, {4, -0.65f, 1.5f}};
     for (const level& l : levels) {
-      const vector3d from = add_scaled(p, u, l.height * h);
-      if (probe(from, add_scaled(from, d, l.reach), &hit) && is_wall_normal(hit.hit_normal)) {
+      const vector3d from = vector3d_add_scaled(p, u, l.height * h);
+      if (probe(from, vector3d_add_scaled(from, d, l.reach), &hit) && is_wall_normal(hit.hit_normal)) {
         obstacle_kind = l.kind;
         found = true;
         break;
@@ -97,9 +97,9 @@ void plr_loco_standing_state::detect_obstacle(float dt) {
   obstacle_time.remaining += dt;
   obstacle_engaged = 1;
   const vector3d n = hit.hit_normal;
-  const vector3d f = unit(vector3d(n.x, 0.0f, n.z));
+  const vector3d f = vector3d_unit(vector3d(n.x, 0.0f, n.z));
   const vector3d c(d.z, 0.0f, -d.x);
-  obstacle_angle = signed_angle_degrees(d, c, scale(f, -1.0f));
+  obstacle_angle = signed_angle_degrees(d, c, vector3d_scale(f, -1.0f));
   const int32_t kind_before = obstacle_kind;
   const int32_t side_before = approach_side;
   classify_obstacle(obstacle_angle, hit);
@@ -126,10 +126,10 @@ void plr_loco_standing_state::classify_obstacle(float angle, const line_info& hi
     const vector3d t = slide(d, n);
     const vector3d p = position(a);
     const vector3d facing_axis = row(a, 2);
-    const vector3d r = sub(hit.hit_position, p);
-    const vector3d r2 = add_scaled(r, facing_axis, -dot(r, facing_axis));
-    const vector3d from = add_scaled(p, r2, 0.9f);
-    if (probe(from, add(from, t), nullptr)) obstacle_kind = 1;
+    const vector3d r = vector3d_sub(hit.hit_position, p);
+    const vector3d r2 = vector3d_add_scaled(r, facing_axis, -vector3d_dot(r, facing_axis));
+    const vector3d from = vector3d_add_scaled(p, r2, 0.9f);
+    if (probe(from, vector3d_add(from, t), nullptr)) obstacle_kind = 1;
   }
   if (pi == nullptr) return;
   if (obstacle_kind != 1 && entity_from_handle(hit.hit_entity) != nullptr && hero_ground().is_hop_obstacle(*pi, &hit))
@@ -142,9 +142,9 @@ void plr_loco_standing_state::orient_to_obstacle(const vector3d& n) {
   vector3d forward;
   if (approach_side == 1) {
     obstacle_angle = 0.0f;
-    forward = scale(n, -1.0f);
+    forward = vector3d_scale(n, -1.0f);
     // Against a high wall the hero steps up to it.
-    if (obstacle_kind == 2 && a != nullptr) a->set_abs_position(add_scaled(position(a), n, -0.25f));
+    if (obstacle_kind == 2 && a != nullptr) a->set_abs_position(vector3d_add_scaled(position(a), n, -0.25f));
   } else {
     forward = slide(move_direction(player_for(*this)), n);
   }
@@ -173,11 +173,11 @@ void plr_loco_standing_state::check_ledge_idle(float) {
       // A foot over nothing: the hero stands at an edge.
       const conglomerate* body = static_cast<const conglomerate*>(a);
       static const uint32_t feet[] = {string_hash("BIP01 L FOOT").value, string_hash("BIP01 R FOOT").value};
-      const vector3d down = scale(row(a, 1), -0.2f);
+      const vector3d down = vector3d_scale(row(a, 1), -0.2f);
       for (uint32_t foot : feet) {
         vector3d at;
         if (!body->get_member_abs_position(body->find_member_index(foot), at)) continue;
-        if (!probe(at, add(at, down), nullptr)) {
+        if (!probe(at, vector3d_add(at, down), nullptr)) {
           ledge = true;
           break;
         }

@@ -329,7 +329,7 @@ void plr_loco_standing_state::update_run_speed(float dt) {
   const bool blocked = obstacle_kind == 1 || (obstacle_kind != 2 && approach_side == 1);
   const float m = move_magnitude(pi);
   const vector3d d = move_direction(pi);
-  const float angle = 1.5707964f - fast_asin(std::clamp(dot(d, row(a, 2)), -1.0f, 1.0f));
+  const float angle = 1.5707964f - fast_asin(std::clamp(vector3d_dot(d, row(a, 2)), -1.0f, 1.0f));
   const float turn = std::clamp((2.3561945f - angle) / 1.5707963f, 0.0f, 1.0f);
   float target = 0.0f;
   if (!(m < 0.05f) && !blocked) {
@@ -567,7 +567,7 @@ uint32_t plr_loco_standing_state::obstacle_exits(float dt) {
     bool covered = false;
     if (approach_side == 1) {
       const vector3d p = position(a);
-      covered = probe(p, add(p, vector3d(0.0f, 10.0f, 0.0f)), nullptr);
+      covered = probe(p, vector3d_add(p, vector3d(0.0f, 10.0f, 0.0f)), nullptr);
     }
     if (!covered) return finish(EXIT_WITH_WALL_GRIND);
   }
