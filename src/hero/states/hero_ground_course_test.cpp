@@ -573,7 +573,7 @@ TEST_F(GroundCourseSecondLeg, OffTheLedgeThroughTheFallThenIdleRunAndDoubleJumps
     const jump_row row = kit_jump(asked[k]);
     const vector3d v = a.launches[f.launch];
     vector3d arc;
-    calc_jump_arc(arc, hero_state::unit(a.seen.facings[f.launch]), row.height, row.distance, g / 9.8f,
+    calc_jump_arc(arc, vector3d_unit(a.seen.facings[f.launch]), row.height, row.distance, g / 9.8f,
                   vector3d(0.0f, -1.0f, 0.0f), 0.0f, 0.0f);
     EXPECT_NEAR(v.x, arc.x, 1e-4f);
     EXPECT_NEAR(v.y, arc.y, 1e-4f);
@@ -630,7 +630,7 @@ TEST_F(GroundCourseSecondLeg, OffTheLedgeThroughTheFallThenIdleRunAndDoubleJumps
   }
   vector3d dbl;
   const jump_row second = kit_jump(jump_kind_double);
-  calc_jump_arc(dbl, hero_state::unit(a.seen.facings[press]), second.height, second.distance, g / 9.8f,
+  calc_jump_arc(dbl, vector3d_unit(a.seen.facings[press]), second.height, second.distance, g / 9.8f,
                 vector3d(0.0f, -1.0f, 0.0f), 0.0f, 0.0f);
   const vector3d before = a.velocities[press - 1];
   const vector3d after = a.velocities[press];

@@ -78,7 +78,7 @@ constexpr float wall_z = 10.0f;
 constexpr uint32_t button_r1 = 5;  // CRAWL_ATTACH
 
 input_frame toward(const vector3d& d) {
-  const vector3d u = hero_state::unit(vector3d(d.x, 0.0f, d.z));
+  const vector3d u = vector3d_unit(vector3d(d.x, 0.0f, d.z));
   input_frame f;
   f.dt = frame_time;
   f.axis(25, -u.z);
@@ -280,12 +280,12 @@ class GroundCourseThreaded : public entity_test::world_fixture {
     };
     for (int i = 0; i < 10; ++i) play(rest());
     for (int i = 0; i < 120 && flat_distance(where(*rig), corner) > 0.5f; ++i)
-      play(toward(hero_state::sub(corner, where(*rig))));
+      play(toward(vector3d_sub(corner, where(*rig))));
     for (int i = 0; i < 10; ++i) play(rest());
     const vector3d at_wall(corner.x, corner.y, wall_z);
     bool pressed = false;
     for (int i = 0; i < 200 && state_id(*rig) == hero_state_standing; ++i) {
-      input_frame f = toward(hero_state::sub(at_wall, where(*rig)));
+      input_frame f = toward(vector3d_sub(at_wall, where(*rig)));
       if (!pressed && wall_z - where(*rig).z < 1.4f) {
         f.hold(button_r1);
         pressed = true;
