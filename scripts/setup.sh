@@ -5,6 +5,7 @@ need=(g++-multilib cmake ninja-build ccache liblzo2-dev:i386 libgtest-dev:i386 l
       libmimalloc-dev:i386 libtbb-dev:i386)
 need+=(liblua5.4-dev:i386)  # the script machine benchmark's reference interpreter (bench/ only)
 need+=(libbullet-dev:i386)  # the collision tree benchmark's and reference test's btDbvt (bench/ and tests only)
+need+=(valgrind)  # the thread checker (DRD) runs of the job batches and the threaded hero course (tests only)
 need+=(clang-14 libclang-rt-14-dev)  # the fuzz build (scripts/fuzz.sh): libFuzzer and the i386 sanitizer runtimes
 missing=()
 for p in "${need[@]}"; do
