@@ -77,19 +77,20 @@ void plr_loco_jump_launch_state::drop_override() {
 
 void plr_loco_jump_launch_state::unmash(mash_info& info, void* owner, uint32_t section) {
   jump_launch_state::unmash(info, owner, section);
-  player_jump_info* block = nullptr;
-  mash_read_object_pointer(block, info, this, section);
-  if (block != nullptr && block->get_size() < sizeof(player_jump_info)) {
-    // A table that calls itself a jump description but is smaller than one
-    // would have its fields read past its end.
+  // The block is taken as a jump description only once its size is known
+  // to hold one: a class that calls itself one but is smaller would have its
+  // fields read past its end.
+  mash_virtual_base* loaded =
+      info.read_presence() ? mash_read_object(info, player_jump_info::mash_class_hash, this, section) : nullptr;
+  if (loaded != nullptr && loaded->get_size() < sizeof(player_jump_info)) {
     debug_printf("jump launch image: override block of class %08x has %u bytes, under %u\n",
-                 block->get_class_hash(), block->get_size(), static_cast<uint32_t>(sizeof(player_jump_info)));
+                 loaded->get_class_hash(), loaded->get_size(), static_cast<uint32_t>(sizeof(player_jump_info)));
     info.fail(mash_fault_wrong_class);
   }
   // The stored pointer word is the saving program's and is never kept. A
   // block is kept only when its whole load went through (its own members
   // included): an image given up half-way leaves nothing to delete here.
-  override_jump_info = info.ok() ? block : nullptr;
+  override_jump_info = info.ok() && loaded != nullptr ? static_cast<player_jump_info*>(loaded) : nullptr;
 }
 
 void plr_loco_jump_launch_state::post_unmash() {
