@@ -467,7 +467,7 @@ TEST_F(StandingState, ProbeHeightsGiveTheObstacleKind) {
       {"sliding into the fin: a blocked corner", 1.0f, 1, 2, 30.0f, layout::fin_face_x - 0.85f},
       {"sliding clear of the fin", 1.0f, 2, 2, 30.0f, layout::fin_face_x - 1.2f},
       {"head-on by the fin: no slide", 1.0f, 2, 1, 0.0f, layout::fin_face_x - 0.85f},
-      {"a corner is never hopped", 1.0f, 1, 2, 30.0f, layout::fin_face_x - 0.85f, true},
+      {"a static corner the hop test would take stays a corner", 1.0f, 1, 2, 30.0f, layout::fin_face_x - 0.85f, true},
       {"static geometry is no hop obstacle", 1.0f, 2, 1, 0.0f, layout::ledge_edge.x, true},
       {"an entity the hop test takes", 1.0f, 5, 1, 0.0f, 0.0f, true, true},
       {"an entity the hop test refuses", 1.0f, 2, 1, 0.0f, 0.0f, false, true},
