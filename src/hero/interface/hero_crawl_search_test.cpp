@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "fixtures/hero_kit/hero_arena.h"
 #include "fixtures/hero_kit/hero_kit.h"
 #include "hero/cameras/game_axis.h"
 #include "hero/interface/hero_records_test_support.h"
@@ -106,6 +107,38 @@ TEST_F(HeroCrawlSearch, TheNearerSurfaceWinsAndLaterProbesReachOnlyAsFarAsTheBes
   // With a range short of the block the pole is found all the same.
   ASSERT_TRUE(q().find_crawl_surface(&out, 4.0f));
   EXPECT_NEAR(out.hit_position.z, l::pole_base.z + l::pole_half_width, 1e-3f);
+}
+
+TEST_F(HeroCrawlSearch, TheContactSphereRunsOnlyWhileTheBestIsAQuarterOrMore) {
+  // Just over the steep ramp's surface, 0.03 short of its top edge: the
+  // surface is 0.08 away along its normal, and every axis probe passes over
+  // the edge or runs parallel to the surface, so only the sphere's contact
+  // finds it. Nothing else is within reach, so the best stays the range.
+  const float ny = l::ramp_steep_normal_y, s = std::sqrt(1.0f - ny * ny);
+  const vector3d normal{0.0f, ny, -s}, along{0.0f, s, ny};
+  const vector3d foot{l::ramp_steep_x, l::ramp_step_height, l::ramp_step_face_z};
+  const vector3d point = vector3d_add(foot, vector3d_scale(along, 6.0f - 0.03f));
+  const struct {
+    float range;
+    bool found;
+  } rows[] = {{0.2499f, false}, {0.25f, true}, {1.0f, true}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.range);
+    arena.reset();
+    hero_arena_options o;
+    o.enemy = o.prop = o.vehicle = false;
+    o.ramps = true;
+    arena = make_hero_arena(o);
+    ASSERT_TRUE(arena->ok());
+    place(vector3d_add(point, vector3d_scale(normal, 0.08f)));
+    line_info out;
+    EXPECT_EQ(q().find_crawl_surface(&out, r.range), r.found);
+    if (!r.found) continue;
+    EXPECT_NEAR(out.hit_position.y, point.y, 1e-3f);
+    EXPECT_NEAR(out.hit_position.z, point.z, 1e-3f);
+    EXPECT_NEAR(out.hit_normal.y, ny, 1e-3f);
+    EXPECT_NEAR(out.hit_normal.z, -s, 1e-3f);
+  }
 }
 
 TEST_F(HeroCrawlSearch, TheHeldSurfaceAttachesAtOnceInTheWallStatesAfterTheGate) {

@@ -14,7 +14,9 @@
 #include "entity/conglomerate/conglomerate.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_test_support.h"
+#include "fixtures/hero_kit/hero_arena.h"
 #include "fixtures/hero_kit/hero_kit.h"
+#include "hero/cameras/game_axis.h"
 #include "hero/player/quellan_dvx_player_interface.h"
 #include "hero/player_interface/game_control.h"
 #include "interfaces/manip/manip_obj_interface.h"
@@ -59,7 +61,7 @@ class HeroPropHop : public entity_test::world_fixture {
   void SetUp() override {
     world_fixture::SetUp();
     hero_kit_bind_classes();
-    arena = make_hero_arena();
+    arena = make_hero_arena(arena_options());
     ASSERT_TRUE(arena->ok());
     hero = make_test_hero();
     ASSERT_NE(hero->player, nullptr);
@@ -89,6 +91,7 @@ class HeroPropHop : public entity_test::world_fixture {
     arena.reset();
     world_fixture::TearDown();
   }
+  virtual hero_arena_options arena_options() const { return {}; }
   quellan_dvx_player_interface& pi() { return *hero->player; }
   line_info line_at(entity_base* e) {
     line_info l(vector3d{0, 1, 0}, vector3d{0, 1, 4});
@@ -148,6 +151,56 @@ TEST_F(HeroPropHop, InTheBlackSuitTheSearchsObjectIsTakenAndNothingClearsTheTarg
   hero->entity->parent = arena->vehicle;
   EXPECT_FALSE(pi().find_prop_throw_target());
   hero->entity->parent = saved;
+}
+
+// The arena with its wall actor, an ordinary entity without an AI.
+class HeroPropLine : public HeroPropHop {
+ protected:
+  hero_arena_options arena_options() const override {
+    hero_arena_options o;
+    o.wall_actor = true;
+    o.wall_actor_ai = false;
+    return o;
+  }
+};
+
+TEST_F(HeroPropLine, ThePropLineFollowsTheStickAboveATenthAndTheFacingUpToIt) {
+  // A throwable body 3.5 from the hero along +z only: inside the line's 4,
+  // beyond the sphere round the facing point (1.5 ahead, radius 1.5).
+  ASSERT_NE(arena->wall_actor, nullptr);
+  auto* manip = static_cast<manip_obj_interface*>(interface_table_get_or_create(
+      arena->wall_actor, interface_type_manip_obj, []() -> generic_interface* { return new manip_obj_interface(); }));
+  ASSERT_NE(manip, nullptr);
+  manip->manip_flags |= manip_obj_interface::flag_throwable;
+  g_rank = 3;
+  pi().black_suit = 1;
+  player_axis_control stick;
+  player_axis_control* const saved = pi().axis_controls[0];
+  pi().axis_controls[0] = &stick;
+  const vector3d toward{0.0f, 0.0f, 1.0f}, away{0.0f, 0.0f, -1.0f};
+  const vector3d at{hero_arena_layout::wall_actor_at.x, 1.5f, hero_arena_layout::wall_actor_face_z - 3.5f};
+  const struct {
+    const char* what;
+    vector3d facing, stick;
+    float magnitude;
+    bool taken;
+  } rows[] = {
+      {"facing it, stick away at 0.1: the facing", toward, away, 0.1f, true},
+      {"facing it, stick away just over 0.1: the stick", toward, away, 0.1001f, false},
+      {"facing away, stick toward it at 0.1: the facing", away, toward, 0.1f, false},
+      {"facing away, stick toward it just over 0.1: the stick", away, toward, 0.1001f, true},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    matrix4x4 m;
+    m.set_from_facing_up(r.facing, vector3d{0.0f, 1.0f, 0.0f}, at);
+    hero->entity->set_abs_po(m);
+    stick.magnitude = r.magnitude;
+    stick.ground_direction = r.stick;
+    EXPECT_EQ(pi().find_prop_throw_target(), r.taken);
+    EXPECT_EQ(pi().get_prop_throw_target(), r.taken ? arena->wall_actor->handle : 0u);
+  }
+  pi().axis_controls[0] = saved;
 }
 
 TEST_F(HeroPropHop, OnlyMarkedVehiclesAndThrowableObjectsOfRankThreeAreTaken) {

@@ -371,15 +371,23 @@ TEST_F(StandingState, TheDashNeverStarts) {
 
 // ---- obstacles ----
 
-// The hero 1.2 in front of the ledge wall (its face z = 20), his origin
-// `height` above the floor, running at it with the stick turned `degrees`
-// off the wall's normal.
-void run_at_ledge_wall(ground_rig& rig, float height, float degrees, float distance = 1.2f) {
+// The hero `distance` in front of the ledge wall (its face z = 20) at `x`,
+// his origin `height` above the floor, running at it with the stick turned
+// `degrees` off the wall's normal.
+void run_at_ledge_wall(ground_rig& rig, float height, float degrees, float distance = 1.2f,
+                       float x = layout::ledge_edge.x) {
   const float a = degrees * 3.14159265f / 180.0f;
   const vector3d d(std::sin(a), 0.0f, std::cos(a));
-  rig.place(vector3d(layout::ledge_edge.x, height, layout::ledge_min.z - distance), d);
+  rig.place(vector3d(x, height, layout::ledge_min.z - distance), d);
   rig.stick(1.0f, d);
   rig.hero->player->average_velocity = vector3d(d.x * 6.0f, 0.0f, d.z * 6.0f);
+}
+
+// Running from `at` along +z at full stick and full speed.
+void run_at(ground_rig& rig, const vector3d& at) {
+  rig.place(at, vector3d(0.0f, 0.0f, 1.0f));
+  rig.stick(1.0f, vector3d(0.0f, 0.0f, 1.0f));
+  rig.hero->player->average_velocity = vector3d(0.0f, 0.0f, 6.0f);
 }
 
 TEST_F(StandingState, WallAnglesAndTheFacingTime) {
@@ -441,23 +449,50 @@ TEST_F(StandingState, ProbeHeightsGiveTheObstacleKind) {
     const char* what;
     float height;  // of the hero's origin over the floor
     int32_t kind;
+    int32_t side = 1;
+    float degrees = 0.0f;            // of the stick off the wall's normal
+    float x = layout::ledge_edge.x;  // where along the ledge wall he runs
+    bool hop_answer = false;         // what the hop obstacle test says of the hit
+    bool at_wall_actor = false;      // the arena's wall actor (no AI) instead of the ledge wall
   };
   // The ledge wall rises 4 above the floor; the probes run at 0.5, -0.175 and
-  // -0.65 of the hero's height from his origin.
-  const row rows[] = {{"the whole wall", 1.0f, 2},
-                      {"waist high", 3.7f, 3},
-                      {"low", 4.4f, 4},
-                      {"nothing", 5.0f, 0}};
+  // -0.65 of the hero's height from his origin. Turned 30 degrees toward +x
+  // the hero slides along the wall toward the fin: 0.85 short of its face the
+  // slide meets it, 1.2 short it does not.
+  const row rows[] = {
+      {"the whole wall", 1.0f, 2},
+      {"waist high", 3.7f, 3},
+      {"low", 4.4f, 4},
+      {"nothing", 5.0f, 0},
+      {"sliding into the fin: a blocked corner", 1.0f, 1, 2, 30.0f, layout::fin_face_x - 0.85f},
+      {"sliding clear of the fin", 1.0f, 2, 2, 30.0f, layout::fin_face_x - 1.2f},
+      {"head-on by the fin: no slide", 1.0f, 2, 1, 0.0f, layout::fin_face_x - 0.85f},
+      {"a static corner the hop test would take stays a corner", 1.0f, 1, 2, 30.0f, layout::fin_face_x - 0.85f, true},
+      {"static geometry is no hop obstacle", 1.0f, 2, 1, 0.0f, layout::ledge_edge.x, true},
+      {"an entity the hop test takes", 1.0f, 5, 1, 0.0f, 0.0f, true, true},
+      {"an entity the hop test refuses", 1.0f, 2, 1, 0.0f, 0.0f, false, true},
+  };
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);
-    ground_rig rig({"standing"});
+    hero_arena_options arena;
+    arena.fin = true;
+    arena.wall_actor = true;
+    arena.wall_actor_ai = false;
+    ground_rig rig({"standing"}, {}, hero_als_states(), arena);
     ASSERT_TRUE(rig.ok());
-    run_at_ledge_wall(rig, r.height, 0.0f);
+    fake.yes.clear();
+    if (r.hop_answer) fake.yes.insert("hop_obstacle");
+    if (r.at_wall_actor) {
+      run_at(rig, vector3d(layout::wall_actor_at.x, r.height, layout::wall_actor_face_z - 1.2f));
+    } else {
+      run_at_ledge_wall(rig, r.height, r.degrees, 1.2f, r.x);
+    }
     plr_loco_standing_state* s = stand(rig);
     ASSERT_NE(s, nullptr);
     s->detect_obstacle(frame_time);
     EXPECT_EQ(s->obstacle_kind, r.kind);
-    EXPECT_EQ(fake.hop_line_set, r.kind == 4) << "the hop line keeps a low obstacle only";
+    if (r.kind != 0) EXPECT_EQ(s->approach_side, r.side);
+    EXPECT_EQ(fake.hop_line_set, r.kind == 4 || r.kind == 5) << "the hop line keeps a low obstacle or a hop obstacle only";
   }
 }
 
@@ -483,13 +518,6 @@ TEST_F(StandingState, WallNormalsUpTo07AreWalls) {
   EXPECT_FALSE(hero_state::is_wall_normal(vector3d(0.0f, 0.71f, 0.70410f)));
   EXPECT_TRUE(hero_state::is_wall_normal(vector3d(0.0f, -0.7f, 0.71414f)));
   EXPECT_FALSE(hero_state::is_wall_normal(vector3d(0.0f, -0.71f, 0.70410f)));
-}
-
-// Running from `at` along +z at full stick and full speed.
-void run_at(ground_rig& rig, const vector3d& at) {
-  rig.place(at, vector3d(0.0f, 0.0f, 1.0f));
-  rig.stick(1.0f, vector3d(0.0f, 0.0f, 1.0f));
-  rig.hero->player->average_velocity = vector3d(0.0f, 0.0f, 6.0f);
 }
 
 TEST_F(StandingState, AnAIActorsBodyNeverEngagesTheTrackerWhereAnEntityWallDoes) {
