@@ -12,6 +12,7 @@
 #include "ai/locomotion/als_inode.h"
 #include "ai/locomotion/als_stand_in_test_support.h"
 #include "ai/names/state_exit_code.h"
+#include "entity/conglomerate/conglomerate.h"
 #include "entity/model/entity_test_support.h"
 #include "fixtures/hero_kit/hero_kit.h"
 #include "hero/cameras/game_axis.h"
@@ -337,6 +338,244 @@ TEST_F(HeroBlockedAttack, TheBlockTimersResetOutsideTheBlockingState) {
     EXPECT_FLOAT_EQ(q().block_limits[0], kept ? 1.5f : hero_block_timer_reset) << state;
     EXPECT_FLOAT_EQ(q().block_limits[1], kept ? 2.5f : hero_block_timer_reset) << state;
   }
+}
+
+// ---- the surface attach and the swing's ground avoidance ----
+
+struct ground_probe {
+  bool hit = false;
+  vector3d position{0.0f, 0.0f, 0.0f};
+  vector3d normal{0.0f, 1.0f, 0.0f};
+  std::vector<line_info> asked;
+};
+ground_probe* g_probe = nullptr;
+
+struct crawl_layer_call {
+  vector3d start, end, hit, normal;
+  bool from_transition;
+};
+std::vector<crawl_layer_call>* g_crawl_layer = nullptr;
+
+// The kit hero (interfaces, AI core and ALS) standing at (0, 1, 0),
+// upright and facing +z, with a scripted ground probe and a scripted ALS
+// that records its writes.
+class HeroSurfaceOps : public entity_test::world_fixture {
+ protected:
+  void SetUp() override {
+    world_fixture::SetUp();
+    hero_kit_bind_classes();
+    hero = make_test_hero();
+    ASSERT_NE(hero->player, nullptr);
+    ASSERT_NE(hero->physical, nullptr);
+    ASSERT_NE(hero->standing, nullptr);
+    ASSERT_NE(hero->als, nullptr);
+    ASSERT_NE(pi().swing_params, nullptr);
+    kept_block = pi().swing_params;
+    ASSERT_NE(pi().webs[0], nullptr);
+    ASSERT_NE(pi().webs[1], nullptr);
+    hero->als->system = &als.system;
+    place({0.0f, 1.0f, 0.0f});
+    orient({0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f});
+    hero->standing->floor_offset_override = 1.2f;
+    pi().swing_params->avoid_ground = 1;
+    g_probe = &probe;
+    g_crawl_layer = &crawl_layer;
+    hero_defence_services s = hero_defence();
+    s.probe_ground = [](line_info& line) {
+      g_probe->asked.push_back(line);
+      if (!g_probe->hit) return false;
+      line.hit_position = g_probe->position;
+      line.hit_normal = g_probe->normal;
+      return true;
+    };
+    s.tell_crawl_layer = [](actor*, const line_info& l, bool from_transition) {
+      g_crawl_layer->push_back({l.start, l.end, l.hit_position, l.hit_normal, from_transition});
+    };
+    install = std::make_unique<scoped_install<hero_defence_services>>(hero_defence, s);
+  }
+  void TearDown() override {
+    install.reset();
+    g_probe = nullptr;
+    g_crawl_layer = nullptr;
+    if (hero != nullptr && hero->player != nullptr) pi().swing_params = kept_block;
+    if (hero != nullptr && hero->als != nullptr) hero->als->system = nullptr;
+    hero.reset();
+    world_fixture::TearDown();
+  }
+  quellan_dvx_player_interface& pi() { return *hero->player; }
+  void place(const vector3d& at) {
+    matrix4x4& m = *hero->entity->world_po;
+    m.m[3][0] = at.x, m.m[3][1] = at.y, m.m[3][2] = at.z;
+  }
+  void orient(const vector3d& up, const vector3d& forward) {
+    matrix4x4& m = *hero->entity->world_po;
+    m.m[1][0] = up.x, m.m[1][1] = up.y, m.m[1][2] = up.z;
+    m.m[2][0] = forward.x, m.m[2][1] = forward.y, m.m[2][2] = forward.z;
+  }
+  vector3d position() const {
+    const matrix4x4& m = *hero->entity->world_po;
+    return vector3d{m.m[3][0], m.m[3][1], m.m[3][2]};
+  }
+  // A swinging web of that hand from the anchor point, its rope that long.
+  void swing_web(int hand, const vector3d& anchor, float length) {
+    web_line& w = *pi().webs[hand];
+    pendulum_set_anchor(&w.anchor, nullptr, anchor);
+    w.anchor.length = length;
+    w.length_limit = length;
+    w.set_swing_active(true);
+  }
+
+  std::unique_ptr<test_hero> hero;
+  als_stand_in::scripted_system als;
+  ground_probe probe;
+  std::vector<crawl_layer_call> crawl_layer;
+  swing_param_block* kept_block = nullptr;
+  std::unique_ptr<scoped_install<hero_defence_services>> install;
+};
+
+TEST_F(HeroSurfaceOps, TheAttachSetsTheAnimationTheSurfaceLineAndTheCrawlLayer) {
+  line_info line(vector3d{0, 1, 0}, vector3d{2, 1, 0});
+  line.hit_position = vector3d{1.5f, 1.0f, 0.0f};
+  line.hit_normal = vector3d{-1.0f, 0.0f, 0.0f};
+  line.hit_entity = 4321;  // the line's other results stay out of the surface line
+  pi().crawl_transition_flags[1] = pi().crawl_transition_flags[2] = 1;
+  hero->entity->set_render_scale(vector3d{1.0f, 1.0f, 1.6f});
+  for (bool from_transition : {true, false}) {
+    als.base.float_writes.clear();
+    als.base.vector_writes.clear();
+    crawl_layer.clear();
+    pi().get_line_record()->hit_entity = 0;
+    pi().begin_surface_attach(line, from_transition);
+    const std::vector<std::pair<uint32_t, float>> floats = {
+        {als_param_id::CRAWL_TYPE, 0.0f},
+        {als_param_id::CRAWL_TRANSITION_TYPE, from_transition ? 1.0f : 0.0f},
+        {als_param_id::DESIRED_DISTANCE, 0.8f}};
+    EXPECT_EQ(als.base.float_writes, floats) << from_transition;
+    ASSERT_EQ(als.base.vector_writes.size(), 2u);
+    EXPECT_EQ(als.base.vector_writes[0].first, static_cast<uint32_t>(als_param_id::ATTACH_NORMAL));
+    EXPECT_FLOAT_EQ(als.base.vector_writes[0].second.x, -1.0f);
+    EXPECT_EQ(als.base.vector_writes[1].first, static_cast<uint32_t>(als_param_id::ATTACH_POINT));
+    EXPECT_FLOAT_EQ(als.base.vector_writes[1].second.x, 1.5f);
+
+    const line_info& surface = *pi().get_line_record();
+    EXPECT_FLOAT_EQ(surface.start.x, 0.0f);
+    EXPECT_FLOAT_EQ(surface.end.x, 2.0f);
+    EXPECT_FLOAT_EQ(surface.hit_position.x, 1.5f);
+    EXPECT_FLOAT_EQ(surface.hit_normal.x, -1.0f);
+    EXPECT_EQ(surface.hit_entity, 0u);
+    EXPECT_EQ(pi().crawl_transition_flags[0], from_transition ? 1 : 0);
+    EXPECT_EQ(pi().crawl_transition_flags[1], 0);
+    EXPECT_EQ(pi().crawl_transition_flags[2], 0);
+
+    ASSERT_EQ(crawl_layer.size(), 1u);
+    EXPECT_FLOAT_EQ(crawl_layer[0].end.x, 2.0f);
+    EXPECT_FLOAT_EQ(crawl_layer[0].hit.x, 1.5f);
+    EXPECT_EQ(crawl_layer[0].from_transition, from_transition);
+  }
+}
+
+struct avoid_case {
+  const char* name;
+  bool block;
+  bool avoid;
+  bool hit;
+  vector3d normal;
+  vector3d up;
+  bool probed;
+  int32_t exit_code;
+  bool skims;
+};
+
+TEST_F(HeroSurfaceOps, TheGroundAvoidanceLandsSkimsOrLeavesTheSwingAlone) {
+  const vector3d level{0.0f, 1.0f, 0.0f};
+  const vector3d upright{0.0f, 1.0f, 0.0f};
+  const vector3d leaning{0.0f, 0.5f, 0.866f};
+  const avoid_case cases[] = {
+      {"no swing block", false, true, true, level, upright, false, NO_EXIT, false},
+      {"the avoidance is off", true, false, true, level, upright, false, NO_EXIT, false},
+      {"nothing below", true, true, false, level, upright, true, NO_EXIT, false},
+      {"a slope is no ground", true, true, true, vector3d{0.0f, 0.7f, 0.714f}, upright, true, NO_EXIT, false},
+      {"leaning over: he lands", true, true, true, level, leaning, true, EXIT_WITH_LAND, false},
+      {"upright: he skims", true, true, true, level, upright, true, NO_EXIT, true},
+  };
+  for (const avoid_case& c : cases) {
+    place({0.0f, 1.0f, 0.0f});
+    orient(c.up, vector3d{0.0f, 0.0f, 1.0f});
+    pi().swing_params = c.block ? kept_block : nullptr;
+    if (pi().swing_params != nullptr) pi().swing_params->avoid_ground = c.avoid ? 1 : 0;
+    probe = ground_probe{};
+    probe.hit = c.hit;
+    probe.position = vector3d{0.0f, 0.1f, 0.0f};
+    probe.normal = c.normal;
+    hero->standing->flags |= standing_interface::flag_standing;
+    hero->physical->velocity = vector3d{0.0f, -3.0f, 12.0f};
+    pi().pending_exit_code = EXIT_WITH_WALL_SPLAT;
+
+    pi().avoid_ground_while_swinging(0.0f);
+    EXPECT_EQ(pi().pending_exit_code, static_cast<int32_t>(c.exit_code)) << c.name;
+    ASSERT_EQ(probe.asked.size(), c.probed ? 1u : 0u) << c.name;
+    if (c.probed) {
+      EXPECT_FLOAT_EQ(probe.asked[0].start.y, 1.0f) << c.name;
+      EXPECT_FLOAT_EQ(probe.asked[0].end.y, 1.0f - 1.2f) << c.name << ": down over the floor offset";
+    }
+    EXPECT_FLOAT_EQ(position().y, c.skims ? 0.1f : 1.0f) << c.name;
+    EXPECT_EQ(hero->standing->is_standing(), !c.skims) << c.name;
+    EXPECT_EQ((hero->physical->flags & physical_interface::flag_attached_5) != 0, c.skims) << c.name;
+    if (c.skims) {
+      // Along the ground at the speed he had.
+      EXPECT_NEAR(hero->physical->velocity.y, 0.0f, 1e-5f) << c.name;
+      EXPECT_NEAR(hero->physical->velocity.z, std::sqrt(9.0f + 144.0f), 1e-4f) << c.name;
+      EXPECT_FLOAT_EQ(hero->physical->held_contact_point.y, 0.1f) << c.name;
+      EXPECT_FLOAT_EQ(hero->physical->held_contact_normal.y, 1.0f) << c.name;
+      EXPECT_NEAR(hero->physical->gravity_direction.z, 1.0f, 1e-5f) << c.name;
+      hero->physical->flags &= ~physical_interface::flag_attached_5;
+    }
+  }
+}
+
+struct skim_case {
+  const char* name;
+  vector3d velocity;
+  float boost;
+  vector3d direction;  // of the new velocity
+  float speed;
+};
+
+TEST_F(HeroSurfaceOps, TheSkimTakesItsDirectionFromTheVelocityOrTheFacing) {
+  const skim_case cases[] = {
+      {"slow: at least 8, plus the boost", vector3d{3.0f, 0.0f, 0.0f}, 0.5f, vector3d{1, 0, 0}, 8.0f + 5.0f},
+      {"at rest: the facing", vector3d{0.0f, 0.0f, 0.0f}, 0.0f, vector3d{0, 0, 1}, 8.0f},
+      {"straight up the normal: backwards", vector3d{0.0f, 20.0f, 0.0f}, 0.0f, vector3d{0, 0, -1}, 20.0f},
+      {"straight down into it: the facing", vector3d{0.0f, -20.0f, 0.0f}, 1.0f, vector3d{0, 0, 1}, 30.0f},
+  };
+  probe.hit = true;
+  probe.position = vector3d{0.0f, 0.2f, 0.0f};
+  for (const skim_case& c : cases) {
+    place({0.0f, 1.0f, 0.0f});
+    hero->physical->velocity = c.velocity;
+    pi().avoid_ground_while_swinging(c.boost);
+    const vector3d v = hero->physical->velocity;
+    EXPECT_NEAR(v.length(), c.speed, 1e-4f) << c.name;
+    EXPECT_NEAR(vector3d_dot(v, c.direction), c.speed, 1e-3f) << c.name;
+  }
+}
+
+TEST_F(HeroSurfaceOps, ASkimShortensOnlyTheActiveRopesLongerThanTheWayToTheContact) {
+  probe.hit = true;
+  probe.position = vector3d{0.0f, 0.0f, 0.0f};
+  swing_web(0, vector3d{0.0f, 10.0f, 0.0f}, 12.0f);  // 10 from the contact: shortened
+  swing_web(1, vector3d{0.0f, 10.0f, 0.0f}, 9.0f);   // already shorter: kept
+  pi().avoid_ground_while_swinging(0.0f);
+  EXPECT_FLOAT_EQ(pi().webs[0]->anchor.length, 10.0f);
+  EXPECT_FLOAT_EQ(pi().webs[0]->length_limit, 10.0f);
+  EXPECT_FLOAT_EQ(pi().webs[1]->anchor.length, 9.0f);
+  EXPECT_FLOAT_EQ(pi().webs[1]->length_limit, 9.0f);
+  // A web not in use is left as it is.
+  swing_web(0, vector3d{0.0f, 10.0f, 0.0f}, 12.0f);
+  pi().webs[0]->set_swing_active(false);
+  place({0.0f, 1.0f, 0.0f});
+  pi().avoid_ground_while_swinging(0.0f);
+  EXPECT_FLOAT_EQ(pi().webs[0]->anchor.length, 12.0f);
 }
 
 }  // namespace
