@@ -208,6 +208,7 @@ class HeroBlockedAttack : public hero_test::hero_fixture<> {
   void SetUp() override {
     hero_fixture::SetUp();
     g_records = &records;
+    default_classify = hero_defence().classify_source;
     install = std::make_unique<scoped_install<hero_defence_services>>(hero_defence, fake_defence());
     attacker = std::make_unique<hero_test::test_owner>();
     weapon_entity = std::make_unique<hero_test::test_owner>();
@@ -232,6 +233,7 @@ class HeroBlockedAttack : public hero_test::hero_fixture<> {
   const weapon_record* a_weapon() { return reinterpret_cast<const weapon_record*>(&records); }
 
   fake_records records;
+  hero_blocked_source_kind (*default_classify)(entity_base*, int32_t*) = nullptr;
   std::unique_ptr<scoped_install<hero_defence_services>> install;
   std::unique_ptr<hero_test::test_owner> attacker, weapon_entity, thrower;
 };
@@ -288,6 +290,37 @@ TEST_F(HeroBlockedAttack, EachKindOfAttackGivesItsDamageWeaponAndWhetherItCanBeC
     EXPECT_EQ(q().block_handles[0], att()->handle) << c.name;
     EXPECT_EQ(q().get_counter_attacker(), c.counterable ? att()->handle : 0u) << c.name;
     EXPECT_EQ(q().get_blocked_source_owner(), thrower.get()->handle) << c.name;
+  }
+}
+
+TEST_F(HeroBlockedAttack, TheSourcesWeaponInterfacesAreAskedGunFirstThenThrownThenMelee) {
+  hero_defence_services s = fake_defence();
+  s.classify_source = default_classify;
+  scoped_install<hero_defence_services> real_sources(hero_defence, s);
+  struct sources_case {
+    const char* name;
+    std::vector<uint32_t> types;
+    bool counterable;
+    uint32_t weapon;
+  };
+  const sources_case cases[] = {
+      {"gun and melee: a shot", {interface_type_gun_weapon, interface_type_melee_weapon}, false, 0},
+      {"thrown and melee: thrown", {interface_type_thrown_weapon, interface_type_melee_weapon}, true, 0},
+      {"melee alone", {interface_type_melee_weapon}, true, hero_melee_weapon_id},
+      {"no weapon interface", {interface_type_damage}, false, 0},
+      {"no interface table", {}, false, 0},
+  };
+  for (const sources_case& c : cases) {
+    hero_test::test_owner source;
+    if (!c.types.empty()) {
+      source.interfaces = new entity_interface_table();
+      for (uint32_t t : c.types) interface_table_insert(source.interfaces, new entity_test::test_interface(t));
+    }
+    q().block_flags[2] = 0;
+    ASSERT_TRUE(q().register_blocked_attack(att(), 0, nullptr, nullptr, &source, nullptr, 0)) << c.name;
+    EXPECT_EQ(q().counterable != 0, c.counterable) << c.name;
+    EXPECT_EQ(q().block_word, c.weapon) << c.name;
+    EXPECT_FLOAT_EQ(q().block_values[1], 0.0f) << c.name << ": no damage value is known yet";
   }
 }
 
