@@ -203,11 +203,6 @@ bool quellan_dvx_player_interface::try_attach_crawl(uint32_t, const line_info* p
   return edge_attach();
 }
 
-void quellan_dvx_player_interface::begin_surface_attach(const line_info& line, bool) {
-  line_info* surface = get_line_record();
-  if (surface != &line) *surface = line;
-}
-
 bool quellan_dvx_player_interface::find_surface_zip_point() {
   line_info* zip = get_jump_line_block();
   const matrix4x4& d = *get_aux_matrix();

@@ -36,6 +36,8 @@ struct line_info;
 struct swing_param_block;
 struct web_dangle;
 struct web_line;
+struct weapon_record;
+class param_block_creatable_class;
 struct hero_hit_list;
 class player_jump_info;
 
@@ -1028,9 +1030,7 @@ class quellan_dvx_player_interface : public player_interface {
   // standing. The word is not read; probe may be null.
   virtual bool try_attach_crawl(uint32_t ignored, const line_info* probe, bool force, bool allow_sphere,
                                 bool large_range);
-  // The attach onto a surface: surface_line takes the line.
-  // TODO(hero): the attach animation values and the transition flags are
-  // the hero's surface operations.
+  // The attach onto a surface (hero/interface/hero_defence.cpp).
   virtual void begin_surface_attach(const line_info& line, bool from_transition);
   // A zip point ahead along the desired orientation, left in the zip record.
   virtual bool find_surface_zip_point();
@@ -1142,6 +1142,52 @@ class quellan_dvx_player_interface : public player_interface {
   virtual float get_swing_drag() const;
   // --- jump flight (h96) ---
 
+  // --- defence (h105) ---
+  // Names settled here (each the one field or operation that is the thing):
+  //   blocking, counter_window, blocking_continues = block_flags[0], [1], [2]
+  //                              (set_blocking, set_counter_window = set_block_flag_a, _b)
+  //   blocked_attacker, blocked_source_owner = block_handles[0], [1]
+  //                              (get_blocked_source_owner = get_block_handle_b)
+  //   blocked_weapon           = block_word
+  //   blocked_variance, blocked_damage = block_values[0], [1]
+  //   block_timer_a, block_timer_b = block_limits[0], [1]
+  //                              (reset_block_timers = reset_block_limits)
+  //   counter_attacker         = block_entity
+  //   is_evade_locked          = is_cooldown_5 (evade_lockout)
+  //   set_evade_lockout        = start_cooldown_5 (a negative time counts as 0)
+  //   request_evade, forced_evade = force_evade, forced_evade.active
+  //
+  // The defence inputs and the blocked attack (hero/interface/hero_defence.cpp).
+  // The evade gates re-arm once their control is let go (or it reports its
+  // release while enabled); a forced evade always fires.
+  bool is_evade_armed() const { return evade_armed != 0; }
+  void set_evade_armed(bool on) { evade_armed = on ? 1 : 0; }
+  bool is_block_armed() const { return block_armed != 0; }
+  void set_block_armed(bool on) { block_armed = on ? 1 : 0; }
+  bool is_evade_locked() const { return is_cooldown_5(); }
+  // The ground evade (EVADE held, the stick pushed, armed and not locked
+  // out), and the same with AIR_EVADE.
+  virtual bool wants_ground_evade();
+  virtual bool wants_evade();
+  // BLOCK held while armed and carrying nothing; a pushed stick blocks only
+  // outside the evade lock-out. The time is not read.
+  bool wants_block(float dt) override;
+  // Records an attack that met the hero while blocking and answers true;
+  // while not blocking it ends the chain and answers false. Damage sums over
+  // the attacks of one chain. The two words are not read.
+  virtual bool register_blocked_attack(entity_base* attacker, uint32_t ignored_a,
+                                       const param_block_creatable_class* move, const weapon_record* weapon,
+                                       entity_base* source, entity_base* source_owner, uint32_t ignored_b);
+  virtual entity_handle get_counter_attacker() const { return block_entity; }
+  virtual entity_handle get_blocked_source_owner() const { return block_handles[1]; }
+  // Outside the blocking state both block timers go back to 10000.
+  virtual void keep_block_timers();
+  // Every late frame the swing state is told nothing (106); with the swing
+  // block's ground avoidance on, a hero about to touch level ground lands
+  // (leaning over) or skims along it at a speed raised by the boost.
+  virtual void avoid_ground_while_swinging(float boost);
+  // --- defence (h105) ---
+
   // --- life cycle and frame (h71) ---
   // Two flags the hero's states keep in the base's image, in bytes that the
   // base's own code leaves alone: the swing hold (set while a swing attack
@@ -1241,12 +1287,10 @@ class quellan_dvx_player_interface : public player_interface {
   // Bends the horizontal velocity toward air_target_b
   // (hero/interface/hero_air_control.cpp).
   virtual void update_air_homing(float dt);
-  virtual void keep_block_timers() {}
   // The maximum hit points and special meter by the progress fraction's
   // step, and regeneration by suit (hero/interface/hero_health.cpp).
   virtual void update_health(float dt);
   virtual bool choose_swing_anchor() { return false; }
-  virtual void avoid_ground_while_swinging(float boost) {}
   // A hook of the base frame's debug output: nothing.
   virtual void post_frame_debug() {}
   // --- life cycle and frame (h71) ---
@@ -1323,8 +1367,8 @@ class quellan_dvx_player_interface : public player_interface {
   uint32_t block_word;                       // 0x768
   float block_values[2];                     // 0x76C
   float block_limits[2];                     // 0x774
-  uint8_t block_flags[3];                    // 0x77C
-  uint8_t reserved_77f;
+  uint8_t block_flags[3];                    // 0x77C: blocking, counter_window, blocking_continues
+  uint8_t counterable;                       // 0x77F: the last blocked attack may be countered
   entity_handle block_entity;                // 0x780
   uint8_t sync_flags[2];                     // 0x784
   uint8_t reserved_786[2];
@@ -1405,7 +1449,8 @@ class quellan_dvx_player_interface : public player_interface {
   float swing_thrust_scale;                  // 0xB10
   uint8_t webcast_sync_enabled;              // 0xB14
   uint8_t block_armed;                       // 0xB15
-  uint8_t reserved_b16[2];
+  uint8_t evade_armed;                       // 0xB16: the evade gates may fire
+  uint8_t reserved_b17;
   uint8_t cam_hints[7];                      // 0xB18: the camera hints 1-7
   uint8_t run_speed_pct_set;                 // 0xB1F: the next run speed update is skipped
   uint8_t crawl_transition_flags[3];         // 0xB20
@@ -1537,6 +1582,7 @@ static_assert(offsetof(quellan_dvx_player_interface, block_word) == 0x768);
 static_assert(offsetof(quellan_dvx_player_interface, block_values) == 0x76C);
 static_assert(offsetof(quellan_dvx_player_interface, block_limits) == 0x774);
 static_assert(offsetof(quellan_dvx_player_interface, block_flags) == 0x77C);
+static_assert(offsetof(quellan_dvx_player_interface, counterable) == 0x77F);
 static_assert(offsetof(quellan_dvx_player_interface, block_entity) == 0x780);
 static_assert(offsetof(quellan_dvx_player_interface, sync_flags) == 0x784);
 static_assert(offsetof(quellan_dvx_player_interface, sync_value) == 0x788);
@@ -1603,6 +1649,7 @@ static_assert(offsetof(quellan_dvx_player_interface, air_thrust_base_speed) == 0
 static_assert(offsetof(quellan_dvx_player_interface, swing_thrust_scale) == 0xB10);
 static_assert(offsetof(quellan_dvx_player_interface, webcast_sync_enabled) == 0xB14);
 static_assert(offsetof(quellan_dvx_player_interface, block_armed) == 0xB15);
+static_assert(offsetof(quellan_dvx_player_interface, evade_armed) == 0xB16);
 static_assert(offsetof(quellan_dvx_player_interface, cam_hints) == 0xB18);
 static_assert(offsetof(quellan_dvx_player_interface, run_speed_pct_set) == 0xB1F);
 static_assert(offsetof(quellan_dvx_player_interface, crawl_transition_flags) == 0xB20);

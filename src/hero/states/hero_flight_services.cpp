@@ -24,6 +24,7 @@ void set_layer_jump_info(ai_core* core, player_jump_info* info) {
   if (jump_layer_inode* layer = find_jump_layer(core)) layer->set_jump_info(info);
 }
 
+bool air_evade(pi_t& pi) { return pi.wants_evade(); }
 bool attach_crawl(pi_t& pi, const line_info* probe) { return pi.try_attach_crawl(0, probe, false, false, false); }
 void pick_up_ai(pi_t& pi, ai_core*) { player_interface_start_pick_up_civilian(pi); }
 void pick_up_obj(pi_t& pi, ai_core*) { player_interface_start_pick_up_object(pi); }
@@ -52,6 +53,7 @@ constexpr hero_flight_services defaults = [] {
   hero_flight_services s = answering_nothing<hero_flight_services>();
   s.jump_info = layer_jump_info;
   s.set_jump_info = set_layer_jump_info;
+  s.wants_air_evade = air_evade;
   s.try_attach_crawl = attach_crawl;
   s.queue_pick_up_ai = pick_up_ai;
   s.queue_pick_up_obj = pick_up_obj;

@@ -2,7 +2,7 @@
 // What the hero's jump flight (and the falling and wall grind states, which
 // run its frame) asks of the hero's player interface, AI core and
 // neighbours beyond what the ground states already ask (hero_ground_services.h
-// holds the requests the two share: wall sprint, evade, ranged switch hit,
+// holds the requests the two share: wall sprint, ranged switch hit,
 // dodge, attack, zip, pick-ups and put-downs).
 //
 // Each default is the operation itself where it exists; where the operation
@@ -32,6 +32,8 @@ struct hero_flight_services {
   void (*set_jump_info)(ai_core* core, player_jump_info* info);
 
   // ---- checks of the moves that end a flight ----
+  // The evade in the air (AIR_EVADE with the stick pushed).
+  bool (*wants_air_evade)(pi_t& pi);
   // The crawl attach from the air: along the probe line when one is given
   // (null: the interface's own probes).
   bool (*try_attach_crawl)(pi_t& pi, const line_info* probe);

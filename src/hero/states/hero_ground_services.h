@@ -41,7 +41,7 @@ struct hero_ground_services {
   bool (*strength_test_request_is_named)(pi_t& pi);
   // The prop throw target search.
   bool (*wants_prop_throw)(pi_t& pi);
-  // TODO(hero): the evade and block inputs (dodge, evade, block).
+  // The dodge, the ground evade (EVADE with the stick pushed) and the block.
   bool (*is_dodge_requested)(pi_t& pi, float dt);
   bool (*wants_evade)(pi_t& pi);
   bool (*wants_block)(pi_t& pi);

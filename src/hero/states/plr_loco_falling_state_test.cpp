@@ -55,7 +55,6 @@ fake_checks* the_fake = nullptr;
 hero_ground_services fake_ground() {
   hero_ground_services s{};
   s.wants_wall_sprint = [](pi_t&, float, game_control*, bool) { return the_fake->says("wall_sprint"); };
-  s.wants_evade = [](pi_t&) { return the_fake->says("evade"); };
   s.wants_ranged_hit_switch = [](pi_t&, float) { return the_fake->says("ranged_hit_switch"); };
   s.is_dodge_requested = [](pi_t&, float) { return the_fake->says("dodge"); };
   s.wants_attack = [](pi_t&, float, float) { return the_fake->says("attack"); };
@@ -70,6 +69,7 @@ hero_ground_services fake_ground() {
 
 hero_flight_services fake_flight() {
   hero_flight_services s{};
+  s.wants_air_evade = [](pi_t&) { return the_fake->says("evade"); };
   s.jump_info = [](ai_core*) { return the_fake->info; };
   s.set_jump_info = [](ai_core*, player_jump_info* info) { the_fake->info = info; };
   s.try_attach_crawl = [](pi_t&, const line_info*) { return the_fake->says("crawl"); };

@@ -327,7 +327,7 @@ uint32_t plr_loco_jump_fly_state::frame_advance(float dt) {
     }
 
     if (hero_ground().wants_wall_sprint(*pi, dt, wall_sprint_command, false)) return EXIT_WITH_WALL_SPRINT;
-    if (handles_exit_code(EXIT_WITH_EVADE, false) && hero_ground().wants_evade(*pi)) return EXIT_WITH_EVADE;
+    if (handles_exit_code(EXIT_WITH_EVADE, false) && hero_flight().wants_air_evade(*pi)) return EXIT_WITH_EVADE;
 
     // Onto a crawlable surface: the interface's own probes first, then,
     // with the crawl control down, a probe straight up (longer under a
