@@ -70,7 +70,7 @@ void post_unmash(collision_geometry* g) { g->post_unmash(); }
 
 }  // namespace
 
-void install_actor_collision_services() {
+actor_physics_services actor_collision_services() {
   // TODO(physics): the geometry's release step, the dirty mark and the
   // attachment records; until then those members keep their defaults.
   actor_physics_services s{};
@@ -94,7 +94,9 @@ void install_actor_collision_services() {
   s.post_unmash = &post_unmash;
   s.destroy_entity_record = &destroy_entity_record;
   s.remove_from_world = &remove_from_world;
-  actor_physics.install(s);
+  return s;
 }
+
+void install_actor_collision_services() { actor_physics.install(actor_collision_services()); }
 
 void remove_actor_collision_services() { actor_physics.reset(); }

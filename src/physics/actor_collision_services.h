@@ -3,5 +3,10 @@
 // sphere, capsule shape, the segment test), answered by the collision
 // area. Installed at start-up, taken back at shut-down.
 
+#include "entity/actor/actor_services.h"
+
+// The answers themselves (members this area does not answer left null), for
+// a scope that installs some of them.
+actor_physics_services actor_collision_services();
 void install_actor_collision_services();
 void remove_actor_collision_services();
