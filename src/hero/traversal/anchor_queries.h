@@ -103,6 +103,9 @@ class anchor_query_visitor : public subdivision_visitor {
   entity_base* hero;
   uint32_t stamp_index;
   uint32_t traversal_slot = UINT32_MAX;
+  // Points lower than this are not inserted: the finder's unrestricted
+  // search takes no anchor below the hero.
+  float min_point_y = -3.4028235e38f;
 };
 
 // The visitor of the electrical swing objects: one anchor per electrical
