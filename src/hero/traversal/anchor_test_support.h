@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -72,10 +73,14 @@ class world {
     s.play_area_contains = [](const vector3d& p) { return !current()->play_area || current()->play_area(p); };
     s.play_area_selection = []() { return current()->play_area_selection; };
     s.play_area_list_empty = []() { return !current()->play_area; };
-    s.visit_entities = [](const vector3d&, float, subdivision_visitor& v) {
+    // A node is handed over when one of its entities lies in the sphere's
+    // box (a line anchor where its middle is), as the walk hands over the
+    // nodes the sphere overlaps.
+    s.visit_entities = [](const vector3d& c, float r, subdivision_visitor& v) {
       ++current()->entity_walks;
       for (const auto& node : current()->nodes)
-        for (entity_base* e : node) v.visit(e);
+        if (std::any_of(node.begin(), node.end(), [&](entity_base* e) { return in_box(e, c, r); }))
+          for (entity_base* e : node) v.visit(e);
     };
     s.geometry_points = [](const anchor_geometry_query& q, void (*emit)(void*, const vector3d&, const vector3d&),
                            void* context) {
@@ -97,6 +102,19 @@ class world {
     install_ = std::make_unique<scoped_install<anchor_world_services>>(anchor_world, s);
   }
   ~world() { current() = nullptr; }
+
+  static bool in_box(entity_base* e, const vector3d& c, float r) {
+    vector3d p;
+    if (e->is_line_marker_base()) {
+      vector3d a, b;
+      static_cast<line_marker_base*>(e)->get_abs_end_a(a);
+      static_cast<line_marker_base*>(e)->get_abs_end_b(b);
+      p = vector3d((a.x + b.x) / 2, (a.y + b.y) / 2, (a.z + b.z) / 2);
+    } else {
+      e->get_abs_position(p);
+    }
+    return std::fabs(p.x - c.x) <= r && std::fabs(p.y - c.y) <= r && std::fabs(p.z - c.z) <= r;
+  }
 
   bool line(const vector3d& a, const vector3d& b, vector3d* hit) {
     ++line_checks;
