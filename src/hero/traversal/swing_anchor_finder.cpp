@@ -127,6 +127,10 @@ vector3d hero_forward_for_search(entity_base* hero) {
 
 vector3d& swing_anchor_finder::ideal_point_for(const swing_anchor_finder& f, entity_base* hero, const vector3d& v,
                                                const vector3d& o, vector3d& out) {
+  if (hero == nullptr || hero->world_po == nullptr) {
+    out = vector3d(0, 0, 0);
+    return out;
+  }
   anchor_query q;
   build_query(q, f, position_of(hero), hero_forward_for_search(hero), v, o, 0.0f);
   out = q.ideal_point;

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "entity/actor/actor.h"
+#include "entity/interface_tables/entity_interface_table.h"
+#include "interfaces/player/player_interface.h"
 #include "hero/traversal/anchor_candidates.h"
 #include "hero/traversal/anchor_test_support.h"
 
@@ -62,6 +64,32 @@ TEST_F(SwingAnchorFinder, TheIdealPointLiesAlongTheTravelOrTheFacingAsItIs) {
     expect_near(q.origin, p, c.name);
     EXPECT_NEAR(q.direction.length(), 1.0f, 1e-5f) << c.name;
     EXPECT_EQ(q.cone_cos, 0.25f) << c.name;
+  }
+}
+
+TEST_F(SwingAnchorFinder, ACrawlingOrWallSprintingHeroOnAWallLooksAlongHisUpAxis) {
+  const swing_anchor_finder f(10.0f, 4.0f, 1.0f, 25.0f, 900.0f, 0.5f);
+  auto hero = hero_at({0, 0, 0});
+  auto* pi = static_cast<player_interface*>(interface_table_get_or_create(
+      hero.get(), interface_type_player, [] { return static_cast<generic_interface*>(new player_interface()); }));
+  ASSERT_EQ(player_interface_of(hero.get()), pi);
+  const struct {
+    const char* name;
+    int32_t state;
+    vector3d up;
+    vector3d ideal;
+  } cases[] = {
+      {"crawling up a wall", hero_state_crawl, {1, 0, 0}, {10, 4, 0}},
+      {"wall sprinting, up tilted to the limit", hero_state_wall_sprint, {0.7f, -0.7f, 0}, {7, 4, 0}},
+      {"crawling on a ceiling", hero_state_crawl, {0, -1, 0}, {0, 4, 10}},
+      {"standing against the wall", hero_state_standing, {1, 0, 0}, {0, 4, 10}},
+  };
+  for (const auto& c : cases) {
+    pi->state_id = c.state;
+    hero->world_po->m[1][0] = c.up.x, hero->world_po->m[1][1] = c.up.y, hero->world_po->m[1][2] = c.up.z;
+    vector3d ideal;
+    swing_anchor_finder::ideal_point_for(f, hero.get(), vector3d(0, 0, 0), vector3d(0, 0, 0), ideal);
+    expect_near(ideal, c.ideal, c.name);
   }
 }
 
