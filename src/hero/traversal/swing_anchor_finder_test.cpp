@@ -12,6 +12,7 @@
 #include "entity/interface_tables/entity_interface_table.h"
 #include "interfaces/player/player_interface.h"
 #include "hero/traversal/anchor_candidates.h"
+#include "fixtures/hero_kit/anchor_block.h"
 #include "hero/traversal/anchor_test_support.h"
 
 namespace {
@@ -382,6 +383,39 @@ TEST_F(SwingAnchorFinder, TheSideSearchTakesTheNearerSideAndTiesGoToTheSecond) {
   ASSERT_TRUE(f.find_with_side_search_no_offset(hero.get(), vector3d(0, 0, 0), r, false));
   expect_near(f.last_ideal_point, vector3d(0, 0, 45), "the first query's");
   EXPECT_EQ(f.cone_cos, 0.0f);
+}
+
+// The exhaustive search validates every anchor of the block and every roof
+// corner in the box; the finder looks at fewer (the sphere's nodes, one per
+// grid cell, every second one after the twentieth). So it never finds one
+// where the exhaustive search finds none, never answers a cheaper one, and
+// mostly answers the same.
+TEST_F(SwingAnchorFinder, OverAGeneratedBlockItNeverBeatsTheExhaustiveSearch) {
+  anchor_block block(7);
+  block.install();
+  ASSERT_EQ(block.anchor_count(), 1984u);
+  auto hero = hero_at({0, 0, 0});
+  uint32_t found = 0, same = 0, total = 0;
+  for (const bool restricted : {false, true})
+    for (const anchor_block_pose& pose : block.poses(300, 11)) {
+      swing_anchor_finder f(20.0f, 15.0f, 1.0f, 25.0f, 2500.0f, 0.3f);
+      hero->world_po->m[3][0] = pose.position.x, hero->world_po->m[3][1] = pose.position.y;
+      hero->world_po->m[3][2] = pose.position.z;
+      anchor_query q;
+      swing_anchor_finder::build_query(q, f, pose.position, vector3d(0, 0, 1), pose.velocity, vector3d(0, 0, 0),
+                                       f.cone_cos);
+      anchor_result ours, theirs;
+      const bool a = f.find(hero.get(), pose.velocity, vector3d(0, 0, 0), ours, restricted, q);
+      const bool b = block.reference_find(f, hero.get(), q, restricted, theirs);
+      ++total;
+      if (!a) continue;
+      ++found;
+      ASSERT_TRUE(b) << "pose " << total;
+      EXPECT_GE(ours.score, theirs.score) << "pose " << total;
+      if (ours.point.x == theirs.point.x && ours.point.y == theirs.point.y && ours.point.z == theirs.point.z) ++same;
+    }
+  EXPECT_GT(found, total / 4) << "the block offers anchors to most poses";
+  EXPECT_GT(same, found / 2);
 }
 
 }  // namespace
