@@ -385,6 +385,21 @@ TEST_F(SwingAnchorFinder, TheSideSearchTakesTheNearerSideAndTiesGoToTheSecond) {
   EXPECT_EQ(f.cone_cos, 0.0f);
 }
 
+TEST_F(SwingAnchorFinder, TheEnginesOwnWorldAnswersWithNothingLoaded) {
+  // No stand-in: the line checks, blockers and entity walk of the collision
+  // world, which holds nothing here.
+  swing_anchor_finder f(10.0f, 5.0f, 1.0f, 25.0f, 900.0f, 0.5f);
+  auto hero = hero_at({0, 10, 0});
+  anchor_result r;
+  EXPECT_FALSE(f.find_with_side_search(hero.get(), vector3d(3, 0, 4), vector3d(0, 0, 0), r, false));
+  EXPECT_EQ(r.flags, anchor_result::score_set);
+  EXPECT_EQ(swing_anchor_remembered_blocker_count(), 0u);
+  pole_record pole;
+  EXPECT_EQ(find_best_pole(pole, hero.get(), vector3d(0, 0, 0), 20.0f, 5.0f, 5.0f, 0.0f).pole, 0u);
+  vector3d spot;
+  expect_near(find_best_wall_hang_spot(spot, hero.get()), vector3d(0, 0, 0), "no world to hang on");
+}
+
 // The exhaustive search validates every anchor of the block and every roof
 // corner in the box; the finder looks at fewer (the sphere's nodes, one per
 // grid cell, every second one after the twentieth). So it never finds one
