@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <vector>
 
 #include "entity/actor/actor.h"
+#include "physics/collision/box_leaf.h"
+#include "physics/collision/subdivision_walk.h"
 #include "entity/searches/entity_query.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "hero/traversal/anchor_candidates.h"
@@ -261,6 +264,41 @@ TEST_F(AnchorQueries, WebSubduePrefersTheBestAlignedAnchorInSightThenFallsBack) 
   w.walls.clear();
   expect_near(find_best_web_subdue_position(out, hero.get(), p, d, 0.99f, 2.0f, 20.0f), vector3d(0, 0, 0),
               "nothing at all");
+}
+
+TEST(SwingAnchorStaticFilter, EachPieceOncePerWalkFlaggedPiecesRefusedTheRestBySphere) {
+  // A kind-5 box leaf: centre (10, 0, -5), half extents (1, 2, 3).
+  struct alignas(16) leaf_bytes {
+    uint8_t b[box_leaf_max_bytes];
+  };
+  auto box = [](uint16_t flags) {
+    leaf_bytes l{};
+    l.b[0] = 5;
+    std::memcpy(l.b + 2, &flags, 2);
+    const float centre[3] = {10, 0, -5}, half[3] = {1, 2, 3};
+    std::memcpy(l.b + 20, centre, 12);
+    std::memcpy(l.b + 44, half, 12);
+    return l;
+  };
+  const struct {
+    const char* name;
+    uint16_t flags;
+    float radius;
+    bool accepted;
+  } cases[] = {
+      {"reaching the face", 0, 2.5f, true},
+      {"short of the face", 0, 1.5f, false},
+      {"flag bit 7 set", 0x80, 2.5f, false},
+      {"another flag (bit 4)", 0x10, 2.5f, true},
+  };
+  for (const auto& c : cases) {
+    leaf_bytes leaf = box(c.flags);
+    const uint32_t slot = subdivision_visit_begin(false);
+    const swing_anchor_static_colgeom_filter_t filter(vector3d(13, 0, -5), c.radius, slot);
+    EXPECT_EQ(filter.accept(leaf.b, nullptr), c.accepted) << c.name;
+    EXPECT_FALSE(filter.accept(leaf.b, nullptr)) << c.name << ": a second look in the same walk";
+    subdivision_visit_end(slot, false);
+  }
 }
 
 TEST_F(AnchorQueries, PoleRecordsThatDoNotResolve) {
