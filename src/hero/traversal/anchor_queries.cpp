@@ -76,8 +76,9 @@ constexpr anchor_world_services default_anchor_world = [] {
   return s;
 }();
 
-// Made at start-up with the program, gone at exit.
-const local_collision::entfilter<local_collision::entfilter_BLOCKS_AI_LOS> blocks_ai_los_filter;
+// Exists from start-up (constant-initialised, before any search can run),
+// gone at exit; never made on first use.
+constinit const local_collision::entfilter<local_collision::entfilter_BLOCKS_AI_LOS> blocks_ai_los_filter;
 
 bool enabled(const entity_base* e) { return (e->flags & anchor_enabled_flag) != 0; }
 
