@@ -6,6 +6,7 @@
 #include "app/game.h"
 #include "app/world.h"
 #include "hero/cameras/camera.h"
+#include "hero/traversal/swing_anchor_finder.h"
 #include "physics/collision/region_lists.h"
 #include "world/streaming/district_streaming.h"
 #include "world/streaming/region.h"
@@ -35,6 +36,9 @@ void district_changed(const region* r, bool loaded) {
   } else {
     ++tally.unloads;
     if (tally.loaded_now > 0) --tally.loaded_now;
+    // The anchor search remembers pieces of collision by address; a
+    // district's pieces go with it.
+    swing_anchor_forget_blockers();
   }
   if (!print_changes) return;
   printf("district %s: %s\n", loaded ? "loaded" : "unloaded", r->name.c_str());

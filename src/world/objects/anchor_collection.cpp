@@ -30,13 +30,18 @@ constinit service_table<anchor_system_services> anchor_system{default_anchor_sys
 
 recursive_lock& anchor_lock() { return lock; }
 
+void anchor_collection::unmash(mash_info& info, void* owner, uint32_t section) {
+  anchors.unmash_count(info, owner, section);
+  anchors.unmash(info, this, section);
+}
+
 std::list<anchor_list_element>& anchor_collection_list() {
   static std::list<anchor_list_element> collections;
   return collections;
 }
 
 void anchor_collection_link(anchor_collection* c) {
-  if (c->anchor_count == 0) return;
+  if (c->anchor_count() == 0) return;
   recursive_lock_guard guard(&lock);
   std::list<anchor_list_element>& list = anchor_collection_list();
   list.push_back(anchor_list_element{{0, 0, 0}});
@@ -73,11 +78,11 @@ uint32_t anchor_collection_resource_handler::load(resource_entry* entry, time_bu
   }
   // The time check comes before each anchor: a call that starts with the
   // budget spent adds nothing.
-  while (!budget_exhausted(timer) && static_cast<uint32_t>(next_anchor) < collection->anchor_count) {
+  while (!budget_exhausted(timer) && static_cast<uint32_t>(next_anchor) < collection->anchor_count()) {
     anchor_system().add_anchor(collection, static_cast<uint32_t>(next_anchor), owning_region);
     ++next_anchor;
   }
-  if (static_cast<uint32_t>(next_anchor) < collection->anchor_count) return 1;
+  if (static_cast<uint32_t>(next_anchor) < collection->anchor_count()) return 1;
   if (owning_region != nullptr) owning_region->anchor_collection = collection;
   next_anchor = -1;
   return 0;
@@ -91,11 +96,11 @@ uint32_t anchor_collection_resource_handler::unload(resource_entry* entry, time_
     return 0;
   }
   if (next_anchor == -1) next_anchor = 0;
-  while (!budget_exhausted(timer) && static_cast<uint32_t>(next_anchor) < c->anchor_count) {
+  while (!budget_exhausted(timer) && static_cast<uint32_t>(next_anchor) < c->anchor_count()) {
     anchor_system().remove_anchor(c, static_cast<uint32_t>(next_anchor));
     ++next_anchor;
   }
-  if (static_cast<uint32_t>(next_anchor) < c->anchor_count) return 1;
+  if (static_cast<uint32_t>(next_anchor) < c->anchor_count()) return 1;
   anchor_collection_unlink(c);
   // The region must not keep a collection whose memory goes with its pack.
   if (region* r = region_of_pack(owner); r != nullptr && r->anchor_collection == c) r->anchor_collection = nullptr;

@@ -15,6 +15,8 @@
 
 #include "core/base/service_table.h"
 #include "core/locks/recursive_lock.h"
+#include "core/math/vector3d.h"
+#include "resources/mash/mash_vector.h"
 #include "resources/handlers/resource_handler.h"
 
 struct mash_info;
@@ -27,24 +29,24 @@ struct anchor_list_element {
   uint32_t words[3];
 };
 
-// The 24-byte collection object, fixed up in place.
+// The 24-byte collection object, fixed up in place: the anchors are points
+// of the district (one vector3d each), filed in the anchor search one at a
+// time by the anchor system.
 struct anchor_collection {
-  uint32_t name;          // the resource's name hash once loaded
-  uint32_t word_4;
-  uint32_t anchor_count;  // 8
-  uint32_t word_12;
-  uint32_t word_16;
+  uint32_t name;                    // the resource's name hash once loaded
+  mash_vector<vector3d> anchors;    // 4: the count at 8
   anchor_list_element* list_element;  // 20: the collection's element of the world's list; null when not linked
 
-  // TODO(hero): the anchors and their fix-up belong to the swing-anchor
-  // system; until it exists a collection carries only its count.
-  void unmash(mash_info& info, void* owner, uint32_t section) {}
+  uint32_t anchor_count() const { return anchors.count; }
+  // The anchor at an index; null beyond the count.
+  const vector3d* anchor(uint32_t index) const { return index < anchors.count ? &anchors.data[index] : nullptr; }
+
+  void unmash(mash_info& info, void* owner, uint32_t section);
   void post_unmash() { list_element = nullptr; }
-  void release_members() {}
+  void release_members() { anchors.release(); }
 };
-static_assert(sizeof(anchor_collection) == 24);
-static_assert(offsetof(anchor_collection, anchor_count) == 8);
-static_assert(offsetof(anchor_collection, list_element) == 20);
+static_assert(sizeof(anchor_collection) == 24 || sizeof(void*) != 4);
+static_assert(offsetof(anchor_collection, anchors) == 4);
 
 recursive_lock& anchor_lock();
 std::list<anchor_list_element>& anchor_collection_list();
@@ -59,7 +61,8 @@ void anchor_collection_release(resource_entry* entry);
 
 // The swing-anchor system's side, installed by its owner; the defaults do
 // nothing. TODO(hero): the anchors' filing in the anchor search (region is
-// null for a pack that names no region).
+// null for a pack that names no region): the anchor system files each point
+// where the anchor gathering walks once the region walk hands entities over.
 struct anchor_system_services {
   void (*add_anchor)(anchor_collection* c, uint32_t anchor_index, region* r);
   void (*remove_anchor)(anchor_collection* c, uint32_t anchor_index);

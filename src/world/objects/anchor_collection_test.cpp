@@ -37,6 +37,8 @@ district_graph read(const district_graph_writer& w) {
 struct loaded_collection : trigger_test::loaded_resource {
   explicit loaded_collection(uint32_t anchors)
       : loaded_resource(anchor_collection_image(anchors), anchor_collection_resource_type, "DISTRICT_A_ANCHORS") {}
+  explicit loaded_collection(const std::vector<anchor_point>& points)
+      : loaded_resource(anchor_collection_image(points), anchor_collection_resource_type, "DISTRICT_A_ANCHORS") {}
   anchor_collection* object() { return static_cast<anchor_collection*>(entry.object); }
 };
 
@@ -143,6 +145,27 @@ TEST_F(AnchorCollections, UnloadingRemovesEveryAnchorFromTheFirstThenUnlinksAndR
   // Offered again (a second unload pass), the released block is left alone.
   EXPECT_EQ(handler->process_entry(1, &c.entry, nullptr), 0u);
   EXPECT_EQ(g_calls.size(), 3u);
+}
+
+TEST_F(AnchorCollections, EachAnchorIsAPointOfTheCollectionOfferedByIndex) {
+  static std::vector<vector3d> seen;
+  seen.clear();
+  scoped_install<anchor_system_services> reading(
+      anchor_system, {[](anchor_collection* c, uint32_t index, region*) { seen.push_back(*c->anchor(index)); },
+                      [](anchor_collection* c, uint32_t index) { EXPECT_NE(c->anchor(index), nullptr); }});
+  loaded_collection c(std::vector<anchor_point>{{1.5f, 2, -3}, {40, 8.25f, 0}, {-7, 0, 1e4f}});
+  ASSERT_EQ(handler->process_entry(0, &c.entry, nullptr), 0u);
+  ASSERT_EQ(seen.size(), 3u);
+  const float expected[3][3] = {{1.5f, 2, -3}, {40, 8.25f, 0}, {-7, 0, 1e4f}};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(seen[i].x, expected[i][0]);
+    EXPECT_EQ(seen[i].y, expected[i][1]);
+    EXPECT_EQ(seen[i].z, expected[i][2]);
+  }
+  EXPECT_EQ(c.object()->anchor_count(), 3u);
+  EXPECT_EQ(c.object()->anchor(3), nullptr) << "beyond the count";
+  handler->begin_pass(1);
+  EXPECT_EQ(handler->process_entry(1, &c.entry, nullptr), 0u);
 }
 
 TEST_F(AnchorCollections, APackThatNamesNoRegionLoadsItsAnchorsWithoutOne) {

@@ -71,7 +71,7 @@ TEST_F(TriggerPacks, ADistrictPacksTriggersAndAnchorsComeAndGoWithIt) {
   EXPECT_EQ(g_anchors_added, 500u);
   region* r = table->regions[1];
   ASSERT_NE(r->anchor_collection, nullptr);
-  EXPECT_EQ(static_cast<anchor_collection*>(r->anchor_collection)->anchor_count, 500u);
+  EXPECT_EQ(static_cast<anchor_collection*>(r->anchor_collection)->anchor_count(), 500u);
   EXPECT_EQ(table->regions[0]->anchor_collection, nullptr);
 
   resource_partition_get(0)->unload_all();
