@@ -252,6 +252,10 @@ bool quellan_dvx_player_interface::attach_swing_override_anchor() {
 
 void quellan_dvx_player_interface::compute_sweet_spot(float& angle, float& length, float& ground,
                                                       vector3d& reference, vector3d& unit_reference) {
+  if (swing_params == nullptr || owner == nullptr) {
+    reference = unit_reference = vector3d(0.0f, 0.0f, 1.0f);
+    return;
+  }
   const swing_param_block& sp = *swing_params;
   vector3d at;
   owner->get_abs_position(at);

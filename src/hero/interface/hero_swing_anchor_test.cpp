@@ -11,6 +11,7 @@
 #include "core/math/matrix4x4.h"
 #include "entity/kinds/marker.h"
 #include "entity/model/entity_test_support.h"
+#include "fixtures/hero_kit/anchor_block.h"
 #include "hero/cameras/game_axis.h"
 #include "hero/interface/hero_records_test_support.h"
 #include "hero/player/quellan_dvx_player_interface.h"
@@ -77,10 +78,11 @@ class HeroSwingAnchor : public hero_test::records_fixture<> {
   void move(const vector3d& v) { physical->set_velocity(v); }
   // Where the finder puts the sweet point for the angle and length, the
   // hero facing +z.
-  vector3d sweet_point(float angle, float length) const {
+  vector3d sweet_point(float angle, float length, const vector3d& along = vector3d(0, 0, 1)) const {
     vector3d at;
     owner->get_abs_position(at);
-    return vector3d(at.x, at.y + length * std::sin(angle), at.z + length * std::cos(angle));
+    return vector3d(at.x + along.x * length * std::cos(angle), at.y + length * std::sin(angle),
+                    at.z + along.z * length * std::cos(angle));
   }
   anchor_marker* marker(const vector3d& at) {
     anchor_marker* m = made->marker_at(at);
@@ -367,6 +369,50 @@ TEST_F(HeroSwingAnchor, AChosenLineAnchorHooksOnTheLineNotAtItsNearestPoint) {
   EXPECT_NEAR(record().anchor_point.x, 1.0f, 1e-3f) << "the anchor is the wire's point nearest the sweet point";
   EXPECT_NEAR(record().hook_point.x, 2.0f, 1e-3f) << "the hand hooks where the wire crosses the hero's plane";
   EXPECT_NEAR(record().hook_point.z, p.z + 2.0f, 1e-3f);
+}
+
+// Over the generated city block from seeded poses: every anchor chosen lies
+// within the pull-in distance of the sweet point, its web is no longer than
+// the way there and never below the floor, and a miss writes nothing.
+TEST_F(HeroSwingAnchor, OverAGeneratedBlockEveryChoiceStaysNearTheSweetPoint) {
+  anchor_block block(7);
+  block.install();
+  // The block's anchors sit on roof edges, off the narrow default cone.
+  sp().sweet_cone_cos = 0.3f;
+  sp().set_min_web_length(5.0f);
+  sp().set_max_web_length(80.0f);
+  uint32_t chosen = 0, total = 0;
+  for (const float miss : {0.0f, 1.0f})
+    for (const anchor_block_pose& pose : block.poses(150, 5)) {
+      ++total;
+      q().web_value_c = miss;
+      owner->place(pose.position);
+      move(pose.velocity);
+      q().swing_state_value = vector3d_flat(pose.velocity).length();
+      // The stick down the street the hero runs along.
+      const vector3d along = pose.position.x == std::floor(pose.position.x / 40) * 40 ? vector3d(0, 0, 1)
+                                                                                       : vector3d(1, 0, 0);
+      stick.magnitude = 1.0f;
+      stick.ground_direction = along;
+      const spot s = sweet();
+      const vector3d p = sweet_point(s.angle, s.length, along);
+      record() = hero_hand_record{};
+      record().web_length = -5.0f;
+      if (!q().choose_swing_anchor()) {
+        EXPECT_EQ(record().web_length, -5.0f) << "pose " << total;
+        continue;
+      }
+      ++chosen;
+      EXPECT_LE(vector3d_distance(record().anchor_point, p), 10.0f + 15.0f * miss + 1e-3f) << "pose " << total;
+      const float way = vector3d_distance(record().anchor_point, pose.position);
+      EXPECT_GE(record().web_length, 0.0001f) << "pose " << total;
+      EXPECT_LE(record().web_length, way + 1e-3f) << "pose " << total;
+      EXPECT_LE(sp().current_web_length, sp().max_dynamic_sweet_length) << "pose " << total;
+    }
+  // The hero's sweet spot sits high over the street, where few roofs reach;
+  // the poses that find one are the ones checked above.
+  EXPECT_GT(chosen, 0u);
+  EXPECT_LT(chosen, total);
 }
 
 // ---- the special anchors ----
