@@ -164,6 +164,30 @@ TEST_F(HeroSwingAnchor, TheSweetSpotFollowsSpeedCameraMissesFallAndGround) {
   }
 }
 
+// The input record's rise counts three tenths towards the speed and lifts
+// both the reference height and the swing's low point; a sinking record
+// counts nothing.
+TEST_F(HeroSwingAnchor, ARisingInputRecordCountsTowardsSpeedAndClearance) {
+  const struct {
+    const char* name;
+    float rise;
+    float height;
+    float length;
+  } rows[] = {
+      // x = 3 / 20: 0.85 x 40.01 + 0.15 x 60.01; the low point 20 + 3 + 21.5 - 43.01 + 3 clears 4.01.
+      {"rising at 10, 20 up", 10, 20, 43.01f},
+      {"sinking counts nothing", -10, 50, 40.01f},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    q().average_velocity = vector3d(0, r.rise, 0);
+    owner->place(vector3d(0, r.height, 0));
+    const spot s = sweet();
+    EXPECT_NEAR(s.length, r.length, 1e-3f);
+    EXPECT_NEAR(s.angle, 0.5237733f, 1e-5f);
+  }
+}
+
 TEST_F(HeroSwingAnchor, TheStickOrTheHerosAxesGiveTheReferenceDirection) {
   const struct {
     const char* name;
