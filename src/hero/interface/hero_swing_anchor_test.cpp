@@ -289,6 +289,24 @@ TEST_F(HeroSwingAnchor, AnExistingOverrideAnchorWinsOverTheSearch) {
   EXPECT_EQ(record().entity, near_sweet->handle);
 }
 
+// The late frame's web shot asks the choice: an anchor by the sweet point
+// starts the shot from the swing hand and fills that hand's record; with
+// nothing around the line stays at rest.
+TEST_F(HeroSwingAnchor, TheWebShotTakesTheChosenAnchor) {
+  q().swing_hand = 1;
+  q().shoot_web();
+  EXPECT_NE(q().webs[1]->state, web_line::primed) << "nothing to swing from";
+  EXPECT_EQ(q().current_anchor_index, -1);
+
+  const vector3d p = sweet_point(0.5237733f, 40.01f);
+  anchor_marker* m = marker(vector3d(p.x, p.y, p.z + 2));
+  q().shoot_web();
+  EXPECT_EQ(q().webs[1]->state, web_line::primed);
+  EXPECT_EQ(record(1).entity, m->handle);
+  EXPECT_EQ(record(0).entity, 0u) << "the other hand's record is left alone";
+  EXPECT_EQ(q().current_anchor_index, -1);
+}
+
 TEST_F(HeroSwingAnchor, AFarAnchorIsPulledInTowardsTheSweetPointByTheMissTime) {
   sp().set_max_web_length(150.0f);
   const vector3d away = vector3d_unit(vector3d(24, 20, 24));
