@@ -1188,6 +1188,48 @@ class quellan_dvx_player_interface : public player_interface {
   virtual void avoid_ground_while_swinging(float boost);
   // --- defence (h105) ---
 
+  // --- swing anchor choice (h108) ---
+  // Where a swing web goes (hero/interface/hero_swing_anchor.cpp). Each
+  // writes the anchor record of current_anchor_index (the virtual anchor
+  // both) and the swing block's current web length.
+  // The web shot's choice: nothing without a region; the override anchor,
+  // then the arc onto the web target, then the search around the sweet
+  // spot, a far anchor pulled in to it. False: nothing written.
+  virtual bool choose_swing_anchor();
+  // The arc whose lowest point is the web target's point (its height mode
+  // applied): refused for a point level with the hero or more than 45
+  // degrees below, or a fall much steeper than the way there; an arc
+  // shorter than 12 or longer than the longest web drops the target.
+  virtual bool attach_web_target_anchor();
+  // The override anchor while it exists, at its position.
+  virtual bool attach_swing_override_anchor();
+  // The sweet angle (radians) and length for the hero's speed, rise or
+  // fall, camera and the misses so far, shortened or steepened so that the
+  // swing's low point clears the ground (left in ground); the stick's
+  // reference direction as it is and normalised.
+  virtual void compute_sweet_spot(float& angle, float& length, float& ground, vector3d& reference,
+                                  vector3d& unit_reference);
+  // A point in the air ahead when nothing is there to swing from, by speed,
+  // height, turn and fall; both hands' records. Answers 2 (either hand).
+  virtual int32_t attach_virtual_anchor();
+  // The record's web length: the way to the anchor, no longer than keeps
+  // the ground clearance below it, at least 0.0001; the swing block's
+  // current length (capped at the longest dynamic sweet length) follows.
+  void set_anchor_web_length(hero_hand_record& record);
+  // The reel of a web line this frame: the reel-web command climbs 12 per
+  // second, else the web follows a target in reach; never shorter than 12.
+  // The hero moves with the web's end and keeps part of his velocity.
+  virtual void reel_web(float dt, web_line* line);
+  // The target within the range and cone of its kind (the lock-on target
+  // 20 all round, a held swing 7.5 within 135 degrees, else 10 ahead). The
+  // line is not read.
+  virtual bool is_target_in_reach(entity_handle h, web_line* line);
+  // The anchor search's weight of a candidate: 1 for every one.
+  virtual float get_anchor_score_factor(const vector3d& point, uint32_t word, float weight);
+  // Crawling, wall sprinting, wall evading, or fighting while timed enable a holds.
+  virtual bool is_in_wall_mode() const;
+  // --- swing anchor choice (h108) ---
+
   // --- life cycle and frame (h71) ---
   // Two flags the hero's states keep in the base's image, in bytes that the
   // base's own code leaves alone: the swing hold (set while a swing attack
@@ -1290,7 +1332,6 @@ class quellan_dvx_player_interface : public player_interface {
   // The maximum hit points and special meter by the progress fraction's
   // step, and regeneration by suit (hero/interface/hero_health.cpp).
   virtual void update_health(float dt);
-  virtual bool choose_swing_anchor() { return false; }
   // A hook of the base frame's debug output: nothing.
   virtual void post_frame_debug() {}
   // --- life cycle and frame (h71) ---
