@@ -1230,6 +1230,28 @@ class quellan_dvx_player_interface : public player_interface {
   virtual bool is_in_wall_mode() const;
   // --- swing anchor choice (h108) ---
 
+  // --- zip target search (h109) ---
+  // Where a zip goes (hero/interface/hero_zip_search.cpp); the answer is
+  // left in the zip record (get_jump_line_block): its hit position the
+  // target point, its hit normal the surface there (or the way back to the
+  // hero), its hit entity the target (0 for none). After a false answer the
+  // record holds only a partly rewritten probe.
+  // Nothing while the zip lockout runs; on or just off a wall the surface
+  // zip search, else the anchor search; a miss raises "TD_ZIP_MISS".
+  virtual bool find_zip_target(bool force_up);
+  // A ceiling to hang a web from straight above (5 units while crawling,
+  // and then only upside down; else 85).
+  virtual bool can_yoyo();
+  // The override entity, the focus target, a wall on the way to the sweet
+  // point, or an anchor in the cone along the stick (60 degrees round world
+  // up with force_up).
+  virtual bool find_zip_anchor(bool force_up);
+  // The record aimed at the entity while it exists.
+  virtual bool zip_to_override_anchor();
+  virtual bool zip_to_focus_target();
+  bool zip_to_entity(entity_handle h);
+  // --- zip target search (h109) ---
+
   // --- life cycle and frame (h71) ---
   // Two flags the hero's states keep in the base's image, in bytes that the
   // base's own code leaves alone: the swing hold (set while a swing attack

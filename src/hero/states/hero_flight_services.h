@@ -45,7 +45,7 @@ struct hero_flight_services {
   // reads.
   bool (*can_wallplant)(pi_t& pi);
   void (*set_wallplant_flag)(pi_t& pi, bool on);
-  // TODO(hero): whether a yoyo may start.
+  // Whether a yoyo may start: a ceiling to hang from lies above.
   bool (*can_yoyo)(pi_t& pi);
   // The hand-over of a pick-up to the action processor.
   void (*queue_pick_up_ai)(pi_t& pi, ai_core* core);

@@ -35,6 +35,7 @@ bool attack(pi_t& pi, float, float) { return pi.get_current_attack_index() != ro
 bool jump(pi_t& pi, float dt) { return pi.frame_input_query(dt); }
 // The zip lockout runs.
 bool zip_locked(pi_t& pi) { return pi.is_cooldown_2(); }
+bool yoyo(pi_t& pi) { return pi.can_yoyo(); }
 bool charge_in_range(pi_t& pi) {
   const float c = pi.get_jump_charge_fraction();
   return c >= 0.5f && c <= 1.0f;
@@ -79,6 +80,7 @@ constexpr hero_ground_services defaults = [] {
   s.wants_attack = attack;
   s.wants_jump = jump;
   s.is_zip_locked = zip_locked;
+  s.wants_yoyo = yoyo;
   s.charge_in_range = charge_in_range;
   s.charge_over_full = charge_over_full;
   s.reset_controls = reset_controls;

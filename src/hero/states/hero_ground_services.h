@@ -51,13 +51,14 @@ struct hero_ground_services {
   bool (*wants_jump_pressed)(pi_t& pi, bool flag);
   // The jump command fires (press, hold and charge).
   bool (*wants_jump)(pi_t& pi, float dt);
-  // TODO(hero): the zip target search (forced skips the zip command's own
-  // checks).
+  // TODO(hero): the zip start (forced skips the zip command's own checks),
+  // which asks the interface's find_zip_target once the command's checks
+  // pass.
   bool (*wants_zip)(pi_t& pi, bool forced, bool flag);
   bool (*is_zip_locked)(pi_t& pi);
-  // TODO(hero): the yoyo's upward probe and the swing start from a queued
-  // move.
+  // The yoyo's upward probe (the interface's can_yoyo).
   bool (*wants_yoyo)(pi_t& pi);
+  // TODO(hero): the swing start from a queued move.
   bool (*wants_swing)(pi_t& pi);
   // The jump charge in [0.5, 1.0], and above 1.0.
   bool (*charge_in_range)(pi_t& pi);

@@ -1,0 +1,312 @@
+#include "hero/interface/hero_zip_search.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "core/base/service_table.h"
+#include "core/strings/string_hash.h"
+#include "entity/kinds/marker.h"
+#include "entity/model/entity_test_support.h"
+#include "hero/cameras/game_axis.h"
+#include "hero/interface/hero_records_test_support.h"
+#include "hero/player/quellan_dvx_player_interface.h"
+#include "hero/player_interface/player_jump_info.h"
+#include "hero/traversal/anchor_test_support.h"
+#include "interfaces/physical/physical_interface.h"
+#include "physics/collision/line_info.h"
+
+namespace {
+
+// The stand-in world's walls as the zip probes see them: the face hit
+// gives the normal (or the wall's own tilted one), and some take no web.
+struct wall_info {
+  bool no_web = false;
+  bool tilted = false;
+  vector3d normal{0, 0, 0};
+};
+anchor_test::world* g_world = nullptr;
+std::vector<wall_info>* g_walls = nullptr;
+// Plates only the zip probes see, facing -z.
+std::vector<anchor_test::wall>* g_plates = nullptr;
+uint32_t g_misses = 0;
+
+void count_miss(event*, uint32_t, uint32_t) { ++g_misses; }
+
+bool near(float a, float b) { return std::fabs(a - b) < 1e-3f; }
+
+bool world_line(line_info& line) {
+  vector3d hit;
+  line.static_hit = nullptr;
+  line.hit_entity = 0;
+  for (const anchor_test::wall& w : *g_plates) {
+    if (anchor_test::segment_box(line.start, line.end, w, &hit)) {
+      line.collided = 1;
+      line.hit_position = hit;
+      line.hit_normal = vector3d(0, 0, -1);
+      return true;
+    }
+  }
+  if (!g_world->line(line.start, line.end, &hit)) {
+    line.collided = 0;
+    line.hit_position = line.end;
+    return false;
+  }
+  line.collided = 1;
+  line.hit_position = hit;
+  line.hit_normal = vector3d(0, line.start.y > hit.y ? 1.0f : -1.0f, 0);  // the ground
+  for (size_t i = 0; i < g_world->walls.size(); ++i) {
+    const anchor_test::wall& w = g_world->walls[i];
+    if (!anchor_test::segment_box(hit, hit, w, nullptr)) continue;
+    line.static_hit = &g_world->walls[i];
+    const wall_info& info = (*g_walls)[i];
+    if (info.tilted) {
+      line.hit_normal = info.normal;
+    } else if (near(hit.x, w.min.x)) {
+      line.hit_normal = vector3d(-1, 0, 0);
+    } else if (near(hit.x, w.max.x)) {
+      line.hit_normal = vector3d(1, 0, 0);
+    } else if (near(hit.y, w.min.y)) {
+      line.hit_normal = vector3d(0, -1, 0);
+    } else if (near(hit.y, w.max.y)) {
+      line.hit_normal = vector3d(0, 1, 0);
+    } else if (near(hit.z, w.min.z)) {
+      line.hit_normal = vector3d(0, 0, -1);
+    } else {
+      line.hit_normal = vector3d(0, 0, 1);
+    }
+    break;
+  }
+  return true;
+}
+
+bool world_no_web(const line_info& line) {
+  if (line.static_hit == nullptr) return false;
+  const auto* w = static_cast<const anchor_test::wall*>(line.static_hit);
+  return (*g_walls)[w - g_world->walls.data()].no_web;
+}
+
+class HeroZipSearch : public hero_test::records_fixture<> {
+ protected:
+  void SetUp() override {
+    records_fixture::SetUp();
+    world = std::make_unique<anchor_test::world>();
+    g_world = world.get();
+    g_walls = &walls;
+    g_plates = &plates;
+    made = std::make_unique<anchor_test::entities>();
+    hero_zip_search_services s{};
+    s.line_check = world_line;
+    s.hit_is_unattachable = world_no_web;
+    zip_on = std::make_unique<scoped_install<hero_zip_search_services>>(hero_zip_search, s);
+    physical = create_physical_interface_on_demand(owner);
+    ASSERT_NE(physical, nullptr);
+    entity_test::add_entity(&place, owner);
+    q().axis_controls[0] = &stick;
+    q().state_id = hero_state_standing;
+    q().previous_state_id = hero_state_standing;
+    owner->place(vector3d(0, 50, 0));
+    g_misses = 0;
+    owner->add_callback(compute_string_hash("TD_ZIP_MISS"), count_miss, 0, false);
+  }
+  void TearDown() override {
+    q().axis_controls[0] = nullptr;
+    entity_test::remove_entity(&place, owner);
+    zip_on.reset();
+    made.reset();
+    world.reset();
+    g_world = nullptr;
+    g_walls = nullptr;
+    records_fixture::TearDown();
+  }
+  void add_wall(const vector3d& min, const vector3d& max, wall_info info = {}) {
+    world->walls.push_back({min, max});
+    walls.push_back(info);
+  }
+  anchor_marker* marker(const vector3d& at) {
+    anchor_marker* m = made->marker_at(at);
+    world->nodes.push_back({m});
+    return m;
+  }
+  void push_stick(const vector3d& d, float magnitude) {
+    stick.ground_direction = d;
+    stick.magnitude = magnitude;
+  }
+  line_info& zip() { return *q().get_jump_line_block(); }
+
+  std::unique_ptr<anchor_test::world> world;
+  std::unique_ptr<anchor_test::entities> made;
+  std::vector<wall_info> walls;
+  std::vector<anchor_test::wall> plates;
+  std::unique_ptr<scoped_install<hero_zip_search_services>> zip_on;
+  physical_interface* physical = nullptr;
+  region place;
+  player_axis_control stick;
+};
+
+#define EXPECT_VEC_NEAR(v, x_, y_, z_)       \
+  do {                                       \
+    EXPECT_NEAR((v).x, (x_), 1e-3f) << #v;   \
+    EXPECT_NEAR((v).y, (y_), 1e-3f) << #v;   \
+    EXPECT_NEAR((v).z, (z_), 1e-3f) << #v;   \
+  } while (0)
+
+// ---- the special targets ----
+
+TEST_F(HeroZipSearch, ALiveOverrideWinsOverTheFocusTargetAndTheSearch) {
+  add_wall(vector3d(-10, 0, 5), vector3d(10, 100, 6));  // right in front
+  anchor_marker* over = marker(vector3d(30, 50, 0));
+  anchor_marker* focus = marker(vector3d(0, 50, -20));
+  const struct {
+    const char* name;
+    uint32_t override_anchor, focus_target;
+    uint32_t entity;
+    vector3d at;
+  } rows[] = {
+      {"the override", over->handle, focus->handle, over->handle, {30, 50, 0}},
+      {"a dead override gives way to the focus target", 0x12345, focus->handle, focus->handle, {0, 50, -20}},
+      {"neither: the wall ahead", 0, 0, 0, {0, 50, 5}},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    q().zip_override_anchor = r.override_anchor;
+    q().focus_target = r.focus_target;
+    ASSERT_TRUE(q().find_zip_target(false));
+    EXPECT_EQ(zip().hit_entity, r.entity);
+    EXPECT_VEC_NEAR(zip().hit_position, r.at.x, r.at.y, r.at.z);
+    if (r.entity != 0) {
+      // The normal points back to the hero.
+      const vector3d back = vector3d_unit(vector3d_sub(vector3d(0, 50, 0), r.at));
+      EXPECT_VEC_NEAR(zip().hit_normal, back.x, back.y, back.z);
+      EXPECT_VEC_NEAR(zip().end, r.at.x, r.at.y, r.at.z);
+    } else {
+      EXPECT_VEC_NEAR(zip().hit_normal, 0, 0, -1);
+    }
+  }
+  EXPECT_EQ(g_misses, 0u);
+}
+
+// ---- the sweet point ----
+
+// With nothing around the probe ends at the sweet point and the search
+// misses: the record's end shows where the search aimed.
+TEST_F(HeroZipSearch, TheSweetPointFollowsForceUpGroundSpeedAndStick) {
+  const float c20 = std::cos(0.3490659f), s20 = std::sin(0.3490659f);
+  const float r = 0.70710678f;
+  const struct {
+    const char* name;
+    bool force_up;
+    float ground;
+    vector3d velocity;
+    vector3d stick;
+    float magnitude;
+    int32_t state, kind;
+    vector3d surface_normal;
+    vector3d end;
+  } rows[] = {
+      {"still, no ground near: level along the facing", false, 0, {0, 0, 0}, {0, 0, 0}, 0, hero_state_standing, 0,
+       {0, 1, 0}, {0, 50, 25}},
+      {"ground 3 below: 20 degrees up", false, 47, {0, 0, 0}, {0, 0, 0}, 0, hero_state_standing, 0, {0, 1, 0},
+       {0, 50 + 25 * s20, 25 * c20}},
+      {"force up looks straight up", true, 47, {0, 0, 0}, {0, 0, 0}, 0, hero_state_standing, 0, {0, 1, 0},
+       {0, 75, 0}},
+      {"running at 10 along x: 30 ahead of a point 5 along", false, 0, {10, 0, 0}, {1, 0, 0}, 1,
+       hero_state_standing, 0, {0, 1, 0}, {35, 50, 0}},
+      {"the stick steers, not the motion", false, 0, {10, 0, 0}, {0, 0, -1}, 1, hero_state_standing, 0, {0, 1, 0},
+       {5, 50, -30}},
+      {"off a wall the push into it is dropped", false, 0, {0, 0, 0}, {r, 0, r}, 1, hero_state_jump,
+       jump_kind_wall, {-1, 0, 0}, {0, 50, 25}},
+      {"off a wall to a swing as well", false, 0, {0, 0, 0}, {r, 0, r}, 1, hero_state_jump,
+       jump_kind_wall_to_swing, {-1, 0, 0}, {0, 50, 25}},
+      {"away from the wall the stick is kept", false, 0, {0, 0, 0}, {-r, 0, r}, 1, hero_state_jump,
+       jump_kind_wall, {-1, 0, 0}, {-25 * r, 50, 25 * r}},
+      {"another jump keeps the push", false, 0, {0, 0, 0}, {r, 0, r}, 1, hero_state_jump, 0, {-1, 0, 0},
+       {25 * r, 50, 25 * r}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    world->ground = row.ground;
+    physical->set_velocity(row.velocity);
+    push_stick(row.stick, row.magnitude);
+    q().state_id = row.state;
+    q().jump_kind = row.kind;
+    q().get_line_record()->hit_normal = row.surface_normal;
+    g_misses = 0;
+    EXPECT_FALSE(q().find_zip_target(row.force_up));
+    EXPECT_VEC_NEAR(zip().start, 0, 50, 0);
+    EXPECT_VEC_NEAR(zip().end, row.end.x, row.end.y, row.end.z);
+    EXPECT_EQ(g_misses, 1u);
+  }
+}
+
+// ---- walls on the way ----
+
+TEST_F(HeroZipSearch, AWallOnTheWayIsZippedToUnlessItTakesNoWeb) {
+  const struct {
+    const char* name;
+    wall_info info;
+    bool found;
+  } rows[] = {
+      {"a wall takes the zip", {}, true},
+      {"a wall that takes no web is passed over", {true, false, {}}, false},
+      {"unless its face is floor-like", {true, true, {0, 0.8f, -0.6f}}, true},
+      {"a steep face that takes no web is passed over", {true, true, {0, 0.6f, -0.8f}}, false},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    world->walls.clear();
+    walls.clear();
+    add_wall(vector3d(-10, 0, 10), vector3d(10, 100, 12), r.info);
+    g_misses = 0;
+    EXPECT_EQ(q().find_zip_target(false), r.found);
+    EXPECT_EQ(g_misses, r.found ? 0u : 1u);
+    if (r.found) {
+      EXPECT_VEC_NEAR(zip().hit_position, 0, 50, 10);
+      EXPECT_EQ(zip().static_hit, &world->walls[0]);
+    }
+  }
+}
+
+// ---- anchors in the cone ----
+
+TEST_F(HeroZipSearch, AnAnchorInTheConeIsTheTarget) {
+  const float c = 0.70710678f;
+  const struct {
+    const char* name;
+    bool force_up;
+    vector3d anchor;
+    bool found;
+  } rows[] = {
+      {"ahead, off the sweet line", false, {3, 52, 20}, true},
+      {"ahead but 45 degrees aside: outside 30", false, {20, 50, 20}, false},
+      {"up: 45 degrees from up is inside 60", true, {0, 50 + 20 * c, 20 * c}, true},
+      {"up: 70 degrees from up is outside", true, {0, 50 + 20 * std::cos(1.2217f), 20 * std::sin(1.2217f)}, false},
+      {"beyond twice the reach", false, {0, 51, 51}, false},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    world->nodes.clear();
+    marker(r.anchor);
+    EXPECT_EQ(q().find_zip_target(r.force_up), r.found);
+    if (r.found) {
+      EXPECT_EQ(zip().hit_entity, 0u);
+      EXPECT_VEC_NEAR(zip().hit_position, r.anchor.x, r.anchor.y, r.anchor.z);
+    }
+  }
+}
+
+// The anchor's last unit is probed: a surface there gives the record its
+// hit (a plate the finder's own line of sight does not see).
+TEST_F(HeroZipSearch, ASurfaceJustShortOfTheAnchorGivesTheHit) {
+  marker(vector3d(3, 52, 20));
+  const vector3d p = vector3d_add_scaled(vector3d(0, 50, 0), vector3d_unit(vector3d(3, 2, 20)), 18.8f);
+  plates.push_back({vector3d(p.x - 0.5f, p.y - 0.5f, p.z), vector3d(p.x + 0.5f, p.y + 0.5f, p.z + 0.05f)});
+  ASSERT_TRUE(q().find_zip_target(false));
+  EXPECT_NEAR(zip().hit_position.z, p.z, 1e-3f);
+  EXPECT_VEC_NEAR(zip().hit_normal, 0, 0, -1);
+  EXPECT_VEC_NEAR(zip().start, 0, 50, 0);
+}
+
+}  // namespace
