@@ -310,3 +310,90 @@ TEST_F(HeroZipSearch, ASurfaceJustShortOfTheAnchorGivesTheHit) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- which search, and the lockout ----
+
+// A live override takes every anchor search; the surface search (on or just
+// off a wall) never looks at it and here finds nothing.
+TEST_F(HeroZipSearch, OnOrJustOffAWallTheSurfaceSearchIsUsed) {
+  anchor_marker* over = marker(vector3d(30, 50, 0));
+  q().zip_override_anchor = over->handle;
+  const struct {
+    const char* name;
+    int32_t state, previous;
+    float wall_zip_window;
+    bool anchor_search;
+  } rows[] = {
+      {"standing", hero_state_standing, hero_state_standing, 0, true},
+      {"the wall-zip window open", hero_state_standing, hero_state_standing, 0.1f, false},
+      {"crawling", hero_state_crawl, hero_state_standing, 0, false},
+      {"wall sprinting", hero_state_wall_sprint, hero_state_standing, 0, false},
+      {"wall grinding", hero_state_wall_grind, hero_state_standing, 0, false},
+      {"a jump off a crawl", hero_state_jump, hero_state_crawl, 0, false},
+      {"a swing off a wall sprint", hero_state_swing, hero_state_wall_sprint, 0, false},
+      {"a jump off the ground", hero_state_jump, hero_state_standing, 0, true},
+      {"falling off a crawl", hero_state_falling, hero_state_crawl, 0, true},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    q().state_id = r.state;
+    q().previous_state_id = r.previous;
+    q().cooldowns.cooldown_1 = r.wall_zip_window;
+    g_misses = 0;
+    EXPECT_EQ(q().find_zip_target(false), r.anchor_search);
+    EXPECT_EQ(g_misses, r.anchor_search ? 0u : 1u);
+  }
+}
+
+TEST_F(HeroZipSearch, TheLockoutAnswersNoWithoutAMiss) {
+  q().zip_override_anchor = marker(vector3d(30, 50, 0))->handle;
+  q().cooldowns.cooldown_2 = 0.2f;
+  EXPECT_FALSE(q().find_zip_target(false));
+  q().zip_override_anchor = 0;
+  EXPECT_FALSE(q().find_zip_target(true));
+  EXPECT_EQ(g_misses, 0u);
+}
+
+// ---- the yoyo ----
+
+TEST_F(HeroZipSearch, TheYoyoHangsFromACeilingInReach) {
+  const struct {
+    const char* name;
+    int32_t state;
+    float up_y;
+    float ceiling;  // its underside above the hero
+    bool no_web;
+    bool yoyo;
+    float reach;
+  } rows[] = {
+      {"standing, a ceiling 80 up", hero_state_standing, 1, 80, false, true, 85},
+      {"standing, a ceiling 90 up", hero_state_standing, 1, 90, false, false, 85},
+      {"standing, a ceiling that takes no web", hero_state_standing, 1, 10, true, false, 85},
+      {"crawling on a floor: never", hero_state_crawl, 1, 3, false, false, 0},
+      {"crawling on a wall: never", hero_state_crawl, 0, 3, false, false, 0},
+      {"hanging from a ceiling, 3 up", hero_state_crawl, -1, 3, false, true, 5},
+      {"hanging, but the ceiling is 10 up", hero_state_crawl, -1, 10, false, false, 5},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    world->walls.clear();
+    walls.clear();
+    wall_info info;
+    info.no_web = r.no_web;
+    add_wall(vector3d(-20, 50 + r.ceiling, -20), vector3d(20, 50 + r.ceiling + 2, 20), info);
+    q().state_id = r.state;
+    owner->world_po->m[1][1] = r.up_y;
+    zip().end = vector3d(0, 0, 0);
+    EXPECT_EQ(q().can_yoyo(), r.yoyo);
+    if (r.reach > 0) {
+      EXPECT_VEC_NEAR(zip().end, 0, 50 + r.reach, 0);
+    } else {
+      EXPECT_VEC_NEAR(zip().end, 0, 0, 0);  // no probe at all
+    }
+    if (r.yoyo) EXPECT_NEAR(zip().hit_position.y, 50 + r.ceiling, 1e-3f);
+  }
+}
+
+}  // namespace
