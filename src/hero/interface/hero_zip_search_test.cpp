@@ -297,18 +297,36 @@ TEST_F(HeroZipSearch, AnAnchorInTheConeIsTheTarget) {
   }
 }
 
-// The anchor's last unit is probed: a surface there gives the record its
-// hit (a plate the finder's own line of sight does not see).
-TEST_F(HeroZipSearch, ASurfaceJustShortOfTheAnchorGivesTheHit) {
+// The way to the anchor is probed up to a unit short of it: a surface on
+// that way gives the record its hit, one within the last unit (the anchor's
+// own surface) does not (a plate the finder's own line of sight does not
+// see).
+TEST_F(HeroZipSearch, TheWayToTheAnchorIsProbedAUnitShort) {
   marker(vector3d(3, 52, 20));
-  const vector3d p = vector3d_add_scaled(vector3d(0, 50, 0), vector3d_unit(vector3d(3, 2, 20)), 18.8f);
-  plates.push_back({vector3d(p.x - 0.5f, p.y - 0.5f, p.z), vector3d(p.x + 0.5f, p.y + 0.5f, p.z + 0.05f)});
-  ASSERT_TRUE(q().find_zip_target(false));
-  EXPECT_NEAR(zip().hit_position.z, p.z, 1e-3f);
-  EXPECT_VEC_NEAR(zip().hit_normal, 0, 0, -1);
-  EXPECT_VEC_NEAR(zip().start, 0, 50, 0);
+  const vector3d way = vector3d_unit(vector3d(3, 2, 20));  // 20.32 long
+  const struct {
+    const char* name;
+    float plate;  // along the way
+    bool plate_hit;
+  } rows[] = {
+      {"a plate on the way", 18.8f, true},
+      {"a plate in the last unit", 19.8f, false},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    const vector3d p = vector3d_add_scaled(vector3d(0, 50, 0), way, r.plate);
+    plates.assign(1, {vector3d(p.x - 0.5f, p.y - 0.5f, p.z), vector3d(p.x + 0.5f, p.y + 0.5f, p.z + 0.05f)});
+    ASSERT_TRUE(q().find_zip_target(false));
+    EXPECT_VEC_NEAR(zip().start, 0, 50, 0);
+    if (r.plate_hit) {
+      EXPECT_NEAR(zip().hit_position.z, p.z, 1e-3f);
+      EXPECT_VEC_NEAR(zip().hit_normal, 0, 0, -1);
+    } else {
+      EXPECT_VEC_NEAR(zip().hit_position, 3, 52, 20);
+      EXPECT_EQ(zip().hit_entity, 0u);
+    }
+  }
 }
-
 }  // namespace
 
 namespace {
