@@ -11,7 +11,6 @@
 #include "hero/player_interface/player_jump_info.h"
 #include "hero/traversal/swing_anchor_finder.h"
 #include "interfaces/physical/physical_interface.h"
-#include "physics/collision/collision_filters.h"
 #include "physics/collision/line_info.h"
 
 namespace {
@@ -46,14 +45,6 @@ vector3d velocity_of(const entity_base* e) {
   return v;
 }
 
-bool default_line_check(line_info& line) {
-  const bool hit =
-      line.check_collision(local_collision::shared_entfilter(local_collision::shared_entfilter_accept_all),
-                           local_collision::shared_static_filter(local_collision::shared_static_filter_line_segment_test));
-  line.remove_from_check_list();
-  return hit;
-}
-
 // A web holds on whatever may be crawled on: the marks against it on the
 // entity, capsules and manipulable objects are the same.
 // TODO(physics): the static surface's own no-web flag, once static hits
@@ -62,7 +53,9 @@ bool default_unattachable(const line_info& line) { return !hero_hit_is_crawlable
 
 constexpr hero_zip_search_services zip_search_defaults = [] {
   hero_zip_search_services s = answering_nothing<hero_zip_search_services>();
-  s.line_check = default_line_check;
+  // The world's standard line filters: entities but no capsules (the hero
+  // himself among them), and the static line test.
+  s.line_check = hero_crawl_line_check;
   s.hit_is_unattachable = default_unattachable;
   return s;
 }();
