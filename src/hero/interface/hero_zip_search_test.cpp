@@ -10,6 +10,8 @@
 #include "core/strings/string_hash.h"
 #include "entity/kinds/marker.h"
 #include "entity/model/entity_test_support.h"
+#include "fixtures/hero_kit/hero_arena.h"
+#include "fixtures/hero_kit/hero_kit.h"
 #include "hero/cameras/game_axis.h"
 #include "hero/interface/hero_records_test_support.h"
 #include "hero/player/quellan_dvx_player_interface.h"
@@ -412,6 +414,69 @@ TEST_F(HeroZipSearch, TheYoyoHangsFromACeilingInReach) {
     }
     if (r.yoyo) EXPECT_NEAR(zip().hit_position.y, 50 + r.ceiling, 1e-3f);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The real line checks in the kit arena: its ceiling's underside is at
+// height 6 over (-30, -30).
+class HeroZipSearchArena : public hero_test::records_fixture<> {
+ protected:
+  void SetUp() override {
+    records_fixture::SetUp();
+    hero_kit_bind_classes();
+    hero_arena_options o;
+    o.enemy = o.prop = o.vehicle = false;
+    arena = make_hero_arena(o);
+    ASSERT_TRUE(arena->ok());
+    q().axis_controls[0] = &stick;
+    q().state_id = hero_state_standing;
+  }
+  void TearDown() override {
+    q().axis_controls[0] = nullptr;
+    arena.reset();
+    records_fixture::TearDown();
+  }
+  line_info& zip() { return *q().get_jump_line_block(); }
+
+  std::unique_ptr<hero_arena> arena;
+  player_axis_control stick;
+};
+
+TEST_F(HeroZipSearchArena, TheCeilingTakesTheYoyoAndTheZipUp) {
+  const struct {
+    const char* name;
+    bool crawling;
+    float height;
+    bool yoyo;
+  } rows[] = {
+      {"standing under it", false, 1, true},
+      {"hanging 4 below it", true, 2, true},
+      {"hanging 5.5 below it", true, 0.5f, false},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    owner->place(vector3d(-30, r.height, -30));
+    q().state_id = r.crawling ? hero_state_crawl : hero_state_standing;
+    if (r.crawling) {
+      owner->set_axis(1, vector3d(0, -1, 0));
+      owner->set_axis(0, vector3d(-1, 0, 0));
+    }
+    EXPECT_EQ(q().can_yoyo(), r.yoyo);
+    if (r.yoyo) {
+      EXPECT_NEAR(zip().hit_position.y, 6.0f, 1e-3f);
+      EXPECT_NEAR(zip().hit_normal.y, -1.0f, 1e-3f);
+    }
+  }
+  owner->place(vector3d(-30, 1, -30));
+  owner->set_axis(1, vector3d(0, 1, 0));
+  owner->set_axis(0, vector3d(1, 0, 0));
+  q().state_id = hero_state_standing;
+  ASSERT_TRUE(q().find_zip_target(true));
+  EXPECT_NEAR(zip().hit_position.y, 6.0f, 1e-3f);
+  EXPECT_NEAR(zip().hit_position.x, -30.0f, 1e-3f);
 }
 
 }  // namespace
