@@ -75,8 +75,9 @@ bool quellan_dvx_player_interface::find_zip_target(bool force_up) {
   const bool from_surface = state_id == hero_state_crawl || state_id == hero_state_wall_sprint;
   const bool off_surface = (state_id == hero_state_jump || state_id == hero_state_swing) &&
                            (previous_state_id == hero_state_crawl || previous_state_id == hero_state_wall_sprint);
-  const bool surface =
-      is_cooldown_1() || from_surface || state_id == hero_state_wall_grind || off_surface;
+  // On a wall, just off one, or while the wall-zip window (cooldown 1) is
+  // open, the zip looks along the surface.
+  const bool surface = is_cooldown_1() || from_surface || state_id == hero_state_wall_grind || off_surface;
   const bool found = surface ? find_surface_zip_point() : find_zip_anchor(force_up);
   if (!found && owner != nullptr) {
     static const uint32_t miss = compute_string_hash("TD_ZIP_MISS");
