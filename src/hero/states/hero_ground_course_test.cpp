@@ -19,6 +19,7 @@
 #include "ai/names/state_exit_code.h"
 #include "core/strings/string_hash.h"
 #include "entity/model/entity_test_support.h"
+#include "hero/states/hero_ground_course_test_support.h"
 #include "hero/states/hero_ground_test_support.h"
 #include "hero/states/hero_state_support.h"
 #include "interfaces/physical/launch_arcs.h"
@@ -37,63 +38,14 @@ namespace {
 using hero_ground_test::course_driver;
 using hero_ground_test::ground_rig;
 
-constexpr float frame_time = 1.0f / 30.0f;
+using namespace hero_ground_course;
 
-// The course's first leg ends at the jump-off: a plain state stands in for
-// the launch on the graph's jump node (bound over the launch state's own
-// binding), so that the machine's follow-up of the jump-off can be seen. It
-// announces the jump's hero state id and stays.
-class jump_stand_in : public enhanced_state {
- public:
-  void activate(state_machine* machine, const state_graph_node* node, const state_graph_node* previous,
-                uint32_t argument) override {
-    enhanced_state::activate(machine, node, previous, argument);
-    announce_hero_state_id(get_actor(), hero_state_jump, false);
-  }
-  uint32_t frame_advance(float) override { return NO_EXIT; }
-};
+const std::vector<std::string>& course_nodes = first_leg_nodes;
 
-enhanced_state* make_jump_stand_in(void* at) { return ::new (at) jump_stand_in(); }
-
-// The course's nodes: the ground, the run up the wall, the jump the run
-// leaves by, and the transition node whose follow-up the standing state asks
-// before it runs up a wall.
-const std::vector<std::string> course_nodes = {"standing", "running_grind", "wall_sprint_transition",
-                                               "jump_launch"};
-
-// The course on the arena's open floor, clear of the kerb, the pool and the
-// block: a square lap from the start, then straight at the block's face
-// (z = 10).
-const vector3d start_at(25.0f, 1.0f, -2.0f);
+// A square lap from the start, then straight at the block's face.
 const vector3d lap[] = {{33.0f, 1.0f, -2.0f}, {33.0f, 1.0f, -10.0f}, {25.0f, 1.0f, -10.0f}, {25.0f, 1.0f, -2.0f}};
-constexpr float wall_z = 10.0f;
 
-constexpr uint32_t button_x = 1;   // JUMP
-constexpr uint32_t button_r1 = 5;  // CRAWL_ATTACH
-
-// The left stick pushed fully toward a world direction on the floor (the
-// interface's frame has no camera: the stick reads in the world's axes).
-input_frame toward(const vector3d& d) {
-  const vector3d u = vector3d_unit(vector3d(d.x, 0.0f, d.z));
-  input_frame f;
-  f.dt = frame_time;
-  f.axis(25, -u.z);  // stick y, up negative
-  f.axis(26, u.x);
-  return f;
-}
-input_frame rest() {
-  input_frame f;
-  f.dt = frame_time;
-  return f;
-}
-
-float flat_distance(const vector3d& a, const vector3d& b) {
-  return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.z - b.z) * (a.z - b.z));
-}
-
-vector3d where(const ground_rig& rig) { return hero_state::position(rig.hero->entity); }
 vector3d facing(const ground_rig& rig) { return hero_state::row(rig.hero->entity, 2); }
-int32_t state_id(const ground_rig& rig) { return static_cast<int32_t>(rig.hero->player->state_id); }
 
 // What one run of the course saw, frame by frame.
 struct course_run {

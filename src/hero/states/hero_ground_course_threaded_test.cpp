@@ -41,6 +41,7 @@
 #include "core/jobs/job_type.h"
 #include "core/math/matrix4x4.h"
 #include "entity/model/entity_test_support.h"
+#include "hero/states/hero_ground_course_test_support.h"
 #include "hero/states/hero_ground_test_support.h"
 #include "hero/states/hero_state_support.h"
 #include "interfaces/physical/physical_interface.h"
@@ -52,51 +53,12 @@ namespace {
 using hero_ground_test::course_driver;
 using hero_ground_test::ground_rig;
 
-constexpr float frame_time = 1.0f / 30.0f;
+using namespace hero_ground_course;
 
-// The jump launch is not on this leg: a plain state stands in on the jump
-// node, announces the jump's hero state id and stays.
-class jump_stand_in : public enhanced_state {
- public:
-  void activate(state_machine* machine, const state_graph_node* node, const state_graph_node* previous,
-                uint32_t argument) override {
-    enhanced_state::activate(machine, node, previous, argument);
-    announce_hero_state_id(get_actor(), hero_state_jump, false);
-  }
-  uint32_t frame_advance(float) override { return NO_EXIT; }
-};
+const std::vector<std::string>& course_nodes = first_leg_nodes;
 
-enhanced_state* make_jump_stand_in(void* at) { return ::new (at) jump_stand_in(); }
-
-const std::vector<std::string> course_nodes = {"standing", "running_grind", "wall_sprint_transition",
-                                               "jump_launch"};
-
-// Clear of the kerb, the pool and the block; the block's face is at z = 10.
-const vector3d start_at(25.0f, 1.0f, -2.0f);
+// The first corner of the lap.
 const vector3d corner(33.0f, 1.0f, -2.0f);
-constexpr float wall_z = 10.0f;
-constexpr uint32_t button_r1 = 5;  // CRAWL_ATTACH
-
-input_frame toward(const vector3d& d) {
-  const vector3d u = vector3d_unit(vector3d(d.x, 0.0f, d.z));
-  input_frame f;
-  f.dt = frame_time;
-  f.axis(25, -u.z);
-  f.axis(26, u.x);
-  return f;
-}
-input_frame rest() {
-  input_frame f;
-  f.dt = frame_time;
-  return f;
-}
-
-float flat_distance(const vector3d& a, const vector3d& b) {
-  return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.z - b.z) * (a.z - b.z));
-}
-
-vector3d where(const ground_rig& rig) { return hero_state::position(rig.hero->entity); }
-int32_t state_id(const ground_rig& rig) { return static_cast<int32_t>(rig.hero->player->state_id); }
 
 // What a job that reads the hero sees of him.
 struct hero_reading {
