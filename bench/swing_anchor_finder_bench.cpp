@@ -1,11 +1,14 @@
 // The swing anchor finder in the generated block of 64 buildings and about
 // 2,000 anchors (the hero kit's anchor_block), over the same 500 seeded hero
 // poses in both search modes, against an exhaustive reference over the same
-// world that makes every anchor and roof corner in the box a candidate,
+// world that makes every anchor the search sphere reaches and every roof
+// corner in the search box a candidate,
 // validates each as the finder does and takes the cheapest valid one. Both
-// reach the world through the block's answers (its bucket grid, line checks
-// and building blockers). Counters: anchors found, and how often the two
-// answer the same anchor. Goal: at most 0.2x the reference's time.
+// reach the world through the block's answers (its bucket grid for entities,
+// its lattice for line checks, corners and blockers). Counters: anchors
+// found, how often the two answer the same anchor, and of the differing
+// answers those where the finder found none (the rest are costlier answers).
+// Goal: at most 0.2x the reference's time.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -57,7 +60,7 @@ swing_anchor_finder make_finder() { return swing_anchor_finder(20.0f, 15.0f, 1.0
 template <bool ours>
 void run(benchmark::State& state) {
   scene& s = the_scene();
-  uint32_t found = 0, same = 0;
+  uint32_t found = 0, same = 0, missed = 0;
   for (auto _ : state) {
     found = same = 0;
     for (const bool restricted : {false, true})
@@ -79,11 +82,18 @@ void run(benchmark::State& state) {
       anchor_result a, b;
       const bool x = f.find(s.hero.get(), p.velocity, vector3d(0, 0, 0), a, restricted, q);
       const bool y = s.block->reference_find(f, s.hero.get(), q, restricted, b);
-      if (x == y && (!x || (a.point.x == b.point.x && a.point.y == b.point.y && a.point.z == b.point.z))) ++same;
+      if (x == y && (!x || (a.point.x == b.point.x && a.point.y == b.point.y && a.point.z == b.point.z))) {
+        ++same;
+        continue;
+      }
+      // A differing answer: none where the reference found one, or a
+      // costlier one (a cheaper one would be a fault the tests catch).
+      if (y && !x) ++missed;
     }
   state.counters["searches"] = 2.0 * pose_count;
   state.counters["found"] = found;
   state.counters["same_answer"] = same;
+  state.counters["missed"] = missed;
 }
 
 BENCHMARK(run<true>)->Name("swing_anchor_find/ruvade")->Unit(benchmark::kMillisecond);
