@@ -1225,7 +1225,7 @@ class quellan_dvx_player_interface : public player_interface {
   // line is not read.
   virtual bool is_target_in_reach(entity_handle h, web_line* line);
   // The anchor search's weight of a candidate: 1 for every one.
-  virtual float get_anchor_score_factor(const vector3d& point, uint32_t word, float weight);
+  float get_anchor_score_factor(const vector3d& point, uint32_t word, float weight) override;
   // Crawling, wall sprinting, wall evading, or fighting while timed enable a holds.
   virtual bool is_in_wall_mode() const;
   // --- swing anchor choice (h108) ---

@@ -1,5 +1,7 @@
 #include "hero/traversal/anchor_candidates.h"
 
+#include "interfaces/player/player_interface.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -36,8 +38,8 @@ bool anchor_occupancy_grid::mark(const vector3d& point) {
   return false;
 }
 
-float anchor_candidate_rating(entity_base* rater, const vector3d&, const vector3d&, float) {
-  (void)rater;
+float anchor_candidate_rating(entity_base* rater, const vector3d& point, const vector3d&, float score) {
+  if (player_interface* pi = player_interface_of(rater)) return pi->get_anchor_score_factor(point, 0, score);
   return 1.0f;
 }
 

@@ -69,9 +69,9 @@ class anchor_candidate_list {
   uint32_t count;
 };
 
-// The weight the rater gives a point; 1.0 without a rater or without a
-// player interface. TODO(hero): the player interface's anchor rating comes
-// with the hero's anchor choice; until then every rater answers 1.0.
+// The weight the rater gives a point: its player interface's anchor score
+// factor (the hero's answers 1.0 for every point); 1.0 without a rater or
+// without a player interface.
 float anchor_candidate_rating(entity_base* rater, const vector3d& point, const vector3d& normal, float score);
 
 // The parameter of the point of segment a-b closest to p, clamped to [0, 1];

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "entity/actor/actor.h"
+#include "entity/interface_tables/entity_interface_table.h"
+#include "interfaces/player/player_interface.h"
+
 namespace {
 
 const vector3d up(0, 1, 0);
@@ -45,6 +49,39 @@ TEST(AnchorCandidateList, RanksByScoreTimesWeight) {
   EXPECT_EQ(list[0].score, 4.0f);
   EXPECT_EQ(list[1].score, 1.0f);
   EXPECT_EQ(list[2].score, 3.0f);
+}
+
+// A rater's player interface that prefers points east of the origin.
+class east_rating_interface : public player_interface {
+ public:
+  float get_anchor_score_factor(const vector3d& point, uint32_t, float) override {
+    return point.x > 0.0f ? 0.25f : 4.0f;
+  }
+};
+
+TEST(AnchorCandidateList, TheRatersPlayerInterfaceWeighsEachPoint) {
+  actor rater(string_hash("rater"), 0);
+  interface_table_get_or_create(&rater, interface_type_player,
+                                [] { return static_cast<generic_interface*>(new east_rating_interface()); });
+  actor bystander(string_hash("bystander"), 0);  // no player interface
+  const struct {
+    const char* name;
+    entity_base* rater;
+    vector3d point;
+    float weight;
+  } cases[] = {
+      {"east, rated", &rater, {5, 0, 0}, 0.25f},
+      {"west, rated", &rater, {-5, 0, 0}, 4.0f},
+      {"no player interface", &bystander, {5, 0, 0}, 1.0f},
+      {"no rater", nullptr, {5, 0, 0}, 1.0f},
+  };
+  for (const auto& c : cases) {
+    anchor_candidate_list list;
+    list.add_candidate(nullptr, c.point, up, c.point, 2.0f, nullptr, nullptr, c.rater);
+    ASSERT_EQ(list.size(), 1u) << c.name;
+    EXPECT_EQ(list[0].weight, c.weight) << c.name;
+    EXPECT_EQ(list[0].cost(), 2.0f * c.weight) << c.name;
+  }
 }
 
 TEST(AnchorOccupancyGrid, OnePointPerCellTheFirstOneInserted) {

@@ -879,6 +879,9 @@ class player_interface : public actor_interface {
   virtual bool is_valid_zlock_target(entity_handle h) { return false; }
   // The height margin of a zip to the zip override anchor.
   virtual void set_target_score(float score) {}
+  // The anchor search's weight of a candidate point (its cost is score x
+  // weight); every point weighs 1 in the base.
+  virtual float get_anchor_score_factor(const vector3d& point, uint32_t word, float weight) { return 1.0f; }
   // The webcast approach's records; no approach in the base.
   virtual bool is_in_webcast_approach_counter_range() const { return false; }
   virtual int32_t get_webcast_result() const { return 0; }
