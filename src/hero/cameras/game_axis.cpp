@@ -5,6 +5,7 @@
 
 #include "core/math/fast_math.h"
 #include "core/math/vector4.h"
+#include "entity/model/entity_math.h"
 #include "hero/player_interface/game_control.h"
 
 namespace {
@@ -17,8 +18,6 @@ constexpr float hold_release_distance_sq = 0.002f;
 constexpr float steep_view_cosine = 0.866f;
 
 float capped(float dead_zone) { return std::min(dead_zone, game_control::max_dead_zone); }
-
-vector3d row(const matrix4x4& m, int r) { return vector3d(m.m[r][0], m.m[r][1], m.m[r][2]); }
 
 // vector3d_unit(sx * a - sy * b)
 vector3d stick_in_plane(const vector3d& a, const vector3d& b, const float stick_xy[2]) {
@@ -240,13 +239,13 @@ vector3d* player_axis_control::get_ground_direction(vector3d* out, const matrix4
 
 vector3d* player_axis_control::get_view_plane_direction(vector3d* out, const matrix4x4& view, const matrix4x4&,
                                                         const float stick_xy[2], uint32_t) {
-  *out = stick_in_plane(row(view, 0), row(view, 2), stick_xy);
+  *out = stick_in_plane(po_axis(view, 0), po_axis(view, 2), stick_xy);
   return out;
 }
 
 vector3d* player_axis_control::get_screen_direction(vector3d* out, const matrix4x4& view, const matrix4x4&,
                                                     const float stick_xy[2], uint32_t) {
-  *out = stick_in_plane(row(view, 0), row(view, 1), stick_xy);
+  *out = stick_in_plane(po_axis(view, 0), po_axis(view, 1), stick_xy);
   return out;
 }
 
@@ -257,20 +256,20 @@ void player_axis_control::update_with_view(float dt, const matrix4x4& camera, co
 
 void player_axis_control::track_view(const matrix4x4& camera, const matrix4x4& owner, bool hold) {
   previous_view_up = view_up;
-  view_up = row(camera, 1);
+  view_up = po_axis(camera, 1);
   previous_view_facing = view_facing;
-  view_facing = row(camera, 2);
+  view_facing = po_axis(camera, 2);
   previous_owner_up = owner_up;
-  owner_up = row(owner, 1);
+  owner_up = po_axis(owner, 1);
 
   previous_ground_direction = ground_direction;
   previous_view_plane_direction = view_plane_direction;
   previous_screen_direction = screen_direction;
 
   if (magnitude <= tiny) {
-    ground_direction = vector3d_unit(row(owner, 2));
-    view_plane_direction = vector3d_unit(row(camera, 2));
-    screen_direction = vector3d_unit(row(camera, 1));
+    ground_direction = vector3d_unit(po_axis(owner, 2));
+    view_plane_direction = vector3d_unit(po_axis(camera, 2));
+    screen_direction = vector3d_unit(po_axis(camera, 1));
     return;
   }
 
@@ -290,7 +289,7 @@ void player_axis_control::track_view(const matrix4x4& camera, const matrix4x4& o
       vector3d axis = vector3d_cross(previous_owner_up, owner_up);
       float a = std::sqrt(vector3d_dot(axis, axis));
       if (d < 0.0f) a += 1.5708f;
-      if (a < tiny) axis = row(owner, 0);
+      if (a < tiny) axis = po_axis(owner, 0);
       matrix4x4 r;
       matrix4x4_from_axis_angle(r, vector3d_unit(axis), a);
       view_up = turned(previous_view_up, r);
@@ -307,18 +306,18 @@ void player_axis_control::track_view(const matrix4x4& camera, const matrix4x4& o
 }
 
 vector3d* stick_world_direction(vector3d* out, const matrix4x4& view, const matrix4x4& owner, const float stick_xy[2]) {
-  const vector3d owner_up = row(owner, 1);
-  const float c = vector3d_dot(row(view, 2), owner_up);
-  vector3d forward = row(view, 2);
+  const vector3d owner_up = po_axis(owner, 1);
+  const float c = vector3d_dot(po_axis(view, 2), owner_up);
+  vector3d forward = po_axis(view, 2);
   if (c > steep_view_cosine) {
-    const vector3d y = row(view, 1);
+    const vector3d y = po_axis(view, 1);
     forward = vector3d(-y.x, -y.y, -y.z);
   } else if (c < -steep_view_cosine) {
-    forward = row(view, 1);
+    forward = po_axis(view, 1);
   }
   matrix4x4 basis;
   basis.set_from_facing_up(forward, owner_up, vector3d(0.0f, 0.0f, 0.0f));
-  *out = stick_in_plane(row(basis, 0), row(basis, 2), stick_xy);
+  *out = stick_in_plane(po_axis(basis, 0), po_axis(basis, 2), stick_xy);
   return out;
 }
 

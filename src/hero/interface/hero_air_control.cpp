@@ -13,6 +13,7 @@
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/kinds/vehicle.h"
 #include "entity/model/entity_base.h"
+#include "entity/model/entity_math.h"
 #include "hero/cameras/game_axis.h"
 #include "hero/player/hero_targets.h"
 #include "hero/player/quellan_dvx_player_interface.h"
@@ -37,8 +38,6 @@ constexpr float clearance_back = 4.0f;
 // horizontal speed and takes away at most the second.
 constexpr float heading_gain_max = 1.01f;
 constexpr float heading_loss_max = 0.02f;
-
-vector3d row(const matrix4x4& m, int r) { return vector3d{m.m[r][0], m.m[r][1], m.m[r][2]}; }
 
 als_inode* als_of(entity_base* e) {
   ai_core* core = e != nullptr ? ai_core_of(e) : nullptr;
@@ -196,7 +195,7 @@ void quellan_dvx_player_interface::update_air_homing(float dt) {
     clear_target_slot_2();
     return;
   }
-  const vector3d p = row(*owner->world_po, 3);
+  const vector3d p = po_axis(*owner->world_po, 3);
   vector3d q0;
   get_target_slot_2_position(&q0, 0.0f);
   const float t = time_to_descend(hero_prediction_gravity(physical), p.y - q0.y, v.y);
@@ -262,20 +261,20 @@ bool quellan_dvx_player_interface::check_launch_clearance() {
   physical_interface* physical = owner != nullptr ? find_physical_interface(owner) : nullptr;
   if (physical != nullptr && owner->world_po != nullptr) {
     const matrix4x4& m = *owner->world_po;
-    vector3d r = row(m, 2);
-    vector3d b = row(m, 1);
+    vector3d r = po_axis(m, 2);
+    vector3d b = po_axis(m, 1);
     // On a wall the rise runs up the wall and away from it; on the ground
     // it is up, starting behind the hero.
     if (b.y > r.y) {
-      r = row(m, 1);
-      b = vector3d_scale(row(m, 2), -1.0f);
+      r = po_axis(m, 1);
+      b = vector3d_scale(po_axis(m, 2), -1.0f);
     }
     vector3d v;
     physical->get_velocity(v);
     if (r.y > hero_launch_clearance_min_rise &&
         vector3d_unit_or_zero(v, degenerate_squared).y > hero_launch_clearance_min_rise) {
       const float apex = apex_height(hero_prediction_gravity(physical), v.y);
-      const vector3d s = vector3d_add(row(m, 3), vector3d_scale(b, clearance_out));
+      const vector3d s = vector3d_add(po_axis(m, 3), vector3d_scale(b, clearance_out));
       const vector3d e = vector3d_add(s, vector3d_scale(r, apex + get_hold_jump_height() + clearance_above));
       // Something in the way of the rise, or the surface going on above
       // its top: the jump does not clear it.

@@ -6,15 +6,16 @@
 #include <cmath>
 
 #include "ai/core/ai_core.h"
+#include "ai/core/info_node.h"
 #include "ai/locomotion/als_inode.h"
 #include "anim/mocomp/mocomp_math.h"
 #include "core/strings/string_hash.h"
 #include "entity/actor/actor.h"
 #include "entity/conglomerate/conglomerate.h"
 #include "entity/conglomerate/conglomerate_skeleton.h"
-#include "ai/core/info_node.h"
-#include "hero/cameras/game_axis.h"
 #include "entity/model/entity_base.h"
+#include "entity/model/entity_math.h"
+#include "hero/cameras/game_axis.h"
 #include "hero/names/hero_names.h"
 #include "hero/player/quellan_dvx_player_interface.h"
 #include "physics/collision/capsule_updater.h"
@@ -23,15 +24,13 @@ namespace {
 
 constexpr hero_look_services look_defaults = answering_nothing<hero_look_services>();
 
-vector3d row(const matrix4x4& m, int r) { return vector3d{m.m[r][0], m.m[r][1], m.m[r][2]}; }
-
 constexpr float rad_to_deg = 57.29577951f;
 
 // The angle between a direction and the hero's forward axis in degrees,
 // negative to his left (against his side axis).
 float facing_angle(const vector3d& direction, const matrix4x4& hero) {
-  const vector3d forward = row(hero, 2);
-  const vector3d side = row(hero, 0);
+  const vector3d forward = po_axis(hero, 2);
+  const vector3d side = po_axis(hero, 0);
   float d = direction.length();
   float f = forward.length();
   if (d <= 0.0f || f <= 0.0f) return 0.0f;
@@ -113,7 +112,7 @@ float hero_turn_amount(float stick, const vector3d& input_direction, const matri
 }
 
 float hero_look_amount(const vector3d& to_target, const matrix4x4& hero) {
-  return (signed_angle_degrees(row(hero, 2), row(hero, 0), to_target) + 180.0f) / 360.0f;
+  return (signed_angle_degrees(po_axis(hero, 2), po_axis(hero, 0), to_target) + 180.0f) / 360.0f;
 }
 
 float hero_turn_spring_step(float_spring& s, float dt, float amount) {
@@ -203,7 +202,7 @@ void quellan_dvx_player_interface::update_run_speed(float) {
 void quellan_dvx_player_interface::update_look_and_turn(float dt) {
   if (owner == nullptr || owner->world_po == nullptr) return;
   const matrix4x4& hero = *owner->world_po;
-  const vector3d at = row(hero, 3);
+  const vector3d at = po_axis(hero, 3);
 
   // The look target: the webcast target, the lock-on target (looked at
   // as it is), then the two remembered opponents, whose heads are looked at.

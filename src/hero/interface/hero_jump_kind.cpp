@@ -12,6 +12,7 @@
 #include "entity/actor/actor.h"
 #include "entity/kinds/marker.h"
 #include "entity/model/entity_base.h"
+#include "entity/model/entity_math.h"
 #include "hero/cameras/game_axis.h"
 #include "hero/player/quellan_dvx_player_interface.h"
 #include "hero/player_interface/player_jump_info.h"
@@ -39,8 +40,6 @@ constexpr float wallplant_stick = 0.01f;
 constexpr float into_wall_cosine = -0.707f;
 constexpr float steep_pole_elevation = 0.7854f;  // 45 degrees
 constexpr double radians_to_degrees = 57.29577791868205;
-
-vector3d row(const matrix4x4& m, int r) { return vector3d{m.m[r][0], m.m[r][1], m.m[r][2]}; }
 
 // The move stick: its deflection and its world direction.
 struct move_stick {
@@ -102,7 +101,7 @@ int32_t quellan_dvx_player_interface::choose_ground_jump_kind() {
   const move_stick m = stick_of(*this);
   const matrix4x4* po = owner != nullptr ? owner->world_po : nullptr;
   if (po != nullptr && s > moving_pct) {
-    const vector3d at = row(*po, 3);
+    const vector3d at = po_axis(*po, 3);
     if (entity_base* target = entity_base_from_handle(get_current_target())) {
       vector3d target_at;
       target->get_abs_position(target_at);
@@ -112,7 +111,7 @@ int32_t quellan_dvx_player_interface::choose_ground_jump_kind() {
         const float a = fast_acos(vector3d_dot(t, m.direction));
         if (a > back_jump_angle) return jump_kind_idle_back;
         if (a > side_jump_angle) {
-          const vector3d c = vector3d_unit(vector3d_cross(m.direction, row(*po, 1)));
+          const vector3d c = vector3d_unit(vector3d_cross(m.direction, po_axis(*po, 1)));
           return vector3d_dot(c, t) < 0.0f ? jump_kind_idle_left : jump_kind_idle_right;
         }
       }
@@ -131,9 +130,9 @@ int32_t quellan_dvx_player_interface::choose_ground_jump_kind() {
   if (s > run_pct) return jump_kind_run;
   if (s > side_jump_pct) {
     if (po == nullptr) return jump_kind_jog;
-    const float a = fast_acos(vector3d_dot(m.direction, row(*po, 2)));
+    const float a = fast_acos(vector3d_dot(m.direction, po_axis(*po, 2)));
     if (a > back_jump_angle) return jump_kind_idle_back;
-    if (a > side_jump_angle) return vector3d_dot(m.direction, row(*po, 0)) < 0.0f ? jump_kind_idle_left
+    if (a > side_jump_angle) return vector3d_dot(m.direction, po_axis(*po, 0)) < 0.0f ? jump_kind_idle_left
                                                                                    : jump_kind_idle_right;
     return jump_kind_jog;
   }
@@ -144,7 +143,7 @@ int32_t quellan_dvx_player_interface::choose_swing_jump_kind() {
   const hero_hand_record* anchor = get_current_anchor();
   const matrix4x4* po = owner != nullptr ? owner->world_po : nullptr;
   if (anchor == nullptr || !(anchor->web_length > 0.0f) || po == nullptr) return jump_kind_swing;
-  const vector3d t = vector3d_unit(vector3d_sub(anchor->hook_point, row(*po, 3)));
+  const vector3d t = vector3d_unit(vector3d_sub(anchor->hook_point, po_axis(*po, 3)));
   // 0 with the hook straight above.
   const float a = static_cast<float>(static_cast<double>(fast_acos(t.y)) * radians_to_degrees);
   if (a < swing_vertical_degrees) return jump_kind_swing;
@@ -156,7 +155,7 @@ int32_t quellan_dvx_player_interface::choose_swing_jump_kind() {
 
 int32_t quellan_dvx_player_interface::choose_wall_sprint_jump_kind() {
   const matrix4x4* po = owner != nullptr ? owner->world_po : nullptr;
-  if (po == nullptr || row(*po, 1).y >= upright_cosine) return jump_kind_run;
+  if (po == nullptr || po_axis(*po, 1).y >= upright_cosine) return jump_kind_run;
   wall_sprint_inode* inode = nullptr;
   if (owner->is_actor()) inode = wall_sprint().find_inode(static_cast<actor*>(owner));
   // Without the wall-sprint inode neither a corner nor a mode says more.

@@ -16,6 +16,7 @@
 #include "entity/actor/actor.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_base.h"
+#include "entity/model/entity_math.h"
 #include "hero/cameras/game_axis.h"
 #include "hero/player/quellan_dvx_player_interface.h"
 #include "hero/player_interface/carry_actions.h"
@@ -32,8 +33,6 @@ constexpr hero_prop_services prop_defaults = answering_nothing<hero_prop_service
 
 constexpr uint32_t command_parkour = 17;
 constexpr uint32_t not_throwable_flags2 = 0x4000;
-
-vector3d row(const matrix4x4& m, int r) { return vector3d{m.m[r][0], m.m[r][1], m.m[r][2]}; }
 
 }  // namespace
 
@@ -78,8 +77,8 @@ bool quellan_dvx_player_interface::find_prop_throw_target() {
   prop_to_throw = 0;
   if (owner == nullptr || owner->world_po == nullptr) return false;
   const matrix4x4& m = *owner->world_po;
-  const vector3d at = row(m, 3);
-  const vector3d facing = row(m, 2);
+  const vector3d at = po_axis(m, 3);
+  const vector3d facing = po_axis(m, 2);
 
   target_hit_info best{};
   if (manip_find_best(owner, at, facing, 0.0f, 4.0f, -3.0f, 3.0f, 0.5f, -1.1f, nullptr, &best) != 0)
@@ -146,7 +145,7 @@ bool quellan_dvx_player_interface::try_sync_obstacle_hop(const line_info* line) 
   entity_base* obstacle = entity_base_from_handle(probe.hit_entity);
   if (obstacle == nullptr || owner == nullptr || obstacle->world_po == nullptr || owner->world_po == nullptr)
     return false;
-  const float c = std::clamp(vector3d_dot(row(*obstacle->world_po, 1), row(*owner->world_po, 1)), -1.0f, 1.0f);
+  const float c = std::clamp(vector3d_dot(po_axis(*obstacle->world_po, 1), po_axis(*owner->world_po, 1)), -1.0f, 1.0f);
   if (std::acos(c) > hero_obstacle_hop_max_tilt) return false;
   if (!obstacle->is_actor()) return false;
   als::state_machine* machine = layer_0(static_cast<const actor*>(obstacle));

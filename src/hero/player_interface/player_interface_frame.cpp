@@ -12,6 +12,7 @@
 #include "entity/events/event_registry.h"
 #include "entity/model/entity.h"
 #include "entity/model/entity_base.h"
+#include "entity/model/entity_math.h"
 #include "hero/cameras/game_axis.h"
 #include "hero/player_interface/attack_roster.h"
 #include "hero/player_interface/game_control.h"
@@ -58,9 +59,7 @@ struct frame_statics {
 };
 frame_statics statics;
 
-vector3d row(const matrix4x4& m, int r) { return vector3d{m.m[r][0], m.m[r][1], m.m[r][2]}; }
-
-vector3d position_of(const entity_base* owner) { return row(*owner->world_po, 3); }
+vector3d position_of(const entity_base* owner) { return po_axis(*owner->world_po, 3); }
 
 // Pressed this frame, or let go before its press delay ran out.
 bool command_pressed(const player_interface& pi, int32_t index) {
@@ -73,7 +72,7 @@ bool command_pressed(const player_interface& pi, int32_t index) {
 // world up.
 matrix4x4 upright(const matrix4x4& m) {
   matrix4x4 out;
-  out.set_from_facing_up(row(m, 2), vector3d{0.0f, 1.0f, 0.0f}, row(m, 3));
+  out.set_from_facing_up(po_axis(m, 2), vector3d{0.0f, 1.0f, 0.0f}, po_axis(m, 3));
   return out;
 }
 
@@ -243,7 +242,7 @@ void update_animation_parameters(player_interface& pi, entity_base* owner, const
     return;
   }
   if (ai_core_is_controlled(core)) {
-    als->set_vector_param(143, row(*owner->world_po, 2), 0);
+    als->set_vector_param(143, po_axis(*owner->world_po, 2), 0);
     als->set_float_param(0, 0.0f, 0);
     pi.release_jump_charge(false);
     return;

@@ -7,12 +7,12 @@
 #include "core/strings/string_hash.h"
 #include "entity/conglomerate/conglomerate.h"
 #include "entity/model/entity_base.h"
+#include "entity/model/entity_math.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/player/player_interface.h"
 
 namespace {
 
-vector3d row(const matrix4x4& m, int r) { return vector3d{m.m[r][0], m.m[r][1], m.m[r][2]}; }
 vector3d sub(const vector3d& a, const vector3d& b) { return vector3d{a.x - b.x, a.y - b.y, a.z - b.z}; }
 vector3d cross(const vector3d& a, const vector3d& b) {
   return vector3d{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
@@ -39,8 +39,8 @@ float target_bearing_about_axis(const player_interface& pi, int axis_row) {
   const matrix4x4* m = placement(pi.owner);
   vector3d target;
   if (m == nullptr || !hand_target(pi, target)) return bearing_no_target;
-  const vector3d d = unit(sub(target, row(*m, 3)));
-  const vector3d c = cross(row(*m, axis_row), d);
+  const vector3d d = unit(sub(target, po_axis(*m, 3)));
+  const vector3d c = cross(po_axis(*m, axis_row), d);
   return bearing_about(pi.owner, &c, &d);
 }
 
@@ -50,7 +50,7 @@ bool member_position(entity_base* owner, const char* name, vector3d& out) {
   const int16_t index = c->find_member_index(compute_string_hash(name));
   entity_base* member = index >= 0 ? c->get_member_entity(index) : nullptr;
   if (member == nullptr || member->world_po == nullptr) return false;
-  out = row(*member->world_po, 3);
+  out = po_axis(*member->world_po, 3);
   return true;
 }
 
@@ -64,8 +64,8 @@ float wrap_angle(float v) {
 float bearing_about(const entity_base* e, const vector3d* a, const vector3d* b) {
   const matrix4x4* m = placement(e);
   const vector3d zero{0.0f, 0.0f, 0.0f};
-  const float ya = a != nullptr ? unit(*a).y : (m != nullptr ? row(*m, 2).y : zero.y);
-  const float yb = b != nullptr ? unit(*b).y : (m != nullptr ? row(*m, 1).y : zero.y);
+  const float ya = a != nullptr ? unit(*a).y : (m != nullptr ? po_axis(*m, 2).y : zero.y);
+  const float yb = b != nullptr ? unit(*b).y : (m != nullptr ? po_axis(*m, 1).y : zero.y);
   const float t = fast_atan2(yb, ya);
   const float r = t < 0.0f ? -t : bearing_two_pi - t;
   return wrap_angle(r);
@@ -81,12 +81,12 @@ float player_interface::get_target_heading_to_velocity() const {
   if (m == nullptr || !hand_target(*this, target)) return 0.0f;
   physical_interface* phys = find_physical_interface(owner);
   if (phys == nullptr) return 0.0f;
-  vector3d d = unit(sub(target, row(*m, 3)));
+  vector3d d = unit(sub(target, po_axis(*m, 3)));
   d.y = 0.01f;
   vector3d v;
   phys->get_velocity(v);
-  const vector3d x = row(*m, 0);
-  const vector3d z = row(*m, 2);
+  const vector3d x = po_axis(*m, 0);
+  const vector3d z = po_axis(*m, 2);
   const float ax = -vector3d_dot(d, x);
   const float az = vector3d_dot(d, z);
   const float bx = -vector3d_dot(v, x);
@@ -105,8 +105,8 @@ float player_interface::get_hands_bearing_side() const {
       !member_position(owner, "BIP01 PROP R HAND", right))
     return bearing_no_target;
   const vector3d mid{0.5f * (left.x + right.x), 0.5f * (left.y + right.y), 0.5f * (left.z + right.z)};
-  const vector3d d = unit(sub(mid, row(*m, 3)));
-  const vector3d c = cross(row(*m, 0), d);
+  const vector3d d = unit(sub(mid, po_axis(*m, 3)));
+  const vector3d c = cross(po_axis(*m, 0), d);
   return bearing_about(owner, &c, &d);
 }
 
@@ -116,8 +116,8 @@ vector3d* player_interface::align_to_up(vector3d* out, const vector3d* new_up, b
     *out = vector3d{0.0f, 0.0f, 0.0f};
     return out;
   }
-  const vector3d f = row(*m, 2);
-  const vector3d up = row(*m, 1);
+  const vector3d f = po_axis(*m, 2);
+  const vector3d up = po_axis(*m, 1);
   const vector3d& u = *new_up;
   if (vector3d_dot(up, u) >= 0.5f) {
     *out = f;

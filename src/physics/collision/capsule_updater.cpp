@@ -10,6 +10,7 @@
 #include "entity/actor/actor_services.h"
 #include "entity/conglomerate/conglomerate.h"
 #include "entity/interface_tables/entity_interface_table.h"
+#include "entity/model/entity_math.h"
 #include "physics/collision_geometry.h"
 
 namespace {
@@ -20,18 +21,17 @@ vector3d add(const vector3d& a, const vector3d& b) { return vector3d(a.x + b.x, 
 vector3d sub(const vector3d& a, const vector3d& b) { return vector3d(a.x - b.x, a.y - b.y, a.z - b.z); }
 vector3d mul(const vector3d& a, float s) { return vector3d(a.x * s, a.y * s, a.z * s); }
 float dot(const vector3d& a, const vector3d& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-vector3d row(const matrix4x4& m, int r) { return vector3d(m.m[r][0], m.m[r][1], m.m[r][2]); }
 
 // A point into the frame's local space (the frame is orthonormal) and back.
 vector3d to_local(const matrix4x4& f, const vector3d& p) {
-  vector3d d = sub(p, row(f, 3));
-  return vector3d(dot(d, row(f, 0)), dot(d, row(f, 1)), dot(d, row(f, 2)));
+  vector3d d = sub(p, po_axis(f, 3));
+  return vector3d(dot(d, po_axis(f, 0)), dot(d, po_axis(f, 1)), dot(d, po_axis(f, 2)));
 }
 vector3d from_local(const matrix4x4& f, const vector3d& l) {
-  return add(row(f, 3), add(mul(row(f, 0), l.x), add(mul(row(f, 1), l.y), mul(row(f, 2), l.z))));
+  return add(po_axis(f, 3), add(mul(po_axis(f, 0), l.x), add(mul(po_axis(f, 1), l.y), mul(po_axis(f, 2), l.z))));
 }
 vector3d transform(const matrix4x4& m, const float p[3]) {
-  return add(row(m, 3), add(mul(row(m, 0), p[0]), add(mul(row(m, 1), p[1]), mul(row(m, 2), p[2]))));
+  return add(po_axis(m, 3), add(mul(po_axis(m, 0), p[0]), add(mul(po_axis(m, 1), p[1]), mul(po_axis(m, 2), p[2]))));
 }
 
 void write_shape(capsule_updater& u, const vector3d& a, const vector3d& b, float radius) {
@@ -50,7 +50,7 @@ conglomerate* as_conglomerate(actor* a) {
 }
 
 vector3d actor_position(const actor* a) {
-  return a->world_po != nullptr ? row(*a->world_po, 3) : vector3d(0, 0, 0);
+  return a->world_po != nullptr ? po_axis(*a->world_po, 3) : vector3d(0, 0, 0);
 }
 
 void set_bone(capsule_updater& u, int group, uint32_t entry, int16_t bone, float weight) {
@@ -85,8 +85,8 @@ void update_fitted(capsule_updater& u) {
   if (a == nullptr || a->world_po == nullptr) return;
   const matrix4x4& po = *a->world_po;
   matrix4x4 frame;
-  frame.set_from_facing_up(row(po, 2), row(po, 1), row(po, 3));
-  vector3d up = row(frame, 1);
+  frame.set_from_facing_up(po_axis(po, 2), po_axis(po, 1), po_axis(po, 3));
+  vector3d up = po_axis(frame, 1);
   up.normalize();
 
   // Floor data from the standing interface.
@@ -96,7 +96,7 @@ void update_fitted(capsule_updater& u) {
     capsule_standing_facts facts{};
     if (capsule_floor().standing(a, &facts)) {
       have_floor = true;
-      floor_point = sub(row(po, 3), mul(up, facts.floor_offset));
+      floor_point = sub(po_axis(po, 3), mul(up, facts.floor_offset));
       surface = vector3d(facts.surface.x, 1.0f, facts.surface.z);
       standing = facts.standing;
     }

@@ -13,6 +13,7 @@
 #include "entity/conglomerate/conglomerate.h"
 #include "entity/frame/moved_entity_list.h"
 #include "entity/model/entity_base.h"
+#include "entity/model/entity_math.h"
 #include "physics/engine/phys_ragdoll_joint.h"
 #include "physics/engine/phys_world.h"
 #include "physics/game/physics_lock.h"
@@ -38,7 +39,6 @@ vector3d unit(vector3d v) {
   v.normalize();
   return v;
 }
-vector3d row(const matrix4x4& m, int r) { return {m.m[r][0], m.m[r][1], m.m[r][2]}; }
 void set_row(matrix4x4& m, int r, const vector3d& v, float w) {
   m.m[r][0] = v.x;
   m.m[r][1] = v.y;
@@ -50,16 +50,16 @@ vector3d v3(const vector4& v) { return {v.x, v.y, v.z}; }
 
 // A direction turned by the frame's axes.
 vector3d turn(const matrix4x4& m, const vector3d& d) {
-  return add(add(scale(row(m, 0), d.x), scale(row(m, 1), d.y)), scale(row(m, 2), d.z));
+  return add(add(scale(po_axis(m, 0), d.x), scale(po_axis(m, 1), d.y)), scale(po_axis(m, 2), d.z));
 }
 // A point carried through the frame.
-vector3d through(const matrix4x4& m, const vector3d& p) { return add(turn(m, p), row(m, 3)); }
+vector3d through(const matrix4x4& m, const vector3d& p) { return add(turn(m, p), po_axis(m, 3)); }
 // A direction expressed in the frame's axes.
 vector3d dir_into(const matrix4x4& m, const vector3d& d) {
-  return {dot(d, row(m, 0)), dot(d, row(m, 1)), dot(d, row(m, 2))};
+  return {dot(d, po_axis(m, 0)), dot(d, po_axis(m, 1)), dot(d, po_axis(m, 2))};
 }
 // A point expressed in the frame.
-vector3d point_into(const matrix4x4& m, const vector3d& p) { return dir_into(m, sub(p, row(m, 3))); }
+vector3d point_into(const matrix4x4& m, const vector3d& p) { return dir_into(m, sub(p, po_axis(m, 3))); }
 
 void affine_w(matrix4x4& m) {
   m.m[0][3] = m.m[1][3] = m.m[2][3] = 0.0f;
@@ -196,7 +196,7 @@ void repose(conglomerate* g, int32_t index, const matrix4x4& old_parent, const m
   if (const quaternion* q = repose_rotation(b->name)) {
     matrix4x4 r;
     quaternion_to_matrix(r, *q);
-    for (int k = 0; k < 3; ++k) set_row(local, k, row(r, k), 0.0f);
+    for (int k = 0; k < 3; ++k) set_row(local, k, po_axis(r, k), 0.0f);
   }
   matrix4x4_multiply(*m, local, new_parent);
   const matrix4x4 now = *m;
@@ -262,7 +262,7 @@ void walk_bones(conglomerate* g, walk_state& s, int32_t index) {
     if (s.r != nullptr) {
       ragdoll_bone_binding binding{};
       const matrix4x4 parent = parent_matrix(g, b);
-      binding.parent_position = point_into(parent, row(*matrix_of(g, index), 3));
+      binding.parent_position = point_into(parent, po_axis(*matrix_of(g, index), 3));
       binding.bone = static_cast<int16_t>(index);
       binding.body = part;
       s.r->bindings.push(binding);
@@ -321,10 +321,10 @@ vector3d reference_centre(conglomerate* g, int32_t root) {
   vector3d a, b;
   if (g_ragdoll_services.previous_capsule != nullptr && g_ragdoll_services.previous_capsule(g, a, b))
     return scale(add(a, b), 0.5f);
-  vector3d p = row(world_frame(g, root), 3);
+  vector3d p = po_axis(world_frame(g, root), 3);
   if (g->is_motion_active()) {
     const motion_record* m = g->get_motion_record();
-    if (m != nullptr) p = sub(p, row(m->delta, 3));
+    if (m != nullptr) p = sub(p, po_axis(m->delta, 3));
   }
   return p;
 }
@@ -339,7 +339,7 @@ matrix4x4 body_pose_from_bone(conglomerate* g, const ragdoll_bone_binding& bindi
   matrix4x4 pose;
   matrix4x4_multiply(pose, bone, world);
   const vector3d back = turn(pose, binding.body_position);
-  set_row(pose, 3, sub(row(pose, 3), back), 1.0f);
+  set_row(pose, 3, sub(po_axis(pose, 3), back), 1.0f);
   matrix4x4_orthonormalize(pose);
   return pose;
 }
@@ -421,7 +421,7 @@ ragdoll* ragdoll_create(entity_base* entity) {
     const int16_t a_index = g->find_member_index(d.bone_a.value);
     const matrix4x4 wa = world_frame(g, a_index);
     const matrix4x4 wb = world_frame(g, g->find_member_index(d.bone_b.value));
-    const vector3d a = row(wa, 3);
+    const vector3d a = po_axis(wa, 3);
     vector3d b = through(wb, d.offset);
     const vector3d c = add(scale(a, 1.0f - d.value_c), scale(b, d.value_c));
     d.centre_point = point_into(wa, c);
@@ -438,7 +438,7 @@ ragdoll* ragdoll_create(entity_base* entity) {
     const bone_record* bone = bone_of(g, a_index);
     d.bone_a_index = static_cast<uint16_t>(a_index);
     d.bone_a_parent_index = static_cast<uint16_t>(bone->parent);
-    d.joint_pivot = point_into(parent_matrix(g, bone), row(*matrix_of(g, a_index), 3));
+    d.joint_pivot = point_into(parent_matrix(g, bone), po_axis(*matrix_of(g, a_index), 3));
     d.pivot_b_side = vector3d(0, 0, 0);
     d.first_point = a;
     d.second_point = b;
@@ -457,8 +457,8 @@ ragdoll* ragdoll_create(entity_base* entity) {
     }
     const matrix4x4 w = world_frame(g, d.bone_a_index);
     matrix4x4 pose;
-    const vector3d z = unit(row(w, 2));
-    const vector3d y = unit(sub(row(w, 1), scale(z, dot(row(w, 1), z))));
+    const vector3d z = unit(po_axis(w, 2));
+    const vector3d y = unit(sub(po_axis(w, 1), scale(z, dot(po_axis(w, 1), z))));
     set_row(pose, 0, cross(y, z), 0.0f);
     set_row(pose, 1, y, 0.0f);
     set_row(pose, 2, z, 0.0f);
@@ -546,7 +546,7 @@ ragdoll* ragdoll_create(entity_base* entity) {
   for (int32_t k = 0; k < r->bindings.count; ++k) ragdoll_part_from_bone(r, r->bindings[k]);
   ragdoll_assemble_joints(r->physics);
 
-  r->cached_position = row(*g->world_po, 3);
+  r->cached_position = po_axis(*g->world_po, 3);
   if (!phys_ragdoll_register(&r->collision)) return refuse(r, "the collision stage is full", entity);
   return r;
 }
@@ -607,7 +607,7 @@ void ragdoll_set_pose_drive(ragdoll* r, float strength) {
 void ragdoll_frame_drive(ragdoll* r, float) {
   if (r == nullptr) return;
   conglomerate* g = r->actor;
-  r->cached_position = row(*g->world_po, 3);
+  r->cached_position = po_axis(*g->world_po, 3);
   float total_mass = 0.0f;
   for (int32_t i = 0; i < r->physics.bodies.count; ++i) {
     const rigid_body* b = r->physics.bodies[i];
@@ -678,8 +678,8 @@ void ragdoll_entity_pose_from_bodies(ragdoll* r) {
   if (r == nullptr || r->bindings.count == 0) return;
   const rigid_body* root = r->physics.bodies[r->bindings[0].body];
   if (root == nullptr) return;
-  const vector3d a = row(root->pose, 0);
-  const vector3d z = row(root->pose, 2);
+  const vector3d a = po_axis(root->pose, 0);
+  const vector3d z = po_axis(root->pose, 2);
   vector3d forward;
   if (std::fabs(a.y) < 0.7f)
     forward = z.y <= 0.0f ? a : scale(a, -1.0f);
@@ -694,7 +694,7 @@ void ragdoll_entity_pose_from_bodies(ragdoll* r) {
   set_row(world, 1, up, 0.0f);
   set_row(world, 2, forward, 0.0f);
   const phys_ragdoll_part* torso = ragdoll_find_part(r, 0);
-  set_row(world, 3, torso != nullptr ? torso->last_centre : row(root->pose, 3), 1.0f);
+  set_row(world, 3, torso != nullptr ? torso->last_centre : po_axis(root->pose, 3), 1.0f);
 
   conglomerate* g = r->actor;
   *g->world_po = world;
@@ -788,7 +788,7 @@ void ragdoll_part_from_bone(ragdoll* r, const ragdoll_bone_binding& binding) {
 
 void ragdoll_entity_follow(ragdoll* r, float) {
   conglomerate* g = r->actor;
-  const vector3d moved = sub(row(*g->world_po, 3), r->cached_position);
+  const vector3d moved = sub(po_axis(*g->world_po, 3), r->cached_position);
   // TODO(entity): actor::apply_displacement of the move; TODO(interfaces):
   // the interface's velocity and follow operations.
   (void)moved;

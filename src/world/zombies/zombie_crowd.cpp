@@ -3,9 +3,10 @@
 #include <cmath>
 
 #include "core/strings/string_hash.h"
+#include "entity/handles/entity_id.h"
 #include "entity/model/entity.h"
 #include "entity/model/entity_base.h"
-#include "entity/handles/entity_id.h"
+#include "entity/model/entity_math.h"
 #include "render/ngl/ngl_record.h"
 #include "world/missions/mission_state.h"
 
@@ -30,7 +31,6 @@ constexpr float view_test = 0.7f;
 const float view_cone = static_cast<float>(std::cos(0.6108652353286743));
 
 float dot(const vector3d& a, const vector3d& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-vector3d row(const matrix4x4& m, int r) { return vector3d(m.m[r][0], m.m[r][1], m.m[r][2]); }
 
 bool visible(const entity_base* e) {
   if (e->is_entity()) return static_cast<const entity*>(e)->is_visible_now();
@@ -165,7 +165,7 @@ void zombie_crowd::frame_advance(float dt) {
     }
 
     s.advance();
-    vector3d position = row(s.transform, 3);
+    vector3d position = po_axis(s.transform, 3);
     if (zombie_crowd_world().in_zone(position, zone_despawn) || zombie_crowd_world().in_zone(position, zone_fade)) {
       s.fade_out();
       continue;
@@ -191,9 +191,9 @@ void zombie_crowd::frame_advance(float dt) {
     if (c > view_cone) {
       s.seen = 1;
       s.advance();
-      if (std::fabs(dot(row(s.transform, 2), unit)) < view_test) s.orientation_mask |= 1;
-      if (std::fabs(dot(row(s.transform, 0), unit)) < view_test) s.orientation_mask |= 2;
-      if (std::fabs(dot(row(s.transform, 1), unit)) > view_test) s.orientation_mask |= 4;
+      if (std::fabs(dot(po_axis(s.transform, 2), unit)) < view_test) s.orientation_mask |= 1;
+      if (std::fabs(dot(po_axis(s.transform, 0), unit)) < view_test) s.orientation_mask |= 2;
+      if (std::fabs(dot(po_axis(s.transform, 1), unit)) > view_test) s.orientation_mask |= 4;
     } else if (c > -1.0f && faded_behind < behind_fades_per_frame) {
       s.fade_out();
       ++faded_behind;

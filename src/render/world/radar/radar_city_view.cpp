@@ -6,6 +6,7 @@
 #include "core/strings/string_hash.h"
 #include "d3d9/d3d9.h"
 #include "entity/model/entity_base.h"
+#include "entity/model/entity_math.h"
 #include "render/entity_draw/camera_render_globals.h"
 #include "render/entity_draw/mesh_instance_params.h"
 #include "render/ngl/ngl_builtin_shaders.h"
@@ -41,8 +42,6 @@ vector3d cross(const vector3d& a, const vector3d& b) {
   return vector3d(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
 }
 
-vector3d row(const matrix4x4& m, int r) { return vector3d(m.m[r][0], m.m[r][1], m.m[r][2]); }
-
 // The wall rule: with both the hero and the camera on a wall (their up rows
 // far from vertical) the radar tilts along the hero's up, so the wall it
 // climbs stays readable; north-up keeps it straight down.
@@ -51,8 +50,8 @@ vector3d view_direction(bool north_up) {
   if (north_up) return down;
   entity_base* hero = camera_render().hero();
   if (hero == nullptr || hero->world_po == nullptr) return down;
-  const vector3d hero_up = row(*hero->world_po, 1);
-  const vector3d camera_up = row(g_world_view.camera, 1);
+  const vector3d hero_up = po_axis(*hero->world_po, 1);
+  const vector3d camera_up = po_axis(g_world_view.camera, 1);
   if (!(hero_up.y < 0.5f && camera_up.y < 0.5f)) return down;
   vector3d n(hero_up.x, 0.0f, hero_up.z);
   n.normalize();
@@ -65,7 +64,7 @@ vector3d view_direction(bool north_up) {
 // perpendicular to the view direction. A camera looking along the view
 // direction gives no heading; the radar then keeps north (+z) up.
 vector3d view_up(const vector3d& direction) {
-  const vector3d forward = row(g_world_view.camera, 2);
+  const vector3d forward = po_axis(g_world_view.camera, 2);
   const vector3d right = cross(direction, forward);
   vector3d up = cross(right, direction);
   up.normalize();
@@ -146,7 +145,7 @@ radar_rectangle radar_rectangle_for(uint32_t width, uint32_t height, bool widesc
 void radar_city_view_render(float zoom, bool north_up, bool setup_only) {
   ngl_record_callf("radar_city_view_render", "%g %d %d", zoom, north_up ? 1 : 0, setup_only ? 1 : 0);
   radar_city_view_state& s = g_radar_city_view;
-  const vector3d focus = s.has_focus ? s.focus : row(g_world_view.camera, 3);
+  const vector3d focus = s.has_focus ? s.focus : po_axis(g_world_view.camera, 3);
   s.view_direction = view_direction(north_up);
   const vector3d& d = s.view_direction;
   const float reach = eye_height * zoom;
