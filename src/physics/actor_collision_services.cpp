@@ -70,9 +70,7 @@ void post_unmash(collision_geometry* g) { g->post_unmash(); }
 
 }  // namespace
 
-actor_physics_services actor_collision_services() {
-  // TODO(physics): the geometry's release step, the dirty mark and the
-  // attachment records; until then those members keep their defaults.
+actor_physics_services actor_body_query_services() {
   actor_physics_services s{};
   s.kind = &kind;
   s.flag_word = &flag_word;
@@ -83,6 +81,13 @@ actor_physics_services actor_collision_services() {
   s.local_centre = &local_centre;
   s.capsule = &capsule;
   s.segment_test = &segment_test;
+  return s;
+}
+
+actor_physics_services actor_collision_services() {
+  // TODO(physics): the geometry's release step, the dirty mark and the
+  // attachment records; until then those members keep their defaults.
+  actor_physics_services s = actor_body_query_services();
   s.create_updater = &capsule_updater_create;
   s.bind_updater = &bind_updater;
   s.update_updater = &update_updater;

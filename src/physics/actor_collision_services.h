@@ -8,5 +8,11 @@
 // The answers themselves (members this area does not answer left null), for
 // a scope that installs some of them.
 actor_physics_services actor_collision_services();
+// The body's questions alone (kind, flag word, owner, bounding sphere,
+// capsule, segment test), every lifetime member left null: for a scope that
+// places bodies without running a physics world. Without them an actor's
+// bounding sphere has no radius, and the line checks' entity pre-test lets
+// through only the segments that cross its exact centre.
+actor_physics_services actor_body_query_services();
 void install_actor_collision_services();
 void remove_actor_collision_services();

@@ -14,6 +14,7 @@
 #include "interfaces/interface_save_data.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/time/time_interface.h"
+#include "physics/actor_collision_services.h"
 #include "physics/collision/capsule_updater.h"
 #include "physics/collision/entity_grid.h"
 #include "physics/collision/query_test_support.h"
@@ -487,9 +488,12 @@ TEST_F(Standing, ALoadSettlesAtOnce) {
 namespace {
 
 // An AI actor landing on a walkable platform entity stands on it and is
-// parented to it, so that it rides along.
+// parented to it, so that it rides along. He lands away from the platform's
+// centre, which the floor probe meets only through the body's own bounding
+// sphere.
 TEST_F(Standing, AnAIActorOnAPlatformIsParentedToIt) {
   g_ai_core = true;
+  scoped_install<actor_physics_services> bodies(actor_physics, actor_body_query_services());
   test_hull hull(test_hull::box(vector3d(0, 0, 0), vector3d(2, 0.25f, 2)));
   actor* platform = query_test::make_in_place<actor>();
   matrix4x4 platform_pose = query_test::translation(vector3d(-20, 2.0f, 0));  // top at 2.25
@@ -499,7 +503,7 @@ TEST_F(Standing, AnAIActorOnAPlatformIsParentedToIt) {
   platform->flags |= entity_base::flag_collisions | entity_base::flag_mesh_collider;
   entity_grid_update(platform);
   falling();
-  put(vector3d(-20, 2.25f + 1.1f, 0));
+  put(vector3d(-21.5f, 2.25f + 1.1f, 1.25f));
   si->manage_standing(0.01f, false, -1.0f);
   EXPECT_TRUE(si->is_standing());
   EXPECT_NEAR(owner->world_po->m[3][1], 3.25f, 1e-4f) << "on the platform's top";
