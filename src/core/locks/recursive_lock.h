@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/jobs/job_checker.h"
+
 struct recursive_lock {
   // Low word: the owning thread's id; high word: 0. 0 means free. Changed
   // only by 64-bit compare-exchange when taken and by plain stores of the
@@ -50,6 +52,10 @@ inline void recursive_lock_enter(recursive_lock* lock) {
   if (!__atomic_compare_exchange_n(&lock->owner, &expected, (uint64_t)id, false, __ATOMIC_SEQ_CST,
                                    __ATOMIC_SEQ_CST))
     recursive_lock_spin(lock, id, 0);
+  // The owner word changes hands through atomics alone, which a thread
+  // checker does not take for synchronisation: it is told that the last
+  // holder's section happens before this one.
+  jq_checker::happens_after(lock);
   lock->count = 1;
 }
 
@@ -72,7 +78,10 @@ inline void recursive_lock_clear_owner(recursive_lock* lock) {
 // last (the owner store publishes the section to the next thread that takes
 // the lock).
 inline void recursive_lock_release(recursive_lock* lock) {
-  if (--lock->count == 0) recursive_lock_clear_owner(lock);
+  if (--lock->count == 0) {
+    jq_checker::happens_before(lock);
+    recursive_lock_clear_owner(lock);
+  }
 }
 
 // One word: the lock it entered. Entering on construction and leaving on
