@@ -1254,7 +1254,6 @@ class quellan_dvx_player_interface : public player_interface {
   // --- zip, swing, pole and bounce starts (h111) ---
   // Names settled here (each the one field or operation that is the thing):
   //   is_reattach_delay_running = is_cooldown_1
-  //   is_swing_delay_running   = is_cooldown_3
   //   pole_target              = pole_swing().pole, pole_swing().pole_owner
   //   get_pole_search_params   = pole_swing().search_params
   //
