@@ -952,9 +952,8 @@ class quellan_dvx_player_interface : public player_interface {
   const hero_hand_record* get_current_anchor() const;
   // The pole target resolves and its line rises more than 45 degrees.
   virtual bool is_pole_steep() const;
-  // TODO(hero): the pole search's kept result; none until the pole starts
-  // keep it.
-  virtual entity_handle get_pole_target() const { return 0; }
+  // The pole the last kept pole search found (find_pole with keep).
+  virtual entity_handle get_pole_target() const { return pole_swing().pole; }
   // --- jump (h72) ---
 
   // --- anim drive, crawl, prop and hop (h90) ---
@@ -1252,6 +1251,63 @@ class quellan_dvx_player_interface : public player_interface {
   bool zip_to_entity(entity_handle h);
   // --- zip target search (h109) ---
 
+  // --- zip, swing, pole and bounce starts (h111) ---
+  // Names settled here (each the one field or operation that is the thing):
+  //   is_reattach_delay_running = is_cooldown_1
+  //   pole_target              = pole_swing().pole, pole_swing().pole_owner
+  //   get_pole_search_params   = pole_swing().search_params
+  //
+  // Whether a traversal move starts now, from the command controls and the
+  // timers (hero/interface/hero_traversal_starts.cpp); a start leaves its
+  // request in the interface for the states and the frame.
+  // The pole swing record at the head of the pole swing block: the four
+  // search values (radius, farthest drop and highest rise, which find_pole
+  // scales, then the least speed, which it does not) and the pole the last
+  // kept search found with the clone that holds it (0 for none).
+  struct pole_swing_record {
+    float search_params[4];
+    entity_handle pole;
+    uint32_t pole_owner;
+  };
+  static_assert(sizeof(pole_swing_record) == 24);
+  pole_swing_record& pole_swing() { return *std::launder(reinterpret_cast<pole_swing_record*>(pole_swing_block)); }
+  const pole_swing_record& pole_swing() const {
+    return *std::launder(reinterpret_cast<const pole_swing_record*>(pole_swing_block));
+  }
+  float* get_pole_search_params() { return pole_swing().search_params; }
+  void set_surface_launch(bool on) { surface_launch = on ? 1 : 0; }
+  bool is_surface_launch() const { return surface_launch != 0; }
+  // No swing delay runs and the swing command has been let go since the
+  // last swing.
+  bool can_press_swing() const { return !is_cooldown_3() && swing_released() != 0; }
+  // Not while the zip lockout runs. Tried when forced; with force_tap while
+  // ZIP is down; while ZIP is down and the zip override anchor lives; off a
+  // surface launch with ZIP up while the reattach delay runs; or on a quick
+  // tap of ZIP (let go in this update, a press counted, held under 0.3 s).
+  // A tried zip searches (straight up with the stick at rest): a hit clears
+  // the anchor miss time and the surface launch, a miss adds the frame time
+  // to the miss time, up to the swing block's no-anchor blend time.
+  virtual bool try_zip(bool force_tap, bool force);
+  // With SWING up the swing delay ends and the release is noted. With SWING
+  // down and a swing allowed the virtual anchor is fixed; the swing hand
+  // alternates (hand 1 while carrying) unless the anchor names a hand, and
+  // the other hand's web is let go. No anchor: a miss ("TD_SWING_MISS").
+  virtual bool try_swing();
+  // Forced: true. POLE_SWING_ATTACH down while carrying nothing opens a
+  // 0.25 s window (the frame counts it down); inside it a kept pole search.
+  virtual bool try_pole_swing(bool force);
+  // The pole search along the stick with the search values (the first three
+  // times scale); keep stores what it found as the pole target. True when
+  // the pole found lives.
+  virtual bool find_pole(float scale, bool keep);
+  // A bounce jump off the run (or a wall bounce from the crawl and the wall
+  // sprint) while the jump timer runs, on the jump's press or release; at a
+  // run above 0.3 of full it answers true, asking for a sprint bounce at a
+  // horizontal speed of 20 and up, a run bounce from 10, no kind below.
+  // Forced: whether the jump timer runs.
+  virtual bool try_bounce_jump(bool force);
+  // --- zip, swing, pole and bounce starts (h111) ---
+
   // --- life cycle and frame (h71) ---
   // Two flags the hero's states keep in the base's image, in bytes that the
   // base's own code leaves alone: the swing hold (set while a swing attack
@@ -1370,7 +1426,8 @@ class quellan_dvx_player_interface : public player_interface {
   float pole_timer;                          // 0x57C: runs down every frame; held at 0 on a pole
   uint8_t jump_press_taken_a;                // 0x580: the jump press latches
   uint8_t jump_press_taken_b;                // 0x581
-  uint8_t reserved_582[2];
+  uint8_t bounce_on_release;                 // 0x582: a bounce jump fires on the jump's release, not its press
+  uint8_t jump_released;                     // 0x583: the jump has been up since the bounce jump last looked
   float jump_charge;                         // 0x584
   float jump_min_charge_time;                // 0x588
   float jump_max_charge_time;                // 0x58C
@@ -1478,7 +1535,7 @@ class quellan_dvx_player_interface : public player_interface {
   uint8_t pole_swing_block[80];              // 0x9B0
   hero_jump_pairs jump_pairs;                // 0xA00
   uint8_t surface_enables[3];                // 0xA14
-  uint8_t reserved_a17;
+  uint8_t surface_launch;                    // 0xA17: a surface state launched the hero; a zip clears it
   uint32_t ability_mask;                     // 0xA18
   int32_t ability_value;                     // 0xA1C
   uint8_t puny_human;                        // 0xA20
@@ -1588,6 +1645,8 @@ static_assert(offsetof(quellan_dvx_player_interface, trick_end_callback) == 0x57
 static_assert(offsetof(quellan_dvx_player_interface, pole_timer) == 0x57C);
 static_assert(offsetof(quellan_dvx_player_interface, jump_press_taken_a) == 0x580);
 static_assert(offsetof(quellan_dvx_player_interface, jump_press_taken_b) == 0x581);
+static_assert(offsetof(quellan_dvx_player_interface, bounce_on_release) == 0x582);
+static_assert(offsetof(quellan_dvx_player_interface, jump_released) == 0x583);
 static_assert(offsetof(quellan_dvx_player_interface, jump_charge) == 0x584);
 static_assert(offsetof(quellan_dvx_player_interface, jump_min_charge_time) == 0x588);
 static_assert(offsetof(quellan_dvx_player_interface, jump_max_charge_time) == 0x58C);
@@ -1685,6 +1744,7 @@ static_assert(offsetof(quellan_dvx_player_interface, line_block_b) == 0x954);
 static_assert(offsetof(quellan_dvx_player_interface, pole_swing_block) == 0x9B0);
 static_assert(offsetof(quellan_dvx_player_interface, jump_pairs) == 0xA00);
 static_assert(offsetof(quellan_dvx_player_interface, surface_enables) == 0xA14);
+static_assert(offsetof(quellan_dvx_player_interface, surface_launch) == 0xA17);
 static_assert(offsetof(quellan_dvx_player_interface, ability_mask) == 0xA18);
 static_assert(offsetof(quellan_dvx_player_interface, ability_value) == 0xA1C);
 static_assert(offsetof(quellan_dvx_player_interface, puny_human) == 0xA20);

@@ -39,7 +39,7 @@ struct hero_flight_services {
   bool (*try_attach_crawl)(pi_t& pi, const line_info* probe);
   // TODO(hero): the swing start check (an anchor found for a web).
   bool (*try_start_swing)(pi_t& pi);
-  // TODO(hero): the pole swing start (force skips the button).
+  // The pole swing start (force skips the button and the search).
   bool (*try_pole_swing)(pi_t& pi, bool force);
   // TODO(hero): the wall plant check, and the flag the wall plant state
   // reads.
@@ -52,10 +52,10 @@ struct hero_flight_services {
   void (*queue_pick_up_obj)(pi_t& pi, ai_core* core);
 
   // ---- flags handed on ----
-  // TODO(hero): the flag that makes the crawl and wall states fall and the
-  // surface-launch flag the zip reads; nothing keeps them until those
-  // states do.
+  // TODO(hero): the flag that makes the crawl and wall states fall; nothing
+  // keeps it until those states do.
   void (*set_fall_request)(pi_t& pi, bool on);
+  // The surface-launch flag the zip start reads.
   void (*set_surface_launch)(pi_t& pi, bool on);
   // TODO(hero): the air-turn help of the next flight (a boost of 0.75 when
   // on, 0 when off, and the direction it turns toward). The launch turns it

@@ -36,6 +36,11 @@ bool jump(pi_t& pi, float dt) { return pi.frame_input_query(dt); }
 // The zip lockout runs.
 bool zip_locked(pi_t& pi) { return pi.is_cooldown_2(); }
 bool yoyo(pi_t& pi) { return pi.can_yoyo(); }
+// --- zip, swing and bounce starts (h111) ---
+bool zip(pi_t& pi, bool force_tap, bool force) { return pi.try_zip(force_tap, force); }
+bool swing(pi_t& pi) { return pi.try_swing(); }
+bool bounce_jump(pi_t& pi, bool force) { return pi.try_bounce_jump(force); }
+// --- zip, swing and bounce starts (h111) ---
 bool charge_in_range(pi_t& pi) {
   const float c = pi.get_jump_charge_fraction();
   return c >= 0.5f && c <= 1.0f;
@@ -81,6 +86,9 @@ constexpr hero_ground_services defaults = [] {
   s.wants_jump = jump;
   s.is_zip_locked = zip_locked;
   s.wants_yoyo = yoyo;
+  s.wants_zip = zip;            // h111
+  s.wants_swing = swing;        // h111
+  s.wants_jump_pressed = bounce_jump;  // h111
   s.charge_in_range = charge_in_range;
   s.charge_over_full = charge_over_full;
   s.reset_controls = reset_controls;

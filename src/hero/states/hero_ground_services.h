@@ -47,18 +47,17 @@ struct hero_ground_services {
   bool (*wants_block)(pi_t& pi);
   // The attack roster chose an attack this frame.
   bool (*wants_attack)(pi_t& pi, float dt, float value);
-  // TODO(hero): a fresh jump press that starts a jump now (the bounce jump).
-  bool (*wants_jump_pressed)(pi_t& pi, bool flag);
+  // The bounce jump (try_bounce_jump; forced: whether the jump timer runs).
+  bool (*wants_jump_pressed)(pi_t& pi, bool force);
   // The jump command fires (press, hold and charge).
   bool (*wants_jump)(pi_t& pi, float dt);
-  // TODO(hero): the zip start (forced skips the zip command's own checks),
-  // which asks the interface's find_zip_target once the command's checks
-  // pass.
-  bool (*wants_zip)(pi_t& pi, bool forced, bool flag);
+  // The zip start (try_zip): force_tap tries a zip while ZIP is held,
+  // force whatever the command does; the zip target search follows.
+  bool (*wants_zip)(pi_t& pi, bool force_tap, bool force);
   bool (*is_zip_locked)(pi_t& pi);
   // The yoyo's upward probe (the interface's can_yoyo).
   bool (*wants_yoyo)(pi_t& pi);
-  // TODO(hero): the swing start from a queued move.
+  // The web swing start (try_swing).
   bool (*wants_swing)(pi_t& pi);
   // The jump charge in [0.5, 1.0], and above 1.0.
   bool (*charge_in_range)(pi_t& pi);

@@ -263,6 +263,9 @@ bool plr_loco_jump_fly_state::can_swing() {
   return pi != nullptr && hero_flight().try_start_swing(*pi);
 }
 
+// The interface's zip start with nothing forced: in the air a zip comes
+// from a tap of ZIP, ZIP held on a live override anchor, or ZIP up just
+// after a launch off a wall.
 bool plr_loco_jump_fly_state::try_zip() {
   quellan_dvx_player_interface* pi = player_for(*this);
   return pi != nullptr && hero_ground().wants_zip(*pi, false, false);

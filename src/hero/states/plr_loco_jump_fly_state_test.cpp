@@ -894,7 +894,7 @@ TEST_F(JumpFly, ChecksOfLaterAreasAnswerFalseAndTheDamageStubsHurtNobody) {
   quellan_dvx_player_interface& pi = *rig.hero->player;
   const hero_flight_services& f = hero_flight();
   EXPECT_FALSE(f.try_start_swing(pi));
-  EXPECT_FALSE(f.try_pole_swing(pi, true));
+  EXPECT_FALSE(f.try_pole_swing(pi, false)) << "no button, no window open";
   EXPECT_FALSE(f.can_wallplant(pi));
   EXPECT_FALSE(f.can_yoyo(pi));
   EXPECT_EQ(f.jump_info(rig.hero->ai), nullptr);

@@ -18,6 +18,7 @@
 #include "entity/model/entity_test_support.h"
 #include "fixtures/hero_kit/hero_arena.h"
 #include "hero/names/hero_names.h"
+#include "hero/player_interface/player_jump_info.h"
 #include "hero/states/hero_ground_services.h"
 #include "hero/states/hero_ground_test_support.h"
 #include "hero/states/hero_state_support.h"
@@ -1064,6 +1065,66 @@ TEST_F(StandingState, TheHandedOnRecordsLandInTheInterfaceByDefault) {
   g.raise_ground_bounce(pi);
   EXPECT_EQ(pi.ground_bounce_latch.pending, 1);
   install = std::make_unique<scoped_install<hero_ground_services>>(hero_ground, fake_services());
+}
+
+// The bounce jump and the web swing ask the interface's own starts.
+TEST_F(StandingState, ABouncePressInsideTheJumpTimerLeavesWithARunBounce) {
+  hero_ground_services s = fake_services();
+  s.wants_jump_pressed = nullptr;  // the interface's bounce jump
+  install.reset();  // the fakes' own table goes first, so it cannot put the defaults back over this one
+  install = std::make_unique<scoped_install<hero_ground_services>>(hero_ground, s);
+  const struct {
+    const char* what;
+    bool timer;
+    uint32_t code;
+    int32_t request;
+  } rows[] = {
+      {"in the jump timer", true, EXIT_WITH_JUMP, jump_kind_run_bounce},
+      {"after it: the press is taken for a jump", false, NO_EXIT, jump_kind_none},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    ground_rig rig({"standing", "jump_launch"});
+    ASSERT_TRUE(rig.ok());
+    plr_loco_standing_state* st = stand(rig);
+    ASSERT_NE(st, nullptr);
+    rig.standing_on_floor(true);
+    quellan_dvx_player_interface& pi = *rig.hero->player;
+    pi.start_jump_timer(r.timer);
+    pi.jump_released = 1;
+    pi.set_jump_press_taken(false);
+    pi.run_speed_pct = 0.6f;
+    pi.average_velocity = vector3d(0.0f, 0.0f, 12.0f);
+    pi.loco_request_id = pi.loco_request_id_copy = jump_kind_none;
+    rig.press(0);  // JUMP
+    fake.calls.clear();
+    EXPECT_EQ(st->check_transitions(frame_time), r.code);
+    EXPECT_EQ(pi.loco_request_id_copy, r.request);
+    EXPECT_EQ(std::count(fake.calls.begin(), fake.calls.end(), "ground_bounce"), r.timer ? 1 : 0);
+    EXPECT_EQ(pi.is_jump_press_taken(), !r.timer);
+  }
+}
+
+TEST_F(StandingState, AQueuedSwingStartsOnTheVirtualAnchorWithSwingHeld) {
+  hero_ground_services s = fake_services();
+  s.wants_swing = nullptr;  // the interface's swing start
+  install.reset();  // the fakes' own table goes first, so it cannot put the defaults back over this one
+  install = std::make_unique<scoped_install<hero_ground_services>>(hero_ground, s);
+  for (const bool held : {true, false}) {
+    SCOPED_TRACE(held ? "SWING held" : "SWING up");
+    ground_rig rig({"standing", "swing_launch"});
+    ASSERT_TRUE(rig.ok());
+    rig.standing_on_floor(true);
+    plr_loco_standing_state* st = stand(rig);
+    ASSERT_NE(st, nullptr);
+    quellan_dvx_player_interface& pi = *rig.hero->player;
+    pi.set_swing_released(true);
+    pi.swing_hand = 1;
+    if (held) rig.hold(3);  // SWING
+    fake.queued_move = 3;
+    EXPECT_EQ(rig.frame(), held ? EXIT_WITH_SWING : NO_EXIT);
+    EXPECT_EQ(pi.swing_hand, held ? 0 : 1) << "the hands alternate";
+  }
 }
 
 TEST_F(StandingState, ChecksOfLaterAreasAnswerFalseByDefault) {
