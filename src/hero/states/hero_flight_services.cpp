@@ -27,6 +27,8 @@ void set_layer_jump_info(ai_core* core, player_jump_info* info) {
 bool air_evade(pi_t& pi) { return pi.wants_evade(); }
 bool attach_crawl(pi_t& pi, const line_info* probe) { return pi.try_attach_crawl(0, probe, false, false, false); }
 bool yoyo(pi_t& pi) { return pi.can_yoyo(); }
+bool start_swing(pi_t& pi) { return pi.try_start_swing(); }
+bool wallplant(pi_t& pi) { return pi.can_wallplant(); }
 void pick_up_ai(pi_t& pi, ai_core*) { player_interface_start_pick_up_civilian(pi); }
 void pick_up_obj(pi_t& pi, ai_core*) { player_interface_start_pick_up_object(pi); }
 
@@ -57,6 +59,8 @@ constexpr hero_flight_services defaults = [] {
   s.wants_air_evade = air_evade;
   s.try_attach_crawl = attach_crawl;
   s.can_yoyo = yoyo;
+  s.try_start_swing = start_swing;
+  s.can_wallplant = wallplant;
   s.queue_pick_up_ai = pick_up_ai;
   s.queue_pick_up_obj = pick_up_obj;
   s.sphere_touches = sphere_touches;

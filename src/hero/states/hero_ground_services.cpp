@@ -13,6 +13,9 @@ using pi_t = quellan_dvx_player_interface;
 
 // The automatic attach needs no button; neither form probes a line of its
 // own, takes the sphere search or the large range here.
+bool wall_sprint(pi_t& pi, float dt, game_control* control, bool flag) {
+  return pi.wants_wall_sprint(dt, control, flag);
+}
 bool crawl_attach(pi_t& pi, float, bool automatic) { return pi.try_attach_crawl(0, nullptr, automatic, false, false); }
 bool prop_throw(pi_t& pi) { return pi.find_prop_throw_target(); }
 bool sync_avoid(pi_t& pi, float dt) { return pi.update_obstacle_hop(dt); }
@@ -51,6 +54,7 @@ void set_queued_move(pi_t& pi, int32_t move) { pi.set_queued_move(move); }
 bool mode_locked(pi_t& pi) { return pi.is_mode_locked(); }
 void transition_request(pi_t& pi, int32_t which, bool on) { pi.set_transition_request(which, on); }
 void crawl_entry(pi_t& pi, bool on) { pi.set_crawl_entry_flag(on); }
+void wall_sprint_attach(pi_t& pi, const line_info& surface) { pi.set_wall_sprint_record(surface); }
 void ground_bounce(pi_t& pi) { player_interface_set_trick_latch(pi, trick_latch_kind::ground_bounce); }
 void carried_velocity(pi_t& pi, const vector3d& v) { pi.set_carried_velocity(v); }
 void carried_velocity_timer(pi_t& pi, float seconds, bool force) { pi.start_landing_recovery(seconds, force); }
@@ -59,6 +63,7 @@ void rearm_double_jump(pi_t& pi) { pi.rearm_double_jump(); }
 
 constexpr hero_ground_services defaults = [] {
   hero_ground_services s = answering_nothing<hero_ground_services>();
+  s.wants_wall_sprint = wall_sprint;
   s.wants_crawl_attach = crawl_attach;
   s.wants_prop_throw = prop_throw;
   s.wants_sync_obstacle_avoid = sync_avoid;
@@ -89,6 +94,7 @@ constexpr hero_ground_services defaults = [] {
   s.is_mode_locked = mode_locked;
   s.set_transition_request = transition_request;
   s.set_crawl_entry_flag = crawl_entry;
+  s.set_wall_sprint_attach = wall_sprint_attach;
   s.raise_ground_bounce = ground_bounce;
   s.set_carried_velocity = carried_velocity;
   s.start_carried_velocity_timer = carried_velocity_timer;
