@@ -406,6 +406,9 @@ TEST_F(HeroWallChecks, AWallplantNeedsAWideWallAheadOrBelowTheFeet) {
   } rows[] = {
       {"the block ahead", {8, 3, 25}, {1, 0, 0}, up, {1, 0, 0}, false, 0, false, true, 10, 25},
       {"a narrow pillar", {0, 3, 28}, {0, 0, 1}, up, {0, 0, 1}, false, 0, false, false, 0, 0},
+      // The side probes stand 0.75 toward -z first, then toward +z.
+      {"by the block's near corner", {8, 3, 10.5f}, {1, 0, 0}, up, {1, 0, 0}, false, 0, false, false, 0, 0},
+      {"by the block's far corner", {8, 3, 39.5f}, {1, 0, 0}, up, {1, 0, 0}, false, 0, false, false, 0, 0},
       {"carrying", {8, 3, 25}, {1, 0, 0}, up, {1, 0, 0}, true, 0, false, false, 0, 0},
       {"locked out", {8, 3, 25}, {1, 0, 0}, up, {1, 0, 0}, false, 0.3f, false, false, 0, 0},
       {"out of reach ahead", {7, 3, 25}, {1, 0, 0}, up, {1, 0, 0}, false, 0, false, false, 0, 0},
