@@ -26,7 +26,10 @@
 #include "hero/player_interface/game_control.h"
 #include "hero/player_interface/player_interface_frame.h"
 #include "hero/player_interface/web_line.h"
+#include "hero/states/hero_ground_test_support.h"
+#include "hero/states/plr_loco_jump_fly_state.h"
 #include "hero/traversal/anchor_test_support.h"
+#include "ai/names/state_exit_code.h"
 #include "interfaces/standing/standing_interface.h"
 #include "physics/collision/line_info.h"
 
@@ -611,6 +614,63 @@ TEST_F(HeroWebShot, TheShotChoosesForItsHandAndMakesItTheSwingHand) {
   EXPECT_EQ(q().current_anchor_index, -1);
   EXPECT_FALSE(q().web_shot(2)) << "no such hand";
   entity_test::remove_entity(&place, owner);
+}
+
+// ---- through the flight ----
+
+// The jump flight asks the checks through its service rows, whose answers
+// are now the interface's own.
+class HeroStartChecksInFlight : public entity_test::world_fixture {
+ protected:
+  void SetUp() override {
+    world_fixture::SetUp();
+    hero_ground_test::bind_rig_classes();
+  }
+  void TearDown() override {
+    resource_handler_table_reset();
+    world_fixture::TearDown();
+  }
+};
+
+TEST_F(HeroStartChecksInFlight, TheFlightLeavesForAWallSprintAndForASwing) {
+  using hero_ground_test::ground_rig;
+  ground_rig rig({"jump_fly", "jump_launch", "wall_sprint", "swing_launch", "wallplant", "falling", "standing"});
+  ASSERT_TRUE(rig.ok());
+  region place;
+  entity_test::add_entity(&place, rig.hero->entity);
+  quellan_dvx_player_interface& pi = *rig.hero->player;
+
+  // Beside the block's west face with the wall sprint command held.
+  rig.place(vector3d(l::block_min.x - 0.5f, 15.0f, 25.0f), vector3d(0.0f, 0.0f, 1.0f));
+  rig.standing_on_floor(false);
+  pi.state_id = hero_state_jump;
+  pi.average_velocity = vector3d(0.0f, 0.0f, 1.0f);
+  rig.hold(wall_sprint_attach);
+  auto* fly = rig.enter<plr_loco_jump_fly_state>("jump_fly", "jump_launch");
+  ASSERT_NE(fly, nullptr);
+  EXPECT_EQ(rig.frame(), static_cast<uint32_t>(EXIT_WITH_WALL_SPRINT));
+  EXPECT_NEAR(pi.get_wall_sprint_record()->hit_position.x, l::block_min.x, 1e-3f);
+  EXPECT_NEAR(pi.get_wall_sprint_record()->hit_normal.x, -1.0f, 1e-3f);
+
+  // In the open with swing pressed and an anchor to swing from: the hand
+  // after the last swing's.
+  rig.release(wall_sprint_attach);
+  rig.place(vector3d(0.0f, 15.0f, 0.0f), vector3d(0.0f, 0.0f, 1.0f));
+  pi.state_id = hero_state_jump;
+  pi.swing_hand = 0;
+  pi.set_swing_released(true);
+  pi.cooldowns.cooldown_3 = 0.0f;
+  ASSERT_NE(rig.arena->water, nullptr);
+  pi.swing_override_anchor = rig.arena->water->handle;
+  fly = rig.enter<plr_loco_jump_fly_state>("jump_fly", "jump_launch");
+  ASSERT_NE(fly, nullptr);
+  rig.press(swing_command);
+  EXPECT_EQ(rig.frame(), static_cast<uint32_t>(EXIT_WITH_SWING));
+  EXPECT_EQ(pi.swing_hand, 1);
+  EXPECT_EQ(pi.hand_records[1].entity, rig.arena->water->handle);
+  pi.swing_override_anchor = 0;
+  rig.leave();
+  entity_test::remove_entity(&place, rig.hero->entity);
 }
 
 }  // namespace
