@@ -1289,7 +1289,7 @@ class quellan_dvx_player_interface : public player_interface {
   // crawlable wall touched by a sphere round the way the hero moves (larger
   // the faster he goes) answers true and is left for the calling state. A
   // given command must be down (in the air unless timed enable b holds);
-  // on the ground the stick must be pushed as well.
+  // on the ground the stick must be pushed as well. The time is not read.
   virtual bool wants_wall_sprint(float dt, const game_control* command, bool probe_only);
   // Whether a wallplant starts from the air: a wall (not a floor or
   // ceiling, not part of another entity) ahead along the stick or below the
