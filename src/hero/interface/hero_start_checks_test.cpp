@@ -391,6 +391,28 @@ TEST_F(HeroWallChecks, InTheAirAnEntityMarkedAgainstCrawlingIsNoWall) {
   arena->wall_actor->flags2 &= ~0x100u;
 }
 
+TEST_F(HeroWallChecks, AHeroWithoutAStandingInterfaceTakesTheAirCase) {
+  pi().axis_controls[0] = saved_stick;
+  hero.reset();
+  test_hero_options o;
+  o.omit_interfaces = {2};
+  hero = make_test_hero(o);
+  ASSERT_NE(hero->player, nullptr);
+  ASSERT_EQ(hero->standing, nullptr);
+  saved_stick = pi().axis_controls[0];
+  pi().axis_controls[0] = &stick;
+  // Standing by his state, 0.5 from the block's face, pushing at it: the
+  // ground case would ask the set-up; the sphere touches the face instead.
+  place({l::block_min.x - 0.5f, 5, 25}, vector3d{1, 0, 0});
+  pi().state_id = hero_state_standing;
+  pi().average_velocity = vector3d{0, 0, 0};
+  push_stick(1, vector3d{1, 0, 0});
+  hold(wall_sprint_attach, true);
+  EXPECT_TRUE(pi().wants_wall_sprint(frame, &command(wall_sprint_attach), false));
+  EXPECT_TRUE(setup.empty());
+  EXPECT_NEAR(record().hit_position.x, l::block_min.x, 1e-3f);
+}
+
 // ---- the wallplant ----
 
 TEST_F(HeroWallChecks, AWallplantNeedsAWideWallAheadOrBelowTheFeet) {
