@@ -178,7 +178,8 @@ bool quellan_dvx_player_interface::can_wallplant() {
 
   // Ahead along the stick, else down below the feet.
   const vector3d ahead_from = vector3d_add_scaled(at, world_up, 0.5f * scale.y);
-  line_info wall(ahead_from, vector3d_add_scaled(ahead_from, stick_direction(*this, m), wallplant_ahead_length * scale.z));
+  line_info wall(ahead_from,
+                 vector3d_add_scaled(ahead_from, stick_direction(*this, m), wallplant_ahead_length * scale.z));
   if (!counts(wall)) {
     const vector3d down_from = vector3d_add_scaled(at, up, 0.5f * scale.y);
     wall = line_info(down_from, vector3d_add_scaled(down_from, up, -wallplant_down_length * scale.y));
