@@ -11,11 +11,11 @@ namespace {
 
 using pi_t = quellan_dvx_player_interface;
 
-// The automatic attach needs no button; neither form probes a line of its
-// own, takes the sphere search or the large range here.
 bool wall_sprint(pi_t& pi, float dt, game_control* control, bool flag) {
   return pi.wants_wall_sprint(dt, control, flag);
 }
+// The automatic attach needs no button; neither form probes a line of its
+// own, takes the sphere search or the large range here.
 bool crawl_attach(pi_t& pi, float, bool automatic) { return pi.try_attach_crawl(0, nullptr, automatic, false, false); }
 bool prop_throw(pi_t& pi) { return pi.find_prop_throw_target(); }
 bool sync_avoid(pi_t& pi, float dt) { return pi.update_obstacle_hop(dt); }
