@@ -127,6 +127,7 @@ quellan_dvx_player_interface::quellan_dvx_player_interface() : player_interface(
   std::memset(self + sizeof(player_interface), 0, sizeof(*this) - sizeof(player_interface));
   ::new (&web_shooter)::web_shooter();
   for (uint8_t* block : {line_block_a, line_block_b, line_block_c}) ::new (block) line_info();
+  ::new (wall_sprint_record_block()) line_info();  // in the base's bytes
 }
 
 quellan_dvx_player_interface::~quellan_dvx_player_interface() {
@@ -135,6 +136,7 @@ quellan_dvx_player_interface::~quellan_dvx_player_interface() {
   hand_records = nullptr;
   // The members in reverse order: the line records leave the line-check
   // queue, the web shooter ends its script instance last.
+  line_block(wall_sprint_record_block())->~line_info();
   for (uint8_t* block : {line_block_c, line_block_b, line_block_a}) line_block(block)->~line_info();
   web_shooter.shut_down(0);
 }
@@ -207,6 +209,7 @@ void quellan_dvx_player_interface::post_unmash() {
   clear_flag_bytes(slingshot_test);
   clear_flag_bytes(agility_test);
   for (uint8_t* block : {line_block_a, line_block_b, line_block_c}) ::new (block) line_info();
+  ::new (wall_sprint_record_block()) line_info();  // in the base's bytes
   block_handles[0] = block_handles[1] = 0;
   for (uint8_t* block : spring_blocks) ::new (block) float_spring();
   // Both hands may hold a web again.
@@ -343,6 +346,7 @@ void quellan_dvx_player_interface::release_members() {
   cancel_collision_restore();
   for (axis_filter* f : {&facing_filter, &up_filter})
     for (averaging_channel& c : f->channels) c.ring = nullptr;
+  line_block(wall_sprint_record_block())->~line_info();
   for (uint8_t* block : {line_block_c, line_block_b, line_block_a}) line_block(block)->~line_info();
   swing_params = nullptr;
   for (web_line*& w : webs) {

@@ -1308,6 +1308,65 @@ class quellan_dvx_player_interface : public player_interface {
   virtual bool try_bounce_jump(bool force);
   // --- zip, swing, pole and bounce starts (h111) ---
 
+  // --- start checks (h112) ---
+  // Names settled here (each the one field or operation that is the thing):
+  //   wall_sprint_record       = the line record over the base's reserved bytes
+  //                              at 0x0C0 (get_wall_sprint_record)
+  //   get_wall_sprint_attach, set_wall_sprint_attach
+  //                            = get_wall_sprint_record, set_wall_sprint_record
+  //   is_wallplant_locked      = countdown_7 (cooldowns.cooldown_7) above 0
+  //   is_wall_sprint_locked    = countdown_8 (cooldowns.cooldown_6) above 0
+  //   wallsprint_max_start_cos, wallsprint_min_start_distance, wallsprint_min_height
+  //                            = wall_sprint_block.max_start_cos, .min_start_distance,
+  //                              .min_height
+  //   is_swing_delay_running   = is_cooldown_3 (swing_delay)
+  //   is_carrying              = player_interface_is_carrying
+  //
+  // The start checks (hero/interface/hero_start_checks.cpp): whether a wall
+  // sprint, a wallplant or a web swing may start now. The probes are the
+  // crawl checks' (hero/interface/hero_crawl_search.h).
+  //
+  // The wall found by the wall sprint and wallplant checks, which the wall
+  // sprint's set-up and the jump launch read. The base's own code never
+  // reads those bytes; the hero's construction and load build the record
+  // there and its release takes it down.
+  uint8_t* wall_sprint_record_block() { return reserved_0c0; }
+  virtual line_info* get_wall_sprint_record() { return line_block(reserved_0c0); }
+  const line_info* get_wall_sprint_record() const { return line_block(reserved_0c0); }
+  // Copies the whole line into it.
+  virtual void set_wall_sprint_record(const line_info& line);
+  virtual bool is_wall_sprint_locked() const { return cooldowns.cooldown_6 > 0.0f; }
+  virtual bool is_wallplant_locked() const { return cooldowns.cooldown_7 > 0.0f; }
+  // Whether a wall sprint starts. On the ground (standing, and not
+  // crawling, jumping or grinding up a wall): a wall ahead along the stick
+  // (or the facing), met steeply enough, far enough away and high enough,
+  // starts the wall sprint's set-up, else an edge ahead starts the corner
+  // set-up; probe_only finds the wall and starts nothing. Elsewhere: a
+  // crawlable wall touched by a sphere round the way the hero moves (larger
+  // the faster he goes) answers true and is left for the calling state. A
+  // given command must be down (in the air unless timed enable b holds);
+  // on the ground the stick must be pushed as well. The time is not read.
+  virtual bool wants_wall_sprint(float dt, const game_control* command, bool probe_only);
+  // Whether a wallplant starts from the air: a wall (not a floor or
+  // ceiling, not part of another entity) ahead along the stick or below the
+  // feet, wide enough that both side probes 0.75 either way meet it. Never
+  // while carrying or locked out; on true the wall is the wall sprint record.
+  virtual bool can_wallplant();
+  // Whether a web swing starts now, on the swing command: never while the
+  // swing delay runs and swing is held (letting go ends the delay), nor
+  // before swing has been let go since the last swing. A carrying hero
+  // shoots with hand 1, else with the hand after the last swing's; after
+  // misses the other hand tries as well, and the hand that did not shoot
+  // lets its line go. A miss counts anchor_miss_time up to the swing block's
+  // limit and raises "TD_SWING_MISS"; a hit or a let-go resets it.
+  virtual bool try_start_swing();
+  // A web shot's anchor choice for the hand: the hand's web line (settled
+  // as the late frame's shot settles it, which makes it the swing hand),
+  // then the anchor choice for that hand's record. False: no line or no
+  // anchor.
+  virtual bool web_shot(int32_t hand);
+  // --- start checks (h112) ---
+
   // --- life cycle and frame (h71) ---
   // Two flags the hero's states keep in the base's image, in bytes that the
   // base's own code leaves alone: the swing hold (set while a swing attack
@@ -1635,6 +1694,11 @@ class quellan_dvx_player_interface : public player_interface {
 static_assert(sizeof(quellan_dvx_player_interface) == 3248);
 // The base's two bytes that keep the swing hold and swing released flags.
 static_assert(offsetof(player_interface, reserved_00e) == 0x00E);
+// --- start checks (h112) ---
+// The base's bytes that keep the wall sprint record.
+static_assert(offsetof(player_interface, reserved_0c0) == 0x0C0);
+static_assert(sizeof(player_interface::reserved_0c0) >= hero_line_block_bytes);
+// --- start checks (h112) ---
 static_assert(offsetof(quellan_dvx_player_interface, black_suit) == 0x530);
 static_assert(offsetof(quellan_dvx_player_interface, suit_locked) == 0x531);
 static_assert(offsetof(quellan_dvx_player_interface, suit_mode_locked) == 0x532);

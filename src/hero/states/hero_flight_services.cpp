@@ -27,10 +27,10 @@ void set_layer_jump_info(ai_core* core, player_jump_info* info) {
 bool air_evade(pi_t& pi) { return pi.wants_evade(); }
 bool attach_crawl(pi_t& pi, const line_info* probe) { return pi.try_attach_crawl(0, probe, false, false, false); }
 bool yoyo(pi_t& pi) { return pi.can_yoyo(); }
-// --- pole swing start and surface launch (h111) ---
 bool pole_swing(pi_t& pi, bool force) { return pi.try_pole_swing(force); }
 void surface_launch(pi_t& pi, bool on) { pi.set_surface_launch(on); }
-// --- pole swing start and surface launch (h111) ---
+bool start_swing(pi_t& pi) { return pi.try_start_swing(); }
+bool wallplant(pi_t& pi) { return pi.can_wallplant(); }
 void pick_up_ai(pi_t& pi, ai_core*) { player_interface_start_pick_up_civilian(pi); }
 void pick_up_obj(pi_t& pi, ai_core*) { player_interface_start_pick_up_object(pi); }
 
@@ -61,8 +61,10 @@ constexpr hero_flight_services defaults = [] {
   s.wants_air_evade = air_evade;
   s.try_attach_crawl = attach_crawl;
   s.can_yoyo = yoyo;
-  s.try_pole_swing = pole_swing;          // h111
-  s.set_surface_launch = surface_launch;  // h111
+  s.try_pole_swing = pole_swing;
+  s.set_surface_launch = surface_launch;
+  s.try_start_swing = start_swing;
+  s.can_wallplant = wallplant;
   s.queue_pick_up_ai = pick_up_ai;
   s.queue_pick_up_obj = pick_up_obj;
   s.sphere_touches = sphere_touches;

@@ -37,12 +37,13 @@ struct hero_flight_services {
   // The crawl attach from the air: along the probe line when one is given
   // (null: the interface's own probes).
   bool (*try_attach_crawl)(pi_t& pi, const line_info* probe);
-  // TODO(hero): the swing start check (an anchor found for a web).
+  // The swing start check (an anchor found for a web).
   bool (*try_start_swing)(pi_t& pi);
   // The pole swing start (force skips the button and the search).
   bool (*try_pole_swing)(pi_t& pi, bool force);
-  // TODO(hero): the wall plant check, and the flag the wall plant state
-  // reads.
+  // The wall plant check (it stores the wall found), and the flag the wall
+  // plant state reads (TODO(hero): kept by the wall plant state; nothing
+  // keeps it until then).
   bool (*can_wallplant)(pi_t& pi);
   void (*set_wallplant_flag)(pi_t& pi, bool on);
   // Whether a yoyo may start: a ceiling to hang from lies above.

@@ -11,6 +11,9 @@ namespace {
 
 using pi_t = quellan_dvx_player_interface;
 
+bool wall_sprint(pi_t& pi, float dt, game_control* control, bool flag) {
+  return pi.wants_wall_sprint(dt, control, flag);
+}
 // The automatic attach needs no button; neither form probes a line of its
 // own, takes the sphere search or the large range here.
 bool crawl_attach(pi_t& pi, float, bool automatic) { return pi.try_attach_crawl(0, nullptr, automatic, false, false); }
@@ -36,11 +39,9 @@ bool jump(pi_t& pi, float dt) { return pi.frame_input_query(dt); }
 // The zip lockout runs.
 bool zip_locked(pi_t& pi) { return pi.is_cooldown_2(); }
 bool yoyo(pi_t& pi) { return pi.can_yoyo(); }
-// --- zip, swing and bounce starts (h111) ---
 bool zip(pi_t& pi, bool force_tap, bool force) { return pi.try_zip(force_tap, force); }
 bool swing(pi_t& pi) { return pi.try_swing(); }
 bool bounce_jump(pi_t& pi, bool force) { return pi.try_bounce_jump(force); }
-// --- zip, swing and bounce starts (h111) ---
 bool charge_in_range(pi_t& pi) {
   const float c = pi.get_jump_charge_fraction();
   return c >= 0.5f && c <= 1.0f;
@@ -56,6 +57,7 @@ void set_queued_move(pi_t& pi, int32_t move) { pi.set_queued_move(move); }
 bool mode_locked(pi_t& pi) { return pi.is_mode_locked(); }
 void transition_request(pi_t& pi, int32_t which, bool on) { pi.set_transition_request(which, on); }
 void crawl_entry(pi_t& pi, bool on) { pi.set_crawl_entry_flag(on); }
+void wall_sprint_attach(pi_t& pi, const line_info& surface) { pi.set_wall_sprint_record(surface); }
 void ground_bounce(pi_t& pi) { player_interface_set_trick_latch(pi, trick_latch_kind::ground_bounce); }
 void carried_velocity(pi_t& pi, const vector3d& v) { pi.set_carried_velocity(v); }
 void carried_velocity_timer(pi_t& pi, float seconds, bool force) { pi.start_landing_recovery(seconds, force); }
@@ -64,6 +66,7 @@ void rearm_double_jump(pi_t& pi) { pi.rearm_double_jump(); }
 
 constexpr hero_ground_services defaults = [] {
   hero_ground_services s = answering_nothing<hero_ground_services>();
+  s.wants_wall_sprint = wall_sprint;
   s.wants_crawl_attach = crawl_attach;
   s.wants_prop_throw = prop_throw;
   s.wants_sync_obstacle_avoid = sync_avoid;
@@ -86,9 +89,9 @@ constexpr hero_ground_services defaults = [] {
   s.wants_jump = jump;
   s.is_zip_locked = zip_locked;
   s.wants_yoyo = yoyo;
-  s.wants_zip = zip;            // h111
-  s.wants_swing = swing;        // h111
-  s.wants_jump_pressed = bounce_jump;  // h111
+  s.wants_zip = zip;
+  s.wants_swing = swing;
+  s.wants_jump_pressed = bounce_jump;
   s.charge_in_range = charge_in_range;
   s.charge_over_full = charge_over_full;
   s.reset_controls = reset_controls;
@@ -97,6 +100,7 @@ constexpr hero_ground_services defaults = [] {
   s.is_mode_locked = mode_locked;
   s.set_transition_request = transition_request;
   s.set_crawl_entry_flag = crawl_entry;
+  s.set_wall_sprint_attach = wall_sprint_attach;
   s.raise_ground_bounce = ground_bounce;
   s.set_carried_velocity = carried_velocity;
   s.start_carried_velocity_timer = carried_velocity_timer;

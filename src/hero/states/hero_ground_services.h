@@ -25,8 +25,8 @@ struct hero_ground_services {
   using pi_t = quellan_dvx_player_interface;
 
   // ---- requests ----
-  // TODO(hero): the wall sprint start check (the control may be null: then
-  // no button is asked); it stores the wall found.
+  // The wall sprint start check (the control may be null: then no button
+  // is asked; with flag set it only looks); it stores the wall found.
   bool (*wants_wall_sprint)(pi_t& pi, float dt, game_control* control, bool flag);
   // The crawl attach check (automatic: no button needed).
   bool (*wants_crawl_attach)(pi_t& pi, float dt, bool automatic);
@@ -82,8 +82,8 @@ struct hero_ground_services {
   // The script's mode lock.
   bool (*is_mode_locked)(pi_t& pi);
   // The three surface-transition requests, the crawl-entry flag, the wall
-  // sprint attach surface (TODO(hero): kept by the wall sprint, which reads
-  // it; nothing stores it until then) and the pending ground-bounce event.
+  // sprint attach surface (the interface's wall sprint record, which the
+  // wall sprint reads) and the pending ground-bounce event.
   void (*set_transition_request)(pi_t& pi, int32_t which, bool on);  // which 0, 1, 2: a, b, c
   void (*set_crawl_entry_flag)(pi_t& pi, bool on);
   void (*set_wall_sprint_attach)(pi_t& pi, const line_info& surface);

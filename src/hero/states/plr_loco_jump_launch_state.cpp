@@ -45,6 +45,9 @@ constexpr jump_launch_services defaults = [] {
   s.progression_fraction = store_progression;
   s.wall_sprint_progress = no_progress;
   s.corner_direction = own_facing;
+  s.get_wall_sprint_record = [](quellan_dvx_player_interface& pi) -> const line_info* {
+    return pi.get_wall_sprint_record();
+  };
   return s;
 }();
 

@@ -118,9 +118,8 @@ struct jump_launch_services {
   // states; until then 0 and the hero's facing.
   float (*wall_sprint_progress)(actor* hero);
   vector3d (*corner_direction)(actor* hero, int32_t which);
-  // TODO(hero): the wall the wall sprint runs on (its probe record, kept by
-  // the wall sprint); until then null, and the hero's up axis is the wall's
-  // normal.
+  // The wall the wall sprint runs on (the interface's wall sprint record);
+  // null: the hero's up axis is the wall's normal.
   const line_info* (*get_wall_sprint_record)(pi_t& pi);
 };
 extern service_table<jump_launch_services> jump_launch;
