@@ -160,6 +160,9 @@ static_assert(sizeof(player_axis_control) == 232);
 static_assert(offsetof(player_axis_control, ground_direction) == 0x64);
 static_assert(offsetof(player_axis_control, owner_up) == 0xDC);
 
+// How far a stick is pushed (0..1); 0 for an interface without that stick.
+inline float axis_magnitude(const player_axis_control* stick) { return stick != nullptr ? stick->magnitude : 0.0f; }
+
 // The ground direction of a stick (sx, sy) for a view V and an owner O:
 // forward is V's z axis, or its down / up axis when V looks within 30
 // degrees along / against O's up; the result is unit(sx * B.x - sy * B.z) of

@@ -51,9 +51,6 @@ als_inode* hero_als(entity_base* owner) {
   return module != nullptr && module->is_a(als_inode::mash_class_hash) ? static_cast<als_inode*>(module) : nullptr;
 }
 
-float stick_magnitude(const quellan_dvx_player_interface& q) {
-  return q.axis_controls[0] != nullptr ? q.axis_controls[0]->magnitude : 0.0f;
-}
 vector3d stick_direction(const quellan_dvx_player_interface& q) {
   return q.axis_controls[0] != nullptr ? q.axis_controls[0]->ground_direction : vector3d{0.0f, 0.0f, 0.0f};
 }
@@ -189,7 +186,7 @@ void quellan_dvx_player_interface::update_run_speed(float) {
     o.min = als->get_float_param_or_default(minimum, 0, -1.0f, nullptr);
     o.max = als->get_float_param_or_default(maximum, 0, -1.0f, nullptr);
   }
-  run_speed_pct = hero_run_speed(stick_magnitude(*this), o);
+  run_speed_pct = hero_run_speed(axis_magnitude(axis_controls[0]), o);
   if (als == nullptr) return;
   static const uint32_t min_velocity = compute_string_hash("min_velocity");
   static const uint32_t max_velocity = compute_string_hash("max_velocity");
@@ -233,7 +230,7 @@ void quellan_dvx_player_interface::update_look_and_turn(float dt) {
   }
   if (ai_core* core = ai_core_of(owner)) hero_look().set_look_mode(core, mode);
 
-  float turn = hero_turn_amount(stick_magnitude(*this), stick_direction(*this), hero, state_id == hero_state_standing);
+  float turn = hero_turn_amount(axis_magnitude(axis_controls[0]), stick_direction(*this), hero, state_id == hero_state_standing);
   float look = target != nullptr
                    ? hero_look_amount(vector3d{target_at.x - at.x, target_at.y - at.y, target_at.z - at.z}, hero)
                    : 0.5f;

@@ -12,6 +12,7 @@
 #include "entity/actor/actor.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_base.h"
+#include "entity/model/entity_math.h"
 #include "hero/cameras/game_axis.h"
 #include "hero/player/quellan_dvx_player_interface.h"
 #include "hero/player_interface/carry_actions.h"
@@ -30,8 +31,6 @@ constexpr hero_crawl_layer_services layer_defaults = answering_nothing<hero_craw
 constexpr uint32_t command_crawl_attach = 5;
 constexpr uint32_t command_wall_sprint_attach = 9;
 constexpr uint32_t not_crawlable_flags2 = 0x100 | 0x800 | 0x8000;
-
-vector3d row(const matrix4x4& m, int r) { return vector3d{m.m[r][0], m.m[r][1], m.m[r][2]}; }
 
 // The sphere probes: entities that are not capsules, the static sphere test.
 bool crawl_sphere_check(const vector3d& centre, float radius, vector3d& point, vector3d& normal) {
@@ -90,8 +89,8 @@ bool quellan_dvx_player_interface::find_crawl_surface(line_info* out, float rang
   if (out != nullptr) out->clear_collision();
   if (owner == nullptr || owner->world_po == nullptr) return false;
   const matrix4x4& m = *owner->world_po;
-  const vector3d at = row(m, 3);
-  const vector3d up = row(m, 1);
+  const vector3d at = po_axis(m, 3);
+  const vector3d up = po_axis(m, 1);
   float best = range;
   bool found = false;
   // Each probe reaches only as far as the nearest surface so far, so a
@@ -124,9 +123,9 @@ bool quellan_dvx_player_interface::try_attach_crawl(uint32_t, const line_info* p
   if (player_interface_is_carrying(*this)) return false;
   if (owner == nullptr || owner->world_po == nullptr) return false;
   const matrix4x4& m = *owner->world_po;
-  const vector3d at = row(m, 3);
-  const float stick = axis_controls[0] != nullptr ? axis_controls[0]->magnitude : 0.0f;
-  const vector3d input = axis_controls[0] != nullptr ? axis_controls[0]->ground_direction : row(m, 2);
+  const vector3d at = po_axis(m, 3);
+  const float stick = axis_magnitude(axis_controls[0]);
+  const vector3d input = axis_controls[0] != nullptr ? axis_controls[0]->ground_direction : po_axis(m, 2);
 
   // The edge attach: crawling over the edge of a roof or ledge from standing.
   auto edge_attach = [&]() {
@@ -167,7 +166,7 @@ bool quellan_dvx_player_interface::try_attach_crawl(uint32_t, const line_info* p
     vector3d scale{1.0f, 1.0f, 1.0f};
     if (owner->is_actor()) static_cast<const actor*>(owner)->get_render_scale(scale);
     const float offset = standing != nullptr ? const_cast<standing_interface*>(standing)->get_floor_offset() : 0.0f;
-    line = line_info(at, vector3d_sub(at, vector3d_scale(vector3d_unit_or_self(row(m, 1)), (offset + 0.5f) * scale.y)));
+    line = line_info(at, vector3d_sub(at, vector3d_scale(vector3d_unit_or_self(po_axis(m, 1)), (offset + 0.5f) * scale.y)));
   } else if (physical_interface* physical = find_physical_interface(owner)) {
     // Bent toward the way the hero moves, and longer the faster he goes.
     vector3d velocity;
@@ -206,9 +205,9 @@ bool quellan_dvx_player_interface::try_attach_crawl(uint32_t, const line_info* p
 bool quellan_dvx_player_interface::find_surface_zip_point() {
   line_info* zip = get_jump_line_block();
   const matrix4x4& d = *get_aux_matrix();
-  const vector3d up = row(d, 1);
-  const vector3d direction = vector3d_unit_or_self(row(d, 2));
-  const vector3d at = row(d, 3);
+  const vector3d up = po_axis(d, 1);
+  const vector3d direction = vector3d_unit_or_self(po_axis(d, 2));
+  const vector3d at = po_axis(d, 3);
   // A point nearer than this (squared) is where the hero is already.
   constexpr float too_near = 2.0f;
   for (float length : {45.0f, 90.0f}) {

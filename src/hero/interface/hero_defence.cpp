@@ -14,6 +14,7 @@
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/interface_tables/generic_interface.h"
 #include "entity/model/entity_base.h"
+#include "entity/model/entity_math.h"
 #include "hero/interface/hero_crawl_search.h"
 #include "hero/names/hero_names.h"
 #include "hero/player/quellan_dvx_player_interface.h"
@@ -85,8 +86,6 @@ als_inode* hero_als(entity_base* owner) {
   info_node* module = core != nullptr ? core->get_inode(10) : nullptr;
   return module != nullptr && module->is_a(als_inode::mash_class_hash) ? static_cast<als_inode*>(module) : nullptr;
 }
-
-vector3d row(const matrix4x4& m, int r) { return vector3d{m.m[r][0], m.m[r][1], m.m[r][2]}; }
 
 }  // namespace
 
@@ -202,12 +201,12 @@ void quellan_dvx_player_interface::avoid_ground_while_swinging(float boost) {
   if (standing == nullptr) return;
 
   const matrix4x4& po = *e->world_po;
-  const vector3d at = row(po, 3);
+  const vector3d at = po_axis(po, 3);
   line_info probe(at, vector3d_sub(at, vector3d{0.0f, standing->get_floor_offset(), 0.0f}));
   if (!hero_defence().probe_ground(probe)) return;
   const vector3d n = probe.hit_normal;
   if (!(n.y > hero_avoid_ground_normal_y)) return;
-  if (!(row(po, 1).y > hero_avoid_ground_land_up_y)) {
+  if (!(po_axis(po, 1).y > hero_avoid_ground_land_up_y)) {
     pending_exit_code = EXIT_WITH_LAND;
     return;
   }
@@ -229,7 +228,7 @@ void quellan_dvx_player_interface::avoid_ground_while_swinging(float boost) {
   physical->set_held_contact_point(contact);
   physical->set_held_contact_normal(n);
 
-  const vector3d forward = row(po, 2);
+  const vector3d forward = po_axis(po, 2);
   vector3d v;
   physical->get_velocity(v);
   const float speed = v.length();

@@ -10,6 +10,7 @@
 #include "core/strings/string_hash.h"
 #include "entity/actor/actor.h"
 #include "entity/model/entity_base.h"
+#include "entity/model/entity_math.h"
 #include "hero/cameras/game_axis.h"
 #include "hero/interface/hero_crawl_search.h"
 #include "hero/interface/hero_traversal_starts.h"
@@ -48,18 +49,15 @@ constexpr float wallplant_side_length = 2.5f;
 // A hit whose normal falls below this is a ceiling.
 constexpr float ceiling_normal_y = -0.7f;
 
-vector3d row(const matrix4x4& m, int r) { return vector3d{m.m[r][0], m.m[r][1], m.m[r][2]}; }
-
 vector3d render_scale(const entity_base* e) {
   vector3d scale{1.0f, 1.0f, 1.0f};
   if (e->is_actor()) static_cast<const actor*>(e)->get_render_scale(scale);
   return scale;
 }
 
-float stick_magnitude(const hero& q) { return q.axis_controls[0] != nullptr ? q.axis_controls[0]->magnitude : 0.0f; }
 // The stick's world direction; the facing without a stick.
 vector3d stick_direction(const hero& q, const matrix4x4& m) {
-  return q.axis_controls[0] != nullptr ? q.axis_controls[0]->ground_direction : row(m, 2);
+  return q.axis_controls[0] != nullptr ? q.axis_controls[0]->ground_direction : po_axis(m, 2);
 }
 
 bool on_the_ground(const hero& q) {
@@ -72,11 +70,11 @@ bool on_the_ground(const hero& q) {
 // edge ahead.
 bool ground_wall_sprint(hero& q, const game_control* command, bool probe_only) {
   const matrix4x4& m = *q.owner->world_po;
-  const vector3d at = row(m, 3);
+  const vector3d at = po_axis(m, 3);
   const vector3d scale = render_scale(q.owner);
-  const float stick = stick_magnitude(q);
+  const float stick = axis_magnitude(q.axis_controls[0]);
   if (command != nullptr && !(command->is_down(false) && stick > still_stick)) return false;
-  const vector3d d = stick < still_stick ? row(m, 2) : stick_direction(q, m);
+  const vector3d d = stick < still_stick ? po_axis(m, 2) : stick_direction(q, m);
   const float length = ground_probe_length + ground_probe_run_length * q.get_run_speed_pct();
 
   line_info& record = *q.get_wall_sprint_record();
@@ -111,7 +109,7 @@ bool ground_wall_sprint(hero& q, const game_control* command, bool probe_only) {
 // A crawlable wall touched by the sphere round the way the hero moves.
 bool air_wall_sprint(hero& q, const game_control* command) {
   if (!q.is_timed_flag_b() && command != nullptr && !command->is_down(false)) return false;
-  const vector3d at = row(*q.owner->world_po, 3);
+  const vector3d at = po_axis(*q.owner->world_po, 3);
   const vector3d v = *q.get_average_velocity();
   const float radius = q.state_id == hero_state_wall_grind || q.state_id == hero_state_running_grind
                            ? hero_wall_sphere_wall_radius
@@ -161,7 +159,7 @@ bool quellan_dvx_player_interface::can_wallplant() {
   if (player_interface_is_carrying(*this) || is_wallplant_locked()) return false;
   if (owner == nullptr || owner->world_po == nullptr) return false;
   const matrix4x4& m = *owner->world_po;
-  const vector3d at = row(m, 3), up = row(m, 1);
+  const vector3d at = po_axis(m, 3), up = po_axis(m, 1);
   const vector3d scale = render_scale(owner);
   // Anything but the hero himself, capsules and vehicles.
   const local_collision::exclude_entfilter_t<local_collision::entfilter_AND<

@@ -69,9 +69,6 @@ float clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
 
 // The hero's stick: magnitude and direction (the owner's ground plane,
 // which for a hero on a wall is the wall).
-float stick_magnitude(const quellan_dvx_player_interface& q) {
-  return q.axis_controls[0] != nullptr ? q.axis_controls[0]->magnitude : 0.0f;
-}
 vector3d stick_direction(const quellan_dvx_player_interface& q) {
   return q.axis_controls[0] != nullptr ? q.axis_controls[0]->ground_direction : zero;
 }
@@ -166,7 +163,7 @@ bool line_anchor_attach_point(quellan_dvx_player_interface& hero, entity_base* a
 }
 
 void build_swing_frame(const quellan_dvx_player_interface& hero, vector3d& forward, vector3d& up, vector3d& side) {
-  forward = stick_magnitude(hero) > degenerate ? stick_direction(hero) : row(hero.owner, 2);
+  forward = axis_magnitude(hero.axis_controls[0]) > degenerate ? stick_direction(hero) : row(hero.owner, 2);
   up = world_up;
   const float along = vector3d_dot(up, forward);
   if (std::fabs(along) > 0.95f) {
@@ -266,7 +263,7 @@ void quellan_dvx_player_interface::compute_sweet_spot(float& angle, float& lengt
   const vector3d f =
       vector3d_unit(camera != nullptr ? vector3d(camera->m[2][0], camera->m[2][1], camera->m[2][2]) : forward_axis);
 
-  const float magnitude = stick_magnitude(*this);
+  const float magnitude = axis_magnitude(axis_controls[0]);
   vector3d r = vector3d_scale(stick_direction(*this), magnitude);
   if (state_id == hero_state_crawl || state_id == hero_state_wall_sprint) {
     if (r.y > steep || r.y < -steep || r.length_squared() < degenerate)

@@ -28,10 +28,6 @@ bool let_go_now(const game_control* c) {
   return c != nullptr && (c->flags & control_disabled_bits) == 0 && (c->flags & game_control::flag_released) != 0;
 }
 
-float stick_magnitude(const quellan_dvx_player_interface& q) {
-  return q.axis_controls[0] != nullptr ? q.axis_controls[0]->magnitude : 0.0f;
-}
-
 bool is_live(entity_handle h) { return entity_from_handle(h) != nullptr; }
 
 }  // namespace
@@ -44,7 +40,7 @@ bool quellan_dvx_player_interface::try_zip(bool force_tap, bool force) {
   const bool tried = force || (force_tap && down) || (down && is_live(zip_override_anchor)) ||
                      (surface_launch != 0 && !down && is_cooldown_1()) || tap;
   if (!tried) return false;
-  if (find_zip_target(stick_magnitude(*this) < hero_zip_still_stick)) {
+  if (find_zip_target(axis_magnitude(axis_controls[0]) < hero_zip_still_stick)) {
     web_value_c = 0.0f;  // the anchor miss time
     surface_launch = 0;
     return true;
