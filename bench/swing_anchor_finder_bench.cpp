@@ -1,14 +1,21 @@
 // The swing anchor finder in the generated block of 64 buildings and about
 // 2,000 anchors (the hero kit's anchor_block), over the same 500 seeded hero
-// poses in both search modes, against an exhaustive reference over the same
-// world that makes every anchor the search sphere reaches and every roof
-// corner in the search box a candidate,
-// validates each as the finder does and takes the cheapest valid one. Both
-// reach the world through the block's answers (its bucket grid for entities,
-// its lattice for line checks, corners and blockers). Counters: anchors
-// found, how often the two answer the same anchor, and of the differing
-// answers those where the finder found none (the rest are costlier answers).
-// Goal: at most 0.2x the reference's time.
+// poses in both search modes, against brute-force searches over the same
+// world that use no index: every anchor and every roof corner of the block
+// becomes a candidate, each is checked against the finder's reach (an
+// entity whose filed sphere meets the search sphere, a corner in the search
+// box), validated as the finder validates (lines of sight against all 64
+// buildings), and the valid one of least score x weight wins.
+//   exhaustive             makes every candidate, then refuses those out of reach
+//   exhaustive_reach_first passes over what is out of reach before making its
+//                          candidate (a cheaper brute force, the same answers)
+// Both answer from the candidates the finder's search reaches, so they differ
+// from it only where its one-candidate-per-grid-cell rule drops a better
+// candidate (the finder's test over the block shows this pose by pose).
+// Counters on every row: found by the finder and by the reference, how often
+// the two answer the same anchor, and the searches the finder missed (none
+// where the reference found one; the other differing answers are costlier).
+// Goal: at most 0.2x the exhaustive reference's time.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -57,48 +64,54 @@ scene& the_scene() {
 
 swing_anchor_finder make_finder() { return swing_anchor_finder(20.0f, 15.0f, 1.0f, 25.0f, 2500.0f, 0.3f); }
 
-template <bool ours>
+enum class side { ours, exhaustive, reach_first };
+
+bool search(scene& s, side who, const anchor_block_pose& p, bool restricted, anchor_result& r) {
+  swing_anchor_finder f = make_finder();
+  const anchor_query q = s.query_for(p, f);
+  if (who == side::ours) return f.find(s.hero.get(), p.velocity, vector3d(0, 0, 0), r, restricted, q);
+  anchor_block::reference_rules rules;
+  rules.reach_first = who == side::reach_first;
+  return s.block->reference_find(f, s.hero.get(), q, restricted, r, rules);
+}
+
+template <side who>
 void run(benchmark::State& state) {
   scene& s = the_scene();
-  uint32_t found = 0, same = 0, missed = 0;
-  for (auto _ : state) {
-    found = same = 0;
+  for (auto _ : state)
     for (const bool restricted : {false, true})
       for (const anchor_block_pose& p : s.poses) {
-        swing_anchor_finder f = make_finder();
-        const anchor_query q = s.query_for(p, f);
         anchor_result r;
-        const bool hit = ours ? f.find(s.hero.get(), p.velocity, vector3d(0, 0, 0), r, restricted, q)
-                              : s.block->reference_find(f, s.hero.get(), q, restricted, r);
-        found += hit ? 1 : 0;
+        benchmark::DoNotOptimize(search(s, who, p, restricted, r));
         benchmark::DoNotOptimize(r);
       }
-  }
-  // Agreement, counted once outside the timing.
+  // Agreement, counted once outside the timing, against this row's
+  // reference (the finder's row against the exhaustive one).
+  const side reference = who == side::ours ? side::exhaustive : who;
+  uint32_t found_ours = 0, found_reference = 0, same = 0, missed = 0;
   for (const bool restricted : {false, true})
     for (const anchor_block_pose& p : s.poses) {
-      swing_anchor_finder f = make_finder();
-      const anchor_query q = s.query_for(p, f);
       anchor_result a, b;
-      const bool x = f.find(s.hero.get(), p.velocity, vector3d(0, 0, 0), a, restricted, q);
-      const bool y = s.block->reference_find(f, s.hero.get(), q, restricted, b);
-      if (x == y && (!x || (a.point.x == b.point.x && a.point.y == b.point.y && a.point.z == b.point.z))) {
+      const bool x = search(s, side::ours, p, restricted, a);
+      const bool y = search(s, reference, p, restricted, b);
+      found_ours += x ? 1 : 0;
+      found_reference += y ? 1 : 0;
+      if (x == y && (!x || (a.point.x == b.point.x && a.point.y == b.point.y && a.point.z == b.point.z)))
         ++same;
-        continue;
-      }
-      // A differing answer: none where the reference found one, or a
-      // costlier one (a cheaper one would be a fault the tests catch).
-      if (y && !x) ++missed;
+      else if (y && !x)
+        ++missed;
     }
   state.counters["searches"] = 2.0 * pose_count;
-  state.counters["found"] = found;
-  state.counters["same_answer"] = same;
+  state.counters["found_ours"] = found_ours;
+  state.counters["found_ref"] = found_reference;
+  state.counters["same"] = same;
   state.counters["missed"] = missed;
 }
 
-BENCHMARK(run<true>)->Name("swing_anchor_find/ruvade")->Unit(benchmark::kMillisecond);
-BENCHMARK(run<false>)->Name("swing_anchor_find/exhaustive")->Unit(benchmark::kMillisecond);
+BENCHMARK(run<side::ours>)->Name("swing_anchor_find/ruvade")->Unit(benchmark::kMillisecond);
+BENCHMARK(run<side::exhaustive>)->Name("swing_anchor_find/exhaustive")->Unit(benchmark::kMillisecond);
+BENCHMARK(run<side::reach_first>)->Name("swing_anchor_find/exhaustive_reach_first")->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) { return bench_ratio_interleaved_main(argc, argv, {"exhaustive"}); }
+int main(int argc, char** argv) { return bench_ratio_interleaved_main(argc, argv, {"exhaustive", "exhaustive_reach_first"}); }

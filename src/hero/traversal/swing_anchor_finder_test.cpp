@@ -433,4 +433,64 @@ TEST_F(SwingAnchorFinder, OverAGeneratedBlockItNeverBeatsTheExhaustiveSearch) {
   EXPECT_GT(same, found / 2);
 }
 
+// Why the finder and the brute force part, pose by pose over the block: the
+// finder keeps the first candidate into each cell of its grid. A brute force
+// given that one rule (the same grid over the same box, the candidates in the
+// order the finder inserts them) agrees with it on every search; and each
+// search where the plain brute force answers otherwise, its answer is one the
+// grid dropped because an earlier candidate held its cell.
+TEST_F(SwingAnchorFinder, OverAGeneratedBlockItDiffersFromTheBruteForceOnlyByItsGridRule) {
+  anchor_block block(7);
+  block.install();
+  auto hero = hero_at({0, 0, 0});
+  anchor_block::reference_rules cell_rule;
+  cell_rule.how = anchor_block::gather::world;
+  cell_rule.one_per_cell = true;
+  const auto same = [](bool x, const anchor_result& a, bool y, const anchor_result& b) {
+    return x == y && (!x || (a.point.x == b.point.x && a.point.y == b.point.y && a.point.z == b.point.z));
+  };
+  uint32_t searches = 0, differing = 0, found = 0;
+  for (const bool restricted : {false, true})
+    for (const anchor_block_pose& pose : block.poses(500, 11)) {
+      ++searches;
+      swing_anchor_finder f(20.0f, 15.0f, 1.0f, 25.0f, 2500.0f, 0.3f);
+      hero->world_po->m[3][0] = pose.position.x, hero->world_po->m[3][1] = pose.position.y;
+      hero->world_po->m[3][2] = pose.position.z;
+      anchor_query q;
+      swing_anchor_finder::build_query(q, f, pose.position, vector3d(0, 0, 1), pose.velocity, vector3d(0, 0, 0),
+                                       f.cone_cos);
+      anchor_result ours, gridded, brute;
+      const bool a = f.find(hero.get(), pose.velocity, vector3d(0, 0, 0), ours, restricted, q);
+      const bool g = block.reference_find(f, hero.get(), q, restricted, gridded, cell_rule);
+      const bool b = block.reference_find(f, hero.get(), q, restricted, brute);
+      found += a ? 1 : 0;
+      ASSERT_TRUE(same(a, ours, g, gridded)) << "search " << searches;
+      if (same(a, ours, b, brute)) continue;
+      ++differing;
+      ASSERT_TRUE(b) << "search " << searches << ": the finder found one the brute force refused";
+
+      // Replay the finder's insertions: the brute force's answer comes to a
+      // cell already held.
+      std::vector<anchor_candidate> order;
+      block.reference_candidates(hero.get(), q, restricted, anchor_block::gather::world, order);
+      anchor_occupancy_grid grid;
+      anchor_block::reference_grid(q, grid);
+      bool seen = false, dropped = false;
+      for (const anchor_candidate& c : order) {
+        const bool held = grid.mark(c.point);
+        if (c.point.x == brute.point.x && c.point.y == brute.point.y && c.point.z == brute.point.z) {
+          seen = true;
+          dropped = held;
+          break;
+        }
+      }
+      EXPECT_TRUE(seen) << "search " << searches << ": the brute force's answer is not among the finder's candidates";
+      EXPECT_TRUE(dropped) << "search " << searches << ": the brute force's answer had a cell of its own";
+    }
+  // The block shows the rule at work, and the finder still finds most of
+  // what the brute force finds.
+  EXPECT_GT(differing, 0u);
+  EXPECT_GT(found, searches / 4);
+}
+
 }  // namespace
