@@ -28,8 +28,6 @@ namespace {
 
 constexpr hero_crawl_layer_services layer_defaults = answering_nothing<hero_crawl_layer_services>();
 
-constexpr uint32_t command_crawl_attach = 5;
-constexpr uint32_t command_wall_sprint_attach = 9;
 constexpr uint32_t not_crawlable_flags2 = 0x100 | 0x800 | 0x8000;
 
 // The sphere probes: entities that are not capsules, the static sphere test.
@@ -129,7 +127,7 @@ bool quellan_dvx_player_interface::try_attach_crawl(uint32_t, const line_info* p
 
   // The edge attach: crawling over the edge of a roof or ledge from standing.
   auto edge_attach = [&]() {
-    if (state_id != hero_state_standing || !(stick > 0.1f) || !command_down(*this, command_crawl_attach))
+    if (state_id != hero_state_standing || !(stick > 0.1f) || !command_down(*this, player_command_crawl_attach))
       return false;
     line_info transition;
     uint8_t flags[3] = {0, 0, 0};
@@ -146,8 +144,8 @@ bool quellan_dvx_player_interface::try_attach_crawl(uint32_t, const line_info* p
   const bool enabled = is_timed_flag_a() || force;
   if (enabled) {
     allow_sphere = true;
-  } else if (state_id == hero_state_wall_sprint || !command_down(*this, command_crawl_attach) ||
-             command_down(*this, command_wall_sprint_attach)) {
+  } else if (state_id == hero_state_wall_sprint || !command_down(*this, player_command_crawl_attach) ||
+             command_down(*this, player_command_wall_sprint_attach)) {
     return edge_attach();
   }
   // The wall states hold their surface already.

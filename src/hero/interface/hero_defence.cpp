@@ -91,12 +91,12 @@ als_inode* hero_als(entity_base* owner) {
 
 constinit service_table<hero_defence_services> hero_defence{defence_defaults};
 
-bool quellan_dvx_player_interface::wants_ground_evade() { return evade_gate(*this, hero_command_evade); }
+bool quellan_dvx_player_interface::wants_ground_evade() { return evade_gate(*this, player_command_evade); }
 
-bool quellan_dvx_player_interface::wants_evade() { return evade_gate(*this, hero_command_air_evade); }
+bool quellan_dvx_player_interface::wants_evade() { return evade_gate(*this, player_command_air_evade); }
 
 bool quellan_dvx_player_interface::wants_block(float) {
-  const game_control* c = get_logical_control(hero_command_block);
+  const game_control* c = get_logical_control(player_command_block);
   rearm(c, block_armed);
   if (block_armed == 0 || get_player_kind() != hero_player_kind) return false;
   if (!is_down(c) || player_interface_is_carrying(*this)) return false;

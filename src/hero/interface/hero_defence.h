@@ -20,10 +20,6 @@ struct line_info;
 // the weapons side; the hero only hands it on.
 struct weapon_record;
 
-// The hero's command controls the gates read.
-inline constexpr int32_t hero_command_evade = 13;
-inline constexpr int32_t hero_command_air_evade = 14;
-inline constexpr int32_t hero_command_block = 15;
 // Above this move-stick deflection the stick counts as pushed.
 inline constexpr float hero_defence_stick_push = 0.3f;
 // The damage a blocked move counts when it names none of its own.

@@ -29,9 +29,9 @@
 
 namespace {
 
-constexpr int32_t evade = hero_command_evade;
-constexpr int32_t air_evade = hero_command_air_evade;
-constexpr int32_t block = hero_command_block;
+constexpr int32_t evade = player_command_evade;
+constexpr int32_t air_evade = player_command_air_evade;
+constexpr int32_t block = player_command_block;
 
 // ---- the gates ----
 

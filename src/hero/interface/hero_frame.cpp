@@ -44,11 +44,6 @@ constexpr hero_frame_services frame_defaults = [] {
   return s;
 }();
 
-// The commands the frame reads itself.
-constexpr int32_t command_jump = 0;
-constexpr int32_t command_swing = 3;
-constexpr int32_t command_focus_mode = 79;
-
 constexpr int32_t no_action_request = 42;
 constexpr int32_t no_exit = 106;
 
@@ -305,7 +300,7 @@ void quellan_dvx_player_interface::update_gravity(float dt) {
       // A swing starts from the standard pull and takes its own within half
       // a second: light while rising with the jump held, heavy falling.
       const float k = std::fmin(2.0f * web_state_time, 1.0f);
-      const game_control* jump = get_logical_control(command_jump);
+      const game_control* jump = get_logical_control(player_command_jump);
       const bool held = jump != nullptr && jump->is_down(false);
       float target = standard;
       if (vy > 0.0f)
@@ -446,7 +441,7 @@ void quellan_dvx_player_interface::run_master_script(float dt) {
 }
 
 void quellan_dvx_player_interface::update_focus_mode() {
-  const bool pressed = command_pressed(*this, command_focus_mode);
+  const bool pressed = command_pressed(*this, player_command_focus_mode);
   if ((mode_bits & 1u) != 0) {
     const damage_interface* damage = owner != nullptr ? damage_interface_of(owner) : nullptr;
     const bool down = damage != nullptr && damage->hit_points.current <= 0;
@@ -507,7 +502,7 @@ void quellan_dvx_player_interface::restore_capacity(float dt) {
 // ---- the web shot and its end ----
 
 void quellan_dvx_player_interface::on_web_attached() {
-  if (game_control* swing = get_logical_control(command_swing)) swing->flags &= ~game_control::flag_suppressed;
+  if (game_control* swing = get_logical_control(player_command_swing)) swing->flags &= ~game_control::flag_suppressed;
 }
 
 void quellan_dvx_player_interface::shoot_web() {
@@ -526,5 +521,5 @@ void quellan_dvx_player_interface::shoot_web() {
   w->state = web_shot_under_way;
   // The swing command waits for the web to attach.
   if (has_ability_bits(1))
-    if (game_control* swing = get_logical_control(command_swing)) swing->flags |= game_control::flag_suppressed;
+    if (game_control* swing = get_logical_control(player_command_swing)) swing->flags |= game_control::flag_suppressed;
 }

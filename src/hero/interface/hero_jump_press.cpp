@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr int32_t command_jump = 0;
 // A hold-to-rise jump fires once the command has been held this long.
 constexpr float hold_to_rise_time = 0.125f;
 
@@ -30,7 +29,7 @@ player_jump_info* quellan_dvx_player_interface::get_jump_info(int32_t kind) cons
 }
 
 bool quellan_dvx_player_interface::frame_input_query(float dt) {
-  const game_control* c = get_logical_control(command_jump);
+  const game_control* c = get_logical_control(player_command_jump);
   if (c == nullptr) return false;
   // Down reads up while the command is disabled or suppressed; its edges
   // count only while it is not disabled.

@@ -31,7 +31,6 @@ namespace {
 
 constexpr hero_prop_services prop_defaults = answering_nothing<hero_prop_services>();
 
-constexpr uint32_t command_parkour = 17;
 constexpr uint32_t not_throwable_flags2 = 0x4000;
 
 }  // namespace
@@ -136,7 +135,7 @@ bool quellan_dvx_player_interface::update_obstacle_hop(float dt) {
   if (!is_hop_obstacle(nullptr) && !try_sync_obstacle_hop(nullptr)) return false;
   obstacle_hop_time += dt;
   if (obstacle_hop_time >= hero_obstacle_hop_push_time) return true;
-  const game_control* parkour = get_logical_control(static_cast<int32_t>(command_parkour));
+  const game_control* parkour = get_logical_control(static_cast<int32_t>(player_command_parkour));
   return parkour != nullptr && parkour->is_down(false);
 }
 

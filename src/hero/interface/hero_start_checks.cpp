@@ -210,7 +210,7 @@ bool quellan_dvx_player_interface::web_shot(int32_t hand) {
 }
 
 bool quellan_dvx_player_interface::try_start_swing() {
-  const game_control* swing = get_logical_control(hero_command_swing);
+  const game_control* swing = get_logical_control(player_command_swing);
   const bool down = swing != nullptr && swing->is_down(false);
   // The swing delay holds only while swing is held; letting go ends it.
   if (is_cooldown_3()) {

@@ -12,8 +12,6 @@
 
 namespace {
 
-// The suit-change command.
-constexpr int32_t command_suit_change = 74;
 constexpr float suit_blend_time = 0.333f;
 // A kept press with a negative buffer time stays this long once taken, and
 // does not run down while the lock holds.
@@ -71,7 +69,7 @@ void quellan_dvx_player_interface::unlock_suit_mode() {
 }
 
 bool quellan_dvx_player_interface::is_suit_change_pressed() const {
-  const game_control* c = get_logical_control(command_suit_change);
+  const game_control* c = get_logical_control(player_command_redsuit);
   if (c == nullptr) return false;
   constexpr uint16_t disabled = game_control::flag_disabled | game_control::flag_disabled_2;
   return (c->flags & disabled) == 0 && (c->flags & game_control::flag_pressed) != 0;

@@ -43,9 +43,6 @@ constexpr float steep = 0.7f;
 // The hero's animation value "PLAYER_IS_WEBCLIMBING" (layer 0).
 constexpr uint32_t als_player_is_webclimbing = 129;
 constexpr int32_t state_wall_evade = 17;
-// The reel-web command.
-constexpr int32_t command_reel_web = 80;
-
 const vector3d zero(0.0f, 0.0f, 0.0f);
 const vector3d world_up(0.0f, 1.0f, 0.0f);
 
@@ -455,7 +452,7 @@ void quellan_dvx_player_interface::reel_web(float dt, web_line* line) {
   if (l0 < degenerate || state_id == hero_state_jump) return;
   float l = l0;
   bool changed = false;
-  const game_control* reel = get_logical_control(command_reel_web);
+  const game_control* reel = get_logical_control(player_command_reel_web);
   if (reel != nullptr && reel->is_down(false)) {
     l = l0 - hero_reel_rate * dt;
     const bool climbing = l > hero_reel_min_length;

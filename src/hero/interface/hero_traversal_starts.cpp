@@ -34,7 +34,7 @@ bool is_live(entity_handle h) { return entity_from_handle(h) != nullptr; }
 
 bool quellan_dvx_player_interface::try_zip(bool force_tap, bool force) {
   if (is_cooldown_2()) return false;  // the zip lockout runs
-  const game_control* zip = get_logical_control(hero_command_zip);
+  const game_control* zip = get_logical_control(player_command_zip);
   const bool down = is_down(zip);
   const bool tap = let_go_now(zip) && zip->tap_count > 0 && zip->get_value(false) < hero_zip_tap_time;
   const bool tried = force || (force_tap && down) || (down && is_live(zip_override_anchor)) ||
@@ -52,7 +52,7 @@ bool quellan_dvx_player_interface::try_zip(bool force_tap, bool force) {
 }
 
 bool quellan_dvx_player_interface::try_swing() {
-  const game_control* swing = get_logical_control(hero_command_swing);
+  const game_control* swing = get_logical_control(player_command_swing);
   const bool down = is_down(swing);
   if (!down) {
     start_cooldown_3(0.0f, true);  // the swing delay ends
@@ -76,7 +76,7 @@ bool quellan_dvx_player_interface::try_swing() {
 
 bool quellan_dvx_player_interface::try_pole_swing(bool force) {
   if (force) return true;
-  if (is_down(get_logical_control(hero_command_pole_swing_attach)) && !player_interface_is_carrying(*this))
+  if (is_down(get_logical_control(player_command_pole_swing_attach)) && !player_interface_is_carrying(*this))
     pole_timer = hero_pole_window;
   return pole_timer > 0.0f && find_pole(1.0f, true);
 }
@@ -100,7 +100,7 @@ bool quellan_dvx_player_interface::find_pole(float scale, bool keep) {
 bool quellan_dvx_player_interface::try_bounce_jump(bool force) {
   const bool running = is_jump_timer_running();
   if (force) return running;
-  const game_control* jump = get_logical_control(hero_command_jump);
+  const game_control* jump = get_logical_control(player_command_jump);
   const bool down = is_down(jump);
   if (!down) jump_released = 1;
   if (down && !is_jump_press_taken()) {

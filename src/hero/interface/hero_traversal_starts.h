@@ -7,12 +7,6 @@
 
 #include <cstdint>
 
-// The command controls the starts read.
-inline constexpr int32_t hero_command_jump = 0;
-inline constexpr int32_t hero_command_swing = 3;
-inline constexpr int32_t hero_command_zip = 4;
-inline constexpr int32_t hero_command_pole_swing_attach = 10;
-
 // A zip press let go before it was held this long is a tap.
 inline constexpr float hero_zip_tap_time = 0.3f;
 // Below this stick deflection a zip looks straight up.

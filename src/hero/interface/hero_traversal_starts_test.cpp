@@ -24,10 +24,10 @@
 
 namespace {
 
-constexpr int32_t jump = hero_command_jump;
-constexpr int32_t swing = hero_command_swing;
-constexpr int32_t zip = hero_command_zip;
-constexpr int32_t pole_button = hero_command_pole_swing_attach;
+constexpr int32_t jump = player_command_jump;
+constexpr int32_t swing = player_command_swing;
+constexpr int32_t zip = player_command_zip;
+constexpr int32_t pole_button = player_command_pole_swing_attach;
 constexpr int32_t no_request = 42;
 constexpr float frame_step = 0.05f;
 

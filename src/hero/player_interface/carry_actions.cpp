@@ -69,7 +69,7 @@ void player_interface_drop_combat_target(player_interface& pi, keld_base* entity
 }
 
 bool player_interface_prepare_grab_civilian(player_interface& pi) {
-  if (!player_command_shows_press(pi, player_command_grab_civilian)) return false;
+  if (!player_command_shows_press(pi, player_command_combat_grab_civ)) return false;
   ai_core* core = core_of(pi);
   std_carry_inode* carry = ai_carry_of(core);
   ai_action_processor_inode* processor = ai_action_processor_of(core);
@@ -92,7 +92,7 @@ bool player_interface_prepare_grab_civilian(player_interface& pi) {
 }
 
 bool player_interface_prepare_put_down_civilian(player_interface& pi) {
-  if (!player_command_shows_press(pi, player_command_grab_civilian)) return false;
+  if (!player_command_shows_press(pi, player_command_combat_grab_civ)) return false;
   std_carry_inode* carry = ai_carry_of(core_of(pi));
   if (carry == nullptr) return false;
   carry->target_actor = nullptr;
@@ -132,7 +132,7 @@ bool player_interface_prepare_put_down_object(player_interface& pi) {
   for (manip_obj_interface* object : carry->carried_objects) {
     if (object == nullptr || !object->get_allow_putdown()) continue;
     const bool automatic = object->get_allow_auto_putdown() && pi.state_id == hero_state_standing;
-    if (automatic || player_command_shows_press(pi, player_command_grab_object)) {
+    if (automatic || player_command_shows_press(pi, player_command_combat_grab_obj)) {
       carry->target_object = object;
       return true;
     }

@@ -18,13 +18,6 @@
 class player_interface;
 class keld_base;
 
-// The player commands (logical controls) these actions and the interaction
-// searches read.
-inline constexpr uint32_t player_command_grab_civilian = 41;  // COMBAT_GRAB_CIV
-inline constexpr uint32_t player_command_grab_object = 65;    // COMBAT_GRAB_OBJ
-inline constexpr uint32_t player_command_interact = 71;       // INTERACT
-inline constexpr uint32_t player_command_ranged_interact = 75;  // RANGED_INTERACT
-
 // The command is enabled (neither disable bit; the suppressed bit is not
 // looked at) and was pressed this frame or let go inside its press delay.
 // False for an index without a control.

@@ -80,8 +80,8 @@ class CarryActions : public entity_test::world_fixture {
     actor_ai.reset();
     world_fixture::TearDown();
   }
-  game_control& grab_civ() { return logical[player_command_grab_civilian]; }
-  game_control& grab_obj() { return logical[player_command_grab_object]; }
+  game_control& grab_civ() { return logical[player_command_combat_grab_civ]; }
+  game_control& grab_obj() { return logical[player_command_combat_grab_obj]; }
   // A running current action on the hero's processor.
   void make_busy() {
     auto* a = new put_down_obj_action(nullptr, string_hash());

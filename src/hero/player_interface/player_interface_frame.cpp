@@ -40,10 +40,6 @@ constexpr player_frame_services frame_defaults = [] {
   return s;
 }();
 
-// The commands the grab searches answer to.
-constexpr int32_t command_grab_civilian = 41;  // COMBAT_GRAB_CIV
-constexpr int32_t command_grab_object = 65;    // COMBAT_GRAB_OBJ
-
 // The movement record's teleport limits: a displacement of 10 or more, or a
 // speed of 200 or more, in one frame does not enter the average.
 constexpr float teleport_distance_squared = 100.0f;
@@ -275,7 +271,7 @@ void update_carry(player_interface& pi, entity_base* owner, const ai_core* core)
 
 // Step 18: the civilian the grab would take.
 void find_civilian_target(player_interface& pi, entity_base* owner) {
-  if (!command_pressed(pi, command_grab_civilian)) return;
+  if (!command_pressed(pi, player_command_combat_grab_civ)) return;
   player_grab_box box;
   if (!player_interface_civilian_grab_box(pi.state_id, &box)) return;
   target_list_search_args args;
@@ -312,7 +308,7 @@ void find_object_target(player_interface& pi, entity_base* owner) {
   if (generic_interface* found = find_best_entity_in_list(owner, manip_auto_list(), args);
       found != nullptr && found->owner != nullptr)
     pi.object_target = found->owner->handle;
-  if (!command_pressed(pi, command_grab_object) || pi.object_target != 0) return;
+  if (!command_pressed(pi, player_command_combat_grab_obj) || pi.object_target != 0) return;
   const float reach = player_interface_object_grab_reach(pi.state_id);
   if (reach <= 0.0f) return;
   target_list_search_args set_args;

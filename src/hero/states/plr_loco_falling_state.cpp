@@ -15,7 +15,6 @@ using namespace hero_state;
 
 namespace {
 
-constexpr uint32_t command_recover = 76;
 
 // The animation is stepped by this much at once so that the fall's first
 // frame already shows it.
@@ -36,7 +35,7 @@ void plr_loco_falling_state::request_air_animation() {
 
 void plr_loco_falling_state::bind_exit_commands(uint32_t word) {
   plr_loco_jump_fly_state::bind_exit_commands(word);
-  recover_command = command(player_for(*this), command_recover);
+  recover_command = command(player_for(*this), player_command_recover);
 }
 
 void plr_loco_falling_state::activate(state_machine* m, const state_graph_node* n, const state_graph_node* previous,

@@ -31,7 +31,6 @@ using hero_ground_test::ground_rig;
 using pi_t = quellan_dvx_player_interface;
 
 constexpr float frame_time = 0.1f;
-constexpr uint32_t command_recover = 76;
 
 // Every node the flight's exits lead to.
 const std::vector<std::string> every_follow_up = {
@@ -195,7 +194,7 @@ TEST_F(Falling, AFallShowsFallingFromItsFirstFrameAsStateFourWithoutTheRunningJu
   EXPECT_FLOAT_EQ(rig.hero->physical->gravity_direction.y, -1.0f);
   EXPECT_FLOAT_EQ(rig.hero->physical->gravity_direction.z, 0.0f);
   ASSERT_NE(s->recover_command, nullptr);
-  EXPECT_EQ(s->recover_command, &rig.command(command_recover));
+  EXPECT_EQ(s->recover_command, &rig.command(player_command_recover));
 }
 
 // A crawl jump's kind would turn the flight's first frame into a fall where
@@ -274,7 +273,7 @@ TEST_F(Falling, ARagdollTakesOnlyTheSharedExitsAndRecoverEndsItInTheAirWhenEnabl
                 "put_down_ai", "put_down_obj", "wallplant", "yoyo",              "jump"};
     rig.hold(0);
     rig.press(11);
-    rig.command(command_recover).flags = r.recover_flags;
+    rig.command(player_command_recover).flags = r.recover_flags;
     if (r.disable_by_tunable) {
       ASSERT_TRUE(rig.hero->player->set_num(string_hash("ENABLE_PLR_CMD_RECOVER"), 0.0f, 0));
     }
@@ -296,10 +295,10 @@ TEST_F(Falling, TheFlightChecksResumeInTheFrameAfterTheRagdollEnds) {
   physical_interface& ph = *rig.hero->physical;
   as_ragdoll(ph);
   fake.yes = {"wall_sprint"};
-  rig.press(command_recover);
+  rig.press(player_command_recover);
   EXPECT_EQ(s->frame_advance(frame_time), NO_EXIT);
   EXPECT_EQ(ph.flags & physical_interface::flag_biped_running, 0u);
-  rig.release(command_recover);
+  rig.release(player_command_recover);
   EXPECT_EQ(s->frame_advance(frame_time), EXIT_WITH_WALL_SPRINT);
 }
 

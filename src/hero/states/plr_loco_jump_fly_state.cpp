@@ -29,14 +29,6 @@ using namespace hero_state;
 
 namespace {
 
-// The command controls the flight reads.
-constexpr uint32_t command_jump = 0;
-constexpr uint32_t command_double_jump = 1;
-constexpr uint32_t command_zip = 4;
-constexpr uint32_t command_crawl_attach = 5;
-constexpr uint32_t command_wall_sprint_attach = 9;
-constexpr uint32_t command_yoyo = 11;
-
 constexpr uint32_t action_processor_kind = 0;
 constexpr uint32_t carry_kind = 15;
 
@@ -126,12 +118,12 @@ void plr_loco_jump_fly_state::request_air_animation() {
 
 void plr_loco_jump_fly_state::bind_exit_commands(uint32_t) {
   quellan_dvx_player_interface* pi = player_for(*this);
-  zip_command = handles_exit_code(EXIT_WITH_ZIP, false) ? command(pi, command_zip) : nullptr;
+  zip_command = handles_exit_code(EXIT_WITH_ZIP, false) ? command(pi, player_command_zip) : nullptr;
   wall_sprint_command =
-      handles_exit_code(EXIT_WITH_WALL_SPRINT, false) ? command(pi, command_wall_sprint_attach) : nullptr;
-  yoyo_command = handles_exit_code(EXIT_WITH_YOYO, false) ? command(pi, command_yoyo) : nullptr;
-  jump_command = command(pi, command_jump);
-  double_jump_command = command(pi, command_double_jump);
+      handles_exit_code(EXIT_WITH_WALL_SPRINT, false) ? command(pi, player_command_wall_sprint_attach) : nullptr;
+  yoyo_command = handles_exit_code(EXIT_WITH_YOYO, false) ? command(pi, player_command_yoyo) : nullptr;
+  jump_command = command(pi, player_command_jump);
+  double_jump_command = command(pi, player_command_double_jump);
   handles_attack = handles_exit_code(EXIT_WITH_ATTACK, false) ? 1 : 0;
   handles_dodge = handles_exit_code(EXIT_WITH_DODGE, false) ? 1 : 0;
   handles_ranged_hit_switch = handles_exit_code(EXIT_WITH_RANGED_HIT_SWITCH, false) ? 1 : 0;
@@ -337,7 +329,7 @@ uint32_t plr_loco_jump_fly_state::frame_advance(float dt) {
     // ceiling he touches than while he rises).
     if (can_crawl()) {
       bool attached = hero_flight().try_attach_crawl(*pi, nullptr);
-      if (!attached && ph != nullptr && is_down(command(pi, command_crawl_attach))) {
+      if (!attached && ph != nullptr && is_down(command(pi, player_command_crawl_attach))) {
         float length = 0.0f;
         if (ph->has_state_bits_20_40() && ph->held_contact_normal.y < -0.7f)
           length = 3.0f;

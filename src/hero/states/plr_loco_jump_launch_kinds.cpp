@@ -45,10 +45,6 @@ constexpr float zip_fall_damping = 0.2f;
 constexpr float small_length = 0.0001f;
 constexpr float degrees = 0.017453293f;
 
-// The trick commands whose press must not also start a trick.
-constexpr uint32_t command_trick_a = 66;
-constexpr uint32_t command_trick_d = 69;
-
 const vector3d world_up(0.0f, 1.0f, 0.0f);
 const vector3d world_down(0.0f, -1.0f, 0.0f);
 const vector3d world_forward(0.0f, 0.0f, 1.0f);
@@ -484,7 +480,8 @@ void plr_loco_jump_launch_state::finish_launch(int32_t kind, float h, float d) {
   if (a == nullptr || pi == nullptr || jl == nullptr) return;
   jump_launch().set_hold_jump_height(*pi, h);
   jump_launch().set_hold_jump_distance(*pi, d);
-  for (uint32_t c = command_trick_a; c <= command_trick_d; ++c)
+  // The trick commands, whose press must not also start a trick.
+  for (uint32_t c = player_command_trick_a; c <= player_command_trick_d; ++c)
     if (game_control* control = command(pi, c)) control->flags |= game_control::flag_suppressed;
   if (override_jump_info != nullptr) jl->set_jump_info(override_jump_info);
   mash_virtual_base* kept = jl->get_jump_info();

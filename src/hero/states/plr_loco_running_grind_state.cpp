@@ -26,7 +26,6 @@ using namespace hero_state;
 
 namespace {
 
-constexpr uint32_t command_wall_sprint_attach = 9;
 constexpr float wall_reach = 1.25f;
 constexpr float head_on_degrees = 20.0f;
 // The hero's rise along his up axis while he grinds, units a second.
@@ -85,7 +84,7 @@ void plr_loco_running_grind_state::activate(state_machine* m, const state_graph_
   attack_enabled_state::activate(m, n, previous, arg);
   actor* a = get_actor();
   quellan_dvx_player_interface* pi = player_for(*this);
-  if (is_down(command(pi, command_wall_sprint_attach)))
+  if (is_down(command(pi, player_command_wall_sprint_attach)))
     wall_sprint_allowed = 1;
   else
     wall_sprint_allowed = pi != nullptr && pi->is_timed_flag_b() ? 1 : 0;
@@ -249,7 +248,7 @@ uint32_t plr_loco_running_grind_state::frame_advance(float dt) {
     if (no_wall != 0 || !follow_wall(dt)) code = jump_off();
   }
   if (code == NO_EXIT && pi != nullptr) {
-    if (!is_down(command(pi, command_wall_sprint_attach))) wall_sprint_released = 1;
+    if (!is_down(command(pi, player_command_wall_sprint_attach))) wall_sprint_released = 1;
     const hero_ground_services& g = hero_ground();
     bool leave = handles_exit_code(EXIT_WITH_JUMP, false) && g.wants_jump(*pi, dt);
     if (!leave && move_magnitude(pi) > 0.5f) {

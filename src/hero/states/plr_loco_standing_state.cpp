@@ -32,14 +32,6 @@ using namespace hero_state;
 
 namespace {
 
-// The command controls the standing state reads.
-constexpr uint32_t command_zip = 4;
-constexpr uint32_t command_crawl_attach = 5;
-constexpr uint32_t command_sprint = 6;
-constexpr uint32_t command_wall_sprint_attach = 9;
-constexpr uint32_t command_yoyo = 11;
-constexpr uint32_t command_prop_throw = 18;
-
 // Queued moves on arrival.
 constexpr int32_t queued_plain_landing = 1;
 constexpr int32_t queued_crawl_attach = 2;
@@ -215,10 +207,10 @@ string_hash plr_loco_standing_state::get_entry_anim() {
 
 void plr_loco_standing_state::bind_exit_commands(uint32_t) {
   quellan_dvx_player_interface* pi = player_for(*this);
-  zip_command = handles_exit_code(EXIT_WITH_ZIP, false) ? command(pi, command_zip) : nullptr;
+  zip_command = handles_exit_code(EXIT_WITH_ZIP, false) ? command(pi, player_command_zip) : nullptr;
   wall_sprint_command =
-      handles_exit_code(EXIT_WITH_WALL_SPRINT, false) ? command(pi, command_wall_sprint_attach) : nullptr;
-  yoyo_command = handles_exit_code(EXIT_WITH_YOYO, false) ? command(pi, command_yoyo) : nullptr;
+      handles_exit_code(EXIT_WITH_WALL_SPRINT, false) ? command(pi, player_command_wall_sprint_attach) : nullptr;
+  yoyo_command = handles_exit_code(EXIT_WITH_YOYO, false) ? command(pi, player_command_yoyo) : nullptr;
   handles_attack = handles_exit_code(EXIT_WITH_ATTACK, false) ? 1 : 0;
   handles_dodge = handles_exit_code(EXIT_WITH_DODGE, false) ? 1 : 0;
   handles_hit_switch = handles_exit_code(EXIT_WITH_HIT_SWITCH, false) ? 1 : 0;
@@ -258,7 +250,7 @@ void plr_loco_standing_state::activate(state_machine* m, const state_graph_node*
   run_speed_pct = pi != nullptr ? pi->get_run_speed_pct() : 0.0f;
   dash_time = 0.0f;
   dash_recover_time = 0.0f;
-  sprint_hold_time = is_down(command(pi, command_sprint)) ? 1.0f / 30.0f : 0.0f;
+  sprint_hold_time = is_down(command(pi, player_command_sprint)) ? 1.0f / 30.0f : 0.0f;
   exit_counter = 0;
   landing = fresh_start == 0 && is_landing_entry() ? 1 : 0;
   obstacle_engaged = 0;
@@ -305,7 +297,7 @@ void plr_loco_standing_state::deactivate(const state_graph_node* next) {
 
 void plr_loco_standing_state::update_dash(float dt) {
   quellan_dvx_player_interface* pi = player_for(*this);
-  if (sprint_hold_time > 0.0f) sprint_hold_time = is_down(command(pi, command_sprint)) ? sprint_hold_time + dt : 0.0f;
+  if (sprint_hold_time > 0.0f) sprint_hold_time = is_down(command(pi, player_command_sprint)) ? sprint_hold_time + dt : 0.0f;
   if (dash_time > 0.0f) {
     dash_time -= dt;
     if (dash_time < 0.0f) {
@@ -314,7 +306,7 @@ void plr_loco_standing_state::update_dash(float dt) {
     }
   } else if (dash_recover_time > 0.0f) {
     dash_recover_time = std::max(0.0f, dash_recover_time - dt);
-  } else if (run_speed_pct > 0.0f && freshly_pressed(command(pi, command_sprint), false)) {
+  } else if (run_speed_pct > 0.0f && freshly_pressed(command(pi, player_command_sprint), false)) {
     // A fresh sprint press at speed would start the dash here; its length
     // is 0, so none begins (kept as the data has it).
     dash_time = 0.0f;
@@ -563,7 +555,7 @@ uint32_t plr_loco_standing_state::obstacle_exits(float dt) {
   // Wall grind from the ground: the graph is asked about the transition,
   // the wall grind is what leaves.
   if (handles(EXIT_WITH_TRANSITION) && obstacle_kind == 2 &&
-      freshly_pressed(command(pi, command_crawl_attach)) && !carrying_for(*this)) {
+      freshly_pressed(command(pi, player_command_crawl_attach)) && !carrying_for(*this)) {
     bool covered = false;
     if (approach_side == 1) {
       const vector3d p = position(a);
@@ -625,7 +617,7 @@ uint32_t plr_loco_standing_state::check_input_exits(float dt) {
     return wall_sprint_exit(a, true);
   }
   // The crawl press answers the wall grind (kept as the data has it).
-  if (handles_crawl != 0 && freshly_pressed(command(pi, command_crawl_attach)) && g.wants_crawl_attach(*pi, dt, false))
+  if (handles_crawl != 0 && freshly_pressed(command(pi, player_command_crawl_attach)) && g.wants_crawl_attach(*pi, dt, false))
     return EXIT_WITH_WALL_GRIND;
   if (airborne_frames > 1 && handles(EXIT_WITH_FALL)) return EXIT_WITH_FALL;
   // The carry requests ask the interface alone.
@@ -640,7 +632,7 @@ uint32_t plr_loco_standing_state::check_input_exits(float dt) {
   if (g.has_strength_test_request(*pi) && !g.strength_test_request_is_named(*pi) &&
       handles(EXIT_WITH_STRENGTH_TEST))
     return EXIT_WITH_STRENGTH_TEST;
-  if (freshly_pressed(command(pi, command_prop_throw)) && !busy() && g.wants_prop_throw(*pi)) return EXIT_WITH_PROP_THROW;
+  if (freshly_pressed(command(pi, player_command_prop_throw)) && !busy() && g.wants_prop_throw(*pi)) return EXIT_WITH_PROP_THROW;
   if (handles_dodge != 0 && g.is_dodge_requested(*pi, dt)) return EXIT_WITH_DODGE;
   if (handles_attack != 0 && !busy() && g.wants_attack(*pi, dt, 0.0f)) return EXIT_WITH_ATTACK;
   if (handles(EXIT_WITH_JUMP) && g.wants_jump_pressed(*pi, false)) {

@@ -418,7 +418,7 @@ float player_interface::get_movement_speed_input() const {
     std::memcpy(&magnitude, reinterpret_cast<const uint8_t*>(axis_controls[0]) + player_axis_magnitude_offset,
                 sizeof(magnitude));
   bool sprint = false;
-  if (const uint8_t* record = control_record(logical_controls, player_logical_controls, player_control_sprint)) {
+  if (const uint8_t* record = control_record(logical_controls, player_logical_controls, player_command_sprint)) {
     uint16_t flags;
     std::memcpy(&flags, record + player_control_flags_offset, sizeof(flags));
     // Down while neither disabled nor suppressed.
