@@ -443,7 +443,7 @@ uint32_t plr_loco_swing_state::check_surface_contact(float dt) {
     if (length > no_length) dir = vector3d_scale(dir, 1.0f / length);
   }
   const float into = -vector3d_dot(dir, normal);
-  const float keep_cos = hero->swing_params != nullptr ? hero->swing_params->velocity_preservation_cos : 1.0f;
+  const float keep_cos = hero->get_swing_min_angle_for_velocity_preservation();
   if (keep_cos > into) {
     const vector3d along = vector3d_add_scaled(dir, normal, -vector3d_dot(dir, normal));
     if (along.length_squared() > parallel_slide_sq) physics->set_velocity(vector3d_scale(vector3d_unit(along), length));
