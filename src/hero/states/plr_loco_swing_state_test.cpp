@@ -482,4 +482,54 @@ TEST_F(SwingState, the_wall_memory_and_push_start_empty) {
   EXPECT_EQ(g.swing_thrust_scale, 0.0f);
 }
 
+// A swing whose contacts all count as impacts (the impact test is not the
+// contact step's own).
+class impacting_swing : public plr_loco_swing_state {
+ public:
+  bool test_wall_impact(const vector3d& normal, const vector3d& velocity) override {
+    ++impacts;
+    seen_velocity = velocity;
+    return true;
+  }
+  int impacts = 0;
+  vector3d seen_velocity;
+};
+
+// An impact ends the swing with a wall splat where the node routes one:
+// always 69, the hero turned to the wall only when the splat animation asks;
+// without the follow-up the contact goes on as any other.
+TEST_F(SwingState, an_impact_splats_only_where_the_node_routes_it) {
+  for (bool routed : {true, false}) {
+    SCOPED_TRACE(routed);
+    std::vector<std::string> nodes = all_nodes;
+    if (routed) nodes.push_back("wounded");
+    ground_rig rig(nodes);
+    ASSERT_TRUE(rig.ok());
+    rig_anchors(rig);
+    rig.hero->player->swing_hand = 0;
+    impacting_swing s;
+    s.activate(rig.machine.get(), rig.node("swing"), rig.node("swing_launch"), 0);
+    physical_interface* ph = rig.hero->physical;
+    ph->flags |= physical_interface::flag_attached_5;
+    ph->set_held_contact_normal(vector3d(0.0f, 0.0f, -1.0f));
+    ph->set_held_contact_point(vector3d_add(hero_state::position(rig.hero->entity), vector3d(0.0f, 0.0f, 1.0f)));
+    ph->set_velocity(vector3d(3.0f, 0.0f, 4.0f));
+    s.last_velocity = vector3d(0.0f, 0.0f, 9.0f);
+    const vector3d facing = hero_state::row(rig.hero->entity, 2);
+    const uint32_t code = s.check_surface_contact(frame_time);
+    EXPECT_EQ(s.impacts, 1);
+    EXPECT_VEC_NEAR(s.seen_velocity, vector3d(0.0f, 0.0f, 9.0f), 0.0f);  // the velocity from before the contact
+    if (routed) {
+      EXPECT_EQ(code, static_cast<uint32_t>(EXIT_WITH_WALL_SPLAT));
+      // The kit's splat animation asks for no wall facing: the hero stays as he was.
+      EXPECT_VEC_NEAR(hero_state::row(rig.hero->entity, 2), facing, 1e-6f);
+      EXPECT_VEC_NEAR(velocity_of(rig), vector3d(3.0f, 0.0f, 4.0f), 0.0f);
+    } else {
+      EXPECT_EQ(code, static_cast<uint32_t>(NO_EXIT));
+      EXPECT_VEC_NEAR(velocity_of(rig), vector3d(5.0f, 0.0f, -0.2f), 1e-4f);  // slid and pushed off
+    }
+    s.deactivate(nullptr);
+  }
+}
+
 }  // namespace
