@@ -349,4 +349,32 @@ TEST_F(SwingLaunch, a_dodge_exit_only_where_the_node_routes_it) {
   }
 }
 
+// The late frame's web shot is asked for in the frame that reaches the
+// state's "WEB_SHOOT" moment (here a value of the clip's state within one
+// frame) and not before; the web-attack request holds while the launch runs
+// and goes with it.
+TEST_F(SwingLaunch, the_web_shot_is_asked_for_at_its_moment) {
+  struct row {
+    const char* name;
+    bool shot_value;
+    bool asked;
+  };
+  const row rows[] = {{"the shot moment within the frame", true, true}, {"no moment near", false, false}};
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    std::vector<hero_als_state> states = hero_als_states();
+    if (r.shot_value) ASSERT_TRUE(hero_als_set_value(states, "Swing_Launch", {"WEB_SHOOT", 0.02f, false}));
+    ground_rig rig(launch_nodes, {}, states);
+    ASSERT_TRUE(rig.ok());
+    ASSERT_NE(launch(rig, hero_state_falling), nullptr);
+    quellan_dvx_player_interface* pi = rig.hero->player;
+    pi->set_frame_action_bits(3, false);
+    ASSERT_EQ(rig.frame(frame_time), static_cast<uint32_t>(NO_EXIT));
+    EXPECT_EQ(pi->test_frame_action_bits(1), r.asked);
+    EXPECT_TRUE(pi->test_frame_action_bits(2));
+    rig.leave();
+    EXPECT_FALSE(pi->test_frame_action_bits(2));
+  }
+}
+
 }  // namespace

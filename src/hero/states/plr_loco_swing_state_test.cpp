@@ -162,6 +162,31 @@ TEST_F(SwingState, the_entry_phase_and_the_first_exit_follow_the_lines) {
   }
 }
 
+// The entry notes how the swing began in the swing block, and a swing
+// straight from standing takes the hero's movement as his velocity.
+TEST_F(SwingState, the_entry_notes_the_start_and_takes_the_run_from_standing) {
+  for (int32_t before : {hero_state_standing, hero_state_falling}) {
+    SCOPED_TRACE(before);
+    ground_rig rig(all_nodes);
+    ASSERT_TRUE(rig.ok());
+    quellan_dvx_player_interface* pi = rig.hero->player;
+    rig_anchors(rig);
+    *pi->get_average_velocity() = vector3d(0.0f, 0.0f, 7.0f);
+    rig.hero->physical->set_velocity(vector3d(1.0f, 2.0f, 3.0f));
+    pi->swing_state_value = 6.5f;
+    pi->swing_hand = 1;
+    pi->state_id = before;
+    plr_loco_swing_state* s = rig.enter<plr_loco_swing_state>("swing", "swing_launch");
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(pi->previous_state_id, before);
+    EXPECT_FLOAT_EQ(pi->swing_params->start_horizontal_speed, 6.5f);
+    EXPECT_FLOAT_EQ(pi->swing_params->start_web_length, pi->get_web(1)->anchor.length);
+    EXPECT_GT(pi->get_web(1)->anchor.length, 0.0f);
+    EXPECT_VEC_NEAR(velocity_of(rig), before == hero_state_standing ? vector3d(0.0f, 0.0f, 7.0f) : vector3d(1.0f, 2.0f, 3.0f), 0.0f);
+    EXPECT_VEC_NEAR(s->last_velocity, vector3d(1.0f, 2.0f, 3.0f), 0.0f);  // taken before the run
+  }
+}
+
 // The frame's exits in their order; a pending exit of the hero comes first.
 TEST_F(SwingState, the_exits_come_in_their_order) {
   struct row {
