@@ -150,29 +150,36 @@ TEST_F(SwingLaunch, a_reversed_target_turns_the_filtered_axis_aside) {
   ASSERT_TRUE(rig.ok());
   axis_filter& f = *rig.hero->player->get_up_filter();
   const vector3d up(0.0f, 1.0f, 0.0f);
-  const vector3d limit(0.0f, 1.0f, 0.0f);
-  f.reset(up);
-  const vector3d flipped = plr_loco_swing_base_state::filter_swing_axis(frame_time, vector3d(0.0f, -1.0f, 0.0f),
-                                                                        vector3d(1.0f, 0.0f, 0.0f), f);
-  EXPECT_GT(flipped.x, 0.01f) << "turned toward the square direction (1, 0, 0)";
-  EXPECT_GT(flipped.y, 0.0f) << "never reversed";
-  EXPECT_NEAR(flipped.z, 0.0f, 1e-6f);
-  // 110 degrees away stays a target of its own: the axis leans toward it.
-  f.reset(up);
+  // What the filter answers when it is fed `sample` itself from the axis up.
+  auto fed = [&](const vector3d& sample) {
+    f.reset(up);
+    f.add_sample(frame_time, vector3d_unit(sample));
+    return vector3d_unit(f.average(0.3f));
+  };
+  auto step = [&](const vector3d& target, const vector3d& limit) {
+    f.reset(up);
+    return plr_loco_swing_base_state::filter_swing_axis(frame_time, target, limit, f);
+  };
   const float a = 110.0f * 3.14159265f / 180.0f;
-  const vector3d target(std::sin(a), std::cos(a), 0.0f);
-  const vector3d leaned = plr_loco_swing_base_state::filter_swing_axis(frame_time, target, target, f);
-  EXPECT_GT(leaned.x, 0.01f);
-  // A target more than about 107 degrees off the limit gives way to it
-  // (here 107 degrees from the axis would still be a target of its own).
-  const vector3d side(1.0f, 0.0f, 0.0f);
-  f.reset(up);
-  const vector3d held = plr_loco_swing_base_state::filter_swing_axis(frame_time, vector3d(-1.0f, 0.3f, 0.0f), side, f);
-  f.reset(up);
-  const vector3d to_limit = plr_loco_swing_base_state::filter_swing_axis(frame_time, side, side, f);
-  EXPECT_VEC_NEAR(held, to_limit, 1e-6f);
-  EXPECT_GT(held.x, 0.01f);
-  static_cast<void>(limit);
+  const vector3d at_110(std::sin(a), std::cos(a), 0.0f);
+  struct row {
+    const char* name;
+    vector3d target, limit, fed_with;
+  };
+  const row rows[] = {
+      {"180 degrees off: the square direction", vector3d(0.0f, -1.0f, 0.0f), vector3d(1.0f, 0.0f, 0.0f),
+       vector3d(1.0f, 0.0f, 0.0f)},
+      {"110 degrees off: the target itself", at_110, at_110, at_110},
+      {"within reach of the axis, 107 degrees off the limit: the limit", vector3d(-1.0f, 0.3f, 0.0f),
+       vector3d(1.0f, 0.0f, 0.0f), vector3d(1.0f, 0.0f, 0.0f)},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    const vector3d expected = fed(r.fed_with);
+    const vector3d got = step(r.target, r.limit);
+    EXPECT_VEC_NEAR(got, expected, 1e-6f);
+    EXPECT_GT(got.y, 0.0f) << "one step never reverses the axis";
+  }
 }
 
 // From a crawl or a wall sprint the hero keeps his orientation; from any

@@ -182,7 +182,9 @@ TEST_F(SwingState, the_entry_notes_the_start_and_takes_the_run_from_standing) {
     EXPECT_FLOAT_EQ(pi->swing_params->start_horizontal_speed, 6.5f);
     EXPECT_FLOAT_EQ(pi->swing_params->start_web_length, pi->get_web(1)->anchor.length);
     EXPECT_GT(pi->get_web(1)->anchor.length, 0.0f);
-    EXPECT_VEC_NEAR(velocity_of(rig), before == hero_state_standing ? vector3d(0.0f, 0.0f, 7.0f) : vector3d(1.0f, 2.0f, 3.0f), 0.0f);
+    const vector3d expected =
+        before == hero_state_standing ? vector3d(0.0f, 0.0f, 7.0f) : vector3d(1.0f, 2.0f, 3.0f);
+    EXPECT_VEC_NEAR(velocity_of(rig), expected, 0.0f);
     EXPECT_VEC_NEAR(s->last_velocity, vector3d(1.0f, 2.0f, 3.0f), 0.0f);  // taken before the run
   }
 }
