@@ -370,7 +370,9 @@ TEST_F(SwingLaunch, the_web_shot_is_asked_for_at_its_moment) {
   for (const row& r : rows) {
     SCOPED_TRACE(r.name);
     std::vector<hero_als_state> states = hero_als_states();
-    if (r.shot_value) ASSERT_TRUE(hero_als_set_value(states, "Swing_Launch", {"WEB_SHOOT", 0.02f, false}));
+    if (r.shot_value) {
+      ASSERT_TRUE(hero_als_set_value(states, "Swing_Launch", {"WEB_SHOOT", 0.02f, false}));
+    }
     ground_rig rig(launch_nodes, {}, states);
     ASSERT_TRUE(rig.ok());
     ASSERT_NE(launch(rig, hero_state_falling), nullptr);

@@ -251,7 +251,9 @@ TEST_F(SwingState, the_exits_come_in_their_order) {
       EXPECT_TRUE(pi->is_cooldown_3()) << "the swing delay";
       EXPECT_TRUE(pi->is_cooldown_7()) << "surface attach locked";
     }
-    if (r.code == EXIT_WITH_FALL) EXPECT_TRUE(pi->is_cooldown_7());
+    if (r.code == EXIT_WITH_FALL) {
+      EXPECT_TRUE(pi->is_cooldown_7());
+    }
     EXPECT_EQ(pi->swing_hold(), r.code == EXIT_WITH_ATTACK ? 1 : 0);
     drop_attack_pendulums(rig);
   }
