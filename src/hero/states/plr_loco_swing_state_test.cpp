@@ -561,4 +561,44 @@ TEST_F(SwingState, an_impact_splats_only_where_the_node_routes_it) {
   }
 }
 
+// Through the graph: the machine starts the launch, the launch's success
+// takes it to the swing, which holds the current hand's web on the physics'
+// pendulum, and letting go of every web takes it to the fall.
+TEST_F(SwingState, the_graph_goes_from_the_launch_to_the_swing_and_out) {
+  ground_rig rig({"swing_launch", "swing", "jump_launch", "falling"});
+  ASSERT_TRUE(rig.ok());
+  rig_anchors(rig);
+  quellan_dvx_player_interface* pi = rig.hero->player;
+  pi->swing_hand = 0;
+  pi->swing_params->start_web_angle = 90.0f;
+  state_machine& m = *rig.machine;
+  auto step = [&] {
+    rig.als->frame(frame_time);
+    enhanced_state* s = m.get_current_state();
+    if (m.get_state() == state_machine::state_running && s != nullptr) {
+      const uint32_t code = clamp_exit_code(s->frame_advance(frame_time));
+      if (code != NO_EXIT) m.handle_exit(frame_time, code);
+    } else {
+      m.tick(frame_time);
+    }
+  };
+  auto current_class = [&]() -> uint32_t {
+    enhanced_state* s = m.get_current_state();
+    return s != nullptr ? s->get_class_hash() : 0u;
+  };
+  for (int i = 0; i < 20 && current_class() != plr_loco_swing_state::mash_class_hash; ++i) step();
+  ASSERT_EQ(current_class(), plr_loco_swing_state::mash_class_hash);
+  auto* s = static_cast<plr_loco_swing_state*>(m.get_current_state());
+  EXPECT_EQ(s->web_phase, 2);
+  EXPECT_EQ(rig.hero->physical->get_pendulum(2), &pi->get_web(0)->anchor);
+  EXPECT_TRUE(pi->get_web(0)->swing_active());
+  EXPECT_EQ(pi->state_id, static_cast<int32_t>(hero_state_swing));
+  step();
+  ASSERT_EQ(current_class(), plr_loco_swing_state::mash_class_hash) << "swinging on";
+  pi->attach_swing_web(pi->get_web(0), nullptr);
+  for (int i = 0; i < 3 && current_class() == plr_loco_swing_state::mash_class_hash; ++i) step();
+  EXPECT_EQ(current_class(), mash_name_hash("plr_loco_falling_state"));
+  EXPECT_EQ(rig.hero->physical->get_pendulum(2), nullptr) << "the swing gave its pendulums back";
+}
+
 }  // namespace
