@@ -424,8 +424,8 @@ uint32_t plr_loco_swing_state::check_surface_contact(float dt) {
   }
   if (normal.y > floor_y) {
     if (wall_contact_time < long_wall_contact) return NO_EXIT;
-    // TODO(hero): the swing control's suppression is lifted here once the
-    // interface keeps it.
+    // The swing button reads as held again for the jump's swing.
+    if (swing_control != nullptr) swing_control->flags &= static_cast<uint16_t>(~game_control::flag_suppressed);
     hero->set_jump_charge_fraction(1.0f);
     physics->cancel_velocity(zero, true);
     hero->set_loco_request_id(jump_kind_run);

@@ -420,7 +420,10 @@ TEST_F(SwingState, the_contact_normal_decides_the_reaction) {
     ph->set_velocity(r.velocity);
     s->last_velocity = r.velocity;
     s->wall_contact_time = r.contact_time;
+    rig.command(3).flags = game_control::flag_down | game_control::flag_suppressed;
     EXPECT_EQ(s->check_surface_contact(frame_time), r.code);
+    EXPECT_EQ(rig.command(3).flags & game_control::flag_suppressed, r.code == EXIT_WITH_JUMP ? 0 : game_control::flag_suppressed)
+        << "the swing button's suppression lifted for the floor jump";
     EXPECT_VEC_NEAR(velocity_of(rig), r.after, 1e-4f);
     EXPECT_VEC_NEAR(hero_global_values().swing_wall_normal, r.normal, 1e-6f);
     EXPECT_NEAR(hero_global_values().swing_wall_distance, 1.0f, 1e-5f);
