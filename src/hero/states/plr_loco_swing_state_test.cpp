@@ -422,7 +422,8 @@ TEST_F(SwingState, the_contact_normal_decides_the_reaction) {
     s->wall_contact_time = r.contact_time;
     rig.command(3).flags = game_control::flag_down | game_control::flag_suppressed;
     EXPECT_EQ(s->check_surface_contact(frame_time), r.code);
-    EXPECT_EQ(rig.command(3).flags & game_control::flag_suppressed, r.code == EXIT_WITH_JUMP ? 0 : game_control::flag_suppressed)
+    const int suppressed = rig.command(3).flags & game_control::flag_suppressed;
+    EXPECT_EQ(suppressed, r.code == EXIT_WITH_JUMP ? 0 : game_control::flag_suppressed)
         << "the swing button's suppression lifted for the floor jump";
     EXPECT_VEC_NEAR(velocity_of(rig), r.after, 1e-4f);
     EXPECT_VEC_NEAR(hero_global_values().swing_wall_normal, r.normal, 1e-6f);
