@@ -10,6 +10,8 @@
 
 #include "ai/names/state_exit_code.h"
 #include "entity/model/entity_test_support.h"
+#include "fixtures/hero_kit/als_recorder.h"
+#include "hero/names/hero_names.h"
 #include "hero/interface/hero_globals.h"
 #include "hero/player/quellan_dvx_player_interface.h"
 #include "hero/player/swing_param_block.h"
@@ -603,6 +605,45 @@ TEST_F(SwingState, the_graph_goes_from_the_launch_to_the_swing_and_out) {
   for (int i = 0; i < 3 && current_class() == plr_loco_swing_state::mash_class_hash; ++i) step();
   EXPECT_EQ(current_class(), mash_name_hash("plr_loco_falling_state"));
   EXPECT_EQ(rig.hero->physical->get_pendulum(2), nullptr) << "the swing gave its pendulums back";
+}
+
+// What the swing shows the animation: a change of swing side on entry, and
+// each frame the blends, the speed trend, the boost timer and the body axes
+// (the movement direction only while the stick steers).
+TEST_F(SwingState, the_animation_sees_the_side_the_blends_and_the_axes) {
+  for (int32_t hand : {0, 1}) {
+    SCOPED_TRACE(hand);
+    ground_rig rig(all_nodes);
+    ASSERT_TRUE(rig.ok());
+    als_recorder rec(rig.hero->als);
+    rig.hero->player->swing_params->start_web_angle = 90.0f;  // the last swing's side: hand 0
+    plr_loco_swing_state* s = swing(rig, hand);
+    ASSERT_NE(s, nullptr);
+    float change = -1.0f;
+    EXPECT_EQ(rec.last_float(als_param_id::CHANGE_SWING_DIRECTION, &change), hand == 1);
+    rec.clear();
+    ASSERT_EQ(rig.frame(frame_time), static_cast<uint32_t>(NO_EXIT));
+    float v = -1.0f;
+    ASSERT_TRUE(rec.last_float(als_param_id::META_LINEAR_BLEND_AMOUNT, &v));
+    EXPECT_FLOAT_EQ(v, s->swing_blend);
+    ASSERT_TRUE(rec.last_float(als_param_id::META_LINEAR_BLEND_AMOUNT_2, &v));
+    EXPECT_FLOAT_EQ(v, s->side_blend);
+    ASSERT_TRUE(rec.last_float(als_param_id::META_LINEAR_BLEND_AMOUNT_4, &v));
+    EXPECT_FLOAT_EQ(v, s->speed_trend);
+    ASSERT_TRUE(rec.last_float(als_param_id::SWING_BOOST_TIMER, &v));
+    EXPECT_FLOAT_EQ(v, 0.0f);
+    vector3d up, forward, steer;
+    ASSERT_TRUE(rec.last_vector(als_param_id::DESIRED_UP_VECTOR, &up));
+    ASSERT_TRUE(rec.last_vector(als_param_id::DESIRED_FORWARD_VECTOR, &forward));
+    EXPECT_NEAR(std::sqrt(up.length_squared()), 1.0f, 1e-4f);
+    EXPECT_LT(std::fabs(vector3d_dot(up, forward)), 0.95f);
+    EXPECT_FALSE(rec.last_vector(als_param_id::DESIRED_MOVEMENT_DIR, &steer));
+    s->has_steer = 1;
+    s->steer_direction = vector3d(1.0f, 0.0f, 0.0f);
+    rig.frame(frame_time);
+    ASSERT_TRUE(rec.last_vector(als_param_id::DESIRED_MOVEMENT_DIR, &steer));
+    EXPECT_VEC_NEAR(steer, vector3d(1.0f, 0.0f, 0.0f), 0.0f);
+  }
 }
 
 }  // namespace
