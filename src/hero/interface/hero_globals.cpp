@@ -4,7 +4,14 @@
 
 namespace {
 
-constexpr hero_globals start_values{0.0035f, true, nullptr};
+constexpr hero_globals start_values{0.0035f,
+                                    true,
+                                    nullptr,
+                                    0.0f,
+                                    false,
+                                    vector3d(0.0f, 0.0f, 0.0f),
+                                    0.0f,
+                                    vector3d(0.0f, 0.0f, 0.0f)};
 hero_globals values = start_values;
 
 constexpr uint32_t max_hooks = 16;

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include "core/math/vector3d.h"
+
 class player_jump_info;
 
 struct hero_globals {
@@ -17,11 +19,25 @@ struct hero_globals {
   bool hold_to_rise_latch;
   // The description a jump of a kind the hero's table lacks falls back on.
   player_jump_info* default_jump_info;
+  // --- swing (h115) ---
+  // The swing's thrust scale as its first use read it from the hero (kept
+  // from then on; taken says whether it has been read).
+  float swing_thrust_scale;
+  bool swing_thrust_scale_taken;
+  // The wall the swing last touched: its normal (zero: none remembered) and
+  // the distance from the hero to the contact point then.
+  vector3d swing_wall_normal;
+  float swing_wall_distance;
+  // The push away from a wall the swing's contact step builds up; every
+  // swing entry clears it.
+  vector3d swing_wall_push;
+  // --- swing (h115) ---
 };
 
 hero_globals& hero_global_values();
 
-// Every value back at its start: 0.0035, latch set, no description, and the
+// Every value back at its start: 0.0035, latch set, no description, the
+// swing's values zero (no thrust scale taken, no wall remembered), and the
 // hero's default gravity multiplier (the physical interface's ragdoll gravity
 // floor, where it lives) 3.75.
 void reset_hero_globals();

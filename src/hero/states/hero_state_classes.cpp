@@ -6,6 +6,8 @@
 #include "hero/states/plr_loco_jump_launch_state.h"
 #include "hero/states/plr_loco_running_grind_state.h"
 #include "hero/states/plr_loco_standing_state.h"
+#include "hero/states/plr_loco_swing_launch_state.h"
+#include "hero/states/plr_loco_swing_state.h"
 
 void bind_hero_state_classes() {
   bind_state_class<plr_loco_standing_state>();
@@ -13,4 +15,6 @@ void bind_hero_state_classes() {
   bind_state_class<plr_loco_jump_launch_state>();
   bind_state_class<plr_loco_jump_fly_state>();
   bind_state_class<plr_loco_falling_state>();
+  bind_state_class<plr_loco_swing_launch_state>();
+  bind_state_class<plr_loco_swing_state>();
 }

@@ -20,6 +20,8 @@
 #include "hero/states/plr_loco_jump_fly_state.h"
 #include "hero/states/plr_loco_jump_launch_state.h"
 #include "hero/states/plr_loco_standing_state.h"
+#include "hero/states/plr_loco_swing_launch_state.h"
+#include "hero/states/plr_loco_swing_state.h"
 #include "resources/classes/mash_class_registry.h"
 #include "resources/mash/mash_info.h"
 #include "resources/mash/mash_object.h"
@@ -204,6 +206,8 @@ TEST_F(StateLoading, the_plain_locomotion_states_load_from_their_own_bytes) {
       {"plr_loco_standing_state", sizeof(plr_loco_standing_state)},
       {"plr_loco_jump_fly_state", sizeof(plr_loco_jump_fly_state)},
       {"plr_loco_falling_state", sizeof(plr_loco_falling_state)},
+      {"plr_loco_swing_launch_state", sizeof(plr_loco_swing_launch_state)},
+      {"plr_loco_swing_state", sizeof(plr_loco_swing_state)},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.name);
@@ -227,6 +231,45 @@ TEST_F(StateLoading, the_plain_locomotion_states_load_from_their_own_bytes) {
     EXPECT_EQ(s->get_node(), nullptr);
     EXPECT_EQ(s->get_machine(), nullptr);
     EXPECT_EQ(s->get_transitions(), nullptr);
+    s->release_members();
+  }
+}
+
+// The swing states' images carry the saving program's run-time words: the
+// post-load step puts the blends, the swing's two timers and the launch's
+// event counter back at their start and drops the interface pointers.
+TEST_F(StateLoading, the_swing_states_start_afresh_after_loading) {
+  for (const char* name : {"plr_loco_swing_launch_state", "plr_loco_swing_state"}) {
+    SCOPED_TRACE(name);
+    const bool launch = std::string(name) == "plr_loco_swing_launch_state";
+    const uint32_t size = launch ? sizeof(plr_loco_swing_launch_state) : sizeof(plr_loco_swing_state);
+    mash_writer w;
+    const size_t at = w.object(name, size);
+    for (uint32_t off = sizeof(enhanced_state); off + 4 <= size; off += 4) w.m.patch_u32(at + off, 0x3F400000u);
+    fixture_buffer buf(w.finish());
+    mash_info info(2, buf.data(), buf.size(), true);
+    auto* s = mash_read_object<plr_loco_swing_base_state>(info, nullptr, 0);
+    ASSERT_NE(s, nullptr);
+    ASSERT_TRUE(info.ok());
+    EXPECT_EQ(s->swing_blend, 0.75f) << "the loaded bytes, before the post-load step";
+    s->post_unmash();
+    EXPECT_EQ(s->hero, nullptr);
+    EXPECT_EQ(s->physics, nullptr);
+    EXPECT_EQ(s->anim, nullptr);
+    EXPECT_EQ(s->swing_blend, 0.0f);
+    EXPECT_EQ(s->swing_blend_weight, 0.5f);
+    EXPECT_EQ(s->side_blend, 0.0f);
+    EXPECT_EQ(s->side_blend_weight, 0.5f);
+    if (launch) {
+      auto* l = static_cast<plr_loco_swing_launch_state*>(s);
+      EXPECT_EQ(l->web_shoot_events.callback_id, 0u);
+      EXPECT_EQ(l->web_shoot_events.count, 0u);
+    } else {
+      auto* sw = static_cast<plr_loco_swing_state*>(s);
+      EXPECT_EQ(sw->boost_timer.remaining, 0.0f);
+      EXPECT_EQ(sw->web_fire_timer.remaining, 0.0f);
+      EXPECT_EQ(sw->swing_control, nullptr);
+    }
     s->release_members();
   }
 }

@@ -1,0 +1,88 @@
+#pragma once
+// The hero hanging on one or two webs and swinging. The rope itself is the
+// physical interface's: on entry the two web lines become its pendulums 2
+// and 3. The state adds the web phases (which lines hold him), the drag of
+// the swing, the exits (jump, land, fall, dodge, attack), the contact with
+// walls and floors and the animation's blends and axes. A swing attack
+// leaves with swing_hold set: the webs, pendulums, drag and gravity then
+// stay as they are for the attack, and the next entry takes them back
+// without attaching again.
+
+#include <cstdint>
+#include <vector>
+
+#include "core/math/vector3d.h"
+#include "core/time/countdown_timer.h"
+#include "hero/states/plr_loco_swing_base_state.h"
+
+class game_control;
+
+class plr_loco_swing_state : public plr_loco_swing_base_state {
+  MASH_CLASS(plr_loco_swing_state, "plr_loco_swing_state", plr_loco_swing_base_state)
+
+ public:
+  plr_loco_swing_state();
+
+  // The base's step, then both timers reset.
+  void post_unmash() override;
+  void activate(state_machine* machine, const state_graph_node* node, const state_graph_node* previous,
+                uint32_t argument) override;
+  void deactivate(const state_graph_node* next) override;
+  uint32_t frame_advance(float dt) override;
+  // The base's modules, the animation module again and the action processor.
+  void collect_required_inodes(std::vector<uint32_t>& list) override;
+
+  // ---- the swing proper ----
+  // TODO(hero): the stick's steering, the thrust along the arc and the boost.
+  virtual void steer_and_boost(float dt, const vector3d& forward, const vector3d& up) {}
+  virtual void apply_thrust(float dt) {}
+  virtual void update_steer_direction(float dt) {}
+  // The contact with walls, floors and ceilings after the frame's physics:
+  // a wall splat, the wall-hit reaction, sliding along a wall, the push off
+  // it, or a jump off a floor reached after long wall contact.
+  virtual uint32_t check_surface_contact(float dt);
+  // TODO(hero): the impact test of a contact (true: it hurt the hero) and
+  // the reaction to a wall hit; until then no impact and no reaction.
+  virtual bool test_wall_impact(const vector3d& normal, const vector3d& velocity) { return false; }
+  virtual void react_to_wall_hit(float dt, const vector3d& normal) {}
+
+  // The swing and boost commands, and which of the dodge and attack exits
+  // the node routes.
+  virtual void bind_controls(uint32_t word);
+
+  // ---- web phases ----
+  // The phase from the lines already swinging: 3 both, 1 line 1, 2 line 0.
+  virtual void init_web_phase();
+  // The phase change with the web releases and actions it brings.
+  virtual void set_web_phase(int32_t phase);
+  // TODO(hero): the swing button's phase changes, once a frame.
+  virtual void read_web_input(float dt) {}
+  virtual void set_web_action(int32_t action);
+  // TODO(hero): the pending action's attach and the web-fire wait.
+  virtual void update_web_action(float dt) {}
+
+  // The pending exit the hero left, the hand the animation names, the
+  // reels of both lines and the web-attack request.
+  virtual uint32_t update_webs(float dt);
+  // The swing level's drag into the physical interface.
+  void copy_swing_drag();
+
+  int32_t previous_web_phase;
+  int32_t web_phase;  // 0 none, 1 line 1, 2 line 0, 3 both
+  int32_t previous_web_action;
+  int32_t web_action;  // 0 none, 1 and 2 attach the current line, 3 web-fire wait
+  game_control* swing_control;
+  game_control* boost_control;
+  countdown_timer boost_timer;
+  countdown_timer web_fire_timer;
+  float wall_contact_time;  // seconds of wall-hit reaction in consecutive frames
+  float speed_trend;        // 0.5 steady, toward 1 speeding up, toward 0 slowing down
+  vector3d last_velocity;
+  vector3d steer_direction;
+  uint8_t has_steer;
+  uint8_t can_dodge;
+  uint8_t can_attack;
+
+ private:
+  uint32_t exits(float dt);
+};
