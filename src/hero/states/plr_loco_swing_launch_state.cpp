@@ -22,7 +22,6 @@ using namespace hero_state;
 
 namespace {
 
-constexpr uint32_t command_zip = 4;
 // The flags that switch a command off for the launch's ZIP test.
 constexpr uint16_t command_off = game_control::flag_disabled | game_control::flag_disabled_2;
 constexpr float immediate_step = 0.0001f;
@@ -139,7 +138,7 @@ uint32_t plr_loco_swing_launch_state::frame_advance(float dt) {
   if (hero == nullptr) return code;
   if (can_dodge != 0 && hero_ground().is_dodge_requested(*hero, dt)) code = EXIT_WITH_DODGE;
   if (code != NO_EXIT) return code;
-  const game_control* zip = command(hero, command_zip);
+  const game_control* zip = command(hero, player_command_zip);
   if (hero->has_ability_bits(1) && zip != nullptr && (zip->flags & command_off) == 0 &&
       (zip->flags & game_control::flag_released) != 0)
     code = zip_or_fall();

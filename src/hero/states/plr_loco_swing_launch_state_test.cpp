@@ -25,7 +25,6 @@ namespace {
 using hero_ground_test::ground_rig;
 
 constexpr float frame_time = 1.0f / 30.0f;
-constexpr uint32_t command_zip = 4;
 
 struct answers {
   bool zip = false;
@@ -320,7 +319,7 @@ TEST_F(SwingLaunch, a_zip_release_turns_the_launch_into_a_zip_or_a_fall) {
     pi->ability_mask |= 1;
     if (r.reattach_delay) pi->start_cooldown_1(1.0f, true);
     rig.stick(r.stick ? 1.0f : 0.0f, vector3d(0.0f, 0.0f, 1.0f));
-    rig.command(command_zip).flags = game_control::flag_released;
+    rig.command(player_command_zip).flags = game_control::flag_released;
     EXPECT_EQ(rig.frame(frame_time), r.code);
     EXPECT_TRUE(pi->is_cooldown_7()) << "surface attach locked";
     if (r.code == EXIT_WITH_FALL) {
@@ -336,7 +335,7 @@ TEST_F(SwingLaunch, a_zip_release_turns_the_launch_into_a_zip_or_a_fall) {
   ASSERT_TRUE(rig.ok());
   ASSERT_NE(launch(rig, hero_state_falling), nullptr);
   rig.hero->player->ability_mask &= ~1u;
-  rig.command(command_zip).flags = game_control::flag_released;
+  rig.command(player_command_zip).flags = game_control::flag_released;
   EXPECT_EQ(rig.frame(frame_time), static_cast<uint32_t>(NO_EXIT));
 }
 

@@ -38,8 +38,6 @@ using namespace hero_state;
 
 namespace {
 
-constexpr uint32_t command_swing = 3;
-constexpr uint32_t command_swing_boost = 7;
 constexpr float immediate_step = 0.0001f;
 constexpr float web_fire_time = 0.5f;
 constexpr float degrees_per_radian = 57.29577791868205f;
@@ -120,8 +118,8 @@ void plr_loco_swing_state::collect_required_inodes(std::vector<uint32_t>& list) 
 }
 
 void plr_loco_swing_state::bind_controls(uint32_t) {
-  swing_control = command(hero, command_swing);
-  boost_control = command(hero, command_swing_boost);
+  swing_control = command(hero, player_command_swing);
+  boost_control = command(hero, player_command_swing_boost);
   can_dodge = handles_exit_code(EXIT_WITH_DODGE, false) ? 1 : 0;
   can_attack = handles_exit_code(EXIT_WITH_ATTACK, false) ? 1 : 0;
 }
