@@ -97,10 +97,15 @@ web_line::web_line()
       strike_engine_id(0),
       curly_engine(nullptr),
       slack_engine(nullptr),
-      instant(0) {}
+      instant(0) {
+  pendulum_mark_embedded(&anchor, true);
+}
 
 void web_line::post_unmash() {
   anchor.reset();
+  // A loaded line lives in its section and lends its pendulum to the
+  // hero's physics while it swings.
+  pendulum_mark_embedded(&anchor, true);
   strand.post_unmash();
   curl.post_unmash();
   // The strands' engines went with them; attach makes new ones.
@@ -114,6 +119,7 @@ void web_line::post_unmash() {
 }
 
 void web_line::release_members() {
+  pendulum_mark_embedded(&anchor, false);
   strand.release_all();
   curl.release_all();
   curly_engine = nullptr;

@@ -98,6 +98,22 @@ class WebLine : public ::testing::Test {
   web_line line;
 };
 
+// A line's pendulum lives inside it: marked as lent while the line lives,
+// so a physics table that holds it never deletes it.
+TEST_F(WebLine, ItsPendulumIsMarkedLentWhileTheLineLives) {
+  const pendulum* p = nullptr;
+  {
+    web_line line;
+    p = &line.anchor;
+    EXPECT_TRUE(pendulum_is_embedded(p));
+    line.release_members();
+    EXPECT_FALSE(pendulum_is_embedded(p));
+    line.post_unmash();
+    EXPECT_TRUE(pendulum_is_embedded(p)) << "a loaded line lends it again";
+  }
+  EXPECT_FALSE(pendulum_is_embedded(p));
+}
+
 TEST_F(WebLine, AttachTiesBothStrandsHiddenWithTheirEngines) {
   for (const tentacle_state* s : {&line.strand, &line.curl}) {
     EXPECT_EQ(s->owner, hero.handle);

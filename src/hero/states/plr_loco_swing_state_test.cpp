@@ -107,13 +107,10 @@ vector3d velocity_of(ground_rig& rig) {
 }
 
 // After a swing attack the physics keeps the web lines' pendulums (the
-// attack's state takes them over in the game); a hero torn down with them
-// there would have his physics delete pendulums his web lines own.
-void drop_attack_pendulums(ground_rig& rig) {
-  rig.leave();
-  rig.hero->physical->set_pendulum(2, nullptr);
-  rig.hero->physical->set_pendulum(3, nullptr);
-}
+// attack's state takes them over in the game). The rig's hero is then torn
+// down with them still in his physics' table, which lets the lent
+// pendulums go rather than deleting what his web lines own.
+void leave_after_attack(ground_rig& rig) { rig.leave(); }
 
 #define EXPECT_VEC_NEAR(a, b, tol)  \
   do {                              \
@@ -257,7 +254,7 @@ TEST_F(SwingState, the_exits_come_in_their_order) {
       EXPECT_TRUE(pi->is_cooldown_7());
     }
     EXPECT_EQ(pi->swing_hold(), r.code == EXIT_WITH_ATTACK ? 1 : 0);
-    drop_attack_pendulums(rig);
+    leave_after_attack(rig);
   }
 }
 
@@ -298,7 +295,7 @@ TEST_F(SwingState, an_attack_exit_leaves_the_pendulums_and_others_restore_the_ph
     EXPECT_EQ(rig.hero->player->get_web(1)->swing_active(), attack);
     EXPECT_FLOAT_EQ(ph->drag_coefficient, attack ? swing_drag : 0.0f);
     EXPECT_FLOAT_EQ(ph->drag_down_scale, attack ? rig.hero->player->swing_params->drag_down_scale : 1.0f);
-    drop_attack_pendulums(rig);
+    leave_after_attack(rig);
   }
 }
 
@@ -329,7 +326,7 @@ TEST_F(SwingState, the_release_sound_only_on_a_fast_exit_frame) {
     rig.frame(frame_time);
     static const uint32_t release = mash_name_hash("ch_quellan_web_release");
     EXPECT_EQ(given.sounds, r.sound ? std::vector<uint32_t>{release} : std::vector<uint32_t>{});
-    drop_attack_pendulums(rig);
+    leave_after_attack(rig);
   }
 }
 

@@ -1,5 +1,6 @@
 #include "interfaces/physical/pendulum.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cmath>
 
@@ -20,6 +21,13 @@ bool physics_lock_held_here() {
          __atomic_load_n(&words[1], __ATOMIC_RELAXED) == 0;
 }
 
+// The embedded pendulums, few (two per hero) and asked only at tear-down.
+recursive_lock g_embedded_lock{};
+std::vector<const pendulum*>& embedded_pendulums() {
+  static std::vector<const pendulum*> list;
+  return list;
+}
+
 constexpr const char* limb_bones[pendulum_limb_count] = {
     "BIP01 PELVIS",    "BIP01 HEAD",     "BIP01 L UPPERARM", "BIP01 L FOREARM", "BIP01 R UPPERARM",
     "BIP01 R FOREARM", "BIP01 L THIGH",  "BIP01 L CALF",     "BIP01 R THIGH",   "BIP01 R CALF",
@@ -30,6 +38,21 @@ constexpr const char* limb_bones[pendulum_limb_count] = {
 const char* pendulum_limb_bone_name(uint32_t limb) { return limb < pendulum_limb_count ? limb_bones[limb] : nullptr; }
 
 recursive_lock& pendulum_lock() { return g_pendulum_lock; }
+
+void pendulum_mark_embedded(const pendulum* p, bool embedded) {
+  if (p == nullptr) return;
+  recursive_lock_guard guard(&g_embedded_lock);
+  std::vector<const pendulum*>& list = embedded_pendulums();
+  const auto at = std::find(list.begin(), list.end(), p);
+  if (embedded && at == list.end()) list.push_back(p);
+  if (!embedded && at != list.end()) list.erase(at);
+}
+
+bool pendulum_is_embedded(const pendulum* p) {
+  recursive_lock_guard guard(&g_embedded_lock);
+  const std::vector<const pendulum*>& list = embedded_pendulums();
+  return std::find(list.begin(), list.end(), p) != list.end();
+}
 
 bool pendulum_lock_order_allows_physics_lock() { return t_pendulum_depth == 0 || physics_lock_held_here(); }
 

@@ -98,6 +98,15 @@ const char* pendulum_limb_bone_name(uint32_t limb);
 // distance constraint.
 inline constexpr float pendulum_point_length = 0.05f;
 
+// Pendulums that live inside another object (the hero's web lines each
+// embed one) rather than on the heap. A pendulum table may hold one, lent
+// by its owner for as long as it swings; on the interface's tear-down the
+// table lets a lent pendulum go (its constraints released) where it deletes
+// its own. The owner marks the pendulum while it lives and unmarks it before
+// it goes.
+void pendulum_mark_embedded(const pendulum* p, bool embedded);
+bool pendulum_is_embedded(const pendulum* p);
+
 // The process-wide pendulum lock (recursive).
 recursive_lock& pendulum_lock();
 // Holds the pendulum lock. Taking the physics lock while it is held (and the

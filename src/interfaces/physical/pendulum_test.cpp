@@ -114,6 +114,35 @@ TEST_F(Pendulum, SimpleSlotsGrowUpTo64AndNullLeavesTheObject) {
   EXPECT_EQ(pi.get_num_active_pendulums(), 0u);
 }
 
+// A pendulum that lives inside another object (a web line's) is lent to the
+// table: the tear-down lets it go, deleting only the table's own. Deleting the
+// lent one would free memory the heap never gave out.
+TEST_F(Pendulum, TheTearDownLetsALentPendulumGoAndDeletesItsOwn) {
+  struct holder {
+    uint32_t before = 0xC0FFEEu;
+    pendulum lent;
+    uint32_t after = 0xC0FFEEu;
+  } h;
+  pendulum_mark_embedded(&h.lent, true);
+  h.lent.active = 1;
+  h.lent.length = 7.0f;
+  {
+    physical_interface pi;
+    ASSERT_TRUE(pi.set_pendulum(2, &h.lent));
+    ASSERT_TRUE(pi.set_pendulum(0, new pendulum()));  // the table's own, deleted with it
+    pi.release();
+    EXPECT_EQ(pi.pendulums, nullptr);
+  }
+  EXPECT_EQ(h.lent.length, 7.0f) << "left as it was";
+  EXPECT_EQ(h.before, 0xC0FFEEu);
+  EXPECT_EQ(h.after, 0xC0FFEEu);
+  EXPECT_TRUE(pendulum_is_embedded(&h.lent));
+  pendulum_mark_embedded(&h.lent, false);
+  EXPECT_FALSE(pendulum_is_embedded(&h.lent));
+  pendulum_mark_embedded(nullptr, true);
+  EXPECT_FALSE(pendulum_is_embedded(nullptr));
+}
+
 TEST_F(Pendulum, TheBasicStepIsHeldOnTheSphere) {
   actor owner(string_hash("swinger"), 0);
   owner.flags |= 0x40;

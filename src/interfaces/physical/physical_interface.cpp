@@ -293,7 +293,8 @@ void physical_interface::release() {
       for (pendulum* p : list) {
         if (p == nullptr) continue;
         p->release_constraints(this);
-        delete p;
+        // A lent pendulum belongs to the object it lives in.
+        if (!pendulum_is_embedded(p)) delete p;
       }
     delete pendulums;
     pendulums = nullptr;
