@@ -9,6 +9,7 @@
 
 #include "ai/core/state_factory.h"
 #include "ai/locomotion/als_inode.h"
+#include "ai/locomotion/crawl_layer_inode.h"
 #include "ai/names/state_exit_code.h"
 #include "core/strings/string_hash.h"
 #include "entity/model/entity_names.h"
@@ -400,6 +401,29 @@ TEST_F(Crawl, NothingWithinReachOfTheLineOrTheSphereDrops) {
   plr_loco_crawl_state* alone = crawling(*lone);
   on_wall(*lone, 3.0f);
   EXPECT_EQ(alone->frame_advance(frame_time), EXIT_WITH_FALL);
+}
+
+// An attach hands the crawl layer its line; the layer's corner probes, not
+// built yet, find nothing, so the crawl takes no corner through them.
+TEST_F(Crawl, TheAttachTellsTheCrawlLayerAndItsOwnProbesFindNoCorner) {
+  fakes->layer.reset();
+  auto rig = crawl_rig(crawl_follow_ups);
+  ASSERT_TRUE(rig->ok());
+  crawl_layer_inode* layer = find_crawl_layer(rig->hero->ai);
+  ASSERT_NE(layer, nullptr);
+  line_info line(vector3d(9.0f, 10.0f, 25.0f), vector3d(11.0f, 10.0f, 25.0f));
+  line.hit_position = wall_point;
+  line.hit_normal = wall_normal;
+  rig->hero->player->begin_surface_attach(line, true);
+  EXPECT_EQ(layer->transition_line.hit_position.z, wall_point.z);
+  EXPECT_EQ(layer->transition_line.hit_normal.x, -1.0f);
+  EXPECT_EQ(layer->transition_line.start.x, 9.0f);
+  EXPECT_EQ(layer->transition_flag_1, 1);
+  EXPECT_EQ(layer->transition_flag_3, 0);
+  plr_loco_crawl_state* s = crawling(*rig);
+  rig->hero->player->set_run_speed_pct(1.0f);
+  layer->transition_flag_3 = 1;
+  EXPECT_EQ(s->frame_advance(frame_time), NO_EXIT);
 }
 
 // ---- the meta blend ----
