@@ -164,7 +164,9 @@ TEST_F(Crawl, ReEntryFromTheCornerTurnKeepsThePlaceAndTheStandingTheTurnLeft) {
   *pi.get_line_record() = placed;
   const vector3d before = hero_state::position(rig->hero->entity);
   pi.state_id = hero_state_crawl;
+  rig->standing_on_floor(true);
   ASSERT_NE(rig->enter<plr_loco_crawl_state>("crawl", "crawl_transition"), nullptr);
+  EXPECT_NE(rig->hero->standing->flags & standing_interface::flag_standing, 0u) << "standing not cleared";
   EXPECT_EQ(hero_state::position(rig->hero->entity).x, before.x) << "no surface search";
   EXPECT_EQ(pi.get_line_record()->hit_normal.y, -1.0f);
   EXPECT_EQ(pi.get_line_record()->hit_position.z, 3.0f);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ai/core/state_factory.h"
+#include "ai/core/state_machine.h"
 #include "ai/locomotion/als_inode.h"
 #include "ai/names/state_exit_code.h"
 #include "core/strings/string_hash.h"
@@ -322,6 +323,55 @@ TEST_F(CrawlTransition, LeavingEndsTheSurfaceTransitionAndGivesGravityBack) {
   EXPECT_EQ(s->anim_dest_reached_events.callback_id, 0u);
   rig.hero->entity->raise_event(event_id::ANIM_DEST_REACHED);
   EXPECT_EQ(s->anim_dest_reached_events.count, 0u) << "no longer counted";
+}
+
+// Through the state machine: the crawl turns an outer corner of the block,
+// the turn carries him onto the next face and hands back to the crawl,
+// which keeps him as the turn left him (no new surface search, which would
+// put him back square to the nearer face).
+TEST_F(CrawlTransition, TheCrawlTurnsACornerAndCrawlsOnFromWhereTheTurnLeftHim) {
+  ground_rig rig({"crawl", "crawl_transition", "falling", "jump_launch", "swing_launch"});
+  ASSERT_TRUE(rig.ok());
+  state_machine& m = *rig.machine;
+  // On the west face near its corner with the south face.
+  matrix4x4 po;
+  po.set_from_facing_up(vector3d(0.0f, 0.0f, -1.0f), wall_normal, vector3d(9.5f, 10.0f, 10.5f));
+  rig.hero->entity->set_abs_po(po);
+  rig.hero->player->state_id = hero_state_jump;
+  // Entered as a flight's crawl follow-up would enter it; each frame below
+  // the standing interface reports footing on the wall, as the world's
+  // standing frame would (the rig's hero is in no region, so his own
+  // standing update leaves him as he is).
+  m.goto_state(compute_string_hash("crawl"), 0, EXIT_WITH_CRAWL);
+  ASSERT_NE(m.get_current_state(), nullptr);
+  ASSERT_EQ(m.get_current_state()->get_class_hash(), mash_name_hash("plr_loco_crawl_state"));
+  quellan_dvx_player_interface& pi = *rig.hero->player;
+  pi.set_run_speed_pct(0.5f);
+  answers->corner.hit_position = vector3d(10.5f, 10.0f, 10.0f);
+  answers->corner.hit_normal = vector3d(0.0f, 0.0f, -1.0f);
+  answers->corner_flags[2] = 1;
+  answers->yes = {"outer_corner"};
+  auto frame = [&] {
+    rig.standing_on_floor(true);
+    rig.als->frame(frame_time);
+    enhanced_state* s = m.get_current_state();
+    const uint32_t code = s->frame_advance(frame_time);
+    if (code != NO_EXIT) m.handle_exit(frame_time, code);
+    return code;
+  };
+  ASSERT_EQ(frame(), EXIT_WITH_TRANSITION);
+  ASSERT_EQ(m.get_current_state()->get_class_hash(), plr_loco_crawl_transition_state::mash_class_hash);
+  EXPECT_EQ(pi.state_id, hero_state_crawl);
+  EXPECT_EQ(pi.previous_state_id, hero_state_jump);
+  answers->yes.clear();
+  uint32_t code = NO_EXIT;
+  for (int i = 0; i < 60 && code == NO_EXIT; ++i) code = frame();
+  ASSERT_EQ(code, EXIT_WITH_SUCCESS);
+  ASSERT_EQ(m.get_current_state()->get_class_hash(), mash_name_hash("plr_loco_crawl_state"));
+  EXPECT_NEAR(hero_state::row(rig.hero->entity, 1).z, -1.0f, 1e-4f) << "square to the south face";
+  EXPECT_FALSE(pi.get_mode_flag()) << "the surface transition is over";
+  EXPECT_EQ(frame(), NO_EXIT);
+  EXPECT_NEAR(hero_state::row(rig.hero->entity, 1).z, -1.0f, 1e-4f);
 }
 
 }  // namespace
