@@ -516,3 +516,25 @@ TEST_F(Crawl, EqualBlendLimitsGiveTheMiddle) {
 }
 
 }  // namespace
+namespace {
+
+// In a region, where the world's standing frame runs, the crawl's own
+// standing update at entry finds footing on the wall after the search has
+// cleared it: the first frame does not drop him.
+TEST_F(Crawl, TheEntrysStandingUpdateFindsFootingOnTheWall) {
+  auto rig = crawl_rig(crawl_follow_ups);
+  ASSERT_TRUE(rig->ok());
+  region place;
+  entity_test::add_entity(&place, rig->hero->entity);
+  rig->place(vector3d_add_scaled(wall_point, wall_normal, 1.5f), vector3d(0.0f, 0.0f, 1.0f));
+  rig->hero->player->state_id = hero_state_jump;
+  rig->standing_on_floor(false);
+  plr_loco_crawl_state* s = rig->enter<plr_loco_crawl_state>("crawl", "jump_launch");
+  ASSERT_NE(s, nullptr);
+  EXPECT_NE(rig->hero->standing->flags & standing_interface::flag_standing, 0u);
+  EXPECT_EQ(s->frame_advance(frame_time), NO_EXIT);
+  rig->leave();
+  entity_test::remove_entity(&place, rig->hero->entity);
+}
+
+}  // namespace
