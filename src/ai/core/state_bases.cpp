@@ -6,12 +6,12 @@
 #include <new>
 
 #include "ai/core/ai_core.h"
+#include "ai/core/crawl_transition_state.h"
 #include "ai/core/state_factory.h"
 #include "ai/core/state_machine.h"
 #include "ai/locomotion/als_inode.h"
-#include "ai/locomotion/jump_layer_inode.h"
-#include "ai/core/crawl_transition_state.h"
 #include "ai/locomotion/crawl_layer_inode.h"
+#include "ai/locomotion/jump_layer_inode.h"
 #include "ai/names/ai_layer_keys.h"
 #include "ai/names/state_exit_code.h"
 #include "ai/resources/state_graph.h"
