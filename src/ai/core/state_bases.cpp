@@ -6,9 +6,11 @@
 #include <new>
 
 #include "ai/core/ai_core.h"
+#include "ai/core/crawl_transition_state.h"
 #include "ai/core/state_factory.h"
 #include "ai/core/state_machine.h"
 #include "ai/locomotion/als_inode.h"
+#include "ai/locomotion/crawl_layer_inode.h"
 #include "ai/locomotion/jump_layer_inode.h"
 #include "ai/names/ai_layer_keys.h"
 #include "ai/names/state_exit_code.h"
@@ -342,8 +344,10 @@ void bind_ai_state_classes() {
   bind_state_class<harassment_state>();
   bind_state_class<flee_state>();
   bind_state_class<slave_state>();
+  bind_state_class<crawl_transition_state>();
   bind_als_inode_mash_class();
   bind_jump_layer_inode_mash_class();
+  bind_crawl_layer_inode_mash_class();
 }
 
 // ---- a slave of another entity ----

@@ -8,6 +8,7 @@
 #include "ai/core/ai_core.h"
 #include "ai/core/info_node.h"
 #include "ai/locomotion/als_inode.h"
+#include "ai/locomotion/crawl_layer_inode.h"
 #include "core/strings/string_hash.h"
 #include "entity/actor/actor.h"
 #include "entity/interface_tables/entity_interface_table.h"
@@ -26,7 +27,32 @@
 
 namespace {
 
-constexpr hero_crawl_layer_services layer_defaults = answering_nothing<hero_crawl_layer_services>();
+// The hero's crawl layer module asked for a corner; on a find the layer's
+// transition line and flags are handed back.
+bool layer_corner_probe(entity_base* hero, bool inner, const uint8_t options[3], line_info& transition,
+                        uint8_t flags[3]) {
+  crawl_layer_inode* layer = hero != nullptr ? find_crawl_layer(ai_core_of(hero)) : nullptr;
+  if (layer == nullptr) return false;
+  const bool found = inner ? layer->inner_corner_probe(options[0], options[1], options[2])
+                           : layer->outer_corner_probe(options[0], options[1], options[2]);
+  if (!found) return false;
+  transition = layer->transition_line;
+  flags[0] = layer->transition_flag_1;
+  flags[1] = layer->transition_flag_2;
+  flags[2] = layer->transition_flag_3;
+  return true;
+}
+
+constexpr hero_crawl_layer_services layer_defaults = [] {
+  hero_crawl_layer_services s{};
+  s.outer_corner_probe = [](entity_base* hero, const uint8_t options[3], line_info& transition, uint8_t flags[3]) {
+    return layer_corner_probe(hero, false, options, transition, flags);
+  };
+  s.inner_corner_probe = [](entity_base* hero, const uint8_t options[3], line_info& transition, uint8_t flags[3]) {
+    return layer_corner_probe(hero, true, options, transition, flags);
+  };
+  return s;
+}();
 
 constexpr uint32_t not_crawlable_flags2 = 0x100 | 0x800 | 0x8000;
 
@@ -131,7 +157,9 @@ bool quellan_dvx_player_interface::try_attach_crawl(uint32_t, const line_info* p
       return false;
     line_info transition;
     uint8_t flags[3] = {0, 0, 0};
-    if (!hero_crawl_layer().outer_corner_probe(owner, transition, flags) || !transition.collided) return false;
+    static constexpr uint8_t edge_options[3] = {0, 0, 0};
+    if (!hero_crawl_layer().outer_corner_probe(owner, edge_options, transition, flags) || !transition.collided)
+      return false;
     if (transition.hit_normal.y > hero_floor_normal_y) return false;
     if (flags[1] == 0 && !(vector3d_dot(transition.hit_normal, input) > 0.0f)) return false;
     *get_line_record() = transition;

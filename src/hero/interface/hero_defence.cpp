@@ -9,6 +9,7 @@
 #include "ai/core/ai_core.h"
 #include "ai/core/info_node.h"
 #include "ai/locomotion/als_inode.h"
+#include "ai/locomotion/crawl_layer_inode.h"
 #include "ai/names/state_exit_code.h"
 #include "entity/actor/actor.h"
 #include "entity/interface_tables/entity_interface_table.h"
@@ -47,11 +48,28 @@ hero_blocked_source_kind source_by_interfaces(entity_base* source, int32_t* dama
   return hero_blocked_source_kind::none;
 }
 
+// --- crawl layer attach (h114) ---
+// The hero's crawl layer module keeps the attach line and its transition
+// flags.
+void tell_crawl_layer_module(actor* hero, const line_info& line, bool from_transition) {
+  crawl_layer_inode* layer = hero != nullptr ? find_crawl_layer(ai_core_of(hero)) : nullptr;
+  if (layer == nullptr) return;
+  layer->transition_line.start = line.start;
+  layer->transition_line.end = line.end;
+  layer->transition_line.hit_position = line.hit_position;
+  layer->transition_line.hit_normal = line.hit_normal;
+  layer->transition_flag_1 = from_transition ? 1 : 0;
+  layer->transition_flag_2 = 0;
+  layer->transition_flag_3 = 0;
+}
+// --- crawl layer attach (h114) ---
+
 constexpr hero_defence_services defence_defaults = [] {
   hero_defence_services s = answering_nothing<hero_defence_services>();
   s.weapon_variance_sample = [](const weapon_record*) { return 1.0f; };
   s.classify_source = source_by_interfaces;
   s.probe_ground = hero_crawl_line_check;
+  s.tell_crawl_layer = tell_crawl_layer_module;
   return s;
 }();
 

@@ -56,10 +56,10 @@ struct hero_defence_services {
   // The default finds the interfaces in the source's table; TODO(weapons):
   // their damage values, 0 until the weapons side answers them.
   hero_blocked_source_kind (*classify_source)(entity_base* source, int32_t* damage);
-  // TODO(ai): the hero's crawl layer (the AI core's inode of kind 19) takes
-  // the attach line (start, end, hit position and hit normal) and its
-  // transition flags (flag 1 from_transition, flags 2 and 3 cleared). The
-  // default has no crawl layer to tell.
+  // The hero's crawl layer (the AI core's inode of kind 19) takes the
+  // attach line (start, end, hit position and hit normal) and its
+  // transition flags (flag 1 from_transition, flags 2 and 3 cleared);
+  // nothing without the module.
   void (*tell_crawl_layer)(actor* hero, const line_info& line, bool from_transition);
   // The swing's ground probe: a line check from start to end with the
   // line's filters, answered and taken off the global check list.

@@ -98,9 +98,12 @@ bool ground_wall_sprint(hero& q, const game_control* command, bool probe_only) {
   // No wall to run up: over the edge ahead, when one is there.
   record.clear_collision();
   line_info transition;
-  // The layer is asked with its third flag set; it answers its own three.
-  uint8_t flags[3] = {0, 0, 1};
-  if (!hero_crawl_layer().outer_corner_probe(q.owner, transition, flags) || !transition.collided) return false;
+  // The layer's probe is asked with its third option set; it answers its
+  // own three transition flags.
+  static constexpr uint8_t edge_options[3] = {0, 0, 1};
+  uint8_t flags[3] = {0, 0, 0};
+  if (!hero_crawl_layer().outer_corner_probe(q.owner, edge_options, transition, flags) || !transition.collided)
+    return false;
   if (transition.hit_normal.y > hero_floor_normal_y || flags[1] != 0) return false;
   if (!(vector3d_dot(transition.hit_normal, stick_direction(q, m)) > 0.0f)) return false;
   return hero_wall_sprint_setup().prepare_corner_wall_sprint(q, transition);

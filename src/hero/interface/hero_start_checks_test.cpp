@@ -53,7 +53,7 @@ struct edge_script {
   bool collided = true;
   vector3d normal{0.0f, 0.0f, 1.0f};
   uint8_t second_flag = 0;
-  uint8_t asked_third = 0xFF;  // the third flag the layer was asked with
+  uint8_t asked_third = 0xFF;  // the third option the layer was asked with
 };
 std::vector<setup_call>* g_setup = nullptr;
 edge_script* g_edge = nullptr;
@@ -94,8 +94,8 @@ class HeroWallChecks : public entity_test::world_fixture {
     };
     setup_on = std::make_unique<scoped_install<hero_wall_sprint_setup_services>>(hero_wall_sprint_setup, s);
     hero_crawl_layer_services c{};
-    c.outer_corner_probe = [](entity_base*, line_info& transition, uint8_t flags[3]) {
-      g_edge->asked_third = flags[2];
+    c.outer_corner_probe = [](entity_base*, const uint8_t options[3], line_info& transition, uint8_t flags[3]) {
+      g_edge->asked_third = options[2];
       if (!g_edge->found) return false;
       transition = line_info(vector3d{0, 1, 0}, vector3d{0, -1, 1});
       transition.hit_position = vector3d{0, 0, 1};
@@ -289,7 +289,7 @@ TEST_F(HeroWallChecks, TheEdgeNeedsASurfaceThatIsNoFloorFacingTheStick) {
     push_stick(1, d);
     hold(wall_sprint_attach, true);
     EXPECT_EQ(pi().wants_wall_sprint(frame, &command(wall_sprint_attach), false), r.corner);
-    EXPECT_EQ(edge.asked_third, 1) << "the layer is asked with its third flag";
+    EXPECT_EQ(edge.asked_third, 1) << "the layer is asked with its third option";
     ASSERT_EQ(setup.size(), r.corner ? 1u : 0u);
     if (r.corner) {
       EXPECT_TRUE(setup[0].corner);

@@ -133,7 +133,7 @@ TEST(HeroNames, AnimationNamesByFamilyAndKind) {
     hero_anim first, last;
   } families[] = {
       {hero_anim_family::standing, 23, hero_anim::Idle_Walk_Run, hero_anim::ROTATE_END},
-      {hero_anim_family::crawl, 5, hero_anim::Crawling, hero_anim::use_standing},
+      {hero_anim_family::crawl, 8, hero_anim::Crawling, hero_anim::ANIM_DEST_REACHED},
       {hero_anim_family::flight, 13, hero_anim::fire_webs_to_side, hero_anim::WALL_SLIP},
       {hero_anim_family::swing, 5, hero_anim::Swing_Launch, hero_anim::Fall_Hit_Surface},
       {hero_anim_family::wall_sprint, 2, hero_anim::WALL_SPRINT, hero_anim::Wall_Sprint_Trans},

@@ -1,6 +1,8 @@
 #include "hero/states/hero_state_classes.h"
 
 #include "ai/core/state_factory.h"
+#include "hero/states/plr_loco_crawl_state.h"
+#include "hero/states/plr_loco_crawl_transition_state.h"
 #include "hero/states/plr_loco_falling_state.h"
 #include "hero/states/plr_loco_jump_fly_state.h"
 #include "hero/states/plr_loco_jump_launch_state.h"
@@ -17,4 +19,6 @@ void bind_hero_state_classes() {
   bind_state_class<plr_loco_falling_state>();
   bind_state_class<plr_loco_swing_launch_state>();
   bind_state_class<plr_loco_swing_state>();
+  bind_state_class<plr_loco_crawl_state>();
+  bind_state_class<plr_loco_crawl_transition_state>();
 }

@@ -16,6 +16,8 @@
 #include "fixtures/hero_kit/jump_launch_image_writer.h"
 #include "fixtures/mash_writer.h"
 #include "hero/player_interface/player_jump_info.h"
+#include "hero/states/plr_loco_crawl_state.h"
+#include "hero/states/plr_loco_crawl_transition_state.h"
 #include "hero/states/plr_loco_falling_state.h"
 #include "hero/states/plr_loco_jump_fly_state.h"
 #include "hero/states/plr_loco_jump_launch_state.h"
@@ -208,6 +210,8 @@ TEST_F(StateLoading, the_plain_locomotion_states_load_from_their_own_bytes) {
       {"plr_loco_falling_state", sizeof(plr_loco_falling_state)},
       {"plr_loco_swing_launch_state", sizeof(plr_loco_swing_launch_state)},
       {"plr_loco_swing_state", sizeof(plr_loco_swing_state)},
+      {"plr_loco_crawl_state", sizeof(plr_loco_crawl_state)},
+      {"plr_loco_crawl_transition_state", sizeof(plr_loco_crawl_transition_state)},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.name);
@@ -272,6 +276,31 @@ TEST_F(StateLoading, the_swing_states_start_afresh_after_loading) {
     }
     s->release_members();
   }
+}
+
+// The turn's two event holders (the base's and the arrival counter) hold a
+// saved program's callback ids and counts in the image; none survives.
+TEST_F(StateLoading, the_crawl_transition_drops_both_event_holders_after_load) {
+  plr_loco_crawl_transition_state probe;
+  const uint32_t base_holder = member_offset(&probe, &probe.turn_events);
+  const uint32_t arrival_holder = member_offset(&probe, &probe.anim_dest_reached_events);
+  mash_writer w;
+  const size_t at = w.object("plr_loco_crawl_transition_state", sizeof(plr_loco_crawl_transition_state));
+  for (uint32_t holder : {base_holder, arrival_holder}) {
+    w.m.patch_u32(at + holder, 0x0BADF00D);
+    w.m.patch_u32(at + holder + 4, 7);
+  }
+  fixture_buffer buf(w.finish());
+  mash_info info(2, buf.data(), buf.size(), true);
+  auto* s = mash_read_object<plr_loco_crawl_transition_state>(info, nullptr, 0);
+  ASSERT_NE(s, nullptr);
+  ASSERT_TRUE(info.ok());
+  s->post_unmash();
+  EXPECT_EQ(s->turn_events.callback_id, 0u);
+  EXPECT_EQ(s->turn_events.count, 0u);
+  EXPECT_EQ(s->anim_dest_reached_events.callback_id, 0u);
+  EXPECT_EQ(s->anim_dest_reached_events.count, 0u);
+  s->release_members();
 }
 
 }  // namespace
