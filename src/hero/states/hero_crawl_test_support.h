@@ -11,8 +11,10 @@
 #include <vector>
 
 #include "core/math/matrix4x4.h"
+#include "entity/model/entity_test_support.h"
 #include "fixtures/hero_kit/hero_kit.h"
 #include "hero/interface/hero_crawl_search.h"
+#include "hero/interface/hero_globals.h"
 #include "hero/player/quellan_dvx_player_interface.h"
 #include "hero/states/hero_crawl_services.h"
 #include "hero/states/hero_flight_services.h"
@@ -137,5 +139,25 @@ inline void on_wall(hero_ground_test::ground_rig& rig, float off = 0.5f) {
   m.set_from_facing_up(vector3d(0.0f, 1.0f, 0.0f), wall_normal, vector3d_add_scaled(wall_point, wall_normal, off));
   rig.hero->entity->set_abs_po(m);
 }
+
+// The crawl states' tests: the rig's classes bound and the crawl's
+// neighbours answering, the hero's process-wide values and the handler table
+// put back after each test.
+class crawl_fixture : public entity_test::world_fixture {
+ protected:
+  void SetUp() override {
+    world_fixture::SetUp();
+    hero_ground_test::bind_rig_classes();
+    fakes = std::make_unique<installed_answers>();
+  }
+  void TearDown() override {
+    fakes.reset();
+    reset_hero_globals();
+    resource_handler_table_reset();
+    world_fixture::TearDown();
+  }
+
+  std::unique_ptr<installed_answers> fakes;
+};
 
 }  // namespace hero_crawl_test

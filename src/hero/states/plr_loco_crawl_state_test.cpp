@@ -83,20 +83,8 @@ void stick_at_facing(ground_rig& rig, float degrees) {
   rig.stick(1.0f, d);
 }
 
-class Crawl : public entity_test::world_fixture {
+class Crawl : public hero_crawl_test::crawl_fixture {
  protected:
-  void SetUp() override {
-    world_fixture::SetUp();
-    hero_ground_test::bind_rig_classes();
-    fakes = std::make_unique<hero_crawl_test::installed_answers>();
-  }
-  void TearDown() override {
-    fakes.reset();
-    reset_hero_globals();
-    resource_handler_table_reset();
-    world_fixture::TearDown();
-  }
-
   // The hero on the wall, crawling (entered from a jump unless told), with
   // his standing interface reporting a surface under him.
   plr_loco_crawl_state* crawling(ground_rig& rig, int32_t previous_id = hero_state_jump,
@@ -109,7 +97,6 @@ class Crawl : public entity_test::world_fixture {
     return s;
   }
 
-  std::unique_ptr<hero_crawl_test::installed_answers> fakes;
 };
 
 TEST_F(Crawl, TheFactoryMakesTheStateForTheGraphsCrawlNode) {

@@ -56,20 +56,8 @@ struct turn_start {
   int32_t previous_id = hero_state_jump;
 };
 
-class CrawlTransition : public entity_test::world_fixture {
+class CrawlTransition : public hero_crawl_test::crawl_fixture {
  protected:
-  void SetUp() override {
-    world_fixture::SetUp();
-    hero_ground_test::bind_rig_classes();
-    fakes = std::make_unique<hero_crawl_test::installed_answers>();
-  }
-  void TearDown() override {
-    fakes.reset();
-    reset_hero_globals();
-    resource_handler_table_reset();
-    world_fixture::TearDown();
-  }
-
   plr_loco_crawl_transition_state* turning(ground_rig& rig, const turn_start& t = {}) {
     on_wall(rig);
     quellan_dvx_player_interface& pi = *rig.hero->player;
@@ -94,7 +82,6 @@ class CrawlTransition : public entity_test::world_fixture {
     return NO_EXIT;
   }
 
-  std::unique_ptr<hero_crawl_test::installed_answers> fakes;
 };
 
 TEST_F(CrawlTransition, TheFactoryMakesTheStateForTheGraphsNode) {
