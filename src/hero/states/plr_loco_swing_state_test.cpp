@@ -21,6 +21,7 @@
 #include "hero/states/hero_flight_services.h"
 #include "hero/states/hero_ground_services.h"
 #include "hero/states/hero_ground_test_support.h"
+#include "hero/states/hero_swing_test_support.h"
 #include "hero/states/hero_state_support.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/standing/standing_interface.h"
@@ -29,97 +30,15 @@
 namespace {
 
 using hero_ground_test::ground_rig;
+using namespace hero_swing_test;
 
-constexpr float frame_time = 1.0f / 30.0f;
-
-struct answers {
-  bool dodge = false;
-  bool attack = false;
-  int resets = 0;
-  std::vector<uint32_t> sounds;
-};
-answers* the_answers = nullptr;
-
-class SwingState : public entity_test::world_fixture {
- protected:
-  void SetUp() override {
-    world_fixture::SetUp();
-    hero_ground_test::bind_rig_classes();
-    reset_hero_globals();
-    the_answers = &given;
-    using pi_t = quellan_dvx_player_interface;
-    hero_ground_services g{};
-    g.is_dodge_requested = [](pi_t&, float) { return the_answers->dodge; };
-    g.wants_attack = [](pi_t&, float, float) { return the_answers->attack; };
-    ground = std::make_unique<scoped_install<hero_ground_services>>(hero_ground, g);
-    swing_state_services s = swing_state();
-    s.post_sound = [](actor*, uint32_t name) { the_answers->sounds.push_back(name); };
-    sounds = std::make_unique<scoped_install<swing_state_services>>(swing_state, s);
-  }
-  void TearDown() override {
-    sounds.reset();
-    ground.reset();
-    the_answers = nullptr;
-    reset_hero_globals();
-    resource_handler_table_reset();
-    world_fixture::TearDown();
-  }
-
-  answers given;
-  std::unique_ptr<scoped_install<hero_ground_services>> ground;
-  std::unique_ptr<scoped_install<swing_state_services>> sounds;
-};
-
-const std::vector<std::string> all_nodes = {"swing",  "swing_launch", "jump_launch", "falling",
-                                            "standing", "combat",     "air_evade"};
-
-// Anchors above the hero, one to each side, and the hero between them.
-void rig_anchors(ground_rig& rig) {
-  rig.place(vector3d(0.0f, 5.0f, 0.0f), vector3d(0.0f, 0.0f, 1.0f));
-  quellan_dvx_player_interface* pi = rig.hero->player;
-  ASSERT_NE(pi->hand_records, nullptr);
-  ASSERT_NE(pi->swing_params, nullptr);
-  pi->swing_params->reset_swing_params(false);  // the block's own defaults
-  for (int h = 0; h < 2; ++h) {
-    hero_hand_record& r = pi->hand_records[h];
-    r.entity = 0;
-    r.anchor_point = r.hook_point = vector3d(h == 0 ? 6.0f : -6.0f, 20.0f, 4.0f);
-    r.web_length = 15.0f;
-  }
-}
-
-// Swinging on the given hand's web (the other's too when `both`), entered
-// from the launch.
-plr_loco_swing_state* swing(ground_rig& rig, int32_t hand, bool both = false, bool hold = false) {
-  quellan_dvx_player_interface* pi = rig.hero->player;
-  rig_anchors(rig);
-  if (both) pi->attach_swing_web(pi->get_web(1 - hand), &pi->hand_records[1 - hand]);
-  pi->swing_hand = hand;
-  pi->swing_hold() = hold ? 1 : 0;
-  pi->state_id = hero_state_swing;
-  return rig.enter<plr_loco_swing_state>("swing", "swing_launch");
-}
-
-vector3d velocity_of(ground_rig& rig) {
-  vector3d v;
-  rig.hero->physical->get_velocity(v);
-  return v;
-}
+class SwingState : public swing_fixture {};
 
 // After a swing attack the physics keeps the web lines' pendulums (the
 // attack's state takes them over in the game). The rig's hero is then torn
 // down with them still in his physics' table, which lets the lent
 // pendulums go rather than deleting what his web lines own.
 void leave_after_attack(ground_rig& rig) { rig.leave(); }
-
-#define EXPECT_VEC_NEAR(a, b, tol)  \
-  do {                              \
-    const vector3d a_ = (a);        \
-    const vector3d b_ = (b);        \
-    EXPECT_NEAR(a_.x, b_.x, tol);   \
-    EXPECT_NEAR(a_.y, b_.y, tol);   \
-    EXPECT_NEAR(a_.z, b_.z, tol);   \
-  } while (0)
 
 // A normal entry attaches the current hand's web before the phase is read
 // from the lines; an entry back from a swing attack attaches nothing.
