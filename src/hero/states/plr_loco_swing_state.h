@@ -41,10 +41,20 @@ class plr_loco_swing_state : public plr_loco_swing_base_state {
   // a wall splat, the wall-hit reaction, sliding along a wall, the push off
   // it, or a jump off a floor reached after long wall contact.
   virtual uint32_t check_surface_contact(float dt);
-  // TODO(hero): the impact test of a contact (true: it hurt the hero) and
-  // the reaction to a wall hit; until then no impact and no reaction.
-  virtual bool test_wall_impact(const vector3d& normal, const vector3d& velocity) { return false; }
-  virtual void react_to_wall_hit(float dt, const vector3d& normal) {}
+  // --- wall hits (h118) ---
+  // How hard and at what angles a contact of that normal hit a wall at the
+  // velocity the hero had before it; the values go to the animation and the
+  // damage interface decides. True: the impact hurt the hero. Floors,
+  // ceilings and slow contacts never count and write nothing.
+  virtual bool test_wall_impact(const vector3d& normal, const vector3d& velocity);
+  // The bounce off a wall: the hand away from the wall swings, the animation
+  // gets the wall's angles, the roll and "Swing_Hit_Wall", a nearly head-on
+  // hit turns gravity along the motion, and TD_SWING_BOUNCE is raised.
+  virtual void react_to_wall_hit(float dt, const vector3d& normal);
+  // The combo move the animation's current state names for a wall hit (-1:
+  // none).
+  virtual int32_t wall_hit_combo_move() const;
+  // --- wall hits (h118) ---
 
   // The swing and boost commands, and which of the dodge and attack exits
   // the node routes.
