@@ -95,10 +95,12 @@ inline void rig_anchors(ground_rig& rig) {
 }
 
 // Swinging on the given hand's web (the other's too when `both`), entered
-// from the launch.
+// from the launch, the swing button held (the hero's default web-shot
+// suppression lets go of every web when it is let go).
 inline plr_loco_swing_state* swing(ground_rig& rig, int32_t hand, bool both = false, bool hold = false) {
   quellan_dvx_player_interface* pi = rig.hero->player;
   rig_anchors(rig);
+  rig.hold(player_command_swing);
   if (both) pi->attach_swing_web(pi->get_web(1 - hand), &pi->hand_records[1 - hand]);
   pi->swing_hand = hand;
   pi->swing_hold() = hold ? 1 : 0;

@@ -65,11 +65,14 @@ class plr_loco_swing_state : public plr_loco_swing_base_state {
   virtual void init_web_phase();
   // The phase change with the web releases and actions it brings.
   virtual void set_web_phase(int32_t phase);
-  // TODO(hero): the swing button's phase changes, once a frame.
-  virtual void read_web_input(float dt) {}
+  // The swing button's phase changes, once a frame: letting go drops a
+  // line (or both under the web shot's suppression), a press with one web
+  // asks for the other.
+  virtual void read_web_input(float dt);
   virtual void set_web_action(int32_t action);
-  // TODO(hero): the pending action's attach and the web-fire wait.
-  virtual void update_web_action(float dt) {}
+  // The pending action: attach the current line to its anchor (or, with
+  // none to be had, take the phase change back), then the web-fire wait.
+  virtual void update_web_action(float dt);
 
   // The pending exit the hero left, the hand the animation names, the
   // reels of both lines and the web-attack request.

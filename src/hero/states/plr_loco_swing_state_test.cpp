@@ -289,6 +289,7 @@ TEST_F(SwingState, the_ground_avoidance_landing_is_gone_before_the_swing_reads_i
   pi->pending_exit_code = EXIT_WITH_LAND;  // what the avoidance leaves
   pi->frame_advance(frame_time);
   EXPECT_EQ(pi->pending_exit_code, static_cast<int32_t>(NO_EXIT));
+  rig.hold(player_command_swing);  // the interface's frame sampled it up
   EXPECT_EQ(s->frame_advance(frame_time), static_cast<uint32_t>(NO_EXIT));
 }
 
@@ -493,6 +494,7 @@ TEST_F(SwingState, the_graph_goes_from_the_launch_to_the_swing_and_out) {
   quellan_dvx_player_interface* pi = rig.hero->player;
   pi->swing_hand = 0;
   pi->swing_params->start_web_angle = 90.0f;
+  rig.hold(player_command_swing);  // let go, the swing would end at once
   state_machine& m = *rig.machine;
   auto step = [&] {
     rig.als->frame(frame_time);
