@@ -1,11 +1,13 @@
 #include "hero/states/hero_state_support.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "ai/core/ai_core.h"
 #include "ai/core/enhanced_state.h"
 #include "ai/locomotion/als_inode.h"
 #include "anim/als/als_state_machine.h"
+#include "core/math/fast_math.h"
 #include "core/math/matrix4x4.h"
 #include "entity/actor/actor.h"
 #include "entity/interface_tables/entity_interface_table.h"
@@ -205,5 +207,24 @@ void set_vector(als_inode* als, uint32_t id, const vector3d& value) {
   else
     als->set_vector_param(id, value, 0);
 }
+
+// --- rotation (h117) ---
+
+vector3d rotate_about(const vector3d& v, const vector3d& axis, float angle) {
+  matrix4x4 m;
+  matrix4x4_from_axis_angle(m, axis, angle);
+  const vector4 r = vector4_transform(vector4(v), m);
+  return vector3d(r.x, r.y, r.z);
+}
+
+vector3d rotate_toward(const vector3d& from, const vector3d& to, const vector3d& axis, float max_angle) {
+  const vector3d side = vector3d_unit(vector3d_cross(axis, from));
+  float angle = fast_acos(vector3d_dot(from, to));
+  if (vector3d_dot(side, vector3d_sub(to, from)) < 0.0f) angle = -angle;
+  angle = std::clamp(angle, -max_angle, max_angle);
+  return rotate_about(from, axis, angle);
+}
+
+// --- rotation (h117) ---
 
 }  // namespace hero_state

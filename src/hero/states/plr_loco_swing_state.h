@@ -33,10 +33,28 @@ class plr_loco_swing_state : public plr_loco_swing_base_state {
   void collect_required_inodes(std::vector<uint32_t>& list) override;
 
   // ---- the swing proper ----
-  // TODO(hero): the stick's steering, the thrust along the arc and the boost.
-  virtual void steer_and_boost(float dt, const vector3d& forward, const vector3d& up) {}
-  virtual void apply_thrust(float dt) {}
-  virtual void update_steer_direction(float dt) {}
+  // --- steering, thrust and boost (h117) ---
+  // While the web is taut (slack by at most 3): the velocity turned toward
+  // the steer direction (beyond 15 degrees, at most 10 degrees a second,
+  // same speed) and the boost button: a press gives the impulse along the
+  // hero's facing, holding pushes along the steer direction; both charge
+  // the swing level. forward is not read; up is the axis of the turn.
+  virtual void steer_and_boost(float dt, const vector3d& forward, const vector3d& up);
+  // The stick's push on the swing, seen from the camera, with the assist
+  // that grows toward the bottom of the arc.
+  virtual void apply_thrust(float dt);
+  // The stick's world direction as the steer direction (has_steer while
+  // the stick is out), tilted to suit a web that leans more than 30 degrees
+  // from the camera's up axis. dt is not read.
+  virtual void update_steer_direction(float dt);
+  // The thrust for the camera's levelled forward and right axes, world up,
+  // the stick (x, y), the scaled time s (thrust scale x dt), the web's
+  // horizontal direction wh (not normalised) and the arc factor (1 at the
+  // bottom, 0 at the top): the direct push along the stick plus the assist
+  // across it, zero without a stick direction or a horizontal web.
+  static vector3d compute_thrust(const vector3d& forward, const vector3d& right, const vector3d& up, float stick_x,
+                                 float stick_y, float s, const vector3d& wh, float arc);
+  // --- steering, thrust and boost (h117) ---
   // The contact with walls, floors and ceilings after the frame's physics:
   // a wall splat, the wall-hit reaction, sliding along a wall, the push off
   // it, or a jump off a floor reached after long wall contact.

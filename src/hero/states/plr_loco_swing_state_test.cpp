@@ -556,8 +556,9 @@ TEST_F(SwingState, the_animation_sees_the_side_the_blends_and_the_axes) {
     EXPECT_NEAR(std::sqrt(up.length_squared()), 1.0f, 1e-4f);
     EXPECT_LT(std::fabs(vector3d_dot(up, forward)), 0.95f);
     EXPECT_FALSE(rec.last_vector(als_param_id::DESIRED_MOVEMENT_DIR, &steer));
-    s->has_steer = 1;
-    s->steer_direction = vector3d(1.0f, 0.0f, 0.0f);
+    // The stick out (the frame takes the steer direction from it; the web
+    // leans less than 30 degrees, so it is not tilted).
+    rig.stick(1.0f, vector3d(1.0f, 0.0f, 0.0f));
     rig.frame(frame_time);
     ASSERT_TRUE(rec.last_vector(als_param_id::DESIRED_MOVEMENT_DIR, &steer));
     EXPECT_VEC_NEAR(steer, vector3d(1.0f, 0.0f, 0.0f), 0.0f);
