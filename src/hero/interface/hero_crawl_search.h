@@ -33,8 +33,6 @@ bool hero_crawl_line_check(line_info& line);
 // the hero's crawl layer module (TODO(ai): whose probes find nothing yet).
 struct hero_crawl_layer_services {
   bool (*outer_corner_probe)(entity_base* hero, const uint8_t options[3], line_info& transition, uint8_t flags[3]);
-  // --- crawl corner probes (h114) ---
   bool (*inner_corner_probe)(entity_base* hero, const uint8_t options[3], line_info& transition, uint8_t flags[3]);
-  // --- crawl corner probes (h114) ---
 };
 extern service_table<hero_crawl_layer_services> hero_crawl_layer;

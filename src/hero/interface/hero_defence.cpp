@@ -48,7 +48,6 @@ hero_blocked_source_kind source_by_interfaces(entity_base* source, int32_t* dama
   return hero_blocked_source_kind::none;
 }
 
-// --- crawl layer attach (h114) ---
 // The hero's crawl layer module keeps the attach line and its transition
 // flags.
 void tell_crawl_layer_module(actor* hero, const line_info& line, bool from_transition) {
@@ -62,7 +61,6 @@ void tell_crawl_layer_module(actor* hero, const line_info& line, bool from_trans
   layer->transition_flag_2 = 0;
   layer->transition_flag_3 = 0;
 }
-// --- crawl layer attach (h114) ---
 
 constexpr hero_defence_services defence_defaults = [] {
   hero_defence_services s = answering_nothing<hero_defence_services>();

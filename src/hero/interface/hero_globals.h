@@ -19,7 +19,6 @@ struct hero_globals {
   bool hold_to_rise_latch;
   // The description a jump of a kind the hero's table lacks falls back on.
   player_jump_info* default_jump_info;
-  // --- swing (h115) ---
   // The swing's thrust scale as its first use read it from the hero (kept
   // from then on; taken says whether it has been read).
   float swing_thrust_scale;
@@ -31,7 +30,6 @@ struct hero_globals {
   // The push away from a wall the swing's contact step builds up; every
   // swing entry clears it.
   vector3d swing_wall_push;
-  // --- swing (h115) ---
 };
 
 hero_globals& hero_global_values();

@@ -208,7 +208,6 @@ void set_vector(als_inode* als, uint32_t id, const vector3d& value) {
     als->set_vector_param(id, value, 0);
 }
 
-// --- rotation (h117) ---
 
 vector3d rotate_about(const vector3d& v, const vector3d& axis, float angle) {
   matrix4x4 m;
@@ -225,6 +224,5 @@ vector3d rotate_toward(const vector3d& from, const vector3d& to, const vector3d&
   return rotate_about(from, axis, angle);
 }
 
-// --- rotation (h117) ---
 
 }  // namespace hero_state

@@ -139,7 +139,6 @@ inline vector3d slide(const vector3d& a, const vector3d& n) {
   return vector3d_unit(vector3d_add_scaled(a, n, -vector3d_dot(a, n)));
 }
 
-// --- rotation (h117) ---
 // v turned about the unit axis by the angle (radians, right-hand rule).
 vector3d rotate_about(const vector3d& v, const vector3d& axis, float angle);
 // The unit direction `from` turned about the unit axis toward the unit
@@ -148,6 +147,5 @@ vector3d rotate_about(const vector3d& v, const vector3d& axis, float angle);
 // direction is put onto the plane across the axis first, so a `to` off that
 // plane is approached, not reached.
 vector3d rotate_toward(const vector3d& from, const vector3d& to, const vector3d& axis, float max_angle);
-// --- rotation (h117) ---
 
 }  // namespace hero_state

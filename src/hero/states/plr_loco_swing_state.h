@@ -33,7 +33,6 @@ class plr_loco_swing_state : public plr_loco_swing_base_state {
   void collect_required_inodes(std::vector<uint32_t>& list) override;
 
   // ---- the swing proper ----
-  // --- steering, thrust and boost (h117) ---
   // While the web is taut (slack by at most 3): the velocity turned toward
   // the steer direction (beyond 15 degrees, at most 10 degrees a second,
   // same speed) and the boost button: a press gives the impulse along the
@@ -54,12 +53,10 @@ class plr_loco_swing_state : public plr_loco_swing_base_state {
   // across it, zero without a stick direction or a horizontal web.
   static vector3d compute_thrust(const vector3d& forward, const vector3d& right, const vector3d& up, float stick_x,
                                  float stick_y, float s, const vector3d& wh, float arc);
-  // --- steering, thrust and boost (h117) ---
   // The contact with walls, floors and ceilings after the frame's physics:
   // a wall splat, the wall-hit reaction, sliding along a wall, the push off
   // it, or a jump off a floor reached after long wall contact.
   virtual uint32_t check_surface_contact(float dt);
-  // --- wall hits (h118) ---
   // How hard and at what angles a contact of that normal hit a wall at the
   // velocity the hero had before it; the values go to the animation and the
   // damage interface decides. True: the impact hurt the hero. Floors,
@@ -72,7 +69,6 @@ class plr_loco_swing_state : public plr_loco_swing_base_state {
   // The combo move the animation's current state names for a wall hit (-1:
   // none).
   virtual int32_t wall_hit_combo_move() const;
-  // --- wall hits (h118) ---
 
   // The swing and boost commands, and which of the dodge and attack exits
   // the node routes.
