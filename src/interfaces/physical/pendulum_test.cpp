@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include "entity/actor/actor.h"
 #include "entity/interface_tables/entity_interface_table.h"
@@ -14,6 +17,7 @@
 #include "entity/model/entity_test_support.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/physical/physical_interface_driver.h"
+#include "interfaces/physical/physical_interface_frame.h"
 #include "physics/game/phys_records.h"
 #include "physics/game/physics_lock.h"
 
@@ -298,6 +302,71 @@ TEST_F(Pendulum, AnOwnerHangsFromItsPendulums) {
   EXPECT_NEAR(up.x, 0.70710677f, 1e-5f);
   EXPECT_NEAR(up.y, 0.70710677f, 1e-5f);
   EXPECT_NEAR(po_position(*owner.world_po).y, -2.0f, 1e-6f);
+}
+
+// A body let go at a small angle on a simple pendulum, moved by the world's
+// physical frame, swings with the period of the ideal pendulum, 2π√(L/g)
+// with g the interface's gravity, at the game's frame rates and at the
+// hero's gravity. The step's own error grows with the arc a frame covers
+// (about 0.1% at the widest rows here); 1% leaves room for that and none
+// for a wrong length, gravity or step.
+TEST_F(Pendulum, ASmallSwingKeepsThePeriodOfTheIdealPendulum) {
+  const struct {
+    float length;
+    float gravity_multiplier;
+    float dt;
+  } rows[] = {
+      {15.0f, 1.0f, 1.0f / 60.0f},
+      {30.0f, 1.0f, 1.0f / 30.0f},
+      {15.0f, 3.75f, 1.0f / 30.0f},
+      {4.0f, 3.75f, 1.0f / 60.0f},
+  };
+  const float start_angle = 5.0f * 3.14159265f / 180.0f;
+  for (const auto& r : rows) {
+    SCOPED_TRACE(testing::Message() << "length " << r.length << " gravity x" << r.gravity_multiplier << " dt "
+                                    << r.dt);
+    actor owner(string_hash("swinger"), 0);
+    owner.flags |= 0x40;
+    region place;
+    entity_test::add_entity(&place, &owner);
+    physical_interface* pi = create_physical_interface_on_demand(&owner);
+    pi->set_physics_enabled(true);
+    pi->set_gravity_enabled(true);
+    pi->gravity_multiplier = r.gravity_multiplier;
+    const vector3d anchor(2.0f, 40.0f, -3.0f);
+    auto* p = new pendulum();  // deleted with the interface
+    p->length = r.length;
+    p->active = 1;
+    p->anchor_position = anchor;
+    pi->set_pendulum(0, p);
+    owner.set_rel_position(vector3d(anchor.x + r.length * std::sin(start_angle),
+                                    anchor.y - r.length * std::cos(start_angle), anchor.z));
+    pi->set_velocity(vector3d(0, 0, 0));
+
+    const float g = physical_interface::gravity_constant * r.gravity_multiplier;
+    const float ideal = 2.0f * 3.14159265f * std::sqrt(r.length / g);
+    // Upward crossings of the vertical below the anchor, each placed between
+    // its two frames; four whole periods between the first and the last.
+    std::vector<double> crossings;
+    float before = r.length * std::sin(start_angle);
+    double t = 0.0;
+    const int frames = static_cast<int>(5.0f * ideal / r.dt) + 2;
+    float most_off_sphere = 0.0f;
+    for (int i = 0; i < frames && crossings.size() < 5; ++i) {
+      physical_interface_frame_update(r.dt);
+      const vector3d at = po_position(*owner.world_po);
+      const float x = at.x - anchor.x;
+      most_off_sphere = std::max(most_off_sphere, std::fabs(v3_sub(at, anchor).length() - r.length));
+      if (before < 0.0f && x >= 0.0f) crossings.push_back(t + r.dt * (-before / (x - before)));
+      before = x;
+      t += r.dt;
+    }
+    ASSERT_EQ(crossings.size(), 5u) << "the body swings";
+    const double period = (crossings.back() - crossings.front()) / 4.0;
+    EXPECT_NEAR(period / ideal, 1.0, 0.01) << "period " << period << " ideal " << ideal;
+    EXPECT_LT(most_off_sphere, 0.001f * r.length) << "held on the sphere throughout";
+    entity_test::remove_entity(&place, &owner);
+  }
 }
 
 }  // namespace
