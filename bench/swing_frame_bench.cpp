@@ -95,6 +95,8 @@ struct scene {
     pi->swing_hand = 0;
     pi->swing_hold() = 0;
     pi->state_id = hero_state_swing;
+    // The swing button held: the hero lets go of his webs when it is let go.
+    rig->hold(player_command_swing);
     state = rig->enter<plr_loco_swing_state>("swing", "swing_launch");
     if (state == nullptr) return false;
     physics = rig->hero->physical;
