@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ai/names/state_exit_code.h"
+#include "entity/frame/moved_entity_list.h"
 #include "entity/model/entity_test_support.h"
 #include "fixtures/hero_kit/als_recorder.h"
 #include "hero/names/hero_names.h"
@@ -82,6 +83,9 @@ inline const std::vector<std::string> all_nodes = {"swing",  "swing_launch", "ju
 // Anchors above the hero, one to each side, and the hero between them.
 inline void rig_anchors(ground_rig& rig) {
   rig.place(vector3d(0.0f, 5.0f, 0.0f), vector3d(0.0f, 0.0f, 1.0f));
+  // The world's moved-entity pass, so the hero's own record of where he is
+  // (which a web's attach measures from) follows him there.
+  moved_entity_list_process();
   quellan_dvx_player_interface* pi = rig.hero->player;
   ASSERT_NE(pi->hand_records, nullptr);
   ASSERT_NE(pi->swing_params, nullptr);
