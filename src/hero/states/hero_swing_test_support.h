@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ai/names/state_exit_code.h"
+#include "core/math/vector_test_support.h"
 #include "entity/frame/moved_entity_list.h"
 #include "entity/model/entity_test_support.h"
 #include "fixtures/hero_kit/als_recorder.h"
@@ -117,14 +118,5 @@ inline vector3d velocity_of(ground_rig& rig) {
   rig.hero->physical->get_velocity(v);
   return v;
 }
-
-#define EXPECT_VEC_NEAR(a, b, tol)  \
-  do {                              \
-    const vector3d a_ = (a);        \
-    const vector3d b_ = (b);        \
-    EXPECT_NEAR(a_.x, b_.x, tol);   \
-    EXPECT_NEAR(a_.y, b_.y, tol);   \
-    EXPECT_NEAR(a_.z, b_.z, tol);   \
-  } while (0)
 
 }  // namespace hero_swing_test

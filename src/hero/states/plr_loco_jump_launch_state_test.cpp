@@ -12,6 +12,7 @@
 #include "ai/names/state_exit_code.h"
 #include "anim/mocomp/wallsprint_mocomp.h"
 #include "core/math/matrix4x4.h"
+#include "core/math/vector_test_support.h"
 #include "entity/model/entity_test_support.h"
 #include "fixtures/debug_capture.h"
 #include "fixtures/hero_kit/als_recorder.h"
@@ -115,13 +116,6 @@ vector3d arc(ground_rig& rig, const vector3d& direction, float height, float dis
                 vector3d(0.0f, -1.0f, 0.0f), rig.hero->physical->drag_coefficient, 0.0f);
   return out;
 }
-
-#define EXPECT_VEC_NEAR(a, b, tol)  \
-  do {                              \
-    EXPECT_NEAR((a).x, (b).x, tol); \
-    EXPECT_NEAR((a).y, (b).y, tol); \
-    EXPECT_NEAR((a).z, (b).z, tol); \
-  } while (0)
 
 // ---- the launch by kind ----
 

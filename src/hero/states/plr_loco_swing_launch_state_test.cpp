@@ -9,6 +9,7 @@
 
 #include "ai/names/state_exit_code.h"
 #include "core/math/matrix4x4.h"
+#include "core/math/vector_test_support.h"
 #include "entity/model/entity_test_support.h"
 #include "hero/interface/axis_filter.h"
 #include "hero/player/quellan_dvx_player_interface.h"
@@ -72,15 +73,6 @@ vector3d velocity_of(ground_rig& rig) {
 vector3d velocity_to_come(ground_rig& rig) {
   return vector3d_add(velocity_of(rig), rig.hero->physical->pending_velocity_change);
 }
-
-#define EXPECT_VEC_NEAR(a, b, tol)  \
-  do {                              \
-    const vector3d a_ = (a);        \
-    const vector3d b_ = (b);        \
-    EXPECT_NEAR(a_.x, b_.x, tol);   \
-    EXPECT_NEAR(a_.y, b_.y, tol);   \
-    EXPECT_NEAR(a_.z, b_.z, tol);   \
-  } while (0)
 
 // The two animation blends: the swing angle blends at its weight except
 // when it wraps (a jump straight to the new angle), the side angle counts
