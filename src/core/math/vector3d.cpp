@@ -139,3 +139,5 @@ int compare_third_descending(const void* a, const void* b) {
   if (za < zb) return 1;
   return 0;
 }
+
+vector3d plane_project(const vector3d& v, const vector3d& n) { return vector3d_add_scaled(v, n, -vector3d_dot(v, n)); }

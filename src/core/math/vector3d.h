@@ -39,6 +39,12 @@ constexpr vector3d vector3d_cross(const vector3d& a, const vector3d& b) {
 // The part on the ground plane: y set to zero.
 constexpr vector3d vector3d_flat(const vector3d& v) { return vector3d(v.x, 0.0f, v.z); }
 
+// v with its part along n taken away: v - n (v . n), the projection onto the
+// plane through the origin whose normal is the unit n. TODO(world): the
+// mission utilities' own plane projection, which this stands in for until
+// that area's maths is built.
+vector3d plane_project(const vector3d& v, const vector3d& n);
+
 float vector3d_distance(const vector3d& a, const vector3d& b);
 
 // Three ways of asking for a direction; they differ only for a vector too

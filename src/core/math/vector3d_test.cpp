@@ -172,3 +172,23 @@ TEST(compare_third_descending, OrdersByTheThirdComponentLargestFirst) {
   EXPECT_EQ(points[2].z, 1.0f);
   EXPECT_EQ(points[3].z, -3.0f);
 }
+
+TEST(PlaneProject, TakesAwayThePartAlongTheNormal) {
+  const float r = 0.70710678f;
+  const struct {
+    const char* name;
+    vector3d v, n, out;
+  } cases[] = {
+      {"onto the ground", {1, 2, 3}, {0, 1, 0}, {1, 0, 3}},
+      {"already in the plane", {1, 0, 3}, {0, 1, 0}, {1, 0, 3}},
+      {"along the normal", {0, -4, 0}, {0, 1, 0}, {0, 0, 0}},
+      {"a slanted plane", {2, 0, 0}, {r, r, 0}, {1, -1, 0}},
+  };
+  for (const auto& c : cases) {
+    const vector3d p = plane_project(c.v, c.n);
+    EXPECT_NEAR(p.x, c.out.x, 1e-5f) << c.name;
+    EXPECT_NEAR(p.y, c.out.y, 1e-5f) << c.name;
+    EXPECT_NEAR(p.z, c.out.z, 1e-5f) << c.name;
+    EXPECT_NEAR(vector3d_dot(p, c.n), 0.0f, 1e-5f) << c.name;
+  }
+}

@@ -108,7 +108,7 @@ vector3d plr_loco_swing_state::compute_thrust(const vector3d& forward, const vec
   const vector3d n = vector3d_scale(u, -1.0f);
   if (n.length_squared() <= 0.0f) return zero;
   // The part of the pull away from the web that lies across the stick.
-  const vector3d across = vector3d_add_scaled(n, d, -vector3d_dot(n, d));
+  const vector3d across = plane_project(n, d);
   const float q = std::fmax(vector3d_dot(c, d), 0.0f);
   return vector3d_add(vector3d_scale(d, direct_factor * assist_high * s),
                       vector3d_scale(across, q * m * s * length * assist_factor));
@@ -137,7 +137,7 @@ void plr_loco_swing_state::apply_thrust(float dt) {
     return;
   }
   const vector3d w = vector3d_unit(vector3d_sub(anchor, position(a)));
-  const vector3d wh = vector3d_add_scaled(w, world_up, -vector3d_dot(w, world_up));
+  const vector3d wh = plane_project(w, world_up);
   // 1 at the bottom of the arc, 0.5 level with the anchor, 0 at the top.
   const float arc = std::fabs(1.0f - std::fabs(hero->swing_params->swing_angle - arc_bottom) / half_turn);
   const player_axis_control* stick = hero->axis_controls[0];
