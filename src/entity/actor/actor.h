@@ -360,6 +360,13 @@ inline actor* actor_from_handle(uint32_t handle) {
   return object && object->is_actor() ? static_cast<actor*>(object) : nullptr;
 }
 
+// An entity's render scale: the actor's, (1, 1, 1) for anything else.
+inline vector3d render_scale_of(const entity_base* e) {
+  vector3d scale(1.0f, 1.0f, 1.0f);
+  if (e != nullptr && e->is_actor()) static_cast<const actor*>(e)->get_render_scale(scale);
+  return scale;
+}
+
 // Conglomerates with a variant interface that came into the world; each
 // frame they switch to a random variant and draw a new seed, then the list
 // is emptied (randomize_pending_variants, from the world frame).

@@ -189,8 +189,7 @@ bool quellan_dvx_player_interface::try_attach_crawl(uint32_t, const line_info* p
     line = line_info(probe->start, probe->end);
   } else if (state_id == hero_state_wall_sprint) {
     const standing_interface* standing = find_standing_interface(owner);
-    vector3d scale{1.0f, 1.0f, 1.0f};
-    if (owner->is_actor()) static_cast<const actor*>(owner)->get_render_scale(scale);
+    const vector3d scale = render_scale_of(owner);
     const float offset = standing != nullptr ? const_cast<standing_interface*>(standing)->get_floor_offset() : 0.0f;
     line = line_info(at, vector3d_sub(at, vector3d_scale(vector3d_unit_or_self(po_axis(m, 1)), (offset + 0.5f) * scale.y)));
   } else if (physical_interface* physical = find_physical_interface(owner)) {

@@ -186,8 +186,7 @@ void quellan_dvx_player_interface::keep_block_timers() {
 
 void quellan_dvx_player_interface::begin_surface_attach(const line_info& line, bool from_transition) {
   if (als_inode* als = hero_als(owner)) {
-    vector3d scale{1.0f, 1.0f, 1.0f};
-    if (owner->is_actor()) static_cast<actor*>(owner)->get_render_scale(scale);
+    const vector3d scale = render_scale_of(owner);
     als->set_float_param(als_param_id::CRAWL_TYPE, 0.0f, 0);
     als->set_float_param(als_param_id::CRAWL_TRANSITION_TYPE, from_transition ? 1.0f : 0.0f, 0);
     als->set_vector_param(als_param_id::ATTACH_NORMAL, line.hit_normal, 0);

@@ -49,12 +49,6 @@ constexpr float wallplant_side_length = 2.5f;
 // A hit whose normal falls below this is a ceiling.
 constexpr float ceiling_normal_y = -0.7f;
 
-vector3d render_scale(const entity_base* e) {
-  vector3d scale{1.0f, 1.0f, 1.0f};
-  if (e->is_actor()) static_cast<const actor*>(e)->get_render_scale(scale);
-  return scale;
-}
-
 // The stick's world direction; the facing without a stick.
 vector3d stick_direction(const hero& q, const matrix4x4& m) {
   return q.axis_controls[0] != nullptr ? q.axis_controls[0]->ground_direction : po_axis(m, 2);
@@ -71,7 +65,7 @@ bool on_the_ground(const hero& q) {
 bool ground_wall_sprint(hero& q, const game_control* command, bool probe_only) {
   const matrix4x4& m = *q.owner->world_po;
   const vector3d at = po_axis(m, 3);
-  const vector3d scale = render_scale(q.owner);
+  const vector3d scale = render_scale_of(q.owner);
   const float stick = axis_magnitude(q.axis_controls[0]);
   if (command != nullptr && !(command->is_down(false) && stick > still_stick)) return false;
   const vector3d d = stick < still_stick ? po_axis(m, 2) : stick_direction(q, m);
@@ -163,7 +157,7 @@ bool quellan_dvx_player_interface::can_wallplant() {
   if (owner == nullptr || owner->world_po == nullptr) return false;
   const matrix4x4& m = *owner->world_po;
   const vector3d at = po_axis(m, 3), up = po_axis(m, 1);
-  const vector3d scale = render_scale(owner);
+  const vector3d scale = render_scale_of(owner);
   // Anything but the hero himself, capsules and vehicles.
   const local_collision::exclude_entfilter_t<local_collision::entfilter_AND<
       local_collision::entfilter_AND<local_collision::entfilter_ENTITY, local_collision::entfilter_NO_CAPSULES>,
