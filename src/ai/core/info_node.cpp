@@ -3,6 +3,7 @@
 #include <new>
 
 #include "ai/core/ai_core.h"
+#include "ai/core/combo_move_data.h"
 #include "ai/core/module_kinds.h"
 #include "ai/locomotion/loco_inode.h"
 #include "ai/core/module_passes.h"
@@ -52,4 +53,7 @@ void info_node::unregister_frame_lists() { module_pass_sets_remove(this); }
 void bind_ai_core_mash_classes() {
   mash_bind_class<info_node>();
   mash_bind_class<loco_inode>();
+  // --- combo move record (h120) ---
+  bind_combo_move_data_class();
+  // --- end combo move record (h120) ---
 }

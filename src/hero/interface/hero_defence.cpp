@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "ai/core/ai_core.h"
+#include "ai/core/combo_move_data.h"
 #include "ai/core/info_node.h"
 #include "ai/locomotion/als_inode.h"
 #include "ai/locomotion/crawl_layer_inode.h"
@@ -26,6 +27,7 @@
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/standing/standing_interface.h"
 #include "physics/collision/line_info.h"
+#include "resources/classes/mash_name_hash.h"
 
 namespace {
 
@@ -62,8 +64,23 @@ void tell_crawl_layer_module(actor* hero, const line_info& line, bool from_trans
   layer->transition_flag_3 = 0;
 }
 
+// --- move record reads (h120) ---
+// A blocked move's damage comes from its record's "damage" value when its
+// word 2 bit 31 says so.
+bool damage_from_move_param(const param_block_creatable_class* block) {
+  const combo_move_data* move = combo_move_data_of(block);
+  return move != nullptr && move->flag(2, 31);
+}
+int32_t move_record_damage(const param_block_creatable_class* block) {
+  const combo_move_data* move = combo_move_data_of(block);
+  return move != nullptr ? move->params().get_int(mash_name_hash("damage"), 0, nullptr) : 0;
+}
+// --- end move record reads (h120) ---
+
 constexpr hero_defence_services defence_defaults = [] {
   hero_defence_services s = answering_nothing<hero_defence_services>();
+  s.move_damage_from_param = damage_from_move_param;  // --- move record reads (h120) ---
+  s.move_damage = move_record_damage;                 // --- move record reads (h120) ---
   s.weapon_variance_sample = [](const weapon_record*) { return 1.0f; };
   s.classify_source = source_by_interfaces;
   s.probe_ground = hero_crawl_line_check;

@@ -42,9 +42,9 @@ inline constexpr float hero_avoid_ground_boost_gain = 10.0f;
 enum class hero_blocked_source_kind : int32_t { none, gun, thrown, melee };
 
 struct hero_defence_services {
-  // TODO(combat): a move record's damage_from_param flag (word 2, bit 31 of
-  // the move data) and its int parameter "damage" (0 when absent). The
-  // defaults know no move data yet: no flag, no damage.
+  // A move record's damage_from_param flag (word 2, bit 31 of the move
+  // data) and its int parameter "damage" (0 when absent); a block that is
+  // no move record has neither.
   bool (*move_damage_from_param)(const param_block_creatable_class* move);
   int32_t (*move_damage)(const param_block_creatable_class* move);
   // TODO(weapons): a weapon record's identifier and one sample of its float

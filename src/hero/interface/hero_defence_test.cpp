@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ai/core/combo_move_data.h"
 #include "ai/locomotion/als_inode.h"
 #include "ai/locomotion/als_stand_in_test_support.h"
 #include "ai/names/state_exit_code.h"
@@ -292,6 +293,33 @@ TEST_F(HeroBlockedAttack, EachKindOfAttackGivesItsDamageWeaponAndWhetherItCanBeC
     EXPECT_EQ(q().get_blocked_source_owner(), thrower.get()->handle) << c.name;
   }
 }
+
+// --- move record reads (h120) ---
+// With the default reads a real move record decides: its word 2 bit 31 makes
+// the blocked damage its "damage" value (0 when absent); without the bit the
+// move counts as one without its own damage.
+TEST_F(HeroBlockedAttack, AMoveRecordsFlagAndDamageValueGiveTheBlockedDamage) {
+  install.reset();  // the defaults
+  struct row {
+    const char* name;
+    bool from_param;
+    bool has_damage;
+    float value;
+  };
+  const row rows[] = {{"flag and value", true, true, 25.0f},
+                      {"flag without a value", true, false, 0.0f},
+                      {"a value without the flag", false, true, hero_unnamed_move_damage}};
+  for (const row& r : rows) {
+    combo_move_data move;
+    move.flags[1] = r.from_param ? move.flags[1] | 0x80000000u : move.flags[1] & ~0x80000000u;
+    if (r.has_damage) move.params().set_int(compute_string_hash("damage"), 25);
+    q().block_flags[2] = 0;
+    ASSERT_TRUE(q().register_blocked_attack(att(), 0, &move, nullptr, weapon_entity.get(), thrower.get(), 0))
+        << r.name;
+    EXPECT_FLOAT_EQ(q().block_values[1], r.value) << r.name;
+  }
+}
+// --- end move record reads (h120) ---
 
 TEST_F(HeroBlockedAttack, TheSourcesWeaponInterfacesAreAskedGunFirstThenThrownThenMelee) {
   hero_defence_services s = fake_defence();

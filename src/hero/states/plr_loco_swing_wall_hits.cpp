@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ai/core/combo_move_data.h"
 #include "ai/locomotion/als_inode.h"
 #include "anim/als/als_frame_registry.h"
 #include "anim/mocomp/mocomp_math.h"
@@ -17,6 +18,7 @@
 #include "hero/states/hero_state_support.h"
 #include "hero/states/plr_loco_swing_state.h"
 #include "interfaces/physical/physical_interface.h"
+#include "resources/classes/mash_name_hash.h"
 
 using namespace hero_state;
 
@@ -106,7 +108,7 @@ void plr_loco_swing_state::react_to_wall_hit(float, const vector3d& n) {
 }
 
 int32_t plr_loco_swing_state::wall_hit_combo_move() const {
-  // TODO(hero): the "combo_move_type_id" of the current state's combo move
-  // data once that block class exists; until then no state names a move.
-  return -1;
+  static constexpr uint32_t type_id = mash_name_hash("combo_move_type_id");
+  const combo_move_data* move = anim != nullptr ? combo_move_data_of(anim->get_combo_move_data(0)) : nullptr;
+  return move != nullptr ? move->params().get_int(type_id, -1, nullptr) : -1;
 }

@@ -10,9 +10,14 @@
 #include "core/strings/string_hash.h"
 #include "entity/events/event_callback.h"
 #include "entity/model/entity_names.h"
+#include "fixtures/combo_moves_writer.h"
 #include "fixtures/hero_kit/als_recorder.h"
+#include "fixtures/hero_kit/hero_als.h"
 #include "hero/player/quellan_dvx_player_interface.h"
+#include "hero/player_interface/combo_move_tracker_hooks.h"
 #include "hero/player_interface/web_line.h"
+#include "hero/progression/combo_move_test_support.h"
+#include "hero/progression/combo_move_tracker.h"
 #include "hero/states/hero_flight_services.h"
 #include "hero/states/hero_swing_test_support.h"
 #include "hero/states/hero_state_support.h"
@@ -279,6 +284,56 @@ TEST_F(SwingWallHits, the_contact_step_bounces_off_a_wall) {
   EXPECT_EQ(bounces, 1);
   EXPECT_EQ(rig.hero->player->swing_hand, 1);
   EXPECT_EQ(rig.als->state(), compute_string_hash("Swing_Hit_Wall"));
+}
+
+// The bounce reports the combo move the hit animation's state names: the
+// state is shown first, then its move record's "combo_move_type_id" goes to
+// the combo tracker. A state without a record, or whose record names no id,
+// reports nothing.
+TEST_F(SwingWallHits, the_hit_animation_reports_the_combo_move_its_state_names) {
+  using W = combo_moves_writer;
+  combo_test::register_move_classes();
+  W moves;
+  moves.moves = {W::combat_move(7, "wall_bounce", 2.0f, 0.0f)};
+  combo_test::loaded_table table(moves);
+  ASSERT_NE(table.table, nullptr);
+  combo_test::test_hero tracked;
+
+  combo_move_data_desc named;
+  named.params.values.push_back(param_desc::of_int(compute_string_hash("combo_move_type_id"), 7));
+  combo_move_data_desc unnamed;
+  unnamed.params.values.push_back(param_desc::of_int(compute_string_hash("max_targets"), 2));
+  struct row {
+    const char* name;
+    const combo_move_data_desc* move;
+    bool reports;
+  };
+  const row rows[] = {{"a record naming move 7", &named, true},
+                      {"no record", nullptr, false},
+                      {"a record naming no move", &unnamed, false}};
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    std::vector<hero_als_state> states = hero_als_states();
+    if (r.move != nullptr) ASSERT_TRUE(hero_als_set_combo_move(states, "Swing_Hit_Wall", *r.move));
+    ground_rig rig(all_nodes, {}, states);
+    ASSERT_TRUE(rig.ok());
+    plr_loco_swing_state* s = swinging(rig, 0);
+    ASSERT_NE(s, nullptr);
+    combo_move_tracker_start();
+    combo_move_tracker* tracker = combo_move_tracker_get();
+    ASSERT_NE(tracker, nullptr);
+    tracker->move_types = table.table;
+    tracker->set_owner(tracked.body);
+    EXPECT_EQ(s->wall_hit_combo_move(), -1) << "the swing's own state names no move";
+
+    rig.hero->physical->set_velocity(vector3d(0.0f, 0.0f, 9.0f));
+    s->react_to_wall_hit(frame_time, vector3d(-1.0f, 0.0f, 0.0f));
+    ASSERT_EQ(rig.als->state(), compute_string_hash("Swing_Hit_Wall"));
+    EXPECT_EQ(s->wall_hit_combo_move(), r.reports ? 7 : -1);
+    EXPECT_EQ(tracker->chain_head(), r.reports ? table.table->find_move(7) : nullptr);
+    EXPECT_EQ(tracker->chain_count, r.reports ? 1u : 0u);
+    combo_move_tracker_end();
+  }
 }
 
 }  // namespace

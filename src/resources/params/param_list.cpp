@@ -337,7 +337,7 @@ void param_list::copy_from(const param_list& source) {
 namespace {
 
 // The factory's three classes, in the order they are tested, and the makers
-// their areas gave. TODO(ai): combo_move_data.
+// their areas gave.
 constexpr uint32_t param_block_classes[3] = {mash_name_hash("als::cloned_anim_pool"),
                                              mash_name_hash("combo_move_data"),
                                              mash_name_hash("als::expression_animation_data")};
