@@ -8,6 +8,7 @@
 #include "ai/core/ai_core.h"
 #include "ai/core/info_node.h"
 #include "ai/locomotion/als_inode.h"
+#include "ai/locomotion/crawl_hit_tests.h"
 #include "ai/locomotion/crawl_layer_inode.h"
 #include "core/strings/string_hash.h"
 #include "entity/actor/actor.h"
@@ -33,8 +34,8 @@ bool layer_corner_probe(entity_base* hero, bool inner, const uint8_t options[3],
                         uint8_t flags[3]) {
   crawl_layer_inode* layer = hero != nullptr ? find_crawl_layer(ai_core_of(hero)) : nullptr;
   if (layer == nullptr) return false;
-  const bool found = inner ? layer->inner_corner_probe(options[0], options[1], options[2])
-                           : layer->outer_corner_probe(options[0], options[1], options[2]);
+  const bool found = inner ? layer->try_internal_corner(options[0] != 0, options[1] != 0, options[2] != 0)
+                           : layer->try_external_corner(options[0] != 0, options[1] != 0, options[2] != 0);
   if (!found) return false;
   transition = layer->transition_line;
   flags[0] = layer->transition_flag_1;
@@ -53,8 +54,6 @@ constexpr hero_crawl_layer_services layer_defaults = [] {
   };
   return s;
 }();
-
-constexpr uint32_t not_crawlable_flags2 = 0x100 | 0x800 | 0x8000;
 
 // The sphere probes: entities that are not capsules, the static sphere test.
 bool crawl_sphere_check(const vector3d& centre, float radius, vector3d& point, vector3d& normal) {
@@ -78,14 +77,7 @@ als_inode* hero_als(entity_base* owner) {
 
 constinit service_table<hero_crawl_layer_services> hero_crawl_layer{layer_defaults};
 
-bool hero_hit_is_crawlable(const line_info& line) {
-  entity_base* e = entity_base_from_handle(line.hit_entity);
-  if (e == nullptr) return true;
-  if (e->flags2 & not_crawlable_flags2) return false;
-  const collision_geometry* g = e->get_colgeom();
-  if (g != nullptr && g->get_geometry_kind() == colgeom_kind_capsule) return false;
-  return !interface_table_has_manip_obj(e);
-}
+bool hero_hit_is_crawlable(const line_info& line) { return !line_hit_is_not_crawlable(line); }
 
 bool hero_hit_is_crawl_surface(const line_info& line) {
   return hero_hit_is_crawlable(line) && !(line.hit_normal.y > hero_floor_normal_y);

@@ -45,11 +45,7 @@ vector3d velocity_of(const entity_base* e) {
   return v;
 }
 
-// A web holds on whatever may be crawled on: the marks against it on the
-// entity, capsules and manipulable objects are the same.
-// TODO(physics): the static surface's own no-web flag, once static hits
-// carry their surface flags.
-bool default_unattachable(const line_info& line) { return !hero_hit_is_crawlable(line); }
+bool default_unattachable(const line_info& line) { return line.hit_is_unattachable(); }
 
 constexpr hero_zip_search_services zip_search_defaults = [] {
   hero_zip_search_services s = answering_nothing<hero_zip_search_services>();

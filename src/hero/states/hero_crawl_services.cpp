@@ -1,6 +1,7 @@
 #include "hero/states/hero_crawl_services.h"
 
 #include "anim/als/als_computed_variables.h"
+#include "anim/mocomp/crawl_transition_target.h"
 #include "entity/actor/actor.h"
 
 namespace {
@@ -10,6 +11,8 @@ float floor_distance(actor* hero) { return hero != nullptr ? als::als_probe_floo
 constexpr hero_crawl_services defaults = [] {
   hero_crawl_services s = answering_nothing<hero_crawl_services>();
   s.floor_distance = floor_distance;
+  s.find_transition_target = crawl_transition_mocomp_find_target;
+  s.has_transition_target = [](actor* hero) { return crawl_transition_mocomp_has_target(hero); };
   return s;
 }();
 

@@ -33,10 +33,9 @@ struct hero_crawl_services {
   float (*floor_distance)(actor* hero);
   // TODO(hero): whether the hero is in water; never until the hero knows.
   bool (*in_water)(actor* hero);
-  // TODO(anim): the crawl-transition motion compensation's search for its
-  // target surface around the hero (radius 2.5) at the end of a turn, and
-  // its found flag; nothing is searched and nothing found until that motion
-  // compensation exists.
+  // The crawl-transition motion compensation's search for its target
+  // surface around the hero (radius 2.5) at the end of a turn, and its found
+  // flag.
   void (*find_transition_target)(actor* hero);
   bool (*has_transition_target)(actor* hero);
 };

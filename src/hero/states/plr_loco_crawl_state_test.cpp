@@ -392,9 +392,12 @@ TEST_F(Crawl, NothingWithinReachOfTheLineOrTheSphereDrops) {
   EXPECT_EQ(alone->frame_advance(frame_time), EXIT_WITH_FALL);
 }
 
-// An attach hands the crawl layer its line; the layer's corner probes, not
-// built yet, find nothing, so the crawl takes no corner through them.
-TEST_F(Crawl, TheAttachTellsTheCrawlLayerAndItsOwnProbesFindNoCorner) {
+// An attach hands the crawl layer its line. The layer's own corner tests
+// find nothing in the middle of the block's face (a third flag left from
+// elsewhere does not make a corner); low on the face, head down, they find
+// the floor below, and the crawl turns onto it with the layer's line and
+// flags.
+TEST_F(Crawl, TheAttachTellsTheCrawlLayerAndItsOwnTestsFindTheFloorBelow) {
   fakes->layer.reset();
   auto rig = crawl_rig(crawl_follow_ups);
   ASSERT_TRUE(rig->ok());
@@ -413,6 +416,20 @@ TEST_F(Crawl, TheAttachTellsTheCrawlLayerAndItsOwnProbesFindNoCorner) {
   rig->hero->player->set_run_speed_pct(1.0f);
   layer->transition_flag_3 = 1;
   EXPECT_EQ(s->frame_advance(frame_time), NO_EXIT);
+  EXPECT_EQ(layer->transition_flag_3, 0) << "cleared by the tests that found nothing";
+
+  matrix4x4 low;
+  low.set_from_facing_up(vector3d(0.0f, -1.0f, 0.0f), wall_normal, vector3d(9.5f, 1.5f, 25.0f));
+  rig->hero->entity->set_abs_po(low);
+  ASSERT_EQ(s->frame_advance(frame_time), EXIT_WITH_TRANSITION);
+  const line_info& surface = *rig->hero->player->get_line_record();
+  EXPECT_NEAR(surface.hit_position.y, 0.0f, 1e-3f);
+  EXPECT_NEAR(surface.hit_normal.y, 1.0f, 1e-4f);
+  EXPECT_EQ(layer->upright_landing, 1);
+  const uint8_t* flags = rig->hero->player->crawl_transition_flags;
+  EXPECT_EQ(flags[0], 0);
+  EXPECT_EQ(flags[1], 0);
+  EXPECT_EQ(flags[2], 1);
 }
 
 // ---- the meta blend ----

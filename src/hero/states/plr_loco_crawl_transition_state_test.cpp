@@ -10,6 +10,8 @@
 #include "ai/core/state_machine.h"
 #include "ai/locomotion/als_inode.h"
 #include "ai/names/state_exit_code.h"
+#include "anim/ik/crawl_world_test_support.h"
+#include "anim/mocomp/crawl_transition_target.h"
 #include "core/strings/string_hash.h"
 #include "entity/model/entity_names.h"
 #include "entity/model/entity_test_support.h"
@@ -287,6 +289,36 @@ TEST_F(CrawlTransition, AtTheEndTheTurnSucceedsFallsStandsSwingsOrZips) {
     }
     rig.als->frame(frame_time);
     EXPECT_TRUE(plays(rig, r.next));
+  }
+}
+
+// The motion compensation's own search decides the end: a turn that ends
+// 0.5 off the wall finds it within its 2.5 radius and succeeds; one in open
+// air finds nothing and falls; a wall marked not crawlable is not a target.
+TEST_F(CrawlTransition, AtTheEndTheSearchAroundTheHeroFindsTheWallOrNothing) {
+  struct row {
+    const char* what;
+    bool wall;
+    bool non_crawlable;
+    uint32_t code;
+  } rows[] = {
+      {"by the wall", true, false, EXIT_WITH_SUCCESS},
+      {"in open air", false, false, EXIT_WITH_FALL},
+      {"by a wall that cannot be crawled on", true, true, EXIT_WITH_FALL},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    hero_crawl_services real = hero_crawl();
+    real.find_transition_target = hero_crawl.defaults().find_transition_target;
+    real.has_transition_target = hero_crawl.defaults().has_transition_target;
+    scoped_install<hero_crawl_services> searching(hero_crawl, real);
+    crawl_ik_test::plane_world world;
+    if (r.wall) world.add(wall_normal, wall_point, r.non_crawlable);
+    ground_rig rig(turn_follow_ups);
+    ASSERT_TRUE(rig.ok());
+    turning(rig);
+    ASSERT_EQ(run_turn(rig), r.code);
+    EXPECT_EQ(crawl_transition_mocomp_has_target(rig.hero->entity), r.code == EXIT_WITH_SUCCESS);
   }
 }
 

@@ -6,6 +6,8 @@
 #include "core/locks/recursive_lock.h"
 #include "entity/model/entity_base.h"
 #include "entity/model/entity_math.h"
+#include "entity/interface_tables/entity_interface_table.h"
+#include "physics/collision_geometry.h"
 #include "physics/collision/cached_gather.h"
 #include "physics/collision/collision_filters.h"
 #include "physics/collision/local_collision_query.h"
@@ -120,6 +122,16 @@ void line_info::set_hit(const vector3d& point, const vector3d& normal, uint32_t 
   }
   has_result = 1;
   collided = 1;
+}
+
+bool line_info::hit_is_unattachable() const {
+  const entity_base* e = entity_base_from_handle(hit_entity);
+  if (e == nullptr) return false;
+  constexpr uint32_t marked_against = 0x100 | 0x800 | 0x8000;
+  if (e->flags2 & marked_against) return true;
+  const collision_geometry* g = e->get_colgeom();
+  if (g != nullptr && g->get_geometry_kind() == colgeom_kind_capsule) return true;
+  return interface_table_has_manip_obj(e);
 }
 
 void line_info::queue_check() {

@@ -71,6 +71,14 @@ struct line_info {
   // the entity behind the handle (entity 0 and world copies when the handle
   // no longer resolves).
   void set_hit(const vector3d& point, const vector3d& normal, uint32_t entity_handle);
+  // Whether the hit cannot take a web nor be crawled on: the hit entity is
+  // marked against it (flags2 0x100 while it moves under prop physics,
+  // 0x800 the automatic prop-physics mark, 0x8000 not crawlable), its
+  // collision geometry is a capsule (a character), or it is a manipulable
+  // object. A static hit or no hit never is.
+  // TODO(physics): the static surface's own not-crawlable flag, once static
+  // hits carry their surface flags.
+  bool hit_is_unattachable() const;
 };
 static_assert(offsetof(line_info, end) == 12);
 static_assert(offsetof(line_info, hit_position) == 24);
