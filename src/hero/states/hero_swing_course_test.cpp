@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -46,8 +45,10 @@ const vector3d street_start(-20.0f, 1.0f, 16.0f);
 const vector3d toward_block(1.0f, 0.0f, 0.0f);
 constexpr float west_face_x = 10.0f;
 
-// A row of anchors high over the street, across it toward the block, as
-// the static geometry of a street's roof line offers them.
+// A row of anchors high over the street, across it toward the block and
+// on either side of the hero's path, offered as the static geometry of the
+// street's roof lines would offer them (the static collision kinds offer
+// none of their own yet).
 const vector3d street_anchors[] = {{-16.0f, 15.0f, 18.0f}, {-2.0f, 15.0f, 14.0f}};
 
 void offer_street_anchors(const anchor_geometry_query& q, void (*emit)(void*, const vector3d&, const vector3d&),
@@ -261,9 +262,9 @@ TEST_F(SwingCourse, ThirdLegJumpSwingSwitchHandsLetGoOntoTheWallAndCrawl) {
   }
   ASSERT_LT(let_go[0], swings[1]);
 
-  // The hand switch: the first web from the right-hand anchor on line 1,
-  // the next from the anchor across the street on line 0, each swing on
-  // its one line, and no line out between them.
+  // The hand switch: the first web, to the anchor on one side of his path
+  // (z = 18), on line 1; the next, to the anchor on the other side
+  // (z = 14), on line 0; each swing on its one line.
   struct expected_swing {
     int32_t hand;
     const vector3d& anchor;
