@@ -16,6 +16,7 @@
 #include "core/base/service_table.h"
 #include "entity/frame/moved_entity_list.h"
 #include "entity/model/entity_test_support.h"
+#include "fixtures/hero_kit/hero_arena.h"
 #include "hero/interface/hero_globals.h"
 #include "hero/player/quellan_dvx_player_interface.h"
 #include "hero/player_interface/web_line.h"
@@ -350,5 +351,39 @@ TEST_F(SwingCourse, TheLegsDigestRepeatsAndAChangedStickFrameChangesIt) {
   EXPECT_NE(replay(changed).digest, recorded.digest);
 }
 
+
+
+// The leg's arena: the overhang is a ceiling at its height over the street
+// beside the block's south face, the face runs on below it, and with the
+// option off neither line meets it.
+TEST_F(SwingCourse, TheOverhangRoofsTheStreetBesideTheSouthFace) {
+  for (const bool on : {true, false}) {
+    SCOPED_TRACE(on);
+    hero_arena_options o;
+    o.enemy = o.prop = o.vehicle = false;
+    o.overhang = on;
+    auto arena = make_hero_arena(o);
+    ASSERT_TRUE(arena->ok());
+    const float mid_x = (l::overhang_min.x + l::overhang_max.x) * 0.5f;
+    const float under_z = (l::overhang_min.z + l::overhang_max.z) * 0.5f;
+    vector3d point, normal;
+    // Straight up from the street under it.
+    const bool roofed = arena->line_check({mid_x, 2.0f, under_z}, {mid_x, 25.0f, under_z}, point, normal);
+    EXPECT_EQ(roofed, on);
+    if (roofed) {
+      EXPECT_NEAR(point.y, l::overhang_height, 1e-3f);
+      EXPECT_NEAR(normal.y, -1.0f, 1e-4f);
+    }
+    // Toward the south face just below it: the face, at z = 10.
+    ASSERT_TRUE(arena->line_check({mid_x, l::overhang_height - 0.5f, 0.0f}, {mid_x, l::overhang_height - 0.5f, 20.0f},
+                                  point, normal));
+    EXPECT_NEAR(point.z, l::block_min.z, 1e-3f);
+    EXPECT_NEAR(normal.z, -1.0f, 1e-4f);
+    // Just outside the block's south-west edge nothing stands out: the edge
+    // stays a plain outer corner.
+    EXPECT_FALSE(arena->line_check({l::block_min.x - 0.5f, 30.0f, l::block_min.z - 0.5f},
+                                   {l::block_min.x - 0.5f, 2.0f, l::block_min.z - 0.5f}, point, normal));
+  }
+}
 
 }  // namespace
