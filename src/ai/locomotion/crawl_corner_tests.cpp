@@ -369,14 +369,13 @@ bool crawl_layer_inode::try_external_corner(bool clip, bool tight, bool long_rea
   if (a.collided == 0) return quiet();
   if (!tight) tight = is_tight_crawl_hit(a);
   const bool tight_at_edge = tight;
-  const bool onto_floor = ledge && floor_like(n);
 
   // Head first down the face (or on along the forward axis when the face
   // lies square to the actor's up).
   vector3d facing = vector3d_scale(c.up, -1.0f);
   if (vector3d_nearly_parallel(facing, n, 0.01f)) facing = c.forward;
   vector3d unturned;
-  const vector3d down_face = target_forward(c, facing, n, true, !onto_floor, unturned);
+  const vector3d down_face = target_forward(c, facing, n, true, !(ledge && floor_like(n)), unturned);
 
   // The face must be free along the way.
   line_info free_face;
@@ -419,26 +418,61 @@ bool crawl_layer_inode::try_external_corner(bool clip, bool tight, bool long_rea
   }
   over_thin_top = false;
 
-  // A thin top (a fence): its far face is the surface the actor ends on.
-  // TODO(ai): the fence test over a thin top onto its far face.
+  // A thin top (a fence): its far face goes on down behind it, with
+  // nothing beside or below the actor's way round it; that far face is the
+  // surface the actor ends on.
   line_info far_side;
-  (void)far_side;
+  if (!continues) {
+    line_info top, clear;
+    const vector3d top_from = along(along(e, n, 0.1f), down_face, 0.35f);
+    const vector3d inside = along(e, n, -0.6f);
+    if (probe(top, top_from, along(top_from, n, -0.9f)) &&
+        probe(far_side, along(inside, down_face, 0.7f), along(inside, down_face, 0.2f))) {
+      const vector3d out = along(far_side.hit_position, far_side.hit_normal, 0.2f);
+      const vector3d edge = vector3d_cross(far_side.hit_normal, n);
+      const vector3d under_way = along(out, n, -0.5f);
+      const vector3d one_side = along(out, edge, -0.1f);
+      const vector3d other_side = along(out, edge, 0.1f);
+      if (!probe(clear, under_way, along(under_way, n, 1.1f)) &&
+          !probe(clear, one_side, along(one_side, edge, 0.45f)) &&
+          !probe(clear, other_side, along(other_side, edge, -0.45f))) {
+        continues = true;
+        over_thin_top = true;
+        ledge = false;
+        accepted = far_side;
+      }
+    }
+  }
+  const bool lands_upright = ledge && floor_like(n);
 
-  // TODO(ai): the tight retry of the continuation after a failed fence test
-  // or a blocked room probe, and its second pass through the room checks.
-  if (!continues) return fail(back);
+  // The tight variant's continuation, once: after a failed fence test or
+  // when the new surface has no room off it.
+  bool retried = false;
+  auto tight_retry = [&]() {
+    if (hop || tight) return false;
+    tight = true;
+    retried = true;
+    const vector3d from = along(along(e, n, 0.1f), down_face, ext_tightcrawl_finish());
+    return probe(accepted, from, along(from, n, -0.3f)) && hits_crawlably(accepted);
+  };
+  if (!continues && !tight_retry()) return fail(back);
 
   // Room off the new surface.
   line_info room;
-  if (hop) {
-    if (probe(room, hop_probe.end, along(hop_probe.end, unturned, 0.7f))) return fail(back);
-  } else {
-    const float off = onto_floor ? 2.0f : 1.0f;
-    const vector3d from = along(accepted.hit_position, accepted.hit_normal, 0.1f);
-    if (probe(room, from, along(from, accepted.hit_normal, off - 0.1f))) return fail(back);
+  for (;;) {
+    bool blocked;
+    if (hop) {
+      blocked = probe(room, hop_probe.end, along(hop_probe.end, unturned, 0.7f));
+    } else {
+      const float off = lands_upright ? 2.0f : 1.0f;
+      const vector3d from = along(accepted.hit_position, accepted.hit_normal, 0.1f);
+      blocked = probe(room, from, along(from, accepted.hit_normal, off - 0.1f));
+    }
+    if (!blocked) break;
+    if (retried || !tight_retry()) return fail(back);
   }
   // Room along it.
-  const vector3d q = along(e, n, hop ? 0.1f : (onto_floor ? 1.0f : 0.5f));
+  const vector3d q = along(e, n, hop ? 0.1f : (lands_upright ? 1.0f : 0.5f));
   finish = tight ? ext_tightcrawl_finish() : normal_finish;
   if (probe(room, q, along(q, unturned, hop ? 0.7f : finish + 0.1f))) {
     if (tight) return fail(back);
@@ -451,7 +485,7 @@ bool crawl_layer_inode::try_external_corner(bool clip, bool tight, bool long_rea
   v.attach_point = e;
   v.desired_distance =
       c.scale * (hop ? hop_fence_lookahead() : (tight ? ext_tightcrawl_lookahead() : normal_lookahead));
-  if (onto_floor) {
+  if (lands_upright) {
     // Over a wall's top edge onto the floor above: turned to face straight
     // up the wall first, standing up at the end.
     face_on_surface(c, world_up);
@@ -470,9 +504,11 @@ bool crawl_layer_inode::try_external_corner(bool clip, bool tight, bool long_rea
     upright_landing = 0;
   }
   v.tight = tight;
-  transition_flag_1 = 1;
-  transition_flag_2 = 0;
-  transition_flag_3 = 1;
   write_transition(*this, v);
+  // Over a thin top the transition works with the far face.
+  if (over_thin_top) transition_line = far_side;
+  transition_flag_1 = 1;
+  transition_flag_2 = over_thin_top ? 1 : 0;
+  transition_flag_3 = 1;
   return true;
 }

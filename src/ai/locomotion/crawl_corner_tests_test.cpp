@@ -350,6 +350,53 @@ TEST_F(crawl_outer_corner, a_wall_crawler_climbs_over_the_top_edge_onto_the_top)
   }
 }
 
+// A crawler climbing the near face of a fence 0.45 thick and 0.7 high
+// (floor beyond it): the top is too narrow to crawl along and the floor
+// beyond lies lower, so it goes over the thin top onto the fence's far face
+// (type 3); the transition line then holds the far face and the second
+// surface flag is set.
+TEST_F(crawl_outer_corner, goes_over_a_thin_top_onto_its_far_face) {
+  solid_world world;
+  world.box({-20, -1, -20}, {20, 0, 20});
+  world.box({-5, -1, 1}, {5, 0.7f, 1.45f});
+  crawler_actor crawler;
+  crawler.place({0.4f, 0.4f, 0.95f}, toward_actor, up);
+  crawler.moving();
+  crawl_layer_inode& layer = *crawler.layer;
+  ASSERT_TRUE(layer.try_external_corner(true, false, false));
+  EXPECT_EQ(layer.transition_flag_1, 1);
+  EXPECT_EQ(layer.transition_flag_2, 1);
+  EXPECT_EQ(layer.upright_landing, 0);
+  EXPECT_NEAR(layer.transition_line.hit_position.z, 1.45f, 1e-4f);
+  expect_near(layer.transition_line.hit_normal, ahead);
+  EXPECT_FLOAT_EQ(crawler.record.floats[als_var::CRAWL_TRANSITION_TYPE], 3.0f);
+  EXPECT_FLOAT_EQ(crawler.record.floats[als_var::CRAWL_CORNER_ANGLE], 90.0f);
+  expect_near(crawler.record.vectors[als_var::ATTACH_NORMAL], up);
+  expect_near(crawler.record.vectors[als_var::ATTACH_POINT], {0.4f, 0.7f, 1.05f});
+}
+
+// Over the roof edge, a shelf juts out 0.3 from the face below: where the
+// face is found 1.7 down there is no room off it, so the tight variant
+// tries 1.25 down, which is clear unless the shelf reaches up there too.
+TEST_F(crawl_outer_corner, a_shelf_below_the_edge_leaves_only_the_tight_variant) {
+  struct row {
+    const char* what;
+    float shelf_top;
+    bool turns;
+  } rows[] = {{"shelf from 1.6 down", -1.6f, true}, {"shelf from 1.2 down", -1.2f, false}};
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    roof_rig rig;
+    rig.world.box({-20, -10, -20}, {20, 0, 0.5f});
+    rig.world.box({-5, -1.9f, 0.8f}, {5, r.shelf_top, 1.1f});
+    ASSERT_EQ(rig.crawler.layer->try_external_corner(false, false, false), r.turns);
+    if (!r.turns) continue;
+    EXPECT_FLOAT_EQ(rig.crawler.record.floats[als_var::CRAWL_TYPE], 1.0f);
+    EXPECT_FLOAT_EQ(rig.crawler.record.floats[als_var::DESIRED_DISTANCE], 0.84f);
+    EXPECT_FLOAT_EQ(rig.crawler.record.floats[als_var::CRAWL_TRANSITION_TYPE], 1.0f);
+  }
+}
+
 // The marks that keep a crawler (and a web) off an entity.
 TEST_F(line_hit_is_not_crawlable_test, follows_the_entity_marks_its_geometry_and_its_absence) {
   struct row {

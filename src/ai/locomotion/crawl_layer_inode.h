@@ -7,8 +7,7 @@
 //
 // TODO(ai): the layer itself (surface attach and release, its frame advance
 // and gravity decision, the destination surface and its goto radius, its
-// loading), the inner test's step down onto a floor, and the outer test's
-// hop, fence and tight retry.
+// loading).
 
 #include <cstdint>
 

@@ -26,11 +26,12 @@ bool hero_hit_is_crawl_surface(const line_info& line);
 // list before the check that made it returns.
 bool hero_crawl_line_check(line_info& line);
 
-// The crawl layer's corner probes (the three option bytes are the probe's
-// own settings): whether a surface lies over the edge ahead (outer, which
-// the edge attach also asks) or round the inner corner ahead, its
-// transition line and the layer's three transition flags. The defaults ask
-// the hero's crawl layer module (TODO(ai): whose probes find nothing yet).
+// The crawl layer's corner probes (the three option bytes are the tests'
+// clip, tight and, inner, forced or, outer, long reach): whether a surface
+// lies over the edge ahead (outer, which the edge attach also asks) or round
+// the inner corner ahead, its transition line and the layer's three
+// transition flags. The defaults ask the hero's crawl layer module's corner
+// tests.
 struct hero_crawl_layer_services {
   bool (*outer_corner_probe)(entity_base* hero, const uint8_t options[3], line_info& transition, uint8_t flags[3]);
   bool (*inner_corner_probe)(entity_base* hero, const uint8_t options[3], line_info& transition, uint8_t flags[3]);

@@ -432,6 +432,35 @@ TEST_F(Crawl, TheAttachTellsTheCrawlLayerAndItsOwnTestsFindTheFloorBelow) {
   EXPECT_EQ(flags[2], 1);
 }
 
+// Climbing toward the block's top edge, the layer's outer test finds the
+// roof over it; it asks for a pending step of the motion driver, which a
+// hero holding still on the face does not have.
+TEST_F(Crawl, NearTheBlocksTopEdgeTheOuterTestTurnsHimOverItOntoTheRoof) {
+  fakes->layer.reset();
+  auto rig = crawl_rig(crawl_follow_ups);
+  ASSERT_TRUE(rig->ok());
+  crawl_layer_inode* layer = find_crawl_layer(rig->hero->ai);
+  ASSERT_NE(layer, nullptr);
+  plr_loco_crawl_state* s = crawling(*rig);
+  rig->hero->player->set_run_speed_pct(1.0f);
+  matrix4x4 top;
+  top.set_from_facing_up(vector3d(0.0f, 1.0f, 0.0f), wall_normal, vector3d(9.5f, 29.7f, 25.0f));
+  actor* hero = rig->hero->entity;
+  hero->set_abs_po(top);
+  hero->reset_motion();
+  EXPECT_EQ(s->frame_advance(frame_time), NO_EXIT) << "not moving";
+  hero->apply_relative_translation(vector3d(0.0f, 0.1f, 0.0f), frame_time);
+  ASSERT_EQ(s->frame_advance(frame_time), EXIT_WITH_TRANSITION);
+  const line_info& surface = *rig->hero->player->get_line_record();
+  EXPECT_NEAR(surface.hit_position.y, 30.0f, 1e-3f);
+  EXPECT_NEAR(surface.hit_normal.y, 1.0f, 1e-4f);
+  EXPECT_EQ(layer->upright_landing, 1);
+  const uint8_t* flags = rig->hero->player->crawl_transition_flags;
+  EXPECT_EQ(flags[0], 1);
+  EXPECT_EQ(flags[1], 0);
+  EXPECT_EQ(flags[2], 1);
+}
+
 // ---- the meta blend ----
 
 // The kit's crawl with its blend values replaced (absent ones take the
