@@ -36,9 +36,12 @@ using hero_ground_test::ground_rig;
 using namespace hero_ground_course;
 namespace l = hero_arena_layout;
 
-const std::vector<std::string> third_leg_nodes = {"standing", "jump_launch", "jump_fly",        "falling",
-                                                  "swing_launch", "swing", "crawl", "crawl_transition",
-                                                  "wall_sprint"};
+// The leg's nodes. The wall sprint is among them although the leg never
+// takes it: a flight whose graph routes no wall sprint asks its start check
+// with no button, and that check would then take every wall he flies at
+// before the crawl attach is asked.
+const std::vector<std::string> third_leg_nodes = {"standing", "jump_launch",      "jump_fly",   "falling", "swing_launch",
+                                                  "swing",    "crawl",            "crawl_transition", "wall_sprint"};
 
 // The street runs north-south west of the block; the hero starts on it,
 // facing the block's west face (x = 10) across it.
