@@ -12,6 +12,9 @@
 // are measured with the frame as soon as they answer it; until then those
 // entry points do nothing (and the web input and the wall-hit reaction the
 // same), and the figure is what the frame does today.
+//
+// Beside them, the hero's axis filter alone (the frame asks it four times):
+// its channels averaged together against one by one.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -20,9 +23,11 @@
 #include <vector>
 
 #include "bench_ratio.h"
+#include "core/math/averaging_channel.h"
 #include "entity/model/entity_base.h"
 #include "entity/model/entity_math.h"
 #include "entity_world_bench_scope.h"
+#include "hero/interface/axis_filter.h"
 #include "hero/interface/hero_globals.h"
 #include "hero/names/hero_names.h"
 #include "hero/player/quellan_dvx_player_interface.h"
@@ -209,6 +214,42 @@ void pendulum_step(benchmark::State& st) {
 BENCHMARK(pendulum_step<false>)->Name("swing_frame/pendulum_step/open_air");
 BENCHMARK(pendulum_step<true>)->Name("swing_frame/pendulum_step/by_a_wall");
 
+// The hero's axis filter alone, as the swing's orientation asks it (a 0.3 s
+// average of a direction fed a frame at a time): its three channels walked
+// together against the three channels' own averages one after another.
+struct fed_filter {
+  fed_filter() {
+    filter.clear();
+    for (int k = 0; k < 3; ++k) filter.channels[k].place(rings[k]);
+    filter.reset(vector3d(0.0f, 1.0f, 0.0f));
+    for (int i = 0; i < 90; ++i) {
+      const float t = static_cast<float>(i) * frame_time;
+      filter.add_sample(frame_time, vector3d(std::sin(t), std::cos(t), 0.1f * t));
+    }
+  }
+  axis_filter filter;
+  alignas(4) unsigned char rings[3][averaging_channel::ring_bytes];
+};
+
+void axis_filter_together(benchmark::State& st) {
+  fed_filter f;
+  for (auto _ : st) {
+    benchmark::DoNotOptimize(f.filter.raw_average(0.3f));
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(axis_filter_together)->Name("axis_filter_average/ruvade/window_0.3");
+
+void axis_filter_one_by_one(benchmark::State& st) {
+  fed_filter f;
+  for (auto _ : st) {
+    const averaging_channel* c = f.filter.channels;
+    benchmark::DoNotOptimize(vector3d(c[0].average(0.3f), c[1].average(0.3f), c[2].average(0.3f)));
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(axis_filter_one_by_one)->Name("axis_filter_average/one_by_one/window_0.3");
+
 }  // namespace
 
-int main(int argc, char** argv) { return bench_ratio_interleaved_main(argc, argv, {"pendulum_step"}); }
+int main(int argc, char** argv) { return bench_ratio_interleaved_main(argc, argv, {"pendulum_step", "one_by_one"}); }

@@ -56,6 +56,12 @@ struct averaging_channel {
   // NaN for a window of min_seconds or less (or NaN); 0 while a reset is
   // pending or before a ring is placed.
   float average(float window) const;
+  // The three channels' averages over the same window, each exactly what
+  // its own `average` answers. Channels fed alike (the same steps, so the
+  // same cursor and bucket weights, as a vector's components are) are walked
+  // in one pass with their sums kept apart; any others are averaged one by
+  // one.
+  static void average_three(const averaging_channel (&channels)[3], float window, float (&out)[3]);
 };
 static_assert(sizeof(averaging_channel) == 16);
 static_assert(offsetof(averaging_channel, cursor) == 0x0);

@@ -144,4 +144,54 @@ TEST(AveragingChannel, APendingResetAnswersZeroUntilTheFirstStepSeedsIt) {
   EXPECT_EQ(bare.average(0.5f), 0.0f);
 }
 
+// Three channels walked together answer, bit for bit, what each answers
+// alone: fed alike (as a vector's components are) over uneven steps, and fed
+// apart, so that their cursors or weights differ and the shared walk must
+// give up part way.
+TEST(AveragingChannel, AveragingThreeTogetherAnswersEachOnesOwnAverage) {
+  enum feeding { alike, shorter_last_step_on_one, one_reset_pending, one_unplaced };
+  const struct {
+    const char* what;
+    feeding how;
+  } cases[] = {
+      {"fed alike", alike},
+      {"one channel's last step shorter", shorter_last_step_on_one},
+      {"one channel not yet seeded", one_reset_pending},
+      {"one channel without a ring", one_unplaced},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    placed_channel p[3];
+    if (c.how == one_unplaced) p[2].channel.ring = nullptr;
+    averaging_channel channels[3];
+    for (int k = 0; k < 3; ++k) {
+      if (!(c.how == one_reset_pending && k == 1)) p[k].channel.reset(0.1f * static_cast<float>(k + 1));
+    }
+    // Steps of uneven length with values of mixed size and sign, so the
+    // double sums round and the last bucket reached is cut part way.
+    for (int i = 0; i < 70; ++i) {
+      const float dt = (i % 3 == 0) ? 1.0f / 60.0f : (i % 3 == 1) ? 0.021f : 0.0047f;
+      for (int k = 0; k < 3; ++k) {
+        if (c.how == one_reset_pending && k == 1) continue;
+        const float value = std::sin(0.37f * static_cast<float>(i * (k + 1))) * (k == 2 ? 1.0e-6f : 0.9f);
+        const float step = (c.how == shorter_last_step_on_one && k == 2 && i == 69) ? dt * 0.5f : dt;
+        p[k].channel.add(step, value);
+      }
+    }
+    for (int k = 0; k < 3; ++k) channels[k] = p[k].channel;
+    for (float window : {0.0f, 0.0005f, 0.00051f, 0.01f, 0.3f, 0.3371f, 0.99f, 1.0f, 2.0f, std::nanf("")}) {
+      SCOPED_TRACE(window);
+      float together[3];
+      averaging_channel::average_three(channels, window, together);
+      for (int k = 0; k < 3; ++k) {
+        const float alone = channels[k].average(window);
+        uint32_t want, got;
+        std::memcpy(&want, &alone, 4);
+        std::memcpy(&got, &together[k], 4);
+        EXPECT_EQ(got, want) << "channel " << k;
+      }
+    }
+  }
+}
+
 }  // namespace

@@ -21,7 +21,9 @@ void axis_filter::add_sample(float dt, const vector3d& v) {
 }
 
 vector3d axis_filter::raw_average(float window) const {
-  return vector3d(channels[0].average(window), channels[1].average(window), channels[2].average(window));
+  float a[3];
+  averaging_channel::average_three(channels, window, a);
+  return vector3d(a[0], a[1], a[2]);
 }
 
 vector3d axis_filter::average(float window) {

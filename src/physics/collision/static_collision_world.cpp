@@ -94,6 +94,12 @@ void active_region_table_reset() {
 
 namespace {
 
+// The smaller and the larger of two coordinates, a NaN giving way to the
+// other as with std::fmin and std::fmax, without a call into the library
+// (a line check asks for six of them).
+float lower(float a, float b) { return b < a || a != a ? b : a; }
+float higher(float a, float b) { return b > a || a != a ? b : a; }
+
 // Appends each active region whose bounds meet [lo, hi] on every axis
 // (faces count), in table order.
 void select_regions(const float lo[3], const float hi[3], region_hit_list& out) {
@@ -122,10 +128,9 @@ void subdivision_visit_sphere(const vector3d& centre, float radius, region_hit_l
 }
 
 void subdivision_visit_segment(const vector3d& p0, const vector3d& p1, region_hit_list& out, const vector3d& margin) {
-  const float lo[3] = {std::fmin(p0.x, p1.x) - margin.x, std::fmin(p0.y, p1.y) - margin.y,
-                       std::fmin(p0.z, p1.z) - margin.z};
-  const float hi[3] = {std::fmax(p0.x, p1.x) + margin.x, std::fmax(p0.y, p1.y) + margin.y,
-                       std::fmax(p0.z, p1.z) + margin.z};
+  const float lo[3] = {lower(p0.x, p1.x) - margin.x, lower(p0.y, p1.y) - margin.y, lower(p0.z, p1.z) - margin.z};
+  const float hi[3] = {higher(p0.x, p1.x) + margin.x, higher(p0.y, p1.y) + margin.y,
+                       higher(p0.z, p1.z) + margin.z};
   select_regions(lo, hi, out);
 }
 

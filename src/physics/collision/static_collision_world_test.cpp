@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cfloat>
+#include <cmath>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -166,6 +167,31 @@ TEST_F(region_fixture, PreSelectionBySphereAndSegment) {
   subdivision_visit_sphere(vector3d(0, 0, 0), 1e30f, hits);
   ASSERT_EQ(hits.count, 1);
   EXPECT_EQ(hits.regions[0], &regions[1]);
+}
+
+TEST_F(region_fixture, ASegmentsBoundsTakeEitherEndAndANaNEndGivesWayToTheOther) {
+  take(1);  // x in [95, 180]
+  take(0);  // x in [-5, 80]
+  const float nan = std::nanf("");
+  const struct {
+    const char* what;
+    vector3d p0, p1;
+    int count;  // regions selected; region 0 when one
+  } cases[] = {
+      {"ends in order", vector3d(70, 0, 20), vector3d(85, 0, 20), 1},
+      {"ends reversed", vector3d(85, 0, 20), vector3d(70, 0, 20), 1},
+      {"reversed on every axis", vector3d(85, 4, 30), vector3d(70, -4, 10), 1},
+      {"first end not a number", vector3d(nan, 0, 20), vector3d(70, 0, 20), 1},
+      {"second end not a number", vector3d(70, 0, 20), vector3d(nan, 0, 20), 1},
+      {"both ends not a number", vector3d(nan, 0, 20), vector3d(nan, 0, 20), 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    region_hit_list hits{};
+    subdivision_visit_segment(c.p0, c.p1, hits, vector3d(0, 0, 0));
+    ASSERT_EQ(hits.count, c.count);
+    if (c.count == 1) EXPECT_EQ(hits.regions[0], &regions[0]);
+  }
 }
 
 TEST_F(region_fixture, RootVisitsQueryTheRegionsTree) {

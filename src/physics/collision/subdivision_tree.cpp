@@ -29,9 +29,11 @@ bool query_lanes(const vector3d& a, const vector3d& b, const subdivision_tree_he
     float qa = (pa[k] - tree->origin[k]) * tree->scale[k];
     float qb = (pb[k] - tree->origin[k]) * tree->scale[k];
     if (std::isnan(qa) || std::isnan(qb)) return false;
-    qa = std::fmin(std::fmax(qa, -subdivision_tree_quantum_limit), subdivision_tree_quantum_limit);
-    qb = std::fmin(std::fmax(qb, -subdivision_tree_quantum_limit), subdivision_tree_quantum_limit);
-    const float lo = std::fmin(qa, qb), hi = std::fmax(qa, qb);
+    // No NaN is left, so plain comparisons clamp and order them (the sign
+    // of a zero is lost to the truncation below either way).
+    qa = std::clamp(qa, -subdivision_tree_quantum_limit, subdivision_tree_quantum_limit);
+    qb = std::clamp(qb, -subdivision_tree_quantum_limit, subdivision_tree_quantum_limit);
+    const float lo = std::min(qa, qb), hi = std::max(qa, qb);
     lanes[2 * k] = static_cast<int16_t>(-quantum(hi));
     lanes[2 * k + 1] = quantum(lo);
   }
