@@ -53,7 +53,5 @@ void info_node::unregister_frame_lists() { module_pass_sets_remove(this); }
 void bind_ai_core_mash_classes() {
   mash_bind_class<info_node>();
   mash_bind_class<loco_inode>();
-  // --- combo move record (h120) ---
   bind_combo_move_data_class();
-  // --- end combo move record (h120) ---
 }

@@ -64,7 +64,6 @@ void tell_crawl_layer_module(actor* hero, const line_info& line, bool from_trans
   layer->transition_flag_3 = 0;
 }
 
-// --- move record reads (h120) ---
 // A blocked move's damage comes from its record's "damage" value when its
 // word 2 bit 31 says so.
 bool damage_from_move_param(const param_block_creatable_class* block) {
@@ -75,12 +74,11 @@ int32_t move_record_damage(const param_block_creatable_class* block) {
   const combo_move_data* move = combo_move_data_of(block);
   return move != nullptr ? move->params().get_int(mash_name_hash("damage"), 0, nullptr) : 0;
 }
-// --- end move record reads (h120) ---
 
 constexpr hero_defence_services defence_defaults = [] {
   hero_defence_services s = answering_nothing<hero_defence_services>();
-  s.move_damage_from_param = damage_from_move_param;  // --- move record reads (h120) ---
-  s.move_damage = move_record_damage;                 // --- move record reads (h120) ---
+  s.move_damage_from_param = damage_from_move_param;
+  s.move_damage = move_record_damage;
   s.weapon_variance_sample = [](const weapon_record*) { return 1.0f; };
   s.classify_source = source_by_interfaces;
   s.probe_ground = hero_crawl_line_check;

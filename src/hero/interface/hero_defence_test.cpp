@@ -294,7 +294,6 @@ TEST_F(HeroBlockedAttack, EachKindOfAttackGivesItsDamageWeaponAndWhetherItCanBeC
   }
 }
 
-// --- move record reads (h120) ---
 // With the default reads a real move record decides: its word 2 bit 31 makes
 // the blocked damage its "damage" value (0 when absent); without the bit the
 // move counts as one without its own damage.
@@ -319,7 +318,6 @@ TEST_F(HeroBlockedAttack, AMoveRecordsFlagAndDamageValueGiveTheBlockedDamage) {
     EXPECT_FLOAT_EQ(q().block_values[1], r.value) << r.name;
   }
 }
-// --- end move record reads (h120) ---
 
 TEST_F(HeroBlockedAttack, TheSourcesWeaponInterfacesAreAskedGunFirstThenThrownThenMelee) {
   hero_defence_services s = fake_defence();
