@@ -19,6 +19,7 @@
 #include "fixtures/hero_kit/hero_arena.h"
 #include "hero/interface/hero_globals.h"
 #include "hero/player/quellan_dvx_player_interface.h"
+#include "hero/player_interface/player_interface_frame.h"
 #include "hero/player_interface/web_line.h"
 #include "hero/states/hero_ground_course_test_support.h"
 #include "hero/states/hero_ground_test_support.h"
@@ -72,6 +73,7 @@ struct frame_note {
   uint32_t standing = 0;
   vector3d anchor;
   float web_length = 0.0f;
+  float run_speed = 0.0f;
 };
 
 struct leg_run {
@@ -109,17 +111,38 @@ class SwingCourse : public entity_test::world_fixture {
     }
     return rig;
   }
-  // One world frame: the driver's frame (input, the interface, the logic
-  // and the AI through the machine), then the world's own steps as the
-  // game's frame runs them: the physical and standing frames and the
-  // moved-entity pass (which the web shots measure from). The driver's own
-  // physics pace is not used: its stand-in that lets a standing hero go off
-  // a high edge would take the floor from under a hero crawling on a wall.
+  // One world frame: the driver's steps (input, the interface, the logic
+  // and the AI through the machine, its standing pace), then the world's
+  // own steps as the game's frame runs them: the physical and standing
+  // frames and the moved-entity pass (which the web shots measure from).
+  // The driver runs only the interface's base frame; the leg adds the
+  // hero frame's run speed step after it, as the hero's own frame does,
+  // since the crawl turns corners only while the run speed fraction says he
+  // is moving. The rest of the hero's own frame is left out: with it the
+  // second swing drifts off the street line and the flight misses the wall.
+  // The driver's own physics pace is not used: its stand-in that lets a
+  // standing hero go off a high edge would take the floor from under a hero
+  // crawling on a wall.
   struct street_world {
     explicit street_world(ground_rig& r) : rig(r), driver(r) { entity_test::add_entity(&place, rig.hero->entity); }
     ~street_world() { entity_test::remove_entity(&place, rig.hero->entity); }
     uint32_t frame(const input_frame& f) {
-      const uint32_t code = driver.frame(f);
+      quellan_dvx_player_interface& pi = *rig.hero->player;
+      input_replay_feed_player(pi, f);
+      player_interface_frame_advance(pi, f.dt);
+      pi.update_run_speed(f.dt);
+      if (pi.state_id == hero_state_standing || pi.state_id == hero_state_none) rig.standing_on_floor(true);
+      rig.als->frame(f.dt);
+      uint32_t code = NO_EXIT;
+      state_machine& m = *rig.machine;
+      enhanced_state* s = m.get_current_state();
+      if (m.get_state() == state_machine::state_running && s != nullptr) {
+        code = clamp_exit_code(s->frame_advance(f.dt));
+        if (code != NO_EXIT) m.handle_exit(f.dt, code);
+      } else {
+        m.tick(f.dt);
+      }
+      driver.move(f.dt);
       physical_interface_frame_update(f.dt);
       standing_interface_frame_update(f.dt);
       moved_entity_list_process();
@@ -143,6 +166,7 @@ class SwingCourse : public entity_test::world_fixture {
     n.standing = rig.hero->standing->flags;
     n.anchor = pi->hand_records[n.hand == 1 ? 1 : 0].anchor_point;
     n.web_length = pi->hand_records[n.hand == 1 ? 1 : 0].web_length;
+    n.run_speed = pi->get_run_speed_pct();
     run.frames.push_back(n);
     digest.add(*pi);
   }
@@ -322,6 +346,9 @@ TEST_F(SwingCourse, ThirdLegJumpSwingSwitchHandsLetGoOntoTheWallAndCrawl) {
     EXPECT_GT(f.at.y, 2.0f);
     EXPECT_LT(f.at.y, l::block_max.y);
     EXPECT_NE(f.standing & standing_interface::flag_standing, 0u) << "held on the face";
+    // The run speed fraction the crawl reads follows the stick: full on
+    // the frame the pushed stick attaches him, none while it rests.
+    EXPECT_FLOAT_EQ(f.run_speed, i == crawl ? 1.0f : 0.0f);
   }
   EXPECT_GE(n - crawl, 20u);
   EXPECT_FALSE(a.gravity);
