@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ai/names/state_exit_code.h"
+#include "anim/ik/crawl_world_test_support.h"
 #include "core/base/service_table.h"
 #include "entity/frame/moved_entity_list.h"
 #include "entity/model/entity_test_support.h"
@@ -103,7 +104,26 @@ class SwingCourse : public entity_test::world_fixture {
     hero_arena_options arena;
     arena.enemy = arena.prop = arena.vehicle = false;
     arena.overhang = true;
+    arena.west_shelf = west_shelf;
     auto rig = std::make_unique<ground_rig>(third_leg_nodes, test_hero_options{}, hero_als_states(), arena);
+    if (rig->ok()) {
+      // The hero's logic system is held as the world holds it, so each
+      // state's motion compensator moves him: the clips' root motion in
+      // every state, the crawl IK's walk over the surface while crawling,
+      // and the corner turn's carry onto the next surface.
+      rig->als.reset();
+      rig->hero->entity->ensure_extension()->als = &holder;
+      hero_als_rig_options o;
+      o.owner = rig->hero->entity;
+      o.mocomp_class_hash = compute_string_hash("als::use_anim_only");
+      for (hero_als_state& st : o.states) {
+        if (st.state == "Crawling") st.mocomp_class_hash = compute_string_hash("als::ikcrawl_mocomp");
+        if (st.state == "Crawl_Transition") st.mocomp_class_hash = compute_string_hash("als::crawl_transition");
+      }
+      rig->als = std::make_unique<hero_als_rig>(o);
+      rig->als->bind(*rig->hero->als);
+      rig->als->frame();
+    }
     if (rig->ok()) {
       // The world's hero, as the world marks the one it spawns.
       rig->hero->entity->set_hero(true);
@@ -215,6 +235,15 @@ class SwingCourse : public entity_test::world_fixture {
       play(f);
     }
     for (int i = 0; i < 20; ++i) play(rest());
+    if (west_shelf) {
+      // Up the face with the stick pushed until the turn under the shelf
+      // hands him back to the crawl.
+      bool turned = false;
+      for (int i = 0; i < 400 && !(turned && run.frames.back().code == EXIT_WITH_SUCCESS); ++i) {
+        play(toward(toward_block));
+        turned = turned || run.frames.back().code == EXIT_WITH_TRANSITION;
+      }
+    }
     run.digest = digest.value();
     return out;
   }
@@ -233,6 +262,10 @@ class SwingCourse : public entity_test::world_fixture {
   }
 
   std::unique_ptr<scoped_install<anchor_world_services>> anchors;
+  // The arena's shelf on the west face, and the recording going on up the
+  // face to it.
+  bool west_shelf = false;
+  als_holder holder{};
 };
 
 std::vector<int32_t> ids_of(const leg_run& run) {
@@ -414,6 +447,73 @@ TEST_F(SwingCourse, TheOverhangRoofsTheStreetBesideTheSouthFace) {
     EXPECT_FALSE(arena->line_check({l::block_min.x - 0.5f, 30.0f, l::block_min.z - 0.5f},
                                    {l::block_min.x - 0.5f, 2.0f, l::block_min.z - 0.5f}, point, normal));
   }
+}
+
+// The leg on up the wall: with the stick pushed the crawl carries him up
+// the block's west face to the shelf standing out of it, the corner under
+// the shelf turns him (the crawl's inner corner test, asked whenever he
+// moves), and the crawl takes him back on its underside. The crawl IK's
+// surface queries see the two faces as planes (the world's collision link
+// for them is the game's own, out of the hero's reach); the corner tests
+// and the rest of the leg see the arena itself.
+TEST_F(SwingCourse, ThirdLegCrawlsUpTheWestFaceAndTurnsOntoTheShelfsUnderside) {
+  crawl_ik_test::plane_world faces;
+  faces.add(vector3d(-1.0f, 0.0f, 0.0f), vector3d(west_face_x, 0.0f, 0.0f));
+  faces.add(vector3d(0.0f, -1.0f, 0.0f), vector3d(0.0f, l::west_shelf_height, 0.0f));
+  west_shelf = true;
+  leg_run recorded;
+  const input_replay made = record(recorded);
+  ASSERT_FALSE(made.frames.empty());
+  input_replay input;
+  ASSERT_TRUE(input_replay::parse(made.text(), input));
+  const leg_run a = replay(input);
+  ASSERT_EQ(a.frames.size(), input.frames.size());
+  const size_t n = a.frames.size();
+
+  const std::vector<size_t> crawls = frames_with(a, EXIT_WITH_CRAWL);
+  ASSERT_EQ(crawls.size(), 1u);
+  const std::vector<size_t> turns = frames_with(a, EXIT_WITH_TRANSITION);
+  ASSERT_EQ(turns.size(), 1u) << "one corner";
+  const size_t turn = turns[0];
+  ASSERT_GT(turn, crawls[0]);
+  // Standing, the two swings and their jumps, the crawl, the turn, and the
+  // crawl again on the new face where the recording ends.
+  EXPECT_EQ(deduplicated(ids_of(a)),
+            (std::vector<int32_t>{hero_state_standing, hero_state_jump, hero_state_swing, hero_state_jump,
+                                  hero_state_swing, hero_state_jump, hero_state_crawl}));
+  EXPECT_EQ(a.frames[n - 1].code, EXIT_WITH_SUCCESS) << "the turn handed him back to the crawl";
+  EXPECT_LT(n - turn, 40u) << "the turn's half second and a little";
+
+  // Up the face: while the stick is pushed, each frame higher, held on the
+  // face its lift off it, and the turn asked below the shelf.
+  size_t pushed = 0;
+  for (size_t i = crawls[0] + 1; i < turn; ++i) {
+    if (!input.frames[i].held(button_r1) && input.frames[i].axes[1] == 0.0f) continue;
+    ++pushed;
+    SCOPED_TRACE(i);
+    EXPECT_GT(a.frames[i].at.y, a.frames[i - 1].at.y);
+    EXPECT_NEAR(a.frames[i].at.x, west_face_x - 0.4f, 1e-3f);
+    EXPECT_NEAR(a.frames[i].up.x, -1.0f, 1e-4f);
+    EXPECT_FLOAT_EQ(a.frames[i].run_speed, 1.0f);
+  }
+  EXPECT_GT(pushed, 30u);
+  EXPECT_LT(a.frames[turn].at.y, l::west_shelf_height);
+  EXPECT_GT(a.frames[turn].at.y, l::west_shelf_height - 2.5f);
+
+  // On the new face: under the shelf, his up its normal, its lift below it,
+  // still beside the face and over the street line.
+  const frame_note& last = a.frames[n - 1];
+  EXPECT_NEAR(last.up.y, -1.0f, 1e-4f);
+  EXPECT_NEAR(last.at.y, l::west_shelf_height - 0.4f, 1e-3f);
+  EXPECT_GT(last.at.x, l::west_shelf_min.x);
+  EXPECT_LT(last.at.x, west_face_x);
+  EXPECT_NEAR(last.at.z, street_start.z, 0.5f);
+
+  // Twice the same, and the recording's own.
+  const leg_run b = replay(input);
+  EXPECT_EQ(a.digest, b.digest);
+  EXPECT_EQ(a.digest, recorded.digest);
+  EXPECT_EQ(ids_of(a), ids_of(recorded));
 }
 
 }  // namespace
