@@ -13,12 +13,14 @@
 #include <vector>
 
 #include "ai/names/state_exit_code.h"
+#include "anim/ik/crawl_world_test_support.h"
 #include "core/base/service_table.h"
 #include "entity/frame/moved_entity_list.h"
 #include "entity/model/entity_test_support.h"
 #include "fixtures/hero_kit/hero_arena.h"
 #include "hero/interface/hero_globals.h"
 #include "hero/player/quellan_dvx_player_interface.h"
+#include "hero/player_interface/player_interface_frame.h"
 #include "hero/player_interface/web_line.h"
 #include "hero/states/hero_ground_course_test_support.h"
 #include "hero/states/hero_ground_test_support.h"
@@ -72,6 +74,7 @@ struct frame_note {
   uint32_t standing = 0;
   vector3d anchor;
   float web_length = 0.0f;
+  float run_speed = 0.0f;
 };
 
 struct leg_run {
@@ -101,7 +104,26 @@ class SwingCourse : public entity_test::world_fixture {
     hero_arena_options arena;
     arena.enemy = arena.prop = arena.vehicle = false;
     arena.overhang = true;
+    arena.west_shelf = west_shelf;
     auto rig = std::make_unique<ground_rig>(third_leg_nodes, test_hero_options{}, hero_als_states(), arena);
+    if (rig->ok()) {
+      // The hero's logic system is held as the world holds it, so each
+      // state's motion compensator moves him: the clips' root motion in
+      // every state, the crawl IK's walk over the surface while crawling,
+      // and the corner turn's carry onto the next surface.
+      rig->als.reset();
+      rig->hero->entity->ensure_extension()->als = &holder;
+      hero_als_rig_options o;
+      o.owner = rig->hero->entity;
+      o.mocomp_class_hash = compute_string_hash("als::use_anim_only");
+      for (hero_als_state& st : o.states) {
+        if (st.state == "Crawling") st.mocomp_class_hash = compute_string_hash("als::ikcrawl_mocomp");
+        if (st.state == "Crawl_Transition") st.mocomp_class_hash = compute_string_hash("als::crawl_transition");
+      }
+      rig->als = std::make_unique<hero_als_rig>(o);
+      rig->als->bind(*rig->hero->als);
+      rig->als->frame();
+    }
     if (rig->ok()) {
       // The world's hero, as the world marks the one it spawns.
       rig->hero->entity->set_hero(true);
@@ -109,17 +131,38 @@ class SwingCourse : public entity_test::world_fixture {
     }
     return rig;
   }
-  // One world frame: the driver's frame (input, the interface, the logic
-  // and the AI through the machine), then the world's own steps as the
-  // game's frame runs them: the physical and standing frames and the
-  // moved-entity pass (which the web shots measure from). The driver's own
-  // physics pace is not used: its stand-in that lets a standing hero go off
-  // a high edge would take the floor from under a hero crawling on a wall.
+  // One world frame: the driver's steps (input, the interface, the logic
+  // and the AI through the machine, its standing pace), then the world's
+  // own steps as the game's frame runs them: the physical and standing
+  // frames and the moved-entity pass (which the web shots measure from).
+  // The driver runs only the interface's base frame; the leg adds the
+  // hero frame's run speed step after it, as the hero's own frame does,
+  // since the crawl turns corners only while the run speed fraction says he
+  // is moving. The rest of the hero's own frame is left out: with it the
+  // second swing drifts off the street line and the flight misses the wall.
+  // The driver's own physics pace is not used: its stand-in that lets a
+  // standing hero go off a high edge would take the floor from under a hero
+  // crawling on a wall.
   struct street_world {
     explicit street_world(ground_rig& r) : rig(r), driver(r) { entity_test::add_entity(&place, rig.hero->entity); }
     ~street_world() { entity_test::remove_entity(&place, rig.hero->entity); }
     uint32_t frame(const input_frame& f) {
-      const uint32_t code = driver.frame(f);
+      quellan_dvx_player_interface& pi = *rig.hero->player;
+      input_replay_feed_player(pi, f);
+      player_interface_frame_advance(pi, f.dt);
+      pi.update_run_speed(f.dt);
+      if (pi.state_id == hero_state_standing || pi.state_id == hero_state_none) rig.standing_on_floor(true);
+      rig.als->frame(f.dt);
+      uint32_t code = NO_EXIT;
+      state_machine& m = *rig.machine;
+      enhanced_state* s = m.get_current_state();
+      if (m.get_state() == state_machine::state_running && s != nullptr) {
+        code = clamp_exit_code(s->frame_advance(f.dt));
+        if (code != NO_EXIT) m.handle_exit(f.dt, code);
+      } else {
+        m.tick(f.dt);
+      }
+      driver.move(f.dt);
       physical_interface_frame_update(f.dt);
       standing_interface_frame_update(f.dt);
       moved_entity_list_process();
@@ -143,6 +186,7 @@ class SwingCourse : public entity_test::world_fixture {
     n.standing = rig.hero->standing->flags;
     n.anchor = pi->hand_records[n.hand == 1 ? 1 : 0].anchor_point;
     n.web_length = pi->hand_records[n.hand == 1 ? 1 : 0].web_length;
+    n.run_speed = pi->get_run_speed_pct();
     run.frames.push_back(n);
     digest.add(*pi);
   }
@@ -191,6 +235,15 @@ class SwingCourse : public entity_test::world_fixture {
       play(f);
     }
     for (int i = 0; i < 20; ++i) play(rest());
+    if (west_shelf) {
+      // Up the face with the stick pushed until the turn under the shelf
+      // hands him back to the crawl.
+      bool turned = false;
+      for (int i = 0; i < 400 && !(turned && run.frames.back().code == EXIT_WITH_SUCCESS); ++i) {
+        play(toward(toward_block));
+        turned = turned || run.frames.back().code == EXIT_WITH_TRANSITION;
+      }
+    }
     run.digest = digest.value();
     return out;
   }
@@ -209,6 +262,10 @@ class SwingCourse : public entity_test::world_fixture {
   }
 
   std::unique_ptr<scoped_install<anchor_world_services>> anchors;
+  // The arena's shelf on the west face, and the recording going on up the
+  // face to it.
+  bool west_shelf = false;
+  als_holder holder{};
 };
 
 std::vector<int32_t> ids_of(const leg_run& run) {
@@ -322,6 +379,9 @@ TEST_F(SwingCourse, ThirdLegJumpSwingSwitchHandsLetGoOntoTheWallAndCrawl) {
     EXPECT_GT(f.at.y, 2.0f);
     EXPECT_LT(f.at.y, l::block_max.y);
     EXPECT_NE(f.standing & standing_interface::flag_standing, 0u) << "held on the face";
+    // The run speed fraction the crawl reads follows the stick: full on
+    // the frame the pushed stick attaches him, none while it rests.
+    EXPECT_FLOAT_EQ(f.run_speed, i == crawl ? 1.0f : 0.0f);
   }
   EXPECT_GE(n - crawl, 20u);
   EXPECT_FALSE(a.gravity);
@@ -387,6 +447,73 @@ TEST_F(SwingCourse, TheOverhangRoofsTheStreetBesideTheSouthFace) {
     EXPECT_FALSE(arena->line_check({l::block_min.x - 0.5f, 30.0f, l::block_min.z - 0.5f},
                                    {l::block_min.x - 0.5f, 2.0f, l::block_min.z - 0.5f}, point, normal));
   }
+}
+
+// The leg on up the wall: with the stick pushed the crawl carries him up
+// the block's west face to the shelf standing out of it, the corner under
+// the shelf turns him (the crawl's inner corner test, asked whenever he
+// moves), and the crawl takes him back on its underside. The crawl IK's
+// surface queries see the two faces as planes (the world's collision link
+// for them is the game's own, out of the hero's reach); the corner tests
+// and the rest of the leg see the arena itself.
+TEST_F(SwingCourse, ThirdLegCrawlsUpTheWestFaceAndTurnsOntoTheShelfsUnderside) {
+  crawl_ik_test::plane_world faces;
+  faces.add(vector3d(-1.0f, 0.0f, 0.0f), vector3d(west_face_x, 0.0f, 0.0f));
+  faces.add(vector3d(0.0f, -1.0f, 0.0f), vector3d(0.0f, l::west_shelf_height, 0.0f));
+  west_shelf = true;
+  leg_run recorded;
+  const input_replay made = record(recorded);
+  ASSERT_FALSE(made.frames.empty());
+  input_replay input;
+  ASSERT_TRUE(input_replay::parse(made.text(), input));
+  const leg_run a = replay(input);
+  ASSERT_EQ(a.frames.size(), input.frames.size());
+  const size_t n = a.frames.size();
+
+  const std::vector<size_t> crawls = frames_with(a, EXIT_WITH_CRAWL);
+  ASSERT_EQ(crawls.size(), 1u);
+  const std::vector<size_t> turns = frames_with(a, EXIT_WITH_TRANSITION);
+  ASSERT_EQ(turns.size(), 1u) << "one corner";
+  const size_t turn = turns[0];
+  ASSERT_GT(turn, crawls[0]);
+  // Standing, the two swings and their jumps, the crawl, the turn, and the
+  // crawl again on the new face where the recording ends.
+  EXPECT_EQ(deduplicated(ids_of(a)),
+            (std::vector<int32_t>{hero_state_standing, hero_state_jump, hero_state_swing, hero_state_jump,
+                                  hero_state_swing, hero_state_jump, hero_state_crawl}));
+  EXPECT_EQ(a.frames[n - 1].code, EXIT_WITH_SUCCESS) << "the turn handed him back to the crawl";
+  EXPECT_LT(n - turn, 40u) << "the turn's half second and a little";
+
+  // Up the face: while the stick is pushed, each frame higher, held on the
+  // face its lift off it, and the turn asked below the shelf.
+  size_t pushed = 0;
+  for (size_t i = crawls[0] + 1; i < turn; ++i) {
+    if (!input.frames[i].held(button_r1) && input.frames[i].axes[1] == 0.0f) continue;
+    ++pushed;
+    SCOPED_TRACE(i);
+    EXPECT_GT(a.frames[i].at.y, a.frames[i - 1].at.y);
+    EXPECT_NEAR(a.frames[i].at.x, west_face_x - 0.4f, 1e-3f);
+    EXPECT_NEAR(a.frames[i].up.x, -1.0f, 1e-4f);
+    EXPECT_FLOAT_EQ(a.frames[i].run_speed, 1.0f);
+  }
+  EXPECT_GT(pushed, 30u);
+  EXPECT_LT(a.frames[turn].at.y, l::west_shelf_height);
+  EXPECT_GT(a.frames[turn].at.y, l::west_shelf_height - 2.5f);
+
+  // On the new face: under the shelf, his up its normal, its lift below it,
+  // still beside the face and over the street line.
+  const frame_note& last = a.frames[n - 1];
+  EXPECT_NEAR(last.up.y, -1.0f, 1e-4f);
+  EXPECT_NEAR(last.at.y, l::west_shelf_height - 0.4f, 1e-3f);
+  EXPECT_GT(last.at.x, l::west_shelf_min.x);
+  EXPECT_LT(last.at.x, west_face_x);
+  EXPECT_NEAR(last.at.z, street_start.z, 0.5f);
+
+  // Twice the same, and the recording's own.
+  const leg_run b = replay(input);
+  EXPECT_EQ(a.digest, b.digest);
+  EXPECT_EQ(a.digest, recorded.digest);
+  EXPECT_EQ(ids_of(a), ids_of(recorded));
 }
 
 }  // namespace
