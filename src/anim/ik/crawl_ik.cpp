@@ -12,6 +12,7 @@
 #include "anim/mocomp/mocomp_interfaces.h"
 #include "anim/mocomp/motion_compensator.h"
 #include "core/debug/debug.h"
+#include "entity/actor/actor.h"
 #include "entity/conglomerate/conglomerate.h"
 #include "entity/model/entity_math.h"
 #include "resources/classes/mash_name_hash.h"
@@ -136,7 +137,6 @@ bool crawl_ik_prepare_frame(entity_base* owner, als::state_machine* layer) {
 
 void crawl_ik_move(entity_base* owner, float dt, const vector3d& old_position, matrix4x4& delta,
                    const matrix4x4& new_world) {
-  (void)dt;
   crawl_ik_lock_guard lock;
   crawl_ik_state& s = crawl_ik;
   if (!s.surface_found || s.surface == nullptr || owner == nullptr) return;
@@ -183,7 +183,13 @@ void crawl_ik_move(entity_base* owner, float dt, const vector3d& old_position, m
 
   matrix4x4 placed;
   placed.set_from_facing_up(f.forward, f.up, f.position);
+  const vector3d before = po_position(*owner->world_po);
   owner->set_abs_po(placed);
+  // The crawl carries the actor instead of its animation: what it moved him
+  // goes on his motion record like any other step, or the rest of the game
+  // sees a crawler that never moves.
+  if (owner->is_actor())
+    static_cast<actor*>(owner)->apply_relative_translation(v3_sub(po_position(*owner->world_po), before), dt);
 
   s.crawler = owner;
   const mash_vector<matrix4x4>* bones = bones_of(owner);

@@ -390,6 +390,35 @@ TEST_F(crawl_ik_test, a_pure_turn_turns_the_heading_about_the_normal_and_reseats
   }
 }
 
+// What the crawl moved the crawler is his step on his motion record, as an
+// animation's move would report it: a walk, a walk with a re-seat, a turn.
+TEST_F(crawl_ik_test, the_move_reports_the_crawlers_step_on_his_motion_record) {
+  walk_straight();
+  struct step_case {
+    const char* what;
+    float floor_offset;
+    matrix4x4 root;
+    vector3d step;
+  };
+  const step_case cases[] = {
+      {"a step up the wall", 0.4f, turn_and_step(0, {0, 0, 0.3f}), {0, 0.3f, 0}},
+      {"a step with the frame re-seated 0.1 lower", 0.3f, turn_and_step(0, {0, 0, 0.3f}), {0, 0.3f, 0.1f}},
+      {"a turn on the spot", 0.4f, turn_and_step(0.4f, {0, 0, 0}), {0, 0, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    seat(Y, neg(Z), {0, 1, 0.6f});  // on a wall facing up it, the normal -z
+    record().floor_offset = c.floor_offset;
+    g_->reset_motion();  // the moved-entity pass of the frame before
+    move(c.root);
+    const motion_record* m = g_->get_motion_record();
+    ASSERT_TRUE(m->active);
+    EXPECT_FLOAT_EQ(m->duration, 1.0f / 30.0f);
+    expect_near(po_position(m->delta), c.step, 1e-5f);
+    crawl_ik_apply_results();
+  }
+}
+
 TEST_F(crawl_ik_test, the_frame_is_reseated_at_the_floor_offset_up_to_half_a_unit) {
   walk_straight();
   struct seat_case {
