@@ -38,6 +38,16 @@ vector3d unit(vector3d v) {
   return v;
 }
 
+// A heading taken onto the surface of normal up. One along the normal has
+// nothing left on the surface (a walk round a corner can hand one back): a
+// direction across the normal stands in, so the crawler never gets a
+// placement without rotation.
+vector3d heading_on(const vector3d& v, const vector3d& up) {
+  vector3d on = reject(v, up);
+  if (on.length_squared() < 1e-8f) on = vector3d_perpendicular(up);
+  return unit(on);
+}
+
 void free_query(crawl_ik_state& s) { crawl_collision().list_free(&s.query); }
 
 void walk(crawl_surface_frame& frame, float distance, const crawl_collision_query* query) {
@@ -160,7 +170,8 @@ void crawl_ik_move(entity_base* owner, float dt, const vector3d& old_position, m
   delta.m[3][3] = 1.0f;
   const float yaw = signed_angle_about_axis(world_x, po_axis(delta, 0), world_y);
   delta.set_rotation_about_axis(f.up, -yaw);
-  if (turns_an_axis(delta)) f.forward = unit(reject(po_transform_direction(delta, f.forward), f.up));
+  if (turns_an_axis(delta)) f.forward = heading_on(po_transform_direction(delta, f.forward), f.up);
+  if (reject(f.forward, f.up).length_squared() < 1e-8f) f.forward = heading_on(f.forward, f.up);
   s.surface_frame_matrix.set_from_facing_up(f.forward, f.up, vector3d(0.0f, 0.0f, 0.0f));
 
   if (d > 0.0001f) {
@@ -178,7 +189,7 @@ void crawl_ik_move(entity_base* owner, float dt, const vector3d& old_position, m
         walk(f, depth, s.query);
       }
     }
-    f.forward = unit(reject(heading, f.up));
+    f.forward = heading_on(heading, f.up);
   }
 
   matrix4x4 placed;
