@@ -243,6 +243,7 @@ class SwingCourse : public entity_test::world_fixture {
         play(toward(toward_block));
         turned = turned || run.frames.back().code == EXIT_WITH_TRANSITION;
       }
+      for (int i = 0; i < crawl_on_frames; ++i) play(toward(toward_block));
     }
     run.digest = digest.value();
     return out;
@@ -265,6 +266,8 @@ class SwingCourse : public entity_test::world_fixture {
   // The arena's shelf on the west face, and the recording going on up the
   // face to it.
   bool west_shelf = false;
+  // Frames of crawling on past the turn, the stick still pushed.
+  int crawl_on_frames = 0;
   als_holder holder{};
 };
 
@@ -461,6 +464,7 @@ TEST_F(SwingCourse, ThirdLegCrawlsUpTheWestFaceAndTurnsOntoTheShelfsUnderside) {
   faces.add(vector3d(-1.0f, 0.0f, 0.0f), vector3d(west_face_x, 0.0f, 0.0f));
   faces.add(vector3d(0.0f, -1.0f, 0.0f), vector3d(0.0f, l::west_shelf_height, 0.0f));
   west_shelf = true;
+  crawl_on_frames = 5;
   leg_run recorded;
   const input_replay made = record(recorded);
   ASSERT_FALSE(made.frames.empty());
@@ -477,12 +481,15 @@ TEST_F(SwingCourse, ThirdLegCrawlsUpTheWestFaceAndTurnsOntoTheShelfsUnderside) {
   const size_t turn = turns[0];
   ASSERT_GT(turn, crawls[0]);
   // Standing, the two swings and their jumps, the crawl, the turn, and the
-  // crawl again on the new face where the recording ends.
+  // crawl again on the new face for a few frames with the stick pushed.
   EXPECT_EQ(deduplicated(ids_of(a)),
             (std::vector<int32_t>{hero_state_standing, hero_state_jump, hero_state_swing, hero_state_jump,
                                   hero_state_swing, hero_state_jump, hero_state_crawl}));
-  EXPECT_EQ(a.frames[n - 1].code, EXIT_WITH_SUCCESS) << "the turn handed him back to the crawl";
-  EXPECT_LT(n - turn, 40u) << "the turn's half second and a little";
+  const auto on = static_cast<size_t>(crawl_on_frames);
+  ASSERT_GT(n, on);
+  const size_t handed = n - 1 - on;
+  EXPECT_EQ(a.frames[handed].code, EXIT_WITH_SUCCESS) << "the turn handed him back to the crawl";
+  EXPECT_LT(handed - turn, 40u) << "the turn's half second and a little";
 
   // Up the face: while the stick is pushed, each frame higher, held on the
   // face its lift off it, and the turn asked below the shelf.
@@ -502,12 +509,22 @@ TEST_F(SwingCourse, ThirdLegCrawlsUpTheWestFaceAndTurnsOntoTheShelfsUnderside) {
 
   // On the new face: under the shelf, his up its normal, its lift below it,
   // still beside the face and over the street line.
-  const frame_note& last = a.frames[n - 1];
+  const frame_note& last = a.frames[handed];
   EXPECT_NEAR(last.up.y, -1.0f, 1e-4f);
   EXPECT_NEAR(last.at.y, l::west_shelf_height - 0.4f, 1e-3f);
   EXPECT_GT(last.at.x, l::west_shelf_min.x);
   EXPECT_LT(last.at.x, west_face_x);
   EXPECT_NEAR(last.at.z, street_start.z, 0.5f);
+
+  // Crawling on after the hand-back, the crawl IK places him every frame
+  // with a whole rotation: his up and facing unit and square to each other.
+  for (size_t i = handed + 1; i < n; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(a.frames[i].id, hero_state_crawl);
+    EXPECT_NEAR(a.frames[i].up.length(), 1.0f, 1e-4f);
+    EXPECT_NEAR(a.frames[i].facing.length(), 1.0f, 1e-4f);
+    EXPECT_NEAR(vector3d_dot(a.frames[i].up, a.frames[i].facing), 0.0f, 1e-4f);
+  }
 
   // Twice the same, and the recording's own.
   const leg_run b = replay(input);
