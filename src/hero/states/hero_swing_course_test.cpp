@@ -604,4 +604,3 @@ TEST_F(SwingCourse, ThirdLegCrawlsUpTheWestFaceAndOverTheTopEdgeOntoTheRoof) {
 }
 
 }  // namespace
-
