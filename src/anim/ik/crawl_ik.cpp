@@ -12,6 +12,7 @@
 #include "anim/mocomp/mocomp_interfaces.h"
 #include "anim/mocomp/motion_compensator.h"
 #include "core/debug/debug.h"
+#include "entity/actor/actor.h"
 #include "entity/conglomerate/conglomerate.h"
 #include "entity/model/entity_math.h"
 #include "resources/classes/mash_name_hash.h"
@@ -35,6 +36,16 @@ vector3d reject(const vector3d& v, const vector3d& n) { return v3_sub(v, v3_scal
 vector3d unit(vector3d v) {
   v.normalize();
   return v;
+}
+
+// A heading taken onto the surface of normal up. One along the normal has
+// nothing left on the surface (a walk round a corner can hand one back): a
+// direction across the normal stands in, so the crawler never gets a
+// placement without rotation.
+vector3d heading_on(const vector3d& v, const vector3d& up) {
+  vector3d on = reject(v, up);
+  if (on.length_squared() < 1e-8f) on = vector3d_perpendicular(up);
+  return unit(on);
 }
 
 void free_query(crawl_ik_state& s) { crawl_collision().list_free(&s.query); }
@@ -136,7 +147,6 @@ bool crawl_ik_prepare_frame(entity_base* owner, als::state_machine* layer) {
 
 void crawl_ik_move(entity_base* owner, float dt, const vector3d& old_position, matrix4x4& delta,
                    const matrix4x4& new_world) {
-  (void)dt;
   crawl_ik_lock_guard lock;
   crawl_ik_state& s = crawl_ik;
   if (!s.surface_found || s.surface == nullptr || owner == nullptr) return;
@@ -160,7 +170,8 @@ void crawl_ik_move(entity_base* owner, float dt, const vector3d& old_position, m
   delta.m[3][3] = 1.0f;
   const float yaw = signed_angle_about_axis(world_x, po_axis(delta, 0), world_y);
   delta.set_rotation_about_axis(f.up, -yaw);
-  if (turns_an_axis(delta)) f.forward = unit(reject(po_transform_direction(delta, f.forward), f.up));
+  if (turns_an_axis(delta)) f.forward = heading_on(po_transform_direction(delta, f.forward), f.up);
+  if (reject(f.forward, f.up).length_squared() < 1e-8f) f.forward = heading_on(f.forward, f.up);
   s.surface_frame_matrix.set_from_facing_up(f.forward, f.up, vector3d(0.0f, 0.0f, 0.0f));
 
   if (d > 0.0001f) {
@@ -178,12 +189,18 @@ void crawl_ik_move(entity_base* owner, float dt, const vector3d& old_position, m
         walk(f, depth, s.query);
       }
     }
-    f.forward = unit(reject(heading, f.up));
+    f.forward = heading_on(heading, f.up);
   }
 
   matrix4x4 placed;
   placed.set_from_facing_up(f.forward, f.up, f.position);
+  const vector3d before = po_position(*owner->world_po);
   owner->set_abs_po(placed);
+  // The crawl carries the actor instead of its animation: what it moved him
+  // goes on his motion record like any other step, or the rest of the game
+  // sees a crawler that never moves.
+  if (owner->is_actor())
+    static_cast<actor*>(owner)->apply_relative_translation(v3_sub(po_position(*owner->world_po), before), dt);
 
   s.crawler = owner;
   const mash_vector<matrix4x4>* bones = bones_of(owner);

@@ -390,6 +390,79 @@ TEST_F(crawl_ik_test, a_pure_turn_turns_the_heading_about_the_normal_and_reseats
   }
 }
 
+// A walk into the wall ahead: the frame takes the wall's normal and keeps its
+// heading, which now points straight into the wall.
+void into_the_wall_walk(crawl_surface_frame* frame, float distance, const crawl_collision_query*, bool) {
+  frame->position = v3_add(frame->position, v3_scale(frame->forward, distance));
+  frame->up = v3_scale(frame->forward, -1.0f);
+}
+
+// A heading along the surface normal has nothing on the surface; the crawler
+// still gets a whole rotation, facing across the normal, and keeps it.
+TEST_F(crawl_ik_test, a_heading_along_the_normal_still_places_the_crawler_upright_on_the_surface) {
+  struct degenerate_case {
+    const char* what;
+    bool walk_into_the_wall;
+    vector3d forward, up;
+    matrix4x4 root;
+  };
+  const degenerate_case cases[] = {
+      {"a walk round an inner corner hands the heading back along the new normal", true, Z, Y,
+       turn_and_step(0, {0, 0, 0.3f})},
+      {"a frame handed over facing along its normal, turned", false, neg(Z), neg(Z), turn_and_step(0.3f, {0, 0, 0})},
+      {"a frame handed over facing along its normal, standing", false, Y, Y, turn_and_step(0, {0, 0, 0})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.walk_into_the_wall)
+      walker_.emplace(crawl_surface_walking, crawl_surface_walk_services{into_the_wall_walk});
+    else
+      walk_straight();
+    seat(Z, Y, {0, 0.4f, 0});
+    crawl_ik.surface->forward = c.forward;
+    crawl_ik.surface->up = c.up;
+    move(c.root);
+    const crawl_surface_frame& f = *crawl_ik.surface;
+    EXPECT_NEAR(f.forward.length(), 1.0f, 1e-5f);
+    EXPECT_NEAR(vector3d_dot(f.forward, f.up), 0.0f, 1e-5f);
+    const matrix4x4& w = *g_->world_po;
+    for (int row = 0; row < 3; ++row) EXPECT_NEAR(po_axis(w, row).length(), 1.0f, 1e-5f) << "row " << row;
+    expect_near(po_axis(w, 1), f.up, 1e-5f);
+    expect_near(po_axis(w, 2), f.forward, 1e-5f);
+    EXPECT_NEAR(po_axis(crawl_ik.surface_frame_matrix, 1).length(), 1.0f, 1e-5f);
+    crawl_ik_apply_results();
+  }
+}
+
+// What the crawl moved the crawler is his step on his motion record, as an
+// animation's move would report it: a walk, a walk with a re-seat, a turn.
+TEST_F(crawl_ik_test, the_move_reports_the_crawlers_step_on_his_motion_record) {
+  walk_straight();
+  struct step_case {
+    const char* what;
+    float floor_offset;
+    matrix4x4 root;
+    vector3d step;
+  };
+  const step_case cases[] = {
+      {"a step up the wall", 0.4f, turn_and_step(0, {0, 0, 0.3f}), {0, 0.3f, 0}},
+      {"a step with the frame re-seated 0.1 lower", 0.3f, turn_and_step(0, {0, 0, 0.3f}), {0, 0.3f, 0.1f}},
+      {"a turn on the spot", 0.4f, turn_and_step(0.4f, {0, 0, 0}), {0, 0, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    seat(Y, neg(Z), {0, 1, 0.6f});  // on a wall facing up it, the normal -z
+    record().floor_offset = c.floor_offset;
+    g_->reset_motion();  // the moved-entity pass of the frame before
+    move(c.root);
+    const motion_record* m = g_->get_motion_record();
+    ASSERT_TRUE(m->active);
+    EXPECT_FLOAT_EQ(m->duration, 1.0f / 30.0f);
+    expect_near(po_position(m->delta), c.step, 1e-5f);
+    crawl_ik_apply_results();
+  }
+}
+
 TEST_F(crawl_ik_test, the_frame_is_reseated_at_the_floor_offset_up_to_half_a_unit) {
   walk_straight();
   struct seat_case {

@@ -47,8 +47,10 @@ const matrix4x4* bone_matrix(const animation_controller* c, uint32_t bone, uint3
 
 void move_by_root_motion(const animation_controller_handle* h, actor* owner, float time) {
   if (!owner->local_po) return;
+  // The placement itself, not the actor's answer: with a motion record that
+  // is where the moved-entity pass last saw it, which this move leaves as is.
   vector3d before;
-  owner->get_abs_position(before);
+  owner->entity_base::get_abs_position(before);
   matrix4x4 d;
   als_root_motion_delta(h, d);
   matrix4x4 l;
@@ -56,7 +58,7 @@ void move_by_root_motion(const animation_controller_handle* h, actor* owner, flo
   matrix4x4_orthonormalize(l);
   owner->set_rel_po(l);
   vector3d after;
-  owner->get_abs_position(after);
+  owner->entity_base::get_abs_position(after);
   owner->apply_relative_translation(v3_sub(after, before), time);
 }
 

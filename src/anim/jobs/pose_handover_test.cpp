@@ -58,6 +58,27 @@ TEST_F(pose_handover_test, AnOwnerWithoutSkeletonOrLogicSystemMovesByTheRootMoti
   EXPECT_FLOAT_EQ(m->delta.m[3][2], 2.0f);
 }
 
+// Once the owner has a motion record its position answer is where the
+// moved-entity pass last saw it, which the move does not change: the step
+// reported must still be the one the root motion took, frame after frame.
+TEST_F(pose_handover_test, EachFrameReportsTheStepTheRootMotionTook) {
+  step(1.0f, 2.0f);
+  h.apply_pose(false);
+  owner.reset_motion();  // the moved-entity pass between two frames
+  step(0.5f, -1.0f);
+  h.apply_pose(false);
+  const motion_record* m = owner.get_motion_record();
+  ASSERT_TRUE(m->active);
+  EXPECT_FLOAT_EQ(m->delta.m[3][0], 0.5f);
+  EXPECT_FLOAT_EQ(m->delta.m[3][1], 0.0f);
+  EXPECT_FLOAT_EQ(m->delta.m[3][2], -1.0f);
+  // Two frames without the pass in between add up.
+  step(1.0f, 1.0f);
+  h.apply_pose(false);
+  EXPECT_FLOAT_EQ(m->delta.m[3][0], 1.5f);
+  EXPECT_FLOAT_EQ(m->delta.m[3][2], 0.0f);
+}
+
 // An owner with a logic system is moved by its motion compensator from the
 // same root motion: moving it here too walked it twice as far.
 TEST_F(pose_handover_test, AnOwnerWithALogicSystemIsLeftToItsMotionCompensator) {

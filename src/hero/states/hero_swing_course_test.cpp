@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "ai/names/state_exit_code.h"
+#include "anim/ik/crawl_ik_lock.h"
 #include "anim/ik/crawl_world_test_support.h"
+#include "anim/ik/surface_field.h"
 #include "core/base/service_table.h"
 #include "entity/frame/moved_entity_list.h"
 #include "entity/model/entity_test_support.h"
@@ -95,6 +97,12 @@ class SwingCourse : public entity_test::world_fixture {
   }
   void TearDown() override {
     anchors.reset();
+    {
+      // The crawl's distance samples are of this leg's world: the next leg
+      // starts without them.
+      crawl_ik_lock_guard lock;
+      surface_distance_cache_trim(true);
+    }
     reset_hero_globals();
     resource_handler_table_reset();
     world_fixture::TearDown();
@@ -235,14 +243,18 @@ class SwingCourse : public entity_test::world_fixture {
       play(f);
     }
     for (int i = 0; i < 20; ++i) play(rest());
-    if (west_shelf) {
-      // Up the face with the stick pushed until the turn under the shelf
-      // hands him back to the crawl.
+    if (west_shelf || climb_over) {
+      // Up the face with the stick pushed until the corner turns him: under
+      // the shelf the turn hands him back to the crawl; over the top edge
+      // it ends when he leaves the crawl.
       bool turned = false;
-      for (int i = 0; i < 400 && !(turned && run.frames.back().code == EXIT_WITH_SUCCESS); ++i) {
+      const int most = climb_over ? 2000 : 400;
+      for (int i = 0; i < most; ++i) {
         play(toward(toward_block));
         turned = turned || run.frames.back().code == EXIT_WITH_TRANSITION;
+        if (turned && (climb_over ? id() != hero_state_crawl : run.frames.back().code == EXIT_WITH_SUCCESS)) break;
       }
+      for (int i = 0; i < crawl_on_frames; ++i) play(toward(toward_block));
     }
     run.digest = digest.value();
     return out;
@@ -265,6 +277,11 @@ class SwingCourse : public entity_test::world_fixture {
   // The arena's shelf on the west face, and the recording going on up the
   // face to it.
   bool west_shelf = false;
+  // Frames of crawling on past the turn, the stick still pushed.
+  int crawl_on_frames = 0;
+  // The recording going on up the whole face, without the shelf, to the
+  // block's top edge.
+  bool climb_over = false;
   als_holder holder{};
 };
 
@@ -461,6 +478,7 @@ TEST_F(SwingCourse, ThirdLegCrawlsUpTheWestFaceAndTurnsOntoTheShelfsUnderside) {
   faces.add(vector3d(-1.0f, 0.0f, 0.0f), vector3d(west_face_x, 0.0f, 0.0f));
   faces.add(vector3d(0.0f, -1.0f, 0.0f), vector3d(0.0f, l::west_shelf_height, 0.0f));
   west_shelf = true;
+  crawl_on_frames = 5;
   leg_run recorded;
   const input_replay made = record(recorded);
   ASSERT_FALSE(made.frames.empty());
@@ -477,12 +495,15 @@ TEST_F(SwingCourse, ThirdLegCrawlsUpTheWestFaceAndTurnsOntoTheShelfsUnderside) {
   const size_t turn = turns[0];
   ASSERT_GT(turn, crawls[0]);
   // Standing, the two swings and their jumps, the crawl, the turn, and the
-  // crawl again on the new face where the recording ends.
+  // crawl again on the new face for a few frames with the stick pushed.
   EXPECT_EQ(deduplicated(ids_of(a)),
             (std::vector<int32_t>{hero_state_standing, hero_state_jump, hero_state_swing, hero_state_jump,
                                   hero_state_swing, hero_state_jump, hero_state_crawl}));
-  EXPECT_EQ(a.frames[n - 1].code, EXIT_WITH_SUCCESS) << "the turn handed him back to the crawl";
-  EXPECT_LT(n - turn, 40u) << "the turn's half second and a little";
+  const auto on = static_cast<size_t>(crawl_on_frames);
+  ASSERT_GT(n, on);
+  const size_t handed = n - 1 - on;
+  EXPECT_EQ(a.frames[handed].code, EXIT_WITH_SUCCESS) << "the turn handed him back to the crawl";
+  EXPECT_LT(handed - turn, 40u) << "the turn's half second and a little";
 
   // Up the face: while the stick is pushed, each frame higher, held on the
   // face its lift off it, and the turn asked below the shelf.
@@ -502,12 +523,78 @@ TEST_F(SwingCourse, ThirdLegCrawlsUpTheWestFaceAndTurnsOntoTheShelfsUnderside) {
 
   // On the new face: under the shelf, his up its normal, its lift below it,
   // still beside the face and over the street line.
-  const frame_note& last = a.frames[n - 1];
+  const frame_note& last = a.frames[handed];
   EXPECT_NEAR(last.up.y, -1.0f, 1e-4f);
   EXPECT_NEAR(last.at.y, l::west_shelf_height - 0.4f, 1e-3f);
   EXPECT_GT(last.at.x, l::west_shelf_min.x);
   EXPECT_LT(last.at.x, west_face_x);
   EXPECT_NEAR(last.at.z, street_start.z, 0.5f);
+
+  // Crawling on after the hand-back, the crawl IK places him every frame
+  // with a whole rotation: his up and facing unit and square to each other.
+  for (size_t i = handed + 1; i < n; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(a.frames[i].id, hero_state_crawl);
+    EXPECT_NEAR(a.frames[i].up.length(), 1.0f, 1e-4f);
+    EXPECT_NEAR(a.frames[i].facing.length(), 1.0f, 1e-4f);
+    EXPECT_NEAR(vector3d_dot(a.frames[i].up, a.frames[i].facing), 0.0f, 1e-4f);
+  }
+
+  // Twice the same, and the recording's own.
+  const leg_run b = replay(input);
+  EXPECT_EQ(a.digest, b.digest);
+  EXPECT_EQ(a.digest, recorded.digest);
+  EXPECT_EQ(ids_of(a), ids_of(recorded));
+}
+
+// The leg up the whole face without the shelf: the crawl IK carries him up
+// the west face with the stick pushed, the crawl's outer corner test turns
+// him over the block's top edge, and the turn stands him on the roof, where
+// he runs on with the stick. The crawl IK sees the face and the roof as
+// planes; the corner tests and the rest of the leg see the arena.
+TEST_F(SwingCourse, ThirdLegCrawlsUpTheWestFaceAndOverTheTopEdgeOntoTheRoof) {
+  crawl_ik_test::plane_world faces;
+  faces.add(vector3d(-1.0f, 0.0f, 0.0f), vector3d(west_face_x, 0.0f, 0.0f));
+  faces.add(vector3d(0.0f, 1.0f, 0.0f), vector3d(0.0f, l::block_max.y, 0.0f));
+  climb_over = true;
+  crawl_on_frames = 5;
+  leg_run recorded;
+  const input_replay made = record(recorded);
+  ASSERT_FALSE(made.frames.empty());
+  input_replay input;
+  ASSERT_TRUE(input_replay::parse(made.text(), input));
+  const leg_run a = replay(input);
+  ASSERT_EQ(a.frames.size(), input.frames.size());
+  const size_t n = a.frames.size();
+
+  EXPECT_EQ(deduplicated(ids_of(a)),
+            (std::vector<int32_t>{hero_state_standing, hero_state_jump, hero_state_swing, hero_state_jump,
+                                  hero_state_swing, hero_state_jump, hero_state_crawl, hero_state_standing}));
+  const std::vector<size_t> crawls = frames_with(a, EXIT_WITH_CRAWL);
+  ASSERT_EQ(crawls.size(), 1u);
+  const std::vector<size_t> turns = frames_with(a, EXIT_WITH_TRANSITION);
+  ASSERT_EQ(turns.size(), 1u) << "one corner";
+  const size_t turn = turns[0];
+  ASSERT_GT(turn, crawls[0]);
+  // The outer corner is asked near the top, on the face.
+  EXPECT_LT(a.frames[turn].at.y, l::block_max.y);
+  EXPECT_GT(a.frames[turn].at.y, l::block_max.y - 1.5f);
+  EXPECT_NEAR(a.frames[turn].up.x, -1.0f, 1e-4f);
+
+  const std::vector<size_t> stands = frames_with(a, EXIT_WITH_STAND);
+  ASSERT_EQ(stands.size(), 1u) << "the turn ends standing";
+  const size_t stood = stands[0];
+  ASSERT_GT(stood, turn);
+  EXPECT_LT(stood - turn, 40u) << "the turn's half second and a little";
+  // On the roof, past the edge, upright, and running on with the stick.
+  for (size_t i = stood; i < n; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(a.frames[i].id, hero_state_standing);
+    EXPECT_NEAR(a.frames[i].at.y, l::block_max.y + 1.0f, 1e-3f);
+    EXPECT_GT(a.frames[i].at.x, west_face_x);
+    EXPECT_NEAR(a.frames[i].up.y, 1.0f, 1e-4f);
+    if (i > stood) EXPECT_GT(a.frames[i].at.x, a.frames[i - 1].at.x);
+  }
 
   // Twice the same, and the recording's own.
   const leg_run b = replay(input);
