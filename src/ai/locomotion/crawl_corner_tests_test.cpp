@@ -243,11 +243,17 @@ TEST_F(crawl_inner_corner, never_climbs_an_uncrawlable_entity) {
     SCOPED_TRACE(which);
     floor_rig rig;
     actor blocker(string_hash("blocker"), 0);
-    if (which == 0) blocker.set_colgeom(new collision_capsule(&blocker));
+    // The actor does not own its collision geometry.
+    std::unique_ptr<collision_capsule> capsule;
+    if (which == 0) {
+      capsule = std::make_unique<collision_capsule>(&blocker);
+      blocker.set_colgeom(capsule.get());
+    }
     if (which == 1) blocker.flags2 |= 0x8000;
     wall(rig.world, 1.5f, 10.0f, blocker.handle);
     EXPECT_FALSE(rig.crawler.layer->try_internal_corner(true, false, false));
     EXPECT_NEAR(rig.crawler.position().z, 0.0f, 1e-6f);
+    blocker.set_colgeom(nullptr);
   }
 }
 
@@ -413,11 +419,16 @@ TEST_F(line_hit_is_not_crawlable_test, follows_the_entity_marks_its_geometry_and
     SCOPED_TRACE(r.what);
     actor e(string_hash("hit"), 0);
     e.flags2 |= r.flags2;
-    if (r.capsule) e.set_colgeom(new collision_capsule(&e));
+    std::unique_ptr<collision_capsule> capsule;
+    if (r.capsule) {
+      capsule = std::make_unique<collision_capsule>(&e);
+      e.set_colgeom(capsule.get());
+    }
     line_info line;
     line.set_hit({0, 0, 1}, {0, 0, -1}, e.handle);
     EXPECT_EQ(line_hit_is_not_crawlable(line), r.refused);
     EXPECT_EQ(line.hit_is_unattachable(), r.refused);
+    e.set_colgeom(nullptr);
   }
   line_info world_hit;
   world_hit.set_hit({0, 0, 1}, {0, 0, -1}, 0);
