@@ -124,9 +124,15 @@ class SwingCourse : public entity_test::world_fixture {
       hero_als_rig_options o;
       o.owner = rig->hero->entity;
       o.mocomp_class_hash = compute_string_hash("als::use_anim_only");
+      // The corner turn sets him clear of the surface he leaves, so that
+      // under the shelf the crawl goes on along the ceiling instead of
+      // finding the wall he came from as near as the ceiling.
+      hero_als_set_value(o.states, "Crawl_Transition", {"vert_wall_offset", 0.5f, false});
       for (hero_als_state& st : o.states) {
         if (st.state == "Crawling") st.mocomp_class_hash = compute_string_hash("als::ikcrawl_mocomp");
         if (st.state == "Crawl_Transition") st.mocomp_class_hash = compute_string_hash("als::crawl_transition");
+        // A fall turns him upright, whatever surface he dropped from.
+        if (st.state == "Falling") st.mocomp_class_hash = compute_string_hash("als::simple_orientation");
       }
       rig->als = std::make_unique<hero_als_rig>(o);
       rig->als->bind(*rig->hero->als);
@@ -256,6 +262,20 @@ class SwingCourse : public entity_test::world_fixture {
       }
       for (int i = 0; i < crawl_on_frames; ++i) play(toward(toward_block));
     }
+    if (drop) {
+      // Off the ceiling: a jump, then the stick at rest until he has
+      // landed on the street and stands.
+      input_frame jump = rest();
+      jump.hold(button_x);
+      play(jump);
+      bool landed = false;
+      for (int i = 0; i < 300; ++i) {
+        play(rest());
+        landed = landed || run.frames.back().code == EXIT_WITH_LAND;
+        if (landed && id() == hero_state_standing) break;
+      }
+      for (int i = 0; i < 10; ++i) play(rest());
+    }
     run.digest = digest.value();
     return out;
   }
@@ -282,6 +302,9 @@ class SwingCourse : public entity_test::world_fixture {
   // The recording going on up the whole face, without the shelf, to the
   // block's top edge.
   bool climb_over = false;
+  // The recording going on with a jump off the ceiling and the fall to the
+  // street.
+  bool drop = false;
   als_holder holder{};
 };
 
@@ -466,19 +489,23 @@ TEST_F(SwingCourse, TheOverhangRoofsTheStreetBesideTheSouthFace) {
   }
 }
 
-// The leg on up the wall: with the stick pushed the crawl carries him up
-// the block's west face to the shelf standing out of it, the corner under
-// the shelf turns him (the crawl's inner corner test, asked whenever he
-// moves), and the crawl takes him back on its underside. The crawl IK's
-// surface queries see the two faces as planes (the world's collision link
-// for them is the game's own, out of the hero's reach); the corner tests
-// and the rest of the leg see the arena itself.
-TEST_F(SwingCourse, ThirdLegCrawlsUpTheWestFaceAndTurnsOntoTheShelfsUnderside) {
+// The leg to its end: with the stick pushed the crawl carries him up the
+// block's west face to the shelf standing out of it, the corner under the
+// shelf turns him (the crawl's inner corner test, asked whenever he moves),
+// the crawl takes him back on its underside and carries him along it away
+// from the wall, and a jump drops him off the ceiling: the crawl's jump
+// finds no wall to follow and falls, the fall turns him upright, and he
+// lands on the street below and stands. The crawl IK's surface queries see
+// the two faces as planes (the world's collision link for them is the
+// game's own, out of the hero's reach); the corner tests and the rest of the
+// leg see the arena itself.
+TEST_F(SwingCourse, ThirdLegCrawlsUnderTheShelfAlongItsUndersideAndDropsToTheStreet) {
   crawl_ik_test::plane_world faces;
   faces.add(vector3d(-1.0f, 0.0f, 0.0f), vector3d(west_face_x, 0.0f, 0.0f));
   faces.add(vector3d(0.0f, -1.0f, 0.0f), vector3d(0.0f, l::west_shelf_height, 0.0f));
   west_shelf = true;
-  crawl_on_frames = 5;
+  crawl_on_frames = 50;
+  drop = true;
   leg_run recorded;
   const input_replay made = record(recorded);
   ASSERT_FALSE(made.frames.empty());
@@ -488,21 +515,27 @@ TEST_F(SwingCourse, ThirdLegCrawlsUpTheWestFaceAndTurnsOntoTheShelfsUnderside) {
   ASSERT_EQ(a.frames.size(), input.frames.size());
   const size_t n = a.frames.size();
 
+  // Standing, the two swings and their jumps, the crawl (the corner turn
+  // reports the crawl's id), the jump off the ceiling, the fall, and
+  // standing on the street.
+  EXPECT_EQ(deduplicated(ids_of(a)),
+            (std::vector<int32_t>{hero_state_standing, hero_state_jump, hero_state_swing, hero_state_jump,
+                                  hero_state_swing, hero_state_jump, hero_state_crawl, hero_state_jump,
+                                  hero_state_falling, hero_state_standing}));
   const std::vector<size_t> crawls = frames_with(a, EXIT_WITH_CRAWL);
   ASSERT_EQ(crawls.size(), 1u);
   const std::vector<size_t> turns = frames_with(a, EXIT_WITH_TRANSITION);
   ASSERT_EQ(turns.size(), 1u) << "one corner";
   const size_t turn = turns[0];
   ASSERT_GT(turn, crawls[0]);
-  // Standing, the two swings and their jumps, the crawl, the turn, and the
-  // crawl again on the new face for a few frames with the stick pushed.
-  EXPECT_EQ(deduplicated(ids_of(a)),
-            (std::vector<int32_t>{hero_state_standing, hero_state_jump, hero_state_swing, hero_state_jump,
-                                  hero_state_swing, hero_state_jump, hero_state_crawl}));
-  const auto on = static_cast<size_t>(crawl_on_frames);
-  ASSERT_GT(n, on);
-  const size_t handed = n - 1 - on;
-  EXPECT_EQ(a.frames[handed].code, EXIT_WITH_SUCCESS) << "the turn handed him back to the crawl";
+  auto first_after = [&](size_t from, uint32_t code) {
+    for (size_t i = from + 1; i < n; ++i)
+      if (a.frames[i].code == code) return i;
+    return n;
+  };
+  const size_t handed = first_after(turn, EXIT_WITH_SUCCESS);
+  ASSERT_LT(handed, n) << "the turn hands him back to the crawl";
+  EXPECT_EQ(a.frames[handed].id, hero_state_crawl);
   EXPECT_LT(handed - turn, 40u) << "the turn's half second and a little";
 
   // Up the face: while the stick is pushed, each frame higher, held on the
@@ -521,24 +554,60 @@ TEST_F(SwingCourse, ThirdLegCrawlsUpTheWestFaceAndTurnsOntoTheShelfsUnderside) {
   EXPECT_LT(a.frames[turn].at.y, l::west_shelf_height);
   EXPECT_GT(a.frames[turn].at.y, l::west_shelf_height - 2.5f);
 
-  // On the new face: under the shelf, his up its normal, its lift below it,
-  // still beside the face and over the street line.
-  const frame_note& last = a.frames[handed];
-  EXPECT_NEAR(last.up.y, -1.0f, 1e-4f);
-  EXPECT_NEAR(last.at.y, l::west_shelf_height - 0.4f, 1e-3f);
-  EXPECT_GT(last.at.x, l::west_shelf_min.x);
-  EXPECT_LT(last.at.x, west_face_x);
-  EXPECT_NEAR(last.at.z, street_start.z, 0.5f);
+  // Handed back under the shelf: his up its normal, its lift below it, set
+  // clear of the wall by the turn, over the street line.
+  const frame_note& under = a.frames[handed];
+  EXPECT_NEAR(under.up.y, -1.0f, 1e-4f);
+  EXPECT_NEAR(under.at.y, l::west_shelf_height - 0.4f, 1e-3f);
+  EXPECT_NEAR(under.at.x, west_face_x - 0.9f, 1e-3f);
+  EXPECT_NEAR(under.at.z, street_start.z, 0.5f);
 
-  // Crawling on after the hand-back, the crawl IK places him every frame
-  // with a whole rotation: his up and facing unit and square to each other.
-  for (size_t i = handed + 1; i < n; ++i) {
+  // Along the ceiling with the stick pushed: every frame on its underside,
+  // upside down, a little farther from the wall, still under the shelf.
+  const size_t jumped = first_after(handed, EXIT_WITH_JUMP);
+  ASSERT_LT(jumped, n);
+  // The press (held one frame) is answered by the crawl's jump query.
+  EXPECT_TRUE(input.frames[jumped].held(button_x) || input.frames[jumped - 1].held(button_x));
+  EXPECT_GT(jumped - handed, 40u);
+  for (size_t i = handed + 1; i < jumped; ++i) {
     SCOPED_TRACE(i);
-    EXPECT_EQ(a.frames[i].id, hero_state_crawl);
-    EXPECT_NEAR(a.frames[i].up.length(), 1.0f, 1e-4f);
-    EXPECT_NEAR(a.frames[i].facing.length(), 1.0f, 1e-4f);
-    EXPECT_NEAR(vector3d_dot(a.frames[i].up, a.frames[i].facing), 0.0f, 1e-4f);
+    const frame_note& f = a.frames[i];
+    EXPECT_EQ(f.id, hero_state_crawl);
+    EXPECT_NEAR(f.up.y, -1.0f, 1e-4f);
+    EXPECT_NEAR(f.at.y, l::west_shelf_height - 0.4f, 1e-3f);
+    if (f.run_speed > 0.0f) EXPECT_LT(f.at.x, a.frames[i - 1].at.x);
+    EXPECT_GT(f.at.x, l::west_shelf_min.x);
+    EXPECT_NEAR(f.at.z, street_start.z, 0.5f);
   }
+  EXPECT_LT(a.frames[jumped - 1].at.x, under.at.x - 0.5f) << "he crawled along it";
+
+  // The drop: the jump leaves the ceiling, finds no wall to follow and
+  // falls; the fall is upright and straight down to the street, where he
+  // lands below the point he dropped from and stands.
+  const size_t fell = first_after(jumped, EXIT_WITH_FALL);
+  ASSERT_LT(fell, n);
+  EXPECT_EQ(a.frames[fell - 1].id, hero_state_jump);
+  EXPECT_EQ(a.frames[fell].id, hero_state_falling);
+  const size_t landed = first_after(fell, EXIT_WITH_LAND);
+  ASSERT_LT(landed, n);
+  EXPECT_EQ(a.frames[landed].id, hero_state_standing);
+  const vector3d dropped_from = a.frames[jumped - 1].at;
+  for (size_t i = fell; i < landed; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(a.frames[i].id, hero_state_falling);
+    EXPECT_GT(a.frames[i].up.y, 0.999f);
+    EXPECT_LT(a.frames[i].at.y, a.frames[i - 1].at.y);
+  }
+  for (size_t i = landed; i < n; ++i) {
+    SCOPED_TRACE(i);
+    const frame_note& f = a.frames[i];
+    EXPECT_EQ(f.id, hero_state_standing);
+    EXPECT_NEAR(f.at.y, l::floor_top + 1.0f, 1e-3f);
+    EXPECT_LT(flat_distance(f.at, dropped_from), 0.5f);
+    EXPECT_GT(f.up.y, 0.999f);
+  }
+  EXPECT_GE(n - landed, 10u);
+  EXPECT_TRUE(a.gravity);
 
   // Twice the same, and the recording's own.
   const leg_run b = replay(input);
