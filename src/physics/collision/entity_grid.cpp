@@ -12,13 +12,6 @@
 
 namespace {
 
-// Readers and the writer of one grid; a writer waits for the walks inside.
-struct read_scope {
-  recursive_rw_lock& lock;
-  explicit read_scope(recursive_rw_lock& l) : lock(l) { lock.lock_read(); }
-  ~read_scope() { lock.unlock_read(); }
-};
-
 vector3d transform_point(const vector3d& p, const matrix4x4& m) {
   return vector3d(p.x * m.m[0][0] + p.y * m.m[1][0] + p.z * m.m[2][0] + m.m[3][0],
                   p.x * m.m[0][1] + p.y * m.m[1][1] + p.z * m.m[2][1] + m.m[3][1],
@@ -90,7 +83,7 @@ void entity_grid::unlink(uint32_t index) {
 
 void entity_grid::place(entity_base* e, const vector3d& a, const vector3d& b) {
   if (e == nullptr) return;
-  recursive_rw_write_guard guard(&lock);
+  striped_write_guard guard(lock);
   entry n{};
   n.e = e;
   n.min[0] = std::min(a.x, b.x);
@@ -134,7 +127,7 @@ void entity_grid::place(entity_base* e, const vector3d& a, const vector3d& b) {
 }
 
 void entity_grid::remove(const entity_base* e) {
-  recursive_rw_write_guard guard(&lock);
+  striped_write_guard guard(lock);
   const int32_t found = find(e);
   if (found < 0) return;
   const uint32_t index = static_cast<uint32_t>(found);
@@ -145,7 +138,7 @@ void entity_grid::remove(const entity_base* e) {
 }
 
 void entity_grid::clear() {
-  recursive_rw_write_guard guard(&lock);
+  striped_write_guard guard(lock);
   entries_.clear();
   free_.clear();
   index_.clear();
@@ -178,14 +171,14 @@ entity_grid& the_entity_grid() {
 
 void subdivision_visit_segment_box(entity_grid& grid, const vector3d& start, const vector3d& end,
                                    subdivision_visitor& visitor) {
-  read_scope scope(grid.lock);
+  const striped_read_guard scope(grid.lock);
   grid.visit_box(start, end, visitor);
 }
 
 void subdivision_visit_sphere_box(entity_grid& grid, const vector3d& centre, float radius,
                                   subdivision_visitor& visitor, uint32_t marker) {
   (void)marker;
-  read_scope scope(grid.lock);
+  const striped_read_guard scope(grid.lock);
   grid.visit_box(vector3d(centre.x - radius, centre.y - radius, centre.z - radius),
                  vector3d(centre.x + radius, centre.y + radius, centre.z + radius), visitor);
 }

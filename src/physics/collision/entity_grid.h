@@ -11,7 +11,9 @@
 // entity filed in several cells the walk covers is offered only at the first
 // of them in the walk's order (x, then z), so a walk's visitor needs no visit
 // stamps of its own. Walks hold the grid's read lock; filing and removal hold
-// its write lock and so wait for the walks in flight.
+// its write lock and so wait for the walks in flight. Every line check and
+// sphere query of every job takes the read lock, on many processors at once:
+// its readers count on stripes of their own (striped_rw_lock).
 //
 // TODO(render): the renderer's entity pass fills the grid with the entities
 // it places; until it does, the world frame files the collidable entities
@@ -24,7 +26,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/locks/recursive_rw_lock.h"
+#include "core/locks/striped_rw_lock.h"
 #include "core/math/vector3d.h"
 
 class entity;
@@ -66,7 +68,7 @@ class entity_grid {
   template <class F>
   void each_in_box(const vector3d& a, const vector3d& b, F&& f) const;
 
-  recursive_rw_lock lock{};
+  striped_rw_lock lock;
 
  private:
   struct entry {
@@ -146,12 +148,7 @@ void subdivision_visit_sphere_box(entity_grid& grid, const vector3d& centre, flo
 // The same box walked with f(entity_base*) inline, under the read lock.
 template <class F>
 void entity_grid_each_in_sphere_box(entity_grid& grid, const vector3d& centre, float radius, F&& f) {
-  struct read_hold {
-    recursive_rw_lock& lock;
-    ~read_hold() { lock.unlock_read(); }
-  };
-  grid.lock.lock_read();
-  const read_hold hold{grid.lock};
+  const striped_read_guard hold(grid.lock);
   grid.each_in_box(vector3d(centre.x - radius, centre.y - radius, centre.z - radius),
                    vector3d(centre.x + radius, centre.y + radius, centre.z + radius), f);
 }

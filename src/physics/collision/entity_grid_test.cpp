@@ -122,7 +122,7 @@ TEST(EntityGrid, TheBoxVisitorsSpanTheSegmentAndTheSphere) {
   EXPECT_EQ(sphere.seen, std::vector<entity_base*>{e[1]});
   subdivision_visit_sphere_box(grid, vector3d(55, 0.5f, 55), 3.9f, touch, 0);  // the box ends at 51.1
   EXPECT_TRUE(touch.seen.empty());
-  EXPECT_EQ(grid.lock.reader_count, 0u);
+  EXPECT_EQ(grid.lock.readers(), 0u);
 }
 
 TEST(EntityGrid, WalksOnSeveralThreadsWhileEntitiesMove) {
@@ -155,7 +155,7 @@ TEST(EntityGrid, WalksOnSeveralThreadsWhileEntitiesMove) {
   stop.store(true);
   for (std::thread& w : walkers) w.join();
   EXPECT_EQ(strangers.load(), 0);
-  EXPECT_EQ(grid.lock.reader_count, 0u);
+  EXPECT_EQ(grid.lock.readers(), 0u);
 }
 
 // ---- filing entities of the world ----

@@ -204,22 +204,46 @@ class entity_local_collision_visitor final : public subdivision_visitor {
 
 class terrain_local_collision_visitor final : public subdivision_visitor {
  public:
+  // `own_walk`: the visitor's walk is the whole of its slot's walk (the
+  // query took the slot for it), so the leaves it met are all the walk met.
   terrain_local_collision_visitor(local_collision_primitive** head, const static_colgeom_filter_base* filter,
-                                  local_collision_query* query, primitive_list_t* pool)
-      : head_(head), filter_(filter), query_(query), pool_(pool) {}
+                                  local_collision_query* query, primitive_list_t* pool, bool own_walk)
+      : head_(head), filter_(filter), query_(query), pool_(pool), own_walk_(own_walk) {}
 
   uint32_t visit(void* leaf) override {
     if (leaf == nullptr) return visit_go_on;
-    if (!leaf_node_first_visit(leaf, static_cast<uint32_t>(query_->static_traversal_slot))) return visit_go_on;
+    if (!first_visit(leaf)) return visit_go_on;
     if (filter_->accept(leaf, query_)) push(*pool_, head_, leaf, nullptr, local_collision_primitive::kind_static_leaf);
     return visit_go_on;
   }
 
  private:
+  // A walk of its own remembers its first few leaves itself and stamps only
+  // the ones after them. A line check usually meets one or two leaves, and
+  // the big ones (a floor, a road) are met by every probe of every job: the
+  // stamp words share the leaf's first line with what every test reads, so
+  // stamping them would pass that line between the processors with each
+  // probe. A leaf remembered here never carries this walk's stamp, so both
+  // are asked.
+  bool first_visit(void* leaf) {
+    if (!own_walk_) return leaf_node_first_visit(leaf, static_cast<uint32_t>(query_->static_traversal_slot));
+    for (uint32_t i = 0; i < met_count_; ++i)
+      if (met_[i] == leaf) return false;
+    if (met_count_ < met_capacity) {
+      met_[met_count_++] = leaf;
+      return true;
+    }
+    return leaf_node_first_visit(leaf, static_cast<uint32_t>(query_->static_traversal_slot));
+  }
+
+  static constexpr uint32_t met_capacity = 8;
   local_collision_primitive** head_;
   const static_colgeom_filter_base* filter_;
   local_collision_query* query_;
   primitive_list_t* pool_;
+  bool own_walk_;
+  uint32_t met_count_ = 0;
+  const void* met_[met_capacity];
 };
 
 }  // namespace local_collision
@@ -289,7 +313,7 @@ void gather_statics_segment(primitive_list_t& pool, local_collision_primitive** 
   regions.count = 0;
   subdivision_visit_segment(query.segment_start, query.segment_end, regions,
                             vector3d(region_margin, region_margin, region_margin));
-  terrain_local_collision_visitor visitor(head, filter, &query, &pool);
+  terrain_local_collision_visitor visitor(head, filter, &query, &pool, slot.taken);
   visit_region_trees(regions, query.segment_start, query.segment_end, visitor);
 }
 
@@ -302,7 +326,7 @@ void gather_statics_sphere(primitive_list_t& pool, local_collision_primitive** h
   subdivision_traverse_sphere(query.sphere_centre, std::max(query.radius, region_margin), regions);
   const vector3d& c = query.sphere_centre;
   const float r = query.radius;
-  terrain_local_collision_visitor visitor(head, filter, &query, &pool);
+  terrain_local_collision_visitor visitor(head, filter, &query, &pool, slot.taken);
   visit_region_trees(regions, vector3d(c.x - r, c.y - r, c.z - r), vector3d(c.x + r, c.y + r, c.z + r), visitor);
 }
 

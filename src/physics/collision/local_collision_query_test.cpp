@@ -12,6 +12,8 @@
 #include "entity/searches/entity_query.h"
 #include "physics/collision/collision_pools.h"
 #include "physics/collision/query_test_support.h"
+#include "physics/collision/region_lists.h"
+#include "physics/collision/static_world_test_support.h"
 #include "physics/collision/subdivision_methods.h"
 #include "physics/collision/subdivision_walk.h"
 
@@ -128,6 +130,40 @@ TEST(PrimitivePool, PrimitivesComeCleared) {
   EXPECT_EQ(q->object, nullptr);
   EXPECT_EQ(q->trajectory, nullptr);
   EXPECT_EQ(q->kind, 0);
+}
+
+// ---- a walk that meets its leaves twice ----
+
+// The one region of a row of leaves is listed twice in the active table, so
+// the gather's walk meets every leaf twice: each is gathered once, with a
+// few leaves and with more than a walk keeps in mind before it stamps them,
+// walk after walk (the remembered leaves carry no stamp of the walk).
+TEST(LocalQueryLeaves, ALeafMetTwiceInOneWalkIsGatheredOnce) {
+  for (const size_t leaves : {size_t{3}, size_t{20}}) {
+    SCOPED_TRACE(leaves);
+    std::vector<static_box_leaf_desc> row;
+    for (size_t k = 0; k < leaves; ++k)
+      row.push_back(static_world_test::box_leaf(vector3d(3.0f * k, -1, 0), vector3d(3.0f * k + 2, 0, 2)));
+    static_world_test::loaded_world world(row);
+    ASSERT_TRUE(world.ok());
+    region_bounds_record* const own = region_bounds_table;
+    region_bounds_record twice[2] = {own[0], own[0]};
+    region_bounds_table = twice;
+    region_bounds_count = 2;
+    ASSERT_TRUE(active_region_take(1, twice[0].min, twice[0].max));
+    for (int walk = 0; walk < 3; ++walk) {
+      primitive_list_t pool;
+      local_collision_primitive* head =
+          local_collision_query_segment(pool, vector3d(-1, 1, 1), vector3d(3.0f * leaves, -0.5f, 1),
+                                        local_collision::entfilter_reject_all(), &g_statics, fresh_query());
+      EXPECT_EQ(objects_of(head).size(), leaves);
+      for (size_t k = 0; k < leaves; ++k) EXPECT_EQ(count_of(head, world.leaf(0, k)), 1u) << k;
+      local_collision_release(pool, &head);
+    }
+    active_region_release(1);
+    region_bounds_table = own;
+    region_bounds_count = 1;
+  }
 }
 
 // ---- gathering on the test city ----
