@@ -1,7 +1,6 @@
 #include "core/math/averaging_channel.h"
 
-#include <emmintrin.h>
-
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -10,49 +9,31 @@ namespace {
 // opening a new bucket for a sliver of a second.
 constexpr float full_slack = 1.0e-6f;
 
-// A bucket's two floats (value, weight) in the low half of a register.
-__m128 load_bucket(const averaging_bucket& bucket) {
-  return _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&bucket)));
+uint32_t weight_bits(const averaging_bucket& bucket) {
+  uint32_t bits;
+  std::memcpy(&bits, &bucket.weight, sizeof bits);
+  return bits;
 }
 
 // The walk of `average` over three rings at once, on the weights they share,
 // each sum taking the same terms in the same order, so each answer has the
 // same bits as the ring's own. False, with `out` unspecified, as soon as
 // a weight's bits differ between the rings (equal bits are treated alike by
-// every step below, not-a-number included). The four sums ride in two
-// registers, a's and b's values in one, c's value and the weight in the
-// other: each lane adds its own terms in the ring's order, just as a lone
-// double would, so packing them changes no bits. Kept apart from its caller
-// so that the sums stay in registers.
+// every step below, not-a-number included). Kept apart from its caller so
+// that the four sums stay in registers.
 [[gnu::noinline]] bool walk_together(const averaging_bucket* ra, const averaging_bucket* rb, const averaging_bucket* rc,
-                                     uint32_t cursor, float window, float (&out)[3]) {
+                   uint32_t cursor, float window, float (&out)[3]) {
   constexpr uint32_t buckets = averaging_channel::ring_buckets;
   float need = window;
-  __m128d sum_ab = _mm_setzero_pd();
-  __m128d sum_cw = _mm_setzero_pd();
-  // Walked from the cursor down to the ring's start, then from its end down
-  // to just past the cursor.
-  int index = static_cast<int>(cursor);
-  int stop = -1;
+  double sum_a = 0.0;
+  double sum_b = 0.0;
+  double sum_c = 0.0;
+  double sum_weight = 0.0;
+  uint32_t index = cursor;
   bool cut = false;
-  __m128 qa = _mm_setzero_ps();
-  __m128 qb = qa;
-  __m128 qc = qa;
-  while (need > 0.0f) {
-    if (index == stop) {
-      if (stop >= 0) break;
-      index = static_cast<int>(buckets) - 1;
-      stop = static_cast<int>(cursor);
-      continue;
-    }
-    qa = load_bucket(ra[index]);
-    qb = load_bucket(rb[index]);
-    qc = load_bucket(rc[index]);
-    // Bytes 4 to 7 of each pair are the weight.
-    const __m128i wa = _mm_castps_si128(qa);
-    const __m128i same =
-        _mm_and_si128(_mm_cmpeq_epi32(wa, _mm_castps_si128(qb)), _mm_cmpeq_epi32(wa, _mm_castps_si128(qc)));
-    if ((_mm_movemask_epi8(same) & 0xF0) != 0xF0) return false;
+  for (uint32_t i = 0; i < buckets && need > 0.0f; ++i) {
+    const uint32_t bits = weight_bits(ra[index]);
+    if (weight_bits(rb[index]) != bits || weight_bits(rc[index]) != bits) return false;
     const float weight = ra[index].weight;
     if (weight > 0.0f) {
       // The bucket that reaches past the window ends the walk; it is taken
@@ -62,28 +43,29 @@ __m128 load_bucket(const averaging_bucket& bucket) {
         break;
       }
       // A whole bucket: `average` scales it by 1, which changes no bits.
-      // c's weight has the same bits as a's, so it stands in for it.
-      sum_ab = _mm_add_pd(sum_ab, _mm_cvtps_pd(_mm_unpacklo_ps(qa, qb)));
-      sum_cw = _mm_add_pd(sum_cw, _mm_cvtps_pd(qc));
+      sum_a += static_cast<double>(ra[index].value);
+      sum_b += static_cast<double>(rb[index].value);
+      sum_c += static_cast<double>(rc[index].value);
+      sum_weight += static_cast<double>(weight);
       need -= weight;
     }
-    --index;
+    index = index > 0 ? index - 1 : buckets - 1;
   }
   if (cut) {
     const float weight = ra[index].weight;
-    const __m128d fraction = _mm_set1_pd(static_cast<double>(need / weight));
-    sum_ab = _mm_add_pd(sum_ab, _mm_mul_pd(_mm_cvtps_pd(_mm_unpacklo_ps(qa, qb)), fraction));
-    sum_cw = _mm_add_pd(sum_cw, _mm_mul_pd(_mm_cvtps_pd(qc), fraction));
+    const float fraction = need / weight;
+    sum_a += static_cast<double>(ra[index].value) * fraction;
+    sum_b += static_cast<double>(rb[index].value) * fraction;
+    sum_c += static_cast<double>(rc[index].value) * fraction;
+    sum_weight += static_cast<double>(weight) * fraction;
   }
-  const double sum_weight = _mm_cvtsd_f64(_mm_unpackhi_pd(sum_cw, sum_cw));
   if (!(sum_weight > 0.0)) {
     out[0] = out[1] = out[2] = std::numeric_limits<float>::quiet_NaN();
     return true;
   }
-  const __m128d by = _mm_set1_pd(sum_weight);
-  const __m128 ab = _mm_cvtpd_ps(_mm_div_pd(sum_ab, by));
-  _mm_storel_pi(reinterpret_cast<__m64*>(&out[0]), ab);
-  out[2] = _mm_cvtss_f32(_mm_cvtsd_ss(_mm_setzero_ps(), _mm_div_sd(sum_cw, by)));
+  out[0] = static_cast<float>(sum_a / sum_weight);
+  out[1] = static_cast<float>(sum_b / sum_weight);
+  out[2] = static_cast<float>(sum_c / sum_weight);
   return true;
 }
 
