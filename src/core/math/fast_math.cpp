@@ -4,40 +4,6 @@
 
 #include "core/math/vector4.h"
 
-float asin_polynomial(float x) {
-  if (x < 0.5f) {
-    float x2 = x * x;
-    float x3 = x2 * x;
-    float x5 = x3 * x2;
-    float x7 = x5 * x2;
-    float sum = x7 * 0.0539812408387661f;
-    sum = sum + x5 * 0.07500000298023224f;
-    sum = sum + x3 * 0.16666670143604279f;
-    return sum + x;
-  }
-  float half = (1.0f - x) * 0.5f;
-  float s = std::sqrt(std::fabs(half));
-  float s2 = s * s;
-  float s3 = s2 * s;
-  float s5 = s3 * s2;
-  float s7 = s5 * s2;
-  float sum = s7 * -0.10796249657869339f;
-  sum = sum - s5 * 0.15000000596046448f;
-  sum = sum - s3 * 0.3333333134651184f;
-  sum = sum - s * 2.0f;
-  return sum + 1.570796012878418f;
-}
-
-float fast_asin(float x) {
-  // Written as comparisons so a NaN passes through unchanged.
-  if (x > 1.0f) x = 1.0f;
-  if (x < -1.0f) x = -1.0f;
-  float angle = asin_polynomial(std::fabs(x));
-  return x < 0.0f ? -angle : angle;
-}
-
-float fast_acos(float x) { return half_pi - fast_asin(x); }
-
 float fast_acos_positive(float x) { return half_pi - asin_polynomial(x); }
 
 float fast_atan2(float y, float x) {

@@ -51,10 +51,9 @@ float vector4_dot3_w0(const vector4& a, const vector4& b) {
 }
 
 vector4 vector4_normalize3(const vector4& v) {
-  float l2 = vector4_dot3(v, v);
-  if (!(l2 > 0.0f)) return vector4(0.0f, 0.0f, 0.0f, 0.0f);
-  float inverse = 1.0f / std::sqrt(l2);
-  return vector4(v.x * inverse, v.y * inverse, v.z * inverse, 0.0f);
+  vector3d unit(v.x, v.y, v.z);
+  unit.normalize();
+  return vector4(unit);
 }
 
 vector4& vector4_ceil(vector4& out, const vector4& in) {

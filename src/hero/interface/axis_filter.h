@@ -29,6 +29,31 @@ struct axis_filter {
   // last_average); otherwise, NaN included, last_average.
   vector3d average(float window);
 };
+
+// The sampling and the averages are asked several times a frame by the
+// swing's body axes; they are defined here so those calls cost no more
+// than the channels' own work.
+inline void axis_filter::add_sample(float dt, const vector3d& v) {
+  channels[0].add(dt, v.x);
+  channels[1].add(dt, v.y);
+  channels[2].add(dt, v.z);
+}
+
+inline vector3d axis_filter::raw_average(float window) const {
+  float a[3];
+  averaging_channel::average_three(channels, window, a);
+  return vector3d(a[0], a[1], a[2]);
+}
+
+inline vector3d axis_filter::average(float window) {
+  const vector3d a = raw_average(window);
+  // A NaN component fails the comparison, so no-number results fall back too.
+  if (a.x * a.x + a.y * a.y + a.z * a.z > 0.0001f) {
+    last_average = a;
+    return a;
+  }
+  return last_average;
+}
 static_assert(sizeof(axis_filter) == 72);
 static_assert(offsetof(axis_filter, channels) == 0x00);
 static_assert(offsetof(axis_filter, last_average) == 0x30);

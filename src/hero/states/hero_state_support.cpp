@@ -133,14 +133,6 @@ bool carrying_for(const enhanced_state& s) {
   return r->carrying != 0;
 }
 
-vector3d row(const actor* a, int r) {
-  if (a == nullptr || a->world_po == nullptr) {
-    return vector3d(r == 0 ? 1.0f : 0.0f, r == 1 ? 1.0f : 0.0f, r == 2 ? 1.0f : 0.0f);
-  }
-  const float* m = a->world_po->m[r];
-  return vector3d(m[0], m[1], m[2]);
-}
-
 game_control* command(quellan_dvx_player_interface* pi, uint32_t index) {
   if (pi == nullptr || pi->logical_controls == nullptr || index >= player_logical_controls) return nullptr;
   return &pi->logical_controls[index];
@@ -188,26 +180,6 @@ bool probe(const vector3d& from, const vector3d& to, line_info* out) {
   out->clear_collision();
   return probe_on(*out, from, to);
 }
-
-// Within a frame scope the writes go to the layer the scope found.
-void set_float(als_inode* als, uint32_t id, float value) {
-  if (als == nullptr) return;
-  const state_refs* r = current_frame_refs;
-  if (r != nullptr && r->als == als)
-    als->set_float_param_on(r->layer0, id, value, 0);
-  else
-    als->set_float_param(id, value, 0);
-}
-
-void set_vector(als_inode* als, uint32_t id, const vector3d& value) {
-  if (als == nullptr) return;
-  const state_refs* r = current_frame_refs;
-  if (r != nullptr && r->als == als)
-    als->set_vector_param_on(r->layer0, id, value, 0);
-  else
-    als->set_vector_param(id, value, 0);
-}
-
 
 vector3d rotate_about(const vector3d& v, const vector3d& axis, float angle) {
   matrix4x4 m;

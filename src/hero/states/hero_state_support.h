@@ -8,10 +8,10 @@
 
 #include <cstdint>
 
+#include "ai/locomotion/als_inode.h"
 #include "core/math/vector3d.h"
+#include "entity/actor/actor.h"
 
-class actor;
-class als_inode;
 namespace als {
 class state_machine;
 }
@@ -106,7 +106,13 @@ bool carrying_for(const enhanced_state& s);
 
 // The world transform's rows: 0 side, 1 up, 2 facing, 3 position. The
 // identity's rows when the actor has no transform.
-vector3d row(const actor* a, int r);
+inline vector3d row(const actor* a, int r) {
+  if (a == nullptr || a->world_po == nullptr) {
+    return vector3d(r == 0 ? 1.0f : 0.0f, r == 1 ? 1.0f : 0.0f, r == 2 ? 1.0f : 0.0f);
+  }
+  const float* m = a->world_po->m[r];
+  return vector3d(m[0], m[1], m[2]);
+}
 inline vector3d position(const actor* a) { return row(a, 3); }
 
 // The command control of that index (null without the array).
@@ -127,8 +133,23 @@ bool probe(const vector3d& from, const vector3d& to, line_info* out);
 
 // A float or vector variable of ALS layer 0 (nothing without the module);
 // inside a frame scope on that module, written to the layer the scope found.
-void set_float(als_inode* als, uint32_t id, float value);
-void set_vector(als_inode* als, uint32_t id, const vector3d& value);
+// The states write several a frame, so these inline.
+inline void set_float(als_inode* als, uint32_t id, float value) {
+  if (als == nullptr) return;
+  const state_refs* r = current_frame_refs;
+  if (r != nullptr && r->als == als)
+    als->set_float_param_on(r->layer0, id, value, 0);
+  else
+    als->set_float_param(id, value, 0);
+}
+inline void set_vector(als_inode* als, uint32_t id, const vector3d& value) {
+  if (als == nullptr) return;
+  const state_refs* r = current_frame_refs;
+  if (r != nullptr && r->als == als)
+    als->set_vector_param_on(r->layer0, id, value, 0);
+  else
+    als->set_vector_param(id, value, 0);
+}
 
 // A hit normal whose vertical part lies within [-0.7, 0.7]: a wall (above
 // it a floor, below it a ceiling).
