@@ -101,6 +101,10 @@ void entity_interface_table::clear() {
 generic_interface* interface_table_get(entity_interface_table* table, uint32_t type_id) {
   if (!table || type_id >= interface_type_limit || !table->has(type_id)) return nullptr;
   entity_lock_scope guard(table->lock);
+  // Asked again inside: a remove on another thread between the quick test
+  // and the lock shrinks the vector, and the slot the mask gives would then
+  // be another type's interface or past the end.
+  if (!table->has(type_id)) return nullptr;
   return table->interfaces.data[index_of(table->mask, type_id)];
 }
 

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 #include "entity/model/entity_test_support.h"
 
 namespace {
@@ -215,6 +219,38 @@ TEST_F(InterfaceLookups, ClearBitsAndIdsPastTheTableAnswerNull) {
   entity e;
   EXPECT_EQ(interface_table_get_or_create(&e, 23, [] { return static_cast<generic_interface*>(nullptr); }), nullptr);
   EXPECT_EQ(e.interfaces, nullptr);  // refused before a table was made
+}
+
+// Lookups on other threads while one thread adds and takes away a damage
+// interface: the sound interface moves between slots 0 and 1 as the damage
+// one comes and goes, so a lookup that read the mask of one state and the
+// vector of another would answer the wrong interface (or a stale slot).
+TEST_F(InterfaceLookups, LookupsDuringChangesSeeOneStateOrTheOther) {
+  test_interface sound(interface_type_sound);
+  test_interface damage(interface_type_damage);
+  entity_interface_table t;
+  t.interfaces.owns_elements = 0;  // the test keeps both; a remove only takes out
+  interface_table_insert(&t, &sound);
+  std::atomic<bool> done{false};
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> readers;
+  for (int r = 0; r < 3; ++r)
+    readers.emplace_back([&] {
+      while (!done.load(std::memory_order_relaxed)) {
+        if (interface_table_get(&t, interface_type_sound) != &sound) ++wrong;
+        generic_interface* d = interface_table_get(&t, interface_type_damage);
+        if (d != nullptr && d != &damage) ++wrong;
+      }
+    });
+  for (int round = 0; round < 20000; ++round) {
+    interface_table_insert(&t, &damage);
+    interface_table_remove(&t, &damage);
+  }
+  done = true;
+  for (std::thread& th : readers) th.join();
+  EXPECT_EQ(wrong.load(), 0);
+  EXPECT_EQ(interface_table_get(&t, interface_type_sound), &sound);
+  EXPECT_EQ(interface_table_get(&t, interface_type_damage), nullptr);
 }
 
 }  // namespace
