@@ -53,20 +53,20 @@ constexpr hero_target_services target_defaults = [] {
     return 0;
   };
   s.pick_tracker = [](entity_tracker*, int32_t, bool) -> entity_tracker* {
-    stub_call("entity_tracker_pick");
+    frame_trace("entity_tracker_pick");
     return nullptr;
   };
   s.pick_tracker_by_direction = [](entity_tracker*, const vector3d&, const vector3d&, const vector3d&,
                                    const vector3d&, const vector3d&) -> entity_tracker* {
-    stub_call("entity_tracker_pick_by_direction");
+    frame_trace("entity_tracker_pick_by_direction");
     return nullptr;
   };
   s.tracker_entity = [](entity_tracker*) -> entity_handle {
-    stub_call("entity_tracker::entity");
+    frame_trace("entity_tracker::entity");
     return 0;
   };
   s.keyboard_mouse_axes = [](float*, float*) {
-    stub_call("input_mgr::current_device");
+    frame_trace("input_mgr::current_device");
     return false;
   };
   return s;
@@ -75,15 +75,15 @@ constexpr hero_target_services target_defaults = [] {
 constexpr hero_lock_on_services lock_on_defaults = [] {
   hero_lock_on_services s = answering_nothing<hero_lock_on_services>();
   s.combat_target_test = [](entity_base*, entity_base*) {
-    stub_call("combat_target_test");
+    frame_trace("combat_target_test");
     return false;
   };
   s.team_hates = [](uint32_t, uint32_t) {
-    stub_call("ai_team_hates");
+    frame_trace("ai_team_hates");
     return false;
   };
   s.puppet_facing = [](ai_core*) {
-    stub_call("is_in_puppet_facing_state");
+    frame_trace("is_in_puppet_facing_state");
     return false;
   };
   return s;

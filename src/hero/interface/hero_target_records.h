@@ -66,8 +66,8 @@ bool hero_target_filter(entity_base* hero, entity_base* candidate);
 bool hero_target_filter_not_lock_target(entity_base* hero, entity_base* candidate);
 
 // The lock-on test's questions of the combat states and the AI, which those
-// install. The defaults record the call: no combat target, no hatred, no
-// puppet facing the hero.
+// install. The defaults answer no combat target, no hatred, no puppet facing
+// the hero (recorded while the frame trace is on: they run every frame).
 struct hero_lock_on_services {
   // TODO(ai): combat_target_test: whether the entity may be fought by the
   // hero at all.

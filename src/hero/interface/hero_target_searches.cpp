@@ -27,15 +27,15 @@ namespace {
 constexpr hero_search_services search_defaults = [] {
   hero_search_services s = answering_nothing<hero_search_services>();
   s.find_nearest_registered_entity = [](const vector3d&, float) -> entity_base* {
-    stub_call("find_nearest_registered_entity");
+    frame_trace("find_nearest_registered_entity");
     return nullptr;
   };
   s.find_best_registered_entity = [](entity_base*, const float*, uint32_t, const vector3d&) -> entity_handle {
-    stub_call("find_best_registered_entity");
+    frame_trace("find_best_registered_entity");
     return 0;
   };
   s.find_pole_midpoint = [](entity_base*, const vector3d&, float, vector3d*) {
-    stub_call("find_pole_midpoint");
+    frame_trace("find_pole_midpoint");
     return false;
   };
   return s;

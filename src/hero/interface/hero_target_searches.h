@@ -9,7 +9,8 @@
 // path out, a throw included.
 //
 // What the searches ask of the AI beside the AI list, which the AI
-// installs. The defaults record the call and find nothing.
+// installs. The defaults find nothing (recorded while the frame trace is
+// on: they run every frame).
 
 #include <cstdint>
 

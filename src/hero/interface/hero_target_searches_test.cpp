@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <memory>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -209,6 +210,21 @@ TEST_F(HeroTargetSearches, SideTargetsChainFromTheHeroAndAFreshAttackKeepsTheLoc
     EXPECT_EQ(pi().side_targets[1], r.side_1);
   }
   pi().attack_timer_b = 0.0f;
+  EXPECT_TRUE(lock_is_free());
+}
+
+// The lock-on search asks the registered entities while it holds the AI
+// list's lock; a lookup that throws leaves the lock free.
+TEST_F(HeroTargetSearches, ALookupThatThrowsInsideTheSearchLeavesTheLockFree) {
+  add({0, 0, 8});
+  hero_search_services s = hero_search_world();
+  s.find_best_registered_entity = [](entity_base*, const float*, uint32_t, const vector3d&) -> entity_handle {
+    throw std::runtime_error("lookup");
+  };
+  scoped_install<hero_search_services> throwing(hero_search_world, s);
+  pi().current_target = 0;
+  EXPECT_THROW(pi().choose_lock_target(0.1f), std::runtime_error);
+  EXPECT_THROW(pi().choose_side_targets(0.1f), std::runtime_error);
   EXPECT_TRUE(lock_is_free());
 }
 
