@@ -155,7 +155,12 @@ ai_core* find_best_target(entity_base* searcher, const target_list_search_args& 
     for (ai_core_link* l = ai_active_list.head; l != nullptr; l = l->next) visit(l->core);
   };
   const auto actor_of = [](ai_core* c) -> entity_base* { return c->get_actor(); };
-  const auto keep = [searcher, filter, team](ai_core* c, float) {
+  const auto keep = [searcher, filter, team, &a](ai_core* c, float across) {
+    // Outside the distance band nothing scores (a negative near end takes
+    // anything nearer than its size, which the evaluation decides): such an
+    // actor is dropped before the team and the filter are asked.
+    const bool maybe_close = a.min_distance < 0.0f && across < -a.min_distance;
+    if (!maybe_close && (across > a.max_distance || across < a.min_distance)) return false;
     if (team != any_team && ai_core_get_team(c) != team) return false;
     return filter == nullptr || filter(searcher, c->get_actor());
   };
