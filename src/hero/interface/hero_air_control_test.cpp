@@ -12,6 +12,8 @@
 #include "entity/model/entity_test_support.h"
 #include "fixtures/hero_kit/hero_kit.h"
 #include "hero/cameras/game_axis.h"
+#include "hero/interface/hero_target_searches.h"
+#include "hero/player/hero_player_test_support.h"
 #include "hero/player/hero_targets.h"
 #include "hero/player/quellan_dvx_player_interface.h"
 #include "hero/player_interface/player_jump_info.h"
@@ -22,6 +24,29 @@ namespace {
 namespace l = hero_arena_layout;
 
 constexpr float g_play = 3.25f;  // the frame's default gravity multiplier
+
+// The homing asks the landing search first; here it finds what the test
+// aimed at: a point aimed with mode 1 as a pole's midpoint (mode 1), any
+// other point as an entity standing there (mode 3), an entity as itself.
+quellan_dvx_player_interface* g_air_pi = nullptr;
+hero_test::test_owner* g_landing_pad = nullptr;
+
+entity_base* landing_entity(const vector3d&, float) {
+  if (g_air_pi == nullptr) return nullptr;
+  const hero_target_slot& s = g_air_pi->target_slot_2;
+  if (s.kind == 2 || s.kind == 3) return entity_base_from_handle(s.entity);
+  if (s.kind != 1 || s.extra == 1 || g_landing_pad == nullptr) return nullptr;
+  g_landing_pad->place(s.point);
+  return g_landing_pad;
+}
+
+bool landing_pole(entity_base*, const vector3d&, float, vector3d* midpoint) {
+  if (g_air_pi == nullptr) return false;
+  const hero_target_slot& s = g_air_pi->target_slot_2;
+  if (s.kind != 1 || s.extra != 1) return false;
+  *midpoint = s.point;
+  return true;
+}
 
 // The kit hero in the kit's arena, upright and facing +z, with a stick the
 // test pushes and the play gravity multiplier.
@@ -45,8 +70,22 @@ class HeroAirControl : public entity_test::world_fixture {
     hero->physical->gravity_direction = vector3d{0.0f, -1.0f, 0.0f};
     pi().state_id = hero_state_jump;
     pi().set_jump_kind(jump_kind_idle);
+    g_air_pi = hero->player;
+    landing_pad = std::make_unique<hero_test::test_owner>();
+    g_landing_pad = landing_pad.get();
+    hero_search_services landing{};
+    landing.find_nearest_registered_entity = landing_entity;
+    landing.find_best_registered_entity = [](entity_base*, const float*, uint32_t, const vector3d&) -> entity_handle {
+      return 0;
+    };
+    landing.find_pole_midpoint = landing_pole;
+    landing_search = std::make_unique<scoped_install<hero_search_services>>(hero_search_world, landing);
   }
   void TearDown() override {
+    landing_search.reset();
+    g_air_pi = nullptr;
+    g_landing_pad = nullptr;
+    landing_pad.reset();
     ragdoll_gravity_floor() = saved_floor;
     if (hero != nullptr && hero->player != nullptr) pi().axis_controls[0] = saved_stick;
     if (hero != nullptr && hero->als != nullptr) hero->als->system = nullptr;
@@ -79,6 +118,8 @@ class HeroAirControl : public entity_test::world_fixture {
 
   std::unique_ptr<hero_arena> arena;
   std::unique_ptr<test_hero> hero;
+  std::unique_ptr<scoped_install<hero_search_services>> landing_search;
+  std::unique_ptr<hero_test::test_owner> landing_pad;
   player_axis_control stick;
   player_axis_control* saved_stick = nullptr;
   float saved_floor = 0.0f;

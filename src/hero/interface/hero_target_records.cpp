@@ -52,6 +52,40 @@ constexpr hero_target_services target_defaults = [] {
     stub_call("entity_tracker_combat_level");
     return 0;
   };
+  s.pick_tracker = [](entity_tracker*, int32_t, bool) -> entity_tracker* {
+    frame_trace("entity_tracker_pick");
+    return nullptr;
+  };
+  s.pick_tracker_by_direction = [](entity_tracker*, const vector3d&, const vector3d&, const vector3d&,
+                                   const vector3d&, const vector3d&) -> entity_tracker* {
+    frame_trace("entity_tracker_pick_by_direction");
+    return nullptr;
+  };
+  s.tracker_entity = [](entity_tracker*) -> entity_handle {
+    frame_trace("entity_tracker::entity");
+    return 0;
+  };
+  s.keyboard_mouse_axes = [](float*, float*) {
+    frame_trace("input_mgr::current_device");
+    return false;
+  };
+  return s;
+}();
+
+constexpr hero_lock_on_services lock_on_defaults = [] {
+  hero_lock_on_services s = answering_nothing<hero_lock_on_services>();
+  s.combat_target_test = [](entity_base*, entity_base*) {
+    frame_trace("combat_target_test");
+    return false;
+  };
+  s.team_hates = [](uint32_t, uint32_t) {
+    frame_trace("ai_team_hates");
+    return false;
+  };
+  s.puppet_facing = [](ai_core*) {
+    frame_trace("is_in_puppet_facing_state");
+    return false;
+  };
   return s;
 }();
 
@@ -108,6 +142,7 @@ bool target_passes(entity_base* hero, entity_base* candidate, bool reject_lock_t
 }  // namespace
 
 constinit service_table<hero_target_services> hero_target_world{target_defaults};
+constinit service_table<hero_lock_on_services> hero_lock_on_world{lock_on_defaults};
 
 bool hero_target_filter(entity_base* hero, entity_base* candidate) { return target_passes(hero, candidate, false); }
 
@@ -127,10 +162,6 @@ void quellan_dvx_player_interface::update_targeting(float dt) {
   choose_side_targets(dt);
   update_target_anim_params();
   update_attack_timers(dt);
-}
-
-void quellan_dvx_player_interface::update_target_timers(float dt) {
-  frame_timer = dt < frame_timer ? frame_timer - dt : 0.0f;
 }
 
 void quellan_dvx_player_interface::update_soft_target(float dt) {

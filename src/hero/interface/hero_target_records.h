@@ -15,6 +15,7 @@
 #include "entity/handles/entity_handle.h"
 
 class entity_base;
+struct ai_core;
 struct entity_tracker;
 
 // The HUD's entity trackers and the camera's combat level, which the UI
@@ -36,6 +37,20 @@ struct hero_target_services {
   bool (*tracker_position)(entity_tracker* tracker, vector3d* out);
   // TODO(ui): the camera's combat level number (0 or less: none).
   int32_t (*combat_level)();
+  // TODO(ui): entity_tracker_pick: a target to lock on to (the current
+  // tracker or null; the word is 0; long_hold for the long press), or null.
+  entity_tracker* (*pick_tracker)(entity_tracker* current, int32_t word, bool long_hold);
+  // TODO(ui): entity_tracker_pick_by_direction: the next target from the
+  // tracker in the stick's direction (x, y, 0) seen from the camera (its
+  // position and x, y, z axes), or null.
+  entity_tracker* (*pick_tracker_by_direction)(entity_tracker* from, const vector3d& camera_position,
+                                               const vector3d& camera_x, const vector3d& camera_y,
+                                               const vector3d& camera_z, const vector3d& stick);
+  // TODO(ui): the entity a tracker follows (0 for none).
+  entity_handle (*tracker_entity)(entity_tracker* tracker);
+  // TODO(ui): the input manager's current device: true for the keyboard and
+  // mouse, with its axes 7 and 8; false for a pad or no device.
+  bool (*keyboard_mouse_axes)(float* axis_7, float* axis_8);
 };
 extern service_table<hero_target_services> hero_target_world;
 
@@ -49,3 +64,18 @@ inline constexpr int32_t tracker_kind_by_relation = 5;
 // second filter also fails the current lock target.
 bool hero_target_filter(entity_base* hero, entity_base* candidate);
 bool hero_target_filter_not_lock_target(entity_base* hero, entity_base* candidate);
+
+// The lock-on test's questions of the combat states and the AI, which those
+// install. The defaults answer no combat target, no hatred, no puppet facing
+// the hero (recorded while the frame trace is on: they run every frame).
+struct hero_lock_on_services {
+  // TODO(ai): combat_target_test: whether the entity may be fought by the
+  // hero at all.
+  bool (*combat_target_test)(entity_base* target, entity_base* hero);
+  // TODO(ai): ai_team_hates (team, other team).
+  bool (*team_hates)(uint32_t team, uint32_t other);
+  // TODO(ai): is_in_puppet_facing_state of the actor's module of kind 15
+  // (false without one).
+  bool (*puppet_facing)(ai_core* core);
+};
+extern service_table<hero_lock_on_services> hero_lock_on_world;

@@ -291,6 +291,10 @@ void quellan_dvx_player_interface::hero_reset() {
   grab_target = 0;
   grab_time = 0.0f;
   buffered_branch = -1;
+  buffered_branch_timer = 0.0f;
+  focus_hold_time = 0.0f;
+  target_flick_timer = 0.0f;
+  focus_press_had_target = focus_button_held = target_flick_repeat = 0;
   target_score = 5.0f;
   // The attack bookkeeping and the webcast approach: none running, the last
   // result a normal hit, every press phase at rest, sync allowed.

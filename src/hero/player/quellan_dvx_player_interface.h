@@ -805,17 +805,40 @@ class quellan_dvx_player_interface : public player_interface {
   // the focus and side-target searches, the target's animation values and
   // the attack timers, in that order.
   void update_targeting(float dt) override;
-  // The target timer runs down to 0. TODO(hero): the rest of the target
-  // timers (the secondary target's, the combo counter, the branch buffer),
-  // the lock-on target, the grab target's age, the two lock-on searches, the
-  // target's animation values and the webcast approach are the hero's
-  // lock-on and webcast logic; each keeps its place in the order above.
+  // The lock-on steps (hero/interface/hero_lock_on.cpp):
+  // The wounded state's entry starts the target timer; the secondary
+  // target's and the target timer run down; the combo counter follows the
+  // animation's values; the lightest combat branch press at most half down
+  // is kept for 0.5 s.
   virtual void update_target_timers(float dt);
-  virtual void update_current_target(float dt) {}
-  virtual void update_grab_target(float dt) {}
-  virtual void choose_focus_target(uint32_t ignored) {}
-  virtual void choose_side_targets(float dt) {}
+  // The lock-on target: a tap of the focus command picks one, a hold past
+  // 1 s picks with the long pick, a press while locked drops the lock; a
+  // lock whose tracker is gone or invalid is dropped; the second stick
+  // switches targets at once, after 0.3 s and then every 0.15 s.
+  virtual void update_current_target(float dt);
+  // The grab target is forgotten after 5 s of grab time, which runs five
+  // times as fast while the target has below 2 hit points.
+  virtual void update_grab_target(float dt);
+  // TODO(hero): the engaged target's animation values (its angles,
+  // airborne and state); nothing is written yet.
   virtual void update_target_anim_params() {}
+  // Whether the entity may be locked on to: a live actor that the hero's
+  // team hates (or a puppet facing him), not struck by the running attack,
+  // within range and within the cone about dir. The word is not read.
+  virtual bool test_lock_target(entity_handle h, const vector3d& dir, uint32_t unused, float range, float angle);
+  // The hit-list timer is at its start: the attack has just struck.
+  virtual bool is_attack_timer_a_fresh() const { return hit_list_timer > 0.0f && hit_list_timer >= 0.97f; }
+  virtual int32_t get_buffered_branch() const { return buffered_branch; }
+
+  // The lock-on searches (hero/interface/hero_target_searches.cpp), each
+  // under the AI list's lock: the focus target (the current one while it
+  // stays near and not behind, else the best ahead), the lock target and
+  // the two side targets chained from the hero.
+  virtual void choose_focus_target(uint32_t ignored);
+  virtual void choose_lock_target(float dt);
+  virtual void choose_side_targets(float dt);
+  // An enemy above and ahead for the air attacks (air_target_a).
+  virtual bool find_air_target_a();
   virtual void update_webcast(float dt) {}
   // While a soft target is set its time runs out: cleared at 0, else it is
   // the base's first remembered target.
@@ -1114,10 +1137,12 @@ class quellan_dvx_player_interface : public player_interface {
   // leads a vehicle by its velocity, mode 2 an entity with a physical
   // interface by its velocity and pull; other modes keep its position.
   virtual void set_web_target_predicted(entity_base* e, uint32_t mode, float lead_time);
-  // TODO(hero): the landing search of the jump assist refreshes air_target_b
-  // (an entity, mode 3, or a pole's midpoint, mode 1); the hook keeps the
-  // record as it is.
-  virtual void find_landing_target() {}
+  // Where a fast hero comes down: the registered entity (mode 3) or the
+  // pole's midpoint (mode 1) within 10 of the landing point becomes
+  // air_target_b; a hero slower than 5, or one that never comes down to
+  // the landing height, keeps the record as it is
+  // (hero/interface/hero_target_searches.cpp).
+  virtual bool find_landing_target();
   // The stick's thrust on the horizontal velocity, with the current
   // animation's thrust and speed limit (28 and 12 without). The entity and
   // the flag are not read.
@@ -1461,7 +1486,10 @@ class quellan_dvx_player_interface : public player_interface {
   // TODO(hero): each is filled in by the part of the hero that owns it; the
   // neutral answers here do nothing.
   virtual void update_web_upgrades(bool reload) {}
-  virtual bool find_jump_assist_target() { return false; }
+  // The actor the air web or jump aims at (web_target): the live current
+  // target or the best actor inside the guard spheres fanned below the
+  // heading; never while carrying (hero/interface/hero_target_searches.cpp).
+  virtual bool find_jump_assist_target();
   virtual bool is_jump_action() const { return false; }
   // Bends the horizontal velocity toward air_target_b
   // (hero/interface/hero_air_control.cpp).
@@ -1649,7 +1677,15 @@ class quellan_dvx_player_interface : public player_interface {
   uint8_t crawl_entry_flag;                  // 0xB40
   uint8_t dash_active;                       // 0xB41
   uint8_t reserved_b42[2];
-  float frame_values[4];                     // 0xB44
+  // The focus command's hold, the second stick's switch countdown and the
+  // branch buffer's time.
+  float focus_hold_time;                     // 0xB44
+  float target_flick_timer;                  // 0xB48
+  float buffered_branch_timer;               // 0xB4C
+  uint8_t focus_press_had_target;            // 0xB50: the press began while locked
+  uint8_t focus_button_held;                 // 0xB51
+  uint8_t target_flick_repeat;               // 0xB52: the stick is held past a first switch
+  uint8_t reserved_b53;
   hero_timed_flags timed_flags;              // 0xB54
   uint8_t move_flag;                         // 0xB64
   uint8_t movement_speed_input_set;          // 0xB65
@@ -1847,7 +1883,8 @@ static_assert(offsetof(quellan_dvx_player_interface, time_since_hit) == 0xB30);
 static_assert(offsetof(quellan_dvx_player_interface, carried_velocity) == 0xB34);
 static_assert(offsetof(quellan_dvx_player_interface, crawl_entry_flag) == 0xB40);
 static_assert(offsetof(quellan_dvx_player_interface, dash_active) == 0xB41);
-static_assert(offsetof(quellan_dvx_player_interface, frame_values) == 0xB44);
+static_assert(offsetof(quellan_dvx_player_interface, focus_hold_time) == 0xB44);
+static_assert(offsetof(quellan_dvx_player_interface, focus_press_had_target) == 0xB50);
 static_assert(offsetof(quellan_dvx_player_interface, timed_flags) == 0xB54);
 static_assert(offsetof(quellan_dvx_player_interface, move_flag) == 0xB64);
 static_assert(offsetof(quellan_dvx_player_interface, movement_speed_input_set) == 0xB65);

@@ -136,6 +136,37 @@ ai_core* find_best_ai_in_list(entity_base* searcher, uint32_t list, const target
   return best_of<ai_core*>(searcher, for_each, actor_of, keep, args);
 }
 
+ai_core* find_best_target(entity_base* searcher, const target_list_search_args& args, best_target_filter filter,
+                          const vector3d& position, const vector3d& direction, uint32_t team) {
+  constexpr uint32_t any_team = 20;
+  const vector3d world_up{0.0f, 1.0f, 0.0f};
+  // The band and the cone are measured about the direction: the height
+  // along the world's up made square to it, so that a search leaning up or
+  // down looks where it points. A vertical direction keeps the world's up.
+  const float lean = vector3d_dot(world_up, direction);
+  vector3d up = vector3d_unit_or_zero(vector3d_add_scaled(world_up, direction, -lean), 1e-6f);
+  if (vector3d_length_squared(up) == 0.0f) up = world_up;
+  target_list_search_args a = args;
+  a.position = &position;
+  a.facing = &direction;
+  a.up = &up;
+  recursive_lock_guard hold(ai_global_lock());
+  const auto for_each = [](auto&& visit) {
+    for (ai_core_link* l = ai_active_list.head; l != nullptr; l = l->next) visit(l->core);
+  };
+  const auto actor_of = [](ai_core* c) -> entity_base* { return c->get_actor(); };
+  const auto keep = [searcher, filter, team, &a](ai_core* c, float across) {
+    // Outside the distance band nothing scores (a negative near end takes
+    // anything nearer than its size, which the evaluation decides): such an
+    // actor is dropped before the team and the filter are asked.
+    const bool maybe_close = a.min_distance < 0.0f && across < -a.min_distance;
+    if (!maybe_close && (across > a.max_distance || across < a.min_distance)) return false;
+    if (team != any_team && ai_core_get_team(c) != team) return false;
+    return filter == nullptr || filter(searcher, c->get_actor());
+  };
+  return best_of<ai_core*>(searcher, for_each, actor_of, keep, a);
+}
+
 void install_target_list_search_services() {
   target_list_search_services s{};
   s.find_best_entity_in_list = [](entity_base* searcher, const interface_list_view& items,

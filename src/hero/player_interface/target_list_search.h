@@ -49,6 +49,19 @@ generic_interface* find_best_interface_in_list(entity_base* searcher, const std:
 // null (also for a list other than 0 and 1). Takes the lists' lock.
 ai_core* find_best_ai_in_list(entity_base* searcher, uint32_t list, const target_list_search_args& args);
 
+// The best-target query of the hero's lock-on and air searches: the actors
+// of the active AI list, each offered first to the filter (may be null)
+// with the searcher, then scored by the target evaluation from the
+// position along the direction (its up: the world's up made square to the
+// direction). Team 20 takes actors of
+// any team, another team only its own. The answer is the chosen actor's
+// core, or null. Takes the lists' lock for its walk; a caller that runs
+// several queries holds it across them. TODO(natives): the query's two
+// further words and its other lists.
+using best_target_filter = bool (*)(entity_base* searcher, entity_base* candidate);
+ai_core* find_best_target(entity_base* searcher, const target_list_search_args& args, best_target_filter filter,
+                          const vector3d& position, const vector3d& direction, uint32_t team);
+
 // Makes find_best_entity_in_list reachable from the lower areas.
 void install_target_list_search_services();
 void remove_target_list_search_services();

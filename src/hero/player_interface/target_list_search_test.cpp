@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -225,6 +226,69 @@ TEST_F(FindBestAiInList, RunsUnderTheListsLockWhichItGivesBack) {
   EXPECT_NE(find_best_ai_in_list(hero, 0, a), nullptr);
   recursive_lock_release(ai_global_lock());
   // Free again: another thread can take it.
+  bool taken = false;
+  std::thread other([&] {
+    recursive_lock_enter(ai_global_lock());
+    taken = true;
+    recursive_lock_release(ai_global_lock());
+  });
+  other.join();
+  EXPECT_TRUE(taken);
+}
+
+// ---- the best-target query ----
+
+entity_base* g_refused = nullptr;
+bool refuse_one(entity_base*, entity_base* candidate) { return candidate != g_refused; }
+bool throw_on_any(entity_base*, entity_base*) { throw std::runtime_error("filter"); }
+
+TEST_F(FindBestAiInList, TheBestTargetQueryFiltersByTheFilterAndTheTeam) {
+  auto* hero = actors.add({0, 0, 0});
+  auto* near = actors.add({0, 0, 4});
+  auto* far = actors.add({0, 0, 9});
+  far->core->team = 3;
+  target_list_search_args a{};
+  a.max_distance = 10.0f;
+  a.min_height = -10.0f;
+  a.max_height = 10.0f;
+  a.cone_cosine = -1.0f;
+  const vector3d at{0, 0, 0};
+  const vector3d ahead{0, 0, 1};
+  EXPECT_EQ(find_best_target(hero, a, nullptr, at, ahead, 20), near->core.get()) << "team 20: any team";
+  g_refused = near;
+  EXPECT_EQ(find_best_target(hero, a, refuse_one, at, ahead, 20), far->core.get());
+  g_refused = nullptr;
+  EXPECT_EQ(find_best_target(hero, a, nullptr, at, ahead, 3), far->core.get()) << "only team 3";
+  // From another place, the other way.
+  EXPECT_EQ(find_best_target(hero, a, nullptr, vector3d{0, 0, 10}, vector3d{0, 0, -1}, 20), far->core.get());
+}
+
+// A search leaning up looks where it points: the band is measured about
+// its direction.
+TEST_F(FindBestAiInList, TheBestTargetQueryMeasuresAboutALeaningDirection) {
+  auto* hero = actors.add({0, 0, 0});
+  auto* above = actors.add({0, 8, 8});
+  actors.add({0, 0, 8});
+  target_list_search_args a{};
+  a.min_distance = 5.0f;
+  a.max_distance = 20.0f;
+  a.min_height = -2.0f;
+  a.max_height = 2.0f;
+  a.cone_cosine = 0.766f;
+  const float h = 0.70710678f;
+  EXPECT_EQ(find_best_target(hero, a, nullptr, vector3d{0, 0, 0}, vector3d{0, h, h}, 20), above->core.get());
+}
+
+TEST_F(FindBestAiInList, TheBestTargetQueryLetsGoOfTheLockWhenItsFilterThrows) {
+  auto* hero = actors.add({0, 0, 0});
+  actors.add({0, 0, 3});
+  target_list_search_args a{};
+  a.max_distance = 10.0f;
+  a.min_height = -10.0f;
+  a.max_height = 10.0f;
+  a.cone_cosine = -1.0f;
+  EXPECT_THROW(find_best_target(hero, a, throw_on_any, vector3d{0, 0, 0}, vector3d{0, 0, 1}, 20),
+               std::runtime_error);
   bool taken = false;
   std::thread other([&] {
     recursive_lock_enter(ai_global_lock());

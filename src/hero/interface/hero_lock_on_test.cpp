@@ -1,0 +1,364 @@
+#include "hero/interface/hero_lock_on.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "ai/core/ai_core.h"
+#include "entity/actor/actor_services.h"
+#include "entity/events/event.h"
+#include "entity/model/entity_names.h"
+#include "entity/conglomerate/conglomerate.h"
+#include "entity/model/entity_test_support.h"
+#include "fixtures/hero_kit/hero_kit.h"
+#include "hero/cameras/game_axis.h"
+#include "hero/interface/hero_hit_list.h"
+#include "hero/interface/hero_target_records.h"
+#include "hero/player/quellan_dvx_player_interface.h"
+#include "hero/player_interface/game_control.h"
+#include "interfaces/damage/damage_interface.h"
+
+namespace {
+
+// The trackers the HUD would keep: a tracker is its entity's handle.
+struct tracker_world {
+  std::vector<entity_handle> tracked;  // handles that have a tracker
+  bool valid = true;
+  entity_handle pick = 0;              // what entity_tracker_pick answers
+  entity_handle next = 0;              // what the pick by direction answers
+  std::vector<bool> picks;             // the long flag of each pick
+  std::vector<float> switches;         // when each pick by direction came
+  float now = 0.0f;
+  bool keyboard = false;
+  float axis_7 = 0.0f;
+};
+tracker_world g_trackers;
+int g_threats = 0;
+
+entity_tracker* as_tracker(entity_handle h) {
+  return h != 0 ? reinterpret_cast<entity_tracker*>(static_cast<uintptr_t>(h)) : nullptr;
+}
+entity_handle handle_of(entity_tracker* t) { return static_cast<entity_handle>(reinterpret_cast<uintptr_t>(t)); }
+
+void count_threat(event*, uint32_t, uint32_t) { ++g_threats; }
+
+// The kit hero (team 2) with the arena's enemy (team 1) 5 ahead, trackers
+// that answer from g_trackers, and teams that hate any other team.
+class HeroLockOn : public entity_test::world_fixture {
+ protected:
+  void SetUp() override {
+    world_fixture::SetUp();
+    hero_kit_bind_classes();
+    hero_arena_options o;
+    o.prop = o.vehicle = false;
+    arena = make_hero_arena(o);
+    ASSERT_TRUE(arena->ok());
+    test_hero_options h;
+    h.team = 2;
+    hero = make_test_hero(h);
+    ASSERT_NE(hero->player, nullptr);
+    ASSERT_NE(pi().logical_controls, nullptr);
+    ASSERT_NE(arena->enemy, nullptr);
+    g_trackers = tracker_world{};
+    g_threats = 0;
+    hero_target_services t{};
+    t.find_tracker = [](entity_handle h) -> entity_tracker* {
+      for (entity_handle k : g_trackers.tracked)
+        if (k == h) return as_tracker(h);
+      return nullptr;
+    };
+    t.get_or_create_tracker = [](entity_handle h, int32_t) { return as_tracker(h); };
+    t.set_tracker_targeting = [](entity_tracker*, bool) {};
+    t.is_valid_tracker_target = [](entity_tracker*) { return g_trackers.valid; };
+    t.tracker_position = [](entity_tracker*, vector3d*) { return false; };
+    t.combat_level = [] { return 0; };
+    t.pick_tracker = [](entity_tracker*, int32_t, bool long_hold) {
+      g_trackers.picks.push_back(long_hold);
+      return as_tracker(g_trackers.pick);
+    };
+    t.pick_tracker_by_direction = [](entity_tracker*, const vector3d&, const vector3d&, const vector3d&,
+                                     const vector3d&, const vector3d&) {
+      g_trackers.switches.push_back(g_trackers.now);
+      return as_tracker(g_trackers.next);
+    };
+    t.tracker_entity = handle_of;
+    t.keyboard_mouse_axes = [](float* a7, float* a8) {
+      *a7 = g_trackers.axis_7;
+      *a8 = 0.0f;
+      return g_trackers.keyboard;
+    };
+    trackers = std::make_unique<scoped_install<hero_target_services>>(hero_target_world, t);
+    hero_lock_on_services l{};
+    l.combat_target_test = [](entity_base*, entity_base*) { return true; };
+    l.team_hates = [](uint32_t a, uint32_t b) { return a != b; };
+    l.puppet_facing = [](ai_core*) { return false; };
+    lock_on = std::make_unique<scoped_install<hero_lock_on_services>>(hero_lock_on_world, l);
+    saved_stick = pi().axis_controls[1];
+    pi().axis_controls[1] = &stick;
+    stick.magnitude = 0.0f;
+    enemy = arena->enemy->handle;
+    pi().zlock_control = 1;
+    g_trackers.tracked = {enemy};
+  }
+  void TearDown() override {
+    if (hero != nullptr && hero->player != nullptr) pi().axis_controls[1] = saved_stick;
+    lock_on.reset();
+    trackers.reset();
+    hero.reset();
+    arena.reset();
+    world_fixture::TearDown();
+  }
+  quellan_dvx_player_interface& pi() { return *hero->player; }
+  void press(int32_t command, bool down, float value = 0.0f) {
+    game_control& c = pi().logical_controls[command];
+    c.flags = static_cast<uint16_t>(down ? game_control::flag_down : 0);
+    c.held_time = value;
+  }
+  // One frame of the lock-on target with the focus command down or up.
+  void focus_frame(bool down, float dt) {
+    press(player_command_focus_target, down);
+    pi().update_current_target(dt);
+    g_trackers.now += dt;
+  }
+
+  std::unique_ptr<hero_arena> arena;
+  std::unique_ptr<test_hero> hero;
+  std::unique_ptr<scoped_install<hero_target_services>> trackers;
+  std::unique_ptr<scoped_install<hero_lock_on_services>> lock_on;
+  player_axis_control stick;
+  player_axis_control* saved_stick = nullptr;
+  entity_handle enemy = 0;
+};
+
+// ---- the focus command ----
+
+struct focus_script {
+  const char* name;
+  bool locked;        // the enemy is the lock-on target at the start
+  bool soft;          // the enemy is the soft target (and tracked)
+  int held_frames;    // frames of 1/8 s with the command down, then one up
+  std::vector<bool> picks;  // the long flags of the picks asked for
+  bool locked_after;  // the enemy is the lock-on target at the end
+  int threats;        // "THREAT_TARGET_TARGETED" raised
+};
+
+TEST_F(HeroLockOn, TheFocusCommandPicksByTapAndHoldAndDropsALock) {
+  const focus_script scripts[] = {
+      {"a tap with nothing picks, short", false, false, 1, {false}, true, 0},
+      {"a tap takes the soft target without a pick", false, true, 1, {}, true, 1},
+      {"a quarter second is no tap", false, false, 2, {}, false, 0},
+      {"a one second hold picks, long, once", false, false, 12, {true}, true, 0},
+      {"a press while locked drops it and its release picks nothing", true, false, 1, {}, false, 0},
+      {"a press while locked held a second picks, long", true, false, 8, {true}, true, 0},
+  };
+  hero->entity->add_callback(event_id::THREAT_TARGET_TARGETED, count_threat, 0, false);
+  for (const focus_script& s : scripts) {
+    SCOPED_TRACE(s.name);
+    pi().current_target = s.locked ? enemy : 0;
+    pi().combat_target = s.soft ? enemy : 0;
+    pi().focus_button_held = pi().focus_press_had_target = 0;
+    pi().focus_hold_time = 0.0f;
+    g_trackers.picks.clear();
+    g_trackers.pick = enemy;
+    g_threats = 0;
+    for (int i = 0; i < s.held_frames; ++i) {
+      focus_frame(true, 0.125f);
+      // The lock is dropped on the press's first frame.
+      if (s.locked && i == 0) {
+        EXPECT_EQ(pi().current_target, 0u);
+      }
+    }
+    focus_frame(false, 0.125f);
+    EXPECT_EQ(g_trackers.picks, s.picks);
+    EXPECT_EQ(pi().current_target, s.locked_after ? enemy : 0u);
+    EXPECT_EQ(g_threats, s.threats);
+    EXPECT_EQ(pi().focus_hold_time, 0.0f) << "counts only while held";
+  }
+}
+
+// Also when a frame ends exactly on the second: the next frame, which
+// starts there, does not pick again.
+TEST_F(HeroLockOn, TheLongPickComesOnceInTheFrameTheHoldPassesOneSecond) {
+  g_trackers.pick = enemy;
+  for (int i = 0; i < 7; ++i) focus_frame(true, 0.125f);
+  EXPECT_TRUE(g_trackers.picks.empty()) << "0.875 s";
+  focus_frame(true, 0.125f);
+  EXPECT_EQ(g_trackers.picks, std::vector<bool>{true});
+  EXPECT_EQ(pi().current_target, enemy);
+  focus_frame(true, 0.125f);
+  EXPECT_EQ(g_trackers.picks.size(), 1u);
+}
+
+TEST_F(HeroLockOn, ALockWithoutAValidTrackerIsDropped) {
+  pi().current_target = enemy;
+  g_trackers.valid = false;
+  pi().update_current_target(0.1f);
+  EXPECT_EQ(pi().current_target, 0u);
+  pi().current_target = enemy;
+  g_trackers.valid = true;
+  g_trackers.tracked.clear();
+  pi().update_current_target(0.1f);
+  EXPECT_EQ(pi().current_target, 0u);
+}
+
+// ---- the second stick ----
+
+TEST_F(HeroLockOn, TheSecondStickSwitchesAtOnceThenAfter0_3ThenEvery0_15) {
+  constexpr float dt = 1.0f / 64.0f;
+  pi().current_target = enemy;
+  g_trackers.next = enemy;
+  stick.magnitude = 0.8f;
+  auto hold_for = [&](float seconds) {
+    for (float t = 0.0f; t < seconds - dt / 2; t += dt) {
+      pi().update_current_target(dt);
+      g_trackers.now += dt;
+    }
+  };
+  hold_for(0.65f);
+  const float expected[] = {0.0f, 0.3f, 0.45f, 0.6f};
+  ASSERT_EQ(g_trackers.switches.size(), 4u);
+  for (int i = 0; i < 4; ++i) EXPECT_NEAR(g_trackers.switches[i], expected[i], 2 * dt) << i;
+  // One released frame starts the pattern again.
+  stick.magnitude = 0.0f;
+  hold_for(dt);
+  stick.magnitude = 0.8f;
+  g_trackers.switches.clear();
+  const float restart = g_trackers.now;
+  hold_for(0.35f);
+  ASSERT_EQ(g_trackers.switches.size(), 2u);
+  EXPECT_NEAR(g_trackers.switches[0] - restart, 0.0f, dt);
+  EXPECT_NEAR(g_trackers.switches[1] - restart, 0.3f, dt);
+  EXPECT_EQ(pi().current_target, enemy);
+}
+
+TEST_F(HeroLockOn, AMouseSwitchesOnlyOnAFirmPushAndASwitchToNothingDropsTheLock) {
+  pi().current_target = enemy;
+  g_trackers.next = 0;
+  stick.magnitude = 0.8f;
+  g_trackers.keyboard = true;
+  g_trackers.axis_7 = 0.4f;
+  pi().update_current_target(0.01f);
+  EXPECT_TRUE(g_trackers.switches.empty());
+  EXPECT_EQ(pi().current_target, enemy);
+  pi().target_flick_timer = 0.0f;
+  g_trackers.axis_7 = -0.5f;
+  pi().update_current_target(0.01f);
+  EXPECT_EQ(g_trackers.switches.size(), 1u);
+  EXPECT_EQ(pi().current_target, 0u);
+}
+
+// ---- the grab target ----
+
+TEST_F(HeroLockOn, AGrabTargetIsForgottenAfterFiveSecondsOrOneAtOneHitPoint) {
+  damage_interface* d = damage_interface_of(arena->enemy);
+  ASSERT_NE(d, nullptr);
+  struct row {
+    int32_t hit_points;
+    float kept_at, gone_at;
+  };
+  for (const row& r : {row{1, 0.9f, 1.1f}, row{2, 4.9f, 5.1f}, row{100, 4.9f, 5.1f}}) {
+    SCOPED_TRACE(r.hit_points);
+    d->hit_points.current = r.hit_points;
+    pi().set_grab_target(enemy);
+    float t = 0.0f;
+    for (; t < r.kept_at; t += 0.05f) pi().update_grab_target(0.05f);
+    EXPECT_EQ(pi().get_grab_target(), enemy);
+    for (; t < r.gone_at; t += 0.05f) pi().update_grab_target(0.05f);
+    EXPECT_EQ(pi().get_grab_target(), 0u);
+  }
+  pi().set_grab_target(0xDEAD0001u);
+  pi().update_grab_target(0.01f);
+  EXPECT_EQ(pi().get_grab_target(), 0u) << "a handle that no longer resolves";
+}
+
+// ---- the lock-on test ----
+
+TEST_F(HeroLockOn, TheLockOnTestAsksTeamLifeHitListRangeAndCone) {
+  // The enemy stands at (5, 0, 5) from the hero at the origin: 7.07 away,
+  // 45 degrees off +z.
+  const vector3d ahead{0.0f, 0.0f, 1.0f};
+  const float quarter = 3.14159265f / 4.0f;
+  EXPECT_TRUE(pi().test_lock_target(enemy, ahead, 0, 8.0f, quarter + 0.01f));
+  EXPECT_FALSE(pi().test_lock_target(enemy, ahead, 0, 8.0f, quarter - 0.01f)) << "outside the cone";
+  EXPECT_FALSE(pi().test_lock_target(enemy, ahead, 0, 7.0f, 3.2f)) << "out of range";
+  EXPECT_FALSE(pi().test_lock_target(0, ahead, 0, 8.0f, 3.2f));
+  EXPECT_FALSE(pi().test_lock_target(hero->entity->handle, ahead, 0, 8.0f, 3.2f)) << "his own team";
+
+  // Struck by the running attack: refused only while the attack is fresh.
+  pi().hit_list->add(enemy);
+  for (float timer : {0.97f, 1.0f}) {
+    pi().hit_list_timer = timer;
+    EXPECT_FALSE(pi().test_lock_target(enemy, ahead, 0, 8.0f, 3.2f)) << timer;
+  }
+  pi().hit_list_timer = 0.96f;
+  EXPECT_TRUE(pi().test_lock_target(enemy, ahead, 0, 8.0f, 3.2f));
+
+  // An AI actor's life is its core's.
+  install_actor_ai_services();
+  arena->enemy_ai->alive = 1;
+  EXPECT_TRUE(pi().test_lock_target(enemy, ahead, 0, 8.0f, 3.2f));
+  arena->enemy_ai->alive = 0;
+  EXPECT_FALSE(pi().test_lock_target(enemy, ahead, 0, 8.0f, 3.2f)) << "dead";
+  actor_ai.reset();
+}
+
+// ---- the timers and the branch buffer ----
+
+TEST_F(HeroLockOn, TheBranchBufferKeepsTheLightestPressForHalfASecond) {
+  struct row {
+    const char* name;
+    float x, y, a, b;  // analogue values; below 0: not down
+    int32_t code;
+  };
+  const row rows[] = {
+      {"X and B, B not above X: B", 0.3f, -1, -1, 0.3f, 2},
+      {"X lighter than B: X", 0.2f, -1, -1, 0.3f, 0},
+      {"Y alone", -1, 0.5f, -1, -1, 1},
+      {"A alone", -1, -1, 0.1f, -1, 3},
+      {"past half way: nothing", 0.6f, -1, -1, 0.51f, -1},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    pi().buffered_branch = -1;
+    pi().buffered_branch_timer = 0.0f;
+    press(player_command_combat_branch_x, r.x >= 0.0f, r.x);
+    press(player_command_combat_branch_y, r.y >= 0.0f, r.y);
+    press(player_command_combat_branch_a, r.a >= 0.0f, r.a);
+    press(player_command_combat_branch_b, r.b >= 0.0f, r.b);
+    pi().update_target_timers(0.1f);
+    EXPECT_EQ(pi().get_buffered_branch(), r.code);
+  }
+  // Released: kept 0.5 s, then gone.
+  press(player_command_combat_branch_x, true, 0.1f);
+  pi().update_target_timers(0.1f);
+  for (int32_t c : {player_command_combat_branch_x, player_command_combat_branch_y,
+                    player_command_combat_branch_a, player_command_combat_branch_b})
+    press(c, false);
+  for (int i = 0; i < 4; ++i) pi().update_target_timers(0.1f);
+  EXPECT_EQ(pi().get_buffered_branch(), 0);
+  pi().update_target_timers(0.2f);
+  EXPECT_EQ(pi().get_buffered_branch(), -1);
+}
+
+TEST_F(HeroLockOn, TheSecondaryTargetAndTheTargetTimerRunDown) {
+  pi().set_secondary_target(enemy, 1, 2);
+  pi().set_target_timer(true);
+  const float timer = pi().frame_timer;
+  pi().update_target_timers(1.0f);
+  EXPECT_EQ(pi().get_secondary_target(), enemy);
+  EXPECT_FLOAT_EQ(pi().frame_timer, timer - 1.0f);
+  pi().update_target_timers(1.0f);
+  EXPECT_EQ(pi().get_secondary_target(), 0u);
+  EXPECT_EQ(pi().secondary_timer, 0.0f);
+  pi().update_target_timers(100.0f);
+  EXPECT_EQ(pi().frame_timer, 0.0f) << "not below 0";
+  // Entering the wounded state starts the target timer.
+  pi().state_id = hero_state_wounded;
+  pi().last_frame_state_id = hero_state_standing;
+  pi().update_target_timers(0.0f);
+  EXPECT_GT(pi().frame_timer, 0.0f);
+}
+
+}  // namespace
