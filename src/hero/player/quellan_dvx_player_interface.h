@@ -228,6 +228,9 @@ static_assert(sizeof(hero_agility_test) == 92);
 //     zlock_control_enabled    = zlock_control
 //     target_timer             = frame_timer
 //     left_steps, right_steps  = combat_counters[0], combat_counters[1]
+//     webcast_style            = approach_counter (2, the counter approach, is what
+//                                is_in_approach_counter tests)
+//     webcast_fraction         = approach_norm_to_crit_percent
 //     left_step_weight, right_step_weight = step_weights[0], step_weights[1]
 //     secondary_a, secondary_b = secondary_words[0], secondary_words[1]
 //     reattach_delay           = cooldowns.cooldown_1
@@ -807,16 +810,20 @@ class quellan_dvx_player_interface : public player_interface {
   void update_targeting(float dt) override;
   // The target timer runs down to 0. TODO(hero): the rest of the target
   // timers (the secondary target's, the combo counter, the branch buffer),
-  // the lock-on target, the grab target's age, the two lock-on searches, the
-  // target's animation values and the webcast approach are the hero's
-  // lock-on and webcast logic; each keeps its place in the order above.
+  // the lock-on target, the grab target's age, the two lock-on searches and
+  // the target's animation values are the hero's lock-on logic; each keeps
+  // its place in the order above.
   virtual void update_target_timers(float dt);
   virtual void update_current_target(float dt) {}
   virtual void update_grab_target(float dt) {}
   virtual void choose_focus_target(uint32_t ignored) {}
   virtual void choose_side_targets(float dt) {}
   virtual void update_target_anim_params() {}
-  virtual void update_webcast(float dt) {}
+  // The webcast approach's frame (hero_webcast.cpp): it starts when a
+  // webcast move sets attack timer B, follows the hero closing in on the
+  // webcast target, turns the three attack presses into a result, feeds
+  // the hero's animation and lets the step counts fade.
+  virtual void update_webcast(float dt);
   // While a soft target is set its time runs out: cleared at 0, else it is
   // the base's first remembered target.
   virtual void update_soft_target(float dt);
@@ -874,6 +881,21 @@ class quellan_dvx_player_interface : public player_interface {
   int32_t get_webcast_result() const override { return webcast_result; }
   int32_t get_webcast_branch() const override { return webcast_branch; }
   int32_t get_webcast_approach() const override { return webcast_approach; }
+  // The approach's style (0 ordinary, 1 a far press is countered, 2 the
+  // target counters the hero), the target's strength in [0, 1] and the
+  // time left after the junction and for the critical hit.
+  int32_t get_webcast_style() const { return approach_counter; }
+  float get_webcast_level() const { return webcast_level; }
+  float get_webcast_window_a() const { return webcast_window_a; }
+  float get_webcast_window_b() const { return webcast_window_b; }
+  // Where the hero is inside the normal-hit range of an ordinary approach
+  // (0 at its outer edge, 1 at the critical range); 0 elsewhere.
+  float get_webcast_fraction() const { return approach_norm_to_crit_percent; }
+  float get_webcast_counter_chance() const { return webcast_counter_chance; }
+  // The engaged target seen from the hero: 0 none, ahead or behind, 1
+  // left, 2 right, 3 above, 4 below.
+  int32_t get_webcast_direction() const { return webcast_direction; }
+  bool is_webcast_sync_enabled() const { return webcast_sync_enabled != 0; }
   bool is_webcasting_entity(entity_handle h) const override;
 
   // The attack's hit list (nothing without one).
@@ -1559,14 +1581,14 @@ class quellan_dvx_player_interface : public player_interface {
   float attack_timer_c;                      // 0x7B8
   float target_score;                        // 0x7BC
   float off_ground_time;                     // 0x7C0
-  uint8_t reserved_7c4[4];
+  int32_t webcast_direction;                 // 0x7C4: the engaged target's direction code
   int32_t webcast_range;                     // 0x7C8
-  int32_t approach_counter;                  // 0x7CC
+  int32_t approach_counter;                  // 0x7CC: the webcast approach's style
   int32_t webcast_approach;                  // 0x7D0
   int32_t webcast_result;                    // 0x7D4
   int32_t webcast_branch;                    // 0x7D8
   int32_t webcast_counter_range;             // 0x7DC
-  float approach_norm_to_crit_percent;       // 0x7E0
+  float approach_norm_to_crit_percent;       // 0x7E0: the webcast approach's fraction
   float webcast_blend;                       // 0x7E4
   float combat_pulse;                        // 0x7E8
   int32_t combat_counters[2];                // 0x7EC: the left and right step counts
@@ -1649,7 +1671,12 @@ class quellan_dvx_player_interface : public player_interface {
   uint8_t crawl_entry_flag;                  // 0xB40
   uint8_t dash_active;                       // 0xB41
   uint8_t reserved_b42[2];
-  float frame_values[4];                     // 0xB44
+  // The webcast approach's level and windows, and the engaged target's
+  // counter chance.
+  float webcast_level;                       // 0xB44
+  float webcast_window_a;                    // 0xB48
+  float webcast_window_b;                    // 0xB4C
+  float webcast_counter_chance;              // 0xB50
   hero_timed_flags timed_flags;              // 0xB54
   uint8_t move_flag;                         // 0xB64
   uint8_t movement_speed_input_set;          // 0xB65
@@ -1847,8 +1874,10 @@ static_assert(offsetof(quellan_dvx_player_interface, time_since_hit) == 0xB30);
 static_assert(offsetof(quellan_dvx_player_interface, carried_velocity) == 0xB34);
 static_assert(offsetof(quellan_dvx_player_interface, crawl_entry_flag) == 0xB40);
 static_assert(offsetof(quellan_dvx_player_interface, dash_active) == 0xB41);
-static_assert(offsetof(quellan_dvx_player_interface, frame_values) == 0xB44);
 static_assert(offsetof(quellan_dvx_player_interface, timed_flags) == 0xB54);
+static_assert(offsetof(quellan_dvx_player_interface, webcast_direction) == 0x7C4);
+static_assert(offsetof(quellan_dvx_player_interface, webcast_level) == 0xB44);
+static_assert(offsetof(quellan_dvx_player_interface, webcast_counter_chance) == 0xB50);
 static_assert(offsetof(quellan_dvx_player_interface, move_flag) == 0xB64);
 static_assert(offsetof(quellan_dvx_player_interface, movement_speed_input_set) == 0xB65);
 static_assert(offsetof(quellan_dvx_player_interface, movement_speed_input) == 0xB68);
