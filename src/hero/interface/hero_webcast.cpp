@@ -30,8 +30,9 @@ namespace {
 constexpr hero_webcast_services webcast_defaults = [] {
   hero_webcast_services s = answering_nothing<hero_webcast_services>();
   s.note_target = [](entity_handle, int32_t) { stub_call("entity_tracker_note_target"); };
+  // Asked every frame an approach is not running: a frame step's record.
   s.counter_chance = [](const damage_interface*) {
-    stub_call("damage_interface::get_webcast_counter_chance");
+    frame_trace("damage_interface::get_webcast_counter_chance");
     return 0.0f;
   };
   return s;
