@@ -228,6 +228,9 @@ static_assert(sizeof(hero_agility_test) == 92);
 //     zlock_control_enabled    = zlock_control
 //     target_timer             = frame_timer
 //     left_steps, right_steps  = combat_counters[0], combat_counters[1]
+//     webcast_style            = approach_counter (2, the counter approach, is what
+//                                is_in_approach_counter tests)
+//     webcast_fraction         = approach_norm_to_crit_percent
 //     left_step_weight, right_step_weight = step_weights[0], step_weights[1]
 //     secondary_a, secondary_b = secondary_words[0], secondary_words[1]
 //     reattach_delay           = cooldowns.cooldown_1
@@ -839,7 +842,11 @@ class quellan_dvx_player_interface : public player_interface {
   virtual void choose_side_targets(float dt);
   // An enemy above and ahead for the air attacks (air_target_a).
   virtual bool find_air_target_a();
-  virtual void update_webcast(float dt) {}
+  // The webcast approach's frame (hero_webcast.cpp): it starts when a
+  // webcast move sets attack timer B, follows the hero closing in on the
+  // webcast target, turns the three attack presses into a result, feeds
+  // the hero's animation and lets the step counts fade.
+  virtual void update_webcast(float dt);
   // While a soft target is set its time runs out: cleared at 0, else it is
   // the base's first remembered target.
   virtual void update_soft_target(float dt);
@@ -897,6 +904,21 @@ class quellan_dvx_player_interface : public player_interface {
   int32_t get_webcast_result() const override { return webcast_result; }
   int32_t get_webcast_branch() const override { return webcast_branch; }
   int32_t get_webcast_approach() const override { return webcast_approach; }
+  // The approach's style (0 ordinary, 1 a far press is countered, 2 the
+  // target counters the hero), the target's strength in [0, 1] and the
+  // time left after the junction and for the critical hit.
+  int32_t get_webcast_style() const { return approach_counter; }
+  float get_webcast_level() const { return webcast_level; }
+  float get_webcast_window_a() const { return webcast_window_a; }
+  float get_webcast_window_b() const { return webcast_window_b; }
+  // Where the hero is inside the normal-hit range of an ordinary approach
+  // (0 at its outer edge, 1 at the critical range); 0 elsewhere.
+  float get_webcast_fraction() const { return approach_norm_to_crit_percent; }
+  float get_webcast_counter_chance() const { return webcast_counter_chance; }
+  // The engaged target seen from the hero: 0 none, ahead or behind, 1
+  // left, 2 right, 3 above, 4 below.
+  int32_t get_webcast_direction() const { return webcast_direction; }
+  bool is_webcast_sync_enabled() const { return webcast_sync_enabled != 0; }
   bool is_webcasting_entity(entity_handle h) const override;
 
   // The attack's hit list (nothing without one).
@@ -1561,8 +1583,11 @@ class quellan_dvx_player_interface : public player_interface {
   entity_handle side_targets[2];             // 0x71C
   entity_handle webcast_target;              // 0x724
   entity_handle throw_target;                // 0x728
-  uint32_t throw_words[2];                   // 0x72C
-  uint32_t throw_word;                       // 0x734
+  // The frame logic's three words after the throw target: the webcast
+  // approach's level and windows.
+  float webcast_level;                       // 0x72C
+  float webcast_window_a;                    // 0x730
+  float webcast_window_b;                    // 0x734
   vector3d throw_vector;                     // 0x738
   vector3d prop_attach_point;                // 0x744
   entity_handle prop_to_throw;               // 0x750
@@ -1587,14 +1612,14 @@ class quellan_dvx_player_interface : public player_interface {
   float attack_timer_c;                      // 0x7B8
   float target_score;                        // 0x7BC
   float off_ground_time;                     // 0x7C0
-  uint8_t reserved_7c4[4];
+  int32_t webcast_direction;                 // 0x7C4: the engaged target's direction code
   int32_t webcast_range;                     // 0x7C8
-  int32_t approach_counter;                  // 0x7CC
+  int32_t approach_counter;                  // 0x7CC: the webcast approach's style
   int32_t webcast_approach;                  // 0x7D0
   int32_t webcast_result;                    // 0x7D4
   int32_t webcast_branch;                    // 0x7D8
   int32_t webcast_counter_range;             // 0x7DC
-  float approach_norm_to_crit_percent;       // 0x7E0
+  float approach_norm_to_crit_percent;       // 0x7E0: the webcast approach's fraction
   float webcast_blend;                       // 0x7E4
   float combat_pulse;                        // 0x7E8
   int32_t combat_counters[2];                // 0x7EC: the left and right step counts
@@ -1716,7 +1741,9 @@ class quellan_dvx_player_interface : public player_interface {
   float black_regen_rate_max;                // 0xC48
   float black_life_steal_full_combo;         // 0xC4C
   float black_life_steal;                    // 0xC50
-  float frame_vector_word;                   // 0xC54
+  // The last word of the frame logic's block: the engaged target's counter
+  // chance, kept by the webcast approach.
+  float webcast_counter_chance;              // 0xC54
   float suit_change_time_left;               // 0xC58
   float suit_change_time;                    // 0xC5C
   float anchor_values[4];                    // 0xC60
@@ -1791,8 +1818,9 @@ static_assert(offsetof(quellan_dvx_player_interface, lock_target) == 0x718);
 static_assert(offsetof(quellan_dvx_player_interface, side_targets) == 0x71C);
 static_assert(offsetof(quellan_dvx_player_interface, webcast_target) == 0x724);
 static_assert(offsetof(quellan_dvx_player_interface, throw_target) == 0x728);
-static_assert(offsetof(quellan_dvx_player_interface, throw_words) == 0x72C);
-static_assert(offsetof(quellan_dvx_player_interface, throw_word) == 0x734);
+static_assert(offsetof(quellan_dvx_player_interface, webcast_level) == 0x72C);
+static_assert(offsetof(quellan_dvx_player_interface, webcast_window_b) == 0x734);
+static_assert(offsetof(quellan_dvx_player_interface, webcast_counter_chance) == 0xC54);
 static_assert(offsetof(quellan_dvx_player_interface, throw_vector) == 0x738);
 static_assert(offsetof(quellan_dvx_player_interface, prop_attach_point) == 0x744);
 static_assert(offsetof(quellan_dvx_player_interface, prop_to_throw) == 0x750);
@@ -1886,6 +1914,7 @@ static_assert(offsetof(quellan_dvx_player_interface, dash_active) == 0xB41);
 static_assert(offsetof(quellan_dvx_player_interface, focus_hold_time) == 0xB44);
 static_assert(offsetof(quellan_dvx_player_interface, focus_press_had_target) == 0xB50);
 static_assert(offsetof(quellan_dvx_player_interface, timed_flags) == 0xB54);
+static_assert(offsetof(quellan_dvx_player_interface, webcast_direction) == 0x7C4);
 static_assert(offsetof(quellan_dvx_player_interface, move_flag) == 0xB64);
 static_assert(offsetof(quellan_dvx_player_interface, movement_speed_input_set) == 0xB65);
 static_assert(offsetof(quellan_dvx_player_interface, movement_speed_input) == 0xB68);
