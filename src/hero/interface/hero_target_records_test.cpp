@@ -322,7 +322,7 @@ TEST_F(HeroTargetRecords, WebcastStepsAndLevelGaps) {
   q().webcast_result = 2;
   EXPECT_TRUE(q().is_webcasting_entity(a->handle));
   EXPECT_FALSE(q().is_webcasting_entity(b->handle));
-  q().webcast_counter_range = 3;
+  q().webcast_range = 3;
   EXPECT_TRUE(q().is_in_webcast_approach_counter_range());
 
   q().note_left_step();

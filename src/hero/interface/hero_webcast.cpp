@@ -232,8 +232,8 @@ float webcast_blend3(float t, float a, float b, float c) {
 void quellan_dvx_player_interface::update_webcast(float dt) {
   entity_base* hero = owner;
   als_inode* als = als_of(hero);
-  const int32_t previous_range = webcast_counter_range;
-  webcast_counter_range = 0;
+  const int32_t previous_range = webcast_range;
+  webcast_range = 0;
   approach_norm_to_crit_percent = 0.0f;
   int32_t& style = approach_counter;
 
@@ -302,19 +302,19 @@ void quellan_dvx_player_interface::update_webcast(float dt) {
       const bool critical_open = webcast_window_b > 0.0f;
       if (style == style_far_press_countered) {
         if (d <= contact_distance)
-          webcast_counter_range = 1;
+          webcast_range = 1;
         else if (d <= b)
-          webcast_counter_range = critical_open ? 2 : 1;
+          webcast_range = critical_open ? 2 : 1;
       } else if (style == style_counter) {
         if (c2 <= d && d <= counter_far) {
           if (previous_range != 2 && interface_table_has_ise(target))
             start_effect_on(target, "ise_webcast_counter_reversal");
-          webcast_counter_range = 2;
+          webcast_range = 2;
         }
       } else if (d <= contact_distance) {
-        webcast_counter_range = critical_open ? 2 : 1;
+        webcast_range = critical_open ? 2 : 1;
       } else if (d <= b) {
-        webcast_counter_range = 1;
+        webcast_range = 1;
         approach_norm_to_crit_percent = (b - d) / (b - contact_distance);
       }
 

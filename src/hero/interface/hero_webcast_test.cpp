@@ -182,7 +182,7 @@ TEST_F(HeroWebcast, StartingTakesTheTargetsStrengthIntoWindowsAndArmsThePresses)
     EXPECT_EQ(q().webcast_button_phases[0], 1);
     EXPECT_EQ(q().webcast_button_phases[1], 0) << "a held press waits for its release";
     EXPECT_EQ(q().webcast_button_phases[2], 1);
-    EXPECT_EQ(q().webcast_counter_range, 0) << "no distance test on the starting frame";
+    EXPECT_EQ(q().webcast_range, 0) << "no distance test on the starting frame";
   }
 }
 
@@ -253,7 +253,11 @@ TEST_F(HeroWebcast, RangeCodesAndTheFractionInsideTheNormalRange) {
     set_target(0.0f, r.style);
     start_at(r.d);
     frame();
-    EXPECT_EQ(q().webcast_counter_range, r.range);
+    EXPECT_EQ(q().webcast_range, r.range);
+    // The scripts' range tests read the same code.
+    EXPECT_EQ(q().is_in_webcast_approach_early_range(), r.range == 0);
+    EXPECT_EQ(q().is_in_webcast_approach_normal_hit_range(), r.range == 1);
+    EXPECT_EQ(q().is_in_webcast_approach_critical_hit_range(), r.range == 2);
     EXPECT_FLOAT_EQ(q().get_webcast_fraction(), r.fraction);
     // Nothing produces the counter range the query tests.
     EXPECT_FALSE(q().is_in_webcast_approach_counter_range());
@@ -344,7 +348,7 @@ TEST_F(HeroWebcast, ACounterApproachMarksTheTargetAndCountersAHeroThatComesTooCl
   frame();
   ASSERT_EQ(log.effects.size(), 2u);
   EXPECT_EQ(log.effects[1].second, reversal);
-  EXPECT_EQ(q().webcast_counter_range, 2);
+  EXPECT_EQ(q().webcast_range, 2);
 
   // No press: the target strikes once the hero is within 1.5.
   place_target({0.0f, 0.0f, 1.4f});
@@ -406,7 +410,7 @@ TEST_F(HeroWebcast, APressWithoutADistanceWaitsForAFrameThatHasOne) {
   EXPECT_EQ(q().webcast_approach, 1);
   EXPECT_EQ(q().webcast_result, 0);
   EXPECT_EQ(q().webcast_button_phases[0], 1) << "the press was not taken";
-  EXPECT_EQ(q().webcast_counter_range, 0);
+  EXPECT_EQ(q().webcast_range, 0);
   // Back in reach, the same press decides.
   q().set_webcast_target(t);
   frame();

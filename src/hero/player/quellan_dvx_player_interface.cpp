@@ -307,7 +307,6 @@ void quellan_dvx_player_interface::hero_reset() {
   webcast_approach = 0;
   webcast_result = 2;
   webcast_branch = 0;
-  webcast_counter_range = 0;
   approach_norm_to_crit_percent = 0.0f;
   webcast_level = webcast_window_a = webcast_window_b = webcast_counter_chance = 0.0f;
   webcast_direction = 0;

@@ -231,6 +231,7 @@ static_assert(sizeof(hero_agility_test) == 92);
 //     webcast_style            = approach_counter (2, the counter approach, is what
 //                                is_in_approach_counter tests)
 //     webcast_fraction         = approach_norm_to_crit_percent
+//     webcast_counter_range    = webcast_range (the script range tests read it)
 //     left_step_weight, right_step_weight = step_weights[0], step_weights[1]
 //     secondary_a, secondary_b = secondary_words[0], secondary_words[1]
 //     reattach_delay           = cooldowns.cooldown_1
@@ -900,7 +901,7 @@ class quellan_dvx_player_interface : public player_interface {
 
   // Webcast results: 0 unresolved, 1 at a junction, 2 normal hit, 3
   // critical hit, 4 blocked, 5 countered; branches 0 Y, 1 X, 2 B.
-  bool is_in_webcast_approach_counter_range() const override { return webcast_counter_range == 3; }
+  bool is_in_webcast_approach_counter_range() const override { return webcast_range == 3; }
   int32_t get_webcast_result() const override { return webcast_result; }
   int32_t get_webcast_branch() const override { return webcast_branch; }
   int32_t get_webcast_approach() const override { return webcast_approach; }
@@ -1613,12 +1614,14 @@ class quellan_dvx_player_interface : public player_interface {
   float target_score;                        // 0x7BC
   float off_ground_time;                     // 0x7C0
   int32_t webcast_direction;                 // 0x7C4: the engaged target's direction code
+  // The webcast approach's range code of the frame (its counter range):
+  // 0 early, 1 normal hit, 2 critical hit.
   int32_t webcast_range;                     // 0x7C8
   int32_t approach_counter;                  // 0x7CC: the webcast approach's style
   int32_t webcast_approach;                  // 0x7D0
   int32_t webcast_result;                    // 0x7D4
   int32_t webcast_branch;                    // 0x7D8
-  int32_t webcast_counter_range;             // 0x7DC
+  uint8_t reserved_7dc[4];
   float approach_norm_to_crit_percent;       // 0x7E0: the webcast approach's fraction
   float webcast_blend;                       // 0x7E4
   float combat_pulse;                        // 0x7E8
@@ -1846,7 +1849,6 @@ static_assert(offsetof(quellan_dvx_player_interface, off_ground_time) == 0x7C0);
 static_assert(offsetof(quellan_dvx_player_interface, webcast_approach) == 0x7D0);
 static_assert(offsetof(quellan_dvx_player_interface, webcast_result) == 0x7D4);
 static_assert(offsetof(quellan_dvx_player_interface, webcast_branch) == 0x7D8);
-static_assert(offsetof(quellan_dvx_player_interface, webcast_counter_range) == 0x7DC);
 static_assert(offsetof(quellan_dvx_player_interface, step_weights) == 0x7F4);
 static_assert(offsetof(quellan_dvx_player_interface, webcast_range) == 0x7C8);
 static_assert(offsetof(quellan_dvx_player_interface, approach_counter) == 0x7CC);
