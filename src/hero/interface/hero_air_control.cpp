@@ -14,6 +14,7 @@
 #include "entity/kinds/vehicle.h"
 #include "entity/model/entity_base.h"
 #include "entity/model/entity_math.h"
+#include "hero/interface/hero_als.h"
 #include "hero/cameras/game_axis.h"
 #include "hero/player/hero_targets.h"
 #include "hero/player/quellan_dvx_player_interface.h"
@@ -38,12 +39,6 @@ constexpr float clearance_back = 4.0f;
 // horizontal speed and takes away at most the second.
 constexpr float heading_gain_max = 1.01f;
 constexpr float heading_loss_max = 0.02f;
-
-als_inode* als_of(entity_base* e) {
-  ai_core* core = e != nullptr ? ai_core_of(e) : nullptr;
-  info_node* module = core != nullptr ? core->get_inode(ai_inode_als) : nullptr;
-  return module != nullptr && module->is_a(als_inode::mash_class_hash) ? static_cast<als_inode*>(module) : nullptr;
-}
 
 void set_entity(hero_target_slot& slot, entity_base* e, uint32_t mode) {
   slot.entity = e != nullptr ? e->handle : 0;
@@ -149,7 +144,7 @@ void quellan_dvx_player_interface::air_control(float dt, entity_base*, bool) {
   if (is_timed_flag_b() || is_timed_flag_a()) return;
   air_thrust_force = hero_air_thrust_force_default;
   air_thrust_speed_max = hero_air_thrust_speed_max_default;
-  if (als_inode* als = als_of(owner)) {
+  if (als_inode* als = hero_als_of(owner)) {
     static const uint32_t force_name = compute_string_hash("air_thrust_force");
     static const uint32_t speed_name = compute_string_hash("air_thrust_speed_max");
     air_thrust_force = als->get_float_param_or_default(force_name, 0, hero_air_thrust_force_default, nullptr);

@@ -12,6 +12,7 @@
 #include "core/options/program_options.h"
 #include "core/strings/string_hash.h"
 #include "entity/model/entity_base.h"
+#include "hero/interface/hero_als.h"
 #include "hero/interface/hero_globals.h"
 #include "hero/names/hero_names.h"
 #include "hero/player/quellan_dvx_player_interface.h"
@@ -73,12 +74,6 @@ vector3d position_of(const entity_base* e) {
 }
 
 bool has_transform(const entity_base* e) { return e != nullptr && e->world_po != nullptr; }
-
-als_inode* als_of(entity_base* e) {
-  ai_core* core = e != nullptr ? ai_core_of(e) : nullptr;
-  info_node* module = core != nullptr ? core->get_inode(ai_inode_als) : nullptr;
-  return module != nullptr && module->is_a(als_inode::mash_class_hash) ? static_cast<als_inode*>(module) : nullptr;
-}
 
 // Pressed this frame and not switched off (a suppressed command still
 // counts, as its suppression only hides it from the states).
@@ -187,7 +182,7 @@ void quellan_dvx_player_interface::take_suit_press() {
 }
 
 void quellan_dvx_player_interface::update_mode_anim_values() {
-  als_inode* als = als_of(owner);
+  als_inode* als = hero_als_of(owner);
   if (als == nullptr) return;
   const bool black = black_suit != 0;
   // The suit the hero is heading for: a pending change turns it over.
@@ -340,7 +335,7 @@ void quellan_dvx_player_interface::update_gravity(float dt) {
   physical_interface* physical = owner != nullptr ? find_physical_interface(owner) : nullptr;
   if (physical == nullptr) return;
   if (!keep_multiplier) physical->gravity_multiplier = multiplier;
-  als_inode* als = als_of(owner);
+  als_inode* als = hero_als_of(owner);
   if (als == nullptr) return;
   // The animation may scale the pull: downwards only, upwards only, or
   // always, the first of them that it names and that applies.

@@ -12,9 +12,11 @@
 #include "core/math/matrix4x4.h"
 #include "core/strings/string_hash.h"
 #include "entity/actor/actor.h"
+#include "entity/actor/actor_services.h"
 #include "entity/events/event.h"
 #include "entity/model/entity_base.h"
 #include "entity/model/entity_names.h"
+#include "hero/interface/hero_als.h"
 #include "hero/cameras/game_axis.h"
 #include "hero/interface/hero_target_records.h"
 #include "hero/player/quellan_dvx_player_interface.h"
@@ -32,12 +34,6 @@ constexpr uint32_t no_team = 20;
 // The AI module kind that answers the puppet-facing question.
 constexpr uint32_t puppet_facing_module = 15;
 
-als_inode* als_of(entity_base* owner) {
-  ai_core* core = owner != nullptr ? ai_core_of(owner) : nullptr;
-  info_node* module = core != nullptr ? core->get_inode(10) : nullptr;
-  return module != nullptr && module->is_a(als_inode::mash_class_hash) ? static_cast<als_inode*>(module) : nullptr;
-}
-
 const game_control* control(const quellan_dvx_player_interface& q, int32_t i) {
   return q.logical_controls != nullptr ? &q.logical_controls[i] : nullptr;
 }
@@ -51,7 +47,7 @@ vector3d row(const matrix4x4& m, int i) { return vector3d{m.m[i][0], m.m[i][1], 
 void feed_combo_counter(quellan_dvx_player_interface& q, combo_interface* combo) {
   static const uint32_t counter_value = compute_string_hash("combo_counter_value");
   static const uint32_t counter_delay = compute_string_hash("combo_counter_delay");
-  if (als_inode* als = als_of(q.owner)) {
+  if (als_inode* als = hero_als_of(q.owner)) {
     const als::state_machine* machine = als->get_layer_machine(0);
     if (machine != nullptr && machine->get_current_state() != nullptr) {
       const float v = als->get_float_param_or_default(counter_value, 0, -1.0f, nullptr);
@@ -241,7 +237,7 @@ bool quellan_dvx_player_interface::test_lock_target(entity_handle h, const vecto
     if (core == nullptr) return false;
     const uint32_t hero_team = ai_core_get_team(ai_core_of(owner));
     const uint32_t team = ai_core_get_team(core);
-    const bool hated = hero_team != no_team && team != no_team && ai.team_hates(team, hero_team);
+    const bool hated = hero_team != no_team && team != no_team && actor_ai().team_hates(team, hero_team);
     if (!hated && !(core->get_inode(puppet_facing_module) != nullptr && ai.puppet_facing(core))) return false;
   }
   if (!e->is_alive()) return false;

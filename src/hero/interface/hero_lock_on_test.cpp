@@ -92,9 +92,9 @@ class HeroLockOn : public entity_test::world_fixture {
     trackers = std::make_unique<scoped_install<hero_target_services>>(hero_target_world, t);
     hero_lock_on_services l{};
     l.combat_target_test = [](entity_base*, entity_base*) { return true; };
-    l.team_hates = [](uint32_t a, uint32_t b) { return a != b; };
     l.puppet_facing = [](ai_core*) { return false; };
     lock_on = std::make_unique<scoped_install<hero_lock_on_services>>(hero_lock_on_world, l);
+    ai_teams = std::make_unique<scoped_install<actor_ai_services>>(actor_ai, hating_other_teams());
     saved_stick = pi().axis_controls[1];
     pi().axis_controls[1] = &stick;
     stick.magnitude = 0.0f;
@@ -104,6 +104,7 @@ class HeroLockOn : public entity_test::world_fixture {
   }
   void TearDown() override {
     if (hero != nullptr && hero->player != nullptr) pi().axis_controls[1] = saved_stick;
+    ai_teams.reset();
     lock_on.reset();
     trackers.reset();
     hero.reset();
@@ -111,6 +112,12 @@ class HeroLockOn : public entity_test::world_fixture {
     world_fixture::TearDown();
   }
   quellan_dvx_player_interface& pi() { return *hero->player; }
+  // The actor hooks in place with every team hating every other.
+  static actor_ai_services hating_other_teams() {
+    actor_ai_services teams = actor_ai();
+    teams.team_hates = [](uint32_t a, uint32_t b) { return a != b; };
+    return teams;
+  }
   void press(int32_t command, bool down, float value = 0.0f) {
     game_control& c = pi().logical_controls[command];
     c.flags = static_cast<uint16_t>(down ? game_control::flag_down : 0);
@@ -127,6 +134,7 @@ class HeroLockOn : public entity_test::world_fixture {
   std::unique_ptr<test_hero> hero;
   std::unique_ptr<scoped_install<hero_target_services>> trackers;
   std::unique_ptr<scoped_install<hero_lock_on_services>> lock_on;
+  std::unique_ptr<scoped_install<actor_ai_services>> ai_teams;
   player_axis_control stick;
   player_axis_control* saved_stick = nullptr;
   entity_handle enemy = 0;
@@ -297,6 +305,7 @@ TEST_F(HeroLockOn, TheLockOnTestAsksTeamLifeHitListRangeAndCone) {
 
   // An AI actor's life is its core's.
   install_actor_ai_services();
+  actor_ai.install(hating_other_teams());
   arena->enemy_ai->alive = 1;
   EXPECT_TRUE(pi().test_lock_target(enemy, ahead, 0, 8.0f, 3.2f));
   arena->enemy_ai->alive = 0;

@@ -12,6 +12,7 @@
 #include "entity/handles/entity_handle.h"
 #include "entity/kinds/marker.h"
 #include "entity/model/entity_base.h"
+#include "hero/interface/hero_als.h"
 #include "hero/cameras/game_axis.h"
 #include "hero/player/quellan_dvx_player_interface.h"
 #include "hero/player/swing_param_block.h"
@@ -85,12 +86,6 @@ swing_anchor_finder finder_for(const swing_param_block& sp, float angle, float l
                              sp.sweet_cone_cos);
 }
 
-als_inode* als_of(entity_base* e) {
-  ai_core* core = e != nullptr ? ai_core_of(e) : nullptr;
-  info_node* module = core != nullptr ? core->get_inode(ai_inode_als) : nullptr;
-  return module != nullptr && module->is_a(als_inode::mash_class_hash) ? static_cast<als_inode*>(module) : nullptr;
-}
-
 float default_floor_distance(entity_base* hero) {
   // TODO(physics): the physical interface's own floor probe, which passes
   // over hits too steep to stand on; until it exists a line check straight
@@ -103,7 +98,7 @@ float default_floor_distance(entity_base* hero) {
 }
 
 void default_set_web_climbing(entity_base* hero, bool on) {
-  if (als_inode* als = als_of(hero)) als->set_float_param(als_player_is_webclimbing, on ? 1.0f : 0.0f, 0);
+  if (als_inode* als = hero_als_of(hero)) als->set_float_param(als_player_is_webclimbing, on ? 1.0f : 0.0f, 0);
 }
 
 constexpr hero_swing_anchor_services swing_anchor_defaults = [] {

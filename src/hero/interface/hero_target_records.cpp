@@ -78,10 +78,6 @@ constexpr hero_lock_on_services lock_on_defaults = [] {
     frame_trace("combat_target_test");
     return false;
   };
-  s.team_hates = [](uint32_t, uint32_t) {
-    frame_trace("ai_team_hates");
-    return false;
-  };
   s.puppet_facing = [](ai_core*) {
     frame_trace("is_in_puppet_facing_state");
     return false;

@@ -72,8 +72,6 @@ struct hero_lock_on_services {
   // TODO(ai): combat_target_test: whether the entity may be fought by the
   // hero at all.
   bool (*combat_target_test)(entity_base* target, entity_base* hero);
-  // TODO(ai): ai_team_hates (team, other team).
-  bool (*team_hates)(uint32_t team, uint32_t other);
   // TODO(ai): is_in_puppet_facing_state of the actor's module of kind 15
   // (false without one).
   bool (*puppet_facing)(ai_core* core);

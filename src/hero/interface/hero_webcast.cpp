@@ -19,6 +19,7 @@
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_base.h"
 #include "entity/model/entity_names.h"
+#include "hero/interface/hero_als.h"
 #include "hero/names/hero_names.h"
 #include "hero/player/quellan_dvx_player_interface.h"
 #include "hero/player_interface/game_control.h"
@@ -83,12 +84,6 @@ static_assert(als_param_id::WEBCAST_APPROACH_UNRESOLVED == 64);
 static_assert(als_param_id::WEBCAST_APPROACH_FAIL_COUNTER == 64 + result_countered);
 static_assert(als_param_id::WEBCAST_APPROACH_INPUT_BRANCH == 70);
 static_assert(als_param_id::WEBCAST_APPROACH_DISABLE_SYNC == 73);
-
-als_inode* als_of(entity_base* e) {
-  ai_core* core = e != nullptr ? ai_core_of(e) : nullptr;
-  info_node* module = core != nullptr ? core->get_inode(ai_inode_als) : nullptr;
-  return module != nullptr && module->is_a(als_inode::mash_class_hash) ? static_cast<als_inode*>(module) : nullptr;
-}
 
 // A named integer of the hero's animation logic (layer 0); 0 without it.
 bool als_flag(const als_inode* als, const char* text, uint32_t& hash) {
@@ -231,7 +226,7 @@ float webcast_blend3(float t, float a, float b, float c) {
 
 void quellan_dvx_player_interface::update_webcast(float dt) {
   entity_base* hero = owner;
-  als_inode* als = als_of(hero);
+  als_inode* als = hero_als_of(hero);
   const int32_t previous_range = webcast_range;
   webcast_range = 0;
   approach_norm_to_crit_percent = 0.0f;

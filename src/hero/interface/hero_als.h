@@ -1,0 +1,17 @@
+#pragma once
+// The animation logic of an entity the hero's interface asks about (the
+// hero himself or his target): its AI core's animation module when that is
+// an ALS inode, null otherwise.
+
+#include "ai/core/ai_core.h"
+#include "ai/core/ai_framework_nodes.h"
+#include "ai/core/info_node.h"
+#include "ai/locomotion/als_inode.h"
+
+class entity_base;
+
+inline als_inode* hero_als_of(entity_base* e) {
+  ai_core* core = e != nullptr ? ai_core_of(e) : nullptr;
+  info_node* module = core != nullptr ? core->get_inode(ai_inode_als) : nullptr;
+  return module != nullptr && module->is_a(als_inode::mash_class_hash) ? static_cast<als_inode*>(module) : nullptr;
+}
