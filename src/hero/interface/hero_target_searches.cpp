@@ -75,8 +75,6 @@ vector3d axis_of(const entity_base* e, int row, const vector3d& fallback) {
 
 vector3d unit(const vector3d& v) { return vector3d_unit_or_zero(v, 0.0f); }
 
-vector3d sub(const vector3d& a, const vector3d& b) { return vector3d{a.x - b.x, a.y - b.y, a.z - b.z}; }
-
 vector3d velocity_of(entity_base* e) {
   vector3d v{0.0f, 0.0f, 0.0f};
   if (physical_interface* p = e != nullptr ? find_physical_interface(e) : nullptr) p->get_velocity(v);
@@ -200,7 +198,7 @@ bool quellan_dvx_player_interface::find_jump_assist_target() {
   if (actor* toward = best_actor(owner, numbers(0.0f, 40.0f, -40.0f, 40.0f, cos_deg(45.0f), -1.0f,
                                                 hero_jump_assist_flags),
                                  nullptr, at, d)) {
-    const vector3d to = sub(position_of(toward), at);
+    const vector3d to = vector3d_sub(position_of(toward), at);
     d = unit(vector3d{to.x, 0.0f, to.z});
   }
   // Three guard spheres fanned below the heading from the point ahead: the
@@ -238,7 +236,7 @@ void quellan_dvx_player_interface::choose_focus_target(uint32_t) {
 
   entity_base* current = current_target != 0 ? entity_base_from_handle(current_target) : nullptr;
   if (is_live(current)) {
-    const vector3d to = sub(position_of(current), at);
+    const vector3d to = vector3d_sub(position_of(current), at);
     const float distance = to.length();
     const float facing = distance > 0.0f ? vector3d_dot(to, d) / distance : 1.0f;
     if (distance >= focus_near && distance <= far_end + focus_keep_margin && facing >= cos_deg(135.0f)) {
@@ -282,7 +280,8 @@ void quellan_dvx_player_interface::choose_lock_target(float) {
   const entity_handle other = hero_search_world().find_best_registered_entity(owner, registered_numbers, 0, heading);
   entity_base* registered = other != 0 ? entity_base_from_handle(other) : nullptr;
   if (is_live(registered) &&
-      (found == nullptr || sub(position_of(registered), at).length() < sub(position_of(found), at).length()))
+      (found == nullptr ||
+       vector3d_sub(position_of(registered), at).length() < vector3d_sub(position_of(found), at).length()))
     chosen = other;
   set_lock_target(chosen);
 }
@@ -303,7 +302,7 @@ void quellan_dvx_player_interface::choose_side_targets(float dt) {
     // The next search goes on from this one; an actor standing at the
     // search position leaves no direction (the zero vector).
     const vector3d next = position_of(found);
-    along = unit(sub(next, from));
+    along = unit(vector3d_sub(next, from));
     from = next;
   }
 }
