@@ -29,29 +29,6 @@
 
 biped_idle_state::biped_idle_state() : idle_flags{}, pad_idle_(0) {}
 
-combat_state::combat_state()
-    : throw_target(0),
-      move_script_instance(0),
-      sync_target(0),
-      flags_a{},
-      pad_a_(0),
-      flags_b{},
-      pad_b_{},
-      records(nullptr) {
-  void* block = heap_alloc(2 * sizeof(combat_state_record));
-  if (block != nullptr) {
-    records = static_cast<combat_state_record*>(block);
-    for (uint32_t i = 0; i < 2; ++i) ::new (&records[i]) combat_state_record();
-  }
-}
-
-combat_state::~combat_state() {
-  // The records destroy trivially: only their block is freed.
-  if (records != nullptr) heap_free(records);
-  records = nullptr;
-  attack_sound.clear();
-}
-
 // ---- the shared flight ----
 
 namespace {

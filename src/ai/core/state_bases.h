@@ -15,6 +15,7 @@
 #include <cstdint>
 
 #include "ai/core/attack_enabled_state.h"
+#include "ai/core/combat_state.h"
 #include "ai/core/enhanced_state.h"
 #include "audio/sound_response.h"
 #include "core/base/service_table.h"
@@ -40,39 +41,6 @@ class biped_idle_state : public attack_enabled_state {
   // locomotion layers.
   uint8_t idle_flags[3];
   uint8_t pad_idle_;
-};
-
-// One of the combat state's two heap records (its current and previous
-// target bookkeeping). TODO(combat): the records' contents come with the
-// combat states; constructed empty, destroyed trivially.
-struct combat_state_record {
-  uint32_t words[4];
-  combat_state_record() : words{} {}
-};
-
-// The shared combat state of the hero and AI fighters; abstract: the
-// factory never makes one.
-class combat_state : public enhanced_state {
-  MASH_CLASS(combat_state, "combat_state", enhanced_state)
-
- public:
-  combat_state();
-  ~combat_state() override;
-
-  // TODO(combat): the remaining fields and every operation come with the
-  // combat states; what is here is what construction sets.
-  uint32_t throw_target;
-  resource_key move_script_key;
-  uint32_t move_script_instance;
-  sound_response attack_sound;
-  countdown_timer strength_test_timer;
-  uint32_t sync_target;
-  uint8_t flags_a[31];
-  uint8_t pad_a_;
-  float_spring facing_spring;
-  uint8_t flags_b[9];
-  uint8_t pad_b_[3];
-  combat_state_record* records;  // two, on the heap
 };
 
 // TODO(ai): the locomotion base (its bound layer, speed and route handling)
