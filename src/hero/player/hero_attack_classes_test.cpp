@@ -23,6 +23,7 @@
 #include "ai/locomotion/als_inode.h"
 #include "ai/locomotion/als_stand_in_test_support.h"
 #include "entity/interface_tables/entity_interface_table.h"
+#include "hero/interface/hero_target_records.h"
 #include "hero/player/hero_player_test_support.h"
 #include "hero/player/hero_upgrades.h"
 #include "hero/progression/game_meter_base.h"
@@ -498,6 +499,8 @@ TEST_F(HeroRoster, TheFrameChoosesByPressSuitUpgradesMeterAndState) {
       {"the counter window open beats a melee press", {cmd_light_melee}, false, {}, 0, hero_state_blocking, true,
        false, 5},
       {"the window shut: the melee press", {cmd_light_melee}, false, {}, 0, hero_state_blocking, false, false, 0},
+      {"the window open outside the blocking state", {cmd_light_melee}, false, {}, 0, hero_state_standing, true,
+       false, 0},
       {"blocking takes the counter over any press", {cmd_light_melee, cmd_power}, false, {"MULTI_FURY_1"}, 300,
        hero_state_standing, false, true, 5},
       {"a grapple with no grab to take", {cmd_grapple}, false, {}, 0, hero_state_standing, false, false, 38},
@@ -570,7 +573,9 @@ TEST_F(HeroRoster, TheWebYankRangesFollowTheSuitAndItsUpgrades) {
       if (p.taken) {
         ASSERT_EQ(yank->get_targets()->size(), 1u) << what;
         EXPECT_EQ(yank->get_targets()->front().handle, target->handle) << what;
-        if (p.locked_on) EXPECT_FLOAT_EQ(yank->get_targets()->front().value, 1.0f) << what;
+        if (p.locked_on) {
+          EXPECT_FLOAT_EQ(yank->get_targets()->front().value, 1.0f) << what;
+        }
       } else {
         EXPECT_TRUE(yank->get_targets()->empty()) << what << " at " << p.z;
       }
@@ -601,7 +606,9 @@ TEST_F(HeroRoster, TheBlackSuitsWebYankLeavesAHostlessEnemy) {
       for (const target_hit_info& t : *yank->get_targets()) found.push_back(t.handle);
       const bool has_hostless = std::find(found.begin(), found.end(), hostless->handle) != found.end();
       EXPECT_EQ(has_hostless, !black) << (black ? "black" : "red") << (locked ? ", locked on" : ", searched");
-      if (!locked || black) EXPECT_NE(std::find(found.begin(), found.end(), other->handle), found.end());
+      if (!locked || black) {
+        EXPECT_NE(std::find(found.begin(), found.end(), other->handle), found.end());
+      }
     }
   }
   q().current_target = 0;
@@ -659,7 +666,9 @@ TEST_F(HeroRoster, TheWebYankTakesOverAGrappleAimedBehindFromFiveAhead) {
     EXPECT_EQ(took, r.takes_over) << r.what;
     ASSERT_TRUE(yank->has_targets()) << r.what;
     EXPECT_EQ(yank->get_targets()->front().handle, t2->handle) << r.what;
-    if (took) EXPECT_FLOAT_EQ(best, yank->press_time) << r.what;
+    if (took) {
+      EXPECT_FLOAT_EQ(best, yank->press_time) << r.what;
+    }
     if (r.best_kind == 11 || r.best_kind == 12) {
       // The two targets weighed lose the damage flags' top bit.
       EXPECT_EQ(damage_interface_of(t1)->flags & 0x80000000u, 0u) << r.what;
@@ -734,6 +743,22 @@ TEST_F(HeroRoster, ThePropThrowYieldsExceptToTheWebYank) {
   player_interface_reset_attacks(q(), true);
   set_on_ground(false);
   EXPECT_FALSE(throw_prop->is_allowed(&q()));
+
+  // The prop stays a target while it is a manipulable object nobody holds
+  // (or one on its way after the throw); the enemy by the base's rule.
+  auto* thrower = static_cast<quellan_dvx_throw_manip_attack*>(throw_prop);
+  thrower->thrown_prop = prop->handle;
+  const target_hit_info prop_hit = target_hit_info_for(prop->handle);
+  const target_hit_info enemy_hit = target_hit_info_for(enemy->handle);
+  EXPECT_FALSE(thrower->keeps_target(&prop_hit, &q())) << "no manipulable object";
+  auto* m = static_cast<manip_obj_interface*>(interface_table_get_or_create(
+      prop, interface_type_manip_obj, []() -> generic_interface* { return new manip_obj_interface(); }));
+  m->holder = 0;
+  EXPECT_TRUE(thrower->keeps_target(&prop_hit, &q())) << "lying free";
+  m->holder = hero->handle;
+  EXPECT_FALSE(thrower->keeps_target(&prop_hit, &q())) << "in someone's hands";
+  EXPECT_TRUE(thrower->keeps_target(&enemy_hit, &q()));
+  m->holder = 0;
 }
 
 // Which attacks are allowed in which state: the air attacks by the ground
@@ -816,6 +841,57 @@ TEST_F(HeroRoster, TheAttacksAreAllowedByStateGroundAndLock) {
   }
   g_vehicle_mode = 0;
   q().set_stored_handle(0);
+}
+
+// The civilian save takes the locked-on civilian (the lock target and the
+// current target alike) while it faces the hero, from beyond its own reach;
+// otherwise it gathers as any attack.
+bool g_facing_hero = false;
+TEST_F(HeroRoster, TheCivilianSaveTakesTheLockedCivilianFacingTheHero) {
+  scoped_install<hero_lock_on_services> puppets{hero_lock_on_world,
+                                                {nullptr, [](ai_core*) { return g_facing_hero; }}};
+  fake_actor* civilian = actors.add({0, 0, 4});
+  fake_actor* other = actors.add({1, 0, 4});
+  plr_combat_attack* save = attack(8);
+  const struct {
+    const char* what;
+    bool facing;
+    entity_handle current;
+    bool taken;
+  } rows[] = {
+      {"locked on and facing", true, civilian->handle, true},
+      {"not facing", false, civilian->handle, false},
+      {"the current target another", true, other->handle, false},
+  };
+  q().state_id = hero_state_standing;
+  q().lock_target = civilian->handle;
+  for (const auto& r : rows) {
+    g_facing_hero = r.facing;
+    q().current_target = r.current;
+    EXPECT_EQ(save->find_targets(&q(), nullptr, true, true), r.taken) << r.what;
+    if (r.taken) {
+      ASSERT_EQ(save->get_targets()->size(), 1u);
+      EXPECT_EQ(save->get_targets()->front().handle, civilian->handle);
+    }
+  }
+  q().lock_target = q().current_target = 0;
+}
+
+// The pole swing aims along the hero's forward axis whatever the stick says;
+// the other attacks follow the stick.
+TEST_F(HeroRoster, ThePoleSwingAimsWhereTheHeroFaces) {
+  scoped_install<plr_combat_attack_services> pushed{plr_combat_attack_hooks,
+                                                    {[](const player_interface*, vector3d* d) {
+                                                      if (d != nullptr) *d = vector3d{1, 0, 0};
+                                                      return 1.0f;
+                                                    }}};
+  quellan_dvx_pole_swing_attack pole;
+  vector3d aim;
+  pole.get_facing(&aim, &q(), nullptr);
+  EXPECT_NEAR(aim.x, 0.0f, 1e-6f);
+  EXPECT_NEAR(aim.z, 1.0f, 1e-6f);
+  attack(0)->get_facing(&aim, &q(), nullptr);
+  EXPECT_NEAR(aim.x, 1.0f, 1e-6f);
 }
 
 // Winning, the wall attack turns the hero's back to the wall where he
