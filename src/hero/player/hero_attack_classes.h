@@ -1,122 +1,184 @@
 #pragma once
 // The hero's attack classes: one per kind of attack the hero's roster holds,
-// each refining when it is allowed, which targets it gathers and how it
-// scores them. Here are the rules several of them share (the melee attack
-// refusing while the hero's vehicle is in a mode, the momentum and civilian
-// save attacks scoring with their own mask), the hero's roster table that
-// makes and configures them, and their binding to the class registry (loaded
-// data names some of them by class).
+// each refining when it is allowed, which targets it gathers, how it scores
+// them and how it yields to or takes over from the attack chosen so far in
+// the frame's selection. The roster table that makes and configures them is
+// here too, and their binding to the class registry (loaded data names some
+// of them by class).
 //
-// The classes' own target rules, evaluations and hand-overs are the hero's
-// attack logic, still to come. TODO(hero): each class's evaluate,
-// gather_targets, score_target, is_valid_target and is_allowed beyond the
-// shared rules here.
+// The names of the base's operations: has_target is the usable test,
+// find_targets the gathering, get_facing the attack direction, keeps_target
+// the validity test of a kept target, and the press time the attack's score.
 
 #include <cstddef>
 #include <cstdint>
 
-#include "entity/handles/entity_handle.h"
+#include "core/base/service_table.h"
 #include "core/math/vector3d.h"
+#include "entity/handles/entity_handle.h"
 #include "hero/player_interface/plr_combat_attack.h"
 
 class quellan_dvx_player_interface;
+class entity_base;
+struct ai_core;
+
+// What the car attacks need of the vehicles' seats and the AI's car module,
+// which those areas install. The defaults answer no rider, mode 0 and no
+// car-bound actor: the hero never rides and the car rules stay out of play.
+struct hero_attack_world_services {
+  // TODO(interfaces): the rider handle of the vehicle's occupant record (0
+  // for none).
+  entity_handle (*vehicle_rider)(entity_base* vehicle);
+  // TODO(interfaces): the occupant record's ride mode word (1: the rider sits
+  // on top).
+  uint32_t (*ride_mode)(entity_base* vehicle);
+  // TODO(ai): the vehicle handle of the core's car module (kind 7) while it
+  // is active and bound to a vehicle (its second word set); 0 otherwise.
+  entity_handle (*car_module_vehicle)(ai_core* core);
+};
+extern service_table<hero_attack_world_services> hero_attack_world;
 
 // ---- the roster's classes ----
 
+// Takes a grapple target only in a grapple grab; yields the web yank's
+// choice only to a press at least as new.
 class quellan_dvx_grapple_attack : public plr_combat_attack {
   MASH_CLASS(quellan_dvx_grapple_attack, "quellan_dvx_grapple_attack", plr_combat_attack)
 
  public:
   quellan_dvx_grapple_attack() = default;
+  bool evaluate(int32_t kind, player_interface* pi, als_inode* anim, float dt, float* best, int32_t best_kind,
+                plr_combat_attack* best_attack) override;
   bool is_allowed(player_interface* pi) override { return true; }
+  float score_target(target_hit_info* hit, player_interface* pi, uint32_t mask_override) override;
 };
 
+// Allowed only off the ground.
 class quellan_dvx_air_attack : public plr_combat_attack {
   MASH_CLASS(quellan_dvx_air_attack, "quellan_dvx_air_attack", plr_combat_attack)
 
  public:
   quellan_dvx_air_attack() = default;
+  bool is_allowed(player_interface* pi) override;
 };
 
+// Allowed in combat, else as a follow-up of another attack chosen this frame
+// while standing.
 class quellan_dvx_air_jump_attack : public quellan_dvx_air_attack {
   MASH_CLASS(quellan_dvx_air_jump_attack, "quellan_dvx_air_jump_attack", quellan_dvx_air_attack)
 
  public:
   quellan_dvx_air_jump_attack() = default;
+  bool is_allowed(player_interface* pi) override;
 };
 
+// Pulls an enemy in from afar: the range grows with the suit's upgrades, the
+// lock-on target is taken a little farther, and a press may take over a
+// grapple or prop throw aimed elsewhere.
 class quellan_dvx_web_yank_attack : public plr_combat_attack {
   MASH_CLASS(quellan_dvx_web_yank_attack, "quellan_dvx_web_yank_attack", plr_combat_attack)
 
  public:
   quellan_dvx_web_yank_attack() = default;
+  bool evaluate(int32_t kind, player_interface* pi, als_inode* anim, float dt, float* best, int32_t best_kind,
+                plr_combat_attack* best_attack) override;
+  bool find_targets(player_interface* pi, const vector3d* direction, bool collect, bool check_allowed) override;
   bool is_allowed(player_interface* pi) override { return true; }
 };
 
-// Refused while the entity the interface keeps (the vehicle the hero is on)
-// is a vehicle whose mode word is set; allowed otherwise.
+// The close attacks, which turn to car combat while the hero rides a
+// vehicle: then only the actors driving that vehicle are targets. Refused
+// while the kept vehicle's mode word is set.
 class quellan_dvx_melee_or_car_combat_attack : public plr_combat_attack {
   MASH_CLASS(quellan_dvx_melee_or_car_combat_attack, "quellan_dvx_melee_or_car_combat_attack", plr_combat_attack)
 
  public:
   quellan_dvx_melee_or_car_combat_attack() = default;
+  bool find_targets(player_interface* pi, const vector3d* direction, bool collect, bool check_allowed) override;
   bool is_allowed(player_interface* pi) override;
+  float score_target(target_hit_info* hit, player_interface* pi, uint32_t mask_override) override;
+  bool keeps_target(const target_hit_info* hit, player_interface* pi) override;
 };
 
-// Scores with its own target mask when the caller gives none.
+// Charges the lock-on target from the air or the ground.
 class quellan_dvx_momentum_attack : public plr_combat_attack {
   MASH_CLASS(quellan_dvx_momentum_attack, "quellan_dvx_momentum_attack", plr_combat_attack)
 
  public:
   quellan_dvx_momentum_attack() = default;
+  bool has_target(player_interface* pi, bool check_allowed) override;
+  bool find_targets(player_interface* pi, const vector3d* direction, bool collect, bool check_allowed) override;
+  bool is_allowed(player_interface* pi) override;
+  // Scores with its own target mask when the caller gives none.
   float score_target(target_hit_info* hit, player_interface* pi, uint32_t mask_override) override;
 };
 
-// Scores with its own target mask when the caller gives none.
+// Rescues the civilian the hero has locked on to while it faces him.
 class quellan_dvx_civ_save_attack : public plr_combat_attack {
   MASH_CLASS(quellan_dvx_civ_save_attack, "quellan_dvx_civ_save_attack", plr_combat_attack)
 
  public:
   quellan_dvx_civ_save_attack() = default;
+  bool has_target(player_interface* pi, bool check_allowed) override;
+  bool find_targets(player_interface* pi, const vector3d* direction, bool collect, bool check_allowed) override;
+  bool is_allowed(player_interface* pi) override;
+  // Scores with its own target mask when the caller gives none.
   float score_target(target_hit_info* hit, player_interface* pi, uint32_t mask_override) override;
 };
 
+// Attacks from a wall: when it wins the hero turns his back to the wall.
 class quellan_dvx_wall_attack : public plr_combat_attack {
   MASH_CLASS(quellan_dvx_wall_attack, "quellan_dvx_wall_attack", plr_combat_attack)
 
  public:
   quellan_dvx_wall_attack() : wall_normal{0.0f, 0.0f, 0.0f} {}
+  bool evaluate(int32_t kind, player_interface* pi, als_inode* anim, float dt, float* best, int32_t best_kind,
+                plr_combat_attack* best_attack) override;
 
   vector3d wall_normal;  // 76: the hero faces away from it when the attack wins
 };
 
+// Swings round a pole found near the hero; tells the animation how steep it
+// is when it wins.
 class quellan_dvx_pole_swing_attack : public plr_combat_attack {
   MASH_CLASS(quellan_dvx_pole_swing_attack, "quellan_dvx_pole_swing_attack", plr_combat_attack)
 
  public:
   quellan_dvx_pole_swing_attack() = default;
+  bool evaluate(int32_t kind, player_interface* pi, als_inode* anim, float dt, float* best, int32_t best_kind,
+                plr_combat_attack* best_attack) override;
+  bool is_allowed(player_interface* pi) override;
+  // The hero's forward axis, square to his up axis: the stick is not read.
+  vector3d* get_facing(vector3d* out, player_interface* pi, const vector3d* direction) override;
 };
 
+// Attacks out of a swing fast enough.
 class quellan_dvx_swing_attack : public plr_combat_attack {
   MASH_CLASS(quellan_dvx_swing_attack, "quellan_dvx_swing_attack", plr_combat_attack)
 
  public:
   quellan_dvx_swing_attack() = default;
+  bool is_allowed(player_interface* pi) override;
 };
 
+// The close attack that needs the ground under the hero (or a vehicle).
 class quellan_dvx_melee_or_car_combat_ground_attack : public quellan_dvx_melee_or_car_combat_attack {
   MASH_CLASS(quellan_dvx_melee_or_car_combat_ground_attack, "quellan_dvx_melee_or_car_combat_ground_attack",
              quellan_dvx_melee_or_car_combat_attack)
 
  public:
   quellan_dvx_melee_or_car_combat_ground_attack() = default;
+  bool is_allowed(player_interface* pi) override;
 };
 
+// The special moves: a full enough meter 0 and no swing; each of the three
+// also needs its suit's upgrade.
 class quellan_dvx_special_attack : public quellan_dvx_melee_or_car_combat_attack {
   MASH_CLASS(quellan_dvx_special_attack, "quellan_dvx_special_attack", quellan_dvx_melee_or_car_combat_attack)
 
  public:
   quellan_dvx_special_attack() = default;
+  bool is_allowed(player_interface* pi) override;
 };
 
 class quellan_dvx_special_x_attack : public quellan_dvx_special_attack {
@@ -124,6 +186,7 @@ class quellan_dvx_special_x_attack : public quellan_dvx_special_attack {
 
  public:
   quellan_dvx_special_x_attack() = default;
+  bool is_allowed(player_interface* pi) override;
 };
 
 class quellan_dvx_special_y_attack : public quellan_dvx_special_attack {
@@ -131,6 +194,7 @@ class quellan_dvx_special_y_attack : public quellan_dvx_special_attack {
 
  public:
   quellan_dvx_special_y_attack() = default;
+  bool is_allowed(player_interface* pi) override;
 };
 
 class quellan_dvx_special_b_attack : public quellan_dvx_special_attack {
@@ -138,16 +202,24 @@ class quellan_dvx_special_b_attack : public quellan_dvx_special_attack {
 
  public:
   quellan_dvx_special_b_attack() = default;
+  bool is_allowed(player_interface* pi) override;
 };
 
+// Answers a blocked attack: while the counter window is open it is chosen
+// whatever the other presses.
 class quellan_dvx_counter_attack : public plr_combat_attack {
   MASH_CLASS(quellan_dvx_counter_attack, "quellan_dvx_counter_attack", plr_combat_attack)
 
  public:
   quellan_dvx_counter_attack() = default;
+  bool evaluate(int32_t kind, player_interface* pi, als_inode* anim, float dt, float* best, int32_t best_kind,
+                plr_combat_attack* best_attack) override;
+  bool find_targets(player_interface* pi, const vector3d* direction, bool collect, bool check_allowed) override;
+  bool is_allowed(player_interface* pi) override;
 };
 
-// Keeps the vehicle it finishes; none after a reset and after loading.
+// Finishes the vehicle the hero rides and its driver. Keeps the vehicle it
+// finishes; none after a reset and after loading.
 class quellan_dvx_car_finish_attack : public plr_combat_attack {
   MASH_CLASS(quellan_dvx_car_finish_attack, "quellan_dvx_car_finish_attack", plr_combat_attack)
 
@@ -155,11 +227,17 @@ class quellan_dvx_car_finish_attack : public plr_combat_attack {
   quellan_dvx_car_finish_attack() : finish_vehicle(0) {}
   void post_unmash() override;
   void reset() override;
+  bool evaluate(int32_t kind, player_interface* pi, als_inode* anim, float dt, float* best, int32_t best_kind,
+                plr_combat_attack* best_attack) override;
+  bool find_targets(player_interface* pi, const vector3d* direction, bool collect, bool check_allowed) override;
+  bool keeps_target(const target_hit_info* hit, player_interface* pi) override;
 
   entity_handle finish_vehicle;  // 76
 };
 
-// Keeps the prop it throws; none after a reset and after loading.
+// Throws a prop near the hero at the enemy ahead. It yields to any other
+// attack chosen before it except the web yank. Keeps the prop it throws;
+// none after a reset and after loading.
 class quellan_dvx_throw_manip_attack : public plr_combat_attack {
   MASH_CLASS(quellan_dvx_throw_manip_attack, "quellan_dvx_throw_manip_attack", plr_combat_attack)
 
@@ -167,6 +245,11 @@ class quellan_dvx_throw_manip_attack : public plr_combat_attack {
   quellan_dvx_throw_manip_attack() : thrown_prop(0) {}
   void post_unmash() override;
   void reset() override;
+  bool evaluate(int32_t kind, player_interface* pi, als_inode* anim, float dt, float* best, int32_t best_kind,
+                plr_combat_attack* best_attack) override;
+  bool find_targets(player_interface* pi, const vector3d* direction, bool collect, bool check_allowed) override;
+  bool is_allowed(player_interface* pi) override;
+  bool keeps_target(const target_hit_info* hit, player_interface* pi) override;
 
   entity_handle thrown_prop;  // 76
 };

@@ -1219,6 +1219,9 @@ class quellan_dvx_player_interface : public player_interface {
   // BLOCK held while armed and carrying nothing; a pushed stick blocks only
   // outside the evade lock-out. The time is not read.
   bool wants_block(float dt) override;
+  // The attack selection's forced attack is the counter: taken while the
+  // player blocks.
+  bool wants_forced_attack() override { return wants_block(0.0f); }
   // Records an attack that met the hero while blocking and answers true;
   // while not blocking it ends the chain and answers false. Damage sums over
   // the attacks of one chain. The two words are not read.
