@@ -1,7 +1,6 @@
 #include "hero/states/plr_trick_state.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 
 #include "ai/core/combo_move_data.h"
