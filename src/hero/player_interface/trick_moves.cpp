@@ -1,5 +1,10 @@
 #include "hero/player_interface/trick_moves.h"
 
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <new>
+
 #include "hero/player_interface/game_control.h"
 #include "interfaces/player/player_interface.h"
 
@@ -87,6 +92,42 @@ void player_interface_update_tricks(player_interface& pi, float dt) {
     if (trick != nullptr && trick->update(dt, &best))
       pi.current_trick_id = player_first_trick_id + static_cast<int32_t>(i);
   }
+}
+
+trick_combo_record& player_interface_trick_combo(player_interface& pi) {
+  static_assert(sizeof(pi.reserved_094) == sizeof(trick_combo_record));
+  static_assert(offsetof(player_interface, reserved_094) % alignof(trick_combo_record) == 0);
+  return *std::launder(reinterpret_cast<trick_combo_record*>(pi.reserved_094));
+}
+
+float& player_interface_trick_window(player_interface& pi) {
+  static_assert(sizeof(pi.reserved_4b8) == sizeof(float));
+  static_assert(offsetof(player_interface, reserved_4b8) % alignof(float) == 0);
+  return *std::launder(reinterpret_cast<float*>(pi.reserved_4b8));
+}
+
+void player_interface_set_trick_combo(player_interface& pi, int32_t count) {
+  player_interface_trick_combo(pi).counter = count;
+}
+
+void player_interface_add_trick_combo(player_interface& pi, int32_t count) {
+  int32_t& counter = player_interface_trick_combo(pi).counter;
+  const int64_t sum = static_cast<int64_t>(counter) + count;
+  counter = static_cast<int32_t>(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX));
+}
+
+void player_interface_set_trick_combo_limit_a(player_interface& pi, int32_t limit) {
+  player_interface_trick_combo(pi).limit_a = limit;
+}
+
+void player_interface_set_trick_combo_limit_b(player_interface& pi, int32_t limit) {
+  player_interface_trick_combo(pi).limit_b = limit;
+}
+
+void player_interface_set_trick_window(player_interface& pi, float seconds, bool force) {
+  if (!(seconds >= 0.0f)) seconds = 1.0f;  // NaN as well
+  float& window = player_interface_trick_window(pi);
+  if (force || seconds > window) window = seconds;
 }
 
 void bind_trick_move_mash_classes() { mash_bind_class<plr_trick_move>(); }

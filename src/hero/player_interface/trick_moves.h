@@ -56,4 +56,32 @@ void player_interface_reset_tricks(player_interface& pi);
 // any buffered request the current id stays.
 void player_interface_update_tricks(player_interface& pi, float dt);
 
+// ---- the trick combo ----
+// The trick state's combo: a counter each trick move raises and two limits
+// the state sets at its start (what the limits bound is the trick display's
+// and the animation's business; nothing here clamps to them), and the trick
+// window, the time the trick combo stays open after a move. The hero keeps
+// them in the base image's bytes that the base's own code never reads: the
+// record in the twelve between the trick latches (0x094), the window in the
+// word at 0x4B8.
+// TODO(hero): the readers (the trick window and the maximum trick combo the
+// animation's computed variables ask for) and the window's countdown.
+struct trick_combo_record {
+  int32_t counter;
+  int32_t limit_a;
+  int32_t limit_b;
+};
+static_assert(sizeof(trick_combo_record) == 12);
+
+trick_combo_record& player_interface_trick_combo(player_interface& pi);
+float& player_interface_trick_window(player_interface& pi);
+void player_interface_set_trick_combo(player_interface& pi, int32_t count);
+// Adds to the counter; the sum saturates at the ends of the i32 range.
+void player_interface_add_trick_combo(player_interface& pi, int32_t count);
+void player_interface_set_trick_combo_limit_a(player_interface& pi, int32_t limit);
+void player_interface_set_trick_combo_limit_b(player_interface& pi, int32_t limit);
+// Opens the window for `seconds` (a negative or NaN time counts as 1 s): it only
+// grows, unless forced.
+void player_interface_set_trick_window(player_interface& pi, float seconds, bool force);
+
 void bind_trick_move_mash_classes();

@@ -10,6 +10,7 @@
 #include "hero/states/plr_loco_standing_state.h"
 #include "hero/states/plr_loco_swing_launch_state.h"
 #include "hero/states/plr_loco_swing_state.h"
+#include "hero/states/plr_trick_state.h"
 
 void bind_hero_state_classes() {
   bind_state_class<plr_loco_standing_state>();
@@ -21,4 +22,5 @@ void bind_hero_state_classes() {
   bind_state_class<plr_loco_swing_state>();
   bind_state_class<plr_loco_crawl_state>();
   bind_state_class<plr_loco_crawl_transition_state>();
+  bind_state_class<plr_trick_state>();
 }
