@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <memory>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -12,12 +15,16 @@
 #include "ai/locomotion/als_inode.h"
 #include "ai/names/state_exit_code.h"
 #include "anim/als/als_state_machine.h"
+#include "core/jobs/job_queue.h"
 #include "core/strings/string_hash.h"
 #include "entity/model/entity_test_support.h"
 #include "hero/names/hero_names.h"
 #include "hero/player/hero_upgrades.h"
 #include "hero/player_interface/game_control.h"
 #include "hero/player_interface/plr_combat_attack.h"
+#include "hero/progression/game_meter_base.h"
+#include "hero/progression/meter_data_file.h"
+#include "hero/progression/meter_manager.h"
 #include "hero/states/hero_combat_services.h"
 #include "hero/states/hero_ground_services.h"
 #include "hero/states/hero_ground_test_support.h"
@@ -51,6 +58,8 @@ struct combat_record {
   bool from_swing = false;
   bool crawl_attach = false;
   int32_t crawl_asks = 0;
+  entity_handle zip = 0;
+  bool zip_wanted = false;
   std::vector<std::string> upgrades;  // by name: index = position
   std::vector<bool> purchased;
 };
@@ -76,6 +85,7 @@ hero_combat_services fake_combat() {
   s.tracker_value = [](const damage_interface&) { return record->tracker_value; };
   s.meter_reward = [](const damage_interface&) { return record->meter_reward; };
   s.attack_from_swing = [](pi_t&) { return record->from_swing; };
+  s.zip_target = [](pi_t&) { return record->zip; };
   return s;
 }
 
@@ -96,6 +106,7 @@ hero_ground_services fake_ground() {
     ++record->crawl_asks;
     return record->crawl_attach;
   };
+  s.wants_zip = [](pi_t&, bool force_tap, bool force) { return force_tap && !force && record->zip_wanted; };
   return s;
 }
 
@@ -563,6 +574,32 @@ TEST_F(PlrCombat, TheSharedExitsBecomeTheHerosNextState) {
   }
 }
 
+TEST_F(PlrCombat, ALiveZipTargetZipsWhenTheHeroWantsTo) {
+  struct row {
+    const char* name;
+    bool target_lives;
+    bool wanted;
+    uint32_t out;
+  };
+  const row rows[] = {
+      {"a live target, wanted", true, true, EXIT_WITH_ZIP},
+      {"not wanted", true, false, NO_EXIT},
+      {"a target that is gone", false, true, NO_EXIT},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    calls = combat_record{};
+    ground_rig rig(combat_nodes);
+    ASSERT_TRUE(rig.ok());
+    calls.zip = r.target_lives ? rig.arena->enemy->handle : 0x7FFF0FFFu;
+    calls.zip_wanted = r.wanted;
+    plr_combat_state* s = fight(rig);
+    rig.hero->player->set_jump_kind(0);
+    EXPECT_EQ(s->after_shared_frame(0.03f, NO_EXIT), r.out);
+    EXPECT_EQ(rig.hero->player->get_jump_kind(), r.out == EXIT_WITH_ZIP ? 10 : 0);
+  }
+}
+
 TEST_F(PlrCombat, TheAnimationSetsAndClearsTheStickToWallRequest) {
   for (int32_t value : {1, 0, 5}) {
     SCOPED_TRACE(value);
@@ -789,6 +826,66 @@ TEST_F(PlrCombat, AHeroWithoutHisAlsModuleFightsWithoutTheAnimationSteps) {
   EXPECT_EQ(s->frame_advance(0.03f), NO_EXIT);
   EXPECT_TRUE(rig.hero->player->is_timed_flag_a()) << "no animation to clear the request";
   EXPECT_EQ(s->after_shared_frame(0.03f, EXIT_WITH_FAILURE), EXIT_WITH_FALL);
+}
+
+// ---- meter changes from the AI job ----
+
+// A quell meter (type 0) the test holds.
+struct quell_test_meter : game_meter_base {
+  uint32_t get_meter_type() const override { return 0; }
+};
+
+struct meter_job {
+  static void run(jq_job* job) {
+    auto* self = reinterpret_cast<meter_job*>(job->payload[0]);
+    self->on_worker = jq_on_worker_thread();
+    hero_combat().subtract_from_meter(0, 300.0f);
+    hero_combat().add_to_meter(0, 50.0f);
+    self->done.store(true);
+  }
+  bool on_worker = false;
+  std::atomic<bool> done{false};
+};
+jq_job_descriptor meter_job_descriptor{&meter_job::run};
+
+TEST(PlrCombatMeters, ChangesAskedForOnAWorkerWaitForTheMainThreadInTheirOrder) {
+  quell_test_meter meter;
+  meter.value = 100.0f;
+  meter.max_value = 1000.0f;
+  meter_manager manager;
+  meter_data_file file{};
+  file.meters.owns_elements = 0;
+  file.meters.push_back(&meter);
+  manager.register_meters(&file);
+  meter_manager* previous = g_meter_manager;
+  g_meter_manager = &manager;
+
+  jq_init();
+  jq_set_job_capacity(64);
+  jq_set_job_type_capacity(8);
+  jq_set_worker_count(1);
+  meter_job work;
+  jq_job job{};
+  job.payload[0] = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&work));
+  job.descriptor = &meter_job_descriptor;
+  job.type_id = -1;
+  jq_submit(job, jq_priority_high);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!work.done.load() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+  jq_stop();
+  jq_shutdown();
+  ASSERT_TRUE(work.done.load());
+  EXPECT_TRUE(work.on_worker);
+  EXPECT_FLOAT_EQ(meter.value, 100.0f) << "nothing changed off the main thread";
+  // The next change on the main thread applies the kept ones first, in the
+  // order asked: 100 - 300 stops at 0, then 50, then 5.
+  hero_combat().add_to_meter(0, 5.0f);
+  EXPECT_FLOAT_EQ(meter.value, 55.0f);
+  apply_queued_meter_changes();
+  EXPECT_FLOAT_EQ(meter.value, 55.0f);
+
+  manager.clear_meters();
+  g_meter_manager = previous;
 }
 
 }  // namespace
