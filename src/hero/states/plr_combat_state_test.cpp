@@ -574,6 +574,43 @@ TEST_F(PlrCombat, TheSharedExitsBecomeTheHerosNextState) {
   }
 }
 
+TEST_F(PlrCombat, ThePlayingMoveSetsTheHerosPerMoveFlagsEveryFrame) {
+  namespace f = plr_combat_flags;
+  struct row {
+    const char* name;
+    bool move;
+    std::initializer_list<combo_move_flag> on;
+    bool first_hint, seventh_hint, timer_a, timer_b, latch;
+  };
+  const row rows[] = {
+      {"first and seventh hints, both timers and the latch", true,
+       {f::move_hints[0], f::move_hints[6], f::starts_move_timer_a, f::starts_move_timer_b, f::sets_move_latch},
+       true, true, true, true, true},
+      {"a move without them clears the hints and starts nothing", true, {}, false, false, false, false, false},
+      {"no move record leaves the hints as they were", false, {}, true, true, false, false, false},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    std::vector<hero_als_state> states = hero_als_states();
+    if (r.move) ASSERT_TRUE(hero_als_set_combo_move(states, "Idle_Walk_Run", move_desc(r.on)));
+    ground_rig rig(combat_nodes, {}, states);
+    ASSERT_TRUE(rig.ok());
+    pi_t& pi = *rig.hero->player;
+    plr_combat_state* s = fight(rig);
+    pi.set_cam_focus_on_next_webcast_target(true);
+    pi.set_cam_hint_7(true);
+    pi.hit_list_timer = 0.0f;
+    pi.set_combat_pulse(false);
+    pi.set_move_flag(0);
+    s->after_shared_frame(0.03f, NO_EXIT);
+    EXPECT_EQ(pi.get_cam_focus_on_next_webcast_target(), r.first_hint);
+    EXPECT_EQ(pi.get_cam_hint_7(), r.seventh_hint);
+    EXPECT_EQ(pi.hit_list_timer == 1.0f, r.timer_a);
+    EXPECT_EQ(pi.is_combat_pulse_strong(), r.timer_b);
+    EXPECT_EQ(pi.get_move_flag(), r.latch);
+  }
+}
+
 TEST_F(PlrCombat, ALiveZipTargetZipsWhenTheHeroWantsTo) {
   struct row {
     const char* name;
