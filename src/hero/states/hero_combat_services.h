@@ -94,5 +94,7 @@ struct hero_combat_services {
 extern service_table<hero_combat_services> hero_combat;
 
 // Applies the meter changes kept off the main thread, in their order
-// (main thread only).
+// (main thread only). TODO(hero): the hero's main-thread frame calls it each
+// frame; until then the kept changes wait for the next change asked for on
+// the main thread.
 void apply_queued_meter_changes();
