@@ -18,6 +18,7 @@
 #include "core/jobs/job_queue.h"
 #include "core/strings/string_hash.h"
 #include "entity/model/entity_test_support.h"
+#include "hero/cameras/game_axis.h"
 #include "hero/names/hero_names.h"
 #include "hero/player/hero_upgrades.h"
 #include "hero/player_interface/game_control.h"
@@ -608,6 +609,44 @@ TEST_F(PlrCombat, ThePlayingMoveSetsTheHerosPerMoveFlagsEveryFrame) {
     EXPECT_EQ(pi.hit_list_timer == 1.0f, r.timer_a);
     EXPECT_EQ(pi.is_combat_pulse_strong(), r.timer_b);
     EXPECT_EQ(pi.get_move_flag(), r.latch);
+  }
+}
+
+TEST_F(PlrCombat, AnAirMoveSteersTheHeroWithTheStickWhileHeIsOffTheGround) {
+  struct row {
+    const char* name;
+    bool air_move;
+    bool standing;
+    bool hero_mark;
+    bool steers;
+  };
+  const row rows[] = {
+      {"an air move in the air", true, false, true, true},
+      {"standing", true, true, true, false},
+      {"not the hero", true, false, false, false},
+      {"a ground move", false, false, true, false},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    std::vector<hero_als_state> states = hero_als_states();
+    ASSERT_TRUE(hero_als_set_combo_move(states, "Idle_Walk_Run",
+                                        r.air_move ? move_desc({plr_combat_flags::air_move}) : move_desc({})));
+    ground_rig rig(combat_nodes, {}, states);
+    ASSERT_TRUE(rig.ok());
+    pi_t& pi = *rig.hero->player;
+    plr_combat_state* s = fight(rig);
+    pi.set_timed_flag_a(false, 0.0f);
+    pi.set_timed_flag_b(false, 0.0f);
+    rig.standing_on_floor(r.standing);
+    if (r.hero_mark)
+      rig.hero->entity->flags2 |= entity_base::flags2_hero;
+    else
+      rig.hero->entity->flags2 &= ~entity_base::flags2_hero;
+    pi.axis_controls[0]->magnitude = 1.0f;
+    pi.axis_controls[0]->ground_direction = vector3d(1.0f, 0.0f, 0.0f);
+    rig.hero->physical->velocity = vector3d(0.0f, 0.0f, 0.0f);
+    s->after_shared_frame(0.1f, NO_EXIT);
+    EXPECT_EQ(rig.hero->physical->velocity.x > 0.0f, r.steers) << rig.hero->physical->velocity.x;
   }
 }
 
