@@ -1,6 +1,7 @@
 #include "hero/states/hero_state_classes.h"
 
 #include "ai/core/state_factory.h"
+#include "hero/states/plr_combat_state.h"
 #include "hero/states/plr_loco_crawl_state.h"
 #include "hero/states/plr_loco_crawl_transition_state.h"
 #include "hero/states/plr_loco_falling_state.h"
@@ -23,4 +24,5 @@ void bind_hero_state_classes() {
   bind_state_class<plr_loco_crawl_state>();
   bind_state_class<plr_loco_crawl_transition_state>();
   bind_state_class<plr_trick_state>();
+  bind_state_class<plr_combat_state>();
 }
