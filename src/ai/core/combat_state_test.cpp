@@ -420,7 +420,7 @@ TEST_F(CombatState, combat_target_test_needs_a_live_damageable_target_of_a_hated
   EXPECT_FALSE(combat_target_test(rig.arena->prop, hero));  // no damage interface
 }
 
-TEST_F(CombatState, grab_tests_read_the_targets_animation_and_never_need_an_ai) {
+TEST_F(CombatState, grab_tests_read_the_layer_state_of_the_targets_animation) {
   combat_rig rig({move_state("Combat_QN_Grapple_Grab", 0.5f, 0.2f, punch_move(1, 0))});
   ASSERT_TRUE(rig.ok());
   entity_base* hero = rig.hero->entity;
@@ -431,8 +431,73 @@ TEST_F(CombatState, grab_tests_read_the_targets_animation_and_never_need_an_ai) 
   EXPECT_FALSE(combat_target_in_tackle_grab(hero));
   EXPECT_FALSE(combat_target_in_grapple_grab(nullptr));
   EXPECT_FALSE(combat_target_in_grapple_grab(rig.arena->prop));
-  EXPECT_FALSE(combat_target_allows_old_web_fire(nullptr));
+}
+
+// The flag set a slim actor's basic module would hold, for the one core the
+// test gives it to.
+ai_flag_set* slim_flags = nullptr;
+ai_core* slim_core = nullptr;
+
+TEST_F(CombatState, old_web_fire_is_the_flag_of_a_slim_actors_basic_module) {
+  test_hero_options o;
+  o.inode_kinds.push_back(36);  // the basic module
+  combat_rig rig({}, o);
+  ASSERT_TRUE(rig.ok());
+  ai_flag_set flags;
+  flags.built = 1;
+  slim_flags = &flags;
+  slim_core = rig.hero->ai;
+  ai_set_basic_flags_lookup([](ai_core* core) { return core == slim_core ? slim_flags : nullptr; });
+  struct row {
+    bool slim;
+    bool old_web_fire;
+    bool expected;
+  };
+  const row rows[] = {{true, true, true}, {false, true, false}, {true, false, false}};
+  for (const row& r : rows) {
+    SCOPED_TRACE(std::string(r.slim ? "slim" : "not slim") + (r.old_web_fire ? ", flag on" : ", flag off"));
+    flags.set(538, r.slim);  // is_slim_actor
+    flags.set(6, r.old_web_fire);
+    EXPECT_EQ(combat_target_allows_old_web_fire(rig.hero->entity), r.expected);
+  }
+  // The enemy's core has no basic module; a prop no AI.
+  EXPECT_FALSE(combat_target_allows_old_web_fire(rig.arena->enemy));
   EXPECT_FALSE(combat_target_allows_old_web_fire(rig.arena->prop));
+  EXPECT_FALSE(combat_target_allows_old_web_fire(nullptr));
+  ai_set_basic_flags_lookup(nullptr);
+  slim_flags = nullptr;
+  slim_core = nullptr;
+}
+
+TEST_F(CombatState, a_chained_move_keeps_its_targets_only_when_it_asks_to) {
+  combo_move_data_desc keeps = punch_move(1, 5);
+  keeps.flags[0] = 1u << 2;  // keeps the targets it has
+  combat_rig rig({move_state("Punch", 0.5f, 0.4f, punch_move(1, 5)), move_state("Follow", 0.5f, 0.4f, keeps),
+                  move_state("Fresh", 0.5f, 0.4f, punch_move(1, 5))});
+  ASSERT_TRUE(rig.ok());
+  probe_combat_state* s = rig.enter("combat");
+  ASSERT_NE(s, nullptr);
+  s->pending_targets = {rig.enemy()};
+  rig.play("Punch");
+  rig.frame();
+  ASSERT_EQ(s->first_target(), rig.enemy());
+
+  // The next moves' pending attacks name nobody.
+  s->pending_targets.clear();
+  rig.play("Follow");
+  rig.frame();
+  EXPECT_EQ(s->chain_size, 2);
+  EXPECT_EQ(s->first_target(), rig.enemy());
+  rig.play("Fresh");
+  rig.frame();
+  EXPECT_EQ(s->chain_size, 3);
+  EXPECT_TRUE(s->targets_empty());
+  EXPECT_FLOAT_EQ(rig.layer0(14), 0.0f);  // COMBAT_NUM_TARGETS
+
+  // Ending the state lets the animation pick no further move.
+  rig.state->deactivate(nullptr);
+  EXPECT_FLOAT_EQ(rig.layer0(als_param_combat_desired_move), static_cast<float>(combat_no_move_request));
+  rig.state.reset();
 }
 
 }  // namespace
