@@ -31,6 +31,7 @@
 class als_inode;
 class combo_move_data;
 class entity_base;
+struct recursive_lock;
 
 // One of the combat state's two heap records (its current and previous
 // target bookkeeping). TODO(combat): the records' contents come with the
@@ -81,13 +82,14 @@ class combat_state : public enhanced_state {
                 uint32_t argument) override;
   // Releases the targets and ends the move.
   void deactivate(const state_graph_node* next) override;
-  // The shared move update: the base frame; the move request written while
-  // the layer is in no move (get_attack_kind at the start of the state,
-  // query_attack_kind for the next move of a chain); a move entered by the
+  // The shared move update: the base frame; the move request written on
+  // layer 0 (get_attack_kind until the first move starts, query_attack_kind
+  // for the next move of a chain while a move plays); a move entered by the
   // layer taken (take_pending_attack, begin_move, the targets through
   // supply_special_targets or the state's own gathering, the move
-  // arguments); the hit landed once per move (hit_target for each target);
-  // the per-frame ALS updates; and the exit once the layer leaves the
+  // arguments); the hit landed once per move when the layer's clip passes
+  // its "ATTACK" signal (hit_target for each target); the move's momentum
+  // and the per-frame ALS updates; and the exit once the layer leaves the
   // moves (EXIT_WITH_FAILURE when no move ever started).
   uint32_t frame_advance(float dt) override;
   bool is_combat_state() override { return true; }
@@ -148,10 +150,21 @@ class combat_state : public enhanced_state {
   void add_target(entity_handle handle);
   void clear_targets();
   bool targets_empty() const { return target_list.empty(); }
+  // The entries, read under the combat lock.
+  uint32_t target_count() const;
   entity_handle first_target() const { return target_list.empty() ? entity_handle(0) : target_list.front().handle; }
 
   // The move record of the actor's layer 0 now, or null.
   const combo_move_data* current_move_data() const;
+
+  // ---- the frame's steps ----
+  // A move entered by the layer: the pending attack, the move's start, its
+  // targets and arguments.
+  void start_move(const combo_move_data* move, als_inode* als, float dt);
+  // Whether layer 0's clip has passed its "ATTACK" signal.
+  bool attack_signal_passed(const als_inode* als) const;
+  // The exit once the layer has left the moves (or never had one).
+  uint32_t finish_code();
 
   // ---- fields ----
   uint32_t throw_target;
@@ -178,9 +191,14 @@ class combat_state : public enhanced_state {
   uint8_t in_move;                 // the layer is in a move
 };
 
+// The process-wide recursive lock around every combat state's target list:
+// other fighters' jobs read the lists while their owners change them.
+recursive_lock* combat_lock();
+
 // Whether the attacker may fight the target: false for a null or dead
-// target and for one whose damage interface lacks flag bit 4; then the
-// teams: a target the attacker's team hates may be fought.
+// target and for one without a damage interface or whose interface's second
+// flag word lacks bit 4; then the teams: between two fighters with teams,
+// only a target whose team the attacker's team hates may be fought.
 // TODO(combat): the full relation tests.
 bool combat_target_test(entity_base* target, entity_base* attacker);
 // Whether the entity is an actor with an AI whose layer 0 is in state

@@ -40,6 +40,8 @@ inline constexpr combo_move_flag strength_test{2, 4};
 // With continues_self_sync: the move ends that way only while its attack
 // has not been applied.
 inline constexpr combo_move_flag self_sync_end_before_apply_only{2, 7};
+// A blocked move's damage is its int value "damage" (0 without one).
+inline constexpr combo_move_flag damage_from_param{2, 31};
 // The move carries on the target's combat sync (and ends when none is
 // active).
 inline constexpr combo_move_flag continues_target_sync{2, 21};

@@ -130,6 +130,17 @@ float als_inode::get_layer_anim_duration(int32_t layer) const {
   return m != nullptr ? m->get_anim_length() : 0.0f;
 }
 
+float als_inode::get_anim_rate(int32_t layer) const {
+  const als::state_machine* m = get_layer_machine(layer);
+  return m != nullptr ? m->get_anim_speed() : 1.0f;
+}
+
+void als_inode::set_anim_rate(float rate, int32_t layer) {
+  als::state_machine* m = get_layer_machine(layer);
+  // A negative rate would run the clip backwards past its start.
+  if (m != nullptr) m->set_anim_speed(rate < 0.0f ? 0.0f : rate);
+}
+
 float als_inode::get_layer_anim_progress(int32_t layer) const {
   const als::state_machine* m = get_layer_machine(layer);
   return m != nullptr ? m->get_anim_phase() : 0.0f;

@@ -62,6 +62,11 @@ class als_inode : public info_node {
   float get_state_float_param(uint32_t name, int32_t layer, float fallback, bool* found, uint32_t option) const;
   float get_state_event_time(uint32_t name, int32_t layer, float fallback, bool* found, uint32_t option) const;
   float get_layer_anim_duration(int32_t layer) const;
+  // The playback rate of the layer's current animation (1.0 without the
+  // layer), and setting it (nothing without the layer; a negative rate
+  // plays as 0).
+  float get_anim_rate(int32_t layer) const;
+  void set_anim_rate(float rate, int32_t layer);
   float get_layer_anim_progress(int32_t layer) const;
   // Length times the fractional part of the progress.
   float get_layer_anim_cycle_time(int32_t layer) const;
