@@ -10,9 +10,8 @@
 // the moves the state ends.
 //
 // TODO(combat): what the full combat state adds on this road:
-// - the combat category (the layer asked into "Combat" until a move starts,
-//   the forced update that makes the request take, the exit when the layer
-//   leaves the category rather than when it plays a state without a move);
+// - the exit when the layer leaves the combat category rather than when it
+//   plays a state without a move;
 // - the ground and landing exits during a move, the landing damage and the
 //   splat, the floor probe of the ground test (the standing flag alone is
 //   read), manage_standing and the standing delay at the end;
@@ -39,7 +38,9 @@
 #include "ai/core/ai_flag_set.h"
 #include "ai/core/combo_move_data.h"
 #include "ai/locomotion/als_inode.h"
+#include "ai/resources/state_graph.h"
 #include "ai/slim/ai_flag_dictionary.h"
+#include "anim/als/als_frame_registry.h"
 #include "anim/als/als_state_machine.h"
 #include "core/debug/debug.h"
 #include "core/locks/recursive_lock.h"
@@ -193,6 +194,14 @@ void combat_state::deactivate(const state_graph_node* next) {
   enhanced_state::deactivate(next);
 }
 
+string_hash combat_state::get_combat_als_category() const {
+  // The node's "combat_als_category", else "Combat".
+  static const string_hash fallback("Combat");
+  uint32_t value = fallback.value;
+  if (node != nullptr) node->params.get_hash(&value, string_hash("combat_als_category").value, fallback.value, nullptr);
+  return string_hash(value);
+}
+
 uint32_t combat_state::frame_advance(float dt) {
   const uint32_t base = enhanced_state::frame_advance(dt);
   if (base != NO_EXIT) return base;
@@ -214,6 +223,20 @@ uint32_t combat_state::frame_advance(float dt) {
     update_facing_param(als, nullptr);
     update_up_param(als, nullptr);
     update_target_params(als, nullptr);
+    // The layer is sent to the combat category's state, whose transitions
+    // pick the move the request names. Asked again only while the layer is
+    // elsewhere: a forced request re-enters the state and would hold back
+    // the transitions it is waiting for.
+    // A layer whose logic has no such state is left as it is: the request
+    // would leave it in no state at all.
+    const string_hash category = get_combat_als_category();
+    string_hash current;
+    const als::state_machine* machine = als->get_layer_machine(0);
+    if (machine != nullptr && machine->find_state(category.value) != nullptr &&
+        als->get_state_name(&current, 0)->value != category.value) {
+      als->request_state(category, 0, 0, false, true, 0);
+      als_force_update(als->get_system(), 0.0001f, true);
+    }
     return NO_EXIT;
   }
 

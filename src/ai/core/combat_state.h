@@ -154,6 +154,10 @@ class combat_state : public enhanced_state {
   uint32_t target_count() const;
   entity_handle first_target() const { return target_list.empty() ? entity_handle(0) : target_list.front().handle; }
 
+  // The animation state the layer must be in for the moves: the node's
+  // "combat_als_category" (a hash), else "Combat".
+  string_hash get_combat_als_category() const;
+
   // The move record of the actor's layer 0 now, or null.
   const combo_move_data* current_move_data() const;
 

@@ -348,8 +348,8 @@ TEST_F(PlrCombat, TheHighestPurchasedRankChoosesTheWeapons) {
     m.hash("rank3_weapon_upgrade_id", "UP_3").hash("rank3_weapon_to_use", "fist_r3").hash("rank3_weapon_to_use_2", "foot_r3");
     // An upgrade the store does not know skips its rank.
     m.hash("rank4_weapon_upgrade_id", r.purchased[2] ? "UP_4" : "UNKNOWN").hash("rank4_weapon_to_use", "fist_r4");
-    s->move_weapons->weapon_to_use = string_hash("kept");
-    s->move_weapons->weapon_to_use_2 = string_hash("kept_2");
+    // The move's own weapons, which the shared move start puts in the pair.
+    m.hash("weapon_to_use", "kept").hash("weapon_to_use_2", "kept_2");
     s->begin_move(&m.move, 0);
     EXPECT_EQ(s->move_weapons->weapon_to_use.value, h(r.weapon));
     EXPECT_EQ(s->move_weapons->weapon_to_use_2.value, r.weapon_2 != nullptr ? h(r.weapon_2) : 0u);
@@ -899,9 +899,12 @@ TEST_F(PlrCombat, AHeroWithoutHisAlsModuleFightsWithoutTheAnimationSteps) {
   s->update_target_params(nullptr, nullptr);
   s->fill_move_args(nullptr, nullptr, 0.0f);
   rig.hero->player->set_timed_flag_a(true, 0.0f);
-  EXPECT_EQ(s->frame_advance(0.03f), NO_EXIT);
+  EXPECT_EQ(s->after_shared_frame(0.03f, NO_EXIT), NO_EXIT);
   EXPECT_TRUE(rig.hero->player->is_timed_flag_a()) << "no animation to clear the request";
-  EXPECT_EQ(s->after_shared_frame(0.03f, EXIT_WITH_FAILURE), EXIT_WITH_FALL);
+  // Without an animation the shared state has no move to play: it fails at
+  // once, which the hero takes as a fall, and the exit ends the request.
+  EXPECT_EQ(s->frame_advance(0.03f), EXIT_WITH_FALL);
+  EXPECT_FALSE(rig.hero->player->is_timed_flag_a());
 }
 
 // ---- meter changes from the AI job ----

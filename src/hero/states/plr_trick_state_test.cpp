@@ -15,6 +15,8 @@
 #include "core/strings/string_hash.h"
 #include "entity/model/entity_test_support.h"
 #include "fixtures/hero_kit/als_recorder.h"
+#include "fixtures/hero_kit/hero_als.h"
+#include "fixtures/param_list_writer.h"
 #include "hero/interface/hero_globals.h"
 #include "hero/names/hero_names.h"
 #include "hero/player_interface/combo_move_tracker_hooks.h"
@@ -432,7 +434,12 @@ TEST_F(TrickState, TheHeldTrickButtonFeedsTheAnimationAndTheMoveArguments) {
 // The running move is reported to the combo-move tracker as active, by its
 // type id; a move without one is not reported.
 TEST_F(TrickState, TheRunningMoveIsReportedToTheComboTracker) {
-  ground_rig rig(trick_graph);
+  // The fall's animation state carries a move of type 9.
+  std::vector<hero_als_state> states = hero_als_states();
+  combo_move_data_desc flip;
+  flip.params.values.push_back(param_desc::of_int(compute_string_hash("combo_move_type_id"), 9));
+  ASSERT_TRUE(hero_als_set_combo_move(states, "Falling", flip));
+  ground_rig rig(trick_graph, {}, states);
   ASSERT_TRUE(rig.ok());
   bind_combo_move_mash_classes();
   combo_moves_writer w;
@@ -447,14 +454,13 @@ TEST_F(TrickState, TheRunningMoveIsReportedToTheComboTracker) {
 
   plr_trick_state* s = enter(rig);
   ASSERT_NE(s, nullptr);
-  combo_move_data untyped;
-  s->begin_move(&untyped, 0);
+  // No move plays on the layer: nothing is reported.
   s->frame_advance(frame_time);
   EXPECT_EQ(tracker->chain_count, 0u);
 
-  combo_move_data flip;
-  flip.params().set_int(compute_string_hash("combo_move_type_id"), 9);
-  s->begin_move(&flip, 0);
+  rig.hero->als->request_state(string_hash("Falling"), 0, 0, false, true, 0);
+  rig.als->force_update();
+  ASSERT_NE(s->current_move_data(), nullptr);
   s->frame_advance(frame_time);
   EXPECT_EQ(tracker->chain_head(), table.table->find_move(9));
   rig.leave();
