@@ -105,7 +105,8 @@ Entry best_of(entity_base* searcher, ForEach for_each, Keep keep, const target_l
   target_search_results& results = (*scratch).results;
   std::vector<void*>& collected = (*scratch).collected;
 
-  for_each(f, [&](Entry e, entity_base* candidate, const target_region_offset& o) -> bool {
+  for_each(f, [&](Entry e, entity_base* candidate, const target_region_offset& o)
+                  __attribute__((always_inline)) -> bool {
     if (candidate == nullptr || (has_exclusion && excluded(a, candidate->handle))) return true;
     if (!keep_after_region && !keep(e, o.distance)) return true;
     if (candidate == searcher) return true;
@@ -165,24 +166,32 @@ thread_local actor_snapshot t_snapshot;
 
 bool same(const vector3d& a, const vector3d& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
 
-void take_snapshot(ai_core_list* cores) {
+// The walk of the list, measuring each actor from the first frame asked as
+// it goes. Cores without an actor are never candidates and stay out.
+void take_snapshot(ai_core_list* cores, const search_frame& f) {
   actor_snapshot& s = t_snapshot;
   s.entries.clear();
+  s.offsets.clear();
   for (ai_core_link* l = cores->head; l != nullptr; l = l->next) {
     entity_base* e = l->core != nullptr ? l->core->get_actor() : nullptr;
-    vector3d at{0.0f, 0.0f, 0.0f};
-    if (e != nullptr) e->get_abs_position(at);
+    if (e == nullptr) continue;
+    vector3d at;
+    e->get_abs_position(at);
     s.entries.push_back({l->core, e, at});
+    s.offsets.push_back(target_region_offset_of(at, f.position, f.up));
   }
+  s.offsets_position = f.position;
+  s.offsets_up = f.up;
+  s.offsets_taken = true;
   s.taken = true;
-  s.offsets_taken = false;
 }
 
 const std::vector<target_region_offset>& snapshot_offsets(const search_frame& f) {
   actor_snapshot& s = t_snapshot;
   if (!s.offsets_taken || !same(s.offsets_position, f.position) || !same(s.offsets_up, f.up)) {
     s.offsets.resize(s.entries.size());
-    for (size_t i = 0; i < s.entries.size(); ++i) s.offsets[i] = target_region_offset_of(s.entries[i].at, f.position, f.up);
+    for (size_t i = 0; i < s.entries.size(); ++i)
+      s.offsets[i] = target_region_offset_of(s.entries[i].at, f.position, f.up);
     s.offsets_position = f.position;
     s.offsets_up = f.up;
     s.offsets_taken = true;
@@ -196,7 +205,7 @@ const std::vector<target_region_offset>& snapshot_offsets(const search_frame& f)
 template <class Visit>
 void for_each_core(ai_core_list* cores, const search_frame& f, Visit&& visit) {
   if (cores == &ai_active_list && t_snapshot.open) {
-    if (!t_snapshot.taken) take_snapshot(cores);
+    if (!t_snapshot.taken) take_snapshot(cores, f);
     const std::vector<target_region_offset>& offsets = snapshot_offsets(f);
     const std::vector<actor_snapshot::entry>& entries = t_snapshot.entries;
     for (size_t i = 0; i < entries.size(); ++i)
