@@ -51,10 +51,13 @@ inline target_region_offset target_region_offset_of(const vector3d& at, const ve
 // The first of the region's tests: the height band and the distance band
 // (which a negative min distance may lift for a candidate close enough;
 // see target_region_score). A search over many candidates asks this first.
+inline bool target_region_in_bands(float height, float distance, float min_distance, float max_distance,
+                                   float min_height, float max_height) {
+  return !(height < min_height || height > max_height) && !(distance < min_distance || distance > max_distance);
+}
 inline bool target_region_in_bands(const target_region_offset& o, float min_distance, float max_distance,
                                    float min_height, float max_height) {
-  return !(o.height < min_height || o.height > max_height) &&
-         !(o.distance < min_distance || o.distance > max_distance);
+  return target_region_in_bands(o.height, o.distance, min_distance, max_distance, min_height, max_height);
 }
 
 // collect's region test and score for a candidate at that offset: -1.0 when

@@ -84,10 +84,11 @@ class scratch_use {
 };
 
 // One walk over candidates, in either of the two forms. `for_each` hands
-// every entry to its visitor in list order with its entity (null: skipped)
-// and where that entity lies from the search frame; `keep` is the item filter, asked before the
-// region test, or with keep_after_region only of candidates that the region
-// accepts. With stop_when_full the walk ends once a collecting search has
+// every entry to its visitor in list order with its entity (null: skipped),
+// its position, its height and distance from the search frame and, when it
+// has it, the whole offset (else it is worked out here for a candidate in
+// the bands); `keep` is the item filter, asked before the region test, or
+// with keep_after_region only of candidates that the region accepts. With stop_when_full the walk ends once a collecting search has
 // all it can take (only for pure filters).
 template <class Entry, bool keep_after_region, bool stop_when_full, class ForEach, class Keep>
 Entry best_of(entity_base* searcher, ForEach for_each, Keep keep, const target_list_search_args& a) {
@@ -105,15 +106,17 @@ Entry best_of(entity_base* searcher, ForEach for_each, Keep keep, const target_l
   target_search_results& results = (*scratch).results;
   std::vector<void*>& collected = (*scratch).collected;
 
-  for_each(f, [&](Entry e, entity_base* candidate, const target_region_offset& o)
-                  __attribute__((always_inline)) -> bool {
+  for_each(f, [&](Entry e, entity_base* candidate, const vector3d& at, float height, float distance,
+                  const target_region_offset* whole) __attribute__((always_inline)) -> bool {
     if (candidate == nullptr || (has_exclusion && excluded(a, candidate->handle))) return true;
-    if (!keep_after_region && !keep(e, o.distance)) return true;
+    if (!keep_after_region && !keep(e, distance)) return true;
     if (candidate == searcher) return true;
     // A full collector takes nothing more: with pure filters the walk may end.
     if (collecting && results.entries.size() >= target_search_results::capacity) return !stop_when_full;
-    if (bands_decide && !target_region_in_bands(o, a.min_distance, a.max_distance, a.min_height, a.max_height))
+    if (bands_decide &&
+        !target_region_in_bands(height, distance, a.min_distance, a.max_distance, a.min_height, a.max_height))
       return true;
+    const target_region_offset o = whole != nullptr ? *whole : target_region_offset_of(at, f.position, f.up);
     const float s = target_region_score(o, f.facing, a.min_distance, a.max_distance, a.min_height, a.max_height,
                                         a.cone_cosine, a.elevation_limit);
     if (s <= 0.0f || (!collecting && s <= best_score)) return true;
@@ -145,20 +148,26 @@ Entry best_of(entity_base* searcher, ForEach for_each, Keep keep, const target_l
 }
 
 // The active list's actors with their positions, taken once by the first
-// query inside a snapshot scope and read by the later ones, with where they
-// lie from the last search frame asked (most of a frame's searches start
-// from the hero with the world's up).
+// query inside a snapshot scope and read by the later ones, with their
+// heights and distances from the last search frame asked (most of a frame's
+// searches start from the hero with the world's up). The arrays keep their
+// size between frames; `count` entries are in use.
 struct actor_snapshot {
   struct entry {
     ai_core* core;
     entity_base* actor;
     vector3d at;
   };
+  struct bands {
+    float height;
+    float distance;
+  };
   std::vector<entry> entries;
-  std::vector<target_region_offset> offsets;
-  vector3d offsets_position{0.0f, 0.0f, 0.0f};
-  vector3d offsets_up{0.0f, 0.0f, 0.0f};
-  bool offsets_taken = false;
+  std::vector<bands> measured;
+  size_t count = 0;
+  vector3d measured_position{0.0f, 0.0f, 0.0f};
+  vector3d measured_up{0.0f, 0.0f, 0.0f};
+  bool measured_taken = false;
   bool taken = false;
   bool open = false;
 };
@@ -166,37 +175,43 @@ thread_local actor_snapshot t_snapshot;
 
 bool same(const vector3d& a, const vector3d& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
 
+actor_snapshot::bands bands_of(const vector3d& at, const search_frame& f) {
+  const target_region_offset o = target_region_offset_of(at, f.position, f.up);
+  return {o.height, o.distance};
+}
+
 // The walk of the list, measuring each actor from the first frame asked as
 // it goes. Cores without an actor are never candidates and stay out.
 void take_snapshot(ai_core_list* cores, const search_frame& f) {
   actor_snapshot& s = t_snapshot;
-  s.entries.clear();
-  s.offsets.clear();
+  s.count = 0;
   for (ai_core_link* l = cores->head; l != nullptr; l = l->next) {
     entity_base* e = l->core != nullptr ? l->core->get_actor() : nullptr;
     if (e == nullptr) continue;
-    vector3d at;
-    e->get_abs_position(at);
-    s.entries.push_back({l->core, e, at});
-    s.offsets.push_back(target_region_offset_of(at, f.position, f.up));
+    if (s.count == s.entries.size()) {
+      s.entries.emplace_back();
+      s.measured.emplace_back();
+    }
+    actor_snapshot::entry& en = s.entries[s.count];
+    en.core = l->core;
+    en.actor = e;
+    e->get_abs_position(en.at);
+    s.measured[s.count] = bands_of(en.at, f);
+    ++s.count;
   }
-  s.offsets_position = f.position;
-  s.offsets_up = f.up;
-  s.offsets_taken = true;
+  s.measured_position = f.position;
+  s.measured_up = f.up;
+  s.measured_taken = true;
   s.taken = true;
 }
 
-const std::vector<target_region_offset>& snapshot_offsets(const search_frame& f) {
+void measure_snapshot(const search_frame& f) {
   actor_snapshot& s = t_snapshot;
-  if (!s.offsets_taken || !same(s.offsets_position, f.position) || !same(s.offsets_up, f.up)) {
-    s.offsets.resize(s.entries.size());
-    for (size_t i = 0; i < s.entries.size(); ++i)
-      s.offsets[i] = target_region_offset_of(s.entries[i].at, f.position, f.up);
-    s.offsets_position = f.position;
-    s.offsets_up = f.up;
-    s.offsets_taken = true;
-  }
-  return s.offsets;
+  if (s.measured_taken && same(s.measured_position, f.position) && same(s.measured_up, f.up)) return;
+  for (size_t i = 0; i < s.count; ++i) s.measured[i] = bands_of(s.entries[i].at, f);
+  s.measured_position = f.position;
+  s.measured_up = f.up;
+  s.measured_taken = true;
 }
 
 // Hands each core of the list to the visitor with its actor and where it
@@ -206,17 +221,20 @@ template <class Visit>
 void for_each_core(ai_core_list* cores, const search_frame& f, Visit&& visit) {
   if (cores == &ai_active_list && t_snapshot.open) {
     if (!t_snapshot.taken) take_snapshot(cores, f);
-    const std::vector<target_region_offset>& offsets = snapshot_offsets(f);
-    const std::vector<actor_snapshot::entry>& entries = t_snapshot.entries;
-    for (size_t i = 0; i < entries.size(); ++i)
-      if (!visit(entries[i].core, entries[i].actor, offsets[i])) return;
+    measure_snapshot(f);
+    const actor_snapshot& s = t_snapshot;
+    for (size_t i = 0; i < s.count; ++i) {
+      const actor_snapshot::entry& en = s.entries[i];
+      if (!visit(en.core, en.actor, en.at, s.measured[i].height, s.measured[i].distance, nullptr)) return;
+    }
     return;
   }
   for (ai_core_link* l = cores->head; l != nullptr; l = l->next) {
     entity_base* e = l->core != nullptr ? l->core->get_actor() : nullptr;
     vector3d at{0.0f, 0.0f, 0.0f};
     if (e != nullptr) e->get_abs_position(at);
-    if (!visit(l->core, e, target_region_offset_of(at, f.position, f.up))) return;
+    const target_region_offset o = target_region_offset_of(at, f.position, f.up);
+    if (!visit(l->core, e, at, o.height, o.distance, &o)) return;
   }
 }
 
@@ -229,7 +247,8 @@ generic_interface* search_interfaces(entity_base* searcher, const interface_list
       entity_base* owner = gi != nullptr ? gi->get_owner() : nullptr;
       vector3d at{0.0f, 0.0f, 0.0f};
       if (owner != nullptr) owner->get_abs_position(at);
-      if (!visit(gi, owner, target_region_offset_of(at, f.position, f.up))) return;
+      const target_region_offset o = target_region_offset_of(at, f.position, f.up);
+      if (!visit(gi, owner, at, o.height, o.distance, &o)) return;
     }
   };
   const auto keep = [&a](generic_interface* gi, float value) { return a.filter == nullptr || a.filter(gi, value); };
@@ -290,14 +309,14 @@ ai_actor_snapshot_scope::ai_actor_snapshot_scope() : hold_(ai_global_lock()), ou
   if (!outermost_) return;
   t_snapshot.open = true;
   t_snapshot.taken = false;
-  t_snapshot.offsets_taken = false;
+  t_snapshot.measured_taken = false;
 }
 
 ai_actor_snapshot_scope::~ai_actor_snapshot_scope() {
   if (!outermost_) return;
   t_snapshot.open = false;
   t_snapshot.taken = false;
-  t_snapshot.offsets_taken = false;
+  t_snapshot.measured_taken = false;
 }
 
 void install_target_list_search_services() {
