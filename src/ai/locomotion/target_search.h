@@ -60,6 +60,23 @@ inline bool target_region_in_bands(const target_region_offset& o, float min_dist
   return target_region_in_bands(o.height, o.distance, min_distance, max_distance, min_height, max_height);
 }
 
+inline float target_region_clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
+
+// How near the band's near end (from 0) the candidate lies: 1 there, 0 at
+// the far end.
+inline float target_region_nearness(float distance, float min_distance, float max_distance) {
+  const float near_end = min_distance < 0.0f ? 0.0f : min_distance;
+  const float band = max_distance - near_end;
+  return band > 1e-4f ? 1.0f - target_region_clamp01((distance - near_end) / band) : 1.0f;
+}
+
+// The score of a candidate facing straight along the search, the most one
+// at that distance can score: a search that keeps only a better score than
+// the best so far may pass over a candidate whose bound is no better.
+inline float target_region_score_bound(float distance, float min_distance, float max_distance) {
+  return (0.01f + 5.0f * 1.0f) + 5.0f * target_region_nearness(distance, min_distance, max_distance);
+}
+
 // collect's region test and score for a candidate at that offset: -1.0 when
 // it fails, else the score above 0. A negative min distance accepts anything
 // closer than its magnitude in any direction. Searches that already hold the
@@ -68,11 +85,8 @@ inline bool target_region_in_bands(const target_region_offset& o, float min_dist
 inline float target_region_score(const target_region_offset& o, const vector3d& facing, float min_distance,
                                  float max_distance, float min_height, float max_height, float cone_cosine,
                                  float elevation_limit) {
-  const auto clamp01 = [](float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); };
   const float height = o.height;
   const float distance = o.distance;
-  // The near end of the band, and how far the candidate sits from it.
-  float near_end = min_distance;
   const bool close_in = min_distance < 0.0f && o.d.length() < -min_distance;
   if (!close_in && !target_region_in_bands(o, min_distance, max_distance, min_height, max_height)) return -1.0f;
   const float cosine =
@@ -84,12 +98,9 @@ inline float target_region_score(const target_region_offset& o, const vector3d& 
       if (rise > 1e-6f && distance / rise < elevation_limit) return -1.0f;
     }
   }
-  if (near_end < 0.0f) near_end = 0.0f;
-
-  const float band = max_distance - near_end;
-  const float nearness = band > 1e-4f ? 1.0f - clamp01((distance - near_end) / band) : 1.0f;
+  const float nearness = target_region_nearness(distance, min_distance, max_distance);
   const float span = 1.0f - cone_cosine;
-  const float towards = span > 1e-4f ? clamp01((cosine - cone_cosine) / span) : 1.0f;
+  const float towards = span > 1e-4f ? target_region_clamp01((cosine - cone_cosine) / span) : 1.0f;
   // 0.01 .. 10.01: above the attack's threshold even at the band's corners.
   return 0.01f + 5.0f * towards + 5.0f * nearness;
 }

@@ -88,8 +88,9 @@ class scratch_use {
 // its position, its height and distance from the search frame and, when it
 // has it, the whole offset (else it is worked out here for a candidate in
 // the bands); `keep` is the item filter, asked before the region test, or
-// with keep_after_region only of candidates that the region accepts. With stop_when_full the walk ends once a collecting search has
-// all it can take (only for pure filters).
+// with keep_after_region only of candidates that the region accepts. With
+// stop_when_full the walk ends once a collecting search has all it can take
+// (only for pure filters).
 template <class Entry, bool keep_after_region, bool stop_when_full, class ForEach, class Keep>
 Entry best_of(entity_base* searcher, ForEach for_each, Keep keep, const target_list_search_args& a) {
   // Candidates outside the bands fail the region test at once (a negative
@@ -115,6 +116,11 @@ Entry best_of(entity_base* searcher, ForEach for_each, Keep keep, const target_l
     if (collecting && results.entries.size() >= target_search_results::capacity) return !stop_when_full;
     if (bands_decide &&
         !target_region_in_bands(height, distance, a.min_distance, a.max_distance, a.min_height, a.max_height))
+      return true;
+    // Keeping only a better score, a candidate that cannot beat the best so
+    // far even facing straight along the search needs no more looking at.
+    if (!collecting && bands_decide &&
+        target_region_score_bound(distance, a.min_distance, a.max_distance) <= best_score)
       return true;
     const target_region_offset o = whole != nullptr ? *whole : target_region_offset_of(at, f.position, f.up);
     const float s = target_region_score(o, f.facing, a.min_distance, a.max_distance, a.min_height, a.max_height,
