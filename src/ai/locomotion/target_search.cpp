@@ -15,7 +15,6 @@ entity_base* resolve(uint32_t handle) {
   return k != nullptr && k->is_entity_base() ? static_cast<entity_base*>(k) : nullptr;
 }
 
-float clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
 
 }  // namespace
 
@@ -32,33 +31,10 @@ float target_search_results::collect(target_hit_info* record, entity_base* searc
 
   vector3d at;
   candidate->get_abs_position(at);
-  const vector3d d{at.x - position.x, at.y - position.y, at.z - position.z};
-  const float height = vector3d_dot(d, up);
-  const vector3d across{d.x - up.x * height, d.y - up.y * height, d.z - up.z * height};
-  const float distance = across.length();
-  const float cosine =
-      distance > 1e-4f ? vector3d_dot(across, facing) / distance : 1.0f;  // straight above: on the facing
-
-  // The near end of the band, and how far the candidate sits from it.
-  float near_end = min_distance;
-  const bool close_in = min_distance < 0.0f && d.length() < -min_distance;
-  if (!close_in) {
-    if (height < min_height || height > max_height) return -1.0f;
-    if (distance < min_distance || distance > max_distance) return -1.0f;
-    if (cosine < cone_cosine) return -1.0f;
-    if (elevation_limit >= -1.0f) {
-      const float rise = std::fabs(height);
-      if (rise > 1e-6f && distance / rise < elevation_limit) return -1.0f;
-    }
-  }
-  if (near_end < 0.0f) near_end = 0.0f;
-
-  const float band = max_distance - near_end;
-  const float nearness = band > 1e-4f ? 1.0f - clamp01((distance - near_end) / band) : 1.0f;
-  const float span = 1.0f - cone_cosine;
-  const float towards = span > 1e-4f ? clamp01((cosine - cone_cosine) / span) : 1.0f;
-  // 0.01 .. 10.01: above the attack's threshold even at the band's corners.
-  const float score = 0.01f + 5.0f * towards + 5.0f * nearness;
+  const float score =
+      target_region_score(target_region_offset_of(at, position, up), facing, min_distance, max_distance, min_height,
+                          max_height, cone_cosine, elevation_limit);
+  if (score < 0.0f) return -1.0f;
   record->value = score;
 
   if (collector != nullptr && (flags & 0xC0u) != 0) {

@@ -10,6 +10,7 @@
 // Until then the flag words are handed through unread and the collector
 // keeps what it is fed without ranking beyond the score.
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -28,6 +29,81 @@ inline target_hit_info target_hit_info_for(uint32_t handle) {
 
 // A filter may refuse a candidate before the region tests.
 using target_search_filter = bool (*)(entity_base* searcher, entity_base* candidate);
+
+// Where a candidate lies from a search position: its offset, its height
+// along the up axis and its distance across it (with the across vector).
+struct target_region_offset {
+  vector3d d;
+  float height;
+  vector3d across;
+  float distance;
+};
+inline target_region_offset target_region_offset_of(const vector3d& at, const vector3d& position,
+                                                    const vector3d& up) {
+  target_region_offset o;
+  o.d = vector3d{at.x - position.x, at.y - position.y, at.z - position.z};
+  o.height = vector3d_dot(o.d, up);
+  o.across = vector3d{o.d.x - up.x * o.height, o.d.y - up.y * o.height, o.d.z - up.z * o.height};
+  o.distance = o.across.length();
+  return o;
+}
+
+// The first of the region's tests: the height band and the distance band
+// (which a negative min distance may lift for a candidate close enough;
+// see target_region_score). A search over many candidates asks this first.
+inline bool target_region_in_bands(float height, float distance, float min_distance, float max_distance,
+                                   float min_height, float max_height) {
+  return !(height < min_height || height > max_height) && !(distance < min_distance || distance > max_distance);
+}
+inline bool target_region_in_bands(const target_region_offset& o, float min_distance, float max_distance,
+                                   float min_height, float max_height) {
+  return target_region_in_bands(o.height, o.distance, min_distance, max_distance, min_height, max_height);
+}
+
+inline float target_region_clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
+
+// How near the band's near end (from 0) the candidate lies: 1 there, 0 at
+// the far end.
+inline float target_region_nearness(float distance, float min_distance, float max_distance) {
+  const float near_end = min_distance < 0.0f ? 0.0f : min_distance;
+  const float band = max_distance - near_end;
+  return band > 1e-4f ? 1.0f - target_region_clamp01((distance - near_end) / band) : 1.0f;
+}
+
+// The score of a candidate facing straight along the search, the most one
+// at that distance can score: a search that keeps only a better score than
+// the best so far may pass over a candidate whose bound is no better.
+inline float target_region_score_bound(float distance, float min_distance, float max_distance) {
+  return (0.01f + 5.0f * 1.0f) + 5.0f * target_region_nearness(distance, min_distance, max_distance);
+}
+
+// collect's region test and score for a candidate at that offset: -1.0 when
+// it fails, else the score above 0. A negative min distance accepts anything
+// closer than its magnitude in any direction. Searches that already hold the
+// candidate's position call it directly (it runs for every candidate of a
+// search, so it is inline).
+inline float target_region_score(const target_region_offset& o, const vector3d& facing, float min_distance,
+                                 float max_distance, float min_height, float max_height, float cone_cosine,
+                                 float elevation_limit) {
+  const float height = o.height;
+  const float distance = o.distance;
+  const bool close_in = min_distance < 0.0f && o.d.length() < -min_distance;
+  if (!close_in && !target_region_in_bands(o, min_distance, max_distance, min_height, max_height)) return -1.0f;
+  const float cosine =
+      distance > 1e-4f ? vector3d_dot(o.across, facing) / distance : 1.0f;  // straight above: on the facing
+  if (!close_in) {
+    if (cosine < cone_cosine) return -1.0f;
+    if (elevation_limit >= -1.0f) {
+      const float rise = std::fabs(height);
+      if (rise > 1e-6f && distance / rise < elevation_limit) return -1.0f;
+    }
+  }
+  const float nearness = target_region_nearness(distance, min_distance, max_distance);
+  const float span = 1.0f - cone_cosine;
+  const float towards = span > 1e-4f ? target_region_clamp01((cosine - cone_cosine) / span) : 1.0f;
+  // 0.01 .. 10.01: above the attack's threshold even at the band's corners.
+  return 0.01f + 5.0f * towards + 5.0f * nearness;
+}
 
 // Candidates fed by collect when the flags hold bit 6 or 7: at most 40,
 // ranked by score.

@@ -4,26 +4,35 @@
 // lock-target search and the cameras use.
 #include "hero/interface/hero_lock_on.h"
 
+#include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 #include "ai/core/ai_core.h"
 #include "ai/locomotion/als_inode.h"
+#include "ai/pathfinding/target_point.h"
+#include "anim/als/als_rule_sources.h"
+#include "anim/als_variable_names.h"
 #include "anim/als/als_state_machine.h"
 #include "core/math/matrix4x4.h"
 #include "core/strings/string_hash.h"
 #include "entity/actor/actor.h"
 #include "entity/actor/actor_services.h"
+#include "entity/conglomerate/conglomerate.h"
 #include "entity/events/event.h"
 #include "entity/model/entity_base.h"
 #include "entity/model/entity_names.h"
 #include "hero/interface/hero_als.h"
 #include "hero/cameras/game_axis.h"
 #include "hero/interface/hero_target_records.h"
+#include "hero/names/hero_names.h"
 #include "hero/player/quellan_dvx_player_interface.h"
 #include "hero/player_interface/game_control.h"
 #include "hero/player_interface/player_interface_frame.h"
 #include "interfaces/combo/combo_interface.h"
 #include "interfaces/damage/damage_interface.h"
+#include "interfaces/physical/physical_interface.h"
+#include "interfaces/standing/standing_interface.h"
 
 namespace {
 
@@ -60,6 +69,50 @@ void feed_combo_counter(quellan_dvx_player_interface& q, combo_interface* combo)
     }
   }
   if ((q.owner->flags2 & flags2_combo_active) != 0 || q.attack_timer_b > 0.0f) combo->set_active_value(5.0f / 30.0f);
+}
+
+// A target whose floor lies at least this far below counts as airborne.
+constexpr float airborne_height = 2.0f;
+// The standing interface's flag of an actor on the ground.
+constexpr uint32_t standing_on_ground = 0x2;
+// A target whose y axis leans this far from the vertical, near a wall and
+// off the ground, is on the wall.
+constexpr float wall_lean = 0.7f;
+constexpr float wall_height = 2.0f;
+
+vector3d normalised_or_zero(const vector3d& v) {
+  const float length = v.length();
+  return length > 0.0f ? vector3d{v.x / length, v.y / length, v.z / length} : vector3d{0.0f, 0.0f, 0.0f};
+}
+
+// An angle in radians as degrees in [0, 360).
+float degrees_round(float a) {
+  if (a < 0.0f) a += 6.2831855f;
+  return a * 57.29578f;
+}
+
+// Whether the target is off the ground: its floor well below it, or, for
+// one without physics, its standing interface not on the ground.
+bool target_airborne(entity_base* target) {
+  if (physical_interface* p = find_physical_interface(target))
+    return p->probe_floor(true, false) >= airborne_height;
+  if (const standing_interface* s = find_standing_interface(target)) return (s->flags & standing_on_ground) == 0;
+  return false;
+}
+
+// 2 for a target on a wall (leaning, near the wall, off the ground), 1 for
+// one in the air, else 0.
+float target_state(entity_base* target, const matrix4x4& po, bool airborne) {
+  float near_wall = FLT_MAX;
+  float above_ground = FLT_MAX;
+  if (als_inode* als = hero_als_of(target)) {
+    const als::state_machine* machine = als->get_layer_machine(0);
+    near_wall = als::als_rule_variable_value(machine, als->get_system(), als_var::HEIGHT_ABOVE_WALL);
+    above_ground = als::als_rule_variable_value(machine, als->get_system(), als_var::HEIGHT_ABOVE_GROUND);
+  }
+  const float lean = po.m[1][1];
+  if (lean >= -wall_lean && lean <= wall_lean && near_wall < wall_height && above_ground > wall_height) return 2.0f;
+  return airborne ? 1.0f : 0.0f;
 }
 
 }  // namespace
@@ -252,4 +305,85 @@ bool quellan_dvx_player_interface::test_lock_target(entity_handle h, const vecto
   // A target at the hero's own position lies in any cone.
   const float facing = length > 0.0f ? vector3d_dot(dir, d) / length : 1.0f;
   return facing >= std::cos(angle);
+}
+
+float quellan_dvx_player_interface::get_target_distance(entity_handle h) {
+  entity_base* target = h != 0 ? entity_base_from_handle(h) : nullptr;
+  if (target == nullptr || owner == nullptr) return FLT_MAX;
+  vector3d from;
+  owner->get_abs_position(from);
+  vector3d aim;
+  bool on_member = false;
+  if (target->is_conglomerate()) {
+    if (const damage_interface* d = damage_interface_of(target)) {
+      const conglomerate* c = static_cast<const conglomerate*>(target);
+      const int16_t member = c->find_member_index(d->get_target_member_name());
+      vector3d at;
+      if (member >= 0 && c->get_member_abs_position(member, at)) {
+        compute_member_target_point(aim, target, from, at);
+        on_member = true;
+      }
+    }
+  }
+  if (!on_member) compute_target_point(aim, target, owner);
+  return vector3d_sub(aim, from).length();
+}
+
+void quellan_dvx_player_interface::update_target_anim_params() {
+  if (state_id == hero_state_combat || owner == nullptr) return;
+  als_inode* als = hero_als_of(owner);
+  if (als == nullptr) return;
+  entity_base* target = nullptr;
+  for (entity_handle h : {lock_target, webcast_target, near_opponent, close_opponent}) {
+    target = h != 0 ? entity_base_from_handle(h) : nullptr;
+    if (target != nullptr) break;
+  }
+  als::state_machine* machine = als->get_layer_machine(0);
+  auto set = [&](uint32_t index, float value) { als->set_float_param_on(machine, index, value, 0); };
+  if (target == nullptr || target->world_po == nullptr || owner->world_po == nullptr) {
+    for (uint32_t index : {als_var::COMBAT_TARGET_AIRBORNE, als_var::COMBAT_TARGET_STATE, als_var::COMBAT_TARGET_ANGLE,
+                           als_var::COMBAT_TARGET_FACING_ANGLE, als_var::COMBAT_TARGET_UP_ANGLE,
+                           als_var::COMBAT_TARGET_TILT_ANGLE})
+      set(index, 0.0f);
+    return;
+  }
+  const matrix4x4& target_po = *target->world_po;
+  const matrix4x4& hero_po = *owner->world_po;
+
+  set(als_var::COMBAT_PRIMARY_TARGET_ALLOW_MOMENTUM, hero_lock_on_world().combat_target_test(target, owner) ? 1.0f : 0.0f);
+  set(als_var::COMBAT_TARGET_SWINGING, is_swinging() ? 1.0f : 0.0f);
+  set(als_var::COMBAT_TARGET_SWING_ATTACK, swing_hold() != 0 ? 1.0f : 0.0f);
+  const bool airborne = target_airborne(target);
+  set(als_var::COMBAT_TARGET_AIRBORNE, airborne ? 1.0f : 0.0f);
+  set(als_var::COMBAT_TARGET_STATE, target_state(target, target_po, airborne));
+
+  vector3d at;
+  vector3d from;
+  target->get_abs_position(at);
+  owner->get_abs_position(from);
+  const vector3d d = vector3d_sub(at, from);
+  als->set_vector_param_on(machine, als_var::COMBAT_PRIMARY_TARGET_DELTA, d, 0);
+  als->set_vector_param_on(machine, als_var::COMBAT_PRIMARY_TARGET_DELTA_NORM, normalised_or_zero(d), 0);
+
+  // A target at the hero's own place is taken to lie straight ahead.
+  const vector3d dir = vector3d_dot(d, d) > 0.0001f ? normalised_or_zero(d) : normalised_or_zero(row(hero_po, 2));
+  const vector3d x = normalised_or_zero(row(hero_po, 0));
+  const vector3d y = normalised_or_zero(row(hero_po, 1));
+  const vector3d z = normalised_or_zero(row(hero_po, 2));
+  const float ahead = vector3d_dot(dir, z);
+  set(als_var::COMBAT_TARGET_ANGLE, degrees_round(std::atan2(vector3d_dot(dir, x), ahead)));
+
+  // The angle from the hero's up, measured over the top: 0 ahead, 90
+  // straight above, 180 behind.
+  const float rise = std::clamp(vector3d_dot(dir, y), -1.0f, 1.0f);
+  const float e = 90.0f - std::asin(rise) * 57.29578f;
+  float up_angle = e + 90.0f;
+  if (ahead > 0.0f) up_angle = e <= 90.0f ? 90.0f - e : 360.0f - e;
+  set(als_var::COMBAT_TARGET_UP_ANGLE, up_angle);
+
+  const vector3d u = row(target_po, 1);
+  set(als_var::COMBAT_TARGET_TILT_ANGLE, degrees_round(std::atan2(vector3d_dot(u, x), vector3d_dot(u, z))));
+  // The hero's bearing seen from the target.
+  set(als_var::COMBAT_TARGET_FACING_ANGLE,
+      degrees_round(std::atan2(-vector3d_dot(dir, row(target_po, 0)), -vector3d_dot(dir, row(target_po, 2)))));
 }

@@ -2,23 +2,30 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
+#include <map>
 #include <memory>
 #include <vector>
 
 #include "ai/core/ai_core.h"
+#include "ai/locomotion/als_inode.h"
+#include "ai/locomotion/als_stand_in_test_support.h"
 #include "entity/actor/actor_services.h"
 #include "entity/events/event.h"
 #include "entity/model/entity_names.h"
 #include "entity/conglomerate/conglomerate.h"
 #include "entity/model/entity_test_support.h"
+#include "fixtures/hero_kit/hero_arena.h"
 #include "fixtures/hero_kit/hero_kit.h"
 #include "hero/cameras/game_axis.h"
 #include "hero/interface/hero_hit_list.h"
 #include "hero/interface/hero_target_records.h"
+#include "hero/names/hero_names.h"
 #include "hero/player/quellan_dvx_player_interface.h"
 #include "hero/player_interface/game_control.h"
 #include "interfaces/damage/damage_interface.h"
+#include "interfaces/standing/standing_interface.h"
 
 namespace {
 
@@ -53,6 +60,7 @@ class HeroLockOn : public entity_test::world_fixture {
     hero_kit_bind_classes();
     hero_arena_options o;
     o.prop = o.vehicle = false;
+    o.ramps = true;  // floors steep and flat below the targets' floor probe
     arena = make_hero_arena(o);
     ASSERT_TRUE(arena->ok());
     test_hero_options h;
@@ -368,6 +376,185 @@ TEST_F(HeroLockOn, TheSecondaryTargetAndTheTargetTimerRunDown) {
   pi().last_frame_state_id = hero_state_standing;
   pi().update_target_timers(0.0f);
   EXPECT_GT(pi().frame_timer, 0.0f);
+}
+
+// ---- the engaged target's animation values and the target distance ----
+
+// A target's frame: its axes and position.
+matrix4x4 frame_of(const vector3d& x, const vector3d& y, const vector3d& z, const vector3d& at) {
+  matrix4x4 m;
+  m.set_identity();
+  const vector3d rows[4] = {x, y, z, at};
+  for (int i = 0; i < 4; ++i) {
+    m.m[i][0] = rows[i].x;
+    m.m[i][1] = rows[i].y;
+    m.m[i][2] = rows[i].z;
+  }
+  return m;
+}
+const vector3d plus_x{1, 0, 0}, plus_y{0, 1, 0}, plus_z{0, 0, 1};
+const vector3d minus_x{-1, 0, 0}, minus_y{0, -1, 0}, minus_z{0, 0, -1};
+
+// The lock-on fixture with the hero's animation logic scripted (its writes
+// recorded) and a second kit body as the engaged target: no player
+// interface, no animation logic of its own.
+class HeroTargetAnim : public HeroLockOn {
+ protected:
+  void SetUp() override {
+    HeroLockOn::SetUp();
+    ASSERT_NE(hero->als, nullptr);
+    hero->als->system = &als.system;
+  }
+  void TearDown() override {
+    if (hero != nullptr && hero->als != nullptr) hero->als->system = nullptr;
+    target.reset();
+    HeroLockOn::TearDown();
+  }
+  // The target made with the interfaces given left out (the player's always).
+  void make_target(std::vector<uint32_t> omitted = {}) {
+    test_hero_options t;
+    t.id = 0x7A71;
+    omitted.push_back(11);
+    t.omit_interfaces = omitted;
+    t.inode_kinds = {};
+    target = make_test_hero(t);
+    ASSERT_NE(target->entity, nullptr);
+  }
+  // One step with the target as the lock target; the last value written to
+  // each animation float.
+  std::map<uint32_t, float> step() {
+    als.base.float_writes.clear();
+    als.base.vector_writes.clear();
+    pi().update_target_anim_params();
+    std::map<uint32_t, float> m;
+    for (const auto& w : als.base.float_writes) m[w.first] = w.second;
+    return m;
+  }
+
+  als_stand_in::scripted_system als;
+  std::unique_ptr<test_hero> target;
+};
+
+TEST_F(HeroTargetAnim, AnglesOfTheTargetSeenFromTheHero) {
+  // The hero stands at the origin facing +z, y up.
+  struct row {
+    const char* name;
+    matrix4x4 target;
+    float angle, facing, up, tilt;  // parameters 18, 19, 20 and 21; NAN: not looked at
+  };
+  const row rows[] = {
+      {"ahead at his height, facing him", frame_of(minus_x, plus_y, minus_z, {0, 0, 5}), 0, 0, 0, 0},
+      {"ahead, the hero straight behind it", frame_of(plus_x, plus_y, plus_z, {0, 0, 5}), 0, 180, 0, 0},
+      // Upright and straight above, the target has no bearing to him.
+      {"straight above", frame_of(plus_x, plus_y, plus_z, {0, 5, 0}), 0, NAN, 90, 0},
+      {"ahead and 45 degrees up", frame_of(minus_x, plus_y, minus_z, {0, 5, 5}), 0, 0, 45, 0},
+      {"behind at his height", frame_of(plus_x, plus_y, plus_z, {0, 0, -5}), 180, 0, 180, 0},
+      {"to his left, facing him", frame_of(minus_z, plus_y, plus_x, {-5, 0, 0}), 270, 0, 180, 0},
+      {"lying over toward his right", frame_of(minus_y, plus_x, plus_z, {0, 0, 5}), 0, 180, 0, 90},
+  };
+  make_target();
+  pi().set_lock_target(target->entity->handle);
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    target->entity->set_abs_po(r.target);
+    std::map<uint32_t, float> f = step();
+    EXPECT_NEAR(f[als_param_id::COMBAT_TARGET_ANGLE], r.angle, 0.01f);
+    if (!std::isnan(r.facing)) {
+      EXPECT_NEAR(f[als_param_id::COMBAT_TARGET_FACING_ANGLE], r.facing, 0.01f);
+    }
+    EXPECT_NEAR(f[als_param_id::COMBAT_TARGET_UP_ANGLE], r.up, 0.01f);
+    EXPECT_NEAR(f[als_param_id::COMBAT_TARGET_TILT_ANGLE], r.tilt, 0.01f);
+    ASSERT_EQ(als.base.vector_writes.size(), 2u);
+    const vector3d at{r.target.m[3][0], r.target.m[3][1], r.target.m[3][2]};
+    EXPECT_FLOAT_EQ(als.base.vector_writes[0].second.z, at.z) << "the offset to the target";
+    EXPECT_NEAR(als.base.vector_writes[1].second.length(), 1.0f, 1e-5f) << "and the same made unit";
+  }
+}
+
+TEST_F(HeroTargetAnim, AirborneByTheFloorBelowOrTheStandingFlag) {
+  const std::vector<hero_arena_ramp> ramps = hero_arena_ramps();
+  // One unit above the middle of each ramp's surface.
+  auto above_ramp = [&](float normal_y) {
+    for (const hero_arena_ramp& r : ramps)
+      if (r.surface_normal_y == normal_y)
+        return vector3d{r.centre.x + r.axis_y.x, r.centre.y + r.axis_y.y + 1.0f, r.centre.z + r.axis_y.z};
+    return vector3d{0, 0, 0};
+  };
+  struct row {
+    const char* name;
+    std::vector<uint32_t> omitted;
+    vector3d at;
+    uint32_t standing_flags;
+    float airborne;  // parameter 75; 74 follows it
+  };
+  const row rows[] = {
+      {"a body 1.9 over the floor", {}, {0, 1.9f, 3}, 0, 0},
+      {"a body 2 over the floor", {}, {0, 2.0f, 3}, 0, 1},
+      {"over a flat ramp", {}, above_ramp(hero_arena_layout::ramp_flat_normal_y), 0, 0},
+      {"over a steep ramp: the step below it counts", {}, above_ramp(hero_arena_layout::ramp_steep_normal_y), 0, 1},
+      {"a body over no floor at all", {}, {100, 5, 0}, 0, 0},
+      {"no body, standing", {1}, {0, 5, 3}, 0x2, 0},
+      {"no body, not standing", {1}, {0, 0, 3}, 0, 1},
+      {"neither", {1, 2}, {0, 5, 3}, 0, 0},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    make_target(r.omitted);
+    if (target->standing != nullptr) target->standing->flags = r.standing_flags;
+    target->entity->set_abs_position(r.at);
+    pi().set_lock_target(target->entity->handle);
+    std::map<uint32_t, float> f = step();
+    EXPECT_EQ(f[als_param_id::COMBAT_TARGET_AIRBORNE], r.airborne);
+    EXPECT_EQ(f[als_param_id::COMBAT_TARGET_STATE], r.airborne) << "an upright target is never on a wall";
+  }
+}
+
+TEST_F(HeroTargetAnim, TheEngagedTargetIsTheFirstThatResolvesAndNoneZeroesTheAngles) {
+  make_target();
+  const entity_handle gone = 0x7777;  // never resolves
+  target->entity->set_abs_position({0, 0, -5});  // behind: parameter 18 is 180
+  pi().webcast_target = gone;
+  pi().near_opponent = target->entity->handle;
+  pi().set_lock_target(gone);
+  pi().swing_hold() = 1;
+  std::map<uint32_t, float> f = step();
+  EXPECT_NEAR(f[als_param_id::COMBAT_TARGET_ANGLE], 180.0f, 0.01f) << "the first remembered target";
+  EXPECT_EQ(f[als_param_id::COMBAT_TARGET_SWINGING], 1.0f);
+  EXPECT_EQ(f[als_param_id::COMBAT_TARGET_SWING_ATTACK], 1.0f);
+  EXPECT_EQ(f[als_param_id::COMBAT_PRIMARY_TARGET_ALLOW_MOMENTUM], 1.0f);
+
+  pi().near_opponent = 0;
+  f = step();
+  const uint32_t zeroed[] = {als_param_id::COMBAT_TARGET_AIRBORNE, als_param_id::COMBAT_TARGET_STATE,
+                             als_param_id::COMBAT_TARGET_ANGLE, als_param_id::COMBAT_TARGET_FACING_ANGLE,
+                             als_param_id::COMBAT_TARGET_UP_ANGLE, als_param_id::COMBAT_TARGET_TILT_ANGLE};
+  EXPECT_EQ(f.size(), std::size(zeroed)) << "the momentum, swing and offset values keep theirs";
+  for (uint32_t i : zeroed) EXPECT_EQ(f[i], 0.0f) << i;
+  EXPECT_TRUE(als.base.vector_writes.empty());
+
+  // In combat the combat state owns these values.
+  pi().near_opponent = target->entity->handle;
+  pi().state_id = hero_state_combat;
+  EXPECT_TRUE(step().empty());
+}
+
+TEST_F(HeroTargetAnim, TheTargetDistanceMeasuresToTheNamedMemberOrTheTarget) {
+  make_target();
+  target->entity->set_abs_position({0, 0, 4});
+  const entity_handle t = target->entity->handle;
+  EXPECT_EQ(pi().get_target_distance(0), FLT_MAX);
+  EXPECT_EQ(pi().get_target_distance(0x7777), FLT_MAX) << "a handle that does not resolve";
+  EXPECT_FLOAT_EQ(pi().get_target_distance(t), 4.0f) << "no member named";
+  target->damage->name = compute_string_hash("NO SUCH BONE");
+  EXPECT_FLOAT_EQ(pi().get_target_distance(t), 4.0f) << "the named member is missing";
+
+  target->damage->name = compute_string_hash("BIP01 NECK");
+  const int16_t neck = target->member("BIP01 NECK");
+  ASSERT_GE(neck, 0);
+  vector3d at;
+  ASSERT_TRUE(target->entity->get_member_abs_position(neck, at));
+  ASSERT_GT(at.y, 0.5f) << "the neck is well above the body's position";
+  EXPECT_FLOAT_EQ(pi().get_target_distance(t), at.length());
 }
 
 }  // namespace

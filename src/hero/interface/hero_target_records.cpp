@@ -20,6 +20,7 @@
 #include "hero/player/quellan_dvx_player_interface.h"
 #include "hero/player_interface/game_control.h"
 #include "hero/player_interface/player_interface_frame.h"
+#include "hero/player_interface/target_list_search.h"
 #include "hero/player_interface/web_line.h"
 #include "interfaces/effects/ise_effect_services.h"
 #include "interfaces/standing/standing_interface.h"
@@ -149,13 +150,21 @@ bool hero_target_filter_not_lock_target(entity_base* hero, entity_base* candidat
 // ---- the targeting step ----
 
 void quellan_dvx_player_interface::update_targeting(float dt) {
-  player_interface::update_targeting(dt);
+  {
+    // The base's searches of the AI list share one walk of it.
+    ai_actor_snapshot_scope one_walk;
+    player_interface::update_targeting(dt);
+  }
   update_target_timers(dt);
   update_soft_target(dt);
   update_current_target(dt);
   update_grab_target(dt);
-  choose_focus_target(0);
-  choose_side_targets(dt);
+  {
+    // So do the focus, lock and side-target searches.
+    ai_actor_snapshot_scope one_walk;
+    choose_focus_target(0);
+    choose_side_targets(dt);
+  }
   update_target_anim_params();
   update_attack_timers(dt);
 }

@@ -4,7 +4,6 @@
 #include "hero/interface/hero_webcast.h"
 
 #include <algorithm>
-#include <cfloat>
 #include <cmath>
 
 #include "ai/core/ai_core.h"
@@ -112,17 +111,6 @@ vector3d position_of(const entity_base* e) {
   vector3d at;
   e->get_abs_position(at);
   return at;
-}
-
-// TODO(hero): the lock-on's get_target_distance, which measures to the
-// point of the target that attacks aim at; until it lands, the distance to
-// the target's position. A missing target is infinitely far, which fails
-// every distance test.
-float target_distance(const entity_base* hero, entity_handle h) {
-  const entity_base* target = entity_base_from_handle(h);
-  if (hero == nullptr || target == nullptr) return FLT_MAX;
-  const vector3d d = vector3d_sub(position_of(target), position_of(hero));
-  return std::sqrt(vector3d_dot(d, d));
 }
 
 void start_effect_on(entity_base* target, const char* name) {
@@ -289,7 +277,7 @@ void quellan_dvx_player_interface::update_webcast(float dt) {
     } else if (attack_timer_b > 0.0f && target != nullptr) {
       // Without a distance there is nothing to range or strike at: the
       // presses wait for a frame that has one.
-      const float d = target_distance(hero, get_webcast_target());
+      const float d = get_target_distance(get_webcast_target());
       const float level = webcast_level;
       const float b = webcast_blend3(level, 5.0f, 4.0f, 3.0f);
       const float c = webcast_blend3(level, 12.0f, 15.0f, 25.0f);

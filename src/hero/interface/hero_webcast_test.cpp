@@ -236,6 +236,23 @@ TEST_F(HeroWebcast, APressDecidesByStyleDistanceAndWhatTheTargetBlocks) {
   }
 }
 
+TEST_F(HeroWebcast, TheDistanceIsToThePointTheTargetNamesForAttacks) {
+  // In contact by the target's position, but its damage settings name the
+  // neck as the point to aim at, which lies out of contact: the press
+  // makes the normal hit, not the critical one.
+  set_target(0.0f, 0);
+  target->damage->name = compute_string_hash("BIP01 NECK");
+  start_at(0.8f);
+  vector3d neck;
+  ASSERT_TRUE(target->entity->get_member_abs_position(target->member("BIP01 NECK"), neck));
+  ASSERT_GT(neck.length(), 1.0f);
+  ASSERT_LT(neck.length(), 5.0f);
+  set_command(light, true, true);
+  frame();
+  EXPECT_EQ(q().webcast_result, 2);
+  EXPECT_EQ(q().webcast_approach, 3);
+}
+
 TEST_F(HeroWebcast, RangeCodesAndTheFractionInsideTheNormalRange) {
   const struct {
     int32_t style;

@@ -823,9 +823,16 @@ class quellan_dvx_player_interface : public player_interface {
   // The grab target is forgotten after 5 s of grab time, which runs five
   // times as fast while the target has below 2 hit points.
   virtual void update_grab_target(float dt);
-  // TODO(hero): the engaged target's animation values (its angles,
-  // airborne and state); nothing is written yet.
-  virtual void update_target_anim_params() {}
+  // The distance from the hero to the point of the target that attacks aim
+  // at (the member a conglomerate's damage interface names, when it has
+  // it); the largest float for a missing target, which fails every distance
+  // test.
+  virtual float get_target_distance(entity_handle h);
+  // The engaged target's animation values (the lock, webcast or remembered
+  // target): whether it may be fought, whether it swings, is airborne or on
+  // a wall, its offset and its angles seen from the hero; nothing while in
+  // combat or without the hero's animation logic.
+  virtual void update_target_anim_params();
   // Whether the entity may be locked on to: a live actor that the hero's
   // team hates (or a puppet facing him), not struck by the running attack,
   // within range and within the cone about dir. The word is not read.

@@ -3,12 +3,14 @@
 #include "hero/player_interface/target_list_search.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "ai/core/ai_core.h"
 #include "ai/core/ai_framework_nodes.h"
 #include "ai/locomotion/target_search.h"
 #include "entity/actor/actor.h"
 #include "entity/interface_tables/generic_interface.h"
+#include "entity/handles/entity_handle.h"
 #include "entity/model/entity_base.h"
 
 namespace {
@@ -42,73 +44,221 @@ bool excluded(const target_list_search_args& a, entity_handle h) {
   return a.exclusion != nullptr && std::find(a.exclusion->begin(), a.exclusion->end(), h) != a.exclusion->end();
 }
 
-// The distance the item filter is handed: the candidate's distance from the
-// search position across the up axis, the distance the region's band tests.
-float across_distance(const entity_base* candidate, const search_frame& f) {
-  vector3d at;
-  candidate->get_abs_position(at);
-  const vector3d d{at.x - f.position.x, at.y - f.position.y, at.z - f.position.z};
-  const float h = vector3d_dot(d, f.up);
-  return vector3d{d.x - f.up.x * h, d.y - f.up.y * h, d.z - f.up.z * h}.length();
+entity_base* resolve(entity_handle h) {
+  keld_base* k = entity_from_handle(h);
+  return k != nullptr && k->is_entity_base() ? static_cast<entity_base*>(k) : nullptr;
 }
 
+// The collector's two lists, kept between searches so that a search does not
+// allocate; a search started from inside another (by a filter) gets lists
+// of its own.
+struct collect_scratch {
+  target_search_results results;
+  std::vector<void*> collected;  // beside the collector's entries, in the same order
+  bool busy = false;
+};
+thread_local collect_scratch t_scratch;
+
+class scratch_use {
+ public:
+  scratch_use() : shared_(!t_scratch.busy) {
+    if (shared_) {
+      t_scratch.busy = true;
+      s_ = &t_scratch;
+    } else {
+      own_ = std::make_unique<collect_scratch>();
+      s_ = own_.get();
+    }
+    s_->results.entries.clear();
+    s_->collected.clear();
+  }
+  ~scratch_use() {
+    if (shared_) t_scratch.busy = false;
+  }
+  collect_scratch& operator*() { return *s_; }
+
+ private:
+  bool shared_;
+  collect_scratch* s_ = nullptr;
+  std::unique_ptr<collect_scratch> own_;
+};
+
 // One walk over candidates, in either of the two forms. `for_each` hands
-// every entry to its visitor in list order; `entity_of` answers the entity
-// to evaluate for an entry (null: skipped); `keep` is the item filter.
-template <class Entry, class ForEach, class EntityOf, class Keep>
-Entry best_of(entity_base* searcher, ForEach for_each, EntityOf entity_of, Keep keep,
-              const target_list_search_args& a) {
+// every entry to its visitor in list order with its entity (null: skipped),
+// its position, its height and distance from the search frame and, when it
+// has it, the whole offset (else it is worked out here for a candidate in
+// the bands); `keep` is the item filter, asked before the region test, or
+// with keep_after_region only of candidates that the region accepts. With
+// stop_when_full the walk ends once a collecting search has all it can take
+// (only for pure filters).
+template <class Entry, bool keep_after_region, bool stop_when_full, class ForEach, class Keep>
+Entry best_of(entity_base* searcher, ForEach for_each, Keep keep, const target_list_search_args& a) {
+  // Candidates outside the bands fail the region test at once (a negative
+  // near end may lift the distance band: then the whole test decides).
+  const bool bands_decide = a.min_distance >= 0.0f;
+  const bool has_exclusion = a.exclusion != nullptr;
   const search_frame f = frame_of(searcher, a);
   const bool collecting = (a.flags & target_list_collect_flags) != 0;
-  const uint32_t flags = collecting ? a.flags & ~target_list_collect_flags : a.flags;
-  const uint32_t last = static_cast<uint32_t>(a.last);
 
   Entry best{};
   target_hit_info best_hit{};
   float best_score = 0.0f;
-  target_search_results results;
-  std::vector<Entry> collected;  // beside the collector's entries, in the same order
+  scratch_use scratch;
+  target_search_results& results = (*scratch).results;
+  std::vector<void*>& collected = (*scratch).collected;
 
-  for_each([&](Entry e) {
-    entity_base* candidate = e != Entry{} ? entity_of(e) : nullptr;
-    if (candidate == nullptr || excluded(a, candidate->handle)) return;
-    if (!keep(e, across_distance(candidate, f))) return;
+  for_each(f, [&](Entry e, entity_base* candidate, const vector3d& at, float height, float distance,
+                  const target_region_offset* whole) __attribute__((always_inline)) -> bool {
+    if (candidate == nullptr || (has_exclusion && excluded(a, candidate->handle))) return true;
+    if (!keep_after_region && !keep(e, distance)) return true;
+    if (candidate == searcher) return true;
+    // A full collector takes nothing more: with pure filters the walk may end.
+    if (collecting && results.entries.size() >= target_search_results::capacity) return !stop_when_full;
+    if (bands_decide &&
+        !target_region_in_bands(height, distance, a.min_distance, a.max_distance, a.min_height, a.max_height))
+      return true;
+    // Keeping only a better score, a candidate that cannot beat the best so
+    // far even facing straight along the search needs no more looking at.
+    if (!collecting && bands_decide &&
+        target_region_score_bound(distance, a.min_distance, a.max_distance) <= best_score)
+      return true;
+    const target_region_offset o = whole != nullptr ? *whole : target_region_offset_of(at, f.position, f.up);
+    const float s = target_region_score(o, f.facing, a.min_distance, a.max_distance, a.min_height, a.max_height,
+                                        a.cone_cosine, a.elevation_limit);
+    if (s <= 0.0f || (!collecting && s <= best_score)) return true;
+    if (keep_after_region && !keep(e, o.distance)) return true;
+    // The evaluation reads the entity its handle names.
+    if (resolve(candidate->handle) != candidate) return true;
     target_hit_info hit = target_hit_info_for(candidate->handle);
-    const float s = target_search_results::collect(&hit, searcher, f.position, f.facing, f.up, a.min_distance,
-                                                   a.max_distance, a.min_height, a.max_height, a.cone_cosine,
-                                                   a.elevation_limit, flags, nullptr, nullptr, nullptr, last);
+    hit.value = s;
     if (collecting) {
-      if (s <= 0.0f || results.entries.size() >= target_search_results::capacity) return;
-      hit.value = s;
       hit.score = s;
       results.add(hit);
-      collected.push_back(e);
-    } else if (s > best_score) {
+      collected.push_back(static_cast<void*>(e));
+    } else {
       best_score = s;
       best = e;
       best_hit = hit;
       best_hit.score = s;
     }
+    return true;
   });
   if (collecting) {
     const uint8_t chosen = results.best_index();
     if (chosen == target_search_results::none) return Entry{};
-    best = collected[chosen];
+    best = static_cast<Entry>(collected[chosen]);
     best_hit = results.entries[chosen];
   }
   if (best != Entry{} && a.out != nullptr) *a.out = best_hit;
   return best;
 }
 
+// The active list's actors with their positions, taken once by the first
+// query inside a snapshot scope and read by the later ones, with their
+// heights and distances from the last search frame asked (most of a frame's
+// searches start from the hero with the world's up). The arrays keep their
+// size between frames; `count` entries are in use.
+struct actor_snapshot {
+  struct entry {
+    ai_core* core;
+    entity_base* actor;
+    vector3d at;
+  };
+  struct bands {
+    float height;
+    float distance;
+  };
+  std::vector<entry> entries;
+  std::vector<bands> measured;
+  size_t count = 0;
+  vector3d measured_position{0.0f, 0.0f, 0.0f};
+  vector3d measured_up{0.0f, 0.0f, 0.0f};
+  bool measured_taken = false;
+  bool taken = false;
+  bool open = false;
+};
+thread_local actor_snapshot t_snapshot;
+
+bool same(const vector3d& a, const vector3d& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
+
+actor_snapshot::bands bands_of(const vector3d& at, const search_frame& f) {
+  const target_region_offset o = target_region_offset_of(at, f.position, f.up);
+  return {o.height, o.distance};
+}
+
+// The walk of the list, measuring each actor from the first frame asked as
+// it goes. Cores without an actor are never candidates and stay out.
+void take_snapshot(ai_core_list* cores, const search_frame& f) {
+  actor_snapshot& s = t_snapshot;
+  s.count = 0;
+  for (ai_core_link* l = cores->head; l != nullptr; l = l->next) {
+    entity_base* e = l->core != nullptr ? l->core->get_actor() : nullptr;
+    if (e == nullptr) continue;
+    if (s.count == s.entries.size()) {
+      s.entries.emplace_back();
+      s.measured.emplace_back();
+    }
+    actor_snapshot::entry& en = s.entries[s.count];
+    en.core = l->core;
+    en.actor = e;
+    e->get_abs_position(en.at);
+    s.measured[s.count] = bands_of(en.at, f);
+    ++s.count;
+  }
+  s.measured_position = f.position;
+  s.measured_up = f.up;
+  s.measured_taken = true;
+  s.taken = true;
+}
+
+void measure_snapshot(const search_frame& f) {
+  actor_snapshot& s = t_snapshot;
+  if (s.measured_taken && same(s.measured_position, f.position) && same(s.measured_up, f.up)) return;
+  for (size_t i = 0; i < s.count; ++i) s.measured[i] = bands_of(s.entries[i].at, f);
+  s.measured_position = f.position;
+  s.measured_up = f.up;
+  s.measured_taken = true;
+}
+
+// Hands each core of the list to the visitor with its actor and where it
+// lies from the frame: from the snapshot for the active list inside a
+// scope, else from the list.
+template <class Visit>
+void for_each_core(ai_core_list* cores, const search_frame& f, Visit&& visit) {
+  if (cores == &ai_active_list && t_snapshot.open) {
+    if (!t_snapshot.taken) take_snapshot(cores, f);
+    measure_snapshot(f);
+    const actor_snapshot& s = t_snapshot;
+    for (size_t i = 0; i < s.count; ++i) {
+      const actor_snapshot::entry& en = s.entries[i];
+      if (!visit(en.core, en.actor, en.at, s.measured[i].height, s.measured[i].distance, nullptr)) return;
+    }
+    return;
+  }
+  for (ai_core_link* l = cores->head; l != nullptr; l = l->next) {
+    entity_base* e = l->core != nullptr ? l->core->get_actor() : nullptr;
+    vector3d at{0.0f, 0.0f, 0.0f};
+    if (e != nullptr) e->get_abs_position(at);
+    const target_region_offset o = target_region_offset_of(at, f.position, f.up);
+    if (!visit(l->core, e, at, o.height, o.distance, &o)) return;
+  }
+}
+
 generic_interface* search_interfaces(entity_base* searcher, const interface_list_view& items,
                                      const target_list_search_args& a) {
   if (items.at == nullptr || items.count == 0) return nullptr;
-  const auto for_each = [&items](auto&& visit) {
-    for (uint32_t i = 0; i < items.count; ++i) visit(items.at(items.data, i));
+  const auto for_each = [&items](const search_frame& f, auto&& visit) {
+    for (uint32_t i = 0; i < items.count; ++i) {
+      generic_interface* gi = items.at(items.data, i);
+      entity_base* owner = gi != nullptr ? gi->get_owner() : nullptr;
+      vector3d at{0.0f, 0.0f, 0.0f};
+      if (owner != nullptr) owner->get_abs_position(at);
+      const target_region_offset o = target_region_offset_of(at, f.position, f.up);
+      if (!visit(gi, owner, at, o.height, o.distance, &o)) return;
+    }
   };
-  const auto owner_of = [](generic_interface* gi) { return gi->get_owner(); };
   const auto keep = [&a](generic_interface* gi, float value) { return a.filter == nullptr || a.filter(gi, value); };
-  return best_of<generic_interface*>(searcher, for_each, owner_of, keep, a);
+  return best_of<generic_interface*, false, false>(searcher, for_each, keep, a);
 }
 
 }  // namespace
@@ -127,13 +277,10 @@ ai_core* find_best_ai_in_list(entity_base* searcher, uint32_t list, const target
   ai_core_list* cores = ai_core_lists(list);
   if (cores == nullptr) return nullptr;
   recursive_lock_guard hold(ai_global_lock());
-  const auto for_each = [cores](auto&& visit) {
-    for (ai_core_link* l = cores->head; l != nullptr; l = l->next) visit(l->core);
-  };
-  const auto actor_of = [](ai_core* c) -> entity_base* { return c->get_actor(); };
+  const auto for_each = [cores](const search_frame& f, auto&& visit) { for_each_core(cores, f, visit); };
   // The item filter speaks of interfaces; a core has none to hand it.
   const auto keep = [](ai_core*, float) { return true; };
-  return best_of<ai_core*>(searcher, for_each, actor_of, keep, args);
+  return best_of<ai_core*, false, true>(searcher, for_each, keep, args);
 }
 
 ai_core* find_best_target(entity_base* searcher, const target_list_search_args& args, best_target_filter filter,
@@ -151,10 +298,7 @@ ai_core* find_best_target(entity_base* searcher, const target_list_search_args& 
   a.facing = &direction;
   a.up = &up;
   recursive_lock_guard hold(ai_global_lock());
-  const auto for_each = [](auto&& visit) {
-    for (ai_core_link* l = ai_active_list.head; l != nullptr; l = l->next) visit(l->core);
-  };
-  const auto actor_of = [](ai_core* c) -> entity_base* { return c->get_actor(); };
+  const auto for_each = [](const search_frame& f, auto&& visit) { for_each_core(&ai_active_list, f, visit); };
   const auto keep = [searcher, filter, team, &a](ai_core* c, float across) {
     // Outside the distance band nothing scores (a negative near end takes
     // anything nearer than its size, which the evaluation decides): such an
@@ -164,7 +308,21 @@ ai_core* find_best_target(entity_base* searcher, const target_list_search_args& 
     if (team != any_team && ai_core_get_team(c) != team) return false;
     return filter == nullptr || filter(searcher, c->get_actor());
   };
-  return best_of<ai_core*>(searcher, for_each, actor_of, keep, a);
+  return best_of<ai_core*, true, true>(searcher, for_each, keep, a);
+}
+
+ai_actor_snapshot_scope::ai_actor_snapshot_scope() : hold_(ai_global_lock()), outermost_(!t_snapshot.open) {
+  if (!outermost_) return;
+  t_snapshot.open = true;
+  t_snapshot.taken = false;
+  t_snapshot.measured_taken = false;
+}
+
+ai_actor_snapshot_scope::~ai_actor_snapshot_scope() {
+  if (!outermost_) return;
+  t_snapshot.open = false;
+  t_snapshot.taken = false;
+  t_snapshot.measured_taken = false;
 }
 
 void install_target_list_search_services() {

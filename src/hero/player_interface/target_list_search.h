@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/locks/recursive_lock.h"
 #include "interfaces/manip/manip_search.h"
 #include "interfaces/target_list_search_args.h"
 
@@ -50,10 +51,11 @@ generic_interface* find_best_interface_in_list(entity_base* searcher, const std:
 ai_core* find_best_ai_in_list(entity_base* searcher, uint32_t list, const target_list_search_args& args);
 
 // The best-target query of the hero's lock-on and air searches: the actors
-// of the active AI list, each offered first to the filter (may be null)
-// with the searcher, then scored by the target evaluation from the
+// of the active AI list, each scored by the target evaluation from the
 // position along the direction (its up: the world's up made square to the
-// direction). Team 20 takes actors of
+// direction); those it places in its region (and that could still win) are
+// offered to the filter (may be null) with the searcher, which must have no
+// effects of its own. Team 20 takes actors of
 // any team, another team only its own. The answer is the chosen actor's
 // core, or null. Takes the lists' lock for its walk; a caller that runs
 // several queries holds it across them. TODO(natives): the query's two
@@ -61,6 +63,26 @@ ai_core* find_best_ai_in_list(entity_base* searcher, uint32_t list, const target
 using best_target_filter = bool (*)(entity_base* searcher, entity_base* candidate);
 ai_core* find_best_target(entity_base* searcher, const target_list_search_args& args, best_target_filter filter,
                           const vector3d& position, const vector3d& direction, uint32_t team);
+
+// One walk of the active AI list for several queries: while a scope lives
+// on a thread, the first best-target or AI-list query over the active list
+// takes the list's actors and their positions once and the later ones read
+// that copy instead of walking the list again. The scope holds the list's
+// lock for its whole life (so the list cannot change under it, and the lock
+// is let go on every path out); nothing may move an actor or change the
+// list on its own thread while it lives. A scope inside another uses the
+// outer one's copy.
+class ai_actor_snapshot_scope {
+ public:
+  ai_actor_snapshot_scope();
+  ~ai_actor_snapshot_scope();
+  ai_actor_snapshot_scope(const ai_actor_snapshot_scope&) = delete;
+  ai_actor_snapshot_scope& operator=(const ai_actor_snapshot_scope&) = delete;
+
+ private:
+  recursive_lock_guard hold_;
+  bool outermost_;
+};
 
 // Makes find_best_entity_in_list reachable from the lower areas.
 void install_target_list_search_services();

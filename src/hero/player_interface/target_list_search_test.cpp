@@ -299,4 +299,55 @@ TEST_F(FindBestAiInList, TheBestTargetQueryLetsGoOfTheLockWhenItsFilterThrows) {
   EXPECT_TRUE(taken);
 }
 
+// A frame's searches share one walk of the list: inside a scope both query
+// forms answer from one copy of it, the lock is held until the scope ends
+// (a throw included), and the next scope takes the list afresh.
+TEST_F(FindBestAiInList, ASnapshotScopeSharesOneWalkAndTheNextScopeTakesTheListAgain) {
+  auto* hero = actors.add({0, 0, 0});
+  auto* near = actors.add({0, 0, 4});
+  auto* far = actors.add({0, 0, 9});
+  target_list_search_args a{};
+  a.max_distance = 10.0f;
+  a.min_height = -10.0f;
+  a.max_height = 10.0f;
+  a.cone_cosine = -1.0f;
+  a.elevation_limit = -1.0f;
+  const vector3d at{0, 0, 0};
+  const vector3d ahead{0, 0, 1};
+  auto lock_is_free = [] {
+    bool taken = false;
+    std::thread other([&] {
+      recursive_lock_enter(ai_global_lock());
+      taken = true;
+      recursive_lock_release(ai_global_lock());
+    });
+    other.join();
+    return taken;
+  };
+  {
+    ai_actor_snapshot_scope frame;
+    EXPECT_EQ(find_best_target(hero, a, nullptr, at, ahead, 20), near->core.get());
+    a.flags = 0x10051;
+    EXPECT_EQ(find_best_ai_in_list(hero, 0, a), near->core.get());
+    a.flags = 0;
+    {
+      ai_actor_snapshot_scope inner;
+      EXPECT_EQ(find_best_target(hero, a, nullptr, vector3d{0, 0, 10}, vector3d{0, 0, -1}, 20), far->core.get());
+    }
+  }
+  EXPECT_TRUE(lock_is_free());
+  near->set_abs_position({0, 0, 40});
+  {
+    ai_actor_snapshot_scope next_frame;
+    EXPECT_EQ(find_best_target(hero, a, nullptr, at, ahead, 20), far->core.get()) << "where the actors are now";
+  }
+  EXPECT_THROW(
+      {
+        ai_actor_snapshot_scope frame;
+        find_best_target(hero, a, throw_on_any, at, ahead, 20);
+      },
+      std::runtime_error);
+  EXPECT_TRUE(lock_is_free());
+}
+
 }  // namespace

@@ -108,6 +108,9 @@ class damage_interface : public actor_interface {
   void cancel_web_subdue();
   void add_hits(int32_t count);
   float get_destroy_threshold() const { return destroy != nullptr ? destroy->threshold : 0.0f; }
+  // The member of a conglomerate that attacks aim at (the name packed with
+  // the interface); the empty hash when none is named.
+  uint32_t get_target_member_name() const { return name; }
 
   // Webcast settings: made with their defaults on the first use (owned).
   webcast_settings* get_webcast_settings();

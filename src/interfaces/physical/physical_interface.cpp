@@ -595,6 +595,33 @@ void physical_interface::collide_step(const matrix4x4& po, const vector3d& v, ma
                   v_out);
 }
 
+float physical_interface::probe_floor(bool floor_only, bool own_axis) {
+  if (owner == nullptr) return -1.0f;
+  constexpr float reach = 100.0f;
+  constexpr int max_hits = 4;
+  // How far past a passed-over hit the next probe starts, so that it does
+  // not find the same face again.
+  constexpr float step_past = 0.001f;
+  vector3d start;
+  owner->get_abs_position(start);
+  vector3d down(0.0f, -1.0f, 0.0f);
+  if (own_axis && owner->world_po != nullptr) down = normalised(v3_scale(po_axis(*owner->world_po, 1), -1.0f));
+  const vector3d end = v3_add(start, v3_scale(down, reach));
+  const skip_linked_filter filter(owner);
+  vector3d from = start;
+  for (int i = 0; i < max_hits; ++i) {
+    line_info line(from, end);
+    if (!line.check_collision(&filter, local_collision::shared_static_filter(
+                                           local_collision::shared_static_filter_line_segment_test)))
+      return -1.0f;
+    const float distance = v3_sub(line.hit_position, start).length();
+    if (!floor_only || line.hit_normal.y > 0.7f) return distance;
+    if (distance + step_past >= reach) return -1.0f;
+    from = v3_add(start, v3_scale(down, distance + step_past));
+  }
+  return -1.0f;
+}
+
 bool physical_interface::bounce_or_stick(const vector3d& h, const vector3d& n, entity_base* hit_entity,
                                          const matrix4x4& po, const vector3d& w, matrix4x4& po_out,
                                          vector3d& v_out) {

@@ -130,6 +130,13 @@ struct physical_interface : public actor_interface {
   void set_limb_value(uint32_t array, uint32_t limb, float value);
   float get_limb_value(uint32_t limb) const;
 
+  // The distance below the owner to the first floor within 100 units,
+  // straight down or (own_axis) down the owner's own y axis; with floor_only
+  // a hit whose normal's y is 0.7 or less is passed over and the probe goes
+  // on past it, up to four hits. -1 when no floor is found. The owner itself
+  // is never hit.
+  float probe_floor(bool floor_only, bool own_axis);
+
   // ---- drivers and motion ----
   void set_driver(physical_interface_driver* d);
   void apply_drag(float dt, vector3d& v) const;
