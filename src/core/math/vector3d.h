@@ -17,6 +17,8 @@ struct vector3d {
   float length_squared() const;
   float length() const;
   float norm() const;
+  // The length on the ground plane: sqrt(x x + z z).
+  float length_xz() const { return std::sqrt(x * x + z * z); }
   // Normalises in place (vector4_normalize3 is this on x, y, z): scaled by
   // 1 / sqrt(|v|^2); a zero vector, or one with a NaN length, becomes zero.
   void normalize();
@@ -140,6 +142,8 @@ inline bool vector3d_dot_at_least_07(const vector3d& a, const vector3d& b) {
 
 // y < -0.7f.
 inline bool vector3d_points_down(const vector3d& v) { return static_cast<double>(v.y) < static_cast<double>(-0.7f); }
+// A surface with this normal is a floor: y > 0.7f.
+inline bool normal_is_floor(const vector3d& n) { return n.y > 0.7f; }
 
 // out = b x (a x b): the part of a at right angles to b, times |b|^2. out
 // may be a or b.

@@ -13,6 +13,7 @@ TEST(Vector3d, Lengths) {
   EXPECT_EQ(vector3d_length_squared(v), 169.0f);
   EXPECT_EQ(v.length(), 13.0f);
   EXPECT_EQ(v.norm(), 13.0f);
+  EXPECT_EQ(vector3d(3, 100, 4).length_xz(), 5.0f);  // the height does not count
   v.set_zero();
   EXPECT_EQ(v.length(), 0.0f);
 }
@@ -93,6 +94,10 @@ TEST(Vector3d, ThresholdTests) {
   EXPECT_TRUE(vector3d_points_down(vector3d(0, -0.71f, 0)));
   EXPECT_FALSE(vector3d_points_down(vector3d(0, -0.7f, 0)));
   EXPECT_FALSE(vector3d_points_down(vector3d(0, 0.9f, 0)));
+  // A floor's normal rises above 0.7; a slope of exactly 0.7 is none.
+  EXPECT_TRUE(normal_is_floor(vector3d(0, std::nextafter(0.7f, 1.0f), 0)));
+  EXPECT_FALSE(normal_is_floor(vector3d(0, 0.7f, 0)));
+  EXPECT_FALSE(normal_is_floor(vector3d(0, -1.0f, 0)));
 }
 
 TEST(Vector3d, AngleBetween) {
