@@ -1,0 +1,181 @@
+// The fight: on recorded pad input the hero locks on to the arena's enemy
+// and lands a three-hit light combo on him, all through his state machine
+// on the kit's reference graph, the kit's combat moves playing on his
+// animation logic and each hit going through the enemy's damage interface.
+// The arena has no team table and the enemy's damage settings name no
+// rewards, so the test gives both: fighters of different teams hate each
+// other, and each enemy hit is worth 20 of meter reward.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ai/core/ai_core.h"
+#include "core/base/service_table.h"
+#include "entity/actor/actor_services.h"
+#include "entity/events/event_callback.h"
+#include "entity/model/entity_test_support.h"
+#include "fixtures/hero_kit/hero_als.h"
+#include "hero/interface/hero_globals.h"
+#include "hero/player/quellan_dvx_player_interface.h"
+#include "hero/player_interface/player_interface_setup.h"
+#include "hero/states/hero_combat_services.h"
+#include "hero/states/hero_ground_course_test_support.h"
+#include "hero/states/hero_ground_test_support.h"
+#include "hero/states/hero_state_support.h"
+#include "interfaces/combo/combo_interface.h"
+#include "interfaces/damage/damage_interface.h"
+#include "interfaces/player/player_interface.h"
+#include "resources/handlers/resource_handler.h"
+
+namespace {
+
+using hero_ground_test::course_driver;
+using hero_ground_test::ground_rig;
+using namespace hero_ground_course;
+namespace l = hero_arena_layout;
+
+const std::vector<std::string> fight_nodes = {"standing", "combat", "jump_launch", "jump_fly", "falling"};
+
+// Fighters of different teams hate each other; the kit's cores carry their
+// team.
+uint32_t core_team(const ai_core* core) { return core != nullptr ? core->team : 20u; }
+bool teams_differ(uint32_t a, uint32_t b) { return a != b; }
+
+// Each enemy hit is worth 1 to the tracker and 20 of meter reward.
+int32_t enemy_tracker_value(const damage_interface&) { return 1; }
+int32_t enemy_meter_reward(const damage_interface&) { return 20; }
+
+// What the hero's meter 0 gained, and the ground hits he heard.
+float meter_gained = 0.0f;
+void note_meter(uint32_t type, float amount) {
+  if (type == 0) meter_gained += amount;
+}
+int32_t ground_hits = 0;
+void note_ground_hit(event*, uint32_t, uint32_t) { ++ground_hits; }
+
+struct fight_note {
+  int32_t id = 0;
+  uint32_t als = 0;
+  int32_t enemy_hp = 0;
+  int32_t combo = 0;
+  entity_handle lock = 0;
+};
+
+class HeroFight : public entity_test::world_fixture {
+ protected:
+  void SetUp() override {
+    world_fixture::SetUp();
+    hero_ground_test::bind_rig_classes();
+    reset_hero_globals();
+    actor_ai_services a = actor_ai();
+    a.team = core_team;
+    a.team_hates = teams_differ;
+    teams = std::make_unique<scoped_install<actor_ai_services>>(actor_ai, a);
+    hero_combat_services c = hero_combat();
+    c.tracker_value = enemy_tracker_value;
+    c.meter_reward = enemy_meter_reward;
+    c.add_to_meter = note_meter;
+    meter_gained = 0.0f;
+    ground_hits = 0;
+    rewards = std::make_unique<scoped_install<hero_combat_services>>(hero_combat, c);
+  }
+  void TearDown() override {
+    rewards.reset();
+    teams.reset();
+    reset_hero_globals();
+    resource_handler_table_reset();
+    world_fixture::TearDown();
+  }
+
+  std::unique_ptr<ground_rig> make_rig() {
+    hero_arena_options arena;
+    arena.prop = arena.vehicle = false;
+    arena.second_enemy = true;
+    return std::make_unique<ground_rig>(fight_nodes, test_hero_options{}, hero_als_combat_states(), arena);
+  }
+
+  std::unique_ptr<scoped_install<actor_ai_services>> teams;
+  std::unique_ptr<scoped_install<hero_combat_services>> rewards;
+};
+
+uint32_t h(const char* s) { return compute_string_hash(s); }
+
+TEST_F(HeroFight, TheHeroLocksOnAndLandsAThreeHitLightCombo) {
+  auto rig = make_rig();
+  ASSERT_TRUE(rig->ok());
+  // Four in front of the enemy, facing him.
+  rig->place(vector3d(l::enemy_at.x, 1.0f, l::enemy_at.z - 4.0f), vector3d(0.0f, 0.0f, 1.0f));
+  course_driver drive(*rig);
+  damage_interface* enemy = damage_interface_of(rig->arena->enemy);
+  ASSERT_NE(enemy, nullptr);
+  const int32_t hp0 = enemy->hit_points.current;
+  rig->hero->entity->add_callback(compute_string_hash("GROUND_HIT"), note_ground_hit, 0, false);
+
+  std::vector<fight_note> notes;
+  // The world frame ends each frame by settling the actors' motion, which
+  // is where the hero's position is read from.
+  rig->hero->entity->reset_motion();
+  auto step = [&](const input_frame& in) {
+    drive.frame(in);
+    rig->hero->entity->reset_motion();
+    fight_note n;
+    n.id = state_id(*rig);
+    n.als = rig->als->state();
+    n.enemy_hp = enemy->hit_points.current;
+    n.combo = rig->hero->combo != nullptr ? rig->hero->combo->hit_count : -1;
+    n.lock = rig->hero->player->lock_target;
+    notes.push_back(n);
+  };
+  for (int i = 0; i < 5; ++i) step(rest());
+  // The lock-on: a tap of the focus button.
+  step(rest().hold(button_l2));
+  for (int i = 0; i < 3; ++i) step(rest());
+  // Three presses of the light attack, a third of a second apart.
+  for (int p = 0; p < 3; ++p) {
+    step(rest().hold(button_square));
+    for (int i = 0; i < 9; ++i) step(rest());
+  }
+  for (int i = 0; i < 40; ++i) step(rest());
+
+  // The lock-on holds the enemy in front through the whole fight.
+  for (size_t i = 6; i < notes.size(); ++i) ASSERT_EQ(notes[i].lock, rig->arena->enemy->handle) << "frame " << i;
+
+  // The moves, in the order the logic played them: the ready pose, the
+  // three light moves, the locomotion again.
+  std::vector<uint32_t> played;
+  for (const fight_note& n : notes)
+    if (played.empty() || played.back() != n.als) played.push_back(n.als);
+  const std::vector<uint32_t> expected = {h("Idle_Walk_Run"), h("Combat"), h("Combat_Light_1"), h("Combat_Light_2"),
+                                          h("Combat_Light_3"), h("Idle_Walk_Run")};
+  EXPECT_EQ(played, expected);
+  // He fought in the combat state and came back to standing.
+  EXPECT_EQ(notes.front().id, hero_state_standing);
+  EXPECT_EQ(notes.back().id, hero_state_standing);
+  EXPECT_TRUE(std::any_of(notes.begin(), notes.end(), [](const fight_note& n) { return n.id == hero_state_combat; }));
+
+  // Each move hit once, in order: the combo counts each hit, the finisher
+  // does twice the damage of the first two, and the hero heard a ground hit
+  // and gained half the enemy's meter reward for each.
+  std::vector<int32_t> drops;
+  std::vector<int32_t> combos;
+  for (size_t i = 1; i < notes.size(); ++i) {
+    if (notes[i].enemy_hp != notes[i - 1].enemy_hp) drops.push_back(notes[i - 1].enemy_hp - notes[i].enemy_hp);
+    if (notes[i].combo != notes[i - 1].combo) combos.push_back(notes[i].combo);
+  }
+  ASSERT_EQ(drops.size(), 3u);
+  EXPECT_GT(drops[0], 0);
+  EXPECT_EQ(drops[1], drops[0]);
+  EXPECT_EQ(drops[2], 2 * drops[0]);
+  EXPECT_EQ(hp0 - enemy->hit_points.current, 4 * drops[0]);
+  EXPECT_EQ(combos, (std::vector<int32_t>{1, 2, 3}));
+  EXPECT_EQ(ground_hits, 3);
+  EXPECT_FLOAT_EQ(meter_gained, 3 * 20 * 0.5f);
+  // The second enemy, behind the first, was never touched.
+  EXPECT_EQ(damage_interface_of(rig->arena->second_enemy)->hit_points.current, hp0);
+}
+
+}  // namespace
