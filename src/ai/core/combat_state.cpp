@@ -275,7 +275,7 @@ uint32_t combat_state::frame_advance(float dt) {
 void combat_state::start_move(const combo_move_data* m, als_inode* als, float dt) {
   // The last move's targets go first (unless this move keeps them), so that
   // those the subclass's pending attack adds are the new move's.
-  if (m == nullptr || !m->flag(1, 2)) release_targets();
+  if (m == nullptr || !m->flag(combo_move_flags::keeps_targets)) release_targets();
   take_pending_attack();
   begin_move(m, 0);
   in_move = 1;

@@ -28,6 +28,8 @@ struct combo_move_flag {
 namespace combo_move_flags {
 // Hits pass damage kind 4 (explosive) instead of 3 (melee).
 inline constexpr combo_move_flag explosive_damage{1, 0};
+// The move keeps the targets of the move before it.
+inline constexpr combo_move_flag keeps_targets{1, 2};
 // The game's global slow-down is on while the move plays.
 inline constexpr combo_move_flag slow_time{1, 6};
 // A hit on a victim that is itself in a combat move marks its damage flags.

@@ -26,7 +26,7 @@ class quellan_dvx_player_interface;
 // Move flags of the hero's moves (word.bit of combo_move_data).
 namespace plr_combat_flags {
 // The move keeps the targets it has: the attack's are not taken.
-inline constexpr combo_move_flag keeps_targets{1, 2};
+inline constexpr combo_move_flag keeps_targets = combo_move_flags::keeps_targets;
 // A move the hero makes in the air: his thrust steers it.
 inline constexpr combo_move_flag air_move{1, 12};
 // The push of the move stops when the attack button is let go.
@@ -53,7 +53,7 @@ inline constexpr combo_move_flag targets_web_lock{5, 30};
 inline constexpr combo_move_flag targets_focus{6, 7};
 // Hits give no meter; the move spends 300 of meter 0; the suit-mode lock is
 // not renewed at the move's start.
-inline constexpr combo_move_flag no_meter_reward{6, 4};
+inline constexpr combo_move_flag no_meter_reward = combo_move_flags::no_meter_gain;
 inline constexpr combo_move_flag costs_special_meter{6, 5};
 inline constexpr combo_move_flag keeps_suit_lock{6, 9};
 }  // namespace plr_combat_flags
