@@ -25,6 +25,7 @@
 #include "hero/player_interface/web_line.h"
 #include "hero/progression/meter_manager.h"
 #include "hero/progression/health_screen_effect.h"
+#include "hero/states/hero_combat_services.h"
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/standing/standing_interface.h"
@@ -99,6 +100,9 @@ bool in_air_state(int32_t state) {
 constinit service_table<hero_frame_services> hero_frame{frame_defaults};
 
 void quellan_dvx_player_interface::frame_advance(float dt) {
+  // Meter changes the combat states asked for on the AI job wait for the
+  // main thread; the hero's frame is the first main-thread step after them.
+  apply_queued_meter_changes();
   recover_below_world(dt);
   reload_upgrade_settings();
   update_suit_mode_lock(dt);

@@ -66,6 +66,9 @@ bool hand_web_active(pi_t& pi, int32_t hand) {
   return w != nullptr && w->line_out();
 }
 int32_t desired_branch(pi_t& pi) { return pi.get_buffered_branch(); }
+// The swing state's attack exit sets the swing hold: the byte is the attack
+// from a swing.
+bool attack_from_swing(pi_t& pi) { return pi.swing_hold() != 0; }
 entity_handle web_lock_target(pi_t& pi) { return pi.get_lock_target(); }
 entity_handle zip_target(pi_t& pi) {
   const line_info* zip = pi.get_jump_line_block();
@@ -80,6 +83,7 @@ constexpr hero_combat_services defaults = [] {
   s.start_move_timer_a = timer_a;
   s.start_move_timer_b = timer_b;
   s.set_move_latch = move_latch;
+  s.attack_from_swing = attack_from_swing;
   s.hand_web_active = hand_web_active;
   s.desired_branch = desired_branch;
   s.web_lock_target = web_lock_target;

@@ -39,8 +39,8 @@ struct hero_combat_services {
   void (*start_move_timer_a)(pi_t& pi);
   void (*start_move_timer_b)(pi_t& pi);
   void (*set_move_latch)(pi_t& pi);
-  // The byte the swing state sets when it leaves for an attack.
-  // TODO(hero): the swing state's attack exit sets it; until then false.
+  // The byte the swing state sets when it leaves for an attack (the swing
+  // hold).
   bool (*attack_from_swing)(pi_t& pi);
   // A hand's web (0 or 1) is attached, and its tether step while the hero
   // fights. TODO(hero): the tether step of a hand web held through an
@@ -94,7 +94,5 @@ struct hero_combat_services {
 extern service_table<hero_combat_services> hero_combat;
 
 // Applies the meter changes kept off the main thread, in their order
-// (main thread only). TODO(hero): the hero's main-thread frame calls it each
-// frame; until then the kept changes wait for the next change asked for on
-// the main thread.
+// (main thread only): the hero's frame calls it first thing each frame.
 void apply_queued_meter_changes();
