@@ -9,6 +9,7 @@
 
 #include "ai/core/ai_core.h"
 #include "ai/core/ai_framework_nodes.h"
+#include "ai/core/combat_state.h"
 #include "ai/core/info_node.h"
 #include "core/base/stub_log.h"
 #include "core/strings/string_hash.h"
@@ -75,9 +76,9 @@ constexpr hero_target_services target_defaults = [] {
 
 constexpr hero_lock_on_services lock_on_defaults = [] {
   hero_lock_on_services s = answering_nothing<hero_lock_on_services>();
-  s.combat_target_test = [](entity_base*, entity_base*) {
+  s.combat_target_test = [](entity_base* target, entity_base* hero) {
     frame_trace("combat_target_test");
-    return false;
+    return ::combat_target_test(target, hero);
   };
   s.puppet_facing = [](ai_core*) {
     frame_trace("is_in_puppet_facing_state");

@@ -65,12 +65,11 @@ inline constexpr int32_t tracker_kind_by_relation = 5;
 bool hero_target_filter(entity_base* hero, entity_base* candidate);
 bool hero_target_filter_not_lock_target(entity_base* hero, entity_base* candidate);
 
-// The lock-on test's questions of the combat states and the AI, which those
-// install. The defaults answer no combat target, no hatred, no puppet facing
+// The lock-on test's questions of the combat states and the AI. The
+// defaults ask the shared combat target test and answer no puppet facing
 // the hero (recorded while the frame trace is on: they run every frame).
 struct hero_lock_on_services {
-  // TODO(ai): combat_target_test: whether the entity may be fought by the
-  // hero at all.
+  // Whether the entity may be fought by the hero at all.
   bool (*combat_target_test)(entity_base* target, entity_base* hero);
   // TODO(ai): is_in_puppet_facing_state of the actor's module of kind 15
   // (false without one).
