@@ -40,10 +40,6 @@ namespace l = hero_arena_layout;
 
 const std::vector<std::string> fight_nodes = {"standing", "combat", "jump_launch", "jump_fly", "falling"};
 
-// Fighters of different teams hate each other; the kit's cores carry their
-// team.
-uint32_t core_team(const ai_core* core) { return core != nullptr ? core->team : 20u; }
-bool teams_differ(uint32_t a, uint32_t b) { return a != b; }
 
 // Each enemy hit is worth 1 to the tracker and 20 of meter reward.
 int32_t enemy_tracker_value(const damage_interface&) { return 1; }
@@ -71,10 +67,7 @@ class HeroFight : public entity_test::world_fixture {
     world_fixture::SetUp();
     hero_ground_test::bind_rig_classes();
     reset_hero_globals();
-    actor_ai_services a = actor_ai();
-    a.team = core_team;
-    a.team_hates = teams_differ;
-    teams = std::make_unique<scoped_install<actor_ai_services>>(actor_ai, a);
+    teams = std::make_unique<scoped_install<actor_ai_services>>(actor_ai, teams_hating_each_other());
     hero_combat_services c = hero_combat();
     c.tracker_value = enemy_tracker_value;
     c.meter_reward = enemy_meter_reward;

@@ -8,10 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "ai/core/ai_core.h"
 #include "ai/core/enhanced_state.h"
 #include "ai/core/state_bases.h"
 #include "ai/names/state_exit_code.h"
 #include "core/math/vector3d.h"
+#include "entity/actor/actor_services.h"
 #include "hero/states/hero_ground_test_support.h"
 #include "hero/states/hero_state_support.h"
 #include "interfaces/player/player_interface.h"
@@ -71,5 +73,15 @@ inline float flat_distance(const vector3d& a, const vector3d& b) {
 
 inline vector3d where(const ground_rig& rig) { return hero_state::position(rig.hero->entity); }
 inline int32_t state_id(const ground_rig& rig) { return static_cast<int32_t>(rig.hero->player->state_id); }
+
+// The AI's team answers for a fight in the arena, which has no team table:
+// each core's team is its own, and fighters of different teams hate each
+// other.
+inline actor_ai_services teams_hating_each_other() {
+  actor_ai_services a = actor_ai();
+  a.team = [](const ai_core* core) { return core != nullptr ? core->team : 20u; };
+  a.team_hates = [](uint32_t team, uint32_t other) { return team != other; };
+  return a;
+}
 
 }  // namespace hero_ground_course

@@ -12,11 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "ai/core/ai_core.h"
 #include "ai/names/state_exit_code.h"
 #include "anim/ik/crawl_ik_lock.h"
 #include "anim/ik/crawl_world_test_support.h"
 #include "anim/ik/surface_field.h"
 #include "core/base/service_table.h"
+#include "entity/actor/actor_services.h"
+#include "entity/events/event_callback.h"
 #include "entity/frame/moved_entity_list.h"
 #include "entity/model/entity_test_support.h"
 #include "fixtures/hero_kit/hero_arena.h"
@@ -28,6 +31,8 @@
 #include "hero/states/hero_ground_test_support.h"
 #include "hero/states/hero_state_support.h"
 #include "hero/traversal/anchor_queries.h"
+#include "interfaces/combo/combo_interface.h"
+#include "interfaces/damage/damage_interface.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/physical/physical_interface_frame.h"
 #include "interfaces/player/player_interface.h"
@@ -111,9 +116,12 @@ class SwingCourse : public entity_test::world_fixture {
   std::unique_ptr<ground_rig> make_rig() {
     hero_arena_options arena;
     arena.enemy = arena.prop = arena.vehicle = false;
+    arena.enemy = fight;
     arena.overhang = true;
     arena.west_shelf = west_shelf;
-    auto rig = std::make_unique<ground_rig>(third_leg_nodes, test_hero_options{}, hero_als_states(), arena);
+    std::vector<std::string> nodes = third_leg_nodes;
+    if (fight) nodes.push_back("combat");
+    auto rig = std::make_unique<ground_rig>(nodes, test_hero_options{}, hero_als_states(), arena);
     if (rig->ok()) {
       // The hero's logic system is held as the world holds it, so each
       // state's motion compensator moves him: the clips' root motion in
@@ -124,6 +132,7 @@ class SwingCourse : public entity_test::world_fixture {
       hero_als_rig_options o;
       o.owner = rig->hero->entity;
       o.mocomp_class_hash = compute_string_hash("als::use_anim_only");
+      if (fight) o.states = hero_als_combat_states();
       // The corner turn sets him clear of the surface he leaves, so that
       // under the shelf the crawl goes on along the ceiling instead of
       // finding the wall he came from as near as the ceiling.
@@ -305,6 +314,7 @@ class SwingCourse : public entity_test::world_fixture {
   // The recording going on with a jump off the ceiling and the fall to the
   // street.
   bool drop = false;
+  bool fight = false;
   als_holder holder{};
 };
 
@@ -673,3 +683,84 @@ TEST_F(SwingCourse, ThirdLegCrawlsUpTheWestFaceAndOverTheTopEdgeOntoTheRoof) {
 }
 
 }  // namespace
+
+namespace {
+
+int32_t air_hits = 0;
+void note_air_hit(event*, uint32_t, uint32_t) { ++air_hits; }
+
+}  // namespace
+
+// An attack from the swing: low over the street at full speed the hero
+// presses the light attack at an enemy ahead of him; the swing leaves for
+// the combat state, the swing attack's move plays in the air and its hit
+// lands on the enemy as an air hit.
+TEST_F(SwingCourse, AnAttackFromTheSwingHitsAnEnemyAheadAsAnAirHit) {
+  fight = true;
+  scoped_install<actor_ai_services> teams(actor_ai, teams_hating_each_other());
+  auto rig = make_rig();
+  ASSERT_TRUE(rig->ok());
+  // The enemy stands on the street ahead of the swing's low point.
+  const vector3d enemy_at(-5.0f, 0.0f, 16.0f);
+  matrix4x4 m;
+  m.set_from_facing_up(vector3d(-1.0f, 0.0f, 0.0f), vector3d(0.0f, 1.0f, 0.0f), enemy_at);
+  rig->arena->enemy->set_abs_po(m);
+  damage_interface* enemy = damage_interface_of(rig->arena->enemy);
+  ASSERT_NE(enemy, nullptr);
+  const int32_t hp0 = enemy->hit_points.current;
+  air_hits = 0;
+  rig->hero->entity->add_callback(compute_string_hash("AIR_HIT"), note_air_hit, 0, false);
+
+  street_world world(*rig);
+  leg_run run;
+  replay_digest digest;
+  std::vector<uint32_t> als;
+  auto play = [&](const input_frame& f) {
+    note(run, *rig, world.frame(f), digest);
+    rig->hero->entity->reset_motion();
+    als.push_back(rig->als->state());
+  };
+  auto id = [&] { return state_id(*rig); };
+  for (int i = 0; i < 10; ++i) play(rest());
+  input_frame press = rest();
+  press.hold(button_x);
+  play(press);
+  play(rest());
+  for (int i = 0; i < 10 && id() != hero_state_jump; ++i) play(rest());
+  for (int i = 0; i < 8; ++i) play(rest());
+  // Swing until he is low over the street, 9 short of the enemy.
+  for (int i = 0; i < 90 && !(id() == hero_state_swing && where(*rig).x > enemy_at.x - 9.0f); ++i) {
+    input_frame f = toward(toward_block);
+    f.hold(button_r2);
+    play(f);
+  }
+  ASSERT_EQ(id(), hero_state_swing);
+  const size_t pressed_at = run.frames.size();
+  input_frame attack = toward(toward_block);
+  attack.hold(button_r2).hold(button_square);
+  play(attack);
+  bool fought = false;
+  for (int i = 0; i < 120; ++i) {
+    input_frame f = toward(toward_block);
+    f.hold(button_r2);
+    play(f);
+    fought = fought || id() == hero_state_combat;
+    if (fought && id() != hero_state_combat) break;
+  }
+
+  const std::vector<int32_t> ids = deduplicated(ids_of(run));
+  const auto from = std::find(ids.begin(), ids.end(), hero_state_swing);
+  ASSERT_NE(from, ids.end());
+  ASSERT_GE(ids.end() - from, 2);
+  EXPECT_EQ(*(from + 1), hero_state_combat);
+  EXPECT_NE(std::find(als.begin() + pressed_at, als.end(), compute_string_hash("Combat_Swing_Attack")), als.end());
+  // One hit, an air hit: the combo counts it, the enemy takes the move's
+  // damage, and the hero heard it.
+  EXPECT_LT(enemy->hit_points.current, hp0);
+  EXPECT_EQ(rig->hero->combo->hit_count, 1);
+  EXPECT_EQ(air_hits, 1);
+  // The move played out in the air, where standing management stays off
+  // from the swing: the combat state ends as a success.
+  EXPECT_EQ(run.frames.back().code, static_cast<uint32_t>(EXIT_WITH_SUCCESS));
+  EXPECT_GT(run.frames.back().at.y, 3.0f);
+}
