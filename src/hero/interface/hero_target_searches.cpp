@@ -11,6 +11,7 @@
 #include "core/math/matrix4x4.h"
 #include "entity/actor/actor.h"
 #include "entity/model/entity_base.h"
+#include "entity/model/entity_position.h"
 #include "hero/cameras/game_axis.h"
 #include "hero/interface/hero_air_control.h"
 #include "hero/interface/hero_target_records.h"
@@ -61,12 +62,6 @@ constexpr float focus_near = 5.0f;
 constexpr float focus_far = 30.0f;
 constexpr float focus_far_growth = 20.0f;
 constexpr float focus_keep_margin = 5.0f;
-
-vector3d position_of(const entity_base* e) {
-  vector3d at{0.0f, 0.0f, 0.0f};
-  if (e != nullptr) e->get_abs_position(at);
-  return at;
-}
 
 vector3d axis_of(const entity_base* e, int row, const vector3d& fallback) {
   if (e == nullptr || e->world_po == nullptr) return fallback;
@@ -125,7 +120,7 @@ bool quellan_dvx_player_interface::find_air_target_a() {
   {
     recursive_lock_guard hold(ai_global_lock());
     found = best_actor(owner, numbers(5.0f, 20.0f, -20.0f, 20.0f, cos_deg(40.0f), -1.0f, hero_air_target_flags),
-                       nullptr, position_of(owner), d);
+                       nullptr, entity_abs_position(owner), d);
   }
   if (found == nullptr) {
     clear_target_slot_1();
@@ -141,7 +136,7 @@ bool quellan_dvx_player_interface::find_landing_target() {
   const vector3d v = velocity_of(owner);
   const float speed = v.length();
   if (speed < landing_min_speed) return false;
-  const vector3d at = position_of(owner);
+  const vector3d at = entity_abs_position(owner);
   const float t = time_to_descend(hero_prediction_gravity(physical), at.y - landing_height, v.y);
   if (t < 0.0f) return false;
   // The point short of the whole flight by the shortening, at the landing
@@ -174,7 +169,7 @@ bool quellan_dvx_player_interface::find_jump_assist_target() {
   const vector3d g = physical != nullptr
                          ? vector3d_scale(physical->gravity_direction, earth_gravity * ragdoll_gravity_floor())
                          : vector3d{0.0f, 0.0f, 0.0f};
-  const vector3d at = position_of(owner);
+  const vector3d at = entity_abs_position(owner);
   // Where the hero will be a moment ahead, short of anything in the way.
   vector3d ahead = vector3d_add_scaled(vector3d_add_scaled(at, v, 0.5f), g, 0.05f);
   {
@@ -198,7 +193,7 @@ bool quellan_dvx_player_interface::find_jump_assist_target() {
   if (actor* toward = best_actor(owner, numbers(0.0f, 40.0f, -40.0f, 40.0f, cos_deg(45.0f), -1.0f,
                                                 hero_jump_assist_flags),
                                  nullptr, at, d)) {
-    const vector3d to = vector3d_sub(position_of(toward), at);
+    const vector3d to = vector3d_sub(entity_abs_position(toward), at);
     d = unit(vector3d{to.x, 0.0f, to.z});
   }
   // Three guard spheres fanned below the heading from the point ahead: the
@@ -232,11 +227,11 @@ void quellan_dvx_player_interface::choose_focus_target(uint32_t) {
   const vector3d d = unit(stick_or(*this, flat));
   const float s = vector3d_dot(velocity_of(owner), d);
   const float far_end = s <= 0.0f ? focus_far : focus_far + focus_far_growth * std::clamp(s / 30.0f, 0.0f, 1.0f);
-  const vector3d at = position_of(owner);
+  const vector3d at = entity_abs_position(owner);
 
   entity_base* current = current_target != 0 ? entity_base_from_handle(current_target) : nullptr;
   if (is_live(current)) {
-    const vector3d to = vector3d_sub(position_of(current), at);
+    const vector3d to = vector3d_sub(entity_abs_position(current), at);
     const float distance = to.length();
     const float facing = distance > 0.0f ? vector3d_dot(to, d) / distance : 1.0f;
     if (distance >= focus_near && distance <= far_end + focus_keep_margin && facing >= cos_deg(135.0f)) {
@@ -268,7 +263,7 @@ void quellan_dvx_player_interface::choose_lock_target(float) {
   vector3d heading;
   get_travel_heading(&heading);
   const bool all_round = get_cam_hint_6();
-  const vector3d at = position_of(owner);
+  const vector3d at = entity_abs_position(owner);
 
   // The registered-entity lookup takes its own lock inside, after this one.
   recursive_lock_guard hold(ai_global_lock());
@@ -281,7 +276,8 @@ void quellan_dvx_player_interface::choose_lock_target(float) {
   entity_base* registered = other != 0 ? entity_base_from_handle(other) : nullptr;
   if (is_live(registered) &&
       (found == nullptr ||
-       vector3d_sub(position_of(registered), at).length() < vector3d_sub(position_of(found), at).length()))
+       vector3d_sub(entity_abs_position(registered), at).length() <
+           vector3d_sub(entity_abs_position(found), at).length()))
     chosen = other;
   set_lock_target(chosen);
 }
@@ -291,7 +287,7 @@ void quellan_dvx_player_interface::choose_side_targets(float dt) {
   if (owner == nullptr) return;
   recursive_lock_guard hold(ai_global_lock());
   if (!(attack_timer_b >= hero_lock_keep_attack_time && lock_target != 0)) choose_lock_target(dt);
-  vector3d from = position_of(owner);
+  vector3d from = entity_abs_position(owner);
   vector3d along = axis_of(owner, 2, vector3d{0.0f, 0.0f, 1.0f});
   for (entity_handle& slot : side_targets) {
     actor* found = best_actor(owner, numbers(10.0f, 50.0f, -50.0f, 50.0f, cos_deg(90.0f), -1.0f,
@@ -301,7 +297,7 @@ void quellan_dvx_player_interface::choose_side_targets(float dt) {
     slot = found->handle;
     // The next search goes on from this one; an actor standing at the
     // search position leaves no direction (the zero vector).
-    const vector3d next = position_of(found);
+    const vector3d next = entity_abs_position(found);
     along = unit(vector3d_sub(next, from));
     from = next;
   }

@@ -18,6 +18,7 @@
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_base.h"
 #include "entity/model/entity_names.h"
+#include "entity/model/entity_position.h"
 #include "hero/interface/hero_als.h"
 #include "hero/names/hero_names.h"
 #include "hero/player/quellan_dvx_player_interface.h"
@@ -107,12 +108,6 @@ void blocked_strikes(entity_base* target, bool& a, bool& b) {
   if ((bits & blocks_critical_hit) != 0) b = false;
 }
 
-vector3d position_of(const entity_base* e) {
-  vector3d at;
-  e->get_abs_position(at);
-  return at;
-}
-
 void start_effect_on(entity_base* target, const char* name) {
   if (target == nullptr) return;
   target->add_ise_effect_on(string_hash(name), string_hash());
@@ -158,7 +153,7 @@ void feed_animation(quellan_dvx_player_interface& q, entity_base* hero, als_inod
         q.webcast_counter_chance = 0.0f;
         q.webcast_sync_enabled = 0;
       }
-      vector3d n = vector3d_sub(position_of(engaged), position_of(hero));
+      vector3d n = vector3d_sub(entity_abs_position(engaged), entity_abs_position(hero));
       const float len = std::sqrt(vector3d_dot(n, n));
       // On top of the hero there is no direction to speak of.
       n = len > 0.0f ? vector3d{n.x / len, n.y / len, n.z / len} : vector3d{0.0f, 0.0f, 0.0f};

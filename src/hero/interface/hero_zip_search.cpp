@@ -5,6 +5,7 @@
 
 #include "core/strings/string_hash.h"
 #include "entity/model/entity_base.h"
+#include "entity/model/entity_position.h"
 #include "hero/cameras/game_axis.h"
 #include "hero/interface/hero_crawl_search.h"
 #include "hero/player/quellan_dvx_player_interface.h"
@@ -27,12 +28,6 @@ constexpr float hanging = -0.7f;
 
 const vector3d zero(0.0f, 0.0f, 0.0f);
 const vector3d world_up(0.0f, 1.0f, 0.0f);
-
-vector3d position_of(const entity_base* e) {
-  vector3d at = zero;
-  if (e != nullptr) e->get_abs_position(at);
-  return at;
-}
 
 vector3d up_axis(const entity_base* e) {
   if (e == nullptr || e->world_po == nullptr) return world_up;
@@ -86,7 +81,7 @@ bool quellan_dvx_player_interface::zip_to_entity(entity_handle h) {
   entity_base* e = entity_base_from_handle(h);
   line_info* zip = get_jump_line_block();
   if (e == nullptr || zip == nullptr || owner == nullptr) return false;
-  const vector3d at = position_of(owner), target = position_of(e);
+  const vector3d at = entity_abs_position(owner), target = entity_abs_position(e);
   zip->start = at;
   zip->end = target;
   zip->hit_entity = h;
@@ -104,7 +99,7 @@ bool quellan_dvx_player_interface::find_zip_anchor(bool force_up) {
   if (zip_to_override_anchor() || zip_to_focus_target()) return true;
   line_info* zip = get_jump_line_block();
   if (owner == nullptr || owner->world_po == nullptr || zip == nullptr) return false;
-  const vector3d at = position_of(owner);
+  const vector3d at = entity_abs_position(owner);
 
   float elevation = force_up ? half_pi : 0.0f;
   if (!force_up) {
@@ -166,7 +161,7 @@ bool quellan_dvx_player_interface::can_yoyo() {
   if (owner == nullptr || zip == nullptr) return false;
   const bool crawling = is_crawling();
   if (crawling && !(up_axis(owner).y < hanging)) return false;
-  const vector3d at = position_of(owner);
+  const vector3d at = entity_abs_position(owner);
   const float reach = crawling ? hero_yoyo_crawl_reach : hero_yoyo_reach;
   return probe(*zip, at, vector3d(at.x, at.y + reach, at.z)) && !hero_zip_search().hit_is_unattachable(*zip);
 }

@@ -19,6 +19,7 @@
 #include "entity/handles/entity_handle.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_base.h"
+#include "entity/model/entity_position.h"
 #include "entity/model/keld_base.h"
 #include "hero/interface/hero_target_records.h"
 #include "hero/player/hero_upgrades.h"
@@ -65,12 +66,6 @@ quellan_dvx_player_interface* hero_of(player_interface* pi) {
 }
 
 entity_base* hero_entity(const player_interface* pi) { return pi != nullptr ? pi->owner : nullptr; }
-
-vector3d position_of(const entity_base* e) {
-  vector3d p{0, 0, 0};
-  if (e != nullptr) e->get_abs_position(p);
-  return p;
-}
 
 bool on_ground(const entity_base* hero) {
   const standing_interface* s = hero != nullptr ? find_standing_interface(hero) : nullptr;
@@ -172,7 +167,7 @@ entity_base* first_target_of(const plr_combat_attack* a) {
 
 // The unit vector from the hero to e, or the fallback when they nearly meet.
 vector3d direction_to(const vector3d& from, const entity_base* e, const vector3d& fallback, float* distance) {
-  const vector3d d = vector3d_sub(position_of(e), from);
+  const vector3d d = vector3d_sub(entity_abs_position(e), from);
   *distance = d.length();
   return *distance > 1e-4f ? vector3d_scale(d, 1.0f / *distance) : fallback;
 }
@@ -276,7 +271,7 @@ float quellan_dvx_melee_or_car_combat_attack::score_target(target_hit_info* hit,
   if (!drives(e, vehicle)) return -1.0f;
   entity_base* hero = hero_entity(pi);
   const uint32_t mask = car_combat_mask(mask_override != 0 ? mask_override : target_mask);
-  return target_search_results::collect(hit, hero, position_of(hero), facing, up, 0.0f, 20.0f, -20.0f, 20.0f,
+  return target_search_results::collect(hit, hero, entity_abs_position(hero), facing, up, 0.0f, 20.0f, -20.0f, 20.0f,
                                         cone_cosine, elevation_limit, mask, nullptr, nullptr, nullptr,
                                         score_last_argument);
 }
@@ -387,8 +382,8 @@ float quellan_dvx_grapple_attack::score_target(target_hit_info* hit, player_inte
   // Out of a swing, a fall, a jump or off a wall the grab is taken close by
   // from any direction.
   entity_base* hero = hero_entity(pi);
-  return target_search_results::collect(hit, hero, position_of(hero), facing, up, min_distance, 3.0f, min_height,
-                                        max_height, no_cone, no_cone,
+  return target_search_results::collect(hit, hero, entity_abs_position(hero), facing, up, min_distance, 3.0f,
+                                        min_height, max_height, no_cone, no_cone,
                                         mask_override != 0 ? mask_override : target_mask, nullptr, nullptr,
                                         nullptr, score_last_argument);
 }
@@ -412,9 +407,9 @@ bool quellan_dvx_web_yank_attack::evaluate(int32_t kind, player_interface* pi, a
   if (t1 == nullptr || t2 == nullptr) return false;
 
   entity_base* hero = hero_entity(pi);
-  const vector3d at = position_of(hero);
+  const vector3d at = entity_abs_position(hero);
   bool take_over = false;
-  if (!on_ground(hero) && std::fabs(position_of(t1).y - at.y) > take_over_height) {
+  if (!on_ground(hero) && std::fabs(entity_abs_position(t1).y - at.y) > take_over_height) {
     take_over = true;  // the grapple's target is out of reach above or below
   } else if (t1 == t2 && interface_table_has_manip_obj(t1)) {
     take_over = true;  // a prop both would take: pull it
@@ -444,7 +439,7 @@ bool quellan_dvx_web_yank_attack::find_targets(player_interface* pi, const vecto
   get_up(&up, pi, direction);
 
   entity_base* hero = hero_entity(pi);
-  const vector3d at = position_of(hero);
+  const vector3d at = entity_abs_position(hero);
   target_list hits;
   bool found = false;
 
@@ -452,7 +447,7 @@ bool quellan_dvx_web_yank_attack::find_targets(player_interface* pi, const vecto
   const entity_handle current = pi->get_current_target();
   entity_base* locked = entity_base_from_handle(current);
   if (locked != nullptr && (!black || passes_hostless_test(locked)) &&
-      vector3d_sub(position_of(locked), at).length() < ranges.locked) {
+      vector3d_sub(entity_abs_position(locked), at).length() < ranges.locked) {
     if (!collect) return true;
     target_hit_info hit = target_hit_info_for(current);
     hit.value = 1.0f;
@@ -518,7 +513,8 @@ bool quellan_dvx_throw_manip_attack::find_targets(player_interface* pi, const ve
   get_facing(&aim, pi, direction);
   target_hit_info prop_hit = target_hit_info_for(0);
   const entity_handle prop_handle =
-      manip_find_best(hero, position_of(hero), aim, 0.0f, 4.0f, -3.0f, 3.0f, no_cone, no_cone, nullptr, &prop_hit);
+      manip_find_best(hero, entity_abs_position(hero), aim, 0.0f, 4.0f, -3.0f, 3.0f, no_cone, no_cone, nullptr,
+                      &prop_hit);
   entity_base* prop = entity_base_from_handle(prop_handle);
   if (prop == nullptr) return false;
   if (!collect) return true;
@@ -699,7 +695,7 @@ bool quellan_dvx_wall_attack::evaluate(int32_t kind, player_interface* pi, als_i
   const float across = wall_normal.x * wall_normal.x + wall_normal.z * wall_normal.z;
   if (hero == nullptr || !(wall_normal.length_squared() >= 1e-4f) || !(across >= 1e-4f)) return true;
   matrix4x4 po;
-  po.set_from_facing_up(vector3d_scale(wall_normal, -1.0f), vector3d{0, 1, 0}, position_of(hero));
+  po.set_from_facing_up(vector3d_scale(wall_normal, -1.0f), vector3d{0, 1, 0}, entity_abs_position(hero));
   hero->set_abs_po(po);
   return true;
 }

@@ -15,6 +15,7 @@
 #include "core/strings/string_hash.h"
 #include "entity/actor/actor.h"
 #include "entity/handles/entity_handle.h"
+#include "entity/model/entity_position.h"
 #include "hero/player_interface/game_control.h"
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/damage/damage_queries.h"
@@ -48,12 +49,6 @@ vector3d world_row(const entity_base* e, int row) {
   if (e == nullptr || e->world_po == nullptr) return row == 1 ? vector3d{0, 1, 0} : vector3d{0, 0, 1};
   const float* r = e->world_po->m[row];
   return vector3d{r[0], r[1], r[2]};
-}
-
-vector3d hero_position(const entity_base* hero) {
-  vector3d p{0, 0, 0};
-  if (hero != nullptr) hero->get_abs_position(p);
-  return p;
 }
 
 float stick(const player_interface* pi, vector3d* direction) {
@@ -270,7 +265,7 @@ bool plr_combat_attack::find_targets(player_interface* pi, const vector3d* direc
     }
     damage_lock_enter();
     recursive_lock_enter(ai_lists_lock());
-    const vector3d at = hero_position(hero);
+    const vector3d at = entity_abs_position(hero);
     const float h = std::max(std::fabs(min_height), std::fabs(max_height));
     const float radius = std::sqrt(h * h + max_distance * max_distance);
     const uint32_t query = ((target_mask & mask_changes_search) | 0x81800u) >> 11;
@@ -418,7 +413,7 @@ float plr_combat_attack::score_target(target_hit_info* hit, player_interface* pi
   }
   entity_base* hero = hero_of(pi);
   const uint32_t mask = mask_override != 0 ? mask_override : target_mask;
-  const float s = target_search_results::collect(hit, hero, hero_position(hero), facing, up, min_distance,
+  const float s = target_search_results::collect(hit, hero, entity_abs_position(hero), facing, up, min_distance,
                                                  max_distance, min_height, max_height, cone_cosine,
                                                  elevation_limit, mask, nullptr, nullptr, nullptr,
                                                  search_last_argument);

@@ -17,6 +17,7 @@
 #include "entity/actor/actor_services.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_base.h"
+#include "entity/model/entity_position.h"
 #include "hero/names/hero_names.h"
 #include "hero/player/hero_upgrades.h"
 #include "hero/player/quellan_dvx_player_interface.h"
@@ -96,12 +97,6 @@ float bearing(const vector3d& v, const vector3d& x, const vector3d& facing) {
 
 vector3d unit_or(const vector3d& v, const vector3d& fallback) {
   return vector3d_length_squared(v) > 0.0001f ? vector3d_unit(v) : fallback;
-}
-
-vector3d position_of(const entity_base* e) {
-  vector3d p(0.0f, 0.0f, 0.0f);
-  if (e != nullptr) e->get_abs_position(p);
-  return p;
 }
 
 // The hit kind a move's hit counts as on the combo: the move's own words
@@ -491,10 +486,10 @@ void plr_combat_state::update_target_params(als_inode* als, const combo_move_dat
 
   entity_base* next = attack != nullptr && attack->has_targets() ? resolve(attack->targets->front().handle) : nullptr;
   if (next != nullptr) {
-    const vector3d delta = vector3d_sub(position_of(next), here);
+    const vector3d delta = vector3d_sub(entity_abs_position(next), here);
     to_next = delta;
     entity_base* second = attack->targets->size() > 1 ? resolve((*attack->targets)[1].handle) : nullptr;
-    to_second = second != nullptr ? vector3d_sub(position_of(second), here) : to_next;
+    to_second = second != nullptr ? vector3d_sub(entity_abs_position(second), here) : to_next;
     set_float(als, als_param_id::COMBAT_NEXT_NUM_TARGETS, static_cast<float>(attack->targets->size()));
     if (!targets_empty())
       set_float(als, als_param_id::COMBAT_SAME_PRIMARY_TARGET, next->handle == first_target() ? 1.0f : 0.0f);

@@ -11,6 +11,7 @@
 #include "entity/kinds/marker.h"
 #include "entity/model/entity.h"
 #include "entity/model/entity_math.h"
+#include "entity/model/entity_position.h"
 #include "entity/searches/entity_query.h"
 #include "hero/traversal/anchor_candidates.h"
 #include "hero/traversal/swing_anchor_finder.h"
@@ -104,12 +105,6 @@ conglomerate* conglomerate_of(entity_base* e, entity_base** owner) {
   return nullptr;
 }
 
-vector3d position_of(const entity_base* e) {
-  vector3d p;
-  e->get_abs_position(p);
-  return p;
-}
-
 // A scoped shared entity-search buffer.
 struct search_buffer {
   uint32_t index = entity_query_buffer_acquire(false);
@@ -143,7 +138,7 @@ vector3d anchor_point_nearest(entity_base* anchor, entity_base* owner, const vec
     line->get_abs_end_a(a);
     line->get_abs_end_b(b);
   } else {
-    a = b = position_of(anchor);
+    a = b = entity_abs_position(anchor);
   }
   if (owner != nullptr && owner->world_po != nullptr) {
     a = po_transform_point(*owner->world_po, a);
@@ -213,7 +208,7 @@ uint32_t electrical_anchor_query_visitor::visit(void* item) {
       break;
     }
     if ((flavor == entity_flavor_anchor_marker || flavor == entity_flavor_line_anchor) && enabled(m)) {
-      const float y = position_of(m).y;
+      const float y = entity_abs_position(m).y;
       if (y < lowest) {
         lowest = y;
         taken = m;
@@ -243,7 +238,7 @@ pole_record find_best_pole(pole_record& out, entity_base* hero, const vector3d&,
   out = pole_record{};
   if (hero == nullptr) return out;
   const collisions_off off(hero);
-  const vector3d h = position_of(hero);
+  const vector3d h = entity_abs_position(hero);
   static anchor_candidate_list list;  // main thread only; too big for the stack of a script call
   list = anchor_candidate_list();
   gather_anchors(list, h, radius, false, nullptr, hero);
@@ -318,7 +313,7 @@ vector3d find_best_web_subdue_position(vector3d& out, entity_base* hero, const v
   dn.normalize();
   static anchor_candidate_list list;
   list = anchor_candidate_list();
-  gather_anchors(list, position_of(hero), radius, false, nullptr, hero);
+  gather_anchors(list, entity_abs_position(hero), radius, false, nullptr, hero);
   vector3d best(0, 0, 0);
   float best_alignment = min_alignment;
   for (uint32_t i = 0; i < list.size(); ++i) {

@@ -10,6 +10,7 @@
 #include "entity/kinds/marker.h"
 #include "entity/model/entity_base.h"
 #include "entity/model/entity_math.h"
+#include "entity/model/entity_position.h"
 #include "entity/searches/entity_query.h"
 #include "hero/traversal/anchor_candidates.h"
 #include "interfaces/player/player_interface.h"
@@ -33,12 +34,6 @@ bool is_remembered(const void* object) {
 }
 
 float distance_sq(const vector3d& a, const vector3d& b) { return v3_sub(a, b).length_squared(); }
-
-vector3d position_of(const entity_base* e) {
-  vector3d p;
-  e->get_abs_position(p);
-  return p;
-}
 
 vector3d unit(const vector3d& v) {
   vector3d u = v;
@@ -132,7 +127,7 @@ vector3d& swing_anchor_finder::ideal_point_for(const swing_anchor_finder& f, ent
     return out;
   }
   anchor_query q;
-  build_query(q, f, position_of(hero), hero_forward_for_search(hero), v, o, 0.0f);
+  build_query(q, f, entity_abs_position(hero), hero_forward_for_search(hero), v, o, 0.0f);
   out = q.ideal_point;
   return out;
 }
@@ -176,7 +171,7 @@ bool swing_anchor_finder::find(entity_base* hero, const vector3d&, const vector3
   r.score = FLT_MAX;
   if (hero == nullptr) return false;
   const anchor_world_services& w = anchor_world();
-  const vector3d h = position_of(hero);
+  const vector3d h = entity_abs_position(hero);
   const float s = std::min(std::sqrt(distance_sq(h, q.ideal_point)), anchor_search_max_half_extent);
 
   // The ground below the hero, raised by 1.
@@ -259,14 +254,14 @@ bool swing_anchor_finder::find_from_entity(entity_base* hero, const vector3d& ve
                                            anchor_result& result, bool restricted) {
   if (hero == nullptr || hero->world_po == nullptr) return false;
   anchor_query q;
-  build_query(q, *this, position_of(hero), po_axis(*hero->world_po, 2), velocity, offset, cone_cos);
+  build_query(q, *this, entity_abs_position(hero), po_axis(*hero->world_po, 2), velocity, offset, cone_cos);
   return find(hero, velocity, offset, result, restricted, q);
 }
 
 bool swing_anchor_finder::find_with_side_search(entity_base* hero, const vector3d& velocity, const vector3d& offset,
                                                 anchor_result& result, bool restricted) {
   if (hero == nullptr || hero->world_po == nullptr) return false;
-  const vector3d position = position_of(hero);
+  const vector3d position = entity_abs_position(hero);
   const vector3d forward = po_axis(*hero->world_po, 2);
   anchor_query q;
   build_query(q, *this, position, forward, velocity, offset, cone_cos);
@@ -326,7 +321,7 @@ vector3d pole_point(const pole_record& pole, bool end_b) {
     const auto* line = static_cast<const line_marker_base*>(e);
     end_b ? line->get_abs_end_b(p) : line->get_abs_end_a(p);
   } else {
-    p = position_of(e);
+    p = entity_abs_position(e);
   }
   if (entity_base* owner = entity_base_from_handle(pole.owner); owner != nullptr && owner->world_po != nullptr)
     p = po_transform_point(*owner->world_po, p);

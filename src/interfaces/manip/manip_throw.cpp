@@ -10,6 +10,7 @@
 #include "entity/model/entity.h"
 #include "entity/model/entity_base.h"
 #include "entity/model/entity_math.h"
+#include "entity/model/entity_position.h"
 #include "interfaces/damage/damage_info.h"
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/damage/damage_services.h"
@@ -47,12 +48,6 @@ float dot(const vector3d& a, const vector3d& b) { return a.x * b.x + a.y * b.y +
 vector3d normalised(const vector3d& v) {
   const float l = v.length();
   return l > 0.0f ? v3_scale(v, 1.0f / l) : v;
-}
-
-vector3d position_of(const entity_base* e) {
-  vector3d p;
-  e->get_abs_position(p);
-  return p;
 }
 
 ::rigid_body* body_of(const manip_obj_interface* m) { return static_cast<::rigid_body*>(m->rigid_body); }
@@ -188,7 +183,7 @@ void settle_far_vehicle(manip_obj_interface* m) {
   if (d == nullptr) return;
   entity_base* thrower = entity_base_from_handle(m->holder);
   if (thrower == nullptr) return;
-  if (v3_sub(position_of(o), position_of(thrower)).length() < vehicle_settle_distance) return;
+  if (v3_sub(entity_abs_position(o), entity_abs_position(thrower)).length() < vehicle_settle_distance) return;
   damage_lock_scope lock;
   const int32_t before = d->hit_points.current;
   d->hit_points.set(1);
@@ -206,10 +201,10 @@ void settle_far_vehicle(manip_obj_interface* m) {
 void steer(manip_obj_interface* m, float dt) {
   entity_base* o = m->get_owner();
   if (entity_base* t = entity_base_from_handle(m->target)) {
-    m->target_point = position_of(t);
+    m->target_point = entity_abs_position(t);
     m->get_throw_target_point(m->target_point, t);
   }
-  const vector3d d = v3_sub(m->target_point, position_of(o));
+  const vector3d d = v3_sub(m->target_point, entity_abs_position(o));
   if (d.length_squared() <= 4.0f) {
     m->homing_time = 0.0f;
     return;
@@ -284,7 +279,7 @@ void fly(manip_obj_interface* m, float dt) {
 
 vector3d& manip_obj_interface::get_throw_target_point(vector3d& out, entity_base* aim) const {
   entity_base* o = get_owner();
-  out = o != nullptr ? position_of(o) : vector3d(0, 0, 0);
+  out = o != nullptr ? entity_abs_position(o) : vector3d(0, 0, 0);
   if (aim == nullptr) return out;
   const damage_interface* d = damage_interface_of(aim);
   const uint32_t bone = d != nullptr ? d->name : 0;
@@ -298,7 +293,7 @@ vector3d& manip_obj_interface::get_throw_target_point(vector3d& out, entity_base
       }
     }
   }
-  out = position_of(aim);
+  out = entity_abs_position(aim);
   return out;
 }
 
@@ -378,9 +373,9 @@ void manip_obj_interface::throw_at(entity_base* thrower, float speed, entity_bas
   }
   ::rigid_body* body = body_of(this);
   const float g = gravity > 0.0f ? gravity : (body != nullptr ? body->gravity_scale : 1.0f);
-  const vector3d from = position_of(o);
+  const vector3d from = entity_abs_position(o);
   vector3d thrower_at;
-  if (thrower != nullptr) thrower_at = position_of(thrower);
+  if (thrower != nullptr) thrower_at = entity_abs_position(thrower);
   vector3d velocity;
   manip_throw_launch(from, thrower != nullptr ? &thrower_at : nullptr, t, speed, g, max_distance, velocity, t);
   target = aim != nullptr ? aim->handle : 0;
