@@ -152,19 +152,24 @@ bool hero_target_filter_not_lock_target(entity_base* hero, entity_base* candidat
 
 void quellan_dvx_player_interface::update_targeting(float dt) {
   {
-    // The base's searches of the AI list share one walk of it.
-    ai_actor_snapshot_scope one_walk;
-    player_interface::update_targeting(dt);
-  }
-  update_target_timers(dt);
-  update_soft_target(dt);
-  update_current_target(dt);
-  update_grab_target(dt);
-  {
-    // So do the focus, lock and side-target searches.
-    ai_actor_snapshot_scope one_walk;
-    choose_focus_target(0);
-    choose_side_targets(dt);
+    // Every search of the step reads one walk of the AI list. The lock is
+    // held only while they run: the lock-on between them calls the HUD's
+    // trackers and raises events, whose handlers may take locks (the damage
+    // lock among them) that must come before the AI list's.
+    ai_actor_snapshot_frame one_walk;
+    {
+      ai_actor_snapshot_scope locked;
+      player_interface::update_targeting(dt);
+    }
+    update_target_timers(dt);
+    update_soft_target(dt);
+    update_current_target(dt);
+    update_grab_target(dt);
+    {
+      ai_actor_snapshot_scope locked;
+      choose_focus_target(0);
+      choose_side_targets(dt);
+    }
   }
   update_target_anim_params();
   update_attack_timers(dt);

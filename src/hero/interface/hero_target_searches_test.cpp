@@ -18,6 +18,7 @@
 #include "hero/cameras/game_axis.h"
 #include "hero/interface/hero_target_records.h"
 #include "hero/player/quellan_dvx_player_interface.h"
+#include "hero/player_interface/player_interface_setup.h"
 #include "interfaces/physical/physical_interface.h"
 
 namespace {
@@ -291,6 +292,60 @@ TEST_F(HeroTargetSearches, AirTargetAIsAnEnemyAboveAndAhead) {
   actors.clear();
   EXPECT_FALSE(pi().find_air_target_a());
   EXPECT_EQ(pi().get_air_target_a(), 0u);
+}
+
+// ---- the targeting step ----
+
+// The step's searches read one copy of the AI list, taken by its first
+// searches, and the lock is free while the lock-on asks the HUD's trackers
+// between them. What a tracker call does to the actors shows only from the
+// next frame: one moved is judged where it stood, one freed is never chosen.
+struct gap_world {
+  ai_actor_list_test::fake_actor_list* actors = nullptr;
+  ai_actor_list_test::fake_actor* moved = nullptr;
+  bool done = false;
+  bool lock_was_free = false;
+};
+gap_world g_gap;
+
+TEST_F(HeroTargetSearches, TheTargetingStepSearchesOneCopyOfTheListWithTheLockFreeForTheTrackers) {
+  const entity_handle current = add({3, 0, 20});
+  auto* moved = actors.add({0, 0, 45});
+  add({0, 0, 12});  // the newest: freed by the tracker call
+  g_gap = gap_world{&actors, moved};
+  hero_target_services t = hero_target_world();
+  t.find_tracker = [](entity_handle h) -> entity_tracker* {
+    if (!g_gap.done) {
+      g_gap.done = true;
+      g_gap.lock_was_free = lock_is_free();
+      g_gap.moved->set_abs_position({0, 0, 6});
+      g_gap.actors->remove_last();
+    }
+    return reinterpret_cast<entity_tracker*>(static_cast<uintptr_t>(h));
+  };
+  t.is_valid_tracker_target = [](entity_tracker*) { return true; };
+  t.tracker_entity = [](entity_tracker* tr) { return static_cast<entity_handle>(reinterpret_cast<uintptr_t>(tr)); };
+  scoped_install<hero_target_services> trackers(hero_target_world, t);
+  scoped_install<player_interface_setup_services> setup(player_interface_setup, player_interface_setup_answers());
+  pi().set_zlock_control(0);
+  pi().current_target = current;
+  pi().set_lock_target(0);
+  pi().attack_timer_b = 0.0f;
+
+  pi().update_targeting(1.0f / 60.0f);
+  EXPECT_TRUE(g_gap.done);
+  EXPECT_TRUE(g_gap.lock_was_free);
+  EXPECT_EQ(pi().current_target, current);
+  EXPECT_EQ(pi().get_lock_target(), current);
+  EXPECT_EQ(pi().side_targets[0], moved->handle) << "at 45, where the frame's copy has it";
+  EXPECT_EQ(pi().side_targets[1], 0u);
+
+  // The next frame sees it at 6: the nearest for the lock, with the
+  // current target beyond it the side target.
+  pi().update_targeting(1.0f / 60.0f);
+  EXPECT_EQ(pi().get_lock_target(), moved->handle);
+  EXPECT_EQ(pi().side_targets[0], current);
+  EXPECT_TRUE(lock_is_free());
 }
 
 }  // namespace

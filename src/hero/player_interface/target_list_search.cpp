@@ -2,6 +2,8 @@
 
 #include "hero/player_interface/target_list_search.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <memory>
 
@@ -83,14 +85,30 @@ class scratch_use {
   std::unique_ptr<collect_scratch> own_;
 };
 
+// A search's distance and height bands, which a walk over the AI list's
+// copy applies before it hands an entry over: whatever lies outside them
+// fails the region test anyway.
+struct band_cull {
+  float min_distance;
+  float max_distance;
+  float min_height;
+  float max_height;
+};
+
+// Whether the AI list copy's entry still stands for a listed actor (see
+// recheck_snapshot); asked before the entry's actor is read.
+bool snapshot_entry_stands(int32_t i);
+
 // One walk over candidates, in either of the two forms. `for_each` hands
 // every entry to its visitor in list order with its entity (null: skipped),
-// its position, its height and distance from the search frame and, when it
+// its position, its height and distance from the search frame, when it
 // has it, the whole offset (else it is worked out here for a candidate in
-// the bands); `keep` is the item filter, asked before the region test, or
+// the bands) and, for an entry of the AI list's copy that must be checked
+// first, its index (else -1); `keep` is the item filter, asked before the region test, or
 // with keep_after_region only of candidates that the region accepts. With
 // stop_when_full the walk ends once a collecting search has all it can take
-// (only for pure filters).
+// (only for pure filters). `for_each` may pass over the candidates outside
+// the bands it is given (none when the bands do not decide).
 template <class Entry, bool keep_after_region, bool stop_when_full, class ForEach, class Keep>
 Entry best_of(entity_base* searcher, ForEach for_each, Keep keep, const target_list_search_args& a) {
   // Candidates outside the bands fail the region test at once (a negative
@@ -107,9 +125,15 @@ Entry best_of(entity_base* searcher, ForEach for_each, Keep keep, const target_l
   target_search_results& results = (*scratch).results;
   std::vector<void*>& collected = (*scratch).collected;
 
-  for_each(f, [&](Entry e, entity_base* candidate, const vector3d& at, float height, float distance,
-                  const target_region_offset* whole) __attribute__((always_inline)) -> bool {
-    if (candidate == nullptr || (has_exclusion && excluded(a, candidate->handle))) return true;
+  const band_cull cull{a.min_distance, a.max_distance, a.min_height, a.max_height};
+  for_each(f, bands_decide ? &cull : nullptr,
+           [&](Entry e, entity_base* candidate, const vector3d& at, float height, float distance,
+               const target_region_offset* whole, int32_t check) __attribute__((always_inline)) -> bool {
+    if (candidate == nullptr) return true;
+    // Nothing is read through an entry that may have gone: the cheap tests
+    // on the copy's figures come first.
+    if (has_exclusion && ((check >= 0 && !snapshot_entry_stands(check)) || excluded(a, candidate->handle)))
+      return true;
     if (!keep_after_region && !keep(e, distance)) return true;
     if (candidate == searcher) return true;
     // A full collector takes nothing more: with pure filters the walk may end.
@@ -126,6 +150,7 @@ Entry best_of(entity_base* searcher, ForEach for_each, Keep keep, const target_l
     const float s = target_region_score(o, f.facing, a.min_distance, a.max_distance, a.min_height, a.max_height,
                                         a.cone_cosine, a.elevation_limit);
     if (s <= 0.0f || (!collecting && s <= best_score)) return true;
+    if (check >= 0 && !snapshot_entry_stands(check)) return true;
     if (keep_after_region && !keep(e, o.distance)) return true;
     // The evaluation reads the entity its handle names.
     if (resolve(candidate->handle) != candidate) return true;
@@ -157,81 +182,210 @@ Entry best_of(entity_base* searcher, ForEach for_each, Keep keep, const target_l
 // query inside a snapshot scope and read by the later ones, with their
 // heights and distances from the last search frame asked (most of a frame's
 // searches start from the hero with the world's up). The arrays keep their
-// size between frames; `count` entries are in use.
+// size between frames; `count` entries are in use. Inside a snapshot frame
+// the copy outlives the scope that took it (`unlocked`: the lock has been
+// let go since, so the entries must be checked before they are read).
 struct actor_snapshot {
   struct entry {
     ai_core* core;
     entity_base* actor;
+    // The actor as the handle table names it, and its handle: after a gap
+    // the entry stands only while the handle still names that object.
+    const keld_base* object;
+    entity_handle handle;
     vector3d at;
   };
-  struct bands {
-    float height;
-    float distance;
-  };
+  enum check : uint8_t { unchecked, listed, gone };
   std::vector<entry> entries;
-  std::vector<bands> measured;
+  // Beside the entries, one value each, so that the measuring and the band
+  // tests run four entries at a time: the position's coordinates, and the
+  // height and distance from the frame measured.
+  std::vector<float> xs, ys, zs;
+  std::vector<float> heights, distances;
+  // After a gap, each entry's standing, found when a search first needs it.
+  std::vector<check> checks;
   size_t count = 0;
   vector3d measured_position{0.0f, 0.0f, 0.0f};
   vector3d measured_up{0.0f, 0.0f, 0.0f};
   bool measured_taken = false;
   bool taken = false;
   bool open = false;
+  bool framed = false;
+  bool unlocked = false;
+  bool verify = false;
 };
 thread_local actor_snapshot t_snapshot;
 
 bool same(const vector3d& a, const vector3d& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
 
-actor_snapshot::bands bands_of(const vector3d& at, const search_frame& f) {
-  const target_region_offset o = target_region_offset_of(at, f.position, f.up);
-  return {o.height, o.distance};
-}
-
-// The walk of the list, measuring each actor from the first frame asked as
-// it goes. Cores without an actor are never candidates and stay out.
-void take_snapshot(ai_core_list* cores, const search_frame& f) {
-  actor_snapshot& s = t_snapshot;
-  s.count = 0;
-  for (ai_core_link* l = cores->head; l != nullptr; l = l->next) {
-    entity_base* e = l->core != nullptr ? l->core->get_actor() : nullptr;
-    if (e == nullptr) continue;
-    if (s.count == s.entries.size()) {
-      s.entries.emplace_back();
-      s.measured.emplace_back();
-    }
-    actor_snapshot::entry& en = s.entries[s.count];
-    en.core = l->core;
-    en.actor = e;
-    e->get_abs_position(en.at);
-    s.measured[s.count] = bands_of(en.at, f);
-    ++s.count;
+// Each entry's height and distance from the frame: the sums of
+// target_region_offset_of in the same order, four entries at a time (the
+// same single-precision steps, so the same figures to the bit).
+void measure_all(actor_snapshot& s, const search_frame& f) {
+  const size_t n = s.count;
+  const float* xs = s.xs.data();
+  const float* ys = s.ys.data();
+  const float* zs = s.zs.data();
+  float* heights = s.heights.data();
+  float* distances = s.distances.data();
+  size_t i = 0;
+  const __m128 px = _mm_set1_ps(f.position.x), py = _mm_set1_ps(f.position.y), pz = _mm_set1_ps(f.position.z);
+  const __m128 ux = _mm_set1_ps(f.up.x), uy = _mm_set1_ps(f.up.y), uz = _mm_set1_ps(f.up.z);
+  for (; i + 4 <= n; i += 4) {
+    const __m128 dx = _mm_sub_ps(_mm_loadu_ps(xs + i), px);
+    const __m128 dy = _mm_sub_ps(_mm_loadu_ps(ys + i), py);
+    const __m128 dz = _mm_sub_ps(_mm_loadu_ps(zs + i), pz);
+    const __m128 h = _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, ux), _mm_mul_ps(dy, uy)), _mm_mul_ps(dz, uz));
+    const __m128 cx = _mm_sub_ps(dx, _mm_mul_ps(ux, h));
+    const __m128 cy = _mm_sub_ps(dy, _mm_mul_ps(uy, h));
+    const __m128 cz = _mm_sub_ps(dz, _mm_mul_ps(uz, h));
+    const __m128 l2 = _mm_add_ps(_mm_add_ps(_mm_mul_ps(cx, cx), _mm_mul_ps(cy, cy)), _mm_mul_ps(cz, cz));
+    _mm_storeu_ps(heights + i, h);
+    _mm_storeu_ps(distances + i, _mm_sqrt_ps(l2));
+  }
+  for (; i < n; ++i) {
+    const target_region_offset o = target_region_offset_of(vector3d{xs[i], ys[i], zs[i]}, f.position, f.up);
+    heights[i] = o.height;
+    distances[i] = o.distance;
   }
   s.measured_position = f.position;
   s.measured_up = f.up;
   s.measured_taken = true;
+}
+
+// The walk of the list, then the measuring from the first frame asked.
+// Cores without an actor are never candidates and stay out.
+void take_snapshot(ai_core_list* cores, const search_frame& f) {
+  actor_snapshot& s = t_snapshot;
+  actor_snapshot::entry* entries = nullptr;
+  float *xs = nullptr, *ys = nullptr, *zs = nullptr;
+  size_t room = 0;
+  // Room for the list's count of entries at once, and more should the
+  // count fall short.
+  const auto make_room = [&](size_t want) {
+    if (s.entries.size() < want) {
+      s.entries.resize(want);
+      for (std::vector<float>* v : {&s.xs, &s.ys, &s.zs, &s.heights, &s.distances}) v->resize(want);
+    }
+    entries = s.entries.data();
+    xs = s.xs.data();
+    ys = s.ys.data();
+    zs = s.zs.data();
+    room = s.entries.size();
+  };
+  make_room(cores->count);
+  size_t n = 0;
+  for (ai_core_link* l = cores->head; l != nullptr; l = l->next) {
+    entity_base* e = l->core != nullptr ? l->core->get_actor() : nullptr;
+    if (e == nullptr) continue;
+    if (n == room) make_room(2 * room + 4);
+    actor_snapshot::entry& en = entries[n];
+    en.core = l->core;
+    en.actor = e;
+    en.object = e;
+    en.handle = e->handle;
+    e->get_abs_position(en.at);
+    xs[n] = en.at.x;
+    ys[n] = en.at.y;
+    zs[n] = en.at.z;
+    ++n;
+  }
+  s.count = n;
+  measure_all(s, f);
   s.taken = true;
+  s.verify = false;
 }
 
 void measure_snapshot(const search_frame& f) {
   actor_snapshot& s = t_snapshot;
   if (s.measured_taken && same(s.measured_position, f.position) && same(s.measured_up, f.up)) return;
-  for (size_t i = 0; i < s.count; ++i) s.measured[i] = bands_of(s.entries[i].at, f);
-  s.measured_position = f.position;
-  s.measured_up = f.up;
-  s.measured_taken = true;
+  measure_all(s, f);
 }
+
+// The entries from `base` on (at most four) inside the bands, one bit
+// each: the test of target_region_in_bands, which lets a NaN through as
+// it does. Without bands every entry is in.
+class band_mask {
+ public:
+  explicit band_mask(const band_cull* cull) : cull_(cull) {
+    if (cull == nullptr) return;
+    min_h_ = _mm_set1_ps(cull->min_height);
+    max_h_ = _mm_set1_ps(cull->max_height);
+    min_d_ = _mm_set1_ps(cull->min_distance);
+    max_d_ = _mm_set1_ps(cull->max_distance);
+  }
+  __attribute__((always_inline)) uint32_t of(const actor_snapshot& s, size_t base) const {
+    const size_t left = s.count - base;
+    if (cull_ == nullptr) return left >= 4 ? 0xFu : (1u << left) - 1u;
+    if (left < 4) {
+      uint32_t m = 0;
+      for (size_t k = 0; k < left; ++k)
+        if (target_region_in_bands(s.heights[base + k], s.distances[base + k], cull_->min_distance,
+                                   cull_->max_distance, cull_->min_height, cull_->max_height))
+          m |= 1u << k;
+      return m;
+    }
+    const __m128 h = _mm_loadu_ps(s.heights.data() + base);
+    const __m128 d = _mm_loadu_ps(s.distances.data() + base);
+    const __m128 in = _mm_and_ps(_mm_and_ps(_mm_cmpnlt_ps(h, min_h_), _mm_cmpngt_ps(h, max_h_)),
+                                 _mm_and_ps(_mm_cmpnlt_ps(d, min_d_), _mm_cmpngt_ps(d, max_d_)));
+    return static_cast<uint32_t>(_mm_movemask_ps(in));
+  }
+
+ private:
+  const band_cull* cull_;
+  __m128 min_h_{}, max_h_{}, min_d_{}, max_d_{};
+};
+
+// Back under the lock after a gap: an entry stands while its handle still
+// names its actor, with the same core, still in the active list. Only the
+// handle table is read to decide, so nothing freed in the gap is read
+// through; each entry is asked at most once per spell, and only when a
+// search reaches it.
+void recheck_snapshot() {
+  actor_snapshot& s = t_snapshot;
+  s.checks.assign(s.count, actor_snapshot::unchecked);
+  s.verify = true;
+  s.unlocked = false;
+}
+
+__attribute__((noinline)) bool check_entry(actor_snapshot& s, size_t i) {
+  const actor_snapshot::entry& en = s.entries[i];
+  bool ok = entity_from_handle(en.handle) == en.object;
+  if (ok) {
+    const ai_core* core = static_cast<const actor*>(en.actor)->get_ai_core();
+    ok = core == en.core && core->link != nullptr && core->link->list == &ai_active_list;
+  }
+  s.checks[i] = ok ? actor_snapshot::listed : actor_snapshot::gone;
+  return ok;
+}
+
+inline bool still_listed(actor_snapshot& s, size_t i) {
+  const actor_snapshot::check c = s.checks[i];
+  return c == actor_snapshot::unchecked ? check_entry(s, i) : c == actor_snapshot::listed;
+}
+
+bool snapshot_entry_stands(int32_t i) { return still_listed(t_snapshot, static_cast<size_t>(i)); }
 
 // Hands each core of the list to the visitor with its actor and where it
 // lies from the frame: from the snapshot for the active list inside a
 // scope, else from the list.
 template <class Visit>
-void for_each_core(ai_core_list* cores, const search_frame& f, Visit&& visit) {
+void for_each_core(ai_core_list* cores, const search_frame& f, const band_cull* cull, Visit&& visit) {
   if (cores == &ai_active_list && t_snapshot.open) {
     if (!t_snapshot.taken) take_snapshot(cores, f);
     measure_snapshot(f);
-    const actor_snapshot& s = t_snapshot;
-    for (size_t i = 0; i < s.count; ++i) {
-      const actor_snapshot::entry& en = s.entries[i];
-      if (!visit(en.core, en.actor, en.at, s.measured[i].height, s.measured[i].distance, nullptr)) return;
+    actor_snapshot& s = t_snapshot;
+    const bool verify = s.verify;
+    const band_mask bands(cull);
+    for (size_t base = 0; base < s.count; base += 4) {
+      for (uint32_t m = bands.of(s, base); m != 0; m &= m - 1) {
+        const size_t i = base + static_cast<size_t>(__builtin_ctz(m));
+        const actor_snapshot::entry& en = s.entries[i];
+        if (!visit(en.core, en.actor, en.at, s.heights[i], s.distances[i], nullptr,
+                   verify ? static_cast<int32_t>(i) : -1))
+          return;
+      }
     }
     return;
   }
@@ -240,21 +394,21 @@ void for_each_core(ai_core_list* cores, const search_frame& f, Visit&& visit) {
     vector3d at{0.0f, 0.0f, 0.0f};
     if (e != nullptr) e->get_abs_position(at);
     const target_region_offset o = target_region_offset_of(at, f.position, f.up);
-    if (!visit(l->core, e, at, o.height, o.distance, &o)) return;
+    if (!visit(l->core, e, at, o.height, o.distance, &o, -1)) return;
   }
 }
 
 generic_interface* search_interfaces(entity_base* searcher, const interface_list_view& items,
                                      const target_list_search_args& a) {
   if (items.at == nullptr || items.count == 0) return nullptr;
-  const auto for_each = [&items](const search_frame& f, auto&& visit) {
+  const auto for_each = [&items](const search_frame& f, const band_cull*, auto&& visit) {
     for (uint32_t i = 0; i < items.count; ++i) {
       generic_interface* gi = items.at(items.data, i);
       entity_base* owner = gi != nullptr ? gi->get_owner() : nullptr;
       vector3d at{0.0f, 0.0f, 0.0f};
       if (owner != nullptr) owner->get_abs_position(at);
       const target_region_offset o = target_region_offset_of(at, f.position, f.up);
-      if (!visit(gi, owner, at, o.height, o.distance, &o)) return;
+      if (!visit(gi, owner, at, o.height, o.distance, &o, -1)) return;
     }
   };
   const auto keep = [&a](generic_interface* gi, float value) { return a.filter == nullptr || a.filter(gi, value); };
@@ -277,7 +431,9 @@ ai_core* find_best_ai_in_list(entity_base* searcher, uint32_t list, const target
   ai_core_list* cores = ai_core_lists(list);
   if (cores == nullptr) return nullptr;
   recursive_lock_guard hold(ai_global_lock());
-  const auto for_each = [cores](const search_frame& f, auto&& visit) { for_each_core(cores, f, visit); };
+  const auto for_each = [cores](const search_frame& f, const band_cull* cull, auto&& visit) {
+    for_each_core(cores, f, cull, visit);
+  };
   // The item filter speaks of interfaces; a core has none to hand it.
   const auto keep = [](ai_core*, float) { return true; };
   return best_of<ai_core*, false, true>(searcher, for_each, keep, args);
@@ -298,7 +454,9 @@ ai_core* find_best_target(entity_base* searcher, const target_list_search_args& 
   a.facing = &direction;
   a.up = &up;
   recursive_lock_guard hold(ai_global_lock());
-  const auto for_each = [](const search_frame& f, auto&& visit) { for_each_core(&ai_active_list, f, visit); };
+  const auto for_each = [](const search_frame& f, const band_cull* cull, auto&& visit) {
+    for_each_core(&ai_active_list, f, cull, visit);
+  };
   const auto keep = [searcher, filter, team, &a](ai_core* c, float across) {
     // Outside the distance band nothing scores (a negative near end takes
     // anything nearer than its size, which the evaluation decides): such an
@@ -313,16 +471,40 @@ ai_core* find_best_target(entity_base* searcher, const target_list_search_args& 
 
 ai_actor_snapshot_scope::ai_actor_snapshot_scope() : hold_(ai_global_lock()), outermost_(!t_snapshot.open) {
   if (!outermost_) return;
-  t_snapshot.open = true;
-  t_snapshot.taken = false;
-  t_snapshot.measured_taken = false;
+  actor_snapshot& s = t_snapshot;
+  s.open = true;
+  if (s.framed && s.taken) {
+    if (s.unlocked) recheck_snapshot();
+    return;
+  }
+  s.taken = false;
+  s.measured_taken = false;
 }
 
 ai_actor_snapshot_scope::~ai_actor_snapshot_scope() {
   if (!outermost_) return;
-  t_snapshot.open = false;
-  t_snapshot.taken = false;
-  t_snapshot.measured_taken = false;
+  actor_snapshot& s = t_snapshot;
+  s.open = false;
+  if (s.framed) {
+    s.unlocked = s.taken;
+    return;
+  }
+  s.taken = false;
+  s.measured_taken = false;
+}
+
+ai_actor_snapshot_frame::ai_actor_snapshot_frame() : outermost_(!t_snapshot.framed) { t_snapshot.framed = true; }
+
+ai_actor_snapshot_frame::~ai_actor_snapshot_frame() {
+  if (!outermost_) return;
+  actor_snapshot& s = t_snapshot;
+  s.framed = false;
+  s.unlocked = false;
+  // A scope still open keeps its copy (checked since the lock was taken)
+  // until it ends.
+  if (s.open) return;
+  s.taken = false;
+  s.measured_taken = false;
 }
 
 void install_target_list_search_services() {

@@ -84,6 +84,27 @@ class ai_actor_snapshot_scope {
   bool outermost_;
 };
 
+// One copy of the active AI list for a frame whose queries come in several
+// locked spells (each an ai_actor_snapshot_scope) with unlocked work between
+// them. The first spell takes the copy as above; the later spells of the
+// frame read it instead of walking the list again, once the copy has been
+// checked under the lock: an actor whose handle no longer names it, that
+// has another core or whose core has left the active list since is dropped,
+// and nothing that was freed in between is touched. Every query of the
+// frame therefore sees the list as its first spell found it: the actors
+// where they stood then, none added since. Outside the spells queries walk
+// the list itself. A frame inside another is part of the outer one.
+class ai_actor_snapshot_frame {
+ public:
+  ai_actor_snapshot_frame();
+  ~ai_actor_snapshot_frame();
+  ai_actor_snapshot_frame(const ai_actor_snapshot_frame&) = delete;
+  ai_actor_snapshot_frame& operator=(const ai_actor_snapshot_frame&) = delete;
+
+ private:
+  bool outermost_;
+};
+
 // Makes find_best_entity_in_list reachable from the lower areas.
 void install_target_list_search_services();
 void remove_target_list_search_services();

@@ -350,4 +350,74 @@ TEST_F(FindBestAiInList, ASnapshotScopeSharesOneWalkAndTheNextScopeTakesTheListA
   EXPECT_TRUE(lock_is_free());
 }
 
+// A frame's locked spells read the copy its first spell took, and the lock
+// is free between them: an actor moved in a gap is judged where it stood,
+// one added is not seen, and one freed or whose core has left the active
+// list is neither offered to the filter nor chosen. Outside the spells and
+// in the next frame the list is read as it is.
+std::vector<entity_base*>* g_offered = nullptr;
+bool note_offered(entity_base*, entity_base* candidate) {
+  g_offered->push_back(candidate);
+  return true;
+}
+
+TEST_F(FindBestAiInList, ASnapshotFrameKeepsOneCopyAcrossItsUnlockedGaps) {
+  auto* hero = actors.add({0, 0, 0});
+  auto* moved = actors.add({0, 0, 9});
+  auto* parted = actors.add({0, 0, 7});
+  actors.add({0, 0, 4});  // the newest, freed in the gap
+  target_list_search_args a{};
+  a.max_distance = 10.0f;
+  a.min_height = -10.0f;
+  a.max_height = 10.0f;
+  a.cone_cosine = -1.0f;
+  a.elevation_limit = -1.0f;
+  const vector3d at{0, 0, 0};
+  const vector3d ahead{0, 0, 1};
+  auto lock_is_free = [] {
+    bool taken = false;
+    std::thread other([&] {
+      recursive_lock_enter(ai_global_lock());
+      taken = true;
+      recursive_lock_release(ai_global_lock());
+    });
+    other.join();
+    return taken;
+  };
+  std::vector<entity_base*> offered;
+  g_offered = &offered;
+  ai_actor_list_test::fake_actor* added = nullptr;
+  {
+    ai_actor_snapshot_frame frame;
+    {
+      ai_actor_snapshot_scope spell;
+      EXPECT_NE(find_best_target(hero, a, nullptr, at, ahead, 20), nullptr);
+    }
+    EXPECT_TRUE(lock_is_free());
+    actors.remove_last();
+    {
+      recursive_lock_guard hold(ai_global_lock());
+      ai_active_list.remove(parted->core->link);
+      ai_light_list.push_back(parted->core->link);
+    }
+    moved->set_abs_position({0, 0, 2});
+    added = actors.add({0, 0, 1});
+    {
+      ai_actor_snapshot_scope spell;
+      EXPECT_EQ(find_best_target(hero, a, note_offered, at, ahead, 20), moved->core.get());
+      EXPECT_EQ(offered, std::vector<entity_base*>{moved});
+      a.min_distance = 8.5f;
+      EXPECT_EQ(find_best_ai_in_list(hero, 0, a), moved->core.get()) << "where it stood";
+      a.min_distance = 0.0f;
+    }
+    EXPECT_EQ(find_best_target(hero, a, nullptr, at, ahead, 20), added->core.get()) << "outside a spell";
+  }
+  {
+    ai_actor_snapshot_scope next_frame;
+    EXPECT_EQ(find_best_target(hero, a, nullptr, at, ahead, 20), added->core.get());
+  }
+  EXPECT_TRUE(lock_is_free());
+  g_offered = nullptr;
+}
+
 }  // namespace
