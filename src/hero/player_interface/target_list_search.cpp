@@ -87,12 +87,16 @@ class scratch_use {
 
 // A search's distance and height bands, which a walk over the AI list's
 // copy applies before it hands an entry over: whatever lies outside them
-// fails the region test anyway.
+// fails the region test anyway. A search keeping only a better score also
+// gives its best so far, and the walk passes over the entries whose score
+// bound is no better (the search asks again of each entry it is handed,
+// since the best may have grown since).
 struct band_cull {
   float min_distance;
   float max_distance;
   float min_height;
   float max_height;
+  const float* best_score;
 };
 
 // Whether the AI list copy's entry still stands for a listed actor (see
@@ -125,10 +129,12 @@ Entry best_of(entity_base* searcher, ForEach for_each, Keep keep, const target_l
   target_search_results& results = (*scratch).results;
   std::vector<void*>& collected = (*scratch).collected;
 
-  const band_cull cull{a.min_distance, a.max_distance, a.min_height, a.max_height};
+  const band_cull cull{a.min_distance, a.max_distance, a.min_height, a.max_height,
+                       collecting ? nullptr : &best_score};
   for_each(f, bands_decide ? &cull : nullptr,
            [&](Entry e, entity_base* candidate, const vector3d& at, float height, float distance,
-               const target_region_offset* whole, int32_t check) __attribute__((always_inline)) -> bool {
+               const target_region_offset* whole, int32_t check, bool in_bands) __attribute__((always_inline))
+               -> bool {
     if (candidate == nullptr) return true;
     // Nothing is read through an entry that may have gone: the cheap tests
     // on the copy's figures come first.
@@ -138,7 +144,7 @@ Entry best_of(entity_base* searcher, ForEach for_each, Keep keep, const target_l
     if (candidate == searcher) return true;
     // A full collector takes nothing more: with pure filters the walk may end.
     if (collecting && results.entries.size() >= target_search_results::capacity) return !stop_when_full;
-    if (bands_decide &&
+    if (bands_decide && !in_bands &&
         !target_region_in_bands(height, distance, a.min_distance, a.max_distance, a.min_height, a.max_height))
       return true;
     // Keeping only a better score, a candidate that cannot beat the best so
@@ -304,7 +310,8 @@ void measure_snapshot(const search_frame& f) {
 
 // The entries from `base` on (at most four) inside the bands, one bit
 // each: the test of target_region_in_bands, which lets a NaN through as
-// it does. Without bands every entry is in.
+// it does, and for a best-only search that of target_region_score_bound,
+// step for step. Without bands every entry is in.
 class band_mask {
  public:
   explicit band_mask(const band_cull* cull) : cull_(cull) {
@@ -313,6 +320,10 @@ class band_mask {
     max_h_ = _mm_set1_ps(cull->max_height);
     min_d_ = _mm_set1_ps(cull->min_distance);
     max_d_ = _mm_set1_ps(cull->max_distance);
+    // The bands decide only from a near end of 0 or more.
+    const float band = cull->max_distance - cull->min_distance;
+    bound_ = cull->best_score != nullptr && band > 1e-4f;
+    band_ = _mm_set1_ps(band);
   }
   __attribute__((always_inline)) uint32_t of(const actor_snapshot& s, size_t base) const {
     const size_t left = s.count - base;
@@ -327,14 +338,28 @@ class band_mask {
     }
     const __m128 h = _mm_loadu_ps(s.heights.data() + base);
     const __m128 d = _mm_loadu_ps(s.distances.data() + base);
-    const __m128 in = _mm_and_ps(_mm_and_ps(_mm_cmpnlt_ps(h, min_h_), _mm_cmpngt_ps(h, max_h_)),
-                                 _mm_and_ps(_mm_cmpnlt_ps(d, min_d_), _mm_cmpngt_ps(d, max_d_)));
+    __m128 in = _mm_and_ps(_mm_and_ps(_mm_cmpnlt_ps(h, min_h_), _mm_cmpngt_ps(h, max_h_)),
+                           _mm_and_ps(_mm_cmpnlt_ps(d, min_d_), _mm_cmpngt_ps(d, max_d_)));
+    if (bound_) {
+      const __m128 zero = _mm_setzero_ps();
+      const __m128 one = _mm_set1_ps(1.0f);
+      const __m128 v = _mm_div_ps(_mm_sub_ps(d, min_d_), band_);
+      const __m128 below = _mm_cmplt_ps(v, zero);
+      const __m128 above = _mm_cmpgt_ps(v, one);
+      // v < 0 ? 0 : (v > 1 ? 1 : v), a NaN kept.
+      const __m128 clamped = _mm_or_ps(_mm_andnot_ps(_mm_or_ps(below, above), v), _mm_and_ps(above, one));
+      const __m128 nearness = _mm_sub_ps(one, clamped);
+      const __m128 bound =
+          _mm_add_ps(_mm_set1_ps(0.01f + 5.0f * 1.0f), _mm_mul_ps(_mm_set1_ps(5.0f), nearness));
+      in = _mm_and_ps(in, _mm_cmpnle_ps(bound, _mm_set1_ps(*cull_->best_score)));
+    }
     return static_cast<uint32_t>(_mm_movemask_ps(in));
   }
 
  private:
   const band_cull* cull_;
-  __m128 min_h_{}, max_h_{}, min_d_{}, max_d_{};
+  bool bound_ = false;
+  __m128 min_h_{}, max_h_{}, min_d_{}, max_d_{}, band_{};
 };
 
 // Back under the lock after a gap: an entry stands while its handle still
@@ -383,7 +408,7 @@ void for_each_core(ai_core_list* cores, const search_frame& f, const band_cull* 
         const size_t i = base + static_cast<size_t>(__builtin_ctz(m));
         const actor_snapshot::entry& en = s.entries[i];
         if (!visit(en.core, en.actor, en.at, s.heights[i], s.distances[i], nullptr,
-                   verify ? static_cast<int32_t>(i) : -1))
+                   verify ? static_cast<int32_t>(i) : -1, cull != nullptr))
           return;
       }
     }
@@ -394,7 +419,7 @@ void for_each_core(ai_core_list* cores, const search_frame& f, const band_cull* 
     vector3d at{0.0f, 0.0f, 0.0f};
     if (e != nullptr) e->get_abs_position(at);
     const target_region_offset o = target_region_offset_of(at, f.position, f.up);
-    if (!visit(l->core, e, at, o.height, o.distance, &o, -1)) return;
+    if (!visit(l->core, e, at, o.height, o.distance, &o, -1, false)) return;
   }
 }
 
@@ -408,7 +433,7 @@ generic_interface* search_interfaces(entity_base* searcher, const interface_list
       vector3d at{0.0f, 0.0f, 0.0f};
       if (owner != nullptr) owner->get_abs_position(at);
       const target_region_offset o = target_region_offset_of(at, f.position, f.up);
-      if (!visit(gi, owner, at, o.height, o.distance, &o, -1)) return;
+      if (!visit(gi, owner, at, o.height, o.distance, &o, -1, false)) return;
     }
   };
   const auto keep = [&a](generic_interface* gi, float value) { return a.filter == nullptr || a.filter(gi, value); };

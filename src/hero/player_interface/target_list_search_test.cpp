@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
+#include <random>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -418,6 +420,46 @@ TEST_F(FindBestAiInList, ASnapshotFrameKeepsOneCopyAcrossItsUnlockedGaps) {
   }
   EXPECT_TRUE(lock_is_free());
   g_offered = nullptr;
+}
+
+// The copy answers each query as the list itself does, to the same actor:
+// the same figures to the bit and, among equals, the same first one found.
+// Random layouts (203 actors: the walk's last few go singly), some actors
+// sharing a place, both kinds of query, best-only and collecting, from
+// several positions in one scope.
+TEST_F(FindBestAiInList, TheCopyAnswersEachQueryAsTheListDoes) {
+  std::mt19937 rng(50);
+  std::uniform_real_distribution<float> u(-40.0f, 40.0f);
+  std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+  auto* hero = actors.add({0, 0, 0});
+  std::vector<vector3d> places;
+  for (int i = 0; i < 203; ++i) {
+    const vector3d at = i % 7 == 3 ? places[static_cast<size_t>(i / 2)] : vector3d{u(rng), 0.2f * u(rng), u(rng)};
+    places.push_back(at);
+    actors.add(at);
+  }
+  int answered = 0;
+  for (int q = 0; q < 80; ++q) {
+    SCOPED_TRACE(q);
+    target_list_search_args a{};
+    a.min_distance = q % 11 == 0 ? -2.0f : (q % 5 == 0 ? 0.0f : 0.3f * std::fabs(u(rng)));
+    a.max_distance = std::fabs(a.min_distance) + std::fabs(u(rng));
+    a.min_height = -0.3f * std::fabs(u(rng));
+    a.max_height = 0.3f * std::fabs(u(rng));
+    a.cone_cosine = unit(rng);
+    a.elevation_limit = q % 3 == 0 ? unit(rng) : -1.0f;
+    a.flags = q % 2 == 0 ? 0x10051u : 0u;
+    const vector3d from{0.5f * u(rng), 0.0f, 0.5f * u(rng)};
+    const vector3d along = vector3d_unit_or_zero(vector3d{unit(rng), 0.3f * unit(rng), unit(rng)}, 1e-6f);
+    ai_core* const best_target = find_best_target(hero, a, nullptr, from, along, 20);
+    ai_core* const best_listed = find_best_ai_in_list(hero, 0, a);
+    answered += (best_target != nullptr) + (best_listed != nullptr);
+    ai_actor_snapshot_scope spell;
+    EXPECT_EQ(find_best_ai_in_list(hero, 0, a), best_listed);
+    EXPECT_EQ(find_best_target(hero, a, nullptr, from, along, 20), best_target);
+    EXPECT_EQ(find_best_ai_in_list(hero, 0, a), best_listed);
+  }
+  EXPECT_GT(answered, 60);
 }
 
 }  // namespace
