@@ -105,14 +105,16 @@ bool snapshot_entry_stands(int32_t i);
 
 // One walk over candidates, in either of the two forms. `for_each` hands
 // every entry to its visitor in list order with its entity (null: skipped),
-// its position, its height and distance from the search frame, when it
-// has it, the whole offset (else it is worked out here for a candidate in
-// the bands) and, for an entry of the AI list's copy that must be checked
-// first, its index (else -1); `keep` is the item filter, asked before the region test, or
-// with keep_after_region only of candidates that the region accepts. With
+// its position, its height and distance from the search frame, when it has
+// it the whole offset (else it is worked out here for a candidate in the
+// bands), for an entry of the AI list's copy that must be checked before
+// its actor is read its index (else -1), and whether it has already found
+// the entry inside the bands. It may pass over the entries that the cull
+// it is given rules out (there is none when the bands do not decide).
+// `keep` is the item filter, asked before the region test, or with
+// keep_after_region only of candidates that the region accepts. With
 // stop_when_full the walk ends once a collecting search has all it can take
-// (only for pure filters). `for_each` may pass over the candidates outside
-// the bands it is given (none when the bands do not decide).
+// (only for pure filters).
 template <class Entry, bool keep_after_region, bool stop_when_full, class ForEach, class Keep>
 Entry best_of(entity_base* searcher, ForEach for_each, Keep keep, const target_list_search_args& a) {
   // Candidates outside the bands fail the region test at once (a negative
