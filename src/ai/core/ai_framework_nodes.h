@@ -3,8 +3,9 @@
 // its frame reach through the hero's AI core, and the access to the two
 // global core lists under their lock.
 //
-// - The action processor (kind 0) runs queued actions one at a time; the
-//   player's carry and grab requests become actions on it.
+// - The action processor (kind 0) runs queued actions each frame; the
+//   player's carry and grab requests and the hero's switch hits become
+//   actions on it.
 // - The carry module (kind 15) keeps what its actor carries and what it is
 //   about to pick up or put down.
 // - The puppet module (kind 9) says whether a script drives the actor.
@@ -12,15 +13,13 @@
 //   its actor is engaged with.
 //
 // TODO(ai): the civilian and action AI completes these classes in place: the
-// processor runs its actions (start, update, stop) from its frame; the carry
-// module attaches carried actors to a bone, switches their physics and
+// carry module attaches carried actors to a bone, switches their physics and
 // collisions and plays the carry animations; the puppet module its scripted
 // states; the combat-target module its engagement and threat bookkeeping
-// (its base, the target-search module). Until then the processor records
-// what is queued, the carry module keeps its links, and the combat-target
-// module's frame only counts. Their stored layouts are not known yet, so
-// they are made at run time only (ai_core::add_inode), never loaded with a
-// core's module block.
+// (its base, the target-search module). Until then the carry module keeps
+// its links and the combat-target module's frame only counts. Their stored
+// layouts are not known yet, so they are made at run time only
+// (ai_core::add_inode), never loaded with a core's module block.
 
 #include <cstdint>
 #include <vector>
@@ -62,30 +61,57 @@ struct ai_action_target {
   manip_obj_interface* object = nullptr;
 };
 
-// One queued action of an actor. The processor owns the actions given to it.
+// One short, self-contained job an actor runs beside its state machine
+// (play an animation, wait for a signal, pick something up). Whoever makes
+// one hands it to the actor's action processor, which starts it at once,
+// updates it every AI frame until it answers 1 and then stops it. A nugget
+// whose owned byte is set belongs to the processor from then on (it is
+// deleted once stopped); one made with the byte cleared stays with its
+// maker, who must take it off the processor before deleting it.
 class ai_action_nugget {
  public:
-  ai_action_nugget(actor* acting, string_hash name) : acting(acting), name(name) {}
-  virtual ~ai_action_nugget() = default;
+  // An empty id is replaced by a unique "AUTO_ACTION_ID_<n>" (n counts from
+  // 1 over the whole process).
+  ai_action_nugget(ai_core* owner, string_hash id);
+  virtual ~ai_action_nugget();
   ai_action_nugget(const ai_action_nugget&) = delete;
   ai_action_nugget& operator=(const ai_action_nugget&) = delete;
+
+  // One AI frame; exactly 1 means finished.
+  virtual int32_t update(float dt) = 0;
+  virtual void start() { active = 1; }
+  // Ends a run: interrupted is false when the action finished by itself,
+  // true when it was cancelled.
+  virtual void stop(bool interrupted) { active = 0; }
+  virtual void resume() { suspended = 0; }
+  virtual void suspend() { suspended = 1; }
 
   virtual uint32_t get_class_hash() const = 0;
   // Gives the action its target; each class keeps what it acts on.
   virtual void set_target(const ai_action_target& target) {}
 
-  actor* acting;
-  string_hash name;
-  uint32_t id = 0;       // given by the processor
-  bool running = false;  // started and not yet finished
+  // The actor of the owning core (null without one).
+  actor* get_actor() const;
+
+  // Nuggets alive in the process (made and not yet deleted), for the
+  // ownership checks of their makers' tests.
+  static uint32_t live_count();
+
+  string_hash id;
+  ai_core* owner;
+  uint32_t suspended = 0;  // non-zero: the processor passes it over
+  uint8_t active = 0;      // started and not yet stopped
+  uint8_t owned = 1;       // the processor deletes it once stopped
 };
 
-// Picks up a civilian: the target is the civilian's carry module.
+// The carry nuggets. TODO(ai): the civilian AI gives them their animations,
+// carry links and completion; until then they run until cancelled.
 class pick_up_ai_action : public ai_action_nugget {
  public:
   static constexpr uint32_t class_hash = mash_name_hash("pick_up_ai_action");
   using ai_action_nugget::ai_action_nugget;
   uint32_t get_class_hash() const override { return class_hash; }
+  int32_t update(float dt) override { return 0; }
   void set_target(const ai_action_target& t) override { target = t.carry; }
   std_carry_inode* target = nullptr;
 };
@@ -96,6 +122,7 @@ class pick_up_obj_action : public ai_action_nugget {
   static constexpr uint32_t class_hash = mash_name_hash("pick_up_obj_action");
   using ai_action_nugget::ai_action_nugget;
   uint32_t get_class_hash() const override { return class_hash; }
+  int32_t update(float dt) override { return 0; }
   void set_target(const ai_action_target& t) override { target = t.object; }
   manip_obj_interface* target = nullptr;
 };
@@ -106,10 +133,14 @@ class put_down_obj_action : public ai_action_nugget {
   static constexpr uint32_t class_hash = mash_name_hash("put_down_obj_action");
   using ai_action_nugget::ai_action_nugget;
   uint32_t get_class_hash() const override { return class_hash; }
+  int32_t update(float dt) override { return 0; }
 };
 
 // ---- the action processor (kind 0) --------------------------------------------------------------
 
+// TODO(ai): the stored layout (a mash vector of nugget pointers, a spare
+// word, the lock) and the queue's growth in steps of 8 come with the
+// civilian AI's loading of the module; here the queue is a plain vector.
 class ai_action_processor_inode : public info_node {
  public:
   static constexpr uint32_t mash_class_hash = mash_name_hash("ai_action_processor_inode");
@@ -118,18 +149,38 @@ class ai_action_processor_inode : public info_node {
   uint32_t get_size() const override { return sizeof(ai_action_processor_inode); }
 
   ai_action_processor_inode() = default;
+  // Stops (interrupted) every action of its own core still queued.
   ~ai_action_processor_inode() override;
+  void release_members() override;
 
-  // Under the lock: a current action exists and is running.
+  // Under the lock: the queue holds at least one action.
   bool is_busy();
-  // Queues the action (the processor owns it from now on) and answers its
-  // id (1, 2, ...); 0 for null.
-  uint32_t add_action(ai_action_nugget* action);
+  // Under the lock: a queued action has that id.
+  bool has_action(string_hash id);
+  // Under the lock: the action itself is queued.
+  bool holds(const ai_action_nugget* action);
+  // Appends the action (null is refused), then resumes and starts it outside
+  // the lock and writes its id to *out_id (when given).
+  void add_action(string_hash* out_id, ai_action_nugget* action);
+  // Takes the first queued action with that id off the queue, stops it with
+  // the flag and deletes it when it is owned; false when none has the id.
+  bool remove_action(const string_hash* id, bool interrupted);
+  // The same for every queued action of that core.
+  void remove_owner_actions(const ai_core* core, bool interrupted);
+
+  // A module pass asks for a frame only while actions are queued.
+  bool wants_frame(uint32_t pass) const override;
+  // Updates every action that is not suspended, in queue order; one that
+  // answers 1 leaves the queue, is stopped and, when owned, deleted.
+  void frame_advance(float dt) override;
 
   recursive_lock lock{};
-  ai_action_nugget* current = nullptr;     // one of `actions`, or null
-  std::vector<ai_action_nugget*> actions;  // every action added, in order
-  uint32_t next_id = 1;
+  std::vector<ai_action_nugget*> actions;  // the queue, oldest first
+
+ private:
+  // Takes the action at that place off the queue (the caller holds the
+  // lock), stops it and deletes it when owned.
+  void remove_at(size_t index, bool interrupted);
 };
 
 // ---- the carry module (kind 15) -----------------------------------------------------------------

@@ -1,10 +1,14 @@
 // The modules the player's controller reaches: found by kind on a core,
-// the processor's busy test and ids, the carry links, the puppet's service
-// parameters and the combat-target list.
+// the processor's queue (ids, order, completion, cancelling, ownership),
+// the carry links, the puppet's service parameters and the combat-target
+// list.
 
 #include "ai/core/ai_framework_nodes.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 #include "ai/core/ai_core.h"
 #include "ai/locomotion/ai_actor_list_test_support.h"
@@ -35,23 +39,136 @@ TEST(AiFrameworkNodes, EachModuleIsFoundByItsKindAndClassOnly) {
   EXPECT_EQ(carry->get_owner(), &core);
 }
 
-TEST(AiActionProcessor, IsBusyOnlyWhileItsCurrentActionRuns) {
-  ai_action_processor_inode p;
-  EXPECT_FALSE(p.is_busy());
-  auto* a = new put_down_obj_action(nullptr, string_hash());
-  auto* b = new pick_up_obj_action(nullptr, string_hash());
-  EXPECT_EQ(p.add_action(a), 1u);
-  EXPECT_EQ(p.add_action(b), 2u);
-  EXPECT_EQ(p.add_action(nullptr), 0u);
-  ASSERT_EQ(p.actions.size(), 2u);
-  EXPECT_EQ(b->id, 2u);
-  // Queued actions alone do not make it busy.
-  EXPECT_FALSE(p.is_busy());
-  p.current = a;
-  EXPECT_FALSE(p.is_busy());
-  a->running = true;
-  EXPECT_TRUE(p.is_busy());
-  // The processor frees what it was given.
+// An action that logs what the processor does with it and answers its
+// update as told.
+struct logged_action : ai_action_nugget {
+  logged_action(ai_core* owner, const char* id, std::vector<std::string>* log, const char* name)
+      : ai_action_nugget(owner, string_hash(id)), log(log), name(name) {}
+  ~logged_action() override { log->push_back(name + " deleted"); }
+  int32_t update(float) override {
+    log->push_back(name + " update");
+    return answer;
+  }
+  void start() override {
+    ai_action_nugget::start();
+    log->push_back(name + " start");
+  }
+  void stop(bool interrupted) override {
+    ai_action_nugget::stop(interrupted);
+    log->push_back(name + (interrupted ? " cancelled" : " ended"));
+  }
+  uint32_t get_class_hash() const override { return 0; }
+  std::vector<std::string>* log;
+  std::string name;
+  int32_t answer = 0;
+};
+
+using log_t = std::vector<std::string>;
+
+TEST(AiActionNugget, AnEmptyIdTakesTheNextAutomaticIdAndAGivenOneIsKept) {
+  put_down_obj_action a(nullptr, string_hash());
+  put_down_obj_action b(nullptr, string_hash());
+  put_down_obj_action named(nullptr, string_hash("carry"));
+  EXPECT_EQ(named.id, string_hash("carry"));
+  EXPECT_EQ(a.owned, 1);
+  EXPECT_EQ(a.active, 0);
+  // Other tests of the process have taken ids before: find a's number.
+  uint32_t n = 0;
+  for (uint32_t k = 1; k < 1000000 && n == 0; ++k)
+    if (string_hash(("AUTO_ACTION_ID_" + std::to_string(k)).c_str()) == a.id) n = k;
+  ASSERT_NE(n, 0u) << "a's id is an automatic one";
+  EXPECT_EQ(b.id, string_hash(("AUTO_ACTION_ID_" + std::to_string(n + 1)).c_str()));
+}
+
+TEST(AiActionProcessor, QueuesStartsUpdatesInOrderAndDropsWhatFinishes) {
+  ai_core core;
+  auto* p = static_cast<ai_action_processor_inode*>(core.add_inode(new ai_action_processor_inode()));
+  log_t log;
+  EXPECT_FALSE(p->is_busy());
+  EXPECT_FALSE(p->wants_frame(0));
+  auto* a = new logged_action(&core, "a", &log, "a");
+  auto* b = new logged_action(&core, "b", &log, "b");
+  auto* c = new logged_action(&core, "c", &log, "c");
+  b->answer = 1;
+  a->suspended = 1;
+  string_hash id;
+  p->add_action(&id, a);
+  EXPECT_EQ(id, string_hash("a"));
+  EXPECT_EQ(a->suspended, 0u) << "queueing resumes it";
+  p->add_action(nullptr, b);
+  p->add_action(nullptr, c);
+  p->add_action(nullptr, c);  // refused: once queued is enough
+  p->add_action(nullptr, nullptr);
+  EXPECT_EQ(log, (log_t{"a start", "b start", "c start"}));
+  EXPECT_TRUE(p->is_busy());
+  EXPECT_TRUE(p->wants_frame(0));
+  EXPECT_FALSE(p->wants_frame(1));
+  ASSERT_EQ(p->actions.size(), 3u);
+
+  // b finishes: it goes in the frame, and c is still updated after it.
+  log.clear();
+  p->frame_advance(0.1f);
+  EXPECT_EQ(log, (log_t{"a update", "b update", "b ended", "b deleted", "c update"}));
+  EXPECT_EQ(p->actions, (std::vector<ai_action_nugget*>{a, c}));
+
+  // Any answer but 1 keeps an action; a suspended one is passed over.
+  log.clear();
+  a->answer = 2;
+  c->suspend();
+  p->frame_advance(0.1f);
+  EXPECT_EQ(log, (log_t{"a update"}));
+  EXPECT_TRUE(p->has_action(string_hash("c")));
+
+  // Cancelled by id, suspended or not; an id not queued changes nothing.
+  log.clear();
+  const string_hash cid("c"), none("none");
+  EXPECT_TRUE(p->remove_action(&cid, true));
+  EXPECT_FALSE(p->remove_action(&none, true));
+  EXPECT_FALSE(p->remove_action(nullptr, true));
+  EXPECT_EQ(log, (log_t{"c cancelled", "c deleted"}));
+
+  // An action its maker keeps is stopped but not deleted.
+  log.clear();
+  a->owned = 0;
+  a->answer = 1;
+  p->frame_advance(0.1f);
+  EXPECT_EQ(log, (log_t{"a update", "a ended"}));
+  EXPECT_FALSE(p->is_busy());
+  EXPECT_FALSE(p->wants_frame(0));
+  EXPECT_EQ(a->active, 0);
+  delete a;
+}
+
+TEST(AiActionProcessor, CancellingASharedIdTakesTheFirstAndAReleaseStopsItsOwnCoresActions) {
+  ai_core core, other;
+  auto* p = static_cast<ai_action_processor_inode*>(core.add_inode(new ai_action_processor_inode()));
+  log_t log;
+  auto* first = new logged_action(&core, "x", &log, "first");
+  auto* second = new logged_action(&core, "x", &log, "second");
+  auto* theirs = new logged_action(&other, "y", &log, "theirs");
+  auto* kept = new logged_action(&core, "z", &log, "kept");
+  kept->owned = 0;
+  for (ai_action_nugget* a : {static_cast<ai_action_nugget*>(first), static_cast<ai_action_nugget*>(second),
+                              static_cast<ai_action_nugget*>(theirs), static_cast<ai_action_nugget*>(kept)})
+    p->add_action(nullptr, a);
+  log.clear();
+  const string_hash x("x");
+  EXPECT_TRUE(p->remove_action(&x, false));
+  EXPECT_EQ(log, (log_t{"first ended", "first deleted"}));
+  EXPECT_TRUE(p->holds(second));
+
+  log.clear();
+  p->release_members();
+  EXPECT_EQ(log, (log_t{"second cancelled", "second deleted", "kept cancelled"}));
+  EXPECT_EQ(p->actions, (std::vector<ai_action_nugget*>{theirs}));
+  // Another core's action stays until that core's actions are removed.
+  log.clear();
+  const uint32_t live = ai_action_nugget::live_count();
+  delete kept;
+  EXPECT_EQ(ai_action_nugget::live_count(), live - 1);
+  p->remove_owner_actions(&other, true);
+  EXPECT_EQ(log, (log_t{"kept deleted", "theirs cancelled", "theirs deleted"}));
+  EXPECT_FALSE(p->is_busy());
 }
 
 TEST(StdCarryInode, LinksDropAndOutliveEachOther) {

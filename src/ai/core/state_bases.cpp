@@ -5,6 +5,7 @@
 #include <iterator>
 #include <new>
 
+#include "ai/civilians/hit_switch_state.h"
 #include "ai/core/ai_core.h"
 #include "ai/core/crawl_transition_state.h"
 #include "ai/core/state_factory.h"
@@ -322,6 +323,7 @@ void bind_ai_state_classes() {
   bind_state_class<flee_state>();
   bind_state_class<slave_state>();
   bind_state_class<crawl_transition_state>();
+  bind_state_class<hit_switch_state>();
   bind_als_inode_mash_class();
   bind_jump_layer_inode_mash_class();
   bind_crawl_layer_inode_mash_class();

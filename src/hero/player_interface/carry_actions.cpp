@@ -27,10 +27,6 @@ namespace {
 
 ai_core* core_of(const player_interface& pi) { return ai_core_of(pi.owner); }
 
-actor* acting_actor(const player_interface& pi) {
-  return pi.owner != nullptr && pi.owner->is_actor() ? static_cast<actor*>(pi.owner) : nullptr;
-}
-
 als_inode* als_of(const ai_core* core) {
   info_node* m = core != nullptr ? core->get_inode(ai_inode_als) : nullptr;
   return m != nullptr && m->is_a(als_inode::mash_class_hash) ? static_cast<als_inode*>(m) : nullptr;
@@ -160,9 +156,9 @@ bool ready_to_start(const player_interface& pi, start_context& out) {
 bool player_interface_start_pick_up_civilian(player_interface& pi) {
   start_context s;
   if (!ready_to_start(pi, s) || s.carry->target_actor == nullptr) return false;
-  auto* action = new pick_up_ai_action(acting_actor(pi), string_hash());
+  auto* action = new pick_up_ai_action(core_of(pi), string_hash());
   action->set_target(ai_action_target{s.carry->target_actor, nullptr});
-  s.processor->add_action(action);
+  s.processor->add_action(nullptr, action);
   s.carry->target_actor = nullptr;
   return true;
 }
@@ -170,9 +166,9 @@ bool player_interface_start_pick_up_civilian(player_interface& pi) {
 bool player_interface_start_pick_up_object(player_interface& pi) {
   start_context s;
   if (!ready_to_start(pi, s) || s.carry->target_object == nullptr) return false;
-  auto* action = new pick_up_obj_action(acting_actor(pi), string_hash());
+  auto* action = new pick_up_obj_action(core_of(pi), string_hash());
   action->set_target(ai_action_target{nullptr, s.carry->target_object});
-  s.processor->add_action(action);
+  s.processor->add_action(nullptr, action);
   s.carry->target_object = nullptr;
   return true;
 }
@@ -180,8 +176,8 @@ bool player_interface_start_pick_up_object(player_interface& pi) {
 bool player_interface_start_put_down_object(player_interface& pi) {
   start_context s;
   if (!ready_to_start(pi, s) || s.carry->carried_objects.empty()) return false;
-  auto* action = new put_down_obj_action(acting_actor(pi), string_hash());
+  auto* action = new put_down_obj_action(core_of(pi), string_hash());
   action->set_target(ai_action_target{});
-  s.processor->add_action(action);
+  s.processor->add_action(nullptr, action);
   return true;
 }

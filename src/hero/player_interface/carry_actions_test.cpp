@@ -82,13 +82,8 @@ class CarryActions : public entity_test::world_fixture {
   }
   game_control& grab_civ() { return logical[player_command_combat_grab_civ]; }
   game_control& grab_obj() { return logical[player_command_combat_grab_obj]; }
-  // A running current action on the hero's processor.
-  void make_busy() {
-    auto* a = new put_down_obj_action(nullptr, string_hash());
-    hero->processor->add_action(a);
-    hero->processor->current = a;
-    a->running = true;
-  }
+  // A queued action on the hero's processor.
+  void make_busy() { hero->processor->add_action(nullptr, new put_down_obj_action(nullptr, string_hash())); }
   // An entity with a manipulable-object interface.
   manip_obj_interface* add_object(uint32_t manip_flags) {
     objects.push_back(std::make_unique<entity>());
@@ -327,35 +322,39 @@ TEST_F(CarryActions, StartsQueueTheirActionOnlyWithATargetAndAFreeProcessor) {
   auto* pick_civ = dynamic_cast<pick_up_ai_action*>(p.actions[0]);
   ASSERT_NE(pick_civ, nullptr);
   EXPECT_EQ(pick_civ->target, civilian->carry);
-  EXPECT_EQ(pick_civ->acting, &hero->body);
-  EXPECT_EQ(pick_civ->name, string_hash());
+  EXPECT_EQ(pick_civ->owner, hero->body.core.get());
+  EXPECT_NE(pick_civ->id, string_hash()) << "an empty name takes an automatic id";
+  EXPECT_EQ(pick_civ->active, 1) << "queued and started";
   EXPECT_EQ(carry.target_actor, nullptr);
   EXPECT_EQ(carry.target_object, object);
 
+  // A queued action blocks every start and keeps the pending fields.
+  carry.target_actor = civilian->carry;
+  EXPECT_FALSE(player_interface_start_pick_up_civilian(pi));
+  EXPECT_FALSE(player_interface_start_pick_up_object(pi));
+  EXPECT_FALSE(player_interface_start_put_down_object(pi));
+  EXPECT_EQ(p.actions.size(), 1u);
+  EXPECT_EQ(carry.target_actor, civilian->carry);
+  EXPECT_EQ(carry.target_object, object);
+  carry.target_actor = nullptr;
+
+  // Once it has left the queue the next start goes ahead.
+  const string_hash first = pick_civ->id;
+  ASSERT_TRUE(p.remove_action(&first, true));
   ASSERT_TRUE(player_interface_start_pick_up_object(pi));
-  ASSERT_EQ(p.actions.size(), 2u);
-  auto* pick_obj = dynamic_cast<pick_up_obj_action*>(p.actions[1]);
+  ASSERT_EQ(p.actions.size(), 1u);
+  auto* pick_obj = dynamic_cast<pick_up_obj_action*>(p.actions[0]);
   ASSERT_NE(pick_obj, nullptr);
   EXPECT_EQ(pick_obj->target, object);
   EXPECT_EQ(carry.target_object, nullptr);
 
+  const string_hash second = pick_obj->id;
+  ASSERT_TRUE(p.remove_action(&second, true));
   carry.link_object(object);
   ASSERT_TRUE(player_interface_start_put_down_object(pi));
-  ASSERT_EQ(p.actions.size(), 3u);
-  EXPECT_NE(dynamic_cast<put_down_obj_action*>(p.actions[2]), nullptr);
+  ASSERT_EQ(p.actions.size(), 1u);
+  EXPECT_NE(dynamic_cast<put_down_obj_action*>(p.actions[0]), nullptr);
   EXPECT_EQ(carry.carried_objects.size(), 1u);
-
-  // A running action blocks every start and keeps the pending fields.
-  p.current = p.actions[0];
-  p.current->running = true;
-  carry.target_actor = civilian->carry;
-  carry.target_object = object;
-  EXPECT_FALSE(player_interface_start_pick_up_civilian(pi));
-  EXPECT_FALSE(player_interface_start_pick_up_object(pi));
-  EXPECT_FALSE(player_interface_start_put_down_object(pi));
-  EXPECT_EQ(p.actions.size(), 3u);
-  EXPECT_EQ(carry.target_actor, civilian->carry);
-  EXPECT_EQ(carry.target_object, object);
   carry.drop_all();
 }
 

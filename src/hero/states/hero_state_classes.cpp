@@ -2,6 +2,7 @@
 
 #include "ai/core/state_factory.h"
 #include "hero/states/plr_combat_state.h"
+#include "hero/states/plr_hit_switch_state.h"
 #include "hero/states/plr_loco_crawl_state.h"
 #include "hero/states/plr_loco_crawl_transition_state.h"
 #include "hero/states/plr_loco_falling_state.h"
@@ -25,4 +26,6 @@ void bind_hero_state_classes() {
   bind_state_class<plr_loco_crawl_transition_state>();
   bind_state_class<plr_trick_state>();
   bind_state_class<plr_combat_state>();
+  bind_state_class<plr_hit_switch_state>();
+  bind_state_class<plr_ranged_hit_switch_state>();
 }
