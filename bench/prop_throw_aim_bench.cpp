@@ -62,8 +62,8 @@ struct scene {
 // strictly best score above 0 winning.
 entity_base* linear_scan(const scene& s) {
   entity_base* hero = s.rig->hero->entity;
-  vector3d from;
-  hero->get_abs_position(from);
+  // From where his transform stands, as the hero's states measure.
+  const vector3d from(hero->world_po->m[3][0], hero->world_po->m[3][1], hero->world_po->m[3][2]);
   const vector3d direction(hero->world_po->m[2][0], hero->world_po->m[2][1], hero->world_po->m[2][2]);
   const vector3d world_up(0.0f, 1.0f, 0.0f);
   vector3d up = vector3d_unit_or_zero(vector3d_add_scaled(world_up, direction, -vector3d_dot(world_up, direction)),
