@@ -12,9 +12,21 @@ std::mutex& table_lock() {
   static std::mutex m;
   return m;
 }
-std::vector<uint32_t>& handles() {
-  static std::vector<uint32_t> v;
+struct traffic_record {
+  uint32_t handle;
+  bool held;
+  int32_t purpose;
+};
+std::vector<traffic_record>& handles() {
+  static std::vector<traffic_record> v;
   return v;
+}
+// The record of the handle (the table's lock held), or null.
+traffic_record* find(uint32_t handle) {
+  if (handle == 0) return nullptr;
+  for (traffic_record& r : handles())
+    if (r.handle == handle) return &r;
+  return nullptr;
 }
 
 }  // namespace
@@ -22,21 +34,47 @@ std::vector<uint32_t>& handles() {
 bool contains(uint32_t handle) {
   if (handle == 0) return false;
   std::lock_guard<std::mutex> hold(table_lock());
-  const std::vector<uint32_t>& v = handles();
-  return std::find(v.begin(), v.end(), handle) != v.end();
+  return find(handle) != nullptr;
 }
 
 void add(uint32_t handle) {
   if (handle == 0) return;
   std::lock_guard<std::mutex> hold(table_lock());
-  std::vector<uint32_t>& v = handles();
-  if (std::find(v.begin(), v.end(), handle) == v.end()) v.push_back(handle);
+  if (find(handle) == nullptr) handles().push_back({handle, false, 0});
 }
 
 void remove(uint32_t handle) {
   std::lock_guard<std::mutex> hold(table_lock());
-  std::vector<uint32_t>& v = handles();
-  v.erase(std::remove(v.begin(), v.end(), handle), v.end());
+  std::vector<traffic_record>& v = handles();
+  v.erase(std::remove_if(v.begin(), v.end(), [handle](const traffic_record& r) { return r.handle == handle; }),
+          v.end());
+}
+
+void set_held(uint32_t handle, bool on) {
+  std::lock_guard<std::mutex> hold(table_lock());
+  if (traffic_record* r = find(handle)) r->held = on;
+}
+
+bool is_held(uint32_t handle) {
+  std::lock_guard<std::mutex> hold(table_lock());
+  const traffic_record* r = find(handle);
+  return r != nullptr && r->held;
+}
+
+uint32_t claim(uint32_t handle) {
+  std::lock_guard<std::mutex> hold(table_lock());
+  return find(handle) != nullptr ? handle : 0;
+}
+
+void set_purpose(uint32_t handle, int32_t purpose) {
+  std::lock_guard<std::mutex> hold(table_lock());
+  if (traffic_record* r = find(handle)) r->purpose = purpose;
+}
+
+int32_t get_purpose(uint32_t handle) {
+  std::lock_guard<std::mutex> hold(table_lock());
+  const traffic_record* r = find(handle);
+  return r != nullptr ? r->purpose : -1;
 }
 
 void clear() {

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/math/vector3d.h"
+#include "core/strings/string_hash.h"
 
 #include "resources/mash/mash_info.h"
 
@@ -11,12 +12,21 @@ namespace {
 constexpr vehicle_entity_services vehicle_defaults = [] {
   vehicle_entity_services s = answering_nothing<vehicle_entity_services>();
   s.setup = [](vehicle*, uint32_t) {};
+  s.set_mode = [](vehicle*, uint32_t) {};
+  s.enable_physics = [](vehicle*, bool) {};
   return s;
 }();
 
 }  // namespace
 
 constinit service_table<vehicle_entity_services> vehicle_hooks{vehicle_defaults};
+
+void vehicle::hide_driver() {
+  static const uint32_t driver = compute_string_hash("driver");
+  const int16_t i = find_member_index(driver);
+  if (i < 0 || static_cast<uint32_t>(i) >= member_count()) return;
+  if (entity_base* member = get_member_entity(i)) member->set_visible(false, false);
+}
 
 namespace {
 

@@ -16,6 +16,12 @@ class vehicle;
 // entity model; it installs it at start-up. Without it nothing runs.
 struct vehicle_entity_services {
   void (*setup)(vehicle* v, uint32_t arg);
+  // The vehicle's mode (0-3; entering 1 also resets its traffic purpose).
+  // TODO(vehicles): the vehicle code keeps the mode; until then nothing.
+  void (*set_mode)(vehicle* v, uint32_t mode);
+  // Builds or releases the vehicle's rigid-body parts. TODO(vehicles):
+  // until the vehicle code installs it, nothing.
+  void (*enable_physics)(vehicle* v, bool on);
 };
 extern service_table<vehicle_entity_services> vehicle_hooks;
 
@@ -43,6 +49,11 @@ class vehicle : public conglomerate {
   bool can_be_taken(bool force, uint32_t seat);
   // Readies the vehicle as the named model.
   void apply_model(const char* name);
+  // The vehicle code's mode and physics switch (vehicle_hooks).
+  void set_mode(uint32_t mode) { vehicle_hooks().set_mode(this, mode); }
+  void enable_physics(bool on) { vehicle_hooks().enable_physics(this, on); }
+  // Makes the member "driver" invisible (nothing without one).
+  void hide_driver();
 
   bool is_vehicle() const override { return true; }
   bool is_vehicle_placeholder() const override { return false; }

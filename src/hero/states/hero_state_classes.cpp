@@ -12,6 +12,7 @@
 #include "hero/states/plr_loco_standing_state.h"
 #include "hero/states/plr_loco_swing_launch_state.h"
 #include "hero/states/plr_loco_swing_state.h"
+#include "hero/states/plr_prop_throw_state.h"
 #include "hero/states/plr_trick_state.h"
 
 void bind_hero_state_classes() {
@@ -28,4 +29,6 @@ void bind_hero_state_classes() {
   bind_state_class<plr_combat_state>();
   bind_state_class<plr_hit_switch_state>();
   bind_state_class<plr_ranged_hit_switch_state>();
+  bind_state_class<plr_prop_throw_state>();
+  bind_state_class<plr_extended_prop_throw_state>();
 }

@@ -315,6 +315,13 @@ void manip_obj_interface::stop_physics() {
 
 // ---- pick-up ----
 
+uint32_t manip_obj_interface::get_hold_entity(entity_base* holder) {
+  (void)holder;  // the holder is recorded by the throw, not the pick-up
+  entity_handle held = 0;
+  pick_up(held);
+  return held;
+}
+
 entity_base* manip_obj_interface::pick_up(entity_handle& out) {
   entity_base* o = get_owner();
   out = o != nullptr ? o->handle : 0;

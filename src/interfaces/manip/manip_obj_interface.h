@@ -57,6 +57,7 @@ class manip_obj_interface : public actor_interface {
   static constexpr uint32_t flag_clip_300 = 0x40;         // distance clips while flying
   static constexpr uint32_t flag_clip_100 = 0x80;
   static constexpr uint32_t flag_clip_20 = 0x100;
+  static constexpr uint32_t flag_sync_attach = 0x200;  // a holder takes it by sync members, not a pose
   static constexpr uint32_t flag_allow_pickup = 0x400;
   static constexpr uint32_t flag_allow_putdown = 0x800;
   static constexpr uint32_t flag_allow_auto_pickup = 0x1000;
@@ -106,6 +107,18 @@ class manip_obj_interface : public actor_interface {
   // sounds. Writes its handle to out.
   entity_base* pick_up(entity_handle& out);
 
+  // The handle of the entity the holder really holds: pick_up's answer (the
+  // owner, or the throwee made in its place).
+  uint32_t get_hold_entity(entity_base* holder);
+  // The ALS state the object asks its holder to play (0: none).
+  // TODO(props): the object's data names it; until then none does.
+  uint32_t get_state_name() const { return 0; }
+  // The grab offset of a side (0 +z, 1 -z, 2 +x, 3 -x), kept in the four
+  // stored points; the zero vector for any other side.
+  vector3d get_grab_offset(int32_t side) const {
+    return side >= 0 && side < 4 ? points[side] : vector3d(0.0f, 0.0f, 0.0f);
+  }
+
   // The plain throw: the launch velocity and spin; restart stops the owner's
   // own body first.
   void throw_with_velocity(entity_base* thrower, const vector3d& velocity, const vector3d& spin, uint8_t restart);
@@ -113,6 +126,12 @@ class manip_obj_interface : public actor_interface {
   // straight or along an arc; a speed of 0 or less throws nothing.
   void throw_at(entity_base* thrower, float speed, entity_base* target, const vector3d& spin, float gravity,
                 float max_distance);
+  // The aimed throw at a target entity; nothing without thrower or target.
+  void throw_at_target(entity_base* thrower, float speed, entity_base* target, const vector3d& spin, float gravity,
+                       float max_distance) {
+    if (thrower == nullptr || target == nullptr) return;
+    throw_at(thrower, speed, target, spin, gravity, max_distance);
+  }
   // TODO(weapons): the weapons' own throw of an object at a point or target
   // (its speed factor for vehicles, horizontal minimum, flight timer and
   // the prop collision callback with its collision pairs) acts on these
