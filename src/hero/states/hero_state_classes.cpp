@@ -11,6 +11,7 @@
 #include "hero/states/plr_loco_standing_state.h"
 #include "hero/states/plr_loco_swing_launch_state.h"
 #include "hero/states/plr_loco_swing_state.h"
+#include "hero/states/plr_reaction_states.h"
 #include "hero/states/plr_trick_state.h"
 
 void bind_hero_state_classes() {
@@ -25,4 +26,8 @@ void bind_hero_state_classes() {
   bind_state_class<plr_loco_crawl_transition_state>();
   bind_state_class<plr_trick_state>();
   bind_state_class<plr_combat_state>();
+  bind_state_class<plr_death_state>();
+  bind_state_class<plr_wounded_state>();
+  bind_state_class<plr_stun_state>();
+  bind_state_class<plr_exploded_state>();
 }
