@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
+#include <utility>
 #include <set>
 #include <string>
 #include <vector>
@@ -18,6 +20,7 @@
 #include "entity/model/entity_names.h"
 #include "entity/model/entity_test_support.h"
 #include "hero/interface/hero_globals.h"
+#include "hero/names/hero_names.h"
 #include "hero/player_interface/game_control.h"
 #include "hero/player_interface/player_jump_info.h"
 #include "hero/states/hero_flight_services.h"
@@ -448,6 +451,46 @@ TEST_F(Reactions, AStunsGravityComesBackAtTheActionMomentAndAtItsEnd) {
       raise_event(event_id::ANIM_ACTION, rig.hero->entity->handle);
     }
   }
+}
+
+// What the stun writes to the animation each frame.
+struct param_writes {
+  std::vector<std::pair<uint32_t, float>> floats;
+  std::vector<std::pair<uint32_t, vector3d>> vectors;
+};
+param_writes* g_writes = nullptr;
+
+TEST_F(Reactions, EachStunFrameGivesTheAnimationHisFacingAndOneDesiredSpeedTwice) {
+  ground_rig rig({"stun", "standing", "wounded", "death"}, {}, reaction_als_states());
+  ASSERT_TRUE(rig.ok());
+  rig.standing_on_floor(true);
+  pose(rig, vector3d(0.0f, 1.0f, 0.0f));
+  ASSERT_NE(rig.enter<plr_stun_state>("stun"), nullptr);
+  rig.hero->player->run_speed_pct = 0.625f;
+  param_writes writes;
+  g_writes = &writes;
+  als_inode_watch_services w{};
+  w.state_requested = [](const als_inode*, string_hash, int32_t, bool, uint32_t) {};
+  w.float_written = [](const als_inode*, uint32_t id, float v, int32_t) { g_writes->floats.push_back({id, v}); };
+  w.vector_written = [](const als_inode*, uint32_t id, const vector3d& v, int32_t) {
+    g_writes->vectors.push_back({id, v});
+  };
+  {
+    scoped_install<als_inode_watch_services> watching(als_inode_watch, w);
+    rig.state->frame_advance(1.0f / 30.0f);
+  }
+  g_writes = nullptr;
+  auto float_of = [&](uint32_t id) {
+    for (const auto& f : writes.floats)
+      if (f.first == id) return f.second;
+    return -1.0f;
+  };
+  EXPECT_EQ(float_of(als_param_id::DESIRED_SPEED), 0.625f);
+  EXPECT_EQ(float_of(als_param_id::DESIRED_SPEED_PCT), 0.625f);
+  bool facing_written = false;
+  for (const auto& v : writes.vectors)
+    if (v.first == als_param_id::DESIRED_FORWARD_VECTOR) facing_written = std::abs(v.second.z - 1.0f) < 1e-5f;
+  EXPECT_TRUE(facing_written);
 }
 
 // ---- exploded ----
