@@ -18,6 +18,7 @@
 #include "entity/handles/entity_id.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "hero/cameras/camera.h"
+#include "hero/interface/hero_shared_utilities.h"
 #include "hero/player_interface/combo_move_tracker_hooks.h"
 #include "hero/player_interface/player_interface_steps.h"
 #include "hero/progression/progression_messages.h"
@@ -223,10 +224,7 @@ void place_hero_at_start() {
 void hero_apply_freeze(entity* hero, bool freeze) {
   if (hero == nullptr) return;
   // Bit 14 of the second flag word: the hero's controls are frozen.
-  if (freeze)
-    hero->flags2 |= 0x4000u;
-  else
-    hero->flags2 &= ~0x4000u;
+  entity_set_flag2_bit14(hero, freeze);
   if (freeze)
     hero->suspend(0);
   else

@@ -8,6 +8,7 @@
 #include "ai/civilians/hit_switch_state.h"
 #include "ai/core/ai_core.h"
 #include "ai/core/crawl_transition_state.h"
+#include "ai/core/reaction_states.h"
 #include "ai/core/state_factory.h"
 #include "ai/core/state_machine.h"
 #include "ai/locomotion/als_inode.h"
@@ -146,7 +147,8 @@ uint32_t jump_fly_state::on_landed(float fall_speed, uint32_t code) {
   return code;
 }
 
-fall_state::fall_state() : fall_flags{}, pad_fall_{} {}
+fall_state::fall_state()
+    : fall_flags{}, pad_fall_{}, recovery_aim_point(0.0f, 0.0f, 0.0f), recovery_aim_set(0), pad_recovery_{} {}
 
 namespace {
 string_hash* answer_name(string_hash* out, uint32_t hash) {
@@ -313,6 +315,7 @@ void bind_ai_state_classes() {
   bind_state_class<fall_state>();
   bind_state_class<zip_fall_state>();
   bind_state_class<exploded_state>();
+  bind_reaction_state_classes();
   bind_state_class<launch_layer_state>();
   bind_state_class<patrol_state>();
   bind_state_class<search_state>();

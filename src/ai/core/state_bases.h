@@ -157,10 +157,27 @@ class fall_state : public jump_fly_state {
   virtual string_hash* get_fall_anim_state(string_hash* out) const;
   virtual string_hash* get_land_anim_state(string_hash* out) const;
   virtual string_hash* get_hit_surface_anim_state(string_hash* out) const;
+  // The fall's two recovery tests, given the frame's time: whether the
+  // landing has played out, and whether the actor may recover before he
+  // lands. TODO(ai): the fall's frame asks them (its landing timer, and its
+  // recovery timer on a flight-based locomotion layer) with the locomotion
+  // layers; until then the base answers false to both.
+  virtual bool is_landing_done(float dt) { return false; }
+  virtual bool should_recover(float dt) { return false; }
+
+  // Marks the point a recovering player-driven actor is sent toward.
+  // TODO(ai): the fall's recovery reads it with the locomotion layers.
+  void set_recovery_aim(const vector3d& point) {
+    recovery_aim_point = point;
+    recovery_aim_set = 1;
+  }
 
   countdown_timer fall_timers[3];
   uint8_t fall_flags[5];
   uint8_t pad_fall_[3];
+  vector3d recovery_aim_point;
+  uint8_t recovery_aim_set;
+  uint8_t pad_recovery_[3];
 };
 
 // A fall_state with two flags of its own. TODO(ai): its zip behaviour comes

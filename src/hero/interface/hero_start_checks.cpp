@@ -22,6 +22,7 @@
 #include "hero/player_interface/web_line.h"
 #include "interfaces/standing/standing_interface.h"
 #include "physics/collision/collision_filters.h"
+#include "physics/collision/entity_probe_filters.h"
 #include "physics/collision/line_info.h"
 #include "physics/collision/local_collision_query.h"
 
@@ -159,10 +160,7 @@ bool quellan_dvx_player_interface::can_wallplant() {
   const vector3d at = po_axis(m, 3), up = po_axis(m, 1);
   const vector3d scale = render_scale_of(owner);
   // Anything but the hero himself, capsules and vehicles.
-  const local_collision::exclude_entfilter_t<local_collision::entfilter_AND<
-      local_collision::entfilter_AND<local_collision::entfilter_ENTITY, local_collision::entfilter_NO_CAPSULES>,
-      local_collision::entfilter_IGNORE_VEHICLES>>
-      not_the_hero(owner);
+  const local_collision::exclude_entity_no_capsules_no_vehicles_t not_the_hero(owner);
   const auto* segment = local_collision::shared_static_filter(local_collision::shared_static_filter_line_segment_test);
   auto probe = [&](line_info& line) {
     const bool hit = line.check_collision(&not_the_hero, segment);

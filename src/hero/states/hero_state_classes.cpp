@@ -13,6 +13,7 @@
 #include "hero/states/plr_loco_swing_launch_state.h"
 #include "hero/states/plr_loco_swing_state.h"
 #include "hero/states/plr_prop_throw_state.h"
+#include "hero/states/plr_reaction_states.h"
 #include "hero/states/plr_trick_state.h"
 
 void bind_hero_state_classes() {
@@ -31,4 +32,8 @@ void bind_hero_state_classes() {
   bind_state_class<plr_ranged_hit_switch_state>();
   bind_state_class<plr_prop_throw_state>();
   bind_state_class<plr_extended_prop_throw_state>();
+  bind_state_class<plr_death_state>();
+  bind_state_class<plr_wounded_state>();
+  bind_state_class<plr_stun_state>();
+  bind_state_class<plr_exploded_state>();
 }

@@ -154,6 +154,18 @@ class manip_obj_interface : public actor_interface {
   // "COLLIDE_PROP" callback is removed.
   void disarm();
 
+  // The entity that holds or threw the object (its handle in out).
+  entity_handle* get_holder(entity_handle* out) const {
+    *out = holder;
+    return out;
+  }
+  // The index-th of the object's four stored points (0 to 3); any other
+  // index gives the zero vector.
+  vector3d* get_grab_point(vector3d* out, uint32_t index) const {
+    *out = index < 4 ? points[index] : vector3d(0.0f, 0.0f, 0.0f);
+    return out;
+  }
+
   // Fields after the common ones, in order.
   uint32_t set_link[3];  // [2]: the set the object stands in, + 1 (0: none)
   uint32_t word_24;
