@@ -4,6 +4,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "ai/civilians/carry_states.h"
 #include "ai/core/default_state_transition.h"
 #include "ai/core/info_node.h"
 #include "ai/core/state_bases.h"
@@ -121,6 +122,7 @@ world::world()
   bind_challenge_mash_classes();
   bind_hero_player_mash_classes();
   bind_ai_state_classes();
+  bind_carry_state_classes();
   bind_hero_state_classes();
   bind_player_jump_info_mash_classes();
   bind_state_transition_mash_classes();

@@ -45,6 +45,8 @@ constexpr uint32_t ai_puppet_failure = mash_name_hash("AI_PUPPET_FAILURE");
 
 }  // namespace
 
+constinit service_table<hero_transition_services> hero_transitions{answering_nothing<hero_transition_services>()};
+
 // The evaluate of a one-binding transition: the binding, then the base.
 #define RUVADE_EVALUATE_BINDS(X, LOOKUP)                \
   bool X::evaluate(enhanced_state* state) {             \
@@ -227,13 +229,17 @@ bool swim_default_state_trans::evaluate(enhanced_state* state) {
   pending = NO_EXIT;
   return default_state_transition::evaluate(state);
 }
-bool swim_default_state_trans::condition(enhanced_state*, float) {
+bool swim_default_state_trans::condition(enhanced_state* state, float) {
   pending = NO_EXIT;
-  return false;
+  const bool fires = hero_transitions().swim(state, &pending);
+  if (!fires) pending = NO_EXIT;
+  return fires;
 }
 
 uint32_t car_combat_default_state_trans::get_exit_code(enhanced_state*) { return EXIT_WITH_CAR_COMBAT; }
-bool car_combat_default_state_trans::condition(enhanced_state*, float) { return false; }
+bool car_combat_default_state_trans::condition(enhanced_state* state, float) {
+  return hero_transitions().car_combat(state);
+}
 
 uint32_t plr_combat_default_state_trans::get_exit_code(enhanced_state*) { return EXIT_WITH_ATTACK; }
 

@@ -8,10 +8,24 @@
 #include <cstdint>
 
 #include "ai/core/default_state_transition.h"
+#include "core/base/service_table.h"
 #include "core/time/countdown_timer.h"
 
 class generic_interface;
 class info_node;
+
+// The rules of the two transitions that read the hero's own records (his
+// state id, his car combat vehicle, his crawl surface): the hero area
+// installs them at start-up; without it neither fires.
+struct hero_transition_services {
+  // Whether the state leaves into a swim; *exit gets the code (106 when
+  // not).
+  bool (*swim)(enhanced_state* state, uint32_t* exit);
+  // Whether the state leaves into car combat; a vehicle that passes is kept
+  // as the hero's car combat vehicle.
+  bool (*car_combat)(enhanced_state* state);
+};
+extern service_table<hero_transition_services> hero_transitions;
 
 // A transition with one binding (a module of the core or an interface of
 // the actor), looked up by evaluate; applies_to, detach, the exit code and
@@ -125,8 +139,7 @@ class swim_default_state_trans : public default_state_transition {
   bool evaluate(enhanced_state* state) override;
   bool applies_to(enhanced_state* state) override { return true; }
   uint32_t get_exit_code(enhanced_state* state) override { return pending; }
-  // TODO(ai): the water lists of the core and the line check below the
-  // surface, by the hero state id.
+  // Deep water under the hero, by his state (the hero's rule).
   bool condition(enhanced_state* state, float dt) override;
   uint32_t pending;
 };
@@ -138,7 +151,8 @@ class car_combat_default_state_trans : public default_state_transition {
   car_combat_default_state_trans() {}
   bool applies_to(enhanced_state* state) override { return true; }
   uint32_t get_exit_code(enhanced_state* state) override;
-  // TODO(ai): standing on an upright occupied vehicle with a hated occupant.
+  // Standing on an upright occupied vehicle with a hated occupant (the
+  // hero's rule).
   bool condition(enhanced_state* state, float dt) override;
 };
 

@@ -1,6 +1,10 @@
 #include "hero/states/hero_state_classes.h"
 
 #include "ai/core/state_factory.h"
+#include "hero/states/brombo_ride_state.h"
+#include "hero/states/hero_transition_rules.h"
+#include "hero/states/plr_car_combat_states.h"
+#include "hero/states/plr_carry_states.h"
 #include "hero/states/plr_combat_state.h"
 #include "hero/states/plr_hit_switch_state.h"
 #include "hero/states/plr_loco_crawl_state.h"
@@ -14,6 +18,7 @@
 #include "hero/states/plr_loco_swing_state.h"
 #include "hero/states/plr_prop_throw_state.h"
 #include "hero/states/plr_reaction_states.h"
+#include "hero/states/plr_swim_state.h"
 #include "hero/states/plr_trick_state.h"
 
 void bind_hero_state_classes() {
@@ -36,4 +41,13 @@ void bind_hero_state_classes() {
   bind_state_class<plr_wounded_state>();
   bind_state_class<plr_stun_state>();
   bind_state_class<plr_exploded_state>();
+  bind_state_class<plr_pick_up_ai_state>();
+  bind_state_class<plr_put_down_ai_state>();
+  bind_state_class<plr_pick_up_obj_state>();
+  bind_state_class<plr_put_down_obj_state>();
+  bind_state_class<plr_swim_state>();
+  bind_state_class<plr_car_combat_state>();
+  bind_state_class<plr_car_combat_attack_state>();
+  bind_state_class<brombo_ride_state>();
+  install_hero_transition_rules();
 }

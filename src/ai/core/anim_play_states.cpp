@@ -1,0 +1,44 @@
+#include "ai/core/anim_play_states.h"
+
+#include "ai/core/ai_core.h"
+#include "ai/core/ai_framework_nodes.h"
+#include "ai/locomotion/als_inode.h"
+#include "ai/names/state_exit_code.h"
+#include "ai/resources/state_graph.h"
+#include "entity/actor/actor.h"
+
+namespace {
+
+string_hash node_hash(const state_graph_node* node, const char* name) {
+  uint32_t value = 0;
+  if (node != nullptr) node->params.get_hash(&value, string_hash(name).value, 0, nullptr);
+  return string_hash(value);
+}
+
+}  // namespace
+
+void sync_anim_state::activate(state_machine* m, const state_graph_node* n, const state_graph_node* previous,
+                               uint32_t arg) {
+  attack_enabled_state::activate(m, n, previous, arg);
+  slave_linked = 0;
+  set_up();
+}
+
+entity_base* sync_anim_state::get_master_entity() { return get_actor(); }
+
+string_hash sync_anim_state::get_master_category() { return node_hash(node, "master_als_category"); }
+string_hash sync_anim_state::get_slave_category() { return node_hash(node, "slave_als_category"); }
+
+bool sync_anim_state::sync_layer_leaving() {
+  ai_core* core = get_ai_core();
+  info_node* module = core != nullptr ? core->get_inode(ai_inode_als) : nullptr;
+  const als_inode* als =
+      module != nullptr && module->is_a(als_inode::mash_class_hash) ? static_cast<const als_inode*>(module) : nullptr;
+  if (als == nullptr) return true;
+  return als->layer_leaving_state(get_master_category(), static_cast<int32_t>(get_sync_layer()), false, false);
+}
+
+uint32_t play_single_anim_state::frame_advance(float dt) {
+  const uint32_t r = biped_idle_state::frame_advance(dt);
+  return r == NO_EXIT ? uint32_t{EXIT_WITH_SUCCESS} : r;
+}
