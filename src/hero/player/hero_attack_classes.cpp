@@ -41,8 +41,22 @@
 #include "interfaces/vehicle/vehicle_traffic.h"
 #include "resources/classes/mash_class_registry.h"
 
-constinit service_table<hero_attack_world_services> hero_attack_world{
-    answering_nothing<hero_attack_world_services>()};
+namespace {
+
+entity_handle vehicle_rider(entity_base* vehicle) {
+  const occupant_interface* seats = vehicle != nullptr ? occupant_interface_of(vehicle) : nullptr;
+  return seats != nullptr ? seats->car_combat_target : 0;
+}
+
+constexpr hero_attack_world_services attack_world_defaults = [] {
+  hero_attack_world_services s = answering_nothing<hero_attack_world_services>();
+  s.vehicle_rider = vehicle_rider;
+  return s;
+}();
+
+}  // namespace
+
+constinit service_table<hero_attack_world_services> hero_attack_world{attack_world_defaults};
 
 namespace {
 

@@ -23,11 +23,10 @@ class entity_base;
 struct ai_core;
 
 // What the car attacks need of the vehicles' seats and the AI's car module,
-// which those areas install. The defaults answer no rider, mode 0 and no
-// car-bound actor: the hero never rides and the car rules stay out of play.
+// which those areas install. The rider is the car's occupant record's car
+// combat target; the other defaults answer mode 0 and no car-bound actor.
 struct hero_attack_world_services {
-  // TODO(interfaces): the rider handle of the vehicle's occupant record (0
-  // for none).
+  // The rider handle of the vehicle's occupant record (0 for none).
   entity_handle (*vehicle_rider)(entity_base* vehicle);
   // TODO(interfaces): the occupant record's ride mode word (1: the rider sits
   // on top).

@@ -8,6 +8,7 @@
 #include "hero/player_interface/web_line.h"
 #include "hero/progression/combo_move_tracker.h"
 #include "hero/progression/meter_manager.h"
+#include "interfaces/occupant/occupant_interface.h"
 #include "physics/collision/line_info.h"
 
 namespace {
@@ -75,10 +76,20 @@ entity_handle zip_target(pi_t& pi) {
   return zip != nullptr ? zip->hit_entity : 0;
 }
 
+entity_handle ridden_vehicle(pi_t& pi) { return pi.get_car_combat_vehicle(); }
+void set_ridden_vehicle(pi_t& pi, entity_handle h) { pi.set_car_combat_vehicle(h); }
+void set_rider(entity_base* vehicle, entity_base* rider, bool attach) {
+  if (occupant_interface* seats = vehicle != nullptr ? occupant_interface_of(vehicle) : nullptr)
+    seats->set_car_combat_target(rider, attach);
+}
+
 void show_move_name(uint32_t name_hash) { combo_tracker_hud().show_move_start(name_hash); }
 
 constexpr hero_combat_services defaults = [] {
   hero_combat_services s = answering_nothing<hero_combat_services>();
+  s.ridden_vehicle = ridden_vehicle;
+  s.set_ridden_vehicle = set_ridden_vehicle;
+  s.set_rider = set_rider;
   s.damage_scale = damage_scale;
   s.start_move_timer_a = timer_a;
   s.start_move_timer_b = timer_b;

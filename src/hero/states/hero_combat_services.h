@@ -28,7 +28,6 @@ struct hero_combat_services {
   // The handle of the vehicle the hero rides on top of (0: none) and its
   // setter: his car combat vehicle, which the car combat transition sets
   // and the car states and the combat state drop when he leaves the car.
-  // TODO(hero): the ridden-vehicle record of the interface.
   entity_handle (*ridden_vehicle)(pi_t& pi);
   void (*set_ridden_vehicle)(pi_t& pi, entity_handle h);
   // The factor the hero's hits are scaled by (1.0 for the hero).
@@ -75,8 +74,8 @@ struct hero_combat_services {
   // The combo-move tracker widget shows the move's name.
   void (*show_move_name)(uint32_t name_hash);
   // The vehicle's rider taken off (attach false) or set (the rider now
-  // is hero_attack_world's vehicle_rider).
-  // TODO(interfaces): occupant_interface::set_rider.
+  // is hero_attack_world's vehicle_rider): the car's occupant record's
+  // car combat target, which tells the old and the new rider.
   void (*set_rider)(entity_base* vehicle, entity_base* rider, bool attach);
   // The target's damage interface's two reward values: the tracker value
   // and the meter reward. TODO(interfaces): the two integer fields.

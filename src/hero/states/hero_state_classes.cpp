@@ -48,6 +48,7 @@ void bind_hero_state_classes() {
   bind_state_class<plr_swim_state>();
   bind_state_class<plr_car_combat_state>();
   bind_state_class<plr_car_combat_attack_state>();
+  bind_state_class<plr_car_combat_wounded_state>();
   bind_state_class<brombo_ride_state>();
   install_hero_transition_rules();
 }

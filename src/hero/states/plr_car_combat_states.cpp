@@ -192,3 +192,30 @@ uint32_t plr_car_combat_attack_state::frame_advance(float dt) {
   if (impact_knocks_off(*this, get_actor())) return EXIT_WITH_EXPLODED;
   return plr_combat_state::frame_advance(dt);
 }
+
+// ---- plr_car_combat_wounded_state ----
+
+void plr_car_combat_wounded_state::activate(state_machine* m, const state_graph_node* n,
+                                            const state_graph_node* previous, uint32_t arg) {
+  plr_wounded_state::activate(m, n, previous, arg);
+  actor* a = get_actor();
+  if (a == nullptr) return;
+  entity_base* car = mount(*this, a);
+  if (car == nullptr) return;
+  attach_to(a, car);
+  if (!hero_car_combat::is_car_class(previous)) hero_combat().set_rider(car, a, true);
+}
+
+void plr_car_combat_wounded_state::deactivate(const state_graph_node* next) {
+  if (actor* a = get_actor()) {
+    a->set_parent_rel(nullptr);
+    set_carried(a, standing_for(*this), physical_for(*this), false);
+    leave_car(a, hero_car_combat::is_car_class(next));
+  }
+  plr_wounded_state::deactivate(next);
+}
+
+uint32_t plr_car_combat_wounded_state::frame_advance(float dt) {
+  if (impact_knocks_off(*this, get_actor())) return EXIT_WITH_EXPLODED;
+  return plr_wounded_state::frame_advance(dt);
+}

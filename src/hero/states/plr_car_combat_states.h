@@ -17,6 +17,7 @@
 
 #include "ai/core/enhanced_state.h"
 #include "hero/states/plr_combat_state.h"
+#include "hero/states/plr_reaction_states.h"
 
 class actor;
 class entity_base;
@@ -67,5 +68,22 @@ class plr_car_combat_attack_state : public plr_combat_state {
   // the combat state's deactivation, which finds the car already dropped.
   void deactivate(const state_graph_node* next) override;
   // EXPLODED on an impact, else the combat state's frame.
+  uint32_t frame_advance(float dt) override;
+};
+
+class plr_car_combat_wounded_state : public plr_wounded_state {
+  MASH_CLASS(plr_car_combat_wounded_state, "plr_car_combat_wounded_state", plr_wounded_state)
+
+ public:
+  plr_car_combat_wounded_state() {}
+
+  // The hero's hit reaction, then the mount; he becomes the rider unless he
+  // comes from a car state.
+  void activate(state_machine* machine, const state_graph_node* node, const state_graph_node* previous,
+                uint32_t argument) override;
+  // The dismount (off the car unless the next state is a car state), then
+  // the reaction's deactivation.
+  void deactivate(const state_graph_node* next) override;
+  // EXPLODED on an impact, else the hero's hit reaction frame.
   uint32_t frame_advance(float dt) override;
 };

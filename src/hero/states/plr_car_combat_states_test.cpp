@@ -41,7 +41,8 @@ const char* const car_graph =
     "car_combat: class=plr_car_combat_state on_attack=car_combat_attack on_dodge=evade on_jump=jump_launch"
     " on_stand=standing on_fall=falling on_exploded=exploded\n"
     "car_combat_attack: class=plr_car_combat_attack_state on_success=car_combat on_failure=car_combat"
-    " on_exploded=exploded\n";
+    " on_exploded=exploded on_damaged=car_combat_wounded\n"
+    "car_combat_wounded: class=plr_car_combat_wounded_state on_success=car_combat on_exploded=exploded\n";
 
 // The ridden vehicle and the rider as the interface and the seats would keep
 // them, and every change asked of them.
@@ -310,6 +311,67 @@ TEST_F(HeroCarCombat, AnImpactThrowsTheHeroOffMidAttack) {
   EXPECT_TRUE(car.riders.empty());
   rig->hero->physical->flags |= physical_interface::flag_attached_6;
   EXPECT_EQ(rig->frame(), uint32_t{EXIT_WITH_EXPLODED});
+}
+
+TEST_F(HeroCarCombat, AHitOnTheCarKeepsTheHeroAboardAndLeavingItTakesHimOff) {
+  auto rig = make_rig();
+  ASSERT_NE(rig, nullptr);
+  entity_base* vehicle = rig->arena->vehicle;
+  entity_base* hero = rig->hero->entity;
+  car.ridden = vehicle->handle;
+
+  // Hit mid-attack: the reaction plays on the car, he stays its rider.
+  ASSERT_NE(rig->enter<plr_car_combat_attack_state>("car_combat_attack", "standing"), nullptr);
+  ASSERT_EQ(car.riders.size(), 1u);
+  ASSERT_NE(switch_to(*rig, "car_combat_attack", "car_combat_wounded"), nullptr);
+  EXPECT_EQ(hero->parent, vehicle);
+  EXPECT_FALSE(rig->hero->physical->flags & physical_interface::flag_enabled);
+  EXPECT_EQ(car.riders.size(), 1u);
+  EXPECT_TRUE(car.ridden_set.empty());
+
+  // An impact throws him off the reaction too.
+  rig->hero->physical->flags |= physical_interface::flag_attached_5;
+  EXPECT_EQ(rig->frame(), uint32_t{EXIT_WITH_EXPLODED});
+  rig->hero->physical->flags &= ~physical_interface::flag_attached_5;
+
+  // Leaving for a state off the car: unregistered once, the car dropped.
+  ASSERT_NE(switch_to(*rig, "car_combat_wounded", "falling"), nullptr);
+  EXPECT_EQ(hero->parent, nullptr);
+  EXPECT_TRUE(rig->hero->physical->flags & physical_interface::flag_enabled);
+  ASSERT_EQ(car.riders.size(), 2u);
+  EXPECT_EQ(car.riders[1], std::make_pair(vehicle, false));
+  EXPECT_EQ(car.ridden_set, std::vector<entity_handle>{0});
+
+  // Straight into the reaction from off the car: he becomes the rider.
+  car.ridden = vehicle->handle;
+  ASSERT_NE(rig->enter<plr_car_combat_wounded_state>("car_combat_wounded", "standing"), nullptr);
+  EXPECT_EQ(hero->parent, vehicle);
+  ASSERT_EQ(car.riders.size(), 3u);
+  EXPECT_EQ(car.riders[2], std::make_pair(vehicle, true));
+}
+
+TEST_F(HeroCarCombat, TheInterfaceKeepsTheCarAndTheCarsSeatsKeepTheRider) {
+  auto rig = make_rig();
+  ASSERT_NE(rig, nullptr);
+  // The game's own records instead of the recording stand-ins.
+  combat.reset();
+  world.reset();
+  entity_base* vehicle = rig->arena->vehicle;
+  occupant_interface* seats = occupant_interface_of(vehicle);
+  ASSERT_NE(seats, nullptr);
+  quellan_dvx_player_interface* pi = rig->hero->player;
+  rig->leave();
+  pi->set_car_combat_vehicle(vehicle->handle);
+
+  ASSERT_NE(rig->enter<plr_car_combat_state>("car_combat", "standing"), nullptr);
+  EXPECT_EQ(rig->hero->entity->parent, vehicle);
+  EXPECT_EQ(seats->car_combat_target, rig->hero->entity->handle);
+  EXPECT_EQ(hero_attack_world().vehicle_rider(vehicle), rig->hero->entity->handle);
+  ASSERT_NE(switch_to(*rig, "car_combat", "car_combat_attack"), nullptr);
+  EXPECT_EQ(seats->car_combat_target, rig->hero->entity->handle);
+  ASSERT_NE(switch_to(*rig, "car_combat_attack", "falling"), nullptr);
+  EXPECT_EQ(seats->car_combat_target, 0u);
+  EXPECT_EQ(pi->get_car_combat_vehicle(), 0u);
 }
 
 }  // namespace

@@ -656,12 +656,19 @@ class player_interface : public actor_interface {
   uint8_t option_d;                          // 0x51B
   game_control* base_controls;               // 0x51C: 25 records in the image
   game_control* logical_controls;            // 0x520: 89 records in the image
-  uint8_t reserved_524[12];
+  // The car the hero fights on the roof of (0: none): kept while he is in
+  // the car combat states, dropped when he leaves the car. Only the running
+  // game writes it; a stored image holds 0 here.
+  entity_handle car_combat_vehicle;          // 0x524
+  uint8_t reserved_528[8];
 
  private:
   uint8_t* control_record(game_control* array, uint32_t count, uint32_t index) const;
 
  public:
+  entity_handle get_car_combat_vehicle() const { return car_combat_vehicle; }
+  void set_car_combat_vehicle(entity_handle h) { car_combat_vehicle = h; }
+
   // Moves the trick level by delta through set_trick_level, so the display
   // flashes as for any new level (nothing happens without a display).
   virtual void add_trick_level(int32_t delta) { set_trick_level(get_trick_level() + delta); }
@@ -1059,6 +1066,7 @@ static_assert(offsetof(player_interface, option_c) == 0x51A);
 static_assert(offsetof(player_interface, option_d) == 0x51B);
 static_assert(offsetof(player_interface, base_controls) == 0x51C);
 static_assert(offsetof(player_interface, logical_controls) == 0x520);
+static_assert(offsetof(player_interface, car_combat_vehicle) == 0x524);
 
 // The interface as a player interface, or null when it is none (another
 // class may sit under type 11, as test stand-ins do).
