@@ -1,6 +1,7 @@
 #include "hero/states/hero_state_classes.h"
 
 #include "ai/core/state_factory.h"
+#include "hero/states/plr_blocking_state.h"
 #include "hero/states/plr_combat_state.h"
 #include "hero/states/plr_loco_crawl_state.h"
 #include "hero/states/plr_loco_crawl_transition_state.h"
@@ -25,4 +26,6 @@ void bind_hero_state_classes() {
   bind_state_class<plr_loco_crawl_transition_state>();
   bind_state_class<plr_trick_state>();
   bind_state_class<plr_combat_state>();
+  bind_state_class<plr_blocking_state>();
+  bind_state_class<plr_wall_blocking_state>();
 }
