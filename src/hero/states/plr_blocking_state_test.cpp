@@ -334,6 +334,27 @@ TEST_F(Blocking, AnUnblockableAttackBeatsTheIdleGuard) {
   }
 }
 
+// The record as the player interface fills it: attacks are registered only
+// while a guard is up, and each is answered once.
+TEST_F(Blocking, TheGuardAnswersWhatThePlayerInterfaceRegisters) {
+  fake.counter_owned = false;
+  plr_blocking_state* s = raise();
+  ASSERT_NE(s, nullptr);
+  frames(1);
+  entity_base* enemy = enemy_on_the_right();
+  ASSERT_TRUE(pi().register_blocked_attack(enemy, 0, nullptr, nullptr, nullptr, nullptr, 0));
+  ASSERT_EQ(frame(), uint32_t{NO_EXIT});
+  EXPECT_FLOAT_EQ(s->hit_react_time, 0.2f);  // kind 0 at scale 1
+  EXPECT_EQ(last(als_param_id::HIT_REACT_LEVEL), 1.0f);
+  EXPECT_FALSE(pi().get_block_flag_c());
+  // Nothing registered since: the next frame only resets the reaction.
+  recorder->clear();
+  ASSERT_EQ(frame(), uint32_t{NO_EXIT});
+  EXPECT_EQ(last(als_param_id::HIT_REACT_LEVEL), -1.0f);
+  rig->leave();
+  EXPECT_FALSE(pi().register_blocked_attack(enemy, 0, nullptr, nullptr, nullptr, nullptr, 0));
+}
+
 TEST_F(Blocking, TheAttackKindSetsTheReactionAndTheTurn) {
   const struct {
     uint32_t kind;
