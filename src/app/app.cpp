@@ -28,6 +28,7 @@
 #include "app/hero_senses_link.h"
 #include "app/hero_meters_link.h"
 #include "hero/progression/meter_data_file.h"
+#include "app/hero_block_link.h"
 #include "app/hero_upgrades_link.h"
 #include "hero/challenges/controller_button_pattern_detector_service.h"
 #include "app/health_screen_effect_link.h"
@@ -234,6 +235,7 @@ app::app() : game_object(nullptr), render_skip_frames(0) {
   install_target_list_search_services();
   install_ai_framework_node_services();
   install_hero_upgrade_services();
+  install_hero_block_services();
   install_health_screen_effect_services();
   bind_hero_attack_mash_classes();
   // The challenges' shared detectors, one of each kind, live as long as the app.
@@ -268,6 +270,7 @@ app::~app() {
   remove_target_list_search_services();
   remove_ai_framework_node_services();
   remove_hero_upgrade_services();
+  remove_hero_block_services();
   remove_hero_meter_services();
   remove_health_screen_effect_services();
   remove_manip_services();

@@ -5,6 +5,7 @@
 #include "hero/states/hero_transition_rules.h"
 #include "hero/states/plr_car_combat_states.h"
 #include "hero/states/plr_carry_states.h"
+#include "hero/states/plr_blocking_state.h"
 #include "hero/states/plr_combat_state.h"
 #include "hero/states/plr_hit_switch_state.h"
 #include "hero/states/plr_loco_crawl_state.h"
@@ -51,4 +52,6 @@ void bind_hero_state_classes() {
   bind_state_class<plr_car_combat_wounded_state>();
   bind_state_class<brombo_ride_state>();
   install_hero_transition_rules();
+  bind_state_class<plr_blocking_state>();
+  bind_state_class<plr_wall_blocking_state>();
 }

@@ -31,7 +31,10 @@ gun_registry g_guns{};
 
 }  // namespace
 
-gun_weapon_interface::gun_weapon_interface() : next(nullptr), prev(nullptr), list(nullptr) { link(); }
+gun_weapon_interface::gun_weapon_interface()
+    : next(nullptr), prev(nullptr), list(nullptr), pending_hits(nullptr), damage(10) {
+  link();
+}
 
 gun_weapon_interface::~gun_weapon_interface() { unlink(); }
 
@@ -42,6 +45,7 @@ void gun_weapon_interface::post_unmash() {
   next = nullptr;
   prev = nullptr;
   list = nullptr;
+  pending_hits = nullptr;
   link();
 }
 

@@ -93,15 +93,19 @@ class thrown_weapon_interface : public weapon_interface_extender {
   bool derives_from(uint32_t hash) const override { return mash_chain_has<weapon_interface_extender>(hash); }
   uint32_t get_size() const override { return sizeof(thrown_weapon_interface); }
 
-  thrown_weapon_interface() : submunition_item(0) {}
+  thrown_weapon_interface() : damage(0), submunition_item(0) {}
   explicit thrown_weapon_interface(mash_in_place_t t) : weapon_interface_extender(t) {}
 
   uint32_t get_type_id() const override { return interface_type_thrown_weapon; }
 
-  // TODO(world): the settings before it (damage to the grenade pool and the
-  // pending throw) and after it.
+  // The first of the grenade's settings: what a guard that blocks the
+  // weapon reads as the attack's weight.
+  int32_t damage;
+  // TODO(world): the settings after the damage (the blast and timing
+  // settings to the grenade pool and the pending throw) and after the item.
   uint32_t submunition_item;  // entity handle of the sub-munition item; 0 none
 };
+static_assert(offsetof(thrown_weapon_interface, damage) == 16);
 
 // Every gun weapon interface stands in one registry, a doubly linked list.
 class gun_weapon_interface : public weapon_interface_extender {
@@ -132,8 +136,15 @@ class gun_weapon_interface : public weapon_interface_extender {
   gun_weapon_interface* next;
   gun_weapon_interface* prev;
   void* list;  // the registry holding it; null when unlinked
+  // TODO(world): the hits gathered during one shot (made at fix-up).
+  void* pending_hits;
+  // Damage per hit (10 unless the data says otherwise); a guard that blocks
+  // the shot reads it as the attack's weight.
+  int32_t damage;
+  // TODO(world): the rest of the gun's description after the damage.
 };
 static_assert(offsetof(gun_weapon_interface, next) == 16);
+static_assert(offsetof(gun_weapon_interface, damage) == 32);
 
 // Advances every gun weapon interface of the registry by dt.
 void gun_weapon_interfaces_frame_advance(float dt);
