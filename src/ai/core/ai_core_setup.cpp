@@ -8,6 +8,7 @@
 #include "ai/names/module_kinds.h"
 #include "ai/resources/core_ai_resource.h"
 #include "ai/resources/state_graph.h"
+#include "ai/traffic/traffic_vehicle_table.h"
 #include "core/debug/debug.h"
 #include "core/math/matrix4x4.h"
 #include "core/strings/string_hash.h"
@@ -15,6 +16,7 @@
 #include "entity/actor/actor_services.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/standing/standing_interface.h"
+#include "interfaces/vehicle/vehicle_traffic.h"
 #include "resources/mash/mash_info.h"
 
 namespace {
@@ -158,6 +160,15 @@ void install_actor_ai_services() {
     return core->params.get_int(string_hash("keep_at_water_level").value, 0, nullptr);
   };
   standing_ai.install(st);
+
+  // What the vehicles and the hero's car moves ask of the traffic table.
+  vehicle_traffic_services vt = vehicle_traffic();
+  vt.table_contains = [](uint32_t h) { return traffic_vehicle_table::contains(h); };
+  vt.table_set_claimed = [](uint32_t h, bool on) { traffic_vehicle_table::set_held(h, on); };
+  vt.claim = [](entity_base* e) -> entity_base* {
+    return e != nullptr ? entity_base_from_handle(traffic_vehicle_table::claim(e->handle)) : nullptr;
+  };
+  vehicle_traffic.install(vt);
 }
 
 // The holder's parameter storage is a parameter list of this area.

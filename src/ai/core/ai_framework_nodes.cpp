@@ -139,9 +139,6 @@ bool ai_action_processor_inode::wants_frame(uint32_t pass) const {
   return !actions.empty();
 }
 
-// TODO(ai): the module's place in the frame pass (registers_for_pass) with
-// the pass runner that asks wants_frame and calls this; until that runner is
-// built nothing in the game advances the queue.
 void ai_action_processor_inode::frame_advance(float dt) {
   recursive_lock_guard hold(&lock);
   for (size_t i = 0; i < actions.size();) {

@@ -168,7 +168,9 @@ class ai_action_processor_inode : public info_node {
   // The same for every queued action of that core.
   void remove_owner_actions(const ai_core* core, bool interrupted);
 
-  // A module pass asks for a frame only while actions are queued.
+  // It stands in the frame pass, which asks it for a frame only while
+  // actions are queued.
+  bool registers_for_pass(uint32_t pass) const override { return pass == 0; }
   bool wants_frame(uint32_t pass) const override;
   // Updates every action that is not suspended, in queue order; one that
   // answers 1 leaves the queue, is stopped and, when owned, deleted.

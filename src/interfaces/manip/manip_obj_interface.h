@@ -113,10 +113,11 @@ class manip_obj_interface : public actor_interface {
   // The ALS state the object asks its holder to play (0: none).
   // TODO(props): the object's data names it; until then none does.
   uint32_t get_state_name() const { return 0; }
-  // The grab offset of a side (0 +z, 1 -z, 2 +x, 3 -x), kept in the four
-  // stored points; the zero vector for any other side.
+  // The grab offset of a side (0 +z, 1 -z, 2 +x, 3 -x): the side's stored
+  // point; the zero vector for any other side.
   vector3d get_grab_offset(int32_t side) const {
-    return side >= 0 && side < 4 ? points[side] : vector3d(0.0f, 0.0f, 0.0f);
+    vector3d out;
+    return side >= 0 ? *get_grab_point(&out, static_cast<uint32_t>(side)) : vector3d(0.0f, 0.0f, 0.0f);
   }
 
   // The plain throw: the launch velocity and spin; restart stops the owner's

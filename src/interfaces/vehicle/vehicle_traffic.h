@@ -1,7 +1,9 @@
 #pragma once
 // What the vehicles and the hero's car moves need of the traffic code above
-// them. Each default records its call in the call log ("engine" channel) and
-// answers nothing: no traffic record, no claim, no conversion, mode 0.
+// them. The AI installs the table's answers (the record, its held flag and
+// the claim); each default records its call in the call log ("engine"
+// channel) and answers nothing: no traffic record, no claim, no conversion,
+// mode 0.
 
 #include <cstdint>
 
@@ -10,11 +12,11 @@
 class entity_base;
 
 struct vehicle_traffic_services {
-  // TODO(traffic): whether the traffic table holds a record for the entity.
+  // Whether the traffic table holds a record for the entity.
   bool (*table_contains)(uint32_t handle);
-  // TODO(traffic): sets or clears the claimed flag of its traffic record.
+  // Sets or clears the held (claimed) flag of its traffic record.
   void (*table_set_claimed)(uint32_t handle, bool claimed);
-  // TODO(traffic): the spawned full entity of a traffic vehicle, or null.
+  // The live full entity of a traffic vehicle, or null.
   entity_base* (*claim)(entity_base* e);
   // TODO(traffic): a parked-vehicle entity turned into a traffic vehicle.
   entity_base* (*convert_parked)(entity_base* e);
