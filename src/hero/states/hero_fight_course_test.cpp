@@ -184,7 +184,7 @@ struct webcast_row {
   bool strikes;    // the yank leads on to the webcast strike
 };
 
-class HeroWebcast : public HeroFight, public ::testing::WithParamInterface<webcast_row> {};
+class HeroFightWebcast : public HeroFight, public ::testing::WithParamInterface<webcast_row> {};
 
 struct webcast_note {
   uint32_t als = 0;
@@ -194,7 +194,7 @@ struct webcast_note {
   int32_t combo = 0;
 };
 
-TEST_P(HeroWebcast, AWebYankApproachesTheSecondEnemyAndATimedLightPressDecidesIt) {
+TEST_P(HeroFightWebcast, AWebYankApproachesTheSecondEnemyAndATimedLightPressDecidesIt) {
   const webcast_row& row = GetParam();
   auto rig = make_rig();
   ASSERT_TRUE(rig->ok());
@@ -286,6 +286,6 @@ const webcast_row webcast_rows[] = {
 };
 std::string webcast_row_name(const ::testing::TestParamInfo<webcast_row>& info) { return info.param.name; }
 
-INSTANTIATE_TEST_SUITE_P(Presses, HeroWebcast, ::testing::ValuesIn(webcast_rows), webcast_row_name);
+INSTANTIATE_TEST_SUITE_P(Presses, HeroFightWebcast, ::testing::ValuesIn(webcast_rows), webcast_row_name);
 
 }  // namespace
