@@ -49,7 +49,10 @@
 #include "entity/actor/actor_services.h"
 #include "entity/model/entity_base.h"
 #include "interfaces/damage/damage_interface.h"
+#include "interfaces/physical/physical_interface.h"
+#include "interfaces/player/player_interface.h"
 #include "interfaces/standing/standing_interface.h"
+#include "resources/classes/mash_name_hash.h"
 
 namespace {
 
@@ -71,6 +74,21 @@ constexpr uint32_t hit_flag_ignore_death_protection = 8;
 // The damage interface's second flag word: the bit a combat target needs.
 // Every new interface carries it (flags2_default).
 constexpr uint32_t damage_flag2_combat_target = 1u << 4;
+
+// The physical interface's pendulum slots of the hero's two web lines.
+constexpr int32_t web_pendulum_first = 2;
+
+// The next state is one of the swing states (by its node's class), with
+// which a hero's webs stay on.
+bool leads_to_swing(const state_graph_node* next) {
+  static constexpr uint32_t swing_classes[] = {mash_name_hash("plr_loco_swing_base_state"),
+                                               mash_name_hash("plr_loco_swing_launch_state"),
+                                               mash_name_hash("plr_loco_swing_state")};
+  if (next == nullptr) return false;
+  for (uint32_t c : swing_classes)
+    if (next->class_hash == c) return true;
+  return false;
+}
 
 // Teams numbered 0-19; 20 is none.
 constexpr uint32_t no_team = 20;
@@ -189,16 +207,37 @@ void combat_state::deactivate(const state_graph_node* next) {
   // TODO(combat): the rest of the idle combat parameters of layer 0.
   if (als_inode* als = als_of_core(get_ai_core())) als->set_float_param(als_param_combat_desired_move,
                                                                         static_cast<float>(combat_no_move_request), 0);
+  // TODO(combat): the three combat request bytes and the request word.
+  let_go_of_webs_unless_swinging(next);
   move = nullptr;
   in_move = 0;
   enhanced_state::deactivate(next);
 }
 
+void combat_state::let_go_of_webs_unless_swinging(const state_graph_node* next) {
+  // Only the hero has webs; one who fought hanging from them lets them go
+  // unless he swings on, and falls under his own weight again.
+  actor* self = get_actor();
+  player_interface* pi = self != nullptr ? player_interface_of(self) : nullptr;
+  if (pi == nullptr || !pi->is_any_web_attached() || leads_to_swing(next)) return;
+  pi->break_web(0, true);
+  if (physical_interface* ph = find_physical_interface(self)) {
+    ph->set_pendulum(web_pendulum_first, nullptr);
+    ph->set_pendulum(web_pendulum_first + 1, nullptr);
+    ph->set_gravity_enabled(true);
+  }
+  if (standing_interface* si = find_standing_interface(self)) {
+    si->clear_standing();
+    si->flags |= standing_interface::flag_allow_manage;
+  }
+}
+
 string_hash combat_state::get_combat_als_category() const {
   // The node's "combat_als_category", else "Combat".
-  static const string_hash fallback("Combat");
-  uint32_t value = fallback.value;
-  if (node != nullptr) node->params.get_hash(&value, string_hash("combat_als_category").value, fallback.value, nullptr);
+  static constexpr uint32_t category_param = mash_name_hash("combat_als_category");
+  static constexpr uint32_t fallback = mash_name_hash("Combat");
+  uint32_t value = fallback;
+  if (node != nullptr) node->params.get_hash(&value, category_param, fallback, nullptr);
   return string_hash(value);
 }
 

@@ -80,7 +80,8 @@ class combat_state : public enhanced_state {
   // Clears the chain, the targets, the move and its flags.
   void activate(state_machine* machine, const state_graph_node* node, const state_graph_node* previous,
                 uint32_t argument) override;
-  // Releases the targets and ends the move.
+  // Releases the targets and ends the move; the hero lets go of his webs
+  // unless the next state is a swing.
   void deactivate(const state_graph_node* next) override;
   // The shared move update: the base frame; the move request written on
   // layer 0 (get_attack_kind until the first move starts, query_attack_kind
@@ -160,6 +161,13 @@ class combat_state : public enhanced_state {
 
   // The move record of the actor's layer 0 now, or null.
   const combo_move_data* current_move_data() const;
+
+  // The hero hanging from his webs when the state ends lets go of them,
+  // drops their pendulums and falls, managed by his standing again (the
+  // webs' attachment is what tells): unless the next state is a swing,
+  // which goes on with them. Nothing for an actor without a player
+  // interface.
+  void let_go_of_webs_unless_swinging(const state_graph_node* next);
 
   // ---- the frame's steps ----
   // A move entered by the layer: the pending attack, the move's start, its

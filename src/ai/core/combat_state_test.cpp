@@ -24,9 +24,13 @@
 #include "fixtures/hero_kit/hero_als.h"
 #include "fixtures/hero_kit/hero_kit.h"
 #include "hero/interface/hero_globals.h"
+#include "hero/player/quellan_dvx_player_interface.h"
+#include "hero/player_interface/web_line.h"
 #include "hero/states/hero_ground_test_support.h"
 #include "interfaces/damage/damage_interface.h"
+#include "interfaces/physical/physical_interface.h"
 #include "interfaces/standing/standing_interface.h"
+#include "resources/classes/mash_name_hash.h"
 #include "resources/handlers/resource_handler.h"
 
 namespace {
@@ -498,6 +502,73 @@ TEST_F(CombatState, a_chained_move_keeps_its_targets_only_when_it_asks_to) {
   rig.state->deactivate(nullptr);
   EXPECT_FLOAT_EQ(rig.layer0(als_param_combat_desired_move), static_cast<float>(combat_no_move_request));
   rig.state.reset();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CombatState, a_hero_hanging_from_his_webs_lets_go_of_them_when_it_ends_unless_he_swings_on) {
+  struct row {
+    const char* next_class;  // null: no next state
+    bool swings_on;
+  };
+  const row rows[] = {{"plr_loco_swing_base_state", true},
+                      {"plr_loco_swing_launch_state", true},
+                      {"plr_loco_swing_state", true},
+                      {"plr_loco_standing_state", false},
+                      {"plr_loco_jump_fly_state", false},
+                      {nullptr, false}};
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.next_class != nullptr ? r.next_class : "no next state");
+    combat_rig rig({});
+    ASSERT_TRUE(rig.ok());
+    ASSERT_NE(rig.enter("combat"), nullptr);
+    quellan_dvx_player_interface* pi = rig.hero->player;
+    physical_interface* ph = rig.hero->physical;
+    standing_interface* si = rig.hero->standing;
+    // Hanging from both webs as a swing leaves him for an attack: the
+    // lines out, their pendulums on the body, no gravity, no standing
+    // management.
+    web_line* w0 = pi->get_web(0);
+    web_line* w1 = pi->get_web(1);
+    ASSERT_NE(w0, nullptr);
+    ASSERT_NE(w1, nullptr);
+    w0->anchor.active = w1->anchor.active = 1;
+    ph->set_pendulum(2, &w0->anchor);
+    ph->set_pendulum(3, &w1->anchor);
+    ph->set_gravity_enabled(false);
+    si->flags &= ~standing_interface::flag_allow_manage;
+    si->set_bit(standing_interface::flag_standing, true);
+
+    state_graph_node next;
+    if (r.next_class != nullptr) next.class_hash = mash_name_hash(r.next_class);
+    rig.state->deactivate(r.next_class != nullptr ? &next : nullptr);
+    rig.state.reset();
+
+    EXPECT_EQ(pi->is_any_web_attached(), r.swings_on);
+    EXPECT_EQ(ph->get_pendulum(2), r.swings_on ? &w0->anchor : nullptr);
+    EXPECT_EQ(ph->get_pendulum(3), r.swings_on ? &w1->anchor : nullptr);
+    EXPECT_EQ((ph->flags & physical_interface::flag_gravity) != 0, !r.swings_on);
+    EXPECT_EQ((si->flags & standing_interface::flag_allow_manage) != 0, !r.swings_on);
+    EXPECT_EQ(si->is_standing(), r.swings_on) << "standing is cleared with the webs";
+  }
+}
+
+TEST_F(CombatState, a_hero_without_webs_out_keeps_his_standing_and_gravity_when_it_ends) {
+  combat_rig rig({});
+  ASSERT_TRUE(rig.ok());
+  ASSERT_NE(rig.enter("combat"), nullptr);
+  physical_interface* ph = rig.hero->physical;
+  standing_interface* si = rig.hero->standing;
+  ph->set_gravity_enabled(false);
+  si->flags &= ~standing_interface::flag_allow_manage;
+  si->set_bit(standing_interface::flag_standing, true);
+  rig.state->deactivate(nullptr);
+  rig.state.reset();
+  EXPECT_EQ(ph->flags & physical_interface::flag_gravity, 0u);
+  EXPECT_EQ(si->flags & standing_interface::flag_allow_manage, 0u);
+  EXPECT_TRUE(si->is_standing());
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "anim/als_variable_names.h"
 #include "anim/als/als_state_machine.h"
 #include "core/math/matrix4x4.h"
+#include "core/math/vector3d.h"
 #include "core/strings/string_hash.h"
 #include "entity/actor/actor.h"
 #include "entity/actor/actor_services.h"
@@ -79,11 +80,6 @@ constexpr uint32_t standing_on_ground = 0x2;
 // off the ground, is on the wall.
 constexpr float wall_lean = 0.7f;
 constexpr float wall_height = 2.0f;
-
-vector3d normalised_or_zero(const vector3d& v) {
-  const float length = v.length();
-  return length > 0.0f ? vector3d{v.x / length, v.y / length, v.z / length} : vector3d{0.0f, 0.0f, 0.0f};
-}
 
 // An angle in radians as degrees in [0, 360).
 float degrees_round(float a) {
@@ -363,13 +359,14 @@ void quellan_dvx_player_interface::update_target_anim_params() {
   owner->get_abs_position(from);
   const vector3d d = vector3d_sub(at, from);
   als->set_vector_param_on(machine, als_var::COMBAT_PRIMARY_TARGET_DELTA, d, 0);
-  als->set_vector_param_on(machine, als_var::COMBAT_PRIMARY_TARGET_DELTA_NORM, normalised_or_zero(d), 0);
+  als->set_vector_param_on(machine, als_var::COMBAT_PRIMARY_TARGET_DELTA_NORM, vector3d_unit_or_zero(d, 0.0f), 0);
 
   // A target at the hero's own place is taken to lie straight ahead.
-  const vector3d dir = vector3d_dot(d, d) > 0.0001f ? normalised_or_zero(d) : normalised_or_zero(row(hero_po, 2));
-  const vector3d x = normalised_or_zero(row(hero_po, 0));
-  const vector3d y = normalised_or_zero(row(hero_po, 1));
-  const vector3d z = normalised_or_zero(row(hero_po, 2));
+  const vector3d dir =
+      vector3d_dot(d, d) > 0.0001f ? vector3d_unit_or_zero(d, 0.0f) : vector3d_unit_or_zero(row(hero_po, 2), 0.0f);
+  const vector3d x = vector3d_unit_or_zero(row(hero_po, 0), 0.0f);
+  const vector3d y = vector3d_unit_or_zero(row(hero_po, 1), 0.0f);
+  const vector3d z = vector3d_unit_or_zero(row(hero_po, 2), 0.0f);
   const float ahead = vector3d_dot(dir, z);
   set(als_var::COMBAT_TARGET_ANGLE, degrees_round(std::atan2(vector3d_dot(dir, x), ahead)));
 

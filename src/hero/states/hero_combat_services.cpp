@@ -60,7 +60,14 @@ void subtract_meter(uint32_t type, float amount) { change_meter(type, -amount); 
 
 float damage_scale(pi_t&) { return 1.0f; }
 void timer_a(pi_t& pi) { pi.hit_list_timer = 1.0f; }
-void timer_b(pi_t& pi) { pi.set_combat_pulse(true); }
+// A move that starts timer B is the webcast: the approach runs while the
+// hero's attack timer B does, so each frame of the move renews it for one
+// more frame (0.033 s).
+constexpr float attack_timer_b_frame = 0.033f;
+void timer_b(pi_t& pi) {
+  pi.set_combat_pulse(true);
+  pi.attack_timer_b = attack_timer_b_frame;
+}
 void move_latch(pi_t& pi) { pi.set_move_flag(1); }
 bool hand_web_active(pi_t& pi, int32_t hand) {
   const web_line* w = pi.get_web(hand);

@@ -36,7 +36,8 @@ struct hero_combat_services {
   // TODO(hero): the interface's combat target word.
   void (*set_combat_target)(pi_t& pi, entity_handle h);
   // Move timer A (a countdown from 1.0: the hit-list timer), move timer B
-  // (a countdown from 0.033 s: the combat pulse) and the move latch.
+  // (a countdown from 0.033 s: the combat pulse and the attack timer B that
+  // runs the webcast approach) and the move latch.
   void (*start_move_timer_a)(pi_t& pi);
   void (*start_move_timer_b)(pi_t& pi);
   void (*set_move_latch)(pi_t& pi);

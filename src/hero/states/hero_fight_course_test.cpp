@@ -171,4 +171,121 @@ TEST_F(HeroFight, TheHeroLocksOnAndLandsAThreeHitLightCombo) {
   EXPECT_EQ(damage_interface_of(rig->arena->second_enemy)->hit_points.current, hp0);
 }
 
+// The webcast leg: on recorded pad input the hero, standing before the
+// second enemy, pulls him with the web yank; the yank is the webcast move,
+// so his approach to the webcast target runs while it plays, and a light
+// press timed inside it decides how the approach ends. A move script names
+// the webcast target when the move begins; the test names it as one would.
+struct webcast_row {
+  const char* name;
+  float distance;  // from the second enemy when the yank begins
+  bool press;      // a light press once the approach runs
+  int32_t result;  // the approach's result once decided
+  bool strikes;    // the yank leads on to the webcast strike
+};
+
+class HeroFightWebcast : public HeroFight, public ::testing::WithParamInterface<webcast_row> {};
+
+struct webcast_note {
+  uint32_t als = 0;
+  int32_t approach = 0;
+  int32_t result = 0;
+  int32_t second_hp = 0;
+  int32_t combo = 0;
+};
+
+TEST_P(HeroFightWebcast, AWebYankApproachesTheSecondEnemyAndATimedLightPressDecidesIt) {
+  const webcast_row& row = GetParam();
+  auto rig = make_rig();
+  ASSERT_TRUE(rig->ok());
+  // The second enemy straight ahead; the first one behind the hero.
+  rig->place(vector3d(l::second_enemy_at.x, 1.0f, l::second_enemy_at.z - row.distance), vector3d(0.0f, 0.0f, 1.0f));
+  course_driver drive(*rig);
+  quellan_dvx_player_interface* pi = rig->hero->player;
+  damage_interface* first = damage_interface_of(rig->arena->enemy);
+  damage_interface* second = damage_interface_of(rig->arena->second_enemy);
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  const int32_t first_hp = first->hit_points.current;
+  const int32_t second_hp = second->hit_points.current;
+  rig->hero->entity->add_callback(compute_string_hash("GROUND_HIT"), note_ground_hit, 0, false);
+
+  std::vector<webcast_note> notes;
+  rig->hero->entity->reset_motion();
+  auto step = [&](const input_frame& in) {
+    drive.frame(in);
+    rig->hero->entity->reset_motion();
+    webcast_note n;
+    n.als = rig->als->state();
+    n.approach = pi->get_webcast_approach();
+    n.result = pi->get_webcast_result();
+    n.second_hp = second->hit_points.current;
+    n.combo = rig->hero->combo != nullptr ? rig->hero->combo->hit_count : -1;
+    notes.push_back(n);
+  };
+  for (int i = 0; i < 5; ++i) step(rest());
+  pi->set_webcast_target(rig->arena->second_enemy->handle);
+  // The yank: a press of the light ranged attack.
+  step(rest().hold(button_circle));
+  for (int i = 0; i < 30 && notes.back().approach != 1; ++i) step(rest());
+  ASSERT_EQ(notes.back().approach, 1) << "the yank starts the approach";
+  ASSERT_EQ(notes.back().als, h("Combat_Web_Yank"));
+  step(rest());
+  EXPECT_EQ(notes.back().approach, 1) << "still closing in without a press";
+  if (row.press) step(rest().hold(button_square));
+  const size_t decided_at = notes.size() - 1;
+  for (int i = 0; i < 60 && !(state_id(*rig) == hero_state_standing && notes.back().approach == 0); ++i)
+    step(rest());
+
+  // The press decided the approach at once; it stayed so while the yank
+  // played and was over once the yank had gone.
+  EXPECT_EQ(notes[decided_at].result, row.result);
+  EXPECT_EQ(notes[decided_at].approach, row.strikes ? 3 : row.press ? 2 : 1);
+  for (size_t i = decided_at; i < notes.size() && notes[i].approach != 0; ++i)
+    ASSERT_EQ(notes[i].result, row.result) << "frame " << i;
+  EXPECT_EQ(notes.back().approach, 0);
+  // The light press is the approach's light branch; the yank starts it on
+  // the heavy one.
+  EXPECT_EQ(pi->get_webcast_branch(), row.press ? 0 : 1);
+  EXPECT_EQ(state_id(*rig), hero_state_standing);
+
+  std::vector<uint32_t> played;
+  for (const webcast_note& n : notes)
+    if (played.empty() || played.back() != n.als) played.push_back(n.als);
+  std::vector<uint32_t> expected = {h("Idle_Walk_Run"), h("Combat"), h("Combat_Web_Yank")};
+  if (row.strikes) expected.push_back(h("Combat_Webcast_Strike"));
+  expected.push_back(h("Idle_Walk_Run"));
+  EXPECT_EQ(played, expected);
+
+  // The yank's pull hit the second enemy once; the strike, harder, once
+  // more. Each hit counted in the combo, was heard as a ground hit and
+  // gained half the meter reward; the first enemy was not touched.
+  std::vector<int32_t> drops;
+  std::vector<int32_t> combos;
+  for (size_t i = 1; i < notes.size(); ++i) {
+    if (notes[i].second_hp != notes[i - 1].second_hp) drops.push_back(notes[i - 1].second_hp - notes[i].second_hp);
+    if (notes[i].combo != notes[i - 1].combo) combos.push_back(notes[i].combo);
+  }
+  const size_t hits = row.strikes ? 2u : 1u;
+  ASSERT_EQ(drops.size(), hits);
+  EXPECT_GT(drops[0], 0);
+  if (row.strikes) {
+    EXPECT_GT(drops[1], drops[0]);
+  }
+  EXPECT_EQ(combos, row.strikes ? (std::vector<int32_t>{1, 2}) : (std::vector<int32_t>{1}));
+  EXPECT_EQ(ground_hits, static_cast<int32_t>(hits));
+  EXPECT_FLOAT_EQ(meter_gained, static_cast<float>(hits) * 20 * 0.5f);
+  EXPECT_EQ(second_hp - second->hit_points.current, drops[0] + (row.strikes ? drops[1] : 0));
+  EXPECT_EQ(first->hit_points.current, first_hp);
+}
+
+const webcast_row webcast_rows[] = {
+    {"PressedInRangeStrikes", 4.0f, true, 2, true},
+    {"PressedTooFarIsBlocked", 6.0f, true, 4, false},
+    {"NoPressStaysUnresolved", 4.0f, false, 0, false},
+};
+std::string webcast_row_name(const ::testing::TestParamInfo<webcast_row>& info) { return info.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(Presses, HeroFightWebcast, ::testing::ValuesIn(webcast_rows), webcast_row_name);
+
 }  // namespace

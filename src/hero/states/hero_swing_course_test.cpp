@@ -174,7 +174,12 @@ class SwingCourse : public entity_test::world_fixture {
       input_replay_feed_player(pi, f);
       player_interface_frame_advance(pi, f.dt);
       pi.update_run_speed(f.dt);
-      if (pi.state_id == hero_state_standing || pi.state_id == hero_state_none) rig.standing_on_floor(true);
+      if (pi.state_id == hero_state_standing || pi.state_id == hero_state_none) {
+        rig.standing_on_floor(true);
+        // A fight that ended high over the street leaves him standing in
+        // the air: with no floor within reach he does not stand.
+        driver.let_go_off_an_edge();
+      }
       rig.als->frame(f.dt);
       uint32_t code = NO_EXIT;
       state_machine& m = *rig.machine;
@@ -757,10 +762,37 @@ TEST_F(SwingCourse, AnAttackFromTheSwingHitsAnEnemyAheadAsAnAirHit) {
   // One hit, an air hit: the combo counts it, the enemy takes the move's
   // damage, and the hero heard it.
   EXPECT_LT(enemy->hit_points.current, hp0);
+  const int32_t hp_after_hit = enemy->hit_points.current;
   EXPECT_EQ(rig->hero->combo->hit_count, 1);
   EXPECT_EQ(air_hits, 1);
   // The move played out in the air, where standing management stays off
   // from the swing: the combat state ends as a success.
   EXPECT_EQ(run.frames.back().code, static_cast<uint32_t>(EXIT_WITH_SUCCESS));
   EXPECT_GT(run.frames.back().at.y, 3.0f);
+  // It ended for no swing: he let go of both webs and their pendulums and
+  // is under his own weight again, his standing managed.
+  EXPECT_FALSE(run.frames.back().line[0]);
+  EXPECT_FALSE(run.frames.back().line[1]);
+  EXPECT_EQ(rig->hero->physical->get_pendulum(2), nullptr);
+  EXPECT_EQ(rig->hero->physical->get_pendulum(3), nullptr);
+  EXPECT_NE(rig->hero->physical->flags & physical_interface::flag_gravity, 0u);
+  EXPECT_NE(run.frames.back().standing & standing_interface::flag_allow_manage, 0u);
+
+  // So he falls to the street and lands there, the stick at rest.
+  const size_t ended_at = run.frames.size();
+  bool landed = false;
+  for (int i = 0; i < 120; ++i) {
+    play(rest());
+    landed = landed || run.frames.back().code == EXIT_WITH_LAND;
+    if (landed && id() == hero_state_standing) break;
+  }
+  std::vector<int32_t> then;
+  for (size_t i = ended_at; i < run.frames.size(); ++i)
+    if (then.empty() || then.back() != run.frames[i].id) then.push_back(run.frames[i].id);
+  EXPECT_TRUE(landed);
+  ASSERT_FALSE(then.empty());
+  EXPECT_NE(std::find(then.begin(), then.end(), hero_state_falling), then.end());
+  EXPECT_EQ(then.back(), hero_state_standing);
+  EXPECT_LT(run.frames.back().at.y, 1.5f);
+  EXPECT_EQ(enemy->hit_points.current, hp_after_hit) << "landing beside him is no second hit";
 }
