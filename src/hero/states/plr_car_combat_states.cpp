@@ -83,6 +83,24 @@ void leave_car(actor* a, bool stays) {
   if (quellan_dvx_player_interface* pi = player_of(a)) hero_combat().set_ridden_vehicle(*pi, 0);
 }
 
+// The attack's and the wounded reaction's mount: he becomes the rider
+// unless he comes from a car state.
+void board_from(const enhanced_state& s, actor* a, const state_graph_node* previous) {
+  if (a == nullptr) return;
+  entity_base* car = mount(s, a);
+  if (car == nullptr) return;
+  attach_to(a, car);
+  if (!hero_car_combat::is_car_class(previous)) hero_combat().set_rider(car, a, true);
+}
+
+// Their dismount: off the car unless the next state is a car state.
+void step_down_to(const enhanced_state& s, actor* a, const state_graph_node* next) {
+  if (a == nullptr) return;
+  a->set_parent_rel(nullptr);
+  set_carried(a, standing_for(s), physical_for(s), false);
+  leave_car(a, hero_car_combat::is_car_class(next));
+}
+
 bool impact_knocks_off(const enhanced_state& s, actor* a) {
   physical_interface* ph = physical_for(s);
   if (ph == nullptr || !ph->has_state_bits_20_40()) return false;
@@ -171,20 +189,11 @@ uint32_t plr_car_combat_state::frame_advance(float dt) {
 void plr_car_combat_attack_state::activate(state_machine* m, const state_graph_node* n,
                                            const state_graph_node* previous, uint32_t arg) {
   plr_combat_state::activate(m, n, previous, arg);
-  actor* a = get_actor();
-  if (a == nullptr) return;
-  entity_base* car = mount(*this, a);
-  if (car == nullptr) return;
-  attach_to(a, car);
-  if (!hero_car_combat::is_car_class(previous)) hero_combat().set_rider(car, a, true);
+  board_from(*this, get_actor(), previous);
 }
 
 void plr_car_combat_attack_state::deactivate(const state_graph_node* next) {
-  if (actor* a = get_actor()) {
-    a->set_parent_rel(nullptr);
-    set_carried(a, standing_for(*this), physical_for(*this), false);
-    leave_car(a, hero_car_combat::is_car_class(next));
-  }
+  step_down_to(*this, get_actor(), next);
   plr_combat_state::deactivate(next);
 }
 
@@ -198,20 +207,11 @@ uint32_t plr_car_combat_attack_state::frame_advance(float dt) {
 void plr_car_combat_wounded_state::activate(state_machine* m, const state_graph_node* n,
                                             const state_graph_node* previous, uint32_t arg) {
   plr_wounded_state::activate(m, n, previous, arg);
-  actor* a = get_actor();
-  if (a == nullptr) return;
-  entity_base* car = mount(*this, a);
-  if (car == nullptr) return;
-  attach_to(a, car);
-  if (!hero_car_combat::is_car_class(previous)) hero_combat().set_rider(car, a, true);
+  board_from(*this, get_actor(), previous);
 }
 
 void plr_car_combat_wounded_state::deactivate(const state_graph_node* next) {
-  if (actor* a = get_actor()) {
-    a->set_parent_rel(nullptr);
-    set_carried(a, standing_for(*this), physical_for(*this), false);
-    leave_car(a, hero_car_combat::is_car_class(next));
-  }
+  step_down_to(*this, get_actor(), next);
   plr_wounded_state::deactivate(next);
 }
 
