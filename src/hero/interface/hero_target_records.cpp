@@ -121,12 +121,16 @@ void mark_button_targeted(entity_handle h, int32_t value) {
   module->params().set_int(button_targeted, value);
 }
 
-bool target_passes(entity_base* hero, entity_base* candidate, bool reject_lock_target) {
+thread_local constinit const hero_target_filter_scope* innermost_filter_scope = nullptr;
+
+const quellan_dvx_player_interface* hero_interface_of(entity_base* hero) {
+  return hero != nullptr ? quellan_dvx_cast(player_interface_of(hero)) : nullptr;
+}
+
+bool target_passes(const quellan_dvx_player_interface* q, entity_base* candidate, bool reject_lock_target) {
   if (candidate == nullptr) return false;
   const bool is_actor = candidate->is_actor();
   if (is_actor && static_cast<actor*>(candidate)->is_inside_car()) return false;
-  const quellan_dvx_player_interface* q =
-      hero != nullptr ? quellan_dvx_cast(player_interface_of(hero)) : nullptr;
   if (q == nullptr) return true;
   if (is_actor) {
     const standing_interface* standing = find_standing_interface(candidate);
@@ -142,10 +146,23 @@ bool target_passes(entity_base* hero, entity_base* candidate, bool reject_lock_t
 constinit service_table<hero_target_services> hero_target_world{target_defaults};
 constinit service_table<hero_lock_on_services> hero_lock_on_world{lock_on_defaults};
 
-bool hero_target_filter(entity_base* hero, entity_base* candidate) { return target_passes(hero, candidate, false); }
+hero_target_filter_scope::hero_target_filter_scope(entity_base* hero)
+    : hero_(hero), interface_(hero_interface_of(hero)), outer_(innermost_filter_scope) {
+  innermost_filter_scope = this;
+}
+
+hero_target_filter_scope::~hero_target_filter_scope() { innermost_filter_scope = outer_; }
+
+bool hero_target_filter(entity_base* hero, entity_base* candidate) {
+  const hero_target_filter_scope* scope = innermost_filter_scope;
+  return target_passes(scope != nullptr && scope->hero_ == hero ? scope->interface_ : hero_interface_of(hero),
+                       candidate, false);
+}
 
 bool hero_target_filter_not_lock_target(entity_base* hero, entity_base* candidate) {
-  return target_passes(hero, candidate, true);
+  const hero_target_filter_scope* scope = innermost_filter_scope;
+  return target_passes(scope != nullptr && scope->hero_ == hero ? scope->interface_ : hero_interface_of(hero),
+                       candidate, true);
 }
 
 // ---- the targeting step ----

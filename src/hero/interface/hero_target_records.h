@@ -65,6 +65,26 @@ inline constexpr int32_t tracker_kind_by_relation = 5;
 bool hero_target_filter(entity_base* hero, entity_base* candidate);
 bool hero_target_filter_not_lock_target(entity_base* hero, entity_base* candidate);
 
+// While one lives (on this thread), the two filters above asked about its
+// hero take the hero's player interface it looked up once, rather than
+// looking it up for every candidate. A search holds one while it offers its
+// candidates; the hero's interfaces must not change meanwhile. Scopes nest.
+class quellan_dvx_player_interface;
+class hero_target_filter_scope {
+ public:
+  explicit hero_target_filter_scope(entity_base* hero);
+  ~hero_target_filter_scope();
+  hero_target_filter_scope(const hero_target_filter_scope&) = delete;
+  hero_target_filter_scope& operator=(const hero_target_filter_scope&) = delete;
+
+ private:
+  friend bool hero_target_filter(entity_base*, entity_base*);
+  friend bool hero_target_filter_not_lock_target(entity_base*, entity_base*);
+  entity_base* hero_;
+  const quellan_dvx_player_interface* interface_;
+  const hero_target_filter_scope* outer_;
+};
+
 // The lock-on test's questions of the combat states and the AI. The
 // defaults ask the shared combat target test and answer no puppet facing
 // the hero (recorded while the frame trace is on: they run every frame).

@@ -425,4 +425,44 @@ TEST_F(HeroTargetRecords, TheLockOnFiltersRejectTheChosenAndTheStruck) {
   hero.interfaces = nullptr;
 }
 
+// A search's filter scope serves only its own hero and only while it lives:
+// asked about another entity, or once the scope has ended (an outer scope
+// for someone else is current again), the filters look the interface up.
+TEST_F(HeroTargetRecords, AFilterScopeServesOnlyItsHeroWhileItLives) {
+  hero_test::test_owner hero;
+  hero_test::test_owner other;
+  filtered_actor flying;
+  hero.interfaces = new entity_interface_table();
+  auto* p = new quellan_dvx_player_interface();
+  interface_table_insert(hero.interfaces, p);
+  p->hit_list = hero_hit_list_create();
+  p->add_to_hit_list(flying.handle);
+  const auto without_interface = [&hero, &flying] {
+    entity_interface_table* kept = hero.interfaces;
+    hero.interfaces = nullptr;
+    const bool passes = hero_target_filter(&hero, &flying);
+    hero.interfaces = kept;
+    return passes;
+  };
+  {
+    hero_target_filter_scope for_other(&other);
+    EXPECT_FALSE(hero_target_filter(&hero, &flying));
+    {
+      hero_target_filter_scope for_hero(&hero);
+      EXPECT_FALSE(hero_target_filter(&hero, &flying));
+      EXPECT_FALSE(hero_target_filter_not_lock_target(&hero, &flying));
+      EXPECT_TRUE(hero_target_filter(&other, &flying));  // no interface of its own
+    }
+    EXPECT_TRUE(without_interface());
+  }
+  EXPECT_TRUE(without_interface());
+  EXPECT_FALSE(hero_target_filter(&hero, &flying));
+
+  hero_hit_list_destroy(p->hit_list);
+  p->hit_list = nullptr;
+  hero.interfaces->clear();
+  delete hero.interfaces;
+  hero.interfaces = nullptr;
+}
+
 }  // namespace

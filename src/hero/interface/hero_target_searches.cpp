@@ -99,6 +99,8 @@ target_list_search_args numbers(float near_end, float far_end, float low, float 
 
 actor* best_actor(entity_base* hero, const target_list_search_args& a, best_target_filter filter,
                   const vector3d& from, const vector3d& direction) {
+  // The hero's filters take his player interface from here, not per candidate.
+  hero_target_filter_scope one_lookup(hero);
   ai_core* core = find_best_target(hero, a, filter, from, direction, any_team);
   return core != nullptr ? core->get_actor() : nullptr;
 }
