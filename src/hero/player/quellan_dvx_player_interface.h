@@ -408,6 +408,11 @@ class quellan_dvx_player_interface : public player_interface {
   void set_throw_vector(const vector3d* v) override;
   void get_throw_vector(vector3d& out) const override;
   void set_prop_to_throw(entity_handle h) override;
+  // Records the prop the hero holds and its weight when the handle resolves
+  // and the weight is above 0: the new prop's collision geometry loses bit
+  // 0x10 and the one held before gets it back.
+  void set_held_prop(entity_handle h, float weight);
+  entity_handle get_held_prop() const { return held_prop; }
   entity_handle* get_prop_to_throw(entity_handle* out) const override;
   void set_prop_attach_point(float x, float y, float z) override;
   vector3d* get_prop_attach_point(vector3d* out) const override;

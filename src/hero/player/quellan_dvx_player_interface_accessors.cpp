@@ -14,6 +14,7 @@
 #include "hero/player/swing_param_block.h"
 #include "hero/player_interface/web_line.h"
 #include "physics/collision/line_info.h"
+#include "physics/collision_geometry.h"
 
 namespace {
 
@@ -73,6 +74,20 @@ vector3d* quellan_dvx_player_interface::get_prop_attach_point(vector3d* out) con
   *out = prop_attach_point;
   return out;
 }
+void quellan_dvx_player_interface::set_held_prop(entity_handle h, float weight) {
+  // The held prop's geometry stays out of the hero's own collision checks
+  // while he holds it.
+  constexpr uint32_t held_geometry_bit = 0x10;
+  entity_base* prop = h != 0 ? entity_base_from_handle(h) : nullptr;
+  if (prop == nullptr || !(weight > 0.0f)) return;
+  if (entity_base* before = held_prop != 0 ? entity_base_from_handle(held_prop) : nullptr) {
+    if (collision_geometry* g = before->get_colgeom()) g->geometry_flags |= held_geometry_bit;
+  }
+  held_prop = h;
+  held_prop_weight = weight;
+  if (collision_geometry* g = prop->get_colgeom()) g->geometry_flags &= ~held_geometry_bit;
+}
+
 void quellan_dvx_player_interface::set_thrown_props_explode(uint8_t on) { thrown_props_explode = on; }
 bool quellan_dvx_player_interface::get_thrown_props_explode() const { return thrown_props_explode != 0; }
 void quellan_dvx_player_interface::set_prop_other(entity_handle h) { prop_other = h; }

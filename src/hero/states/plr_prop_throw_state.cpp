@@ -83,7 +83,9 @@ constexpr prop_throw_services defaults = [] {
   s.camera_forward = own_forward;
   s.find_cone_target = cone_target;
   s.bounds_point = [](entity_base*, const vector3d& toward) { return toward; };
-  s.set_held_prop = [](quellan_dvx_player_interface&, uint32_t, float) {};
+  s.set_held_prop = [](quellan_dvx_player_interface& pi, uint32_t prop, float weight) {
+    pi.set_held_prop(prop, weight);
+  };
   s.sync_move_and_face = [](float, actor*, const matrix4x4&, const matrix4x4&, entity_base*) {};
   s.frame_time = [] { return player_frame().clock_frame_time(); };
   return s;

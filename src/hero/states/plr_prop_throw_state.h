@@ -135,8 +135,7 @@ struct prop_throw_services {
   // The point of the entity's bounds towards the point. TODO(pathfinding):
   // the bounds search; until then the point itself.
   vector3d (*bounds_point)(entity_base* e, const vector3d& toward);
-  // The held entity and its weight on the hero's interface. TODO(hero): the
-  // interface's held-prop record and its collision-geometry bit.
+  // The held entity and its weight on the hero's interface.
   void (*set_held_prop)(quellan_dvx_player_interface& pi, uint32_t prop, float weight);
   // Moves the two sync frames onto each other over the frame time.
   // TODO(anim): the sync motion compensation; until then nothing moves.

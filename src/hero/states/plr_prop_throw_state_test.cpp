@@ -11,6 +11,7 @@
 #include "ai/traffic/traffic_vehicle_table.h"
 #include "core/math/matrix4x4.h"
 #include "core/math/vector_test_support.h"
+#include "entity/actor/actor.h"
 #include "entity/events/event_callback.h"
 #include "entity/events/event_registry.h"
 #include "entity/kinds/vehicle.h"
@@ -23,6 +24,7 @@
 #include "entity/interface_tables/entity_interface_table.h"
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/manip/manip_obj_interface.h"
+#include "physics/collision_geometry.h"
 
 namespace {
 
@@ -565,6 +567,39 @@ TEST_F(PropThrow, TheExtendedThrowPullsThePropIntoTheHandAndIsNotImmune) {
   prop()->parent->get_abs_position(hand);
   prop()->get_abs_position(at);
   EXPECT_VEC_NEAR(at, hand, 0.05f);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PropThrow, TheInterfaceKeepsTheHeldPropOutOfCollisionsUntilAnotherTakesItsPlace) {
+  quellan_dvx_player_interface* pi = rig->hero->player;
+  // Two actors with collision geometry of their own for the test.
+  auto* a = static_cast<actor*>(prop());
+  auto* b = static_cast<actor*>(rig->arena->enemy);
+  collision_geometry geometry_a, geometry_b;
+  const uint32_t bit = 0x10;
+  geometry_a.geometry_flags = bit;
+  geometry_b.geometry_flags = bit;
+  a->colgeom = &geometry_a;
+  b->colgeom = &geometry_b;
+
+  pi->set_held_prop(a->handle, 1.0f);
+  EXPECT_EQ(pi->get_held_prop(), a->handle);
+  EXPECT_EQ(a->get_colgeom()->geometry_flags & bit, 0u);
+  // No weight, or nothing behind the handle: nothing changes.
+  pi->set_held_prop(b->handle, 0.0f);
+  pi->set_held_prop(0, 1.0f);
+  EXPECT_EQ(pi->get_held_prop(), a->handle);
+  EXPECT_EQ(b->get_colgeom()->geometry_flags & bit, bit);
+  // The next prop takes the bit; the one held before gets it back.
+  pi->set_held_prop(b->handle, 2.0f);
+  EXPECT_EQ(pi->get_held_prop(), b->handle);
+  EXPECT_EQ(b->get_colgeom()->geometry_flags & bit, 0u);
+  EXPECT_EQ(a->get_colgeom()->geometry_flags & bit, bit);
+  a->colgeom = nullptr;
+  b->colgeom = nullptr;
 }
 
 }  // namespace

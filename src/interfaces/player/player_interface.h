@@ -660,7 +660,10 @@ class player_interface : public actor_interface {
   // the car combat states, dropped when he leaves the car. Only the running
   // game writes it; a stored image holds 0 here.
   entity_handle car_combat_vehicle;          // 0x524
-  uint8_t reserved_528[8];
+  // The prop the hero holds (0: none) and its weight, recorded by the hero
+  // interface's set_held_prop. Only the running game writes them.
+  entity_handle held_prop;                   // 0x528
+  float held_prop_weight;                    // 0x52C
 
  private:
   uint8_t* control_record(game_control* array, uint32_t count, uint32_t index) const;
@@ -1067,6 +1070,7 @@ static_assert(offsetof(player_interface, option_d) == 0x51B);
 static_assert(offsetof(player_interface, base_controls) == 0x51C);
 static_assert(offsetof(player_interface, logical_controls) == 0x520);
 static_assert(offsetof(player_interface, car_combat_vehicle) == 0x524);
+static_assert(offsetof(player_interface, held_prop) == 0x528);
 
 // The interface as a player interface, or null when it is none (another
 // class may sit under type 11, as test stand-ins do).
