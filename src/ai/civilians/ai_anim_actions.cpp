@@ -18,11 +18,6 @@ void apply_now(als_inode* als) {
 
 }  // namespace
 
-als_inode* ai_core_als_of(const ai_core* core) {
-  info_node* m = core != nullptr ? core->get_inode(ai_inode_als) : nullptr;
-  return m != nullptr && m->is_a(als_inode::mash_class_hash) ? static_cast<als_inode*>(m) : nullptr;
-}
-
 // ---- play_anim_ai_action ------------------------------------------------------------------------
 
 play_anim_ai_action::play_anim_ai_action(ai_core* owner, string_hash id) : ai_action_nugget(owner, id) {}

@@ -11,13 +11,11 @@
 #include <cstdint>
 
 #include "ai/core/ai_framework_nodes.h"
+#include "ai/locomotion/als_inode.h"
 #include "core/strings/string_hash.h"
 #include "entity/events/event_registry.h"
 
 class als_inode;
-
-// The ALS module (kind 10) of a core, or null.
-als_inode* ai_core_als_of(const ai_core* core);
 
 class play_anim_ai_action : public ai_action_nugget {
  public:

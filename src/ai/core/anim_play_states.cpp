@@ -30,10 +30,7 @@ string_hash sync_anim_state::get_master_category() { return node_hash(node, "mas
 string_hash sync_anim_state::get_slave_category() { return node_hash(node, "slave_als_category"); }
 
 bool sync_anim_state::sync_layer_leaving() {
-  ai_core* core = get_ai_core();
-  info_node* module = core != nullptr ? core->get_inode(ai_inode_als) : nullptr;
-  const als_inode* als =
-      module != nullptr && module->is_a(als_inode::mash_class_hash) ? static_cast<const als_inode*>(module) : nullptr;
+  const als_inode* als = ai_core_als_of(get_ai_core());
   if (als == nullptr) return true;
   return als->layer_leaving_state(get_master_category(), static_cast<int32_t>(get_sync_layer()), false, false);
 }

@@ -35,26 +35,27 @@ void ai_module_pass(float dt, uint32_t pass) {
   module_pass_scope open(pass);
   module_pass_set* set = module_pass_sets[pass];
   if (set == nullptr) return;
-  // Each kind list chooses its modules first, then the chosen run list by
-  // list, so a module one list runs cannot change which of another's run.
-  std::vector<std::vector<info_node*>> chosen(set->size());
-  for (size_t k = 0; k < set->size(); ++k) {
-    const std::vector<info_node*>& list = (*set)[k]->modules;
+  // Each kind list chooses its modules first, then the chosen run in list
+  // order, so a module one list runs cannot change which of another's run.
+  // The choice is kept in one array reused frame after frame (the AI frame
+  // runs on the main thread only).
+  static std::vector<info_node*> chosen;
+  chosen.clear();
+  for (const module_kind_list* kinds : *set) {
+    const std::vector<info_node*>& list = kinds->modules;
     const bool all = !list.empty() && list.front()->all_want_frame(pass);
     for (info_node* m : list)
-      if (!owner_suspended(m) && (all || m->wants_frame(pass))) chosen[k].push_back(m);
+      if (!owner_suspended(m) && (all || m->wants_frame(pass))) chosen.push_back(m);
   }
   // TODO(ai): the chosen modules of a list whose first module may run as a
   // job run as one job each ("ai_inode" / "post_ai_inode"), waited for list
   // by list; until the AI's jobs land every list runs here, in order.
-  for (const std::vector<info_node*>& list : chosen) {
-    for (info_node* m : list) {
-      const float step = module_time_step(m, dt);
-      if (pass == module_frame_pass)
-        m->frame_advance(step);
-      else
-        m->post_frame_advance(step);
-    }
+  for (info_node* m : chosen) {
+    const float step = module_time_step(m, dt);
+    if (pass == module_frame_pass)
+      m->frame_advance(step);
+    else
+      m->post_frame_advance(step);
   }
 }
 

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "ai/core/ai_core.h"
+#include "ai/core/ai_framework_nodes.h"
 #include "anim/als/animation_logic_system.h"
 #include "anim/als/als_state_machine.h"
 #include "core/locks/recursive_lock.h"
@@ -219,3 +220,8 @@ void als_inode::set_vector_param_on(als::state_machine* m, uint32_t index, const
 }
 
 void bind_als_inode_mash_class() { mash_bind_class<als_inode>(); }
+
+als_inode* ai_core_als_of(const ai_core* core) {
+  info_node* m = core != nullptr ? core->get_inode(ai_inode_als) : nullptr;
+  return m != nullptr && m->is_a(als_inode::mash_class_hash) ? static_cast<als_inode*>(m) : nullptr;
+}

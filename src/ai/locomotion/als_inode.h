@@ -17,6 +17,7 @@
 
 namespace als {
 class animation_logic_system;
+struct ai_core;
 class state_machine;
 }  // namespace als
 class param_block_creatable_class;
@@ -99,6 +100,9 @@ void bind_als_inode_mash_class();
 // tests record the requests and parameter writes their states make). Each
 // call is shown before the inode acts on it, whatever the inode then does
 // with it; a watcher changes nothing. By default nothing watches.
+// The ALS module (kind 10) of a core, or null.
+als_inode* ai_core_als_of(const ai_core* core);
+
 struct als_inode_watch_services {
   void (*state_requested)(const als_inode* inode, string_hash state, int32_t layer, bool force, uint32_t option);
   void (*float_written)(const als_inode* inode, uint32_t index, float value, int32_t layer);

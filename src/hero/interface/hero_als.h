@@ -11,7 +11,5 @@
 class entity_base;
 
 inline als_inode* hero_als_of(entity_base* e) {
-  ai_core* core = e != nullptr ? ai_core_of(e) : nullptr;
-  info_node* module = core != nullptr ? core->get_inode(ai_inode_als) : nullptr;
-  return module != nullptr && module->is_a(als_inode::mash_class_hash) ? static_cast<als_inode*>(module) : nullptr;
+  return ai_core_als_of(e != nullptr ? ai_core_of(e) : nullptr);
 }

@@ -27,11 +27,6 @@ namespace {
 
 ai_core* core_of(const player_interface& pi) { return ai_core_of(pi.owner); }
 
-als_inode* als_of(const ai_core* core) {
-  info_node* m = core != nullptr ? core->get_inode(ai_inode_als) : nullptr;
-  return m != nullptr && m->is_a(als_inode::mash_class_hash) ? static_cast<als_inode*>(m) : nullptr;
-}
-
 // Layer 9 carries the carry animations; while its machine runs, no new grab.
 bool carry_layer_running(const als_inode* als) {
   const als::state_machine* m = als->get_layer_machine(9);
@@ -69,7 +64,7 @@ bool player_interface_prepare_grab_civilian(player_interface& pi) {
   ai_core* core = core_of(pi);
   std_carry_inode* carry = ai_carry_of(core);
   ai_action_processor_inode* processor = ai_action_processor_of(core);
-  als_inode* als = als_of(core);
+  als_inode* als = ai_core_als_of(core);
   if (carry == nullptr || processor == nullptr || als == nullptr) return false;
   if (processor->is_busy()) return false;
   if (carry_layer_running(als)) return false;
@@ -108,7 +103,7 @@ bool player_interface_prepare_pick_up_object(player_interface& pi) {
   ai_core* core = core_of(pi);
   std_carry_inode* carry = ai_carry_of(core);
   ai_action_processor_inode* processor = ai_action_processor_of(core);
-  if (carry == nullptr || processor == nullptr || als_of(core) == nullptr) return false;
+  if (carry == nullptr || processor == nullptr || ai_core_als_of(core) == nullptr) return false;
   if (processor->is_busy()) return false;
   carry->target_object = nullptr;
   if (!carry_is_free(carry)) return false;

@@ -72,12 +72,6 @@ matrix4x4 upright(const matrix4x4& m) {
   return out;
 }
 
-als_inode* als_of(const ai_core* core) {
-  if (core == nullptr) return nullptr;
-  info_node* module = core->get_inode(ai_inode_als);
-  return module != nullptr && module->is_a(als_inode::mash_class_hash) ? static_cast<als_inode*>(module) : nullptr;
-}
-
 // Step 2: the controls, the game axes and the axis controls.
 void update_input(player_interface& pi, entity_base* owner, const ai_core* core, float dt) {
   if (core != nullptr && ai_core_is_controlled(core)) {
@@ -231,7 +225,7 @@ void update_movement_record(player_interface& pi, entity_base* owner, ai_core* c
 
 // Step 10: the stick to the hero's animation logic.
 void update_animation_parameters(player_interface& pi, entity_base* owner, const ai_core* core) {
-  als_inode* als = als_of(core);
+  als_inode* als = ai_core_als_of(core);
   if (als == nullptr) return;
   if (const std_puppet_inode* puppet = ai_puppet_of(core); puppet != nullptr && puppet->is_driving()) {
     pi.release_jump_charge(false);

@@ -29,12 +29,6 @@ constexpr uint32_t ride_on_top_mode = 1;
 constexpr float upright_limit = 0.7f;
 constexpr float crawl_drops_into_water = 5.0f;
 
-vector3d entity_position(const entity_base* e) {
-  if (e == nullptr || e->world_po == nullptr) return vector3d(0.0f, 0.0f, 0.0f);
-  const float* m = e->world_po->m[3];
-  return vector3d(m[0], m[1], m[2]);
-}
-
 }  // namespace
 
 bool hero_entity_upright(const entity_base* e) {
@@ -43,8 +37,8 @@ bool hero_entity_upright(const entity_base* e) {
   return e->world_po->m[1][1] > upright_limit;
 }
 
-float hero_water_height(const ai_core* core, const entity_base* e) {
-  const vector3d at = entity_position(e);
+float hero_water_height(const ai_core* core, const actor* a) {
+  const vector3d at = position(a);
   if (core == nullptr) return at.y;
   for (uint32_t handle : core->water_boxes) {
     entity_base* box = entity_base_from_handle(handle);

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 class enhanced_state;
+class actor;
 class entity_base;
 struct ai_core;
 
@@ -15,8 +16,8 @@ struct ai_core;
 inline constexpr float hero_swim_depth = 1.48f;
 
 // The surface height of the first water box the core is inside, at the
-// point; the point's own height when it is in none.
-float hero_water_height(const ai_core* core, const entity_base* e);
+// hero; his own height when he is in none.
+float hero_water_height(const ai_core* core, const actor* a);
 
 // In a water box, nothing within hero_swim_depth below its surface, and by
 // the hero's state id: crawling only outside a surface transition (the

@@ -36,7 +36,6 @@ class plr_hit_switch_action : public hit_switch_action {
   static constexpr uint32_t class_hash = mash_name_hash("plr_hit_switch_action");
   using hit_switch_action::hit_switch_action;
   uint32_t get_class_hash() const override { return class_hash; }
-  int32_t update(float dt) override { return hit_switch_action::update(dt); }
 };
 
 class plr_ranged_hit_switch_action : public plr_hit_switch_action {
