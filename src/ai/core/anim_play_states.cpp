@@ -7,16 +7,6 @@
 #include "ai/resources/state_graph.h"
 #include "entity/actor/actor.h"
 
-namespace {
-
-string_hash node_hash(const state_graph_node* node, const char* name) {
-  uint32_t value = 0;
-  if (node != nullptr) node->params.get_hash(&value, string_hash(name).value, 0, nullptr);
-  return string_hash(value);
-}
-
-}  // namespace
-
 void sync_anim_state::activate(state_machine* m, const state_graph_node* n, const state_graph_node* previous,
                                uint32_t arg) {
   attack_enabled_state::activate(m, n, previous, arg);
@@ -26,8 +16,14 @@ void sync_anim_state::activate(state_machine* m, const state_graph_node* n, cons
 
 entity_base* sync_anim_state::get_master_entity() { return get_actor(); }
 
-string_hash sync_anim_state::get_master_category() { return node_hash(node, "master_als_category"); }
-string_hash sync_anim_state::get_slave_category() { return node_hash(node, "slave_als_category"); }
+string_hash sync_anim_state::get_master_category() {
+  static const string_hash name("master_als_category");
+  return string_hash(node_hash(node, name.value));
+}
+string_hash sync_anim_state::get_slave_category() {
+  static const string_hash name("slave_als_category");
+  return string_hash(node_hash(node, name.value));
+}
 
 bool sync_anim_state::sync_layer_leaving() {
   const als_inode* als = ai_core_als_of(get_ai_core());

@@ -25,14 +25,6 @@ constexpr uint32_t kind_puppet = 9;
 constexpr uint32_t switch_state_name = mash_name_hash("switch_state");
 constexpr uint32_t current_state_name = mash_name_hash("current_state");
 
-// A hash parameter of the node; an empty name is never looked up.
-uint32_t node_hash(const state_graph_node* node, uint32_t name) {
-  if (node == nullptr || name == 0) return 0;
-  uint32_t value = 0;
-  node->params.get_hash(&value, name, 0, nullptr);
-  return value;
-}
-
 bool node_has(const state_graph_node* node, uint32_t name) {
   return node != nullptr && exit_record_present(node->params, name);
 }
@@ -49,6 +41,13 @@ uint32_t per_code_name(const uint32_t (&table)[state_exit_code_count], uint32_t 
 }
 
 }  // namespace
+
+uint32_t node_hash(const state_graph_node* node, uint32_t name) {
+  if (node == nullptr || name == 0) return 0;
+  uint32_t value = 0;
+  node->params.get_hash(&value, name, 0, nullptr);
+  return value;
+}
 
 enhanced_state::enhanced_state()
     : node(nullptr),

@@ -19,6 +19,10 @@ class state_machine;
 struct ai_core;
 struct state_graph_node;
 
+// A hash parameter of a graph node (0 without the node, the name or the
+// parameter).
+uint32_t node_hash(const state_graph_node* node, uint32_t name);
+
 // What a state's exit leads to (filled by enhanced_state::resolve_exit).
 struct state_exit_record {
   enum : uint32_t {
