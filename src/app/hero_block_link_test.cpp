@@ -38,6 +38,17 @@ TEST_F(HeroBlockLink, ACounterSlowsTheWorldClocksTimeSource) {
   EXPECT_EQ(time->effect_phase, time_interface::phase_hold);
   EXPECT_FLOAT_EQ(time->effect_target, 0.05f);
   EXPECT_FLOAT_EQ(time->hold_timer, 1.0f / 3.0f);
+
+  // The world's time source keeps its default mode; the slow-down still
+  // reaches the world's time from the frame after the counter.
+  ASSERT_EQ(time->time_mode, 2);
+  world_clock& clock = g_world->clock;
+  world_clock_advance(&clock, 0.1f);
+  EXPECT_FLOAT_EQ(clock.owner_scale, 0.05f);
+  const float before = clock.game_time;
+  world_clock_advance(&clock, 0.1f);
+  EXPECT_NEAR(clock.game_time - before, 0.1f * clock.global_time_scale(), 1e-6f);
+  EXPECT_LT(clock.game_time - before, 0.01f);
 }
 
 TEST_F(HeroBlockLink, ABlockedWeaponsDamageComesFromItsInterface) {

@@ -145,10 +145,9 @@ void world_hero_keep_state(const entity* hero, world::saved_hero_state& kept) {
 }
 
 float world_clock_owner_scale(const time_interface& time) {
-  // Modes 0 and 2 leave the slow-down effect out of the world's time.
-  float scale = time.base_scale;
-  if (time.time_mode != 0 && time.time_mode != 2) scale *= time.effect_scale;
-  return time.dilation * scale;
+  // The slow-down effect counts once it is past its delay, whatever the
+  // owner's time mode: a counter's slow-down has to reach the world.
+  return time.dilation * time.local_scale();
 }
 
 void world_clock_advance(world_clock* clock, float dt) {

@@ -38,7 +38,8 @@ void world_hero_restore_state(entity* hero, world::saved_hero_state& kept);
 void world_hero_keep_state(const entity* hero, world::saved_hero_state& kept);
 
 // The factor an owner's time interface gives the clock's next frame: its
-// dilation times its base scale, times its effect scale outside modes 0 and 2.
+// dilation times its base scale, times its effect scale while the effect runs
+// past its delay (effect phases other than none and delay).
 float world_clock_owner_scale(const time_interface& time);
 
 // The world frame's clock step: the clock advances with its owner's time

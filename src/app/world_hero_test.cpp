@@ -148,18 +148,23 @@ TEST_F(WorldHero, KeptStatesComeBackWithTheSuspensionHoldingOneAiDisable) {
   }
 }
 
-TEST(WorldClockOwner, TheTimeInterfaceScalesByItsEffectOnlyOutsideModesZeroAndTwo) {
+TEST(WorldClockOwner, TheTimeInterfaceScalesByItsEffectOnlyPastTheEffectsDelay) {
   time_interface time;
   time.dilation = 0.5f;
   time.base_scale = 2.0f;
   time.effect_scale = 0.25f;
   const struct {
-    int32_t mode;
+    int32_t phase;
     float scale;
-  } rows[] = {{0, 1.0f}, {1, 0.25f}, {2, 1.0f}, {3, 0.25f}};
-  for (const auto& r : rows) {
-    time.time_mode = r.mode;
-    EXPECT_EQ(world_clock_owner_scale(time), r.scale) << r.mode;
+  } rows[] = {{time_interface::phase_none, 1.0f},     {time_interface::phase_hold, 0.25f},
+              {time_interface::phase_delay, 1.0f},    {time_interface::phase_ramp_in, 0.25f},
+              {time_interface::phase_ramp_out, 0.25f}};
+  for (int32_t mode : {0, 1, 2}) {
+    time.time_mode = mode;  // the owner's mode does not decide it
+    for (const auto& r : rows) {
+      time.effect_phase = r.phase;
+      EXPECT_EQ(world_clock_owner_scale(time), r.scale) << r.phase << " mode " << mode;
+    }
   }
 }
 

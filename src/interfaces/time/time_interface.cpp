@@ -112,9 +112,13 @@ bool time_interface::set_num(string_hash name, float value, uint32_t) {
 
 void time_interface::frame_advance(float dt) { advance_effect(effect_phase, dt); }
 
+float time_interface::local_scale() const {
+  if (effect_phase != phase_none && effect_phase != phase_delay) return effect_scale * base_scale;
+  return base_scale;
+}
+
 float time_interface::frame_delta(bool without_last) const {
-  float local = base_scale;
-  if (effect_phase != phase_none && effect_phase != phase_delay) local = effect_scale * base_scale;
+  const float local = local_scale();
   float f;
   switch (time_mode) {
     case 0:

@@ -66,6 +66,9 @@ class time_interface : public entity_interface {
   float advance_effect(int32_t phase, float dt);
   // The constant factor of every mode, at least 0.0001.
   void set_base_scale(float scale);
+  // The interface's own factor before any mode applies: the base scale,
+  // times the effect's scale once the effect is past its delay.
+  float local_scale() const;
 
   // Joins the list, making it when there is none.
   void join_global_list();
