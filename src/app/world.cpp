@@ -26,6 +26,7 @@
 #include "interfaces/interface_frames.h"
 #include "interfaces/interface_statics.h"
 #include "interfaces/time/time_interface.h"
+#include "hero/challenges/challenge_requests.h"
 #include "hero/challenges/controller_button_pattern_detector.h"
 #include "hero/player/quellan_dvx_player_interface.h"
 #include "hero/player_interface/combo_move_tracker_hooks.h"
@@ -129,6 +130,7 @@ world::world()
   bind_world_light_mash_classes();
   bind_combo_move_mash_classes();
   bind_meter_mash_classes();
+  bind_challenge_event_mash_classes();
   register_mash_classes();
   register_effect_mash_classes();
   physical_interface_table_clear();

@@ -1,3 +1,4 @@
+#include "hero/challenges/challenge_requests.h"
 #include "hero/player/quellan_dvx_player_interface.h"
 
 #include <cmath>
@@ -41,15 +42,9 @@ constexpr float degrees_to_radians = 0.017453292f;
 
 constexpr hero_interface_services service_defaults = [] {
   hero_interface_services s = answering_nothing<hero_interface_services>();
-  s.strength_test_request = [](quellan_dvx_player_interface&, event*) {
-    stub_call("quellan_dvx_player_interface::strength_test_request");
-  };
-  s.slingshot_point_request = [](quellan_dvx_player_interface&, event*) {
-    stub_call("quellan_dvx_player_interface::slingshot_point_request");
-  };
-  s.agility_test_request = [](quellan_dvx_player_interface&, event*) {
-    stub_call("quellan_dvx_player_interface::agility_test_request");
-  };
+  s.strength_test_request = store_strength_test_request;
+  s.slingshot_point_request = store_slingshot_point_request;
+  s.agility_test_request = store_agility_test_request;
   s.start_master_script = [](quellan_dvx_player_interface&, entity_base*) -> void* {
     stub_call("quellan_dvx_player_interface::start_master_script");
     return nullptr;
@@ -162,6 +157,9 @@ void quellan_dvx_player_interface::unmash(mash_info& info, void* owner_object, u
     for (averaging_channel& c : f->channels) c.ring = nullptr;
   trick_begin_callback = trick_end_callback = 0;
   web_shooter.instance = nullptr;
+  // The agility request's arrays are run-time storage: whatever the image
+  // holds there is not theirs to free.
+  std::memset(static_cast<void*>(&agility_test), 0, sizeof(agility_test));
   if (!info.ok()) return;
 
   // In the order the image was written: the filters' six rings, the hand
@@ -381,6 +379,8 @@ void quellan_dvx_player_interface::release_hero_members(bool keep_owned) {
       d = nullptr;
     }
   }
+  // The request records' arrays and the strength test's extra actors.
+  hero_challenge_requests_release(*this);
   // The axis controls, attacks and trick moves of the run-time set-up.
   player_interface_setup().release_runtime_objects(*this);
   hero_hit_list_destroy(hit_list);

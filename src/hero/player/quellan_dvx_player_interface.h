@@ -28,6 +28,7 @@
 #include "hero/player_interface/web_shooter.h"
 #include "interfaces/player/player_interface.h"
 #include "resources/classes/mash_class_glue.h"
+#include "resources/mash/mash_vector.h"
 
 class entity_base;
 class event;
@@ -179,20 +180,49 @@ struct hero_timed_flags {
 };
 static_assert(sizeof(hero_timed_flags) == 16);
 
-// A controller challenge's record: its first byte is the active flag; the
-// rest belongs to the challenge's state.
-template <uint32_t Bytes>
-struct hero_challenge_record {
-  uint8_t active;
+// The controller challenges' request records, filled from the request
+// events raised on the hero and taken by the challenge states. The first byte
+// of each is its pending flag.
+//
+// The strength test's: pending, opponent and test name; its trigger is the
+// interface's strength_test_flag byte just after it, and its extra actors
+// live beside the interface (hero_strength_test_extra_actors), since the
+// loaded image has no room for them.
+struct hero_strength_test {
+  uint8_t active;  // pending
   uint8_t reserved_01[3];
-  uint32_t words[(Bytes - 4) / 4];
+  entity_handle opponent;
+  uint32_t test_name;  // string_hash; 0 for none
 };
-using hero_strength_test = hero_challenge_record<12>;
-using hero_slingshot_test = hero_challenge_record<32>;
-using hero_agility_test = hero_challenge_record<92>;
+struct hero_slingshot_test {
+  uint8_t active;  // pending
+  uint8_t forced;  // raised with a positive number by the script
+  uint8_t reserved_02[2];
+  entity_handle anchor;
+  entity_handle attach_point_1;
+  entity_handle attach_point_2;
+  entity_handle target;  // 0: fly to the landing point
+  vector3d landing_point;
+};
+class game_control;
+struct hero_agility_test {
+  uint8_t active;  // pending
+  uint8_t reserved_01[3];
+  mash_vector<uint32_t> step_names;  // string_hash pairs: step animation, failure animation
+  mash_vector<uint32_t> press_counts;
+  mash_vector<uint32_t> buttons;  // agility button indexes 0-15, flat over the steps
+  mash_vector<float> window_starts;
+  mash_vector<float> window_ends;
+  float time_dilation;
+  // TODO(challenges): the agility test's 25 controls, made with the
+  // interface's load; null until the agility test state makes them.
+  game_control* controls;
+};
 static_assert(sizeof(hero_strength_test) == 12);
 static_assert(sizeof(hero_slingshot_test) == 32);
+static_assert(offsetof(hero_slingshot_test, landing_point) == 20);
 static_assert(sizeof(hero_agility_test) == 92);
+static_assert(offsetof(hero_agility_test, time_dilation) == 84);
 
 // ---- one thing, one name ----
 // The hero's states, frame and scripts know several of the fields and
@@ -1966,8 +1996,8 @@ struct hero_remove_scene_entity_parameters {
 // What the hero's interface asks of the hero's states and scripts. The
 // defaults record the call and do nothing.
 struct hero_interface_services {
-  // TODO(hero): the controller challenges' request handlers, each with its
-  // challenge record (strength test, slingshot point, agility test).
+  // The controller challenges' request handlers, each filling its request
+  // record (strength test, slingshot point, agility test).
   void (*strength_test_request)(quellan_dvx_player_interface& pi, event* e);
   void (*slingshot_point_request)(quellan_dvx_player_interface& pi, event* e);
   void (*agility_test_request)(quellan_dvx_player_interface& pi, event* e);

@@ -352,8 +352,8 @@ int32_t quellan_dvx_player_interface::get_approach_counter() const { return appr
 // ---- challenges ----
 
 bool quellan_dvx_player_interface::is_strength_test_active() const { return strength_test.active != 0; }
-// The request's test name follows its opponent handle; the empty hash is 0.
-bool quellan_dvx_player_interface::is_strength_test_named() const { return strength_test.words[1] != 0; }
+// The empty hash is 0.
+bool quellan_dvx_player_interface::is_strength_test_named() const { return strength_test.test_name != 0; }
 bool quellan_dvx_player_interface::is_strength_test_flag() const { return strength_test_flag != 0; }
 void* quellan_dvx_player_interface::clear_strength_test() {
   strength_test.active = 0;

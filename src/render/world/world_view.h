@@ -45,6 +45,12 @@ struct world_view {
 
 extern world_view g_world_view;
 
+// The frame's view matrix and the projection that ends on the 640 by 480
+// virtual screen: a world point (w = 1) times both, divided by w, is its
+// place on the screen, as the UI places things over the world.
+inline const matrix4x4& render_view_matrix() { return g_world_view.view; }
+inline const matrix4x4& render_projection_matrix() { return g_world_view.projection_to_screen; }
+
 // The world's scene record (the copy of the world scene the world render
 // keeps) with its matrices brought up to date; null before the render set-up.
 nglScene* world_scene_get();

@@ -1,0 +1,224 @@
+#include "hero/challenges/challenge_requests.h"
+
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include "core/debug/debug.h"
+#include "entity/model/entity_names.h"
+#include "hero/player/quellan_dvx_player_interface.h"
+#include "resources/classes/mash_class_glue.h"
+
+// ---- strength test ----
+
+strength_test_event::strength_test_event()
+    : event(string_hash(event_id::STRENGTH_TEST_REQUEST), false),
+      opponent(0),
+      test_name(0),
+      trigger(0),
+      pad_trigger_{},
+      extra_actors{} {}
+
+void strength_test_event::post_unmash() {
+  event::post_unmash();
+}
+
+void strength_test_event::release_members() {
+  extra_actors.release();
+  event::release_members();
+}
+
+void strength_test_event::unmash(mash_info& info, void* owner, uint32_t section) {
+  event::unmash(info, owner, section);
+  extra_actors.unmash_count(info, this, section);
+  extra_actors.unmash(info, this, section);
+}
+
+void strength_test_event::init_with_opponent(entity_handle opponent_handle, bool trigger_flag) {
+  opponent = opponent_handle;
+  test_name = 0;
+  trigger = trigger_flag ? 1 : 0;
+  extra_actors.release();
+}
+
+void strength_test_event::init_with_name(uint32_t name_hash) {
+  opponent = 0;
+  test_name = name_hash;
+  trigger = 0;
+  extra_actors.release();
+}
+
+// ---- agility test ----
+
+agility_test_event::agility_test_event()
+    : step_names{}, press_counts{}, buttons{}, window_starts{}, window_ends{}, time_dilation(1.0f) {}
+
+void agility_test_event::release_arrays() {
+  step_names.release();
+  press_counts.release();
+  buttons.release();
+  window_starts.release();
+  window_ends.release();
+}
+
+void agility_test_event::post_unmash() { event::post_unmash(); }
+
+void agility_test_event::release_members() {
+  release_arrays();
+  event::release_members();
+}
+
+void agility_test_event::unmash(mash_info& info, void* owner, uint32_t section) {
+  event::unmash(info, owner, section);
+  step_names.unmash_count(info, this, section);
+  step_names.unmash(info, this, section);
+  press_counts.unmash_count(info, this, section);
+  press_counts.unmash(info, this, section);
+  buttons.unmash_count(info, this, section);
+  buttons.unmash(info, this, section);
+  window_starts.unmash_count(info, this, section);
+  window_starts.unmash(info, this, section);
+  window_ends.unmash_count(info, this, section);
+  window_ends.unmash(info, this, section);
+}
+
+// ---- slingshot point ----
+
+slingshot_point_event::slingshot_point_event()
+    : event(string_hash(event_id::SLINGSHOT_POINT_REQUEST), false),
+      anchor(0),
+      attach_point_1(0),
+      attach_point_2(0),
+      target(0),
+      landing_point(0.0f, 0.0f, 0.0f),
+      forced(0),
+      pad_forced_{} {}
+
+void slingshot_point_event::post_unmash() { event::post_unmash(); }
+
+void slingshot_point_event::init(entity_handle anchor_handle, entity_handle attach_1, entity_handle attach_2,
+                                 const vector3d& landing, entity_handle target_handle, bool forced_flag) {
+  anchor = anchor_handle;
+  attach_point_1 = attach_1;
+  attach_point_2 = attach_2;
+  landing_point = landing;
+  target = target_handle;
+  forced = forced_flag ? 1 : 0;
+}
+
+void bind_challenge_event_mash_classes() {
+  mash_bind_class<strength_test_event>();
+  mash_bind_class<agility_test_event>();
+  mash_bind_class<slingshot_point_event>();
+}
+
+// ---- the interface's records ----
+
+namespace {
+
+// The strength requests' extra actors, by interface. The states read them
+// from AI jobs while scripts may raise a request on the main thread.
+struct extra_actor_store {
+  std::mutex lock;
+  std::map<const void*, std::unique_ptr<mash_vector<entity_handle>>> lists;
+};
+extra_actor_store& extra_actors_store() {
+  static extra_actor_store store;
+  return store;
+}
+
+mash_vector<entity_handle>& extra_actors_of(const quellan_dvx_player_interface& pi) {
+  extra_actor_store& store = extra_actors_store();
+  std::lock_guard<std::mutex> hold(store.lock);
+  auto& slot = store.lists[&pi];
+  if (!slot) slot = std::make_unique<mash_vector<entity_handle>>();
+  return *slot;
+}
+
+// The event of a handler, when it is of the expected class.
+template <class T>
+T* request_event(event* e, const char* what) {
+  if (e != nullptr && e->is_a(T::mash_class_hash)) return static_cast<T*>(e);
+  debug_printf("%s: the request event is not a %s and is ignored\n", what, T::mash_class_name);
+  return nullptr;
+}
+
+// Appends every element of `from`; an element that cannot be had ends the
+// copy (the heap reports it).
+template <class T>
+void append_all(mash_vector<T>& to, const mash_vector<T>& from) {
+  for (const T& v : from)
+    if (to.push_back(v) == nullptr) return;
+}
+
+}  // namespace
+
+void store_strength_test_request(quellan_dvx_player_interface& pi, event* e) {
+  auto* request = request_event<strength_test_event>(e, "store_strength_test_request");
+  if (request == nullptr) return;
+  pi.strength_test.active = 1;
+  pi.strength_test.opponent = request->opponent;
+  pi.strength_test.test_name = request->test_name;
+  pi.strength_test_flag = request->trigger != 0 ? 1 : 0;
+  mash_vector<entity_handle>& actors = extra_actors_of(pi);
+  actors.release();
+  append_all(actors, request->extra_actors);
+}
+
+void store_slingshot_point_request(quellan_dvx_player_interface& pi, event* e) {
+  auto* request = request_event<slingshot_point_event>(e, "store_slingshot_point_request");
+  if (request == nullptr) return;
+  hero_slingshot_test& r = pi.slingshot_test;
+  r.active = 1;
+  r.anchor = request->anchor;
+  r.attach_point_1 = request->attach_point_1;
+  r.attach_point_2 = request->attach_point_2;
+  r.target = request->target;
+  r.landing_point = request->landing_point;
+  r.forced = request->forced;
+}
+
+void store_agility_test_request(quellan_dvx_player_interface& pi, event* e) {
+  auto* request = request_event<agility_test_event>(e, "store_agility_test_request");
+  if (request == nullptr) return;
+  hero_agility_test& r = pi.agility_test;
+  r.active = 1;
+  r.step_names.release();
+  r.press_counts.release();
+  r.buttons.release();
+  r.window_starts.release();
+  r.window_ends.release();
+  // A step's window start is kept only where its count is, and its end only
+  // where its start is, so the arrays stay aligned by step.
+  for (uint32_t i = 0; i < request->step_names.size(); ++i) {
+    r.step_names.push_back(request->step_names[i]);
+    if (i >= request->press_counts.size()) continue;
+    r.press_counts.push_back(request->press_counts[i]);
+    if (i >= request->window_starts.size()) continue;
+    r.window_starts.push_back(request->window_starts[i]);
+    if (i >= request->window_ends.size()) continue;
+    r.window_ends.push_back(request->window_ends[i]);
+  }
+  // Without a press count no step asks for a button.
+  if (!request->press_counts.empty()) append_all(r.buttons, request->buttons);
+  r.time_dilation = request->time_dilation;
+}
+
+const mash_vector<entity_handle>& hero_strength_test_extra_actors(const quellan_dvx_player_interface& pi) {
+  return extra_actors_of(pi);
+}
+
+void hero_strength_test_clear_extra_actors(const quellan_dvx_player_interface& pi) { extra_actors_of(pi).release(); }
+
+void hero_challenge_requests_release(quellan_dvx_player_interface& pi) {
+  hero_agility_test& r = pi.agility_test;
+  r.step_names.release();
+  r.press_counts.release();
+  r.buttons.release();
+  r.window_starts.release();
+  r.window_ends.release();
+  extra_actor_store& store = extra_actors_store();
+  std::lock_guard<std::mutex> hold(store.lock);
+  store.lists.erase(&pi);
+}

@@ -1,0 +1,180 @@
+// The challenge request events and the hero interface's request records:
+// what each event copies, by the rules the challenge states rely on, and
+// that events raised on the hero reach his records.
+
+#include "hero/challenges/challenge_requests.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "entity/model/entity.h"
+#include "entity/model/entity_names.h"
+#include "entity/model/entity_test_support.h"
+#include "fixtures/byte_writer.h"
+#include "fixtures/challenge_event_writer.h"
+#include "fixtures/debug_capture.h"
+#include "hero/player/quellan_dvx_player_interface.h"
+#include "resources/classes/register_mash_classes.h"
+#include "resources/mash/mash_object.h"
+
+namespace {
+
+class ChallengeRequests : public entity_test::world_fixture {
+ protected:
+  static void SetUpTestSuite() { bind_challenge_event_mash_classes(); }
+  void TearDown() override {
+    hero_challenge_requests_release(pi);
+    entity_test::world_fixture::TearDown();
+  }
+  quellan_dvx_player_interface pi;
+};
+
+template <class T>
+std::vector<T> items(const mash_vector<T>& v) {
+  return std::vector<T>(v.begin(), v.end());
+}
+
+std::vector<uint32_t> counting(uint32_t n, uint32_t from) {
+  std::vector<uint32_t> out;
+  for (uint32_t i = 0; i < n; ++i) out.push_back(from + i);
+  return out;
+}
+std::vector<float> timing(uint32_t n, float from) {
+  std::vector<float> out;
+  for (uint32_t i = 0; i < n; ++i) out.push_back(from + static_cast<float>(i));
+  return out;
+}
+
+TEST_F(ChallengeRequests, AnAgilityRequestKeepsEachStepsValuesOnlyWhereTheStepBeforeThemIsKept) {
+  const struct {
+    uint32_t names, counts, starts, ends, buttons;
+    uint32_t kept_counts, kept_starts, kept_ends, kept_buttons;
+  } rows[] = {
+      {6, 3, 2, 4, 5, 3, 2, 2, 5},  // an end only where its start is
+      {2, 0, 0, 0, 3, 0, 0, 0, 0},  // no counts: no buttons either
+      {2, 4, 4, 4, 1, 2, 2, 2, 1},  // nothing past the last step
+      {0, 2, 2, 2, 2, 0, 0, 0, 2},  // no steps, but counts: the buttons stay
+  };
+  for (const auto& r : rows) {
+    agility_test_event e;
+    for (uint32_t v : counting(r.names, 100)) e.step_names.push_back(v);
+    for (uint32_t v : counting(r.counts, 1)) e.press_counts.push_back(v);
+    for (float v : timing(r.starts, 0.5f)) e.window_starts.push_back(v);
+    for (float v : timing(r.ends, 0.25f)) e.window_ends.push_back(v);
+    for (uint32_t v : counting(r.buttons, 8)) e.buttons.push_back(v);
+    e.time_dilation = 0.4f;
+    store_agility_test_request(pi, &e);
+    const hero_agility_test& got = pi.agility_test;
+    EXPECT_EQ(got.active, 1);
+    EXPECT_EQ(items(got.step_names), counting(r.names, 100)) << r.names;
+    EXPECT_EQ(items(got.press_counts), counting(r.kept_counts, 1)) << r.names << "/" << r.counts;
+    EXPECT_EQ(items(got.window_starts), timing(r.kept_starts, 0.5f)) << r.names << "/" << r.starts;
+    EXPECT_EQ(items(got.window_ends), timing(r.kept_ends, 0.25f)) << r.names << "/" << r.ends;
+    EXPECT_EQ(items(got.buttons), counting(r.kept_buttons, 8)) << r.counts;
+    EXPECT_FLOAT_EQ(got.time_dilation, 0.4f);
+  }
+}
+
+TEST_F(ChallengeRequests, ANewStrengthRequestReplacesAPendingOneExtraActorsAndAll) {
+  strength_test_event first;
+  first.init_with_opponent(0x1234, true);
+  for (entity_handle h : {11u, 12u, 13u}) first.extra_actors.push_back(h);
+  store_strength_test_request(pi, &first);
+  EXPECT_TRUE(pi.is_strength_test_active());
+  EXPECT_EQ(pi.strength_test.opponent, 0x1234u);
+  EXPECT_TRUE(pi.is_strength_test_flag());
+  EXPECT_FALSE(pi.is_strength_test_named());
+  EXPECT_EQ(items(hero_strength_test_extra_actors(pi)), (std::vector<entity_handle>{11, 12, 13}));
+
+  // A named test while the first still waits: no opponent, trigger or
+  // extras are left of the first.
+  strength_test_event second;
+  second.init_with_name(string_hash("ROOFTOP_DOOR").value);
+  store_strength_test_request(pi, &second);
+  EXPECT_TRUE(pi.is_strength_test_active());
+  EXPECT_EQ(pi.strength_test.opponent, 0u);
+  EXPECT_TRUE(pi.is_strength_test_named());
+  EXPECT_FALSE(pi.is_strength_test_flag());
+  EXPECT_TRUE(hero_strength_test_extra_actors(pi).empty());
+
+  // Re-filling an event drops what it held before.
+  first.init_with_name(0);
+  EXPECT_TRUE(first.extra_actors.empty());
+  EXPECT_EQ(first.opponent, 0u);
+  // An empty name still asks, but names nothing and is no trigger.
+  store_strength_test_request(pi, &first);
+  EXPECT_TRUE(pi.is_strength_test_active());
+  EXPECT_FALSE(pi.is_strength_test_named());
+  EXPECT_FALSE(pi.is_strength_test_flag());
+}
+
+TEST_F(ChallengeRequests, EventsRaisedOnTheHeroFillHisRecordsAndOthersAreRefused) {
+  entity hero(string_hash("challenged_hero"), 0);
+  pi.set_owner(&hero);
+
+  strength_test_event strength;
+  strength.init_with_opponent(0x77, false);
+  hero.raise_event_object(&strength);
+  EXPECT_TRUE(pi.is_strength_test_active());
+  EXPECT_EQ(pi.strength_test.opponent, 0x77u);
+
+  slingshot_point_event sling;
+  sling.init(0x10, 0x11, 0x12, vector3d(1.0f, 2.0f, 3.0f), 0x13, true);
+  hero.raise_event_object(&sling);
+  const hero_slingshot_test& s = pi.slingshot_test;
+  EXPECT_TRUE(pi.is_slingshot_test_active());
+  EXPECT_EQ(s.anchor, 0x10u);
+  EXPECT_EQ(s.attach_point_1, 0x11u);
+  EXPECT_EQ(s.attach_point_2, 0x12u);
+  EXPECT_EQ(s.target, 0x13u);
+  EXPECT_EQ(s.landing_point.y, 2.0f);
+  EXPECT_EQ(s.forced, 1);
+
+  // A challenge state takes a request: the record stays, no longer pending.
+  EXPECT_EQ(pi.clear_slingshot_test(), static_cast<void*>(&pi.slingshot_test));
+  EXPECT_FALSE(pi.is_slingshot_test_active());
+  EXPECT_EQ(s.target, 0x13u);
+
+  // A bare event under a request's name is not a request.
+  debug_capture reports;
+  hero.raise_event(event_id::AGILITY_TEST_REQUEST);
+  EXPECT_FALSE(pi.is_agility_test_active());
+  EXPECT_NE(reports.text().find("not a agility_test_event"), std::string::npos) << reports.text();
+  pi.release_members();
+}
+
+TEST_F(ChallengeRequests, AnAgilityEventFromLoadedDataBringsItsArraysAndTheRecordOwnsItsCopies) {
+  agility_event_desc d;
+  d.step_names = {1, 2, 3, 4};
+  d.press_counts = {2, 1};
+  d.buttons = {8, 9, 10};
+  d.window_starts = {0.5f, 0.75f};
+  d.window_ends = {0.1f};
+  d.time_dilation = 0.3f;
+  fixture_buffer bytes(agility_test_event_image(d));
+  auto* e = mash_fixup_resource<agility_test_event>(&bytes[0], bytes.size());
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->name, event_id::AGILITY_TEST_REQUEST);
+  EXPECT_EQ(items(e->step_names), d.step_names);
+  EXPECT_EQ(items(e->buttons), d.buttons);
+  EXPECT_EQ(items(e->window_starts), d.window_starts);
+  EXPECT_FLOAT_EQ(e->time_dilation, 0.3f);
+
+  store_agility_test_request(pi, e);
+  // The loaded event's arrays lie in its bytes; the record's are its own.
+  e->release_members();
+  const uint8_t* begin = bytes.data();
+  const uint8_t* end = begin + bytes.size();
+  for (const void* p : {static_cast<const void*>(pi.agility_test.step_names.data),
+                        static_cast<const void*>(pi.agility_test.window_ends.data)}) {
+    const auto* q = static_cast<const uint8_t*>(p);
+    EXPECT_TRUE(q < begin || q >= end);
+  }
+  EXPECT_EQ(items(pi.agility_test.step_names), d.step_names);
+  EXPECT_EQ(items(pi.agility_test.press_counts), d.press_counts);
+  EXPECT_EQ(items(pi.agility_test.window_ends), d.window_ends);
+  EXPECT_EQ(items(pi.agility_test.buttons), d.buttons);
+}
+
+}  // namespace
