@@ -159,9 +159,16 @@ struct pass_installs {
 };
 pass_installs* installs = nullptr;
 
+// The entries of the last sub-step are done with: the results the proximity
+// cache could not keep go back with them.
+void release_entries() {
+  for (auto& [record, entry] : entries()) sweep_entry_release(&frame_scratch().scratch, *entry);
+  entries().clear();
+}
+
 void library_prepare_groups(trajectory_group* groups) {
   query_scratch& scratch = frame_scratch().scratch;
-  entries().clear();
+  release_entries();
   sweep_prepare_groups(groups, scratch);
   static trajectory_bind_index index;
   for (trajectory_group* g = groups; g != nullptr; g = g->next) {
@@ -265,7 +272,7 @@ constexpr trajectory_collision_ops library_ops = {
     library_release_records,
     library_release_records,
     [] {
-      entries().clear();
+      release_entries();
       proximity_cache_clear(&frame_scratch().scratch);
       scratch_arena_reset(frame_scratch());
     },
@@ -288,6 +295,8 @@ trajectory_record** append(trajectory_record** tail, trajectory_record* list) {
 constinit service_table<trajectory_entity_services> trajectory_entity{entity_defaults};
 
 const trajectory_collision_ops& trajectory_collision_library() { return library_ops; }
+
+uint32_t trajectory_query_results_live() { return live_results; }
 
 recursive_lock* moved_entity_lock() { return &moved_lock; }
 

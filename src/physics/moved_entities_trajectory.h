@@ -61,6 +61,9 @@ struct trajectory_collision_ops {
 // The collision library's operations: trajectories from the moved-entity
 // list, first contacts per group, contact response, write-back.
 const trajectory_collision_ops& trajectory_collision_library();
+// The sphere-query results of the collision library's side not yet given
+// back (0 after every pass; tests).
+uint32_t trajectory_query_results_live();
 
 // The moved-entity lock, held by the sweep for its whole run.
 recursive_lock* moved_entity_lock();

@@ -13,6 +13,10 @@
 #include "physics/collision/query_test_support.h"
 #include "physics/sweep/motion_support.h"
 #include "physics/sweep/trajectory_grouping.h"
+#include "physics/sweep/trajectory_support.h"
+#include "physics/sweep/trajectory_test_support.h"
+#include "physics/collision_frame.h"
+#include "fixtures/debug_capture.h"
 
 namespace {
 
@@ -336,6 +340,41 @@ TEST_F(TrajectoryQueryPool, ReleasingOneResultKeepsTheOthersWhole) {
   lib.release_result(nullptr, b);
   lib.release_result(nullptr, c);
   ops.scratch_list_close();
+}
+
+// With the proximity cache's node pool full, a mover's sphere query cannot
+// be cached: the pass sweeps with it all the same and gives it back.
+TEST_F(TrajectoryQueryPool, AQueryTheFullCacheCannotKeepIsGivenBackByThePass) {
+  collision_arena_create();
+  moved_entity_list_process();
+  const trajectory_collision_ops& ops = trajectory_collision_library();
+  ops.scratch_list_open();
+  const uint32_t room = proximity_cache_block_nodes * proximity_cache_max_blocks;
+  for (uint32_t i = 0; i < room; ++i) {
+    sweep_entry e{};
+    e.start = motion_capsule{{0, 500, 0}, {0, 500, 0}, 1.0f};  // empty sky
+    e.end = e.start;
+    bool kept = false;
+    proximity_cache_query(nullptr, reinterpret_cast<entity_base*>(0x100000 + i * 16), e, &kept);
+    ASSERT_TRUE(kept);
+  }
+  ops.scratch_list_close();
+  ASSERT_EQ(trajectory_query_results_live(), room);
+
+  trajectory_test::capsule_actors actors;
+  const vector3d p = query_test::stand_ins::street_spot(*city, 5, 5);
+  actor* a = actors.add(p);
+  trajectory_store_previous_record(a, nullptr, *a->world_po, motion_capsule{{0, 0.4f, 0}, {0, 1.4f, 0}, 0.4f});
+  actors.move_to(a, vector3d(p.x + 0.1f, p.y, p.z));
+  entity_mark_moved(a->handle);
+  debug_capture capture;
+  moved_entities_trajectory_pass(1.0f / 30.0f);
+  EXPECT_TRUE(capture.contains("Out of pool memory limit"));
+  EXPECT_EQ(trajectory_pass_last_statistics().records, 1u);
+  EXPECT_EQ(trajectory_query_results_live(), 0u) << "the cached results and the uncached one";
+  EXPECT_EQ(proximity_cache_nodes_in_use(), 0u);
+  EXPECT_NEAR(a->world_po->m[3][0], p.x + 0.1f, 1e-4f);
+  moved_entity_list_process();
 }
 
 }  // namespace

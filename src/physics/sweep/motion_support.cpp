@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <vector>
 
 #include "core/debug/debug.h"
 #include "core/locks/recursive_lock.h"
@@ -135,8 +134,6 @@ struct proximity_cache {
   uint32_t misses;
 };
 proximity_cache cache{};
-// Results made while the node pool was exhausted; released with the rest.
-std::vector<local_collision_result*> uncached;
 
 uint32_t bucket_of(uint32_t key) { return (key >> 8) & 0xFF; }
 
@@ -165,7 +162,8 @@ void give_node(proximity_cache_node* n) {
 }  // namespace
 
 local_collision_result* proximity_cache_query(query_scratch* allocator, entity_base* key_entity,
-                                              const sweep_entry& entry) {
+                                              const sweep_entry& entry, bool* kept) {
+  *kept = true;
   vector3d c;
   float r;
   motion_bounding_sphere(entry, c, r);
@@ -192,7 +190,7 @@ local_collision_result* proximity_cache_query(query_scratch* allocator, entity_b
   proximity_cache_node* n = take_node();
   if (n == nullptr) {
     debug_printf("Out of pool memory limit");
-    if (result != nullptr) uncached.push_back(result);
+    *kept = result == nullptr;  // nothing to release
     return result;
   }
   n->centre = c;
@@ -215,8 +213,6 @@ void proximity_cache_clear(query_scratch* allocator) {
       give_node(n);
     }
   }
-  for (local_collision_result* r : uncached) motion_library().release_result(allocator, r);
-  uncached.clear();
 }
 
 uint32_t proximity_cache_hits() { return cache.hits; }
@@ -229,13 +225,14 @@ void proximity_cache_release_pool() {
   cache.block_count = 0;
   cache.free_list = nullptr;
   cache.in_use = 0;
-  uncached.shrink_to_fit();
 }
 
 // ---- the sweep step ----
 
 motion_candidate* gather_motion_candidates(const sweep_entry& entry, const trajectory_group& group,
-                                           entity_base* e, query_scratch& scratch) {
+                                           entity_base* e, query_scratch& scratch,
+                                           local_collision_result** out_uncached) {
+  *out_uncached = nullptr;
   vector3d c;
   float r;
   motion_bounding_sphere(entry, c, r);
@@ -254,7 +251,9 @@ motion_candidate* gather_motion_candidates(const sweep_entry& entry, const traje
     *node = motion_candidate{first, oe, other->parent, local_collision_primitive::kind_entity, other};
     first = node;
   }
-  local_collision_result* cached = proximity_cache_query(&scratch, e, entry);
+  bool kept = true;
+  local_collision_result* cached = proximity_cache_query(&scratch, e, entry, &kept);
+  if (!kept) *out_uncached = cached;
   motion_candidate* rest = cached != nullptr ? motion_library().result_candidates(cached) : nullptr;
   // An entity the cache names too is taken from there.
   for (motion_candidate** link = &first; *link != nullptr;) {
@@ -290,7 +289,7 @@ void sweep_prepare_groups(trajectory_group* groups, query_scratch& scratch) {
         const float start_radius = entry->start.radius, end_radius = entry->end.radius;
         entry->start.radius += 0.02f;
         entry->end.radius += 0.02f;
-        entry->candidates = gather_motion_candidates(*entry, *g, r->entity, scratch);
+        entry->candidates = gather_motion_candidates(*entry, *g, r->entity, scratch, &entry->uncached);
         entry->start.radius = start_radius;
         entry->end.radius = end_radius;
         // The end segment starts where the start segment does: the sweep
@@ -304,6 +303,12 @@ void sweep_prepare_groups(trajectory_group* groups, query_scratch& scratch) {
   }
   for (trajectory_group* g = groups; g != nullptr; g = g->next)
     for (trajectory_record* r = g->first; r != nullptr; r = r->next) motion_library().resolve_record(r);
+}
+
+void sweep_entry_release(query_scratch* allocator, sweep_entry& entry) {
+  if (entry.uncached == nullptr) return;
+  motion_library().release_result(allocator, entry.uncached);
+  entry.uncached = nullptr;
 }
 
 // ---- writing the results back ----

@@ -108,6 +108,14 @@ sweep_entry entry_at(const vector3d& p, float radius) {
   return e;
 }
 
+// A query the cache keeps.
+local_collision_result* kept_query(query_scratch* scratch, entity_base* k, const sweep_entry& e) {
+  bool kept = false;
+  local_collision_result* r = proximity_cache_query(scratch, k, e, &kept);
+  EXPECT_TRUE(kept);
+  return r;
+}
+
 class motion_support : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -146,14 +154,14 @@ TEST_F(motion_support, the_bounding_sphere_of_a_swept_capsule) {
 
 TEST_F(motion_support, a_sphere_inside_the_cached_one_gets_the_same_result) {
   const uint32_t hits = proximity_cache_hits(), misses = proximity_cache_misses();
-  local_collision_result* first = proximity_cache_query(&arena.scratch, key(0x1000), entry_at({0, 0, 0}, 2.0f));
+  local_collision_result* first = kept_query(&arena.scratch, key(0x1000), entry_at({0, 0, 0}, 2.0f));
   EXPECT_EQ(proximity_cache_misses(), misses + 1);
   // Within, and out by less than 0.01: the cached result.
-  EXPECT_EQ(proximity_cache_query(&arena.scratch, key(0x1000), entry_at({0.5f, 0, 0}, 1.5f)), first);
-  EXPECT_EQ(proximity_cache_query(&arena.scratch, key(0x1000), entry_at({0.005f, 0, 0}, 2.0f)), first);
+  EXPECT_EQ(kept_query(&arena.scratch, key(0x1000), entry_at({0.5f, 0, 0}, 1.5f)), first);
+  EXPECT_EQ(kept_query(&arena.scratch, key(0x1000), entry_at({0.005f, 0, 0}, 2.0f)), first);
   EXPECT_EQ(proximity_cache_hits(), hits + 2);
   // Reaching farther: the node is replaced and its result released.
-  local_collision_result* second = proximity_cache_query(&arena.scratch, key(0x1000), entry_at({1, 0, 0}, 2.0f));
+  local_collision_result* second = kept_query(&arena.scratch, key(0x1000), entry_at({1, 0, 0}, 2.0f));
   EXPECT_NE(second, first);
   EXPECT_EQ(w.released[first], 1);
   EXPECT_EQ(proximity_cache_misses(), misses + 2);
@@ -162,17 +170,17 @@ TEST_F(motion_support, a_sphere_inside_the_cached_one_gets_the_same_result) {
 
 TEST_F(motion_support, keys_that_share_a_bucket_are_kept_apart) {
   // Bits 8 to 15 equal: one bucket.
-  local_collision_result* a = proximity_cache_query(&arena.scratch, key(0x10000100), entry_at({0, 0, 0}, 1));
-  local_collision_result* b = proximity_cache_query(&arena.scratch, key(0x20000100), entry_at({0, 0, 0}, 1));
+  local_collision_result* a = kept_query(&arena.scratch, key(0x10000100), entry_at({0, 0, 0}, 1));
+  local_collision_result* b = kept_query(&arena.scratch, key(0x20000100), entry_at({0, 0, 0}, 1));
   EXPECT_NE(a, b);
-  EXPECT_EQ(proximity_cache_query(&arena.scratch, key(0x10000100), entry_at({0, 0, 0}, 1)), a);
-  EXPECT_EQ(proximity_cache_query(&arena.scratch, key(0x20000100), entry_at({0, 0, 0}, 1)), b);
+  EXPECT_EQ(kept_query(&arena.scratch, key(0x10000100), entry_at({0, 0, 0}, 1)), a);
+  EXPECT_EQ(kept_query(&arena.scratch, key(0x20000100), entry_at({0, 0, 0}, 1)), b);
   EXPECT_EQ(proximity_cache_nodes_in_use(), 2u);
 }
 
 TEST_F(motion_support, clearing_twice_releases_each_result_once) {
-  proximity_cache_query(&arena.scratch, key(0x1000), entry_at({0, 0, 0}, 1));
-  proximity_cache_query(&arena.scratch, key(0x2000), entry_at({0, 0, 0}, 1));
+  kept_query(&arena.scratch, key(0x1000), entry_at({0, 0, 0}, 1));
+  kept_query(&arena.scratch, key(0x2000), entry_at({0, 0, 0}, 1));
   proximity_cache_clear(&arena.scratch);
   proximity_cache_clear(&arena.scratch);
   ASSERT_EQ(w.released.size(), 2u);
@@ -180,18 +188,53 @@ TEST_F(motion_support, clearing_twice_releases_each_result_once) {
   EXPECT_EQ(proximity_cache_nodes_in_use(), 0u);
 }
 
-TEST_F(motion_support, past_the_node_pool_results_are_still_released_by_the_clear) {
+TEST_F(motion_support, past_the_node_pool_a_result_is_handed_over_uncached) {
   debug_capture capture;
   const uint32_t room = proximity_cache_block_nodes * proximity_cache_max_blocks;
-  for (uint32_t i = 0; i < room; ++i) proximity_cache_query(&arena.scratch, key(0x100000 + i * 16), entry_at({0, 0, 0}, 1));
+  for (uint32_t i = 0; i < room; ++i) kept_query(&arena.scratch, key(0x100000 + i * 16), entry_at({0, 0, 0}, 1));
   EXPECT_FALSE(capture.contains("Out of pool memory limit"));
-  local_collision_result* extra = proximity_cache_query(&arena.scratch, key(0x900000), entry_at({0, 0, 0}, 1));
+  bool kept = true;
+  local_collision_result* extra =
+      proximity_cache_query(&arena.scratch, key(0x900000), entry_at({0, 0, 0}, 1), &kept);
   ASSERT_NE(extra, nullptr);
+  EXPECT_FALSE(kept) << "the caller owns it";
   EXPECT_TRUE(capture.contains("Out of pool memory limit"));
   EXPECT_EQ(proximity_cache_nodes_in_use(), room);
+  // Asked again, it is a new query: nothing of the first was kept.
+  local_collision_result* again =
+      proximity_cache_query(&arena.scratch, key(0x900000), entry_at({0, 0, 0}, 1), &kept);
+  EXPECT_NE(again, extra);
+  EXPECT_FALSE(kept);
   proximity_cache_clear(&arena.scratch);
-  EXPECT_EQ(w.released.size(), room + 1);
-  EXPECT_EQ(w.released[extra], 1);
+  EXPECT_EQ(w.released.size(), room) << "the clear gives back only what the cache kept";
+  EXPECT_EQ(w.released.count(extra), 0u);
+
+  // The sweep step hands such a result to its entry, which gives it back once.
+  for (uint32_t i = 0; i < room; ++i) kept_query(&arena.scratch, key(0x100000 + i * 16), entry_at({0, 0, 0}, 1));
+  collision_capsule geometry(nullptr);
+  solid mover;
+  mover.geometry = &geometry;
+  trajectory_record r{};
+  r.entity = &mover;
+  r.capsule_driven = 1;
+  r.start_transform.set_identity();
+  r.end_transform.set_identity();
+  r.start_capsule = motion_capsule{{0, 0, 0}, {0, 1, 0}, 0.5f};
+  r.end_capsule = r.start_capsule;
+  trajectory_group g{};
+  g.first = &r;
+  sweep_prepare_groups(&g, arena.scratch);
+  ASSERT_EQ(w.entries.size(), 1u);
+  sweep_entry entry = w.entries[0];
+  ASSERT_NE(entry.uncached, nullptr);
+  EXPECT_EQ(entry.uncached, w.made.back());
+  local_collision_result* held = entry.uncached;
+  proximity_cache_clear(&arena.scratch);
+  EXPECT_EQ(w.released.count(held), 0u);
+  sweep_entry_release(&arena.scratch, entry);
+  sweep_entry_release(&arena.scratch, entry);
+  EXPECT_EQ(w.released[held], 1);
+  EXPECT_EQ(entry.uncached, nullptr);
 }
 
 TEST_F(motion_support, candidates_are_the_other_solid_moving_records_then_the_cached_ones) {
@@ -223,7 +266,9 @@ TEST_F(motion_support, candidates_are_the_other_solid_moving_records_then_the_ca
   cached[1] = motion_candidate{nullptr, nullptr, nullptr, local_collision_primitive::kind_static_leaf, nullptr};
   w.cached_candidates = cached;
 
-  motion_candidate* list = gather_motion_candidates(entry_at({0, 0, 0}, 0.5f), g, &me, arena.scratch);
+  local_collision_result* uncached = w.made.empty() ? nullptr : w.made.front();
+  motion_candidate* list = gather_motion_candidates(entry_at({0, 0, 0}, 0.5f), g, &me, arena.scratch, &uncached);
+  EXPECT_EQ(uncached, nullptr) << "the cache keeps its result";
   ASSERT_NE(list, nullptr);
   EXPECT_EQ(list->object, &near_a);
   EXPECT_EQ(list->kind, local_collision_primitive::kind_entity);
@@ -236,7 +281,7 @@ TEST_F(motion_support, candidates_are_the_other_solid_moving_records_then_the_ca
   trajectory_group alone{};
   alone.first = &records[0];
   records[0].next = nullptr;
-  EXPECT_EQ(gather_motion_candidates(entry_at({0, 0, 0}, 0.5f), alone, &me, arena.scratch), &cached[0]);
+  EXPECT_EQ(gather_motion_candidates(entry_at({0, 0, 0}, 0.5f), alone, &me, arena.scratch, &uncached), &cached[0]);
 }
 
 matrix4x4 at(float x, float y, float z) {
