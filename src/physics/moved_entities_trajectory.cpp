@@ -1,6 +1,7 @@
 #include "physics/moved_entities_trajectory.h"
 
 #include "core/base/stub_log.h"
+#include "entity/frame/moved_entity_list.h"
 #include "entity/model/entity_base.h"
 #include "entity/searches/entity_query.h"
 #include "physics/sweep/motion_support.h"
@@ -14,6 +15,7 @@
 #include "physics/collision_frame.h"
 #include "core/memory/heap.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 namespace {
@@ -416,4 +418,11 @@ void moved_entities_trajectory_pass(float dt) {
   phys_start_queue_clear();
   trajectory_pass_run(dt, trajectory_collision_library());
   phys_start_queued_props();
+}
+
+listed_moved_entities_list listed_moved_entities{};
+
+void mark_listed_entities_moved() {
+  const uint32_t n = std::min(listed_moved_entities.count, listed_moved_entities_capacity);
+  for (uint32_t i = 0; i < n; ++i) entity_mark_moved(listed_moved_entities.handles[i]);
 }

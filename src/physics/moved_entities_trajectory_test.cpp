@@ -377,4 +377,32 @@ TEST_F(TrajectoryQueryPool, AQueryTheFullCacheCannotKeepIsGivenBackByThePass) {
   moved_entity_list_process();
 }
 
+TEST_F(TrajectoryQueryPool, ListedEntitiesAreMarkedMovedUpToForty) {
+  moved_entity_list_process();
+  std::vector<actor*> listed;
+  for (uint32_t i = 0; i < listed_moved_entities_capacity; ++i) listed.push_back(query_test::make_in_place<actor>());
+  struct row {
+    const char* what;
+    uint32_t count;
+    uint32_t marked;
+  };
+  const row rows[] = {{"none", 0, 0}, {"three", 3, 3}, {"forty-one counts as forty", 41, 40}, {"a wild count", ~0u, 40}};
+  for (const row& r : rows) {
+    listed_moved_entities.count = r.count;
+    for (uint32_t i = 0; i < listed_moved_entities_capacity; ++i) listed_moved_entities.handles[i] = listed[i]->handle;
+    mark_listed_entities_moved();
+    EXPECT_EQ(moved_entity_list_count(), r.marked) << r.what;
+    for (uint32_t i = 0; i < r.marked; ++i) EXPECT_EQ(moved_entity_list[i], listed[i]->handle) << r.what;
+    moved_entity_list_process();
+  }
+  // A handle whose entity is gone is passed over.
+  listed_moved_entities.count = 2;
+  listed_moved_entities.handles[0] = 0;
+  mark_listed_entities_moved();
+  EXPECT_EQ(moved_entity_list_count(), 1u);
+  moved_entity_list_process();
+  listed_moved_entities = listed_moved_entities_list{};
+  for (actor* a : listed) query_test::drop_in_place(a);
+}
+
 }  // namespace
