@@ -92,6 +92,35 @@ void library_release_result(query_scratch*, local_collision_result* result) {
   if (live_results > 0 && --live_results == 0) query_pool().empty();
 }
 
+void resolve_turn(trajectory_record* r) {
+  // The turn is settled once, in the first sub-step.
+  if (!r->capsule_driven || r->capsule != nullptr) return;
+  auto it = entries().find(r);
+  if (it != entries().end()) trajectory_resolve_rotation(r, *it->second);
+}
+
+// A group's turns settled, then the sub-step's first contact searched over
+// its records' capsule pairs (their candidates bound to the group already).
+void library_resolve_group(trajectory_group* g) {
+  query_scratch& scratch = frame_scratch().scratch;
+  uint32_t n = 0;
+  for (trajectory_record* r = g->first; r != nullptr; r = r->next) {
+    resolve_turn(r);
+    ++n;
+  }
+  auto* pairs = static_cast<trajectory_capsule_pair*>(scratch.take(&scratch, n * sizeof(trajectory_capsule_pair)));
+  if (pairs == nullptr) return;
+  uint32_t i = 0;
+  for (trajectory_record* r = g->first; r != nullptr; r = r->next, ++i) {
+    pairs[i] = trajectory_capsule_pair{};
+    auto it = entries().find(r);
+    if (!r->capsule_driven || it == entries().end()) continue;
+    pairs[i].candidates = it->second->candidates;
+    trajectory_world_capsules(r, pairs[i].start, pairs[i].end);
+  }
+  trajectory_cluster_find_first_contact(g, pairs);
+}
+
 motion_library_services library_services() {
   motion_library_services s{};
   s.query_sphere = library_query_sphere;
@@ -104,12 +133,8 @@ motion_library_services library_services() {
     return pair_predicate::test(other, other->is_dynamic_conglomerate_clone() ? other : nullptr, &q);
   };
   s.sweep_capsule = [](trajectory_record* r, sweep_entry* e) { entries()[r] = e; };
-  s.resolve_record = [](trajectory_record* r) {
-    // The turn is settled once, in the first sub-step.
-    if (!r->capsule_driven || r->capsule != nullptr) return;
-    auto it = entries().find(r);
-    if (it != entries().end()) trajectory_resolve_rotation(r, *it->second);
-  };
+  s.resolve_record = resolve_turn;
+  s.resolve_group = library_resolve_group;
   s.report_contact = [](entity_base*, const motion_contact*) {};
   s.release_contact = [](motion_contact*) {};
   return s;
@@ -169,27 +194,8 @@ void release_entries() {
 }
 
 void library_prepare_groups(trajectory_group* groups) {
-  query_scratch& scratch = frame_scratch().scratch;
   release_entries();
-  sweep_prepare_groups(groups, scratch);
-  static trajectory_bind_index index;
-  for (trajectory_group* g = groups; g != nullptr; g = g->next) {
-    index.build(g->first);
-    uint32_t n = 0;
-    for (trajectory_record* r = g->first; r != nullptr; r = r->next) ++n;
-    auto* pairs = static_cast<trajectory_capsule_pair*>(scratch.take(&scratch, n * sizeof(trajectory_capsule_pair)));
-    if (pairs == nullptr) continue;
-    uint32_t i = 0;
-    for (trajectory_record* r = g->first; r != nullptr; r = r->next, ++i) {
-      pairs[i] = trajectory_capsule_pair{};
-      auto it = entries().find(r);
-      if (!r->capsule_driven || it == entries().end()) continue;
-      pairs[i].candidates = it->second->candidates;
-      trajectory_world_capsules(r, pairs[i].start, pairs[i].end);
-      index.bind(pairs[i].candidates);
-    }
-    trajectory_cluster_find_first_contact(g, pairs);
-  }
+  sweep_prepare_groups_filtered(groups, frame_scratch().scratch);
 }
 
 void library_update_bounds(trajectory_record* r, const trajectory_group&) {

@@ -12,12 +12,14 @@
 #include "entity/searches/entity_query.h"
 #include "physics/moved_entities_trajectory.h"
 #include "physics/sweep/trajectory_math.h"
+#include "physics/sweep/trajectory_support.h"
 
 namespace {
 
 constexpr motion_library_services library_defaults = [] {
   motion_library_services s = answering_nothing<motion_library_services>();
   s.valid_pair = [](entity_base*, entity_base*) { return true; };
+  s.record_needs_sweep = [](trajectory_record*) { return true; };
   return s;
 }();
 
@@ -271,38 +273,75 @@ motion_candidate* gather_motion_candidates(const sweep_entry& entry, const traje
   return first;
 }
 
+namespace {
+
+// A record's entry: the world capsules of a capsule-driven record and, when
+// it is to be swept, its candidates; no candidates otherwise.
+void prepare_entry(trajectory_record* r, const trajectory_group& g, sweep_entry& entry, query_scratch& scratch,
+                   bool gather) {
+  entry = sweep_entry{};
+  if (!r->capsule_driven) return;
+  clear_w_column(r->start_transform);
+  clear_w_column(r->end_transform);
+  entry.start = motion_capsule{transform(r->start_transform, r->start_capsule.a),
+                               transform(r->start_transform, r->start_capsule.b), r->start_capsule.radius};
+  entry.end = motion_capsule{transform(r->end_transform, r->end_capsule.a),
+                             transform(r->end_transform, r->end_capsule.b), r->end_capsule.radius};
+  if (gather) {
+    // Candidates are gathered a little wider than the capsule sweeps.
+    const float start_radius = entry.start.radius, end_radius = entry.end.radius;
+    entry.start.radius += 0.02f;
+    entry.end.radius += 0.02f;
+    entry.candidates = gather_motion_candidates(entry, g, r->entity, scratch, &entry.uncached);
+    entry.start.radius = start_radius;
+    entry.end.radius = end_radius;
+  }
+  // The end segment starts where the start segment does: the sweep tests
+  // the turn, the move is the first point's displacement.
+  const vector3d shift = sub(entry.end.a, entry.start.a);
+  entry.end.a = sub(entry.end.a, shift);
+  entry.end.b = sub(entry.end.b, shift);
+}
+
+}  // namespace
+
 void sweep_prepare_groups(trajectory_group* groups, query_scratch& scratch) {
   recursive_lock_guard guard(moved_entity_lock());
   for (trajectory_group* g = groups; g != nullptr; g = g->next) {
     for (trajectory_record* r = g->first; r != nullptr; r = r->next) {
       auto* entry = static_cast<sweep_entry*>(scratch.take(&scratch, sizeof(sweep_entry)));
       if (entry == nullptr) return;
-      *entry = sweep_entry{};
-      if (r->capsule_driven) {
-        clear_w_column(r->start_transform);
-        clear_w_column(r->end_transform);
-        entry->start = motion_capsule{transform(r->start_transform, r->start_capsule.a),
-                                      transform(r->start_transform, r->start_capsule.b), r->start_capsule.radius};
-        entry->end = motion_capsule{transform(r->end_transform, r->end_capsule.a),
-                                    transform(r->end_transform, r->end_capsule.b), r->end_capsule.radius};
-        // Candidates are gathered a little wider than the capsule sweeps.
-        const float start_radius = entry->start.radius, end_radius = entry->end.radius;
-        entry->start.radius += 0.02f;
-        entry->end.radius += 0.02f;
-        entry->candidates = gather_motion_candidates(*entry, *g, r->entity, scratch, &entry->uncached);
-        entry->start.radius = start_radius;
-        entry->end.radius = end_radius;
-        // The end segment starts where the start segment does: the sweep
-        // tests the turn, the move is the first point's displacement.
-        const vector3d shift = sub(entry->end.a, entry->start.a);
-        entry->end.a = sub(entry->end.a, shift);
-        entry->end.b = sub(entry->end.b, shift);
-      }
+      prepare_entry(r, *g, *entry, scratch, true);
       motion_library().sweep_capsule(r, entry);
     }
   }
   for (trajectory_group* g = groups; g != nullptr; g = g->next)
     for (trajectory_record* r = g->first; r != nullptr; r = r->next) motion_library().resolve_record(r);
+}
+
+void sweep_prepare_groups_filtered(trajectory_group* groups, query_scratch& scratch) {
+  recursive_lock_guard guard(moved_entity_lock());
+  uint32_t count = 0;
+  for (trajectory_group* g = groups; g != nullptr; g = g->next)
+    for (trajectory_record* r = g->first; r != nullptr; r = r->next) ++count;
+  if (count == 0) return;
+  auto* entries = static_cast<sweep_entry*>(scratch.take(&scratch, count * static_cast<uint32_t>(sizeof(sweep_entry))));
+  if (entries == nullptr) {
+    debug_printf("sweep_prepare_groups_filtered: no scratch for %u entries", count);
+    return;
+  }
+  static thread_local trajectory_bind_index index;
+  uint32_t i = 0;
+  for (trajectory_group* g = groups; g != nullptr; g = g->next) {
+    index.build(g->first);
+    for (trajectory_record* r = g->first; r != nullptr; r = r->next) {
+      sweep_entry& entry = entries[i++];
+      prepare_entry(r, *g, entry, scratch, r->capsule_driven && motion_library().record_needs_sweep(r));
+      index.bind(entry.candidates);
+      motion_library().sweep_capsule(r, &entry);
+    }
+    motion_library().resolve_group(g);
+  }
 }
 
 void sweep_entry_release(query_scratch* allocator, sweep_entry& entry) {

@@ -45,6 +45,10 @@ struct motion_library_services {
   // The sweep test of a record's entry, and the resolution of a record.
   void (*sweep_capsule)(trajectory_record* record, sweep_entry* entry);
   void (*resolve_record)(trajectory_record* record);
+  // Whether a capsule-driven record's capsule must be swept this step (by
+  // default every one), and the resolution of a whole group.
+  bool (*record_needs_sweep)(trajectory_record* record);
+  void (*resolve_group)(trajectory_group* group);
   // A contact reported to the contact handler, and its node returned.
   void (*report_contact)(entity_base* e, const motion_contact* contact);
   void (*release_contact)(motion_contact* contact);
@@ -111,6 +115,10 @@ void sweep_entry_release(query_scratch* allocator, sweep_entry& entry);
 // that follows it in the frame binds the moving candidates to their records
 // and searches each group: trajectory_contacts.h.)
 void sweep_prepare_groups(trajectory_group* groups, query_scratch& scratch);
+// The same entries, counted first (nothing taken for no records), candidates
+// only for the records whose capsule needs the sweep, each group's moving
+// candidates bound to the records they name; then each group resolved.
+void sweep_prepare_groups_filtered(trajectory_group* groups, query_scratch& scratch);
 
 // ---- writing the results back ----
 

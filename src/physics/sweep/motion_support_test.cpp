@@ -30,6 +30,8 @@ struct fake_world {
   std::vector<trajectory_record*> swept, resolved;
   std::vector<sweep_entry> entries;
   std::vector<const motion_contact*> reported;
+  std::vector<trajectory_group*> groups_resolved;
+  std::vector<trajectory_record*> not_needing;  // records whose capsule needs no sweep
   int contacts_released = 0;
   // apply
   std::vector<std::pair<entity_base*, matrix4x4>> pending;
@@ -58,6 +60,12 @@ motion_library_services library() {
     world->entries.push_back(*e);
   };
   s.resolve_record = [](trajectory_record* r) { world->resolved.push_back(r); };
+  s.record_needs_sweep = [](trajectory_record* r) {
+    for (trajectory_record* n : world->not_needing)
+      if (n == r) return false;
+    return true;
+  };
+  s.resolve_group = [](trajectory_group* g) { world->groups_resolved.push_back(g); };
   s.report_contact = [](entity_base*, const motion_contact* c) { world->reported.push_back(c); };
   s.release_contact = [](motion_contact*) { ++world->contacts_released; };
   return s;
@@ -440,6 +448,73 @@ TEST_F(motion_support, a_conglomerate_member_only_takes_its_pending_transform) {
   motion_record_apply(&r, 0.05f);
   EXPECT_EQ(w.member_pending, 1);
   EXPECT_EQ(member.flags2 & entity_base::flags2_queued_moved, 0u);
+}
+
+// A scratch that counts what is taken from it.
+struct counting_scratch {
+  query_scratch scratch;
+  scratch_arena* arena;
+  uint32_t takes = 0;
+};
+void* counted_take(query_scratch* self, uint32_t bytes) {
+  auto* c = reinterpret_cast<counting_scratch*>(self);
+  ++c->takes;
+  return c->arena->scratch.take(&c->arena->scratch, bytes);
+}
+
+TEST_F(motion_support, the_filtered_sweep_step_gathers_only_for_records_that_need_it) {
+  counting_scratch counted{{counted_take, nullptr}, &arena};
+  sweep_prepare_groups_filtered(nullptr, counted.scratch);
+  trajectory_group empty{};
+  sweep_prepare_groups_filtered(&empty, counted.scratch);
+  EXPECT_EQ(counted.takes, 0u) << "no records, no scratch";
+  EXPECT_TRUE(w.groups_resolved.empty());
+
+  collision_capsule geometry(nullptr);
+  solid a, b, c;
+  for (solid* e : {&a, &b, &c}) {
+    e->geometry = &geometry;
+    e->flags |= entity_base::flag_collisions;
+  }
+  trajectory_record ra{}, rb{}, rc{};
+  trajectory_record* order[] = {&ra, &rb, &rc};
+  solid* owners[] = {&a, &b, &c};
+  for (int i = 0; i < 3; ++i) {
+    trajectory_record& r = *order[i];
+    r.entity = owners[i];
+    r.capsule_driven = 1;
+    r.start_transform = at(static_cast<float>(i), 0, 0);
+    r.end_transform = r.start_transform;
+    r.start_capsule = motion_capsule{{0, 0, 0}, {0, 1, 0}, 0.5f};
+    r.end_capsule = r.start_capsule;
+    r.centre = vector3d(static_cast<float>(i), 0.5f, 0);
+    r.radius = 1.0f;
+  }
+  // Two groups: {a, b} and {c}; b's capsule needs no sweep.
+  ra.next = &rb;
+  trajectory_group g1{}, g2{};
+  g1.first = &ra;
+  g1.next = &g2;
+  g2.first = &rc;
+  w.not_needing = {&rb};
+  // The cache names b too: its node is bound to b's record.
+  motion_candidate cached[1] = {};
+  cached[0] = motion_candidate{nullptr, &b, nullptr, local_collision_primitive::kind_entity, nullptr};
+  w.cached_candidates = cached;
+
+  sweep_prepare_groups_filtered(&g1, counted.scratch);
+  EXPECT_EQ(w.swept, (std::vector<trajectory_record*>{&ra, &rb, &rc})) << "every record is handed over";
+  EXPECT_EQ(w.groups_resolved, (std::vector<trajectory_group*>{&g1, &g2}));
+  EXPECT_TRUE(w.resolved.empty()) << "groups are resolved, not records";
+  ASSERT_EQ(w.entries.size(), 3u);
+  EXPECT_EQ(w.query_radii.size(), 2u) << "b asked nothing of the cache";
+  EXPECT_EQ(w.entries[1].candidates, nullptr);
+  EXPECT_FLOAT_EQ(w.entries[1].start.a.x, 1.0f) << "its capsules are still in the world";
+  // a's candidates: b as a moving record gives way to the cache's node of
+  // b, which is bound to b's record, in a's group.
+  EXPECT_EQ(w.entries[0].candidates, &cached[0]);
+  EXPECT_EQ(cached[0].trajectory, &rb);
+  EXPECT_EQ(w.entries[2].candidates, &cached[0]);
 }
 
 }  // namespace
