@@ -139,16 +139,34 @@ proximity_cache cache{};
 
 uint32_t bucket_of(uint32_t key) { return (key >> 8) & 0xFF; }
 
-proximity_cache_node* take_node() {
-  if (cache.free_list == nullptr) {
-    if (cache.block_count == proximity_cache_max_blocks) return nullptr;
-    auto* block = static_cast<proximity_cache_node*>(heap_alloc(sizeof(proximity_cache_node) * proximity_cache_block_nodes));
-    cache.blocks[cache.block_count++] = block;
-    for (uint32_t i = 0; i < proximity_cache_block_nodes; ++i) {
-      block[i].next = cache.free_list;
-      cache.free_list = &block[i];
-    }
+// One more block of nodes on the free list; null when the pool has all its
+// blocks already (or the heap has none).
+proximity_cache_node* proximity_node_pool_grow() {
+  if (cache.block_count == proximity_cache_max_blocks) return nullptr;
+  auto* block = static_cast<proximity_cache_node*>(
+      heap_alloc_aligned(sizeof(proximity_cache_node) * proximity_cache_block_nodes, 16));
+  if (block == nullptr) return nullptr;
+  cache.blocks[cache.block_count++] = block;
+  for (uint32_t i = 0; i < proximity_cache_block_nodes; ++i) {
+    block[i].next = cache.free_list;
+    cache.free_list = &block[i];
   }
+  return block;
+}
+
+// Takes the key's node out of its bucket: the node, or null for none.
+proximity_cache_node* proximity_cache_unlink(proximity_cache_node** buckets, uint32_t key) {
+  for (proximity_cache_node** link = &buckets[bucket_of(key)]; *link != nullptr; link = &(*link)->next) {
+    if ((*link)->key != key) continue;
+    proximity_cache_node* n = *link;
+    *link = n->next;
+    return n;
+  }
+  return nullptr;
+}
+
+proximity_cache_node* take_node() {
+  if (cache.free_list == nullptr && proximity_node_pool_grow() == nullptr) return nullptr;
   proximity_cache_node* n = cache.free_list;
   cache.free_list = n->next;
   ++cache.in_use;
@@ -171,16 +189,15 @@ local_collision_result* proximity_cache_query(query_scratch* allocator, entity_b
   motion_bounding_sphere(entry, c, r);
   const uint32_t key = reinterpret_cast<uint32_t>(key_entity);
   recursive_lock_guard guard(&cache.lock);
-  proximity_cache_node** link = &cache.buckets[bucket_of(key)];
-  for (; *link != nullptr; link = &(*link)->next)
-    if ((*link)->key == key) break;
-  if (proximity_cache_node* n = *link) {
+  proximity_cache_node* n = cache.buckets[bucket_of(key)];
+  while (n != nullptr && n->key != key) n = n->next;
+  if (n != nullptr) {
     if (sub(c, n->centre).length() + r <= n->radius + proximity_cache_slack) {
       ++cache.hits;
       return n->result;
     }
     // Reaching out of the cached sphere: the node is replaced.
-    *link = n->next;
+    proximity_cache_unlink(cache.buckets, key);
     motion_library().release_result(allocator, n->result);
     give_node(n);
   }
@@ -189,7 +206,7 @@ local_collision_result* proximity_cache_query(query_scratch* allocator, entity_b
   local_collision_result* result = motion_library().query_sphere(c, r, key_entity);
   entity_query_buffer_release(buffer, false);
   ++cache.misses;
-  proximity_cache_node* n = take_node();
+  n = take_node();
   if (n == nullptr) {
     debug_printf("Out of pool memory limit");
     *kept = result == nullptr;  // nothing to release
