@@ -111,13 +111,13 @@ void sweep_entry_release(query_scratch* allocator, sweep_entry& entry);
 // capsule-driven; else the start and end capsules in the world, candidates
 // gathered with both radii 0.02 larger, the end segment moved back by the
 // displacement of its first point) handed to the sweep test; then every
-// record resolved. Holds the moved-entity lock. (The first-contact pass
-// that follows it in the frame binds the moving candidates to their records
-// and searches each group: trajectory_contacts.h.)
+// record resolved. Holds the moved-entity lock.
 void sweep_prepare_groups(trajectory_group* groups, query_scratch& scratch);
 // The same entries, counted first (nothing taken for no records), candidates
 // only for the records whose capsule needs the sweep, each group's moving
-// candidates bound to the records they name; then each group resolved.
+// candidates bound to the records they name; then each group resolved. The
+// frame's pass prepares every sub-step with it: a group's resolution settles
+// its records' turns and searches its first contact (trajectory_contacts.h).
 void sweep_prepare_groups_filtered(trajectory_group* groups, query_scratch& scratch);
 
 // ---- writing the results back ----
