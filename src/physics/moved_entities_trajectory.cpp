@@ -1,6 +1,7 @@
 #include "physics/moved_entities_trajectory.h"
 
 #include "core/base/stub_log.h"
+#include "entity/frame/moved_entity_list.h"
 #include "entity/model/entity_base.h"
 #include "entity/searches/entity_query.h"
 #include "physics/sweep/motion_support.h"
@@ -14,6 +15,7 @@
 #include "physics/collision_frame.h"
 #include "core/memory/heap.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 namespace {
@@ -90,6 +92,35 @@ void library_release_result(query_scratch*, local_collision_result* result) {
   if (live_results > 0 && --live_results == 0) query_pool().empty();
 }
 
+void resolve_turn(trajectory_record* r) {
+  // The turn is settled once, in the first sub-step.
+  if (!r->capsule_driven || r->capsule != nullptr) return;
+  auto it = entries().find(r);
+  if (it != entries().end()) trajectory_resolve_rotation(r, *it->second);
+}
+
+// A group's turns settled, then the sub-step's first contact searched over
+// its records' capsule pairs (their candidates bound to the group already).
+void library_resolve_group(trajectory_group* g) {
+  query_scratch& scratch = frame_scratch().scratch;
+  uint32_t n = 0;
+  for (trajectory_record* r = g->first; r != nullptr; r = r->next) {
+    resolve_turn(r);
+    ++n;
+  }
+  auto* pairs = static_cast<trajectory_capsule_pair*>(scratch.take(&scratch, n * sizeof(trajectory_capsule_pair)));
+  if (pairs == nullptr) return;
+  uint32_t i = 0;
+  for (trajectory_record* r = g->first; r != nullptr; r = r->next, ++i) {
+    pairs[i] = trajectory_capsule_pair{};
+    auto it = entries().find(r);
+    if (!r->capsule_driven || it == entries().end()) continue;
+    pairs[i].candidates = it->second->candidates;
+    trajectory_world_capsules(r, pairs[i].start, pairs[i].end);
+  }
+  trajectory_cluster_find_first_contact(g, pairs);
+}
+
 motion_library_services library_services() {
   motion_library_services s{};
   s.query_sphere = library_query_sphere;
@@ -102,12 +133,8 @@ motion_library_services library_services() {
     return pair_predicate::test(other, other->is_dynamic_conglomerate_clone() ? other : nullptr, &q);
   };
   s.sweep_capsule = [](trajectory_record* r, sweep_entry* e) { entries()[r] = e; };
-  s.resolve_record = [](trajectory_record* r) {
-    // The turn is settled once, in the first sub-step.
-    if (!r->capsule_driven || r->capsule != nullptr) return;
-    auto it = entries().find(r);
-    if (it != entries().end()) trajectory_resolve_rotation(r, *it->second);
-  };
+  s.resolve_record = resolve_turn;
+  s.resolve_group = library_resolve_group;
   s.report_contact = [](entity_base*, const motion_contact*) {};
   s.release_contact = [](motion_contact*) {};
   return s;
@@ -159,28 +186,16 @@ struct pass_installs {
 };
 pass_installs* installs = nullptr;
 
-void library_prepare_groups(trajectory_group* groups) {
-  query_scratch& scratch = frame_scratch().scratch;
+// The entries of the last sub-step are done with: the results the proximity
+// cache could not keep go back with them.
+void release_entries() {
+  for (auto& [record, entry] : entries()) sweep_entry_release(&frame_scratch().scratch, *entry);
   entries().clear();
-  sweep_prepare_groups(groups, scratch);
-  static trajectory_bind_index index;
-  for (trajectory_group* g = groups; g != nullptr; g = g->next) {
-    index.build(g->first);
-    uint32_t n = 0;
-    for (trajectory_record* r = g->first; r != nullptr; r = r->next) ++n;
-    auto* pairs = static_cast<trajectory_capsule_pair*>(scratch.take(&scratch, n * sizeof(trajectory_capsule_pair)));
-    if (pairs == nullptr) continue;
-    uint32_t i = 0;
-    for (trajectory_record* r = g->first; r != nullptr; r = r->next, ++i) {
-      pairs[i] = trajectory_capsule_pair{};
-      auto it = entries().find(r);
-      if (!r->capsule_driven || it == entries().end()) continue;
-      pairs[i].candidates = it->second->candidates;
-      trajectory_world_capsules(r, pairs[i].start, pairs[i].end);
-      index.bind(pairs[i].candidates);
-    }
-    trajectory_cluster_find_first_contact(g, pairs);
-  }
+}
+
+void library_prepare_groups(trajectory_group* groups) {
+  release_entries();
+  sweep_prepare_groups_filtered(groups, frame_scratch().scratch);
 }
 
 void library_update_bounds(trajectory_record* r, const trajectory_group&) {
@@ -265,7 +280,7 @@ constexpr trajectory_collision_ops library_ops = {
     library_release_records,
     library_release_records,
     [] {
-      entries().clear();
+      release_entries();
       proximity_cache_clear(&frame_scratch().scratch);
       scratch_arena_reset(frame_scratch());
     },
@@ -288,6 +303,8 @@ trajectory_record** append(trajectory_record** tail, trajectory_record* list) {
 constinit service_table<trajectory_entity_services> trajectory_entity{entity_defaults};
 
 const trajectory_collision_ops& trajectory_collision_library() { return library_ops; }
+
+uint32_t trajectory_query_results_live() { return live_results; }
 
 recursive_lock* moved_entity_lock() { return &moved_lock; }
 
@@ -407,4 +424,11 @@ void moved_entities_trajectory_pass(float dt) {
   phys_start_queue_clear();
   trajectory_pass_run(dt, trajectory_collision_library());
   phys_start_queued_props();
+}
+
+listed_moved_entities_list listed_moved_entities{};
+
+void mark_listed_entities_moved() {
+  const uint32_t n = std::min(listed_moved_entities.count, listed_moved_entities_capacity);
+  for (uint32_t i = 0; i < n; ++i) entity_mark_moved(listed_moved_entities.handles[i]);
 }

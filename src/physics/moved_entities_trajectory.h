@@ -61,6 +61,9 @@ struct trajectory_collision_ops {
 // The collision library's operations: trajectories from the moved-entity
 // list, first contacts per group, contact response, write-back.
 const trajectory_collision_ops& trajectory_collision_library();
+// The sphere-query results of the collision library's side not yet given
+// back (0 after every pass; tests).
+uint32_t trajectory_query_results_live();
 
 // The moved-entity lock, held by the sweep for its whole run.
 recursive_lock* moved_entity_lock();
@@ -95,3 +98,16 @@ void trajectory_pass_run(float dt, const trajectory_collision_ops& ops);
 
 // The pass of the frame.
 void moved_entities_trajectory_pass(float dt);
+
+// A short process-wide list of entities, by handle, that are marked moved
+// every frame whether or not they moved, so the systems that follow moved
+// things keep them up to date. Whoever lists them writes the count; more
+// than 40 counts as 40.
+inline constexpr uint32_t listed_moved_entities_capacity = 40;
+struct listed_moved_entities_list {
+  uint32_t count;
+  uint32_t handles[listed_moved_entities_capacity];
+};
+extern listed_moved_entities_list listed_moved_entities;
+// entity_mark_moved on each listed handle (the renderer's visibility pass).
+void mark_listed_entities_moved();

@@ -13,6 +13,10 @@
 #include "physics/collision/query_test_support.h"
 #include "physics/sweep/motion_support.h"
 #include "physics/sweep/trajectory_grouping.h"
+#include "physics/sweep/trajectory_support.h"
+#include "physics/sweep/trajectory_test_support.h"
+#include "physics/collision_frame.h"
+#include "fixtures/debug_capture.h"
 
 namespace {
 
@@ -336,6 +340,69 @@ TEST_F(TrajectoryQueryPool, ReleasingOneResultKeepsTheOthersWhole) {
   lib.release_result(nullptr, b);
   lib.release_result(nullptr, c);
   ops.scratch_list_close();
+}
+
+// With the proximity cache's node pool full, a mover's sphere query cannot
+// be cached: the pass sweeps with it all the same and gives it back.
+TEST_F(TrajectoryQueryPool, AQueryTheFullCacheCannotKeepIsGivenBackByThePass) {
+  collision_arena_create();
+  moved_entity_list_process();
+  const trajectory_collision_ops& ops = trajectory_collision_library();
+  ops.scratch_list_open();
+  const uint32_t room = proximity_cache_block_nodes * proximity_cache_max_blocks;
+  for (uint32_t i = 0; i < room; ++i) {
+    sweep_entry e{};
+    e.start = motion_capsule{{0, 500, 0}, {0, 500, 0}, 1.0f};  // empty sky
+    e.end = e.start;
+    bool kept = false;
+    proximity_cache_query(nullptr, reinterpret_cast<entity_base*>(0x100000 + i * 16), e, &kept);
+    ASSERT_TRUE(kept);
+  }
+  ops.scratch_list_close();
+  ASSERT_EQ(trajectory_query_results_live(), room);
+
+  trajectory_test::capsule_actors actors;
+  const vector3d p = query_test::stand_ins::street_spot(*city, 5, 5);
+  actor* a = actors.add(p);
+  trajectory_store_previous_record(a, nullptr, *a->world_po, motion_capsule{{0, 0.4f, 0}, {0, 1.4f, 0}, 0.4f});
+  actors.move_to(a, vector3d(p.x + 0.1f, p.y, p.z));
+  entity_mark_moved(a->handle);
+  debug_capture capture;
+  moved_entities_trajectory_pass(1.0f / 30.0f);
+  EXPECT_TRUE(capture.contains("Out of pool memory limit"));
+  EXPECT_EQ(trajectory_pass_last_statistics().records, 1u);
+  EXPECT_EQ(trajectory_query_results_live(), 0u) << "the cached results and the uncached one";
+  EXPECT_EQ(proximity_cache_nodes_in_use(), 0u);
+  EXPECT_NEAR(a->world_po->m[3][0], p.x + 0.1f, 1e-4f);
+  moved_entity_list_process();
+}
+
+TEST_F(TrajectoryQueryPool, ListedEntitiesAreMarkedMovedUpToForty) {
+  moved_entity_list_process();
+  std::vector<actor*> listed;
+  for (uint32_t i = 0; i < listed_moved_entities_capacity; ++i) listed.push_back(query_test::make_in_place<actor>());
+  struct row {
+    const char* what;
+    uint32_t count;
+    uint32_t marked;
+  };
+  const row rows[] = {{"none", 0, 0}, {"three", 3, 3}, {"forty-one counts as forty", 41, 40}, {"a wild count", ~0u, 40}};
+  for (const row& r : rows) {
+    listed_moved_entities.count = r.count;
+    for (uint32_t i = 0; i < listed_moved_entities_capacity; ++i) listed_moved_entities.handles[i] = listed[i]->handle;
+    mark_listed_entities_moved();
+    EXPECT_EQ(moved_entity_list_count(), r.marked) << r.what;
+    for (uint32_t i = 0; i < r.marked; ++i) EXPECT_EQ(moved_entity_list[i], listed[i]->handle) << r.what;
+    moved_entity_list_process();
+  }
+  // A handle whose entity is gone is passed over.
+  listed_moved_entities.count = 2;
+  listed_moved_entities.handles[0] = 0;
+  mark_listed_entities_moved();
+  EXPECT_EQ(moved_entity_list_count(), 1u);
+  moved_entity_list_process();
+  listed_moved_entities = listed_moved_entities_list{};
+  for (actor* a : listed) query_test::drop_in_place(a);
 }
 
 }  // namespace

@@ -29,3 +29,7 @@ struct cached_gather {
                                   const local_collision::entfilter_base* entities,
                                   const local_collision::static_colgeom_filter_base* statics);
 };
+
+// The reusable sphere query that AI spatial queries and the entity
+// interfaces hold: the same record.
+using sphere_query_cache = cached_gather;

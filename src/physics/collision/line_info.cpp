@@ -143,8 +143,8 @@ void line_info::queue_check() {
   has_result = 0;
 }
 
-void line_info::queue_check(const local_collision::entfilter_base* entity_filter_,
-                            const local_collision::static_colgeom_filter_base* static_filter_) {
+void line_info::queue_check_with_filters(const local_collision::entfilter_base* entity_filter_,
+                                         const local_collision::static_colgeom_filter_base* static_filter_) {
   entity_filter = entity_filter_;
   static_filter = static_filter_;
   queue_check();

@@ -62,9 +62,14 @@ struct line_info {
   // Defers the check, with the filters stored in the line, to the queue.
   // When 32 lines already wait they are all checked first.
   void queue_check();
-  // Stores the filters in the line (queued or not), then queue_check.
+  // Stores the filters in the line (queued or not), then queue_check: the
+  // scripts' line objects queue their checks this way.
+  void queue_check_with_filters(const local_collision::entfilter_base* entity_filter,
+                                const local_collision::static_colgeom_filter_base* static_filter);
   void queue_check(const local_collision::entfilter_base* entity_filter,
-                   const local_collision::static_colgeom_filter_base* static_filter);
+                   const local_collision::static_colgeom_filter_base* static_filter) {
+    queue_check_with_filters(entity_filter, static_filter);
+  }
   // Takes the line out of the queue (lines that go away while queued).
   void remove_from_check_list();
   // Records a result found by other means: a hit at point with normal, on

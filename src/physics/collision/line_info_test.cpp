@@ -342,6 +342,45 @@ TEST_F(line_city, AnEntityHitIsGivenInTheFrameOfTheOwningClone) {
   expect_vector(line.local_hit_normal, 0, 1, 0, "in the clone's frame");
 }
 
+// A queued line is checked with the filters it was queued with: the camera
+// line filter passes over a solid wall entity (one that blocks the hero)
+// until its geometry carries the camera bit.
+TEST_F(line_city, AQueuedLineIsCheckedWithTheFiltersItWasQueuedWith) {
+  using namespace local_collision;
+  collision_geometry* wall = ents->mesh_actor->get_colgeom();
+  wall->geometry_flags |= 0x2;  // dynamic collision: the hero's filters meet it
+  wall->geometry_flags &= ~0x10u;
+  line_info line(vector3d(cx, 110, cz - 30), vector3d(cx, -10, cz - 30));
+  struct row {
+    const char* what;
+    shared_filter filter;
+    uint32_t camera_bit;
+    bool hits_wall;
+  };
+  const row rows[] = {
+      {"the hero's line meets the wall", shared_entfilter_entity_lineseg, 0, true},
+      {"the camera's line passes it", shared_entfilter_camera_entity_lineseg, 0, false},
+      {"until it collides with cameras", shared_entfilter_camera_entity_lineseg, 0x10, true},
+  };
+  for (const row& r : rows) {
+    wall->geometry_flags = (wall->geometry_flags & ~0x10u) | r.camera_bit;
+    line.queue_check_with_filters(shared_entfilter(r.filter), segment_statics());
+    ASSERT_EQ(line.queued, 1) << r.what;
+    EXPECT_EQ(line.entity_filter, shared_entfilter(r.filter)) << r.what;
+    line_check_queue_work_off(1);
+    ASSERT_EQ(line.has_result, 1) << r.what;
+    EXPECT_TRUE(line.collided) << r.what << ": the world below is there either way";
+    EXPECT_EQ(line.hit_entity, r.hits_wall ? ents->mesh_actor->handle : 0u) << r.what;
+  }
+  // Queuing a queued line again keeps its place; the filters it stores are
+  // the ones the check runs with.
+  line.queue_check_with_filters(shared_entfilter(shared_entfilter_entity_lineseg), segment_statics());
+  line.queue_check_with_filters(entfilter_reject_all(), static_filter_reject_all());
+  EXPECT_EQ(line_check_queue_ring().count, 1u);
+  line_check_queue_work_off(1);
+  EXPECT_FALSE(line.collided);
+}
+
 TEST_F(line_city, ALineWithNoSensibleLengthHasNoHit) {
   const float inf = std::numeric_limits<float>::infinity();
   struct {

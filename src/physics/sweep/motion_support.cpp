@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <vector>
 
 #include "core/debug/debug.h"
 #include "core/locks/recursive_lock.h"
@@ -13,12 +12,14 @@
 #include "entity/searches/entity_query.h"
 #include "physics/moved_entities_trajectory.h"
 #include "physics/sweep/trajectory_math.h"
+#include "physics/sweep/trajectory_support.h"
 
 namespace {
 
 constexpr motion_library_services library_defaults = [] {
   motion_library_services s = answering_nothing<motion_library_services>();
   s.valid_pair = [](entity_base*, entity_base*) { return true; };
+  s.record_needs_sweep = [](trajectory_record*) { return true; };
   return s;
 }();
 
@@ -135,21 +136,37 @@ struct proximity_cache {
   uint32_t misses;
 };
 proximity_cache cache{};
-// Results made while the node pool was exhausted; released with the rest.
-std::vector<local_collision_result*> uncached;
 
 uint32_t bucket_of(uint32_t key) { return (key >> 8) & 0xFF; }
 
-proximity_cache_node* take_node() {
-  if (cache.free_list == nullptr) {
-    if (cache.block_count == proximity_cache_max_blocks) return nullptr;
-    auto* block = static_cast<proximity_cache_node*>(heap_alloc(sizeof(proximity_cache_node) * proximity_cache_block_nodes));
-    cache.blocks[cache.block_count++] = block;
-    for (uint32_t i = 0; i < proximity_cache_block_nodes; ++i) {
-      block[i].next = cache.free_list;
-      cache.free_list = &block[i];
-    }
+// One more block of nodes on the free list; null when the pool has all its
+// blocks already (or the heap has none).
+proximity_cache_node* proximity_node_pool_grow() {
+  if (cache.block_count == proximity_cache_max_blocks) return nullptr;
+  auto* block = static_cast<proximity_cache_node*>(
+      heap_alloc_aligned(sizeof(proximity_cache_node) * proximity_cache_block_nodes, 16));
+  if (block == nullptr) return nullptr;
+  cache.blocks[cache.block_count++] = block;
+  for (uint32_t i = 0; i < proximity_cache_block_nodes; ++i) {
+    block[i].next = cache.free_list;
+    cache.free_list = &block[i];
   }
+  return block;
+}
+
+// Takes the key's node out of its bucket: the node, or null for none.
+proximity_cache_node* proximity_cache_unlink(proximity_cache_node** buckets, uint32_t key) {
+  for (proximity_cache_node** link = &buckets[bucket_of(key)]; *link != nullptr; link = &(*link)->next) {
+    if ((*link)->key != key) continue;
+    proximity_cache_node* n = *link;
+    *link = n->next;
+    return n;
+  }
+  return nullptr;
+}
+
+proximity_cache_node* take_node() {
+  if (cache.free_list == nullptr && proximity_node_pool_grow() == nullptr) return nullptr;
   proximity_cache_node* n = cache.free_list;
   cache.free_list = n->next;
   ++cache.in_use;
@@ -165,22 +182,22 @@ void give_node(proximity_cache_node* n) {
 }  // namespace
 
 local_collision_result* proximity_cache_query(query_scratch* allocator, entity_base* key_entity,
-                                              const sweep_entry& entry) {
+                                              const sweep_entry& entry, bool* kept) {
+  *kept = true;
   vector3d c;
   float r;
   motion_bounding_sphere(entry, c, r);
   const uint32_t key = reinterpret_cast<uint32_t>(key_entity);
   recursive_lock_guard guard(&cache.lock);
-  proximity_cache_node** link = &cache.buckets[bucket_of(key)];
-  for (; *link != nullptr; link = &(*link)->next)
-    if ((*link)->key == key) break;
-  if (proximity_cache_node* n = *link) {
+  proximity_cache_node* n = cache.buckets[bucket_of(key)];
+  while (n != nullptr && n->key != key) n = n->next;
+  if (n != nullptr) {
     if (sub(c, n->centre).length() + r <= n->radius + proximity_cache_slack) {
       ++cache.hits;
       return n->result;
     }
     // Reaching out of the cached sphere: the node is replaced.
-    *link = n->next;
+    proximity_cache_unlink(cache.buckets, key);
     motion_library().release_result(allocator, n->result);
     give_node(n);
   }
@@ -189,10 +206,10 @@ local_collision_result* proximity_cache_query(query_scratch* allocator, entity_b
   local_collision_result* result = motion_library().query_sphere(c, r, key_entity);
   entity_query_buffer_release(buffer, false);
   ++cache.misses;
-  proximity_cache_node* n = take_node();
+  n = take_node();
   if (n == nullptr) {
     debug_printf("Out of pool memory limit");
-    if (result != nullptr) uncached.push_back(result);
+    *kept = result == nullptr;  // nothing to release
     return result;
   }
   n->centre = c;
@@ -215,8 +232,6 @@ void proximity_cache_clear(query_scratch* allocator) {
       give_node(n);
     }
   }
-  for (local_collision_result* r : uncached) motion_library().release_result(allocator, r);
-  uncached.clear();
 }
 
 uint32_t proximity_cache_hits() { return cache.hits; }
@@ -229,13 +244,14 @@ void proximity_cache_release_pool() {
   cache.block_count = 0;
   cache.free_list = nullptr;
   cache.in_use = 0;
-  uncached.shrink_to_fit();
 }
 
 // ---- the sweep step ----
 
 motion_candidate* gather_motion_candidates(const sweep_entry& entry, const trajectory_group& group,
-                                           entity_base* e, query_scratch& scratch) {
+                                           entity_base* e, query_scratch& scratch,
+                                           local_collision_result** out_uncached) {
+  *out_uncached = nullptr;
   vector3d c;
   float r;
   motion_bounding_sphere(entry, c, r);
@@ -254,7 +270,9 @@ motion_candidate* gather_motion_candidates(const sweep_entry& entry, const traje
     *node = motion_candidate{first, oe, other->parent, local_collision_primitive::kind_entity, other};
     first = node;
   }
-  local_collision_result* cached = proximity_cache_query(&scratch, e, entry);
+  bool kept = true;
+  local_collision_result* cached = proximity_cache_query(&scratch, e, entry, &kept);
+  if (!kept) *out_uncached = cached;
   motion_candidate* rest = cached != nullptr ? motion_library().result_candidates(cached) : nullptr;
   // An entity the cache names too is taken from there.
   for (motion_candidate** link = &first; *link != nullptr;) {
@@ -272,38 +290,81 @@ motion_candidate* gather_motion_candidates(const sweep_entry& entry, const traje
   return first;
 }
 
+namespace {
+
+// A record's entry: the world capsules of a capsule-driven record and, when
+// it is to be swept, its candidates; no candidates otherwise.
+void prepare_entry(trajectory_record* r, const trajectory_group& g, sweep_entry& entry, query_scratch& scratch,
+                   bool gather) {
+  entry = sweep_entry{};
+  if (!r->capsule_driven) return;
+  clear_w_column(r->start_transform);
+  clear_w_column(r->end_transform);
+  entry.start = motion_capsule{transform(r->start_transform, r->start_capsule.a),
+                               transform(r->start_transform, r->start_capsule.b), r->start_capsule.radius};
+  entry.end = motion_capsule{transform(r->end_transform, r->end_capsule.a),
+                             transform(r->end_transform, r->end_capsule.b), r->end_capsule.radius};
+  if (gather) {
+    // Candidates are gathered a little wider than the capsule sweeps.
+    const float start_radius = entry.start.radius, end_radius = entry.end.radius;
+    entry.start.radius += 0.02f;
+    entry.end.radius += 0.02f;
+    entry.candidates = gather_motion_candidates(entry, g, r->entity, scratch, &entry.uncached);
+    entry.start.radius = start_radius;
+    entry.end.radius = end_radius;
+  }
+  // The end segment starts where the start segment does: the sweep tests
+  // the turn, the move is the first point's displacement.
+  const vector3d shift = sub(entry.end.a, entry.start.a);
+  entry.end.a = sub(entry.end.a, shift);
+  entry.end.b = sub(entry.end.b, shift);
+}
+
+}  // namespace
+
 void sweep_prepare_groups(trajectory_group* groups, query_scratch& scratch) {
   recursive_lock_guard guard(moved_entity_lock());
   for (trajectory_group* g = groups; g != nullptr; g = g->next) {
     for (trajectory_record* r = g->first; r != nullptr; r = r->next) {
       auto* entry = static_cast<sweep_entry*>(scratch.take(&scratch, sizeof(sweep_entry)));
       if (entry == nullptr) return;
-      *entry = sweep_entry{};
-      if (r->capsule_driven) {
-        clear_w_column(r->start_transform);
-        clear_w_column(r->end_transform);
-        entry->start = motion_capsule{transform(r->start_transform, r->start_capsule.a),
-                                      transform(r->start_transform, r->start_capsule.b), r->start_capsule.radius};
-        entry->end = motion_capsule{transform(r->end_transform, r->end_capsule.a),
-                                    transform(r->end_transform, r->end_capsule.b), r->end_capsule.radius};
-        // Candidates are gathered a little wider than the capsule sweeps.
-        const float start_radius = entry->start.radius, end_radius = entry->end.radius;
-        entry->start.radius += 0.02f;
-        entry->end.radius += 0.02f;
-        entry->candidates = gather_motion_candidates(*entry, *g, r->entity, scratch);
-        entry->start.radius = start_radius;
-        entry->end.radius = end_radius;
-        // The end segment starts where the start segment does: the sweep
-        // tests the turn, the move is the first point's displacement.
-        const vector3d shift = sub(entry->end.a, entry->start.a);
-        entry->end.a = sub(entry->end.a, shift);
-        entry->end.b = sub(entry->end.b, shift);
-      }
+      prepare_entry(r, *g, *entry, scratch, true);
       motion_library().sweep_capsule(r, entry);
     }
   }
   for (trajectory_group* g = groups; g != nullptr; g = g->next)
     for (trajectory_record* r = g->first; r != nullptr; r = r->next) motion_library().resolve_record(r);
+}
+
+void sweep_prepare_groups_filtered(trajectory_group* groups, query_scratch& scratch) {
+  recursive_lock_guard guard(moved_entity_lock());
+  uint32_t count = 0;
+  for (trajectory_group* g = groups; g != nullptr; g = g->next)
+    for (trajectory_record* r = g->first; r != nullptr; r = r->next) ++count;
+  if (count == 0) return;
+  auto* entries = static_cast<sweep_entry*>(scratch.take(&scratch, count * static_cast<uint32_t>(sizeof(sweep_entry))));
+  if (entries == nullptr) {
+    debug_printf("sweep_prepare_groups_filtered: no scratch for %u entries", count);
+    return;
+  }
+  static thread_local trajectory_bind_index index;
+  uint32_t i = 0;
+  for (trajectory_group* g = groups; g != nullptr; g = g->next) {
+    index.build(g->first);
+    for (trajectory_record* r = g->first; r != nullptr; r = r->next) {
+      sweep_entry& entry = entries[i++];
+      prepare_entry(r, *g, entry, scratch, r->capsule_driven && motion_library().record_needs_sweep(r));
+      index.bind(entry.candidates);
+      motion_library().sweep_capsule(r, &entry);
+    }
+    motion_library().resolve_group(g);
+  }
+}
+
+void sweep_entry_release(query_scratch* allocator, sweep_entry& entry) {
+  if (entry.uncached == nullptr) return;
+  motion_library().release_result(allocator, entry.uncached);
+  entry.uncached = nullptr;
 }
 
 // ---- writing the results back ----

@@ -11,19 +11,22 @@
 #include "physics/collision_geometry.h"
 #include "physics/sweep/trajectory_records.h"
 
+struct local_collision_result;
+
 // A record's swept capsule: its start and end segments with their radii,
-// and its candidates.
+// and its candidates. When the proximity cache could not keep the query
+// its candidates came from, the entry holds that result until the pass is
+// done with the candidates (sweep_entry_release).
 struct sweep_entry {
   motion_capsule start;
   motion_capsule end;
   motion_candidate* candidates;
+  local_collision_result* uncached;
 };
 
 // The bounding sphere of a swept capsule: centred between the extremes of
 // the four end points, reaching the farthest of them plus the larger radius.
 void motion_bounding_sphere(const sweep_entry& entry, vector3d& centre, float& radius);
-
-struct local_collision_result;
 
 // What these steps ask of the collision library. The frame's pass installs
 // the library's own for its run (moved_entities_trajectory.cpp); by default
@@ -42,6 +45,10 @@ struct motion_library_services {
   // The sweep test of a record's entry, and the resolution of a record.
   void (*sweep_capsule)(trajectory_record* record, sweep_entry* entry);
   void (*resolve_record)(trajectory_record* record);
+  // Whether a capsule-driven record's capsule must be swept this step (by
+  // default every one), and the resolution of a whole group.
+  bool (*record_needs_sweep)(trajectory_record* record);
+  void (*resolve_group)(trajectory_group* group);
   // A contact reported to the contact handler, and its node returned.
   void (*report_contact)(entity_base* e, const motion_contact* contact);
   void (*release_contact)(motion_contact* contact);
@@ -71,9 +78,12 @@ inline constexpr float proximity_cache_slack = 0.01f;
 
 // The cached query result for the key entity when its swept sphere lies
 // within the cached sphere (plus 0.01), else a new query's result, cached.
-// With the node pool exhausted ("Out of pool memory limit") the result is
-// kept on the cache's overflow list instead, so the clear still releases it.
-local_collision_result* proximity_cache_query(query_scratch* allocator, entity_base* key, const sweep_entry& entry);
+// With the node pool exhausted ("Out of pool memory limit") the new result
+// is returned uncached: *kept is false and the caller owns it (release it
+// through the motion library once its candidates are no longer used);
+// otherwise *kept is true and the cache releases the result.
+local_collision_result* proximity_cache_query(query_scratch* allocator, entity_base* key, const sweep_entry& entry,
+                                              bool* kept);
 // Releases every result into the allocator and empties the cache.
 void proximity_cache_clear(query_scratch* allocator);
 uint32_t proximity_cache_hits();
@@ -89,18 +99,26 @@ void proximity_cache_release_pool();
 // entity has collision geometry, collisions on (flag 0x4000), bit 18 of its
 // second flag word clear, passes the pair filter and whose sphere meets the
 // entry's (marked moving, newest first); then the key entity's cached
-// candidates, without the entities the cache names too.
+// candidates, without the entities the cache names too. A result the cache
+// could not keep goes to *out_uncached (else null there).
 motion_candidate* gather_motion_candidates(const sweep_entry& entry, const trajectory_group& group,
-                                           entity_base* e, query_scratch& scratch);
+                                           entity_base* e, query_scratch& scratch,
+                                           local_collision_result** out_uncached);
+// Gives back the uncached result an entry holds (none: nothing happens).
+void sweep_entry_release(query_scratch* allocator, sweep_entry& entry);
 
 // For every record of every group: an entry (no candidates unless
 // capsule-driven; else the start and end capsules in the world, candidates
 // gathered with both radii 0.02 larger, the end segment moved back by the
 // displacement of its first point) handed to the sweep test; then every
-// record resolved. Holds the moved-entity lock. (The first-contact pass
-// that follows it in the frame binds the moving candidates to their records
-// and searches each group: trajectory_contacts.h.)
+// record resolved. Holds the moved-entity lock.
 void sweep_prepare_groups(trajectory_group* groups, query_scratch& scratch);
+// The same entries, counted first (nothing taken for no records), candidates
+// only for the records whose capsule needs the sweep, each group's moving
+// candidates bound to the records they name; then each group resolved. The
+// frame's pass prepares every sub-step with it: a group's resolution settles
+// its records' turns and searches its first contact (trajectory_contacts.h).
+void sweep_prepare_groups_filtered(trajectory_group* groups, query_scratch& scratch);
 
 // ---- writing the results back ----
 

@@ -30,6 +30,8 @@ struct fake_world {
   std::vector<trajectory_record*> swept, resolved;
   std::vector<sweep_entry> entries;
   std::vector<const motion_contact*> reported;
+  std::vector<trajectory_group*> groups_resolved;
+  std::vector<trajectory_record*> not_needing;  // records whose capsule needs no sweep
   int contacts_released = 0;
   // apply
   std::vector<std::pair<entity_base*, matrix4x4>> pending;
@@ -58,6 +60,12 @@ motion_library_services library() {
     world->entries.push_back(*e);
   };
   s.resolve_record = [](trajectory_record* r) { world->resolved.push_back(r); };
+  s.record_needs_sweep = [](trajectory_record* r) {
+    for (trajectory_record* n : world->not_needing)
+      if (n == r) return false;
+    return true;
+  };
+  s.resolve_group = [](trajectory_group* g) { world->groups_resolved.push_back(g); };
   s.report_contact = [](entity_base*, const motion_contact* c) { world->reported.push_back(c); };
   s.release_contact = [](motion_contact*) { ++world->contacts_released; };
   return s;
@@ -108,6 +116,14 @@ sweep_entry entry_at(const vector3d& p, float radius) {
   return e;
 }
 
+// A query the cache keeps.
+local_collision_result* kept_query(query_scratch* scratch, entity_base* k, const sweep_entry& e) {
+  bool kept = false;
+  local_collision_result* r = proximity_cache_query(scratch, k, e, &kept);
+  EXPECT_TRUE(kept);
+  return r;
+}
+
 class motion_support : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -146,14 +162,14 @@ TEST_F(motion_support, the_bounding_sphere_of_a_swept_capsule) {
 
 TEST_F(motion_support, a_sphere_inside_the_cached_one_gets_the_same_result) {
   const uint32_t hits = proximity_cache_hits(), misses = proximity_cache_misses();
-  local_collision_result* first = proximity_cache_query(&arena.scratch, key(0x1000), entry_at({0, 0, 0}, 2.0f));
+  local_collision_result* first = kept_query(&arena.scratch, key(0x1000), entry_at({0, 0, 0}, 2.0f));
   EXPECT_EQ(proximity_cache_misses(), misses + 1);
   // Within, and out by less than 0.01: the cached result.
-  EXPECT_EQ(proximity_cache_query(&arena.scratch, key(0x1000), entry_at({0.5f, 0, 0}, 1.5f)), first);
-  EXPECT_EQ(proximity_cache_query(&arena.scratch, key(0x1000), entry_at({0.005f, 0, 0}, 2.0f)), first);
+  EXPECT_EQ(kept_query(&arena.scratch, key(0x1000), entry_at({0.5f, 0, 0}, 1.5f)), first);
+  EXPECT_EQ(kept_query(&arena.scratch, key(0x1000), entry_at({0.005f, 0, 0}, 2.0f)), first);
   EXPECT_EQ(proximity_cache_hits(), hits + 2);
   // Reaching farther: the node is replaced and its result released.
-  local_collision_result* second = proximity_cache_query(&arena.scratch, key(0x1000), entry_at({1, 0, 0}, 2.0f));
+  local_collision_result* second = kept_query(&arena.scratch, key(0x1000), entry_at({1, 0, 0}, 2.0f));
   EXPECT_NE(second, first);
   EXPECT_EQ(w.released[first], 1);
   EXPECT_EQ(proximity_cache_misses(), misses + 2);
@@ -162,17 +178,17 @@ TEST_F(motion_support, a_sphere_inside_the_cached_one_gets_the_same_result) {
 
 TEST_F(motion_support, keys_that_share_a_bucket_are_kept_apart) {
   // Bits 8 to 15 equal: one bucket.
-  local_collision_result* a = proximity_cache_query(&arena.scratch, key(0x10000100), entry_at({0, 0, 0}, 1));
-  local_collision_result* b = proximity_cache_query(&arena.scratch, key(0x20000100), entry_at({0, 0, 0}, 1));
+  local_collision_result* a = kept_query(&arena.scratch, key(0x10000100), entry_at({0, 0, 0}, 1));
+  local_collision_result* b = kept_query(&arena.scratch, key(0x20000100), entry_at({0, 0, 0}, 1));
   EXPECT_NE(a, b);
-  EXPECT_EQ(proximity_cache_query(&arena.scratch, key(0x10000100), entry_at({0, 0, 0}, 1)), a);
-  EXPECT_EQ(proximity_cache_query(&arena.scratch, key(0x20000100), entry_at({0, 0, 0}, 1)), b);
+  EXPECT_EQ(kept_query(&arena.scratch, key(0x10000100), entry_at({0, 0, 0}, 1)), a);
+  EXPECT_EQ(kept_query(&arena.scratch, key(0x20000100), entry_at({0, 0, 0}, 1)), b);
   EXPECT_EQ(proximity_cache_nodes_in_use(), 2u);
 }
 
 TEST_F(motion_support, clearing_twice_releases_each_result_once) {
-  proximity_cache_query(&arena.scratch, key(0x1000), entry_at({0, 0, 0}, 1));
-  proximity_cache_query(&arena.scratch, key(0x2000), entry_at({0, 0, 0}, 1));
+  kept_query(&arena.scratch, key(0x1000), entry_at({0, 0, 0}, 1));
+  kept_query(&arena.scratch, key(0x2000), entry_at({0, 0, 0}, 1));
   proximity_cache_clear(&arena.scratch);
   proximity_cache_clear(&arena.scratch);
   ASSERT_EQ(w.released.size(), 2u);
@@ -180,18 +196,53 @@ TEST_F(motion_support, clearing_twice_releases_each_result_once) {
   EXPECT_EQ(proximity_cache_nodes_in_use(), 0u);
 }
 
-TEST_F(motion_support, past_the_node_pool_results_are_still_released_by_the_clear) {
+TEST_F(motion_support, past_the_node_pool_a_result_is_handed_over_uncached) {
   debug_capture capture;
   const uint32_t room = proximity_cache_block_nodes * proximity_cache_max_blocks;
-  for (uint32_t i = 0; i < room; ++i) proximity_cache_query(&arena.scratch, key(0x100000 + i * 16), entry_at({0, 0, 0}, 1));
+  for (uint32_t i = 0; i < room; ++i) kept_query(&arena.scratch, key(0x100000 + i * 16), entry_at({0, 0, 0}, 1));
   EXPECT_FALSE(capture.contains("Out of pool memory limit"));
-  local_collision_result* extra = proximity_cache_query(&arena.scratch, key(0x900000), entry_at({0, 0, 0}, 1));
+  bool kept = true;
+  local_collision_result* extra =
+      proximity_cache_query(&arena.scratch, key(0x900000), entry_at({0, 0, 0}, 1), &kept);
   ASSERT_NE(extra, nullptr);
+  EXPECT_FALSE(kept) << "the caller owns it";
   EXPECT_TRUE(capture.contains("Out of pool memory limit"));
   EXPECT_EQ(proximity_cache_nodes_in_use(), room);
+  // Asked again, it is a new query: nothing of the first was kept.
+  local_collision_result* again =
+      proximity_cache_query(&arena.scratch, key(0x900000), entry_at({0, 0, 0}, 1), &kept);
+  EXPECT_NE(again, extra);
+  EXPECT_FALSE(kept);
   proximity_cache_clear(&arena.scratch);
-  EXPECT_EQ(w.released.size(), room + 1);
-  EXPECT_EQ(w.released[extra], 1);
+  EXPECT_EQ(w.released.size(), room) << "the clear gives back only what the cache kept";
+  EXPECT_EQ(w.released.count(extra), 0u);
+
+  // The sweep step hands such a result to its entry, which gives it back once.
+  for (uint32_t i = 0; i < room; ++i) kept_query(&arena.scratch, key(0x100000 + i * 16), entry_at({0, 0, 0}, 1));
+  collision_capsule geometry(nullptr);
+  solid mover;
+  mover.geometry = &geometry;
+  trajectory_record r{};
+  r.entity = &mover;
+  r.capsule_driven = 1;
+  r.start_transform.set_identity();
+  r.end_transform.set_identity();
+  r.start_capsule = motion_capsule{{0, 0, 0}, {0, 1, 0}, 0.5f};
+  r.end_capsule = r.start_capsule;
+  trajectory_group g{};
+  g.first = &r;
+  sweep_prepare_groups(&g, arena.scratch);
+  ASSERT_EQ(w.entries.size(), 1u);
+  sweep_entry entry = w.entries[0];
+  ASSERT_NE(entry.uncached, nullptr);
+  EXPECT_EQ(entry.uncached, w.made.back());
+  local_collision_result* held = entry.uncached;
+  proximity_cache_clear(&arena.scratch);
+  EXPECT_EQ(w.released.count(held), 0u);
+  sweep_entry_release(&arena.scratch, entry);
+  sweep_entry_release(&arena.scratch, entry);
+  EXPECT_EQ(w.released[held], 1);
+  EXPECT_EQ(entry.uncached, nullptr);
 }
 
 TEST_F(motion_support, candidates_are_the_other_solid_moving_records_then_the_cached_ones) {
@@ -223,7 +274,9 @@ TEST_F(motion_support, candidates_are_the_other_solid_moving_records_then_the_ca
   cached[1] = motion_candidate{nullptr, nullptr, nullptr, local_collision_primitive::kind_static_leaf, nullptr};
   w.cached_candidates = cached;
 
-  motion_candidate* list = gather_motion_candidates(entry_at({0, 0, 0}, 0.5f), g, &me, arena.scratch);
+  local_collision_result* uncached = w.made.empty() ? nullptr : w.made.front();
+  motion_candidate* list = gather_motion_candidates(entry_at({0, 0, 0}, 0.5f), g, &me, arena.scratch, &uncached);
+  EXPECT_EQ(uncached, nullptr) << "the cache keeps its result";
   ASSERT_NE(list, nullptr);
   EXPECT_EQ(list->object, &near_a);
   EXPECT_EQ(list->kind, local_collision_primitive::kind_entity);
@@ -236,7 +289,7 @@ TEST_F(motion_support, candidates_are_the_other_solid_moving_records_then_the_ca
   trajectory_group alone{};
   alone.first = &records[0];
   records[0].next = nullptr;
-  EXPECT_EQ(gather_motion_candidates(entry_at({0, 0, 0}, 0.5f), alone, &me, arena.scratch), &cached[0]);
+  EXPECT_EQ(gather_motion_candidates(entry_at({0, 0, 0}, 0.5f), alone, &me, arena.scratch, &uncached), &cached[0]);
 }
 
 matrix4x4 at(float x, float y, float z) {
@@ -395,6 +448,73 @@ TEST_F(motion_support, a_conglomerate_member_only_takes_its_pending_transform) {
   motion_record_apply(&r, 0.05f);
   EXPECT_EQ(w.member_pending, 1);
   EXPECT_EQ(member.flags2 & entity_base::flags2_queued_moved, 0u);
+}
+
+// A scratch that counts what is taken from it.
+struct counting_scratch {
+  query_scratch scratch;
+  scratch_arena* arena;
+  uint32_t takes = 0;
+};
+void* counted_take(query_scratch* self, uint32_t bytes) {
+  auto* c = reinterpret_cast<counting_scratch*>(self);
+  ++c->takes;
+  return c->arena->scratch.take(&c->arena->scratch, bytes);
+}
+
+TEST_F(motion_support, the_filtered_sweep_step_gathers_only_for_records_that_need_it) {
+  counting_scratch counted{{counted_take, nullptr}, &arena};
+  sweep_prepare_groups_filtered(nullptr, counted.scratch);
+  trajectory_group empty{};
+  sweep_prepare_groups_filtered(&empty, counted.scratch);
+  EXPECT_EQ(counted.takes, 0u) << "no records, no scratch";
+  EXPECT_TRUE(w.groups_resolved.empty());
+
+  collision_capsule geometry(nullptr);
+  solid a, b, c;
+  for (solid* e : {&a, &b, &c}) {
+    e->geometry = &geometry;
+    e->flags |= entity_base::flag_collisions;
+  }
+  trajectory_record ra{}, rb{}, rc{};
+  trajectory_record* order[] = {&ra, &rb, &rc};
+  solid* owners[] = {&a, &b, &c};
+  for (int i = 0; i < 3; ++i) {
+    trajectory_record& r = *order[i];
+    r.entity = owners[i];
+    r.capsule_driven = 1;
+    r.start_transform = at(static_cast<float>(i), 0, 0);
+    r.end_transform = r.start_transform;
+    r.start_capsule = motion_capsule{{0, 0, 0}, {0, 1, 0}, 0.5f};
+    r.end_capsule = r.start_capsule;
+    r.centre = vector3d(static_cast<float>(i), 0.5f, 0);
+    r.radius = 1.0f;
+  }
+  // Two groups: {a, b} and {c}; b's capsule needs no sweep.
+  ra.next = &rb;
+  trajectory_group g1{}, g2{};
+  g1.first = &ra;
+  g1.next = &g2;
+  g2.first = &rc;
+  w.not_needing = {&rb};
+  // The cache names b too: its node is bound to b's record.
+  motion_candidate cached[1] = {};
+  cached[0] = motion_candidate{nullptr, &b, nullptr, local_collision_primitive::kind_entity, nullptr};
+  w.cached_candidates = cached;
+
+  sweep_prepare_groups_filtered(&g1, counted.scratch);
+  EXPECT_EQ(w.swept, (std::vector<trajectory_record*>{&ra, &rb, &rc})) << "every record is handed over";
+  EXPECT_EQ(w.groups_resolved, (std::vector<trajectory_group*>{&g1, &g2}));
+  EXPECT_TRUE(w.resolved.empty()) << "groups are resolved, not records";
+  ASSERT_EQ(w.entries.size(), 3u);
+  EXPECT_EQ(w.query_radii.size(), 2u) << "b asked nothing of the cache";
+  EXPECT_EQ(w.entries[1].candidates, nullptr);
+  EXPECT_FLOAT_EQ(w.entries[1].start.a.x, 1.0f) << "its capsules are still in the world";
+  // a's candidates: b as a moving record gives way to the cache's node of
+  // b, which is bound to b's record, in a's group.
+  EXPECT_EQ(w.entries[0].candidates, &cached[0]);
+  EXPECT_EQ(cached[0].trajectory, &rb);
+  EXPECT_EQ(w.entries[2].candidates, &cached[0]);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "entity/model/entity.h"
 #include "entity/searches/entity_query.h"
 #include "physics/collision/ground_polygon.h"
+#include "physics/moved_entities_trajectory.h"
 #include "render/entity_draw/target_highlight.h"
 #include "render/world/far_away_list.h"
 #include "render/world/frame_render_data.h"
@@ -142,6 +143,8 @@ void entity_visibility_update(frame_render_data& data) {
                         &visitor);
   }
   entity_query_buffer_release(slot, false);
+  // The entities listed to follow every frame count as moved, seen or not.
+  mark_listed_entities_moved();
   last_pass = entity_visibility_counts{totals.tested - at_pass_start.tested, totals.drawn - at_pass_start.drawn,
                                        totals.culled - at_pass_start.culled};
 }
