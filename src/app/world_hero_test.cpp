@@ -246,7 +246,7 @@ TEST_F(DebugCameras, TheAnimatedCameraTakesItsBlendRateTargetAndSource) {
 
   // A member name counts only for a conglomerate source.
   set.set_animated_camera(w->director, true, 1.0f, follow.handle, source.handle, compute_string_hash("HEAD"), true);
-  EXPECT_EQ(set.animated->anim_source_name, 0u);
+  EXPECT_EQ(set.animated->anim_source_name.value, 0u);
 
   // Handles that name nothing leave it without a focus.
   set.set_animated_camera(w->director, true, 1.0f, 0, 0, 0, false);

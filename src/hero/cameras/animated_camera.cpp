@@ -97,9 +97,9 @@ void animated_camera::frame_advance(float dt) {
   matrix4x4 s = *world_po;
   if (source != nullptr) {
     bool from_member = false;
-    if (source->is_conglomerate() && anim_source_name != 0) {
+    if (source->is_conglomerate() && anim_source_name.value != 0) {
       auto* whole = static_cast<conglomerate*>(source);
-      from_member = whole->get_member_abs_po(whole->find_member_index(anim_source_name), s);
+      from_member = whole->get_member_abs_po(whole->find_member_index(anim_source_name.value), s);
       // A member shot looks at the conglomerate it belongs to.
       if (from_member && focus == nullptr) focus = source;
     }

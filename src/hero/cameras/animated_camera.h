@@ -47,5 +47,5 @@ class animated_camera : public game_camera {
   // which its field of view reads too, once game_camera carries them; then
   // these two go (animated_camera.cpp stops the build until they do).
   uint32_t anim_source_handle;
-  uint32_t anim_source_name;  // string hash; 0 = the empty id
+  string_hash anim_source_name;  // 0: the empty id
 };

@@ -8,11 +8,16 @@
 #include <memory>
 #include <new>
 
+#include "anim/controller/animation_controller.h"
+#include "anim/nal/nal_decoder.h"
+#include "anim/nal/nal_pose.h"
+#include "anim/nal/nal_test_support.h"
 #include "core/math/quaternion.h"
 #include "entity/conglomerate/conglomerate.h"
 #include "entity/handles/entity_handle.h"
 #include "entity/model/entity_math.h"
 #include "entity/model/entity_test_support.h"
+#include "fixtures/camera_anim_writer.h"
 #include "physics/collision/static_world_test_support.h"
 
 namespace {
@@ -191,6 +196,45 @@ TEST_F(AnimatedCameraCollision, AWallBetweenFocusAndViewPullsTheCameraInFrontOfI
   cam->set_focus(0);
   cam->frame_advance(0.033f);
   expect_near(position(*cam), view, 0.0f, "no focus, no line to keep clear");
+}
+
+TEST(CameraShotWriter, ItsFramesReadBackAsFieldOfViewAndLensValues) {
+  // Three frames of a zoom from 40 to 60 degrees while the lens values move.
+  camera_shot_desc shot;
+  shot.name = "zoom";
+  shot.frames = {{40.0f, {1.5f, 2.0f, 8.0f}}, {50.0f, {1.25f, 2.5f, 7.0f}}, {60.0f, {1.0f, 3.0f, 6.0f}}};
+  nal_test::bound_skeleton skeleton{camera_skeleton_write()};
+  EXPECT_EQ(skeleton.skeleton()->key_hash, compute_string_hash("camera"));
+  nal_memory_image anims = camera_shots_write({shot});
+  auto* anim = anims.at<nalAnim>(anims.record);
+  ASSERT_TRUE(nal_anim_bind_checked(anim, skeleton.skeleton(), nal_test::extent_of(anims)));
+  nal_test::instance_holder holder(anim);
+  nalPose pose;
+  nalPoseInit(&pose, skeleton.layout(), nullptr);
+
+  // The engine's reader of a camera pose: the controller handle a camera
+  // asks for its field of view.
+  animation_controller controller(nullptr, nullptr, 0);
+  controller.pose = &pose;
+  animation_controller_handle handle{&controller};
+  camera viewer(string_hash("VIEWER"), nullptr);
+  viewer.anim_controller = &handle;
+  for (uint32_t f = 0; f < shot.frames.size(); ++f) {
+    nalAnimInstanceEvaluateFrame(&holder.instance, f, &pose);
+    EXPECT_FLOAT_EQ(viewer.get_fov(), shot.frames[f].fov) << f;
+    float a = 0, b = 0, c = 0;
+    ASSERT_TRUE(handle.get_camera_data(&a, &b, &c)) << f;
+    EXPECT_FLOAT_EQ(a, shot.frames[f].lens[0]) << f;
+    EXPECT_FLOAT_EQ(b, shot.frames[f].lens[1]) << f;
+    EXPECT_FLOAT_EQ(c, shot.frames[f].lens[2]) << f;
+  }
+  viewer.anim_controller = nullptr;
+  controller.pose = nullptr;
+  nalPoseRelease(&pose);
+}
+
+TEST(CameraShotWriter, AShotWithoutFramesIsRefused) {
+  EXPECT_THROW(camera_shot_anim(camera_shot_desc{}), std::invalid_argument);
 }
 
 }  // namespace

@@ -133,12 +133,19 @@ vector3d push_out_sphere(const vector3d& start, float radius, const vector3d& mo
   }
 }
 
-// TODO(cameras): game_camera::apply_effects, which sums this frame's shake
-// offsets of the process-wide effect manager; until it is built the
-// camera's own records only age and give no offset.
-vector3d camera_shake_offset(game_camera* cam, float dt) {
-  cam->frame_effects(dt);
-  return vector3d(0.0f, 0.0f, 0.0f);
+// This frame's offset of the active camera shakes. TODO(cameras): it is
+// game_camera::apply_effects, which sums the process-wide shakes, once
+// game_camera has it; until then the camera's own effect records only age
+// and give no offset. The choice is made at compile time so that the shake
+// aim uses apply_effects the moment it exists.
+template <class camera_type>
+vector3d camera_shake_offset(camera_type* cam, float dt) {
+  vector3d offset(0.0f, 0.0f, 0.0f);
+  if constexpr (requires { cam->apply_effects(&offset, dt); })
+    cam->apply_effects(&offset, dt);
+  else
+    cam->frame_effects(dt);
+  return offset;
 }
 
 // The orbit centre in the parent's frame, by its position only: an orbit
