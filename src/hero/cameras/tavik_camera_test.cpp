@@ -285,4 +285,27 @@ TEST_F(TavikCameraCollision, ACameraTooCloseToTheWallIsPushedOut) {
   EXPECT_NEAR(position(*cam).z, -1.7f, 1e-3f) << "0.3 clear of the face at z = -2";
 }
 
+TEST_F(TavikCameraCollision, ALinkedCameraSweepsInTheWorldAndKeepsItsPlaceUnderTheParent) {
+  // The parent stands at z = -5 turned half round: local +z is world -z.
+  entity holder(string_hash("HOLDER"), 0);
+  matrix4x4 turned;
+  matrix4x4_from_axis_angle(turned, vector3d(0, 1, 0), pi);
+  po_set_position(turned, vector3d(0, 0, -5));
+  holder.set_rel_po(turned);
+  cam->set_parent(&holder);
+  cam->set_rel_po(placed(vector3d(0, 1, -5)));  // world (0, 1, 0), in front of the wall
+  expect_near(position(*cam), vector3d(0, 1, 0), 1e-5f, "world place");
+
+  // After a cut the sweep starts at the look target carried into the world,
+  // (0, 1, -1): clear of the wall. Taken as it lies, (0, 1, -4) is behind
+  // the wall and the camera would be stopped there.
+  cam->look_target = vector3d(0, 1, -4);
+  cam->last_safe_position = vector3d(0, 1, -8);
+  cam->dirty_frames = 1;
+  cam->frame_advance(0.033f);
+  expect_near(position(*cam), vector3d(0, 1, 0), 1e-4f, "world place kept");
+  expect_near(local_position(*cam), vector3d(0, 1, -5), 1e-4f, "stored back in the parent's frame");
+  cam->unlink_from_parent();
+}
+
 }  // namespace
