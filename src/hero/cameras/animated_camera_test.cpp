@@ -3,10 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
-#include <cstring>
 #include <memory>
-#include <new>
 
 #include "anim/controller/animation_controller.h"
 #include "anim/nal/nal_decoder.h"
@@ -15,9 +12,13 @@
 #include "core/math/quaternion.h"
 #include "entity/conglomerate/conglomerate.h"
 #include "entity/handles/entity_handle.h"
+#include "entity/images/entity_image.h"
 #include "entity/model/entity_math.h"
 #include "entity/model/entity_test_support.h"
+#include "fixtures/biped_rig.h"
+#include "fixtures/byte_writer.h"
 #include "fixtures/camera_anim_writer.h"
+#include "fixtures/conglomerate_image_writer.h"
 #include "physics/collision/static_world_test_support.h"
 
 namespace {
@@ -145,21 +146,47 @@ TEST_F(AnimatedCamera, WithoutASourceOrWhileHeldItStaysPut) {
 }
 
 TEST_F(AnimatedCamera, AConglomerateWithoutTheNamedMemberIsFollowedWhole) {
-  // A bare conglomerate, as a loaded one lies before its members are bound.
-  void* memory = std::aligned_alloc(16, (sizeof(conglomerate) + 15) / 16 * 16);
-  std::memset(memory, 0, sizeof(conglomerate));
-  auto* whole = new (memory) conglomerate(mash_in_place);
-  whole->handle = entity_handle_alloc(whole);
-  matrix4x4 pose = turned_about_y(0.0f, vector3d(4, 5, 6));
-  whole->world_po = whole->local_po = &pose;
-
+  fixture_buffer image(conglomerate_image_write(biped_rig_conglomerate({}, 0xCA9502, {4, 5, 6})));
+  conglomerate* whole = as_conglomerate(
+      create_entity_from_image(0, &image[0], static_cast<uint32_t>(image.size()), nullptr, nullptr, 0));
+  ASSERT_NE(whole, nullptr);
   cam->set_source(whole->handle, compute_string_hash("NO_SUCH_BONE"));
   cam->set_blend_time(0.0f);
   cam->frame_advance(0.033f);
   expect_near(position(*cam), vector3d(4, 5, 6), 0.0f, "the conglomerate's own view");
+  whole->release_members();
+}
 
-  entity_handle_release(&whole->handle);
-  std::free(memory);
+TEST_F(AnimatedCamera, AMemberShotSwingsAroundItsConglomerate) {
+  // A skeleton-only conglomerate at (2, 0, 5); its pelvis bone stands above
+  // the root. With no focus of its own, the camera swings around the
+  // conglomerate from a start view 4 to its side to the pelvis's view.
+  fixture_buffer image(conglomerate_image_write(biped_rig_conglomerate({}, 0xCA9502, {2, 0, 5})));
+  conglomerate* whole = as_conglomerate(
+      create_entity_from_image(0, &image[0], static_cast<uint32_t>(image.size()), nullptr, nullptr, 0));
+  ASSERT_NE(whole, nullptr);
+  const uint32_t pelvis = compute_string_hash("BIP01 PELVIS");
+  vector3d bone;
+  ASSERT_TRUE(whole->get_member_abs_position(whole->find_member_index(pelvis), bone));
+  const vector3d centre(2, 0, 5);
+  ASSERT_NEAR(bone.x, centre.x, 1e-5f);
+  ASSERT_NEAR(bone.z, centre.z, 1e-5f);
+  const float height = bone.y - centre.y;
+  ASSERT_GT(height, 0.5f);
+
+  start->set_rel_po(turned_about_y(0.0f, vector3d(6, 0, 5)));
+  cam->apply_view(start.get());
+  cam->set_source(whole->handle, pelvis);
+  cam->set_blend_time(0.5f);
+  cam->frame_advance(0.25f);
+  const vector3d off = vector3d_sub(position(*cam), centre);
+  EXPECT_NEAR(off.length(), (4.0f + height) * 0.5f, 1e-4f) << "the distance blends straight";
+  EXPECT_NEAR(off.x, off.y, 1e-4f) << "halfway in angle between the side and above";
+  EXPECT_NEAR(off.z, 0.0f, 1e-5f);
+
+  cam->frame_advance(0.25f);
+  expect_near(position(*cam), bone, 1e-5f, "at weight 1 the bone's view");
+  whole->release_members();
 }
 
 // A wall across z from 5 to 6 between the focus at the origin and the
