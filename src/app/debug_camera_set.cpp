@@ -2,19 +2,17 @@
 
 #include "app/world.h"
 #include "core/strings/string_hash.h"
-#include "entity/conglomerate/conglomerate.h"
 #include "entity/events/event_callback.h"
 #include "entity/handles/entity_handle.h"
 #include "hero/cameras/camera.h"
+#include "hero/cameras/animated_camera.h"
+#include "hero/cameras/tavik_camera.h"
 
 namespace {
 
 // The order the callbacks are attached in; they are detached with STOP first.
 const char* const rumble_events[4] = {"RUMBLE_LOW", "RUMBLE_MEDIUM", "RUMBLE_HIGH", "RUMBLE_STOP"};
 constexpr int detach_order[4] = {3, 0, 1, 2};
-
-// Below this a blend time is taken as the rate itself.
-constexpr float shortest_blend_time = 0.0001f;
 
 }  // namespace
 
@@ -36,20 +34,19 @@ void debug_camera_set::detach_rumble_callbacks() {
 
 void debug_camera_set::set_animated_camera(camera_director& director, bool enable, float blend_time,
                                            uint32_t follow_handle, uint32_t source_handle, uint32_t member_hash,
-                                           bool loop_flag) {
+                                           bool collide) {
   director.animated_enabled = enable;
   if (!enable || animated == nullptr) return;
-  animated->blend_rate = blend_time > shortest_blend_time ? 1.0f / blend_time : blend_time;
+  animated->set_blend_time(blend_time);
   keld_base* follow = entity_from_handle(follow_handle);
-  animated->target_id =
-      follow != nullptr && follow->is_entity_base() ? static_cast<entity_base*>(follow)->id : 0;
+  animated->set_focus(follow != nullptr && follow->is_entity_base() ? follow_handle : 0);
+  // The member name counts only for a conglomerate: any other source is
+  // followed as a whole.
   keld_base* source = entity_from_handle(source_handle);
-  entity_base* driver = source != nullptr && source->is_entity_base() ? static_cast<entity_base*>(source) : nullptr;
-  // A conglomerate's named member drives the camera, when it has one.
-  if (driver != nullptr && driver->is_conglomerate() && member_hash != 0)
-    driver = static_cast<conglomerate*>(driver)->get_member_by_name(member_hash);
-  animated->source = driver;
-  animated->loop = loop_flag;
+  const bool whole = source == nullptr || !source->is_entity_base() ||
+                     !static_cast<entity_base*>(source)->is_conglomerate();
+  animated->set_source(source_handle, whole ? 0 : member_hash);
+  animated->collide = collide;
 }
 
 void debug_cameras_create(world* w) {

@@ -29,13 +29,13 @@ struct debug_camera_set {
   void detach_rumble_callbacks();
 
   // Stores the enable byte (the director's, which the camera switch
-  // reads); enabling an existing animated camera sets its
-  // blend rate (1 / blend time above 0.0001, else the blend time itself),
-  // the id of the entity it follows (0 when gone), the entity that drives
-  // it (a conglomerate's member of that name when a member hash is given;
-  // none when it has no such member) and its loop.
+  // reads); enabling an existing animated camera gives it its blend time,
+  // the entity it orbits and keeps a clear line to (none when the handle
+  // names nothing), the entity whose animation drives it (for a
+  // conglomerate, the member or bone of that name when one is given) and
+  // whether it keeps out of walls.
   void set_animated_camera(camera_director& director, bool enable, float blend_time, uint32_t follow_handle,
-                           uint32_t source_handle, uint32_t member_hash, bool loop_flag);
+                           uint32_t source_handle, uint32_t member_hash, bool collide);
 
   tavik_camera* tavik;
   uint32_t tavik_handle;

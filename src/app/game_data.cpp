@@ -20,6 +20,7 @@
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity.h"
 #include "hero/cameras/camera.h"
+#include "hero/cameras/tavik_camera.h"
 #include "hero/cameras/camera_switch.h"
 #include "hero/player_interface/player_interface_steps.h"
 #include "hwospc/input/input_mgr.h"

@@ -12,6 +12,8 @@
 #include "app/game_test_support.h"
 #include "app/region_test_support.h"
 #include "hero/cameras/camera.h"
+#include "hero/cameras/animated_camera.h"
+#include "hero/cameras/tavik_camera.h"
 #include "core/files/nfl.h"
 #include "core/jobs/job_queue.h"
 #include "core/memory/heap.h"

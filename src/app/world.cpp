@@ -26,6 +26,8 @@
 #include "interfaces/interface_frames.h"
 #include "interfaces/interface_statics.h"
 #include "interfaces/time/time_interface.h"
+#include "hero/cameras/animated_camera.h"
+#include "hero/cameras/tavik_camera.h"
 #include "hero/challenges/challenge_requests.h"
 #include "hero/challenges/controller_button_pattern_detector.h"
 #include "hero/player/quellan_dvx_player_interface.h"

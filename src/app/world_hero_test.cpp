@@ -14,6 +14,8 @@
 #include "entity/interface_tables/entity_interface_table.h"
 #include "fixtures/hero_template_writer.h"
 #include "hero/cameras/camera.h"
+#include "hero/cameras/animated_camera.h"
+#include "hero/cameras/tavik_camera.h"
 #include "hero/cameras/game_axis.h"
 #include "entity/model/entity_names.h"
 #include "hero/player/quellan_dvx_player_interface.h"
@@ -243,15 +245,19 @@ TEST_F(DebugCameras, TheAnimatedCameraTakesItsBlendRateTargetAndSource) {
     EXPECT_FLOAT_EQ(set.animated->blend_rate, b.rate) << b.blend_time;
   }
   EXPECT_TRUE(w->director.animated_enabled);
-  EXPECT_EQ(set.animated->target_id, follow.id);
-  EXPECT_EQ(set.animated->source, &source);
-  EXPECT_TRUE(set.animated->loop);
+  EXPECT_EQ(set.animated->target_handle, follow.handle);
+  EXPECT_EQ(set.animated->anim_source_handle, source.handle);
+  EXPECT_TRUE(set.animated->collide);
 
-  // Handles that name nothing leave it without a target or a source.
+  // A member name counts only for a conglomerate source.
+  set.set_animated_camera(w->director, true, 1.0f, follow.handle, source.handle, compute_string_hash("HEAD"), true);
+  EXPECT_EQ(set.animated->anim_source_name.value, 0u);
+
+  // Handles that name nothing leave it without a focus.
   set.set_animated_camera(w->director, true, 1.0f, 0, 0, 0, false);
-  EXPECT_EQ(set.animated->target_id, 0u);
-  EXPECT_EQ(set.animated->source, nullptr);
-  EXPECT_FALSE(set.animated->loop);
+  EXPECT_EQ(set.animated->target_handle, 0u);
+  EXPECT_EQ(set.animated->anim_source_handle, 0u);
+  EXPECT_FALSE(set.animated->collide);
 
   // Disabling only stores the byte.
   set.set_animated_camera(w->director, false, 4.0f, follow.handle, source.handle, 0, true);

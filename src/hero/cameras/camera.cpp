@@ -41,16 +41,3 @@ void camera::set_held(bool on) {
 
 game_camera::game_camera(string_hash name, entity_base* target)
     : camera(name, nullptr), target_handle(target != nullptr ? target->handle : 0) {}
-
-tavik_camera::tavik_camera(string_hash name)
-    : game_camera(name, nullptr), collide(false), control_priority(no_owner), target_value(0.0f) {}
-
-bool tavik_camera::set_collide(bool on) {
-  collide = on;
-  return on;
-}
-
-void tavik_camera::reset_blend(int32_t) {}
-
-animated_camera::animated_camera(string_hash name)
-    : game_camera(name, nullptr), blend_rate(0.0f), target_id(0), source(nullptr), loop(false) {}

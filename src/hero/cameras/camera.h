@@ -75,48 +75,6 @@ class game_camera : public camera {
   camera_effect_manager effects;
 };
 
-// The free debug camera that scripts and development tools place and aim by
-// hand; its owner at any time is the request of the highest priority.
-class tavik_camera : public game_camera {
- public:
-  static constexpr float no_owner = -1001.0f;
-
-  explicit tavik_camera(string_hash name);
-
-  bool is_tavik_camera() const override { return true; }
-  uint32_t get_flavor() const override { return 17; }  // "TAVIK_CAMERA"
-
-  // Keeps the camera out of geometry (TODO(hero): the sweep that uses it).
-  virtual bool set_collide(bool on);
-  // Called by a blend request that takes or gives up the camera.
-  // TODO(hero): what the camera's own blend state resets; nothing yet.
-  virtual void reset_blend(int32_t mode);
-
-  bool collide;
-  // The priority of the request that owns the camera; no_owner when none.
-  float control_priority;
-  // The value the enabling request gave as its target.
-  float target_value;
-};
-
-// The camera that shows an authored camera animation.
-class animated_camera : public game_camera {
- public:
-  explicit animated_camera(string_hash name);
-
-  bool is_animated_camera() const override { return true; }
-  uint32_t get_flavor() const override { return 18; }  // "ANIMATED_CAMERA"
-
-  // What a script's switch to the animated camera sets: the rate it blends
-  // in at, the id of the entity it looks at (0: none), the entity whose
-  // animation drives it (null: none) and whether the animation loops.
-  // TODO(hero): the animation playback that reads them.
-  float blend_rate;
-  uint32_t target_id;
-  entity_base* source;
-  bool loop;
-};
-
 // The hero's chase camera, which follows the hero through the camera modes.
 // TODO(hero): the modes and the rule that chooses among them; for now it is
 // a game camera that targets the hero.

@@ -10,6 +10,8 @@
 #include "entity/model/entity_test_support.h"
 #include "fixtures/debug_capture.h"
 #include "hero/cameras/camera.h"
+#include "hero/cameras/animated_camera.h"
+#include "hero/cameras/tavik_camera.h"
 #include "hero/cameras/camera_game_services.h"
 #include "hwospc/input/input_mgr.h"
 
