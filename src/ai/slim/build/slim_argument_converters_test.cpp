@@ -357,6 +357,9 @@ TEST_F(slim_argument_conversion, a_symbol_of_the_wrong_sort_gives_the_empty_argu
   };
   const wrong_case cases[] = {
       {SLIM_ARG_STATE, &flag_symbol, "object 0"},
+      // The conditional state command's own default for its states is a
+      // flag option variable: built faithfully, it reads as no states.
+      {SLIM_ARG_FROM_STATE, &flag_symbol, "object 0"},
       {SLIM_ARG_FLOAT_OPTION_VAR, &flag_symbol, "float fixed 0.000000"},
       {SLIM_ARG_FLAG_OPTION_VAR, &state_symbol, "flag fixed 0"},
       {SLIM_ARG_STRING_HASH, &float_symbol, "hash 0"},
