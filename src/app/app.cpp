@@ -163,6 +163,7 @@ app::app() : game_object(nullptr), render_skip_frames(0) {
   time_interface_world.install({[]() -> const world_clock* { return g_world != nullptr ? &g_world->clock : nullptr; }});
   trick_events.install({[] { return g_world != nullptr ? g_world->clock.get_scaled_time() : 0.0f; }});
 
+  region_spawn.install({[]() -> entity* { return g_world != nullptr ? g_world->hero : nullptr; }, nullptr, nullptr});
   g_region_spawn_manager = new (std::nothrow) region_spawn_manager();
   g_zombie_manager = new (std::nothrow) zombie_manager();
   // Left unconstructed on purpose: the session start gives it its level.

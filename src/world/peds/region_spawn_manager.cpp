@@ -2,6 +2,26 @@
 
 #include "common/call_log.h"
 #include "core/base/stub_log.h"
+#include "entity/model/entity.h"
+
+namespace {
+
+constexpr region_spawn_services spawn_defaults = [] {
+  region_spawn_services s = answering_nothing<region_spawn_services>();
+  s.spectacle_add_point_of_interest = [](const vector3d&, int32_t, float, float, entity_handle, float) -> int32_t {
+    stub_call("spectacle_add_point_of_interest");
+    return -1;
+  };
+  s.spectacle_remove_point = [](int32_t) { stub_call("spectacle_remove_point"); };
+  return s;
+}();
+
+constexpr int32_t hero_spectacle_kind = 1;
+constexpr float hero_spectacle_radius = 25.0f;
+
+}  // namespace
+
+constinit service_table<region_spawn_services> region_spawn{spawn_defaults};
 
 region_spawn_manager* g_region_spawn_manager = nullptr;
 spawn_data_persistence* g_spawn_data_persistence = nullptr;
@@ -9,6 +29,37 @@ spawn_data_persistence* g_spawn_data_persistence = nullptr;
 region_spawn_manager::region_spawn_manager() { platform::call_log_record("engine", "region_spawn_manager::region_spawn_manager"); }
 region_spawn_manager::~region_spawn_manager() { platform::call_log_record("engine", "region_spawn_manager::~region_spawn_manager"); }
 
-void region_spawn_manager::frame_advance(float dt) { frame_trace("region_spawn_manager::frame_advance", dt); }
+void region_spawn_manager::frame_advance(float dt) {
+  frame_trace("region_spawn_manager::frame_advance", dt);
+  update_hero_spectacle_point();
+}
+
+void region_spawn_manager::update_hero_spectacle_point() {
+  entity* hero = region_spawn().hero();
+  if (hero == nullptr) return;
+  const bool spectacle = current_settings != nullptr && current_settings->spectacle != 0;
+  const bool wanted = spectacle && hero_spectacle_point_kind != hero_spectacle_kind;
+  // A point held after the settings stopped wanting one goes too; otherwise
+  // it would outlive its phase until the next refresh.
+  const bool phase_over = !spectacle && hero_spectacle_point_index != -1;
+  if (!wanted && hero_spectacle_refresh == 0 && !phase_over) return;
+  vector3d at(0.0f, 0.0f, 0.0f);
+  hero->get_abs_position(at);
+  if (hero_spectacle_point_index != -1) {
+    // The point is found again through its entity and kind (they reuse their
+    // slot) before it goes.
+    if (hero_spectacle_point_kind != -1)
+      hero_spectacle_point_index = region_spawn().spectacle_add_point_of_interest(
+          at, hero_spectacle_point_kind, 0.1f, 1.0f, hero->handle, 0.0f);
+    region_spawn().spectacle_remove_point(hero_spectacle_point_index);
+    hero_spectacle_point_index = -1;
+    hero_spectacle_point_kind = -1;
+  }
+  if (wanted) {
+    hero_spectacle_point_kind = hero_spectacle_kind;
+    hero_spectacle_point_index = region_spawn().spectacle_add_point_of_interest(
+        at, hero_spectacle_kind, hero_spectacle_radius, 1.0f, hero->handle, 0.0f);
+  }
+}
 
 void spawn_table_selector_reselect() { stub_call("spawn_table_selector_reselect"); }

@@ -6,6 +6,33 @@
 
 #include <cstdint>
 
+#include "core/base/service_table.h"
+#include "core/math/vector3d.h"
+#include "entity/handles/entity_handle.h"
+
+class entity;
+
+// What the spawn manager asks of the areas above it and of the AI's
+// spectacle points (places of interest that make nearby pedestrians stop and
+// watch). TODO(ai): the spectacle point table; until it exists no point is
+// made (index -1) and removing one does nothing.
+struct region_spawn_services {
+  entity* (*hero)();
+  // (position, kind, radius, time, entity, 0.0) -> the point's index in the
+  // table of 200; the same entity and kind reuse their slot.
+  int32_t (*spectacle_add_point_of_interest)(const vector3d& position, int32_t kind, float radius, float time,
+                                             entity_handle who, float extra);
+  // Indices of 200 and above are ignored.
+  void (*spectacle_remove_point)(int32_t index);
+};
+extern service_table<region_spawn_services> region_spawn;
+
+// The spawn settings of the current neighbourhood, as the manager keeps them.
+// TODO(world): the spawn tables choose them; until then there are none.
+struct region_spawn_settings {
+  uint8_t spectacle;  // the hero draws a crowd here
+};
+
 class region_spawn_manager {
  public:
   region_spawn_manager();
@@ -13,6 +40,16 @@ class region_spawn_manager {
 
   // Spawning by region for the frame, with the smoothed frame time.
   void frame_advance(float dt);
+
+  // The hero as a spectacle: while the current settings want it, he holds a
+  // point of interest of kind 1 (radius 25); the point goes when they stop
+  // wanting it or on a refresh request (the next frame then makes it anew).
+  void update_hero_spectacle_point();
+
+  const region_spawn_settings* current_settings = nullptr;
+  int32_t hero_spectacle_point_index = -1;
+  int32_t hero_spectacle_point_kind = -1;
+  uint8_t hero_spectacle_refresh = 0;
   // A special spawn is current and its pack is loaded (the save flow waits
   // while it is). TODO(world): special spawns; none is current until they
   // exist.
