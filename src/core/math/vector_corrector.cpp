@@ -74,9 +74,13 @@ vector3d vector_corrector::update_towards(float dt, const vector3d& target_) {
   return update(dt);
 }
 
+// v' = v (1 - k) after friction; then v' + (stiffness e - damping v') dt,
+// gathered as v' (1 - damping dt) + e (stiffness dt).
 void vector_corrector::integrate(float dt, const vector3d& error) {
-  const vector3d kept = scale(velocity, kept_fraction(friction, dt));
-  velocity = add(kept, scale(sub(scale(error, stiffness), scale(kept, damping)), dt));
+  const float kept = kept_fraction(friction, dt) * (1.0f - damping * dt);
+  const float pull = stiffness * dt;
+  velocity = vector3d(velocity.x * kept + error.x * pull, velocity.y * kept + error.y * pull,
+                      velocity.z * kept + error.z * pull);
 }
 
 // The axis rates have no defaults of their own; zero keeps them defined until
@@ -94,14 +98,19 @@ void vector_corrector_axis::set_axis_rates(float axis_stiffness_, float axis_dam
   friction = friction_;
 }
 
+// With the parts along the axis v_a = a (v.a), e_a = a (e.a) and across it
+// v_c = v - v_a, e_c = e - e_a:
+//   v_a (1 - k_a) + v_c (1 - k_c) + (S_a e_a - D_a v_a) dt + (S e_c - D v_c) dt
+// = v (1 - k_c - D dt) + e (S dt) + a [(v.a)(k_c - k_a + (D - D_a) dt) + (e.a)(S_a - S) dt].
+// Unlike the plain form, the brake acts on the velocity before friction.
 void vector_corrector_axis::integrate(float dt, const vector3d& error) {
-  const vector3d error_along = scale(axis, dot(error, axis));
-  const vector3d error_across = sub(error, error_along);
-  const vector3d velocity_along = scale(axis, dot(velocity, axis));
-  const vector3d velocity_across = sub(velocity, velocity_along);
-  // Unlike the plain form, the brake acts on the velocity before friction.
-  velocity = add(scale(velocity_along, kept_fraction(axis_friction, dt)),
-                 scale(velocity_across, kept_fraction(friction, dt)));
-  velocity = add(velocity, scale(sub(scale(error_along, axis_stiffness), scale(velocity_along, axis_damping)), dt));
-  velocity = add(velocity, scale(sub(scale(error_across, stiffness), scale(velocity_across, damping)), dt));
+  const float k_across = 1.0f - kept_fraction(friction, dt);
+  const float k_along = 1.0f - kept_fraction(axis_friction, dt);
+  const float v_along = dot(velocity, axis);
+  const float e_along = dot(error, axis);
+  const float kept = 1.0f - k_across - damping * dt;
+  const float pull = stiffness * dt;
+  const float a = v_along * (k_across - k_along + (damping - axis_damping) * dt) + e_along * (axis_stiffness - stiffness) * dt;
+  velocity = vector3d(velocity.x * kept + error.x * pull + axis.x * a, velocity.y * kept + error.y * pull + axis.y * a,
+                      velocity.z * kept + error.z * pull + axis.z * a);
 }

@@ -55,6 +55,27 @@ void clean_w_column(matrix4x4& m) {
 
 bool is_placed_coordinate(float v) { return v > -1e30f && v < 1e30f; }
 
+// The frame entity_base::look_at turns an entity to: z toward the point,
+// x level, y = z × x; false when there is none (looking straight up or down).
+bool facing_frame(const vector3d& from, const vector3d& point, matrix4x4& out) {
+  vector3d f = v3_sub(point, from);
+  if (f.length() > 0.001f)
+    f.normalize();
+  else
+    f = vector3d(0, 0, 1);
+  vector3d r(f.z, 0.0f, -f.x);
+  if (r.length() > 0.00001f)
+    r.normalize();
+  else
+    r = vector3d(1, 0, 0);
+  const vector3d u = v3_cross(f, r);
+  if (u.length_squared() < 0.01f) return false;
+  matrix4x4_from_vectors(out, r, u, f, from);
+  matrix4x4_orthonormalize(out);
+  po_set_position(out, from);
+  return true;
+}
+
 // The angle about the target of a point's horizontal offset from it.
 float angle_about(const vector3d& p, const vector3d& centre) { return atan2f(-(p.x - centre.x), p.z - centre.z); }
 float radius_about(const vector3d& p, const vector3d& centre) {
@@ -62,12 +83,12 @@ float radius_about(const vector3d& p, const vector3d& centre) {
   const float dz = p.z - centre.z;
   return sqrtf(dx * dx + dz * dz);
 }
+// The difference of two atan2 angles, in [-2π, 2π], brought into [-π, π].
 float wrap_angle(float a) {
   constexpr float pi = 3.14159265f;
-  if (!std::isfinite(a)) return 0.0f;
-  a = fmodf(a + pi, 2.0f * pi);
-  if (a < 0.0f) a += 2.0f * pi;
-  return a - pi;
+  if (a > pi) return a - 2.0f * pi;
+  if (a < -pi) return a + 2.0f * pi;
+  return a;
 }
 
 }  // namespace
@@ -285,14 +306,34 @@ void game_camera::move_toward(const vector3d& look, const vector3d& eye, float d
   if (dirty_frames == 0) {
     const vector3d& t = target_position;
     const float r_current = radius_about(current, t);
-    const float radius_gap = radius_about(eye, t) - r_current;
+    const float r_eye = radius_about(eye, t);
+    const float radius_gap = r_eye - r_current;
     const float radius_step = fabsf(radius_gap) > 0.001f * dt ? radius_gap * 0.3f * 20.0f * dt : 0.0f;
-    const float angle_gap = wrap_angle(angle_about(eye, t) - angle_about(current, t));
-    const float angle_step = fabsf(angle_gap * r_current) > 0.001f * dt ? angle_gap * 0.15f * 20.0f * dt : 0.0f;
     const float height_step = (eye.y - current.y) * 0.1f * 20.0f * dt;
-    const float angle = angle_about(current, t) + angle_step;
     const float radius = r_current + radius_step;
-    next = vector3d(t.x - sinf(angle) * radius, current.y + height_step, t.z + cosf(angle) * radius);
+    // The angle about the target of a horizontal offset (dx, dz) is that of
+    // the plane vector (dz, -dx). With both off the axis the gap is the angle
+    // between the two vectors and the step turns the current one; on the
+    // axis the angles are taken one by one.
+    const float cz = current.z - t.z, cx = -(current.x - t.x);
+    const float ez = eye.z - t.z, ex = -(eye.x - t.x);
+    float angle_gap, cos_current, sin_current;
+    if (r_current > 1e-6f && r_eye > 1e-6f) {
+      angle_gap = atan2f(cz * ex - cx * ez, cz * ez + cx * ex);
+      cos_current = cz / r_current;
+      sin_current = cx / r_current;
+    } else {
+      const float angle_current = angle_about(current, t);
+      angle_gap = wrap_angle(angle_about(eye, t) - angle_current);
+      cos_current = cosf(angle_current);
+      sin_current = sinf(angle_current);
+    }
+    const float angle_step = fabsf(angle_gap * r_current) > 0.001f * dt ? angle_gap * 0.15f * 20.0f * dt : 0.0f;
+    float sin_step, cos_step;
+    sincosf(angle_step, &sin_step, &cos_step);
+    const float sin_angle = sin_current * cos_step + cos_current * sin_step;
+    const float cos_angle = cos_current * cos_step - sin_current * sin_step;
+    next = vector3d(t.x - sin_angle * radius, current.y + height_step, t.z + cos_angle * radius);
 
     const vector3d step = v3_sub(next, current);
     const float length = step.length();
@@ -310,10 +351,21 @@ void game_camera::move_toward(const vector3d& look, const vector3d& eye, float d
     entity_base* target = entity_base_from_handle(target_handle);
     if (target != nullptr) target->get_abs_position(next);
   }
-  set_rel_position(next);
-  look_at(look);
+  place_facing(next, look);
   if (dirty_frames > 0) --dirty_frames;
   last_transform = *world_po;
+}
+
+void game_camera::place_facing(const vector3d& position, const vector3d& look) {
+  // A root camera is placed and turned in one write of its transform; under
+  // a parent the turn goes through the parent's frame.
+  matrix4x4 m;
+  if (parent == nullptr && facing_frame(position, look, m)) {
+    set_rel_po(m);
+    return;
+  }
+  set_rel_position(position);
+  look_at(look);
 }
 
 void game_camera::apply_effects(vector3d* offset, float dt) { camera_effect_manager::get().apply(offset, dt); }
@@ -321,6 +373,26 @@ uint32_t game_camera::add_effect(const Ise::cam_shake_params& params) { return c
 bool game_camera::is_effect_active(uint32_t key) { return camera_effect_manager::get().is_active(key); }
 void game_camera::remove_effect(uint32_t key) { camera_effect_manager::get().remove(key); }
 void game_camera::clear_effects() { camera_effect_manager::get().clear(); }
+
+namespace {
+game_camera* as_game_camera(keld_base* k) {
+  return k != nullptr && k->is_game_camera() ? static_cast<game_camera*>(k) : nullptr;
+}
+}  // namespace
+
+uint32_t camera_shake_add(keld_base* current, const Ise::cam_shake_params& params) {
+  game_camera* c = as_game_camera(current);
+  return c != nullptr ? c->add_effect(params) : 0;
+}
+
+bool camera_shake_is_active(keld_base* current, uint32_t key) {
+  game_camera* c = as_game_camera(current);
+  return c != nullptr && c->is_effect_active(key);
+}
+
+void camera_shake_remove(keld_base* current, uint32_t key) {
+  if (game_camera* c = as_game_camera(current)) c->remove_effect(key);
+}
 
 vector3d camera_push_out_sphere(const vector3d& start, float radius, const vector3d& motion) {
   vector3d offset = motion;

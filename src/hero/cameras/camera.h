@@ -124,6 +124,8 @@ class game_camera : public camera {
   // a share of their gap, at no more than 10 units a second, kept out of
   // geometry. The camera then faces look.
   void move_toward(const vector3d& look, const vector3d& eye, float dt);
+  // The camera at the position, turned to face look (entity_base::look_at).
+  void place_facing(const vector3d& position, const vector3d& look);
 
   // The point above the target that the movement step checks its line of
   // sight from; written by the follow step, shared by all game cameras.
@@ -143,6 +145,14 @@ class game_camera : public camera {
 // up to five pushes free the sphere. When it cannot be freed (or its centre
 // lies on the contact) the answer is start.
 vector3d camera_push_out_sphere(const vector3d& start, float radius, const vector3d& motion);
+
+// The effect system's camera-shake questions about the current camera: only
+// a game camera takes shakes (0, false and nothing otherwise). These are the
+// answers of ise_game_services' add_camera_shake, is_camera_shake_active and
+// remove_camera_shake.
+uint32_t camera_shake_add(keld_base* current, const Ise::cam_shake_params& params);
+bool camera_shake_is_active(keld_base* current, uint32_t key);
+void camera_shake_remove(keld_base* current, uint32_t key);
 
 // What the cameras hand to the renderer and ask of the game above them. The
 // renderer and the app install the real answers.

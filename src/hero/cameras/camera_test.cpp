@@ -273,6 +273,20 @@ TEST_F(CameraTest, ShakesArePerProcessSoTheyOutliveACameraSwitch) {
   EXPECT_NEAR(offset.y, 1.0f, 1e-5f) << "the same shake goes on, now at the top of its sine";
   hero_cam.remove_effect(key);
   EXPECT_FALSE(debug_cam.is_effect_active(key));
+
+  // The effect system reaches them through the current camera, which must
+  // be a game camera.
+  entity not_a_camera(string_hash("NOT_A_CAMERA"), 0);
+  EXPECT_EQ(camera_shake_add(&not_a_camera, p), 0u);
+  EXPECT_EQ(camera_shake_add(nullptr, p), 0u);
+  const uint32_t again = camera_shake_add(&hero_cam, p);
+  EXPECT_NE(again, 0u);
+  EXPECT_TRUE(camera_shake_is_active(&debug_cam, again));
+  EXPECT_FALSE(camera_shake_is_active(&not_a_camera, again));
+  camera_shake_remove(&not_a_camera, again);
+  EXPECT_TRUE(camera_shake_is_active(&hero_cam, again));
+  camera_shake_remove(&hero_cam, again);
+  EXPECT_FALSE(camera_shake_is_active(&hero_cam, again));
 }
 
 // ---- the movement step ----
