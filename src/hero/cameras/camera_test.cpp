@@ -7,9 +7,11 @@
 
 #include "anim/controller/animation_controller.h"
 #include "anim/nal/nal_data.h"
+#include "entity/actor/actor_services.h"
 #include "entity/model/entity_math.h"
 #include "entity/model/entity_test_support.h"
 #include "fixtures/camera_kit.h"
+#include "fixtures/debug_capture.h"
 #include "hero/cameras/camera_fov.h"
 #include "interfaces/effects/ise_listener.h"
 
@@ -134,6 +136,46 @@ TEST_F(CameraTest, AnAnimatedSourceSuppliesTheFieldOfViewThenTheScaleEasesBack) 
   camera_fov_debug_step(&cam, 1.5f);
   EXPECT_FLOAT_EQ(cam.fov_scale, 1.0f);
   source.anim_controller = nullptr;
+}
+
+TEST_F(CameraTest, AnAnimatedFieldOfViewDriftsTowardTheCamerasOwn) {
+  game_camera cam(string_hash("DRIFT_CAM"), nullptr);  // no target: only the drift runs
+  struct {
+    float animated, after;
+  } cases[] = {
+      {40.0f, 40.0f + (69.0f - 40.0f) * 0.5f},
+      {68.995f, -1.0f},  // within 0.01: let go
+  };
+  for (const auto& c : cases) {
+    cam.animated_fov = c.animated;
+    cam.frame_advance(0.5f);
+    EXPECT_NEAR(cam.animated_fov, c.after, 1e-4f) << c.animated;
+  }
+}
+
+animation_controller_handle* g_destroyed = nullptr;
+
+TEST_F(CameraTest, AnimationObjectsComeOnTheCameraSkeletonAndGoWithACut) {
+  actor_anim_services anim{};
+  anim.destroy_controller = [](animation_controller_handle* h) { g_destroyed = h; };
+  scoped_install<actor_anim_services> install(actor_anim, anim);
+  g_destroyed = nullptr;
+
+  game_camera cam(string_hash("ANIM_CAM"), nullptr);
+  {
+    debug_capture capture;
+    cam.create_animation_object();
+    EXPECT_EQ(cam.anim_controller, nullptr);
+    EXPECT_TRUE(capture.contains("camera")) << "no skeleton \"camera\" is loaded: reported";
+  }
+  camera_pose pose(30.0f, true);
+  cam.anim_controller = &pose.handle;
+  cam.create_animation_object();  // has one already
+  EXPECT_EQ(cam.anim_controller, &pose.handle);
+  cam.release_animation_object();
+  EXPECT_EQ(g_destroyed, &pose.handle);
+  EXPECT_EQ(cam.anim_controller, nullptr);
+  EXPECT_EQ(cam.dirty_frames, 1) << "a cut";
 }
 
 TEST_F(CameraTest, FieldOfViewSetters) {
