@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "anim/controller/animation_controller.h"
@@ -441,6 +442,33 @@ TEST_F(CameraKitTest, PushOutFreesTheSphereOrGivesUpAtTheStart) {
     SCOPED_TRACE(c.what);
     expect_near(camera_push_out_sphere(c.start, c.radius, c.motion), c.expected, 2e-4f);
   }
+}
+
+// A goal that is not a number never places the camera there: a cut lands
+// on the target instead, and a smoothed step drops the radius and angle
+// steps it cannot measure, keeping only the height step.
+TEST_F(CameraKitTest, ANonFiniteGoalNeverPlacesTheCamera) {
+  entity target(string_hash("FOLLOWED"), 0);
+  stand(target, vector3d(0, 1, 0), vector3d(1, 0, 0));
+  game_camera cam(string_hash("FOLLOW_CAM"), &target);
+  cam.target_position = vector3d(0, 1, 0);
+  game_camera::head_point = vector3d(0, 1.7f, 0);
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct {
+    int dirty;
+    vector3d expected;
+  } cases[] = {
+      {1, {0, 1, 0}},
+      {0, {-2, 1.7f + (1.0f - 1.7f) * 0.1f * 20.0f * 0.1f, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.dirty);
+    cam.set_abs_position(vector3d(-2, 1.7f, 0));
+    cam.dirty_frames = c.dirty;
+    cam.move_toward(vector3d(1, 1, 0), vector3d(nan, 1, 0), 0.1f);
+    expect_near(position_of(cam), c.expected, 1e-5f);
+  }
+  target.remove_region(&here);
 }
 
 TEST_F(CameraKitTest, UnderALowCeilingEyeAndLookAreHeldBelowIt) {
