@@ -4,9 +4,7 @@
 
 namespace {
 
-vector3d add(const vector3d& a, const vector3d& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
 vector3d sub(const vector3d& a, const vector3d& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-vector3d scale(const vector3d& a, float s) { return {a.x * s, a.y * s, a.z * s}; }
 float dot(const vector3d& a, const vector3d& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 float kept_fraction(float friction, float dt) { return 1.0f - std::clamp(friction * dt, 0.0f, 1.0f); }
 
@@ -44,7 +42,11 @@ void vector_corrector::set_rates(float stiffness_, float damping_, float frictio
   friction = friction_;
 }
 
-void vector_corrector::set_target(const vector3d& target_) { target = target_; }
+void vector_corrector::set_target(const vector3d& target_) {
+  target.x = target_.x;
+  target.y = target_.y;
+  target.z = target_.z;
+}
 
 vector3d vector_corrector::get_current() { return current; }
 
@@ -56,17 +58,27 @@ vector3d vector_corrector::update(float dt) {
   }
   const vector3d error = sub(target, current);
   integrate(dt, error);
-  const vector3d next = add(current, scale(velocity, dt));
+  // Component by component: the value is read back piecewise next step, and
+  // whole-vector copies of freshly written floats stall the loads.
+  const float nx = current.x + velocity.x * dt;
+  const float ny = current.y + velocity.y * dt;
+  const float nz = current.z + velocity.z * dt;
   // Reaching or passing the target stops on it, with the velocity that
   // would have carried the value there in this step.
-  if (no_overshoot && dot(sub(target, next), error) <= 0.0f) {
-    const vector3d gap = sub(target, current);
-    velocity = vector3d(gap.x / dt, gap.y / dt, gap.z / dt);
-    current = target;
-  } else {
-    current = next;
+  if (no_overshoot && (target.x - nx) * error.x + (target.y - ny) * error.y + (target.z - nz) * error.z <= 0.0f) {
+    velocity.x = error.x / dt;
+    velocity.y = error.y / dt;
+    velocity.z = error.z / dt;
+    const float tx = target.x, ty = target.y, tz = target.z;
+    current.x = tx;
+    current.y = ty;
+    current.z = tz;
+    return vector3d(tx, ty, tz);
   }
-  return current;
+  current.x = nx;
+  current.y = ny;
+  current.z = nz;
+  return vector3d(nx, ny, nz);
 }
 
 vector3d vector_corrector::update_towards(float dt, const vector3d& target_) {
@@ -74,9 +86,14 @@ vector3d vector_corrector::update_towards(float dt, const vector3d& target_) {
   return update(dt);
 }
 
+// v' = v (1 - k) after friction; then v' + (stiffness e - damping v') dt,
+// gathered as v' (1 - damping dt) + e (stiffness dt).
 void vector_corrector::integrate(float dt, const vector3d& error) {
-  const vector3d kept = scale(velocity, kept_fraction(friction, dt));
-  velocity = add(kept, scale(sub(scale(error, stiffness), scale(kept, damping)), dt));
+  const float kept = kept_fraction(friction, dt) * (1.0f - damping * dt);
+  const float pull = stiffness * dt;
+  velocity.x = velocity.x * kept + error.x * pull;
+  velocity.y = velocity.y * kept + error.y * pull;
+  velocity.z = velocity.z * kept + error.z * pull;
 }
 
 // The axis rates have no defaults of their own; zero keeps them defined until
@@ -94,14 +111,20 @@ void vector_corrector_axis::set_axis_rates(float axis_stiffness_, float axis_dam
   friction = friction_;
 }
 
+// With the parts along the axis v_a = a (v.a), e_a = a (e.a) and across it
+// v_c = v - v_a, e_c = e - e_a:
+//   v_a (1 - k_a) + v_c (1 - k_c) + (S_a e_a - D_a v_a) dt + (S e_c - D v_c) dt
+// = v (1 - k_c - D dt) + e (S dt) + a [(v.a)(k_c - k_a + (D - D_a) dt) + (e.a)(S_a - S) dt].
+// Unlike the plain form, the brake acts on the velocity before friction.
 void vector_corrector_axis::integrate(float dt, const vector3d& error) {
-  const vector3d error_along = scale(axis, dot(error, axis));
-  const vector3d error_across = sub(error, error_along);
-  const vector3d velocity_along = scale(axis, dot(velocity, axis));
-  const vector3d velocity_across = sub(velocity, velocity_along);
-  // Unlike the plain form, the brake acts on the velocity before friction.
-  velocity = add(scale(velocity_along, kept_fraction(axis_friction, dt)),
-                 scale(velocity_across, kept_fraction(friction, dt)));
-  velocity = add(velocity, scale(sub(scale(error_along, axis_stiffness), scale(velocity_along, axis_damping)), dt));
-  velocity = add(velocity, scale(sub(scale(error_across, stiffness), scale(velocity_across, damping)), dt));
+  const float k_across = 1.0f - kept_fraction(friction, dt);
+  const float k_along = 1.0f - kept_fraction(axis_friction, dt);
+  const float v_along = dot(velocity, axis);
+  const float e_along = dot(error, axis);
+  const float kept = 1.0f - k_across - damping * dt;
+  const float pull = stiffness * dt;
+  const float a = v_along * (k_across - k_along + (damping - axis_damping) * dt) + e_along * (axis_stiffness - stiffness) * dt;
+  velocity.x = velocity.x * kept + error.x * pull + axis.x * a;
+  velocity.y = velocity.y * kept + error.y * pull + axis.y * a;
+  velocity.z = velocity.z * kept + error.z * pull + axis.z * a;
 }

@@ -97,6 +97,29 @@ TEST(VectorCorrectorAxis, AlongAndAcrossTheAxisWithTheirOwnRates) {
   expect_near(v.velocity, 1.0f, 0.0f, 0.0f);
 }
 
+// With axis (0, 1, 0), a horizontal offset is followed with the base rates
+// alone and a vertical one with the axis rates alone.
+TEST(VectorCorrectorAxis, EachPartOfTheOffsetUsesItsOwnRates) {
+  struct {
+    const char* name;
+    vector3d target;
+    vector3d velocity_after;  // error × stiffness × dt of the part's own rates
+  } cases[] = {
+      {"horizontal", vector3d(1.0f, 0.0f, 1.0f), vector3d(1.0f, 0.0f, 1.0f)},  // base stiffness 10
+      {"vertical", vector3d(0.0f, 1.0f, 0.0f), vector3d(0.0f, 4.0f, 0.0f)},    // axis stiffness 40
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    vector_corrector_axis v;
+    v.reset(false);
+    v.axis = vector3d(0.0f, 1.0f, 0.0f);
+    v.set_axis_rates(40.0f, 1.0f, 0.0f, 10.0f, 1.0f, 0.0f);
+    v.update_towards(0.1f, c.target);
+    expect_near(v.velocity, c.velocity_after.x, c.velocity_after.y, c.velocity_after.z);
+    expect_near(v.current, c.velocity_after.x * 0.1f, c.velocity_after.y * 0.1f, c.velocity_after.z * 0.1f);
+  }
+}
+
 TEST(VectorCorrectorAxis, TheBrakeActsOnTheVelocityBeforeFriction) {
   struct {
     const char* name;

@@ -11,13 +11,6 @@
 
 namespace {
 
-// Stops the build once game_camera carries the animation source itself, so
-// that animated_camera's own copy (which game_camera's field of view would
-// not see) is folded into it rather than left to hide it.
-template <class T>
-concept carries_anim_source = requires(T t) { t.anim_source_handle; };
-static_assert(!carries_anim_source<game_camera>,
-              "game_camera has anim_source_handle now: remove animated_camera's copies");
 
 entity_base* entity_of(uint32_t handle) {
   if (handle == 0) return nullptr;
@@ -69,9 +62,7 @@ animated_camera::animated_camera(string_hash name)
       blend_rate(0.0f),
       start_orientation{1.0f, 0.0f, 0.0f, 0.0f},
       start_position(0.0f, 0.0f, 0.0f),
-      collide(true),
-      anim_source_handle(0),
-      anim_source_name(0) {}
+      collide(true) {}
 
 void animated_camera::set_blend_time(float seconds) { blend_rate = seconds > 0.0001f ? 1.0f / seconds : seconds; }
 

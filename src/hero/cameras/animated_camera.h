@@ -43,9 +43,4 @@ class animated_camera : public game_camera {
   quaternion_wxyz start_orientation;
   vector3d start_position;
   bool collide;
-  // TODO(cameras): game_camera's anim_source_handle and anim_source_name,
-  // which its field of view reads too, once game_camera carries them; then
-  // these two go (animated_camera.cpp stops the build until they do).
-  uint32_t anim_source_handle;
-  string_hash anim_source_name;  // 0: the empty id
 };

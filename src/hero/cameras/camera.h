@@ -1,53 +1,83 @@
 #pragma once
 // camera: the world entity that stands for a viewpoint; game_camera: what
-// every in-game camera shares, among it the camera effect records. The
-// concrete cameras (the hero's follow camera, the free tavik camera, the
-// animated camera) derive from game_camera.
-//
-// TODO(hero): camera derives from actor once actors exist; the follow step,
-// field-of-view sources, animation objects and the renderer's view set-up
-// belong to the camera code proper. What is here is what the camera switch
-// and the field-of-view step use.
+// every in-game camera shares: a followed entity, a field of view that an
+// animation source may supply, a smoothed follow step that keeps out of
+// geometry, and the camera shakes. The concrete cameras (the hero's follow
+// camera, the free tavik camera, the animated camera) derive from
+// game_camera and each has its own frame_advance.
 
 #include <cstdint>
 
-#include "core/math/matrix4x4.h"
-#include "core/strings/string_hash.h"
-#include "entity/model/entity.h"
-#include "hero/cameras/camera_effects.h"
+#include "core/base/service_table.h"
 #include "core/math/float_blend.h"
+#include "core/math/matrix4x4.h"
+#include "core/math/vector3d.h"
+#include "core/strings/string_hash.h"
+#include "entity/actor/actor.h"
+#include "hero/cameras/camera_effects.h"
 
-struct animation_controller_handle;
+namespace Ise {
+struct cam_shake_params;
+}
 
-class camera : public entity {
+class camera : public actor {
  public:
   // Bit 22 of the entity flags: while set the camera holds still (its view is
   // not taken over, and the camera switch leaves it current).
   static constexpr uint32_t flag_hold = 0x400000;
   // The field of view of a scale of 1, degrees.
   static constexpr float base_fov_degrees = 69.0f;
+  // The seconds a cut's field-of-view blend and the ease back from an
+  // animated field of view take.
+  static constexpr float fov_blend_seconds = 3.0f;
 
-  // With a parent, the camera is linked under it.
+  // With a parent, the camera is linked under it. A camera's own time is
+  // never scaled by the world's time dilation.
   camera(string_hash name, entity_base* parent);
 
   bool is_camera() const override { return true; }
   uint32_t get_flavor() const override { return 1; }  // "CAMERA"
+  void frame_advance(float dt) override {}
 
   // Places the camera where the source is in the world (normally another
-  // camera) and marks a cut; ignored while held.
+  // camera), restarts the field-of-view blend, raises "CAMERA_SNAP" and marks
+  // a cut; ignored while held.
   virtual void apply_view(const entity_base* source);
-  // Hands this camera's view to the renderer; the scene analyser's view with
-  // the flag set. TODO(render): the renderer's view set-up.
-  virtual void update_render_view(bool scene_analyzer) {}
+  // Hands eye, look point (eye + z axis) and up (y axis) to the renderer's
+  // main view; with the flag, the camera first goes where the entity
+  // "SCENE_ANALYZER_CAM" is and the view goes to the second view.
+  virtual void update_render_view(bool scene_analyzer);
   // Every frame in which another camera is current.
   virtual void on_inactive_frame() {}
   virtual bool hold_expired() { return true; }
   virtual void set_hold(bool clear) {}
-  // Degrees: the field of view an animated camera's pose carries when it is
-  // above 0, else the base field of view times fov_scale.
+  // Degrees: with an animation object, its field-of-view channel (0 when the
+  // animation has none; the renderer then uses the base), else the base field
+  // of view times fov_scale.
   virtual float get_fov();
+  // The three values after the field of view in the camera animation's
+  // channel; false without animation object or channel (outputs untouched).
+  virtual bool get_anim_lens_values(float* a, float* b, float* c);
   // dirty_frames = max(dirty_frames, n): the coming n movement steps jump.
-  virtual void raise_dirty(int32_t n);
+  // Returns n.
+  virtual int32_t raise_dirty(int32_t n);
+
+  // The animation object an authored camera animation drives the camera
+  // through, on the skeleton "camera"; nothing when there is one already.
+  void create_animation_object();
+  // Marks a cut and lets the animation object go.
+  void release_animation_object();
+  bool has_animation_object() const { return anim_controller != nullptr && anim_controller->controller != nullptr; }
+
+  // The z axis (forward) and y axis (up) of the world transform, after its w
+  // column is cleaned; either output may be null.
+  void get_forward_and_up(vector3d* forward, vector3d* up);
+  // inverse_zoom = 1 / x, or x itself when x is 0.0001 or less.
+  void set_inverse_zoom(float x);
+  // Radians: the field of view widened for the camera's pitch, which the
+  // per-frame render set-up culls with (the renderer's aspect ratio, 0.75 or
+  // 0.5625 on wide screens, from camera_view_hooks).
+  float expanded_fov();
 
   bool is_held() const { return (flags & flag_hold) != 0; }
   void set_held(bool on);
@@ -55,9 +85,7 @@ class camera : public entity {
   float fov_scale;       // 1 = the base field of view
   int32_t dirty_frames;  // coming movement steps that jump instead of smoothing
   float_blend fov_blend;
-  // The animation controller of an animated camera, or null. TODO(hero): the
-  // actor's own once cameras derive from actor.
-  animation_controller_handle* anim_controller = nullptr;
+  float inverse_zoom = 1.0f;
 };
 
 class game_camera : public camera {
@@ -68,12 +96,84 @@ class game_camera : public camera {
   bool is_game_camera() const override { return true; }
   uint32_t get_flavor() const override { return 15; }  // "GAME_CAMERA"
 
-  // Steps the camera's effect records for this frame.
-  void frame_effects(float dt) { effects.frame(this, dt); }
+  // A plain game camera's frame is the follow step. Each concrete camera
+  // has a frame of its own; one whose frame is not written yet holds still
+  // rather than run a step it was not made for.
+  // TODO(hero): the hero camera's frame (its modes and correctors).
+  void frame_advance(float dt) override;
+  // The follow step: eye 2 behind and 0.7 above the target, held under
+  // ceilings and out of walls, followed at no more than 10 units a second.
+  // While held it only marks a cut. A target that does not resolve leaves
+  // the camera where it is.
+  void follow_step(float dt);
+  // An animated camera whose source animation supplies a field of view
+  // above 0 answers it (and remembers it); once that stops, the first call
+  // re-bases fov_scale so the view keeps the last animated field of view and
+  // eases back to a scale of 1 over fov_blend_seconds.
+  float get_fov() override;
 
-  uint32_t target_handle;  // 0 without a target
-  camera_effect_manager effects;
+  // The shakes of the process-wide camera_effect_manager.
+  virtual void apply_effects(vector3d* offset, float dt);
+  virtual uint32_t add_effect(const Ise::cam_shake_params& params);
+  virtual bool is_effect_active(uint32_t key);
+  virtual void remove_effect(uint32_t key);
+  virtual void clear_effects();
+
+  // The movement step toward the follow step's goal: a cut (dirty_frames)
+  // lands on eye; else radius, angle about the target and height each close
+  // a share of their gap, at no more than 10 units a second, kept out of
+  // geometry. The camera then faces look.
+  void move_toward(const vector3d& look, const vector3d& eye, float dt);
+  // The camera at the position, turned to face look (entity_base::look_at).
+  void place_facing(const vector3d& position, const vector3d& look);
+
+  // The point above the target that the movement step checks its line of
+  // sight from; written by the follow step, shared by all game cameras.
+  static vector3d head_point;
+
+  matrix4x4 last_transform;  // the world transform after the last movement step
+  uint32_t target_handle;    // 0 without a target
+  vector3d target_position;  // the target's world position, this frame
+  float target_height;       // its y: the base of the eye height
+  uint32_t anim_source_handle;  // whose camera animation an animated camera plays; 0: none
+  string_hash anim_source_name;  // the member or bone of the source it follows
+  float animated_fov;  // the last field of view from the source; -1 (not above 0): none
 };
+
+// A line and a sphere through the cameras' filters: entities whose geometry
+// collides with cameras, with the static segment and sphere tests. The hit
+// point and normal (either may be null) or the sphere's contact on a hit.
+bool camera_line_check(const vector3d& from, const vector3d& to, vector3d* hit, vector3d* normal);
+bool camera_sphere_check(const vector3d& centre, float radius, vector3d& contact);
+
+// Moves a sphere from start by motion and out of the geometry the cameras
+// collide with: the line of the motion stops 0.01 short of a surface, then
+// up to five pushes free the sphere. When it cannot be freed (or its centre
+// lies on the contact) the answer is start.
+vector3d camera_push_out_sphere(const vector3d& start, float radius, const vector3d& motion);
+
+// The effect system's camera-shake questions about the current camera: only
+// a game camera takes shakes (0, false and nothing otherwise). These are the
+// answers of ise_game_services' add_camera_shake, is_camera_shake_active and
+// remove_camera_shake.
+uint32_t camera_shake_add(keld_base* current, const Ise::cam_shake_params& params);
+bool camera_shake_is_active(keld_base* current, uint32_t key);
+void camera_shake_remove(keld_base* current, uint32_t key);
+
+// What the cameras hand to the renderer and ask of the game above them. The
+// renderer and the app install the real answers.
+struct camera_view_services {
+  // The renderer's main view and the scene analyser's second view.
+  // TODO(render): the renderer's view set-up; by default nothing is handed.
+  void (*set_main_view)(const vector3d& eye, const vector3d& look, const vector3d& up);
+  void (*set_second_view)(const vector3d& eye, const vector3d& look, const vector3d& up);
+  // The renderer's aspect ratio (height / width). TODO(render): default 0.75.
+  float (*aspect)();
+  // The game's animated-camera inhibit flag (script inhibit_animated_cam).
+  // TODO(app): by default animated cameras are not inhibited.
+  bool (*animated_cameras_inhibited)();
+};
+extern service_table<camera_view_services> camera_view_hooks;
 
 // The hero's chase camera, which follows the hero through the camera modes.
 // TODO(hero): the modes and the rule that chooses among them; for now it is

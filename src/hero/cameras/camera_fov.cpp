@@ -31,3 +31,15 @@ void camera_fov_debug_step(camera* current, float dt) {
   debug_text_printf(100.0f, 200.0f, colour, "Cur FOV:   %3.3f", current->fov_scale);
   debug_text_printf(100.0f, 220.0f, colour, "FOV Delta: %3.3f", delta);
 }
+
+void camera_set_fov_scale(camera* c, float scale) {
+  if (c == nullptr) return;
+  c->fov_scale = scale;
+  camera_fov_target = scale;
+}
+
+void camera_blend_fov_scale(camera* c, float target, float duration) {
+  if (c == nullptr) return;
+  camera_fov_target = target;
+  c->fov_blend.start(c->fov_scale, target, duration, float_blend::ease_in_out);
+}

@@ -95,56 +95,11 @@ namespace {
 
 using namespace local_collision;
 
-// A line check through the cameras' filters: entities that collide with
-// cameras, and the static geometry the segment reaches.
-bool camera_line_hit(const vector3d& from, const vector3d& to, vector3d* hit) {
-  line_info line(from, to);
-  if (!line.check_collision(shared_entfilter(shared_entfilter_camera_entity_lineseg),
-                            shared_static_filter(shared_static_filter_line_segment_test)))
-    return false;
-  *hit = line.hit_position;
-  return true;
-}
 
-// TODO(cameras): game_camera's camera_push_out_sphere, shared with the game
-// and hero cameras, once it is built; this is the same step. The motion is
-// cut 0.01 short of what it runs into, then the sphere is pushed off what
-// it touches at most five times; a sphere that still touches (or whose
-// centre lies on the contact) stays at the start.
-vector3d push_out_sphere(const vector3d& start, float radius, const vector3d& motion) {
-  vector3d offset = motion;
-  vector3d hit;
-  if (motion.length_squared() > 0.00001f && camera_line_hit(start, vector3d_add(start, motion), &hit)) {
-    const vector3d to_hit = vector3d_sub(hit, start);
-    const float d = to_hit.length();
-    offset = d > 0.0f ? vector3d_scale(to_hit, (d - 0.01f) / d) : vector3d(0.0f, 0.0f, 0.0f);
-  }
-  for (int pushes = 0;; ++pushes) {
-    const vector3d centre = vector3d_add(start, offset);
-    vector3d contact, normal;
-    if (!sphere_collision_check(centre, radius, shared_entfilter(shared_entfilter_camera_entity_sphere),
-                                shared_static_filter(shared_static_filter_sphere_test), contact, normal))
-      return centre;
-    const vector3d away = vector3d_sub(centre, contact);
-    const float l2 = away.length_squared();
-    if (pushes == 5 || !(l2 > 0.0f)) return start;
-    const float l = std::sqrt(l2);
-    offset = vector3d_add_scaled(offset, away, (radius + 0.0001f - l) / l);
-  }
-}
-
-// This frame's offset of the active camera shakes. TODO(cameras): it is
-// game_camera::apply_effects, which sums the process-wide shakes, once
-// game_camera has it; until then the camera's own effect records only age
-// and give no offset. The choice is made at compile time so that the shake
-// aim uses apply_effects the moment it exists.
-template <class camera_type>
-vector3d camera_shake_offset(camera_type* cam, float dt) {
+// This frame's offset of the active camera shakes (the process-wide ones).
+vector3d camera_shake_offset(game_camera* cam, float dt) {
   vector3d offset(0.0f, 0.0f, 0.0f);
-  if constexpr (requires { cam->apply_effects(&offset, dt); })
-    cam->apply_effects(&offset, dt);
-  else
-    cam->frame_effects(dt);
+  cam->apply_effects(&offset, dt);
   return offset;
 }
 
@@ -176,10 +131,10 @@ vector3d tavik_camera::collide_from(const vector3d& prev, const vector3d& positi
     // The sweep reaches the clearance past the new position, so that a wall
     // just beyond it still stops the camera short.
     vector3d hit;
-    if (camera_line_hit(prev, vector3d_add_scaled(prev, d, (l + collision_radius) / l), &hit))
+    if (camera_line_check(prev, vector3d_add_scaled(prev, d, (l + collision_radius) / l), &hit, nullptr))
       p = vector3d_add_scaled(hit, vector3d_sub(prev, p), collision_radius / l);
   }
-  return push_out_sphere(prev, collision_radius, vector3d_sub(p, prev));
+  return camera_push_out_sphere(prev, collision_radius, vector3d_sub(p, prev));
 }
 
 void tavik_camera::frame_advance(float dt) {

@@ -43,23 +43,34 @@ struct rumble_params {
 };
 static_assert(sizeof(rumble_params) == 20);
 
-// A camera shake as the camera takes it: the strength and six further
-// values (the attenuation's near and far distances are values 5 and 6),
-// the attenuate and ground-only flags and two further words.
+// A camera shake as the camera takes it: the strength, frequency, duration,
+// frequency damping and noise mix, then the attenuation's near and far
+// distances (values 5 and 6), the attenuate and ground-only flags, two
+// further words and the axis weights of the shake (x, y, z; the fourth is
+// carried, not used). The stored block starts with its class word, which
+// this struct leaves out, so the axis weights lie at bytes 48 to 63 there.
 struct cam_shake_params {
   float values[7];  // 0: strength
   uint8_t attenuate;
   uint8_t ground_only;
   uint8_t pad[2];
   uint32_t words[2];
+  uint32_t reserved;
+  float direction[4];
 
   float strength() const { return values[0]; }
+  float frequency() const { return values[1]; }
+  float duration() const { return values[2]; }
+  float frequency_damping() const { return values[3]; }
+  float noise_mix() const { return values[4]; }
   float near_distance() const { return values[5]; }
   float far_distance() const { return values[6]; }
 };
-static_assert(sizeof(cam_shake_params) == 40);
+static_assert(sizeof(cam_shake_params) == 60);
 static_assert(offsetof(cam_shake_params, attenuate) == 28);
 static_assert(offsetof(cam_shake_params, words) == 32);
+// With the class word in front: the direction at bytes 48 to 59 of the block.
+static_assert(offsetof(cam_shake_params, direction) + 4 == 48);
 
 // The block a post-process effect hands with its filter request: the
 // filter's value and the point it is measured from.
