@@ -5,7 +5,6 @@
 #include <emmintrin.h>
 
 #include <algorithm>
-#include <memory>
 
 #include "ai/core/ai_core.h"
 #include "ai/core/ai_framework_nodes.h"
@@ -51,38 +50,39 @@ entity_base* resolve(entity_handle h) {
   return k != nullptr && k->is_entity_base() ? static_cast<entity_base*>(k) : nullptr;
 }
 
-// The collector's two lists, kept between searches so that a search does not
-// allocate; a search started from inside another (by a filter) gets lists
-// of its own.
-struct collect_scratch {
-  target_search_results results;
-  std::vector<void*> collected;  // beside the collector's entries, in the same order
-  bool busy = false;
-};
-thread_local collect_scratch t_scratch;
+// What a collecting search keeps: the first candidates that pass, up to the
+// evaluation's collector's capacity, in the order met. It lives on the
+// search's stack, so a search started from inside another (by a filter)
+// keeps its own. The best so far is followed as entries come in (first met
+// wins a tie), so that the choice at the end need not look at them all
+// again unless the best has gone since.
+struct collected_candidates {
+  struct kept {
+    void* entry;
+    entity_handle handle;
+    float score;
+  };
+  kept at[target_search_results::capacity];
+  uint32_t count = 0;
+  uint32_t best = target_search_results::none;
 
-class scratch_use {
- public:
-  scratch_use() : shared_(!t_scratch.busy) {
-    if (shared_) {
-      t_scratch.busy = true;
-      s_ = &t_scratch;
-    } else {
-      own_ = std::make_unique<collect_scratch>();
-      s_ = own_.get();
+  bool full() const { return count >= target_search_results::capacity; }
+  void add(void* entry, entity_handle handle, float score) {
+    at[count] = kept{entry, handle, score};
+    if (best == target_search_results::none || score > at[best].score) best = count;
+    ++count;
+  }
+  // The collector's choice: the best whose entity still exists, the first
+  // met among equals; none when none is left.
+  uint32_t choice() const {
+    if (best == target_search_results::none || resolve(at[best].handle) != nullptr) return best;
+    uint32_t chosen = target_search_results::none;
+    for (uint32_t i = 0; i < count; ++i) {
+      if (resolve(at[i].handle) == nullptr) continue;
+      if (chosen == target_search_results::none || at[i].score > at[chosen].score) chosen = i;
     }
-    s_->results.entries.clear();
-    s_->collected.clear();
+    return chosen;
   }
-  ~scratch_use() {
-    if (shared_) t_scratch.busy = false;
-  }
-  collect_scratch& operator*() { return *s_; }
-
- private:
-  bool shared_;
-  collect_scratch* s_ = nullptr;
-  std::unique_ptr<collect_scratch> own_;
 };
 
 // A search's distance and height bands, which a walk over the AI list's
@@ -127,9 +127,7 @@ Entry best_of(entity_base* searcher, ForEach for_each, Keep keep, const target_l
   Entry best{};
   target_hit_info best_hit{};
   float best_score = 0.0f;
-  scratch_use scratch;
-  target_search_results& results = (*scratch).results;
-  std::vector<void*>& collected = (*scratch).collected;
+  collected_candidates collected;
 
   const band_cull cull{a.min_distance, a.max_distance, a.min_height, a.max_height,
                        collecting ? nullptr : &best_score};
@@ -145,7 +143,7 @@ Entry best_of(entity_base* searcher, ForEach for_each, Keep keep, const target_l
     if (!keep_after_region && !keep(e, distance)) return true;
     if (candidate == searcher) return true;
     // A full collector takes nothing more: with pure filters the walk may end.
-    if (collecting && results.entries.size() >= target_search_results::capacity) return !stop_when_full;
+    if (collecting && collected.full()) return !stop_when_full;
     if (bands_decide && !in_bands &&
         !target_region_in_bands(height, distance, a.min_distance, a.max_distance, a.min_height, a.max_height))
       return true;
@@ -162,25 +160,23 @@ Entry best_of(entity_base* searcher, ForEach for_each, Keep keep, const target_l
     if (keep_after_region && !keep(e, o.distance)) return true;
     // The evaluation reads the entity its handle names.
     if (resolve(candidate->handle) != candidate) return true;
-    target_hit_info hit = target_hit_info_for(candidate->handle);
-    hit.value = s;
     if (collecting) {
-      hit.score = s;
-      results.add(hit);
-      collected.push_back(static_cast<void*>(e));
+      collected.add(static_cast<void*>(e), candidate->handle, s);
     } else {
       best_score = s;
       best = e;
-      best_hit = hit;
-      best_hit.score = s;
+      best_hit = target_hit_info_for(candidate->handle);
+      best_hit.value = best_hit.score = s;
     }
     return true;
   });
   if (collecting) {
-    const uint8_t chosen = results.best_index();
+    const uint32_t chosen = collected.choice();
     if (chosen == target_search_results::none) return Entry{};
-    best = static_cast<Entry>(collected[chosen]);
-    best_hit = results.entries[chosen];
+    const collected_candidates::kept& k = collected.at[chosen];
+    best = static_cast<Entry>(k.entry);
+    best_hit = target_hit_info_for(k.handle);
+    best_hit.value = best_hit.score = k.score;
   }
   if (best != Entry{} && a.out != nullptr) *a.out = best_hit;
   return best;

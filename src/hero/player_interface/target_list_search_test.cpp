@@ -15,6 +15,7 @@
 #include "ai/core/ai_core.h"
 #include "ai/core/ai_framework_nodes.h"
 #include "ai/locomotion/ai_actor_list_test_support.h"
+#include "ai/locomotion/target_search.h"
 #include "entity/actor/actor_services.h"
 #include "entity/model/entity.h"
 #include "entity/model/entity_test_support.h"
@@ -96,6 +97,43 @@ TEST_F(TargetListSearch, WithoutTheCollectorTheFirstOfEqualScoresWins) {
   test_interface* first = add({0, 0, 3});
   add({0, 0, 3});
   EXPECT_EQ(find_best_entity_in_list(nullptr, list, ahead(8.0f)), first);
+}
+
+// The item filter, asked of the third candidate, frees the first one's
+// owner after the collector has taken it.
+std::unique_ptr<entity>* first_owner = nullptr;
+test_interface* first_item = nullptr;
+bool free_the_first_at_four(const generic_interface*, float value) {
+  if (value == 4.0f && *first_owner != nullptr) {
+    first_item->set_owner(nullptr);
+    first_owner->reset();
+  }
+  return true;
+}
+
+TEST_F(TargetListSearch, TheCollectorChoosesTheBestStillThereFirstAmongEquals) {
+  add({0, 0, 2});
+  test_interface* second = add({0, 0, 3});
+  add({0, 0, 3});
+  add({0, 0, 4});
+  first_owner = &owners[0];
+  first_item = items[0].get();
+  target_hit_info out{0, 0, 0, 0};
+  target_list_search_args a = ahead(8.0f, 0x40);
+  a.out = &out;
+  a.filter = free_the_first_at_four;
+  EXPECT_EQ(find_best_entity_in_list(nullptr, list, a), second);
+  EXPECT_EQ(out.handle, second->get_owner()->handle);
+  EXPECT_GT(out.score, 0.0f);
+  EXPECT_EQ(out.value, out.score);
+}
+
+TEST_F(TargetListSearch, TheCollectorTakesOnlyItsFirstFortyCandidates) {
+  for (uint32_t i = 1; i < target_search_results::capacity; ++i) add({0, 0, 5});
+  test_interface* fortieth = add({0, 0, 2});
+  test_interface* nearest = add({0, 0, 1});
+  EXPECT_EQ(find_best_entity_in_list(nullptr, list, ahead(8.0f, 0x40)), fortieth);
+  EXPECT_EQ(find_best_entity_in_list(nullptr, list, ahead(8.0f)), nearest);
 }
 
 TEST_F(TargetListSearch, ExcludedOwnersAndTheSearcherItselfAreNotCandidates) {
