@@ -5,6 +5,7 @@
 #include <emmintrin.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "ai/core/ai_core.h"
 #include "ai/core/ai_framework_nodes.h"
@@ -224,10 +225,10 @@ struct actor_snapshot {
   // After a gap, each entry's standing, found when a search first needs it.
   std::vector<check> checks;
   size_t count = 0;
-  // The lowest and highest height and the least distance measured, NaNs
-  // left out (a NaN passes the band tests anyway): a search whose bands
-  // hold them all need not test those ends.
-  float lowest = 0.0f, highest = 0.0f, nearest = 0.0f;
+  // The lowest and highest height measured, NaNs left out (a NaN passes
+  // the band tests anyway): a search whose height band holds them both need
+  // not test it.
+  float lowest = 0.0f, highest = 0.0f;
   vector3d measured_position{0.0f, 0.0f, 0.0f};
   vector3d measured_up{0.0f, 0.0f, 0.0f};
   bool measured_taken = false;
@@ -270,7 +271,7 @@ void measure_all(actor_snapshot& s, const search_frame& f) {
   const __m128 px = _mm_set1_ps(f.position.x), py = _mm_set1_ps(f.position.y), pz = _mm_set1_ps(f.position.z);
   const __m128 ux = _mm_set1_ps(f.up.x), uy = _mm_set1_ps(f.up.y), uz = _mm_set1_ps(f.up.z);
   const float inf = __builtin_inff();
-  __m128 low = _mm_set1_ps(inf), high = _mm_set1_ps(-inf), near = _mm_set1_ps(inf);
+  __m128 low = _mm_set1_ps(inf), high = _mm_set1_ps(-inf);
   for (; i + 4 <= n; i += 4) {
     const __m128 dx = _mm_sub_ps(_mm_loadu_ps(xs + i), px);
     const __m128 dy = _mm_sub_ps(_mm_loadu_ps(ys + i), py);
@@ -280,25 +281,21 @@ void measure_all(actor_snapshot& s, const search_frame& f) {
     const __m128 cy = _mm_sub_ps(dy, _mm_mul_ps(uy, h));
     const __m128 cz = _mm_sub_ps(dz, _mm_mul_ps(uz, h));
     const __m128 l2 = _mm_add_ps(_mm_add_ps(_mm_mul_ps(cx, cx), _mm_mul_ps(cy, cy)), _mm_mul_ps(cz, cz));
-    const __m128 d = _mm_sqrt_ps(l2);
     _mm_storeu_ps(heights + i, h);
-    _mm_storeu_ps(distances + i, d);
+    _mm_storeu_ps(distances + i, _mm_sqrt_ps(l2));
     low = _mm_min_ps(h, low);
     high = _mm_max_ps(h, high);
-    near = _mm_min_ps(d, near);
   }
-  float lowest = lowest_of(low, inf), highest = highest_of(high, -inf), nearest = lowest_of(near, inf);
+  float lowest = lowest_of(low, inf), highest = highest_of(high, -inf);
   for (; i < n; ++i) {
     const target_region_offset o = target_region_offset_of(vector3d{xs[i], ys[i], zs[i]}, f.position, f.up);
     heights[i] = o.height;
     distances[i] = o.distance;
     lowest = o.height < lowest ? o.height : lowest;
     highest = o.height > highest ? o.height : highest;
-    nearest = o.distance < nearest ? o.distance : nearest;
   }
   s.lowest = lowest;
   s.highest = highest;
-  s.nearest = nearest;
   s.measured_position = f.position;
   s.measured_up = f.up;
   s.measured_taken = true;
@@ -378,7 +375,8 @@ class band_mask {
  public:
   band_mask(const actor_snapshot& s, const search_frame& f, const band_cull* cull) : s_(s), cull_(cull) {
     if (cull == nullptr) return;
-    const bool low_d = !(cull->min_distance <= s.nearest);
+    // A distance is never below 0 (a NaN passes anyway).
+    const bool low_d = !(cull->min_distance <= 0.0f);
     const bool heights = !(cull->min_height <= s.lowest && s.highest <= cull->max_height);
     // The bound decides only over a band of some width.
     bound_ = cull->best_score != nullptr && cull->max_distance - cull->min_distance > 1e-4f;
@@ -493,7 +491,10 @@ class band_mask {
     if (best >= 5.01f) {
       const float guess = near_end + band * (1.0f - (best - 5.01f) / 5.0f);
       float at = guess > near_end ? guess : near_end;
-      for (int tries = 0; tries < 8 && t == __builtin_inff(); ++tries, at = __builtin_nextafterf(at, t))
+      // Rounding may leave the guess a little short: a few steps out, each
+      // twice the last, from about a millionth of the distance.
+      float step = (std::fabs(at) + 1.0f) * 1e-6f;
+      for (int tries = 0; tries < 12 && t == __builtin_inff(); ++tries, at += step, step += step)
         if (target_region_score_bound(at, cull_->min_distance, cull_->max_distance) <= best) t = at;
     }
     beyond_ = _mm_set1_ps(t);
