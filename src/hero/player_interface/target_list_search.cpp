@@ -114,6 +114,7 @@ target_region_offset offset_across(const vector3d& at, const search_frame& f, fl
 // Whether the AI list copy's entry still stands for a listed actor (see
 // recheck_snapshot); asked before the entry's actor is read.
 bool snapshot_entry_stands(int32_t i);
+entity_handle snapshot_entry_handle(int32_t i);
 
 // One walk over candidates, in either of the two forms. `for_each` hands
 // every entry to its visitor in list order with its entity (null: skipped),
@@ -173,8 +174,10 @@ Entry best_of(entity_base* searcher, ForEach for_each, Keep keep, const target_l
     if (s <= 0.0f || (!collecting && s <= best_score)) return true;
     if (check >= 0 && !snapshot_entry_stands(check)) return true;
     if (keep_after_region && !keep(e, o.distance)) return true;
-    // The evaluation reads the entity its handle names.
-    if (resolve(candidate->handle) != candidate) return true;
+    // The evaluation reads the entity its handle names (which a copy's
+    // entry that stands has already shown for the handle it was taken with).
+    if (check >= 0 ? candidate->handle != snapshot_entry_handle(check) : resolve(candidate->handle) != candidate)
+      return true;
     if (collecting) {
       collected.add(static_cast<void*>(e), candidate->handle, s);
     } else {
@@ -222,6 +225,10 @@ struct actor_snapshot {
   std::vector<vector3d> ats;
   std::vector<float> xs, ys, zs;
   std::vector<float> heights, distances;
+  // Each whole block of four entries' least distance (NaN when one of them
+  // has none), so that a walk passes over the blocks lying wholly beyond a
+  // search's reach without testing their entries; room for whole chunks.
+  std::vector<float> block_nearest;
   // After a gap, each entry's standing, found when a search first needs it.
   std::vector<check> checks;
   size_t count = 0;
@@ -260,6 +267,32 @@ float highest_of(__m128 v, float m) {
   return m;
 }
 
+// The least distance of each whole block, four blocks at a time; a NaN
+// makes its block's figure NaN, so that no test passes over it.
+void measure_blocks(actor_snapshot& s) {
+  const size_t blocks = s.count / 4;
+  const float* d = s.distances.data();
+  float* nearest = s.block_nearest.data();
+  size_t j = 0;
+  for (; j + 4 <= blocks; j += 4) {
+    __m128 a = _mm_loadu_ps(d + 4 * j), b = _mm_loadu_ps(d + 4 * j + 4);
+    __m128 c = _mm_loadu_ps(d + 4 * j + 8), e = _mm_loadu_ps(d + 4 * j + 12);
+    _MM_TRANSPOSE4_PS(a, b, c, e);
+    const __m128 unordered = _mm_or_ps(_mm_or_ps(_mm_cmpunord_ps(a, a), _mm_cmpunord_ps(b, b)),
+                                       _mm_or_ps(_mm_cmpunord_ps(c, c), _mm_cmpunord_ps(e, e)));
+    const __m128 least = _mm_min_ps(_mm_min_ps(a, b), _mm_min_ps(c, e));
+    _mm_storeu_ps(nearest + j, _mm_or_ps(least, unordered));
+  }
+  for (; j < blocks; ++j) {
+    float m = d[4 * j];
+    for (int k = 1; k < 4; ++k) {
+      const float x = d[4 * j + k];
+      m = (x < m || x != x) ? x : m;
+    }
+    nearest[j] = m;
+  }
+}
+
 void measure_all(actor_snapshot& s, const search_frame& f) {
   const size_t n = s.count;
   const float* xs = s.xs.data();
@@ -296,6 +329,7 @@ void measure_all(actor_snapshot& s, const search_frame& f) {
   }
   s.lowest = lowest;
   s.highest = highest;
+  measure_blocks(s);
   s.measured_position = f.position;
   s.measured_up = f.up;
   s.measured_taken = true;
@@ -314,6 +348,7 @@ void take_snapshot(ai_core_list* cores, const search_frame& f) {
     if (s.entries.size() < want) {
       s.entries.resize(want);
       s.ats.resize(want);
+      s.block_nearest.resize(want / 4 + 8);
       for (std::vector<float>* v : {&s.xs, &s.ys, &s.zs, &s.heights, &s.distances}) v->resize(want);
     }
     entries = s.entries.data();
@@ -401,11 +436,12 @@ class band_mask {
     min_d_ = _mm_set1_ps(cull->min_distance);
     max_d_ = _mm_set1_ps(cull->max_distance);
     beyond_ = _mm_set1_ps(__builtin_inff());
+    reach_ = max_d_;
   }
 
   static constexpr size_t width = 32;
 
-  uint32_t of(size_t base) {
+  __attribute__((always_inline)) uint32_t of(size_t base) {
     const size_t left = s_.count - base;
     if (cull_ == nullptr) return left >= width ? ~0u : (1u << left) - 1u;
     if (bound_ && *cull_->best_score != bounded_) rebound();
@@ -426,8 +462,17 @@ class band_mask {
   static uint32_t blocks(const band_mask& b, size_t base, size_t count) {
     const float* hs = b.s_.heights.data() + base;
     const float* ds = b.s_.distances.data() + base;
+    // The blocks with an entry near enough: not beyond the far end, nor
+    // (keeping only a better score) at or beyond the cull distance.
+    const float* nearest = b.s_.block_nearest.data() + base / 4;
+    const __m128 reach = bound ? b.reach_ : b.max_d_;
+    const uint32_t near_enough =
+        (static_cast<uint32_t>(_mm_movemask_ps(_mm_cmpngt_ps(_mm_loadu_ps(nearest), reach))) |
+         static_cast<uint32_t>(_mm_movemask_ps(_mm_cmpngt_ps(_mm_loadu_ps(nearest + 4), reach))) << 4) &
+        ((1u << count) - 1u);
     uint32_t m = 0;
-    for (size_t k = 0; k < count; ++k) {
+    for (uint32_t blocks = near_enough; blocks != 0; blocks &= blocks - 1) {
+      const size_t k = static_cast<size_t>(__builtin_ctz(blocks));
       const __m128 d = _mm_loadu_ps(ds + 4 * k);
       __m128 in = _mm_cmpngt_ps(d, b.max_d_);
       if (low_d) in = _mm_and_ps(in, _mm_cmpnlt_ps(d, b.min_d_));
@@ -498,6 +543,10 @@ class band_mask {
         if (target_region_score_bound(at, cull_->min_distance, cull_->max_distance) <= best) t = at;
     }
     beyond_ = _mm_set1_ps(t);
+    // A block whose nearest lies at or beyond the cull distance is passed
+    // over as one beyond the far end is.
+    const float below = __builtin_nextafterf(t, -__builtin_inff());
+    reach_ = t != __builtin_inff() && below < cull_->max_distance ? _mm_set1_ps(below) : max_d_;
   }
 
   const actor_snapshot& s_;
@@ -506,7 +555,7 @@ class band_mask {
   bool bound_ = false;
   bool rising_ = false;
   float bounded_ = 0.0f;
-  __m128 min_h_{}, max_h_{}, min_d_{}, max_d_{}, beyond_{};
+  __m128 min_h_{}, max_h_{}, min_d_{}, max_d_{}, beyond_{}, reach_{};
   __m128 px_{}, py_{}, pz_{}, ux_{}, uy_{}, uz_{}, fx_{}, fy_{}, fz_{}, cone_{}, rise_limit_{};
 };
 
@@ -539,6 +588,7 @@ inline bool still_listed(actor_snapshot& s, size_t i) {
 }
 
 bool snapshot_entry_stands(int32_t i) { return still_listed(t_snapshot, static_cast<size_t>(i)); }
+entity_handle snapshot_entry_handle(int32_t i) { return t_snapshot.entries[static_cast<size_t>(i)].handle; }
 
 // Hands each core of the list to the visitor with its actor and where it
 // lies from the frame: from the snapshot for the active list inside a
