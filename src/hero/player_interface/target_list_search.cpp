@@ -356,15 +356,30 @@ void take_snapshot(ai_core_list* cores, const search_frame& f) {
     room = s.entries.size();
   };
   make_room(cores->count);
-  size_t n = 0;
+  // Written through running pointers: on this target there are few
+  // registers for the loop to keep.
+  actor_snapshot::entry* out = entries;
+  actor_snapshot::entry* end = entries + room;
+  vector3d* at_out = ats;
   for (ai_core_link* l = cores->head; l != nullptr; l = l->next) {
-    entity_base* e = l->core != nullptr ? l->core->get_actor() : nullptr;
+    ai_core* core = l->core;
+    entity_base* e = core != nullptr ? core->get_actor() : nullptr;
     if (e == nullptr) continue;
-    if (n == room) make_room(2 * room + 4);
-    entries[n] = actor_snapshot::entry{l->core, e, e, e->handle};
-    e->get_abs_position(ats[n]);
-    ++n;
+    if (out == end) {
+      const size_t taken = static_cast<size_t>(out - entries);
+      make_room(2 * room + 4);
+      out = entries + taken;
+      end = entries + room;
+      at_out = ats + taken;
+    }
+    out->core = core;
+    out->actor = e;
+    out->object = e;
+    out->handle = e->handle;
+    ++out;
+    e->get_abs_position(*at_out++);
   }
+  const size_t n = static_cast<size_t>(out - entries);
   s.count = n;
   // The positions by coordinate, four at a time.
   static_assert(sizeof(vector3d) == 3 * sizeof(float));
