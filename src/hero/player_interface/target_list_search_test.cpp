@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <random>
 #include <stdexcept>
@@ -465,6 +466,59 @@ TEST_F(FindBestAiInList, ASnapshotFrameKeepsOneCopyAcrossItsUnlockedGaps) {
 // Random layouts (203 actors: the walk's last few go singly), some actors
 // sharing a place, both kinds of query, best-only and collecting, from
 // several positions in one scope.
+// Positions without a measure (NaN, infinite) pass the band tests as the
+// evaluation lets them; the copy's walk, which passes over whole blocks and
+// the entries that cannot beat the best, must keep them as the list does,
+// to the same answer and the same record.
+TEST_F(FindBestAiInList, TheCopyKeepsUnmeasurablePlacesAsTheListDoes) {
+  const float nan = std::nanf("");
+  const float inf = INFINITY;
+  auto* hero = actors.add({0, 0, 0});
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<float> u(-30.0f, 30.0f);
+  // With the hero, blocks of four from here: three near ones (the first
+  // straight ahead of the search, the best placed of all), then four blocks
+  // whose only entry within reach has no place, then the rest.
+  actors.add({1.0f, 0.0f, 2.0f});
+  for (int i = 0; i < 2; ++i) actors.add({u(rng), 0.0f, u(rng)});
+  for (int b = 0; b < 4; ++b)
+    for (int k = 0; k < 4; ++k)
+      actors.add(k == 2 ? vector3d{b % 2 == 0 ? nan : 1.0f, b == 1 ? nan : 0.0f, 3.0f}
+                        : vector3d{0.0f, 0.0f, 36.0f + static_cast<float>(k)});
+  for (int i = 0; i < 40; ++i) actors.add({u(rng), 0.1f * u(rng), i % 13 == 8 ? inf : u(rng)});
+  const vector3d from{1.0f, 0.0f, -2.0f};
+  const vector3d along{0.0f, 0.0f, 1.0f};
+  struct query {
+    float near_end, far_end, cone, elevation;
+    uint32_t flags;
+  };
+  const query queries[] = {
+      {0.0f, 40.0f, -1.0f, -1.1f, 0x0u},    {5.0f, 25.0f, 0.3f, -1.1f, 0x0u},
+      {0.0f, 30.0f, 0.0f, 0.5f, 0x0u},      {2.0f, 30.0f, -1.0f, -1.1f, 0x40u},
+      {0.0f, inf, 0.2f, -1.1f, 0x0u},       {0.0f, 40.0f, 0.5f, 0.8f, 0x80u},
+      {0.0f, 30.0f, -1.0f, -1.1f, 0x40u},
+  };
+  for (const query& q : queries) {
+    SCOPED_TRACE(q.near_end + q.far_end + q.cone + q.elevation);
+    target_list_search_args a{};
+    a.min_distance = q.near_end;
+    a.max_distance = q.far_end;
+    a.min_height = -5.0f;
+    a.max_height = 5.0f;
+    a.cone_cosine = q.cone;
+    a.elevation_limit = q.elevation;
+    a.flags = q.flags;
+    target_hit_info listed{0, 0, 0, 0}, copied{0, 0, 0, 0};
+    a.out = &listed;
+    ai_core* const from_list = find_best_target(hero, a, nullptr, from, along, 20);
+    ai_actor_snapshot_scope spell;
+    a.out = &copied;
+    EXPECT_EQ(find_best_target(hero, a, nullptr, from, along, 20), from_list);
+    EXPECT_EQ(copied.handle, listed.handle);
+    EXPECT_EQ(std::memcmp(&copied, &listed, sizeof listed), 0);
+  }
+}
+
 TEST_F(FindBestAiInList, TheCopyAnswersEachQueryAsTheListDoes) {
   std::mt19937 rng(50);
   std::uniform_real_distribution<float> u(-40.0f, 40.0f);
