@@ -102,6 +102,8 @@ struct band_cull {
   const float* best_score;
 };
 
+// The offset of a candidate whose height and distance from the frame are
+// known already (worked out in the same steps): the rest of it.
 target_region_offset offset_across(const vector3d& at, const search_frame& f, float height, float distance) {
   target_region_offset o;
   o.d = vector3d{at.x - f.position.x, at.y - f.position.y, at.z - f.position.z};
@@ -249,9 +251,6 @@ thread_local actor_snapshot t_snapshot;
 
 bool same(const vector3d& a, const vector3d& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
 
-// Each entry's height and distance from the frame: the sums of
-// target_region_offset_of in the same order, four entries at a time (the
-// same single-precision steps, so the same figures to the bit).
 // A NaN never replaces the figure kept (minps and maxps answer their second
 // operand when either is NaN).
 float lowest_of(__m128 v, float m) {
@@ -293,6 +292,10 @@ void measure_blocks(actor_snapshot& s) {
   }
 }
 
+// Each entry's height and distance from the frame: the sums of
+// target_region_offset_of in the same order, four entries at a time (the
+// same single-precision steps, so the same figures to the bit).
+// Also the extremes of the heights and each block's nearest.
 void measure_all(actor_snapshot& s, const search_frame& f) {
   const size_t n = s.count;
   const float* xs = s.xs.data();
@@ -416,11 +419,13 @@ void measure_snapshot(const search_frame& f) {
 
 // The entries from `base` on (at most 32) inside a search's bands, one bit
 // each: the test of target_region_in_bands, which lets a NaN through as it
-// does, without the ends that hold every entry measured. For a best-only
-// search it also drops the entries at or beyond a distance whose score
-// bound is no better than the best so far (the bound falls as the distance
-// grows; the search asks each entry it is handed again, exactly). Without
-// bands every entry is in.
+// does, without the ends that hold every entry measured, and for the blocks
+// of four with an entry in them the cone and elevation tests of the
+// evaluation. A block whose nearest entry lies beyond reach is not tested.
+// For a best-only search it also drops the entries at or beyond a distance
+// whose score bound is no better than the best so far (the bound falls as
+// the distance grows; the search asks each entry it is handed again,
+// exactly). Without bands every entry is in.
 class band_mask {
  public:
   band_mask(const actor_snapshot& s, const search_frame& f, const band_cull* cull) : s_(s), cull_(cull) {
