@@ -132,10 +132,12 @@ bool target_passes(const quellan_dvx_player_interface* q, entity_base* candidate
   const bool is_actor = candidate->is_actor();
   if (is_actor && static_cast<actor*>(candidate)->is_inside_car()) return false;
   if (q == nullptr) return true;
-  if (is_actor) {
+  // The hit list is asked first: most candidates are not in it, and then
+  // where they stand does not matter.
+  if (is_actor && q->is_in_hit_list(candidate->handle)) {
     const standing_interface* standing = find_standing_interface(candidate);
     const bool on_ground = standing != nullptr && (standing->flags & standing_interface::flag_standing) != 0;
-    if (!on_ground && q->is_in_hit_list(candidate->handle)) return false;
+    if (!on_ground) return false;
   }
   if (candidate->handle == q->side_targets[0] || candidate->handle == q->side_targets[1]) return false;
   return !(reject_lock_target && candidate->handle == q->lock_target);

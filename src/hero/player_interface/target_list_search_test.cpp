@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <random>
 #include <stdexcept>
@@ -15,6 +16,7 @@
 #include "ai/core/ai_core.h"
 #include "ai/core/ai_framework_nodes.h"
 #include "ai/locomotion/ai_actor_list_test_support.h"
+#include "ai/locomotion/target_search.h"
 #include "entity/actor/actor_services.h"
 #include "entity/model/entity.h"
 #include "entity/model/entity_test_support.h"
@@ -96,6 +98,43 @@ TEST_F(TargetListSearch, WithoutTheCollectorTheFirstOfEqualScoresWins) {
   test_interface* first = add({0, 0, 3});
   add({0, 0, 3});
   EXPECT_EQ(find_best_entity_in_list(nullptr, list, ahead(8.0f)), first);
+}
+
+// The item filter, asked of the third candidate, frees the first one's
+// owner after the collector has taken it.
+std::unique_ptr<entity>* first_owner = nullptr;
+test_interface* first_item = nullptr;
+bool free_the_first_at_four(const generic_interface*, float value) {
+  if (value == 4.0f && *first_owner != nullptr) {
+    first_item->set_owner(nullptr);
+    first_owner->reset();
+  }
+  return true;
+}
+
+TEST_F(TargetListSearch, TheCollectorChoosesTheBestStillThereFirstAmongEquals) {
+  add({0, 0, 2});
+  test_interface* second = add({0, 0, 3});
+  add({0, 0, 3});
+  add({0, 0, 4});
+  first_owner = &owners[0];
+  first_item = items[0].get();
+  target_hit_info out{0, 0, 0, 0};
+  target_list_search_args a = ahead(8.0f, 0x40);
+  a.out = &out;
+  a.filter = free_the_first_at_four;
+  EXPECT_EQ(find_best_entity_in_list(nullptr, list, a), second);
+  EXPECT_EQ(out.handle, second->get_owner()->handle);
+  EXPECT_GT(out.score, 0.0f);
+  EXPECT_EQ(out.value, out.score);
+}
+
+TEST_F(TargetListSearch, TheCollectorTakesOnlyItsFirstFortyCandidates) {
+  for (uint32_t i = 1; i < target_search_results::capacity; ++i) add({0, 0, 5});
+  test_interface* fortieth = add({0, 0, 2});
+  test_interface* nearest = add({0, 0, 1});
+  EXPECT_EQ(find_best_entity_in_list(nullptr, list, ahead(8.0f, 0x40)), fortieth);
+  EXPECT_EQ(find_best_entity_in_list(nullptr, list, ahead(8.0f)), nearest);
 }
 
 TEST_F(TargetListSearch, ExcludedOwnersAndTheSearcherItselfAreNotCandidates) {
@@ -427,6 +466,59 @@ TEST_F(FindBestAiInList, ASnapshotFrameKeepsOneCopyAcrossItsUnlockedGaps) {
 // Random layouts (203 actors: the walk's last few go singly), some actors
 // sharing a place, both kinds of query, best-only and collecting, from
 // several positions in one scope.
+// Positions without a measure (NaN, infinite) pass the band tests as the
+// evaluation lets them; the copy's walk, which passes over whole blocks and
+// the entries that cannot beat the best, must keep them as the list does,
+// to the same answer and the same record.
+TEST_F(FindBestAiInList, TheCopyKeepsUnmeasurablePlacesAsTheListDoes) {
+  const float nan = std::nanf("");
+  const float inf = INFINITY;
+  auto* hero = actors.add({0, 0, 0});
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<float> u(-30.0f, 30.0f);
+  // With the hero, blocks of four from here: three near ones (the first
+  // straight ahead of the search, the best placed of all), then four blocks
+  // whose only entry within reach has no place, then the rest.
+  actors.add({1.0f, 0.0f, 2.0f});
+  for (int i = 0; i < 2; ++i) actors.add({u(rng), 0.0f, u(rng)});
+  for (int b = 0; b < 4; ++b)
+    for (int k = 0; k < 4; ++k)
+      actors.add(k == 2 ? vector3d{b % 2 == 0 ? nan : 1.0f, b == 1 ? nan : 0.0f, 3.0f}
+                        : vector3d{0.0f, 0.0f, 36.0f + static_cast<float>(k)});
+  for (int i = 0; i < 40; ++i) actors.add({u(rng), 0.1f * u(rng), i % 13 == 8 ? inf : u(rng)});
+  const vector3d from{1.0f, 0.0f, -2.0f};
+  const vector3d along{0.0f, 0.0f, 1.0f};
+  struct query {
+    float near_end, far_end, cone, elevation;
+    uint32_t flags;
+  };
+  const query queries[] = {
+      {0.0f, 40.0f, -1.0f, -1.1f, 0x0u},    {5.0f, 25.0f, 0.3f, -1.1f, 0x0u},
+      {0.0f, 30.0f, 0.0f, 0.5f, 0x0u},      {2.0f, 30.0f, -1.0f, -1.1f, 0x40u},
+      {0.0f, inf, 0.2f, -1.1f, 0x0u},       {0.0f, 40.0f, 0.5f, 0.8f, 0x80u},
+      {0.0f, 30.0f, -1.0f, -1.1f, 0x40u},
+  };
+  for (const query& q : queries) {
+    SCOPED_TRACE(q.near_end + q.far_end + q.cone + q.elevation);
+    target_list_search_args a{};
+    a.min_distance = q.near_end;
+    a.max_distance = q.far_end;
+    a.min_height = -5.0f;
+    a.max_height = 5.0f;
+    a.cone_cosine = q.cone;
+    a.elevation_limit = q.elevation;
+    a.flags = q.flags;
+    target_hit_info listed{0, 0, 0, 0}, copied{0, 0, 0, 0};
+    a.out = &listed;
+    ai_core* const from_list = find_best_target(hero, a, nullptr, from, along, 20);
+    ai_actor_snapshot_scope spell;
+    a.out = &copied;
+    EXPECT_EQ(find_best_target(hero, a, nullptr, from, along, 20), from_list);
+    EXPECT_EQ(copied.handle, listed.handle);
+    EXPECT_EQ(std::memcmp(&copied, &listed, sizeof listed), 0);
+  }
+}
+
 TEST_F(FindBestAiInList, TheCopyAnswersEachQueryAsTheListDoes) {
   std::mt19937 rng(50);
   std::uniform_real_distribution<float> u(-40.0f, 40.0f);
