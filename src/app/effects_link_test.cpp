@@ -6,6 +6,8 @@
 #include "entity/handles/entity_id.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_test_support.h"
+#include "hero/cameras/camera.h"
+#include "interfaces/effects/ise_effect_services.h"
 #include "interfaces/effects/ise_interface.h"
 #include "world/effects/ise_container.h"
 
@@ -55,6 +57,23 @@ TEST_F(EffectsLink, TheWorldEntityCarriesWorldEffects) {
   effects_world_end(nullptr);
   EXPECT_EQ(ise_world_entity, nullptr);
   EXPECT_EQ(find_entity_any_flavor(&id), nullptr);
+}
+
+// The effect system's shakes reach the current camera's effect records
+// when it is a game camera, and are refused (0) for anything else.
+TEST_F(EffectsLink, ShakesGoToAGameCameraAndAreRefusedElsewhere) {
+  game_camera cam(string_hash("shaken"), nullptr);
+  Ise::cam_shake_params params{};
+  params.values[0] = 1.0f;  // strength
+  params.values[1] = 10.0f;  // frequency
+  params.values[2] = 2.0f;  // duration
+  const uint32_t key = ise_game().add_camera_shake(&cam, params);
+  ASSERT_NE(key, 0u);
+  EXPECT_TRUE(ise_game().is_camera_shake_active(&cam, key));
+  ise_game().remove_camera_shake(&cam, key);
+  EXPECT_FALSE(ise_game().is_camera_shake_active(&cam, key));
+  entity plain;
+  EXPECT_EQ(ise_game().add_camera_shake(&plain, params), 0u);
 }
 
 }  // namespace

@@ -367,8 +367,10 @@ bool camera_view(camera* c, camera_render_view* out) {
   out->entity = c;
   out->world = c->world_po;
   out->fov = c->get_fov();
-  // TODO(hero): the camera's second lens value.
-  out->lens = 1.0f;
+  // The second of the camera animation's lens values; 1 without one.
+  float first = 0.0f, second = 1.0f, third = 0.0f;
+  if (!c->get_anim_lens_values(&first, &second, &third)) second = 1.0f;
+  out->lens = second;
   return true;
 }
 
