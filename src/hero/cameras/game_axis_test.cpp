@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 #include "core/math/fast_math.h"
 #include "core/strings/string_hash.h"
 #include "hero/player_interface/game_control.h"
 #include "hero/player_interface/game_control_test_support.h"
+#include "fixtures/player_interface_image_writer.h"
 
 namespace {
 
@@ -355,6 +358,32 @@ TEST(QuellanAxisControl, IsAPlayerAxisControlUnderItsOwnName) {
   EXPECT_TRUE(control.is_a(compute_string_hash("player_axis_control")));
   EXPECT_TRUE(control.is_a(compute_string_hash("game_axis")));
   EXPECT_EQ(control.ground_direction.z, 1.0f);
+}
+
+TEST(GameAxis, TheStoredBytesLieUnderTheFieldsTheAxisReads) {
+  game_axis_fields f;
+  f.device = 1;
+  f.dead_zone = 0.25f;
+  f.dead_zone_setting = 0.75f;
+  f.stick[0] = 0.5f;
+  f.last_tap_angle = 2.0f;
+  f.enabled = 1;
+  f.per_control_dead_zone = 1;
+  f.tap_count = 3;
+  const std::vector<uint8_t> bytes = game_axis_image_bytes(f);
+  game_axis axis;
+  ASSERT_EQ(bytes.size(), sizeof(axis));
+  // Over everything but the class table word, as a load would lay them.
+  std::memcpy(reinterpret_cast<uint8_t*>(&axis) + 4, bytes.data() + 4, bytes.size() - 4);
+  EXPECT_EQ(axis.device, 1);
+  EXPECT_EQ(axis.dead_zone, 0.25f);
+  EXPECT_EQ(axis.dead_zone_setting, 0.75f);
+  EXPECT_EQ(axis.stick[0], 0.5f);
+  EXPECT_EQ(axis.last_tap_angle, 2.0f);
+  EXPECT_EQ(axis.enabled, 1);
+  EXPECT_EQ(axis.per_control_dead_zone, 1);
+  EXPECT_EQ(axis.tap_count, 3);
+  EXPECT_EQ(axis.heap_made, 0) << "a stored axis is never one to delete";
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "core/math/vector3d.h"
 
 class camera_mode;
+class entity_base;
 class player_interface;
 class quellan_camera;
 class vector_corrector_axis;
@@ -107,7 +108,7 @@ class camera_mode {
 
   // The hero entity the owner camera follows and its player interface
   // (null when there is none).
-  class entity_base* hero_entity() const;
+  entity_base* hero_entity() const;
   player_interface* hero_interface() const;
 
   quellan_camera* owner;  // not owned

@@ -241,7 +241,6 @@ TEST(CameraModeMath, RotateTowardIsSignedAndBounded) {
   expect_near(r, vector3d(-std::sin(0.1f), 0, std::cos(0.1f)), 1e-5f, "the other way");
 }
 
-vector3d unprojected;
 matrix4x4 view_matrix;
 
 TEST(CameraModeMath, ScreenToWorldCarriesTheUnprojectionThroughTheInverseView) {
