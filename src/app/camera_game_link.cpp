@@ -6,6 +6,7 @@
 #include "entity/interface_tables/entity_interface_table.h"
 #include "hero/player_interface/player_interface_steps.h"
 #include "hero/cameras/camera_game_services.h"
+#include "hero/cameras/modes/camera_mode_services.h"
 
 namespace {
 
@@ -36,6 +37,8 @@ void teleport_hero(game* the_game, const vector3d& position, bool move_camera, b
   if (the_game != nullptr) the_game->teleport_hero(the_game->world_object, position, move_camera, keep_regions);
 }
 
+bool game_paused() { return g_game != nullptr && g_game->paused; }
+
 void reset_hero_after_teleport(entity* hero) {
   generic_interface* player = hero != nullptr ? entity_get_interface(hero, interface_type_player) : nullptr;
   if (player != nullptr) player_interface_reset_after_teleport(player);
@@ -51,4 +54,9 @@ void install_camera_game_services() {
   // interface; TODO(render): the render data's view of the current camera.
   services.reset_hero_after_teleport = reset_hero_after_teleport;
   camera_game.install(services);
+  // TODO(hero): the safety test; TODO(render): the unprojection and the view
+  // matrix the modes read.
+  camera_mode_services modes = {};
+  modes.game_paused = game_paused;
+  camera_mode_world.install(modes);
 }

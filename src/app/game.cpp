@@ -52,6 +52,7 @@
 #include "hero/progression/progression_messages.h"
 #include "hero/cameras/camera.h"
 #include "hero/cameras/camera_game_services.h"
+#include "hero/cameras/modes/camera_mode_services.h"
 #include "hero/cameras/camera_switch.h"
 #include "interfaces/default_controls.h"
 #include "hwospc/input/input_mgr.h"
@@ -300,6 +301,7 @@ game::~game() {
   als_events.reset();
   game_packs_remove_services();
   camera_game.reset();
+  camera_mode_world.reset();
   remove_hero_frame_services();
   remove_scene_entity_services();
   remove_polytube_services();

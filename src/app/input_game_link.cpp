@@ -34,7 +34,7 @@ void install_input_game_services() {
       .pauseless_dialog_active = ui_pauseless_dialog_active,
       .return_acts_as_jump = ui_return_acts_as_jump,
       .refresh_controller_widgets = refresh_controller_widgets,
-      .set_default_control_bindings = set_default_control_bindings,
+      .set_default_control_bindings = input_rebind_default_pad_controls,
   };
   input_game.install(services);
 }

@@ -176,11 +176,43 @@ struct camera_view_services {
 extern service_table<camera_view_services> camera_view_hooks;
 
 // The hero's chase camera, which follows the hero through the camera modes.
-// TODO(hero): the modes and the rule that chooses among them; for now it is
-// a game camera that targets the hero.
+// It holds one mode object per mode id; once a frame the chooser picks the
+// mode that wants control (else the chase mode) and the pick becomes
+// current at one fixed point of the frame.
+// TODO(hero): the chase family of modes, the follow through the correctors,
+// the collision and the rest of the hero camera's frame.
+class camera_mode;
 class quellan_camera : public game_camera {
  public:
-  quellan_camera(string_hash name, entity_base* hero) : game_camera(name, hero) {}
+  quellan_camera(string_hash name, entity_base* hero);
+  ~quellan_camera() override;
+
+  // The chooser and the switch to its pick; TODO(hero): the mode's frame.
+  void frame_advance(float dt) override;
+
+  // The mode chooser: asks the modes that may claim in their order of
+  // precedence and requests the first claimant, else the chase mode. A
+  // pending free static mode is never displaced; nothing is done while the
+  // game is paused.
+  void choose_mode();
+  // Requests the mode with that id (it becomes pending) unless the current
+  // mode may not be left or the mode may not be entered.
+  void switch_to_mode(int32_t id);
+  void fall_back_to_chase();
+  // The pending mode becomes current: the old one is deactivated and the
+  // new one activated with the old one as its previous mode.
+  void apply_pending_mode();
+  // Puts a mode object in the table under its id, deleting the one there.
+  // The camera owns it from then on.
+  void install_mode(camera_mode* mode);
+  camera_mode* mode(int32_t id) const;
+
+  camera_mode* modes[12];  // index = mode id; owned
+  camera_mode* previous_mode;
+  camera_mode* current_mode;
+  camera_mode* pending_mode;
+  float collision_radius;  // radius of the safety sphere test
+  float floor_height;      // lowest allowed camera height this frame
 };
 
 // The camera behind an entity, or null when the entity is not a camera.

@@ -255,6 +255,14 @@ void player_axis_control::update_with_view(float dt, const matrix4x4& camera, co
 }
 
 void player_axis_control::track_view(const matrix4x4& camera, const matrix4x4& owner, bool hold) {
+  // Before the first frame the tracked axes are zero; a hold that starts on
+  // that frame must keep this frame's camera, not a zero one.
+  const bool first_frame = vector3d_dot(owner_up, owner_up) == 0.0f;
+  if (first_frame) {
+    view_up = po_axis(camera, 1);
+    view_facing = po_axis(camera, 2);
+    owner_up = po_axis(owner, 1);
+  }
   previous_view_up = view_up;
   view_up = po_axis(camera, 1);
   previous_view_facing = view_facing;
@@ -324,4 +332,5 @@ vector3d* stick_world_direction(vector3d* out, const matrix4x4& view, const matr
 void bind_game_axis_mash_classes() {
   mash_bind_class<game_axis>();
   mash_bind_class<player_axis_control>();
+  mash_bind_class<quellan_axis_control>();
 }

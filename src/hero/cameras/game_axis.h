@@ -13,9 +13,6 @@
 // reads them. Both are mash classes, loaded in place inside the player
 // interface's image (88 and 232 bytes).
 //
-// TODO(cameras): the classes are provisional here (what the player interface
-// needs of them); the hero's quellan_axis_control, the default pad binding
-// sets and the other owners' axes complete them in place.
 
 #include <cstddef>
 #include <cstdint>
@@ -159,6 +156,16 @@ class player_axis_control : public game_axis {
 static_assert(sizeof(player_axis_control) == 232);
 static_assert(offsetof(player_axis_control, ground_direction) == 0x64);
 static_assert(offsetof(player_axis_control, owner_up) == 0xDC);
+
+// The hero's axis control: the player axis control as it is, under a class
+// of its own so that the hero's image names it.
+class quellan_axis_control : public player_axis_control {
+  MASH_CLASS(quellan_axis_control, "quellan_axis_control", player_axis_control)
+
+ public:
+  quellan_axis_control() = default;
+};
+static_assert(sizeof(quellan_axis_control) == 232);
 
 // How far a stick is pushed (0..1); 0 for an interface without that stick.
 inline float axis_magnitude(const player_axis_control* stick) { return stick != nullptr ? stick->magnitude : 0.0f; }

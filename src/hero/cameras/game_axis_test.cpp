@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 #include "core/math/fast_math.h"
+#include "core/strings/string_hash.h"
 #include "hero/player_interface/game_control.h"
 #include "hero/player_interface/game_control_test_support.h"
+#include "fixtures/player_interface_image_writer.h"
 
 namespace {
 
@@ -301,6 +305,85 @@ TEST(PlayerAxisControl, AHeldCameraTurnsAlongWithTheOwnersUp) {
   // The held camera's up followed the owner's: it tips toward +z too.
   EXPECT_GT(control.view_up.z, 0.2f);
   EXPECT_LT(control.view_facing.y, -0.2f);
+}
+
+// The row vector v turned right-handed by angle a about the unit axis k.
+vector3d rodrigues(const vector3d& v, const vector3d& k, float a) {
+  const float c = std::cos(a), s = std::sin(a);
+  const vector3d kxv = vector3d_cross(k, v);
+  const float kv = vector3d_dot(k, v);
+  return vector3d(v.x * c + kxv.x * s + k.x * kv * (1 - c), v.y * c + kxv.y * s + k.y * kv * (1 - c),
+                  v.z * c + kxv.z * s + k.z * kv * (1 - c));
+}
+
+TEST(PlayerAxisControl, AnOwnerUpTurnedPastAQuarterTurnsTheHeldCameraByTheCrossLengthPlusAQuarter) {
+  stick_fixture f;
+  player_axis_control control;
+  control.bind_to_axis(&f.axis);
+  control.enabled = 1;
+  const matrix4x4 camera = frame({1, 0, 0}, {0, 1, 0}, {0, 0, 1});
+  const matrix4x4 upright = frame({1, 0, 0}, {0, 1, 0}, {0, 0, 1});
+  // Up from (0, 1, 0) to (0, -0.6, 0.8): d = -0.6, |A| = 0.8 while the true
+  // angle is about 2.214; the turn used is 0.8 + 1.5708.
+  const matrix4x4 flipped = frame({1, 0, 0}, {0, -0.6f, 0.8f}, {0, -0.8f, -0.6f});
+  f.push(0.0f, -1.0f);
+  control.update_with_view(dt, camera, upright, false);
+  f.push(0.0f, -1.0f);
+  control.update_with_view(dt, camera, flipped, true);
+  const vector3d axis(1, 0, 0);  // unit((0, 1, 0) x (0, -0.6, 0.8))
+  const vector3d up = rodrigues({0, 1, 0}, axis, 0.8f + 1.5708f);
+  const vector3d facing = rodrigues({0, 0, 1}, axis, 0.8f + 1.5708f);
+  expect_near(control.view_up, up.x, up.y, up.z, "up");
+  expect_near(control.view_facing, facing.x, facing.y, facing.z, "facing");
+}
+
+TEST(PlayerAxisControl, AHoldOnTheVeryFirstFrameKeepsThatFramesCamera) {
+  stick_fixture f;
+  quellan_axis_control control;
+  control.bind_to_axis(&f.axis);
+  control.enabled = 1;
+  const matrix4x4 owner = frame({1, 0, 0}, {0, 1, 0}, {0, 0, 1});
+  const matrix4x4 turned = frame({0, 0, -1}, {0, 1, 0}, {1, 0, 0});
+  f.push(0.0f, -1.0f);
+  f.push(0.0f, -1.0f);  // the stick already out before the control's first frame
+  control.update_with_view(dt, turned, owner, true);
+  expect_near(control.previous_view_facing, 1, 0, 0, "previous starts as the first frame's");
+  expect_near(control.previous_owner_up, 0, 1, 0, "previous owner up");
+  expect_near(control.ground_direction, 1, 0, 0, "steers with the camera it has");
+}
+
+TEST(QuellanAxisControl, IsAPlayerAxisControlUnderItsOwnName) {
+  quellan_axis_control control;
+  EXPECT_NE(control.get_class_hash(), player_axis_control().get_class_hash());
+  EXPECT_TRUE(control.is_a(compute_string_hash("player_axis_control")));
+  EXPECT_TRUE(control.is_a(compute_string_hash("game_axis")));
+  EXPECT_EQ(control.ground_direction.z, 1.0f);
+}
+
+TEST(GameAxis, TheStoredBytesLieUnderTheFieldsTheAxisReads) {
+  game_axis_fields f;
+  f.device = 1;
+  f.dead_zone = 0.25f;
+  f.dead_zone_setting = 0.75f;
+  f.stick[0] = 0.5f;
+  f.last_tap_angle = 2.0f;
+  f.enabled = 1;
+  f.per_control_dead_zone = 1;
+  f.tap_count = 3;
+  const std::vector<uint8_t> bytes = game_axis_image_bytes(f);
+  game_axis axis;
+  ASSERT_EQ(bytes.size(), sizeof(axis));
+  // Over everything but the class table word, as a load would lay them.
+  std::memcpy(reinterpret_cast<uint8_t*>(&axis) + 4, bytes.data() + 4, bytes.size() - 4);
+  EXPECT_EQ(axis.device, 1);
+  EXPECT_EQ(axis.dead_zone, 0.25f);
+  EXPECT_EQ(axis.dead_zone_setting, 0.75f);
+  EXPECT_EQ(axis.stick[0], 0.5f);
+  EXPECT_EQ(axis.last_tap_angle, 2.0f);
+  EXPECT_EQ(axis.enabled, 1);
+  EXPECT_EQ(axis.per_control_dead_zone, 1);
+  EXPECT_EQ(axis.tap_count, 3);
+  EXPECT_EQ(axis.heap_made, 0) << "a stored axis is never one to delete";
 }
 
 }  // namespace

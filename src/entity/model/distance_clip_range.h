@@ -1,0 +1,12 @@
+#pragma once
+// The near and far distance of an entity's distance-clip class, as the
+// combat target records size their rings from it.
+
+class entity_base;
+
+// Class 15, or the far-clip mark, gives 250 and 250; classes 1 to 14 their
+// row of the distance-clip table; class 0 gives 40 and 50. Both outputs are
+// always written (a null entity reads as class 0).
+// TODO(anim): class 0 gives 60 and 75 for an actor whose animation object
+// holds an animation, once actors carry animation objects.
+void get_distance_clip_range(const entity_base* e, float* near_distance, float* far_distance);

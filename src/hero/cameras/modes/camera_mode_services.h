@@ -1,0 +1,31 @@
+#pragma once
+// What the camera modes ask of the world, the renderer and the game, which
+// sit beside or above the cameras. The line check is the collision system's
+// own; the others answer as a process without their owner would until the
+// owner installs them.
+
+#include "core/base/service_table.h"
+#include "core/math/matrix4x4.h"
+#include "core/math/vector3d.h"
+
+class quellan_camera;
+
+struct camera_mode_services {
+  // The line from..to with the camera filters (the camera line filter and
+  // the static line-segment filter): true when blocked, with the hit point
+  // and surface normal written.
+  bool (*camera_line_blocked)(const vector3d& from, const vector3d& to, vector3d* hit, vector3d* normal);
+  // The hero camera's safety test on a candidate position: true when it had
+  // to move the point (the point is written). Default: never moves it.
+  bool (*safety_test_moves)(quellan_camera* camera, vector3d* point);
+  // The game object's pause byte. Default: not paused.
+  bool (*game_paused)();
+  // The renderer's unprojection of a point of the 640 by 480 virtual screen
+  // into view space at a depth along the view axis. Default: the point on
+  // the view axis.
+  void (*render_unproject)(float x, float y, float depth, vector3d* out);
+  // The renderer's current view matrix (world to view). Default: identity.
+  void (*render_view_matrix)(matrix4x4* out);
+};
+
+extern service_table<camera_mode_services> camera_mode_world;
