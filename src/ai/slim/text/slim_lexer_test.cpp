@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ai/slim/text/slim_diagnostics.h"
+#include "ai/slim/text/slim_lexer_test_support.h"
 #include "ai/slim/text/symbol_table.h"
 
 namespace {
@@ -545,6 +546,46 @@ TEST(SlimDiagnostics, KeepsAThousandAndCountsTheRest) {
   EXPECT_EQ(d.list().size(), slim_diagnostics::max_kept);
   EXPECT_EQ(d.count(), 1500u);
   EXPECT_EQ(d.list()[0].message, "finding 0");
+}
+
+// Seeded damage: byte flips and splices of the words and marks the readers
+// turn on, over machine-shaped texts. Every damaged text reads to its end
+// with the readers inside it and the stacks as they were (under the
+// sanitizer build, with nothing read or written out of bounds).
+TEST(SlimLexer, DamagedTextsReadToTheirEnd) {
+  symbol_table table;
+  slim_define_test_constants(table);
+  const std::string seeds[] = {
+      "#pragma once\nenum mode { A, B = 5, C, D = (B << 1) };\nSLIM_MACHINE( guard )\n"
+      "slim_state idle( \"idle\" \"_state\", (float)2, ai_target::TARGET_LOS | ai_target::TARGET_ALIVE );\n"
+      "new slim_clear_target_command( AI_TARGET_SELF );\nfloat speed = -1.5f;\nint list[3] = { 0xff, 1, 2 };\n"
+      "slim_rule( \"(a) && b\", &idle, \"x)\" );\nEND_SLIM_MACHINE( guard )\n",
+      "x = (1 + 2 * 3); y = ((1 << 4) | 2); z = (6 / 0); (u32)-1.5 (s8)200 (unsigned int)7 \"open",
+      "",
+  };
+  const char* const splices[] = {"(", ")", "\"", "[", "]", ";", "=", "|", "::", "pragma", "0x", "-", ".",
+                                 "{", "}", "(float)", "<<", ">>", "ai_target::TARGET_LOS", "B", "\n", "99999999999.9"};
+  uint32_t seed = 20261228;
+  auto next = [&seed](uint32_t bound) {
+    seed = seed * 214013u + 2531011u;
+    return bound ? (seed >> 8) % bound : 0;
+  };
+  for (int i = 0; i < 20000; ++i) {
+    std::string text = seeds[i % 3];
+    for (uint32_t edits = 1 + next(6); edits > 0; --edits) {
+      if (!text.empty() && next(2) == 0) {
+        text[next(static_cast<uint32_t>(text.size()))] = static_cast<char>(next(256));
+      } else {
+        const char* splice = splices[next(sizeof splices / sizeof splices[0])];
+        text.insert(next(static_cast<uint32_t>(text.size()) + 1), splice);
+      }
+    }
+    ASSERT_TRUE(slim_read_all(text.data(), text.size(), table)) << i << ": " << text;
+  }
+  // And a few long ones: deep groups, long runs, unclosed marks.
+  for (const std::string& text : {std::string(5000, '('), std::string(20000, '"'), std::string(9000, 'a') + "::",
+                                  "=" + std::string(6000, '['), std::string(300, '(') + "1" + std::string(300, ')')})
+    EXPECT_TRUE(slim_read_all(text.data(), text.size(), table)) << text.substr(0, 20);
 }
 
 }  // namespace

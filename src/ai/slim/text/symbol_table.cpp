@@ -158,10 +158,11 @@ slim_symbol* symbol_table::define(int32_t kind, std::string_view name, slim_symb
 slim_symbol* symbol_table::lookup_one(int32_t kind, std::string_view name) const {
   slim_scope* s = kind == SYM_KEYWORD ? root_ : scopes_.back();
   std::string_view last = name;
-  if (has_scope_operator(name)) {
-    s = const_cast<symbol_table*>(this)->walk_qualifier(s, qualifier_of(name), false);
+  size_t at = name.rfind("::");
+  if (at != std::string_view::npos) {
+    s = const_cast<symbol_table*>(this)->walk_qualifier(s, name.substr(0, at), false);
     if (!s) return nullptr;
-    last = last_component(name);
+    last = name.substr(at + 2);
   }
   for (; s; s = s->parent)
     if (slim_symbol* found = s->find(kind, last)) return found;
@@ -178,6 +179,23 @@ slim_symbol* symbol_table::lookup(uint32_t kind_mask, std::string_view name) con
 slim_symbol* symbol_table::lookup_kind(int32_t kind, std::string_view name) const {
   if (kind < 0 || kind >= symbol_kind_count) return nullptr;
   return lookup_one(kind, name);
+}
+
+slim_symbol* symbol_table::find_in_tree(uint32_t kind_mask, std::string_view name, slim_scope* start) {
+  // An explicit stack in the order the recursion would visit: a file of
+  // many machines gives the root many siblings to walk.
+  std::vector<slim_scope*> pending{start ? start : root_};
+  while (!pending.empty()) {
+    slim_scope* s = pending.back();
+    pending.pop_back();
+    if (!s) continue;
+    for (int32_t kind = 0; kind < symbol_kind_count; ++kind)
+      if (kind_mask & symbol_kind_bit(kind))
+        if (slim_symbol* found = s->find(kind, name)) return found;
+    pending.push_back(s->first_child);
+    pending.push_back(s->next_sibling);
+  }
+  return nullptr;
 }
 
 std::string symbol_table::make_unique_name(int32_t kind, std::string_view base) {
@@ -238,4 +256,68 @@ void symbol_table::for_each_symbol_of_kind(int32_t kind, const std::function<voi
   // By index: an action may define further symbols.
   for (size_t i = 0; i < symbols_.size(); ++i)
     if (symbols_[i]->kind == kind) action(*symbols_[i]);
+}
+
+namespace {
+
+std::string scope_path(const slim_scope* s) {
+  if (!s || !s->parent) return "::";
+  std::string path;
+  for (; s && s->parent; s = s->parent) path = path.empty() ? s->name : s->name + "::" + path;
+  return path;
+}
+
+void dump_value(std::string& out, const parse_value& v) {
+  char data[32];
+  out += slim_literal_kind_name(v.kind);
+  out += "(\"";
+  out.append(v.text.c_str(), static_cast<size_t>(v.text.length()));
+  out += "\")";
+  if (v.kind == SLIM_SYMBOL) {
+    out += v.symbol ? "->" + std::string(v.symbol->name.c_str()) : std::string("->null");
+  } else if (v.kind != SLIM_PTR) {
+    std::snprintf(data, sizeof data, "=0x%08x", static_cast<unsigned>(v.data));
+    out += data;
+  }
+}
+
+void dump_scope(std::string& out, const slim_scope* s) {
+  out += "scope " + scope_path(s) + "\n";
+  for (int32_t kind = 0; kind < symbol_kind_count; ++kind) {
+    for (const auto& [name, sym] : s->maps[kind]) {
+      out += "  ";
+      out += symbol_kind_name(kind);
+      out += " " + name;
+      if (kind == SYM_ENUM_VALUE) out += " = " + std::to_string(sym.value);
+      if (sym.signature) out += " : " + std::string(sym.signature->name.c_str());
+      if (sym.const_mark) out += " const";
+      if (sym.pointer_mark) out += " pointer";
+      if (!sym.values.empty()) {
+        out += " (";
+        for (size_t i = 0; i < sym.values.size(); ++i) {
+          if (i) out += ", ";
+          dump_value(out, sym.values[i]);
+        }
+        out += ")";
+      }
+      if (!sym.members.empty()) {
+        out += " {";
+        for (size_t i = 0; i < sym.members.size(); ++i) {
+          out += i ? ", " : "";
+          out += sym.members[i] ? sym.members[i]->name.c_str() : "null";
+        }
+        out += "}";
+      }
+      out += "\n";
+    }
+  }
+  for (const slim_scope* c = s->first_child; c; c = c->next_sibling) dump_scope(out, c);
+}
+
+}  // namespace
+
+std::string dump_symbol_table(const symbol_table& table) {
+  std::string out;
+  dump_scope(out, &table.root());
+  return out;
 }

@@ -103,6 +103,13 @@ std::string_view leading_scope(std::string_view name);
 std::string_view qualifier_of(std::string_view name);
 std::string_view last_component(std::string_view name);
 
+class symbol_table;
+// A canonical text of the table for golden tests: the scopes depth first in
+// the order they were made, each with its symbols by kind and then by name,
+// with their values, members and signatures (addresses left out, so two
+// runs print the same text).
+std::string dump_symbol_table(const symbol_table& table);
+
 class symbol_table {
  public:
   static constexpr size_t reserved_symbols = 1024;
@@ -128,6 +135,7 @@ class symbol_table {
   symbol_table& operator=(const symbol_table&) = delete;
 
   slim_scope& root() { return *root_; }
+  const slim_scope& root() const { return *root_; }
   slim_scope& current_scope() { return *scopes_.back(); }
   const slim_scope& current_scope() const { return *scopes_.back(); }
   size_t scope_depth() const { return scopes_.size(); }
@@ -147,6 +155,12 @@ class symbol_table {
   // The first symbol found trying the kinds of the mask in code order.
   slim_symbol* lookup(uint32_t kind_mask, std::string_view name) const;
   slim_symbol* lookup_kind(int32_t kind, std::string_view name) const;
+
+  // Depth first over the scope tree from `start` (the root without one):
+  // the kinds of the mask in that scope, then from its next sibling (and so
+  // through the later siblings and their children), then from its first
+  // child.
+  slim_symbol* find_in_tree(uint32_t kind_mask, std::string_view name, slim_scope* start = nullptr);
 
   // The name an unnamed instance gets: the base, then base-0001, base-0002...
   std::string make_unique_name(int32_t kind, std::string_view base);

@@ -236,6 +236,44 @@ TEST(SymbolTable, OneTableForTheMainPackageLoad) {
   symbol_table::set_predeclared(nullptr);
 }
 
+// The tree search visits a scope, then its later siblings with everything
+// under them, and only then its own children: a name under the second
+// machine is met before the same name under the first.
+TEST(SymbolTable, TreeSearchOrder) {
+  symbol_table t;
+  t.define(SYM_STATE, "a::x::s", with_value(1));
+  t.define(SYM_STATE, "b::y::s", with_value(2));
+  t.define(SYM_STATE, "a::only_in_a", with_value(3));
+  EXPECT_EQ(t.find_in_tree(symbol_kind_bit(SYM_STATE), "s")->value, 2);
+  EXPECT_EQ(t.find_in_tree(symbol_kind_bit(SYM_STATE), "s", t.root().child("a"))->value, 2);
+  EXPECT_EQ(t.find_in_tree(symbol_kind_bit(SYM_STATE), "s", t.root().child("a")->child("x"))->value, 1);
+  EXPECT_EQ(t.find_in_tree(symbol_kind_bit(SYM_STATE), "only_in_a")->value, 3);
+  EXPECT_EQ(t.find_in_tree(symbol_kind_bit(SYM_COMMAND), "s"), nullptr);
+  EXPECT_EQ(t.find_in_tree(symbol_kind_bit(SYM_STATE), "only_in_a", t.root().child("b")), nullptr);
+}
+
+TEST(SymbolTable, CanonicalDump) {
+  symbol_table t;
+  t.define(SYM_ENUM_VALUE, "ai_target::TARGET_LOS", with_value(0x40));
+  slim_symbol* keyword = t.define(SYM_KEYWORD, "slim_state", slim_symbol{});
+  t.enter_scope("guard");
+  slim_symbol idle = with_argument("idle");
+  idle.signature = keyword;
+  slim_symbol* state = t.define(SYM_STATE, "idle", idle);
+  t.leave_scope();
+  slim_symbol machine;
+  machine.members.push_back(state);
+  t.define(SYM_MACHINE, "guard", machine);
+  EXPECT_EQ(dump_symbol_table(t),
+            "scope ::\n"
+            "  SYM_KEYWORD slim_state\n"
+            "  SYM_MACHINE guard {idle}\n"
+            "scope ai_target\n"
+            "  SYM_ENUM_VALUE TARGET_LOS = 64\n"
+            "scope guard\n"
+            "  SYM_STATE idle : slim_state (STRING(\"idle\")=0x00000000)\n");
+}
+
 TEST(SymbolTable, QualifiedNameHelpers) {
   EXPECT_TRUE(has_scope_operator("a::b"));
   EXPECT_FALSE(has_scope_operator("a:b"));
