@@ -274,6 +274,50 @@ TEST(SymbolTable, CanonicalDump) {
             "  SYM_STATE idle : slim_state (STRING(\"idle\")=0x00000000)\n");
 }
 
+// Seeded runs of scope moves, definitions and unique names over names with
+// odd qualifiers ("", "::x", "a::", "a::::b"): whatever a definition
+// returns, a lookup of the same kind and name from the same scope finds,
+// and a unique name is never one the scope holds.
+TEST(SymbolTable, SeededOperationsKeepTheirPromises) {
+  const char* const names[] = {"a", "b", "idle", "", "::", "::x", "a::", "a::b", "a::::b", "b::a::idle",
+                               "guard::idle", "x-0001", "x", "x_"};
+  const size_t name_count = sizeof names / sizeof names[0];
+  uint32_t seed = 1;
+  auto next = [&seed](uint32_t bound) {
+    seed = seed * 214013u + 2531011u;
+    return (seed >> 8) % bound;
+  };
+  symbol_table t;
+  for (int i = 0; i < 20000; ++i) {
+    const char* name = names[next(name_count)];
+    const int32_t kind = static_cast<int32_t>(next(symbol_kind_count));
+    switch (next(5)) {
+      case 0: t.enter_scope(name); break;
+      case 1: t.leave_scope(); break;
+      case 2: {
+        slim_symbol* d = t.define(kind, name, slim_symbol{});
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(t.lookup_kind(kind, name), d) << i << " " << name;
+        EXPECT_EQ(std::string(d->name.c_str()), std::string(last_component(name)));
+        EXPECT_GE(d->kind, 0);
+        EXPECT_LT(d->kind, symbol_kind_count);
+        break;
+      }
+      case 3: {
+        // Defined where the base's qualifier leads, the unique name is new.
+        std::string unique = t.make_unique_name(kind, name);
+        std::string qualified = has_scope_operator(name) ? std::string(qualifier_of(name)) + "::" + unique : unique;
+        size_t count = t.symbols().size();
+        t.define(kind, qualified, slim_symbol{});
+        EXPECT_EQ(t.symbols().size(), count + 1) << i << " " << qualified;
+        break;
+      }
+      default: t.lookup(all_symbol_kinds, name); break;
+    }
+    ASSERT_GE(t.scope_depth(), 1u);
+  }
+}
+
 TEST(SymbolTable, QualifiedNameHelpers) {
   EXPECT_TRUE(has_scope_operator("a::b"));
   EXPECT_FALSE(has_scope_operator("a:b"));
