@@ -21,6 +21,13 @@ using slim_value_reader = std::function<void(slim_reader& reader, const slim_buf
 void parse_argument_list(slim_reader& reader, std::string_view text, std::vector<parse_value>& arguments,
                          const slim_value_reader& read_value);
 
+// A cast, right after its '(': reads the type name up to the ')', then one
+// value from the next token, and converts it to the cast's kind (-1 for a
+// type name no cast knows). Casts nest through the value reader; past the
+// nesting cap the operand (its own casts and its first token) is skipped,
+// giving no value, and the casts around it convert that.
+void read_cast(slim_reader& reader, parse_value& out, const slim_value_reader& read_value);
+
 // Appends the defaults of the positions past the given arguments (one
 // default per parameter, kind -1 where a parameter has none).
 void append_default_arguments(std::vector<parse_value>& arguments, const std::vector<parse_value>& defaults);

@@ -1,7 +1,10 @@
 #include "ai/slim/text/slim_arguments.h"
 
+#include "ai/slim/text/slim_diagnostics.h"
+
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -9,6 +12,10 @@ namespace {
 
 // A value reader as small as these tests need: numbers, strings, "new"
 // (a symbol reference without a symbol) and nothing else.
+void read_value(slim_reader& reader, const slim_buffer& token, parse_value& out);
+
+void read_cast(slim_reader& reader, const slim_buffer&, parse_value& out) { read_cast(reader, out, read_value); }
+
 void read_value(slim_reader& reader, const slim_buffer& token, parse_value& out) {
   switch (token_class(token.view())) {
     case slim_token_number:
@@ -22,6 +29,9 @@ void read_value(slim_reader& reader, const slim_buffer& token, parse_value& out)
       out.kind = SLIM_STRING;
       break;
     }
+    case slim_token_open_paren:
+      read_cast(reader, token, out);
+      break;
     case slim_token_identifier:
       if (token.view() == "new") out.set_symbol(nullptr);
       break;  // an unknown word leaves the value unset
@@ -46,6 +56,51 @@ TEST(SlimArguments, ValuesOfAnArgumentText) {
   slim_buffer b;
   reader.read_token(b);
   EXPECT_EQ(b.view(), "outer");
+}
+
+TEST(SlimArguments, Casts) {
+  auto f = [](float v) {
+    uint32_t u;
+    std::memcpy(&u, &v, 4);
+    return u;
+  };
+  struct row {
+    const char* text;  // an argument text
+    int32_t kind;
+    uint32_t data;
+    size_t count;
+  };
+  const row rows[] = {
+      {"(float)3", SLIM_FLOAT, f(3.0f), 1},
+      {"(int)-2.7", SLIM_INT, static_cast<uint32_t>(-2), 1},
+      {"(s8)200", SLIM_INT8, 200, 1},
+      {"(unsigned int) 7", SLIM_UINT, 7, 1},
+      {"(float)(int)2.5", SLIM_FLOAT, f(2.0f), 1},
+      {"(double)1, 4", SLIM_NO_VALUE, 1, 2},
+  };
+  for (const row& r : rows) {
+    slim_reader reader;
+    std::vector<parse_value> args;
+    parse_argument_list(reader, r.text, args, read_value);
+    ASSERT_EQ(args.size(), r.count) << r.text;
+    EXPECT_EQ(args[0].kind, r.kind) << r.text;
+    EXPECT_EQ(args[0].data, r.data) << r.text;
+  }
+  // Casts of casts stop at the nesting cap: the innermost operand is left
+  // without a value and the reader's count comes back to 0.
+  std::string deep;
+  for (int i = 0; i < 80; ++i) deep += "(float)";
+  deep += "1";
+  slim_diagnostics d;
+  slim_reader reader(&d);
+  std::vector<parse_value> args;
+  parse_argument_list(reader, deep, args, read_value);
+  ASSERT_EQ(args.size(), 1u);
+  EXPECT_EQ(args[0].kind, SLIM_FLOAT);
+  EXPECT_EQ(args[0].data, f(0.0f));
+  EXPECT_TRUE(d.has(SLIM018_NESTING_TOO_DEEP));
+  EXPECT_EQ(reader.nesting(), 0);
+  EXPECT_EQ(reader.depth(), 0u);
 }
 
 TEST(SlimArguments, DefaultsFillThePositionsNotGiven) {
