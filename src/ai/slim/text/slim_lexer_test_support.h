@@ -9,7 +9,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
 
+#include "ai/slim/text/slim_arguments.h"
 #include "ai/slim/text/slim_diagnostics.h"
 #include "ai/slim/text/slim_lexer.h"
 #include "ai/slim/text/symbol_table.h"
@@ -24,6 +28,40 @@ inline void slim_define_test_constants(symbol_table& t) {
     slim_symbol s;
     s.value = r.value;
     t.define(SYM_ENUM_VALUE, r.name, s);
+  }
+}
+
+// A value reader of literals, casts and named constants, standing in for
+// the parser's.
+inline void slim_test_read_value(slim_reader& reader, const slim_buffer& token, parse_value& out,
+                                 const symbol_table& table) {
+  switch (token_class(token.view())) {
+    case slim_token_number:
+      out.text.assign(token.text, static_cast<int>(token.length));
+      parse_number_literal(out);
+      break;
+    case slim_token_quote: {
+      auto literal = std::make_unique<slim_buffer>();
+      reader.read_string_literal(*literal);
+      out.text.assign(literal->text, static_cast<int>(literal->length));
+      out.kind = SLIM_STRING;
+      break;
+    }
+    case slim_token_open_paren:
+      read_cast(reader, out, [&table](slim_reader& r, const slim_buffer& t, parse_value& v) {
+        slim_test_read_value(r, t, v, table);
+      });
+      break;
+    case slim_token_identifier:
+      if (const slim_symbol* s = table.lookup_kind(SYM_ENUM_VALUE, token.view())) {
+        out.text.assign(token.text, static_cast<int>(token.length));
+        out.data = static_cast<uint32_t>(s->value);
+        out.kind = SLIM_ENUM;
+        read_constant_or_chain(reader, out, table);
+      }
+      break;
+    default:
+      break;
   }
 }
 
@@ -43,6 +81,16 @@ inline bool slim_read_all(const char* text, size_t size, const symbol_table& tab
       case slim_token_open_paren: {
         reader.read_bracketed_text(group);
         (void)evaluate_constant_expression(reader, group.view(), &table);
+        {
+          // The same group as an argument list (a copy: the list reader
+          // holds it as a cursor while `group` is reused below).
+          std::string arguments(group.view());
+          std::vector<parse_value> values;
+          parse_argument_list(reader, arguments, values,
+                              [&table](slim_reader& r, const slim_buffer& t, parse_value& v) {
+                                slim_test_read_value(r, t, v, table);
+                              });
+        }
         int32_t kind = cast_kind(group.view());
         reader.peek_token(token);
         if (token_class(token.view()) == slim_token_number) {
