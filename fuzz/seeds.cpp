@@ -164,6 +164,12 @@ int main(int argc, char** argv) {
   seed("ini_file", "include.ini", text("[Fuzz]\ninclude = other.ini\nNAME = x\n[Fuzz]\nCOUNT=3\n"));
   seed("ini_file", "legacy.ini", text("STARTING_ACT = 2\n[Audio]\nVOLUME_MASTER = 100\n"));
   seed("pad_script", "demo.txt", text(demo_pad_script().text()));
+  seed("slim_text", "machine.slim",
+       text("#pragma once\nenum mode { A, B = 5, C, D = (B << 1) };\nSLIM_MACHINE( guard )\n"
+            "slim_state idle( \"idle\" \"_state\", (float)2, ai_target::TARGET_LOS | ai_target::TARGET_ALIVE );\n"
+            "new slim_clear_target_command( AI_TARGET_SELF );\nfloat speed = -1.5f;\nint list[3] = { 0xff, 1, 2 };\n"
+            "slim_rule( \"(a) && b\", &idle, \"x)\" );\nEND_SLIM_MACHINE( guard )\n"));
+  seed("slim_text", "expressions.slim", text("x = (1 + 2 * 3); y = ((1 << 4) | 2); z = (6 / 0); (u32)-1.5 (s8)200 \"open"));
 
   for (uint32_t n : {0u, 1u, 300u, 4000u}) {
     save_writer w;

@@ -268,6 +268,11 @@ int mString::compare(const char* other) const {
   return other[length_] != 0 ? 1 : 0;
 }
 
+bool mString::operator==(const char* other) const {
+  if (!other) other = "";
+  return std::strncmp(text_, other, max_compared_length) == 0;
+}
+
 mString& mString::to_upper() {
   for (int i = 0; i < length_; ++i) {
     unsigned char mapped = upper_case.entry[static_cast<unsigned char>(text_[i])];

@@ -62,6 +62,10 @@ class mString {
 
   // 1 when this string sorts before other, -1 after, 0 equal.
   int compare(const char* other) const;
+  // Equality with a C string over at most the first 65535 characters (texts
+  // that first differ further on compare equal); a null text counts as "".
+  static constexpr int max_compared_length = 65535;
+  bool operator==(const char* other) const;
 
   mString& to_upper();
   mString& to_lower();

@@ -307,6 +307,32 @@ TEST(MString, Compare) {
     EXPECT_EQ(mString(c.self).compare(c.other), c.expected) << c.self << " vs " << (c.other ? c.other : "(null)");
 }
 
+TEST(MString, EqualsCString) {
+  EXPECT_TRUE(mString("slim_state") == "slim_state");
+  EXPECT_FALSE(mString("slim_state") == "slim_stat");
+  EXPECT_FALSE(mString("slim") == "slim_state");
+  EXPECT_FALSE(mString("Idle") == "idle");
+  EXPECT_TRUE(mString() == "");
+  EXPECT_TRUE(mString() == nullptr);
+  EXPECT_FALSE(mString("a") == nullptr);
+}
+
+// Only the first 65535 characters take part: a difference at the 65535th
+// still counts, one further on does not.
+TEST(MString, EqualsCStringLooksAtMost65535Characters) {
+  const int n = mString::max_compared_length;
+  std::string base(n + 10, 'a');
+  mString self(base.c_str());
+  std::string late = base;
+  late[n] = 'b';
+  EXPECT_TRUE(self == late.c_str());
+  std::string last_counted = base;
+  last_counted[n - 1] = 'b';
+  EXPECT_FALSE(self == last_counted.c_str());
+  EXPECT_TRUE(self == std::string(n, 'a').c_str());
+  EXPECT_FALSE(self == std::string(n - 1, 'a').c_str());
+}
+
 TEST(MString, ToUpperTable) {
   struct upper_case_row {
     unsigned char in;

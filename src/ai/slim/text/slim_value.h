@@ -25,11 +25,31 @@ inline constexpr int slim_literal_kind_count = 10;
 // The names the system prints and keeps in its type tables, by code.
 const char* slim_literal_kind_name(int32_t kind);
 
-// One literal or reference as read: the text as written, 32 bits of data
-// (an integer, a float's bits, a boolean in the low byte, a function's
-// address or a parser symbol) and the kind that says which.
+struct slim_symbol;
+
+// One literal or reference as read: the text as written, the data (an
+// integer, a float's bits, a boolean in the low byte, a function's address or
+// a parser symbol) and the kind that says which. The data is a union tagged
+// by the kind rather than pointer bits in an integer, so the reader also
+// builds for a 64-bit host (the fuzzer's); read `address` only for PTR and
+// `symbol` only for SYMBOL.
 struct parse_value {
   mString text;
-  uint32_t data = 0;
+  union {
+    uint32_t data = 0;
+    void* address;
+    slim_symbol* symbol;
+  };
   int32_t kind = SLIM_NO_VALUE;
+
+  void set_symbol(slim_symbol* s) {
+    symbol = s;
+    kind = SLIM_SYMBOL;
+  }
+  void set_address(void* a) {
+    address = a;
+    kind = SLIM_PTR;
+  }
+  float as_float() const;
+  void set_float(float f);
 };

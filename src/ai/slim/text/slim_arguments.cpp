@@ -1,0 +1,50 @@
+#include "ai/slim/text/slim_arguments.h"
+
+#include <memory>
+
+void parse_argument_list(slim_reader& reader, std::string_view text, std::vector<parse_value>& arguments,
+                         const slim_value_reader& read_value) {
+  auto token = std::make_unique<slim_buffer>();
+  reader.push_text(text.data(), static_cast<int32_t>(text.size()));
+  const size_t depth = reader.depth();
+  while (!reader.at_end()) {
+    parse_value value;
+    const uint32_t before = reader.top().position;
+    reader.read_token(*token);
+    if (read_value) read_value(reader, *token, value);
+    // A value reader that pushed without popping must not leave this loop
+    // reading someone else's text.
+    while (reader.depth() > depth) reader.pop_text();
+    if (reader.depth() < depth || reader.top().position <= before) break;
+    if (value.kind == SLIM_SYMBOL && value.symbol == nullptr) continue;
+    arguments.push_back(std::move(value));
+  }
+  if (reader.depth() == depth) reader.pop_text();
+}
+
+void read_cast(slim_reader& reader, parse_value& out, const slim_value_reader& read_value) {
+  auto buffers = std::make_unique<slim_buffer[]>(2);
+  slim_buffer& type = buffers[0];
+  slim_buffer& token = buffers[1];
+  reader.read_bracketed_text(type);
+  slim_nesting_guard guard(reader);
+  reader.read_token(token);
+  out = parse_value();
+  if (!guard.ok()) {
+    // Skip the operand without nesting further: the casts stacked on it,
+    // then its first token (a whole string literal), so it does not spill
+    // into the values that follow.
+    while (token_class(token.view()) == slim_token_open_paren) {
+      reader.read_bracketed_text(type);
+      reader.read_token(token);
+    }
+    if (token_class(token.view()) == slim_token_quote) reader.read_string_literal(type);
+    return;
+  }
+  if (read_value) read_value(reader, token, out);
+  convert_value(out, cast_kind(type.view()));
+}
+
+void append_default_arguments(std::vector<parse_value>& arguments, const std::vector<parse_value>& defaults) {
+  for (size_t i = arguments.size(); i < defaults.size(); ++i) arguments.push_back(defaults[i]);
+}

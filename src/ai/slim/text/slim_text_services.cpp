@@ -1,0 +1,13 @@
+#include "ai/slim/text/slim_text_services.h"
+
+#include "ai/slim/text/symbol_table.h"
+#include "resources/handlers/resource_handlers.h"
+
+bool slim_file_is_registered(const char* name) {
+  const symbol_table* table = symbol_table::current();
+  return table && name && table->is_file_registered(name);
+}
+
+void slim_text_fill_resource_services(resource_handler_services& services) {
+  services.slim_system_has_machine = slim_file_is_registered;
+}

@@ -1,0 +1,323 @@
+#include "ai/slim/text/symbol_table.h"
+
+#include <cstdio>
+
+namespace {
+
+std::unique_ptr<symbol_table>& the_table() {
+  static std::unique_ptr<symbol_table> table;
+  return table;
+}
+
+symbol_table::registration& predeclared() {
+  static symbol_table::registration r;
+  return r;
+}
+
+}  // namespace
+
+const char* symbol_kind_name(int32_t kind) {
+  static const char* const names[symbol_kind_count] = {
+      "SYM_KEYWORD",      "SYM_COMMAND", "SYM_SENSE",   "SYM_RULE",     "SYM_ENUM_VALUE", "SYM_VALUE_OBJECT",
+      "SYM_STATE",        "SYM_MACHINE", "SYM_FUNCTION", "SYM_TYPE",    "SYM_VARIABLE",
+  };
+  if (kind < 0 || kind >= symbol_kind_count) return "SYM_NONE";
+  return names[kind];
+}
+
+slim_symbol* slim_scope::find(int32_t kind, std::string_view name) {
+  if (kind < 0 || kind >= symbol_kind_count) return nullptr;
+  auto it = maps[kind].find(name);
+  return it != maps[kind].end() ? &it->second : nullptr;
+}
+
+slim_scope* slim_scope::child(std::string_view wanted) const {
+  auto it = children.find(wanted);
+  return it != children.end() ? it->second : nullptr;
+}
+
+bool has_scope_operator(std::string_view name) { return name.find("::") != std::string_view::npos; }
+
+std::string_view leading_scope(std::string_view name) {
+  size_t at = name.find("::");
+  return at == std::string_view::npos ? std::string_view() : name.substr(0, at);
+}
+
+std::string_view qualifier_of(std::string_view name) {
+  size_t at = name.rfind("::");
+  return at == std::string_view::npos ? std::string_view() : name.substr(0, at);
+}
+
+std::string_view last_component(std::string_view name) {
+  size_t at = name.rfind("::");
+  return at == std::string_view::npos ? name : name.substr(at + 2);
+}
+
+symbol_table& symbol_table::create() {
+  the_table() = std::make_unique<symbol_table>();
+  if (predeclared()) predeclared()(*the_table());
+  return *the_table();
+}
+
+void symbol_table::destroy() { the_table().reset(); }
+
+symbol_table* symbol_table::current() { return the_table().get(); }
+
+void symbol_table::set_predeclared(registration r) { predeclared() = std::move(r); }
+
+symbol_table::symbol_table() {
+  scope_storage_.push_back(std::make_unique<slim_scope>());
+  root_ = scope_storage_.back().get();
+  scopes_.reserve(32);
+  scopes_.push_back(root_);
+  symbols_.reserve(reserved_symbols);
+}
+
+// Machine member lists, the symbols, the registry and the scopes go with
+// their owners; nothing a builder made from the symbols is touched.
+symbol_table::~symbol_table() = default;
+
+slim_scope* symbol_table::make_child(slim_scope& parent, std::string_view name) {
+  scope_storage_.push_back(std::make_unique<slim_scope>());
+  slim_scope* s = scope_storage_.back().get();
+  s->name = std::string(name);
+  s->parent = &parent;
+  // Appended, so siblings keep the order they were made in.
+  slim_scope** link = &parent.first_child;
+  while (*link) link = &(*link)->next_sibling;
+  *link = s;
+  parent.children.emplace(s->name, s);
+  return s;
+}
+
+slim_scope& symbol_table::enter_scope(std::string_view name) {
+  slim_scope& here = current_scope();
+  slim_scope* s = here.child(name);
+  if (!s) s = make_child(here, name);
+  scopes_.push_back(s);
+  return *s;
+}
+
+void symbol_table::leave_scope() {
+  if (scopes_.size() > 1) scopes_.pop_back();
+}
+
+void symbol_table::restore_scope_depth(size_t depth) {
+  if (depth < 1) depth = 1;
+  while (scopes_.size() > depth) scopes_.pop_back();
+}
+
+slim_scope* symbol_table::find_scope_upward(slim_scope* from, std::string_view name) const {
+  for (slim_scope* s = from; s; s = s->parent)
+    if (slim_scope* c = s->child(name)) return c;
+  return nullptr;
+}
+
+slim_scope* symbol_table::walk_qualifier(slim_scope* start, std::string_view qualifier, bool create) {
+  slim_scope* s = start;
+  for (;;) {
+    size_t at = qualifier.find("::");
+    std::string_view component = qualifier.substr(0, at);
+    if (component.empty()) {
+      // "::NAME" names the root, wherever the walk starts.
+      s = root_;
+    } else if (component != s->name) {
+      slim_scope* found = find_scope_upward(s, component);
+      if (!found) {
+        if (!create) return nullptr;
+        found = make_child(*s, component);
+      }
+      s = found;
+    }
+    if (at == std::string_view::npos) return s;
+    qualifier.remove_prefix(at + 2);
+  }
+}
+
+slim_symbol* symbol_table::define(int32_t kind, std::string_view name, slim_symbol s) {
+  if (kind < 0 || kind >= symbol_kind_count) return nullptr;
+  slim_scope* target = kind == SYM_KEYWORD ? root_ : scopes_.back();
+  std::string_view last = name;
+  if (has_scope_operator(name)) {
+    target = walk_qualifier(target, qualifier_of(name), true);
+    last = last_component(name);
+  }
+  auto& map = target->maps[kind];
+  auto it = map.find(last);
+  if (it != map.end()) return &it->second;
+  it = map.emplace(std::string(last), std::move(s)).first;
+  slim_symbol* placed = &it->second;
+  placed->kind = kind;
+  placed->scope = target;
+  placed->file = current_file_;
+  placed->name.assign(last.data(), static_cast<int>(last.size()));
+  symbols_.push_back(placed);
+  return placed;
+}
+
+slim_symbol* symbol_table::lookup_one(int32_t kind, std::string_view name) const {
+  slim_scope* s = kind == SYM_KEYWORD ? root_ : scopes_.back();
+  std::string_view last = name;
+  size_t at = name.rfind("::");
+  if (at != std::string_view::npos) {
+    s = const_cast<symbol_table*>(this)->walk_qualifier(s, name.substr(0, at), false);
+    if (!s) return nullptr;
+    last = name.substr(at + 2);
+  }
+  for (; s; s = s->parent)
+    if (slim_symbol* found = s->find(kind, last)) return found;
+  return nullptr;
+}
+
+slim_symbol* symbol_table::lookup(uint32_t kind_mask, std::string_view name) const {
+  for (int32_t kind = 0; kind < symbol_kind_count; ++kind)
+    if (kind_mask & symbol_kind_bit(kind))
+      if (slim_symbol* s = lookup_one(kind, name)) return s;
+  return nullptr;
+}
+
+slim_symbol* symbol_table::lookup_kind(int32_t kind, std::string_view name) const {
+  if (kind < 0 || kind >= symbol_kind_count) return nullptr;
+  return lookup_one(kind, name);
+}
+
+slim_symbol* symbol_table::find_in_tree(uint32_t kind_mask, std::string_view name, slim_scope* start) {
+  // An explicit stack in the order the recursion would visit: a file of
+  // many machines gives the root many siblings to walk.
+  std::vector<slim_scope*> pending{start ? start : root_};
+  while (!pending.empty()) {
+    slim_scope* s = pending.back();
+    pending.pop_back();
+    if (!s) continue;
+    for (int32_t kind = 0; kind < symbol_kind_count; ++kind)
+      if (kind_mask & symbol_kind_bit(kind))
+        if (slim_symbol* found = s->find(kind, name)) return found;
+    pending.push_back(s->first_child);
+    pending.push_back(s->next_sibling);
+  }
+  return nullptr;
+}
+
+std::string symbol_table::make_unique_name(int32_t kind, std::string_view base) {
+  if (kind < 0 || kind >= symbol_kind_count) return std::string(base);
+  slim_scope* s = kind == SYM_KEYWORD ? root_ : scopes_.back();
+  if (has_scope_operator(base)) {
+    s = walk_qualifier(s, qualifier_of(base), true);
+    base = last_component(base);
+  }
+  auto& map = s->maps[kind];
+  if (map.find(base) == map.end()) return std::string(base);
+
+  // The last of the base and its numbered variants sorts just before
+  // base + "_", because '-' sorts before '_'.
+  std::string after = std::string(base) + "_";
+  auto it = map.lower_bound(after);
+  --it;  // the base itself lies before `after`, so there is one
+  uint32_t n = 0;
+  const std::string& last = it->first;
+  if (last.size() > base.size() + 1 && last[base.size()] == '-') {
+    for (size_t i = base.size() + 1; i < last.size() && last[i] >= '0' && last[i] <= '9'; ++i) {
+      n = n * 10 + static_cast<uint32_t>(last[i] - '0');
+      if (n > 100000000u) break;
+    }
+  }
+  // The sorted guess misses names the texts wrote themselves and numbers
+  // past 9999 (which sort before "-9999"): count on until the name is free,
+  // so an unnamed instance never lands on a symbol that exists.
+  char name[32];
+  std::string candidate;
+  do {
+    ++n;
+    std::snprintf(name, sizeof name, "-%04u", static_cast<unsigned>(n));
+    candidate = std::string(base) + name;
+  } while (map.find(candidate) != map.end());
+  return candidate;
+}
+
+bool symbol_table::register_file(std::string_view name) {
+  std::string text(name);
+  uint32_t hash = compute_string_hash(text.c_str());
+  auto it = files_.find(hash);
+  if (it != files_.end()) return false;
+  auto entry = std::make_unique<slim_file_entry>();
+  entry->name = std::move(text);
+  entry->hash = string_hash(hash);
+  current_file_ = entry.get();
+  files_.emplace(hash, std::move(entry));
+  return true;
+}
+
+bool symbol_table::is_file_registered(std::string_view name) const {
+  std::string text(name);
+  return files_.count(compute_string_hash(text.c_str())) != 0;
+}
+
+void symbol_table::for_each_symbol_of_kind(int32_t kind, const std::function<void(slim_symbol&)>& action) const {
+  // By index: an action may define further symbols.
+  for (size_t i = 0; i < symbols_.size(); ++i)
+    if (symbols_[i]->kind == kind) action(*symbols_[i]);
+}
+
+namespace {
+
+std::string scope_path(const slim_scope* s) {
+  if (!s || !s->parent) return "::";
+  std::string path;
+  for (; s && s->parent; s = s->parent) path = path.empty() ? s->name : s->name + "::" + path;
+  return path;
+}
+
+void dump_value(std::string& out, const parse_value& v) {
+  char data[32];
+  out += slim_literal_kind_name(v.kind);
+  out += "(\"";
+  out.append(v.text.c_str(), static_cast<size_t>(v.text.length()));
+  out += "\")";
+  if (v.kind == SLIM_SYMBOL) {
+    out += v.symbol ? "->" + std::string(v.symbol->name.c_str()) : std::string("->null");
+  } else if (v.kind != SLIM_PTR) {
+    std::snprintf(data, sizeof data, "=0x%08x", static_cast<unsigned>(v.data));
+    out += data;
+  }
+}
+
+void dump_scope(std::string& out, const slim_scope* s) {
+  out += "scope " + scope_path(s) + "\n";
+  for (int32_t kind = 0; kind < symbol_kind_count; ++kind) {
+    for (const auto& [name, sym] : s->maps[kind]) {
+      out += "  ";
+      out += symbol_kind_name(kind);
+      out += " " + name;
+      if (kind == SYM_ENUM_VALUE) out += " = " + std::to_string(sym.value);
+      if (sym.signature) out += " : " + std::string(sym.signature->name.c_str());
+      if (sym.const_mark) out += " const";
+      if (sym.pointer_mark) out += " pointer";
+      if (!sym.values.empty()) {
+        out += " (";
+        for (size_t i = 0; i < sym.values.size(); ++i) {
+          if (i) out += ", ";
+          dump_value(out, sym.values[i]);
+        }
+        out += ")";
+      }
+      if (!sym.members.empty()) {
+        out += " {";
+        for (size_t i = 0; i < sym.members.size(); ++i) {
+          out += i ? ", " : "";
+          out += sym.members[i] ? sym.members[i]->name.c_str() : "null";
+        }
+        out += "}";
+      }
+      out += "\n";
+    }
+  }
+  for (const slim_scope* c = s->first_child; c; c = c->next_sibling) dump_scope(out, c);
+}
+
+}  // namespace
+
+std::string dump_symbol_table(const symbol_table& table) {
+  std::string out;
+  dump_scope(out, &table.root());
+  return out;
+}

@@ -1,0 +1,194 @@
+// Everything a behaviour-script text declares, and everything the system
+// declares for it before any text is read, in one table of nested named
+// scopes. Each scope keeps one name-ordered map per symbol kind; the table
+// also keeps every symbol in definition order (the builder walks that list)
+// and a registry of the files already parsed. It exists only while the
+// game's main package loads: every text is parsed then, each one seeing what
+// the texts before it declared, and the objects built from it outlive it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ai/slim/text/slim_value.h"
+#include "core/strings/mstring.h"
+#include "core/strings/string_hash.h"
+
+enum symbol_kind : int32_t {
+  SYM_NONE = -1,
+  SYM_KEYWORD = 0,
+  SYM_COMMAND = 1,
+  SYM_SENSE = 2,
+  SYM_RULE = 3,
+  SYM_ENUM_VALUE = 4,
+  SYM_VALUE_OBJECT = 5,
+  SYM_STATE = 6,
+  SYM_MACHINE = 7,
+  SYM_FUNCTION = 8,
+  SYM_TYPE = 9,
+  SYM_VARIABLE = 10,
+};
+inline constexpr int symbol_kind_count = 11;
+inline constexpr uint32_t symbol_kind_bit(int32_t kind) { return 1u << kind; }
+inline constexpr uint32_t all_symbol_kinds = (1u << symbol_kind_count) - 1;
+// A symbol's built kind before the builder made anything of it.
+inline constexpr int32_t symbol_built_nothing = 11;
+
+const char* symbol_kind_name(int32_t kind);
+
+class slim_parser;
+struct slim_symbol;
+struct slim_scope;
+
+// Parse handlers are the parser's; the table only carries them.
+using slim_parse_handler = slim_symbol* (*)(slim_parser&);
+
+struct slim_file_entry {
+  std::string name;
+  string_hash hash;
+};
+
+struct slim_symbol {
+  // Payload, by kind: the parse handler of a keyword or type, the value of a
+  // named constant, the address of a native function, the members of a
+  // machine (its statement results in order).
+  slim_parse_handler handler = nullptr;
+  int32_t value = 0;
+  void* address = nullptr;
+  std::vector<slim_symbol*> members;
+  // An instance's arguments after defaults; a class keyword's defaults (kind
+  // -1 where a parameter has none); a type's accepted kinds.
+  std::vector<parse_value> values;
+  // Per parameter, the literal kinds accepted (value constructors only).
+  std::vector<uint32_t> accepted_kinds;
+  void* built_object = nullptr;
+  int32_t built_kind = symbol_built_nothing;
+  int32_t kind = SYM_NONE;
+  // An instance's matched class signature; a keyword's next overload.
+  slim_symbol* signature = nullptr;
+  slim_scope* scope = nullptr;
+  const slim_file_entry* file = nullptr;
+  uint8_t const_mark = 0;
+  uint8_t pointer_mark = 0;
+  mString name;  // the last component of its qualified name
+};
+
+struct slim_scope {
+  // Ordered by byte-wise comparison of the names; nodes never move, so
+  // symbols are held by pointer everywhere else.
+  std::map<std::string, slim_symbol, std::less<>> maps[symbol_kind_count];
+  std::string name;
+  slim_scope* parent = nullptr;
+  slim_scope* first_child = nullptr;
+  slim_scope* next_sibling = nullptr;
+  // The children by name, beside the sibling links (which keep the order
+  // they were made in): a file of many machines has many siblings.
+  std::map<std::string, slim_scope*, std::less<>> children;
+
+  // Exact name, in this scope only.
+  slim_symbol* find(int32_t kind, std::string_view name);
+  // This scope's child of exactly this name.
+  slim_scope* child(std::string_view name) const;
+};
+
+// Splitting qualified names ("a::b::c"): whether there is a "::"; the text
+// before the first one; the text before the last one and the part after it.
+bool has_scope_operator(std::string_view name);
+std::string_view leading_scope(std::string_view name);
+std::string_view qualifier_of(std::string_view name);
+std::string_view last_component(std::string_view name);
+
+class symbol_table;
+// A canonical text of the table for golden tests: the scopes depth first in
+// the order they were made, each with its symbols by kind and then by name,
+// with their values, members and signatures (addresses left out, so two
+// runs print the same text).
+std::string dump_symbol_table(const symbol_table& table);
+
+class symbol_table {
+ public:
+  static constexpr size_t reserved_symbols = 1024;
+
+  // The vocabulary registered when a table is made (the native function
+  // names and named constants). Empty until their registration is built.
+  using registration = std::function<void(symbol_table&)>;
+
+  // The one table of the main package load. create makes it (registering
+  // the predeclared vocabulary) and destroy frees it with every symbol and
+  // scope; objects built from the symbols are not touched. A second create
+  // replaces a table still alive.
+  static symbol_table& create();
+  static void destroy();
+  static symbol_table* current();
+  // Run by every create, after the root scope exists. The provider of the
+  // predeclared tables installs it; a test may install its own.
+  static void set_predeclared(registration r);
+
+  symbol_table();
+  ~symbol_table();
+  symbol_table(const symbol_table&) = delete;
+  symbol_table& operator=(const symbol_table&) = delete;
+
+  slim_scope& root() { return *root_; }
+  const slim_scope& root() const { return *root_; }
+  slim_scope& current_scope() { return *scopes_.back(); }
+  const slim_scope& current_scope() const { return *scopes_.back(); }
+  size_t scope_depth() const { return scopes_.size(); }
+  const std::vector<slim_scope*>& scope_stack() const { return scopes_; }
+
+  // Enters the current scope's child of exactly this name, made when absent.
+  slim_scope& enter_scope(std::string_view name);
+  // Leaves the innermost scope; the root is never left.
+  void leave_scope();
+  // Restores the stack to a depth it had (no deeper than now, at least 1).
+  void restore_scope_depth(size_t depth);
+
+  // Places a symbol (root for keywords, else the current scope; a qualifier
+  // walks to, and makes, its scopes). A symbol of this kind and name already
+  // there is returned instead, and `s` is dropped.
+  slim_symbol* define(int32_t kind, std::string_view name, slim_symbol s);
+  // The first symbol found trying the kinds of the mask in code order.
+  slim_symbol* lookup(uint32_t kind_mask, std::string_view name) const;
+  slim_symbol* lookup_kind(int32_t kind, std::string_view name) const;
+
+  // Depth first over the scope tree from `start` (the root without one):
+  // the kinds of the mask in that scope, then from its next sibling (and so
+  // through the later siblings and their children), then from its first
+  // child.
+  slim_symbol* find_in_tree(uint32_t kind_mask, std::string_view name, slim_scope* start = nullptr);
+
+  // The name an unnamed instance gets: the base, then base-0001, base-0002...
+  std::string make_unique_name(int32_t kind, std::string_view base);
+
+  // Adds a file name and makes it the current file; false when it was
+  // registered before. Names are matched by their case-insensitive hash.
+  bool register_file(std::string_view name);
+  bool is_file_registered(std::string_view name) const;
+  const slim_file_entry* current_file() const { return current_file_; }
+
+  // Every symbol, in definition order.
+  const std::vector<slim_symbol*>& symbols() const { return symbols_; }
+  void for_each_symbol_of_kind(int32_t kind, const std::function<void(slim_symbol&)>& action) const;
+
+  bool signatures_registered = false;
+
+ private:
+  slim_scope* make_child(slim_scope& parent, std::string_view name);
+  // Walks a qualifier from `start`; null when a component names no scope
+  // (and `create` is false).
+  slim_scope* walk_qualifier(slim_scope* start, std::string_view qualifier, bool create);
+  slim_scope* find_scope_upward(slim_scope* from, std::string_view name) const;
+  slim_symbol* lookup_one(int32_t kind, std::string_view name) const;
+
+  std::vector<std::unique_ptr<slim_scope>> scope_storage_;
+  slim_scope* root_;
+  std::vector<slim_scope*> scopes_;
+  std::map<uint32_t, std::unique_ptr<slim_file_entry>> files_;
+  const slim_file_entry* current_file_ = nullptr;
+  std::vector<slim_symbol*> symbols_;
+};
