@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 
+#include "ai/slim/text/slim_predeclared.h"
 #include "ai/core/ai_core.h"
 #include "ai/core/ai_framework_nodes.h"
 #include "ai/locomotion/ai_avoidance.h"
@@ -143,6 +144,7 @@ app::app() : game_object(nullptr), render_skip_frames(0) {
   install_world_data_resource_handlers();
   install_path_graph_resource_handler();
   install_ai_resource_handlers();
+  install_slim_predeclared_vocabulary();
   install_als_definition_resource_handler();
   install_combo_move_resource_handler();
   install_meter_resource_handlers();

@@ -1,5 +1,6 @@
 #include "app/scene_entity_link.h"
 
+#include "ai/slim/text/slim_text_services.h"
 #include "app/world.h"
 #include "entity/actor/actor_services.h"
 #include "entity/conglomerate/conglomerate_clone.h"
@@ -42,6 +43,7 @@ void destroy_entity(entity_base* e) {
 void install_scene_entity_services() {
   resource_handler_services handlers = {};
   scene_entity_container_fill_services(handlers);
+  slim_text_fill_resource_services(handlers);
   handlers.region_of_pack = region_of_pack;
   resource_handler.install(handlers);
 

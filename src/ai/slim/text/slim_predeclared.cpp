@@ -45,3 +45,8 @@ void register_predeclared(symbol_table& table, slim_table<slim_function_row> fun
   register_native_functions(table, functions);
   register_enum_constants(table, constants);
 }
+
+void install_slim_predeclared_vocabulary() {
+  symbol_table::set_predeclared(
+      [](symbol_table& table) { register_predeclared(table, slim_function_table(), slim_constant_table()); });
+}

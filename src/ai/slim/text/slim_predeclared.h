@@ -25,3 +25,8 @@ slim_symbol* register_type(symbol_table& table, const char* type_name, int32_t l
 // The functions first, then the constants, as a new table registers them.
 void register_predeclared(symbol_table& table, slim_table<slim_function_row> functions,
                           slim_table<slim_constant_row> constants);
+
+// Every symbol table the main package load makes registers the system's own
+// vocabulary (the native function and constant tables); the AI installs this
+// at start-up.
+void install_slim_predeclared_vocabulary();

@@ -53,6 +53,25 @@ TEST(SlimPredeclared, FunctionsAndConstants) {
   EXPECT_EQ(t.lookup_kind(SYM_ENUM_VALUE, "EXIT_WITH_SUCCESS")->scope, &t.root());
 }
 
+// The table of a main package load holds the system's own vocabulary once
+// the AI has installed it.
+TEST(SlimPredeclared, TheLoadsTableHoldsTheSystemsVocabulary) {
+  install_slim_predeclared_vocabulary();
+  symbol_table& t = symbol_table::create();
+  const slim_table<slim_constant_row> constants = slim_constant_table();
+  const slim_table<slim_function_row> functions = slim_function_table();
+  ASSERT_GT(constants.count, 0u);
+  ASSERT_GT(functions.count, 0u);
+  EXPECT_NE(t.lookup_kind(SYM_FUNCTION, functions.rows[0].name), nullptr) << functions.rows[0].name;
+  for (size_t i = 0; i < constants.count; ++i) {
+    const slim_symbol* s = t.lookup_kind(SYM_ENUM_VALUE, constants.rows[i].name);
+    ASSERT_NE(s, nullptr) << constants.rows[i].name;
+  }
+  EXPECT_EQ(t.lookup_kind(SYM_ENUM_VALUE, "EXIT_WITH_SUCCESS")->value, 1);
+  symbol_table::destroy();
+  symbol_table::set_predeclared(nullptr);
+}
+
 TEST(SlimPredeclared, TypesCollectTheirKinds) {
   symbol_table t;
   slim_symbol* a = register_type(t, "float_option_var_t", SLIM_FLOAT, declaration_handler);
