@@ -448,6 +448,15 @@ TEST_F(HeroInterface, PostUnmashKeepsTheHandInRangeAndStartsTheStrandRingOver) {
   }
 }
 
+TEST_F(HeroInterface, TheHerosAxisControlsAreTheHerosKind) {
+  loaded_hero h;
+  ASSERT_NE(h.pi, nullptr);
+  for (player_axis_control* control : h.pi->axis_controls) {
+    ASSERT_NE(control, nullptr);
+    EXPECT_TRUE(control->is_a(quellan_axis_control::mash_class_hash));
+  }
+}
+
 TEST_F(HeroInterface, TheFirstReleasedWebTakesRingSlotZeroAndTheNinthTakesItAgain) {
   loaded_hero h;
   ASSERT_NE(h.pi, nullptr);

@@ -5,6 +5,7 @@
 
 #include "core/strings/string_hash.h"
 #include "hero/cameras/game_axis.h"
+#include "hero/player/quellan_dvx_player_interface.h"
 #include "hero/player_interface/attack_roster.h"
 #include "hero/player_interface/game_control.h"
 #include "hero/player_interface/interaction_searches.h"
@@ -241,8 +242,10 @@ void player_interface_create_controls(player_interface& pi) {
     }
     for (uint32_t n = 0; n < player_logical_controls; ++n) pi.set_logical_control_enabled(n, false);
   }
+  // The hero's interface gets the hero's axis controls.
+  const bool hero = quellan_dvx_cast(static_cast<generic_interface*>(&pi)) != nullptr;
   for (uint32_t i = 0; i < player_axis_controls; ++i) {
-    player_axis_control* control = new player_axis_control();
+    player_axis_control* control = hero ? new quellan_axis_control() : new player_axis_control();
     control->heap_made = 1;
     control->enabled = 0;
     pi.axis_controls[i] = control;

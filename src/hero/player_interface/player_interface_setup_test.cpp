@@ -127,6 +127,7 @@ TEST_F(PlayerInterfaceSetup, LoadingMakesFourBoundAxesThreeIdleAxisControlsAndBi
     EXPECT_EQ(control->enabled, 0);
     EXPECT_EQ(control->x_control, nullptr);
     EXPECT_TRUE(control->is_a(player_axis_control::mash_class_hash));
+    EXPECT_FALSE(control->is_a(quellan_axis_control::mash_class_hash)) << "only the hero's are the hero's kind";
   }
   EXPECT_NE(pi.get_base_control(0)->flags & game_control::flag_disabled, 0);
   for (int32_t n = 1; n < 25; ++n) EXPECT_EQ(pi.get_base_control(n)->flags & game_control::flag_disabled, 0) << n;
