@@ -113,18 +113,8 @@ void entity_base::set_abs_position(const vector3d& p) {
 
 void entity_base::look_at(const vector3d& target) {
   if (!local_po || !world_po) return;
-  vector3d f = v3_sub(target, po_position(*world_po));
-  if (f.length() > 0.001f)
-    f.normalize();
-  else
-    f = vector3d(0, 0, 1);
-  vector3d r(f.z, 0.0f, -f.x);
-  if (r.length() > 0.00001f)
-    r.normalize();
-  else
-    r = vector3d(1, 0, 0);
-  vector3d u = v3_cross(f, r);
-  if (u.length_squared() < 0.01f) return;
+  vector3d r, u, f;
+  if (!look_at_axes(po_position(*world_po), target, r, u, f)) return;
   matrix4x4 m;
   matrix4x4_from_vectors(m, r, u, f, vector3d(0, 0, 0));
   entity_lock_scope guard(entity_link_lock());

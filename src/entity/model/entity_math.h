@@ -65,3 +65,22 @@ inline float planar_angle_between(const matrix4x4& po, const vector3d& a, const 
   const float bx = -(b.x * x.x + b.y * x.y + b.z * x.z), bz = b.x * z.x + b.y * z.y + b.z * z.z;
   return std::atan2(az * bx - ax * bz, ax * bx + az * bz);
 }
+
+// The axes of a frame at `from` facing `point` with its x axis level: z
+// toward the point ((0, 0, 1) when the point is within 0.001), x level
+// ((1, 0, 0) when z is vertical), y = z x x. False when there is no such
+// frame (y too short: looking straight up or down).
+inline bool look_at_axes(const vector3d& from, const vector3d& point, vector3d& x, vector3d& y, vector3d& z) {
+  z = v3_sub(point, from);
+  if (z.length() > 0.001f)
+    z.normalize();
+  else
+    z = vector3d(0, 0, 1);
+  x = vector3d(z.z, 0.0f, -z.x);
+  if (x.length() > 0.00001f)
+    x.normalize();
+  else
+    x = vector3d(1, 0, 0);
+  y = v3_cross(z, x);
+  return y.length_squared() >= 0.01f;
+}

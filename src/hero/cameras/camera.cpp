@@ -39,18 +39,8 @@ bool is_placed_coordinate(float v) { return v > -1e30f && v < 1e30f; }
 // The frame entity_base::look_at turns an entity to: z toward the point,
 // x level, y = z × x; false when there is none (looking straight up or down).
 bool facing_frame(const vector3d& from, const vector3d& point, matrix4x4& out) {
-  vector3d f = v3_sub(point, from);
-  if (f.length() > 0.001f)
-    f.normalize();
-  else
-    f = vector3d(0, 0, 1);
-  vector3d r(f.z, 0.0f, -f.x);
-  if (r.length() > 0.00001f)
-    r.normalize();
-  else
-    r = vector3d(1, 0, 0);
-  const vector3d u = v3_cross(f, r);
-  if (u.length_squared() < 0.01f) return false;
+  vector3d r, u, f;
+  if (!look_at_axes(from, point, r, u, f)) return false;
   matrix4x4_from_vectors(out, r, u, f, from);
   matrix4x4_orthonormalize(out);
   po_set_position(out, from);
