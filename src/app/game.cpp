@@ -267,6 +267,9 @@ game::game()
   install_effects_link();
   install_orbiter_services();
   storage = new game_data();
+  // TODO(ui): the front end's opening screen binds the pad once it has
+  // finished (analog flags, front-end set cleared, pad set bound); until the
+  // front end exists the game binds the pad set here, so play has a pad.
   set_default_control_bindings();
   game_flow_reset_process_state();
   game_flow_push(this, "main");
