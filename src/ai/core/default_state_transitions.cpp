@@ -11,6 +11,7 @@
 #include "entity/actor/actor.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/interface_tables/generic_interface.h"
+#include "interfaces/player/player_interface.h"
 #include "resources/classes/mash_name_hash.h"
 
 namespace {
@@ -137,25 +138,45 @@ uint32_t car_default_state_trans::get_exit_code(enhanced_state*) { return NO_EXI
 bool car_default_state_trans::condition(enhanced_state*, float) { return false; }
 
 // ---- the player interface ----
-// TODO(hero): the pending strength test, slingshot point and agility test of
-// the player interface (fire, and clear on detach).
+// The challenge requests the hero's callbacks leave in his interface. A
+// strength request fires here only when it names a test or came from the
+// trigger form; one naming only an opponent is taken by the standing and
+// crawl states themselves. The strength and agility requests go when a
+// state that watched them ends; the slingshot's stays.
+namespace {
+player_interface* bound_player(generic_interface* binding) { return player_interface_cast(binding); }
+}  // namespace
+
 RUVADE_EVALUATE_BINDS(strength_test_default_state_trans, bind_interface(state, interface_type_player))
 bool strength_test_default_state_trans::applies_to(enhanced_state*) { return binding != nullptr; }
-void strength_test_default_state_trans::detach(enhanced_state*) {}
+void strength_test_default_state_trans::detach(enhanced_state*) {
+  if (player_interface* pi = bound_player(binding)) pi->clear_strength_test();
+}
 uint32_t strength_test_default_state_trans::get_exit_code(enhanced_state*) { return EXIT_WITH_STRENGTH_TEST; }
-bool strength_test_default_state_trans::condition(enhanced_state*, float) { return false; }
+bool strength_test_default_state_trans::condition(enhanced_state*, float) {
+  const player_interface* pi = bound_player(binding);
+  return pi != nullptr && pi->is_strength_test_active() && (pi->is_strength_test_named() || pi->is_strength_test_flag());
+}
 
 RUVADE_EVALUATE_BINDS(slingshot_point_default_state_trans, bind_interface(state, interface_type_player))
 bool slingshot_point_default_state_trans::applies_to(enhanced_state*) { return binding != nullptr; }
 void slingshot_point_default_state_trans::detach(enhanced_state*) {}
 uint32_t slingshot_point_default_state_trans::get_exit_code(enhanced_state*) { return EXIT_WITH_SLINGSHOT_POINT; }
-bool slingshot_point_default_state_trans::condition(enhanced_state*, float) { return false; }
+bool slingshot_point_default_state_trans::condition(enhanced_state*, float) {
+  const player_interface* pi = bound_player(binding);
+  return pi != nullptr && pi->is_slingshot_test_active() && pi->is_slingshot_test_forced();
+}
 
 RUVADE_EVALUATE_BINDS(agility_test_default_state_trans, bind_interface(state, interface_type_player))
 bool agility_test_default_state_trans::applies_to(enhanced_state*) { return binding != nullptr; }
-void agility_test_default_state_trans::detach(enhanced_state*) {}
+void agility_test_default_state_trans::detach(enhanced_state*) {
+  if (player_interface* pi = bound_player(binding)) pi->clear_agility_test();
+}
 uint32_t agility_test_default_state_trans::get_exit_code(enhanced_state*) { return EXIT_WITH_AGILITY_TEST; }
-bool agility_test_default_state_trans::condition(enhanced_state*, float) { return false; }
+bool agility_test_default_state_trans::condition(enhanced_state*, float) {
+  const player_interface* pi = bound_player(binding);
+  return pi != nullptr && pi->is_agility_test_active();
+}
 
 // ---- the damage interface ----
 RUVADE_EVALUATE_BINDS(web_tie_default_state_trans, bind_interface(state, interface_type_damage))

@@ -130,6 +130,7 @@ TEST_F(ChallengeRequests, EventsRaisedOnTheHeroFillHisRecordsAndOthersAreRefused
   EXPECT_EQ(s.target, 0x13u);
   EXPECT_EQ(s.landing_point.y, 2.0f);
   EXPECT_EQ(s.forced, 1);
+  EXPECT_TRUE(pi.is_slingshot_test_forced());
 
   // A challenge state takes a request: the record stays, no longer pending.
   EXPECT_EQ(pi.clear_slingshot_test(), static_cast<void*>(&pi.slingshot_test));

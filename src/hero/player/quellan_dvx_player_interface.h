@@ -629,6 +629,7 @@ class quellan_dvx_player_interface : public player_interface {
   void* clear_strength_test() override;
   void stop_strength_test() override;
   bool is_slingshot_test_active() const override;
+  bool is_slingshot_test_forced() const override;
   void* clear_slingshot_test() override;
   void stop_slingshot_test() override;
   bool get_agility_flag() const override;

@@ -361,6 +361,7 @@ void* quellan_dvx_player_interface::clear_strength_test() {
 }
 void quellan_dvx_player_interface::stop_strength_test() { strength_test.active = 0; }
 bool quellan_dvx_player_interface::is_slingshot_test_active() const { return slingshot_test.active != 0; }
+bool quellan_dvx_player_interface::is_slingshot_test_forced() const { return slingshot_test.forced != 0; }
 void* quellan_dvx_player_interface::clear_slingshot_test() {
   slingshot_test.active = 0;
   return &slingshot_test;

@@ -435,6 +435,9 @@ class player_interface : public actor_interface {
   virtual bool is_agility_test_active() const { return false; }
   virtual void* clear_agility_test() { return nullptr; }
   virtual void stop_agility_test() {}
+  // The pending slingshot-point request was raised forced (by a script with a
+  // positive number): only then does a state's default transition take it.
+  virtual bool is_slingshot_test_forced() const { return false; }
 
   // The 32-byte record of the current swing hand (target position at 16,
   // weight at 28; a target counts while the weight is above 0): none in the
