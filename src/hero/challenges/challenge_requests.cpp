@@ -8,6 +8,7 @@
 #include "core/debug/debug.h"
 #include "entity/model/entity_names.h"
 #include "hero/player/quellan_dvx_player_interface.h"
+#include "hero/player_interface/game_control.h"
 #include "resources/classes/mash_class_glue.h"
 
 // ---- strength test ----
@@ -211,8 +212,30 @@ const mash_vector<entity_handle>& hero_strength_test_extra_actors(const quellan_
 
 void hero_strength_test_clear_extra_actors(const quellan_dvx_player_interface& pi) { extra_actors_of(pi).release(); }
 
+game_control* hero_agility_controls(quellan_dvx_player_interface& pi) {
+  hero_agility_test& r = pi.agility_test;
+  if (r.controls != nullptr) return r.controls;
+  r.controls = new game_control[hero_agility_control_count];
+  for (uint32_t id = 0; id < hero_agility_control_count; ++id) {
+    game_control& c = r.controls[id];
+    c.clear();
+    c.device = game_control::any_device;
+    c.set_source(id);
+    if (id == 0)
+      c.flags |= game_control::flag_disabled;
+    else
+      c.flags &= static_cast<uint16_t>(~game_control::flag_disabled);
+  }
+  return r.controls;
+}
+
 void hero_challenge_requests_release(quellan_dvx_player_interface& pi) {
   hero_agility_test& r = pi.agility_test;
+  if (r.controls != nullptr) {
+    for (uint32_t id = 0; id < hero_agility_control_count; ++id) r.controls[id].release_children();
+    delete[] r.controls;
+    r.controls = nullptr;
+  }
   r.step_names.release();
   r.press_counts.release();
   r.buttons.release();

@@ -13,6 +13,7 @@
 #include "entity/handles/entity_handle.h"
 #include "resources/mash/mash_vector.h"
 
+struct game_control;
 class quellan_dvx_player_interface;
 
 // "STRENGTH_TEST_REQUEST": against an opponent, or a named test.
@@ -108,6 +109,12 @@ void store_agility_test_request(quellan_dvx_player_interface& pi, event* e);
 const mash_vector<entity_handle>& hero_strength_test_extra_actors(const quellan_dvx_player_interface& pi);
 // Empties the strength request's extra actors (their storage freed).
 void hero_strength_test_clear_extra_actors(const quellan_dvx_player_interface& pi);
+// The agility request's 25 controls, one per pad control id (0: no
+// button, disabled), each on any device and bound to its own input; made on
+// first use (the interface's load) and kept with the record.
+inline constexpr uint32_t hero_agility_control_count = 25;
+game_control* hero_agility_controls(quellan_dvx_player_interface& pi);
+
 // Gives back what the interface's request records hold (the agility arrays
 // and the strength test's extra actors); the interface's release and
 // destruction call it.

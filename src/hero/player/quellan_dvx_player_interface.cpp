@@ -206,6 +206,7 @@ void quellan_dvx_player_interface::post_unmash() {
   clear_flag_bytes(strength_test);
   clear_flag_bytes(slingshot_test);
   clear_flag_bytes(agility_test);
+  hero_agility_controls(*this);
   for (uint8_t* block : {line_block_a, line_block_b, line_block_c}) ::new (block) line_info();
   ::new (wall_sprint_record_block()) line_info();  // in the base's bytes
   block_handles[0] = block_handles[1] = 0;

@@ -204,7 +204,7 @@ struct hero_slingshot_test {
   entity_handle target;  // 0: fly to the landing point
   vector3d landing_point;
 };
-class game_control;
+struct game_control;
 struct hero_agility_test {
   uint8_t active;  // pending
   uint8_t reserved_01[3];
@@ -214,8 +214,8 @@ struct hero_agility_test {
   mash_vector<float> window_starts;
   mash_vector<float> window_ends;
   float time_dilation;
-  // TODO(challenges): the agility test's 25 controls, made with the
-  // interface's load; null until the agility test state makes them.
+  // The 25 controls the test reads, one per pad control id; made with the
+  // interface's load (hero_agility_controls) and freed with its release.
   game_control* controls;
 };
 static_assert(sizeof(hero_strength_test) == 12);

@@ -96,3 +96,6 @@ void quell_reflexes_end(quell_reflexes& record, bool force) {
   sound_post_event("exit_reflexes");
   if (hero != nullptr) hero->raise_event(event_id::REFLEXES_EXITED);
 }
+
+void quellsense_hold_off(player_interface&) { stub_call("quellsense_hold_off"); }
+void quellsense_release(player_interface&) { stub_call("quellsense_release"); }

@@ -118,3 +118,10 @@ inline quell_reflexes& player_reflexes(player_interface& pi) {
 inline const quell_reflexes& player_reflexes(const player_interface& pi) {
   return *reinterpret_cast<const quell_reflexes*>(pi.reflexes);
 }
+
+// A challenge keeps the quell sense off while it runs: its display ends when
+// it shows and its lock is not on, then its lock is held off (hold_off) or
+// freed (release). TODO(hero): the sense's state on the interface; until it
+// has one the two only record their calls.
+void quellsense_hold_off(player_interface& pi);
+void quellsense_release(player_interface& pi);

@@ -1,3 +1,4 @@
+#include "hero/challenges/plr_agility_test_state.h"
 #include "hero/states/hero_state_classes.h"
 
 #include "ai/core/state_factory.h"
@@ -47,6 +48,7 @@ void bind_hero_state_classes() {
   bind_state_class<plr_pick_up_obj_state>();
   bind_state_class<plr_put_down_obj_state>();
   bind_state_class<plr_swim_state>();
+  bind_state_class<plr_agility_test_state>();
   bind_state_class<plr_car_combat_state>();
   bind_state_class<plr_car_combat_attack_state>();
   bind_state_class<plr_car_combat_wounded_state>();
