@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "entity/model/entity.h"
@@ -114,6 +115,16 @@ TEST_F(StrengthTestRecord, TheRatioQueryClampsTheDetectorsProgress) {
   record.set_progress(1.7f, false);
   EXPECT_FLOAT_EQ(record.get_progress_ratio(), 1.0f);
   EXPECT_FLOAT_EQ(record.get_progress(), 1.0f);
+}
+
+// A test with no room to progress is complete rather than a division by 0.
+TEST_F(StrengthTestRecord, AZeroMaximumGivesAFullRatio) {
+  record.configure(&owner.pi, challenge_detector_button_masher, 0.0f, 1.0f, 0.5f, 0.1f, 0.05f, 1, 1, 1, 0, 1, 4,
+                   true, true);
+  EXPECT_EQ(record.get_progress_ratio(), 1.0f);
+  EXPECT_EQ(record.get_wobbled_ratio(), 1.0f);
+  record.update(1.0f / 30.0f);
+  EXPECT_TRUE(std::isfinite(record.wobble_offset));
 }
 
 TEST_F(StrengthTestRecord, TheWobbleStaysInItsRangeAndTheWobbledRatioInZeroToOne) {
