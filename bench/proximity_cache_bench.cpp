@@ -18,6 +18,7 @@
 #include <random>
 #include <vector>
 
+#include "bench_actor_placement.h"
 #include "bench_ratio.h"
 #include "core/base/service_table.h"
 #include "entity/actor/actor.h"
@@ -100,25 +101,7 @@ struct scene {
     scratch_arena_init(arena);
   }
 
-  void place_actor(const vector3d& at, collision_geometry* g) {
-    const size_t bytes = (sizeof(actor) + 15) / 16 * 16;
-    void* memory = std::aligned_alloc(16, bytes);
-    std::memset(memory, 0, bytes);
-    actor* a = new (memory) actor(mash_in_place);
-    a->handle = entity_handle_alloc(a);
-    poses.push_back(std::make_unique<matrix4x4>());
-    matrix4x4& m = *poses.back();
-    m.set_identity();
-    m.m[3][0] = at.x;
-    m.m[3][1] = at.y;
-    m.m[3][2] = at.z;
-    a->world_po = a->local_po = &m;
-    a->colgeom = g;
-    g->owner = a;
-    a->flags |= entity_base::flag_collisions;
-    entity_grid_update(a);
-    actors.push_back(a);
-  }
+  void place_actor(const vector3d& at, collision_geometry* g) { actors.push_back(bench_place_actor(at, g, poses)); }
 };
 
 scene& the_scene() {

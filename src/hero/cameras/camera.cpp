@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <typeinfo>
 
 #include "anim/jobs/pose_handover.h"
 #include "anim/nal/nal_lookups.h"
@@ -243,7 +242,7 @@ float game_camera::get_fov() {
 }
 
 void game_camera::frame_advance(float dt) {
-  if (typeid(*this) == typeid(game_camera)) follow_step(dt);
+  follow_step(dt);
 }
 
 void game_camera::follow_step(float dt) {

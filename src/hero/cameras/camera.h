@@ -96,10 +96,8 @@ class game_camera : public camera {
   bool is_game_camera() const override { return true; }
   uint32_t get_flavor() const override { return 15; }  // "GAME_CAMERA"
 
-  // A plain game camera's frame is the follow step. Each concrete camera
-  // has a frame of its own; one whose frame is not written yet holds still
-  // rather than run a step it was not made for.
-  // TODO(hero): the hero camera's frame (its modes and correctors).
+  // A plain game camera's frame is the follow step; the debug, animated and
+  // hero cameras each replace it with a frame of their own.
   void frame_advance(float dt) override;
   // The follow step: eye 2 behind and 0.7 above the target, held under
   // ceilings and out of walls, followed at no more than 10 units a second.

@@ -55,13 +55,22 @@ void strength_test_event::init_with_name(uint32_t name_hash) {
 agility_test_event::agility_test_event()
     : step_names{}, press_counts{}, buttons{}, window_starts{}, window_ends{}, time_dilation(1.0f) {}
 
-void agility_test_event::release_arrays() {
-  step_names.release();
-  press_counts.release();
-  buttons.release();
-  window_starts.release();
-  window_ends.release();
+namespace {
+
+// The agility request's five arrays, alike in the event and in the hero's
+// record, emptied with their storage.
+template <class T>
+void release_step_arrays(T& r) {
+  r.step_names.release();
+  r.press_counts.release();
+  r.buttons.release();
+  r.window_starts.release();
+  r.window_ends.release();
 }
+
+}  // namespace
+
+void agility_test_event::release_arrays() { release_step_arrays(*this); }
 
 void agility_test_event::post_unmash() { event::post_unmash(); }
 
@@ -185,11 +194,7 @@ void store_agility_test_request(quellan_dvx_player_interface& pi, event* e) {
   if (request == nullptr) return;
   hero_agility_test& r = pi.agility_test;
   r.active = 1;
-  r.step_names.release();
-  r.press_counts.release();
-  r.buttons.release();
-  r.window_starts.release();
-  r.window_ends.release();
+  release_step_arrays(r);
   // A step's window start is kept only where its count is, and its end only
   // where its start is, so the arrays stay aligned by step.
   for (uint32_t i = 0; i < request->step_names.size(); ++i) {
@@ -236,11 +241,7 @@ void hero_challenge_requests_release(quellan_dvx_player_interface& pi) {
     delete[] r.controls;
     r.controls = nullptr;
   }
-  r.step_names.release();
-  r.press_counts.release();
-  r.buttons.release();
-  r.window_starts.release();
-  r.window_ends.release();
+  release_step_arrays(r);
   extra_actor_store& store = extra_actors_store();
   std::lock_guard<std::mutex> hold(store.lock);
   store.lists.erase(&pi);

@@ -126,9 +126,7 @@ bool plr_agility_test_state::is_window_active() const {
 
 bool plr_agility_test_state::control_pressed(uint32_t id) const {
   if (request == nullptr || request->controls == nullptr || id >= hero_agility_control_count) return false;
-  const game_control& c = request->controls[id];
-  return (c.flags & game_control::flag_pressed) != 0 &&
-         (c.flags & (game_control::flag_disabled | game_control::flag_disabled_2)) == 0;
+  return request->controls[id].is_pressed_enabled();
 }
 
 bool plr_agility_test_state::is_required_button_pressed() const {

@@ -177,9 +177,7 @@ bool strength_test_record::is_finisher_pressed() const {
   if (!is_pad_button(finisher_button) || detector == nullptr) return false;
   const player_interface* pi = player_interface_cast(detector->owner);
   if (pi == nullptr || pi->base_controls == nullptr) return false;
-  const game_control& c = pi->base_controls[finisher_button];
-  return (c.flags & game_control::flag_pressed) != 0 &&
-         (c.flags & (game_control::flag_disabled | game_control::flag_disabled_2)) == 0;
+  return pi->base_controls[finisher_button].is_pressed_enabled();
 }
 
 void strength_test_record::set_finisher_window(float max, float min, int32_t button) {

@@ -89,6 +89,11 @@ struct game_control {
   // copied deep.
   void assign(const game_control& source);
 
+  // Went down in the last sample and neither disable bit is set (the
+  // suppressed bit does not count here).
+  bool is_pressed_enabled() const {
+    return (flags & flag_pressed) != 0 && (flags & (flag_disabled | flag_disabled_2)) == 0;
+  }
   // Neither disable bit nor the suppressed bit set.
   bool is_active() const { return (flags & inactive_bits) == 0; }
   bool is_active_down() const { return is_active() && (flags & flag_down) != 0; }

@@ -10,23 +10,12 @@ float middle_square_next(uint32_t& seed) {
   return static_cast<float>(static_cast<double>(seed) * (1.0 / 4294967296.0));
 }
 
-namespace {
-
-vector3d unit(const vector3d& v) {
-  const float len = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-  return len > 0.0f ? vector3d(v.x / len, v.y / len, v.z / len) : v;
-}
-vector3d cross(const vector3d& a, const vector3d& b) {
-  return vector3d(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
-}
-
-}  // namespace
 
 matrix4x4& random_placement_matrix(matrix4x4& out, const vector3d& direction, const vector3d& position, float spread,
                                    uint32_t& seed) {
-  const vector3d f = unit(direction);
-  const vector3d s = unit(cross(vector3d(0.0f, 1.0f, 0.0f), f));
-  const vector3d t = unit(cross(f, s));
+  const vector3d f = vector3d_unit_or_self(direction);
+  const vector3d s = vector3d_unit_or_self(vector3d_cross(vector3d(0.0f, 1.0f, 0.0f), f));
+  const vector3d t = vector3d_unit_or_self(vector3d_cross(f, s));
   float a = spread * (middle_square_next(seed) - 0.5f);
   const float b = spread * (middle_square_next(seed) - 0.5f);
   const float c = spread * (middle_square_next(seed) - 0.5f);

@@ -14,6 +14,13 @@
 
 namespace {
 
+// The position after the quoted text that opens at `open` (the text's end
+// when no quote closes it): brackets inside quotes do not count.
+uint32_t past_quoted(const char* t, uint32_t open, uint32_t length) {
+  const void* q = std::memchr(t + open + 1, '"', length - open - 1);
+  return q ? static_cast<uint32_t>(static_cast<const char*>(q) - t) + 1 : length;
+}
+
 enum char_flag : uint8_t {
   separator = 1,
   blank = 2,
@@ -233,8 +240,7 @@ void slim_reader::read_group(slim_buffer& out, char open, char close) {
   while (p < c.length) {
     char ch = t[p];
     if (ch == '"') {
-      const void* q = std::memchr(t + p + 1, '"', c.length - p - 1);
-      p = q ? static_cast<uint32_t>(static_cast<const char*>(q) - t) + 1 : c.length;
+      p = past_quoted(t, p, c.length);
       continue;
     }
     if (ch == open) {
@@ -275,8 +281,7 @@ void slim_reader::read_statement_text(slim_buffer& out) {
   while (p < c.length) {
     char ch = t[p];
     if (ch == '"') {
-      const void* q = std::memchr(t + p + 1, '"', c.length - p - 1);
-      p = q ? static_cast<uint32_t>(static_cast<const char*>(q) - t) + 1 : c.length;
+      p = past_quoted(t, p, c.length);
       continue;
     }
     if (ch == '[') ++brackets;
