@@ -6,7 +6,10 @@ namespace {
 
 vector3d sub(const vector3d& a, const vector3d& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 float dot(const vector3d& a, const vector3d& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-float kept_fraction(float friction, float dt) { return 1.0f - std::clamp(friction * dt, 0.0f, 1.0f); }
+// The share of the velocity that friction takes in one step, at most all of
+// it. min and max rather than a clamp: no branches in a step every camera
+// takes for each of its correctors.
+float friction_share(float friction, float dt) { return std::min(std::max(friction * dt, 0.0f), 1.0f); }
 
 }  // namespace
 
@@ -89,7 +92,7 @@ vector3d vector_corrector::update_towards(float dt, const vector3d& target_) {
 // v' = v (1 - k) after friction; then v' + (stiffness e - damping v') dt,
 // gathered as v' (1 - damping dt) + e (stiffness dt).
 void vector_corrector::integrate(float dt, const vector3d& error) {
-  const float kept = kept_fraction(friction, dt) * (1.0f - damping * dt);
+  const float kept = (1.0f - friction_share(friction, dt)) * (1.0f - damping * dt);
   const float pull = stiffness * dt;
   velocity.x = velocity.x * kept + error.x * pull;
   velocity.y = velocity.y * kept + error.y * pull;
@@ -117,14 +120,20 @@ void vector_corrector_axis::set_axis_rates(float axis_stiffness_, float axis_dam
 // = v (1 - k_c - D dt) + e (S dt) + a [(v.a)(k_c - k_a + (D - D_a) dt) + (e.a)(S_a - S) dt].
 // Unlike the plain form, the brake acts on the velocity before friction.
 void vector_corrector_axis::integrate(float dt, const vector3d& error) {
-  const float k_across = 1.0f - kept_fraction(friction, dt);
-  const float k_along = 1.0f - kept_fraction(axis_friction, dt);
-  const float v_along = dot(velocity, axis);
-  const float e_along = dot(error, axis);
+  const float k_across = friction_share(friction, dt);
+  const float k_along = friction_share(axis_friction, dt);
   const float kept = 1.0f - k_across - damping * dt;
   const float pull = stiffness * dt;
-  const float a = v_along * (k_across - k_along + (damping - axis_damping) * dt) + e_along * (axis_stiffness - stiffness) * dt;
-  velocity.x = velocity.x * kept + error.x * pull + axis.x * a;
-  velocity.y = velocity.y * kept + error.y * pull + axis.y * a;
-  velocity.z = velocity.z * kept + error.z * pull + axis.z * a;
+  const float v_share = dot(velocity, axis) * (k_across - k_along + (damping - axis_damping) * dt);
+  // The error's part along the axis is the last value of the step to be
+  // known (it is measured from the current value the step before wrote), so
+  // everything else is gathered first and it meets one product and one sum.
+  const float e_rate = (axis_stiffness - stiffness) * dt;
+  const float px = velocity.x * kept + error.x * pull + axis.x * v_share;
+  const float py = velocity.y * kept + error.y * pull + axis.y * v_share;
+  const float pz = velocity.z * kept + error.z * pull + axis.z * v_share;
+  const float e_along = dot(error, axis);
+  velocity.x = px + (axis.x * e_rate) * e_along;
+  velocity.y = py + (axis.y * e_rate) * e_along;
+  velocity.z = pz + (axis.z * e_rate) * e_along;
 }
