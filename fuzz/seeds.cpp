@@ -42,6 +42,7 @@
 #include "fixtures/interface_writer_tentacle.h"
 #include "fixtures/save_writer.h"
 #include "fixtures/scene_entity_container_writer.h"
+#include "fixtures/slim_text_writer.h"
 #include "fixtures/script_assembler.h"
 #include "fixtures/script_variables_writer.h"
 #include "fixtures/toc_writer.h"
@@ -627,6 +628,18 @@ global s offset=4 str="hello" fn=on_set()
     apk_writer one;
     add_ngl_textures(one, {texture("only", 21, 2, 2, 2, 0)});
     seed("ngl_resources", "one_texture.apk", one.build());
+  }
+
+  // Behaviour texts from the printer: a small package in load order (with
+  // CRLF line ends too), one machine file, and a text left open at its end.
+  {
+    slim_text_package behaviours = slim_text_corpus(2, 3);
+    seed("slim_text", "package.slim", text(behaviours.joined()));
+    seed("slim_text", "package_crlf.slim", text(behaviours.joined({.crlf = true})));
+    std::vector<slim_text_output> files = behaviours.files();
+    seed("slim_text", files[1].name, text(files[1].text));
+    seed("slim_text", "unterminated.slim", text(files[1].text + slim_unterminated_text(slim_unterminated::machine) +
+                                                 slim_unterminated_text(slim_unterminated::arguments)));
   }
 
   twl_control_reset();
