@@ -114,7 +114,7 @@ const char* text_of(const parse_value& value) {
 // takes; otherwise null, reported.
 void* built_object(slim_argument_kind kind, const parse_value& value, const slim_conversion_context& context) {
   const slim_argument_kind_info& info = slim_argument_kind_info_of(kind);
-  void* symbol = reinterpret_cast<void*>(static_cast<uintptr_t>(value.data));
+  void* symbol = value.kind == SLIM_SYMBOL ? static_cast<void*>(value.symbol) : nullptr;
   if (context.builder == nullptr || symbol == nullptr) {
     debug_printf("slim: '%s' names nothing that can be built for a %s; the argument is left empty (SLIM017)\n",
                  text_of(value), info.type_name);
