@@ -16,6 +16,10 @@ void team_lists::rebuild() {
     }
 }
 
+void team_lists::forget(const ai_core* core) {
+  for (team_list& l : lists) std::erase(l, core);
+}
+
 team_lists& ai_team_lists() {
   static team_lists lists;
   return lists;

@@ -60,6 +60,8 @@ class team_lists {
   // team below 20.
   void rebuild();
   const team_list& members(uint32_t team) const { return lists[team]; }
+  // Takes a core that is going away out of whichever list holds it.
+  void forget(const ai_core* core);
 
   std::vector<team_list> lists;
 };
