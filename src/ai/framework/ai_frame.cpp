@@ -16,6 +16,7 @@
 #include "entity/actor/actor.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "interfaces/damage/damage_interface.h"
+#include "resources/params/param_values.h"
 
 namespace {
 
@@ -25,14 +26,22 @@ const uint32_t team_name = compute_string_hash("team");
 // mean none) or a team's bare name. A core whose parameters name no team
 // keeps the one it has (cores made in code are given theirs directly).
 uint32_t reread_team(const ai_core* core) {
-  bool found = false;
-  const int32_t number = core->params.get_int(team_name, 0, &found);
-  if (found) return number >= 0 && number < static_cast<int32_t>(ai_team_count) ? static_cast<uint32_t>(number)
-                                                                                 : ai_team_none;
-  uint32_t hash = 0;
-  core->params.get_hash(&hash, team_name, 0, &found);
-  if (found) return ai_team_from_name(string_hash(hash));
-  return core->team;
+  switch (core->params.get_kind(team_name)) {
+    case PARAM_INT: {
+      const int32_t number = core->params.get_int(team_name, 0, nullptr);
+      return number >= 0 && number < static_cast<int32_t>(ai_team_count) ? static_cast<uint32_t>(number)
+                                                                         : ai_team_none;
+    }
+    case PARAM_HASH: {
+      uint32_t hash = 0;
+      core->params.get_hash(&hash, team_name, 0, nullptr);
+      return ai_team_from_name(string_hash(hash));
+    }
+    case PARAM_ABSENT:
+      return core->team;
+    default:
+      return ai_team_none;
+  }
 }
 
 uint8_t alive_byte(const ai_core* core) {
