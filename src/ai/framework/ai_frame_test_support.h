@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -18,6 +19,7 @@
 #include "ai/slim/ai_flag_dictionary.h"
 #include "ai/teams/ai_team_relations.h"
 #include "ai/teams/team_lists.h"
+#include "core/jobs/job_queue.h"
 #include "core/strings/string_hash.h"
 #include "entity/actor/actor.h"
 #include "entity/actor/actor_services.h"
@@ -31,6 +33,9 @@
 
 namespace ai_frame_test {
 
+// Module callbacks that ran on one of the job queue's workers.
+inline std::atomic<uint32_t> callbacks_on_workers{0};
+
 // A module of a kind's class: it asks for both passes and keeps its own
 // count of frames and the sum of its time steps (only its own data, so its
 // jobs may run side by side).
@@ -43,6 +48,7 @@ class recording_module : public info_node {
   bool wants_frame(uint32_t) const override { return want; }
   bool may_run_as_job() const override { return job; }
   void frame_advance(float dt) override {
+    if (jq_on_worker_thread()) ++callbacks_on_workers;
     ++frames;
     dt_sum += dt;
     last_dt = dt;
@@ -74,6 +80,11 @@ inline std::set<ai_core*>& with_basic() {
 }
 inline ai_flag_set* test_flags(ai_core* core) {
   return with_basic().count(core) != 0 ? &flag_sets()[core] : nullptr;
+}
+// A basic module (that runs in no pass) whose flags are the test's.
+inline void give_basic(ai_core* core) {
+  with_basic().insert(core);
+  core->add_inode(new recording_module("ai_basic_inode", true, false));
 }
 inline int32_t flag(const char* name) {
   return ai_flag_dictionary::instance()->find(compute_string_hash(name), true);
