@@ -278,3 +278,70 @@ TEST_F(AiFrame, DistanceVulnerabilityFollowsTheNearestCandidate) {
 }
 
 }  // namespace
+
+namespace {
+
+// An actor that records the effects asked of it.
+class effect_actor : public actor {
+ public:
+  explicit effect_actor(const char* name) : actor(string_hash(name), entity_base::flag_visible) {
+    holder.core = &core;
+    ai_holder = &holder;
+    core.owner = this;
+  }
+  ~effect_actor() override { ai_holder = nullptr; }
+  uint32_t add_ise_effect_on(string_hash name, string_hash) override {
+    started.push_back(name.value);
+    return ++next_handle;
+  }
+  void stop_ise_effect(uint32_t id) override { stopped.push_back(id); }
+  ::ai_holder holder{};
+  ai_core core;
+  uint32_t next_handle = 0;
+  std::vector<uint32_t> started, stopped;
+};
+
+class AiCoreEffects : public ai_frame_test::frame_fixture {};
+
+TEST_F(AiCoreEffects, TheDespawnDistanceIsHeldAgainstTheSquaredDistance) {
+  effect_actor a("effects");
+  const uint32_t smoke = compute_string_hash("smoke");
+  a.core.params.set_hash(compute_string_hash("lifetime_effect"), smoke);
+  a.core.params.set_float(compute_string_hash("despawn_effect_distance"), 2500.0f);
+  a.set_abs_position(vector3d(40.0f, 0.0f, 0.0f));
+  a.core.frame_advance(0.1f);
+  ASSERT_EQ(a.started, (std::vector<uint32_t>{smoke}));
+  EXPECT_EQ(a.core.lifetime_effect_handle, 1u);
+  EXPECT_EQ(a.core.infected_effect_handle, 0u);  // it names none
+  a.set_abs_position(vector3d(49.9f, 0.0f, 0.0f));
+  a.core.frame_advance(0.1f);
+  EXPECT_TRUE(a.stopped.empty());
+  // 50.1 away: 2510 > 2500, so it stops (a limit read as a distance would
+  // keep it playing out to 2500).
+  a.set_abs_position(vector3d(50.1f, 0.0f, 0.0f));
+  a.core.frame_advance(0.1f);
+  EXPECT_EQ(a.stopped, (std::vector<uint32_t>{1u}));
+  EXPECT_EQ(a.core.lifetime_effect_handle, 0u);
+  a.core.frame_advance(0.1f);
+  EXPECT_EQ(a.started.size(), 1u);  // not restarted while too far
+  // Near again: it starts anew; hidden, it stops; shown, it starts.
+  a.set_abs_position(vector3d(10.0f, 0.0f, 0.0f));
+  a.core.frame_advance(0.1f);
+  EXPECT_EQ(a.core.lifetime_effect_handle, 2u);
+  a.flags2 |= entity_base::flags2_suspended;
+  a.core.frame_advance(0.1f);
+  EXPECT_EQ(a.stopped, (std::vector<uint32_t>{1u, 2u}));
+  a.flags2 &= ~entity_base::flags2_suspended;
+  a.core.frame_advance(0.1f);
+  EXPECT_EQ(a.core.lifetime_effect_handle, 3u);
+  // Without the parameter distance never stops it.
+  effect_actor far_away("far_away");
+  far_away.core.params.set_hash(compute_string_hash("infected_effect"), smoke);
+  far_away.set_abs_position(vector3d(5000.0f, 0.0f, 0.0f));
+  far_away.core.frame_advance(0.1f);
+  far_away.core.frame_advance(0.1f);
+  EXPECT_EQ(far_away.core.infected_effect_handle, 1u);
+  EXPECT_TRUE(far_away.stopped.empty());
+}
+
+}  // namespace
