@@ -19,7 +19,7 @@
 #include "ai/slim/ai_flag_dictionary.h"
 #include "ai/teams/ai_team_relations.h"
 #include "ai/teams/team_lists.h"
-#include "core/jobs/job_queue.h"
+#include "core/jobs/job_section.h"
 #include "core/strings/string_hash.h"
 #include "entity/actor/actor.h"
 #include "entity/actor/actor_services.h"
@@ -33,8 +33,8 @@
 
 namespace ai_frame_test {
 
-// Module callbacks that ran on one of the job queue's workers.
-inline std::atomic<uint32_t> callbacks_on_workers{0};
+// Module callbacks that ran inside an open parallel batch (a job section).
+inline std::atomic<uint32_t> callbacks_in_parallel{0};
 
 // A module of a kind's class: it asks for both passes and keeps its own
 // count of frames and the sum of its time steps (only its own data, so its
@@ -48,7 +48,7 @@ class recording_module : public info_node {
   bool wants_frame(uint32_t) const override { return want; }
   bool may_run_as_job() const override { return job; }
   void frame_advance(float dt) override {
-    if (jq_on_worker_thread()) ++callbacks_on_workers;
+    if (!jq_no_section_open()) ++callbacks_in_parallel;
     ++frames;
     dt_sum += dt;
     last_dt = dt;

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <future>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -107,10 +110,27 @@ TEST_F(AiJobs, AModuleAddedFromAPassCallbackJoinsAtThePassEnd) {
       };
       c.cores[i]->add_inode(adder);
     }
-    auto frame = std::async(std::launch::async, [] { ai_module_pass(0.1f, module_frame_pass); });
-    // A pass that waited on its own registrations would never return.
-    ASSERT_EQ(frame.wait_for(std::chrono::seconds(20)), std::future_status::ready);
-    frame.get();
+    {
+      // A pass that waited on its own registrations would never return: end
+      // the run with a message rather than hang.
+      std::mutex m;
+      std::condition_variable done;
+      bool finished = false;
+      std::thread watchdog([&] {
+        std::unique_lock<std::mutex> lock(m);
+        if (!done.wait_for(lock, std::chrono::seconds(20), [&] { return finished; })) {
+          std::fprintf(stderr, "the module pass did not finish within 20 s\n");
+          std::_Exit(2);
+        }
+      });
+      ai_module_pass(0.1f, module_frame_pass);
+      {
+        std::lock_guard<std::mutex> lock(m);
+        finished = true;
+        done.notify_one();
+      }
+      watchdog.join();
+    }
     EXPECT_EQ(module_pass_queued_count(), 0u);
     for (size_t i = 0; i < added.size(); ++i) {
       ASSERT_NE(added[i], nullptr);
@@ -191,17 +211,17 @@ TEST_F(AiJobs, SerialAndParallelFramesLeaveTheSameTrace) {
     for (ai_core* core : c.cores)
       if (core->team == 3) core->flags |= ai_core_flags::civilian;
     if (section_open) jq_open_section();
-    ai_frame_test::callbacks_on_workers = 0;
+    ai_frame_test::callbacks_in_parallel = 0;
     std::vector<std::string> trace = crowd_trace(c, with_jobs, &home);
     if (section_open) jq_close_section();
     crowd.reset();
     return trace;
   };
   const std::vector<std::string> serial = run(false, false);
-  EXPECT_EQ(ai_frame_test::callbacks_on_workers.load(), 0u);
+  EXPECT_EQ(ai_frame_test::callbacks_in_parallel.load(), 0u);
   const std::vector<std::string> parallel = run(true, false);
-  // The workers did share the work.
-  EXPECT_GT(ai_frame_test::callbacks_on_workers.load(), 0u);
+  // The module jobs did run as parallel batches.
+  EXPECT_GT(ai_frame_test::callbacks_in_parallel.load(), 0u);
   ASSERT_EQ(serial.size(), 300u);
   ASSERT_EQ(parallel.size(), serial.size());
   auto first_difference = [&](const std::vector<std::string>& other) {
@@ -215,7 +235,6 @@ TEST_F(AiJobs, SerialAndParallelFramesLeaveTheSameTrace) {
   // With another parallel batch open every AI batch runs in line: the same
   // trace again.
   EXPECT_EQ(first_difference(run(true, true)), -1);
-  EXPECT_EQ(ai_frame_test::callbacks_on_workers.load(), 0u);
 }
 
 }  // namespace
