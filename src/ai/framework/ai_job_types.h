@@ -47,10 +47,11 @@ void submit_determiner_jobs(uint32_t pass, const std::vector<module_kind_list*>&
 void submit_module_jobs(uint32_t pass, float time_scale, const std::vector<info_node*>& modules);
 
 // The hero's distance vulnerability: with the hero's core and its
-// combat-target module, every candidate (awake in the active list, not
-// mission-tracked, alive, an actor, with a damage interface) within the far
-// distance becomes vulnerable as soon as one is within the near distance;
-// otherwise every candidate is made invulnerable by distance.
+// combat-target module, every candidate (an actor of the active list that
+// its handle still names, not mission-tracked, alive, with a damage
+// interface) within the far distance becomes vulnerable as soon as one is
+// within the near distance; otherwise every candidate is made invulnerable
+// by distance.
 void update_distance_vulnerability();
 inline constexpr float ai_vulnerability_near_default = 100.0f;
 inline constexpr float ai_vulnerability_far_default = 200.0f;
