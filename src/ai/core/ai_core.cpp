@@ -10,10 +10,12 @@
 #include "ai/core/info_node.h"
 #include "ai/core/module_kinds.h"
 #include "ai/core/state_machine.h"
+#include "ai/framework/ai_schedulers.h"
 #include "ai/locomotion/als_inode.h"
 #include "ai/resources/core_ai_resource.h"
 #include "ai/resources/state_graph.h"
 #include "ai/slim/ai_flag_dictionary.h"
+#include "ai/teams/team_lists.h"
 #include "core/debug/debug.h"
 #include "core/memory/heap.h"
 #include "core/strings/string_hash.h"
@@ -171,8 +173,11 @@ ai_core::~ai_core() {
   // frame take them.
   recursive_lock_guard global(ai_global_lock());
   recursive_lock_enter(machine_lock);
-  // TODO(ai): out of the strategy and tactics queues with the AI frame's
-  // schedulers; TODO(entity): stop both looping effects.
+  // Nothing the frame keeps between frames may point at a core that is gone.
+  ai_strategy_queue().remove(this);
+  ai_tactics_queue().remove(this);
+  ai_team_lists().forget(this);
+  // TODO(entity): stop both looping effects.
   if (info_node* combat = get_inode(3)) combat->rebind();
   // The children go with their parents' trees.
   machines.erase(std::remove_if(machines.begin(), machines.end(),
@@ -478,7 +483,7 @@ void ai_core::suspend() {
     for (info_node* module : *modules)
       if (module != nullptr) module->suspend();
   flags |= ai_core_flags::suspended;
-  // TODO(ai): out of the strategy and tactics queues with the AI frame's schedulers.
+  ai_schedulers_forget(this);
 }
 
 void ai_core::resume() {

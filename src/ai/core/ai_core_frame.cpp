@@ -2,11 +2,15 @@
 // finished-machine records.
 
 #include "ai/core/ai_core.h"
+
+#include <utility>
+
 #include "ai/core/ai_core_internal.h"
 #include "ai/core/ai_flag_set.h"
 #include "ai/core/enhanced_state.h"
 #include "ai/core/info_node.h"
 #include "ai/core/state_machine.h"
+#include "ai/framework/ai_schedulers.h"
 #include "ai/locomotion/als_inode.h"
 #include "ai/locomotion/loco_inode.h"
 #include "ai/names/state_exit_code.h"
@@ -14,6 +18,7 @@
 #include "ai/slim/ai_flag_dictionary.h"
 #include "core/strings/string_hash.h"
 #include "entity/actor/actor.h"
+#include "resources/params/param_values.h"
 
 namespace {
 
@@ -27,6 +32,59 @@ const uint32_t is_slim_actor = compute_string_hash("is_slim_actor");
 const uint32_t is_inside_car = compute_string_hash("is_inside_car");
 const uint32_t can_be_attacked = compute_string_hash("can_be_attacked");
 constexpr uint32_t in_combat_mode_variable = 96;
+
+const uint32_t despawn_effect_distance = compute_string_hash("despawn_effect_distance");
+const uint32_t lifetime_effect = compute_string_hash("lifetime_effect");
+const uint32_t infected_effect = compute_string_hash("infected_effect");
+
+// The effect a parameter names (a name or a text), 0 for none.
+uint32_t effect_named(const param_list& params, uint32_t name) {
+  switch (params.get_kind(name)) {
+    case PARAM_HASH: {
+      uint32_t h = 0;
+      params.get_hash(&h, name, 0, nullptr);
+      return h;
+    }
+    case PARAM_STRING:
+      return compute_string_hash(params.get_string(name, "", nullptr));
+    default:
+      return 0;
+  }
+}
+
+// Each effect plays while the actor is alive, visible, shown and near
+// enough; "despawn_effect_distance" is held against the squared distance to
+// the camera as it stands (a limit of 2500 stops the effect past 50).
+// TODO(entity): the entity's looping effect start; its effect request on
+// the actor stands in for it.
+void update_looping_effects(ai_core* core) {
+  actor* a = core->get_actor();
+  if (a == nullptr) return;
+  bool limited = false;
+  const float limit = core->params.get_float(despawn_effect_distance, 0.0f, &limited);
+  bool too_far = false;
+  if (limited) {
+    vector3d at;
+    a->get_abs_position(at);
+    const vector3d ref = ai_reference_point();
+    const float x = at.x - ref.x, y = at.y - ref.y, z = at.z - ref.z;
+    too_far = x * x + y * y + z * z > limit;
+  }
+  const bool shown = (a->flags & entity_base::flag_visible) != 0 && (a->flags2 & entity_base::flags2_suspended) == 0;
+  const std::pair<uint32_t, uint32_t*> effects[] = {{lifetime_effect, &core->lifetime_effect_handle},
+                                                    {infected_effect, &core->infected_effect_handle}};
+  for (const auto& [name, handle] : effects) {
+    if (*handle != 0) {
+      if (core->dead_effects != 0 || !shown || too_far) {
+        a->stop_ise_effect(*handle);
+        *handle = 0;
+      }
+    } else if (!too_far && core->dead_effects == 0 && a->is_visible_now()) {
+      const uint32_t effect = effect_named(core->params, name);
+      if (effect != 0) *handle = a->add_ise_effect_on(string_hash(effect), string_hash());
+    }
+  }
+}
 
 bool basic_flag(ai_core* core, uint32_t name) {
   ai_flag_set* f = ai_core_basic_flags(core);
@@ -85,8 +143,8 @@ void ai_core::frame_advance(float dt) {
   // interface once the animation layer has moved on.
   // 12.
   if (owner != nullptr && owner->is_alive()) dead_effects = 0;
-  // 13: TODO(entity): the lifetime and infected looping effects, started
-  // and stopped by visibility, death and "despawn_effect_distance".
+  // 13: the lifetime and infected looping effects.
+  update_looping_effects(this);
   // 14. TODO(entity): the actor's per-frame animation upkeep for AI actors.
   sound_blocking = 0;
   count_down_finished();

@@ -17,6 +17,7 @@ namespace {
 std::mutex queue_mutex;
 bool pass_open = false;
 std::thread::id pass_thread;
+uint32_t callbacks_running = 0;
 std::vector<std::pair<uint32_t, info_node*>> queued;
 
 // The caller holds the module-list lock.
@@ -58,7 +59,7 @@ void remove_locked(uint32_t pass, info_node* module) {
 // True when a pass is open on another thread; the registration is then queued.
 bool queue_if_pass_open(uint32_t pass, info_node* module) {
   std::lock_guard<std::mutex> hold(queue_mutex);
-  if (!pass_open || pass_thread == std::this_thread::get_id()) return false;
+  if (!pass_open || (pass_thread == std::this_thread::get_id() && callbacks_running == 0)) return false;
   for (const auto& q : queued)
     if (q.first == pass && q.second == module) return true;
   queued.emplace_back(pass, module);
@@ -113,6 +114,16 @@ void module_pass_close(uint32_t pass) {
     pass_open = false;
   }
   recursive_lock_release(&module_list_lock);
+}
+
+void module_pass_callbacks_begin() {
+  std::lock_guard<std::mutex> hold(queue_mutex);
+  ++callbacks_running;
+}
+
+void module_pass_callbacks_end() {
+  std::lock_guard<std::mutex> hold(queue_mutex);
+  if (callbacks_running > 0) --callbacks_running;
 }
 
 uint32_t module_pass_queued_count() {

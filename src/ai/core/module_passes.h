@@ -51,5 +51,10 @@ struct module_pass_scope {
   module_pass_scope& operator=(const module_pass_scope&) = delete;
   uint32_t pass;
 };
+// While the open pass runs its modules' callbacks (as jobs on any thread,
+// the pass's own included, or in line), every registration is queued to the
+// pass's close: the lists being walked never change under the walk.
+void module_pass_callbacks_begin();
+void module_pass_callbacks_end();
 // Registrations waiting for the open pass to close.
 uint32_t module_pass_queued_count();

@@ -1,62 +1,136 @@
 #include "ai/framework/ai_frame.h"
 
-#include <algorithm>
 #include <vector>
 
 #include "ai/core/ai_core.h"
 #include "ai/core/info_node.h"
 #include "ai/core/module_passes.h"
+#include "ai/framework/ai_job_types.h"
+#include "ai/framework/ai_schedulers.h"
+#include "ai/framework/fight_director.h"
+#include "ai/resources/core_ai_resource.h"
+#include "ai/teams/ai_team_relations.h"
+#include "ai/teams/team_lists.h"
 #include "core/base/stub_log.h"
+#include "core/strings/string_hash.h"
 #include "entity/actor/actor.h"
 #include "entity/interface_tables/entity_interface_table.h"
-#include "interfaces/entity_interface.h"
-#include "interfaces/interface_frames.h"
-#include "interfaces/time/time_interface.h"
+#include "interfaces/damage/damage_interface.h"
+#include "resources/params/param_values.h"
 
 namespace {
 
-// A module's own time step: the frame's dt scaled by its actor's time
-// interface, or by the world's time factors when the actor has none.
-float module_time_step(const info_node* module, float dt) {
-  actor* a = module->get_actor();
-  if (a != nullptr && interface_table_has(a, interface_type_time))
-    return dt * time_interface_get_frame_delta(entity_get_interface(a, interface_type_time));
-  return dt * std::max(time_interface_world_factor(false), 0.01f);
+const uint32_t team_name = compute_string_hash("team");
+
+// The team named by the core's "team" parameter: a number (20 and above
+// mean none) or a team's bare name. A core whose parameters name no team
+// keeps the one it has (cores made in code are given theirs directly).
+uint32_t reread_team(const ai_core* core) {
+  switch (core->params.get_kind(team_name)) {
+    case PARAM_INT: {
+      const int32_t number = core->params.get_int(team_name, 0, nullptr);
+      return number >= 0 && number < static_cast<int32_t>(ai_team_count) ? static_cast<uint32_t>(number)
+                                                                         : ai_team_none;
+    }
+    case PARAM_HASH: {
+      uint32_t hash = 0;
+      core->params.get_hash(&hash, team_name, 0, nullptr);
+      return ai_team_from_name(string_hash(hash));
+    }
+    case PARAM_ABSENT:
+      return core->team;
+    default:
+      return ai_team_none;
+  }
 }
 
-bool owner_suspended(const info_node* module) {
-  const ai_core* core = module->get_owner();
-  return core != nullptr && core->is_suspended();
+uint8_t alive_byte(const ai_core* core) {
+  actor* a = core->get_actor();
+  if (a == nullptr || a->interfaces == nullptr) return 1;
+  recursive_lock_guard hold(&a->interfaces->lock);
+  generic_interface* g = entity_get_interface(a, interface_type_damage);
+  if (g == nullptr || !g->is_a(damage_interface::mash_class_hash)) return 1;
+  return static_cast<damage_interface*>(g)->hit_points.current > 0 ? 1 : 0;
 }
+
+void keep_one(ai_core* core) {
+  const bool lacks = ai_core_actor_lacks_region(core);
+  if (lacks && !core->is_suspended())
+    core->suspend();
+  else if (!lacks && core->is_suspended())
+    core->resume();
+  core->team = reread_team(core);
+  core->alive = alive_byte(core);
+}
+
+// The chosen modules of each kind list, kept from frame to frame so that a
+// pass allocates nothing once the lists have their size.
+std::vector<std::vector<info_node*>> chosen_lists[2];
 
 }  // namespace
 
+bool ai_core_actor_lacks_region(const ai_core* core) {
+  actor* a = core->get_actor();
+  if (a == nullptr) return false;
+  const bool hidden = (a->flags2 & entity_base::flags2_suspended) != 0;
+  return hidden || ((core->flags & ai_core_flags::region_exempt) == 0 && a->lacks_region());
+}
+
+bool ai_core_belongs_in_light_list(const ai_core* core) {
+  if ((core->flags & ai_core_flags::light_exempt) != 0) return false;
+  const actor* a = core->get_actor();
+  if (a != nullptr && a->is_hero()) return false;
+  return (core->resource != nullptr && core->resource->light != 0) || core->team == ai_team::TEAM_TRUE_NEUTRAL ||
+         (core->is_civilian() && core->team == ai_team::TEAM_CIVILIAN);
+}
+
+void ai_list_upkeep() {
+  for (ai_core_link* l = ai_active_list.head; l != nullptr;) {
+    ai_core_link* next = l->next;
+    keep_one(l->core);
+    if (ai_core_belongs_in_light_list(l->core)) {
+      ai_active_list.remove(l);
+      ai_light_list.push_back(l);
+    }
+    l = next;
+  }
+  for (ai_core_link* l = ai_light_list.head; l != nullptr;) {
+    ai_core_link* next = l->next;
+    keep_one(l->core);
+    if (!ai_core_belongs_in_light_list(l->core)) {
+      ai_light_list.remove(l);
+      ai_active_list.push_back(l);
+    }
+    l = next;
+  }
+}
+
 void ai_module_pass(float dt, uint32_t pass) {
+  if (pass > module_post_frame_pass) return;
   module_pass_scope open(pass);
   module_pass_set* set = module_pass_sets[pass];
   if (set == nullptr) return;
-  // Each kind list chooses its modules first, then the chosen run in list
-  // order, so a module one list runs cannot change which of another's run.
-  // The choice is kept in one array reused frame after frame (the AI frame
-  // runs on the main thread only).
-  static std::vector<info_node*> chosen;
-  chosen.clear();
-  for (const module_kind_list* kinds : *set) {
-    const std::vector<info_node*>& list = kinds->modules;
-    const bool all = !list.empty() && list.front()->all_want_frame(pass);
-    for (info_node* m : list)
-      if (!owner_suspended(m) && (all || m->wants_frame(pass))) chosen.push_back(m);
+  // Each kind list chooses its modules first, then the chosen run list by
+  // list, so a module one list runs cannot change which of another's run.
+  std::vector<std::vector<info_node*>>& chosen = chosen_lists[pass];
+  module_pass_callbacks_begin();
+  submit_determiner_jobs(pass, *set, chosen);
+  for (size_t i = 0; i < set->size(); ++i) {
+    const std::vector<info_node*>& run = chosen[i];
+    if (run.empty()) continue;
+    if (run.front()->may_run_as_job()) {
+      submit_module_jobs(pass, dt, run);
+      continue;
+    }
+    for (info_node* m : run) {
+      const float step = ai_job_time_factor(m->get_owner()) * dt;
+      if (pass == module_frame_pass)
+        m->frame_advance(step);
+      else
+        m->post_frame_advance(step);
+    }
   }
-  // TODO(ai): the chosen modules of a list whose first module may run as a
-  // job run as one job each ("ai_inode" / "post_ai_inode"), waited for list
-  // by list; until the AI's jobs land every list runs here, in order.
-  for (info_node* m : chosen) {
-    const float step = module_time_step(m, dt);
-    if (pass == module_frame_pass)
-      m->frame_advance(step);
-    else
-      m->post_frame_advance(step);
-  }
+  module_pass_callbacks_end();
 }
 
 void ai_frame_advance(float dt) {
@@ -64,10 +138,21 @@ void ai_frame_advance(float dt) {
   // lists meanwhile waits for the close.
   ai_frame_open();
   frame_trace("ai_frame_advance", dt);
-  // TODO(ai): list upkeep, team lists and combat bookkeeping before the
-  // module passes; the strategy pass, the pre-frame jobs, the tactics pass
-  // and the core jobs between them.
+  ai_list_upkeep();
+  ai_team_lists().rebuild();
+  // Combat bookkeeping, in this order. TODO(ai): the combat movement pies
+  // around the targets (update_all_pies) and, when the hero's core has a
+  // combat-target module, the reset of its per-frame record.
+  ai_team_ramps_update(dt);
+  update_distance_vulnerability();
+  update_fight_group_controllers(g_fight_director, dt);
+  // TODO(ai): the behaviour-scripting frame step by dt.
   ai_module_pass(dt, module_frame_pass);
+  ai_strategy_pass();
+  submit_pre_ai_core_jobs(dt);
+  // TODO(ai): the hero's combat-target module's post-strategy step.
+  ai_tactics_pass();
+  submit_ai_core_jobs(dt);
   ai_module_pass(dt, module_post_frame_pass);
   ai_frame_close();
 }

@@ -8,7 +8,12 @@
 #include "ai/core/ai_core.h"
 #include "ai/core/info_node.h"
 #include "ai/core/module_passes.h"
+#include "ai/core/ai_framework_nodes.h"
+#include "ai/framework/ai_frame_test_support.h"
+#include "ai/framework/fight_director.h"
 #include "core/strings/string_hash.h"
+#include "entity/interface_tables/entity_interface_table.h"
+#include "interfaces/damage/damage_interface.h"
 
 namespace {
 
@@ -75,6 +80,268 @@ TEST_F(AiModulePass, AListWhoseFirstModuleSpeaksForAllRunsEveryModule) {
   // No set left: nothing runs.
   ai_module_pass(0.1f, module_frame_pass);
   EXPECT_TRUE(log.empty());
+}
+
+}  // namespace
+
+namespace {
+
+using ai_frame_test::get_flag;
+using ai_frame_test::recording_module;
+using ai_frame_test::set_flag;
+using ai_frame_test::with_basic;
+
+class AiFrame : public ai_frame_test::frame_fixture {};
+
+// The cores' own jobs count a finished-machine record down once a frame: a
+// record that still holds its count missed its job.
+void give_countdown(ai_core* core) { core->finished.push_back(ai_finished_machine{machine_id(1, 85), 5, 1000}); }
+uint32_t jobs_seen(const ai_core* core) { return 1000 - core->finished.front().frames_to_keep; }
+
+TEST_F(AiFrame, ActorsOutsideTheLoadedRegionsOrHiddenAreSuspendedAndResumedEachFrame) {
+  crowd_kit_options o;
+  o.count = 3;
+  o.teams = {1};
+  o.home = &home;
+  crowd_kit& c = make(o);
+  for (ai_core* core : c.cores) give_countdown(core);
+  auto* watcher = new recording_module("search_inode");
+  c.cores[0]->add_inode(watcher);
+
+  ai_frame_advance(0.1f);
+  for (ai_core* core : c.cores) EXPECT_FALSE(core->is_suspended());
+  EXPECT_EQ(watcher->frames, 1u);
+  EXPECT_EQ(ai_team_lists().members(1).size(), 3u);
+
+  // Out of its region: suspended in that same frame, and nothing of it runs.
+  c.actors[0]->remove_region(&home);
+  // Hidden, though in its region.
+  c.actors[1]->flags2 |= entity_base::flags2_suspended;
+  ai_frame_advance(0.1f);
+  EXPECT_TRUE(c.cores[0]->is_suspended());
+  EXPECT_TRUE(c.cores[1]->is_suspended());
+  EXPECT_FALSE(c.cores[2]->is_suspended());
+  EXPECT_EQ(watcher->frames, 1u);
+  EXPECT_EQ(jobs_seen(c.cores[0]), 1u);
+  EXPECT_EQ(jobs_seen(c.cores[1]), 1u);
+  EXPECT_EQ(jobs_seen(c.cores[2]), 2u);
+  EXPECT_EQ(ai_team_lists().members(1), (std::vector<ai_core*>{c.cores[2]}));
+  // Both stay in their lists while suspended.
+  EXPECT_EQ(ai_active_list.count, 3u);
+
+  // Back in a region and shown: resumed the first frame it holds.
+  c.actors[0]->add_region(&home);
+  ai_frame_advance(0.1f);
+  EXPECT_FALSE(c.cores[0]->is_suspended());
+  EXPECT_TRUE(c.cores[1]->is_suspended());
+  EXPECT_EQ(watcher->frames, 2u);
+  c.actors[1]->flags2 &= ~entity_base::flags2_suspended;
+  ai_frame_advance(0.1f);
+  EXPECT_FALSE(c.cores[1]->is_suspended());
+  EXPECT_EQ(jobs_seen(c.cores[1]), 2u);
+  // A core exempt from the region test still sleeps while hidden.
+  c.cores[2]->flags |= ai_core_flags::region_exempt;
+  c.actors[2]->remove_region(&home);
+  ai_frame_advance(0.1f);
+  EXPECT_FALSE(c.cores[2]->is_suspended());
+  c.actors[2]->flags2 |= entity_base::flags2_suspended;
+  ai_frame_advance(0.1f);
+  EXPECT_TRUE(c.cores[2]->is_suspended());
+  c.actors[2]->flags2 &= ~entity_base::flags2_suspended;
+}
+
+TEST_F(AiFrame, UpkeepRereadsTeamAndAliveAndMovesCoresBetweenTheLists) {
+  crowd_kit_options o;
+  o.count = 4;
+  o.teams = {3};
+  crowd_kit& c = make(o);
+  const uint32_t team = compute_string_hash("team");
+  c.cores[0]->flags |= ai_core_flags::civilian;                                   // civilian civilian: light
+  c.cores[1]->team = ai_team::TEAM_TRUE_NEUTRAL;                                   // neutral: light
+  c.cores[2]->flags |= ai_core_flags::civilian | ai_core_flags::light_exempt;     // exempt: active
+  c.cores[3]->team = ai_team::TEAM_TRUE_NEUTRAL;
+  c.actors[3]->flags2 |= entity_base::flags2_hero;                                 // mission-tracked: active
+  ai_frame_advance(0.1f);
+  EXPECT_EQ(ai_light_list.count, 2u);
+  EXPECT_EQ(ai_light_list.head->core, c.cores[0]);
+  EXPECT_EQ(ai_light_list.tail->core, c.cores[1]);
+  EXPECT_EQ(ai_active_list.head->core, c.cores[2]);
+  EXPECT_EQ(ai_active_list.tail->core, c.cores[3]);
+  // Light members follow the active ones within a team.
+  EXPECT_EQ(ai_team_lists().members(3), (std::vector<ai_core*>{c.cores[2], c.cores[0]}));
+
+  // The civilian's "team" changes to the police: the next upkeep reads it
+  // and moves it to the active list's tail.
+  c.cores[0]->params.set_int(team, ai_team::TEAM_POLICE);
+  ai_frame_advance(0.1f);
+  EXPECT_EQ(c.cores[0]->team, ai_team::TEAM_POLICE);
+  EXPECT_EQ(ai_active_list.tail->core, c.cores[0]);
+  EXPECT_EQ(ai_light_list.count, 1u);
+  // A name works as well as a number; a number past the table is no team.
+  c.cores[3]->params.set_hash(team, compute_string_hash("GANG_C"));
+  ai_frame_advance(0.1f);
+  EXPECT_EQ(c.cores[3]->team, ai_team::TEAM_GANG_C);
+  c.cores[0]->params.set_int(team, 25);
+  ai_frame_advance(0.1f);
+  EXPECT_EQ(c.cores[0]->team, ai_team_none);
+
+  // The alive byte follows the damage interface's hit points.
+  auto* damage = static_cast<damage_interface*>(entity_get_interface(c.actors[2], interface_type_damage));
+  ASSERT_NE(damage, nullptr);
+  EXPECT_EQ(c.cores[2]->alive, 1u);
+  damage->hit_points.set(0);
+  ai_frame_advance(0.1f);
+  EXPECT_EQ(c.cores[2]->alive, 0u);
+  EXPECT_FALSE(c.actors[2]->is_alive());
+}
+
+TEST_F(AiFrame, FightGroupRaisesAllGuysDeadOnceWhenItsLastMemberDies) {
+  crowd_kit_options o;
+  o.count = 3;
+  crowd_kit& c = make(o);
+  fight_director director;
+  fight_group_slot& group = director.slots[7];
+  group.flags = fight_group_slot::flag_in_use;
+  group.group_handle = c.actors[2]->handle;
+  group.members = {c.actors[0]->handle, c.actors[1]->handle};
+  fight_group_slot& paused = director.slots[8];
+  paused.flags = fight_group_slot::flag_in_use | fight_group_slot::flag_paused;
+  paused.members = {c.actors[0]->handle, 0x7fffu};
+  static int raised;
+  raised = 0;
+  c.actors[2]->add_callback(compute_string_hash("ALL_GUYS_DEAD"),
+                            [](event*, uint32_t, uint32_t) { ++raised; }, 0, false);
+  auto kill = [&](int i) {
+    static_cast<damage_interface*>(entity_get_interface(c.actors[i], interface_type_damage))->hit_points.set(0);
+    ai_list_upkeep();
+  };
+  update_fight_group_controllers(&director, 0.1f);
+  EXPECT_EQ(group.members.size(), 2u);
+  kill(0);
+  update_fight_group_controllers(&director, 0.1f);
+  EXPECT_EQ(group.members, (std::vector<uint32_t>{c.actors[1]->handle}));
+  EXPECT_EQ(raised, 0);
+  kill(1);
+  for (int frame = 0; frame < 3; ++frame) update_fight_group_controllers(&director, 0.1f);
+  EXPECT_TRUE(group.members.empty());
+  EXPECT_EQ(raised, 1);
+  // A paused group is left as it is.
+  EXPECT_EQ(paused.members.size(), 2u);
+}
+
+TEST_F(AiFrame, DistanceVulnerabilityFollowsTheNearestCandidate) {
+  crowd_kit_options o;
+  o.count = 4;
+  crowd_kit& c = make(o);
+  actor* hero = c.actors[0];
+  hero->flags2 |= entity_base::flags2_hero;
+  hero->set_abs_position(vector3d(0, 0, 0));
+  auto* target = new combat_target_inode();
+  ASSERT_EQ(c.cores[0]->add_inode(target), target);
+  auto flag_of = [&](int i) {
+    auto* d = static_cast<damage_interface*>(entity_get_interface(c.actors[i], interface_type_damage));
+    return (d->flags2 & ai_distance_invulnerable_flag) != 0;
+  };
+  auto place = [&](float a, float b, float d) {
+    c.actors[1]->set_abs_position(vector3d(a, 0, 0));
+    c.actors[2]->set_abs_position(vector3d(0, 0, b));
+    c.actors[3]->set_abs_position(vector3d(d, 0, 0));
+  };
+  struct vulnerability_case {
+    float one, two, three;
+    bool invulnerable[3];
+  };
+  const vulnerability_case cases[] = {
+      {50, 150, 250, {false, false, true}},  // one near: every candidate within far
+      {100, 200, 200.5f, {false, false, true}},  // the bounds belong inside
+      {120, 150, 250, {true, true, true}},   // nobody near: all, even within far
+  };
+  for (const vulnerability_case& k : cases) {
+    SCOPED_TRACE(k.one);
+    place(k.one, k.two, k.three);
+    update_distance_vulnerability();
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(flag_of(i + 1), k.invulnerable[i]) << i;
+  }
+  // The module's own distances.
+  target->params().set_float(compute_string_hash("vulnerabilty_distance_near"), 130.0f);
+  place(120, 150, 250);
+  update_distance_vulnerability();
+  EXPECT_FALSE(flag_of(1));
+  EXPECT_FALSE(flag_of(2));
+  EXPECT_TRUE(flag_of(3));
+  // Without the combat-target module nothing changes.
+  c.cores[0]->module_mask = 0;
+  place(500, 500, 500);
+  update_distance_vulnerability();
+  EXPECT_FALSE(flag_of(1));
+  c.cores[0]->module_mask = uint64_t{1} << 30;
+}
+
+}  // namespace
+
+namespace {
+
+// An actor that records the effects asked of it.
+class effect_actor : public actor {
+ public:
+  explicit effect_actor(const char* name) : actor(string_hash(name), entity_base::flag_visible) {
+    holder.core = &core;
+    ai_holder = &holder;
+    core.owner = this;
+  }
+  ~effect_actor() override { ai_holder = nullptr; }
+  uint32_t add_ise_effect_on(string_hash name, string_hash) override {
+    started.push_back(name.value);
+    return ++next_handle;
+  }
+  void stop_ise_effect(uint32_t id) override { stopped.push_back(id); }
+  ::ai_holder holder{};
+  ai_core core;
+  uint32_t next_handle = 0;
+  std::vector<uint32_t> started, stopped;
+};
+
+class AiCoreEffects : public ai_frame_test::frame_fixture {};
+
+TEST_F(AiCoreEffects, TheDespawnDistanceIsHeldAgainstTheSquaredDistance) {
+  effect_actor a("effects");
+  const uint32_t smoke = compute_string_hash("smoke");
+  a.core.params.set_hash(compute_string_hash("lifetime_effect"), smoke);
+  a.core.params.set_float(compute_string_hash("despawn_effect_distance"), 2500.0f);
+  a.set_abs_position(vector3d(40.0f, 0.0f, 0.0f));
+  a.core.frame_advance(0.1f);
+  ASSERT_EQ(a.started, (std::vector<uint32_t>{smoke}));
+  EXPECT_EQ(a.core.lifetime_effect_handle, 1u);
+  EXPECT_EQ(a.core.infected_effect_handle, 0u);  // it names none
+  a.set_abs_position(vector3d(49.9f, 0.0f, 0.0f));
+  a.core.frame_advance(0.1f);
+  EXPECT_TRUE(a.stopped.empty());
+  // 50.1 away: 2510 > 2500, so it stops (a limit read as a distance would
+  // keep it playing out to 2500).
+  a.set_abs_position(vector3d(50.1f, 0.0f, 0.0f));
+  a.core.frame_advance(0.1f);
+  EXPECT_EQ(a.stopped, (std::vector<uint32_t>{1u}));
+  EXPECT_EQ(a.core.lifetime_effect_handle, 0u);
+  a.core.frame_advance(0.1f);
+  EXPECT_EQ(a.started.size(), 1u);  // not restarted while too far
+  // Near again: it starts anew; hidden, it stops; shown, it starts.
+  a.set_abs_position(vector3d(10.0f, 0.0f, 0.0f));
+  a.core.frame_advance(0.1f);
+  EXPECT_EQ(a.core.lifetime_effect_handle, 2u);
+  a.flags2 |= entity_base::flags2_suspended;
+  a.core.frame_advance(0.1f);
+  EXPECT_EQ(a.stopped, (std::vector<uint32_t>{1u, 2u}));
+  a.flags2 &= ~entity_base::flags2_suspended;
+  a.core.frame_advance(0.1f);
+  EXPECT_EQ(a.core.lifetime_effect_handle, 3u);
+  // Without the parameter distance never stops it.
+  effect_actor far_away("far_away");
+  far_away.core.params.set_hash(compute_string_hash("infected_effect"), smoke);
+  far_away.set_abs_position(vector3d(5000.0f, 0.0f, 0.0f));
+  far_away.core.frame_advance(0.1f);
+  far_away.core.frame_advance(0.1f);
+  EXPECT_EQ(far_away.core.infected_effect_handle, 1u);
+  EXPECT_TRUE(far_away.stopped.empty());
 }
 
 }  // namespace

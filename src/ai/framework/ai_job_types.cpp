@@ -1,7 +1,237 @@
 #include "ai/framework/ai_job_types.h"
 
-job_type ai_inode_determiner_job_type{"ai_inode_determiner_jqCallback", nullptr};
-job_type ai_inode_job_type{"ai_inode_jqCallback", nullptr};
-job_type post_ai_inode_job_type{"post_ai_inode_jqCallback", nullptr};
-job_type ai_core_job_type{"ai_core_jqCallback", nullptr};
-job_type pre_ai_core_job_type{"pre_ai_core_jqCallback", nullptr};
+#include <algorithm>
+
+#include "ai/core/ai_core.h"
+#include "ai/core/info_node.h"
+#include "ai/core/module_passes.h"
+#include "ai/framework/fight_director.h"
+#include "core/jobs/job_batch.h"
+#include "core/strings/string_hash.h"
+#include "entity/actor/actor.h"
+#include "entity/events/event_registry.h"
+#include "entity/interface_tables/entity_interface_table.h"
+#include "interfaces/damage/damage_interface.h"
+#include "interfaces/entity_interface.h"
+#include "interfaces/interface_frames.h"
+#include "interfaces/time/time_interface.h"
+
+namespace {
+
+// The scale each type's current batch stored; written by the AI thread
+// before the batch's jobs are handed over, read by the jobs.
+float pre_ai_core_scale = 0.0f;
+float ai_core_scale = 0.0f;
+float ai_inode_scale = 0.0f;
+float post_ai_inode_scale = 0.0f;
+// The pass the determiners choose for (the frame byte).
+uint32_t determiner_pass = 0;
+
+void pre_ai_core_job(jq_job* job);
+void ai_core_job(jq_job* job);
+void determiner_job(jq_job* job);
+void ai_inode_job(jq_job* job);
+void post_ai_inode_job(jq_job* job);
+
+template <typename T>
+T* payload(const jq_job* job, int word) {
+  return reinterpret_cast<T*>(static_cast<uintptr_t>(job->payload[word]));
+}
+uint32_t word_of(const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
+
+float module_time_step(const info_node* module, float scale) {
+  return ai_job_time_factor(module->get_owner()) * scale;
+}
+
+bool owner_awake(const info_node* module) {
+  const ai_core* core = module->get_owner();
+  return core == nullptr || !core->is_suspended();
+}
+
+// The hero is the mission-tracked actor the AI lists hold first.
+ai_core* first_hero_core() {
+  for (const ai_core_list* list : {&ai_active_list, &ai_light_list})
+    for (const ai_core_link* l = list->head; l != nullptr; l = l->next)
+      if (l->core->get_actor() != nullptr && l->core->get_actor()->is_hero()) return l->core;
+  return nullptr;
+}
+ai_hero_core_lookup hero_core_lookup = first_hero_core;
+
+}  // namespace
+
+job_type ai_inode_determiner_job_type{"ai_inode_determiner_jqCallback", determiner_job};
+job_type ai_inode_job_type{"ai_inode_jqCallback", ai_inode_job};
+job_type post_ai_inode_job_type{"post_ai_inode_jqCallback", post_ai_inode_job};
+job_type ai_core_job_type{"ai_core_jqCallback", ai_core_job};
+job_type pre_ai_core_job_type{"pre_ai_core_jqCallback", pre_ai_core_job};
+
+float ai_job_time_factor(const ai_core* core) {
+  const actor* a = core != nullptr ? core->get_actor() : nullptr;
+  if (a != nullptr && interface_table_has(a, interface_type_time))
+    return time_interface_get_frame_delta(entity_get_interface(a, interface_type_time));
+  // The world's product already comes floored at 0.01; floored again here
+  // so that the rule holds whatever the clock hands out.
+  return std::max(time_interface_world_factor(false), 0.01f);
+}
+
+namespace {
+
+void pre_ai_core_job(jq_job* job) {
+  ai_core* core = payload<ai_core>(job, 0);
+  if (core->base_machine == nullptr) return;
+  const float dt = ai_job_time_factor(core) * pre_ai_core_scale;
+  core->advance_timers(dt);
+  // TODO(ai): the strategy controller of the slim set-up (bit 7 of the main
+  // controller's state copied into it, its update and per-frame step) with
+  // the behaviour controllers.
+}
+
+void ai_core_job(jq_job* job) {
+  ai_core* core = payload<ai_core>(job, 0);
+  core->frame_advance(ai_job_time_factor(core) * ai_core_scale);
+}
+
+void determiner_job(jq_job* job) {
+  const auto* list = payload<const module_kind_list>(job, 0);
+  auto* out = payload<std::vector<info_node*>>(job, 1);
+  const std::vector<info_node*>& modules = list->modules;
+  if (modules.empty()) return;
+  const uint32_t pass = determiner_pass;
+  const bool all = modules.front()->all_want_frame(pass);
+  // The output was reserved to the list's size: these never reallocate.
+  for (info_node* m : modules)
+    if (owner_awake(m) && (all || m->wants_frame(pass))) out->push_back(m);
+}
+
+void ai_inode_job(jq_job* job) {
+  info_node* m = payload<info_node>(job, 0);
+  m->frame_advance(module_time_step(m, ai_inode_scale));
+}
+
+void post_ai_inode_job(jq_job* job) {
+  info_node* m = payload<info_node>(job, 0);
+  m->post_frame_advance(module_time_step(m, post_ai_inode_scale));
+}
+
+void submit_core_batch(job_type& type, float& scale, float time_scale) {
+  if (ai_active_list.count == 0 && ai_light_list.count == 0) return;
+  job_batch batch(type);
+  scale = time_scale;
+  jq_job job{};
+  for (const ai_core_list* list : {&ai_active_list, &ai_light_list})
+    for (const ai_core_link* l = list->head; l != nullptr; l = l->next) {
+      if (l->core->is_suspended()) continue;
+      job.payload[0] = word_of(l->core);
+      batch.submit(job);
+    }
+  batch.finish();
+}
+
+}  // namespace
+
+void submit_pre_ai_core_jobs(float time_scale) { submit_core_batch(pre_ai_core_job_type, pre_ai_core_scale, time_scale); }
+void submit_ai_core_jobs(float time_scale) { submit_core_batch(ai_core_job_type, ai_core_scale, time_scale); }
+
+void submit_determiner_jobs(uint32_t pass, const std::vector<module_kind_list*>& kinds,
+                            std::vector<std::vector<info_node*>>& chosen) {
+  if (chosen.size() < kinds.size()) chosen.resize(kinds.size());
+  for (size_t i = 0; i < kinds.size(); ++i) {
+    chosen[i].clear();
+    chosen[i].reserve(kinds[i]->modules.size());
+  }
+  determiner_pass = pass;
+  job_batch batch(ai_inode_determiner_job_type);
+  jq_job job{};
+  for (size_t i = 0; i < kinds.size(); ++i) {
+    if (kinds[i]->modules.empty()) continue;
+    job.payload[0] = word_of(kinds[i]);
+    job.payload[1] = word_of(&chosen[i]);
+    batch.submit(job);
+  }
+  batch.finish();
+}
+
+void submit_module_jobs(uint32_t pass, float time_scale, const std::vector<info_node*>& modules) {
+  if (modules.empty()) return;
+  job_type& type = pass == module_frame_pass ? ai_inode_job_type : post_ai_inode_job_type;
+  (pass == module_frame_pass ? ai_inode_scale : post_ai_inode_scale) = time_scale;
+  job_batch batch(type);
+  jq_job job{};
+  for (info_node* m : modules) {
+    job.payload[0] = word_of(m);
+    batch.submit(job);
+  }
+  batch.finish();
+}
+
+void ai_set_hero_core_lookup(ai_hero_core_lookup lookup) {
+  hero_core_lookup = lookup != nullptr ? lookup : first_hero_core;
+}
+ai_core* ai_hero_core() { return hero_core_lookup(); }
+
+namespace {
+
+const uint32_t near_name = compute_string_hash("vulnerabilty_distance_near");
+const uint32_t far_name = compute_string_hash("vulnerabilty_distance_far");
+constexpr uint32_t combat_target_kind = 30;
+
+float squared_distance(const vector3d& a, const vector3d& b) {
+  const float x = a.x - b.x, y = a.y - b.y, z = a.z - b.z;
+  return x * x + y * y + z * z;
+}
+
+damage_interface* damage_of(actor* a) {
+  generic_interface* g = entity_get_interface(a, interface_type_damage);
+  return g != nullptr && g->is_a(damage_interface::mash_class_hash) ? static_cast<damage_interface*>(g) : nullptr;
+}
+
+}  // namespace
+
+void update_distance_vulnerability() {
+  ai_core* hero = ai_hero_core();
+  if (hero == nullptr || hero->get_actor() == nullptr) return;
+  info_node* combat_target = hero->get_inode(combat_target_kind);
+  if (combat_target == nullptr) return;
+  const float near = combat_target->params().get_float(near_name, ai_vulnerability_near_default, nullptr);
+  const float far = combat_target->params().get_float(far_name, ai_vulnerability_far_default, nullptr);
+  vector3d hero_at;
+  hero->get_actor()->get_abs_position(hero_at);
+
+  struct candidate {
+    damage_interface* damage;
+    float d2;
+  };
+  static std::vector<candidate> candidates;
+  candidates.clear();
+  for (const ai_core_link* l = ai_active_list.head; l != nullptr; l = l->next) {
+    actor* a = l->core->get_actor();
+    if (a == nullptr || entity_from_handle(a->handle) != a) continue;
+    if (a->is_hero() || !a->is_alive() || !a->is_actor()) continue;
+    damage_interface* d = damage_of(a);
+    if (d == nullptr) continue;
+    vector3d at;
+    a->get_abs_position(at);
+    candidates.push_back({d, squared_distance(at, hero_at)});
+  }
+  const bool someone_near =
+      std::any_of(candidates.begin(), candidates.end(), [&](const candidate& c) { return c.d2 <= near * near; });
+  for (const candidate& c : candidates) {
+    if (someone_near && c.d2 <= far * far)
+      c.damage->flags2 &= ~ai_distance_invulnerable_flag;
+    else
+      c.damage->flags2 |= ai_distance_invulnerable_flag;
+  }
+}
+
+void update_fight_group_controllers(fight_director* director, float dt) {
+  if (director == nullptr) return;
+  static const uint32_t all_guys_dead = compute_string_hash("ALL_GUYS_DEAD");
+  for (fight_group_slot& slot : director->slots) {
+    if ((slot.flags & fight_group_slot::flag_in_use) == 0 || (slot.flags & fight_group_slot::flag_paused) != 0)
+      continue;
+    if (prune_fight_group_members(slot)) raise_event(all_guys_dead, slot.group_handle);
+    // TODO(ai): the group's behaviour controller, updated and stepped by dt,
+    // with the behaviour controllers.
+    (void)dt;
+  }
+}

@@ -1,14 +1,70 @@
 #pragma once
-// Job types of the AI frame's passes.
+// The AI's five job types and their callbacks. Each AI batch follows the job
+// queue's batch protocol (core/jobs/job_batch.h): parallel only while jobs
+// are enabled, the type is registered and no other parallel batch is open
+// anywhere; otherwise every callback runs at once on the AI thread in list
+// order, so a serial frame does exactly the work of a parallel one.
 //
-// TODO(ai): the job callbacks and the AI frame that submits them.
+// Every job's time step is its actor's time factor times the scale its
+// batch stored: the actor's own time interface's factor when it has one,
+// else the product of the world's five time factors floored at 0.01 (the
+// floor applies to that product only).
 
 #include <cstdint>
+#include <vector>
 
 #include "core/jobs/job_type.h"
+
+struct ai_core;
+class info_node;
+class fight_director;
 
 extern job_type ai_inode_determiner_job_type;
 extern job_type ai_inode_job_type;
 extern job_type post_ai_inode_job_type;
 extern job_type ai_core_job_type;
 extern job_type pre_ai_core_job_type;
+
+// The time factor of the core's actor (1 scaled by the world without one).
+float ai_job_time_factor(const ai_core* core);
+
+// One pre_ai_core batch and one ai_core batch over every core of the active
+// list and then of the light list, skipping suspended ones; each returns
+// when its jobs have finished. The scale is the frame's time step.
+void submit_pre_ai_core_jobs(float time_scale);
+void submit_ai_core_jobs(float time_scale);
+
+// The determiner batch of one module pass: one job per kind list, each
+// filling its own output list (reserved to the kind list's size beforehand,
+// so a job never grows or throws) with the modules that run this pass:
+// all whose owner is awake when the list's first module speaks for them,
+// else each that wants the pass and whose owner is awake.
+struct module_kind_list;
+void submit_determiner_jobs(uint32_t pass, const std::vector<module_kind_list*>& kinds,
+                            std::vector<std::vector<info_node*>>& chosen);
+// One module job per chosen module of one list (pass 0: frame_advance,
+// pass 1: post_frame_advance), waited for before returning.
+void submit_module_jobs(uint32_t pass, float time_scale, const std::vector<info_node*>& modules);
+
+// The hero's distance vulnerability: with the hero's core and its
+// combat-target module, every candidate (an actor of the active list that
+// its handle still names, not mission-tracked, alive, with a damage
+// interface) within the far distance becomes vulnerable as soon as one is
+// within the near distance; otherwise every candidate is made invulnerable
+// by distance.
+void update_distance_vulnerability();
+inline constexpr float ai_vulnerability_near_default = 100.0f;
+inline constexpr float ai_vulnerability_far_default = 200.0f;
+// The distance-invulnerable bit of the damage interface's second flag word.
+inline constexpr uint32_t ai_distance_invulnerable_flag = 1u << 4;
+
+// Every fight group in use and not paused: its dead or vanished members
+// dropped ("ALL_GUYS_DEAD" raised on the group when that emptied it), then
+// its behaviour controller stepped.
+void update_fight_group_controllers(fight_director* director, float dt);
+
+// The hero's core: by default the core of the first hero-flagged actor of
+// the lists; tests install their own (null puts the default back).
+using ai_hero_core_lookup = ai_core* (*)();
+void ai_set_hero_core_lookup(ai_hero_core_lookup lookup);
+ai_core* ai_hero_core();

@@ -1,0 +1,240 @@
+#include "ai/framework/ai_job_types.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "ai/core/module_passes.h"
+#include "ai/framework/ai_frame.h"
+#include "ai/framework/ai_frame_test_support.h"
+#include "core/jobs/job_queue.h"
+#include "core/jobs/job_section.h"
+#include "entity/interface_tables/entity_interface_table.h"
+#include "fixtures/crowd_kit/ai_trace_runner.h"
+#include "interfaces/damage/damage_interface.h"
+#include "interfaces/time/time_interface.h"
+#include "render/world/world_clock.h"
+
+namespace {
+
+using ai_frame_test::give_basic;
+using ai_frame_test::recording_module;
+using ai_frame_test::set_flag;
+
+class AiJobs : public ai_frame_test::frame_fixture {
+ protected:
+  void TearDown() override {
+    time_interface_world.reset();
+    ai_frame_test::frame_fixture::TearDown();
+  }
+};
+
+world_clock& slow_clock() {
+  static world_clock clock;
+  return clock;
+}
+
+TEST_F(AiJobs, EachJobsTimeStepIsItsActorsFactorTimesTheBatchScale) {
+  crowd_kit_options o;
+  o.count = 1;
+  crowd_kit& c = make(o);
+  ai_core* core = c.cores[0];
+  // The frame pass's module and the core's own job (through its
+  // path-location driver) record the steps they are given.
+  auto* module = new recording_module("search_inode");
+  core->add_inode(module);
+  recording_module driver("path_location_inode");
+  core->path_location = &driver;
+
+  struct step_case {
+    const char* what;
+    float clock_factor;      // each of three world factors; 0 for no clock
+    float interface_factor;  // the actor's own time interface; 0 for none
+    float factor;
+  };
+  const step_case cases[] = {
+      {"no clock, no interface", 0.0f, 0.0f, 1.0f},
+      {"world at 0.5^3", 0.5f, 0.0f, 0.125f},
+      // 0.1^3 = 0.001 is floored for the world's product only.
+      {"world at 0.001", 0.1f, 0.0f, 0.01f},
+      {"own interface below the floor", 0.1f, 0.005f, 0.005f},
+  };
+  time_interface* own = nullptr;
+  for (const step_case& k : cases) {
+    SCOPED_TRACE(k.what);
+    if (k.clock_factor > 0.0f) {
+      slow_clock().factor_a = slow_clock().factor_c = slow_clock().factor_d = k.clock_factor;
+      time_interface_world.install({[]() -> const world_clock* { return &slow_clock(); }});
+    }
+    if (k.interface_factor > 0.0f) {
+      own = static_cast<time_interface*>(interface_table_get_or_create(
+          c.actors[0], interface_type_time, []() -> generic_interface* { return new time_interface(); }));
+      ASSERT_NE(own, nullptr);
+      own->set_num(string_hash("TIME_MODE"), 1.0f, 0);
+      own->dilation = k.interface_factor;
+    }
+    EXPECT_FLOAT_EQ(ai_job_time_factor(core), k.factor);
+    ai_frame_advance(0.2f);
+    EXPECT_FLOAT_EQ(module->last_dt, k.factor * 0.2f);
+    EXPECT_FLOAT_EQ(module->last_post_dt, k.factor * 0.2f);
+    EXPECT_FLOAT_EQ(driver.last_dt, k.factor * 0.2f);
+  }
+  core->path_location = nullptr;
+}
+
+// A module whose frame step adds a module to another core: the new one is
+// registered at the close of the pass, never inside it.
+TEST_F(AiJobs, AModuleAddedFromAPassCallbackJoinsAtThePassEnd) {
+  for (bool with_jobs : {false, true}) {
+    SCOPED_TRACE(with_jobs ? "jobs" : "inline");
+    std::unique_ptr<ai_jobs_scope> jobs;
+    if (with_jobs) jobs = std::make_unique<ai_jobs_scope>(3);
+    crowd_kit_options o;
+    o.count = 8;
+    crowd_kit& c = make(o);
+    std::vector<recording_module*> added(c.cores.size(), nullptr);
+    for (size_t i = 0; i < c.cores.size(); ++i) {
+      auto* adder = new recording_module("search_inode");
+      adder->on_frame = [&, i](recording_module* self) {
+        if (self->frames != 1) return;
+        // Each adds to its own core a module of a kind no list holds yet,
+        // which would grow the pass set under the walk.
+        added[i] = new recording_module("voice_box_inode");
+        c.cores[i]->add_inode(added[i]);
+      };
+      c.cores[i]->add_inode(adder);
+    }
+    {
+      // A pass that waited on its own registrations would never return: end
+      // the run with a message rather than hang.
+      std::mutex m;
+      std::condition_variable done;
+      bool finished = false;
+      std::thread watchdog([&] {
+        std::unique_lock<std::mutex> lock(m);
+        if (!done.wait_for(lock, std::chrono::seconds(20), [&] { return finished; })) {
+          std::fprintf(stderr, "the module pass did not finish within 20 s\n");
+          std::_Exit(2);
+        }
+      });
+      ai_module_pass(0.1f, module_frame_pass);
+      {
+        std::lock_guard<std::mutex> lock(m);
+        finished = true;
+        done.notify_one();
+      }
+      watchdog.join();
+    }
+    EXPECT_EQ(module_pass_queued_count(), 0u);
+    for (size_t i = 0; i < added.size(); ++i) {
+      ASSERT_NE(added[i], nullptr);
+      EXPECT_EQ(added[i]->frames, 0u) << i;  // not run in the pass it joined
+      EXPECT_TRUE(module_pass_set_contains(module_frame_pass, added[i]));
+    }
+    ai_module_pass(0.1f, module_frame_pass);
+    for (recording_module* m : added) EXPECT_EQ(m->frames, 1u);
+    crowd.reset();
+  }
+}
+
+// The trace of a crowd whose regions, hidden bits, teams, hit points and
+// tactics needs change by a seeded schedule, with modules that run as jobs
+// and in line.
+std::vector<std::string> crowd_trace(crowd_kit& c, bool with_jobs, region* home) {
+  std::vector<recording_module*> modules;
+  for (size_t i = 0; i < c.cores.size(); ++i) {
+    give_basic(c.cores[i]);
+    auto* as_job = new recording_module("search_inode", true, i % 3 != 0);
+    auto* inline_module = new recording_module("voice_box_inode", false);
+    c.cores[i]->add_inode(as_job);
+    c.cores[i]->add_inode(inline_module);
+    modules.push_back(as_job);
+    modules.push_back(inline_module);
+  }
+  const uint32_t team = compute_string_hash("team");
+  ai_trace_hooks hooks;
+  hooks.before_frame = [&](uint32_t, seeded_word_noise& noise) {
+    const uint32_t i = noise.below(static_cast<uint32_t>(c.actors.size()));
+    actor* a = c.actors[i];
+    switch (noise.below(6)) {
+      case 0:
+        if (a->get_primary_region() != nullptr)
+          a->remove_region(home);
+        else
+          a->add_region(home);
+        break;
+      case 1: a->flags2 ^= entity_base::flags2_suspended; break;
+      case 2: c.cores[i]->params.set_int(team, static_cast<int32_t>(noise.below(21))); break;
+      case 3: {
+        auto* d = static_cast<damage_interface*>(entity_get_interface(a, interface_type_damage));
+        d->hit_points.set(d->hit_points.current > 0 ? 0 : 100);
+        break;
+      }
+      case 4: set_flag(c.cores[i], "needs_tactics", noise.chance(2)); break;
+      default: a->set_abs_position(vector3d(static_cast<float>(noise.below(200)), 0.0f, 5.0f)); break;
+    }
+  };
+  hooks.describe = [&](std::string& line) {
+    char buffer[48];
+    for (size_t i = 0; i < c.cores.size(); ++i) {
+      std::snprintf(buffer, sizeof buffer, " %u/%u/%.6f/%d", modules[2 * i]->frames, modules[2 * i + 1]->post_frames,
+                    modules[2 * i]->dt_sum, ai_frame_test::get_flag(c.cores[i], "allowed_to_tactics") ? 1 : 0);
+      line += buffer;
+    }
+    for (uint32_t t = 0; t < ai_team_count; ++t) line += std::to_string(ai_team_lists().members(t).size());
+  };
+  ai_trace_options options;
+  options.frames = 300;
+  options.seed = 7;
+  options.jobs = with_jobs;
+  return ai_trace_run(c, options, hooks);
+}
+
+TEST_F(AiJobs, SerialAndParallelFramesLeaveTheSameTrace) {
+  auto run = [&](bool with_jobs, bool section_open) {
+    // Each run starts from nothing the last one left.
+    ai_frame_test::flag_sets().clear();
+    ai_frame_test::with_basic().clear();
+    ai_tactics_queue().entries.clear();
+    crowd_kit_options o;
+    o.count = 24;
+    o.teams = {1, 3, 6, 19};
+    o.home = &home;
+    o.spacing = 4.0f;
+    crowd_kit& c = make(o);
+    for (ai_core* core : c.cores)
+      if (core->team == 3) core->flags |= ai_core_flags::civilian;
+    if (section_open) jq_open_section();
+    ai_frame_test::callbacks_in_parallel = 0;
+    std::vector<std::string> trace = crowd_trace(c, with_jobs, &home);
+    if (section_open) jq_close_section();
+    crowd.reset();
+    return trace;
+  };
+  const std::vector<std::string> serial = run(false, false);
+  EXPECT_EQ(ai_frame_test::callbacks_in_parallel.load(), 0u);
+  const std::vector<std::string> parallel = run(true, false);
+  // The module jobs did run as parallel batches.
+  EXPECT_GT(ai_frame_test::callbacks_in_parallel.load(), 0u);
+  ASSERT_EQ(serial.size(), 300u);
+  ASSERT_EQ(parallel.size(), serial.size());
+  auto first_difference = [&](const std::vector<std::string>& other) {
+    for (size_t f = 0; f < serial.size(); ++f)
+      if (other[f] != serial[f]) return static_cast<int>(f);
+    return -1;
+  };
+  EXPECT_EQ(first_difference(parallel), -1);
+  // The schedule did change things: suspensions and light members showed.
+  EXPECT_NE(serial.back(), serial.front());
+  // With another parallel batch open every AI batch runs in line: the same
+  // trace again.
+  EXPECT_EQ(first_difference(run(true, true)), -1);
+}
+
+}  // namespace

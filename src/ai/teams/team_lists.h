@@ -1,0 +1,70 @@
+#pragma once
+// The team lists: per AI team, the cores of that team that take part in the
+// AI this frame (not suspended, team below 20), members of the active list
+// first. The AI frame rebuilds them once per frame before any AI job runs;
+// jobs and behaviour scripts only read them, through a team query over a
+// set of teams (typically those an actor's team hates or likes).
+
+#include <cstdint>
+#include <vector>
+
+#include "ai/names/ai_team_names.h"
+
+struct ai_core;
+
+// An iterator over cores.
+class ai_query {
+ public:
+  virtual ~ai_query() = default;
+  virtual void first() = 0;
+  virtual bool is_done() const = 0;
+  virtual void next() = 0;
+  virtual ai_core* current() const = 0;
+  ai_core* get() const { return current(); }
+};
+
+class team_lists {
+ public:
+  using team_list = std::vector<ai_core*>;
+  static constexpr uint32_t initial_room = 160;
+
+  // The members of every team in `team_mask`, by team number, each team's
+  // list in its order. A team's count is taken when the query enters it.
+  class team_query : public ai_query {
+   public:
+    // Done at once.
+    team_query();
+    explicit team_query(uint32_t mask);
+    // The teams that the core's team hates (`liked` false) or likes; a
+    // core without a team, or null, gives an empty query.
+    team_query(const ai_core* core, bool liked);
+
+    void first() override;
+    bool is_done() const override;
+    void next() override;
+    ai_core* current() const override;
+
+    uint32_t team_mask = 0;
+    int32_t team = ai_team_none;  // -1 before the first; 20 or more when done
+    uint32_t position = 0xFFFFFFFFu;
+    uint32_t count = 0;
+    const team_list* list = nullptr;
+
+   private:
+    void next_team();
+  };
+
+  team_lists();
+  // Empties the lists (keeping their storage), then files every core of the
+  // active list and then of the light list that is not suspended and has a
+  // team below 20.
+  void rebuild();
+  const team_list& members(uint32_t team) const { return lists[team]; }
+  // Takes a core that is going away out of whichever list holds it.
+  void forget(const ai_core* core);
+
+  std::vector<team_list> lists;
+};
+
+// The process-wide lists, built at start-up before any core exists.
+team_lists& ai_team_lists();

@@ -1,0 +1,98 @@
+#include "ai/teams/team_lists.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "ai/core/ai_core.h"
+#include "ai/teams/ai_team_relations.h"
+
+namespace {
+
+std::vector<ai_core*> visit(team_lists::team_query q) {
+  std::vector<ai_core*> out;
+  for (; !q.is_done(); q.next()) out.push_back(q.get());
+  return out;
+}
+
+class TeamLists : public ::testing::Test {
+ protected:
+  ai_core* make(uint32_t team) {
+    cores.push_back(std::make_unique<ai_core>());
+    cores.back()->team = team;
+    return cores.back().get();
+  }
+  void TearDown() override {
+    cores.clear();
+    ai_team_lists().rebuild();
+  }
+  std::vector<std::unique_ptr<ai_core>> cores;
+};
+
+TEST_F(TeamLists, RebuildFilesActiveBeforeLightAndLeavesOutSuspendedAndTeamless) {
+  ai_core* light = make(5);
+  ai_core* a = make(5);
+  ai_core* asleep = make(5);
+  ai_core* teamless = make(20);
+  ai_core* b = make(2);
+  ai_active_list.remove(light->link);
+  ai_light_list.push_back(light->link);
+  asleep->flags |= ai_core_flags::suspended;
+  ai_team_lists().rebuild();
+  EXPECT_EQ(ai_team_lists().members(5), (std::vector<ai_core*>{a, light}));
+  EXPECT_EQ(ai_team_lists().members(2), (std::vector<ai_core*>{b}));
+  (void)teamless;
+  // Every core of the lists sits in at most one team list.
+  size_t filed = 0;
+  for (const auto& l : ai_team_lists().lists) filed += l.size();
+  EXPECT_EQ(filed, 3u);
+  ai_light_list.remove(light->link);
+  ai_active_list.push_back(light->link);
+}
+
+TEST_F(TeamLists, QueriesVisitTheMaskedTeamsInTeamOrder) {
+  ai_core* five_a = make(5);
+  ai_core* two = make(2);
+  ai_core* five_b = make(5);
+  ai_core* nine = make(9);
+  ai_team_lists().rebuild();
+  struct query_case {
+    uint32_t mask;
+    std::vector<ai_core*> expected;
+  };
+  const query_case cases[] = {
+      {0u, {}},
+      {1u << 7 | 1u << 19, {}},          // only empty teams
+      {1u << 5, {five_a, five_b}},
+      {1u << 9 | 1u << 2, {two, nine}},  // by team, not by mask order
+      {1u << 3 | 1u << 5, {five_a, five_b}},
+      {0xFFFFFFFFu, {two, five_a, five_b, nine}},  // bits past 19 name no team
+  };
+  for (const query_case& c : cases) {
+    SCOPED_TRACE(c.mask);
+    EXPECT_EQ(visit(team_lists::team_query(c.mask)), c.expected);
+  }
+  EXPECT_TRUE(team_lists::team_query().is_done());
+}
+
+TEST_F(TeamLists, HatedAndLikedQueriesFollowTheRelationsAndNoTeamHatesNobody) {
+  ai_team_relations_init();
+  ai_core* cop = make(ai_team::TEAM_POLICE);
+  ai_core* gang = make(ai_team::TEAM_GANG_A);
+  ai_core* civilian = make(ai_team::TEAM_CIVILIAN);
+  ai_core* teamless = make(20);
+  ai_team_lists().rebuild();
+  EXPECT_EQ(visit(team_lists::team_query(cop, false)), (std::vector<ai_core*>{gang}));
+  EXPECT_EQ(visit(team_lists::team_query(cop, true)), (std::vector<ai_core*>{cop, civilian}));
+  EXPECT_EQ(visit(team_lists::team_query(gang, false)), (std::vector<ai_core*>{cop}));
+  EXPECT_TRUE(team_lists::team_query(teamless, false).is_done());
+  EXPECT_TRUE(team_lists::team_query(teamless, true).is_done());
+  EXPECT_TRUE(team_lists::team_query(nullptr, false).is_done());
+  // A setter is seen by the next query.
+  ai_team_set_hates(ai_team::TEAM_POLICE, ai_team::TEAM_CIVILIAN);
+  EXPECT_EQ(visit(team_lists::team_query(cop, false)), (std::vector<ai_core*>{civilian, gang}));
+  ai_team_relations_init();
+}
+
+}  // namespace
