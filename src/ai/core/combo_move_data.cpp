@@ -48,7 +48,16 @@ string_hash* read_hash(const param_list& p, string_hash* out, uint32_t name, uin
 
 combo_move_data::combo_move_data() : flags{}, reserved(0), param_storage{} {
   new (param_storage) param_list();
-  for (uint32_t i = 0; i < flag_word_count; ++i) flags[i] = default_flags[i];
+  init_flags(0);
+}
+
+void combo_move_data::init_flags(uint32_t mode) {
+  if (mode != 0) return;
+  // Words 1 to 4 are cleared as a block; every word then takes its default
+  // bits. Words 5 and 6 start clear in a new record, so the bits no default
+  // names stay clear there too.
+  for (uint32_t i = 0; i < 4; ++i) flags[i] = 0;
+  for (uint32_t i = 0; i < flag_word_count; ++i) flags[i] |= default_flags[i];
 }
 
 combo_move_data::~combo_move_data() { params().~param_list(); }
@@ -71,9 +80,9 @@ void combo_move_data::unmash(mash_info& info, void* owner, uint32_t section) {
 void combo_move_data::copy_from(const mash_virtual_base& source) {
   if (&source == this || source.get_class_hash() != mash_class_hash) return;
   const auto& other = static_cast<const combo_move_data&>(source);
-  // All six words: the combat code reads flags of words 5 and 6 from every
-  // record it is given, a copy's as much as a loaded one's.
-  for (uint32_t i = 0; i < flag_word_count; ++i) flags[i] = other.flags[i];
+  // The four leading words only: words 5 and 6 of the receiving record stay
+  // as they were (a copy made through the factory keeps their defaults).
+  for (uint32_t i = 0; i < 4; ++i) flags[i] = other.flags[i];
   params().clear();
   params().copy_from(other.params());
 }

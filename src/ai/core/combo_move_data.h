@@ -71,6 +71,72 @@ inline constexpr combo_move_flag hit_hated_teams{6, 16};
 // The move may hit the source of the attacker's last damage (set in a new
 // record).
 inline constexpr combo_move_flag may_hit_damage_source{6, 17};
+
+// ---- move execution, hits, weapon fire and move start ----
+// The move raises its own attack event when the animation reaches its
+// "attack_time" (and "ATTACK_BEGIN" at once when that is below 0.0001).
+inline constexpr combo_move_flag timed_attack{1, 3};
+// The jump-connect push may run although no hit connected.
+inline constexpr combo_move_flag connect_without_hit{1, 4};
+// Standing is not re-managed at the move start.
+inline constexpr combo_move_flag keep_standing{1, 5};
+// The actor cannot be hit by combat until the attack window has been
+// processed; with invulnerable_during_move, for the whole move.
+inline constexpr combo_move_flag invulnerable_until_window_end{1, 9};
+inline constexpr combo_move_flag invulnerable_during_move{1, 27};
+// The actor's (the victim's) velocity is zeroed after a hit.
+inline constexpr combo_move_flag stop_self{1, 13};
+inline constexpr combo_move_flag stop_target{1, 14};
+// Velocity cancellation along "self_cancel_velocity_dir"
+// ("target_cancel_velocity_dir") is forced.
+inline constexpr combo_move_flag self_cancel_forced{1, 15};
+inline constexpr combo_move_flag target_cancel_forced{1, 16};
+// Attacker and victim are given a common velocity.
+inline constexpr combo_move_flag match_velocities{1, 17};
+// The actor's gravity follows the mean gravity of its targets.
+inline constexpr combo_move_flag match_target_gravity{1, 18};
+// The move's class bits, told to the hero's player interface and the AI
+// controller at the move start.
+inline constexpr combo_move_flag move_class_a{1, 25};
+inline constexpr combo_move_flag move_class_b{2, 30};
+inline constexpr combo_move_flag move_class_c{1, 29};
+// Exit codes the move requests.
+inline constexpr combo_move_flag exit_to_crawl{1, 30};
+inline constexpr combo_move_flag exit_to_jump{1, 31};
+inline constexpr combo_move_flag exit_to_transition{4, 22};
+inline constexpr combo_move_flag exit_to_active_swing{5, 4};
+// The actor's ai_core flag 0x4000 follows this bit while the move plays.
+inline constexpr combo_move_flag ai_combat_flag{2, 1};
+// Draw (holster) the move's weapons.
+inline constexpr combo_move_flag draw_weapons{2, 5};
+inline constexpr combo_move_flag holster_weapons{2, 6};
+// Weapon fire of the two slots: {slot 1, slot 2}.
+inline constexpr combo_move_flag fire_gun[2] = {{2, 11}, {2, 16}};
+inline constexpr combo_move_flag fire_grenade[2] = {{2, 12}, {2, 17}};
+inline constexpr combo_move_flag fire_rocket[2] = {{2, 13}, {2, 18}};
+inline constexpr combo_move_flag hold_fire[2] = {{2, 14}, {2, 19}};
+inline constexpr combo_move_flag fire_burst[2] = {{2, 15}, {2, 20}};
+inline constexpr combo_move_flag holster_after_fire[2] = {{2, 27}, {2, 28}};
+// Only the slot alternate_weapon_index may fire; it changes after a shot.
+inline constexpr combo_move_flag alternate_weapons{5, 31};
+// The velocity step of a hit also runs after a dodge.
+inline constexpr combo_move_flag push_on_dodge{2, 24};
+// No jump launch at the move start: the frame launches on "ANIM_ACTION".
+inline constexpr combo_move_flag launch_on_action{3, 10};
+// The actor's velocity is cancelled at the move start.
+inline constexpr combo_move_flag cancel_velocity_on_start{3, 15};
+// No damage to a victim whose team the attacker's team likes.
+inline constexpr combo_move_flag spare_liked_teams{4, 21};
+// The hero's player interface records each victim.
+inline constexpr combo_move_flag record_hero_hits{5, 6};
+// The hit candidates are the current targets instead of a new search.
+inline constexpr combo_move_flag reuse_targets{5, 20};
+// A threat is announced when the hero is involved.
+inline constexpr combo_move_flag threat_ping{6, 2};
+// The first victim of the window becomes the primary target.
+inline constexpr combo_move_flag force_first_target_hit_as_primary_target{6, 12};
+// Evading targets stay in the target list.
+inline constexpr combo_move_flag keep_evading_targets{6, 18};
 }  // namespace combo_move_flags
 
 class combo_move_data : public param_block_creatable_class {
@@ -93,9 +159,13 @@ class combo_move_data : public param_block_creatable_class {
   void release_members() override;
   // The list fixed up in place, this record its owner.
   void unmash(mash_info& info, void* owner, uint32_t section) override;
-  // All six flag words of another move record, and its values in place of
-  // this one's. Anything that is not a move record is ignored.
+  // Flag words 1 to 4 of another move record (words 5 and 6 stay), and its
+  // values in place of this one's. Anything that is not a move record is
+  // ignored.
   void copy_from(const mash_virtual_base& source) override;
+  // Mode 0 clears words 1 to 4 and sets the default bits of all six words;
+  // any other mode leaves the words as they are.
+  void init_flags(uint32_t mode);
 
   // Flag word `word` (1..6) bit `bit` (0..31); false outside those ranges.
   bool flag(uint32_t word, uint32_t bit) const;
@@ -155,6 +225,7 @@ class combo_move_data : public param_block_creatable_class {
   // construction writes none of it.
   alignas(8) uint8_t param_storage[32];
 };
+static_assert(combo_move_data::mash_class_hash == 0x289FB91Fu);
 static_assert(sizeof(combo_move_data) == 64);
 static_assert(offsetof(combo_move_data, flags) == 4);
 static_assert(offsetof(combo_move_data, reserved) == 28);

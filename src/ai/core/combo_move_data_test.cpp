@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <stdexcept>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -99,8 +101,9 @@ TEST_F(ComboMoveData, the_hand_image_and_the_writer_agree) {
 
 // As an animation state holds it: the class value "combo_move_data" of the
 // state's list, loaded in place with it. A run-time list that copies the
-// state's gets its own record through the factory, with all six words.
-TEST_F(ComboMoveData, a_state_list_holds_the_record_and_a_copy_takes_all_of_it) {
+// state's gets its own record through the factory: words 1 to 4 and the
+// values of the loaded one, words 5 and 6 of a new record.
+TEST_F(ComboMoveData, a_state_list_holds_the_record_and_a_copy_takes_its_leading_words) {
   combo_move_data_desc d;
   d.flags = {0x1u, 0x2u, 0x4u, 0x8u, 0x20001100u, 0xFFF80000u};
   d.params.values = {param_desc::of_float(h("combo_counter_value"), 2.5f),
@@ -142,7 +145,11 @@ TEST_F(ComboMoveData, a_state_list_holds_the_record_and_a_copy_takes_all_of_it) 
   const combo_move_data* copy = combo_move_data_of(own.get_class_plain(h("combo_move_data")));
   ASSERT_NE(copy, nullptr);
   EXPECT_NE(copy, move);
-  for (uint32_t i = 0; i < 6; ++i) EXPECT_EQ(copy->flags[i], move->flags[i]) << "word " << i + 1;
+  for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(copy->flags[i], move->flags[i]) << "word " << i + 1;
+  const std::array<uint32_t, 6> fresh = combo_move_default_flags();
+  EXPECT_EQ(copy->flags[4], fresh[4]);
+  EXPECT_EQ(copy->flags[5], fresh[5]);
+  EXPECT_FALSE(copy->flag(flags::keep_velocity_on_jump_exit));
   EXPECT_EQ(copy->params().get_int(h("combo_move_type_id"), -1, nullptr), 12);
   EXPECT_STREQ(copy->get_script_exe(), "moves");
   EXPECT_NE(copy->get_script_exe(), move->get_script_exe()) << "the copy's text is its own";
@@ -210,6 +217,101 @@ TEST_F(ComboMoveData, only_move_records_are_made_and_read_as_such) {
   param_block_creatable_class other;
   EXPECT_EQ(combo_move_data_of(&other), nullptr);
   EXPECT_EQ(combo_move_data_of(nullptr), nullptr);
+}
+
+// copy_from takes words 1 to 4 and the values; words 5 and 6 of the
+// receiving record stay as they were, whatever the source holds.
+TEST_F(ComboMoveData, copy_from_takes_the_leading_words_and_keeps_words_five_and_six) {
+  combo_move_data source;
+  for (uint32_t i = 0; i < 6; ++i) source.flags[i] = 0x11111111u * (i + 1);
+  source.params().set_int(h("max_targets"), 4);
+  combo_move_data target;
+  target.flags[4] = 0xA5A5A5A5u;
+  target.flags[5] = 0x0000FFFFu;
+  target.params().set_int(h("damage"), 9);
+  target.copy_from(source);
+  for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(target.flags[i], source.flags[i]) << "word " << i + 1;
+  EXPECT_EQ(target.flags[4], 0xA5A5A5A5u);
+  EXPECT_EQ(target.flags[5], 0x0000FFFFu);
+  EXPECT_EQ(target.get_max_targets(), 4);
+  bool found = true;
+  EXPECT_EQ(target.params().get_int(h("damage"), -1, &found), -1) << "the old values are cleared";
+  EXPECT_FALSE(found);
+  // A block of another class changes nothing.
+  param_block_creatable_class other;
+  target.copy_from(other);
+  EXPECT_EQ(target.flags[0], source.flags[0]);
+  EXPECT_EQ(target.get_max_targets(), 4);
+}
+
+// The flag-word initialiser sets the defaults only for mode 0; the class
+// answers its own hash and those of its bases.
+TEST_F(ComboMoveData, the_initialiser_mode_and_the_class_identity) {
+  combo_move_data move;
+  for (uint32_t& w : move.flags) w = 0xFFFFFFFFu;
+  move.init_flags(1);
+  for (uint32_t w : move.flags) EXPECT_EQ(w, 0xFFFFFFFFu);
+  move.init_flags(0);
+  const std::array<uint32_t, 6> d = combo_move_default_flags();
+  for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(move.flags[i], d[i]) << "word " << i + 1;
+  // Words 5 and 6 are not cleared as a block: the default bits are added.
+  EXPECT_EQ(move.flags[4], 0xFFFFFFFFu);
+  EXPECT_EQ(move.flags[5], 0xFFFFFFFFu);
+
+  EXPECT_EQ(move.get_class_hash(), 0x289FB91Fu);
+  EXPECT_TRUE(move.is_a(0x289FB91Fu));
+  EXPECT_TRUE(move.is_a(h("param_block_creatable_class")));
+  EXPECT_TRUE(move.derives_from(h("mash_virtual_base")));
+  EXPECT_FALSE(move.derives_from(0x289FB91Fu));
+  EXPECT_FALSE(move.is_a(h("als::cloned_anim_pool")));
+}
+
+// The writer's named bits land on the words and bits the reader tests, and
+// a value of the wrong kind for its name is refused before it is written.
+TEST_F(ComboMoveData, the_writer_names_bits_and_checks_value_kinds) {
+  combo_move_data_desc d;
+  d.set(combo_move_bits::timed_attack).set(combo_move_bits::launch_on_action).set(combo_move_bits::fire_rocket[1]);
+  EXPECT_EQ(d.flags[0], 0x8u);
+  EXPECT_EQ(d.flags[1], 1u << 18);
+  EXPECT_EQ(d.flags[2], 1u << 10);
+  d.set(combo_move_bits::timed_attack, false);
+  EXPECT_EQ(d.flags[0], 0u);
+  d.with_float("attack_time", 0.3f).with_int("max_targets", 2).with_hash("hit_sound_group", "thud");
+  EXPECT_THROW(d.with_int("attack_time", 1), std::logic_error);
+  EXPECT_THROW(d.with_float("max_targets", 1.0f), std::logic_error);
+  EXPECT_THROW(d.with_float("stun_duration", 1.0f), std::logic_error) << "named but read by nothing";
+  EXPECT_THROW(d.set({7, 0}), std::logic_error);
+  EXPECT_EQ(combo_move_value_names(combo_move_value_kind::float_value).size(), 44u);
+  EXPECT_EQ(combo_move_value_names(combo_move_value_kind::int_value).size(), 16u);
+
+  struct named {
+    combo_move_bit written;
+    combo_move_flag read;
+  };
+  const named pairs[] = {
+      {combo_move_bits::timed_attack, flags::timed_attack},
+      {combo_move_bits::launch_on_action, flags::launch_on_action},
+      {combo_move_bits::move_class_b, flags::move_class_b},
+      {combo_move_bits::exit_to_active_swing, flags::exit_to_active_swing},
+      {combo_move_bits::keep_evading_targets, flags::keep_evading_targets},
+      {combo_move_bits::holster_after_fire[1], flags::holster_after_fire[1]},
+      {combo_move_bits::spare_liked_teams, flags::spare_liked_teams},
+  };
+  for (const named& p : pairs) {
+    combo_move_data_desc one;
+    one.set(p.written);
+    mash_writer w;
+    combo_move_data_write(w, one);
+    fixture_buffer buffer(w.finish());
+    debug_capture capture;
+    auto* move = mash_fixup_resource<combo_move_data>(buffer.data(), buffer.size());
+    ASSERT_NE(move, nullptr) << capture.text();
+    EXPECT_TRUE(move->flag(p.read)) << p.written.word << "." << p.written.bit;
+    uint32_t raised = 0;
+    for (uint32_t word : move->flags) raised += static_cast<uint32_t>(__builtin_popcount(word));
+    EXPECT_EQ(raised, 1u);
+    move->release_members();
+  }
 }
 
 }  // namespace

@@ -11,6 +11,9 @@ struct color32 {
   color32(int red, int green, int blue, int alpha)
       : b(clamp_channel(blue)), g(clamp_channel(green)), r(clamp_channel(red)), a(clamp_channel(alpha)) {}
 
+  // Alpha clamped to 0..255.
+  void set_alpha(int32_t alpha) { a = clamp_channel(alpha); }
+
  private:
   static uint8_t clamp_channel(int v) { return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v); }
 };

@@ -20,4 +20,17 @@ TEST(Color32, ClampsAndStoresBgra) {
   EXPECT_EQ(word, 0x04010203u);  // a r g b from the top byte down
 }
 
+TEST(Color32, SetAlphaClamps) {
+  color32 c(10, 20, 30, 40);
+  const struct {
+    int32_t in;
+    uint8_t out;
+  } cases[] = {{300, 255}, {256, 255}, {255, 255}, {-5, 0}, {0, 0}, {77, 77}};
+  for (const auto& k : cases) {
+    c.set_alpha(k.in);
+    EXPECT_EQ(c.a, k.out) << k.in;
+  }
+  EXPECT_EQ(c.r, 10);
+}
+
 }  // namespace

@@ -4,7 +4,7 @@
 
 #include "core/math/vector4.h"
 
-float fast_acos_positive(float x) { return half_pi - asin_polynomial(x); }
+float fast_acos_positive(float x) { return half_pi - fast_asin_poly(x); }
 
 float fast_atan2(float y, float x) {
   float ax = std::fabs(x);
@@ -12,7 +12,7 @@ float fast_atan2(float y, float x) {
   if (ax + ay == 0.0f) return 0.0f;
   float r2 = x * x + y * y;
   float r = 1.0f / std::sqrt(r2);
-  float angle = ay > ax ? fast_acos_positive(ax * r) : asin_polynomial(ay * r);
+  float angle = ay > ax ? fast_acos_positive(ax * r) : fast_asin_poly(ay * r);
   if (x < 0.0f) angle = pi - angle;
   if (y < 0.0f) angle = -angle;
   return angle;

@@ -14,14 +14,14 @@ inline constexpr float inverse_two_pi = 0.15915494f;
 
 // The arc-sine polynomial without a sign step: below 0.5 (negative values
 // included) an odd polynomial in x, from 0.5 on one in sqrt(|(1 - x) / 2|).
-inline float asin_polynomial(float x);
-// asin_polynomial of |x| with the sign of x, x first clamped to [-1, 1]:
+inline float fast_asin_poly(float x);
+// fast_asin_poly of |x| with the sign of x, x first clamped to [-1, 1]:
 // rounding puts dot products of unit vectors a hair outside, where the
 // polynomial's square root of |1 - x| would fold back to a wrong angle.
 inline float fast_asin(float x);
 // half_pi - fast_asin(x): arc cosine in [0, pi], clamped like fast_asin.
 inline float fast_acos(float x);
-// half_pi - asin_polynomial(x), for x in [0, 1].
+// half_pi - fast_asin_poly(x), for x in [0, 1].
 float fast_acos_positive(float x);
 // Angle of (x, y) in (-pi, pi]; 0 for (0, 0).
 float fast_atan2(float y, float x);
@@ -44,7 +44,7 @@ uint32_t bit_count(uint32_t x);
 
 // The arc sine and cosine are called in every frame of several states, from
 // many translation units: they are defined here so that they inline.
-inline float asin_polynomial(float x) {
+inline float fast_asin_poly(float x) {
   if (x < 0.5f) {
     float x2 = x * x;
     float x3 = x2 * x;
@@ -72,7 +72,7 @@ inline float fast_asin(float x) {
   // Written as comparisons so a NaN passes through unchanged.
   if (x > 1.0f) x = 1.0f;
   if (x < -1.0f) x = -1.0f;
-  float angle = asin_polynomial(std::fabs(x));
+  float angle = fast_asin_poly(std::fabs(x));
   return x < 0.0f ? -angle : angle;
 }
 

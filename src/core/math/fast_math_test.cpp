@@ -74,7 +74,21 @@ TEST(FastMath, EdgeCases) {
   EXPECT_NEAR(fast_atan2(1.0f, -1.0f), 2.356f, 1e-3);
   EXPECT_EQ(fast_acos_positive(1.0f), 1.5707963705062866f - 1.570796012878418f);
   // The unsigned polynomial takes negative arguments on its first branch.
-  EXPECT_EQ(asin_polynomial(-0.25f), -asin_polynomial(0.25f));
+  EXPECT_EQ(fast_asin_poly(-0.25f), -fast_asin_poly(0.25f));
+}
+
+// Every negative x takes the small-x series, however far from 0: at -0.9
+// the series gives -1.09161 (the arc sine is -1.11977, and the large-x form
+// would give about -0.908); at -2 the series runs on to -12.6429. From 0.5
+// on, the form in sqrt(|(1 - x) / 2|) holds.
+TEST(FastMath, ArcSinePolynomialTakesTheSeriesForEveryNegativeArgument) {
+  const struct {
+    float x;
+    float expected;
+    float tolerance;
+  } cases[] = {{-0.9f, -1.0916058f, 2e-6f}, {-2.0f, -12.642927f, 2e-5f}, {-0.49f, -0.5122f, 1e-3f},
+               {0.75f, 0.8480546f, 2e-6f}, {0.5f, 0.5235988f, 5e-5f}};
+  for (const auto& c : cases) EXPECT_NEAR(fast_asin_poly(c.x), c.expected, c.tolerance) << c.x;
 }
 
 // Unit-vector dot products land a hair outside [-1, 1]; without the clamp

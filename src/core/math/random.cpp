@@ -14,6 +14,8 @@ float random_float(float max) {
   return unit * max;
 }
 
+float random_unit_float() { return static_cast<float>(rand()) * inverse_rand_max; }
+
 float random_range(float a, float b) {
   float span = b - a;
   float unit = static_cast<float>(rand()) * inverse_rand_max;

@@ -6,3 +6,5 @@
 float random_float(float max);
 // a + (b - a) * rand() / 32767.
 float random_range(float a, float b);
+// rand() x (1 / 32767): a value in [0, 1], 1.0 itself when rand() is 32767.
+float random_unit_float();

@@ -15,6 +15,15 @@ TEST(Random, FollowsTheRunTimeGenerator) {
   EXPECT_EQ(random_float(1.0f), 6334.0f * unit);
 }
 
+// The unit draw is rand() / 32767 as a float: 1.0 itself is reached. The
+// seed puts the generator's state at 0x7FFF0000, whose draw is 32767.
+TEST(Random, UnitDrawReachesOne) {
+  srand(0xF01BF641u);
+  EXPECT_EQ(random_unit_float(), 1.0f);
+  srand(1);
+  EXPECT_EQ(random_unit_float(), 41.0f * 3.0518509447574615e-5f);
+}
+
 TEST(Random, StaysInRange) {
   srand(7);
   for (int i = 0; i < 2000; ++i) {

@@ -76,6 +76,10 @@ constexpr vector3d vector3d_cross(const vector3d& a, const vector3d& b) {
 }
 // The part on the ground plane: y set to zero.
 constexpr vector3d vector3d_flat(const vector3d& v) { return vector3d(v.x, 0.0f, v.z); }
+// A direction that points up (y above 0.7), or lies about level (y within
+// [-0.7, 0.7]): the combat code sorts surfaces and pushes by them.
+constexpr bool vector3d_points_up(const vector3d& v) { return v.y > 0.7f; }
+constexpr bool vector3d_is_level(const vector3d& v) { return v.y >= -0.7f && v.y <= 0.7f; }
 
 // v with its part along n taken away: v - n (v . n), the projection onto the
 // plane through the origin whose normal is the unit n. TODO(world): the

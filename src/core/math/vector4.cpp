@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "core/math/fast_math.h"
+
 namespace {
 
 // t = -|angle| * scale and its ceiling c.
@@ -94,3 +96,9 @@ vector4& plane_from_point_normal(vector4& plane, const vector3d& point, const ve
 }
 
 bool vector4_equal(const vector4& a, const vector4& b) { return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w; }
+
+vector4& vector4_sin_cos(vector4& out, const vector4& in) {
+  out = vector4_cos(vector4(in.x + three_half_pi, in.y, in.z, in.w),
+                    vector4(inverse_two_pi, inverse_two_pi, inverse_two_pi, inverse_two_pi));
+  return out;
+}

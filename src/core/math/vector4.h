@@ -39,6 +39,9 @@ vector4& vector4_ceil(vector4& out, const vector4& in);
 // a degree-9 polynomial. With scale inverse_two_pi a lane is the cosine of
 // its angle in radians; adding three_half_pi to a lane turns it into a sine.
 vector4 vector4_cos(const vector4& angles, const vector4& scales);
+// (sin in.x, cos in.y, cos in.z, cos in.w) through the same four cosines,
+// the first lane shifted by 3 pi / 2; returns out.
+vector4& vector4_sin_cos(vector4& out, const vector4& in);
 
 // dot(normal, point) + d of a plane stored as (normal x, y, z, d); a point
 // lies in front when it is at least 0.

@@ -73,6 +73,34 @@ TEST(Vector4, CosineLanes) {
   EXPECT_NEAR(turns.w, std::sqrt(0.5f), 1e-6);
 }
 
+// The sine comes from the first lane shifted by 3 pi / 2, the cosines from
+// the other three as given.
+TEST(Vector4, SinCosLanes) {
+  const float angles[] = {0.0f, 0.5f, -1.2f, 3.0f};
+  for (float a : angles) {
+    vector4 out;
+    EXPECT_EQ(&vector4_sin_cos(out, vector4(a, a, -a, a + 1.0f)), &out);
+    EXPECT_NEAR(out.x, std::sin(a), 2e-5) << a;
+    EXPECT_NEAR(out.y, std::cos(a), 2e-5) << a;
+    EXPECT_NEAR(out.z, std::cos(a), 2e-5) << a;
+    EXPECT_NEAR(out.w, std::cos(a + 1.0f), 2e-5) << a;
+  }
+}
+
+// Up is y above 0.7; level is y within [-0.7, 0.7], its ends included.
+TEST(Vector3dDirections, PointsUpAndIsLevelByTheirBounds) {
+  const struct {
+    float y;
+    bool up;
+    bool level;
+  } cases[] = {{0.71f, true, false}, {0.7f, false, true}, {0.0f, false, true}, {-0.7f, false, true},
+               {-0.71f, false, false}, {1.0f, true, false}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(vector3d_points_up(vector3d(0.0f, c.y, 0.0f)), c.up) << c.y;
+    EXPECT_EQ(vector3d_is_level(vector3d(0.0f, c.y, 0.0f)), c.level) << c.y;
+  }
+}
+
 TEST(Vector4, PlaneSignedDistance) {
   vector4 plane(0, 1, 0, -2);  // y = 2
   EXPECT_EQ(plane_signed_distance(plane, vector3d(5, 3, 1)), 1.0f);

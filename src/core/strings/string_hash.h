@@ -30,6 +30,8 @@ struct string_hash {
   string_hash(const char* text, uint32_t precomputed, int keep = 0);
 
   void set_text(const char* text);
+  // The value differs from the hash of the empty text (0).
+  bool is_set() const { return value != 0; }
 
   // "0x%08x" in one process-wide buffer that the next call overwrites.
   const char* to_string() const;

@@ -496,8 +496,7 @@ bool quellan_dvx_web_yank_attack::find_targets(player_interface* pi, const vecto
   }
   if (collect && !hits.empty() && targets != nullptr) {
     // Equal values come in no promised order.
-    std::sort(hits.begin(), hits.end(),
-              [](const target_hit_info& a, const target_hit_info& b) { return a.value > b.value; });
+    std::sort(hits.begin(), hits.end(), target_hit_info_ranks_before);
     targets->insert(targets->end(), hits.begin(), hits.end());
   }
   return found;

@@ -20,6 +20,7 @@
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/damage/damage_queries.h"
 #include "interfaces/damage/damage_services.h"
+#include "interfaces/manip/manip_search.h"
 #include "interfaces/player/player_interface.h"
 
 namespace {
@@ -322,8 +323,7 @@ bool plr_combat_attack::find_targets(player_interface* pi, const vector3d* direc
   if (collect && !hits.empty() && targets != nullptr) {
     // Stable: equal scores keep the walk's order, so runs repeat.
     if (hits.size() > 1)
-      std::stable_sort(hits.begin(), hits.end(),
-                       [](const target_hit_info& a, const target_hit_info& b) { return a.value > b.value; });
+      std::stable_sort(hits.begin(), hits.end(), target_hit_info_ranks_before);
     targets->insert(targets->end(), hits.begin(), hits.end());
   }
   min_distance = saved_min;

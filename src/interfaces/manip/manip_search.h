@@ -24,6 +24,18 @@ struct target_hit_info {
 };
 static_assert(sizeof(target_hit_info) == 16);
 
+// The searches' sort order: 1 when b's value is greater than a's, -1 when
+// smaller, 0 otherwise, so that sorting by it puts the highest value first.
+inline int compare_target_hit_info_by_value(const target_hit_info& a, const target_hit_info& b) {
+  if (b.value > a.value) return 1;
+  if (b.value < a.value) return -1;
+  return 0;
+}
+// The same order as a predicate for the standard sorts: a goes before b.
+inline bool target_hit_info_ranks_before(const target_hit_info& a, const target_hit_info& b) {
+  return compare_target_hit_info_by_value(a, b) < 0;
+}
+
 // The search frame: forward, side, and the position.
 struct manip_search_frame {
   vector3d forward;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -207,6 +209,27 @@ TEST_F(ManipSearch, TheFramePassUpdatesObjectsOfferedByDistance) {
   manip_objects_frame_update(0.016f);
   EXPECT_TRUE(g_glyph_log.empty());
   other.reset();
+}
+
+// The searches' comparator answers 1, -1, 0 so that a C sort by it, and a
+// standard sort by its predicate, both put the highest value first.
+TEST(TargetHitInfoOrder, HighestValueFirst) {
+  const target_hit_info low{1, 0.25f, 0.0f, 0}, high{2, 0.75f, 0.0f, 0}, same{3, 0.25f, 9.0f, 0};
+  EXPECT_EQ(compare_target_hit_info_by_value(low, high), 1);
+  EXPECT_EQ(compare_target_hit_info_by_value(high, low), -1);
+  EXPECT_EQ(compare_target_hit_info_by_value(low, same), 0);
+  target_hit_info c_sorted[] = {low, high, {4, -1.0f, 0.0f, 0}, {5, 0.5f, 0.0f, 0}};
+  std::qsort(c_sorted, 4, sizeof(target_hit_info), [](const void* a, const void* b) {
+    return compare_target_hit_info_by_value(*static_cast<const target_hit_info*>(a),
+                                            *static_cast<const target_hit_info*>(b));
+  });
+  std::vector<target_hit_info> sorted = {low, high, {4, -1.0f, 0.0f, 0}, {5, 0.5f, 0.0f, 0}};
+  std::sort(sorted.begin(), sorted.end(), target_hit_info_ranks_before);
+  const uint32_t order[] = {2, 5, 1, 4};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(c_sorted[i].handle, order[i]) << i;
+    EXPECT_EQ(sorted[i].handle, order[i]) << i;
+  }
 }
 
 }  // namespace

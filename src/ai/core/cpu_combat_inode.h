@@ -1,0 +1,117 @@
+#pragma once
+// The combat brain of an AI fighter (behaviour module kind 3). The shared
+// combat state tells it when an attack state begins and ends, what kind of
+// move starts and how the move went; the hit path asks it whether the
+// fighter dodges or blocks an incoming attack and tells it of hits it
+// received. Its state word carries the move class and outcome bits that
+// the combat states write and the brain's scripts read:
+//   0x2        an attack state runs
+//   0x4, 0x20  an attack window opened
+//   0x8, 0x10, 0x200  the move class at a move start
+//   0x40       the fighter's attack was dodged
+//   0x80       a hit landed; 0x100 the last attack was blocked
+//
+// TODO(ai): the brain itself (its attack chain, the script callbacks
+// "begin_attack(entity,num[])" and "finish_attack(entity,num,num[])", the
+// dodge and block decisions from "dodged_attack_types" / "dodge_anim" /
+// "dodge_type" and "blocked_attack_types" / "block_anim" / "block_type",
+// the hit callback, the strength-test adjustment and the stored layout of a
+// loaded module) comes with the CPU combat brain; these entry points are
+// where the combat states call it.
+
+#include <cstdint>
+#include <vector>
+
+#include "ai/core/info_node.h"
+#include "entity/handles/entity_handle.h"
+#include "resources/classes/mash_name_hash.h"
+
+class actor;
+class combo_move_data;
+class entity_base;
+
+inline constexpr uint32_t ai_inode_cpu_combat = 3;
+
+namespace cpu_combat_state_bits {
+inline constexpr uint32_t attack_running = 0x2;
+inline constexpr uint32_t window_opened = 0x4;
+inline constexpr uint32_t move_class_a = 0x8;
+inline constexpr uint32_t move_class_b = 0x10;
+inline constexpr uint32_t window_opened_b = 0x20;
+inline constexpr uint32_t attack_dodged = 0x40;
+inline constexpr uint32_t attack_hit = 0x80;
+inline constexpr uint32_t last_attack_blocked = 0x100;
+inline constexpr uint32_t move_class_c = 0x200;
+// Bits 1 to 9: the ones the combat states own.
+inline constexpr uint32_t combat_state_owned = 0x3FE;
+}  // namespace cpu_combat_state_bits
+
+// The number of strength-test settings a move start hands the brain.
+inline constexpr uint32_t strength_test_setting_count = 19;
+
+class cpu_combat_inode : public info_node {
+ public:
+  static constexpr uint32_t mash_class_hash = mash_name_hash("cpu_combat_inode");
+  uint32_t get_class_hash() const override { return mash_class_hash; }
+  bool derives_from(uint32_t hash) const override { return mash_chain_has<info_node>(hash); }
+  uint32_t get_size() const override { return sizeof(cpu_combat_inode); }
+
+  cpu_combat_inode() = default;
+
+  // ---- the attack state's life ----
+  // An attack state starts: runs the "begin_attack(entity,num[])" callback.
+  virtual void begin_attack();
+  // An attack state ends: runs "finish_attack(entity,num,num[])" with
+  // 1.0 (completed) or 0.0.
+  virtual void finish_attack(bool completed);
+  // The pause before the next attack: time + variance x a draw in [-1, 1]
+  // (the draw is made even with no variance, as the order of draws counts).
+  virtual void set_recovery_time(float time, float variance, bool flag);
+  // The chain size the brain shows its scripts.
+  virtual void set_chain_size(int32_t size) { chain_size = size; }
+  void clear_chain_size() { set_chain_size(0); }
+  virtual void set_strength_test_progress(float value) { strength_test_progress = value; }
+  virtual void set_strength_test_result(float value) { strength_test_result = value; }
+  // State word bit 0x100.
+  void set_last_attack_blocked(bool on);
+
+  // ---- incoming attacks, defence and hits ----
+  // An attacker's move is coming at this fighter (count: the attacker's
+  // chain size, the new move included).
+  virtual void on_incoming_attack(actor* attacker, const combo_move_data* move, int32_t count);
+  // The attacker that held this fighter in a sync released it.
+  virtual void on_attack_released(actor* attacker, int32_t value);
+  // Whether the fighter dodges (blocks) the attacker's move.
+  virtual bool try_dodge(actor* attacker, int32_t chain_size, const combo_move_data* move, int32_t a, int32_t b,
+                         int32_t c);
+  virtual bool try_block(actor* attacker, int32_t chain_size, const combo_move_data* move, int32_t ground_reaction,
+                         int32_t a, int32_t b, int32_t c);
+  // A hit of the attacker's move landed on this fighter.
+  virtual void on_hit_received(actor* attacker, const combo_move_data* move, int32_t a, int32_t b, int32_t c,
+                               int32_t damage_result);
+  // May change the strength-test settings before the challenge is made.
+  virtual void adjust_strength_test(const combo_move_data* move, const std::vector<entity_handle>& targets,
+                                    float settings[strength_test_setting_count]);
+
+  // When `target` is an actor run by a brain, tells that brain of the
+  // incoming attack; anything else is passed over.
+  static void notify_incoming_attack(entity_base* target, actor* attacker, const combo_move_data* move,
+                                     int32_t count);
+  // The same for a release.
+  static void notify_attack_released(entity_base* target, actor* attacker, int32_t value);
+
+  uint32_t state_word = 0;      // the bits above
+  uint32_t attack_request = 0;  // the move the brain asks the combat state for
+  entity_handle current_target = 0;
+  int32_t chain_size = 0;
+  float recovery_time = 0.0f;
+  bool recovery_flag = false;
+  float strength_test_progress = 0.0f;
+  float strength_test_result = 0.0f;
+};
+
+// The brain of a core, or null (null core, none, or a module of another
+// class in that kind).
+cpu_combat_inode* ai_cpu_combat_of(const ai_core* core);
+// The brain of an entity that is an actor with an ai_core, or null.
+cpu_combat_inode* cpu_combat_inode_of(entity_base* e);
