@@ -1,6 +1,8 @@
 #include "hero/challenges/pad_control_ids.h"
 
-#include <cstring>
+#include <array>
+
+#include "core/strings/string_hash.h"
 
 #include "hwospc/input/input_device.h"
 
@@ -35,8 +37,18 @@ const pad_control_id_entry pad_control_ids[pad_control_id_count] = {
 
 uint32_t gamepad_button_from_name(const char* name) {
   if (name == nullptr) return pad_control_id_not_found;
+  return gamepad_button_from_hash(compute_string_hash(name));
+}
+
+uint32_t gamepad_button_from_hash(uint32_t name_hash) {
+  // The names' hashes, made once; the search starts past "control_null".
+  static const auto hashes = [] {
+    std::array<uint32_t, pad_control_id_count> out{};
+    for (uint32_t id = 0; id < pad_control_id_count; ++id) out[id] = compute_string_hash(pad_control_ids[id].name);
+    return out;
+  }();
   for (uint32_t id = 1; id < pad_control_id_count; ++id)
-    if (std::strcmp(pad_control_ids[id].name, name) == 0) return id;
+    if (hashes[id] == name_hash) return id;
   return pad_control_id_not_found;
 }
 
