@@ -1,6 +1,7 @@
 #include "hero/challenges/pad_control_ids.h"
 
 #include <array>
+#include <cstring>
 
 #include "core/strings/string_hash.h"
 
@@ -37,7 +38,9 @@ const pad_control_id_entry pad_control_ids[pad_control_id_count] = {
 
 uint32_t gamepad_button_from_name(const char* name) {
   if (name == nullptr) return pad_control_id_not_found;
-  return gamepad_button_from_hash(compute_string_hash(name));
+  for (uint32_t id = 1; id < pad_control_id_count; ++id)
+    if (std::strcmp(pad_control_ids[id].name, name) == 0) return id;
+  return pad_control_id_not_found;
 }
 
 uint32_t gamepad_button_from_hash(uint32_t name_hash) {

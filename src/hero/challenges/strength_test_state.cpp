@@ -111,6 +111,12 @@ plr_strength_test_state::~plr_strength_test_state() {
     record = nullptr;
   }
   if (set_in_progress_ != 0) set_strength_test_in_progress(false);
+  if (camera_on_counter.callback_id != 0 || camera_off_counter.callback_id != 0) {
+    if (actor* hero = get_actor()) {
+      camera_on_counter.remove(hero->handle, event_id::GAME_CAMERA_ON);
+      camera_off_counter.remove(hero->handle, event_id::GAME_CAMERA_OFF);
+    }
+  }
 }
 
 void plr_strength_test_state::post_unmash() {
