@@ -212,7 +212,9 @@ TEST_F(StrengthTest, ASwirlAgainstTheOpponentWinsAndTheStateEndsOnceTheWinHasPla
   // the opponent's struggle lets it.
   for (int frames = 0; frames < 90 && exit == NO_EXIT; ++frames) {
     exit = frame();
-    if (exit == NO_EXIT) ASSERT_EQ(hero_layer_state(), h("Strength_Test_Win")) << "held while the win plays";
+    if (exit == NO_EXIT) {
+      ASSERT_EQ(hero_layer_state(), h("Strength_Test_Win")) << "held while the win plays";
+    }
   }
   EXPECT_EQ(exit, uint32_t{EXIT_WITH_SUCCESS});
   EXPECT_NE(hero_layer_state(), h("Strength_Test_Win"));
@@ -347,6 +349,7 @@ TEST_F(StrengthTest, ANamedTestHoldsItsResultWhileTheHeroStillPlaysTheTestState)
   // that fails at once (no progress).
   strength_test_settings named;
   named.type = "button_masher";
+  named.allow_fail = 0;
   make({}, true, true, strength_test_params(named));
   ask_named("Strength_Test_Named");
   event_log hero_log(hero(), opponent_events);
@@ -357,6 +360,10 @@ TEST_F(StrengthTest, ANamedTestHoldsItsResultWhileTheHeroStillPlaysTheTestState)
   EXPECT_EQ(hero_layer_state(), h("Strength_Test_Named"));
   ASSERT_NE(s->record->detector, nullptr) << "a named test does not wait for an opponent";
   EXPECT_TRUE(s->record->detector->is_button_masher());
+  // A named test hands the fail setting to the success gate and the succeed
+  // setting to the failure gate (kept as the data is read; an open point).
+  EXPECT_EQ(s->record->success_allowed, 0);
+  EXPECT_EQ(s->record->failure_allowed, 1);
   // Straight into the failure outcome.
   s->record->set_progress(0.0f, false);
   s->phase = plr_strength_test_state::phase_testing;
@@ -393,6 +400,7 @@ TEST_F(StrengthTest, FinisherSettingsKeepToThePadsButtons) {
     settings.finisher_button = r.button;
     settings.left_button = "GAMEPAD_NOTHING";
     settings.type = "no_such_detector";
+    settings.allow_fail = 0;
     make(settings);
     ask_opponent();
     auto* s = rig->enter<plr_strength_test_state>("strength");
@@ -403,6 +411,8 @@ TEST_F(StrengthTest, FinisherSettingsKeepToThePadsButtons) {
     EXPECT_EQ(s->record->finisher_button, r.id);
     EXPECT_FLOAT_EQ(s->record->finisher_max, 0.9f);
     EXPECT_FLOAT_EQ(s->record->finisher_min, 0.7f);
+    EXPECT_EQ(s->record->success_allowed, 1) << "an opponent's gates go straight";
+    EXPECT_EQ(s->record->failure_allowed, 0);
     opponent.reset();
     rig.reset();
   }
