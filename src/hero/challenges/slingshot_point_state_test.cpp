@@ -205,3 +205,55 @@ TEST_F(Slingshot, ABallisticLaunchScalesWithThePullAndDeactivationPutsEverything
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Slingshot, AFlightEndsNearTheLandingPointAndALeaveBeforeTheLaunchPutsBackWhatItTook) {
+  actor* hero = rig->hero->entity;
+  physical_interface* ph = rig->hero->physical;
+  const uint32_t handle = hero->handle;
+  {
+    SCOPED_TRACE("landed");
+    event_callback_ref end;
+    end.add(handle, event_id::SLINGSHOT_END_FLY, event_count_callback, 0);
+    ph->drag_coefficient = 0.3f;
+    ask(0, vector3d(0, 0, 200));
+    rig->place(vector3d(0, 0, 0), vector3d(0, 0, 1));
+    auto* s = rig->enter<plr_slingshot_point_state>("slingshot");
+    ASSERT_NE(s, nullptr);
+    rig->frame();
+    pulled(s, 1.0f);
+    rig->frame();
+    ASSERT_EQ(s->phase, int32_t{plr_slingshot_point_state::phase_flight});
+    ph->set_velocity(vector3d(0, 20, 90));
+    rig->place(vector3d(0, 40, 100), vector3d(0, 0, 1));
+    EXPECT_EQ(rig->frame(), uint32_t{NO_EXIT}) << "still far from the landing point";
+    game_calls::calls.clear();
+    rig->place(vector3d(0, 5, 190), vector3d(0, 0, 1));  // within the regain distance of 15
+    EXPECT_EQ(rig->frame(), uint32_t{EXIT_WITH_SUCCESS});
+    EXPECT_EQ(end.count, 1u);
+    EXPECT_EQ(rig->hero->player->jump_kind, 2);
+    EXPECT_FLOAT_EQ(ph->drag_coefficient, 0.3f) << "restored on landing";
+    EXPECT_EQ(game_calls::calls, (std::vector<std::string>{"unforce", "letterbox 1 0", "slingshot off"}));
+    rig->leave();
+    end.remove(handle, event_id::SLINGSHOT_END_FLY);
+  }
+  {
+    SCOPED_TRACE("left while pulling");
+    game_calls::calls.clear();
+    ph->drag_coefficient = 0.3f;
+    ph->gravity_multiplier = 1.0f;
+    ask(0, vector3d(0, 0, 200));
+    auto* s = rig->enter<plr_slingshot_point_state>("slingshot");
+    ASSERT_NE(s, nullptr);
+    rig->frame();
+    rig->leave();
+    EXPECT_FLOAT_EQ(ph->drag_coefficient, 0.3f);
+    EXPECT_FLOAT_EQ(ph->gravity_multiplier, 1.0f);
+    EXPECT_EQ(hero->flags2 & entity_base::flags2_invulnerable, 0u);
+    EXPECT_EQ(game_calls::calls, (std::vector<std::string>{"letterbox 0 0", "slingshot off"}))
+        << "no region was forced";
+  }
+}
+
+}  // namespace
