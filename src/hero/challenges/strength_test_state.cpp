@@ -412,9 +412,11 @@ uint32_t plr_strength_test_state::frame_advance(float dt) {
   // frame count once.
   if (camera_on_counter.count > 0) {
     update_animated_camera(false, true);
+  } else if (opponent_layer != nullptr && opponent_layer->is_state_changed()) {
+    // The opponent's layer entered a state this frame: its settings say
+    // whether the camera follows it.
+    update_animated_camera(true, false);
   } else if (camera_off_counter.count > 0) {
-    // TODO(anim): the opponent layer's status flag switches the camera on
-    // (restart) before this test, once the layer machines carry it.
     update_animated_camera(false, false);
   }
   camera_on_counter.count = 0;

@@ -27,9 +27,10 @@ struct hero_strength_test;
 struct strength_test_record;
 
 // What the challenges ask of the game object, its world and the HUD, which
-// sit above this area. TODO(app): the app installs the answers; until then
-// the defaults answer as a game without them (no animated camera, no
-// letterbox, no district to force).
+// sit above this area. The app installs the camera and region answers; the
+// defaults answer as a game without them (no animated camera, no letterbox,
+// no district to force). TODO(ui): the front end's letterbox bars.
+// TODO(app): the game object's slingshot byte.
 struct challenge_game_services {
   // The game's animated camera on (its source entity and member, the blend
   // time, whether it keeps out of walls) or off.

@@ -344,6 +344,23 @@ TEST_F(StrengthTest, TwoCameraOnEventsInOneFrameSwitchTheCameraOnOnce) {
   EXPECT_EQ(camera_calls::off, 2) << "deactivation switches it off";
 }
 
+TEST_F(StrengthTest, AnOpponentStateThatAsksForTheAnimatedCameraSwitchesItOnWhenEntered) {
+  strength_test_settings settings;
+  settings.animated_camera = 1;
+  make(settings);
+  ask_opponent();
+  auto* s = rig->enter<plr_strength_test_state>("strength");
+  ASSERT_NE(s, nullptr);
+  frame();  // the opponent enters its start-up state
+  EXPECT_EQ(camera_calls::on, 1);
+  EXPECT_TRUE(s->camera_on);
+  frame();
+  frame();
+  EXPECT_EQ(camera_calls::on, 1) << "only on entering";
+  rig->leave();
+  EXPECT_EQ(camera_calls::off, 1);
+}
+
 TEST_F(StrengthTest, ANamedTestHoldsItsResultWhileTheHeroStillPlaysTheTestState) {
   // The named test reads its settings from the hero's own layer: a masher
   // that fails at once (no progress).
