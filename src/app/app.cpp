@@ -26,6 +26,7 @@
 #include "app/damage_receive_link.h"
 #include "app/game.h"
 #include "app/game_render.h"
+#include "app/challenge_game_link.h"
 #include "app/hero_senses_link.h"
 #include "app/hero_meters_link.h"
 #include "hero/progression/meter_data_file.h"
@@ -225,6 +226,7 @@ app::app() : game_object(nullptr), render_skip_frames(0) {
   install_combat_collision_services();
   install_pathfinder_collision_services();
   install_hero_senses_services();
+  install_challenge_game_services();
   install_player_interface_setup_services();
   install_player_frame_services();
   install_water_services();
@@ -260,6 +262,7 @@ app::~app() {
   remove_combat_collision_services();
   remove_pathfinder_collision_services();
   remove_hero_senses_services();
+  remove_challenge_game_services();
   remove_plr_combat_attack_services();
   remove_water_services();
   slim_system_term();

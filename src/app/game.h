@@ -60,6 +60,10 @@ class game {
   // already in that state. The name hash picks the member of the driving
   // entity that animates it (0: the entity itself).
   void set_animated_camera_enabled(bool enable, uint32_t name_hash, float blend_time);
+  // The same with the entity whose animation drives the camera (0: none)
+  // and whether the camera keeps out of walls; the hero is its focus.
+  void set_animated_camera_enabled(bool enable, uint32_t source_handle, uint32_t name_hash, float blend_time,
+                                   bool collide);
 
   // Moves the hero to `position` (keeping its rotation), the world's camera
   // with it (move_camera: by the same offset; else 2 units above and 2

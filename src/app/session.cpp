@@ -251,11 +251,17 @@ void game::set_hero_frozen(bool freeze) {
 }
 
 void game::set_animated_camera_enabled(bool enable, uint32_t name_hash, float blend_time) {
+  set_animated_camera_enabled(enable, 0, name_hash, blend_time, false);
+}
+
+void game::set_animated_camera_enabled(bool enable, uint32_t source_handle, uint32_t name_hash, float blend_time,
+                                       bool collide) {
   world* w = world_object;
   if (w == nullptr || animated_camera_suppressed || w->director.animated_enabled == enable) return;
+  const uint32_t follow = enable && w->hero != nullptr ? w->hero->handle : 0;
   // TODO(render): the director's blend controller carries the switch over
   // the blend time; until it exists the switch is at once.
-  w->debug_cameras.set_animated_camera(w->director, enable, blend_time, 0, 0, name_hash, false);
+  w->debug_cameras.set_animated_camera(w->director, enable, blend_time, follow, source_handle, name_hash, collide);
   camera* animated = w->director.animated_camera;
   if (enable) {
     // TODO(hero): the animated and the current camera linked to each other.

@@ -1,5 +1,7 @@
 #include "entity/model/distance_clip_range.h"
 
+#include <cmath>
+
 #include "entity/model/entity.h"
 
 void get_distance_clip_range(const entity_base* e, float* near_distance, float* far_distance) {
@@ -15,4 +17,17 @@ void get_distance_clip_range(const entity_base* e, float* near_distance, float* 
   }
   if (near_distance != nullptr) *near_distance = n;
   if (far_distance != nullptr) *far_distance = f;
+}
+
+uint32_t find_nearest_distance_clip(float distance) {
+  uint32_t best = 0;
+  float best_gap = std::fabs(distance_clip_table[0].start - distance);
+  for (uint32_t c = 1; c < 16; ++c) {
+    const float gap = std::fabs(distance_clip_table[c].start - distance);
+    if (gap < best_gap) {
+      best = c;
+      best_gap = gap;
+    }
+  }
+  return best;
 }

@@ -2,6 +2,8 @@
 // The near and far distance of an entity's distance-clip class, as the
 // combat target records size their rings from it.
 
+#include <cstdint>
+
 class entity_base;
 
 // Class 15, or the far-clip mark, gives 250 and 250; classes 1 to 14 their
@@ -10,3 +12,7 @@ class entity_base;
 // TODO(anim): class 0 gives 60 and 75 for an actor whose animation object
 // holds an animation, once actors carry animation objects.
 void get_distance_clip_range(const entity_base* e, float* near_distance, float* far_distance);
+
+// The distance-clip class whose near (start) distance lies nearest the
+// distance; of two equally near rows the lower wins.
+uint32_t find_nearest_distance_clip(float distance);

@@ -34,3 +34,17 @@ TEST_F(DistanceClipRange, EachClassGivesItsNearAndFar) {
 }
 
 }  // namespace
+
+TEST(FindNearestDistanceClip, PicksTheRowWhoseNearDistanceIsClosestAndTheLowerOnATie) {
+  const struct {
+    float distance;
+    uint32_t row;
+  } rows[] = {
+      {17.5f, 1},   // 15 and 20 are as near: the lower row
+      {1000.0f, 14},  // near 500, before the last row's 100000
+      {251.0f, 13},   // the slingshot flight's: 280 is nearer than 220
+      {0.0f, 1},
+      {225.0f, 0},
+  };
+  for (const auto& r : rows) EXPECT_EQ(find_nearest_distance_clip(r.distance), r.row) << r.distance;
+}

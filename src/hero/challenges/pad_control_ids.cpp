@@ -1,6 +1,9 @@
 #include "hero/challenges/pad_control_ids.h"
 
+#include <array>
 #include <cstring>
+
+#include "core/strings/string_hash.h"
 
 #include "hwospc/input/input_device.h"
 
@@ -37,6 +40,18 @@ uint32_t gamepad_button_from_name(const char* name) {
   if (name == nullptr) return pad_control_id_not_found;
   for (uint32_t id = 1; id < pad_control_id_count; ++id)
     if (std::strcmp(pad_control_ids[id].name, name) == 0) return id;
+  return pad_control_id_not_found;
+}
+
+uint32_t gamepad_button_from_hash(uint32_t name_hash) {
+  // The names' hashes, made once; the search starts past "control_null".
+  static const auto hashes = [] {
+    std::array<uint32_t, pad_control_id_count> out{};
+    for (uint32_t id = 0; id < pad_control_id_count; ++id) out[id] = compute_string_hash(pad_control_ids[id].name);
+    return out;
+  }();
+  for (uint32_t id = 1; id < pad_control_id_count; ++id)
+    if (hashes[id] == name_hash) return id;
   return pad_control_id_not_found;
 }
 

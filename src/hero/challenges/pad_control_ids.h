@@ -23,6 +23,9 @@ extern const pad_control_id_entry pad_control_ids[pad_control_id_count];
 
 // The id of a name (1-24), 25 when it is not in the table or null.
 uint32_t gamepad_button_from_name(const char* name);
+// The same by the name's string_hash, as loaded settings give it (the hash
+// folds case, so "gamepad_x" names X here).
+uint32_t gamepad_button_from_hash(uint32_t name_hash);
 // The table's entry of an id, or null outside 1-24.
 const pad_control_id_entry* pad_control_for_id(uint32_t id);
 

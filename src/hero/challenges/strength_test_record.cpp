@@ -26,13 +26,16 @@ void set_strength_test_in_progress(bool on) {
 }
 
 uint32_t strength_test_kind_from_name(const char* name) {
+  if (name == nullptr) return strength_test_kind_unknown;
+  return strength_test_kind_from_hash(compute_string_hash(name));
+}
+
+uint32_t strength_test_kind_from_hash(uint32_t hash) {
   static const uint32_t names[challenge_detector_kind_count] = {
       compute_string_hash("two_button_alternator"), compute_string_hash("swirling_stick"),
       compute_string_hash("dual_swirling_stick"),   compute_string_hash("push_away"),
       compute_string_hash("button_masher"),         compute_string_hash("pull_back"),
       compute_string_hash("wiggle_stick")};
-  if (name == nullptr) return strength_test_kind_unknown;
-  const uint32_t hash = compute_string_hash(name);
   for (uint32_t kind = 0; kind < challenge_detector_kind_count; ++kind)
     if (names[kind] == hash) return kind;
   return strength_test_kind_unknown;

@@ -23,6 +23,8 @@ class player_interface;
 // "wiggle_stick"); a name not in the table gives 7, which (like every kind
 // above 6) selects the button masher.
 uint32_t strength_test_kind_from_name(const char* name);
+// The same by the name's string_hash, as loaded settings give it.
+uint32_t strength_test_kind_from_hash(uint32_t name_hash);
 inline constexpr uint32_t strength_test_kind_unknown = 7;
 
 // Set while a strength test runs anywhere in the game (read from AI jobs).

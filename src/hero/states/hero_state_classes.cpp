@@ -1,4 +1,6 @@
 #include "hero/challenges/plr_agility_test_state.h"
+#include "hero/challenges/slingshot_point_state.h"
+#include "hero/challenges/strength_test_state.h"
 #include "hero/states/hero_state_classes.h"
 
 #include "ai/core/state_factory.h"
@@ -49,6 +51,8 @@ void bind_hero_state_classes() {
   bind_state_class<plr_put_down_obj_state>();
   bind_state_class<plr_swim_state>();
   bind_state_class<plr_agility_test_state>();
+  bind_state_class<plr_strength_test_state>();
+  bind_state_class<plr_slingshot_point_state>();
   bind_state_class<plr_car_combat_state>();
   bind_state_class<plr_car_combat_attack_state>();
   bind_state_class<plr_car_combat_wounded_state>();
