@@ -325,9 +325,8 @@ void ai_set_ai_flag(actor* entity, uint32_t flag_name, bool value);
 bool ai_get_ai_flag(actor* entity, uint32_t flag_name);
 
 // The flag set of the basic module (kind 36) of a core, or null: timers and
-// AI flags live there. TODO(ai): the basic module class answers it; until
-// it exists a lookup can be installed (null puts the default back, which
-// answers null).
+// AI flags live there. Tests may install a lookup in its place (null puts
+// the module's own answer back).
 using ai_basic_flags_lookup = struct ai_flag_set* (*)(ai_core* core);
 void ai_set_basic_flags_lookup(ai_basic_flags_lookup lookup);
 struct ai_flag_set* ai_core_basic_flags(ai_core* core);
