@@ -174,6 +174,7 @@ ai_core::~ai_core() {
   // TODO(ai): out of the strategy and tactics queues with the AI frame's
   // schedulers; TODO(entity): stop both looping effects.
   if (info_node* combat = get_inode(3)) combat->rebind();
+  clear_slim_setup();
   // The children go with their parents' trees.
   machines.erase(std::remove_if(machines.begin(), machines.end(),
                                 [](const ai_machine_entry& e) { return e.machine->get_parent() != nullptr; }),
