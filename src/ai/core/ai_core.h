@@ -331,6 +331,8 @@ struct ai_core {
   bool can_recover_to_wall();
   bool can_super_recover();
   bool check_wall_space(vector3d& point, vector3d& normal, bool strict);
+  // The two computed-this-frame bytes cleared: the next ask probes again.
+  void clear_recovery_probe_cache();
 
   // ---- Control.
   // Reason: 0 controller already holds another, 1 taken, 2 controller is
