@@ -12,6 +12,7 @@
 #include "core/strings/string_hash.h"
 #include "entity/model/entity.h"
 #include "entity/model/entity_test_support.h"
+#include "fixtures/patrol_writer.h"
 #include "natives/native_call_test_support.h"
 
 namespace {
@@ -77,6 +78,26 @@ TEST_F(AiServiceNatives, ForwardTheirArgumentsToTheServices) {
   entity plain(string_hash("plain"), 0u);
   EXPECT_EQ(word_num(call("slf__entity__dvx_get_patrol_waypoint_count__t", {plain.handle}).at(0)), -1.0f);
   EXPECT_EQ(call("slf__entity__dvx_get_target_entity__num__t", {plain.handle, num_word(0)}).at(0), 0u);
+}
+
+// A route written by the patrol writer reaches the patrol through the
+// add-waypoint native, speeds and all.
+TEST_F(AiServiceNatives, AWrittenRouteFillsThePatrol) {
+  ai_test::ai_actor a("patroller");
+  a.core->owner = &a;
+  auto* basic = static_cast<ai_basic_inode*>(a.core->add_inode(new ai_basic_inode()));
+  ai_set_ai_flag(&a, compute_string_hash("is_slim_actor"), true);
+  for (const patrol_waypoint_desc& w : patrol_ring(vector3d(0, 0, 0), 10.0f, 4, 2.0f)) {
+    const std::vector<uint32_t> words = patrol_waypoint_call_words(a.handle, w);
+    call_listed_native(ai_service_natives(), "slf__entity__dvx_add_patrol_waypoint__vector3d__num__num__t", words);
+  }
+  ai_simple_target_patrol* p = basic->get_patrol();
+  ASSERT_EQ(p->size(), 4u);
+  EXPECT_EQ(static_cast<const ai_waypoint_location*>(p->members[1])->speed, 2.0f);
+  vector3d at;
+  p->members[1]->get_position(at);
+  EXPECT_NEAR(at.z, 10.0f, 1e-4f);
+  EXPECT_EQ(p->advance(ai_patrol_loop), 1);
 }
 
 }  // namespace

@@ -145,6 +145,17 @@ TEST_F(BasicModule, MachineOverridesAreMarkedAndRestartOnce) {
   a.core->main_controller = nullptr;
 }
 
+// The core's timers and AI flags live in its basic module's flag set; a
+// module of kind 36 that is no basic module class holds none.
+TEST_F(BasicModule, TheCoresFlagsAreTheBasicModules) {
+  ai_test::ai_actor a("timer_owner");
+  EXPECT_EQ(ai_core_basic_flags(a.core), nullptr);
+  auto* basic = static_cast<ai_basic_inode*>(a.core->add_inode(new ai_basic_inode()));
+  EXPECT_EQ(ai_core_basic_flags(a.core), basic->flags);
+  EXPECT_EQ(ai_get_basic_inode(a.core), basic);
+  EXPECT_EQ(ai_get_basic_inode(static_cast<entity_base*>(&a)), basic);
+}
+
 TEST_F(BasicModule, AttackQueueHoldsEightAndRefusesMore) {
   ai_basic_inode basic;
   for (int32_t id = 1; id <= 7; ++id) EXPECT_TRUE(basic.push_attack(id));
