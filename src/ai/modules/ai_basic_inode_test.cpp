@@ -8,6 +8,8 @@
 
 #include "ai/core/ai_actor_test_support.h"
 #include "ai/core/ai_framework_nodes.h"
+#include "ai/core/module_passes.h"
+#include "ai/framework/ai_frame.h"
 #include "ai/modules/manip_watch_inode.h"
 #include "ai/slim/slim_machines.h"
 #include "ai/targets/ai_simple_target.h"
@@ -189,6 +191,25 @@ TEST_F(BasicModule, FrameClearsDeadAndGoneEntityTargetsButKeepsWaypoints) {
   EXPECT_NE(basic->target_slots[3], nullptr);
   EXPECT_EQ(basic->get_patrol()->size(), 1u);
   EXPECT_EQ(basic->get_target_type(24), static_cast<uint32_t>(ai_target_patrol));
+}
+
+// The AI frame's module passes run the modules: a dead target is gone after
+// the frame pass, and a watch module hears its throw.
+TEST_F(BasicModule, TheModulePassesAdvanceTheModules) {
+  ai_test::ai_actor a("passer");
+  a.core->owner = &a;
+  auto* basic = static_cast<ai_basic_inode*>(a.core->add_inode(new ai_basic_inode()));
+  auto* watch = static_cast<manip_watch_inode*>(a.core->add_inode(new manip_watch_inode()));
+  EXPECT_TRUE(module_pass_set_contains(module_frame_pass, basic));
+  EXPECT_TRUE(module_pass_set_contains(module_post_frame_pass, basic));
+  EXPECT_TRUE(module_pass_set_contains(module_frame_pass, watch));
+  mortal victim;
+  basic->set_target_entity(7, &victim);
+  victim.alive = false;
+  watch->params().set_int(h("has_incoming_object"), 5);
+  ai_module_pass(0.03f, module_frame_pass);
+  EXPECT_EQ(basic->target_slots[7], nullptr);
+  EXPECT_EQ(watch->params().get_int(h("has_incoming_object"), -1, nullptr), 0);
 }
 
 TEST_F(BasicModule, NamedParametersAnswerTheirDefaults) {
