@@ -136,7 +136,9 @@ TEST_F(RecoveryProbes, WallSpaceStrictWantsATopEdgeAndBothSides) {
     SCOPED_TRACE(c.what);
     vector3d point = c.point, normal(-1, 0, 0);
     EXPECT_EQ(a->core->check_wall_space(point, normal, c.strict), c.ok);
-    if (c.ok) EXPECT_NEAR(point.x, 1.0f, 1e-4f);
+    if (c.ok) {
+      EXPECT_NEAR(point.x, 1.0f, 1e-4f);
+    }
   }
   // Non-strict beside the edge the point moves to where the wall goes on.
   vector3d point(1, 9, 19.5f), normal(-1, 0, 0);
