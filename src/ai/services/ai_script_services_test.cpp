@@ -16,6 +16,8 @@
 #include "ai/targets/ai_simple_target.h"
 #include "core/strings/string_hash.h"
 #include "entity/model/entity_test_support.h"
+#include "entity/interface_tables/entity_interface_table.h"
+#include "interfaces/player/player_interface.h"
 #include "interfaces/standing/standing_interface.h"
 
 namespace {
@@ -293,6 +295,38 @@ TEST_F(ScriptServices, SlimSetUpMakesThreeControllersAndClearTakesThemAway) {
   slim_actor stiff("stiff", false);
   stiff.a.core->slim_setup();
   EXPECT_EQ(stiff.a.core->main_controller, nullptr);
+}
+
+// A mission-tracked actor crawls by its player interface's activities.
+TEST_F(ScriptServices, CrawlingIsTheHerosSurfaceActivities) {
+  actor hero(string_hash("hero"), 0);
+  hero.flags2 |= entity_base::flags2_hero;
+  hero.interfaces = new entity_interface_table();
+  auto* player = new player_interface();
+  interface_table_insert(hero.interfaces, player);
+  struct crawl_case {
+    int32_t state;
+    int32_t jump_kind;
+    bool crawling;
+  };
+  const crawl_case cases[] = {
+      {hero_state_crawl, 0, true},       {hero_state_wall_sprint, 0, true}, {hero_state_jump, 4, true},
+      {hero_state_jump, 5, true},        {hero_state_jump, 3, false},       {hero_state_wall_evade, 0, true},
+      {hero_state_wall_plant, 0, true},  {hero_state_wall_grind, 0, true},  {hero_state_standing, 0, false},
+  };
+  for (const crawl_case& c : cases) {
+    player->state_id = c.state;
+    player->set_jump_kind(c.jump_kind);
+    EXPECT_EQ(ai_is_crawling(&hero), c.crawling) << c.state << " " << c.jump_kind;
+  }
+  player->state_id = hero_state_crawl;
+  hero.flags2 &= ~entity_base::flags2_hero;
+  EXPECT_FALSE(ai_is_crawling(&hero));  // not mission-tracked: its surface layer would say
+  entity_base rock;
+  EXPECT_FALSE(ai_is_crawling(&rock));
+  EXPECT_FALSE(ai_is_crawling(nullptr));
+  delete hero.interfaces;
+  hero.interfaces = nullptr;
 }
 
 // Two threads ask for location targets as entities at once: every move of
