@@ -20,6 +20,7 @@
 #include "fixtures/ai_resource_layouts.h"
 #include "fixtures/byte_writer.h"
 #include "fixtures/core_ai_resource_builder.h"
+#include "ai/resources/core_ai_resource.h"
 #include "resources/classes/register_mash_classes.h"
 #include "resources/mash/mash_info.h"
 #include "resources/mash/mash_object.h"
@@ -90,6 +91,39 @@ TEST_F(BasicModule, EachSchemaLoadsAsItsClass) {
     EXPECT_EQ(node->get_kind(), c.desc.kind);
     node->release_members();
   }
+}
+
+// A core AI resource whose block holds the three modules: the core's own
+// copy of the block is fixed up in place and each module set up, and they
+// go with the core.
+TEST_F(BasicModule, ACoreBuiltFromAResourceSetsUpItsModules) {
+  slim_machine* brain = slim_register_machine("action_machine");
+  core_ai_resource_desc d;
+  d.base_machines = {{0x10, 85}};
+  d.modules = {ai_basic_inode_desc({als_param_desc::of_float("spread_factor", 2.0f)}), manip_watch_inode_desc()};
+  fixture_buffer image(core_ai_resource_image(d));
+  mash_info info(2, image.data(), image.size(), true);
+  ASSERT_TRUE(info.ok());
+  auto* r = reinterpret_cast<core_ai_resource*>(info.take(0, 4, sizeof(core_ai_resource)));
+  ASSERT_NE(r, nullptr);
+  r->unmash(info, nullptr, 0);
+  ASSERT_TRUE(info.ok());
+  char why[192];
+  ASSERT_TRUE(r->check_loaded(why, sizeof why)) << why;
+  r->post_load();
+  {
+    ai_core core(r, nullptr, nullptr);
+    ai_basic_inode* basic = ai_get_basic_inode(&core);
+    ASSERT_NE(basic, nullptr);
+    EXPECT_EQ(basic->get_spread_factor(), 2.0f);
+    EXPECT_EQ(basic->get_machine_for_type(0), brain);
+    EXPECT_NE(basic->get_patrol(), nullptr);
+    EXPECT_EQ(ai_core_basic_flags(&core), basic->flags);
+    EXPECT_NE(core.get_inode(38), nullptr);
+    EXPECT_TRUE(module_pass_set_contains(module_frame_pass, basic));
+    basic->set_target_location(1, vector3d{1, 2, 3});
+  }
+  r->release();
 }
 
 TEST_F(BasicModule, DefaultMachinesComeByNameFromTheLoadedOnes) {
