@@ -7,6 +7,7 @@
 
 #include "ai/core/ai_core.h"
 #include "ai/core/info_node.h"
+#include "ai/modules/manip_watch_inode.h"
 #include "ai/resources/core_ai_resource.h"
 #include "ai/resources/default_values.h"
 #include "ai/resources/state_graph.h"
@@ -38,6 +39,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz_quiet();
   bind_param_mash_classes();
   bind_ai_core_mash_classes();
+  bind_ai_module_mash_classes();
   register_mash_classes();
   return 0;
 }

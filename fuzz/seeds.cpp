@@ -304,6 +304,10 @@ int main(int argc, char** argv) {
     core.locomotion = {{0x20, 0}};
     core.modules = {ai_module_desc{"info_node", 10, 48, {}}};
     seed("ai_resources", "cop.bai", typed(1, core_ai_resource_image(core)));
+    core.modules = {ai_module_desc{"info_node", 10, 48, {}},
+                    ai_basic_inode_desc({als_param_desc::of_string("brain_machine", "thug_brain")}),
+                    manip_watch_inode_desc({als_param_desc::of_float("detect_radius", 9.0f)})};
+    seed("ai_resources", "thug.bai", typed(1, core_ai_resource_image(core)));
     seed("ai_resources", "defaults.json_def_values",
          typed(2, default_values_image({als_param_desc::of_string("voice", "gruff")})));
   }

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <new>
 
+#include "ai/probes/ai_entity_filters.h"
+#include "ai/services/ai_script_services.h"
+#include "ai/targets/ai_simple_target.h"
 #include "ai/slim/text/slim_predeclared.h"
 #include "ai/core/ai_core.h"
 #include "ai/core/ai_framework_nodes.h"
@@ -233,6 +236,7 @@ app::app() : game_object(nullptr), render_skip_frames(0) {
   install_manip_services();
   install_script_controller_input();  // before the game makes the controller
   install_actor_ai_services();
+  install_ai_probe_services();
   install_damage_receive_services();
   install_plr_combat_attack_services();
   install_player_tunable_services();
@@ -265,7 +269,10 @@ app::~app() {
   remove_challenge_game_services();
   remove_plr_combat_attack_services();
   remove_water_services();
+  remove_ai_probe_services();
   slim_system_term();
+  destroy_hero_target();
+  ai_script_services_term();
   delete game_object;
   game_object = nullptr;
   // The world and its packs went with the game: what their tear-down asked

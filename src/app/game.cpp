@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "ai/core/ai_core.h"
+#include "ai/targets/ai_simple_target.h"
 #include "ai/traffic/traffic.h"
 #include "audio/game_sound.h"
 #include "common/call_log.h"
@@ -173,6 +174,10 @@ void install_natives_clock() {
   natives_ai_services ai{};
   ai.hero_core = [] { return g_world != nullptr ? ai_core_of(g_world->hero) : nullptr; };
   natives_ai.install(ai);
+  // The process-wide hero target names the hero of the moment it is made.
+  ai_set_hero_handle_source([]() -> uint32_t {
+    return g_world != nullptr && g_world->hero != nullptr ? g_world->hero->handle : 0;
+  });
 }
 
 }  // namespace

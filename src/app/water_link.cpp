@@ -1,20 +1,11 @@
 #include "app/water_link.h"
 
-#include <algorithm>
-
 #include "ai/core/ai_core.h"
 #include "entity/kinds/water_box.h"
 #include "entity/model/entity_names.h"
 #include "interfaces/water/water_events.h"
 
 namespace {
-
-bool erase_first(std::vector<uint32_t>& list, uint32_t box) {
-  auto it = std::find(list.begin(), list.end(), box);
-  if (it == list.end()) return false;
-  list.erase(it);
-  return true;
-}
 
 // The lists are the AI core's own. TODO(ai): entering a water volume (the
 // volume trigger's enter, which appends to water_boxes and starts swimming)
@@ -29,16 +20,16 @@ int32_t allow_swimming(entity_base* e) {
 uint32_t remove_volume(entity_base* e, uint32_t box) {
   ai_core* core = ai_core_of(e);
   if (core == nullptr) return 0;
-  erase_first(core->water_boxes, box);
+  core->leave_water_box(box);
   return static_cast<uint32_t>(core->water_boxes.size());
 }
 
 void add_surface(entity_base* e, uint32_t box) {
-  if (ai_core* core = ai_core_of(e)) core->water_surfaces.push_back(box);
+  if (ai_core* core = ai_core_of(e)) core->enter_water_surface(box);
 }
 
 void remove_surface(entity_base* e, uint32_t box) {
-  if (ai_core* core = ai_core_of(e)) erase_first(core->water_surfaces, box);
+  if (ai_core* core = ai_core_of(e)) core->leave_water_surface(box);
 }
 
 }  // namespace

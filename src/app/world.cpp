@@ -8,6 +8,7 @@
 #include "ai/core/default_state_transition.h"
 #include "ai/core/info_node.h"
 #include "ai/core/state_bases.h"
+#include "ai/modules/manip_watch_inode.h"
 #include "anim/als/als_definition.h"
 #include "anim/als/als_expression.h"
 #include "anim/als/als_meta_anim.h"
@@ -120,6 +121,7 @@ world::world()
   als::bind_als_definition_mash_classes();
   als::bind_als_expression_mash_classes();
   bind_ai_core_mash_classes();
+  bind_ai_module_mash_classes();
   bind_trick_move_mash_classes();
   bind_game_axis_mash_classes();
   bind_challenge_mash_classes();

@@ -6,6 +6,7 @@
 #include "core/debug/debug.h"
 #include "core/services/online.h"
 #include "natives/ai_natives.h"
+#include "natives/ai_service_natives.h"
 #include "natives/district_natives.h"
 #include "natives/entity_interface_natives.h"
 #include "natives/fakir_natives.h"
@@ -108,6 +109,7 @@ std::span<const script_core_native> game_natives() {
     for (const script_core_native& native : radius_damage_natives()) v.push_back(native);
     for (const script_core_native& native : entity_interface_natives()) v.push_back(native);
     for (const script_core_native& native : ai_natives()) v.push_back(native);
+    for (const script_core_native& native : ai_service_natives()) v.push_back(native);
     for (const script_core_native& native : fakir_natives()) v.push_back(native);
     for (const script_core_native& native : progression_natives()) v.push_back(native);
     for (const script_core_native& native : player_natives()) v.push_back(native);

@@ -15,7 +15,7 @@
 #include "script/library/script_native_test_support.h"
 
 inline std::vector<uint32_t> call_listed_native(std::span<const script_core_native> natives, const char* name,
-                                                std::initializer_list<uint32_t> args) {
+                                                std::span<const uint32_t> args) {
   std::unique_ptr<script_library_function> native;
   for (const script_core_native& entry : natives)
     if (std::string(entry.name) == name) native.reset(entry.make(nullptr));
@@ -29,4 +29,9 @@ inline std::vector<uint32_t> call_listed_native(std::span<const script_core_nati
   EXPECT_EQ(out.at(0), 0x5A5A5A5Au) << name;
   out.erase(out.begin());
   return out;
+}
+
+inline std::vector<uint32_t> call_listed_native(std::span<const script_core_native> natives, const char* name,
+                                                std::initializer_list<uint32_t> args) {
+  return call_listed_native(natives, name, std::span<const uint32_t>(args.begin(), args.size()));
 }

@@ -179,6 +179,7 @@ ai_core::~ai_core() {
   ai_team_lists().forget(this);
   // TODO(entity): stop both looping effects.
   if (info_node* combat = get_inode(3)) combat->rebind();
+  clear_slim_setup();
   // The children go with their parents' trees.
   machines.erase(std::remove_if(machines.begin(), machines.end(),
                                 [](const ai_machine_entry& e) { return e.machine->get_parent() != nullptr; }),

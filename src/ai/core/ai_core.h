@@ -45,8 +45,8 @@ using machine_id = resource_key;
 inline constexpr uint32_t ai_no_exit_code = 106;
 
 // Behaviour controllers (main, "*STRATEGY*", "*TACTICS*") belong to the
-// behaviour-scripting runtime. TODO(ai): that runtime; until then the core
-// only keeps the three pointers.
+// behaviour-scripting runtime (ai/slim/slim_machines.h); a slim actor's
+// core owns its three from the slim set-up until clear_slim_setup.
 struct ai_behavior_controller;
 // Navigation path object. TODO(ai): pathfinding's ai_path.
 struct ai_path;
@@ -284,6 +284,56 @@ struct ai_core {
   // Asks the locomotion layer to face `point`; false without a layer.
   bool face_point(const vector3d& point, float value);
 
+  // ---- Navigation and locomotion requests (ai/services).
+  // Direct way (set the layer's target and go) or path way (the layer's
+  // machine plans a path; already within the radius on a path of at most
+  // one point answers success at once). False without a layer or when dead.
+  bool navigate_to(const vector3d& target, float speed, float radius, uint32_t mode, bool flag_a, bool flag_b,
+                   bool avoid);
+  // True when no request could be running or one is still pending.
+  bool is_navigation_pending() const;
+  // The layer's goal while a request runs, else the actor's position.
+  vector3d& get_move_destination(vector3d& out) const;
+  bool is_locomotion_state(const enhanced_state* state) const;
+
+  // ---- Behaviour controllers (slim actors).
+  // For a slim actor: the main, "*STRATEGY*" and "*TACTICS*" controllers.
+  void slim_setup();
+  // Running timers expired and forgotten; the three controllers gone.
+  void clear_slim_setup();
+
+  // ---- Tether ("TETHER_ACTIVE", "TETHER_RADIUS", "TETHER_CENTER").
+  vector3d& clamp_to_tether(const vector3d& point, vector3d& out, bool* clamped) const;
+  bool is_within_tether(const vector3d& point, float margin) const;
+  void disable_tether();
+  vector3d& get_tether_center(vector3d& out) const;
+
+  // ---- Voice, effects and the pending sound.
+  bool play_voice_line(uint32_t name);
+  void stop_voice();
+  void play_hit_pause_effect();
+  void set_lifetime_effect(uint32_t name);
+  void stop_looping_effects();
+  void set_pending_sound(uint32_t name);
+  void flush_pending_sound();
+
+  // ---- Water lists (handles of water boxes and of extended surfaces).
+  void enter_water_box(uint32_t handle);
+  void leave_water_box(uint32_t handle);
+  void enter_water_surface(uint32_t handle);
+  void leave_water_surface(uint32_t handle);
+  void clear_water_boxes();
+  float get_water_height() const;
+
+  // ---- Recovery probes (ai/probes): asked by the animation rules as
+  // computed variables, at most once a frame each.
+  bool can_recover_to_rooftop();
+  bool can_recover_to_wall();
+  bool can_super_recover();
+  bool check_wall_space(vector3d& point, vector3d& normal, bool strict);
+  // The two computed-this-frame bytes cleared: the next ask probes again.
+  void clear_recovery_probe_cache();
+
   // ---- Control.
   // Reason: 0 controller already holds another, 1 taken, 2 controller is
   // controlled, 3 target controls the controller, 4 target controls
@@ -325,9 +375,8 @@ void ai_set_ai_flag(actor* entity, uint32_t flag_name, bool value);
 bool ai_get_ai_flag(actor* entity, uint32_t flag_name);
 
 // The flag set of the basic module (kind 36) of a core, or null: timers and
-// AI flags live there. TODO(ai): the basic module class answers it; until
-// it exists a lookup can be installed (null puts the default back, which
-// answers null).
+// AI flags live there. Tests may install a lookup in its place (null puts
+// the module's own answer back).
 using ai_basic_flags_lookup = struct ai_flag_set* (*)(ai_core* core);
 void ai_set_basic_flags_lookup(ai_basic_flags_lookup lookup);
 struct ai_flag_set* ai_core_basic_flags(ai_core* core);

@@ -95,6 +95,10 @@ bool basic_flag(ai_core* core, uint32_t name) {
 
 void ai_core::frame_advance(float dt) {
   recursive_lock_guard hold(machine_lock);
+  // Each recovery test probes at most once a frame. TODO(ai): the
+  // attack-enabled states' animation update clears these with the rest of
+  // their per-frame variables.
+  clear_recovery_probe_cache();
   // 1-2: a dead actor stops moving; the path-location driver goes on.
   if (owner != nullptr && !owner->is_alive()) stop_locomotion();
   if (params.get_int(disable_path_location, 0, nullptr) == 0 && path_location != nullptr)

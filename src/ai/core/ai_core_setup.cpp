@@ -51,7 +51,6 @@ void ai_core::complete_setup() {
     params.get_hash(&name, base_locomotion_inode, 0, &named);
     set_locomotion_layer(named ? name : resource->default_locomotion().name);
   }
-  // TODO(ai): the behaviour-script controllers with the behaviour runtime.
 }
 
 bool ai_core::allows_locomotion_graph(machine_id id) const {
@@ -122,9 +121,7 @@ void install_actor_ai_services() {
     return new ai_core(static_cast<core_ai_resource*>(resource), static_cast<const param_list*>(params), owner);
   };
   s.setup_core = [](ai_core* core, uint32_t) { core->complete_setup(); };
-  // TODO(ai): the slim set-up (three behaviour controllers) with the
-  // behaviour runtime.
-  s.create_slim_controllers = [](ai_core*) {};
+  s.create_slim_controllers = [](ai_core* core) { core->slim_setup(); };
   s.destroy_core = [](ai_core* core) { delete core; };
   // The holder's parameter steps stay the actor's own (a parameter list's).
   s.is_alive = [](const ai_core* core) { return core->alive != 0; };

@@ -6,6 +6,7 @@
 
 #include "ai/core/ai_core.h"
 #include "ai/core/ai_flag_set.h"
+#include "ai/modules/ai_root_inode.h"
 #include "ai/slim/ai_flag_dictionary.h"
 #include "core/debug/debug.h"
 #include "entity/actor/actor.h"
@@ -24,7 +25,9 @@ void ai_set_basic_flags_lookup(ai_basic_flags_lookup lookup) { basic_lookup = lo
 
 ai_flag_set* ai_core_basic_flags(ai_core* core) {
   if (core == nullptr || !core->has_inode(basic_module_kind)) return nullptr;
-  return basic_lookup != nullptr ? basic_lookup(core) : nullptr;
+  if (basic_lookup != nullptr) return basic_lookup(core);
+  ai_root_inode* basic = as_root_inode(core->get_inode(basic_module_kind));
+  return basic != nullptr ? basic->flags : nullptr;
 }
 
 // ---- the timer record -----------------------------------------------------------------------

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "ai/core/ai_root_inode.h"
+#include "ai/modules/ai_root_inode.h"
 #include "ai/slim/ai_flag_dictionary.h"
 #include "core/base/process_flags.h"
 #include "core/debug/debug.h"

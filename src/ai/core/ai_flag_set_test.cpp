@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "ai/core/ai_root_inode.h"
+#include "ai/modules/ai_root_inode.h"
 #include "ai/slim/ai_flag_dictionary.h"
 #include "core/base/process_flags.h"
 #include "core/debug/platform_hooks.h"
@@ -80,8 +80,8 @@ TEST_F(AiFlagSet, BuiltFromDefaultsThenActorDefaultsThenModule) {
     loaded_defaults[h("dvx_generic_actor_defaults")] = &fresh_defaults;
     ai_root_inode root;
     for (const auto& [name, v] : c.defaults_ints) fresh_defaults.set_int(h(name), v);
-    for (const auto& [name, v] : c.module_ints) root.params.set_int(h(name), v);
-    for (const char* name : c.module_floats) root.params.set_float(h(name), 1.0f);
+    for (const auto& [name, v] : c.module_ints) root.params().set_int(h(name), v);
+    for (const char* name : c.module_floats) root.params().set_float(h(name), 1.0f);
     pack_mode = c.pack;
     for (const auto& [index, on] : c.expect) EXPECT_EQ(root.get_flag(index), on) << index;
     pack_mode = false;
@@ -104,12 +104,12 @@ TEST_F(AiFlagSet, SetAfterBuildAndPackModeStaysClear) {
 
 TEST_F(AiFlagSet, OverrideListReplacesTheOwnList) {
   ai_root_inode root;
-  param_list override_list;
-  root.params.set_int(h("is_inside_car"), 1);
-  root.params.set_float(h("speed"), 2.0f);
+  // The module owns its override list.
+  param_list& override_list = *(root.override_params = new param_list());
+  root.params().set_int(h("is_inside_car"), 1);
+  root.params().set_float(h("speed"), 2.0f);
   override_list.set_int(h("attached_to_ped"), 1);
   override_list.set_float(h("speed"), 5.0f);
-  root.override_params = &override_list;
   EXPECT_FALSE(root.is_inside_car());
   EXPECT_TRUE(root.is_attached_to_ped());
   EXPECT_EQ(root.get_float_param(h("speed")), 5.0f);
@@ -119,21 +119,21 @@ TEST_F(AiFlagSet, IndicesOutsideTheSetReadFalseAndAreNotWritten) {
   ai_root_inode root;
   root.get_flag(0);
   uint32_t before[ai_flag_set::word_count];
-  std::memcpy(before, root.flags.words, sizeof(before));
+  std::memcpy(before, root.flags->words, sizeof(before));
   for (int32_t index : {-1, 1088, 1089, 5000, -100000}) {
     root.set_flag(index, true);
     EXPECT_FALSE(root.get_flag(index)) << index;
   }
-  EXPECT_EQ(std::memcmp(before, root.flags.words, sizeof(before)), 0);
-  EXPECT_EQ(root.flags.owner, &root);
-  EXPECT_EQ(root.flags.built, 1);
+  EXPECT_EQ(std::memcmp(before, root.flags->words, sizeof(before)), 0);
+  EXPECT_EQ(root.flags->owner, &root);
+  EXPECT_EQ(root.flags->built, 1);
   EXPECT_EQ(reports.size(), 10u);
   ASSERT_FALSE(reports.empty());
   EXPECT_NE(reports[0].find("-1"), std::string::npos) << reports[0];
   // The last index inside the set works.
   root.set_flag(1087, true);
   EXPECT_TRUE(root.get_flag(1087));
-  EXPECT_EQ(root.flags.words[33], 0x80000000u);
+  EXPECT_EQ(root.flags->words[33], 0x80000000u);
 }
 
 TEST_F(AiFlagSet, TypedQueriesFallBackToTheActorDefaults) {
@@ -141,7 +141,7 @@ TEST_F(AiFlagSet, TypedQueriesFallBackToTheActorDefaults) {
   defaults.set_float(h("run_speed"), 6.5f);
   defaults.set_int(h("max_targets"), 3);
   defaults.set_vector3d(h("offset"), vector3d(1, 2, 3));
-  root.params.set_float(h("walk_speed"), 1.5f);
+  root.params().set_float(h("walk_speed"), 1.5f);
 
   bool missing = false;
   EXPECT_EQ(root.get_float_param(h("walk_speed"), &missing), 1.5f);
@@ -167,7 +167,7 @@ TEST_F(AiFlagSet, TypedQueriesFallBackToTheActorDefaults) {
 
 TEST_F(AiFlagSet, ActorDefaultsNamedByTheModuleAndRetriedUntilFound) {
   ai_root_inode root;
-  root.params.set_string(h("default_values_top_level"), "boss_defaults");
+  root.params().set_string(h("default_values_top_level"), "boss_defaults");
   EXPECT_EQ(root.get_actor_defaults(), nullptr);
   EXPECT_EQ(root.get_actor_defaults(), nullptr);
   EXPECT_EQ(lookups, (std::vector<uint32_t>{h("boss_defaults"), h("boss_defaults")}));
@@ -198,7 +198,7 @@ TEST_F(AiFlagSet, ThreadsSettingBitsOfOneWordLoseNone) {
     });
   for (auto& w : workers) w.join();
   EXPECT_EQ(lost.load(), 0);
-  EXPECT_EQ(root.flags.words[0], 0xFFFFF000u | (1u << 2) | (1u << 3) | (1u << 4));
+  EXPECT_EQ(root.flags->words[0], 0xFFFFF000u | (1u << 2) | (1u << 3) | (1u << 4));
 }
 
 }  // namespace

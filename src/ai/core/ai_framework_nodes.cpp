@@ -277,9 +277,15 @@ std::vector<uint32_t> thrown_objects;
 
 const std::vector<uint32_t>& ai_thrown_object_list() { return thrown_objects; }
 
+void add_thrown_object(uint32_t handle) { thrown_objects.push_back(handle); }
+
+void remove_thrown_object(uint32_t handle) {
+  thrown_objects.erase(std::remove(thrown_objects.begin(), thrown_objects.end(), handle), thrown_objects.end());
+}
+
 void install_ai_framework_node_services() {
   manip_services m = manip();
-  m.ai_note_thrown = [](uint32_t handle) { thrown_objects.push_back(handle); };
+  m.ai_note_thrown = &add_thrown_object;
   manip.install(m);
   player_interface_ai_services s{};
   s.puppet_control_allowed = [](entity_base* owner) {

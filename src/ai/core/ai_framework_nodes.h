@@ -279,8 +279,14 @@ ai_core_list* ai_core_lists(uint32_t index);
 
 // The handles of the owners of thrown manipulable objects, in throw order:
 // every throw appends its object's owner. Emptied when these services go.
-// TODO(ai): the AI's reactions to thrown objects read it.
+// The manipulation-watch modules read it. TODO(interfaces): the end of a
+// throw calls remove_thrown_object.
 const std::vector<uint32_t>& ai_thrown_object_list();
+// The throwing code adds an object when it is thrown and removes it when the
+// throw ends (every occurrence; the order of the rest kept). The watch
+// modules read the list in the same frame phase, so it takes no lock.
+void add_thrown_object(uint32_t handle);
+void remove_thrown_object(uint32_t handle);
 
 // What the player interface asks of its owner's AI that these modules
 // answer (puppet control is allowed while an outside controller or the

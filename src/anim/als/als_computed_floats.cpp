@@ -505,11 +505,11 @@ float compute_float_variable(animation_logic_system* system, state_machine* mach
       return yes_or_minus_one(carry_of(ai, &carry) && carry.has_link &&
                               inode_int(ai, ai_inode_carry, "dropping_informant") != 0);
     case als_var::CAN_SUPER_RECOVER:
-      return flag_value(core_values(ai, &core) && core.can_super_recover);
+      return flag_value(ai && als_ai_source().recovery_test(ai, 0));
     case als_var::CAN_RECOVER_TO_WALL:
-      return flag_value(core_values(ai, &core) && core.can_recover_to_wall);
+      return flag_value(ai && als_ai_source().recovery_test(ai, 1));
     case als_var::CAN_RECOVER_TO_ROOFTOP:
-      return flag_value(core_values(ai, &core) && core.can_recover_to_rooftop);
+      return flag_value(ai && als_ai_source().recovery_test(ai, 2));
     case als_var::AI_DVX_POD_OFF_BASE: {
       bool on = false;
       return flag_value(basic_flag(ai, flag_pod_is_off_base, &on) && on);

@@ -111,6 +111,9 @@ struct als_ai_source_services {
   bool (*inode_hash_param)(ai_core* ai, uint32_t kind, uint32_t name, uint32_t* out);
   bool (*inode_flag)(ai_core* ai, uint32_t kind, uint32_t flag_index, bool* out);
   bool (*core_values)(ai_core* ai, als_ai_core_values* out);
+  // The AI's recovery tests, each asked only when its variable is read:
+  // 0 "CAN_SUPER_RECOVER", 1 "CAN_RECOVER_TO_WALL", 2 "CAN_RECOVER_TO_ROOFTOP".
+  bool (*recovery_test)(ai_core* ai, uint32_t which);
   bool (*locomotion)(ai_core* ai, als_ai_locomotion* out);
   // The combat module's movement record: its target, time and ring index.
   bool (*pie_ring)(ai_core* ai, uint32_t* target_handle, float* time, int32_t* ring);

@@ -130,6 +130,11 @@ inline als_ai_source_services ai_fakes() {
     return true;
   };
   s.core_values = [](ai_core* ai, als_ai_core_values* out) { return answer(world().core_values, ai, out); };
+  s.recovery_test = [](ai_core* ai, uint32_t which) {
+    als_ai_core_values v{};
+    if (!answer(world().core_values, ai, &v)) return false;
+    return (which == 0 ? v.can_super_recover : which == 1 ? v.can_recover_to_wall : v.can_recover_to_rooftop) != 0;
+  };
   s.locomotion = [](ai_core* ai, als_ai_locomotion* out) { return answer(world().locomotion, ai, out); };
   s.car = [](ai_core* ai, uint32_t* handle, int32_t* seat) {
     if (!has_kind(ai, ai_inode_car)) return false;

@@ -1,0 +1,39 @@
+#pragma once
+// The entity filters the AI composes from the collision system's filter
+// templates for its probes. Built on the stack for one query; the query
+// keeps none of them.
+
+#include "physics/collision/collision_filters.h"
+
+namespace ai_filters {
+
+using colliding_non_capsule =
+    local_collision::entfilter_AND<local_collision::entfilter_ENTITY, local_collision::entfilter_NO_CAPSULES>;
+
+// Colliding non-capsule entities other than the actor.
+using probe_filter = local_collision::exclude_entfilter_t<colliding_non_capsule>;
+
+// Listed walkable obstacles other than the actor.
+using walkable_filter = local_collision::exclude_entfilter_t<local_collision::entfilter_AND<
+    local_collision::entfilter_AND<local_collision::entfilter_ENTITY, local_collision::entfilter_STRICT_WALKABLE>,
+    local_collision::entfilter_NO_CAPSULES>>;
+
+// Listed walkable obstacles other than the actor that are neither vehicles
+// nor damageable.
+using solid_obstacle_filter = local_collision::exclude_entfilter_t<local_collision::entfilter_AND<
+    local_collision::entfilter_AND<
+        local_collision::entfilter_AND<local_collision::entfilter_ENTITY, local_collision::entfilter_STRICT_WALKABLE>,
+        local_collision::entfilter_AND<local_collision::entfilter_NO_CAPSULES,
+                                       local_collision::entfilter_IGNORE_VEHICLES>>,
+    local_collision::entfilter_NON_DAMAGEABLE>>;
+
+// Colliding non-capsule entities, the actor included: one shared instance.
+const local_collision::entfilter_base* shared_probe_filter();
+
+}  // namespace ai_filters
+
+// The animation rules' recovery variables answered by the AI's probes
+// (app start-up); remove puts the rules' defaults back (the AI is the one
+// installer of that table).
+void install_ai_probe_services();
+void remove_ai_probe_services();

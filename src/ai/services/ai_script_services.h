@@ -1,0 +1,75 @@
+#pragma once
+// The operations on one actor's AI that the native script functions and
+// behaviour commands call: targets and slots, behaviour machines, named
+// parameters, the patrol, cars and the tether. Each takes the entity first;
+// an entity without a basic module (kind 36) makes every service do nothing
+// and answer 0, -1, an empty value or false. The slim-only services also do
+// nothing for an actor that is not a slim actor (AI flag "is_slim_actor").
+
+#include <cstdint>
+
+#include "core/base/service_table.h"
+#include "core/math/vector3d.h"
+
+class entity_base;
+
+// Effects started and stopped on an entity. TODO(entity): the entity's own
+// effect operations; until the app installs them nothing starts.
+struct ai_effect_services {
+  uint32_t (*start_effect)(entity_base* e, uint32_t name, uint32_t flags);  // the effect's handle
+  void (*stop_effect)(entity_base* e, uint32_t handle);
+};
+extern service_table<ai_effect_services> ai_effects;
+
+bool ai_is_slim_actor(entity_base* e);
+
+void ai_snapshot_behavior(entity_base* e);
+void ai_reset_behavior(entity_base* e);
+
+void ai_set_target_entity(entity_base* e, int32_t slot, entity_base* target);
+// Slots 2 and 16 are left alone.
+void ai_set_target_vector(entity_base* e, int32_t slot, const vector3d& position);
+void ai_clear_target(entity_base* e, int32_t slot);
+// The tether target (slot 5) cleared.
+void ai_clear_tether_target(entity_base* e);
+uint32_t ai_has_target(entity_base* e, int32_t slot);
+// The handle of the slot's entity (a patrol's current member's); for a
+// location the shared marker "inviso_nullo" is moved there and its handle
+// answered; 0 when none or gone.
+uint32_t ai_get_target_entity_handle(entity_base* e, int32_t slot);
+vector3d ai_get_target_vector(entity_base* e, int32_t slot);
+
+void ai_set_machine(entity_base* e, int32_t type, const char* name);
+void ai_clear_machine(entity_base* e, int32_t type);
+
+// speed -1 and parameter 0 (neither given) append a plain target.
+void ai_add_patrol_waypoint(entity_base* e, const vector3d& position, float speed = -1.0f, int32_t parameter = 0);
+void ai_add_patrol_waypoint_entity(entity_base* e, entity_base* waypoint, float speed = -1.0f, int32_t parameter = 0);
+void ai_clear_patrol_waypoints(entity_base* e);
+// -1 without a patrol.
+int32_t ai_get_patrol_waypoint_count(entity_base* e);
+
+void ai_set_var(entity_base* e, const char* name, float value);
+float ai_get_var(entity_base* e, const char* name);
+void ai_set_vector(entity_base* e, const char* name, const vector3d& value);
+vector3d ai_get_vector(entity_base* e, const char* name);
+void ai_set_hash(entity_base* e, const char* name, const char* text);
+void ai_set_blocked_attack_types(entity_base* e, int32_t types);
+void ai_set_dodged_attack_types(entity_base* e, int32_t types);
+
+void ai_enter_car(entity_base* e, entity_base* car, float seat, bool play_animation);
+void ai_exit_car(entity_base* e, bool play_animation);
+int32_t ai_get_car_seat(entity_base* e);
+
+// Slim actors: the tether target (slot 5) and "tether_range".
+void ai_enable_tether(entity_base* e, const vector3d& centre, float range);
+void ai_enable_tether_entity(entity_base* e, entity_base* centre, float range);
+void ai_disable_tether(entity_base* e);
+
+bool ai_is_crawling(entity_base* e);
+bool ai_change_locomotion_machine(entity_base* e, const char* name);
+
+// The marker's position, read under the lock that moves it.
+vector3d ai_target_marker_position();
+// Shut-down: the marker goes.
+void ai_script_services_term();

@@ -1,0 +1,365 @@
+#include "ai/services/ai_script_services.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <future>
+#include <thread>
+
+#include "ai/core/ai_actor_test_support.h"
+#include "ai/core/ai_core.h"
+#include "ai/locomotion/loco_inode.h"
+#include "ai/modules/ai_basic_inode.h"
+#include "ai/slim/slim_machines.h"
+#include "ai/targets/ai_simple_target.h"
+#include "core/strings/string_hash.h"
+#include "entity/model/entity_test_support.h"
+#include "entity/interface_tables/entity_interface_table.h"
+#include "interfaces/player/player_interface.h"
+#include "interfaces/standing/standing_interface.h"
+
+namespace {
+
+uint32_t h(const char* s) { return compute_string_hash(s); }
+
+// A locomotion layer that records the request it is given.
+class recording_layer : public loco_inode {
+ public:
+  resource_key get_machine_id() const override { return graph; }
+  void set_destination(const vector3d& t) override {
+    destination = t;
+    ++destinations;
+  }
+  void set_move_parameters(float s, uint32_t m, float r, bool go_flag, bool second_flag, bool request) override {
+    speed = s;
+    mode = m;
+    radius = r;
+    go = go_flag;
+    second = second_flag;
+    requested = request;
+  }
+  void reset_request() override { ++resets; }
+  bool get_current_goal(vector3d& out) const override {
+    out = destination;
+    return true;
+  }
+  uint32_t get_path_point_count() const override { return path_points; }
+
+  resource_key graph = resource_key(h("walk_graph"), 85);
+  vector3d destination{0, 0, 0};
+  int destinations = 0, resets = 0;
+  float speed = 0, radius = 0;
+  uint32_t mode = 0, path_points = 0;
+  bool go = false, second = false, requested = false;
+};
+
+// An actor with its core, its basic module and, when asked, the slim flag.
+struct slim_actor {
+  explicit slim_actor(const char* name, bool slim = true) : a(name) {
+    a.core->owner = &a;
+    basic = static_cast<ai_basic_inode*>(a.core->add_inode(new ai_basic_inode()));
+    if (slim) ai_set_ai_flag(&a, h("is_slim_actor"), true);
+  }
+  ai_test::ai_actor a;
+  ai_basic_inode* basic;
+};
+
+class ScriptServices : public entity_test::world_fixture {
+ protected:
+  void TearDown() override {
+    ai_script_services_term();
+    slim_machines_reset();
+    entity_test::world_fixture::TearDown();
+  }
+};
+
+float length(const vector3d& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
+
+TEST_F(ScriptServices, TetherClampsJustInsideItsCircle) {
+  struct clamp_case {
+    const char* what;
+    int32_t active;
+    float radius;
+    vector3d point;
+    float expect_distance;  // from the centre at the origin
+    bool clamped;
+  };
+  const clamp_case cases[] = {
+      {"outside: pulled 0.01 inside", 1, 10.0f, {20, 0, 0}, 9.99f, true},
+      {"a tiny circle is not stepped into", 1, 0.005f, {0, 0, 3}, 0.005f, true},
+      {"inside stays", 1, 10.0f, {3, 0, 4}, 5.0f, false},
+      {"inactive", 0, 10.0f, {20, 0, 0}, 20.0f, false},
+      {"negative radius", 1, -1.0f, {20, 0, 0}, 20.0f, false},
+  };
+  slim_actor s("tethered");
+  for (const clamp_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    s.a.core->params.set_int(h("TETHER_ACTIVE"), c.active);
+    s.a.core->params.set_float(h("TETHER_RADIUS"), c.radius);
+    s.a.core->params.set_vector3d(h("TETHER_CENTER"), vector3d{0, 0, 0});
+    bool clamped = !c.clamped;
+    vector3d out;
+    s.a.core->clamp_to_tether(c.point, out, &clamped);
+    EXPECT_NEAR(length(out), c.expect_distance, 1e-5f);
+    EXPECT_EQ(clamped, c.clamped);
+  }
+  s.a.core->params.set_int(h("TETHER_ACTIVE"), 1);
+  s.a.core->params.set_float(h("TETHER_RADIUS"), 10.0f);
+  EXPECT_TRUE(s.a.core->is_within_tether(vector3d{8, 0, 0}, 2.0f));
+  EXPECT_FALSE(s.a.core->is_within_tether(vector3d{8, 0, 0}, 2.5f));
+  s.a.set_abs_position(vector3d{5, 0, 0});
+  ai_disable_tether(&s.a);
+  EXPECT_EQ(s.a.core->params.get_int(h("TETHER_ACTIVE"), -1, nullptr), 0);
+  EXPECT_EQ(s.a.core->params.get_float(h("TETHER_RADIUS"), 0, nullptr), 1000.0f);
+  vector3d centre;
+  EXPECT_EQ(s.a.core->get_tether_center(centre).x, 5.0f);
+  EXPECT_TRUE(s.a.core->is_within_tether(vector3d{500, 0, 0}, 0.0f));
+}
+
+TEST_F(ScriptServices, TargetsAndSlotsThroughTheServices) {
+  slim_actor s("cop");
+  ai_set_target_vector(&s.a, 2, vector3d{1, 1, 1});
+  ai_set_target_vector(&s.a, 16, vector3d{1, 1, 1});
+  EXPECT_EQ(ai_has_target(&s.a, 2), 0u);
+  EXPECT_EQ(ai_has_target(&s.a, 16), 0u);
+  ai_set_target_vector(&s.a, 3, vector3d{1, 2, 3});
+  EXPECT_EQ(ai_has_target(&s.a, 3), static_cast<uint32_t>(ai_target_location));
+  EXPECT_EQ(ai_get_target_vector(&s.a, 3).z, 3.0f);
+  // A location asked as an entity answers the shared marker, moved there.
+  const uint32_t marker = ai_get_target_entity_handle(&s.a, 3);
+  ASSERT_NE(marker, 0u);
+  vector3d at;
+  entity_base_from_handle(marker)->get_abs_position(at);
+  EXPECT_EQ(at.y, 2.0f);
+  auto* gone = new entity_base();
+  ai_set_target_entity(&s.a, 4, gone);
+  EXPECT_EQ(ai_get_target_entity_handle(&s.a, 4), gone->handle);
+  delete gone;
+  EXPECT_EQ(ai_get_target_entity_handle(&s.a, 4), 0u);
+  EXPECT_EQ(ai_get_target_vector(&s.a, 9).x, 0.0f);
+
+  // Without a basic module everything answers nothing.
+  ai_test::ai_actor plain("plain");
+  ai_set_target_vector(&plain, 3, vector3d{1, 2, 3});
+  EXPECT_EQ(ai_has_target(&plain, 3), 0u);
+  EXPECT_EQ(ai_get_patrol_waypoint_count(&plain), -1);
+  EXPECT_EQ(ai_get_car_seat(&plain), -1);
+  EXPECT_EQ(ai_get_var(&plain, "rage"), 0.0f);
+}
+
+TEST_F(ScriptServices, PatrolWaypointsPlainOrWithSpeedAndParameter) {
+  slim_actor s("walker");
+  slim_actor unslim("stiff", false);
+  EXPECT_EQ(ai_get_patrol_waypoint_count(&unslim.a), -1);
+  EXPECT_EQ(ai_get_patrol_waypoint_count(&s.a), 0);
+  ai_add_patrol_waypoint(&s.a, vector3d{1, 0, 0});
+  ai_add_patrol_waypoint(&s.a, vector3d{2, 0, 0}, 4.0f);
+  entity_base post;
+  ai_add_patrol_waypoint_entity(&s.a, &post, -1.0f, 3);
+  ai_add_patrol_waypoint_entity(&s.a, &post);
+  EXPECT_EQ(ai_get_patrol_waypoint_count(&s.a), 4);
+  const ai_simple_target_patrol* p = s.basic->get_patrol();
+  EXPECT_EQ(p->members[0]->get_kind(), static_cast<uint32_t>(ai_target_location));
+  ASSERT_EQ(p->members[1]->get_kind(), static_cast<uint32_t>(ai_target_waypoint_location));
+  EXPECT_EQ(static_cast<const ai_waypoint_location*>(p->members[1])->speed, 4.0f);
+  ASSERT_EQ(p->members[2]->get_kind(), static_cast<uint32_t>(ai_target_waypoint_entity));
+  EXPECT_EQ(static_cast<const ai_waypoint_entity*>(p->members[2])->parameter, 3);
+  EXPECT_EQ(p->members[3]->get_kind(), static_cast<uint32_t>(ai_target_entity));
+  EXPECT_EQ(p->current, 0);
+  ai_clear_patrol_waypoints(&s.a);
+  EXPECT_EQ(ai_get_patrol_waypoint_count(&s.a), 0);
+}
+
+TEST_F(ScriptServices, EnteringACarUnseenAndLeavingIt) {
+  slim_machine* occupant = slim_register_machine("vehicle_occupant_machine");
+  slim_actor s("passenger");
+  s.a.flags |= entity_base::flag_visible;
+  entity_base car;
+  car.set_abs_position(vector3d{7, 0, 7});
+  ai_enter_car(&s.a, &car, 1.0f, false);
+  vector3d at;
+  s.a.get_abs_position(at);
+  EXPECT_EQ(at.x, 7.0f);
+  EXPECT_EQ(s.basic->get_int_param(0xF047ACC7u), 1);
+  EXPECT_EQ(s.basic->get_int_param(0x37C2EE03u), 1);
+  EXPECT_EQ(s.basic->get_float_param(0x2D31EC41u), 1.0f);
+  EXPECT_FALSE(ai_get_ai_flag(&s.a, h("play_anim_on_car")));
+  EXPECT_EQ(s.basic->get_machine_for_type(0), occupant);
+  EXPECT_EQ(s.basic->get_target_entity(23), &car);
+  // The seat counts once the actor is inside.
+  EXPECT_EQ(ai_get_car_seat(&s.a), -1);
+  ai_set_ai_flag(&s.a, h("is_inside_car"), true);
+  s.basic->set_actual_car_seat(2.7f);
+  EXPECT_EQ(ai_get_car_seat(&s.a), 2);
+  ai_exit_car(&s.a, false);
+  EXPECT_TRUE(ai_get_ai_flag(&s.a, h("exit_car_flag")));
+  EXPECT_TRUE(s.basic->is_machine_default(0));
+}
+
+TEST_F(ScriptServices, NavigationGoesTheDirectOrThePathWay) {
+  slim_actor s("runner");
+  recording_layer layer;
+  s.a.core->locomotion_layer = &layer;
+  // A non-civilian goes the direct way: no reset, no distance test.
+  EXPECT_TRUE(s.a.core->navigate_to(vector3d{10, 0, 0}, 3.0f, 1.0f, 2, false, true, false));
+  EXPECT_EQ(layer.resets, 0);
+  EXPECT_EQ(s.a.core->locomotion_request, 2u);
+  EXPECT_EQ(s.a.core->locomotion_result, ai_no_exit_code);
+  EXPECT_EQ(layer.destination.x, 10.0f);
+  EXPECT_TRUE(layer.go);
+  EXPECT_TRUE(layer.second);
+  EXPECT_TRUE(layer.requested);
+  EXPECT_EQ(layer.mode, 2u);
+  vector3d goal;
+  EXPECT_EQ(s.a.core->get_move_destination(goal).x, 10.0f);
+
+  // A civilian treated as a pedestrian goes the path way.
+  s.a.core->flags |= ai_core_flags::civilian;
+  ai_set_ai_flag(&s.a, h("treat_as_ped"), true);
+  s.a.core->locomotion_result = 1;
+  s.a.core->locomotion_request = 0;
+  EXPECT_TRUE(s.a.core->navigate_to(vector3d{0.5f, 0, 0}, 3.0f, 1.0f, 0, false, false, false));
+  EXPECT_EQ(layer.resets, 1);
+  EXPECT_EQ(s.a.core->locomotion_result, 1u);  // already within the radius
+  EXPECT_EQ(s.a.core->locomotion_request, 0u);
+  layer.path_points = 2;
+  EXPECT_TRUE(s.a.core->navigate_to(vector3d{0.5f, 0, 0}, 3.0f, 1.0f, 0, false, false, false));
+  EXPECT_EQ(s.a.core->locomotion_result, ai_no_exit_code);
+  // While a request runs only the target moves.
+  EXPECT_TRUE(s.a.core->navigate_to(vector3d{30, 0, 0}, 3.0f, 1.0f, 0, false, false, false));
+  EXPECT_EQ(layer.resets, 2);
+  EXPECT_EQ(layer.destination.x, 30.0f);
+  layer.graph = resource_key();
+  EXPECT_FALSE(s.a.core->navigate_to(vector3d{30, 0, 0}, 3.0f, 1.0f, 0, false, false, false));
+  EXPECT_EQ(s.a.core->locomotion_result, 2u);
+
+  // A civilian without a basic module goes the direct way.
+  ai_test::ai_actor walker("walker");
+  walker.core->owner = &walker;
+  walker.core->flags |= ai_core_flags::civilian;
+  recording_layer empty_graph;
+  empty_graph.graph = resource_key();
+  walker.core->locomotion_layer = &empty_graph;
+  EXPECT_TRUE(walker.core->navigate_to(vector3d{1, 0, 0}, 1.0f, 1.0f, 0, false, false, false));
+  EXPECT_EQ(walker.core->locomotion_result, ai_no_exit_code);
+  s.a.core->locomotion_layer = nullptr;
+  walker.core->locomotion_layer = nullptr;
+}
+
+TEST_F(ScriptServices, WaterListsKeepTheStandingBitAndGrowByEight) {
+  slim_actor s("swimmer");
+  standing_interface* standing = create_standing_interface_on_demand(&s.a);
+  ASSERT_NE(standing, nullptr);
+  s.a.set_abs_position(vector3d{0, 4, 0});
+  EXPECT_EQ(s.a.core->get_water_height(), 4.0f);
+  s.a.core->enter_water_box(11);
+  EXPECT_GE(s.a.core->water_boxes.capacity(), 8u);
+  EXPECT_NE(standing->flags & 0x200u, 0u);
+  s.a.core->enter_water_box(12);
+  s.a.core->leave_water_box(11);
+  EXPECT_NE(standing->flags & 0x200u, 0u);
+  s.a.core->leave_water_box(12);
+  EXPECT_EQ(standing->flags & 0x200u, 0u);
+  s.a.core->enter_water_surface(13);
+  EXPECT_EQ(standing->flags & 0x200u, 0u);
+  EXPECT_EQ(s.a.core->water_surfaces.size(), 1u);
+}
+
+TEST_F(ScriptServices, SlimSetUpMakesThreeControllersAndClearTakesThemAway) {
+  slim_machine* strategy = slim_register_machine("standard_strategy_machine");
+  slim_machine* tactics = slim_register_machine("standard_tactics_machine");
+  slim_actor s("brain");
+  ai_core* core = s.a.core;
+  core->slim_setup();
+  ASSERT_NE(core->main_controller, nullptr);
+  ASSERT_NE(core->strategy_controller, nullptr);
+  ASSERT_NE(core->tactics_controller, nullptr);
+  EXPECT_EQ(core->main_controller->name, "");
+  EXPECT_EQ(core->strategy_controller->name, "*STRATEGY*");
+  EXPECT_EQ(core->strategy_controller->machine, strategy);
+  EXPECT_EQ(core->strategy_controller->kind_flags, 1u);
+  EXPECT_EQ(core->tactics_controller->machine, tactics);
+  EXPECT_EQ(core->tactics_controller->kind_flags, 2u);
+  EXPECT_TRUE(core->main_controller->back_link);
+  EXPECT_FALSE(core->tactics_controller->back_link);
+  EXPECT_EQ(core->main_controller->bound_module, s.basic);
+  ASSERT_TRUE(core->activate_timer(h("air_attack_01_in_air"), 1.0f, 0));
+  core->clear_slim_setup();
+  EXPECT_EQ(core->main_controller, nullptr);
+  EXPECT_TRUE(core->active_timers.empty());
+  EXPECT_EQ(core->timer_slots_in_use, 0u);
+  EXPECT_FALSE(ai_get_ai_flag(&s.a, h("air_attack_01_in_air")));
+  // Not a slim actor: nothing is made.
+  slim_actor stiff("stiff", false);
+  stiff.a.core->slim_setup();
+  EXPECT_EQ(stiff.a.core->main_controller, nullptr);
+}
+
+// A mission-tracked actor crawls by its player interface's activities.
+TEST_F(ScriptServices, CrawlingIsTheHerosSurfaceActivities) {
+  actor hero(string_hash("hero"), 0);
+  hero.flags2 |= entity_base::flags2_hero;
+  hero.interfaces = new entity_interface_table();
+  auto* player = new player_interface();
+  interface_table_insert(hero.interfaces, player);
+  struct crawl_case {
+    int32_t state;
+    int32_t jump_kind;
+    bool crawling;
+  };
+  const crawl_case cases[] = {
+      {hero_state_crawl, 0, true},       {hero_state_wall_sprint, 0, true}, {hero_state_jump, 4, true},
+      {hero_state_jump, 5, true},        {hero_state_jump, 3, false},       {hero_state_wall_evade, 0, true},
+      {hero_state_wall_plant, 0, true},  {hero_state_wall_grind, 0, true},  {hero_state_standing, 0, false},
+  };
+  for (const crawl_case& c : cases) {
+    player->state_id = c.state;
+    player->set_jump_kind(c.jump_kind);
+    EXPECT_EQ(ai_is_crawling(&hero), c.crawling) << c.state << " " << c.jump_kind;
+  }
+  player->state_id = hero_state_crawl;
+  hero.flags2 &= ~entity_base::flags2_hero;
+  EXPECT_FALSE(ai_is_crawling(&hero));  // not mission-tracked: its surface layer would say
+  entity_base rock;
+  EXPECT_FALSE(ai_is_crawling(&rock));
+  EXPECT_FALSE(ai_is_crawling(nullptr));
+  delete hero.interfaces;
+  hero.interfaces = nullptr;
+}
+
+// Two threads ask for location targets as entities at once: every move of
+// the shared marker is whole, so it only ever stands at one of the two
+// locations, never at a mix of both.
+TEST_F(ScriptServices, TheMarkerMovesWholeUnderTwoThreads) {
+  slim_actor left("left"), right("right");
+  ai_set_target_vector(&left.a, 0, vector3d{1, 1, 1});
+  ai_set_target_vector(&right.a, 0, vector3d{-2, -2, -2});
+  std::atomic<bool> stop{false};
+  std::atomic<int> torn{0};
+  auto asker = [&stop](entity_base* e) {
+    for (int i = 0; i < 20000 && !stop.load(); ++i) ai_get_target_entity_handle(e, 0);
+  };
+  auto reader = [&stop, &torn] {
+    for (int i = 0; i < 20000 && !stop.load(); ++i) {
+      const vector3d p = ai_target_marker_position();
+      const bool at_left = p.x == 1.0f && p.y == 1.0f && p.z == 1.0f;
+      const bool at_right = p.x == -2.0f && p.y == -2.0f && p.z == -2.0f;
+      const bool unset = p.x == 0.0f && p.y == 0.0f && p.z == 0.0f;
+      if (!at_left && !at_right && !unset) torn.fetch_add(1);
+    }
+  };
+  auto a = std::async(std::launch::async, asker, &left.a);
+  auto b = std::async(std::launch::async, asker, &right.a);
+  auto c = std::async(std::launch::async, reader);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  for (auto* f : {&a, &b, &c})
+    if (f->wait_until(deadline) != std::future_status::ready) {
+      stop = true;
+      ADD_FAILURE() << "the marker threads did not finish";
+    }
+  EXPECT_EQ(torn.load(), 0);
+}
+
+}  // namespace
