@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,6 +11,15 @@
 #include "ai/slim/text/slim_diagnostics.h"
 #include "ai/slim/text/slim_predeclared.h"
 #include "ai/slim/text/slim_signature_table.h"
+#include "ai/slim/text/slim_text_services.h"
+#include "core/base/service_table.h"
+#include "fixtures/debug_capture.h"
+#include "fixtures/pack_writer.h"
+#include "common/game_clock.h"
+#include "resources/handlers/resource_handler.h"
+#include "resources/handlers/resource_handlers.h"
+#include "resources/packs/pack_test_support.h"
+#include "resources/packs/resource_context.h"
 
 namespace {
 
@@ -497,6 +508,108 @@ TEST(SlimParser, RegistrationMakesEveryClassAKeyword) {
   EXPECT_EQ(chain, "float_option_var float_option_var_4 float_option_var_3 float_option_var_2 ");
   EXPECT_NE(f.table.lookup_kind(SYM_TYPE, "slim::float_option_var"), nullptr);
   EXPECT_NE(f.table.lookup_kind(SYM_TYPE, "float"), nullptr);
+}
+
+// ---- loading through the packs ---------------------------------------------
+
+std::vector<std::string> built_machines;
+
+// Stands in for the builder: takes each machine that has nothing built,
+// in definition order, once.
+void record_new_machines(symbol_table& table) {
+  static int made;
+  for (slim_symbol* s : table.symbols()) {
+    if (s->kind != SYM_MACHINE || s->built_object) continue;
+    built_machines.push_back(s->name.c_str());
+    s->built_object = &made;
+  }
+}
+
+std::vector<uint8_t> bytes(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
+
+class SlimLoad : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::game_clock_set_driven(true, 1000000000);
+    resource_handler_table_reset();
+    slim_text_fill_resource_services(services_);
+    handlers_.emplace(resource_handler, services_);
+    built_machines.clear();
+    set_slim_machine_builder(record_new_machines);
+    install_slim_predeclared_vocabulary();
+  }
+  void TearDown() override {
+    set_slim_machine_builder(nullptr);
+    symbol_table::destroy();
+    symbol_table::set_predeclared({});
+    handlers_.reset();
+    resource_handler_table_reset();
+    platform::game_clock_set_driven(false);
+  }
+  resource_handler_services services_ = {};
+  std::optional<scoped_install<resource_handler_services>> handlers_;
+  debug_capture capture;
+};
+
+// The lists of one pack: "force_include" is read before the list that comes
+// first, a file two lists name is parsed once, and every file sees what the
+// files before it declared.
+TEST_F(SlimLoad, ListsParseEachFileOnceWithForceIncludeFirst) {
+  symbol_table& table = symbol_table::create();
+  pack_writer w;
+  w.add("guards.SLIMLIST", 83, bytes("# the guards\r\nai\\shared.slim\r\nai\\guard.slim\r\n"));
+  w.add("thieves.SLIMLIST", 83, bytes("shared.SLIM\nthief\n\nai\\thief.slim"));
+  w.add("force_include.SLIMLIST", 83, bytes("ai\\targets.slim\n"));
+  w.add("targets.SLIM", 82, bytes(target_types));
+  w.add("shared.SLIM", 82, bytes("SLIM_MACHINE( shared ) slim_state post( \"p\" ); END_SLIM_MACHINE( shared )"));
+  w.add("guard.SLIM", 82,
+        bytes("SLIM_MACHINE( guard ) &shared::post; new slim_clear_target_command( AI_TARGET_ATTACK ); "
+              "END_SLIM_MACHINE( guard )"));
+  w.add("thief.SLIM", 82,
+        bytes("SLIM_MACHINE( thief ) &shared::post; new slim_clear_target_command( AI_TARGET_SELF ); "
+              "END_SLIM_MACHINE( thief )"));
+  pack_test::loaded_pack pack(w);
+  resource_context_scope scope(&pack.slot);
+  EXPECT_FALSE(pack.slot.load_step(nullptr));
+
+  // The pack's order decides which list goes first; "shared" comes first
+  // in both, and only once.
+  ASSERT_EQ(built_machines.size(), 3u);
+  EXPECT_EQ(built_machines[0], "shared");
+  std::sort(built_machines.begin() + 1, built_machines.end());
+  EXPECT_EQ(built_machines, (std::vector<std::string>{"shared", "guard", "thief"}));
+  for (const char* name : {"targets", "shared", "guard", "thief"}) EXPECT_TRUE(table.is_file_registered(name)) << name;
+  slim_symbol* guard = table.lookup_kind(SYM_MACHINE, "guard");
+  slim_symbol* thief = table.lookup_kind(SYM_MACHINE, "thief");
+  ASSERT_NE(guard, nullptr);
+  ASSERT_NE(thief, nullptr);
+  ASSERT_EQ(guard->members.size(), 2u);
+  ASSERT_EQ(thief->members.size(), 2u);
+  EXPECT_EQ(guard->members[0], thief->members[0]);
+  // Whichever list came first, the class defaults were read after the
+  // force-included target types.
+  for (slim_symbol* m : {guard, thief}) {
+    EXPECT_EQ(m->members[1]->values[3].kind, SLIM_ENUM);
+    EXPECT_EQ(m->members[1]->values[3].data, static_cast<uint32_t>(-2));
+  }
+  EXPECT_EQ(table.scope_depth(), 1u);
+
+  // Loaded again by name, a file is not read a second time.
+  load_slim_file("GUARD");
+  EXPECT_EQ(built_machines.size(), 3u);
+  load_slim_file("missing");
+  EXPECT_TRUE(capture.contains("missing is not in the loaded packs"));
+}
+
+TEST_F(SlimLoad, NothingIsParsedWithoutTheTableOfTheMainPackageLoad) {
+  const char text[] = "SLIM_MACHINE( early ) END_SLIM_MACHINE( early )";
+  slim_load_text(text, sizeof text - 1, "early");
+  EXPECT_TRUE(built_machines.empty());
+  EXPECT_TRUE(capture.contains("early is read only while the main package loads"));
+  symbol_table& table = symbol_table::create();
+  slim_load_text(text, sizeof text - 1, "early");
+  EXPECT_EQ(built_machines, std::vector<std::string>{"early"});
+  EXPECT_TRUE(table.is_file_registered("early"));
 }
 
 }  // namespace
