@@ -9,6 +9,7 @@
 
 #include "ai/slim/text/slim_constant_table.h"
 #include "ai/slim/text/slim_diagnostics.h"
+#include "ai/slim/text/slim_parser_test_support.h"
 #include "ai/slim/text/slim_predeclared.h"
 #include "ai/slim/text/slim_signature_table.h"
 #include "ai/slim/text/slim_text_services.h"
@@ -473,6 +474,44 @@ TEST(SlimParser, CutAndDeepTextsEnd) {
   f.diagnostics.clear();
   f.parse("deeper", machines.c_str());
   EXPECT_TRUE(f.diagnostics.has(SLIM018_NESTING_TOO_DEEP));
+}
+
+// Seeded damage: byte flips and splices of keywords and marks over the
+// golden texts. Every damaged text parses to its end with the scopes back
+// at the root and only well-formed symbols (under the sanitizer build, with
+// nothing read or written out of bounds).
+TEST(SlimParser, DamagedTextsParseToTheirEnd) {
+  std::vector<std::string> seeds;
+  struct golden {
+    const char* name;
+    const char* text;
+    const char* dump;
+  };
+  const golden goldens[] = {
+#include "ai/slim/text/testdata/slim_parser_goldens.inc"
+  };
+  for (const golden& g : goldens) seeds.emplace_back(g.text);
+  const char* const splices[] = {"(", ")", "{", "}", "&", "\"", "[", "]", "=", "*", "|", "::", "-", ";",
+                                 "new ", "const ", "enum ", "namespace ", "class ", "pragma ", "SLIM_MACHINE ",
+                                 "END_SLIM_MACHINE ", "slim_rule ", "slim_state ", "float_option_var ",
+                                 "location_option_var ", "float ", "AI_TARGET_SELF", "(float)", "\n"};
+  uint32_t seed = 20261229;
+  auto next = [&seed](uint32_t bound) {
+    seed = seed * 214013u + 2531011u;
+    return bound ? (seed >> 8) % bound : 0;
+  };
+  for (int i = 0; i < 3000; ++i) {
+    std::string text = seeds[static_cast<size_t>(i) % seeds.size()];
+    for (uint32_t edits = 1 + next(6); edits > 0; --edits) {
+      if (!text.empty() && next(3) == 0) {
+        text[next(static_cast<uint32_t>(text.size()))] = static_cast<char>(next(256));
+      } else {
+        const char* splice = splices[next(sizeof splices / sizeof splices[0])];
+        text.insert(next(static_cast<uint32_t>(text.size()) + 1), splice);
+      }
+    }
+    ASSERT_TRUE(slim_parse_checked(text.data(), text.size())) << i << ": " << text;
+  }
 }
 
 TEST(SlimParser, NamespacesNestAndCloseWithTheirBraces) {
