@@ -66,8 +66,9 @@ slim_parser::slim_parser(symbol_table& table, const char* text, int32_t length, 
   if (table_.scope_stack() != scopes) {
     // An unclosed namespace or machine would otherwise put every later
     // file's declarations inside it.
-    reader_.report(SLIM004_SCOPE_LEFT_OPEN, "the text ends %s the scope it began in; the rest of the load starts there",
-                   table_.scope_depth() > scopes.size() ? "inside a namespace or machine opened after" : "outside");
+    reader_.report(SLIM004_SCOPE_LEFT_OPEN, "the text ends %s; the next file starts in the scope this one began in",
+                   table_.scope_depth() > scopes.size() ? "inside a namespace or machine it left open"
+                                                        : "outside the scope it began in");
     table_.restore_scope_stack(scopes);
   }
   reader_.pop_text();

@@ -17,27 +17,9 @@
 #include <vector>
 
 #include "ai/slim/text/slim_arguments.h"
+#include "ai/slim/text/slim_diagnostics.h"
 #include "ai/slim/text/slim_lexer.h"
 #include "ai/slim/text/symbol_table.h"
-
-class slim_diagnostics;
-
-enum slim_grammar_code : int32_t {
-  SLIM001_UNKNOWN_STATEMENT_WORD = 1,
-  SLIM002_UNMATCHED_CLOSE_BRACE = 2,
-  SLIM003_END_OUTSIDE_MACHINE = 3,
-  SLIM004_SCOPE_LEFT_OPEN = 4,
-  SLIM005_MACHINE_NOT_ENDED = 5,
-  SLIM006_LIST_NOT_CLOSED = 6,
-  SLIM007_REFERENCE_TO_NOTHING = 7,
-  SLIM009_RULE_WITHOUT_CONDITION = 9,
-  SLIM010_NO_OVERLOAD_FITS = 10,
-  SLIM011_NO_TYPE_FOR_DECLARATION = 11,
-  SLIM012_OPEN_PAREN_EXPECTED = 12,
-  SLIM013_TOO_MANY_ARGUMENTS = 13,
-  SLIM014_UNKNOWN_VALUE_WORD = 14,
-  SLIM015_DEFAULT_NAMES_NOTHING = 15,
-};
 
 class slim_parser {
  public:

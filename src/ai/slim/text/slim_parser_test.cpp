@@ -438,7 +438,9 @@ TEST(SlimParser, MalformedTextsAreExplainedAndParseAsBefore) {
     EXPECT_EQ(d.file, "bad.slim");
     EXPECT_EQ(d.line, r.line) << r.text;
     EXPECT_EQ(d.column, r.column) << r.text;
-    if (r.kind != SYM_NONE) EXPECT_NE(f.find(r.kind, r.name), nullptr) << r.text;
+    if (r.kind != SYM_NONE) {
+      EXPECT_NE(f.find(r.kind, r.name), nullptr) << r.text;
+    }
     EXPECT_EQ(f.table.scope_depth(), 1u) << r.text;
   }
 }
@@ -465,6 +467,8 @@ TEST(SlimParser, CutAndDeepTextsEnd) {
     slim_parser p(f.table, text.data(), static_cast<int32_t>(text.size()), "cut", &f.diagnostics);
     EXPECT_EQ(p.reader().depth(), 0u) << text;
     EXPECT_EQ(p.reader().nesting(), 0) << text;
+    // The nesting cap keeps nested reads inside the cursors reserved at the start.
+    EXPECT_EQ(p.reader().cursors().capacity(), slim_reader::reserved_cursors) << text.substr(0, 40);
     EXPECT_EQ(f.table.scope_depth(), 1u) << text.substr(0, 40);
   }
   slim_fixture f;
