@@ -194,6 +194,10 @@ enum { A, B = 5, C, D = (B << 1), E = F }
   EXPECT_EQ(team->values[4].symbol->kind, SYM_VALUE_OBJECT);
   EXPECT_EQ(team->values[4].symbol->scope->name, "slim_set_target_from_team_command");
   EXPECT_EQ(team->values[4].symbol->scope->parent->name, "slim");
+  // A default whose constructor fits no form (its constant is not visible
+  // from the class's scope) is no default: an empty value, not a null object.
+  EXPECT_EQ(team->values[9].kind, SLIM_NO_VALUE);
+  EXPECT_TRUE(team->values[10].text == "true");
 }
 
 // A typo before the force-included enumerations registers the classes
