@@ -170,6 +170,12 @@ int main(int argc, char** argv) {
             "slim_state idle( \"idle\" \"_state\", (float)2, ai_target::TARGET_LOS | ai_target::TARGET_ALIVE );\n"
             "new slim_clear_target_command( AI_TARGET_SELF );\nfloat speed = -1.5f;\nint list[3] = { 0xff, 1, 2 };\n"
             "slim_rule( \"(a) && b\", &idle, \"x)\" );\nEND_SLIM_MACHINE( guard )\n"));
+  seed("slim_text", "nested.slim",
+       text("namespace slim { enum { LIMIT = (1 + 2) } }\nSLIM_MACHINE( outer )\n  slim_state a( \"a\" );\n"
+            "  SLIM_MACHINE( inner ) &a; slim_container_command c( new slim_set_flag_command( \"f\", 1, 2 ), "
+            "float_option_var( 2 ), string_hash( \"h\" ) ); END_SLIM_MACHINE( inner )\n"
+            "  const slim_dead_sense dead( AI_TARGET_SELF );\n  slim::float_option_var * mark = 1.5f;\n"
+            "END_SLIM_MACHINE( outer )\n}\n"));
   seed("slim_text", "expressions.slim", text("x = (1 + 2 * 3); y = ((1 << 4) | 2); z = (6 / 0); (u32)-1.5 (s8)200 \"open"));
 
   for (uint32_t n : {0u, 1u, 300u, 4000u}) {

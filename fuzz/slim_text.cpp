@@ -1,11 +1,14 @@
 // Behaviour-script text through the token and literal readers, read as the
-// parser would read it (ai/slim/text/slim_lexer_test_support.h). The readers
-// must stay inside the input, end, and leave the cursor stack and the
-// nesting count as they found them.
+// parser would read it (ai/slim/text/slim_lexer_test_support.h), and then
+// through the whole parser (ai/slim/text/slim_parser_test_support.h). The
+// readers must stay inside the input, end, and leave the cursor stack and
+// the nesting count as they found them; the parse must leave the scope stack
+// at the root and only symbols of the eleven kinds.
 #include <cstdint>
 #include <cstdlib>
 
 #include "ai/slim/text/slim_lexer_test_support.h"
+#include "ai/slim/text/slim_parser_test_support.h"
 #include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -17,6 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return t;
   }();
   fuzz_buffer text(data, size);
-  if (!slim_read_all(reinterpret_cast<const char*>(text.data()), text.size(), *table)) std::abort();
+  const char* bytes = reinterpret_cast<const char*>(text.data());
+  if (!slim_read_all(bytes, text.size(), *table)) std::abort();
+  if (!slim_parse_checked(bytes, text.size())) std::abort();
   return 0;
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "ai/framework/fight_director.h"
+#include "ai/slim/text/symbol_table.h"
 #include "audio/game_sound.h"
 #include "app/game.h"
 #include "app/game_packs.h"
@@ -90,8 +91,10 @@ game* global_load_game = nullptr;
 // Inside the "game" pack's context with the pack system's locks held.
 void global_load_inside_context(resource_pack_slot* slot) {
   game* g = global_load_game;
-  // TODO(ai): the behaviour-script parser is deleted here and the behaviour
-  // system's singleton created when it does not exist yet.
+  // The machines built from the behaviour texts outlive the table they
+  // were parsed into. TODO(ai): the behaviour system's singleton created
+  // here when it does not exist yet.
+  symbol_table::destroy();
   fight_director_create();
   g->strings = global_text_table_load();
   g->on_boot_packs_loaded();
@@ -99,10 +102,11 @@ void global_load_inside_context(resource_pack_slot* slot) {
 }
 
 void global_load(game* g) {
-  // TODO(ai): the behaviour-script parser object for the load.
   global_load_game = g;
   bool could_run = game_load_game_pack(global_load_inside_context);
   global_load_game = nullptr;
+  // A load that never reached its inside step leaves no table behind.
+  symbol_table::destroy();
   if (could_run) return;
   // Without partition 0 (the table of contents was refused or has no
   // layout) this state would ask again every frame and never get further.

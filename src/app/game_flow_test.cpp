@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "ai/slim/text/symbol_table.h"
+#include "app/game_packs.h"
 #include "app/game_data.h"
 #include "app/game_test_support.h"
 #include "app/pending_services.h"
@@ -81,6 +83,20 @@ TEST_F(GameFlow, TheBuiltInFlowsListTheirStatesInOrder) {
   EXPECT_STREQ(g->flow_stack[0].name, "main");
   EXPECT_STREQ(g->flow_stack[1].name, "start");
   EXPECT_EQ(game_flow_current_state(g), flow_state_global_load);
+}
+
+// The behaviour texts of the "game" pack are parsed while it loads, into a
+// table made before the pack is asked for and gone once the load is over.
+TEST_F(GameFlow, TheBehaviourSymbolTableLivesForTheGamePackLoad) {
+  static bool table_inside = false;
+  table_inside = false;
+  EXPECT_EQ(symbol_table::current(), nullptr);
+  game_load_game_pack([](resource_pack_slot*) { table_inside = symbol_table::current() != nullptr; });
+  EXPECT_TRUE(table_inside);
+  symbol_table::destroy();
+  run();
+  EXPECT_EQ(game_flow_current_state(g), 2);
+  EXPECT_EQ(symbol_table::current(), nullptr);
 }
 
 // (flow, state, what happens) → (flow on top, its state) after one frame.

@@ -1,5 +1,6 @@
 #include "app/game_packs.h"
 
+#include "ai/slim/text/symbol_table.h"
 #include "app/game.h"
 #include "app/game_flow.h"
 #include "core/locks/recursive_lock.h"
@@ -47,7 +48,9 @@ void game_packs_remove_services() {
 
 bool game_load_game_pack(void (*inside_context)(resource_pack_slot* slot)) {
   game_pack_load_steps steps = {};
-  // TODO(ai): the behaviour-script parser made before the request.
+  // Every behaviour text of the main package is parsed into this table
+  // while the pack loads; the inside step destroys it.
+  steps.before_request = [] { symbol_table::create(); };
   steps.slot_callback = forest_setup_slot_callback;
   steps.wait_callback = pack_streaming().wait_callback;
   steps.inside_context = inside_context;

@@ -10,8 +10,24 @@
 #include <vector>
 
 // Codes are stable: tools and tests match on them. Codes 1-19 belong to the
-// grammar; the readers of tokens and literals use 20 and up.
+// grammar (17 to the builder's argument check); the readers of tokens and
+// literals use 20 and up.
 enum slim_diagnostic_code : int32_t {
+  SLIM001_UNKNOWN_STATEMENT_WORD = 1,   // skipped with the parentheses after it
+  SLIM002_UNMATCHED_CLOSE_BRACE = 2,    // ignored
+  SLIM003_END_OUTSIDE_MACHINE = 3,      // ignored
+  SLIM004_SCOPE_LEFT_OPEN = 4,          // the scope stack is put back at the file's end
+  SLIM005_MACHINE_NOT_ENDED = 5,        // the machine ends with the text
+  SLIM006_LIST_NOT_CLOSED = 6,          // an enumeration or array ends with the text
+  SLIM007_REFERENCE_TO_NOTHING = 7,     // '&' names nothing declared before it
+  SLIM009_RULE_WITHOUT_CONDITION = 9,   // the rule is skipped
+  SLIM010_NO_OVERLOAD_FITS = 10,        // the instance is skipped
+  SLIM011_NO_TYPE_FOR_DECLARATION = 11, // the statement is skipped
+  SLIM012_OPEN_PAREN_EXPECTED = 12,
+  SLIM013_TOO_MANY_ARGUMENTS = 13,
+  SLIM014_UNKNOWN_VALUE_WORD = 14,      // the value is empty
+  SLIM015_DEFAULT_NAMES_NOTHING = 15,   // class defaults read before the names they use
+  SLIM017_WRONG_SYMBOL_KIND = 17,       // the builder leaves the argument empty
   SLIM018_NESTING_TOO_DEEP = 18,
   SLIM020_TOKEN_CUT = 20,
   SLIM021_UNTERMINATED_STRING = 21,

@@ -1,5 +1,6 @@
 #include "ai/slim/text/slim_text_services.h"
 
+#include "ai/slim/text/slim_parser.h"
 #include "ai/slim/text/symbol_table.h"
 #include "resources/handlers/resource_handlers.h"
 
@@ -10,4 +11,5 @@ bool slim_file_is_registered(const char* name) {
 
 void slim_text_fill_resource_services(resource_handler_services& services) {
   services.slim_system_has_machine = slim_file_is_registered;
+  services.slim_build_machine = slim_load_text;
 }

@@ -107,6 +107,11 @@ void symbol_table::restore_scope_depth(size_t depth) {
   while (scopes_.size() > depth) scopes_.pop_back();
 }
 
+void symbol_table::restore_scope_stack(const std::vector<slim_scope*>& saved) {
+  if (saved.empty() || saved.front() != root_) return;
+  scopes_ = saved;
+}
+
 slim_scope* symbol_table::find_scope_upward(slim_scope* from, std::string_view name) const {
   for (slim_scope* s = from; s; s = s->parent)
     if (slim_scope* c = s->child(name)) return c;
@@ -281,10 +286,11 @@ void dump_value(std::string& out, const parse_value& v) {
   }
 }
 
-void dump_scope(std::string& out, const slim_scope* s) {
-  out += "scope " + scope_path(s) + "\n";
+void dump_scope(std::string& dump, const slim_scope* s, const char* only_file) {
+  std::string out;
   for (int32_t kind = 0; kind < symbol_kind_count; ++kind) {
     for (const auto& [name, sym] : s->maps[kind]) {
+      if (only_file && (!sym.file || sym.file->name != only_file)) continue;
       out += "  ";
       out += symbol_kind_name(kind);
       out += " " + name;
@@ -311,13 +317,14 @@ void dump_scope(std::string& out, const slim_scope* s) {
       out += "\n";
     }
   }
-  for (const slim_scope* c = s->first_child; c; c = c->next_sibling) dump_scope(out, c);
+  if (!only_file || !out.empty()) dump += "scope " + scope_path(s) + "\n" + out;
+  for (const slim_scope* c = s->first_child; c; c = c->next_sibling) dump_scope(dump, c, only_file);
 }
 
 }  // namespace
 
-std::string dump_symbol_table(const symbol_table& table) {
+std::string dump_symbol_table(const symbol_table& table, const char* only_file) {
   std::string out;
-  dump_scope(out, &table.root());
+  dump_scope(out, &table.root(), only_file);
   return out;
 }

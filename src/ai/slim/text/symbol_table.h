@@ -107,8 +107,9 @@ class symbol_table;
 // A canonical text of the table for golden tests: the scopes depth first in
 // the order they were made, each with its symbols by kind and then by name,
 // with their values, members and signatures (addresses left out, so two
-// runs print the same text).
-std::string dump_symbol_table(const symbol_table& table);
+// runs print the same text). With a file name, only the symbols defined
+// while that file was parsed, and only the scopes holding some.
+std::string dump_symbol_table(const symbol_table& table, const char* only_file = nullptr);
 
 class symbol_table {
  public:
@@ -147,6 +148,9 @@ class symbol_table {
   void leave_scope();
   // Restores the stack to a depth it had (no deeper than now, at least 1).
   void restore_scope_depth(size_t depth);
+  // Puts back a stack taken earlier from scope_stack() (scopes live as long
+  // as the table, so the saved ones are still there).
+  void restore_scope_stack(const std::vector<slim_scope*>& saved);
 
   // Places a symbol (root for keywords, else the current scope; a qualifier
   // walks to, and makes, its scopes). A symbol of this kind and name already

@@ -1,0 +1,120 @@
+// The behaviour-script parser: one per file, it reads a text with the token
+// readers and turns every declaration into a symbol of the symbol table. It
+// builds nothing; after a file is parsed, the builder turns the new machine
+// symbols into runtime objects. The text is never read a second time: a file
+// registered before (by an earlier load or an earlier list) is skipped.
+//
+// The grammar never refuses a text. What a malformed text gets wrong goes to
+// the reader's diagnostics (codes 1-19), and the text parses as it would
+// without anyone listening, except where the parse would otherwise crash,
+// hang or leave the table in a state later files would trip over.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ai/slim/text/slim_arguments.h"
+#include "ai/slim/text/slim_diagnostics.h"
+#include "ai/slim/text/slim_lexer.h"
+#include "ai/slim/text/symbol_table.h"
+
+class slim_parser {
+ public:
+  // Registers the file, the keywords, and parses the text (up to `length`
+  // bytes or its first NUL; -1 reads to the NUL) when the file is new. The
+  // scope stack is left as it was found.
+  slim_parser(symbol_table& table, const char* text, int32_t length, const char* file_name,
+              slim_diagnostics* diagnostics = nullptr);
+  ~slim_parser();
+  slim_parser(const slim_parser&) = delete;
+  slim_parser& operator=(const slim_parser&) = delete;
+
+  // The parser that is running (one parse at a time, on the loading thread).
+  static slim_parser* current();
+
+  bool file_was_new() const { return file_was_new_; }
+  symbol_table& table() { return table_; }
+  slim_reader& reader() { return reader_; }
+
+  // One statement from the top text; its symbol or null. The results of the
+  // statements directly inside a machine become its members.
+  slim_symbol* parse_statement();
+  // One value starting at `token`, reading further tokens as it needs.
+  void read_value(const slim_buffer& token, parse_value& out);
+  // One value parsed from a default text in the scope of the class of that
+  // internal name (inside the current scope, which the registration makes
+  // "slim"). Names the text uses that nothing declares are collected.
+  void read_default(const char* internal_name, const char* text, parse_value& out);
+  std::vector<std::string> take_missing_default_names();
+
+  // The handlers that class and type symbols carry.
+  static slim_symbol* command_instance(slim_parser& p);
+  static slim_symbol* sense_instance(slim_parser& p);
+  static slim_symbol* state_instance(slim_parser& p);
+  static slim_symbol* value_constructor(slim_parser& p);
+  static slim_symbol* declaration(slim_parser& p);
+
+ private:
+  class buffer_lease;
+  friend class buffer_lease;
+
+  void register_keywords();
+  slim_symbol* find_word(uint32_t kind_mask, std::string_view word);
+  slim_symbol* run_handler(slim_symbol& keyword, std::string_view token);
+  void skip_group_after_word();
+  slim_symbol* parse_instance(int32_t kind);
+  slim_symbol* match_signature(slim_symbol& head, const std::vector<parse_value>& arguments);
+  slim_symbol* parse_declaration(slim_symbol& type);
+  void define_enumerator(std::string& pending, int32_t value);
+
+  static slim_symbol* namespace_keyword(slim_parser& p);
+  static slim_symbol* leave_namespace(slim_parser& p);
+  static slim_symbol* rule_keyword(slim_parser& p);
+  static slim_symbol* pragma_keyword(slim_parser& p);
+  static slim_symbol* machine_keyword(slim_parser& p);
+  static slim_symbol* end_machine_keyword(slim_parser& p);
+  static slim_symbol* class_keyword(slim_parser& p);
+  static slim_symbol* enum_keyword(slim_parser& p);
+  static slim_symbol* new_keyword(slim_parser& p);
+  static slim_symbol* const_keyword(slim_parser& p);
+
+  symbol_table& table_;
+  slim_reader reader_;
+  // One entry per open brace: the handler its close runs (null: nothing).
+  std::vector<slim_parse_handler> closers_;
+  // The names of the constructs being parsed, innermost last; the top is
+  // the base name of unnamed instances.
+  std::vector<std::string> names_;
+  uint8_t new_flag_ = 0;
+  uint8_t const_flag_ = 0;
+  std::vector<slim_symbol*> keywords_;
+
+  slim_symbol* end_machine_ = nullptr;
+  int machine_depth_ = 0;
+  bool file_was_new_ = false;
+  // While defaults are read: the names they use that nothing declares.
+  bool reading_defaults_ = false;
+  std::vector<std::string> missing_defaults_;
+  slim_value_reader value_reader_;
+  // Token and group buffers, reused across statements and nested reads.
+  std::vector<std::unique_ptr<slim_buffer>> buffers_;
+  size_t buffers_used_ = 0;
+  slim_parser* previous_ = nullptr;
+};
+
+// Parses a behaviour file's text into the symbol table of the main package
+// load and builds its new machines. Nothing happens (reported) while no
+// table exists.
+void slim_load_text(const char* text, uint32_t size, const char* name);
+// The same for a ".SLIM" resource (type 82) looked up by name in the loaded
+// packs.
+void load_slim_file(const char* name);
+
+// What a load runs after its parse: builds every machine symbol that has
+// nothing built yet and registers it with the machine registry. The builder
+// driver installs it at start-up; without it nothing is built.
+using slim_machine_builder = void (*)(symbol_table& table);
+void set_slim_machine_builder(slim_machine_builder builder);
