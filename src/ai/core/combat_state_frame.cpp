@@ -161,7 +161,10 @@ uint32_t combat_state::frame_advance(float dt) {
   // Step C: the main path.
   if (!finish && should_end_move(move, als, dt)) finish = true;
   if (!finish && !layer_in_category(als, layer, category)) {
-    if (!als->layer_leaving_state(category, layer, false, true)) return epilogue(NO_EXIT);
+    // A logic without the category's state was never sent there: before
+    // its first move the layer has not left anything.
+    const bool never_sent = chain_size == 0 && (machine == nullptr || machine->find_state(category.value) == nullptr);
+    if (never_sent || !als->layer_leaving_state(category, layer, false, true)) return epilogue(NO_EXIT);
     finish = true;
   }
   if (!finish) {
