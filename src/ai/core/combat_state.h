@@ -388,6 +388,12 @@ bool als_state_keeps_time_dilation(const als::state_machine* machine);
 // The resource key (type 85) of the AI machine a victim of a combat sync
 // runs: "sync_controlled_combat_react" for the hero, else "sync_combat_react".
 resource_key* get_sync_react_machine_key(resource_key* out, entity_base* e);
+struct mash_info;
+// Reads the weapon pair's array of count name ids in place during unmash:
+// the section's read position goes up to a multiple of 4 from the section's
+// base, the array is the next count x 4 bytes. False (reported, *out null)
+// when the section does not hold them.
+bool read_weapon_pair_array(combat_weapon_pair** out, int32_t count, mash_info& info, void* owner, uint32_t section);
 // Whether the holder's array has no element (or no storage, or no array).
 bool dynamic_array_is_empty(const combat_array_holder* holder);
 

@@ -21,6 +21,8 @@
 #include "interfaces/player/player_interface.h"
 #include "interfaces/standing/standing_interface.h"
 #include "resources/classes/mash_name_hash.h"
+#include "resources/mash/mash_info.h"
+#include "core/debug/debug.h"
 #include "script/calls/script_calls.h"
 #include "script/vm/script_ref_table.h"
 #include "ai/resources/state_graph.h"
@@ -185,6 +187,24 @@ bool combat_state::is_already_hit(uint32_t handle) const {
   return false;
 }
 
+// ---- loading ------------------------------------------------------------------------------------
+
+bool read_weapon_pair_array(combat_weapon_pair** out, int32_t count, mash_info& info, void*, uint32_t section) {
+  *out = nullptr;
+  const uint32_t entries = count > 0 ? static_cast<uint32_t>(count) : 0;
+  if (section > 1 || !info.ok()) return false;
+  // Aligned from the section's base, not from the address.
+  const uint32_t pad = (4 - (info.cursor[section] & 3)) & 3;
+  uint8_t* at = info.skip(section, pad) ? info.take_array(section, 1, entries, sizeof(string_hash)) : nullptr;
+  if (at == nullptr) {
+    debug_printf("combat_state: the weapon pair's %u names run past the end of mash section %u\n", entries, section);
+    return false;
+  }
+  // The per-entry load hook of a name id has nothing to do.
+  *out = reinterpret_cast<combat_weapon_pair*>(at);
+  return true;
+}
+
 // ---- the script contexts ------------------------------------------------------------------------
 
 void combat_script_context_add(combat_script_context* context) {
@@ -278,7 +298,8 @@ void combat_state::update_als_up(als_inode*, const combo_move_data*) {}
 void combat_state::update_als_target_params(als_inode* als, const combo_move_data*) {
   if (als == nullptr) return;
   // TODO(combat): the primary and next targets' variables.
-  als->set_float_param(als_var::COMBAT_NUM_TARGETS, static_cast<float>(target_count()), 0);
+  // Only the owner's job changes its lists: its own read needs no lock.
+  als->set_float_param(als_var::COMBAT_NUM_TARGETS, static_cast<float>(array_count(target_list)), 0);
   als->set_float_param(als_var::COMBAT_CHAIN_SIZE, static_cast<float>(chain_size), 0);
   als->set_float_param(als_var::COMBAT_MOVES_WITH_SAME_PRIMARY_TARGET,
                        static_cast<float>(moves_with_same_primary_target), 0);

@@ -45,6 +45,7 @@
 #include "interfaces/standing/standing_interface.h"
 #include "resources/classes/mash_name_hash.h"
 #include "resources/handlers/resource_handler.h"
+#include "resources/mash/mash_info.h"
 #include "script/vm/script_ref_table.h"
 
 namespace {
@@ -994,6 +995,25 @@ TEST_F(CombatState, the_hit_list_the_empty_test_and_unbinding_twice) {
     EXPECT_EQ(s->move_script_instance, 0u);
     for (int32_t cb : s->callbacks) EXPECT_EQ(cb, -1);
   }
+}
+
+TEST(CombatStateOps, the_weapon_pair_is_read_in_place_from_the_next_four_byte_step_of_its_section) {
+  alignas(4) uint8_t bytes[16] = {0xA1, 0xA1, 0xA1, 0xA1, 1, 0, 0, 0, 2, 0, 0, 0, 0xEE, 0xEE, 0xEE, 0xEE};
+  mash_info info(0, bytes, 12, false);
+  info.set_section(0, bytes, 12);
+  info.cursor[0] = 1;
+  combat_weapon_pair* pair = nullptr;
+  ASSERT_TRUE(read_weapon_pair_array(&pair, 2, info, nullptr, 0));
+  EXPECT_EQ(reinterpret_cast<uint8_t*>(pair), bytes + 4);
+  EXPECT_EQ(pair->weapon_to_use.value, 1u);
+  EXPECT_EQ(pair->weapon_to_use_2.value, 2u);
+  EXPECT_EQ(info.cursor[0], 12u);
+  // Nothing left: reported, and the guard bytes past the section untouched.
+  debug_capture capture;
+  EXPECT_FALSE(read_weapon_pair_array(&pair, 2, info, nullptr, 0));
+  EXPECT_EQ(pair, nullptr);
+  EXPECT_NE(capture.text().find("weapon pair"), std::string::npos);
+  EXPECT_EQ(bytes[12], 0xEE);
 }
 
 TEST(CombatStateOps, a_script_context_is_found_by_its_own_key_only) {
