@@ -5,7 +5,7 @@
 // fighters running a bare enhanced_state in the same run: the figure is what
 // the combat frame costs a fighter beyond the base state's frame.
 //
-// The same combat frames then run as one job per fighter on the job queue,
+// The same combat frames then run as jobs of 16 fighters on the job queue,
 // with 4 workers against 1.
 //
 // Goals: combat / bare per fighter within 4x; 4 workers at least 2.5x faster
@@ -172,9 +172,14 @@ BENCHMARK(combat_frame_ruvade)->Name("combat_frame/ruvade")->Iterations(frames_p
 void combat_frame_bare(benchmark::State& st) { run_serial(st, false); }
 BENCHMARK(combat_frame_bare)->Name("combat_frame/bare")->Iterations(frames_per_run);
 
+// A job advances a run of fighters: one fighter's frame (about a
+// microsecond) is too short a job for the queue to pay for its hand-over.
+constexpr int fighters_per_job = 16;
+
 void fighter_job(jq_job* job) {
-  auto* s = reinterpret_cast<enhanced_state*>(static_cast<uintptr_t>(job->payload[0]));
-  s->frame_advance(frame_time);
+  const int first = static_cast<int>(job->payload[0]);
+  for (int i = first; i < first + fighters_per_job && i < fighter_count; ++i)
+    g_scene->fighters[static_cast<size_t>(i)].combat->frame_advance(frame_time);
 }
 job_type fighter_job_type{"combat_bench_jqCallback", fighter_job};
 
@@ -191,9 +196,9 @@ void run_jobs(benchmark::State& st, int32_t workers) {
   fighter_job_type.register_type();
   for (auto _ : st) {
     job_batch batch(fighter_job_type);
-    for (fighter& f : g_scene->fighters) {
+    for (int first = 0; first < fighter_count; first += fighters_per_job) {
       jq_job job{};
-      job.payload[0] = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(f.combat.get()));
+      job.payload[0] = static_cast<uint32_t>(first);
       batch.submit(job);
     }
     batch.finish();
