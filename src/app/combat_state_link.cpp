@@ -1,0 +1,30 @@
+#include "app/combat_state_link.h"
+
+#include "ai/core/combat_state.h"
+#include "hero/challenges/strength_test_record.h"
+#include "physics/collision/collision_filters.h"
+#include "physics/collision/line_info.h"
+
+namespace {
+
+bool probe_floor_below(entity_base*, const vector3d& from, float depth, vector3d* hit) {
+  // Static geometry only: no entity, the fighter's own body included, can be
+  // the floor the ground test looks for.
+  line_info line(from, vector3d(from.x, from.y - depth, from.z));
+  if (!line.check_collision(local_collision::entfilter_reject_all(), local_collision::static_filter_accept_all()))
+    return false;
+  *hit = line.hit_position;
+  return true;
+}
+
+}  // namespace
+
+void install_combat_state_services() {
+  combat_state_services s{};
+  s.strength_test_active = [] { return strength_test_in_progress.load() != 0; };
+  s.set_strength_test_active = &set_strength_test_in_progress;
+  s.probe_floor_below = &probe_floor_below;
+  combat_state_world.install(s);
+}
+
+void remove_combat_state_services() { combat_state_world.reset(); }
