@@ -2,6 +2,9 @@
 
 #include "ai/core/combat_state.h"
 #include "hero/challenges/strength_test_record.h"
+#include "hero/player/quellan_dvx_player_interface.h"
+#include "hero/states/hero_ground_services.h"
+#include "interfaces/player/player_interface.h"
 #include "physics/collision/collision_filters.h"
 #include "physics/collision/line_info.h"
 
@@ -17,6 +20,11 @@ bool probe_floor_below(entity_base*, const vector3d& from, float depth, vector3d
   return true;
 }
 
+// The hero's interface, when the entity is the hero.
+quellan_dvx_player_interface* hero_of(entity_base* e) {
+  return e != nullptr ? quellan_dvx_cast(player_interface_of(e)) : nullptr;
+}
+
 }  // namespace
 
 void install_combat_state_services() {
@@ -24,6 +32,14 @@ void install_combat_state_services() {
   s.strength_test_active = [] { return strength_test_in_progress.load() != 0; };
   s.set_strength_test_active = &set_strength_test_in_progress;
   s.probe_floor_below = &probe_floor_below;
+  s.hero_wants_swing = [](entity_base* e) {
+    quellan_dvx_player_interface* pi = hero_of(e);
+    return pi != nullptr && hero_ground().wants_swing(*pi);
+  };
+  s.hero_wants_jump = [](entity_base* e, float dt) {
+    quellan_dvx_player_interface* pi = hero_of(e);
+    return pi != nullptr && hero_ground().wants_jump(*pi, dt);
+  };
   combat_state_world.install(s);
 }
 

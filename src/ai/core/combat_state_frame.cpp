@@ -172,8 +172,19 @@ uint32_t combat_state::frame_advance(float dt) {
       bool found = false;
       const float t = als->get_state_float_param(string_hash("BLOCK_EXIT_SWITCH_TIME").value, 0, 0.0f, &found, 0);
       if ((!found || t <= 0.0f) && pi->wants_block(dt)) return epilogue(EXIT_WITH_BLOCK);
-      // TODO(hero): the swing, jump-launch and prop-throw early exits once
-      // the player interface answers those requests.
+      // The early-exit window: the state's "EARLY_EXIT_SWITCH_TIME" exists
+      // and has run out.
+      bool window_found = false;
+      const float window =
+          als->get_state_float_param(string_hash("EARLY_EXIT_SWITCH_TIME").value, 0, 0.0f, &window_found, 0);
+      if (window_found && window <= 0.0f) {
+        if (handles_exit_code(EXIT_WITH_SWING, false) && combat_state_world().hero_wants_swing(self))
+          return epilogue(EXIT_WITH_SWING);
+        if (combat_state_world().hero_wants_jump(self, dt) && handles_exit_code(EXIT_WITH_JUMP_LAUNCH, false))
+          return epilogue(EXIT_WITH_JUMP_LAUNCH);
+        // TODO(hero): the prop-throw exit (93) once the hero's control-state
+        // word it tests is known here.
+      }
     }
     return epilogue(run_main_path(dt, als, cpu, machine, layer, category));
   }

@@ -156,7 +156,8 @@ const char* const graph_text =
     "falls: class=probe_combat_state on_fall=standing\n"
     "stands: class=probe_combat_state on_stand=standing\n"
     "splats: class=probe_combat_state on_land=standing on_ground_splat=standing\n"
-    "standing: class=probe_combat_state\n";
+    "standing: class=probe_combat_state\n"
+    "early: class=probe_combat_state on_swing=standing on_jump_launch=standing\n";
 
 struct combat_rig {
   explicit combat_rig(const std::vector<hero_als_state>& moves, const test_hero_options& hero_options = {}) {
@@ -608,6 +609,46 @@ TEST_F(CombatState, a_change_of_ground_ends_the_state_by_what_the_graph_handles)
       ASSERT_EQ(s->chain_size, 1);
     }
     rig.standing_on_floor(r.lands);
+    EXPECT_EQ(rig.frame(), r.expected);
+  }
+}
+
+bool hero_swings = false;
+bool hero_jumps = false;
+
+TEST_F(CombatState, the_heros_swing_and_jump_leave_a_move_only_inside_its_early_exit_window) {
+  struct row {
+    const char* node;
+    float window;  // the move's EARLY_EXIT_SWITCH_TIME; NAN: none
+    bool swing, jump;
+    uint32_t expected;
+  };
+  const row rows[] = {
+      {"early", 0.0f, true, true, EXIT_WITH_SWING},
+      {"early", -0.5f, false, true, EXIT_WITH_JUMP_LAUNCH},
+      {"early", 0.2f, true, true, NO_EXIT},       // the window has not opened
+      {"early", NAN, true, true, NO_EXIT},        // a move without one
+      {"combat", 0.0f, true, true, NO_EXIT},      // neither exit routed
+      {"early", 0.0f, false, false, NO_EXIT},
+  };
+  combat_state_services fake = recording_world();
+  fake.hero_wants_swing = [](entity_base*) { return hero_swings; };
+  fake.hero_wants_jump = [](entity_base*, float) { return hero_jumps; };
+  scoped_install<combat_state_services> asking(combat_state_world, fake);
+  for (const row& r : rows) {
+    SCOPED_TRACE(std::string(r.node) + " window " + std::to_string(r.window));
+    hero_als_state m = move_state("Punch", 2.0f, 1.5f, punch_move(1, 5));
+    if (!std::isnan(r.window)) m.clip.values.push_back({"EARLY_EXIT_SWITCH_TIME", r.window});
+    combat_rig rig({m});
+    ASSERT_TRUE(rig.ok());
+    rig.standing_on_floor(true);
+    probe_combat_state* s = rig.enter(r.node);
+    ASSERT_NE(s, nullptr);
+    hero_swings = hero_jumps = false;
+    rig.play("Punch");
+    ASSERT_EQ(rig.frame(), NO_EXIT);
+    hero_swings = r.swing;
+    hero_jumps = r.jump;
     EXPECT_EQ(rig.frame(), r.expected);
   }
 }
