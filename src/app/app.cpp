@@ -23,6 +23,7 @@
 #include "audio/sound_engine_statics.h"
 #include "common/call_log.h"
 #include "app/biped_physics_link.h"
+#include "app/combat_state_link.h"
 #include "physics/actor_collision_services.h"
 #include "app/combat_collision_link.h"
 #include "app/crawl_collision_link.h"
@@ -227,6 +228,7 @@ app::app() : game_object(nullptr), render_skip_frames(0) {
   install_crawl_collision_services();
   install_biped_physics_services();
   install_combat_collision_services();
+  install_combat_state_services();
   install_pathfinder_collision_services();
   install_hero_senses_services();
   install_challenge_game_services();
@@ -264,6 +266,7 @@ app::~app() {
   remove_biped_physics_services();
   remove_actor_collision_services();
   remove_combat_collision_services();
+  remove_combat_state_services();
   remove_pathfinder_collision_services();
   remove_hero_senses_services();
   remove_challenge_game_services();

@@ -22,6 +22,18 @@ struct sound_response {
       : event(event_hash), object(object_id), playing_id(0), active(0), pad_{} {}
 
   bool is_active() const { return active != 0; }
+  // After in-place loading: nothing of a saved post is live.
+  void init() {
+    event = 0;
+    object = 0;
+    playing_id = 0;
+    active = 0;
+    pad_[0] = pad_[1] = pad_[2] = 0;
+  }
+  // Before the record's memory goes: the end-of-event callback of its
+  // playing event may not fire into it any more.
+  // TODO(audio): cancel the sound engine's callback of playing_id.
+  void release() { active = 0; }
   // Forgets the event and stops tracking it.
   void clear() {
     event = 0;

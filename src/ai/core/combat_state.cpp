@@ -1,47 +1,21 @@
 #include "ai/core/combat_state.h"
 
-// The move machinery every fighter's combat state stands on. Each frame the
-// state reads the move record of the actor's animation layer 0: without one
-// (before the first move) it asks the animation for the opening move; when
-// the layer enters a state that carries one, a new move starts (the
-// subclass takes what it chose, the move is read, the targets are renewed);
-// while the move plays the hit lands once, at the clip's "ATTACK" signal,
-// and the subclass names the next move of the chain; once the layer leaves
-// the moves the state ends.
-//
-// TODO(combat): what the full combat state adds on this road:
-// - the exit when the layer leaves the combat category rather than when it
-//   plays a state without a move;
-// - the ground and landing exits during a move, the landing damage and the
-//   splat, the floor probe of the ground test (the standing flag alone is
-//   read), manage_standing and the standing delay at the end;
-// - the move's pending exit, the uninterruptible-move exit filter, the hero's
-//   block, swing, jump and prop-throw early exits;
-// - the target searches (only the subclass's special targets and those its
-//   pending attack added are used), collision ignorance at a move start,
-//   the hero mark of add_target, the incoming-attack notices;
-// - move scripts and their callbacks, the move request table of entry 50 of
-//   the move arguments and entries 0-40, time dilation, strength tests,
-//   self and target syncs, jump launches and exits, the animated camera;
-// - the attack window and strike-point reach (the hit lands on every target
-//   at "ATTACK"), dodges and blocks, hit effects and sounds, the push-away
-//   and the blast, the combo counter, and the move as the damage path's
-//   attack description;
-// - the destination, facing and up parameters and every target parameter
-//   but the count;
-// - the momentum push (move records carry no momentum parameter yet) and the
-//   shared momentum-attack test.
+// The combat state's data, construction, class identity, its script arrays
+// and target list, and the move machinery that later work completes: the
+// hit through the target's damage interface, the move's weapons, the free
+// target tests. Activation, the frame, the small operations and the syncs
+// live beside it (combat_state_*.cpp).
 
+#include <cstring>
 #include <new>
 
 #include "ai/core/ai_core.h"
 #include "ai/core/ai_flag_set.h"
+#include "ai/core/combat_state_internal.h"
 #include "ai/core/combo_move_data.h"
 #include "ai/locomotion/als_inode.h"
 #include "ai/resources/state_graph.h"
 #include "ai/slim/ai_flag_dictionary.h"
-#include "anim/als/als_frame_registry.h"
-#include "anim/als/als_state_machine.h"
 #include "core/debug/debug.h"
 #include "core/locks/recursive_lock.h"
 #include "core/memory/heap.h"
@@ -49,20 +23,20 @@
 #include "entity/actor/actor_services.h"
 #include "entity/model/entity_base.h"
 #include "interfaces/damage/damage_interface.h"
-#include "interfaces/physical/physical_interface.h"
-#include "interfaces/player/player_interface.h"
-#include "interfaces/standing/standing_interface.h"
 #include "resources/classes/mash_name_hash.h"
+#include "script/vm/script_ref_table.h"
+
+using namespace combat_detail;
+
+static_assert(offsetof(combat_state, hit_dilation_allowed) - offsetof(combat_state, keep_velocity_on_jump_exit) + 1 ==
+                  combat_state_flag_bytes,
+              "the move flag bytes are one block of 28");
+static_assert(sizeof(combat_array_holder) == 8);
+static_assert(sizeof(combat_weapon_pair) == 8);
 
 namespace {
 
 constinit recursive_lock the_combat_lock{};
-
-// ALS parameters the shared state writes on layer 0 beside the move request.
-constexpr uint32_t als_param_combat_num_targets = 14;
-
-// The kind of an actor's ALS module.
-constexpr uint32_t als_module_kind = 10;
 
 // What apply_damage is told of a combat hit: the reaction comes from the
 // attack (8), and the hit is a combat zone hit (10).
@@ -75,36 +49,8 @@ constexpr uint32_t hit_flag_ignore_death_protection = 8;
 // Every new interface carries it (flags2_default).
 constexpr uint32_t damage_flag2_combat_target = 1u << 4;
 
-// The physical interface's pendulum slots of the hero's two web lines.
-constexpr int32_t web_pendulum_first = 2;
-
-// The next state is one of the swing states (by its node's class), with
-// which a hero's webs stay on.
-bool leads_to_swing(const state_graph_node* next) {
-  static constexpr uint32_t swing_classes[] = {mash_name_hash("plr_loco_swing_base_state"),
-                                               mash_name_hash("plr_loco_swing_launch_state"),
-                                               mash_name_hash("plr_loco_swing_state")};
-  if (next == nullptr) return false;
-  for (uint32_t c : swing_classes)
-    if (next->class_hash == c) return true;
-  return false;
-}
-
 // Teams numbered 0-19; 20 is none.
 constexpr uint32_t no_team = 20;
-
-string_hash name_attack() {
-  static const string_hash name("ATTACK");
-  return name;
-}
-
-als_inode* als_of_core(ai_core* core) {
-  info_node* module = core != nullptr ? core->get_inode(als_module_kind) : nullptr;
-  return module != nullptr && module->is_a(als_inode::mash_class_hash) ? static_cast<als_inode*>(module) : nullptr;
-}
-
-// The entity behind a handle, or null.
-entity_base* resolve(entity_handle handle) { return handle != 0 ? entity_base_from_handle(handle) : nullptr; }
 
 bool layer0_in_state(entity_base* entity, string_hash state) {
   if (entity == nullptr || !entity->is_actor()) return false;
@@ -112,11 +58,6 @@ bool layer0_in_state(entity_base* entity, string_hash state) {
   if (als == nullptr) return false;
   string_hash current;
   return als->get_state_name(&current, 0)->value == state.value;
-}
-
-void write_move_request(als_inode* als, int32_t request, int32_t script_move) {
-  als->set_float_param(als_param_combat_desired_move, static_cast<float>(request), 0);
-  als->set_float_param(als_param_combat_script_desired_move, static_cast<float>(script_move), 0);
 }
 
 // One hit through the victim's damage interface; the damage taken (0 when
@@ -143,249 +84,235 @@ int32_t deal_damage(actor* attacker, entity_base* victim, const combo_move_data*
                          direction, flags, category, blast, combat_hit_zone, 0, &received, 0);
 }
 
+// Reads one element's first word.
+uint32_t element_word(const script_ref_element& e) {
+  uint32_t w;
+  std::memcpy(&w, e.bytes, sizeof w);
+  return w;
+}
+
 }  // namespace
+
+// ---- shared helpers -----------------------------------------------------------------------------
+
+namespace combat_detail {
+
+entity_base* resolve(entity_handle handle) { return handle != 0 ? entity_base_from_handle(handle) : nullptr; }
+
+als_inode* als_of_core(ai_core* core) {
+  info_node* module = core != nullptr ? core->get_inode(als_module_kind) : nullptr;
+  return module != nullptr && module->is_a(als_inode::mash_class_hash) ? static_cast<als_inode*>(module) : nullptr;
+}
+
+info_node* cpu_of_core(ai_core* core) { return core != nullptr ? core->get_inode(cpu_combat_module_kind) : nullptr; }
+
+bool move_flag(const combo_move_data* move, uint32_t word, uint32_t bit) {
+  return move != nullptr && move->flag(word, bit);
+}
+
+combat_array_holder* make_array_holder() {
+  void* block = heap_alloc(sizeof(combat_array_holder));
+  if (block == nullptr) return nullptr;
+  script_ref_item* array = create_script_array(nullptr);
+  if (array == nullptr) {
+    heap_free(block);
+    return nullptr;
+  }
+  combat_array_holder* h = static_cast<combat_array_holder*>(block);
+  h->array = array;
+  h->owned = 1;
+  h->pad_[0] = h->pad_[1] = h->pad_[2] = 0;
+  return h;
+}
+
+void free_array_holder(combat_array_holder* holder) {
+  if (holder == nullptr) return;
+  if (holder->owned != 0 && holder->array != nullptr) script_ref_release(holder->array);
+  heap_free(holder);
+}
+
+uint32_t array_count(const combat_array_holder* holder) {
+  if (holder == nullptr || holder->array == nullptr || holder->array->elements == nullptr) return 0;
+  return holder->array->count;
+}
+
+uint32_t array_word(const combat_array_holder* holder, uint32_t index) {
+  if (index >= array_count(holder)) return 0;
+  return element_word(holder->array->elements[index]);
+}
+
+void array_push_word(combat_array_holder* holder, uint32_t word) {
+  if (holder == nullptr || holder->array == nullptr) return;
+  const uint32_t n = array_count(holder);
+  script_array_resize(holder->array, n + 1);
+  if (array_count(holder) != n + 1) return;
+  script_ref_element e{};
+  std::memcpy(e.bytes, &word, sizeof word);
+  holder->array->elements[n] = e;
+}
+
+void array_clear(combat_array_holder* holder) {
+  if (holder != nullptr && holder->array != nullptr) script_array_resize(holder->array, 0);
+}
+
+void reset_time_dilation(float* record) {
+  record[0] = FLT_MAX;
+  record[1] = 1.0f;
+  record[2] = FLT_MAX;
+  record[3] = 1.0f;
+  record[4] = 1.0f;
+}
+
+}  // namespace combat_detail
 
 recursive_lock* combat_lock() { return &the_combat_lock; }
 
+void combat_lock_barrier() {
+  recursive_lock_enter(combat_lock());
+  recursive_lock_release(combat_lock());
+}
+
+bool dynamic_array_is_empty(const combat_array_holder* holder) { return array_count(holder) == 0; }
+
+// ---- construction -------------------------------------------------------------------------------
+
 combat_state::combat_state()
-    : throw_target(0),
+    : contact_list(nullptr),
+      target_list(nullptr),
+      previous_target_list(nullptr),
+      move_values(nullptr),
+      hit_entities(nullptr),
+      throw_target(0),
       move_script_instance(0),
+      sync_partners(nullptr),
       sync_target(0),
-      flags_a{},
-      pad_a_(0),
-      flags_b{},
-      pad_b_{},
-      records(nullptr),
-      move_args{},
-      chain_size(0),
-      move(nullptr),
-      weapons{},
-      move_weapons(&weapons),
-      attack_applied(0),
+      strike_points_prev_valid{},
+      attack_window_closing(0),
+      activation_failed(0),
       direct_hit{},
-      in_move(0) {
-  void* block = heap_alloc(2 * sizeof(combat_state_record));
-  if (block != nullptr) {
-    records = static_cast<combat_state_record*>(block);
-    for (uint32_t i = 0; i < 2; ++i) ::new (&records[i]) combat_state_record();
-  }
+      weapon_pair(nullptr),
+      move(nullptr),
+      in_move(0),
+      pad_end_{} {
+  // The move flag bytes go as one block, as the field table lays them out.
+  std::memset(&keep_velocity_on_jump_exit, 0, combat_state_flag_bytes);
+  strength_test = nullptr;
+  void* block = heap_alloc(2 * sizeof(string_hash));
+  if (block != nullptr) weapon_pair = ::new (block) combat_weapon_pair{};
 }
 
 combat_state::~combat_state() {
-  // The records destroy trivially: only their block is freed.
-  if (records != nullptr) heap_free(records);
-  records = nullptr;
+  if (weapon_pair != nullptr) {
+    weapon_pair->~combat_weapon_pair();
+    heap_free(weapon_pair);
+    weapon_pair = nullptr;
+  }
   attack_sound.clear();
-}
-
-// ---- the state's life ---------------------------------------------------------------------------
-
-void combat_state::activate(state_machine* m, const state_graph_node* n, const state_graph_node* previous,
-                            uint32_t a) {
-  enhanced_state::activate(m, n, previous, a);
-  clear_targets();
-  throw_target = 0;
-  chain_size = 0;
-  move = nullptr;
-  in_move = 0;
-  weapons = combat_weapon_pair{};
-  move_weapons = &weapons;
-  attack_applied = 0;
-  direct_hit[0] = direct_hit[1] = 0;
-  for (combat_move_arg& arg : move_args) arg.number = 0.0f;
-  // Entry 50 holds the frame's move request for the scripts: none yet.
-  move_args[50].number = -1.0f;
-}
-
-void combat_state::deactivate(const state_graph_node* next) {
-  release_targets();
-  // No other fighter's job may still be inside a section that read the
-  // targets before they went.
-  recursive_lock_enter(combat_lock());
-  recursive_lock_release(combat_lock());
-  // The animation must not pick a move of this state once it has ended.
-  // TODO(combat): the rest of the idle combat parameters of layer 0.
-  if (als_inode* als = als_of_core(get_ai_core())) als->set_float_param(als_param_combat_desired_move,
-                                                                        static_cast<float>(combat_no_move_request), 0);
-  // TODO(combat): the three combat request bytes and the request word.
-  let_go_of_webs_unless_swinging(next);
-  move = nullptr;
-  in_move = 0;
-  enhanced_state::deactivate(next);
-}
-
-void combat_state::let_go_of_webs_unless_swinging(const state_graph_node* next) {
-  // Only the hero has webs; one who fought hanging from them lets them go
-  // unless he swings on, and falls under his own weight again.
-  actor* self = get_actor();
-  player_interface* pi = self != nullptr ? player_interface_of(self) : nullptr;
-  if (pi == nullptr || !pi->is_any_web_attached() || leads_to_swing(next)) return;
-  pi->break_web(0, true);
-  if (physical_interface* ph = find_physical_interface(self)) {
-    ph->set_pendulum(web_pendulum_first, nullptr);
-    ph->set_pendulum(web_pendulum_first + 1, nullptr);
-    ph->set_gravity_enabled(true);
-  }
-  if (standing_interface* si = find_standing_interface(self)) {
-    si->clear_standing();
-    si->flags |= standing_interface::flag_allow_manage;
+  // The script arrays are deactivate's; a state destroyed while active still
+  // lets go of them so nothing leaks.
+  if (target_list != nullptr || move_values != nullptr) {
+    free_array_holder(contact_list);
+    free_array_holder(target_list);
+    free_array_holder(previous_target_list);
+    free_array_holder(move_values);
+    free_array_holder(sync_partners);
+    delete hit_entities;
+    contact_list = target_list = previous_target_list = move_values = sync_partners = nullptr;
+    hit_entities = nullptr;
   }
 }
 
-string_hash combat_state::get_combat_als_category() const {
-  // The node's "combat_als_category", else "Combat".
+void combat_state::post_unmash() {
+  enhanced_state::post_unmash();
+  attack_sound.init();
+  strength_test_timer.reset();
+  spring.reset();
+}
+
+void combat_state::release_members() {
+  attack_sound.release();
+  enhanced_state::release_members();
+}
+
+void combat_state::collect_required_inodes(std::vector<uint32_t>& list) {
+  enhanced_state::collect_required_inodes(list);
+  for (uint32_t c : list)
+    if (c == als_inode::mash_class_hash) return;
+  list.push_back(als_inode::mash_class_hash);
+}
+
+string_hash* combat_state::get_combat_als_category(string_hash* out) const {
   static constexpr uint32_t category_param = mash_name_hash("combat_als_category");
   static constexpr uint32_t fallback = mash_name_hash("Combat");
   uint32_t value = fallback;
   if (node != nullptr) node->params.get_hash(&value, category_param, fallback, nullptr);
-  return string_hash(value);
+  *out = string_hash(value);
+  return out;
 }
 
-uint32_t combat_state::frame_advance(float dt) {
-  const uint32_t base = enhanced_state::frame_advance(dt);
-  if (base != NO_EXIT) return base;
-
+const combo_move_data* combat_state::current_move_data() const {
   als_inode* als = als_of_core(get_ai_core());
-  if (als == nullptr) {
-    // A fighter without an animation module has no moves to play.
-    debug_printf("combat_state: the actor has no ALS module; the combat state ends\n");
-    return finish_code();
-  }
-  const combo_move_data* layer_move = current_move_data();
-  if (layer_move == nullptr) {
-    // The layer has left the moves once a chain has begun.
-    if (chain_size > 0) return finish_code();
-    int32_t script_move = -1;
-    const int32_t request = get_attack_kind(&script_move);
-    write_move_request(als, request, script_move);
-    update_destination_params(als, nullptr);
-    update_facing_param(als, nullptr);
-    update_up_param(als, nullptr);
-    update_target_params(als, nullptr);
-    // The layer is sent to the combat category's state, whose transitions
-    // pick the move the request names. Asked again only while the layer is
-    // elsewhere: a forced request re-enters the state and would hold back
-    // the transitions it is waiting for.
-    // A layer whose logic has no such state is left as it is: the request
-    // would leave it in no state at all.
-    const string_hash category = get_combat_als_category();
-    string_hash current;
-    const als::state_machine* machine = als->get_layer_machine(0);
-    if (machine != nullptr && machine->find_state(category.value) != nullptr &&
-        als->get_state_name(&current, 0)->value != category.value) {
-      als->request_state(category, 0, 0, false, true, 0);
-      als_force_update(als->get_system(), 0.0001f, true);
-    }
-    return NO_EXIT;
-  }
-
-  const als::state_machine* layer = als->get_layer_machine(0);
-  const bool entered = layer != nullptr && layer->is_state_changed();
-  if (entered || in_move == 0) {
-    start_move(layer_move, als, dt);
-    // The move just taken is the request answered: none is pending.
-    write_move_request(als, combat_no_move_request, -1);
-  } else {
-    int32_t script_move = -1;
-    const int32_t request = query_attack_kind(&script_move);
-    write_move_request(als, request, script_move);
-  }
-
-  if (attack_applied == 0 && attack_signal_passed(als)) {
-    // Each target is looked up again: one may have gone since the move
-    // started. The list is copied first, as a hit may change it.
-    std::vector<combat_target_entry> targets;
-    {
-      recursive_lock_guard guard(combat_lock());
-      targets = target_list;
-    }
-    for (const combat_target_entry& t : targets)
-      if (entity_base* e = resolve(t.handle)) hit_target(e, layer_move, 0, 0, 0);
-    attack_applied = 1;
-  }
-  apply_move_momentum(layer_move);
-  update_destination_params(als, layer_move);
-  update_facing_param(als, layer_move);
-  update_up_param(als, layer_move);
-  update_target_params(als, layer_move);
-  return NO_EXIT;
+  return als != nullptr ? combo_move_data_of(als->get_combo_move_data(get_combat_layer())) : nullptr;
 }
 
-void combat_state::start_move(const combo_move_data* m, als_inode* als, float dt) {
-  // The last move's targets go first (unless this move keeps them), so that
-  // those the subclass's pending attack adds are the new move's.
-  if (m == nullptr || !m->flag(combo_move_flags::keeps_targets)) release_targets();
-  take_pending_attack();
-  begin_move(m, 0);
-  in_move = 1;
-  if (targets_empty()) {
-    std::vector<target_hit_info> candidates;
-    // TODO(combat): the state's own target searches when the subclass
-    // supplies none; until then a move has only the targets given to it.
-    supply_special_targets(m, candidates);
-    const int32_t limit = m != nullptr ? m->get_max_targets() : 1;
-    for (const target_hit_info& c : candidates) {
-      if (static_cast<int32_t>(target_count()) >= limit) break;
-      add_target(c.handle);
-    }
-  }
-  fill_move_args(m, als, dt);
+// ---- the target list ----------------------------------------------------------------------------
+
+void combat_state::add_target(entity_handle handle) {
+  recursive_lock_guard guard(combat_lock());
+  entity_base* e = resolve(handle);
+  if (e == nullptr || e == get_actor() || target_list == nullptr) return;
+  array_push_word(target_list, handle);
 }
 
-bool combat_state::attack_signal_passed(const als_inode* als) const {
-  // The time to the layer's next "ATTACK": found but behind the clip's time
-  // once the clip has passed it (0 on the frame it is reached).
-  bool found = false;
-  const float to_attack = als->get_state_event_time(name_attack().value, 0, -1.0f, &found, 0);
-  return found && to_attack <= 0.0f;
+void combat_state::clear_targets() {
+  recursive_lock_guard guard(combat_lock());
+  array_clear(target_list);
 }
 
-uint32_t combat_state::finish_code() {
-  if (chain_size <= 0) return EXIT_WITH_FAILURE;
-  actor* self = get_actor();
-  standing_interface* standing = self != nullptr ? find_standing_interface(self) : nullptr;
-  if (standing != nullptr && (standing->flags & standing_interface::flag_allow_manage) != 0) {
-    // TODO(combat): the floor probe below the actor beside the standing flag.
-    if (!standing->is_standing()) {
-      if (handles_exit_code(EXIT_WITH_JUMP, false)) return EXIT_WITH_JUMP;
-      if (handles_exit_code(EXIT_WITH_FALL, false)) return EXIT_WITH_FALL;
-    } else {
-      if (handles_exit_code(EXIT_WITH_LAND, false)) return EXIT_WITH_LAND;
-      if (handles_exit_code(EXIT_WITH_STAND, false)) return EXIT_WITH_STAND;
-    }
-  }
-  return EXIT_WITH_SUCCESS;
+uint32_t combat_state::target_count() const {
+  recursive_lock_guard guard(combat_lock());
+  return array_count(target_list);
 }
+
+entity_handle combat_state::first_target() const {
+  recursive_lock_guard guard(combat_lock());
+  return array_word(target_list, 0);
+}
+
+std::vector<entity_handle> combat_state::copy_targets() const {
+  recursive_lock_guard guard(combat_lock());
+  std::vector<entity_handle> out;
+  const uint32_t n = array_count(target_list);
+  out.reserve(n);
+  for (uint32_t i = 0; i < n; ++i) out.push_back(array_word(target_list, i));
+  return out;
+}
+
+bool combat_state::is_target(entity_handle handle) const {
+  recursive_lock_guard guard(combat_lock());
+  // Null once deactivate has detached the list.
+  const combat_array_holder* list = target_list;
+  const uint32_t n = array_count(list);
+  for (uint32_t i = 0; i < n; ++i)
+    if (array_word(list, i) == handle) return true;
+  return false;
+}
+
+float combat_state::move_value(uint32_t index) const {
+  if (index >= array_count(move_values)) return 0.0f;
+  float f;
+  std::memcpy(&f, move_values->array->elements[index].bytes, sizeof f);
+  return f;
+}
+
+void combat_state::set_move_value(uint32_t index, float value) {
+  if (index >= array_count(move_values)) return;
+  std::memcpy(move_values->array->elements[index].bytes, &value, sizeof value);
+}
+
+uint32_t combat_state::move_value_count() const { return array_count(move_values); }
 
 // ---- the move machinery -----------------------------------------------------------------------
-
-void combat_state::begin_move(const combo_move_data* m, uint32_t) {
-  move = m;
-  // A move without weapons names none (both 0).
-  weapons = combat_weapon_pair{};
-  if (m != nullptr) {
-    bool found = false;
-    string_hash w;
-    m->get_weapon_to_use(&w, &found);
-    if (found) weapons.weapon_to_use = w;
-    m->get_weapon_to_use_2(&w, &found);
-    if (found) weapons.weapon_to_use_2 = w;
-  }
-  move_weapons = &weapons;
-  direct_hit[0] = direct_hit[1] = 0;
-  attack_applied = 0;
-  chain_size += 1;
-}
-
-void combat_state::release_targets() {
-  recursive_lock_guard guard(combat_lock());
-  actor* self = get_actor();
-  for (const combat_target_entry& t : target_list) {
-    entity_base* e = resolve(t.handle);
-    if (self != nullptr && e != nullptr && e->is_actor()) self->remove_collision_ignorance(t.handle);
-  }
-  target_list.clear();
-}
 
 int32_t combat_state::get_damage_type(const combo_move_data* m) {
   // TODO(combat): the move script's damage type.
@@ -423,48 +350,6 @@ bool combat_state::direct_hit_b(entity_base* target, int32_t damage) {
   if (target == nullptr || damage_interface_of(target) == nullptr) return false;
   direct_hit[1] = 1;
   return deal_damage(get_actor(), target, move, damage, get_damage_type(move)) > 0;
-}
-
-// TODO(combat): DISABLE_MOCOMP_MOVEMENT and DESIRED_DESTINATION.
-void combat_state::update_destination_params(als_inode*, const combo_move_data*) {}
-// TODO(combat): DESIRED_FORWARD_VECTOR.
-void combat_state::update_facing_param(als_inode*, const combo_move_data*) {}
-// TODO(combat): DESIRED_UP_VECTOR.
-void combat_state::update_up_param(als_inode*, const combo_move_data*) {}
-
-void combat_state::update_target_params(als_inode* als, const combo_move_data*) {
-  if (als == nullptr) return;
-  // TODO(combat): the primary and next targets' parameters.
-  als->set_float_param(als_param_combat_num_targets, static_cast<float>(target_count()), 0);
-}
-
-// TODO(combat): move argument entries 0-40 for the move scripts.
-void combat_state::fill_move_args(const combo_move_data*, als_inode*, float) {}
-// TODO(combat): the move's animation set-up.
-void combat_state::set_move_animation(als_inode*, uint32_t) {}
-
-// ---- the target list ----------------------------------------------------------------------------
-
-void combat_state::add_target(entity_handle handle) {
-  recursive_lock_guard guard(combat_lock());
-  entity_base* e = resolve(handle);
-  if (e == nullptr || e == get_actor()) return;
-  target_list.push_back({handle});
-}
-
-void combat_state::clear_targets() {
-  recursive_lock_guard guard(combat_lock());
-  target_list.clear();
-}
-
-uint32_t combat_state::target_count() const {
-  recursive_lock_guard guard(combat_lock());
-  return static_cast<uint32_t>(target_list.size());
-}
-
-const combo_move_data* combat_state::current_move_data() const {
-  als_inode* als = als_of_core(get_ai_core());
-  return als != nullptr ? combo_move_data_of(als->get_combo_move_data(0)) : nullptr;
 }
 
 // ---- the free tests ---------------------------------------------------------------------------

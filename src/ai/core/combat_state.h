@@ -1,45 +1,47 @@
 #pragma once
 // The shared combat state of the hero and the AI fighters: it runs combat
-// moves. Moves are states of the actor's animation layer 0 that carry a
+// moves. Moves are states of the actor's animation combat layer that carry a
 // combo_move_data record; the state tells the animation which move it wants
 // (COMBAT_DESIRED_MOVE and COMBAT_SCRIPT_DESIRED_MOVE), watches the layer
-// enter each move, takes the move's targets, lands its hit and ends when the
-// layer leaves the moves. The subclasses say which move to ask for and add
-// what only they know (the hero's pending attack, his targets, his controls).
+// enter each move, takes the move's targets, runs its work and ends with an
+// exit code when the layer leaves the combat category or the ground under the
+// fighter changes. The subclasses say which move to ask for
+// (get_initial_move_request, choose_move_request) and take what they chose
+// when a move starts (on_move_started).
 //
-// What is here is the move machinery the hero's combat and trick states
-// stand on: move start and end, the target list, the move's weapons, the hit
-// through the target's damage interface, the move arguments and the
-// momentum.
-// TODO(combat): the move scripts, the self and target syncs, time dilation,
-// strength tests, the animated camera, jump launches and the block, jump and
-// prop-throw early exits come with the full combat state.
+// The object is used again at every activation: activate makes the five
+// script arrays the move scripts receive, the hit list and the 20 event
+// callbacks; deactivate releases all of them. Other fighters' jobs read the
+// target lists under the process-wide combat lock, so every reader tests the
+// arrays for null: deactivate detaches them under the lock and frees them
+// after leaving it.
 
+#include <cfloat>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "ai/core/enhanced_state.h"
-#include "ai/locomotion/target_search.h"
 #include "audio/sound_response.h"
+#include "core/base/service_table.h"
 #include "core/math/float_spring.h"
+#include "core/math/vector3d.h"
 #include "core/strings/string_hash.h"
 #include "core/time/countdown_timer.h"
 #include "entity/handles/entity_handle.h"
+#include "interfaces/manip/manip_search.h"
 #include "resources/keys/resource_key.h"
 
 class als_inode;
 class combo_move_data;
 class entity_base;
+class info_node;
+class event;
 struct recursive_lock;
-
-// One of the combat state's two heap records (its current and previous
-// target bookkeeping). TODO(combat): the records' contents come with the
-// full combat state; constructed empty, destroyed trivially.
-struct combat_state_record {
-  uint32_t words[4];
-  combat_state_record() : words{} {}
-};
+struct script_ref_item;
+namespace als {
+class state_machine;
+}
 
 // The weapons the running move uses, by name.
 struct combat_weapon_pair {
@@ -47,26 +49,105 @@ struct combat_weapon_pair {
   string_hash weapon_to_use_2;
 };
 
-// An entry of the state's target list; the entity's handle comes first.
-struct combat_target_entry {
-  entity_handle handle;
+// A script array the state owns (or borrows): the move scripts receive the
+// array itself; releasing an owning holder drops one reference on it.
+struct combat_array_holder {
+  script_ref_item* array;
+  uint8_t owned;
+  uint8_t pad_[3];
 };
 
-// A numeric entry the move scripts receive in their num[] argument.
-struct combat_move_arg {
-  float number;
-};
-
-// The move arguments: 0-40 the shared state's, 41-47 the hero's, 50 the
-// move request's script number.
-inline constexpr uint32_t combat_move_arg_count = 64;
+// move_values holds exactly this many numbers; the last is the frame's move
+// request as the scripts number it.
+inline constexpr uint32_t combat_move_value_count = 51;
+inline constexpr uint32_t combat_move_request_value = 50;
 
 // The move the state asks for when it has none to ask for.
 inline constexpr int32_t combat_no_move_request = 38;
+// The request that names a scripted move by its index.
+inline constexpr int32_t combat_scripted_move_request = 21;
 
-// ALS float parameters the state writes on layer 0.
-inline constexpr uint32_t als_param_combat_desired_move = 13;
-inline constexpr uint32_t als_param_combat_script_desired_move = 26;
+// Animation events the state listens to, as bits of anim_events, in the
+// order its callbacks are registered.
+namespace combat_anim_event {
+inline constexpr uint32_t ANIM_ACTION = 0x1;
+inline constexpr uint32_t ATTACK_BEGIN = 0x2;
+inline constexpr uint32_t ATTACK_END = 0x4;
+inline constexpr uint32_t ATTACK = 0x8;
+inline constexpr uint32_t WEB_SHOOT = 0x10;
+inline constexpr uint32_t WEB_RELEASE = 0x20;
+inline constexpr uint32_t GAME_CAMERA_ON = 0x40;
+inline constexpr uint32_t GAME_CAMERA_OFF = 0x80;
+inline constexpr uint32_t MOVE_BEGIN = 0x100;
+inline constexpr uint32_t MOVE_END = 0x200;
+inline constexpr uint32_t ROTATE_BEGIN = 0x400;
+inline constexpr uint32_t ROTATE_END = 0x800;
+inline constexpr uint32_t TRANSLATE_BEGIN = 0x1000;
+inline constexpr uint32_t TRANSLATE_END = 0x2000;
+inline constexpr uint32_t count = 14;
+// The event names in bit order.
+extern const char* const names[count];
+}  // namespace combat_anim_event
+
+// The move-script callbacks, as indices into combat_state::callbacks, in the
+// order the script's functions are looked up.
+namespace combat_callback {
+enum index : uint32_t {
+  init_move,
+  frame_advance,
+  hit_target,
+  allow_target_hit,
+  spawn_hit_fx,
+  spawn_blocked_fx,
+  spawn_hit_sound,
+  spawn_attack_sound,
+  spawn_missed_sound,
+  spawn_dodged_sound,
+  spawn_blocked_sound,
+  spawn_attack_window_sound,
+  get_als_facing,
+  get_als_up,
+  get_als_position,
+  get_jump_launch_vector,
+  get_blast_vector,
+  kill_move,
+  custom_camera,
+  custom_camera_engaged,
+  combat_move,
+  move_transition,
+  strength_test_values,
+  playback_speed,
+  get_damage,
+  get_damage_type,
+  get_auto_calc_target_pos,
+  get_auto_calc_target_dir,
+  set_gun_fire_info,
+  set_rocket_fire_info,
+  set_grenade_fire_info,
+  update_target_lists,
+  count
+};
+}  // namespace combat_callback
+static_assert(combat_callback::count == 32);
+
+// What the state calls above the AI, installed by the areas that own it.
+struct combat_state_services {
+  // The game's global slow-down on or off.
+  void (*set_global_slowdown)(bool on);
+  // The process-wide "a strength test is running" flag.
+  bool (*strength_test_active)();
+  void (*set_strength_test_active)(bool on);
+  // A floor probe straight down from `from` up to `depth`, ignoring
+  // `ignore`'s own collision: true with the point hit.
+  bool (*probe_floor_below)(entity_base* ignore, const vector3d& from, float depth, vector3d* hit);
+  // A move started by the fighter, for the quests that count them.
+  void (*note_combat_move)(entity_base* fighter);
+  // The hero's swing and jump requests, asked inside a move's early-exit
+  // window.
+  bool (*hero_wants_swing)(entity_base* hero);
+  bool (*hero_wants_jump)(entity_base* hero, float dt);
+};
+extern service_table<combat_state_services> combat_state_world;
 
 // The shared combat state.
 class combat_state : public enhanced_state {
@@ -76,136 +157,261 @@ class combat_state : public enhanced_state {
   combat_state();
   ~combat_state() override;
 
+  // ---- serialisation hooks ----
+  void post_unmash() override;
+  void release_members() override;
+
   // ---- the state's life ----
-  // Clears the chain, the targets, the move and its flags.
+  // Subscribes to the animation events, makes the script arrays and resets
+  // every per-activation field.
   void activate(state_machine* machine, const state_graph_node* node, const state_graph_node* previous,
                 uint32_t argument) override;
-  // Releases the targets and ends the move; the hero lets go of his webs
-  // unless the next state is a swing.
+  // Undoes activate, hands the outcome to the AI and puts the combat layer's
+  // variables back to their idle values; the hero lets go of his webs unless
+  // the next state is a swing.
   void deactivate(const state_graph_node* next) override;
-  // The shared move update: the base frame; the move request written on
-  // layer 0 (get_attack_kind until the first move starts, query_attack_kind
-  // for the next move of a chain while a move plays); a move entered by the
-  // layer taken (take_pending_attack, begin_move, the targets through
-  // supply_special_targets or the state's own gathering, the move
-  // arguments); the hit landed once per move when the layer's clip passes
-  // its "ATTACK" signal (hit_target for each target); the move's momentum
-  // and the per-frame ALS updates; and the exit once the layer leaves the
-  // moves (EXIT_WITH_FAILURE when no move ever started).
+  // The per-frame update; returns a state exit code (NO_EXIT: stay).
   uint32_t frame_advance(float dt) override;
+  void collect_required_inodes(std::vector<uint32_t>& list) override;
   bool is_combat_state() override { return true; }
+  // ASG_CATEGORY_COMBAT.
+  uint32_t get_category() override { return 2; }
 
   // ---- what the subclasses answer ----
-  // Every fighter's state answers these; the base asks for no move (the
-  // state is abstract for the factory, which never makes one).
-  // The move to ask for at the start of the state (38: none); *script_move
-  // receives the scripted move number of a scripted move (the caller
-  // presets -1).
-  virtual int32_t get_attack_kind(int32_t* script_move) { return combat_no_move_request; }
-  // The move to ask for as the next move of a chain.
-  virtual int32_t query_attack_kind(int32_t* script_move) { return combat_no_move_request; }
-  // A new move has started: the subclass takes what it chose for it.
-  virtual void take_pending_attack() {}
+  // The first move request; the argument is left as the caller preset it.
+  virtual int32_t get_initial_move_request(int32_t* arg) { return 0; }
+  // The request while no new move starts this frame (38: none). The base
+  // asks for none: the factory never makes a bare combat state.
+  virtual int32_t choose_move_request(float dt, int32_t* arg) { return combat_no_move_request; }
+  // A new move has started on the combat layer.
+  virtual void on_move_started() {}
 
-  // ---- the move machinery ----
-  // Starts a move from its record (may be null): reads its flags, fills
-  // move_weapons, clears the direct-hit and attack-applied flags and counts
-  // the move in the chain.
-  virtual void begin_move(const combo_move_data* move, uint32_t argument);
-  // Ends the collision ignorance between the actor and its targets and
-  // empties the target list.
+  // ---- the move ----
+  // Copies the move's parameters and flags into the state at a move start.
+  virtual void update_move_params(const combo_move_data* move, bool move_started);
+  virtual void update_als_target_params(als_inode* als, const combo_move_data* move);
+  virtual void update_als_facing(als_inode* als, const combo_move_data* move);
+  virtual void update_als_up(als_inode* als, const combo_move_data* move);
+  virtual void update_als_position(als_inode* als, const combo_move_data* move);
+  // The move's work this frame (attack window, hits).
+  virtual void execute_move(float dt, int32_t request, als_inode* als, info_node* cpu);
+  // Fills move_values (re-sized to 51 first) for the move scripts.
+  virtual void update_move_values(const combo_move_data* move, als_inode* als, float dt);
+  // True ends the move and the state: a move that continues a sync that was
+  // never made.
+  virtual bool should_end_move(const combo_move_data* move, als_inode* als, float dt);
+  // Landing damage for a landing at that fall speed; true when taken.
+  virtual bool apply_landing_damage(float fall_speed);
+  // Releases every target: previous_target_list takes the current ones and
+  // target_list and contact_list are emptied.
   virtual void release_targets();
-  // 3, or 4 for an explosive move.
   virtual int32_t get_damage_type(const combo_move_data* move);
-  // The damage a hit of the move does to the target: the move's int
-  // parameter "damage" (0 without a move).
   virtual int32_t get_damage(const combo_move_data* move, entity_base* target);
+  virtual void stop_custom_camera();
+  virtual void end_self_sync(bool keep);
+  virtual void begin_self_sync(const combo_move_data* move);
+  virtual void end_target_sync(bool keep);
+  // Pushes the first contact into a combat sync with the actor.
+  virtual void begin_target_sync(const combo_move_data* move);
+  virtual void clear_strength_test();
+  virtual void update_strength_test(const combo_move_data* move, als_inode* als, info_node* cpu, float dt);
+  // The node's "combat_als_category", else "Combat".
+  virtual string_hash* get_combat_als_category(string_hash* out) const;
+  // The ALS layer of the moves.
+  virtual int32_t get_combat_layer() const { return 0; }
+  // The targets a move hits, filled by the subclass: true when it did and the
+  // state's own search is skipped.
+  virtual bool custom_gather_targets(const combo_move_data* move, std::vector<target_hit_info>& out) {
+    return false;
+  }
   // Applies one hit of the move through the target's damage interface; true
   // when damage was taken.
   virtual bool hit_target(entity_base* target, const combo_move_data* move, uint32_t a, uint32_t b, uint32_t c);
+  virtual bool is_already_hit(uint32_t handle) const;
+  // Pushes the actor out of the finished move; false without a physical
+  // interface.
+  virtual bool apply_jump_exit();
+  virtual void push_target_exit(uint32_t target);
+  // Each frame before a launch: where the target will be at the leap's peak.
+  virtual void predict_launch(float dt, const combo_move_data* move);
+  virtual void begin_attack_window();
+  virtual void end_attack_window(const combo_move_data* move, als_inode* als, info_node* cpu);
   // Pushes the actor along the move; false when nothing was applied.
   virtual bool apply_move_momentum(const combo_move_data* move);
   // The two direct hits: a target hit through its damage interface outside
   // the move's own hit; each sets its direct-hit flag.
   virtual bool direct_hit_a(entity_base* target, int32_t damage);
   virtual bool direct_hit_b(entity_base* target, int32_t damage);
-
-  // The per-frame ALS updates of the current move, in this order.
-  virtual void update_destination_params(als_inode* als, const combo_move_data* move);
-  virtual void update_facing_param(als_inode* als, const combo_move_data* move);
-  virtual void update_up_param(als_inode* als, const combo_move_data* move);
-  virtual void update_target_params(als_inode* als, const combo_move_data* move);
-  // Fills move argument entries 0-40 before the move's scripts run.
-  virtual void fill_move_args(const combo_move_data* move, als_inode* als, float value);
-  // The targets a move hits, asked before the state's own search: true
-  // when the list was filled and the search is to be skipped.
-  virtual bool supply_special_targets(const combo_move_data* move, std::vector<target_hit_info>& out) {
-    return false;
-  }
   // The move's animation set-up on the layer.
   virtual void set_move_animation(als_inode* als, uint32_t argument);
 
-  // ---- the target list ----
-  // Under the process-wide combat lock: appends the handle unless it does
-  // not resolve or is the actor itself.
+  // ---- small operations ----
+  // Posts the move's attack sound in the frame the move started, once.
+  void play_attack_sound_once(float dt, const combo_move_data* move, als_inode* als, info_node* cpu);
+  // The global slow-down follows the move's slow_time flag.
+  void update_time_slowdown(const combo_move_data* move);
+  // Ends the move script's binding; release_executable also lets go of its
+  // executable.
+  void unbind_move_script(bool release_executable);
+  // The ground test: standing management on and standing, or a floor just
+  // below.
+  bool ground_test() const;
+
+  // The anim-event and time-dilation callbacks (the data word is the
+  // address of anim_events or of time_dilation).
+  static void on_combat_anim_event(event* e, uint32_t recipient, uint32_t data);
+  static void on_time_dilation_set(event* e, uint32_t recipient, uint32_t data);
+  static void on_time_dilation_start(event* e, uint32_t recipient, uint32_t data);
+  static void on_time_dilation_end(event* e, uint32_t recipient, uint32_t data);
+  static void on_hit_dilation(event* e, uint32_t recipient, uint32_t data);
+
+  // ---- the script arrays ----
+  // Under the combat lock: appends the handle unless it does not resolve, is
+  // the actor itself or the state is not active.
   void add_target(entity_handle handle);
   void clear_targets();
-  bool targets_empty() const { return target_list.empty(); }
-  // The entries, read under the combat lock.
+  bool targets_empty() const { return target_count() == 0; }
   uint32_t target_count() const;
-  entity_handle first_target() const { return target_list.empty() ? entity_handle(0) : target_list.front().handle; }
+  entity_handle first_target() const;
+  // A copy of the targets taken under the lock.
+  std::vector<entity_handle> copy_targets() const;
+  // Whether the handle is one of the targets; safe from another fighter's
+  // job while this state deactivates.
+  bool is_target(entity_handle handle) const;
+  // move_values, bounds-checked (0 past the end).
+  float move_value(uint32_t index) const;
+  void set_move_value(uint32_t index, float value);
+  uint32_t move_value_count() const;
 
-  // The animation state the layer must be in for the moves: the node's
-  // "combat_als_category" (a hash), else "Combat".
-  string_hash get_combat_als_category() const;
-
-  // The move record of the actor's layer 0 now, or null.
+  // The move record of the combat layer now, or null.
   const combo_move_data* current_move_data() const;
 
-  // The hero hanging from his webs when the state ends lets go of them,
-  // drops their pendulums and falls, managed by his standing again (the
-  // webs' attachment is what tells): unless the next state is a swing,
-  // which goes on with them. Nothing for an actor without a player
-  // interface.
+  // The hero hanging from his webs when the state ends lets go of them
+  // unless the next state is a swing, which goes on with them.
   void let_go_of_webs_unless_swinging(const state_graph_node* next);
 
-  // ---- the frame's steps ----
-  // A move entered by the layer: the pending attack, the move's start, its
-  // targets and arguments.
-  void start_move(const combo_move_data* move, als_inode* als, float dt);
-  // Whether layer 0's clip has passed its "ATTACK" signal.
-  bool attack_signal_passed(const als_inode* als) const;
-  // The exit once the layer has left the moves (or never had one).
-  uint32_t finish_code();
+  // The main path of the frame, from the request on (the move start, the
+  // request, the move's work).
+  uint32_t run_main_path(float dt, als_inode* als, info_node* cpu, als::state_machine* machine, int32_t layer,
+                         string_hash category);
 
   // ---- fields ----
+  combat_array_holder* contact_list;
+  combat_array_holder* target_list;
+  combat_array_holder* previous_target_list;
+  combat_array_holder* move_values;
+  std::vector<uint32_t>* hit_entities;
   uint32_t throw_target;
   resource_key move_script_key;
   uint32_t move_script_instance;
+  int32_t callbacks[combat_callback::count];  // script function indices, -1: none
   sound_response attack_sound;
+  int32_t pending_exit;
+  float recovery_time;
+  vector3d move_start_facing;
+  vector3d move_start_point;
+  vector3d last_als_position;
+  vector3d launch_target;
+  vector3d launch_offset;
+  int32_t chain_size;
+  int32_t moves_with_same_primary_target;
+  uint32_t anim_events;
+  uint32_t anim_event_callbacks[combat_anim_event::count];
+  uint32_t dilation_callbacks[6];
+  void* strength_test;  // TODO(combat): the challenge object of a move's strength test
   countdown_timer strength_test_timer;
+  combat_array_holder* sync_partners;
   uint32_t sync_target;
-  uint8_t flags_a[31];
-  uint8_t pad_a_;
-  float_spring facing_spring;
-  uint8_t flags_b[9];
-  uint8_t pad_b_[3];
-  combat_state_record* records;  // two, on the heap
-
-  std::vector<combat_target_entry> target_list;
-  combat_move_arg move_args[combat_move_arg_count];
-  int32_t chain_size;              // moves started in this activation
-  const combo_move_data* move;     // the running move's record, or null
-  combat_weapon_pair weapons;      // what move_weapons points at
-  combat_weapon_pair* move_weapons;
-  uint8_t attack_applied;          // the running move's hit has landed
-  uint8_t direct_hit[2];           // set by direct_hit_a and direct_hit_b
-  uint8_t in_move;                 // the layer is in a move
+  int32_t alternate_weapon_index;
+  float delay_standing;
+  float target_exit_speed;
+  vector3d target_exit_direction;
+  float jump_exit_speed;
+  vector3d jump_exit_direction;
+  // The move flag bytes, cleared as one block (28 bytes).
+  uint8_t keep_velocity_on_jump_exit;
+  uint8_t keep_target_velocity_on_exit;
+  uint8_t started_on_ground;
+  uint8_t attack_window_open;
+  uint8_t attack_connected;
+  uint8_t prev_attack_connected;
+  uint8_t attack_dodged;
+  uint8_t prev_attack_dodged;
+  uint8_t attack_blocked;
+  uint8_t prev_attack_blocked;
+  uint8_t attack_missed;
+  uint8_t prev_attack_missed;
+  uint8_t attack_applied;
+  uint8_t left_ground;
+  uint8_t launched;
+  uint8_t time_slowed;
+  uint8_t custom_camera_active;
+  uint8_t attack_event_raised;
+  uint8_t tracked_target_present;
+  uint8_t ignore_death_protection;
+  uint8_t draw_weapons_pending;
+  uint8_t holster_weapons_pending;
+  uint8_t self_sync_active;
+  uint8_t target_sync_active;
+  uint8_t first_frame;
+  uint8_t delay_hit_dilation;
+  uint8_t single_hit_dilation;
+  uint8_t hit_dilation_allowed;
+  float_spring spring;
+  float time_dilation[5];  // start time, start scale, end time, end scale, current scale
+  int32_t time_dilation_mode;
+  vector3d strike_points[8];
+  vector3d strike_points_prev[8];
+  uint8_t strike_points_prev_valid[8];
+  uint8_t attack_window_closing;
+  // An allocation of activate failed: the first frame exits with failure.
+  uint8_t activation_failed;
+  uint8_t direct_hit[2];  // set by direct_hit_a and direct_hit_b
+  combat_weapon_pair* weapon_pair;  // owned, two entries
+  const combo_move_data* move;      // the running move's record, or null
+  uint8_t in_move;                  // a move has been taken this activation
+  uint8_t pad_end_[3];
 };
 
-// The process-wide recursive lock around every combat state's target list:
+// The 28 move flag bytes form one block that the constructor and activate
+// clear together.
+inline constexpr size_t combat_state_flag_bytes = 28;
+
+// The process-wide recursive lock around every combat state's target lists:
 // other fighters' jobs read the lists while their owners change them.
 recursive_lock* combat_lock();
+// Takes and at once releases the combat lock: no other thread is inside it
+// afterwards.
+void combat_lock_barrier();
+
+// The number the move scripts see for a move request (-1 for none).
+float move_request_to_script_number(int32_t request, int32_t index);
+// Whether the machine's current state keeps the time dilation across a move
+// (its definition flags have bits 27 and 23).
+bool als_state_keeps_time_dilation(const als::state_machine* machine);
+// The resource key (type 85) of the AI machine a victim of a combat sync
+// runs: "sync_controlled_combat_react" for the hero, else "sync_combat_react".
+resource_key* get_sync_react_machine_key(resource_key* out, entity_base* e);
+struct mash_info;
+// Reads the weapon pair's array of count name ids in place during unmash:
+// the section's read position goes up to a multiple of 4 from the section's
+// base, the array is the next count x 4 bytes. False (reported, *out null)
+// when the section does not hold them.
+bool read_weapon_pair_array(combat_weapon_pair** out, int32_t count, mash_info& info, void* owner, uint32_t section);
+// Whether the holder's array has no element (or no storage, or no array).
+bool dynamic_array_is_empty(const combat_array_holder* holder);
+
+// The record a running move-script call leaves for the script functions
+// that reach back into the calling combat state.
+struct combat_script_context {
+  uint32_t key;  // the calling script instance's id
+  combat_state* state;
+};
+// Adds and removes a record of the process-wide registry.
+void combat_script_context_add(combat_script_context* context);
+void combat_script_context_remove(combat_script_context* context);
+// The first record with that key, or null.
+combat_script_context* combat_script_context_find(uint32_t key);
 
 // Whether the attacker may fight the target: false for a null or dead
 // target and for one without a damage interface or whose interface's second

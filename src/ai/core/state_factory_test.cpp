@@ -176,21 +176,26 @@ class test_combat_state : public combat_state {
 
 }  // namespace
 
-TEST_F(state_factory_test, a_combat_part_builds_its_two_records_and_teardown_frees_them) {
+TEST_F(state_factory_test, a_combat_part_builds_its_weapon_pair_clears_its_flag_block_and_teardown_frees_it) {
   ASSERT_TRUE(bind_test_state_class<test_combat_state>());
   state_ptr s = make("test_combat_state");
   ASSERT_NE(s, nullptr);
   auto* c = static_cast<test_combat_state*>(s.get());
-  ASSERT_NE(c->records, nullptr);
-  for (uint32_t i = 0; i < 2; ++i)
-    for (uint32_t w : c->records[i].words) EXPECT_EQ(w, 0u);
+  ASSERT_NE(c->weapon_pair, nullptr);
+  EXPECT_EQ(c->weapon_pair->weapon_to_use.value, 0u);
+  EXPECT_EQ(c->weapon_pair->weapon_to_use_2.value, 0u);
   EXPECT_EQ(c->throw_target, 0u);
   EXPECT_EQ(c->move_script_key.name, 0u);
   EXPECT_FALSE(c->attack_sound.is_active());
   EXPECT_EQ(c->strength_test_timer.remaining, 0.0f);
-  for (uint8_t f : c->flags_a) EXPECT_EQ(f, 0);
-  for (uint8_t f : c->flags_b) EXPECT_EQ(f, 0);
-  // Deleting a state that was never activated releases only its records
+  const uint8_t* flags = &c->keep_velocity_on_jump_exit;
+  for (size_t i = 0; i < combat_state_flag_bytes; ++i) EXPECT_EQ(flags[i], 0) << "flag byte " << i;
+  for (uint8_t f : c->strike_points_prev_valid) EXPECT_EQ(f, 0);
+  EXPECT_EQ(c->attack_window_closing, 0);
+  // The script arrays are activate's: a state never activated has none.
+  EXPECT_EQ(c->target_list, nullptr);
+  EXPECT_EQ(c->move_values, nullptr);
+  // Deleting a state that was never activated releases only its weapon pair
   // (the leak check of the sanitizer build holds the rest).
   s.reset();
 }

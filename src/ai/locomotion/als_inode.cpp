@@ -205,6 +205,10 @@ void als_inode::set_vector_param(uint32_t index, const vector3d& value, int32_t 
   set_vector_param_on(get_layer_machine(layer), index, value, layer);
 }
 
+void als_inode::set_hash_param(uint32_t index, string_hash value, int32_t layer) {
+  if (als::state_machine* m = get_layer_machine(layer)) m->set_hash_variable(index, value.value);
+}
+
 // The parameter writes are the frame's most frequent calls: the watcher is
 // called only when one is installed.
 void als_inode::set_float_param_on(als::state_machine* m, uint32_t index, float value, int32_t layer) {

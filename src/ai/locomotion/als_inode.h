@@ -82,6 +82,8 @@ class als_inode : public info_node {
   // A numbered variable, stored with its "set" flag.
   void set_float_param(uint32_t index, float value, int32_t layer);
   void set_vector_param(uint32_t index, const vector3d& value, int32_t layer);
+  // A numbered hash variable of the layer's state machine (none: nothing).
+  void set_hash_param(uint32_t index, string_hash value, int32_t layer);
   // The same writes on the machine get_layer_machine(layer) gave the caller
   // earlier (nothing is written for null; the watcher sees them all), for
   // callers that write several parameters of one layer in a frame.

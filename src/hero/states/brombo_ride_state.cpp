@@ -95,11 +95,11 @@ uint32_t brombo_ride_state::frame_advance(float dt) {
     als_inode* als = als_for(*this);
     const combo_move_data* layer_move = current_move_data();
     if (layer_entered_state(als)) begin_entered_move(layer_move);
-    combat_state::fill_move_args(layer_move, als, dt);
-    combat_state::update_destination_params(als, layer_move);
-    combat_state::update_facing_param(als, layer_move);
-    combat_state::update_up_param(als, layer_move);
-    combat_state::update_target_params(als, layer_move);
+    combat_state::update_move_values(layer_move, als, dt);
+    combat_state::update_als_position(als, layer_move);
+    combat_state::update_als_facing(als, layer_move);
+    combat_state::update_als_up(als, layer_move);
+    combat_state::update_als_target_params(als, layer_move);
     // TODO(combat): the move's scripts, once the combat state runs them.
   }
   if (exit == NO_EXIT && !riding) return EXIT_WITH_SUCCESS;
@@ -107,7 +107,9 @@ uint32_t brombo_ride_state::frame_advance(float dt) {
 }
 
 void brombo_ride_state::begin_entered_move(const combo_move_data* m) {
-  combat_state::begin_move(m, 0);
+  move = m;
+  combat_state::update_move_params(m, true);
+  chain_size += 1;
   in_move = 1;
   // The ride's one target is the slave; a move that keeps its targets
   // keeps it, any other is given it afresh.
@@ -117,15 +119,8 @@ void brombo_ride_state::begin_entered_move(const combo_move_data* m) {
 void brombo_ride_state::advance_move(const combo_move_data* m) {
   if (m == nullptr) return;
   als_inode* als = als_for(*this);
-  if (attack_applied == 0 && als != nullptr && attack_signal_passed(als)) {
-    std::vector<combat_target_entry> targets;
-    {
-      recursive_lock_guard guard(combat_lock());
-      targets = target_list;
-    }
-    for (const combat_target_entry& t : targets)
-      if (entity_base* e = entity_base_from_handle(t.handle)) hit_target(e, m, 0, 0, 0);
-    attack_applied = 1;
-  }
+  // The shared move work lands the hit on the ride's target.
+  move = m;
+  combat_state::execute_move(0.0f, combat_no_move_request, als, nullptr);
   combat_state::apply_move_momentum(m);
 }

@@ -209,7 +209,7 @@ void plr_combat_state::deactivate(const state_graph_node* next) {
 
 // ---- the attack kind and the pending attack ----
 
-int32_t plr_combat_state::query_attack_kind(int32_t* script_move) {
+int32_t plr_combat_state::choose_move_request(float, int32_t* script_move) {
   quellan_dvx_player_interface* pi = player();
   if (pi == nullptr) return no_attack;
   const int32_t kind = pi->get_current_attack_index();
@@ -219,7 +219,7 @@ int32_t plr_combat_state::query_attack_kind(int32_t* script_move) {
   return kind;
 }
 
-int32_t plr_combat_state::get_attack_kind(int32_t* script_move) {
+int32_t plr_combat_state::get_initial_move_request(int32_t* script_move) {
   if (attack_kind == scripted_move_kind && script_move != nullptr) {
     quellan_dvx_player_interface* pi = player();
     if (const plr_combat_attack* at = pi != nullptr ? pi->get_attack(attack_kind) : nullptr)
@@ -228,7 +228,7 @@ int32_t plr_combat_state::get_attack_kind(int32_t* script_move) {
   return attack_kind == no_attack ? 0 : attack_kind;
 }
 
-void plr_combat_state::take_pending_attack() {
+void plr_combat_state::on_move_started() {
   quellan_dvx_player_interface* pi = player();
   if (pi == nullptr) return;
   const combo_move_data* m = layer_move();
@@ -258,7 +258,7 @@ void plr_combat_state::take_pending_attack() {
 
 // ---- the move ----
 
-void plr_combat_state::begin_move(const combo_move_data* m, uint32_t argument) {
+void plr_combat_state::update_move_params(const combo_move_data* m, bool move_started) {
   move_flag_a = 0;
   attack_button_held = is_down(attack_control) ? 1 : 0;
   quellan_dvx_player_interface* pi = player();
@@ -275,8 +275,8 @@ void plr_combat_state::begin_move(const combo_move_data* m, uint32_t argument) {
     }
   }
   move_flag_b = 0;
-  combat_state::begin_move(m, argument);
-  if (m == nullptr || move_weapons == nullptr) return;
+  combat_state::update_move_params(m, move_started);
+  if (m == nullptr || weapon_pair == nullptr) return;
   static const char* const ranks[3][3] = {
       {"rank4_weapon_upgrade_id", "rank4_weapon_to_use", "rank4_weapon_to_use_2"},
       {"rank3_weapon_upgrade_id", "rank3_weapon_to_use", "rank3_weapon_to_use_2"},
@@ -285,8 +285,8 @@ void plr_combat_state::begin_move(const combo_move_data* m, uint32_t argument) {
   for (const auto& rank : ranks) {
     const int32_t upgrade = hero_upgrades().get_upgrade_id(move_hash(m, rank[0]));
     if (upgrade < 0 || !hero_upgrades().is_upgrade_purchased(upgrade)) continue;
-    move_weapons->weapon_to_use = string_hash(move_hash(m, rank[1]));
-    move_weapons->weapon_to_use_2 = string_hash(move_hash(m, rank[2]));
+    weapon_pair->weapon_to_use = string_hash(move_hash(m, rank[1]));
+    weapon_pair->weapon_to_use_2 = string_hash(move_hash(m, rank[2]));
     return;
   }
 }
@@ -467,8 +467,8 @@ uint32_t plr_combat_state::after_shared_frame(float dt, uint32_t exit) {
 
 // ---- the animation's target parameters ----
 
-void plr_combat_state::update_target_params(als_inode* als, const combo_move_data* m) {
-  combat_state::update_target_params(als, m);
+void plr_combat_state::update_als_target_params(als_inode* als, const combo_move_data* m) {
+  combat_state::update_als_target_params(als, m);
   quellan_dvx_player_interface* pi = player();
   actor* self = get_actor();
   if (pi == nullptr || als == nullptr) return;
@@ -560,25 +560,25 @@ void plr_combat_state::update_target_params(als_inode* als, const combo_move_dat
 
 // ---- the move arguments and the special targets ----
 
-void plr_combat_state::fill_move_args(const combo_move_data* m, als_inode* als, float value) {
-  combat_state::fill_move_args(m, als, value);
+void plr_combat_state::update_move_values(const combo_move_data* m, als_inode* als, float value) {
+  combat_state::update_move_values(m, als, value);
   quellan_dvx_player_interface* pi = player();
   for (const press_group& g : press_groups) {
     bool pressed = false;
     for (uint32_t i = 0; i < g.count; ++i) pressed = pressed || freshly_pressed(command(pi, g.commands[i]), true);
-    move_args[g.arg].number = pressed ? 1.0f : 0.0f;
+    set_move_value(g.arg, pressed ? 1.0f : 0.0f);
   }
-  move_args[46].number = attack_button_held != 0 ? 1.0f : 0.0f;
+  set_move_value(46, attack_button_held != 0 ? 1.0f : 0.0f);
   if (attack_button_held == 0 || attack_control == nullptr) return;
   for (const press_group& g : press_groups)
     for (uint32_t i = 0; i < g.count; ++i)
       if (command(pi, g.commands[i]) == attack_control) {
-        move_args[held_group_arg].number = static_cast<float>(g.arg);
+        set_move_value(held_group_arg, static_cast<float>(g.arg));
         return;
       }
 }
 
-bool plr_combat_state::supply_special_targets(const combo_move_data* m, std::vector<target_hit_info>& out) {
+bool plr_combat_state::custom_gather_targets(const combo_move_data* m, std::vector<target_hit_info>& out) {
   quellan_dvx_player_interface* pi = player();
   if (m == nullptr || pi == nullptr) return false;
   if (m->flag(flags::targets_web_lock)) {

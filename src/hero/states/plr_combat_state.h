@@ -85,16 +85,16 @@ class plr_combat_state : public combat_state {
   // The kind taken at activation (0 instead of 38 for none), and the
   // interface's current kind (38 for none); a scripted move (kind 21)
   // writes its move number to *script_move.
-  int32_t get_attack_kind(int32_t* script_move) override;
-  int32_t query_attack_kind(int32_t* script_move) override;
+  int32_t get_initial_move_request(int32_t* script_move) override;
+  int32_t choose_move_request(float dt, int32_t* script_move) override;
   // The pending attack (else the interface's current one): its targets up
   // to the move's "max_targets" and its button; the interface's first
   // queued attack dropped.
-  void take_pending_attack() override;
+  void on_move_started() override;
 
   // The steps, the special meter, the move's name shown, the suit lock
   // renewed, the shared start, then the weapons by upgrade rank.
-  void begin_move(const combo_move_data* move, uint32_t argument) override;
+  void update_move_params(const combo_move_data* move, bool move_started) override;
   // The shared damage times the interface's damage scale, truncated.
   int32_t get_damage(const combo_move_data* move, entity_base* target) override;
   // The shared hit, then the puppet, the grab target, the tracker, the
@@ -104,11 +104,11 @@ class plr_combat_state : public combat_state {
   bool apply_move_momentum(const combo_move_data* move) override;
 
   // The hero's next-target parameters on ALS layer 0.
-  void update_target_params(als_inode* als, const combo_move_data* move) override;
+  void update_als_target_params(als_inode* als, const combo_move_data* move) override;
   // Entries 41-47: the attack presses of this frame and the held button.
-  void fill_move_args(const combo_move_data* move, als_inode* als, float value) override;
+  void update_move_values(const combo_move_data* move, als_inode* als, float value) override;
   // The web lock target or the focus target for the moves that name them.
-  bool supply_special_targets(const combo_move_data* move, std::vector<target_hit_info>& out) override;
+  bool custom_gather_targets(const combo_move_data* move, std::vector<target_hit_info>& out) override;
 
   // ---- fields ----
   int32_t attack_kind;          // the attack to take at the next move (38: none or taken)

@@ -300,15 +300,15 @@ TEST_F(PlrCombat, NoAttackAsksForMoveZeroButTheNextMoveQueryAnswersNone) {
   plr_combat_state* s = fight(rig);
   ASSERT_NE(s, nullptr);
   int32_t script = -1;
-  EXPECT_EQ(s->get_attack_kind(&script), 0);
-  EXPECT_EQ(s->query_attack_kind(&script), 38);
+  EXPECT_EQ(s->get_initial_move_request(&script), 0);
+  EXPECT_EQ(s->choose_move_request(0.0f, &script), 38);
   EXPECT_EQ(script, -1);
 
   // The scripted-move attack hands on the move number it carries.
   roster_attack scripted(*rig.hero->player, 21, nullptr);
   scripted.attack->tag = 7;
   rig.hero->player->current_attack_index = 21;
-  EXPECT_EQ(s->query_attack_kind(&script), 21);
+  EXPECT_EQ(s->choose_move_request(0.0f, &script), 21);
   EXPECT_EQ(script, 7);
   // Leaving resets the attacks: the kind is chosen again before the next
   // combat state starts on it.
@@ -317,7 +317,7 @@ TEST_F(PlrCombat, NoAttackAsksForMoveZeroButTheNextMoveQueryAnswersNone) {
   rig.hero->player->current_attack_index = 21;
   s = fight(rig);
   script = -1;
-  EXPECT_EQ(s->get_attack_kind(&script), 21);
+  EXPECT_EQ(s->get_initial_move_request(&script), 21);
   EXPECT_EQ(script, 7);
 }
 
@@ -350,9 +350,9 @@ TEST_F(PlrCombat, TheHighestPurchasedRankChoosesTheWeapons) {
     m.hash("rank4_weapon_upgrade_id", r.purchased[2] ? "UP_4" : "UNKNOWN").hash("rank4_weapon_to_use", "fist_r4");
     // The move's own weapons, which the shared move start puts in the pair.
     m.hash("weapon_to_use", "kept").hash("weapon_to_use_2", "kept_2");
-    s->begin_move(&m.move, 0);
-    EXPECT_EQ(s->move_weapons->weapon_to_use.value, h(r.weapon));
-    EXPECT_EQ(s->move_weapons->weapon_to_use_2.value, r.weapon_2 != nullptr ? h(r.weapon_2) : 0u);
+    s->update_move_params(&m.move, true);
+    EXPECT_EQ(s->weapon_pair->weapon_to_use.value, h(r.weapon));
+    EXPECT_EQ(s->weapon_pair->weapon_to_use_2.value, r.weapon_2 != nullptr ? h(r.weapon_2) : 0u);
   }
 }
 
@@ -362,12 +362,12 @@ TEST_F(PlrCombat, AMoveStartSpendsTheSpecialMeterShowsItsNameAndRenewsTheSuitLoc
   plr_combat_state* s = fight(rig);
   move_record special({plr_combat_flags::costs_special_meter, plr_combat_flags::keeps_suit_lock});
   special.hash("combo_move_name", "UPPERCUT");
-  s->begin_move(&special.move, 0);
+  s->update_move_params(&special.move, true);
   EXPECT_EQ(calls.meter_changes, std::vector<float>{-300.0f});
   EXPECT_EQ(calls.shown, std::vector<uint32_t>{h("UPPERCUT")});
   move_record plain;
-  s->begin_move(&plain.move, 0);
-  s->begin_move(nullptr, 0);
+  s->update_move_params(&plain.move, true);
+  s->update_move_params(nullptr, true);
   EXPECT_EQ(calls.meter_changes.size(), 1u);
   EXPECT_EQ(calls.shown.size(), 1u);
   EXPECT_TRUE(rig.hero->player->is_suit_mode_locked()) << "renewed, not dropped";
@@ -381,7 +381,7 @@ TEST_F(PlrCombat, TheMovesPushNeedsTheButtonHeldWhenTheMoveSaysSo) {
   rig.hero->player->current_attack_index = 2;
   rig.hold(player_command_combat_light_melee);
   plr_combat_state* s = fight(rig);
-  s->take_pending_attack();
+  s->on_move_started();
   EXPECT_EQ(s->attack_control, &light);
   EXPECT_EQ(s->attack_button_held, 1);
   s->after_shared_frame(0.03f, NO_EXIT);
@@ -528,10 +528,10 @@ TEST_F(PlrCombat, TheMoveTakesUpToItsMaxTargetsInListOrder) {
     roster_attack attack(*rig.hero->player, 4, &grapple, {gone, enemy, occupant});
     rig.hero->player->current_attack_index = 4;
     plr_combat_state* s = fight(rig);
-    s->take_pending_attack();
+    s->on_move_started();
     std::vector<entity_handle> taken;
-    for (const combat_target_entry& e : s->target_list)
-      if (e.handle != gone) taken.push_back(e.handle);
+    for (entity_handle e : s->copy_targets())
+      if (e != gone) taken.push_back(e);
     const std::vector<entity_handle> both = {enemy, occupant};
     EXPECT_EQ(taken, std::vector<entity_handle>(both.begin(), both.begin() + r.taken));
     EXPECT_EQ(s->attack_control, &grapple) << "the button is kept whatever the targets";
@@ -783,7 +783,7 @@ TEST_F(PlrCombat, TheNextTargetsAnglesFollowTheAttackTheStickAndTheHerosFacing) 
     }
     rig.stick(r.stick, r.stick_dir);
     plr_combat_state* s = fight(rig);
-    s->update_target_params(rig.hero->als, nullptr);
+    s->update_als_target_params(rig.hero->als, nullptr);
     EXPECT_NEAR(als_number(rig, als_param_id::COMBAT_NEXT_TARGET_ANGLE), r.angle, 0.01f);
     if (r.attack) {
       EXPECT_NEAR(als_number(rig, als_param_id::COMBAT_NEXT_TARGET_STICK_ANGLE), r.stick_angle, 0.01f);
@@ -798,14 +798,14 @@ TEST_F(PlrCombat, OnceLetGoTheButtonHeldThroughTheStateStaysOff) {
   plr_combat_state* s = fight(rig);
   const uint32_t through = als_param_id::COMBAT_BUTTON_HELD_THROUGH_STATE;
   s->attack_button_held = 1;
-  s->update_target_params(rig.hero->als, nullptr);
+  s->update_als_target_params(rig.hero->als, nullptr);
   EXPECT_EQ(als_number(rig, through), 1.0f);
   EXPECT_EQ(als_number(rig, als_param_id::COMBAT_BUTTON_HELD), 1.0f);
   s->attack_button_held = 0;
-  s->update_target_params(rig.hero->als, nullptr);
+  s->update_als_target_params(rig.hero->als, nullptr);
   EXPECT_EQ(als_number(rig, through), 0.0f);
   s->attack_button_held = 1;
-  s->update_target_params(rig.hero->als, nullptr);
+  s->update_als_target_params(rig.hero->als, nullptr);
   EXPECT_EQ(als_number(rig, through), 0.0f);
   EXPECT_EQ(als_number(rig, als_param_id::COMBAT_BUTTON_HELD), 1.0f);
 }
@@ -835,11 +835,11 @@ TEST_F(PlrCombat, TheMoveArgumentsCarryThePressesAndTheHeldButtonsGroup) {
     rig.press(r.pressed);
     s->attack_control = &rig.command(r.held);
     s->attack_button_held = 1;
-    s->move_args[47].number = 7.0f;
-    s->fill_move_args(nullptr, rig.hero->als, 0.0f);
-    for (uint32_t e = 41; e <= 45; ++e) EXPECT_EQ(s->move_args[e].number, e == r.lit ? 1.0f : 0.0f) << e;
-    EXPECT_EQ(s->move_args[46].number, 1.0f);
-    EXPECT_EQ(s->move_args[47].number, r.entry_47);
+    s->set_move_value(47, 7.0f);
+    s->update_move_values(nullptr, rig.hero->als, 0.0f);
+    for (uint32_t e = 41; e <= 45; ++e) EXPECT_EQ(s->move_value(e), e == r.lit ? 1.0f : 0.0f) << e;
+    EXPECT_EQ(s->move_value(46), 1.0f);
+    EXPECT_EQ(s->move_value(47), r.entry_47);
   }
 }
 
@@ -873,7 +873,7 @@ TEST_F(PlrCombat, MovesThatNameTheirTargetsTakeTheLockOrFocusTarget) {
     move_record m;
     for (const combo_move_flag& f : on) m.move.flags[f.word - 1] |= 1u << f.bit;
     std::vector<target_hit_info> out;
-    EXPECT_EQ(s->supply_special_targets(r.move ? &m.move : nullptr, out), r.supplied);
+    EXPECT_EQ(s->custom_gather_targets(r.move ? &m.move : nullptr, out), r.supplied);
     ASSERT_EQ(out.size(), r.supplied ? 1u : 0u);
     if (r.supplied) {
       EXPECT_EQ(out[0].handle, r.is_lock ? lock : focus);
@@ -895,9 +895,9 @@ TEST_F(PlrCombat, AHeroWithoutHisAlsModuleFightsWithoutTheAnimationSteps) {
   rig.hero->player->current_attack_index = 2;
   plr_combat_state* s = fight(rig);
   ASSERT_NE(s, nullptr);
-  s->take_pending_attack();
-  s->update_target_params(nullptr, nullptr);
-  s->fill_move_args(nullptr, nullptr, 0.0f);
+  s->on_move_started();
+  s->update_als_target_params(nullptr, nullptr);
+  s->update_move_values(nullptr, nullptr, 0.0f);
   rig.hero->player->set_timed_flag_a(true, 0.0f);
   EXPECT_EQ(s->after_shared_frame(0.03f, NO_EXIT), NO_EXIT);
   EXPECT_TRUE(rig.hero->player->is_timed_flag_a()) << "no animation to clear the request";

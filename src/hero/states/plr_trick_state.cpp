@@ -104,8 +104,8 @@ void plr_trick_state::deactivate(const state_graph_node* next) {
   ph->gravity_multiplier = ragdoll_gravity_floor();
 }
 
-// The base's take_pending_attack hook: here the trick's take.
-void plr_trick_state::take_pending_attack() {
+// The base's on_move_started hook: here the trick's take.
+void plr_trick_state::on_move_started() {
   quellan_dvx_player_interface* pi = player_for(*this);
   if (pi == nullptr) {
     trick_kind = player_no_trick_id;
@@ -125,15 +125,15 @@ void plr_trick_state::take_pending_attack() {
   player_interface_reset_tricks(*pi);
 }
 
-int32_t plr_trick_state::query_attack_kind(int32_t*) {
+int32_t plr_trick_state::choose_move_request(float, int32_t*) {
   const quellan_dvx_player_interface* pi = player_for(*this);
   return pi != nullptr ? pi->get_current_trick_id() : player_no_trick_id;
 }
 
-int32_t plr_trick_state::get_attack_kind(int32_t*) { return trick_kind == player_no_trick_id ? 0 : trick_kind; }
+int32_t plr_trick_state::get_initial_move_request(int32_t*) { return trick_kind == player_no_trick_id ? 0 : trick_kind; }
 
-void plr_trick_state::begin_move(const combo_move_data* m, uint32_t arg) {
-  combat_state::begin_move(m, arg);
+void plr_trick_state::update_move_params(const combo_move_data* m, bool move_started) {
+  combat_state::update_move_params(m, move_started);
   quellan_dvx_player_interface* pi = player_for(*this);
   if (pi == nullptr) return;
   const float value = m != nullptr ? m->get_combo_counter_value() : 1.0f;
@@ -142,15 +142,15 @@ void plr_trick_state::begin_move(const combo_move_data* m, uint32_t arg) {
   player_interface_set_trick_window(*pi, delay, false);
 }
 
-void plr_trick_state::fill_move_args(const combo_move_data* m, als_inode* als, float value) {
-  combat_state::fill_move_args(m, als, value);
+void plr_trick_state::update_move_values(const combo_move_data* m, als_inode* als, float value) {
+  combat_state::update_move_values(m, als, value);
   quellan_dvx_player_interface* pi = player_for(*this);
   // TRICK_C fills two entries: the move scripts read 45 as the C press too.
   static constexpr uint32_t commands[] = {player_command_trick_d, player_command_trick_a, player_command_trick_b,
                                           player_command_trick_c, player_command_trick_c};
   for (uint32_t i = 0; i < 5; ++i)
-    move_args[trick_arg_first + i].number = freshly_pressed(command(pi, commands[i]), true) ? 1.0f : 0.0f;
-  move_args[trick_arg_first + 5].number = trick_button_held != 0 ? 1.0f : 0.0f;
+    set_move_value(trick_arg_first + i, freshly_pressed(command(pi, commands[i]), true) ? 1.0f : 0.0f);
+  set_move_value(trick_arg_first + 5, trick_button_held != 0 ? 1.0f : 0.0f);
 }
 
 void plr_trick_state::set_move_animation(als_inode* als, uint32_t arg) {

@@ -46,19 +46,19 @@ class plr_trick_state : public combat_state {
   // A kind queued at activation is taken once (then 1005, none), after that
   // the player interface's current trick; its button becomes the held
   // control, and every trick button is reset.
-  void take_pending_attack() override;
+  void on_move_started() override;
   // The player interface's current trick kind (1001-1004, 1005 none).
-  int32_t query_attack_kind(int32_t* script_move) override;
+  int32_t choose_move_request(float dt, int32_t* script_move) override;
   // The kind read at activation; none (1005) answers 0.
-  int32_t get_attack_kind(int32_t* script_move) override;
+  int32_t get_initial_move_request(int32_t* script_move) override;
   // The combat state's move start; then the move's "combo_counter_value"
   // (1 without one, truncated toward zero) added to the trick combo and the
   // trick window opened for its "combo_counter_delay" (1 s when negative or
   // missing).
-  void begin_move(const combo_move_data* move, uint32_t argument) override;
+  void update_move_params(const combo_move_data* move, bool move_started) override;
   // The combat state's arguments; then 41-45 the trick presses (TRICK_D, A,
   // B, C and C again) and 46 the held trick button. 47 is left as it is.
-  void fill_move_args(const combo_move_data* move, als_inode* als, float value) override;
+  void update_move_values(const combo_move_data* move, als_inode* als, float value) override;
   // The combat state's set-up; then COMBAT_BUTTON_HELD from the held trick
   // button.
   void set_move_animation(als_inode* als, uint32_t argument) override;
@@ -76,4 +76,4 @@ class plr_trick_state : public combat_state {
   // another for the node's timeouts).
   float trick_time;
 };
-static_assert(sizeof(plr_trick_state) == 504);
+static_assert(sizeof(plr_trick_state) == 788);

@@ -130,7 +130,7 @@ TEST_F(TrickState, EnteringQueuesTheSelectedTrickStartsTheComboAndFloats) {
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(s->get_size(), sizeof(plr_trick_state));
   EXPECT_EQ(s->trick_kind, 1002);
-  EXPECT_EQ(s->get_attack_kind(nullptr), 1002);
+  EXPECT_EQ(s->get_initial_move_request(nullptr), 1002);
   EXPECT_EQ(s->trick_control, nullptr);
   EXPECT_EQ(s->wall_sprint_control, &rig.command(player_command_wall_sprint_attach));
   EXPECT_EQ(s->yoyo_control, &rig.command(player_command_yoyo));
@@ -165,22 +165,22 @@ TEST_F(TrickState, AQueuedKindIsTakenOnceThenTheCurrentTrick) {
 
   rig.hold(player_command_trick_b);
   pi.current_trick_id = 1004;  // a newer press after the state began
-  s->take_pending_attack();
+  s->on_move_started();
   EXPECT_EQ(s->trick_control, &rig.command(player_command_trick_b)) << "the queued kind, not the current one";
   EXPECT_EQ(s->trick_button_held, 1);
   EXPECT_EQ(s->trick_kind, player_no_trick_id);
-  EXPECT_EQ(s->get_attack_kind(nullptr), 0);
+  EXPECT_EQ(s->get_initial_move_request(nullptr), 0);
   EXPECT_EQ(pi.current_trick_id, player_no_trick_id);
-  EXPECT_EQ(s->query_attack_kind(nullptr), player_no_trick_id);
+  EXPECT_EQ(s->choose_move_request(0.0f, nullptr), player_no_trick_id);
 
   pi.current_trick_id = 1003;
-  EXPECT_EQ(s->query_attack_kind(nullptr), 1003) << "read live";
-  s->take_pending_attack();
+  EXPECT_EQ(s->choose_move_request(0.0f, nullptr), 1003) << "read live";
+  s->on_move_started();
   EXPECT_EQ(s->trick_control, &rig.command(player_command_trick_c));
   EXPECT_EQ(s->trick_button_held, 0) << "TRICK_C is up";
 
   // No trick selected: no control, nothing held.
-  s->take_pending_attack();
+  s->on_move_started();
   EXPECT_EQ(s->trick_control, nullptr);
   EXPECT_EQ(s->trick_button_held, 0);
 }
@@ -190,10 +190,10 @@ TEST_F(TrickState, WithNothingQueuedTheFirstMoveTakesTheCurrentTrick) {
   ASSERT_TRUE(rig.ok());
   plr_trick_state* s = enter(rig);
   ASSERT_NE(s, nullptr);
-  EXPECT_EQ(s->get_attack_kind(nullptr), 0);
+  EXPECT_EQ(s->get_initial_move_request(nullptr), 0);
   rig.hero->player->current_trick_id = 1001;
   rig.hold(player_command_trick_a);
-  s->take_pending_attack();
+  s->on_move_started();
   EXPECT_EQ(s->trick_control, &rig.command(player_command_trick_a));
   EXPECT_EQ(s->trick_button_held, 1);
 }
@@ -226,7 +226,7 @@ TEST_F(TrickState, EachMoveAddsItsComboValueAndOpensTheWindow) {
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);
-    s->begin_move(r.move.get(), 0);
+    s->update_move_params(r.move.get(), true);
     EXPECT_EQ(player_interface_trick_combo(pi).counter, r.counter);
     EXPECT_FLOAT_EQ(player_interface_trick_window(pi), r.window);
   }
@@ -401,22 +401,22 @@ TEST_F(TrickState, TheHeldTrickButtonFeedsTheAnimationAndTheMoveArguments) {
   ASSERT_NE(s, nullptr);
   als_recorder rec(rig.hero->als);
   rig.hold(player_command_trick_c);
-  s->take_pending_attack();
+  s->on_move_started();
   float held = -1.0f;
   s->set_move_animation(rig.hero->als, 0);
   ASSERT_TRUE(rec.last_float(als_param_id::COMBAT_BUTTON_HELD, &held));
   EXPECT_EQ(held, 1.0f);
 
   // The presses: TRICK_D, A, B, C in 41-44, and C again in 45.
-  s->move_args[47].number = 7.0f;
+  s->set_move_value(47, 7.0f);
   rig.press(player_command_trick_c);
   rig.command(player_command_trick_a).flags = game_control::flag_let_go_early;  // the pulse counts here
   rig.command(player_command_trick_b).flags = game_control::flag_pressed | game_control::flag_disabled;
   rig.release(player_command_trick_d);
-  s->fill_move_args(nullptr, rig.hero->als, 0.0f);
+  s->update_move_values(nullptr, rig.hero->als, 0.0f);
   const float want[] = {0.0f, 1.0f, 0.0f, 1.0f, 1.0f, 1.0f};
-  for (uint32_t i = 0; i < 6; ++i) EXPECT_EQ(s->move_args[41 + i].number, want[i]) << "entry " << 41 + i;
-  EXPECT_EQ(s->move_args[47].number, 7.0f) << "not the trick's";
+  for (uint32_t i = 0; i < 6; ++i) EXPECT_EQ(s->move_value(41 + i), want[i]) << "entry " << 41 + i;
+  EXPECT_EQ(s->move_value(47), 7.0f) << "not the trick's";
 
   rig.release(player_command_trick_c);
   s->frame_advance(frame_time);
@@ -427,8 +427,8 @@ TEST_F(TrickState, TheHeldTrickButtonFeedsTheAnimationAndTheMoveArguments) {
   s->set_move_animation(rig.hero->als, 0);
   ASSERT_TRUE(rec.last_float(als_param_id::COMBAT_BUTTON_HELD, &held));
   EXPECT_EQ(held, 0.0f);
-  s->fill_move_args(nullptr, rig.hero->als, 0.0f);
-  EXPECT_EQ(s->move_args[46].number, 0.0f);
+  s->update_move_values(nullptr, rig.hero->als, 0.0f);
+  EXPECT_EQ(s->move_value(46), 0.0f);
 }
 
 // The running move is reported to the combo-move tracker as active, by its

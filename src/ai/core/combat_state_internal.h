@@ -1,0 +1,56 @@
+#pragma once
+// What the combat state's source files share and nothing outside them needs.
+
+#include <cstdint>
+
+#include "ai/core/combat_state.h"
+#include "entity/handles/entity_handle.h"
+
+class actor;
+class ai_core;
+class als_inode;
+class entity_base;
+class info_node;
+
+namespace combat_detail {
+
+// Module kinds in an actor's ai_core.
+inline constexpr uint32_t als_module_kind = 10;
+inline constexpr uint32_t cpu_combat_module_kind = 3;
+
+// Flag bits the state sets and clears on the actor's interfaces and core.
+inline constexpr uint32_t physical_flag_in_combat = 0x400;
+inline constexpr uint32_t physical_flag_200 = 0x200;
+inline constexpr uint32_t damage_flag_in_combat = 0x20000000;
+inline constexpr uint32_t damage_flag_reaction_passes = 0x08000000;
+inline constexpr uint32_t damage_flag_10000000 = 0x10000000;
+inline constexpr uint32_t core_flag_40000 = 0x40000;
+inline constexpr uint32_t core_flag_4000 = 0x4000;
+inline constexpr uint32_t standing_flags_cleared_at_end = 0x800 | 0x1000;
+
+// The entity behind a handle, or null.
+entity_base* resolve(entity_handle handle);
+als_inode* als_of_core(ai_core* core);
+// The actor's combat brain module (kind 3), or null.
+info_node* cpu_of_core(ai_core* core);
+// A move flag, word 1..6 bit 0..31; false without a move.
+bool move_flag(const combo_move_data* move, uint32_t word, uint32_t bit);
+
+// A fresh owning holder of an empty script array, or null when the table
+// has no room (or no table exists).
+combat_array_holder* make_array_holder();
+// Drops the holder's reference (when it owns the array) and frees it.
+void free_array_holder(combat_array_holder* holder);
+// The element count (0 for a null holder or array).
+uint32_t array_count(const combat_array_holder* holder);
+uint32_t array_word(const combat_array_holder* holder, uint32_t index);
+void array_push_word(combat_array_holder* holder, uint32_t word);
+void array_clear(combat_array_holder* holder);
+
+// The idle values of the combat layer's variables, written at the end.
+void write_idle_combat_variables(als_inode* als, actor* self, int32_t moves_with_same_primary_target);
+
+// The time dilation record's rest values.
+void reset_time_dilation(float* record);
+
+}  // namespace combat_detail

@@ -1,0 +1,46 @@
+#include "app/combat_state_link.h"
+
+#include "ai/core/combat_state.h"
+#include "hero/challenges/strength_test_record.h"
+#include "hero/player/quellan_dvx_player_interface.h"
+#include "hero/states/hero_ground_services.h"
+#include "interfaces/player/player_interface.h"
+#include "physics/collision/collision_filters.h"
+#include "physics/collision/line_info.h"
+
+namespace {
+
+bool probe_floor_below(entity_base*, const vector3d& from, float depth, vector3d* hit) {
+  // Static geometry only: no entity, the fighter's own body included, can be
+  // the floor the ground test looks for.
+  line_info line(from, vector3d(from.x, from.y - depth, from.z));
+  if (!line.check_collision(local_collision::entfilter_reject_all(), local_collision::static_filter_accept_all()))
+    return false;
+  *hit = line.hit_position;
+  return true;
+}
+
+// The hero's interface, when the entity is the hero.
+quellan_dvx_player_interface* hero_of(entity_base* e) {
+  return e != nullptr ? quellan_dvx_cast(player_interface_of(e)) : nullptr;
+}
+
+}  // namespace
+
+void install_combat_state_services() {
+  combat_state_services s{};
+  s.strength_test_active = [] { return strength_test_in_progress.load() != 0; };
+  s.set_strength_test_active = &set_strength_test_in_progress;
+  s.probe_floor_below = &probe_floor_below;
+  s.hero_wants_swing = [](entity_base* e) {
+    quellan_dvx_player_interface* pi = hero_of(e);
+    return pi != nullptr && hero_ground().wants_swing(*pi);
+  };
+  s.hero_wants_jump = [](entity_base* e, float dt) {
+    quellan_dvx_player_interface* pi = hero_of(e);
+    return pi != nullptr && hero_ground().wants_jump(*pi, dt);
+  };
+  combat_state_world.install(s);
+}
+
+void remove_combat_state_services() { combat_state_world.reset(); }

@@ -1,0 +1,40 @@
+#include "app/combat_state_link.h"
+
+#include <gtest/gtest.h>
+
+#include "ai/core/combat_state.h"
+#include "hero/challenges/strength_test_record.h"
+#include "physics/collision/query_test_support.h"
+
+namespace {
+
+class combat_state_link : public query_test::query_fixture {
+ protected:
+  void TearDown() override {
+    remove_combat_state_services();
+    set_strength_test_in_progress(false);
+    query_fixture::TearDown();
+  }
+};
+
+// Once the app has lent them, the combat states' strength-test flag is the
+// challenges' own and their floor probe finds a roof below through the
+// physics area's line check, and nothing past its depth.
+TEST_F(combat_state_link, TheStrengthTestFlagAndTheFloorProbeReachTheirSystems) {
+  const city_building& b = city->building(city->centre_region(), 0);
+  const vector3d above(b.centre[0], 60, b.centre[2]);
+  vector3d hit(9, 9, 9);
+  EXPECT_FALSE(combat_state_world().probe_floor_below(nullptr, above, 200.0f, &hit));
+  set_strength_test_in_progress(true);
+  EXPECT_FALSE(combat_state_world().strength_test_active()) << "not lent yet";
+
+  install_combat_state_services();
+  EXPECT_TRUE(combat_state_world().strength_test_active());
+  combat_state_world().set_strength_test_active(false);
+  EXPECT_EQ(strength_test_in_progress.load(), 0);
+  ASSERT_TRUE(combat_state_world().probe_floor_below(nullptr, above, 200.0f, &hit));
+  EXPECT_FLOAT_EQ(hit.y, 2 * b.centre[1]);
+  EXPECT_FALSE(combat_state_world().probe_floor_below(nullptr, above, 60.0f - 2 * b.centre[1] - 1.0f, &hit));
+}
+
+}  // namespace
