@@ -6,6 +6,7 @@
 #include "ai/probes/ai_entity_filters.h"
 #include "ai/services/ai_script_services.h"
 #include "ai/targets/ai_simple_target.h"
+#include "ai/slim/build/slim_builder_driver.h"
 #include "ai/slim/text/slim_predeclared.h"
 #include "ai/core/ai_core.h"
 #include "ai/core/ai_framework_nodes.h"
@@ -150,6 +151,7 @@ app::app() : game_object(nullptr), render_skip_frames(0) {
   install_path_graph_resource_handler();
   install_ai_resource_handlers();
   install_slim_predeclared_vocabulary();
+  install_slim_builder_driver();
   install_als_definition_resource_handler();
   install_combo_move_resource_handler();
   install_meter_resource_handlers();

@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "ai/slim/build/slim_text_pool.h"
+#include "ai/slim/text/slim_parser.h"
 #include "ai/slim/text/symbol_table.h"
 #include "core/debug/debug.h"
 
@@ -152,3 +153,21 @@ void build_slim_symbol_table(symbol_table& table, slim::parser::base_builder& bu
   }
   builder.build_all_machines();
 }
+
+namespace {
+
+slim_builder_factory builder_factory = nullptr;
+
+// One builder per file: it is made over the table after that file's parse,
+// builds the machines no earlier builder made, and goes; what it built stays.
+void build_new_machines(symbol_table& table) {
+  if (builder_factory == nullptr) return;
+  std::unique_ptr<slim::parser::base_builder> builder = builder_factory(table);
+  if (builder) build_slim_symbol_table(table, *builder);
+}
+
+}  // namespace
+
+void set_slim_builder_factory(slim_builder_factory factory) { builder_factory = factory; }
+
+void install_slim_builder_driver() { set_slim_machine_builder(&build_new_machines); }

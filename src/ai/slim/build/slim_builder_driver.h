@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -114,7 +115,16 @@ const class_builder_entry* class_builder_table();
 }  // namespace slim::parser
 
 // The load's one step after a file's parse: builds the file's new machines
-// with the builder (made over this table for that file). TODO(ai): the parse
-// driver's load_slim_file calls this with the runtime's builder once both
-// exist; until then nothing builds the machines of a main package load.
+// with the builder (made over this table for that file).
 void build_slim_symbol_table(symbol_table& table, slim::parser::base_builder& builder);
+
+// Makes the builder for one parsed file, over the load's table; null builds
+// nothing. The behaviour runtime installs the one whose build operations make
+// its machines, senses and commands. TODO(ai): until that runtime is built no
+// factory is installed, and the machines of a main package load stay symbols.
+using slim_builder_factory = std::unique_ptr<slim::parser::base_builder> (*)(symbol_table& table);
+void set_slim_builder_factory(slim_builder_factory factory);
+
+// Start-up: every parsed file's new machines go through the driver, with a
+// builder from the installed factory.
+void install_slim_builder_driver();

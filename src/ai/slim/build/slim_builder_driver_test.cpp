@@ -5,11 +5,13 @@
 #include <cstring>
 #include <deque>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "ai/slim/build/slim_argument_converters.h"
+#include "ai/slim/text/slim_parser.h"
 #include "ai/slim/text/slim_signature_table.h"
 #include "ai/slim/text/symbol_table.h"
 #include "fixtures/debug_capture.h"
@@ -422,6 +424,54 @@ TEST(slim_builder_driver, builder_of_another_table_builds_nothing) {
   EXPECT_EQ(guard->built_object, nullptr);
   EXPECT_TRUE(builder.log.empty());
   EXPECT_FALSE(capture.text().empty());
+}
+
+// The load's path: each parsed file's machines go through the installed
+// driver with a builder made for that file, in definition order, and a later
+// file's builder leaves the earlier file's machines alone.
+std::vector<std::string> machines_built_by_load;
+int builders_made = 0;
+
+class load_builder : public recording_builder {
+ public:
+  using recording_builder::recording_builder;
+  void register_machine(slim_symbol& symbol, void* machine) override {
+    recording_builder::register_machine(symbol, machine);
+    machines_built_by_load.push_back(std::to_string(builders_made) + " " + symbol.name.c_str());
+  }
+};
+
+std::unique_ptr<base_builder> make_load_builder(symbol_table& table) {
+  ++builders_made;
+  return std::make_unique<load_builder>(table);
+}
+
+TEST(slim_builder_driver, the_load_builds_each_files_new_machines_through_the_installed_factory) {
+  debug_capture capture;
+  machines_built_by_load.clear();
+  builders_made = 0;
+  install_slim_builder_driver();
+  set_slim_builder_factory(&make_load_builder);
+  symbol_table::create();
+  const std::string first = "SLIM_MACHINE( guard )\n  slim_state idle( \"idle_anim\" );\nEND_SLIM_MACHINE( guard )\n";
+  const std::string second =
+      "SLIM_MACHINE( sentry )\n  slim_state watch( \"w\" );\nEND_SLIM_MACHINE( sentry )\n"
+      "SLIM_MACHINE( patrol )\n  slim_state walk( \"k\" );\nEND_SLIM_MACHINE( patrol )\n";
+  slim_load_text(first.c_str(), static_cast<uint32_t>(first.size()), "guard.slim");
+  slim_load_text(second.c_str(), static_cast<uint32_t>(second.size()), "sentry.slim");
+  // A file read again is not parsed, and builds nothing new.
+  slim_load_text(first.c_str(), static_cast<uint32_t>(first.size()), "GUARD.SLIM");
+  EXPECT_EQ(machines_built_by_load, (std::vector<std::string>{"1 guard", "2 sentry", "2 patrol"}));
+  EXPECT_EQ(builders_made, 2);
+  // Without a factory the machines stay symbols.
+  set_slim_builder_factory(nullptr);
+  const std::string third = "SLIM_MACHINE( lone )\nEND_SLIM_MACHINE( lone )\n";
+  slim_load_text(third.c_str(), static_cast<uint32_t>(third.size()), "lone.slim");
+  slim_symbol* lone = symbol_table::current()->lookup_kind(SYM_MACHINE, "lone");
+  ASSERT_NE(lone, nullptr);
+  EXPECT_EQ(lone->built_object, nullptr);
+  symbol_table::destroy();
+  set_slim_machine_builder(nullptr);
 }
 
 }  // namespace

@@ -603,8 +603,7 @@ void slim_load_text(const char* text, uint32_t size, const char* name) {
     slim_parser parser(*table, text, length, name);
     if (!parser.file_was_new()) return;
   }
-  // TODO(ai): the builder driver installs the machine builder; until then
-  // the parsed machines stay symbols.
+  // The builder driver, installed at start-up, builds the file's new machines.
   if (machine_builder) machine_builder(*table);
 }
 
