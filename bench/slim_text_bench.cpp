@@ -1,19 +1,24 @@
 // The behaviour-script front end. Qualified lookups in a table shaped like
 // the game's (500 machines of 40 states each, the constants' scopes beside
 // them), asked from inside a machine, against a std::map from name to value
-// per scope holding the same names; and one read_token pass over a generated
-// 4 MB text of 500 machines x 40 states with rules and commands, the figure
-// the parse is later measured against.
+// per scope holding the same names (goal: within 1.5x). And the parse of a
+// generated package of 500 machines x 40 states with their commands, rules
+// and metastates (about 4.5 MB in 501 files, the enumerations first), each
+// file parsed into the one table of a main package load, against a
+// read_token pass over the same bytes in the same run (goal: within 4x).
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "ai/slim/text/slim_lexer.h"
+#include "ai/slim/text/slim_parser.h"
+#include "ai/slim/text/slim_predeclared.h"
 #include "ai/slim/text/symbol_table.h"
 #include "bench_ratio.h"
+#include "fixtures/slim_text_writer.h"
 
 namespace {
 
@@ -85,45 +90,60 @@ void BM_lookup_map(benchmark::State& state) {
 }
 BENCHMARK(BM_lookup_map)->Name("slim_lookup/std_map")->Unit(benchmark::kMillisecond);
 
-std::string corpus() {
-  std::string text;
-  text.reserve(4u << 20);
-  char line[512];
-  for (int m = 0; m < machines; ++m) {
-    std::snprintf(line, sizeof line, "#pragma once\nSLIM_MACHINE( machine_%d )\n", m);
-    text += line;
-    for (int s = 0; s < states_per_machine; ++s) {
-      std::snprintf(line, sizeof line,
-                    "  slim_state state_%d( \"state_%d\", 0x%x, -1.5f );\n"
-                    "  new slim_set_flag_command( \"flag_%d\", ai_target::TARGET_LOS | ai_target::TARGET_ALIVE, true );\n"
-                    "  slim_rule( \"has_target && (distance < 4)\", &state_%d, (float)%d );\n",
-                    s, s, s * 7, s, (s + 1) % states_per_machine, s);
-      text += line;
-    }
-    std::snprintf(line, sizeof line, "END_SLIM_MACHINE( machine_%d )\n", m);
-    text += line;
-  }
-  return text;
+const std::vector<slim_text_output>& corpus() {
+  static const std::vector<slim_text_output> files = slim_text_corpus(machines, states_per_machine).files();
+  return files;
 }
 
+int64_t corpus_bytes() {
+  int64_t bytes = 0;
+  for (const slim_text_output& f : corpus()) bytes += static_cast<int64_t>(f.text.size());
+  return bytes;
+}
+
+void BM_parse(benchmark::State& state) {
+  const std::vector<slim_text_output>& files = corpus();
+  size_t symbols = 0;
+  for (auto _ : state) {
+    symbol_table& table = symbol_table::create();
+    for (const slim_text_output& f : files) {
+      slim_parser parser(table, f.text.data(), static_cast<int32_t>(f.text.size()), f.name.c_str());
+    }
+    symbols = table.symbols().size();
+    state.PauseTiming();
+    symbol_table::destroy();
+    state.ResumeTiming();
+  }
+  // Every machine and its states must have been read, or the figure means nothing.
+  if (symbols < static_cast<size_t>(machines) * states_per_machine) state.SkipWithError("the corpus did not parse");
+  state.SetBytesProcessed(state.iterations() * corpus_bytes());
+}
+BENCHMARK(BM_parse)->Name("slim_parse/ruvade")->Unit(benchmark::kMillisecond);
+
 void BM_read_tokens(benchmark::State& state) {
-  static const std::string text = corpus();
+  const std::vector<slim_text_output>& files = corpus();
   slim_buffer token;
   size_t count = 0;
   for (auto _ : state) {
-    slim_reader reader;
-    reader.push_text(text.data(), static_cast<int32_t>(text.size()));
-    for (;;) {
-      reader.read_token(token);
-      if (token.empty()) break;
-      ++count;
+    for (const slim_text_output& f : files) {
+      slim_reader reader;
+      reader.push_text(f.text.data(), static_cast<int32_t>(f.text.size()));
+      for (;;) {
+        reader.read_token(token);
+        if (token.empty()) break;
+        ++count;
+      }
     }
     benchmark::DoNotOptimize(count);
   }
-  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
+  state.SetBytesProcessed(state.iterations() * corpus_bytes());
 }
-BENCHMARK(BM_read_tokens)->Name("slim_text/read_token")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_read_tokens)->Name("slim_parse/read_token")->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) { return bench_ratio_main(argc, argv, {"std_map"}); }
+int main(int argc, char** argv) {
+  // The constants and native names every table of a main package load has.
+  install_slim_predeclared_vocabulary();
+  return bench_ratio_main(argc, argv, {"std_map", "read_token"});
+}
