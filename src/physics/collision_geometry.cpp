@@ -92,10 +92,23 @@ float collision_capsule::get_radius() const {
   return d.length() * 0.5f + radius;
 }
 
+void capsule_to_world(float out[7], const collision_capsule& c, matrix4x4& m) {
+  m.m[0][3] = m.m[1][3] = m.m[2][3] = 0.0f;
+  m.m[3][3] = 1.0f;
+  const vector3d a = mesh_math::transform(m, c.end_a), b = mesh_math::transform(m, c.end_b);
+  out[0] = a.x;
+  out[1] = a.y;
+  out[2] = a.z;
+  out[3] = b.x;
+  out[4] = b.y;
+  out[5] = b.z;
+  out[6] = c.radius;
+}
+
 primitive2_list_t* collision_capsule::create_snapshots(const vector3d&, float, matrix4x4& transform,
                                                        uint16_t flags) const {
-  transform.m[0][3] = transform.m[1][3] = transform.m[2][3] = 0.0f;
-  transform.m[3][3] = 1.0f;
+  float shape[7];
+  capsule_to_world(shape, *this, transform);
   primitive2_list_t* element = primitive2_list_alloc();
   if (element == nullptr) return nullptr;
   auto* node = capsule_snapshot_alloc();
@@ -104,8 +117,6 @@ primitive2_list_t* collision_capsule::create_snapshots(const vector3d&, float, m
     primitive2_list_free(element);
     return nullptr;
   }
-  const vector3d a = mesh_math::transform(transform, end_a), b = mesh_math::transform(transform, end_b);
-  const float shape[7] = {a.x, a.y, a.z, b.x, b.y, b.z, radius};
   capsule_snapshot_init(node, shape, flags);
   element->next = nullptr;
   element->node = node;

@@ -124,6 +124,11 @@ class collision_capsule : public collision_geometry {
 };
 static_assert(sizeof(collision_capsule) == 44);
 
+// The capsule in world space: out = (m x end a, m x end b, radius). The
+// matrix's fourth column is first forced to (0, 0, 0, 1) in place, so a
+// position row carrying a stray w cannot scale the points.
+void capsule_to_world(float out[7], const collision_capsule& c, matrix4x4& m);
+
 // Sizes and places a new capsule from its owner.
 // TODO(physics): the capsule set-up from the owner's bounds and skeleton.
 void collision_capsule_setup(collision_capsule* capsule);

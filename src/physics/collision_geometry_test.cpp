@@ -465,3 +465,29 @@ TEST(cg_convex_hull_binding, a_hull_binds_through_its_package_and_a_damaged_one_
 }
 
 }  // namespace
+
+namespace {
+
+// Both ends go through the matrix (here a quarter turn about y and a move),
+// the radius stays, and the matrix given keeps its axes and position but
+// has its fourth column forced to (0, 0, 0, 1).
+TEST(collision_capsule, to_world_moves_both_ends_and_forces_the_fourth_column) {
+  collision_capsule c(nullptr);
+  c.end_a = vector3d(1, 0, 0);
+  c.end_b = vector3d(0, 2, 0);
+  c.radius = 0.25f;
+  matrix4x4 m;
+  m.from_rows(vector4(0, 0, -1, 3), vector4(0, 1, 0, 4), vector4(1, 0, 0, 5), vector4(10, 20, 30, 2));
+  float out[7];
+  capsule_to_world(out, c, m);
+  const float expected[7] = {10, 20, 29, 10, 22, 30, 0.25f};
+  for (int i = 0; i < 7; ++i) EXPECT_FLOAT_EQ(out[i], expected[i]) << i;
+  EXPECT_EQ(m.m[0][3], 0.0f);
+  EXPECT_EQ(m.m[1][3], 0.0f);
+  EXPECT_EQ(m.m[2][3], 0.0f);
+  EXPECT_EQ(m.m[3][3], 1.0f);
+  EXPECT_EQ(m.m[0][2], -1.0f);
+  EXPECT_EQ(m.m[3][1], 20.0f);
+}
+
+}  // namespace

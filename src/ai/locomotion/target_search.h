@@ -19,13 +19,8 @@
 
 class entity_base;
 
-inline constexpr float target_hit_value_unset = -1.0f;
-inline constexpr float target_hit_score_unset = -10000.0f;
-
 // A record of the handle with the unset value and score.
-inline target_hit_info target_hit_info_for(uint32_t handle) {
-  return target_hit_info{handle, target_hit_value_unset, target_hit_score_unset, 0u};
-}
+inline target_hit_info target_hit_info_for(uint32_t handle) { return target_hit_info(handle); }
 
 // A filter may refuse a candidate before the region tests.
 using target_search_filter = bool (*)(entity_base* searcher, entity_base* candidate);

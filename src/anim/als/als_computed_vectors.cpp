@@ -94,10 +94,6 @@ vector3d pelvis_facing(actor* owner) {
 uint32_t state_name(const state* s) { return s ? s->name : 0u; }
 uint32_t category_name(const state* s) { return s ? s->category : 0u; }
 
-uint32_t skeleton_name_hash(const actor* a) {
-  return a && a->skeleton_name ? compute_string_hash(a->skeleton_name->c_str()) : 0u;
-}
-
 // The skeleton name of the car the owner's AI drives or sits in, or of the
 // vehicle the player is in.
 uint32_t car_skeleton_name(actor* owner) {
@@ -113,7 +109,7 @@ uint32_t car_skeleton_name(actor* owner) {
     if (als_ai_source().car(ai, &car_handle, &seat)) {
       entity_base* car = entity_base_from_handle(car_handle);
       if (car) {
-        if (!car->is_vehicle()) return car->is_actor() ? skeleton_name_hash(static_cast<actor*>(car)) : 0u;
+        if (!car->is_vehicle()) return car->is_actor() ? record_name_hash(static_cast<actor*>(car)) : 0u;
         // A vehicle names its variant's skeleton: "<skeleton>_<variant>".
         const actor* v = static_cast<actor*>(car);
         const char* variant = als_ai_source().vehicle_variant_name(car);
@@ -129,7 +125,7 @@ uint32_t car_skeleton_name(actor* owner) {
   entity_base* vehicle = entity_base_from_handle(player.vehicle_in_handle);
   if (!vehicle) vehicle = entity_base_from_handle(player.vehicle_target_handle);
   if (!vehicle || !vehicle->is_actor() || !vehicle->is_vehicle()) return 0;
-  return skeleton_name_hash(static_cast<actor*>(vehicle));
+  return record_name_hash(static_cast<actor*>(vehicle));
 }
 
 uint32_t carried_type(ai_core* ai) {

@@ -56,6 +56,14 @@ void matrix4x4::set_identity() {
   set_row(*this, 3, 0.0f, 0.0f, 0.0f, 1.0f);
 }
 
+matrix4x4& matrix4x4::from_rows(const vector4& x, const vector4& y, const vector4& z, const vector4& position) {
+  set_row(*this, 0, x.x, x.y, x.z, x.w);
+  set_row(*this, 1, y.x, y.y, y.z, y.w);
+  set_row(*this, 2, z.x, z.y, z.z, z.w);
+  set_row(*this, 3, position.x, position.y, position.z, position.w);
+  return *this;
+}
+
 void matrix4x4::copy_axes(const matrix4x4& source) {
   for (int i = 0; i < 3; ++i) set_row(*this, i, source.m[i][0], source.m[i][1], source.m[i][2], 0.0f);
 }

@@ -13,6 +13,11 @@ struct matrix4x4 {
   matrix4x4() = default;
 
   void set_identity();
+  // set_identity already writes all sixteen elements; the second name is the
+  // one the combat code uses.
+  void set_identity_all() { set_identity(); }
+  // The four rows as given, w included.
+  matrix4x4& from_rows(const vector4& x, const vector4& y, const vector4& z, const vector4& position);
   // Rows 0-2 from the source's rows 0-2 with w 0; the position row stays.
   void copy_axes(const matrix4x4& source);
   void copy_axes(const vector4* rows);

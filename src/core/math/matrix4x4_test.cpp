@@ -59,6 +59,18 @@ TEST(Matrix4x4, IdentityAndBuilders) {
   expect_row(m, 3, 0, 0, 0, 1);
 }
 
+// from_rows keeps every w as given (unlike matrix4x4_from_rows, which
+// forces them to 0); set_identity_all leaves nothing of what was there.
+TEST(Matrix4x4, FromRowsKeepsTheFourWsAndIdentityAllClearsEverything) {
+  matrix4x4 m;
+  m.from_rows(vector4(1, 2, 3, 4), vector4(5, 6, 7, 8), vector4(9, 10, 11, 12), vector4(13, 14, 15, 16));
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 4; ++c) EXPECT_EQ(m.m[r][c], float(r * 4 + c + 1)) << r << "," << c;
+  m.set_identity_all();
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 4; ++c) EXPECT_EQ(m.m[r][c], r == c ? 1.0f : 0.0f) << r << "," << c;
+}
+
 TEST(Matrix4x4, Copies) {
   const matrix4x4 src = filled(1);
   matrix4x4 out = filled(100);

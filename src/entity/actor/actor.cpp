@@ -6,6 +6,7 @@
 
 #include "core/debug/debug.h"
 #include "core/memory/heap.h"
+#include "core/strings/string_hash.h"
 #include "entity/actor/actor_services.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_lock.h"
@@ -563,3 +564,7 @@ const motion_record& default_motion_record() {
 }
 
 recursive_lock& world_object_lock() { return g_world_object_lock; }
+
+uint32_t record_name_hash(const actor* a) {
+  return a != nullptr && a->skeleton_name != nullptr ? compute_string_hash(a->skeleton_name->c_str()) : 0u;
+}

@@ -350,6 +350,11 @@ static_assert(offsetof(actor, act_exclusion) == 228);
 inline ai_core* actor::get_ai_core() const { return ai_holder ? ai_holder->core : nullptr; }
 inline bool actor::has_ai() const { return ai_holder != nullptr; }
 
+// The string_hash of the name of the actor's skeleton record (the key its
+// animations and obstacle tables know the body by); 0 for a null actor or
+// one without a skeleton name.
+uint32_t record_name_hash(const actor* a);
+
 // Whether the entity may collide with the entity behind the handle: an
 // actor's can_collide_with; any other entity keeps no rules against others.
 bool entity_can_collide_with(entity_base* e, uint32_t other, bool force);

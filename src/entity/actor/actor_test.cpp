@@ -135,6 +135,19 @@ TEST_F(Actor, TruncatedActorImageIsRefused) {
   }
 }
 
+// The record name hash is the skeleton name's string_hash, whatever the
+// case of its letters; no actor or no name gives 0.
+TEST_F(Actor, RecordNameHashIsTheSkeletonNamesHash) {
+  actor a(string_hash("body"), 0);
+  EXPECT_EQ(record_name_hash(nullptr), 0u);
+  EXPECT_EQ(record_name_hash(&a), 0u);
+  mString name("Hero_SKEL");
+  a.skeleton_name = &name;
+  EXPECT_EQ(record_name_hash(&a), h("hero_skel"));
+  EXPECT_NE(record_name_hash(&a), 0u);
+  a.skeleton_name = nullptr;  // the name is the test's, not the actor's
+}
+
 TEST_F(Actor, HeapActorWithoutExtensionAnswersDefaults) {
   actor a(string_hash("plain"), entity_base::flag_visible);
   EXPECT_EQ(a.get_als(), nullptr);

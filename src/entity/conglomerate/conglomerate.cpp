@@ -662,6 +662,19 @@ entity_base* conglomerate::get_member_by_name(uint32_t name) {
   return get_member(index);
 }
 
+bool conglomerate::get_member_abs_position_by_name(uint32_t name, vector3d& out,
+                                                   const matrix4x4* matrices) const {
+  return get_member_abs_position(find_member_index(name), out, matrices);
+}
+
+bool conglomerate::get_member_abs_po_by_name(uint32_t name, matrix4x4& out, const matrix4x4* matrices) const {
+  return get_member_abs_po(find_member_index(name), out, matrices);
+}
+
+entity_base* conglomerate::get_member_entity_by_name(uint32_t name) {
+  return get_member_entity(find_member_index(name));
+}
+
 void conglomerate::update_collidable_member(entity_base* member) {
   if (member == nullptr || !member->is_actor()) return;
   if (static_cast<entity*>(member)->is_collidable())

@@ -87,6 +87,11 @@ class conglomerate : public actor {
   entity_base* find_nearest_bone(float x, float y, float z, bool targets_only);
   bool has_member(uint32_t id) const;
   entity_base* get_member_by_name(uint32_t name);
+  // find_member_index of the name, then the accessor of that index (a name
+  // that is absent gives false, or null).
+  bool get_member_abs_position_by_name(uint32_t name, vector3d& out, const matrix4x4* bone_matrices = nullptr) const;
+  bool get_member_abs_po_by_name(uint32_t name, matrix4x4& out, const matrix4x4* bone_matrices = nullptr) const;
+  entity_base* get_member_entity_by_name(uint32_t name);
   void update_collidable_member(entity_base* member);
   void set_fixed_bound_radius(float radius);
   void clear_flag_bit7() { conglomerate_flags &= ~cflag_bit7; }

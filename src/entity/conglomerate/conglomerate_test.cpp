@@ -104,6 +104,48 @@ TEST_F(Conglomerate, NamesResolveBonesFirstThenMembersThenItself) {
   c->release_members();
 }
 
+// The by-name accessors answer what the index accessors answer for the
+// index the name resolves to: a member, a bone (the last index too), the
+// conglomerate's own name and an absent name. Linking takes members and
+// bones only: not the own name, and nothing on an entity that is not a
+// conglomerate.
+TEST_F(Conglomerate, ByNameAccessorsFollowTheResolvedIndexAndLinkingTakesMembersAndBones) {
+  conglomerate* c = load(building());
+  ASSERT_NE(c, nullptr);
+  struct row {
+    uint32_t name;
+    bool links;
+  };
+  for (const row& r : {row{150, true}, row{100, true}, row{300, true}, row{own, false}, row{999, false}}) {
+    SCOPED_TRACE(r.name);
+    const int16_t index = c->find_member_index(r.name);
+    vector3d by_name(-7, -7, -7), by_index(-7, -7, -7);
+    EXPECT_EQ(c->get_member_abs_position_by_name(r.name, by_name), c->get_member_abs_position(index, by_index));
+    EXPECT_TRUE(same(by_name, by_index));
+    matrix4x4 po_name, po_index;
+    po_set_identity(po_name);
+    po_set_identity(po_index);
+    EXPECT_EQ(c->get_member_abs_po_by_name(r.name, po_name), c->get_member_abs_po(index, po_index));
+    EXPECT_TRUE(same(po_position(po_name), po_position(po_index)));
+    EXPECT_EQ(c->get_member_entity_by_name(r.name), c->get_member_entity(index));
+    EXPECT_EQ(c->has_member_for_linking(r.name), r.links);
+  }
+  // A bone answers its link entity, a member itself, an absent name nothing.
+  ASSERT_NE(c->get_member_entity_by_name(300), nullptr);
+  EXPECT_EQ(c->get_member_entity_by_name(300)->id, 300u);
+  EXPECT_EQ(c->get_member_entity_by_name(150), c->get_member(0));
+  EXPECT_EQ(c->get_member_entity_by_name(999), nullptr);
+  vector3d p;
+  EXPECT_FALSE(c->get_member_abs_position_by_name(999, p));
+
+  ASSERT_NE(c->get_member(0), nullptr);
+  ASSERT_TRUE(c->get_member(0)->is_entity());
+  entity* member = static_cast<entity*>(c->get_member(0));
+  EXPECT_FALSE(member->has_member_for_linking(150));
+  EXPECT_FALSE(member->has_member_for_linking(300));
+  c->release_members();
+}
+
 TEST_F(Conglomerate, BoneLinkEntitiesAreMadeOnceAndKeptSorted) {
   conglomerate* c = load(building());
   ASSERT_NE(c, nullptr);

@@ -6,6 +6,7 @@
 #include "core/memory/heap.h"
 #include "entity/actor/actor.h"
 #include "entity/actor/actor_services.h"
+#include "entity/conglomerate/conglomerate.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_effect_services.h"
 #include "entity/model/entity_lock.h"
@@ -412,4 +413,11 @@ void entity_base::get_clip_distances(float& start, float& end) const {
     start = pieces ? 60.0f : 40.0f;
     end = pieces ? 75.0f : 50.0f;
   }
+}
+
+bool entity::has_member_for_linking(uint32_t name) const {
+  if (!is_conglomerate()) return false;
+  const conglomerate* c = static_cast<const conglomerate*>(this);
+  const int16_t index = c->find_member_index(name);
+  return index >= 0 && static_cast<uint32_t>(index) < c->member_count() + c->bone_count();
 }

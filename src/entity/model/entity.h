@@ -118,6 +118,9 @@ class entity : public entity_base {
   void set_culled(bool culled);
   void stop_all_effects();
   void set_animation_driven(bool on, uint32_t tag);
+  // Whether a conglomerate has a member or bone of that name to link to
+  // (its own name does not count); false for any other entity.
+  bool has_member_for_linking(uint32_t name) const;
 
   // ---- image layout (entity_base: 0-79) ----
   region* regions[entity_region_capacity];  // 80

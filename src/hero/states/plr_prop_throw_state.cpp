@@ -110,11 +110,7 @@ bool is_zero(const vector3d& v) { return v.x == 0.0f && v.y == 0.0f && v.z == 0.
 // The hero's damage immunity while he grabs and throws.
 void set_immune(actor* hero, bool on) {
   damage_interface* d = hero != nullptr ? damage_interface_of(hero) : nullptr;
-  if (d == nullptr) return;
-  if (on)
-    d->flags |= damage_interface::flag_invulnerable;
-  else
-    d->flags &= ~damage_interface::flag_invulnerable;
+  if (d != nullptr) d->set_flags(damage_interface::flag_invulnerable, on);
 }
 
 // The prop collides again once it is its own thing.

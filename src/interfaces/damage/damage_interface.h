@@ -98,6 +98,13 @@ class damage_interface : public actor_interface {
   // Called every frame by the death reaction state while dead.
   void drain_overkill();
 
+  // Sets (on) or clears the bits in the flag word.
+  void set_flags(uint32_t bits, bool on) {
+    if (on)
+      flags |= bits;
+    else
+      flags &= ~bits;
+  }
   bool is_stunned() const;
   bool is_alive() const { return hit_points.current >= 1; }
   damage_zone* get_zone(uint32_t index) const;

@@ -146,6 +146,16 @@ uint32_t damage_radius_query(const vector3d& centre, float radius, uint32_t flag
   return static_cast<uint32_t>(list.size());
 }
 
+uint32_t gather_entities_around(entity_base* e, float radius, uint32_t flags) {
+  if (e == nullptr) {
+    victims().clear();
+    return 0;
+  }
+  vector3d at;
+  e->get_abs_position(at);
+  return damage_radius_query(at, radius, flags);
+}
+
 const std::vector<damage_interface*>& damage_victim_list() {
   std::vector<damage_interface*>& list = victims();
   if (!lock_checked("damage_victim_list")) list.clear();

@@ -41,6 +41,9 @@ inline constexpr float damage_query_search_cap = 28.8675f;
 // again one refused here under the same hold of the damage lock.
 uint32_t damage_radius_query(const vector3d& centre, float radius, uint32_t flags,
                              std::vector<entity_base*>* refused = nullptr);
+// damage_radius_query around the entity's world position; 0 (and an empty
+// victim list) for a null entity. The caller holds the damage lock.
+uint32_t gather_entities_around(entity_base* e, float radius, uint32_t flags);
 // The victim list of the last radius query. The caller holds the damage lock.
 const std::vector<damage_interface*>& damage_victim_list();
 // Frees the victim list (shut-down).

@@ -173,6 +173,21 @@ TEST_F(DamageQueries, TheQueryAndItsListAskForTheDamageLock) {
   EXPECT_EQ(damage_radius_query({0, 0, 0}, 5.0f, 0), 1u);
 }
 
+// The gather around an entity is the radius query at its world position;
+// a null entity finds nothing and leaves no stale victims behind.
+TEST_F(DamageQueries, GatherAroundAnEntityQueriesAtItsPosition) {
+  target* near = add({21, 0, 0});
+  add({26, 0, 0});
+  add({1, 0, 0});
+  target centre({20, 0, 0});  // neither damageable nor in the grid
+  damage_lock_scope lock;
+  EXPECT_EQ(gather_entities_around(&centre, 2.0f, 0), 1u);
+  ASSERT_EQ(damage_victim_list().size(), 1u);
+  EXPECT_EQ(damage_victim_list()[0]->owner, near);
+  EXPECT_EQ(gather_entities_around(nullptr, 2.0f, 0), 0u);
+  EXPECT_TRUE(damage_victim_list().empty());
+}
+
 TEST_F(DamageQueries, EntitiesOfATypeInListOrderAndByDistance) {
   target* far = add({9, 0, 0});
   target* other_type = add({1, 0, 0});

@@ -5,6 +5,7 @@
 // player to pick one up.
 
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 #include "core/base/service_table.h"
@@ -15,14 +16,30 @@
 class entity_base;
 struct world_entity_list;
 
-// One search result.
+inline constexpr float target_hit_value_unset = -1.0f;
+inline constexpr float target_hit_score_unset = -10000.0f;
+
+// One search result. Left as it lies when default-made (zero with {}).
 struct target_hit_info {
   uint32_t handle;
   float value;
   float score;
   uint32_t flags;
+
+  target_hit_info() = default;
+  // A fresh record of the handle: the unset value and score, no flags.
+  explicit target_hit_info(uint32_t h) : handle(0) { init(h); }
+  constexpr target_hit_info(uint32_t h, float v, float s, uint32_t f) : handle(h), value(v), score(s), flags(f) {}
+
+  void init(uint32_t h) {
+    handle = h;
+    value = target_hit_value_unset;
+    score = target_hit_score_unset;
+    flags = 0;
+  }
 };
 static_assert(sizeof(target_hit_info) == 16);
+static_assert(std::is_trivially_copyable_v<target_hit_info>);
 
 // The searches' sort order: 1 when b's value is greater than a's, -1 when
 // smaller, 0 otherwise, so that sorting by it puts the highest value first.

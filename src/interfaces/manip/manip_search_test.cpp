@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -209,6 +211,24 @@ TEST_F(ManipSearch, TheFramePassUpdatesObjectsOfferedByDistance) {
   manip_objects_frame_update(0.016f);
   EXPECT_TRUE(g_glyph_log.empty());
   other.reset();
+}
+
+// A record made for a handle starts unset whatever its storage held before;
+// re-initialising one drops what a search wrote into it.
+TEST(TargetHitInfoOrder, ARecordForAHandleStartsUnset) {
+  alignas(target_hit_info) unsigned char storage[sizeof(target_hit_info)];
+  std::memset(storage, 0xAB, sizeof storage);
+  const target_hit_info* made = new (storage) target_hit_info(42u);
+  EXPECT_EQ(made->handle, 42u);
+  EXPECT_EQ(made->value, -1.0f);
+  EXPECT_EQ(made->score, -10000.0f);
+  EXPECT_EQ(made->flags, 0u);
+  target_hit_info used{7, 0.5f, 3.0f, 0x11};
+  used.init(9);
+  EXPECT_EQ(used.handle, 9u);
+  EXPECT_EQ(used.value, -1.0f);
+  EXPECT_EQ(used.score, -10000.0f);
+  EXPECT_EQ(used.flags, 0u);
 }
 
 // The searches' comparator answers 1, -1, 0 so that a C sort by it, and a

@@ -54,10 +54,7 @@ void erase_all(std::vector<uint32_t>* list, uint32_t handle) {
 }
 
 void set_invulnerable(entity_base* e, bool on) {
-  if (damage_interface* d = damage_interface_of(e)) {
-    if (on) d->flags |= damage_interface::flag_invulnerable;
-    else d->flags &= ~damage_interface::flag_invulnerable;
-  }
+  if (damage_interface* d = damage_interface_of(e)) d->set_flags(damage_interface::flag_invulnerable, on);
 }
 
 physical_interface* physical_of(entity_base* e) {

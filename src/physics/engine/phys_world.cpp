@@ -180,11 +180,16 @@ void rigid_body::set_inertia(const vector4& moments) {
   inv_inertia = vector4(1.0f / moments.x, 1.0f / moments.y, 1.0f / moments.z, 0.0f);
 }
 
+void phys_body_add_impulse(rigid_body* body, const vector4& v) {
+  if (body == nullptr) return;
+  body->force.x += v.x;
+  body->force.y += v.y;
+  body->force.z += v.z;
+  body->force.w += v.w;
+}
+
 void rigid_body::apply_force_at_pos(const vector4& f, const vector4& position, float torque_scale) {
-  force.x += f.x;
-  force.y += f.y;
-  force.z += f.z;
-  force.w += f.w;
+  phys_body_add_impulse(this, f);
   const float rx = position.x - pose.m[3][0];
   const float ry = position.y - pose.m[3][1];
   const float rz = position.z - pose.m[3][2];

@@ -248,6 +248,11 @@ static_assert(offsetof(rigid_body, island_root) == 384);
 static_assert(offsetof(rigid_body, next_island) == 408);
 static_assert(sizeof(rigid_body) == 416);
 
+// Adds all four components of v to the body's pending impulse (its force
+// accumulator, taken into the velocity at the next frame step). A null body
+// takes nothing.
+void phys_body_add_impulse(rigid_body* body, const vector4& v);
+
 // A kinematic body that follows a pose owned by the game; immovable for the
 // contacts and constraints.
 struct alignas(16) user_rigid_body : rigid_body {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "physics/engine/phys_test_world.h"
@@ -239,6 +240,27 @@ TEST(PhysWorld, ConstraintSetUp) {
   rbc_set_pivots(p, vector4(1, 2, 3, 0), vector4(4, 5, 6, 0));
   EXPECT_EQ(p->pivot_a.z, 3.0f);
   EXPECT_EQ(p->pivot_b.x, 4.0f);
+}
+
+}  // namespace
+
+namespace {
+
+// The pending impulse takes all four components and adds up over calls;
+// nothing else of the body moves, and a null body is passed over.
+TEST(PhysWorld, AddImpulseAccumulatesAllFourComponentsIntoThePendingForce) {
+  alignas(16) rigid_body b;
+  std::memset(static_cast<void*>(&b), 0, sizeof b);
+  b.force = vector4(1, 2, 3, 4);
+  phys_body_add_impulse(&b, vector4(0.5f, -2, 1, -4));
+  phys_body_add_impulse(&b, vector4(0.5f, -2, 1, -4));
+  EXPECT_EQ(b.force.x, 2.0f);
+  EXPECT_EQ(b.force.y, -2.0f);
+  EXPECT_EQ(b.force.z, 5.0f);
+  EXPECT_EQ(b.force.w, -4.0f);
+  EXPECT_EQ(b.torque.x, 0.0f);
+  EXPECT_EQ(b.velocity.x, 0.0f);
+  phys_body_add_impulse(nullptr, vector4(1, 1, 1, 1));
 }
 
 }  // namespace

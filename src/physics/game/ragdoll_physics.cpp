@@ -126,7 +126,7 @@ void ragdoll_apply_force(ragdoll_physics& r, int32_t i, const vector4& force) {
   rigid_body* b = body_at(r, i);
   if (b == nullptr) return;
   ragdoll_wake(r);
-  add4(b->force, force, 1.0f);
+  phys_body_add_impulse(b, force);
 }
 
 void ragdoll_apply_force_at_pos(ragdoll_physics& r, int32_t i, const vector4& position, const vector4& force,

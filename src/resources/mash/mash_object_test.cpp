@@ -373,4 +373,14 @@ TEST_F(MashObject, PolymorphicRootOfAKnownTypeAndAFixedRecordPointer) {
   EXPECT_EQ(counters::post, 1) << "post_unmash ran over the tree";
 }
 
+// The root has no base: it derives from nothing, its own class included,
+// and is only what it is.
+TEST(MashVirtualBase, TheRootDerivesFromNothing) {
+  mash_virtual_base root;
+  for (uint32_t hash : {mash_virtual_base::mash_class_hash, 0u, test_circle::mash_class_hash})
+    EXPECT_FALSE(root.derives_from(hash)) << hash;
+  EXPECT_TRUE(root.is_a(mash_virtual_base::mash_class_hash));
+  EXPECT_FALSE(root.is_a(test_circle::mash_class_hash));
+}
+
 }  // namespace

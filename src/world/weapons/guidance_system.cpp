@@ -11,6 +11,7 @@
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/interface_tables/generic_interface.h"
 #include "entity/model/entity_base.h"
+#include "interfaces/damage/damage_interface.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/physical/physical_interface_driver.h"
 
@@ -28,11 +29,9 @@ std::string vector_text(const vector3d& v) {
 }
 
 // The member of the target that aims take, as the target's damage interface
-// names it. TODO(interfaces): the damage interface's aim-member query; until
-// it exists every target is aimed at as a whole.
+// names it (the empty hash: the target as a whole).
 uint32_t aim_member_name(generic_interface* damage) {
-  (void)damage;
-  return 0;
+  return damage != nullptr ? static_cast<const damage_interface*>(damage)->get_target_member_name() : 0u;
 }
 
 }  // namespace
@@ -87,10 +86,7 @@ bool guidance_target_point(guidance_aim& aim, uint32_t target_handle) {
   const bool is_conglomerate = target->is_conglomerate();
   if (is_conglomerate) {
     const conglomerate* body = static_cast<const conglomerate*>(target);
-    const int16_t index = body->find_member_index(member_name);
-    if (index != member_index_none &&
-        body->get_member_abs_position(index, aim.target_position))
-      return true;
+    if (body->get_member_abs_position_by_name(member_name, aim.target_position)) return true;
   }
   target->get_abs_position(aim.target_position);
   return is_conglomerate;

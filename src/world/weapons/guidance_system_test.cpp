@@ -2,16 +2,22 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "common/call_log.h"
 #include "crt/crt.h"
 #include "entity/actor/actor.h"
+#include "entity/conglomerate/conglomerate.h"
+#include "entity/images/entity_image.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/events/event_registry.h"
 #include "entity/handles/entity_handle.h"
 #include "entity/model/entity.h"
+#include "entity/model/entity_test_support.h"
+#include "fixtures/conglomerate_image_writer.h"
+#include "interfaces/damage/damage_interface.h"
 #include "entity/frame/moved_entity_list.h"
 #include "interfaces/physical/physical_interface.h"
 
@@ -164,6 +170,49 @@ TEST_F(Guidance, TargetPointOfAnEntityAndOfADeadHandle) {
   EXPECT_EQ(aim.target_handle, handle);
   expect_vector(aim.target_position, 1, 2, 3, "dead handle leaves it");
   EXPECT_FALSE(guidance_target_point(aim, 0));
+}
+
+// A conglomerate is aimed at the member its damage interface names, and as
+// a whole when the name is empty or names no member.
+class GuidanceBody : public entity_test::world_fixture {
+ protected:
+  void TearDown() override {
+    if (body_ != nullptr) body_->release_members();
+    world_fixture::TearDown();
+  }
+  std::unique_ptr<fixture_buffer> image_;
+  conglomerate* body_ = nullptr;
+};
+
+TEST_F(GuidanceBody, AConglomerateIsAimedAtTheMemberItsDamageInterfaceNames) {
+  conglomerate_image_contents c;
+  c.base.id = string_hash("aim_body").value;
+  c.base.position[0] = 10;
+  conglomerate_image_add_flat_members(c, {{string_hash("BIP01 HEAD").value, 0.5f}});
+  image_ = std::make_unique<fixture_buffer>(conglomerate_image_write(c));
+  body_ = as_conglomerate(
+      create_entity_from_image(0, &(*image_)[0], static_cast<uint32_t>(image_->size()), nullptr, nullptr, 0));
+  ASSERT_NE(body_, nullptr);
+  const int16_t head = body_->find_member_index(string_hash("BIP01 HEAD").value);
+  ASSERT_GE(head, 0);
+  body_->set_member_abs_position(head, vector3d(10, 1.75f, 0));
+  damage_interface* d = create_damage_interface_on_demand(body_);
+  ASSERT_NE(d, nullptr);
+  vector3d whole;
+  body_->get_abs_position(whole);
+
+  struct row {
+    uint32_t name;
+    vector3d at;
+  };
+  for (const row& r : {row{string_hash("BIP01 HEAD").value, vector3d(10, 1.75f, 0)}, row{0, whole},
+                       row{string_hash("BIP01 TAIL").value, whole}}) {
+    SCOPED_TRACE(r.name);
+    d->name = r.name;
+    guidance_aim aim{0, vector3d(-1, -1, -1)};
+    EXPECT_TRUE(guidance_target_point(aim, body_->handle));
+    expect_vector(aim.target_position, r.at.x, r.at.y, r.at.z, "aimed");
+  }
 }
 
 }  // namespace
