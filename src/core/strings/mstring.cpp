@@ -58,6 +58,22 @@ mString::mString(const char* text) : mString() {
 
 mString::mString(const mString& other) : mString() { assign(other.text_, -1); }
 
+mString::mString(mString&& other) noexcept : length_(other.length_), text_(other.text_), mark_(other.mark_) {
+  ++live_strings;
+  other.init_empty();
+}
+
+mString& mString::operator=(mString&& other) noexcept {
+  if (this != &other) {
+    release_text();
+    length_ = other.length_;
+    text_ = other.text_;
+    mark_ = other.mark_;
+    other.init_empty();
+  }
+  return *this;
+}
+
 mString::mString(int number) : mString() {
   char buffer[16];
   int n = std::snprintf(buffer, sizeof buffer, "%d", number);

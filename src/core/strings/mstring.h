@@ -20,6 +20,9 @@ class mString {
   mString();
   mString(const char* text);
   mString(const mString& other);
+  // Takes the other's text, owned or in loaded data, and leaves it empty:
+  // values that move through containers keep their one block.
+  mString(mString&& other) noexcept;
   explicit mString(int number);
   explicit mString(float number);
   // printf-style. The tag only tells this form from the text constructor
@@ -45,6 +48,7 @@ class mString {
   void append(const char* text, int len);
 
   mString& operator=(const mString& other);
+  mString& operator=(mString&& other) noexcept;
   mString& operator=(const char* text);
   mString& operator+=(const mString& other);
   mString& operator+=(const char* text);

@@ -1,12 +1,45 @@
 #include "ai/slim/text/slim_arguments.h"
 
 #include <memory>
+#include <vector>
+
+namespace {
+
+// Token buffers for the argument readers, kept for the next list: lists
+// nest (an inline "new" or a cast inside an argument) only as deep as the
+// reader's nesting cap, each level with buffers of its own, and a file has
+// tens of thousands of lists.
+class buffer_lease {
+ public:
+  buffer_lease() {
+    if (spare_.empty()) {
+      buffer_ = std::make_unique<slim_buffer>();
+    } else {
+      buffer_ = std::move(spare_.back());
+      spare_.pop_back();
+    }
+  }
+  ~buffer_lease() { spare_.push_back(std::move(buffer_)); }
+  buffer_lease(const buffer_lease&) = delete;
+  buffer_lease& operator=(const buffer_lease&) = delete;
+  slim_buffer& operator*() { return *buffer_; }
+
+ private:
+  std::unique_ptr<slim_buffer> buffer_;
+  static thread_local std::vector<std::unique_ptr<slim_buffer>> spare_;
+};
+
+thread_local std::vector<std::unique_ptr<slim_buffer>> buffer_lease::spare_;
+
+}  // namespace
 
 void parse_argument_list(slim_reader& reader, std::string_view text, std::vector<parse_value>& arguments,
                          const slim_value_reader& read_value) {
-  auto token = std::make_unique<slim_buffer>();
+  buffer_lease token;
   reader.push_text(text.data(), static_cast<int32_t>(text.size()));
   const size_t depth = reader.depth();
+  // Most classes take a handful of arguments.
+  arguments.reserve(arguments.size() + 8);
   while (!reader.at_end()) {
     parse_value value;
     const uint32_t before = reader.top().position;
@@ -23,9 +56,9 @@ void parse_argument_list(slim_reader& reader, std::string_view text, std::vector
 }
 
 void read_cast(slim_reader& reader, parse_value& out, const slim_value_reader& read_value) {
-  auto buffers = std::make_unique<slim_buffer[]>(2);
-  slim_buffer& type = buffers[0];
-  slim_buffer& token = buffers[1];
+  buffer_lease type_buffer, token_buffer;
+  slim_buffer& type = *type_buffer;
+  slim_buffer& token = *token_buffer;
   reader.read_bracketed_text(type);
   slim_nesting_guard guard(reader);
   reader.read_token(token);
@@ -46,5 +79,6 @@ void read_cast(slim_reader& reader, parse_value& out, const slim_value_reader& r
 }
 
 void append_default_arguments(std::vector<parse_value>& arguments, const std::vector<parse_value>& defaults) {
+  if (defaults.size() > arguments.size()) arguments.reserve(defaults.size());
   for (size_t i = arguments.size(); i < defaults.size(); ++i) arguments.push_back(defaults[i]);
 }

@@ -148,9 +148,9 @@ slim_symbol* symbol_table::define(int32_t kind, std::string_view name, slim_symb
     last = last_component(name);
   }
   auto& map = target->maps[kind];
-  auto it = map.find(last);
-  if (it != map.end()) return &it->second;
-  it = map.emplace(std::string(last), std::move(s)).first;
+  auto it = map.lower_bound(last);
+  if (it != map.end() && it->first == last) return &it->second;
+  it = map.emplace_hint(it, std::string(last), std::move(s));
   slim_symbol* placed = &it->second;
   placed->kind = kind;
   placed->scope = target;
@@ -214,9 +214,12 @@ std::string symbol_table::make_unique_name(int32_t kind, std::string_view base) 
   if (map.find(base) == map.end()) return std::string(base);
 
   // The last of the base and its numbered variants sorts just before
-  // base + "_", because '-' sorts before '_'.
-  std::string after = std::string(base) + "_";
-  auto it = map.lower_bound(after);
+  // base + "_", because '-' sorts before '_'. Names are put together in one
+  // buffer and searched as views: a text of many unnamed instances asks this
+  // for each of them.
+  std::string work(base);
+  work += '_';
+  auto it = map.lower_bound(std::string_view(work));
   --it;  // the base itself lies before `after`, so there is one
   uint32_t n = 0;
   const std::string& last = it->first;
@@ -229,14 +232,16 @@ std::string symbol_table::make_unique_name(int32_t kind, std::string_view base) 
   // The sorted guess misses names the texts wrote themselves and numbers
   // past 9999 (which sort before "-9999"): count on until the name is free,
   // so an unnamed instance never lands on a symbol that exists.
-  char name[32];
-  std::string candidate;
   do {
     ++n;
-    std::snprintf(name, sizeof name, "-%04u", static_cast<unsigned>(n));
-    candidate = std::string(base) + name;
-  } while (map.find(candidate) != map.end());
-  return candidate;
+    char digits[16];
+    int count = 0;
+    for (uint32_t v = n; v != 0 || count < 4; v /= 10) digits[count++] = static_cast<char>('0' + v % 10);
+    work.resize(base.size());
+    work += '-';
+    while (count > 0) work += digits[--count];
+  } while (map.find(std::string_view(work)) != map.end());
+  return work;
 }
 
 bool symbol_table::register_file(std::string_view name) {
