@@ -151,6 +151,9 @@ slim_symbol* symbol_table::define(int32_t kind, std::string_view name, slim_symb
   auto it = map.lower_bound(last);
   if (it != map.end() && it->first == last) return &it->second;
   it = map.emplace_hint(it, std::string(last), std::move(s));
+  auto held = kinds_by_name_.find(last);
+  if (held == kinds_by_name_.end()) held = kinds_by_name_.emplace(it->first, 0u).first;
+  held->second |= symbol_kind_bit(kind);
   slim_symbol* placed = &it->second;
   placed->kind = kind;
   placed->scope = target;
@@ -175,6 +178,11 @@ slim_symbol* symbol_table::lookup_one(int32_t kind, std::string_view name) const
 }
 
 slim_symbol* symbol_table::lookup(uint32_t kind_mask, std::string_view name) const {
+  if (kind_mask & (kind_mask - 1)) {
+    auto held = kinds_by_name_.find(last_component(name));
+    if (held == kinds_by_name_.end()) return nullptr;
+    kind_mask &= held->second;
+  }
   for (int32_t kind = 0; kind < symbol_kind_count; ++kind)
     if (kind_mask & symbol_kind_bit(kind))
       if (slim_symbol* s = lookup_one(kind, name)) return s;

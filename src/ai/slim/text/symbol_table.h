@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "ai/slim/text/slim_value.h"
@@ -195,4 +196,13 @@ class symbol_table {
   std::map<uint32_t, std::unique_ptr<slim_file_entry>> files_;
   const slim_file_entry* current_file_ = nullptr;
   std::vector<slim_symbol*> symbols_;
+  // Per name (its last component), the kinds that some scope holds a symbol
+  // of under it. A lookup over several kinds skips the kinds no scope has
+  // under that name before it walks any scope chain: most words of a text
+  // are of one kind only.
+  struct name_hash {
+    using is_transparent = void;
+    size_t operator()(std::string_view v) const { return std::hash<std::string_view>{}(v); }
+  };
+  std::unordered_map<std::string, uint32_t, name_hash, std::equal_to<>> kinds_by_name_;
 };
