@@ -207,6 +207,27 @@ class AiCoreOfActor : public entity_test::world_fixture {
   std::vector<std::unique_ptr<ai_core>> cores;
 };
 
+// Modules are used where they lie in the core's block, and their class needs
+// 8-byte alignment: the writer places each on it, and a block that puts one
+// off it is refused rather than used.
+TEST_F(AiCoreOfActor, ModulesLieOnTheirClassAlignment) {
+  ASSERT_TRUE(loaded);
+  ai_core* core = make("cop", nullptr);
+  ASSERT_NE(core->modules, nullptr);
+  for (uint32_t i = 0; i < core->modules->count; ++i)
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(core->modules->data[i]) % alignof(info_node), 0u) << i;
+
+  alignas(16) uint8_t block[128] = {};
+  std::memset(block, 0xA1, 4);  // fill before a module placed 4 past an 8-aligned start
+  const uint32_t hash = compute_string_hash("ai_root_inode");
+  std::memcpy(block + 4, &hash, sizeof hash);
+  mash_info info(2, block, sizeof block, false);
+  info.set_section(0, block, sizeof block);
+  debug_capture capture;
+  EXPECT_EQ(mash_read_object<info_node>(info, nullptr, 0), nullptr);
+  EXPECT_EQ(info.fault, mash_fault_misaligned);
+}
+
 TEST_F(AiCoreOfActor, IsBuiltFromItsResourceWithItsOwnCopyOfTheModules) {
   ASSERT_TRUE(loaded);
   param_list instance;

@@ -17,6 +17,7 @@ const char* fault_text(uint32_t why) {
     case mash_fault_class_too_large: return "class larger than the room left";
     case mash_fault_bad_section: return "bad section index";
     case mash_fault_bad_count: return "count too large";
+    case mash_fault_misaligned: return "object off its class's alignment";
     default: return "fault";
   }
 }

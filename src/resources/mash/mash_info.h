@@ -43,6 +43,7 @@ enum mash_fault : uint32_t {
   mash_fault_class_too_large, // class larger than the room left in its stream
   mash_fault_bad_section,     // a section index other than 0 or 1
   mash_fault_bad_count,       // a count whose bytes cannot exist (overflows 32 bits)
+  mash_fault_misaligned,      // an object placed off the alignment its class needs
 };
 
 struct mash_info {

@@ -37,6 +37,16 @@ mash_virtual_base* mash_read_object(mash_info& info, uint32_t declared_hash, voi
 
 template <class B>
 B* mash_read_object(mash_info& info, void* owner, uint32_t section) {
+  // Objects are used where they lie: a class that needs more than the
+  // stream's 4-byte alignment is refused where the data places it off it.
+  if constexpr (alignof(B) > 4) {
+    info.skip_padding(section);
+    if (info.ok() && info.room(section) > 0 &&
+        reinterpret_cast<uintptr_t>(info.here(section)) % alignof(B) != 0) {
+      info.fail(mash_fault_misaligned);
+      return nullptr;
+    }
+  }
   return static_cast<B*>(mash_read_object(info, B::mash_class_hash, owner, section));
 }
 
