@@ -19,11 +19,13 @@ void get_distance_clip_range(const entity_base* e, float* near_distance, float* 
   if (far_distance != nullptr) *far_distance = f;
 }
 
-uint32_t find_nearest_distance_clip(float distance) {
+namespace {
+
+uint32_t nearest_row(float distance, float distance_clip_row::*edge) {
   uint32_t best = 0;
-  float best_gap = std::fabs(distance_clip_table[0].start - distance);
+  float best_gap = std::fabs(distance_clip_table[0].*edge - distance);
   for (uint32_t c = 1; c < 16; ++c) {
-    const float gap = std::fabs(distance_clip_table[c].start - distance);
+    const float gap = std::fabs(distance_clip_table[c].*edge - distance);
     if (gap < best_gap) {
       best = c;
       best_gap = gap;
@@ -31,3 +33,9 @@ uint32_t find_nearest_distance_clip(float distance) {
   }
   return best;
 }
+
+}  // namespace
+
+uint32_t find_nearest_distance_clip(float distance) { return nearest_row(distance, &distance_clip_row::start); }
+
+uint32_t find_nearest_distance_clip_by_end(float distance) { return nearest_row(distance, &distance_clip_row::end); }

@@ -16,3 +16,5 @@ void get_distance_clip_range(const entity_base* e, float* near_distance, float* 
 // The distance-clip class whose near (start) distance lies nearest the
 // distance; of two equally near rows the lower wins.
 uint32_t find_nearest_distance_clip(float distance);
+// The same by the rows' far (end) distance, as thrown objects pick theirs.
+uint32_t find_nearest_distance_clip_by_end(float distance);

@@ -7,6 +7,7 @@
 #include "entity/actor/actor.h"
 #include "entity/conglomerate/conglomerate.h"
 #include "entity/interface_tables/entity_interface_table.h"
+#include "entity/model/distance_clip_range.h"
 #include "entity/model/entity.h"
 #include "entity/model/entity_base.h"
 #include "entity/model/entity_math.h"
@@ -52,23 +53,10 @@ vector3d normalised(const vector3d& v) {
 
 ::rigid_body* body_of(const manip_obj_interface* m) { return static_cast<::rigid_body*>(m->rigid_body); }
 
-uint32_t nearest_clip_class(float distance) {
-  uint32_t best = 0;
-  float best_gap = std::fabs(distance_clip_table[0].end - distance);
-  for (uint32_t c = 1; c < 16; ++c) {
-    const float gap = std::fabs(distance_clip_table[c].end - distance);
-    if (gap < best_gap) {
-      best = c;
-      best_gap = gap;
-    }
-  }
-  return best;
-}
-
 // The distance clip of the flight.
 void apply_flight_clip(entity_base* o, uint32_t flags, bool plain) {
   if ((flags & manip_obj_interface::flag_clip_300) != 0) {
-    const uint32_t c = nearest_clip_class(300.0f);
+    const uint32_t c = find_nearest_distance_clip_by_end(300.0f);
     o->set_distance_clip(c, 0);
     if (plain) {
       if (o->is_entity() && c != 0 && distance_clip_table[c].end > far_clip_queue_distance) {
@@ -80,9 +68,9 @@ void apply_flight_clip(entity_base* o, uint32_t flags, bool plain) {
       }
     }
   } else if ((flags & manip_obj_interface::flag_clip_100) != 0) {
-    o->set_distance_clip(nearest_clip_class(100.0f), 0);
+    o->set_distance_clip(find_nearest_distance_clip_by_end(100.0f), 0);
   } else if ((flags & manip_obj_interface::flag_clip_20) != 0) {
-    o->set_distance_clip(nearest_clip_class(20.0f), 0);
+    o->set_distance_clip(find_nearest_distance_clip_by_end(20.0f), 0);
   }
 }
 
