@@ -3,7 +3,9 @@
 // the cameras smooth their positions, look-at points and up vectors with it.
 // vector_corrector_axis pulls along one axis and across it with separate
 // rates. The steps reach the other operations through the virtual table, so
-// the axis form changes the update by overriding integrate alone.
+// the axis form changes the update by overriding integrate alone. (For
+// objects of exactly these two classes the step knows what the table holds
+// and takes their bodies inline; a derived class still goes through it.)
 //
 // Correctors are members of their owners and never deleted through a
 // pointer, so there is no virtual destructor.

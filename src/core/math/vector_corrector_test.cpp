@@ -147,4 +147,37 @@ TEST(VectorCorrectorAxis, TheBrakeActsOnTheVelocityBeforeFriction) {
   }
 }
 
+// The two classes' own steps are taken inline; a class deriving from either
+// still has its overrides reached by update and update_towards.
+TEST(VectorCorrector, ADerivedClassStillChangesTheStepThroughItsOverrides) {
+  struct doubled_target : vector_corrector_axis {
+    void set_target(const vector3d& t) override { vector_corrector_axis::set_target(vector3d(2 * t.x, 2 * t.y, 2 * t.z)); }
+    void integrate(float dt, const vector3d& error) override {
+      ++integrations;
+      vector_corrector_axis::integrate(dt, error);
+    }
+    int integrations = 0;
+  };
+  doubled_target d;
+  d.axis = vector3d(0.0f, 1.0f, 0.0f);
+  d.set_axis_rates(20.0f, 2.0f, 0.5f, 10.0f, 1.0f, 0.0f);
+  vector_corrector_axis same;
+  same.axis = d.axis;
+  same.set_axis_rates(20.0f, 2.0f, 0.5f, 10.0f, 1.0f, 0.0f);
+  vector_corrector& through_base = d;
+  for (int i = 0; i < 5; ++i) {
+    const vector3d t(1.0f + i, 2.0f, -1.0f);
+    const vector3d got = through_base.update_towards(0.1f, t);
+    const vector3d want = same.update_towards(0.1f, vector3d(2 * t.x, 2 * t.y, 2 * t.z));
+    EXPECT_EQ(got.x, want.x);
+    EXPECT_EQ(got.y, want.y);
+    EXPECT_EQ(got.z, want.z);
+  }
+  // Every step goes through the override (the first one too, after its
+  // snap), by either entry.
+  EXPECT_EQ(d.integrations, 5);
+  through_base.update(0.1f);
+  EXPECT_EQ(d.integrations, 6);
+}
+
 }  // namespace
