@@ -195,6 +195,21 @@ TEST_F(Chase, TheHerosFieldOfViewOverrideOf69IsAScaleOfExactlyOne) {
   EXPECT_NEAR(vector3d_distance(chase->get_camera_position(), chase->compute_target()), 4.0f, 1e-3f);
 }
 
+TEST_F(Chase, TheLookAtOffsetAboveTheHeroIsSmoothed) {
+  start_at(vector3d(0.0f, 0.4f, -7.2f), vector3d(0.0f, 0.4f, 0.0f));
+  run(1.0f);
+  expect_near(chase->compute_target(), vector3d(0.0f, 0.4f, 0.0f), 1e-4f, "0.4 along the hero's up");
+  // The hero tips over: his up is now +x, and the offset swings round
+  // through its corrector instead of jumping.
+  place(*hero, vector3d(0.0f, 0.0f, 0.0f), vector3d(0.0f, 0.0f, 1.0f), vector3d(1.0f, 0.0f, 0.0f));
+  chase->frame_advance(frame);
+  const vector3d first = chase->compute_target();
+  EXPECT_GT(first.y, 0.05f);
+  EXPECT_LT(first.x, 0.35f);
+  run(4.0f);
+  expect_near(chase->compute_target(), vector3d(0.4f, 0.0f, 0.0f), 1e-3f, "settled");
+}
+
 // ---- fade and input ramps ----
 
 TEST_F(Chase, TheFadeAndTheInputRampsMoveAtTheirFixedRates) {
@@ -639,6 +654,84 @@ TEST_F(ChaseKit, TheCameraStaysAQuarterInFrontOfTheWallAndTheLookAtPointMovesWit
   vector3d position(0.0f, 1.0f, l::wall_entity_face_z - 3.0f), look(0.0f, 1.0f, -15.0f);
   EXPECT_EQ(chase->collide(position, look), 0);
   expect_near(position, vector3d(0.0f, 1.0f, l::wall_entity_face_z - 3.0f), 0.0f, "camera kept");
+}
+
+// ---- wall lock and up vector ----
+
+TEST_F(Chase, TheWallLockFollowsTheHerosState) {
+  struct {
+    const char* what;
+    int32_t state;
+    bool before, wall_up, tracked_vertical, anchor_11;
+    uint32_t standing_flags;
+    bool after;
+  } cases[] = {
+      {"crawl locks", hero_state_crawl, false, false, false, false, 0, true},
+      {"wall evade locks", hero_state_wall_evade, false, false, false, false, 0, true},
+      {"blocking with flag 8 locks", hero_state_blocking, false, false, false, false, 0x8, true},
+      {"blocking without it unlocks", hero_state_blocking, true, false, false, false, 0, false},
+      {"blocking with the wall up keeps", hero_state_blocking, true, true, false, false, 0, true},
+      {"wall sprint facing up locks", hero_state_wall_sprint, false, false, true, false, 0, true},
+      {"wall grind on an anchor of kind 11 locks", hero_state_wall_grind, false, false, false, true, 0, true},
+      {"wall sprint otherwise unchanged", hero_state_wall_sprint, false, false, false, false, 0, false},
+      {"wall sprint keeps a lock", hero_state_wall_sprint, true, false, false, false, 0, true},
+      {"standing unlocks", hero_state_standing, true, false, false, false, 0, false},
+      {"standing with the wall up keeps", hero_state_standing, true, true, false, false, 0, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    chase->patch = [&](chase_hero_view& v) {
+      v.state = c.state;
+      v.wall_up_active = c.wall_up;
+      v.mission_tracked = c.tracked_vertical;
+      if (c.tracked_vertical) v.z_axis = vector3d(0.0f, 0.8f, 0.6f);
+      v.on_surface = v.anchor_present = c.anchor_11;
+      v.anchor_kind = c.anchor_11 ? 11 : 0;
+      v.has_standing = c.standing_flags != 0;
+      v.standing_flags = c.standing_flags;
+    };
+    chase->read_hero(chase->hero);
+    chase->wall_lock = c.before;
+    chase->update_wall_lock();
+    EXPECT_EQ(chase->wall_lock, c.after);
+  }
+}
+
+TEST_F(Chase, TheUpVectorLeansToTheAnchorOrTheWallUpOnlyWithTheLock) {
+  const vector3d anchor_up = vector3d_unit(vector3d(0.0f, 1.0f, -1.0f));
+  const vector3d wall_up(-1.0f, 0.0f, 0.0f);
+  struct {
+    const char* what;
+    bool anchored, lock;
+    int32_t state, jump_kind;
+    vector3d expected;
+  } cases[] = {
+      {"locked on an anchor: the anchor's up", true, true, hero_state_crawl, 0, anchor_up},
+      {"locked without an anchor: the wall up", false, true, hero_state_crawl, 0, wall_up},
+      {"wall up without the lock: world up", false, false, hero_state_standing, 0, {0, 1, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    chase->patch = [&](chase_hero_view& v) {
+      v.state = c.state;
+      v.jump_kind = c.jump_kind;
+      v.wall_up_active = true;
+      v.wall_up = wall_up;
+      v.on_surface = v.has_surface_anchor = v.anchor_present = c.anchored;
+      v.anchor_kind = 3;
+      v.anchor_transforms[0].set_from_facing_up(vector3d_unit(vector3d(0.0f, 1.0f, 1.0f)), anchor_up,
+                                                vector3d(0, 0, 0));
+    };
+    start_at(vector3d(0.0f, 2.0f, -7.0f), vector3d(0.0f, 0.4f, 0.0f));
+    chase->surface_state = 3;  // on the surface: the lock is the state's own
+    for (int i = 0; i < 60; ++i) {
+      chase->read_hero(chase->hero);
+      chase->wall_lock = c.lock;
+      chase->update_up_follow();
+      chase->update_up(frame);
+    }
+    expect_near(chase->get_up_vector(), c.expected, 1e-3f);
+  }
 }
 
 // ---- crawl sub-states ----
