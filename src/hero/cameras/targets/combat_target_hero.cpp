@@ -5,7 +5,6 @@
 #include "ai/core/ai_core.h"
 #include "ai/core/ai_framework_nodes.h"
 #include "ai/locomotion/als_inode.h"
-#include "hero/cameras/targets/combat_target_list.h"
 #include "hero/interface/hero_target_records.h"
 #include "hero/player/quellan_dvx_player_interface.h"
 #include "hero/traversal/anchor_queries.h"
@@ -78,11 +77,10 @@ float combat_target_hero_view::webcast_attack_blend() const {
 entity_handle combat_target_hero_view::first_line_target() const { return 0; }
 entity_handle combat_target_hero_view::second_line_target() const { return 0; }
 
+// The soft target is the threat entity: remembered 3, 0.5, 3 or 5 s by
+// kind, and a change of it moves the hero's held record (on_target_changed).
 void combat_target_hero_view::set_threat_entity(entity_handle h, int32_t kind) const {
-  if (pi == nullptr) return;
-  const entity_handle old = pi->combat_target;
-  if (h != old) combat_target_list_hold_record(old, h, pi->get_current_target());
-  pi->set_soft_target(h, kind);
+  if (pi != nullptr) pi->set_soft_target(h, kind);
 }
 
 bool combat_target_actor_is_wounded(ai_core* core) {
