@@ -260,8 +260,14 @@ void combat_target_list::record_pass(float dt) {
     r->updated = r->refreshed = true;
     if (r->is_in_range(tracked_point, use_far)) {
       if (!engaged_before && idle_time > ping_idle_time &&
-          (r->kind == combat_target_kind::vehicle || r->kind == combat_target_kind::enemy))
+          (r->kind == combat_target_kind::vehicle || r->kind == combat_target_kind::enemy)) {
         trigger_threat_ping(r->entity, threat_ping_kind::enemy_nearby);
+        // The hero's new threat moves its held record: the old threat's may
+        // have left the list, so this record is found again before going on.
+        const auto at = std::find(records.begin(), records.end(), r);
+        if (at == records.end()) continue;
+        i = static_cast<size_t>(at - records.begin());
+      }
       ++engaged_count;
       top_level = std::max(top_level, r->level);
       top_score = std::max(top_score, r->score.value);
