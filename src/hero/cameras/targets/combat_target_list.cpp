@@ -17,6 +17,7 @@
 #include "hero/cameras/camera.h"
 #include "hero/cameras/targets/combat_target_hero.h"
 #include "interfaces/damage/damage_interface.h"
+#include "interfaces/player/player_interface.h"
 #include "physics/collision/collision_filters.h"
 #include "physics/collision/line_info.h"
 
@@ -25,7 +26,6 @@ namespace {
 constexpr float two_pi = 2.0f * std::numbers::pi_v<float>;
 constexpr float degrees_per_radian = 180.0f / std::numbers::pi_v<float>;
 constexpr uint32_t no_team = 20;
-constexpr int32_t hero_state_pole_swing = 8;
 
 entity_base* resolve(entity_handle h) {
   keld_base* k = entity_from_handle(h);
@@ -173,7 +173,7 @@ void combat_target_list::track_hero(float dt) {
   else
     h->get_abs_position(tracked_point);
   const combat_target_hero_view pi = combat_target_hero_view::of(h);
-  if (pi.state_id() == hero_state_pole_swing || pi.uses_anchor()) {
+  if (pi.state_id() == hero_state_pole_swinging || pi.uses_anchor()) {
     vector3d a, b;
     vector3d anchor;
     if (pi.swing_pole(a, b)) {
