@@ -506,7 +506,9 @@ void combat_target_list::score_by_facing(const vector3d& hero_position, const ve
     float wanted = 0.0f;
     const vector3d to_record = vector3d_sub(r->position, hero_position);
     const float d = to_record.length();
-    if (r->disabled_time == 0.0f && r->in_range && lockable_actor(r) != nullptr && d <= 100.0f) {
+    // Qualified but for the level, which the view reset does not test.
+    actor* a = r->get_actor();
+    if (r->disabled_time == 0.0f && r->in_range && a != nullptr && !a->is_inside_car() && d <= 100.0f) {
       const float w = std::clamp((100.0f - d) / 70.0f, 0.0f, 1.0f);
       // The cone's half-angle is 0: anything off the facing line scores 0.
       wanted = angle_between(hero_facing, to_record) > 0.0f ? 0.0f : w / 2.0f;

@@ -227,6 +227,9 @@ class CombatTargetVehicle : public scene {
 TEST_F(CombatTargetVehicle, AVehicleGoesOnceNoHostileRidesUnlessHeld) {
   ASSERT_NE(arena->vehicle, nullptr);
   ASSERT_EQ(arena->occupants.size(), 2u);
+  EXPECT_TRUE(has_hostile_occupant(arena->vehicle, target_kit_layout::hero_team));
+  EXPECT_FALSE(has_hostile_occupant(arena->vehicle, target_kit_layout::hostile_team)) << "its own team";
+  EXPECT_FALSE(has_hostile_occupant(arena->vehicle, 20)) << "nobody hates no team";
   action_ai_vehicles_add(arena->vehicle->handle);
   list.register_hostile_vehicles();
   action_ai_vehicles_clear();
