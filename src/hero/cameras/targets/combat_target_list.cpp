@@ -122,6 +122,7 @@ combat_target_list::combat_target_list()
       tracked_point{0.0f, 0.0f, 0.0f},
       hero_velocity(),
       hero_camera(nullptr),
+      hero_camera_handle(0),
       focus_timer(0.0f),
       facing_hold_timer(0.0f),
       ping_timer(0.0f),
@@ -150,9 +151,20 @@ void combat_target_list::clear() {
   focus_timer = facing_hold_timer = ping_timer = idle_time = 0.0f;
 }
 
+void combat_target_list::set_camera(camera* c) {
+  hero_camera = c;
+  hero_camera_handle = c != nullptr ? c->handle : 0;
+}
+
+camera* combat_target_list::view_camera() const {
+  if (hero_camera == nullptr || entity_from_handle(hero_camera_handle) != hero_camera) return nullptr;
+  return hero_camera;
+}
+
 entity_base* combat_target_list::hero() const {
-  if (hero_camera == nullptr || !hero_camera->is_game_camera()) return nullptr;
-  return resolve(static_cast<const game_camera*>(hero_camera)->target_handle);
+  camera* c = view_camera();
+  if (c == nullptr || !c->is_game_camera()) return nullptr;
+  return resolve(static_cast<const game_camera*>(c)->target_handle);
 }
 
 // ---- the frame ----
@@ -282,7 +294,7 @@ void combat_target_list::score_records(float dt) {
   facing_hold_timer = std::max(facing_hold_timer - dt, 0.0f);
   if (records.empty() || engaged_count == 0) return;
 
-  const view_frame view = frame_of(hero_camera);
+  const view_frame view = frame_of(view_camera());
   const vector3d v = hero_velocity.current;
   const float speed = v.length();
   const vector3d motion = speed >= 15.0f ? vector3d_scale(v, 1.0f / speed) : vector3d_unit_or_self(view.forward);
@@ -521,7 +533,7 @@ combat_target_record* combat_target_list::next_target(const combat_target_record
                                                       bool use_priority) {
   recursive_lock_guard hold(&lock);
   if (records.empty()) return nullptr;
-  const view_frame view = frame_of(hero_camera);
+  const view_frame view = frame_of(view_camera());
   const bool skip_los = combat_target_hero_view::of(hero()).in_senses();
   float best_score = -1.0f;
   int32_t best_priority = -1;

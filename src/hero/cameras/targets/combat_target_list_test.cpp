@@ -85,6 +85,16 @@ TEST_F(CombatTargetList, TheTrackedPointFollowsTheAnchorAndTheVelocityIsSmoothed
   EXPECT_NEAR(list.hero_velocity.current.x, 30.0f, 0.5f);
 }
 
+TEST_F(CombatTargetList, ACameraThatHasGoneIsNeverReached) {
+  EXPECT_EQ(list.hero(), hero->entity);
+  cam.reset();  // deleted without telling the list
+  EXPECT_EQ(list.view_camera(), nullptr);
+  EXPECT_EQ(list.hero(), nullptr);
+  enemy(0);
+  list.frame_update(0.016f);
+  EXPECT_EQ(list.next_target(nullptr, false, false), list.records[0]) << "seen from the origin instead";
+}
+
 TEST_F(CombatTargetList, GetOrCreateDecidesTheKindOnceAndRefusesFriendsUnlessAllowed) {
   EXPECT_EQ(list.get_or_create(0, 5, true), nullptr);
   EXPECT_EQ(list.get_or_create(kit->friendly->handle, 5, false), nullptr);
