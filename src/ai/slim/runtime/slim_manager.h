@@ -101,6 +101,9 @@ void register_machine(slim_machine* machine);
 slim_machine* find_machine_by_name(const char* name);
 slim_machine* find_machine_by_hash(uint32_t name_hash);
 slim_machine* first_loaded_machine();
+// Empties the list (tests); the machines themselves belong to whoever made
+// them.
+void forget_loaded_machines();
 // Prepares one machine once: member links, compiled rules, sense init.
 void prepare_machine(slim_machine* machine);
 // Every loaded machine in list order.
