@@ -132,12 +132,16 @@ class machine_kit {
     return keep(std::make_unique<slim_metastate>(name, mode));
   }
 
-  // The member array, linked and compiled once.
-  slim_machine* prepare() {
+  // The member array, as the builder hands it over (not prepared).
+  slim_machine* layout() {
     members_ = order_;
     members_.push_back(nullptr);
     machine_.members = members_.data();
-    prepare_machine(&machine_);
+    return &machine_;
+  }
+  // The member array, linked and compiled once.
+  slim_machine* prepare() {
+    prepare_machine(layout());
     return &machine_;
   }
   slim_machine* machine() { return &machine_; }
