@@ -104,10 +104,6 @@ class machine_kit {
     machine_.name = name;
     machine_.name_hash = string_hash(name);
   }
-  ~machine_kit() {
-    for (slim_sense_list* l : machine_.owned_lists) delete l;
-    for (slim_compiled_rule* r : machine_.owned_rules) delete r;
-  }
 
   recording_sense* sense(const char* name) { return add(std::make_unique<recording_sense>(name)); }
   slim_state* state(const char* name, int32_t asg = ASG_STATE_TYPE_DONT_CARE) {

@@ -33,13 +33,6 @@ class text_machines {
       "enum eStateASGType { ASG_STATE_TYPE_HUB = -2, ASG_STATE_TYPE_DONT_CARE, ASG_STATE_TYPE_BIPED_IDLE,\n"
       "  ASG_STATE_TYPE_COMBAT, ASG_STATE_TYPE_SYNC_ANIM };\n";
 
-  ~text_machines() {
-    for (slim::slim_machine* m : machines) {
-      for (slim::slim_sense_list* l : m->owned_lists) delete l;
-      for (slim::slim_compiled_rule* r : m->owned_rules) delete r;
-    }
-  }
-
   slim::slim_machine* machine(const char* name) const {
     for (slim::slim_machine* m : machines)
       if (m->name == name) return m;
