@@ -121,8 +121,8 @@ bool run_rule_code(const uint8_t* code, uint32_t size, Read&& read) {
     }
     if (op >= rule_op_open_and) {  // and / or groups
       if (pc + 3 > size) return acc;
-      if (top == rule_group_stack) return false;
       const bool take = acc == (op < rule_op_open_or);
+      if (take && top == rule_group_stack) return false;
       const uint32_t skip = pc + 3 + ((static_cast<uint32_t>(code[pc + 1]) << 8) | code[pc + 2]);
       stack[top] = acc;
       top += take;
