@@ -182,6 +182,10 @@ TEST(rule_evaluator, honours_constants_and_survives_bad_code) {
   std::vector<uint8_t> deep(150, rule_op_open);
   deep.push_back(rule_op_true);
   EXPECT_FALSE(run(deep, 0));
+  // A group skipped with the stack full needs no room.
+  std::vector<uint8_t> full(100, rule_op_open);
+  for (uint8_t b : {rule_op_true, rule_op_open_or, uint8_t{0}, uint8_t{1}, rule_op_false}) full.push_back(b);
+  EXPECT_TRUE(run(full, 0));
 }
 
 // Random well-formed conditions over up to 12 senses.
