@@ -184,7 +184,7 @@ TEST(rule_evaluator, honours_constants_and_survives_bad_code) {
   EXPECT_FALSE(run(deep, 0));
   // A group skipped with the stack full needs no room.
   std::vector<uint8_t> full(100, rule_op_open);
-  for (uint8_t b : {rule_op_true, rule_op_open_or, uint8_t{0}, uint8_t{1}, rule_op_false}) full.push_back(b);
+  full.insert(full.end(), {0xEB, 0xF8, 0x00, 0x01, 0xEA});  // true; or-group skipping one byte; false
   EXPECT_TRUE(run(full, 0));
 }
 
