@@ -5,6 +5,7 @@
 #include <string>
 
 #include "ai/framework/fight_director.h"
+#include "ai/slim/slim_system.h"
 #include "ai/slim/text/symbol_table.h"
 #include "audio/game_sound.h"
 #include "app/game.h"
@@ -92,9 +93,10 @@ game* global_load_game = nullptr;
 void global_load_inside_context(resource_pack_slot* slot) {
   game* g = global_load_game;
   // The machines built from the behaviour texts outlive the table they
-  // were parsed into. TODO(ai): the behaviour system's singleton created
-  // here when it does not exist yet.
+  // were parsed into; with the table gone they are prepared, once, before
+  // any actor's AI is set up.
   symbol_table::destroy();
+  slim_system_start();
   fight_director_create();
   g->strings = global_text_table_load();
   g->on_boot_packs_loaded();

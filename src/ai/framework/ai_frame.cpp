@@ -8,6 +8,7 @@
 #include "ai/framework/ai_job_types.h"
 #include "ai/framework/ai_schedulers.h"
 #include "ai/framework/fight_director.h"
+#include "ai/slim/slim_system.h"
 #include "ai/resources/core_ai_resource.h"
 #include "ai/teams/ai_team_relations.h"
 #include "ai/teams/team_lists.h"
@@ -146,7 +147,7 @@ void ai_frame_advance(float dt) {
   ai_team_ramps_update(dt);
   update_distance_vulnerability();
   update_fight_group_controllers(g_fight_director, dt);
-  // TODO(ai): the behaviour-scripting frame step by dt.
+  slim_system_frame(dt);
   ai_module_pass(dt, module_frame_pass);
   ai_strategy_pass();
   submit_pre_ai_core_jobs(dt);

@@ -10,7 +10,10 @@
 
 #include "ai/modules/ai_root_inode.h"
 
+namespace slim {
 struct slim_machine;
+}
+using slim_machine = slim::slim_machine;
 class ai_simple_target;
 class ai_simple_target_patrol;
 class ai_simple_target_entity;

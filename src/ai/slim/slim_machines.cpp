@@ -3,12 +3,19 @@
 #include <memory>
 #include <vector>
 
+#include "ai/slim/runtime/slim_machine.h"
+#include "ai/slim/runtime/slim_manager.h"
 #include "core/strings/string_hash.h"
 
 namespace {
 
-std::vector<std::unique_ptr<slim_machine>>& machines() {
-  static std::vector<std::unique_ptr<slim_machine>> list;
+// The empty machines made by name, with their one-entry member lists.
+struct named_machine {
+  slim_machine machine;
+  slim::slim_base* members[1] = {nullptr};
+};
+std::vector<std::unique_ptr<named_machine>>& machines() {
+  static std::vector<std::unique_ptr<named_machine>> list;
   return list;
 }
 std::vector<uint32_t>& senses() {
@@ -19,21 +26,18 @@ std::vector<uint32_t>& senses() {
 }  // namespace
 
 slim_machine* slim_register_machine(const char* name) {
-  machines().push_back(std::make_unique<slim_machine>(slim_machine{compute_string_hash(name), name}));
-  return machines().back().get();
+  auto entry = std::make_unique<named_machine>();
+  entry->machine.name = name;
+  entry->machine.name_hash = string_hash(name);
+  entry->machine.members = entry->members;
+  slim::register_machine(&entry->machine);
+  machines().push_back(std::move(entry));
+  return &machines().back()->machine;
 }
 
-slim_machine* slim_find_machine_by_hash(uint32_t name_hash) {
-  if (name_hash == 0) return nullptr;
-  for (const auto& m : machines())
-    if (m->name_hash == name_hash) return m.get();
-  return nullptr;
-}
+slim_machine* slim_find_machine_by_hash(uint32_t name_hash) { return slim::find_machine_by_hash(name_hash); }
 
-slim_machine* slim_find_machine(const char* name) {
-  if (name == nullptr || name[0] == '\0') return nullptr;
-  return slim_find_machine_by_hash(compute_string_hash(name));
-}
+slim_machine* slim_find_machine(const char* name) { return slim::find_machine_by_name(name); }
 
 uint32_t slim_register_cached_sense(const char* name) {
   const uint32_t h = compute_string_hash(name);
@@ -47,6 +51,7 @@ uint32_t slim_register_cached_sense(const char* name) {
 uint32_t slim_cached_sense_count() { return static_cast<uint32_t>(senses().size()); }
 
 void slim_machines_reset() {
+  slim::forget_loaded_machines();
   machines().clear();
   senses().clear();
 }

@@ -1,10 +1,9 @@
 #pragma once
-// What the AI asks of the behaviour-scripting runtime before that runtime
-// exists: the loaded behaviour machines by name, the dictionary of cached
-// senses, and the behaviour controllers of an actor.
+// What the AI asks of the behaviour-scripting runtime: the loaded behaviour
+// machines by name, the dictionary of cached senses, and the behaviour
+// controllers of an actor.
 //
-// TODO(ai): the behaviour runtime itself. Until then a machine is an inert
-// named record and a controller runs nothing: it keeps its name, machine,
+// TODO(ai): the controller here runs nothing: it keeps its name, machine,
 // kind flag and binding, and counts the resets and restarts asked of it so
 // that callers can be checked.
 
@@ -14,13 +13,14 @@
 class info_node;
 struct ai_core;
 
-struct slim_machine {
-  uint32_t name_hash;
-  std::string name;
-};
+namespace slim {
+struct slim_machine;
+}
+using slim_machine = slim::slim_machine;
 
-// Adds a loaded machine of that name (a second of the same name is kept
-// behind the first, which lookups find). The registry owns it.
+// Adds an empty loaded machine of that name (a second of the same name is
+// kept behind the first, which lookups find), for callers that need a
+// machine to name before any behaviour text is built. The registry owns it.
 slim_machine* slim_register_machine(const char* name);
 // The first loaded machine of that name hash; null for 0 or none.
 slim_machine* slim_find_machine_by_hash(uint32_t name_hash);
@@ -31,7 +31,8 @@ slim_machine* slim_find_machine(const char* name);
 uint32_t slim_register_cached_sense(const char* name);
 // How many cached senses are registered.
 uint32_t slim_cached_sense_count();
-// Forgets every machine and sense (tests, shut-down).
+// Forgets every loaded machine and sense (tests, shut-down), freeing the
+// machines slim_register_machine made.
 void slim_machines_reset();
 
 // A behaviour controller: an actor's main one (empty name), "*STRATEGY*" or

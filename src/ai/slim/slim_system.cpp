@@ -1,5 +1,15 @@
 #include "ai/slim/slim_system.h"
 
+#include "ai/slim/runtime/slim_manager.h"
 #include "common/call_log.h"
 
-void slim_system_term() { platform::call_log_record("engine", "slim_system_term"); }
+void slim_system_start() { slim::slim_manager::create(); }
+
+void slim_system_frame(float dt) {
+  if (slim::slim_manager* m = slim::slim_manager::instance()) m->tick_delayed_commands(dt);
+}
+
+void slim_system_term() {
+  platform::call_log_record("engine", "slim_system_term");
+  slim::slim_manager::destroy();
+}
