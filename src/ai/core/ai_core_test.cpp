@@ -383,38 +383,43 @@ TEST_F(AiCoreOfActor, ThirtyTwoTimersRunAndTheThirtyThirdIsRefused) {
   ai_core* core = make();
   ai_flag_set* flags = ai_core_basic_flags(core);
   ASSERT_NE(flags, nullptr);
+  const slim::float_option_var one(1.0f), two(2.0f);
   // Names of the dictionary whose flags start clear.
   auto name = [](int i) { return h(ai_flag_names[20 + i]); };
   auto index = [&](int i) { return ai_flag_dictionary::instance()->find(name(i)); };
-  for (int i = 0; i < 32; ++i) ASSERT_TRUE(core->activate_timer(name(i), 1.0f, 0)) << i;
+  for (int i = 0; i < 32; ++i) ASSERT_TRUE(core->activate_timer(name(i), one, 0)) << i;
   EXPECT_EQ(core->timer_slots_in_use, ~0u);
   EXPECT_TRUE(flags->get(index(31)));
   {
+    // Refused quietly: the timers report nothing.
     debug_capture capture;
-    EXPECT_FALSE(core->activate_timer(name(32), 1.0f, 0));
-    EXPECT_EQ(capture.count(), 1u);
+    EXPECT_FALSE(core->activate_timer(name(32), one, 0));
+    EXPECT_EQ(capture.count(), 0u);
   }
   EXPECT_FALSE(flags->get(index(32)));
   EXPECT_EQ(core->active_timers.size(), 32u);
-  // Activating a running timer restarts it and takes no slot.
+  // Activating a running timer restarts it from its own duration and takes
+  // no slot.
   core->advance_timers(0.5f);
-  EXPECT_TRUE(core->activate_timer(name(3), 1.0f, 0));
-  EXPECT_EQ(core->timers[3].elapsed, 0.0f);
-  EXPECT_EQ(core->timers[4].elapsed, 0.5f);
+  EXPECT_TRUE(core->activate_timer(name(3), two, 0));
+  EXPECT_EQ(core->timers[3].value, 1.0f);
+  EXPECT_EQ(core->timers[4].value, 0.5f);
   // A stopped timer frees its slot and flag; the next takes the lowest slot.
   core->deactivate_timer(name(5));
   EXPECT_FALSE(flags->get(index(5)));
   EXPECT_EQ(core->timer_slots_in_use, ~(1u << 5));
-  EXPECT_TRUE(core->activate_timer(name(32), 2.0f, 1));
+  EXPECT_EQ(core->timers[5].slot, -1);
+  EXPECT_TRUE(core->activate_timer(name(32), two, 0));
   EXPECT_EQ(core->active_timers.back(), &core->timers[5]);
   EXPECT_EQ(core->timers[5].name, name(32));
+  EXPECT_EQ(core->timers[5].slot, 5);
   EXPECT_TRUE(flags->get(index(32)));
 }
 
 TEST_F(AiCoreOfActor, WithoutABasicModuleTimersAndFlagsDoNothing) {
   ai_core core;
   core.owner = owner;
-  EXPECT_FALSE(core.activate_timer(h(ai_flag_names[20]), 1.0f, 0));
+  EXPECT_FALSE(core.activate_timer(h(ai_flag_names[20]), slim::float_option_var(1.0f), 0));
   EXPECT_EQ(core.timer_slots_in_use, 0u);
   ai_set_ai_flag(owner, h(ai_flag_names[20]), true);
   EXPECT_FALSE(ai_get_ai_flag(owner, h(ai_flag_names[20])));
