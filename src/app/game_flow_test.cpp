@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "ai/slim/runtime/slim_machine.h"
+#include "ai/slim/runtime/slim_manager.h"
+#include "ai/slim/slim_machines.h"
 #include "ai/slim/text/symbol_table.h"
 #include "app/game_packs.h"
 #include "app/game_data.h"
@@ -97,6 +100,19 @@ TEST_F(GameFlow, TheBehaviourSymbolTableLivesForTheGamePackLoad) {
   run();
   EXPECT_EQ(game_flow_current_state(g), 2);
   EXPECT_EQ(symbol_table::current(), nullptr);
+}
+
+// The machines the load built are prepared once its table is gone, before
+// any actor's AI is set up; the app's end takes the manager down.
+TEST_F(GameFlow, TheGlobalLoadPreparesTheBehaviourMachines) {
+  slim_machines_reset();
+  slim_machine* brain = slim_register_machine("brain");
+  EXPECT_EQ(slim::slim_manager::instance(), nullptr);
+  run();
+  EXPECT_EQ(game_flow_current_state(g), 2);
+  EXPECT_NE(slim::slim_manager::instance(), nullptr);
+  EXPECT_TRUE(brain->prepared);
+  slim_machines_reset();
 }
 
 // (flow, state, what happens) → (flow on top, its state) after one frame.

@@ -11,6 +11,8 @@
 #include "ai/core/ai_framework_nodes.h"
 #include "ai/framework/ai_frame_test_support.h"
 #include "ai/framework/fight_director.h"
+#include "ai/slim/runtime/slim_machine.h"
+#include "ai/slim/runtime/slim_manager.h"
 #include "core/strings/string_hash.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "interfaces/damage/damage_interface.h"
@@ -342,6 +344,30 @@ TEST_F(AiCoreEffects, TheDespawnDistanceIsHeldAgainstTheSquaredDistance) {
   far_away.core.frame_advance(0.1f);
   EXPECT_EQ(far_away.core.infected_effect_handle, 1u);
   EXPECT_TRUE(far_away.stopped.empty());
+}
+
+// The frame runs the behaviour runtime's delayed commands once, with its dt.
+TEST_F(AiFrame, TheFrameRunsTheDelayedBehaviourCommands) {
+  struct counting : slim::slim_command {
+    counting() : slim::slim_command("count", 0) {}
+    void execute(slim::slim_generic_controller*, float dt, uint32_t phase) const override {
+      ++runs;
+      last_dt = dt;
+      last_phase = phase;
+    }
+    mutable int runs = 0;
+    mutable float last_dt = 0.0f;
+    mutable uint32_t last_phase = 0;
+  } command;
+  slim::slim_manager::create();
+  slim::schedule_delayed_command({&command, nullptr, 0.15f, 0.0f, 0});
+  ai_frame_advance(0.1f);
+  EXPECT_EQ(command.runs, 0);
+  ai_frame_advance(0.1f);
+  EXPECT_EQ(command.runs, 1);
+  EXPECT_FLOAT_EQ(command.last_dt, 0.1f);
+  EXPECT_EQ(command.last_phase, slim::SLIM_PHASE_DELAYED);
+  slim::slim_manager::destroy();
 }
 
 }  // namespace

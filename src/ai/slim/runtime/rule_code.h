@@ -75,51 +75,56 @@ void index_machine_rules(slim_machine& machine);
 
 // Runs code; read(n) gives sense n. A group stack overrun, a truncated
 // instruction or a skip past the end ends the run with what is known: the
-// stack overrun gives false, the others the value so far.
+// stack overrun gives false, the others the value so far. The operand
+// instructions come first and choose their next position without a branch
+// of their own, so a cheap read can be evaluated as a select.
 template <typename Read>
 bool run_rule_code(const uint8_t* code, uint32_t size, Read&& read) {
   bool acc = false;
   bool stack[rule_group_stack];
   uint32_t top = 0;
   uint32_t pc = 0;
-  auto skip = [&](uint32_t end) {
-    pc = end + ((static_cast<uint32_t>(code[end - 2]) << 8) | code[end - 1]);
-  };
-  auto pop = [&]() { return top > 0 ? stack[--top] : false; };
   while (pc < size) {
-    const uint8_t op = code[pc];
+    const uint32_t op = code[pc];
     if (op < rule_op_first) {
       acc = read(op);
       ++pc;
       continue;
     }
-    switch (op) {
-      case rule_op_nop:
-      case rule_op_nop2: ++pc; break;
-      case rule_op_false:
-      case rule_op_false2: acc = false; ++pc; break;
-      case rule_op_true:
-      case rule_op_true2: acc = true; ++pc; break;
-      case rule_op_not:
-        if (pc + 2 > size) return acc;
-        acc = !read(code[pc + 1]);
-        pc += 2;
-        break;
-      case rule_op_and:
-      case rule_op_and_not:
-      case rule_op_or:
-      case rule_op_or_not: {
-        if (pc + 4 > size) return acc;
-        const bool is_and = op <= rule_op_and_not;
-        if (acc == is_and) {
-          const bool v = read(code[pc + 1]);
-          acc = (op == rule_op_and || op == rule_op_or) ? v : !v;
-          pc += 4;
-        } else {
-          skip(pc + 4);
-        }
-        break;
+    if ((op & 0xFC) == rule_op_and) {  // and, and not, or, or not
+      if (pc + 4 > size) return acc;
+      const bool take = acc == (op < rule_op_or);
+      const uint32_t skip = pc + 4 + ((static_cast<uint32_t>(code[pc + 2]) << 8) | code[pc + 3]);
+      if (take) acc = read(code[pc + 1]) != ((op & 1) != 0);
+      pc = take ? pc + 4 : skip;
+      continue;
+    }
+    if (op >= rule_op_close) {
+      const bool v = top > 0 ? stack[--top] : false;
+      switch (op) {
+        case rule_op_close: break;
+        case rule_op_close_not: acc = !acc; break;
+        case rule_op_close_and: acc = v && acc; break;
+        case rule_op_close_and_not: acc = v && !acc; break;
+        case rule_op_close_or: acc = v || acc; break;
+        default: acc = v || !acc; break;
       }
+      ++pc;
+      continue;
+    }
+    if (op >= rule_op_open_and) {  // and / or groups
+      if (pc + 3 > size) return acc;
+      if (acc != (op < rule_op_open_or)) {
+        pc += 3 + ((static_cast<uint32_t>(code[pc + 1]) << 8) | code[pc + 2]);
+        continue;
+      }
+      if (top == rule_group_stack) return false;
+      stack[top++] = acc;
+      acc = false;
+      pc += 3;
+      continue;
+    }
+    switch (op) {
       case rule_op_open:
       case rule_op_open_not:
         if (top == rule_group_stack) return false;
@@ -127,28 +132,16 @@ bool run_rule_code(const uint8_t* code, uint32_t size, Read&& read) {
         acc = false;
         ++pc;
         break;
-      case rule_op_open_and:
-      case rule_op_open_and_not:
-      case rule_op_open_or:
-      case rule_op_open_or_not: {
-        if (pc + 3 > size) return acc;
-        const bool is_and = op <= rule_op_open_and_not;
-        if (acc != is_and) {
-          skip(pc + 3);
-          break;
-        }
-        if (top == rule_group_stack) return false;
-        stack[top++] = acc;
-        acc = false;
-        pc += 3;
+      case rule_op_not:
+        if (pc + 2 > size) return acc;
+        acc = !read(code[pc + 1]);
+        pc += 2;
         break;
-      }
-      case rule_op_close: pop(); ++pc; break;
-      case rule_op_close_not: pop(); acc = !acc; ++pc; break;
-      case rule_op_close_and: { const bool v = pop(); acc = v && acc; ++pc; break; }
-      case rule_op_close_and_not: { const bool v = pop(); acc = v && !acc; ++pc; break; }
-      case rule_op_close_or: { const bool v = pop(); acc = v || acc; ++pc; break; }
-      default: { const bool v = pop(); acc = v || !acc; ++pc; break; }
+      case rule_op_false:
+      case rule_op_false2: acc = false; ++pc; break;
+      case rule_op_true:
+      case rule_op_true2: acc = true; ++pc; break;
+      default: ++pc; break;  // the two no-ops
     }
   }
   return acc;
