@@ -9,14 +9,14 @@ namespace {
 
 // A name the dictionary lacks has no flag: it reads as clear and is never
 // written.
-void set_timer_flag(ai_core* owner, uint32_t name, bool on) {
+void set_timer_flag(ai_flag_set* flags, uint32_t name, bool on) {
   const int32_t index = ai_flag_dictionary::instance()->find(name);
-  ai_flag_set* flags = ai_core_basic_flags(owner);
-  if (index >= 0 && flags != nullptr) flags->set(index, on);
+  if (index >= 0) flags->set(index, on);
 }
 
-float start_value(const slim::float_option_var& duration, ai_basic_inode* basic) {
-  return duration.get_from_node(basic);
+void write_mirror(ai_core* owner, uint32_t mirror, float value) {
+  if (mirror == 0) return;
+  if (ai_basic_inode* basic = ai_get_basic_inode(owner)) basic->set_float_param(mirror, value);
 }
 
 }  // namespace
@@ -31,30 +31,32 @@ void ai_flag_timer::start(uint32_t timer_name, const slim::float_option_var& tim
   active = 1;
   counts_up = 0;
   value = 0.0f;
-  ai_basic_inode* basic = ai_get_basic_inode(owner);
-  if (basic == nullptr) return;
-  value = start_value(duration, basic);
+  // The owner's behaviour module (kind 36) holds the flag; its variables
+  // the named duration and the mirror.
+  ai_flag_set* flags = ai_core_basic_flags(owner);
+  if (flags == nullptr) return;
+  value = duration.get_from_node(ai_get_basic_inode(owner));
   if (value < 0.0f) {
     value = 0.0f;
     counts_up = 1;
   }
-  set_timer_flag(owner, name, true);
-  if (mirror != 0) basic->set_float_param(mirror, value);
+  set_timer_flag(flags, name, true);
+  write_mirror(owner, mirror, value);
 }
 
 void ai_flag_timer::restart() {
-  ai_basic_inode* basic = ai_get_basic_inode(owner);
-  if (basic == nullptr) return;
-  value = start_value(duration, basic);
+  if (ai_core_basic_flags(owner) == nullptr) return;
+  value = duration.get_from_node(ai_get_basic_inode(owner));
   if (value < 0.0f) value = 0.0f;
-  if (mirror != 0) basic->set_float_param(mirror, value);
+  write_mirror(owner, mirror, value);
 }
 
 void ai_flag_timer::stop() {
+  // An ended timer reads 0.0 in its mirror, not the value it stopped at.
   value = 0.0f;
-  if (ai_basic_inode* basic = ai_get_basic_inode(owner)) {
-    set_timer_flag(owner, name, false);
-    if (mirror != 0) basic->set_float_param(mirror, value);
+  if (ai_flag_set* flags = ai_core_basic_flags(owner)) {
+    set_timer_flag(flags, name, false);
+    write_mirror(owner, mirror, value);
   }
   owner = nullptr;
   counts_up = 0;
@@ -75,7 +77,5 @@ void ai_flag_timer::step(float dt) {
       return;
     }
   }
-  if (owner != nullptr && mirror != 0) {
-    if (ai_basic_inode* basic = ai_get_basic_inode(owner)) basic->set_float_param(mirror, value);
-  }
+  if (owner != nullptr) write_mirror(owner, mirror, value);
 }
