@@ -176,6 +176,11 @@ int main(int argc, char** argv) {
             "float_option_var( 2 ), string_hash( \"h\" ) ); END_SLIM_MACHINE( inner )\n"
             "  const slim_dead_sense dead( AI_TARGET_SELF );\n  slim::float_option_var * mark = 1.5f;\n"
             "END_SLIM_MACHINE( outer )\n}\n"));
+  seed("slim_rules", "and_or.txt", text("a | b & !c"));
+  seed("slim_rules", "groups.txt", text("!a & !(b | (c & d)) | e"));
+  seed("slim_rules", "open.txt", text("((a & b"));
+  seed("slim_rules", "unknown.txt", text("a & z) | ghost"));
+  seed("slim_rules", "code.bin", std::vector<uint8_t>{0xF6, 0x00, 0x06, 0x01, 0xF2, 0x02, 0x00, 0x00, 0xFC, 0xEB});
   seed("slim_text", "expressions.slim", text("x = (1 + 2 * 3); y = ((1 << 4) | 2); z = (6 / 0); (u32)-1.5 (s8)200 \"open"));
 
   for (uint32_t n : {0u, 1u, 300u, 4000u}) {

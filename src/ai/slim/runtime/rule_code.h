@@ -73,11 +73,23 @@ void index_machine_members(slim_machine& machine);
 // The sense lists and every state's compiled rules.
 void index_machine_rules(slim_machine& machine);
 
-// Runs code; read(n) gives sense n. A group stack overrun, a truncated
-// instruction or a skip past the end ends the run with what is known: the
-// stack overrun gives false, the others the value so far. The operand
-// instructions come first and choose their next position without a branch
-// of their own, so a cheap read can be evaluated as a select.
+// What closing a group leaves, by close opcode (0xFA..0xFF), saved value and
+// group value.
+inline constexpr bool rule_close_result[6][2][2] = {
+    {{false, true}, {false, true}},  // plain: the group's value
+    {{true, false}, {true, false}},  // negated
+    {{false, false}, {false, true}},  // and: saved and value
+    {{false, false}, {true, false}},  // and not
+    {{false, true}, {true, true}},   // or
+    {{true, false}, {true, true}},   // or not
+};
+
+// Runs code; read(n) gives sense n, and only when its value is needed. A
+// group stack overrun, a truncated instruction or a skip past the end ends
+// the run with what is known: the stack overrun gives false, the others the
+// value so far. The decision whether to read or skip is data (a select of
+// the next position), not a jump, so with a cheap read the walk needs no
+// branch on the senses' values.
 template <typename Read>
 bool run_rule_code(const uint8_t* code, uint32_t size, Read&& read) {
   bool acc = false;
@@ -94,34 +106,28 @@ bool run_rule_code(const uint8_t* code, uint32_t size, Read&& read) {
     if ((op & 0xFC) == rule_op_and) {  // and, and not, or, or not
       if (pc + 4 > size) return acc;
       const bool take = acc == (op < rule_op_or);
+      const uint32_t n = code[pc + 1];
       const uint32_t skip = pc + 4 + ((static_cast<uint32_t>(code[pc + 2]) << 8) | code[pc + 3]);
-      if (take) acc = read(code[pc + 1]) != ((op & 1) != 0);
+      if (take) acc = read(n) != ((op & 1) != 0);
       pc = take ? pc + 4 : skip;
       continue;
     }
     if (op >= rule_op_close) {
-      const bool v = top > 0 ? stack[--top] : false;
-      switch (op) {
-        case rule_op_close: break;
-        case rule_op_close_not: acc = !acc; break;
-        case rule_op_close_and: acc = v && acc; break;
-        case rule_op_close_and_not: acc = v && !acc; break;
-        case rule_op_close_or: acc = v || acc; break;
-        default: acc = v || !acc; break;
-      }
+      const bool v = top > 0 && stack[top - 1];
+      top -= top > 0;
+      acc = rule_close_result[op - rule_op_close][v][acc];
       ++pc;
       continue;
     }
     if (op >= rule_op_open_and) {  // and / or groups
       if (pc + 3 > size) return acc;
-      if (acc != (op < rule_op_open_or)) {
-        pc += 3 + ((static_cast<uint32_t>(code[pc + 1]) << 8) | code[pc + 2]);
-        continue;
-      }
-      if (top == rule_group_stack) return false;
-      stack[top++] = acc;
-      acc = false;
-      pc += 3;
+      const bool take = acc == (op < rule_op_open_or);
+      if (take && top == rule_group_stack) return false;
+      const uint32_t skip = pc + 3 + ((static_cast<uint32_t>(code[pc + 1]) << 8) | code[pc + 2]);
+      stack[top] = acc;
+      top += take;
+      acc = acc && !take;
+      pc = take ? pc + 3 : skip;
       continue;
     }
     switch (op) {

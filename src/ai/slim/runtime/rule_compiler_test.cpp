@@ -62,6 +62,7 @@ TEST(rule_compiler, conditions_compile_to_their_bytes) {
       {"a | b | c & d", {0x00, 0xF2, 0x01, 0x00, 0x04, 0xF2, 0x02, 0x00, 0x00, 0xF0, 0x03, 0x00, 0x00}},
       {"(a & b) | c", {0xF4, 0x00, 0xF0, 0x01, 0x00, 0x00, 0xFA, 0xF2, 0x02, 0x00, 0x00}},
       {"!a & !b", {0xEF, 0x00, 0xF1, 0x01, 0x00, 0x00}},
+      {"!!a", {0xEF, 0x00}},  // one pending not, however many are written
       {"a | !(b)", {0x00, 0xF9, 0x00, 0x02, 0x01, 0xFF}},
       // A sense named twice keeps its one number.
       {"a & b | a", {0x00, 0xF0, 0x01, 0x00, 0x04, 0xF2, 0x00, 0x00, 0x00}},
@@ -181,6 +182,10 @@ TEST(rule_evaluator, honours_constants_and_survives_bad_code) {
   std::vector<uint8_t> deep(150, rule_op_open);
   deep.push_back(rule_op_true);
   EXPECT_FALSE(run(deep, 0));
+  // A group skipped with the stack full needs no room.
+  std::vector<uint8_t> full(100, rule_op_open);
+  full.insert(full.end(), {0xEB, 0xF8, 0x00, 0x01, 0xEA});  // true; or-group skipping one byte; false
+  EXPECT_TRUE(run(full, 0));
 }
 
 // Random well-formed conditions over up to 12 senses.
@@ -215,6 +220,32 @@ TEST(rule_evaluator, agrees_with_the_tree_reading_on_random_conditions) {
     };
     ASSERT_EQ(code_result, tree->evaluate(read)) << text << " values " << values;
     ASSERT_EQ(by_code, by_tree) << text << " values " << values;
+  }
+}
+
+// Arbitrary strings over the condition alphabet: whatever compiles and
+// reads as a tree gives the tree's answer, and the rest runs safely.
+TEST(rule_evaluator, any_text_compiles_to_code_that_runs_safely) {
+  std::mt19937 rng(6502);
+  static const char alphabet[] = "abc()!&| ";
+  for (int i = 0; i < 10000; ++i) {
+    std::string text;
+    const int length = static_cast<int>(rng() % 24);
+    for (int k = 0; k < length; ++k) text += alphabet[rng() % (sizeof alphabet - 1)];
+    name_table names;
+    std::vector<uint8_t> code;
+    debug_capture quiet;
+    const bool compiled = compile_sense_expression(text.c_str(), code, name_table::lookup, &names);
+    const uint32_t values = rng() & 7;
+    const bool by_code = run(code, values);
+    if (!compiled) {
+      ASSERT_EQ(code, std::vector<uint8_t>{rule_op_false}) << text;
+      continue;
+    }
+    const auto tree = parse_rule_tree(text.c_str(), name_table::lookup, &names);
+    if (!tree) continue;
+    auto read = [&](uint32_t n) { return ((values >> n) & 1) != 0; };
+    ASSERT_EQ(by_code, tree->evaluate(read)) << text << " values " << values;
   }
 }
 

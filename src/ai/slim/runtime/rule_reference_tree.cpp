@@ -44,7 +44,11 @@ struct tree_reader {
   std::unique_ptr<rule_tree_node> unary() {
     skip_space();
     if (*p == '!') {
-      ++p;
+      // Negations in a row are one: the byte code keeps one pending not.
+      do {
+        ++p;
+        skip_space();
+      } while (*p == '!');
       auto inner = unary();
       if (!inner) return nullptr;
       auto node = std::make_unique<rule_tree_node>();

@@ -142,6 +142,11 @@ bool slim_compiled_rule::evaluate(slim_machine_runner& runner, float dt) const {
                        [&](uint32_t n) { return list.evaluate_cached(n, runner, dt); });
 }
 
+slim_machine::~slim_machine() {
+  for (slim_sense_list* l : owned_lists) delete l;
+  for (slim_compiled_rule* r : owned_rules) delete r;
+}
+
 slim_state* slim_machine::initial_state(const slim_machine* machine) {
   if (machine == nullptr || machine->members == nullptr) return nullptr;
   for (slim_base** m = machine->members; *m != nullptr; ++m)

@@ -197,6 +197,12 @@ struct slim_compiled_rule {
 };
 
 struct slim_machine {
+  slim_machine() = default;
+  // Frees what preparing made; the member objects belong to their builder.
+  ~slim_machine();
+  slim_machine(const slim_machine&) = delete;
+  slim_machine& operator=(const slim_machine&) = delete;
+
   mString name;
   string_hash name_hash;
   slim_machine* next = nullptr;  // in the loaded-machine list

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ai/slim/runtime/slim_machine_test_support.h"
+#include "ai/slim/runtime/slim_text_machine_test_support.h"
 
 namespace {
 
@@ -286,6 +287,62 @@ TEST(slim_runner, the_child_steps_after_enter_commands_and_updates_after_update_
   parent.step(0.1f, 0);
   parent.frame_update(0.1f);
   EXPECT_EQ(parent.log, (log_lines{"on_enter p", "enter_p 1 0", "child enter", "update_p 2 0.1", "child update"}));
+}
+
+}  // namespace
+
+namespace {
+
+using slim_test::build_text_machines;
+
+// The same runner behaviour from a machine written as text: a hub chain
+// entered in one step, and a rule firing without a next state whose skip
+// command passes over the rule that would leave.
+TEST(slim_runner, a_machine_written_as_text_runs) {
+  frame_scope frame;
+  slim::forget_loaded_machines();
+  // States a rule names are declared before it; the machine lists them
+  // where their commands follow.
+  const auto built = build_text_machines(R"slim(
+slim_state start( "start", ASG_STATE_TYPE_HUB );
+slim_state middle( "middle", ASG_STATE_TYPE_HUB );
+slim_state post( "post" );
+SLIM_MACHINE( guard )
+  slim_flag_sense yes( "yes" );
+  slim_flag_sense alarm( "alarm" );
+  slim_rule( "yes", &start, &middle );
+  slim_rule( "yes & !alarm", &middle, &post );
+  slim_rule( "alarm", &post );
+  slim_skip_rules_command skip_one( "skip_one", 0, 1 );
+  slim_rule( "yes", &post, &start );
+  &start;
+  slim_skip_rules_command enter_start( "enter_start", 1, 0 );
+  &middle;
+  slim_skip_rules_command enter_middle( "enter_middle", 1, 0 );
+  &post;
+  slim_skip_rules_command update_post( "update_post", 2, 0 );
+END_SLIM_MACHINE( guard )
+)slim");
+  slim::slim_machine* guard = built->machine("guard");
+  ASSERT_NE(guard, nullptr);
+  EXPECT_EQ(slim::find_machine_by_name("GUARD"), guard);
+  ASSERT_NE(built->sense("yes"), nullptr);
+  built->sense("yes")->value = true;
+  test_runner r;
+  r.run(guard);
+  r.step(0.5f, 0);
+  EXPECT_EQ(r.current_state, built->state("post"));
+  EXPECT_EQ(r.log, (log_lines{"on_enter start", "enter_start 1 0", "on_exit start", "enter_start state_exit",
+                              "on_enter middle", "enter_middle 1 0", "on_exit middle", "enter_middle state_exit",
+                              "on_enter post"}));
+  // The alarm rule runs its skip command, which passes over the way back.
+  built->sense("alarm")->value = true;
+  g_test_frame = 2;
+  r.log.clear();
+  r.frame_update(0.5f);
+  EXPECT_EQ(r.current_state, built->state("post"));
+  EXPECT_EQ(r.log, (log_lines{"skip_one 17 0.5", "update_post 2 0.5"}));
+  slim::forget_loaded_machines();
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 // Test support: behaviour machines put together in C++ (states, metastates,
 // rules with condition texts, recording senses and commands) and a runner
 // that stands in for a controller, so the machine model, the byte code and
-// the update can be tested before the builder turns texts into machines.
-// TODO(ai): machines written as text come with the builder's class builds.
+// the update can be tested object by object (slim_text_machine_test_support.h
+// builds the same objects from a machine text).
 #pragma once
 
 #include <cstdio>
@@ -103,10 +103,6 @@ class machine_kit {
   explicit machine_kit(const char* name) {
     machine_.name = name;
     machine_.name_hash = string_hash(name);
-  }
-  ~machine_kit() {
-    for (slim_sense_list* l : machine_.owned_lists) delete l;
-    for (slim_compiled_rule* r : machine_.owned_rules) delete r;
   }
 
   recording_sense* sense(const char* name) { return add(std::make_unique<recording_sense>(name)); }
