@@ -149,6 +149,11 @@ class slim_actor_controller : public slim_generic_controller {
   void invalidate_asg_state_if_ran();
   // Binds the main controller to a newly active generic slim AI state of
   // type t.
+  // TODO(ai): the generic slim AI states (biped idle, combat, sync anim)
+  // that host the main controller: on activation set_owner_node, this,
+  // als_node, host of all three and set_machine; each frame set_machine,
+  // step, set_ancestor_value, frame_update and the request mapped to an
+  // exit; on deactivation invalidate_asg_state_if_ran.
   void begin_asg_state(int32_t t);
 
   actor* owner = nullptr;
@@ -187,6 +192,9 @@ class slim_fight_director_controller : public slim_generic_controller {
   slim_fight_group_view* host = nullptr;
 };
 
+// TODO(ai): the vehicle AI state "slim" makes one (empty name, its traffic
+// record as host), gives it "base_vehicle_brain", steps it every frame and
+// deletes it after reset_and_clear_machine.
 class slim_vehicle_controller : public slim_generic_controller {
  public:
   slim_vehicle_controller(const char* controller_name, entity_base* vehicle, uint32_t controller_depth,
