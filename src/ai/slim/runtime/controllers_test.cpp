@@ -409,6 +409,48 @@ TEST_F(controllers, a_vehicle_controller_runs_once_its_traffic_record_is_set) {
   EXPECT_EQ(static_cast<slim_vehicle_controller*>(child.get())->owner, &car);
 }
 
+TEST_F(controllers, the_debug_selection_follows_the_configured_name_and_arms_the_watch_slots) {
+  machine_kit kit("m");
+  kit.state("idle");
+  const slim_machine* m = kit.prepare();
+  slim_actor s("thug");
+  slim_actor_controller tactics("*TACTICS*", &s.a, 0, nullptr);
+  tactics.set_owner_node(s.basic, false);
+  tactics.host = slim_test::fake_host();
+  tactics.als_node = slim_test::fake_als_node();
+  slim_manager::instance()->set_watch_names(0, "sense_a", "sense_b");
+  struct select_case {
+    const char* configured;
+    uint32_t main_flags;
+    uint32_t tactics_flags;
+    uint32_t slot_mode;
+  };
+  const select_case cases[] = {
+      {"", slim_debug_selected | slim_debug_watched, 0, SLIM_WATCH_ARMED},
+      {"*TACTICS*", 0, slim_debug_selected | slim_debug_watched, SLIM_WATCH_ARMED},
+  };
+  for (const select_case& k : cases) {
+    SCOPED_TRACE(k.configured);
+    set_debug_controller_name(k.configured);
+    for (slim_actor_controller* c : {s.main.get(), &tactics}) {
+      c->set_machine(nullptr);
+      c->set_machine(m);
+      c->debug_stamp = 0;
+      c->step(0.1f, 0);
+    }
+    EXPECT_EQ(s.main->debug_flags, k.main_flags);
+    EXPECT_EQ(tactics.debug_flags, k.tactics_flags);
+    EXPECT_EQ(slim_manager::instance()->watch_slot(0).mode, k.slot_mode);
+  }
+  // A controller selected before resets the slots once it is not.
+  set_debug_controller_name("nobody");
+  tactics.debug_stamp = 0;
+  tactics.step(0.1f, 0);
+  EXPECT_EQ(slim_manager::instance()->watch_slot(0).mode, static_cast<uint32_t>(SLIM_WATCH_IDLE));
+  set_debug_controller_name("");
+  tactics.reset_and_clear_machine();
+}
+
 TEST_F(controllers, asg_type_names) {
   EXPECT_STREQ(asg_state_type_name(-2), "asg state hub");
   EXPECT_STREQ(asg_state_type_name(-1), "asg state don't care");
