@@ -38,7 +38,8 @@ inline info_node* fake_als_node() {
 }
 
 // An AI actor with a basic AI node and its main controller, ready to run
-// (node, host and animation node set).
+// (node, host and animation node set). Its controller leaves its state when
+// the actor goes, so a test declares the machines it runs before the actor.
 struct slim_actor {
   explicit slim_actor(const char* name) : a(name) {
     a.core->owner = &a;
