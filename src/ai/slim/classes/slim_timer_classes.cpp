@@ -17,9 +17,11 @@ uint32_t hash_or_zero(const char* text) {
   return text != nullptr && text[0] != '\0' ? compute_string_hash(text) : 0;
 }
 
-// The countdown timers belong to the AI core of an actor controller's owner.
+// The countdown timers belong to the AI core of an actor controller's owner
+// (and, as every object here, need the controller's owner node).
 ai_core* timer_core(const slim_generic_controller* controller) {
-  if (controller == nullptr || controller->kind != SLIM_CONTROLLER_ACTOR) return nullptr;
+  if (controller == nullptr || controller->owner_node == nullptr || controller->kind != SLIM_CONTROLLER_ACTOR)
+    return nullptr;
   const actor* a = static_cast<const slim_actor_controller*>(controller)->owner;
   return a != nullptr ? a->get_ai_core() : nullptr;
 }
@@ -115,7 +117,7 @@ slim_in_state_timer_sense::slim_in_state_timer_sense(const mString& sense_name, 
 const char* slim_in_state_timer_sense::get_class_name() const { return "slim::slim_in_state_timer_sense::cname"; }
 
 bool slim_in_state_timer_sense::evaluate(slim_generic_controller* controller, uint32_t, float) const {
-  if (controller == nullptr) return false;
+  if (controller == nullptr || controller->owner_node == nullptr) return false;
   return controller->time_in_state >= limit.get(controller);
 }
 
@@ -125,6 +127,7 @@ slim_random_sense::slim_random_sense(const mString& sense_name, const float_opti
 const char* slim_random_sense::get_class_name() const { return "slim::slim_random_sense::cname"; }
 
 bool slim_random_sense::evaluate(slim_generic_controller* controller, uint32_t, float) const {
+  if (controller == nullptr || controller->owner_node == nullptr) return false;
   const float u = static_cast<float>(std::rand()) * (1.0f / 32767.0f);
   const float p = probability.get(controller);
   return static_cast<double>(p) >= static_cast<double>(u);

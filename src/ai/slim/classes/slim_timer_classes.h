@@ -2,6 +2,8 @@
 // the time in the current state, and the named countdown timers of the
 // actor's AI core (their AI flag of the same name shows them running). Also
 // the random sense and the command raising a named event on a target.
+// Without an owner node each command here does nothing and each sense is
+// false.
 #pragma once
 
 #include <cstdint>

@@ -191,6 +191,13 @@ TEST_F(timer_classes, the_random_sense_draws_once_per_evaluation_from_the_seeded
     EXPECT_FALSE(never.evaluate(s.main.get(), 0, 0.0f));
   }
   EXPECT_EQ(half.sense_type, 49u);
+  // Without an owner node the sense is false and draws nothing.
+  slim_vehicle_controller vehicle("", &s.a, 0, nullptr);
+  std::srand(3);
+  const int next = std::rand();
+  std::srand(3);
+  EXPECT_FALSE(always.evaluate(&vehicle, 0, 0.0f));
+  EXPECT_EQ(std::rand(), next);
 }
 
 int g_raised = 0;
