@@ -23,6 +23,7 @@
 #include "resources/keys/resource_key.h"
 #include "resources/mash/mash_ptr_vector.h"
 #include "resources/params/param_list.h"
+#include "ai/slim/classes/ai_flag_timer.h"
 
 class info_node;
 class actor;
@@ -45,32 +46,14 @@ using machine_id = resource_key;
 inline constexpr uint32_t ai_no_exit_code = 106;
 
 // Behaviour controllers (main, "*STRATEGY*", "*TACTICS*") belong to the
-// behaviour-scripting runtime (ai/slim/slim_machines.h); a slim actor's
-// core owns its three from the slim set-up until clear_slim_setup.
-struct ai_behavior_controller;
+// behaviour-scripting runtime (ai/slim/runtime/controllers.h); a slim
+// actor's core owns its three from the slim set-up until clear_slim_setup.
+namespace slim {
+class slim_actor_controller;
+struct float_option_var;
+}  // namespace slim
 // Navigation path object. TODO(ai): pathfinding's ai_path.
 struct ai_path;
-
-// One behaviour timer, keyed by an AI flag name. The flag of that name is
-// set while the timer runs and cleared when it stops.
-// TODO(ai): the behaviour-scripting runtime gives the timer its advance.
-struct ai_timer {
-  uint32_t slot = 0;
-  uint32_t name = 0;        // the flag name hash
-  int32_t flag_index = -1;  // in the AI flag dictionary
-  float duration = 0.0f;    // first argument
-  uint32_t mode = 0;        // second argument
-  float elapsed = 0.0f;
-  ai_core* core = nullptr;
-  uint8_t running = 0;
-  uint8_t pad[3] = {};
-
-  void init(uint32_t slot_index, uint32_t flag_name, int32_t index, float a, uint32_t b, ai_core* owner);
-  void restart();
-  void stop();
-  // True while still running.
-  bool advance(float dt);
-};
 
 // An entry of the all-machines list.
 struct ai_machine_entry {
@@ -138,12 +121,12 @@ struct ai_core {
   recursive_lock timer_lock{};
   uint32_t control_count = 0;
   ai_core* controlling = nullptr;
-  ai_behavior_controller* main_controller = nullptr;
-  ai_behavior_controller* strategy_controller = nullptr;
-  ai_behavior_controller* tactics_controller = nullptr;
+  slim::slim_actor_controller* main_controller = nullptr;
+  slim::slim_actor_controller* strategy_controller = nullptr;
+  slim::slim_actor_controller* tactics_controller = nullptr;
   uint32_t timer_slots_in_use = 0;
-  ai_timer timers[timer_count];
-  std::vector<ai_timer*> active_timers;
+  ai_flag_timer timers[timer_count];
+  std::vector<ai_flag_timer*> active_timers;
   std::vector<machine_id> base_stack;  // front (index 0) is the most recent push
   state_machine* base_machine = nullptr;
   state_machine* locomotion_machine = nullptr;
@@ -261,13 +244,17 @@ struct ai_core {
   void suspend();
   void resume();
 
-  // ---- Timers (only with the basic module, kind 36).
-  // False when the basic module is missing or all 32 slots are busy (the
-  // flag then stays clear and one report is made).
-  bool activate_timer(uint32_t flag_name, float a, uint32_t b);
-  void restart_timer(uint32_t flag_name, bool only_if_flag_set);
-  void deactivate_timer(uint32_t flag_name);
-  // Advances the running timers (the pre-frame step); stopped ones leave.
+  // ---- Countdown timers (only with the basic module, kind 36), each under
+  // the timer lock. A timer is known by its name hash; while it runs the AI
+  // flag of that name is set (a name the flag dictionary lacks has no flag).
+  // Activating a running timer restarts it; false when the basic module is
+  // missing or all 32 slots are busy.
+  bool activate_timer(uint32_t name, const slim::float_option_var& duration, uint32_t mirror);
+  // With only_if_flag_set, nothing unless the timer's flag is set.
+  void restart_timer(uint32_t name, bool only_if_flag_set);
+  void deactivate_timer(uint32_t name);
+  // Steps the running timers in list order (the pre-frame step, before the
+  // behaviour controllers); ended ones free their slots.
   void advance_timers(float dt);
 
   // ---- Set-up and locomotion.

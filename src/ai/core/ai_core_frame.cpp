@@ -16,6 +16,7 @@
 #include "ai/names/state_exit_code.h"
 #include "ai/resources/state_graph.h"
 #include "ai/slim/ai_flag_dictionary.h"
+#include "ai/slim/runtime/controllers.h"
 #include "core/strings/string_hash.h"
 #include "entity/actor/actor.h"
 #include "resources/params/param_values.h"
@@ -32,6 +33,8 @@ const uint32_t is_slim_actor = compute_string_hash("is_slim_actor");
 const uint32_t is_inside_car = compute_string_hash("is_inside_car");
 const uint32_t can_be_attacked = compute_string_hash("can_be_attacked");
 constexpr uint32_t in_combat_mode_variable = 96;
+// The AI flag that lets an actor's tactics controller run this frame.
+const uint32_t allowed_to_tactics = compute_string_hash("allowed_to_tactics");
 
 const uint32_t despawn_effect_distance = compute_string_hash("despawn_effect_distance");
 const uint32_t lifetime_effect = compute_string_hash("lifetime_effect");
@@ -120,9 +123,13 @@ void ai_core::frame_advance(float dt) {
   // 5-6: locomotion first, then the base machine (children first in each).
   if (locomotion_machine != nullptr) locomotion_machine->tick_tree(dt);
   if (base_machine != nullptr) {
-    // TODO(ai): the tactics controller (bit 7 of the main controller's
-    // state word, its update and per-frame step unless the basic module's
-    // allowed_to_tactics is clear) with the behaviour-scripting runtime.
+    if (slim::slim_actor_controller* tactics = tactics_controller) {
+      slim::copy_watched_bit(main_controller, tactics);
+      if (ai_core_basic_flags(this) == nullptr || basic_flag(this, allowed_to_tactics)) {
+        tactics->step(dt, 0);
+        tactics->frame_update(dt);
+      }
+    }
     base_machine->tick_tree(dt);
   }
   // 7-8.

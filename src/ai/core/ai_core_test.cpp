@@ -28,7 +28,11 @@
 #include "ai/resources/ai_resource_handlers.h"
 #include "ai/resources/core_ai_resource.h"
 #include "ai/resources/state_graph.h"
+#include "ai/framework/ai_job_types.h"
+#include "ai/modules/ai_basic_inode.h"
 #include "ai/slim/ai_flag_dictionary.h"
+#include "ai/slim/runtime/controllers.h"
+#include "ai/slim/runtime/slim_machine_test_support.h"
 #include "core/strings/string_hash.h"
 #include "entity/actor/actor.h"
 #include "entity/actor/actor_services.h"
@@ -383,41 +387,108 @@ TEST_F(AiCoreOfActor, ThirtyTwoTimersRunAndTheThirtyThirdIsRefused) {
   ai_core* core = make();
   ai_flag_set* flags = ai_core_basic_flags(core);
   ASSERT_NE(flags, nullptr);
+  const slim::float_option_var one(1.0f), two(2.0f);
   // Names of the dictionary whose flags start clear.
   auto name = [](int i) { return h(ai_flag_names[20 + i]); };
   auto index = [&](int i) { return ai_flag_dictionary::instance()->find(name(i)); };
-  for (int i = 0; i < 32; ++i) ASSERT_TRUE(core->activate_timer(name(i), 1.0f, 0)) << i;
+  for (int i = 0; i < 32; ++i) ASSERT_TRUE(core->activate_timer(name(i), one, 0)) << i;
   EXPECT_EQ(core->timer_slots_in_use, ~0u);
   EXPECT_TRUE(flags->get(index(31)));
   {
+    // Refused quietly: the timers report nothing.
     debug_capture capture;
-    EXPECT_FALSE(core->activate_timer(name(32), 1.0f, 0));
-    EXPECT_EQ(capture.count(), 1u);
+    EXPECT_FALSE(core->activate_timer(name(32), one, 0));
+    EXPECT_EQ(capture.count(), 0u);
   }
   EXPECT_FALSE(flags->get(index(32)));
   EXPECT_EQ(core->active_timers.size(), 32u);
-  // Activating a running timer restarts it and takes no slot.
+  // Activating a running timer restarts it from its own duration and takes
+  // no slot.
   core->advance_timers(0.5f);
-  EXPECT_TRUE(core->activate_timer(name(3), 1.0f, 0));
-  EXPECT_EQ(core->timers[3].elapsed, 0.0f);
-  EXPECT_EQ(core->timers[4].elapsed, 0.5f);
+  EXPECT_TRUE(core->activate_timer(name(3), two, 0));
+  EXPECT_EQ(core->timers[3].value, 1.0f);
+  EXPECT_EQ(core->timers[4].value, 0.5f);
   // A stopped timer frees its slot and flag; the next takes the lowest slot.
   core->deactivate_timer(name(5));
   EXPECT_FALSE(flags->get(index(5)));
   EXPECT_EQ(core->timer_slots_in_use, ~(1u << 5));
-  EXPECT_TRUE(core->activate_timer(name(32), 2.0f, 1));
+  EXPECT_EQ(core->timers[5].slot, -1);
+  EXPECT_TRUE(core->activate_timer(name(32), two, 0));
   EXPECT_EQ(core->active_timers.back(), &core->timers[5]);
   EXPECT_EQ(core->timers[5].name, name(32));
+  EXPECT_EQ(core->timers[5].slot, 5);
   EXPECT_TRUE(flags->get(index(32)));
 }
 
 TEST_F(AiCoreOfActor, WithoutABasicModuleTimersAndFlagsDoNothing) {
   ai_core core;
   core.owner = owner;
-  EXPECT_FALSE(core.activate_timer(h(ai_flag_names[20]), 1.0f, 0));
+  EXPECT_FALSE(core.activate_timer(h(ai_flag_names[20]), slim::float_option_var(1.0f), 0));
   EXPECT_EQ(core.timer_slots_in_use, 0u);
   ai_set_ai_flag(owner, h(ai_flag_names[20]), true);
   EXPECT_FALSE(ai_get_ai_flag(owner, h(ai_flag_names[20])));
+}
+
+TEST_F(AiCoreOfActor, ThePreFrameStepRunsTimersThenStrategyAndTheFrameRunsTacticsWhenAllowed) {
+  ai_core* core = make();
+  ASSERT_NE(core->base_machine, nullptr);
+  ai_flag_set* flags = ai_core_basic_flags(core);
+  ASSERT_NE(flags, nullptr);
+  // One machine for both background controllers; its update command notes
+  // which controller ran and how many timers were still running then.
+  slim_test::machine_kit kit("background");
+  kit.state("think");
+  slim_test::recording_command* think = kit.command("think", slim::SLIM_PHASE_UPDATE);
+  think->log_to_runner = false;
+  struct sight {
+    slim::slim_generic_controller* controller;
+    size_t timers;
+    uint32_t debug_flags;
+  };
+  std::vector<sight> seen;
+  think->action = [&](slim::slim_generic_controller* c, float, uint32_t) {
+    seen.push_back({c, core->active_timers.size(), c->debug_flags});
+  };
+  entity_test::g_frame = 5;
+  const slim::slim_machine* m = kit.prepare();
+  ai_basic_inode node;
+  int host = 0;
+  auto make_controller = [&](const char* name, uint32_t role) {
+    auto* c = new slim::slim_actor_controller(name, owner, 0, nullptr);
+    c->role_flags = role;
+    c->set_owner_node(&node, false);
+    c->host = reinterpret_cast<enhanced_state*>(&host);
+    c->als_node = reinterpret_cast<info_node*>(&host);
+    c->set_machine(m);
+    return c;
+  };
+  core->main_controller = make_controller("", 0);
+  core->strategy_controller = make_controller("*STRATEGY*", slim::slim_role_strategy);
+  core->tactics_controller = make_controller("*TACTICS*", slim::slim_role_tactics);
+  core->main_controller->debug_flags = slim::slim_debug_watched;
+  // A timer that ends at its first step.
+  ASSERT_TRUE(core->activate_timer(h(ai_flag_names[20]), slim::float_option_var(0.001f), 0));
+
+  submit_pre_ai_core_jobs(1.0f);
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].controller, core->strategy_controller);
+  EXPECT_EQ(seen[0].timers, 0u);
+  // From the second frame the debug bit copied from the main controller
+  // stays (the first step refreshes the controller's own selection).
+  submit_pre_ai_core_jobs(1.0f);
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_NE(seen[1].debug_flags & slim::slim_debug_watched, 0u);
+
+  const int32_t allowed = ai_flag_dictionary::instance()->find(h("allowed_to_tactics"));
+  flags->set(allowed, false);
+  core->frame_advance(0.1f);
+  EXPECT_EQ(seen.size(), 2u);
+  flags->set(allowed, true);
+  core->frame_advance(0.1f);
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_EQ(seen[2].controller, core->tactics_controller);
+  core->clear_slim_setup();
+  EXPECT_EQ(core->strategy_controller, nullptr);
 }
 
 TEST_F(AiCoreOfActor, AFinishedLayersExitCodeIsReadableUntilTheEndOfTheNextFrame) {

@@ -1,5 +1,5 @@
-// The 32 behaviour timers of a core, keyed by AI flag name, and the AI flags
-// of an actor's basic module.
+// The 32 countdown timers of a core, keyed by name and tied to the AI flags
+// of those names, and the AI flags of an actor's basic module.
 
 #include <algorithm>
 #include <bit>
@@ -30,62 +30,41 @@ ai_flag_set* ai_core_basic_flags(ai_core* core) {
   return basic != nullptr ? basic->flags : nullptr;
 }
 
-// ---- the timer record -----------------------------------------------------------------------
-
-void ai_timer::init(uint32_t slot_index, uint32_t flag_name, int32_t index, float a, uint32_t b, ai_core* c) {
-  slot = slot_index;
-  name = flag_name;
-  flag_index = index;
-  duration = a;
-  mode = b;
-  core = c;
-  restart();
-}
-
-void ai_timer::restart() {
-  elapsed = 0.0f;
-  running = 1;
-  if (ai_flag_set* f = ai_core_basic_flags(core)) f->set(flag_index, true);
-}
-
-void ai_timer::stop() {
-  running = 0;
-  if (ai_flag_set* f = ai_core_basic_flags(core)) f->set(flag_index, false);
-}
-
-bool ai_timer::advance(float dt) {
-  // TODO(ai): what a behaviour timer does as it runs (its duration and
-  // mode) is the behaviour-scripting runtime's; until then it only counts.
-  if (running) elapsed += dt;
-  return running != 0;
-}
-
 // ---- the core's timers ------------------------------------------------------------------------
 
-bool ai_core::activate_timer(uint32_t name, float a, uint32_t b) {
+namespace {
+
+ai_flag_timer* find_running(std::vector<ai_flag_timer*>& list, uint32_t name) {
+  for (ai_flag_timer* t : list)
+    if (t->name == name) return t;
+  return nullptr;
+}
+
+// Whether a timer of that name runs: its AI flag, or for a name without a
+// flag, a running record of the name.
+bool timer_flag_set(ai_flag_set* f, std::vector<ai_flag_timer*>& list, uint32_t name) {
+  const int32_t index = ai_flag_dictionary::instance()->find(name);
+  if (index < 0) return find_running(list, name) != nullptr;
+  return f->get(index);
+}
+
+}  // namespace
+
+bool ai_core::activate_timer(uint32_t name, const slim::float_option_var& duration, uint32_t mirror) {
   ai_flag_set* f = ai_core_basic_flags(this);
   if (f == nullptr) return false;
-  const int32_t index = flag_index(name);
-  if (index < 0) {
-    // A name outside the dictionary has no flag to keep in step, and its
-    // timer could never be found as running again: each activation would
-    // take another slot.
-    debug_printf("ai_core: timer 0x%08x names no AI flag; not activated\n", name);
-    return false;
-  }
   recursive_lock_guard hold(&timer_lock);
-  if (f->get(index)) {
+  if (timer_flag_set(f, active_timers, name)) {
     restart_timer(name, false);
     return true;
   }
-  if (timer_slots_in_use == ~0u) {
-    debug_printf("ai_core: all %u timers are running; timer 0x%08x not activated\n", timer_count, name);
-    return false;
-  }
+  if (timer_slots_in_use == ~0u) return false;
   const uint32_t slot = static_cast<uint32_t>(std::countr_one(timer_slots_in_use));
   timer_slots_in_use |= 1u << slot;
-  timers[slot].init(slot, name, index, a, b, this);
-  active_timers.push_back(&timers[slot]);
+  ai_flag_timer* t = &timers[slot];
+  t->slot = static_cast<int32_t>(slot);
+  t->start(name, duration, mirror, this);
+  active_timers.push_back(t);
   return true;
 }
 
@@ -93,39 +72,44 @@ void ai_core::restart_timer(uint32_t name, bool only_if_flag_set) {
   ai_flag_set* f = ai_core_basic_flags(this);
   if (f == nullptr) return;
   recursive_lock_guard hold(&timer_lock);
-  if (only_if_flag_set && !f->get(flag_index(name))) return;
-  for (ai_timer* t : active_timers)
-    if (t->name == name) {
-      t->restart();
-      return;
-    }
+  if (only_if_flag_set && !timer_flag_set(f, active_timers, name)) return;
+  if (ai_flag_timer* t = find_running(active_timers, name)) t->restart();
 }
+
+namespace {
+
+void free_timer(ai_core* core, std::vector<ai_flag_timer*>::iterator it) {
+  ai_flag_timer* t = *it;
+  core->timer_slots_in_use &= ~(1u << t->slot);
+  t->slot = -1;
+  core->active_timers.erase(it);
+}
+
+}  // namespace
 
 void ai_core::deactivate_timer(uint32_t name) {
   ai_flag_set* f = ai_core_basic_flags(this);
   if (f == nullptr) return;
   recursive_lock_guard hold(&timer_lock);
-  if (!f->get(flag_index(name))) return;
-  auto it = std::find_if(active_timers.begin(), active_timers.end(), [name](ai_timer* t) { return t->name == name; });
+  if (!timer_flag_set(f, active_timers, name)) return;
+  auto it = std::find_if(active_timers.begin(), active_timers.end(),
+                         [name](ai_flag_timer* t) { return t->name == name; });
   if (it == active_timers.end()) return;
-  ai_timer* t = *it;
-  t->stop();
-  timer_slots_in_use &= ~(1u << t->slot);
-  active_timers.erase(it);
+  (*it)->stop();
+  free_timer(this, it);
 }
 
 void ai_core::advance_timers(float dt) {
-  if (ai_core_basic_flags(this) == nullptr) return;
   recursive_lock_guard hold(&timer_lock);
-  for (size_t i = 0; i < active_timers.size();) {
-    ai_timer* t = active_timers[i];
-    if (t->advance(dt)) {
-      ++i;
+  for (ai_flag_timer* t : active_timers) t->step(dt);
+  for (auto it = active_timers.begin(); it != active_timers.end();) {
+    if ((*it)->active) {
+      ++it;
       continue;
     }
-    t->stop();
-    timer_slots_in_use &= ~(1u << t->slot);
-    active_timers.erase(active_timers.begin() + static_cast<std::ptrdiff_t>(i));
+    const std::ptrdiff_t at = it - active_timers.begin();
+    free_timer(this, it);
+    it = active_timers.begin() + at;
   }
 }
 

@@ -6,6 +6,7 @@
 #include "ai/core/info_node.h"
 #include "ai/core/module_passes.h"
 #include "ai/framework/fight_director.h"
+#include "ai/slim/runtime/controllers.h"
 #include "core/jobs/job_batch.h"
 #include "core/strings/string_hash.h"
 #include "entity/actor/actor.h"
@@ -81,9 +82,11 @@ void pre_ai_core_job(jq_job* job) {
   if (core->base_machine == nullptr) return;
   const float dt = ai_job_time_factor(core) * pre_ai_core_scale;
   core->advance_timers(dt);
-  // TODO(ai): the strategy controller of the slim set-up (bit 7 of the main
-  // controller's state copied into it, its update and per-frame step) with
-  // the behaviour controllers.
+  if (slim::slim_actor_controller* strategy = core->strategy_controller) {
+    slim::copy_watched_bit(core->main_controller, strategy);
+    strategy->step(dt, 0);
+    strategy->frame_update(dt);
+  }
 }
 
 void ai_core_job(jq_job* job) {
@@ -230,8 +233,10 @@ void update_fight_group_controllers(fight_director* director, float dt) {
     if ((slot.flags & fight_group_slot::flag_in_use) == 0 || (slot.flags & fight_group_slot::flag_paused) != 0)
       continue;
     if (prune_fight_group_members(slot)) raise_event(all_guys_dead, slot.group_handle);
-    // TODO(ai): the group's behaviour controller, updated and stepped by dt,
-    // with the behaviour controllers.
-    (void)dt;
+    // TODO(ai): the fight group's own update comes first, with the groups.
+    if (slot.controller != nullptr) {
+      slot.controller->step(dt, 0);
+      slot.controller->frame_update(dt);
+    }
   }
 }

@@ -12,7 +12,9 @@
 
 #include "core/base/singleton.h"
 
-struct ai_behavior_controller;
+namespace slim {
+class slim_fight_director_controller;
+}
 
 struct fight_group_slot {
   static constexpr uint32_t flag_in_use = 0x1;
@@ -21,7 +23,7 @@ struct fight_group_slot {
   uint32_t flags = 0;
   uint32_t group_handle = 0;           // the fight group's own handle, where its events go
   std::vector<uint32_t> members;       // entity handles, in order of joining
-  ai_behavior_controller* controller = nullptr;
+  slim::slim_fight_director_controller* controller = nullptr;
 };
 
 class fight_director : public singleton {

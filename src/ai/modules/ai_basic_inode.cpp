@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "ai/core/ai_core.h"
+#include "ai/slim/runtime/controllers.h"
 #include "ai/slim/slim_machines.h"
 #include "ai/targets/ai_simple_target.h"
 #include "entity/actor/actor.h"
@@ -142,15 +143,15 @@ void ai_basic_inode::frame_advance(float dt) {
   ai_core* core = get_owner();
   for (uint32_t type = 0; type < machine_type_count; ++type) {
     if ((machine_changed[type] & 1u) == 0) continue;
-    if (core != nullptr && core->main_controller != nullptr) core->main_controller->restart_machine_type(type);
+    if (core != nullptr && core->main_controller != nullptr) core->main_controller->stop_machine_type(static_cast<int32_t>(type));
     machine_changed[type] = 0;
   }
 }
 
 void ai_basic_inode::rebind() {
   if (ai_core* core = get_owner()) {
-    for (ai_behavior_controller* c : {core->main_controller, core->strategy_controller, core->tactics_controller})
-      if (c != nullptr) c->reset(0);
+    for (slim::slim_actor_controller* c : {core->main_controller, core->strategy_controller, core->tactics_controller})
+      if (c != nullptr) c->reset();
   }
   ai_root_inode::rebind();
   destroy_targets();

@@ -11,6 +11,7 @@
 #include "ai/core/module_passes.h"
 #include "ai/framework/ai_frame.h"
 #include "ai/modules/manip_watch_inode.h"
+#include "ai/slim/runtime/controllers.h"
 #include "ai/slim/slim_machines.h"
 #include "ai/targets/ai_simple_target.h"
 #include "core/strings/string_hash.h"
@@ -158,8 +159,16 @@ TEST_F(BasicModule, MachineOverridesAreMarkedAndRestartOnce) {
   ai_test::ai_actor a("thug");
   auto* basic = static_cast<ai_basic_inode*>(a.core->add_inode(new ai_basic_inode()));
   ASSERT_NE(basic, nullptr);
-  ai_behavior_controller main_controller("", a.core);
+  // The main controller runs a sub-machine of type 6 and one of type 3.
+  slim::slim_actor_controller main_controller("", &a, 0, nullptr);
   a.core->main_controller = &main_controller;
+  auto add_child = [&](int32_t type) {
+    auto* child = static_cast<slim::slim_actor_controller*>(main_controller.create_child_controller());
+    child->machine_type = type;
+    main_controller.set_child(child);
+    return child;
+  };
+  add_child(6);
 
   EXPECT_EQ(basic->get_machine_for_type(27), nullptr);
   EXPECT_FALSE(basic->is_machine_default(27));
@@ -168,13 +177,13 @@ TEST_F(BasicModule, MachineOverridesAreMarkedAndRestartOnce) {
   basic->set_machine_for_type_by_name(6, "street_fight");
   EXPECT_FALSE(basic->is_machine_default(6));
   EXPECT_EQ(basic->get_machine_for_type(6), fight);
+  // The next frame stops type 6 once: the child running it goes; a child
+  // made afterwards is left alone by the following frame.
   basic->frame_advance(0.03f);
+  EXPECT_EQ(main_controller.child(), nullptr);
+  slim::slim_actor_controller* later = add_child(6);
   basic->frame_advance(0.03f);
-  EXPECT_EQ(main_controller.restarts[6], 1u);
-  uint32_t others = 0;
-  for (uint32_t t = 0; t < 27; ++t)
-    if (t != 6) others += main_controller.restarts[t];
-  EXPECT_EQ(others, 0u);
+  EXPECT_EQ(main_controller.child(), later);
   // A name that names no loaded machine overrides with none: the default rules.
   basic->set_machine_for_type_by_name(6, "not_loaded");
   EXPECT_TRUE(basic->is_machine_default(6));
@@ -268,9 +277,12 @@ TEST_F(BasicModule, NamedParametersAnswerTheirDefaults) {
 TEST_F(BasicModule, RebindRestoresTheSavedParametersAndResetsControllers) {
   ai_test::ai_actor a("boss");
   auto* basic = static_cast<ai_basic_inode*>(a.core->add_inode(new ai_basic_inode()));
-  ai_behavior_controller main_controller("", a.core), strategy("*STRATEGY*", a.core);
+  slim::slim_actor_controller main_controller("", &a, 0, nullptr), strategy("*STRATEGY*", &a, 0, nullptr);
   a.core->main_controller = &main_controller;
   a.core->strategy_controller = &strategy;
+  const slim::slim_state running("running", slim::ASG_STATE_TYPE_DONT_CARE, false, false);
+  main_controller.current_state = &running;
+  strategy.current_state = &running;
   basic->set_float_param(h("rage"), 1.0f);
   basic->save_parameters();
   basic->set_float_param(h("rage"), 9.0f);
@@ -279,8 +291,8 @@ TEST_F(BasicModule, RebindRestoresTheSavedParametersAndResetsControllers) {
   EXPECT_EQ(basic->get_float_param(h("rage")), 1.0f);
   EXPECT_NE(basic->override_params, nullptr);
   EXPECT_EQ(basic->target_slots[4], nullptr);
-  EXPECT_EQ(main_controller.resets, 1u);
-  EXPECT_EQ(strategy.resets, 1u);
+  EXPECT_EQ(main_controller.current_state, nullptr);
+  EXPECT_EQ(strategy.current_state, nullptr);
   a.core->main_controller = nullptr;
   a.core->strategy_controller = nullptr;
 }

@@ -14,7 +14,8 @@
 #include "ai/modules/ai_basic_inode.h"
 #include "ai/services/ai_script_services.h"
 #include "ai/slim/ai_flag_dictionary.h"
-#include "ai/slim/slim_machines.h"
+#include "ai/slim/runtime/controllers.h"
+#include "ai/slim/runtime/slim_manager.h"
 #include "entity/actor/actor.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/interface_tables/generic_interface.h"
@@ -157,32 +158,33 @@ void ai_core::slim_setup() {
   ai_basic_inode* basic = ai_get_basic_inode(this);
   if (basic == nullptr || !ai_is_slim_actor(get_actor())) return;
   clear_slim_setup();
-  main_controller = new ai_behavior_controller("", this);
-  strategy_controller = new ai_behavior_controller("*STRATEGY*", this);
-  tactics_controller = new ai_behavior_controller("*TACTICS*", this);
-  strategy_controller->set_machine_by_name("standard_strategy_machine");
-  strategy_controller->kind_flags = 1;
-  tactics_controller->set_machine_by_name("standard_tactics_machine");
-  tactics_controller->kind_flags = 2;
-  for (ai_behavior_controller* c : {main_controller, strategy_controller, tactics_controller})
-    c->animation_module = get_inode(kind_als);
-  main_controller->bind(basic, true);
-  strategy_controller->bind(basic, false);
-  tactics_controller->bind(basic, false);
+  main_controller = new slim::slim_actor_controller("", get_actor(), 0, nullptr);
+  strategy_controller = new slim::slim_actor_controller("*STRATEGY*", get_actor(), 0, nullptr);
+  tactics_controller = new slim::slim_actor_controller("*TACTICS*", get_actor(), 0, nullptr);
+  strategy_controller->set_machine(slim::find_machine_by_name("standard_strategy_machine"));
+  tactics_controller->set_machine(slim::find_machine_by_name("standard_tactics_machine"));
+  strategy_controller->role_flags |= slim::slim_role_strategy;
+  tactics_controller->role_flags |= slim::slim_role_tactics;
+  for (slim::slim_actor_controller* c : {main_controller, strategy_controller, tactics_controller})
+    c->als_node = get_inode(kind_als);
+  main_controller->set_owner_node(basic, true);
+  strategy_controller->set_owner_node(basic, false);
+  tactics_controller->set_owner_node(basic, false);
 }
 
 void ai_core::clear_slim_setup() {
   {
     recursive_lock_guard hold(&timer_lock);
-    for (ai_timer* t : active_timers) {
+    for (ai_flag_timer* t : active_timers) {
       t->stop();
       timer_slots_in_use &= ~(1u << t->slot);
+      t->slot = -1;
     }
     active_timers.clear();
   }
-  for (ai_behavior_controller** c : {&main_controller, &strategy_controller, &tactics_controller}) {
+  for (slim::slim_actor_controller** c : {&main_controller, &strategy_controller, &tactics_controller}) {
     if (*c == nullptr) continue;
-    (*c)->clear_machine();
+    (*c)->reset_and_clear_machine();
     delete *c;
     *c = nullptr;
   }

@@ -12,6 +12,7 @@
 #include "ai/core/ai_core.h"
 #include "ai/locomotion/loco_inode.h"
 #include "ai/modules/ai_basic_inode.h"
+#include "ai/slim/runtime/controllers.h"
 #include "ai/slim/slim_machines.h"
 #include "ai/targets/ai_simple_target.h"
 #include "core/strings/string_hash.h"
@@ -278,14 +279,20 @@ TEST_F(ScriptServices, SlimSetUpMakesThreeControllersAndClearTakesThemAway) {
   ASSERT_NE(core->tactics_controller, nullptr);
   EXPECT_EQ(core->main_controller->name, "");
   EXPECT_EQ(core->strategy_controller->name, "*STRATEGY*");
+  EXPECT_EQ(core->tactics_controller->name, "*TACTICS*");
+  EXPECT_EQ(core->main_controller->machine, nullptr);
   EXPECT_EQ(core->strategy_controller->machine, strategy);
-  EXPECT_EQ(core->strategy_controller->kind_flags, 1u);
+  EXPECT_EQ(core->strategy_controller->role_flags, slim::slim_role_strategy);
   EXPECT_EQ(core->tactics_controller->machine, tactics);
-  EXPECT_EQ(core->tactics_controller->kind_flags, 2u);
-  EXPECT_TRUE(core->main_controller->back_link);
-  EXPECT_FALSE(core->tactics_controller->back_link);
-  EXPECT_EQ(core->main_controller->bound_module, s.basic);
-  ASSERT_TRUE(core->activate_timer(h("air_attack_01_in_air"), 1.0f, 0));
+  EXPECT_EQ(core->tactics_controller->role_flags, slim::slim_role_tactics);
+  EXPECT_EQ(core->main_controller->role_flags, 0u);
+  for (slim::slim_actor_controller* c : {core->main_controller, core->strategy_controller, core->tactics_controller}) {
+    EXPECT_EQ(c->owner, &s.a);
+    EXPECT_EQ(c->owner_node, s.basic);
+    EXPECT_EQ(c->depth, 0u);
+    EXPECT_EQ(c->root, c);
+  }
+  ASSERT_TRUE(core->activate_timer(h("air_attack_01_in_air"), slim::float_option_var(1.0f), 0));
   core->clear_slim_setup();
   EXPECT_EQ(core->main_controller, nullptr);
   EXPECT_TRUE(core->active_timers.empty());

@@ -18,8 +18,13 @@ std::vector<std::unique_ptr<named_machine>>& machines() {
   static std::vector<std::unique_ptr<named_machine>> list;
   return list;
 }
-std::vector<uint32_t>& senses() {
-  static std::vector<uint32_t> list;
+// A cached sense is known by its object, or (made by name) by its name.
+struct sense_key {
+  const void* object;
+  uint32_t name_hash;
+};
+std::vector<sense_key>& senses() {
+  static std::vector<sense_key> list;
   return list;
 }
 
@@ -41,10 +46,18 @@ slim_machine* slim_find_machine(const char* name) { return slim::find_machine_by
 
 uint32_t slim_register_cached_sense(const char* name) {
   const uint32_t h = compute_string_hash(name);
-  std::vector<uint32_t>& list = senses();
+  std::vector<sense_key>& list = senses();
   for (uint32_t i = 0; i < list.size(); ++i)
-    if (list[i] == h) return i;
-  list.push_back(h);
+    if (list[i].object == nullptr && list[i].name_hash == h) return i;
+  list.push_back(sense_key{nullptr, h});
+  return static_cast<uint32_t>(list.size() - 1);
+}
+
+uint32_t slim_register_cached_sense_object(const void* sense) {
+  std::vector<sense_key>& list = senses();
+  for (uint32_t i = 0; i < list.size(); ++i)
+    if (list[i].object == sense) return i;
+  list.push_back(sense_key{sense, 0});
   return static_cast<uint32_t>(list.size() - 1);
 }
 
@@ -54,22 +67,4 @@ void slim_machines_reset() {
   slim::forget_loaded_machines();
   machines().clear();
   senses().clear();
-}
-
-void ai_behavior_controller::set_machine(slim_machine* m) {
-  if (m == machine) return;
-  machine = m;
-  reset(0);
-}
-
-void ai_behavior_controller::reset(uint32_t code) {
-  ++resets;
-  last_reset_code = code;
-  exit_code = 0;
-}
-
-bool ai_behavior_controller::restart_machine_type(uint32_t type) {
-  if (type >= 27) return false;
-  ++restarts[type];
-  return machine != nullptr;
 }

@@ -13,9 +13,7 @@ using slim_command_function = void (*)(slim_generic_controller* controller, floa
 using slim_sense_function = bool (*)(slim_generic_controller* controller, float dt);
 
 namespace slim_commands {
-// TODO(ai): the bodies that act on the owner come with the behaviour
-// runtime; until then each reports once that it is not built and does
-// nothing.
+// Each does nothing without the owner, node or target it acts on.
 void command_clear_attack_queue(slim_generic_controller* controller, float dt, uint32_t phase);
 void command_print_location(slim_generic_controller* controller, float dt, uint32_t phase);
 void command_print_distance_from_hero(slim_generic_controller* controller, float dt, uint32_t phase);
@@ -25,7 +23,7 @@ void command_test_sphere_query(slim_generic_controller* controller, float dt, ui
 }  // namespace slim_commands
 
 namespace slim_senses {
-// TODO(ai): as above; a sense that is not built answers false.
+// Each answers false without the owner, node or target it reads.
 bool has_valid_car_seat(slim_generic_controller* controller, float dt);
 bool hostage_being_web_saved(slim_generic_controller* controller, float dt);
 bool in_slim_enabled_asg_state(slim_generic_controller* controller, float dt);

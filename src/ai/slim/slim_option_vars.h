@@ -4,8 +4,8 @@
 // locations. Plain records copied into their users; a copy duplicates the
 // owned name text, destroying one frees it.
 //
-// TODO(ai): resolution against an owner's AI node (get/set, the location's
-// resolve) with the behaviour runtime.
+// TODO(ai): the vector, string-hash and location resolutions with the
+// behaviour runtime's variable classes.
 #pragma once
 
 #include <cstdint>
@@ -13,7 +13,11 @@
 #include "core/math/vector3d.h"
 #include "core/strings/named_hash.h"
 
+class ai_root_inode;
+
 namespace slim {
+
+class slim_generic_controller;
 
 // The target types the runtime fixes: the owner itself and no target.
 inline constexpr uint32_t ai_target_self = static_cast<uint32_t>(-2);
@@ -39,6 +43,11 @@ struct float_option_var {
   explicit float_option_var(float fixed) : value(fixed) {}
   // Names a machine variable.
   explicit float_option_var(const char* name) : variable(name), is_variable(1) {}
+
+  // The literal, or the named float variable of the controller's owner node
+  // (absent: the actor defaults' value, else 0.0; no node: 0.0).
+  float get(const slim_generic_controller* controller) const;
+  float get_from_node(ai_root_inode* node) const;
 };
 
 struct flag_option_var {
@@ -53,6 +62,10 @@ struct flag_option_var {
   explicit flag_option_var(bool fixed) : value(fixed ? 1 : 0) {}
   // Names an AI flag: its index is looked up once, here.
   explicit flag_option_var(const char* name);
+
+  // The literal, or the owner node's AI flag (a name the dictionary lacks,
+  // or no node, reads false).
+  bool get(const slim_generic_controller* controller) const;
 };
 
 struct vector3d_option_var {

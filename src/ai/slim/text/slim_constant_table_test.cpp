@@ -106,15 +106,20 @@ TEST(slim_function_table, names_twelve_functions_in_their_scopes) {
   EXPECT_FALSE(always_false(nullptr, 0.0f));
 }
 
-TEST(slim_function_table, a_function_not_built_yet_says_so_once_by_name_and_does_nothing) {
+TEST(slim_function_table, without_a_controller_every_function_is_quiet_and_does_nothing) {
   debug_capture capture;
-  EXPECT_FALSE(slim::slim_senses::right_car_seat(nullptr, 0.016f));
-  EXPECT_FALSE(slim::slim_senses::right_car_seat(nullptr, 0.016f));
-  EXPECT_EQ(capture.count(), 1u);
-  EXPECT_TRUE(capture.contains("slim::slim_senses::right_car_seat"));
-  // The printing commands have empty bodies: nothing to report.
-  slim::slim_commands::command_print_location(nullptr, 0.016f, 2);
-  EXPECT_EQ(capture.count(), 1u);
+  slim_table<slim_function_row> table = slim_function_table();
+  for (size_t i = 0; i < table.count; ++i) {
+    const slim_function_row& row = table.rows[i];
+    SCOPED_TRACE(row.name);
+    if (row.is_sense) {
+      const bool answer = reinterpret_cast<slim::slim_sense_function>(row.address)(nullptr, 0.016f);
+      EXPECT_EQ(answer, std::strcmp(row.name, "slim::slim_senses::sense_always_true") == 0);
+    } else {
+      reinterpret_cast<slim::slim_command_function>(row.address)(nullptr, 0.016f, 2);
+    }
+  }
+  EXPECT_EQ(capture.count(), 0u);
 }
 
 }  // namespace
