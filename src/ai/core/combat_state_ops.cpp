@@ -1,7 +1,7 @@
 // The combat state's small operations and services: the request numbers the
 // scripts see, the animation-event and time-dilation callbacks, the end of a
 // move whose sync was lost, the once-per-move attack sound, the slow-down,
-// the move script's unbinding, the already-hit test, the script-context
+// the already-hit test, the script-context
 // registry, and the provisional bodies of the operations later work fills.
 
 #include <cstring>
@@ -169,17 +169,6 @@ void combat_state::update_time_slowdown(const combo_move_data* m) {
   }
 }
 
-void combat_state::unbind_move_script(bool release_executable) {
-  if (script_instance* instance = script_instance_from_handle(move_script_instance)) {
-    // TODO(combat): "kill_move()" when bound, and the executable's release
-    // for the fighter, come with the move scripts' binding.
-    script_thread_kill(instance, true);
-    if (release_executable) move_script_key = resource_key(0, 0);
-  }
-  move_script_instance = 0;
-  for (int32_t& cb : callbacks) cb = -1;
-}
-
 bool combat_state::is_already_hit(uint32_t handle) const {
   if (hit_entities == nullptr) return false;
   for (uint32_t h : *hit_entities)
@@ -304,13 +293,6 @@ void combat_state::update_als_target_params(als_inode* als, const combo_move_dat
   als->set_float_param(als_var::COMBAT_MOVES_WITH_SAME_PRIMARY_TARGET,
                        static_cast<float>(moves_with_same_primary_target), 0);
   als->set_float_param(als_var::COMBAT_RECOVERY_TIME, recovery_time, 0);
-}
-
-void combat_state::update_move_values(const combo_move_data*, als_inode*, float) {
-  // Scripts may have appended to the array or cleared it: 51 numbers again
-  // before each fill. TODO(combat): entries 0-40 for the move scripts.
-  if (move_values != nullptr && move_value_count() != combat_move_value_count)
-    script_array_resize(move_values->array, combat_move_value_count);
 }
 
 void combat_state::execute_move(float, int32_t, als_inode* als, info_node*) {
