@@ -224,6 +224,11 @@ class combat_state : public enhanced_state {
   // Fills sync_partners from the targets when it is empty; true when it
   // holds at least one partner.
   bool gather_sync_partners();
+  // One partner brought into the actor's own sync: *out the partner's
+  // handle, 0 when it was refused.
+  uint32_t* add_sync_partner(uint32_t* out, uint32_t partner);
+  // One partner of the actor's own sync let go.
+  void release_sync_partner(entity_base* partner);
   // The best object to throw around the fighter, into throw_target (0 when
   // none); the move is not read.
   void compute_throw_target(const combo_move_data* move, als_inode* als);
@@ -388,7 +393,8 @@ class combat_state : public enhanced_state {
   combat_weapon_pair* weapon_pair;  // owned, two entries
   const combo_move_data* move;      // the running move's record, or null
   uint8_t in_move;                  // a move has been taken this activation
-  uint8_t pad_end_[3];
+  uint8_t weapon_pair_in_image;     // weapon_pair lies in a loaded image, not on the heap
+  uint8_t pad_end_[2];
 };
 
 // The 28 move flag bytes form one block that the constructor and activate

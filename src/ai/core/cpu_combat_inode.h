@@ -108,6 +108,9 @@ class cpu_combat_inode : public info_node {
   bool recovery_flag = false;
   float strength_test_progress = 0.0f;
   float strength_test_result = 0.0f;
+  // The moves of the first and second move class the fighter has started
+  // (the first two numbers the brain's scripts read).
+  float move_counts[2] = {0.0f, 0.0f};
 };
 
 // The brain of a core, or null (null core, none, or a module of another
