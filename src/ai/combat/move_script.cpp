@@ -292,15 +292,20 @@ void combat_state::update_move_values(const combo_move_data* m, als_inode* als, 
   set_move_value(36, cycle_time);
   set_move_value(37, duration);
   set_move_value(38, position);
+  // Each mark: the animation time until it comes next (-1 when it has
+  // passed, 0 when the animation has none).
+  bool attack_mark = false;
   for (uint32_t k = 0; k < 12; ++k) {
     set_move_value(3 * k, (anim_events & timing_marks[k].event_bit) != 0 ? 1.0f : 0.0f);
-    const float t = als != nullptr ? als->get_state_float_param(hashes().marks[k], timing_layer, 0.0f, nullptr, 0) : 0.0f;
+    bool found = false;
+    const float t = als != nullptr ? als->get_state_event_time(hashes().marks[k], timing_layer, 0.0f, &found, 0) : 0.0f;
+    if (k == 1) attack_mark = found;
     set_move_value(3 * k + 1, t);
     set_move_value(3 * k + 2, to_play_seconds(t, rate_product));
   }
-  // Animations without an "ATTACK" mark: the move's own attack time,
+  // Animations without an "ATTACK" ahead: the move's own attack time,
   // counted from now.
-  if (move_value(4) < 0.0f && m != nullptr && m->flag(combo_move_flags::timed_attack)) {
+  if ((!attack_mark || move_value(4) < 0.0f) && m != nullptr && m->flag(combo_move_flags::timed_attack)) {
     const float attack_time = m->get_attack_time();
     if (attack_time >= 0.0f) {
       float left = attack_time - cycle_time;
