@@ -128,6 +128,7 @@ class fixture : public entity_test::world_fixture {
     combat_kit_options o;
     o.states = scripted_states();
     o.brains = true;
+    o.fighters = 3;
     start(o);
   }
   void TearDown() override {
