@@ -54,6 +54,14 @@ vector3d forward_of(const entity_base* e) {
 
 actor* actor_of(entity_base* e) { return e != nullptr && e->is_actor() ? static_cast<actor*>(e) : nullptr; }
 
+// The actor's animation logic system: its own, else its AI's.
+als::animation_logic_system* logic_of(actor* a) {
+  if (a == nullptr) return nullptr;
+  if (als::animation_logic_system* s = a->get_als()) return s;
+  als_inode* als = als_of_core(ai_core_of(a));
+  return als != nullptr ? als->get_system() : nullptr;
+}
+
 // A standing actor lets go of the move's floor hold and finds its floor
 // again at once.
 void settle_standing(entity_base* e) {
@@ -106,7 +114,7 @@ void combat_state::release_targets() {
 uint32_t* combat_state::add_sync_partner(uint32_t* out, uint32_t partner) {
   *out = 0;
   actor* t = actor_of(resolve(partner));
-  if (t == nullptr || t->get_als() == nullptr || self_sync_active != 0) return out;
+  if (t == nullptr || logic_of(t) == nullptr || self_sync_active != 0) return out;
   if (ai_core* core = ai_core_of(t)) {
     resource_key key;
     get_sync_react_machine_key(&key, t);
@@ -124,7 +132,7 @@ uint32_t* combat_state::add_sync_partner(uint32_t* out, uint32_t partner) {
 void combat_state::release_sync_partner(entity_base* partner) {
   actor* t = actor_of(partner);
   if (t == nullptr) return;
-  if (t->get_als() != nullptr && t->anim_controller != nullptr) t->anim_controller->set_sync_master(nullptr, 0);
+  if (logic_of(t) != nullptr && t->anim_controller != nullptr) t->anim_controller->set_sync_master(nullptr, 0);
   settle_standing(t);
   if (ai_core* core = ai_core_of(t)) {
     // TODO(combat): the pop waits for the attacker/victim pair (up to ten
@@ -200,18 +208,21 @@ void combat_state::begin_self_sync(const combo_move_data* m) {
   string_hash category;
   m->get_target_sync_category(&category);
   const int32_t layer = m->params().get_int(compute_string_hash("target_sync_layer"), 0, nullptr);
-  if (category.value == 0 || targets_empty() || !gather_sync_partners()) return;
+  // A move without a category reads "None", the empty id of move data.
+  static const string_hash none("None");
+  if (category.value == 0 || category == none || targets_empty() || !gather_sync_partners()) return;
 
   if (self != nullptr) {
     self->raise_event(event_id::AI_COMBAT_SYNC_BEGIN);
-    als_force_update(self->get_als(), 0.0001f, true);
+    als_force_update(logic_of(self), 0.0001f, true);
   }
   const uint32_t n = array_count(sync_partners);
   for (uint32_t i = 0; i < n; ++i) {
     actor* partner = actor_of(resolve(array_word(sync_partners, i)));
     if (partner == nullptr) continue;
-    request_on_layer(partner->get_als(), static_cast<uint32_t>(layer), category);
-    als_force_update(partner->get_als(), 0.0001f, true);
+    als::animation_logic_system* logic = logic_of(partner);
+    request_on_layer(logic, static_cast<uint32_t>(layer), category);
+    als_force_update(logic, 0.0001f, true);
     if (standing_interface* si = find_standing_interface(partner)) si->clear_standing();
   }
   self_sync_active = 1;

@@ -56,6 +56,9 @@ inline constexpr const char* a_again = "Scripted_C";      // the same without th
 inline constexpr const char* idler = "Scripted_Idler";    // move_kit/idler
 inline constexpr const char* no_object = "Scripted_None";  // move_kit/nobody
 inline constexpr const char* plain = "Unscripted";        // no script
+// Layer states that name the throw search's radius (12) and sync partners.
+inline constexpr const char* throw_near = "Throw_Near";
+inline constexpr const char* sync_many = "Sync_Many";
 }  // namespace moves
 
 inline hero_als_state scripted_move(const char* name, const char* object, float id, bool continues) {
@@ -81,6 +84,12 @@ inline std::vector<hero_als_state> scripted_states() {
   s.push_back(scripted_move(moves::idler, move_script_kit_idler, 1.0f, false));
   s.push_back(scripted_move(moves::no_object, "nobody", 1.0f, false));
   s.push_back(scripted_move(moves::plain, nullptr, 5.0f, false));
+  hero_als_state near_throw = scripted_move(moves::throw_near, nullptr, 1.0f, false);
+  near_throw.params.push_back(als_param_desc::of_float("auto_calc_throw_target_radius", 12.0f));
+  s.push_back(near_throw);
+  hero_als_state many = scripted_move(moves::sync_many, nullptr, 1.0f, false);
+  many.params.push_back(als_param_desc::of_int("use_multiple_sync_targets", 1));
+  s.push_back(many);
   return s;
 }
 
