@@ -262,6 +262,14 @@ TEST_F(MoveScript, a_move_sound_goes_to_its_callback_when_the_script_has_one) {
   ASSERT_EQ(recorded_numbers().size(), 2u);
   EXPECT_EQ(recorded_numbers()[0], mark::attack_sound);
   EXPECT_EQ(recorded_words()[1], fighter(1)->handle);
+  // The move's attack sound goes the same way, once a move, on the actor.
+  forget_calls();
+  state(0).first_frame = 0;
+  state(0).play_attack_sound_once(0.0f, state(0).current_move_data(), als(0), nullptr);
+  state(0).play_attack_sound_once(0.0f, state(0).current_move_data(), als(0), nullptr);
+  ASSERT_EQ(recorded_numbers().size(), 2u);
+  EXPECT_EQ(recorded_numbers()[0], mark::attack_sound);
+  EXPECT_EQ(recorded_words()[1], fighter(0)->handle);
   // Without a callback, and a subject without a sound interface: nothing.
   forget_calls();
   state(0).play_move_sound(nullptr, fighter(1), string_hash("attack"), &at, -1, 0);
