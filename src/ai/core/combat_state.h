@@ -159,6 +159,9 @@ class combat_state : public enhanced_state {
 
   // ---- serialisation hooks ----
   void post_unmash() override;
+  // The fix-up of a state loaded in place: the weapon pair's two names are
+  // read from the section.
+  void unmash(mash_info& info, void* owner, uint32_t section) override;
   void release_members() override;
 
   // ---- the state's life ----
@@ -197,6 +200,14 @@ class combat_state : public enhanced_state {
   virtual void execute_move(float dt, int32_t request, als_inode* als, info_node* cpu);
   // Fills move_values (re-sized to 51 first) for the move scripts.
   virtual void update_move_values(const combo_move_data* move, als_inode* als, float dt);
+  // Binds the script of the move the combat layer now plays, or tells the
+  // bound script of the new move when the move continues it
+  // (ai/combat/move_script.h).
+  void bind_move_script(float dt);
+  // Plays one move sound through the script's callback (one of the sound
+  // callbacks, -1 for none) or, failing that, as a sound event on subject.
+  virtual void play_move_sound(const combo_move_data* move, entity_base* subject, string_hash sound_event,
+                               const vector3d* position, int32_t callback, int32_t reserved);
   // True ends the move and the state: a move that continues a sync that was
   // never made.
   virtual bool should_end_move(const combo_move_data* move, als_inode* als, float dt);
@@ -211,6 +222,17 @@ class combat_state : public enhanced_state {
   virtual void stop_custom_camera();
   virtual void end_self_sync(bool keep);
   virtual void begin_self_sync(const combo_move_data* move);
+  // Fills sync_partners from the targets when it is empty; true when it
+  // holds at least one partner.
+  bool gather_sync_partners();
+  // One partner brought into the actor's own sync: *out the partner's
+  // handle, 0 when it was refused.
+  uint32_t* add_sync_partner(uint32_t* out, uint32_t partner);
+  // One partner of the actor's own sync let go.
+  void release_sync_partner(entity_base* partner);
+  // The best object to throw around the fighter, into throw_target (0 when
+  // none); the move is not read.
+  void compute_throw_target(const combo_move_data* move, als_inode* als);
   virtual void end_target_sync(bool keep);
   // Pushes the first contact into a combat sync with the actor.
   virtual void begin_target_sync(const combo_move_data* move);
@@ -218,8 +240,9 @@ class combat_state : public enhanced_state {
   virtual void update_strength_test(const combo_move_data* move, als_inode* als, info_node* cpu, float dt);
   // The node's "combat_als_category", else "Combat".
   virtual string_hash* get_combat_als_category(string_hash* out) const;
-  // The ALS layer of the moves.
-  virtual int32_t get_combat_layer() const { return 0; }
+  // The ALS layer of the moves: the one the fighter's basic module names
+  // when the animation logic system has it, else 0.
+  virtual int32_t get_combat_layer() const;
   // The targets a move hits, filled by the subclass: true when it did and the
   // state's own search is skipped.
   virtual bool custom_gather_targets(const combo_move_data* move, std::vector<target_hit_info>& out) {
@@ -400,7 +423,8 @@ class combat_state : public enhanced_state {
   combat_weapon_pair* weapon_pair;  // owned, two entries
   const combo_move_data* move;      // the running move's record, or null
   uint8_t in_move;                  // a move has been taken this activation
-  uint8_t pad_end_[3];
+  uint8_t weapon_pair_in_image;     // weapon_pair lies in a loaded image, not on the heap
+  uint8_t pad_end_[2];
 };
 
 // The 28 move flag bytes form one block that the constructor and activate

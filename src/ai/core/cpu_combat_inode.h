@@ -122,6 +122,9 @@ class cpu_combat_inode : public info_node {
   int32_t dodge_type = -1;
   const char* block_anim_name = nullptr;
   int32_t block_type = -1;
+  // The moves of the first and second move class the fighter has started
+  // (the first two numbers the brain's scripts read).
+  float move_counts[2] = {0.0f, 0.0f};
 };
 
 // The brain of a core, or null (null core, none, or a module of another
