@@ -211,7 +211,8 @@ class combat_state : public enhanced_state {
   // True ends the move and the state: a move that continues a sync that was
   // never made.
   virtual bool should_end_move(const combo_move_data* move, als_inode* als, float dt);
-  // Landing damage for a landing at that fall speed; true when taken.
+  // Landing damage for a landing at that fall speed; true when taken. The
+  // fall speed goes to the ALS (FALL_SPEED) whether or not it hurt.
   virtual bool apply_landing_damage(float fall_speed);
   // Releases every target: previous_target_list takes the current ones and
   // target_list and contact_list are emptied.
@@ -247,6 +248,16 @@ class combat_state : public enhanced_state {
   virtual bool custom_gather_targets(const combo_move_data* move, std::vector<target_hit_info>& out) {
     return false;
   }
+  // ---- target searches (ai/combat/combat_target_search.cpp) ----
+  // The targets a new move aims at, scored and sorted, highest value first
+  // (equal values keep the radius query's order); the count. The subclass's
+  // custom_gather_targets is asked first. `move` may be null.
+  int32_t gather_move_targets(const combo_move_data* move, std::vector<target_hit_info>& out);
+  // The entities inside the volume the move's strike points sweep this
+  // frame, in the radius query's order, as candidates for the hit tests;
+  // the count. `move` must not be null.
+  int32_t gather_hit_candidates(const combo_move_data* move, als_inode* als, std::vector<target_hit_info>& out);
+
   // Applies one hit of the move through the target's damage interface; true
   // when damage was taken.
   virtual bool hit_target(entity_base* target, const combo_move_data* move, uint32_t a, uint32_t b, uint32_t c);
@@ -254,7 +265,26 @@ class combat_state : public enhanced_state {
   // Pushes the actor out of the finished move; false without a physical
   // interface.
   virtual bool apply_jump_exit();
-  virtual void push_target_exit(uint32_t target);
+  // ---- move forces (ai/combat/move_forces.cpp) ----
+  // Sends the first target out along target_exit_direction at
+  // target_exit_speed; false when the target is gone or has no physical
+  // interface.
+  virtual bool push_target_exit(uint32_t target);
+  // The connecting jump attack's push; false without a physical interface.
+  virtual bool apply_jump_connect_force(const combo_move_data* move);
+  // The jump attack's launch toward its target; false without a physical
+  // interface.
+  virtual bool launch_jump(const combo_move_data* move);
+  // The slow-down of a jump attack in the air; false without move data,
+  // without a physical interface or when the move asks for none.
+  virtual bool apply_jump_attack_slowdown(const combo_move_data* move, float dt);
+  // The wall probe of moves that run along walls (word 4 bit 23): the ALS
+  // learns whether a wall lies ahead and where.
+  void check_wall_ahead(float dt, const combo_move_data* move, als_inode* als, info_node* controller);
+  // Draws (holsters) the weapons of weapon_pair when a draw (holster) is
+  // pending; the pending byte is cleared either way.
+  void draw_pending_weapons(const combo_move_data* move);
+  void holster_pending_weapons(const combo_move_data* move);
   // Each frame before a launch: where the target will be at the leap's peak.
   virtual void predict_launch(float dt, const combo_move_data* move);
   virtual void begin_attack_window();

@@ -77,8 +77,9 @@ uint32_t combat_state::frame_advance(float dt) {
   const auto epilogue = [&](uint32_t code) {
     // Step E.
     play_attack_sound_once(dt, move, als, cpu);
-    // TODO(combat): update_custom_camera, publish_attacker_move_flags,
-    // check_wall_ahead and update_vertical_look.
+    // TODO(combat): update_custom_camera, publish_attacker_move_flags and
+    // update_vertical_look around these steps.
+    check_wall_ahead(dt, move, als, cpu);
     anim_events = 0;
     if (damage_interface* d = self != nullptr ? damage_interface_of(self) : nullptr)
       d->flags &= ~damage_flag_reaction_passes;
@@ -249,7 +250,7 @@ uint32_t combat_state::run_main_path(float dt, als_inode* als, info_node* cpu, a
     const uint32_t prev_first_target = first_target();
     if (move_flag(move, 3, 17)) started_on_ground = ground_test() ? 1 : 0;
     if (attack_window_open != 0) end_attack_window(move, als, cpu);
-    // TODO(combat): holster_pending_weapons.
+    if (holster_weapons_pending != 0) holster_pending_weapons(move);
     clear_strength_test();
     end_self_sync(move_flag(move, 1, 2) && (move_flag(move, 2, 3) || move_flag(move, 2, 4)));
     end_target_sync(move_flag(move, 2, 21));
@@ -332,7 +333,18 @@ uint32_t combat_state::run_main_path(float dt, als_inode* als, info_node* cpu, a
   // TODO(combat): the strength test's step; without one the status is -2.
   als->set_float_param(als_var::COMBAT_STRENGTH_TEST_STATUS, -2.0f, 0);
   if (launched == 0 && move_flag(move, 3, 10) && move_flag(move, 6, 3)) predict_launch(dt, move);
-  // TODO(combat): the weapons and the jump launch at "ANIM_ACTION".
+  if ((anim_events & combat_anim_event::ANIM_ACTION) != 0) {
+    if (draw_weapons_pending != 0)
+      draw_pending_weapons(move);
+    else if (holster_weapons_pending != 0)
+      holster_pending_weapons(move);
+    // A move that launches on its action moment leaves the ground here.
+    if (launched == 0 && move_flag(move, 3, 10) && move != nullptr && move->get_jump_launch_force() != 0.0f &&
+        self != nullptr && find_physical_interface(self) != nullptr) {
+      launched = launch_jump(move) ? 1 : 0;
+      started_on_ground = 0;
+    }
+  }
 
   move = current_move_data();
   update_move_values(move, als, dt);

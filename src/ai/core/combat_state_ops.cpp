@@ -263,11 +263,6 @@ void combat_state::execute_move(float, int32_t, als_inode* als, info_node*) {
   attack_applied = 1;
 }
 
-bool combat_state::apply_landing_damage(float) {
-  // TODO(combat): landing damage of the move scripts' issue.
-  return false;
-}
-
 void combat_state::stop_custom_camera() {
   // TODO(combat): the animated camera of a move.
   custom_camera_active = 0;
@@ -280,15 +275,8 @@ void combat_state::end_target_sync(bool keep) {
   sync_target = 0;
 }
 
-void combat_state::clear_strength_test() {
-  strength_test = nullptr;
-  strength_test_timer.reset();
-}
-
 // TODO(combat): the strength test of a move that has one.
 void combat_state::update_strength_test(const combo_move_data*, als_inode*, info_node*, float) {}
-// TODO(combat): the target's push at target_exit_speed.
-void combat_state::push_target_exit(uint32_t) {}
 
 void combat_state::begin_attack_window() {
   attack_window_open = 1;
