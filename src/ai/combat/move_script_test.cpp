@@ -112,6 +112,19 @@ TEST_F(MoveScript, a_move_without_a_script_kills_the_bound_one_and_releases_the_
   EXPECT_EQ(references(), 0);
 }
 
+TEST_F(MoveScript, an_instance_the_script_machine_ended_still_gives_its_executable_back) {
+  bind(0, moves::a);
+  ASSERT_EQ(references(), 1);
+  script_thread_kill(bound(0), false);
+  ASSERT_EQ(bound(0), nullptr);
+  bind(0, moves::plain);
+  EXPECT_EQ(references(), 0);
+  EXPECT_EQ(state(0).move_script_key.name, 0u);
+  // Bound again afterwards, the executable is held once.
+  bind(0, moves::a);
+  EXPECT_EQ(references(), 1);
+}
+
 TEST_F(MoveScript, an_object_the_executable_lacks_binds_nothing_and_gives_the_executable_back) {
   bind(0, moves::no_object);
   EXPECT_EQ(bound(0), nullptr);
